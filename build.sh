@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# ./build.sh run   set up, build the program (release) and run it on the bundled sample content
+# ./build.sh test  set up, build the test flavour (ASan + UBSan) and run every test
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+bash tools/setup.sh
+export CCACHE_BASEDIR="$root"
+jobs=$(nproc)
+case "${1:-}" in
+  run)
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build/release -j "$jobs"
+    shift
+    exec build/release/bin/zoruzoz "$@"
+    ;;
+  test)
+    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Test >/dev/null
+    cmake --build build/test -j "$jobs"
+    cd build/test
+    ctest -j "$jobs" --output-on-failure --no-tests=error
+    ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
