@@ -16,6 +16,5 @@ using u64 = std::uint64_t;
 using f32 = float;
 using f64 = double;
 using uchar = unsigned char;
-using ucs2 = char16_t;
 
 } // namespace Qv
