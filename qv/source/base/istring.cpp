@@ -120,21 +120,11 @@ void IStringRepository::remove(void* chars)
 
 void IStringRepository::releaseAll()
 {
+    // Runs at exit, while static IStrings of other files may still be alive
+    // and read their text later: keep every entry (still reachable from the
+    // buckets, so nothing leaks) and only stop counting. Names added after
+    // this still intern.
     lock();
-    if (m_buckets) {
-        for (s32 b = 0; b < m_nBuckets; ++b) {
-            Entry* e = m_buckets[b];
-            while (e) {
-                Entry* next = e->next;
-                ::operator delete(static_cast<void*>(e));
-                e = next;
-            }
-        }
-        delete[] m_buckets;
-    }
-    m_buckets = nullptr;
-    m_nBuckets = 0;
-    m_nEntries = 0;
     m_released = true;
     unlock();
 }

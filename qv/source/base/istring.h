@@ -28,9 +28,9 @@ public:
     // mutex (drop does this when the count reaches zero).
     void remove(void* chars);
 
-    // Frees every entry and the buckets (at engine exit). Afterwards drops and
-    // reference changes are ignored, so IStrings that outlive it are harmless;
-    // names interned later still work but are kept until the process ends.
+    // The engine-exit release. Entries stay in place, since static IStrings of
+    // other files may still read them; afterwards drops and reference changes
+    // are ignored, and names interned later are kept until the process ends.
     void releaseAll();
 
     s32 getEntryCount() const;

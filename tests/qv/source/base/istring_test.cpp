@@ -92,8 +92,8 @@ TEST(IStringTest, TwoThreadsInternTheSameNames)
     EXPECT_EQ(istringRepository.getEntryCount(), before);
 }
 
-// The exit-time release frees everything; IStrings that outlive it (statics
-// destroyed later) must do no harm, and late names still intern.
+// IStrings that outlive the exit-time release (statics destroyed later) must
+// still read their text and do no harm, and late names still intern.
 TEST(IStringDeathTest, ReleaseAllLeavesLateStringsHarmless)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -102,10 +102,11 @@ TEST(IStringDeathTest, ReleaseAllLeavesLateStringsHarmless)
             IString early(Qv::PureString("early-name"));
             IString copy = early;
             istringRepository.releaseAll();
+            const bool readable = copy == "early-name" && early == "early-name";
             copy.clear();
             early = Qv::PureString("late-name");
             IString again(Qv::PureString("late-name"));
-            const bool ok = again.chars() == early.chars() && again == "late-name";
+            const bool ok = readable && again.chars() == early.chars() && again == "late-name";
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
