@@ -39,7 +39,6 @@ function(zz_test name)
     list(APPEND env "ASAN_OPTIONS=detect_leaks=1")
   endif()
   list(APPEND env "SDL_AUDIODRIVER=dummy" "SDL_VIDEODRIVER=offscreen")
-  target_compile_definitions(${name} PRIVATE ZZ_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

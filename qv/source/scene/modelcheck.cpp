@@ -1,0 +1,109 @@
+#include "scene/modelcheck.h"
+
+#include <cstring>
+
+#include "base/embeddedstring.h"
+#include "base/format.h"
+#include "base/inputstream.h"
+#include "base/syserror.h"
+
+namespace Qv {
+namespace Fp {
+
+namespace {
+
+// Without a known stream size one length may still not exceed this.
+constexpr s64 unknownSizeBound = s64(1) << 28;
+
+template<s32 N>
+[[noreturn]] void stopWith(const EmbeddedString<N> &text)
+{
+    char message[N + 1];
+    std::memcpy(message, text.chars(), static_cast<size_t>(text.length()));
+    message[text.length()] = '\0';
+    fatalStop(message);
+}
+
+} // namespace
+
+void stopOnModelFile(const char *what)
+{
+    EmbeddedString<256> text;
+    text.format("model file: %n", what);
+    stopWith(text);
+}
+
+void stopOnUnknownType(const char *what, u32 id, const char *root)
+{
+    EmbeddedString<256> text;
+    text.format("model file: %n: type id %n is not registered below %n", what, id, root);
+    stopWith(text);
+}
+
+void stopOnModelFileValue(const char *what, u64 value, u64 limit)
+{
+    EmbeddedString<256> text;
+    if (limit == 0)
+        text.format("model file: %n %n refers to an empty table", what, value);
+    else
+        text.format("model file: %n %n is outside 0 to %n", what, value, limit - 1);
+    stopWith(text);
+}
+
+namespace {
+bool knownBytesLeft(InputStream &stream, s64 &left)
+{
+    s64 size = 0;
+    if (!stream.getSize(size))
+        return false;
+    if (stream.getAreaEnd() < size)
+        size = stream.getAreaEnd();
+    left = size - stream.position();
+    if (left < 0)
+        left = 0;
+    return true;
+}
+} // namespace
+
+s64 modelBytesLeft(InputStream &stream)
+{
+    s64 left = 0;
+    return knownBytesLeft(stream, left) ? left : unknownSizeBound;
+}
+
+s32 readModelCount(InputStream &stream, s32 minBytesEach, const char *what)
+{
+    const u32 count = stream.fread_u32();
+    const s64 left = modelBytesLeft(stream);
+    const s64 each = minBytesEach < 1 ? 1 : minBytesEach;
+    if (static_cast<s64>(count) > left / each || count > 0x7FFFFFFFu) {
+        EmbeddedString<256> text;
+        text.format("model file: %n %n does not fit in the %n bytes left", what, count, left);
+        stopWith(text);
+    }
+    return static_cast<s32>(count);
+}
+
+s32 checkModelLength(InputStream &stream, u64 length, const char *what)
+{
+    const s64 left = modelBytesLeft(stream);
+    if (length > static_cast<u64>(left) || length > 0x7FFFFFFFu) {
+        EmbeddedString<256> text;
+        text.format("model file: %n %n does not fit in the %n bytes left", what, length, left);
+        stopWith(text);
+    }
+    return static_cast<s32>(length);
+}
+
+void skipModelBytes(InputStream &stream, s64 n)
+{
+    if (n <= 0)
+        return;
+    s64 left = 0;
+    // Where the size is unknown the reads after the skip find the end.
+    if ((knownBytesLeft(stream, left) && n > left) || !stream.skip(n))
+        stream.failMustSucceed("model file: a block runs past the end of the data");
+}
+
+} // namespace Fp
+} // namespace Qv
