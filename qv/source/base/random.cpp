@@ -31,37 +31,50 @@ u32 randomSeedFromUptime()
     return x;
 }
 
-u32 FastRandom::getU32(u32 n)
+namespace {
+
+// Rejection sampling shared by the three generators: draw under the smallest
+// all-ones mask that covers n and retry until the value is at most n.
+template <class Generator>
+u32 drawU32UpTo(Generator& g, u32 n)
 {
     u32 mask = randomMaskCovering(n);
     u32 v;
     do {
-        v = getU32() & mask;
+        v = g.getU32() & mask;
     } while (v > n);
     return v;
 }
 
-u16 FastRandom::getU16(u16 n)
+template <class Generator>
+u16 drawU16UpTo(Generator& g, u16 n)
 {
     u32 mask = randomMaskCovering(n);
     u32 v;
     do {
-        v = (getU32() >> 16) & mask;
+        v = (g.getU32() >> 16) & mask;
     } while (v > n);
     return u16(v);
 }
 
-u64 FastRandom::getU64(u64 n)
+template <class Generator>
+u64 drawU64UpTo(Generator& g, u64 n)
 {
     u64 mask = randomMaskCovering64(n);
     u64 v;
     do {
-        u64 low = getU32();
-        u64 high = getU32();
+        u64 low = g.getU32();
+        u64 high = g.getU32();
         v = (low | (high << 32)) & mask;
     } while (v > n);
     return v;
 }
+
+} // namespace
+
+u32 FastRandom::getU32(u32 n) { return drawU32UpTo(*this, n); }
+u16 FastRandom::getU16(u16 n) { return drawU16UpTo(*this, n); }
+u64 FastRandom::getU64(u64 n) { return drawU64UpTo(*this, n); }
 
 s32 FastRandom::getS32(s32 low, s32 high)
 {
@@ -69,46 +82,10 @@ s32 FastRandom::getS32(s32 low, s32 high)
     return s32(u32(low) + getU32(span));
 }
 
-u32 Random::getU32(u32 n)
-{
-    u32 mask = randomMaskCovering(n);
-    u32 v;
-    do {
-        v = getU32() & mask;
-    } while (v > n);
-    return v;
-}
+u32 Random::getU32(u32 n) { return drawU32UpTo(*this, n); }
 
-u32 GoodRandom::getU32(u32 n)
-{
-    u32 mask = randomMaskCovering(n);
-    u32 v;
-    do {
-        v = getU32() & mask;
-    } while (v > n);
-    return v;
-}
-
-u16 GoodRandom::getU16(u16 n)
-{
-    u32 mask = randomMaskCovering(n);
-    u32 v;
-    do {
-        v = (getU32() >> 16) & mask;
-    } while (v > n);
-    return u16(v);
-}
-
-u64 GoodRandom::getU64(u64 n)
-{
-    u64 mask = randomMaskCovering64(n);
-    u64 v;
-    do {
-        u64 low = getU32();
-        u64 high = getU32();
-        v = (low | (high << 32)) & mask;
-    } while (v > n);
-    return v;
-}
+u32 GoodRandom::getU32(u32 n) { return drawU32UpTo(*this, n); }
+u16 GoodRandom::getU16(u16 n) { return drawU16UpTo(*this, n); }
+u64 GoodRandom::getU64(u64 n) { return drawU64UpTo(*this, n); }
 
 } // namespace Qv
