@@ -32,6 +32,7 @@
 
 namespace PlatformLib {
 
+class Key128Bit;
 class ReadBuffer;
 class SubBuffer;
 class WriteBuffer;
@@ -150,6 +151,17 @@ public:
     unsigned long long GetMD5Hash() const;
     Qv::String GetMD5HashHex() const;
 
+    // --- protected buffers (defined with Key128Bit in ProtectedBuffer.h)
+
+    // A new write buffer holding the encrypted protected block of the bytes;
+    // null for a negative size, missing bytes or a key that is not valid.
+    static RCOReference<DataBuffer> Encrypt(const char* data, int size, Key128Bit key);
+    static RCOReference<DataBuffer> Encrypt(const RCOReference<DataBuffer>& buffer, Key128Bit key);
+    // A new buffer holding the payload of the protected block in the bytes,
+    // or null. The bytes are decrypted in place and not usable afterwards.
+    static RCOReference<DataBuffer> Decrypt(char* data, int size, Key128Bit key);
+    static RCOReference<DataBuffer> Decrypt(const RCOReference<DataBuffer>& buffer, Key128Bit key);
+
 protected:
     friend class SubBuffer;
     friend class WriteBuffer;
@@ -232,6 +244,22 @@ public:
     // count / 4 big-endian values of the global Qv::goodRandom, then for each
     // remaining byte bits 16-23 of one more value.
     void WriteRandom(int count);
+
+    // --- protected buffers (defined with Key128Bit in ProtectedBuffer.h)
+
+    // 32: the size of the checksum at the start of a protected block.
+    static int GetCheckSumLength();
+    // Writes the 52-byte header of a protected block at the write position:
+    // a placeholder checksum, 16 random bytes and a zero length.
+    void ReserveSpaceForEncryption();
+    // Writes the checksum of bytes 32 to the length at offset 0; the write
+    // position stays.
+    void SetCheckSum();
+    // Completes a buffer holding a header and a payload (length, padding to
+    // 16 bytes with zeros, checksum) and encrypts it in place; the write
+    // position moves to the new length. With a key that is not valid, or
+    // without a whole header, the content is wiped instead: false.
+    bool Encrypt(Key128Bit key);
 
     // --- reads at the write position (they advance it)
 
@@ -340,6 +368,17 @@ public:
     // Appends the bytes from the position to the length to the write buffer
     // and moves the position to the length.
     void CopyAllTo(const PPtr<WriteBuffer>& writer);
+
+    // --- protected buffers (defined with Key128Bit in ProtectedBuffer.h)
+
+    // 1 when the checksum of bytes 32 to the window's length equals the 32
+    // bytes at the position, else 0; the position stays.
+    int CheckChecksum();
+    // Decrypts the window in place and checks it; when valid, the position
+    // stands at the payload and the window's length is the plain length.
+    bool Decrypt(Key128Bit key);
+    // The next count bytes as a new buffer, decrypted (DataBuffer::Decrypt).
+    RCOReference<DataBuffer> ReadEncrypted(int count, Key128Bit key);
 
     // Reads a member out of an engine package held in count bytes of the
     // window from the position (-1: all of them). An empty member name takes
