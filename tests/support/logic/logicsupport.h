@@ -8,9 +8,8 @@
 //   - SignalLog: the record that probe nodes write every received signal to;
 //   - FrameStepper: steps a frame callback with a fixed frame time;
 //   - hex helpers for golden bytes of saved states.
-// The test engine, the fake host interface itself and the probe node class
-// join these once the engine object, the host interface and the node base
-// exist.
+// The test engine and the probe node class are in logicengine.h; the fake
+// host interface joins them once the host interface exists.
 #include <functional>
 #include <map>
 #include <string>

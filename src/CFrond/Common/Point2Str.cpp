@@ -1,0 +1,57 @@
+#include "CFrond/Common/Point2Str.h"
+
+#include "CFrond/Common/FREngine.h"
+#include "CFrond/Common/FRInterface.h"
+
+FRUcs2 Point2Str(FREngine* engine, unsigned long long points, bool millions)
+{
+    enum { kBufferUnits = 128 };
+    FRUcs2::Unit text[kBufferUnits];
+    unsigned length = 0;
+    FRUcs2 result;
+
+    if (points == 0) {
+        text[length++] = '0';
+        result.Set(text, length);
+        return result;
+    }
+
+    FRInterface* host = FRInterface::m_Instance;
+    FRUcs2 suffix;
+    unsigned long long shown = points;
+    if (millions && points % 1000000ull == 0) {
+        shown = points / 1000000ull;
+        if (host) {
+            const bool localized = (!engine || engine->IsLocalizedText()) && host->IsLocalizationEnabled();
+            suffix = host->GetString(Qv::PureString("Point2Str"),
+                                     Qv::PureString(points == 1000000ull ? "Million" : "Million_s"), !localized);
+        }
+    }
+    const FRUcs2::Unit separator = host ? host->GetScoreSeparatorChar() : FRUcs2::Unit(',');
+
+    // Digits from the least significant, then reversed.
+    FRUcs2::Unit digits[32];
+    unsigned count = 0;
+    unsigned inGroup = 0;
+    do {
+        if (inGroup == 3) {
+            digits[count++] = separator;
+            inGroup = 0;
+        }
+        digits[count++] = static_cast<FRUcs2::Unit>('0' + shown % 10);
+        ++inGroup;
+        shown /= 10;
+    } while (shown > 0);
+    while (count > 0)
+        text[length++] = digits[--count];
+
+    if (suffix.GetLength() > 0 && length + 1 < kBufferUnits - 1) {
+        text[length++] = ' ';
+        const unsigned room = kBufferUnits - 1 - length;
+        const unsigned n = suffix.GetLength() < room ? suffix.GetLength() : room;
+        for (unsigned i = 0; i < n; ++i)
+            text[length++] = suffix.GetText()[i];
+    }
+    result.Set(text, length);
+    return result;
+}
