@@ -108,6 +108,9 @@ public:
     void setSpline(BallSpline *spline) { m_spline = spline; }
     // The first speed-emitter slot whose node has this name; 0 when none has.
     int particleIndex(const Qv::PureString &name) const;
+    // The ball's record in the physics snapshot; loading actualizes the ball.
+    void saveState(Scene &scene, Qv::OutputStream &stream) const;
+    void loadState(Scene &scene, Qv::InputStream &stream);
     // Writes the ball to its model, shadow and particle nodes.
     void actualize();
     void actualizeForParticleSystem();

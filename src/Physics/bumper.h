@@ -34,6 +34,8 @@ public:
     // hit flag, one byte.
     void saveElementState(Qv::OutputStream &stream) const;
     void loadElementState(Qv::InputStream &stream);
+    void loadState(Physics::Scene &scene, Qv::InputStream &stream) override;
+    void saveState(const Physics::Scene &scene, Qv::OutputStream &stream) const override;
 
     // Smallest approach speed (m/s) that kicks.
     float m_kickSpeed = 0.0f;
@@ -64,6 +66,8 @@ public:
     // The hit flag, one byte, after the body record.
     void saveElementState(Qv::OutputStream &stream) const;
     void loadElementState(Qv::InputStream &stream);
+    void loadState(Physics::Scene &scene, Qv::InputStream &stream) override;
+    void saveState(const Physics::Scene &scene, Qv::OutputStream &stream) const override;
 
     // Smallest approach speed x lever that kicks.
     float m_kickThreshold = 0.0f;

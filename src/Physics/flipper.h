@@ -58,6 +58,8 @@ public:
     // acceleration factor; 16 bytes, little-endian.
     void saveElementState(Qv::OutputStream &stream) const;
     void loadElementState(Qv::InputStream &stream);
+    void loadState(Physics::Scene &scene, Qv::InputStream &stream) override;
+    void saveState(const Physics::Scene &scene, Qv::OutputStream &stream) const override;
 
     Qv::Vector3_float m_gravity{0.0f, 0.0f, 0.0f};
     Qv::Quaternion_float m_restRotation{0.0f, 0.0f, 0.0f, 1.0f};

@@ -15,6 +15,8 @@
 #include "base/matrix.h"
 
 namespace Qv {
+class InputStream;
+class OutputStream;
 namespace Fp {
 class Transformable;
 } // namespace Fp
@@ -25,6 +27,7 @@ namespace Physics {
 class Ball;
 class RigidBodyBase;
 class Scene;
+class SnapshotReader;
 
 // The contact of one ball with one body.
 struct Contact
@@ -68,6 +71,18 @@ public:
     virtual ~RigidBodyBase();
     RigidBodyBase(const RigidBodyBase &) = delete;
     RigidBodyBase &operator=(const RigidBodyBase &) = delete;
+
+    // The body's record in the physics snapshot: the base writes the body
+    // record (matrix, shape, velocities, registration speed, active flag,
+    // contacts); element bodies append their own part after it.
+    virtual void loadState(Scene &scene, Qv::InputStream &stream);
+    virtual void saveState(const Scene &scene, Qv::OutputStream &stream) const;
+    // Takes the body's record from the reader, checking its counts and
+    // indices; false when the record is damaged or cut short. The base takes
+    // the body record followed by a part of the size this body's saveState
+    // appends to it, so that bodies whose part has a fixed size need no
+    // check of their own.
+    virtual bool checkState(const Scene &scene, SnapshotReader &reader) const;
 
     // Stores the shape and copies its reaches and (for a mesh) its grid.
     void setCollidable(Collidable &collidable);

@@ -22,6 +22,7 @@ class BallSpline;
 class ParticleDriver;
 class PointMagnet;
 class Sensor;
+class SoundManager;
 class WireSensor;
 
 // The largest sub-step of the table's physics unless its settings give another.
@@ -113,6 +114,18 @@ public:
     void actualize();
     // Clears the frame's sound requests of every active ball.
     void preSfx();
+    // Once per frame after the simulation: turns every ball's requests into
+    // voices of the sound manager (nothing is played without one).
+    void postSfx();
+
+    // --- snapshot
+
+    // Writes the dynamic state of everything registered, little-endian.
+    void saveState(Qv::OutputStream &stream);
+    // Reads a record written by a scene with the same registrations. The
+    // whole record is checked first (its length, counts and indices); a
+    // record that fails is refused (false) and the scene is left as it was.
+    bool loadState(Qv::InputStream &stream);
 
     // --- contacts
 
@@ -162,6 +175,8 @@ public:
 
     // Drives the particle systems of the balls' emitter slots; may be null.
     ParticleDriver *m_particleDriver = nullptr;
+    // Plays the balls' collision and rolling sounds; may be null.
+    SoundManager *m_soundManager = nullptr;
     Statistics m_statistics;
 
 private:

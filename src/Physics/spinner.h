@@ -77,6 +77,8 @@ public:
     // previous gravity along z, turn count, flags; 12 bytes, little-endian.
     void saveElementState(Qv::OutputStream &stream) const;
     void loadElementState(Qv::InputStream &stream);
+    void loadState(Physics::Scene &scene, Qv::InputStream &stream) override;
+    void saveState(const Physics::Scene &scene, Qv::OutputStream &stream) const override;
 
     Qv::Vector3_float m_gravity{0.0f, 0.0f, 0.0f};
     // The body's rotation at the start of the current sub-step; contacts
