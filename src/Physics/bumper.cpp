@@ -5,6 +5,7 @@
 #include "Physics/ball.h"
 #include "Physics/elementmath.h"
 #include "Physics/scene.h"
+#include "Physics/snapshot.h"
 #include "base/inputstream.h"
 #include "scene/space.h"
 
@@ -64,7 +65,7 @@ void Bumper::resolveContact(RigidBodyBase &body, Scene &scene, Contact &c, float
     ball.m_velocity += Vector3_float(d.x + q * d.z, 0.0f, d.z - q * d.x) * bumper.m_strength;
 }
 
-void Bumper::saveElementState(Qv::OutputStream &stream) const { Physics::ElementState::writeU8(stream, m_hit ? 1 : 0); }
+void Bumper::saveElementState(Qv::OutputStream &stream) const { Physics::Snapshot::writeU8(stream, m_hit ? 1 : 0); }
 
 void Bumper::loadElementState(Qv::InputStream &stream) { m_hit = stream.fread_u8() != 0; }
 
@@ -99,7 +100,7 @@ void HalfSlingShot::resolveContact(RigidBodyBase &body, Scene &scene, Contact &c
 
 void HalfSlingShot::saveElementState(Qv::OutputStream &stream) const
 {
-    Physics::ElementState::writeU8(stream, m_hit ? 1 : 0);
+    Physics::Snapshot::writeU8(stream, m_hit ? 1 : 0);
 }
 
 void HalfSlingShot::loadElementState(Qv::InputStream &stream) { m_hit = stream.fread_u8() != 0; }

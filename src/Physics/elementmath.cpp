@@ -1,9 +1,7 @@
 #include "Physics/elementmath.h"
 
-#include <bit>
 #include <cmath>
 
-#include "base/outputstream.h"
 #include "base/vector.h"
 
 float rt(const Qv::Matrix3x4c_float &a, const Qv::Matrix3x4c_float &b)
@@ -21,19 +19,5 @@ float drawUniform(Qv::u32 &state)
     return Qv::unitFloatFromRandomState(state);
 }
 
-namespace ElementState {
-
-void writeU8(Qv::OutputStream &stream, Qv::u8 value) { stream.writeSafe(&value, 1); }
-
-void writeU32(Qv::OutputStream &stream, Qv::u32 value)
-{
-    const Qv::u8 bytes[4] = {static_cast<Qv::u8>(value), static_cast<Qv::u8>(value >> 8),
-                             static_cast<Qv::u8>(value >> 16), static_cast<Qv::u8>(value >> 24)};
-    stream.writeSafe(bytes, 4);
-}
-
-void writeFloat(Qv::OutputStream &stream, float value) { writeU32(stream, std::bit_cast<Qv::u32>(value)); }
-
-} // namespace ElementState
 
 } // namespace Physics

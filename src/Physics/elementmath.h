@@ -1,11 +1,7 @@
 #pragma once
-// What the element bodies share: their uniform random draw, the turn of a
-// body about its own x axis, and the writing of their snapshot parts.
+// What the element bodies share: their uniform random draw and the turn of a
+// body about its own x axis.
 #include "base/matrix.h"
-
-namespace Qv {
-class OutputStream;
-} // namespace Qv
 
 // The turn of b about the x axis as seen in the frame a: with v = b's y axis
 // expressed through a's axes (u = v.x a.x + v.y a.y + v.z a.z), atan2(u.z, u.y),
@@ -18,13 +14,5 @@ namespace Physics {
 // Advances a generator state as state x 1664525 + 1013904223 and gives the top
 // 23 bits of the new state as a fraction in [0, 1).
 float drawUniform(Qv::u32 &state);
-
-// The element bodies' parts of the physics snapshot: native little-endian
-// values, flags as one byte (read back as true when not 0).
-namespace ElementState {
-void writeU8(Qv::OutputStream &stream, Qv::u8 value);
-void writeU32(Qv::OutputStream &stream, Qv::u32 value);
-void writeFloat(Qv::OutputStream &stream, float value);
-} // namespace ElementState
 
 } // namespace Physics

@@ -7,6 +7,7 @@
 #include "Physics/elementmath.h"
 #include "Physics/nodes.h"
 #include "Physics/scene.h"
+#include "Physics/snapshot.h"
 #include "base/inputstream.h"
 #include "scene/space.h"
 
@@ -224,7 +225,7 @@ void Arm::resolveContact(RigidBodyBase &body, Scene &scene, Contact &c, float h,
 
 void Arm::saveElementState(Qv::OutputStream &stream) const
 {
-    using namespace Physics::ElementState;
+    using namespace Physics::Snapshot;
     writeFloat(stream, m_angularSpeed);
     writeFloat(stream, m_angle);
     writeU8(stream, m_power ? 1 : 0);

@@ -6,6 +6,7 @@
 #include "Physics/elementmath.h"
 #include "Physics/nodes.h"
 #include "Physics/scene.h"
+#include "Physics/snapshot.h"
 #include "base/inputstream.h"
 #include "scene/space.h"
 
@@ -221,7 +222,7 @@ void Spinner::resolveContact(RigidBodyBase &body, Scene &scene, Contact &c, floa
 
 void Spinner::saveElementState(Qv::OutputStream &stream) const
 {
-    using namespace Physics::ElementState;
+    using namespace Physics::Snapshot;
     writeFloat(stream, m_previousGravityAlongZ);
     writeU32(stream, static_cast<Qv::u32>(m_turnCount));
     writeU32(stream, m_flags);
