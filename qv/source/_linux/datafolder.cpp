@@ -1,7 +1,7 @@
 #include "_linux/datafolder.h"
+#include "_linux/systeminfo.h"
 
 #include <errno.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -34,21 +34,6 @@ bool isAbsolute(const char* path)
     return path && path[0] == '/';
 }
 
-String accountHome()
-{
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    if (size <= 0)
-        size = 16384;
-    char* buffer = new char[static_cast<size_t>(size)];
-    passwd entry;
-    passwd* result = nullptr;
-    String home;
-    if (getpwuid_r(geteuid(), &entry, buffer, static_cast<size_t>(size), &result) == 0 && result && result->pw_dir)
-        home = result->pw_dir;
-    delete[] buffer;
-    return home;
-}
-
 bool isDirectory(const char* path)
 {
     struct stat info;
@@ -79,7 +64,7 @@ String getDataHome()
     const char* home = getenv("HOME");
     if (isAbsolute(xdg) || isAbsolute(home))
         return dataHomeFrom(xdg, home, nullptr);
-    const String account = accountHome();
+    const String account = getAccountHome();
     StringZeroTerminator<256> accountZ(account);
     return dataHomeFrom(nullptr, nullptr, account.length() > 0 ? accountZ.get() : nullptr);
 }

@@ -132,7 +132,10 @@ String getPreferredLanguage()
     return preferredLanguageFrom(getenv("LANGUAGE"), getenv("LC_ALL"), getenv("LC_MESSAGES"), getenv("LANG"));
 }
 
-String getAccountName()
+namespace {
+
+// One field of the account database entry of the effective user.
+String accountField(char* passwd::*field)
 {
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     if (size <= 0)
@@ -140,11 +143,23 @@ String getAccountName()
     char* buffer = new char[static_cast<size_t>(size)];
     passwd entry;
     passwd* result = nullptr;
-    String name;
-    if (getpwuid_r(geteuid(), &entry, buffer, static_cast<size_t>(size), &result) == 0 && result && result->pw_name)
-        name = result->pw_name;
+    String value;
+    if (getpwuid_r(geteuid(), &entry, buffer, static_cast<size_t>(size), &result) == 0 && result && result->*field)
+        value = result->*field;
     delete[] buffer;
-    return name;
+    return value;
+}
+
+} // namespace
+
+String getAccountName()
+{
+    return accountField(&passwd::pw_name);
+}
+
+String getAccountHome()
+{
+    return accountField(&passwd::pw_dir);
 }
 
 s32 getReachableNetworkType()

@@ -28,6 +28,8 @@ String getPreferredLanguage();
 
 // The name of this process's user in the account database; empty when unknown.
 String getAccountName();
+// The home folder of the same account entry.
+String getAccountHome();
 
 // 2 when a route to the outside exists (IPv4 or IPv6), else 0: the network
 // types of the runtime for "a local network" and "no connection". No packet
