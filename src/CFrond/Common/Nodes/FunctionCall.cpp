@@ -95,6 +95,6 @@ FR_ABSTRACT_NODE_BEGIN(FunctionCallBase, "FunctionCallBase")
     desc.m_BaseClassMark = 1;
     FR_PROP(SkipHotseat, FRBoolPVP, false, 2);
     FR_PROP(queueSize, FRInt64PVP, 42, 2);
-    FR_PROP(queueType, FRQueueTypePVP, FRQueueTypeList::GetValue(1), 2);
+    FR_PROP(queueType, FRQueueTypePVP, 1, 2);
     FR_SIGNAL(s_return_without_call, "return_without_call", "void");
 FR_NODE_END()

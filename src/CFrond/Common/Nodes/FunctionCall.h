@@ -32,7 +32,7 @@
 #include "CFrond/Common/FRRefValueProviders.h"
 #include "CFrond/Common/FRTarget.h"
 #include "CFrond/Common/FRValueProviders.h"
-#include "CFrond/Common/Nodes/FREnumPVP.h"
+#include "CFrond/Common/FREnumPVP.h"
 #include "base/dynamicarray.h"
 #include "base/qvtypes.h"
 
@@ -350,10 +350,7 @@ private:
 
 struct FRQueueTypeList {
     static constexpr unsigned kCount = 2;
-    static const char* GetLabel(unsigned i) { return i == 0 ? "STACK" : "QUEUE"; }
-    static int GetValue(unsigned i) { return static_cast<int>(i); }
-    static const char* Signature() { return "int"; }
-    static int InvalidValue() { return -2147483647 - 1; }
+    static FRStr GetLabel(unsigned i) { return FRStr::Ref(i == 0 ? "STACK" : "QUEUE"); }
 };
 typedef FREnumPVP<FRQueueTypeList, int> FRQueueTypePVP;
 

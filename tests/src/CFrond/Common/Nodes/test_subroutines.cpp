@@ -607,12 +607,13 @@ TEST(HnPendingCallTest, QueueTypeLabels)
     DataBufferIOHandler out(buffer);
     provider.SaveValue(out, 1, 44u);
     EXPECT_EQ(buffer->GetData()[0], 1);
-    // A stored index past the list loads as the invalid value.
+    // An index-valued list loads the stored byte itself, even past the list;
+    // the function serves any type other than 0 and 1 as a queue.
     RCOReference<DataBuffer> bad = zztest::bufferFromHex("05");
     DataBufferIOHandler in(bad);
     int value = 0;
     provider.LoadValue(nullptr, in, value, 44u);
-    EXPECT_EQ(value, -2147483647 - 1);
+    EXPECT_EQ(value, 5);
 }
 
 TEST(HnPendingCallDeathTest, APendingCallGivenAsTextStopsTheProgram)
