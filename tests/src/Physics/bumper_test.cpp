@@ -108,8 +108,9 @@ TEST(PhysicsBumper, KicksAwayFromItsCentreInTheHorizontalPlane)
         const Vector3_float expected = Vector3_float(away.x + q * away.z, 0.0f, away.z - q * away.x) * 1.5f;
         EXPECT_NEAR(kick.x, expected.x, 1e-6f);
         EXPECT_NEAR(kick.z, expected.z, 1e-6f);
-        if (c.randomness == 0.0f)
+        if (c.randomness == 0.0f) {
             EXPECT_NEAR(kick.dot(away), 1.5f, 1e-6f);
+        }
     }
 }
 
