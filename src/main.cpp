@@ -14,6 +14,8 @@
 #include "Physics/mesh.h"
 #include "Physics/rigidbody.h"
 #include "Physics/scene.h"
+#include "Standins/startsound.h"
+#include "_linux/audio/audiooutput.h"
 #include "base/config.h"
 #include "base/filesystem.h"
 #include "base/format.h"
@@ -170,8 +172,10 @@ int main(int argc, char** argv)
         return 2;
     }
     Qv::initializeSystem(argc, argv);
-    std::printf("zoruzoz (Linux): engine, platform runtime, table-logic core and ball physics; "
-                "no rendering, sound or menus yet.\n");
+    std::printf("zoruzoz (Linux): engine, platform runtime, table-logic core, ball physics and sound; "
+                "no rendering or menus yet.\n");
+    Qv::Xbox360_::XAudio::initialize_simple();
+    playStartSound(tablePackage);
     std::printf("program directory: %s\n", text(Qv::System::getProgramDirectory()).c_str());
     const int result = runSampleTable(options);
     Qv::shutdownSystem();
