@@ -83,14 +83,30 @@ bool waitUntilStopped(XAudio::SourceVoice& voice)
     return !voice.isPlaying();
 }
 
-TEST(AudioOutputTest, AVoiceReachesTheDeviceSampleForSample)
+// Plays the started voice through SDL's disk driver and checks that the file
+// holds the expected samples from its first byte, then silence.
+void expectOnTheDevice(XAudio::SourceVoice& voice, const std::vector<s16>& expected)
 {
     zztest::TempDir dir;
     const std::string file = dir.file("out.raw");
     AudioDriver driver("disk");
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "1", 1);
+    // The voice plays before the device opens: the first frame is the sound's first.
+    XAudio::initialize_simple(0.0f);
+    ASSERT_NE(XAudio::rioUnit, 0u);
+    ASSERT_TRUE(waitUntilStopped(voice));
+    XAudio::closeUnits();
 
+    const std::string written = zztest::readFile(file);
+    ASSERT_GE(written.size(), expected.size() * 2);
+    EXPECT_EQ(std::memcmp(written.data(), expected.data(), expected.size() * 2), 0);
+    for (size_t i = expected.size() * 2; i < written.size(); ++i)
+        ASSERT_EQ(written[i], 0) << i;
+}
+
+TEST(AudioOutputTest, AWavVoiceReachesTheDeviceSampleForSample)
+{
     std::vector<s16> samples;
     for (int i = 0; i < 3000; ++i) {
         samples.push_back(s16(1 + (i * 37) % 20000));
@@ -101,21 +117,23 @@ TEST(AudioOutputTest, AVoiceReachesTheDeviceSampleForSample)
     sound.samples = samples;
     Qv::SimpleWav wav;
     audiotest::loadWav(wav, WavTool::writeWav(sound));
-    // Playing before the device opens: its first frame is the sound's first.
     XAudio::SourceVoice voice;
     voice.initialize(wav);
     voice.submit(wav, false);
     voice.start();
-    XAudio::initialize_simple(0.0f);
-    ASSERT_NE(XAudio::rioUnit, 0u);
-    ASSERT_TRUE(waitUntilStopped(voice));
-    XAudio::closeUnits();
+    expectOnTheDevice(voice, samples);
+}
 
-    const std::string written = zztest::readFile(file);
-    ASSERT_GE(written.size(), samples.size() * 2);
-    EXPECT_EQ(std::memcmp(written.data(), samples.data(), samples.size() * 2), 0);
-    for (size_t i = samples.size() * 2; i < written.size(); ++i)
-        ASSERT_EQ(written[i], 0) << i;
+TEST(AudioOutputTest, AnOggVoiceGivesWhatStbVorbisDecodes)
+{
+    const std::string bytes = audiotest::fixture("tone_stereo44.ogg");
+    Qv::OggVorbis ogg;
+    ASSERT_TRUE(audiotest::loadOgg(ogg, bytes));
+    XAudio::SourceVoice voice;
+    voice.initialize(ogg);
+    voice.submit(ogg, false);
+    voice.start();
+    expectOnTheDevice(voice, audiotest::decodeOgg(bytes));
 }
 
 TEST(AudioOutputTest, InterruptionsStopAndRestartTheDevice)
