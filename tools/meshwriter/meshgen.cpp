@@ -6,15 +6,14 @@
 //                                  the rectangle from corner X Y Z spanned by U and V
 //   tri  X Y Z  E1X E1Y E1Z  E2X E2Y E2Z  MATERIAL
 //                                  the triangle X, X + E1, X + E2
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "meshwriter.h"
+#include "textdescription.h"
 
 namespace {
 
@@ -38,32 +37,15 @@ bool readVec(std::istringstream& in, MeshTool::Vec3& v)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
-        printUsage(stdout);
-        return 0;
-    }
-    if (argc != 3) {
-        printUsage(stderr);
-        return 2;
-    }
-    std::ifstream in(argv[1]);
-    if (!in) {
-        std::fprintf(stderr, "meshgen: cannot read %s: %s\n", argv[1], std::strerror(errno));
-        return 1;
-    }
+    std::ifstream in;
+    if (const int status = TextDescription::openInput(argc, argv, "meshgen", printUsage, in); status >= 0)
+        return status;
     MeshTool::GridOptions options;
     std::vector<MeshTool::Triangle> triangles;
-    std::string line;
+    std::istringstream words;
+    std::string kind;
     int lineNumber = 0;
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        const auto hash = line.find('#');
-        if (hash != std::string::npos)
-            line.erase(hash);
-        std::istringstream words(line);
-        std::string kind;
-        if (!(words >> kind))
-            continue;
+    while (TextDescription::nextItem(in, words, kind, lineNumber)) {
         bool ok = false;
         if (kind == "cell") {
             ok = bool(words >> options.cellSize) && options.cellSize > 0.0f;

@@ -14,14 +14,13 @@
 //                           it die away exponentially
 //   silence SECONDS
 //   loop START END          a sample loop over those frames ("smpl" chunk)
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "textdescription.h"
 #include "wavwriter.h"
 
 namespace {
@@ -67,33 +66,16 @@ void addTone(WavTool::Sound& sound, double frequency, double seconds, double lev
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
-        printUsage(stdout);
-        return 0;
-    }
-    if (argc != 3) {
-        printUsage(stderr);
-        return 2;
-    }
-    std::ifstream in(argv[1]);
-    if (!in) {
-        std::fprintf(stderr, "wavgen: cannot read %s: %s\n", argv[1], std::strerror(errno));
-        return 1;
-    }
+    std::ifstream in;
+    if (const int status = TextDescription::openInput(argc, argv, "wavgen", printUsage, in); status >= 0)
+        return status;
     WavTool::Sound sound;
     double pan = 0.0;
     bool anySound = false;
-    std::string line;
+    std::istringstream words;
+    std::string kind;
     int lineNumber = 0;
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        const auto hash = line.find('#');
-        if (hash != std::string::npos)
-            line.erase(hash);
-        std::istringstream words(line);
-        std::string kind;
-        if (!(words >> kind))
-            continue;
+    while (TextDescription::nextItem(in, words, kind, lineNumber)) {
         bool ok = false;
         // The layout must be fixed before the first sample.
         const bool layout = kind == "rate" || kind == "channels" || kind == "format" || kind == "blockalign";
