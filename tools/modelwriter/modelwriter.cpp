@@ -50,7 +50,7 @@ void ByteWriter::block4(const std::vector<u8>& data)
     bytes(data);
 }
 
-void writeNodeRecord(ByteWriter& out, const NodeSpec& node)
+void writeNodeRecord(ByteWriter& out, const NodeDescription& node)
 {
     out.u32_((node.otherNodeBits & ~1u) | (node.hidden ? 1u : 0u));
     out.u32_(node.ignoredWord);
@@ -68,18 +68,18 @@ void writeNodeRecord(ByteWriter& out, const NodeSpec& node)
     out.bytes(node.kindRecord);
 }
 
-void writeNode(ByteWriter& out, const NodeSpec& node)
+void writeNode(ByteWriter& out, const NodeDescription& node)
 {
     out.u32_(node.typeId);
     writeNodeRecord(out, node);
-    for (const NodeSpec& child : node.children) {
+    for (const NodeDescription& child : node.children) {
         writeNode(out, child);
         out.block4(child.applicationBlock);
     }
     out.u32_(0);
 }
 
-std::vector<u8> writeModel(const ModelSpec& model)
+std::vector<u8> writeModel(const ModelDescription& model)
 {
     ByteWriter out;
     out.u32_(model.magic);
@@ -100,7 +100,7 @@ std::vector<u8> writeModel(const ModelSpec& model)
         out.f32_(f);
     for (const auto* list : {&model.materials, &model.components}) {
         out.u32_(static_cast<u32>(list->size()));
-        for (const RecordSpec& entry : *list) {
+        for (const RecordDescription& entry : *list) {
             out.u32_(entry.typeId);
             if (entry.typeId != 0)
                 out.bytes(entry.record);
@@ -111,7 +111,7 @@ std::vector<u8> writeModel(const ModelSpec& model)
     return std::move(out.get());
 }
 
-bool saveModel(const ModelSpec& model, const std::string& path)
+bool saveModel(const ModelDescription& model, const std::string& path)
 {
     const std::vector<u8> bytes = writeModel(model);
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -119,6 +119,13 @@ bool saveModel(const ModelSpec& model, const std::string& path)
         return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && written;
+}
+
+void writeMaterialHead(ByteWriter& out, const std::optional<std::string>& name, s32 priority, u8 flags)
+{
+    out.string4ln(name);
+    out.s32_(priority);
+    out.u8_(flags);
 }
 
 std::vector<u8> rawCollectionRecord(const std::vector<std::vector<u8>>& blocks)

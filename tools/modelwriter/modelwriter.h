@@ -46,7 +46,7 @@ private:
 };
 
 // One node and its subtree.
-struct NodeSpec {
+struct NodeDescription {
     u32 typeId = Qv::Fp::kTypeTransformable; // the node kind
     bool hidden = false;                  // node bit 0
     u32 otherNodeBits = 0;                // further bits of the first word (bit 0 is ignored here)
@@ -64,21 +64,21 @@ struct NodeSpec {
     std::vector<u8> constraints;
     std::vector<u8> kindRecord;           // what a derived kind appends after the record
     std::vector<u8> applicationBlock;     // after the node in its parent's child list
-    std::vector<NodeSpec> children;
+    std::vector<NodeDescription> children;
 
-    NodeSpec& named(const std::string& n)
+    NodeDescription& named(const std::string& n)
     {
         name = n;
         return *this;
     }
-    NodeSpec& translated(float x, float y, float z)
+    NodeDescription& translated(float x, float y, float z)
     {
         matrix[12] = x;
         matrix[13] = y;
         matrix[14] = z;
         return *this;
     }
-    NodeSpec& add(const NodeSpec& child)
+    NodeDescription& add(const NodeDescription& child)
     {
         children.push_back(child);
         return *this;
@@ -87,12 +87,12 @@ struct NodeSpec {
 
 // An entry of the materials or components list: a type id and its record
 // (type id 0 writes no record).
-struct RecordSpec {
+struct RecordDescription {
     u32 typeId = 0;
     std::vector<u8> record;
 };
 
-struct ModelSpec {
+struct ModelDescription {
     u32 magic = 0xCD1A5651u;
     u32 containerType = 32;
     u32 headerWords[5] = {0, 0, 0, 0, 0};
@@ -103,21 +103,26 @@ struct ModelSpec {
     u32 laterWords[2] = {0, 0};
     float sphere[4] = {0, 0, 0, -1};      // centre, radius
     float box[6] = {0, 0, 0, -1, 0, 0};   // centre, half extents
-    std::vector<RecordSpec> materials;
-    std::vector<RecordSpec> components;
-    NodeSpec root;
+    std::vector<RecordDescription> materials;
+    std::vector<RecordDescription> components;
+    NodeDescription root;
     std::vector<u8> rootApplicationBlock;
 };
 
 // The node's record: the space record, and with transformable the matrix and
 // the constraint list; then the kind's record.
-void writeNodeRecord(ByteWriter& out, const NodeSpec& node);
+void writeNodeRecord(ByteWriter& out, const NodeDescription& node);
 // The node (type id and record) and its child list.
-void writeNode(ByteWriter& out, const NodeSpec& node);
+void writeNode(ByteWriter& out, const NodeDescription& node);
 
-std::vector<u8> writeModel(const ModelSpec& model);
+std::vector<u8> writeModel(const ModelDescription& model);
 // Writes the file; false when it cannot be written.
-bool saveModel(const ModelSpec& model, const std::string& path);
+bool saveModel(const ModelDescription& model, const std::string& path);
+
+// The head that every material record starts with: s32 name length (-1: no
+// name), the name, s32 scene render priority, u8 flags byte. The kind's own
+// fields follow.
+void writeMaterialHead(ByteWriter& out, const std::optional<std::string>& name, s32 priority, u8 flags);
 
 // Component record of the raw block collection (type 45311).
 std::vector<u8> rawCollectionRecord(const std::vector<std::vector<u8>>& blocks);

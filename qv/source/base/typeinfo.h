@@ -181,8 +181,8 @@ public:
 };
 
 // A kind derived from Base (a class of the family) with its own record.
-// Constructors forward to Base's and then make the object's record this
-// kind's. The record is defined by the class's source file:
+// Constructors forward to Base's (also those of an abstract Base) and then
+// make the object's record this kind's. The record is defined by the class's source file:
 //
 //   template<>
 //   Qv::TypeInfo_WithCreatorDerived<Shape_creator>
@@ -202,7 +202,7 @@ public:
     TypeInfoableDerived() : Base() { this->m_typeInfo = &m_stypeInfo; }
     TypeInfoableDerived(const TypeInfoableDerived& other) : Base(other) { this->m_typeInfo = &m_stypeInfo; }
     template<class... A>
-        requires(sizeof...(A) > 0 && std::is_constructible_v<Base, A && ...> &&
+        requires(sizeof...(A) > 0 && (std::is_constructible_v<Base, A && ...> || std::is_abstract_v<Base>) &&
                  !(sizeof...(A) == 1 && (std::is_base_of_v<TypeInfoableDerived, std::remove_cvref_t<A>> && ...)))
     TypeInfoableDerived(A&&... args) : Base(static_cast<A&&>(args)...)
     {

@@ -17,9 +17,9 @@
 
 namespace {
 
-using ModelTool::ModelSpec;
-using ModelTool::NodeSpec;
-using ModelTool::RecordSpec;
+using ModelTool::ModelDescription;
+using ModelTool::NodeDescription;
+using ModelTool::RecordDescription;
 using Qv::u32;
 using Qv::u8;
 using Qv::Fp::Model;
@@ -35,27 +35,27 @@ std::vector<u8> modelTestBlock(size_t n, u8 first)
 }
 
 // root, with "left" (grandchild "tip") and the hidden "right" (child "rightLeaf").
-ModelSpec modelTestSampleSpec()
+ModelDescription modelTestSampleDescription()
 {
-    ModelSpec spec;
-    NodeSpec tip;
+    ModelDescription desc;
+    NodeDescription tip;
     tip.named("tip").translated(0, 2, 0);
     tip.applicationBlock = modelTestBlock(3, 10);
-    NodeSpec left;
+    NodeDescription left;
     left.named("left").translated(1, 0, 0);
     left.applicationBlock = modelTestBlock(2, 20);
     left.add(tip);
-    NodeSpec rightLeaf;
+    NodeDescription rightLeaf;
     rightLeaf.named("rightLeaf");
-    NodeSpec right;
+    NodeDescription right;
     right.named("right").translated(-1, 0, 0);
     right.hidden = true;
     right.applicationBlock = modelTestBlock(1, 30);
     right.add(rightLeaf);
-    spec.root.named("root");
-    spec.root.add(left).add(right);
-    spec.rootApplicationBlock = modelTestBlock(4, 40);
-    return spec;
+    desc.root.named("root");
+    desc.root.add(left).add(right);
+    desc.rootApplicationBlock = modelTestBlock(4, 40);
+    return desc;
 }
 
 void modelTestLoad(Model &model, const std::vector<u8> &bytes, Qv::Fp::ModelAppLoader *loader = nullptr,
@@ -102,7 +102,7 @@ public:
 TEST(SceneModelTest, LoadsTreeLooksUpMovesHidesAndCopies)
 {
     Model model;
-    modelTestLoad(model, ModelTool::writeModel(modelTestSampleSpec()));
+    modelTestLoad(model, ModelTool::writeModel(modelTestSampleDescription()));
 
     EXPECT_EQ(modelTestNames(model), (std::vector<std::string>{"root", "left", "tip", "right", "rightLeaf"}));
     EXPECT_EQ(model.getTransformables().getCount(), 5);
@@ -182,12 +182,12 @@ TEST(SceneModelTest, LoadsTreeLooksUpMovesHidesAndCopies)
 
 TEST(SceneModelDeathTest, WrongContainerHeaderStops)
 {
-    ModelSpec spec = modelTestSampleSpec();
-    spec.containerType = 64;
-    const std::vector<u8> animation = ModelTool::writeModel(spec);
-    spec.containerType = 32;
-    spec.magic = 0xCD1A5652u;
-    const std::vector<u8> foreign = ModelTool::writeModel(spec);
+    ModelDescription desc = modelTestSampleDescription();
+    desc.containerType = 64;
+    const std::vector<u8> animation = ModelTool::writeModel(desc);
+    desc.containerType = 32;
+    desc.magic = 0xCD1A5652u;
+    const std::vector<u8> foreign = ModelTool::writeModel(desc);
     EXPECT_DEATH(
         {
             Model m;
@@ -204,7 +204,7 @@ TEST(SceneModelDeathTest, WrongContainerHeaderStops)
 
 TEST(SceneModelTest, ApplicationBlocksGoToTheLoaderInFileOrder)
 {
-    const std::vector<u8> bytes = ModelTool::writeModel(modelTestSampleSpec());
+    const std::vector<u8> bytes = ModelTool::writeModel(modelTestSampleDescription());
     Model model;
     ModelTestLoader loader;
     modelTestLoad(model, bytes, &loader);
@@ -222,7 +222,7 @@ TEST(SceneModelTest, ApplicationBlocksGoToTheLoaderInFileOrder)
 
 TEST(SceneModelDeathTest, LoaderReadingPastItsBlockStops)
 {
-    const std::vector<u8> bytes = ModelTool::writeModel(modelTestSampleSpec());
+    const std::vector<u8> bytes = ModelTool::writeModel(modelTestSampleDescription());
     EXPECT_DEATH(
         {
             Model model;
@@ -237,21 +237,21 @@ TEST(SceneModelDeathTest, LoaderReadingPastItsBlockStops)
 // stream's buffer; the header's optional exporter fields are skipped too.
 TEST(SceneModelTest, SkipsLargeBlocksAndExporterFieldsFromAFile)
 {
-    ModelSpec spec = modelTestSampleSpec();
-    spec.flags = 1;
-    spec.exporterWord = 77;
-    spec.exporterBlock1 = modelTestBlock(300, 1);
-    spec.exporterBlock2 = modelTestBlock(5, 1);
-    spec.root.children[0].applicationBlock = modelTestBlock(1000, 3);
-    spec.rootApplicationBlock = modelTestBlock(700, 4);
-    spec.sphere[0] = 1.5f;
-    spec.sphere[3] = 9.0f;
-    spec.box[1] = -2.0f;
-    spec.box[3] = 4.0f;
-    spec.box[5] = 6.0f;
+    ModelDescription desc = modelTestSampleDescription();
+    desc.flags = 1;
+    desc.exporterWord = 77;
+    desc.exporterBlock1 = modelTestBlock(300, 1);
+    desc.exporterBlock2 = modelTestBlock(5, 1);
+    desc.root.children[0].applicationBlock = modelTestBlock(1000, 3);
+    desc.rootApplicationBlock = modelTestBlock(700, 4);
+    desc.sphere[0] = 1.5f;
+    desc.sphere[3] = 9.0f;
+    desc.box[1] = -2.0f;
+    desc.box[3] = 4.0f;
+    desc.box[5] = 6.0f;
     zztest::TempDir dir;
     const std::string path = dir.file("big.qvm");
-    ASSERT_TRUE(ModelTool::saveModel(spec, path));
+    ASSERT_TRUE(ModelTool::saveModel(desc, path));
 
     Qv::FileInputStream stream;
     ASSERT_TRUE(stream.open(path.c_str()));
@@ -281,10 +281,10 @@ TEST(SceneModelTest, SingleNodeModelAndEmptyBounds)
     empty.getBoundingBox().getAabb(box);
     EXPECT_TRUE(box.isEmpty());
 
-    ModelSpec spec;
-    spec.root.named("only");
+    ModelDescription desc;
+    desc.root.named("only");
     Model model;
-    modelTestLoad(model, ModelTool::writeModel(spec));
+    modelTestLoad(model, ModelTool::writeModel(desc));
     ASSERT_NE(model.getRoot(), nullptr);
     EXPECT_EQ(model.getSpaces().getCount(), 1);
     EXPECT_EQ(model.getRoot()->getFirstChild(), nullptr);
@@ -296,7 +296,7 @@ TEST(SceneModelTest, SingleNodeModelAndEmptyBounds)
     EXPECT_EQ(model.getRoot(), nullptr);
     EXPECT_TRUE(model.getName().isNull());
     EXPECT_EQ(model.findSpaceByName("only"), nullptr);
-    const std::vector<u8> bytes = ModelTool::writeModel(spec);
+    const std::vector<u8> bytes = ModelTool::writeModel(desc);
     Qv::MemoryInputStream stream(bytes.data(), static_cast<Qv::s32>(bytes.size()));
     EXPECT_TRUE(static_cast<Qv::Loadable &>(model).loadableLoad("only.qvm", stream, nullptr));
     EXPECT_NE(model.findSpaceByName("only"), nullptr);
@@ -304,25 +304,25 @@ TEST(SceneModelTest, SingleNodeModelAndEmptyBounds)
 
 TEST(SceneModelTest, NodeRecordFieldsAndNameLookups)
 {
-    ModelSpec spec;
-    NodeSpec unnamed;
+    ModelDescription desc;
+    NodeDescription unnamed;
     unnamed.name.reset();
     unnamed.userString = "";
     unnamed.flags = 1;
     unnamed.userFlags = 0x80000000u;
     unnamed.otherNodeBits = 0xFFFFFFFEu; // only bit 0 means anything
     unnamed.ignoredWord = 0xDEADBEEFu;
-    NodeSpec first;
+    NodeDescription first;
     first.named("twin").translated(1, 0, 0);
     first.userData = modelTestBlock(6, 100);
-    NodeSpec second;
+    NodeDescription second;
     second.named("twin").translated(2, 0, 0);
-    NodeSpec emptyName;
+    NodeDescription emptyName;
     emptyName.named("");
-    spec.root.named("root");
-    spec.root.add(first).add(unnamed).add(second).add(emptyName);
+    desc.root.named("root");
+    desc.root.add(first).add(unnamed).add(second).add(emptyName);
     Model model;
-    modelTestLoad(model, ModelTool::writeModel(spec));
+    modelTestLoad(model, ModelTool::writeModel(desc));
 
     Space *twin = model.findSpaceByName("twin");
     ASSERT_NE(twin, nullptr);
@@ -347,7 +347,7 @@ TEST(SceneModelTest, NodeRecordFieldsAndNameLookups)
 TEST(SceneModelDeathTest, MissingNodeNameStops)
 {
     Model model;
-    modelTestLoad(model, ModelTool::writeModel(modelTestSampleSpec()));
+    modelTestLoad(model, ModelTool::writeModel(modelTestSampleDescription()));
     model.setName("sample.qvm");
     EXPECT_DEATH(model.getSpaceByName("ghost"), "fatal stop.*sample.qvm: no node named \"ghost\"");
 }
@@ -358,19 +358,19 @@ TEST(SceneModelTest, MaterialsNumbersAndCopies)
 {
     scenetest::journal().clear();
     scenetest::installRepositoryHook();
-    ModelSpec spec;
-    spec.materials = {{scenetest::TestMaterial::typeId, scenetest::testMaterialRecord("red", 1)},
+    ModelDescription desc;
+    desc.materials = {{scenetest::TestMaterial::typeId, scenetest::testMaterialRecord("red", 1)},
                       {0, {}},
                       {scenetest::TestMaterial::typeId, scenetest::testMaterialRecord("blue", 2)},
                       {scenetest::TestMaterial::typeId, scenetest::testMaterialRecord("unused", 3)}};
     // Target numbers are indices of the spaces table: 0 root, 1 a, 2 a1, 3 b.
-    NodeSpec a = scenetest::testMaterialNode("a", 2, 3);
+    NodeDescription a = scenetest::testMaterialNode("a", 2, 3);
     a.add(scenetest::testMaterialNode("a1", 0, 0));
-    spec.root = scenetest::testMaterialNode("root", 1, 2);
-    spec.root.add(a).add(scenetest::testMaterialNode("b", 2, 1));
+    desc.root = scenetest::testMaterialNode("root", 1, 2);
+    desc.root.add(a).add(scenetest::testMaterialNode("b", 2, 1));
     Model model;
-    modelTestLoad(model, ModelTool::writeModel(spec));
-    Qv::Fp::setMaterialRepositoryAddHook(nullptr);
+    modelTestLoad(model, ModelTool::writeModel(desc));
+    scenetest::removeRepositoryHook();
 
     auto &journal = scenetest::journal();
     EXPECT_EQ(journal.repositoryAdds, (std::vector<std::string>{"red", "blue", "unused"}));
@@ -407,7 +407,7 @@ TEST(SceneModelTest, MaterialsNumbersAndCopies)
     scenetest::installRepositoryHook();
     Model cloned;
     model.copyTo(cloned, 1, true);
-    Qv::Fp::setMaterialRepositoryAddHook(nullptr);
+    scenetest::removeRepositoryHook();
     EXPECT_EQ(scenetest::journal().repositoryAdds, (std::vector<std::string>{"blue", "red"}));
     auto &ca = static_cast<scenetest::TestMaterialNode &>(cloned.getSpaceByName("a"));
     auto &cb = static_cast<scenetest::TestMaterialNode &>(cloned.getSpaceByName("b"));
@@ -423,15 +423,15 @@ TEST(SceneModelTest, MaterialsNumbersAndCopies)
 TEST(SceneModelDeathTest, MaterialNumbersAreChecked)
 {
     scenetest::journal().clear();
-    ModelSpec spec;
-    spec.materials = {{scenetest::TestMaterial::typeId, scenetest::testMaterialRecord("red", 1)}};
-    spec.root = scenetest::testMaterialNode("root", 7, 0);
-    const std::vector<u8> badMaterial = ModelTool::writeModel(spec);
-    spec.root = scenetest::testMaterialNode("root", 0, 1);
-    const std::vector<u8> badTarget = ModelTool::writeModel(spec);
-    spec.root = scenetest::testMaterialNode("root", 0, 0);
+    ModelDescription desc;
+    desc.materials = {{scenetest::TestMaterial::typeId, scenetest::testMaterialRecord("red", 1)}};
+    desc.root = scenetest::testMaterialNode("root", 7, 0);
+    const std::vector<u8> badMaterial = ModelTool::writeModel(desc);
+    desc.root = scenetest::testMaterialNode("root", 0, 1);
+    const std::vector<u8> badTarget = ModelTool::writeModel(desc);
+    desc.root = scenetest::testMaterialNode("root", 0, 0);
     Model model;
-    modelTestLoad(model, ModelTool::writeModel(spec));
+    modelTestLoad(model, ModelTool::writeModel(desc));
 
     EXPECT_DEATH(
         {
@@ -454,13 +454,13 @@ TEST(SceneModelDeathTest, TypeIdsOutsideTheirRootStop)
 {
     struct Case {
         const char *name;
-        ModelSpec spec;
+        ModelDescription desc;
         const char *message;
     };
     std::vector<Case> cases;
-    auto add = [&](const char *name, const char *message) -> ModelSpec & {
-        cases.push_back({name, modelTestSampleSpec(), message});
-        return cases.back().spec;
+    auto add = [&](const char *name, const char *message) -> ModelDescription & {
+        cases.push_back({name, modelTestSampleDescription(), message});
+        return cases.back().desc;
     };
     add("plain space node", "plain space").root.children[1].typeId = 4096;
     add("unknown node", "node: type id 4660 is not registered below Fp::Space").root.children[0].children[0].typeId =
@@ -478,7 +478,7 @@ TEST(SceneModelDeathTest, TypeIdsOutsideTheirRootStop)
     add("plain constraint", "plain transformable constraint").root.constraints = plainConstraint.get();
 
     for (const Case &c : cases) {
-        const std::vector<u8> bytes = ModelTool::writeModel(c.spec);
+        const std::vector<u8> bytes = ModelTool::writeModel(c.desc);
         EXPECT_DEATH(
             {
                 Model m;
@@ -504,18 +504,18 @@ TEST(SceneModelDeathTest, CountsLengthsAndDepthAreBounded)
             bytes[at + i] = static_cast<u8>(value >> (8 * i));
         return bytes;
     };
-    ModelSpec spec = modelTestSampleSpec();
-    const std::vector<u8> base = ModelTool::writeModel(spec);
+    ModelDescription desc = modelTestSampleDescription();
+    const std::vector<u8> base = ModelTool::writeModel(desc);
     // Header 8 + 20 + flags 4 + 8 + sphere 16 + box 24 = 80: the material count.
     cases.push_back({"material count", patchWord(base, 80, 0x7FFFFFF0u), "material count 2147483632 does not fit"});
     cases.push_back({"component count", patchWord(base, 84, 0xFFFFFFFFu), "component count 4294967295 does not fit"});
-    ModelSpec raw = spec;
+    ModelDescription raw = desc;
     raw.components = {{45311, ModelTool::rawCollectionRecord({modelTestBlock(8, 0)})}};
     std::vector<u8> rawBytes = ModelTool::writeModel(raw);
     // Components: count at 84, id at 88, block count at 92, block length at 96.
     cases.push_back({"raw block length", patchWord(rawBytes, 96, 0x10000000u), "raw block length 268435456"});
     cases.push_back({"raw block count", patchWord(rawBytes, 92, 1000u), "raw block count 1000"});
-    ModelSpec user = spec;
+    ModelDescription user = desc;
     user.root.userString = "abc";
     std::vector<u8> userBytes = ModelTool::writeModel(user);
     // Root node: type id at 88, bits, ignored word, name (1 + 4), flags, user
@@ -526,14 +526,14 @@ TEST(SceneModelDeathTest, CountsLengthsAndDepthAreBounded)
     cases.push_back({"application block", patchWord(base, base.size() - 8, 64u), "short read|past the end"});
     cases.push_back({"truncated", std::vector<u8>(base.begin(), base.begin() + 100), "short read"});
 
-    NodeSpec deep;
+    NodeDescription deep;
     deep.named("bottom");
     for (int i = 0; i < Model::maxTreeDepth; ++i) {
-        NodeSpec parent;
+        NodeDescription parent;
         parent.children.push_back(std::move(deep));
         deep = std::move(parent);
     }
-    ModelSpec tall;
+    ModelDescription tall;
     tall.root = std::move(deep);
     cases.push_back({"deep tree", ModelTool::writeModel(tall), "deeper than 1000 levels"});
 
@@ -548,14 +548,14 @@ TEST(SceneModelDeathTest, CountsLengthsAndDepthAreBounded)
     }
 
     // A tree exactly at the limit loads.
-    NodeSpec limit;
+    NodeDescription limit;
     limit.named("bottom");
     for (int i = 0; i < Model::maxTreeDepth - 1; ++i) {
-        NodeSpec parent;
+        NodeDescription parent;
         parent.children.push_back(std::move(limit));
         limit = std::move(parent);
     }
-    ModelSpec ok;
+    ModelDescription ok;
     ok.root = std::move(limit);
     Model model;
     modelTestLoad(model, ModelTool::writeModel(ok));
@@ -567,10 +567,10 @@ TEST(SceneModelDeathTest, CountsLengthsAndDepthAreBounded)
 // reachable by checked number.
 TEST(SceneModelTest, MetaOfALoadKeepsComponentsAndBuildsPaths)
 {
-    ModelSpec spec = modelTestSampleSpec();
-    spec.components = {{0, {}},
+    ModelDescription desc = modelTestSampleDescription();
+    desc.components = {{0, {}},
                        {45311, ModelTool::rawCollectionRecord({modelTestBlock(3, 7), {}, modelTestBlock(1, 9)})}};
-    const std::vector<u8> bytes = ModelTool::writeModel(spec);
+    const std::vector<u8> bytes = ModelTool::writeModel(desc);
     Qv::MemoryInputStream stream(bytes.data(), static_cast<Qv::s32>(bytes.size()));
     stream.skip(8);
     Qv::ModelMeta meta;
@@ -616,10 +616,10 @@ TEST(SceneModelTest, BasePathComesFromTheFileName)
                  {"pkg.qvp|model.qvm", "pkg.qvp|tex.qvt"},
                  {"a\\b/c\\model.qvm", "a\\b/c\\tex.qvt"},
                  {"", "tex.qvt"}};
-    ModelSpec spec;
-    spec.root = scenetest::testMaterialNode("root", 0, 0);
-    spec.materials = {{0, {}}};
-    const std::vector<u8> bytes = ModelTool::writeModel(spec);
+    ModelDescription desc;
+    desc.root = scenetest::testMaterialNode("root", 0, 0);
+    desc.materials = {{0, {}}};
+    const std::vector<u8> bytes = ModelTool::writeModel(desc);
     for (const Case &c : cases) {
         Model model;
         modelTestLoad(model, bytes, nullptr, c.name);
@@ -630,7 +630,7 @@ TEST(SceneModelTest, BasePathComesFromTheFileName)
 TEST(SceneModelTest, MetaOfALoadedModelMatchesTheLoadOrder)
 {
     Model model;
-    modelTestLoad(model, ModelTool::writeModel(modelTestSampleSpec()));
+    modelTestLoad(model, ModelTool::writeModel(modelTestSampleDescription()));
     Qv::ModelMeta meta;
     model.getModelMeta(meta);
     ASSERT_EQ(meta.m_animatables.getCount(), model.getAnimatables().getCount());
@@ -660,7 +660,7 @@ TEST(SceneModelDeathTest, MetaIndexOfAbsentObjectStops)
 
 TEST(SceneModelDeathTest, LoadingIntoAFilledModelStops)
 {
-    const std::vector<u8> bytes = ModelTool::writeModel(modelTestSampleSpec());
+    const std::vector<u8> bytes = ModelTool::writeModel(modelTestSampleDescription());
     Model model;
     modelTestLoad(model, bytes);
     EXPECT_DEATH(modelTestLoad(model, bytes), "fatal stop.*holds nodes");
@@ -689,15 +689,15 @@ TEST(SceneModelTest, AnimationNodesBindByIndexOrByCategoryAndName)
         Qv::s32 reserved = 0;
         std::vector<Binding> bindings;
     };
-    ModelSpec spec;
-    spec.root.named("root");
-    NodeSpec door1, door2, lamp;
+    ModelDescription desc;
+    desc.root.named("root");
+    NodeDescription door1, door2, lamp;
     door1.named("door");
     door2.named("door");
     lamp.named("lamp");
-    spec.root.add(door1).add(lamp).add(door2);
+    desc.root.add(door1).add(lamp).add(door2);
     Model model;
-    modelTestLoad(model, ModelTool::writeModel(spec));
+    modelTestLoad(model, ModelTool::writeModel(desc));
 
     const Qv::IString door("door"), lampName("lamp"), nobody("nobody");
     const Qv::Fp::AnimationBindingNode nodes[] = {

@@ -21,8 +21,8 @@
 
 namespace {
 
-using ModelTool::ModelSpec;
-using ModelTool::NodeSpec;
+using ModelTool::ModelDescription;
+using ModelTool::NodeDescription;
 using Qv::u32;
 using Qv::u8;
 
@@ -81,32 +81,32 @@ ModelFuzzResult modelFuzzRunInChild(const std::function<void()> &body)
 // A file that uses every part of the format the scene library reads.
 std::vector<u8> modelFuzzBaseFile()
 {
-    ModelSpec spec;
-    spec.flags = 1;
-    spec.exporterWord = 3;
-    spec.exporterBlock1 = {1, 2, 3, 4, 5};
-    spec.exporterBlock2 = {};
-    spec.sphere[3] = 5.0f;
-    spec.materials = {{scenetest::TestMaterial::typeId, scenetest::testMaterialRecord("red", 1)},
+    ModelDescription desc;
+    desc.flags = 1;
+    desc.exporterWord = 3;
+    desc.exporterBlock1 = {1, 2, 3, 4, 5};
+    desc.exporterBlock2 = {};
+    desc.sphere[3] = 5.0f;
+    desc.materials = {{scenetest::TestMaterial::typeId, scenetest::testMaterialRecord("red", 1)},
                       {0, {}},
                       {scenetest::TestMaterial::typeId, scenetest::testMaterialRecord(nullptr, 2)}};
-    spec.components = {{45311, ModelTool::rawCollectionRecord({{9, 8, 7}, {}, {1}})}, {0, {}}};
-    NodeSpec tip = scenetest::testMaterialNode("tip", 2, 1);
+    desc.components = {{45311, ModelTool::rawCollectionRecord({{9, 8, 7}, {}, {1}})}, {0, {}}};
+    NodeDescription tip = scenetest::testMaterialNode("tip", 2, 1);
     tip.applicationBlock = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    NodeSpec left;
+    NodeDescription left;
     left.named("left").translated(1, 0, 0);
     left.userString = "user text";
     left.userData = {5, 6, 7};
     left.add(tip);
-    NodeSpec right;
+    NodeDescription right;
     right.named("right").translated(-1, 0, 0);
     right.hidden = true;
     right.applicationBlock = {42};
     right.add(scenetest::testMaterialNode("rightLeaf", 0, 0));
-    spec.root.named("root");
-    spec.root.add(left).add(right).add(NodeSpec());
-    spec.rootApplicationBlock = {7, 7, 7, 7};
-    return ModelTool::writeModel(spec);
+    desc.root.named("root");
+    desc.root.add(left).add(right).add(NodeDescription());
+    desc.rootApplicationBlock = {7, 7, 7, 7};
+    return ModelTool::writeModel(desc);
 }
 
 // Reads at most eight bytes of each block; the loader skips the rest.

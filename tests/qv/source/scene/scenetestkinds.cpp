@@ -38,28 +38,50 @@ Qv::Fp::Space *TestMaterialNode_creator::create(Qv::InputStream &stream, Qv::Mod
 
 Journal &journal()
 {
-    static Journal j;
+    // Never destroyed: the global material repository deletes test materials
+    // at exit, after the test program's own statics are gone.
+    static Journal &j = *new Journal;
     return j;
 }
 
-TestMaterial::TestMaterial(Qv::InputStream &stream, Qv::ModelMeta &)
+TestMaterial::TestMaterial(Qv::InputStream &stream, Qv::ModelMeta &meta) : TypeInfoableDerived(stream, meta)
 {
-    stream.fread_4ln(m_name);
     tag = stream.fread_u32();
+    m_prototypeHash = stream.fread_u32();
 }
+
+TestMaterial::~TestMaterial() { journal().destroyedMaterials.push_back(nameOf(m_name)); }
+
+void TestMaterial::upload(Qv::GraphicsContext &, bool) { ++uploads; }
+void TestMaterial::removeFrom(Qv::GraphicsContext &) { --uploads; }
 
 Qv::Material *TestMaterial::clone() const
 {
     auto *m = new TestMaterial();
-    m->m_name = m_name;
+    copyTo_(*m);
     m->tag = tag;
+    m->m_prototypeHash = m_prototypeHash;
     m->cloneOf = this;
     return m;
 }
 
+Qv::s32 TestMaterial::sceneRenderPriority() const { return m_priority * 4; }
+Qv::s32 TestMaterial::nPasses(Qv::GraphicsContext &) const { return 1; }
+Qv::s32 TestMaterial::begin(Qv::GraphicsContext &, Qv::s32) const { return 1; }
+Qv::PassParameters_ *TestMaterial::beginPass(Qv::GraphicsContext &, Qv::s32) const { return nullptr; }
+void TestMaterial::setPass(Qv::Graphics &, Qv::PassParameters_ *, const float *, Qv::u32) const {}
+void TestMaterial::endPass(Qv::GraphicsContext &, Qv::s32) const {}
+void TestMaterial::end(Qv::GraphicsContext &, Qv::s32) const {}
+
 void TestMaterial::resolveReferences(Qv::ModelMeta &) { journal().resolvedNodes.push_back("material " + nameOf(m_name)); }
 
 void TestMaterial::changeReferences(const Qv::ModelMeta &, const Qv::ModelMeta &) { ++changeReferencesCalls; }
+
+bool TestMaterial::equals_(const Qv::Material &other) const
+{
+    const auto *o = dynamic_cast<const TestMaterial *>(&other);
+    return o && equals__(other) && o->tag == tag;
+}
 
 TestMaterialNode::TestMaterialNode(Qv::InputStream &stream, Qv::ModelMeta &meta) : TypeInfoableDerived(stream, meta)
 {
@@ -92,30 +114,34 @@ void TestMaterialNode::resolveReferences(Qv::ModelMeta &meta)
     journal().resolvedNodes.push_back(nameOf(getName()));
 }
 
+namespace {
+Qv::Fp::MaterialRepositoryAddHook replacedHook = nullptr;
+}
+
 void installRepositoryHook()
 {
+    replacedHook = Qv::Fp::getMaterialRepositoryAddHook();
     Qv::Fp::setMaterialRepositoryAddHook([](Qv::Material &m, bool notify) {
         journal().repositoryAdds.push_back(nameOf(m.getName()));
         journal().repositoryNotify.push_back(notify);
     });
 }
 
-std::vector<Qv::u8> testMaterialRecord(const char *name, Qv::u32 tag)
+void removeRepositoryHook() { Qv::Fp::setMaterialRepositoryAddHook(replacedHook); }
+
+std::vector<Qv::u8> testMaterialRecord(const char *name, Qv::u32 tag, Qv::u32 prototypeHash, Qv::s32 priority,
+                                       Qv::u8 flags)
 {
     ModelTool::ByteWriter out;
-    if (name) {
-        out.u32_(static_cast<Qv::u32>(std::char_traits<char>::length(name)));
-        out.bytes(name, std::char_traits<char>::length(name));
-    } else {
-        out.u32_(0xFFFFFFFFu);
-    }
+    ModelTool::writeMaterialHead(out, name ? std::optional<std::string>(name) : std::nullopt, priority, flags);
     out.u32_(tag);
+    out.u32_(prototypeHash);
     return out.get();
 }
 
-ModelTool::NodeSpec testMaterialNode(const std::string &name, Qv::u32 materialIndex, Qv::u32 targetIndex)
+ModelTool::NodeDescription testMaterialNode(const std::string &name, Qv::u32 materialIndex, Qv::u32 targetIndex)
 {
-    ModelTool::NodeSpec n;
+    ModelTool::NodeDescription n;
     n.typeId = TestMaterialNode::typeId;
     n.name = name;
     ModelTool::ByteWriter out;
