@@ -111,9 +111,10 @@ std::vector<u8> writeModel(const ModelDescription& model)
     return std::move(out.get());
 }
 
-bool saveModel(const ModelDescription& model, const std::string& path)
+bool saveModel(const ModelDescription& model, const std::string& path) { return saveBytes(writeModel(model), path); }
+
+bool saveBytes(const std::vector<u8>& bytes, const std::string& path)
 {
-    const std::vector<u8> bytes = writeModel(model);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return false;

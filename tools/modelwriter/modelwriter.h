@@ -118,6 +118,8 @@ void writeNode(ByteWriter& out, const NodeDescription& node);
 std::vector<u8> writeModel(const ModelDescription& model);
 // Writes the file; false when it cannot be written.
 bool saveModel(const ModelDescription& model, const std::string& path);
+// Writes the bytes to the file; false when it cannot be written.
+bool saveBytes(const std::vector<u8>& bytes, const std::string& path);
 
 // The head that every material record starts with: s32 name length (-1: no
 // name), the name, s32 scene render priority, u8 flags byte. The kind's own

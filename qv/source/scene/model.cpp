@@ -344,7 +344,8 @@ void tModel<Fp::Tc, 32u>::addToAnimationInstance(const Fp::AnimationBindingNode 
     sink.reserveBindings(count);
     for (s32 k = 0; k < count; ++k) {
         const Fp::AnimationBindingNode &node = nodes[k];
-        if (node.target < Fp::kFirstAnimationCategory) {
+        // Targets compare as signed numbers: a negative one is an index.
+        if (static_cast<s32>(node.target) < static_cast<s32>(Fp::kFirstAnimationCategory)) {
             const s32 t = Fp::checkModelIndex(node.target, m_animatables.getCount(), "animation target index");
             sink.addBinding(*m_animatables[t], node.parameter, k);
             continue;

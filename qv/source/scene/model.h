@@ -40,6 +40,9 @@ public:
 
 namespace Fp {
 
+class Animation;
+class AnimationInstance;
+
 class ModelAppLoader : public tModelAppLoader<Tc>
 {
 };
@@ -138,6 +141,10 @@ public:
     // kinds share) into an empty destination; materials are shared, or cloned
     // with cloneMaterials. Skeletons are cloned; constraints are not copied.
     void copyTo(tModel &destination, u32 flags, bool cloneMaterials) const;
+    // Empties the instance, copies the animation's length, rate and loop mode
+    // into it and binds the animation's nodes that have a channel to this
+    // model's targets.
+    void createAnimationInstance(const Fp::Animation &animation, Fp::AnimationInstance &instance) const;
     // Binds an animation's nodes to this model's targets, in node order.
     void addToAnimationInstance(const Fp::AnimationBindingNode *nodes, s32 count,
                                 Fp::AnimationBindingSink &sink) const;

@@ -16,22 +16,38 @@ namespace {
 constexpr s64 unknownSizeBound = s64(1) << 28;
 
 template<s32 N>
+void toCString(const EmbeddedString<N> &text, char (&message)[N + 1])
+{
+    std::memcpy(message, text.chars(), static_cast<size_t>(text.length()));
+    message[text.length()] = '\0';
+}
+
+template<s32 N>
 [[noreturn]] void stopWith(const EmbeddedString<N> &text)
 {
     char message[N + 1];
-    std::memcpy(message, text.chars(), static_cast<size_t>(text.length()));
-    message[text.length()] = '\0';
+    toCString(text, message);
     fatalStop(message);
 }
 
+const char modelFile[] = "model file";
+
 } // namespace
 
-void stopOnModelFile(const char *what)
+void stopWithMessage(const PureString &message)
 {
-    EmbeddedString<256> text;
-    text.format("model file: %n", what);
+    EmbeddedString<1023> text(message);
     stopWith(text);
 }
+
+void stopOnFile(const char *file, const PureString &what)
+{
+    EmbeddedString<512> text;
+    text.format("%n: %n", file, what);
+    stopWith(text);
+}
+
+void stopOnModelFile(const char *what) { stopOnFile(modelFile, what); }
 
 void stopOnUnknownType(const char *what, u32 id, const char *root)
 {
@@ -71,39 +87,56 @@ s64 modelBytesLeft(InputStream &stream)
     return knownBytesLeft(stream, left) ? left : unknownSizeBound;
 }
 
-s32 readModelCount(InputStream &stream, s32 minBytesEach, const char *what)
+s32 readCheckedCount(InputStream &stream, s32 minBytesEach, const char *file, const char *what)
 {
     const u32 count = stream.fread_u32();
     const s64 left = modelBytesLeft(stream);
     const s64 each = minBytesEach < 1 ? 1 : minBytesEach;
     if (static_cast<s64>(count) > left / each || count > 0x7FFFFFFFu) {
-        EmbeddedString<256> text;
-        text.format("model file: %n %n does not fit in the %n bytes left", what, count, left);
+        EmbeddedString<512> text;
+        text.format("%n: %n %n does not fit in the %n bytes left", file, what, count, left);
         stopWith(text);
     }
     return static_cast<s32>(count);
 }
 
-s32 checkModelLength(InputStream &stream, u64 length, const char *what)
+s32 checkLength(InputStream &stream, u64 length, const char *file, const char *what)
 {
     const s64 left = modelBytesLeft(stream);
     if (length > static_cast<u64>(left) || length > 0x7FFFFFFFu) {
-        EmbeddedString<256> text;
-        text.format("model file: %n %n does not fit in the %n bytes left", what, length, left);
+        EmbeddedString<512> text;
+        text.format("%n: %n %n does not fit in the %n bytes left", file, what, length, left);
         stopWith(text);
     }
     return static_cast<s32>(length);
 }
 
-void skipModelBytes(InputStream &stream, s64 n)
+void skipCheckedBytes(InputStream &stream, s64 n, const char *file)
 {
     if (n <= 0)
         return;
     s64 left = 0;
     // Where the size is unknown the reads after the skip find the end.
-    if ((knownBytesLeft(stream, left) && n > left) || !stream.skip(n))
-        stream.failMustSucceed("model file: a block runs past the end of the data");
+    if ((knownBytesLeft(stream, left) && n > left) || !stream.skip(n)) {
+        EmbeddedString<512> text;
+        text.format("%n: a block runs past the end of the data", file);
+        char message[513];
+        toCString(text, message);
+        stream.failMustSucceed(message);
+    }
 }
+
+s32 readModelCount(InputStream &stream, s32 minBytesEach, const char *what)
+{
+    return readCheckedCount(stream, minBytesEach, modelFile, what);
+}
+
+s32 checkModelLength(InputStream &stream, u64 length, const char *what)
+{
+    return checkLength(stream, length, modelFile, what);
+}
+
+void skipModelBytes(InputStream &stream, s64 n) { skipCheckedBytes(stream, n, modelFile); }
 
 } // namespace Fp
 } // namespace Qv

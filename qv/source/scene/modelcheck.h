@@ -4,6 +4,7 @@
 // byte length that decides an allocation or a skip goes through one of these;
 // a value out of range is the orderly fatal stop with a message that names
 // the field, never a read or write out of bounds.
+#include "base/purestring.h"
 #include "base/qvtypes.h"
 #include "base/typeinfo.h"
 
@@ -54,6 +55,15 @@ s32 checkModelLength(InputStream& stream, u64 length, const char* what);
 // Skips n bytes (also blocks larger than the stream's buffer); a stream that
 // ends first is the fatal stop of a short read.
 void skipModelBytes(InputStream& stream, s64 n);
+
+// The same checks for the engine's other files: file names the file in the
+// messages ("model file", "animation file walk.qva").
+[[noreturn]] void stopOnFile(const char* file, const PureString& what);
+// The fatal stop with a message made elsewhere (cut at 1023 bytes).
+[[noreturn]] void stopWithMessage(const PureString& message);
+s32 readCheckedCount(InputStream& stream, s32 minBytesEach, const char* file, const char* what);
+s32 checkLength(InputStream& stream, u64 length, const char* file, const char* what);
+void skipCheckedBytes(InputStream& stream, s64 n, const char* file);
 
 } // namespace Fp
 } // namespace Qv

@@ -1,49 +1,12 @@
 // After warm-up a frame allocates nothing. Every allocation of this test
-// program passes the counting operators below; only the frames of the test
-// are counted.
+// program passes the counting operators of support/countingnew.h; only the
+// frames of the test are counted.
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "Physics/scene.h"
 #include "Physics/sensor.h"
 #include "physicstest.h"
-
-namespace {
-
-std::atomic<bool> physicsCountAllocations{false};
-std::atomic<long> physicsAllocationCount{0};
-
-void *physicsCountedAllocate(std::size_t size, std::size_t alignment)
-{
-    if (physicsCountAllocations.load(std::memory_order_relaxed))
-        physicsAllocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (size == 0)
-        size = 1;
-    void *p = alignment > alignof(std::max_align_t)
-                  ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
-                  : std::malloc(size);
-    if (!p)
-        throw std::bad_alloc();
-    return p;
-}
-
-} // namespace
-
-void *operator new(std::size_t size) { return physicsCountedAllocate(size, 0); }
-void *operator new[](std::size_t size) { return physicsCountedAllocate(size, 0); }
-void *operator new(std::size_t size, std::align_val_t a) { return physicsCountedAllocate(size, std::size_t(a)); }
-void *operator new[](std::size_t size, std::align_val_t a) { return physicsCountedAllocate(size, std::size_t(a)); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
-void operator delete(void *p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "support/countingnew.h"
 
 namespace {
 
@@ -75,10 +38,10 @@ TEST(PhysicsAllocation, FramesAfterWarmUpAllocateNothing)
     for (int f = 0; f < 10; ++f)
         scene.stepFrame(1.0f / 60.0f);
 
-    physicsAllocationCount = 0;
+    zztest::allocationCount = 0;
     int framesWithBallContacts = 0;
     int framesWithSensor = 0;
-    physicsCountAllocations = true;
+    zztest::countAllocations = true;
     for (int f = 0; f < 200; ++f) {
         scene.preSfx();
         scene.stepFrame(1.0f / 60.0f);
@@ -88,8 +51,8 @@ TEST(PhysicsAllocation, FramesAfterWarmUpAllocateNothing)
         framesWithBallContacts += ballContact ? 1 : 0;
         framesWithSensor += sensor.inside() ? 1 : 0;
     }
-    physicsCountAllocations = false;
-    EXPECT_EQ(physicsAllocationCount.load(), 0);
+    zztest::countAllocations = false;
+    EXPECT_EQ(zztest::allocationCount.load(), 0);
 
     // The scene did meet the floor, the wall, other balls and the sensor meanwhile.
     EXPECT_GT(scene.m_statistics.resolvedContacts, 1000u);
@@ -99,12 +62,12 @@ TEST(PhysicsAllocation, FramesAfterWarmUpAllocateNothing)
 
 TEST(PhysicsAllocation, CountingSeesAllocations)
 {
-    physicsAllocationCount = 0;
-    physicsCountAllocations = true;
+    zztest::allocationCount = 0;
+    zztest::countAllocations = true;
     Qv::DynamicArray<int> array;
     array.add(1);
-    physicsCountAllocations = false;
-    EXPECT_EQ(physicsAllocationCount.load(), 1);
+    zztest::countAllocations = false;
+    EXPECT_EQ(zztest::allocationCount.load(), 1);
 }
 
 } // namespace

@@ -1,0 +1,119 @@
+// Damaged animation files: every mutation of a valid file must end in a load
+// that binds and plays, or in the orderly stop; never in a crash, a hang or
+// a sanitizer report.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/memoryinputstream.h"
+#include "animationtestkinds.h"
+#include "fuzzsupport.h"
+#include "scene/animation.h"
+#include "scene/model.h"
+#include "tools/animwriter/animwriter.h"
+#include "tools/modelwriter/modelwriter.h"
+
+namespace {
+
+using Qv::u32;
+using Qv::u8;
+
+// Every channel kind, clips, the exporter block, targets by index and by name.
+std::vector<u8> animationFuzzBaseFile()
+{
+    const char text[] = R"(length 30
+rate 30
+loop
+clip walk 0 15
+clip run 15 30
+node space child 0 linear-float
+  key 0 0
+  key 30 3
+node index 3 16 list-bool
+  key 0 on
+  key 10 off
+node space child 1 bezier-float
+  segment 0 10 0 0 0 4 0 0
+  segment 10 20 0 0 4 -2 1 0
+node space grandchild 2 tcb-float
+  key 0 0
+  key 10 3 0.2 0.1 0 0.5 0.5
+  key 20 1
+node space other 0 constant-float
+  value 2
+node space other 1 list-float
+  key 0 1
+  key 5 2
+node space other 2 noise-float
+  noise 4660 0.5 1 0 0.5 fractal
+node space root 0 linear-point
+  key 0 1 2 3
+  key 9 3 2 1
+node space child 0 bezier-point
+  segment 0 30 0 0 0 1 0 0  0 30 0 0 1 1 0 0  0 30 0 0 2 1 0 0
+node index 2 0 tcb-point
+  key 0 1 2 3
+  key 5 2 2 2 0 0 0 1 1
+node index 0 0 none
+)";
+    AnimTool::AnimationDescription desc;
+    std::string error;
+    EXPECT_TRUE(AnimTool::parseAnimationText(text, desc, error)) << error;
+    desc.flags |= 2;
+    desc.exporterBlock1 = {1, 2, 3, 4, 5, 6, 7};
+    desc.exporterBlock2 = {9};
+    return AnimTool::writeAnimation(desc);
+}
+
+void animationFuzzLoadAndPlay(const std::vector<u8> &bytes, const std::vector<u8> &modelBytes)
+{
+    Qv::Fp::Model model;
+    Qv::MemoryInputStream modelStream(modelBytes.data(), static_cast<Qv::s32>(modelBytes.size()));
+    model.loadWithHeader("fuzz/model.qvm", modelStream, nullptr, nullptr);
+
+    Qv::Fp::Animation animation;
+    Qv::MemoryInputStream stream(bytes.data(), static_cast<Qv::s32>(bytes.size()));
+    animation.loadableLoad("fuzz/walk.qva", stream, nullptr);
+    (void)animation.findClipIndexByName("walk");
+    Qv::Fp::AnimationInstance instance;
+    model.createAnimationInstance(animation, instance);
+    Qv::Fp::AnimationIterator iterator;
+    iterator.initialize(instance);
+    float sum = 0.0f;
+    for (int frame = 0; frame < 40; ++frame) {
+        const float t = static_cast<float>(frame) * 0.07f - 0.5f;
+        if (frame % 3 == 0)
+            iterator.setToAndApply(t);
+        else
+            iterator.forwardToAndApply(t);
+        for (Qv::Fp::Space *s : model.getSpaces())
+            sum += s->getWorldMatrix().m[12] + (s->getVisible() ? 1.0f : 0.0f);
+    }
+    std::printf("%f\n", static_cast<double>(sum));
+}
+
+// Values that mean something in animation files: ids, counts, categories.
+const std::vector<u32> kAnimationFuzzInteresting = {0,     1,     255,   24,    25,      0xFFFFFFFFu, 0x7FFFFFFFu,
+                                                    12288, 12289, 12290, 12291, 12292,   12293,       12295,
+                                                    12296, 12353, 12354, 12385, 12416,   0x100000,    0x200000,
+                                                    0xCD1A5651u, 64,   7,     6,     0x7F800000u, 0xFFC00000u};
+
+TEST(SceneAnimationFuzzTest, BaseFileLoadsAndPlaysInProcess)
+{
+    testing::internal::CaptureStdout();
+    animationFuzzLoadAndPlay(animationFuzzBaseFile(), scenetest::animationTestModel());
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(SceneAnimationFuzzTest, MutatedFilesLoadOrStopInOrder)
+{
+    const std::vector<u8> model = scenetest::animationTestModel();
+    scenetest::expectMutationsEndInOrder(animationFuzzBaseFile(), kAnimationFuzzInteresting, 1000, 300,
+                                         [&](const std::vector<u8> &bytes, int) {
+                                             animationFuzzLoadAndPlay(bytes, model);
+                                         });
+}
+
+} // namespace
