@@ -9,6 +9,8 @@
 
 #include "base/memoryinputstream.h"
 #include "base/rendererseam.h"
+#include "base/system.h"
+#include "fuzzsupport.h"
 #include "scene/materialrepository.h"
 #include "scene/model.h"
 #include "scenetestkinds.h"
@@ -425,6 +427,27 @@ TEST(SceneMaterialTest, LoadedMaterialsEnterTheGlobalRepository)
     std::vector<std::string> destroyed = scenetest::journal().destroyedMaterials;
     std::sort(destroyed.begin(), destroyed.end());
     EXPECT_EQ(destroyed, (std::vector<std::string>{"blue", "blue", "red"}));
+}
+
+// Engine shutdown releases the global repository; the exit hook finds it
+// empty and frees nothing twice.
+TEST(SceneMaterialTest, EngineShutdownReleasesTheRepository)
+{
+    const scenetest::FuzzResult r = scenetest::runInChild([] {
+        const char *argv[] = {"zoruzoz"};
+        Qv::initializeSystem(1, argv);
+        Qv::materialRepository.cleanup();
+        scenetest::journal().clear();
+        SharedPointer<Material> kept(newMaterial("kept"));
+        Qv::materialRepository.add(*newMaterial("alone"), false);
+        Qv::materialRepository.add(*kept, false);
+        Qv::shutdownSystem();
+        std::printf("count %d, destroyed %zu, kept %d\n", Qv::materialRepository.getCount(),
+                    scenetest::journal().destroyedMaterials.size(), kept->getReferenceCount());
+        std::fflush(stdout);
+    });
+    ASSERT_EQ(r.outcome, scenetest::FuzzOutcome::Loaded) << r.detail;
+    EXPECT_NE(r.detail.find("count 0, destroyed 1, kept 1"), std::string::npos) << r.detail;
 }
 
 } // namespace
