@@ -8,6 +8,7 @@
 
 #include "animwriter.h"
 #include "scene/animationchannel.h"
+#include "textdescription.h"
 
 namespace AnimTool {
 
@@ -403,19 +404,15 @@ bool parseAnimationText(const std::string& text, AnimationDescription& animation
     animation = AnimationDescription();
     Parser parser(animation, error);
     std::istringstream in(text);
-    std::string line;
+    std::istringstream words;
+    std::string kind;
     int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
+    while (TextDescription::nextItem(in, words, kind, number)) {
         parser.setLine(number);
-        const auto hash = line.find('#');
-        if (hash != std::string::npos)
-            line.erase(hash);
-        std::istringstream words(line);
-        std::vector<std::string> w;
+        std::vector<std::string> w{kind};
         for (std::string word; words >> word;)
             w.push_back(word);
-        if (!w.empty() && !parser.line(w))
+        if (!parser.line(w))
             return false;
     }
     parser.setLine(number + 1);

@@ -137,7 +137,36 @@ void readBezierSegment(InputStream &stream, AnimationBezierSegment &s)
     s.c3 = stream.fread_float();
 }
 
-float lerp(float a, float b, float u) { return (1.0f - u) * a + u * b; }
+float interpolate(float a, float b, float u) { return (1.0f - u) * a + u * b; }
+
+Point3_float interpolate(const Point3_float &a, const Point3_float &b, float u)
+{
+    return Point3_float(interpolate(a.x, b.x, u), interpolate(a.y, b.y, u), interpolate(a.z, b.z, u));
+}
+
+// Linear interpolation between keys of .time and .value, clamped at both ends.
+template<class Key>
+auto linearValue(const DynamicArray<Key> &keys, float t)
+{
+    const Key *k = keys.getItems();
+    const s32 n = keys.getCount();
+    const s32 i = Fp::findAnimationKey(k, n, t, [](const Key &key) { return key.time; });
+    if (i < 0)
+        return k[0].value;
+    if (i == n - 1)
+        return k[i].value;
+    const float u = (t - k[i].time) / (k[i + 1].time - k[i].time);
+    return interpolate(k[i].value, k[i + 1].value, u);
+}
+
+// The value of the last key at or before t (the first key's before it).
+template<class Key>
+auto steppedValue(const DynamicArray<Key> &keys, float t)
+{
+    const Key *k = keys.getItems();
+    const s32 i = Fp::findAnimationKey(k, keys.getCount(), t, [](const Key &key) { return key.time; });
+    return k[i < 0 ? 0 : i].value;
+}
 
 // The segment of Bezier segments (of one axis) at key time t: -1 before the
 // first segment, n at or after the end of the last, else the segment.
@@ -319,18 +348,7 @@ AnimationChannel *AnimationChannel_float_Linear_float::clone() const
     return new AnimationChannel_float_Linear_float(*this);
 }
 
-float AnimationChannel_float_Linear_float::value(float t) const
-{
-    const AnimationFloatKey *k = m_keys.getItems();
-    const s32 n = m_keys.getCount();
-    const s32 i = Fp::findAnimationKey(k, n, t, [](const AnimationFloatKey &key) { return key.time; });
-    if (i < 0)
-        return k[0].value;
-    if (i == n - 1)
-        return k[i].value;
-    const float u = (t - k[i].time) / (k[i + 1].time - k[i].time);
-    return lerp(k[i].value, k[i + 1].value, u);
-}
+float AnimationChannel_float_Linear_float::value(float t) const { return linearValue(m_keys, t); }
 
 void AnimationChannel_float_Linear_float::addToValues(float offset) { addToKeyValues(m_keys, offset); }
 
@@ -468,13 +486,7 @@ AnimationChannel *AnimationChannel_float_List_float::clone() const
     return new AnimationChannel_float_List_float(*this);
 }
 
-float AnimationChannel_float_List_float::value(float t) const
-{
-    const AnimationFloatKey *k = m_keys.getItems();
-    const s32 i =
-        Fp::findAnimationKey(k, m_keys.getCount(), t, [](const AnimationFloatKey &key) { return key.time; });
-    return k[i < 0 ? 0 : i].value;
-}
+float AnimationChannel_float_List_float::value(float t) const { return steppedValue(m_keys, t); }
 
 float AnimationChannel_float_List_float::valueState(Pointer &) const { stopUnsupported("valueState"); }
 
@@ -551,20 +563,7 @@ void AnimationChannel_float_Linear_Point3_float::load_(InputStream &stream)
     }
 }
 
-Point3_float AnimationChannel_float_Linear_Point3_float::value(float t) const
-{
-    const Key *k = m_keys.getItems();
-    const s32 n = m_keys.getCount();
-    const s32 i = Fp::findAnimationKey(k, n, t, [](const Key &key) { return key.time; });
-    if (i < 0)
-        return k[0].value;
-    if (i == n - 1)
-        return k[i].value;
-    const float u = (t - k[i].time) / (k[i + 1].time - k[i].time);
-    const Point3_float &a = k[i].value;
-    const Point3_float &b = k[i + 1].value;
-    return Point3_float(lerp(a.x, b.x, u), lerp(a.y, b.y, u), lerp(a.z, b.z, u));
-}
+Point3_float AnimationChannel_float_Linear_Point3_float::value(float t) const { return linearValue(m_keys, t); }
 
 // ---------------------------------------------------------------------------
 // Bezier point
@@ -707,11 +706,6 @@ void AnimationChannel_float_List_bool::cut(float from, float to)
     m_keys = kept;
 }
 
-bool AnimationChannel_float_List_bool::value(float t) const
-{
-    const Key *k = m_keys.getItems();
-    const s32 i = Fp::findAnimationKey(k, m_keys.getCount(), t, [](const Key &key) { return key.time; });
-    return k[i < 0 ? 0 : i].value;
-}
+bool AnimationChannel_float_List_bool::value(float t) const { return steppedValue(m_keys, t); }
 
 } // namespace Qv
