@@ -2,12 +2,14 @@
 // program starts the engine and runs what stands so far on the bundled sample
 // table: its configuration and collision mesh are read from the sample
 // package, and its balls roll under the table's gravity for a number of
-// frames. It prints a short report and shuts the engine down again.
+// frames while a window (or a headless context) is cleared and presented
+// each frame. It prints a short report and shuts the engine down again.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Physics/ball.h"
@@ -16,6 +18,7 @@
 #include "Physics/scene.h"
 #include "Standins/startsound.h"
 #include "_linux/audio/audiooutput.h"
+#include "_linux/display/programdisplay.h"
 #include "base/config.h"
 #include "base/filesystem.h"
 #include "base/format.h"
@@ -52,6 +55,8 @@ Qv::Vector3_float vector3(const Qv::ConfigValue* value, Qv::Vector3_float v)
 
 struct Options {
     int frames = -1;
+    bool headless = false;
+    const char* screenshot = nullptr;
 };
 
 bool parseOptions(int argc, char** argv, Options& options)
@@ -63,6 +68,10 @@ bool parseOptions(int argc, char** argv, Options& options)
             if (!end || *end || n < 0 || n > 1000000)
                 return false;
             options.frames = int(n);
+        } else if (std::strcmp(argv[i], "--headless") == 0) {
+            options.headless = true;
+        } else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
+            options.screenshot = argv[++i];
         } else {
             return false;
         }
@@ -70,7 +79,7 @@ bool parseOptions(int argc, char** argv, Options& options)
     return true;
 }
 
-int runSampleTable(const Options& options)
+int runSampleTable(const Options& options, Qv::ProgramDisplay& display)
 {
     Qv::String configName;
     configName.format("%n|table.cfg", Qv::PureString(tablePackage));
@@ -143,6 +152,10 @@ int runSampleTable(const Options& options)
     long subSteps = 0;
     for (int frame = 1; frame <= frames; ++frame) {
         subSteps += scene.stepFrame(dt);
+        if (!display.frame(frame == frames)) {
+            frames = frame;
+            std::printf("quit requested\n");
+        }
         if (frame % 60 == 0 || frame == frames) {
             std::printf("t=%5.2fs", frame * dt);
             for (const auto& ball : balls)
@@ -168,16 +181,27 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--frames N]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--frames N] [--headless] [--screenshot FILE.png]\n", argv[0]);
         return 2;
     }
     Qv::initializeSystem(argc, argv);
     std::printf("zoruzoz (Linux): engine, platform runtime, table-logic core, ball physics and sound; "
-                "no rendering or menus yet.\n");
+                "a display cleared each frame; no scene rendering or menus yet.\n");
     Qv::Xbox360_::XAudio::initialize_simple();
     playStartSound(tablePackage);
     std::printf("program directory: %s\n", text(Qv::System::getProgramDirectory()).c_str());
-    const int result = runSampleTable(options);
+    Qv::ProgramDisplay display;
+    Qv::ProgramDisplay::Options displayOptions;
+    displayOptions.headless = options.headless;
+    if (!display.open(displayOptions))
+        std::fprintf(stderr, "no display and no headless OpenGL ES context\n");
+    int result = runSampleTable(options, display);
+    std::string reason;
+    if (options.screenshot && !display.saveCapture(options.screenshot, reason)) {
+        std::fprintf(stderr, "screenshot %s: %s\n", options.screenshot, reason.c_str());
+        result = 1;
+    }
+    display.close();
     Qv::shutdownSystem();
     return result;
 }

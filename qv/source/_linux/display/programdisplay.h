@@ -1,0 +1,59 @@
+#pragma once
+// The program's display until the application shell's display manager
+// exists: a window (or, without a display, a headless context) with the
+// engine's display, graphics context and front end, cleared and presented
+// once per frame while the rest of the program runs.
+#include <string>
+#include <vector>
+
+#include "base/qvtypes.h"
+
+namespace Qv {
+
+class Display;
+class Graphics;
+class GraphicsContext;
+class Window;
+
+class ProgramDisplay {
+public:
+    struct Options {
+        bool headless = false;
+        s32 width = 800;
+        s32 height = 480;
+        const char* title = "zoruzoz";
+    };
+
+    ProgramDisplay() = default;
+    ~ProgramDisplay();
+    ProgramDisplay(const ProgramDisplay&) = delete;
+    ProgramDisplay& operator=(const ProgramDisplay&) = delete;
+
+    // Opens a window unless headless is asked or no display is there (then
+    // headless, with a line on standard output saying why). False when not
+    // even a headless context can be made.
+    bool open(const Options& options);
+    void close();
+
+    // One frame: the pending events, a clear, the present. With capture the
+    // frame's pixels are kept before it is presented; a frame that sees the
+    // quit request keeps them too. False once quitting was asked (the window
+    // closed, or an interrupt); without a display only that is looked at.
+    bool frame(bool capture);
+    // Writes the kept frame as a PNG file; false with the reason.
+    bool saveCapture(const char* path, std::string& reason) const;
+
+    bool isHeadless() const { return m_window == nullptr; }
+    GraphicsContext* getContext() const { return m_context; }
+
+private:
+    Window* m_window = nullptr;
+    Display* m_display = nullptr;
+    GraphicsContext* m_context = nullptr;
+    Graphics* m_graphics = nullptr;
+    std::vector<u8> m_capture;
+    s32 m_captureWidth = 0;
+    s32 m_captureHeight = 0;
+};
+
+} // namespace Qv

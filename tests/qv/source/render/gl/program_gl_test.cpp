@@ -1,0 +1,49 @@
+// The program runs headless for a few frames and saves its last frame.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/gl/headlessgl.h"
+#include "support/testsupport.h"
+
+namespace {
+
+// Runs the program with the arguments; its exit code, and what it printed.
+int runProgram(const std::string& arguments, const zztest::TempDir& dir, std::string& output)
+{
+    const std::string log = dir.file("output.txt");
+    const std::string command = std::string("'") + ZZ_PROGRAM_PATH + "' " + arguments + " >'" + log + "' 2>&1";
+    const int status = std::system(command.c_str());
+    output = zztest::readFile(log);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ProgramGlTest, HeadlessRunSavesTheLastFrame)
+{
+    zztest::TempDir dir;
+    const std::string shot = dir.file("shot.png");
+    std::string output;
+    ASSERT_EQ(runProgram("--headless --frames 3 --screenshot '" + shot + "'", dir, output), 0) << output;
+    EXPECT_NE(output.find("3 frames"), std::string::npos) << output;
+    zztest::gl::Image image;
+    ASSERT_TRUE(zztest::gl::loadPng(shot, image)) << output;
+    EXPECT_EQ(image.width, 800);
+    EXPECT_EQ(image.height, 480);
+    // The frame is cleared to the program's background everywhere.
+    for (int y : {0, 240, 479})
+        for (int x : {0, 400, 799})
+            EXPECT_EQ(image.pixelText(x, y), "(24, 48, 96, 255)") << x << ", " << y;
+}
+
+TEST(ProgramGlTest, ScreenshotWithoutAFileIsBadUsage)
+{
+    zztest::TempDir dir;
+    std::string output;
+    EXPECT_EQ(runProgram("--headless --screenshot", dir, output), 2);
+    EXPECT_NE(output.find("usage:"), std::string::npos) << output;
+}
+
+} // namespace
