@@ -6,6 +6,7 @@
 #include "_linux/display/window.h"
 #include "render/display.h"
 #include "render/gles.h"
+#include "scene/materialrepository.h"
 
 namespace Qv {
 
@@ -90,8 +91,11 @@ GraphicsContext::GraphicsContext(Display& display) : m_display(&display), m_stat
     m_view = EAGLView::initWithFrame(frame, &display);
     m_window = gWindow;
     m_active = true;
-    if (!m_view)
-        return; // nothing is shown; the context's GL work has no target
+    if (!m_view) {
+        // Nothing is shown: the context's OpenGL work has no target.
+        createManagers();
+        return;
+    }
 
     if (m_window)
         m_window->setRootView(m_view);
@@ -149,12 +153,19 @@ void GraphicsContext::release()
 }
 
 // The per-context managers of bitmaps and materials, made with the context
-// and given back with it. Both pointers stay null until the bitmap
-// repository and the material repository exist; their managers are created
-// here, and nowhere else.
-void GraphicsContext::createManagers() {}
+// and given back with it. The bitmap manager comes with the bitmap
+// repository; until then its pointer stays null.
+void GraphicsContext::createManagers()
+{
+    delete m_materialManager;
+    m_materialManager = new MaterialManager(*this);
+}
 
-void GraphicsContext::releaseManagers() {}
+void GraphicsContext::releaseManagers()
+{
+    delete m_materialManager;
+    m_materialManager = nullptr;
+}
 
 void GraphicsContext::createQuadIndexBuffer()
 {

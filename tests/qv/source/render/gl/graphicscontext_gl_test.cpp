@@ -13,6 +13,7 @@
 #include "_linux/display/eaglview.h"
 #include "render/display.h"
 #include "render/graphicscontext.h"
+#include "scene/materialrepository.h"
 #include "support/gl/glcalls.h"
 #include "support/gl/headlessgl.h"
 
@@ -192,11 +193,25 @@ TEST(GraphicsContextGlTest, NodesFollowTheSurfaceSlots)
     EXPECT_EQ(Qv::simpleMeshSurfaceRepository.getLastContext(), &context);
 }
 
+bool registeredWithTheMaterialRepository(const Qv::MaterialManager* manager)
+{
+    for (const Qv::MaterialManager* m = Qv::materialRepository.getFirstManager(); m; m = m->m_next)
+        if (m == manager)
+            return true;
+    return false;
+}
+
 TEST(GraphicsContextGlTest, EngineShutdownReleasesTheContext)
 {
     auto gl = std::make_unique<HeadlessContext>();
     ASSERT_TRUE(gl->ok());
     GraphicsContext& context = gl->context();
+    // The context's material manager covers every material of the repository.
+    Qv::MaterialManager* materials = context.getMaterialManager();
+    ASSERT_NE(materials, nullptr);
+    EXPECT_EQ(&materials->getContext(), &context);
+    EXPECT_EQ(materials->getNMaterials(), Qv::materialRepository.getCount());
+    EXPECT_TRUE(registeredWithTheMaterialRepository(materials));
     EXPECT_EQ(Qv::GraphicsDevice::m_graphicsDevices, &context);
     EXPECT_TRUE(context.m_active);
     ASSERT_NE(Qv::eaglTouches, nullptr);
@@ -206,6 +221,8 @@ TEST(GraphicsContextGlTest, EngineShutdownReleasesTheContext)
     EXPECT_EQ(context.getView(), nullptr);
     EXPECT_EQ(context.getQuadIndexBuffer(), 0u);
     EXPECT_EQ(Qv::eaglTouches, nullptr);
+    EXPECT_EQ(context.getMaterialManager(), nullptr);
+    EXPECT_FALSE(registeredWithTheMaterialRepository(materials));
     context.release();
     gl.reset();
     EXPECT_EQ(Qv::GraphicsDevice::m_graphicsDevices, nullptr);
