@@ -232,18 +232,12 @@ private:
                 ++connections;
                 continue;
             }
-            if (from->FindSignal(m_Dictionary.Get(signal).View()) < 0) {
-                message.format("'%n' (%n) has no signal '%n'", from->GetName().View(), from->GetTypeName().View(),
-                               m_Dictionary.Get(signal).View());
-            } else if (to->FindSlot(m_Dictionary.Get(slot).View()) < 0) {
-                message.format("'%n' (%n) has no slot '%n'", to->GetName().View(), to->GetTypeName().View(),
-                               m_Dictionary.Get(slot).View());
-            } else {
-                message = "too many connections";
-            }
-            // An unknown name leaves this connection out; the record is whole,
-            // so the rest can still be read.
-            m_Report.AddError(m_Stream.position(), message);
+            // An unknown name or a refused pair leaves this connection out;
+            // the record is whole, so the rest can still be read.
+            m_Report.AddError(m_Stream.position(),
+                              FRTarget::RefusedConnectionText(from->GetName().View(), *from,
+                                                              m_Dictionary.Get(signal).View(), to->GetName().View(),
+                                                              *to, m_Dictionary.Get(slot).View()));
         }
     }
 

@@ -27,6 +27,7 @@
 //         FR_SLOT_FAMILY("pick", 4, Onpick);                              // pick1..pick4
 //         FR_SIGNAL(s_reached, "reached", "void");
 //         FR_SIGNAL_FAMILY(s_Out, "Out", 8, "Qv::s64");                   // Out1..Out8 = s_Out + 0..7
+//         FR_SIGNAL_FAMILY_FROM(s_Lane, "Lane", 0, 4, "void");            // Lane0..Lane3 = s_Lane + 0..3
 //         FR_INTERFACE(FRAlarmable);
 //         FR_GROUP("SpringAngle_", "SpringStrength_");
 //         desc.m_AutoDumpOrder = 100;                                     // the descriptor itself
@@ -38,12 +39,19 @@
 // pair of member functions (FR_PROP_FN: void Set(const T&), T* Get()), a
 // member array (FR_PROP_FAMILY, one property per element) or a pair of
 // numbered member functions (FR_PROP_FAMILY_FN: void Set(int, const T&),
-// T* Get(int); the number counts from 1). The member's type must be the
-// provider's value type (checked at compile time). Slot handlers take no
-// argument or the value (by const reference or by value); numbered handlers
-// take the number first. A slot's argument type text comes from the handler
-// (FRVoid, bool, Qv::s64, float, FRUcs2, int, FRStr) or is given as a last
-// argument: FR_SLOT("hit", Onhit, "Ball").
+// T* Get(int)). The member's type must be the provider's value type (checked
+// at compile time). Slot handlers take no argument or the value (by const
+// reference or by value); numbered handlers take the number first. A slot's
+// argument type text comes from the handler (FRVoid, bool, Qv::s64, float,
+// FRUcs2, int, FRStr) or is given as a last argument: FR_SLOT("hit", Onhit,
+// "Ball").
+//
+// Numbered families: members are named from the family's first number, 1
+// unless the _FROM form gives another ("Signal0".."Signal255" is
+// FR_SIGNAL_FAMILY_FROM(s_Signal, "Signal", 0, 256, ...)). Numbered setters,
+// getters and handlers receive the member's number as named; element k of a
+// member array is the member numbered first + k. The member index of the
+// descriptors counts from 0 whatever the names.
 //
 // Values of the integer kind are Qv::s64 throughout (providers, slots,
 // signals).
@@ -99,6 +107,27 @@ template<>
 struct FRTypeText<FRStr> {
     static const char* Get() { return "FRStr"; }
 };
+
+// The registered name of a family's value variant: the family name with the
+// variant's suffix, FR_VARIANT_NAME(T, "Switch") is "SwitchINT" for Qv::s64.
+template<class T>
+constexpr const char* FRVariantPick(const char* v, const char* b, const char* i, const char* f, const char* s)
+{
+    if constexpr (std::is_same_v<T, FRVoid>)
+        return v;
+    else if constexpr (std::is_same_v<T, bool>)
+        return b;
+    else if constexpr (std::is_same_v<T, Qv::s64>)
+        return i;
+    else if constexpr (std::is_same_v<T, float>)
+        return f;
+    else {
+        static_assert(std::is_same_v<T, FRUcs2>, "value variants are FRVoid, bool, Qv::s64, float and FRUcs2");
+        return s;
+    }
+}
+#define FR_VARIANT_NAME(T, family)                                                                                     \
+    FRVariantPick<T>(family "VOID", family "BOOL", family "INT", family "FLOAT", family "STRING")
 
 // ---------------------------------------------------------------------------
 // The functions the descriptors call (one small instance per member).
@@ -166,22 +195,22 @@ void* FRFieldGetThunk(FRTarget* node, unsigned)
 {
     return &(static_cast<C*>(node)->*P);
 }
-// Members of a member array by their number (1 for the first element).
-template<class C, auto P>
-void FRArraySetThunk(FRTarget* node, unsigned memberIndex, void* value)
+// Members of a member array by their number (First for the first element).
+template<class C, auto P, unsigned First>
+void FRArraySetThunk(FRTarget* node, unsigned number, void* value)
 {
     typedef typename FRMemberTraits<decltype(P)>::Type A;
     typedef std::remove_extent_t<A> T;
-    if (memberIndex >= 1 && memberIndex <= std::extent_v<A>)
-        (static_cast<C*>(node)->*P)[memberIndex - 1] = *static_cast<const T*>(value);
+    if (number >= First && number - First < std::extent_v<A>)
+        (static_cast<C*>(node)->*P)[number - First] = *static_cast<const T*>(value);
 }
-template<class C, auto P>
-void* FRArrayGetThunk(FRTarget* node, unsigned memberIndex)
+template<class C, auto P, unsigned First>
+void* FRArrayGetThunk(FRTarget* node, unsigned number)
 {
     typedef typename FRMemberTraits<decltype(P)>::Type A;
-    if (memberIndex < 1 || memberIndex > std::extent_v<A>)
+    if (number < First || number - First >= std::extent_v<A>)
         return nullptr;
-    return &(static_cast<C*>(node)->*P)[memberIndex - 1];
+    return &(static_cast<C*>(node)->*P)[number - First];
 }
 template<class C, auto M>
 void* FRMethodGetThunk(FRTarget* node, unsigned memberIndex)
@@ -200,14 +229,14 @@ inline FRSetter FRFieldSetter()
                   "the member's type must be the provider's value type");
     return FRSetter(&FRFieldSetThunk<C, P>);
 }
-template<class C, auto P, class Provider>
+template<class C, auto P, class Provider, unsigned First>
 inline FRSetter FRArraySetter()
 {
     typedef typename FRMemberTraits<decltype(P)>::Type A;
     static_assert(std::is_array_v<A>, "a property family needs a member array");
     static_assert(std::is_same_v<std::remove_extent_t<A>, typename Provider::ValueType>,
                   "the array's element type must be the provider's value type");
-    return FRSetter(&FRArraySetThunk<C, P>);
+    return FRSetter(&FRArraySetThunk<C, P, First>);
 }
 template<class C, auto M, class Provider>
 inline FRSetter FRMethodSetter()
@@ -275,17 +304,20 @@ public:
 
     FRPropertyDesc& AddProperty(const char* name, FRSetter setter, FRGetter getter,
                                 FRPropertyValueProviderBase* provider, int flags);
-    // count members "baseName1".."baseNameN"; their setter and getter carry
-    // the numbers 1..N. Nodes take at most count members of the class.
-    void AddPropertyFamily(const char* baseName, int count, FRSetterFunction setter, FRGetterFunction getter,
-                           FRPropertyValueProviderBase* provider, int flags,
+    // count members named from the first number: "baseName<first>" ..
+    // "baseName<first + count - 1>"; their setters and getters carry those
+    // numbers, their member indices count from 0. Nodes take at most count
+    // members of the class.
+    void AddPropertyFamily(const char* baseName, int first, int count, FRSetterFunction setter,
+                           FRGetterFunction getter, FRPropertyValueProviderBase* provider, int flags,
                            unsigned minVersion = 0, unsigned maxVersion = FRTargetDesc::kAllVersions);
     FRSlotDesc& AddSlot(const char* name, FRSetter handler, const char* argType);
-    void AddSlotFamily(const char* baseName, int count, FRSetterFunction handler, const char* argType);
+    void AddSlotFamily(const char* baseName, int first, int count, FRSetterFunction handler, const char* argType);
     // Returns the new signal's index.
     int AddSignal(const char* name, const char* argType);
-    // Returns the index of the first member; member k is first + k.
-    int AddSignalFamily(const char* baseName, int count, const char* argType);
+    // Returns the index of the first member; member k (named first + k) is
+    // the returned index + k.
+    int AddSignalFamily(const char* baseName, int first, int count, const char* argType);
     void AddInterface(const char* name, int interfaceId, FRInterfaceCastFunction cast);
     void Group(const char* anchor, const char* member);
     // Registers the descriptor.
@@ -393,32 +425,40 @@ private:
     FR_PROP_IMPL_(__COUNTER__, name, (FRMethodSetter<FRSelf, &FRSelf::setter, Provider>()),                            \
                   FRGetter(&FRMethodGetThunk<FRSelf, &FRSelf::getter>), Provider, def, flags)
 
-#define FR_PROP_FAMILY_IMPL_(n, baseName, count, setter, getter, Provider, def, flags)                                 \
+#define FR_PROP_FAMILY_IMPL_(n, baseName, first, count, setter, getter, Provider, def, flags)                          \
     static Provider FR_CAT(frProvider, n);                                                                             \
     FR_CAT(frProvider, n).SetDefaultValue(def);                                                                        \
-    b.AddPropertyFamily(baseName, count, setter, getter, &FR_CAT(frProvider, n), flags)
+    b.AddPropertyFamily(baseName, first, count, setter, getter, &FR_CAT(frProvider, n), flags)
 
-// One property per element of a member array: baseName1 .. baseNameN.
+// One property per element of a member array: baseName1 .. baseNameN, or
+// named from another first number.
 #define FR_PROP_FAMILY(baseName, arrayMember, Provider, def, flags)                                                    \
-    FR_PROP_FAMILY_IMPL_(__COUNTER__, baseName,                                                                        \
+    FR_PROP_FAMILY_FROM(baseName, 1, arrayMember, Provider, def, flags)
+#define FR_PROP_FAMILY_FROM(baseName, first, arrayMember, Provider, def, flags)                                        \
+    FR_PROP_FAMILY_IMPL_(__COUNTER__, baseName, first,                                                                 \
                          static_cast<int>(std::extent_v<FRMemberTraits<decltype(&FRSelf::arrayMember)>::Type>),        \
-                         (FRArraySetter<FRSelf, &FRSelf::arrayMember, Provider>().m_Function),                         \
-                         (&FRArrayGetThunk<FRSelf, &FRSelf::arrayMember>), Provider, def, flags)
+                         (FRArraySetter<FRSelf, &FRSelf::arrayMember, Provider, (first)>().m_Function),                \
+                         (&FRArrayGetThunk<FRSelf, &FRSelf::arrayMember, (first)>), Provider, def, flags)
 // count properties reached through numbered functions.
 #define FR_PROP_FAMILY_FN(baseName, count, setter, getter, Provider, def, flags)                                       \
-    FR_PROP_FAMILY_IMPL_(__COUNTER__, baseName, count,                                                                 \
+    FR_PROP_FAMILY_FN_FROM(baseName, 1, count, setter, getter, Provider, def, flags)
+#define FR_PROP_FAMILY_FN_FROM(baseName, first, count, setter, getter, Provider, def, flags)                           \
+    FR_PROP_FAMILY_IMPL_(__COUNTER__, baseName, first, count,                                                          \
                          (FRMethodSetter<FRSelf, &FRSelf::setter, Provider>().m_Function),                             \
                          (&FRMethodGetThunk<FRSelf, &FRSelf::getter>), Provider, def, flags)
 
 #define FR_SLOT(name, handler, ...)                                                                                    \
     b.AddSlot(name, FRHandler<FRSelf, &FRSelf::handler>(), FRHandlerTypeText<&FRSelf::handler>(__VA_ARGS__))
-#define FR_SLOT_FAMILY(baseName, count, handler, ...)                                                                  \
-    b.AddSlotFamily(baseName, count, FRFamilyHandler<FRSelf, &FRSelf::handler>().m_Function,                          \
+#define FR_SLOT_FAMILY(baseName, count, handler, ...) FR_SLOT_FAMILY_FROM(baseName, 1, count, handler __VA_OPT__(, ) __VA_ARGS__)
+#define FR_SLOT_FAMILY_FROM(baseName, first, count, handler, ...)                                                      \
+    b.AddSlotFamily(baseName, first, count, FRFamilyHandler<FRSelf, &FRSelf::handler>().m_Function,                   \
                     FRFamilyHandlerTypeText<&FRSelf::handler>(__VA_ARGS__))
 
 #define FR_SIGNAL(indexVar, name, argType) FRSelf::indexVar = b.AddSignal(name, argType)
 #define FR_SIGNAL_FAMILY(indexVar, baseName, count, argType)                                                           \
-    FRSelf::indexVar = b.AddSignalFamily(baseName, count, argType)
+    FR_SIGNAL_FAMILY_FROM(indexVar, baseName, 1, count, argType)
+#define FR_SIGNAL_FAMILY_FROM(indexVar, baseName, first, count, argType)                                               \
+    FRSelf::indexVar = b.AddSignalFamily(baseName, first, count, argType)
 
 #define FR_INTERFACE(Iface)                                                                                            \
     b.AddInterface(#Iface, Interface<Iface>::StaticGetInterfaceID(), &FRInterfaceCast<FRSelf, Iface>)

@@ -362,6 +362,7 @@ public:
     int AddConnector(const FRConnector& connector);
     FRConnector& GetConnector(unsigned position) { return m_Connectors[static_cast<Qv::s32>(position)]; }
     int GetConnectorCount() const { return m_Connectors.getCount(); }
+    const Qv::DynamicArray<FRConnector>& GetConnectors() const { return m_Connectors; }
 
     // --- identity, time and randomness
 

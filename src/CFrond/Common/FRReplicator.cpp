@@ -2,39 +2,7 @@
 
 #include "CFrond/Common/FRDeclare.h"
 
-namespace {
-
-template<class T>
-const char* frReplicatorName();
-template<>
-const char* frReplicatorName<FRVoid>()
-{
-    return "ReplicatorVOID";
-}
-template<>
-const char* frReplicatorName<bool>()
-{
-    return "ReplicatorBOOL";
-}
-template<>
-const char* frReplicatorName<Qv::s64>()
-{
-    return "ReplicatorINT";
-}
-template<>
-const char* frReplicatorName<float>()
-{
-    return "ReplicatorFLOAT";
-}
-template<>
-const char* frReplicatorName<FRUcs2>()
-{
-    return "ReplicatorSTRING";
-}
-
-} // namespace
-
-FR_NODE_TEMPLATE_BEGIN((class T), Replicator, (T), frReplicatorName<T>())
+FR_NODE_TEMPLATE_BEGIN((class T), Replicator, (T), FR_VARIANT_NAME(T, "Replicator"))
     FR_SLOT("input", Oninput);
     FR_SIGNAL_FAMILY(s_Signal, "Signal", kSignalCount, FRTypeText<T>::Get());
 FR_NODE_END()
@@ -44,5 +12,9 @@ FR_NODE_TEMPLATE_INSTANCE(Replicator, (bool))
 FR_NODE_TEMPLATE_INSTANCE(Replicator, (Qv::s64))
 FR_NODE_TEMPLATE_INSTANCE(Replicator, (float))
 FR_NODE_TEMPLATE_INSTANCE(Replicator, (FRUcs2))
+
+FR_NODE_BEGIN(StartSignal, "StartSignal")
+    FR_SIGNAL(s_Start, "Start", "void");
+FR_NODE_END()
 
 void FRLinkCoreNodeTypes() {}

@@ -5,10 +5,12 @@
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/Common/FREngine.h"
 #include "CFrond/Common/FRValueProviders.h"
+#include "base/format.h"
 #include "base/qvstring.h"
 #include "base/syserror.h"
 
 thread_local FRBlockAllocator* FRTarget::m_Allocator = nullptr;
+constinit thread_local FREmissionNesting g_FREmissionNesting __attribute__((tls_model("initial-exec"))) = {0};
 
 // ---------------------------------------------------------------------------
 // BitField
@@ -41,7 +43,7 @@ template class BitField<1024>;
 FRTarget::FRTarget()
     : m_Engine(nullptr), m_Desc(nullptr), m_PhaseFlags(0), m_RefCount(0), m_PostPostLoadPriority(0),
       m_ResetPriority(kDefaultResetPriority), m_MemberCount(0), m_TableIndex(kNoIndex), m_Connections(nullptr),
-      m_ConnectionCount(0)
+      m_ConnectionCount(0), m_ConnectorTable(nullptr)
 {
 }
 
@@ -114,6 +116,7 @@ void FRTarget::Setup(FREngine* engine, FRTargetDesc* desc, int memberCount, cons
 {
     m_Engine = engine;
     m_Desc = desc;
+    m_ConnectorTable = engine ? &engine->GetConnectors() : nullptr;
     m_Name.Set(name);
     // A count from a type name may exceed the member arrays the class
     // indexes: keep it within the class's limit.
@@ -267,16 +270,7 @@ const FRStr& FRTarget::GetTypeName() const
 // ---------------------------------------------------------------------------
 // Signals
 
-const FRConnector& FRTarget::GetConnection(unsigned signalIndex) const
-{
-    static const FRConnector s_Empty;
-    if (signalIndex < static_cast<unsigned>(m_ConnectionCount)) {
-        const unsigned entry = m_Connections[signalIndex];
-        if (entry != kUnconnected && static_cast<Qv::s32>(entry) < m_Engine->GetConnectorCount())
-            return m_Engine->GetConnector(entry);
-    }
-    return s_Empty;
-}
+const FRConnector FRTarget::s_EmptyConnection;
 
 void* FRTarget::VoidPayload()
 {
@@ -284,6 +278,38 @@ void* FRTarget::VoidPayload()
     // fed by a signal without one reads zeros, never past the payload.
     alignas(16) static unsigned char s_Zero[32] = {};
     return s_Zero;
+}
+
+bool FRTarget::IsConnectable(const FRStr& signalType, const FRStr& slotType)
+{
+    if (signalType == slotType || slotType == "void")
+        return true;
+    return signalType == "void" &&
+           (slotType == "bool" || slotType == "Qv::s64" || slotType == "float" || slotType == "FRUcs2");
+}
+
+Qv::String FRTarget::RefusedConnectionText(const Qv::PureString& sourceName, const FRTarget& source,
+                                           const Qv::PureString& signal, const Qv::PureString& targetName,
+                                           const FRTarget& target, const Qv::PureString& slot)
+{
+    Qv::String message;
+    const int signalIndex = source.FindSignal(signal);
+    const int slotIndex = target.FindSlot(slot);
+    if (signalIndex < 0) {
+        message.format("'%n' (%n) has no signal '%n'", sourceName, source.GetTypeName().View(), signal);
+    } else if (slotIndex < 0) {
+        message.format("'%n' (%n) has no slot '%n'", targetName, target.GetTypeName().View(), slot);
+    } else {
+        const FRStr& from = source.GetSignal(static_cast<unsigned>(signalIndex)).m_ArgType;
+        const FRStr& to = target.GetSlot(static_cast<unsigned>(slotIndex)).m_ArgType;
+        if (!IsConnectable(from, to)) {
+            const Qv::FormatParameter names[] = {sourceName, signal, from.View(), targetName, slot, to.View()};
+            message.formatv("'%n'.%n (%n) cannot feed '%n'.%n (%n)", 6, names);
+        } else {
+            message = "too many connections";
+        }
+    }
+    return message;
 }
 
 bool FRTarget::Connect(FRTarget* source, const FRSignalDesc& signal, FRTarget* target, const FRSlotDesc& slot,
@@ -295,8 +321,12 @@ bool FRTarget::Connect(FRTarget* source, const FRSignalDesc& signal, FRTarget* t
     if (!engine || signal.m_Index >= source->m_ConnectionCount || !target->m_Desc ||
         slot.m_Index >= target->m_Desc->m_Slots.getCount())
         return false;
+    // The types and the handler as the two classes declare them.
+    const FRSlotDesc& own = target->m_Desc->m_Slots[slot.m_Index];
+    if (own.m_Handler.IsEmpty() || !IsConnectable(source->m_Desc->m_Signals[signal.m_Index].m_ArgType, own.m_ArgType))
+        return false;
     const int position = engine->AddConnector(
-        FRConnector(target, static_cast<unsigned>(signal.m_Index), static_cast<unsigned>(slot.m_Index)));
+        FRConnector(target, static_cast<unsigned>(signal.m_Index), static_cast<unsigned>(slot.m_Index), own.m_Handler));
     if (position < 0)
         return false;
     source->m_Connections[signal.m_Index] = static_cast<Qv::u16>(position);
@@ -333,6 +363,18 @@ bool FRTarget::IsPropertySerializable(const FRPropertyDesc& property, unsigned v
 {
     return IsPropertySerializable(property) && property.m_MemberIndex < static_cast<int>(m_MemberCount) &&
            property.IsSaved() && m_Desc->IsInVersion(version) && property.IsInVersion(version);
+}
+
+bool FRTarget::IsHotseatSaveMode() const
+{
+    return m_Engine && m_Engine->CheckUserFlag(FRStr::Ref("HotseatSaveMode"));
+}
+
+bool FRTarget::IsHotseatSerializable(const FRPropertyDesc& property, bool skipHotseat) const
+{
+    if (!property.IsSaved())
+        return false;
+    return !skipHotseat || !IsHotseatSaveMode();
 }
 
 int FRTarget::GetSerializableProprtyNum(unsigned version)

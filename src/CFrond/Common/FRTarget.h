@@ -32,22 +32,41 @@ namespace Qv {
 class String;
 } // namespace Qv
 
-// One signal connection: the target node and the slot the signal reaches.
+// The signal emissions in progress on the current thread (FRConnector::
+// _Call). Logic whose signals loop back (a replicator feeding its own input,
+// a cycle of routers) would nest until the stack overflows, and with fan-out
+// branch on for ever: once kMaxDepth emissions are nested, every further
+// emission is dropped until the outermost one returns. Valid tables stay far
+// below the bound. One word: the depth, with kDropping added while emissions
+// are dropped (which keeps it above the bound until the outermost returns).
+struct FREmissionNesting {
+    enum { kMaxDepth = 2048, kDropping = 1 << 30 };
+    int m_Depth;
+};
+// Initial-exec: the libraries are linked at start-up, and a counter read on
+// every emission must not cost a call.
+extern constinit thread_local FREmissionNesting g_FREmissionNesting __attribute__((tls_model("initial-exec")));
+
+// One signal connection: the target node and the slot the signal reaches,
+// with the slot's handler kept at hand (descriptors never change once built;
+// a connector with a target always has a handler).
 class FRConnector {
 public:
     FRConnector() : m_Target(nullptr), m_SignalIndex(0), m_SlotIndex(0) {}
-    FRConnector(FRTarget* target, unsigned signalIndex, unsigned slotIndex)
-        : m_Target(target), m_SignalIndex(static_cast<Qv::u16>(signalIndex)),
+    FRConnector(FRTarget* target, unsigned signalIndex, unsigned slotIndex, const FRSetter& handler)
+        : m_Target(target), m_Handler(handler), m_SignalIndex(static_cast<Qv::u16>(signalIndex)),
           m_SlotIndex(static_cast<Qv::u16>(slotIndex))
     {
     }
 
     // Calls the handler of the target's slot with the target and the value;
-    // an unconnected connector does nothing.
+    // an unconnected connector does nothing, and neither does an emission
+    // beyond the nesting bound (FREmissionNesting).
     inline void _Call(void* value) const;
     void _Call(const FRTarget* source, void* value) const { _Call(value); }
 
     FRTarget* m_Target;
+    FRSetter m_Handler; // the handler of the target's slot
     Qv::u16 m_SignalIndex;
     Qv::u16 m_SlotIndex;
 };
@@ -228,11 +247,27 @@ public:
     // --- signals
 
     // The connector of the signal, or the shared empty connector for an index
-    // out of range or an unconnected signal.
-    const FRConnector& GetConnection(unsigned signalIndex) const;
+    // out of range or an unconnected signal (whose entry, 0xFFFF, is never
+    // below the table's count).
+    const FRConnector& GetConnection(unsigned signalIndex) const
+    {
+        if (signalIndex < static_cast<unsigned>(m_ConnectionCount)) {
+            const unsigned entry = m_Connections[signalIndex];
+            if (entry < static_cast<unsigned>(m_ConnectorTable->getCount()))
+                return m_ConnectorTable->getItems()[entry];
+        }
+        return s_EmptyConnection;
+    }
+    // Fires a signal with the payload at the address: a value of the
+    // signal's argument type, or VoidPayload() for a signal that carries
+    // nothing.
+    void EmitPayload(int signalIndex, void* payload) const
+    {
+        GetConnection(static_cast<unsigned>(signalIndex))._Call(payload);
+    }
     // Fires a signal that carries nothing: the slot gets the address of a
     // zeroed payload (large enough for any basic value kind).
-    void EmitSignal(int signalIndex) { GetConnection(static_cast<unsigned>(signalIndex))._Call(VoidPayload()); }
+    void EmitSignal(int signalIndex) { EmitPayload(signalIndex, VoidPayload()); }
     // Fires a signal with a value of its argument type. Numbers must be of
     // the signal kinds' own types, so that a literal 5 cannot reach an
     // integer slot as 4 bytes where it reads 8.
@@ -242,7 +277,7 @@ public:
         static_assert(!std::is_arithmetic_v<T> || std::is_same_v<T, bool> || std::is_same_v<T, Qv::s64> ||
                           std::is_same_v<T, float>,
                       "signal values are bool, Qv::s64, float, FRUcs2 or pointers: convert the number first");
-        GetConnection(static_cast<unsigned>(signalIndex))._Call(const_cast<T*>(&value));
+        EmitPayload(signalIndex, const_cast<T*>(&value));
     }
     // Fires the named signal; a name the type lacks reaches the empty
     // connector.
@@ -256,14 +291,28 @@ public:
     // Connects a signal of source to a slot of target: the connector is
     // appended to the engine's table and the source's entry for the signal
     // refers to it (a later connect of the same signal replaces it).
-    // Negative indices, unknown names and missing nodes connect nothing. The
-    // position callers pass is the new connector's position in the table;
-    // the entry always refers to the connector actually appended.
+    // Negative indices, unknown names, missing nodes and argument types that
+    // do not fit (IsConnectable) connect nothing. The position callers pass
+    // is the new connector's position in the table; the entry always refers
+    // to the connector actually appended.
     static bool Connect(FRTarget* source, const FRSignalDesc& signal, FRTarget* target, const FRSlotDesc& slot,
                         unsigned position);
     static bool Connect(FRTarget* source, const Qv::PureString& signal, FRTarget* target,
                         const Qv::PureString& slot, unsigned position = 0);
     static bool Connect(FRTarget* source, int signal, FRTarget* target, int slot, unsigned position = 0);
+    // Whether a signal of one argument type may feed a slot of another: equal
+    // types; any signal into a slot that takes nothing ("void"); a signal
+    // that carries nothing into a "bool", "Qv::s64", "float" or "FRUcs2"
+    // slot, which then reads a zeroed value (EmitSignal passes a zeroed
+    // payload wide enough for each). Any other pair would make the handler
+    // read its value as a type it is not.
+    static bool IsConnectable(const FRStr& signalType, const FRStr& slotType);
+    // Why Connect refuses the named signal and slot of two nodes (the texts
+    // name the nodes as given): a missing signal or slot, argument types
+    // that do not fit, or a full connection table.
+    static Qv::String RefusedConnectionText(const Qv::PureString& sourceName, const FRTarget& source,
+                                            const Qv::PureString& signal, const Qv::PureString& targetName,
+                                            const FRTarget& target, const Qv::PureString& slot);
     int GetConnectionCount() const { return m_ConnectionCount; }
     // The connector position stored for a signal (kUnconnected when none).
     unsigned GetConnectionEntry(unsigned signalIndex) const
@@ -283,6 +332,15 @@ public:
     bool IsPropertySerializable(const FRPropertyDesc& property, unsigned version);
     // The number of properties for which the versioned test holds.
     int GetSerializableProprtyNum(unsigned version);
+    // Whether the host is storing or restoring a player's snapshot: the
+    // engine's user flag "HotseatSaveMode".
+    bool IsHotseatSaveMode() const;
+    // The hot-seat rule of classes with a skip-hot-seat flag, for their
+    // IsPropertySerializable: a property without the saved flag never; else
+    // always outside hot-seat saves, and during them only when the node's
+    // flag is clear (so a skipping node keeps its values across a change of
+    // player while the stored table state still holds them).
+    bool IsHotseatSerializable(const FRPropertyDesc& property, bool skipHotseat) const;
     // Every property (only those the virtual test accepts when the flag is
     // set) back to its default.
     void SetPropertiesToDefault(bool onlySerializable);
@@ -350,12 +408,26 @@ protected:
     FRStr m_Name;
     Qv::u16* m_Connections; // in the engine's block memory
     int m_ConnectionCount;
+    // The engine's connector table, read on every emission (kept here so
+    // that node code reaches it without the engine's class).
+    const Qv::DynamicArray<FRConnector>* m_ConnectorTable;
+
+    static const FRConnector s_EmptyConnection;
 };
 
 inline void FRConnector::_Call(void* value) const
 {
-    if (m_Target)
-        m_Target->GetDesc()->m_Slots.getItems()[m_SlotIndex].m_Handler._Call(m_Target, value);
+    if (!m_Target)
+        return;
+    int& depth = g_FREmissionNesting.m_Depth;
+    if (depth >= FREmissionNesting::kMaxDepth) {
+        depth |= FREmissionNesting::kDropping;
+        return;
+    }
+    ++depth;
+    m_Handler.m_Function(m_Target, m_Handler.m_MemberIndex, value);
+    if (--depth == FREmissionNesting::kDropping)
+        depth = 0;
 }
 
 // A counted pointer to a node (or any object with AddRef and RemoveRef):

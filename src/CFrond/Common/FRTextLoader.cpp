@@ -179,14 +179,7 @@ public:
             ++m_Connections;
             return;
         }
-        Qv::String message;
-        if (from->FindSignal(signal) < 0)
-            message.format("'%n' (%n) has no signal '%n'", source, from->GetTypeName().View(), signal);
-        else if (to->FindSlot(slot) < 0)
-            message.format("'%n' (%n) has no slot '%n'", target, to->GetTypeName().View(), slot);
-        else
-            message = "too many connections";
-        m_Report.AddError(line, message);
+        m_Report.AddError(line, FRTarget::RefusedConnectionText(source, *from, signal, target, *to, slot));
     }
 
     void OnCreateRefused(Qv::s64) override { m_NodesFailed = true; }

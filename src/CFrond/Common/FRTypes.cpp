@@ -446,15 +446,15 @@ void FRDescBuilder::LimitMembers(int count)
         m_Desc.m_MemberLimit = count;
 }
 
-void FRDescBuilder::AddPropertyFamily(const char* baseName, int count, FRSetterFunction setter,
+void FRDescBuilder::AddPropertyFamily(const char* baseName, int first, int count, FRSetterFunction setter,
                                       FRGetterFunction getter, FRPropertyValueProviderBase* provider, int flags,
                                       unsigned minVersion, unsigned maxVersion)
 {
     const FRStr base = FRStr::Ref(baseName);
     for (int k = 0; k < count; ++k) {
-        m_Desc.m_Properties.add(FRPropertyDesc(m_Desc.m_Properties.getCount(), base, k, FamilyName(baseName, k + 1),
-                                               FRSetter(setter, static_cast<unsigned>(k + 1)),
-                                               FRGetter(getter, static_cast<unsigned>(k + 1)), provider, flags,
+        const unsigned number = static_cast<unsigned>(first + k);
+        m_Desc.m_Properties.add(FRPropertyDesc(m_Desc.m_Properties.getCount(), base, k, FamilyName(baseName, first + k),
+                                               FRSetter(setter, number), FRGetter(getter, number), provider, flags,
                                                minVersion, maxVersion));
     }
     LimitMembers(count);
@@ -466,12 +466,13 @@ FRSlotDesc& FRDescBuilder::AddSlot(const char* name, FRSetter handler, const cha
     return m_Desc.m_Slots.add(FRSlotDesc(m_Desc.m_Slots.getCount(), n, -1, n, handler, FRStr::Ref(argType)));
 }
 
-void FRDescBuilder::AddSlotFamily(const char* baseName, int count, FRSetterFunction handler, const char* argType)
+void FRDescBuilder::AddSlotFamily(const char* baseName, int first, int count, FRSetterFunction handler,
+                                  const char* argType)
 {
     const FRStr base = FRStr::Ref(baseName);
     for (int k = 0; k < count; ++k) {
-        m_Desc.m_Slots.add(FRSlotDesc(m_Desc.m_Slots.getCount(), base, k, FamilyName(baseName, k + 1),
-                                      FRSetter(handler, static_cast<unsigned>(k + 1)), FRStr::Ref(argType)));
+        m_Desc.m_Slots.add(FRSlotDesc(m_Desc.m_Slots.getCount(), base, k, FamilyName(baseName, first + k),
+                                      FRSetter(handler, static_cast<unsigned>(first + k)), FRStr::Ref(argType)));
     }
     LimitMembers(count);
 }
@@ -484,16 +485,16 @@ int FRDescBuilder::AddSignal(const char* name, const char* argType)
     return index;
 }
 
-int FRDescBuilder::AddSignalFamily(const char* baseName, int count, const char* argType)
+int FRDescBuilder::AddSignalFamily(const char* baseName, int first, int count, const char* argType)
 {
     const FRStr base = FRStr::Ref(baseName);
-    const int first = m_Desc.m_Signals.getCount();
+    const int index = m_Desc.m_Signals.getCount();
     for (int k = 0; k < count; ++k) {
-        m_Desc.m_Signals.add(
-            FRSignalDesc(m_Desc.m_Signals.getCount(), base, k, FamilyName(baseName, k + 1), FRStr::Ref(argType)));
+        m_Desc.m_Signals.add(FRSignalDesc(m_Desc.m_Signals.getCount(), base, k, FamilyName(baseName, first + k),
+                                          FRStr::Ref(argType)));
     }
     LimitMembers(count);
-    return first;
+    return index;
 }
 
 void FRDescBuilder::AddInterface(const char* name, int interfaceId, FRInterfaceCastFunction cast)

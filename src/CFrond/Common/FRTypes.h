@@ -24,7 +24,8 @@ class FRPropertyValueProviderBase;
 
 // How a member of a node is reached: a function of the node class (made by
 // the declaration helper from a member, a member function or a member array)
-// and the number of the member within its numbered family (1 for the first),
+// and the number of the member within its numbered family (as the member is
+// named: 1 for the first unless the family counts from another number),
 // or kNoIndex for a plain member.
 typedef void (*FRSetterFunction)(FRTarget* node, unsigned memberIndex, void* value);
 typedef void* (*FRGetterFunction)(FRTarget* node, unsigned memberIndex);

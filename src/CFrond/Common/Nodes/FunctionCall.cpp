@@ -41,22 +41,6 @@ void FRPendingCallParseStop(const Qv::PureString& text)
     Qv::fatalStop("logic file: a pending call (\"CallInProgress\" or \"Queue\") has no text form");
 }
 
-namespace {
-
-// The hot-seat rule shared by functions and callers: saved properties only,
-// and while the host stores a player's snapshot, none of a node that skips
-// hot-seat saves.
-bool FRSubroutineSerializable(FREngine* engine, const FRPropertyDesc& property, bool skipHotseat)
-{
-    if (!property.IsSaved())
-        return false;
-    if (engine && engine->CheckUserFlag(FRStr::Ref("HotseatSaveMode")))
-        return !skipHotseat;
-    return true;
-}
-
-} // namespace
-
 int FunctionCallerBase::StartCall()
 {
     if (maxConcurrency < Called) {
@@ -69,7 +53,7 @@ int FunctionCallerBase::StartCall()
 
 bool FunctionCallerBase::IsPropertySerializable(const FRPropertyDesc& property)
 {
-    return FRSubroutineSerializable(m_Engine, property, GetCallSkipHotSeat());
+    return IsHotseatSerializable(property, GetCallSkipHotSeat());
 }
 
 void FunctionCallerBase::Reset()
@@ -79,7 +63,7 @@ void FunctionCallerBase::Reset()
 
 bool FunctionCallBase::IsPropertySerializable(const FRPropertyDesc& property)
 {
-    return FRSubroutineSerializable(m_Engine, property, SkipHotseat);
+    return IsHotseatSerializable(property, SkipHotseat);
 }
 
 // The roots only serve as bases: a logic file cannot make nodes of them.

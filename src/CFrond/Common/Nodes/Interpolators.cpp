@@ -16,11 +16,6 @@ float frReachThreshold(float epsilon)
     return epsilon * 60.0f / rate;
 }
 
-bool frHotseatMode(FRTarget& node)
-{
-    return node.GetEngine() && node.GetEngine()->CheckUserFlag(FRStr::Ref("HotseatSaveMode"));
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -73,7 +68,7 @@ bool Interpolator::IsPropertySerializable(const FRPropertyDesc& property)
 {
     if (!property.IsSaved())
         return false;
-    if (!frHotseatMode(*this))
+    if (!IsHotseatSaveMode())
         return true;
     if (skipHotSeat)
         return false;
@@ -227,7 +222,7 @@ bool InterpolatorNG::PostLoad()
     if (!metricInstance)
         MakeMetricInstance();
     metricInstance->Init(range_min, range_max);
-    if (frHotseatMode(*this) ? PositionVsHotseat_SmartWorkaround : (m_Engine && m_Engine->GetLogicVersion() < 6))
+    if (IsHotseatSaveMode() ? PositionVsHotseat_SmartWorkaround : (m_Engine && m_Engine->GetLogicVersion() < 6))
         Check();
     return false;
 }
@@ -236,7 +231,7 @@ bool InterpolatorNG::IsPropertySerializable(const FRPropertyDesc& property)
 {
     if (!property.IsSaved())
         return false;
-    if (!frHotseatMode(*this))
+    if (!IsHotseatSaveMode())
         return true;
     if (skipHotSeat)
         return false;

@@ -8,16 +8,6 @@
 
 namespace {
 
-bool frNumberSerializable(FRTarget& node, const FRPropertyDesc& property, bool skipHotseat)
-{
-    if (!property.IsSaved())
-        return false;
-    FREngine* engine = node.GetEngine();
-    if (engine && engine->CheckUserFlag(FRStr::Ref("HotseatSaveMode")))
-        return !skipHotseat;
-    return true;
-}
-
 // The set of a number node: "old" (when the previous value was set and
 // differs), "setted", then "changed" when the value (which a handler of
 // "setted" may have set again) differs from the previous one.
@@ -117,7 +107,7 @@ FR_NODE_END()
 
 bool IntNumber::IsPropertySerializable(const FRPropertyDesc& property)
 {
-    return frNumberSerializable(*this, property, skipHotseat);
+    return IsHotseatSerializable(property, skipHotseat);
 }
 
 void IntNumber::PlainSet(Qv::s64 v)
@@ -199,7 +189,7 @@ FR_NODE_END()
 
 bool FloatNumber::IsPropertySerializable(const FRPropertyDesc& property)
 {
-    return frNumberSerializable(*this, property, skipHotseat);
+    return IsHotseatSerializable(property, skipHotseat);
 }
 
 Qv::s32 FloatNumber::GetState()

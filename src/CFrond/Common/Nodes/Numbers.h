@@ -69,6 +69,9 @@ class IntNumber : public NumberBaseINT {
     void PlainSet(Qv::s64 v);
 };
 
+// References to an IntNumber (or a node of a derived class).
+FR_OBJECT_PVP(FRObjectPVPIntNumber, IntNumber, "IntNumber");
+
 class FloatNumber : public NumberBaseFLOAT {
     FR_NODE(FloatNumber, NumberBaseFLOAT);
 
@@ -115,3 +118,6 @@ class FloatNumber : public NumberBaseFLOAT {
 
     void PlainSet(float v);
 };
+
+// References to a FloatNumber (or a node of a derived class).
+FR_OBJECT_PVP(FRObjectPVPFloatNumber, FloatNumber, "FloatNumber");

@@ -25,16 +25,6 @@ void frRangedSet(N& node, T v)
     }
 }
 
-bool frRangedSerializable(FRTarget& node, const FRPropertyDesc& property, bool skipHotseat)
-{
-    if (!property.IsSaved())
-        return false;
-    FREngine* engine = node.GetEngine();
-    if (engine && engine->CheckUserFlag(FRStr::Ref("HotseatSaveMode")))
-        return !skipHotseat;
-    return true;
-}
-
 } // namespace
 
 #define FR_RANGED_MEMBERS(Provider, zero)                                                                              \
@@ -63,7 +53,7 @@ void IntRangedNumber::Initialize()
 
 bool IntRangedNumber::IsPropertySerializable(const FRPropertyDesc& property)
 {
-    return frRangedSerializable(*this, property, skipHotseat);
+    return IsHotseatSerializable(property, skipHotseat);
 }
 
 void IntRangedNumber::Reset()
@@ -137,7 +127,7 @@ void FloatRangedNumber::Initialize()
 
 bool FloatRangedNumber::IsPropertySerializable(const FRPropertyDesc& property)
 {
-    return frRangedSerializable(*this, property, skipHotseat);
+    return IsHotseatSerializable(property, skipHotseat);
 }
 
 void FloatRangedNumber::Reset()

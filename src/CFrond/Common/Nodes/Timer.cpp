@@ -151,11 +151,7 @@ bool Timer::PostLoad()
 
 bool Timer::IsPropertySerializable(const FRPropertyDesc& property)
 {
-    if (!property.IsSaved())
-        return false;
-    if (m_Engine && m_Engine->CheckUserFlag(FRStr::Ref("HotseatSaveMode")))
-        return !skipHotseat;
-    return true;
+    return IsHotseatSerializable(property, skipHotseat);
 }
 
 FR_NODE_BEGIN(Timer, "Timer")
