@@ -229,6 +229,12 @@ inline FRSetter FRFieldSetter()
                   "the member's type must be the provider's value type");
     return FRSetter(&FRFieldSetThunk<C, P>);
 }
+// The number of elements of a member array.
+template<auto P>
+constexpr int FRArrayCount()
+{
+    return static_cast<int>(std::extent_v<typename FRMemberTraits<decltype(P)>::Type>);
+}
 template<class C, auto P, class Provider, unsigned First>
 inline FRSetter FRArraySetter()
 {
@@ -436,7 +442,7 @@ private:
     FR_PROP_FAMILY_FROM(baseName, 1, arrayMember, Provider, def, flags)
 #define FR_PROP_FAMILY_FROM(baseName, first, arrayMember, Provider, def, flags)                                        \
     FR_PROP_FAMILY_IMPL_(__COUNTER__, baseName, first,                                                                 \
-                         static_cast<int>(std::extent_v<FRMemberTraits<decltype(&FRSelf::arrayMember)>::Type>),        \
+                         FRArrayCount<&FRSelf::arrayMember>(),                                                 \
                          (FRArraySetter<FRSelf, &FRSelf::arrayMember, Provider, (first)>().m_Function),                \
                          (&FRArrayGetThunk<FRSelf, &FRSelf::arrayMember, (first)>), Provider, def, flags)
 // count properties reached through numbered functions.
@@ -449,7 +455,8 @@ private:
 
 #define FR_SLOT(name, handler, ...)                                                                                    \
     b.AddSlot(name, FRHandler<FRSelf, &FRSelf::handler>(), FRHandlerTypeText<&FRSelf::handler>(__VA_ARGS__))
-#define FR_SLOT_FAMILY(baseName, count, handler, ...) FR_SLOT_FAMILY_FROM(baseName, 1, count, handler __VA_OPT__(, ) __VA_ARGS__)
+#define FR_SLOT_FAMILY(baseName, count, handler, ...)                                                                  \
+    FR_SLOT_FAMILY_FROM(baseName, 1, count, handler __VA_OPT__(, ) __VA_ARGS__)
 #define FR_SLOT_FAMILY_FROM(baseName, first, count, handler, ...)                                                      \
     b.AddSlotFamily(baseName, first, count, FRFamilyHandler<FRSelf, &FRSelf::handler>().m_Function,                   \
                     FRFamilyHandlerTypeText<&FRSelf::handler>(__VA_ARGS__))

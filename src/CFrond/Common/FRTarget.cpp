@@ -303,7 +303,9 @@ Qv::String FRTarget::RefusedConnectionText(const Qv::PureString& sourceName, con
         const FRStr& from = source.GetSignal(static_cast<unsigned>(signalIndex)).m_ArgType;
         const FRStr& to = target.GetSlot(static_cast<unsigned>(slotIndex)).m_ArgType;
         if (!IsConnectable(from, to)) {
-            const Qv::FormatParameter names[] = {sourceName, signal, from.View(), targetName, slot, to.View()};
+            const Qv::PureString fromText = from.View();
+            const Qv::PureString toText = to.View();
+            const Qv::FormatParameter names[] = {sourceName, signal, fromText, targetName, slot, toText};
             message.formatv("'%n'.%n (%n) cannot feed '%n'.%n (%n)", 6, names);
         } else {
             message = "too many connections";
