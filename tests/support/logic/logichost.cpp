@@ -1,6 +1,7 @@
 #include "support/logic/logichost.h"
 
 #include "CFrond/Common/FRHash.h"
+#include "CFrond/Common/FRReplicator.h"
 #include "support/logic/logicengine.h"
 
 namespace zztest {
@@ -17,8 +18,11 @@ void runLogicFrame(FREngine& engine, float dt)
 LogicFrameRunner::LogicFrameRunner(FREngine& engine, float dt) : m_engine(engine), m_stepper(dt)
 {
     m_stepper.setFrame([this](float frameDt) {
-        LogicProbe::frame = currentFrame() + 1;
+        const long long frame = currentFrame() + 1;
+        LogicProbe::frame = frame;
         runLogicFrame(m_engine, frameDt);
+        if (m_script)
+            m_script(frame);
         LogicProbe::frame = -1;
     });
 }
@@ -74,6 +78,16 @@ LogicRestore restoreLogicState(FREngine& engine, const RCOReference<DataBuffer>&
     if (FRHash::Compare(stored, engine.GetSaveGameHash(version)) != 0)
         return LogicRestore::HashMismatch;
     return engine.Load(handler, true) ? LogicRestore::Restored : LogicRestore::Truncated;
+}
+
+RCOReference<DataBuffer> startGame(TestLogicEngine& engine, int players)
+{
+    FRTypeManager::Iterator starts = engine.GetTypeManager().GetIterator("StartSignal");
+    FRTarget* node = nullptr;
+    while (starts.GetNext(node))
+        static_cast<StartSignal*>(node)->Start();
+    engine.hotseatSaveMode = players > 1;
+    return storeLogicState(engine);
 }
 
 } // namespace zztest

@@ -6,12 +6,18 @@
 //     number into the probes' log;
 //   - storeLogicState / restoreLogicState: the host's stored state, the
 //     savegame hash and the save version in front of the engine's snapshot,
-//     refused on restore when the hash of the current graph differs.
+//     refused on restore when the hash of the current graph differs;
+//   - startGame: the ball manager's start of a game (start signals, then
+//     the first player's snapshot).
+#include <functional>
+
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/Common/FREngine.h"
 #include "support/logic/logicsupport.h"
 
 namespace zztest {
+
+class TestLogicEngine;
 
 // The queues in the order the host runs them.
 extern const int kLogicQueueOrder[7];
@@ -28,6 +34,10 @@ public:
     LogicFrameRunner(const LogicFrameRunner&) = delete;
     LogicFrameRunner& operator=(const LogicFrameRunner&) = delete;
 
+    // What the table's other parts do to the logic in each frame, after its
+    // logic step, with the frame's number (probes record that frame).
+    void setScript(std::function<void(long long frame)> script) { m_script = std::move(script); }
+
     void step(int frames = 1) { m_stepper.step(frames); }
     long long frame() const { return m_stepper.frame(); }
     // Continue counting from a frame (after restoring a state taken there).
@@ -38,6 +48,7 @@ private:
     FREngine& m_engine;
     FrameStepper m_stepper;
     long long m_frameOffset = 0;
+    std::function<void(long long frame)> m_script;
 };
 
 // The save version the host writes.
@@ -63,6 +74,15 @@ const char* toString(LogicRestore result);
 // graph at that version compared with the stored one before the snapshot is
 // loaded (with its logic time).
 LogicRestore restoreLogicState(FREngine& engine, const RCOReference<DataBuffer>& buffer);
+
+// The ball manager's start of a game of the given number of players, once it
+// has set up the players and their balls: Start() on every node of type
+// "StartSignal" or of a type derived from it, in the order of the engine's
+// type manager, then the first player's snapshot (as storeLogicState makes
+// it), stored with the engine's hot-seat flag set when there are several
+// players; the flag keeps that value, as the ball manager leaves it. The
+// ball manager copies the snapshot to the other players.
+RCOReference<DataBuffer> startGame(TestLogicEngine& engine, int players);
 
 } // namespace zztest
 

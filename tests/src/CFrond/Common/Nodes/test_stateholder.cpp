@@ -4,8 +4,8 @@
 #include <string>
 
 #include "CFrond/Common/Nodes/StateHolder.h"
-#include "hnlogic.h"
 #include "hnsubnodes.h"
+#include "support/logic/logictext.h"
 
 using zztest::LogicFrameRunner;
 using zztest::ProbeLogScope;
@@ -45,7 +45,7 @@ TEST(HnStopperTest, MeasuresEngineTimeFromItsStart)
     SignalLog log;
     ProbeLogScope scope(log);
     TestLogicEngine engine;
-    ASSERT_TRUE(hntest::loadLogic(engine, kStateLogic, false));
+    ASSERT_TRUE(zztest::loadLogic(engine, kStateLogic, false));
     Stopper* s = static_cast<Stopper*>(engine.node("s"));
     EXPECT_EQ(s->StartTime, 0.0f); // the file's StartTime does not survive initialisation
     // "Paused" from the file: reported whatever the running time.
@@ -67,7 +67,7 @@ TEST(HnStateGetterTest, EmitsTheHoldersStateWidenedWithItsSign)
     SignalLog log;
     ProbeLogScope scope(log);
     TestLogicEngine engine;
-    ASSERT_TRUE(hntest::loadLogic(engine, kStateLogic));
+    ASSERT_TRUE(zztest::loadLogic(engine, kStateLogic));
     static_cast<StateGetter*>(engine.node("none"))->OngetState();
     EXPECT_EQ(log.size(), 0u);
     static_cast<StateGetter*>(engine.node("base"))->OngetState();
@@ -80,7 +80,7 @@ TEST(HnStateGetterTest, ANodeOfAnotherClassIsNoneAtEveryCheckLevel)
     for (int level : {0, 1, 2}) {
         SCOPED_TRACE(level);
         TestLogicEngine engine(0, level);
-        ASSERT_TRUE(hntest::loadLogic(engine, kStateLogic));
+        ASSERT_TRUE(zztest::loadLogic(engine, kStateLogic));
         FRTarget* getter = engine.node("g");
         const int index = getter->FindProperty("stateHolder");
         FRPropertyValueProviderBase* provider = getter->GetProperty(static_cast<unsigned>(index)).m_Provider;

@@ -8,8 +8,8 @@
 
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/Common/Nodes/FunctionCall.h"
-#include "hnlogic.h"
 #include "hnsubnodes.h"
+#include "support/logic/logictext.h"
 
 using zztest::LogicFrameRunner;
 using zztest::ProbeLogScope;
@@ -67,7 +67,7 @@ struct SubRig {
     explicit SubRig(const std::string& text = subLogic(), int typeCheckLevel = 0)
         : scope(log), engine(0, typeCheckLevel)
     {
-        loaded = hntest::loadLogic(engine, text);
+        loaded = zztest::loadLogic(engine, text);
         fn = static_cast<FunctionCall_INT_INT*>(engine.node("fn"));
     }
     FunctionCaller_INT_INT* caller(const char* id) { return static_cast<FunctionCaller_INT_INT*>(engine.node(id)); }
@@ -630,27 +630,27 @@ TEST(HnPendingCallDeathTest, APendingCallGivenAsTextStopsTheProgram)
 
 std::string runTrace(int saveAt)
 {
-    const std::string text = hntest::nodesFixture("subroutine_queue.py");
+    const std::string text = zztest::logicFixture("nodes/subroutine_queue.py");
     SignalLog log;
     ProbeLogScope scope(log);
     TestLogicEngine engine;
-    EXPECT_TRUE(hntest::loadLogic(engine, text));
+    EXPECT_TRUE(zztest::loadLogic(engine, text));
     LogicFrameRunner runner(engine);
     if (saveAt <= 0) {
         runner.step(100);
-        return hntest::traceOf(log);
+        return zztest::traceOf(log);
     }
     runner.step(saveAt);
     RCOReference<DataBuffer> state = zztest::storeLogicState(engine);
-    std::string before = hntest::traceOf(log);
+    std::string before = zztest::traceOf(log);
     log.clear();
     TestLogicEngine restored;
-    EXPECT_TRUE(hntest::loadLogic(restored, text));
+    EXPECT_TRUE(zztest::loadLogic(restored, text));
     EXPECT_EQ(zztest::restoreLogicState(restored, state), zztest::LogicRestore::Restored);
     LogicFrameRunner again(restored);
     again.setFrame(saveAt);
     again.step(100 - saveAt);
-    return before + " " + hntest::traceOf(log);
+    return before + " " + zztest::traceOf(log);
 }
 
 TEST(HnSubroutineRunTest, TheTraceIsTheSameAcrossASaveAndLoadAtFrame50)

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "CFrond/Common/Nodes/FunctionCall.h"
-#include "hnlogic.h"
 #include "hnsubnodes.h"
+#include "support/logic/logictext.h"
 
 using zztest::ProbeLogScope;
 using zztest::SignalLog;
@@ -118,10 +118,10 @@ TEST(HnSubroutineTypesTest, VoidCallsCarryNoValue)
     SignalLog log;
     ProbeLogScope scope(log);
     TestLogicEngine engine;
-    ASSERT_TRUE(hntest::loadLogic(engine, kKindsLogic));
+    ASSERT_TRUE(zztest::loadLogic(engine, kKindsLogic));
     static_cast<FunctionCaller_VOID_VOID*>(engine.node("vc"))->OnCall(FRVoid());
     static_cast<FunctionCall_VOID_VOID*>(engine.node("v"))->OnReturn(FRVoid());
-    EXPECT_EQ(hntest::traceOf(log), "-1:Calling.void() -1:Called.void() -1:Returned.void()");
+    EXPECT_EQ(zztest::traceOf(log), "-1:Calling.void() -1:Called.void() -1:Returned.void()");
 }
 
 TEST(HnSubroutineTypesTest, AWaitingStringCallKeepsItsOwnCopyOfTheText)
@@ -129,7 +129,7 @@ TEST(HnSubroutineTypesTest, AWaitingStringCallKeepsItsOwnCopyOfTheText)
     SignalLog log;
     ProbeLogScope scope(log);
     TestLogicEngine engine;
-    ASSERT_TRUE(hntest::loadLogic(engine, kKindsLogic));
+    ASSERT_TRUE(zztest::loadLogic(engine, kKindsLogic));
     auto* first = static_cast<FunctionCaller_STRING_STRING*>(engine.node("sc"));
     auto* second = static_cast<FunctionCaller_STRING_STRING*>(engine.node("sc2"));
     auto* fn = static_cast<FunctionCall_STRING_STRING*>(engine.node("s"));
@@ -146,7 +146,7 @@ TEST(HnSubroutineTypesTest, AWaitingStringCallKeepsItsOwnCopyOfTheText)
     FRUcs2 r2;
     r2.Set("r\xC3\xA9");
     fn->OnReturn(r2);
-    EXPECT_EQ(hntest::traceOf(log),
+    EXPECT_EQ(zztest::traceOf(log),
               "-1:SCalled.string(one) -1:SCalled.string(two) -1:SReturned.string(r\xC3\xA9)");
     engine.Reset();
     EXPECT_FALSE(fn->IsBusy());

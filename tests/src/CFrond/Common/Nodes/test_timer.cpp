@@ -5,8 +5,8 @@
 #include <string>
 
 #include "CFrond/Common/Nodes/Timer.h"
-#include "hnlogic.h"
 #include "hnsubnodes.h"
+#include "support/logic/logictext.h"
 
 using zztest::LogicFrameRunner;
 using zztest::ProbeLogScope;
@@ -45,7 +45,7 @@ const float kTimerDt = 0.25f;
 struct TimerRig {
     explicit TimerRig(bool reset = true) : scope(log), runner(engine, kTimerDt)
     {
-        loaded = hntest::loadLogic(engine, kTimerLogic, reset);
+        loaded = zztest::loadLogic(engine, kTimerLogic, reset);
         timer = static_cast<Timer*>(engine.node("t"));
     }
     // The frames in which "alarm" fired, as "3 5".
@@ -107,7 +107,7 @@ TEST(HnTimerTest, AlarmThenCallbacksInListOrderAndAlarmedForOnePass)
     EXPECT_FALSE(rig.timer->IsAlarmed());
     rig.runner.step(1);
     // The node of another class in the list is skipped.
-    EXPECT_EQ(hntest::traceOf(rig.log), "3:Fired.void() 3:A.Alarmed(T) 3:B.Alarmed(T)");
+    EXPECT_EQ(zztest::traceOf(rig.log), "3:Fired.void() 3:A.Alarmed(T) 3:B.Alarmed(T)");
     EXPECT_TRUE(rig.timer->IsAlarmed());
     EXPECT_TRUE(rig.timer->m_ProcessEnabled);
     rig.runner.step(1);
@@ -249,7 +249,7 @@ TEST(HnTimerTest, ResetFiresATimerWhoseFileEnabledProcessing)
     SignalLog log;
     ProbeLogScope scope(log);
     TestLogicEngine engine;
-    ASSERT_TRUE(hntest::loadLogic(engine, text));
+    ASSERT_TRUE(zztest::loadLogic(engine, text));
     LogicFrameRunner runner(engine, kTimerDt);
     runner.step(1);
     EXPECT_EQ(log.count("void"), 1u);

@@ -2,7 +2,7 @@
 // with the graph stored and restored into a fresh engine half way.
 #include <gtest/gtest.h>
 
-#include "valuelogic.h"
+#include "support/logic/logictext.h"
 
 namespace {
 
@@ -16,9 +16,9 @@ std::string valueChainTrace(const zztest::SignalLog& log)
 
 void valueChainStart(zztest::TestLogicEngine& e)
 {
-    ASSERT_TRUE(valtest::load(e, valtest::fixture("value_chain.py")));
-    valtest::callFloat(e, "sweep", "setGoal", 100.0f);
-    valtest::callFloat(e, "dial", "setGoal", 10.0f);
+    ASSERT_TRUE(zztest::loadLogic(e, zztest::logicFixture("nodes2/value_chain.py")));
+    zztest::callFloat(e, "sweep", "setGoal", 100.0f);
+    zztest::callFloat(e, "dial", "setGoal", 10.0f);
 }
 
 } // namespace
@@ -50,7 +50,7 @@ TEST(ValueChain, TraceSurvivesSaveAndLoad)
         state = zztest::storeLogicState(first);
     }
     zztest::TestLogicEngine second(8);
-    ASSERT_TRUE(valtest::load(second, valtest::fixture("value_chain.py")));
+    ASSERT_TRUE(zztest::loadLogic(second, zztest::logicFixture("nodes2/value_chain.py")));
     ASSERT_EQ(zztest::restoreLogicState(second, state), zztest::LogicRestore::Restored);
     zztest::LogicFrameRunner frames(second, 1.0f / 60.0f);
     frames.setFrame(57);

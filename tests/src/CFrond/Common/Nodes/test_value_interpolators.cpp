@@ -5,10 +5,10 @@
 
 #include "CFrond/Common/Nodes/Interpolators.h"
 #include "CFrond/Common/Nodes/Metrics.h"
-#include "valuelogic.h"
+#include "support/logic/logictext.h"
 
-using valtest::call;
-using valtest::callFloat;
+using zztest::call;
+using zztest::callFloat;
 
 namespace {
 
@@ -85,13 +85,13 @@ TEST(ValueInterpolator, StepsToTheGoalAndStops)
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     zztest::TestLogicEngine e(8);
-    ASSERT_TRUE(valtest::load(e, {"n = Interpolator('N')", "p = LogicProbe('pos')", "g = LogicProbe('reached')",
+    ASSERT_TRUE(zztest::loadLogic(e, {"n = Interpolator('N')", "p = LogicProbe('pos')", "g = LogicProbe('reached')",
                                   "n.startingDeltaPerFrame = 0.5", "n.connect('position', p, 'float')",
                                   "n.connect('goalReached', g, 'void')"}));
     zztest::LogicFrameRunner frames(e, 1.0f / 60.0f);
     callFloat(e, "n", "setGoal", 2.0f);
     frames.step(6);
-    EXPECT_EQ(valtest::summary(log), "pos(0.5), pos(1), pos(1.5), pos(2), reached()");
+    EXPECT_EQ(zztest::nodeSummary(log), "pos(0.5), pos(1), pos(1.5), pos(2), reached()");
     Interpolator* n = static_cast<Interpolator*>(e.node("n"));
     EXPECT_FALSE(n->m_ProcessEnabled);
     // Within epsilon while disabled: nothing.
@@ -108,7 +108,7 @@ TEST(ValueInterpolator, StepsToTheGoalAndStops)
 TEST(ValueInterpolator, SmoothStopEasesAndHalves)
 {
     zztest::TestLogicEngine e(8);
-    ASSERT_TRUE(valtest::load(e, {"n = Interpolator('N')", "n.startingDeltaPerFrame = 1", "n.smoothStop = True"}));
+    ASSERT_TRUE(zztest::loadLogic(e, {"n = Interpolator('N')", "n.startingDeltaPerFrame = 1", "n.smoothStop = True"}));
     Interpolator* n = static_cast<Interpolator*>(e.node("n"));
     callFloat(e, "n", "setGoal", 10.0f);
     n->Process(1.0f / 60.0f);
@@ -124,20 +124,20 @@ TEST(ValueInterpolatorNG, SetGoalSignalsAndSnap)
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     zztest::TestLogicEngine e(8);
-    ASSERT_TRUE(valtest::load(
+    ASSERT_TRUE(zztest::loadLogic(
         e, {"n = InterpolatorNG('N')", "p = LogicProbe('pos')", "g = LogicProbe('reached')",
             "s = LogicProbe('set')", "r = LogicProbe('at')", "n.range_max = 10", "n.startingPosition = 3",
             "n.startingDeltaPerFrame = 1", "n.connect('position', p, 'float')",
             "n.connect('goalReached', g, 'void')", "n.connect('goalAlreadySetted', s, 'void')",
             "n.connect('goalAlreadyReached', r, 'void')"}));
     callFloat(e, "n", "setGoal", 3.0f);
-    EXPECT_EQ(valtest::summary(log), "set(), at()");
+    EXPECT_EQ(zztest::nodeSummary(log), "set(), at()");
     log.clear();
     callFloat(e, "n", "setGoal", 3.0005f);
-    EXPECT_EQ(valtest::summary(log), "pos(3.0005), reached()");
+    EXPECT_EQ(zztest::nodeSummary(log), "pos(3.0005), reached()");
     log.clear();
     callFloat(e, "n", "setPosition", 50.0f);
-    EXPECT_EQ(valtest::summary(log), "pos(10)");
+    EXPECT_EQ(zztest::nodeSummary(log), "pos(10)");
 }
 
 TEST(ValueInterpolatorNG, CircularMovesTheShortWayAndWraps)
@@ -157,7 +157,7 @@ TEST(ValueInterpolatorNG, CircularMovesTheShortWayAndWraps)
         zztest::SignalLog log;
         zztest::ProbeLogScope scope(log);
         zztest::TestLogicEngine e(8);
-        ASSERT_TRUE(valtest::load(
+        ASSERT_TRUE(zztest::loadLogic(
             e, {"n = InterpolatorNG('N')", "g = LogicProbe('reached')", std::string("n.Metric = \"") + c.metric + "\"",
                 "n.range_max = 360", "n.startingPosition = " + std::to_string(c.start),
                 "n.startingDeltaPerFrame = 1", "n.connect('goalReached', g, 'void')"}));
@@ -180,7 +180,7 @@ TEST(ValueInterpolatorNG, CircularMovesTheShortWayAndWraps)
 TEST(ValueInterpolatorNG, CountingResetAndMissingMetric)
 {
     zztest::TestLogicEngine e(8);
-    ASSERT_TRUE(valtest::load(e, {"n = InterpolatorNG('N')", "m = InterpolatorNG('M')", "n.range_max = 1000",
+    ASSERT_TRUE(zztest::loadLogic(e, {"n = InterpolatorNG('N')", "m = InterpolatorNG('M')", "n.range_max = 1000",
                                   "n.startingDeltaPerFrame = 1", "m.Metric = \"Sideways\"", "m.range_max = 1"}));
     InterpolatorNG* n = static_cast<InterpolatorNG*>(e.node("n"));
     zztest::LogicFrameRunner frames(e, 0.5f);
@@ -203,7 +203,7 @@ TEST(ValueInterpolatorNG, CountingResetAndMissingMetric)
 TEST(ValueInterpolatorNG, HotseatKeepsOnlyGoalAndMode)
 {
     zztest::TestLogicEngine e(8);
-    ASSERT_TRUE(valtest::load(e, std::vector<std::string>{"n = InterpolatorNG('N')"}));
+    ASSERT_TRUE(zztest::loadLogic(e, std::vector<std::string>{"n = InterpolatorNG('N')"}));
     InterpolatorNG* n = static_cast<InterpolatorNG*>(e.node("n"));
     auto saved = [&](const char* name) {
         return n->IsPropertySerializable(n->GetProperty(static_cast<unsigned>(n->FindProperty(name))));

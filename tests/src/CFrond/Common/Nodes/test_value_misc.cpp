@@ -8,12 +8,12 @@
 #include "CFrond/Common/Nodes/SineBox.h"
 #include "CFrond/Common/Nodes/StringNode.h"
 #include "CFrond/Common/Nodes/VariableTesters.h"
-#include "valuelogic.h"
+#include "support/logic/logictext.h"
 
-using valtest::call;
-using valtest::callFloat;
-using valtest::callInt;
-using valtest::callText;
+using zztest::call;
+using zztest::callFloat;
+using zztest::callInt;
+using zztest::callText;
 
 namespace {
 
@@ -58,11 +58,11 @@ TEST(ValueString, SetAddAndChanges)
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     zztest::TestLogicEngine e(8);
-    ASSERT_TRUE(valtest::load(e, stringLines("abc"), false));
+    ASSERT_TRUE(zztest::loadLogic(e, stringLines("abc"), false));
     callText(e, "s", "set", "abc");
     callText(e, "s", "add", "");
     callText(e, "s", "add", "def");
-    EXPECT_EQ(valtest::summary(log), "setted(abc), setted(abc), setted(abcdef), changed(abcdef)");
+    EXPECT_EQ(zztest::nodeSummary(log), "setted(abc), setted(abc), setted(abcdef), changed(abcdef)");
     e.Reset();
     EXPECT_TRUE(static_cast<FRString*>(e.node("s"))->Get().IsEmpty());
     EXPECT_EQ(zztest::utf8Of(static_cast<FRStringBase*>(e.node("b"))->Get().View()), "abc");
@@ -73,11 +73,11 @@ TEST(ValueString, CharactersAndLength)
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     zztest::TestLogicEngine e(8);
-    ASSERT_TRUE(valtest::load(e, stringLines("abc"), false));
+    ASSERT_TRUE(zztest::loadLogic(e, stringLines("abc"), false));
     for (long long i : {-1LL, 3LL, 0LL})
         callInt(e, "s", "getChar", i);
     call(e, "s", "getAllChars");
-    EXPECT_EQ(valtest::summary(log), "out(), out(), char(a), char(a), char(b), char(c)");
+    EXPECT_EQ(zztest::nodeSummary(log), "out(), out(), char(a), char(a), char(b), char(c)");
     // A character outside the basic plane is two units.
     const FRUcs2::Unit pair[2] = {0xD83D, 0xDE00};
     FRUcs2 emoji;
@@ -85,13 +85,13 @@ TEST(ValueString, CharactersAndLength)
     call(e, "s", "set", emoji);
     log.clear();
     call(e, "s", "getLength");
-    EXPECT_EQ(valtest::summary(log), "length(2)");
+    EXPECT_EQ(zztest::nodeSummary(log), "length(2)");
     log.clear();
     callText(e, "s", "set", "");
     log.clear();
     call(e, "s", "getAllChars");
     callInt(e, "s", "getChar", 0);
-    EXPECT_EQ(valtest::summary(log), "out()");
+    EXPECT_EQ(zztest::nodeSummary(log), "out()");
 }
 
 TEST(ValueString, HandlerThatEmptiesEndsTheLoop)
@@ -99,7 +99,7 @@ TEST(ValueString, HandlerThatEmptiesEndsTheLoop)
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     zztest::TestLogicEngine e(8);
-    ASSERT_TRUE(valtest::load(e, {"s = String('S')", "x = ValueTstEmptier('X')", "s.Value = \"abc\"",
+    ASSERT_TRUE(zztest::loadLogic(e, {"s = String('S')", "x = ValueTstEmptier('X')", "s.Value = \"abc\"",
                                   "s.connect('char', x, 'hit')"},
                               false));
     static_cast<ValueTstEmptier*>(e.node("x"))->victim = static_cast<FRString*>(e.node("s"));
@@ -110,12 +110,12 @@ TEST(ValueString, HandlerThatEmptiesEndsTheLoop)
 TEST(ValueString, LongTextSavesAsAValidState)
 {
     zztest::TestLogicEngine e(8);
-    ASSERT_TRUE(valtest::load(e, std::vector<std::string>{"s = String('S')", "t = IntNumber('T')", "t.Number = 9"}));
+    ASSERT_TRUE(zztest::loadLogic(e, std::vector<std::string>{"s = String('S')", "t = IntNumber('T')", "t.Number = 9"}));
     for (int i = 0; i < 30; ++i)
         callText(e, "s", "add", "0123456789");
     RCOReference<DataBuffer> state = zztest::storeLogicState(e);
     zztest::TestLogicEngine f(8);
-    ASSERT_TRUE(valtest::load(f, std::vector<std::string>{"s = String('S')", "t = IntNumber('T')", "t.Number = 9"}));
+    ASSERT_TRUE(zztest::loadLogic(f, std::vector<std::string>{"s = String('S')", "t = IntNumber('T')", "t.Number = 9"}));
     static_cast<IntNumber*>(f.node("t"))->value = 0;
     ASSERT_EQ(zztest::restoreLogicState(f, state), zztest::LogicRestore::Restored);
     EXPECT_EQ(static_cast<FRString*>(f.node("s"))->Get().GetLength(), 255u);
@@ -165,9 +165,9 @@ TEST(ValueVariableTester, ComparesTheWatchedState)
             lines.push_back("t.connect('" + w.substr(0, w.find(':')) + "', " + w.substr(w.find(':') + 1) + ", '" +
                             kind + "')");
         }
-        ASSERT_TRUE(valtest::load(e, lines));
+        ASSERT_TRUE(zztest::loadLogic(e, lines));
         call(e, "t", "test");
-        EXPECT_EQ(valtest::summary(log), c.trace) << c.type << " " << c.version << " " << (c.number ? c.number : "");
+        EXPECT_EQ(zztest::nodeSummary(log), c.trace) << c.type << " " << c.version << " " << (c.number ? c.number : "");
     }
 }
 
@@ -176,7 +176,7 @@ TEST(ValueVariableTester, HandlerChangingTheLimitAndNoWatchedNode)
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     zztest::TestLogicEngine e(9);
-    ASSERT_TRUE(valtest::load(e, {"w = IntNumber('W')", "t = VariableTesterINT_INT('T')", "k = ConstINT('K')",
+    ASSERT_TRUE(zztest::loadLogic(e, {"w = IntNumber('W')", "t = VariableTesterINT_INT('T')", "k = ConstINT('K')",
                                   "z = VariableTesterINT_INT('Z')", "q = LogicProbe('e')", "n = LogicProbe('n')",
                                   "t.Number = w", "w.Number = 5", "t.limit = 10", "k.Const = 5",
                                   "t.connect('under', k, 'get')", "k.connect('number', t, 'setLimit')",
@@ -184,7 +184,7 @@ TEST(ValueVariableTester, HandlerChangingTheLimitAndNoWatchedNode)
                                   "z.connect('notEquals', n, 'int')"}));
     call(e, "t", "test");
     call(e, "z", "test");
-    EXPECT_EQ(valtest::summary(log), "e(5)");
+    EXPECT_EQ(zztest::nodeSummary(log), "e(5)");
     e.Reset();
     EXPECT_EQ(static_cast<VariableTesterINT_INT*>(e.node("t"))->limit, 10);
 }
@@ -219,7 +219,7 @@ TEST(ValueCounterFilter, ExpressionsTable)
                                           "f.connect('false', x, 'int')"};
         if (c.expression)
             lines.push_back(std::string("f.expression = \"") + c.expression + "\"");
-        ASSERT_TRUE(valtest::load(e, lines));
+        ASSERT_TRUE(zztest::loadLogic(e, lines));
         std::string got;
         for (long long i = 1; i <= 7; ++i) {
             callInt(e, "f", "input", i * 10);
@@ -235,22 +235,22 @@ TEST(ValueCounterFilter, CountResetsAndLimits)
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     zztest::TestLogicEngine e(8);
-    ASSERT_TRUE(valtest::load(e, {"f = CounterFilterVOID('F')", "c = LogicProbe('count')", "t = LogicProbe('T')",
+    ASSERT_TRUE(zztest::loadLogic(e, {"f = CounterFilterVOID('F')", "c = LogicProbe('count')", "t = LogicProbe('T')",
                                   "x = LogicProbe('F')", "g = CounterFilterVOID('G')", "f.expression = \">= Occurrence\"",
                                   "f.limit = 3000000000", "g.limit = 2", "f.connect('count', c, 'int')",
                                   "f.connect('true', t, 'void')", "f.connect('false', x, 'void')"}));
     CounterFilterVOID* f = static_cast<CounterFilterVOID*>(e.node("f"));
     CounterFilterVOID* g = static_cast<CounterFilterVOID*>(e.node("g"));
-    // The logic file's limit holds until the first reset; the valtest loader
+    // The logic file's limit holds until the first reset; the test loader
     // has reset once already, so set it again as the file would.
     f->limit = 3000000000LL;
     call(e, "f", "input");
     call(e, "f", "input");
-    EXPECT_EQ(valtest::summary(log), "count(1), T(), count(2), T()");
+    EXPECT_EQ(zztest::nodeSummary(log), "count(1), T(), count(2), T()");
     call(e, "f", "resetCounter");
     log.clear();
     call(e, "f", "input");
-    EXPECT_EQ(valtest::summary(log), "count(1), T()");
+    EXPECT_EQ(zztest::nodeSummary(log), "count(1), T()");
     // After a reset the limit is its low 32 bits: negative, nothing passes,
     // and "setLimit" holds only until the next reset.
     callInt(e, "f", "setLimit", 9);
@@ -259,7 +259,7 @@ TEST(ValueCounterFilter, CountResetsAndLimits)
     EXPECT_EQ(f->counter, 0);
     log.clear();
     call(e, "f", "input");
-    EXPECT_EQ(valtest::summary(log), "count(1), F()");
+    EXPECT_EQ(zztest::nodeSummary(log), "count(1), F()");
     // The state is whether the current count passes.
     EXPECT_EQ(g->GetState(), 0);
     call(e, "g", "input");
@@ -286,12 +286,12 @@ TEST(ValueSinusBox, SineAndCosine)
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     zztest::TestLogicEngine e(8);
-    ASSERT_TRUE(valtest::load(e, {"a = SinusBox('A')", "b = SinusBox('B')", "p = LogicProbe('p')",
+    ASSERT_TRUE(zztest::loadLogic(e, {"a = SinusBox('A')", "b = SinusBox('B')", "p = LogicProbe('p')",
                                   "b.input_scale = 2", "b.output_scale = 0.5", "b.output_offset = 0.5",
                                   "a.connect('output', p, 'float')", "b.connect('output', p, 'float')"}));
     callFloat(e, "a", "sin", 0.0f);
     callFloat(e, "a", "cos", 0.0f);
     callFloat(e, "a", "cos", 3.14159265f);
     callFloat(e, "b", "sin", 3.14159265f / 4.0f);
-    EXPECT_EQ(valtest::summary(log), "p(0), p(1), p(-1), p(1)");
+    EXPECT_EQ(zztest::nodeSummary(log), "p(0), p(1), p(-1), p(1)");
 }

@@ -7,11 +7,11 @@
 #include "CFrond/Common/Nodes/Constants.h"
 #include "CFrond/Common/Nodes/Numbers.h"
 #include "CFrond/Common/Nodes/RangedRandom.h"
-#include "valuelogic.h"
+#include "support/logic/logictext.h"
 
-using valtest::call;
-using valtest::callFloat;
-using valtest::callInt;
+using zztest::call;
+using zztest::callFloat;
+using zztest::callInt;
 
 namespace {
 
@@ -57,7 +57,7 @@ TEST(ValueConstants, GetEmitsTheValueOrTheDefault)
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     zztest::TestLogicEngine e(8);
-    ASSERT_TRUE(valtest::load(
+    ASSERT_TRUE(zztest::loadLogic(
         e, {"a = ConstINT('A')", "b = IntConst('B')", "c = ConstFLOAT('C')", "d = ConstBOOL('D')",
             "s = ConstSTRING('S')", "t = ConstSTRING('T')", "p = LogicProbe('p')", "a.connect('number', p, 'int')",
             "b.connect('number', p, 'int')", "c.connect('number', p, 'float')", "d.connect('number', p, 'bool')",
@@ -65,7 +65,7 @@ TEST(ValueConstants, GetEmitsTheValueOrTheDefault)
             "t.Const = \"Million\"", "c.Const = 2.5"}));
     for (const char* n : {"a", "a", "b", "c", "d", "s", "t"})
         call(e, n, "get");
-    EXPECT_EQ(valtest::summary(log), "p(0), p(0), p(-12), p(2.5), p(false), p(), p(Million)");
+    EXPECT_EQ(zztest::nodeSummary(log), "p(0), p(0), p(-12), p(2.5), p(false), p(), p(Million)");
     // Not restored by a reset: the property keeps its value.
     static_cast<IntConst*>(e.node("b"))->value = 3;
     e.Reset();
@@ -75,7 +75,7 @@ TEST(ValueConstants, GetEmitsTheValueOrTheDefault)
 TEST(ValueConstants, NumberBasesStandInTheTypeChain)
 {
     zztest::TestLogicEngine e(8);
-    ASSERT_TRUE(valtest::load(e, {"i = IntNumber('I')", "f = FloatNumber('F')", "b = NumberBaseINT('B')"}));
+    ASSERT_TRUE(zztest::loadLogic(e, {"i = IntNumber('I')", "f = FloatNumber('F')", "b = NumberBaseINT('B')"}));
     FRTarget* i = e.node("i");
     FRTarget* f = e.node("f");
     for (const char* t : {"NumberBaseINT", "NumberBase", "StateHolder"})
@@ -96,14 +96,14 @@ TEST(ValueIntNumber, SetSignalsOldSettedChanged)
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     zztest::TestLogicEngine e(14);
-    ASSERT_TRUE(valtest::load(e, numberLines("IntNumber", "int", {})));
+    ASSERT_TRUE(zztest::loadLogic(e, numberLines("IntNumber", "int", {})));
     EXPECT_EQ(intValue(e), LLONG_MIN);
     call(e, "n", "inc1");
-    EXPECT_EQ(valtest::summary(log), "setted(-9223372036854775807), changed(-9223372036854775807)");
+    EXPECT_EQ(zztest::nodeSummary(log), "setted(-9223372036854775807), changed(-9223372036854775807)");
     log.clear();
     callInt(e, "n", "set", 5);
     callInt(e, "n", "set", 5);
-    EXPECT_EQ(valtest::summary(log),
+    EXPECT_EQ(zztest::nodeSummary(log),
               "old(-9223372036854775807), setted(5), changed(5), setted(5)");
     // Engine reset restores the value of initialisation (unset), silently.
     log.clear();
@@ -144,7 +144,7 @@ TEST(ValueIntNumber, ArithmeticTable)
         zztest::SignalLog log;
         zztest::ProbeLogScope scope(log);
         zztest::TestLogicEngine e(14);
-        ASSERT_TRUE(valtest::load(e, numberLines("IntNumber", "int", {})));
+        ASSERT_TRUE(zztest::loadLogic(e, numberLines("IntNumber", "int", {})));
         static_cast<IntNumber*>(e.node("n"))->value = c.start;
         callInt(e, "n", c.slot, c.n);
         EXPECT_EQ(intValue(e), c.expected) << c.start << " " << c.slot << " " << c.n;
@@ -163,14 +163,14 @@ TEST(ValueIntNumber, TestCopiesOperandsFromLogicVersion14)
         lines.push_back("k = ConstINT('K')");
         lines.push_back("k.Const = 10");
         lines.push_back("r = CounterFilterVOID('R')");
-        ASSERT_TRUE(valtest::load(e, lines));
+        ASSERT_TRUE(zztest::loadLogic(e, lines));
         FRTarget::Connect(e.node("n"), "equals", e.node("k"), "get");
         FRTarget::Connect(e.node("k"), "number", e.node("n"), "set");
         callInt(e, "n", "test", 4);
         if (version == 13)
-            EXPECT_EQ(valtest::summary(log), "old(4), setted(10), changed(10), above(), max(10), min(4)");
+            EXPECT_EQ(zztest::nodeSummary(log), "old(4), setted(10), changed(10), above(), max(10), min(4)");
         else
-            EXPECT_EQ(valtest::summary(log), "old(4), setted(10), changed(10), max(4), min(4)");
+            EXPECT_EQ(zztest::nodeSummary(log), "old(4), setted(10), changed(10), max(4), min(4)");
     }
 }
 
@@ -179,11 +179,11 @@ TEST(ValueIntNumber, TestSignals)
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     zztest::TestLogicEngine e(14);
-    ASSERT_TRUE(valtest::load(e, numberLines("IntNumber", "int", {"n.Number = 4"})));
+    ASSERT_TRUE(zztest::loadLogic(e, numberLines("IntNumber", "int", {"n.Number = 4"})));
     callInt(e, "n", "test", 4);
     callInt(e, "n", "test", 9);
     callInt(e, "n", "test", -1);
-    EXPECT_EQ(valtest::summary(log), "equals(), max(4), min(4), "
+    EXPECT_EQ(zztest::nodeSummary(log), "equals(), max(4), min(4), "
                                      "notEquals(), below(), max(9), min(4), "
                                      "notEquals(), above(), max(4), min(-1)");
 }
@@ -193,7 +193,7 @@ TEST(ValueFloatNumber, ModNaNAndState)
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     zztest::TestLogicEngine e(14);
-    ASSERT_TRUE(valtest::load(e, numberLines("FloatNumber", "float", {"n.Number = -0.5"})));
+    ASSERT_TRUE(zztest::loadLogic(e, numberLines("FloatNumber", "float", {"n.Number = -0.5"})));
     FloatNumber* n = static_cast<FloatNumber*>(e.node("n"));
     callFloat(e, "n", "mod", 2.0f);
     EXPECT_EQ(n->value, 1.5f);
@@ -201,7 +201,7 @@ TEST(ValueFloatNumber, ModNaNAndState)
     callFloat(e, "n", "div", -0.0f);
     EXPECT_EQ(log.size(), 0u);
     callFloat(e, "n", "test", NAN);
-    EXPECT_EQ(valtest::summary(log), "notEquals(), max(1.5), min(1.5)");
+    EXPECT_EQ(zztest::nodeSummary(log), "notEquals(), max(1.5), min(1.5)");
     n->value = -2.5f;
     EXPECT_EQ(n->GetState(), -3);
     n->value = 3.0e10f;
@@ -211,7 +211,7 @@ TEST(ValueFloatNumber, ModNaNAndState)
 TEST(ValueIntNumber, HotseatSkipLeavesPropertiesOut)
 {
     zztest::TestLogicEngine e(14);
-    ASSERT_TRUE(valtest::load(e, {"n = IntNumber('N')", "m = IntNumber('M')", "n.skipHotseat = True",
+    ASSERT_TRUE(zztest::loadLogic(e, {"n = IntNumber('N')", "m = IntNumber('M')", "n.skipHotseat = True",
                                   "n.Number = 3", "m.Number = 3"}));
     IntNumber* n = static_cast<IntNumber*>(e.node("n"));
     IntNumber* m = static_cast<IntNumber*>(e.node("m"));
@@ -229,11 +229,11 @@ TEST(ValueRangedNumber, ClampsWithOverflowAndUnderflow)
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     zztest::TestLogicEngine e(14);
-    ASSERT_TRUE(valtest::load(e, numberLines("IntRangedNumber", "int", {"n.Min = 1", "n.Max = 6", "n.Number = 3"})));
+    ASSERT_TRUE(zztest::loadLogic(e, numberLines("IntRangedNumber", "int", {"n.Min = 1", "n.Max = 6", "n.Number = 3"})));
     callInt(e, "n", "set", 9);
     callInt(e, "n", "set", 9);
     callInt(e, "n", "set", 0);
-    EXPECT_EQ(valtest::summary(log), "old(3), setted(6), changed(6), overflow(), overflow(), "
+    EXPECT_EQ(zztest::nodeSummary(log), "old(3), setted(6), changed(6), overflow(), overflow(), "
                                      "old(6), setted(1), changed(1), underflow()");
     log.clear();
     callInt(e, "n", "set", 3);
@@ -241,7 +241,7 @@ TEST(ValueRangedNumber, ClampsWithOverflowAndUnderflow)
     IntRangedNumber* n = static_cast<IntRangedNumber*>(e.node("n"));
     EXPECT_EQ(n->Min, 8);
     EXPECT_EQ(n->Max, 8);
-    EXPECT_EQ(valtest::summary(log), "old(1), setted(3), changed(3), old(3), setted(8), changed(8), underflow()");
+    EXPECT_EQ(zztest::nodeSummary(log), "old(1), setted(3), changed(3), old(3), setted(8), changed(8), underflow()");
     log.clear();
     e.Reset();
     EXPECT_EQ(n->Min, 1);
@@ -250,7 +250,7 @@ TEST(ValueRangedNumber, ClampsWithOverflowAndUnderflow)
     callInt(e, "n", "set", 5);
     log.clear();
     callInt(e, "n", "setMaxValue", 2);
-    EXPECT_EQ(valtest::summary(log), "old(5), setted(2), changed(2), overflow()");
+    EXPECT_EQ(zztest::nodeSummary(log), "old(5), setted(2), changed(2), overflow()");
 }
 
 TEST(ValueRangedNumber, UnsetValueClampsOnFirstSet)
@@ -258,9 +258,9 @@ TEST(ValueRangedNumber, UnsetValueClampsOnFirstSet)
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     zztest::TestLogicEngine e(14);
-    ASSERT_TRUE(valtest::load(e, numberLines("IntRangedNumber", "int", {"n.Min = 1", "n.Max = 6"})));
+    ASSERT_TRUE(zztest::loadLogic(e, numberLines("IntRangedNumber", "int", {"n.Min = 1", "n.Max = 6"})));
     call(e, "n", "inc1");
-    EXPECT_EQ(valtest::summary(log), "setted(1), changed(1), underflow()");
+    EXPECT_EQ(zztest::nodeSummary(log), "setted(1), changed(1), underflow()");
 }
 
 TEST(ValueRangedNumber, CrossedBoundsClampToMaxWithoutRecursion)
@@ -268,11 +268,11 @@ TEST(ValueRangedNumber, CrossedBoundsClampToMaxWithoutRecursion)
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     zztest::TestLogicEngine e(14);
-    ASSERT_TRUE(valtest::load(e, numberLines("IntRangedNumber", "int", {"n.Min = 10", "n.Max = 2", "n.Number = 5"})));
+    ASSERT_TRUE(zztest::loadLogic(e, numberLines("IntRangedNumber", "int", {"n.Min = 10", "n.Max = 2", "n.Number = 5"})));
     callInt(e, "n", "set", 7);
     callInt(e, "n", "set", 1);
-    EXPECT_EQ(valtest::summary(log), "old(5), setted(2), changed(2), overflow(), underflow()");
-    ASSERT_TRUE(valtest::load(e, numberLines("FloatRangedNumber", "float", {"n.Min = 10", "n.Max = 2"})));
+    EXPECT_EQ(zztest::nodeSummary(log), "old(5), setted(2), changed(2), overflow(), underflow()");
+    ASSERT_TRUE(zztest::loadLogic(e, numberLines("FloatRangedNumber", "float", {"n.Min = 10", "n.Max = 2"})));
 }
 
 namespace {
@@ -313,7 +313,7 @@ struct RefTausworthe {
 TEST(ValueRangedNumber, SeededDrawsFollowTheGenerator)
 {
     zztest::TestLogicEngine e(14);
-    ASSERT_TRUE(valtest::load(e, {"n = IntRangedNumber('N')", "f = FloatRangedNumber('F')", "n.Min = 1", "n.Max = 6",
+    ASSERT_TRUE(zztest::loadLogic(e, {"n = IntRangedNumber('N')", "f = FloatRangedNumber('F')", "n.Min = 1", "n.Max = 6",
                                   "f.Min = -2", "f.Max = 3", "w = IntRangedNumber('W')",
                                   "w.Min = -9223372036854775808", "w.Max = 9223372036854775807"}));
     e.SetRandomSeed(1234);
@@ -344,13 +344,13 @@ TEST(ValueRangedNumber, EqualBoundsDrawAndDifferentDoesNothing)
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     zztest::TestLogicEngine e(14);
-    ASSERT_TRUE(valtest::load(e, numberLines("IntRangedNumber", "int", {"n.Min = 4", "n.Max = 4", "n.Number = 4"})));
+    ASSERT_TRUE(zztest::loadLogic(e, numberLines("IntRangedNumber", "int", {"n.Min = 4", "n.Max = 4", "n.Number = 4"})));
     e.SetRandomSeed(7);
     RefTausworthe ref(7);
     call(e, "n", "setDifferentRandom");
     EXPECT_EQ(log.size(), 0u);
     call(e, "n", "setRandom");
-    EXPECT_EQ(valtest::summary(log), "setted(4)");
+    EXPECT_EQ(zztest::nodeSummary(log), "setted(4)");
     ref.next();
     ref.next();
     EXPECT_EQ(e.GetRandom().getU32(), ref.next());

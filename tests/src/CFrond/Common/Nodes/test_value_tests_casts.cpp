@@ -9,12 +9,12 @@
 #include "CFrond/Common/Nodes/Casts.h"
 #include "CFrond/Common/Nodes/Tests.h"
 #include "support/logic/logicinterface.h"
-#include "valuelogic.h"
+#include "support/logic/logictext.h"
 
-using valtest::call;
-using valtest::callFloat;
-using valtest::callInt;
-using valtest::callText;
+using zztest::call;
+using zztest::callFloat;
+using zztest::callInt;
+using zztest::callText;
 
 namespace {
 
@@ -38,7 +38,7 @@ TEST(ValueTests, IntAndFloatComparisons)
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     zztest::TestLogicEngine e(18);
-    ASSERT_TRUE(valtest::load(e, testLines("TestINT", "int", "")));
+    ASSERT_TRUE(zztest::loadLogic(e, testLines("TestINT", "int", "")));
     callInt(e, "n", "test", LLONG_MIN);
     callInt(e, "n", "test", 0);
     callInt(e, "n", "setLimit", 5);
@@ -46,18 +46,18 @@ TEST(ValueTests, IntAndFloatComparisons)
     callInt(e, "n", "test", 2);
     e.Reset();
     callInt(e, "n", "test", 5);
-    EXPECT_EQ(valtest::summary(log),
+    EXPECT_EQ(zztest::nodeSummary(log),
               "equals(-9223372036854775808), over(0), equals(5), under(2), over(5)");
 
     log.clear();
     zztest::TestLogicEngine f(18);
-    ASSERT_TRUE(valtest::load(f, testLines("TestFLOAT", "float", "")));
+    ASSERT_TRUE(zztest::loadLogic(f, testLines("TestFLOAT", "float", "")));
     for (float v : {-INFINITY, -3.4028235e38f, NAN, 0.0f})
         callFloat(f, "n", "test", v);
     callFloat(f, "n", "setLimit", 1.0f);
     for (float v : {0.99999994f, 1.0f, NAN, -0.0f})
         callFloat(f, "n", "test", v);
-    EXPECT_EQ(valtest::summary(log), "under(-inf), equals(-3.40282e+38), equals(nan), over(0), "
+    EXPECT_EQ(zztest::nodeSummary(log), "under(-inf), equals(-3.40282e+38), equals(nan), over(0), "
                                      "under(1), equals(1), equals(nan), under(-0)");
 }
 
@@ -66,9 +66,9 @@ TEST(ValueTests, VoidMemberSignalsWithoutValue)
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     zztest::TestLogicEngine e(18);
-    ASSERT_TRUE(valtest::load(e, testLines("TestINT_VOID", "void", "3")));
+    ASSERT_TRUE(zztest::loadLogic(e, testLines("TestINT_VOID", "void", "3")));
     callInt(e, "n", "test", 2);
-    EXPECT_EQ(valtest::summary(log), "under()");
+    EXPECT_EQ(zztest::nodeSummary(log), "under()");
 }
 
 TEST(ValueTests, StringOrderIsOrdinal)
@@ -86,7 +86,7 @@ TEST(ValueTests, StringOrderIsOrdinal)
         zztest::SignalLog log;
         zztest::ProbeLogScope scope(log);
         zztest::TestLogicEngine e(18);
-        ASSERT_TRUE(valtest::load(e, testLines("TestSTR_BASE", "string", c.limit ? c.limit : "")));
+        ASSERT_TRUE(zztest::loadLogic(e, testLines("TestSTR_BASE", "string", c.limit ? c.limit : "")));
         callText(e, "n", "test", c.value);
         ASSERT_EQ(log.size(), 1u);
         EXPECT_EQ(log.entries()[0].node, c.answer) << c.value;
@@ -102,14 +102,14 @@ TEST(ValueTests, LocalisedLimitFromLogicVersion18)
         zztest::SignalLog log;
         zztest::ProbeLogScope scope(log);
         zztest::TestLogicEngine e(version);
-        ASSERT_TRUE(valtest::load(e, testLines("TestSTR", "string", "'KEY_A'")));
+        ASSERT_TRUE(zztest::loadLogic(e, testLines("TestSTR", "string", "'KEY_A'")));
         callText(e, "n", "test", "mango");
         callText(e, "n", "setLimit", "KEY_B");
         callText(e, "n", "test", "mango");
         if (version == 17)
-            EXPECT_EQ(valtest::summary(log), "over(mango), over(mango)");
+            EXPECT_EQ(zztest::nodeSummary(log), "over(mango), over(mango)");
         else
-            EXPECT_EQ(valtest::summary(log), "equals(mango), equals(mango)");
+            EXPECT_EQ(zztest::nodeSummary(log), "equals(mango), equals(mango)");
     }
 }
 
@@ -120,10 +120,10 @@ TEST(ValueTests, LocalisedLimitWithoutHostUsesRawLimit)
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     zztest::TestLogicEngine e(18);
-    ASSERT_TRUE(valtest::load(e, testLines("TestSTR_VOID", "void", "'KEY_A'")));
+    ASSERT_TRUE(zztest::loadLogic(e, testLines("TestSTR_VOID", "void", "'KEY_A'")));
     callText(e, "n", "test", "KEY_A");
     FRInterface::m_Instance = saved;
-    EXPECT_EQ(valtest::summary(log), "equals()");
+    EXPECT_EQ(zztest::nodeSummary(log), "equals()");
 }
 
 // ---------------------------------------------------------------------------
@@ -133,7 +133,7 @@ TEST(ValueCasts, TriggersAndNumberConversions)
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     zztest::TestLogicEngine e(8);
-    ASSERT_TRUE(valtest::load(
+    ASSERT_TRUE(zztest::loadLogic(
         e, {"a = VOID2BOOL('A')", "b = BOOL2VOID('B')", "c = FLOAT2INT('C')", "d = Cast_FLOAT_INT('D')",
             "g = Cast_INT_FLOAT('G')", "h = Cast_STRING_VOID('H')", "p = LogicProbe('p')",
             "t = LogicProbe('t')", "r = LogicProbe('r')", "a.connect('out', p, 'bool')",
@@ -144,18 +144,18 @@ TEST(ValueCasts, TriggersAndNumberConversions)
     call(e, "a", "false");
     const bool no = false;
     call(e, "b", "boolean", no);
-    EXPECT_EQ(valtest::summary(log), "p(true), p(false), p()");
+    EXPECT_EQ(zztest::nodeSummary(log), "p(true), p(false), p()");
     log.clear();
     for (float x : {2.5f, -2.5f, -2.7f, -0.7f, 3.0e9f, -3.0e9f, NAN})
         callFloat(e, "c", "input", x);
-    EXPECT_EQ(valtest::summary(log), "t(2), r(3), t(-2), r(-2), t(-2), r(-2), t(0), r(0), "
+    EXPECT_EQ(zztest::nodeSummary(log), "t(2), r(3), t(-2), r(-2), t(-2), r(-2), t(0), r(0), "
                                      "t(2147483647), r(2147483647), t(-2147483648), r(-2147483648), t(0), r(0)");
     log.clear();
     for (float x : {2.5f, -2.5f, -0.4f, 1.0e30f})
         callFloat(e, "d", "cast", x);
     callInt(e, "g", "cast", 16777217);
     callText(e, "h", "cast", "x");
-    EXPECT_EQ(valtest::summary(log), "p(3), p(-3), p(0), p(9223372036854775807), p(1.67772e+07), t()");
+    EXPECT_EQ(zztest::nodeSummary(log), "p(3), p(-3), p(0), p(9223372036854775807), p(1.67772e+07), t()");
 }
 
 TEST(ValueCasts, UnsetDataBecomesZeroUpToLogicVersion6)
@@ -164,14 +164,14 @@ TEST(ValueCasts, UnsetDataBecomesZeroUpToLogicVersion6)
         zztest::SignalLog log;
         zztest::ProbeLogScope scope(log);
         zztest::TestLogicEngine e(version);
-        ASSERT_TRUE(valtest::load(e, {"i = Cast_VOID_INT('I')", "f = Cast_VOID_FLOAT('F')", "p = LogicProbe('p')",
+        ASSERT_TRUE(zztest::loadLogic(e, {"i = Cast_VOID_INT('I')", "f = Cast_VOID_FLOAT('F')", "p = LogicProbe('p')",
                                       "i.connect('signal', p, 'int')", "f.connect('signal', p, 'float')"}));
         call(e, "i", "cast");
         call(e, "f", "cast");
         if (version == 6)
-            EXPECT_EQ(valtest::summary(log), "p(0), p(0)");
+            EXPECT_EQ(zztest::nodeSummary(log), "p(0), p(0)");
         else
-            EXPECT_EQ(valtest::summary(log), "p(-9223372036854775808), p(-3.40282e+38)");
+            EXPECT_EQ(zztest::nodeSummary(log), "p(-9223372036854775808), p(-3.40282e+38)");
     }
 }
 
@@ -207,7 +207,7 @@ TEST(ValueCasts, IntFormatTable)
                                           "n.connect('signal', p, 'string')"};
         if (c.format)
             lines.push_back(std::string("n.formating = \"") + c.format + "\"");
-        ASSERT_TRUE(valtest::load(e, lines));
+        ASSERT_TRUE(zztest::loadLogic(e, lines));
         callInt(e, "n", "cast", c.value);
         ASSERT_EQ(log.size(), 1u);
         if (c.text)
@@ -250,7 +250,7 @@ TEST(ValueCasts, FloatFormatsThroughTheStringTable)
                                           "n.connect('signal', p, 'string')"};
         if (c.format)
             lines.push_back(std::string("n.formating = \"") + c.format + "\"");
-        ASSERT_TRUE(valtest::load(e, lines));
+        ASSERT_TRUE(zztest::loadLogic(e, lines));
         callFloat(e, "n", "cast", c.value);
         ASSERT_EQ(log.size(), 1u);
         EXPECT_EQ(log.entries()[0].value, c.text) << c.version << " " << (c.display ? c.display : "");
@@ -292,12 +292,12 @@ TEST(ValueCasts, VoidStringIsLocalised)
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     zztest::TestLogicEngine e(8);
-    ASSERT_TRUE(valtest::load(e, {"n = Cast_VOID_STRING('N')", "p = LogicProbe('p')",
+    ASSERT_TRUE(zztest::loadLogic(e, {"n = Cast_VOID_STRING('N')", "p = LogicProbe('p')",
                                   "n.connect('signal', p, 'string')", "n.data = \"HELLO\""}));
     call(e, "n", "cast");
     e.SetLocalizedText(false);
     call(e, "n", "cast");
-    EXPECT_EQ(valtest::summary(log), "p(Hallo), p(Hello)");
+    EXPECT_EQ(zztest::nodeSummary(log), "p(Hallo), p(Hello)");
 }
 
 TEST(ValueCasts, PointText)
@@ -327,7 +327,7 @@ TEST(ValueCasts, PointText)
         zztest::SignalLog log;
         zztest::ProbeLogScope scope(log);
         zztest::TestLogicEngine e(8);
-        ASSERT_TRUE(valtest::load(e, {"n = Point2Str('N')", "p = LogicProbe('p')", "n.connect('str', p, 'string')",
+        ASSERT_TRUE(zztest::loadLogic(e, {"n = Point2Str('N')", "p = LogicProbe('p')", "n.connect('str', p, 'string')",
                                       std::string("n.upperCase = ") + (c.upper ? "True" : "False")}));
         e.SetLocalizedText(c.local);
         callInt(e, "n", "point", c.value);
