@@ -2,40 +2,13 @@
 // a replicator, and node creation by type name.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <string>
 
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/FREngine.h"
-
 // Every heap allocation of the process, to show that firing signals makes
 // none.
-namespace {
-std::atomic<long long> g_frBenchAllocations{0};
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    g_frBenchAllocations.fetch_add(1, std::memory_order_relaxed);
-    void* p = std::malloc(size ? size : 1);
-    if (!p)
-        std::abort();
-    return p;
-}
-// The replaced operator new takes its memory from malloc, so free is the
-// matching release (the compiler cannot see the pairing).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-#pragma GCC diagnostic pop
+#include "tests/support/countingnew.h"
 
 namespace {
 
@@ -75,12 +48,13 @@ void BM_FRSignalChain(benchmark::State& state)
     }
     engine.Initialize();
     Qv::s64 value = 1;
-    const long long before = g_frBenchAllocations.load();
+    zztest::countAllocations = true;
+    const long long before = zztest::allocationCount.load();
     for (auto _ : state) {
         first->Onin(value);
         benchmark::DoNotOptimize(first->Seen);
     }
-    const long long allocations = g_frBenchAllocations.load() - before;
+    const long long allocations = zztest::allocationCount.load() - before;
     state.SetItemsProcessed(state.iterations() * kChainLength);
     state.counters["ns_per_hop"] = benchmark::Counter(static_cast<double>(state.iterations()) * kChainLength,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -102,14 +76,15 @@ void BM_FRReplicatorFanOut32(benchmark::State& state)
     }
     const FRSlotDesc input = replicator->GetSlot(0);
     Qv::s64 value = 3;
-    const long long before = g_frBenchAllocations.load();
+    zztest::countAllocations = true;
+    const long long before = zztest::allocationCount.load();
     for (auto _ : state) {
         input.m_Handler._Call(replicator, &value);
         benchmark::DoNotOptimize(value);
     }
     state.SetItemsProcessed(state.iterations() * 32);
     state.counters["allocs_per_emit"] =
-        static_cast<double>(g_frBenchAllocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(zztest::allocationCount.load() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_FRReplicatorFanOut32);
 

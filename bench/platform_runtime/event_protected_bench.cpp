@@ -1,41 +1,15 @@
 // Events and protected buffers of the platform runtime.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/ProtectedBuffer.h"
-
 // Counts the allocations of the whole program, to show that firing an event
-// allocates nothing once its thread's trigger stack has grown. (GCC takes
-// the replaced pair below for a mismatch where it inlines them.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<long long> g_benchAllocations{0};
-}
-
-void* operator new(std::size_t size)
-{
-    g_benchAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+// allocates nothing once its thread's trigger stack has grown.
+#include "tests/support/countingnew.h"
 
 namespace {
 
@@ -53,10 +27,11 @@ void BM_Event_Trigger(benchmark::State& state)
     for (auto& h : handlers)
         h.Register(event, Qv::Delegate<void(int)>::create<&BenchEventSink::On>(&sink));
     event.Trigger(1); // grows the trigger stack once
-    const long long before = g_benchAllocations.load();
+    zztest::countAllocations = true;
+    const long long before = zztest::allocationCount.load();
     for (auto _ : state)
         event.Trigger(1);
-    const double allocations = static_cast<double>(g_benchAllocations.load() - before);
+    const double allocations = static_cast<double>(zztest::allocationCount.load() - before);
     state.counters["allocations_per_fire"] = benchmark::Counter(allocations / static_cast<double>(state.iterations()));
     benchmark::DoNotOptimize(sink.sum);
 }
