@@ -50,6 +50,29 @@ bool FRTokenizer::IsNumeric(const FRToken& token)
     return true;
 }
 
+bool FRTokenizer::IsFraction(const FRToken& token)
+{
+    // Digits, then an optional exponent ("5", "25e3", "7014117e+38"): the
+    // part of a decimal number after its dot.
+    const char* t = token.m_Text;
+    const Qv::s32 n = token.m_Length;
+    Qv::s32 i = 0;
+    while (i < n && t[i] >= '0' && t[i] <= '9')
+        ++i;
+    if (i == 0)
+        return false;
+    if (i == n)
+        return true;
+    if (t[i] != 'e' && t[i] != 'E')
+        return false;
+    if (++i < n && (t[i] == '+' || t[i] == '-'))
+        ++i;
+    const Qv::s32 digits = i;
+    while (i < n && t[i] >= '0' && t[i] <= '9')
+        ++i;
+    return i == n && i > digits;
+}
+
 void FRTokenizer::Add(const char* text, Qv::s32 length, bool quoted)
 {
     FRToken& token = m_Tokens.add();
@@ -114,7 +137,10 @@ void FRTokenizer::PostProcess()
         if (holder + 1 < m_Tokens.getCount()) {
             FRToken& held = m_Tokens[holder];
             const FRToken& after = m_Tokens[holder + 1];
-            if (joinable(after) && held.m_Text + held.m_Length == after.m_Text) {
+            // The piece after the dot may carry an exponent, so that
+            // "-1.7014117e38" stays one number rather than reading as -1.
+            if (!after.m_Quoted && (IsNumeric(after) || IsFraction(after)) &&
+                held.m_Text + held.m_Length == after.m_Text) {
                 held.m_Length += after.m_Length;
                 m_Tokens.removeAt(holder + 1);
             }

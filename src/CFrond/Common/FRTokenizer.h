@@ -61,6 +61,7 @@ public:
     // Not empty and, after an optional leading minus, only the digits 0-9
     // ("-" alone counts).
     static bool IsNumeric(const FRToken& token);
+    static bool IsFraction(const FRToken& token);
 
 private:
     void Add(const char* text, Qv::s32 length, bool quoted);

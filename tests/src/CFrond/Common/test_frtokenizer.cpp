@@ -82,6 +82,13 @@ TEST(FRTokenizerTest, JoinsNumbersThatTheDotSplit)
         {"1 . 5", "1|.|5"},
         {"'1'.5", "'1'|.5"},
         {"-.", "-."},
+        // The piece after the dot may carry an exponent; one before it may not.
+        {"X.limit = -1.7014117e38", "X|.|limit|=|-1.7014117e38"},
+        {"2.5e3 2.5E-3 2.5e+3", "2.5e3|2.5E-3|2.5e+3"},
+        {"2.5e", "2.|5e"},
+        {"2.5e+", "2.|5e+"},
+        {"2e3.5", "2e3|.5"},
+        {"1.x5e3", "1.|x5e3"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(tkJoined(c.line), c.tokens) << c.line;
