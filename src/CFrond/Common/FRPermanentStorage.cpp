@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "base/syserror.h"
 
@@ -165,13 +166,14 @@ BookingValue BookingValue::operator+(const BookingValue& other) const
         const FRUcs2 b = other.AsStr();
         BookingValue v;
         v.type = kString;
+        // Joined in scratch memory: Set takes the one pool buffer the result keeps.
         const unsigned n = a.GetLength() + b.GetLength();
-        FRUcs2::Unit* units = v.str.GetBuffer(n);
+        std::vector<FRUcs2::Unit> units(n);
         if (n > 0) {
-            std::memcpy(units, a.GetText(), a.GetLength() * sizeof(FRUcs2::Unit));
-            std::memcpy(units + a.GetLength(), b.GetText(), b.GetLength() * sizeof(FRUcs2::Unit));
+            std::memcpy(units.data(), a.GetText(), a.GetLength() * sizeof(FRUcs2::Unit));
+            std::memcpy(units.data() + a.GetLength(), b.GetText(), b.GetLength() * sizeof(FRUcs2::Unit));
         }
-        v.str.Set(units, n);
+        v.str.Set(units.data(), n);
         return v;
     }
     if (type == kFloat || other.type == kFloat)

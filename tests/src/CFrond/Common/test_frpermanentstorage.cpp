@@ -9,6 +9,7 @@
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/Common/FRHash.h"
 #include "CFrond/Common/FRPermanentStorage.h"
+#include "CFrond/Common/FRStringPool.h"
 #include "support/logic/logicsupport.h"
 
 namespace {
@@ -225,6 +226,16 @@ TEST(BookingValueTest, ComparesConvertsAndAdds)
     EXPECT_EQ(BookingValue::Str("").AsFloat(), 0.0f);
     EXPECT_EQ(BookingValue::Str("99999999999").AsInt(), 0);
     EXPECT_EQ(psText(BookingValue::Int(-12).AsStr()), "-12");
+}
+
+TEST(BookingValueTest, ConcatenationReturnsEveryPoolBuffer)
+{
+    const Qv::s32 before = FRStringPool::Get()->GetLiveCount();
+    for (int k = 0; k < 1000; ++k) {
+        const BookingValue text = BookingValue::Str("ab") + BookingValue::Int(k);
+        ASSERT_EQ(psText(text.str), "ab" + std::to_string(k));
+    }
+    EXPECT_EQ(FRStringPool::Get()->GetLiveCount(), before);
 }
 
 TEST(BookingValueTest, ProviderPrintsParsesAndOrders)
