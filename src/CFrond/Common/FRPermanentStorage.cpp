@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CFrond/Common/FRUtil.h"
 #include "base/syserror.h"
 
 // ---------------------------------------------------------------------------
@@ -115,7 +116,7 @@ Qv::s64 BookingValue::AsInt() const
 {
     switch (type) {
     case kInteger: return i;
-    case kFloat: return static_cast<Qv::s64>(f + 0.5f);
+    case kFloat: return FRTruncToInt64(f + 0.5f);
     case kString: return frParseInt32(str);
     default: frBadBookingType();
     }
@@ -178,7 +179,7 @@ BookingValue BookingValue::operator+(const BookingValue& other) const
     }
     if (type == kFloat || other.type == kFloat)
         return Float(AsFloat() + other.AsFloat());
-    return Int(AsInt() + other.AsInt());
+    return Int(FRSaturatingAdd(AsInt(), other.AsInt()));
 }
 
 // ---------------------------------------------------------------------------

@@ -30,8 +30,8 @@ public:
     BookingValue& operator=(const BookingValue& other);
     BookingValue(const BookingValue& other) : BookingValue() { *this = other; }
 
-    // Floats round half up (+0.5, fraction dropped); texts parse as a 32-bit
-    // number, 0 when they are not one.
+    // Floats round half up (+0.5, fraction dropped, saturating at the 64-bit
+    // range, NaN 0); texts parse as a 32-bit number, 0 when they are not one.
     Qv::s64 AsInt() const;
     // Texts parse as a float, 0 when they are not one.
     float AsFloat() const;
@@ -42,7 +42,8 @@ public:
     // by their texts.
     static bool Equal(const BookingValue& a, const BookingValue& b);
     static bool Less(const BookingValue& a, const BookingValue& b);
-    // Texts concatenate; numbers add (a float sum when either is a float).
+    // Texts concatenate; numbers add (a float sum when either is a float; an
+    // integer sum is held at the 64-bit limits).
     BookingValue operator+(const BookingValue& other) const;
     bool operator==(const BookingValue& other) const { return Equal(*this, other); }
 

@@ -27,11 +27,25 @@ long long Round(float x)
 {
     if (x != x)
         return 0;
-    const float shifted = x < 0.0f ? x - 0.5f : x + 0.5f;
+    return FRTruncToInt64(x < 0.0f ? x - 0.5f : x + 0.5f);
+}
+
+Qv::s64 FRTruncToInt64(float x)
+{
+    if (x != x)
+        return 0;
     // 2^63 is exactly representable; anything at or beyond it saturates.
-    if (shifted >= 9223372036854775808.0f)
-        return 0x7FFFFFFFFFFFFFFFLL;
-    if (shifted <= -9223372036854775808.0f)
-        return -0x7FFFFFFFFFFFFFFFLL - 1;
-    return static_cast<long long>(shifted);
+    if (x >= 9223372036854775808.0f)
+        return Qv::s64(9223372036854775807LL);
+    if (x <= -9223372036854775808.0f)
+        return Qv::s64(-9223372036854775807LL - 1);
+    return static_cast<Qv::s64>(x);
+}
+
+Qv::s64 FRSaturatingAdd(Qv::s64 a, Qv::s64 b)
+{
+    Qv::s64 sum;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? Qv::s64(9223372036854775807LL) : Qv::s64(-9223372036854775807LL - 1);
+    return sum;
 }

@@ -24,3 +24,10 @@ inline long long Round(long long x)
 {
     return x;
 }
+
+// A float truncated toward zero into the signed 64-bit range (saturating;
+// NaN gives 0).
+Qv::s64 FRTruncToInt64(float x);
+
+// a + b, held at the 64-bit limits instead of overflowing.
+Qv::s64 FRSaturatingAdd(Qv::s64 a, Qv::s64 b);

@@ -54,17 +54,6 @@ Qv::s64 frWrapAdd(Qv::s64 a, Qv::s64 b)
 
 } // namespace
 
-Qv::s64 FRTruncToInt64(float x)
-{
-    if (std::isnan(x))
-        return 0;
-    if (x >= 9223372036854775807.0f)
-        return Qv::s64(9223372036854775807LL);
-    if (x <= -9223372036854775808.0f)
-        return Qv::s64(-9223372036854775807LL - 1);
-    return static_cast<Qv::s64>(x);
-}
-
 // ---------------------------------------------------------------------------
 
 FR_NODE_BEGIN(NumberBase, "NumberBase")

@@ -16,10 +16,6 @@ class NumberBaseFLOAT : public NumberBase {
     FR_NODE(NumberBaseFLOAT, NumberBase);
 };
 
-// A float truncated toward zero into the signed 64-bit range (saturating;
-// NaN gives 0).
-Qv::s64 FRTruncToInt64(float x);
-
 class IntNumber : public NumberBaseINT {
     FR_NODE(IntNumber, NumberBaseINT);
 

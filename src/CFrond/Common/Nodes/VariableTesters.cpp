@@ -4,6 +4,7 @@
 
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/FREngine.h"
+#include "CFrond/Common/FRUtil.h"
 #include "CFrond/Common/Nodes/Numbers.h"
 
 namespace {

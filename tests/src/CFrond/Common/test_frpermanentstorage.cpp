@@ -2,6 +2,8 @@
 // handling of foreign, legacy and damaged blobs.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -226,6 +228,32 @@ TEST(BookingValueTest, ComparesConvertsAndAdds)
     EXPECT_EQ(BookingValue::Str("").AsFloat(), 0.0f);
     EXPECT_EQ(BookingValue::Str("99999999999").AsInt(), 0);
     EXPECT_EQ(psText(BookingValue::Int(-12).AsStr()), "-12");
+}
+
+TEST(BookingValueTest, ConvertsAndAddsWithSaturation)
+{
+    const Qv::s64 kMax = INT64_MAX;
+    const Qv::s64 kMin = INT64_MIN;
+    struct {
+        float stored;
+        Qv::s64 expected;
+    } conversions[] = {
+        {std::nanf(""), 0}, {1e30f, kMax}, {-1e30f, kMin}, {9.3e18f, kMax}, {-9.3e18f, kMin},
+        {INFINITY, kMax}, {-INFINITY, kMin}, {2.5f, 3}, {-2.5f, -2},
+    };
+    for (const auto& c : conversions)
+        EXPECT_EQ(BookingValue::Float(c.stored).AsInt(), c.expected) << c.stored;
+
+    struct {
+        Qv::s64 a, b, sum;
+    } sums[] = {
+        {kMax, 1, kMax}, {kMax, kMax, kMax}, {kMin, -1, kMin}, {kMin, kMin, kMin}, {kMax, kMin, -1}, {-5, 3, -2},
+    };
+    for (const auto& c : sums) {
+        const BookingValue sum = BookingValue::Int(c.a) + BookingValue::Int(c.b);
+        EXPECT_EQ(sum.type, BookingValue::kInteger);
+        EXPECT_EQ(sum.i, c.sum) << c.a << " + " << c.b;
+    }
 }
 
 TEST(BookingValueTest, ConcatenationReturnsEveryPoolBuffer)
