@@ -2,7 +2,6 @@
 
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/FREngine.h"
-#include "base/syserror.h"
 
 const char* FRSubroutineName(char* buffer, const char* prefix, const char* a, const char* b, const char* suffix)
 {
@@ -35,10 +34,9 @@ FRStr FRPendingCallText(FREngine* engine, FunctionCallerBase* caller, const FRSt
     return FRPropertyValueProviderBase::MakeText(engine, text, n);
 }
 
-void FRPendingCallParseStop(const Qv::PureString& text)
+void FRPendingCallParseError(FRPropertyValueProviderBase& provider)
 {
-    (void)text;
-    Qv::fatalStop("logic file: a pending call (\"CallInProgress\" or \"Queue\") has no text form");
+    provider.SetError("a pending call has no text form");
 }
 
 int FunctionCallerBase::StartCall()

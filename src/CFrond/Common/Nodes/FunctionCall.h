@@ -302,9 +302,9 @@ void FunctionCallBase::CancelIfNotStarted(Qv::DynamicArray<FCStackEntry<T>>& que
 // "<caller> calls(<argument>)" in the engine's memory, cut at 2047
 // characters.
 FRStr FRPendingCallText(FREngine* engine, FunctionCallerBase* caller, const FRStr& argument);
-// A pending call has no text form: a logic file that gives one is broken
-// beyond use, and the program stops in an orderly way.
-[[noreturn]] void FRPendingCallParseStop(const Qv::PureString& text);
+// A pending call has no text form: a logic file that gives one gets the
+// provider's error (a load error of the file) and no entry.
+void FRPendingCallParseError(FRPropertyValueProviderBase& provider);
 
 template<class T, class P>
 class FRFCStackEntryPVP : public FRPropertyValueProvider<FCStackEntry<T>> {
@@ -320,12 +320,13 @@ public:
     {
         return FRPendingCallText(engine, value.caller, m_Argument.ToString(engine, value.value));
     }
-    // The word None gives the entry without a call; any other text stops.
+    // The word None gives the entry without a call; any other text is an
+    // error and gives it too.
     Entry ParseValue(FREngine*, const Qv::PureString& text) override
     {
-        if (text.isNull())
-            return Entry();
-        FRPendingCallParseStop(text);
+        if (!text.isNull())
+            FRPendingCallParseError(*this);
+        return Entry();
     }
     // Caller index (16 bits, 0xFFFF for none), then the argument's stored form.
     void SaveValue(DataBufferIOHandler& handler, const Entry& value, unsigned version) override
@@ -348,6 +349,28 @@ private:
     P m_Argument;
 };
 
+// Lists of pending calls: a text's entries are reported and left out, so a
+// text gives the empty list.
+template<class T, class P>
+class FRFCStackQueuePVP : public FRArrayPVP<FCStackEntry<T>, FRFCStackEntryPVP<T, P>> {
+    typedef FRArrayPVP<FCStackEntry<T>, FRFCStackEntryPVP<T, P>> Base;
+
+public:
+    FR_PVP_OVERLOADS(Base);
+
+    typename Base::Array ParseValue(FREngine*, const Qv::PureString& text) override
+    {
+        FRTokenizer tokens(text);
+        for (Qv::s32 i = 0; i < tokens.GetCount(); ++i) {
+            if (!FRIsListPunctuation(tokens[i])) {
+                FRPendingCallParseError(*this);
+                break;
+            }
+        }
+        return typename Base::Array();
+    }
+};
+
 struct FRQueueTypeList {
     static constexpr unsigned kCount = 2;
     static FRStr GetLabel(unsigned i) { return FRStr::Ref(i == 0 ? "STACK" : "QUEUE"); }
@@ -365,7 +388,7 @@ class FunctionCallArg : public FunctionCallBase {
     typedef FCStackEntry<A> Entry;
     typedef Qv::DynamicArray<Entry> EntryArray;
     typedef FRFCStackEntryPVP<A, typename FRCallKind<A>::Provider> EntryPVP;
-    typedef FRArrayPVP<Entry, EntryPVP> QueuePVP;
+    typedef FRFCStackQueuePVP<A, typename FRCallKind<A>::Provider> QueuePVP;
 
     // The running call (none: idle). Its argument is written only when a
     // waiting call is taken up; a call that starts at once leaves it.

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "CFrond/Common/DataBuffer.h"
+#include "CFrond/Common/FRLoadReport.h"
 #include "CFrond/Common/Nodes/FunctionCall.h"
+#include "base/memoryinputstream.h"
 #include "hnsubnodes.h"
 #include "support/logic/logictext.h"
 
@@ -616,12 +618,41 @@ TEST(HnPendingCallTest, QueueTypeLabels)
     EXPECT_EQ(value, 5);
 }
 
-TEST(HnPendingCallDeathTest, APendingCallGivenAsTextStopsTheProgram)
+TEST(HnPendingCallTest, APendingCallGivenAsTextIsALoadErrorAndLeftOut)
 {
+    SignalLog log;
+    ProbeLogScope scope(log);
+    TestLogicEngine engine;
+    const std::string text = subLogic("QUEUE", 42, "fn.Queue = '{a, b}'\nfn.CallInProgress = 'a calls(5)'\n");
+    Qv::MemoryInputStream stream(text.data(), static_cast<Qv::s32>(text.size()));
+    FRLoadReport report;
+    report.SetSource("subroutines.py");
+    ASSERT_TRUE(engine.ParseTxt(stream, false, &report));
+    EXPECT_EQ(report.GetValueErrorCount(), 2);
+    const std::string messages(report.GetMessages().chars(), report.GetMessages().length());
+    EXPECT_NE(messages.find("fn.Queue: a pending call has no text form"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("fn.CallInProgress: a pending call has no text form"), std::string::npos) << messages;
+    engine.Initialize();
+    engine.Reset();
+
+    auto* fn = static_cast<FunctionCall_INT_INT*>(engine.node("fn"));
+    EXPECT_EQ(fn->Queue.getCount(), 0);
+    EXPECT_EQ(fn->CallInProgress.caller, nullptr);
+    // The function is idle and takes calls as usual.
+    static_cast<FunctionCaller_INT_INT*>(engine.node("a"))->OnCall(4);
+    EXPECT_EQ(subTrace(log), "Acalling(4) FCalled(4)");
+
+    // The providers alone: the error flag, the entry without a caller, the
+    // entries left out of a list.
     FRFCStackEntryPVP<Qv::s64, FRCallArgInt64PVP> entryP;
     FunctionCall_INT_Base::QueuePVP queueP;
-    EXPECT_DEATH(entryP.Parse(nullptr, Qv::PureString("A calls(5)")), "pending call");
-    EXPECT_DEATH(queueP.Parse(nullptr, Qv::PureString("{A}")), "pending call");
+    const auto* entry = static_cast<FCStackEntry<Qv::s64>*>(entryP.Parse(nullptr, Qv::PureString("A calls(5)")));
+    EXPECT_EQ(entry->caller, nullptr);
+    EXPECT_TRUE(entryP.HasError());
+    const auto* list = static_cast<Qv::DynamicArray<FCStackEntry<Qv::s64>>*>(
+        queueP.Parse(nullptr, Qv::PureString("{A, B}")));
+    EXPECT_EQ(list->getCount(), 0);
+    EXPECT_TRUE(queueP.HasError());
 }
 
 // ---------------------------------------------------------------------------
