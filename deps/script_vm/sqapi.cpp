@@ -286,6 +286,15 @@ void sq_getlasterror(HSQUIRRELVM v)
         v->stack.push_back(v->lasterror);
 }
 
+SQRESULT sq_throwerror(HSQUIRRELVM v, const SQChar* err)
+{
+    if (!v)
+        return SQ_ERROR;
+    v->error = err ? err : "";
+    v->errorThrown = true;
+    return SQ_ERROR;
+}
+
 SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerror)
 {
     if (!v)

@@ -99,13 +99,19 @@ bool CallNative(SQVM* v, NativeClosureObj* nc, std::size_t base, int nparams, Va
     std::size_t savedBase = v->stackbase;
     v->stackbase = base;
     ++v->depth;
+    v->errorThrown = false;
     SQInteger ret = nc->fn(v);
     --v->depth;
     v->stackbase = savedBase;
+    const bool thrown = v->errorThrown;
     if (ret < 0) {
-        RaiseError(v, name ? "the call of '" + *name + "' failed" : std::string("a native function failed"));
+        if (thrown)
+            RaiseError(v, v->error);
+        else
+            RaiseError(v, name ? "the call of '" + *name + "' failed" : std::string("a native function failed"));
         return false;
     }
+    v->errorThrown = false;
     if (ret > 0 && v->stack.size() > base)
         result = v->stack.back();
     else
@@ -167,6 +173,7 @@ bool CallMeta(SQVM* v, const Val& fn, const Val& self, const Val& key, const Val
     v->stack.push_back(key);
     if (value)
         v->stack.push_back(*value);
+    v->errorThrown = false;
     bool ok = CallValue(v, callee, value ? 3 : 2, out, &name);
     v->stack.resize(callee);
     return ok;
@@ -209,7 +216,10 @@ bool TryGet(SQVM* v, const Val& self, const Val& key, Val& out, bool& found)
             Val getter = *g;
             if (CallMeta(v, getter, self, key, nullptr, out, "_get"))
                 return true;
-            // A failing `_get` means the instance has no such member.
+            // A `_get` that raised its own error found the member but cannot read it;
+            // any other failing `_get` means the instance has no such member.
+            if (v->errorThrown)
+                return false;
         }
         break;
     }

@@ -113,6 +113,9 @@ SQRESULT sq_compilebuffer(HSQUIRRELVM v, const SQChar* s, SQInteger size, const 
 
 /* errors: pushes the last error (a string, or null when none occurred yet) */
 void sq_getlasterror(HSQUIRRELVM v);
+/* For native functions: sets the text of the script error the function raises and returns SQ_ERROR,
+   which the function returns in turn. */
+SQRESULT sq_throwerror(HSQUIRRELVM v, const SQChar* err);
 
 /* call: the callee lies below `params` values (the first is `this`); they are popped, the callee stays */
 SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerror);

@@ -246,6 +246,7 @@ struct SQVM {
     // Error being raised: its text, and whether a source position was put in front already.
     std::string error;
     bool errorPlaced = false;
+    bool errorThrown = false;          // the native function that failed last set its own error text
     sqvm::Val keyGet;                  // "_get"
     sqvm::Val keySet;                  // "_set"
 };

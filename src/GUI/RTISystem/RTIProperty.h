@@ -17,11 +17,18 @@
 //
 // Conversions from configuration text: signed integers take asS32 (narrowed
 // to the member), 64-bit integers asS64 or asU64, unsigned int and unsigned
-// char asU32, bool is asS32 compared with 0, float asFloat; a text that is no
-// number is a fatal stop, so configurations write bools as 1 and 0.
+// char asU32, bool is asS32 compared with 0, float asFloat, so configurations
+// write bools as 1 and 0. A text that is no number leaves the member as it
+// was, with a log line naming the property and its class: configurations may
+// come from a download and never stop the program.
 // Qv::String receives a copy of the text; a Qv::PureString member receives a
 // view of an interned copy (the configuration text and the VM's strings do not
 // outlive the call); UCS-2 members receive the UTF-8 text decoded.
+//
+// Script access the binding does not take (writes of 64-bit and UCS-2
+// properties, reads of UCS-2 properties, arrays, object pointers written
+// from a value, functions read or written as values) is a script error of
+// the snippet, naming the property and its class; the program goes on.
 #include <type_traits>
 
 #include "base/config.h"
@@ -39,43 +46,50 @@
 // ---------------------------------------------------------------------------
 // Value conversions
 
-void RTIValueFromText(const Qv::PureString& text, bool& value);
-void RTIValueFromText(const Qv::PureString& text, signed char& value);
-void RTIValueFromText(const Qv::PureString& text, unsigned char& value);
-void RTIValueFromText(const Qv::PureString& text, short& value);
-void RTIValueFromText(const Qv::PureString& text, unsigned short& value);
-void RTIValueFromText(const Qv::PureString& text, int& value);
-void RTIValueFromText(const Qv::PureString& text, unsigned int& value);
-void RTIValueFromText(const Qv::PureString& text, long& value);
-void RTIValueFromText(const Qv::PureString& text, unsigned long& value);
-void RTIValueFromText(const Qv::PureString& text, long long& value);
-void RTIValueFromText(const Qv::PureString& text, unsigned long long& value);
-void RTIValueFromText(const Qv::PureString& text, float& value);
-void RTIValueFromText(const Qv::PureString& text, Qv::String& value);
-void RTIValueFromText(const Qv::PureString& text, Qv::PureString& value);
-void RTIValueFromText(const Qv::PureString& text, Qv::Ucs2& value);
+// False, with the value unchanged, for a text that is no number.
+bool RTIValueFromText(const Qv::PureString& text, bool& value);
+bool RTIValueFromText(const Qv::PureString& text, signed char& value);
+bool RTIValueFromText(const Qv::PureString& text, unsigned char& value);
+bool RTIValueFromText(const Qv::PureString& text, short& value);
+bool RTIValueFromText(const Qv::PureString& text, unsigned short& value);
+bool RTIValueFromText(const Qv::PureString& text, int& value);
+bool RTIValueFromText(const Qv::PureString& text, unsigned int& value);
+bool RTIValueFromText(const Qv::PureString& text, long& value);
+bool RTIValueFromText(const Qv::PureString& text, unsigned long& value);
+bool RTIValueFromText(const Qv::PureString& text, long long& value);
+bool RTIValueFromText(const Qv::PureString& text, unsigned long long& value);
+bool RTIValueFromText(const Qv::PureString& text, float& value);
+bool RTIValueFromText(const Qv::PureString& text, Qv::String& value);
+bool RTIValueFromText(const Qv::PureString& text, Qv::PureString& value);
+bool RTIValueFromText(const Qv::PureString& text, Qv::Ucs2& value);
 
-// Script writes: the value argument of "_set" (stack index 3). 64-bit and
-// UCS-2 values are a fatal stop (name: the property, for the message).
-void RTIValueFromSQStack(SQVM* vm, int index, bool& value, const Qv::PureString& name);
-void RTIValueFromSQStack(SQVM* vm, int index, signed char& value, const Qv::PureString& name);
-void RTIValueFromSQStack(SQVM* vm, int index, unsigned char& value, const Qv::PureString& name);
-void RTIValueFromSQStack(SQVM* vm, int index, short& value, const Qv::PureString& name);
-void RTIValueFromSQStack(SQVM* vm, int index, unsigned short& value, const Qv::PureString& name);
-void RTIValueFromSQStack(SQVM* vm, int index, int& value, const Qv::PureString& name);
-void RTIValueFromSQStack(SQVM* vm, int index, unsigned int& value, const Qv::PureString& name);
-void RTIValueFromSQStack(SQVM* vm, int index, long& value, const Qv::PureString& name);
-void RTIValueFromSQStack(SQVM* vm, int index, unsigned long& value, const Qv::PureString& name);
-void RTIValueFromSQStack(SQVM* vm, int index, long long& value, const Qv::PureString& name);
-void RTIValueFromSQStack(SQVM* vm, int index, unsigned long long& value, const Qv::PureString& name);
-void RTIValueFromSQStack(SQVM* vm, int index, float& value, const Qv::PureString& name);
-void RTIValueFromSQStack(SQVM* vm, int index, Qv::String& value, const Qv::PureString& name);
-void RTIValueFromSQStack(SQVM* vm, int index, Qv::PureString& value, const Qv::PureString& name);
-void RTIValueFromSQStack(SQVM* vm, int index, Qv::Ucs2& value, const Qv::PureString& name);
-void RTIValueFromSQStack(SQVM* vm, int index, cObjectPtr& value, const Qv::PureString& name);
+// Script writes: the value argument of "_set" (stack index 3). False for the
+// 64-bit and UCS-2 kinds, which scripts cannot write.
+bool RTIValueFromSQStack(SQVM* vm, int index, bool& value);
+bool RTIValueFromSQStack(SQVM* vm, int index, signed char& value);
+bool RTIValueFromSQStack(SQVM* vm, int index, unsigned char& value);
+bool RTIValueFromSQStack(SQVM* vm, int index, short& value);
+bool RTIValueFromSQStack(SQVM* vm, int index, unsigned short& value);
+bool RTIValueFromSQStack(SQVM* vm, int index, int& value);
+bool RTIValueFromSQStack(SQVM* vm, int index, unsigned int& value);
+bool RTIValueFromSQStack(SQVM* vm, int index, long& value);
+bool RTIValueFromSQStack(SQVM* vm, int index, unsigned long& value);
+bool RTIValueFromSQStack(SQVM* vm, int index, long long& value);
+bool RTIValueFromSQStack(SQVM* vm, int index, unsigned long long& value);
+bool RTIValueFromSQStack(SQVM* vm, int index, float& value);
+bool RTIValueFromSQStack(SQVM* vm, int index, Qv::String& value);
+bool RTIValueFromSQStack(SQVM* vm, int index, Qv::PureString& value);
+bool RTIValueFromSQStack(SQVM* vm, int index, Qv::Ucs2& value);
+bool RTIValueFromSQStack(SQVM* vm, int index, cObjectPtr& value);
 
-// The orderly stop of an unsupported use of a property (what, then the name).
-[[noreturn]] void RTIPropertyFatal(const char* what, const Qv::PureString& name);
+// The script error of an access the binding does not take: "script binding:
+// scripts cannot <what> the property '<name>' of class '<class>'". Returns
+// -1 for the native function to return.
+int RTIScriptError(SQVM* vm, const char* what, const Qv::PureString& name, cObjectPtr object);
+// The log line of a configuration value a property cannot take; the member
+// stays as it was.
+void RTIConfigValueRejected(const char* what, const Qv::PureString& text, const Qv::PureString& name,
+                            cObjectPtr object);
 
 // ---------------------------------------------------------------------------
 // The property base
@@ -95,7 +109,7 @@ public:
     cRTIProperty& operator=(const cRTIProperty&) = delete;
 
     virtual void SerializeFrom(cObjectPtr object, const Qv::ConfigNode& node, cConfigSerializer* serializer) = 0;
-    // Script read and write; the base has no script support: a fatal stop.
+    // Script read and write; the base has no script support: a script error.
     virtual int PushToSQStack(SQVM* vm, cObjectPtr object);
     virtual int PopFromSQStack(SQVM* vm, cObjectPtr object);
 
@@ -131,17 +145,27 @@ public:
                 SetProperty(object, serializer->GetObject(node.value.getText()));
         } else {
             Value value{};
-            RTIValueFromText(serializer->GetValue(node.value).getText(), value);
-            SetProperty(object, value);
+            const Qv::PureString text = serializer->GetValue(node.value).getText();
+            if (RTIValueFromText(text, value))
+                SetProperty(object, value);
+            else
+                RTIConfigValueRejected("is no number", text, m_Name, object);
         }
     }
 
-    int PushToSQStack(SQVM* vm, cObjectPtr object) override { return ::PushToSQStack(vm, GetProperty(object)); }
+    int PushToSQStack(SQVM* vm, cObjectPtr object) override
+    {
+        if constexpr (std::is_same_v<Value, Qv::Ucs2>)
+            return RTIScriptError(vm, "read", m_Name, object);
+        else
+            return ::PushToSQStack(vm, GetProperty(object));
+    }
 
     int PopFromSQStack(SQVM* vm, cObjectPtr object) override
     {
         Value value{};
-        RTIValueFromSQStack(vm, 3, value, m_Name);
+        if (!RTIValueFromSQStack(vm, 3, value))
+            return RTIScriptError(vm, "write", m_Name, object);
         SetProperty(object, value);
         return 1;
     }
@@ -224,7 +248,7 @@ public:
         static const typename tRTIPropertyBase<T>::Value none{};
         return none;
     }
-    int PushToSQStack(SQVM*, cObjectPtr) override { return -1; }
+    int PushToSQStack(SQVM* vm, cObjectPtr object) override { return RTIScriptError(vm, "read", this->m_Name, object); }
 
     Setter m_Setter;
 };
@@ -241,8 +265,11 @@ public:
         Qv::DynamicArray<T>& array = *static_cast<Qv::DynamicArray<T>*>(GetAddress(object));
         for (Qv::s32 i = 0; i < node.value.getCount(); ++i) {
             T item{};
-            RTIValueFromText(serializer->GetValue(node.value[i]).getText(), item);
-            array.add(item);
+            const Qv::PureString text = serializer->GetValue(node.value[i]).getText();
+            if (RTIValueFromText(text, item))
+                array.add(item);
+            else
+                RTIConfigValueRejected("is no number, the item is left out", text, m_Name, object);
         }
     }
 };
@@ -370,7 +397,8 @@ public:
 // Functions
 
 // A function scripts call (flag bit 2). A configuration key with a function's
-// name is a fatal stop; so are script reads and writes of it.
+// name is ignored with a log line; script reads and writes of it are script
+// errors.
 class cRTIFunctionProperty : public cRTIProperty {
 public:
     cRTIFunctionProperty(const Qv::PureString& name, int offset) : cRTIProperty(name, offset, FlagFunction) {}

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/syserror.h"
+#include "base/format.h"
+#include "base/log.h"
 
 #include "GUI/RTISystem/RTIProperty.h"
 
@@ -138,6 +139,8 @@ void cSQVM::PrintLastError()
     const SQChar* text = nullptr;
     if (sq_gettype(m_VM, -1) == OT_STRING)
         sq_getstring(m_VM, -1, &text);
+    if (text && log_rti.getEffectiveLevel() <= Qv::LogWarning)
+        log_rti.log_(Qv::LogWarning, "script: %n", Qv::PureString(text, static_cast<Qv::s32>(std::strlen(text))));
     sq_poptop(m_VM);
 }
 
@@ -333,9 +336,9 @@ int PushToSQStack(SQVM* vm, const Qv::PureString& value)
     return 1;
 }
 
-int PushToSQStack(SQVM*, const Qv::PureUcs2&)
+int PushToSQStack(SQVM* vm, const Qv::PureUcs2&)
 {
-    Qv::fatalStop("script binding: UCS-2 texts are not passed to scripts");
+    return sq_throwerror(vm, "script binding: UCS-2 texts are not passed to scripts");
 }
 
 int PushToSQStack(SQVM*, cObjectPtr value) { return gSQVM.PushObject(value); }

@@ -10,9 +10,11 @@
 //
 // Native functions report misuse (wrong argument count, a property the class
 // lacks, not an instance) by returning -1, which the VM raises as a script
-// error; the error text goes nowhere. Values that scripts are not given (UCS-2
-// texts) and writes the binding does not take (64-bit and UCS-2 properties,
-// arrays, object pointers, functions) are a fatal stop.
+// error. Values that scripts are not given (UCS-2 texts) and accesses the
+// binding does not take (writes of 64-bit and UCS-2 properties, arrays,
+// object pointers, functions) are script errors too, whose text names the
+// property and its class; a snippet never stops the program. The error text
+// of a failed run goes to the "rti" log channel.
 #include <type_traits>
 #include <utility>
 
@@ -45,7 +47,7 @@ public:
     // Compiles the text (the name, at most 255 characters, names the source in
     // error texts); a reference to the closure, or a null reference on error.
     cSQRef CompileBuffer(const Qv::PureString& text, const Qv::PureString& sourceName);
-    // Fetches the last error text, which goes nowhere.
+    // Fetches the last error text and writes it to the "rti" log channel.
     void PrintLastError();
 
     // The script class of a descriptor, stored in the root table under its
@@ -121,7 +123,7 @@ int PushToSQStack(SQVM* vm, long long value);
 int PushToSQStack(SQVM* vm, unsigned long long value);
 int PushToSQStack(SQVM* vm, float value);
 int PushToSQStack(SQVM* vm, const Qv::PureString& value);
-// UCS-2 texts are not passed to scripts: a fatal stop.
+// UCS-2 texts are not passed to scripts: a script error (-1, nothing pushed).
 int PushToSQStack(SQVM* vm, const Qv::PureUcs2& value);
 int PushToSQStack(SQVM* vm, cObjectPtr value);
 

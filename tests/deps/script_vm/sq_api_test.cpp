@@ -63,6 +63,7 @@ SQInteger ApiGet(HSQUIRRELVM v)
 }
 
 SQInteger ApiFailing(HSQUIRRELVM) { return -1; }
+SQInteger ApiThrowing(HSQUIRRELVM v) { return sq_throwerror(v, "the thrown text"); }
 SQInteger ApiNoResult(HSQUIRRELVM v)
 {
     sq_pushinteger(v, 99); // pushed but not returned: the call gives null
@@ -170,6 +171,19 @@ TEST(SqApi, FailingNativeAndTypeMaskMismatchFailTheCall)
     EXPECT_EQ(sq_gettop(v), 1);
     EXPECT_EQ(sq_gettype(v, 1), OT_NATIVECLOSURE);
     EXPECT_FALSE(ScriptHost::LastError(v).empty());
+    sq_settop(v, 0);
+
+    // A native that sets its own error text: the call fails with that text.
+    sq_newclosure(v, ApiThrowing, 0);
+    sq_pushobject(v, inst);
+    EXPECT_EQ(sq_call(v, 1, SQTrue, SQFalse), SQ_ERROR);
+    EXPECT_EQ(ScriptHost::LastError(v), "the thrown text");
+    sq_settop(v, 0);
+    // The next failing native without a text of its own gets the generic one.
+    sq_newclosure(v, ApiFailing, 0);
+    sq_pushobject(v, inst);
+    EXPECT_EQ(sq_call(v, 1, SQTrue, SQFalse), SQ_ERROR);
+    EXPECT_EQ(ScriptHost::LastError(v).find("the thrown text"), std::string::npos);
     sq_settop(v, 0);
 
     // The _get metamethod's mask "t|y|xs": a string key passes, an integer key or a third

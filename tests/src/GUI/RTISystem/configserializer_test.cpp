@@ -352,6 +352,26 @@ TEST_F(ConfigSerializerTest, OverlongNamesAndPathsAreCutWithAMessage)
     EXPECT_TRUE(m_Serializer.GetCurrentPath().isEmpty());
 }
 
+TEST_F(ConfigSerializerTest, UnusableValuesLeaveTheMemberUnchangedWithALogLine)
+{
+    RtiCaptureSink sink;
+    Build("X = { Class = cRtiTestScreen Flag = true Count = 3 NavToScreen = 1 Scale = wide Tiny = 2 "
+          "Numbers = [1 two 3] }");
+    cRtiTestScreen* x = Get<cRtiTestScreen>("X");
+    ASSERT_NE(x, nullptr);
+    EXPECT_FALSE(x->m_Flag);
+    EXPECT_EQ(x->m_Scale, 0.0f);
+    EXPECT_EQ(x->m_Count, 3);
+    EXPECT_EQ(x->m_Tiny, 2);
+    ASSERT_EQ(x->m_Numbers.getCount(), 2);
+    EXPECT_EQ(x->m_Numbers[1], 3);
+    EXPECT_EQ(x->m_NavCalls, 0);
+    EXPECT_EQ(sink.Count("'Flag' of class 'cRtiTestScreen'"), 1);
+    EXPECT_EQ(sink.Count("'Scale' of class 'cRtiTestScreen'"), 1);
+    EXPECT_EQ(sink.Count("'Numbers' of class 'cRtiTestScreen'"), 1);
+    EXPECT_EQ(sink.Count("'NavToScreen' of class 'cRtiTestScreen'"), 1);
+}
+
 TEST(ConfigSerializerDeathTest, MissingClassesTemplatesAndFilesStop)
 {
     RtiTestEnsureReady();
@@ -363,8 +383,6 @@ TEST(ConfigSerializerDeathTest, MissingClassesTemplatesAndFilesStop)
         {"X = { Template = Nope }", "the template Nope is not defined"},
         {"X = { Class = cNoSuchClass }", "the object X names the unknown class cNoSuchClass"},
         {"X = { Count = 1 }", "the object X names no class"},
-        {"X = { Class = cRtiTestScreen NavToScreen = 1 }", "a key names the script function: NavToScreen"},
-        {"X = { Class = cRtiTestScreen Flag = true }", "fatal stop"},
         {"X = { Class = cRtiTestClickable }", "cannot create an abstract class"},
     };
     for (const Case& c : cases) {

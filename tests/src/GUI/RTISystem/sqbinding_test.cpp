@@ -295,13 +295,37 @@ TEST_F(SqBindingTest, ObjectReferences)
     EXPECT_TRUE(assigned.IsNull());
 }
 
-TEST_F(SqBindingTest, UnsupportedScriptAccessStops)
+TEST_F(SqBindingTest, UnsupportedScriptAccessIsAScriptErrorNamingPropertyAndClass)
 {
-    EXPECT_DEATH(Run("Interface.Big = 1;", m_HolderRef), "cannot write the 64-bit property: Big");
-    EXPECT_DEATH(Run("Interface.Wide = \"w\";", m_HolderRef), "cannot write the UCS-2 property: Wide");
-    EXPECT_DEATH(Run("return Interface.Wide;", m_HolderRef), "UCS-2 texts are not passed to scripts");
-    EXPECT_DEATH(Run("Interface.WideText();", m_HolderRef), "UCS-2 texts are not passed to scripts");
-    EXPECT_DEATH(Run("Interface.Button = 1;", m_HolderRef), "cannot write the property: Button");
-    EXPECT_DEATH(Run("Interface.NavToScreen = 1;", m_HolderRef), "cannot write the property: NavToScreen");
-    EXPECT_DEATH(Run("return Interface.Numbers;", m_HolderRef), "cannot read the property: Numbers");
+    m_Screen.m_Big = 5;
+    m_Screen.m_Wide.set("w", 1);
+    m_Screen.m_Numbers.add(4);
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"Interface.Big = 1;", "cannot write the property 'Big' of class 'cRtiTestScreen'"},
+        {"Interface.Wide = \"x\";", "cannot write the property 'Wide' of class 'cRtiTestScreen'"},
+        {"return Interface.Wide;", "cannot read the property 'Wide' of class 'cRtiTestScreen'"},
+        {"Interface.WideText();", "UCS-2 texts are not passed to scripts"},
+        {"Interface.Button = 1;", "cannot write the property 'Button' of class 'cRtiTestScreen'"},
+        {"Interface.NavToScreen = 1;", "cannot write the property 'NavToScreen' of class 'cRtiTestScreen'"},
+        {"Interface.Numbers = 1;", "cannot write the property 'Numbers' of class 'cRtiTestScreen'"},
+        {"return Interface.Numbers;", "cannot read the property 'Numbers' of class 'cRtiTestScreen'"},
+    };
+    SQVM* vm = gSQVM.GetVM();
+    for (const Case& c : cases) {
+        EXPECT_FALSE(Run(c.text, m_HolderRef)) << c.text;
+        sq_getlasterror(vm);
+        const std::string error(PopStringFromSQStack(vm, -1).chars(), PopStringFromSQStack(vm, -1).length());
+        sq_poptop(vm);
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.text << ": " << error;
+    }
+    // Nothing changed, and the binding goes on working.
+    EXPECT_EQ(m_Screen.m_Big, 5);
+    EXPECT_EQ(m_Screen.m_Wide.length(), 1);
+    EXPECT_EQ(m_Screen.m_Numbers.getCount(), 1);
+    EXPECT_EQ(m_Screen.m_NavCalls, 0);
+    EXPECT_TRUE(Run("Interface.Count = 4;", m_HolderRef));
+    EXPECT_EQ(m_Screen.m_Count, 4);
 }
