@@ -114,16 +114,18 @@ void Process::Register()
 
 void Process::Start()
 {
-    const bool startable = m_State == eProcessState::None || m_State == eProcessState::Finished
-        || m_State == eProcessState::Stopped;
-    if (!startable)
-        return;
+    // A shut-down process (or any process once the manager shuts down) ends
+    // whatever state it is in.
     if (m_ShutDown || gProcessManager.IsShuttingDown()) {
         if (!m_Error)
             SetError(ErrorShutdown);
         SetState(eProcessState::Finished);
         return;
     }
+    const bool startable = m_State == eProcessState::None || m_State == eProcessState::Finished
+        || m_State == eProcessState::Stopped;
+    if (!startable)
+        return;
     ClearError();
     m_CancelFlag = false;
     Register();
@@ -442,6 +444,10 @@ void Process::CheckWait()
         if (m_WaitJob.Get() == job.Get())
             m_WaitJob = nullptr;
     }
+    // One waiting flag covers both waits and is cleared only when neither is
+    // left. A job is looked at only here, so clearing it while a job still
+    // runs would lose the job's end: its error code and its finish task, and
+    // an ending process would no longer wait for it.
     if (!m_WaitProcess && !m_WaitJob) {
         m_Waiting = false;
         m_WaitBegunWhileEnding = false;

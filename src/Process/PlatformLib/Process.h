@@ -82,7 +82,8 @@ public:
     void Register();
     // Starts a process in None, Finished or Stopped: clears the errors and the
     // cancel flag, registers and moves to StartPending. A shut-down process,
-    // or any process while the manager shuts down, ends with -3000 instead.
+    // or any process while the manager shuts down, ends in Finished with -3000
+    // (unless it has an error already), whatever its state.
     void Start();
     // Not stepped while the sleep time is positive.
     void Sleep(double seconds);

@@ -647,6 +647,39 @@ TEST_F(PlatformProcess, StartAfterFinishedRunsAgain)
     EXPECT_EQ(p->Count("OnFinished"), 2);
 }
 
+TEST_F(PlatformProcess, StartAfterShutdownEndsWithTheShutdownErrorInAnyState)
+{
+    struct Case {
+        State state;
+        bool stopFirst;
+        bool hookDone;
+    } cases[] = {
+        {State::CancelPending, false, false},
+        {State::Cancel, false, false},
+        {State::StopPending, true, false},
+        {State::Stop, true, false},
+    };
+    for (const Case& c : cases) {
+        Probe p = MakeProbe("ending");
+        p->workDone = false;
+        p->cancelDone = c.hookDone;
+        p->stopDone = c.hookDone;
+        Step();
+        ASSERT_EQ(p->GetState(), State::Work);
+        if (c.stopFirst)
+            p->Stop();
+        p->Shutdown();
+        if (c.state == State::Cancel || c.state == State::Stop)
+            Step();
+        ASSERT_EQ(p->GetState(), c.state);
+        p->Start();
+        EXPECT_EQ(p->GetState(), State::Finished) << static_cast<int>(c.state);
+        EXPECT_EQ(p->GetErrorCode(), Process::ErrorShutdown) << static_cast<int>(c.state);
+        Step();
+        EXPECT_FALSE(gProcessManager.IsRegistered(p));
+    }
+}
+
 // The manager's shutdown is final, so it runs in a child process of its own.
 void RunShutdownScenario()
 {
@@ -661,6 +694,9 @@ void RunShutdownScenario()
     Probe owned = MakeProbe("owned");
     owned->workDone = false;
     owner->AddChild(owned); // priority 200 -> min(128, 200) stays 128
+    Probe busy = MakeProbe("busy");
+    busy->workDone = false;
+    busy->SetShutdownPriority(5); // the last to be shut down
     process_test_clock::Step(0.1);
     Probe late = MakeProbe("late"); // still pending when the shutdown begins
 
@@ -675,6 +711,9 @@ void RunShutdownScenario()
     expect(late->GetState() == State::Finished && late->calls.empty() && late->IsShutDown(),
            "pending process ends unstepped");
     expect(owner->GetState() == State::CancelPending, "highest priority first");
+    busy->Start();
+    expect(busy->GetState() == State::Finished && busy->GetErrorCode() == Process::ErrorShutdown,
+           "start of a working process during the shutdown ends it");
     expect(owned->GetState() == State::Work && low->GetState() == State::Work, "others wait");
     process_test_clock::Step(0.1);
     expect(owned->GetState() == State::Work, "owned waits for its owner");
