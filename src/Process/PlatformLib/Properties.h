@@ -855,7 +855,8 @@ public:
         text.format("%n:%n", a, b);
         return text;
     }
-    // Both halves are parsed; the result is whether both parsed.
+    // Splits at the first colon (no colon: the whole text is the first half
+    // and the second parses the empty text).
     bool ParseValue(const Qv::PureString& text, Value& value) const override
     {
         const Qv::s32 colon = FindColon(text);
@@ -865,9 +866,10 @@ public:
             a = Qv::PureString(text.chars(), colon);
             b = Qv::PureString(text.chars() + colon + 1, text.length() - colon - 1);
         }
-        const bool firstParsed = m_First.ParseValue(a, value.first);
-        const bool secondParsed = m_Second.ParseValue(b, value.second);
-        return firstParsed && secondParsed;
+        // The result is the second half's: the first half is taken as it
+        // parses (a text is copied), and a failure there keeps its old value.
+        m_First.ParseValue(a, value.first);
+        return m_Second.ParseValue(b, value.second);
     }
     bool LoadFromConfig(const ConfigPosition& position, Value& value) const override
     {

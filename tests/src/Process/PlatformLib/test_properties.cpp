@@ -346,6 +346,13 @@ TEST(PlatformProperty, PairTextsSplitAtTheFirstColon)
     EXPECT_EQ(propStr(n.first), "new");
     EXPECT_EQ(n.second, 5);
     EXPECT_EQ(propWrite(numbered, Pair<Qv::String, Qv::s32>(Qv::String("k"), 1)), (PropBytes{'k', 0, 0, 0, 0, 1}));
+    // The result is the second half's: a first half that does not parse keeps
+    // its old value and does not fail the pair.
+    PairProperty<Int32Property, StringProperty> keyed;
+    Pair<Qv::s32, Qv::String> k(3, Qv::String("old"));
+    EXPECT_TRUE(keyed.ParseValue("x:name", k));
+    EXPECT_EQ(k.first, 3);
+    EXPECT_EQ(propStr(k.second), "name");
 
     // Array and structure nodes of two children; fewer fail.
     ConfigFile config;
