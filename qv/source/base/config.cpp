@@ -429,7 +429,8 @@ public:
                 fail(nested ? PureString("'}' expected") : PureString("syntax error"));
                 return Step::Fail;
             }
-            skipSpaceAndComments();
+            // An index or a dot follows the name at once; white space and
+            // comments are allowed only before the operator.
 
             ConfigNode* node = current->findNode(name);
             ConfigValue* target = node ? &node->value : nullptr;
@@ -441,7 +442,6 @@ public:
                 if (!node)
                     node = &current->addNode(name);
                 target = &node->value.listItem(index);
-                skipSpaceAndComments();
             }
 
             if (!atEnd() && peek() == '.') {
@@ -458,10 +458,10 @@ public:
                 }
                 current = target->getStruct();
                 descended = true;
-                skipSpaceAndComments();
                 continue;
             }
 
+            skipSpaceAndComments();
             return assignment(*current, name, target);
         }
     }

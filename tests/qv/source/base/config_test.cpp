@@ -167,6 +167,15 @@ TEST(ConfigFormat, BrokenTextMessages)
         {pad11 + "a == 1", "Config.cfg:12: value expected\n"},
         {"a = " + std::string(300, '['), "Config.cfg:1: nesting too deep\n"},
         {"a = 1\n" + std::string(300, '{'), "Config.cfg:2: syntax error\n"},
+        // No white space or comment between a name and its index or dot, nor
+        // after the dot.
+        {"a [0] = 1", "Config.cfg:1: '=' or ':=' or '+=' or '-=' expected\nConfig.cfg:1: syntax error\n"},
+        {"a. b = 1", "Config.cfg:1: syntax error\n"},
+        {"a.\nb = 1", "Config.cfg:1: syntax error\n"},
+        {"a.#c\nb = 1", "Config.cfg:1: syntax error\n"},
+        {"a = { b. c = 1 }", "Config.cfg:1: '}' expected\n"},
+        {"a[0] .b = 1", "Config.cfg:1: '=' or ':=' or '+=' or '-=' expected\nConfig.cfg:1: syntax error\n"},
+        {"a.", "Config.cfg:1: syntax error\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));
