@@ -190,6 +190,10 @@ bool Mesh::load(Qv::InputStream &stream)
     }
     if (!(ballRadius >= 0.0f) || !std::isfinite(ballRadius))
         return false;
+    // The grid index comes from the inverse cell size: only a finite size
+    // above zero (not -0.0, 0, NaN or infinity) gives a grid.
+    if (!(cellSize > 0.0f) || !std::isfinite(cellSize))
+        return false;
     m_cellSize = cellSize;
     m_ballRadius = ballRadius;
 

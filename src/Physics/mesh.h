@@ -67,8 +67,9 @@ public:
 
     // Reads one record into this empty mesh. Every read must succeed (a short
     // record stops in the stream). False when the record is not valid: a
-    // negative or oversized count, a material above 31, a triangle number
-    // beyond T, or a cell whose list leaves the pool; the caller stops.
+    // negative or oversized count, a material above 31, a cell size that is
+    // not finite and above zero, a triangle number beyond T, or a cell whose
+    // list leaves the pool; the caller stops.
     // Degenerate triangles are dropped from the lists.
     bool load(Qv::InputStream &stream);
     void clear();

@@ -229,6 +229,20 @@ TEST(PhysicsMeshRecord, DamagedRecordsAreRefused)
         c.record.ballRadius = -0.01f;
         cases.push_back(c);
     }
+    // A cell size of -0.0 (found by fuzzing) gave an inverse of -inf and a
+    // grid index far outside the grid in the next frame; none of these makes
+    // a grid.
+    const struct {
+        const char *name;
+        float cellSize;
+    } badCellSizes[] = {{"cell size -0.0", -0.0f},       {"cell size 0", 0.0f},
+                        {"cell size NaN", std::nanf("")}, {"cell size +inf", INFINITY},
+                        {"cell size -inf", -INFINITY}};
+    for (const auto &b : badCellSizes) {
+        Case c{b.name, recordWithPool({1, 0}, {0}, 1)};
+        c.record.cellSize = b.cellSize;
+        cases.push_back(c);
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::uint8_t> bytes = MeshTool::writeMeshRecord(c.record);
