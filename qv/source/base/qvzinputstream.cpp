@@ -1,5 +1,9 @@
 #include "base/qvzinputstream.h"
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
 #include "base/crc32.h"
 #include "base/qvzdecoder.h"
 #include "base/qvzformat.h"
@@ -95,9 +99,41 @@ void QvzInputStream::ldestroy()
     freeModeBuffers();
 }
 
-bool QvzInputStream::lseekSet(s64, SysError&)
+bool QvzInputStream::lseekSet(s64 position, SysError& error)
 {
-    fatalStop("a decompressing stream cannot seek");
+    // The decoder only runs forward: a seek ahead decodes the bytes in
+    // between and drops them; a seek back or past the end is refused. The
+    // front end has emptied its window and expects it to start at position.
+    const s64 decoded = s64(m_size) - m_remaining;
+    if (position < decoded || position > m_size || !m_buffer) {
+        error.setFromErrno(EINVAL);
+        return false;
+    }
+    s64 left = position - decoded;
+    if (left == 0)
+        return true;
+    // Decoded apart from the front end's buffer, which keeps its window if
+    // this fails.
+    std::unique_ptr<u8[]> scratch(new u8[static_cast<std::size_t>(m_bufferSize)]);
+    while (left > 0) {
+        const s32 got = lread(scratch.get(), m_bufferSize, error);
+        if (got <= 0) {
+            if (!error.isError())
+                error.set(SysError::System, 0);
+            return false;
+        }
+        if (got > left) {
+            // The rest of the last block becomes the window.
+            const s32 rest = got - static_cast<s32>(left);
+            std::memcpy(m_buffer, scratch.get() + left, static_cast<std::size_t>(rest));
+            m_windowStart = m_cursor = m_buffer;
+            m_windowEnd = m_buffer + rest;
+            m_llPosition = position + rest;
+            return true;
+        }
+        left -= got;
+    }
+    return true;
 }
 
 void QvzInputStream::lsetWholeArea()

@@ -50,8 +50,10 @@ public:
     // still wanted is postponed to the next call (0 without an error when it
     // is the first).
     s32 lread(void* destination, s32 count, SysError& error) override;
-    // Fatal: the stream cannot seek.
+    // Forward only: the bytes up to the position are decoded and dropped; a
+    // position behind the decoder or past the end fails (kind 2, EINVAL).
     bool lseekSet(s64 position, SysError& error) override;
+    // Fatal: the stream cannot go back to its start.
     void lsetWholeArea() override;
 
     // Tag 1 (LZSS over the 4 KiB window) and tag 2 (Huffman LZ77 over the

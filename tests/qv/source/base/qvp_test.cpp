@@ -346,6 +346,36 @@ TEST_F(QvpPackages, Version3TableIsScrambled)
     EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("visible-name"), std::string::npos);
 }
 
+// A delta member over a compressed base: a reference copy that skips past
+// the base's current block reads on through the decompressing stream (the
+// base cannot seek). Found by fuzzing: this stopped the program.
+TEST_F(QvpPackages, DeltaMembersOverCompressedBases)
+{
+    std::string older(300000, ' ');
+    Qv::u32 state = 12345;
+    for (char& c : older) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>('a' + (state >> 24) % 26);
+    }
+    const std::string newer = older.substr(0, 7000) + "XXXXX" + older.substr(150000, 100000) + "YY" + older.substr(290000);
+    for (int baseMode = 1; baseMode <= 4; ++baseMode) {
+        SCOPED_TRACE(baseMode);
+        QvpTool::MemberSpec delta = member("file.bin", newer, 1);
+        delta.delta = true;
+        delta.reference = bytesOf(older);
+        write("base.qvp", pack({member("file.bin", older, baseMode)}));
+        write("patch.qvp", pack({delta}));
+
+        Qv::FileSystem_General fs;
+        fs.setNMaxOpenedFiles(16);
+        fs.setBaseDirectory(Qv::PureString((dir.path() + "/").c_str()));
+        fs.addPatch("base.qvp", "patch.qvp");
+        EXPECT_TRUE(readMember(fs, "base.qvp|file.bin") == newer);
+        fs.closeCached();
+        EXPECT_EQ(Qv::qvpManager.getInUseCount(), 0);
+    }
+}
+
 // Delta members read their reference through the patch table; without a
 // patch they fail.
 TEST_F(QvpPackages, DeltaMembersNeedAPatch)

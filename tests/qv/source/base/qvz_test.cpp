@@ -821,8 +821,42 @@ TEST(QvzStreamDeathTest, UnknownKindAndSeekingAreFatal)
     EXPECT_DEATH(stream.setStream(&source, 1, 5), "fatal stop");
     EXPECT_DEATH(stream.setStream(&source, 1, 0x87), "fatal stop");
     stream.setStream(&source, 1, 1);
-    EXPECT_DEATH(stream.seekSet_(0), "fatal stop");
     EXPECT_DEATH(stream.lsetWholeArea(), "fatal stop");
+}
+
+// The decoder runs forward only: skipping ahead decodes and drops the bytes
+// in between (across blocks), going back or past the end fails and leaves
+// the stream where it was.
+TEST(QvzStream, SkipsForwardAcrossBlocksAndRefusesToGoBack)
+{
+    const QvzBytes& corpus = qvzBigCorpus();
+    const size_t size = 200000;
+    for (s32 mode = 1; mode <= 4; ++mode) {
+        SCOPED_TRACE(mode);
+        QvzTool::Options options;
+        options.mode = mode;
+        QvzTool::Member member;
+        ASSERT_TRUE(QvzTool::compress(corpus.data(), size, options, member));
+        Qv::MemoryInputStream source(member.data.data(), s32(member.data.size()));
+        Qv::QvzInputStream stream;
+        stream.setStream(&source, s32(size), member.flags);
+        u8 out[16];
+        ASSERT_EQ(stream.read(out, 10), 10);
+        ASSERT_TRUE(stream.skip(150000)); // past several blocks of modes 1, 3 and 4
+        EXPECT_EQ(stream.position(), 150010);
+        ASSERT_EQ(stream.read(out, 16), 16);
+        EXPECT_TRUE(std::equal(out, out + 16, corpus.begin() + 150010));
+        // Mode 2's one 512 KiB block is still wholly in the window, where the
+        // front end goes back by itself.
+        EXPECT_EQ(stream.seekSet(5), mode == 2);
+        ASSERT_TRUE(stream.seekSet(150026));
+        EXPECT_FALSE(stream.seekSet(s64(size) + 1));
+        EXPECT_EQ(stream.position(), 150026);
+        ASSERT_EQ(stream.read(out, 16), 16);
+        EXPECT_TRUE(std::equal(out, out + 16, corpus.begin() + 150026));
+        ASSERT_TRUE(stream.skip(s64(size) - 150042));
+        EXPECT_EQ(stream.read(out, 1), 0);
+    }
 }
 
 class QvzCountingHandler : public Qv::InputStreamErrorHandler {
