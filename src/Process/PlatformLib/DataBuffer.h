@@ -383,7 +383,8 @@ public:
     // Reads a member out of an engine package held in count bytes of the
     // window from the position (-1: all of them). An empty member name takes
     // the package's first member. Null when the package or the member cannot
-    // be read. The position does not move.
+    // be read (a member whose size its bytes do not hold among them); memory
+    // is taken as the member's bytes arrive. The position does not move.
     RCOReference<DataBuffer> UnQVP(const Qv::PureString& member, int count);
 
 private:

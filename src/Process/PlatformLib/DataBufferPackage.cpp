@@ -45,10 +45,25 @@ RCOReference<DataBuffer> ReadBuffer::UnQVP(const Qv::PureString& member, int cou
     RCOReference<DataBuffer> result;
     const Qv::s64 size = information.size;
     if (information.exists && size >= 0 && size <= INT_MAX) {
-        RCOReference<DataBuffer> content(new DataBuffer(static_cast<int>(size), true));
-        // A short read is a damaged member.
-        if (size == 0 || stream->read(content->GetData(), static_cast<Qv::s32>(size)) == size)
+        // The size is the package's word and may promise far more than its
+        // bytes hold: the member is read in pieces, so only what arrives is
+        // held. A short read is a damaged member.
+        enum { kPiece = 65536 };
+        RCOReference<DataBuffer> content(new DataBuffer());
+        int total = 0;
+        while (total < size) {
+            const int piece = size - total < kPiece ? static_cast<int>(size - total) : int(kPiece);
+            content->CheckSize(total + piece);
+            if (stream->read(content->GetData() + total, piece) != piece)
+                break;
+            total += piece;
+        }
+        if (total == size) {
+            content->SetLength(total);
+            if (content->GetMaxLength() != total)
+                content->Resize(total);
             result = content;
+        }
     }
     files.close(*stream);
     return result;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -624,6 +626,62 @@ TEST_F(PackageInBufferTest, CompressedMembersOfAVersion3Package)
     ReadBuffer damagedReader(bufferOf(damaged));
     EXPECT_EQ(unpack(damagedReader, "cfg/packed.txt"), "<null>");
     EXPECT_EQ(unpack(damagedReader, "cfg/plain.cfg"), "plain");
+}
+
+namespace {
+
+// The largest array the data buffers ask for while a test watches: their
+// storage comes from the nothrow array new, seen here on its way to the
+// ordinary one.
+std::atomic<bool> g_WatchArrays{false};
+std::atomic<size_t> g_LargestArray{0};
+
+} // namespace
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (g_WatchArrays.load()) {
+        size_t largest = g_LargestArray.load();
+        while (size > largest && !g_LargestArray.compare_exchange_weak(largest, size)) {
+        }
+    }
+    try {
+        return ::operator new[](size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// Found by fuzzing: a 1.9 GB size in the table of a small package made the
+// reader zero-fill that much before reading. The member's bytes end long
+// before; only what arrives is held.
+TEST_F(PackageInBufferTest, AMemberSizeTheBytesCannotHoldAllocatesOnlyWhatIsRead)
+{
+    QvpTool::MemberSpec liar;
+    liar.name = "big.bin";
+    liar.verbatim = true;
+    liar.verbatimFlags = 1;              // mode 1, one raw block of five bytes
+    liar.data = {0, 5, 0, 'h', 'e', 'l', 'l', 'o'};
+    liar.verbatimSize = 1900000000u;
+    QvpTool::MemberSpec stored;
+    stored.name = "stored.bin";
+    stored.verbatim = true;
+    stored.data = {'s', 't'};
+    stored.verbatimSize = 2;
+    QvpTool::PackOptions options;
+    options.version = 1;
+    std::vector<Qv::u8> bytes;
+    std::string error;
+    ASSERT_TRUE(QvpTool::buildPackage({liar, stored}, options, bytes, &error)) << error;
+    ASSERT_LT(bytes.size(), 200u);
+
+    ReadBuffer reader(bufferOf(bytes));
+    g_LargestArray = 0;
+    g_WatchArrays = true;
+    EXPECT_EQ(unpack(reader, "big.bin"), "<null>");
+    g_WatchArrays = false;
+    EXPECT_LT(g_LargestArray.load(), size_t(1) << 20);
+    EXPECT_EQ(unpack(reader, "stored.bin"), "st");
 }
 
 TEST(PlatformDataBufferDeathTest, GrowthPastTwoGigabytesStops)
