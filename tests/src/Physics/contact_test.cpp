@@ -237,6 +237,101 @@ TEST(PhysicsContact, StickingContactsStopSlidingAndReverseByTheRestitution)
     EXPECT_FLOAT_EQ(oblique.ball.m_position.y, 0.0135f + oblique.ball.m_velocity.y * 0.0012f);
 }
 
+// A 30 degree slope whose downhill direction lies between x and z, meshed as
+// 4 x 4 quads of two triangles: the lever of every contact has three non-zero
+// components, so every entry of the contact's matrix counts.
+struct Slope
+{
+    Slope()
+    {
+        const float tilt = 30.0f * 3.14159265f / 180.0f, azimuth = 40.0f * 3.14159265f / 180.0f;
+        across = Vector3_float(-std::sin(azimuth), 0.0f, std::cos(azimuth));
+        down = Vector3_float(std::cos(tilt) * std::cos(azimuth), -std::sin(tilt), std::cos(tilt) * std::sin(azimuth));
+        up = down.cross(across); // out of the surface
+        if (up.y < 0.0f)
+            up = -up;
+        std::vector<MeshTool::Triangle> triangles;
+        const Vector3_float corner = down * -0.5f + across * -0.5f;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) {
+                const Vector3_float c = corner + down * (0.25f * static_cast<float>(i)) + across * (0.25f * static_cast<float>(j));
+                const Vector3_float u = down * 0.25f, v = across * 0.25f;
+                MeshTool::addQuad(triangles, {c.x, c.y, c.z}, {u.x, u.y, u.z}, {v.x, v.y, v.z}, 2);
+            }
+        mesh = std::make_unique<PhysicsTest::StaticMesh>(PhysicsTest::makeMesh(triangles, 0.05f));
+    }
+    Vector3_float across, down, up;
+    std::unique_ptr<PhysicsTest::StaticMesh> mesh;
+};
+
+TEST(PhysicsContact, BallRollsWithoutSlipDownAnObliqueSlope)
+{
+    Slope slope;
+    Scene scene;
+    PhysicsTest::setUpScene(scene, Vector3_float(0.0f, -9.81f, 0.0f));
+    scene.add(slope.mesh->body);
+    Ball ball;
+    const Point3_float start = Point3_float(0.0f, 0.0f, 0.0f) + slope.down * -0.3f + slope.up * 0.0135f;
+    PhysicsTest::setUpBall(ball, start);
+    scene.add(ball);
+    // Twelve frames: the slip measured about the lever of a whole radius also
+    // holds the contact's sink below it (g h^2), which grows with the speed.
+    for (int f = 0; f < 12; ++f) {
+        scene.stepFrame(1.0f / 60.0f);
+        // The ball's surface at the contact point does not slide.
+        const Vector3_float lever = slope.up * -ball.m_radius;
+        Vector3_float slip = ball.m_velocity + ball.m_angularVelocity.cross(lever);
+        slip -= slope.up * slip.dot(slope.up);
+        EXPECT_LT(slip.length(), 0.001f) << "frame " << f;
+        EXPECT_NEAR((ball.m_position - start).dot(slope.up), 0.0f, 0.001f) << "frame " << f;
+    }
+    // Rolling: 5/7 of the slope's pull, along the downhill direction.
+    const float t = 12.0f / 60.0f;
+    EXPECT_NEAR(ball.m_velocity.dot(slope.down) / t, 5.0f / 7.0f * 9.81f * 0.5f, 0.05f);
+    EXPECT_NEAR(ball.m_velocity.dot(slope.across), 0.0f, 1e-3f);
+}
+
+// One contact with an oblique normal, resolved directly: inside the cone the
+// surface stops sliding; either way the tangential impulse stays inside the
+// friction cone of the normal impulse.
+TEST(PhysicsContact, ObliqueContactsKeepTheImpulseInsideTheFrictionCone)
+{
+    Vector3_float normal(0.5f, -0.6f, 0.62f);
+    normal.normalize();
+    const struct {
+        Vector3_float velocity;
+        float staticFriction;
+        bool sticks;
+    } cases[] = {
+        {normal * 2.0f + Vector3_float(0.3f, 0.2f, 0.1f), 1.0f, true},
+        {normal * 1.0f + Vector3_float(-0.2f, 0.0f, 0.25f), 0.6f, true},
+        {normal * 1.0f + Vector3_float(1.5f, 0.4f, -0.6f), 0.2f, false},
+    };
+    for (const auto &k : cases) {
+        SingleContact c(k.velocity, k.staticFriction);
+        c.material.kineticFriction = 0.15f; // a sliding impulse keeps to this cone
+        c.ball.m_position = Point3_float(0.0f, 0.0f, 0.0f);
+        c.contact.point = Point3_float(0.0f, 0.0f, 0.0f) + normal * c.ball.m_radius;
+        c.contact.normal = normal;
+        c.contact.relativeVelocity = k.velocity;
+        c.contact.approachSpeed = normal.dot(k.velocity);
+        ASSERT_GT(c.contact.approachSpeed, 0.0f);
+        Physics::resolveStaticContact(c.body, c.scene, c.contact, 0.0012f, 1.0f);
+        const Vector3_float impulse = c.ball.m_velocity - k.velocity;
+        const float pn = impulse.dot(normal);
+        const float pt = (impulse - normal * pn).length();
+        EXPECT_LT(pn, 0.0f);
+        EXPECT_LE(pt, k.staticFriction * -pn * 1.0001f) << k.staticFriction;
+        const Vector3_float lever = normal * c.ball.m_radius;
+        Vector3_float slip = c.ball.m_velocity + c.ball.m_angularVelocity.cross(lever);
+        slip -= normal * slip.dot(normal);
+        if (k.sticks)
+            EXPECT_LT(slip.length(), 1e-5f) << k.staticFriction;
+        else
+            EXPECT_GT(slip.length(), 0.01f) << k.staticFriction;
+    }
+}
+
 TEST(PhysicsContact, WithoutStaticFrictionContactsSlide)
 {
     SingleContact c(Vector3_float(0.3f, -2.0f, 0.0f), 0.0f);
