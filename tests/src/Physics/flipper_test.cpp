@@ -471,6 +471,37 @@ TEST(PhysicsFlipper, WallCasesResolveAsAStaticBody)
     }
 }
 
+TEST(PhysicsFlipper, AtTheTopWithoutTheUpStrokeTheFlipperAnswersItself)
+{
+    // Released at the top (the up stroke ended there): not held, so a ball
+    // landing on the uphill face pushes the blade down instead of meeting a
+    // wall.
+    ContactRig rig;
+    Arm &arm = rig.arm();
+    arm.m_angle = arm.m_startAngle = flipperMaximumAngle;
+    arm.m_angularSpeed = 0.0f;
+    arm.m_angularVelocity = Vector3_float(0.0f, 0.0f, 0.0f);
+    arm.m_power = false;
+    arm.m_upStroke = false;
+    arm.setRotationFromAngle();
+    Ball ball;
+    Physics::Contact c = rig.touch(ball, 0.07f, 0.0135f, {0.0f, -4.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+    Ball reference;
+    PhysicsTest::setUpBall(reference, ball.m_position);
+    ElementTest::copyBallMotion(reference, ball);
+    Physics::Contact referenceContact = c;
+    referenceContact.ball = &reference;
+
+    Arm::resolveContact(arm, rig.scene, c, flipperStep, 1.0f);
+    Physics::resolveStaticContact(arm, rig.scene, referenceContact, flipperStep, 1.0f);
+
+    EXPECT_LT(arm.m_angularSpeed, 0.0f);
+    EXPECT_LT(arm.m_angle, flipperMaximumAngle);
+    EXPECT_EQ(arm.m_angularVelocity, arm.m_axis * arm.m_angularSpeed);
+    // The blade gives way: the ball comes back slower than from a wall.
+    EXPECT_LT(ball.m_velocity.length(), reference.m_velocity.length() - 0.01f);
+}
+
 TEST(PhysicsFlipper, ResetRestartAndStateRecord)
 {
     FlipperRig rig;
