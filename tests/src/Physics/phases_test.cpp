@@ -1,5 +1,6 @@
 // The sub-step phases around the contacts: gravity with each ball's factor
-// (phase 7), ball-ball answers with the pair table and their re-placement.
+// (phase 7), ball-ball answers with the pair table and their re-placement,
+// and the separation pass (phase 9).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -82,6 +83,52 @@ TEST(PhysicsPhases, BallsAnsweringEachOtherMoveOnWithoutGravityOrSpeedLimit)
     EXPECT_EQ(pair.a.m_position, pair.a.m_previousPosition + pair.a.m_velocity * kStep);
     EXPECT_EQ(pair.b.m_position, pair.b.m_previousPosition + pair.b.m_velocity * kStep);
     EXPECT_EQ(pair.a.m_velocity.y, 0.0f);
+}
+
+TEST(PhysicsPhases, SeparationPushesABallOutOfAFloorOntoItsSurface)
+{
+    PhysicsTest::StaticMesh floor(PhysicsTest::makeMesh(PhysicsTest::floorTriangles(1.0f, 8), 0.1f));
+    Scene scene;
+    PhysicsTest::setUpScene(scene);
+    scene.add(floor.body);
+    Ball ball;
+    const Vector3_float velocity(0.3f, -0.05f, -0.2f); // moving into the floor
+    PhysicsTest::setUpBall(ball, {0.1f, 0.0135f - 0.004f, 0.2f}, velocity);
+    scene.add(ball);
+    scene.reset(false);
+    scene.coarseProcess(1.0f / 60.0f);
+    scene.process5(kStep);
+    ball.m_contactPending = 1;
+    ASSERT_TRUE(scene.doSeparationIteration());
+    // Up by the depth, along the surface's normal only; the velocity stays.
+    EXPECT_NEAR(ball.m_position.y, 0.0135f, 1e-6f);
+    EXPECT_EQ(ball.m_position.x, 0.1f);
+    EXPECT_EQ(ball.m_position.z, 0.2f);
+    EXPECT_EQ(ball.m_velocity, velocity);
+    EXPECT_EQ(ball.m_contactPending, 1);
+}
+
+TEST(PhysicsPhases, SeparationPushesOverlappingBallsApartByTheirInverseMasses)
+{
+    Scene scene;
+    PhysicsTest::setUpScene(scene, Vector3_float(0.0f, 0.0f, 0.0f));
+    Ball a, b;
+    PhysicsTest::setUpBall(a, {0.0f, 0.5f, 0.0f}, {0.1f, 0.0f, 0.0f});
+    PhysicsTest::setUpBall(b, {0.025f, 0.5f, 0.0f}); // 2 mm of overlap
+    b.m_inverseMass = 1000.0f / 160.0f;
+    scene.add(a);
+    scene.add(b);
+    scene.reset(false);
+    a.m_contactPending = 1;
+    ASSERT_TRUE(scene.doSeparationIteration());
+    // The 80 g ball takes two thirds of the overlap, the 160 g one a third,
+    // each away from the other: they just touch.
+    EXPECT_NEAR(a.m_position.x, -0.002f * 2.0f / 3.0f, 1e-7f);
+    EXPECT_NEAR(b.m_position.x, 0.025f + 0.002f / 3.0f, 1e-7f);
+    EXPECT_EQ(a.m_position.y, 0.5f);
+    EXPECT_EQ(a.m_velocity, Vector3_float(0.1f, 0.0f, 0.0f));
+    EXPECT_EQ(b.m_velocity, Vector3_float(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(a.m_contactPending, 1);
 }
 
 } // namespace
