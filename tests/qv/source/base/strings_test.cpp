@@ -163,6 +163,21 @@ TEST(PureStringHashTest, HashcodeFastDependsOnEveryByteAndTheLength)
     EXPECT_EQ(PureString().hashcode_fast(), PureString("", 0).hashcode_fast());
 }
 
+// Other programs compare these values, so they are pinned, worked out from
+// the algorithm alone. The empty text only runs the length steps:
+// 7F45A324 (+ 0) ^ <<3 = 8568BA04, + >>7 = 86738B78, ^ <<2 = 9FBDA698,
+// + >>17 = 9FBDF676, ^ <<23 = A4BDF676, + >>4 = AF09D5DD.
+TEST(PureStringHashTest, HashcodeFastKnownAnswers)
+{
+    EXPECT_EQ(PureString().hashcode_fast(), 0xAF09D5DDu);
+    EXPECT_EQ(PureString("a").hashcode_fast(), 0xCEC8B026u);
+    EXPECT_EQ(PureString("abc").hashcode_fast(), 0xA14DA293u);
+    EXPECT_EQ(PureString("table.cfg").hashcode_fast(), 0x6B6BFE36u);
+    // Bytes above 127 count as unsigned.
+    EXPECT_EQ(PureString("\xFF").hashcode_fast(), 0xF4C4699Bu);
+    EXPECT_EQ(PureString("\x80\xC3\xA9\xFF").hashcode_fast(), 0x835769ADu);
+}
+
 TEST(DjbHashTest, KnownValues)
 {
     EXPECT_EQ(Qv::djbHash("", 0), 5381u);
