@@ -184,14 +184,27 @@ TEST(LogTree, UnlinkAndUpdateAgain)
 
 TEST(LogTree, ChannelsDestroyedInAnyOrder)
 {
+    LogTestCaptureSink sink;
     auto* root = new Qv::LogRoot;
     auto* child = new Qv::Log(*root, "child", Qv::LogNotice);
     auto* waiting = new Qv::Log(*root, "waiting", Qv::LogNotice);
-    delete waiting; // never linked
+    delete waiting; // never linked: it leaves the waiting list
     Qv::Log::update();
+    EXPECT_EQ(root->getFirstChild(), child);
+    EXPECT_EQ(child->getNextSibling(), nullptr);
+    EXPECT_EQ(child->getEffectiveLevel(), 1);
+    root->addSink(&sink);
     delete root; // before its child
+    // The child is out of the tree and keeps its own copy of the sinks.
+    EXPECT_EQ(child->getNextSibling(), nullptr);
+    child->log_(Qv::LogError, "after the root");
+    ASSERT_EQ(sink.records.size(), 1u);
+    EXPECT_EQ(sink.records[0].channel, child);
+    EXPECT_EQ(sink.records[0].text, "after the root");
     delete child;
+    // Neither is reached by the next linking (the sanitizers see any touch).
     Qv::Log::update();
+    EXPECT_EQ(Qv::log_qv.getParent(), &Qv::log);
 }
 
 TEST(LogTree, EngineChannels)

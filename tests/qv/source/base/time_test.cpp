@@ -165,8 +165,16 @@ TEST(Uptime, CountsFromTheCounterStart)
 
 TEST(Uptime, SleepOfNothingReturns)
 {
+    // A negative duration is no wait at all, not its magnitude: ten seconds
+    // back would otherwise take ten seconds.
+    Qv::BigTime::initializeUptimeCounter();
+    Qv::BigTime before;
+    before.setToUptime();
     Qv::sleep(Qv::BigTime(0));
-    Qv::sleep(Qv::BigTime(-Qv::BigTime::ONE_SECOND));
+    Qv::sleep(Qv::BigTime::fromSeconds(-10));
+    Qv::BigTime after;
+    after.setToUptime();
+    EXPECT_LT((after - before).getValue(), Qv::BigTime::fromSeconds(5).getValue());
 }
 
 TEST(DeltaTime, ClampsToTheStepRange)
