@@ -29,9 +29,9 @@ struct QvpBenchPackage {
         char templ[] = "/tmp/qvpbench.XXXXXX";
         folder = mkdtemp(templ) ? templ : "/tmp";
         file = folder + "/bench" + std::to_string(n) + ".qvp";
-        std::vector<QvpTool::MemberSpec> members;
+        std::vector<QvpTool::MemberDesc> members;
         for (int i = 0; i < n; ++i) {
-            QvpTool::MemberSpec m;
+            QvpTool::MemberDesc m;
             m.name = "table/models/element_" + std::to_string(i) + ".mdl";
             m.data.assign(64, Qv::u8(i));
             names.push_back(m.name);

@@ -203,7 +203,7 @@ private:
     bool addFile(const std::string& name, const std::string& source, s32 mode, bool checked, s32 level,
                  const std::string& reference)
     {
-        MemberSpec m;
+        MemberDesc m;
         m.name = name;
         m.mode = mode;
         m.checked = checked;
@@ -339,7 +339,7 @@ private:
     std::string m_output;
     std::vector<std::string> m_dirs, m_lists;
     std::vector<Rule> m_rules;
-    std::vector<MemberSpec> m_members;
+    std::vector<MemberDesc> m_members;
     PackOptions m_options;
     s32 m_mode = 0;
     s32 m_level = 2;

@@ -35,14 +35,14 @@ bool failWith(std::string* error, const std::string& message)
 }
 
 struct PreparedMember {
-    const MemberSpec* given;
+    const MemberDesc* given;
     std::vector<u8> stored; // compressed bytes (empty for stored members: given->data is written)
     u8 flags = 0;
     u32 size = 0;
     const std::vector<u8>& bytes() const { return (flags & Qv::kQvpFlagKindMask) == 0 && !given->verbatim ? given->data : stored; }
 };
 
-bool prepare(const MemberSpec& given, PreparedMember& out, std::string* error)
+bool prepare(const MemberDesc& given, PreparedMember& out, std::string* error)
 {
     out.given = &given;
     if (given.verbatim) {
@@ -84,7 +84,7 @@ bool prepare(const MemberSpec& given, PreparedMember& out, std::string* error)
 
 } // namespace
 
-bool buildPackage(const std::vector<MemberSpec>& members, const PackOptions& options, std::vector<u8>& out,
+bool buildPackage(const std::vector<MemberDesc>& members, const PackOptions& options, std::vector<u8>& out,
                   std::string* error)
 {
     out.clear();
@@ -94,9 +94,9 @@ bool buildPackage(const std::vector<MemberSpec>& members, const PackOptions& opt
     if (options.comment.size() > 0xFFFFu)
         return failWith(error, "comment too long");
 
-    std::vector<const MemberSpec*> order;
+    std::vector<const MemberDesc*> order;
     std::set<std::string> names;
-    for (const MemberSpec& m : members) {
+    for (const MemberDesc& m : members) {
         if (m.name.empty() || m.name.size() > static_cast<size_t>(Qv::kQvpMaxNameLength))
             return failWith(error, "member name must be 1 to 255 bytes: '" + m.name + "'");
         if (!names.insert(m.name).second)
@@ -104,7 +104,7 @@ bool buildPackage(const std::vector<MemberSpec>& members, const PackOptions& opt
         order.push_back(&m);
     }
     if (options.sortByName)
-        std::sort(order.begin(), order.end(), [](const MemberSpec* a, const MemberSpec* b) { return a->name < b->name; });
+        std::sort(order.begin(), order.end(), [](const MemberDesc* a, const MemberDesc* b) { return a->name < b->name; });
 
     std::vector<PreparedMember> prepared(order.size());
     for (size_t i = 0; i < order.size(); ++i)

@@ -17,7 +17,7 @@ using Qv::u32;
 using Qv::u64;
 using Qv::u8;
 
-struct MemberSpec {
+struct MemberDesc {
     std::string name;       // member name inside the package: 1 to 255 bytes, '/' between folders
     std::vector<u8> data;   // the member's bytes (decompressed)
     s32 mode = 0;           // 0 stored, 1 to 4 the compression modes
@@ -47,7 +47,7 @@ struct PackOptions {
 // unsupported version, a bad or repeated member name, a member that does not
 // compress, or a package that would not fit the format (members of 2 GiB or
 // more, offsets past 4 GiB).
-bool buildPackage(const std::vector<MemberSpec>& members, const PackOptions& options, std::vector<u8>& out,
+bool buildPackage(const std::vector<MemberDesc>& members, const PackOptions& options, std::vector<u8>& out,
                   std::string* error = nullptr);
 
 // Writes bytes to a file (created or truncated). False with a message on failure.

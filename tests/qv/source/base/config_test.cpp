@@ -323,11 +323,11 @@ TEST(ConfigFormat, FileErrors)
     GlobalFiles files;
     zztest::TempDir dir;
     ProgramDirectory programDirectory(dir.path());
-    QvpTool::MemberSpec huge = member("huge.cfg", "a = 1");
+    QvpTool::MemberDesc huge = member("huge.cfg", "a = 1");
     huge.verbatim = true;
     huge.verbatimSize = 0x80000000u;
     huge.verbatimFlags = 1;
-    QvpTool::MemberSpec broken = member("broken.cfg", std::string(64, '\xee'));
+    QvpTool::MemberDesc broken = member("broken.cfg", std::string(64, '\xee'));
     broken.verbatim = true;
     broken.verbatimSize = 5000;
     broken.verbatimFlags = 1; // mode 1, but the bytes are no blocks

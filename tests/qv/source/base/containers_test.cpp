@@ -179,7 +179,7 @@ TEST(QuickSortTest, SevenElementsUseSelectionSortOnly)
     EXPECT_EQ(tagsAfterSort(std::vector<int>(7, 1)), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
 }
 
-TEST(QuickSortTest, EightEqualElementsPartitionOnceInTheSpecifiedOrder)
+TEST(QuickSortTest, EightEqualElementsPartitionOnceInTheGivenOrder)
 {
     // Hand-traced: medians change nothing, the middle element goes to position
     // 1, the partition swaps (2,6), (3,5), (4,4), then the pivot goes to 3.

@@ -45,14 +45,14 @@ TEST_F(QvpPackages, EveryVersionAndModeReadsBack)
 {
     const std::string big = qvpText(150000, 'a'); // spans several blocks in modes 1, 3 and 4
     for (Qv::u32 version = 1; version <= 3; ++version) {
-        std::vector<QvpTool::MemberSpec> members;
+        std::vector<QvpTool::MemberDesc> members;
         for (int mode = 0; mode <= 4; ++mode)
             for (int checked = 0; checked <= (mode ? 1 : 0); ++checked)
                 members.push_back(member("m" + std::to_string(mode) + (checked ? "c" : "") + ".bin",
                                          big.substr(mode * 100), mode, checked != 0));
         members.push_back(member("empty.txt", ""));
         const std::string file = write("v" + std::to_string(version) + ".qvp", pack(members, version));
-        for (const QvpTool::MemberSpec& m : members) {
+        for (const QvpTool::MemberDesc& m : members) {
             SCOPED_TRACE(file + "|" + m.name);
             EXPECT_EQ(readMember(*Qv::fileSystem, file + "|" + m.name), textOf(m.data));
         }
@@ -218,11 +218,11 @@ TEST_F(QvpPackages, SeventeenthPackageEvictsAnIdleSlot)
 // Entries that do not fit the format are refused by every reading path.
 TEST_F(QvpPackages, UnreadableEntriesFail)
 {
-    QvpTool::MemberSpec huge = member("huge", "0123456789");
+    QvpTool::MemberDesc huge = member("huge", "0123456789");
     huge.verbatim = true;
     huge.verbatimSize = 0x80000000u; // 2^31
     huge.verbatimFlags = 4;
-    QvpTool::MemberSpec kind5 = member("kind5", "0123456789");
+    QvpTool::MemberDesc kind5 = member("kind5", "0123456789");
     kind5.verbatim = true;
     kind5.verbatimSize = 10;
     kind5.verbatimFlags = 5;
@@ -243,7 +243,7 @@ TEST_F(QvpPackages, UnreadableEntriesFail)
 
 TEST_F(QvpPackages, MustSucceedOpenOfUnreadableEntryStops)
 {
-    QvpTool::MemberSpec huge = member("huge", "0123456789");
+    QvpTool::MemberDesc huge = member("huge", "0123456789");
     huge.verbatim = true;
     huge.verbatimSize = 0x80000000u;
     huge.verbatimFlags = 4;
@@ -360,7 +360,7 @@ TEST_F(QvpPackages, DeltaMembersOverCompressedBases)
     const std::string newer = older.substr(0, 7000) + "XXXXX" + older.substr(150000, 100000) + "YY" + older.substr(290000);
     for (int baseMode = 1; baseMode <= 4; ++baseMode) {
         SCOPED_TRACE(baseMode);
-        QvpTool::MemberSpec delta = member("file.bin", newer, 1);
+        QvpTool::MemberDesc delta = member("file.bin", newer, 1);
         delta.delta = true;
         delta.reference = bytesOf(older);
         write("base.qvp", pack({member("file.bin", older, baseMode)}));
@@ -383,7 +383,7 @@ TEST_F(QvpPackages, DeltaMembersNeedAPatch)
     std::string older = qvpText(20000, 'd');
     std::string newer = older;
     newer.replace(7000, 5, "XXXXX");
-    QvpTool::MemberSpec delta = member("file.bin", newer, 1);
+    QvpTool::MemberDesc delta = member("file.bin", newer, 1);
     delta.delta = true;
     delta.reference = bytesOf(older);
     const std::string base = write("base.qvp", pack({member("file.bin", older)}));

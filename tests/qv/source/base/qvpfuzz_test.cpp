@@ -26,7 +26,7 @@ std::string fuzzText(int n, unsigned seed)
 
 struct FuzzPackage {
     Bytes bytes;
-    std::vector<QvpTool::MemberSpec> members;
+    std::vector<QvpTool::MemberDesc> members;
     std::vector<Qv::QvpHeader::Entry> entries; // in member order
     size_t dataStart = 0;                      // header and table end here
 };
@@ -45,7 +45,7 @@ FuzzPackage fuzzPackage(Qv::u32 version)
     Qv::QvpHeader header;
     EXPECT_TRUE(header.read(stream));
     p.dataStart = p.bytes.size();
-    for (const QvpTool::MemberSpec& m : p.members) {
+    for (const QvpTool::MemberDesc& m : p.members) {
         Qv::QvpHeader::Entry e;
         EXPECT_TRUE(header.findEntry(Qv::PureString(m.name.data(), Qv::s32(m.name.size())), e));
         p.dataStart = std::min<size_t>(p.dataStart, e.offset);
@@ -112,7 +112,7 @@ TEST(QvpFuzz, MutatedPackagesFailCleanly)
         const Qv::s32 listed = mem.getFileList("f.qvp|dir", list, 1);
         EXPECT_EQ(listed == 0, parsed) << iteration;
         for (size_t mi = 0; mi < original.members.size(); ++mi) {
-            const QvpTool::MemberSpec& m = original.members[mi];
+            const QvpTool::MemberDesc& m = original.members[mi];
             const Qv::QvpHeader::Entry& e = original.entries[mi];
             // Header, table and this member's stored bytes untouched: the
             // member must read back exactly.

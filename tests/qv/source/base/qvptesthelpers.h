@@ -47,10 +47,10 @@ public:
     ~GlobalFiles() { Qv::fileSystem->closeCached(); }
 };
 
-inline QvpTool::MemberSpec member(const std::string& name, const std::string& data, int mode = 0,
+inline QvpTool::MemberDesc member(const std::string& name, const std::string& data, int mode = 0,
                                   bool checked = false)
 {
-    QvpTool::MemberSpec m;
+    QvpTool::MemberDesc m;
     m.name = name;
     m.data = bytesOf(data);
     m.mode = mode;
@@ -58,7 +58,7 @@ inline QvpTool::MemberSpec member(const std::string& name, const std::string& da
     return m;
 }
 
-inline Bytes pack(const std::vector<QvpTool::MemberSpec>& members, Qv::u32 version = 3)
+inline Bytes pack(const std::vector<QvpTool::MemberDesc>& members, Qv::u32 version = 3)
 {
     QvpTool::PackOptions options;
     options.version = version;

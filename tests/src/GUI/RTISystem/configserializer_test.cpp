@@ -69,17 +69,17 @@ struct RtiMember {
 
 std::vector<Qv::u8> RtiPack(const std::vector<RtiMember>& members)
 {
-    std::vector<QvpTool::MemberSpec> specs;
+    std::vector<QvpTool::MemberDesc> descs;
     for (const RtiMember& m : members) {
-        QvpTool::MemberSpec spec;
-        spec.name = m.name;
-        spec.data.assign(m.text.begin(), m.text.end());
-        spec.mode = 1; // compressed, as GUI packages are
-        specs.push_back(spec);
+        QvpTool::MemberDesc desc;
+        desc.name = m.name;
+        desc.data.assign(m.text.begin(), m.text.end());
+        desc.mode = 1; // compressed, as GUI packages are
+        descs.push_back(desc);
     }
     std::vector<Qv::u8> bytes;
     std::string error;
-    EXPECT_TRUE(QvpTool::buildPackage(specs, QvpTool::PackOptions(), bytes, &error)) << error;
+    EXPECT_TRUE(QvpTool::buildPackage(descs, QvpTool::PackOptions(), bytes, &error)) << error;
     return bytes;
 }
 

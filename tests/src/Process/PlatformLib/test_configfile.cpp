@@ -234,10 +234,10 @@ TEST(PlatformConfigFile, LoadFromFilesAndPackages)
     EXPECT_FALSE(config.LoadFromFile(Qv::PureString(dir.file("missing.cfg").c_str())));
 
     // A member of a package, and a package file whose first member is read.
-    QvpTool::MemberSpec first;
+    QvpTool::MemberDesc first;
     first.name = "first.cfg";
     first.data.assign(text.begin(), text.end());
-    QvpTool::MemberSpec second;
+    QvpTool::MemberDesc second;
     second.name = "second.cfg";
     const std::string other = "c = 9";
     second.data.assign(other.begin(), other.end());

@@ -599,10 +599,10 @@ TEST_F(PackageInBufferTest, CompressedMembersOfAVersion3Package)
     std::string text;
     for (int i = 0; i < 2000; ++i)
         text += "table " + std::to_string(i % 37) + "\n";
-    QvpTool::MemberSpec plain;
+    QvpTool::MemberDesc plain;
     plain.name = "cfg/plain.cfg";
     plain.data = {'p', 'l', 'a', 'i', 'n'};
-    QvpTool::MemberSpec packed;
+    QvpTool::MemberDesc packed;
     packed.name = "cfg/packed.txt";
     packed.data.assign(text.begin(), text.end());
     packed.mode = 1;
@@ -657,13 +657,13 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 // before; only what arrives is held.
 TEST_F(PackageInBufferTest, AMemberSizeTheBytesCannotHoldAllocatesOnlyWhatIsRead)
 {
-    QvpTool::MemberSpec liar;
+    QvpTool::MemberDesc liar;
     liar.name = "big.bin";
     liar.verbatim = true;
     liar.verbatimFlags = 1;              // mode 1, one raw block of five bytes
     liar.data = {0, 5, 0, 'h', 'e', 'l', 'l', 'o'};
     liar.verbatimSize = 1900000000u;
-    QvpTool::MemberSpec stored;
+    QvpTool::MemberDesc stored;
     stored.name = "stored.bin";
     stored.verbatim = true;
     stored.data = {'s', 't'};

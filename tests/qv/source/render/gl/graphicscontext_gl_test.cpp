@@ -43,7 +43,7 @@ TEST(GraphicsContextGlTest, MesaHasMapBufferAndAnisotropy)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-TEST(GraphicsContextGlTest, CachedStatesStartAsSpecifiedAndReachOpenGl)
+TEST(GraphicsContextGlTest, CachedStatesStartAtTheirDefaultsAndReachOpenGl)
 {
     HeadlessContext gl;
     ASSERT_TRUE(gl.ok());
