@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CFrond/Common/FRLoadReport.h"
+#include "base/utf8util.h"
 #include "logicconvert.h"
 
 namespace LogicConvert {
@@ -27,8 +28,38 @@ const char kUsage[] =
     "(an unknown type or type index) or a text longer than the binary form holds\n"
     "(254 bytes) always stops the conversion.\n"
     "\n"
+    "A file without any node line, or that is not text (a zero byte or a broken\n"
+    "UTF-8 sequence), is not a table-logic file and is not converted.\n"
+    "\n"
     "Exit status: 0 when OUTPUT was written, 1 when INPUT cannot be read or\n"
     "converted, 2 for bad usage.\n";
+
+// The line (from 1) of the first byte that no text file holds: a zero byte
+// or a broken UTF-8 sequence; 0 when the whole file is text.
+int firstLineThatIsNoText(const std::vector<u8>& bytes)
+{
+    const char* p = reinterpret_cast<const char*>(bytes.data());
+    const char* const end = p + bytes.size();
+    int line = 1;
+    while (p < end) {
+        const Qv::s32 c = Qv::Utf8Util::getAndAdvance(p, end);
+        if (c <= 0)
+            return line;
+        if (c == '\n')
+            ++line;
+    }
+    return 0;
+}
+
+// The number of the file's last line (an empty file has line 1).
+int lastLine(const std::vector<u8>& bytes)
+{
+    int line = 1;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == '\n' && i + 1 < bytes.size())
+            ++line;
+    return line;
+}
 
 } // namespace
 
@@ -68,6 +99,10 @@ int logicconvertMain(int argc, const char* const* argv, std::string& out, std::s
         err += "logicconvert: " + error + "\n";
         return 1;
     }
+    if (const int line = firstLineThatIsNoText(text)) {
+        err += files[0] + ":" + std::to_string(line) + ": not text (a zero byte or a broken UTF-8 sequence)\n";
+        return 1;
+    }
     FRLoadReport report;
     report.SetSource(Qv::PureString(files[0].data(), static_cast<Qv::s32>(files[0].size())));
     std::vector<u8> binary;
@@ -76,6 +111,11 @@ int logicconvertMain(int argc, const char* const* argv, std::string& out, std::s
     err.append(report.GetMessages().chars(), static_cast<size_t>(report.GetMessages().length()));
     if (!converted) {
         err += "logicconvert: " + files[0] + " cannot be converted\n";
+        return 1;
+    }
+    if (summary.nodes == 0) {
+        err += files[0] + ":" + std::to_string(lastLine(text)) +
+               ": no node line (X = f(typeIndex, 'Name')): not a table-logic file\n";
         return 1;
     }
     if (report.GetErrorCount() > 0 && !allowErrors) {

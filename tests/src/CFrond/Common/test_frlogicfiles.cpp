@@ -597,6 +597,27 @@ TEST(LogicConvertTest, CommandLine)
     EXPECT_EQ(run({"--allow-errors", "-q", input, output}, out, err), 0) << err;
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(zztest::readFile(output), lfTwoNodesBinary());
+
+    // Not a logic file at all: prose without a node line, an empty file,
+    // bytes that are no text. Nothing is written; file and line are named.
+    const struct {
+        std::string text;
+        std::string message;
+    } notLogic[] = {
+        {"This is plain prose.\nIt makes no nodes.\n", "skeleton_00.py:2: no node line"},
+        {"", "skeleton_00.py:1: no node line"},
+        {std::string(kLfTwoNodes).substr(0, 20) + "\n\n" + std::string("\x89PNG\0\x1a\n", 7),
+         "skeleton_00.py:4: not text"},
+        {"a = 1\n\xC3\x28 = 2\n", "skeleton_00.py:2: not text"},
+    };
+    for (const auto& c : notLogic) {
+        SCOPED_TRACE(c.message);
+        ASSERT_TRUE(zztest::writeFile(input, c.text));
+        std::remove(output.c_str());
+        EXPECT_EQ(run({"--allow-errors", input, output}, out, err), 1);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_TRUE(zztest::readFile(output).empty());
+    }
 }
 
 // ---------------------------------------------------------------------------
