@@ -46,4 +46,15 @@ bool writeFile(const std::string& path, const std::string& bytes)
     return bool(out);
 }
 
+int runTool(ToolMain main, const char* name, const std::vector<std::string>& args, std::string& out,
+            std::string& err)
+{
+    std::vector<const char*> argv{name};
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    out.clear();
+    err.clear();
+    return main(static_cast<int>(argv.size()), argv.data(), out, err);
+}
+
 } // namespace zztest

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the test programs.
 #include <string>
+#include <vector>
 
 namespace zztest {
 
@@ -24,5 +25,11 @@ std::string dataPath(const std::string& name);
 // Whole file as bytes; empty when missing.
 std::string readFile(const std::string& path);
 bool writeFile(const std::string& path, const std::string& bytes);
+
+// Runs a tool's command line in-process (argv[0] is the tool's name); out
+// and err receive what it prints. The tool's exit status.
+using ToolMain = int (*)(int argc, const char* const* argv, std::string& out, std::string& err);
+int runTool(ToolMain main, const char* name, const std::vector<std::string>& args, std::string& out,
+            std::string& err);
 
 } // namespace zztest

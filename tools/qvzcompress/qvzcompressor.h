@@ -99,4 +99,9 @@ std::vector<u8> encodeLzh(const u8* data, s32 length, s32 level = 2, bool allowS
 // Tag 13/14 (mode 4), self-contained.
 std::vector<u8> encodeLzssW(const u8* data, s32 length, s32 level = 2, bool allowStored = true);
 
+// The qvzcompress command line: arguments as given to main (argv[0]
+// included); messages go to out and err. Returns the process exit code: 0
+// done, 1 a file cannot be read, written, compressed or decoded, 2 bad usage.
+int qvzcompressMain(int argc, const char* const* argv, std::string& out, std::string& err);
+
 } // namespace QvzTool

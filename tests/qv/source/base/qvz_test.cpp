@@ -14,6 +14,7 @@
 #include "base/qvzformat.h"
 #include "base/qvzinputstream.h"
 #include "qvzcompressor.h"
+#include "support/testsupport.h"
 
 using Qv::s32;
 using Qv::s64;
@@ -1080,3 +1081,50 @@ TEST(QvzFuzz, MutatedMembersEndInAnErrorOrTheDeclaredSize)
 }
 
 } // namespace
+
+// The qvzcompress command line: 0 done, 1 bad data or files, 2 bad usage,
+// each failure naming what is wrong.
+TEST(QvzCompressTool, ExitStatusesAndMessages)
+{
+    zztest::TempDir dir;
+    const std::string input = dir.file("input.bin");
+    const std::string stored = dir.file("stored.qvz");
+    const std::string back = dir.file("back.bin");
+    const std::string text(5000, 'q');
+    ASSERT_TRUE(zztest::writeFile(input, text + "tail"));
+    auto run = [](const std::vector<std::string>& args, std::string& out, std::string& err) {
+        return zztest::runTool(QvzTool::qvzcompressMain, "qvzcompress", args, out, err);
+    };
+    std::string out, err;
+    EXPECT_EQ(run({"--help"}, out, err), 0);
+    EXPECT_NE(out.find("Usage: qvzcompress"), std::string::npos);
+    EXPECT_NE(out.find("Exit status"), std::string::npos);
+
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } usage[] = {
+        {{}, "expected INPUT and OUTPUT"},
+        {{"--bogus", input, stored}, "unknown option --bogus"},
+        {{"--mode", "7", input, stored}, "--mode needs a number from 1 to 4"},
+        {{"--mode", "1", "--block-size", "8192", input, stored}, "--block-size must not exceed 4096 in mode 1"},
+        {{"-d", input, back}, "--decompress needs --flags and --size"},
+        {{"-d", "--flags", "0", "--size", "4", input, back}, "--flags must name a compression mode"},
+        {{"-d", "--flags", "0x41", "--size", "4", input, back}, "a delta member needs --reference"},
+    };
+    for (const auto& c : usage) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(run(c.args, out, err), 2);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+
+    EXPECT_EQ(run({dir.file("missing.bin"), stored}, out, err), 1);
+    EXPECT_NE(err.find("missing.bin"), std::string::npos) << err;
+    ASSERT_EQ(run({"--mode", "1", "--verify", input, stored}, out, err), 0) << err;
+    EXPECT_NE(out.find("size 5004 stored"), std::string::npos) << out;
+    EXPECT_EQ(run({"-d", "--flags", "1", "--size", "5004", stored, back}, out, err), 0) << err;
+    EXPECT_EQ(zztest::readFile(back), text + "tail");
+    // A size the stored bytes cannot give: bad data.
+    EXPECT_EQ(run({"-d", "--flags", "1", "--size", "2000000000", stored, back}, out, err), 1);
+    EXPECT_NE(err.find("the data ends early after 5004 of 2000000000 bytes"), std::string::npos) << err;
+}

@@ -565,13 +565,8 @@ TEST(LogicConvertTest, CommandLine)
     zztest::TempDir dir;
     const std::string input = dir.file("skeleton_00.py");
     const std::string output = dir.file("skeleton.bfr");
-    auto run = [](std::vector<std::string> args, std::string& out, std::string& err) {
-        std::vector<const char*> argv{"logicconvert"};
-        for (const std::string& a : args)
-            argv.push_back(a.c_str());
-        out.clear();
-        err.clear();
-        return LogicConvert::logicconvertMain(static_cast<int>(argv.size()), argv.data(), out, err);
+    auto run = [](const std::vector<std::string>& args, std::string& out, std::string& err) {
+        return zztest::runTool(LogicConvert::logicconvertMain, "logicconvert", args, out, err);
     };
     std::string out, err;
     EXPECT_EQ(run({"--help"}, out, err), 0);
