@@ -6,6 +6,7 @@
 //                                  the rectangle from corner X Y Z spanned by U and V
 //   tri  X Y Z  E1X E1Y E1Z  E2X E2Y E2Z  MATERIAL
 //                                  the triangle X, X + E1, X + E2
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -25,12 +26,18 @@ void printUsage(std::FILE* to)
                  "Writes the collision mesh record described by INPUT (lines of 'cell SIZE',\n"
                  "'quad X Y Z UX UY UZ VX VY VZ MATERIAL' or\n"
                  "'tri X Y Z E1X E1Y E1Z E2X E2Y E2Z MATERIAL'; '#' starts a comment).\n"
-                 "Materials are 0 to 31. Exit status: 0 done, 1 bad input, 2 bad usage.\n");
+                 "Materials are 0 to 31.\n"
+                 "Exit status: 0 done, 1 bad input (file and line named), 2 bad usage.\n");
+}
+
+bool readNumber(std::istringstream& in, float& value)
+{
+    return bool(in >> value) && std::isfinite(value);
 }
 
 bool readVec(std::istringstream& in, MeshTool::Vec3& v)
 {
-    return bool(in >> v.x >> v.y >> v.z);
+    return readNumber(in, v.x) && readNumber(in, v.y) && readNumber(in, v.z);
 }
 
 } // namespace
@@ -46,24 +53,29 @@ int main(int argc, char** argv)
     std::string kind;
     int lineNumber = 0;
     while (TextDescription::nextItem(in, words, kind, lineNumber)) {
-        bool ok = false;
+        std::string problem;
         if (kind == "cell") {
-            ok = bool(words >> options.cellSize) && options.cellSize > 0.0f;
+            if (!readNumber(words, options.cellSize) || !(options.cellSize > 0.0f))
+                problem = "cell needs a size in metres above 0";
         } else if (kind == "quad" || kind == "tri") {
             MeshTool::Vec3 corner, u, v;
             int material = -1;
-            ok = readVec(words, corner) && readVec(words, u) && readVec(words, v) && bool(words >> material) &&
-                 material >= 0 && material <= 31;
-            if (ok && kind == "quad")
+            if (!readVec(words, corner) || !readVec(words, u) || !readVec(words, v) || !(words >> material))
+                problem = kind + " needs nine numbers and a material";
+            else if (material < 0 || material > 31)
+                problem = "material " + std::to_string(material) + " is not 0 to 31";
+            else if (kind == "quad")
                 MeshTool::addQuad(triangles, corner, u, v, std::uint8_t(material));
-            else if (ok)
+            else
                 triangles.push_back({corner, u, v, std::uint8_t(material)});
+        } else {
+            problem = "unknown keyword '" + kind + "' (cell, quad or tri)";
         }
         std::string rest;
-        if (!ok || (words >> rest)) {
-            std::fprintf(stderr, "meshgen: %s:%d: bad line\n", argv[1], lineNumber);
-            return 1;
-        }
+        if (problem.empty() && (words >> rest))
+            problem = "'" + rest + "' after the " + kind + " item";
+        if (!problem.empty())
+            return TextDescription::badLine("meshgen", argv[1], lineNumber, problem);
     }
     if (triangles.empty()) {
         std::fprintf(stderr, "meshgen: %s: no triangles\n", argv[1]);

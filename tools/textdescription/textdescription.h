@@ -14,14 +14,23 @@ namespace TextDescription {
 
 // Checks the arguments and opens INPUT. -1 when the tool goes on; otherwise
 // the exit status (help printed, bad usage, INPUT unreadable: all reported).
+// An argument that looks like an option and is none is bad usage, not a file.
 inline int openInput(int argc, char** argv, const char* tool, void (*printUsage)(std::FILE*), std::ifstream& in)
 {
-    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
-        printUsage(stdout);
-        return 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            printUsage(stdout);
+            return 0;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            std::fprintf(stderr, "%s: unknown option '%s' (see --help)\n", tool, argv[i]);
+            return 2;
+        }
     }
     if (argc != 3) {
-        printUsage(stderr);
+        std::fprintf(stderr, "%s: expected INPUT and OUTPUT (see --help)\n", tool);
         return 2;
     }
     in.open(argv[1]);
@@ -48,6 +57,14 @@ inline bool nextItem(std::istream& in, std::istringstream& words, std::string& k
             return true;
     }
     return false;
+}
+
+// Reports what is wrong with a line of INPUT ("tool: INPUT:LINE: problem");
+// the exit status of bad input.
+inline int badLine(const char* tool, const char* input, int lineNumber, const std::string& problem)
+{
+    std::fprintf(stderr, "%s: %s:%d: %s\n", tool, input, lineNumber, problem.c_str());
+    return 1;
 }
 
 } // namespace TextDescription

@@ -121,8 +121,12 @@ int main(int argc, char** argv)
         }
         std::string rest;
         if (!ok || (words.clear(), words >> rest)) {
-            std::fprintf(stderr, "wavgen: %s:%d: bad line\n", argv[1], lineNumber);
-            return 1;
+            const bool known = layout || kind == "pan" || kind == "tone" || kind == "silence" || kind == "loop";
+            return TextDescription::badLine("wavgen", argv[1], lineNumber,
+                                            known ? "bad values for the " + kind + " item"
+                                                  : "unknown keyword '" + kind +
+                                                        "' (rate, channels, pan, format, blockalign, tone, "
+                                                        "silence or loop)");
         }
     }
     const size_t frames = sound.samples.size() / size_t(sound.channels);
