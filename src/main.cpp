@@ -4,7 +4,9 @@
 // package, and its balls roll under the table's gravity for a number of
 // frames while a window (or a headless context) is cleared and presented
 // each frame. It prints a short report and shuts the engine down again.
+#include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,17 +25,40 @@
 #include "base/filesystem.h"
 #include "base/format.h"
 #include "base/inputstream.h"
+#include "base/qvp.h"
 #include "base/system.h"
 #include "base/systemargs.h"
 #include "scene/space.h"
 
 namespace {
 
+// The sample table's package, next to the program, and the members read.
 const char* const tablePackage = "data/sample_table.qvp";
+const char* const tableConfigMember = "table.cfg";
+const char* const tableMeshMember = "playfield.col";
 
 std::string text(const Qv::PureString& s)
 {
     return s.chars() ? std::string(s.chars(), static_cast<size_t>(s.length())) : std::string();
+}
+
+Qv::PureString view(const std::string& s)
+{
+    return Qv::PureString(s.data(), static_cast<Qv::s32>(s.size()));
+}
+
+// Problems go to standard error after whatever standard output holds, so
+// both keep their order in one pipe.
+void complain(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void complain(const char* format, ...)
+{
+    std::fflush(stdout);
+    std::fputs("zoruzoz: ", stderr);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', stderr);
 }
 
 float number(const Qv::ConfigValue& value, float fallback)
@@ -53,52 +78,190 @@ Qv::Vector3_float vector3(const Qv::ConfigValue* value, Qv::Vector3_float v)
     return v;
 }
 
+// ---------------------------------------------------------------------------
+// The command line: one table entry per option.
+
 struct Options {
     int frames = -1;
     bool headless = false;
     const char* screenshot = nullptr;
+    bool help = false;
 };
 
-bool parseOptions(int argc, char** argv, Options& options)
+struct OptionEntry {
+    const char* name;      // "--frames"
+    const char* alias;     // another spelling ("-h"), or null
+    const char* valueName; // the value's name in the help ("N"); null for a switch
+    const char* help;
+    // Takes the value (null for a switch); false when the value is not usable.
+    bool (*take)(Options& options, const char* value);
+};
+
+bool takeFrames(Options& options, const char* value)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-            char* end = nullptr;
-            const long n = std::strtol(argv[++i], &end, 10);
-            if (!end || *end || n < 0 || n > 1000000)
-                return false;
-            options.frames = int(n);
-        } else if (std::strcmp(argv[i], "--headless") == 0) {
-            options.headless = true;
-        } else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
-            options.screenshot = argv[++i];
-        } else {
-            return false;
-        }
-    }
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(value, &end, 10);
+    if (end == value || *end || errno != 0 || n < 0 || n > 1000000)
+        return false;
+    options.frames = int(n);
     return true;
 }
 
+bool takeHeadless(Options& options, const char*)
+{
+    options.headless = true;
+    return true;
+}
+
+bool takeScreenshot(Options& options, const char* value)
+{
+    options.screenshot = value;
+    return value[0] != '\0';
+}
+
+bool takeHelp(Options& options, const char*)
+{
+    options.help = true;
+    return true;
+}
+
+const OptionEntry optionTable[] = {
+    {"--frames", nullptr, "N", "frames of 1/60 s to run, 0 to 1000000 (default: the table's)", takeFrames},
+    {"--headless", nullptr, nullptr, "no window: draw into a headless OpenGL ES context", takeHeadless},
+    {"--screenshot", nullptr, "FILE.png", "save the last frame as a PNG image", takeScreenshot},
+    {"--help", "-h", nullptr, "print this text and exit", takeHelp},
+};
+
+void printUsage()
+{
+    std::printf("Usage: zoruzoz [options]\n"
+                "\n"
+                "Starts the engine and plays the bundled sample table, %s\n"
+                "next to the program: its configuration and collision mesh are read from\n"
+                "the package and its balls roll under the table's gravity, their positions\n"
+                "printed once a second, while a window (or a headless context) is cleared\n"
+                "and presented each frame. Scene rendering, table logic and menus are not\n"
+                "there yet.\n"
+                "\n"
+                "Options:\n",
+                tablePackage);
+    for (const OptionEntry& option : optionTable) {
+        std::string names = option.alias ? std::string(option.alias) + ", " + option.name : option.name;
+        if (option.valueName)
+            names += std::string(" ") + option.valueName;
+        std::printf("  %-21s %s\n", names.c_str(), option.help);
+    }
+    std::printf("\n"
+                "Exit status: 0 when every ball stayed on the playfield, 1 when the table\n"
+                "cannot be played or a ball left it, 2 for bad usage.\n");
+}
+
+// Bad usage: the problem said, then the short form of the command line.
+int badUsage(const std::string& problem)
+{
+    std::string synopsis = "usage: zoruzoz";
+    for (const OptionEntry& option : optionTable)
+        synopsis += std::string(" [") + option.name + (option.valueName ? std::string(" ") + option.valueName : "") +
+                    "]";
+    complain("%s\n%s", problem.c_str(), synopsis.c_str());
+    return 2;
+}
+
+// 0 to go on; otherwise the exit status (the problem said).
+int parseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        const OptionEntry* found = nullptr;
+        for (const OptionEntry& option : optionTable)
+            if (std::strcmp(arg, option.name) == 0 || (option.alias && std::strcmp(arg, option.alias) == 0))
+                found = &option;
+        if (!found)
+            return badUsage((arg[0] == '-' ? "unknown option '" : "unexpected argument '") + std::string(arg) + "'");
+        const char* value = nullptr;
+        if (found->valueName) {
+            if (i + 1 >= argc)
+                return badUsage(std::string(found->name) + " needs a value (" + found->valueName + ")");
+            value = argv[++i];
+        }
+        if (!found->take(options, value))
+            return badUsage(std::string(found->name) + ": '" + (value ? value : "") + "' is not usable");
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The table package
+
+// What is wrong with the package at the path, said as "<path>: <problem>" or
+// "<path>|<member>: <problem>"; empty when it and its members are readable.
+std::string packageProblem(const std::string& path, const std::vector<const char*>& members)
+{
+    Qv::FileSystemEntryInformation information;
+    Qv::fileSystem->getInformation(view(path), information);
+    if (!information.exists)
+        return path + ": missing";
+    Qv::InputStream* stream = Qv::fileSystem->eopen(view(path));
+    if (!stream)
+        return path + ": cannot be opened";
+    Qv::QvpHeader header;
+    const bool parsed = header.read(*stream);
+    Qv::fileSystem->close(*stream);
+    if (!parsed)
+        return path + ": not a package (no package header, or a damaged entry table)";
+    for (const char* member : members) {
+        Qv::QvpHeader::Entry entry;
+        if (!header.findEntry(Qv::PureString(member), entry))
+            return path + "|" + member + ": missing member";
+        if (!header.isReadable(entry))
+            return path + "|" + member + ": damaged member (its bytes lie outside the package)";
+    }
+    return std::string();
+}
+
+// Told about a collision mesh that ends early, before the orderly stop.
+class MeshStreamErrorHandler : public Qv::InputStreamErrorHandler {
+public:
+    explicit MeshStreamErrorHandler(const std::string& name) : m_name(name) {}
+    void onError() override { complain("%s: damaged member (the collision mesh ends early)", m_name.c_str()); }
+
+private:
+    std::string m_name;
+};
+
 int runSampleTable(const Options& options, Qv::ProgramDisplay& display)
 {
-    Qv::String configName;
-    configName.format("%n|table.cfg", Qv::PureString(tablePackage));
-    Qv::TextFileMessages messages;
-    Qv::Config table;
-    if (!table.eloadFromFile(configName, messages)) {
-        std::fprintf(stderr, "cannot read the sample table:\n%s\n", text(messages.getText()).c_str());
+    const std::string package = text(Qv::System::getProgramDirectory()) + tablePackage;
+    const std::string problem = packageProblem(package, {tableConfigMember, tableMeshMember});
+    if (!problem.empty()) {
+        complain("cannot play the sample table: %s", problem.c_str());
         return 1;
     }
 
-    Qv::String meshName;
-    meshName.format("%n|playfield.col", Qv::PureString(tablePackage));
+    const std::string configName = package + "|" + tableConfigMember;
+    Qv::TextFileMessages messages;
+    Qv::Config table;
+    if (!table.eloadFromFile(view(configName), messages)) {
+        complain("cannot play the sample table: %s: damaged member:\n%s", configName.c_str(),
+                 text(messages.getText()).c_str());
+        return 1;
+    }
+
+    const std::string meshName = package + "|" + tableMeshMember;
     Physics::Mesh mesh;
-    Qv::InputStream* stream = Qv::fileSystem->eopen(meshName);
-    const bool meshValid = stream && mesh.load(*stream);
-    if (stream)
+    Qv::InputStream* stream = Qv::fileSystem->eopen(view(meshName));
+    bool meshValid = false;
+    if (stream) {
+        MeshStreamErrorHandler handler(meshName);
+        Qv::InputStreamErrorHandler* const previous = stream->getErrorHandler();
+        stream->setErrorHandler(&handler);
+        meshValid = mesh.load(*stream);
+        stream->setErrorHandler(previous);
         Qv::fileSystem->close(*stream);
+    }
     if (!meshValid) {
-        std::fprintf(stderr, "cannot load the collision mesh %s\n", text(meshName).c_str());
+        complain("cannot play the sample table: %s: damaged member (not a collision mesh)", meshName.c_str());
         return 1;
     }
 
@@ -179,10 +342,15 @@ int runSampleTable(const Options& options, Qv::ProgramDisplay& display)
 
 int main(int argc, char** argv)
 {
+    // Line by line, so that what goes to standard output and standard error
+    // keeps its order when both go to one pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Options options;
-    if (!parseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--frames N] [--headless] [--screenshot FILE.png]\n", argv[0]);
-        return 2;
+    if (const int status = parseOptions(argc, argv, options))
+        return status;
+    if (options.help) {
+        printUsage();
+        return 0;
     }
     Qv::initializeSystem(argc, argv);
     std::printf("zoruzoz (Linux): engine, platform runtime, table-logic core, ball physics and sound; "
@@ -194,11 +362,11 @@ int main(int argc, char** argv)
     Qv::ProgramDisplay::Options displayOptions;
     displayOptions.headless = options.headless;
     if (!display.open(displayOptions))
-        std::fprintf(stderr, "no display and no headless OpenGL ES context\n");
+        complain("no display and no headless OpenGL ES context");
     int result = runSampleTable(options, display);
     std::string reason;
     if (options.screenshot && !display.saveCapture(options.screenshot, reason)) {
-        std::fprintf(stderr, "screenshot %s: %s\n", options.screenshot, reason.c_str());
+        complain("screenshot %s: %s", options.screenshot, reason.c_str());
         result = 1;
     }
     display.close();

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The program's command line, through the built program: --help and bad
+# options, and what it says about its table package (missing, not a package,
+# a missing member, damaged members), after its banner when both streams go
+# to one pipe.
+# Arguments: the program, the qvpack tool, the sample table's source folder.
+set -u
+program=$1
+qvpack=$2
+table=$3
+failures=0
+fail() {
+    echo "FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+# expect STATUS TEXT COMMAND...: the command exits with STATUS and its joined
+# output holds TEXT.
+expect() {
+    local status=$1 text=$2
+    shift 2
+    local out
+    out=$("$@" 2>&1)
+    local got=$?
+    [ "$got" -eq "$status" ] || fail "$* exited $got, not $status: $out"
+    case $out in *"$text"*) ;; *) fail "$* did not say '$text': $out" ;; esac
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+help=$("$program" --help 2>"$work/err")
+[ $? -eq 0 ] || fail "--help did not exit 0"
+case $help in *"Usage: zoruzoz"*"--frames N"*"Exit status"*) ;; *) fail "--help on standard output: $help" ;; esac
+[ -s "$work/err" ] && fail "--help wrote to standard error"
+expect 2 "unknown option '--bogus'" "$program" --bogus
+expect 2 "unexpected argument 'table'" "$program" table
+expect 2 "--frames needs a value (N)" "$program" --frames
+expect 2 "--frames: '-4' is not usable" "$program" --frames -4
+expect 2 "usage: zoruzoz [--frames N]" "$program" --frames -4
+
+# A copy of the program in a folder of its own finds its package there.
+cp "$program" "$work/zoruzoz"
+package=$work/data/sample_table.qvp
+# Missing; and the error comes after the banner, in one pipe.
+piped=$("$work/zoruzoz" --frames 1 2>&1 | cat; exit "${PIPESTATUS[0]}")
+[ $? -eq 1 ] || fail "a missing package did not exit 1: $piped"
+banner=$(printf '%s\n' "$piped" | grep -n -m1 '^zoruzoz (Linux)' | cut -d: -f1)
+error=$(printf '%s\n' "$piped" | grep -n -m1 -F "$package: missing" | cut -d: -f1)
+[ -n "$banner" ] && [ -n "$error" ] && [ "$banner" -lt "$error" ] || fail "order in a pipe: $piped"
+
+mkdir -p "$work/data" "$work/stage"
+echo "not a package" > "$package"
+expect 1 "$package: not a package" "$work/zoruzoz" --frames 1
+
+cp "$table/table.cfg" "$work/stage/table.cfg"
+"$qvpack" -q -o "$package" "$work/stage/table.cfg" || fail "qvpack"
+expect 1 "$package|playfield.col: missing member" "$work/zoruzoz" --frames 1
+
+printf '\377\377\377\377 no mesh' > "$work/stage/playfield.col"
+"$qvpack" -q -o "$package" "$work/stage/table.cfg" "$work/stage/playfield.col" || fail "qvpack"
+expect 1 "$package|playfield.col: damaged member" "$work/zoruzoz" --frames 1
+
+printf 'Name = "broken\n' > "$work/stage/table.cfg"
+"$qvpack" -q -o "$package" "$work/stage/table.cfg" "$work/stage/playfield.col" || fail "qvpack"
+expect 1 "$package|table.cfg: damaged member" "$work/zoruzoz" --frames 1
+
+[ "$failures" -eq 0 ] || exit 1
+echo "program command line: all checks passed"
