@@ -1,0 +1,188 @@
+#pragma once
+// Bitmaps and textures.
+//
+// A texture is an image with a chain of mip levels, held in main memory in
+// one of the engine's pixel formats (render/pixelformat.h) and, per graphics
+// context, as an OpenGL ES texture object. Qv::PlaneTexture is a 2D texture,
+// Qv::CubeTexture a cube map of six square faces (+X, -X, +Y, -Y, +Z, -Z).
+// All levels (of all faces) are one allocation, level 0 first, each level
+// right after the previous one; level l is max(1, w >> l) by max(1, h >> l)
+// pixels and uncompressed rows follow one another without padding.
+//
+// Every texture that is drawn has a slot in the bitmap repository
+// (render/bitmaprepository.h); the slot also indexes the texture's record in
+// each context's bitmap manager, which holds the OpenGL name and the use
+// count of the uploads on that context. The state word of the resource
+// counts the contexts that hold the texture.
+//
+// Loaders fill textures on the loader thread; everything that calls OpenGL
+// (upload, removeFrom, createOn, destroyOn, lock, unlock, setMipmap) runs on
+// the main thread. A texture takes no lock of its own.
+#include "base/memoryallocator.h"
+#include "base/purestring.h"
+#include "base/qvstring.h"
+#include "base/sharedobject.h"
+#include "render/pixelformat.h"
+#include "scene/graphicsresource.h"
+
+namespace Qv {
+
+// The text the exporter steps of a texture append their messages to.
+class ExporterMessages {
+public:
+    String m_text;
+};
+
+class Bitmap : public GraphicsResource, public VSharedObject {
+public:
+    Bitmap() = default;
+    ~Bitmap() override;
+    Bitmap(const Bitmap&) = delete;
+    Bitmap& operator=(const Bitmap&) = delete;
+
+    // Pixel memory from the pixel allocator, or array new without one.
+    void* allocate(s32 bytes);
+    void free(void* p);
+
+    // The file the bitmap was loaded from (a copy is kept).
+    void setName(const PureString& name);
+    PureString getName() const { return PureString(m_name, m_nameLength); }
+
+    // The repository slot, -1 while the bitmap is in none.
+    s32 m_slot = -1;
+    char* m_name = nullptr;
+    s32 m_nameLength = 0;
+    VMemoryAllocator_Raw* m_pixelAllocator = nullptr;
+};
+
+class Texture : public Bitmap {
+public:
+    // The bytes held in main memory (0 once freed).
+    virtual s32 sizeInMainMemory() const = 0;
+    // Completes the mip chain of RGB8, ARGB8 and RGBA8 textures; 1 when done.
+    virtual s32 generateMissingMipmaps(ExporterMessages& messages) = 0;
+    // RGBA8 to LA8 only.
+    virtual void convertTo(PixelFormat format) = 0;
+    // Turns block-compressed, byte-swapped and reordered pixels into plain ones.
+    virtual void decompress() = 0;
+    virtual bool hasAlphaChannel() const = 0;
+
+    // The OpenGL binding target (GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP).
+    virtual u32 getTarget() const = 0;
+    virtual s32 getFormat() const = 0;
+    virtual s32 getMipCount() const = 0;
+    virtual const u8* getPixels() const = 0;
+
+    // The OpenGL texture object on the context; 0 when the texture is not there.
+    u32 getTextureObject(const GraphicsContext& context) const;
+
+    // Deletes a texture that was made in the object allocator's memory (or
+    // with new when the allocator is null).
+    static void destroy(Texture* texture, VMemoryAllocator_Raw* objectAllocator);
+};
+
+class PlaneTexture : public Texture {
+public:
+    PlaneTexture() = default;
+    ~PlaneTexture() override;
+
+    // Stores the shape and allocates byteSize bytes (pixelsSizeInBytes() when
+    // 0) as the new pixels; pixels held before are freed. The last argument
+    // is not used.
+    void createPixels(s32 width, s32 height, PixelFormat format, s32 mipCount, s32 byteSize, s32 unused = 0);
+    s32 pixelsSizeInBytes() const;
+    // Byte offset of level l in the pixels.
+    s64 levelOffset(s32 level) const;
+    s32 levelWidth(s32 level) const { return levelSide(m_width, level); }
+    s32 levelHeight(s32 level) const { return levelSide(m_height, level); }
+
+    s32 sizeInMainMemory() const override;
+    void freeFromMainMemory() override;
+
+    // Makes the texture exist on the context (the first upload creates the
+    // OpenGL texture, later ones count); frees the pixels afterwards when asked.
+    void upload(GraphicsContext& context, bool freeAfterwards) override;
+    // Undoes one upload; the last deletes the OpenGL texture.
+    void removeFrom(GraphicsContext& context) override;
+    // An OpenGL texture of undefined contents for every level without pixels
+    // in main memory (L8, RGBA4444 and RGBA8), and its counterpart.
+    void createOn(GraphicsContext& context);
+    void destroyOn(GraphicsContext& context);
+    // A buffer of pitch x level height bytes to write a level through; unlock
+    // sends it to OpenGL and frees it. RGBA8 and L8 only.
+    void lock(GraphicsContext& context, s32 level, u8*& buffer, s32& pitch);
+    void unlock(GraphicsContext& context, s32 level);
+    // Replaces a level from the caller's pixels (RGBA8 and RGBA4444).
+    void setMipmap(GraphicsContext& context, s32 level, const u8* pixels);
+
+    void decompress() override;
+    void convertTo(PixelFormat format) override;
+    s32 generateMissingMipmaps(ExporterMessages& messages) override;
+    bool hasAlphaChannel() const override;
+
+    // Formats 68 and 69 to 73: texels or blocks from Morton order back to
+    // linear order, level by level (68 becomes RGBA8, 69 to 73 become DXT1
+    // to DXT5). False for every other format, which stays as it is.
+    bool mortonToLinear();
+
+    u32 getTarget() const override { return m_target; }
+    s32 getFormat() const override { return m_format; }
+    s32 getMipCount() const override { return m_mipCount; }
+    const u8* getPixels() const override { return m_pixels; }
+
+    u32 m_target = 0x0DE1; // GL_TEXTURE_2D
+    s32 m_width = 0;
+    s32 m_height = 0;
+    s32 m_mipCount = 0;
+    s32 m_format = PixelFormat_None;
+    u8* m_pixels = nullptr;
+};
+
+class CubeTexture : public Texture {
+public:
+    CubeTexture() = default;
+    ~CubeTexture() override;
+
+    // As for plane textures; byteSize 0 means six faces.
+    void createPixels(s32 size, PixelFormat format, s32 mipCount, s32 byteSize, s32 unused = 0);
+    // One face with all its levels, and one level of one face.
+    s32 pixelsSizeInBytes_face() const;
+    s32 pixelsSizeInBytes_face(s32 level) const;
+
+    s32 sizeInMainMemory() const override;
+    void freeFromMainMemory() override;
+    void upload(GraphicsContext& context, bool freeAfterwards) override;
+    void removeFrom(GraphicsContext& context) override;
+
+    // DXT1, DXT3 and DXT5 faces to RGB8 / RGBA8; other formats stay.
+    void decompress() override;
+    // The fatal stop: cube maps are not converted this way.
+    void convertTo(PixelFormat format) override;
+    // Cube maps keep their chain: 0.
+    s32 generateMissingMipmaps(ExporterMessages& messages) override;
+    bool hasAlphaChannel() const override;
+
+    // Formats 69 to 73: every face's blocks back to linear order (DXT1 to DXT5).
+    bool mortonToLinear();
+
+    u32 getTarget() const override { return m_target; }
+    s32 getFormat() const override { return m_format; }
+    s32 getMipCount() const override { return m_mipCount; }
+    const u8* getPixels() const override { return m_pixels; }
+
+    u32 m_target = 0x8513; // GL_TEXTURE_CUBE_MAP
+    s32 m_size = 0;
+    s32 m_mipCount = 0;
+    s32 m_format = PixelFormat_None;
+    u8* m_pixels = nullptr;
+};
+
+// Box down-scaling: every destination pixel is the rounded average of a block
+// of 2^log2X by 2^log2Y source pixels. The destination is sourceWidth >>
+// log2X by sourceHeight >> log2Y pixels; pitches are in bytes.
+void scaleDown_log_rgb888(const u8* source, s32 sourceWidth, s32 sourceHeight, s32 sourcePitch, u8* destination,
+                          s32 destinationPitch, s32 log2X, s32 log2Y);
+void scaleDown_log_rgba8888(const u8* source, s32 sourceWidth, s32 sourceHeight, s32 sourcePitch, u8* destination,
+                            s32 destinationPitch, s32 log2X, s32 log2Y);
+
+} // namespace Qv
