@@ -73,6 +73,21 @@ public:
         ++m_count;
     }
 
+    // Links the element in front of position, an element of this list.
+    void insertBefore(T* position, T* element)
+    {
+        Node* n = link(element);
+        Node* p = link(position);
+        n->m_prev = p->m_prev;
+        n->m_next = position;
+        if (p->m_prev)
+            link(p->m_prev)->m_next = element;
+        else
+            m_first = element;
+        p->m_prev = element;
+        ++m_count;
+    }
+
     // Unlinks an element of this list.
     void remove(T* element)
     {

@@ -1,0 +1,129 @@
+// Damaged texture files: every mutation of a valid engine, DDS or TGA file
+// must end in null, in a texture that can be used, or in the orderly stop;
+// never in a crash, a hang or a sanitizer report. Each case runs in a child
+// process whose fatal-stop hook exits with a known code.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "base/syserror.h"
+#include "render/texture.h"
+#include "texturefiles.h"
+
+namespace {
+
+using texturetest::Bytes;
+using Qv::u32;
+using Qv::u8;
+
+constexpr int kStopCode = 77;
+
+void stopHook() { _exit(kStopCode); }
+
+bool endedInOrder(int status)
+{
+    return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == kStopCode);
+}
+
+Bytes ramp(size_t n)
+{
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = u8(i * 7 + 3);
+    return b;
+}
+
+std::vector<Bytes> baseFiles()
+{
+    std::vector<Bytes> files;
+    files.push_back(texturetest::qvtPlane(68, 8, 8, 4, ramp(64 + 16 * 3)));
+    files.push_back(texturetest::qvtPlane(24, 3, 2, 2, ramp(18 + 3)));
+    files.push_back(texturetest::qvtPlane(146, 8, 8, 1, ramp(32)));
+    files.push_back(texturetest::qvtCube(64, 4, 3, ramp(6 * 24)));
+    texturetest::DdsHeader dxt1;
+    dxt1.width = 8;
+    dxt1.height = 8;
+    dxt1.mips = 4;
+    files.push_back(texturetest::ddsFile(dxt1, ramp(32 + 8 * 3)));
+    files.push_back(texturetest::ddsFile(texturetest::ddsBgra(3, 2), ramp(24)));
+    texturetest::DdsHeader cube;
+    cube.caps2 = 0x200 | 0x400 | 0x2000;
+    files.push_back(texturetest::ddsFile(cube, ramp(16)));
+    files.push_back(texturetest::stbTga(4, 4, 4, ramp(64), true));
+    files.push_back(texturetest::stbTga(5, 3, 3, ramp(45), false));
+    return files;
+}
+
+// A small deterministic generator, so that a failing case can be replayed.
+struct Mutator {
+    u32 state;
+    u32 next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+
+    Bytes mutate(const Bytes& base)
+    {
+        Bytes file = base;
+        switch (next() % 4) {
+        case 0: // a few random bytes
+            for (u32 k = 0, n = 1 + next() % 4; k < n; ++k)
+                file[next() % file.size()] = u8(next());
+            break;
+        case 1: // cut short
+            file.resize(next() % file.size());
+            break;
+        case 2: { // an extreme 32-bit value in the header
+            static const u32 values[] = {0, 1, 0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu, 16385, 40, 0x10000};
+            const size_t at = (next() % 7) * 4;
+            const u32 v = values[next() % 8];
+            for (int k = 0; k < 4 && at + size_t(k) < file.size(); ++k)
+                file[at + size_t(k)] = u8(v >> (8 * k));
+            break;
+        }
+        default: // an extreme byte in the header (TGA fields are bytes and 16-bit words)
+            file[next() % (file.size() < 18 ? file.size() : 18)] = u8(next() & 1 ? 0xFF : 0x80);
+            break;
+        }
+        return file;
+    }
+};
+
+// Loads, and uses what loaded: decompression where it is defined.
+void loadAndUse(const Bytes& file)
+{
+    std::unique_ptr<Qv::Texture> t(texturetest::load(file));
+    if (!t)
+        return;
+    (void)t->sizeInMainMemory();
+    const Qv::s32 f = t->getFormat();
+    if (f == Qv::DXT1 || f == Qv::DXT3 || f == Qv::DXT5 || f == Qv::BC5 || f == Qv::ETC1 ||
+        (f >= Qv::SwappedDXT1 && f <= 59) || (f >= Qv::MortonDXT1 && f <= 73 && f != 70 && f != 72) ||
+        (f >= Qv::TiledABGR8 && f <= Qv::TiledETC1A4))
+        t->decompress();
+}
+
+TEST(TextureFuzzTest, DamagedFilesEndInOrder)
+{
+    const std::vector<Bytes> bases = baseFiles();
+    Mutator mutator{12345};
+    for (size_t b = 0; b < bases.size(); ++b)
+        for (int round = 0; round < 40; ++round) {
+            const u32 seed = mutator.state;
+            const Bytes file = mutator.mutate(bases[b]);
+            EXPECT_EXIT(
+                {
+                    Qv::setFatalStopHook(&stopHook);
+                    loadAndUse(file);
+                    _exit(0);
+                },
+                endedInOrder, "")
+                << "base " << b << " round " << round << " seed " << seed;
+        }
+}
+
+} // namespace
