@@ -138,4 +138,26 @@ std::vector<u8> rawCollectionRecord(const std::vector<std::vector<u8>>& blocks)
     return std::move(out.get());
 }
 
+std::vector<u8> shaderProgramCollectionRecord(const std::vector<ShaderProgramDescription>& programs)
+{
+    ByteWriter out;
+    out.u32_(static_cast<u32>(programs.size()));
+    for (const ShaderProgramDescription& program : programs) {
+        out.block4(program.code);
+        out.u32_(static_cast<u32>(program.parameters.size()));
+        for (const ShaderParameterDescription& parameter : program.parameters) {
+            out.string1ln(parameter.name);
+            for (u32 v : parameter.values)
+                out.u32_(v);
+            for (u32 v : parameter.reserved)
+                out.u32_(v);
+        }
+        out.u32_(program.flags);
+        if (program.flags & 1)
+            for (u32 v : program.block)
+                out.u32_(v);
+    }
+    return std::move(out.get());
+}
+
 } // namespace ModelTool

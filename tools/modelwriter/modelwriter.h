@@ -129,4 +129,18 @@ void writeMaterialHead(ByteWriter& out, const std::optional<std::string>& name, 
 // Component record of the raw block collection (type 45311).
 std::vector<u8> rawCollectionRecord(const std::vector<std::vector<u8>>& blocks);
 
+// One program of the shader-program collection (type 45568).
+struct ShaderParameterDescription {
+    std::optional<std::string> name; // none: length byte 255
+    u32 values[6] = {0, 0, 0, 0, 0, 0};
+    u32 reserved[2] = {0, 0};
+};
+struct ShaderProgramDescription {
+    std::vector<u8> code;
+    std::vector<ShaderParameterDescription> parameters;
+    u32 flags = 0;                  // bit 0 writes the block
+    u32 block[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+};
+std::vector<u8> shaderProgramCollectionRecord(const std::vector<ShaderProgramDescription>& programs);
+
 } // namespace ModelTool
