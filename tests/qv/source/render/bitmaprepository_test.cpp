@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/filesystem.h"
 #include "base/loadable.h"
+#include "base/system.h"
 #include "render/bitmaprepository.h"
 #include "render/texture.h"
 #include "support/testsupport.h"
@@ -226,6 +230,28 @@ TEST(BitmapManagerTest, RecordsFollowTheSlots)
     EXPECT_EQ(global.nTextures(), 0);
     manager->release();
     EXPECT_EQ(global.m_managers.getCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Engine start-up fills slot 0 of the global repository; shutdown empties it.
+TEST(BitmapRepositoryLifecycleTest, StartAndExitHooks)
+{
+    EXPECT_EXIT(
+        {
+            const char* argv[] = {"test_qv_render"};
+            Qv::initializeSystem(1, argv);
+            const bool started = Qv::bitmapRepository.nTextures() == 1 && Qv::bitmapRepository.m_reservedCount == 1 &&
+                                 Qv::bitmapRepository.texture(0) == Qv::bitmapRepository.m_missingTexture;
+            Qv::bitmapRepository.addTexture("some.qvt", false);
+            Qv::shutdownSystem();
+            const bool stopped = Qv::bitmapRepository.nTextures() == 0 && !Qv::bitmapRepository.m_missingTexture;
+            std::fprintf(stderr, "started %d stopped %d\n", started, stopped);
+            _exit(started && stopped ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "started 1 stopped 1");
 }
 
 } // namespace
