@@ -12,6 +12,7 @@
 #include "base/system.h"
 #include "render/bitmaploader.h"
 #include "render/texture.h"
+#include "scene/materialrepository.h"
 
 namespace Qv {
 
@@ -331,6 +332,8 @@ bool BitmapRepository::loadTextures_(LoadEvents* events, bool useMissing)
         if (events && !stopped)
             events->onTextureLoadFinished(slot);
     }
+    // Materials look their textures up by slot: also when nothing was pending.
+    materialRepository.resolveBitmapReferences();
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include "base/system.h"
 #include "render/bitmaprepository.h"
 #include "render/texture.h"
+#include "scene/materialrepository.h"
 #include "support/testsupport.h"
 #include "texturefiles.h"
 
@@ -127,6 +128,33 @@ TEST_F(BitmapRepositoryTest, BatchLoadSortsAndFallsBack)
 
     // Nothing pending: true.
     EXPECT_TRUE(repository.loadTextures_(&events, true));
+}
+
+// A material that counts the calls that resolve its textures.
+class CountingMaterial : public Qv::Material {
+public:
+    void upload(Qv::GraphicsContext&, bool) override {}
+    void removeFrom(Qv::GraphicsContext&) override {}
+    Qv::Material* clone() const override { return new CountingMaterial(); }
+    Qv::s32 sceneRenderPriority() const override { return 0; }
+    Qv::s32 nPasses(Qv::GraphicsContext&) const override { return 0; }
+    Qv::s32 begin(Qv::GraphicsContext&, Qv::s32) const override { return 0; }
+    Qv::PassParameters_* beginPass(Qv::GraphicsContext&, Qv::s32) const override { return nullptr; }
+    void setPass(Qv::Graphics&, Qv::PassParameters_*, const float*, Qv::u32) const override {}
+    void endPass(Qv::GraphicsContext&, Qv::s32) const override {}
+    void end(Qv::GraphicsContext&, Qv::s32) const override {}
+    bool equals_(const Qv::Material&) const override { return false; }
+    void resolveBitmapReferences() override { ++resolved; }
+    int resolved = 0;
+};
+
+TEST_F(BitmapRepositoryTest, NothingPendingStillResolvesMaterials)
+{
+    auto* material = new CountingMaterial();
+    Qv::materialRepository.add(*material, false);
+    EXPECT_TRUE(repository.loadTextures_(nullptr, true));
+    EXPECT_EQ(material->resolved, 1);
+    Qv::MaterialRepository::shutdown();
 }
 
 TEST_F(BitmapRepositoryTest, StopFlagGivesEmptyTexturesWithoutEvents)
