@@ -77,6 +77,26 @@ void printShaderSource(GLuint shader)
 
 } // namespace
 
+void GlslManager::stopOnCompileFailure(u32 shader, u32 type)
+{
+    const std::vector<char> log = infoLog(shader, glGetShaderiv, glGetShaderInfoLog);
+    std::fprintf(stderr, "GLSL: the %s shader did not compile:\n%s\n", shaderKind(type), log.data());
+    printShaderSource(shader);
+    char reason[64];
+    std::snprintf(reason, sizeof reason, "GLSL: a %s shader did not compile", shaderKind(type));
+    fatalStop(reason);
+}
+
+void GlslManager::stopOnLinkFailure(u32 program, u32 vertexShader, u32 fragmentShader)
+{
+    const std::vector<char> log = infoLog(program, glGetProgramiv, glGetProgramInfoLog);
+    std::fprintf(stderr, "GLSL: the program did not link:\n%s\nvertex shader:\n", log.data());
+    printShaderSource(vertexShader);
+    std::fprintf(stderr, "fragment shader:\n");
+    printShaderSource(fragmentShader);
+    fatalStop("GLSL: a program did not link");
+}
+
 void GlslManager::keyOf(const PureString& source, u32 key[4])
 {
     JenkinsHasher hasher;
@@ -137,14 +157,8 @@ u32 GlslManager::createShader(DynamicArray<ShaderEntry>& list, u32 type, const C
 
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (!compiled) {
-        const std::vector<char> log = infoLog(shader, glGetShaderiv, glGetShaderInfoLog);
-        std::fprintf(stderr, "GLSL: the %s shader did not compile:\n%s\n", shaderKind(type), log.data());
-        printShaderSource(shader);
-        char reason[64];
-        std::snprintf(reason, sizeof reason, "GLSL: a %s shader did not compile", shaderKind(type));
-        fatalStop(reason);
-    }
+    if (!compiled)
+        stopOnCompileFailure(shader, type);
 
     list.add(ShaderEntry{{key[0], key[1], key[2]}, key[3], shader, 1});
     return shader;
@@ -165,14 +179,8 @@ u32 GlslManager::createProgram(u32 vertexShader, u32 fragmentShader)
     glLinkProgram(program);
     GLint linked = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        const std::vector<char> log = infoLog(program, glGetProgramiv, glGetProgramInfoLog);
-        std::fprintf(stderr, "GLSL: the program did not link:\n%s\nvertex shader:\n", log.data());
-        printShaderSource(vertexShader);
-        std::fprintf(stderr, "fragment shader:\n");
-        printShaderSource(fragmentShader);
-        fatalStop("GLSL: a program did not link");
-    }
+    if (!linked)
+        stopOnLinkFailure(program, vertexShader, fragmentShader);
 
     m_programs.add(ProgramEntry{vertexShader, fragmentShader, program, 1});
     return program;

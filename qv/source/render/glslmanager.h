@@ -64,6 +64,12 @@ public:
     // The four key words of a source (the three hash words, then the CRC-32).
     static void keyOf(const PureString& source, u32 key[4]);
 
+    // The fatal stops of a shader that did not compile (type GL_VERTEX_SHADER
+    // or GL_FRAGMENT_SHADER) and of a program that did not link, after the
+    // log and the numbered sources went to standard error.
+    [[noreturn]] static void stopOnCompileFailure(u32 shader, u32 type);
+    [[noreturn]] static void stopOnLinkFailure(u32 program, u32 vertexShader, u32 fragmentShader);
+
 private:
     u32 createShader(DynamicArray<ShaderEntry>& list, u32 type, const ConstString& source);
     static void dropReference(DynamicArray<ShaderEntry>& list, u32 name, const char* what);
