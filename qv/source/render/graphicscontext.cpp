@@ -4,6 +4,7 @@
 
 #include "_linux/display/eaglview.h"
 #include "_linux/display/window.h"
+#include "render/bitmaprepository.h"
 #include "render/display.h"
 #include "render/gles.h"
 #include "scene/materialrepository.h"
@@ -153,16 +154,24 @@ void GraphicsContext::release()
 }
 
 // The per-context managers of bitmaps and materials, made with the context
-// and given back with it. The bitmap manager comes with the bitmap
-// repository; until then its pointer stays null.
+// and given back with it. The context holds its bitmap manager through the
+// manager's reference count.
 void GraphicsContext::createManagers()
 {
+    BitmapManager* bitmaps = new BitmapManager(*this);
+    bitmaps->addReference();
+    if (m_bitmapManager)
+        m_bitmapManager->release();
+    m_bitmapManager = bitmaps;
     delete m_materialManager;
     m_materialManager = new MaterialManager(*this);
 }
 
 void GraphicsContext::releaseManagers()
 {
+    if (m_bitmapManager)
+        m_bitmapManager->release();
+    m_bitmapManager = nullptr;
     delete m_materialManager;
     m_materialManager = nullptr;
 }

@@ -130,6 +130,10 @@ public:
     s32 getMipCount() const override { return m_mipCount; }
     const u8* getPixels() const override { return m_pixels; }
 
+    // A maximum texture size in place of the driver's (0: the driver's), so
+    // that tests can see levels skipped.
+    static s32 m_maxTextureSizeForTests;
+
     u32 m_target = 0x0DE1; // GL_TEXTURE_2D
     s32 m_width = 0;
     s32 m_height = 0;

@@ -1,0 +1,466 @@
+// Textures on a headless Mesa context: filters and wraps, level skipping,
+// counted uploads, direct creation, locked and replaced levels, the PVRTC
+// placeholder, and textured quads drawn through a shader program against
+// their reference images.
+#include <gtest/gtest.h>
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+#include <cstring>
+#include <vector>
+
+#include "render/bitmaprepository.h"
+#include "render/dxt.h"
+#include "render/graphicscontext.h"
+#include "render/shaderprogram.h"
+#include "render/texture.h"
+#include "support/gl/headlessgl.h"
+
+namespace {
+
+using Qv::u8;
+using zztest::gl::HeadlessContext;
+
+// A texture with a slot in the global repository for the test's lifetime.
+template<class T>
+class Slotted {
+public:
+    Slotted() : m_texture(new T())
+    {
+        m_texture->addReference();
+        Qv::bitmapRepository.add(*m_texture, true);
+    }
+    ~Slotted()
+    {
+        Qv::bitmapRepository.remove(*m_texture);
+        if (m_texture->dropReference())
+            delete m_texture;
+    }
+    Slotted(const Slotted&) = delete;
+    Slotted& operator=(const Slotted&) = delete;
+
+    T* operator->() const { return m_texture; }
+    T& operator*() const { return *m_texture; }
+
+private:
+    T* m_texture;
+};
+
+// An RGBA8 (or RGB8) texture whose level l is filled with colours[l].
+void fillLevels(Qv::PlaneTexture& t, int width, int height, Qv::PixelFormat format, int mips,
+                const std::vector<std::vector<u8>>& colours)
+{
+    t.createPixels(width, height, format, mips, 0);
+    const int bytes = Qv::pixelSizeInBitsTable[format] / 8;
+    for (int l = 0; l < mips; ++l) {
+        u8* p = t.m_pixels + t.levelOffset(l);
+        for (int i = 0; i < t.levelWidth(l) * t.levelHeight(l); ++i)
+            std::memcpy(p + i * bytes, colours[size_t(l) % colours.size()].data(), size_t(bytes));
+    }
+}
+
+GLint texParameter(GLenum target, GLuint name, GLenum parameter)
+{
+    glBindTexture(target, name);
+    GLint value = 0;
+    glGetTexParameteriv(target, parameter, &value);
+    return value;
+}
+
+// Level 0 of a 2D texture read through a framebuffer, top row first.
+zztest::gl::Image readTexture(GLuint name, int width, int height)
+{
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+    zztest::gl::Image image;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        image = zztest::gl::readBack(0, 0, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    glDeleteFramebuffers(1, &fbo);
+    return image;
+}
+
+TEST(TextureGlTest, FiltersAndWrapsFollowTheChainAndTheSizes)
+{
+    HeadlessContext gl;
+    ASSERT_TRUE(gl.ok());
+    struct Case {
+        int width, height, mips;
+        GLint minFilter, wrap;
+    };
+    const Case cases[] = {
+        {1, 1, 1, GL_LINEAR, GL_REPEAT},
+        {256, 64, 9, GL_LINEAR_MIPMAP_LINEAR, GL_REPEAT},
+        {256, 64, 8, GL_LINEAR, GL_REPEAT},
+        {100, 64, 7, GL_LINEAR, GL_CLAMP_TO_EDGE},
+    };
+    for (const Case& c : cases) {
+        Slotted<Qv::PlaneTexture> t;
+        fillLevels(*t, c.width, c.height, Qv::RGBA8, c.mips, {{10, 20, 30, 255}});
+        t->upload(gl.context(), true);
+        const GLuint name = t->getTextureObject(gl.context());
+        ASSERT_NE(name, 0u);
+        EXPECT_EQ(texParameter(GL_TEXTURE_2D, name, GL_TEXTURE_MIN_FILTER), c.minFilter) << c.width << "x" << c.height;
+        EXPECT_EQ(texParameter(GL_TEXTURE_2D, name, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+        EXPECT_EQ(texParameter(GL_TEXTURE_2D, name, GL_TEXTURE_WRAP_S), c.wrap) << c.width << "x" << c.height;
+        EXPECT_EQ(texParameter(GL_TEXTURE_2D, name, GL_TEXTURE_WRAP_T), c.wrap) << c.width << "x" << c.height;
+        GLfloat anisotropy = 0;
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
+        EXPECT_EQ(anisotropy, 2.0f);
+        EXPECT_EQ(t->m_pixels, nullptr);
+        t->removeFrom(gl.context());
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(TextureGlTest, LevelsAboveTheMaximumSizeAreSkipped)
+{
+    HeadlessContext gl;
+    ASSERT_TRUE(gl.ok());
+    Slotted<Qv::PlaneTexture> t;
+    // 256 x 64, nine levels of their own colour; with a maximum of 64 the
+    // 64 x 16 level 2 becomes OpenGL's level 0.
+    fillLevels(*t, 256, 64, Qv::RGBA8, 9, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {9, 9, 9, 255}});
+    Qv::PlaneTexture::m_maxTextureSizeForTests = 64;
+    t->upload(gl.context(), false);
+    Qv::PlaneTexture::m_maxTextureSizeForTests = 0;
+    const zztest::gl::Image level0 = readTexture(t->getTextureObject(gl.context()), 64, 16);
+    ASSERT_EQ(level0.width, 64);
+    EXPECT_EQ(level0.pixelText(0, 0), "(0, 0, 255, 255)");
+    EXPECT_EQ(level0.pixelText(63, 15), "(0, 0, 255, 255)");
+    t->removeFrom(gl.context());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(TextureGlTest, SecondUploadOnlyCounts)
+{
+    HeadlessContext gl;
+    ASSERT_TRUE(gl.ok());
+    Slotted<Qv::PlaneTexture> t;
+    fillLevels(*t, 4, 4, Qv::RGBA8, 1, {{1, 2, 3, 4}});
+    t->upload(gl.context(), false);
+    const GLuint name = t->getTextureObject(gl.context());
+    const Qv::BitmapManager::TextureRecord& record = gl.context().m_bitmapManager->record(t->m_slot);
+    EXPECT_EQ(record.m_useCount, 1);
+    EXPECT_EQ(t->m_graphicsResourceState, 1u);
+    // The second upload frees the pixels although the texture is there already.
+    t->upload(gl.context(), true);
+    EXPECT_EQ(record.m_useCount, 2);
+    EXPECT_EQ(t->getTextureObject(gl.context()), name);
+    EXPECT_EQ(t->m_pixels, nullptr);
+    t->removeFrom(gl.context());
+    EXPECT_TRUE(glIsTexture(name));
+    t->removeFrom(gl.context());
+    EXPECT_FALSE(glIsTexture(name));
+    EXPECT_EQ(record.m_name, 0u);
+    EXPECT_EQ(t->m_graphicsResourceState, 0u);
+    // One removal too many changes nothing.
+    t->removeFrom(gl.context());
+    EXPECT_EQ(record.m_useCount, 0);
+}
+
+TEST(TextureGlTest, CreatedOnTheContextAndDestroyedAgain)
+{
+    HeadlessContext gl;
+    ASSERT_TRUE(gl.ok());
+    Slotted<Qv::PlaneTexture> t;
+    t->m_width = t->m_height = 4;
+    t->m_mipCount = 2;
+    t->m_format = Qv::RGBA8;
+    t->createOn(gl.context());
+    const Qv::BitmapManager::TextureRecord& record = gl.context().m_bitmapManager->record(t->m_slot);
+    const GLuint name = record.m_name;
+    EXPECT_EQ(record.m_useCount, 1);
+    EXPECT_EQ(t->m_graphicsResourceState, 1u);
+    EXPECT_EQ(texParameter(GL_TEXTURE_2D, name, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+    // Its first level takes pixels through setMipmap.
+    std::vector<u8> red(4 * 16);
+    for (size_t i = 0; i < red.size(); i += 4)
+        red[i] = red[i + 3] = 255;
+    t->setMipmap(gl.context(), 0, red.data());
+    EXPECT_EQ(readTexture(name, 4, 4).pixelText(3, 3), "(255, 0, 0, 255)");
+    t->destroyOn(gl.context());
+    EXPECT_EQ(record.m_useCount, 0);
+    EXPECT_EQ(t->m_graphicsResourceState, 0u);
+    EXPECT_FALSE(glIsTexture(name));
+
+    // RGBA4444 replaces its level with a sub-image.
+    Slotted<Qv::PlaneTexture> packed;
+    packed->m_width = packed->m_height = 2;
+    packed->m_mipCount = 1;
+    packed->m_format = Qv::RGBA4444;
+    packed->createOn(gl.context());
+    const Qv::u16 green[4] = {0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F};
+    packed->setMipmap(gl.context(), 0, reinterpret_cast<const u8*>(green));
+    EXPECT_EQ(readTexture(packed->getTextureObject(gl.context()), 2, 2).pixelText(1, 1), "(0, 255, 0, 255)");
+    packed->destroyOn(gl.context());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(TextureGlTest, LockedLevelsGoToOpenGlOnUnlock)
+{
+    HeadlessContext gl;
+    ASSERT_TRUE(gl.ok());
+    Slotted<Qv::PlaneTexture> t;
+    t->m_width = t->m_height = 4;
+    t->m_mipCount = 4;
+    t->m_format = Qv::RGBA8;
+    t->createOn(gl.context());
+    u8* buffer = nullptr;
+    Qv::s32 pitch = 0;
+    t->lock(gl.context(), 3, buffer, pitch);
+    EXPECT_EQ(pitch, 4);
+    EXPECT_EQ(gl.context().m_bitmapManager->record(t->m_slot).m_lockBuffers[3], buffer);
+    t->unlock(gl.context(), 3);
+    EXPECT_EQ(gl.context().m_bitmapManager->record(t->m_slot).m_lockBuffers[3], nullptr);
+
+    t->lock(gl.context(), 0, buffer, pitch);
+    EXPECT_EQ(pitch, 16);
+    for (int i = 0; i < 16; ++i) {
+        buffer[4 * i] = u8(16 * i);
+        buffer[4 * i + 1] = 7;
+        buffer[4 * i + 2] = 0;
+        buffer[4 * i + 3] = 255;
+    }
+    t->unlock(gl.context(), 0);
+    const zztest::gl::Image image = readTexture(t->getTextureObject(gl.context()), 4, 4);
+    // Read back top row first: row 3 of the texture comes first.
+    EXPECT_EQ(image.pixelText(1, 3), "(16, 7, 0, 255)");
+    EXPECT_EQ(image.pixelText(3, 0), "(240, 7, 0, 255)");
+    t->destroyOn(gl.context());
+
+    // L8 levels of odd width: one byte a pixel, rows tightly packed.
+    Slotted<Qv::PlaneTexture> grey;
+    grey->m_width = 5;
+    grey->m_height = 3;
+    grey->m_mipCount = 1;
+    grey->m_format = Qv::L8;
+    grey->createOn(gl.context());
+    grey->lock(gl.context(), 0, buffer, pitch);
+    EXPECT_EQ(pitch, 5);
+    std::memset(buffer, 200, 15);
+    grey->unlock(gl.context(), 0);
+    grey->destroyOn(gl.context());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(TextureGlTest, PvrtcShowsAPlaceholderWithoutTheExtension)
+{
+    HeadlessContext gl;
+    ASSERT_TRUE(gl.ok());
+    Slotted<Qv::PlaneTexture> t;
+    t->createPixels(8, 8, Qv::PVRTC4_RGBA, 4, 0);
+    std::memset(t->m_pixels, 0, size_t(t->pixelsSizeInBytes()));
+    t->upload(gl.context(), true);
+    EXPECT_EQ(readTexture(t->getTextureObject(gl.context()), 2, 2).pixelText(0, 0), "(255, 0, 255, 255)");
+    EXPECT_EQ(texParameter(GL_TEXTURE_2D, t->getTextureObject(gl.context()), GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+    t->removeFrom(gl.context());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(TextureGlTest, TheContextMakesItsBitmapManager)
+{
+    Slotted<Qv::PlaneTexture> before;
+    HeadlessContext gl;
+    ASSERT_TRUE(gl.ok());
+    Qv::BitmapManager* manager = gl.context().m_bitmapManager;
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->m_context, &gl.context());
+    EXPECT_EQ(manager->m_referenceCount, 1);
+    EXPECT_EQ(manager->getCount(), Qv::bitmapRepository.nTextures());
+    EXPECT_GT(before->m_slot, -1);
+    const Qv::s32 managers = Qv::bitmapRepository.m_managers.getCount();
+    gl.context().release();
+    EXPECT_EQ(gl.context().m_bitmapManager, nullptr);
+    EXPECT_EQ(Qv::bitmapRepository.m_managers.getCount(), managers - 1);
+}
+
+TEST(TextureGlDeathTest, FormatsOutsideAnOperationStop)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            HeadlessContext gl;
+            Slotted<Qv::PlaneTexture> t;
+            t->createPixels(2, 2, Qv::L8, 1, 0);
+            t->upload(gl.context(), false);
+        },
+        "fatal stop: texture upload: the pixel format cannot be uploaded");
+    EXPECT_DEATH(
+        {
+            HeadlessContext gl;
+            Slotted<Qv::PlaneTexture> t;
+            t->m_width = t->m_height = 2;
+            t->m_format = Qv::RGB8;
+            t->createOn(gl.context());
+        },
+        "only L8, RGBA4444 and RGBA8");
+}
+
+// --- drawn through a shader program
+
+const char* const quadVertexSource =
+    "attribute vec4 pos;\n"
+    "attribute vec2 tex;\n"
+    "varying mediump vec2 v_tex;\n"
+    "void main() { gl_Position = pos; v_tex = tex; }\n";
+const char* const planeFragmentSource =
+    "precision mediump float;\n"
+    "uniform sampler2D image;\n"
+    "varying mediump vec2 v_tex;\n"
+    "void main() { gl_FragColor = texture2D(image, v_tex); }\n";
+// The quad's texture coordinates become directions through the cube: x and
+// y across, z the face the uniform picks.
+const char* const cubeFragmentSource =
+    "precision mediump float;\n"
+    "uniform samplerCube image;\n"
+    "varying mediump vec2 v_tex;\n"
+    "void main() {\n"
+    "  vec2 t = v_tex * 2.0 - 1.0;\n"
+    "  vec2 q = fract(v_tex * 2.0) * 2.0 - 1.0;\n"
+    "  vec3 d = t.x < 0.0 ? (t.y < 0.0 ? vec3(1.0, q.y, q.x) : vec3(q.x, 1.0, q.y))\n"
+    "                     : (t.y < 0.0 ? vec3(q.x, q.y, 1.0) : vec3(-1.0, q.y, -q.x));\n"
+    "  gl_FragColor = textureCube(image, d);\n"
+    "}\n";
+
+// Draws the texture, linearly filtered, over the bottom-left size x size
+// pixels through a Qv::ShaderProgram. (Mesa's llvmpipe filters linearly
+// whenever anisotropy is above 1, which every upload sets.)
+void drawQuad(HeadlessContext& gl, Qv::Texture& texture, const char* fragmentSource, int size = 64)
+{
+    Qv::GraphicsContext& context = gl.context();
+    context.syncCachedStates();
+    glViewport(0, 0, size, size);
+    glClearColor(0.1f, 0.1f, 0.2f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    Qv::VertexShaderProgram vertex;
+    Qv::FragmentShaderProgram fragment;
+    vertex.create(context, quadVertexSource, Qv::s32(std::strlen(quadVertexSource)), "quad");
+    fragment.create(context, fragmentSource, Qv::s32(std::strlen(fragmentSource)), "quad");
+    Qv::ShaderProgram program;
+    program.create(vertex, fragment);
+    EXPECT_TRUE(program.setParameterw("image", texture));
+    program.setLinearFilterw("image");
+    program.setClampWrapw("image");
+    program.begin();
+    const float positions[] = {-1, -1, 0, 1, 1, -1, 0, 1, -1, 1, 0, 1, 1, 1, 0, 1};
+    const float coordinates[] = {0, 1, 1, 1, 0, 0, 1, 0};
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, positions);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 0, coordinates);
+    context.setVertexAttribArrayEnable(1u | 4u);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    context.setVertexAttribArrayEnable(0);
+    program.end();
+    context.unbind();
+    program.destroy();
+    EXPECT_EQ(vertex.m_shader, 0u);
+}
+
+// 5 x 3 RGB8: every texel its own colour.
+TEST(TextureGlTest, OddWidthRgb8DrawsAsItsReference)
+{
+    HeadlessContext gl;
+    ASSERT_TRUE(gl.ok());
+    Slotted<Qv::PlaneTexture> t;
+    t->createPixels(5, 3, Qv::RGB8, 1, 0);
+    for (int i = 0; i < 15; ++i) {
+        t->m_pixels[3 * i] = u8(50 * (i % 5) + 40);
+        t->m_pixels[3 * i + 1] = u8(100 * (i / 5) + 30);
+        t->m_pixels[3 * i + 2] = u8((i % 2) * 200 + 20);
+    }
+    t->upload(gl.context(), true);
+    drawQuad(gl, *t, planeFragmentSource);
+    EXPECT_TRUE(zztest::gl::matchesReference(zztest::gl::readBack(gl.context()), "texture_rgb8_odd"));
+    t->removeFrom(gl.context());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// 16 x 16 colour gradients with a stepped alpha, encoded by our DXT encoder.
+std::vector<u8> encodedGradient(bool dxt5)
+{
+    Qv::Dxt::initialize();
+    std::vector<u8> blocks;
+    for (int by = 0; by < 4; ++by)
+        for (int bx = 0; bx < 4; ++bx) {
+            u8 rgb[48], alpha[16], block[16];
+            for (int i = 0; i < 16; ++i) {
+                const int x = 4 * bx + i % 4, y = 4 * by + i / 4;
+                rgb[3 * i] = u8(16 * x);
+                rgb[3 * i + 1] = u8(16 * y);
+                rgb[3 * i + 2] = u8(255 - 8 * (x + y));
+                alpha[i] = u8(x < 8 ? 255 : 17 * (y % 16));
+            }
+            if (dxt5) {
+                Qv::Dxt::compressDxt5_YCbCr(rgb, alpha, block, 0.5f);
+                blocks.insert(blocks.end(), block, block + 16);
+            } else {
+                Qv::Dxt::compressDxt1_YCbCr(rgb, block, 0.5f);
+                blocks.insert(blocks.end(), block, block + 8);
+            }
+        }
+    return blocks;
+}
+
+TEST(TextureGlTest, DxtBlocksDrawAsTheirReferences)
+{
+    HeadlessContext gl;
+    ASSERT_TRUE(gl.ok());
+    for (bool dxt5 : {false, true}) {
+        Slotted<Qv::PlaneTexture> t;
+        const std::vector<u8> blocks = encodedGradient(dxt5);
+        t->createPixels(16, 16, dxt5 ? Qv::DXT5 : Qv::DXT1, 1, 0);
+        ASSERT_EQ(size_t(t->pixelsSizeInBytes()), blocks.size());
+        std::memcpy(t->m_pixels, blocks.data(), blocks.size());
+        t->upload(gl.context(), false);
+        drawQuad(gl, *t, planeFragmentSource);
+        EXPECT_TRUE(zztest::gl::matchesReference(zztest::gl::readBack(gl.context()), dxt5 ? "texture_dxt5" : "texture_dxt1"));
+        // Drawn one pixel a texel without anisotropy (llvmpipe spreads its
+        // samples), the driver's decoding and ours agree up to their roundings.
+        glBindTexture(GL_TEXTURE_2D, t->getTextureObject(gl.context()));
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
+        drawQuad(gl, *t, planeFragmentSource, 16);
+        const zztest::gl::Image drawn = zztest::gl::readBack(0, 0, 16, 16);
+        t->decompress();
+        const int bytes = dxt5 ? 4 : 3;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                for (int k = 0; k < bytes; ++k)
+                    EXPECT_NEAR(drawn.at(x, y)[k], t->m_pixels[(y * 16 + x) * bytes + k], 1)
+                        << (dxt5 ? "DXT5" : "DXT1") << " texel " << x << "," << y << " channel " << k;
+        t->removeFrom(gl.context());
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(TextureGlTest, CubeMapDrawsAsItsReference)
+{
+    HeadlessContext gl;
+    ASSERT_TRUE(gl.ok());
+    Slotted<Qv::CubeTexture> cube;
+    // 8 x 8 DXT1 faces of their own colour (one two-colour block pattern each).
+    cube->createPixels(8, Qv::DXT1, 1, 0);
+    const Qv::u16 colours[6] = {0xF800, 0x07E0, 0x001F, 0xFFE0, 0x07FF, 0xF81F};
+    for (int face = 0; face < 6; ++face)
+        for (int b = 0; b < 4; ++b) {
+            u8* block = cube->m_pixels + 32 * face + 8 * b;
+            block[0] = u8(colours[face]);
+            block[1] = u8(colours[face] >> 8);
+            block[2] = block[3] = 0;
+            const Qv::u32 indices = b % 2 ? 0x05050505u : 0x00000000u;
+            std::memcpy(block + 4, &indices, 4);
+        }
+    cube->upload(gl.context(), true);
+    const GLuint name = cube->getTextureObject(gl.context());
+    EXPECT_EQ(texParameter(GL_TEXTURE_CUBE_MAP, name, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+    drawQuad(gl, *cube, cubeFragmentSource);
+    EXPECT_TRUE(zztest::gl::matchesReference(zztest::gl::readBack(gl.context()), "texture_cube"));
+    cube->removeFrom(gl.context());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+} // namespace
