@@ -35,6 +35,11 @@ FRUcs2 TestLogicInterface::GetEngStringU16(const Qv::PureString& section, const 
     return GetStringU16(section, key, true);
 }
 
+void TestLogicInterface::RegisterStringU16(const Qv::PureString& section, const Qv::PureUcs2& key)
+{
+    registered.emplace_back(logicTextOf(section), utf8Of(key));
+}
+
 TestLogicInterface& testInterface()
 {
     FRInterface::CreateInterface<TestLogicInterface>();
@@ -65,6 +70,7 @@ void TestInterfaceScope::clean()
     host.freeView = true;
     host.playerChanges = 0;
     host.lastPlayer = -1;
+    host.registered.clear();
     host.forgetScoreSeparator();
     host.ResetTime();
     host.SetNominalFrameRate(60.0f);

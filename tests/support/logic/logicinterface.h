@@ -26,6 +26,8 @@ public:
         ++playerChanges;
         lastPlayer = player;
     }
+    // Records the section and the key (UTF-8) of every text a node hands over.
+    void RegisterStringU16(const Qv::PureString& section, const Qv::PureUcs2& key) override;
 
     // Forgets the separator asked so far (the base keeps it for the run).
     void forgetScoreSeparator() { m_ScoreSeparator = 0; }
@@ -35,6 +37,7 @@ public:
     bool freeView = true;
     int playerChanges = 0;
     int lastPlayer = -1;
+    std::vector<std::pair<std::string, std::string>> registered; // section, key
 };
 
 // The process-wide test interface, created on first use.

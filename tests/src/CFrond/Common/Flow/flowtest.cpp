@@ -1,5 +1,7 @@
 #include "flowtest.h"
 
+#include <gtest/gtest.h>
+
 #include "CFrond/Common/FRDeclare.h"
 
 namespace flowtest {
@@ -26,6 +28,54 @@ std::vector<std::string> withProbes(const std::vector<std::string>& lines, const
         all.push_back(p + " = LogicProbe('" + p + "')");
     all.insert(all.end(), lines.begin(), lines.end());
     return all;
+}
+
+ResumedRun runAndResume(const std::string& fixture,
+                        const std::function<void(zztest::TestLogicEngine&, long long frame)>& script,
+                        const std::function<void()>& beforeRun)
+{
+    ResumedRun run;
+    const std::string text = zztest::logicFixture(fixture);
+    zztest::SignalLog whole;
+    {
+        zztest::ProbeLogScope scope(whole);
+        if (beforeRun)
+            beforeRun();
+        zztest::TestLogicEngine engine;
+        EXPECT_TRUE(zztest::loadLogic(engine, text)) << fixture;
+        zztest::LogicFrameRunner frames(engine);
+        frames.setScript([&](long long frame) { script(engine, frame); });
+        frames.step(100);
+    }
+    run.whole = zztest::traceOf(whole);
+    const size_t from51 = run.whole.find(" 51:");
+    EXPECT_NE(from51, std::string::npos) << "no signal in frame 51";
+    if (from51 != std::string::npos)
+        run.wholeFrom51 = run.whole.substr(from51 + 1);
+
+    zztest::SignalLog split;
+    zztest::ProbeLogScope scope(split);
+    RCOReference<DataBuffer> state;
+    if (beforeRun)
+        beforeRun();
+    {
+        zztest::TestLogicEngine first;
+        EXPECT_TRUE(zztest::loadLogic(first, text));
+        zztest::LogicFrameRunner frames(first);
+        frames.setScript([&](long long frame) { script(first, frame); });
+        frames.step(50);
+        state = zztest::storeLogicState(first);
+    }
+    split.clear();
+    zztest::TestLogicEngine second;
+    EXPECT_TRUE(zztest::loadLogic(second, text));
+    EXPECT_EQ(zztest::restoreLogicState(second, state), zztest::LogicRestore::Restored);
+    zztest::LogicFrameRunner frames(second);
+    frames.setFrame(50);
+    frames.setScript([&](long long frame) { script(second, frame); });
+    frames.step(50);
+    run.resumed = zztest::traceOf(split);
+    return run;
 }
 
 } // namespace flowtest

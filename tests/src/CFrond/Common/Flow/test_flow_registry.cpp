@@ -39,6 +39,17 @@ const std::vector<FlowArea>& flowAreas()
           {"ReplicatorFLOAT", "", 0},
           {"ReplicatorSTRING", "", 0},
           {"StartSignal", "", 0}}},
+        {"arrays",
+         {{"ArrayBase", "", 0},
+          {"ArrayINT", "ArrayBase", 8},
+          {"ArrayFLOAT", "ArrayBase", 8},
+          {"ArraySTRING", "ArrayBase", 8}}},
+        {"state arrays",
+         {{"StateArrayBase", "", 0},
+          {"StateArrayINT", "StateArrayBase", 0},
+          {"StateArrayFLOAT", "StateArrayBase", 0},
+          {"StateArraySTRING", "StateArrayBase", 0}}},
+        {"collector and selectable diverter", {{"Collector", "", 2}, {"DiverterX", "", 2}}},
         {"cases",
          {{"Case", "", 0},
           {"CaseVOID", "Case", 0},
@@ -51,6 +62,11 @@ const std::vector<FlowArea>& flowAreas()
           {"StateCaseINT", "StateCaseBase", 0},
           {"StateCaseFLOAT", "StateCaseBase", 0},
           {"StateCaseSTRING", "StateCaseBase", 0}}},
+        {"constant routers",
+         {{"ConstSwitchINT", "", 0},
+          {"ConstSwitchFLOAT", "", 0},
+          {"ConstDiverterVOID", "", 0},
+          {"ConstDiverterINT", "", 0}}},
         {"state diverters",
          {{"StateDiverterBase", "", 0},
           {"StateDiverterVOID", "StateDiverterBase", 0},
@@ -74,6 +90,8 @@ const std::vector<FlowArea>& flowAreas()
           {"SwitchInt", "SwitchINT", 0},
           {"SwitchFloat", "SwitchFLOAT", 0},
           {"SwitchString", "SwitchSTRING", 0}}},
+        {"array set-up", {{"SetupArrayFromSwitchForLooter", "", 0}}},
+        {"weighted choice", {{"WeightedChoice", "", 0}}},
     };
     return areas;
 }
@@ -132,7 +150,8 @@ TEST(FlowRegistry, MemberCountsFromTypeNames)
         const char* type;
         int count;
     };
-    // A count above the class's smallest numbered group is cut to it; an
+    // A count above the class's smallest numbered group (an array's or a
+    // selectable diverter's store, a collector's slots) is cut to it; an
     // explicit 0 takes the first member size.
     const Case cases[] = {
         {"CaseINT8", "CaseINT", 8},
@@ -144,6 +163,18 @@ TEST(FlowRegistry, MemberCountsFromTypeNames)
         {"StateCaseVOID", "StateCaseVOID", 0},
         {"StateCaseINT8", "StateCaseINT", 8},
         {"StateCaseINT300", "StateCaseINT", 256},
+        {"ArrayINT0", "ArrayINT", 8},
+        {"ArrayINT64", "ArrayINT", 64},
+        {"ArrayINT300", "ArrayINT", 256},
+        {"ArrayFLOAT256", "ArrayFLOAT", 256},
+        {"ArraySTRING24", "ArraySTRING", 24},
+        {"StateArrayINT40", "StateArrayINT", 32},
+        {"ConstSwitchINT40", "ConstSwitchINT", 32},
+        {"ConstDiverterVOID3", "ConstDiverterVOID", 3},
+        {"Collector16", "Collector", 16},
+        {"Collector200", "Collector", 128},
+        {"DiverterX8", "DiverterX", 8},
+        {"DiverterX300", "DiverterX", 256},
         {"SwitchINT3", "SwitchINT", 3},
         {"SwitchINT40", "SwitchINT", 32},
         {"SwitchInt5", "SwitchInt", 5},

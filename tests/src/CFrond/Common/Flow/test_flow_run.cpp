@@ -5,7 +5,7 @@
 #include <string>
 
 #include "CFrond/Common/Nodes/Numbers.h"
-#include "support/logic/logictext.h"
+#include "flowtest.h"
 
 namespace {
 
@@ -24,50 +24,14 @@ void routerScript(zztest::TestLogicEngine& engine, long long frame)
     zztest::callInt(engine, "n", "set", (value * 7 + frame) % 19);
 }
 
-void startRouters(zztest::TestLogicEngine& engine)
-{
-    ASSERT_TRUE(zztest::loadLogic(engine, zztest::logicFixture("flow/routers.py")));
-}
-
 } // namespace
 
 TEST(FlowRun, TheTraceSurvivesAStoredState)
 {
-    zztest::SignalLog whole;
-    {
-        zztest::ProbeLogScope scope(whole);
-        zztest::TestLogicEngine engine;
-        startRouters(engine);
-        zztest::LogicFrameRunner frames(engine);
-        frames.setScript([&engine](long long frame) { routerScript(engine, frame); });
-        frames.step(100);
-    }
-    const std::string trace = zztest::traceOf(whole);
+    const flowtest::ResumedRun run = flowtest::runAndResume("flow/routers.py", routerScript);
     // Every router took part.
     for (const char* output : {"sw1", "sw2", "sw3", "cs1", "cs3", "sc0", "sc7", "scOut", "ssElse", "ss1", "ss3",
                                "sdElse", "sd1", "sd2", "sd3"})
-        EXPECT_NE(trace.find(std::string(":") + output + "."), std::string::npos) << output << " in " << trace;
-    const size_t from51 = trace.find(" 51:");
-    ASSERT_NE(from51, std::string::npos);
-
-    zztest::SignalLog split;
-    zztest::ProbeLogScope scope(split);
-    RCOReference<DataBuffer> state;
-    {
-        zztest::TestLogicEngine first;
-        startRouters(first);
-        zztest::LogicFrameRunner frames(first);
-        frames.setScript([&first](long long frame) { routerScript(first, frame); });
-        frames.step(50);
-        state = zztest::storeLogicState(first);
-    }
-    split.clear();
-    zztest::TestLogicEngine second;
-    startRouters(second);
-    ASSERT_EQ(zztest::restoreLogicState(second, state), zztest::LogicRestore::Restored);
-    zztest::LogicFrameRunner frames(second);
-    frames.setFrame(50);
-    frames.setScript([&second](long long frame) { routerScript(second, frame); });
-    frames.step(50);
-    EXPECT_EQ(zztest::traceOf(split), trace.substr(from51 + 1));
+        EXPECT_NE(run.whole.find(std::string(":") + output + "."), std::string::npos) << output << " in " << run.whole;
+    EXPECT_EQ(run.resumed, run.wholeFrom51);
 }
