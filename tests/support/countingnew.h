@@ -3,16 +3,15 @@
 // check that a path allocates nothing (tests and benchmarks). Include this
 // header in exactly one source file of the program: it defines the
 // operators. While countAllocations is set, every allocation adds one to
-// allocationCount.
-#include <atomic>
+// allocationCount (other source files of the program read the counters
+// through allocationcount.h).
 #include <cstddef>
 #include <cstdlib>
 #include <new>
 
-namespace zztest {
+#include "allocationcount.h"
 
-inline std::atomic<bool> countAllocations{false};
-inline std::atomic<long> allocationCount{0};
+namespace zztest {
 
 // Kept out of line: the compiler must not pair these operators with the
 // standard ones when it inlines them.

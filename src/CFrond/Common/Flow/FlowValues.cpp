@@ -1,8 +1,6 @@
 #include "CFrond/Common/Flow/FlowValues.h"
 
-#include <cerrno>
 #include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -65,7 +63,6 @@ Qv::s32 FRTextAsS32(const FRTarget& node, const Qv::PureUcs2& text)
         return 0;
     const NumberText number(text);
     char* end = nullptr;
-    errno = 0;
     const long value = std::strtol(number.Text(), &end, 0);
     if (!number.Whole(end)) {
         LogNotANumber(node, text);
