@@ -7,9 +7,11 @@
 #include <limits>
 #include <string>
 
+#include "CFrond/Common/FRLoadReport.h"
 #include "CFrond/Common/Flow/ArraySetup.h"
 #include "CFrond/Common/Flow/FlowValues.h"
 #include "CFrond/Common/Flow/WeightedChoice.h"
+#include "base/memoryinputstream.h"
 #include "base/random.h"
 #include "flowtest.h"
 
@@ -332,4 +334,59 @@ TEST(FlowArraySetup, ACopyStopsAtTheEndOfTheStore)
     // A bare switch's limits are all unset; the copy stops at item 255.
     EXPECT_EQ(static_cast<ArrayFLOAT*>(engine.node("a"))->Item[255], kFRLowestFloat);
     zztest::call(engine, "n", "copy");
+}
+
+TEST(FlowArraySetup, ReferencesTakeArraysAndSwitchesOnly)
+{
+    // At check level 2 a node of another type is refused with a message;
+    // nodes of derived types are taken.
+    TestLogicEngine engine(20, 2);
+    const std::string text = zztest::logicText(
+        {"a = ArrayINT('Ints')", "f = ArrayFLOAT('Floats')", "sw = SwitchFloat2('Limits')",
+         "c = WeightedChoice('Choice')", "c.field = sw", "c.memory = a", "s = SetupArrayFromSwitchForLooter('Copy')",
+         "s.switch = a", "s.array = f", "t = SetupArrayFromSwitchForLooter('Copy2')", "t.switch = sw"});
+    Qv::MemoryInputStream stream(text.data(), static_cast<Qv::s32>(text.size()));
+    FRLoadReport report;
+    ASSERT_TRUE(engine.ParseTxt(stream, false, &report));
+    const std::string messages(report.GetMessages().chars(), static_cast<size_t>(report.GetMessages().length()));
+    EXPECT_EQ(report.GetValueErrorCount(), 2) << messages;
+    EXPECT_NE(messages.find("Type mismatch !\nExpected type : ArrayBase\nActual type : SwitchFloat"),
+              std::string::npos)
+        << messages;
+    EXPECT_NE(messages.find("Type mismatch !\nExpected type : SwitchBase\nActual type : ArrayINT"), std::string::npos)
+        << messages;
+    auto* choice = static_cast<WeightedChoice*>(engine.node("c"));
+    auto* copy = static_cast<SetupArrayFromSwitchForLooter*>(engine.node("s"));
+    EXPECT_EQ(choice->field, nullptr);
+    EXPECT_EQ(choice->memory, engine.node("a"));
+    EXPECT_EQ(copy->m_Switch, nullptr);
+    EXPECT_EQ(copy->m_Array, engine.node("f"));
+    EXPECT_EQ(static_cast<SetupArrayFromSwitchForLooter*>(engine.node("t"))->m_Switch, engine.node("sw"));
+
+    // The properties as a logic file and a stored state know them.
+    struct Layout {
+        const char* node;
+        std::vector<std::string> properties; // "name:type text:definition"
+    };
+    const Layout layouts[] = {
+        {"c",
+         {"field:ArrayBase:ObjectSelector(ArrayBase,True)", "memoryLength:s64:",
+          "memory:ArrayBase:ObjectSelector(ArrayBase,True)"}},
+        {"s",
+         {"autoCopy:bool:", "switch:SwitchBase:ObjectSelector(SwitchBase,True)",
+          "array:ArrayBase:ObjectSelector(ArrayBase,True)"}},
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.node);
+        FRTarget* node = engine.node(l.node);
+        std::vector<std::string> got;
+        for (const FRPropertyDesc& p : node->GetDesc()->m_Properties) {
+            EXPECT_TRUE(p.IsSaved());
+            const FRStr definition = p.m_Provider->IsObject() ? p.m_Provider->GetDefinition(0) : FRStr();
+            got.push_back(std::string(p.m_Name.GetText(), p.m_Name.GetLength()) + ":" +
+                          std::string(p.m_TypeText.GetText(), p.m_TypeText.GetLength()) + ":" +
+                          std::string(definition.GetText(), definition.GetLength()));
+        }
+        EXPECT_EQ(got, l.properties);
+    }
 }
