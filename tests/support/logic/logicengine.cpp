@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "CFrond/Common/FRDeclare.h"
+#include "support/logic/logichost.h"
 
 namespace zztest {
 
@@ -20,9 +21,24 @@ void TestLogicEngine::Initialize()
     PostInitialize();
 }
 
+TestLogicEngine::~TestLogicEngine()
+{
+    if (LogicHostHooks::dropPending)
+        LogicHostHooks::dropPending(*this);
+}
+
+void TestLogicEngine::Shutdown()
+{
+    if (LogicHostHooks::dropPending)
+        LogicHostHooks::dropPending(*this);
+    FREngine::Shutdown();
+}
+
 void TestLogicEngine::Reset()
 {
     ++resetCount;
+    if (LogicHostHooks::dropPending)
+        LogicHostHooks::dropPending(*this);
     FREngine::Reset();
 }
 

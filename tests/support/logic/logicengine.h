@@ -20,10 +20,14 @@ class TestLogicEngine : public FREngine {
 public:
     // The host's 10000 expected objects unless told otherwise.
     explicit TestLogicEngine(int logicVersion = 0, int typeCheckLevel = 0, int expectedObjects = 10000);
+    // The host's shutdown: LogicHostHooks::dropPending, then the nodes go.
+    ~TestLogicEngine() override;
+    void Shutdown() override;
 
     // The host's start of a table: pre-initialisation, geometry,
     // initialisation and post-initialisation of every node, in that order.
     void Initialize() override;
+    // LogicHostHooks::dropPending, then the engine's reset.
     void Reset() override;
     // "HotseatSaveMode" and "GodMode" from the switches below; false for
     // every other flag.

@@ -13,6 +13,8 @@ void runLogicFrame(FREngine& engine, float dt)
     engine.AddTime(dt);
     for (int queue : kLogicQueueOrder)
         engine.ProcessQueue(queue, dt);
+    if (LogicHostHooks::afterQueues)
+        LogicHostHooks::afterQueues(engine);
 }
 
 LogicFrameRunner::LogicFrameRunner(FREngine& engine, float dt) : m_engine(engine), m_stepper(dt)
@@ -77,6 +79,8 @@ LogicRestore restoreLogicState(FREngine& engine, const RCOReference<DataBuffer>&
     engine.SetSaveVersion(static_cast<int>(version));
     if (FRHash::Compare(stored, engine.GetSaveGameHash(version)) != 0)
         return LogicRestore::HashMismatch;
+    if (LogicHostHooks::dropPending)
+        LogicHostHooks::dropPending(engine);
     return engine.Load(handler, true) ? LogicRestore::Restored : LogicRestore::Truncated;
 }
 

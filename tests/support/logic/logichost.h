@@ -22,7 +22,20 @@ class TestLogicEngine;
 // The queues in the order the host runs them.
 extern const int kLogicQueueOrder[7];
 
-// One logic step: the logic time advances by dt, then the queues run.
+// What node libraries above the core add to the host's steps. This library
+// links only the core, so a test program that links such a library fills
+// these in (a null hook does nothing).
+struct LogicHostHooks {
+    // At the end of each logic step, after the queues (the host runs the
+    // delayed calls there).
+    static inline void (*afterQueues)(FREngine& engine) = nullptr;
+    // Before the engine's reset, before a stored state is read and at
+    // shutdown (the host drops the pending delayed calls there).
+    static inline void (*dropPending)(FREngine& engine) = nullptr;
+};
+
+// One logic step: the logic time advances by dt, then the queues run, then
+// LogicHostHooks::afterQueues.
 void runLogicFrame(FREngine& engine, float dt);
 
 // Runs logic frames with a fixed dt; during frame n (counting from 1) the
@@ -71,8 +84,9 @@ const char* toString(LogicRestore result);
 
 // Restores a stored state into the engine: the version is checked, the
 // engine's save version set to it, and the savegame hash of the engine's
-// graph at that version compared with the stored one before the snapshot is
-// loaded (with its logic time).
+// graph at that version compared with the stored one; then
+// LogicHostHooks::dropPending runs and the snapshot is loaded (with its
+// logic time).
 LogicRestore restoreLogicState(FREngine& engine, const RCOReference<DataBuffer>& buffer);
 
 // The ball manager's start of a game of the given number of players, once it

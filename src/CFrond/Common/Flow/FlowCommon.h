@@ -24,3 +24,23 @@ inline void FREmitVariant(FRTarget& node, int signalIndex, void* payload)
     else
         node.EmitPayload(signalIndex, payload);
 }
+
+// The address a slot of the value variant T hands on: null for VOID (nothing
+// to carry), else the value's own.
+template<class T>
+inline void* FRVariantAddress(const T& value)
+{
+    if constexpr (std::is_same_v<T, FRVoid>)
+        return nullptr;
+    else
+        return const_cast<T*>(&value);
+}
+
+// Keeps the value at the address in a field of the variant T (0 for a null
+// address); nothing for VOID.
+template<class T>
+inline void FRStoreVariant(T& field, const void* value)
+{
+    if constexpr (!std::is_same_v<T, FRVoid>)
+        field = value ? *static_cast<const T*>(value) : T(0);
+}

@@ -55,13 +55,7 @@ class Switch : public SwitchBase {
     // The index of "Signal1".
     static inline int s_Signal = -1;
 
-    void Oninput(const T& value)
-    {
-        if constexpr (std::is_same_v<T, FRVoid>)
-            HandleInput(nullptr);
-        else
-            HandleInput(const_cast<T*>(&value));
-    }
+    void Oninput(const T& value) { HandleInput(FRVariantAddress(value)); }
     void CallSignal(int index, void* value) override;
     float GetLimit(unsigned int index) override { return index < kMaxMembers ? limit_[index] : kFRLowestFloat; }
 };

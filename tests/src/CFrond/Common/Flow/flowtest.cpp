@@ -3,8 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "CFrond/Common/FRDeclare.h"
+#include "CFrond/Common/Flow/DelayedCall.h"
 
 namespace flowtest {
+
+// The table host runs the delayed calls at the end of its logic step and
+// drops them when it resets, restores or shuts down; the fake host does the
+// same through its hooks.
+[[maybe_unused]] const bool kHostHooks = [] {
+    zztest::LogicHostHooks::afterQueues = [](FREngine& engine) { DelayedCallBase::ProcessDelayedCalls(&engine); };
+    zztest::LogicHostHooks::dropPending = [](FREngine& engine) { DelayedCallBase::ResetDelayedCalls(&engine); };
+    return true;
+}();
 
 void FlowBump::Onbump()
 {

@@ -92,6 +92,11 @@ const std::vector<FlowArea>& flowAreas()
           {"SwitchString", "SwitchSTRING", 0}}},
         {"array set-up", {{"SetupArrayFromSwitchForLooter", "", 0}}},
         {"weighted choice", {{"WeightedChoice", "", 0}}},
+        {"delayed calls",
+         {{"DelayedCallBase", "", 0},
+          {"DelayedCallVOID", "DelayedCallBase", 0},
+          {"DelayedCallINT", "DelayedCallBase", 0},
+          {"DelayedCallFLOAT", "DelayedCallBase", 0}}},
     };
     return areas;
 }
