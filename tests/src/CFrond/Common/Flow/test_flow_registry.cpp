@@ -102,6 +102,13 @@ const std::vector<FlowArea>& flowAreas()
           {"DelayedCallVOID", "DelayedCallBase", 0},
           {"DelayedCallINT", "DelayedCallBase", 0},
           {"DelayedCallFLOAT", "DelayedCallBase", 0}}},
+        {"tasks",
+         {{"TaskBase", "StateHolder", 0},
+          {"TaskManager", "StateHolder", 0},
+          {"TaskManagerInterface", "", 0},
+          {"Task", "TaskBase", 0},
+          {"TaskPausable", "Task", 0},
+          {"TaskUnInterruptable", "Task", 0}}},
     };
     return areas;
 }
