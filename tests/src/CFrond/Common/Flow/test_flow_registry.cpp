@@ -277,6 +277,14 @@ TEST(FlowRegistry, PropertyLayoutsAndSavedFlags)
         {"Case", {"Case:int:1", "SkipHotseat:bool:1"}},
         {"StateCaseINT", {"StateHolder:StateHolder:1", "RangeCheck:bool:1", "onlyWarningInRangeCheck:bool:1"}},
         {"SwitchBase", {"Value:float:1"}},
+        {"DelayedCallFLOAT", {"maxOncePerFrame:bool:1", "maxOncePerTime:bool:1", "Data:float:1"}},
+        {"DelayedCallVOID", {"maxOncePerFrame:bool:1", "maxOncePerTime:bool:1"}},
+        {"TaskPausable", {"priority:s64:1", "TaskManager:TaskManager:0", "Paused:bool:1"}},
+        {"TaskManager", {"Queue:[TaskBase]:1", "Priorities:[TaskBase]:1", "Active:TaskBase:1", "SkipHotseat:bool:1"}},
+        {"TaskManagerInterface", {"TaskManager:TaskManager:1"}},
+        {"FarReceiverFLOAT", {"Sender:FarSendFLOAT:1"}},
+        {"FarReceiverSTRING", {"Sender:FarSendSTRING:0"}},
+        {"FarSendINT", {}},
     };
     zztest::TestLogicEngine engine;
     int n = 0;

@@ -379,3 +379,42 @@ TEST(FlowTask, TheQueuesTextAndStoredForms)
     EXPECT_TRUE(m->IsPropertySerializable(m->GetProperty(1), 3));
     EXPECT_FALSE(m->IsPropertySerializable(m->GetProperty(1), 44));
 }
+
+TEST(FlowTask, SlotsAndSignalsInDeclarationOrder)
+{
+    struct Case {
+        const char* type;
+        const char* slots;
+        const char* signals;
+    };
+    const Case cases[] = {
+        {"TaskPausable", "isCanStart Start Stop Cancel_IfNotActivated changePriority:Qv::s64",
+         "can_Start cannot_Start Started prioritySlotBusy Stopped Continue Pause"},
+        {"TaskUnInterruptable", "isCanStart Start Stop Cancel_IfNotActivated changePriority:Qv::s64",
+         "can_Start cannot_Start Started prioritySlotBusy Stopped InterruptNeed InterruptNeed_with_priority:Qv::s64"},
+        {"TaskManager", "stopAll forcedStopAll stopThisPriority:Qv::s64", "empty prioritySlotIsAlreadyUsed:Qv::s64"},
+        {"TaskManagerInterface", "stopAll forcedStopAll getActivePriority", "activePriority:Qv::s64 noActiveTask"},
+    };
+    // "name" for a member that carries nothing, "name:type" otherwise.
+    auto member = [](const FRStr& name, const FRStr& type) {
+        std::string text(name.GetText(), name.GetLength());
+        if (type != "void")
+            text += ":" + std::string(type.GetText(), type.GetLength());
+        return text;
+    };
+    TestLogicEngine engine;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        FRTarget* node = engine.add(c.type, "n" + std::to_string(n++));
+        ASSERT_NE(node, nullptr);
+        std::string slots;
+        for (const FRSlotDesc& s : node->GetDesc()->m_Slots)
+            slots += (slots.empty() ? "" : " ") + member(s.m_Name, s.m_ArgType);
+        std::string signals;
+        for (const FRSignalDesc& s : node->GetDesc()->m_Signals)
+            signals += (signals.empty() ? "" : " ") + member(s.m_Name, s.m_ArgType);
+        EXPECT_EQ(slots, c.slots);
+        EXPECT_EQ(signals, c.signals);
+    }
+}
