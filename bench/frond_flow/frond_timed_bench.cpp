@@ -8,8 +8,7 @@
 #include "CFrond/Common/FREngine.h"
 #include "CFrond/Common/Flow/DelayedCall.h"
 #include "CFrond/Common/Flow/Delayer.h"
-#define ZZ_COUNTING_NEW_COUNTERS_ONLY
-#include "tests/support/countingnew.h"
+#include "tests/support/allocationcount.h"
 
 namespace {
 

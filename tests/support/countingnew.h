@@ -5,9 +5,6 @@
 // operators. While countAllocations is set, every allocation adds one to
 // allocationCount (other source files of the program read the counters
 // through allocationcount.h).
-// allocationCount. Other source files of the program that read the counters
-// define ZZ_COUNTING_NEW_COUNTERS_ONLY before they include it.
-#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -34,7 +31,6 @@ namespace zztest {
 
 } // namespace zztest
 
-#ifndef ZZ_COUNTING_NEW_COUNTERS_ONLY
 // The deletes stay out of line, so that the compiler never sees a pointer of
 // operator new reach free().
 void *operator new(std::size_t size) { return zztest::countedAllocate(size, 0); }
@@ -49,4 +45,3 @@ void *operator new[](std::size_t size, std::align_val_t a) { return zztest::coun
 [[gnu::noinline]] void operator delete[](void *p, std::align_val_t) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void *p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete[](void *p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-#endif
