@@ -1,9 +1,15 @@
-# zz_library(name DIRS dir... [DEPS target...])
+# zz_library(name [DIRS dir...] [FILES glob...] [DEPS target...])
+# FILES picks sources by name (globs relative to the source root) where one
+# folder holds the files of several libraries, as src/ does.
 function(zz_library name)
-  cmake_parse_arguments(A "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DIRS;FILES;DEPS" ${ARGN})
   set(srcs "")
   foreach(d ${A_DIRS})
     file(GLOB s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${d}/*.cpp ${CMAKE_SOURCE_DIR}/${d}/*.c)
+    list(APPEND srcs ${s})
+  endforeach()
+  foreach(f ${A_FILES})
+    file(GLOB s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${f})
     list(APPEND srcs ${s})
   endforeach()
   if(NOT srcs)

@@ -13,6 +13,7 @@
 #include "base/qvp.h"
 #include "base/systemargs.h"
 #include "qvpackwriter.h"
+#include "support/logcapture.h"
 #include "support/testsupport.h"
 
 namespace qvptest {
@@ -110,41 +111,7 @@ public:
     int diskOpens = 0;
 };
 
-// Collects the messages of a log channel while it lives.
-class CaptureSink : public Qv::LogSink {
-public:
-    explicit CaptureSink(Qv::Log& channel) : Qv::LogSink(Qv::LogDebug), m_channel(channel)
-    {
-        Qv::Log::update();
-        m_savedLevel = channel.getLevel();
-        channel.setLevel(Qv::LogDebug);
-        channel.addSink(this);
-    }
-    ~CaptureSink() override
-    {
-        m_channel.removeSink(this);
-        m_channel.setLevel(m_savedLevel);
-    }
-    void write(const Qv::Log&, Qv::LogLevel, const Qv::PureString& text) override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        lines.emplace_back(text.chars(), text.length());
-    }
-    int count(const std::string& prefix)
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        int n = 0;
-        for (const std::string& l : lines)
-            n += l.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
-        return n;
-    }
-    std::vector<std::string> lines;
-
-private:
-    Qv::Log& m_channel;
-    Qv::LogLevel m_savedLevel;
-    std::mutex m_lock;
-};
+using CaptureSink = zztest::LogCapture;
 
 // Makes relative names resolve into a folder of our own while it lives.
 class ProgramDirectory {

@@ -1,0 +1,35 @@
+#pragma once
+// Stand-in of the display manager (the global displayManager) as the table
+// host reads it: no reflections, no stereo, no frame buffers of its own; the
+// display size in screen units and the two HUD scales in 8.8 fixed point.
+namespace Qv {
+class FrameBuffer;
+class Texture;
+} // namespace Qv
+
+class DisplayManager {
+public:
+    bool reflectionsSupported() const { return m_ReflectionsSupported; }
+    bool stereoEnabled() const { return m_StereoEnabled; }
+    float stereoFactor() const { return m_StereoFactor; }
+
+    // Recorded; the stand-in owns no frame buffers.
+    void setMainFrameBuffer();
+    void release();
+
+    bool m_ReflectionsSupported = false;
+    bool m_StereoEnabled = false;
+    float m_StereoFactor = 0.0f;
+    Qv::FrameBuffer* m_ReflectionFrameBuffer = nullptr;
+    Qv::Texture* m_ReflectionTexture = nullptr;
+    Qv::FrameBuffer* m_PipFrameBuffer = nullptr;
+
+    // The display in screen units.
+    int m_Width = 1280;
+    int m_Height = 720;
+    // 256 = 1.0.
+    int m_HudScale1 = 256;
+    int m_HudScale2 = 256;
+};
+
+extern DisplayManager displayManager;

@@ -1,0 +1,187 @@
+#include "Standins/GameServerTelemetry.h"
+
+#include <cmath>
+
+#include "Process/PlatformLib/DataBuffer.h"
+#include "Standins/StandinCalls.h"
+#include "base/format.h"
+#include "base/mutex.h"
+
+namespace PlatformLib {
+
+struct GameServerTelemetry::State {
+    mutable Qv::Mutex mutex;
+    Qv::DynamicArray<GameServerParameterBase*> parameters;
+    Qv::DynamicArray<const GameServerEventType*> eventTypes;
+    Qv::DynamicArray<RecordedEvent> events;
+};
+
+GameServerTelemetry::GameServerTelemetry() : m_State(new State()) {}
+
+GameServerTelemetry* GameServerTelemetry::Get()
+{
+    // Made once and kept to the end: parameters and event types are
+    // function-local statics that unregister as late as program exit.
+    static GameServerTelemetry* service = new GameServerTelemetry();
+    return service;
+}
+
+GameServerParameterBase* GameServerTelemetry::GetParameter(const Qv::PureString& name) const
+{
+    Qv::MutexLock lock(m_State->mutex);
+    for (GameServerParameterBase* parameter : m_State->parameters)
+        if (parameter->GetName() == name)
+            return parameter;
+    return nullptr;
+}
+
+void GameServerTelemetry::RegisterParameter(GameServerParameterBase& parameter)
+{
+    Qv::MutexLock lock(m_State->mutex);
+    m_State->parameters.add(&parameter);
+}
+
+void GameServerTelemetry::UnregisterParameter(GameServerParameterBase& parameter)
+{
+    Qv::MutexLock lock(m_State->mutex);
+    for (Qv::s32 i = 0; i < m_State->parameters.getCount(); ++i)
+        if (m_State->parameters[i] == &parameter) {
+            m_State->parameters.removeAt(i);
+            return;
+        }
+}
+
+const GameServerEventType* GameServerTelemetry::FindEventType(int id) const
+{
+    Qv::MutexLock lock(m_State->mutex);
+    for (const GameServerEventType* type : m_State->eventTypes)
+        if (type->GetId() == id)
+            return type;
+    return nullptr;
+}
+
+void GameServerTelemetry::RegisterEventType(const GameServerEventType& type)
+{
+    Qv::MutexLock lock(m_State->mutex);
+    m_State->eventTypes.add(&type);
+}
+
+void GameServerTelemetry::UnregisterEventType(const GameServerEventType& type)
+{
+    Qv::MutexLock lock(m_State->mutex);
+    for (Qv::s32 i = 0; i < m_State->eventTypes.getCount(); ++i)
+        if (m_State->eventTypes[i] == &type) {
+            m_State->eventTypes.removeAt(i);
+            return;
+        }
+}
+
+Qv::DynamicArray<GameServerTelemetry::RecordedEvent> GameServerTelemetry::GetRecordedEvents() const
+{
+    Qv::MutexLock lock(m_State->mutex);
+    return m_State->events;
+}
+
+void GameServerTelemetry::ClearRecordedEvents()
+{
+    Qv::MutexLock lock(m_State->mutex);
+    m_State->events.removeAll();
+}
+
+void GameServerTelemetry::Record(const GameServerEventType& type, int count, const GameServerEventParameter* parameters)
+{
+    if (count > GameServerEvent::kMaxParameters)
+        count = GameServerEvent::kMaxParameters;
+    Qv::String call;
+    call.format("GameServerEvent %n %n", Qv::fs32(type.GetId()), type.GetName());
+    Standins::recordCall(call);
+    Qv::MutexLock lock(m_State->mutex);
+    RecordedEvent& event = m_State->events.add();
+    event.typeId = type.GetId();
+    event.typeName = type.GetName();
+    event.group = type.GetGroup();
+    for (int i = 0; i < count; ++i)
+        event.parameters.add(parameters[i]);
+}
+
+// ---------------------------------------------------------------- parameters
+
+GameServerParameterBase::GameServerParameterBase(const Qv::PureString& name, int id, int qualifier, Type type)
+    : m_Name(name), m_Id(id), m_Qualifier(qualifier), m_Type(type)
+{
+    GameServerTelemetry::Get()->RegisterParameter(*this);
+}
+
+GameServerParameterBase::~GameServerParameterBase()
+{
+    GameServerTelemetry::Get()->UnregisterParameter(*this);
+}
+
+namespace GameServerTelemetryParameters {
+
+namespace {
+constexpr int kNoQualifier = -2147483647 - 1;
+}
+
+GameServerFloatParameter& ParameterPorszivoFactor()
+{
+    static GameServerFloatParameter parameter(Qv::PureString("PorszivoFactor"), 0, kNoQualifier, 1.0f);
+    return parameter;
+}
+
+GameServerStrParameter& ParameterBT_BallTrackinEnabled2()
+{
+    static GameServerStrParameter parameter(Qv::PureString("BT_BallTrackinEnabled2"), 0, kNoQualifier, Qv::String());
+    return parameter;
+}
+
+GameServerIntParameter& ParameterBT_BallTrackinLength()
+{
+    static GameServerIntParameter parameter(Qv::PureString("BT_BallTrackinLength"), 0, kNoQualifier, 1000);
+    return parameter;
+}
+
+} // namespace GameServerTelemetryParameters
+
+// ---------------------------------------------------------------- events
+
+GameServerEventType::GameServerEventType(int id, const Qv::PureString& name, const Qv::PureString& group)
+    : m_Id(id), m_Name(name), m_Group(group)
+{
+    GameServerTelemetry::Get()->RegisterEventType(*this);
+}
+
+GameServerEventType::~GameServerEventType()
+{
+    GameServerTelemetry::Get()->UnregisterEventType(*this);
+}
+
+void GameServerEventParameter::Write(WriteBuffer& out) const
+{
+    switch (m_Kind) {
+    case KindInt:
+        out.WriteUInt8(KindInt);
+        out.WriteInt64(m_Int);
+        break;
+    case KindFloat:
+        out.WriteUInt8(KindFloat);
+        out.WriteFloat32(std::isfinite(m_Float) ? m_Float : 0.0f);
+        break;
+    case KindText:
+        out.WriteUInt8(KindText);
+        out.WriteQvString2L(m_Text);
+        break;
+    }
+}
+
+GameServerEvent::GameServerEvent(const GameServerEventType& type, int count, const GameServerEventParameter* parameters)
+{
+    Hand(type, count, parameters);
+}
+
+void GameServerEvent::Hand(const GameServerEventType& type, int count, const GameServerEventParameter* parameters)
+{
+    GameServerTelemetry::Get()->Record(type, count, parameters);
+}
+
+} // namespace PlatformLib

@@ -1,0 +1,198 @@
+#pragma once
+// Stand-in of the telemetry client as the table host uses it: the server
+// parameters, held in a local map with their compiled-in defaults (no server
+// ever changes them, tests may), and the telemetry events, recorded instead
+// of queued for sending.
+#include <type_traits>
+
+#include "base/dynamicarray.h"
+#include "base/purestring.h"
+#include "base/qvstring.h"
+#include "base/qvtypes.h"
+
+namespace PlatformLib {
+
+class WriteBuffer;
+
+class GameServerParameterBase {
+public:
+    enum Type { TypeInt = 0, TypeFloat = 1, TypeStr = 2, TypeBool = 3 };
+
+    // Registers the parameter with the telemetry service by name.
+    GameServerParameterBase(const Qv::PureString& name, int id, int qualifier, Type type);
+    virtual ~GameServerParameterBase();
+    GameServerParameterBase(const GameServerParameterBase&) = delete;
+    GameServerParameterBase& operator=(const GameServerParameterBase&) = delete;
+
+    const Qv::String& GetName() const { return m_Name; }
+    int GetId() const { return m_Id; }
+    int GetQualifier() const { return m_Qualifier; }
+    Type GetType() const { return m_Type; }
+
+private:
+    Qv::String m_Name;
+    int m_Id;
+    int m_Qualifier;
+    Type m_Type;
+};
+
+template<class T>
+struct GameServerParameterType;
+template<>
+struct GameServerParameterType<long long> {
+    static constexpr GameServerParameterBase::Type value = GameServerParameterBase::TypeInt;
+};
+template<>
+struct GameServerParameterType<float> {
+    static constexpr GameServerParameterBase::Type value = GameServerParameterBase::TypeFloat;
+};
+template<>
+struct GameServerParameterType<Qv::String> {
+    static constexpr GameServerParameterBase::Type value = GameServerParameterBase::TypeStr;
+};
+template<>
+struct GameServerParameterType<bool> {
+    static constexpr GameServerParameterBase::Type value = GameServerParameterBase::TypeBool;
+};
+
+template<class T>
+class GameServerParameter : public GameServerParameterBase {
+public:
+    GameServerParameter(const Qv::PureString& name, int id, int qualifier, const T& defaultValue)
+        : GameServerParameterBase(name, id, qualifier, GameServerParameterType<T>::value),
+          m_Default(defaultValue),
+          m_Value(defaultValue)
+    {
+    }
+
+    // The current value: the default until Set.
+    const T& Get() const { return m_Value; }
+    const T& GetDefault() const { return m_Default; }
+    // What the server's value would do.
+    void Set(const T& value) { m_Value = value; }
+
+private:
+    T m_Default;
+    T m_Value;
+};
+
+using GameServerIntParameter = GameServerParameter<long long>;
+using GameServerFloatParameter = GameServerParameter<float>;
+using GameServerStrParameter = GameServerParameter<Qv::String>;
+using GameServerBoolParameter = GameServerParameter<bool>;
+
+// A kind of telemetry event; constructing one registers it, destroying it
+// unregisters it.
+class GameServerEventType {
+public:
+    GameServerEventType(int id, const Qv::PureString& name, const Qv::PureString& group);
+    ~GameServerEventType();
+    GameServerEventType(const GameServerEventType&) = delete;
+    GameServerEventType& operator=(const GameServerEventType&) = delete;
+
+    int GetId() const { return m_Id; }
+    const Qv::String& GetName() const { return m_Name; }
+    const Qv::String& GetGroup() const { return m_Group; }
+
+private:
+    int m_Id;
+    Qv::String m_Name;
+    Qv::String m_Group;
+};
+
+// One value of an event: a signed 64-bit integer, a float or a text.
+class GameServerEventParameter {
+public:
+    enum Kind { KindInt = 0, KindFloat = 1, KindText = 4 };
+
+    GameServerEventParameter() : m_Kind(KindInt), m_Int(0), m_Float(0.0f) {}
+    template<class I, std::enable_if_t<std::is_integral_v<I>, int> = 0>
+    GameServerEventParameter(I value) : m_Kind(KindInt), m_Int(static_cast<long long>(value)), m_Float(0.0f)
+    {
+    }
+    GameServerEventParameter(float value) : m_Kind(KindFloat), m_Int(0), m_Float(value) {}
+    GameServerEventParameter(const Qv::PureString& text) : m_Kind(KindText), m_Int(0), m_Float(0.0f), m_Text(text) {}
+    GameServerEventParameter(const char* text)
+        : m_Kind(KindText), m_Int(0), m_Float(0.0f), m_Text(Qv::PureString(text))
+    {
+    }
+
+    Kind GetKind() const { return m_Kind; }
+    long long GetInt() const { return m_Int; }
+    float GetFloat() const { return m_Float; }
+    const Qv::String& GetText() const { return m_Text; }
+
+    // The wire form: tag 0 and the value (9 bytes); tag 1 and the float, a
+    // value that is not finite written as 0 (5 bytes); tag 4, a 16-bit length
+    // and the bytes (3 + length bytes).
+    void Write(WriteBuffer& out) const;
+
+private:
+    Kind m_Kind;
+    long long m_Int;
+    float m_Float;
+    Qv::String m_Text;
+};
+
+// Constructing an event hands it to the telemetry service (here: records
+// it). At most kMaxParameters values; further ones are dropped. Any thread.
+class GameServerEvent {
+public:
+    enum { kMaxParameters = 20 };
+
+    GameServerEvent(const GameServerEventType& type, int count, const GameServerEventParameter* parameters);
+    template<class... P>
+    explicit GameServerEvent(const GameServerEventType& type, const P&... parameters)
+    {
+        const GameServerEventParameter list[] = {GameServerEventParameter(), GameServerEventParameter(parameters)...};
+        Hand(type, static_cast<int>(sizeof...(P)), list + 1);
+    }
+
+private:
+    void Hand(const GameServerEventType& type, int count, const GameServerEventParameter* parameters);
+};
+
+class GameServerTelemetry {
+public:
+    struct RecordedEvent {
+        int typeId = 0;
+        Qv::String typeName;
+        Qv::String group;
+        Qv::DynamicArray<GameServerEventParameter> parameters;
+    };
+
+    // The one service, made on first use.
+    static GameServerTelemetry* Get();
+
+    // The parameter of that name, or null.
+    GameServerParameterBase* GetParameter(const Qv::PureString& name) const;
+    void RegisterParameter(GameServerParameterBase& parameter);
+    void UnregisterParameter(GameServerParameterBase& parameter);
+    const GameServerEventType* FindEventType(int id) const;
+    void RegisterEventType(const GameServerEventType& type);
+    void UnregisterEventType(const GameServerEventType& type);
+
+    // The events handed over so far (a copy), oldest first.
+    Qv::DynamicArray<RecordedEvent> GetRecordedEvents() const;
+    void ClearRecordedEvents();
+    void Record(const GameServerEventType& type, int count, const GameServerEventParameter* parameters);
+
+private:
+    GameServerTelemetry();
+    struct State;
+    State* m_State;
+};
+
+// The server parameters the table host reads, each made on first use with
+// its default.
+namespace GameServerTelemetryParameters {
+// "PorszivoFactor" (float, 1.0).
+GameServerFloatParameter& ParameterPorszivoFactor();
+// "BT_BallTrackinEnabled2" (text, empty): the table ids with ball tracking,
+// separated by commas.
+GameServerStrParameter& ParameterBT_BallTrackinEnabled2();
+// "BT_BallTrackinLength" (integer, 1000): frames per ball-tracking segment.
+GameServerIntParameter& ParameterBT_BallTrackinLength();
+} // namespace GameServerTelemetryParameters
+
+} // namespace PlatformLib

@@ -1,0 +1,192 @@
+#pragma once
+// Stand-in of the player profile as the table host uses it: one node per
+// table (addressed by context id, 0 to 127) with the table's stored logic
+// data (its operator settings and audits) and its local high scores, and the
+// player's settings (arcade effects, volumes, stereo, the table HUD layout
+// word, controls).
+//
+// The stand-in keeps everything in a file of its own, "standin_profile.dat"
+// in the Linux layer's data folder: read on first use; after write or
+// forceWrite saved by the end of that frame (EndFrame), and at exit
+// (Shutdown). A save goes to a temporary file first, which is then renamed
+// over the old one, so an interrupted save leaves the last good file. A
+// damaged file is set aside (renamed with ".damaged") and the profile starts
+// from its defaults, with one log line.
+#include "CFrond/Common/DataBuffer.h"
+#include "base/purestring.h"
+#include "base/qvstring.h"
+#include "base/qvtypes.h"
+#include "base/ucs2.h"
+
+namespace PlatformLib {
+class ReadBuffer;
+class WriteBuffer;
+} // namespace PlatformLib
+
+// One local high score: up to three characters of initials and the score.
+struct sLocalHighScore {
+    Qv::EmbeddedUcs2<3> name;
+    Qv::s64 score = 0;
+};
+
+// Where a node finds its table's default high scores (the catalogue's
+// "highScore=" lines): fills up to max names (UTF-8) and scores and returns
+// how many, or -1 when the catalogue has no table of that context id.
+using DefaultHighScoresSource = int (*)(int contextId, Qv::String* names, Qv::s64* scores, int max);
+void setDefaultHighScoresSource(DefaultHighScoresSource source);
+
+struct sTableNodeBase {
+    enum { kMaxHighScores = 10 };
+    // Bit 30 of flags: changed since loaded; never stored (only bits 0-15 are).
+    enum : Qv::u32 { kChangedFlag = 1u << 30, kStoredFlags = 0xFFFFu };
+
+    Qv::s64 bestScore = 0;
+    Qv::u32 flags = 0;
+    // -1: the node holds its own data; else the index of the node that does.
+    Qv::s8 alias = -1;
+    Qv::u8 multiplier = 1;
+    // The table's stored logic data; may be null.
+    RCOReference<DataBuffer> data;
+    sLocalHighScore highScores[kMaxHighScores];
+    int highScoreCount = 0;
+
+    // Appends the score while fewer than ten are held; a full list takes it in
+    // place of the tenth only when it is higher. Then sorts, highest first.
+    // Initials beyond three characters are cut.
+    void AddLocalHighScore(const Qv::PureUcs2& name, Qv::s64 score);
+    // Only when the list is empty: marks the node changed and appends the
+    // catalogue's defaults of the table with context id index.
+    void SetDefaultLocalHighscores(int index);
+    // Empties the list and fills it with the defaults again.
+    void ResetLocalHighscores(int index);
+    void MarkChanged() { flags |= kChangedFlag; }
+    bool IsChanged() const { return (flags & kChangedFlag) != 0; }
+    // Best score 0, flags 0, alias -1, multiplier 1, no data, no high scores.
+    void Reset();
+};
+
+class UserProfile {
+public:
+    enum { kTableNodes = 128 };
+    // The name of the stand-in's file in the data folder.
+    static const char* const kFileName;
+
+    // Every setting at its default, every node empty; no file yet.
+    UserProfile();
+    ~UserProfile();
+    UserProfile(const UserProfile&) = delete;
+    UserProfile& operator=(const UserProfile&) = delete;
+
+    // The profile of the program, read from the data folder on first use.
+    static UserProfile& Get();
+
+    // --- the file
+
+    // Uses this file from now on and reads it: a missing file leaves the
+    // defaults; a damaged one is set aside (defaults, one log line). Ends with
+    // SetDefaultLocalHighscores. True when the file was read.
+    bool Open(const Qv::PureString& path);
+    const Qv::String& GetPath() const { return m_Path; }
+    // Writes the file now (temporary file, then rename). False on failure,
+    // with one log line; the profile stays marked for saving.
+    bool Save();
+    // Marks the profile for saving at the end of the frame.
+    void write() { m_SavePending = true; }
+    void forceWrite(bool now);
+    bool IsSavePending() const { return m_SavePending; }
+    // The frame's end: saves when marked.
+    void EndFrame();
+    // The program's end: saves when marked.
+    void Shutdown() { EndFrame(); }
+
+    // --- table nodes (indices and context ids 0 to 127)
+
+    // Marks the node changed; follows its alias (marking that node too).
+    sTableNodeBase& tableNode(int index);
+    // Marks the node changed; ignores the alias.
+    sTableNodeBase& tableNodeAlt(int index);
+    // Adds to the node of the context id unless the initials are empty.
+    void AddLocalHighScore(int contextId, const Qv::PureUcs2& initials, Qv::s64 score);
+    // Fills every node without high scores from the catalogue's defaults.
+    void SetDefaultLocalHighscores();
+    // Every node back to its empty state.
+    void ResetTableNodes();
+
+    // --- settings
+
+    bool ballTrailEnabled() const { return m_BallTrailEnabled; }
+    void setBallTrailEnabled(bool on) { m_BallTrailEnabled = on; }
+    bool competitionNotifyEnabled() const { return m_CompetitionNotifyEnabled; }
+    void setCompetitionNotifyEnabled(bool on) { m_CompetitionNotifyEnabled = on; }
+    // The smallest award that shows a score pop-up, and the smallest shown as
+    // a major one.
+    int popupScore() const { return m_PopupScore; }
+    void setPopupScore(int score) { m_PopupScore = score; }
+    int majorPopupScore() const { return m_MajorPopupScore; }
+    void setMajorPopupScore(int score) { m_MajorPopupScore = score; }
+    float sfxVolume() const { return m_Volumes[0]; }
+    float physicalSfxVolume() const { return m_Volumes[1]; }
+    float musicVolume() const { return m_Volumes[2]; }
+    void setSfxVolume(float v) { m_Volumes[0] = v; }
+    void setPhysicalSfxVolume(float v) { m_Volumes[1] = v; }
+    void setMusicVolume(float v) { m_Volumes[2] = v; }
+    bool stereoEnabled() const { return m_StereoEnabled; }
+    // The depth factor of the stereoscopic camera.
+    float stereoDepth() const { return m_StereoDepth; }
+
+    int safeframeX() const { return m_SafeframeX; }
+    int safeframeY() const { return m_SafeframeY; }
+    // The packed table HUD layout word (0x6010 by default).
+    int tableHudLayout() const { return m_TableHudLayout; }
+    void setTableHudLayout(int layout) { m_TableHudLayout = static_cast<Qv::s16>(layout); }
+    void resetTableHudLayoutToDefault();
+
+    Qv::u8 control_arms() const { return m_Controls[0]; }
+    Qv::u8 control_nudge() const { return m_Controls[1]; }
+    void setControl_nudge(Qv::u8 code) { m_Controls[1] = code; }
+    Qv::u8 control_analogLaunch() const { return m_Controls[2]; }
+    Qv::u8 control_digitalLaunch() const { return m_Controls[3]; }
+    Qv::u8 control_viewMode() const { return m_Controls[4]; }
+    Qv::u8 control_slowMotion() const { return m_Controls[5]; }
+    Qv::u8 control_screenLayout() const { return m_Controls[6]; }
+    float control_nudgeSensitivity() const { return m_NudgeSensitivity; }
+    void SetControl_nudgeSensitivity(float v) { m_NudgeSensitivity = v; }
+    float control_armSensitivity() const { return m_ArmSensitivity; }
+    void SetControl_armSensitivity(float v) { m_ArmSensitivity = v; }
+    Qv::u8 useVibration() const { return m_UseVibration; }
+    Qv::u8 useVibration(int) const { return m_UseVibration; }
+    // The control section's defaults.
+    void resetControlsToDefault();
+
+    // Every setting back to its default.
+    void ResetSettings();
+
+private:
+    void Load();
+    void SetAside(const Qv::PureString& reason);
+    void WriteTo(PlatformLib::WriteBuffer& out) const;
+    bool ReadFrom(PlatformLib::ReadBuffer& in);
+
+    Qv::String m_Path;
+    bool m_SavePending = false;
+    sTableNodeBase m_Nodes[kTableNodes];
+    // Handed out for a context id outside 0-127: whatever is put there is lost.
+    sTableNodeBase m_Scratch;
+
+    bool m_BallTrailEnabled;
+    bool m_CompetitionNotifyEnabled;
+    int m_PopupScore;
+    int m_MajorPopupScore;
+    float m_Volumes[3];
+    bool m_StereoEnabled;
+    float m_StereoDepth;
+    int m_SafeframeX;
+    int m_SafeframeY;
+    Qv::s16 m_TableHudLayout;
+    // Codes: arms, nudge, analogue launch, digital launch, view mode, slow
+    // motion, screen layout, extra 1.
+    Qv::u8 m_Controls[8];
+    float m_NudgeSensitivity;
+    Qv::u8 m_UseVibration;
+    float m_ArmSensitivity;
+};

@@ -1,0 +1,134 @@
+// The stand-ins that only record: the sound manager, the applet, the
+// display manager, and the telemetry parameters and events.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Process/PlatformLib/DataBuffer.h"
+#include "Standins/Applet.h"
+#include "Standins/DisplayManager.h"
+#include "Standins/GameServerTelemetry.h"
+#include "Standins/SfxManager.h"
+#include "Standins/StandinCalls.h"
+#include "base/filesystem.h"
+#include "support/testsupport.h"
+
+namespace {
+
+std::vector<std::string> calls()
+{
+    std::vector<std::string> out;
+    for (const Qv::String& call : Standins::recordedCalls())
+        out.emplace_back(call.chars(), static_cast<size_t>(call.length()));
+    return out;
+}
+
+class StandinTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Standins::clearRecordedCalls();
+        sfxManager.reset();
+    }
+    void TearDown() override { sfxManager.reset(); }
+};
+
+TEST_F(StandinTest, SoundsAreFoundButNotPlayed)
+{
+    zztest::TempDir dir;
+    ASSERT_TRUE(zztest::writeFile(dir.file("bumper.wav"), "RIFF"));
+    std::filesystem::create_directories(dir.file("paths"));
+    ASSERT_TRUE(zztest::writeFile(dir.file("paths/bumper.ogg"), "OggS"));
+    const std::string name = dir.file("bumper.wav");
+    // The name itself with ".ogg" first, then ".wav".
+    const int wave = sfxManager.addWave(Qv::PureString(name.c_str()), SfxManager::StyleGame, -5);
+    ASSERT_GE(wave, 0);
+    EXPECT_EQ(std::string(sfxManager.getWavePath(wave).chars(), sfxManager.getWavePath(wave).length()), name);
+    EXPECT_EQ(sfxManager.addWave(Qv::PureString(name.c_str()), SfxManager::StyleGame, -5), wave);
+    // A search path is tried after the name.
+    const std::string paths = dir.file("paths/");
+    sfxManager.addSearchPath(Qv::PureString(paths.c_str()));
+    sfxManager.addSearchPath(Qv::PureString(paths.c_str()));
+    const int other = sfxManager.loadWave(Qv::PureString("bumper"), *Qv::fileSystem);
+    EXPECT_EQ(sfxManager.findWave(Qv::PureString((paths + "bumper.ogg").c_str())), other);
+    EXPECT_EQ(sfxManager.addWave(Qv::PureString("nothing"), SfxManager::StyleGame, -5), -5);
+    EXPECT_EQ(sfxManager.loadWave(Qv::PureString("nothing"), *Qv::fileSystem), -1);
+
+    EXPECT_FALSE(sfxManager.playMusic(wave));
+    sfxManager.killAllByType(SfxManager::VoicePhysical);
+    sfxManager.setZoruzozPitch(1.5f);
+    EXPECT_EQ(sfxManager.getZoruzozPitch(), 1.5f);
+    const std::vector<std::string> c = calls();
+    EXPECT_EQ(c[c.size() - 3], "SfxManager::playMusic " + std::to_string(wave));
+    EXPECT_EQ(c[c.size() - 2], "SfxManager::killAllByType 1");
+}
+
+TEST_F(StandinTest, AppletAndDisplayManager)
+{
+    EXPECT_EQ(gApplet.GetLanguageCode(), Qv::PureString("eng"));
+    EXPECT_TRUE(gApplet.IsEFIGS());
+    for (const char* code : {"fre", "en", "de"}) {
+        gApplet.SetLanguageCode(Qv::PureString(code));
+        EXPECT_FALSE(gApplet.IsEFIGS()) << code;
+    }
+    gApplet.Init();
+    EXPECT_EQ(gApplet.GetLanguageCode(), Qv::PureString("eng"));
+    EXPECT_EQ(applePlatform, 0);
+    EXPECT_EQ(getMainScreenScale(), 1.0f);
+
+    gApplet.SetPresence(Qv::PureString("RP_TABLE"));
+    displayManager.setMainFrameBuffer();
+    displayManager.release();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"cApplet::SetPresence RP_TABLE", "DisplayManager::setMainFrameBuffer",
+                                                  "DisplayManager::release"}));
+    EXPECT_FALSE(displayManager.reflectionsSupported());
+    EXPECT_EQ(displayManager.m_HudScale1, 256);
+}
+
+TEST_F(StandinTest, ServerParametersHaveTheirDefaults)
+{
+    using namespace PlatformLib;
+    EXPECT_EQ(GameServerTelemetryParameters::ParameterPorszivoFactor().Get(), 1.0f);
+    EXPECT_EQ(GameServerTelemetryParameters::ParameterBT_BallTrackinLength().Get(), 1000);
+    EXPECT_TRUE(GameServerTelemetryParameters::ParameterBT_BallTrackinEnabled2().Get().isEmpty());
+    GameServerParameterBase* length = GameServerTelemetry::Get()->GetParameter(Qv::PureString("BT_BallTrackinLength"));
+    ASSERT_NE(length, nullptr);
+    EXPECT_EQ(length->GetType(), GameServerParameterBase::TypeInt);
+    EXPECT_EQ(GameServerTelemetry::Get()->GetParameter(Qv::PureString("NoSuchParameter")), nullptr);
+    {
+        GameServerBoolParameter local(Qv::PureString("LocalFlag"), 1, 0, true);
+        EXPECT_EQ(GameServerTelemetry::Get()->GetParameter(Qv::PureString("LocalFlag")), &local);
+    }
+    EXPECT_EQ(GameServerTelemetry::Get()->GetParameter(Qv::PureString("LocalFlag")), nullptr);
+}
+
+TEST_F(StandinTest, EventsAreRecordedWithTheirWireForm)
+{
+    using namespace PlatformLib;
+    GameServerTelemetry::Get()->ClearRecordedEvents();
+    static GameServerEventType type(1759, Qv::PureString("BT_BallTracking"), Qv::PureString("balltracking"));
+    EXPECT_EQ(GameServerTelemetry::Get()->FindEventType(1759), &type);
+    const Qv::s64 big = 0x0102030405060708LL;
+    GameServerEvent(type, big, 2.5f, "ab", 1.0f / 0.0f);
+    const auto events = GameServerTelemetry::Get()->GetRecordedEvents();
+    ASSERT_EQ(events.getCount(), 1);
+    ASSERT_EQ(events[0].parameters.getCount(), 4);
+    EXPECT_EQ(events[0].typeName, Qv::PureString("BT_BallTracking"));
+    EXPECT_EQ(calls().back(), "GameServerEvent 1759 BT_BallTracking");
+
+    RCOReference<WriteBuffer> out(new WriteBuffer());
+    for (const GameServerEventParameter& p : events[0].parameters)
+        p.Write(*out);
+    const std::string bytes(out->GetData(), static_cast<size_t>(out->GetLength()));
+    const std::string expected("\x00\x01\x02\x03\x04\x05\x06\x07\x08"
+                               "\x01\x00\x00\x20\x40"
+                               "\x04\x00\x02"
+                               "ab"
+                               "\x01\x00\x00\x00\x00",
+                               9 + 5 + 5 + 5);
+    EXPECT_EQ(bytes, expected);
+}
+
+} // namespace
