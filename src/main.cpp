@@ -28,12 +28,13 @@
 #include "base/qvp.h"
 #include "base/system.h"
 #include "base/systemargs.h"
+#include "host_startup.h"
 #include "scene/space.h"
 
 namespace {
 
 // The sample table's package, next to the program, and the members read.
-const char* const tablePackage = "data/sample_table.qvp";
+const char* const tablePackage = "data/tables/SampleTable.qvp";
 const char* const tableConfigMember = "table.cfg";
 const char* const tableMeshMember = "playfield.col";
 
@@ -85,6 +86,7 @@ struct Options {
     int frames = -1;
     bool headless = false;
     const char* screenshot = nullptr;
+    const char* library = nullptr;
     bool help = false;
 };
 
@@ -120,6 +122,12 @@ bool takeScreenshot(Options& options, const char* value)
     return value[0] != '\0';
 }
 
+bool takeLibrary(Options& options, const char* value)
+{
+    options.library = value;
+    return value[0] != '\0';
+}
+
 bool takeHelp(Options& options, const char*)
 {
     options.help = true;
@@ -130,6 +138,7 @@ const OptionEntry optionTable[] = {
     {"--frames", nullptr, "N", "frames of 1/60 s to run, 0 to 1000000 (default: the table's)", takeFrames},
     {"--headless", nullptr, nullptr, "no window: draw into a headless OpenGL ES context", takeHeadless},
     {"--screenshot", nullptr, "FILE.png", "save the last frame as a PNG image", takeScreenshot},
+    {"--library", nullptr, "DIR", "list the table packages of DIR (default: data/tables here)", takeLibrary},
     {"--help", "-h", nullptr, "print this text and exit", takeHelp},
 };
 
@@ -363,12 +372,16 @@ int main(int argc, char** argv)
     displayOptions.headless = options.headless;
     if (!display.open(displayOptions))
         complain("no display and no headless OpenGL ES context");
+    // The tables of the library folder (--library DIR, else the bundled ones).
+    startTableHost(options.library, display.getContext());
+    printTableCatalogue(stdout);
     int result = runSampleTable(options, display);
     std::string reason;
     if (options.screenshot && !display.saveCapture(options.screenshot, reason)) {
         complain("screenshot %s: %s", options.screenshot, reason.c_str());
         result = 1;
     }
+    stopTableHost();
     display.close();
     Qv::shutdownSystem();
     return result;

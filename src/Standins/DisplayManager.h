@@ -1,9 +1,11 @@
 #pragma once
 // Stand-in of the display manager (the global displayManager) as the table
-// host reads it: no reflections, no stereo, no frame buffers of its own; the
-// display size in screen units and the two HUD scales in 8.8 fixed point.
+// host reads it: the program's graphics context (null without a display), no
+// reflections, no stereo, no frame buffers of its own; the display size in
+// screen units and the two HUD scales in 8.8 fixed point.
 namespace Qv {
 class FrameBuffer;
+class GraphicsContext;
 class Texture;
 } // namespace Qv
 
@@ -17,6 +19,8 @@ public:
     void setMainFrameBuffer();
     void release();
 
+    // Set by the program while its display is open.
+    Qv::GraphicsContext* m_GraphicsContext = nullptr;
     bool m_ReflectionsSupported = false;
     bool m_StereoEnabled = false;
     float m_StereoFactor = 0.0f;

@@ -40,7 +40,7 @@ expect 2 "usage: zoruzoz [--frames N]" "$program" --frames -4
 
 # A copy of the program in a folder of its own finds its package there.
 cp "$program" "$work/zoruzoz"
-package=$work/data/sample_table.qvp
+package=$work/data/tables/SampleTable.qvp
 # Missing; and the error comes after the banner, in one pipe.
 piped=$("$work/zoruzoz" --frames 1 2>&1 | cat; exit "${PIPESTATUS[0]}")
 [ $? -eq 1 ] || fail "a missing package did not exit 1: $piped"
@@ -48,7 +48,7 @@ banner=$(printf '%s\n' "$piped" | grep -n -m1 '^zoruzoz (Linux)' | cut -d: -f1)
 error=$(printf '%s\n' "$piped" | grep -n -m1 -F "$package: missing" | cut -d: -f1)
 [ -n "$banner" ] && [ -n "$error" ] && [ "$banner" -lt "$error" ] || fail "order in a pipe: $piped"
 
-mkdir -p "$work/data" "$work/stage"
+mkdir -p "$work/data/tables" "$work/stage"
 echo "not a package" > "$package"
 expect 1 "$package: not a package" "$work/zoruzoz" --frames 1
 

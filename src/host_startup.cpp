@@ -1,0 +1,79 @@
+#include "host_startup.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "Standins/DisplayManager.h"
+#include "Standins/StringTable.h"
+#include "Standins/UserProfile.h"
+#include "_linux/libraryfolder.h"
+#include "base/systemargs.h"
+#include "base/utf8util.h"
+#include "table_info.h"
+
+namespace {
+
+std::string text(const Qv::PureString& s)
+{
+    return s.chars() ? std::string(s.chars(), static_cast<size_t>(s.length())) : std::string();
+}
+
+// UCS-2 as UTF-8.
+std::string text(const Qv::PureUcs2& s)
+{
+    std::string out(static_cast<size_t>(Qv::Utf8Util::encodedSize(s.units(), s.length())), '\0');
+    if (!out.empty())
+        Qv::Utf8Util::encode(s.units(), s.length(), out.data(), static_cast<Qv::s32>(out.size()));
+    return out;
+}
+
+} // namespace
+
+void startTableHost(const char* libraryFolder, Qv::GraphicsContext* context)
+{
+    displayManager.m_GraphicsContext = context;
+    std::string folder;
+    if (!libraryFolder) {
+        folder = text(Qv::System::getProgramDirectory()) + "data/tables";
+    } else if (libraryFolder[0] == '/') {
+        folder = libraryFolder;
+    } else {
+        char cwd[PATH_MAX];
+        folder = std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + libraryFolder;
+    }
+    Qv::setLibraryFolder(Qv::PureString(folder.c_str()));
+    StringTable::createInstance();
+    initializeTableInfo();
+    refreshFsTableInfo();
+    UserProfile::Get().SetDefaultLocalHighscores();
+}
+
+void printTableCatalogue(FILE* out)
+{
+    const Qv::String folder = Qv::getLibraryFolder();
+    fprintf(out, "table catalogue of %s: %d table%s\n", text(folder).c_str(), int(tableInfo.getCount()),
+            tableInfo.getCount() == 1 ? "" : "s");
+    for (const TableInfo& info : tableInfo) {
+        fprintf(out, "  [%d] %s (%s), PIT id %d, logic version %u, %s, %s\n", int(info.contextId),
+                text(info.name).c_str(), text(info.shortName).c_str(), int(info.PITid), unsigned(info.frondVersion),
+                text(info.rootPath).c_str(), info.icon ? "icon loaded" : "no icon");
+        if (info.defaultHighScores.count > 0) {
+            fprintf(out, "      high scores:");
+            for (Qv::s32 i = 0; i < info.defaultHighScores.count; ++i)
+                fprintf(out, " %s %lld", text(info.highScoreName(i)).c_str(),
+                        static_cast<long long>(info.defaultHighScores.entries[i].score));
+            fprintf(out, "\n");
+        }
+    }
+}
+
+void stopTableHost()
+{
+    UserProfile::Get().Shutdown();
+    eraseTableInfo(fsTableInfo);
+    eraseTableInfo(tableInfo);
+    StringTable::destroyInstance();
+    displayManager.m_GraphicsContext = nullptr;
+}

@@ -1,0 +1,163 @@
+// The packed sample table as the program finds it: its members, both
+// configurations, its logic file, its texts and its icon; and the tool
+// that makes the icon.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "CFrond/Common/FRLoadReport.h"
+#include "Standins/StringTable.h"
+#include "_linux/libraryfolder.h"
+#include "base/config.h"
+#include "base/filesystem.h"
+#include "base/memoryinputstream.h"
+#include "base/wholefile.h"
+#include "support/logic/logicengine.h"
+#include "support/testsupport.h"
+#include "table_info.h"
+#include "tablehosttest.h"
+
+namespace {
+
+using tablehosttest::str;
+using tablehosttest::view;
+
+const std::string kPackage = ZZ_SAMPLE_TABLE_PACKAGE;
+
+std::string member(const std::string& name)
+{
+    return kPackage + "|" + name;
+}
+
+std::string readMember(const std::string& name)
+{
+    Qv::String bytes;
+    Qv::ereadWholeFile(*Qv::fileSystem, view(member(name)), bytes);
+    return str(bytes);
+}
+
+Qv::u32 u32At(const std::string& bytes, size_t offset)
+{
+    return Qv::u32(Qv::u8(bytes[offset])) | (Qv::u32(Qv::u8(bytes[offset + 1])) << 8) |
+           (Qv::u32(Qv::u8(bytes[offset + 2])) << 16) | (Qv::u32(Qv::u8(bytes[offset + 3])) << 24);
+}
+
+TEST(SampleTable, HoldsWhatATableNeeds)
+{
+    for (const char* name : {"meta/table.cfg", "meta/icon.qvt", "table.cfg", "table_txt_eng.lst",
+                             "game/FR/skeleton_00.py", "playfield.col"})
+        EXPECT_TRUE(Qv::fileSystem->exists(view(member(name)))) << name;
+}
+
+TEST(SampleTable, TheCatalogueListsIt)
+{
+    Qv::setLibraryFolder(view(std::filesystem::path(kPackage).parent_path().string()));
+    initializeTableInfo();
+    refreshFsTableInfo();
+    const Qv::s32 index = findTableInfoByContextId(10);
+    ASSERT_GE(index, 0);
+    const TableInfo& info = tableInfo[index];
+    EXPECT_EQ(str(info.name), "Sample Table");
+    EXPECT_EQ(str(info.shortName), "SAMPLE");
+    EXPECT_EQ(info.PITid, 1000);
+    EXPECT_EQ(info.frondVersion, 44u);
+    EXPECT_EQ(info.gfxVersion, 0u);
+    EXPECT_EQ(info.appVersion, 63);
+    EXPECT_EQ(info.defaultHighScores.count, 3);
+    EXPECT_EQ(str(info.rootPath), kPackage + "|");
+    EXPECT_EQ(str(info.gameDataPathPlatform()), kPackage + "|game");
+    eraseTableInfo(fsTableInfo);
+    eraseTableInfo(tableInfo);
+    Qv::setLibraryFolder(Qv::PureString());
+}
+
+TEST(SampleTable, RootConfigurationWithPostEffect)
+{
+    Qv::TextFileMessages messages;
+    Qv::Config config;
+    ASSERT_TRUE(config.eloadFromFile(view(member("table.cfg")), messages)) << str(messages.getText());
+    Qv::Config* pe = config.subConfig(Qv::PureString("pe"));
+    ASSERT_NE(pe, nullptr);
+    EXPECT_EQ(str(pe->findValue(Qv::PureString("glowAmount"))), "0.3");
+}
+
+TEST(SampleTable, LogicFileLoads)
+{
+    const std::string text = readMember("game/FR/skeleton_00.py");
+    ASSERT_FALSE(text.empty());
+    Qv::MemoryInputStream stream(text.data(), static_cast<Qv::s32>(text.size()));
+    zztest::TestLogicEngine engine(44);
+    FRLoadReport report;
+    const bool loaded = engine.ParseTxt(stream, false, &report);
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(report.IsClean()) << str(report.GetMessages());
+    EXPECT_GT(engine.GetObjectCount(), 0);
+}
+
+TEST(SampleTable, TextsAndIcon)
+{
+    StringTable texts;
+    texts.addFile(view(member("table_txt")), true, false);
+    EXPECT_EQ(str(texts.getData(Qv::PureString("LANG_LANG"))), "lang_ENG");
+    EXPECT_EQ(texts.getCount(), 7); // nothing read past the member
+
+    const std::string icon = readMember("meta/icon.qvt");
+    ASSERT_GE(icon.size(), 24u);
+    EXPECT_EQ(u32At(icon, 0), 0xCD1A5651u); // the engine container
+    EXPECT_EQ(u32At(icon, 4), 16u);         // plane texture
+    EXPECT_EQ(u32At(icon, 8), 22u);         // RGBA8
+    EXPECT_EQ(u32At(icon, 12), 32u);
+    EXPECT_EQ(u32At(icon, 16), 32u);
+    EXPECT_EQ(u32At(icon, 20), 1u);
+    EXPECT_EQ(icon.size(), 24u + 32u * 32u * 4u);
+}
+
+// qvtpicture on a picture; its exit status, its messages in err.
+int runPictureTool(const std::string& arguments, std::string& err)
+{
+    zztest::TempDir dir;
+    const std::string command = std::string(ZZ_QVTPICTURE) + " " + arguments + " >/dev/null 2>" + dir.file("err");
+    const int status = std::system(command.c_str());
+    err = zztest::readFile(dir.file("err"));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(PictureTool, WritesTheTextureOrSaysWhatIsWrong)
+{
+    zztest::TempDir dir;
+    std::string err;
+    EXPECT_EQ(runPictureTool("--help", err), 0);
+    EXPECT_EQ(runPictureTool("", err), 2);
+    EXPECT_EQ(runPictureTool("--bogus a b", err), 2);
+
+    const std::string good = dir.file("good.txt");
+    ASSERT_TRUE(zztest::writeFile(good, "# two by one\ncolour a 102030\ncolour b 40506070\nrow ab\n"));
+    EXPECT_EQ(runPictureTool(good + " " + dir.file("good.qvt"), err), 0) << err;
+    const std::string bytes = zztest::readFile(dir.file("good.qvt"));
+    ASSERT_EQ(bytes.size(), 24u + 8u);
+    EXPECT_EQ(bytes.substr(24), std::string("\x10\x20\x30\xFF\x40\x50\x60\x70", 8));
+
+    struct Case {
+        const char* picture;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"colour a 102030\nrow ab\n", ":2: the pixel character 'b' has no colour"},
+        {"colour a 10203\nrow a\n", ":1: the colour \"10203\""},
+        {"colour a 102030\nrow aa\nrow a\n", ":3: this row has 1 pixels"},
+        {"# nothing\n", ": the picture has no rows"},
+        {"pixel a\n", ":1: unknown statement"},
+    };
+    for (const Case& c : cases) {
+        const std::string bad = dir.file("bad.txt");
+        ASSERT_TRUE(zztest::writeFile(bad, c.picture));
+        EXPECT_EQ(runPictureTool(bad + " " + dir.file("bad.qvt"), err), 1) << c.picture;
+        EXPECT_NE(err.find(bad + c.message), std::string::npos) << err;
+    }
+    EXPECT_EQ(runPictureTool(dir.file("absent.txt") + " " + dir.file("x.qvt"), err), 1);
+}
+
+} // namespace

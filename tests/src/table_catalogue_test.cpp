@@ -1,0 +1,238 @@
+// The scan of a library folder and its "Caches" folder into the catalogue:
+// folders and packages, first context id wins, skins with their base
+// tables, the filled fields, and what the profile takes from it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Standins/Applet.h"
+#include "Standins/SfxManager.h"
+#include "Standins/StringTable.h"
+#include "Standins/UserProfile.h"
+#include "_linux/libraryfolder.h"
+#include "qvpackwriter.h"
+#include "support/logcapture.h"
+#include "support/testsupport.h"
+#include "table_info.h"
+#include "table_path.h"
+#include "tablehosttest.h"
+
+namespace {
+
+using tablehosttest::str;
+using tablehosttest::view;
+
+struct Member {
+    std::string name;
+    std::string bytes;
+};
+
+void writeTree(const std::string& root, const std::vector<Member>& members)
+{
+    for (const Member& m : members) {
+        const std::string file = root + "/" + m.name;
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        ASSERT_TRUE(zztest::writeFile(file, m.bytes));
+    }
+}
+
+class CatalogueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(m_dir.file("lib/Caches"));
+        Qv::setLibraryFolder(view(m_dir.file("lib")));
+        StringTable::createInstance();
+        sfxManager.reset();
+    }
+    void TearDown() override
+    {
+        eraseTableInfo(fsTableInfo);
+        eraseTableInfo(tableInfo);
+        StringTable::destroyInstance();
+        Qv::setLibraryFolder(Qv::PureString());
+        gApplet.SetLimitedDevice(false);
+        sfxManager.reset();
+    }
+
+    // A table folder below the library folder.
+    void folder(const std::string& path, const std::vector<Member>& members) { writeTree(lib(path), members); }
+    // A package below the library folder, packed by qvpack from a folder.
+    void package(const std::string& path, const std::vector<Member>& members)
+    {
+        const std::string stage = m_dir.file("stage/" + path);
+        writeTree(stage, members);
+        const std::string output = lib(path);
+        const char* const argv[] = {"qvpack", "-q", "-o", output.c_str(), "--dir", stage.c_str()};
+        std::string out, err;
+        ASSERT_EQ(QvpTool::qvpackMain(6, argv, out, err), 0) << err;
+    }
+    std::string lib(const std::string& path) const { return m_dir.file("lib/" + path); }
+    const TableInfo* byContextId(Qv::s32 id) const
+    {
+        const Qv::s32 i = findTableInfoByContextId(id);
+        return i >= 0 ? &tableInfo[i] : nullptr;
+    }
+
+    zztest::TempDir m_dir;
+};
+
+Member description(const std::string& lines)
+{
+    return {"meta/table.cfg", lines};
+}
+
+TEST_F(CatalogueTest, FoldersAndPackagesOfBothFolders)
+{
+    folder("Alpha", {description("name=Alpha\ncontextId=1\nhighScore=AAA:300\nhighScore=BB:200"),
+                     {"meta/vo_table_name.wav", "RIFF"},
+                     {"HTP_eng.lst", "<UTF-8>\n[HTP_ALPHA_1]{Shoot the ramp.}"},
+                     {"game_oldgen/FR/skeleton_00.py", "# rules"}});
+    package("Beta.qvp", {description("name=Beta\ncontextId=2\nPITid=2000"),
+                         {"meta/skin2/colours.cfg", "x"},
+                         {"game/FR/skeleton_00.py", "# rules"}});
+    // The same table again in "Caches": the library folder's copy wins.
+    package("Caches/Beta2.qvp", {description("name=Beta again\ncontextId=2")});
+    package("Caches/Gamma.qvp", {description("name=Gamma\ncontextId=3")});
+    // Not tables: a file, a folder without a description, a damaged package.
+    ASSERT_TRUE(zztest::writeFile(lib("notes.txt"), "hello"));
+    std::filesystem::create_directories(lib("Empty/meta"));
+    std::filesystem::create_directories(lib("Odd/meta/table.cfg"));
+    ASSERT_TRUE(zztest::writeFile(lib("Broken.qvp"), std::string(64, '\x5A')));
+
+    zztest::LogCapture log(log_table);
+    initializeTableInfo();
+    refreshFsTableInfo();
+    EXPECT_EQ(tableInfoStamp, 1);
+    ASSERT_EQ(tableInfo.getCount(), 3);
+    EXPECT_EQ(log.countContaining("context id 2 is taken"), 1);
+    EXPECT_EQ(log.countContaining(lib("Odd/meta/table.cfg") + ": cannot be read"), 1);
+
+    const TableInfo* alpha = byContextId(1);
+    ASSERT_NE(alpha, nullptr);
+    const std::string alphaRoot = lib("Alpha/");
+    EXPECT_EQ(str(alpha->rootPath), alphaRoot);
+    EXPECT_EQ(str(alpha->metaPath), alphaRoot + "meta/");
+    EXPECT_EQ(str(alpha->sfxPath), alphaRoot + "sfx/");
+    EXPECT_EQ(str(alpha->gfxPath), alphaRoot + "gfx/");
+    EXPECT_EQ(str(alpha->skinPath), alphaRoot + "meta/skin/");
+    EXPECT_EQ(str(alpha->gameDataPathCommon()), alphaRoot + "game");
+    EXPECT_EQ(str(alpha->gameDataPathPlatform()), alphaRoot + "game_oldgen");
+    ASSERT_EQ(alpha->nameWithIconPrefix.length(), 7);
+    EXPECT_EQ(alpha->nameWithIconPrefix[0], 0xF000);
+    EXPECT_EQ(alpha->nameWithIconPrefix[1], ' ');
+    EXPECT_EQ(alpha->nameWithIconSuffix[5], ' ');
+    EXPECT_EQ(alpha->nameWithIconSuffix[6], 0xF000);
+    EXPECT_EQ(str(sfxManager.getWavePath(alpha->nameVoiceOver)), alphaRoot + "meta/vo_table_name.wav");
+    EXPECT_EQ(str(StringTable::sInstance->getData(Qv::PureString("HTP_ALPHA_1"))), "Shoot the ramp.");
+    // No icon file: the icons stay empty, and the log says so.
+    EXPECT_FALSE(alpha->icon);
+    EXPECT_FALSE(alpha->iconUnlocked);
+    EXPECT_GE(log.countContaining(alphaRoot + "meta/icon.qvt"), 1);
+
+    const TableInfo* beta = byContextId(2);
+    ASSERT_NE(beta, nullptr);
+    const std::string betaRoot = lib("Beta.qvp|");
+    EXPECT_EQ(str(beta->name), "Beta");
+    EXPECT_EQ(str(beta->rootPath), betaRoot);
+    EXPECT_EQ(str(beta->skinPath), betaRoot + "meta/skin2/");
+    EXPECT_EQ(str(beta->gameDataPathPlatform()), betaRoot + "game");
+    EXPECT_EQ(beta->nameVoiceOver, -1);
+    EXPECT_EQ(beta->PITid, 2000);
+
+    const TableInfo* gamma = byContextId(3);
+    ASSERT_NE(gamma, nullptr);
+    EXPECT_EQ(str(gamma->rootPath), lib("Caches/Gamma.qvp|"));
+    EXPECT_EQ(str(gamma->gameDataPathPlatform()), lib("Caches/Gamma.qvp|game_mobil"));
+
+    // A second refresh reads the same again.
+    refreshFsTableInfo();
+    EXPECT_EQ(tableInfoStamp, 2);
+    EXPECT_EQ(tableInfo.getCount(), 3);
+    EXPECT_EQ(findTableInfoByContextId(4), -1);
+}
+
+TEST_F(CatalogueTest, SkinsBringTheirBaseTable)
+{
+    const Member base = {"meta/base/table.cfg", "name=Base\ncontextId=5\nbaseTable=1"};
+    // A skin whose base table is not installed: skin and base.
+    package("SkinA.qvp", {description("name=Skin A\ncontextId=50\nskinOfTable=5"), base});
+    // A skin whose base table is installed: the skin only.
+    folder("Installed", {description("name=Installed\ncontextId=6\nbaseTable=1")});
+    package("Caches/SkinB.qvp", {description("name=Skin B\ncontextId=60\nskinOfTable=6"),
+                                 {"meta/base/table.cfg", "name=Not again\ncontextId=6"}});
+
+    initializeTableInfo();
+    refreshFsTableInfo();
+    ASSERT_EQ(tableInfo.getCount(), 4);
+    const TableInfo* skinBase = byContextId(5);
+    ASSERT_NE(skinBase, nullptr);
+    EXPECT_EQ(str(skinBase->name), "Base");
+    EXPECT_TRUE(skinBase->baseTable);
+    EXPECT_EQ(str(skinBase->rootPath), lib("SkinA.qvp|"));
+    EXPECT_EQ(str(skinBase->metaPath), lib("SkinA.qvp|meta/base/"));
+    EXPECT_EQ(str(skinBase->gfxPath), lib("SkinA.qvp|gfx/"));
+    ASSERT_NE(byContextId(50), nullptr);
+    EXPECT_EQ(str(byContextId(6)->name), "Installed");
+    EXPECT_EQ(byContextId(60)->skinOfTable, 6);
+}
+
+TEST_F(CatalogueTest, NamesThatLeaveTheLibraryAreLeftOut)
+{
+    folder("Good", {description("name=Good\ncontextId=1")});
+    folder("a|b", {description("name=Piped\ncontextId=2")});
+    zztest::LogCapture log(log_table);
+    initializeTableInfo();
+    refreshFsTableInfo();
+    ASSERT_EQ(tableInfo.getCount(), 1);
+    EXPECT_EQ(str(tableInfo[0].name), "Good");
+    EXPECT_EQ(log.countContaining("\"a|b\" is not a plain relative file name"), 1);
+}
+
+TEST_F(CatalogueTest, NoLibraryNoTables)
+{
+    Qv::setLibraryFolder(view(m_dir.file("missing")));
+    initializeTableInfo();
+    refreshFsTableInfo();
+    EXPECT_EQ(tableInfo.getCount(), 0);
+    EXPECT_EQ(tableInfoStamp, 1);
+}
+
+TEST_F(CatalogueTest, LimitedDevicesLoadNoSpokenName)
+{
+    gApplet.SetLimitedDevice(true);
+    folder("Alpha", {description("name=Alpha\ncontextId=1"), {"meta/vo_table_name.ogg", "OggS"}});
+    initializeTableInfo();
+    refreshFsTableInfo();
+    ASSERT_EQ(tableInfo.getCount(), 1);
+    EXPECT_EQ(tableInfo[0].nameVoiceOver, -1);
+
+    gActiveTableID = 1;
+    eraseTableIconsForLimitedDevice(tableInfo);
+    EXPECT_TRUE(tableInfo[0].iconsLoaded);
+    gActiveTableID = -1;
+    eraseTableIconsForLimitedDevice(tableInfo);
+    EXPECT_FALSE(tableInfo[0].iconsLoaded);
+    loadTableIconsForLimitedDevice(tableInfo);
+    EXPECT_TRUE(tableInfo[0].iconsLoaded);
+}
+
+TEST_F(CatalogueTest, TheProfileTakesTheDefaultHighScores)
+{
+    folder("Alpha", {description("name=Alpha\ncontextId=1\nhighScore=AAAA:300\nhighScore=BB:200")});
+    initializeTableInfo();
+    refreshFsTableInfo();
+    UserProfile profile;
+    profile.SetDefaultLocalHighscores();
+    const sTableNodeBase& node = profile.tableNodeAlt(1);
+    ASSERT_EQ(node.highScoreCount, 2);
+    EXPECT_EQ(node.highScores[0].name.length(), 3);
+    EXPECT_EQ(node.highScores[0].score, 300);
+    EXPECT_EQ(node.highScores[1].score, 200);
+    EXPECT_EQ(profile.tableNodeAlt(2).highScoreCount, 0);
+    setDefaultHighScoresSource(nullptr);
+}
+
+} // namespace

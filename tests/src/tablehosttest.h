@@ -1,0 +1,29 @@
+#pragma once
+// Helpers of the table host's tests.
+#include <string>
+
+#include "base/purestring.h"
+#include "base/ucs2.h"
+
+namespace tablehosttest {
+
+inline Qv::PureString view(const std::string& s)
+{
+    return Qv::PureString(s.data(), static_cast<Qv::s32>(s.size()));
+}
+
+inline std::string str(const Qv::PureString& s)
+{
+    return s.chars() ? std::string(s.chars(), static_cast<size_t>(s.length())) : std::string();
+}
+
+// UCS-2 text with every unit above 127 as '?'.
+inline std::string str(const Qv::PureUcs2& s)
+{
+    std::string out;
+    for (Qv::s32 i = 0; i < s.length(); ++i)
+        out += s[i] < 0x80 ? static_cast<char>(s[i]) : '?';
+    return out;
+}
+
+} // namespace tablehosttest
