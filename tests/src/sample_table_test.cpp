@@ -149,7 +149,7 @@ TEST(PictureTool, WritesTheTextureOrSaysWhatIsWrong)
         {"colour a 10203\nrow a\n", ":1: the colour \"10203\""},
         {"colour a 102030\nrow aa\nrow a\n", ":3: this row has 1 pixels"},
         {"# nothing\n", ": the picture has no rows"},
-        {"pixel a\n", ":1: unknown statement"},
+        {"pixel a\n", ":1: unknown item"},
     };
     for (const Case& c : cases) {
         const std::string bad = dir.file("bad.txt");
