@@ -277,12 +277,15 @@ Qv::String joined(const Qv::PureString& a, const char* b)
 
 // A folder exists when it is a file system entry or lists entries (package
 // members have folders only in their names).
-bool folderExists(Qv::FileSystem& fileSystem, const Qv::PureString& path)
+bool listsEntries(Qv::FileSystem& fileSystem, const Qv::PureString& path)
 {
-    if (fileSystem.exists(path))
-        return true;
     Qv::DynamicArray<Qv::String> entries;
     return fileSystem.getFileList(path, entries, 1) == 0 && entries.getCount() > 0;
+}
+
+bool folderExists(Qv::FileSystem& fileSystem, const Qv::PureString& path)
+{
+    return fileSystem.exists(path) || listsEntries(fileSystem, path);
 }
 
 bool hasContextId(Qv::s32 contextId, Qv::s32 end)
@@ -475,7 +478,7 @@ TableInfo* addTable(const Qv::PureString& root, Qv::FileSystem& fileSystem)
         }
 
     const Qv::String skin2 = joined(root, "meta/skin2");
-    fsTableInfo[index].skinPath = joined(root, folderExists(fileSystem, skin2) ? "meta/skin2/" : "meta/skin/");
+    fsTableInfo[index].skinPath = joined(root, listsEntries(fileSystem, skin2) ? "meta/skin2/" : "meta/skin/");
     const Qv::String sfxPath = joined(root, "sfx/");
     const Qv::String gfxPath = joined(root, "gfx/");
     fill(fsTableInfo[index], fileSystem, root, metaPath, sfxPath, gfxPath);

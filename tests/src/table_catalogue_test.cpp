@@ -86,6 +86,7 @@ Member description(const std::string& lines)
 
 TEST_F(CatalogueTest, FoldersAndPackagesOfBothFolders)
 {
+    std::filesystem::create_directories(lib("Alpha/meta/skin2")); // an empty skin2 folder does not count
     folder("Alpha", {description("name=Alpha\ncontextId=1\nhighScore=AAA:300\nhighScore=BB:200"),
                      {"meta/vo_table_name.wav", "RIFF"},
                      {"HTP_eng.lst", "<UTF-8>\n[HTP_ALPHA_1]{Shoot the ramp.}"},
