@@ -19,11 +19,15 @@
 
 namespace Qv {
 class FileSystem;
+class GraphicsContext;
 class InputStream;
 class Texture;
 } // namespace Qv
 
-// One counted reference to a texture (a table icon); copies share it.
+// One counted reference to a texture (a table icon) and, while the display
+// manager has a graphics context, one upload of it to that context. Copies
+// take a reference and an upload of their own; a release gives both back,
+// so the OpenGL texture lives exactly as long as some record holds the icon.
 class TableIconReference {
 public:
     TableIconReference() = default;
@@ -33,12 +37,14 @@ public:
 
     Qv::Texture* get() const { return m_Texture; }
     explicit operator bool() const { return m_Texture != nullptr; }
-    // Holds the texture instead (null: none), taking a reference of its own.
+    // Holds the texture instead (null: none).
     void set(Qv::Texture* texture);
     void release() { set(nullptr); }
 
 private:
     Qv::Texture* m_Texture = nullptr;
+    // The context the texture was uploaded to, or null.
+    Qv::GraphicsContext* m_Context = nullptr;
 };
 
 // Up to N entries and their count; copies take only the used entries.
