@@ -146,12 +146,13 @@ void printUsage()
 {
     std::printf("Usage: zoruzoz [options]\n"
                 "\n"
-                "Starts the engine and plays the bundled sample table, %s\n"
-                "next to the program: its configuration and collision mesh are read from\n"
-                "the package and its balls roll under the table's gravity, their positions\n"
-                "printed once a second, while a window (or a headless context) is cleared\n"
-                "and presented each frame. Scene rendering, table logic and menus are not\n"
-                "there yet.\n"
+                "Starts the engine, lists the table packages of its library folder (their\n"
+                "descriptions, icons and default high scores) and plays the bundled sample\n"
+                "table, %s next to the program: its configuration and\n"
+                "collision mesh are read from the package and its balls roll under the\n"
+                "table's gravity, their positions printed once a second, while a window (or\n"
+                "a headless context) is cleared and presented each frame. Scene rendering,\n"
+                "table logic and menus are not there yet.\n"
                 "\n"
                 "Options:\n",
                 tablePackage);
