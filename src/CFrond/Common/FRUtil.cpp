@@ -42,6 +42,18 @@ Qv::s64 FRTruncToInt64(float x)
     return static_cast<Qv::s64>(x);
 }
 
+Qv::s64 FRTruncToInt32(float x)
+{
+    if (x != x)
+        return 0;
+    if (x <= -2147483648.0f)
+        return -2147483648LL;
+    // 2^31 is the first float beyond the range.
+    if (x >= 2147483648.0f)
+        return 2147483647LL;
+    return static_cast<Qv::s64>(static_cast<Qv::s32>(x));
+}
+
 Qv::s64 FRSaturatingAdd(Qv::s64 a, Qv::s64 b)
 {
     Qv::s64 sum;

@@ -31,3 +31,41 @@ Qv::s64 FRTruncToInt64(float x);
 
 // a + b, held at the 64-bit limits instead of overflowing.
 Qv::s64 FRSaturatingAdd(Qv::s64 a, Qv::s64 b);
+
+// A float truncated toward zero into the signed 32-bit range (saturating;
+// NaN gives 0), widened.
+Qv::s64 FRTruncToInt32(float x);
+
+// 64-bit integer arithmetic that wraps in two's complement (done unsigned,
+// so overflow is defined).
+inline Qv::s64 FRWrapAdd(Qv::s64 a, Qv::s64 b)
+{
+    return static_cast<Qv::s64>(static_cast<Qv::u64>(a) + static_cast<Qv::u64>(b));
+}
+inline Qv::s64 FRWrapSub(Qv::s64 a, Qv::s64 b)
+{
+    return static_cast<Qv::s64>(static_cast<Qv::u64>(a) - static_cast<Qv::u64>(b));
+}
+inline Qv::s64 FRWrapMul(Qv::s64 a, Qv::s64 b)
+{
+    return static_cast<Qv::s64>(static_cast<Qv::u64>(a) * static_cast<Qv::u64>(b));
+}
+// The two's-complement absolute value: the most negative value stays.
+inline Qv::s64 FRWrapAbs(Qv::s64 a)
+{
+    return a < 0 ? FRWrapSub(0, a) : a;
+}
+// a / b truncated toward zero, for b other than 0. The one quotient that does
+// not fit (the most negative value / -1) wraps to the most negative value
+// instead of trapping.
+inline Qv::s64 FRDivTrunc(Qv::s64 a, Qv::s64 b)
+{
+    return b == -1 ? FRWrapSub(0, a) : a / b;
+}
+// The remainder of the truncating division (the sign of a), for b other
+// than 0; anything mod -1 is 0 (the most negative value mod -1 traps
+// otherwise).
+inline Qv::s64 FRModTrunc(Qv::s64 a, Qv::s64 b)
+{
+    return b == -1 ? 0 : a % b;
+}

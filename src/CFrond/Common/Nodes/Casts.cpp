@@ -181,17 +181,6 @@ FRUcs2 FRExpandFloatFormat(const FRUcs2& format, float value, bool firstOnly)
 
 // ---------------------------------------------------------------------------
 
-Qv::s64 FRTruncToInt32(float x)
-{
-    if (std::isnan(x))
-        return 0;
-    if (x <= -2147483648.0f)
-        return -2147483648LL;
-    if (x >= 2147483647.0f)
-        return 2147483647LL;
-    return static_cast<Qv::s64>(static_cast<Qv::s32>(x));
-}
-
 FR_NODE_BEGIN(VOID2BOOL, "VOID2BOOL")
     FR_SLOT("true", Ontrue);
     FR_SLOT("false", Onfalse);

@@ -28,9 +28,6 @@ class FLOAT2INT : public FRTarget {
     void Oninput(const float& x);
 };
 
-// x truncated toward zero into the signed 32-bit range (saturating, NaN 0).
-Qv::s64 FRTruncToInt32(float x);
-
 class Cast_VOID_BOOL : public FRTarget {
     FR_NODE(Cast_VOID_BOOL, FRTarget);
     bool data = false;

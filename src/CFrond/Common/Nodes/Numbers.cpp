@@ -47,11 +47,6 @@ void frNumberTest(N& node, const T& value, const T& argument)
     node.EmitSignal(N::s_min, *(*n < *v ? n : v));
 }
 
-Qv::s64 frWrapAdd(Qv::s64 a, Qv::s64 b)
-{
-    return static_cast<Qv::s64>(static_cast<Qv::u64>(a) + static_cast<Qv::u64>(b));
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -116,19 +111,19 @@ void IntNumber::Ontest(const Qv::s64& n)
 
 void IntNumber::Onadd(const Qv::s64& n)
 {
-    const Qv::s64 v = frWrapAdd(value, n);
+    const Qv::s64 v = FRWrapAdd(value, n);
     Onset(v);
 }
 
 void IntNumber::Onsub(const Qv::s64& n)
 {
-    const Qv::s64 v = static_cast<Qv::s64>(static_cast<Qv::u64>(value) - static_cast<Qv::u64>(n));
+    const Qv::s64 v = FRWrapSub(value, n);
     Onset(v);
 }
 
 void IntNumber::Onmul(const Qv::s64& n)
 {
-    const Qv::s64 v = static_cast<Qv::s64>(static_cast<Qv::u64>(value) * static_cast<Qv::u64>(n));
+    const Qv::s64 v = FRWrapMul(value, n);
     Onset(v);
 }
 
@@ -142,8 +137,7 @@ void IntNumber::Ondiv(const Qv::s64& n)
 {
     if (n == 0)
         return;
-    // The one quotient that does not fit wraps instead of trapping.
-    const Qv::s64 v = (n == -1) ? static_cast<Qv::s64>(0 - static_cast<Qv::u64>(value)) : value / n;
+    const Qv::s64 v = FRDivTrunc(value, n);
     Onset(v);
 }
 
@@ -152,7 +146,7 @@ void IntNumber::Onmod(const Qv::s64& n)
     if (n == 0)
         return;
     // Floored: the result takes the sign of n.
-    Qv::s64 r = (n == -1) ? 0 : value % n;
+    Qv::s64 r = FRModTrunc(value, n);
     if (r != 0 && ((r < 0) != (n < 0)))
         r += n;
     Onset(r);
@@ -160,13 +154,13 @@ void IntNumber::Onmod(const Qv::s64& n)
 
 void IntNumber::Oninc1()
 {
-    const Qv::s64 v = frWrapAdd(value, 1);
+    const Qv::s64 v = FRWrapAdd(value, 1);
     Onset(v);
 }
 
 void IntNumber::Ondec1()
 {
-    const Qv::s64 v = frWrapAdd(value, -1);
+    const Qv::s64 v = FRWrapAdd(value, -1);
     Onset(v);
 }
 
