@@ -27,8 +27,7 @@ struct FlowArea {
     std::vector<FlowType> types;
 };
 
-// The library's types by area, each area in registration order. The library
-// has 109 types when it is complete; areas are added here as they are built.
+// The library's types by area, each area in registration order: all 109.
 const std::vector<FlowArea>& flowAreas()
 {
     static const std::vector<FlowArea> areas = {
@@ -122,6 +121,43 @@ const std::vector<FlowArea>& flowAreas()
           {"Task", "TaskBase", 0},
           {"TaskPausable", "Task", 0},
           {"TaskUnInterruptable", "Task", 0}}},
+        {"circular random switches",
+         {{"CircularRandomSwitchBase", "", 0},
+          {"CircularRandomSwitchVOID", "CircularRandomSwitchBase", 2},
+          {"CircularRandomSwitchINT", "CircularRandomSwitchBase", 2}}},
+        {"boolean fields",
+         {{"BooleanFieldBase", "", 0},
+          {"SemiAutomaticCircularSwitchControllOverABooleanField", "", 0},
+          {"BooleanField", "BooleanFieldBase", 1},
+          {"BooleanFieldPassiveInterface", "", 2}}},
+        {"math",
+         {{"BaseMathINT", "", 0},
+          {"BaseMathFLOAT", "", 0},
+          {"ConstMathINT", "BaseMathINT", 0},
+          {"ConstMathFLOAT", "BaseMathFLOAT", 0},
+          {"MathINT", "", 0},
+          {"MathFLOAT", "", 0}}},
+        {"variable interfaces",
+         {{"VariableInterfaceInt", "", 0},
+          {"VariableInterfaceFloat", "", 0},
+          {"VariableInterface", "VariableInterfaceInt", 0}}},
+        {"reports",
+         {{"ReportBoxVOID", "", 0},
+          {"ReportBoxBOOL", "", 0},
+          {"ReportBoxINT", "", 0},
+          {"ReportBoxFLOAT", "", 0},
+          {"ReportBoxSTRING", "", 0},
+          {"ReporterVOID", "", 0},
+          {"ReporterBOOL", "", 0},
+          {"ReporterINT", "", 0},
+          {"ReporterFLOAT", "", 0},
+          {"ReporterSTRING", "", 0}}},
+        {"assert boxes",
+         {{"AssertBoxBase", "", 0},
+          {"AssertBoxVOID", "AssertBoxBase", 0},
+          {"AssertBoxINT", "AssertBoxBase", 0},
+          {"AssertBoxFLOAT", "AssertBoxBase", 0},
+          {"AssertBoxSTRING", "AssertBoxBase", 0}}},
     };
     return areas;
 }
@@ -159,6 +195,7 @@ TEST(FlowRegistry, EveryTypeResolvesCreatesAndDerivesAsListed)
             seen.push_back(t.name);
         }
     }
+    EXPECT_EQ(seen.size(), 109u);
     // No type is listed twice.
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
@@ -212,6 +249,11 @@ TEST(FlowRegistry, MemberCountsFromTypeNames)
         {"StateDiverterINT40", "StateDiverterINT", 32},
         {"ReplicatorINT4", "ReplicatorINT", 4},
         {"Case7", "Case", 7},
+        {"CircularRandomSwitchVOID12", "CircularRandomSwitchVOID", 12},
+        {"CircularRandomSwitchINT40", "CircularRandomSwitchINT", 32},
+        {"BooleanField0", "BooleanField", 1},
+        {"BooleanField25", "BooleanField", 20},
+        {"BooleanFieldPassiveInterface20", "BooleanFieldPassiveInterface", 18},
     };
     zztest::TestLogicEngine engine;
     int n = 0;
@@ -285,6 +327,11 @@ TEST(FlowRegistry, PropertyLayoutsAndSavedFlags)
         {"FarReceiverFLOAT", {"Sender:FarSendFLOAT:1"}},
         {"FarReceiverSTRING", {"Sender:FarSendSTRING:0"}},
         {"FarSendINT", {}},
+        {"CircularRandomSwitchINT", {"Cases:[s64]:1", "LastCases:[s64]:1", "minDistance:s64:1"}},
+        {"BooleanField", {"Field:int:1", "skipHotseat:bool:1"}},
+        {"BooleanFieldPassiveInterface", {"field:BooleanFieldBase:1"}},
+        {"SemiAutomaticCircularSwitchControllOverABooleanField",
+         {"filed:BooleanFieldBase:1", "pointer:IntNumber:1", "selectableValue:bool:1"}},
     };
     zztest::TestLogicEngine engine;
     int n = 0;
