@@ -5,13 +5,12 @@
 #include <cstring>
 
 #include "base/config.h"
-#include "base/crc32.h"
 #include "base/format.h"
-#include "base/jenkins.h"
 #include "base/qvstring.h"
 #include "base/syserror.h"
 #include "base/system.h"
 #include "render/cpptree.h"
+#include "render/glslmanager.h"
 
 namespace Qv {
 
@@ -649,19 +648,6 @@ bool EffectParser::pass(EffectMaterialTechnique& technique)
     return true;
 }
 
-// The cache key: the Jenkins state words after hashing and finishing, and the CRC-32.
-void keyOf(ConstString source, u32 key[4])
-{
-    JenkinsHasher hasher;
-    hasher.add(source.chars(), source.length());
-    u32 a = hasher.a, b = hasher.b, c = hasher.c + (hasher.getTotal() << 24);
-    JenkinsHasher::mix(a, b, c);
-    key[0] = a;
-    key[1] = b;
-    key[2] = c;
-    key[3] = crc32(source.chars(), source.length());
-}
-
 } // namespace
 
 // ------------------------------------------------------------ the compiler
@@ -692,8 +678,10 @@ bool EffectMaterialCompiler::parse(ParseMode mode, ConstString text, DynamicArra
 const EffectMaterialCompiler::ParserNode* EffectMaterialCompiler::compile(ConstString source, ConstString fileName,
                                                                           TextFileMessages& messages)
 {
+    // The key of a source: the Jenkins state words after hashing and
+    // finishing, and the CRC-32, as the GLSL manager keys its shaders.
     u32 key[4];
-    keyOf(source, key);
+    GlslManager::keyOf(source, key);
     for (ParserNode* node : m_nodes)
         if (std::memcmp(node->key, key, sizeof(key)) == 0)
             return node;
