@@ -11,6 +11,7 @@
 #include "base/system.h"
 #include "render/cpptree.h"
 #include "render/glslmanager.h"
+#include "scene/modelcheck.h"
 
 namespace Qv {
 
@@ -718,8 +719,7 @@ void EffectMaterialCompiler::parse(ConstString source, ConstString, ConstString 
     if (!node) {
         String reason;
         reason.format(PureString("effect source does not compile:\n%n"), messages.getText());
-        reason += '\0';
-        fatalStop(reason.chars());
+        Fp::stopWithMessage(reason);
     }
     shaderCode = ConstString(node->shaderCode.view());
     samplers = StaticArray<EffectMaterialSampler>(node->samplers.m_items, node->samplers.getCount());

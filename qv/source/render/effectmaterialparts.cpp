@@ -11,7 +11,9 @@ EffectMaterialPass::EffectMaterialPass(const EffectMaterialPass& other) { copyFr
 EffectMaterialPass::EffectMaterialPass(EffectMaterialPass&& other) noexcept
     : m_name(std::move(other.m_name)),
       m_vertexCode(other.m_vertexCode),
+      m_vertexParameters(other.m_vertexParameters),
       m_fragmentCode(other.m_fragmentCode),
+      m_fragmentParameters(other.m_fragmentParameters),
       m_fileStates(std::move(other.m_fileStates)),
       m_vertexFunction(std::move(other.m_vertexFunction)),
       m_vertexProfile(std::move(other.m_vertexProfile)),
@@ -44,6 +46,8 @@ EffectMaterialPass& EffectMaterialPass::operator=(EffectMaterialPass&& other) no
         m_fragmentCode = other.m_fragmentCode;
         other.m_vertexCode = StaticArray<u8>();
         other.m_fragmentCode = StaticArray<u8>();
+        m_vertexParameters = other.m_vertexParameters;
+        m_fragmentParameters = other.m_fragmentParameters;
         m_fileStates = std::move(other.m_fileStates);
         m_vertexFunction = std::move(other.m_vertexFunction);
         m_vertexProfile = std::move(other.m_vertexProfile);
@@ -63,7 +67,9 @@ void EffectMaterialPass::copyFrom(const EffectMaterialPass& other)
 {
     m_name = other.m_name;
     m_vertexCode = EffectCodePool::add(other.m_vertexCode);
+    m_vertexParameters = other.m_vertexParameters;
     m_fragmentCode = EffectCodePool::add(other.m_fragmentCode);
+    m_fragmentParameters = other.m_fragmentParameters;
     m_fileStates = other.m_fileStates;
     m_vertexFunction = other.m_vertexFunction;
     m_vertexProfile = other.m_vertexProfile;

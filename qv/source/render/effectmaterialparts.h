@@ -11,7 +11,9 @@
 // function and reference. Sampler states use their own numbering (AddressU 1
 // to MaxAnisotropy 9).
 #include "base/dynamicarray.h"
+#include "base/fixedarrays.h"
 #include "base/istring.h"
+#include "render/shaderparameter.h"
 
 namespace Qv {
 
@@ -75,9 +77,12 @@ public:
     void setFragmentCode(StaticArray<u8> code);
 
     IString m_name;
-    // The program code, held in the effect code pool (empty until resolved).
+    // The program code, held in the effect code pool (empty until resolved),
+    // and the programs' parameters from the shader-program component.
     StaticArray<u8> m_vertexCode;
+    Array<ShaderParameter> m_vertexParameters;
     StaticArray<u8> m_fragmentCode;
+    Array<ShaderParameter> m_fragmentParameters;
     // States from the model file's state blob (compared, not applied); the
     // effect compiler keeps its compiled states here too.
     DynamicArray<EffectStatePair> m_fileStates;

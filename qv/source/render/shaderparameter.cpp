@@ -71,8 +71,6 @@ ModelComponentCollection_ShaderProgram::ModelComponentCollection_ShaderProgram(I
 
 ModelComponentCollection_ShaderProgram::~ModelComponentCollection_ShaderProgram() = default;
 
-namespace {
-
 bool equalParameters(const Array<ShaderParameter>& a, const Array<ShaderParameter>& b)
 {
     if (a.getCount() != b.getCount())
@@ -83,7 +81,6 @@ bool equalParameters(const Array<ShaderParameter>& a, const Array<ShaderParamete
     return true;
 }
 
-} // namespace
 
 void ModelComponentCollection_ShaderProgram::add(const Array<u8>& code, const Array<ShaderParameter>& parameters)
 {

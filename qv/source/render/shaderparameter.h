@@ -31,6 +31,8 @@ public:
 
 // Feeds the name's bytes, then the six values, to the hash.
 void add(JenkinsHasher& hasher, const ShaderParameter& parameter);
+// Equal counts and equal parameters, in order.
+bool equalParameters(const Array<ShaderParameter>& a, const Array<ShaderParameter>& b);
 
 // One program: its code bytes and its parameters.
 class ModelComponent_ShaderProgram {

@@ -148,6 +148,11 @@ public:
     // Binds an animation's nodes to this model's targets, in node order.
     void addToAnimationInstance(const Fp::AnimationBindingNode *nodes, s32 count,
                                 Fp::AnimationBindingSink &sink) const;
+    // Points the node and light parameters of this model's effect materials
+    // to the spaces of the same names in the other model (other material
+    // kinds are left alone). Defined with the effect materials
+    // (render/effectmaterial.cpp): only programs with the renderer call it.
+    void updateMaterialLightParametersFrom(tModel &other);
 
     // --- contents
     const BoundingSphere_float &getBoundingSphere() const { return m_boundingSphere; }

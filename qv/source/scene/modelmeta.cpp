@@ -112,6 +112,19 @@ const String &tModelComponentRawCollection<Fp::Tc, 45311u>::blockAt(u32 i, const
     return m_blocks[Fp::checkModelIndex(i, m_blocks.getCount(), what)];
 }
 
+s32 tModelComponentRawCollection<Fp::Tc, 45311u>::add(const PureString &bytes)
+{
+    for (s32 i = 0; i < m_blocks.getCount(); ++i)
+        if (m_blocks[i].length() == bytes.length() &&
+            (bytes.length() == 0 || std::memcmp(m_blocks[i].chars(), bytes.chars(), size_t(bytes.length())) == 0))
+            return i;
+    char *copy = new char[static_cast<size_t>(bytes.length())];
+    if (bytes.length() > 0)
+        std::memcpy(copy, bytes.chars(), static_cast<size_t>(bytes.length()));
+    m_blocks.add().adopt(copy, bytes.length());
+    return m_blocks.getCount() - 1;
+}
+
 // ---------------------------------------------------------------- meta
 
 tModelMeta<Fp::Tc>::tModelMeta() = default;

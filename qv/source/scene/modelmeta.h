@@ -96,6 +96,9 @@ public:
     s32 getCount() const { return m_blocks.getCount(); }
     // Block i (checked: a number outside the collection is the fatal stop).
     const String &blockAt(u32 i, const char *what) const;
+    // Appends a copy of the bytes unless a block of the same bytes is there
+    // (an empty block is added once); the index of the block.
+    s32 add(const PureString &bytes);
 
     DynamicArray<String> m_blocks;
 };

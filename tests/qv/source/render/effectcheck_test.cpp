@@ -45,7 +45,8 @@ TEST(EffectCheckTest, UsageAndFailures)
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("cannot read " + dir.file("missing.fx")), std::string::npos) << missing.err;
 
-    ASSERT_TRUE(zztest::writeFile(dir.file("broken.fx"), "float x;\ntechnique T\n{\n  pass P { QvBlend = screen; }\n}\n"));
+    ASSERT_TRUE(
+        zztest::writeFile(dir.file("broken.fx"), "float x;\ntechnique T\n{\n  pass P { QvBlend = screen; }\n}\n"));
     ASSERT_TRUE(zztest::writeFile(dir.file("good.fx"), "technique T { pass P { QvBlend = add; } }\n"));
     const ToolRun broken = run({dir.file("broken.fx"), dir.file("good.fx")});
     EXPECT_EQ(broken.status, 1);

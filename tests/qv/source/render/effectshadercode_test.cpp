@@ -64,7 +64,8 @@ TEST(EffectShaderCodeTest, PrecisionRewrite)
     // Twice in one line: one occurrence per sweep.
     EXPECT_EQ(rewritten("a = color4_t(tex2D(s, u)) + 0.0; b = color4_t(tex2D(s, v));"),
               "a = vec4(tex2D(s, u)) + 0.0; b = vec4(tex2D(s, v));");
-    EXPECT_EQ(rewritten("lowp ivec4 vm_indices = lowp ivec4(jointIndices);"), "ivec4 vm_indices = ivec4(jointIndices);");
+    EXPECT_EQ(rewritten("lowp ivec4 vm_indices = lowp ivec4(jointIndices);"),
+              "ivec4 vm_indices = ivec4(jointIndices);");
     EXPECT_EQ(rewritten("vertexMatrix[3] = lowp vec4(0, 0, 0, 1);"), "vertexMatrix[3] = vec4(0, 0, 0, 1);");
     EXPECT_EQ(rewritten("gl_Position = mul(pos4_t(pos, 1.0), wvp);"), "gl_Position = mul(vec4(pos, 1.0), wvp);");
     EXPECT_EQ(rewritten("float a = tex_t(sin(t));"), "float a = float(sin(t));");
