@@ -209,6 +209,19 @@ std::vector<Triangle> makeFloor(float x0, float x1, float z0, float z1, float y,
     return out;
 }
 
+std::vector<Triangle> makeBox(Vec3 lo, Vec3 hi, std::uint8_t material)
+{
+    std::vector<Triangle> out;
+    const float dx = hi.x - lo.x, dy = hi.y - lo.y, dz = hi.z - lo.z;
+    addQuad(out, lo, {dx, 0.0f, 0.0f}, {0.0f, dy, 0.0f}, material);
+    addQuad(out, {lo.x, lo.y, hi.z}, {dx, 0.0f, 0.0f}, {0.0f, dy, 0.0f}, material);
+    addQuad(out, lo, {0.0f, dy, 0.0f}, {0.0f, 0.0f, dz}, material);
+    addQuad(out, {hi.x, lo.y, lo.z}, {0.0f, dy, 0.0f}, {0.0f, 0.0f, dz}, material);
+    addQuad(out, lo, {dx, 0.0f, 0.0f}, {0.0f, 0.0f, dz}, material);
+    addQuad(out, {lo.x, hi.y, lo.z}, {dx, 0.0f, 0.0f}, {0.0f, 0.0f, dz}, material);
+    return out;
+}
+
 bool saveBytes(const std::vector<std::uint8_t>& bytes, const std::string& path)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");

@@ -74,6 +74,8 @@ void addQuad(std::vector<Triangle>& out, Vec3 corner, Vec3 u, Vec3 v, std::uint8
 // rectangles of two triangles each.
 std::vector<Triangle> makeFloor(float x0, float x1, float z0, float z1, float y, int nx, int nz,
                                 std::uint8_t material);
+// The six faces of the box between the corners lo and hi.
+std::vector<Triangle> makeBox(Vec3 lo, Vec3 hi, std::uint8_t material);
 
 // Writes the bytes to a file; false when it cannot be written.
 bool saveBytes(const std::vector<std::uint8_t>& bytes, const std::string& path);

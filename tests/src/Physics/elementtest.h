@@ -21,15 +21,7 @@ namespace ElementTest {
 // The six faces of the box [lo, hi].
 inline std::vector<MeshTool::Triangle> boxTriangles(MeshTool::Vec3 lo, MeshTool::Vec3 hi, std::uint8_t material = 2)
 {
-    std::vector<MeshTool::Triangle> out;
-    const float dx = hi.x - lo.x, dy = hi.y - lo.y, dz = hi.z - lo.z;
-    MeshTool::addQuad(out, lo, {dx, 0.0f, 0.0f}, {0.0f, dy, 0.0f}, material);
-    MeshTool::addQuad(out, {lo.x, lo.y, hi.z}, {dx, 0.0f, 0.0f}, {0.0f, dy, 0.0f}, material);
-    MeshTool::addQuad(out, lo, {0.0f, dy, 0.0f}, {0.0f, 0.0f, dz}, material);
-    MeshTool::addQuad(out, {hi.x, lo.y, lo.z}, {0.0f, dy, 0.0f}, {0.0f, 0.0f, dz}, material);
-    MeshTool::addQuad(out, lo, {dx, 0.0f, 0.0f}, {0.0f, 0.0f, dz}, material);
-    MeshTool::addQuad(out, {lo.x, hi.y, lo.z}, {dx, 0.0f, 0.0f}, {0.0f, 0.0f, dz}, material);
-    return out;
+    return MeshTool::makeBox(lo, hi, material);
 }
 
 // A mesh whose grid reaches a little beyond every ball that can touch it.

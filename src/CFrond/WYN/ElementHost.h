@@ -1,0 +1,121 @@
+#pragma once
+// ElementHost: what the playfield elements need of the table they stand on.
+//
+// An element (a flipper, a sensor, a bumper...) is a logic node of the
+// table's engine. When the table's geometry is built it makes its physics
+// body and hands it to the table with one of the add forms below, naming the
+// model node the body belongs to; the table places the body at that node,
+// gives it the node's collision shape and enters it in the physics scene.
+// Elements also look up model nodes by name and read the table's registered
+// balls. Nothing else of the table is reached from an element.
+//
+// The table's logic object is the engine itself: a table host derives from
+// FREngine and from ElementHost, and elements find it with
+// ElementHost::Of(engine). An engine that is not a table host (a logic-only
+// test engine) has none: its elements build no bodies and log that once.
+//
+// Table data never stops the program: an add form that finds no node of the
+// name, or a node without the collision shape the body needs, registers
+// nothing and answers false; the element then logs one line naming itself
+// and the node (AddToTable does both) and goes without its body.
+//
+// The add forms have one implementation here, over three things a host
+// supplies: its physics scene, its model's nodes by name, and the collision
+// shape each node carries (given up to the first body or sensor that takes
+// it). A host may override a form to also keep the body in lists of its own.
+#include "base/log.h"
+#include "base/purestring.h"
+
+class FREngine;
+class FRTarget;
+class FRStr;
+
+namespace Qv {
+namespace Fp {
+class Transformable;
+} // namespace Fp
+} // namespace Qv
+
+namespace Physics {
+class Ball;
+class Collidable;
+class Effector;
+class PointMagnet;
+class ProcessableRigidBody;
+class ResponsiveRigidBody;
+class RigidBody;
+class RigidBodyBase;
+class Scene;
+class Sensor;
+class WireSensor;
+} // namespace Physics
+
+// The channel of the playfield elements ("wyn").
+extern Qv::Log log_wyn;
+
+// Logs a warning on the channel: the element's type and name, then the text.
+void LogElementProblem(const FRTarget& element, const Qv::PureString& problem);
+
+class ElementHost {
+public:
+    virtual ~ElementHost();
+
+    // The host whose engine this is; null for an engine that is no table.
+    static ElementHost* Of(FREngine* engine);
+
+    // --- the add forms: false (nothing registered) when no node has the
+    // name, or when a body or sensor needs a shape and the node has none.
+
+    // Static body: placed at the node's world matrix, velocities zero, the
+    // node's shape, bound to the node, a static body of the scene.
+    virtual bool add(const Qv::PureString& node, Physics::RigidBody& body);
+    // The same as a responsive body (flippers, spinners, diverters, targets).
+    virtual bool add(const Qv::PureString& node, Physics::ResponsiveRigidBody& body);
+    // The same as a processable body (animated springs).
+    virtual bool add(const Qv::PureString& node, Physics::ProcessableRigidBody& body);
+    // The same as an effector (bumpers, sling-shot faces).
+    virtual bool add(const Qv::PureString& node, Physics::Effector& body);
+    // The magnet pulls towards the node.
+    virtual bool add(const Qv::PureString& node, Physics::PointMagnet& magnet);
+    // The node's shape (sphere or mesh) is the sensor's volume.
+    virtual bool add(const Qv::PureString& node, Physics::Sensor& sensor);
+    // The wire hangs in the node's frame as it is now, and swings the node.
+    virtual bool add(const Qv::PureString& node, Physics::WireSensor& sensor);
+
+    // --- model nodes and balls
+
+    // The table model's node of that name; null when there is none.
+    virtual Qv::Fp::Transformable* FindTransformable(const Qv::PureString& name) = 0;
+    // The physics ball of the logic ball registered in the slot; null for a
+    // slot without one (or outside the ball list).
+    virtual Physics::Ball* GetRegisteredBall(int index) = 0;
+
+    // Hands a body or sensor to the element's table: the add form of its
+    // kind. Without a host, or when the form refuses, logs one line naming
+    // the element and the node and answers false.
+    template<class Body>
+    static bool AddToTable(FRTarget& element, const FRStr& node, Body& body)
+    {
+        ElementHost* host = HostOf(element);
+        if (host && host->add(NodeName(node), body))
+            return true;
+        LogMissingNode(element, node, host != nullptr);
+        return false;
+    }
+
+    // The table's physics scene; null for none.
+    virtual Physics::Scene* GetScene() = 0;
+
+protected:
+    // The node's collision shape, given up to the caller: the node holds
+    // none afterwards (a second body on the node gets none). Null when the
+    // node carries none. The host keeps the shape alive.
+    virtual Physics::Collidable* TakeCollidable(Qv::Fp::Transformable& node) = 0;
+
+private:
+    static ElementHost* HostOf(FRTarget& element);
+    static Qv::PureString NodeName(const FRStr& node);
+    static void LogMissingNode(FRTarget& element, const FRStr& node, bool hasHost);
+    // Node and shape for a body; false when either is missing.
+    bool Place(const Qv::PureString& name, Physics::RigidBodyBase& body);
+};

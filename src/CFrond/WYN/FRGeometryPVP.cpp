@@ -1,0 +1,6 @@
+#include "CFrond/WYN/FRGeometryPVP.h"
+
+FRStr FRGeometryPVPTable::GetDefinition(int)
+{
+    return FRStr::Ref("GeometrySelector(\"table.qvm\")");
+}
