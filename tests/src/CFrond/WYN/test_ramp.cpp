@@ -1,0 +1,215 @@
+// The ramp over head, tail and off sensors with real balls, at chosen engine
+// times: hits within the threshold, cancelled and late passes, switching,
+// pause and continue, and the rules of older logic versions.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "CFrond/WYN/Ramp.h"
+#include "wyntest.h"
+
+namespace {
+
+using Qv::Point3_float;
+using zztest::TestTableHost;
+
+const Point3_float kHead(0.0f, 0.0135f, 0.0f);
+const Point3_float kTail(0.3f, 0.0135f, 0.0f);
+const Point3_float kOff(-0.3f, 0.0135f, 0.0f);
+
+Point3_float away(int ball)
+{
+    return Point3_float(0.05f * static_cast<float>(ball), 0.0135f, 0.5f);
+}
+
+// Game mode A with the ramp "r" (probes on "hit" and "hitWithBall"); game
+// mode B, of higher priority, takes the head sensor exclusively through a
+// sensor interface.
+std::string rampLogic(const std::string& extra)
+{
+    return "setupTypeTable([\n'PolySensor',\n'LogicProbe',\n'ResourceOwner',\n'Ramp',\n'SensorInterface',\n])\n"
+           "h = f(0, 'Head')\nh.Geometry = 'head'\n"
+           "t = f(0, 'Tail')\nt.Geometry = 'tail'\n"
+           "o = f(0, 'Off')\no.Geometry = 'off'\n"
+           "A = f(2, 'A')\nA.priority = 1\nB = f(2, 'B')\nB.priority = 10\n"
+           "r = f(3, 'Ramp')\nr.Owner = A\nr.head = h\nr.tail = t\nr.off = o\n"
+           "b = f(4, 'b')\nb.Owner = B\nb.sensor = h\nb.Exclusive = True\n"
+           "p1 = f(1, 'hit')\np2 = f(1, 'hitWithBall')\n"
+           "r.connect('hit', p1, 'void')\nr.connect('hitWithBall', p2, 'int')\n" +
+           extra;
+}
+
+struct RampTable {
+    explicit RampTable(int logicVersion = 13, const std::string& extra = "")
+        : host(logicVersion, Qv::Vector3_float(0.0f, 0.0f, 0.0f))
+    {
+        host.addSphereNode("head", kHead, 0.05f);
+        host.addSphereNode("tail", kTail, 0.05f);
+        host.addSphereNode("off", kOff, 0.05f);
+        for (int i = 0; i < 6; ++i)
+            host.addBall(away(i));
+        EXPECT_TRUE(host.loadLogic(rampLogic(extra)));
+        ramp = static_cast<Ramp*>(host.node("r"));
+    }
+
+    // The ball enters the sensor ('h', 't' or 'o') in a frame that ends at
+    // engine time `time`, after a frame away from every sensor.
+    void enter(float time, char where, int ball)
+    {
+        host.putBall(ball, away(ball));
+        host.stepFrame();
+        host.putBall(ball, where == 'h' ? kHead : where == 't' ? kTail : kOff);
+        float start = time - zztest::kTableFrame;
+        for (int i = 0; i < 8 && start + zztest::kTableFrame != time; ++i)
+            start = std::nextafter(start, start + zztest::kTableFrame < time ? FLT_MAX : -FLT_MAX);
+        host.SetTime(start);
+        host.stepFrame();
+        EXPECT_EQ(host.GetTime(), time);
+    }
+    void call(const char* node, const char* slot) { EXPECT_TRUE(wyntest::call(host, node, slot)); }
+    bool listensTo(const char* sensor)
+    {
+        for (FRSensorInterfaceBase* l : static_cast<FRSensor*>(host.node(sensor))->Listeners)
+            if (l == ramp)
+                return true;
+        return false;
+    }
+
+    zztest::SignalLog log;
+    zztest::ProbeLogScope scope{log};
+    TestTableHost host;
+    Ramp* ramp = nullptr;
+};
+
+TEST(ElementsRamp, PassesWithinTheThresholdHit)
+{
+    struct Entry {
+        float time;
+        char sensor;
+        int ball;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"tail 2.9 s after the head", {{10.0f, 'h', 2}, {12.9f, 't', 2}}, "hit(), hitWithBall(2)"},
+        {"tail exactly 3 s after the head", {{10.0f, 'h', 2}, {13.0f, 't', 2}}, ""},
+        {"through the off sensor", {{10.0f, 'h', 2}, {11.0f, 'o', 2}, {12.0f, 't', 2}}, ""},
+        {"a later head entry counts", {{10.0f, 'h', 2}, {11.0f, 'h', 2}, {13.5f, 't', 2}}, "hit(), hitWithBall(2)"},
+        {"one hit per head entry", {{10.0f, 'h', 1}, {11.0f, 't', 1}, {12.0f, 't', 1}}, "hit(), hitWithBall(1)"},
+        {"tail without head", {{10.0f, 't', 0}}, ""},
+        {"another ball's head entry", {{10.0f, 'h', 3}, {11.0f, 't', 4}}, ""},
+        {"two balls timed apart",
+         {{10.0f, 'h', 5}, {10.5f, 'h', 2}, {12.0f, 't', 2}, {12.5f, 't', 5}},
+         "hit(), hitWithBall(2), hit(), hitWithBall(5)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RampTable t;
+        t.call("A", "activate");
+        t.call("r", "setOn");
+        EXPECT_TRUE(t.listensTo("h") && t.listensTo("t") && t.listensTo("o"));
+        for (const Entry& e : c.entries)
+            t.enter(e.time, e.sensor, e.ball);
+        EXPECT_EQ(wyntest::trace(t.log), c.expected);
+    }
+
+    // Ball 5 entering first makes room for balls 0 to 5, none pending but it.
+    RampTable t;
+    t.call("A", "activate");
+    t.call("r", "setOn");
+    t.enter(10.0f, 'h', 5);
+    ASSERT_EQ(t.ramp->EnteredTimes.getCount(), 6);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(t.ramp->EnteredTimes[i], -FLT_MAX);
+    EXPECT_EQ(t.ramp->EnteredTimes[5], 10.0f);
+}
+
+TEST(ElementsRamp, SwitchingKeepsPendingPassesAndResetClearsThem)
+{
+    RampTable t;
+    t.call("A", "activate");
+    t.call("r", "setOn");
+    t.enter(10.0f, 'h', 2);
+    t.call("r", "setOff");
+    EXPECT_FALSE(t.listensTo("h") || t.listensTo("t") || t.listensTo("o"));
+    t.enter(11.0f, 't', 3);
+    t.call("r", "setOn");
+    t.enter(12.0f, 't', 2);
+    EXPECT_EQ(wyntest::trace(t.log), "hit(), hitWithBall(2)");
+
+    t.log.clear();
+    t.enter(20.0f, 'h', 2);
+    t.call("r", "Reset");
+    EXPECT_FALSE(t.ramp->State);
+    EXPECT_EQ(t.ramp->EnteredTimes[2], -FLT_MAX);
+    t.call("r", "setOn");
+    t.enter(21.0f, 't', 2);
+    EXPECT_EQ(wyntest::trace(t.log), "");
+}
+
+TEST(ElementsRamp, APausedModesRampListensAgainOnContinue)
+{
+    RampTable t;
+    t.call("A", "activate");
+    t.call("r", "setOn");
+    t.enter(10.0f, 'h', 2);
+    // B takes the head: A pauses, the ramp stops listening but stays on.
+    t.call("B", "activate");
+    EXPECT_FALSE(t.listensTo("h") || t.listensTo("t") || t.listensTo("o"));
+    EXPECT_TRUE(t.ramp->State);
+    t.enter(11.0f, 't', 4);
+    t.call("B", "deactivate");
+    EXPECT_TRUE(t.listensTo("h") && t.listensTo("t") && t.listensTo("o"));
+    t.enter(12.0f, 't', 2);
+    EXPECT_EQ(wyntest::trace(t.log), "hit(), hitWithBall(2)");
+}
+
+TEST(ElementsRamp, OlderLogicVersions)
+{
+    // Up to version 5, "setOn" and "setOff" switch a ramp whose mode does not
+    // run; "set" does at every version.
+    for (int version : {5, 6}) {
+        SCOPED_TRACE(version);
+        RampTable t(version);
+        t.call("r", "setOn");
+        EXPECT_EQ(t.ramp->State, version <= 5);
+        EXPECT_FALSE(t.listensTo("h"));
+        EXPECT_TRUE(wyntest::callBool(t.host, "r", "set", true));
+        EXPECT_TRUE(t.ramp->State);
+        t.call("r", "setOff");
+        EXPECT_EQ(t.ramp->State, version > 5);
+    }
+    // From version 2 the mode's end takes the ramp off its sensors; before,
+    // it stays listed but hears nothing.
+    for (int version : {1, 2}) {
+        SCOPED_TRACE(version);
+        RampTable t(version);
+        t.call("A", "activate");
+        t.call("r", "setOn");
+        t.call("A", "deactivate");
+        EXPECT_EQ(t.listensTo("h") && t.listensTo("t") && t.listensTo("o"), version < 2);
+        t.enter(10.0f, 'h', 2);
+        t.enter(11.0f, 't', 2);
+        EXPECT_EQ(wyntest::trace(t.log), "");
+    }
+}
+
+TEST(ElementsRamp, WithoutHeadOrTailItDoesNothing)
+{
+    wyntest::LogCapture capture;
+    RampTable t(13, "n = f(3, 'Open')\nn.Owner = A\nn.head = h\n");
+    ASSERT_EQ(capture.lines.size(), 1u);
+    EXPECT_EQ(capture.lines[0], "Ramp \"Open\": \"head\" and \"tail\" must both be set; it does nothing");
+    t.call("A", "activate");
+    t.call("n", "setOn");
+    EXPECT_FALSE(static_cast<Ramp*>(t.host.node("n"))->State);
+    EXPECT_EQ(static_cast<FRSensor*>(t.host.node("h"))->Listeners.getCount(), 0);
+}
+
+} // namespace
