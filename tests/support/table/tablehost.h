@@ -46,6 +46,8 @@ extern const Qv::Vector3_float kTableGravity;
 
 class TestTableHost : public TestLogicEngine, public ElementHost {
 public:
+    // The logic version is the one the table catalogue would give (13, a
+    // recent table, unless told).
     explicit TestTableHost(int logicVersion = 13, Qv::Vector3_float gravity = kTableGravity);
     // Destroys the elements' bodies before the scene and the model.
     ~TestTableHost() override;
