@@ -84,11 +84,8 @@ Qv::u32 FRSensor::GetInside() const
 
 bool FRSensor::IsPropertySerializable(const FRPropertyDesc& property)
 {
-    if (!property.IsSaved())
-        return false;
-    if (m_Engine && m_Engine->CheckUserFlag(FRStr::Ref("HotseatSaveMode")) && property.m_Name == "Bag")
-        return false;
-    return true;
+    // The bag is the table's, not a player's.
+    return IsHotseatSerializable(property, property.m_Name == "Bag");
 }
 
 void FRSensor::Reset()

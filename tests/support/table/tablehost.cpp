@@ -152,16 +152,19 @@ void TestTableHost::putBall(int slot, Qv::Point3_float position, Qv::Vector3_flo
     b.m_velocity = velocity;
 }
 
-bool TestTableHost::loadLogic(const std::string& text, bool reset, FRLoadReport* report)
+bool TestTableHost::loadLogic(const std::string& text, bool reset)
 {
-    Qv::MemoryInputStream stream(text.data(), static_cast<Qv::s32>(text.size()));
-    if (!ParseTxt(stream, false, report))
+    if (!zztest::loadLogic(*this, text, false))
         return false;
-    Initialize();
     m_scene.postInitialize();
     if (reset)
         Reset();
     return true;
+}
+
+bool TestTableHost::loadLogic(const std::vector<std::string>& lines, bool reset)
+{
+    return loadLogic(logicText(lines), reset);
 }
 
 void TestTableHost::stepFrame(float dt)
@@ -181,6 +184,8 @@ void TestTableHost::stepFrame(float dt)
     ProcessQueue(0, dt);
     ProcessQueue(2, dt);
     ProcessQueue(3, dt);
+    if (m_script)
+        m_script(m_frame);
     LogicProbe::frame = -1;
 }
 

@@ -12,7 +12,8 @@
 //     balls (the slot is the ball's mask bit);
 //   - the frame of the table: the physics step, then the logic step (engine
 //     time, queues 5, 7 and 6, the stuck-ball hook, the animation-end hook,
-//     queues 4, 0, 2 and 3), the probes stamped with the frame number;
+//     queues 4, 0, 2 and 3), then a test's script for the frame, the probes
+//     stamped with the frame number;
 //   - the stored table state: the physics snapshot, then the logic graph.
 //
 // Build the model and the balls first, then load the logic (loadLogic runs
@@ -28,8 +29,7 @@
 #include "meshwriter.h"
 #include "support/logic/logicengine.h"
 #include "support/logic/logichost.h"
-
-class FRLoadReport;
+#include "support/logic/logictext.h"
 
 namespace Qv {
 namespace Fp {
@@ -85,7 +85,8 @@ public:
 
     // Parses a text logic file, runs the four phases and (with reset) the
     // engine reset the table runs before play.
-    bool loadLogic(const std::string& text, bool reset = true, FRLoadReport* report = nullptr);
+    bool loadLogic(const std::string& text, bool reset = true);
+    bool loadLogic(const std::vector<std::string>& lines, bool reset = true);
 
     // --- the frame
 
@@ -99,6 +100,9 @@ public:
     // notices; empty hooks do nothing.
     std::function<void(float dt)> stuckBallStep;
     std::function<void()> animationEndStep;
+    // What the player and the table's other parts do in each frame, after
+    // its logic step, with the frame's number (probes record that frame).
+    void setScript(std::function<void(long long frame)> script) { m_script = std::move(script); }
 
     // --- the stored table state
 
@@ -136,6 +140,7 @@ private:
     std::unique_ptr<Qv::Fp::Transformable> m_playfieldNode;
     std::unique_ptr<Physics::RigidBody> m_playfield;
     long long m_frame = 0;
+    std::function<void(long long frame)> m_script;
 };
 
 } // namespace zztest

@@ -14,19 +14,15 @@ namespace {
 
 using zztest::TestTableHost;
 
-const char* const kFlipperLogic = R"(
-setupTypeTable([
-'Arm',
-'LogicProbe',
-])
-fl = f(0, 'FlipperL')
-up = f(1, 'PowerOn__')
-down = f(1, 'PowerOff__')
-fl.geometry = 'flipperL'
-fl.Enabled = False
-fl.connect('PowerOn__', up, 'void')
-fl.connect('PowerOff__', down, 'void')
-)";
+const std::vector<std::string> kFlipperLogic = {
+    "fl = Arm('FlipperL')",
+    "up = LogicProbe('PowerOn__')",
+    "down = LogicProbe('PowerOff__')",
+    "fl.geometry = 'flipperL'",
+    "fl.Enabled = False",
+    "fl.connect('PowerOn__', up, 'void')",
+    "fl.connect('PowerOff__', down, 'void')",
+};
 
 // A table with one flipper on its node, loaded and reset.
 struct FlipperTable {
@@ -34,10 +30,10 @@ struct FlipperTable {
     {
         wyntest::addFloor(host);
         wyntest::addFlipperNode(host, "flipperL");
-        std::string text = kFlipperLogic;
+        std::vector<std::string> lines = kFlipperLogic;
         if (moveUpOnTilt)
-            text += "fl.moveUpOnTilt = True\n";
-        EXPECT_TRUE(host.loadLogic(text));
+            lines.push_back("fl.moveUpOnTilt = True");
+        EXPECT_TRUE(host.loadLogic(lines));
         arm = static_cast<FRArm*>(host.node("fl"));
     }
 
@@ -53,9 +49,9 @@ struct FlipperTable {
         else if (name == "Reset")
             host.Reset();
         else if (colon == std::string::npos)
-            EXPECT_TRUE(wyntest::call(host, "fl", name)) << event;
+            EXPECT_TRUE(zztest::call(host, "fl", name)) << event;
         else
-            EXPECT_TRUE(wyntest::callBool(host, "fl", name, event.substr(colon + 1) == "1")) << event;
+            EXPECT_TRUE(zztest::call(host, "fl", name, event.substr(colon + 1) == "1")) << event;
     }
 
     TestTableHost host;
@@ -104,7 +100,7 @@ TEST(ElementsFlipper, PowerTable)
             table.apply(e);
         log.clear();
         table.apply(c.event);
-        EXPECT_EQ(wyntest::trace(log), c.signals);
+        EXPECT_EQ(zztest::nodeSummary(log), c.signals);
         EXPECT_EQ(table.arm->GetPower(), c.power);
         EXPECT_EQ(table.arm->Enabled, c.enabled);
         EXPECT_EQ(table.arm->GetBody()->m_power, c.power > 0.5f);
@@ -127,7 +123,7 @@ TEST(ElementsFlipper, HeldFlipperReachesItsStrokeAndLaunchesABall)
     EXPECT_LT(table.host.ball(ball).m_velocity.length(), 0.05f);
     EXPECT_EQ(body.m_angle, 0.0f);
 
-    ASSERT_TRUE(wyntest::call(table.host, "fl", "PowerOn"));
+    ASSERT_TRUE(zztest::call(table.host, "fl", "PowerOn"));
     float fastestUp = 0.0f;
     bool contact = false;
     for (int frame = 0; frame < 20; ++frame) {
@@ -142,7 +138,7 @@ TEST(ElementsFlipper, HeldFlipperReachesItsStrokeAndLaunchesABall)
     EXPECT_LT(table.host.ball(ball).m_position.z, restZ - 0.1f);
 
     // Released, it falls back to rest.
-    ASSERT_TRUE(wyntest::call(table.host, "fl", "PowerOff"));
+    ASSERT_TRUE(zztest::call(table.host, "fl", "PowerOff"));
     table.host.step(30);
     EXPECT_EQ(body.m_angle, 0.0f);
 }
@@ -154,8 +150,8 @@ TEST(ElementsFlipper, TiltHoldsItUpOrDropsIt)
     {
         FlipperTable table;
         Arm& body = *table.arm->GetBody();
-        wyntest::call(table.host, "fl", "PowerOn");
-        wyntest::call(table.host, "fl", "PowerOff");
+        zztest::call(table.host, "fl", "PowerOn");
+        zztest::call(table.host, "fl", "PowerOff");
         float highest = 0.0f;
         for (int frame = 0; frame < 30; ++frame) {
             table.host.stepFrame();
@@ -172,7 +168,7 @@ TEST(ElementsFlipper, TiltHoldsItUpOrDropsIt)
         table.arm->TiltDisable();
         table.host.step(20);
         EXPECT_EQ(body.m_angle, 0.9599311f);
-        wyntest::call(table.host, "fl", "PowerOff");
+        zztest::call(table.host, "fl", "PowerOff");
         table.host.step(20);
         EXPECT_EQ(body.m_angle, 0.9599311f);
         table.arm->TiltEnable();
@@ -184,14 +180,14 @@ TEST(ElementsFlipper, TiltHoldsItUpOrDropsIt)
     {
         FlipperTable table;
         Arm& body = *table.arm->GetBody();
-        wyntest::call(table.host, "fl", "PowerOn");
+        zztest::call(table.host, "fl", "PowerOn");
         table.host.step(20);
         table.arm->TiltDisable();
-        wyntest::call(table.host, "fl", "PowerOn");
+        zztest::call(table.host, "fl", "PowerOn");
         table.host.step(30);
         EXPECT_EQ(body.m_angle, 0.0f);
         table.host.Reset();
-        wyntest::call(table.host, "fl", "PowerOn");
+        zztest::call(table.host, "fl", "PowerOn");
         table.host.step(20);
         EXPECT_EQ(body.m_angle, 0.9599311f);
     }

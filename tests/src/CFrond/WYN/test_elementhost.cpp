@@ -3,6 +3,7 @@
 // whole table run stored half way and repeated in a fresh table.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -18,7 +19,6 @@
 #include "Physics/sensor.h"
 #include "base/memoryinputstream.h"
 #include "scene/space.h"
-#include "support/testsupport.h"
 #include "wyntest.h"
 
 namespace {
@@ -26,24 +26,18 @@ namespace {
 using Qv::Point3_float;
 using zztest::TestTableHost;
 
-const char* const kThreeElements = R"(
-setupTypeTable([
-'Arm',
-'PolySensor',
-'WireSensor',
-'LogicProbe',
-])
-fl = f(0, 'FlipperL')
-fl.geometry = 'flipperL'
-s = f(1, 'Drain')
-s.Geometry = 'drain'
-w = f(2, 'Wire')
-w.Geometry = 'wire'
-up = f(3, 'PowerOn__')
-fl.connect('PowerOn__', up, 'void')
-none = f(3, 'nothingInside')
-s.connect('nothingInside', none, 'void')
-)";
+const std::vector<std::string> kThreeElements = {
+    "fl = Arm('FlipperL')",
+    "fl.geometry = 'flipperL'",
+    "s = PolySensor('Drain')",
+    "s.Geometry = 'drain'",
+    "w = WireSensor('Wire')",
+    "w.Geometry = 'wire'",
+    "up = LogicProbe('PowerOn__')",
+    "fl.connect('PowerOn__', up, 'void')",
+    "none = LogicProbe('nothingInside')",
+    "s.connect('nothingInside', none, 'void')",
+};
 
 TEST(ElementsHost, BodiesAndSensorsStandAtTheirNodes)
 {
@@ -103,12 +97,12 @@ TEST(ElementsHost, MissingNodesLeaveElementsWithoutBodies)
     // The flipper keeps its power and signals; the sensor reads empty.
     auto* arm = static_cast<FRArm*>(host.node("fl"));
     EXPECT_EQ(arm->GetBody(), nullptr);
-    ASSERT_TRUE(wyntest::call(host, "fl", "PowerOn"));
+    ASSERT_TRUE(zztest::call(host, "fl", "PowerOn"));
     EXPECT_EQ(arm->GetPower(), 1.0f);
     arm->TiltDisable();
-    ASSERT_TRUE(wyntest::call(host, "s", "getInside"));
+    ASSERT_TRUE(zztest::call(host, "s", "getInside"));
     host.step(3);
-    EXPECT_EQ(wyntest::trace(log), "PowerOn__(), nothingInside()");
+    EXPECT_EQ(zztest::nodeSummary(log), "PowerOn__(), nothingInside()");
 }
 
 TEST(ElementsHost, ANodesShapeServesOneElement)
@@ -116,8 +110,8 @@ TEST(ElementsHost, ANodesShapeServesOneElement)
     wyntest::LogCapture capture;
     TestTableHost host;
     host.addSphereNode("drain", Point3_float(0.0f, 0.0135f, 0.0f), 0.05f);
-    ASSERT_TRUE(host.loadLogic("setupTypeTable([\n'PolySensor',\n])\n"
-                               "a = f(0, 'First')\na.Geometry = 'drain'\nb = f(0, 'Second')\nb.Geometry = 'drain'\n"));
+    ASSERT_TRUE(host.loadLogic({"a = PolySensor('First')", "a.Geometry = 'drain'", "b = PolySensor('Second')",
+                                "b.Geometry = 'drain'"}));
     EXPECT_NE(static_cast<FRSensor*>(host.node("a"))->GetPhysicsSensor(), nullptr);
     EXPECT_EQ(static_cast<FRSensor*>(host.node("b"))->GetPhysicsSensor(), nullptr);
     ASSERT_EQ(capture.lines.size(), 1u);
@@ -130,22 +124,19 @@ TEST(ElementsHost, ALogicEngineWithoutATableBuildsNoBodies)
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     zztest::TestLogicEngine engine(13);
-    Qv::MemoryInputStream stream(kThreeElements, static_cast<Qv::s32>(std::strlen(kThreeElements)));
-    ASSERT_TRUE(engine.ParseTxt(stream, false));
-    engine.Initialize();
-    engine.Reset();
+    ASSERT_TRUE(zztest::loadLogic(engine, kThreeElements));
     ASSERT_EQ(capture.lines.size(), 3u);
     EXPECT_EQ(capture.lines[0],
               "Arm \"FlipperL\": no table to place the model node \"flipperL\" in; it goes without its body");
-    ASSERT_TRUE(wyntest::call(engine, "fl", "PowerOn"));
-    ASSERT_TRUE(wyntest::call(engine, "s", "getInside"));
-    EXPECT_EQ(wyntest::trace(log), "PowerOn__(), nothingInside()");
+    ASSERT_TRUE(zztest::call(engine, "fl", "PowerOn"));
+    ASSERT_TRUE(zztest::call(engine, "s", "getInside"));
+    EXPECT_EQ(zztest::nodeSummary(log), "PowerOn__(), nothingInside()");
 }
 
 TEST(ElementsHost, NodeNamesAreTextValues)
 {
     TestTableHost host;
-    ASSERT_TRUE(host.loadLogic("setupTypeTable([\n'Arm',\n])\nfl = f(0, 'FlipperL')\n"));
+    ASSERT_TRUE(host.loadLogic(std::vector<std::string>{"fl = Arm('FlipperL')"}));
     FRTarget* arm = host.node("fl");
     const FRPropertyDesc& geometry = arm->GetProperty(static_cast<unsigned>(arm->FindProperty("geometry")));
     FRPropertyValueProviderBase& provider = *geometry.m_Provider;
@@ -211,42 +202,34 @@ struct RunTable {
         host.addBall(Point3_float(0.02f, 0.0135f, 0.0765f));
         for (int i = 1; i < 4; ++i)
             host.addBall(park(i));
-        EXPECT_TRUE(host.loadLogic(zztest::readFile(zztest::dataPath("elements/table_run.py"))));
+        EXPECT_TRUE(host.loadLogic(zztest::logicFixture("elements/table_run.py")));
+        host.setScript([this](long long frame) { script(frame); });
     }
     static Point3_float park(int ball) { return Point3_float(0.25f * static_cast<float>(ball), 1.0f, -1.0f); }
 
-    // The frame's actions, before it runs.
+    // The frame's actions, after its logic step.
     void script(long long frame)
     {
         static const std::map<long long, std::function<void(RunTable&)>> actions = {
-            {1, [](RunTable& t) { wyntest::call(t.host, "mode", "activate"); }},
-            {10, [](RunTable& t) { wyntest::call(t.host, "fl", "PowerOn"); }},
+            {1, [](RunTable& t) { zztest::call(t.host, "mode", "activate"); }},
+            {10, [](RunTable& t) { zztest::call(t.host, "fl", "PowerOn"); }},
             {20, [](RunTable& t) { t.host.putBall(1, Point3_float(-0.15f, 0.0135f, -0.2f)); }},
+            {50, [](RunTable& t) { zztest::call(t.host, "fl", "PowerOff"); }},
+            {55, [](RunTable& t) { zztest::call(t.host, "fl", "PowerOn"); }},
             {58, [](RunTable& t) { t.host.putBall(2, Point3_float(0.15f, 0.0135f, 0.19f)); }},
-            {50, [](RunTable& t) { wyntest::call(t.host, "fl", "PowerOff"); }},
-            {55, [](RunTable& t) { wyntest::call(t.host, "fl", "PowerOn"); }},
             {66, [](RunTable& t) { t.host.putBall(3, Point3_float(0.15f, 0.03134f, -0.08096f)); }},
-            {70, [](RunTable& t) { wyntest::call(t.host, "fl", "PowerOff"); }},
+            {70, [](RunTable& t) { zztest::call(t.host, "fl", "PowerOff"); }},
             {75, [](RunTable& t) { t.host.putBall(2, park(2)); }},
             {90, [](RunTable& t) { t.host.putBall(1, Point3_float(-0.15f, 0.0135f, 0.2f)); }},
-            {95, [](RunTable& t) { wyntest::call(t.host, "fl", "PowerOn"); }},
-            {100, [](RunTable& t) { wyntest::call(t.host, "fl", "PowerOff"); }},
-            {110, [](RunTable& t) { wyntest::call(t.host, "watch", "setOff"); }},
+            {95, [](RunTable& t) { zztest::call(t.host, "fl", "PowerOn"); }},
+            {100, [](RunTable& t) { zztest::call(t.host, "fl", "PowerOff"); }},
+            {110, [](RunTable& t) { zztest::call(t.host, "watch", "setOff"); }},
         };
         const auto it = actions.find(frame);
         if (it != actions.end())
             it->second(*this);
     }
-    void runTo(long long last)
-    {
-        while (host.frame() < last) {
-            // What the actions fire is stamped with the frame they open.
-            zztest::LogicProbe::frame = host.frame() + 1;
-            script(host.frame() + 1);
-            zztest::LogicProbe::frame = -1;
-            host.stepFrame();
-        }
-    }
+    void runTo(long long last) { host.step(static_cast<int>(last - host.frame())); }
     std::string end()
     {
         std::string out;
@@ -266,11 +249,7 @@ struct RunTable {
 
 std::string framesAfter(const zztest::SignalLog& log, long long first)
 {
-    std::string out;
-    for (const zztest::SignalLog::Entry& e : log.entries())
-        if (e.frame >= first)
-            out += std::to_string(e.frame) + ":" + e.node + "(" + e.value + ") ";
-    return out;
+    return zztest::traceOf(wyntest::framesOf(log, first, 1000000));
 }
 
 TEST(ElementsHost, ARunStoredHalfWayRepeatsInAFreshTable)
@@ -287,8 +266,9 @@ TEST(ElementsHost, ARunStoredHalfWayRepeatsInAFreshTable)
     // The second half has its flipper strokes (the flipper is up when the
     // state is stored), a drain leave reported by the game mode too, a wire
     // entry and a ramp hit.
-    for (const char* event : {"70:PowerOff__()", "95:PowerOn__()", "100:PowerOff__()", "drain.leavedList(2)", "watch.leavedList(2)",
-                              "66:wire.enteredList(3)", "ramp.hitWithBall(1)"})
+    for (const char* event : {"70:PowerOff__.void()", "95:PowerOn__.void()", "100:PowerOff__.void()",
+                              "drain.leavedList.int(2)", "watch.leavedList.int(2)", "67:wire.enteredList.int(3)",
+                              "ramp.hitWithBall.int(1)"})
         EXPECT_NE(expected.find(event), std::string::npos) << event << " in " << expected;
 
     zztest::SignalLog split;

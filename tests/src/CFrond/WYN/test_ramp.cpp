@@ -28,22 +28,24 @@ Point3_float away(int ball)
 // Game mode A with the ramp "r" (probes on "hit" and "hitWithBall"); game
 // mode B, of higher priority, takes the head sensor exclusively through a
 // sensor interface.
-std::string rampLogic(const std::string& extra)
+std::vector<std::string> rampLogic(const std::vector<std::string>& extra)
 {
-    return "setupTypeTable([\n'PolySensor',\n'LogicProbe',\n'ResourceOwner',\n'Ramp',\n'SensorInterface',\n])\n"
-           "h = f(0, 'Head')\nh.Geometry = 'head'\n"
-           "t = f(0, 'Tail')\nt.Geometry = 'tail'\n"
-           "o = f(0, 'Off')\no.Geometry = 'off'\n"
-           "A = f(2, 'A')\nA.priority = 1\nB = f(2, 'B')\nB.priority = 10\n"
-           "r = f(3, 'Ramp')\nr.Owner = A\nr.head = h\nr.tail = t\nr.off = o\n"
-           "b = f(4, 'b')\nb.Owner = B\nb.sensor = h\nb.Exclusive = True\n"
-           "p1 = f(1, 'hit')\np2 = f(1, 'hitWithBall')\n"
-           "r.connect('hit', p1, 'void')\nr.connect('hitWithBall', p2, 'int')\n" +
-           extra;
+    std::vector<std::string> lines = {
+        "h = PolySensor('Head')",     "h.Geometry = 'head'",    "t = PolySensor('Tail')",
+        "t.Geometry = 'tail'",        "o = PolySensor('Off')",  "o.Geometry = 'off'",
+        "A = ResourceOwner('A')",     "A.priority = 1",         "B = ResourceOwner('B')",
+        "B.priority = 10",            "r = Ramp('Ramp')",       "r.Owner = A",
+        "r.head = h",                 "r.tail = t",             "r.off = o",
+        "b = SensorInterface('b')",   "b.Owner = B",            "b.sensor = h",
+        "b.Exclusive = True",         "p1 = LogicProbe('hit')", "p2 = LogicProbe('hitWithBall')",
+        "r.connect('hit', p1, 'void')", "r.connect('hitWithBall', p2, 'int')",
+    };
+    lines.insert(lines.end(), extra.begin(), extra.end());
+    return lines;
 }
 
 struct RampTable {
-    explicit RampTable(int logicVersion = 13, const std::string& extra = "")
+    explicit RampTable(int logicVersion = 13, const std::vector<std::string>& extra = {})
         : host(logicVersion, Qv::Vector3_float(0.0f, 0.0f, 0.0f))
     {
         host.addSphereNode("head", kHead, 0.05f);
@@ -69,7 +71,7 @@ struct RampTable {
         host.stepFrame();
         EXPECT_EQ(host.GetTime(), time);
     }
-    void call(const char* node, const char* slot) { EXPECT_TRUE(wyntest::call(host, node, slot)); }
+    void call(const char* node, const char* slot) { EXPECT_TRUE(zztest::call(host, node, slot)); }
     bool listensTo(const char* sensor)
     {
         for (FRSensorInterfaceBase* l : static_cast<FRSensor*>(host.node(sensor))->Listeners)
@@ -116,7 +118,7 @@ TEST(ElementsRamp, PassesWithinTheThresholdHit)
         EXPECT_TRUE(t.listensTo("h") && t.listensTo("t") && t.listensTo("o"));
         for (const Entry& e : c.entries)
             t.enter(e.time, e.sensor, e.ball);
-        EXPECT_EQ(wyntest::trace(t.log), c.expected);
+        EXPECT_EQ(zztest::nodeSummary(t.log), c.expected);
     }
 
     // Ball 5 entering first makes room for balls 0 to 5, none pending but it.
@@ -141,7 +143,7 @@ TEST(ElementsRamp, SwitchingKeepsPendingPassesAndResetClearsThem)
     t.enter(11.0f, 't', 3);
     t.call("r", "setOn");
     t.enter(12.0f, 't', 2);
-    EXPECT_EQ(wyntest::trace(t.log), "hit(), hitWithBall(2)");
+    EXPECT_EQ(zztest::nodeSummary(t.log), "hit(), hitWithBall(2)");
 
     t.log.clear();
     t.enter(20.0f, 'h', 2);
@@ -150,7 +152,7 @@ TEST(ElementsRamp, SwitchingKeepsPendingPassesAndResetClearsThem)
     EXPECT_EQ(t.ramp->EnteredTimes[2], -FLT_MAX);
     t.call("r", "setOn");
     t.enter(21.0f, 't', 2);
-    EXPECT_EQ(wyntest::trace(t.log), "");
+    EXPECT_EQ(zztest::nodeSummary(t.log), "");
 }
 
 TEST(ElementsRamp, APausedModesRampListensAgainOnContinue)
@@ -167,7 +169,7 @@ TEST(ElementsRamp, APausedModesRampListensAgainOnContinue)
     t.call("B", "deactivate");
     EXPECT_TRUE(t.listensTo("h") && t.listensTo("t") && t.listensTo("o"));
     t.enter(12.0f, 't', 2);
-    EXPECT_EQ(wyntest::trace(t.log), "hit(), hitWithBall(2)");
+    EXPECT_EQ(zztest::nodeSummary(t.log), "hit(), hitWithBall(2)");
 }
 
 TEST(ElementsRamp, OlderLogicVersions)
@@ -180,7 +182,7 @@ TEST(ElementsRamp, OlderLogicVersions)
         t.call("r", "setOn");
         EXPECT_EQ(t.ramp->State, version <= 5);
         EXPECT_FALSE(t.listensTo("h"));
-        EXPECT_TRUE(wyntest::callBool(t.host, "r", "set", true));
+        EXPECT_TRUE(zztest::call(t.host, "r", "set", true));
         EXPECT_TRUE(t.ramp->State);
         t.call("r", "setOff");
         EXPECT_EQ(t.ramp->State, version > 5);
@@ -196,14 +198,14 @@ TEST(ElementsRamp, OlderLogicVersions)
         EXPECT_EQ(t.listensTo("h") && t.listensTo("t") && t.listensTo("o"), version < 2);
         t.enter(10.0f, 'h', 2);
         t.enter(11.0f, 't', 2);
-        EXPECT_EQ(wyntest::trace(t.log), "");
+        EXPECT_EQ(zztest::nodeSummary(t.log), "");
     }
 }
 
 TEST(ElementsRamp, WithoutHeadOrTailItDoesNothing)
 {
     wyntest::LogCapture capture;
-    RampTable t(13, "n = f(3, 'Open')\nn.Owner = A\nn.head = h\n");
+    RampTable t(13, {"n = Ramp('Open')", "n.Owner = A", "n.head = h"});
     ASSERT_EQ(capture.lines.size(), 1u);
     EXPECT_EQ(capture.lines[0], "Ramp \"Open\": \"head\" and \"tail\" must both be set; it does nothing");
     t.call("A", "activate");

@@ -14,44 +14,29 @@ namespace {
 using Qv::Point3_float;
 using zztest::TestTableHost;
 
-// A ball inside the drain sensor (a sphere of 0.1 m at the origin), one
-// place per ball so that balls inside never touch each other.
-Point3_float insideDrain(int ball)
-{
-    return Point3_float(-0.06f + 0.03f * static_cast<float>(ball), 0.0135f, 0.0f);
-}
-Point3_float away(int ball)
-{
-    return Point3_float(0.5f + 0.05f * static_cast<float>(ball), 0.0135f, 0.5f);
-}
-
 // A drain sensor with a probe on each of its signals and two listeners.
-std::string drainLogic(bool processing, const std::string& sensorType = "PolySensor")
+std::vector<std::string> drainLogic(bool processing, const std::string& sensorType = "PolySensor")
 {
-    std::string text = "setupTypeTable([\n'" + sensorType + "',\n'LogicProbe',\n'TstSensorListener',\n])\n";
-    text += "s = f(0, 'Drain')\n";
+    std::vector<std::string> lines = {"s = " + sensorType + "('Drain')", "l1 = TstSensorListener('L1')",
+                                      "l2 = TstSensorListener('L2')"};
     if (sensorType != "Sensor")
-        text += "s.Geometry = 'drain'\n";
+        lines.push_back("s.Geometry = 'drain'");
     if (processing)
-        text += "s.processEnabled = True\n";
-    text += "l1 = f(2, 'L1')\nl2 = f(2, 'L2')\n";
-    for (const char* signal : {"entered", "enteredList", "leaved", "leavedList", "empty", "inside", "insideList",
-                               "nothingInside"}) {
-        const std::string name = signal;
-        const bool list = name == "enteredList" || name == "leavedList" || name == "insideList";
-        text += "p_" + name + " = f(1, '" + name + "')\n";
-        text += "s.connect('" + name + "', p_" + name + ", '" + (list ? "int" : "void") + "')\n";
+        lines.push_back("s.processEnabled = True");
+    for (const std::string signal : {"entered", "enteredList", "leaved", "leavedList", "empty", "inside",
+                                     "insideList", "nothingInside"}) {
+        const bool list = signal == "enteredList" || signal == "leavedList" || signal == "insideList";
+        lines.push_back("p_" + signal + " = LogicProbe('" + signal + "')");
+        lines.push_back("s.connect('" + signal + "', p_" + signal + ", '" + (list ? "int" : "void") + "')");
     }
-    return text;
+    return lines;
 }
 
 struct DrainTable {
     explicit DrainTable(bool processing, int logicVersion = 13, const std::string& sensorType = "PolySensor")
         : host(logicVersion, Qv::Vector3_float(0.0f, 0.0f, 0.0f))
     {
-        host.addSphereNode("drain", Point3_float(0.0f, 0.0135f, 0.0f), 0.1f);
-        for (int i = 0; i < 4; ++i)
-            host.addBall(away(i));
+        wyntest::addDrain(host);
         EXPECT_TRUE(host.loadLogic(drainLogic(processing, sensorType)));
         sensor = static_cast<FRSensor*>(host.node("s"));
     }
@@ -59,18 +44,15 @@ struct DrainTable {
     // Runs one frame after moving balls in or out; the frame's trace.
     std::string frame(const std::vector<int>& in, const std::vector<int>& out = {})
     {
-        for (int b : in)
-            host.putBall(b, insideDrain(b));
-        for (int b : out)
-            host.putBall(b, away(b));
+        wyntest::moveBalls(host, in, out);
         host.stepFrame();
         return wyntest::traceOfFrame(log, host.frame());
     }
     std::string query(const char* slot)
     {
         log.clear();
-        EXPECT_TRUE(wyntest::call(host, "s", slot)) << slot;
-        return wyntest::trace(log);
+        EXPECT_TRUE(zztest::call(host, "s", slot)) << slot;
+        return zztest::nodeSummary(log);
     }
 
     zztest::SignalLog log;
@@ -158,10 +140,10 @@ TEST(ElementsSensor, ASensorThatDoesNotProcessOnlyAnswersQueries)
 
     // "enableProcess" and "disableProcess" from the logic.
     t.sensor->RemoveListener(t.listener("l1"));
-    ASSERT_TRUE(wyntest::call(t.host, "s", "enableProcess"));
+    ASSERT_TRUE(zztest::call(t.host, "s", "enableProcess"));
     EXPECT_TRUE(t.sensor->IsProcessActive());
     EXPECT_EQ(t.frame({3}), "entered(), enteredList(3)");
-    ASSERT_TRUE(wyntest::call(t.host, "s", "disableProcess"));
+    ASSERT_TRUE(zztest::call(t.host, "s", "disableProcess"));
     EXPECT_EQ(t.sensor->Bag, 0);
     EXPECT_EQ(t.frame({}, {3}), "");
 }
@@ -187,14 +169,13 @@ std::string wireFrame(bool wyn2Mode)
     host.addNode("wire", Point3_float(0.0f, 0.05f, 0.0f));
     host.addBall(Point3_float(0.0f, 0.03134f, 0.01904f));
     host.addBall(Point3_float(0.3f, 0.3f, 0.3f));
-    std::string text = "setupTypeTable([\n'WireSensor',\n'LogicProbe',\n])\n"
-                       "w = f(0, 'Wire')\nw.Geometry = 'wire'\nw.processEnabled = True\n"
-                       "p = f(1, 'enteredList')\nw.connect('enteredList', p, 'int')\n";
+    std::vector<std::string> lines = {"w = WireSensor('Wire')", "w.Geometry = 'wire'", "w.processEnabled = True",
+                                      "p = LogicProbe('enteredList')", "w.connect('enteredList', p, 'int')"};
     if (!wyn2Mode)
-        text += "w.wyn2_mode = False\n";
-    EXPECT_TRUE(host.loadLogic(text));
+        lines.push_back("w.wyn2_mode = False");
+    EXPECT_TRUE(host.loadLogic(lines));
     host.stepFrame();
-    return wyntest::trace(log);
+    return zztest::nodeSummary(log);
 }
 
 TEST(ElementsSensor, TheWireCountsFurtherBallsOnlyWithoutTheNewMode)

@@ -14,31 +14,24 @@ namespace {
 using Qv::Point3_float;
 using zztest::TestTableHost;
 
-Point3_float inside(int ball)
-{
-    return Point3_float(-0.06f + 0.03f * static_cast<float>(ball), 0.0135f, 0.0f);
-}
-Point3_float away(int ball)
-{
-    return Point3_float(0.5f + 0.05f * static_cast<float>(ball), 0.0135f, 0.5f);
-}
-
 // Game modes A (priority 1) and B (priority 10), each with a sensor
 // interface on the drain ("a" and "b", B's exclusive, so that B pauses A),
 // and a probe "<node>.<signal>" on every signal of the sensor's entries and
 // of both interfaces.
-std::string modesLogic(const std::string& extra)
+std::vector<std::string> modesLogic(const std::vector<std::string>& extra)
 {
-    std::string text = "setupTypeTable([\n'PolySensor',\n'LogicProbe',\n'ResourceOwner',\n'SensorInterface',\n])\n"
-                       "s = f(0, 'Drain')\ns.Geometry = 'drain'\n"
-                       "A = f(2, 'A')\nA.priority = 1\nB = f(2, 'B')\nB.priority = 10\n"
-                       "a = f(3, 'a')\na.Owner = A\na.sensor = s\n"
-                       "b = f(3, 'b')\nb.Owner = B\nb.sensor = s\nb.Exclusive = True\n";
+    std::vector<std::string> lines = {
+        "s = PolySensor('Drain')",   "s.Geometry = 'drain'",  "A = ResourceOwner('A')",
+        "A.priority = 1",            "B = ResourceOwner('B')", "B.priority = 10",
+        "a = SensorInterface('a')",  "a.Owner = A",            "a.sensor = s",
+        "b = SensorInterface('b')",  "b.Owner = B",            "b.sensor = s",
+        "b.Exclusive = True",
+    };
     int n = 0;
     auto probe = [&](const std::string& node, const std::string& signal, const char* slot) {
         const std::string id = "p" + std::to_string(n++);
-        text += id + " = f(1, '" + node + "." + signal + "')\n";
-        text += node + ".connect('" + signal + "', " + id + ", '" + slot + "')\n";
+        lines.push_back(id + " = LogicProbe('" + node + "." + signal + "')");
+        lines.push_back(node + ".connect('" + signal + "', " + id + ", '" + slot + "')");
     };
     probe("s", "entered", "void");
     probe("s", "enteredList", "int");
@@ -49,15 +42,14 @@ std::string modesLogic(const std::string& extra)
             probe(node, signal, "int");
         probe(node, "ballInside", "bool");
     }
-    return text + extra;
+    lines.insert(lines.end(), extra.begin(), extra.end());
+    return lines;
 }
 
 struct ModesTable {
-    explicit ModesTable(const std::string& extra = "") : host(13, Qv::Vector3_float(0.0f, 0.0f, 0.0f))
+    explicit ModesTable(const std::vector<std::string>& extra = {}) : host(13, Qv::Vector3_float(0.0f, 0.0f, 0.0f))
     {
-        host.addSphereNode("drain", Point3_float(0.0f, 0.0135f, 0.0f), 0.1f);
-        for (int i = 0; i < 4; ++i)
-            host.addBall(away(i));
+        wyntest::addDrain(host);
         EXPECT_TRUE(host.loadLogic(modesLogic(extra)));
         sensor = static_cast<FRSensor*>(host.node("s"));
         a = static_cast<FRSensorInterface*>(host.node("a"));
@@ -65,31 +57,28 @@ struct ModesTable {
     // Moves balls in or out and runs a frame; what the probes heard.
     std::string frame(const std::vector<int>& in, const std::vector<int>& out = {})
     {
-        for (int ball : in)
-            host.putBall(ball, inside(ball));
-        for (int ball : out)
-            host.putBall(ball, away(ball));
+        wyntest::moveBalls(host, in, out);
         log.clear();
         host.stepFrame();
-        return wyntest::trace(log);
+        return zztest::nodeSummary(log);
     }
     std::string call(const char* node, const char* slot)
     {
         log.clear();
-        EXPECT_TRUE(wyntest::call(host, node, slot)) << node << "." << slot;
-        return wyntest::trace(log);
+        EXPECT_TRUE(zztest::call(host, node, slot)) << node << "." << slot;
+        return zztest::nodeSummary(log);
     }
     std::string callInt(const char* node, const char* slot, long long value)
     {
         log.clear();
-        EXPECT_TRUE(wyntest::callInt(host, node, slot, value)) << node << "." << slot;
-        return wyntest::trace(log);
+        EXPECT_TRUE(zztest::callInt(host, node, slot, value)) << node << "." << slot;
+        return zztest::nodeSummary(log);
     }
     std::string callBool(const char* node, const char* slot, bool value)
     {
         log.clear();
-        EXPECT_TRUE(wyntest::callBool(host, node, slot, value)) << node << "." << slot;
-        return wyntest::trace(log);
+        EXPECT_TRUE(zztest::call(host, node, slot, value)) << node << "." << slot;
+        return zztest::nodeSummary(log);
     }
     bool attached(const char* id)
     {
@@ -110,7 +99,7 @@ TEST(ElementsSensorInterface, SwitchingOnReportsTheBallsInsideUnlessTold)
 {
     for (bool onEntered : {true, false}) {
         SCOPED_TRACE(onEntered);
-        ModesTable t(onEntered ? "" : "a.OnEntered = False\n");
+        ModesTable t(onEntered ? std::vector<std::string>{} : std::vector<std::string>{"a.OnEntered = False"});
         t.frame({1, 2});
         t.call("A", "activate");
         EXPECT_EQ(t.call("a", "setOn"), onEntered ? "a.entered(), a.enteredList(1), a.enteredList(2)" : "");
@@ -128,7 +117,7 @@ TEST(ElementsSensorInterface, SwitchingOffReportsTheBallsStillInsideWhenTold)
 {
     for (bool offLeaved : {true, false}) {
         SCOPED_TRACE(offLeaved);
-        ModesTable t(offLeaved ? "a.OffLeaved = True\n" : "");
+        ModesTable t(offLeaved ? std::vector<std::string>{"a.OffLeaved = True"} : std::vector<std::string>{});
         t.call("A", "activate");
         t.call("a", "setOn");
         t.frame({1});
@@ -221,7 +210,7 @@ TEST(ElementsSensorInterface, TheModesEndLetsTheSensorGo)
 
 TEST(ElementsSensorInterface, TheBagSlots)
 {
-    ModesTable t("s.processEnabled = True\n");
+    ModesTable t({"s.processEnabled = True"});
     t.call("A", "activate");
     t.frame({0, 2});
     EXPECT_EQ(t.call("a", "getBagBits"), "a.bagBits(5)");
@@ -251,7 +240,7 @@ TEST(ElementsSensorInterface, TheBagSlots)
 TEST(ElementsSensorInterface, WithoutASensorItDoesNothing)
 {
     wyntest::LogCapture capture;
-    ModesTable t("c = f(3, 'Blind')\nc.Owner = A\n");
+    ModesTable t({"c = SensorInterface('Blind')", "c.Owner = A"});
     ASSERT_EQ(capture.lines.size(), 1u);
     EXPECT_EQ(capture.lines[0], "SensorInterface \"Blind\": no \"sensor\" is set; it does nothing");
     t.call("A", "activate");
@@ -268,13 +257,12 @@ TEST(ElementsBallBits, Bits2BallsListsTheBalls)
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     TestTableHost host;
-    std::string text = "setupTypeTable([\n'Bits2Balls',\n'LogicProbe',\n])\nb = f(0, 'Bits')\n";
-    for (const char* signal : {"balls", "first", "count", "empty"}) {
-        text += std::string("p_") + signal + " = f(1, '" + signal + "')\n";
-        text += std::string("b.connect('") + signal + "', p_" + signal + ", '" +
-                (std::string(signal) == "empty" ? "void" : "int") + "')\n";
+    std::vector<std::string> lines = {"b = Bits2Balls('Bits')"};
+    for (const std::string signal : {"balls", "first", "count", "empty"}) {
+        lines.push_back("p_" + signal + " = LogicProbe('" + signal + "')");
+        lines.push_back("b.connect('" + signal + "', p_" + signal + ", '" + (signal == "empty" ? "void" : "int") + "')");
     }
-    ASSERT_TRUE(host.loadLogic(text));
+    ASSERT_TRUE(host.loadLogic(lines));
     const struct {
         long long mask;
         const char* expected;
@@ -286,8 +274,8 @@ TEST(ElementsBallBits, Bits2BallsListsTheBalls)
     };
     for (const auto& c : cases) {
         log.clear();
-        ASSERT_TRUE(wyntest::callInt(host, "b", "bits", c.mask));
-        EXPECT_EQ(wyntest::trace(log), c.expected) << c.mask;
+        ASSERT_TRUE(zztest::callInt(host, "b", "bits", c.mask));
+        EXPECT_EQ(zztest::nodeSummary(log), c.expected) << c.mask;
     }
 }
 
@@ -301,9 +289,8 @@ TEST(ElementsBallBits, BallSelectorPicksTheHighestBall)
     host.addBall(Point3_float(0.1f, 0.02f, 0.3f));
     host.addBall(Point3_float(0.2f, 0.05f, 0.1f));
     host.addBall(Point3_float(0.3f, 0.02f, 0.3f));
-    ASSERT_TRUE(host.loadLogic("setupTypeTable([\n'BallSelector',\n'LogicProbe',\n])\nsel = f(0, 'Sel')\n"
-                               "top = f(1, 'topBall')\nnone = f(1, 'noBall')\n"
-                               "sel.connect('topBall', top, 'int')\nsel.connect('noBall', none, 'void')\n"));
+    ASSERT_TRUE(host.loadLogic({"sel = BallSelector('Sel')", "top = LogicProbe('topBall')", "none = LogicProbe('noBall')",
+                                "sel.connect('topBall', top, 'int')", "sel.connect('noBall', none, 'void')"}));
     const struct {
         const char* slot;
         long long mask;
@@ -321,8 +308,8 @@ TEST(ElementsBallBits, BallSelectorPicksTheHighestBall)
     };
     for (const auto& c : cases) {
         log.clear();
-        ASSERT_TRUE(wyntest::callInt(host, "sel", c.slot, c.mask));
-        EXPECT_EQ(wyntest::trace(log), c.expected) << c.slot << " " << c.mask;
+        ASSERT_TRUE(zztest::callInt(host, "sel", c.slot, c.mask));
+        EXPECT_EQ(zztest::nodeSummary(log), c.expected) << c.slot << " " << c.mask;
     }
 }
 

@@ -1,59 +1,24 @@
 #include "wyntest.h"
 
+#include <cstdio>
+
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/FREngine.h"
 
-#include <cstdio>
-
 namespace wyntest {
 
-namespace {
-
-bool callWith(FREngine& engine, const std::string& node, const std::string& slot, void* value)
+zztest::SignalLog framesOf(const zztest::SignalLog& log, long long first, long long last)
 {
-    FRTarget* target = engine.FindObjectByShortID(node.c_str());
-    if (!target)
-        return false;
-    const int index = target->FindSlot(slot.c_str());
-    if (index < 0)
-        return false;
-    target->GetSlot(static_cast<unsigned>(index)).m_Handler._Call(target, value);
-    return true;
-}
-
-} // namespace
-
-bool call(FREngine& engine, const std::string& node, const std::string& slot)
-{
-    return callWith(engine, node, slot, FRTarget::VoidPayload());
-}
-
-bool callBool(FREngine& engine, const std::string& node, const std::string& slot, bool value)
-{
-    return callWith(engine, node, slot, &value);
-}
-
-bool callInt(FREngine& engine, const std::string& node, const std::string& slot, long long value)
-{
-    Qv::s64 v = value;
-    return callWith(engine, node, slot, &v);
-}
-
-std::string trace(const zztest::SignalLog& log)
-{
-    std::string out;
+    zztest::SignalLog part;
     for (const zztest::SignalLog::Entry& e : log.entries())
-        out += (out.empty() ? "" : ", ") + e.node + "(" + e.value + ")";
-    return out;
+        if (e.frame >= first && e.frame <= last)
+            part.record(e.node, e.input, e.value, e.frame);
+    return part;
 }
 
 std::string traceOfFrame(const zztest::SignalLog& log, long long frame)
 {
-    zztest::SignalLog part;
-    for (const zztest::SignalLog::Entry& e : log.entries())
-        if (e.frame == frame)
-            part.record(e.node, e.input, e.value, e.frame);
-    return trace(part);
+    return zztest::nodeSummary(framesOf(log, frame, frame));
 }
 
 LogCapture::LogCapture() : Qv::LogSink(Qv::LogDebug)
@@ -112,6 +77,35 @@ Qv::Fp::Transformable& addFlipperNode(zztest::TestTableHost& host, const std::st
 void addFloor(zztest::TestTableHost& host)
 {
     host.addPlayfield(MeshTool::makeFloor(-0.3f, 0.3f, -0.3f, 0.3f, 0.0f, 4, 4, 2));
+}
+
+namespace {
+
+Qv::Point3_float inDrain(int ball)
+{
+    return Qv::Point3_float(-0.06f + 0.03f * static_cast<float>(ball), 0.0135f, 0.0f);
+}
+
+Qv::Point3_float awayFromDrain(int ball)
+{
+    return Qv::Point3_float(0.5f + 0.05f * static_cast<float>(ball), 0.0135f, 0.5f);
+}
+
+} // namespace
+
+void addDrain(zztest::TestTableHost& host)
+{
+    host.addSphereNode("drain", Qv::Point3_float(0.0f, 0.0135f, 0.0f), 0.1f);
+    for (int i = 0; i < 4; ++i)
+        host.addBall(awayFromDrain(i));
+}
+
+void moveBalls(zztest::TestTableHost& host, const std::vector<int>& in, const std::vector<int>& out)
+{
+    for (int ball : in)
+        host.putBall(ball, inDrain(ball));
+    for (int ball : out)
+        host.putBall(ball, awayFromDrain(ball));
 }
 
 } // namespace wyntest

@@ -1,26 +1,21 @@
 #pragma once
-// Helpers of the element tests: slot calls by short ID, the probes' log as
-// one line, a capture of the elements' log channel, a listener node that
-// records what sensors call on it, and the model pieces the tests share.
+// Helpers of the element tests: the probes' log of some frames as one line, a
+// capture of the elements' log channel, a listener node that records what
+// sensors call on it, and the model pieces the tests share.
 #include <string>
 #include <vector>
 
 #include "CFrond/WYN/Sensor.h"
 #include "base/log.h"
 #include "support/logic/logicsupport.h"
+#include "support/logic/logictext.h"
 #include "support/table/tablehost.h"
 
 namespace wyntest {
 
-// Calls the slot of the node under the short ID; false when either is
-// unknown.
-bool call(FREngine& engine, const std::string& node, const std::string& slot);
-bool callBool(FREngine& engine, const std::string& node, const std::string& slot, bool value);
-bool callInt(FREngine& engine, const std::string& node, const std::string& slot, long long value);
-
-// "node(value)" per entry, joined with ", " (void values give "node()").
-std::string trace(const zztest::SignalLog& log);
-// The same for the entries of one frame.
+// The entries of the frames first to last.
+zztest::SignalLog framesOf(const zztest::SignalLog& log, long long first, long long last);
+// zztest::nodeSummary of one frame's entries.
 std::string traceOfFrame(const zztest::SignalLog& log, long long frame);
 
 // The lines written to the elements' channel while it lives.
@@ -56,5 +51,11 @@ private:
 Qv::Fp::Transformable& addFlipperNode(zztest::TestTableHost& host, const std::string& name);
 // A floor at y = 0, 0.6 m square around the origin.
 void addFloor(zztest::TestTableHost& host);
+// A drain: the sphere sensor node "drain" of 0.1 m at the origin, and four
+// balls waiting away from it (the table needs no gravity).
+void addDrain(zztest::TestTableHost& host);
+// Puts the balls of `in` into the drain (each at a place of its own, so that
+// balls inside never touch) and those of `out` away from it.
+void moveBalls(zztest::TestTableHost& host, const std::vector<int>& in, const std::vector<int>& out);
 
 } // namespace wyntest
