@@ -19,6 +19,7 @@
 #include "Physics/sensor.h"
 #include "base/memoryinputstream.h"
 #include "scene/space.h"
+#include "support/logcapture.h"
 #include "wyntest.h"
 
 namespace {
@@ -75,7 +76,7 @@ TEST(ElementsHost, BodiesAndSensorsStandAtTheirNodes)
 
 TEST(ElementsHost, MissingNodesLeaveElementsWithoutBodies)
 {
-    wyntest::LogCapture capture;
+    zztest::LogCapture capture(log_wyn);
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     TestTableHost host;
@@ -107,7 +108,7 @@ TEST(ElementsHost, MissingNodesLeaveElementsWithoutBodies)
 
 TEST(ElementsHost, ANodesShapeServesOneElement)
 {
-    wyntest::LogCapture capture;
+    zztest::LogCapture capture(log_wyn);
     TestTableHost host;
     host.addSphereNode("drain", Point3_float(0.0f, 0.0135f, 0.0f), 0.05f);
     ASSERT_TRUE(host.loadLogic({"a = PolySensor('First')", "a.Geometry = 'drain'", "b = PolySensor('Second')",
@@ -120,7 +121,7 @@ TEST(ElementsHost, ANodesShapeServesOneElement)
 
 TEST(ElementsHost, ALogicEngineWithoutATableBuildsNoBodies)
 {
-    wyntest::LogCapture capture;
+    zztest::LogCapture capture(log_wyn);
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     zztest::TestLogicEngine engine(13);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CFrond/WYN/Ramp.h"
+#include "support/logcapture.h"
 #include "wyntest.h"
 
 namespace {
@@ -204,7 +205,7 @@ TEST(ElementsRamp, OlderLogicVersions)
 
 TEST(ElementsRamp, WithoutHeadOrTailItDoesNothing)
 {
-    wyntest::LogCapture capture;
+    zztest::LogCapture capture(log_wyn);
     RampTable t(13, {"n = Ramp('Open')", "n.Owner = A", "n.head = h"});
     ASSERT_EQ(capture.lines.size(), 1u);
     EXPECT_EQ(capture.lines[0], "Ramp \"Open\": \"head\" and \"tail\" must both be set; it does nothing");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CFrond/WYN/Sensor.h"
+#include "support/logcapture.h"
 #include "wyntest.h"
 
 namespace {
@@ -239,7 +240,7 @@ TEST(ElementsSensorInterface, TheBagSlots)
 
 TEST(ElementsSensorInterface, WithoutASensorItDoesNothing)
 {
-    wyntest::LogCapture capture;
+    zztest::LogCapture capture(log_wyn);
     ModesTable t({"c = SensorInterface('Blind')", "c.Owner = A"});
     ASSERT_EQ(capture.lines.size(), 1u);
     EXPECT_EQ(capture.lines[0], "SensorInterface \"Blind\": no \"sensor\" is set; it does nothing");

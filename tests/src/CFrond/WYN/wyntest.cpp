@@ -21,25 +21,6 @@ std::string traceOfFrame(const zztest::SignalLog& log, long long frame)
     return zztest::nodeSummary(framesOf(log, frame, frame));
 }
 
-LogCapture::LogCapture() : Qv::LogSink(Qv::LogDebug)
-{
-    Qv::Log::update();
-    m_saved = log_wyn.getLevel();
-    log_wyn.setLevel(Qv::LogDebug);
-    log_wyn.addSink(this);
-}
-
-LogCapture::~LogCapture()
-{
-    log_wyn.removeSink(this);
-    log_wyn.setLevel(m_saved);
-}
-
-void LogCapture::write(const Qv::Log&, Qv::LogLevel, const Qv::PureString& text)
-{
-    lines.emplace_back(text.chars(), static_cast<size_t>(text.length()));
-}
-
 void TstSensorListener::record(const char* call, int mask)
 {
     if (!zztest::LogicProbe::log)

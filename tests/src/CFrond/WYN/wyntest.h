@@ -1,12 +1,11 @@
 #pragma once
 // Helpers of the element tests: the probes' log of some frames as one line, a
-// capture of the elements' log channel, a listener node that records what
-// sensors call on it, and the model pieces the tests share.
+// listener node that records what sensors call on it, and the model pieces
+// the tests share.
 #include <string>
 #include <vector>
 
 #include "CFrond/WYN/Sensor.h"
-#include "base/log.h"
 #include "support/logic/logicsupport.h"
 #include "support/logic/logictext.h"
 #include "support/table/tablehost.h"
@@ -17,18 +16,6 @@ namespace wyntest {
 zztest::SignalLog framesOf(const zztest::SignalLog& log, long long first, long long last);
 // zztest::nodeSummary of one frame's entries.
 std::string traceOfFrame(const zztest::SignalLog& log, long long frame);
-
-// The lines written to the elements' channel while it lives.
-class LogCapture : public Qv::LogSink {
-public:
-    LogCapture();
-    ~LogCapture() override;
-    void write(const Qv::Log& channel, Qv::LogLevel level, const Qv::PureString& text) override;
-    std::vector<std::string> lines;
-
-private:
-    Qv::LogLevel m_saved;
-};
 
 // "TstSensorListener": records "EnteredCB"/"LeftCB" with the mask (hex) in
 // the probes' log under its name; with "detachOnEnter" it leaves the sensor
