@@ -117,6 +117,10 @@ public:
 
     // --- ElementHost
 
+    // Both kinds of add: logic nodes by type and name (TestLogicEngine),
+    // bodies and sensors at model nodes (ElementHost).
+    using TestLogicEngine::add;
+    using ElementHost::add;
     Qv::Fp::Transformable* FindTransformable(const Qv::PureString& name) override;
     Physics::Ball* GetRegisteredBall(int index) override;
     Physics::Scene* GetScene() override { return &m_scene; }

@@ -47,11 +47,17 @@ FR_NODE_BEGIN(TstSensorListener, "TstSensorListener")
     FR_PROP(detachOnEnter, FRBoolPVP, false, 0);
 FR_NODE_END()
 
-Qv::Fp::Transformable& addFlipperNode(zztest::TestTableHost& host, const std::string& name)
+Qv::Fp::Transformable& addFlipperNode(zztest::TestTableHost& host, const std::string& name, Qv::Point3_float pivot,
+                                      bool right)
 {
-    const std::vector<MeshTool::Triangle> blade = MeshTool::makeBox({-0.01f, -0.01f, -0.01f}, {0.08f, 0.01f, 0.04f}, 2);
-    const Qv::Matrix_float frame(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, -0.04f,
-                                 0.0f, 0.1f, 1.0f);
+    // The turning axis is the node's z axis: up for a left flipper, down for
+    // a right one, so that both swing up the table.
+    const float up = right ? -1.0f : 1.0f;
+    const std::vector<MeshTool::Triangle> blade =
+        right ? MeshTool::makeBox({-0.01f, -0.01f, -0.04f}, {0.08f, 0.01f, 0.01f}, 2)
+              : MeshTool::makeBox({-0.01f, -0.01f, -0.01f}, {0.08f, 0.01f, 0.04f}, 2);
+    const Qv::Matrix_float frame(up, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f, up, 0.0f, 0.0f, pivot.x, pivot.y,
+                                 pivot.z, 1.0f);
     return host.addMeshNode(name, blade, frame);
 }
 

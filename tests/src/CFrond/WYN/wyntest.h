@@ -31,11 +31,14 @@ private:
     void record(const char* call, int mask);
 };
 
-// A flipper's model node: pivot at (-0.04, 0, 0.1) on a floor at y = 0,
-// turning about the world's up axis, its blade a box along the node's x axis
-// (from -0.01 to 0.08, 1 cm either side, up to 4 cm); a positive angle swings
-// it up the table (towards -z).
-Qv::Fp::Transformable& addFlipperNode(zztest::TestTableHost& host, const std::string& name);
+// A flipper's model node: pivot on a floor at y = 0 (by default at (-0.04,
+// 0, 0.1)), turning about the world's vertical, its blade a box along the
+// node's x axis (from -0.01 to 0.08, 1 cm either side, 4 cm high) pointing
+// to +x, or to -x for a right flipper; a positive angle swings it up the
+// table (towards -z).
+Qv::Fp::Transformable& addFlipperNode(zztest::TestTableHost& host, const std::string& name,
+                                      Qv::Point3_float pivot = Qv::Point3_float(-0.04f, 0.0f, 0.1f),
+                                      bool right = false);
 // A floor at y = 0, 0.6 m square around the origin.
 void addFloor(zztest::TestTableHost& host);
 // A drain: the sphere sensor node "drain" of 0.1 m at the origin, and four
