@@ -84,7 +84,10 @@ bool waitUntilStopped(XAudio::SourceVoice& voice)
 }
 
 // Plays the started voice through SDL's disk driver and checks that the file
-// holds the expected samples from its first byte, then silence.
+// holds the expected samples, then silence. SDL's audio thread writes silence
+// while the device is still paused, so on a busy machine whole frames of
+// zeros may come first: they are skipped (every expected sound starts with a
+// frame that is not silent).
 void expectOnTheDevice(XAudio::SourceVoice& voice, const std::vector<s16>& expected)
 {
     zztest::TempDir dir;
@@ -98,7 +101,14 @@ void expectOnTheDevice(XAudio::SourceVoice& voice, const std::vector<s16>& expec
     ASSERT_TRUE(waitUntilStopped(voice));
     XAudio::closeUnits();
 
-    const std::string written = zztest::readFile(file);
+    const std::string all = zztest::readFile(file);
+    ASSERT_TRUE(expected.size() >= 2 && (expected[0] != 0 || expected[1] != 0));
+    const size_t frameBytes = 2 * sizeof(s16);
+    const std::string silentFrame(frameBytes, '\0');
+    size_t start = 0;
+    while (start + frameBytes <= all.size() && all.compare(start, frameBytes, silentFrame) == 0)
+        start += frameBytes;
+    const std::string written = all.substr(start);
     ASSERT_GE(written.size(), expected.size() * 2);
     EXPECT_EQ(std::memcmp(written.data(), expected.data(), expected.size() * 2), 0);
     for (size_t i = expected.size() * 2; i < written.size(); ++i)
