@@ -27,9 +27,17 @@
 
 namespace Qv {
 
-// The text the exporter steps of a texture append their messages to.
+class BufferedOutputStream;
+
+// The text the exporter steps of a texture append their messages to; the
+// caller owns it.
 class ExporterMessages {
 public:
+    void append(const PureString& text);
+    // Replaces everything appended so far.
+    void set(const PureString& text);
+    PureString getText() const { return m_text; }
+
     String m_text;
 };
 
@@ -57,15 +65,59 @@ public:
 
 class Texture : public Bitmap {
 public:
+    // How convertTo prepares a texture for a target platform.
+    struct ConvertParameters {
+        // 1 to 9 select a target's rules; other values leave the texture as it is.
+        s32 targetPlatform = 0;
+        // Target 6: RGB8 becomes format 78 (red inverted) in place of 74.
+        u8 alternateRgb = 0;
+        // compressToDxt() first.
+        u8 compressToDxt = 0;
+        // Target 5: ETC1; target 6: that target's ETC1 compression.
+        u8 platformCompression = 0;
+        // compressWithPvrtexLib with PVRTC4_RGB first.
+        u8 compressToPvrtc = 0;
+        s32 reserved = 0;
+    };
+
     // The bytes held in main memory (0 once freed).
     virtual s32 sizeInMainMemory() const = 0;
+
+    // The exporter steps (render/textureconvert.cpp). Plane textures answer 1
+    // when done; cube maps do nothing for most of them and answer 0. A format
+    // outside a step's list is the orderly stop (render/textureexport.h says
+    // which formats each step takes).
+    //
+    // Keeps level 0 only.
+    virtual s32 dropBottomMipmaps(ExporterMessages& messages) = 0;
+    // Removes the count largest levels.
+    virtual s32 dropTopMipmap(s32 count) = 0;
+    // The same, keeping at least one level.
+    virtual s32 dropTopMipmapIfPossible(s32 count) = 0;
     // Completes the mip chain of RGB8, ARGB8 and RGBA8 textures; 1 when done.
     virtual s32 generateMissingMipmaps(ExporterMessages& messages) = 0;
+    // Tints level i red, green or blue (i modulo 3), DXT blocks keeping their mode.
+    virtual s32 tintMipmaps() = 0;
     // RGBA8 to LA8 only.
     virtual void convertTo(PixelFormat format) = 0;
     // Turns block-compressed, byte-swapped and reordered pixels into plain ones.
     virtual void decompress() = 0;
+    // RGB to DXT1, RGBA to DXT5, LA8 to BC5 with the engine's encoder.
+    virtual s32 compressToDxt() = 0;
+    // There is no PVRTC or ETC1 compressor: 1 for a texture that already has
+    // the format (or the RGBA form of a PVRTC request), else the orderly stop.
+    virtual s32 compressWithPvrtexLib(PixelFormat format, ExporterMessages& messages) = 0;
     virtual bool hasAlphaChannel() const = 0;
+    // True when every alpha value is 255.
+    virtual bool isAlphaChannelFullyOpaque() const = 0;
+    // ARGB8 and RGBA8 to RGB8, DXT2 to DXT5 to DXT1.
+    virtual s32 removeAlphaChannel() = 0;
+    // Prepares the texture for a target platform; false (with a message) when
+    // a size rule fails or a tool is missing.
+    virtual bool convertTo(const ConvertParameters& parameters, ExporterMessages& messages) = 0;
+    // Writes an engine texture file (".qvt") or a DDS file; the caller flushes.
+    virtual s32 saveQvt(BufferedOutputStream& stream) const = 0;
+    virtual s32 saveDds(BufferedOutputStream& stream) const = 0;
 
     // The OpenGL binding target (GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP).
     virtual u32 getTarget() const = 0;
@@ -115,15 +167,29 @@ public:
     // Replaces a level from the caller's pixels (RGBA8 and RGBA4444).
     void setMipmap(GraphicsContext& context, s32 level, const u8* pixels);
 
-    void decompress() override;
-    void convertTo(PixelFormat format) override;
+    s32 dropBottomMipmaps(ExporterMessages& messages) override;
+    s32 dropTopMipmap(s32 count) override;
+    s32 dropTopMipmapIfPossible(s32 count) override;
     s32 generateMissingMipmaps(ExporterMessages& messages) override;
+    s32 tintMipmaps() override;
+    void convertTo(PixelFormat format) override;
+    void decompress() override;
+    s32 compressToDxt() override;
+    s32 compressWithPvrtexLib(PixelFormat format, ExporterMessages& messages) override;
     bool hasAlphaChannel() const override;
+    bool isAlphaChannelFullyOpaque() const override;
+    s32 removeAlphaChannel() override;
+    bool convertTo(const ConvertParameters& parameters, ExporterMessages& messages) override;
+    s32 saveQvt(BufferedOutputStream& stream) const override;
+    s32 saveDds(BufferedOutputStream& stream) const override;
 
     // Formats 68 and 69 to 73: texels or blocks from Morton order back to
     // linear order, level by level (68 becomes RGBA8, 69 to 73 become DXT1
     // to DXT5). False for every other format, which stays as it is.
     bool mortonToLinear();
+    // The way there: RGBA8 becomes 68, DXT1 to DXT5 become 69 to 73. False
+    // for every other format.
+    bool linearToMorton();
 
     u32 getTarget() const override { return m_target; }
     s32 getFormat() const override { return m_format; }
@@ -158,16 +224,32 @@ public:
     void upload(GraphicsContext& context, bool freeAfterwards) override;
     void removeFrom(GraphicsContext& context) override;
 
-    // DXT1, DXT3 and DXT5 faces to RGB8 / RGBA8; other formats stay.
-    void decompress() override;
+    // Cube maps keep their chain and their alpha: these steps do nothing and
+    // answer 0 (false).
+    s32 dropBottomMipmaps(ExporterMessages& messages) override;
+    s32 dropTopMipmap(s32 count) override;
+    s32 dropTopMipmapIfPossible(s32 count) override;
+    s32 generateMissingMipmaps(ExporterMessages& messages) override;
+    s32 tintMipmaps() override;
     // The fatal stop: cube maps are not converted this way.
     void convertTo(PixelFormat format) override;
-    // Cube maps keep their chain: 0.
-    s32 generateMissingMipmaps(ExporterMessages& messages) override;
+    // DXT1, DXT3 and DXT5 faces to RGB8 / RGBA8; other formats stay.
+    void decompress() override;
+    // Only makes the DXT tables.
+    s32 compressToDxt() override;
+    s32 compressWithPvrtexLib(PixelFormat format, ExporterMessages& messages) override;
     bool hasAlphaChannel() const override;
+    bool isAlphaChannelFullyOpaque() const override;
+    s32 removeAlphaChannel() override;
+    bool convertTo(const ConvertParameters& parameters, ExporterMessages& messages) override;
+    s32 saveQvt(BufferedOutputStream& stream) const override;
+    // The fatal stop: cube maps are not written as DDS files.
+    s32 saveDds(BufferedOutputStream& stream) const override;
 
     // Formats 69 to 73: every face's blocks back to linear order (DXT1 to DXT5).
     bool mortonToLinear();
+    // DXT1 to DXT5: every face's blocks into Morton order (69 to 73).
+    bool linearToMorton();
 
     u32 getTarget() const override { return m_target; }
     s32 getFormat() const override { return m_format; }
@@ -180,6 +262,10 @@ public:
     s32 m_format = PixelFormat_None;
     u8* m_pixels = nullptr;
 };
+
+// The format decompress() gives a plane texture of this format and mip
+// count: the format itself when nothing changes, -1 where decompression stops.
+s32 decompressedPixelFormat(s32 format, s32 mipCount);
 
 // Box down-scaling: every destination pixel is the rounded average of a block
 // of 2^log2X by 2^log2Y source pixels. The destination is sourceWidth >>

@@ -229,27 +229,79 @@ bool isMortonBlockFormat(s32 format) { return format >= MortonDXT1 && format <= 
 
 // --- plane textures
 
-bool PlaneTexture::mortonToLinear()
+namespace {
+
+// Moves every level's texels (RGBA8) or blocks between Morton and linear order.
+void reorderPlaneLevels(PlaneTexture& t, bool toLinear)
 {
-    if (m_format != MortonRGBA8 && !isMortonBlockFormat(m_format))
-        return false;
-    fatalUnless(m_pixels || m_mipCount == 0, "texture: reordering a texture without pixels");
-    const bool blocks = m_format != MortonRGBA8;
-    const s32 itemBytes = blocks ? planeBlockBytes(m_format) : 4;
-    u8* reordered = static_cast<u8*>(allocate(pixelsSizeInBytes()));
-    for (s32 l = 0; l < m_mipCount; ++l) {
-        s32 w = levelWidth(l), h = levelHeight(l);
+    fatalUnless(t.m_pixels || t.m_mipCount == 0, "texture: reordering a texture without pixels");
+    const bool blocks = t.m_format != MortonRGBA8 && t.m_format != RGBA8;
+    const s32 itemBytes = blocks ? planeBlockBytes(t.m_format) : 4;
+    u8* reordered = static_cast<u8*>(t.allocate(t.pixelsSizeInBytes()));
+    for (s32 l = 0; l < t.m_mipCount; ++l) {
+        s32 w = t.levelWidth(l), h = t.levelHeight(l);
         if (blocks) {
             w = w / 4 > 1 ? w / 4 : 1;
             h = h / 4 > 1 ? h / 4 : 1;
         }
-        const s64 offset = levelOffset(l);
-        reorderMorton(m_pixels + offset, reordered + offset, w, h, itemBytes, true);
+        const s64 offset = t.levelOffset(l);
+        reorderMorton(t.m_pixels + offset, reordered + offset, w, h, itemBytes, toLinear);
     }
-    freeFromMainMemory();
-    m_pixels = reordered;
-    m_format = blocks ? m_format - (MortonDXT1 - DXT1) : RGBA8;
+    t.freeFromMainMemory();
+    t.m_pixels = reordered;
+}
+
+void reorderCubeFaces(CubeTexture& t, bool toLinear)
+{
+    fatalUnless(t.m_pixels || t.m_mipCount == 0, "texture: reordering a texture without pixels");
+    const s32 faceBytes = t.pixelsSizeInBytes_face();
+    const s32 blockBytes = cubeBlockBytes(t.m_format);
+    u8* reordered = static_cast<u8*>(t.allocate(6 * faceBytes));
+    for (s32 face = 0; face < 6; ++face) {
+        s64 offset = s64(face) * faceBytes;
+        for (s32 l = 0; l < t.m_mipCount; ++l) {
+            const s32 s = levelSide(t.m_size, l);
+            const s32 blocks = s / 4 > 1 ? s / 4 : 1;
+            reorderMorton(t.m_pixels + offset, reordered + offset, blocks, blocks, blockBytes, toLinear);
+            offset += t.pixelsSizeInBytes_face(l);
+        }
+    }
+    t.freeFromMainMemory();
+    t.m_pixels = reordered;
+}
+
+bool isLinearDxtFormat(s32 format) { return format >= DXT1 && format <= DXT5; }
+
+} // namespace
+
+bool PlaneTexture::mortonToLinear()
+{
+    if (m_format != MortonRGBA8 && !isMortonBlockFormat(m_format))
+        return false;
+    reorderPlaneLevels(*this, true);
+    m_format = m_format == MortonRGBA8 ? RGBA8 : m_format - (MortonDXT1 - DXT1);
     return true;
+}
+
+bool PlaneTexture::linearToMorton()
+{
+    if (m_format != RGBA8 && !isLinearDxtFormat(m_format))
+        return false;
+    reorderPlaneLevels(*this, false);
+    m_format = m_format == RGBA8 ? MortonRGBA8 : m_format + (MortonDXT1 - DXT1);
+    return true;
+}
+
+s32 decompressedPixelFormat(s32 format, s32 mipCount)
+{
+    if (isSwappedBlockFormat(format))
+        format -= SwappedDXT1 - DXT1;
+    if (isMortonBlockFormat(format))
+        format -= MortonDXT1 - DXT1;
+    else if (format == MortonRGBA8)
+        format = RGBA8;
+    const s32 target = decompressedFormat(format, mipCount);
+    return target == -1 ? format : (target < 0 ? -1 : target);
 }
 
 void PlaneTexture::decompress()
@@ -340,22 +392,17 @@ bool CubeTexture::mortonToLinear()
 {
     if (!isMortonBlockFormat(m_format))
         return false;
-    fatalUnless(m_pixels || m_mipCount == 0, "texture: reordering a texture without pixels");
-    const s32 faceBytes = pixelsSizeInBytes_face();
-    const s32 blockBytes = cubeBlockBytes(m_format);
-    u8* reordered = static_cast<u8*>(allocate(6 * faceBytes));
-    for (s32 face = 0; face < 6; ++face) {
-        s64 offset = s64(face) * faceBytes;
-        for (s32 l = 0; l < m_mipCount; ++l) {
-            const s32 s = levelSide(m_size, l);
-            const s32 blocks = s / 4 > 1 ? s / 4 : 1;
-            reorderMorton(m_pixels + offset, reordered + offset, blocks, blocks, blockBytes, true);
-            offset += pixelsSizeInBytes_face(l);
-        }
-    }
-    freeFromMainMemory();
-    m_pixels = reordered;
+    reorderCubeFaces(*this, true);
     m_format -= MortonDXT1 - DXT1;
+    return true;
+}
+
+bool CubeTexture::linearToMorton()
+{
+    if (!isLinearDxtFormat(m_format))
+        return false;
+    reorderCubeFaces(*this, false);
+    m_format += MortonDXT1 - DXT1;
     return true;
 }
 
