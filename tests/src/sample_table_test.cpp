@@ -1,11 +1,12 @@
 // The packed sample table as the program finds it: its members, both
-// configurations, its logic file, its texts and its icon; and the tool
-// that makes the icon.
+// configurations, its logic file, its texts, its icon and its textures; and
+// the tool that makes the icon.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "CFrond/Common/FRLoadReport.h"
@@ -15,6 +16,8 @@
 #include "base/filesystem.h"
 #include "base/memoryinputstream.h"
 #include "base/wholefile.h"
+#include "render/bitmaploader.h"
+#include "render/texture.h"
 #include "support/logic/logicengine.h"
 #include "support/testsupport.h"
 #include "table_info.h"
@@ -113,6 +116,26 @@ TEST(SampleTable, TextsAndIcon)
     EXPECT_EQ(u32At(icon, 16), 32u);
     EXPECT_EQ(u32At(icon, 20), 1u);
     EXPECT_EQ(icon.size(), 24u + 32u * 32u * 4u);
+}
+
+TEST(SampleTable, TexturesLoadWithTheirMipChains)
+{
+    struct Case {
+        const char* name;
+        Qv::s32 format, side, mips;
+    };
+    const Case cases[] = {{"textures/playfield.qvt", Qv::DXT1, 256, 9},
+                          {"textures/arrow_insert.qvt", Qv::DXT5, 128, 8},
+                          {"textures/lamp_glow.qvt", Qv::RGBA8, 64, 7}};
+    for (const Case& c : cases) {
+        std::unique_ptr<Qv::Texture> t(Qv::BitmapLoader::sloadTexture(view(member(c.name)), nullptr, nullptr));
+        auto* plane = dynamic_cast<Qv::PlaneTexture*>(t.get());
+        ASSERT_NE(plane, nullptr) << c.name;
+        EXPECT_EQ(plane->m_format, c.format) << c.name;
+        EXPECT_EQ(plane->m_width, c.side) << c.name;
+        EXPECT_EQ(plane->m_height, c.side) << c.name;
+        EXPECT_EQ(plane->m_mipCount, c.mips) << c.name;
+    }
 }
 
 // qvtpicture on a picture; its exit status, its messages in err.
