@@ -1,0 +1,3 @@
+#include "Standins/GameFlow.h"
+
+GameFlow gameFlow;

@@ -1,0 +1,3 @@
+#include "dotmatrix_display.h"
+
+DotMatrixDisplay::~DotMatrixDisplay() = default;

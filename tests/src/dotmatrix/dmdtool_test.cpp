@@ -1,0 +1,217 @@
+// Our authoring tool: the worked examples of the formats, text-art and PNG
+// sources, what it refuses, and its command line.
+#include <gtest/gtest.h>
+
+#include <stb/stb_image_write.h>
+
+#include "dmdtest.h"
+#include "support/testsupport.h"
+
+using dmdtest::art;
+using dmdtest::Bytes;
+using DmdTool::Glyph;
+
+namespace {
+
+std::string run(std::vector<std::string> args, int& code, std::string* err = nullptr)
+{
+    args.insert(args.begin(), "dmdtool");
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    std::string out, errors;
+    code = DmdTool::dmdtoolMain(int(argv.size()), argv.data(), out, errors);
+    if (err)
+        *err = errors;
+    return out;
+}
+
+Bytes fileBytes(const std::string& path)
+{
+    const std::string s = zztest::readFile(path);
+    return Bytes(s.begin(), s.end());
+}
+
+TEST(DmdTool, WorkedExamplesOfTheFormats)
+{
+    // A 4x2 frame: row 0 off, half, full, transparent; row 1 transparent.
+    EXPECT_EQ(dmdtest::movieFile({art({"o+#.", "...."})}), (Bytes{0x01, 0x00, 0x04, 0x00, 0x02, 0x00, 0xE4, 0xFF}));
+    // The one-glyph '+' font of 13 bytes.
+    EXPECT_EQ(dmdtest::fontFile({Glyph{0x2B, 3, art({".#.", "###", ".#."})}}),
+              (Bytes{0x01, 0x00, 0x2B, 0x00, 0x03, 0x00, 0x03, 0x00, 0x03, 0x00, 0xBB, 0xBA, 0x03}));
+    EXPECT_EQ(DmdTool::packDots({3, 2, 3, 2, 2}), (Bytes{0xBB, 0x02}));
+    EXPECT_EQ(DmdTool::unpackDots(Bytes{0xE4}.data(), 1, 6), (std::vector<uint8_t>{0, 1, 2, 3, 3, 3}));
+}
+
+TEST(DmdTool, WhatTheEncodersRefuse)
+{
+    struct Case {
+        const char* name;
+        bool font;
+        DmdTool::Font f;
+        DmdTool::Movie m;
+        const char* message;
+    };
+    DmdTool::Font unequal{{Glyph{0x41, 1, art({"#", "#"})}, Glyph{0x42, 1, art({"#"})}}};
+    DmdTool::Font twice{{Glyph{0x41, 1, art({"#"})}, Glyph{0x41, 1, art({"#"})}}};
+    DmdTool::Font wideCode{{Glyph{0x10000, 1, art({"#"})}}};
+    DmdTool::Movie odd{{art({"###"})}};
+    DmdTool::Movie oddRows{{art({"#####", "#####"})}};
+    const Case cases[] = {
+        {"no glyphs", true, {}, {}, "at least one glyph"},
+        {"unequal heights", true, unequal, {}, "glyph U+0042: height 1, the first glyph's is 2"},
+        {"a code twice", true, twice, {}, "glyph U+0041: the code comes twice"},
+        {"code beyond 16 bits", true, wideCode, {}, "beyond U+FFFF"},
+        {"3 dots", false, {}, odd, "frame 0: 3x1 dots are not a multiple of 4"},
+        {"10 dots", false, {}, oddRows, "frame 0: 5x2 dots are not a multiple of 4"},
+    };
+    for (const Case& c : cases) {
+        Bytes out;
+        std::string error;
+        const bool ok = c.font ? DmdTool::encodeFont(c.f, out, error) : DmdTool::encodeMovie(c.m, out, error);
+        EXPECT_FALSE(ok) << c.name;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+TEST(DmdTool, SourcesBuildDumpAndBuildAgainToTheSameBytes)
+{
+    const std::string fontSource =
+        "; two glyphs\n"
+        "glyph U+0000 advance 4\n"
+        "###\n"
+        "#.#\n"
+        "###\n"
+        "\n"
+        "glyph U+00AB ; a comment\n"
+        "+o+\n"
+        "; between rows\n"
+        "o#o\n"
+        "...\n";
+    DmdTool::Font font;
+    std::string error;
+    ASSERT_TRUE(DmdTool::parseFontText(fontSource, "", font, error)) << error;
+    ASSERT_EQ(font.glyphs.size(), 2u);
+    EXPECT_EQ(font.glyphs[0].advance, 4);
+    EXPECT_EQ(font.glyphs[1].code, 0xABu);
+    EXPECT_EQ(font.glyphs[1].advance, 3);
+    EXPECT_EQ(font.glyphs[1].image.dots, (std::vector<uint8_t>{1, 0, 1, 0, 2, 0, 3, 3, 3}));
+    Bytes built, rebuilt;
+    ASSERT_TRUE(DmdTool::encodeFont(font, built, error)) << error;
+    DmdTool::Font decoded;
+    std::string text;
+    ASSERT_TRUE(DmdTool::decodeFont(built, decoded, error)) << error;
+    ASSERT_TRUE(DmdTool::fontText(decoded, text, error)) << error;
+    ASSERT_TRUE(DmdTool::parseFontText(text, "", decoded, error)) << error;
+    ASSERT_TRUE(DmdTool::encodeFont(decoded, rebuilt, error)) << error;
+    EXPECT_EQ(rebuilt, built);
+
+    const std::string movieSource = "frame\n#+o.\n\nframe\n....\nframe copy 0\n";
+    DmdTool::Movie movie;
+    ASSERT_TRUE(DmdTool::parseMovieText(movieSource, "", movie, error)) << error;
+    ASSERT_EQ(movie.frames.size(), 3u);
+    EXPECT_EQ(movie.frames[2].dots, movie.frames[0].dots);
+    ASSERT_TRUE(DmdTool::encodeMovie(movie, built, error)) << error;
+    DmdTool::Movie decodedMovie;
+    ASSERT_TRUE(DmdTool::decodeMovie(built, decodedMovie, error)) << error;
+    ASSERT_TRUE(DmdTool::movieText(decodedMovie, text, error)) << error;
+    EXPECT_NE(text.find("frame copy 0"), std::string::npos) << text;
+    ASSERT_TRUE(DmdTool::parseMovieText(text, "", decodedMovie, error)) << error;
+    ASSERT_TRUE(DmdTool::encodeMovie(decodedMovie, rebuilt, error)) << error;
+    EXPECT_EQ(rebuilt, built);
+}
+
+TEST(DmdTool, SourceErrorsNameTheirLine)
+{
+    struct Case {
+        bool font;
+        const char* source;
+        const char* message;
+    };
+    const Case cases[] = {
+        {true, "glyph U+0041\n##\n#\n", "line 1: row 1 has 1 dots, row 0 has 2"},
+        {true, "\n##\n", "line 2: dots outside a glyph or frame"},
+        {true, "glyph 65\n#\n", "line 1: expected \"glyph U+XXXX"},
+        {true, "glyph U+0041\nglyph U+0042\n#\n", "line 1: no rows of dots follow"},
+        {true, "glyph U+0041 advance\n#\n", "line 1: \"advance\" needs a value"},
+        {false, "frame\n#x#.\n", "line 2: 'x' is not a dot"},
+        {false, "frame 2\n#.#.\n", "line 1: expected \"frame\""},
+        {false, "frame copy 0\n", "line 1: copy of frame 0, which does not come before"},
+        {false, "frame png missing.png\n", "line 1: missing.png"},
+    };
+    for (const Case& c : cases) {
+        DmdTool::Font font;
+        DmdTool::Movie movie;
+        std::string error;
+        const bool ok = c.font ? DmdTool::parseFontText(c.source, "", font, error)
+                               : DmdTool::parseMovieText(c.source, "", movie, error);
+        EXPECT_FALSE(ok) << c.source;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.source << " -> " << error;
+    }
+}
+
+TEST(DmdTool, PngPixelsBecomeDots)
+{
+    struct Pixel {
+        uint8_t r, g, b, a;
+        uint8_t dot;
+    };
+    const Pixel pixels[] = {
+        {255, 255, 255, 255, 2}, {170, 170, 170, 255, 2}, {169, 169, 169, 255, 1}, {85, 85, 85, 255, 1},
+        {84, 84, 84, 255, 0},    {0, 255, 0, 255, 1},     {255, 0, 0, 255, 0},     {255, 255, 255, 127, 3},
+    };
+    std::vector<uint8_t> rgba;
+    for (const Pixel& p : pixels) {
+        EXPECT_EQ(DmdTool::dotFromPixel(p.r, p.g, p.b, p.a), p.dot) << int(p.r) << "," << int(p.g) << ","
+                                                                     << int(p.b) << "," << int(p.a);
+        rgba.insert(rgba.end(), {p.r, p.g, p.b, p.a});
+    }
+    zztest::TempDir dir;
+    ASSERT_NE(stbi_write_png(dir.file("frame.png").c_str(), 4, 2, 4, rgba.data(), 16), 0);
+    ASSERT_TRUE(zztest::writeFile(dir.file("movie.txt"), "frame png frame.png\n"));
+    int code = 0;
+    std::string err;
+    run({"movie", "build", dir.file("movie.txt"), dir.file("movie.dmv")}, code, &err);
+    ASSERT_EQ(code, 0) << err;
+    DmdTool::Movie movie;
+    std::string error;
+    ASSERT_TRUE(DmdTool::decodeMovie(fileBytes(dir.file("movie.dmv")), movie, error)) << error;
+    ASSERT_EQ(movie.frames.size(), 1u);
+    EXPECT_EQ(movie.frames[0].dots, (std::vector<uint8_t>{2, 2, 1, 1, 0, 1, 0, 3}));
+}
+
+TEST(DmdTool, CommandLine)
+{
+    zztest::TempDir dir;
+    ASSERT_TRUE(zztest::writeFile(dir.file("font.txt"), "glyph U+002B advance 3\n.#.\n###\n.#.\n"));
+    ASSERT_TRUE(zztest::writeFile(dir.file("bad.txt"), "frame\n###\n"));
+    int code = -1;
+    std::string err;
+    EXPECT_NE(run({"--help"}, code).find("Usage: dmdtool"), std::string::npos);
+    EXPECT_EQ(code, 0);
+    run({"font", "build", dir.file("font.txt")}, code, &err);
+    EXPECT_EQ(code, 2);
+    run({"picture", "build", "a", "b"}, code, &err);
+    EXPECT_EQ(code, 2);
+
+    run({"font", "build", dir.file("font.txt"), dir.file("font.dmf")}, code, &err);
+    ASSERT_EQ(code, 0) << err;
+    EXPECT_EQ(fileBytes(dir.file("font.dmf")).size(), 13u);
+    const std::string dumped = run({"font", "dump", dir.file("font.dmf")}, code, &err);
+    EXPECT_EQ(code, 0) << err;
+    EXPECT_NE(dumped.find("glyph U+002B advance 3\n.#.\n###\n.#.\n"), std::string::npos) << dumped;
+
+    // Wrong data: status 1 and the file's name with what is wrong.
+    run({"movie", "build", dir.file("bad.txt"), dir.file("bad.dmv")}, code, &err);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(err.find(dir.file("bad.txt") + ": frame 0: 3x1 dots are not a multiple of 4"), std::string::npos)
+        << err;
+    run({"movie", "dump", dir.file("font.dmf")}, code, &err);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(err.find(dir.file("font.dmf") + ": "), std::string::npos) << err;
+    run({"font", "dump", dir.file("missing.dmf")}, code, &err);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(err.find("missing.dmf: cannot read"), std::string::npos) << err;
+}
+
+} // namespace
