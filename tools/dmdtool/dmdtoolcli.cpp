@@ -140,6 +140,11 @@ int dmdtoolMain(int argc, const char* const* argv, std::string& out, std::string
             out += kUsage;
             return 0;
         }
+    for (const std::string& a : args)
+        if (a.size() > 1 && a[0] == '-') {
+            err += "dmdtool: unknown option " + a + "\n" + kUsage;
+            return 2;
+        }
     const bool kindOk = args.size() >= 3 && (args[0] == "font" || args[0] == "movie");
     const bool font = kindOk && args[0] == "font";
     if (kindOk && args[1] == "build" && args.size() == 4)

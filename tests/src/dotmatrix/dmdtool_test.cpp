@@ -13,14 +13,10 @@ using DmdTool::Glyph;
 
 namespace {
 
-std::string run(std::vector<std::string> args, int& code, std::string* err = nullptr)
+std::string run(const std::vector<std::string>& args, int& code, std::string* err = nullptr)
 {
-    args.insert(args.begin(), "dmdtool");
-    std::vector<const char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
     std::string out, errors;
-    code = DmdTool::dmdtoolMain(int(argv.size()), argv.data(), out, errors);
+    code = zztest::runTool(DmdTool::dmdtoolMain, "dmdtool", args, out, errors);
     if (err)
         *err = errors;
     return out;
@@ -193,6 +189,9 @@ TEST(DmdTool, CommandLine)
     EXPECT_EQ(code, 2);
     run({"picture", "build", "a", "b"}, code, &err);
     EXPECT_EQ(code, 2);
+    run({"font", "build", "--fast", dir.file("font.txt"), dir.file("font.dmf")}, code, &err);
+    EXPECT_EQ(code, 2);
+    EXPECT_NE(err.find("unknown option --fast"), std::string::npos) << err;
 
     run({"font", "build", dir.file("font.txt"), dir.file("font.dmf")}, code, &err);
     ASSERT_EQ(code, 0) << err;
