@@ -14,6 +14,7 @@
 #include "dotmatrix_movie.h"
 #include "dotmatrix_palette.h"
 #include "dotmatrix_text.h"
+#include "table_path.h"
 
 namespace {
 
@@ -58,7 +59,8 @@ DotMatrixPalette* DotMatrixDevice::createPalette()
 
 bool DotMatrixDevice::filePath(const Qv::ConstString& fileName, Qv::String& path) const
 {
-    path.format("%n%n", pathPrefix, fileName);
+    if (!joinTableFileName(pathPrefix, fileName, path))
+        return false;
     // A file that is not there would stop the load of the whole table.
     const Qv::String found = gameFlow.getLoadRepository().findPath(path);
     if (Qv::fileSystem && Qv::fileSystem->exists(found))

@@ -39,8 +39,8 @@ public:
     DotMatrixPalette* createPalette();
     // A stopped movie at the rate (frames per second), queued for loading
     // under pathPrefix and the file name. A name that is not a plain
-    // relative file name, or names no file, leaves the movie without frames
-    // (one log line).
+    // relative file name (see table_path.h), or names no file, leaves the
+    // movie without frames (one log line).
     DotMatrixMovie* createMovie(const Qv::ConstString& fileName, float rate);
     // A font queued for loading as for createMovie; the same names leave it
     // without glyphs.

@@ -3,21 +3,15 @@
 #include <cstring>
 
 #include "Standins/BlockObstackAllocator.h"
-#include "base/system.h"
 #include "dotmatrix_image.h"
+#include "support/engineenvironment.h"
 
 namespace dmdtest {
 
 namespace {
 
 // The engine's file system for the tests that load through the repository.
-class EngineEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { Qv::initializeSystem(0, nullptr); }
-    void TearDown() override { Qv::shutdownSystem(); }
-};
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new EngineEnvironment());
+::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 Bytes encodedOrFail(bool ok, const Bytes& bytes, const std::string& error)
 {

@@ -18,6 +18,7 @@
 #include "dotmatrix_text.h"
 #include "support/logcapture.h"
 #include "support/testsupport.h"
+#include "table_path.h"
 
 using dmdtest::art;
 using dmdtest::Bytes;
@@ -343,22 +344,40 @@ TEST_F(DotMatrixDeviceTest, TextOverAMovieFrameLoadedFromTheTableFolder)
     }
 }
 
-TEST_F(DotMatrixDeviceTest, NamesOfNoFileLeaveTheirObjectsEmpty)
+TEST_F(DotMatrixDeviceTest, NamesOfNoFileOrOutsideTheFolderLeaveTheirObjectsEmpty)
 {
-    zztest::LogCapture log(log_dotmatrix);
-    m_device->pathPrefix = Qv::String("/nonexistent-table/dotmatrix/");
-    DotMatrixFont* font = m_device->createFont(Qv::ConstString("missing.dmf"), 1, 3, 0);
-    DotMatrixMovie* movie = m_device->createMovie(Qv::ConstString("missing.dmv"), 15);
-    EXPECT_EQ(gameFlow.getLoadRepository().getCount(), 0);
-    EXPECT_EQ(log.countContaining("missing.dmf"), 1);
-    EXPECT_EQ(log.countContaining("missing.dmv"), 1);
-    EXPECT_EQ(font->glyphCount, 0);
-    EXPECT_EQ(movie->frameCount, 0);
-    EXPECT_EQ(m_device->movies.getCount(), 1);
-    DotMatrixText text;
-    const Qv::u16 a[1] = {'A'};
-    font->getText(text, Qv::PureUcs2(a, 1));
-    EXPECT_EQ(text.count, 0);
+    zztest::TempDir table;
+    ASSERT_TRUE(std::filesystem::create_directory(table.file("dotmatrix")));
+    const Bytes font = dmdtest::fontFile(goldenGlyphs());
+    // A font in the table's own folder, beside its display folder.
+    ASSERT_TRUE(zztest::writeFile(table.file("outside.dmf"), std::string(font.begin(), font.end())));
+    m_device->pathPrefix = Qv::String(table.file("dotmatrix/").c_str());
+    struct Case {
+        const char* name;
+        Qv::Log& channel;
+    };
+    const Case cases[] = {
+        {"missing.dmf", log_dotmatrix},
+        {"../outside.dmf", log_table},
+        {"/etc/passwd", log_table},
+        {"sub/../../outside.dmf", log_table},
+        {"other.qvp|font.dmf", log_table},
+        {"", log_table},
+    };
+    for (const Case& c : cases) {
+        zztest::LogCapture log(c.channel);
+        DotMatrixFont* f = m_device->createFont(Qv::ConstString(c.name), 1, 3, 0);
+        DotMatrixMovie* m = m_device->createMovie(Qv::ConstString(c.name), 15);
+        EXPECT_EQ(gameFlow.getLoadRepository().getCount(), 0) << c.name;
+        EXPECT_EQ(log.lines.size(), 2u) << c.name;
+        EXPECT_EQ(f->glyphCount, 0);
+        EXPECT_EQ(m->frameCount, 0);
+        DotMatrixText text;
+        const Qv::u16 a[1] = {'A'};
+        f->getText(text, Qv::PureUcs2(a, 1));
+        EXPECT_EQ(text.count, 0);
+    }
+    EXPECT_EQ(m_device->movies.getCount(), 6);
 }
 
 } // namespace
