@@ -7,6 +7,7 @@
 #include <set>
 
 #include "Standins/BlockObstackAllocator.h"
+#include "Standins/GameFlow.h"
 #include "dmdtest.h"
 #include "dotmatrix_device.h"
 #include "dotmatrix_font.h"
@@ -99,6 +100,28 @@ TEST_F(SampleDotMatrixContent, MoviesLoadWithTheirSharedFrames)
             << c.name;
         dotMatrixImageRepository.destroy();
     }
+}
+
+TEST_F(SampleDotMatrixContent, ThePackedTableLoadsThemThroughTheDevice)
+{
+    DotMatrixDevice device;
+    device.pathPrefix = Qv::String(ZZ_SAMPLE_TABLE_PACKAGE "|dotmatrix/");
+    DotMatrixFont* small = device.createFont(Qv::ConstString("font_small.dmf"), 1, 3, 0);
+    DotMatrixFont* large = device.createFont(Qv::ConstString("font_large.dmf"), 2, 5, 0);
+    DotMatrixMovie* intro = device.createMovie(Qv::ConstString("intro.dmv"), 15);
+    DotMatrixMovie* arrows = device.createMovie(Qv::ConstString("arrows.dmv"), 15);
+    DotMatrixMovie* selector = device.createMovie(Qv::ConstString("selector.dmv"), 15);
+    ASSERT_EQ(gameFlow.getLoadRepository().getCount(), 5);
+    ASSERT_TRUE(gameFlow.getLoadRepository().load_(nullptr, false));
+    EXPECT_EQ(small->height, 9);
+    EXPECT_EQ(large->height, 16);
+    EXPECT_GT(small->glyphCount, 80);
+    EXPECT_EQ(large->glyphCount, small->glyphCount);
+    EXPECT_EQ(intro->frameCount, 12);
+    EXPECT_EQ(arrows->frameCount, 8);
+    EXPECT_EQ(selector->frameCount, 4);
+    // The shared frames: one of the intro, two of the arrows.
+    EXPECT_EQ(dotMatrixImageRepository.requestedBytes - dotMatrixImageRepository.storedBytes, 3 * 1024);
 }
 
 } // namespace
