@@ -142,13 +142,19 @@ public:
     void resetTableHudLayoutToDefault();
 
     Qv::u8 control_arms() const { return m_Controls[0]; }
+    void setControl_arms(Qv::u8 code) { m_Controls[0] = code; }
     Qv::u8 control_nudge() const { return m_Controls[1]; }
     void setControl_nudge(Qv::u8 code) { m_Controls[1] = code; }
     Qv::u8 control_analogLaunch() const { return m_Controls[2]; }
+    void setControl_analogLaunch(Qv::u8 code) { m_Controls[2] = code; }
     Qv::u8 control_digitalLaunch() const { return m_Controls[3]; }
+    void setControl_digitalLaunch(Qv::u8 code) { m_Controls[3] = code; }
     Qv::u8 control_viewMode() const { return m_Controls[4]; }
+    void setControl_viewMode(Qv::u8 code) { m_Controls[4] = code; }
     Qv::u8 control_slowMotion() const { return m_Controls[5]; }
+    void setControl_slowMotion(Qv::u8 code) { m_Controls[5] = code; }
     Qv::u8 control_screenLayout() const { return m_Controls[6]; }
+    void setControl_screenLayout(Qv::u8 code) { m_Controls[6] = code; }
     float control_nudgeSensitivity() const { return m_NudgeSensitivity; }
     void SetControl_nudgeSensitivity(float v) { m_NudgeSensitivity = v; }
     float control_armSensitivity() const { return m_ArmSensitivity; }
