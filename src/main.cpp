@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
 #include "Physics/mesh.h"
 #include "Physics/rigidbody.h"
@@ -373,6 +374,8 @@ int main(int argc, char** argv)
     displayOptions.headless = options.headless;
     if (!display.open(displayOptions))
         complain("no display and no headless OpenGL ES context");
+    // The table logic's window on the application, for the whole run.
+    FRInterface::CreateInterface<WYNInterface>();
     // The tables of the library folder (--library DIR, else the bundled ones).
     startTableHost(options.library, display.getContext());
     printTableCatalogue(stdout);
@@ -383,6 +386,7 @@ int main(int argc, char** argv)
         result = 1;
     }
     stopTableHost();
+    delete FRInterface::m_Instance;
     display.close();
     Qv::shutdownSystem();
     return result;
