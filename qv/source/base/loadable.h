@@ -4,14 +4,17 @@
 // prepares a scene or a screen names each resource and adds it to a
 // Qv::LoadRepository (base/loadrepository.h); the repository's load_ later
 // opens every file and hands each loadable its stream.
+#include <atomic>
+
 #include "base/istring.h"
 
 namespace Qv {
 
 class InputStream;
 
-// The callbacks of one load. The cancel flag may be set from another thread;
-// the repository reads it after every loadable.
+// The callbacks of one load. The cancel flag (the stop flag of a flow change)
+// is written by the main thread while the loader and the bitmap repository
+// read it; the repository reads it after every loadable.
 class LoadEvents {
 public:
     virtual ~LoadEvents();
@@ -19,10 +22,10 @@ public:
     virtual void onTextureLoadBegin(s32 index) = 0;
     virtual void onTextureLoadFinished(s32 index) = 0;
 
-    void setCancel(bool cancel) { __atomic_store_n(&m_cancel, cancel, __ATOMIC_RELEASE); }
-    bool isCancelled() const { return __atomic_load_n(&m_cancel, __ATOMIC_ACQUIRE); }
+    void setCancel(bool cancel) { m_cancel.store(cancel, std::memory_order_release); }
+    bool isCancelled() const { return m_cancel.load(std::memory_order_acquire); }
 
-    bool m_cancel = false;
+    std::atomic<bool> m_cancel{false};
 };
 
 class Loadable {

@@ -164,6 +164,13 @@ public:
     // the squared determinant, found without a division. Maps plane coefficients
     // through the transform up to a positive factor.
     void getNormalMatrix(Matrix_float &out) const;
+    // The determinant of the upper-left 3x3 part: negative when the matrix
+    // mirrors (turns front faces into back faces).
+    float getDeterminant3x3() const
+    {
+        return m[0] * (m[5] * m[10] - m[6] * m[9]) - m[1] * (m[4] * m[10] - m[6] * m[8]) +
+               m[2] * (m[4] * m[9] - m[5] * m[8]);
+    }
 
     // Reflection in the plane n . p + dist = 0 (unit n; the plane form of
     // Plane): I - 2 n n^T, translation -2 dist n.

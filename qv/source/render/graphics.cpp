@@ -145,11 +145,8 @@ void Graphics::setFaceCulling(FaceCulling mode)
 
 void Graphics::applyFaceCulling()
 {
-    const float* m = m_modelViewMatrix.m;
-    const float det = m[0] * (m[5] * m[10] - m[6] * m[9]) - m[1] * (m[4] * m[10] - m[6] * m[8]) +
-                      m[2] * (m[4] * m[9] - m[5] * m[8]);
     FaceCulling mode = m_faceCulling;
-    if (det < 0.0f) {
+    if (m_modelViewMatrix.getDeterminant3x3() < 0.0f) {
         if (mode == FaceCulling_Back)
             mode = FaceCulling_Front;
         else if (mode == FaceCulling_Front)

@@ -5,6 +5,7 @@
 #include "base/syserror.h"
 #include "render/graphics.h"
 #include "scene/modelmeta.h"
+#include "scene/scene.h"
 
 namespace Qv {
 
@@ -53,6 +54,16 @@ Space *AmbientLight_creator::create(InputStream &stream, ModelMeta &meta) const
 Light::Light(InputStream &stream, ModelMeta &meta) : TypeInfoableDerived(stream, meta), m_on(1) {}
 
 void Light::setOn(s32 &, Graphics &) {}
+
+void Light::addTo(Scene &scene)
+{
+    scene.add(*this);
+}
+
+void Light::removeFrom(Scene &scene)
+{
+    scene.remove(*this);
+}
 
 DirectionalLight::DirectionalLight(InputStream &stream, ModelMeta &meta) : TypeInfoableDerived(stream, meta)
 {

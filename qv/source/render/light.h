@@ -48,6 +48,12 @@ public:
     // lights that did.
     virtual void setOn(s32 &counter, Graphics &graphics);
 
+    // A light joins the scene's light list and leaves it again; one that is
+    // not there is the fatal stop.
+    void addTo(Scene &scene) override;
+    void removeFrom(Scene &scene) override;
+    using Transformable::addTo;
+
     u8 m_on = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "base/inputstream.h"
 #include "base/syserror.h"
 #include "scene/modelmeta.h"
+#include "scene/scene.h"
 
 namespace Qv {
 
@@ -135,6 +136,16 @@ void Camera::setAspectRatio_keepHorizontal(float)
 void Camera::setAspectRatio_keepVertical(float)
 {
     fatalStop("camera: a plain camera has no aspect ratio");
+}
+
+void Camera::addTo(Scene &scene)
+{
+    scene.add(*this);
+}
+
+void Camera::removeFrom(Scene &scene)
+{
+    scene.remove(*this);
 }
 
 // ---------------------------------------------------------------- OrthoCamera

@@ -67,6 +67,13 @@ public:
     virtual void setAspectRatio_keepHorizontal(float aspect);
     virtual void setAspectRatio_keepVertical(float aspect);
 
+    // A camera joins the scene's camera list (instead of handing itself to
+    // a renderable) and leaves it again; one that is not there is the fatal
+    // stop.
+    void addTo(Scene &scene) override;
+    void removeFrom(Scene &scene) override;
+    using Transformable::addTo;
+
     // The inverse of the world matrix, recomputed when stale.
     const Matrix_float &getViewMatrix() const
     {

@@ -29,4 +29,13 @@ public:
     u32 m_graphicsResourceState = 0;
 };
 
+// A resource that must be brought up to date on a context once per frame
+// before it is drawn (the skeletons of skinned meshes): scenes keep a list
+// of them and call updateOn before they render.
+class UpdateableGraphicsResource : public GraphicsResource
+{
+public:
+    virtual void updateOn(GraphicsContext &context) = 0;
+};
+
 } // namespace Qv

@@ -23,7 +23,9 @@
 
 namespace Qv {
 
+class GraphicsContext;
 class LoadEvents;
+class UploadRepository;
 
 template<class C>
 class tModelAppLoader;
@@ -153,6 +155,18 @@ public:
     // kinds are left alone). Defined with the effect materials
     // (render/effectmaterial.cpp): only programs with the renderer call it.
     void updateMaterialLightParametersFrom(tModel &other);
+
+    // --- graphics (main thread; the renderer provides these)
+    // Brings the bitmap and material managers up to date, uploads every
+    // surface and scene resource of the model (through a scene of its
+    // own), then every texture of its texture list.
+    void upload(GraphicsContext &context, bool freeAfterUpload);
+    void uploadTextures(GraphicsContext &context, bool freeAfterUpload);
+    // The reverse of upload, and of uploadTextures.
+    void removeFrom(GraphicsContext &context);
+    void removeTexturesFrom(GraphicsContext &context);
+    // Lists the model's scene resources, then its textures, in the repository.
+    void addTo(UploadRepository &repository);
 
     // --- contents
     const BoundingSphere_float &getBoundingSphere() const { return m_boundingSphere; }

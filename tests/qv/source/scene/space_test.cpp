@@ -497,6 +497,18 @@ TEST(SceneSpaceTest, RenderableIsReleasedWithTheNodeAndTakesSceneCalls)
     public:
         explicit TestRenderable(int *deaths) : m_deaths(deaths) {}
         ~TestRenderable() override { ++*m_deaths; }
+        Qv::s32 nSurfaces() const override { return 0; }
+        const Qv::Fp::RenderableSurface *surface(Qv::s32) const override { return nullptr; }
+        Qv::Fp::RenderableSurface *surface(Qv::s32) override { return nullptr; }
+        void removeSurface(Qv::s32) override {}
+        void getBoundingSphere(const Space &, Qv::BoundingSphere_float &) const override {}
+        Qv::s32 bound(const Space &, const Qv::Fp::Camera &) override { return 0; }
+        Qv::s32 bound(const Qv::Fp::Frustum &, const Matrix_float &) const override { return 0; }
+        float intersectSegmentMin(const Space &, const Point3_float &, const Qv::Vector3_float &,
+                                  const Qv::Fp::RenderableSurface *&) const override
+        {
+            return 2.0f;
+        }
         void addTo(Space &, Qv::Fp::Scene &) override { ++added; }
         void removeFrom(Space &, Qv::Fp::Scene &) override { ++removed; }
         int added = 0, removed = 0;
