@@ -39,6 +39,13 @@ bool Journal::has(const std::string& line) const
 
 // ---------------------------------------------------------------------------
 
+std::string nameOf(const Qv::Material* material)
+{
+    if (!material || material->getName().isNull())
+        return "-";
+    return std::string(material->getName().chars(), size_t(material->getName().length()));
+}
+
 std::atomic<int> RecordingMaterial::s_destroyed{0};
 
 RecordingMaterial::RecordingMaterial(const char* name, Qv::s32 priority, Qv::u32 sortHint, Journal* journal)
@@ -64,31 +71,31 @@ void RecordingMaterial::removeFrom(Qv::GraphicsContext&)
 
 Qv::Material* RecordingMaterial::clone() const
 {
-    return new RecordingMaterial(m_name.chars(), m_scenePriority, m_sortHint, m_journal);
+    return new RecordingMaterial(nameOf(this).c_str(), m_scenePriority, m_sortHint, m_journal);
 }
 
 namespace {
 
-void journalCall(Journal* journal, const Qv::IString& name, const char* call, Qv::s32 mode)
+void journalCall(Journal* journal, const Qv::Material& material, const char* call, Qv::s32 mode)
 {
     if (!journal)
         return;
-    char line[160];
-    std::snprintf(line, sizeof line, "%s %s %x", name.chars() ? name.chars() : "-", call, unsigned(mode));
-    journal->add(line);
+    char number[16];
+    std::snprintf(number, sizeof number, "%x", unsigned(mode));
+    journal->add(nameOf(&material) + " " + call + " " + number);
 }
 
 } // namespace
 
 Qv::s32 RecordingMaterial::begin(Qv::GraphicsContext&, Qv::s32 mode) const
 {
-    journalCall(m_journal, m_name, "begin", mode);
+    journalCall(m_journal, *this, "begin", mode);
     return 1;
 }
 
 Qv::PassParameters_* RecordingMaterial::beginPass(Qv::GraphicsContext&, Qv::s32 mode) const
 {
-    journalCall(m_journal, m_name, "beginPass", mode);
+    journalCall(m_journal, *this, "beginPass", mode);
     return nullptr;
 }
 
@@ -96,12 +103,12 @@ void RecordingMaterial::setPass(Qv::Graphics&, Qv::PassParameters_*, const float
 
 void RecordingMaterial::endPass(Qv::GraphicsContext&, Qv::s32 mode) const
 {
-    journalCall(m_journal, m_name, "endPass", mode);
+    journalCall(m_journal, *this, "endPass", mode);
 }
 
 void RecordingMaterial::end(Qv::GraphicsContext&, Qv::s32 mode) const
 {
-    journalCall(m_journal, m_name, "end", mode);
+    journalCall(m_journal, *this, "end", mode);
 }
 
 // ---------------------------------------------------------------------------
@@ -110,11 +117,9 @@ void TestSurface::render(Qv::Graphics&, Qv::PassParameters_*, const float*, Qv::
 {
     if (!m_owner.m_journal)
         return;
-    char line[160];
-    const Qv::IString& name = m_material->getName();
-    std::snprintf(line, sizeof line, "%s draw %s %x", name.chars() ? name.chars() : "-", m_owner.m_tag.c_str(),
-                  unsigned(pass));
-    m_owner.m_journal->add(line);
+    char number[16];
+    std::snprintf(number, sizeof number, "%x", unsigned(pass));
+    m_owner.m_journal->add(nameOf(material()) + " draw " + m_owner.m_tag + " " + number);
 }
 
 TestSurface& TestRenderable::addSurface(Qv::Material* material)

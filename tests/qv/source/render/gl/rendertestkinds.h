@@ -36,6 +36,9 @@ private:
     std::vector<std::string> m_lines;
 };
 
+// The material's name ("-" for none).
+std::string nameOf(const Qv::Material* material);
+
 // A material whose scene priority and sort hint the test sets; it draws
 // nothing and journals its pass calls as "<name> <call> <mode>".
 class RecordingMaterial : public Qv::Material {
