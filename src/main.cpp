@@ -1,52 +1,40 @@
 // The process entry. The application shell does not exist yet, so the
 // program starts the engine and runs what stands so far on the bundled sample
-// table: its configuration and collision mesh are read from the sample
-// package, and its balls roll under the table's gravity for a number of
-// frames while a window (or a headless context) is cleared and presented
-// each frame. It prints a short report and shuts the engine down again.
+// table, in the shell's frame loop: a flow manager changes to a start-up flow
+// object that reads the table's configuration and collision mesh from the
+// sample package on its loader thread while a window (or a headless context)
+// is cleared and presented each frame; then the table's balls roll under its
+// gravity for a number of frames. It prints a short report and shuts the
+// engine down again.
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
-#include "Physics/mesh.h"
-#include "Physics/rigidbody.h"
-#include "Physics/scene.h"
+#include "Standins/SampleTableFlow.h"
 #include "Standins/startsound.h"
 #include "_linux/audio/audiooutput.h"
 #include "_linux/display/programdisplay.h"
-#include "base/config.h"
 #include "base/filesystem.h"
-#include "base/format.h"
-#include "base/inputstream.h"
-#include "base/qvp.h"
 #include "base/system.h"
 #include "base/systemargs.h"
 #include "host_startup.h"
-#include "scene/space.h"
+#include "render/flowmanager.h"
+#include "render/graphicscontext.h"
 
 namespace {
 
-// The sample table's package, next to the program, and the members read.
+// The sample table's package, next to the program.
 const char* const tablePackage = "data/tables/SampleTable.qvp";
-const char* const tableConfigMember = "table.cfg";
-const char* const tableMeshMember = "playfield.col";
 
 std::string text(const Qv::PureString& s)
 {
     return s.chars() ? std::string(s.chars(), static_cast<size_t>(s.length())) : std::string();
-}
-
-Qv::PureString view(const std::string& s)
-{
-    return Qv::PureString(s.data(), static_cast<Qv::s32>(s.size()));
 }
 
 // Problems go to standard error after whatever standard output holds, so
@@ -61,23 +49,6 @@ void complain(const char* format, ...)
     std::vfprintf(stderr, format, arguments);
     va_end(arguments);
     std::fputc('\n', stderr);
-}
-
-float number(const Qv::ConfigValue& value, float fallback)
-{
-    const Qv::PureString t = value.getText();
-    return t.chars() && t.isFloat() ? t.asFloat() : fallback;
-}
-
-// A list of three numbers; missing items keep the fallback's.
-Qv::Vector3_float vector3(const Qv::ConfigValue* value, Qv::Vector3_float v)
-{
-    if (value && value->getCount() == 3) {
-        v.x = number((*value)[0], v.x);
-        v.y = number((*value)[1], v.y);
-        v.z = number((*value)[2], v.z);
-    }
-    return v;
 }
 
 // ---------------------------------------------------------------------------
@@ -149,11 +120,11 @@ void printUsage()
                 "\n"
                 "Starts the engine, lists the table packages of its library folder (their\n"
                 "descriptions, icons and default high scores) and plays the bundled sample\n"
-                "table, %s next to the program: its configuration and\n"
-                "collision mesh are read from the package and its balls roll under the\n"
-                "table's gravity, their positions printed once a second, while a window (or\n"
-                "a headless context) is cleared and presented each frame. Scene rendering,\n"
-                "table logic and menus are not there yet.\n"
+                "table, %s next to the program: a flow change loads its\n"
+                "configuration and collision mesh from the package in the background, then\n"
+                "its balls roll under the table's gravity, their positions printed once a\n"
+                "second, while a window (or a headless context) is cleared and presented\n"
+                "each frame. Scene rendering, table logic and menus are not there yet.\n"
                 "\n"
                 "Options:\n",
                 tablePackage);
@@ -203,149 +174,86 @@ int parseOptions(int argc, char** argv, Options& options)
 }
 
 // ---------------------------------------------------------------------------
-// The table package
-
-// What is wrong with the package at the path, said as "<path>: <problem>" or
-// "<path>|<member>: <problem>"; empty when it and its members are readable.
-std::string packageProblem(const std::string& path, const std::vector<const char*>& members)
-{
-    Qv::FileSystemEntryInformation information;
-    Qv::fileSystem->getInformation(view(path), information);
-    if (!information.exists)
-        return path + ": missing";
-    Qv::InputStream* stream = Qv::fileSystem->eopen(view(path));
-    if (!stream)
-        return path + ": cannot be opened";
-    Qv::QvpHeader header;
-    const bool parsed = header.read(*stream);
-    Qv::fileSystem->close(*stream);
-    if (!parsed)
-        return path + ": not a package (no package header, or a damaged entry table)";
-    for (const char* member : members) {
-        Qv::QvpHeader::Entry entry;
-        if (!header.findEntry(Qv::PureString(member), entry))
-            return path + "|" + member + ": missing member";
-        if (!header.isReadable(entry))
-            return path + "|" + member + ": damaged member (its bytes lie outside the package)";
-    }
-    return std::string();
-}
-
-// Told about a collision mesh that ends early, before the orderly stop.
-class MeshStreamErrorHandler : public Qv::InputStreamErrorHandler {
-public:
-    explicit MeshStreamErrorHandler(const std::string& name) : m_name(name) {}
-    void onError() override { complain("%s: damaged member (the collision mesh ends early)", m_name.c_str()); }
-
-private:
-    std::string m_name;
-};
+// The frame loop, as the application shell will run it: a flow manager
+// changes to the start-up flow object, which loads the sample table on the
+// loader thread while every frame is still presented; once the table is
+// current its balls roll, one physics frame per presented frame.
 
 int runSampleTable(const Options& options, Qv::ProgramDisplay& display)
 {
-    const std::string package = text(Qv::System::getProgramDirectory()) + tablePackage;
-    const std::string problem = packageProblem(package, {tableConfigMember, tableMeshMember});
-    if (!problem.empty()) {
-        complain("cannot play the sample table: %s", problem.c_str());
-        return 1;
-    }
+    Qv::FlowManager flows;
+    if (Qv::GraphicsContext* context = display.getContext())
+        flows.addGraphicsContext(*context);
+    std::string problem;
+    flows.change(*new SampleTableFlow(text(Qv::System::getProgramDirectory()) + tablePackage, problem));
 
-    const std::string configName = package + "|" + tableConfigMember;
-    Qv::TextFileMessages messages;
-    Qv::Config table;
-    if (!table.eloadFromFile(view(configName), messages)) {
-        complain("cannot play the sample table: %s: damaged member:\n%s", configName.c_str(),
-                 text(messages.getText()).c_str());
-        return 1;
-    }
-
-    const std::string meshName = package + "|" + tableMeshMember;
-    Physics::Mesh mesh;
-    Qv::InputStream* stream = Qv::fileSystem->eopen(view(meshName));
-    bool meshValid = false;
-    if (stream) {
-        MeshStreamErrorHandler handler(meshName);
-        Qv::InputStreamErrorHandler* const previous = stream->getErrorHandler();
-        stream->setErrorHandler(&handler);
-        meshValid = mesh.load(*stream);
-        stream->setErrorHandler(previous);
-        Qv::fileSystem->close(*stream);
-    }
-    if (!meshValid) {
-        complain("cannot play the sample table: %s: damaged member (not a collision mesh)", meshName.c_str());
-        return 1;
-    }
-
-    Physics::Scene scene;
-    Physics::MaterialProperties& material = scene.m_materials[2];
-    if (const Qv::ConfigValue* playfield = table.findConfigValue("Playfield"); playfield && playfield->getStruct()) {
-        const Qv::Config& p = *playfield->getStruct();
-        material.restitution = p.findNode("Restitution") ? number(p["Restitution"], 0.5f) : 0.5f;
-        material.staticFriction = p.findNode("StaticFriction") ? number(p["StaticFriction"], 1.0f) : 1.0f;
-        material.kineticFriction = p.findNode("KineticFriction") ? number(p["KineticFriction"], 0.3f) : 0.3f;
-    }
-    scene.m_snappingIterations = 3;
-    scene.m_bluntIterations = 3;
-    scene.m_separationIterations = 3;
-    scene.setGravity(vector3(table.findConfigValue("Gravity"), Qv::Vector3_float(0.0f, -9.81f, 0.0f)));
-
-    Qv::Fp::Transformable playfieldNode;
-    Physics::RigidBody playfieldBody;
-    playfieldBody.setCollidable(mesh);
-    playfieldBody.m_transformable = &playfieldNode;
-    playfieldBody.m_matrix.set(playfieldNode.getWorldMatrix());
-    scene.add(playfieldBody);
-
-    std::vector<std::unique_ptr<Physics::Ball>> balls;
-    if (const Qv::ConfigValue* list = table.findConfigValue("Balls")) {
-        for (Qv::s32 i = 0; i < list->getCount(); ++i) {
-            const Qv::Config* b = (*list)[i].getStruct();
-            if (!b)
-                continue;
-            auto ball = std::make_unique<Physics::Ball>();
-            ball->m_radius = 0.0135f;
-            ball->m_spinFactor = 1.0f / (0.4f * ball->m_radius * ball->m_radius);
-            ball->m_inverseMass = 1000.0f / 80.0f;
-            const Qv::Point3_float start(vector3(b->findConfigValue("Position"), Qv::Vector3_float(0, 0.0135f, 0)));
-            ball->m_position = start;
-            ball->m_previousPosition = start;
-            ball->m_velocity = vector3(b->findConfigValue("Velocity"), Qv::Vector3_float(0, 0, 0));
-            if (scene.add(*ball))
-                balls.push_back(std::move(ball));
-        }
-    }
-
-    int frames = 600;
-    table.getl("Frames", frames);
-    if (options.frames >= 0)
-        frames = options.frames;
-
-    std::printf("table: %s (%d triangles, %d balls)\n", text(table.findValue("Name")).c_str(),
-                int(mesh.m_triangles.getCount()), int(balls.size()));
     const float dt = 1.0f / 60.0f;
+    SampleTableFlow* table = nullptr;
+    int frames = 0;
+    int frame = 0;
     long subSteps = 0;
-    for (int frame = 1; frame <= frames; ++frame) {
-        subSteps += scene.stepFrame(dt);
-        if (!display.frame(frame == frames)) {
-            frames = frame;
-            std::printf("quit requested\n");
+    bool quitting = false;
+    for (;;) {
+        switch (flows.process()) {
+        case Qv::FlowManager::Result_Changed:
+            // What the loads opened is closed, and what the old flow object's
+            // shaders left unreferenced is deleted.
+            Qv::fileSystem->closeCached();
+            if (Qv::GraphicsContext* context = display.getContext())
+                context->getGlslManager().cleanup();
+            table = static_cast<SampleTableFlow*>(flows.getCurrent());
+            frames = options.frames >= 0 ? options.frames : table->getFrames(600);
+            std::printf("table: %s (%d triangles, %d balls)\n", table->getName().c_str(), table->getTriangleCount(),
+                        table->getBallCount());
+            break;
+        case Qv::FlowManager::Result_Failed:
+            complain("cannot play the sample table: %s (failure code %d)", problem.c_str(),
+                     int(flows.getFailureCode()));
+            return 1;
+        case Qv::FlowManager::Result_Stopped:
+            std::printf("quit requested while loading\n");
+            return 0;
+        default:
+            break;
         }
-        if (frame % 60 == 0 || frame == frames) {
+        if (table && frame == frames)
+            break;
+        if (table) {
+            ++frame;
+            subSteps += table->step(dt);
+        }
+        if (!display.frame(table && frame == frames) && !quitting) {
+            quitting = true;
+            std::printf("quit requested\n");
+            if (!table)
+                flows.stopChange();
+            else
+                frames = frame;
+        }
+        if (table && (frame % 60 == 0 || frame == frames) && frame > 0) {
             std::printf("t=%5.2fs", frame * dt);
-            for (const auto& ball : balls)
-                std::printf("  ball (%+.3f, %+.3f, %+.3f) %.2f m/s", ball->m_position.x, ball->m_position.y,
-                            ball->m_position.z, std::sqrt(ball->m_velocity.x * ball->m_velocity.x +
-                                                          ball->m_velocity.y * ball->m_velocity.y +
-                                                          ball->m_velocity.z * ball->m_velocity.z));
+            for (int i = 0; i < table->getBallCount(); ++i) {
+                const Physics::Ball& ball = table->getBall(i);
+                std::printf("  ball (%+.3f, %+.3f, %+.3f) %.2f m/s", ball.m_position.x, ball.m_position.y,
+                            ball.m_position.z,
+                            std::sqrt(ball.m_velocity.x * ball.m_velocity.x + ball.m_velocity.y * ball.m_velocity.y +
+                                      ball.m_velocity.z * ball.m_velocity.z));
+            }
             std::printf("\n");
         }
     }
     bool onTable = true;
-    for (const auto& ball : balls)
-        onTable = onTable && std::fabs(ball->m_position.x) < 0.27f && ball->m_position.y > 0.0f &&
-                  ball->m_position.y < 0.06f && std::fabs(ball->m_position.z) < 0.51f;
+    for (int i = 0; i < table->getBallCount(); ++i) {
+        const Physics::Ball& ball = table->getBall(i);
+        onTable = onTable && std::fabs(ball.m_position.x) < 0.27f && ball.m_position.y > 0.0f &&
+                  ball.m_position.y < 0.06f && std::fabs(ball.m_position.z) < 0.51f;
+    }
     std::printf("%d frames, %ld physics sub-steps; every ball %s the playfield\n", frames, subSteps,
                 onTable ? "stayed on" : "LEFT");
+    // The current flow object leaves as the shell lets it go at the end.
+    table->removeFrom();
+    table->destroy();
+    delete table;
     return onTable ? 0 : 1;
 }
 

@@ -63,6 +63,8 @@ expect 1 "$package|playfield.col: damaged member" "$work/zoruzoz" --frames 1
 printf 'Name = "broken\n' > "$work/stage/table.cfg"
 "$qvpack" -q -o "$package" "$work/stage/table.cfg" "$work/stage/playfield.col" || fail "qvpack"
 expect 1 "$package|table.cfg: damaged member" "$work/zoruzoz" --frames 1
+# The start-up flow object's failure code comes with the message.
+expect 1 "(failure code 2)" "$work/zoruzoz" --frames 1
 
 [ "$failures" -eq 0 ] || exit 1
 echo "program command line: all checks passed"

@@ -1,0 +1,208 @@
+#include "Standins/SampleTableFlow.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "Physics/ball.h"
+#include "Physics/mesh.h"
+#include "Physics/rigidbody.h"
+#include "Physics/scene.h"
+#include "base/config.h"
+#include "base/filesystem.h"
+#include "base/inputstream.h"
+#include "base/qvp.h"
+#include "scene/space.h"
+
+namespace {
+
+// The members read from the package.
+const char* const tableConfigMember = "table.cfg";
+const char* const tableMeshMember = "playfield.col";
+
+std::string text(const Qv::PureString& s)
+{
+    return s.chars() ? std::string(s.chars(), static_cast<size_t>(s.length())) : std::string();
+}
+
+Qv::PureString view(const std::string& s)
+{
+    return Qv::PureString(s.data(), static_cast<Qv::s32>(s.size()));
+}
+
+float number(const Qv::ConfigValue& value, float fallback)
+{
+    const Qv::PureString t = value.getText();
+    return t.chars() && t.isFloat() ? t.asFloat() : fallback;
+}
+
+// A list of three numbers; missing items keep the fallback's.
+Qv::Vector3_float vector3(const Qv::ConfigValue* value, Qv::Vector3_float v)
+{
+    if (value && value->getCount() == 3) {
+        v.x = number((*value)[0], v.x);
+        v.y = number((*value)[1], v.y);
+        v.z = number((*value)[2], v.z);
+    }
+    return v;
+}
+
+// What is wrong with the package at the path, said as "<path>: <problem>" or
+// "<path>|<member>: <problem>"; empty when it and its members are readable.
+std::string packageProblem(const std::string& path, const std::vector<const char*>& members)
+{
+    Qv::FileSystemEntryInformation information;
+    Qv::fileSystem->getInformation(view(path), information);
+    if (!information.exists)
+        return path + ": missing";
+    Qv::InputStream* stream = Qv::fileSystem->eopen(view(path));
+    if (!stream)
+        return path + ": cannot be opened";
+    Qv::QvpHeader header;
+    const bool parsed = header.read(*stream);
+    Qv::fileSystem->close(*stream);
+    if (!parsed)
+        return path + ": not a package (no package header, or a damaged entry table)";
+    for (const char* member : members) {
+        Qv::QvpHeader::Entry entry;
+        if (!header.findEntry(Qv::PureString(member), entry))
+            return path + "|" + member + ": missing member";
+        if (!header.isReadable(entry))
+            return path + "|" + member + ": damaged member (its bytes lie outside the package)";
+    }
+    return std::string();
+}
+
+// Told about a collision mesh that ends early, before the orderly stop.
+class MeshStreamErrorHandler : public Qv::InputStreamErrorHandler {
+public:
+    explicit MeshStreamErrorHandler(const std::string& name) : m_name(name) {}
+    void onError() override
+    {
+        std::fflush(stdout);
+        std::fprintf(stderr, "zoruzoz: %s: damaged member (the collision mesh ends early)\n", m_name.c_str());
+    }
+
+private:
+    std::string m_name;
+};
+
+} // namespace
+
+struct SampleTableFlow::Table {
+    Qv::Config config;
+    Physics::Mesh mesh;
+    Physics::Scene scene;
+    Qv::Fp::Transformable playfieldNode;
+    Physics::RigidBody playfieldBody;
+    std::vector<std::unique_ptr<Physics::Ball>> balls;
+    std::string name;
+};
+
+SampleTableFlow::SampleTableFlow(const std::string& package, std::string& problem)
+    : m_package(package), m_problem(problem), m_table(std::make_unique<Table>())
+{
+}
+
+SampleTableFlow::~SampleTableFlow() = default;
+
+Qv::s32 SampleTableFlow::addTo(Qv::LoadRepository&)
+{
+    m_problem = packageProblem(m_package, {tableConfigMember, tableMeshMember});
+    if (!m_problem.empty())
+        return Failure_Package;
+
+    const std::string configName = m_package + "|" + tableConfigMember;
+    Qv::TextFileMessages messages;
+    if (!m_table->config.eloadFromFile(view(configName), messages)) {
+        m_problem = configName + ": damaged member:\n" + text(messages.getText());
+        return Failure_Configuration;
+    }
+
+    const std::string meshName = m_package + "|" + tableMeshMember;
+    bool meshValid = false;
+    if (Qv::InputStream* stream = Qv::fileSystem->eopen(view(meshName))) {
+        MeshStreamErrorHandler handler(meshName);
+        Qv::InputStreamErrorHandler* const previous = stream->getErrorHandler();
+        stream->setErrorHandler(&handler);
+        meshValid = m_table->mesh.load(*stream);
+        stream->setErrorHandler(previous);
+        Qv::fileSystem->close(*stream);
+    }
+    if (!meshValid) {
+        m_problem = meshName + ": damaged member (not a collision mesh)";
+        return Failure_Mesh;
+    }
+    return 0;
+}
+
+void SampleTableFlow::initialize(Qv::UploadRepository&)
+{
+    Table& t = *m_table;
+    Physics::MaterialProperties& material = t.scene.m_materials[2];
+    if (const Qv::ConfigValue* playfield = t.config.findConfigValue("Playfield"); playfield && playfield->getStruct()) {
+        const Qv::Config& p = *playfield->getStruct();
+        material.restitution = p.findNode("Restitution") ? number(p["Restitution"], 0.5f) : 0.5f;
+        material.staticFriction = p.findNode("StaticFriction") ? number(p["StaticFriction"], 1.0f) : 1.0f;
+        material.kineticFriction = p.findNode("KineticFriction") ? number(p["KineticFriction"], 0.3f) : 0.3f;
+    }
+    t.scene.m_snappingIterations = 3;
+    t.scene.m_bluntIterations = 3;
+    t.scene.m_separationIterations = 3;
+    t.scene.setGravity(vector3(t.config.findConfigValue("Gravity"), Qv::Vector3_float(0.0f, -9.81f, 0.0f)));
+
+    t.playfieldBody.setCollidable(t.mesh);
+    t.playfieldBody.m_transformable = &t.playfieldNode;
+    t.playfieldBody.m_matrix.set(t.playfieldNode.getWorldMatrix());
+    t.scene.add(t.playfieldBody);
+
+    if (const Qv::ConfigValue* list = t.config.findConfigValue("Balls")) {
+        for (Qv::s32 i = 0; i < list->getCount(); ++i) {
+            const Qv::Config* b = (*list)[i].getStruct();
+            if (!b)
+                continue;
+            auto ball = std::make_unique<Physics::Ball>();
+            ball->m_radius = 0.0135f;
+            ball->m_spinFactor = 1.0f / (0.4f * ball->m_radius * ball->m_radius);
+            ball->m_inverseMass = 1000.0f / 80.0f;
+            const Qv::Point3_float start(vector3(b->findConfigValue("Position"), Qv::Vector3_float(0, 0.0135f, 0)));
+            ball->m_position = start;
+            ball->m_previousPosition = start;
+            ball->m_velocity = vector3(b->findConfigValue("Velocity"), Qv::Vector3_float(0, 0, 0));
+            if (t.scene.add(*ball))
+                t.balls.push_back(std::move(ball));
+        }
+    }
+    t.name = text(t.config.findValue("Name"));
+}
+
+const std::string& SampleTableFlow::getName() const
+{
+    return m_table->name;
+}
+
+int SampleTableFlow::getTriangleCount() const
+{
+    return int(m_table->mesh.m_triangles.getCount());
+}
+
+int SampleTableFlow::getBallCount() const
+{
+    return int(m_table->balls.size());
+}
+
+const Physics::Ball& SampleTableFlow::getBall(int i) const
+{
+    return *m_table->balls[size_t(i)];
+}
+
+int SampleTableFlow::getFrames(int fallback) const
+{
+    int frames = fallback;
+    m_table->config.getl("Frames", frames);
+    return frames;
+}
+
+long SampleTableFlow::step(float dt)
+{
+    return m_table->scene.stepFrame(dt);
+}
