@@ -202,7 +202,8 @@ int runSampleTable(const Options& options, Qv::ProgramDisplay& display)
             if (Qv::GraphicsContext* context = display.getContext())
                 context->getGlslManager().cleanup();
             table = static_cast<SampleTableFlow*>(flows.getCurrent());
-            frames = options.frames >= 0 ? options.frames : table->getFrames(600);
+            // A quit asked for while the change could no longer stop ends the run here.
+            frames = quitting ? 0 : options.frames >= 0 ? options.frames : table->getFrames(600);
             std::printf("table: %s (%d triangles, %d balls)\n", table->getName().c_str(), table->getTriangleCount(),
                         table->getBallCount());
             break;
