@@ -1,7 +1,7 @@
 // The renderer's side of the scenes: uploads, per-frame updates and drawing.
 #include "base/format.h"
 #include "base/log.h"
-#include "base/typeinfo.h"
+#include "render/effectmaterial.h"
 #include "render/gles.h"
 #include "render/graphics.h"
 #include "render/uploadrepository.h"
@@ -179,8 +179,7 @@ void tScene<Fp::Tc>::appendRenderNodes(Graphics& graphics, const RenderFlags& fl
 // line per material.
 bool tScene<Fp::Tc>::drawable(const Material* material)
 {
-    static const TypeInfo* const effectMaterial = Material::m_stypeInfo.find(Fp::kTypeEffectMaterial);
-    if (material && effectMaterial && material->isKindOf(*effectMaterial))
+    if (material && material->isKindOf(EffectMaterial::m_stypeInfo))
         return true;
     for (const Material* reported : m_reportedMaterials)
         if (reported == material)
@@ -194,6 +193,27 @@ bool tScene<Fp::Tc>::drawable(const Material* material)
     return false;
 }
 
+namespace {
+
+// Whether a following node's material can share the pass set-up of the
+// run's first material M: the same material, or an effect material of M's
+// prototype whose parameter values equal M's.
+bool joinsRun(EffectMaterial& M, Material* N)
+{
+    if (N == &M)
+        return true;
+    if (!N || N->getPrototypeIndex() != M.getPrototypeIndex() || !N->isKindOf(EffectMaterial::m_stypeInfo))
+        return false;
+    EffectMaterial& other = static_cast<EffectMaterial&>(*N);
+    if (M.isInstanceHashStale())
+        M.calculateInstanceHash();
+    if (other.isInstanceHashStale())
+        other.calculateInstanceHash();
+    return other.m_instanceHash == M.m_instanceHash && M.instanceEquals_hashSame(other);
+}
+
+} // namespace
+
 void tScene<Fp::Tc>::drawRuns(Graphics& graphics, const RenderFlags& flags)
 {
     GraphicsContext& context = graphics.getContext();
@@ -202,26 +222,29 @@ void tScene<Fp::Tc>::drawRuns(Graphics& graphics, const RenderFlags& flags)
     while (a < count) {
         Material* first = m_renderNodes[a].surface->material();
         s32 b = a + 1;
-        while (b < count && m_renderNodes[b].surface->material() == first)
-            ++b;
-        if (drawable(first)) {
-            const Material& M = *first;
-            s32 s = s32(flags.passSelector);
-            const s32 n = M.begin(context, s);
-            if (n >= 1) {
-                for (s32 p = 0; p < n; ++p) {
-                    PassParameters_* parameters = M.beginPass(context, s + p);
-                    for (s32 k = a; k < b; ++k) {
-                        const RenderNode& node = m_renderNodes[k];
-                        node.surface->render(graphics, parameters, m_matrices[3 * node.renderable].m,
-                                             u32(s + p) | u32(m_flags[node.renderable]) << 16);
-                    }
-                    M.endPass(context, s + p);
-                }
-                s += n;
-            }
-            M.end(context, s);
+        if (!drawable(first)) {
+            // Skipped alone; whatever follows starts its own run.
+            a = b;
+            continue;
         }
+        EffectMaterial& M = static_cast<EffectMaterial&>(*first);
+        while (b < count && joinsRun(M, m_renderNodes[b].surface->material()))
+            ++b;
+        s32 s = s32(flags.passSelector);
+        const s32 n = M.begin(context, s);
+        if (n >= 1) {
+            for (s32 p = 0; p < n; ++p) {
+                PassParameters_* parameters = M.beginPass(context, s + p);
+                for (s32 k = a; k < b; ++k) {
+                    const RenderNode& node = m_renderNodes[k];
+                    node.surface->render(graphics, parameters, m_matrices[3 * node.renderable].m,
+                                         u32(s + p) | u32(m_flags[node.renderable]) << 16);
+                }
+                M.endPass(context, s + p);
+            }
+            s += n;
+        }
+        M.end(context, s);
         a = b;
     }
 }

@@ -98,4 +98,11 @@ GL_APICALL void GL_APIENTRY glUseProgram(GLuint program)
     next(real, "glUseProgram")(program);
 }
 
+GL_APICALL void GL_APIENTRY glUniform4fv(GLint location, GLsizei count, const GLfloat* value)
+{
+    static void (*real)(GLint, GLsizei, const GLfloat*) = nullptr;
+    ++s_counts.uniform4fv;
+    next(real, "glUniform4fv")(location, count, value);
+}
+
 } // extern "C"

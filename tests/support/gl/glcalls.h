@@ -1,5 +1,6 @@
 #pragma once
-// Counts of the OpenGL state calls the program makes, whoever makes them.
+// Counts of the OpenGL state calls (and four-float uniform uploads) the
+// program makes, whoever makes them.
 //
 // The test program defines the counted functions itself; the dynamic linker
 // then binds every library's calls to them, and they pass each call on to
@@ -15,6 +16,9 @@ struct GlCallCounts {
     int enableVertexAttribArray = 0;
     int disableVertexAttribArray = 0;
     int useProgram = 0;
+    // Four-float uniform uploads (a material's pass set-up sends its colour
+    // parameters so); not state calls, so not in total.
+    int uniform4fv = 0;
 
     int total() const
     {

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "render/bitmaprepository.h"
+#include "render/effectmaterial.h"
+#include "render/graphics.h"
 #include "render/texture.h"
 #include "render/uploadrepository.h"
 #include "scene/materialrepository.h"
@@ -113,13 +115,32 @@ void RecordingMaterial::end(Qv::GraphicsContext&, Qv::s32 mode) const
 
 // ---------------------------------------------------------------------------
 
-void TestSurface::render(Qv::Graphics&, Qv::PassParameters_*, const float*, Qv::u32 pass)
+namespace {
+
+// A unit quad around the origin in the xy plane, facing +z, as a strip.
+const float quad[4][3] = {{-0.5f, -0.5f, 0.0f}, {0.5f, -0.5f, 0.0f}, {-0.5f, 0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}};
+
+} // namespace
+
+void TestSurface::render(Qv::Graphics& graphics, Qv::PassParameters_* parameters, const float* matrices,
+                         Qv::u32 pass)
 {
-    if (!m_owner.m_journal)
+    if (m_owner.m_journal) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%x", unsigned(pass));
+        m_owner.m_journal->add(nameOf(material()) + " draw " + m_owner.m_tag + " " + number);
+    }
+    auto* effect = dynamic_cast<Qv::EffectMaterial*>(material());
+    if (!effect || !parameters)
         return;
-    char number[16];
-    std::snprintf(number, sizeof number, "%x", unsigned(pass));
-    m_owner.m_journal->add(nameOf(material()) + " draw " + m_owner.m_tag + " " + number);
+    effect->setPass(graphics, parameters, matrices, pass);
+    const Qv::s32 location = parameters->m_attributes[Qv::PassParameters::AttributePos];
+    if (location < 0)
+        return;
+    glVertexAttribPointer(GLuint(location), 3, GL_FLOAT, GL_FALSE, 0, quad);
+    graphics.getContext().setVertexAttribArrayEnable(1u << location);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    graphics.getContext().setVertexAttribArrayEnable(0);
 }
 
 TestSurface& TestRenderable::addSurface(Qv::Material* material)

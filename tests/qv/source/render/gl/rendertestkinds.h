@@ -71,7 +71,8 @@ public:
 class TestRenderable;
 
 // A surface of a chosen material that journals its draws as
-// "<material> draw <renderable tag> <pass in hex>".
+// "<material> draw <renderable tag> <pass in hex>"; with an effect material
+// it draws a unit quad around its node's origin, facing +z.
 class TestSurface : public Qv::Fp::RenderableSurface {
 public:
     TestSurface(TestRenderable& owner, Qv::Material* material) : m_owner(owner), m_material(material) {}
