@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -40,6 +41,22 @@ bool Journal::has(const std::string& line) const
 }
 
 // ---------------------------------------------------------------------------
+
+Qv::Matrix_float placed(float x, float y, float z, bool mirrored)
+{
+    Qv::Matrix_float m = Qv::Matrix_float::identity;
+    m.m[0] = mirrored ? -1.0f : 1.0f;
+    m.m[12] = x;
+    m.m[13] = y;
+    m.m[14] = z;
+    return m;
+}
+
+void lookDownZ(Qv::Fp::PerspectiveCamera& camera)
+{
+    camera.set(Qv::Fp::PerspectiveFrustum(float(M_PI / 2), 1.0f, 0.1f, 100.0f));
+    camera.setMatrix(Qv::Matrix_float::identity);
+}
 
 std::string nameOf(const Qv::Material* material)
 {

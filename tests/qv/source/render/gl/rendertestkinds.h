@@ -14,6 +14,7 @@
 #include "base/sharedobject.h"
 #include "render/flowmanager.h"
 #include "scene/modelmaterial.h"
+#include "scene/camera.h"
 #include "scene/renderable.h"
 
 namespace Qv {
@@ -35,6 +36,12 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_lines;
 };
+
+// A translation, optionally mirrored in x.
+Qv::Matrix_float placed(float x, float y, float z, bool mirrored = false);
+// A camera at the origin looking down -z: a field of view of 90 degrees,
+// aspect 1, near 0.1, far 100.
+void lookDownZ(Qv::Fp::PerspectiveCamera& camera);
 
 // The material's name ("-" for none).
 std::string nameOf(const Qv::Material* material);

@@ -39,10 +39,7 @@ using zztest::gl::HeadlessContext;
 // A translation along z, optionally mirrored in x.
 Matrix_float placed(float z, bool mirrored = false)
 {
-    Matrix_float m = Matrix_float::identity;
-    m.m[0] = mirrored ? -1.0f : 1.0f;
-    m.m[14] = z;
-    return m;
+    return rendertest::placed(0.0f, 0.0f, z, mirrored);
 }
 
 class SceneGlTest : public ::testing::Test {
@@ -51,8 +48,7 @@ protected:
     {
         ASSERT_TRUE(gl.ok());
         graphics = std::make_unique<Qv::Graphics>(gl.context());
-        camera.set(Qv::Fp::PerspectiveFrustum(float(M_PI / 2), 1.0f, 0.1f, 100.0f));
-        camera.setMatrix(Matrix_float::identity);
+        rendertest::lookDownZ(camera);
         graphics->setCamera(camera);
     }
 

@@ -30,6 +30,7 @@ using Qv::Matrix_float;
 using Qv::Fp::Transformable;
 using rendertest::Journal;
 using rendertest::TestRenderable;
+using rendertest::placed;
 using zztest::gl::HeadlessContext;
 
 // One flat colour per material; technique 0 draws opaque quads with back
@@ -74,25 +75,13 @@ EffectMaterialDescription flat(const std::string& name, float r, float g, float 
     return m;
 }
 
-// A translation, optionally mirrored in x.
-Matrix_float placed(float x, float y, float z, bool mirrored = false)
-{
-    Matrix_float m = Matrix_float::identity;
-    m.m[0] = mirrored ? -1.0f : 1.0f;
-    m.m[12] = x;
-    m.m[13] = y;
-    m.m[14] = z;
-    return m;
-}
-
 class SceneEffectGlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(gl.ok());
         graphics = std::make_unique<Qv::Graphics>(gl.context());
-        camera.set(Qv::Fp::PerspectiveFrustum(float(M_PI / 2), 1.0f, 0.1f, 100.0f));
-        camera.setMatrix(Matrix_float::identity);
+        rendertest::lookDownZ(camera);
         scene.add(camera);
         scene.setCurrentCamera(0);
     }
