@@ -1,11 +1,11 @@
 // The process entry. The application shell does not exist yet, so the
 // program starts the engine and runs what stands so far on the bundled sample
 // table, in the shell's frame loop: a flow manager changes to a start-up flow
-// object that reads the table's configuration and collision mesh from the
-// sample package on its loader thread while a window (or a headless context)
-// is cleared and presented each frame; then the table's balls roll under its
-// gravity for a number of frames. It prints a short report and shuts the
-// engine down again.
+// object that reads the table's configuration, collision mesh and textures
+// from the sample package on its loader thread while a window (or a headless
+// context) is cleared and presented each frame, and uploads the textures;
+// then the table's balls roll under its gravity for a number of frames. It
+// prints a short report and shuts the engine down again.
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -121,10 +121,11 @@ void printUsage()
                 "Starts the engine, lists the table packages of its library folder (their\n"
                 "descriptions, icons and default high scores) and plays the bundled sample\n"
                 "table, %s next to the program: a flow change loads its\n"
-                "configuration and collision mesh from the package in the background, then\n"
-                "its balls roll under the table's gravity, their positions printed once a\n"
-                "second, while a window (or a headless context) is cleared and presented\n"
-                "each frame. Scene rendering, table logic and menus are not there yet.\n"
+                "configuration, collision mesh and textures from the package in the\n"
+                "background and uploads the textures, then its balls roll under the\n"
+                "table's gravity, their positions printed once a second, while a window\n"
+                "(or a headless context) is cleared and presented each frame. Scene\n"
+                "rendering, table logic and menus are not there yet.\n"
                 "\n"
                 "Options:\n",
                 tablePackage);
@@ -204,8 +205,8 @@ int runSampleTable(const Options& options, Qv::ProgramDisplay& display)
             table = static_cast<SampleTableFlow*>(flows.getCurrent());
             // A quit asked for while the change could no longer stop ends the run here.
             frames = quitting ? 0 : options.frames >= 0 ? options.frames : table->getFrames(600);
-            std::printf("table: %s (%d triangles, %d balls)\n", table->getName().c_str(), table->getTriangleCount(),
-                        table->getBallCount());
+            std::printf("table: %s (%d triangles, %d balls, %d textures)\n", table->getName().c_str(),
+                        table->getTriangleCount(), table->getBallCount(), table->getTextureCount());
             break;
         case Qv::FlowManager::Result_Failed:
             complain("cannot play the sample table: %s (failure code %d)", problem.c_str(),

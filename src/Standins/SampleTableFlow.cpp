@@ -11,6 +11,8 @@
 #include "base/filesystem.h"
 #include "base/inputstream.h"
 #include "base/qvp.h"
+#include "render/bitmaprepository.h"
+#include "render/texture.h"
 #include "scene/space.h"
 
 namespace {
@@ -18,6 +20,8 @@ namespace {
 // The members read from the package.
 const char* const tableConfigMember = "table.cfg";
 const char* const tableMeshMember = "playfield.col";
+const char* const tableTextureMembers[] = {"textures/playfield.qvt", "textures/arrow_insert.qvt",
+                                           "textures/lamp_glow.qvt"};
 
 std::string text(const Qv::PureString& s)
 {
@@ -96,6 +100,9 @@ struct SampleTableFlow::Table {
     Physics::RigidBody playfieldBody;
     std::vector<std::unique_ptr<Physics::Ball>> balls;
     std::string name;
+    // The slots of the textures, and those loaded (one reference each).
+    std::vector<Qv::s32> textureSlots;
+    std::vector<Qv::Texture*> textures;
 };
 
 SampleTableFlow::SampleTableFlow(const std::string& package, std::string& problem)
@@ -132,12 +139,23 @@ Qv::s32 SampleTableFlow::addTo(Qv::LoadRepository&)
         m_problem = meshName + ": damaged member (not a collision mesh)";
         return Failure_Mesh;
     }
+    // Named now; the flow manager loads them after this.
+    for (const char* member : tableTextureMembers)
+        m_table->textureSlots.push_back(Qv::bitmapRepository.addTexture(view(m_package + "|" + member), false));
     return 0;
 }
 
-void SampleTableFlow::initialize(Qv::UploadRepository&)
+void SampleTableFlow::initialize(Qv::UploadRepository& repository)
 {
     Table& t = *m_table;
+    for (Qv::s32 slot : t.textureSlots) {
+        if (Qv::Texture* texture = Qv::bitmapRepository.texture(slot)) {
+            texture->addReference();
+            t.textures.push_back(texture);
+            repository.add(*texture);
+        }
+    }
+
     Physics::MaterialProperties& material = t.scene.m_materials[2];
     if (const Qv::ConfigValue* playfield = t.config.findConfigValue("Playfield"); playfield && playfield->getStruct()) {
         const Qv::Config& p = *playfield->getStruct();
@@ -175,6 +193,14 @@ void SampleTableFlow::initialize(Qv::UploadRepository&)
     t.name = text(t.config.findValue("Name"));
 }
 
+void SampleTableFlow::destroy()
+{
+    // The repository keeps a reference of its own: none of these is the last.
+    for (Qv::Texture* texture : m_table->textures)
+        texture->dropReference();
+    m_table->textures.clear();
+}
+
 const std::string& SampleTableFlow::getName() const
 {
     return m_table->name;
@@ -183,6 +209,11 @@ const std::string& SampleTableFlow::getName() const
 int SampleTableFlow::getTriangleCount() const
 {
     return int(m_table->mesh.m_triangles.getCount());
+}
+
+int SampleTableFlow::getTextureCount() const
+{
+    return int(m_table->textures.size());
 }
 
 int SampleTableFlow::getBallCount() const

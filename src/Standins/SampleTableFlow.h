@@ -2,8 +2,10 @@
 // Stands in for the application's start-up flow object until the shell
 // exists: it loads the bundled sample table on the flow manager's loader
 // thread (the package is checked, its configuration and collision mesh are
-// read), builds the table's physics scene there, and steps its balls once
-// the table is current.
+// read, its textures are named for the flow manager's texture load), builds
+// the table's physics scene there and lists the loaded textures for upload;
+// once the table is current it steps its balls. It holds its textures until
+// it is destroyed.
 #include <memory>
 #include <string>
 
@@ -30,11 +32,14 @@ public:
 
     Qv::s32 addTo(Qv::LoadRepository& repository) override;
     void initialize(Qv::UploadRepository& repository) override;
+    void destroy() override;
 
     // Once the table is current:
     const std::string& getName() const;
     int getTriangleCount() const;
     int getBallCount() const;
+    // The textures that loaded (a missing one is left out, with a log line).
+    int getTextureCount() const;
     const Physics::Ball& getBall(int i) const;
     // The "Frames" setting, else the fallback.
     int getFrames(int fallback) const;

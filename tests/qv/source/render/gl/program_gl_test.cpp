@@ -28,6 +28,8 @@ TEST(ProgramGlTest, HeadlessRunSavesTheLastFrame)
     std::string output;
     ASSERT_EQ(runProgram("--headless --frames 3 --screenshot '" + shot + "'", dir, output), 0) << output;
     EXPECT_NE(output.find("3 frames"), std::string::npos) << output;
+    // The start-up flow object loaded and uploaded the sample textures.
+    EXPECT_NE(output.find("2 balls, 3 textures"), std::string::npos) << output;
     zztest::gl::Image image;
     ASSERT_TRUE(zztest::gl::loadPng(shot, image)) << output;
     EXPECT_EQ(image.width, 800);
