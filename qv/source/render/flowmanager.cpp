@@ -244,6 +244,9 @@ s32 FlowManager::process()
 void FlowManager::abandonChange()
 {
     m_thread.join();
+    // What the object's addTo registered was never loaded: it must not
+    // reach the next change's load (it goes with the object).
+    m_loadRepository.removeAll();
     if (m_next) {
         m_next->destroy();
         delete m_next;

@@ -158,6 +158,7 @@ TEST_F(FlowManagerGlTest, FailingAddToGivesThreeOnceWithItsCode)
 {
     auto* failing = new TestFlowObject("a", journal);
     failing->m_addToResult = 5;
+    failing->m_registerLoadable = true;
     manager.change(*failing);
     EXPECT_TRUE(manager.isChanging());
     const std::vector<Qv::s32> results = processUntilSettled(manager);
@@ -168,6 +169,7 @@ TEST_F(FlowManagerGlTest, FailingAddToGivesThreeOnceWithItsCode)
     EXPECT_EQ(manager.getCurrent(), nullptr);
     const std::vector<std::string> expected = {"a addTo loader", "a destroy", "a deleted"};
     EXPECT_EQ(journal.lines(), expected);
+    EXPECT_EQ(manager.getLoadRepository().getCount(), 0);
     EXPECT_EQ(manager.process(), FlowManager::Result_Idle);
 }
 
@@ -241,6 +243,7 @@ TEST_F(FlowManagerGlTest, StopBeforeTheLoadsKeepsTheOldObject)
     auto* stopped = new TestFlowObject("b", journal);
     stopped->m_bufferCount = 1;
     stopped->m_duringAddTo = [&gate] { gate.arriveAndWait(); };
+    stopped->m_registerLoadable = true;
     manager.change(*stopped);
     gate.waitForArrival();
     manager.stopChange();
@@ -252,6 +255,8 @@ TEST_F(FlowManagerGlTest, StopBeforeTheLoadsKeepsTheOldObject)
     const std::vector<std::string> expected = {"b addTo loader", "b destroy", "b deleted"};
     EXPECT_EQ(journal.lines(), expected);
     EXPECT_TRUE(glIsBuffer(first->m_buffers[0]->m_buffer));
+    // What the stopped object registered went with it.
+    EXPECT_EQ(manager.getLoadRepository().getCount(), 0);
 
     // The next change starts afresh (the stop flag is cleared).
     auto* third = new TestFlowObject("c", journal);

@@ -217,9 +217,11 @@ void TestFlowObject::note(const char* call)
     m_journal.add(m_name + " " + call + (std::this_thread::get_id() == testThread ? "" : " loader"));
 }
 
-Qv::s32 TestFlowObject::addTo(Qv::LoadRepository&)
+Qv::s32 TestFlowObject::addTo(Qv::LoadRepository& repository)
 {
     note("addTo");
+    if (m_registerLoadable)
+        repository.add("nothing", m_loadable);
     for (const std::string& file : m_textureFiles)
         m_textureSlots.push_back(
             Qv::bitmapRepository.addTexture(Qv::PureString(file.data(), Qv::s32(file.size())), false));

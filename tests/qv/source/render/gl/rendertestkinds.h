@@ -129,6 +129,12 @@ public:
     bool m_lastFree = false;
 };
 
+// A loadable that needs no file and loads nothing.
+class NothingLoadable : public Qv::Loadable {
+public:
+    void loadableDestroy() override {}
+};
+
 // A flow object that journals every call as "<name> <call>" (with " loader"
 // when it ran off the main thread) and does what the test set up.
 class TestFlowObject : public Qv::FlowObject {
@@ -149,6 +155,9 @@ public:
     Qv::s32 m_addToResult = 0;
     // Runs inside addTo (on the loader thread).
     std::function<void()> m_duringAddTo;
+    // Registered by addTo when set.
+    bool m_registerLoadable = false;
+    NothingLoadable m_loadable;
     // Texture files registered in addTo; initialize takes a reference on
     // each loaded one and lists it for upload.
     std::vector<std::string> m_textureFiles;
