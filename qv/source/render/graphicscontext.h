@@ -29,6 +29,7 @@ namespace Qv {
 class BitmapManager;
 class Display;
 class FrameBuffer;
+struct FrameBufferConfig;
 class GraphicsContext;
 class MaterialManager;
 class Window;
@@ -158,6 +159,13 @@ public:
     }
     // The height of the current render target in pixels.
     s32 getRenderTargetHeight() const;
+
+    // Off-screen frame buffers (render/framebuffer.h): a new one initialised
+    // on this context (the caller owns it and gives it back through
+    // removeFrameBuffer, which destroys it); binding one makes it current.
+    FrameBuffer* addFrameBuffer(const FrameBufferConfig& config);
+    void removeFrameBuffer(FrameBuffer& frameBuffer);
+    void setFrameBuffer(FrameBuffer& frameBuffer);
 
     // The flags of an extension string: whole blank-separated tokens equal
     // to GL_OES_mapbuffer and GL_EXT_texture_filter_anisotropic; null gives
