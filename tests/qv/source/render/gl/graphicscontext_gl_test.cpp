@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -178,14 +179,23 @@ TEST(GraphicsContextGlTest, NodesFollowTheSurfaceSlots)
 {
     HeadlessContext gl;
     ASSERT_TRUE(gl.ok());
-    Qv::s32 slots[3];
-    for (Qv::s32& s : slots)
-        Qv::simpleMeshSurfaceRepository.add(s);
+    // The free slots other surfaces gave back first, then three new ones
+    // (the repository keeps the addresses of the slot fields: a list does
+    // not move them).
+    std::list<Qv::s32> slots;
+    auto take = [&slots] {
+        slots.emplace_back();
+        Qv::simpleMeshSurfaceRepository.add(slots.back());
+    };
+    while (Qv::simpleMeshSurfaceRepository.getFirstFree() != -1)
+        take();
+    for (int i = 0; i < 3; ++i)
+        take();
     GraphicsContext& context = gl.context();
     EXPECT_LT(context.getNodes().getCount(), Qv::simpleMeshSurfaceRepository.getItemCount());
     context.updateManagers();
     ASSERT_EQ(context.getNodes().getCount(), Qv::simpleMeshSurfaceRepository.getItemCount());
-    for (Qv::u32 w : context.getNodes()[slots[2]].words)
+    for (Qv::u32 w : context.getNodes()[slots.back()].words)
         EXPECT_EQ(w, 0u);
     for (Qv::s32 s : slots)
         Qv::simpleMeshSurfaceRepository.remove(s);
