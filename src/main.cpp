@@ -203,6 +203,8 @@ int runSampleTable(const Options& options, Qv::ProgramDisplay& display)
             if (Qv::GraphicsContext* context = display.getContext())
                 context->getGlslManager().cleanup();
             table = static_cast<SampleTableFlow*>(flows.getCurrent());
+            if (const Qv::Config* pe = table->getPostEffects())
+                display.setPostEffectConfig(*pe);
             // A quit asked for while the change could no longer stop ends the run here.
             frames = quitting ? 0 : options.frames >= 0 ? options.frames : table->getFrames(600);
             std::printf("table: %s (%d triangles, %d balls, %d textures)\n", table->getName().c_str(),

@@ -226,6 +226,12 @@ const Physics::Ball& SampleTableFlow::getBall(int i) const
     return *m_table->balls[size_t(i)];
 }
 
+const Qv::Config* SampleTableFlow::getPostEffects() const
+{
+    const Qv::ConfigValue* pe = m_table->config.findConfigValue("pe");
+    return pe ? pe->getStruct() : nullptr;
+}
+
 int SampleTableFlow::getFrames(int fallback) const
 {
     int frames = fallback;

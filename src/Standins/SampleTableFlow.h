@@ -11,6 +11,10 @@
 
 #include "render/flowmanager.h"
 
+namespace Qv {
+class Config;
+}
+
 namespace Physics {
 class Ball;
 }
@@ -41,6 +45,8 @@ public:
     // The textures that loaded (a missing one is left out, with a log line).
     int getTextureCount() const;
     const Physics::Ball& getBall(int i) const;
+    // The post-effect section ("pe") of the configuration, or null.
+    const Qv::Config* getPostEffects() const;
     // The "Frames" setting, else the fallback.
     int getFrames(int fallback) const;
     // One frame of the physics; the number of sub-steps taken.

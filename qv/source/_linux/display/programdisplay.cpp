@@ -51,12 +51,14 @@ bool ProgramDisplay::open(const Options& options)
         return false;
     }
     m_graphics = new Graphics(*m_context);
+    m_glow.open(*m_context, m_display->getWidth(), m_display->getHeight());
     m_display->clearResized();
     return true;
 }
 
 void ProgramDisplay::close()
 {
+    m_glow.close();
     delete m_graphics;
     m_graphics = nullptr;
     delete m_context;
@@ -78,19 +80,26 @@ bool ProgramDisplay::frame(bool capture)
     const bool running = pumpDisplayEvents();
     if (m_display->isResized()) {
         m_graphics->setViewport(0, 0, m_display->getWidth(), m_display->getHeight());
+        m_glow.resize(m_display->getWidth(), m_display->getHeight());
         m_display->clearResized();
     }
     m_graphics->lock();
-    m_context->setBackFrameBuffer();
+    m_glow.beginScene(*m_graphics);
     m_context->syncCachedStates();
     m_graphics->setClearColor(backgroundColour);
     m_graphics->clear(3);
+    m_glow.compose(*m_graphics);
     m_context->unbind();
     if (capture || !running)
         m_context->getView()->readPixels(m_capture, m_captureWidth, m_captureHeight);
     m_graphics->unlock();
     m_context->swap();
     return running;
+}
+
+void ProgramDisplay::setPostEffectConfig(const Config& config)
+{
+    m_glow.setConfig(config);
 }
 
 bool ProgramDisplay::saveCapture(const char* path, std::string& reason) const

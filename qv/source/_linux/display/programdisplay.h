@@ -1,15 +1,19 @@
 #pragma once
 // The program's display until the application shell's display manager
 // exists: a window (or, without a display, a headless context) with the
-// engine's display, graphics context and front end, cleared and presented
-// once per frame while the rest of the program runs.
+// engine's display, graphics context and front end. Once per frame the
+// scene (for now a clear) renders into a frame buffer, the glow composes it
+// into the view, and the frame is presented while the rest of the program
+// runs.
 #include <string>
 #include <vector>
 
+#include "_linux/display/displayglow.h"
 #include "base/qvtypes.h"
 
 namespace Qv {
 
+class Config;
 class Display;
 class Graphics;
 class GraphicsContext;
@@ -35,7 +39,10 @@ public:
     bool open(const Options& options);
     void close();
 
-    // One frame: the pending events, a clear, the present. With capture the
+    // A table's post-effect section ("pe") for the glow.
+    void setPostEffectConfig(const Config& config);
+
+    // One frame: the pending events, the scene (a clear), the glow, the present. With capture the
     // frame's pixels are kept before it is presented; a frame that sees the
     // quit request keeps them too. False once quitting was asked (the window
     // closed, or an interrupt); without a display only that is looked at.
@@ -51,6 +58,7 @@ private:
     Display* m_display = nullptr;
     GraphicsContext* m_context = nullptr;
     Graphics* m_graphics = nullptr;
+    DisplayGlow m_glow;
     std::vector<u8> m_capture;
     s32 m_captureWidth = 0;
     s32 m_captureHeight = 0;

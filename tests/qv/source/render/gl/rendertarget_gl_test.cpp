@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "_linux/display/displayglow.h"
 #include "base/config.h"
 #include "render/bitmaprepository.h"
 #include "render/framebuffer.h"
@@ -679,6 +680,60 @@ TEST(GlowGlTest, BrightSquareOnBlackGlows)
     EXPECT_GT(image.at(21, 32)[0], image.at(16, 32)[0]);
     EXPECT_EQ(image.pixelText(2, 2), "(0, 0, 0, 255)");
     glow.destroy();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- the display's glow
+
+TEST(DisplayGlowGlTest, SceneFrameBufferComposesThroughTheGlow)
+{
+    Drawing d(64, 48);
+    ASSERT_TRUE(d.gl.ok());
+    Qv::DisplayGlow display;
+    display.open(d.context(), 64, 48);
+    ASSERT_TRUE(display.isOpen());
+    EXPECT_EQ(display.glow().m_downScale, 8);
+    EXPECT_EQ(display.glow().m_type, PostEffect_Glow::Type_Add);
+    EXPECT_FLOAT_EQ(display.glow().m_glowBlurRadius, 3.0f);
+    EXPECT_FLOAT_EQ(display.glow().m_glowAmount, 0.0f);
+    EXPECT_TRUE(display.scene()->hasDepth());
+
+    // Without a glow amount the scene shows as it is.
+    auto frame = [&] {
+        display.beginScene(d.graphics);
+        EXPECT_EQ(d.context().getCurrentFrameBuffer(), display.scene());
+        fill(0, 0, 64, 48, 0.1f, 0.2f, 0.3f);
+        fill(24, 16, 16, 16, 1.0f, 1.0f, 1.0f);
+        display.compose(d.graphics);
+        EXPECT_EQ(d.context().getCurrentFrameBuffer(), nullptr);
+        return zztest::gl::readBack(d.context());
+    };
+    Image image = frame();
+    EXPECT_EQ(image.pixelText(20, 24), "(26, 51, 76, 255)");
+    EXPECT_EQ(image.pixelText(32, 24), "(255, 255, 255, 255)");
+
+    // A table's section brings the glow out around the bright square,
+    // fading with the distance (the blur is wide at a down scale of 8).
+    display.setConfig(configOf("glowAmount = 1.0\nglowThreshold = 0.5\n"));
+    image = frame();
+    EXPECT_GT(image.at(20, 24)[0], 26 + 10);
+    EXPECT_GT(image.at(20, 24)[0], image.at(2, 2)[0]);
+    EXPECT_GE(image.at(2, 2)[0], 26);
+
+    // A new size keeps the settings.
+    display.setConfig(configOf("glowDownScale = 4\n"));
+    display.resize(32, 32);
+    EXPECT_EQ(display.scene()->m_width, 32);
+    EXPECT_EQ(display.glow().m_width, 32);
+    EXPECT_EQ(display.glow().m_downScale, 4);
+    EXPECT_FLOAT_EQ(display.glow().m_glowAmount, 1.0f);
+    EXPECT_EQ(display.glow().frameBuffer(1)->m_width, 8);
+    display.close();
+    EXPECT_FALSE(display.isOpen());
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
