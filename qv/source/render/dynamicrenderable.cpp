@@ -46,8 +46,6 @@ SimpleDynamicRenderable::~SimpleDynamicRenderable()
     for (s32 slot : m_slots)
         if (slot >= 0)
             simpleMeshSurfaceRepository.remove(slot);
-    if (m_material && m_material->dropReference())
-        delete m_material;
 }
 
 s32 SimpleDynamicRenderable::elementSize(u32 type)
@@ -150,9 +148,10 @@ void SimpleDynamicRenderable::unlockIndexStream(GraphicsContext& context)
 
 void SimpleDynamicRenderable::upload(GraphicsContext& context, bool freeAfterwards)
 {
+    RenderableSurfaceBase::upload(context, freeAfterwards);
+    // The sets' nodes must exist even where no scene installed the hook
+    // through which the surface base brings them up to date.
     context.updateManagers();
-    if (m_material)
-        m_material->upload(context, freeAfterwards);
     m_currentSet = 0;
     m_mapFailed = false;
     bool created = false;
@@ -190,8 +189,7 @@ void SimpleDynamicRenderable::upload(GraphicsContext& context, bool freeAfterwar
 
 void SimpleDynamicRenderable::removeFrom(GraphicsContext& context)
 {
-    if (m_material)
-        m_material->removeFrom(context);
+    RenderableSurfaceBase::removeFrom(context);
     if (m_slots[0] == -1)
         return;
     bool last = false;
@@ -220,8 +218,7 @@ void SimpleDynamicRenderable::removeFrom(GraphicsContext& context)
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void SimpleDynamicRenderable::render(Graphics& graphics, PassParameters* pass, const float* matrices,
-                                     u32 flags) const
+void SimpleDynamicRenderable::render(Graphics& graphics, PassParameters* pass, const float* matrices, u32 flags)
 {
     bool anything = false;
     for (s32 r = 0; r < m_drawRangeCount; ++r)
@@ -293,16 +290,20 @@ void SimpleDynamicRenderable::render(Graphics& graphics, PassParameters* pass, c
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void SimpleDynamicRenderable::setMaterial(Material& material)
+void SimpleDynamicRenderable::removeSurface(s32)
 {
-    material.addReference();
-    if (m_material && m_material->dropReference())
-        delete m_material;
-    m_material = &material;
+    fatalStop("dynamic renderable: its surface cannot be removed");
 }
 
-void SimpleDynamicRenderable::addTo(Fp::Space&, Fp::Scene&) {}
+void SimpleDynamicRenderable::getBoundingSphere(const Fp::Space&, BoundingSphere_float&) const
+{
+    fatalStop("dynamic renderable: no bounding sphere");
+}
 
-void SimpleDynamicRenderable::removeFrom(Fp::Space&, Fp::Scene&) {}
+float SimpleDynamicRenderable::intersectSegmentMin(const Fp::Space&, const Point3_float&, const Vector3_float&,
+                                                   const Fp::RenderableSurface*&) const
+{
+    fatalStop("dynamic renderable: no ray test");
+}
 
 } // namespace Qv

@@ -16,10 +16,15 @@
 // words 1 and 2 the vertex buffers of streams 0 and 1, words 3 and 4 their
 // sizes in bytes, word 9 the index buffer, word 10 its size.
 //
+// As a renderable it is always drawn (never culled, never mirrored) and has
+// no bounds and no ray test.
+//
 // Declarations beyond the fixed arrays are refused: nothing is written past
 // them. A map that fails returns null, and the frame it was meant for draws
 // nothing. Main thread only.
 #include "base/qvtypes.h"
+#include "base/sharedobject.h"
+#include "scene/renderable.h"
 #include "scene/space.h"
 
 namespace Qv {
@@ -29,7 +34,7 @@ class GraphicsContext;
 class Material;
 class PassParameters;
 
-class SimpleDynamicRenderable : public Fp::Transformable, public Fp::Renderable {
+class SimpleDynamicRenderable : public Fp::Transformable, public Fp::Renderable, public Fp::RenderableSurface {
 public:
     static constexpr s32 maxElements = 16;
     static constexpr s32 maxStreams = 2;
@@ -106,24 +111,35 @@ public:
     void* lockIndexStream(GraphicsContext& context);
     void unlockIndexStream(GraphicsContext& context);
 
+    // --- Fp::RenderableSurface
     // The first upload to a context creates the three buffer sets; later
     // ones count. The current set becomes 0.
-    void upload(GraphicsContext& context, bool freeAfterwards);
+    void upload(GraphicsContext& context, bool freeAfterwards) override;
     // Undoes one upload; the last deletes the buffers.
-    void removeFrom(GraphicsContext& context);
+    void removeFrom(GraphicsContext& context) override;
     // Nothing is kept in main memory.
-    void freeFromMainMemory() {}
+    void freeFromMainMemory() override {}
     // Draws the ranges from the current set (or the one before it) through
     // the pass's attribute locations and the material's pass.
-    void render(Graphics& graphics, PassParameters* pass, const float* matrices, u32 flags) const;
-
-    Material* material() const { return m_material; }
+    void render(Graphics& graphics, PassParameters* pass, const float* matrices, u32 flags) override;
+    Material* material() const override { return m_material.get(); }
     // Takes a reference on the new material, then drops the old one.
-    void setMaterial(Material& material);
+    void setMaterial(Material& material) override { m_material = &material; }
 
-    // --- Fp::Renderable
-    void addTo(Fp::Space& space, Fp::Scene& scene) override;
-    void removeFrom(Fp::Space& space, Fp::Scene& scene) override;
+    // --- Fp::Renderable: one surface, this object, whatever the index.
+    s32 nSurfaces() const override { return 1; }
+    const Fp::RenderableSurface* surface(s32) const override { return this; }
+    Fp::RenderableSurface* surface(s32) override { return this; }
+    // Always drawn, never mirrored.
+    s32 bound(const Fp::Space&, const Fp::Camera&) override { return 1; }
+    s32 bound(const Fp::Frustum&, const Matrix_float&) const override { return 1; }
+    // Not supported for streamed geometry: the orderly stop.
+    void removeSurface(s32 i) override;
+    void getBoundingSphere(const Fp::Space& space, BoundingSphere_float& sphere) const override;
+    float intersectSegmentMin(const Fp::Space& space, const Point3_float& start, const Vector3_float& vector,
+                              const Fp::RenderableSurface*& hit) const override;
+    using Fp::Renderable::addTo;
+    using Fp::Renderable::removeFrom;
     using Fp::Transformable::addTo;
     using Fp::Transformable::removeFrom;
 
@@ -141,7 +157,7 @@ public:
     bool m_drawPreviousSet = false;
     // A map of the current set failed: this frame draws nothing.
     bool m_mapFailed = false;
-    Material* m_material = nullptr;
+    SharedPointer<Material> m_material;
 
 private:
     // The set's node on the context; null before the context has one.

@@ -1,7 +1,8 @@
 // Dynamic renderables on a headless Mesa context: the vertex layout and its
 // limits, the buffer-set slots, counted uploads, the set rotation, mapped
-// streams, and indexed quads with 16- and 32-bit indices drawn through an
-// effect material against their reference image; the font globals.
+// streams, indexed quads with 16- and 32-bit indices drawn through an effect
+// material against their reference image, a renderable drawn as a scene's
+// node; the font globals.
 #include <gtest/gtest.h>
 
 #include <GLES2/gl2.h>
@@ -17,7 +18,10 @@
 #include "render/graphics.h"
 #include "render/graphicscontext.h"
 #include "render/texture.h"
+#include "rendertestkinds.h"
+#include "scene/camera.h"
 #include "scene/materialrepository.h"
+#include "scene/scene.h"
 #include "support/effects/effectmaterialmodels.h"
 #include "support/gl/glcalls.h"
 #include "support/gl/headlessgl.h"
@@ -237,7 +241,7 @@ public:
     }
 
     // Draws the renderable as the scene does: the material's pass around it.
-    void draw(const Renderable& r)
+    void draw(Renderable& r)
     {
         const s32 passes = material().begin(context(), 0);
         for (s32 p = 0; p < passes; ++p) {
@@ -384,6 +388,57 @@ TEST(DynamicRenderableGlTest, EmptyRangesAndFailedMapsDrawNothing)
     EXPECT_NE(d.image().pixelText(16, 16), "(0, 0, 0, 255)") << "set 0 again, mapped and written before";
     r->removeFrom(context);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(DynamicRenderableGlTest, JoinsASceneAsItsOwnNodeAndSurface)
+{
+    Drawing d;
+    ASSERT_TRUE(d.ok());
+    Qv::GraphicsContext& context = d.context();
+    Qv::Fp::PerspectiveCamera camera;
+    rendertest::lookDownZ(camera);
+    Qv::Fp::Scene scene;
+    scene.add(camera);
+    scene.setCurrentCamera(0);
+    std::unique_ptr<Renderable> r = quadRenderable(Renderable::Index16);
+    r->setMaterial(d.material());
+    EXPECT_EQ(r->nSurfaces(), 1);
+    EXPECT_EQ(r->surface(0), static_cast<Qv::Fp::RenderableSurface*>(r.get()));
+    EXPECT_EQ(r->surface(5), r->surface(0));
+    EXPECT_EQ(r->material(), &d.material());
+    // The node two units in front of the camera; its quad in its own space.
+    r->setMatrix(rendertest::placed(0, 0, -2));
+    r->addTo(scene);
+    Qv::materialRepository.updateMaterialManagers();
+    scene.upload(context, false);
+    ASSERT_NE(words(context, *r, 2)[1], 0u) << "the scene's upload made the buffer sets";
+
+    r->advanceSet();
+    writeQuad<u16>(*r, context, -0.5f, -0.5f, 0.5f, 0.5f);
+    d.graphics().lock();
+    context.syncCachedStates();
+    scene.render(d.graphics(), Qv::RenderFlags());
+    const zztest::gl::Image image = d.image();
+    EXPECT_NE(image.pixelText(16, 16), "(0, 0, 0, 255)");
+    EXPECT_EQ(image.pixelText(9, 16), "(0, 0, 0, 255)") << "a quarter of the view wide at 90 degrees";
+    EXPECT_EQ(image.pixelText(16, 4), "(0, 0, 0, 255)");
+
+    const u32 buffer = words(context, *r, 1)[1];
+    scene.removeFrom(context);
+    EXPECT_FALSE(glIsBuffer(buffer));
+    r->removeFrom(scene);
+    scene.remove(camera);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(DynamicRenderableTest, BoundsAndRayTestsStop)
+{
+    Renderable r;
+    Qv::BoundingSphere_float sphere;
+    const Qv::Fp::RenderableSurface* hit = nullptr;
+    EXPECT_DEATH(r.getBoundingSphere(r, sphere), "no bounding sphere");
+    EXPECT_DEATH(r.intersectSegmentMin(r, Qv::Point3_float(0, 0, 0), Qv::Vector3_float(0, 0, 1), hit), "no ray test");
+    EXPECT_DEATH(r.removeSurface(0), "cannot be removed");
 }
 
 // ---------------------------------------------------------------- font globals
