@@ -6,6 +6,7 @@
 // Everything is little-endian, as the engine reads it. The byte writer checks
 // nothing, so tests can write damaged files on purpose; the text reader
 // checks what it reads.
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -109,6 +110,61 @@ std::vector<u8> linearPointRecord(const std::vector<PointKey>& keys);
 std::vector<u8> bezierPointRecord(const std::vector<BezierSegment>& axisSegments);
 std::vector<u8> tcbPointRecord(const std::vector<TcbPointKey>& keys);
 std::vector<u8> listBoolRecord(const std::vector<BoolKey>& keys);
+
+// Rotation and transform tracks.
+struct RotationKey {
+    float time;
+    float x, y, z, w;
+};
+// Translation, rotation (x, y, z, w) and scale; the T+Q kinds ignore the scale.
+struct TransformKey {
+    float time = 0.0f;
+    float translation[3] = {0, 0, 0};
+    float rotation[4] = {0, 0, 0, 1};
+    float scale[3] = {1, 1, 1};
+};
+std::vector<u8> slerpRotationRecord(const std::vector<RotationKey>& keys);
+std::vector<u8> lerpRotationRecord(const std::vector<RotationKey>& keys);
+std::vector<u8> tqRecord(const std::vector<TransformKey>& keys);
+std::vector<u8> tqsRecord(const std::vector<TransformKey>& keys);
+// A constant transform: flags bit 0 translation, bit 1 rotation, bit 2 scale;
+// the parts of the flags are written.
+std::vector<u8> constantTransformRecord(u32 flags, const TransformKey& value);
+
+// The packed ("_A") tracks, encoded from float keys. Times are quantised to
+// round(time x timeScale) and must grow by at most 65535 units from key to
+// key (65536 before the first); rotations are normalised and quantised to
+// 1/32767 units, the largest component left out; translations and scales are
+// quantised between the smallest and largest value of each axis. The two
+// default time steps are the two most frequent steps.
+struct PackedOptions {
+    float timeScale = 1.0f;
+    // The rotation kind: a constant offset (flags bit 0) and scale (bit 1);
+    // the T+Q kind: a constant scale (flags bit 0).
+    std::optional<std::array<float, 3>> offset;
+    std::optional<std::array<float, 3>> scale;
+};
+std::vector<u8> packedRotationRecord(const std::vector<RotationKey>& keys, const PackedOptions& options = {});
+std::vector<u8> packedTQRecord(const std::vector<TransformKey>& keys, const PackedOptions& options = {});
+std::vector<u8> packedTQSRecord(const std::vector<TransformKey>& keys, const PackedOptions& options = {});
+// Why the keys cannot be packed (a time step out of range, times going
+// back), or empty when they can.
+std::string packedKeysProblem(const std::vector<float>& times, float timeScale);
+
+// Composite channels: each entry is a channel type id (0: absent) and its record.
+struct SubChannel {
+    u32 typeId = 0;
+    std::vector<u8> record;
+};
+std::vector<u8> channel3Record(const SubChannel& x, const SubChannel& y, const SubChannel& z);
+std::vector<u8> eulerRecord(const SubChannel& a, const SubChannel& b, const SubChannel& c, u32 order);
+std::vector<u8> transformRecord(const SubChannel& first, const SubChannel& second);
+// Stepped 3x4 matrices: rows 0 to 2 of the rotation and scale, then the translation.
+struct MatrixKey {
+    float time;
+    float m[12];
+};
+std::vector<u8> matrix3x4Record(const std::vector<MatrixKey>& keys);
 
 // Reads the text form (see animgen --help). On failure returns false with
 // "LINE: what is wrong" in error.

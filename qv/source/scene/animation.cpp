@@ -80,19 +80,7 @@ void Animation::load(InputStream &stream, LoadEvents *)
         else
             node.name.clear();
         node.parameter = stream.fread_s32();
-        const u32 id = stream.fread_u32();
-        if (id == 0) {
-            node.channel.release();
-            continue;
-        }
-        if (!AnimationChannel_float::m_stypeInfo.find(id)) {
-            EmbeddedString<96> text;
-            text.format("channel type id %n is not a registered channel kind", id);
-            stopOnAnimationFile(text);
-        }
-        // Every kind below the float-time family is a float-time channel.
-        AnimationChannel *channel = AnimationChannel_float::m_stypeInfo.findCreator(id).create(stream);
-        node.channel = static_cast<AnimationChannel_float *>(channel);
+        node.channel = readAnimationChannel(stream, AnimationChannel_float::m_stypeInfo);
     }
 }
 

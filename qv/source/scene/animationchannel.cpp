@@ -23,6 +23,8 @@ AnimationChannel_float_bool_creator animationChannelFloatBoolCreator;
 AnimationChannel_float_Quaternion_float_creator animationChannelFloatQuaternionCreator;
 
 thread_local const char *currentAnimationFile = nullptr;
+// How deep the channel being read sits inside the records of other channels.
+thread_local s32 channelNesting = 0;
 const char animationFile[] = "animation file";
 
 } // namespace
@@ -259,6 +261,27 @@ AnimationFileScope::AnimationFileScope(const PureString &name) : m_previous(curr
 AnimationFileScope::~AnimationFileScope() { currentAnimationFile = m_previous; }
 
 void stopOnAnimationFile(const PureString &what) { stopOnFile(animationFileLabel(), what); }
+
+AnimationChannel_float *readAnimationChannel(InputStream &stream,
+                                             const TypeInfo_WithCreatorRoot<AnimationChannel_creator> &family)
+{
+    const u32 id = stream.fread_u32();
+    if (id == 0)
+        return nullptr;
+    if (!family.find(id)) {
+        EmbeddedString<160> text;
+        text.format("channel type id %n is not a registered channel kind below %n", id, family.getName());
+        stopOnAnimationFile(text);
+    }
+    constexpr s32 maxNesting = 16;
+    if (channelNesting >= maxNesting)
+        stopOnAnimationFile("channels nest more than 16 deep");
+    ++channelNesting;
+    // Every kind below the float-time family is a float-time channel.
+    AnimationChannel *channel = family.findCreator(id).create(stream);
+    --channelNesting;
+    return static_cast<AnimationChannel_float *>(channel);
+}
 
 s32 readAnimationCount(InputStream &stream, s32 minBytesEach, const char *what)
 {

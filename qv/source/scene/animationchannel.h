@@ -270,6 +270,12 @@ private:
 
 // The orderly stop about the animation file being read.
 [[noreturn]] void stopOnAnimationFile(const PureString &what);
+// Reads a u32 channel type id and, unless it is 0 (no channel: null), the
+// record of that kind, which must be registered below family. The channel
+// comes with no references. Channels read inside a channel's record nest at
+// most 16 deep.
+AnimationChannel_float *readAnimationChannel(InputStream &stream,
+                                             const TypeInfo_WithCreatorRoot<AnimationChannel_creator> &family);
 // Reads a u32 count of entries of at least minBytesEach bytes each; a count
 // that the rest of the stream cannot hold stops.
 s32 readAnimationCount(InputStream &stream, s32 minBytesEach, const char *what);

@@ -89,22 +89,11 @@ const float maxNoise1d[256] = {
 
 namespace {
 
-// Keyed records: the key array is reallocated only when the count changes.
-template<class Key>
-Key *resizeKeys(DynamicArray<Key> &keys, s32 n)
-{
-    if (keys.getCount() != n) {
-        keys.destroy();
-        keys.resize_tight(n);
-    }
-    return keys.getItems();
-}
-
 // Keys of (f32 time, f32 value).
 void readFloatKeys(InputStream &stream, DynamicArray<AnimationFloatKey> &keys)
 {
     const s32 n = Fp::readAnimationKeyCount(stream, 8);
-    AnimationFloatKey *k = resizeKeys(keys, n);
+    AnimationFloatKey *k = Fp::resizeAnimationKeys(keys, n);
     for (s32 i = 0; i < n; ++i) {
         k[i].time = stream.fread_float();
         k[i].value = stream.fread_float();
@@ -360,7 +349,7 @@ void AnimationChannel_float_Linear_float::multiplyValues(float factor) { multipl
 void AnimationChannel_float_Bezier_float::load_(InputStream &stream)
 {
     const s32 n = Fp::readAnimationKeyCount(stream, 32);
-    Segment *segments = resizeKeys(m_segments, n);
+    Segment *segments = Fp::resizeAnimationKeys(m_segments, n);
     for (s32 i = 0; i < n; ++i)
         readBezierSegment(stream, segments[i]);
 }
@@ -433,7 +422,7 @@ void AnimationChannel_float_Bezier_float::multiplyValues(float factor)
 void AnimationChannel_float_MaxTcb_float::load_(InputStream &stream)
 {
     const s32 n = Fp::readAnimationKeyCount(stream, 28);
-    Key *keys = resizeKeys(m_keys, n);
+    Key *keys = Fp::resizeAnimationKeys(m_keys, n);
     for (s32 i = 0; i < n; ++i) {
         Key &k = keys[i];
         k.time = stream.fread_float();
@@ -554,7 +543,7 @@ void AnimationChannel_float_MaxNoise_float::multiplyValues(float factor)
 void AnimationChannel_float_Linear_Point3_float::load_(InputStream &stream)
 {
     const s32 n = Fp::readAnimationKeyCount(stream, 16);
-    Key *keys = resizeKeys(m_keys, n);
+    Key *keys = Fp::resizeAnimationKeys(m_keys, n);
     for (s32 i = 0; i < n; ++i) {
         keys[i].time = stream.fread_float();
         keys[i].value.x = stream.fread_float();
@@ -571,7 +560,7 @@ Point3_float AnimationChannel_float_Linear_Point3_float::value(float t) const { 
 void AnimationChannel_float_Bezier_Point3_float::load_(InputStream &stream)
 {
     const s32 n = Fp::readAnimationKeyCount(stream, 96);
-    Segment *segments = resizeKeys(m_segments, n);
+    Segment *segments = Fp::resizeAnimationKeys(m_segments, n);
     for (s32 i = 0; i < n; ++i)
         for (SegmentChannel &axis : segments[i].axes)
             readBezierSegment(stream, axis);
@@ -639,7 +628,7 @@ Point3_float AnimationChannel_float_Bezier_Point3_float::value(float t) const
 void AnimationChannel_float_MaxTcb_Point3_float::load_(InputStream &stream)
 {
     const s32 n = Fp::readAnimationKeyCount(stream, 36);
-    Key *keys = resizeKeys(m_keys, n);
+    Key *keys = Fp::resizeAnimationKeys(m_keys, n);
     for (s32 i = 0; i < n; ++i) {
         Key &k = keys[i];
         k.time = stream.fread_float();
@@ -669,7 +658,7 @@ Point3_float AnimationChannel_float_MaxTcb_Point3_float::value(float t) const
 void AnimationChannel_float_List_bool::load_(InputStream &stream)
 {
     const s32 n = Fp::readAnimationKeyCount(stream, 5);
-    Key *keys = resizeKeys(m_keys, n);
+    Key *keys = Fp::resizeAnimationKeys(m_keys, n);
     for (s32 i = 0; i < n; ++i) {
         keys[i].time = stream.fread_float();
         keys[i].value = stream.fread_u8() != 0;

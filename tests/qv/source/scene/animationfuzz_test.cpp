@@ -67,6 +67,75 @@ node index 0 0 none
     return AnimTool::writeAnimation(desc);
 }
 
+// The rotation, transform-track, composite and matrix kinds.
+std::vector<u8> trackFuzzBaseFile()
+{
+    const char text[] = R"(length 20
+rate 10
+loop
+node space child 0 lerp-rotation
+  key 0 0 0 0 1
+  key 10 0 0 1 0
+node space grandchild 0 slerp-rotation
+  key 0 0 0 0 1
+  key 20 0 1 0 0
+node space other 0 tq
+  key 0 1 2 3 0 0 0 1
+  key 5 2 2 2 0 0 1 0
+node space other 0 tqs
+  key 0 1 2 3 0 0 0 1 1 1 1
+  key 5 2 2 2 0 0 1 0 2 2 2
+node space child 0 packed-rotation
+  timescale 2
+  offset 1 2 3
+  key 0 0 0 0 1
+  key 3 0.5 0.5 0.5 0.5
+  key 9 0 0 1 0
+node space grandchild 0 packed-tq
+  scale 2 2 2
+  key 0 0 0 0 0 0 0 1
+  key 1 4 0 0 0 0 1 0
+  key 2 4 0 0 0 0 1 0
+  key 30 4 -9 1 0.6 0.8 0 0
+node space other 0 packed-tqs
+  key 0 0 0 0 0 0 0 1 1 1 1
+  key 4 1 1 1 0 1 0 0 2 2 2
+node space root 0 constant-transform
+  translation 1 2 3
+  rotation 0 0 0 1
+  scale 1 1 2
+node space child 0 matrix3x4
+  key 0 1 0 0 0 1 0 0 0 1 5 6 7
+  key 4 0 1 0 -1 0 0 0 0 1 5 6 7
+node space child 0 channel3
+  sub bezier-float
+  segment 0 10 0 0 0 4 0 0
+  sub none
+  sub linear-float
+  key 0 0
+  key 10 3
+node space grandchild 0 euler
+  order 10
+  sub linear-float
+  key 0 0
+  key 20 3
+  sub constant-float
+  value 0.5
+  sub bezier-float
+  segment 0 10 0 0 0 4 0 0
+node space other 0 transform
+  sub linear-point
+  key 0 1 2 3
+  sub packed-rotation
+  key 0 0 0 0 1
+  key 5 0 1 0 0
+)";
+    AnimTool::AnimationDescription desc;
+    std::string error;
+    EXPECT_TRUE(AnimTool::parseAnimationText(text, desc, error)) << error;
+    return AnimTool::writeAnimation(desc);
+}
+
 void animationFuzzLoadAndPlay(const std::vector<u8> &bytes, const std::vector<u8> &modelBytes)
 {
     Qv::Fp::Model model;
@@ -98,12 +167,16 @@ void animationFuzzLoadAndPlay(const std::vector<u8> &bytes, const std::vector<u8
 const std::vector<u32> kAnimationFuzzInteresting = {0,     1,     255,   24,    25,      0xFFFFFFFFu, 0x7FFFFFFFu,
                                                     12288, 12289, 12290, 12291, 12292,   12293,       12295,
                                                     12296, 12353, 12354, 12385, 12416,   0x100000,    0x200000,
+                                                    12417, 12418, 12419, 12800, 12801,   12832,       12833,
+                                                    12835, 12836, 12837, 12838, 12839,   0x80000001u, 11,
+                                                    12,
                                                     0xCD1A5651u, 64,   7,     6,     0x7F800000u, 0xFFC00000u};
 
 TEST(SceneAnimationFuzzTest, BaseFileLoadsAndPlaysInProcess)
 {
     testing::internal::CaptureStdout();
     animationFuzzLoadAndPlay(animationFuzzBaseFile(), scenetest::animationTestModel());
+    animationFuzzLoadAndPlay(trackFuzzBaseFile(), scenetest::animationTestModel());
     testing::internal::GetCapturedStdout();
 }
 
@@ -111,6 +184,15 @@ TEST(SceneAnimationFuzzTest, MutatedFilesLoadOrStopInOrder)
 {
     const std::vector<u8> model = scenetest::animationTestModel();
     scenetest::expectMutationsEndInOrder(animationFuzzBaseFile(), kAnimationFuzzInteresting, 1000, 300,
+                                         [&](const std::vector<u8> &bytes, int) {
+                                             animationFuzzLoadAndPlay(bytes, model);
+                                         });
+}
+
+TEST(SceneAnimationFuzzTest, MutatedTrackFilesLoadOrStopInOrder)
+{
+    const std::vector<u8> model = scenetest::animationTestModel();
+    scenetest::expectMutationsEndInOrder(trackFuzzBaseFile(), kAnimationFuzzInteresting, 5000, 300,
                                          [&](const std::vector<u8> &bytes, int) {
                                              animationFuzzLoadAndPlay(bytes, model);
                                          });
