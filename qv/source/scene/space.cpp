@@ -51,6 +51,21 @@ TransformableConstraint *TransformableConstraint_creator::create(InputStream &, 
     fatalStop("model file: a plain transformable constraint (type 53248) cannot be created");
 }
 
+void multiplyAffine(Matrix_float &out, const Matrix_float &first, const Matrix_float &then)
+{
+    const float *l = first.m;
+    const float *p = then.m;
+    float *w = out.m;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            w[4 * i + j] = l[4 * i] * p[j] + l[4 * i + 1] * p[4 + j] + l[4 * i + 2] * p[8 + j];
+        w[4 * i + 3] = 0.0f;
+    }
+    for (int j = 0; j < 3; ++j)
+        w[12 + j] = l[12] * p[j] + l[13] * p[4 + j] + l[14] * p[8 + j] + p[12 + j];
+    w[15] = 1.0f;
+}
+
 // ---------------------------------------------------------------- Processable
 
 Processable::~Processable() = default;
@@ -527,20 +542,8 @@ void Transformable::calculateWorldMatrix_() const
         m_parent->m_dirty &= ~dirtyWorldMatrix;
     }
     // world = local followed by the parent's world: for affine inputs this is
-    // Qv::multiply(&world, &parentWorld, &local), computed on the 3x3 part and
-    // the translation only, so that the fourth column comes out (0, 0, 0, 1)
-    // whatever the inputs hold there.
-    const float *l = m_matrix.m;
-    const float *p = m_parent->m_worldMatrix.m;
-    float *w = m_worldMatrix.m;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j)
-            w[4 * i + j] = l[4 * i] * p[j] + l[4 * i + 1] * p[4 + j] + l[4 * i + 2] * p[8 + j];
-        w[4 * i + 3] = 0.0f;
-    }
-    for (int j = 0; j < 3; ++j)
-        w[12 + j] = l[12] * p[j] + l[13] * p[4 + j] + l[14] * p[8 + j] + p[12 + j];
-    w[15] = 1.0f;
+    // Qv::multiply(&world, &parentWorld, &local).
+    multiplyAffine(m_worldMatrix, m_matrix, m_parent->m_worldMatrix);
 }
 
 void Transformable::copyTo_(Transformable &destination, u32 flags) const

@@ -153,6 +153,11 @@ public:
     virtual void visit(const Transformable &node, BufferedOutputStream &stream) = 0;
 };
 
+// out = first followed by then (p x first x then for row vectors), computed
+// on the 3x3 part and the translation only: the fourth column of out is
+// (0, 0, 0, 1) whatever the inputs hold there. out must be neither input.
+void multiplyAffine(Matrix_float &out, const Matrix_float &first, const Matrix_float &then);
+
 class Space : public Animatable,
               public RPublicTree<Space, Space>,
               public TypeInfoableRoot<kTypeSpace, Space, Space_creator>

@@ -19,4 +19,11 @@ std::vector<Qv::u8> animationTestModel()
     return ModelTool::writeModel(desc);
 }
 
+void loadAnimation(const AnimTool::AnimationDescription &desc, Qv::Fp::Animation &animation)
+{
+    const std::vector<Qv::u8> bytes = AnimTool::writeAnimation(desc);
+    Qv::MemoryInputStream stream(bytes.data(), static_cast<Qv::s32>(bytes.size()));
+    animation.loadableLoad("test.qva", stream, nullptr);
+}
+
 } // namespace scenetest

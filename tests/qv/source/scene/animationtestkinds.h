@@ -10,6 +10,7 @@
 #include "base/matrix.h"
 #include "base/memoryinputstream.h"
 #include "scene/animatable.h"
+#include "scene/animation.h"
 #include "scene/animationchannels.h"
 #include "tools/animwriter/animwriter.h"
 
@@ -82,6 +83,9 @@ public:
 // A model of our writer: root with "child" (with "grandchild") and "other";
 // animatables 0 to 3 in that (file) order.
 std::vector<Qv::u8> animationTestModel();
+
+// Loads the animation file our writer makes of desc.
+void loadAnimation(const AnimTool::AnimationDescription &desc, Qv::Fp::Animation &animation);
 
 // A channel of kind K read from its record by K's creator.
 template<class K>

@@ -617,10 +617,8 @@ TEST(SceneAnimationTrackTest, PackedTrackMovesAModelNode)
     node.channelTypeId = kTypeAnimationChannel_float_Lerp_Translation_float_Lerp_Quaternion_float_A;
     node.channelRecord = AnimTool::packedTQRecord(keys);
     desc.nodes.push_back(node);
-    const std::vector<u8> bytes = AnimTool::writeAnimation(desc);
-    MemoryInputStream stream(bytes.data(), static_cast<s32>(bytes.size()));
     Fp::Animation animation;
-    animation.loadableLoad("path.qva", stream, nullptr);
+    scenetest::loadAnimation(desc, animation);
     Fp::AnimationInstance instance;
     model.createAnimationInstance(animation, instance);
     ASSERT_EQ(instance.getNodeCount(), 1);
