@@ -16,11 +16,15 @@
 #include "render/shaderprogram.h"
 #include "render/texture.h"
 #include "support/gl/headlessgl.h"
+#include "support/gl/texturedraw.h"
 
 namespace {
 
 using Qv::u8;
+using zztest::gl::drawQuad;
 using zztest::gl::HeadlessContext;
+using zztest::gl::planeFragmentSource;
+using zztest::gl::readTexture;
 
 // A texture with a slot in the global repository for the test's lifetime.
 template<class T>
@@ -66,23 +70,6 @@ GLint texParameter(GLenum target, GLuint name, GLenum parameter)
     GLint value = 0;
     glGetTexParameteriv(target, parameter, &value);
     return value;
-}
-
-// Level 0 of a 2D texture read through a framebuffer, top row first.
-zztest::gl::Image readTexture(GLuint name, int width, int height)
-{
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    GLuint fbo = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
-    zztest::gl::Image image;
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
-        image = zztest::gl::readBack(0, 0, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    glDeleteFramebuffers(1, &fbo);
-    return image;
 }
 
 TEST(TextureGlTest, FiltersAndWrapsFollowTheChainAndTheSizes)
@@ -304,16 +291,6 @@ TEST(TextureGlDeathTest, FormatsOutsideAnOperationStop)
 
 // --- drawn through a shader program
 
-const char* const quadVertexSource =
-    "attribute vec4 pos;\n"
-    "attribute vec2 tex;\n"
-    "varying mediump vec2 v_tex;\n"
-    "void main() { gl_Position = pos; v_tex = tex; }\n";
-const char* const planeFragmentSource =
-    "precision mediump float;\n"
-    "uniform sampler2D image;\n"
-    "varying mediump vec2 v_tex;\n"
-    "void main() { gl_FragColor = texture2D(image, v_tex); }\n";
 // The quad's texture coordinates become directions through the cube: x and
 // y across, z the face the uniform picks.
 const char* const cubeFragmentSource =
@@ -327,39 +304,6 @@ const char* const cubeFragmentSource =
     "                     : (t.y < 0.0 ? vec3(q.x, q.y, 1.0) : vec3(-1.0, q.y, -q.x));\n"
     "  gl_FragColor = textureCube(image, d);\n"
     "}\n";
-
-// Draws the texture, linearly filtered, over the bottom-left size x size
-// pixels through a Qv::ShaderProgram. (Mesa's llvmpipe filters linearly
-// whenever anisotropy is above 1, which every upload sets.)
-void drawQuad(HeadlessContext& gl, Qv::Texture& texture, const char* fragmentSource, int size = 64)
-{
-    Qv::GraphicsContext& context = gl.context();
-    context.syncCachedStates();
-    glViewport(0, 0, size, size);
-    glClearColor(0.1f, 0.1f, 0.2f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    Qv::VertexShaderProgram vertex;
-    Qv::FragmentShaderProgram fragment;
-    vertex.create(context, quadVertexSource, Qv::s32(std::strlen(quadVertexSource)), "quad");
-    fragment.create(context, fragmentSource, Qv::s32(std::strlen(fragmentSource)), "quad");
-    Qv::ShaderProgram program;
-    program.create(vertex, fragment);
-    EXPECT_TRUE(program.setParameterw("image", texture));
-    program.setLinearFilterw("image");
-    program.setClampWrapw("image");
-    program.begin();
-    const float positions[] = {-1, -1, 0, 1, 1, -1, 0, 1, -1, 1, 0, 1, 1, 1, 0, 1};
-    const float coordinates[] = {0, 1, 1, 1, 0, 0, 1, 0};
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, positions);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 0, coordinates);
-    context.setVertexAttribArrayEnable(1u | 4u);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    context.setVertexAttribArrayEnable(0);
-    program.end();
-    context.unbind();
-    program.destroy();
-    EXPECT_EQ(vertex.m_shader, 0u);
-}
 
 // 5 x 3 RGB8: every texel its own colour.
 TEST(TextureGlTest, OddWidthRgb8DrawsAsItsReference)
