@@ -82,6 +82,35 @@ bool parseMovieText(const std::string& text, const std::string& baseDir, Movie& 
 bool fontText(const Font& font, std::string& text, std::string& error);
 bool movieText(const Movie& movie, std::string& text, std::string& error);
 
+// The display as a picture: the dot buffer drawn by the engine's device and
+// converted through a colour preset and a render mode as the table's
+// display textures are, cut to the display's used area ((128 * mode + 6) x
+// (32 * mode + 6) pixels, the frame included) and widened to RGBA8 with the
+// textures' alpha.
+struct PictureOptions {
+    int preset = 0;        // 0..7
+    int mode = 3;          // 1..3
+    int letterSpacing = 1; // dots after every glyph
+    int spaceWidth = 4;    // dots of a space
+    int border = 0;        // the glyphs' outline dot value, 3 for none
+};
+
+struct DisplayPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba; // top row first
+};
+
+// A text (UTF-8) laid out in the font file and centred on the display;
+// false with the error for a damaged font or text that is not UTF-8.
+bool textPicture(const Bytes& fontFile, const std::string& utf8, const PictureOptions& options, DisplayPicture& picture,
+                 std::string& error);
+// The movie file's frame (from 0) at the display's top left; false for a
+// damaged movie or a frame it does not have.
+bool framePicture(const Bytes& movieFile, int frame, const PictureOptions& options, DisplayPicture& picture,
+                  std::string& error);
+bool writePicturePng(const std::string& path, const DisplayPicture& picture, std::string& error);
+
 // The command line; out and err get what it prints. 0 done, 1 failed on
 // data, 2 bad usage.
 int dmdtoolMain(int argc, const char* const* argv, std::string& out, std::string& err);

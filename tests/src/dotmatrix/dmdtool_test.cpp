@@ -2,7 +2,10 @@
 // sources, what it refuses, and its command line.
 #include <gtest/gtest.h>
 
+#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
+
+#include <algorithm>
 
 #include "dmdtest.h"
 #include "support/testsupport.h"
@@ -211,6 +214,134 @@ TEST(DmdTool, CommandLine)
     run({"font", "dump", dir.file("missing.dmf")}, code, &err);
     EXPECT_EQ(code, 1);
     EXPECT_NE(err.find("missing.dmf: cannot read"), std::string::npos) << err;
+}
+
+// --- pictures of the display (the engine's classes draw them)
+
+class DmdToolPicture : public dmdtest::DotMatrixTest {};
+
+struct Png {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+
+    std::string pixel(int x, int y) const
+    {
+        const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + "," +
+               std::to_string(p[3]);
+    }
+};
+
+Png readPng(const std::string& path)
+{
+    Png png;
+    int channels = 0;
+    if (stbi_uc* pixels = stbi_load(path.c_str(), &png.width, &png.height, &channels, 4)) {
+        png.rgba.assign(pixels, pixels + size_t(png.width) * size_t(png.height) * 4);
+        stbi_image_free(pixels);
+    }
+    return png;
+}
+
+TEST_F(DmdToolPicture, ScoreInTheLargeFontIsCentredOnTheDisplay)
+{
+    zztest::TempDir dir;
+    DmdTool::Font font;
+    Bytes built;
+    std::string error;
+    ASSERT_TRUE(DmdTool::parseFontText(zztest::readFile(std::string(ZZ_SAMPLE_DMD_DIR) + "/font_large.txt"), "", font,
+                                       error) &&
+                DmdTool::encodeFont(font, built, error))
+        << error;
+    ASSERT_TRUE(zztest::writeFile(dir.file("large.dmf"), std::string(built.begin(), built.end())));
+
+    int code = -1;
+    std::string err;
+    run({"png", "text", dir.file("large.dmf"), "SCORE 1,000", dir.file("score.png")}, code, &err);
+    ASSERT_EQ(code, 0) << err;
+    const Png score = readPng(dir.file("score.png"));
+    EXPECT_EQ(score.width, 390);
+    EXPECT_EQ(score.height, 102);
+    EXPECT_EQ(score.pixel(0, 0), "0,0,0,255");
+    EXPECT_EQ(score.pixel(2, 50), "0,0,0,170");
+    EXPECT_EQ(score.pixel(389, 101), "0,0,0,255");
+
+    // In mode 1 every dot is one pixel of its level's shade C3; the lit dots
+    // (yellow preset: full FF/99/33 C3 99 99 00 CC) sit in the middle.
+    run({"png", "text", "--mode", "1", dir.file("large.dmf"), "SCORE 1,000", dir.file("one.png")}, code, &err);
+    ASSERT_EQ(code, 0) << err;
+    const Png one = readPng(dir.file("one.png"));
+    ASSERT_EQ(one.width, 134);
+    int left = 999, right = -1, top = 999, bottom = -1;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 128; ++x)
+            if (one.pixel(3 + x, 3 + y) == "153,153,0,204") {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, 0);
+    EXPECT_GT(right - left, 90);
+    EXPECT_NEAR(left + right, 127, 2) << left << ".." << right;
+    EXPECT_NEAR(top + bottom, 31, 2) << top << ".." << bottom;
+}
+
+TEST_F(DmdToolPicture, MovieFramesAndWhatIsRefused)
+{
+    zztest::TempDir dir;
+    std::vector<uint8_t> frame0(4096, 0), frame1(4096, 0);
+    frame1[0] = 2;
+    frame1[129] = 1;
+    const Bytes movie = dmdtest::movieFile({dmdtest::dots(128, 32, frame0), dmdtest::dots(128, 32, frame1)});
+    ASSERT_TRUE(zztest::writeFile(dir.file("m.dmv"), std::string(movie.begin(), movie.end())));
+    ASSERT_TRUE(zztest::writeFile(dir.file("bad.dmf"), "\x05"));
+    ASSERT_TRUE(zztest::writeFile(dir.file("plus.txt"), "glyph U+002B advance 3\n.#.\n###\n.#.\n"));
+    int code = -1;
+    std::string err;
+    run({"font", "build", dir.file("plus.txt"), dir.file("plus.dmf")}, code, &err);
+    ASSERT_EQ(code, 0) << err;
+
+    // Green preset, mode 2: dot (0, 0) full, dot (1, 1) half, in their blocks.
+    run({"png", "movie", dir.file("m.dmv"), "1", dir.file("f.png"), "--preset", "3", "--mode", "2"}, code, &err);
+    ASSERT_EQ(code, 0) << err;
+    const Png f = readPng(dir.file("f.png"));
+    EXPECT_EQ(f.width, 262);
+    EXPECT_EQ(f.pixel(3, 3), "0,255,102,255");
+    EXPECT_EQ(f.pixel(4, 4), "0,51,17,204");
+    EXPECT_EQ(f.pixel(5, 5), "0,153,51,255");
+    EXPECT_EQ(f.pixel(6, 6), "0,0,0,204");
+    EXPECT_EQ(f.pixel(7, 7), "0,51,17,255");
+
+    // A text that starts with '-' after "--".
+    run({"png", "text", "--border", "3", dir.file("plus.dmf"), "--", "-+", dir.file("t.png")}, code, &err);
+    EXPECT_EQ(code, 0) << err;
+
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    };
+    const std::string font = dir.file("plus.dmf"), out = dir.file("x.png");
+    const Case cases[] = {
+        {{"png", "movie", dir.file("m.dmv"), "2", out}, 1, dir.file("m.dmv") + ": frame 2: the movie has 2 frames"},
+        {{"png", "movie", dir.file("m.dmv"), "one", out}, 2, "the frame \"one\" is not a number"},
+        {{"png", "text", dir.file("bad.dmf"), "A", out}, 1, dir.file("bad.dmf") + ": "},
+        {{"png", "text", font, "\xff", out}, 1, "the text is not UTF-8"},
+        {{"png", "text", dir.file("missing.dmf"), "A", out}, 1, "missing.dmf: cannot read"},
+        {{"png", "text", font, "+", dir.file("no/x.png")}, 1, "x.png: cannot write"},
+        {{"png", "text", font, "+", out, "--preset", "8"}, 2, "--preset needs a number from 0 to 7"},
+        {{"png", "text", font, "+", out, "--mode"}, 2, "--mode needs a number from 1 to 3"},
+        {{"png", "text", font, "+", out, "--fast", "1"}, 2, "unknown option --fast"},
+        {{"font", "build", dir.file("plus.txt"), dir.file("p.dmf"), "--mode", "1"}, 2, "unknown option --mode"},
+        {{"png", "picture", font, "+", out}, 2, "Usage: dmdtool"},
+    };
+    for (const Case& c : cases) {
+        run(c.args, code, &err);
+        EXPECT_EQ(code, c.code) << c.message;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
 }
 
 } // namespace

@@ -265,8 +265,10 @@ TEST_F(DotMatrixControllerTest, LayersPaintHighestFirstUpToTheClaimerAndLatePain
             for (int x = 0; x < 3; ++x)
                 painted += char('0' + table.device.presentBuffer[x]);
             std::string expectedColumns;
-            for (const char* name : {"A", "B", "C"})
-                expectedColumns += std::string(c.paints).find(std::string("d:") + name) != std::string::npos ? '2' : '0';
+            for (const char* name : {"A", "B", "C"}) {
+                const bool paints = std::string(c.paints).find(std::string("d:") + name) != std::string::npos;
+                expectedColumns += paints ? '2' : '0';
+            }
             EXPECT_EQ(painted, expectedColumns) << c.name << " at " << version;
             EXPECT_EQ(dmdtest::bufferArt(table.device.presentBuffer, 3, 0, 125, 32),
                       dmdtest::bufferArt(std::vector<Qv::u8>(4096, 0).data(), 3, 0, 125, 32));

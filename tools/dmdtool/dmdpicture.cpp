@@ -1,0 +1,106 @@
+// The display as a picture: the engine's own device, font, movie and
+// display conversion, so that the picture shows what a table shows.
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/memoryinputstream.h"
+#include "base/ucs2.h"
+#include "dmdfiles.h"
+#include "dotmatrix_device.h"
+#include "dotmatrix_display.h"
+#include "dotmatrix_font.h"
+#include "dotmatrix_movie.h"
+#include "dotmatrix_palette.h"
+#include "dotmatrix_text.h"
+
+namespace DmdTool {
+
+namespace {
+
+DisplayPicture pictureOf(const Qv::u8* dots, const PictureOptions& options)
+{
+    DotMatrixPalette palette;
+    std::memcpy(palette.colours, DotMatrixColors[options.preset], DotMatrixPalette::size);
+    std::vector<Qv::u16> staging(size_t(dotMatrixTextureWidth) * dotMatrixTextureHeight);
+    writeDotMatrixFrame(staging.data(), options.mode);
+    convertDotMatrixDots(staging.data(), dots, palette, options.mode);
+
+    const int m = dotMatrixBlockSize(options.mode);
+    DisplayPicture picture;
+    picture.width = dotMatrixWidth * m + 6;
+    picture.height = dotMatrixHeight * m + 6;
+    picture.rgba.reserve(size_t(picture.width) * size_t(picture.height) * 4);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const Qv::u16 t = staging[size_t(y) * dotMatrixTextureWidth + size_t(x)];
+            for (int shift : {12, 8, 4, 0})
+                picture.rgba.push_back(uint8_t(17 * ((t >> shift) & 15)));
+        }
+    return picture;
+}
+
+} // namespace
+
+bool textPicture(const Bytes& fontFile, const std::string& utf8, const PictureOptions& options, DisplayPicture& picture,
+                 std::string& error)
+{
+    Font checked;
+    if (!decodeFont(fontFile, checked, error))
+        return false;
+    Qv::Ucs2 text;
+    if (!text.set(utf8.data(), Qv::s32(utf8.size()))) {
+        error = "the text is not UTF-8";
+        return false;
+    }
+    DotMatrixDevice device;
+    device.clearPresentBuffer(0);
+    {
+        DotMatrixFont font(device.safeDump, options.letterSpacing, options.spaceWidth, Qv::u8(options.border));
+        Qv::MemoryInputStream stream(fontFile.data(), Qv::s32(fontFile.size()));
+        font.loadableLoad(Qv::PureString("font"), stream, nullptr);
+        DotMatrixText laid;
+        font.getText(laid, text);
+        device.drawText(laid, (dotMatrixWidth - laid.width) / 2, (dotMatrixHeight - laid.height) / 2, 0, 0,
+                        dotMatrixWidth, dotMatrixHeight);
+    }
+    picture = pictureOf(device.presentBuffer, options);
+    return true;
+}
+
+bool framePicture(const Bytes& movieFile, int frame, const PictureOptions& options, DisplayPicture& picture,
+                  std::string& error)
+{
+    Movie checked;
+    if (!decodeMovie(movieFile, checked, error))
+        return false;
+    if (frame < 0 || size_t(frame) >= checked.frames.size()) {
+        error = "frame " + std::to_string(frame) + ": the movie has " + std::to_string(checked.frames.size()) +
+                " frames";
+        return false;
+    }
+    DotMatrixDevice device;
+    device.clearPresentBuffer(0);
+    {
+        DmxProcessDump playing, idle;
+        DotMatrixMovie movie(playing, idle, 0.0f);
+        Qv::MemoryInputStream stream(movieFile.data(), Qv::s32(movieFile.size()));
+        movie.loadableLoad(Qv::PureString("movie"), stream, nullptr);
+        movie.position = float(frame);
+        device.drawImage(movie.currentFrame(), 0, 0, 0, 0, dotMatrixWidth, dotMatrixHeight);
+    }
+    picture = pictureOf(device.presentBuffer, options);
+    return true;
+}
+
+bool writePicturePng(const std::string& path, const DisplayPicture& picture, std::string& error)
+{
+    if (!stbi_write_png(path.c_str(), picture.width, picture.height, 4, picture.rgba.data(), picture.width * 4)) {
+        error = path + ": cannot write";
+        return false;
+    }
+    return true;
+}
+
+} // namespace DmdTool
