@@ -27,7 +27,8 @@ public:
     // The first of the animation's channels that drives the parameter of the
     // target; -1 when there is none.
     virtual int findChannel(const Qv::Animatable &target, int parameter) const = 0;
-    // Applies that channel to the target at the time (in the animation's ticks).
+    // Applies that channel to the target at the time in seconds (the spring's
+    // animation time).
     virtual void applyChannel(int channel, float time, Qv::Animatable &target, int parameter) = 0;
     // Shows the whole animation at the time in seconds, as a pose: no clip
     // plays, every channel is applied (a looping animation takes the time

@@ -48,6 +48,34 @@ void ElementHost::LogMissingNode(FRTarget& element, const FRStr& node, bool hasH
     LogElementProblem(element, text);
 }
 
+AnimationPlayer* ElementHost::AddAnimationPlayer(FRTarget&, const Qv::PureString&)
+{
+    return nullptr;
+}
+
+AnimationPlayer* ElementHost::AddAnimationBallPlayer(FRTarget&, const Qv::PureString&, int)
+{
+    return nullptr;
+}
+
+void ElementHost::SetLeftVibration(float, float) {}
+
+AnimationPlayer* ElementHost::PlayerFor(FRTarget& element, const FRStr& animation)
+{
+    ElementHost* host = HostOf(element);
+    if (!host)
+        return nullptr;
+    if (element.GetEngine()->GetLogicVersion() >= 4)
+        element.DuplicateCheck(animation);
+    return host->AddAnimationPlayer(element, NodeName(animation));
+}
+
+void ElementHost::VibrateLeft(FRTarget& element, float duration, float strength)
+{
+    if (ElementHost* host = HostOf(element))
+        host->SetLeftVibration(duration, strength);
+}
+
 bool ElementHost::Place(const Qv::PureString& name, Physics::RigidBodyBase& body)
 {
     Qv::Fp::Transformable* node = FindTransformable(name);

@@ -7,7 +7,8 @@
 // model node the body belongs to; the table places the body at that node,
 // gives it the node's collision shape and enters it in the physics scene.
 // Elements also look up model nodes by name and read the table's registered
-// balls. Nothing else of the table is reached from an element.
+// balls, ask for animation players and vibrate the controller. Nothing else
+// of the table is reached from an element.
 //
 // The table's logic object is the engine itself: a table host derives from
 // FREngine and from ElementHost, and elements find it with
@@ -26,6 +27,7 @@
 #include "base/log.h"
 #include "base/purestring.h"
 
+class AnimationPlayer;
 class FREngine;
 class FRTarget;
 class FRStr;
@@ -105,6 +107,30 @@ public:
 
     // The table's physics scene; null for none.
     virtual Physics::Scene* GetScene() = 0;
+
+    // --- animation players and the controller
+
+    // A new player of the table model's animation file "<table path><name>.qva"
+    // for the element, kept by the table as long as it lives (never moved):
+    // the table binds it to its model, advances it every frame before the
+    // physics, resets it and stores it with the table state. For a name that
+    // no file of the table has, a player without an animation, which never
+    // plays (the element reports it when it looks up its clip). The base:
+    // null (a host without animations).
+    virtual AnimationPlayer* AddAnimationPlayer(FRTarget& owner, const Qv::PureString& name);
+    // The same for the model of the ball in the slot.
+    virtual AnimationPlayer* AddAnimationBallPlayer(FRTarget& owner, const Qv::PureString& name, int ball);
+    // The controller's left motor at the strength (0 to 1) for the duration
+    // in seconds (0: until stopped); nothing without vibration. The base:
+    // nothing.
+    virtual void SetLeftVibration(float duration, float strength);
+
+    // The element's table's AddAnimationPlayer (which, from logic version
+    // 4, makes the element the owner of the name first); null without a
+    // host.
+    static AnimationPlayer* PlayerFor(FRTarget& element, const FRStr& animation);
+    // The element's table's SetLeftVibration; nothing without a host.
+    static void VibrateLeft(FRTarget& element, float duration, float strength);
 
 protected:
     // The node's collision shape, given up to the caller: the node holds

@@ -1,5 +1,7 @@
 #include "support/table/tablehost.h"
 
+#include <algorithm>
+
 #include "CFrond/Common/FREngine.h"
 #include "Physics/ball.h"
 #include "Physics/collidable.h"
@@ -7,36 +9,28 @@
 #include "Physics/rigidbody.h"
 #include "base/memoryinputstream.h"
 #include "base/outputstream.h"
+#include "scene/animation.h"
 #include "scene/space.h"
 
 namespace zztest {
 
 const Qv::Vector3_float kTableGravity(0.0f, -9.74694f, 1.1105233f);
 
+Qv::s32 ByteVectorOutputStream::writeRaw(const void* data, Qv::s32 count)
+{
+    writeSafe(data, count);
+    return count;
+}
+
+void ByteVectorOutputStream::writeSafe(const void* data, Qv::s32 count)
+{
+    if (count <= 0)
+        return;
+    const Qv::u8* p = static_cast<const Qv::u8*>(data);
+    m_bytes.insert(m_bytes.end(), p, p + count);
+}
+
 namespace {
-
-// Keeps every byte written to it.
-class ByteVectorOutputStream : public Qv::OutputStream {
-public:
-    explicit ByteVectorOutputStream(std::vector<Qv::u8>& bytes) : m_bytes(bytes) {}
-    void close() override {}
-    Qv::s32 writeRaw(const void* data, Qv::s32 count) override
-    {
-        writeSafe(data, count);
-        return count;
-    }
-    void writeSafe(const void* data, Qv::s32 count) override
-    {
-        if (count <= 0)
-            return;
-        const Qv::u8* p = static_cast<const Qv::u8*>(data);
-        m_bytes.insert(m_bytes.end(), p, p + count);
-    }
-    Qv::s32 position() const override { return static_cast<Qv::s32>(m_bytes.size()); }
-
-private:
-    std::vector<Qv::u8>& m_bytes;
-};
 
 std::unique_ptr<Physics::Mesh> meshOf(const std::vector<MeshTool::Triangle>& triangles, float cellSize)
 {
@@ -75,6 +69,20 @@ TestTableHost::TestTableHost(int logicVersion, Qv::Vector3_float gravity) : Test
 TestTableHost::~TestTableHost()
 {
     DestroyGeometry();
+}
+
+void TestTableHost::Initialize()
+{
+    AddToLoadRepository(Qv::PureString("table.qvm"), Qv::PureString("score.qvm"));
+    TestLogicEngine::Initialize();
+}
+
+void TestTableHost::Reset()
+{
+    for (const auto& p : m_players)
+        p->reset();
+    AnimationPlayer::gtimeStamp = 0;
+    TestLogicEngine::Reset();
 }
 
 TestTableHost::ModelNode& TestTableHost::makeNode(const std::string& name, const Qv::Matrix_float& world)
@@ -167,8 +175,69 @@ bool TestTableHost::loadLogic(const std::vector<std::string>& lines, bool reset)
     return loadLogic(logicText(lines), reset);
 }
 
+void TestTableHost::addAnimation(const std::string& name, std::unique_ptr<Qv::Fp::Animation> animation)
+{
+    m_animations.emplace_back(name, std::move(animation));
+}
+
+AnimationPlayer* TestTableHost::makePlayer(const Qv::PureString& name, int ballModel)
+{
+    auto made = std::make_unique<AnimationPlayer>();
+    made->ballModel = ballModel;
+    for (const auto& entry : m_animations)
+        if (Qv::PureString(entry.first.data(), static_cast<Qv::s32>(entry.first.size())) == name)
+            made->animation = entry.second.get();
+    if (const Qv::Fp::Animation* animation = made->animation) {
+        Qv::Fp::AnimationInstance& instance = made->instance;
+        instance.m_length = animation->m_length;
+        instance.m_rate = animation->m_rate;
+        instance.m_loopMode = animation->m_loop;
+        for (const Qv::Fp::Animation::Node& node : animation->m_nodes) {
+            if (!node.channel)
+                continue;
+            Qv::Fp::Transformable* target = nullptr;
+            if (node.target >= Qv::Fp::Animation::firstCategory)
+                target = FindTransformable(node.name.view());
+            else if (node.target >= 0 && node.target < static_cast<Qv::s32>(m_nodes.size()))
+                target = m_nodes[static_cast<size_t>(node.target)]->node.get();
+            if (target)
+                instance.add(*target, node.parameter, *node.channel);
+        }
+        made->initializeInstance();
+    }
+    m_players.push_back(std::move(made));
+    return m_players.back().get();
+}
+
+AnimationPlayer* TestTableHost::AddAnimationPlayer(FRTarget&, const Qv::PureString& name)
+{
+    return makePlayer(name, -1);
+}
+
+AnimationPlayer* TestTableHost::AddAnimationBallPlayer(FRTarget&, const Qv::PureString& name, int ball)
+{
+    return makePlayer(name, ball);
+}
+
+void TestTableHost::SetLeftVibration(float duration, float strength)
+{
+    vibrations.push_back(Vibration{duration, strength, m_frame});
+}
+
+void TestTableHost::advancePlayers(float dt)
+{
+    m_stoppedPlayers.clear();
+    for (const auto& p : m_players) {
+        const bool wasPlaying = p->playing;
+        p->process(dt);
+        if (wasPlaying && !p->playing)
+            m_stoppedPlayers.push_back(p.get());
+    }
+}
+
 void TestTableHost::stepFrame(float dt)
 {
+    advancePlayers(dt);
     m_scene.stepFrame(dt);
     ++m_frame;
     LogicProbe::frame = m_frame;
@@ -200,6 +269,24 @@ TestTableHost::StoredState TestTableHost::store()
     StoredState state;
     ByteVectorOutputStream physics(state.physics);
     m_scene.saveState(physics);
+    // The players that changed since the reset, in the order they last did,
+    // so that a restore gives their time stamps out in the same order.
+    std::vector<int> changed;
+    for (size_t i = 0; i < m_players.size(); ++i)
+        if (m_players[i]->timeStamp >= 0)
+            changed.push_back(static_cast<int>(i));
+    std::sort(changed.begin(), changed.end(),
+              [&](int a, int b) { return m_players[size_t(a)]->timeStamp < m_players[size_t(b)]->timeStamp; });
+    auto bigEndian = [&](Qv::u32 value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            state.players.push_back(static_cast<Qv::u8>(value >> shift));
+    };
+    bigEndian(static_cast<Qv::u32>(changed.size()));
+    ByteVectorOutputStream players(state.players);
+    for (int index : changed) {
+        bigEndian(static_cast<Qv::u32>(index));
+        m_players[size_t(index)]->saveState(players);
+    }
     state.logic = storeLogicState(*this);
     state.frame = m_frame;
     return state;
@@ -210,9 +297,35 @@ bool TestTableHost::restore(const StoredState& state)
     Qv::MemoryInputStream physics(state.physics.data(), static_cast<Qv::s32>(state.physics.size()));
     if (!m_scene.loadState(physics))
         return false;
+    if (!restorePlayers(state.players))
+        return false;
     if (restoreLogicState(*this, state.logic) != LogicRestore::Restored)
         return false;
     m_frame = state.frame;
+    return true;
+}
+
+bool TestTableHost::restorePlayers(const std::vector<Qv::u8>& bytes)
+{
+    constexpr size_t entry = 4 + AnimationPlayer::kStateSize;
+    Qv::MemoryInputStream in(bytes.data(), static_cast<Qv::s32>(bytes.size()));
+    if (bytes.size() < 4)
+        return false;
+    const Qv::u32 count = in.fread_be_u32();
+    if (count > m_players.size() || bytes.size() != 4 + count * entry)
+        return false;
+    for (Qv::u32 i = 0; i < count; ++i) {
+        const size_t at = 4 + i * entry;
+        const Qv::u32 index = (Qv::u32(bytes[at]) << 24) | (Qv::u32(bytes[at + 1]) << 16) |
+                              (Qv::u32(bytes[at + 2]) << 8) | Qv::u32(bytes[at + 3]);
+        if (index >= m_players.size())
+            return false;
+    }
+    for (const auto& p : m_players)
+        p->reset();
+    AnimationPlayer::gtimeStamp = 0;
+    for (Qv::u32 i = 0; i < count; ++i)
+        m_players[in.fread_be_u32()]->loadState(in);
     return true;
 }
 

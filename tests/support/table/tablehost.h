@@ -10,11 +10,17 @@
 //   - the playfield, a static mesh body of the table's own;
 //   - balls, registered in slots 0, 1, ... as the table registers its logic
 //     balls (the slot is the ball's mask bit);
-//   - the frame of the table: the physics step, then the logic step (engine
+//   - animations held in memory under their names, and the animation players
+//     elements ask for, bound to the nodes by the animations' node names (or
+//     model indices in the order the nodes were added);
+//   - the controller's vibrations, recorded;
+//   - the frame of the table: the players advance (those that stop are
+//     listed for the frame), the physics step, then the logic step (engine
 //     time, queues 5, 7 and 6, the stuck-ball hook, the animation-end hook,
 //     queues 4, 0, 2 and 3), then a test's script for the frame, the probes
 //     stamped with the frame number;
-//   - the stored table state: the physics snapshot, then the logic graph.
+//   - the stored table state: the physics snapshot, the players (as the
+//     table stores them), then the logic graph.
 //
 // Build the model and the balls first, then load the logic (loadLogic runs
 // the engine's phases, geometry included, and the reset before play).
@@ -25,7 +31,9 @@
 
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/WYN/ElementHost.h"
+#include "animation_player.h"
 #include "Physics/scene.h"
+#include "base/outputstream.h"
 #include "meshwriter.h"
 #include "support/logic/logicengine.h"
 #include "support/logic/logichost.h"
@@ -33,11 +41,25 @@
 
 namespace Qv {
 namespace Fp {
+class Animation;
 class Transformable;
 } // namespace Fp
 } // namespace Qv
 
 namespace zztest {
+
+// Keeps every byte written to it.
+class ByteVectorOutputStream : public Qv::OutputStream {
+public:
+    explicit ByteVectorOutputStream(std::vector<Qv::u8>& bytes) : m_bytes(bytes) {}
+    void close() override {}
+    Qv::s32 writeRaw(const void* data, Qv::s32 count) override;
+    void writeSafe(const void* data, Qv::s32 count) override;
+    Qv::s32 position() const override { return static_cast<Qv::s32>(m_bytes.size()); }
+
+private:
+    std::vector<Qv::u8>& m_bytes;
+};
 
 // The table's usual frame and gravity (a playfield at 6.5 degrees, up the
 // table towards -z).
@@ -51,6 +73,12 @@ public:
     explicit TestTableHost(int logicVersion = 13, Qv::Vector3_float gravity = kTableGravity);
     // Destroys the elements' bodies before the scene and the model.
     ~TestTableHost() override;
+    // The table's start: the nodes add what they load (players) to the load
+    // repository, then the engine's four phases.
+    void Initialize() override;
+    // The table's reset: every player reset, the players' time stamps from
+    // 0, then the engine's reset.
+    void Reset() override;
     TestTableHost(const TestTableHost&) = delete;
     TestTableHost& operator=(const TestTableHost&) = delete;
 
@@ -81,6 +109,24 @@ public:
     // Moves a ball (its previous position too) and sets its velocity.
     void putBall(int slot, Qv::Point3_float position, Qv::Vector3_float velocity = {0.0f, 0.0f, 0.0f});
 
+    // --- animations and the controller
+
+    // The animation file "<name>.qva" of the table, for players asked for
+    // later (build the nodes it drives first).
+    void addAnimation(const std::string& name, std::unique_ptr<Qv::Fp::Animation> animation);
+    // The players elements asked for, in that order.
+    int playerCount() const { return static_cast<int>(m_players.size()); }
+    AnimationPlayer& player(int index) { return *m_players[static_cast<size_t>(index)]; }
+    // The players that stopped playing in the last frame.
+    const std::vector<AnimationPlayer*>& stoppedPlayers() const { return m_stoppedPlayers; }
+
+    struct Vibration {
+        float duration;
+        float strength;
+        long long frame;
+    };
+    std::vector<Vibration> vibrations;
+
     // --- logic
 
     // Parses a text logic file, runs the four phases and (with reset) the
@@ -108,11 +154,12 @@ public:
 
     struct StoredState {
         std::vector<Qv::u8> physics;
+        std::vector<Qv::u8> players;
         RCOReference<DataBuffer> logic;
         long long frame = 0;
     };
     StoredState store();
-    // Physics first, then the logic graph; false when either is refused.
+    // Physics, players, then the logic graph; false when one is refused.
     bool restore(const StoredState& state);
 
     // --- ElementHost
@@ -124,6 +171,9 @@ public:
     Qv::Fp::Transformable* FindTransformable(const Qv::PureString& name) override;
     Physics::Ball* GetRegisteredBall(int index) override;
     Physics::Scene* GetScene() override { return &m_scene; }
+    AnimationPlayer* AddAnimationPlayer(FRTarget& owner, const Qv::PureString& name) override;
+    AnimationPlayer* AddAnimationBallPlayer(FRTarget& owner, const Qv::PureString& name, int ball) override;
+    void SetLeftVibration(float duration, float strength) override;
 
 protected:
     Physics::Collidable* TakeCollidable(Qv::Fp::Transformable& node) override;
@@ -136,6 +186,9 @@ private:
         bool taken = false;
     };
     ModelNode& makeNode(const std::string& name, const Qv::Matrix_float& world);
+    AnimationPlayer* makePlayer(const Qv::PureString& name, int ballModel);
+    void advancePlayers(float dt);
+    bool restorePlayers(const std::vector<Qv::u8>& bytes);
 
     Physics::Scene m_scene;
     std::vector<std::unique_ptr<ModelNode>> m_nodes;
@@ -143,6 +196,10 @@ private:
     std::unique_ptr<Physics::Collidable> m_playfieldShape;
     std::unique_ptr<Qv::Fp::Transformable> m_playfieldNode;
     std::unique_ptr<Physics::RigidBody> m_playfield;
+    // Animations before players: the players go first.
+    std::vector<std::pair<std::string, std::unique_ptr<Qv::Fp::Animation>>> m_animations;
+    std::vector<std::unique_ptr<AnimationPlayer>> m_players;
+    std::vector<AnimationPlayer*> m_stoppedPlayers;
     long long m_frame = 0;
     std::function<void(long long frame)> m_script;
 };

@@ -21,6 +21,30 @@ std::string traceOfFrame(const zztest::SignalLog& log, long long frame)
     return zztest::nodeSummary(framesOf(log, frame, frame));
 }
 
+std::string countedSummary(const zztest::SignalLog& log)
+{
+    std::vector<std::pair<std::string, int>> items;
+    for (const zztest::SignalLog::Entry& e : log.entries()) {
+        const std::string text = e.node + "(" + e.value + ")";
+        const bool counted = e.node.ends_with(".contact");
+        bool seen = false;
+        for (auto& item : items)
+            if (counted && item.first == text) {
+                ++item.second;
+                seen = true;
+            }
+        if (!seen)
+            items.emplace_back(text, counted ? 1 : 0);
+    }
+    std::string out;
+    for (const auto& item : items) {
+        out += (out.empty() ? "" : ", ") + item.first;
+        if (item.second > 0)
+            out += " x" + std::to_string(item.second);
+    }
+    return out;
+}
+
 void TstSensorListener::record(const char* call, int mask)
 {
     if (!zztest::LogicProbe::log)
@@ -93,6 +117,66 @@ void moveBalls(zztest::TestTableHost& host, const std::vector<int>& in, const st
         host.putBall(ball, inDrain(ball));
     for (int ball : out)
         host.putBall(ball, awayFromDrain(ball));
+}
+
+Qv::Fp::Transformable& addBumperNode(zztest::TestTableHost& host, const std::string& name, Qv::Point3_float position)
+{
+    Qv::Matrix_float world = Qv::Matrix_float::identity;
+    world.setTranslation(position);
+    return host.addMeshNode(name, MeshTool::makeBox({-0.02f, -0.01f, -0.02f}, {0.02f, 0.04f, 0.02f}, 2), world);
+}
+
+Qv::Fp::Transformable& addSlingFaceNode(zztest::TestTableHost& host, const std::string& name,
+                                        Qv::Point3_float position)
+{
+    Qv::Matrix_float world = Qv::Matrix_float::identity;
+    world.setTranslation(position);
+    std::vector<MeshTool::Triangle> rubber;
+    MeshTool::addQuad(rubber, {-0.05f, -0.01f, 0.0f}, {0.1f, 0.0f, 0.0f}, {0.0f, 0.05f, 0.0f}, 2);
+    return host.addMeshNode(name, rubber, world);
+}
+
+void CountingChannel::setToAndApply(float t, Qv::Animatable& target, Qv::s32 parameter, Qv::Pointer& cursor) const
+{
+    ++restarts;
+    AnimationChannel_float_Linear_float::setToAndApply(t, target, parameter, cursor);
+}
+
+std::unique_ptr<Qv::Fp::Animation> slideAnimation(const std::string& node, CountingChannel** channel)
+{
+    auto animation = std::make_unique<Qv::Fp::Animation>();
+    animation->m_length = 90.0f;
+    animation->m_rate = 30.0f;
+    animation->m_loop = 0;
+    const char* names[] = {"a", "b", "c"};
+    for (int i = 0; i < 3; ++i) {
+        Qv::Fp::Animation::Clip& clip = animation->m_clips.add();
+        clip.nameLength = 1;
+        clip.name[0] = names[i][0];
+        clip.start = 30.0f * static_cast<float>(i);
+        clip.end = clip.start + 30.0f;
+    }
+    auto* made = new CountingChannel();
+    made->m_keys.add(Qv::AnimationFloatKey{0.0f, 0.0f});
+    made->m_keys.add(Qv::AnimationFloatKey{90.0f, 9.0f});
+    Qv::Fp::Animation::Node& entry = animation->m_nodes.add();
+    entry.target = Qv::Animatable::categorySpace;
+    entry.name = Qv::PureString(node.data(), static_cast<Qv::s32>(node.size()));
+    entry.parameter = Qv::Fp::Transformable::parameterTranslationX;
+    entry.channel = made;
+    if (channel)
+        *channel = made;
+    return animation;
+}
+
+AnimationRig::AnimationRig()
+{
+    animation = slideAnimation("rig", &channel);
+    player.animation = animation.get();
+    player.instance.m_length = animation->m_length;
+    player.instance.m_rate = animation->m_rate;
+    player.instance.add(node, Qv::Fp::Transformable::parameterTranslationX, *channel);
+    player.initializeInstance();
 }
 
 } // namespace wyntest
