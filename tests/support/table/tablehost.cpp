@@ -206,6 +206,8 @@ AnimationPlayer* TestTableHost::makePlayer(const Qv::PureString& name, int ballM
         made->initializeInstance();
     }
     m_players.push_back(std::move(made));
+    // Listing the stopped players of a frame allocates nothing.
+    m_stoppedPlayers.reserve(m_players.size());
     return m_players.back().get();
 }
 

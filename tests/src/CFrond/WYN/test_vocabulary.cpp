@@ -7,6 +7,7 @@
 
 #include "CFrond/Common/FRTarget.h"
 #include "support/logic/logicengine.h"
+#include "support/logic/logichost.h"
 
 namespace {
 
@@ -77,6 +78,25 @@ TEST(ElementsVocabulary, NamesAsTheLogicFilesUseThem)
          "originalProcessEnabled* processEnabled* Owner AutoOn AutoOff Exclusive* EnteredTimes* State* head tail off "
          "threshold",
          "enableProcess disableProcess setOn setOff set Reset", "hit:void hitWithBall:Qv::s64", ""},
+        {"Bumper", "",
+         "originalProcessEnabled* processEnabled* Callbacks* origVelocity* origStrength* origRandomness* "
+         "tiltAutoDisable* geometry* velocity* strength* randomness* Animation* Clipname*",
+         "enableProcess disableProcess", "hit:void", "FRResource Tiltable"},
+        {"SlingShot", "",
+         "originalProcessEnabled* processEnabled* Callbacks* ActVelocity* geometry1* geometry2* velocity* strength* "
+         "base_strength* randomness* Animation* Clipname*",
+         "enableProcess disableProcess disable enable", "hit:void", "FRResource Tiltable"},
+        {"SBInterfaceBase", "ResourceInterfaceRo",
+         "originalProcessEnabled* processEnabled* Owner AutoOn AutoOff Exclusive* LastProcessEnabled*",
+         "enableProcess disableProcess setOn setOff set", "hit:void", ""},
+        {"BumperInterface", "SBInterfaceBase",
+         "originalProcessEnabled* processEnabled* Owner AutoOn AutoOff Exclusive* LastProcessEnabled* velocity* "
+         "strength* randomness* Locked* Resource*",
+         "enableProcess disableProcess setOn setOff set setVelocity setStrength setRandomness",
+         "hit:void contact:Physics::Contact", ""},
+        {"SlingShotInterface", "SBInterfaceBase",
+         "originalProcessEnabled* processEnabled* Owner AutoOn AutoOff Exclusive* LastProcessEnabled* Resource*",
+         "enableProcess disableProcess setOn setOff set", "hit:void contact:Physics::Contact", ""},
         {"Bits2Balls", "", "", "bits", "balls:Qv::s64 first:Qv::s64 count:Qv::s64 empty:void", ""},
         {"BallSelector", "", "", "getTopBallfromBits getTopBallfromBitsBy_Y getTopBallfromBitsBy_Z",
          "topBall:Qv::s64 noBall:void", ""},
@@ -97,6 +117,39 @@ TEST(ElementsVocabulary, NamesAsTheLogicFilesUseThem)
         EXPECT_EQ(describe(*desc, 3), v.interfaces);
         EXPECT_NE(engine.add(v.type, std::string("n_") + v.type), nullptr);
     }
+}
+
+TEST(ElementsVocabulary, AnimationAndClipNamesAreTextForTheEditor)
+{
+    FRTargetDesc* desc = nullptr;
+    int count = -1;
+    ASSERT_TRUE(FRTarget::FindType("Bumper", desc, count));
+    const struct {
+        const char* property;
+        const char* definition;
+        const char* dependency;
+    } cases[] = {
+        {"Animation", "AnimationSelector()", ""},
+        {"Clipname", "ClipSelector(\"Animation\")", "Animation"},
+        {"geometry", "GeometrySelector(\"table.qvm\")", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.property);
+        const FRPropertyDesc* property = nullptr;
+        for (const FRPropertyDesc& p : desc->m_Properties)
+            if (text(p.m_Name) == c.property)
+                property = &p;
+        ASSERT_NE(property, nullptr);
+        EXPECT_EQ(text(property->m_Provider->GetDefinition(0)), c.definition);
+        EXPECT_EQ(text(property->m_Provider->GetAdditionalDependency()), c.dependency);
+    }
+    // Any text loads, whether or not such an animation or clip exists.
+    zztest::TestLogicEngine engine;
+    FRTarget* bumper = engine.add("Bumper", "b");
+    ASSERT_NE(bumper, nullptr);
+    EXPECT_TRUE(zztest::setLogicProperty(bumper, "Animation", "no such file"));
+    EXPECT_TRUE(zztest::setLogicProperty(bumper, "Clipname", "Ring "));
+    EXPECT_EQ(text(static_cast<const FRStr&>(bumper->GetProperty<FRStr>("Clipname"))), "Ring ");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/FREngine.h"
+#include "Physics/rigidbody.h"
 
 namespace wyntest {
 
@@ -69,6 +70,21 @@ void TstSensorListener::LeftCB(FRSensor*, int mask)
 
 FR_NODE_BEGIN(TstSensorListener, "TstSensorListener")
     FR_PROP(detachOnEnter, FRBoolPVP, false, 0);
+FR_NODE_END()
+
+void TstContactProbe::OnContact(const Physics::Contact& contact)
+{
+    if (!zztest::LogicProbe::log)
+        return;
+    const Qv::Fp::Transformable* node = contact.body ? contact.body->m_transformable : nullptr;
+    const Qv::PureString name = node ? node->getName().view() : Qv::PureString("none");
+    zztest::LogicProbe::log->record(std::string(GetName().GetText(), GetName().GetLength()), "contact",
+                                    std::string(name.chars(), static_cast<size_t>(name.length())),
+                                    zztest::LogicProbe::frame);
+}
+
+FR_NODE_BEGIN(TstContactProbe, "TstContactProbe")
+    FR_SLOT("contact", OnContact, "Physics::Contact");
 FR_NODE_END()
 
 Qv::Fp::Transformable& addFlipperNode(zztest::TestTableHost& host, const std::string& name, Qv::Point3_float pivot,

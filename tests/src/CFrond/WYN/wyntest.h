@@ -14,6 +14,10 @@
 #include "support/logic/logictext.h"
 #include "support/table/tablehost.h"
 
+namespace Physics {
+struct Contact;
+} // namespace Physics
+
 namespace wyntest {
 
 // The entries of the frames first to last.
@@ -38,6 +42,13 @@ class TstSensorListener : public FRSensorInterfaceBase {
 
 private:
     void record(const char* call, int mask);
+};
+
+// "TstContactProbe": its slot "contact" records, under the probe's name, the
+// model node of the body each contact it receives names.
+class TstContactProbe : public FRTarget {
+    FR_NODE(TstContactProbe, FRTarget);
+    void OnContact(const Physics::Contact& contact);
 };
 
 // A flipper's model node: pivot on a floor at y = 0 (by default at (-0.04,
