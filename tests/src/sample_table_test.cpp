@@ -18,6 +18,7 @@
 #include "base/wholefile.h"
 #include "render/bitmaploader.h"
 #include "render/texture.h"
+#include "scene/animation.h"
 #include "support/logic/logicengine.h"
 #include "support/testsupport.h"
 #include "table_info.h"
@@ -51,8 +52,23 @@ Qv::u32 u32At(const std::string& bytes, size_t offset)
 TEST(SampleTable, HoldsWhatATableNeeds)
 {
     for (const char* name : {"meta/table.cfg", "meta/icon.qvt", "table.cfg", "table_txt_eng.lst",
-                             "game/FR/skeleton_00.py", "playfield.col"})
+                             "game/FR/skeleton_00.py", "playfield.col", "bumper_ring1.qva", "bumper_ring2.qva",
+                             "bumper_ring3.qva"})
         EXPECT_TRUE(Qv::fileSystem->exists(view(member(name)))) << name;
+}
+
+TEST(SampleTable, ItsBumperRingsAreAnimationsWithTheRingClip)
+{
+    for (const char* name : {"bumper_ring1.qva", "bumper_ring2.qva", "bumper_ring3.qva"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = readMember(name);
+        Qv::MemoryInputStream stream(bytes.data(), static_cast<Qv::s32>(bytes.size()));
+        Qv::Fp::Animation animation;
+        ASSERT_TRUE(animation.loadableLoad(view(member(name)), stream, nullptr));
+        EXPECT_EQ(animation.findClipIndexByName(Qv::PureString("ring")), 0);
+        ASSERT_EQ(animation.m_nodes.getCount(), 1);
+        EXPECT_EQ(str(animation.m_nodes[0].name.view()), std::string("bumperRing") + name[11]);
+    }
 }
 
 TEST(SampleTable, TheCatalogueListsIt)

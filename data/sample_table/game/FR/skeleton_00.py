@@ -5,7 +5,11 @@
 # The playfield elements name the nodes of the table's model they stand on:
 # "flipperL" and "flipperR" (the flippers over the centre drain), "drain",
 # "laneWire" (the roll-over wire in the plunger lane), "rampHead" and
-# "rampTail" (the entrance and exit of the ramp on the left).
+# "rampTail" (the entrance and exit of the ramp on the left), "bumper1" to
+# "bumper3" (three pop bumpers up the table) with their rings "bumperRing1"
+# to "bumperRing3", and the faces "slingL1", "slingL2", "slingR1" and
+# "slingR2" of the two sling shots above the flippers. Each bumper's ring
+# clip "ring" is in the animation file "bumper_ring1.qva" (and 2, 3).
 bd = 'sample_table'
 setupTypeTable([
 'Timer',
@@ -14,6 +18,10 @@ setupTypeTable([
 'WireSensor',
 'ResourceOwner',
 'Ramp',
+'Bumper',
+'SlingShot',
+'BumperInterface',
+'SlingShotInterface',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -25,6 +33,16 @@ def setup():
     rampTail = f(2, 'RampTail')
     baseMode = f(4, 'BaseMode')
     ramp = f(5, 'Ramp')
+    bumper1 = f(6, 'Bumper1')
+    bumper2 = f(6, 'Bumper2')
+    bumper3 = f(6, 'Bumper3')
+    slingL = f(7, 'SlingL')
+    slingR = f(7, 'SlingR')
+    baseBumper1 = f(8, 'BaseBumper1')
+    baseBumper2 = f(8, 'BaseBumper2')
+    baseBumper3 = f(8, 'BaseBumper3')
+    baseSlingL = f(9, 'BaseSlingL')
+    baseSlingR = f(9, 'BaseSlingR')
     flipperL.geometry = 'flipperL'
     flipperR.geometry = 'flipperR'
     # The drain reports every ball that falls in; the ball manager will
@@ -43,4 +61,44 @@ def setup():
     ramp.tail = rampTail
     ramp.threshold = 3.0
     ramp.AutoOn = True
+    # The bumpers kick every ball that touches them and pull their ring
+    # down; the sling shots kick a ball off either face.
+    bumper1.geometry = 'bumper1'
+    bumper1.Animation = 'bumper_ring1'
+    bumper1.Clipname = 'ring'
+    bumper1.processEnabled = True
+    bumper2.geometry = 'bumper2'
+    bumper2.Animation = 'bumper_ring2'
+    bumper2.Clipname = 'ring'
+    bumper2.processEnabled = True
+    bumper3.geometry = 'bumper3'
+    bumper3.Animation = 'bumper_ring3'
+    bumper3.Clipname = 'ring'
+    bumper3.processEnabled = True
+    slingL.geometry1 = 'slingL1'
+    slingL.geometry2 = 'slingL2'
+    slingL.processEnabled = True
+    slingR.geometry1 = 'slingR1'
+    slingR.geometry2 = 'slingR2'
+    slingR.processEnabled = True
+    # The base game mode hears every kicker through its interfaces; its
+    # bumpers kick a little harder than their own setting.
+    baseBumper1.Owner = baseMode
+    baseBumper1.Resource = bumper1
+    baseBumper1.strength = 0.4
+    baseBumper1.AutoOn = True
+    baseBumper2.Owner = baseMode
+    baseBumper2.Resource = bumper2
+    baseBumper2.strength = 0.4
+    baseBumper2.AutoOn = True
+    baseBumper3.Owner = baseMode
+    baseBumper3.Resource = bumper3
+    baseBumper3.strength = 0.4
+    baseBumper3.AutoOn = True
+    baseSlingL.Owner = baseMode
+    baseSlingL.Resource = slingL
+    baseSlingL.AutoOn = True
+    baseSlingR.Owner = baseMode
+    baseSlingR.Resource = slingR
+    baseSlingR.AutoOn = True
     return

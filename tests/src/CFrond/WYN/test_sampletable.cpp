@@ -1,6 +1,8 @@
 // The sample table's rules on the test table, with its model's element nodes
-// made in code where its layout puts them: every element finds its node, the
-// flippers rise, the drain and the ramp report balls.
+// made in code where its layout puts them and its bumpers' ring animations
+// from their text sources: every element finds its node, the flippers rise,
+// the drain and the ramp report balls, a bumper and a sling shot kick to the
+// base game mode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +18,36 @@
 namespace {
 
 using Qv::Point3_float;
+using Qv::Vector3_float;
 using zztest::TestTableHost;
+
+const std::string kSampleTable = ZZ_SAMPLE_TABLE_DIR;
+
+// The kickers where the layout puts them: bumpers up the table with their
+// rings, the sling shots' faces above the flippers (one facing the centre,
+// one facing up the table).
+void addKickers(TestTableHost& host)
+{
+    const Point3_float bumpers[3] = {{-0.07f, 0.0f, -0.25f}, {0.07f, 0.0f, -0.25f}, {0.0f, 0.0f, -0.13f}};
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i + 1);
+        wyntest::addBumperNode(host, "bumper" + n, bumpers[i]);
+        host.addNode("bumperRing" + n, Point3_float(bumpers[i].x, 0.035f, bumpers[i].z));
+        host.addAnimation("bumper_ring" + n,
+                          wyntest::animationFromText(zztest::readFile(kSampleTable + "/bumper_ring" + n + ".txt")));
+    }
+    for (float side : {-1.0f, 1.0f}) {
+        const std::string name = side < 0.0f ? "slingL" : "slingR";
+        // Facing the centre (z axis along -side x), the rubber along z.
+        wyntest::addSlingFaceNode(host, name + "1",
+                                  Qv::Matrix_float(0.0f, 0.0f, side, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, -side, 0.0f, 0.0f,
+                                                   0.0f, side * 0.16f, 0.0f, 0.26f, 1.0f));
+        // Facing up the table.
+        wyntest::addSlingFaceNode(host, name + "2",
+                                  Qv::Matrix_float(-1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, -1.0f,
+                                                   0.0f, side * 0.19f, 0.0f, 0.20f, 1.0f));
+    }
+}
 
 TEST(ElementsSampleTable, ItsElementsStandOnTheirNodesAndPlay)
 {
@@ -32,16 +63,22 @@ TEST(ElementsSampleTable, ItsElementsStandOnTheirNodesAndPlay)
     host.addNode("laneWire", Point3_float(0.23f, 0.05f, 0.0f));
     host.addSphereNode("rampHead", Point3_float(-0.18f, 0.0135f, -0.10f), 0.03f);
     host.addSphereNode("rampTail", Point3_float(-0.18f, 0.0135f, -0.40f), 0.03f);
+    addKickers(host);
     // Ball 0 rests against the left flipper; the others wait above the table.
     host.addBall(Point3_float(-0.04f, 0.0135f, 0.3765f));
     host.addBall(Point3_float(0.0f, 1.0f, -1.0f));
     host.addBall(Point3_float(0.2f, 1.0f, -1.0f));
-    ASSERT_TRUE(host.loadLogic(zztest::readFile(std::string(ZZ_SAMPLE_TABLE_DIR) + "/game/FR/skeleton_00.py")));
+    ASSERT_TRUE(host.loadLogic(zztest::readFile(kSampleTable + "/game/FR/skeleton_00.py")));
     EXPECT_TRUE(capture.lines.empty()) << capture.lines.front();
     host.add("LogicProbe", "drained");
     host.add("LogicProbe", "rampPass");
+    host.add("LogicProbe", "bumperHit");
+    host.add("LogicProbe", "slingHit");
     ASSERT_TRUE(host.connect("drain", "enteredList", "drained", "int"));
     ASSERT_TRUE(host.connect("ramp", "hitWithBall", "rampPass", "int"));
+    ASSERT_TRUE(host.connect("baseBumper2", "hit", "bumperHit", "void"));
+    ASSERT_TRUE(host.connect("baseSlingL", "hit", "slingHit", "void"));
+    EXPECT_EQ(host.playerCount(), 3);
     ASSERT_TRUE(zztest::call(host, "baseMode", "activate"));
 
     host.step(20);
@@ -67,6 +104,22 @@ TEST(ElementsSampleTable, ItsElementsStandOnTheirNodesAndPlay)
     host.step(2);
     // Sensors run in the order of the logic file: the drain before the tail.
     EXPECT_EQ(zztest::nodeSummary(log), "drained(2), rampPass(1)");
+
+    // A ball into the second bumper and one into the left sling's face
+    // towards the centre: both kicked back, the base game mode hears both.
+    log.clear();
+    host.putBall(1, Point3_float(0.13f, 0.0135f, -0.25f), Vector3_float(-1.0f, 0.0f, 0.0f));
+    host.putBall(2, Point3_float(-0.125f, 0.0135f, 0.23f), Vector3_float(-1.0f, 0.0f, 0.0f));
+    const Qv::Fp::Transformable* ring = host.FindTransformable(Qv::PureString("bumperRing2"));
+    float lowestRing = 1.0f;
+    for (int frame = 0; frame < 6; ++frame) {
+        host.stepFrame();
+        lowestRing = std::min(lowestRing, ring->getMatrix().m[13]);
+    }
+    EXPECT_GT(host.ball(1).m_velocity.x, 0.6f);
+    EXPECT_GT(host.ball(2).m_velocity.x, 0.6f);
+    EXPECT_EQ(zztest::nodeSummary(log), "bumperHit(), slingHit()");
+    EXPECT_LT(lowestRing, 0.02f);
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 #include "wyntest.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/FREngine.h"
 #include "Physics/rigidbody.h"
+#include "animwriter.h"
+#include "base/memoryinputstream.h"
+#include "base/typeinfo.h"
 
 namespace wyntest {
 
@@ -147,9 +152,33 @@ Qv::Fp::Transformable& addSlingFaceNode(zztest::TestTableHost& host, const std::
 {
     Qv::Matrix_float world = Qv::Matrix_float::identity;
     world.setTranslation(position);
+    return addSlingFaceNode(host, name, world);
+}
+
+Qv::Fp::Transformable& addSlingFaceNode(zztest::TestTableHost& host, const std::string& name,
+                                        const Qv::Matrix_float& world)
+{
     std::vector<MeshTool::Triangle> rubber;
     MeshTool::addQuad(rubber, {-0.05f, -0.01f, 0.0f}, {0.1f, 0.0f, 0.0f}, {0.0f, 0.05f, 0.0f}, 2);
     return host.addMeshNode(name, rubber, world);
+}
+
+std::unique_ptr<Qv::Fp::Animation> animationFromText(const std::string& text)
+{
+    AnimTool::AnimationDescription description;
+    std::string error;
+    if (!AnimTool::parseAnimationText(text, description, error)) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    const std::vector<Qv::u8> bytes = AnimTool::writeAnimation(description);
+    // The channel kinds link into their registry at the engine's start-up,
+    // which the element tests do without.
+    Qv::TypeInfo::update();
+    auto animation = std::make_unique<Qv::Fp::Animation>();
+    Qv::MemoryInputStream stream(bytes.data(), static_cast<Qv::s32>(bytes.size()));
+    animation->loadableLoad(Qv::PureString("animation.qva"), stream, nullptr);
+    return animation;
 }
 
 void CountingChannel::setToAndApply(float t, Qv::Animatable& target, Qv::s32 parameter, Qv::Pointer& cursor) const

@@ -76,6 +76,11 @@ Qv::Fp::Transformable& addBumperNode(zztest::TestTableHost& host, const std::str
 // position.
 Qv::Fp::Transformable& addSlingFaceNode(zztest::TestTableHost& host, const std::string& name,
                                         Qv::Point3_float position);
+Qv::Fp::Transformable& addSlingFaceNode(zztest::TestTableHost& host, const std::string& name,
+                                        const Qv::Matrix_float& world);
+// An animation from its animgen text; null (with a test failure) when the
+// text is wrong.
+std::unique_ptr<Qv::Fp::Animation> animationFromText(const std::string& text);
 
 // A linear float channel that counts its evaluations from scratch (the
 // iterator's forward steps go on from where the channel was).
