@@ -1,0 +1,158 @@
+// The logic step of one 1/60 s frame of a table whose game mode has its
+// playfield elements on: two flippers, three bumpers, two sling shots and
+// four sensors, every kicker and sensor with an interface of the running mode.
+// Before each step the kickers' bodies hold a hit and two contacts each and
+// two balls enter or leave every sensor, as a physics step would leave them;
+// the flippers change power every frame. Counts the heap allocations per
+// frame (there should be none).
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "CFrond/WYN/Arm.h"
+#include "CFrond/WYN/Bumper.h"
+#include "CFrond/WYN/Sensor.h"
+#include "Physics/bumper.h"
+#include "Physics/sensor.h"
+#include "support/logic/logichost.h"
+#include "support/table/tablehost.h"
+#include "tests/support/countingnew.h"
+
+namespace {
+
+using Qv::Point3_float;
+
+Qv::Matrix_float at(Point3_float position)
+{
+    Qv::Matrix_float world = Qv::Matrix_float::identity;
+    world.setTranslation(position);
+    return world;
+}
+
+// Two contacts of ball 0 with the body, kept in its list.
+void listContacts(zztest::TestTableHost& host, Physics::RigidBodyBase* body)
+{
+    if (!body)
+        return;
+    for (int i = 0; i < 2; ++i) {
+        Physics::Contact contact;
+        contact.ball = &host.ball(0);
+        contact.body = body;
+        contact.approachSpeed = 1.0f;
+        body->m_contacts.add(contact);
+    }
+}
+
+void BM_ElementsLogicStep(benchmark::State& state)
+{
+    zztest::TestTableHost host(13, Qv::Vector3_float(0.0f, 0.0f, 0.0f));
+    host.addBall(Point3_float(0.5f, 0.0135f, 0.5f));
+    host.addBall(Point3_float(0.6f, 0.0135f, 0.5f));
+    const std::vector<MeshTool::Triangle> blade = MeshTool::makeBox({-0.01f, -0.01f, -0.01f}, {0.08f, 0.01f, 0.04f}, 2);
+    const std::vector<MeshTool::Triangle> post = MeshTool::makeBox({-0.02f, -0.01f, -0.02f}, {0.02f, 0.04f, 0.02f}, 2);
+    std::vector<MeshTool::Triangle> rubber;
+    MeshTool::addQuad(rubber, {-0.05f, -0.01f, 0.0f}, {0.1f, 0.0f, 0.0f}, {0.0f, 0.05f, 0.0f}, 2);
+    std::vector<std::string> lines = {"A = ResourceOwner('A')"};
+    for (int i = 1; i <= 2; ++i) {
+        const std::string n = std::to_string(i);
+        host.addMeshNode("flipper" + n, blade, at(Point3_float(-0.2f + 0.3f * float(i), 0.0f, 0.4f)));
+        lines.push_back("f" + n + " = Arm('Flipper" + n + "')");
+        lines.push_back("f" + n + ".geometry = 'flipper" + n + "'");
+    }
+    for (int i = 1; i <= 3; ++i) {
+        const std::string n = std::to_string(i);
+        host.addMeshNode("bumper" + n, post, at(Point3_float(-0.2f + 0.1f * float(i), 0.0f, -0.2f)));
+        lines.push_back("b" + n + " = Bumper('Bumper" + n + "')");
+        lines.push_back("b" + n + ".geometry = 'bumper" + n + "'");
+        lines.push_back("b" + n + ".processEnabled = True");
+        lines.push_back("bi" + n + " = BumperInterface('BumperMode" + n + "')");
+        lines.push_back("bi" + n + ".Owner = A");
+        lines.push_back("bi" + n + ".Resource = b" + n);
+        lines.push_back("bi" + n + ".AutoOn = True");
+    }
+    for (int i = 1; i <= 2; ++i) {
+        const std::string n = std::to_string(i);
+        for (int face = 1; face <= 2; ++face)
+            host.addMeshNode("sling" + n + "_" + std::to_string(face), rubber,
+                             at(Point3_float(-0.3f + 0.2f * float(i), 0.0f, 0.2f + 0.05f * float(face))));
+        lines.push_back("s" + n + " = SlingShot('Sling" + n + "')");
+        lines.push_back("s" + n + ".geometry1 = 'sling" + n + "_1'");
+        lines.push_back("s" + n + ".geometry2 = 'sling" + n + "_2'");
+        lines.push_back("s" + n + ".processEnabled = True");
+        lines.push_back("si" + n + " = SlingShotInterface('SlingMode" + n + "')");
+        lines.push_back("si" + n + ".Owner = A");
+        lines.push_back("si" + n + ".Resource = s" + n);
+        lines.push_back("si" + n + ".AutoOn = True");
+    }
+    for (int i = 1; i <= 4; ++i) {
+        const std::string n = std::to_string(i);
+        host.addSphereNode("sensor" + n, Point3_float(-0.25f + 0.1f * float(i), 0.0135f, 0.0f), 0.03f);
+        lines.push_back("n" + n + " = PolySensor('Sensor" + n + "')");
+        lines.push_back("n" + n + ".Geometry = 'sensor" + n + "'");
+        lines.push_back("ni" + n + " = SensorInterface('SensorMode" + n + "')");
+        lines.push_back("ni" + n + ".Owner = A");
+        lines.push_back("ni" + n + ".sensor = n" + n);
+    }
+    if (!host.loadLogic(lines)) {
+        state.SkipWithError("the logic does not load");
+        return;
+    }
+    zztest::call(host, "A", "activate");
+    std::vector<Physics::Sensor*> sensors;
+    for (int i = 1; i <= 4; ++i) {
+        const std::string n = std::to_string(i);
+        zztest::call(host, "ni" + n, "setOn");
+        auto* sensor = static_cast<FRSensor*>(host.node("n" + n));
+        sensors.push_back(static_cast<Physics::Sensor*>(sensor->GetPhysicsSensor()));
+    }
+    std::vector<Physics::Effector*> kickers;
+    for (int i = 1; i <= 3; ++i)
+        kickers.push_back(static_cast<FRBumper*>(host.node("b" + std::to_string(i)))->GetBody());
+    for (int i = 1; i <= 2; ++i) {
+        auto* sling = static_cast<SlingShot*>(host.node("s" + std::to_string(i)));
+        kickers.push_back(sling->GetBody1());
+        kickers.push_back(sling->GetBody2());
+    }
+    for (Physics::Effector* body : kickers)
+        listContacts(host, body);
+    FRArm* flippers[2] = {static_cast<FRArm*>(host.node("f1")), static_cast<FRArm*>(host.node("f2"))};
+    host.vibrations.reserve(1 << 20);
+
+    long long frame = 0;
+    auto step = [&] {
+        ++frame;
+        for (Physics::Effector* body : kickers) {
+            if (auto* bumper = dynamic_cast<Bumper*>(body))
+                bumper->m_hit = true;
+            else if (auto* face = dynamic_cast<HalfSlingShot*>(body))
+                face->m_hit = true;
+        }
+        const Qv::u32 in = frame % 2 ? 0x3u : 0x0u;
+        for (Physics::Sensor* sensor : sensors) {
+            sensor->m_previousMask = sensor->m_currentMask;
+            sensor->m_currentMask = in;
+        }
+        for (FRArm* flipper : flippers) {
+            if (frame % 2)
+                flipper->OnPowerOn();
+            else
+                flipper->OnPowerOff();
+        }
+        zztest::runLogicFrame(host, 1.0f / 60.0f);
+    };
+    step();
+    zztest::countAllocations = true;
+    const long before = zztest::allocationCount.load();
+    for (auto _ : state) {
+        step();
+        if (host.vibrations.size() + 16 > host.vibrations.capacity())
+            host.vibrations.clear();
+    }
+    zztest::countAllocations = false;
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(zztest::allocationCount.load() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ElementsLogicStep);
+
+} // namespace
