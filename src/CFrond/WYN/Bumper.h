@@ -94,7 +94,6 @@ class FRBumper : public KickerElement {
     // Registers for processing and keeps the kick settings of the logic file
     // as the bumper's own.
     void PreInitialize() override;
-    void Initialize() override { RegisterProcessable(); }
     // Looks up the hit clip, makes the body and gives it the settings.
     void InitializeGeometry() override;
     void DestroyGeometry() override;

@@ -10,6 +10,9 @@
 
 #include "animation_player.h"
 #include "base/memoryinputstream.h"
+#include "base/typeinfo.h"
+#include "modelwriter.h"
+#include "scene/model.h"
 #include "wyntest.h"
 
 namespace {
@@ -317,6 +320,44 @@ TEST(ElementsAnimationPlayer, AnAnimatedSpringPosesThroughThePlayer)
     EXPECT_EQ(p.instance.getNodeCount(), 0);
     p.playClip(kB);
     EXPECT_FLOAT_EQ(rig.x(), 7.5f);
+}
+
+TEST(ElementsAnimationPlayer, BindingToAModel)
+{
+    ModelTool::ModelDescription description;
+    description.root.named("root");
+    ModelTool::NodeDescription ring;
+    ring.named("ring");
+    ModelTool::NodeDescription other;
+    other.named("other");
+    description.root.add(ring).add(other);
+    const std::vector<Qv::u8> bytes = ModelTool::writeModel(description);
+    Qv::TypeInfo::update();
+    Qv::Fp::Model model;
+    Qv::MemoryInputStream stream(bytes.data(), static_cast<Qv::s32>(bytes.size()));
+    model.loadWithHeader(Qv::PureString("table.qvm"), stream, nullptr, nullptr);
+    auto x = [&](const char* node) {
+        return static_cast<const Qv::Fp::Transformable&>(model.getSpaceByName(Qv::PureString(node))).getMatrix().m[12];
+    };
+    const std::unique_ptr<Qv::Fp::Animation> animation = wyntest::slideAnimation("ring");
+    struct Case {
+        const char* nodeName;
+        float ringX, otherX;
+    };
+    // The whole animation by its node names; or its first channel on the
+    // named node only; a name the model lacks animates nothing.
+    const Case cases[] = {{"", 3.0f, 0.0f}, {"other", 0.0f, 3.0f}, {"none", 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nodeName);
+        AnimationPlayer player;
+        player.animation = animation.get();
+        player.nodeName = Qv::PureString(c.nodeName);
+        player.initialize(model);
+        player.clipPlayed(kA);
+        EXPECT_EQ(x("ring"), c.ringX);
+        EXPECT_EQ(x("other"), c.otherX);
+        player.seek(Qv::PureString("a"));
+    }
 }
 
 } // namespace

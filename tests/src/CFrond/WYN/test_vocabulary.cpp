@@ -121,6 +121,8 @@ TEST(ElementsVocabulary, NamesAsTheLogicFilesUseThem)
 
 TEST(ElementsVocabulary, AnimationAndClipNamesAreTextForTheEditor)
 {
+    // An engine registers the types.
+    zztest::TestLogicEngine engine;
     FRTargetDesc* desc = nullptr;
     int count = -1;
     ASSERT_TRUE(FRTarget::FindType("Bumper", desc, count));
@@ -144,7 +146,6 @@ TEST(ElementsVocabulary, AnimationAndClipNamesAreTextForTheEditor)
         EXPECT_EQ(text(property->m_Provider->GetAdditionalDependency()), c.dependency);
     }
     // Any text loads, whether or not such an animation or clip exists.
-    zztest::TestLogicEngine engine;
     FRTarget* bumper = engine.add("Bumper", "b");
     ASSERT_NE(bumper, nullptr);
     EXPECT_TRUE(zztest::setLogicProperty(bumper, "Animation", "no such file"));
