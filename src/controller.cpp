@@ -681,8 +681,16 @@ void Controller::releaseTouch(Qv::s32 touchId)
     }
 }
 
-void Controller::setVibration(Qv::u16, Qv::u16)
+void Controller::setVibration(Qv::u16 left, Qv::u16 right)
 {
     const int slot = activeNode == &nodes[1] ? 1 : 0;
-    (void)UserProfile::Get().useVibration(slot);
+    const bool on = UserProfile::Get().useVibration(slot) != 0;
+    if (m_VibrationOutput)
+        m_VibrationOutput(m_VibrationOutputUser, on ? left : 0, on ? right : 0);
+}
+
+void Controller::zeroVibration()
+{
+    if (m_VibrationOutput)
+        m_VibrationOutput(m_VibrationOutputUser, 0, 0);
 }

@@ -96,6 +96,9 @@ public:
     // Writes the buttons, channels and keys of the engine gamepads: called
     // right after the gamepads advance, before the mapping reads them.
     using GamepadFeed = void (*)(void* user);
+    // Drives the vibration device: left and right strengths, 0 to 65535,
+    // until the next call.
+    using VibrationOutput = void (*)(void* user, Qv::u16 left, Qv::u16 right);
 
     Controller();
     Controller(const Controller&) = delete;
@@ -117,10 +120,12 @@ public:
     void releaseTouch(Qv::s32 touchId);
     void resetIgnorList() { lockedTouches.removeAll(); }
 
-    // This system has no vibration device: the call only consults the
-    // profile's vibration switch of the active slot.
+    // The left and right strengths of the active slot go to the vibration
+    // output while the profile's vibration switch of that slot is on; with
+    // the switch off the output gets 0 and 0. Without an output nothing.
     void setVibration(Qv::u16 left, Qv::u16 right);
-    void zeroVibration() {}
+    // Stops the vibration (0 and 0 to the output).
+    void zeroVibration();
     // No dedicated pause button on this system.
     bool isPauseMenuPressed() const { return false; }
     bool isControllerDeviceConnected() const { return true; }
@@ -136,6 +141,13 @@ public:
     {
         m_GamepadFeed = feed;
         m_GamepadFeedUser = user;
+    }
+
+    // Null: vibration goes nowhere.
+    void setVibrationOutput(VibrationOutput output, void* user)
+    {
+        m_VibrationOutput = output;
+        m_VibrationOutputUser = user;
     }
 
     // The button bit that process adds to buttonsPressed when a touch of the
@@ -210,6 +222,8 @@ private:
     void* m_PendingLaunchUser = nullptr;
     GamepadFeed m_GamepadFeed = nullptr;
     void* m_GamepadFeedUser = nullptr;
+    VibrationOutput m_VibrationOutput = nullptr;
+    void* m_VibrationOutputUser = nullptr;
     // The invalid code last reported per control (-1: none), so that a
     // damaged profile logs once, not every frame.
     Qv::s32 m_ReportedCode[Control_Count];

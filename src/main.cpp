@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "CFrond/WYN/WYN.h"
@@ -19,10 +20,13 @@
 #include "Standins/SampleTableFlow.h"
 #include "Standins/startsound.h"
 #include "_linux/audio/audiooutput.h"
+#include "_linux/display/displayevents.h"
 #include "_linux/display/programdisplay.h"
+#include "_linux/input/desktopinput.h"
 #include "base/filesystem.h"
 #include "base/system.h"
 #include "base/systemargs.h"
+#include "controller.h"
 #include "host_startup.h"
 #include "render/flowmanager.h"
 #include "render/graphicscontext.h"
@@ -174,6 +178,30 @@ int parseOptions(int argc, char** argv, Options& options)
     return 0;
 }
 
+// The desktop's keys and game controllers for the run: the display's events
+// reach them, and the controller's step takes them as gamepad 0 and sends its
+// vibration to them.
+class DesktopControls {
+public:
+    DesktopControls()
+    {
+        Qv::setRawInputHook(&Qv::DesktopInput::rawInputHook, &m_input);
+        controller.setGamepadFeed(&Qv::DesktopInput::gamepadFeed, &m_input);
+        controller.setVibrationOutput(&Qv::DesktopInput::vibrationOutput, &m_input);
+    }
+    ~DesktopControls()
+    {
+        controller.setVibrationOutput(nullptr, nullptr);
+        controller.setGamepadFeed(nullptr, nullptr);
+        Qv::setRawInputHook(nullptr, nullptr);
+    }
+    DesktopControls(const DesktopControls&) = delete;
+    DesktopControls& operator=(const DesktopControls&) = delete;
+
+private:
+    Qv::DesktopInput m_input;
+};
+
 // ---------------------------------------------------------------------------
 // The frame loop, as the application shell will run it: a flow manager
 // changes to the start-up flow object, which loads the sample table on the
@@ -286,6 +314,7 @@ int main(int argc, char** argv)
     displayOptions.headless = options.headless;
     if (!display.open(displayOptions))
         complain("no display and no headless OpenGL ES context");
+    auto controls = std::make_unique<DesktopControls>();
     // The table logic's window on the application, for the whole run.
     FRInterface::CreateInterface<WYNInterface>();
     // The tables of the library folder (--library DIR, else the bundled ones).
@@ -299,6 +328,7 @@ int main(int argc, char** argv)
     }
     stopTableHost();
     delete FRInterface::m_Instance;
+    controls.reset();
     display.close();
     Qv::shutdownSystem();
     return result;

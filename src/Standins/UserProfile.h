@@ -161,6 +161,7 @@ public:
     void SetControl_armSensitivity(float v) { m_ArmSensitivity = v; }
     Qv::u8 useVibration() const { return m_UseVibration; }
     Qv::u8 useVibration(int) const { return m_UseVibration; }
+    void setUseVibration(Qv::u8 on) { m_UseVibration = on; }
     // The control section's defaults.
     void resetControlsToDefault();
 
