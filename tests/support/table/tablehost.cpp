@@ -83,6 +83,7 @@ void TestTableHost::Reset()
         p->reset();
     AnimationPlayer::gtimeStamp = 0;
     TestLogicEngine::Reset();
+    m_adapter.Reset();
 }
 
 TestTableHost::ModelNode& TestTableHost::makeNode(const std::string& name, const Qv::Matrix_float& world)
@@ -164,6 +165,7 @@ bool TestTableHost::loadLogic(const std::string& text, bool reset)
 {
     if (!zztest::loadLogic(*this, text, false))
         return false;
+    m_adapter.Initialize();
     m_scene.postInitialize();
     if (reset)
         Reset();
@@ -224,6 +226,7 @@ AnimationPlayer* TestTableHost::AddAnimationBallPlayer(FRTarget&, const Qv::Pure
 void TestTableHost::SetLeftVibration(float duration, float strength)
 {
     vibrations.push_back(Vibration{duration, strength, m_frame});
+    ElementHost::SetLeftVibration(duration, strength);
 }
 
 void TestTableHost::advancePlayers(float dt)
@@ -239,11 +242,16 @@ void TestTableHost::advancePlayers(float dt)
 
 void TestTableHost::stepFrame(float dt)
 {
+    if (inputStep)
+        inputStep(dt);
+    const bool nudged = m_adapter.Process();
     advancePlayers(dt);
     m_scene.stepFrame(dt);
     ++m_frame;
     LogicProbe::frame = m_frame;
     AddTime(dt);
+    if (nudged && nudgeStep)
+        nudgeStep();
     ProcessQueue(5, dt);
     ProcessQueue(7, dt);
     ProcessQueue(6, dt);

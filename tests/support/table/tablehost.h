@@ -13,12 +13,15 @@
 //   - animations held in memory under their names, and the animation players
 //     elements ask for, bound to the nodes by the animations' node names (or
 //     model indices in the order the nodes were added);
-//   - the controller's vibrations, recorded;
-//   - the frame of the table: the players advance (those that stop are
-//     listed for the frame), the physics step, then the logic step (engine
-//     time, queues 5, 7 and 6, the stuck-ball hook, the animation-end hook,
-//     queues 4, 0, 2 and 3), then a test's script for the frame, the probes
-//     stamped with the frame number;
+//   - the controller adapter (FRController), served to the logic as the
+//     table's (ControllerHost), initialised with the logic and reset with
+//     the table; the elements' vibrations are recorded and reach it;
+//   - the frame of the table: the application's input step (a hook), the
+//     adapter's Process, the players advance (those that stop are listed for
+//     the frame), the physics step, then the logic step (engine time, the
+//     nudge hook when the adapter latched a gesture, queues 5, 7 and 6, the
+//     stuck-ball hook, the animation-end hook, queues 4, 0, 2 and 3), then a
+//     test's script for the frame, the probes stamped with the frame number;
 //   - the stored table state: the physics snapshot, the players (as the
 //     table stores them), then the logic graph.
 //
@@ -31,6 +34,7 @@
 
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/WYN/ElementHost.h"
+#include "CFrond/WYN/WYNController.h"
 #include "animation_player.h"
 #include "Physics/scene.h"
 #include "base/outputstream.h"
@@ -66,7 +70,7 @@ private:
 constexpr float kTableFrame = 1.0f / 60.0f;
 extern const Qv::Vector3_float kTableGravity;
 
-class TestTableHost : public TestLogicEngine, public ElementHost {
+class TestTableHost : public TestLogicEngine, public ElementHost, public ControllerHost {
 public:
     // The logic version is the one the table catalogue would give (13, a
     // recent table, unless told).
@@ -77,7 +81,7 @@ public:
     // repository, then the engine's four phases.
     void Initialize() override;
     // The table's reset: every player reset, the players' time stamps from
-    // 0, then the engine's reset.
+    // 0, then the engine's reset, then the controller adapter's.
     void Reset() override;
     TestTableHost(const TestTableHost&) = delete;
     TestTableHost& operator=(const TestTableHost&) = delete;
@@ -142,6 +146,12 @@ public:
     // The frames run so far (or the frame a restored state was taken at).
     long long frame() const { return m_frame; }
 
+    // The application's step before the table's frame (the input mapper's
+    // process; zztest::ScriptedInput::step), with the frame's dt.
+    std::function<void(float dt)> inputStep;
+    // The nudge manager's nudge, in the logic step of a frame whose adapter
+    // Process latched a gesture.
+    std::function<void()> nudgeStep;
     // The nudge manager and stuck-ball barrier step, and the animation-end
     // notices; empty hooks do nothing.
     std::function<void(float dt)> stuckBallStep;
@@ -175,6 +185,11 @@ public:
     AnimationPlayer* AddAnimationBallPlayer(FRTarget& owner, const Qv::PureString& name, int ball) override;
     void SetLeftVibration(float duration, float strength) override;
 
+    // --- ControllerHost
+
+    FRController* GetController() override { return &m_adapter; }
+    FRController& adapter() { return m_adapter; }
+
 protected:
     Physics::Collidable* TakeCollidable(Qv::Fp::Transformable& node) override;
 
@@ -202,6 +217,7 @@ private:
     std::vector<AnimationPlayer*> m_stoppedPlayers;
     long long m_frame = 0;
     std::function<void(long long frame)> m_script;
+    FRController m_adapter{this};
 };
 
 } // namespace zztest
