@@ -22,6 +22,8 @@ setupTypeTable([
 'SlingShot',
 'BumperInterface',
 'SlingShotInterface',
+'FloatNumber',
+'FRControllerInterface',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -43,6 +45,8 @@ def setup():
     baseBumper3 = f(8, 'BaseBumper3')
     baseSlingL = f(9, 'BaseSlingL')
     baseSlingR = f(9, 'BaseSlingR')
+    armSensitivity = f(10, 'ArmSensitivity')
+    flipperButtons = f(11, 'FlipperButtons')
     flipperL.geometry = 'flipperL'
     flipperR.geometry = 'flipperR'
     # The drain reports every ball that falls in; the ball manager will
@@ -101,4 +105,14 @@ def setup():
     baseSlingR.Owner = baseMode
     baseSlingR.Resource = slingR
     baseSlingR.AutoOn = True
+    # The player's flipper buttons: pressed past the arm sensitivity (the
+    # host sets it from the player's setting) a flipper's coil goes on,
+    # released it goes off.
+    armSensitivity.Number = 0.5
+    flipperButtons.pressureLimit = armSensitivity
+    flipperButtons.processEnabled = True
+    flipperButtons.connect('leftJustPressed', flipperL, 'PowerOn')
+    flipperButtons.connect('leftJustReleased', flipperL, 'PowerOff')
+    flipperButtons.connect('rightJustPressed', flipperR, 'PowerOn')
+    flipperButtons.connect('rightJustReleased', flipperR, 'PowerOff')
     return
