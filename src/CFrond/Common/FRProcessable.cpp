@@ -82,6 +82,10 @@ void ProcessableQueue::Add(FRProcessableBase* node)
         return;
     node->m_QueuePosition = m_Members.getCount();
     m_Members.add(node);
+    // The drop list can hold every member: a pass that drops members (a
+    // timer running out) never allocates.
+    if (m_DropList.getCapacity() < m_Members.getCapacity())
+        m_DropList.reserve(m_Members.getCapacity());
 }
 
 void ProcessableQueue::Process(float dt)

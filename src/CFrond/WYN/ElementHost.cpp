@@ -1,5 +1,7 @@
 #include "CFrond/WYN/ElementHost.h"
 
+#include "CFrond/WYN/WYNController.h"
+
 #include "CFrond/Common/FREngine.h"
 #include "CFrond/Common/FRTarget.h"
 #include "Physics/rigidbody.h"
@@ -58,7 +60,14 @@ AnimationPlayer* ElementHost::AddAnimationBallPlayer(FRTarget&, const Qv::PureSt
     return nullptr;
 }
 
-void ElementHost::SetLeftVibration(float, float) {}
+void ElementHost::SetLeftVibration(float duration, float strength)
+{
+    // A table is also the controller's host: the element's vibration goes
+    // to the table's controller adapter.
+    if (ControllerHost* host = dynamic_cast<ControllerHost*>(this))
+        if (FRController* controller = host->GetController())
+            controller->SetLeftVibration(duration, strength);
+}
 
 AnimationPlayer* ElementHost::PlayerFor(FRTarget& element, const FRStr& animation)
 {

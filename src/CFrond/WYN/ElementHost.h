@@ -121,8 +121,9 @@ public:
     // The same for the model of the ball in the slot.
     virtual AnimationPlayer* AddAnimationBallPlayer(FRTarget& owner, const Qv::PureString& name, int ball);
     // The controller's left motor at the strength (0 to 1) for the duration
-    // in seconds (0: until stopped); nothing without vibration. The base:
-    // nothing.
+    // in seconds (0: until stopped); nothing without vibration. The base
+    // hands it to the table's controller adapter when the host is also the
+    // controller's host (ControllerHost).
     virtual void SetLeftVibration(float duration, float strength);
 
     // The element's table's AddAnimationPlayer (which, from logic version
