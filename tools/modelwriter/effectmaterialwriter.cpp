@@ -4,12 +4,6 @@ namespace ModelTool {
 
 namespace {
 
-void u32be(ByteWriter& out, u32 v)
-{
-    for (int i = 3; i >= 0; --i)
-        out.u8_(static_cast<u8>(v >> (8 * i)));
-}
-
 EffectParameterDescription withFloats(const std::string& name, u32 type, std::initializer_list<float> values)
 {
     EffectParameterDescription p;
@@ -121,28 +115,28 @@ std::vector<u8> effectMaterialRecord(const EffectMaterialDescription& material)
         out.u8_(b);
     for (u32 w : material.reservedWords)
         out.u32_(w);
-    u32be(out, static_cast<u32>(material.samplers.size()));
+    out.u32be_(static_cast<u32>(material.samplers.size()));
     for (const EffectSamplerDescription& sampler : material.samplers) {
         out.string1ln(sampler.name);
-        u32be(out, static_cast<u32>(sampler.states.size()));
+        out.u32be_(static_cast<u32>(sampler.states.size()));
         for (const auto& [id, value] : sampler.states) {
-            u32be(out, id);
-            u32be(out, value);
+            out.u32be_(id);
+            out.u32be_(value);
         }
     }
-    u32be(out, static_cast<u32>(material.techniques.size()));
+    out.u32be_(static_cast<u32>(material.techniques.size()));
     for (const EffectTechniqueDescription& technique : material.techniques) {
         out.string1ln(technique.name);
         if (!technique.name)
             continue;
         out.bytes(technique.modeMap, sizeof technique.modeMap);
-        u32be(out, technique.flags);
-        u32be(out, static_cast<u32>(technique.passes.size()));
+        out.u32be_(technique.flags);
+        out.u32be_(static_cast<u32>(technique.passes.size()));
         for (const EffectPassDescription& pass : technique.passes) {
             out.string1ln(pass.name);
-            u32be(out, pass.vertexProgram);
-            u32be(out, pass.fragmentProgram);
-            u32be(out, pass.stateBlob);
+            out.u32be_(pass.vertexProgram);
+            out.u32be_(pass.fragmentProgram);
+            out.u32be_(pass.stateBlob);
         }
     }
     out.u32_(material.currentTechnique);
@@ -152,7 +146,7 @@ std::vector<u8> effectMaterialRecord(const EffectMaterialDescription& material)
         out.u32_(parameter.typeWord);
         out.bytes(parameter.value);
     }
-    u32be(out, material.effectSourceIndex);
+    out.u32be_(material.effectSourceIndex);
     return std::move(out.get());
 }
 

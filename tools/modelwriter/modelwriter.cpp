@@ -18,6 +18,19 @@ void ByteWriter::f32_(float v)
     u32_(bits);
 }
 
+void ByteWriter::u32be_(u32 v)
+{
+    for (int i = 3; i >= 0; --i)
+        m_bytes.push_back(static_cast<u8>(v >> (8 * i)));
+}
+
+void ByteWriter::f32be_(float v)
+{
+    u32 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    u32be_(bits);
+}
+
 void ByteWriter::bytes(const void* data, size_t count)
 {
     const u8* p = static_cast<const u8*>(data);
@@ -79,6 +92,16 @@ void writeNode(ByteWriter& out, const NodeDescription& node)
     out.u32_(0);
 }
 
+void writeRecordList(ByteWriter& out, const std::vector<RecordDescription>& list)
+{
+    out.u32_(static_cast<u32>(list.size()));
+    for (const RecordDescription& entry : list) {
+        out.u32_(entry.typeId);
+        if (entry.typeId != 0)
+            out.bytes(entry.record);
+    }
+}
+
 std::vector<u8> writeModel(const ModelDescription& model)
 {
     ByteWriter out;
@@ -98,14 +121,8 @@ std::vector<u8> writeModel(const ModelDescription& model)
         out.f32_(f);
     for (float f : model.box)
         out.f32_(f);
-    for (const auto* list : {&model.materials, &model.components}) {
-        out.u32_(static_cast<u32>(list->size()));
-        for (const RecordDescription& entry : *list) {
-            out.u32_(entry.typeId);
-            if (entry.typeId != 0)
-                out.bytes(entry.record);
-        }
-    }
+    writeRecordList(out, model.materials);
+    writeRecordList(out, model.components);
     writeNode(out, model.root);
     out.block4(model.rootApplicationBlock);
     return std::move(out.get());

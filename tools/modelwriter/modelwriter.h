@@ -29,6 +29,9 @@ public:
     void u32_(u32 v);
     void s32_(s32 v) { u32_(static_cast<u32>(v)); }
     void f32_(float v);
+    // Big-endian forms, for the fields that records keep big-endian.
+    void u32be_(u32 v);
+    void f32be_(float v);
     void bytes(const void* data, size_t count);
     void bytes(const std::vector<u8>& data) { bytes(data.data(), data.size()); }
     // u8 length and the bytes; no text writes the length 255 and nothing else.
@@ -91,6 +94,11 @@ struct RecordDescription {
     u32 typeId = 0;
     std::vector<u8> record;
 };
+
+// A list of records: u32 count, then each entry's type id and record (type
+// id 0 writes no record). The materials, the components and the mesh
+// collection are such lists.
+void writeRecordList(ByteWriter& out, const std::vector<RecordDescription>& list);
 
 struct ModelDescription {
     u32 magic = 0xCD1A5651u;

@@ -99,6 +99,7 @@ void tModel<Fp::Tc, 32u>::load(const PureString &name, InputStream &stream, tMod
             cut = i;
     if (cut >= 0)
         meta.m_basePath.set(name.chars(), cut + 1);
+    const Fp::ModelFileScope named(name);
     load(stream, meta, loader, events);
 }
 

@@ -32,7 +32,26 @@ template<s32 N>
 
 const char modelFile[] = "model file";
 
+// The name of the model file this thread reads (null: none known).
+thread_local const PureString *currentModelFile = nullptr;
+
+// A message about the model file that this thread reads ends with its
+// name: "model file: <what> (<name>)".
+template<s32 N>
+void nameModelFile(const char *file, EmbeddedString<N> &text)
+{
+    if (file == modelFile && currentModelFile) {
+        EmbeddedString<N> named;
+        named.format("%n (%n)", text, *currentModelFile);
+        text.set(named.view());
+    }
+}
+
 } // namespace
+
+ModelFileScope::ModelFileScope(const PureString &name) : m_previous(currentModelFile) { currentModelFile = &name; }
+
+ModelFileScope::~ModelFileScope() { currentModelFile = m_previous; }
 
 void stopWithMessage(const PureString &message)
 {
@@ -44,6 +63,7 @@ void stopOnFile(const char *file, const PureString &what)
 {
     EmbeddedString<512> text;
     text.format("%n: %n", file, what);
+    nameModelFile(file, text);
     stopWith(text);
 }
 
@@ -51,18 +71,20 @@ void stopOnModelFile(const char *what) { stopOnFile(modelFile, what); }
 
 void stopOnUnknownType(const char *what, u32 id, const char *root)
 {
-    EmbeddedString<256> text;
-    text.format("model file: %n: type id %n is not registered below %n", what, id, root);
+    EmbeddedString<512> text;
+    text.format("%n: %n: type id %n is not registered below %n", modelFile, what, id, root);
+    nameModelFile(modelFile, text);
     stopWith(text);
 }
 
 void stopOnModelFileValue(const char *what, u64 value, u64 limit)
 {
-    EmbeddedString<256> text;
+    EmbeddedString<512> text;
     if (limit == 0)
-        text.format("model file: %n %n refers to an empty table", what, value);
+        text.format("%n: %n %n refers to an empty table", modelFile, what, value);
     else
-        text.format("model file: %n %n is outside 0 to %n", what, value, limit - 1);
+        text.format("%n: %n %n is outside 0 to %n", modelFile, what, value, limit - 1);
+    nameModelFile(modelFile, text);
     stopWith(text);
 }
 
@@ -89,12 +111,17 @@ s64 modelBytesLeft(InputStream &stream)
 
 s32 readCheckedCount(InputStream &stream, s32 minBytesEach, const char *file, const char *what)
 {
-    const u32 count = stream.fread_u32();
+    return checkCount(stream, stream.fread_u32(), minBytesEach, file, what);
+}
+
+s32 checkCount(InputStream &stream, u64 count, s32 minBytesEach, const char *file, const char *what)
+{
     const s64 left = modelBytesLeft(stream);
     const s64 each = minBytesEach < 1 ? 1 : minBytesEach;
-    if (static_cast<s64>(count) > left / each || count > 0x7FFFFFFFu) {
+    if (count > 0x7FFFFFFFu || static_cast<s64>(count) > left / each) {
         EmbeddedString<512> text;
         text.format("%n: %n %n does not fit in the %n bytes left", file, what, count, left);
+        nameModelFile(file, text);
         stopWith(text);
     }
     return static_cast<s32>(count);
@@ -106,6 +133,7 @@ s32 checkLength(InputStream &stream, u64 length, const char *file, const char *w
     if (length > static_cast<u64>(left) || length > 0x7FFFFFFFu) {
         EmbeddedString<512> text;
         text.format("%n: %n %n does not fit in the %n bytes left", file, what, length, left);
+        nameModelFile(file, text);
         stopWith(text);
     }
     return static_cast<s32>(length);
@@ -120,6 +148,7 @@ void skipCheckedBytes(InputStream &stream, s64 n, const char *file)
     if ((knownBytesLeft(stream, left) && n > left) || !stream.skip(n)) {
         EmbeddedString<512> text;
         text.format("%n: a block runs past the end of the data", file);
+        nameModelFile(file, text);
         char message[513];
         toCString(text, message);
         stream.failMustSucceed(message);
@@ -129,6 +158,11 @@ void skipCheckedBytes(InputStream &stream, s64 n, const char *file)
 s32 readModelCount(InputStream &stream, s32 minBytesEach, const char *what)
 {
     return readCheckedCount(stream, minBytesEach, modelFile, what);
+}
+
+s32 checkModelCount(InputStream &stream, u64 count, s32 minBytesEach, const char *what)
+{
+    return checkCount(stream, count, minBytesEach, modelFile, what);
 }
 
 s32 checkModelLength(InputStream &stream, u64 length, const char *what)

@@ -14,6 +14,20 @@ class InputStream;
 
 namespace Fp {
 
+// While it lives, the stops below name the model file that this thread
+// reads ("model file: ... (<name>)"); the name must outlive the scope.
+class ModelFileScope
+{
+public:
+    explicit ModelFileScope(const PureString &name);
+    ~ModelFileScope();
+    ModelFileScope(const ModelFileScope &) = delete;
+    ModelFileScope &operator=(const ModelFileScope &) = delete;
+
+private:
+    const PureString *m_previous;
+};
+
 // Stops with "model file: <what>".
 [[noreturn]] void stopOnModelFile(const char* what);
 // Stops with "model file: <what> <value> is outside 0 to <limit - 1>".
@@ -49,6 +63,9 @@ s64 modelBytesLeft(InputStream& stream);
 // the file; a count that the rest of the stream cannot hold stops.
 s32 readModelCount(InputStream& stream, s32 minBytesEach, const char* what);
 
+// The same check of a count already read (a big-endian field, say).
+s32 checkModelCount(InputStream& stream, u64 count, s32 minBytesEach, const char* what);
+
 // Checks a byte length read from the file against the rest of the stream.
 s32 checkModelLength(InputStream& stream, u64 length, const char* what);
 
@@ -62,6 +79,7 @@ void skipModelBytes(InputStream& stream, s64 n);
 // The fatal stop with a message made elsewhere (cut at 1023 bytes).
 [[noreturn]] void stopWithMessage(const PureString& message);
 s32 readCheckedCount(InputStream& stream, s32 minBytesEach, const char* file, const char* what);
+s32 checkCount(InputStream& stream, u64 count, s32 minBytesEach, const char* file, const char* what);
 s32 checkLength(InputStream& stream, u64 length, const char* file, const char* what);
 void skipCheckedBytes(InputStream& stream, s64 n, const char* file);
 

@@ -471,8 +471,8 @@ TEST(SceneModelDeathTest, TypeIdsOutsideTheirRootStop)
     add("plain component", "plain model component").components = {{45056, {}}};
     add("node id as component", "component: type id 4097 is not registered").components = {{4097, {}}};
     ModelTool::ByteWriter constraint;
-    constraint.u32_(53249); // a kind the scene library does not have yet
-    add("unknown constraint", "constraint: type id 53249").root.children[0].constraints = constraint.get();
+    constraint.u32_(53250); // no constraint kind has this id
+    add("unknown constraint", "constraint: type id 53250").root.children[0].constraints = constraint.get();
     ModelTool::ByteWriter plainConstraint;
     plainConstraint.u32_(53248);
     add("plain constraint", "plain transformable constraint").root.constraints = plainConstraint.get();
