@@ -146,12 +146,16 @@ public:
     explicit Loaded(const ModelDescription& description);
     ~Loaded() { release(); }
 
-    // Lets go of the materials (the meta's and the nodes' references) and
-    // has the repository delete those that nothing else holds.
+    // Lets go of the materials (the meta's, the nodes' and the meshes'
+    // references, the meta's components with their meshes) and has the
+    // repository delete those that nothing else holds.
     void release()
     {
         m_meta.m_materials.destroy();
         m_model.destroy();
+        for (Qv::Fp::ModelComponent* c : m_meta.m_modelComponents)
+            delete c;
+        m_meta.m_modelComponents.destroy();
         Qv::materialRepository.cleanup();
     }
 

@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace zztest::gl {
@@ -10,6 +11,7 @@ namespace zztest::gl {
 namespace {
 
 GlCallCounts s_counts;
+std::vector<DrawElementsCall> s_draws;
 
 // The system's own entry point of the name.
 template<class F>
@@ -28,6 +30,12 @@ F next(F& cache, const char* name)
 void resetGlCallCounts()
 {
     s_counts = GlCallCounts();
+    s_draws.clear();
+}
+
+std::vector<DrawElementsCall> drawElementsCalls()
+{
+    return s_draws;
 }
 
 GlCallCounts glCallCounts()
@@ -39,6 +47,7 @@ GlCallCounts glCallCounts()
 
 using zztest::gl::next;
 using zztest::gl::s_counts;
+using zztest::gl::s_draws;
 
 extern "C" {
 
@@ -103,6 +112,29 @@ GL_APICALL void GL_APIENTRY glUniform4fv(GLint location, GLsizei count, const GL
     static void (*real)(GLint, GLsizei, const GLfloat*) = nullptr;
     ++s_counts.uniform4fv;
     next(real, "glUniform4fv")(location, count, value);
+}
+
+GL_APICALL void GL_APIENTRY glGenBuffers(GLsizei n, GLuint* buffers)
+{
+    static void (*real)(GLsizei, GLuint*) = nullptr;
+    s_counts.genBuffers += n;
+    next(real, "glGenBuffers")(n, buffers);
+}
+
+GL_APICALL void GL_APIENTRY glDeleteBuffers(GLsizei n, const GLuint* buffers)
+{
+    static void (*real)(GLsizei, const GLuint*) = nullptr;
+    s_counts.deleteBuffers += n;
+    next(real, "glDeleteBuffers")(n, buffers);
+}
+
+GL_APICALL void GL_APIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
+{
+    static void (*real)(GLenum, GLsizei, GLenum, const void*) = nullptr;
+    ++s_counts.drawElements;
+    if (s_draws.size() < 4096)
+        s_draws.push_back({int(count), unsigned(type), long(reinterpret_cast<std::uintptr_t>(indices))});
+    next(real, "glDrawElements")(mode, count, type, indices);
 }
 
 } // extern "C"

@@ -1,10 +1,13 @@
 #pragma once
-// Counts of the OpenGL state calls (and four-float uniform uploads) the
-// program makes, whoever makes them.
+// Counts of the OpenGL state calls (and four-float uniform uploads, buffer
+// names made and deleted, indexed draw calls) the program makes, whoever
+// makes them.
 //
 // The test program defines the counted functions itself; the dynamic linker
 // then binds every library's calls to them, and they pass each call on to
 // the system's OpenGL library.
+#include <vector>
+
 namespace zztest::gl {
 
 struct GlCallCounts {
@@ -19,6 +22,11 @@ struct GlCallCounts {
     // Four-float uniform uploads (a material's pass set-up sends its colour
     // parameters so); not state calls, so not in total.
     int uniform4fv = 0;
+    // Buffer names generated and deleted, and indexed draw calls; not
+    // state calls either.
+    int genBuffers = 0;
+    int deleteBuffers = 0;
+    int drawElements = 0;
 
     int total() const
     {
@@ -27,7 +35,20 @@ struct GlCallCounts {
     }
 };
 
+// One glDrawElements call: index count, index type, byte offset.
+struct DrawElementsCall {
+    int count;
+    unsigned type;
+    long offset;
+    bool operator==(const DrawElementsCall& o) const
+    {
+        return count == o.count && type == o.type && offset == o.offset;
+    }
+};
+
 void resetGlCallCounts();
 GlCallCounts glCallCounts();
+// The indexed draw calls since the last reset (the first 4096).
+std::vector<DrawElementsCall> drawElementsCalls();
 
 } // namespace zztest::gl
