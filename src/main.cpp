@@ -1,11 +1,13 @@
 // The process entry. The application shell does not exist yet, so the
 // program starts the engine and runs what stands so far on the bundled sample
 // table, in the shell's frame loop: a flow manager changes to a start-up flow
-// object that reads the table's configuration, collision mesh and textures
-// from the sample package on its loader thread while a window (or a headless
-// context) is cleared and presented each frame, and uploads the textures;
-// then the table's balls roll under its gravity for a number of frames. It
-// prints a short report and shuts the engine down again.
+// object that reads the table's configuration, collision mesh, model and
+// textures from the sample package on its loader thread while a window (or a
+// headless context) is cleared and presented each frame, and uploads the
+// model and its textures; then the table's balls roll under its gravity for a
+// number of frames while the model is drawn from its camera, its balls
+// following the physics. It prints a short report and shuts the engine down
+// again.
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -125,11 +127,12 @@ void printUsage()
                 "Starts the engine, lists the table packages of its library folder (their\n"
                 "descriptions, icons and default high scores) and plays the bundled sample\n"
                 "table, %s next to the program: a flow change loads its\n"
-                "configuration, collision mesh and textures from the package in the\n"
-                "background and uploads the textures, then its balls roll under the\n"
-                "table's gravity, their positions printed once a second, while a window\n"
-                "(or a headless context) is cleared and presented each frame. Scene\n"
-                "rendering, table logic and menus are not there yet.\n"
+                "configuration, collision mesh, model and textures from the package in\n"
+                "the background and uploads the model and its textures, then its balls\n"
+                "roll under the table's gravity, their positions printed once a second,\n"
+                "while a window (or a headless context) shows the table's model from its\n"
+                "camera each frame through the table's glow, the balls following the\n"
+                "physics. Table logic and menus are not there yet.\n"
                 "\n"
                 "Options:\n",
                 tablePackage);
@@ -235,8 +238,9 @@ int runSampleTable(const Options& options, Qv::ProgramDisplay& display)
                 display.setPostEffectConfig(*pe);
             // A quit asked for while the change could no longer stop ends the run here.
             frames = quitting ? 0 : options.frames >= 0 ? options.frames : table->getFrames(600);
-            std::printf("table: %s (%d triangles, %d balls, %d textures)\n", table->getName().c_str(),
-                        table->getTriangleCount(), table->getBallCount(), table->getTextureCount());
+            std::printf("table: %s (%d triangles, %d balls, %d textures, %d model nodes, %d drawn)\n",
+                        table->getName().c_str(), table->getTriangleCount(), table->getBallCount(),
+                        table->getTextureCount(), table->getModelNodeCount(), table->getDrawnNodeCount());
             break;
         case Qv::FlowManager::Result_Failed:
             complain("cannot play the sample table: %s (failure code %d)", problem.c_str(),
@@ -254,7 +258,7 @@ int runSampleTable(const Options& options, Qv::ProgramDisplay& display)
             ++frame;
             subSteps += table->step(dt);
         }
-        if (!display.frame(table && frame == frames) && !quitting) {
+        if (!display.frame(table && frame == frames, table) && !quitting) {
             quitting = true;
             std::printf("quit requested\n");
             if (!table)
@@ -305,7 +309,7 @@ int main(int argc, char** argv)
     }
     Qv::initializeSystem(argc, argv);
     std::printf("zoruzoz (Linux): engine, platform runtime, table-logic core, ball physics and sound; "
-                "a display cleared each frame; no scene rendering or menus yet.\n");
+                "the sample table's model drawn each frame; no table logic or menus yet.\n");
     Qv::Xbox360_::XAudio::initialize_simple();
     playStartSound(tablePackage);
     std::printf("program directory: %s\n", text(Qv::System::getProgramDirectory()).c_str());

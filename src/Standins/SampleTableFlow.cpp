@@ -1,5 +1,6 @@
 #include "Standins/SampleTableFlow.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -12,7 +13,11 @@
 #include "base/inputstream.h"
 #include "base/qvp.h"
 #include "render/bitmaprepository.h"
+#include "render/graphics.h"
 #include "render/texture.h"
+#include "scene/camera.h"
+#include "scene/model.h"
+#include "scene/scene.h"
 #include "scene/space.h"
 
 namespace {
@@ -20,6 +25,10 @@ namespace {
 // The members read from the package.
 const char* const tableConfigMember = "table.cfg";
 const char* const tableMeshMember = "playfield.col";
+const char* const tableModelMember = "table.qvm";
+// The model's nodes that the program drives: its camera and a node per ball
+// ("ball1", "ball2", ... in the order of the configuration's balls).
+const char* const cameraNode = "camera";
 const char* const tableTextureMembers[] = {"textures/playfield.qvt", "textures/arrow_insert.qvt",
                                            "textures/lamp_glow.qvt"};
 
@@ -76,18 +85,20 @@ std::string packageProblem(const std::string& path, const std::vector<const char
     return std::string();
 }
 
-// Told about a collision mesh that ends early, before the orderly stop.
-class MeshStreamErrorHandler : public Qv::InputStreamErrorHandler {
+// Told about a collision mesh or a model that ends early, before the
+// orderly stop.
+class MemberStreamErrorHandler : public Qv::InputStreamErrorHandler {
 public:
-    explicit MeshStreamErrorHandler(const std::string& name) : m_name(name) {}
+    MemberStreamErrorHandler(const std::string& name, const char* what) : m_name(name), m_what(what) {}
     void onError() override
     {
         std::fflush(stdout);
-        std::fprintf(stderr, "zoruzoz: %s: damaged member (the collision mesh ends early)\n", m_name.c_str());
+        std::fprintf(stderr, "zoruzoz: %s: damaged member (the %s ends early)\n", m_name.c_str(), m_what);
     }
 
 private:
     std::string m_name;
+    const char* m_what;
 };
 
 } // namespace
@@ -99,6 +110,12 @@ struct SampleTableFlow::Table {
     Qv::Fp::Transformable playfieldNode;
     Physics::RigidBody playfieldBody;
     std::vector<std::unique_ptr<Physics::Ball>> balls;
+    Qv::Fp::Model model;
+    Qv::Fp::Scene renderScene;
+    Qv::Fp::PerspectiveCamera* camera = nullptr;
+    float cameraAspect = 0.0f;
+    // The node of each ball (null when the model has none).
+    std::vector<Qv::Fp::Transformable*> ballNodes;
     std::string name;
     // The slots of the textures, and those loaded (one reference each).
     std::vector<Qv::s32> textureSlots;
@@ -128,7 +145,7 @@ Qv::s32 SampleTableFlow::addTo(Qv::LoadRepository&)
     const std::string meshName = m_package + "|" + tableMeshMember;
     bool meshValid = false;
     if (Qv::InputStream* stream = Qv::fileSystem->eopen(view(meshName))) {
-        MeshStreamErrorHandler handler(meshName);
+        MemberStreamErrorHandler handler(meshName, "collision mesh");
         Qv::InputStreamErrorHandler* const previous = stream->getErrorHandler();
         stream->setErrorHandler(&handler);
         meshValid = m_table->mesh.load(*stream);
@@ -139,7 +156,21 @@ Qv::s32 SampleTableFlow::addTo(Qv::LoadRepository&)
         m_problem = meshName + ": damaged member (not a collision mesh)";
         return Failure_Mesh;
     }
-    // Named now; the flow manager loads them after this.
+    // A damaged model is the orderly stop, which names the member.
+    m_problem = packageProblem(m_package, {tableModelMember});
+    if (!m_problem.empty())
+        return Failure_Model;
+    const std::string modelName = m_package + "|" + tableModelMember;
+    if (Qv::InputStream* stream = Qv::fileSystem->eopen(view(modelName))) {
+        MemberStreamErrorHandler handler(modelName, "model");
+        Qv::InputStreamErrorHandler* const previous = stream->getErrorHandler();
+        stream->setErrorHandler(&handler);
+        m_table->model.loadWithHeader(view(modelName), *stream, nullptr, nullptr);
+        stream->setErrorHandler(previous);
+        Qv::fileSystem->close(*stream);
+    }
+    // Named now (the model's materials named them too); the flow manager
+    // loads them after this.
     for (const char* member : tableTextureMembers)
         m_table->textureSlots.push_back(Qv::bitmapRepository.addTexture(view(m_package + "|" + member), false));
     return 0;
@@ -148,11 +179,14 @@ Qv::s32 SampleTableFlow::addTo(Qv::LoadRepository&)
 void SampleTableFlow::initialize(Qv::UploadRepository& repository)
 {
     Table& t = *m_table;
+    // The model lists its own textures for upload below.
     for (Qv::s32 slot : t.textureSlots) {
         if (Qv::Texture* texture = Qv::bitmapRepository.texture(slot)) {
             texture->addReference();
             t.textures.push_back(texture);
-            repository.add(*texture);
+            const Qv::DynamicArray<Qv::s32>& listed = t.model.getTextures();
+            if (std::find(listed.begin(), listed.end(), slot) == listed.end())
+                repository.add(*texture);
         }
     }
 
@@ -191,6 +225,20 @@ void SampleTableFlow::initialize(Qv::UploadRepository& repository)
         }
     }
     t.name = text(t.config.findValue("Name"));
+
+    // The model draws through a scene of the table's own, from its camera.
+    t.model.addTo(repository);
+    t.renderScene.add(t.model);
+    if (Qv::Fp::Space* node = t.model.findSpaceByName(Qv::PureString(cameraNode));
+        node && node->isKindOf(Qv::Fp::PerspectiveCamera::m_stypeInfo)) {
+        t.camera = static_cast<Qv::Fp::PerspectiveCamera*>(node);
+        t.renderScene.setCurrentCamera(t.renderScene.add(*t.camera));
+    }
+    for (size_t i = 0; i < t.balls.size(); ++i) {
+        const std::string name = "ball" + std::to_string(i + 1);
+        Qv::Fp::Space* node = t.model.findSpaceByName(view(name));
+        t.ballNodes.push_back(node && node->isTransformable() ? static_cast<Qv::Fp::Transformable*>(node) : nullptr);
+    }
 }
 
 void SampleTableFlow::destroy()
@@ -239,7 +287,40 @@ int SampleTableFlow::getFrames(int fallback) const
     return frames;
 }
 
+int SampleTableFlow::getModelNodeCount() const
+{
+    return int(m_table->model.getSpaces().getCount());
+}
+
+int SampleTableFlow::getDrawnNodeCount() const
+{
+    int n = 0;
+    for (const Qv::Fp::Space* node : m_table->renderScene.getRenderables())
+        n += node ? 1 : 0;
+    return n;
+}
+
 long SampleTableFlow::step(float dt)
 {
-    return m_table->scene.stepFrame(dt);
+    Table& t = *m_table;
+    const long subSteps = t.scene.stepFrame(dt);
+    for (size_t i = 0; i < t.ballNodes.size(); ++i)
+        if (Qv::Fp::Transformable* node = t.ballNodes[i])
+            node->setTranslation(t.balls[i]->m_position);
+    return subSteps;
+}
+
+void SampleTableFlow::draw(Qv::Graphics& graphics)
+{
+    Table& t = *m_table;
+    if (!t.camera)
+        return;
+    const float aspect = graphics.getViewportHeight() > 0
+                             ? float(graphics.getViewportWidth()) / float(graphics.getViewportHeight())
+                             : 1.0f;
+    if (aspect != t.cameraAspect) {
+        t.camera->setAspectRatio_keepHorizontal(aspect);
+        t.cameraAspect = aspect;
+    }
+    t.renderScene.render(graphics, Qv::RenderFlags());
 }

@@ -1,14 +1,17 @@
 #pragma once
 // Stands in for the application's start-up flow object until the shell
 // exists: it loads the bundled sample table on the flow manager's loader
-// thread (the package is checked, its configuration and collision mesh are
-// read, its textures are named for the flow manager's texture load), builds
-// the table's physics scene there and lists the loaded textures for upload;
-// once the table is current it steps its balls. It holds its textures until
-// it is destroyed.
+// thread (the package is checked, its configuration, collision mesh and
+// model are read, its textures are named for the flow manager's texture
+// load), builds the table's physics scene and the model's render scene there
+// and lists the model's resources and the loaded textures for upload; once
+// the table is current it steps its balls, moves the model's ball nodes with
+// them and draws the model from its camera. It holds its textures until it
+// is destroyed.
 #include <memory>
 #include <string>
 
+#include "_linux/display/programdisplay.h"
 #include "render/flowmanager.h"
 
 namespace Qv {
@@ -19,13 +22,14 @@ namespace Physics {
 class Ball;
 }
 
-class SampleTableFlow : public Qv::FlowObject {
+class SampleTableFlow : public Qv::FlowObject, public Qv::FrameContent {
 public:
     // The failure codes of addTo.
     enum Failure : Qv::s32 {
         Failure_Package = 1,       // missing, not a package, a member missing or damaged
         Failure_Configuration = 2, // "table.cfg" does not parse
         Failure_Mesh = 3,          // "playfield.col" is no collision mesh
+        Failure_Model = 4,         // "table.qvm" is missing or lies outside the package
     };
 
     // package: the table package's path; problem receives what is wrong when
@@ -49,8 +53,14 @@ public:
     const Qv::Config* getPostEffects() const;
     // The "Frames" setting, else the fallback.
     int getFrames(int fallback) const;
-    // One frame of the physics; the number of sub-steps taken.
+    // The model's nodes, and those that draw.
+    int getModelNodeCount() const;
+    int getDrawnNodeCount() const;
+    // One frame of the physics (the ball nodes follow); the number of
+    // sub-steps taken.
     long step(float dt);
+    // The model from its camera (its aspect set to the viewport's).
+    void draw(Qv::Graphics& graphics) override;
 
 private:
     struct Table;

@@ -17,6 +17,8 @@ constexpr ColorRgba4u8 backgroundColour = {24, 48, 96, 255};
 
 } // namespace
 
+FrameContent::~FrameContent() = default;
+
 ProgramDisplay::~ProgramDisplay()
 {
     close();
@@ -73,7 +75,7 @@ void ProgramDisplay::close()
     }
 }
 
-bool ProgramDisplay::frame(bool capture)
+bool ProgramDisplay::frame(bool capture, FrameContent* content)
 {
     if (!m_graphics)
         return !isQuitRequested();
@@ -88,6 +90,8 @@ bool ProgramDisplay::frame(bool capture)
     m_context->syncCachedStates();
     m_graphics->setClearColor(backgroundColour);
     m_graphics->clear(3);
+    if (content)
+        content->draw(*m_graphics);
     m_glow.compose(*m_graphics);
     m_context->unbind();
     if (capture || !running)

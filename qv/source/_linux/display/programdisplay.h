@@ -2,9 +2,9 @@
 // The program's display until the application shell's display manager
 // exists: a window (or, without a display, a headless context) with the
 // engine's display, graphics context and front end. Once per frame the
-// scene (for now a clear) renders into a frame buffer, the glow composes it
-// into the view, and the frame is presented while the rest of the program
-// runs.
+// scene (a clear and the frame's content) renders into a frame buffer, the
+// glow composes it into the view, and the frame is presented while the rest
+// of the program runs.
 #include <string>
 #include <vector>
 
@@ -18,6 +18,14 @@ class Display;
 class Graphics;
 class GraphicsContext;
 class Window;
+
+// What a frame shows on top of the cleared background.
+class FrameContent {
+public:
+    virtual ~FrameContent();
+    // Draws with the front end, locked, into the scene's frame buffer.
+    virtual void draw(Graphics& graphics) = 0;
+};
 
 class ProgramDisplay {
 public:
@@ -42,11 +50,13 @@ public:
     // A table's post-effect section ("pe") for the glow.
     void setPostEffectConfig(const Config& config);
 
-    // One frame: the pending events, the scene (a clear), the glow, the present. With capture the
-    // frame's pixels are kept before it is presented; a frame that sees the
-    // quit request keeps them too. False once quitting was asked (the window
-    // closed, or an interrupt); without a display only that is looked at.
-    bool frame(bool capture);
+    // One frame: the pending events, the scene (a clear, then the content
+    // when given) into the glow's frame buffer, the glow, the present. With
+    // capture the frame's pixels are kept before it is presented; a frame
+    // that sees the quit request keeps them too. False once quitting was
+    // asked (the window closed, or an interrupt); without a display only that
+    // is looked at.
+    bool frame(bool capture, FrameContent* content = nullptr);
     // Writes the kept frame as a PNG file; false with the reason.
     bool saveCapture(const char* path, std::string& reason) const;
 

@@ -1,4 +1,5 @@
-// The program runs headless for a few frames and saves its last frame.
+// The program runs headless for a few frames and saves its last frame, which
+// shows the sample table's model.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -34,10 +35,17 @@ TEST(ProgramGlTest, HeadlessRunSavesTheLastFrame)
     ASSERT_TRUE(zztest::gl::loadPng(shot, image)) << output;
     EXPECT_EQ(image.width, 800);
     EXPECT_EQ(image.height, 480);
-    // The frame is cleared to the program's background everywhere.
-    for (int y : {0, 240, 479})
-        for (int x : {0, 400, 799})
+    // The table's model is drawn on the program's background: the corners
+    // keep the background, the middle third of the frame shows the table.
+    EXPECT_NE(output.find("model nodes"), std::string::npos) << output;
+    for (int y : {0, 479})
+        for (int x : {0, 799})
             EXPECT_EQ(image.pixelText(x, y), "(24, 48, 96, 255)") << x << ", " << y;
+    int covered = 0;
+    for (int y = 0; y < 480; y += 4)
+        for (int x = 267; x < 533; x += 4)
+            covered += image.pixelText(x, y) != "(24, 48, 96, 255)" ? 1 : 0;
+    EXPECT_GT(covered, 120 * 66 * 3 / 4) << "of " << 120 * 66 << " samples";
 }
 
 TEST(ProgramGlTest, ScreenshotWithoutAFileIsBadUsage)

@@ -1,0 +1,891 @@
+#include "modelgen.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "base/qvstring.h"
+#include "base/config.h"
+#include "effectmaterialwriter.h"
+#include "noderecords.h"
+#include "render/effectmaterialcompiler.h"
+#include "textdescription.h"
+
+namespace ModelTool {
+
+namespace {
+
+constexpr float pi = 3.14159265358979f;
+
+const char usageText[] =
+    "Usage: modelgen INPUT.txt OUTPUT.qvm\n"
+    "\n"
+    "Writes the model file (engine container type 32) that INPUT describes. One item\n"
+    "per line, '#' starts a comment. Lengths are in metres, angles in degrees.\n"
+    "\n"
+    "Materials (an effect source, compiled as the engine does; its path is relative\n"
+    "to INPUT's folder), each followed by its parameter lines:\n"
+    "  material NAME EFFECT.fx [technique NAME] [priority N]\n"
+    "  param NAME float V | float2 A B | float3 A B C | float4 A B C D | int N\n"
+    "             | bool 0|1 | texture FILE (relative to the model in its package)\n"
+    "             | direction NODE | position NODE | lightcolour LIGHT\n"
+    "\n"
+    "Nodes (below the root node \"root\", or below an earlier node with 'parent'):\n"
+    "  node NAME                          a plain transformable\n"
+    "  box NAME MATERIAL SX SY SZ         a static mesh: a box centred on the node\n"
+    "  quad NAME MATERIAL SX SZ           a static mesh: a quad in the node's xz plane,\n"
+    "                                     facing +y, texture u along +x and v along +z\n"
+    "  sphere NAME MATERIAL RADIUS        a static mesh: a sphere around the node\n"
+    "  camera NAME FOV ASPECT NEAR FAR    a perspective camera looking down its -z\n"
+    "                                     axis (FOV: the horizontal field of view)\n"
+    "  light NAME R G B                   a directional light shining along its z axis\n"
+    "  rectangle NAME SX SY               a touch rectangle in the node's xy plane\n"
+    "  shape-sphere NAME RADIUS | shape-box NAME A B C | shape-capsule NAME A B\n"
+    "                                     collision shapes (values carried as given)\n"
+    "Options after a node: at X Y Z, rotate X Y Z (about x, then y, then z), scale X Y Z,\n"
+    "parent NODE, lookat NODE (a look-at constraint: the node's -z axis points at\n"
+    "NODE), hidden; for meshes colour R G B A (the vertex colour, 0 to 1), uv U V\n"
+    "(texture repeats of boxes and quads), segments N (spheres, 3 to 64); for lights\n"
+    "multiplier M.\n"
+    "\n"
+    "Exit status: 0 done, 1 bad input (file and line named), 2 bad usage.\n";
+
+struct Param {
+    std::string name;
+    std::string kind;
+    std::vector<float> numbers;
+    std::string text;
+    int line = 0;
+};
+
+struct Mat {
+    std::string name;
+    std::string effect;
+    std::string technique;
+    int priority = 0;
+    int line = 0;
+    std::vector<Param> params;
+};
+
+struct Node {
+    std::string kind;
+    std::string name;
+    std::string parent = "root";
+    std::string material;
+    std::string lookat;
+    std::vector<float> values;
+    float at[3] = {0, 0, 0};
+    float rotate[3] = {0, 0, 0};
+    float scale[3] = {1, 1, 1};
+    float colour[4] = {1, 1, 1, 1};
+    float uv[2] = {1, 1};
+    int segments = 16;
+    float multiplier = 1;
+    bool hidden = false;
+    int line = 0;
+    std::vector<size_t> children;
+    u32 index = 0;
+    float world[16] = {};
+};
+
+// The items that make nodes: whether they name a material, how many numbers follow.
+struct ItemKind {
+    const char* name;
+    bool material;
+    int numbers;
+};
+const ItemKind itemKinds[] = {
+    {"node", false, 0},   {"box", true, 3},     {"quad", true, 2},         {"sphere", true, 1},
+    {"camera", false, 4}, {"light", false, 3},  {"rectangle", false, 2},   {"shape-sphere", false, 1},
+    {"shape-box", false, 3}, {"shape-capsule", false, 2},
+};
+
+const ItemKind* findKind(const std::string& kind)
+{
+    for (const ItemKind& k : itemKinds)
+        if (kind == k.name)
+            return &k;
+    return nullptr;
+}
+
+bool isMesh(const std::string& kind) { return kind == "box" || kind == "quad" || kind == "sphere"; }
+
+bool readNumbers(std::istringstream& in, std::vector<float>& out, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        float v;
+        if (!(in >> v) || !std::isfinite(v))
+            return false;
+        out.push_back(v);
+    }
+    return true;
+}
+
+bool readInto(std::istringstream& in, float* out, int n)
+{
+    std::vector<float> v;
+    if (!readNumbers(in, v, n))
+        return false;
+    for (int i = 0; i < n; ++i)
+        out[i] = v[size_t(i)];
+    return true;
+}
+
+std::string at(int line) { return std::to_string(line) + ": "; }
+
+// ---------------------------------------------------------------- parsing
+
+struct Description {
+    std::vector<Mat> materials;
+    std::vector<Node> nodes; // nodes[0] is the root
+};
+
+std::string parseNodeOptions(std::istringstream& words, Node& node)
+{
+    std::string option;
+    while (words >> option) {
+        const bool mesh = isMesh(node.kind);
+        if (option == "at") {
+            if (!readInto(words, node.at, 3))
+                return "at needs three numbers";
+        } else if (option == "rotate") {
+            if (!readInto(words, node.rotate, 3))
+                return "rotate needs three angles in degrees";
+        } else if (option == "scale") {
+            if (!readInto(words, node.scale, 3))
+                return "scale needs three numbers";
+        } else if (option == "parent") {
+            if (!(words >> node.parent))
+                return "parent needs a node name";
+        } else if (option == "lookat") {
+            if (!(words >> node.lookat))
+                return "lookat needs a node name";
+        } else if (option == "hidden") {
+            node.hidden = true;
+        } else if (option == "colour" && mesh) {
+            if (!readInto(words, node.colour, 4))
+                return "colour needs four numbers from 0 to 1";
+            for (float c : node.colour)
+                if (c < 0.0f || c > 1.0f)
+                    return "colour needs four numbers from 0 to 1";
+        } else if (option == "uv" && (node.kind == "box" || node.kind == "quad")) {
+            if (!readInto(words, node.uv, 2))
+                return "uv needs two numbers";
+        } else if (option == "segments" && node.kind == "sphere") {
+            if (!(words >> node.segments) || node.segments < 3 || node.segments > 64)
+                return "segments needs a whole number from 3 to 64";
+        } else if (option == "multiplier" && node.kind == "light") {
+            if (!readInto(words, &node.multiplier, 1))
+                return "multiplier needs a number";
+        } else {
+            return "unknown option '" + option + "' for a " + node.kind;
+        }
+    }
+    return std::string();
+}
+
+// What is wrong with the positional numbers of a node item, or nothing.
+std::string checkValues(const Node& node)
+{
+    const std::vector<float>& v = node.values;
+    if (node.kind == "box" || node.kind == "quad" || node.kind == "sphere" || node.kind == "rectangle" ||
+        node.kind == "shape-sphere") {
+        for (float f : v)
+            if (!(f > 0.0f))
+                return node.kind + " sizes must be above 0";
+    }
+    if (node.kind == "camera") {
+        if (!(v[0] > 0.0f && v[0] < 180.0f))
+            return "camera field of view must lie between 0 and 180 degrees";
+        if (!(v[1] > 0.0f))
+            return "camera aspect must be above 0";
+        if (!(v[2] > 0.0f && v[3] > v[2]))
+            return "camera needs 0 < near < far";
+    }
+    return std::string();
+}
+
+std::string parseParam(std::istringstream& words, Param& p)
+{
+    if (!(words >> p.name >> p.kind))
+        return "param needs a name and a kind";
+    static const std::map<std::string, int> counts = {{"float", 1}, {"float2", 2}, {"float3", 3}, {"float4", 4},
+                                                      {"int", 1},   {"bool", 1}};
+    if (auto c = counts.find(p.kind); c != counts.end()) {
+        if (!readNumbers(words, p.numbers, c->second))
+            return p.kind + " needs " + std::to_string(c->second) + " number" + (c->second > 1 ? "s" : "");
+        if (p.kind == "int" && p.numbers[0] != std::floor(p.numbers[0]))
+            return "int needs a whole number";
+        if (p.kind == "bool" && p.numbers[0] != 0.0f && p.numbers[0] != 1.0f)
+            return "bool needs 0 or 1";
+        return std::string();
+    }
+    if (p.kind == "texture" || p.kind == "direction" || p.kind == "position" || p.kind == "lightcolour") {
+        if (!(words >> p.text))
+            return p.kind + " needs a " + (p.kind == "texture" ? "file name" : "node name");
+        return std::string();
+    }
+    return "unknown parameter kind '" + p.kind +
+           "' (float, float2, float3, float4, int, bool, texture, direction, position, lightcolour)";
+}
+
+bool parse(std::istream& in, Description& d, std::string& problem)
+{
+    Node root;
+    root.kind = "node";
+    root.name = "root";
+    root.parent.clear();
+    d.nodes.push_back(root);
+    std::istringstream words;
+    std::string kind;
+    int line = 0;
+    while (TextDescription::nextItem(in, words, kind, line)) {
+        std::string what;
+        if (kind == "material") {
+            Mat m;
+            m.line = line;
+            if (!(words >> m.name >> m.effect)) {
+                what = "material needs a name and an effect source";
+            } else {
+                std::string option;
+                while (what.empty() && (words >> option)) {
+                    if (option == "technique") {
+                        if (!(words >> m.technique))
+                            what = "technique needs a name";
+                    } else if (option == "priority") {
+                        if (!(words >> m.priority))
+                            what = "priority needs a whole number";
+                    } else {
+                        what = "unknown option '" + option + "' for a material";
+                    }
+                }
+            }
+            for (const Mat& other : d.materials)
+                if (what.empty() && other.name == m.name)
+                    what = "material " + m.name + " is named twice";
+            d.materials.push_back(m);
+        } else if (kind == "param") {
+            Param p;
+            p.line = line;
+            if (d.materials.empty())
+                what = "param before any material";
+            else if ((what = parseParam(words, p)).empty())
+                d.materials.back().params.push_back(p);
+            std::string rest;
+            if (what.empty() && (words >> rest))
+                what = "'" + rest + "' after the parameter";
+        } else if (const ItemKind* k = findKind(kind)) {
+            Node n;
+            n.kind = kind;
+            n.line = line;
+            if (!(words >> n.name))
+                what = kind + " needs a name";
+            else if (n.name.size() > 254)
+                what = "node names have at most 254 bytes";
+            else if (k->material && !(words >> n.material))
+                what = kind + " needs a material";
+            else if (!readNumbers(words, n.values, k->numbers))
+                what = kind + " needs " + std::to_string(k->numbers) + " number" + (k->numbers > 1 ? "s" : "");
+            else if ((what = checkValues(n)).empty())
+                what = parseNodeOptions(words, n);
+            d.nodes.push_back(n);
+        } else {
+            what = "unknown item '" + kind + "' (material, param, node, box, quad, sphere, camera, light, "
+                   "rectangle, shape-sphere, shape-box, shape-capsule)";
+        }
+        if (!what.empty()) {
+            problem = at(line) + what;
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- links
+
+const Node* findNode(const Description& d, const std::string& name)
+{
+    for (const Node& n : d.nodes)
+        if (n.name == name)
+            return &n;
+    return nullptr;
+}
+
+bool link(Description& d, std::string& problem)
+{
+    std::map<std::string, size_t> byName;
+    for (size_t i = 0; i < d.nodes.size(); ++i) {
+        Node& n = d.nodes[i];
+        if (byName.count(n.name)) {
+            problem = at(n.line) + "node " + n.name + " is named twice";
+            return false;
+        }
+        byName[n.name] = i;
+        if (i == 0)
+            continue;
+        auto parent = byName.find(n.parent);
+        if (parent == byName.end()) {
+            problem = at(n.line) + "parent " + n.parent + " is not a node named before";
+            return false;
+        }
+        d.nodes[parent->second].children.push_back(i);
+        if (isMesh(n.kind)) {
+            bool found = false;
+            for (const Mat& m : d.materials)
+                found = found || m.name == n.material;
+            if (!found) {
+                problem = at(n.line) + "material " + n.material + " is not described";
+                return false;
+            }
+        }
+    }
+    for (const Node& n : d.nodes) {
+        if (!n.lookat.empty() && (!findNode(d, n.lookat) || n.lookat == n.name)) {
+            problem = at(n.line) + "lookat " + n.lookat + " is not another node";
+            return false;
+        }
+    }
+    for (const Mat& m : d.materials) {
+        for (const Param& p : m.params) {
+            if (p.kind != "direction" && p.kind != "position" && p.kind != "lightcolour")
+                continue;
+            const Node* n = findNode(d, p.text);
+            if (!n) {
+                problem = at(p.line) + "node " + p.text + " is not described";
+                return false;
+            }
+            if (p.kind == "lightcolour" && n->kind != "light") {
+                problem = at(p.line) + "lightcolour needs a light, and " + p.text + " is a " + n->kind;
+                return false;
+            }
+        }
+    }
+    // Indexes in file order: parents before children, siblings in order.
+    u32 next = 0;
+    std::vector<size_t> stack = {0};
+    while (!stack.empty()) {
+        Node& n = d.nodes[stack.back()];
+        stack.pop_back();
+        n.index = next++;
+        for (auto c = n.children.rbegin(); c != n.children.rend(); ++c)
+            stack.push_back(*c);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- matrices
+
+// r = a followed by b (row vectors).
+void multiply(const float* a, const float* b, float* r)
+{
+    float t[16];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float s = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                s += a[4 * i + k] * b[4 * k + j];
+            t[4 * i + j] = s;
+        }
+    std::memcpy(r, t, sizeof t);
+}
+
+// Scale, then the rotations about x, y and z, then the translation.
+void localMatrix(const Node& n, float* m)
+{
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::memcpy(m, identity, sizeof identity);
+    m[0] = n.scale[0];
+    m[5] = n.scale[1];
+    m[10] = n.scale[2];
+    for (int axis = 0; axis < 3; ++axis) {
+        const float a = n.rotate[axis] * pi / 180.0f;
+        const float c = std::cos(a), s = std::sin(a);
+        float r[16];
+        std::memcpy(r, identity, sizeof identity);
+        const int j = (axis + 1) % 3, k = (axis + 2) % 3;
+        // Row j turns towards k.
+        r[4 * j + j] = c;
+        r[4 * j + k] = s;
+        r[4 * k + j] = -s;
+        r[4 * k + k] = c;
+        multiply(m, r, m);
+    }
+    m[12] = n.at[0];
+    m[13] = n.at[1];
+    m[14] = n.at[2];
+}
+
+// ---------------------------------------------------------------- geometry
+
+struct Vertex {
+    float p[3];
+    float n[3];
+    float t[2];
+};
+
+struct Geometry {
+    std::vector<Vertex> vertices;
+    std::vector<u32> indices;
+
+    static void cross(const float* a, const float* b, float* r)
+    {
+        r[0] = a[1] * b[2] - a[2] * b[1];
+        r[1] = a[2] * b[0] - a[0] * b[2];
+        r[2] = a[0] * b[1] - a[1] * b[0];
+    }
+    // The triangle, wound counter-clockwise seen from the side its vertices' normals face.
+    void triangle(u32 a, u32 b, u32 c)
+    {
+        const Vertex &A = vertices[a], &B = vertices[b], &C = vertices[c];
+        float e1[3], e2[3], n[3];
+        for (int i = 0; i < 3; ++i) {
+            e1[i] = B.p[i] - A.p[i];
+            e2[i] = C.p[i] - A.p[i];
+        }
+        cross(e1, e2, n);
+        const float area = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+        if (area < 1e-20f)
+            return;
+        const float facing = n[0] * (A.n[0] + B.n[0] + C.n[0]) + n[1] * (A.n[1] + B.n[1] + C.n[1]) +
+                             n[2] * (A.n[2] + B.n[2] + C.n[2]);
+        if (facing >= 0.0f)
+            indices.insert(indices.end(), {a, b, c});
+        else
+            indices.insert(indices.end(), {a, c, b});
+    }
+    // The parallelogram from corner along u and v, with texture (0..su, 0..sv).
+    void face(const float* corner, const float* u, const float* v, const float* normal, float su, float sv)
+    {
+        const u32 first = u32(vertices.size());
+        const float tu[4] = {0, su, su, 0};
+        const float tv[4] = {0, 0, sv, sv};
+        const float du[4] = {0, 1, 1, 0};
+        const float dv[4] = {0, 0, 1, 1};
+        for (int k = 0; k < 4; ++k) {
+            Vertex x;
+            for (int i = 0; i < 3; ++i) {
+                x.p[i] = corner[i] + du[k] * u[i] + dv[k] * v[i];
+                x.n[i] = normal[i];
+            }
+            x.t[0] = tu[k];
+            x.t[1] = tv[k];
+            vertices.push_back(x);
+        }
+        triangle(first, first + 1, first + 2);
+        triangle(first, first + 2, first + 3);
+    }
+};
+
+Geometry boxGeometry(const Node& n)
+{
+    Geometry g;
+    const float h[3] = {n.values[0] * 0.5f, n.values[1] * 0.5f, n.values[2] * 0.5f};
+    for (int axis = 0; axis < 3; ++axis) {
+        for (float side : {1.0f, -1.0f}) {
+            const int j = axis == 0 ? 1 : 0;
+            const int k = axis == 2 ? 1 : 2;
+            float normal[3] = {0, 0, 0}, corner[3], u[3] = {0, 0, 0}, v[3] = {0, 0, 0};
+            normal[axis] = side;
+            corner[axis] = side * h[axis];
+            corner[j] = -h[j];
+            corner[k] = -h[k];
+            u[j] = 2.0f * h[j];
+            v[k] = 2.0f * h[k];
+            g.face(corner, u, v, normal, n.uv[0], n.uv[1]);
+        }
+    }
+    return g;
+}
+
+Geometry quadGeometry(const Node& n)
+{
+    Geometry g;
+    const float corner[3] = {-n.values[0] * 0.5f, 0.0f, -n.values[1] * 0.5f};
+    const float u[3] = {n.values[0], 0, 0};
+    const float v[3] = {0, 0, n.values[1]};
+    const float normal[3] = {0, 1, 0};
+    g.face(corner, u, v, normal, n.uv[0], n.uv[1]);
+    return g;
+}
+
+Geometry sphereGeometry(const Node& n)
+{
+    Geometry g;
+    const float r = n.values[0];
+    const int segments = n.segments;
+    const int rings = segments / 2 < 2 ? 2 : segments / 2;
+    for (int i = 0; i <= rings; ++i) {
+        const float theta = pi * float(i) / float(rings);
+        for (int j = 0; j <= segments; ++j) {
+            const float phi = 2.0f * pi * float(j) / float(segments);
+            Vertex v;
+            v.n[0] = std::sin(theta) * std::cos(phi);
+            v.n[1] = std::cos(theta);
+            v.n[2] = std::sin(theta) * std::sin(phi);
+            for (int k = 0; k < 3; ++k)
+                v.p[k] = r * v.n[k];
+            v.t[0] = float(j) / float(segments);
+            v.t[1] = float(i) / float(rings);
+            g.vertices.push_back(v);
+        }
+    }
+    const u32 row = u32(segments + 1);
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < segments; ++j) {
+            const u32 a = u32(i) * row + u32(j), b = a + row, c = b + 1, d = a + 1;
+            g.triangle(a, b, c);
+            g.triangle(a, c, d);
+        }
+    return g;
+}
+
+// The mesh record of a node's geometry: one surface, one stream of position,
+// normal, texture coordinate and colour, one node over all indices.
+std::vector<u8> meshRecord(const Geometry& g, const Node& n, u32 materialIndex, float* sphere)
+{
+    float lo[3] = {g.vertices[0].p[0], g.vertices[0].p[1], g.vertices[0].p[2]};
+    float hi[3] = {lo[0], lo[1], lo[2]};
+    for (const Vertex& v : g.vertices)
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = std::fmin(lo[i], v.p[i]);
+            hi[i] = std::fmax(hi[i], v.p[i]);
+        }
+    float radius = 0.0f;
+    for (int i = 0; i < 3; ++i)
+        sphere[i] = (lo[i] + hi[i]) * 0.5f;
+    for (const Vertex& v : g.vertices) {
+        float d = 0.0f;
+        for (int i = 0; i < 3; ++i)
+            d += (v.p[i] - sphere[i]) * (v.p[i] - sphere[i]);
+        radius = std::fmax(radius, std::sqrt(d));
+    }
+    sphere[3] = radius;
+
+    StreamDescription stream;
+    stream.stride = 36;
+    stream.elements = {VertexElementDescription::shortForm(0, 0), VertexElementDescription::shortForm(12, 1),
+                       VertexElementDescription::shortForm(24, 2), VertexElementDescription::shortForm(32, 5)};
+    std::vector<std::vector<float>> values;
+    for (const Vertex& v : g.vertices)
+        values.push_back({v.p[0], v.p[1], v.p[2], v.n[0], v.n[1], v.n[2], v.t[0], v.t[1], n.colour[0], n.colour[1],
+                          n.colour[2], n.colour[3]});
+    stream.data = vertexBytes(stream, values, false);
+
+    StaticSurfaceDescription surface;
+    surface.materialIndex = materialIndex;
+    surface.indexType = 1;
+    surface.streams = {stream};
+    MeshNodeRecordDescription node;
+    std::memcpy(node.sphere, sphere, sizeof node.sphere);
+    node.indexCount = u32(g.indices.size());
+    surface.nodes = {node};
+    surface.indices = g.indices;
+
+    StaticMeshDescription mesh;
+    std::memcpy(mesh.sphere, sphere, sizeof mesh.sphere);
+    mesh.surfaces = {surface};
+    return staticMeshRecord(mesh);
+}
+
+// ---------------------------------------------------------------- materials
+
+bool readFile(const std::string& path, std::string& text)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (!f)
+        return false;
+    std::ostringstream s;
+    s << f.rdbuf();
+    text = s.str();
+    return true;
+}
+
+std::string textOf(const Qv::PureString& s) { return std::string(s.chars() ? s.chars() : "", size_t(s.length())); }
+
+struct Effects {
+    std::vector<std::string> paths;
+    std::vector<std::vector<u8>> blobs;
+};
+
+bool buildMaterial(const Mat& m, const Description& d, const std::string& folder, Effects& effects,
+                   EffectMaterialDescription& out, std::string& problem)
+{
+    const std::string path = !m.effect.empty() && m.effect[0] == '/' ? m.effect : folder + m.effect;
+    std::string source;
+    if (!readFile(path, source)) {
+        problem = at(m.line) + "cannot read the effect source " + path;
+        return false;
+    }
+    Qv::TextFileMessages messages;
+    const Qv::EffectMaterialCompiler::ParserNode* compiled = Qv::effectMaterialCompiler.compile(
+        Qv::ConstString(source.data(), Qv::s32(source.size())), Qv::ConstString(path.c_str()), messages);
+    if (!compiled) {
+        problem = at(m.line) + "the effect source " + path + " does not compile:\n" + textOf(messages.getText());
+        return false;
+    }
+    if (compiled->techniques.isEmpty()) {
+        problem = at(m.line) + "the effect source " + path + " has no technique";
+        return false;
+    }
+    size_t sourceIndex = 0;
+    while (sourceIndex < effects.paths.size() && effects.paths[sourceIndex] != path)
+        ++sourceIndex;
+    if (sourceIndex == effects.paths.size()) {
+        effects.paths.push_back(path);
+        effects.blobs.emplace_back(source.begin(), source.end());
+    }
+
+    out = EffectMaterialDescription();
+    out.name = m.name;
+    out.priority = m.priority;
+    out.effectSourceIndex = u32(sourceIndex);
+    bool found = m.technique.empty();
+    for (s32 t = 0; t < compiled->techniques.getCount(); ++t) {
+        const Qv::EffectMaterialTechnique& technique = compiled->techniques[t];
+        EffectTechniqueDescription td;
+        td.name = textOf(technique.m_name.view());
+        bool blended = false;
+        for (s32 p = 0; p < technique.m_passes.getCount(); ++p) {
+            const Qv::EffectMaterialPass& pass = technique.m_passes[p];
+            for (const Qv::EffectStatePair& s : pass.m_fileStates)
+                blended = blended || (s.id == Qv::EffectStateBlend && s.value == 1);
+            // Programs 0 and 1 and the empty state blob (index set later).
+            td.passes.push_back({textOf(pass.m_name.view()), 0, 1, 0});
+        }
+        const s32 passes = technique.m_passes.getCount();
+        const Qv::EffectMaterialPass* last = passes > 1 ? &technique.m_passes[passes - 1] : nullptr;
+        // A last pass without shaders only restores the states.
+        if (last && last->m_vertexFunction.isNull() && last->m_pixelFunction.isNull())
+            td.flags |= 1u;
+        if (blended)
+            td.flags |= 2u;
+        if (td.name && *td.name == m.technique) {
+            out.currentTechnique = u32(t);
+            found = true;
+        }
+        out.techniques.push_back(td);
+    }
+    if (!found) {
+        problem = at(m.line) + "the effect source " + path + " has no technique " + m.technique;
+        return false;
+    }
+    for (const Param& p : m.params) {
+        const std::vector<float>& v = p.numbers;
+        if (p.kind == "float")
+            out.parameters.push_back(EffectParameterDescription::float1(p.name, v[0]));
+        else if (p.kind == "float2")
+            out.parameters.push_back(EffectParameterDescription::float2(p.name, v[0], v[1]));
+        else if (p.kind == "float3")
+            out.parameters.push_back(EffectParameterDescription::float3(p.name, v[0], v[1], v[2]));
+        else if (p.kind == "float4")
+            out.parameters.push_back(EffectParameterDescription::float4(p.name, v[0], v[1], v[2], v[3]));
+        else if (p.kind == "int")
+            out.parameters.push_back(EffectParameterDescription::integer(p.name, s32(v[0])));
+        else if (p.kind == "bool")
+            out.parameters.push_back(EffectParameterDescription::boolean(p.name, v[0] != 0.0f));
+        else if (p.kind == "texture")
+            out.parameters.push_back(EffectParameterDescription::texture(p.name, p.text));
+        else {
+            const u32 type = p.kind == "direction" ? 9 : p.kind == "lightcolour" ? 10 : 11;
+            out.parameters.push_back(EffectParameterDescription::node(p.name, type, s32(findNode(d, p.text)->index)));
+        }
+    }
+    if (out.parameters.size() > 64) {
+        problem = at(m.line) + "a material has at most 64 parameters";
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- nodes
+
+NodeDescription nodeDescription(const Node& n, const Description& d, const std::vector<u32>& meshNumbers,
+                                size_t i)
+{
+    NodeDescription out;
+    out.name = n.name;
+    out.hidden = n.hidden;
+    localMatrix(n, out.matrix);
+    if (!n.lookat.empty())
+        out.constraints = lookAtConstraint(n.index, findNode(d, n.lookat)->index);
+    const std::vector<float>& v = n.values;
+    if (isMesh(n.kind)) {
+        out.typeId = Qv::Fp::kTypeTransformable_Mesh;
+        out.kindRecord = meshNodeRecord(meshNumbers[i]);
+    } else if (n.kind == "camera") {
+        out.typeId = Qv::Fp::kTypePerspectiveCamera;
+        out.kindRecord = perspectiveCameraRecord(v[0] * pi / 180.0f, v[1], v[2], v[3]);
+    } else if (n.kind == "light") {
+        out.typeId = Qv::Fp::kTypeDirectionalLight;
+        const float colour[4] = {v[0], v[1], v[2], 1.0f};
+        out.kindRecord = directionalLightRecord(colour, colour, colour, n.multiplier);
+    } else if (n.kind == "rectangle") {
+        out.typeId = Qv::Fp::kTypeTransformable_MaxRectangle;
+        out.kindRecord = rectangleShapeRecord(v[1], v[0]);
+    } else if (n.kind == "shape-sphere") {
+        out.typeId = Qv::Fp::kTypeTransformable_Sphere;
+        out.kindRecord = sphereShapeRecord(v[0]);
+    } else if (n.kind == "shape-box") {
+        out.typeId = Qv::Fp::kTypeTransformable_MaxBox;
+        out.kindRecord = boxShapeRecord(v[0], v[1], v[2]);
+    } else if (n.kind == "shape-capsule") {
+        out.typeId = Qv::Fp::kTypeTransformable_MaxCapsule;
+        out.kindRecord = capsuleShapeRecord(v[0], v[1]);
+    }
+    for (size_t c : n.children)
+        out.children.push_back(nodeDescription(d.nodes[c], d, meshNumbers, c));
+    return out;
+}
+
+void worldMatrices(Description& d, size_t i, const float* parent)
+{
+    Node& n = d.nodes[i];
+    float local[16];
+    localMatrix(n, local);
+    if (parent)
+        multiply(local, parent, n.world);
+    else
+        std::memcpy(n.world, local, sizeof local);
+    for (size_t c : n.children)
+        worldMatrices(d, c, n.world);
+}
+
+bool build(Description& d, const std::string& folder, ModelDescription& model, std::string& problem)
+{
+    if (!link(d, problem))
+        return false;
+
+    // Materials, in description order.
+    Effects effects;
+    std::vector<EffectMaterialDescription> materials;
+    for (const Mat& m : d.materials) {
+        EffectMaterialDescription e;
+        if (!buildMaterial(m, d, folder, effects, e, problem))
+            return false;
+        materials.push_back(e);
+    }
+    const u32 emptyBlob = u32(effects.blobs.size());
+    effects.blobs.emplace_back();
+    for (EffectMaterialDescription& e : materials) {
+        for (EffectTechniqueDescription& t : e.techniques)
+            for (EffectPassDescription& p : t.passes)
+                p.stateBlob = emptyBlob;
+        model.materials.push_back({Qv::Fp::kTypeEffectMaterial, effectMaterialRecord(e)});
+    }
+
+    // Meshes, in description order; the model's bounds from their world positions.
+    worldMatrices(d, 0, nullptr);
+    std::vector<RecordDescription> meshes;
+    std::vector<u32> meshNumbers(d.nodes.size(), 0);
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    bool any = false;
+    for (size_t i = 0; i < d.nodes.size(); ++i) {
+        const Node& n = d.nodes[i];
+        if (!isMesh(n.kind))
+            continue;
+        const Geometry g = n.kind == "box" ? boxGeometry(n) : n.kind == "quad" ? quadGeometry(n) : sphereGeometry(n);
+        if (g.vertices.size() > 65536) {
+            problem = at(n.line) + "a mesh has at most 65536 vertices";
+            return false;
+        }
+        u32 materialIndex = 0;
+        while (d.materials[materialIndex].name != n.material)
+            ++materialIndex;
+        float sphere[4];
+        meshNumbers[i] = u32(meshes.size());
+        meshes.push_back({Qv::Fp::kTypeMultiStreamStaticMesh, meshRecord(g, n, materialIndex, sphere)});
+        for (const Vertex& v : g.vertices) {
+            float w[3];
+            for (int k = 0; k < 3; ++k)
+                w[k] = v.p[0] * n.world[k] + v.p[1] * n.world[4 + k] + v.p[2] * n.world[8 + k] + n.world[12 + k];
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = any ? std::fmin(lo[k], w[k]) : w[k];
+                hi[k] = any ? std::fmax(hi[k], w[k]) : w[k];
+            }
+            any = true;
+        }
+    }
+    if (any) {
+        float r2 = 0.0f;
+        for (int k = 0; k < 3; ++k) {
+            model.box[k] = model.sphere[k] = (lo[k] + hi[k]) * 0.5f;
+            model.box[3 + k] = (hi[k] - lo[k]) * 0.5f;
+            r2 += model.box[3 + k] * model.box[3 + k];
+        }
+        model.sphere[3] = std::sqrt(r2);
+    }
+
+    ShaderProgramDescription vertexProgram, fragmentProgram;
+    vertexProgram.code = {'v', 's'};
+    fragmentProgram.code = {'f', 's'};
+    model.components.push_back({Qv::Fp::kTypeModelComponentCollection_ShaderProgram,
+                                shaderProgramCollectionRecord({vertexProgram, fragmentProgram})});
+    model.components.push_back({Qv::Fp::kTypeModelComponentRawCollection, rawCollectionRecord(effects.blobs)});
+    model.components.push_back({Qv::Fp::kTypeModelComponentCollection_Mesh, meshCollectionRecord(meshes)});
+    model.root = nodeDescription(d.nodes[0], d, meshNumbers, 0);
+    return true;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+} // namespace
+
+const char* modelGenUsage() { return usageText; }
+
+bool describeModelText(const std::string& text, const std::string& folder, ModelDescription& model,
+                       std::string& problem)
+{
+    std::istringstream in(text);
+    Description d;
+    model = ModelDescription();
+    std::string dir = folder;
+    if (!dir.empty() && dir.back() != '/')
+        dir += '/';
+    return parse(in, d, problem) && build(d, dir, model, problem);
+}
+
+bool describeModel(const std::string& path, ModelDescription& model, std::string& problem)
+{
+    std::string text;
+    if (!readFile(path, text)) {
+        problem = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return describeModelText(text, folderOf(path), model, problem);
+}
+
+namespace {
+
+void printUsage(std::FILE* to) { std::fputs(usageText, to); }
+
+} // namespace
+
+int modelGenMain(int argc, char** argv)
+{
+    std::ifstream in;
+    if (const int status = TextDescription::openInput(argc, argv, "modelgen", printUsage, in); status >= 0)
+        return status;
+    std::ostringstream text;
+    text << in.rdbuf();
+    ModelDescription model;
+    std::string problem;
+    if (!describeModelText(text.str(), folderOf(argv[1]), model, problem)) {
+        std::fprintf(stderr, "modelgen: %s:%s\n", argv[1], problem.c_str());
+        return 1;
+    }
+    if (!saveModel(model, argv[2])) {
+        std::fprintf(stderr, "modelgen: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace ModelTool
