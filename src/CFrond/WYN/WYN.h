@@ -68,3 +68,287 @@ private:
     // Halves the samples and doubles the width.
     void Compact();
 };
+
+// ---------------------------------------------------------------------------
+// FRTable: the host of one table's logic. It is the table's logic engine,
+// extended with what a table needs around the graph: it owns the table
+// scene (PlayTable), chooses and parses the table's logic file, finds the
+// well-known logic objects, initialises engine, physics and display in a
+// fixed order, runs the logic step of every frame (queues 5, 7, 6, 4, 0, 2,
+// 3 with the host's own steps between them) and serves the logic objects
+// (balls, legal state, nudge, game begin and end, operator-menu hooks...).
+//
+// Table data never stops the program: without a logic file the graph is
+// empty, and a well-known object the file lacks is skipped wherever it
+// would be used (one log line when the host looks for it).
+
+#include <cfloat>
+
+#include "CFrond/Common/FREngine.h"
+#include "CFrond/WYN/DotMatrix.h"
+#include "CFrond/WYN/ElementHost.h"
+#include "CFrond/WYN/PhysicsDescriptors.h"
+#include "CFrond/WYN/Tweaks.h"
+#include "CFrond/WYN/WYNController.h"
+#include "base/qvstring.h"
+
+class PlayTable;
+class TableInfo;
+class FRBall;
+class BallManager;
+class CameraManager;
+class NudgeManager;
+class StickBarrier;
+class OperatorMenu;
+class SettingsHandler;
+class ScoreBoard;
+class DebugKeysBase;
+class AnimFinishedNotificationTarget;
+class BallTrackerInterface;
+
+// WYNMultiplayerMode: -1 split screen, 0 single, 1 online, 2-4 hot seat.
+typedef int WYNMultiplayerMode;
+// WYNLegalState: 0 valid < 1 slow motion used < 2 non-factory settings.
+typedef int WYNLegalState;
+
+// Which mechanics wait for the end of which player's clip.
+struct MechaListKey {
+    AnimationPlayer* player;
+    int clip;
+};
+struct MechaListKeyOrder {
+    static int compare(const MechaListKey& a, const MechaListKey& b);
+};
+// Lookups are by player alone.
+struct MechaListPlayerOrder {
+    static int compare(const MechaListKey& a, const MechaListKey& b);
+};
+class MechaList
+    : public FRMultiMap<MechaListKey, AnimFinishedNotificationTarget*, MechaListKeyOrder, MechaListPlayerOrder> {
+public:
+    // "0x<player>:<clip>" and "0x<target>".
+    FRStr KeyToString(const MechaListKey& key) override;
+    FRStr ValueToString(AnimFinishedNotificationTarget* const& value) override;
+};
+
+// A queued positioned-sound request.
+struct FRDPSRequest {
+    Qv::s32 sound = 0;
+    Qv::s32 node = 0;
+};
+
+// The state of one on-screen button kind.
+struct OSBState {
+    bool visible = false;
+    bool enabled = false;
+    int position = 0;
+    Qv::String texture;
+    Qv::String disabledTexture;
+};
+
+struct HighScoreEntry {
+    Qv::Ucs2 name;
+    Qv::s64 score = 0;
+    bool flag = false;
+};
+
+class FRTable : public FREngine,
+                public TableFactoryInterface,
+                public ElementHost,
+                public ControllerHost,
+                public DotMatrixHost {
+public:
+    enum { kSaveVersion = 44, kMaxBalls = 32, kOSBCount = 8 };
+
+    // The table mode and player count of the multiplayer mode; parses the
+    // logic file. A negative table version takes the catalogue's.
+    FRTable(TableInfo* info, WYNMultiplayerMode mode, const WYNTweaks& tweaks, int logicVersion, int debugVersion,
+            int tableVersion);
+    ~FRTable() override;
+
+    // --- life
+
+    void Shutdown() override;
+    FRStr GetID() override;
+    void Reset() override;
+    void AddToLoadRepository(Qv::PureString model, Qv::PureString score) override;
+    void Initialize() override;
+    void PostInitialize() override {}
+    void PreProcess(float dt) override;
+    using FREngine::PostProcess;
+    // The frame after the scene's step; running: the physics ran.
+    virtual void PostProcess(float dt, bool running);
+    // PreProcess, the scene's frame, PostProcess.
+    void Process(float dt) override;
+    bool CheckUserFlag(const FRStr& flag) override;
+    void Dump() override;
+    void Start();
+    void Restart();
+    void SoftReset();
+
+    // The logic step (dt already scaled).
+    void ProcessCoreFR(float dt);
+
+    // --- the logic file
+
+    // The first existing logic folder: P/FR/version, C/FR/version (version
+    // 1 and above), P/FR, C/FR; empty for none.
+    Qv::String GetFRDir();
+    // "skeleton.bfr", "skeleton.dbfr" or "skeleton_00.py" in it; empty for
+    // none.
+    Qv::String GetFRFileName();
+    // Parses the file (".py" as text, anything else binary); false (and a
+    // log line) when it cannot be opened or read.
+    bool Parse(const Qv::PureString& path);
+
+    // --- platform answers
+
+    int GetPlatform() const;
+    Qv::PureString GetPlatformName() const;
+    int GetVersion() const { return 8; }
+
+    // --- services (WYNServices.cpp)
+
+    // Indices 0-31: a negative index takes the lowest free slot; an index
+    // above 31 (or no free slot) registers nothing and logs.
+    void RegisterBall(FRBall* ball);
+    // Empties the ball's slot.
+    void UnregisterBall(FRBall* ball);
+    FRBall* GetBall(int index) const;
+    Event* GetEvent(const Qv::PureString& name);
+    void AddEvent(const Qv::PureString& name, Event* event);
+    int GetDPSStackSize() const { return m_DPSQueue.getCount(); }
+    FRDPSRequest GetNextDPS();
+    void PushDPS(const FRDPSRequest& request) { m_DPSQueue.add(request); }
+    void RegisterDebugKey(DebugKeysBase* key, const FRStr& name, FRTarget* owner);
+    void CreateDebugKey(DebugKeysBase* key, const Qv::PureString& name);
+    void SetBallTracker(BallTrackerInterface* tracker);
+    void SetFixedCameraMode(const Qv::PureString& name, bool now);
+    bool UseCameraControl() { return false; }
+    void Nudge(float x, float y);
+    void SetArcadeFXs(Qv::u32 flags);
+    void HandleArcadeFXsChanges();
+    void SetMultiDotmatrixColor(int colour);
+    void SetOSBState(int component, bool visible, bool enabled, int position, const FRStr& texture,
+                     const FRStr& disabledTexture);
+    void SetOperatorMenuMode(int mode);
+    void SetOperatorMenuSize(int size);
+    void SetOperatorMenuPosition(int position);
+    bool IsOperatorMenuMode() const;
+    void OpenOperatorMenu();
+    void StartOpMenu();
+    bool IsFactorySettings() const;
+    void OperatorMenuFactorySettingsWarning();
+    void SetLegalState(WYNLegalState state);
+    void ModifyLegalState(WYNLegalState state);
+    WYNLegalState GetLegalState() const { return legalState; }
+    void GetHighScores();
+    void AddLocalHighScore(const Qv::PureUcs2& name, Qv::s64 score, bool flag);
+    void GameBegin();
+    void GameEnd(Qv::u64 score, Qv::u64 bestOneMinute, Qv::u64 scoreSpeed, int unused);
+    void HotseatGameEnd(int players, Qv::u64 s1, Qv::u64 s2, Qv::u64 s3, Qv::u64 s4);
+    void SetNBalls(int balls);
+    void SetScorePS3(Qv::u64 score);
+    bool IsGameOver() const;
+    Qv::s64 GetScore() const;
+    bool IsActive() const;
+    bool IsOperatorMenuOpen() const;
+    // Commits the operator settings to the profile (stored table state).
+    void CommitPermanent();
+
+    // --- ElementHost, ControllerHost
+
+    Qv::Fp::Transformable* FindTransformable(const Qv::PureString& name) override;
+    Physics::Ball* GetRegisteredBall(int index) override;
+    Physics::Scene* GetScene() override;
+    AnimationPlayer* AddAnimationPlayer(FRTarget& owner, const Qv::PureString& name) override;
+    AnimationPlayer* AddAnimationBallPlayer(FRTarget& owner, const Qv::PureString& name, int ball) override;
+    FRController* GetController() override { return controller; }
+
+    template<class T>
+    T* GetSingleton(const char* typeName)
+    {
+        return static_cast<T*>(GetTypeManager().GetSingleton(Qv::PureString(typeName)));
+    }
+
+    PlayTable* GetPlayTable() const { return scene; }
+
+    // --- fields
+
+    TableInfo* tableInfo;
+    int tableVersion;
+    int instanceNumber;
+    int tableMode;
+    int playerCount;
+    float runTime = 0.0f;
+    float timeScale = 1.0f;
+    float interfaceTime = 0.0f;
+    float lastGameStartTime = -FLT_MAX;
+    bool firstStepDone = false;
+    PlayTable* scene = nullptr;
+    BallTrackerInterface* ballTracker = nullptr;
+    BallManager* ballManager = nullptr;
+    CameraManager* cameraManager = nullptr;
+    NudgeManager* nudgeManager = nullptr;
+    StickBarrier* stickBarrier = nullptr;
+    OperatorMenu* operatorMenu = nullptr;
+    SettingsHandler* settingsHandler = nullptr;
+    ScoreBoard* scoreBoard = nullptr;
+    DotMatrix* dotMatrix = nullptr;
+    FRTarget* howToPlay = nullptr;
+    Qv::DynamicArray<HighScoreEntry> localHighScores;
+    FRBall* balls[kMaxBalls] = {};
+    MechaList mechaList;
+    Qv::DynamicArray<DebugKeysBase*> debugKeys;
+    FRController* controller = nullptr;
+    int multiplayPenalty = 0;
+    Qv::u32 inPlayBallMask = 0;
+    float vibrationSpeedThreshold = 1.5f;
+    bool hotseatSaveFlag = false;
+    bool defaultColour = true;
+    bool inputAccepted = false;
+    bool debugPause = false;
+    bool commitPending = false;
+    WYNLegalState legalState = 0;
+    Qv::u32 arcadeEffects = 0;
+    Qv::u32 frameCounter = 0;
+    bool godMode = false;
+    OSBState osbStates[kOSBCount];
+    bool extraBallPurchasePending = false;
+    Qv::s64 pendingPopupAward = 0;
+    Qv::Fp::Transformable* pendingPopupSpace = nullptr;
+    WYNTweaks tweaks;
+    GameStatistics statistics;
+    // The dot-matrix palette last selected (-1 none).
+    int dmdPalette = -1;
+    // Set by the logic file's parse; false when it could not be read.
+    bool logicLoaded = false;
+    // The parse's messages (file, line and problem, one per line).
+    Qv::String loadMessages;
+
+    // The number of hosts made so far in this process.
+    static inline int s_instances = 0;
+    // The slow-motion control of this frame (the input mapper's record).
+    static bool SlowMotionHeld();
+
+protected:
+    // The node's collision shape; the scene without a model has none.
+    Physics::Collidable* TakeCollidable(Qv::Fp::Transformable& node) override;
+
+private:
+    void LoadFRond();
+    void FirstProcess();
+    void PreInitPhysics();
+    void InitPhysics();
+    // The first object of the class, or null and one log line.
+    FRTarget* FindWellKnown(const char* typeName);
+    void RaiseLegalState(WYNLegalState from, WYNLegalState to);
+
+    struct NamedEvent {
+        Qv::String name;
+        Event* event;
+    };
+    Qv::DynamicArray<NamedEvent> m_Events;
+    Qv::DynamicArray<FRDPSRequest> m_DPSQueue;
+    DebugKeysBase* m_SoftResetKey = nullptr;
+};

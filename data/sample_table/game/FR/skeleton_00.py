@@ -24,6 +24,8 @@ setupTypeTable([
 'SlingShotInterface',
 'FloatNumber',
 'FRControllerInterface',
+'MaterialPhysicsDescriptor',
+'TablePyhicsDescriptor',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -47,6 +49,9 @@ def setup():
     baseSlingR = f(9, 'BaseSlingR')
     armSensitivity = f(10, 'ArmSensitivity')
     flipperButtons = f(11, 'FlipperButtons')
+    playfieldSurface = f(12, 'PlayfieldSurface')
+    rubberSurface = f(12, 'RubberSurface')
+    tablePhysics = f(13, 'TablePhysics')
     flipperL.geometry = 'flipperL'
     flipperR.geometry = 'flipperR'
     # The drain reports every ball that falls in; the ball manager will
@@ -115,4 +120,17 @@ def setup():
     flipperButtons.connect('leftJustReleased', flipperL, 'PowerOff')
     flipperButtons.connect('rightJustPressed', flipperR, 'PowerOn')
     flipperButtons.connect('rightJustReleased', flipperR, 'PowerOff')
+    # The table's physics: the playfield, walls and guides are plastic
+    # (material 2) with the ball rolling on them, the flippers' and
+    # kickers' faces rubber (material 3) that gives the ball back more of
+    # its speed.
+    playfieldSurface.RestitutionCoefficient = 0.3
+    playfieldSurface.StaticFriction = 0.12
+    playfieldSurface.KineticFriction = 0.08
+    rubberSurface.RestitutionCoefficient = 0.6
+    rubberSurface.StaticFriction = 0.4
+    rubberSurface.KineticFriction = 0.3
+    tablePhysics.Plastic = playfieldSurface
+    tablePhysics.Rubber = rubberSurface
+    tablePhysics.PhysicsSlice = 0.0012
     return

@@ -1,0 +1,392 @@
+// The services the logic host offers its table's logic objects (FRTable,
+// declared in WYN.h).
+#include <cmath>
+#include <cstdint>
+
+#include "CFrond/Common/FRDeclare.h"
+#include "CFrond/WYN/WYN.h"
+#include "Standins/LogicStandins.h"
+#include "Standins/StandinCalls.h"
+#include "Standins/UserProfile.h"
+#include "base/embeddedstring.h"
+#include "base/format.h"
+#include "play_table.h"
+#include "table_info.h"
+
+int MechaListKeyOrder::compare(const MechaListKey& a, const MechaListKey& b)
+{
+    const std::uintptr_t pa = reinterpret_cast<std::uintptr_t>(a.player);
+    const std::uintptr_t pb = reinterpret_cast<std::uintptr_t>(b.player);
+    if (pa != pb)
+        return pa < pb ? -1 : 1;
+    return a.clip < b.clip ? -1 : a.clip > b.clip ? 1 : 0;
+}
+
+int MechaListPlayerOrder::compare(const MechaListKey& a, const MechaListKey& b)
+{
+    const std::uintptr_t pa = reinterpret_cast<std::uintptr_t>(a.player);
+    const std::uintptr_t pb = reinterpret_cast<std::uintptr_t>(b.player);
+    return pa < pb ? -1 : pa > pb ? 1 : 0;
+}
+
+FRStr MechaList::KeyToString(const MechaListKey& key)
+{
+    Qv::EmbeddedString<64> text;
+    text.format("0x%n:%n", Qv::fu64(reinterpret_cast<std::uintptr_t>(key.player), -1, Qv::FormatPad::before, 16),
+                Qv::fs32(key.clip));
+    FRStr s;
+    s.Set(text.chars(), static_cast<unsigned>(text.length()));
+    return s;
+}
+
+FRStr MechaList::ValueToString(AnimFinishedNotificationTarget* const& value)
+{
+    Qv::EmbeddedString<64> text;
+    text.format("0x%n", Qv::fu64(reinterpret_cast<std::uintptr_t>(value), -1, Qv::FormatPad::before, 16));
+    FRStr s;
+    s.Set(text.chars(), static_cast<unsigned>(text.length()));
+    return s;
+}
+
+// --- balls and objects
+
+void FRTable::RegisterBall(FRBall* ball)
+{
+    if (!ball)
+        return;
+    Qv::s64 index = ball->index;
+    if (index < 0) {
+        index = -1;
+        for (int i = 0; i < kMaxBalls; ++i) {
+            if (!balls[i]) {
+                index = i;
+                break;
+            }
+        }
+    }
+    if (index < 0 || index >= kMaxBalls) {
+        LogElementProblem(*ball, "a ball index must be 0 to 31 with a free slot; it is not registered");
+        return;
+    }
+    ball->index = index;
+    balls[index] = ball;
+}
+
+void FRTable::UnregisterBall(FRBall* ball)
+{
+    for (FRBall*& slot : balls) {
+        if (slot == ball)
+            slot = nullptr;
+    }
+}
+
+FRBall* FRTable::GetBall(int index) const
+{
+    return index >= 0 && index < kMaxBalls ? balls[index] : nullptr;
+}
+
+Physics::Ball* FRTable::GetRegisteredBall(int index)
+{
+    FRBall* ball = GetBall(index);
+    return ball ? ball->physicsBall : nullptr;
+}
+
+Event* FRTable::GetEvent(const Qv::PureString& name)
+{
+    for (const NamedEvent& e : m_Events) {
+        if (e.name == name)
+            return e.event;
+    }
+    return nullptr;
+}
+
+void FRTable::AddEvent(const Qv::PureString& name, Event* event)
+{
+    m_Events.add(NamedEvent{Qv::String(name), event});
+}
+
+AnimationPlayer* FRTable::AddAnimationPlayer(FRTarget& owner, const Qv::PureString& name)
+{
+    if (GetLogicVersion() >= 4) {
+        FRStr item;
+        item.Set(name.chars(), static_cast<unsigned>(name.length()));
+        SetItemOwner(owner, item, false);
+    }
+    return scene->addAnimationPlayer(owner, name);
+}
+
+AnimationPlayer* FRTable::AddAnimationBallPlayer(FRTarget& owner, const Qv::PureString& name, int ball)
+{
+    if (GetLogicVersion() >= 4) {
+        Qv::EmbeddedString<512> text;
+        text.format("%n:%n", name, Qv::fs32(ball));
+        FRStr item;
+        item.Set(text.chars(), static_cast<unsigned>(text.length()));
+        SetItemOwner(owner, item, false);
+    }
+    return scene->addBallAnimationPlayer(owner, name, ball);
+}
+
+FRDPSRequest FRTable::GetNextDPS()
+{
+    if (m_DPSQueue.getCount() == 0)
+        return FRDPSRequest();
+    const FRDPSRequest first = m_DPSQueue[0];
+    m_DPSQueue.removeAt(0);
+    return first;
+}
+
+void FRTable::RegisterDebugKey(DebugKeysBase* key, const FRStr& name, FRTarget* owner)
+{
+    if (!name.View().isEmpty() && owner)
+        SetItemOwner(*owner, name, false);
+    CreateDebugKey(key, name.View());
+}
+
+void FRTable::CreateDebugKey(DebugKeysBase* key, const Qv::PureString& name)
+{
+    if (name.isEmpty())
+        return;
+    const int index = scene->addDebugKeyName(name);
+    while (debugKeys.getCount() <= index)
+        debugKeys.add(nullptr);
+    debugKeys[index] = key;
+}
+
+void FRTable::SetBallTracker(BallTrackerInterface* tracker)
+{
+    delete ballTracker;
+    ballTracker = tracker ? tracker : new DummyBallTracker();
+    ballTracker->Initialize(this);
+}
+
+// --- cameras, nudge, controls
+
+void FRTable::SetFixedCameraMode(const Qv::PureString& name, bool now)
+{
+    scene->setFixedCameraMode(name, now);
+}
+
+void FRTable::Nudge(float x, float y)
+{
+    if (std::fabs(x) < 1e-6f && std::fabs(y) < 1e-6f)
+        return;
+    controller->SetLeftVibration(0.1f, 1.0f);
+    scene->nudge(x, y);
+}
+
+void FRTable::SetArcadeFXs(Qv::u32 flags)
+{
+    arcadeEffects = flags;
+}
+
+void FRTable::HandleArcadeFXsChanges()
+{
+    if (scene->arcadeFxFlags() != arcadeEffects)
+        SetArcadeFXs(scene->arcadeFxFlags());
+}
+
+void FRTable::SetMultiDotmatrixColor(int colour)
+{
+    static const int kPalettes[4] = {7, 6, 2, 0};
+    if (colour < 0 || colour > 3)
+        return;
+    dmdPalette = kPalettes[colour];
+    if (dotMatrix)
+        dotMatrix->SetDMDPalette(dmdPalette);
+    defaultColour = false;
+}
+
+void FRTable::SetOSBState(int component, bool visible, bool enabled, int position, const FRStr& texture,
+                          const FRStr& disabledTexture)
+{
+    if (component < 0 || component >= kOSBCount)
+        return;
+    OSBState& s = osbStates[component];
+    s.visible = visible;
+    s.enabled = enabled;
+    s.position = position;
+    s.texture = texture.View();
+    s.disabledTexture = disabledTexture.View();
+}
+
+// --- operator menu
+
+bool FRTable::IsOperatorMenuOpen() const
+{
+    return operatorMenu && operatorMenu->IsOpen();
+}
+
+void FRTable::SetOperatorMenuMode(int mode)
+{
+    scene->setOperatorMenuMode(mode);
+    if (mode != 0) {
+        scene->m_dmdPositionOverride = -1;
+        scene->m_dmdSizeOverride = 3;
+    }
+}
+
+void FRTable::SetOperatorMenuSize(int size)
+{
+    scene->m_dmdSizeOverride = size;
+}
+
+void FRTable::SetOperatorMenuPosition(int position)
+{
+    scene->m_dmdPositionOverride = position;
+}
+
+bool FRTable::IsOperatorMenuMode() const
+{
+    const int mode = scene->m_operatorMenuMode;
+    if (GetSaveVersion() < 16)
+        return mode != 0;
+    return mode == 1 || mode == 2;
+}
+
+void FRTable::OpenOperatorMenu()
+{
+    OperatorMenu* menu = operatorMenu;
+    operatorMenu = nullptr;
+    Reset();
+    operatorMenu = menu;
+    if (ballManager)
+        ballManager->Run = true;
+    CommitPermanent();
+    StartOpMenu();
+}
+
+void FRTable::StartOpMenu()
+{
+    SetOperatorMenuMode(1);
+    if (operatorMenu)
+        operatorMenu->Open();
+}
+
+bool FRTable::IsFactorySettings() const
+{
+    if (!operatorMenu || tweaks.forceFactorySettings)
+        return true;
+    return operatorMenu->IsFactorySettings();
+}
+
+void FRTable::OperatorMenuFactorySettingsWarning()
+{
+    if (tableMode != 0 || playerCount != 1 || !operatorMenu || tweaks.forceFactorySettings ||
+        operatorMenu->IsFactorySettings())
+        return;
+    scene->ActivateFactorySettingsWarningWindow();
+    ModifyLegalState(2);
+}
+
+// --- legal state
+
+void FRTable::SetLegalState(WYNLegalState state)
+{
+    const WYNLegalState old = legalState;
+    legalState = state;
+    if ((state == 1 || state == 2) && state != old)
+        scene->invalidateGame(state);
+}
+
+void FRTable::ModifyLegalState(WYNLegalState state)
+{
+    if (state <= legalState)
+        return;
+    legalState = state;
+    if (state == 1 || state == 2)
+        scene->invalidateGame(state);
+}
+
+// --- high scores and statistics
+
+void FRTable::GetHighScores()
+{
+    localHighScores.removeAll();
+    if (!tableInfo || tableInfo->contextId < 0)
+        return;
+    sTableNodeBase& node = UserProfile::Get().tableNode(tableInfo->contextId);
+    for (int i = 0; i < node.highScoreCount && i < sTableNodeBase::kMaxHighScores; ++i)
+        AddLocalHighScore(node.highScores[i].name.view(), node.highScores[i].score, false);
+}
+
+void FRTable::AddLocalHighScore(const Qv::PureUcs2& name, Qv::s64 score, bool flag)
+{
+    HighScoreEntry& entry = localHighScores.add();
+    entry.name = Qv::Ucs2(name);
+    entry.score = score;
+    entry.flag = flag;
+}
+
+// --- game flow
+
+void FRTable::GameBegin()
+{
+    legalState = 0;
+    lastGameStartTime = GetTime();
+    scene->gameBegin_(true);
+}
+
+void FRTable::GameEnd(Qv::u64 score, Qv::u64 bestOneMinute, Qv::u64 scoreSpeed, int)
+{
+    if (!tweaks.forceFactorySettings && operatorMenu && !operatorMenu->IsFactorySettings() &&
+        !operatorMenu->exempt)
+        ModifyLegalState(2);
+    statistics.time = lastGameStartTime < 0.0f ? 0.0 : double(GetTime()) - double(lastGameStartTime);
+    scene->gameEnd(static_cast<Qv::s64>(score), static_cast<Qv::s64>(bestOneMinute),
+                   static_cast<Qv::s64>(scoreSpeed), legalState);
+}
+
+void FRTable::HotseatGameEnd(int players, Qv::u64 s1, Qv::u64 s2, Qv::u64 s3, Qv::u64 s4)
+{
+    scene->endHotseatGame(players, s1, s2, s3, s4);
+}
+
+void FRTable::SetNBalls(int ballsPerGame)
+{
+    scene->setNBalls(ballsPerGame);
+}
+
+void FRTable::SetScorePS3(Qv::u64 score)
+{
+    scene->setScore(score);
+}
+
+bool FRTable::IsGameOver() const
+{
+    return scene->gameOver;
+}
+
+Qv::s64 FRTable::GetScore() const
+{
+    return ballManager ? ballManager->GetScore() : 0;
+}
+
+bool FRTable::IsActive() const
+{
+    if (IsOperatorMenuOpen())
+        return false;
+    return ballManager ? ballManager->IsActive() : false;
+}
+
+void FRTable::CommitPermanent()
+{
+    Standins::recordCall("FRTable::CommitPermanent");
+}
+
+// --- elements
+
+Qv::Fp::Transformable* FRTable::FindTransformable(const Qv::PureString& name)
+{
+    return FindSpaceByName(name);
+}
+
+Physics::Scene* FRTable::GetScene()
+{
+    return &scene->m_physicsScene;
+}
+
+Physics::Collidable* FRTable::TakeCollidable(Qv::Fp::Transformable&)
+{
+    return nullptr;
+}

@@ -1,0 +1,119 @@
+#include "Standins/GameShell.h"
+
+#include "Standins/StandinCalls.h"
+#include "base/embeddedstring.h"
+#include "base/format.h"
+
+namespace {
+void record(const char* text)
+{
+    Standins::recordCall(Qv::PureString(text));
+}
+} // namespace
+
+cGUIMsgBoxProcess::cGUIMsgBoxProcess(const Qv::PureString& key, int style)
+{
+    Qv::EmbeddedString<256> text;
+    text.format("cGUIMsgBoxProcess %n %n", key, Qv::fs32(style));
+    Standins::recordCall(text);
+}
+
+void cGUIMsgBoxProcess::AddFunction(const Qv::PureString& key, int id)
+{
+    Qv::EmbeddedString<256> text;
+    text.format("cGUIMsgBoxProcess::AddFunction %n %n", key, Qv::fs32(id));
+    Standins::recordCall(text);
+}
+
+void cGUIPauseMenuObject::OnPause()
+{
+    record("cGUIPauseMenuObject::OnPause");
+    active = true;
+}
+
+void cGUIPauseMenuObject::OnPauseToAvatar()
+{
+    record("cGUIPauseMenuObject::OnPauseToAvatar");
+    active = true;
+}
+
+void cGUIPauseMenuObject::ResetNotify()
+{
+    record("cGUIPauseMenuObject::ResetNotify");
+}
+
+cGUIPauseMenuObject& cGUIPauseMenuObject::Get()
+{
+    static cGUIPauseMenuObject menu;
+    return menu;
+}
+
+void BuyInHandler::OnGameStarted(int gameType, bool flag)
+{
+    Qv::EmbeddedString<128> text;
+    text.format("BuyInHandler::OnGameStarted %n %n", Qv::fs32(gameType), Qv::fbool(flag));
+    Standins::recordCall(text);
+}
+
+void MetricSystem::AddMetricEvent(const Qv::PureString& name, int count, const Qv::PureString* keys,
+                                  const Qv::PureString* values)
+{
+    Qv::EmbeddedString<1024> text;
+    text.format("MetricSystem::AddMetricEvent %n", name);
+    for (int i = 0; i < count; ++i) {
+        Qv::EmbeddedString<1024> next;
+        next.format("%n %n=%n", text.view(), keys[i], values[i]);
+        text = next;
+    }
+    Standins::recordCall(text);
+}
+
+void cZoruzozGameStartedEvent::Trigger()
+{
+    record("cZoruzozGameStartedEvent");
+}
+
+void cZoruzozContentProgressEvent::Trigger()
+{
+    record("cZoruzozContentProgressEvent");
+}
+
+void cZoruzozLocalHSGameEndEvent::Trigger()
+{
+    record("cZoruzozLocalHSGameEndEvent");
+}
+
+void cZoruzozSingleGameEndEvent::Trigger()
+{
+    Qv::EmbeddedString<256> text;
+    text.format("cZoruzozSingleGameEndEvent %n %n %n %n %n %n", Qv::fs64(score), Qv::fs64(time), Qv::fs64(scoreSpeed),
+                Qv::fs64(bestOneMinute), Qv::fbool(buyIn), Qv::fs32(legalState));
+    Standins::recordCall(text);
+}
+
+cWYNGameplayEvent::cWYNGameplayEvent(const Qv::PureString& name, const Qv::PureString& a, const Qv::PureString& b,
+                                     const Qv::PureString& c, const Qv::PureString& d)
+    : values{name, a, b, c, d}
+{
+}
+
+void cWYNGameplayEvent::Trigger()
+{
+    Qv::EmbeddedString<1024> text;
+    text.format("cWYNGameplayEvent %n|%n|%n|%n|%n", values[0], values[1], values[2], values[3], values[4]);
+    Standins::recordCall(text);
+}
+
+void cTOVGame::OnSingleGameEnd(TableInfo*, Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed, int legalState)
+{
+    Qv::EmbeddedString<256> text;
+    text.format("cTOVGame::OnSingleGameEnd %n %n %n %n", Qv::fs64(score), Qv::fs64(bestOneMinute),
+                Qv::fs64(scoreSpeed), Qv::fs32(legalState));
+    Standins::recordCall(text);
+}
+
+cTOVGame& cTOVGame::Get()
+{
+    static cTOVGame game;
+    return game;
+}

@@ -1,0 +1,106 @@
+#pragma once
+// Stand-ins of the application's GUI, meta-game and metric services as the
+// play table uses them: the message-box handler, the pause menu, the
+// extra-ball purchase handler, the countdown-skip flags of the input, the
+// metric system, the game's event classes and the game object. Each call is
+// recorded (Standins::recordCall) with its values, so tests can see them;
+// tests set the answers through the public fields.
+#include "base/purestring.h"
+#include "base/qvtypes.h"
+
+class TableInfo;
+
+// Whether a message box is shown (a setting here).
+class cGUIMsgBoxHandler {
+public:
+    static bool IsActive() { return s_active; }
+    static inline bool s_active = false;
+};
+
+// The message box of a text key and style; shown (recorded) when made.
+class cGUIMsgBoxProcess {
+public:
+    cGUIMsgBoxProcess(const Qv::PureString& key, int style);
+    // A button with its text key and id.
+    void AddFunction(const Qv::PureString& key, int id);
+};
+
+// The in-game pause menu.
+class cGUIPauseMenuObject {
+public:
+    bool IsTablePaused() const { return tablePaused; }
+    bool IsPauseMenuActive() const { return active; }
+    bool IsNotifyWindowRdy() const { return true; }
+    void OnPause();
+    void OnPauseToAvatar();
+    void ResetNotify();
+
+    bool tablePaused = false;
+    bool active = false;
+
+    static cGUIPauseMenuObject& Get();
+};
+
+// The extra-ball purchase of a game ("BuyExtraBallInterface").
+class BuyInHandler {
+public:
+    bool IsPurchaseInProgress() const { return inProgress; }
+    bool IsExtraBallPurchased() const { return purchased; }
+    void OnGameStarted(int gameType, bool flag);
+
+    bool inProgress = false;
+    bool purchased = false;
+};
+
+namespace Standins {
+// Per player slot: the player asked to skip the resume countdown.
+inline bool countdownSkip[2] = {false, false};
+// The flow object asked the table to pause.
+inline bool pauseRequested = false;
+// The engine flow manager is switching flow objects.
+inline bool flowChanging = false;
+// The flow object's start flag.
+inline bool startFlag = false;
+// The global game type (-1 to 4).
+inline int gameType = 0;
+} // namespace Standins
+
+class MetricSystem {
+public:
+    // Recorded as "MetricSystem::AddMetricEvent <name>" and " key=value"
+    // per parameter.
+    static void AddMetricEvent(const Qv::PureString& name, int count = 0, const Qv::PureString* keys = nullptr,
+                               const Qv::PureString* values = nullptr);
+};
+
+// The game's event classes: Trigger records the class name and values.
+struct cZoruzozGameStartedEvent {
+    void Trigger();
+};
+struct cZoruzozContentProgressEvent {
+    void Trigger();
+};
+struct cZoruzozLocalHSGameEndEvent {
+    void Trigger();
+};
+struct cZoruzozSingleGameEndEvent {
+    Qv::s64 score = 0;
+    Qv::s64 time = 0;
+    Qv::s64 scoreSpeed = 0;
+    Qv::s64 bestOneMinute = 0;
+    bool buyIn = false;
+    int legalState = 0;
+    void Trigger();
+};
+struct cWYNGameplayEvent {
+    cWYNGameplayEvent(const Qv::PureString& name, const Qv::PureString& a, const Qv::PureString& b,
+                      const Qv::PureString& c, const Qv::PureString& d);
+    void Trigger();
+    Qv::PureString values[5];
+};
+
+class cTOVGame {
+public:
+    void OnSingleGameEnd(TableInfo* info, Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed, int legalState);
+    static cTOVGame& Get();
+};

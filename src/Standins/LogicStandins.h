@@ -1,0 +1,173 @@
+#pragma once
+// Stand-ins of the table-logic objects the table host calls before their own
+// classes exist: the well-known objects it finds once per table (ball
+// manager, score board, camera and nudge managers, stuck-ball barrier,
+// operator menu and its settings handler, the launcher), the logic ball and
+// the sound sample. Each carries the logic-visible name and the properties
+// and operations the host uses, does the least its callers need, and
+// records every call (Standins::recordCall, "BallManager::Start", ...), so
+// tests can see the order of the host's steps. The real classes replace
+// these one by one.
+#include "CFrond/Common/FRTarget.h"
+#include "base/qvtypes.h"
+
+namespace Physics {
+class Ball;
+}
+
+// "SampleBase": a sound of the table; the physics takes its wave id.
+class SampleBase : public FRTarget {
+    FR_NODE(SampleBase, FRTarget);
+
+    float LastPlayed = 0.0f;
+    bool skipTest = false;
+    FRStr sample;
+    float vol = 1.0f;
+    // The sound manager's id of the wave; -1 for none.
+    int sfx = -1;
+};
+
+// "Ball": a logic ball with its index (0 to 31) and its physics ball.
+class FRBall : public FRTarget {
+    FR_NODE(FRBall, FRTarget);
+
+    Qv::s64 index = -1;
+    Physics::Ball* physicsBall = nullptr;
+    // The speed of the physics ball (m/s); 0 without one.
+    float GetSpeed() const;
+};
+
+class LauncherBase : public FRTarget {
+    FR_NODE(LauncherBase, FRTarget);
+
+    // One more launch for the ball on the playfield (SoftReset).
+    void RequestLaunch();
+
+    bool AutoLaunch = false;
+    int launchReq = 0;
+    int LaunchSequenceInitiated = 0;
+    bool holdFlag = false;
+};
+
+class BallManager : public FRTarget {
+    FR_NODE(BallManager, FRTarget);
+
+    void InitialReset();
+    void Start();
+    void Process(float dt);
+    // The highest player score.
+    Qv::s64 GetScore() const { return score; }
+    bool IsActive() const { return active; }
+    void ExtraBallPurchased();
+    void PrepareGameOver(bool offer);
+    // Balls on the playfield.
+    int BallsOnPlayfield() const { return ballsOnPlayfield; }
+    LauncherBase* GetLauncher();
+    void FireReset();
+    void FireShutdown();
+
+    bool Run = false;
+    Qv::s64 score = 0;
+    bool active = true;
+    int ballsOnPlayfield = 0;
+
+    static inline int s_RESET = -1;
+    static inline int s_shutdownSequenceInitiated = -1;
+};
+
+class ScoreBoard : public FRTarget {
+    FR_NODE(ScoreBoard, FRTarget);
+
+    void SetScoreThreshold(Qv::s64 threshold);
+    void LaunchScore();
+
+    bool Enabled = true;
+    Qv::s64 scoreThreshold = 0;
+};
+
+class CameraManager : public FRTarget {
+    FR_NODE(CameraManager, FRTarget);
+
+    void ProcessBallMoving();
+    // False stops the table for this frame.
+    bool Process();
+
+    bool processResult = true;
+};
+
+class NudgeManager : public FRTarget {
+    FR_NODE(NudgeManager, FRTarget);
+
+    void Nudge();
+    void Process();
+    void TiltActivated(bool silent);
+
+    Qv::s64 Tilt = 0;
+    Qv::s64 tiltLimit = 3;
+    bool ControllerTiltActivated = false;
+};
+
+class StickBarrier : public FRTarget {
+    FR_NODE(StickBarrier, FRTarget);
+
+    void Process();
+    // Back to its initial value (every table reset).
+    void ResetToInitial();
+};
+
+class SettingsHandler : public FRTarget {
+    FR_NODE(SettingsHandler, FRTarget);
+
+    void ApplyAllSettings();
+    void OnRestart();
+};
+
+class OperatorMenu : public FRTarget {
+    FR_NODE(OperatorMenu, FRTarget);
+
+    void Process(float dt);
+    bool IsOpen() const { return open; }
+    void Open();
+    void Close();
+    bool IsFactorySettings() const { return factorySettings; }
+    void SetForceFactory(bool force);
+
+    bool open = false;
+    bool factorySettings = true;
+    // Games of this menu's table are not invalidated by its settings.
+    bool exempt = false;
+    bool forceFactory = false;
+};
+
+// A playfield mechanic that waits for the end of an animation clip.
+class AnimFinishedNotificationTarget {
+public:
+    virtual ~AnimFinishedNotificationTarget();
+    virtual bool NeedAnimNotification() { return true; }
+    virtual void AnimFinished(bool finished) = 0;
+};
+
+// A debug key of the table (its action on Press).
+class DebugKeysBase {
+public:
+    virtual ~DebugKeysBase();
+    virtual void Press() = 0;
+};
+
+class FRTable;
+
+// The ball tracker's hooks; the dummy records nothing.
+class BallTrackerInterface {
+public:
+    virtual ~BallTrackerInterface();
+    virtual void Initialize(FRTable* host) = 0;
+    virtual void Process() = 0;
+    virtual void OnGameEnd() = 0;
+};
+
+class DummyBallTracker : public BallTrackerInterface {
+public:
+    void Initialize(FRTable*) override {}
+    void Process() override {}
+    void OnGameEnd() override {}
+};

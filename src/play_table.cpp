@@ -1,0 +1,301 @@
+#include "play_table.h"
+
+#include <climits>
+#include <cmath>
+
+#include "CFrond/WYN/ElementHost.h"
+#include "CFrond/WYN/WYN.h"
+#include "Standins/GameServerTelemetry.h"
+#include "Standins/StandinCalls.h"
+#include "base/embeddedstring.h"
+#include "base/format.h"
+#include "base/utf8util.h"
+#include "table_info.h"
+
+PlayTable::PlayTable(TableInfo* info) : Table(info), buyIn(new BuyInHandler()) {}
+
+PlayTable::~PlayTable()
+{
+    delete buyIn;
+}
+
+void PlayTable::initialize(bool unused)
+{
+    Table::initialize(unused);
+    invalidationNoticePending = false;
+    gameOver = false;
+    gameStarted = false;
+}
+
+void PlayTable::reset(bool full)
+{
+    cGUIPauseMenuObject::Get().ResetNotify();
+    playedTime = 0.0f;
+    gameStarted = false;
+    Table::reset(full);
+}
+
+void PlayTable::restart()
+{
+    factoryWarningDeferred = false;
+    cGUIPauseMenuObject::Get().ResetNotify();
+    playedTime = 0.0f;
+    gameOver = false;
+    Table::restart();
+}
+
+void PlayTable::shutdown()
+{
+    Table::shutdown();
+}
+
+bool PlayTable::isCameraViewChangeOk() const
+{
+    return !cGUIPauseMenuObject::Get().IsTablePaused() && countdown < 0;
+}
+
+PlayTable::FrameDecision PlayTable::decideFrame()
+{
+    FrameDecision d;
+    if (factoryWarningDeferred)
+        ActivateFactorySettingsWarningWindow();
+    if (gameStarted && host)
+        gameScore = host->GetScore();
+    cGUIPauseMenuObject& pauseMenu = cGUIPauseMenuObject::Get();
+    const bool boxCounts = cGUIMsgBoxHandler::IsActive() && (!gameOver || m_isMultiplayGame);
+    if (!boxCounts)
+        msgBoxSeen = false;
+    if (boxCounts) {
+        if (!msgBoxSeen && !buyIn->IsPurchaseInProgress())
+            countdown = kCountdownFrames;
+        msgBoxSeen = true;
+        d.step = true;
+        d.hold = true;
+        return d;
+    }
+    if (pauseMenu.IsTablePaused()) {
+        countdown = kCountdownFrames;
+        d.step = true;
+        d.hold = true;
+        return d;
+    }
+    d.decrement = true;
+    const bool pause = Standins::pauseRequested || pauseRequest;
+    if (pause) {
+        if (primary && !pauseMenu.IsPauseMenuActive())
+            pauseMenu.OnPause();
+        return d;
+    }
+    if (avatarRequest) {
+        avatarRequest = false;
+        if (!pauseMenu.IsPauseMenuActive())
+            pauseMenu.OnPauseToAvatar();
+        return d;
+    }
+    d.running = true;
+    if (countdown > 0) {
+        const int slot = primary ? 0 : 1;
+        if ((host && !host->IsActive()) || Standins::countdownSkip[slot]) {
+            countdown = -1;
+            Standins::countdownSkip[slot] = false;
+        }
+    }
+    d.countdown = countdown > 0;
+    d.step = true;
+    d.hold = d.countdown;
+    return d;
+}
+
+bool PlayTable::stepPhysics(const FrameDecision& decision, float dt, float timeScale, bool& tablePaused)
+{
+    tablePaused = true;
+    if (!decision.step)
+        return false;
+    bool ran = false;
+    Table::process(dt * timeScale, decision.hold, ran, tablePaused);
+    return ran;
+}
+
+void PlayTable::finishFrame(const FrameDecision& decision, float dt, bool tablePaused)
+{
+    if (decision.running && !decision.countdown)
+        playedTime += dt;
+    if (decision.decrement && !cGUIPauseMenuObject::Get().IsTablePaused())
+        countdown -= 1;
+    if (countdown <= -1) {
+        countdown = -1;
+        countdownDigit = -1;
+        countdownScale = 0.51f;
+    } else if (decision.running && decision.countdown) {
+        countdownDigit = countdown / 64 + 1;
+        countdownScale = 0.01f + float(countdown % 64) / 63.0f * 0.5f;
+    } else {
+        countdownDigit = -1;
+        countdownScale = 0.51f;
+    }
+    if (tablePaused && !soundsPaused) {
+        soundsPaused = true;
+        Standins::recordCall("SfxManager::pauseVoiceTypes");
+    } else if (!tablePaused && soundsPaused) {
+        soundsPaused = false;
+        Standins::recordCall("SfxManager::resumeVoiceTypes");
+    }
+}
+
+bool PlayTable::process(float dt, float timeScale)
+{
+    const FrameDecision decision = decideFrame();
+    bool tablePaused = true;
+    const bool ran = stepPhysics(decision, dt, timeScale, tablePaused);
+    finishFrame(decision, dt, tablePaused);
+    return ran;
+}
+
+void PlayTable::gameBegin_(bool newGame)
+{
+    if (!m_isMultiplayGame && newGame) {
+        invalidationReason = -1;
+        invalidationNoticePending = false;
+        gameScore = 0;
+        cGUIPauseMenuObject::Get().ResetNotify();
+    }
+    if (newGame)
+        buyIn->OnGameStarted(Standins::gameType, Standins::startFlag);
+    gameStarted = true;
+    playedTime = 0.0f;
+    cZoruzozGameStartedEvent().Trigger();
+}
+
+Qv::String PlayTable::calculateMetricValue(Qv::s64 value, Qv::s64 low, Qv::s64 high)
+{
+    while (high < value) {
+        low = high;
+        if (high > LLONG_MAX / 2) {
+            high = LLONG_MAX;
+            break;
+        }
+        high *= 2;
+    }
+    Qv::EmbeddedString<64> text;
+    text.format("%n - %n", Qv::fs64(low), Qv::fs64(high));
+    return Qv::String(text.view());
+}
+
+void PlayTable::gameEnd(Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed, int legalState)
+{
+    gameStarted = false;
+    if (host) {
+        const float start = host->lastGameStartTime;
+        Qv::s64 playTime = 0;
+        if (start >= 0.0f)
+            playTime = static_cast<Qv::s64>(std::floor(double(host->GetTime()) - double(start) + 0.5));
+        char name[129] = {};
+        Qv::s32 nameBytes = 0;
+        if (m_tableInfo)
+            nameBytes = Qv::Utf8Util::encode(m_tableInfo->name.units(), m_tableInfo->name.length(), name, 128);
+        if (nameBytes < 0)
+            nameBytes = 0;
+        Qv::EmbeddedString<256> event;
+        event.format("%n SinglePlay GameEnd", Qv::PureString(name, nameBytes));
+        const Qv::String values[3] = {calculateMetricValue(score, 0, 100000), calculateMetricValue(playTime, 0, 10),
+                                      calculateMetricValue(scoreSpeed, 0, 10)};
+        const Qv::PureString keys[3] = {"Score", "Time", "ScoreSpeed"};
+        const Qv::PureString views[3] = {values[0], values[1], values[2]};
+        MetricSystem::AddMetricEvent(event, 3, keys, views);
+        cZoruzozSingleGameEndEvent e;
+        e.score = score;
+        e.time = playTime;
+        e.scoreSpeed = scoreSpeed;
+        e.bestOneMinute = bestOneMinute;
+        e.buyIn = buyIn->IsExtraBallPurchased();
+        e.legalState = legalState < 0 ? 0 : legalState;
+        e.Trigger();
+    }
+    cTOVGame::Get().OnSingleGameEnd(m_tableInfo, score, bestOneMinute, scoreSpeed, legalState);
+    gameOver = true;
+    cGUIPauseMenuObject::Get().ResetNotify();
+    cZoruzozContentProgressEvent().Trigger();
+    playedTime = 0.0f;
+}
+
+void PlayTable::endHotseatGame(int players, Qv::u64 s1, Qv::u64 s2, Qv::u64 s3, Qv::u64 s4)
+{
+    if (players < 2 || players > 4) {
+        if (log_wyn.isLogging(Qv::LogWarning))
+            log_wyn.log_(Qv::LogWarning, "a hot-seat game of %n players cannot end; ignored", Qv::fs32(players));
+        return;
+    }
+    gameStarted = false;
+    const Qv::u64 scores[4] = {s1, s2, s3, s4};
+    for (int player = players; player >= 1; --player) {
+        Qv::EmbeddedString<128> text;
+        text.format("HSResultScreen %n %n", Qv::fs32(player), Qv::fu64(scores[player - 1]));
+        Standins::recordCall(text);
+    }
+    Standins::recordCall("HSResultScreen activated");
+    gameOver = true;
+    MetricSystem::AddMetricEvent("Local Hotseat GameEnd");
+    cZoruzozLocalHSGameEndEvent().Trigger();
+}
+
+void PlayTable::invalidateGame(int reason)
+{
+    if (invalidationReason < 0)
+        invalidationNoticePending = true;
+    invalidationReason = reason;
+    Qv::EmbeddedString<64> text;
+    text.format("PlayTable::invalidateGame %n", Qv::fs32(reason));
+    Standins::recordCall(text);
+}
+
+void PlayTable::ActivateFactorySettingsWarningWindow()
+{
+    if (!factoryWarningAllowed)
+        return;
+    if (Standins::flowChanging) {
+        factoryWarningDeferred = true;
+        return;
+    }
+    factoryWarningDeferred = false;
+    cGUIMsgBoxProcess box("NOT_FACTORY_SETTINGS_POPUP", 4);
+    box.AddFunction("MBOK", 0);
+    box.AddFunction("OPERATOR_MENU", 1);
+    factoryWarningAllowed = false;
+}
+
+void PlayTable::SendMetricEvent(const Qv::PureString& a, const Qv::PureString& b)
+{
+    cWYNGameplayEvent("FrondEvent", a, b, Qv::PureString(), Qv::PureString()).Trigger();
+}
+
+OnlineConfigValue PlayTable::GetOnlineConfigValue(const Qv::PureString& name)
+{
+    OnlineConfigValue value;
+    PlatformLib::GameServerParameterBase* p = PlatformLib::GameServerTelemetry::Get()->GetParameter(name);
+    if (!p)
+        return value;
+    switch (static_cast<int>(p->GetType())) {
+    case 0:
+        value.kind = OnlineConfigValue::Int;
+        value.intValue = static_cast<PlatformLib::GameServerIntParameter*>(p)->Get();
+        break;
+    case 1:
+        value.kind = OnlineConfigValue::Float;
+        value.floatValue = static_cast<PlatformLib::GameServerFloatParameter*>(p)->Get();
+        break;
+    case 2:
+    case 4:
+        value.kind = OnlineConfigValue::Text;
+        value.text = static_cast<PlatformLib::GameServerStrParameter*>(p)->Get();
+        break;
+    case 3:
+        value.kind = OnlineConfigValue::Int;
+        value.intValue = static_cast<PlatformLib::GameServerBoolParameter*>(p)->Get() ? 1 : 0;
+        break;
+    default:
+        if (log_wyn.isLogging(Qv::LogWarning))
+            log_wyn.log_(Qv::LogWarning, "server parameter \"%n\" has an unknown type; no value", name);
+        break;
+    }
+    return value;
+}

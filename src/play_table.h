@@ -1,0 +1,104 @@
+#pragma once
+// PlayTable: the table scene used for play. Each frame it decides whether
+// the table runs, is held (a message box, the pause menu, the countdown
+// after a pause) or is not stepped at all (a pause request), steps the
+// scene's physics accordingly, and keeps the countdown digit, the played
+// time and the sound pause. It reports game begin and end to the metric
+// system, the game's event listeners and the game object, and records why a
+// game became invalid for score lists.
+//
+// The frame is split into its decision, its physics step and its
+// bookkeeping (decideFrame, stepPhysics, finishFrame; process runs all
+// three), so that the physics step alone can run elsewhere (the second
+// table of split play on a worker) while the decisions and side effects
+// stay on the main thread.
+#include "Standins/GameShell.h"
+#include "Standins/TableScene.h"
+#include "base/qvstring.h"
+#include "base/qvtypes.h"
+
+class FRTable;
+class TableInfo;
+
+// A server parameter's value as the logic reads it.
+struct OnlineConfigValue {
+    enum Kind { Unknown = 0, Int = 1, Float = 2, Text = 3 };
+    Kind kind = Unknown;
+    Qv::s64 intValue = 0;
+    float floatValue = 0.0f;
+    Qv::String text;
+};
+
+class PlayTable : public Table {
+public:
+    enum { kCountdownFrames = 192 };
+
+    explicit PlayTable(TableInfo* info);
+    ~PlayTable() override;
+
+    void initialize(bool unused) override;
+    void reset(bool full) override;
+    void restart() override;
+    void shutdown();
+
+    // What a frame does, decided before its physics step.
+    struct FrameDecision {
+        bool step = false;      // the scene is stepped
+        bool hold = false;      // ... with the physics held
+        bool countdown = false; // a countdown runs in this frame
+        bool running = false;   // the running case (no pause of any kind)
+        bool decrement = false; // the countdown moves on after the frame
+    };
+    FrameDecision decideFrame();
+    // The scene's step alone (no shared state is touched): true when the
+    // physics ran; tablePaused reports a held or unstepped table.
+    bool stepPhysics(const FrameDecision& decision, float dt, float timeScale, bool& tablePaused);
+    void finishFrame(const FrameDecision& decision, float dt, bool tablePaused);
+    // The whole frame; true when the physics ran.
+    bool process(float dt, float timeScale);
+
+    void gameBegin_(bool newGame);
+    void gameEnd(Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed, int legalState);
+    // Players 2 to 4; another count logs and does nothing.
+    void endHotseatGame(int players, Qv::u64 s1, Qv::u64 s2, Qv::u64 s3, Qv::u64 s4);
+    void invalidateGame(int reason);
+    bool isCameraViewChangeOk() const;
+    void onPyTableRestart() { gameStarted = false; }
+    void setNBalls(int balls) { ballsPerGame = balls; }
+    void setScore(Qv::u64 score) { scoreForMetaGame = score; }
+    int multiplayPenalty() const { return m_multiplayPenalty; }
+    void updateBookings(FRTable*) {}
+    void ActivateFactorySettingsWarningWindow();
+    void SendMetricEvent(const Qv::PureString& a, const Qv::PureString& b);
+    // A parameter of type 0 or 3 gives an integer, 1 a float, 2 and 4 a
+    // text; a missing parameter or another type the unknown value.
+    OnlineConfigValue GetOnlineConfigValue(const Qv::PureString& name);
+
+    // The text "low - high" after doubling high from the first step until
+    // it reaches the value (it stops at the largest value).
+    static Qv::String calculateMetricValue(Qv::s64 value, Qv::s64 low, Qv::s64 high);
+
+    FRTable* host = nullptr;
+    bool primary = true;
+    bool gameStarted = false;
+    bool gameOver = false;
+    Qv::s64 gameScore = 0;
+    int ballsPerGame = 0;
+    int countdown = -1;
+    bool soundsPaused = false;
+    int invalidationReason = -1;
+    bool invalidationNoticePending = false;
+    bool factoryWarningAllowed = true;
+    bool factoryWarningDeferred = false;
+    Qv::s32 scoreThreshold = 2000000;
+    float playedTime = 0.0f;
+    bool pauseRequest = false;
+    bool msgBoxSeen = false;
+    bool avatarRequest = false;
+    bool writeProfileAtShutdown = true;
+    Qv::u64 scoreForMetaGame = 0;
+    // The countdown digit (1 to 3, -1 hidden) and its scale.
+    int countdownDigit = -1;
+    float countdownScale = 0.51f;
+    BuyInHandler* buyIn;
+};

@@ -1,0 +1,101 @@
+#include "hosttest.h"
+
+#include "CFrond/Common/FRDeclare.h"
+#include "Standins/StandinCalls.h"
+
+namespace hosttest {
+
+namespace {
+template<int N>
+const char* probeTypeName()
+{
+    static const char names[9][16] = {"HostQueue0", "HostQueue1", "HostQueue2", "HostQueue3", "HostQueue4",
+                                      "HostQueue5", "HostQueue6", "HostQueue7", "HostQueue8"};
+    return names[N];
+}
+
+void record(const std::string& text)
+{
+    Standins::recordCall(Qv::PureString(text.c_str()));
+}
+} // namespace
+
+template<int N>
+void HostQueueProbe<N>::PreInitialize()
+{
+    record("Probe::PreInitialize");
+}
+
+template<int N>
+void HostQueueProbe<N>::Initialize()
+{
+    record("Probe::Initialize");
+    this->EnableProcess();
+}
+
+template<int N>
+void HostQueueProbe<N>::PostInitialize()
+{
+    record("Probe::PostInitialize");
+}
+
+template<int N>
+void HostQueueProbe<N>::Reset()
+{
+    FRProcessableTarget<N>::Reset();
+    this->EnableProcess();
+}
+
+template<int N>
+void HostQueueProbe<N>::Process(float)
+{
+    record("Q" + std::to_string(N));
+}
+
+FR_NODE_TEMPLATE_BEGIN((int N), HostQueueProbe, (N), probeTypeName<N>())
+FR_NODE_END()
+
+FR_NODE_TEMPLATE_INSTANCE(HostQueueProbe, (0))
+FR_NODE_TEMPLATE_INSTANCE(HostQueueProbe, (1))
+FR_NODE_TEMPLATE_INSTANCE(HostQueueProbe, (2))
+FR_NODE_TEMPLATE_INSTANCE(HostQueueProbe, (3))
+FR_NODE_TEMPLATE_INSTANCE(HostQueueProbe, (4))
+FR_NODE_TEMPLATE_INSTANCE(HostQueueProbe, (5))
+FR_NODE_TEMPLATE_INSTANCE(HostQueueProbe, (6))
+FR_NODE_TEMPLATE_INSTANCE(HostQueueProbe, (7))
+FR_NODE_TEMPLATE_INSTANCE(HostQueueProbe, (8))
+
+std::vector<std::string> wellKnownObjects()
+{
+    return {"bm = BallManager('BallManager')",   "sb = ScoreBoard('ScoreBoard')",
+            "cm = CameraManager('CameraManager')", "nm = NudgeManager('NudgeManager')",
+            "st = StickBarrier('StickBarrier')", "om = OperatorMenu('OperatorMenu')",
+            "sh = SettingsHandler('SettingsHandler')", "pd = TablePyhicsDescriptor('TablePyhicsDescriptor')",
+            "la = LauncherBase('Launcher')"};
+}
+
+std::vector<std::string> queueProbes()
+{
+    std::vector<std::string> lines;
+    for (int n = 0; n < 9; ++n)
+        lines.push_back("q" + std::to_string(n) + " = HostQueue" + std::to_string(n) + "('Q" + std::to_string(n) +
+                        "')");
+    return lines;
+}
+
+std::string calls(const std::vector<std::string>& prefixes)
+{
+    std::string out;
+    for (const Qv::String& call : Standins::recordedCalls()) {
+        const std::string text(call.chars(), static_cast<size_t>(call.length()));
+        for (const std::string& prefix : prefixes) {
+            if (text.compare(0, prefix.size(), prefix) == 0) {
+                out += (out.empty() ? "" : ", ") + text;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace hosttest

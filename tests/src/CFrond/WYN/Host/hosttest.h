@@ -1,0 +1,42 @@
+#pragma once
+// Helpers of the logic host's tests: processable probes of every queue, the
+// well-known objects as logic lines, and the recorded calls of the host's
+// steps.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CFrond/Common/FRProcessable.h"
+#include "CFrond/WYN/WYN.h"
+#include "support/table/hosttable.h"
+
+namespace hosttest {
+
+// A processable of queue N (types "HostQueue0" to "HostQueue8"), switched
+// on from its initialisation, that records "Q<N>" each time it is processed
+// and its initialisation phases as "Probe::<phase>".
+template<int N>
+class HostQueueProbe : public FRProcessableTarget<N> {
+    FR_NODE(HostQueueProbe, FRProcessableTarget<N>);
+    void PreInitialize() override;
+    void Initialize() override;
+    void PostInitialize() override;
+    void Reset() override;
+    void Process(float dt) override;
+};
+
+// The well-known objects and one probe of each queue, as logic lines.
+std::vector<std::string> wellKnownObjects();
+std::vector<std::string> queueProbes();
+
+// Counts the firings of an event it is registered with.
+struct EventCounter {
+    int* count;
+    void Fire() { ++*count; }
+};
+
+// The calls recorded since the last clear, filtered to those starting with
+// one of the prefixes, joined with ", ".
+std::string calls(const std::vector<std::string>& prefixes);
+
+} // namespace hosttest

@@ -1,0 +1,327 @@
+// The services the logic host offers its logic objects, the play table's
+// frame and its game events, and the tweaks' special game end on a host.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "CFrond/WYN/WYN.h"
+#include "Standins/GameServerTelemetry.h"
+#include "Standins/GameShell.h"
+#include "Standins/LogicStandins.h"
+#include "Standins/StandinCalls.h"
+#include "hosttest.h"
+#include "play_table.h"
+
+using hosttest::calls;
+
+namespace {
+
+struct HostFixture {
+    zztest::TableFolder folder;
+    std::unique_ptr<FRTable> host;
+
+    explicit HostFixture(std::vector<std::string> extra = {}, const WYNTweaks& tweaks = WYNTweaks())
+    {
+        std::vector<std::string> lines = hosttest::wellKnownObjects();
+        lines.insert(lines.end(), extra.begin(), extra.end());
+        folder.addLogic("game/FR", "skeleton_00.py", lines);
+        host = zztest::makeHost(folder, 0, tweaks);
+    }
+    template<class T>
+    T* node(const char* shortID)
+    {
+        return static_cast<T*>(host->FindObjectByShortID(shortID));
+    }
+};
+
+} // namespace
+
+TEST(HostServices, RegisterBallTakesTheLowestFreeIndexUpTo31)
+{
+    HostFixture f({"b0 = Ball('B0')", "b1 = Ball('B1')", "b2 = Ball('B2')", "n1 = Ball('N1')", "n2 = Ball('N2')",
+                   "n3 = Ball('N3')", "big = Ball('Big')", "big.index = 40"});
+    for (const char* id : {"b0", "b1", "b2"})
+        f.host->RegisterBall(f.node<FRBall>(id));
+    EXPECT_EQ(f.node<FRBall>("b2")->index, 2);
+    f.host->UnregisterBall(f.node<FRBall>("b1"));
+    for (const char* id : {"n1", "n2", "n3"})
+        f.host->RegisterBall(f.node<FRBall>(id));
+    EXPECT_EQ(f.node<FRBall>("n1")->index, 1);
+    EXPECT_EQ(f.node<FRBall>("n2")->index, 3);
+    EXPECT_EQ(f.node<FRBall>("n3")->index, 4);
+    f.host->RegisterBall(f.node<FRBall>("big"));
+    for (int i = 0; i < FRTable::kMaxBalls; ++i)
+        EXPECT_NE(f.host->GetBall(i), f.node<FRBall>("big"));
+    EXPECT_EQ(f.host->GetBall(40), nullptr);
+}
+
+TEST(HostServices, LegalStateInvalidatesOncePerRise)
+{
+    HostFixture f;
+    Standins::clearRecordedCalls();
+    f.host->ModifyLegalState(1);
+    f.host->ModifyLegalState(2);
+    f.host->ModifyLegalState(1);
+    EXPECT_EQ(calls({"PlayTable::invalidateGame"}), "PlayTable::invalidateGame 1, PlayTable::invalidateGame 2");
+    EXPECT_EQ(f.host->GetLegalState(), 2);
+    Standins::clearRecordedCalls();
+    f.host->SetLegalState(0);
+    EXPECT_EQ(calls({"PlayTable::invalidateGame"}), "");
+    EXPECT_EQ(f.host->GetLegalState(), 0);
+    f.host->SetLegalState(2);
+    f.host->SetLegalState(2);
+    EXPECT_EQ(calls({"PlayTable::invalidateGame"}), "PlayTable::invalidateGame 2");
+}
+
+TEST(HostServices, NudgePaletteAndPositionedSounds)
+{
+    HostFixture f;
+    f.host->Nudge(0.0f, 5e-7f);
+    EXPECT_EQ(f.host->scene->m_nudgePhase, -1.0f);
+    EXPECT_EQ(f.host->controller->leftStrength, 0u);
+    f.host->Nudge(0.0f, 2e-6f);
+    EXPECT_EQ(f.host->scene->m_nudgePhase, 0.0f);
+    EXPECT_FLOAT_EQ(f.host->scene->m_nudgeAmplitudeZ, 2e-6f);
+    EXPECT_EQ(f.host->controller->leftStrength, 65535u);
+
+    f.host->SetMultiDotmatrixColor(2);
+    EXPECT_EQ(f.host->dmdPalette, 2);
+    EXPECT_FALSE(f.host->defaultColour);
+    f.host->SetMultiDotmatrixColor(4);
+    EXPECT_EQ(f.host->dmdPalette, 2);
+    f.host->SetMultiDotmatrixColor(0);
+    EXPECT_EQ(f.host->dmdPalette, 7);
+
+    EXPECT_EQ(f.host->GetDPSStackSize(), 0);
+    const FRDPSRequest none = f.host->GetNextDPS();
+    EXPECT_EQ(none.sound, 0);
+    EXPECT_EQ(none.node, 0);
+    EXPECT_EQ(f.host->GetDPSStackSize(), 0);
+    f.host->PushDPS({3, 4});
+    f.host->PushDPS({5, 6});
+    EXPECT_EQ(f.host->GetNextDPS().sound, 3);
+    EXPECT_EQ(f.host->GetDPSStackSize(), 1);
+}
+
+TEST(HostServices, DebugKeysAndTheSoftReset)
+{
+    HostFixture f;
+    EXPECT_EQ(f.host->scene->m_debugKeyNames.getCount(), 1);
+    f.host->scene->m_debugKeyIndex = 0;
+    Standins::clearRecordedCalls();
+    f.host->Process(1.0f / 60.0f);
+    EXPECT_EQ(f.node<LauncherBase>("la")->launchReq, 1);
+    f.host->scene->m_debugKeyIndex = -1;
+    f.node<BallManager>("bm")->ballsOnPlayfield = 1;
+    f.host->SoftReset();
+    EXPECT_EQ(f.node<LauncherBase>("la")->launchReq, 1);
+}
+
+TEST(HostServices, FactorySettingsRaiseTheLegalStateAtGameEnd)
+{
+    HostFixture f;
+    f.node<OperatorMenu>("om")->factorySettings = false;
+    f.host->GameBegin();
+    EXPECT_EQ(f.host->lastGameStartTime, 0.0f);
+    f.host->GameEnd(10, 0, 0, 0);
+    EXPECT_EQ(f.host->GetLegalState(), 2);
+    WYNTweaks forced;
+    forced.forceFactorySettings = true;
+    HostFixture g({}, forced);
+    g.node<OperatorMenu>("om")->factorySettings = false;
+    EXPECT_TRUE(g.host->IsFactorySettings());
+    g.host->GameEnd(10, 0, 0, 0);
+    EXPECT_EQ(g.host->GetLegalState(), 0);
+}
+
+// --- the play table
+
+namespace {
+
+struct PlayFrames {
+    std::vector<std::pair<int, int>> digitRuns; // digit, frames
+    int heldFrames = 0;
+};
+
+PlayFrames runUntilResumed(PlayTable& table, int limit)
+{
+    PlayFrames result;
+    for (int i = 0; i < limit; ++i) {
+        if (table.process(1.0f / 60.0f, 1.0f))
+            break;
+        ++result.heldFrames;
+        if (result.digitRuns.empty() || result.digitRuns.back().first != table.countdownDigit)
+            result.digitRuns.push_back({table.countdownDigit, 0});
+        ++result.digitRuns.back().second;
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(PlayTable, AMessageBoxHoldsTheTableThenCountsDown)
+{
+    PlayTable table(nullptr);
+    EXPECT_TRUE(table.process(1.0f / 60.0f, 1.0f));
+    cGUIMsgBoxHandler::s_active = true;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(table.process(1.0f / 60.0f, 1.0f));
+    EXPECT_EQ(table.countdown, 192);
+    EXPECT_TRUE(table.soundsPaused);
+    cGUIMsgBoxHandler::s_active = false;
+    const PlayFrames frames = runUntilResumed(table, 400);
+    EXPECT_EQ(frames.heldFrames, 192);
+    ASSERT_EQ(frames.digitRuns.size(), 3u);
+    EXPECT_EQ(frames.digitRuns[0], (std::pair<int, int>(3, 64)));
+    EXPECT_EQ(frames.digitRuns[1], (std::pair<int, int>(2, 64)));
+    EXPECT_EQ(frames.digitRuns[2], (std::pair<int, int>(1, 64)));
+    EXPECT_EQ(table.countdownDigit, -1);
+    EXPECT_FALSE(table.soundsPaused);
+}
+
+TEST(PlayTable, ACountdownSkipEndsOnlyThatTablesCountdown)
+{
+    PlayTable left(nullptr);
+    PlayTable right(nullptr);
+    right.primary = false;
+    left.countdown = right.countdown = 192;
+    Standins::countdownSkip[1] = true;
+    EXPECT_FALSE(left.process(1.0f / 60.0f, 1.0f));
+    EXPECT_TRUE(right.process(1.0f / 60.0f, 1.0f));
+    EXPECT_EQ(left.countdown, 191);
+    EXPECT_EQ(right.countdown, -1);
+    EXPECT_FALSE(Standins::countdownSkip[1]);
+}
+
+TEST(PlayTable, APauseRequestOpensThePauseMenuOnThePrimaryTableOnly)
+{
+    PlayTable second(nullptr);
+    second.primary = false;
+    cGUIPauseMenuObject::Get().active = false;
+    Standins::pauseRequested = true;
+    EXPECT_FALSE(second.process(1.0f / 60.0f, 1.0f));
+    EXPECT_FALSE(cGUIPauseMenuObject::Get().active);
+    PlayTable first(nullptr);
+    EXPECT_FALSE(first.process(1.0f / 60.0f, 1.0f));
+    EXPECT_TRUE(cGUIPauseMenuObject::Get().active);
+    Standins::pauseRequested = false;
+    cGUIPauseMenuObject::Get().active = false;
+}
+
+TEST(PlayTable, MetricRanges)
+{
+    auto range = [](Qv::s64 value, Qv::s64 step) {
+        const Qv::String text = PlayTable::calculateMetricValue(value, 0, step);
+        return std::string(text.chars(), size_t(text.length()));
+    };
+    EXPECT_EQ(range(250000, 100000), "200000 - 400000");
+    EXPECT_EQ(range(100000, 100000), "0 - 100000");
+    EXPECT_EQ(range(0, 10), "0 - 10");
+    EXPECT_TRUE(range(LLONG_MAX, 10).ends_with(" - 9223372036854775807"));
+}
+
+TEST(PlayTable, GameEndWithoutAStartAndHotSeatEnds)
+{
+    HostFixture f;
+    Standins::clearRecordedCalls();
+    f.host->GameEnd(0, 0, 0, 0);
+    EXPECT_EQ(calls({"MetricSystem::", "cZoruzozSingleGameEndEvent", "cTOVGame::", "cZoruzozContentProgressEvent"}),
+              "MetricSystem::AddMetricEvent  SinglePlay GameEnd Score=0 - 100000 Time=0 - 10 ScoreSpeed=0 - 10, "
+              "cZoruzozSingleGameEndEvent 0 0 0 0 false 0, cTOVGame::OnSingleGameEnd 0 0 0 0, "
+              "cZoruzozContentProgressEvent");
+    EXPECT_TRUE(f.host->IsGameOver());
+
+    Standins::clearRecordedCalls();
+    f.host->GameBegin();
+    f.host->ProcessCoreFR(30.0f);
+    f.host->GameEnd(250000, 5, 11, 0);
+    EXPECT_EQ(calls({"MetricSystem::", "cZoruzozGameStartedEvent"}),
+              "cZoruzozGameStartedEvent, MetricSystem::AddMetricEvent  SinglePlay GameEnd Score=200000 - 400000 "
+              "Time=20 - 40 ScoreSpeed=10 - 20");
+
+    Standins::clearRecordedCalls();
+    f.host->HotseatGameEnd(5, 1, 2, 3, 4);
+    EXPECT_EQ(calls({"HSResultScreen", "MetricSystem::"}), "");
+    f.host->HotseatGameEnd(3, 100, 200, 300, 400);
+    EXPECT_EQ(calls({"HSResultScreen", "MetricSystem::", "cZoruzozLocalHS"}),
+              "HSResultScreen 3 300, HSResultScreen 2 200, HSResultScreen 1 100, HSResultScreen activated, "
+              "MetricSystem::AddMetricEvent Local Hotseat GameEnd, cZoruzozLocalHSGameEndEvent");
+
+    Standins::clearRecordedCalls();
+    f.host->scene->SendMetricEvent("Ramp", "Hit");
+    EXPECT_EQ(calls({"cWYNGameplayEvent"}), "cWYNGameplayEvent FrondEvent|Ramp|Hit||");
+    EXPECT_EQ(f.host->scene->GetOnlineConfigValue("NoSuchParameter").kind, OnlineConfigValue::Unknown);
+}
+
+TEST(PlayTable, TheFactoryWarningWaitsForAFlowChangeAndShowsOnce)
+{
+    PlayTable table(nullptr);
+    Standins::clearRecordedCalls();
+    Standins::flowChanging = true;
+    table.ActivateFactorySettingsWarningWindow();
+    EXPECT_EQ(calls({"cGUIMsgBoxProcess"}), "");
+    Standins::flowChanging = false;
+    table.process(1.0f / 60.0f, 1.0f);
+    table.ActivateFactorySettingsWarningWindow();
+    EXPECT_EQ(calls({"cGUIMsgBoxProcess"}),
+              "cGUIMsgBoxProcess NOT_FACTORY_SETTINGS_POPUP 4, cGUIMsgBoxProcess::AddFunction MBOK 0, "
+              "cGUIMsgBoxProcess::AddFunction OPERATOR_MENU 1");
+}
+
+// --- the tweaks' special game end on a host
+
+TEST(TweaksOnHost, ScoreLimitTiltsOnceOrEndsAtOnceAtAManualLaunch)
+{
+    WYNTweaks tweaks;
+    tweaks.specialGameEnd = {WYNSpecialGameEnd::kScoreLimit, 1000000};
+    int ended = 0;
+    hosttest::EventCounter counter{&ended};
+    PlatformLib::EventHandler<void()> handler(*tweaks.gameEndEvent,
+                                              Qv::Delegate<void()>::create<&hosttest::EventCounter::Fire>(&counter));
+    HostFixture f({}, tweaks);
+    auto* bm = f.node<BallManager>("bm");
+    auto* nm = f.node<NudgeManager>("nm");
+    bm->score = 999999;
+    f.host->tweaks.Process();
+    EXPECT_FALSE(f.host->tweaks.endReached);
+    bm->score = 1000000;
+    Standins::clearRecordedCalls();
+    f.host->tweaks.Process();
+    f.host->tweaks.Process();
+    EXPECT_EQ(calls({"NudgeManager::TiltActivated"}), "NudgeManager::TiltActivated 1");
+    EXPECT_TRUE(f.host->tweaks.forcedTilt);
+    EXPECT_EQ(nm->Tilt, nm->tiltLimit);
+    f.node<ScoreBoard>("sb")->Enabled = false;
+    f.host->tweaks.OnBalloutStarted();
+    EXPECT_FALSE(f.node<ScoreBoard>("sb")->Enabled);
+    f.host->tweaks.OnBalloutFinished();
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(f.host->tweaks.endReached);
+
+    // The ball waiting at a manual launch: the game ends at once.
+    f.host->Reset();
+    auto* la = f.node<LauncherBase>("la");
+    la->LaunchSequenceInitiated = 2;
+    la->AutoLaunch = false;
+    f.host->tweaks.Process();
+    EXPECT_EQ(ended, 2);
+}
+
+TEST(TweaksOnHost, TimeLimitCountsFromTheGameStart)
+{
+    WYNTweaks tweaks;
+    tweaks.specialGameEnd = {WYNSpecialGameEnd::kTimeLimit, 120};
+    HostFixture f({}, tweaks);
+    f.host->ProcessCoreFR(200.0f);
+    EXPECT_FALSE(f.host->tweaks.IsLimitReached());
+    f.host->GameBegin();
+    f.host->ProcessCoreFR(119.0f);
+    EXPECT_FALSE(f.host->tweaks.IsLimitReached());
+    f.host->ProcessCoreFR(1.0f);
+    EXPECT_TRUE(f.host->tweaks.IsLimitReached());
+    // A time-limit end re-enables the score board at the ball-out.
+    f.host->tweaks.Process();
+    f.node<ScoreBoard>("sb")->Enabled = false;
+    f.host->tweaks.OnBalloutStarted();
+    EXPECT_TRUE(f.node<ScoreBoard>("sb")->Enabled);
+}

@@ -1,0 +1,235 @@
+// The logic host: its logic file, its initialisation, its frame and slow
+// motion, its identity.
+#include <gtest/gtest.h>
+
+#include "CFrond/WYN/WYN.h"
+#include "Standins/Applet.h"
+#include "Standins/GameShell.h"
+#include "Standins/LogicStandins.h"
+#include "Standins/StandinCalls.h"
+#include "controller.h"
+#include "hosttest.h"
+#include "play_table.h"
+#include "table_info.h"
+
+using hosttest::calls;
+
+namespace {
+
+std::vector<std::string> fullTable()
+{
+    std::vector<std::string> lines = hosttest::wellKnownObjects();
+    for (const std::string& line : hosttest::queueProbes())
+        lines.push_back(line);
+    return lines;
+}
+
+// The logic file the host found: the name of its first probe node.
+std::string firstNode(FRTable& host)
+{
+    FRTarget* node = host.GetObject(0);
+    return node ? std::string(node->GetName().View().chars(), size_t(node->GetName().View().length())) : "";
+}
+
+} // namespace
+
+TEST(LogicHost, LogicFileSearch)
+{
+    {
+        // Version 3: the versioned folder comes first.
+        zztest::TableFolder folder;
+        folder.info().version = 3;
+        folder.addLogic("game/FR/3", "skeleton_00.py", {"a = BallManager('Versioned')"});
+        folder.addLogic("game/FR", "skeleton_00.py", {"a = BallManager('Plain')"});
+        FRTable host(&folder.info(), 0, WYNTweaks(), 13, 0, -1);
+        EXPECT_EQ(host.tableVersion, 3);
+        EXPECT_NE(std::string(host.GetFRFileName().chars(), size_t(host.GetFRFileName().length())).find("/FR/3/"),
+                  std::string::npos);
+        EXPECT_EQ(firstNode(host), "Versioned");
+        // Version 0 (and a version the folders lack) take the plain folder.
+        FRTable plain(&folder.info(), 0, WYNTweaks(), 13, 0, 0);
+        EXPECT_EQ(firstNode(plain), "Plain");
+        FRTable missing(&folder.info(), 0, WYNTweaks(), 13, 0, 7);
+        EXPECT_EQ(firstNode(missing), "Plain");
+    }
+    {
+        // Both forms present: the binary file is the one parsed (and a
+        // damaged one leaves the graph with what was read, no stop).
+        zztest::TableFolder folder;
+        folder.addLogic("game/FR", "skeleton_00.py", {"a = BallManager('Text')"});
+        folder.addFile("game/FR/skeleton.bfr", "not a logic file");
+        FRTable host(&folder.info(), 0, WYNTweaks(), 13, 0, -1);
+        const Qv::String name = host.GetFRFileName();
+        EXPECT_TRUE(std::string(name.chars(), size_t(name.length())).ends_with("/skeleton.bfr"));
+        EXPECT_NE(firstNode(host), "Text");
+        EXPECT_FALSE(host.logicLoaded);
+    }
+    {
+        // No logic at all: an empty graph with only the display object.
+        zztest::TableFolder folder;
+        FRTable host(&folder.info(), 0, WYNTweaks(), 13, 0, -1);
+        EXPECT_TRUE(host.GetFRDir().isEmpty());
+        EXPECT_EQ(host.GetObjectCount(), 1);
+        ASSERT_NE(host.dotMatrix, nullptr);
+        host.AddToLoadRepository("table.qvm", "score.qvm");
+        host.Initialize();
+        // Without the well-known objects every step that needs one is
+        // skipped.
+        for (int i = 0; i < 3; ++i)
+            host.Process(1.0f / 60.0f);
+        EXPECT_EQ(host.frameCounter, 3u);
+        host.Start();
+        host.Restart();
+        host.GameEnd(10, 0, 0, 0);
+        host.Shutdown();
+    }
+}
+
+TEST(LogicHost, ModesGiveTableModeAndPlayers)
+{
+    zztest::TableFolder folder;
+    const int expected[6][3] = {{-1, -1, 0}, {0, 0, 1}, {1, 1, 1}, {2, 0, 2}, {3, 0, 3}, {4, 0, 4}};
+    for (const auto& e : expected) {
+        FRTable host(&folder.info(), e[0], WYNTweaks(), 13, 0, -1);
+        EXPECT_EQ(host.tableMode, e[1]) << e[0];
+        EXPECT_EQ(host.playerCount, e[2]) << e[0];
+    }
+}
+
+TEST(LogicHost, InitializeOrderAndTheQueueOrderOfEachFrame)
+{
+    zztest::TableFolder folder;
+    folder.addLogic("game/FR", "skeleton_00.py", fullTable());
+    Standins::clearRecordedCalls();
+    auto host = zztest::makeHost(folder);
+    auto nine = [](const std::string& call) {
+        std::string s;
+        for (int i = 0; i < 9; ++i)
+            s += call + ", ";
+        return s;
+    };
+    EXPECT_EQ(calls({"ScoreBoard::", "FRTable::", "Probe::PreInit", "Probe::PostInit", "Table::", "BallManager::",
+                     "StickBarrier::", "SettingsHandler::"}),
+              "Table::addToLoadRepository, ScoreBoard::SetScoreThreshold, FRTable::PreInitialize, " +
+                  nine("Probe::PreInitialize") + "Table::initialize, Table::setFixedCameraMode, FRTable::PostInitialize, " +
+                  nine("Probe::PostInitialize") +
+                  "Table::preReset 1, StickBarrier::ResetToInitial, SettingsHandler::ApplyAllSettings, "
+                  "BallManager::InitialReset, Table::reset 0, FRTable::CommitPermanent");
+    EXPECT_EQ(host->ballManager, host->FindObjectByShortID("bm"));
+    EXPECT_EQ(static_cast<ScoreBoard*>(host->FindObjectByShortID("sb"))->scoreThreshold, 2000000);
+
+    const std::string frame = "CameraManager::Process, CameraManager::ProcessBallMoving, Q5, Q7, Q6, "
+                              "NudgeManager::Process, StickBarrier::Process, Q4, Q0, Q2, Q3, "
+                              "BallManager::Process, ScoreBoard::LaunchScore";
+    const std::vector<std::string> frameCalls = {"Q", "CameraManager::", "NudgeManager::", "StickBarrier::",
+                                                 "BallManager::", "ScoreBoard::"};
+    Standins::clearRecordedCalls();
+    host->Process(1.0f / 60.0f);
+    // The first frame starts the ball manager.
+    EXPECT_EQ(calls(frameCalls), "BallManager::Start, " + frame);
+    for (int i = 0; i < 3; ++i) {
+        Standins::clearRecordedCalls();
+        host->Process(1.0f / 60.0f);
+        EXPECT_EQ(calls(frameCalls), frame);
+    }
+    EXPECT_EQ(host->frameCounter, 4u);
+
+    // With the operator menu open the menu runs instead of queue 5.
+    static_cast<OperatorMenu*>(host->FindObjectByShortID("om"))->open = true;
+    Standins::clearRecordedCalls();
+    host->Process(1.0f / 60.0f);
+    EXPECT_EQ(calls({"Q", "OperatorMenu::"}), "OperatorMenu::Process, Q7, Q6, Q4, Q0, Q2, Q3");
+    host->Shutdown();
+}
+
+TEST(LogicHost, SlowMotionInSinglePlayOnly)
+{
+    zztest::TableFolder folder;
+    folder.addLogic("game/FR", "skeleton_00.py", fullTable());
+    for (int mode : {0, 2}) {
+        auto host = zztest::makeHost(folder, mode);
+        host->Process(1.0f / 60.0f);
+        controller.activeNode->slowMotion = 1;
+        for (int i = 0; i < 10; ++i)
+            host->Process(1.0f / 60.0f);
+        controller.activeNode->slowMotion = 0;
+        if (mode == 2) {
+            EXPECT_EQ(host->timeScale, 1.0f);
+            EXPECT_EQ(host->GetLegalState(), 0);
+            continue;
+        }
+        EXPECT_EQ(host->timeScale, 0.1f);
+        EXPECT_EQ(host->GetLegalState(), 1);
+        EXPECT_EQ(host->scene->invalidationReason, 1);
+        for (int step = 1; step <= 46; ++step) {
+            host->Process(1.0f / 60.0f);
+            if (step == 1)
+                EXPECT_FLOAT_EQ(host->timeScale, 0.12f);
+            if (step == 45) {
+                EXPECT_LT(host->timeScale, 1.0f);
+                EXPECT_GT(host->timeScale, 0.9999f);
+            }
+        }
+        EXPECT_EQ(host->timeScale, 1.0f);
+    }
+}
+
+TEST(LogicHost, IdentityAndUserFlags)
+{
+    zztest::TableFolder folder;
+    FRTable host(&folder.info(), 0, WYNTweaks(), 13, 0, -1);
+    const int savedPlatform = applePlatform;
+    applePlatform = 0;
+    host.godMode = true;
+    EXPECT_EQ(std::string(host.GetID().View().chars(), size_t(host.GetID().View().length())),
+              "_IPAD_STANDALONE_GOD");
+    EXPECT_EQ(host.GetPlatform(), 7);
+    applePlatform = 1;
+    host.godMode = false;
+    EXPECT_EQ(std::string(host.GetID().View().chars(), size_t(host.GetID().View().length())),
+              "_IPHONE_STANDALONE");
+    EXPECT_EQ(host.GetPlatform(), 6);
+    EXPECT_EQ(host.GetVersion(), 8);
+    applePlatform = savedPlatform;
+
+    host.godMode = true;
+    host.hotseatSaveFlag = true;
+    EXPECT_TRUE(host.CheckUserFlag(FRStr::Ref("GodMode")));
+    EXPECT_TRUE(host.CheckUserFlag(FRStr::Ref("HotseatSaveMode")));
+    EXPECT_FALSE(host.CheckUserFlag(FRStr::Ref("godmode")));
+}
+
+TEST(LogicHost, TheHostsLogicClassesAreRegistered)
+{
+    for (const char* type : {"MaterialPhysicsDescriptor", "TablePyhicsDescriptor", "DotMatrix"}) {
+        zztest::TableFolder folder;
+        FRTable host(&folder.info(), 0, WYNTweaks(), 13, 0, -1);
+        EXPECT_NE(host.AddObject(type, "x", "x", false), nullptr) << type;
+    }
+}
+
+TEST(LogicHost, TheSampleTableRunsWithItsPhysicsDescriptor)
+{
+    TableInfo info;
+    // The table's folder (its source tree has the package's layout).
+    info.rootPath = Qv::String((std::string(ZZ_SAMPLE_TABLE_DIR) + "/").c_str());
+    info.version = 0;
+    info.contextId = -1;
+    FRTable host(&info, 0, WYNTweaks(), 13, 0, -1);
+    const Qv::String file = host.GetFRFileName();
+    const Qv::String dir = host.GetFRDir();
+    ASSERT_TRUE(host.logicLoaded) << std::string(file.chars(), size_t(file.length())) << " in "
+                                  << std::string(dir.chars(), size_t(dir.length())) << "\n"
+                                  << std::string(host.loadMessages.chars(), size_t(host.loadMessages.length()));
+    host.AddToLoadRepository("table.qvm", "score.qvm");
+    host.Initialize();
+    ASSERT_NE(host.m_PhysicsDescriptor, nullptr);
+    for (int i = 0; i < 600; ++i)
+        host.Process(1.0f / 60.0f);
+    EXPECT_EQ(host.frameCounter, 600u);
+    const Physics::Scene& physics = *host.GetScene();
+    EXPECT_FLOAT_EQ(physics.m_materials[2].restitution, 0.3f);
+    EXPECT_FLOAT_EQ(physics.m_materials[3].kineticFriction, 0.3f);
+    EXPECT_FLOAT_EQ(host.scene->m_physicsStep, 0.0012f);
+    host.Shutdown();
+}

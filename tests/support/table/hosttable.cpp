@@ -1,0 +1,39 @@
+#include "support/table/hosttable.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/logic/logictext.h"
+
+namespace zztest {
+
+TableFolder::TableFolder()
+{
+    m_info.rootPath = Qv::String((m_dir.path() + "/").c_str());
+    m_info.version = 0;
+    m_info.contextId = -1;
+}
+
+void TableFolder::addFile(const std::string& relativePath, const std::string& content)
+{
+    const std::filesystem::path path = std::filesystem::path(m_dir.path()) / relativePath;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+void TableFolder::addLogic(const std::string& relativeFolder, const std::string& file,
+                           const std::vector<std::string>& lines)
+{
+    addFile(relativeFolder + "/" + file, logicText(lines));
+}
+
+std::unique_ptr<FRTable> makeHost(TableFolder& folder, int mode, const WYNTweaks& tweaks)
+{
+    auto host = std::make_unique<FRTable>(&folder.info(), mode, tweaks, 13, 0, -1);
+    host->AddToLoadRepository("table.qvm", "score.qvm");
+    host->Initialize();
+    host->PostInitialize();
+    return host;
+}
+
+} // namespace zztest

@@ -1,0 +1,36 @@
+#pragma once
+// zztest::TableFolder and makeHost: the table host (FRTable) over a table
+// made in a test: a folder in the table package layout whose logic file is
+// written from text lines ("game/FR/skeleton_00.py", or a versioned
+// folder), with a catalogue entry rooted at it. The host parses the file
+// when it is made; makeHost also runs its resources and initialisation, so
+// the table is ready to step frame by frame (FRTable::Process).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CFrond/WYN/WYN.h"
+#include "support/testsupport.h"
+#include "table_info.h"
+
+namespace zztest {
+
+class TableFolder {
+public:
+    // An empty folder: version 0, no context id.
+    TableFolder();
+    // The logic text of the lines as relativeFolder/file.
+    void addLogic(const std::string& relativeFolder, const std::string& file, const std::vector<std::string>& lines);
+    void addFile(const std::string& relativePath, const std::string& content);
+    TableInfo& info() { return m_info; }
+
+private:
+    TempDir m_dir;
+    TableInfo m_info;
+};
+
+// A host over the folder's logic (single play unless told), with its
+// resources added and initialised.
+std::unique_ptr<FRTable> makeHost(TableFolder& folder, int mode = 0, const WYNTweaks& tweaks = WYNTweaks());
+
+} // namespace zztest
