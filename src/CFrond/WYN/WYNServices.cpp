@@ -369,6 +369,34 @@ bool FRTable::IsActive() const
     return ballManager ? ballManager->IsActive() : false;
 }
 
+namespace {
+// "start" and "finish" carry nothing, "page" the page number.
+void FireHowToPlay(FRTarget* howToPlay, const char* signal)
+{
+    if (howToPlay)
+        howToPlay->EmitSignal(howToPlay->FindSignal(Qv::PureString(signal)));
+}
+} // namespace
+
+void FRTable::HowToPlayStart()
+{
+    Reset();
+    if (ballManager)
+        ballManager->Run = true;
+    FireHowToPlay(howToPlay, "start");
+}
+
+void FRTable::HowToPlayPage(int page)
+{
+    if (howToPlay)
+        howToPlay->EmitSignal(howToPlay->FindSignal("page"), Qv::s64(page));
+}
+
+void FRTable::HowToPlayFinish()
+{
+    FireHowToPlay(howToPlay, "finish");
+}
+
 void FRTable::CommitPermanent()
 {
     Standins::recordCall("FRTable::CommitPermanent");

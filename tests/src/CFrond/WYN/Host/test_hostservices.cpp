@@ -325,3 +325,14 @@ TEST(TweaksOnHost, TimeLimitCountsFromTheGameStart)
     f.host->tweaks.OnBalloutStarted();
     EXPECT_TRUE(f.node<ScoreBoard>("sb")->Enabled);
 }
+
+TEST(HostServices, TheTableGuideWithoutItsObjectOnlyResets)
+{
+    HostFixture f;
+    f.host->ProcessCoreFR(5.0f);
+    f.host->HowToPlayStart();
+    EXPECT_EQ(f.host->GetTime(), 0.0f);
+    EXPECT_TRUE(f.node<BallManager>("bm")->Run);
+    f.host->HowToPlayPage(2);
+    f.host->HowToPlayFinish();
+}
