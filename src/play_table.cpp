@@ -7,9 +7,12 @@
 #include "CFrond/WYN/WYN.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/StandinCalls.h"
+#include "Standins/UserProfile.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "base/utf8util.h"
+#include "controller.h"
+#include "table_hud_layout.h"
 #include "table_info.h"
 
 PlayTable::PlayTable(TableInfo* info) : Table(info), buyIn(new BuyInHandler()) {}
@@ -54,6 +57,33 @@ bool PlayTable::isCameraViewChangeOk() const
     return !cGUIPauseMenuObject::Get().IsTablePaused() && countdown < 0;
 }
 
+namespace {
+// Steps v by step and wraps it into 0..top (above top to 0, below 0 to top).
+Qv::s32 wrapStep(Qv::s32 v, Qv::s32 step, Qv::s32 top)
+{
+    v += step;
+    if (v > top)
+        return 0;
+    if (v < 0)
+        return top;
+    return v;
+}
+} // namespace
+
+void PlayTable::stepHudLayout()
+{
+    const Controller::Node* input = controller.activeNode;
+    if (!input || (input->layoutX == 0 && input->layoutY == 0) || cGUIPauseMenuObject::Get().IsTablePaused() ||
+        countdown >= 0 || m_operatorMenuMode != 0)
+        return;
+    UserProfile& profile = UserProfile::Get();
+    TableHudLayout layout;
+    layout.set(static_cast<Qv::u16>(profile.tableHudLayout()));
+    layout.layoutType = wrapStep(layout.layoutType, input->layoutX, 4);
+    layout.dmdSize = wrapStep(layout.dmdSize, input->layoutY, 3);
+    profile.setTableHudLayout(layout.get());
+}
+
 PlayTable::FrameDecision PlayTable::decideFrame()
 {
     FrameDecision d;
@@ -61,6 +91,7 @@ PlayTable::FrameDecision PlayTable::decideFrame()
         ActivateFactorySettingsWarningWindow();
     if (gameStarted && host)
         gameScore = host->GetScore();
+    stepHudLayout();
     cGUIPauseMenuObject& pauseMenu = cGUIPauseMenuObject::Get();
     const bool boxCounts = cGUIMsgBoxHandler::IsActive() && (!gameOver || m_isMultiplayGame);
     if (!boxCounts)

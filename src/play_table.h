@@ -50,6 +50,10 @@ public:
         bool decrement = false; // the countdown moves on after the frame
     };
     FrameDecision decideFrame();
+    // The player's HUD steps (the input's layout pair) move the profile's
+    // layout type (0 to 4) and DMD size (0 to 3), wrapping, while the table
+    // runs without a countdown and the operator menu is not shown.
+    void stepHudLayout();
     // The scene's step alone (no shared state is touched): true when the
     // physics ran; tablePaused reports a held or unstepped table.
     bool stepPhysics(const FrameDecision& decision, float dt, float timeScale, bool& tablePaused);

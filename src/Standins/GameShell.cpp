@@ -48,6 +48,13 @@ cGUIPauseMenuObject& cGUIPauseMenuObject::Get()
     return menu;
 }
 
+void BuyInHandler::StartPurchase()
+{
+    record("BuyInHandler::StartPurchase");
+    inProgress = true;
+    finished = false;
+}
+
 void BuyInHandler::OnGameStarted(int gameType, bool flag)
 {
     Qv::EmbeddedString<128> text;

@@ -5,6 +5,7 @@
 // metric system, the game's event classes and the game object. Each call is
 // recorded (Standins::recordCall) with its values, so tests can see them;
 // tests set the answers through the public fields.
+#include "CFrond/Common/FRInterface.h"
 #include "base/purestring.h"
 #include "base/qvtypes.h"
 
@@ -41,14 +42,24 @@ public:
     static cGUIPauseMenuObject& Get();
 };
 
-// The extra-ball purchase of a game ("BuyExtraBallInterface").
-class BuyInHandler {
+// The extra-ball purchase of a game; the application registers it with the
+// host interface as "BuyExtraBallInterface" for the logic host.
+class BuyInHandler : public FRComponentInterface {
 public:
+    static const char* StaticComponentInterfaceType() { return "BuyExtraBallInterface"; }
+    FRStr GetComponentInterfaceType() override { return FRStr::Ref(StaticComponentInterfaceType()); }
+
+    bool Enabled() const { return enabled; }
+    // Recorded; the purchase is then in progress until a test finishes it.
+    void StartPurchase();
+    bool IsPurchaseFinished() const { return finished; }
     bool IsPurchaseInProgress() const { return inProgress; }
     bool IsExtraBallPurchased() const { return purchased; }
     void OnGameStarted(int gameType, bool flag);
 
+    bool enabled = false;
     bool inProgress = false;
+    bool finished = false;
     bool purchased = false;
 };
 

@@ -249,6 +249,10 @@ public:
     void HotseatGameEnd(int players, Qv::u64 s1, Qv::u64 s2, Qv::u64 s3, Qv::u64 s4);
     void SetNBalls(int balls);
     void SetScorePS3(Qv::u64 score);
+    // Starts the purchase of an extra ball through the application's
+    // "BuyExtraBallInterface" when it exists and is enabled (true); the
+    // frame then polls it.
+    bool BuyExtraBall();
     bool IsGameOver() const;
     Qv::s64 GetScore() const;
     bool IsActive() const;
@@ -344,6 +348,10 @@ protected:
 private:
     void LoadFRond();
     void FirstProcess();
+    // A pending extra-ball purchase that finished: the ball manager gets the
+    // extra ball, or prepares the game over when it was not bought (or the
+    // offer went away).
+    void PollExtraBallPurchase();
     void PreInitPhysics();
     void InitPhysics();
     // The first object of the class, or null and one log line.

@@ -5,6 +5,7 @@
 
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/WYN/WYN.h"
+#include "Standins/GameShell.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/UserProfile.h"
@@ -350,6 +351,39 @@ void FRTable::SetNBalls(int ballsPerGame)
 void FRTable::SetScorePS3(Qv::u64 score)
 {
     scene->setScore(score);
+}
+
+namespace {
+BuyInHandler* ExtraBallOffer()
+{
+    return FRInterface::m_Instance ? FRInterface::m_Instance->GetComponentInterface<BuyInHandler>() : nullptr;
+}
+} // namespace
+
+bool FRTable::BuyExtraBall()
+{
+    BuyInHandler* offer = ExtraBallOffer();
+    if (!offer || !offer->Enabled())
+        return false;
+    extraBallPurchasePending = true;
+    offer->StartPurchase();
+    return true;
+}
+
+void FRTable::PollExtraBallPurchase()
+{
+    if (!extraBallPurchasePending)
+        return;
+    BuyInHandler* offer = ExtraBallOffer();
+    if (offer && !offer->IsPurchaseFinished())
+        return;
+    extraBallPurchasePending = false;
+    if (!ballManager)
+        return;
+    if (offer && offer->IsExtraBallPurchased())
+        ballManager->ExtraBallPurchased();
+    else
+        ballManager->PrepareGameOver(false);
 }
 
 bool FRTable::IsGameOver() const

@@ -376,13 +376,7 @@ void FRTable::Process(float dt)
 
 void FRTable::PostProcess(float dt, bool running)
 {
-    if (extraBallPurchasePending) {
-        // No extra-ball offer component exists yet: the purchase ends as not
-        // bought.
-        extraBallPurchasePending = false;
-        if (ballManager)
-            ballManager->PrepareGameOver(false);
-    }
+    PollExtraBallPurchase();
     const int key = scene->m_debugKeyIndex;
     if (key >= 0 && key < debugKeys.getCount() && debugKeys[key])
         debugKeys[key]->Press();

@@ -9,7 +9,10 @@
 #include "Standins/GameShell.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
+#include "Standins/UserProfile.h"
+#include "controller.h"
 #include "hosttest.h"
+#include "table_hud_layout.h"
 #include "play_table.h"
 
 using hosttest::calls;
@@ -335,4 +338,67 @@ TEST(HostServices, TheTableGuideWithoutItsObjectOnlyResets)
     EXPECT_TRUE(f.node<BallManager>("bm")->Run);
     f.host->HowToPlayPage(2);
     f.host->HowToPlayFinish();
+}
+
+TEST(PlayTable, HudStepsMoveTheProfilesLayoutAndWrap)
+{
+    UserProfile& profile = UserProfile::Get();
+    const int saved = profile.tableHudLayout();
+    profile.setTableHudLayout(TableHudLayout::defaultWord);
+    PlayTable table(nullptr);
+    controller.activeNode->layoutX = 1;
+    controller.activeNode->layoutY = 2;
+    table.process(1.0f / 60.0f, 1.0f);
+    TableHudLayout layout;
+    layout.set(static_cast<Qv::u16>(profile.tableHudLayout()));
+    EXPECT_EQ(layout.layoutType, 1);
+    EXPECT_EQ(layout.dmdSize, 0);
+    controller.activeNode->layoutX = -1;
+    controller.activeNode->layoutY = -1;
+    table.process(1.0f / 60.0f, 1.0f);
+    table.process(1.0f / 60.0f, 1.0f);
+    layout.set(static_cast<Qv::u16>(profile.tableHudLayout()));
+    EXPECT_EQ(layout.layoutType, 4);
+    EXPECT_EQ(layout.dmdSize, 2);
+    // Not during a countdown.
+    table.countdown = 100;
+    table.process(1.0f / 60.0f, 1.0f);
+    layout.set(static_cast<Qv::u16>(profile.tableHudLayout()));
+    EXPECT_EQ(layout.layoutType, 4);
+    controller.activeNode->layoutX = 0;
+    controller.activeNode->layoutY = 0;
+    profile.setTableHudLayout(saved);
+}
+
+TEST(HostServices, AnExtraBallPurchaseIsPolledUntilItFinishes)
+{
+    HostFixture f;
+    // Without the application's offer nothing is started.
+    if (FRInterface::m_Instance)
+        EXPECT_EQ(FRInterface::m_Instance->GetComponentInterface<BuyInHandler>(), nullptr);
+    EXPECT_FALSE(f.host->BuyExtraBall());
+    FRInterface::CreateInterface<WYNInterface>();
+    BuyInHandler offer;
+    FRInterface::m_Instance->RegisterComponentInterface(&offer);
+    EXPECT_FALSE(f.host->BuyExtraBall());
+    offer.enabled = true;
+    for (bool bought : {true, false}) {
+        Standins::clearRecordedCalls();
+        EXPECT_TRUE(f.host->BuyExtraBall());
+        f.host->Process(1.0f / 60.0f);
+        EXPECT_TRUE(f.host->extraBallPurchasePending);
+        offer.finished = true;
+        offer.purchased = bought;
+        f.host->Process(1.0f / 60.0f);
+        EXPECT_FALSE(f.host->extraBallPurchasePending);
+        EXPECT_EQ(calls({"BuyInHandler::", "BallManager::ExtraBall", "BallManager::PrepareGameOver"}),
+                  bought ? "BuyInHandler::StartPurchase, BallManager::ExtraBallPurchased"
+                         : "BuyInHandler::StartPurchase, BallManager::PrepareGameOver 0");
+    }
+    // The offer going away ends a pending purchase as not bought.
+    EXPECT_TRUE(f.host->BuyExtraBall());
+    FRInterface::m_Instance->UnregisterComponentInterface(&offer);
+    Standins::clearRecordedCalls();
+    f.host->Process(1.0f / 60.0f);
+    EXPECT_EQ(calls({"BallManager::PrepareGameOver"}), "BallManager::PrepareGameOver 0");
 }
