@@ -91,6 +91,8 @@ PlayTable::FrameDecision PlayTable::decideFrame()
         ActivateFactorySettingsWarningWindow();
     if (gameStarted && host)
         gameScore = host->GetScore();
+    if ((s_frameCounter++ & 63u) == 0 && Standins::gameType == 0 && !gameOver && Standins::competitionNotices)
+        SetCompetitionInfo();
     stepHudLayout();
     cGUIPauseMenuObject& pauseMenu = cGUIPauseMenuObject::Get();
     const bool boxCounts = cGUIMsgBoxHandler::IsActive() && (!gameOver || m_isMultiplayGame);
@@ -292,6 +294,20 @@ void PlayTable::ActivateFactorySettingsWarningWindow()
     box.AddFunction("MBOK", 0);
     box.AddFunction("OPERATOR_MENU", 1);
     factoryWarningAllowed = false;
+}
+
+void PlayTable::SetCompetitionInfo()
+{
+    cGUIPauseMenuObject& pauseMenu = cGUIPauseMenuObject::Get();
+    if (!pauseMenu.IsNotifyWindowRdy() || buyIn->IsPurchaseInProgress() || !invalidationNoticePending)
+        return;
+    if (invalidationReason == 1)
+        pauseMenu.SetNotify("CH_INVALIDATED_CAUSE_1_0", "CH_INVALIDATED_CAUSE_1_1");
+    else if (invalidationReason == 3)
+        pauseMenu.SetNotify("CH_INVALIDATED_CAUSE_3_0", "CH_INVALIDATED_CAUSE_3_1");
+    else
+        return;
+    invalidationNoticePending = false;
 }
 
 void PlayTable::SendMetricEvent(const Qv::PureString& a, const Qv::PureString& b)

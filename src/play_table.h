@@ -73,6 +73,11 @@ public:
     int multiplayPenalty() const { return m_multiplayPenalty; }
     void updateBookings(FRTable*) {}
     void ActivateFactorySettingsWarningWindow();
+    // The notice line of the game: a pending invalidation notice for
+    // reason 1 or 3 is shown once the pause menu's notice window is ready
+    // and no extra-ball purchase runs. Runs every 64th frame in single play
+    // before the game is over, when the player allows the notices.
+    void SetCompetitionInfo();
     void SendMetricEvent(const Qv::PureString& a, const Qv::PureString& b);
     // A parameter of type 0 or 3 gives an integer, 1 a float, 2 and 4 a
     // text; a missing parameter or another type the unknown value.
@@ -105,4 +110,6 @@ public:
     int countdownDigit = -1;
     float countdownScale = 0.51f;
     BuyInHandler* buyIn;
+    // Frames of every play table (the application's frame counter).
+    static inline Qv::u32 s_frameCounter = 0;
 };

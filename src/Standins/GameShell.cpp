@@ -42,6 +42,13 @@ void cGUIPauseMenuObject::ResetNotify()
     record("cGUIPauseMenuObject::ResetNotify");
 }
 
+void cGUIPauseMenuObject::SetNotify(const Qv::PureString& top, const Qv::PureString& bottom)
+{
+    Qv::EmbeddedString<256> text;
+    text.format("cGUIPauseMenuObject::SetNotify %n %n", top, bottom);
+    Standins::recordCall(text);
+}
+
 cGUIPauseMenuObject& cGUIPauseMenuObject::Get()
 {
     static cGUIPauseMenuObject menu;

@@ -31,13 +31,16 @@ class cGUIPauseMenuObject {
 public:
     bool IsTablePaused() const { return tablePaused; }
     bool IsPauseMenuActive() const { return active; }
-    bool IsNotifyWindowRdy() const { return true; }
+    bool IsNotifyWindowRdy() const { return notifyReady; }
     void OnPause();
     void OnPauseToAvatar();
     void ResetNotify();
+    // The notice line: two texts (here their keys, recorded).
+    void SetNotify(const Qv::PureString& top, const Qv::PureString& bottom);
 
     bool tablePaused = false;
     bool active = false;
+    bool notifyReady = true;
 
     static cGUIPauseMenuObject& Get();
 };
@@ -72,6 +75,8 @@ inline bool pauseRequested = false;
 inline bool flowChanging = false;
 // The flow object's start flag.
 inline bool startFlag = false;
+// The player allows competition notices (a profile setting).
+inline bool competitionNotices = true;
 // The global game type (-1 to 4).
 inline int gameType = 0;
 } // namespace Standins

@@ -402,3 +402,23 @@ TEST(HostServices, AnExtraBallPurchaseIsPolledUntilItFinishes)
     f.host->Process(1.0f / 60.0f);
     EXPECT_EQ(calls({"BallManager::PrepareGameOver"}), "BallManager::PrepareGameOver 0");
 }
+
+TEST(PlayTable, SlowMotionShowsTheCause1NoticeOnceWhenTheWindowIsReady)
+{
+    HostFixture f;
+    cGUIPauseMenuObject& menu = cGUIPauseMenuObject::Get();
+    menu.notifyReady = false;
+    f.host->GameBegin();
+    controller.activeNode->slowMotion = 1;
+    f.host->Process(1.0f / 60.0f);
+    controller.activeNode->slowMotion = 0;
+    Standins::clearRecordedCalls();
+    for (int i = 0; i < 130; ++i)
+        f.host->Process(1.0f / 60.0f);
+    EXPECT_EQ(calls({"cGUIPauseMenuObject::SetNotify"}), "");
+    menu.notifyReady = true;
+    for (int i = 0; i < 200; ++i)
+        f.host->Process(1.0f / 60.0f);
+    EXPECT_EQ(calls({"cGUIPauseMenuObject::SetNotify"}),
+              "cGUIPauseMenuObject::SetNotify CH_INVALIDATED_CAUSE_1_0 CH_INVALIDATED_CAUSE_1_1");
+}
