@@ -10,6 +10,8 @@
 #include "Standins/UserProfile.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
+#include "base/inputstream.h"
+#include "base/outputstream.h"
 #include "base/utf8util.h"
 #include "controller.h"
 #include "table_hud_layout.h"
@@ -50,6 +52,63 @@ void PlayTable::restart()
 void PlayTable::shutdown()
 {
     Table::shutdown();
+}
+
+namespace {
+constexpr int kStateBytes = 1 + 8 + 4 + 4 + 1 + 1;
+
+template<class T>
+void put(Qv::u8*& p, T value)
+{
+    for (unsigned i = 0; i < sizeof(T); ++i)
+        *p++ = static_cast<Qv::u8>(static_cast<Qv::u64>(value) >> (8 * i));
+}
+
+template<class T>
+T take(const Qv::u8*& p)
+{
+    Qv::u64 value = 0;
+    for (unsigned i = 0; i < sizeof(T); ++i)
+        value |= Qv::u64(*p++) << (8 * i);
+    return static_cast<T>(value);
+}
+} // namespace
+
+void PlayTable::saveState(Qv::OutputStream& stream)
+{
+    Table::saveState(stream);
+    Qv::u8 bytes[kStateBytes];
+    Qv::u8* p = bytes;
+    put<Qv::u8>(p, gameStarted ? 1 : 0);
+    put<Qv::u64>(p, static_cast<Qv::u64>(gameScore));
+    put<Qv::u32>(p, static_cast<Qv::u32>(ballsPerGame));
+    put<Qv::u32>(p, static_cast<Qv::u32>(invalidationReason));
+    put<Qv::u8>(p, invalidationNoticePending ? 1 : 0);
+    put<Qv::u8>(p, buyIn->Enabled() ? 1 : 0);
+    stream.writeSafe(bytes, kStateBytes);
+}
+
+bool PlayTable::loadState(Qv::InputStream& stream, int version)
+{
+    if (!Table::loadState(stream, version))
+        return false;
+    Qv::u8 bytes[kStateBytes];
+    if (stream.read(bytes, kStateBytes) != kStateBytes) {
+        if (log_wyn.isLogging(Qv::LogWarning))
+            log_wyn.log_(Qv::LogWarning, "the play table's stored state is cut short; it is not restored");
+        return false;
+    }
+    const Qv::u8* p = bytes;
+    gameStarted = take<Qv::u8>(p) != 0;
+    gameScore = static_cast<Qv::s64>(take<Qv::u64>(p));
+    ballsPerGame = static_cast<Qv::s32>(take<Qv::u32>(p));
+    invalidationReason = static_cast<Qv::s32>(take<Qv::u32>(p));
+    invalidationNoticePending = take<Qv::u8>(p) != 0;
+    const bool buyInEnabled = take<Qv::u8>(p) == 1;
+    countdown = kCountdownFrames;
+    if (buyInEnabled)
+        buyIn->OnGameStarted(Standins::gameType, Standins::startFlag);
+    return true;
 }
 
 bool PlayTable::isCameraViewChangeOk() const

@@ -40,6 +40,13 @@ public:
     void reset(bool full) override;
     void restart() override;
     void shutdown();
+    // After the scene's own state: game started (u8), game score (u64),
+    // balls per game (s32), invalidation reason (s32), notice pending (u8),
+    // buy-in enabled (u8), little-endian.
+    void saveState(Qv::OutputStream& stream) override;
+    // The same; a short block is refused (false) and changes nothing. A
+    // resumed game starts behind the 192-frame countdown.
+    bool loadState(Qv::InputStream& stream, int version) override;
 
     // What a frame does, decided before its physics step.
     struct FrameDecision {

@@ -44,6 +44,13 @@ void Table::shutdown()
     record("Table::shutdown");
 }
 
+void Table::saveState(Qv::OutputStream&) {}
+
+bool Table::loadState(Qv::InputStream&, int)
+{
+    return true;
+}
+
 void Table::addToLoadRepository(const Qv::PureString&, const Qv::PureString&)
 {
     record("Table::addToLoadRepository");

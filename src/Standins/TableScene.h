@@ -13,6 +13,10 @@
 #include "base/qvtypes.h"
 
 class AnimationPlayer;
+namespace Qv {
+class InputStream;
+class OutputStream;
+} // namespace Qv
 class DotMatrixDevice;
 class FRTarget;
 class TableInfo;
@@ -36,6 +40,10 @@ public:
     virtual void reset(bool full);
     virtual void restart();
     void shutdown();
+    // The scene's stored state; the stand-in has none of its own. Load
+    // answers false (table unchanged) for a block that does not fit.
+    virtual void saveState(Qv::OutputStream& stream);
+    virtual bool loadState(Qv::InputStream& stream, int version);
     void addToLoadRepository(const Qv::PureString& model, const Qv::PureString& score);
 
     // The frame: with paused nothing runs (physicsRan false, tablePaused

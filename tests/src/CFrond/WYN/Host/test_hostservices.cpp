@@ -11,7 +11,9 @@
 #include "Standins/StandinCalls.h"
 #include "Standins/UserProfile.h"
 #include "controller.h"
+#include "base/memoryinputstream.h"
 #include "hosttest.h"
+#include "support/table/tablehost.h"
 #include "table_hud_layout.h"
 #include "play_table.h"
 
@@ -421,4 +423,38 @@ TEST(PlayTable, SlowMotionShowsTheCause1NoticeOnceWhenTheWindowIsReady)
         f.host->Process(1.0f / 60.0f);
     EXPECT_EQ(calls({"cGUIPauseMenuObject::SetNotify"}),
               "cGUIPauseMenuObject::SetNotify CH_INVALIDATED_CAUSE_1_0 CH_INVALIDATED_CAUSE_1_1");
+}
+
+TEST(PlayTable, TheStoredGameResumesBehindTheCountdown)
+{
+    PlayTable table(nullptr);
+    table.gameStarted = true;
+    table.gameScore = 123456789012LL;
+    table.ballsPerGame = 3;
+    table.invalidationReason = 1;
+    table.invalidationNoticePending = true;
+    table.buyIn->enabled = true;
+    std::vector<Qv::u8> bytes;
+    zztest::ByteVectorOutputStream out(bytes);
+    table.saveState(out);
+    ASSERT_EQ(bytes.size(), 19u);
+
+    PlayTable resumed(nullptr);
+    Standins::clearRecordedCalls();
+    Qv::MemoryInputStream in(bytes.data(), static_cast<Qv::s32>(bytes.size()));
+    ASSERT_TRUE(resumed.loadState(in, 44));
+    EXPECT_TRUE(resumed.gameStarted);
+    EXPECT_EQ(resumed.gameScore, 123456789012LL);
+    EXPECT_EQ(resumed.ballsPerGame, 3);
+    EXPECT_EQ(resumed.invalidationReason, 1);
+    EXPECT_TRUE(resumed.invalidationNoticePending);
+    EXPECT_EQ(resumed.countdown, 192);
+    EXPECT_EQ(calls({"BuyInHandler::OnGameStarted"}), "BuyInHandler::OnGameStarted 0 false");
+
+    // A cut block restores nothing.
+    PlayTable cut(nullptr);
+    Qv::MemoryInputStream shortIn(bytes.data(), 10);
+    EXPECT_FALSE(cut.loadState(shortIn, 44));
+    EXPECT_FALSE(cut.gameStarted);
+    EXPECT_EQ(cut.countdown, -1);
 }
