@@ -104,6 +104,16 @@ void Table::setFixedCameraMode(const Qv::PureString&, bool)
     record("Table::setFixedCameraMode");
 }
 
+void Table::setSixaxisCameraMode(const Qv::PureString*)
+{
+    record("Table::setSixaxisCameraMode");
+}
+
+void Table::setSingleBallCameraMode(int, const Qv::PureString*, bool)
+{
+    record("Table::setSingleBallCameraMode");
+}
+
 AnimationPlayer* Table::addAnimationPlayer(FRTarget&, const Qv::PureString&)
 {
     return nullptr;

@@ -62,6 +62,9 @@ public:
     // Appends a debug-key name and gives its index.
     int addDebugKeyName(const Qv::PureString& name);
     void setFixedCameraMode(const Qv::PureString& name, bool now);
+    // Five camera names each.
+    void setSixaxisCameraMode(const Qv::PureString* names);
+    void setSingleBallCameraMode(int ball, const Qv::PureString* names, bool now);
     AnimationPlayer* addAnimationPlayer(FRTarget& owner, const Qv::PureString& name);
     AnimationPlayer* addBallAnimationPlayer(FRTarget& owner, const Qv::PureString& name, int ball);
 

@@ -146,6 +146,16 @@ struct OSBState {
     Qv::String disabledTexture;
 };
 
+// The application's on-screen buttons, registered with the host interface
+// as "OSBInterface" while the in-game HUD exists.
+class OSBInterface : public FRComponentInterface {
+public:
+    static const char* StaticComponentInterfaceType() { return "OSBInterface"; }
+    FRStr GetComponentInterfaceType() override { return FRStr::Ref(StaticComponentInterfaceType()); }
+    // The state of one button kind changed.
+    virtual void SetOSBComponentState(FREngine* engine, int component, const OSBState& state) = 0;
+};
+
 struct HighScoreEntry {
     Qv::Ucs2 name;
     Qv::s64 score = 0;
@@ -224,11 +234,16 @@ public:
     void CreateDebugKey(DebugKeysBase* key, const Qv::PureString& name);
     void SetBallTracker(BallTrackerInterface* tracker);
     void SetFixedCameraMode(const Qv::PureString& name, bool now);
+    // The five names: the cameras of the motion-driven view.
+    void SetSixaxisCameraMode(const Qv::PureString* names);
+    void SetSingleBallCameraMode(int ball, const Qv::PureString* names, bool now);
     bool UseCameraControl() { return false; }
     void Nudge(float x, float y);
     void SetArcadeFXs(Qv::u32 flags);
     void HandleArcadeFXsChanges();
     void SetMultiDotmatrixColor(int colour);
+    // Stores the state of the button kind (0 to 7) and hands it to the
+    // application's "OSBInterface" when one is registered.
     void SetOSBState(int component, bool visible, bool enabled, int position, const FRStr& texture,
                      const FRStr& disabledTexture);
     void SetOperatorMenuMode(int mode);

@@ -168,6 +168,16 @@ void FRTable::SetFixedCameraMode(const Qv::PureString& name, bool now)
     scene->setFixedCameraMode(name, now);
 }
 
+void FRTable::SetSixaxisCameraMode(const Qv::PureString* names)
+{
+    scene->setSixaxisCameraMode(names);
+}
+
+void FRTable::SetSingleBallCameraMode(int ball, const Qv::PureString* names, bool now)
+{
+    scene->setSingleBallCameraMode(ball, names, now);
+}
+
 void FRTable::Nudge(float x, float y)
 {
     if (std::fabs(x) < 1e-6f && std::fabs(y) < 1e-6f)
@@ -209,6 +219,10 @@ void FRTable::SetOSBState(int component, bool visible, bool enabled, int positio
     s.position = position;
     s.texture = texture.View();
     s.disabledTexture = disabledTexture.View();
+    OSBInterface* buttons =
+        FRInterface::m_Instance ? FRInterface::m_Instance->GetComponentInterface<OSBInterface>() : nullptr;
+    if (buttons)
+        buttons->SetOSBComponentState(this, component, s);
 }
 
 // --- operator menu

@@ -458,3 +458,34 @@ TEST(PlayTable, TheStoredGameResumesBehindTheCountdown)
     EXPECT_FALSE(cut.gameStarted);
     EXPECT_EQ(cut.countdown, -1);
 }
+
+namespace {
+struct RecordingButtons : OSBInterface {
+    std::vector<std::pair<int, OSBState>> states;
+    void SetOSBComponentState(FREngine*, int component, const OSBState& state) override
+    {
+        states.push_back({component, state});
+    }
+};
+} // namespace
+
+TEST(HostServices, OnScreenButtonStatesReachTheApplication)
+{
+    HostFixture f;
+    f.host->SetOSBState(2, true, false, 7, FRStr::Ref("launch"), FRStr::Ref("launch_off"));
+    EXPECT_TRUE(f.host->osbStates[2].visible);
+    EXPECT_EQ(f.host->osbStates[2].position, 7);
+    FRInterface::CreateInterface<WYNInterface>();
+    RecordingButtons buttons;
+    FRInterface::m_Instance->RegisterComponentInterface(&buttons);
+    f.host->SetOSBState(2, false, true, 3, FRStr::Ref("launch"), FRStr::Ref("launch_off"));
+    f.host->SetOSBState(9, true, true, 3, FRStr(), FRStr());
+    FRInterface::m_Instance->UnregisterComponentInterface(&buttons);
+    ASSERT_EQ(buttons.states.size(), 1u);
+    EXPECT_EQ(buttons.states[0].first, 2);
+    EXPECT_FALSE(buttons.states[0].second.visible);
+    EXPECT_TRUE(buttons.states[0].second.enabled);
+    EXPECT_EQ(std::string(buttons.states[0].second.disabledTexture.chars(),
+                          size_t(buttons.states[0].second.disabledTexture.length())),
+              "launch_off");
+}
