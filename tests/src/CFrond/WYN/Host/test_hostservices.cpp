@@ -489,3 +489,37 @@ TEST(HostServices, OnScreenButtonStatesReachTheApplication)
                           size_t(buttons.states[0].second.disabledTexture.length())),
               "launch_off");
 }
+
+namespace {
+struct RecordingMechanic : AnimFinishedNotificationTarget {
+    RecordingMechanic(std::vector<std::string>& log, std::string name, bool wants = true)
+        : m_Log(log), m_Name(std::move(name)), m_Wants(wants)
+    {
+    }
+    bool NeedAnimNotification() override { return m_Wants; }
+    void AnimFinished(bool finished) override { m_Log.push_back(m_Name + (finished ? "" : "?")); }
+
+    std::vector<std::string>& m_Log;
+    std::string m_Name;
+    bool m_Wants;
+};
+} // namespace
+
+TEST(HostServices, AnimationEndsReachTheMechanicsOfThatPlayerInClipOrder)
+{
+    HostFixture f;
+    std::vector<std::string> log;
+    alignas(8) char players[2] = {};
+    auto* first = reinterpret_cast<AnimationPlayer*>(&players[0]);
+    auto* second = reinterpret_cast<AnimationPlayer*>(&players[1]);
+    RecordingMechanic a(log, "a"), b(log, "b"), c(log, "c"), quiet(log, "quiet", false), other(log, "other");
+    f.host->mechaList.Add({first, 2}, &a);
+    f.host->mechaList.Add({second, 0}, &other);
+    f.host->mechaList.Add({first, 1}, &b);
+    f.host->mechaList.Add({first, 2}, &c);
+    f.host->mechaList.Add({first, 0}, &quiet);
+    f.host->scene->m_finishedPlayers.add(first);
+    f.host->ProcessCoreFR(1.0f / 60.0f);
+    EXPECT_EQ(log, (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ(std::string(f.host->mechaList.KeyToString({first, 2}).View().chars(), 2), "0x");
+}
