@@ -239,6 +239,9 @@ public:
     void SetSingleBallCameraMode(int ball, const Qv::PureString* names, bool now);
     bool UseCameraControl() { return false; }
     void Nudge(float x, float y);
+    // The flipper threshold (the pressure-limit number) of every controller
+    // interface that handles a flipper.
+    void SetArmSensitivity(float sensitivity);
     void SetArcadeFXs(Qv::u32 flags);
     void HandleArcadeFXsChanges();
     void SetMultiDotmatrixColor(int colour);

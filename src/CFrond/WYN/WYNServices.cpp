@@ -5,6 +5,7 @@
 
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/WYN/WYN.h"
+#include "CFrond/Common/Nodes/Numbers.h"
 #include "Standins/GameShell.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
@@ -184,6 +185,17 @@ void FRTable::Nudge(float x, float y)
         return;
     controller->SetLeftVibration(0.1f, 1.0f);
     scene->nudge(x, y);
+}
+
+void FRTable::SetArmSensitivity(float sensitivity)
+{
+    auto it = GetTypeManager().GetIterator("FRControllerInterfaceBase");
+    FRTarget* node = nullptr;
+    while (it.GetNext(node)) {
+        auto* buttons = static_cast<FRControllerInterfaceBase*>(node);
+        if ((buttons->IsLeftActive() || buttons->IsRightActive()) && buttons->GetPressureLimit())
+            buttons->GetPressureLimit()->SetNumber(sensitivity);
+    }
 }
 
 void FRTable::SetArcadeFXs(Qv::u32 flags)

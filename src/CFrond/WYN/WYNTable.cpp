@@ -70,9 +70,15 @@ FRTable::FRTable(TableInfo* info, WYNMultiplayerMode mode, const WYNTweaks& twea
 FRTable::~FRTable()
 {
     delete controller;
+    controller = nullptr;
     delete ballTracker;
+    ballTracker = nullptr;
+    // The logic objects hold bodies, players and sensors of the scene: they
+    // go (with their geometry) before it.
+    FREngine::Shutdown();
     delete m_SoftResetKey;
     delete scene;
+    scene = nullptr;
     m_Table = nullptr;
 }
 

@@ -2,6 +2,7 @@
 // motion, its identity.
 #include <gtest/gtest.h>
 
+#include "CFrond/Common/Nodes/Numbers.h"
 #include "CFrond/WYN/WYN.h"
 #include "Standins/Applet.h"
 #include "Standins/GameShell.h"
@@ -231,5 +232,10 @@ TEST(LogicHost, TheSampleTableRunsWithItsPhysicsDescriptor)
     EXPECT_FLOAT_EQ(physics.m_materials[2].restitution, 0.3f);
     EXPECT_FLOAT_EQ(physics.m_materials[3].kineticFriction, 0.3f);
     EXPECT_FLOAT_EQ(host.scene->m_physicsStep, 0.0012f);
+    // The player's arm sensitivity becomes the flipper buttons' threshold.
+    host.SetArmSensitivity(0.75f);
+    auto* limit = static_cast<FloatNumber*>(host.FindObjectByShortID("armSensitivity"));
+    ASSERT_NE(limit, nullptr);
+    EXPECT_FLOAT_EQ(limit->value, 0.75f);
     host.Shutdown();
 }
