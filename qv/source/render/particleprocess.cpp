@@ -243,7 +243,7 @@ void ParticleEmitter::process(float dt, const Matrix_float &w)
 
     // 8. Births.
     const bool interpolated = (m_flags & flagInterpolatedSpawning) != 0;
-    SpawnPath path;
+    SpawnPath path{};
     if (interpolated && births > 0)
         path.set(m_previousMatrix, w, births);
     Matrix_float spawn;
