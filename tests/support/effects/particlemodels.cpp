@@ -39,26 +39,6 @@ ModelTool::EffectMaterialDescription particleMaterial()
     return m;
 }
 
-ParticleEmitterDescription basicEmitter()
-{
-    ParticleEmitterDescription e;
-    e.name = "emitter";
-    e.seed = 1;
-    e.duration = 1.0f;
-    e.flags = 0x10000;
-    e.maximum = 16;
-    e.shape = ParticleShapeDescription::omni(0.0f, 0.0f);
-    e.curve(0, ParticleCurveDescription::constant(4.0f));
-    e.curve(1, ParticleCurveDescription::constant(10.0f));
-    e.curve(2, ParticleCurveDescription::constant(10.0f));
-    e.curve(3, ParticleCurveDescription::constant(1.0f));
-    e.curve(4, ParticleCurveDescription::constant(1.0f));
-    e.curve(9, ParticleCurveDescription::constant(1.0f));
-    e.curve(10, ParticleCurveDescription::constant(1.0f));
-    e.curve(23, ParticleCurveDescription::constant(0.0f));
-    return e;
-}
-
 ModelTool::ModelDescription model(const std::vector<ModelTool::NodeDescription>& nodes)
 {
     std::vector<std::vector<Qv::u8>> blobs = effecttest::blobs();

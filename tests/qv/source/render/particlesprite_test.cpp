@@ -211,73 +211,13 @@ TEST(ParticleSpriteTest, NothingLiveWritesNothingAndQuadsStopAtTheIndexList)
     EXPECT_EQ(std::memcmp(&v.back(), &sentinel, sizeof sentinel), 0);
 }
 
-// An emitter description whose curves select one fill loop.
-ParticleEmitterDescription forType(int type)
-{
-    ParticleEmitterDescription d = basicEmitter();
-    d.flags = 0x10000 | 0x6 | 0x40000;
-    d.maximum = 64;
-    d.shape = ParticleShapeDescription::sphere(0.5f, 1.0f, 0.0f, 1.0f);
-    d.curve(0, ParticleCurveDescription::constant(40.0f));
-    d.curve(1, ParticleCurveDescription::constant(0.5f));
-    d.curve(2, ParticleCurveDescription::constant(1.5f));
-    d.curve(9, ParticleCurveDescription::constant(0.5f));
-    d.curve(10, ParticleCurveDescription::constant(2.0f));
-    d.curve(11, ParticleCurveDescription::constant(-2.0f));
-    d.curve(12, ParticleCurveDescription::constant(3.0f));
-    d.modeValues[0] = -1.0f;
-    d.modeValues[1] = 2.0f;
-    d.curve(13, ParticleCurveDescription::line(1.0f, 2.0f));
-    d.curve(14, ParticleCurveDescription::line(2.0f, 0.5f));
-    d.curve(15, ParticleCurveDescription::line(0.0f, 1.0f));
-    d.curve(16, ParticleCurveDescription::constant(0.25f));
-    d.curve(17, ParticleCurveDescription::constant(0.5f));
-    d.curve(18, ParticleCurveDescription::constant(0.75f));
-    d.curve(19, ParticleCurveDescription::line(1.0f, 0.0f));
-    d.curve(20, ParticleCurveDescription::line(1.0f, 0.5f));
-    const ParticleCurveDescription keys = ParticleCurveDescription::keyed({{0, 0}, {0.2f, 1}, {0.7f, 0.5f}, {1, 0}});
-    switch (type) {
-    case 0:
-        d.flags |= 0x200000;
-        d.frameColumns = 4;
-        d.frameRows = 4;
-        d.frameCount = 16;
-        d.cyclesPerLife = 2;
-        d.curve(13, keys);
-        break;
-    case 2:
-        d.curve(13, keys);
-        d.curve(14, ParticleCurveDescription::keyed({{0, 1}, {0.5f, 2}, {1, 1}}));
-        break;
-    case 3:
-        d.curve(19, keys);
-        break;
-    case 4:
-        d.flags |= 0x2000000;
-        d.curve(19, keys);
-        break;
-    case 5:
-        d.curve(16, ParticleCurveDescription::line(0.0f, 1.0f));
-        d.curve(19, keys);
-        break;
-    case 6:
-        d.flags |= 0x2000000;
-        d.curve(17, ParticleCurveDescription::line(1.0f, 0.0f));
-        d.curve(19, keys);
-        break;
-    default:
-        break;
-    }
-    return d;
-}
-
 TEST(ParticleSpriteTest, EveryFillLoopWritesWhatTheGeneralLoopWrites)
 {
     Matrix_float camera = Matrix_float::identity;
     camera.rotateX_float(0.4f);
     camera.rotateZ_float(0.3f);
     for (int type = 0; type <= 6; ++type) {
-        One one(forType(type));
+        One one(particletest::fillLoopEmitter(type, 64, 40.0f, 0.5f, 1.5f));
         ParticleEmitter& e = one.emitter();
         EXPECT_EQ(e.m_optimizeType, type);
         Matrix_float w = Matrix_float::identity;
