@@ -73,6 +73,19 @@ void Sprite3D::addTo(Space &, Scene &) {}
 
 void Sprite3D::removeFrom(Space &, Scene &) {}
 
+void Sprite3D::upload(GraphicsContext &context, bool flag)
+{
+    context.updateManagers();
+    if (m_material)
+        m_material->upload(context, flag);
+}
+
+void Sprite3D::removeFrom(GraphicsContext &context)
+{
+    if (m_material)
+        m_material->removeFrom(context);
+}
+
 void Sprite3D::vertices(float scale, float out[4][8]) const
 {
     const float hx = 0.5f * scale * m_width;

@@ -13,6 +13,7 @@
 namespace Qv {
 
 class Graphics;
+class GraphicsContext;
 class PassParameters;
 
 namespace Fp {
@@ -57,6 +58,11 @@ public:
 
     void addTo(Space &space, Scene &scene) override;
     void removeFrom(Space &space, Scene &scene) override;
+
+    // The material's upload to the context and its removal.
+    void upload(GraphicsContext &context, bool flag);
+    void removeFrom(GraphicsContext &context);
+    void freeFromMainMemory() {}
 
     // Draws the square as a strip of two triangles with the material's pass
     // (matrices: model, model-view and model-view-projection). The half

@@ -29,6 +29,7 @@
 #include "base/matrix.h"
 #include "base/random.h"
 #include "base/sharedobject.h"
+#include "render/displayorientation.h"
 #include "scene/animatable.h"
 #include "scene/modelmaterial.h"
 #include "scene/particle.h"
@@ -36,16 +37,11 @@
 
 namespace Qv {
 
+class Graphics;
+class GraphicsContext;
 class InputStream;
 class ModelMeta;
-
-// How the display is turned: quads turn by quarter turns in the view plane.
-enum DisplayOrientation : s32 {
-    DisplayOrientation_0 = 0,
-    DisplayOrientation_1 = 1,
-    DisplayOrientation_2 = 2,
-    DisplayOrientation_3 = 3,
-};
+class PassParameters;
 
 namespace Fp {
 
@@ -117,6 +113,22 @@ public:
     // --- surface
     Material *material() const { return m_material.get(); }
     void setMaterial(Material &material);
+
+    // --- graphics, per context: the material, and the two vertex buffers of
+    // the emitter's surface slot (an upload count, the buffer names and
+    // their sizes in the slot's node) that successive draws fill in turn.
+    void upload(GraphicsContext &context, bool flag);
+    void removeFrom(GraphicsContext &context);
+    void freeFromMainMemory() {}
+    // Draws the live particles with the pass (matrices: model, model-view,
+    // model-view-projection): quads in render modes 0 and 1; nothing in
+    // mode 3.
+    void render(Graphics &graphics, PassParameters *pass, const float *matrices, u32 flags) const;
+    // Fills the current buffer through a write mapping and draws it with the
+    // context's quad index list, then switches buffers.
+    void renderSprite(Graphics &graphics, PassParameters *pass, const float *matrices, u32 flags) const;
+    // Buffer i (0 or 1) of the emitter in the context; 0 before an upload.
+    u32 vertexBuffer(const GraphicsContext &context, s32 i) const;
 
     // --- renderable: a node with an emitter of maximum 0 never joins a scene.
     void addTo(Space &space, Scene &scene) override;
@@ -215,7 +227,7 @@ public:
     FastRandom m_random;
     Matrix_float m_previousMatrix = Matrix_float::identity;
     s32 m_surfaceSlot = -1;
-    s32 m_currentBuffer = 0;
+    mutable s32 m_currentBuffer = 0;
     s32 m_optimizeType = -1;
     // The record's reserved fields, carried over by copies.
     u8 m_reservedBytes[3] = {0, 0, 0};

@@ -39,11 +39,43 @@ ModelTool::EffectMaterialDescription particleMaterial()
     return m;
 }
 
+const char* spriteEffectSource()
+{
+    return "uniform highp mat4 worldViewProjection;\n"
+           "uniform lowp vec4 diffuseColor;\n"
+           "varying mediump vec2 v_tex0;\n"
+           "// QVBEGIN vs\n"
+           "attribute highp vec3 pos;\n"
+           "attribute mediump vec2 tex0;\n"
+           "void main() { gl_Position = vec4(pos, 1.0) * worldViewProjection; v_tex0 = tex0; }\n"
+           "// QVEND\n"
+           "// QVBEGIN ps\n"
+           "precision mediump float;\n"
+           "void main() { gl_FragColor = vec4(diffuseColor.rgb * (0.5 + 0.5 * v_tex0.x), 1.0); }\n"
+           "// QVEND\n"
+           "technique Main {\n"
+           "  pass P0 { VertexShader = compile vs_2_0 vs(); PixelShader = compile ps_2_0 ps();\n"
+           "            QvBlend = none; QvDepthTestEnable = false; QvDepthWriteEnable = false; QvCullFace = none; }\n"
+           "}\n";
+}
+
+ModelTool::EffectMaterialDescription spriteMaterial()
+{
+    ModelTool::EffectMaterialDescription m = particleMaterial();
+    m.name = "sprite";
+    m.priority = 1;
+    m.parameters = {ModelTool::EffectParameterDescription::float4("diffuseColor", 0.0f, 1.0f, 0.0f, 1.0f)};
+    m.effectSourceIndex = 4;
+    return m;
+}
+
 ModelTool::ModelDescription model(const std::vector<ModelTool::NodeDescription>& nodes)
 {
     std::vector<std::vector<Qv::u8>> blobs = effecttest::blobs();
     blobs[0] = effecttest::bytesOf(particleEffectSource());
-    ModelTool::ModelDescription m = effecttest::model({particleMaterial()}, effecttest::programs(), blobs);
+    blobs.push_back(effecttest::bytesOf(spriteEffectSource()));
+    ModelTool::ModelDescription m =
+        effecttest::model({particleMaterial(), spriteMaterial()}, effecttest::programs(), blobs);
     for (const ModelTool::NodeDescription& n : nodes)
         m.root.add(n);
     return m;

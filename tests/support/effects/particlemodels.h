@@ -18,9 +18,14 @@ const char* particleEffectSource();
 // A material of that source (technique Main with one pass).
 ModelTool::EffectMaterialDescription particleMaterial();
 
-// The test model of effecttest with the particle material as material 0 and
-// the nodes below the root after its own three (the first added node is
-// space 4).
+// A flat material for 3D sprites: green, brighter towards the sprite's
+// right edge (u = 1), drawn without blending or culling.
+const char* spriteEffectSource();
+ModelTool::EffectMaterialDescription spriteMaterial();
+
+// The test model of effecttest with the particle material as material 0,
+// the sprite material as material 1, and the nodes below the root after its
+// own three (the first added node is space 4).
 ModelTool::ModelDescription model(const std::vector<ModelTool::NodeDescription>& nodes);
 
 // The emitter element of a loaded model by name.
