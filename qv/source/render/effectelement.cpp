@@ -69,22 +69,14 @@ EffectElement::EffectElement(InputStream &stream, ModelMeta &meta) : TypeInfoabl
 
 Sprite3D::~Sprite3D() = default;
 
-void Sprite3D::addTo(Space &, Scene &) {}
+void Sprite3D::removeSurface(s32) { fatalStop("sprite: its surface cannot be removed"); }
 
-void Sprite3D::removeFrom(Space &, Scene &) {}
-
-void Sprite3D::upload(GraphicsContext &context, bool flag)
+void Sprite3D::getBoundingSphere(const Space &, BoundingSphere_float &) const
 {
-    context.updateManagers();
-    if (m_material)
-        m_material->upload(context, flag);
+    fatalStop("sprite: a sprite has no bounding sphere");
 }
 
-void Sprite3D::removeFrom(GraphicsContext &context)
-{
-    if (m_material)
-        m_material->removeFrom(context);
-}
+s32 Sprite3D::bound(const Space &, const Camera &) { fatalStop("sprite: a sprite is not bounded against a camera"); }
 
 void Sprite3D::vertices(float scale, float out[4][8]) const
 {
@@ -104,7 +96,7 @@ void Sprite3D::vertices(float scale, float out[4][8]) const
     }
 }
 
-void Sprite3D::render(Graphics &graphics, PassParameters *pass, const float *matrices, u32 flags) const
+void Sprite3D::render(Graphics &graphics, PassParameters *pass, const float *matrices, u32 flags)
 {
     if (!m_material || !pass)
         return;

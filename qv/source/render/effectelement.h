@@ -13,8 +13,6 @@
 namespace Qv {
 
 class Graphics;
-class GraphicsContext;
-class PassParameters;
 
 namespace Fp {
 
@@ -44,7 +42,7 @@ public:
 
 // A square of width x height in the plane z = 0 of its node, facing -z,
 // drawn with one material. Never culled, never hit by segment tests.
-class Sprite3D : public Renderable
+class Sprite3D : public RenderableSurface, public Renderable
 {
 public:
     Sprite3D() = default;
@@ -52,29 +50,42 @@ public:
     Sprite3D(const Sprite3D &) = delete;
     Sprite3D &operator=(const Sprite3D &) = delete;
 
-    Material *material() const { return m_material.get(); }
+    // Uploads and removals from graphics contexts are the surface base's;
+    // joining and leaving scenes the renderable base's.
+    using RenderableSurfaceBase::removeFrom;
+    using RenderableSurfaceBase::upload;
+    using Renderable::addTo;
+    using Renderable::removeFrom;
+
+    // --- surface
+    Material *material() const override { return m_material.get(); }
     // Takes a reference on the new material and releases the old one.
-    void setMaterial(Material &material) { m_material = &material; }
-
-    void addTo(Space &space, Scene &scene) override;
-    void removeFrom(Space &space, Scene &scene) override;
-
-    // The material's upload to the context and its removal.
-    void upload(GraphicsContext &context, bool flag);
-    void removeFrom(GraphicsContext &context);
-    void freeFromMainMemory() {}
-
-    // Draws the square as a strip of two triangles with the material's pass
-    // (matrices: model, model-view and model-view-projection). The half
-    // sizes are scaled by the length of the model matrix's x axis.
-    void render(Graphics &graphics, PassParameters *pass, const float *matrices, u32 flags) const;
+    void setMaterial(Material &material) override { m_material = &material; }
+    // Draws the square as a strip of two triangles from client memory with
+    // the material's pass (matrices: model, model-view and
+    // model-view-projection). The half sizes are scaled by the length of the
+    // model matrix's x axis.
+    void render(Graphics &graphics, PassParameters_ *pass, const float *matrices, u32 flags) override;
     // The four vertices as render draws them: per vertex the texture
     // coordinate (2 floats), the normal (0, 0, -1) and the position.
     void vertices(float scale, float out[4][8]) const;
-    // The culling code: always crossing.
-    s32 bound() const { return 3; }
-    // Segment tests never hit a sprite.
-    float intersectSegmentMin() const { return 2.0f; }
+
+    // --- renderable: the sprite is its only surface.
+    s32 nSurfaces() const override { return 1; }
+    const RenderableSurface *surface(s32) const override { return this; }
+    RenderableSurface *surface(s32) override { return this; }
+    // A sprite has no bounds and keeps its surface: the fatal stops.
+    void removeSurface(s32 i) override;
+    void getBoundingSphere(const Space &space, BoundingSphere_float &sphere) const override;
+    s32 bound(const Space &space, const Camera &camera) override;
+    // Always crossing: never culled.
+    s32 bound(const Frustum &, const Matrix_float &) const override { return 3; }
+    // Never hit.
+    float intersectSegmentMin(const Space &, const Point3_float &, const Vector3_float &,
+                              const RenderableSurface *&) const override
+    {
+        return 2.0f;
+    }
 
     SharedPointer<Material> m_material;
     float m_width = 0.0f;

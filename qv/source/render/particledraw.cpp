@@ -30,9 +30,7 @@ SimpleMeshSurfaceManagerNode *nodeOf(GraphicsContext &context, s32 slot)
 
 void ParticleEmitter::upload(GraphicsContext &context, bool flag)
 {
-    context.updateManagers();
-    if (m_material)
-        m_material->upload(context, flag);
+    RenderableSurfaceBase::upload(context, flag);
     m_currentBuffer = 0;
     SimpleMeshSurfaceManagerNode *node = nodeOf(context, m_surfaceSlot);
     fatalUnless(node != nullptr, "particle emitter: no surface slot in the graphics context");
@@ -53,8 +51,7 @@ void ParticleEmitter::upload(GraphicsContext &context, bool flag)
 
 void ParticleEmitter::removeFrom(GraphicsContext &context)
 {
-    if (m_material)
-        m_material->removeFrom(context);
+    RenderableSurfaceBase::removeFrom(context);
     SimpleMeshSurfaceManagerNode *node = nodeOf(context, m_surfaceSlot);
     if (!node || node->words[wordUploads] == 0)
         return;
@@ -74,7 +71,7 @@ u32 ParticleEmitter::vertexBuffer(const GraphicsContext &context, s32 i) const
     return node ? node->words[wordBuffers + (i & 1)] : 0;
 }
 
-void ParticleEmitter::render(Graphics &graphics, PassParameters *pass, const float *matrices, u32 flags) const
+void ParticleEmitter::render(Graphics &graphics, PassParameters *pass, const float *matrices, u32 flags)
 {
     if (m_liveCount == 0)
         return;

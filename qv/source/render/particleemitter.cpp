@@ -1,5 +1,6 @@
 #include "render/particleemitter.h"
 
+#include "base/bounds.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "base/inputstream.h"
@@ -71,9 +72,41 @@ void ParticleEmitter::allocatePool(s32 capacity)
 
 void ParticleEmitter::setMaterial(Material &material) { m_material = &material; }
 
-void ParticleEmitter::addTo(Space &, Scene &) {}
+void ParticleEmitter::addTo(Space &space, Scene &scene)
+{
+    if (m_maximum != 0)
+        Renderable::addTo(space, scene);
+}
 
-void ParticleEmitter::removeFrom(Space &, Scene &) {}
+void ParticleEmitter::removeFrom(Space &space, Scene &scene)
+{
+    if (m_maximum != 0)
+        Renderable::removeFrom(space, scene);
+}
+
+void ParticleEmitter::getBoundingSphere(const Space &, BoundingSphere_float &sphere) const
+{
+    sphere.centre.set(0.0f, 0.0f, 0.0f);
+    sphere.radius = 1.0e15f;
+}
+
+s32 ParticleEmitter::bound(const Space &, const Camera &) { return m_liveCount > 0 ? 3 : 0; }
+
+s32 ParticleEmitter::bound(const Frustum &, const Matrix_float &) const { return m_liveCount > 0 ? 3 : 0; }
+
+float ParticleEmitter::intersectSegmentMin(const Space &, const Point3_float &, const Vector3_float &,
+                                           const RenderableSurface *&) const
+{
+    return 2.0f;
+}
+
+s32 ParticleEmitter::getModelMatrix(const Space &space, Matrix_float &model) const
+{
+    if (m_flags & flagLocalSpace)
+        return Renderable::getModelMatrix(space, model);
+    model = Matrix_float::identity;
+    return 0;
+}
 
 void ParticleEmitter::addTo(ModelMeta &meta)
 {

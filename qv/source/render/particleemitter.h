@@ -56,7 +56,7 @@ struct SpriteVertex
     float color[4];
 };
 
-class ParticleEmitter : public Renderable, public Animatable
+class ParticleEmitter : public RenderableSurface, public Renderable, public Animatable
 {
 public:
     // Flags.
@@ -111,28 +111,44 @@ public:
     ParticleEmitter &operator=(const ParticleEmitter &) = delete;
 
     // --- surface
-    Material *material() const { return m_material.get(); }
-    void setMaterial(Material &material);
+    Material *material() const override { return m_material.get(); }
+    void setMaterial(Material &material) override;
 
     // --- graphics, per context: the material, and the two vertex buffers of
     // the emitter's surface slot (an upload count, the buffer names and
     // their sizes in the slot's node) that successive draws fill in turn.
-    void upload(GraphicsContext &context, bool flag);
-    void removeFrom(GraphicsContext &context);
-    void freeFromMainMemory() {}
+    void upload(GraphicsContext &context, bool flag) override;
+    void removeFrom(GraphicsContext &context) override;
+    void freeFromMainMemory() override {}
     // Draws the live particles with the pass (matrices: model, model-view,
     // model-view-projection): quads in render modes 0 and 1; nothing in
     // mode 3.
-    void render(Graphics &graphics, PassParameters *pass, const float *matrices, u32 flags) const;
+    void render(Graphics &graphics, PassParameters_ *pass, const float *matrices, u32 flags) override;
     // Fills the current buffer through a write mapping and draws it with the
     // context's quad index list, then switches buffers.
     void renderSprite(Graphics &graphics, PassParameters *pass, const float *matrices, u32 flags) const;
     // Buffer i (0 or 1) of the emitter in the context; 0 before an upload.
     u32 vertexBuffer(const GraphicsContext &context, s32 i) const;
 
-    // --- renderable: a node with an emitter of maximum 0 never joins a scene.
+    // --- renderable: the emitter is its only surface; never culled by its
+    // sphere, drawn while particles live, never hit by segment tests.
+    s32 nSurfaces() const override { return 1; }
+    const RenderableSurface *surface(s32) const override { return this; }
+    RenderableSurface *surface(s32) override { return this; }
+    // An emitter keeps its one surface.
+    void removeSurface(s32) override {}
+    // Centre 0, radius 1e15.
+    void getBoundingSphere(const Space &space, BoundingSphere_float &sphere) const override;
+    // 3 while a particle lives, else 0.
+    s32 bound(const Space &space, const Camera &camera) override;
+    s32 bound(const Frustum &frustum, const Matrix_float &modelView) const override;
+    float intersectSegmentMin(const Space &space, const Point3_float &start, const Vector3_float &vector,
+                              const RenderableSurface *&hit) const override;
+    // A node with an emitter of maximum 0 never joins a scene.
     void addTo(Space &space, Scene &scene) override;
     void removeFrom(Space &space, Scene &scene) override;
+    // Local particles: the node's world matrix; world particles: the identity.
+    s32 getModelMatrix(const Space &space, Matrix_float &model) const override;
     // Registers as animatable, then the material (and the meshes).
     void addTo(ModelMeta &meta);
 

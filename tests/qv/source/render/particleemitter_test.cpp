@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "render/effectelement.h"
+#include "base/bounds.h"
 #include "scene/forcefield.h"
+#include "scene/frustum.h"
+#include "scene/scene.h"
 #include "scene/materialrepository.h"
 #include "scene/particleshape.h"
 #include "support/effects/particlemodels.h"
@@ -114,16 +117,44 @@ TEST(ParticleEmitterTest, RecordLoadsIntoTheEmitter)
     EXPECT_EQ(e.animatableCategory(), 0x202000);
 }
 
-TEST(ParticleEmitterTest, MaximumZeroNeverSpawns)
+TEST(ParticleEmitterTest, MaximumZeroNeverSpawnsAndNeverJoinsAScene)
 {
-    ParticleEmitterDescription d = basicEmitter();
-    d.maximum = 0;
-    One one(d);
-    ParticleEmitter& e = one.emitter();
+    ParticleEmitterDescription none = basicEmitter();
+    none.maximum = 0;
+    ParticleEmitterDescription local = basicEmitter();
+    local.flags |= ParticleEmitter::flagLocalSpace;
+    Loaded loaded(particletest::model({ModelTool::particleEmitterNode("none", none),
+                                       ModelTool::particleEmitterNode("world", basicEmitter()).translated(5, 0, 0),
+                                       ModelTool::particleEmitterNode("local", local).translated(5, 0, 0)}));
+    ParticleEmitter& e = particletest::emitter(loaded, "none");
     for (int i = 0; i < 20; ++i)
         e.process(0.25f, Matrix_float::identity);
     EXPECT_EQ(e.getLiveCount(), 0);
     EXPECT_EQ(e.particles(), nullptr);
+
+    Qv::Fp::Scene scene;
+    scene.add(loaded.model());
+    ASSERT_EQ(scene.getRenderables().getCount(), 2);
+    EXPECT_EQ(scene.getRenderables()[0], &particletest::element(loaded, "world"));
+    scene.remove(loaded.model());
+
+    // World particles are drawn with the identity, local ones with the node's
+    // matrix; a scene draws an emitter only while particles live.
+    ParticleEmitter& world = particletest::emitter(loaded, "world");
+    Matrix_float m;
+    EXPECT_EQ(world.getModelMatrix(particletest::element(loaded, "world"), m), 0);
+    EXPECT_EQ(m, Matrix_float::identity);
+    particletest::emitter(loaded, "local").getModelMatrix(particletest::element(loaded, "local"), m);
+    EXPECT_EQ(m.getTranslation(), Point3_float(5, 0, 0));
+    const Qv::Fp::PerspectiveFrustum frustum(1, 1, 1, 2);
+    EXPECT_EQ(world.bound(frustum, Matrix_float::identity), 0);
+    world.process(0.5f, Matrix_float::identity);
+    EXPECT_EQ(world.bound(frustum, Matrix_float::identity), 3);
+    Qv::BoundingSphere_float sphere;
+    world.getBoundingSphere(particletest::element(loaded, "world"), sphere);
+    EXPECT_EQ(sphere.radius, 1.0e15f);
+    EXPECT_EQ(world.nSurfaces(), 1);
+    EXPECT_EQ(world.surface(0), static_cast<Qv::Fp::RenderableSurface*>(&world));
 }
 
 TEST(ParticleEmitterTest, EmissionFlagFromAnimations)

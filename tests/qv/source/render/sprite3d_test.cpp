@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "render/effectelement.h"
+#include "scene/frustum.h"
 #include "support/effects/particlemodels.h"
 
 namespace {
@@ -19,8 +20,11 @@ TEST(Sprite3DTest, RecordCopiesAndVertices)
     EXPECT_EQ(sprite.material(), loaded.meta().m_materials[1].get());
     EXPECT_EQ(sprite.m_width, 2.0f);
     EXPECT_EQ(sprite.m_height, 0.5f);
-    EXPECT_EQ(sprite.bound(), 3);
-    EXPECT_EQ(sprite.intersectSegmentMin(), 2.0f);
+    EXPECT_EQ(sprite.nSurfaces(), 1);
+    EXPECT_EQ(sprite.surface(0), &sprite);
+    EXPECT_EQ(sprite.bound(Qv::Fp::PerspectiveFrustum(1, 1, 1, 2), Qv::Matrix_float::identity), 3);
+    const Qv::Fp::RenderableSurface* hit = nullptr;
+    EXPECT_EQ(sprite.intersectSegmentMin(element, {0, 0, 1}, {0, 0, -2}, hit), 2.0f);
 
     // A strip facing -z: (0, 1) at (-hx, -hy), (1, 1), (0, 0), (1, 0) at (hx, hy).
     float v[4][8];
@@ -44,6 +48,14 @@ TEST(Sprite3DTest, RecordCopiesAndVertices)
     EXPECT_EQ(sprite.material(), loaded.meta().m_materials[1].get());
     copy.destroy();
     loaded.release();
+}
+
+TEST(Sprite3DDeathTest, BoundsAndSurfaceRemovalStop)
+{
+    Qv::Fp::EffectElement_Sprite3D element;
+    Qv::BoundingSphere_float sphere;
+    EXPECT_DEATH(element.getSprite().getBoundingSphere(element, sphere), "no bounding sphere");
+    EXPECT_DEATH(element.getSprite().removeSurface(0), "cannot be removed");
 }
 
 TEST(Sprite3DDeathTest, ThePlainEffectElementCannotBeRead)

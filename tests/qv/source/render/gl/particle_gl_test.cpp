@@ -15,6 +15,7 @@
 #include "render/graphicscontext.h"
 #include "scene/camera.h"
 #include "scene/materialrepository.h"
+#include "scene/scene.h"
 #include "support/effects/particlemodels.h"
 #include "support/gl/headlessgl.h"
 
@@ -88,6 +89,7 @@ public:
     }
     Qv::Fp::Space& node(const char* name) { return m_loaded->model().getSpaceByName(name); }
     zztest::gl::Image image() { return zztest::gl::readBack(m_gl.context()); }
+    void render(Qv::Fp::Scene& scene, const Qv::RenderFlags& flags) { scene.render_(m_graphics, flags); }
 
     // Model, model-view and model-view-projection of a model matrix, as the
     // scene hands them to a surface.
@@ -106,7 +108,7 @@ public:
     // Draws a surface's render through its material's passes, as the scene
     // does; the array buffer bound after the last render.
     template<class Surface>
-    GLuint draw(const Surface& surface, const Matrix_float& model)
+    GLuint draw(Surface& surface, const Matrix_float& model)
     {
         GLint bound = 0;
         float matrices[48];
@@ -144,6 +146,22 @@ TEST(ParticleGlTest, BurstAfterThirtyStepsMatchesItsReference)
     stage.draw(e, Matrix_float::identity);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     EXPECT_TRUE(zztest::gl::matchesReference(stage.image(), "particle_burst"));
+}
+
+TEST(ParticleGlTest, SceneDrawsTheBurstAsItsReference)
+{
+    Stage stage;
+    ASSERT_TRUE(stage.ok());
+    for (int i = 0; i < 30; ++i)
+        stage.emitter().process(1.0f / 60.0f, Matrix_float::identity);
+    // The scene of the burst alone.
+    Qv::Fp::Scene scene;
+    scene.addRenderable(stage.node("burst"));
+    Qv::RenderFlags flags;
+    stage.render(scene, flags);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_TRUE(zztest::gl::matchesReference(stage.image(), "particle_burst"));
+    scene.removeRenderable(stage.node("burst"));
 }
 
 TEST(ParticleGlTest, DrawsFillTheTwoBuffersInTurn)
