@@ -19,19 +19,13 @@ namespace {
 // would otherwise keep the step drawing for a very long time).
 constexpr float maxBirthsPerStep = 1048576.0f;
 
-float determinant3x3(const Matrix_float &m)
-{
-    const Vector3_float x = m.getAxisX(), y = m.getAxisY(), z = m.getAxisZ();
-    return x.dot(y.cross(z));
-}
-
 // The rotation part of a matrix with its axes normalised and, when it
 // mirrors, negated.
 Quaternion_float rotationOf(const Matrix_float &m)
 {
     Matrix_float r = m;
     r.removeScale();
-    if (determinant3x3(r) < 0.0f)
+    if (r.getDeterminant3x3() < 0.0f)
         for (int i = 0; i < 12; ++i)
             if ((i & 3) != 3)
                 r.m[i] = -r.m[i];
@@ -58,7 +52,7 @@ struct SpawnPath
         tW = w.getTranslation();
         for (int k = 0; k < 3; ++k)
             rowLength[k] = w.getAxis(k).length();
-        sign = determinant3x3(w) < 0.0f ? -1.0f : 1.0f;
+        sign = w.getDeterminant3x3() < 0.0f ? -1.0f : 1.0f;
         n = births;
     }
 
@@ -282,7 +276,7 @@ void ParticleEmitter::process(float dt, const Matrix_float &w)
         p.mirrorBits = (bits >> 12) & m_flags & 6u;
         p.age = elapsed / lifetime;
         p.lifetime = lifetime;
-        if (mode == 1 && determinant3x3(*m) < 0.0f)
+        if (mode == 1 && m->getDeterminant3x3() < 0.0f)
             p.mirrorBits ^= 4u;
         const float scale = interpolated ? m->getAxisX().length() : spawnScale;
         const float sizeMin = m_parameters[SizeMin].value(tau);
