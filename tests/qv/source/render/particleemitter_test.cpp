@@ -437,6 +437,47 @@ TEST(ParticleEmitterTest, InterpolatedSpawningSpreadsBirthsAlongTheMotion)
     EXPECT_EQ(xs, (std::vector<float>{2, 4, 6, 8}));
 }
 
+TEST(ParticleEmitterTest, MirrorAndSpinBitsComeFromOneDraw)
+{
+    struct Case {
+        Qv::u32 flags;
+        bool mirroredMatrix;
+    };
+    for (const Case c : {Case{0x10000 | 0x6 | 0x40000, false}, Case{0x10000 | 0x2000000, true},
+                         Case{0x10000 | 0x2000000, false}}) {
+        ParticleEmitterDescription d = basicEmitter();
+        d.flags = c.flags;
+        d.maximum = 64;
+        d.curve(0, ParticleCurveDescription::constant(64.0f));
+        d.curve(11, ParticleCurveDescription::constant(1.0f));
+        d.curve(12, ParticleCurveDescription::constant(1.0f));
+        One one(d);
+        ParticleEmitter& e = one.emitter();
+        Matrix_float w = Matrix_float::identity;
+        if (c.mirroredMatrix)
+            w.m[0] = -1.0f;
+        e.process(1.0f, w);
+        ASSERT_EQ(e.getLiveCount(), 64);
+        int seen[8] = {};
+        int negative = 0;
+        for (s32 i = 0; i < 64; ++i) {
+            ++seen[e.particle(i).mirrorBits & 7];
+            negative += e.particle(i).spin < 0.0f ? 1 : 0;
+        }
+        if (c.flags & 0x6) {
+            // Random mirrors in both directions, and random spin signs.
+            for (int bits : {0, 2, 4, 6})
+                EXPECT_GT(seen[bits], 4) << bits;
+            EXPECT_GT(negative, 16);
+            EXPECT_LT(negative, 48);
+        } else {
+            // Stretched quads from a mirroring matrix mirror V; nothing else does.
+            EXPECT_EQ(seen[c.mirroredMatrix ? 4 : 0], 64);
+            EXPECT_EQ(negative, 0);
+        }
+    }
+}
+
 TEST(ParticleEmitterTest, FlipBookFramesWrap)
 {
     struct Case {
