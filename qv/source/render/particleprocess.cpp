@@ -84,7 +84,7 @@ struct SpawnPath
 
 float ParticleEmitter::wrapFrame(float frame) const
 {
-    const float cycle = static_cast<float>(m_frameCount - m_loopStartFrame);
+    const float cycle = static_cast<float>(m_frameCount) - static_cast<float>(m_loopStartFrame);
     if (!(frame >= static_cast<float>(m_frameCount)))
         return frame;
     // A flip-book without a loop to wrap into, or a frame beyond any count,
