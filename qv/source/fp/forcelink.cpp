@@ -5,7 +5,6 @@ namespace ForceLink {
 namespace Fp {
 
 // Kinds that this program does not build yet keep their flag here.
-u8 joint = 1;
 u8 textureShader = 1;
 u8 solidShader = 1;
 u8 generalMesh = 1;
