@@ -10,6 +10,7 @@
 #include "render/graphicscontext.h"
 #include "render/passparameters.h"
 #include "scene/modelmaterial.h"
+#include "scene/mesh.h"
 #include "scene/modelmeta.h"
 
 namespace Qv {
@@ -216,6 +217,10 @@ Space *EffectElement_ParticleEmitter::clone(u32 flags, const ModelMeta &source, 
         if (Material *m = destination.materialAt(static_cast<u32>(source.index(*emitter->material())),
                                                  "particle emitter material index"))
             copy->setMaterial(*m);
+    if (all || (flags & 2u))
+        for (s32 i = 0; i < copy->getMeshes().getCount(); ++i)
+            if (Mesh *mesh = copy->getMeshes()[i])
+                copy->setMesh(i, mesh->clone(flags, source, destination));
     return e;
 }
 

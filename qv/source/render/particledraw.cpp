@@ -2,11 +2,14 @@
 // context, kept in the context's node of the emitter's surface slot (word 0
 // the upload count, words 1 and 2 the buffer names, 3 and 4 their sizes),
 // filled in turn through a write mapping and drawn as indexed triangles with
-// the context's shared quad index list.
+// the context's shared quad index list. Mesh particles draw the emitter's
+// first mesh once per particle.
+#include "base/quaternion.h"
 #include "base/syserror.h"
 #include "render/gles.h"
 #include "render/graphics.h"
 #include "render/graphicscontext.h"
+#include "render/multistreamstaticmesh.h"
 #include "render/particleemitter.h"
 #include "render/passparameters.h"
 #include "scene/modelmaterial.h"
@@ -26,11 +29,22 @@ SimpleMeshSurfaceManagerNode *nodeOf(GraphicsContext &context, s32 slot)
     return slot >= 0 && slot < nodes.getCount() ? &nodes[slot] : nullptr;
 }
 
+// Every surface of every mesh, in order.
+template<class F>
+void forEachMeshSurface(const DynamicArray<Mesh *> &meshes, F f)
+{
+    for (Mesh *mesh : meshes)
+        if (mesh)
+            for (s32 i = 0; i < mesh->nSurfaces(); ++i)
+                f(*mesh->surface(i));
+}
+
 } // namespace
 
 void ParticleEmitter::upload(GraphicsContext &context, bool flag)
 {
     RenderableSurfaceBase::upload(context, flag);
+    forEachMeshSurface(m_meshes, [&](RenderableSurface &s) { s.upload(context, flag); });
     m_currentBuffer = 0;
     SimpleMeshSurfaceManagerNode *node = nodeOf(context, m_surfaceSlot);
     fatalUnless(node != nullptr, "particle emitter: no surface slot in the graphics context");
@@ -52,6 +66,7 @@ void ParticleEmitter::upload(GraphicsContext &context, bool flag)
 void ParticleEmitter::removeFrom(GraphicsContext &context)
 {
     RenderableSurfaceBase::removeFrom(context);
+    forEachMeshSurface(m_meshes, [&](RenderableSurface &s) { s.removeFrom(context); });
     SimpleMeshSurfaceManagerNode *node = nodeOf(context, m_surfaceSlot);
     if (!node || node->words[wordUploads] == 0)
         return;
@@ -79,6 +94,9 @@ void ParticleEmitter::render(Graphics &graphics, PassParameters *pass, const flo
     case 0:
     case 1:
         renderSprite(graphics, pass, matrices, flags);
+        return;
+    case 2:
+        renderMesh(graphics, pass, matrices, flags);
         return;
     default:
         return;
@@ -129,6 +147,43 @@ void ParticleEmitter::renderSprite(Graphics &graphics, PassParameters *pass, con
     if (indices > 0)
         glDrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, nullptr);
     m_currentBuffer ^= 1;
+}
+
+void ParticleEmitter::meshParticleMatrix(s32 i, Matrix_float &m) const
+{
+    const Particle &p = m_particles[i];
+    const float angle =
+        p.initialAngle + p.spin * m_parameters[Rotation].value(p.age);
+    Quaternion_float q;
+    q.setRotation(Vector3_float(p.axis[0], p.axis[1], p.axis[2]), angle);
+    m = Matrix_float::identity;
+    q.setRotationTo(m);
+    const float scale = m_parameters[Width].value(p.age) * p.size;
+    for (int row = 0; row < 3; ++row)
+        for (int k = 0; k < 3; ++k)
+            m.m[4 * row + k] *= scale;
+    m.m[12] = p.position.x;
+    m.m[13] = p.position.y;
+    m.m[14] = p.position.z;
+}
+
+void ParticleEmitter::renderMesh(Graphics &graphics, PassParameters *pass, const float *, u32 flags) const
+{
+    const Mesh *first = m_meshes.getCount() > 0 ? m_meshes[0] : nullptr;
+    if (!first || first->getTypeId() != kTypeMultiStreamStaticMesh)
+        return;
+    const auto &mesh = static_cast<const MultiStreamStaticMesh &>(*first);
+    alignas(16) float buffer[3 * 16];
+    for (s32 i = 0; i < m_liveCount; ++i) {
+        Matrix_float m;
+        meshParticleMatrix(i, m);
+        u32 visibility = 0;
+        const float *matrices = mesh.calculateRenderMatrices(visibility, buffer, graphics, m, flags);
+        if (!matrices)
+            continue;
+        for (s32 s = 0; s < mesh.m_surfaceCount; ++s)
+            mesh.m_surfaces[s].draw(graphics, pass, matrices, (visibility << 16) | flags);
+    }
 }
 
 } // namespace Fp

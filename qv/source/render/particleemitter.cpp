@@ -7,6 +7,7 @@
 #include "fp/forcelink.h"
 #include "render/graphicscontext.h"
 #include "scene/forcefield.h"
+#include "scene/mesh.h"
 #include "scene/modelcheck.h"
 #include "scene/modelmaterial.h"
 #include "scene/modelmeta.h"
@@ -48,6 +49,8 @@ ParticleEmitter::~ParticleEmitter()
     m_forceFields.destroy();
     m_forceFieldIndices.destroy();
     m_meshIndices.destroy();
+    releaseMeshes();
+    m_meshes.destroy();
     delete m_shape;
     m_shape = nullptr;
     freePool();
@@ -60,6 +63,23 @@ void ParticleEmitter::freePool()
     delete[] m_particles;
     m_particles = nullptr;
     m_liveCount = 0;
+}
+
+void ParticleEmitter::releaseMeshes()
+{
+    for (Mesh *mesh : m_meshes)
+        if (mesh && mesh->dropReference())
+            delete mesh;
+    m_meshes.removeAll();
+}
+
+void ParticleEmitter::setMesh(s32 i, Mesh *mesh)
+{
+    if (mesh)
+        mesh->addReference();
+    if (Mesh *old = m_meshes[i]; old && old->dropReference())
+        delete old;
+    m_meshes[i] = mesh;
 }
 
 void ParticleEmitter::allocatePool(s32 capacity)
@@ -113,6 +133,10 @@ void ParticleEmitter::addTo(ModelMeta &meta)
     Animatable::addTo(meta);
     if (m_material)
         m_material->addTo(meta);
+    if (renderMode() == 2)
+        for (Mesh *mesh : m_meshes)
+            if (mesh)
+                ModelComponentCollection_Mesh::of(meta).add(*mesh);
 }
 
 void ParticleEmitter::animatableSet(s32, bool value) { setEmissionStopped(value); }
@@ -159,6 +183,15 @@ void ParticleEmitter::load(InputStream &stream, ModelMeta &meta)
         m_meshIndices.removeAll();
         for (s32 i = 0; i < n; ++i)
             m_meshIndices.add(stream.fread_u32());
+        releaseMeshes();
+        if (n > 0) {
+            auto &meshes = static_cast<ModelComponentCollection_Mesh &>(
+                meta.getModelComponentByTypeId(kTypeModelComponentCollection_Mesh));
+            for (s32 i = 0; i < n; ++i) {
+                m_meshes.add(nullptr);
+                setMesh(i, meshes.meshAt(m_meshIndices[i], "particle emitter mesh index"));
+            }
+        }
         break;
     }
     default:
@@ -247,6 +280,13 @@ void ParticleEmitter::cloneInto(bool cloneMaterial, ParticleEmitter &target) con
     target.m_forceFieldIndices = m_forceFieldIndices;
     target.m_forceFields = m_forceFields;
     target.m_meshIndices = m_meshIndices;
+    if (&target != this) {
+        target.releaseMeshes();
+        for (s32 i = 0; i < m_meshes.getCount(); ++i) {
+            target.m_meshes.add(nullptr);
+            target.setMesh(i, m_meshes[i]);
+        }
+    }
     target.m_random = m_random;
     for (int i = 0; i < 3; ++i)
         target.m_reservedBytes[i] = m_reservedBytes[i];

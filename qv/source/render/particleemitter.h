@@ -46,6 +46,7 @@ class PassParameters;
 namespace Fp {
 
 class ForceField;
+class Mesh;
 class ParticleEmitterShape;
 
 // One vertex of a particle quad (36 bytes).
@@ -121,12 +122,17 @@ public:
     void removeFrom(GraphicsContext &context) override;
     void freeFromMainMemory() override {}
     // Draws the live particles with the pass (matrices: model, model-view,
-    // model-view-projection): quads in render modes 0 and 1; nothing in
-    // mode 3.
+    // model-view-projection): quads in render modes 0 and 1, the first mesh
+    // per particle in mode 2; nothing in mode 3.
     void render(Graphics &graphics, PassParameters_ *pass, const float *matrices, u32 flags) override;
     // Fills the current buffer through a write mapping and draws it with the
     // context's quad index list, then switches buffers.
     void renderSprite(Graphics &graphics, PassParameters *pass, const float *matrices, u32 flags) const;
+    // Each particle draws the first mesh at its place, turned about its axis
+    // and scaled; the model matrix is not used.
+    void renderMesh(Graphics &graphics, PassParameters *pass, const float *matrices, u32 flags) const;
+    // The matrix of particle i in mode 2.
+    void meshParticleMatrix(s32 i, Matrix_float &m) const;
     // Buffer i (0 or 1) of the emitter in the context; 0 before an upload.
     u32 vertexBuffer(const GraphicsContext &context, s32 i) const;
 
@@ -149,7 +155,8 @@ public:
     void removeFrom(Space &space, Scene &scene) override;
     // Local particles: the node's world matrix; world particles: the identity.
     s32 getModelMatrix(const Space &space, Matrix_float &model) const override;
-    // Registers as animatable, then the material (and the meshes).
+    // Registers as animatable, then the material; in mode 2 the meshes join
+    // the model's mesh collection.
     void addTo(ModelMeta &meta);
 
     // --- animatable: emission stopped by a true bool or a float above 0.5.
@@ -207,6 +214,10 @@ public:
     ParticleParameter &parameter(s32 i) { return m_parameters[i]; }
     const ParticleEmitterShape *getShape() const { return m_shape; }
     const DynamicArray<ForceField *> &getForceFields() const { return m_forceFields; }
+    // The meshes of modes 2 and 3 (entries may be empty).
+    const DynamicArray<Mesh *> &getMeshes() const { return m_meshes; }
+    // Replaces mesh i by another (references taken and dropped).
+    void setMesh(s32 i, Mesh *mesh);
     void addForceField(ForceField &field) { m_forceFields.add(&field); }
     const IString &getName() const { return m_name; }
 
@@ -238,8 +249,10 @@ public:
     // Node indices until resolveReferences, then the fields (not owned).
     DynamicArray<u32> m_forceFieldIndices;
     DynamicArray<ForceField *> m_forceFields;
-    // Mesh indices of the record (render modes 2 and 3).
+    // Mesh indices of the record (render modes 2 and 3), and the meshes
+    // they name (one reference each).
     DynamicArray<u32> m_meshIndices;
+    DynamicArray<Mesh *> m_meshes;
     FastRandom m_random;
     Matrix_float m_previousMatrix = Matrix_float::identity;
     s32 m_surfaceSlot = -1;
@@ -251,6 +264,8 @@ public:
 
 private:
     void freePool();
+    // Drops every mesh reference and empties the list.
+    void releaseMeshes();
     void allocatePool(s32 capacity);
     // The frame after advancing, wrapped into the flip-book.
     float wrapFrame(float frame) const;

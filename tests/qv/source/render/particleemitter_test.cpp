@@ -579,6 +579,13 @@ TEST(ParticleEmitterDeathTest, IndicesAreChecked)
         d.maximum = -1;
         EXPECT_DEATH(One{d}, "maximum particles -1 is outside");
     }
+    {
+        // Mesh particles in a model without meshes.
+        ParticleEmitterDescription d = basicEmitter();
+        d.flags |= 0x4000000;
+        d.meshes = {0};
+        EXPECT_DEATH(One{d}, "no model component of type 45057");
+    }
 }
 
 } // namespace
