@@ -8,15 +8,6 @@ namespace Fp {
 u8 textureShader = 1;
 u8 solidShader = 1;
 u8 generalMesh = 1;
-u8 transformable_mesh = 1;
-u8 transformable_sphere = 1;
-u8 transformable_materialLib = 1;
-u8 transformable_corneredUnitCube = 1;
-u8 transformable_maxBox = 1;
-u8 transformable_maxCapsule = 1;
-u8 transformable_maxRectangle = 1;
-u8 transformable_lineStrips3 = 1;
-u8 transformable_spline3 = 1;
 
 namespace {
 
