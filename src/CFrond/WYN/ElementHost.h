@@ -105,6 +105,18 @@ public:
         return false;
     }
 
+    // A new body of the kind, handed to the element's table at the node; null
+    // (the body deleted, one log line) when AddToTable refuses it.
+    template<class Body>
+    static Body* NewBody(FRTarget& element, const FRStr& node)
+    {
+        Body* body = new Body();
+        if (AddToTable(element, node, *body))
+            return body;
+        delete body;
+        return nullptr;
+    }
+
     // The table's physics scene; null for none.
     virtual Physics::Scene* GetScene() = 0;
 

@@ -100,6 +100,19 @@ TEST(ElementsVocabulary, NamesAsTheLogicFilesUseThem)
         {"Bits2Balls", "", "", "bits", "balls:Qv::s64 first:Qv::s64 count:Qv::s64 empty:void", ""},
         {"BallSelector", "", "", "getTopBallfromBits getTopBallfromBitsBy_Y getTopBallfromBitsBy_Z",
          "topBall:Qv::s64 noBall:void", ""},
+        {"Collider", "ResourceTarget", "include_StickChecking debugColor* geometry ContactRegistrationVelocity",
+         "setDebugRenderColor", "", "FRResource"},
+        {"ColliderInterface", "StateHolder",
+         "originalProcessEnabled* processEnabled* LastProcessEnabled* Owner Exclusive Resource AutoOn* AutoOff*",
+         "enableProcess disableProcess setOn setOff set", "contact:Physics::Contact", ""},
+        {"Cast_Contact_VOID", "", "", "cast", "signal:void", ""},
+        {"Cast_Contact_INT", "", "", "cast", "signal:Qv::s64", ""},
+        {"Cast_Contact_FLOAT", "", "", "cast", "signal:float", ""},
+        {"Cast_Contact_STRING", "", "", "cast", "signal:FRStr", ""},
+        {"Contact2BallIdx", "", "", "contact", "ballIdx:Qv::s64", ""},
+        {"Contact2Velocity", "", "", "contact", "velocity:float", ""},
+        {"Contact2Depth", "", "", "contact", "depth:float", ""},
+        {"ReplicatorContact", "", "", "input", nullptr, ""},
     };
     for (const Vocabulary& v : types) {
         SCOPED_TRACE(v.type);
