@@ -14,6 +14,7 @@
 #include "CFrond/WYN/ElementInterface.h"
 #include "Physics/ball.h"
 #include "Physics/collider.h"
+#include "contactlist.h"
 #include "support/logcapture.h"
 #include "wyntest.h"
 
@@ -21,9 +22,10 @@ namespace {
 
 using Qv::Point3_float;
 using Qv::Vector3_float;
+using wyntest::contactOf;
 using zztest::TestTableHost;
 
-constexpr float kRadius = 0.0135f;
+constexpr float kRadius = wyntest::kBallRadius;
 
 std::string text(const FRStr& s)
 {
@@ -44,15 +46,6 @@ class TstTextProbe : public FRTarget {
 FR_NODE_BEGIN(TstTextProbe, "TstTextProbe")
     FR_SLOT("text", OnText);
 FR_NODE_END()
-
-Physics::Contact contactOf(Physics::Ball* ball, float speed, float distance = kRadius)
-{
-    Physics::Contact contact;
-    contact.ball = ball;
-    contact.approachSpeed = speed;
-    contact.distanceSquared = distance * distance;
-    return contact;
-}
 
 // A collider: the floor of the table ("floor" collider, gravity on) or a post
 // at the origin ("post" collider, no gravity). Game modes A (priority 1) and
@@ -108,19 +101,7 @@ struct ColliderTable {
     void call(const char* node, const char* slot) { EXPECT_TRUE(zztest::call(host, node, slot)) << node << slot; }
     Collider* body() { return collider->GetBody(); }
     // The next frame's list, in place of what the physics listed.
-    void listNext(const std::vector<Physics::Contact>& contacts)
-    {
-        pending = contacts;
-        listing = true;
-        host.stuckBallStep = [this](float) {
-            if (!listing)
-                return;
-            listing = false;
-            body()->m_contacts.removeAll();
-            for (const Physics::Contact& c : pending)
-                body()->m_contacts.add(c);
-        };
-    }
+    void listNext(const std::vector<Physics::Contact>& contacts) { wyntest::listNextFrame(host, *body(), contacts); }
     // The balls the probes heard, in order.
     std::string balls() const
     {
@@ -148,8 +129,6 @@ struct ColliderTable {
     TestTableHost host;
     FRCollider* collider = nullptr;
     ColliderInterface* ia = nullptr;
-    std::vector<Physics::Contact> pending;
-    bool listing = false;
 };
 
 TEST(ElementsCollider, OneContactPerBallAndFrameFromRealBalls)

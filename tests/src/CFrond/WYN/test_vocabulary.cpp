@@ -113,6 +113,14 @@ TEST(ElementsVocabulary, NamesAsTheLogicFilesUseThem)
         {"Contact2Velocity", "", "", "contact", "velocity:float", ""},
         {"Contact2Depth", "", "", "contact", "depth:float", ""},
         {"ReplicatorContact", "", "", "input", nullptr, ""},
+        {"Diverter", "ResourceTarget",
+         "State0* State1* geometry* mass* friction0* friction1* friction2* MomentOfInertiaInverse* CenterOfMass* "
+         "ContactRegistrationVelocity*",
+         "", "", "FRResource"},
+        {"DiverterInterface", "ResourceInterface",
+         "originalProcessEnabled* processEnabled* Owner AutoOn AutoOff Blocked0* Blocked1* Resource*",
+         "enableProcess disableProcess side0_Open side0_Block side1_Open side1_Block setOn setOff",
+         "contact:Physics::Contact", ""},
     };
     for (const Vocabulary& v : types) {
         SCOPED_TRACE(v.type);
