@@ -281,13 +281,7 @@ TEST(ElementsCollider, TheInterfacesOnOffRules)
     ColliderTable t(false);
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
-        const std::string what = s.what;
-        if (what == "reset")
-            t.ia->Reset();
-        else if (what == "ia.set0" || what == "ia.set1")
-            ASSERT_TRUE(zztest::call(t.host, "ia", "set", what == "ia.set1"));
-        else
-            ASSERT_TRUE(zztest::call(t.host, what.substr(0, what.find('.')), what.substr(what.find('.') + 1)));
+        ASSERT_TRUE(wyntest::switchStep(t.host, *t.ia, s.what));
         EXPECT_EQ(t.ia->IsProcessActive(), s.active);
         EXPECT_EQ(t.ia->LastProcessEnabled, s.last);
     }

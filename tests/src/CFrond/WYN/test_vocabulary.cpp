@@ -121,6 +121,13 @@ TEST(ElementsVocabulary, NamesAsTheLogicFilesUseThem)
          "originalProcessEnabled* processEnabled* Owner AutoOn AutoOff Blocked0* Blocked1* Resource*",
          "enableProcess disableProcess side0_Open side0_Block side1_Open side1_Block setOn setOff",
          "contact:Physics::Contact", ""},
+        {"VariTarget", "ResourceTarget",
+         "geometry* strength* massInverse* maxDistance* friction0* friction1* friction2* velocity* lockTime*", "", "",
+         "FRResource"},
+        {"VariTargetInterface", "ResourceInterface",
+         "originalProcessEnabled* processEnabled* Owner AutoOn AutoOff LastProcessEnabled* Locked* Hitted* Resource*",
+         "enableProcess disableProcess setOn setOff set unlock setStrength setLockTime",
+         "posUpTo0:float peek:float targetLocked:void targetUnlocked:void hit:void", ""},
     };
     for (const Vocabulary& v : types) {
         SCOPED_TRACE(v.type);
