@@ -1,8 +1,10 @@
 // The logic step of one 1/60 s frame of a table whose game mode has its
-// playfield elements on: two flippers, three bumpers, two sling shots and
-// four sensors, every kicker and sensor with an interface of the running mode.
-// Before each step the kickers' bodies hold a hit and two contacts each and
-// two balls enter or leave every sensor, as a physics step would leave them;
+// playfield elements on: two flippers, three bumpers, two sling shots, four
+// sensors, a diverter and five moving targets, every kicker, sensor, diverter
+// and target with an interface of the running mode. Before each step the
+// kickers' bodies hold a hit and two contacts each (the diverter's and the
+// targets' two contacts each) and two balls enter or leave every sensor, as
+// a physics step would leave them;
 // the flippers change power every frame. Counts the heap allocations per
 // frame (there should be none).
 #include <benchmark/benchmark.h>
@@ -12,9 +14,13 @@
 
 #include "CFrond/WYN/Arm.h"
 #include "CFrond/WYN/Bumper.h"
+#include "CFrond/WYN/Diverter.h"
 #include "CFrond/WYN/Sensor.h"
+#include "CFrond/WYN/VariTarget.h"
+#include "Physics/diverter.h"
 #include "Physics/bumper.h"
 #include "Physics/sensor.h"
+#include "Physics/target.h"
 #include "support/logic/logichost.h"
 #include "support/table/tablehost.h"
 #include "tests/support/countingnew.h"
@@ -94,6 +100,21 @@ void BM_ElementsLogicStep(benchmark::State& state)
         lines.push_back("ni" + n + ".Owner = A");
         lines.push_back("ni" + n + ".sensor = n" + n);
     }
+    host.addMeshNode("diverter", blade, at(Point3_float(0.0f, 0.0f, -0.4f)));
+    lines.push_back("d = Diverter('Diverter')");
+    lines.push_back("d.geometry = 'diverter'");
+    lines.push_back("di = DiverterInterface('DiverterMode')");
+    lines.push_back("di.Owner = A");
+    lines.push_back("di.Resource = d");
+    for (int i = 1; i <= 5; ++i) {
+        const std::string n = std::to_string(i);
+        host.addMeshNode("target" + n, post, at(Point3_float(-0.3f + 0.1f * float(i), 0.0f, -0.5f)));
+        lines.push_back("t" + n + " = VariTarget('Target" + n + "')");
+        lines.push_back("t" + n + ".geometry = 'target" + n + "'");
+        lines.push_back("ti" + n + " = VariTargetInterface('TargetMode" + n + "')");
+        lines.push_back("ti" + n + ".Owner = A");
+        lines.push_back("ti" + n + ".Resource = t" + n);
+    }
     if (!host.loadLogic(lines)) {
         state.SkipWithError("the logic does not load");
         return;
@@ -105,6 +126,13 @@ void BM_ElementsLogicStep(benchmark::State& state)
         zztest::call(host, "ni" + n, "setOn");
         auto* sensor = static_cast<FRSensor*>(host.node("n" + n));
         sensors.push_back(static_cast<Physics::Sensor*>(sensor->GetPhysicsSensor()));
+    }
+    zztest::call(host, "di", "setOn");
+    listContacts(host, static_cast<FRDiverter*>(host.node("d"))->GetBody());
+    for (int i = 1; i <= 5; ++i) {
+        const std::string n = std::to_string(i);
+        zztest::call(host, "ti" + n, "setOn");
+        listContacts(host, static_cast<FRVariTarget*>(host.node("t" + n))->GetBody());
     }
     std::vector<Physics::Effector*> kickers;
     for (int i = 1; i <= 3; ++i)
