@@ -10,6 +10,9 @@
 # to "bumperRing3", and the faces "slingL1", "slingL2", "slingR1" and
 # "slingR2" of the two sling shots above the flippers. Each bumper's ring
 # clip "ring" is in the animation file "bumper_ring1.qva" (and 2, 3).
+# "centrePost" is a post between the flippers' guides, "laneGate" the flap at
+# the top of the plunger lane and "target1" to "target3" the moving targets
+# in a row at the far end, each pushed in along its node's x axis.
 bd = 'sample_table'
 setupTypeTable([
 'Timer',
@@ -24,6 +27,12 @@ setupTypeTable([
 'SlingShotInterface',
 'FloatNumber',
 'FRControllerInterface',
+'Collider',
+'ColliderInterface',
+'Diverter',
+'DiverterInterface',
+'VariTarget',
+'VariTargetInterface',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -115,4 +124,68 @@ def setup():
     flipperButtons.connect('leftJustReleased', flipperL, 'PowerOff')
     flipperButtons.connect('rightJustPressed', flipperR, 'PowerOn')
     flipperButtons.connect('rightJustReleased', flipperR, 'PowerOff')
+    # ---- The centre post, the lane gate and the moving targets ----
+    # The base game mode hears the balls that strike the post and the gate
+    # and the hits on the three targets. The gate swings either way: up the
+    # table for a ball leaving the plunger lane (side 1), down the table for
+    # a ball coming back into it (side 0). A target's lock blocks side 0 and
+    # its release opens it again.
+    centrePost = f(12, 'CentrePost')
+    baseCentrePost = f(13, 'BaseCentrePost')
+    laneGate = f(14, 'LaneGate')
+    baseLaneGate = f(15, 'BaseLaneGate')
+    target1 = f(16, 'Target1')
+    target2 = f(16, 'Target2')
+    target3 = f(16, 'Target3')
+    baseTarget1 = f(17, 'BaseTarget1')
+    baseTarget2 = f(17, 'BaseTarget2')
+    baseTarget3 = f(17, 'BaseTarget3')
+    centrePost.geometry = 'centrePost'
+    centrePost.ContactRegistrationVelocity = 0.2
+    baseCentrePost.Owner = baseMode
+    baseCentrePost.Resource = centrePost
+    baseCentrePost.AutoOn = True
+    laneGate.geometry = 'laneGate'
+    laneGate.mass = 5.0
+    laneGate.CenterOfMass = 0.02
+    laneGate.ContactRegistrationVelocity = 0.2
+    baseLaneGate.Owner = baseMode
+    baseLaneGate.Resource = laneGate
+    baseLaneGate.AutoOn = True
+    target1.geometry = 'target1'
+    target1.strength = 400.0
+    target1.massInverse = 100.0
+    target1.maxDistance = 0.005
+    target1.friction1 = 1.0
+    target1.velocity = 0.3
+    target1.lockTime = 2.0
+    target2.geometry = 'target2'
+    target2.strength = 400.0
+    target2.massInverse = 100.0
+    target2.maxDistance = 0.005
+    target2.friction1 = 1.0
+    target2.velocity = 0.3
+    target2.lockTime = 2.0
+    target3.geometry = 'target3'
+    target3.strength = 400.0
+    target3.massInverse = 100.0
+    target3.maxDistance = 0.005
+    target3.friction1 = 1.0
+    target3.velocity = 0.3
+    target3.lockTime = 2.0
+    baseTarget1.Owner = baseMode
+    baseTarget1.Resource = target1
+    baseTarget1.AutoOn = True
+    baseTarget2.Owner = baseMode
+    baseTarget2.Resource = target2
+    baseTarget2.AutoOn = True
+    baseTarget3.Owner = baseMode
+    baseTarget3.Resource = target3
+    baseTarget3.AutoOn = True
+    baseTarget1.connect('targetLocked', baseLaneGate, 'side0_Block')
+    baseTarget1.connect('targetUnlocked', baseLaneGate, 'side0_Open')
+    baseTarget2.connect('targetLocked', baseLaneGate, 'side0_Block')
+    baseTarget2.connect('targetUnlocked', baseLaneGate, 'side0_Open')
+    baseTarget3.connect('targetLocked', baseLaneGate, 'side0_Block')
+    baseTarget3.connect('targetUnlocked', baseLaneGate, 'side0_Open')
     return

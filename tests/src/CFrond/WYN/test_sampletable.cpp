@@ -9,7 +9,10 @@
 #include <string>
 
 #include "CFrond/WYN/Arm.h"
+#include "CFrond/WYN/Diverter.h"
+#include "CFrond/WYN/VariTarget.h"
 #include "Physics/ball.h"
+#include "Physics/diverter.h"
 #include "Physics/flipper.h"
 #include "support/logcapture.h"
 #include "support/testsupport.h"
@@ -49,6 +52,26 @@ void addKickers(TestTableHost& host)
     }
 }
 
+// The centre post between the guides, the lane gate at the top of the plunger
+// lane (hinged on the world's x axis, upright in the table's gravity) and the
+// three moving targets at the far end, facing the player (pushed up the
+// table).
+void addPostGateAndTargets(TestTableHost& host)
+{
+    wyntest::addBumperNode(host, "centrePost", Point3_float(0.0f, 0.0f, 0.05f));
+    const Vector3_float x(1.0f, 0.0f, 0.0f);
+    const Vector3_float y = (-zztest::kTableGravity).getNormalized();
+    const Vector3_float z = x.cross(y);
+    host.addMeshNode("laneGate", MeshTool::makeBox({-0.02f, -0.045f, -0.001f}, {0.02f, 0.0f, 0.001f}, 2),
+                     Qv::Matrix_float(x.x, x.y, x.z, 0.0f, y.x, y.y, y.z, 0.0f, z.x, z.y, z.z, 0.0f, 0.22f, 0.05f,
+                                      -0.40f, 1.0f));
+    for (int i = 0; i < 3; ++i)
+        host.addMeshNode("target" + std::to_string(i + 1),
+                         MeshTool::makeBox({-0.003f, 0.0f, -0.02f}, {0.003f, 0.03f, 0.02f}, 2),
+                         Qv::Matrix_float(0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f,
+                                          -0.05f + 0.05f * float(i), 0.0f, -0.45f, 1.0f));
+}
+
 TEST(ElementsSampleTable, ItsElementsStandOnTheirNodesAndPlay)
 {
     zztest::SignalLog log;
@@ -64,6 +87,7 @@ TEST(ElementsSampleTable, ItsElementsStandOnTheirNodesAndPlay)
     host.addSphereNode("rampHead", Point3_float(-0.18f, 0.0135f, -0.10f), 0.03f);
     host.addSphereNode("rampTail", Point3_float(-0.18f, 0.0135f, -0.40f), 0.03f);
     addKickers(host);
+    addPostGateAndTargets(host);
     // Ball 0 rests against the left flipper; the others wait above the table.
     host.addBall(Point3_float(-0.04f, 0.0135f, 0.3765f));
     host.addBall(Point3_float(0.0f, 1.0f, -1.0f));
@@ -120,6 +144,47 @@ TEST(ElementsSampleTable, ItsElementsStandOnTheirNodesAndPlay)
     EXPECT_GT(host.ball(2).m_velocity.x, 0.6f);
     EXPECT_EQ(zztest::nodeSummary(log), "bumperHit(), slingHit()");
     EXPECT_LT(lowestRing, 0.02f);
+}
+
+// A ball into the middle target locks it and closes the lane gate's side 0
+// until the target lets go (the file connects the targets' lock signals to
+// the gate); a ball against the centre post is heard.
+TEST(ElementsSampleTable, ItsTargetsCloseTheLaneGate)
+{
+    zztest::SignalLog log;
+    zztest::ProbeLogScope scope(log);
+    TestTableHost host(44);
+    host.addPlayfield(MeshTool::makeFloor(-0.26f, 0.26f, -0.5f, 0.5f, 0.0f, 4, 8, 2));
+    addPostGateAndTargets(host);
+    host.addBall(Point3_float(0.0f, 1.0f, -1.0f));
+    ASSERT_TRUE(host.loadLogic(zztest::readFile(kSampleTable + "/game/FR/skeleton_00.py")));
+    host.add("Contact2BallIdx", "postBall");
+    host.add("LogicProbe", "post");
+    ASSERT_TRUE(host.connect("baseCentrePost", "contact", "postBall", "contact"));
+    ASSERT_TRUE(host.connect("postBall", "ballIdx", "post", "int"));
+    ASSERT_TRUE(zztest::call(host, "baseMode", "activate"));
+    const Diverter* gate = static_cast<FRDiverter*>(host.node("laneGate"))->GetBody();
+    ASSERT_NE(gate, nullptr);
+    for (const char* target : {"target1", "target2", "target3"})
+        EXPECT_NE(static_cast<FRVariTarget*>(host.node(target))->GetBody(), nullptr) << target;
+    const auto* middle = static_cast<VariTargetInterface*>(host.node("baseTarget2"));
+
+    host.putBall(0, Point3_float(0.0f, 0.0135f, -0.40f), Vector3_float(0.0f, 0.0f, -1.0f));
+    host.step(10);
+    EXPECT_TRUE(middle->Locked);
+    EXPECT_TRUE(gate->m_side0Blocked);
+    EXPECT_FALSE(gate->m_side1Blocked);
+    // Held for its two seconds, then let go: the gate opens.
+    host.putBall(0, Point3_float(0.0f, 1.0f, -1.0f));
+    host.step(100);
+    EXPECT_TRUE(gate->m_side0Blocked);
+    host.step(20);
+    EXPECT_FALSE(middle->Locked);
+    EXPECT_FALSE(gate->m_side0Blocked);
+
+    host.putBall(0, Point3_float(0.06f, 0.0135f, 0.05f), Vector3_float(-1.0f, 0.0f, 0.0f));
+    host.step(10);
+    EXPECT_EQ(zztest::nodeSummary(log), "post(0)");
 }
 
 } // namespace
