@@ -125,6 +125,13 @@ TEST(ElementsVocabulary, NamesAsTheLogicFilesUseThem)
          "Angle:float RotationStopped:void RotationStoppedWithSpeed:float RotationStartForward:void "
          "RotationStartBackward:void TurnAround:void Contact:Physics::Contact Locked:bool",
          ""},
+        {"PointMagnet", "StateHolder", "BallAttractBitsSave* tiltAutoDisable* tiltAutoEnable* geometry*", "", "",
+         "FRResource Tiltable"},
+        {"PointMagnetInterface", "ResourceInterface",
+         "originalProcessEnabled* processEnabled* Owner AutoOn AutoOff State* ballAttractBits* Resource* strength*",
+         "enableProcess disableProcess setBallAttractBits setAttractOnBall unsetAttractOnBall setStrength on off "
+         "setOn setOff",
+         "", ""},
     };
     for (const Vocabulary& v : types) {
         SCOPED_TRACE(v.type);
