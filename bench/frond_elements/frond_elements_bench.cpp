@@ -1,12 +1,13 @@
 // The logic step of one 1/60 s frame of a table whose game mode has its
 // playfield elements on: two flippers, three bumpers, two sling shots, four
-// sensors, a diverter and five moving targets, every kicker, sensor, diverter
-// and target with an interface of the running mode. Before each step the
-// kickers' bodies hold a hit and two contacts each (the diverter's and the
-// targets' two contacts each) and two balls enter or leave every sensor, as
-// a physics step would leave them;
-// the flippers change power every frame. Counts the heap allocations per
-// frame (there should be none).
+// sensors, two spinners, a diverter and five moving targets, every kicker,
+// sensor, spinner, diverter and target with an interface of the running mode
+// (the spinners' measuring ones). Before each step the kickers', spinners',
+// the diverter's and the targets' bodies hold two contacts each and the
+// kickers a hit, two balls enter or leave every sensor, and the spinners
+// turn in runs of a few frames with pauses between, as a physics step would
+// leave them; the flippers change power every frame. Counts the heap
+// allocations per frame (there should be none).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -16,10 +17,12 @@
 #include "CFrond/WYN/Bumper.h"
 #include "CFrond/WYN/Diverter.h"
 #include "CFrond/WYN/Sensor.h"
-#include "CFrond/WYN/VariTarget.h"
-#include "Physics/diverter.h"
+#include "CFrond/WYN/Spinner.h"
 #include "Physics/bumper.h"
 #include "Physics/sensor.h"
+#include "CFrond/WYN/VariTarget.h"
+#include "Physics/diverter.h"
+#include "Physics/spinner.h"
 #include "Physics/target.h"
 #include "support/logic/logichost.h"
 #include "support/table/tablehost.h"
@@ -100,6 +103,20 @@ void BM_ElementsLogicStep(benchmark::State& state)
         lines.push_back("ni" + n + ".Owner = A");
         lines.push_back("ni" + n + ".sensor = n" + n);
     }
+    std::vector<MeshTool::Triangle> flap;
+    MeshTool::addQuad(flap, {-0.02f, -0.025f, 0.0f}, {0.04f, 0.0f, 0.0f}, {0.0f, 0.025f, 0.0f}, 2);
+    for (int i = 1; i <= 2; ++i) {
+        const std::string n = std::to_string(i);
+        host.addMeshNode("spinner" + n, flap, at(Point3_float(-0.3f + 0.2f * float(i), 0.03f, -0.35f)));
+        lines.push_back("r" + n + " = Spinner2('Spinner" + n + "')");
+        lines.push_back("r" + n + ".geometry = 'spinner" + n + "'");
+        lines.push_back("r" + n + ".SpringAngle_0 = 0.0");
+        lines.push_back("r" + n + ".SpringStrength_0 = 10.0");
+        lines.push_back("ri" + n + " = SpinnerInterfaceNG2('SpinnerMode" + n + "')");
+        lines.push_back("ri" + n + ".Owner = A");
+        lines.push_back("ri" + n + ".Resource = r" + n);
+        lines.push_back("ri" + n + ".autoAngleReport = True");
+        lines.push_back("ri" + n + ".AutoOn = True");
     host.addMeshNode("diverter", blade, at(Point3_float(0.0f, 0.0f, -0.4f)));
     lines.push_back("d = Diverter('Diverter')");
     lines.push_back("d.geometry = 'diverter'");
@@ -144,6 +161,12 @@ void BM_ElementsLogicStep(benchmark::State& state)
     }
     for (Physics::Effector* body : kickers)
         listContacts(host, body);
+    std::vector<Spinner*> spinners;
+    for (int i = 1; i <= 2; ++i) {
+        Spinner* body = static_cast<FRSpinner*>(host.node("r" + std::to_string(i)))->GetBody();
+        listContacts(host, body);
+        spinners.push_back(body);
+    }
     FRArm* flippers[2] = {static_cast<FRArm*>(host.node("f1")), static_cast<FRArm*>(host.node("f2"))};
     host.vibrations.reserve(1 << 20);
 
@@ -161,6 +184,10 @@ void BM_ElementsLogicStep(benchmark::State& state)
             sensor->m_previousMask = sensor->m_currentMask;
             sensor->m_currentMask = in;
         }
+        // Six frames turning 0.07 of a turn each, then two standing.
+        if (frame % 8 < 6)
+            for (Spinner* spinner : spinners)
+                spinner->m_matrix.rotateX(0.07f * 6.2831855f);
         for (FRArm* flipper : flippers) {
             if (frame % 2)
                 flipper->OnPowerOn();

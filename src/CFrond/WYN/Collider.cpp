@@ -90,8 +90,7 @@ FR_NODE_END()
 
 void ColliderInterface::PreInitialize()
 {
-    InitializeResources();
-    ReportUnboundInterface(*this, Resource != nullptr);
+    BindElementInterface(*this, Resource != nullptr);
 }
 
 void ColliderInterface::Reset()
@@ -101,7 +100,7 @@ void ColliderInterface::Reset()
 
 void ColliderInterface::Onset(const bool& on)
 {
-    SetInterface(*this, on, LastProcessEnabled);
+    SwitchOrKeep(*this, on, LastProcessEnabled);
 }
 
 void ColliderInterface::Pause(bool)

@@ -71,13 +71,12 @@ FR_NODE_END()
 
 void DiverterInterface::PreInitialize()
 {
-    InitializeResources();
-    ReportUnboundInterface(*this, Resource != nullptr);
+    BindElementInterface(*this, Resource != nullptr);
 }
 
 void DiverterInterface::Block(int side, bool blocked)
 {
-    if (!Resource || !IsInterfaceOwnerRunning(*this))
+    if (!Resource || !IsOwnerRunning(*this))
         return;
     Resource->SetBlocked(side, blocked);
     (side == 0 ? Blocked0 : Blocked1) = blocked;

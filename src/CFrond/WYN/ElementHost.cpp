@@ -85,6 +85,12 @@ void ElementHost::VibrateLeft(FRTarget& element, float duration, float strength)
         host->SetLeftVibration(duration, strength);
 }
 
+float ElementHost::TimeScaleOf(FRTarget& element)
+{
+    ElementHost* host = HostOf(element);
+    return host ? host->GetTimeScale() : 1.0f;
+}
+
 bool ElementHost::Place(const Qv::PureString& name, Physics::RigidBodyBase& body)
 {
     Qv::Fp::Transformable* node = FindTransformable(name);

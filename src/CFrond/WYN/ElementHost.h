@@ -145,6 +145,12 @@ public:
     // The element's table's SetLeftVibration; nothing without a host.
     static void VibrateLeft(FRTarget& element, float duration, float strength);
 
+    // The table's time scale: 1.0 in normal play, lower in slow motion. The
+    // base: 1.0.
+    virtual float GetTimeScale() { return 1.0f; }
+    // The element's table's time scale; 1.0 without a host.
+    static float TimeScaleOf(FRTarget& element);
+
 protected:
     // The node's collision shape, given up to the caller: the node holds
     // none afterwards (a second body on the node gets none). Null when the

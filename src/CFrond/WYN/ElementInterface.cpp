@@ -2,21 +2,36 @@
 
 #include "CFrond/Common/FRResource.h"
 #include "CFrond/WYN/ElementHost.h"
+#include "base/embeddedstring.h"
+#include "base/format.h"
 #include "Physics/rigidbody.h"
 
-bool IsInterfaceOwnerRunning(FRResourceInterfaceBase& iface)
+bool IsOwnerRunning(FRResourceInterfaceBase& iface)
 {
     FRResourceOwnerBase* owner = iface.GetCachedOwner();
     return owner && owner->IsRunning();
 }
 
-void SetInterface(FRResourceInterfaceBase& iface, bool on, bool& last)
+void BindElementInterface(FRResourceInterfaceBase& iface, bool hasElement, const char* elementProperty)
 {
-    if (!IsInterfaceOwnerRunning(iface)) {
-        last = on;
+    iface.InitializeResources();
+    FRTarget* node = iface.GetFRTarget();
+    if (!node)
         return;
+    if (!hasElement) {
+        Qv::EmbeddedString<128> text;
+        text.format("no \"%n\" is set; it does nothing", Qv::PureString(elementProperty));
+        LogElementProblem(*node, text);
+    } else if (!iface.GetCachedOwner()) {
+        LogElementProblem(*node, "no \"Owner\" is set; it does nothing");
     }
-    if (on)
+}
+
+void SwitchOrKeep(FRResourceInterfaceBase& iface, bool on, bool& kept)
+{
+    if (!IsOwnerRunning(iface))
+        kept = on;
+    else if (on)
         iface.EnableProcess();
     else
         iface.DisableProcess();
@@ -26,17 +41,6 @@ void PauseInterface(FRResourceInterfaceBase& iface, bool& last)
 {
     last = iface.IsProcessActive();
     iface.DisableProcess();
-}
-
-void ReportUnboundInterface(FRResourceInterfaceBase& iface, bool hasResource)
-{
-    FRTarget* node = iface.GetFRTarget();
-    if (!node)
-        return;
-    if (!hasResource)
-        LogElementProblem(*node, "no \"Resource\" is set; it does nothing");
-    else if (!iface.GetCachedOwner())
-        LogElementProblem(*node, "no \"Owner\" is set; it does nothing");
 }
 
 BallContactSelection::BallContactSelection(const Qv::DynamicArray<Physics::Contact>& contacts)

@@ -1,12 +1,12 @@
 #pragma once
-// What element interfaces share: switching by their game mode, and the
+// What the game modes' interfaces on playfield elements share: whether the
+// interface's game mode runs, the binding with its one log line when the
+// element or the mode is missing, the switch rule of "set" (at once while the
+// mode runs, otherwise kept until the mode continues), the pause, and the
 // choice of one contact per ball from a body's contacts of a frame.
 //
-// Switching: "set" (and its "setOn", "setOff") acts at once only while the
-// interface's game mode runs; otherwise the request is only kept (in
-// "LastProcessEnabled") and applied when the mode continues. A pause keeps
-// whether the interface was on and switches it off. An interface without a
-// mode keeps requests and never switches on.
+// A pause keeps whether the interface was on and switches it off. An
+// interface without a mode keeps requests and never switches on.
 #include "base/dynamicarray.h"
 
 class FRResourceInterfaceBase;
@@ -17,16 +17,17 @@ struct Contact;
 class RigidBodyBase;
 } // namespace Physics
 
-// The interface's game mode runs (false without one).
-bool IsInterfaceOwnerRunning(FRResourceInterfaceBase& iface);
-// "set": on (EnableProcess) or off (DisableProcess) while the mode runs;
-// otherwise last = on.
-void SetInterface(FRResourceInterfaceBase& iface, bool on, bool& last);
+// The interface's game mode ("Owner") runs; never without one.
+bool IsOwnerRunning(FRResourceInterfaceBase& iface);
+// Binds the interface to its element and its mode (InitializeResources).
+// One log line when it has no element (the property named) or no mode: it
+// then does nothing.
+void BindElementInterface(FRResourceInterfaceBase& iface, bool hasElement, const char* elementProperty = "Resource");
+// While the mode runs, processing goes on or off at once; otherwise only the
+// request is kept.
+void SwitchOrKeep(FRResourceInterfaceBase& iface, bool on, bool& kept);
 // Pause: last = whether it is on; then off.
 void PauseInterface(FRResourceInterfaceBase& iface, bool& last);
-// At pre-initialisation, after binding: one log line when the interface has
-// no "Resource" (hasResource false) or no "Owner".
-void ReportUnboundInterface(FRResourceInterfaceBase& iface, bool hasResource);
 
 // One contact per ball from a list of contacts: of each ball the fastest
 // contact (the earlier one of equal speeds), in the order in which the balls

@@ -86,8 +86,7 @@ FR_NODE_END()
 
 void VariTargetInterface::PreInitialize()
 {
-    InitializeResources();
-    ReportUnboundInterface(*this, Resource != nullptr);
+    BindElementInterface(*this, Resource != nullptr);
 }
 
 void VariTargetInterface::Reset()
@@ -110,7 +109,7 @@ void VariTargetInterface::DisableProcess()
 
 void VariTargetInterface::Onset(const bool& on)
 {
-    SetInterface(*this, on, LastProcessEnabled);
+    SwitchOrKeep(*this, on, LastProcessEnabled);
 }
 
 void VariTargetInterface::Pause(bool)
@@ -131,7 +130,7 @@ void VariTargetInterface::Deallocate(FRResource* resource)
 
 VariTarget* VariTargetInterface::RunningBody()
 {
-    if (!Resource || !IsInterfaceOwnerRunning(*this))
+    if (!Resource || !IsOwnerRunning(*this))
         return nullptr;
     return Resource->GetBody();
 }

@@ -244,6 +244,7 @@ void TestTableHost::stepFrame(float dt)
 {
     if (inputStep)
         inputStep(dt);
+    dt *= timeScale;
     const bool nudged = m_adapter.Process();
     advancePlayers(dt);
     m_scene.stepFrame(dt);

@@ -184,6 +184,11 @@ public:
     AnimationPlayer* AddAnimationPlayer(FRTarget& owner, const Qv::PureString& name) override;
     AnimationPlayer* AddAnimationBallPlayer(FRTarget& owner, const Qv::PureString& name, int ball) override;
     void SetLeftVibration(float duration, float strength) override;
+    float GetTimeScale() override { return timeScale; }
+
+    // The table's slow-motion factor: each frame's dt after the input step
+    // is scaled by it (players, physics and logic).
+    float timeScale = 1.0f;
 
     // --- ControllerHost
 

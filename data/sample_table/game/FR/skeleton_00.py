@@ -10,6 +10,9 @@
 # to "bumperRing3", and the faces "slingL1", "slingL2", "slingR1" and
 # "slingR2" of the two sling shots above the flippers. Each bumper's ring
 # clip "ring" is in the animation file "bumper_ring1.qva" (and 2, 3).
+# "spinner1" is the free spinner at the top of the plunger lane, "spinner2"
+# the sprung spinner on the left with its end stops, "magnet" the point
+# magnet in the middle of the table.
 # "centrePost" is a post between the flippers' guides, "laneGate" the flap at
 # the top of the plunger lane and "target1" to "target3" the moving targets
 # in a row at the far end, each pushed in along its node's x axis.
@@ -27,6 +30,12 @@ setupTypeTable([
 'SlingShotInterface',
 'FloatNumber',
 'FRControllerInterface',
+'Spinner',
+'SpinnerInterface',
+'Spinner2',
+'SpinnerInterfaceNG2',
+'PointMagnet',
+'PointMagnetInterface',
 'Collider',
 'ColliderInterface',
 'Diverter',
@@ -124,22 +133,58 @@ def setup():
     flipperButtons.connect('leftJustReleased', flipperL, 'PowerOff')
     flipperButtons.connect('rightJustPressed', flipperR, 'PowerOn')
     flipperButtons.connect('rightJustReleased', flipperR, 'PowerOff')
+    # --- Spinners and the point magnet ---------------------------------
+    # The lane spinner turns freely; the base game mode counts its turns.
+    # The left spinner has two members: a spring (member 0) that brings the
+    # flap back to rest, and end stops at 2 rad turning forwards (member 0)
+    # and -2 rad turning backwards (member 1), so it swings but never turns
+    # over. While it swings the magnet pulls the balls 0 to 7 gently.
+    spinner1 = f(12, 'Spinner1')
+    baseSpinner1 = f(13, 'BaseSpinner1')
+    spinner2 = f(14, 'Spinner2')
+    baseSpinner2 = f(15, 'BaseSpinner2')
+    magnet = f(16, 'Magnet')
+    baseMagnet = f(17, 'BaseMagnet')
+    spinner1.geometry = 'spinner1'
+    baseSpinner1.Owner = baseMode
+    baseSpinner1.Resource = spinner1
+    baseSpinner1.AutoOn = True
+    spinner2.geometry = 'spinner2'
+    spinner2.SpringAngle_0 = 0.0
+    spinner2.SpringStrength_0 = 20.0
+    spinner2.LimitAngle_0 = 2.0
+    spinner2.LimitBounce_0 = 0.3
+    spinner2.LimitAngle_1 = -2.0
+    spinner2.LimitBounce_1 = 0.3
+    baseSpinner2.Owner = baseMode
+    baseSpinner2.Resource = spinner2
+    baseSpinner2.SpringEnable_0 = True
+    baseSpinner2.LimitEnable1_0 = True
+    baseSpinner2.LimitEnable0_1 = True
+    baseSpinner2.AutoOn = True
+    magnet.geometry = 'magnet'
+    baseMagnet.Owner = baseMode
+    baseMagnet.Resource = magnet
+    baseMagnet.strength = 0.003
+    baseSpinner2.connect('RotationStartForward', baseMagnet, 'on')
+    baseSpinner2.connect('RotationStartBackward', baseMagnet, 'on')
+    baseSpinner2.connect('RotationStopped', baseMagnet, 'off')
     # ---- The centre post, the lane gate and the moving targets ----
     # The base game mode hears the balls that strike the post and the gate
     # and the hits on the three targets. The gate swings either way: up the
     # table for a ball leaving the plunger lane (side 1), down the table for
     # a ball coming back into it (side 0). A target's lock blocks side 0 and
     # its release opens it again.
-    centrePost = f(12, 'CentrePost')
-    baseCentrePost = f(13, 'BaseCentrePost')
-    laneGate = f(14, 'LaneGate')
-    baseLaneGate = f(15, 'BaseLaneGate')
-    target1 = f(16, 'Target1')
-    target2 = f(16, 'Target2')
-    target3 = f(16, 'Target3')
-    baseTarget1 = f(17, 'BaseTarget1')
-    baseTarget2 = f(17, 'BaseTarget2')
-    baseTarget3 = f(17, 'BaseTarget3')
+    centrePost = f(18, 'CentrePost')
+    baseCentrePost = f(19, 'BaseCentrePost')
+    laneGate = f(20, 'LaneGate')
+    baseLaneGate = f(21, 'BaseLaneGate')
+    target1 = f(22, 'Target1')
+    target2 = f(22, 'Target2')
+    target3 = f(22, 'Target3')
+    baseTarget1 = f(23, 'BaseTarget1')
+    baseTarget2 = f(23, 'BaseTarget2')
+    baseTarget3 = f(23, 'BaseTarget3')
     centrePost.geometry = 'centrePost'
     centrePost.ContactRegistrationVelocity = 0.2
     baseCentrePost.Owner = baseMode

@@ -2,18 +2,25 @@
 // made in code where its layout puts them and its bumpers' ring animations
 // from their text sources: every element finds its node, the flippers rise,
 // the drain and the ramp report balls, a bumper and a sling shot kick to the
-// base game mode.
+// base game mode, the spinners turn and swing for it, and the magnet pulls
+// while the left spinner swings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "CFrond/WYN/Arm.h"
+#include "CFrond/WYN/PointMagnet.h"
+#include "CFrond/WYN/Spinner.h"
 #include "CFrond/WYN/Diverter.h"
 #include "CFrond/WYN/VariTarget.h"
 #include "Physics/ball.h"
 #include "Physics/diverter.h"
 #include "Physics/flipper.h"
+#include "Physics/sensor.h"
+#include "Physics/spinner.h"
 #include "support/logcapture.h"
 #include "support/testsupport.h"
 #include "wyntest.h"
@@ -52,6 +59,22 @@ void addKickers(TestTableHost& host)
     }
 }
 
+// The lane spinner above the lane's wire, the left spinner beside the ramp's
+// entrance (flaps 4 cm wide hanging 2.5 cm from their axles, 3 cm up), the
+// magnet's point in the middle of the table.
+void addSpinnersAndMagnet(TestTableHost& host)
+{
+    std::vector<MeshTool::Triangle> flap;
+    MeshTool::addQuad(flap, {-0.02f, -0.025f, 0.0f}, {0.04f, 0.0f, 0.0f}, {0.0f, 0.025f, 0.0f}, 2);
+    const Point3_float spinners[2] = {{0.23f, 0.03f, -0.30f}, {-0.20f, 0.03f, 0.05f}};
+    for (int i = 0; i < 2; ++i) {
+        Qv::Matrix_float world = Qv::Matrix_float::identity;
+        world.setTranslation(spinners[i]);
+        host.addMeshNode("spinner" + std::to_string(i + 1), flap, world, 0.02f);
+    }
+    host.addNode("magnet", Point3_float(0.12f, 0.0135f, -0.05f));
+}
+
 // The centre post between the guides, the lane gate at the top of the plunger
 // lane (hinged on the world's x axis, upright in the table's gravity) and the
 // three moving targets at the far end, facing the player (pushed up the
@@ -87,6 +110,7 @@ TEST(ElementsSampleTable, ItsElementsStandOnTheirNodesAndPlay)
     host.addSphereNode("rampHead", Point3_float(-0.18f, 0.0135f, -0.10f), 0.03f);
     host.addSphereNode("rampTail", Point3_float(-0.18f, 0.0135f, -0.40f), 0.03f);
     addKickers(host);
+    addSpinnersAndMagnet(host);
     addPostGateAndTargets(host);
     // Ball 0 rests against the left flipper; the others wait above the table.
     host.addBall(Point3_float(-0.04f, 0.0135f, 0.3765f));
@@ -144,6 +168,38 @@ TEST(ElementsSampleTable, ItsElementsStandOnTheirNodesAndPlay)
     EXPECT_GT(host.ball(2).m_velocity.x, 0.6f);
     EXPECT_EQ(zztest::nodeSummary(log), "bumperHit(), slingHit()");
     EXPECT_LT(lowestRing, 0.02f);
+
+    // A ball up the lane through its spinner: the base game mode counts its
+    // turns. One down the left through the sprung spinner: it swings
+    // within its stops, and the magnet pulls while it swings.
+    log.clear();
+    host.add("LogicProbe", "laneTurns");
+    ASSERT_TRUE(host.connect("baseSpinner1", "rotate", "laneTurns", "int"));
+    host.putBall(1, Point3_float(0.23f, 0.0135f, -0.20f), Vector3_float(0.0f, 0.0f, -2.0f));
+    host.putBall(2, Point3_float(-0.20f, 0.0135f, -0.05f), Vector3_float(0.0f, 0.0f, 2.0f));
+    const Spinner* swinging = static_cast<FRSpinner*>(host.node("spinner2"))->GetBody();
+    const Physics::PointMagnet* pull = static_cast<FRPointMagnet*>(host.node("magnet"))->GetRecord();
+    ASSERT_NE(swinging, nullptr);
+    ASSERT_NE(pull, nullptr);
+    float widest = 0.0f;
+    float strongest = 0.0f;
+    for (int frame = 0; frame < 600; ++frame) {
+        host.stepFrame();
+        if (frame == 60) {
+            host.putBall(1, Point3_float(0.0f, 1.0f, -1.0f));
+            host.putBall(2, Point3_float(0.2f, 1.0f, -1.0f));
+        }
+        widest = std::max(widest, std::fabs(swinging->angle()));
+        strongest = std::max(strongest, pull->m_strength);
+    }
+    EXPECT_GE(static_cast<FRSpinner*>(host.node("spinner1"))->GetBody()->m_turnCount, 1);
+    EXPECT_NE(zztest::nodeSummary(log).find("laneTurns("), std::string::npos) << zztest::nodeSummary(log);
+    EXPECT_GT(widest, 0.5f);
+    EXPECT_LE(widest, 2.0f);
+    EXPECT_EQ(swinging->m_turnCount, 0);
+    EXPECT_EQ(strongest, 0.003f);
+    // The flap has come to rest: the magnet is off again.
+    EXPECT_EQ(pull->m_strength, 0.0f);
 }
 
 // A ball into the middle target locks it and closes the lane gate's side 0
