@@ -258,6 +258,7 @@ void TestTableHost::stepFrame(float dt)
     ProcessQueue(6, dt);
     if (stuckBallStep)
         stuckBallStep(dt);
+    NotifyAnimationEnds(m_stoppedPlayers.data(), static_cast<int>(m_stoppedPlayers.size()));
     if (animationEndStep)
         animationEndStep();
     ProcessQueue(4, dt);

@@ -20,7 +20,8 @@
 //     adapter's Process, the players advance (those that stop are listed for
 //     the frame), the physics step, then the logic step (engine time, the
 //     nudge hook when the adapter latched a gesture, queues 5, 7 and 6, the
-//     stuck-ball hook, the animation-end hook, queues 4, 0, 2 and 3), then a
+//     stuck-ball hook, the animation-end notices of the players that stopped
+//     (ElementHost's list), the animation-end hook, queues 4, 0, 2 and 3), then a
 //     test's script for the frame, the probes stamped with the frame number;
 //   - the stored table state: the physics snapshot, the players (as the
 //     table stores them), then the logic graph.
@@ -152,8 +153,8 @@ public:
     // The nudge manager's nudge, in the logic step of a frame whose adapter
     // Process latched a gesture.
     std::function<void()> nudgeStep;
-    // The nudge manager and stuck-ball barrier step, and the animation-end
-    // notices; empty hooks do nothing.
+    // The nudge manager and stuck-ball barrier step, and what the frame
+    // does after the animation-end notices; empty hooks do nothing.
     std::function<void(float dt)> stuckBallStep;
     std::function<void()> animationEndStep;
     // What the player and the table's other parts do in each frame, after
