@@ -2,12 +2,14 @@
 // playfield elements on: two flippers, three bumpers, two sling shots, four
 // sensors, two spinners, a diverter and five moving targets, every kicker,
 // sensor, spinner, diverter and target with an interface of the running mode
-// (the spinners' measuring ones). Before each step the kickers', spinners',
-// the diverter's and the targets' bodies hold two contacts each and the
-// kickers a hit, two balls enter or leave every sensor, and the spinners
-// turn in runs of a few frames with pauses between, as a physics step would
-// leave them; the flippers change power every frame. Counts the heap
-// allocations per frame (there should be none).
+// (the spinners' measuring ones), and two animated toys with a mechanics
+// controller each. Before each step the kickers', spinners', the diverter's
+// and the targets' bodies hold two contacts each and the kickers a hit, two
+// balls enter or leave every sensor, and the spinners turn in runs of a few
+// frames with pauses between, as a physics step would leave them; the
+// flippers change power every frame; a resting toy is sent on to its next
+// state, and the toys' players advance with their clip ends reported. Counts
+// the heap allocations per frame (there should be none).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -16,6 +18,8 @@
 #include "CFrond/WYN/Arm.h"
 #include "CFrond/WYN/Bumper.h"
 #include "CFrond/WYN/Diverter.h"
+#include "CFrond/WYN/Mechanics.h"
+#include "CFrond/WYN/MechanicsController.h"
 #include "CFrond/WYN/Sensor.h"
 #include "CFrond/WYN/Spinner.h"
 #include "Physics/bumper.h"
@@ -24,8 +28,10 @@
 #include "Physics/diverter.h"
 #include "Physics/spinner.h"
 #include "Physics/target.h"
+#include "animation_player.h"
 #include "support/logic/logichost.h"
 #include "support/table/tablehost.h"
+#include "support/table/toyanimation.h"
 #include "tests/support/countingnew.h"
 
 namespace {
@@ -132,6 +138,21 @@ void BM_ElementsLogicStep(benchmark::State& state)
         lines.push_back("ti" + n + ".Owner = A");
         lines.push_back("ti" + n + ".Resource = t" + n);
     }
+    // Toys of four states, clips of 4 frames at 30 a second: each toy ends a
+    // clip about every ninth frame of the logic.
+    const std::vector<zztest::ToyClip> clips = {{"s0", 4.0f}, {"s1", 4.0f}, {"s2", 4.0f}, {"s3", 4.0f}};
+    for (int i = 1; i <= 2; ++i) {
+        const std::string n = std::to_string(i);
+        host.addNode("toy" + n, Point3_float(0.1f * float(i), 0.0f, -0.4f));
+        host.addAnimation("toy" + n, zztest::toyAnimation("toy" + n, clips));
+        lines.push_back("t" + n + " = MechanicsX4('Toy" + n + "')");
+        lines.push_back("t" + n + ".Animation = 'toy" + n + "'");
+        for (int c = 0; c < 4; ++c)
+            lines.push_back("t" + n + ".clip" + std::to_string(c) + " = 's" + std::to_string(c) + "'");
+        lines.push_back("c" + n + " = MechanicsControllerX4('ToyMode" + n + "')");
+        lines.push_back("c" + n + ".Owner = A");
+        lines.push_back("c" + n + ".Resource = t" + n);
+    }
     if (!host.loadLogic(lines)) {
         state.SkipWithError("the logic does not load");
         return;
@@ -168,9 +189,15 @@ void BM_ElementsLogicStep(benchmark::State& state)
         spinners.push_back(body);
     }
     FRArm* flippers[2] = {static_cast<FRArm*>(host.node("f1")), static_cast<FRArm*>(host.node("f2"))};
+    MechanicsBase* toys[2] = {MechanicsBase::Of(host.node("t1")), MechanicsBase::Of(host.node("t2"))};
+    MechanicsController* controllers[2] = {static_cast<MechanicsController*>(host.node("c1")),
+                                           static_cast<MechanicsController*>(host.node("c2"))};
+    std::vector<AnimationPlayer*> stopped;
+    stopped.reserve(2);
     host.vibrations.reserve(1 << 20);
 
     long long frame = 0;
+    long long clipEnds = 0;
     auto step = [&] {
         ++frame;
         for (Physics::Effector* body : kickers) {
@@ -194,7 +221,20 @@ void BM_ElementsLogicStep(benchmark::State& state)
             else
                 flipper->OnPowerOff();
         }
+        stopped.clear();
+        for (int i = 0; i < 2; ++i) {
+            AnimationPlayer* player = toys[i]->GetPlayer();
+            if (!toys[i]->Changeing())
+                controllers[i]->OnenterState(Qv::s64((toys[i]->GetState() + 1) % 4));
+            const bool wasPlaying = player->playing;
+            player->process(1.0f / 60.0f);
+            if (wasPlaying && !player->playing) {
+                stopped.push_back(player);
+                ++clipEnds;
+            }
+        }
         zztest::runLogicFrame(host, 1.0f / 60.0f);
+        host.NotifyAnimationEnds(stopped.data(), static_cast<int>(stopped.size()));
     };
     step();
     zztest::countAllocations = true;
@@ -205,6 +245,8 @@ void BM_ElementsLogicStep(benchmark::State& state)
             host.vibrations.clear();
     }
     zztest::countAllocations = false;
+    state.counters["toy_clip_ends_per_frame"] =
+        static_cast<double>(clipEnds) / static_cast<double>(state.iterations() + 1);
     state.counters["allocs_per_frame"] =
         static_cast<double>(zztest::allocationCount.load() - before) / static_cast<double>(state.iterations());
 }
