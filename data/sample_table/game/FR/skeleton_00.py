@@ -16,6 +16,7 @@
 # "centrePost" is a post between the flippers' guides, "laneGate" the flap at
 # the top of the plunger lane and "target1" to "target3" the moving targets
 # in a row at the far end, each pushed in along its node's x axis.
+# The post "rampGate" at the ramp's entrance is a toy of "ramp_gate.qva".
 bd = 'sample_table'
 setupTypeTable([
 'Timer',
@@ -42,6 +43,10 @@ setupTypeTable([
 'DiverterInterface',
 'VariTarget',
 'VariTargetInterface',
+'MechanicsX4',
+'MechanicsControllerX4',
+'SemiAbstractResolver_4',
+'Cast_VOID_INT',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -233,4 +238,41 @@ def setup():
     baseTarget2.connect('targetUnlocked', baseLaneGate, 'side0_Open')
     baseTarget3.connect('targetLocked', baseLaneGate, 'side0_Block')
     baseTarget3.connect('targetUnlocked', baseLaneGate, 'side0_Open')
+    # ---- The ramp gate: a post at the ramp's entrance (node "rampGate",
+    # clips "close", "open" and "shake" of "ramp_gate.qva"), closed at the
+    # start. Its routes know two states, 0 closed and 1 open; the base game
+    # mode's controller plays the steps they ask for and reports each
+    # arrival back. A ramp pass opens the gate; a hit on bumper 2 shakes it,
+    # closing it first when it is open.
+    rampGate = f(24, 'RampGate')
+    gateControl = f(25, 'GateControl')
+    gateRoutes = f(26, 'GateRoutes')
+    gateOpens = f(27, 'GateOpens')
+    gateShakes = f(27, 'GateShakes')
+    rampGate.Animation = 'ramp_gate'
+    rampGate.Geometry = 'rampGate'
+    rampGate.clip0 = 'close'
+    rampGate.clip1 = 'open'
+    rampGate.clip2 = 'shake'
+    rampGate.state = 0
+    gateControl.Owner = baseMode
+    gateControl.Resource = rampGate
+    gateRoutes.Owner = baseMode
+    gateRoutes.mechanics = rampGate
+    gateRoutes.possibility_0_START_state = 1
+    gateRoutes.possibility_0_END_state = 0
+    gateRoutes.possibility_1_START_state = 0
+    gateRoutes.possibility_1_END_state = 1
+    gateRoutes.possibility_2_START_state = 0
+    gateRoutes.possibility_2_END_state = 0
+    gateRoutes.connect('goState', gateControl, 'enterState')
+    gateRoutes.connect('rewindState', gateControl, 'rewind')
+    gateRoutes.connect('rewindState_withBlend', gateControl, 'rewind_withBlend')
+    gateControl.connect('stateReached', gateRoutes, '_stateReached')
+    gateOpens.data = 1
+    ramp.connect('hit', gateOpens, 'cast')
+    gateOpens.connect('signal', gateRoutes, 'enterState')
+    gateShakes.data = 2
+    bumper2.connect('hit', gateShakes, 'cast')
+    gateShakes.connect('signal', gateRoutes, 'playClip')
     return

@@ -2,8 +2,9 @@
 // made in code where its layout puts them and its bumpers' ring animations
 // from their text sources: every element finds its node, the flippers rise,
 // the drain and the ramp report balls, a bumper and a sling shot kick to the
-// base game mode, the spinners turn and swing for it, and the magnet pulls
-// while the left spinner swings.
+// base game mode, the ramp gate opens on a ramp pass and closes and shakes
+// on a hit of the bumper, the spinners turn and swing for the mode, and the
+// magnet pulls while the left spinner swings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "CFrond/WYN/Arm.h"
+#include "CFrond/WYN/Mechanics.h"
 #include "CFrond/WYN/PointMagnet.h"
+#include "CFrond/WYN/Resolver.h"
 #include "CFrond/WYN/Spinner.h"
 #include "CFrond/WYN/Diverter.h"
 #include "CFrond/WYN/VariTarget.h"
@@ -112,6 +115,8 @@ TEST(ElementsSampleTable, ItsElementsStandOnTheirNodesAndPlay)
     addKickers(host);
     addSpinnersAndMagnet(host);
     addPostGateAndTargets(host);
+    host.addNode("rampGate", Point3_float(-0.15f, 0.02f, -0.24f));
+    host.addAnimation("ramp_gate", wyntest::animationFromText(zztest::readFile(kSampleTable + "/ramp_gate.txt")));
     // Ball 0 rests against the left flipper; the others wait above the table.
     host.addBall(Point3_float(-0.04f, 0.0135f, 0.3765f));
     host.addBall(Point3_float(0.0f, 1.0f, -1.0f));
@@ -126,7 +131,21 @@ TEST(ElementsSampleTable, ItsElementsStandOnTheirNodesAndPlay)
     ASSERT_TRUE(host.connect("ramp", "hitWithBall", "rampPass", "int"));
     ASSERT_TRUE(host.connect("baseBumper2", "hit", "bumperHit", "void"));
     ASSERT_TRUE(host.connect("baseSlingL", "hit", "slingHit", "void"));
-    EXPECT_EQ(host.playerCount(), 3);
+    host.add("LogicProbe", "gateArrived");
+    host.add("LogicProbe", "gateShaken");
+    host.add("LogicProbe", "gateReady");
+    // (A signal has one connection: the controller's stateReached goes to
+    // the routes, its stateReady to the probe.)
+    ASSERT_TRUE(host.connect("gateControl", "stateReady", "gateArrived", "int"));
+    ASSERT_TRUE(host.connect("gateRoutes", "clipPlayed", "gateShaken", "int"));
+    ASSERT_TRUE(host.connect("gateRoutes", "stateReady", "gateReady", "int"));
+    const Qv::Fp::Transformable* gate = host.FindTransformable(Qv::PureString("rampGate"));
+    ASSERT_NE(gate, nullptr);
+    auto* gateRoutes = static_cast<SemiAbstractResolver_*>(host.node("gateRoutes"));
+    // Closed: the post stands at the end of "close".
+    EXPECT_EQ(gateRoutes->State(), 0);
+    EXPECT_FLOAT_EQ(gate->getMatrix().m[13], 0.02f);
+    EXPECT_EQ(host.playerCount(), 4);
     ASSERT_TRUE(zztest::call(host, "baseMode", "activate"));
 
     host.step(20);
@@ -152,6 +171,9 @@ TEST(ElementsSampleTable, ItsElementsStandOnTheirNodesAndPlay)
     host.step(2);
     // Sensors run in the order of the logic file: the drain before the tail.
     EXPECT_EQ(zztest::nodeSummary(log), "drained(2), rampPass(1)");
+    // The pass opens the gate: the post sinks.
+    EXPECT_EQ(gateRoutes->State(), 1);
+    EXPECT_LT(gate->getMatrix().m[13], 0.019f);
 
     // A ball into the second bumper and one into the left sling's face
     // towards the centre: both kicked back, the base game mode hears both.
@@ -168,6 +190,18 @@ TEST(ElementsSampleTable, ItsElementsStandOnTheirNodesAndPlay)
     EXPECT_GT(host.ball(2).m_velocity.x, 0.6f);
     EXPECT_EQ(zztest::nodeSummary(log), "bumperHit(), slingHit()");
     EXPECT_LT(lowestRing, 0.02f);
+
+    // The bumper's hit came while the gate was still opening: once open it
+    // closes (the routes stand in the shake's start: ready there), then
+    // shakes, and stands closed. The controller reports each arrival after
+    // the routes have acted on it.
+    log.clear();
+    host.step(60);
+    EXPECT_EQ(zztest::nodeSummary(log),
+              "gateArrived(1), gateReady(0), gateArrived(0), gateShaken(2), gateReady(0), gateArrived(2)");
+    EXPECT_EQ(gateRoutes->State(), 0);
+    EXPECT_FLOAT_EQ(gate->getMatrix().m[13], 0.02f);
+    EXPECT_FALSE(MechanicsBase::Of(host.node("rampGate"))->Changeing());
 
     // A ball up the lane through its spinner: the base game mode counts its
     // turns. One down the left through the sprung spinner: it swings
