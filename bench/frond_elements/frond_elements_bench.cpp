@@ -123,6 +123,7 @@ void BM_ElementsLogicStep(benchmark::State& state)
         lines.push_back("ri" + n + ".Resource = r" + n);
         lines.push_back("ri" + n + ".autoAngleReport = True");
         lines.push_back("ri" + n + ".AutoOn = True");
+    }
     host.addMeshNode("diverter", blade, at(Point3_float(0.0f, 0.0f, -0.4f)));
     lines.push_back("d = Diverter('Diverter')");
     lines.push_back("d.geometry = 'diverter'");
@@ -145,13 +146,13 @@ void BM_ElementsLogicStep(benchmark::State& state)
         const std::string n = std::to_string(i);
         host.addNode("toy" + n, Point3_float(0.1f * float(i), 0.0f, -0.4f));
         host.addAnimation("toy" + n, zztest::toyAnimation("toy" + n, clips));
-        lines.push_back("t" + n + " = MechanicsX4('Toy" + n + "')");
-        lines.push_back("t" + n + ".Animation = 'toy" + n + "'");
+        lines.push_back("m" + n + " = MechanicsX4('Toy" + n + "')");
+        lines.push_back("m" + n + ".Animation = 'toy" + n + "'");
         for (int c = 0; c < 4; ++c)
-            lines.push_back("t" + n + ".clip" + std::to_string(c) + " = 's" + std::to_string(c) + "'");
+            lines.push_back("m" + n + ".clip" + std::to_string(c) + " = 's" + std::to_string(c) + "'");
         lines.push_back("c" + n + " = MechanicsControllerX4('ToyMode" + n + "')");
         lines.push_back("c" + n + ".Owner = A");
-        lines.push_back("c" + n + ".Resource = t" + n);
+        lines.push_back("c" + n + ".Resource = m" + n);
     }
     if (!host.loadLogic(lines)) {
         state.SkipWithError("the logic does not load");
@@ -189,7 +190,7 @@ void BM_ElementsLogicStep(benchmark::State& state)
         spinners.push_back(body);
     }
     FRArm* flippers[2] = {static_cast<FRArm*>(host.node("f1")), static_cast<FRArm*>(host.node("f2"))};
-    MechanicsBase* toys[2] = {MechanicsBase::Of(host.node("t1")), MechanicsBase::Of(host.node("t2"))};
+    MechanicsBase* toys[2] = {MechanicsBase::Of(host.node("m1")), MechanicsBase::Of(host.node("m2"))};
     MechanicsController* controllers[2] = {static_cast<MechanicsController*>(host.node("c1")),
                                            static_cast<MechanicsController*>(host.node("c2"))};
     std::vector<AnimationPlayer*> stopped;
