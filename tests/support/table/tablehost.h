@@ -37,9 +37,12 @@
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/WYNController.h"
 #include "animation_player.h"
+#include "Physics/mesh.h"
 #include "Physics/scene.h"
 #include "base/outputstream.h"
 #include "meshwriter.h"
+#include "scene/model.h"
+#include "support/table/codemodel.h"
 #include "support/logic/logicengine.h"
 #include "support/logic/logichost.h"
 #include "support/logic/logictext.h"
@@ -52,6 +55,10 @@ class Transformable;
 } // namespace Qv
 
 namespace zztest {
+
+// A collision mesh of the triangles, as the model reader would read it; null
+// when the writer's record does not load.
+std::unique_ptr<Physics::Mesh> meshOf(const std::vector<MeshTool::Triangle>& triangles, float cellSize);
 
 // Keeps every byte written to it.
 class ByteVectorOutputStream : public Qv::OutputStream {
@@ -202,7 +209,8 @@ protected:
 private:
     struct ModelNode {
         std::string name;
-        std::unique_ptr<Qv::Fp::Transformable> node;
+        // Owned by the model.
+        Qv::Fp::Transformable* node = nullptr;
         std::unique_ptr<Physics::Collidable> shape;
         bool taken = false;
     };
@@ -211,6 +219,9 @@ private:
     void advancePlayers(float dt);
     bool restorePlayers(const std::vector<Qv::u8>& bytes);
 
+    // The model's nodes outlive everything that points at them.
+    Qv::Fp::Model m_model;
+    CodeModel m_codeModel{m_model};
     Physics::Scene m_scene;
     std::vector<std::unique_ptr<ModelNode>> m_nodes;
     std::vector<std::unique_ptr<Physics::Ball>> m_balls;
