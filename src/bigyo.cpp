@@ -124,7 +124,7 @@ void Bigyo::initialize_(Qv::UploadRepository& uploads)
         for (Qv::s32 j = 0; j < geometry.parts.getCount(); ++j) {
             Node& part = geometry.parts[j];
             Qv::EmbeddedString<256> name;
-            name.format("%n_%n", geometry.name, Qv::fs32(j, 2));
+            name.format("%n_%n", geometry.name, Qv::fs32(j, 2, Qv::FormatPad::zero));
             part.space = table ? table->model().findSpaceByName(name) : nullptr;
             Qv::Fp::Renderable* renderable = part.space ? part.space->getRenderable() : nullptr;
             if (renderable && renderable->nSurfaces() > 0)

@@ -23,8 +23,10 @@
 #include "bigyo.h"
 #include "dotmatrix_display.h"
 #include "render/effectmaterial.h"
+#include "render/multistreamstaticmesh.h"
 #include "scene/modelmaterial.h"
 #include "scene/renderable.h"
+#include "scene/transformablekinds.h"
 #include "table_info.h"
 #include "table_path.h"
 
@@ -165,7 +167,7 @@ void Table::addToLoadRepository(const Qv::PureString& modelFile, const Qv::PureS
     m_achievementCount = 0;
     for (int n = 0; n < kMaxAchievements && m_tableInfo; ++n) {
         Qv::String name;
-        name.format("%1meta/achievement_%2.qvt", m_tableInfo->rootPath, Qv::fs32(n, 2));
+        name.format("%1meta/achievement_%2.qvt", m_tableInfo->rootPath, Qv::fs32(n, 2, Qv::FormatPad::zero));
         if (Qv::fileSystem->eexists(name) != 0)
             break;
         if (!m_achievementTextures[n].Create(name, true))
@@ -215,8 +217,33 @@ void Table::load(Qv::Fp::Space& node, Qv::s32 size, Qv::InputStream& stream)
         return;
     Physics::CollisionData data =
         Physics::readCollisionData(node.getTypeId(), stream, m_model.getName(), node.getName().view());
-    if (data.kind == Physics::CollisionData::mesh)
+    switch (data.kind) {
+    case Physics::CollisionData::mesh:
         giveCollisionShape(node, data.loadedMesh.release());
+        break;
+    case Physics::CollisionData::sphere:
+        giveCollisionShape(node, new Physics::Sphere(static_cast<Qv::Fp::Transformable_Sphere&>(node).m_radius,
+                                                     data.material));
+        break;
+    case Physics::CollisionData::rail: {
+        // The node's first strip is the rail; the node gets no shape.
+        auto& strips = static_cast<Qv::Fp::Transformable_LineStrips3&>(node);
+        if (strips.m_strips.isEmpty())
+            break;
+        const Qv::Fp::Transformable_LineStrips3::LineStrip& strip = strips.m_strips[0];
+        Qv::DynamicArray<Qv::Point3_float> points;
+        const Qv::s32 count = strip.pointCount < strip.points.getCount() ? strip.pointCount : strip.points.getCount();
+        points.reserve(count > 0 ? count : 0);
+        for (Qv::s32 i = 0; i < count; ++i)
+            points.add(Qv::Point3_float(strip.points[i].x, strip.points[i].y, strip.points[i].z));
+        if (!addRail(strips, points.getItems(), points.getCount(), data.material))
+            log_table.log_(Qv::LogWarning, "table model %n: line strip \"%n\" has fewer than two points; no rail",
+                           m_model.getName().view(), node.getName().view());
+        break;
+    }
+    case Physics::CollisionData::none:
+        break;
+    }
 }
 
 void Table::cloneFromMasterTable()
@@ -343,7 +370,7 @@ AnimationPlayer* Table::AddAnimationBallPlayer(FRTarget&, const Qv::PureString& 
 template<class Body>
 bool Table::addElementBody(const Qv::PureString& node, Body& body)
 {
-    if (!ElementHost::add(node, body))
+    if (!requireNode(node, "an element's body") || !ElementHost::add(node, body))
         return false;
     m_elementBodies.add(&body);
     return true;
@@ -371,7 +398,7 @@ bool Table::add(const Qv::PureString& node, Physics::Effector& body)
 
 bool Table::add(const Qv::PureString& node, Physics::Sensor& sensor)
 {
-    if (!ElementHost::add(node, sensor))
+    if (!requireNode(node, "a sensor") || !ElementHost::add(node, sensor))
         return false;
     m_sensors.add(&sensor);
     return true;
@@ -379,7 +406,7 @@ bool Table::add(const Qv::PureString& node, Physics::Sensor& sensor)
 
 bool Table::add(const Qv::PureString& node, Physics::WireSensor& sensor)
 {
-    if (!ElementHost::add(node, sensor))
+    if (!requireNode(node, "a wire sensor") || !ElementHost::add(node, sensor))
         return false;
     m_wireSensors.add(&sensor);
     return true;
@@ -632,7 +659,7 @@ void Table::initialize()
         m_trophyIterator.setToAndApply(0.0f);
         for (int n = 1;; ++n) {
             Qv::EmbeddedString<32> name;
-            name.format("trophy_%n", Qv::fs32(n, 2));
+            name.format("trophy_%n", Qv::fs32(n, 2, Qv::FormatPad::zero));
             Qv::Fp::Space* node = m_trophyModel.findSpaceByName(name);
             if (!node)
                 break;
@@ -645,10 +672,17 @@ void Table::initialize()
     // The score glyphs Text00 to Text12: digits, point, spacing, comma.
     for (int i = 0; i < kDigitGlyphs; ++i) {
         Qv::EmbeddedString<32> name;
-        name.format("Text%n", Qv::fs32(i, 2));
+        name.format("Text%n", Qv::fs32(i, 2, Qv::FormatPad::zero));
         Qv::Fp::Space* node = m_scoreModel.findSpaceByName(name);
         m_digitMeshes[i] = node && node->getRenderable() ? node : nullptr;
         m_digitWidths[i] = 0.0f;
+        auto* glyph = node ? dynamic_cast<Qv::Fp::Transformable_Mesh*>(node) : nullptr;
+        if (auto* mesh = glyph ? dynamic_cast<Qv::MultiStreamStaticMesh*>(glyph->getMesh()) : nullptr) {
+            Qv::Aabb_float box;
+            mesh->calculateAabb(box);
+            if (!box.isEmpty())
+                m_digitWidths[i] = box.maximum.x - box.minimum.x;
+        }
     }
 
     Qv::UploadRepository& uploads = gameFlow.getUploadRepository();

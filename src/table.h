@@ -258,6 +258,8 @@ public:
     Qv::String m_tablePath;
     Table* m_masterTable = nullptr;
     float m_physicsStep = Physics::defaultMaximumSubStep;
+    // The physics sub-steps of the last frame that ran.
+    int m_lastSubSteps = 0;
     Qv::DynamicArray<ReflNode> m_reflNodes;
     Qv::DynamicArray<Qv::Fp::Space*> m_lowDetailNodes;
     Qv::DynamicArray<Qv::Fp::Space*> m_highDetailNodes;

@@ -112,7 +112,7 @@ void Table::process(float dt, bool paused, bool& physicsRan, bool& tablePaused)
         node.m_matrix.setTranslation(offset);
     }
 
-    m_physicsScene.stepFrame(dt, m_physicsStep);
+    m_lastSubSteps = m_physicsScene.stepFrame(dt, m_physicsStep);
     physicsRan = true;
 
     m_dotMatrixDevice.process(dt);

@@ -12,6 +12,7 @@
 #include "base/qvstring.h"
 #include "base/config.h"
 #include "effectmaterialwriter.h"
+#include "meshwriter.h"
 #include "noderecords.h"
 #include "particlewriter.h"
 #include "render/effectmaterialcompiler.h"
@@ -49,6 +50,9 @@ const char usageText[] =
     "  rectangle NAME SX SY               a touch rectangle in the node's xy plane\n"
     "  shape-sphere NAME RADIUS | shape-box NAME A B C | shape-capsule NAME A B\n"
     "                                     collision shapes (values carried as given)\n"
+    "  linestrip NAME N X1 Y1 Z1 ... XN YN ZN\n"
+    "                                     a line strip of N points (1 to 1000) in the\n"
+    "                                     node's frame\n"
     "  sprite NAME MATERIAL W H           a 3D sprite: a W x H square facing the node's -z\n"
     "  emitter NAME MATERIAL MAX SECONDS  a particle emitter of at most MAX particles\n"
     "                                     (0 to 16384) and a cycle of SECONDS, followed by\n"
@@ -75,6 +79,12 @@ const char usageText[] =
     "mesh NODE (the mesh of a box, quad or sphere node per particle), prewarm SECONDS\n"
     "STEP, frames COLUMNS ROWS COUNT (rate FPS LOOPSTART | life CYCLES), field NODE\n"
     "(repeatable: a force field acting on the particles).\n"
+    "\n"
+    "Table data (each node's application block; none without these options):\n"
+    "  collision FILE   (meshes) the node's collision mesh, from a meshgen\n"
+    "                   description (relative to INPUT's folder) in the node's frame\n"
+    "  physics N        (other nodes) the physics material 0 to 31 of a sphere shape\n"
+    "                   or a line strip (2 and above make a line strip a rail)\n"
     "\n"
     "Exit status: 0 done, 1 bad input (file and line named), 2 bad usage.\n";
 
@@ -110,6 +120,9 @@ struct Node {
     int segments = 16;
     float multiplier = 1;
     bool hidden = false;
+    std::string collision;
+    int physics = -1;
+    std::vector<u8> applicationBlock; // the collision mesh's record
     int line = 0;
     // Emitters: the record (material, meshes and fields set at build), and
     // the nodes their mesh and fields come from.
@@ -133,7 +146,7 @@ const ItemKind itemKinds[] = {
     {"camera", false, 4}, {"light", false, 3},  {"rectangle", false, 2},   {"shape-sphere", false, 1},
     {"shape-box", false, 3}, {"shape-capsule", false, 2}, {"sprite", true, 2},
     {"emitter", true, 2},    {"field-constant", false, 3}, {"field-exponential", false, 2},
-    {"field-quadratic", false, 1},
+    {"field-quadratic", false, 1}, {"linestrip", false, -1},
 };
 
 const ItemKind* findKind(const std::string& kind)
@@ -169,6 +182,13 @@ bool readInto(std::istringstream& in, float* out, int n)
     for (int i = 0; i < n; ++i)
         out[i] = v[size_t(i)];
     return true;
+}
+
+// A count and that many points (three numbers each).
+bool readPoints(std::istringstream& in, std::vector<float>& out)
+{
+    int count = 0;
+    return (in >> count) && count >= 1 && count <= 1000 && readNumbers(in, out, 3 * count);
 }
 
 std::string at(int line) { return std::to_string(line) + ": "; }
@@ -403,6 +423,12 @@ std::string parseNodeOptions(std::istringstream& words, Node& node)
         } else if (option == "segments" && node.kind == "sphere") {
             if (!(words >> node.segments) || node.segments < 3 || node.segments > 64)
                 return "segments needs a whole number from 3 to 64";
+        } else if (option == "collision" && mesh) {
+            if (!(words >> node.collision))
+                return "collision needs a meshgen description file";
+        } else if (option == "physics" && !mesh) {
+            if (!(words >> node.physics) || node.physics < 0 || node.physics > 31)
+                return "physics needs a material from 0 to 31";
         } else if (option == "multiplier" && node.kind == "light") {
             if (!readInto(words, &node.multiplier, 1))
                 return "multiplier needs a number";
@@ -546,7 +572,9 @@ bool parse(std::istream& in, Description& d, std::string& problem)
                 what = "node names have at most 254 bytes";
             else if (k->material && !(words >> n.material))
                 what = kind + " needs a material";
-            else if (!readNumbers(words, n.values, k->numbers))
+            else if (k->numbers < 0 && !readPoints(words, n.values))
+                what = kind + " needs a point count from 1 to 1000 and three numbers per point";
+            else if (k->numbers >= 0 && !readNumbers(words, n.values, k->numbers))
                 what = kind + " needs " + std::to_string(k->numbers) + " number" + (k->numbers > 1 ? "s" : "");
             else if ((what = checkValues(n)).empty())
                 what = parseNodeOptions(words, n);
@@ -554,7 +582,7 @@ bool parse(std::istream& in, Description& d, std::string& problem)
         } else {
             what = "unknown item '" + kind + "' (material, param, node, box, quad, sphere, camera, light, "
                    "rectangle, shape-sphere, shape-box, shape-capsule, sprite, emitter, shape, curve, "
-                   "field-constant, field-exponential, field-quadratic)";
+                   "field-constant, field-exponential, field-quadratic, linestrip)";
         }
         if (!what.empty()) {
             problem = at(line) + what;
@@ -1040,7 +1068,17 @@ NodeDescription nodeDescription(const Node& n, const Description& d, const std::
     } else if (n.kind == "field-quadratic") {
         out.typeId = Qv::Fp::kTypeForceField_PointQuadraticDecay;
         out.kindRecord = quadraticForceFieldRecord(u32(v[0]));
+    } else if (n.kind == "linestrip") {
+        out.typeId = Qv::Fp::kTypeTransformable_LineStrips3;
+        LineStripDescription strip;
+        strip.points = v;
+        out.kindRecord = lineStripsRecord({strip});
     }
+    if (n.physics >= 0)
+        out.applicationBlock = {u8(u32(n.physics) >> 24), u8(u32(n.physics) >> 16), u8(u32(n.physics) >> 8),
+                                u8(n.physics)};
+    else
+        out.applicationBlock = n.applicationBlock;
     for (size_t c : n.children)
         out.children.push_back(nodeDescription(d.nodes[c], d, meshNumbers, c));
     return out;
@@ -1128,6 +1166,25 @@ bool build(Description& d, const std::string& folder, ModelDescription& model, s
                                 shaderProgramCollectionRecord({vertexProgram, fragmentProgram})});
     model.components.push_back({Qv::Fp::kTypeModelComponentRawCollection, rawCollectionRecord(effects.blobs)});
     model.components.push_back({Qv::Fp::kTypeModelComponentCollection_Mesh, meshCollectionRecord(meshes)});
+    // Collision meshes, from their meshgen descriptions.
+    for (Node& n : d.nodes) {
+        if (n.collision.empty())
+            continue;
+        std::ifstream in(folder + n.collision);
+        if (!in) {
+            problem = at(n.line) + "cannot read the collision description " + folder + n.collision;
+            return false;
+        }
+        std::vector<MeshTool::Triangle> triangles;
+        MeshTool::GridOptions options;
+        int line = 0;
+        std::string what;
+        if (!MeshTool::describeTriangles(in, triangles, options, line, what)) {
+            problem = at(n.line) + folder + n.collision + ":" + std::to_string(line) + ": " + what;
+            return false;
+        }
+        n.applicationBlock = MeshTool::writeMeshRecord(MeshTool::buildMeshRecord(triangles, options));
+    }
     model.root = nodeDescription(d.nodes[0], d, meshNumbers, 0);
     return true;
 }
