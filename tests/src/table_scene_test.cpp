@@ -466,3 +466,51 @@ TEST_F(GadgetTest, SaveAndLoadThroughTheTableState)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The sample table's models
+
+TEST(SampleTableScene, ItsModelsLoadAndABallFalls)
+{
+    SceneTable t;
+    for (const char* pair : {"table_model.txt|gfx/table.qvm", "ball_model.txt|gfx/ball.qvm",
+                             "score_model.txt|gfx/score.qvm"}) {
+        const std::string item(pair);
+        ModelTool::ModelDescription d;
+        std::string problem;
+        ASSERT_TRUE(ModelTool::describeModel(std::string(ZZ_SAMPLE_TABLE_DIR) + "/" + item.substr(0, item.find('|')),
+                                             d, problem))
+            << problem;
+        t.writeModel(item.substr(item.find('|') + 1), d);
+    }
+    Table& table = *t.table;
+    table.addToLoadRepository(view("table.qvm"), view("score.qvm"));
+    ASSERT_NE(table.addModelRepository(view("ball.qvm")), nullptr);
+    t.loadFiles();
+    t.start();
+
+    // The playfield, flippers, lane and bumpers stand; the drain senses; the
+    // ramp's wire is a rail.
+    EXPECT_EQ(table.m_staticBodies.getCount(), 7);
+    ASSERT_EQ(table.m_ballSplines.getCount(), 1);
+    EXPECT_EQ(table.m_ballSplines[0]->m_segments.getCount(), 3);
+    EXPECT_NE(Table::collisionShape(node(table, "drain")), nullptr);
+    EXPECT_NEAR(table.m_digitWidths[0], 0.012f, 1e-6f);
+    EXPECT_EQ(table.m_digitWidths[11], 0.0f);
+
+    Physics::Ball* ball = t.addBall({0.0f, 0.1f, -0.3f});
+    ASSERT_NE(ball, nullptr);
+    EXPECT_NE(ball->m_modelNode, nullptr);
+    t.step(60);
+    EXPECT_EQ(table.m_lastSubSteps, 14);
+    EXPECT_NEAR(ball->m_position.y, 0.0135f, 0.002f);
+    EXPECT_GT(ball->m_position.z, -0.3f);
+
+    table.attachToBall(0, view("bumperRing1"), Table::AttachPosition, 0.0f);
+    EXPECT_NEAR(node(table, "bumperRing1").getWorldMatrix().m[14], ball->m_position.z, 1e-5f);
+    table.addScore3d(view("100"), false, *ball);
+    EXPECT_NEAR(table.m_score3d[0].z, ball->m_position.z, 1e-4f);
+    table.nudge(0.02f, 0.0f);
+    t.step(1, 3.14159265f / 50.0f);
+    EXPECT_NEAR(table.model().getRoot()->getLocalMatrix().m[12], 0.02f, 1e-5f);
+}
