@@ -15,11 +15,13 @@
 #include "Physics/collidable.h"
 #include "Physics/rigidbody.h"
 #include "Standins/GameFlow.h"
+#include "Standins/Light1.h"
 #include "base/loadrepository.h"
 #include "base/memoryinputstream.h"
 #include "bigyo.h"
 #include "data_repository.h"
 #include "modelgen.h"
+#include "scene/renderable.h"
 #include "scene/space.h"
 #include "support/logcapture.h"
 #include "support/table/scenetable.h"
@@ -162,6 +164,43 @@ TEST(TableSceneLoad, TrophyOfTheTableFromApplicationVersion63)
         if (version == 63)
             EXPECT_EQ(tablehosttest::str(t.table->m_trophyModel.getName()), t.file("gfx/trophy.qvm"));
     }
+}
+
+TEST(TableSceneLoad, LampsGetMaterialsOfTheirOwn)
+{
+    SceneTable t;
+    std::filesystem::copy_file(std::string(ZZ_EFFECTS_DIR) + "/textured.fx", t.file("textured.fx"));
+    loadTable(t, std::string(kCorners) + "material insert textured.fx\nmaterial lampRed textured.fx\n"
+                                         "material plain textured.fx\n"
+                                         "node playfield\n"
+                                         "quad insert1 insert 0.02 0.02 parent playfield\n"
+                                         "quad insert2 insert 0.02 0.02 parent playfield\n"
+                                         "quad bulb lampRed 0.02 0.02\nquad cap plain 0.02 0.02\n");
+    t.loadFiles();
+    Table& table = *t.table;
+    auto surfaceMaterial = [&](const char* name) {
+        return static_cast<const void*>(node(table, name).getRenderable()->surface(0)->material());
+    };
+    const void* shared = surfaceMaterial("insert1");
+    ASSERT_EQ(surfaceMaterial("insert2"), shared);
+
+    Light1 insert, bulb, cap;
+    ASSERT_TRUE(table.add(view("insert1"), insert));
+    EXPECT_NE(insert.materials[0], nullptr);
+    EXPECT_EQ(insert.materials[1], nullptr);
+    EXPECT_EQ(surfaceMaterial("insert1"), insert.materials[0]);
+    EXPECT_NE(surfaceMaterial("insert1"), shared);
+    EXPECT_EQ(surfaceMaterial("insert2"), shared);
+    EXPECT_EQ(insert.node, &node(table, "insert1"));
+
+    // Outside the playfield only "lamp..." materials light up.
+    ASSERT_TRUE(table.add(view("bulb"), bulb));
+    EXPECT_EQ(surfaceMaterial("bulb"), bulb.materials[0]);
+    zztest::LogCapture log(log_table);
+    EXPECT_FALSE(table.add(view("cap"), cap));
+    EXPECT_EQ(log.countContaining("\"cap\""), 1);
+    EXPECT_EQ(table.m_lamps.getCount(), 2);
+    t.start();
 }
 
 // ---------------------------------------------------------------------------
@@ -470,19 +509,9 @@ TEST_F(GadgetTest, SaveAndLoadThroughTheTableState)
 // ---------------------------------------------------------------------------
 // The sample table's models
 
-TEST(SampleTableScene, ItsModelsLoadAndABallFalls)
+TEST(SampleTableScene, ThePackagedModelsLoadAndABallFalls)
 {
-    SceneTable t;
-    for (const char* pair : {"table_model.txt|gfx/table.qvm", "ball_model.txt|gfx/ball.qvm",
-                             "score_model.txt|gfx/score.qvm"}) {
-        const std::string item(pair);
-        ModelTool::ModelDescription d;
-        std::string problem;
-        ASSERT_TRUE(ModelTool::describeModel(std::string(ZZ_SAMPLE_TABLE_DIR) + "/" + item.substr(0, item.find('|')),
-                                             d, problem))
-            << problem;
-        t.writeModel(item.substr(item.find('|') + 1), d);
-    }
+    SceneTable t(ZZ_SAMPLE_TABLE_PACKAGE);
     Table& table = *t.table;
     table.addToLoadRepository(view("table.qvm"), view("score.qvm"));
     ASSERT_NE(table.addModelRepository(view("ball.qvm")), nullptr);

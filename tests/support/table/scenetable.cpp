@@ -19,10 +19,20 @@ SceneTable::SceneTable(int appVersion, int gameType)
 {
     std::filesystem::create_directories(folder.file("gfx"));
     std::filesystem::create_directories(folder.file("meta"));
-    info.rootPath = Qv::PureString((folder.path() + "/").c_str());
-    info.gfxPath = Qv::PureString((folder.path() + "/gfx/").c_str());
-    info.metaPath = Qv::PureString((folder.path() + "/meta/").c_str());
-    info.sfxPath = Qv::PureString((folder.path() + "/sfx/").c_str());
+    make(folder.path() + "/", appVersion, gameType);
+}
+
+SceneTable::SceneTable(const std::string& package, int appVersion, int gameType)
+{
+    make(package + "|", appVersion, gameType);
+}
+
+void SceneTable::make(const std::string& root, int appVersion, int gameType)
+{
+    info.rootPath = Qv::PureString(root.c_str());
+    info.gfxPath = Qv::PureString((root + "gfx/").c_str());
+    info.metaPath = Qv::PureString((root + "meta/").c_str());
+    info.sfxPath = Qv::PureString((root + "sfx/").c_str());
     info.appVersion = appVersion;
     table = std::make_unique<Table>(&info, gameType);
 }

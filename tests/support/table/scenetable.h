@@ -6,6 +6,8 @@
 // (zztest::CodeModel) with collision shapes and rails given to the table as
 // its model reader would give them.
 //
+// A table of a package (the sample table) reads the package's members.
+//
 // The game flow's load and upload repositories are global: the fixture
 // empties both when it goes.
 #include <memory>
@@ -30,6 +32,9 @@ public:
     // A table of the application version (63: it may have a trophy of its
     // own) and game type.
     explicit SceneTable(int appVersion = 63, int gameType = 0);
+    // The table of a package file (the sample table's, say): its files are
+    // the package's members; the temporary folder stays for other files.
+    explicit SceneTable(const std::string& package, int appVersion = 63, int gameType = 0);
     ~SceneTable();
     SceneTable(const SceneTable&) = delete;
     SceneTable& operator=(const SceneTable&) = delete;
@@ -74,6 +79,9 @@ public:
     std::vector<std::unique_ptr<Physics::Ball>> balls;
 
 private:
+    // The catalogue entry of the root (ending in '/' or '|') and the table.
+    void make(const std::string& root, int appVersion, int gameType);
+
     std::unique_ptr<CodeModel> m_model;
 };
 
