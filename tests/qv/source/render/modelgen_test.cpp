@@ -232,6 +232,7 @@ TEST(ModelGenTextTest, MistakesNameTheirLine)
     zztest::TempDir dir;
     ASSERT_TRUE(zztest::writeFile(dir.file("broken.fx"), "technique T { pass P { QvBlend = sideways; } }\n"));
     ASSERT_TRUE(zztest::writeFile(dir.file("plain.fx"), "technique T { pass P { QvBlend = none; } }\n"));
+    ASSERT_TRUE(zztest::writeFile(dir.file("bad.txt"), "cube 1\n"));
     const struct {
         std::string text;
         std::string problem;
@@ -278,6 +279,13 @@ TEST(ModelGenTextTest, MistakesNameTheirLine)
         {"material m plain.fx\nemitter e m 1 1 prewarm 1 0\n", "2: prewarm needs the seconds"},
         {"material m plain.fx\nsprite s m 1 0\n", "2: sprite sizes must be above 0"},
         {"field-quadratic q 1.5\n", "1: field-quadratic strength must be a whole number"},
+        {"node a collision c.txt\n", "1: unknown option 'collision' for a node"},
+        {"material m plain.fx\nquad a m 1 1 physics 2\n", "2: unknown option 'physics' for a quad"},
+        {"shape-sphere s 1 physics 32\n", "1: physics needs a material from 0 to 31"},
+        {"linestrip l 0\n", "1: linestrip needs a point count from 1 to 1000"},
+        {"linestrip l 2 0 0 0 1 1\n", "1: linestrip needs a point count from 1 to 1000"},
+        {"material m plain.fx\nquad a m 1 1 collision none.txt\n", "2: cannot read the collision description"},
+        {"material m plain.fx\nquad a m 1 1 collision bad.txt\n", "2: " + dir.file("bad.txt") + ":1: unknown keyword"},
     };
     for (const auto& c : cases) {
         ModelTool::ModelDescription d;
@@ -285,6 +293,28 @@ TEST(ModelGenTextTest, MistakesNameTheirLine)
         EXPECT_FALSE(ModelTool::describeModelText(c.text, dir.path(), d, problem)) << c.text;
         EXPECT_EQ(problem.substr(0, c.problem.size()), c.problem) << c.text;
     }
+}
+
+TEST(ModelGenTextTest, TableDataInTheApplicationBlocks)
+{
+    Qv::TypeInfo::update();
+    zztest::TempDir dir;
+    ASSERT_TRUE(zztest::writeFile(dir.file("plain.fx"), "technique T { pass P { QvBlend = none; } }\n"));
+    ASSERT_TRUE(zztest::writeFile(dir.file("floor.txt"), "cell 0.5\nquad 0 0 0  1 0 0  0 0 1  2\n"));
+    ModelTool::ModelDescription d;
+    std::string problem;
+    ASSERT_TRUE(ModelTool::describeModelText("material m plain.fx\nquad floor m 1 1 collision floor.txt\n"
+                                             "shape-sphere post 0.1 physics 3\n"
+                                             "linestrip rail 2 0 0 0 1 0 0 physics 12\nnode plain\n",
+                                             dir.path(), d, problem))
+        << problem;
+    const std::vector<ModelTool::NodeDescription>& nodes = d.root.children;
+    ASSERT_EQ(nodes.size(), 4u);
+    EXPECT_GT(nodes[0].applicationBlock.size(), 16u);
+    EXPECT_EQ(nodes[1].applicationBlock, (std::vector<u8>{0, 0, 0, 3}));
+    EXPECT_EQ(nodes[2].typeId, Qv::Fp::kTypeTransformable_LineStrips3);
+    EXPECT_EQ(nodes[2].applicationBlock, (std::vector<u8>{0, 0, 0, 12}));
+    EXPECT_TRUE(nodes[3].applicationBlock.empty());
 }
 
 TEST(ModelGenTextTest, CommandLine)
