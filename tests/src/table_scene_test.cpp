@@ -20,7 +20,9 @@
 #include "base/memoryinputstream.h"
 #include "bigyo.h"
 #include "data_repository.h"
+#include "animwriter.h"
 #include "modelgen.h"
+#include "qvpackwriter.h"
 #include "scene/renderable.h"
 #include "scene/space.h"
 #include "support/logcapture.h"
@@ -151,19 +153,72 @@ TEST(TableSceneLoad, AchievementPicturesUpToTheFirstMissing)
     EXPECT_EQ(t.table->m_achievementCount, 4);
 }
 
+// A trophy animation of 15 frames at 30 per second (0.5 s).
+std::string trophyAnimation()
+{
+    AnimTool::AnimationDescription animation;
+    animation.length = 15.0f;
+    const std::vector<Qv::u8> bytes = AnimTool::writeAnimation(animation);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 TEST(TableSceneLoad, TrophyOfTheTableFromApplicationVersion63)
 {
+    // The application's trophy, in its GUI package.
+    zztest::TempDir app;
+    ModelTool::ModelDescription gui;
+    gui.root.add(ModelTool::NodeDescription().named("trophy_01"));
+    std::vector<QvpTool::MemberDesc> members(2);
+    members[0].name = "achievement/trophy.qvm";
+    members[0].data = ModelTool::writeModel(gui);
+    members[1].name = "achievement/trophy.qva";
+    const std::string animation = trophyAnimation();
+    members[1].data.assign(animation.begin(), animation.end());
+    std::vector<Qv::u8> package;
+    ASSERT_TRUE(QvpTool::buildPackage(members, QvpTool::PackOptions(), package));
+    ASSERT_TRUE(QvpTool::writeWholeFile(app.file("gui.qvp"), package));
+    gameFlow.setGameDataPath(view(app.path() + "/"));
+
     for (int version : {62, 63}) {
         SceneTable t(version);
         describeInto(t, "gfx/trophy.qvm", "node trophy_01\nnode trophy_02\n");
-        std::ofstream(t.file("gfx/trophy.qva")) << "";
+        ASSERT_TRUE(zztest::writeFile(t.file("gfx/trophy.qva"), trophyAnimation()));
         loadTable(t, kCorners);
-        // Version 62 always asks the application's package, which these
-        // tests do not have.
-        EXPECT_EQ(t.table->m_hasTrophy, version == 63) << version;
-        if (version == 63)
-            EXPECT_EQ(tablehosttest::str(t.table->m_trophyModel.getName()), t.file("gfx/trophy.qvm"));
+        EXPECT_TRUE(t.table->m_hasTrophy);
+        const std::string expected = version == 63 ? t.file("gfx/trophy.qvm") : app.file("gui.qvp|achievement/trophy.qvm");
+        EXPECT_EQ(tablehosttest::str(t.table->m_trophyModel.getName()), expected) << version;
+        t.loadFiles();
+        t.start();
+        EXPECT_EQ(t.table->m_trophyNodes.getCount(), version == 63 ? 2 : 1);
     }
+    gameFlow.setGameDataPath(Qv::PureString());
+}
+
+TEST(TableSceneLoad, ATrophyHoldsTheTableUntilItsAnimationEnds)
+{
+    SceneTable t;
+    describeInto(t, "gfx/trophy.qvm", "node trophy_01\nnode trophy_02\n");
+    ASSERT_TRUE(zztest::writeFile(t.file("gfx/trophy.qva"), trophyAnimation()));
+    loadTable(t, kCorners);
+    t.loadFiles();
+    t.start();
+    Table& table = *t.table;
+    table.playAchievementAnimation(1);
+    table.playAchievementAnimation(0); // dropped, not queued
+    table.playAchievementAnimation(5); // no such trophy
+    EXPECT_EQ(table.m_playingTrophy, 1);
+    EXPECT_TRUE(table.m_trophyNodes[1]->getVisible());
+    EXPECT_FALSE(table.m_trophyNodes[0]->getVisible());
+    bool ran = true, paused = false;
+    table.process(0.3f, false, ran, paused);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(paused);
+    EXPECT_EQ(table.m_playingTrophy, 1);
+    table.process(0.25f, false, ran, paused);
+    EXPECT_EQ(table.m_playingTrophy, -1);
+    EXPECT_FALSE(table.m_trophyNodes[1]->getVisible());
+    table.process(1.0f / 60.0f, false, ran, paused);
+    EXPECT_TRUE(ran);
 }
 
 TEST(TableSceneLoad, LampsGetMaterialsOfTheirOwn)
@@ -394,8 +449,14 @@ TEST_F(TableFrameTest, DamagedStatesAreRefusedWithTheTableUnchanged)
         EXPECT_FALSE(t.table->loadState(in, 5)) << bytes.size();
         EXPECT_EQ(zztest::tableState(*t.table), now);
     }
-    // Version 4 has no competitions' record: the full block reads, and the
-    // table goes on as a table that loaded it.
+    // The next frame runs as it would have without the refused loads.
+    t.step(1);
+    const std::vector<Qv::u8> after = zztest::tableState(*t.table);
+    Qv::MemoryInputStream back(now.data(), Qv::s32(now.size()));
+    ASSERT_TRUE(t.table->loadState(back, 5));
+    t.step(1);
+    EXPECT_EQ(zztest::tableState(*t.table), after);
+    // Version 4 reads no competitions' record (the stream keeps it).
     Qv::MemoryInputStream in(good.data(), Qv::s32(good.size()));
     EXPECT_TRUE(t.table->loadState(in, 4));
 }
