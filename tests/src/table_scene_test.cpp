@@ -27,6 +27,7 @@
 #include "scene/space.h"
 #include "support/logcapture.h"
 #include "support/table/scenetable.h"
+#include "support/table/tablehost.h"
 #include "support/testsupport.h"
 #include "table.h"
 #include "table_path.h"
@@ -563,6 +564,30 @@ TEST_F(GadgetTest, SaveAndLoadThroughTheTableState)
     EXPECT_TRUE(gadget.geometries[0].parts[1].space->getVisible());
     EXPECT_FALSE(gadget.geometries[1].parts[0].space->getVisible());
     EXPECT_EQ(zztest::tableState(*t.table), saved);
+}
+
+TEST_F(GadgetTest, RecordsNamingNoGeometryOrPictureAreRefused)
+{
+    build(10.0f, true, 4);
+    std::vector<Qv::u8> record;
+    zztest::ByteVectorOutputStream out(record);
+    gadget.saveState(out);
+    ASSERT_EQ(Qv::s32(record.size()), gadget.stateSize());
+    auto check = [&](const std::vector<Qv::u8>& bytes) {
+        Qv::MemoryInputStream in(bytes.data(), Qv::s32(bytes.size()));
+        return gadget.checkState(in);
+    };
+    EXPECT_TRUE(check(record));
+    std::vector<Qv::u8> bad = record;
+    bad[3] = 2; // geometry 2 of two
+    EXPECT_FALSE(check(bad));
+    bad = record;
+    bad[0] = bad[1] = bad[2] = bad[3] = 0xfe; // -2
+    EXPECT_FALSE(check(bad));
+    bad = record;
+    bad[4 + 2 * 9 + 12] = 2; // background picture 2 of two
+    EXPECT_FALSE(check(bad));
+    EXPECT_FALSE(check(std::vector<Qv::u8>(record.begin(), record.end() - 1)));
 }
 
 } // namespace
