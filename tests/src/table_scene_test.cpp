@@ -259,6 +259,37 @@ TEST(TableSceneLoad, LampsGetMaterialsOfTheirOwn)
     t.start();
 }
 
+TEST(TableSceneLoad, TheSecondTableOfSplitPlaySharesShapesAndCopiesRails)
+{
+    SceneTable t(63, -1);
+    loadTable(t, std::string(kCorners) + "shape-sphere post 0.02 physics 3\n"
+                                         "linestrip rail 3 0 0 0 0.1 0 0 0.1 0 0.1 physics 2\n");
+    t.writeBallModel();
+    ModelRepository* pool = t.table->addModelRepository(view("ball.qvm"));
+    t.loadFiles();
+    Table& master = *t.table;
+    EXPECT_TRUE(master.m_isMultiplayGame);
+
+    Table second(&t.info, -1);
+    second.m_masterTable = &master;
+    second.addToLoadRepository(view("table.qvm"), view("score.qvm"));
+    second.cloneFromMasterTable();
+    EXPECT_EQ(second.addModelRepository(view("ball.qvm")), pool);
+    Qv::Fp::Space* post = second.model().findSpaceByName(Qv::PureString("post"));
+    ASSERT_NE(post, nullptr);
+    EXPECT_NE(post, &node(master, "post"));
+    EXPECT_EQ(Table::collisionShape(*post), Table::collisionShape(node(master, "post")));
+    EXPECT_EQ(second.m_collidables.getCount(), 0);
+    ASSERT_EQ(second.m_ballSplines.getCount(), 1);
+    EXPECT_NE(second.m_ballSplines[0], master.m_ballSplines[0]);
+    EXPECT_EQ(second.m_ballSplines[0]->m_node, second.model().findSpaceByName(Qv::PureString("rail")));
+    EXPECT_EQ(second.m_ballSplines[0]->m_segments.getCount(), 2);
+    second.initialize();
+    master.initialize();
+    EXPECT_EQ(second.m_staticBodies.getCount(), 1);
+    EXPECT_EQ(second.m_staticBodies[0]->m_collidable, master.m_staticBodies[0]->m_collidable);
+}
+
 // ---------------------------------------------------------------------------
 // The model repository
 
