@@ -25,6 +25,7 @@
 #include "qvpackwriter.h"
 #include "scene/renderable.h"
 #include "scene/space.h"
+#include "support/effects/meshmodels.h"
 #include "support/logcapture.h"
 #include "support/table/scenetable.h"
 #include "support/table/tablehost.h"
@@ -288,6 +289,50 @@ TEST(TableSceneLoad, TheSecondTableOfSplitPlaySharesShapesAndCopiesRails)
     master.initialize();
     EXPECT_EQ(second.m_staticBodies.getCount(), 1);
     EXPECT_EQ(second.m_staticBodies[0]->m_collidable, master.m_staticBodies[0]->m_collidable);
+}
+
+TEST(TableSceneLoad, LampSurfacesSharingAMaterialShareOneClone)
+{
+    using meshtest::surface;
+    const std::vector<meshtest::Position> quad = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    // mesh0: two surfaces of lampA; mesh1: lampA and lampB; mesh2 (an insert
+    // below "playfield"): three surfaces.
+    ModelTool::ModelDescription d = meshtest::flatModel(
+        {meshtest::flatMaterial("lampA"), meshtest::flatMaterial("lampB")},
+        {meshtest::mesh({surface(0, quad), surface(0, quad)}), meshtest::mesh({surface(0, quad), surface(1, quad)}),
+         meshtest::mesh({surface(0, quad), surface(0, quad), surface(1, quad)})});
+    for (ModelTool::NodeDescription& child : d.root.children)
+        if (child.name == std::string("mesh2")) {
+            ModelTool::NodeDescription playfield;
+            playfield.named("playfield").add(child);
+            child = playfield;
+        }
+    SceneTable t;
+    t.writeModel("gfx/table.qvm", d);
+    describeInto(t, "gfx/score.qvm", "node Text00\n");
+    t.table->addToLoadRepository(view("table.qvm"), view("score.qvm"));
+    t.loadFiles();
+    Table& table = *t.table;
+    auto material = [&](const char* name, int i) {
+        return static_cast<const void*>(node(table, name).getRenderable()->surface(i)->material());
+    };
+    const void* lampA = material("mesh0", 0);
+
+    Light1 shared, pair, insert;
+    ASSERT_TRUE(table.add(view("mesh0"), shared));
+    EXPECT_EQ(shared.materials[1], nullptr);
+    EXPECT_EQ(material("mesh0", 0), shared.materials[0]);
+    EXPECT_EQ(material("mesh0", 1), shared.materials[0]);
+    EXPECT_NE(material("mesh0", 0), lampA);
+
+    ASSERT_TRUE(table.add(view("mesh1"), pair));
+    EXPECT_EQ(material("mesh1", 0), pair.materials[0]);
+    EXPECT_EQ(material("mesh1", 1), pair.materials[1]);
+    EXPECT_NE(pair.materials[0], pair.materials[1]);
+
+    zztest::LogCapture log(log_table);
+    EXPECT_FALSE(table.add(view("mesh2"), insert));
+    EXPECT_EQ(log.countContaining("\"mesh2\""), 1);
 }
 
 // ---------------------------------------------------------------------------
