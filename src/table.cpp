@@ -102,6 +102,7 @@ Table::Table(TableInfo* info, int gameType)
     m_physicsScene.m_separationIterations = 3;
     m_physicsScene.setGravity(kDefaultGravity);
     m_physicsScene.m_soundManager = &m_physicsSounds;
+    m_physicsScene.m_particleDriver = &m_particleDriver;
 
     if (info)
         m_dotMatrixDevice.pathPrefix.format("%ndotmatrix/", info->rootPath);
@@ -449,7 +450,7 @@ bool Table::addBall(const Qv::PureString& modelFile, Physics::Ball& ball)
     writePlayfieldCorners(model);
     m_ballModelEntries.add(&model);
     m_physicsScene.add(ball);
-    Physics::bindBallModel(ball, model, m_emitterHold);
+    Physics::bindBallModel(ball, model, m_particleDriver);
     m_renderScene.add(model);
     if (m_tableInfo && !m_tableInfo->hideForMirror.isEmpty())
         m_reflectionScene.add(model);

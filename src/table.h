@@ -25,6 +25,7 @@
 // their loaders' orderly stop. Without a graphics context nothing is
 // uploaded or drawn.
 #include "CFrond/WYN/ElementHost.h"
+#include "Physics/Emitters/emitterdriver.h"
 #include "Physics/ballbinding.h"
 #include "Physics/scene.h"
 #include "Standins/GUIStandins.h"
@@ -331,11 +332,6 @@ public:
     static Qv::s64 s_frameCounter;
 
 private:
-    // Nothing holds the balls' particle emitters until the particles exist.
-    struct NoEmitterHold : Physics::EmitterHold {
-        void holdEmission(Qv::Fp::Transformable&) override {}
-    };
-
     // The node of the name (strict lookups: a missing one is logged).
     Qv::Fp::Space* requireNode(const Qv::PureString& name, const char* purpose);
     Physics::Collidable* TakeCollidable(Qv::Fp::Transformable& node) override;
@@ -351,5 +347,6 @@ private:
     void applyState(Qv::InputStream& stream, int version);
 
     StandinPhysicsSounds m_physicsSounds;
-    NoEmitterHold m_emitterHold;
+    // The balls' and contacts' particle emitters: the model's emitter nodes.
+    Physics::EmitterNodeDriver m_particleDriver;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Physics/ball.h"
+#include "Physics/Emitters/emitterdriver.h"
 #include "Physics/ballspline.h"
 #include "Physics/collidable.h"
 #include "Physics/rigidbody.h"
@@ -22,6 +23,7 @@
 #include "data_repository.h"
 #include "animwriter.h"
 #include "modelgen.h"
+#include "render/particleemitter.h"
 #include "qvpackwriter.h"
 #include "scene/renderable.h"
 #include "scene/space.h"
@@ -424,6 +426,28 @@ TEST_F(TableFrameTest, AFallingBallAndTheSubStepCount)
     t.table->process(1.0f / 60.0f, false, ran, paused);
     EXPECT_FALSE(ran);
     EXPECT_TRUE(paused);
+}
+
+TEST(TableSceneBalls, TheBallModelsEmittersAreHeldForThePhysics)
+{
+    SceneTable t;
+    std::filesystem::copy_file(std::string(ZZ_EFFECTS_DIR) + "/textured.fx", t.file("textured.fx"));
+    describeInto(t, "gfx/ball.qvm", "material m textured.fx\nnode ball\nnode shadow\n"
+                                    "emitter trail m 16 1 parent ball\ncurve rate const 50\n");
+    loadTable(t, kCorners);
+    ASSERT_NE(t.table->addModelRepository(view("ball.qvm")), nullptr);
+    t.loadFiles();
+    t.start();
+    Physics::Ball* ball = t.addBall({0.0f, 0.1f, 0.0f});
+    ASSERT_NE(ball, nullptr);
+    Qv::Fp::Transformable* trail = ball->m_speedEmitters[0].node;
+    ASSERT_NE(trail, nullptr);
+    EXPECT_EQ(tablehosttest::str(trail->getName()), "trail");
+    Qv::Fp::ParticleEmitter* emitter = Physics::EmitterNodeDriver::emitterOf(*trail);
+    ASSERT_NE(emitter, nullptr);
+    EXPECT_TRUE(emitter->isEmissionStopped());
+    t.step(10);
+    EXPECT_TRUE(emitter->isEmissionStopped());
 }
 
 TEST_F(TableFrameTest, NudgeMovesTheTableOutAndBack)
