@@ -284,8 +284,8 @@ int runSampleTable(const Options& options, Qv::ProgramDisplay& display)
         onTable = onTable && std::fabs(ball.m_position.x) < 0.27f && ball.m_position.y > 0.0f &&
                   ball.m_position.y < 0.06f && std::fabs(ball.m_position.z) < 0.51f;
     }
-    std::printf("%d frames, %ld physics sub-steps; every ball %s the playfield\n", frames, subSteps,
-                onTable ? "stayed on" : "LEFT");
+    std::printf("%d frames, %ld physics sub-steps, at most %d sparks at once; every ball %s the playfield\n", frames,
+                subSteps, table->getMostSparks(), onTable ? "stayed on" : "LEFT");
     // The current flow object leaves as the shell lets it go at the end.
     table->removeFrom();
     table->destroy();

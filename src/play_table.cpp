@@ -17,16 +17,16 @@
 #include "table_hud_layout.h"
 #include "table_info.h"
 
-PlayTable::PlayTable(TableInfo* info) : Table(info), buyIn(new BuyInHandler()) {}
+PlayTable::PlayTable(TableInfo* info, int gameType) : Table(info, gameType), buyIn(new BuyInHandler()) {}
 
 PlayTable::~PlayTable()
 {
     delete buyIn;
 }
 
-void PlayTable::initialize(bool unused)
+void PlayTable::initialize()
 {
-    Table::initialize(unused);
+    Table::initialize();
     invalidationNoticePending = false;
     gameOver = false;
     gameStarted = false;

@@ -12,8 +12,9 @@
 // three), so that the physics step alone can run elsewhere (the second
 // table of split play on a worker) while the decisions and side effects
 // stay on the main thread.
+#include "Standins/CameraModes.h"
 #include "Standins/GameShell.h"
-#include "Standins/TableScene.h"
+#include "table.h"
 #include "base/qvstring.h"
 #include "base/qvtypes.h"
 
@@ -33,10 +34,13 @@ class PlayTable : public Table {
 public:
     enum { kCountdownFrames = 192 };
 
-    explicit PlayTable(TableInfo* info);
+    // gameType: the table's (-1 split play, 0 single, 1 online, 2 to 4 hot
+    // seat).
+    explicit PlayTable(TableInfo* info, int gameType = 0);
     ~PlayTable() override;
 
-    void initialize(bool unused) override;
+    // The scene's initialize, then no game and no pending notice.
+    void initialize();
     void reset(bool full) override;
     void restart() override;
     void shutdown();
@@ -95,6 +99,8 @@ public:
     static Qv::String calculateMetricValue(Qv::s64 value, Qv::s64 low, Qv::s64 high);
 
     FRTable* host = nullptr;
+    CameraModes cameraModes;
+    int m_multiplayPenalty = 0;
     bool primary = true;
     bool gameStarted = false;
     bool gameOver = false;

@@ -1,10 +1,15 @@
 // The logic step of one 1/60 s frame of a table whose game mode has its
-// playfield elements on: two flippers, three bumpers, two sling shots and
-// four sensors, every kicker and sensor with an interface of the running mode.
-// Before each step the kickers' bodies hold a hit and two contacts each and
-// two balls enter or leave every sensor, as a physics step would leave them;
-// the flippers change power every frame. Counts the heap allocations per
-// frame (there should be none).
+// playfield elements on: two flippers, three bumpers, two sling shots, four
+// sensors, two spinners, a diverter and five moving targets, every kicker,
+// sensor, spinner, diverter and target with an interface of the running mode
+// (the spinners' measuring ones), and two animated toys with a mechanics
+// controller each. Before each step the kickers', spinners', the diverter's
+// and the targets' bodies hold two contacts each and the kickers a hit, two
+// balls enter or leave every sensor, and the spinners turn in runs of a few
+// frames with pauses between, as a physics step would leave them; the
+// flippers change power every frame; a resting toy is sent on to its next
+// state, and the toys' players advance with their clip ends reported. Counts
+// the heap allocations per frame (there should be none).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -12,11 +17,21 @@
 
 #include "CFrond/WYN/Arm.h"
 #include "CFrond/WYN/Bumper.h"
+#include "CFrond/WYN/Diverter.h"
+#include "CFrond/WYN/Mechanics.h"
+#include "CFrond/WYN/MechanicsController.h"
 #include "CFrond/WYN/Sensor.h"
+#include "CFrond/WYN/Spinner.h"
 #include "Physics/bumper.h"
 #include "Physics/sensor.h"
+#include "CFrond/WYN/VariTarget.h"
+#include "Physics/diverter.h"
+#include "Physics/spinner.h"
+#include "Physics/target.h"
+#include "animation_player.h"
 #include "support/logic/logichost.h"
 #include "support/table/tablehost.h"
+#include "support/table/toyanimation.h"
 #include "tests/support/countingnew.h"
 
 namespace {
@@ -94,6 +109,51 @@ void BM_ElementsLogicStep(benchmark::State& state)
         lines.push_back("ni" + n + ".Owner = A");
         lines.push_back("ni" + n + ".sensor = n" + n);
     }
+    std::vector<MeshTool::Triangle> flap;
+    MeshTool::addQuad(flap, {-0.02f, -0.025f, 0.0f}, {0.04f, 0.0f, 0.0f}, {0.0f, 0.025f, 0.0f}, 2);
+    for (int i = 1; i <= 2; ++i) {
+        const std::string n = std::to_string(i);
+        host.addMeshNode("spinner" + n, flap, at(Point3_float(-0.3f + 0.2f * float(i), 0.03f, -0.35f)));
+        lines.push_back("r" + n + " = Spinner2('Spinner" + n + "')");
+        lines.push_back("r" + n + ".geometry = 'spinner" + n + "'");
+        lines.push_back("r" + n + ".SpringAngle_0 = 0.0");
+        lines.push_back("r" + n + ".SpringStrength_0 = 10.0");
+        lines.push_back("ri" + n + " = SpinnerInterfaceNG2('SpinnerMode" + n + "')");
+        lines.push_back("ri" + n + ".Owner = A");
+        lines.push_back("ri" + n + ".Resource = r" + n);
+        lines.push_back("ri" + n + ".autoAngleReport = True");
+        lines.push_back("ri" + n + ".AutoOn = True");
+    }
+    host.addMeshNode("diverter", blade, at(Point3_float(0.0f, 0.0f, -0.4f)));
+    lines.push_back("d = Diverter('Diverter')");
+    lines.push_back("d.geometry = 'diverter'");
+    lines.push_back("di = DiverterInterface('DiverterMode')");
+    lines.push_back("di.Owner = A");
+    lines.push_back("di.Resource = d");
+    for (int i = 1; i <= 5; ++i) {
+        const std::string n = std::to_string(i);
+        host.addMeshNode("target" + n, post, at(Point3_float(-0.3f + 0.1f * float(i), 0.0f, -0.5f)));
+        lines.push_back("t" + n + " = VariTarget('Target" + n + "')");
+        lines.push_back("t" + n + ".geometry = 'target" + n + "'");
+        lines.push_back("ti" + n + " = VariTargetInterface('TargetMode" + n + "')");
+        lines.push_back("ti" + n + ".Owner = A");
+        lines.push_back("ti" + n + ".Resource = t" + n);
+    }
+    // Toys of four states, clips of 4 frames at 30 a second: each toy ends a
+    // clip about every ninth frame of the logic.
+    const std::vector<zztest::ToyClip> clips = {{"s0", 4.0f}, {"s1", 4.0f}, {"s2", 4.0f}, {"s3", 4.0f}};
+    for (int i = 1; i <= 2; ++i) {
+        const std::string n = std::to_string(i);
+        host.addNode("toy" + n, Point3_float(0.1f * float(i), 0.0f, -0.4f));
+        host.addAnimation("toy" + n, zztest::toyAnimation("toy" + n, clips));
+        lines.push_back("m" + n + " = MechanicsX4('Toy" + n + "')");
+        lines.push_back("m" + n + ".Animation = 'toy" + n + "'");
+        for (int c = 0; c < 4; ++c)
+            lines.push_back("m" + n + ".clip" + std::to_string(c) + " = 's" + std::to_string(c) + "'");
+        lines.push_back("c" + n + " = MechanicsControllerX4('ToyMode" + n + "')");
+        lines.push_back("c" + n + ".Owner = A");
+        lines.push_back("c" + n + ".Resource = m" + n);
+    }
     if (!host.loadLogic(lines)) {
         state.SkipWithError("the logic does not load");
         return;
@@ -106,6 +166,13 @@ void BM_ElementsLogicStep(benchmark::State& state)
         auto* sensor = static_cast<FRSensor*>(host.node("n" + n));
         sensors.push_back(static_cast<Physics::Sensor*>(sensor->GetPhysicsSensor()));
     }
+    zztest::call(host, "di", "setOn");
+    listContacts(host, static_cast<FRDiverter*>(host.node("d"))->GetBody());
+    for (int i = 1; i <= 5; ++i) {
+        const std::string n = std::to_string(i);
+        zztest::call(host, "ti" + n, "setOn");
+        listContacts(host, static_cast<FRVariTarget*>(host.node("t" + n))->GetBody());
+    }
     std::vector<Physics::Effector*> kickers;
     for (int i = 1; i <= 3; ++i)
         kickers.push_back(static_cast<FRBumper*>(host.node("b" + std::to_string(i)))->GetBody());
@@ -116,10 +183,22 @@ void BM_ElementsLogicStep(benchmark::State& state)
     }
     for (Physics::Effector* body : kickers)
         listContacts(host, body);
+    std::vector<Spinner*> spinners;
+    for (int i = 1; i <= 2; ++i) {
+        Spinner* body = static_cast<FRSpinner*>(host.node("r" + std::to_string(i)))->GetBody();
+        listContacts(host, body);
+        spinners.push_back(body);
+    }
     FRArm* flippers[2] = {static_cast<FRArm*>(host.node("f1")), static_cast<FRArm*>(host.node("f2"))};
+    MechanicsBase* toys[2] = {MechanicsBase::Of(host.node("m1")), MechanicsBase::Of(host.node("m2"))};
+    MechanicsController* controllers[2] = {static_cast<MechanicsController*>(host.node("c1")),
+                                           static_cast<MechanicsController*>(host.node("c2"))};
+    std::vector<AnimationPlayer*> stopped;
+    stopped.reserve(2);
     host.vibrations.reserve(1 << 20);
 
     long long frame = 0;
+    long long clipEnds = 0;
     auto step = [&] {
         ++frame;
         for (Physics::Effector* body : kickers) {
@@ -133,13 +212,30 @@ void BM_ElementsLogicStep(benchmark::State& state)
             sensor->m_previousMask = sensor->m_currentMask;
             sensor->m_currentMask = in;
         }
+        // Six frames turning 0.07 of a turn each, then two standing.
+        if (frame % 8 < 6)
+            for (Spinner* spinner : spinners)
+                spinner->m_matrix.rotateX(0.07f * 6.2831855f);
         for (FRArm* flipper : flippers) {
             if (frame % 2)
                 flipper->OnPowerOn();
             else
                 flipper->OnPowerOff();
         }
+        stopped.clear();
+        for (int i = 0; i < 2; ++i) {
+            AnimationPlayer* player = toys[i]->GetPlayer();
+            if (!toys[i]->Changeing())
+                controllers[i]->OnenterState(Qv::s64((toys[i]->GetState() + 1) % 4));
+            const bool wasPlaying = player->playing;
+            player->process(1.0f / 60.0f);
+            if (wasPlaying && !player->playing) {
+                stopped.push_back(player);
+                ++clipEnds;
+            }
+        }
         zztest::runLogicFrame(host, 1.0f / 60.0f);
+        host.NotifyAnimationEnds(stopped.data(), static_cast<int>(stopped.size()));
     };
     step();
     zztest::countAllocations = true;
@@ -150,6 +246,8 @@ void BM_ElementsLogicStep(benchmark::State& state)
             host.vibrations.clear();
     }
     zztest::countAllocations = false;
+    state.counters["toy_clip_ends_per_frame"] =
+        static_cast<double>(clipEnds) / static_cast<double>(state.iterations() + 1);
     state.counters["allocs_per_frame"] =
         static_cast<double>(zztest::allocationCount.load() - before) / static_cast<double>(state.iterations());
 }

@@ -22,6 +22,7 @@ class BallSpline;
 class ParticleDriver;
 class PointMagnet;
 class Sensor;
+class SnapshotReader;
 class SoundManager;
 class WireSensor;
 
@@ -126,6 +127,9 @@ public:
     // whole record is checked first (its length, counts and indices); a
     // record that fails is refused (false) and the scene is left as it was.
     bool loadState(Qv::InputStream &stream);
+    // Reads a record as loadState does and checks it, applying nothing; the
+    // stream is left after the record (or where it failed).
+    bool checkState(Qv::InputStream &stream);
 
     // --- contacts
 
@@ -189,6 +193,8 @@ private:
     };
 
     void addBody(RigidBodyBase &body);
+    // Takes the whole record from the reader and checks it.
+    bool checkRecord(SnapshotReader &reader);
     void giveBallsCandidateArrays();
     void stepBall(Ball &ball, float h);
     void resolveBallContact(Ball &ball, BallContact &bc, float h, float restitutionSwitch);

@@ -418,12 +418,9 @@ void Scene::saveState(Qv::OutputStream &stream)
     Snapshot::writeTuple(stream, m_additionalVelocity);
 }
 
-bool Scene::loadState(Qv::InputStream &stream)
+bool Scene::checkRecord(SnapshotReader &reader)
 {
     makeClean();
-
-    // The whole record is taken and checked before any of it is applied.
-    SnapshotReader reader(stream);
     for (s32 i = 0; i < m_balls.getCount(); ++i)
         if (!checkBallRecord(*this, reader))
             return false;
@@ -436,8 +433,21 @@ bool Scene::loadState(Qv::InputStream &stream)
     for (Sensor *sensor : m_meshSensors)
         if (!reader.take(collidableRecordSize(sensor->m_collidable) + 8))
             return false;
-    if (!reader.take(12 * m_wireSensors.getCount()) || !reader.take(8 * m_pointMagnets.getCount()) ||
-        !reader.take(36))
+    return reader.take(12 * m_wireSensors.getCount()) && reader.take(8 * m_pointMagnets.getCount()) &&
+           reader.take(36);
+}
+
+bool Scene::checkState(Qv::InputStream &stream)
+{
+    SnapshotReader reader(stream);
+    return checkRecord(reader);
+}
+
+bool Scene::loadState(Qv::InputStream &stream)
+{
+    // The whole record is taken and checked before any of it is applied.
+    SnapshotReader reader(stream);
+    if (!checkRecord(reader))
         return false;
 
     Qv::MemoryInputStream record(reader.getBytes(), reader.getSize());

@@ -52,7 +52,7 @@ void cGUIPauseMenuObject::SetNotify(const Qv::PureString& top, const Qv::PureStr
 cGUIPauseMenuObject& cGUIPauseMenuObject::Get()
 {
     static cGUIPauseMenuObject menu;
-    return menu;
+    return s_Current ? *s_Current : menu;
 }
 
 void BuyInHandler::StartPurchase()

@@ -1,11 +1,12 @@
 #pragma once
 // Stand-ins of the application's GUI, meta-game and metric services as the
-// play table uses them: the message-box handler, the pause menu, the
+// play table uses them: the message-box handler, the
 // extra-ball purchase handler, the countdown-skip flags of the input, the
 // metric system, the game's event classes and the game object. Each call is
 // recorded (Standins::recordCall) with its values, so tests can see them;
 // tests set the answers through the public fields.
 #include "CFrond/Common/FRInterface.h"
+#include "Standins/GUIStandins.h"
 #include "base/purestring.h"
 #include "base/qvtypes.h"
 
@@ -24,25 +25,6 @@ public:
     cGUIMsgBoxProcess(const Qv::PureString& key, int style);
     // A button with its text key and id.
     void AddFunction(const Qv::PureString& key, int id);
-};
-
-// The in-game pause menu.
-class cGUIPauseMenuObject {
-public:
-    bool IsTablePaused() const { return tablePaused; }
-    bool IsPauseMenuActive() const { return active; }
-    bool IsNotifyWindowRdy() const { return notifyReady; }
-    void OnPause();
-    void OnPauseToAvatar();
-    void ResetNotify();
-    // The notice line: two texts (here their keys, recorded).
-    void SetNotify(const Qv::PureString& top, const Qv::PureString& bottom);
-
-    bool tablePaused = false;
-    bool active = false;
-    bool notifyReady = true;
-
-    static cGUIPauseMenuObject& Get();
 };
 
 // The extra-ball purchase of a game; the application registers it with the

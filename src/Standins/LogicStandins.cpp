@@ -196,6 +196,5 @@ FR_NODE_END()
 FR_NODE_BEGIN(OperatorMenu, "OperatorMenu")
 FR_NODE_END()
 
-AnimFinishedNotificationTarget::~AnimFinishedNotificationTarget() = default;
 DebugKeysBase::~DebugKeysBase() = default;
 BallTrackerInterface::~BallTrackerInterface() = default;

@@ -139,14 +139,6 @@ class OperatorMenu : public FRTarget {
     bool forceFactory = false;
 };
 
-// A playfield mechanic that waits for the end of an animation clip.
-class AnimFinishedNotificationTarget {
-public:
-    virtual ~AnimFinishedNotificationTarget();
-    virtual bool NeedAnimNotification() { return true; }
-    virtual void AnimFinished(bool finished) = 0;
-};
-
 // A debug key of the table (its action on Press).
 class DebugKeysBase {
 public:

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Physics/Emitters/emitterdriver.h"
 #include "Physics/ball.h"
 #include "Physics/mesh.h"
 #include "Physics/rigidbody.h"
@@ -29,6 +30,11 @@ const char* const tableModelMember = "table.qvm";
 // The model's nodes that the program drives: its camera and a node per ball
 // ("ball1", "ball2", ... in the order of the configuration's balls).
 const char* const cameraNode = "camera";
+// The model's emitter of contact sparks, which every ball sprays where it
+// strikes or scrapes the playfield's material (2) faster than sparkSpeed.
+const char* const sparksNode = "sparks";
+const int playfieldMaterial = 2;
+const float sparkSpeed = 0.3f;
 const char* const tableTextureMembers[] = {"textures/playfield.qvt", "textures/arrow_insert.qvt",
                                            "textures/lamp_glow.qvt"};
 
@@ -107,6 +113,11 @@ struct SampleTableFlow::Table {
     Qv::Config config;
     Physics::Mesh mesh;
     Physics::Scene scene;
+    Physics::EmitterNodeDriver particleDriver;
+    // The sparks' node (null when the model has none), and the most sparks
+    // that lived at the end of a frame.
+    Qv::Fp::Transformable* sparks = nullptr;
+    int mostSparks = 0;
     Qv::Fp::Transformable playfieldNode;
     Physics::RigidBody playfieldBody;
     std::vector<std::unique_ptr<Physics::Ball>> balls;
@@ -234,6 +245,18 @@ void SampleTableFlow::initialize(Qv::UploadRepository& repository)
         t.camera = static_cast<Qv::Fp::PerspectiveCamera*>(node);
         t.renderScene.setCurrentCamera(t.renderScene.add(*t.camera));
     }
+    // The sparks join every ball's slot of the playfield material, held
+    // until the physics drives them.
+    t.scene.m_particleDriver = &t.particleDriver;
+    if (Qv::Fp::Space* node = t.model.findSpaceByName(Qv::PureString(sparksNode));
+        node && node->isTransformable() &&
+        Physics::EmitterNodeDriver::emitterOf(*static_cast<Qv::Fp::Transformable*>(node))) {
+        t.sparks = static_cast<Qv::Fp::Transformable*>(node);
+        t.particleDriver.holdEmission(*t.sparks);
+        const int slot = t.scene.m_materials[playfieldMaterial].particleSlot;
+        for (auto& ball : t.balls)
+            ball->m_materialEmitters[slot] = {t.sparks, sparkSpeed};
+    }
     for (size_t i = 0; i < t.balls.size(); ++i) {
         const std::string name = "ball" + std::to_string(i + 1);
         Qv::Fp::Space* node = t.model.findSpaceByName(view(name));
@@ -287,6 +310,11 @@ int SampleTableFlow::getFrames(int fallback) const
     return frames;
 }
 
+int SampleTableFlow::getMostSparks() const
+{
+    return m_table->mostSparks;
+}
+
 int SampleTableFlow::getModelNodeCount() const
 {
     return int(m_table->model.getSpaces().getCount());
@@ -307,6 +335,11 @@ long SampleTableFlow::step(float dt)
     for (size_t i = 0; i < t.ballNodes.size(); ++i)
         if (Qv::Fp::Transformable* node = t.ballNodes[i])
             node->setTranslation(t.balls[i]->m_position);
+    // The model's effects: the embers emit, the held sparks age and move.
+    for (Qv::Fp::Processable* p : t.model.getProcessables())
+        p->process(dt);
+    if (t.sparks)
+        t.mostSparks = std::max(t.mostSparks, t.particleDriver.getLiveParticleCount(*t.sparks));
     return subSteps;
 }
 

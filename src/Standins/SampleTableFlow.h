@@ -6,8 +6,9 @@
 // load), builds the table's physics scene and the model's render scene there
 // and lists the model's resources and the loaded textures for upload; once
 // the table is current it steps its balls, moves the model's ball nodes with
-// them and draws the model from its camera. It holds its textures until it
-// is destroyed.
+// them, steps the model's particle effects (the balls spray the emitter
+// "sparks" on the walls through the physics' particle driver) and draws the
+// model from its camera. It holds its textures until it is destroyed.
 #include <memory>
 #include <string>
 
@@ -53,6 +54,8 @@ public:
     const Qv::Config* getPostEffects() const;
     // The "Frames" setting, else the fallback.
     int getFrames(int fallback) const;
+    // The most contact sparks that lived at the end of a frame so far.
+    int getMostSparks() const;
     // The model's nodes, and those that draw.
     int getModelNodeCount() const;
     int getDrawnNodeCount() const;

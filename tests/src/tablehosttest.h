@@ -26,4 +26,17 @@ inline std::string str(const Qv::PureUcs2& s)
     return out;
 }
 
+// A 2 x 1 TGA, 32 bits per pixel, top row first.
+inline std::string twoPixelTga()
+{
+    std::string tga(18, '\0');
+    tga[2] = 2;     // true colour
+    tga[12] = 2;    // width
+    tga[14] = 1;    // height
+    tga[16] = 32;   // bits per pixel
+    tga[17] = 0x28; // top-left origin, 8 alpha bits
+    tga += std::string("\x30\x20\x10\xFF\x60\x50\x40\x80", 8); // B, G, R, A
+    return tga;
+}
+
 } // namespace tablehosttest

@@ -6,7 +6,6 @@
 //                                  the rectangle from corner X Y Z spanned by U and V
 //   tri  X Y Z  E1X E1Y E1Z  E2X E2Y E2Z  MATERIAL
 //                                  the triangle X, X + E1, X + E2
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -30,16 +29,6 @@ void printUsage(std::FILE* to)
                  "Exit status: 0 done, 1 bad input (file and line named), 2 bad usage.\n");
 }
 
-bool readNumber(std::istringstream& in, float& value)
-{
-    return bool(in >> value) && std::isfinite(value);
-}
-
-bool readVec(std::istringstream& in, MeshTool::Vec3& v)
-{
-    return readNumber(in, v.x) && readNumber(in, v.y) && readNumber(in, v.z);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -49,37 +38,14 @@ int main(int argc, char** argv)
         return status;
     MeshTool::GridOptions options;
     std::vector<MeshTool::Triangle> triangles;
-    std::istringstream words;
-    std::string kind;
     int lineNumber = 0;
-    while (TextDescription::nextItem(in, words, kind, lineNumber)) {
-        std::string problem;
-        if (kind == "cell") {
-            if (!readNumber(words, options.cellSize) || !(options.cellSize > 0.0f))
-                problem = "cell needs a size in metres above 0";
-        } else if (kind == "quad" || kind == "tri") {
-            MeshTool::Vec3 corner, u, v;
-            int material = -1;
-            if (!readVec(words, corner) || !readVec(words, u) || !readVec(words, v) || !(words >> material))
-                problem = kind + " needs nine numbers and a material";
-            else if (material < 0 || material > 31)
-                problem = "material " + std::to_string(material) + " is not 0 to 31";
-            else if (kind == "quad")
-                MeshTool::addQuad(triangles, corner, u, v, std::uint8_t(material));
-            else
-                triangles.push_back({corner, u, v, std::uint8_t(material)});
-        } else {
-            problem = "unknown keyword '" + kind + "' (cell, quad or tri)";
+    std::string problem;
+    if (!MeshTool::describeTriangles(in, triangles, options, lineNumber, problem)) {
+        if (triangles.empty() && problem == "no triangles") {
+            std::fprintf(stderr, "meshgen: %s: no triangles\n", argv[1]);
+            return 1;
         }
-        std::string rest;
-        if (problem.empty() && (words >> rest))
-            problem = "'" + rest + "' after the " + kind + " item";
-        if (!problem.empty())
-            return TextDescription::badLine("meshgen", argv[1], lineNumber, problem);
-    }
-    if (triangles.empty()) {
-        std::fprintf(stderr, "meshgen: %s: no triangles\n", argv[1]);
-        return 1;
+        return TextDescription::badLine("meshgen", argv[1], lineNumber, problem);
     }
     if (!MeshTool::saveBytes(MeshTool::writeMeshRecord(MeshTool::buildMeshRecord(triangles, options)), argv[2])) {
         std::fprintf(stderr, "meshgen: cannot write %s\n", argv[2]);

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <sstream>
+
+#include "textdescription.h"
 
 namespace MeshTool {
 
@@ -229,6 +232,61 @@ bool saveBytes(const std::vector<std::uint8_t>& bytes, const std::string& path)
         return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
+}
+
+} // namespace MeshTool
+
+namespace {
+
+bool readNumber(std::istringstream& in, float& value)
+{
+    return bool(in >> value) && std::isfinite(value);
+}
+
+bool readVec(std::istringstream& in, MeshTool::Vec3& v)
+{
+    return readNumber(in, v.x) && readNumber(in, v.y) && readNumber(in, v.z);
+}
+
+} // namespace
+
+namespace MeshTool {
+
+bool describeTriangles(std::istream& in, std::vector<Triangle>& triangles, GridOptions& options, int& lineNumber,
+                       std::string& problem)
+{
+    std::istringstream words;
+    std::string kind;
+    lineNumber = 0;
+    while (TextDescription::nextItem(in, words, kind, lineNumber)) {
+        if (kind == "cell") {
+            if (!readNumber(words, options.cellSize) || !(options.cellSize > 0.0f))
+                problem = "cell needs a size in metres above 0";
+        } else if (kind == "quad" || kind == "tri") {
+            Vec3 corner, u, v;
+            int material = -1;
+            if (!readVec(words, corner) || !readVec(words, u) || !readVec(words, v) || !(words >> material))
+                problem = kind + " needs nine numbers and a material";
+            else if (material < 0 || material > 31)
+                problem = "material " + std::to_string(material) + " is not 0 to 31";
+            else if (kind == "quad")
+                addQuad(triangles, corner, u, v, std::uint8_t(material));
+            else
+                triangles.push_back({corner, u, v, std::uint8_t(material)});
+        } else {
+            problem = "unknown keyword '" + kind + "' (cell, quad or tri)";
+        }
+        std::string rest;
+        if (problem.empty() && (words >> rest))
+            problem = "'" + rest + "' after the " + kind + " item";
+        if (!problem.empty())
+            return false;
+    }
+    if (triangles.empty()) {
+        problem = "no triangles";
+        return false;
+    }
+    return true;
 }
 
 } // namespace MeshTool

@@ -11,6 +11,7 @@
 //
 // Integers and floats are big-endian except the grid origin (little-endian).
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,14 @@ std::vector<Triangle> makeFloor(float x0, float x1, float z0, float z1, float y,
                                 std::uint8_t material);
 // The six faces of the box between the corners lo and hi.
 std::vector<Triangle> makeBox(Vec3 lo, Vec3 hi, std::uint8_t material);
+
+// The triangles and cell size of a text description (meshgen's input: lines
+// of "cell SIZE", "quad X Y Z UX UY UZ VX VY VZ MATERIAL" or
+// "tri X Y Z E1X E1Y E1Z E2X E2Y E2Z MATERIAL", '#' starting a comment).
+// False with the line number and the problem; an input without triangles
+// is one.
+bool describeTriangles(std::istream& in, std::vector<Triangle>& triangles, GridOptions& options, int& lineNumber,
+                       std::string& problem);
 
 // Writes the bytes to a file; false when it cannot be written.
 bool saveBytes(const std::vector<std::uint8_t>& bytes, const std::string& path);

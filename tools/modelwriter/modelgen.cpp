@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -11,8 +12,11 @@
 #include "base/qvstring.h"
 #include "base/config.h"
 #include "effectmaterialwriter.h"
+#include "meshwriter.h"
 #include "noderecords.h"
+#include "particlewriter.h"
 #include "render/effectmaterialcompiler.h"
+#include "scene/forcefield.h"
 #include "textdescription.h"
 
 namespace ModelTool {
@@ -46,11 +50,41 @@ const char usageText[] =
     "  rectangle NAME SX SY               a touch rectangle in the node's xy plane\n"
     "  shape-sphere NAME RADIUS | shape-box NAME A B C | shape-capsule NAME A B\n"
     "                                     collision shapes (values carried as given)\n"
+    "  linestrip NAME N X1 Y1 Z1 ... XN YN ZN\n"
+    "                                     a line strip of N points (1 to 1000) in the\n"
+    "                                     node's frame\n"
+    "  sprite NAME MATERIAL W H           a 3D sprite: a W x H square facing the node's -z\n"
+    "  emitter NAME MATERIAL MAX SECONDS  a particle emitter of at most MAX particles\n"
+    "                                     (0 to 16384) and a cycle of SECONDS, followed by\n"
+    "                                     its shape and curve lines\n"
+    "  field-constant NAME X Y Z          a force field: a constant acceleration\n"
+    "  field-exponential NAME K C         a force field: pull K x exp(-C x distance)\n"
+    "  field-quadratic NAME STRENGTH      a force field without effect (a whole number)\n"
+    "Lines after an emitter (angles in degrees from its +z axis):\n"
+    "  shape omni A B | plane W H A B | disk W H A B | sphere RA RB A B\n"
+    "        | cylinder RX RY H A B [nobottom] [notop]\n"
+    "  curve CURVE const V | line START END | keys T V T V ... (times from 0 to 1 or\n"
+    "        later, not decreasing); CURVE is one of rate, lifetime-min, lifetime-max,\n"
+    "        speed-min, speed-max, size-min, size-max, spin-min, spin-max (degrees),\n"
+    "        width, height, rotation, red, green, blue, alpha, velocity, accel-x,\n"
+    "        accel-y, accel-z, or lifetime, speed, size, spin for both ends; unnamed\n"
+    "        curves are 0, except width, height, colour, alpha and velocity (1)\n"
     "Options after a node: at X Y Z, rotate X Y Z (about x, then y, then z), scale X Y Z,\n"
     "parent NODE, lookat NODE (a look-at constraint: the node's -z axis points at\n"
     "NODE), hidden; for meshes colour R G B A (the vertex colour, 0 to 1), uv U V\n"
     "(texture repeats of boxes and quads), segments N (spheres, 3 to 64); for lights\n"
-    "multiplier M.\n"
+    "multiplier M. For emitters: seed N, once (no looping), local (particles in the\n"
+    "node's space), mirror-u, mirror-v, random-spin, stopped, interpolate, angle MIN\n"
+    "MAX (initial angles), stretch BASE PERSPEED (quads stretched along the velocity),\n"
+    "mesh NODE (the mesh of a box, quad or sphere node per particle), prewarm SECONDS\n"
+    "STEP, frames COLUMNS ROWS COUNT (rate FPS LOOPSTART | life CYCLES), field NODE\n"
+    "(repeatable: a force field acting on the particles).\n"
+    "\n"
+    "Table data (each node's application block; none without these options):\n"
+    "  collision FILE   (meshes) the node's collision mesh, from a meshgen\n"
+    "                   description (relative to INPUT's folder) in the node's frame\n"
+    "  physics N        (other nodes) the physics material 0 to 31 of a sphere shape\n"
+    "                   or a line strip (2 and above make a line strip a rail)\n"
     "\n"
     "Exit status: 0 done, 1 bad input (file and line named), 2 bad usage.\n";
 
@@ -86,7 +120,16 @@ struct Node {
     int segments = 16;
     float multiplier = 1;
     bool hidden = false;
+    std::string collision;
+    int physics = -1;
+    std::vector<u8> applicationBlock; // the collision mesh's record
     int line = 0;
+    // Emitters: the record (material, meshes and fields set at build), and
+    // the nodes their mesh and fields come from.
+    ParticleEmitterDescription emitter;
+    std::string meshNode;
+    bool angles = false;
+    std::vector<std::string> fields;
     std::vector<size_t> children;
     u32 index = 0;
     float world[16] = {};
@@ -101,7 +144,9 @@ struct ItemKind {
 const ItemKind itemKinds[] = {
     {"node", false, 0},   {"box", true, 3},     {"quad", true, 2},         {"sphere", true, 1},
     {"camera", false, 4}, {"light", false, 3},  {"rectangle", false, 2},   {"shape-sphere", false, 1},
-    {"shape-box", false, 3}, {"shape-capsule", false, 2},
+    {"shape-box", false, 3}, {"shape-capsule", false, 2}, {"sprite", true, 2},
+    {"emitter", true, 2},    {"field-constant", false, 3}, {"field-exponential", false, 2},
+    {"field-quadratic", false, 1}, {"linestrip", false, -1},
 };
 
 const ItemKind* findKind(const std::string& kind)
@@ -113,6 +158,10 @@ const ItemKind* findKind(const std::string& kind)
 }
 
 bool isMesh(const std::string& kind) { return kind == "box" || kind == "quad" || kind == "sphere"; }
+bool namesMaterial(const std::string& kind) { return isMesh(kind) || kind == "sprite" || kind == "emitter"; }
+bool isField(const std::string& kind) { return kind.compare(0, 6, "field-") == 0; }
+
+constexpr float degrees = pi / 180.0f;
 
 bool readNumbers(std::istringstream& in, std::vector<float>& out, int n)
 {
@@ -135,6 +184,13 @@ bool readInto(std::istringstream& in, float* out, int n)
     return true;
 }
 
+// A count and that many points (three numbers each).
+bool readPoints(std::istringstream& in, std::vector<float>& out)
+{
+    int count = 0;
+    return (in >> count) && count >= 1 && count <= 1000 && readNumbers(in, out, 3 * count);
+}
+
 std::string at(int line) { return std::to_string(line) + ": "; }
 
 // ---------------------------------------------------------------- parsing
@@ -143,6 +199,195 @@ struct Description {
     std::vector<Mat> materials;
     std::vector<Node> nodes; // nodes[0] is the root
 };
+
+// The emitter flags that options switch on by name.
+struct EmitterFlag {
+    const char* name;
+    u32 set;
+    u32 clear;
+};
+const EmitterFlag emitterFlags[] = {
+    {"once", 0, 0x10000},          {"local", 0x20000, 0},         {"mirror-u", 0x2, 0},
+    {"mirror-v", 0x4, 0},          {"random-spin", 0x40000, 0},   {"stopped", 0x80000, 0},
+    {"interpolate", 0x10000000, 0},
+};
+
+std::string parseEmitterOption(const std::string& option, std::istringstream& words, Node& node)
+{
+    ParticleEmitterDescription& e = node.emitter;
+    for (const EmitterFlag& f : emitterFlags)
+        if (option == f.name) {
+            e.flags = (e.flags | f.set) & ~f.clear;
+            return std::string();
+        }
+    const u32 modeBits = 0x6000000;
+    if (option == "seed") {
+        long long seed = -1;
+        if (!(words >> seed) || seed < 0 || seed > 0xFFFFFFFFll)
+            return "seed needs a whole number from 0 to 4294967295";
+        e.seed = u32(seed);
+    } else if (option == "angle") {
+        if (!readInto(words, e.modeValues, 2))
+            return "angle needs two angles in degrees";
+        if (e.flags & 0x2000000)
+            return "angle does not go with stretch";
+        node.angles = true;
+        e.modeValues[0] *= degrees;
+        e.modeValues[1] *= degrees;
+    } else if (option == "stretch") {
+        if (!readInto(words, e.modeValues, 2))
+            return "stretch needs two numbers";
+        if ((e.flags & modeBits) || node.angles)
+            return "stretch does not go with angle, mesh or another stretch";
+        e.flags |= 0x2000000;
+    } else if (option == "mesh") {
+        if (!(words >> node.meshNode))
+            return "mesh needs a node name";
+        if (e.flags & 0x2000000)
+            return "mesh does not go with stretch";
+        e.flags |= 0x4000000;
+    } else if (option == "prewarm") {
+        if (!readInto(words, &e.preWarmTime, 1) || !readInto(words, &e.preWarmStep, 1) || e.preWarmTime < 0.0f ||
+            !(e.preWarmStep > 0.0f))
+            return "prewarm needs the seconds (0 or more) and a step above 0";
+    } else if (option == "frames") {
+        std::string kind;
+        if (!(words >> e.frameColumns >> e.frameRows >> e.frameCount >> kind))
+            return "frames needs COLUMNS ROWS COUNT, then rate FPS LOOPSTART or life CYCLES";
+        const bool powerOfTwo = e.frameColumns > 0 && (e.frameColumns & (e.frameColumns - 1)) == 0;
+        if (!powerOfTwo || e.frameColumns > 1024 || e.frameRows < 1 || e.frameRows > 1024 || e.frameCount < 1 ||
+            e.frameCount > e.frameColumns * e.frameRows)
+            return "frames needs a power of two of columns, 1 to 1024 rows and 1 to COLUMNS x ROWS frames";
+        if (kind == "rate") {
+            if (!readInto(words, &e.frameRate, 1) || !(words >> e.loopStartFrame) || e.loopStartFrame < 0 ||
+                e.loopStartFrame >= e.frameCount)
+                return "frames ... rate needs the frames per second and a loop start below the count";
+            e.flags |= 0x100000;
+        } else if (kind == "life") {
+            if (!(words >> e.cyclesPerLife) || e.cyclesPerLife < 1)
+                return "frames ... life needs a whole number of cycles above 0";
+            e.flags |= 0x200000;
+        } else {
+            return "frames needs rate or life after the count";
+        }
+    } else if (option == "field") {
+        std::string field;
+        if (!(words >> field))
+            return "field needs a node name";
+        node.fields.push_back(field);
+    } else {
+        return "unknown option '" + option + "' for an emitter";
+    }
+    return std::string();
+}
+
+// The curves of the "curve" lines, by name; the combined names set both
+// ends of a range.
+struct CurveName {
+    const char* name;
+    int first;
+    int last;
+};
+const CurveName curveNames[] = {
+    {"rate", 0, 0},      {"lifetime-min", 1, 1}, {"lifetime-max", 2, 2}, {"lifetime", 1, 2},  {"speed-min", 3, 3},
+    {"speed-max", 4, 4}, {"speed", 3, 4},        {"size-min", 9, 9},     {"size-max", 10, 10}, {"size", 9, 10},
+    {"spin-min", 11, 11}, {"spin-max", 12, 12},  {"spin", 11, 12},       {"width", 13, 13},    {"height", 14, 14},
+    {"rotation", 15, 15}, {"red", 16, 16},       {"green", 17, 17},      {"blue", 18, 18},     {"alpha", 19, 19},
+    {"velocity", 20, 20}, {"accel-x", 21, 21},   {"accel-y", 22, 22},    {"accel-z", 23, 23},
+};
+
+std::string parseCurve(std::istringstream& words, ParticleEmitterDescription& e)
+{
+    std::string name, kind;
+    if (!(words >> name >> kind))
+        return "curve needs a curve name and const, line or keys";
+    const CurveName* found = nullptr;
+    for (const CurveName& c : curveNames)
+        if (name == c.name)
+            found = &c;
+    if (!found)
+        return "unknown curve '" + name + "'";
+    // Spins are written in degrees, kept in radians.
+    const float unit = found->first == 11 ? degrees : 1.0f;
+    ParticleCurveDescription curve;
+    std::vector<float> v;
+    if (kind == "const") {
+        if (!readNumbers(words, v, 1))
+            return "const needs a number";
+        curve = ParticleCurveDescription::constant(v[0] * unit);
+    } else if (kind == "line") {
+        if (!readNumbers(words, v, 2))
+            return "line needs two numbers";
+        curve = ParticleCurveDescription::line(v[0] * unit, v[1] * unit);
+    } else if (kind == "keys") {
+        std::string word;
+        while (words >> word) {
+            char* end = nullptr;
+            const float x = std::strtof(word.c_str(), &end);
+            if (*end != '\0' || !std::isfinite(x))
+                return "keys need pairs of numbers";
+            v.push_back(x);
+        }
+        if (v.size() % 2 != 0)
+            return "keys need pairs of numbers";
+        for (size_t i = 0; i < v.size(); i += 2)
+            curve.keys.emplace_back(v[i], v[i + 1] * unit);
+        if (curve.keys.size() < 2 || curve.keys.front().first != 0.0f || curve.keys.back().first < 1.0f)
+            return "keys need at least two keys, the first at time 0 and the last at 1 or later";
+        for (size_t i = 1; i < curve.keys.size(); ++i)
+            if (curve.keys[i].first < curve.keys[i - 1].first)
+                return "key times must not decrease";
+    } else {
+        return "curve needs const, line or keys after its name";
+    }
+    std::string rest;
+    if (kind != "keys" && (words >> rest))
+        return "'" + rest + "' after the curve";
+    for (int i = found->first; i <= found->last; ++i)
+        e.curve(i, curve);
+    return std::string();
+}
+
+std::string parseShape(std::istringstream& words, ParticleEmitterDescription& e)
+{
+    std::string kind;
+    if (!(words >> kind))
+        return "shape needs a kind";
+    struct Kind {
+        const char* name;
+        u32 id;
+        int lengths;
+    };
+    static const Kind kinds[] = {
+        {"omni", 0x2001, 0}, {"plane", 0x2002, 2}, {"disk", 0x2003, 2}, {"cylinder", 0x2004, 3}, {"sphere", 0x2005, 2},
+    };
+    const Kind* k = nullptr;
+    for (const Kind& x : kinds)
+        if (kind == x.name)
+            k = &x;
+    if (!k)
+        return "unknown shape '" + kind + "' (omni, plane, disk, cylinder, sphere)";
+    std::vector<float> v;
+    if (!readNumbers(words, v, k->lengths + 2))
+        return "shape " + kind + " needs " + std::to_string(k->lengths + 2) + " numbers";
+    for (int i = 0; i < k->lengths; ++i)
+        if (v[size_t(i)] < 0.0f)
+            return "shape sizes must not be negative";
+    v[size_t(k->lengths)] *= degrees;
+    v[size_t(k->lengths) + 1] *= degrees;
+    std::string option;
+    while (words >> option) {
+        // The caps go with the signs of the radii.
+        if (k->id == 0x2004 && option == "nobottom")
+            v[0] = -(v[0] > 0.0f ? v[0] : 1e-30f);
+        else if (k->id == 0x2004 && option == "notop")
+            v[1] = -(v[1] > 0.0f ? v[1] : 1e-30f);
+        else
+            return "unknown option '" + option + "' for a shape";
+    }
+    e.shape = {k->id, v};
+    return std::string();
+}
 
 std::string parseNodeOptions(std::istringstream& words, Node& node)
 {
@@ -178,9 +423,19 @@ std::string parseNodeOptions(std::istringstream& words, Node& node)
         } else if (option == "segments" && node.kind == "sphere") {
             if (!(words >> node.segments) || node.segments < 3 || node.segments > 64)
                 return "segments needs a whole number from 3 to 64";
+        } else if (option == "collision" && mesh) {
+            if (!(words >> node.collision))
+                return "collision needs a meshgen description file";
+        } else if (option == "physics" && !mesh) {
+            if (!(words >> node.physics) || node.physics < 0 || node.physics > 31)
+                return "physics needs a material from 0 to 31";
         } else if (option == "multiplier" && node.kind == "light") {
             if (!readInto(words, &node.multiplier, 1))
                 return "multiplier needs a number";
+        } else if (node.kind == "emitter") {
+            const std::string what = parseEmitterOption(option, words, node);
+            if (!what.empty())
+                return what;
         } else {
             return "unknown option '" + option + "' for a " + node.kind;
         }
@@ -198,6 +453,16 @@ std::string checkValues(const Node& node)
             if (!(f > 0.0f))
                 return node.kind + " sizes must be above 0";
     }
+    if (node.kind == "sprite" && !(v[0] > 0.0f && v[1] > 0.0f))
+        return "sprite sizes must be above 0";
+    if (node.kind == "emitter") {
+        if (!(v[0] >= 0.0f && v[0] <= 16384.0f && v[0] == std::floor(v[0])))
+            return "emitter maximum must be a whole number from 0 to 16384";
+        if (!(v[1] > 0.0f))
+            return "emitter seconds must be above 0";
+    }
+    if (node.kind == "field-quadratic" && !(v[0] >= 0.0f && v[0] <= 4294967295.0f && v[0] == std::floor(v[0])))
+        return "field-quadratic strength must be a whole number from 0 to 4294967295";
     if (node.kind == "camera") {
         if (!(v[0] > 0.0f && v[0] < 180.0f))
             return "camera field of view must lie between 0 and 180 degrees";
@@ -278,24 +543,46 @@ bool parse(std::istream& in, Description& d, std::string& problem)
             std::string rest;
             if (what.empty() && (words >> rest))
                 what = "'" + rest + "' after the parameter";
+        } else if (kind == "shape" || kind == "curve") {
+            Node* last = d.nodes.size() > 1 ? &d.nodes.back() : nullptr;
+            if (!last || last->kind != "emitter")
+                what = kind + " before any emitter (it follows its emitter)";
+            else
+                what = kind == "shape" ? parseShape(words, last->emitter) : parseCurve(words, last->emitter);
         } else if (const ItemKind* k = findKind(kind)) {
             Node n;
             n.kind = kind;
             n.line = line;
+            if (kind == "emitter") {
+                // A looping omni emitter along +z of 1 particle a second,
+                // living 1 s, of size 0.01.
+                n.emitter.name.reset();
+                n.emitter.flags = 0x10000;
+                n.emitter.shape = ParticleShapeDescription::omni(0.0f, 0.0f);
+                n.emitter.curve(0, ParticleCurveDescription::constant(1.0f));
+                n.emitter.curve(1, ParticleCurveDescription::constant(1.0f));
+                n.emitter.curve(2, ParticleCurveDescription::constant(1.0f));
+                n.emitter.curve(9, ParticleCurveDescription::constant(0.01f));
+                n.emitter.curve(10, ParticleCurveDescription::constant(0.01f));
+                n.emitter.curve(23, ParticleCurveDescription::constant(0.0f));
+            }
             if (!(words >> n.name))
                 what = kind + " needs a name";
             else if (n.name.size() > 254)
                 what = "node names have at most 254 bytes";
             else if (k->material && !(words >> n.material))
                 what = kind + " needs a material";
-            else if (!readNumbers(words, n.values, k->numbers))
+            else if (k->numbers < 0 && !readPoints(words, n.values))
+                what = kind + " needs a point count from 1 to 1000 and three numbers per point";
+            else if (k->numbers >= 0 && !readNumbers(words, n.values, k->numbers))
                 what = kind + " needs " + std::to_string(k->numbers) + " number" + (k->numbers > 1 ? "s" : "");
             else if ((what = checkValues(n)).empty())
                 what = parseNodeOptions(words, n);
             d.nodes.push_back(n);
         } else {
             what = "unknown item '" + kind + "' (material, param, node, box, quad, sphere, camera, light, "
-                   "rectangle, shape-sphere, shape-box, shape-capsule)";
+                   "rectangle, shape-sphere, shape-box, shape-capsule, sprite, emitter, shape, curve, "
+                   "field-constant, field-exponential, field-quadratic, linestrip)";
         }
         if (!what.empty()) {
             problem = at(line) + what;
@@ -333,7 +620,7 @@ bool link(Description& d, std::string& problem)
             return false;
         }
         d.nodes[parent->second].children.push_back(i);
-        if (isMesh(n.kind)) {
+        if (namesMaterial(n.kind)) {
             bool found = false;
             for (const Mat& m : d.materials)
                 found = found || m.name == n.material;
@@ -347,6 +634,20 @@ bool link(Description& d, std::string& problem)
         if (!n.lookat.empty() && (!findNode(d, n.lookat) || n.lookat == n.name)) {
             problem = at(n.line) + "lookat " + n.lookat + " is not another node";
             return false;
+        }
+        if (!n.meshNode.empty()) {
+            const Node* m = findNode(d, n.meshNode);
+            if (!m || !isMesh(m->kind)) {
+                problem = at(n.line) + "mesh " + n.meshNode + " is not a box, quad or sphere";
+                return false;
+            }
+        }
+        for (const std::string& f : n.fields) {
+            const Node* m = findNode(d, f);
+            if (!m || !isField(m->kind)) {
+                problem = at(n.line) + "field " + f + " is not a force field";
+                return false;
+            }
         }
     }
     for (const Mat& m : d.materials) {
@@ -703,6 +1004,14 @@ bool buildMaterial(const Mat& m, const Description& d, const std::string& folder
 
 // ---------------------------------------------------------------- nodes
 
+u32 materialIndex(const Description& d, const std::string& name)
+{
+    u32 i = 0;
+    while (d.materials[i].name != name)
+        ++i;
+    return i;
+}
+
 NodeDescription nodeDescription(const Node& n, const Description& d, const std::vector<u32>& meshNumbers,
                                 size_t i)
 {
@@ -735,7 +1044,41 @@ NodeDescription nodeDescription(const Node& n, const Description& d, const std::
     } else if (n.kind == "shape-capsule") {
         out.typeId = Qv::Fp::kTypeTransformable_MaxCapsule;
         out.kindRecord = capsuleShapeRecord(v[0], v[1]);
+    } else if (n.kind == "sprite") {
+        out.typeId = Qv::Fp::kTypeEffectElement_Sprite3D;
+        out.kindRecord = sprite3DRecord(materialIndex(d, n.material), v[0], v[1]);
+    } else if (n.kind == "emitter") {
+        ParticleEmitterDescription e = n.emitter;
+        e.name = n.name;
+        e.material = materialIndex(d, n.material);
+        e.maximum = s32(v[0]);
+        e.duration = v[1];
+        if (!n.meshNode.empty())
+            e.meshes = {meshNumbers[size_t(findNode(d, n.meshNode) - d.nodes.data())]};
+        for (const std::string& f : n.fields)
+            e.forceFields.push_back(findNode(d, f)->index);
+        out.typeId = Qv::Fp::kTypeEffectElement_ParticleEmitter;
+        out.kindRecord = particleEmitterRecord(e);
+    } else if (n.kind == "field-constant") {
+        out.typeId = Qv::Fp::kTypeForceField_Constant;
+        out.kindRecord = constantForceFieldRecord(v[0], v[1], v[2]);
+    } else if (n.kind == "field-exponential") {
+        out.typeId = Qv::Fp::kTypeForceField_PointExponentialDecay;
+        out.kindRecord = exponentialForceFieldRecord(v[0], v[1]);
+    } else if (n.kind == "field-quadratic") {
+        out.typeId = Qv::Fp::kTypeForceField_PointQuadraticDecay;
+        out.kindRecord = quadraticForceFieldRecord(u32(v[0]));
+    } else if (n.kind == "linestrip") {
+        out.typeId = Qv::Fp::kTypeTransformable_LineStrips3;
+        LineStripDescription strip;
+        strip.points = v;
+        out.kindRecord = lineStripsRecord({strip});
     }
+    if (n.physics >= 0)
+        out.applicationBlock = {u8(u32(n.physics) >> 24), u8(u32(n.physics) >> 16), u8(u32(n.physics) >> 8),
+                                u8(n.physics)};
+    else
+        out.applicationBlock = n.applicationBlock;
     for (size_t c : n.children)
         out.children.push_back(nodeDescription(d.nodes[c], d, meshNumbers, c));
     return out;
@@ -792,12 +1135,9 @@ bool build(Description& d, const std::string& folder, ModelDescription& model, s
             problem = at(n.line) + "a mesh has at most 65536 vertices";
             return false;
         }
-        u32 materialIndex = 0;
-        while (d.materials[materialIndex].name != n.material)
-            ++materialIndex;
         float sphere[4];
         meshNumbers[i] = u32(meshes.size());
-        meshes.push_back({Qv::Fp::kTypeMultiStreamStaticMesh, meshRecord(g, n, materialIndex, sphere)});
+        meshes.push_back({Qv::Fp::kTypeMultiStreamStaticMesh, meshRecord(g, n, materialIndex(d, n.material), sphere)});
         for (const Vertex& v : g.vertices) {
             float w[3];
             for (int k = 0; k < 3; ++k)
@@ -826,6 +1166,25 @@ bool build(Description& d, const std::string& folder, ModelDescription& model, s
                                 shaderProgramCollectionRecord({vertexProgram, fragmentProgram})});
     model.components.push_back({Qv::Fp::kTypeModelComponentRawCollection, rawCollectionRecord(effects.blobs)});
     model.components.push_back({Qv::Fp::kTypeModelComponentCollection_Mesh, meshCollectionRecord(meshes)});
+    // Collision meshes, from their meshgen descriptions.
+    for (Node& n : d.nodes) {
+        if (n.collision.empty())
+            continue;
+        std::ifstream in(folder + n.collision);
+        if (!in) {
+            problem = at(n.line) + "cannot read the collision description " + folder + n.collision;
+            return false;
+        }
+        std::vector<MeshTool::Triangle> triangles;
+        MeshTool::GridOptions options;
+        int line = 0;
+        std::string what;
+        if (!MeshTool::describeTriangles(in, triangles, options, line, what)) {
+            problem = at(n.line) + folder + n.collision + ":" + std::to_string(line) + ": " + what;
+            return false;
+        }
+        n.applicationBlock = MeshTool::writeMeshRecord(MeshTool::buildMeshRecord(triangles, options));
+    }
     model.root = nodeDescription(d.nodes[0], d, meshNumbers, 0);
     return true;
 }

@@ -20,6 +20,7 @@
 #include "base/dynamicarray.h"
 #include "base/prepository.h"
 #include "base/rendererseam.h"
+#include "render/displayorientation.h"
 #include "render/glslmanager.h"
 
 class EAGLView;
@@ -136,6 +137,10 @@ public:
     void setSpareFlag(bool on) { m_states.spare = on; }
     const CachedStates& getCachedStates() const { return m_states; }
 
+    // The display's orientation (0 here: the window is never turned).
+    DisplayOrientation getDisplayOrientation() const { return m_displayOrientation; }
+    void setDisplayOrientation(DisplayOrientation o) { m_displayOrientation = o; }
+
     bool hasMapBuffer() const { return m_hasMapBuffer; }
     bool hasAnisotropicFilter() const { return m_hasAnisotropicFilter; }
     u32 getQuadIndexBuffer() const { return m_quadIndexBuffer; }
@@ -188,6 +193,7 @@ public:
     Window* m_window = nullptr;
     EAGLView* m_view = nullptr;
     CachedStates m_states;
+    DisplayOrientation m_displayOrientation = DisplayOrientation_0;
     bool m_hasMapBuffer = false;
     bool m_hasAnisotropicFilter = false;
     u8* m_stagingStart = nullptr;

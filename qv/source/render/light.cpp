@@ -3,6 +3,7 @@
 #include "base/inputstream.h"
 #include "base/math_io.h"
 #include "base/syserror.h"
+#include "fp/forcelink.h"
 #include "render/graphics.h"
 #include "scene/modelmeta.h"
 #include "scene/scene.h"
@@ -119,4 +120,9 @@ AmbientLight::AmbientLight(InputStream &stream, ModelMeta &meta) : TypeInfoableD
 }
 
 } // namespace Fp
+namespace ForceLink {
+namespace Fp {
+u8 light = 1;
+} // namespace Fp
+} // namespace ForceLink
 } // namespace Qv

@@ -5,6 +5,7 @@
 
 #include "base/inputstream.h"
 #include "base/syserror.h"
+#include "fp/forcelink.h"
 #include "scene/modelmeta.h"
 #include "scene/scene.h"
 
@@ -264,4 +265,9 @@ void stopCodeOnlyCamera(const char *what)
 }
 
 } // namespace Fp
+namespace ForceLink {
+namespace Fp {
+u8 camera = 1;
+} // namespace Fp
+} // namespace ForceLink
 } // namespace Qv

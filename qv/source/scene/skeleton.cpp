@@ -5,6 +5,7 @@
 #include "base/inputstream.h"
 #include "base/math_io.h"
 #include "base/syserror.h"
+#include "fp/forcelink.h"
 #include "scene/model.h"
 #include "scene/modelcheck.h"
 
@@ -384,4 +385,9 @@ ModelComponentCollection_Skeleton &ModelComponentCollection_Skeleton::of(ModelMe
 }
 
 } // namespace Fp
+namespace ForceLink {
+namespace Fp {
+u8 joint = 1;
+} // namespace Fp
+} // namespace ForceLink
 } // namespace Qv

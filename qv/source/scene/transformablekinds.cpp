@@ -5,6 +5,7 @@
 #include "base/inputstream.h"
 #include "base/intersect.h"
 #include "base/syserror.h"
+#include "fp/forcelink.h"
 #include "scene/mesh.h"
 #include "scene/modelcheck.h"
 #include "scene/modelmeta.h"
@@ -485,4 +486,17 @@ void TransformableConstraint_LookAt::apply(Matrix_float &m)
 }
 
 } // namespace Fp
+namespace ForceLink {
+namespace Fp {
+u8 transformable_mesh = 1;
+u8 transformable_sphere = 1;
+u8 transformable_materialLib = 1;
+u8 transformable_corneredUnitCube = 1;
+u8 transformable_maxBox = 1;
+u8 transformable_maxCapsule = 1;
+u8 transformable_maxRectangle = 1;
+u8 transformable_lineStrips3 = 1;
+u8 transformable_spline3 = 1;
+} // namespace Fp
+} // namespace ForceLink
 } // namespace Qv

@@ -317,6 +317,12 @@ public:
     void AddPropertyFamily(const char* baseName, int first, int count, FRSetterFunction setter,
                            FRGetterFunction getter, FRPropertyValueProviderBase* provider, int flags,
                            unsigned minVersion = 0, unsigned maxVersion = FRTargetDesc::kAllVersions);
+    // The same with each member named by a %n format of its number
+    // ("possibility_%n_START_state"); the family keeps baseName.
+    void AddPropertyFamilyFormatted(const char* baseName, const char* nameFormat, int first, int count,
+                                    FRSetterFunction setter, FRGetterFunction getter,
+                                    FRPropertyValueProviderBase* provider, int flags, unsigned minVersion = 0,
+                                    unsigned maxVersion = FRTargetDesc::kAllVersions);
     FRSlotDesc& AddSlot(const char* name, FRSetter handler, const char* argType);
     void AddSlotFamily(const char* baseName, int first, int count, FRSetterFunction handler, const char* argType);
     // Returns the new signal's index.
@@ -330,7 +336,8 @@ public:
     void Finish();
 
 private:
-    static FRStr FamilyName(const char* baseName, int number);
+    // baseName<number>, or the number through nameFormat when one is given.
+    static FRStr FamilyName(const char* baseName, int number, const char* nameFormat = nullptr);
     void LimitMembers(int count);
 
     FRTargetDesc& m_Desc;
@@ -445,6 +452,16 @@ private:
                          FRArrayCount<&FRSelf::arrayMember>(),                                                 \
                          (FRArraySetter<FRSelf, &FRSelf::arrayMember, Provider, (first)>().m_Function),                \
                          (&FRArrayGetThunk<FRSelf, &FRSelf::arrayMember, (first)>), Provider, def, flags)
+// The same with members named by a %n format of their number:
+// FR_PROP_FAMILY_FORMAT_FROM("possibility_START_state", "possibility_%n_START_state", 0, start_, ...).
+#define FR_PROP_FAMILY_FORMAT_FROM(baseName, nameFormat, first, arrayMember, Provider, def, flags)                    \
+    FR_PROP_FAMILY_FORMAT_IMPL_(__COUNTER__, baseName, nameFormat, first, FRArrayCount<&FRSelf::arrayMember>(),       \
+                                (FRArraySetter<FRSelf, &FRSelf::arrayMember, Provider, (first)>().m_Function),        \
+                                (&FRArrayGetThunk<FRSelf, &FRSelf::arrayMember, (first)>), Provider, def, flags)
+#define FR_PROP_FAMILY_FORMAT_IMPL_(n, baseName, nameFormat, first, count, setter, getter, Provider, def, flags)     \
+    static Provider FR_CAT(frProvider, n);                                                                             \
+    FR_CAT(frProvider, n).SetDefaultValue(def);                                                                        \
+    b.AddPropertyFamilyFormatted(baseName, nameFormat, first, count, setter, getter, &FR_CAT(frProvider, n), flags)
 // count properties reached through numbered functions.
 #define FR_PROP_FAMILY_FN(baseName, count, setter, getter, Provider, def, flags)                                       \
     FR_PROP_FAMILY_FN_FROM(baseName, 1, count, setter, getter, Provider, def, flags)

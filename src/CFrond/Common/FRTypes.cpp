@@ -433,10 +433,13 @@ FRPropertyDesc& FRDescBuilder::AddProperty(const char* name, FRSetter setter, FR
                                                   flags, 0, FRTargetDesc::kAllVersions));
 }
 
-FRStr FRDescBuilder::FamilyName(const char* baseName, int number)
+FRStr FRDescBuilder::FamilyName(const char* baseName, int number, const char* nameFormat)
 {
     Qv::EmbeddedString<256> text;
-    text.format("%n%n", Qv::PureString(baseName), number);
+    if (nameFormat)
+        text.format(Qv::PureString(nameFormat), number);
+    else
+        text.format("%n%n", Qv::PureString(baseName), number);
     return FRBlockAllocator::GetGlobalAllocator().Allocate(text.chars(), static_cast<unsigned>(text.length()));
 }
 
@@ -450,12 +453,21 @@ void FRDescBuilder::AddPropertyFamily(const char* baseName, int first, int count
                                       FRGetterFunction getter, FRPropertyValueProviderBase* provider, int flags,
                                       unsigned minVersion, unsigned maxVersion)
 {
+    AddPropertyFamilyFormatted(baseName, nullptr, first, count, setter, getter, provider, flags, minVersion,
+                               maxVersion);
+}
+
+void FRDescBuilder::AddPropertyFamilyFormatted(const char* baseName, const char* nameFormat, int first, int count,
+                                               FRSetterFunction setter, FRGetterFunction getter,
+                                               FRPropertyValueProviderBase* provider, int flags, unsigned minVersion,
+                                               unsigned maxVersion)
+{
     const FRStr base = FRStr::Ref(baseName);
     for (int k = 0; k < count; ++k) {
         const unsigned number = static_cast<unsigned>(first + k);
-        m_Desc.m_Properties.add(FRPropertyDesc(m_Desc.m_Properties.getCount(), base, k, FamilyName(baseName, first + k),
-                                               FRSetter(setter, number), FRGetter(getter, number), provider, flags,
-                                               minVersion, maxVersion));
+        m_Desc.m_Properties.add(FRPropertyDesc(m_Desc.m_Properties.getCount(), base, k,
+                                               FamilyName(baseName, first + k, nameFormat), FRSetter(setter, number),
+                                               FRGetter(getter, number), provider, flags, minVersion, maxVersion));
     }
     LimitMembers(count);
 }

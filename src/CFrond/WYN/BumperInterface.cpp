@@ -3,6 +3,7 @@
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/WYN/Bumper.h"
 #include "CFrond/WYN/ElementHost.h"
+#include "CFrond/WYN/ElementInterface.h"
 #include "Physics/rigidbody.h"
 
 // ---------------------------------------------------------------------------
@@ -10,17 +11,12 @@
 
 bool SBInterfaceBase::IsOwnerRunning()
 {
-    FRResourceOwnerBase* owner = GetCachedOwner();
-    return owner && owner->IsRunning();
+    return ::IsOwnerRunning(*this);
 }
 
 void SBInterfaceBase::PreInitialize()
 {
-    InitializeResources();
-    if (!GetKicker())
-        LogElementProblem(*this, "no \"Resource\" is set; it does nothing");
-    else if (!GetCachedOwner())
-        LogElementProblem(*this, "no \"Owner\" is set; it does nothing");
+    BindElementInterface(*this, GetKicker() != nullptr);
 }
 
 void SBInterfaceBase::Reset()
@@ -30,14 +26,7 @@ void SBInterfaceBase::Reset()
 
 void SBInterfaceBase::Onset(const bool& on)
 {
-    if (!IsOwnerRunning()) {
-        LastProcessEnabled = on;
-        return;
-    }
-    if (on)
-        EnableProcess();
-    else
-        DisableProcess();
+    SwitchOrKeep(*this, on, LastProcessEnabled);
 }
 
 void SBInterfaceBase::Pause(bool)

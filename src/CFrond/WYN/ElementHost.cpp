@@ -1,5 +1,8 @@
 #include "CFrond/WYN/ElementHost.h"
 
+#include <functional>
+
+#include "CFrond/WYN/AnimFinishedNotificationTarget.h"
 #include "CFrond/WYN/WYNController.h"
 
 #include "CFrond/Common/FREngine.h"
@@ -83,6 +86,95 @@ void ElementHost::VibrateLeft(FRTarget& element, float duration, float strength)
 {
     if (ElementHost* host = HostOf(element))
         host->SetLeftVibration(duration, strength);
+}
+
+float ElementHost::TimeScaleOf(FRTarget& element)
+{
+    ElementHost* host = HostOf(element);
+    return host ? host->GetTimeScale() : 1.0f;
+}
+
+AnimationPlayer* ElementHost::BallPlayerFor(FRTarget& element, const FRStr& animation, int ball)
+{
+    ElementHost* host = HostOf(element);
+    if (!host)
+        return nullptr;
+    if (element.GetEngine()->GetLogicVersion() >= 4)
+        element.DuplicateCheck(animation);
+    return host->AddAnimationBallPlayer(element, NodeName(animation), ball);
+}
+
+// ---------------------------------------------------------------------------
+// The animation-end list
+
+namespace {
+
+struct AnimEndOrder {
+    template<class E>
+    bool operator()(const E& a, const E& b) const
+    {
+        if (a.player != b.player)
+            return std::less<const void*>()(a.player, b.player);
+        if (a.priority != b.priority)
+            return a.priority < b.priority;
+        return a.sequence < b.sequence;
+    }
+};
+
+} // namespace
+
+void ElementHost::AddAnimFinishedNotification(AnimationPlayer& player, int priority,
+                                              AnimFinishedNotificationTarget& target)
+{
+    m_animEnds.add(AnimEndEntry{m_animEnds.getCount(), &player, priority, &target});
+    m_animEndsUnsorted = true;
+}
+
+bool ElementHost::RegisterAnimFinished(FRTarget& element, AnimationPlayer* player, int priority,
+                                       AnimFinishedNotificationTarget& target)
+{
+    ElementHost* host = HostOf(element);
+    if (!host || !player)
+        return false;
+    host->AddAnimFinishedNotification(*player, priority, target);
+    return true;
+}
+
+void ElementHost::SortAnimEnds()
+{
+    if (!m_animEndsUnsorted)
+        return;
+    if (m_animEnds.getCount() > 1)
+        m_animEnds.quickSort(0, m_animEnds.getCount() - 1, AnimEndOrder());
+    m_animEndsUnsorted = false;
+}
+
+void ElementHost::NotifyAnimationEnds(AnimationPlayer* const* players, int count)
+{
+    if (count <= 0 || m_animEnds.getCount() == 0)
+        return;
+    SortAnimEnds();
+    // Entries added by a called object go behind the sorted ones (and are
+    // sorted in with the next frame's notices): the range of each player
+    // stays where it is while its objects are called.
+    const Qv::s32 listed = m_animEnds.getCount();
+    for (int p = 0; p < count; ++p) {
+        AnimationPlayer* player = players[p];
+        Qv::s32 lo = 0;
+        Qv::s32 hi = listed;
+        while (lo < hi) {
+            const Qv::s32 mid = (lo + hi) / 2;
+            if (std::less<const void*>()(m_animEnds[mid].player, player))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        for (Qv::s32 i = lo; i < listed && m_animEnds[i].player == player; ++i) {
+            AnimFinishedNotificationTarget* target = m_animEnds[i].target;
+            if (target->NeedAnimNotification())
+                target->AnimFinished(true);
+        }
+    }
 }
 
 bool ElementHost::Place(const Qv::PureString& name, Physics::RigidBodyBase& body)

@@ -24,10 +24,12 @@
 // supplies: its physics scene, its model's nodes by name, and the collision
 // shape each node carries (given up to the first body or sensor that takes
 // it). A host may override a form to also keep the body in lists of its own.
+#include "base/dynamicarray.h"
 #include "base/log.h"
 #include "base/purestring.h"
 
 class AnimationPlayer;
+class AnimFinishedNotificationTarget;
 class FREngine;
 class FRTarget;
 class FRStr;
@@ -105,6 +107,18 @@ public:
         return false;
     }
 
+    // A new body of the kind, handed to the element's table at the node; null
+    // (the body deleted, one log line) when AddToTable refuses it.
+    template<class Body>
+    static Body* NewBody(FRTarget& element, const FRStr& node)
+    {
+        Body* body = new Body();
+        if (AddToTable(element, node, *body))
+            return body;
+        delete body;
+        return nullptr;
+    }
+
     // The table's physics scene; null for none.
     virtual Physics::Scene* GetScene() = 0;
 
@@ -132,6 +146,33 @@ public:
     static AnimationPlayer* PlayerFor(FRTarget& element, const FRStr& animation);
     // The element's table's SetLeftVibration; nothing without a host.
     static void VibrateLeft(FRTarget& element, float duration, float strength);
+    // The element's table's AddAnimationBallPlayer for the ball (owner
+    // first, as PlayerFor); null without a host.
+    static AnimationPlayer* BallPlayerFor(FRTarget& element, const FRStr& animation, int ball);
+
+    // --- the animation-end list
+
+    // Enters the object in the list for the player at the priority (toys
+    // 10, buttons 20, mechanics controllers 50). The list is kept in the
+    // order of player, then priority, then entry.
+    void AddAnimFinishedNotification(AnimationPlayer& player, int priority, AnimFinishedNotificationTarget& target);
+    // The element's table's list; false (nothing entered) without a host or
+    // a player.
+    static bool RegisterAnimFinished(FRTarget& element, AnimationPlayer* player, int priority,
+                                     AnimFinishedNotificationTarget& target);
+    // The table's notices of a frame, for the players that stopped in its
+    // animation step (in the order given): AnimFinished(true) on each entry
+    // of each player, in list order, whose NeedAnimNotification answers
+    // true at its turn. An object entered meanwhile is told from the next
+    // frame on. Allocates nothing.
+    void NotifyAnimationEnds(AnimationPlayer* const* players, int count);
+    int GetAnimFinishedEntryCount() const { return m_animEnds.getCount(); }
+
+    // The table's time scale: 1.0 in normal play, lower in slow motion. The
+    // base: 1.0.
+    virtual float GetTimeScale() { return 1.0f; }
+    // The element's table's time scale; 1.0 without a host.
+    static float TimeScaleOf(FRTarget& element);
 
 protected:
     // The node's collision shape, given up to the caller: the node holds
@@ -145,4 +186,16 @@ private:
     static void LogMissingNode(FRTarget& element, const FRStr& node, bool hasHost);
     // Node and shape for a body; false when either is missing.
     bool Place(const Qv::PureString& name, Physics::RigidBodyBase& body);
+
+    struct AnimEndEntry {
+        int sequence;
+        AnimationPlayer* player;
+        int priority;
+        AnimFinishedNotificationTarget* target;
+    };
+    // Sorts when entries were added since the last sort.
+    void SortAnimEnds();
+
+    Qv::DynamicArray<AnimEndEntry> m_animEnds;
+    bool m_animEndsUnsorted = false;
 };

@@ -3,6 +3,7 @@
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/FREngine.h"
 #include "CFrond/WYN/ElementHost.h"
+#include "CFrond/WYN/ElementInterface.h"
 #include "CFrond/WYN/Sensor.h"
 #include "Physics/ball.h"
 
@@ -11,8 +12,7 @@
 
 bool FRSensorInterfaceBase::IsOwnerRunning()
 {
-    FRResourceOwnerBase* owner = GetCachedOwner();
-    return owner && owner->IsRunning();
+    return ::IsOwnerRunning(*this);
 }
 
 FR_NODE_BEGIN(FRSensorInterfaceBase, "FRSensorInterfaceBase")

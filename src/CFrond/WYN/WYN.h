@@ -103,33 +103,12 @@ class OperatorMenu;
 class SettingsHandler;
 class ScoreBoard;
 class DebugKeysBase;
-class AnimFinishedNotificationTarget;
 class BallTrackerInterface;
 
 // WYNMultiplayerMode: -1 split screen, 0 single, 1 online, 2-4 hot seat.
 typedef int WYNMultiplayerMode;
 // WYNLegalState: 0 valid < 1 slow motion used < 2 non-factory settings.
 typedef int WYNLegalState;
-
-// Which mechanics wait for the end of which player's clip.
-struct MechaListKey {
-    AnimationPlayer* player;
-    int clip;
-};
-struct MechaListKeyOrder {
-    static int compare(const MechaListKey& a, const MechaListKey& b);
-};
-// Lookups are by player alone.
-struct MechaListPlayerOrder {
-    static int compare(const MechaListKey& a, const MechaListKey& b);
-};
-class MechaList
-    : public FRMultiMap<MechaListKey, AnimFinishedNotificationTarget*, MechaListKeyOrder, MechaListPlayerOrder> {
-public:
-    // "0x<player>:<clip>" and "0x<target>".
-    FRStr KeyToString(const MechaListKey& key) override;
-    FRStr ValueToString(AnimFinishedNotificationTarget* const& value) override;
-};
 
 // A queued positioned-sound request.
 struct FRDPSRequest {
@@ -285,12 +264,30 @@ public:
     void HowToPlayFinish();
 
     // --- ElementHost, ControllerHost
+    //
+    // The elements find the host through the engine, so the host is their
+    // ElementHost; the scene (itself a table's element host) does the work:
+    // the add forms, node lookups, the physics scene and the players are
+    // the scene's. The host keeps the logic's ball slots and the
+    // animation-end list (the scene reports the players that stopped, the
+    // host tells the mechanics waiting on them), and gives the time scale
+    // of slow motion.
 
+    using ElementHost::add;
+    bool add(const Qv::PureString& node, Physics::RigidBody& body) override;
+    bool add(const Qv::PureString& node, Physics::ResponsiveRigidBody& body) override;
+    bool add(const Qv::PureString& node, Physics::ProcessableRigidBody& body) override;
+    bool add(const Qv::PureString& node, Physics::Effector& body) override;
+    bool add(const Qv::PureString& node, Physics::PointMagnet& magnet) override;
+    bool add(const Qv::PureString& node, Physics::Sensor& sensor) override;
+    bool add(const Qv::PureString& node, Physics::WireSensor& sensor) override;
     Qv::Fp::Transformable* FindTransformable(const Qv::PureString& name) override;
+    // The physics ball of the logic ball in the host's slot.
     Physics::Ball* GetRegisteredBall(int index) override;
     Physics::Scene* GetScene() override;
     AnimationPlayer* AddAnimationPlayer(FRTarget& owner, const Qv::PureString& name) override;
     AnimationPlayer* AddAnimationBallPlayer(FRTarget& owner, const Qv::PureString& name, int ball) override;
+    float GetTimeScale() override { return timeScale; }
     FRController* GetController() override { return controller; }
 
     template<class T>
@@ -326,7 +323,6 @@ public:
     FRTarget* howToPlay = nullptr;
     Qv::DynamicArray<HighScoreEntry> localHighScores;
     FRBall* balls[kMaxBalls] = {};
-    MechaList mechaList;
     Qv::DynamicArray<DebugKeysBase*> debugKeys;
     FRController* controller = nullptr;
     int multiplayPenalty = 0;
@@ -360,7 +356,8 @@ public:
     static bool SlowMotionHeld();
 
 protected:
-    // The node's collision shape; the scene without a model has none.
+    // Never reached: every add form is the scene's, which takes the shapes
+    // of its own model.
     Physics::Collidable* TakeCollidable(Qv::Fp::Transformable& node) override;
 
 private:

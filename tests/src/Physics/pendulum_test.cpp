@@ -11,6 +11,7 @@
 #include "Physics/pendulum.h"
 #include "Physics/scene.h"
 #include "physicstest.h"
+#include "render/effectelement.h"
 #include "scene/model.h"
 
 namespace {
@@ -167,16 +168,8 @@ TEST(PhysicsPendulum, ConstraintListIsBounded)
 
 // --- binding
 
-Qv::Fp::Transformable_creator bindingTestCreator;
-Qv::TypeInfo_WithCreatorDerived<Qv::Fp::Space_creator> bindingTestEmitterType(
-    Qv::Fp::kTypeEffectElement_ParticleEmitter, "BindingTestEmitter", Qv::Fp::Transformable::m_stypeInfo,
-    bindingTestCreator);
-
-// A node of the particle emitter kind.
-struct BindingTestEmitter : Qv::Fp::Transformable
-{
-    BindingTestEmitter() { m_typeInfo = &bindingTestEmitterType; }
-};
+// A node of the particle emitter kind (without an emitter).
+using BindingTestEmitter = Qv::Fp::EffectElement_ParticleEmitter;
 
 struct BindingTestHold : Physics::EmitterHold
 {

@@ -30,8 +30,6 @@ void ByteVectorOutputStream::writeSafe(const void* data, Qv::s32 count)
     m_bytes.insert(m_bytes.end(), p, p + count);
 }
 
-namespace {
-
 std::unique_ptr<Physics::Mesh> meshOf(const std::vector<MeshTool::Triangle>& triangles, float cellSize)
 {
     MeshTool::GridOptions options;
@@ -44,6 +42,8 @@ std::unique_ptr<Physics::Mesh> meshOf(const std::vector<MeshTool::Triangle>& tri
         return nullptr;
     return mesh;
 }
+
+namespace {
 
 Qv::Matrix_float translation(Qv::Point3_float position)
 {
@@ -90,10 +90,7 @@ TestTableHost::ModelNode& TestTableHost::makeNode(const std::string& name, const
 {
     auto entry = std::make_unique<ModelNode>();
     entry->name = name;
-    entry->node = std::make_unique<Qv::Fp::Transformable>();
-    entry->node->setName(Qv::PureString(name.data(), static_cast<Qv::s32>(name.size())));
-    entry->node->m_matrix = world;
-    entry->node->transformChanged();
+    entry->node = &m_codeModel.add(name, world);
     m_nodes.push_back(std::move(entry));
     return *m_nodes.back();
 }
@@ -201,7 +198,7 @@ AnimationPlayer* TestTableHost::makePlayer(const Qv::PureString& name, int ballM
             if (node.target >= Qv::Fp::Animation::firstCategory)
                 target = FindTransformable(node.name.view());
             else if (node.target >= 0 && node.target < static_cast<Qv::s32>(m_nodes.size()))
-                target = m_nodes[static_cast<size_t>(node.target)]->node.get();
+                target = m_nodes[static_cast<size_t>(node.target)]->node;
             if (target)
                 instance.add(*target, node.parameter, *node.channel);
         }
@@ -244,6 +241,7 @@ void TestTableHost::stepFrame(float dt)
 {
     if (inputStep)
         inputStep(dt);
+    dt *= timeScale;
     const bool nudged = m_adapter.Process();
     advancePlayers(dt);
     m_scene.stepFrame(dt);
@@ -257,6 +255,7 @@ void TestTableHost::stepFrame(float dt)
     ProcessQueue(6, dt);
     if (stuckBallStep)
         stuckBallStep(dt);
+    NotifyAnimationEnds(m_stoppedPlayers.data(), static_cast<int>(m_stoppedPlayers.size()));
     if (animationEndStep)
         animationEndStep();
     ProcessQueue(4, dt);
@@ -343,14 +342,14 @@ Qv::Fp::Transformable* TestTableHost::FindTransformable(const Qv::PureString& na
 {
     for (const auto& entry : m_nodes)
         if (Qv::PureString(entry->name.data(), static_cast<Qv::s32>(entry->name.size())) == name)
-            return entry->node.get();
+            return entry->node;
     return nullptr;
 }
 
 Physics::Collidable* TestTableHost::TakeCollidable(Qv::Fp::Transformable& node)
 {
     for (const auto& entry : m_nodes) {
-        if (entry->node.get() != &node)
+        if (entry->node != &node)
             continue;
         if (entry->taken || !entry->shape)
             return nullptr;

@@ -20,7 +20,8 @@
 //     adapter's Process, the players advance (those that stop are listed for
 //     the frame), the physics step, then the logic step (engine time, the
 //     nudge hook when the adapter latched a gesture, queues 5, 7 and 6, the
-//     stuck-ball hook, the animation-end hook, queues 4, 0, 2 and 3), then a
+//     stuck-ball hook, the animation-end notices of the players that stopped
+//     (ElementHost's list), the animation-end hook, queues 4, 0, 2 and 3), then a
 //     test's script for the frame, the probes stamped with the frame number;
 //   - the stored table state: the physics snapshot, the players (as the
 //     table stores them), then the logic graph.
@@ -36,9 +37,12 @@
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/WYNController.h"
 #include "animation_player.h"
+#include "Physics/mesh.h"
 #include "Physics/scene.h"
 #include "base/outputstream.h"
 #include "meshwriter.h"
+#include "scene/model.h"
+#include "support/table/codemodel.h"
 #include "support/logic/logicengine.h"
 #include "support/logic/logichost.h"
 #include "support/logic/logictext.h"
@@ -51,6 +55,10 @@ class Transformable;
 } // namespace Qv
 
 namespace zztest {
+
+// A collision mesh of the triangles, as the model reader would read it; null
+// when the writer's record does not load.
+std::unique_ptr<Physics::Mesh> meshOf(const std::vector<MeshTool::Triangle>& triangles, float cellSize);
 
 // Keeps every byte written to it.
 class ByteVectorOutputStream : public Qv::OutputStream {
@@ -152,8 +160,8 @@ public:
     // The nudge manager's nudge, in the logic step of a frame whose adapter
     // Process latched a gesture.
     std::function<void()> nudgeStep;
-    // The nudge manager and stuck-ball barrier step, and the animation-end
-    // notices; empty hooks do nothing.
+    // The nudge manager and stuck-ball barrier step, and what the frame
+    // does after the animation-end notices; empty hooks do nothing.
     std::function<void(float dt)> stuckBallStep;
     std::function<void()> animationEndStep;
     // What the player and the table's other parts do in each frame, after
@@ -184,6 +192,11 @@ public:
     AnimationPlayer* AddAnimationPlayer(FRTarget& owner, const Qv::PureString& name) override;
     AnimationPlayer* AddAnimationBallPlayer(FRTarget& owner, const Qv::PureString& name, int ball) override;
     void SetLeftVibration(float duration, float strength) override;
+    float GetTimeScale() override { return timeScale; }
+
+    // The table's slow-motion factor: each frame's dt after the input step
+    // is scaled by it (players, physics and logic).
+    float timeScale = 1.0f;
 
     // --- ControllerHost
 
@@ -196,7 +209,8 @@ protected:
 private:
     struct ModelNode {
         std::string name;
-        std::unique_ptr<Qv::Fp::Transformable> node;
+        // Owned by the model.
+        Qv::Fp::Transformable* node = nullptr;
         std::unique_ptr<Physics::Collidable> shape;
         bool taken = false;
     };
@@ -205,6 +219,9 @@ private:
     void advancePlayers(float dt);
     bool restorePlayers(const std::vector<Qv::u8>& bytes);
 
+    // The model's nodes outlive everything that points at them.
+    Qv::Fp::Model m_model;
+    CodeModel m_codeModel{m_model};
     Physics::Scene m_scene;
     std::vector<std::unique_ptr<ModelNode>> m_nodes;
     std::vector<std::unique_ptr<Physics::Ball>> m_balls;

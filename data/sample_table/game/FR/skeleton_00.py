@@ -10,6 +10,13 @@
 # to "bumperRing3", and the faces "slingL1", "slingL2", "slingR1" and
 # "slingR2" of the two sling shots above the flippers. Each bumper's ring
 # clip "ring" is in the animation file "bumper_ring1.qva" (and 2, 3).
+# "spinner1" is the free spinner at the top of the plunger lane, "spinner2"
+# the sprung spinner on the left with its end stops, "magnet" the point
+# magnet in the middle of the table.
+# "centrePost" is a post between the flippers' guides, "laneGate" the flap at
+# the top of the plunger lane and "target1" to "target3" the moving targets
+# in a row at the far end, each pushed in along its node's x axis.
+# The post "rampGate" at the ramp's entrance is a toy of "ramp_gate.qva".
 bd = 'sample_table'
 setupTypeTable([
 'Timer',
@@ -24,6 +31,22 @@ setupTypeTable([
 'SlingShotInterface',
 'FloatNumber',
 'FRControllerInterface',
+'Spinner',
+'SpinnerInterface',
+'Spinner2',
+'SpinnerInterfaceNG2',
+'PointMagnet',
+'PointMagnetInterface',
+'Collider',
+'ColliderInterface',
+'Diverter',
+'DiverterInterface',
+'VariTarget',
+'VariTargetInterface',
+'MechanicsX4',
+'MechanicsControllerX4',
+'SemiAbstractResolver_4',
+'Cast_VOID_INT',
 'MaterialPhysicsDescriptor',
 'TablePyhicsDescriptor',
 ])
@@ -49,9 +72,9 @@ def setup():
     baseSlingR = f(9, 'BaseSlingR')
     armSensitivity = f(10, 'ArmSensitivity')
     flipperButtons = f(11, 'FlipperButtons')
-    playfieldSurface = f(12, 'PlayfieldSurface')
-    rubberSurface = f(12, 'RubberSurface')
-    tablePhysics = f(13, 'TablePhysics')
+    playfieldSurface = f(28, 'PlayfieldSurface')
+    rubberSurface = f(28, 'RubberSurface')
+    tablePhysics = f(29, 'TablePhysics')
     flipperL.geometry = 'flipperL'
     flipperR.geometry = 'flipperR'
     # The drain reports every ball that falls in; the ball manager will
@@ -120,6 +143,143 @@ def setup():
     flipperButtons.connect('leftJustReleased', flipperL, 'PowerOff')
     flipperButtons.connect('rightJustPressed', flipperR, 'PowerOn')
     flipperButtons.connect('rightJustReleased', flipperR, 'PowerOff')
+    # --- Spinners and the point magnet ---------------------------------
+    # The lane spinner turns freely; the base game mode counts its turns.
+    # The left spinner has two members: a spring (member 0) that brings the
+    # flap back to rest, and end stops at 2 rad turning forwards (member 0)
+    # and -2 rad turning backwards (member 1), so it swings but never turns
+    # over. While it swings the magnet pulls the balls 0 to 7 gently.
+    spinner1 = f(12, 'Spinner1')
+    baseSpinner1 = f(13, 'BaseSpinner1')
+    spinner2 = f(14, 'Spinner2')
+    baseSpinner2 = f(15, 'BaseSpinner2')
+    magnet = f(16, 'Magnet')
+    baseMagnet = f(17, 'BaseMagnet')
+    spinner1.geometry = 'spinner1'
+    baseSpinner1.Owner = baseMode
+    baseSpinner1.Resource = spinner1
+    baseSpinner1.AutoOn = True
+    spinner2.geometry = 'spinner2'
+    spinner2.SpringAngle_0 = 0.0
+    spinner2.SpringStrength_0 = 20.0
+    spinner2.LimitAngle_0 = 2.0
+    spinner2.LimitBounce_0 = 0.3
+    spinner2.LimitAngle_1 = -2.0
+    spinner2.LimitBounce_1 = 0.3
+    baseSpinner2.Owner = baseMode
+    baseSpinner2.Resource = spinner2
+    baseSpinner2.SpringEnable_0 = True
+    baseSpinner2.LimitEnable1_0 = True
+    baseSpinner2.LimitEnable0_1 = True
+    baseSpinner2.AutoOn = True
+    magnet.geometry = 'magnet'
+    baseMagnet.Owner = baseMode
+    baseMagnet.Resource = magnet
+    baseMagnet.strength = 0.003
+    baseSpinner2.connect('RotationStartForward', baseMagnet, 'on')
+    baseSpinner2.connect('RotationStartBackward', baseMagnet, 'on')
+    baseSpinner2.connect('RotationStopped', baseMagnet, 'off')
+    # ---- The centre post, the lane gate and the moving targets ----
+    # The base game mode hears the balls that strike the post and the gate
+    # and the hits on the three targets. The gate swings either way: up the
+    # table for a ball leaving the plunger lane (side 1), down the table for
+    # a ball coming back into it (side 0). A target's lock blocks side 0 and
+    # its release opens it again.
+    centrePost = f(18, 'CentrePost')
+    baseCentrePost = f(19, 'BaseCentrePost')
+    laneGate = f(20, 'LaneGate')
+    baseLaneGate = f(21, 'BaseLaneGate')
+    target1 = f(22, 'Target1')
+    target2 = f(22, 'Target2')
+    target3 = f(22, 'Target3')
+    baseTarget1 = f(23, 'BaseTarget1')
+    baseTarget2 = f(23, 'BaseTarget2')
+    baseTarget3 = f(23, 'BaseTarget3')
+    centrePost.geometry = 'centrePost'
+    centrePost.ContactRegistrationVelocity = 0.2
+    baseCentrePost.Owner = baseMode
+    baseCentrePost.Resource = centrePost
+    baseCentrePost.AutoOn = True
+    laneGate.geometry = 'laneGate'
+    laneGate.mass = 5.0
+    laneGate.CenterOfMass = 0.02
+    laneGate.ContactRegistrationVelocity = 0.2
+    baseLaneGate.Owner = baseMode
+    baseLaneGate.Resource = laneGate
+    baseLaneGate.AutoOn = True
+    target1.geometry = 'target1'
+    target1.strength = 400.0
+    target1.massInverse = 100.0
+    target1.maxDistance = 0.005
+    target1.friction1 = 1.0
+    target1.velocity = 0.3
+    target1.lockTime = 2.0
+    target2.geometry = 'target2'
+    target2.strength = 400.0
+    target2.massInverse = 100.0
+    target2.maxDistance = 0.005
+    target2.friction1 = 1.0
+    target2.velocity = 0.3
+    target2.lockTime = 2.0
+    target3.geometry = 'target3'
+    target3.strength = 400.0
+    target3.massInverse = 100.0
+    target3.maxDistance = 0.005
+    target3.friction1 = 1.0
+    target3.velocity = 0.3
+    target3.lockTime = 2.0
+    baseTarget1.Owner = baseMode
+    baseTarget1.Resource = target1
+    baseTarget1.AutoOn = True
+    baseTarget2.Owner = baseMode
+    baseTarget2.Resource = target2
+    baseTarget2.AutoOn = True
+    baseTarget3.Owner = baseMode
+    baseTarget3.Resource = target3
+    baseTarget3.AutoOn = True
+    baseTarget1.connect('targetLocked', baseLaneGate, 'side0_Block')
+    baseTarget1.connect('targetUnlocked', baseLaneGate, 'side0_Open')
+    baseTarget2.connect('targetLocked', baseLaneGate, 'side0_Block')
+    baseTarget2.connect('targetUnlocked', baseLaneGate, 'side0_Open')
+    baseTarget3.connect('targetLocked', baseLaneGate, 'side0_Block')
+    baseTarget3.connect('targetUnlocked', baseLaneGate, 'side0_Open')
+    # ---- The ramp gate: a post at the ramp's entrance (node "rampGate",
+    # clips "close", "open" and "shake" of "ramp_gate.qva"), closed at the
+    # start. Its routes know two states, 0 closed and 1 open; the base game
+    # mode's controller plays the steps they ask for and reports each
+    # arrival back. A ramp pass opens the gate; a hit on bumper 2 shakes it,
+    # closing it first when it is open.
+    rampGate = f(24, 'RampGate')
+    gateControl = f(25, 'GateControl')
+    gateRoutes = f(26, 'GateRoutes')
+    gateOpens = f(27, 'GateOpens')
+    gateShakes = f(27, 'GateShakes')
+    rampGate.Animation = 'ramp_gate'
+    rampGate.Geometry = 'rampGate'
+    rampGate.clip0 = 'close'
+    rampGate.clip1 = 'open'
+    rampGate.clip2 = 'shake'
+    rampGate.state = 0
+    gateControl.Owner = baseMode
+    gateControl.Resource = rampGate
+    gateRoutes.Owner = baseMode
+    gateRoutes.mechanics = rampGate
+    gateRoutes.possibility_0_START_state = 1
+    gateRoutes.possibility_0_END_state = 0
+    gateRoutes.possibility_1_START_state = 0
+    gateRoutes.possibility_1_END_state = 1
+    gateRoutes.possibility_2_START_state = 0
+    gateRoutes.possibility_2_END_state = 0
+    gateRoutes.connect('goState', gateControl, 'enterState')
+    gateRoutes.connect('rewindState', gateControl, 'rewind')
+    gateRoutes.connect('rewindState_withBlend', gateControl, 'rewind_withBlend')
+    gateControl.connect('stateReached', gateRoutes, '_stateReached')
+    gateOpens.data = 1
+    ramp.connect('hit', gateOpens, 'cast')
+    gateOpens.connect('signal', gateRoutes, 'enterState')
+    gateShakes.data = 2
+    bumper2.connect('hit', gateShakes, 'cast')
+    gateShakes.connect('signal', gateRoutes, 'playClip')
     # The table's physics: the playfield, walls and guides are plastic
     # (material 2) with the ball rolling on them, the flippers' and
     # kickers' faces rubber (material 3) that gives the ball back more of

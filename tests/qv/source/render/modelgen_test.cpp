@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "base/memoryinputstream.h"
+#include "render/effectelement.h"
 #include "render/effectmaterial.h"
 #include "render/light.h"
 #include "render/multistreamstaticmesh.h"
 #include "scene/camera.h"
+#include "scene/forcefield.h"
+#include "scene/particleshape.h"
 #include "scene/materialrepository.h"
 #include "scene/model.h"
 #include "scene/transformablekinds.h"
@@ -69,10 +72,10 @@ TEST_F(ModelGenTest, TheSampleTableLoads)
     EXPECT_NEAR(-eye.m[9], towards.y, 1e-5f);
     EXPECT_NEAR(-eye.m[10], towards.z, 1e-5f);
     EXPECT_NE(dynamic_cast<Qv::Fp::DirectionalLight*>(&model.getSpaceByName("sun")), nullptr);
-    // Six effect materials, three of them with textures of the package.
+    // Seven effect materials, four of them with the three textures of the package.
     Qv::ModelMeta meta;
     model.getModelMeta(meta);
-    EXPECT_EQ(meta.m_materials.getCount(), 6);
+    EXPECT_EQ(meta.m_materials.getCount(), 7);
     EXPECT_EQ(model.getTextures().getCount(), 3);
     auto& playfield = static_cast<Qv::EffectMaterial&>(model.getMaterialByName("playfield"));
     EXPECT_EQ(playfield.m_techniques[0].m_name, Qv::PureString("LitTextured"));
@@ -140,12 +143,96 @@ TEST_F(ModelGenTest, NodesMeshesAndParameters)
     EXPECT_FLOAT_EQ(red.m_parameters[ambient].floatAt(2), 0.3f);
 }
 
+TEST_F(ModelGenTest, EmittersShapesCurvesFieldsAndSprites)
+{
+    const std::string text =
+        "material spark ../effects/particle.fx\n"
+        "material plain ../effects/lit.fx\n"
+        "field-constant gravity 0 -9.81 0\n"
+        "field-exponential pull 2 0.5 at 0 1 0\n"
+        "field-quadratic still 7\n"
+        "box pebble plain 1 1 1 hidden\n"
+        "sprite halo spark 0.5 0.25 at 0 0 1\n"
+        "emitter fountain spark 100 2 seed 9 once local mirror-u random-spin prewarm 1 0.25 "
+        "angle 0 90 frames 4 2 8 rate 12 2 field gravity field pull\n"
+        "shape cylinder 1 2 3 10 20 nobottom\n"
+        "curve rate keys 0 10 0.5 20 1 10\n"
+        "curve lifetime const 3\n"
+        "curve spin line 0 180\n"
+        "emitter trail spark 5 1 stretch 0.5 0.1 interpolate stopped\n"
+        "emitter rocks plain 3 1 mesh pebble\n"
+        "shape sphere 1 2 0 45\n";
+    ModelTool::ModelDescription d;
+    std::string problem;
+    ASSERT_TRUE(ModelTool::describeModelText(text, ZZ_SAMPLE_TABLE_DIR, d, problem)) << problem;
+    load(d);
+
+    auto& fountain = static_cast<Qv::Fp::EffectElement_ParticleEmitter&>(model.getSpaceByName("fountain"));
+    const Qv::Fp::ParticleEmitter& e = *fountain.getEmitter();
+    EXPECT_EQ(e.getName(), Qv::PureString("fountain"));
+    EXPECT_EQ(e.material(), &model.getMaterialByName("spark"));
+    EXPECT_EQ(e.getMaximum(), 100);
+    EXPECT_EQ(e.m_duration, 2.0f);
+    EXPECT_EQ(e.m_seed, 9u);
+    EXPECT_EQ(e.getFlags(), 0x20000u | 0x2u | 0x40000u | 0x100000u);
+    EXPECT_EQ(e.m_preWarmTime, 1.0f);
+    EXPECT_EQ(e.m_preWarmStep, 0.25f);
+    EXPECT_NEAR(e.m_initialAngleMax, 3.14159265f / 2.0f, 1e-6f);
+    EXPECT_EQ(e.m_frameColumns, 4);
+    EXPECT_EQ(e.m_frameRows, 2);
+    EXPECT_EQ(e.m_frameCount, 8);
+    EXPECT_EQ(e.m_frameRate, 12.0f);
+    EXPECT_EQ(e.m_loopStartFrame, 2);
+    // Keys, both ends of a range, spins in radians, the defaults.
+    EXPECT_EQ(e.parameter(0).m_keyCount, 3);
+    EXPECT_EQ(e.parameter(0).value(0.5f), 20.0f);
+    EXPECT_EQ(e.parameter(1).value(0.5f), 3.0f);
+    EXPECT_EQ(e.parameter(2).value(0.5f), 3.0f);
+    EXPECT_NEAR(e.parameter(12).value(1.0f), 3.14159265f, 1e-6f);
+    EXPECT_EQ(e.parameter(19).value(0.5f), 1.0f);
+    // The cylinder without its bottom cap.
+    auto* cylinder = dynamic_cast<const Qv::Fp::ParticleEmitterShape_CylinderSurface*>(e.getShape());
+    ASSERT_NE(cylinder, nullptr);
+    EXPECT_FALSE(cylinder->m_bottomCap);
+    EXPECT_TRUE(cylinder->m_topCap);
+    EXPECT_EQ(cylinder->m_radiusX, 1.0f);
+    // The fields, in order, resolved to their nodes.
+    ASSERT_EQ(e.getForceFields().getCount(), 2);
+    EXPECT_EQ(e.getForceFields()[0], &model.getSpaceByName("gravity"));
+    EXPECT_EQ(e.getForceFields()[1], &model.getSpaceByName("pull"));
+    EXPECT_EQ(static_cast<Qv::Fp::ForceField_Constant&>(model.getSpaceByName("gravity")).m_acceleration.y, -9.81f);
+    auto& pull = static_cast<Qv::Fp::ForceField_PointExponentialDecay&>(model.getSpaceByName("pull"));
+    EXPECT_EQ(pull.m_strength, 2.0f);
+    EXPECT_EQ(pull.m_decay, 0.5f);
+    EXPECT_EQ(static_cast<Qv::Fp::ForceField_PointQuadraticDecay&>(model.getSpaceByName("still")).m_strength, 7u);
+
+    // Stretched quads; meshes.
+    const Qv::Fp::ParticleEmitter& trail =
+        *static_cast<Qv::Fp::EffectElement_ParticleEmitter&>(model.getSpaceByName("trail")).getEmitter();
+    EXPECT_EQ(trail.renderMode(), 1u);
+    EXPECT_EQ(trail.m_stretchBase, 0.5f);
+    EXPECT_TRUE(trail.getFlags() & 0x10000000u);
+    EXPECT_TRUE(trail.isEmissionStopped());
+    const Qv::Fp::ParticleEmitter& rocks =
+        *static_cast<Qv::Fp::EffectElement_ParticleEmitter&>(model.getSpaceByName("rocks")).getEmitter();
+    EXPECT_EQ(rocks.renderMode(), 2u);
+    ASSERT_EQ(rocks.getMeshes().getCount(), 1);
+    EXPECT_EQ(rocks.getMeshes()[0], static_cast<Qv::Fp::Transformable_Mesh&>(model.getSpaceByName("pebble")).getMesh());
+    EXPECT_EQ(rocks.getShape()->getTypeId(), 0x2005u);
+
+    auto& halo = static_cast<Qv::Fp::EffectElement_Sprite3D&>(model.getSpaceByName("halo"));
+    EXPECT_EQ(halo.getSprite().material(), &model.getMaterialByName("spark"));
+    EXPECT_EQ(halo.getSprite().m_width, 0.5f);
+    EXPECT_EQ(halo.getSprite().m_height, 0.25f);
+}
+
 TEST(ModelGenTextTest, MistakesNameTheirLine)
 {
     Qv::TypeInfo::update();
     zztest::TempDir dir;
     ASSERT_TRUE(zztest::writeFile(dir.file("broken.fx"), "technique T { pass P { QvBlend = sideways; } }\n"));
     ASSERT_TRUE(zztest::writeFile(dir.file("plain.fx"), "technique T { pass P { QvBlend = none; } }\n"));
+    ASSERT_TRUE(zztest::writeFile(dir.file("bad.txt"), "cube 1\n"));
     const struct {
         std::string text;
         std::string problem;
@@ -173,6 +260,32 @@ TEST(ModelGenTextTest, MistakesNameTheirLine)
         {"camera c 190 1 0.1 10\n", "1: camera field of view must lie between 0 and 180 degrees"},
         {"camera c 60 1 1 0.5\n", "1: camera needs 0 < near < far"},
         {"light l 1 1\n", "1: light needs 3 numbers"},
+        {"shape omni 0 1\n", "1: shape before any emitter"},
+        {"material m plain.fx\nemitter e m 16385 1\n", "2: emitter maximum must be a whole number from 0 to 16384"},
+        {"material m plain.fx\nemitter e m 1 0\n", "2: emitter seconds must be above 0"},
+        {"material m plain.fx\nemitter e m 1 1\nshape cone 1 2\n", "3: unknown shape 'cone'"},
+        {"material m plain.fx\nemitter e m 1 1\nshape plane -1 1 0 0\n", "3: shape sizes must not be negative"},
+        {"material m plain.fx\nemitter e m 1 1\ncurve fizz const 1\n", "3: unknown curve 'fizz'"},
+        {"material m plain.fx\nemitter e m 1 1\ncurve alpha keys 0 1 1\n", "3: keys need pairs of numbers"},
+        {"material m plain.fx\nemitter e m 1 1\ncurve alpha keys 0 1 0.5 0\n",
+         "3: keys need at least two keys, the first at time 0 and the last at 1 or later"},
+        {"material m plain.fx\nemitter e m 1 1\ncurve alpha keys 0 1 0.6 0 0.5 1 1 1\n",
+         "3: key times must not decrease"},
+        {"material m plain.fx\nemitter e m 1 1 field n\nnode n\n", "2: field n is not a force field"},
+        {"material m plain.fx\nemitter e m 1 1 mesh n\nnode n\n", "2: mesh n is not a box, quad or sphere"},
+        {"material m plain.fx\nemitter e m 1 1 stretch 1 1 mesh n\n", "2: mesh does not go with stretch"},
+        {"material m plain.fx\nemitter e m 1 1 frames 3 1 2 life 1\n", "2: frames needs a power of two"},
+        {"material m plain.fx\nemitter e m 1 1 frames 2 2 4 rate 10 4\n", "2: frames ... rate needs"},
+        {"material m plain.fx\nemitter e m 1 1 prewarm 1 0\n", "2: prewarm needs the seconds"},
+        {"material m plain.fx\nsprite s m 1 0\n", "2: sprite sizes must be above 0"},
+        {"field-quadratic q 1.5\n", "1: field-quadratic strength must be a whole number"},
+        {"node a collision c.txt\n", "1: unknown option 'collision' for a node"},
+        {"material m plain.fx\nquad a m 1 1 physics 2\n", "2: unknown option 'physics' for a quad"},
+        {"shape-sphere s 1 physics 32\n", "1: physics needs a material from 0 to 31"},
+        {"linestrip l 0\n", "1: linestrip needs a point count from 1 to 1000"},
+        {"linestrip l 2 0 0 0 1 1\n", "1: linestrip needs a point count from 1 to 1000"},
+        {"material m plain.fx\nquad a m 1 1 collision none.txt\n", "2: cannot read the collision description"},
+        {"material m plain.fx\nquad a m 1 1 collision bad.txt\n", "2: " + dir.file("bad.txt") + ":1: unknown keyword"},
     };
     for (const auto& c : cases) {
         ModelTool::ModelDescription d;
@@ -180,6 +293,28 @@ TEST(ModelGenTextTest, MistakesNameTheirLine)
         EXPECT_FALSE(ModelTool::describeModelText(c.text, dir.path(), d, problem)) << c.text;
         EXPECT_EQ(problem.substr(0, c.problem.size()), c.problem) << c.text;
     }
+}
+
+TEST(ModelGenTextTest, TableDataInTheApplicationBlocks)
+{
+    Qv::TypeInfo::update();
+    zztest::TempDir dir;
+    ASSERT_TRUE(zztest::writeFile(dir.file("plain.fx"), "technique T { pass P { QvBlend = none; } }\n"));
+    ASSERT_TRUE(zztest::writeFile(dir.file("floor.txt"), "cell 0.5\nquad 0 0 0  1 0 0  0 0 1  2\n"));
+    ModelTool::ModelDescription d;
+    std::string problem;
+    ASSERT_TRUE(ModelTool::describeModelText("material m plain.fx\nquad floor m 1 1 collision floor.txt\n"
+                                             "shape-sphere post 0.1 physics 3\n"
+                                             "linestrip rail 2 0 0 0 1 0 0 physics 12\nnode plain\n",
+                                             dir.path(), d, problem))
+        << problem;
+    const std::vector<ModelTool::NodeDescription>& nodes = d.root.children;
+    ASSERT_EQ(nodes.size(), 4u);
+    EXPECT_GT(nodes[0].applicationBlock.size(), 16u);
+    EXPECT_EQ(nodes[1].applicationBlock, (std::vector<u8>{0, 0, 0, 3}));
+    EXPECT_EQ(nodes[2].typeId, Qv::Fp::kTypeTransformable_LineStrips3);
+    EXPECT_EQ(nodes[2].applicationBlock, (std::vector<u8>{0, 0, 0, 12}));
+    EXPECT_TRUE(nodes[3].applicationBlock.empty());
 }
 
 TEST(ModelGenTextTest, CommandLine)

@@ -100,6 +100,66 @@ TEST(ElementsVocabulary, NamesAsTheLogicFilesUseThem)
         {"Bits2Balls", "", "", "bits", "balls:Qv::s64 first:Qv::s64 count:Qv::s64 empty:void", ""},
         {"BallSelector", "", "", "getTopBallfromBits getTopBallfromBitsBy_Y getTopBallfromBitsBy_Z",
          "topBall:Qv::s64 noBall:void", ""},
+        {"Spinner", "ResourceTarget",
+         "geometry* mass* friction0* friction1* friction2* MomentOfInertiaInverse* CenterOfMass* "
+         "SpringAngle_0* SpringStrength_0* LimitAngle_0* LimitBounce_0* SpringAngle_1* SpringStrength_1* "
+         "LimitAngle_1* LimitBounce_1* SpringAngle_2* SpringStrength_2* LimitAngle_2* LimitBounce_2* "
+         "SpringAngle_3* SpringStrength_3* LimitAngle_3* LimitBounce_3* SpringAngle_4* SpringStrength_4* "
+         "LimitAngle_4* LimitBounce_4* SpringAngle_5* SpringStrength_5* LimitAngle_5* LimitBounce_5* "
+         "SpringAngle_6* SpringStrength_6* LimitAngle_6* LimitBounce_6* SpringAngle_7* SpringStrength_7* "
+         "LimitAngle_7* LimitBounce_7* contactRegistrationVelocity*",
+         "setFriction0 setFriction1 setFriction2", "", "FRResource"},
+        {"SpinnerInterface", "ResourceInterfaceRo",
+         "originalProcessEnabled* processEnabled* Owner AutoOn AutoOff Exclusive* LastProcessEnabled* Last* Resource*",
+         "enableProcess disableProcess setOn setOff set getRotation", "rotate:Qv::s64 RotationPosition:float", ""},
+        {"SpinnerInterfaceNG", "ResourceInterfaceRo",
+         "originalProcessEnabled* processEnabled* Owner AutoOn AutoOff Exclusive* LastProcessEnabled* "
+         "LastRot* LastDelta* MaxDelta* SummaRotation* Resource* autoAngleReport* deltaLimit* "
+         "stopDeltaLimit* SpringEnable_0* LimitEnable0_0* LimitEnable1_0* SpringEnable_1* LimitEnable0_1* "
+         "LimitEnable1_1* SpringEnable_2* LimitEnable0_2* LimitEnable1_2* SpringEnable_3* LimitEnable0_3* "
+         "LimitEnable1_3* SpringEnable_4* LimitEnable0_4* LimitEnable1_4* SpringEnable_5* LimitEnable0_5* "
+         "LimitEnable1_5* SpringEnable_6* LimitEnable0_6* LimitEnable1_6* SpringEnable_7* LimitEnable0_7* "
+         "LimitEnable1_7*",
+         "enableProcess disableProcess setOn setOff set getAngle enableSpring disableSpring enableLimit0 "
+         "disableLimit0 enableLimit1 disableLimit1 lock unlock isLocked",
+         "Angle:float RotationStopped:void RotationStoppedWithSpeed:float RotationStartForward:void "
+         "RotationStartBackward:void TurnAround:void Contact:Physics::Contact Locked:bool",
+         ""},
+        {"PointMagnet", "StateHolder", "BallAttractBitsSave* tiltAutoDisable* tiltAutoEnable* geometry*", "", "",
+         "FRResource Tiltable"},
+        {"PointMagnetInterface", "ResourceInterface",
+         "originalProcessEnabled* processEnabled* Owner AutoOn AutoOff State* ballAttractBits* Resource* strength*",
+         "enableProcess disableProcess setBallAttractBits setAttractOnBall unsetAttractOnBall setStrength on off "
+         "setOn setOff",
+         "", ""},
+        {"Collider", "ResourceTarget", "include_StickChecking debugColor* geometry ContactRegistrationVelocity",
+         "setDebugRenderColor", "", "FRResource"},
+        {"ColliderInterface", "StateHolder",
+         "originalProcessEnabled* processEnabled* LastProcessEnabled* Owner Exclusive Resource AutoOn* AutoOff*",
+         "enableProcess disableProcess setOn setOff set", "contact:Physics::Contact", ""},
+        {"Cast_Contact_VOID", "", "", "cast", "signal:void", ""},
+        {"Cast_Contact_INT", "", "", "cast", "signal:Qv::s64", ""},
+        {"Cast_Contact_FLOAT", "", "", "cast", "signal:float", ""},
+        {"Cast_Contact_STRING", "", "", "cast", "signal:FRStr", ""},
+        {"Contact2BallIdx", "", "", "contact", "ballIdx:Qv::s64", ""},
+        {"Contact2Velocity", "", "", "contact", "velocity:float", ""},
+        {"Contact2Depth", "", "", "contact", "depth:float", ""},
+        {"ReplicatorContact", "", "", "input", nullptr, ""},
+        {"Diverter", "ResourceTarget",
+         "State0* State1* geometry* mass* friction0* friction1* friction2* MomentOfInertiaInverse* CenterOfMass* "
+         "ContactRegistrationVelocity*",
+         "", "", "FRResource"},
+        {"DiverterInterface", "ResourceInterface",
+         "originalProcessEnabled* processEnabled* Owner AutoOn AutoOff Blocked0* Blocked1* Resource*",
+         "enableProcess disableProcess side0_Open side0_Block side1_Open side1_Block setOn setOff",
+         "contact:Physics::Contact", ""},
+        {"VariTarget", "ResourceTarget",
+         "geometry* strength* massInverse* maxDistance* friction0* friction1* friction2* velocity* lockTime*", "", "",
+         "FRResource"},
+        {"VariTargetInterface", "ResourceInterface",
+         "originalProcessEnabled* processEnabled* Owner AutoOn AutoOff LastProcessEnabled* Locked* Hitted* Resource*",
+         "enableProcess disableProcess setOn setOff set unlock setStrength setLockTime",
+         "posUpTo0:float peek:float targetLocked:void targetUnlocked:void hit:void", ""},
     };
     for (const Vocabulary& v : types) {
         SCOPED_TRACE(v.type);

@@ -27,6 +27,19 @@ std::string traceOfFrame(const zztest::SignalLog& log, long long frame)
     return zztest::nodeSummary(framesOf(log, frame, frame));
 }
 
+bool switchStep(zztest::TestTableHost& host, FRTarget& iface, const std::string& what)
+{
+    if (what == "reset") {
+        iface.Reset();
+        return true;
+    }
+    const std::string node = what.substr(0, what.find('.'));
+    const std::string slot = what.substr(what.find('.') + 1);
+    if (slot == "set0" || slot == "set1")
+        return zztest::call(host, node, "set", slot == "set1");
+    return zztest::call(host, node, slot);
+}
+
 std::string countedSummary(const zztest::SignalLog& log)
 {
     std::vector<std::pair<std::string, int>> items;

@@ -30,6 +30,11 @@ std::string traceOfFrame(const zztest::SignalLog& log, long long frame);
 // contacts a frame lists depends on the physics sub-steps.
 std::string countedSummary(const zztest::SignalLog& log);
 
+// One step of an interface's switching table: "reset" resets `iface`;
+// "<node>.set0"/"<node>.set1" call the node's "set" with false/true; any
+// other "<node>.<slot>" calls that slot. False when the call failed.
+bool switchStep(zztest::TestTableHost& host, FRTarget& iface, const std::string& what);
+
 // "TstSensorListener": records "EnteredCB"/"LeftCB" with the mask (hex) in
 // the probes' log under its name; with "detachOnEnter" it leaves the sensor
 // that calls it during its EnteredCB.

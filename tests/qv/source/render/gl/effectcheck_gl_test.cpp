@@ -27,9 +27,11 @@ TEST(EffectCheckGlTest, SampleEffectsCompileAndLink)
     args.insert(args.begin(), "--gl");
     const ToolRun r = run(args);
     ASSERT_EQ(r.status, 0) << r.err;
-    // Every pass with shaders links; the additive effect's restore pass has none.
-    EXPECT_EQ(countOf(r.out, "gl: compiled and linked"), countOf(r.out, "    pass ") - 1) << r.out;
-    EXPECT_EQ(countOf(r.out, "gl: no shaders (a restore pass)"), 1);
+    // Every pass with shaders links; the restore passes of the additive and
+    // particle effects have none.
+    const int restores = countOf(r.out, "gl: no shaders (a restore pass)");
+    EXPECT_EQ(restores, 2) << r.out;
+    EXPECT_EQ(countOf(r.out, "gl: compiled and linked"), countOf(r.out, "    pass ") - restores) << r.out;
 }
 
 TEST(EffectCheckGlDeathTest, ShaderThatDoesNotCompileEndsTheRun)

@@ -31,6 +31,11 @@ TEST(ProgramGlTest, HeadlessRunSavesTheLastFrame)
     EXPECT_NE(output.find("3 frames"), std::string::npos) << output;
     // The start-up flow object loaded and uploaded the sample textures.
     EXPECT_NE(output.find("2 balls, 3 textures"), std::string::npos) << output;
+    // The balls, launched without spin, scrape the playfield: their sparks
+    // fly from the first frame on.
+    const size_t most = output.find("at most ");
+    ASSERT_NE(most, std::string::npos) << output;
+    EXPECT_GT(std::atoi(output.c_str() + most + 8), 0) << output;
     zztest::gl::Image image;
     ASSERT_TRUE(zztest::gl::loadPng(shot, image)) << output;
     EXPECT_EQ(image.width, 800);

@@ -1,7 +1,11 @@
 #include "hosttest.h"
 
+#include <gtest/gtest.h>
+
 #include "CFrond/Common/FRDeclare.h"
+#include "Standins/GameFlow.h"
 #include "Standins/StandinCalls.h"
+#include "render/uploadrepository.h"
 
 namespace hosttest {
 
@@ -99,3 +103,22 @@ std::string calls(const std::vector<std::string>& prefixes)
 }
 
 } // namespace hosttest
+
+namespace {
+
+// A host queues its scene's files on the game flow's load repository, which
+// is global: whatever a test left queued (and did not load) goes with it.
+class LoadQueueCleaner : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        gameFlow.getLoadRepository().removeAll();
+        gameFlow.getUploadRepository().removeAllResources();
+    }
+};
+
+const bool loadQueueCleanerAdded = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new LoadQueueCleaner);
+    return true;
+}();
+
+} // namespace

@@ -4,12 +4,14 @@
 
 #include <climits>
 
+#include "CFrond/WYN/AnimFinishedNotificationTarget.h"
 #include "CFrond/WYN/WYN.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/GameShell.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/UserProfile.h"
+#include "animation_player.h"
 #include "controller.h"
 #include "base/memoryinputstream.h"
 #include "hosttest.h"
@@ -434,10 +436,14 @@ TEST(PlayTable, TheStoredGameResumesBehindTheCountdown)
     table.invalidationReason = 1;
     table.invalidationNoticePending = true;
     table.buyIn->enabled = true;
+    // The play table's part follows the scene's own.
+    std::vector<Qv::u8> sceneBytes;
+    zztest::ByteVectorOutputStream sceneOut(sceneBytes);
+    Table(nullptr).saveState(sceneOut);
     std::vector<Qv::u8> bytes;
     zztest::ByteVectorOutputStream out(bytes);
     table.saveState(out);
-    ASSERT_EQ(bytes.size(), 19u);
+    ASSERT_EQ(bytes.size(), sceneBytes.size() + 19u);
 
     PlayTable resumed(nullptr);
     Standins::clearRecordedCalls();
@@ -451,12 +457,15 @@ TEST(PlayTable, TheStoredGameResumesBehindTheCountdown)
     EXPECT_EQ(resumed.countdown, 192);
     EXPECT_EQ(calls({"BuyInHandler::OnGameStarted"}), "BuyInHandler::OnGameStarted 0 false");
 
-    // A cut block restores nothing.
-    PlayTable cut(nullptr);
-    Qv::MemoryInputStream shortIn(bytes.data(), 10);
-    EXPECT_FALSE(cut.loadState(shortIn, 44));
-    EXPECT_FALSE(cut.gameStarted);
-    EXPECT_EQ(cut.countdown, -1);
+    // A block cut in the scene's part or in the play table's restores
+    // nothing of the play table's.
+    for (size_t size : {size_t(10), bytes.size() - 9}) {
+        PlayTable cut(nullptr);
+        Qv::MemoryInputStream shortIn(bytes.data(), static_cast<Qv::s32>(size));
+        EXPECT_FALSE(cut.loadState(shortIn, 44)) << size;
+        EXPECT_FALSE(cut.gameStarted) << size;
+        EXPECT_EQ(cut.countdown, -1) << size;
+    }
 }
 
 namespace {
@@ -509,17 +518,16 @@ TEST(HostServices, AnimationEndsReachTheMechanicsOfThatPlayerInClipOrder)
 {
     HostFixture f;
     std::vector<std::string> log;
-    alignas(8) char players[2] = {};
-    auto* first = reinterpret_cast<AnimationPlayer*>(&players[0]);
-    auto* second = reinterpret_cast<AnimationPlayer*>(&players[1]);
+    AnimationPlayer players[2];
+    AnimationPlayer* first = &players[0];
+    AnimationPlayer* second = &players[1];
     RecordingMechanic a(log, "a"), b(log, "b"), c(log, "c"), quiet(log, "quiet", false), other(log, "other");
-    f.host->mechaList.Add({first, 2}, &a);
-    f.host->mechaList.Add({second, 0}, &other);
-    f.host->mechaList.Add({first, 1}, &b);
-    f.host->mechaList.Add({first, 2}, &c);
-    f.host->mechaList.Add({first, 0}, &quiet);
+    f.host->AddAnimFinishedNotification(*first, 20, a);
+    f.host->AddAnimFinishedNotification(*second, 10, other);
+    f.host->AddAnimFinishedNotification(*first, 10, b);
+    f.host->AddAnimFinishedNotification(*first, 20, c);
+    f.host->AddAnimFinishedNotification(*first, 0, quiet);
     f.host->scene->m_finishedPlayers.add(first);
     f.host->ProcessCoreFR(1.0f / 60.0f);
     EXPECT_EQ(log, (std::vector<std::string>{"b", "a", "c"}));
-    EXPECT_EQ(std::string(f.host->mechaList.KeyToString({first, 2}).View().chars(), 2), "0x");
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "CFrond/WYN/PhysicsDescriptors.h"
-#include "Standins/TableScene.h"
+#include "table.h"
 #include "support/logic/logicengine.h"
 #include "support/logic/logictext.h"
 

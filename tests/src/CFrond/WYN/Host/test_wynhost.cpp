@@ -5,12 +5,15 @@
 #include "CFrond/Common/Nodes/Numbers.h"
 #include "CFrond/WYN/WYN.h"
 #include "Standins/Applet.h"
+#include "Standins/GameFlow.h"
 #include "Standins/GameShell.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
 #include "controller.h"
 #include "hosttest.h"
 #include "play_table.h"
+#include "qvpackwriter.h"
+#include "support/logic/logictext.h"
 #include "table_info.h"
 
 using hosttest::calls;
@@ -109,13 +112,12 @@ TEST(LogicHost, InitializeOrderAndTheQueueOrderOfEachFrame)
             s += call + ", ";
         return s;
     };
-    EXPECT_EQ(calls({"ScoreBoard::", "FRTable::", "Probe::PreInit", "Probe::PostInit", "Table::", "BallManager::",
-                     "StickBarrier::", "SettingsHandler::"}),
-              "Table::addToLoadRepository, ScoreBoard::SetScoreThreshold, FRTable::PreInitialize, " +
-                  nine("Probe::PreInitialize") + "Table::initialize, Table::setFixedCameraMode, FRTable::PostInitialize, " +
-                  nine("Probe::PostInitialize") +
-                  "Table::preReset 1, StickBarrier::ResetToInitial, SettingsHandler::ApplyAllSettings, "
-                  "BallManager::InitialReset, Table::reset 0, FRTable::CommitPermanent");
+    EXPECT_EQ(calls({"ScoreBoard::", "FRTable::", "Probe::PreInit", "Probe::PostInit", "CameraModes::",
+                     "BallManager::", "StickBarrier::", "SettingsHandler::"}),
+              "ScoreBoard::SetScoreThreshold, FRTable::PreInitialize, " + nine("Probe::PreInitialize") +
+                  "CameraModes::setFixedCameraMode, FRTable::PostInitialize, " + nine("Probe::PostInitialize") +
+                  "StickBarrier::ResetToInitial, SettingsHandler::ApplyAllSettings, "
+                  "BallManager::InitialReset, FRTable::CommitPermanent");
     EXPECT_EQ(host->ballManager, host->FindObjectByShortID("bm"));
     EXPECT_EQ(static_cast<ScoreBoard*>(host->FindObjectByShortID("sb"))->scoreThreshold, 2000000);
 
@@ -211,24 +213,31 @@ TEST(LogicHost, TheHostsLogicClassesAreRegistered)
 
 TEST(LogicHost, TheSampleTableRunsWithItsPhysicsDescriptor)
 {
+    // The packed sample table: its logic file and its models.
+    const std::string root = std::string(ZZ_SAMPLE_TABLE_PACKAGE) + "|";
     TableInfo info;
-    // The table's folder (its source tree has the package's layout).
-    info.rootPath = Qv::String((std::string(ZZ_SAMPLE_TABLE_DIR) + "/").c_str());
+    info.rootPath = Qv::String(root.c_str());
+    info.gfxPath = Qv::String((root + "gfx/").c_str());
     info.version = 0;
     info.contextId = -1;
+    info.appVersion = 63;
     FRTable host(&info, 0, WYNTweaks(), 13, 0, -1);
-    const Qv::String file = host.GetFRFileName();
-    const Qv::String dir = host.GetFRDir();
-    ASSERT_TRUE(host.logicLoaded) << std::string(file.chars(), size_t(file.length())) << " in "
-                                  << std::string(dir.chars(), size_t(dir.length())) << "\n"
-                                  << std::string(host.loadMessages.chars(), size_t(host.loadMessages.length()));
+    ASSERT_TRUE(host.logicLoaded) << std::string(host.loadMessages.chars(), size_t(host.loadMessages.length()));
+    EXPECT_TRUE(host.loadMessages.isEmpty())
+        << std::string(host.loadMessages.chars(), size_t(host.loadMessages.length()));
     host.AddToLoadRepository("table.qvm", "score.qvm");
+    gameFlow.getLoadRepository().load_(nullptr, false);
     host.Initialize();
     ASSERT_NE(host.m_PhysicsDescriptor, nullptr);
+    // The elements stand on the scene's model: the flippers took their
+    // nodes' shapes, the scene keeps their bodies.
+    EXPECT_GE(host.scene->m_elementBodies.getCount(), 2);
+    EXPECT_NE(host.FindTransformable("flipperL"), nullptr);
     for (int i = 0; i < 600; ++i)
         host.Process(1.0f / 60.0f);
     EXPECT_EQ(host.frameCounter, 600u);
     const Physics::Scene& physics = *host.GetScene();
+    EXPECT_EQ(&physics, &host.scene->m_physicsScene);
     EXPECT_FLOAT_EQ(physics.m_materials[2].restitution, 0.3f);
     EXPECT_FLOAT_EQ(physics.m_materials[3].kineticFriction, 0.3f);
     EXPECT_FLOAT_EQ(host.scene->m_physicsStep, 0.0012f);
@@ -238,4 +247,40 @@ TEST(LogicHost, TheSampleTableRunsWithItsPhysicsDescriptor)
     ASSERT_NE(limit, nullptr);
     EXPECT_FLOAT_EQ(limit->value, 0.75f);
     host.Shutdown();
+}
+
+TEST(LogicHost, ATextLogicFileIsReadFromAPackageMemberAndNoFurther)
+{
+    // The logic member is followed by another member whose text would parse
+    // as logic lines: stored (the package's own stream, which runs on) and
+    // compressed, the logic ends where its member ends.
+    const std::string logic = zztest::logicText({"a = BallManager('Packed')", "b = ScoreBoard('Board')"});
+    const std::string after = zztest::logicText({"c = CameraManager('Beyond')", "d = NudgeManager('Further')"});
+    for (Qv::s32 mode : {0, 1}) {
+        zztest::TempDir dir;
+        std::vector<QvpTool::MemberDesc> members(2);
+        members[0].name = "game/FR/skeleton_00.py";
+        members[0].data.assign(logic.begin(), logic.end());
+        members[0].mode = mode;
+        members[1].name = "game/zz_after.py";
+        members[1].data.assign(after.begin(), after.end());
+        std::vector<Qv::u8> package;
+        std::string error;
+        ASSERT_TRUE(QvpTool::buildPackage(members, QvpTool::PackOptions(), package, &error)) << error;
+        const std::string path = dir.file("Packed.qvp");
+        ASSERT_TRUE(QvpTool::writeWholeFile(path, package, &error)) << error;
+
+        TableInfo info;
+        info.rootPath = Qv::String((path + "|").c_str());
+        info.version = 0;
+        info.contextId = -1;
+        FRTable host(&info, 0, WYNTweaks(), 13, 0, -1);
+        EXPECT_TRUE(host.logicLoaded) << mode;
+        EXPECT_TRUE(host.loadMessages.isEmpty())
+            << mode << std::string(host.loadMessages.chars(), size_t(host.loadMessages.length()));
+        EXPECT_NE(host.FindObjectByShortID("a"), nullptr) << mode;
+        EXPECT_NE(host.FindObjectByShortID("b"), nullptr) << mode;
+        EXPECT_EQ(host.FindObjectByShortID("c"), nullptr) << mode;
+        EXPECT_EQ(host.FindObjectByShortID("d"), nullptr) << mode;
+    }
 }

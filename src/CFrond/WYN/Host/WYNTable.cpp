@@ -10,6 +10,8 @@
 #include "base/filesystem.h"
 #include "base/format.h"
 #include "base/inputstream.h"
+#include "base/memoryinputstream.h"
+#include "base/wholefile.h"
 #include "controller.h"
 #include "play_table.h"
 #include "table_info.h"
@@ -55,7 +57,7 @@ FRTable::FRTable(TableInfo* info, WYNMultiplayerMode mode, const WYNTweaks& twea
       tweaks(tweaksIn)
 {
     SetSaveVersion(kSaveVersion);
-    scene = new PlayTable(info);
+    scene = new PlayTable(info, mode);
     scene->host = this;
     m_Table = scene;
     controller = new FRController(this, Qv::Delegate<bool()>::create<&FRTable::UseCameraControl>(this));
@@ -139,16 +141,18 @@ Qv::String FRTable::GetFRFileName()
 
 bool FRTable::Parse(const Qv::PureString& path)
 {
-    Qv::InputStream* stream = Qv::fileSystem->eopen(path);
-    if (!stream) {
+    // The whole file first: a stored package member's stream is the
+    // package's own and runs on into the members behind it.
+    Qv::String bytes;
+    if (!Qv::ereadWholeFile(*Qv::fileSystem, path, bytes)) {
         if (log_wyn.isLogging(Qv::LogWarning))
-            log_wyn.log_(Qv::LogWarning, "cannot open the logic file \"%n\"; its logic is empty", path);
+            log_wyn.log_(Qv::LogWarning, "cannot read the logic file \"%n\"; its logic is empty", path);
         return false;
     }
+    Qv::MemoryInputStream stream(bytes.chars(), bytes.length());
     FRLoadReport report;
     report.SetSource(path);
-    const bool ok = EndsWith(path, ".py") ? ParseTxt(*stream, true, &report) : ParseBin(*stream, true, &report);
-    Qv::fileSystem->close(*stream);
+    const bool ok = EndsWith(path, ".py") ? ParseTxt(stream, true, &report) : ParseBin(stream, true, &report);
     loadMessages = report.GetMessages();
     if (!ok && log_wyn.isLogging(Qv::LogWarning))
         log_wyn.log_(Qv::LogWarning, "the logic file \"%n\" is damaged; what was read stays", path);
@@ -158,7 +162,7 @@ bool FRTable::Parse(const Qv::PureString& path)
 void FRTable::AddToLoadRepository(Qv::PureString model, Qv::PureString score)
 {
     if (dotMatrix)
-        dotMatrix->SetDMD(scene->m_dotMatrixDevice);
+        dotMatrix->SetDMD(&scene->m_dotMatrixDevice);
     FREngine::AddToLoadRepository(model, score);
     scene->addToLoadRepository(model, score);
 }
@@ -258,8 +262,8 @@ void FRTable::Initialize()
         while (it.GetNext(layer))
             dotMatrix->LinkInterface(static_cast<DMInterfaceBase*>(layer));
     }
-    scene->initialize(tableMode == 1);
-    scene->setFixedCameraMode("camera", true);
+    scene->initialize();
+    scene->cameraModes.setFixedCameraMode("camera", true);
     controller->Initialize();
     Standins::recordCall("FRTable::PostInitialize");
     FREngine::PostInitialize();
@@ -432,14 +436,9 @@ void FRTable::ProcessCoreFR(float dt)
         if (ball && ball->GetSpeed() > vibrationSpeedThreshold)
             controller->SetRightVibration(dt, 0.05f);
     }
-    for (AnimationPlayer* player : scene->m_finishedPlayers) {
-        auto it = mechaList.GetIterator(MechaListKey{player, 0});
-        AnimFinishedNotificationTarget* target = nullptr;
-        while (it.GetNext(target)) {
-            if (target && target->NeedAnimNotification())
-                target->AnimFinished(true);
-        }
-    }
+    // The mechanics waiting on the players that stopped in the scene's
+    // animation step (the elements entered them in this host's list).
+    NotifyAnimationEnds(scene->m_finishedPlayers.getItems(), scene->m_finishedPlayers.getCount());
     ProcessQueue(4, dt);
     ProcessQueue(0, dt);
     ProcessQueue(2, dt);

@@ -15,41 +15,6 @@
 #include "play_table.h"
 #include "table_info.h"
 
-int MechaListKeyOrder::compare(const MechaListKey& a, const MechaListKey& b)
-{
-    const std::uintptr_t pa = reinterpret_cast<std::uintptr_t>(a.player);
-    const std::uintptr_t pb = reinterpret_cast<std::uintptr_t>(b.player);
-    if (pa != pb)
-        return pa < pb ? -1 : 1;
-    return a.clip < b.clip ? -1 : a.clip > b.clip ? 1 : 0;
-}
-
-int MechaListPlayerOrder::compare(const MechaListKey& a, const MechaListKey& b)
-{
-    const std::uintptr_t pa = reinterpret_cast<std::uintptr_t>(a.player);
-    const std::uintptr_t pb = reinterpret_cast<std::uintptr_t>(b.player);
-    return pa < pb ? -1 : pa > pb ? 1 : 0;
-}
-
-FRStr MechaList::KeyToString(const MechaListKey& key)
-{
-    Qv::EmbeddedString<64> text;
-    text.format("0x%n:%n", Qv::fu64(reinterpret_cast<std::uintptr_t>(key.player), -1, Qv::FormatPad::before, 16),
-                Qv::fs32(key.clip));
-    FRStr s;
-    s.Set(text.chars(), static_cast<unsigned>(text.length()));
-    return s;
-}
-
-FRStr MechaList::ValueToString(AnimFinishedNotificationTarget* const& value)
-{
-    Qv::EmbeddedString<64> text;
-    text.format("0x%n", Qv::fu64(reinterpret_cast<std::uintptr_t>(value), -1, Qv::FormatPad::before, 16));
-    FRStr s;
-    s.Set(text.chars(), static_cast<unsigned>(text.length()));
-    return s;
-}
-
 // --- balls and objects
 
 void FRTable::RegisterBall(FRBall* ball)
@@ -114,7 +79,7 @@ AnimationPlayer* FRTable::AddAnimationPlayer(FRTarget& owner, const Qv::PureStri
         item.Set(name.chars(), static_cast<unsigned>(name.length()));
         SetItemOwner(owner, item, false);
     }
-    return scene->addAnimationPlayer(owner, name);
+    return scene->AddAnimationPlayer(owner, name);
 }
 
 AnimationPlayer* FRTable::AddAnimationBallPlayer(FRTarget& owner, const Qv::PureString& name, int ball)
@@ -126,7 +91,7 @@ AnimationPlayer* FRTable::AddAnimationBallPlayer(FRTarget& owner, const Qv::Pure
         item.Set(text.chars(), static_cast<unsigned>(text.length()));
         SetItemOwner(owner, item, false);
     }
-    return scene->addBallAnimationPlayer(owner, name, ball);
+    return scene->AddAnimationBallPlayer(owner, name, ball);
 }
 
 FRDPSRequest FRTable::GetNextDPS()
@@ -149,7 +114,8 @@ void FRTable::CreateDebugKey(DebugKeysBase* key, const Qv::PureString& name)
 {
     if (name.isEmpty())
         return;
-    const int index = scene->addDebugKeyName(name);
+    scene->m_debugKeyNames.add(Qv::String(name));
+    const int index = scene->m_debugKeyNames.getCount() - 1;
     while (debugKeys.getCount() <= index)
         debugKeys.add(nullptr);
     debugKeys[index] = key;
@@ -166,17 +132,17 @@ void FRTable::SetBallTracker(BallTrackerInterface* tracker)
 
 void FRTable::SetFixedCameraMode(const Qv::PureString& name, bool now)
 {
-    scene->setFixedCameraMode(name, now);
+    scene->cameraModes.setFixedCameraMode(name, now);
 }
 
 void FRTable::SetSixaxisCameraMode(const Qv::PureString* names)
 {
-    scene->setSixaxisCameraMode(names);
+    scene->cameraModes.setSixaxisCameraMode(names);
 }
 
 void FRTable::SetSingleBallCameraMode(int ball, const Qv::PureString* names, bool now)
 {
-    scene->setSingleBallCameraMode(ball, names, now);
+    scene->cameraModes.setSingleBallCameraMode(ball, names, now);
 }
 
 void FRTable::Nudge(float x, float y)
@@ -246,7 +212,7 @@ bool FRTable::IsOperatorMenuOpen() const
 
 void FRTable::SetOperatorMenuMode(int mode)
 {
-    scene->setOperatorMenuMode(mode);
+    scene->m_operatorMenuMode = mode;
     if (mode != 0) {
         scene->m_dmdPositionOverride = -1;
         scene->m_dmdSizeOverride = 3;
@@ -464,14 +430,49 @@ void FRTable::CommitPermanent()
 
 // --- elements
 
+bool FRTable::add(const Qv::PureString& node, Physics::RigidBody& body)
+{
+    return scene->add(node, body);
+}
+
+bool FRTable::add(const Qv::PureString& node, Physics::ResponsiveRigidBody& body)
+{
+    return scene->add(node, body);
+}
+
+bool FRTable::add(const Qv::PureString& node, Physics::ProcessableRigidBody& body)
+{
+    return scene->add(node, body);
+}
+
+bool FRTable::add(const Qv::PureString& node, Physics::Effector& body)
+{
+    return scene->add(node, body);
+}
+
+bool FRTable::add(const Qv::PureString& node, Physics::PointMagnet& magnet)
+{
+    return scene->add(node, magnet);
+}
+
+bool FRTable::add(const Qv::PureString& node, Physics::Sensor& sensor)
+{
+    return scene->add(node, sensor);
+}
+
+bool FRTable::add(const Qv::PureString& node, Physics::WireSensor& sensor)
+{
+    return scene->add(node, sensor);
+}
+
 Qv::Fp::Transformable* FRTable::FindTransformable(const Qv::PureString& name)
 {
-    return FindSpaceByName(name);
+    return scene->FindTransformable(name);
 }
 
 Physics::Scene* FRTable::GetScene()
 {
-    return &scene->m_physicsScene;
+    return scene->GetScene();
 }
 
 Physics::Collidable* FRTable::TakeCollidable(Qv::Fp::Transformable&)

@@ -5,7 +5,7 @@
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/WYN/ElementHost.h"
 #include "Physics/scene.h"
-#include "Standins/TableScene.h"
+#include "table.h"
 #include "base/format.h"
 
 MaterialPhysicsDescriptor* TablePyhicsDescriptor::GetSlot(int i) const
@@ -16,7 +16,7 @@ MaterialPhysicsDescriptor* TablePyhicsDescriptor::GetSlot(int i) const
 
 Qv::Fp::Transformable* TableFactoryInterface::FindSpaceByName(const Qv::PureString& name)
 {
-    return m_Table ? m_Table->findSpaceByName(name) : nullptr;
+    return m_Table ? m_Table->FindTransformable(name) : nullptr;
 }
 
 Qv::Fp::Transformable* TableFactoryInterface::GetTransformableByName(const Qv::PureString& name)

@@ -1,0 +1,84 @@
+#pragma once
+// Stand-ins of the GUI classes that the table scene reaches, until the GUI
+// exists: the holder of one GUI texture (cGUIQVTexture), the pause menu's
+// notices (cGUIPauseMenuObject) and the GUI sounds (cGUISFX). Calls are
+// recorded (Standins::recordCall).
+#include "base/purestring.h"
+#include "base/qvtypes.h"
+#include "base/ucs2.h"
+
+namespace Qv {
+class Texture;
+namespace Fp {
+class Space;
+}
+} // namespace Qv
+
+// Holds one counted reference to a texture.
+class cGUIQVTexture {
+public:
+    cGUIQVTexture() = default;
+    ~cGUIQVTexture() { Destroy(); }
+    cGUIQVTexture(const cGUIQVTexture&) = delete;
+    cGUIQVTexture& operator=(const cGUIQVTexture&) = delete;
+
+    // Holds the texture file's texture: the bitmap repository's when it has
+    // one, else loaded now and added to it; uploaded at once when upload is
+    // set and a graphics context exists. False (nothing held) when the file
+    // is missing or no texture.
+    bool Create(const Qv::PureString& fileName, bool upload);
+    // Holds the texture of the plane's surface's "textureSampler" and
+    // uploads it; a plane without one leaves the holder empty.
+    void CreateRef(Qv::Fp::Space* plane, int surface);
+    // Puts the held texture on the plane's surface's "textureSampler".
+    void SetPlane(Qv::Fp::Space* plane, int surface);
+    // Uploads the held texture to the display manager's graphics context.
+    void Upload();
+    // Releases the held texture (and its upload).
+    void Destroy();
+
+    Qv::Texture* GetTexture() const { return m_Texture; }
+
+private:
+    void Hold(Qv::Texture* texture);
+
+    Qv::Texture* m_Texture = nullptr;
+    bool m_Uploaded = false;
+};
+
+// The running table's pause menu; the table scene tells it of resets and
+// competition notices, the play table asks it whether the table is paused
+// and gives it the game's notice line.
+class cGUIPauseMenuObject {
+public:
+    void SetNotify(const Qv::PureUcs2& text);
+    void OnResetTable();
+    bool IsTablePaused() const { return tablePaused; }
+    bool IsPauseMenuActive() const { return active; }
+    bool IsNotifyWindowRdy() const { return notifyReady; }
+    void OnPause();
+    void OnPauseToAvatar();
+    void ResetNotify();
+    // The notice line: two texts (here their keys, recorded).
+    void SetNotify(const Qv::PureString& top, const Qv::PureString& bottom);
+
+    Qv::Ucs2 m_Notify;
+    int m_Resets = 0;
+    bool tablePaused = false;
+    bool active = false;
+    bool notifyReady = true;
+
+    // The pause menu of the table being played; null without one.
+    static cGUIPauseMenuObject* s_Current;
+    // The current pause menu, or the stand-in's own when none is current.
+    static cGUIPauseMenuObject& Get();
+};
+
+// The GUI's sounds by wave id.
+class cGUISFX {
+public:
+    // The wave id of the GUI sound registered under the name; -1 when none is
+    // (the stand-in registers none).
+    static int FindSFX(const Qv::PureString& waveName);
+    static void PlaySFX(int wave);
+};
