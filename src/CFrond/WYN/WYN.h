@@ -257,8 +257,9 @@ public:
     // Commits the operator settings to the profile (stored table state).
     void CommitPermanent();
     // The table guide: a reset with the ball manager running, then the
-    // how-to-play object's "start"; its "page" with the page; its "finish".
-    // Nothing is fired without a how-to-play object.
+    // how-to-play object's "start"; its "page" with the page; the display's
+    // dots cleared, then its "finish". Nothing is fired without a
+    // how-to-play object.
     void HowToPlayStart();
     void HowToPlayPage(int page);
     void HowToPlayFinish();

@@ -420,6 +420,7 @@ void FRTable::HowToPlayPage(int page)
 
 void FRTable::HowToPlayFinish()
 {
+    scene->m_dotMatrixDevice.clearPresentBuffer(0);
     FireHowToPlay(howToPlay, "finish");
 }
 

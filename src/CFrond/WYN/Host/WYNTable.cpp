@@ -295,6 +295,7 @@ void FRTable::Reset()
     timeScale = 1.0f;
     legalState = 0;
     inPlayBallMask = 0;
+    scene->m_dotMatrixDevice.clearPresentBuffer(0);
     if (stickBarrier)
         stickBarrier->ResetToInitial();
     defaultColour = true;

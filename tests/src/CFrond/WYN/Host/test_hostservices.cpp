@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 
 #include "CFrond/WYN/AnimFinishedNotificationTarget.h"
 #include "CFrond/WYN/WYN.h"
@@ -341,7 +342,16 @@ TEST(HostServices, TheTableGuideWithoutItsObjectOnlyResets)
     EXPECT_EQ(f.host->GetTime(), 0.0f);
     EXPECT_TRUE(f.node<BallManager>("bm")->Run);
     f.host->HowToPlayPage(2);
+    // The guide's end and every reset leave the display dark.
+    DotMatrixDevice& display = f.host->scene->m_dotMatrixDevice;
+    std::memset(display.presentBuffer, 2, 128 * 32);
     f.host->HowToPlayFinish();
+    EXPECT_EQ(display.presentBuffer[0], 0);
+    EXPECT_EQ(display.presentBuffer[128 * 32 - 1], 0);
+    std::memset(display.presentBuffer, 1, 128 * 32);
+    f.host->Reset();
+    EXPECT_EQ(display.presentBuffer[0], 0);
+    EXPECT_EQ(display.presentBuffer[128 * 32 - 1], 0);
 }
 
 TEST(PlayTable, HudStepsMoveTheProfilesLayoutAndWrap)
