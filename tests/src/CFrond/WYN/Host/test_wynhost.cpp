@@ -4,6 +4,7 @@
 
 #include "CFrond/Common/Nodes/Numbers.h"
 #include "CFrond/WYN/WYN.h"
+#include "Physics/ball.h"
 #include "Standins/Applet.h"
 #include "Standins/GameFlow.h"
 #include "Standins/GameShell.h"
@@ -221,21 +222,38 @@ TEST(LogicHost, TheSampleTableRunsWithItsPhysicsDescriptor)
     info.version = 0;
     info.contextId = -1;
     info.appVersion = 63;
+    // A ball of the table's pool, dropped above the playfield.
+    Physics::Ball ball;
+    ball.m_radius = 0.0135f;
+    ball.m_spinFactor = 1.0f / (0.4f * ball.m_radius * ball.m_radius);
+    ball.m_inverseMass = 1000.0f / 80.0f;
     FRTable host(&info, 0, WYNTweaks(), 13, 0, -1);
     ASSERT_TRUE(host.logicLoaded) << std::string(host.loadMessages.chars(), size_t(host.loadMessages.length()));
     EXPECT_TRUE(host.loadMessages.isEmpty())
         << std::string(host.loadMessages.chars(), size_t(host.loadMessages.length()));
     host.AddToLoadRepository("table.qvm", "score.qvm");
+    ASSERT_NE(host.scene->addModelRepository("ball.qvm"), nullptr);
     gameFlow.getLoadRepository().load_(nullptr, false);
     host.Initialize();
     ASSERT_NE(host.m_PhysicsDescriptor, nullptr);
-    // The elements stand on the scene's model: the flippers took their
-    // nodes' shapes, the scene keeps their bodies.
-    EXPECT_GE(host.scene->m_elementBodies.getCount(), 2);
+    // The elements stand on the scene's model: the flippers and bumpers
+    // took their nodes' shapes, the drain and the lane's wire sense, the
+    // bumper rings and the ramp's gate have their players; the scene keeps
+    // them all.
+    EXPECT_GE(host.scene->m_elementBodies.getCount(), 5);
+    EXPECT_GE(host.scene->m_sensors.getCount(), 1);
+    EXPECT_GE(host.scene->m_wireSensors.getCount(), 1);
+    EXPECT_GE(host.scene->m_animationPlayers.getCount(), 4);
     EXPECT_NE(host.FindTransformable("flipperL"), nullptr);
+    ASSERT_TRUE(host.scene->addBall("ball.qvm", ball));
+    ball.m_position = ball.m_previousPosition = Qv::Point3_float{0.0f, 0.1f, -0.3f};
     for (int i = 0; i < 600; ++i)
         host.Process(1.0f / 60.0f);
     EXPECT_EQ(host.frameCounter, 600u);
+    // The host's frames step the scene's physics: the ball came down and
+    // rolled towards the flippers.
+    EXPECT_LT(ball.m_position.y, 0.1f);
+    EXPECT_GT(ball.m_position.z, -0.3f);
     const Physics::Scene& physics = *host.GetScene();
     EXPECT_EQ(&physics, &host.scene->m_physicsScene);
     EXPECT_FLOAT_EQ(physics.m_materials[2].restitution, 0.3f);
