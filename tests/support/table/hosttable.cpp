@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Standins/GameFlow.h"
 #include "support/logic/logictext.h"
 
 namespace zztest {
@@ -10,6 +11,7 @@ namespace zztest {
 TableFolder::TableFolder()
 {
     m_info.rootPath = Qv::String((m_dir.path() + "/").c_str());
+    m_info.gfxPath = Qv::String((m_dir.path() + "/gfx/").c_str());
     m_info.version = 0;
     m_info.contextId = -1;
 }
@@ -19,6 +21,11 @@ void TableFolder::addFile(const std::string& relativePath, const std::string& co
     const std::filesystem::path path = std::filesystem::path(m_dir.path()) / relativePath;
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << content;
+}
+
+bool TableFolder::hasFile(const std::string& relativePath) const
+{
+    return std::filesystem::exists(m_dir.file(relativePath));
 }
 
 void TableFolder::addLogic(const std::string& relativeFolder, const std::string& file,
@@ -31,6 +38,12 @@ std::unique_ptr<FRTable> makeHost(TableFolder& folder, int mode, const WYNTweaks
 {
     auto host = std::make_unique<FRTable>(&folder.info(), mode, tweaks, 13, 0, -1);
     host->AddToLoadRepository("table.qvm", "score.qvm");
+    // The scene's queued files are read when the folder has the models;
+    // without them the scene has none (and nothing stays queued).
+    if (folder.hasFile("gfx/table.qvm") && folder.hasFile("gfx/score.qvm"))
+        gameFlow.getLoadRepository().load_(nullptr, false);
+    else
+        gameFlow.getLoadRepository().removeAll();
     host->Initialize();
     host->PostInitialize();
     return host;

@@ -2,9 +2,11 @@
 // zztest::TableFolder and makeHost: the table host (FRTable) over a table
 // made in a test: a folder in the table package layout whose logic file is
 // written from text lines ("game/FR/skeleton_00.py", or a versioned
-// folder), with a catalogue entry rooted at it. The host parses the file
-// when it is made; makeHost also runs its resources and initialisation, so
-// the table is ready to step frame by frame (FRTable::Process).
+// folder), and whose models (gfx/table.qvm and gfx/score.qvm) a test may
+// write (file()), with a catalogue entry rooted at it. The
+// host parses the file when it is made; makeHost also runs its resources
+// (the models are read when the folder has both) and initialisation, so the
+// table is ready to step frame by frame (FRTable::Process).
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +24,9 @@ public:
     // The logic text of the lines as relativeFolder/file.
     void addLogic(const std::string& relativeFolder, const std::string& file, const std::vector<std::string>& lines);
     void addFile(const std::string& relativePath, const std::string& content);
+    // The path of a file of the folder.
+    std::string file(const std::string& relativePath) const { return m_dir.file(relativePath); }
+    bool hasFile(const std::string& relativePath) const;
     TableInfo& info() { return m_info; }
 
 private:

@@ -2,6 +2,8 @@
 // motion, its identity.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "CFrond/Common/Nodes/Numbers.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
@@ -13,6 +15,8 @@
 #include "controller.h"
 #include "hosttest.h"
 #include "play_table.h"
+#include "modelgen.h"
+#include "modelwriter.h"
 #include "qvpackwriter.h"
 #include "support/logic/logictext.h"
 #include "table_info.h"
@@ -265,6 +269,34 @@ TEST(LogicHost, TheSampleTableRunsWithItsPhysicsDescriptor)
     ASSERT_NE(limit, nullptr);
     EXPECT_FLOAT_EQ(limit->value, 0.75f);
     host.Shutdown();
+}
+
+TEST(LogicHost, ATableFromAModelAndALogicFile)
+{
+    // A bumper of the logic on a sphere of the model; a second bumper names
+    // a node the model lacks and goes without its body.
+    zztest::TableFolder folder;
+    folder.addLogic("game/FR", "skeleton_00.py",
+                    {"b = Bumper('Bumper')", "b.geometry = 'bumper'", "b.processEnabled = True",
+                     "m = Bumper('Missing')", "m.geometry = 'nowhere'"});
+    for (const auto& [name, text] :
+         {std::pair<std::string, std::string>{"gfx/table.qvm", "shape-sphere bumper 0.02 at 0 0 -0.2 physics 3\n"},
+          {"gfx/score.qvm", "node Text00\n"}}) {
+        ModelTool::ModelDescription model;
+        std::string problem;
+        ASSERT_TRUE(ModelTool::describeModelText(text, folder.file(""), model, problem)) << problem;
+        std::filesystem::create_directories(folder.file("gfx"));
+        ASSERT_TRUE(ModelTool::saveModel(model, folder.file(name)));
+    }
+    auto host = zztest::makeHost(folder);
+    ASSERT_TRUE(host->logicLoaded);
+    ASSERT_NE(host->FindTransformable("bumper"), nullptr);
+    ASSERT_EQ(host->scene->m_elementBodies.getCount(), 1);
+    EXPECT_NE(host->scene->m_model.getRoot(), nullptr);
+    for (int i = 0; i < 10; ++i)
+        host->Process(1.0f / 60.0f);
+    EXPECT_EQ(host->frameCounter, 10u);
+    host->Shutdown();
 }
 
 TEST(LogicHost, ATextLogicFileIsReadFromAPackageMemberAndNoFurther)
