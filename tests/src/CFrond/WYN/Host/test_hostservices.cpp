@@ -524,7 +524,7 @@ struct RecordingMechanic : AnimFinishedNotificationTarget {
 };
 } // namespace
 
-TEST(HostServices, AnimationEndsReachTheMechanicsOfThatPlayerInClipOrder)
+TEST(HostServices, AnimationEndsReachTheMechanicsOfThatPlayerInPriorityOrder)
 {
     HostFixture f;
     std::vector<std::string> log;
