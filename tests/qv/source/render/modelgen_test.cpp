@@ -233,7 +233,7 @@ TEST_F(ModelGenTest, SkeletonsJointsAndSkins)
 {
     const std::string text =
         "material skin ../effects/skinned.fx\n"
-        "param lightDirection direction sun\n"
+        "param lightDirection direction hand\n"
         "param lightColor lightcolour sun\n"
         "param ambientColor float3 0.1 0.2 0.3\n"
         "param specularPower float 4\n"
@@ -258,6 +258,10 @@ TEST_F(ModelGenTest, SkeletonsJointsAndSkins)
     // The bind pose places the joints where the description does.
     EXPECT_EQ(elbow.getWorldMatrix().getTranslation(), Qv::Point3_float(3, 1, 0));
     EXPECT_EQ(model.getSpaceByName("hand").getWorldMatrix().getTranslation(), Qv::Point3_float(3, 1, 1));
+    // Nodes after the joints are numbered without them: the material finds the hand.
+    auto& skin = static_cast<Qv::EffectMaterial&>(model.getMaterialByName("skin"));
+    EXPECT_EQ(skin.m_parameters[skin.getParameterIndexByName("lightDirection")].space(),
+              &model.getSpaceByName("hand"));
     // In the bind pose the vertex matrices are the identity: the sleeve's
     // vertices lie where it was placed, from x 1 to 3 at height 1.
     auto& sleeve = static_cast<Qv::MultiStreamSkeletalMesh&>(
@@ -333,6 +337,9 @@ TEST(ModelGenTextTest, MistakesNameTheirLine)
         {"material m plain.fx\nskeleton s\nskin k m s 1 1\njoint a s\n", "3: skeleton s has no joint before"},
         {"material m plain.fx\nskeleton s\njoint a s\nskin k m s 1 1 segments 0\n",
          "4: segments needs a whole number from 1 to 64"},
+        {"skeleton s\njoint a s\nnode n lookat a\n", "3: lookat does not take joints"},
+        {"material m plain.fx\nparam d direction a\nskeleton s\njoint a s\n",
+         "2: node a is not described (joints cannot be named)"},
         {"shape omni 0 1\n", "1: shape before any emitter"},
         {"material m plain.fx\nemitter e m 16385 1\n", "2: emitter maximum must be a whole number from 0 to 16384"},
         {"material m plain.fx\nemitter e m 1 0\n", "2: emitter seconds must be above 0"},
