@@ -1,17 +1,21 @@
 // Skinned meshes from model files: the records and their skeletons, the CPU
 // skinning by joint-index type and weight type, the palette, the bounds that
-// follow the bounding joint, the mirror flag, the ray test, scenes, copies
-// and damaged records.
+// follow the bounding joint, the mirror flag, the ray test, scenes, copies,
+// damaged records and a fuzz of them.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "../scene/fuzzsupport.h"
+#include "base/memoryinputstream.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/skeleton.h"
+#include "scene/transformablekinds.h"
 #include "support/effects/skinnedmodels.h"
 
 namespace {
@@ -307,5 +311,55 @@ INSTANTIATE_TEST_SUITE_P(Records, SkeletalMeshDamageTest, ::testing::ValuesIn(da
                                      c = '_';
                              return n;
                          });
+
+std::vector<Qv::u8> fuzzBase()
+{
+    ModelTool::SkeletalSurfaceDescription a =
+        skintest::skinSurface(0, 0, triangle({1, 0, 0, 0}, {1, 0, 0, 0}), Weights::UByte4N, Joints::UByte4);
+    ModelTool::SkeletalSurfaceDescription b = skintest::skinSurface(
+        0, 1, triangle({0.5f, 0.5f, 0, 0}, {0, 2.4f, 0, 0}), Weights::Float4, Joints::Float4, {2, 1, 0});
+    return ModelTool::writeModel(skintest::model({skintest::skinMaterial("skin")},
+                                                 {skintest::chain(2), skintest::chain(3)},
+                                                 {skintest::skinMesh({a, b}, 1, {0, 0, 0, 2})}));
+}
+
+void fuzzLoadAndUse(const std::vector<Qv::u8>& bytes)
+{
+    Qv::TypeInfo::update();
+    Qv::MemoryInputStream stream(bytes.data(), Qv::s32(bytes.size()));
+    Qv::Fp::Model model;
+    model.loadWithHeader("fuzz/skin.qvm", stream, nullptr, nullptr);
+    float sum = 0.0f;
+    for (Qv::Fp::Space* s : model.getSpaces()) {
+        auto* node = dynamic_cast<Qv::Fp::Transformable_Mesh*>(s);
+        auto* mesh = node ? dynamic_cast<MultiStreamSkeletalMesh*>(node->getMesh()) : nullptr;
+        if (!mesh)
+            continue;
+        if (Qv::Fp::Skeleton* skeleton = mesh->firstSkeleton())
+            skeleton->animatableSet(5, 1.0f);
+        const Qv::Fp::RenderableSurface* hit = nullptr;
+        sum += mesh->intersectSegmentMin(*s, {0.3f, 0.3f, 1}, {0, 0, -2}, hit);
+        Qv::Matrix_float m;
+        sum += float(mesh->getModelMatrix(*s, m));
+        Qv::BoundingSphere_float sphere;
+        mesh->getBoundingSphere(*s, sphere);
+        sum += sphere.radius;
+    }
+    std::printf("%f\n", double(sum));
+    model.destroy();
+    Qv::materialRepository.cleanup();
+}
+
+TEST(SkeletalMeshFuzzTest, MutatedRecordsLoadOrStopInOrder)
+{
+    const std::vector<Qv::u8> base = fuzzBase();
+    testing::internal::CaptureStdout();
+    fuzzLoadAndUse(base);
+    testing::internal::GetCapturedStdout();
+    scenetest::expectMutationsEndInOrder(base, {0, 1, 2, 3, 255, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 49234, 45312,
+                                                45057, 0x1030, 4144, 0x3F800000u, 0x68804Bu, 0x688023u},
+                                         9000, 120,
+                                         [](const std::vector<Qv::u8>& bytes, int) { fuzzLoadAndUse(bytes); });
+}
 
 } // namespace
