@@ -21,13 +21,6 @@ MeshSurfaceModifier_Skin_creator skinCreator;
 // within what a surface can hold.
 constexpr u32 maxSkinVertices = 1u << 24;
 
-[[noreturn]] void stopMorph(const char *what)
-{
-    String message("morph modifier: ");
-    message += PureString(what);
-    message += PureString(" is not supported");
-    fatalStop(message.chars());
-}
 
 Vector3_float normalized(const Vector3_float &v) { return v * (1.0f / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z)); }
 
@@ -95,16 +88,22 @@ MeshSurfaceModifier_Morph::MeshSurfaceModifier_Morph(InputStream &stream, ModelM
     }
 }
 
-MeshSurfaceModifier *MeshSurfaceModifier_Morph::clone() const { stopMorph("copying"); }
+MeshSurfaceModifier *MeshSurfaceModifier_Morph::clone() const { fatalStop("morph modifier: copying is not supported"); }
 
 MeshSurfaceModifier *MeshSurfaceModifier_Morph::clone(const ModelMeta &, ModelMeta &) const
 {
-    stopMorph("copying");
+    fatalStop("morph modifier: copying is not supported");
 }
 
-bool MeshSurfaceModifier_Morph::areVerticesWeldable(s32, s32) { stopMorph("welding"); }
+bool MeshSurfaceModifier_Morph::areVerticesWeldable(s32, s32)
+{
+    fatalStop("morph modifier: welding is not supported");
+}
 
-void MeshSurfaceModifier_Morph::map(const StaticArrayBase<s32> &) { stopMorph("renumbering"); }
+void MeshSurfaceModifier_Morph::map(const StaticArrayBase<s32> &)
+{
+    fatalStop("morph modifier: renumbering is not supported");
+}
 
 void MeshSurfaceModifier_Morph::modify(const GeneralMeshSurface &source, GeneralMeshSurface &target)
 {
