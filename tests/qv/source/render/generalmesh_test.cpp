@@ -478,9 +478,28 @@ ModelTool::ModelDescription everyKind()
     return m;
 }
 
+// Counts the bindings an animation gets.
+struct CountingSink : Qv::Fp::AnimationBindingSink {
+    void reserveBindings(Qv::s32) override {}
+    void addBinding(Qv::Animatable&, Qv::s32, Qv::s32) override { ++bindings; }
+    int bindings = 0;
+};
+
 TEST(GeneralMeshTest, AModelWithEveryKindLoadsCopiesAndAnswersRays)
 {
     Loaded l(everyKind());
+    // Shaders and morph weights are among the model's animatables; binding
+    // by name passes over them (they answer no category) to the node.
+    const Qv::IString name(Qv::PureString("general0"));
+    const Qv::Fp::AnimationBindingNode byName{0x200000u, &name, 1};
+    int unnamed = 0;
+    for (Qv::Animatable* a : l.model().getAnimatables())
+        unnamed += dynamic_cast<Qv::Shader*>(a) || dynamic_cast<MeshSurfaceModifier_Morph*>(a) ? 1 : 0;
+    EXPECT_EQ(unnamed, 3);
+    CountingSink sink;
+    l.model().addToAnimationInstance(&byName, 1, sink);
+    EXPECT_EQ(sink.bindings, 1);
+
     Qv::Fp::Model copy;
     l.model().copyTo(copy, 1, false);
     for (Qv::Fp::Model* model : {&l.model(), &copy}) {
