@@ -3,6 +3,7 @@
 #include "base/inputstream.h"
 #include "base/intersect.h"
 #include "base/syserror.h"
+#include "fp/forcelink.h"
 #include "scene/camera.h"
 #include "scene/modelcheck.h"
 #include "scene/modelmeta.h"
@@ -283,4 +284,9 @@ bool GeneralMesh::equals(const Mesh &other) const
 }
 
 } // namespace Fp
+namespace ForceLink {
+namespace Fp {
+u8 generalMesh = 1;
+} // namespace Fp
+} // namespace ForceLink
 } // namespace Qv

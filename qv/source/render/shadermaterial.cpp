@@ -5,6 +5,7 @@
 
 #include "base/inputstream.h"
 #include "base/syserror.h"
+#include "fp/forcelink.h"
 #include "render/bitmaprepository.h"
 #include "render/graphics.h"
 #include "render/texture.h"
@@ -322,4 +323,10 @@ bool ShaderMaterial::equals_(const Material &other) const
 }
 
 } // namespace Fp
+namespace ForceLink {
+namespace Fp {
+u8 solidShader = 1;
+u8 textureShader = 1;
+} // namespace Fp
+} // namespace ForceLink
 } // namespace Qv
