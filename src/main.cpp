@@ -238,9 +238,10 @@ int runSampleTable(const Options& options, Qv::ProgramDisplay& display)
                 display.setPostEffectConfig(*pe);
             // A quit asked for while the change could no longer stop ends the run here.
             frames = quitting ? 0 : options.frames >= 0 ? options.frames : table->getFrames(600);
-            std::printf("table: %s (%d triangles, %d balls, %d textures, %d model nodes, %d drawn)\n",
+            std::printf("table: %s (%d triangles, %d balls, %d textures, %d model nodes, %d drawn%s)\n",
                         table->getName().c_str(), table->getTriangleCount(), table->getBallCount(),
-                        table->getTextureCount(), table->getModelNodeCount(), table->getDrawnNodeCount());
+                        table->getTextureCount(), table->getModelNodeCount(), table->getDrawnNodeCount(),
+                        table->hasAnimation() ? ", animated" : "");
             break;
         case Qv::FlowManager::Result_Failed:
             complain("cannot play the sample table: %s (failure code %d)", problem.c_str(),

@@ -10,11 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "_linux/display/window.h"
-#include "render/display.h"
 #include "render/effectmaterial.h"
+#include "headlesstarget.h"
 #include "render/graphics.h"
-#include "render/graphicscontext.h"
 #include "scene/camera.h"
 #include "scene/materialrepository.h"
 #include "scene/scene.h"
@@ -89,14 +87,10 @@ ModelTool::EffectMaterialDescription benchMaterial(int i)
 
 void BM_SceneRender(benchmark::State& state)
 {
-    Qv::gWindow = nullptr;
-    Qv::Display display(Qv::DisplayConfig{64, 64});
-    Qv::GraphicsContext context(display);
-    context.makeCurrent();
-    Qv::Graphics graphics(context);
-    Qv::Fp::PerspectiveCamera camera;
-    camera.set(Qv::Fp::PerspectiveFrustum(float(M_PI / 2), 1.0f, 0.1f, 100.0f));
-    camera.setMatrix(Qv::Matrix_float::identity);
+    benchsupport::HeadlessTarget target;
+    Qv::GraphicsContext& context = target.context;
+    Qv::Graphics& graphics = target.graphics;
+    Qv::Fp::PerspectiveCamera& camera = target.camera;
 
     std::vector<ModelTool::EffectMaterialDescription> descriptions;
     for (int i = 0; i < 8; ++i)

@@ -1,6 +1,7 @@
 #include "Standins/SampleTableFlow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "Physics/mesh.h"
 #include "Physics/rigidbody.h"
 #include "Physics/scene.h"
+#include "Standins/StandinCalls.h"
 #include "base/config.h"
 #include "base/filesystem.h"
 #include "base/inputstream.h"
@@ -16,6 +18,8 @@
 #include "render/bitmaprepository.h"
 #include "render/graphics.h"
 #include "render/texture.h"
+#include "base/log.h"
+#include "scene/animation.h"
 #include "scene/camera.h"
 #include "scene/model.h"
 #include "scene/scene.h"
@@ -27,6 +31,8 @@ namespace {
 const char* const tableConfigMember = "table.cfg";
 const char* const tableMeshMember = "playfield.col";
 const char* const tableModelMember = "table.qvm";
+// The animation the program plays on the model, looping (optional).
+const char* const tableAnimationMember = "toy.qva";
 // The model's nodes that the program drives: its camera and a node per ball
 // ("ball1", "ball2", ... in the order of the configuration's balls).
 const char* const cameraNode = "camera";
@@ -128,6 +134,13 @@ struct SampleTableFlow::Table {
     // The node of each ball (null when the model has none).
     std::vector<Qv::Fp::Transformable*> ballNodes;
     std::string name;
+    // The model's animation: loaded with the model, bound to it at
+    // initialisation, moved on each step.
+    Qv::Fp::Animation animation;
+    bool animationLoaded = false;
+    Qv::Fp::AnimationInstance animationInstance;
+    Qv::Fp::AnimationIterator animationIterator;
+    float animationTime = 0.0f;
     // The slots of the textures, and those loaded (one reference each).
     std::vector<Qv::s32> textureSlots;
     std::vector<Qv::Texture*> textures;
@@ -179,6 +192,20 @@ Qv::s32 SampleTableFlow::addTo(Qv::LoadRepository&)
         m_table->model.loadWithHeader(view(modelName), *stream, nullptr, nullptr);
         stream->setErrorHandler(previous);
         Qv::fileSystem->close(*stream);
+    }
+    // The animation is optional: without it the model stands still.
+    if (packageProblem(m_package, {tableAnimationMember}).empty()) {
+        const std::string animationName = m_package + "|" + tableAnimationMember;
+        if (Qv::InputStream* stream = Qv::fileSystem->eopen(view(animationName))) {
+            MemberStreamErrorHandler handler(animationName, "animation");
+            Qv::InputStreamErrorHandler* const previous = stream->getErrorHandler();
+            stream->setErrorHandler(&handler);
+            m_table->animationLoaded = m_table->animation.loadableLoad(view(animationName), *stream, nullptr);
+            stream->setErrorHandler(previous);
+            Qv::fileSystem->close(*stream);
+        }
+    } else {
+        Standins::log_standins.log_(Qv::LogWarning, "sample table: no animation \"toy.qva\"; the model stands still");
     }
     // Named now (the model's materials named them too); the flow manager
     // loads them after this.
@@ -257,6 +284,11 @@ void SampleTableFlow::initialize(Qv::UploadRepository& repository)
         for (auto& ball : t.balls)
             ball->m_materialEmitters[slot] = {t.sparks, sparkSpeed};
     }
+    if (t.animationLoaded) {
+        t.model.createAnimationInstance(t.animation, t.animationInstance);
+        t.animationIterator.initialize(t.animationInstance);
+        t.animationIterator.setToAndApply(0.0f);
+    }
     for (size_t i = 0; i < t.balls.size(); ++i) {
         const std::string name = "ball" + std::to_string(i + 1);
         Qv::Fp::Space* node = t.model.findSpaceByName(view(name));
@@ -332,6 +364,7 @@ long SampleTableFlow::step(float dt)
 {
     Table& t = *m_table;
     const long subSteps = t.scene.stepFrame(dt);
+    setAnimationTime(t.animationTime + dt);
     for (size_t i = 0; i < t.ballNodes.size(); ++i)
         if (Qv::Fp::Transformable* node = t.ballNodes[i])
             node->setTranslation(t.balls[i]->m_position);
@@ -341,6 +374,35 @@ long SampleTableFlow::step(float dt)
     if (t.sparks)
         t.mostSparks = std::max(t.mostSparks, t.particleDriver.getLiveParticleCount(*t.sparks));
     return subSteps;
+}
+
+void SampleTableFlow::setAnimationTime(float seconds)
+{
+    Table& t = *m_table;
+    if (!t.animationLoaded)
+        return;
+    // A looping animation keeps its clock within one period.
+    const float period = t.animationInstance.m_rate > 0.0f ? t.animationInstance.m_length / t.animationInstance.m_rate
+                                                           : 0.0f;
+    if (t.animationInstance.m_loopMode == 1 && period > 0.0f && seconds >= period)
+        seconds = std::fmod(seconds, period);
+    // Forwards from the channels' cursors; a time that went back is
+    // evaluated afresh.
+    if (seconds < t.animationTime)
+        t.animationIterator.setToAndApply(seconds);
+    else
+        t.animationIterator.forwardToAndApply(seconds);
+    t.animationTime = seconds;
+}
+
+float SampleTableFlow::getAnimationTime() const
+{
+    return m_table->animationTime;
+}
+
+bool SampleTableFlow::hasAnimation() const
+{
+    return m_table->animationLoaded && m_table->animationInstance.getNodeCount() > 0;
 }
 
 void SampleTableFlow::draw(Qv::Graphics& graphics)
@@ -355,5 +417,7 @@ void SampleTableFlow::draw(Qv::Graphics& graphics)
         t.camera->setAspectRatio_keepHorizontal(aspect);
         t.cameraAspect = aspect;
     }
+    // The skeletons of skinned meshes take their pose.
+    t.renderScene.updateOn(graphics.getContext());
     t.renderScene.render(graphics, Qv::RenderFlags());
 }

@@ -59,9 +59,15 @@ public:
     // The model's nodes, and those that draw.
     int getModelNodeCount() const;
     int getDrawnNodeCount() const;
-    // One frame of the physics (the ball nodes follow); the number of
-    // sub-steps taken.
+    // One frame of the physics (the ball nodes follow) and of the model's
+    // animation; the number of sub-steps taken.
     long step(float dt);
+    // Moves the model's animation to the time (seconds, kept within one
+    // period): forwards from where it stands, or afresh when the time goes back.
+    void setAnimationTime(float seconds);
+    float getAnimationTime() const;
+    // Whether the animation loaded and drives nodes of the model.
+    bool hasAnimation() const;
     // The model from its camera (its aspect set to the viewport's).
     void draw(Qv::Graphics& graphics) override;
 

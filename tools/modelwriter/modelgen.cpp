@@ -15,6 +15,7 @@
 #include "meshwriter.h"
 #include "noderecords.h"
 #include "particlewriter.h"
+#include "skeletonwriter.h"
 #include "render/effectmaterialcompiler.h"
 #include "scene/forcefield.h"
 #include "textdescription.h"
@@ -60,6 +61,17 @@ const char usageText[] =
     "  field-constant NAME X Y Z          a force field: a constant acceleration\n"
     "  field-exponential NAME K C         a force field: pull K x exp(-C x distance)\n"
     "  field-quadratic NAME STRENGTH      a force field without effect (a whole number)\n"
+    "Skeletons and skinned meshes:\n"
+    "  skeleton NAME                      a skeleton; its joints follow as joint items\n"
+    "  joint NAME SKELETON                a joint node of the skeleton, posed by its options\n"
+    "                                     (the bind pose); the skeleton's first joint is\n"
+    "                                     its joint 0, every later one has a joint of the\n"
+    "                                     same skeleton as its parent (its parent joint)\n"
+    "  skin NAME MATERIAL SKELETON SX SZ  a skinned strip: a quad as above, in 'segments'\n"
+    "                                     columns along x (default 16, 1 to 64), placed in\n"
+    "                                     the bind pose by its options; each vertex follows\n"
+    "                                     the two joints nearest to it, by inverse distance\n"
+    "                                     (materials of skinned effects, e.g. skinned.fx)\n"
     "Lines after an emitter (angles in degrees from its +z axis):\n"
     "  shape omni A B | plane W H A B | disk W H A B | sphere RA RB A B\n"
     "        | cylinder RX RY H A B [nobottom] [notop]\n"
@@ -72,7 +84,8 @@ const char usageText[] =
     "Options after a node: at X Y Z, rotate X Y Z (about x, then y, then z), scale X Y Z,\n"
     "parent NODE, lookat NODE (a look-at constraint: the node's -z axis points at\n"
     "NODE), hidden; for meshes colour R G B A (the vertex colour, 0 to 1), uv U V\n"
-    "(texture repeats of boxes and quads), segments N (spheres, 3 to 64); for lights\n"
+    "(texture repeats of boxes, quads and skins), segments N (spheres 3 to 64, skins 1\n"
+    "to 64); for lights\n"
     "multiplier M. For emitters: seed N, once (no looping), local (particles in the\n"
     "node's space), mirror-u, mirror-v, random-spin, stopped, interpolate, angle MIN\n"
     "MAX (initial angles), stretch BASE PERSPEED (quads stretched along the velocity),\n"
@@ -110,6 +123,7 @@ struct Node {
     std::string name;
     std::string parent = "root";
     std::string material;
+    std::string skeleton;
     std::string lookat;
     std::vector<float> values;
     float at[3] = {0, 0, 0};
@@ -133,6 +147,9 @@ struct Node {
     std::vector<size_t> children;
     u32 index = 0;
     float world[16] = {};
+    // Joints: the skeleton's number and the joint's index in it.
+    u32 skeletonNumber = 0;
+    u32 jointIndex = 0;
 };
 
 // The items that make nodes: whether they name a material, how many numbers follow.
@@ -140,13 +157,14 @@ struct ItemKind {
     const char* name;
     bool material;
     int numbers;
+    bool skeleton = false;
 };
 const ItemKind itemKinds[] = {
     {"node", false, 0},   {"box", true, 3},     {"quad", true, 2},         {"sphere", true, 1},
     {"camera", false, 4}, {"light", false, 3},  {"rectangle", false, 2},   {"shape-sphere", false, 1},
     {"shape-box", false, 3}, {"shape-capsule", false, 2}, {"sprite", true, 2},
     {"emitter", true, 2},    {"field-constant", false, 3}, {"field-exponential", false, 2},
-    {"field-quadratic", false, 1}, {"linestrip", false, -1},
+    {"field-quadratic", false, 1}, {"linestrip", false, -1}, {"joint", false, 0, true}, {"skin", true, 2, true},
 };
 
 const ItemKind* findKind(const std::string& kind)
@@ -157,7 +175,7 @@ const ItemKind* findKind(const std::string& kind)
     return nullptr;
 }
 
-bool isMesh(const std::string& kind) { return kind == "box" || kind == "quad" || kind == "sphere"; }
+bool isMesh(const std::string& kind) { return kind == "box" || kind == "quad" || kind == "sphere" || kind == "skin"; }
 bool namesMaterial(const std::string& kind) { return isMesh(kind) || kind == "sprite" || kind == "emitter"; }
 bool isField(const std::string& kind) { return kind.compare(0, 6, "field-") == 0; }
 
@@ -198,6 +216,8 @@ std::string at(int line) { return std::to_string(line) + ": "; }
 struct Description {
     std::vector<Mat> materials;
     std::vector<Node> nodes; // nodes[0] is the root
+    std::vector<std::string> skeletons;
+    std::vector<int> skeletonLines;
 };
 
 // The emitter flags that options switch on by name.
@@ -417,7 +437,7 @@ std::string parseNodeOptions(std::istringstream& words, Node& node)
             for (float c : node.colour)
                 if (c < 0.0f || c > 1.0f)
                     return "colour needs four numbers from 0 to 1";
-        } else if (option == "uv" && (node.kind == "box" || node.kind == "quad")) {
+        } else if (option == "uv" && (node.kind == "box" || node.kind == "quad" || node.kind == "skin")) {
             if (!readInto(words, node.uv, 2))
                 return "uv needs two numbers";
         } else if (option == "segments" && node.kind == "sphere") {
@@ -429,6 +449,9 @@ std::string parseNodeOptions(std::istringstream& words, Node& node)
         } else if (option == "physics" && !mesh) {
             if (!(words >> node.physics) || node.physics < 0 || node.physics > 31)
                 return "physics needs a material from 0 to 31";
+        } else if (option == "segments" && node.kind == "skin") {
+            if (!(words >> node.segments) || node.segments < 1 || node.segments > 64)
+                return "segments needs a whole number from 1 to 64";
         } else if (option == "multiplier" && node.kind == "light") {
             if (!readInto(words, &node.multiplier, 1))
                 return "multiplier needs a number";
@@ -448,7 +471,7 @@ std::string checkValues(const Node& node)
 {
     const std::vector<float>& v = node.values;
     if (node.kind == "box" || node.kind == "quad" || node.kind == "sphere" || node.kind == "rectangle" ||
-        node.kind == "shape-sphere") {
+        node.kind == "shape-sphere" || node.kind == "skin") {
         for (float f : v)
             if (!(f > 0.0f))
                 return node.kind + " sizes must be above 0";
@@ -572,6 +595,8 @@ bool parse(std::istream& in, Description& d, std::string& problem)
                 what = "node names have at most 254 bytes";
             else if (k->material && !(words >> n.material))
                 what = kind + " needs a material";
+            else if (k->skeleton && !(words >> n.skeleton))
+                what = kind + " needs a skeleton";
             else if (k->numbers < 0 && !readPoints(words, n.values))
                 what = kind + " needs a point count from 1 to 1000 and three numbers per point";
             else if (k->numbers >= 0 && !readNumbers(words, n.values, k->numbers))
@@ -579,10 +604,21 @@ bool parse(std::istream& in, Description& d, std::string& problem)
             else if ((what = checkValues(n)).empty())
                 what = parseNodeOptions(words, n);
             d.nodes.push_back(n);
+        } else if (kind == "skeleton") {
+            std::string name, rest;
+            if (!(words >> name))
+                what = "skeleton needs a name";
+            else if (words >> rest)
+                what = "'" + rest + "' after the skeleton's name";
+            for (const std::string& other : d.skeletons)
+                if (what.empty() && other == name)
+                    what = "skeleton " + name + " is named twice";
+            d.skeletons.push_back(name);
+            d.skeletonLines.push_back(line);
         } else {
             what = "unknown item '" + kind + "' (material, param, node, box, quad, sphere, camera, light, "
                    "rectangle, shape-sphere, shape-box, shape-capsule, sprite, emitter, shape, curve, "
-                   "field-constant, field-exponential, field-quadratic, linestrip)";
+                   "field-constant, field-exponential, field-quadratic, linestrip, skeleton, joint, skin)";
         }
         if (!what.empty()) {
             problem = at(line) + what;
@@ -635,9 +671,14 @@ bool link(Description& d, std::string& problem)
             problem = at(n.line) + "lookat " + n.lookat + " is not another node";
             return false;
         }
+        // Joints are posed by their skeleton and are in no table of nodes.
+        if (!n.lookat.empty() && (n.kind == "joint" || findNode(d, n.lookat)->kind == "joint")) {
+            problem = at(n.line) + "lookat does not take joints";
+            return false;
+        }
         if (!n.meshNode.empty()) {
             const Node* m = findNode(d, n.meshNode);
-            if (!m || !isMesh(m->kind)) {
+            if (!m || !isMesh(m->kind) || m->kind == "skin") {
                 problem = at(n.line) + "mesh " + n.meshNode + " is not a box, quad or sphere";
                 return false;
             }
@@ -655,8 +696,8 @@ bool link(Description& d, std::string& problem)
             if (p.kind != "direction" && p.kind != "position" && p.kind != "lightcolour")
                 continue;
             const Node* n = findNode(d, p.text);
-            if (!n) {
-                problem = at(p.line) + "node " + p.text + " is not described";
+            if (!n || n->kind == "joint") {
+                problem = at(p.line) + "node " + p.text + " is not described" + (n ? " (joints cannot be named)" : "");
                 return false;
             }
             if (p.kind == "lightcolour" && n->kind != "light") {
@@ -665,13 +706,55 @@ bool link(Description& d, std::string& problem)
             }
         }
     }
+    // Joints: numbered per skeleton in description order; every joint after
+    // the first hangs below a joint of its skeleton.
+    std::vector<u32> jointCounts(d.skeletons.size(), 0);
+    for (Node& n : d.nodes) {
+        if (n.kind != "joint" && n.kind != "skin")
+            continue;
+        size_t k = 0;
+        while (k < d.skeletons.size() && d.skeletons[k] != n.skeleton)
+            ++k;
+        if (k == d.skeletons.size()) {
+            problem = at(n.line) + "skeleton " + n.skeleton + " is not described before";
+            return false;
+        }
+        n.skeletonNumber = u32(k);
+        if (n.kind == "skin") {
+            if (jointCounts[k] == 0) {
+                problem = at(n.line) + "skeleton " + n.skeleton + " has no joint before this skin";
+                return false;
+            }
+            continue;
+        }
+        n.jointIndex = jointCounts[k]++;
+        const Node* parent = findNode(d, n.parent);
+        const bool parentIsJoint = parent->kind == "joint" && parent->skeleton == n.skeleton;
+        if (n.jointIndex > 0 && !parentIsJoint) {
+            problem = at(n.line) + "joint " + n.name + " needs a joint of skeleton " + n.skeleton +
+                      " as its parent (only the first joint may hang elsewhere)";
+            return false;
+        }
+        if (jointCounts[k] > 255) {
+            problem = at(n.line) + "a skeleton has at most 255 joints";
+            return false;
+        }
+    }
+    for (size_t k = 0; k < d.skeletons.size(); ++k)
+        if (jointCounts[k] == 0) {
+            problem = at(d.skeletonLines[k]) + "skeleton " + d.skeletons[k] + " has no joint";
+            return false;
+        }
     // Indexes in file order: parents before children, siblings in order.
+    // Joint nodes take none: the model's tables of nodes leave them out.
     u32 next = 0;
     std::vector<size_t> stack = {0};
     while (!stack.empty()) {
         Node& n = d.nodes[stack.back()];
         stack.pop_back();
-        n.index = next++;
+        n.index = next;
+        if (n.kind != "joint")
+            ++next;
         for (auto c = n.children.rbegin(); c != n.children.rend(); ++c)
             stack.push_back(*c);
     }
@@ -846,7 +929,8 @@ Geometry sphereGeometry(const Node& n)
 
 // The mesh record of a node's geometry: one surface, one stream of position,
 // normal, texture coordinate and colour, one node over all indices.
-std::vector<u8> meshRecord(const Geometry& g, const Node& n, u32 materialIndex, float* sphere)
+// The sphere around the vertices: the centre of their box, the radius to the farthest.
+void enclosingSphere(const Geometry& g, float* sphere)
 {
     float lo[3] = {g.vertices[0].p[0], g.vertices[0].p[1], g.vertices[0].p[2]};
     float hi[3] = {lo[0], lo[1], lo[2]};
@@ -865,7 +949,11 @@ std::vector<u8> meshRecord(const Geometry& g, const Node& n, u32 materialIndex, 
         radius = std::fmax(radius, std::sqrt(d));
     }
     sphere[3] = radius;
+}
 
+std::vector<u8> meshRecord(const Geometry& g, const Node& n, u32 materialIndex, float* sphere)
+{
+    enclosingSphere(g, sphere);
     StreamDescription stream;
     stream.stride = 36;
     stream.elements = {VertexElementDescription::shortForm(0, 0), VertexElementDescription::shortForm(12, 1),
@@ -890,6 +978,129 @@ std::vector<u8> meshRecord(const Geometry& g, const Node& n, u32 materialIndex, 
     std::memcpy(mesh.sphere, sphere, sizeof mesh.sphere);
     mesh.surfaces = {surface};
     return staticMeshRecord(mesh);
+}
+
+// ---------------------------------------------------------------- skins
+
+// The inverse of an affine matrix (row vectors, the translation in 12 to 14).
+void inverseAffine(const float* m, float* r)
+{
+    const float a = m[0], b = m[1], c = m[2], d = m[4], e = m[5], f = m[6], g = m[8], h = m[9], i = m[10];
+    const float cof[3][3] = {{e * i - f * h, -(d * i - f * g), d * h - e * g},
+                             {-(b * i - c * h), a * i - c * g, -(a * h - b * g)},
+                             {b * f - c * e, -(a * f - c * d), a * e - b * d}};
+    const float det = a * cof[0][0] + b * cof[0][1] + c * cof[0][2];
+    const float s = det != 0.0f ? 1.0f / det : 0.0f;
+    std::memset(r, 0, 16 * sizeof(float));
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            r[4 * row + col] = cof[col][row] * s;
+    for (int k = 0; k < 3; ++k)
+        r[12 + k] = -(m[12] * r[k] + m[13] * r[4 + k] + m[14] * r[8 + k]);
+    r[15] = 1.0f;
+}
+
+// The point (w 1) or direction (w 0) under a row-vector matrix.
+void transform(const float* m, const float* p, float w, float* out)
+{
+    float t[3];
+    for (int k = 0; k < 3; ++k)
+        t[k] = p[0] * m[k] + p[1] * m[4 + k] + p[2] * m[8 + k] + w * m[12 + k];
+    std::memcpy(out, t, sizeof t);
+}
+
+// The strip in the node's xz plane in columns along x, in the bind pose
+// (the node's world placement baked in).
+Geometry skinGeometry(const Node& n)
+{
+    Geometry g;
+    const int columns = n.segments;
+    for (int c = 0; c <= columns; ++c) {
+        const float f = float(c) / float(columns);
+        for (int side = 0; side < 2; ++side) {
+            Vertex v;
+            const float local[3] = {(f - 0.5f) * n.values[0], 0.0f, (float(side) - 0.5f) * n.values[1]};
+            const float up[3] = {0, 1, 0};
+            transform(n.world, local, 1.0f, v.p);
+            transform(n.world, up, 0.0f, v.n);
+            const float length = std::sqrt(v.n[0] * v.n[0] + v.n[1] * v.n[1] + v.n[2] * v.n[2]);
+            for (float& x : v.n)
+                x = length > 0.0f ? x / length : 0.0f;
+            v.t[0] = f * n.uv[0];
+            v.t[1] = float(side) * n.uv[1];
+            g.vertices.push_back(v);
+        }
+    }
+    for (u32 c = 0; c < u32(columns); ++c) {
+        g.triangle(2 * c, 2 * c + 2, 2 * c + 3);
+        g.triangle(2 * c, 2 * c + 3, 2 * c + 1);
+    }
+    return g;
+}
+
+// The skinned mesh of a skin node: its skeleton's joints (their bind-pose
+// world matrices in joints, index order) give each vertex's two nearest
+// joints. The sphere follows joint 0's vertex matrix, which is the identity
+// in the bind pose: it is the bind pose's sphere.
+std::vector<u8> skinRecord(const Geometry& g, const Node& n, u32 materialIndex, const std::vector<const Node*>& joints)
+{
+    SkeletalMeshDescription mesh;
+    enclosingSphere(g, mesh.sphere);
+
+    StreamDescription stream;
+    stream.stride = 56;
+    stream.elements = {VertexElementDescription::shortForm(0, 0), VertexElementDescription::shortForm(12, 1),
+                       VertexElementDescription::shortForm(24, 2), VertexElementDescription::shortForm(32, 5),
+                       VertexElementDescription::shortForm(36, 7), VertexElementDescription::shortForm(52, 8)};
+    std::vector<std::vector<float>> values;
+    for (const Vertex& v : g.vertices) {
+        // The nearest joint a and the next b.
+        size_t a = 0, b = 0;
+        std::vector<float> distance;
+        for (const Node* j : joints) {
+            float d = 0.0f;
+            for (int k = 0; k < 3; ++k)
+                d += (v.p[k] - j->world[12 + k]) * (v.p[k] - j->world[12 + k]);
+            distance.push_back(std::sqrt(d));
+        }
+        for (size_t j = 1; j < joints.size(); ++j)
+            if (distance[j] < distance[a])
+                a = j;
+        b = a == 0 && joints.size() > 1 ? 1 : 0;
+        for (size_t j = 0; j < joints.size(); ++j)
+            if (j != a && distance[j] < distance[b])
+                b = j;
+        const float sum = distance[a] + distance[b];
+        const float wa = joints.size() == 1 || sum <= 0.0f ? 1.0f : distance[b] / sum;
+        values.push_back({v.p[0], v.p[1], v.p[2], v.n[0], v.n[1], v.n[2], v.t[0], v.t[1], n.colour[0], n.colour[1],
+                          n.colour[2], n.colour[3], wa, 1.0f - wa, 0.0f, 0.0f, float(a), float(b), 0.0f, 0.0f});
+    }
+    stream.data = vertexBytes(stream, values, false);
+
+    SkeletalSurfaceDescription surface;
+    surface.materialIndex = materialIndex;
+    surface.skeleton = n.skeletonNumber;
+    surface.indexType = 1;
+    surface.streams = {stream};
+    surface.indices = g.indices;
+    mesh.surfaces = {surface};
+    return skeletalMeshRecord(mesh);
+}
+
+// The skeletons' records: each joint's bind pose from its node's placement.
+std::vector<u8> skeletonsRecord(const Description& d)
+{
+    std::vector<SkeletonDescription> skeletons(d.skeletons.size());
+    for (const Node& n : d.nodes) {
+        if (n.kind != "joint")
+            continue;
+        Matrix16 local, inverse;
+        localMatrix(n, local.data());
+        inverseAffine(n.world, inverse.data());
+        const Node* parent = findNode(d, n.parent);
+        skeletons[n.skeletonNumber].joint(n.jointIndex > 0 ? parent->jointIndex : 0, local, inverse);
+    }
+    return skeletonCollectionRecord(skeletons);
 }
 
 // ---------------------------------------------------------------- materials
@@ -1022,7 +1233,12 @@ NodeDescription nodeDescription(const Node& n, const Description& d, const std::
     if (!n.lookat.empty())
         out.constraints = lookAtConstraint(n.index, findNode(d, n.lookat)->index);
     const std::vector<float>& v = n.values;
-    if (isMesh(n.kind)) {
+    if (n.kind == "joint") {
+        // A joint node has no transformable part: the skeleton poses it.
+        NodeDescription joint = jointNode(n.name, n.skeletonNumber, n.jointIndex);
+        joint.hidden = n.hidden;
+        out = joint;
+    } else if (isMesh(n.kind)) {
         out.typeId = Qv::Fp::kTypeTransformable_Mesh;
         out.kindRecord = meshNodeRecord(meshNumbers[i]);
     } else if (n.kind == "camera") {
@@ -1130,18 +1346,32 @@ bool build(Description& d, const std::string& folder, ModelDescription& model, s
         const Node& n = d.nodes[i];
         if (!isMesh(n.kind))
             continue;
-        const Geometry g = n.kind == "box" ? boxGeometry(n) : n.kind == "quad" ? quadGeometry(n) : sphereGeometry(n);
+        const Geometry g = n.kind == "box"    ? boxGeometry(n)
+                           : n.kind == "quad" ? quadGeometry(n)
+                           : n.kind == "skin" ? skinGeometry(n)
+                                              : sphereGeometry(n);
         if (g.vertices.size() > 65536) {
             problem = at(n.line) + "a mesh has at most 65536 vertices";
             return false;
         }
         float sphere[4];
         meshNumbers[i] = u32(meshes.size());
-        meshes.push_back({Qv::Fp::kTypeMultiStreamStaticMesh, meshRecord(g, n, materialIndex(d, n.material), sphere)});
+        const bool skin = n.kind == "skin";
+        if (skin) {
+            std::vector<const Node*> joints;
+            for (const Node& j : d.nodes)
+                if (j.kind == "joint" && j.skeletonNumber == n.skeletonNumber)
+                    joints.push_back(&j);
+            meshes.push_back(
+                {Qv::Fp::kTypeMultiStreamSkeletalMesh, skinRecord(g, n, materialIndex(d, n.material), joints)});
+        } else {
+            meshes.push_back(
+                {Qv::Fp::kTypeMultiStreamStaticMesh, meshRecord(g, n, materialIndex(d, n.material), sphere)});
+        }
         for (const Vertex& v : g.vertices) {
+            // A skin's vertices are placed already.
             float w[3];
-            for (int k = 0; k < 3; ++k)
-                w[k] = v.p[0] * n.world[k] + v.p[1] * n.world[4 + k] + v.p[2] * n.world[8 + k] + n.world[12 + k];
+            transform(skin ? identityMatrix.data() : n.world, v.p, 1.0f, w);
             for (int k = 0; k < 3; ++k) {
                 lo[k] = any ? std::fmin(lo[k], w[k]) : w[k];
                 hi[k] = any ? std::fmax(hi[k], w[k]) : w[k];
@@ -1165,6 +1395,8 @@ bool build(Description& d, const std::string& folder, ModelDescription& model, s
     model.components.push_back({Qv::Fp::kTypeModelComponentCollection_ShaderProgram,
                                 shaderProgramCollectionRecord({vertexProgram, fragmentProgram})});
     model.components.push_back({Qv::Fp::kTypeModelComponentRawCollection, rawCollectionRecord(effects.blobs)});
+    if (!d.skeletons.empty())
+        model.components.push_back({Qv::Fp::kTypeModelComponentCollection_Skeleton, skeletonsRecord(d)});
     model.components.push_back({Qv::Fp::kTypeModelComponentCollection_Mesh, meshCollectionRecord(meshes)});
     // Collision meshes, from their meshgen descriptions.
     for (Node& n : d.nodes) {

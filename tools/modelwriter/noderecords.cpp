@@ -107,6 +107,62 @@ std::vector<u8> vertexBytes(const StreamDescription& stream, const std::vector<s
     return data;
 }
 
+namespace {
+
+// The surface head up to the material index.
+void writeSurfaceHead(ByteWriter& out, const StaticSurfaceDescription& s)
+{
+    out.u32_(s.reserved);
+    out.u8_(s.platform);
+    for (u8 b : s.reservedBytes)
+        out.u8_(b);
+    for (u32 w : s.reservedWords)
+        out.u32_(w);
+    out.u32_(s.materialIndex);
+}
+
+// The index type, the stream count and the stream declarations.
+void writeStreamDeclarations(ByteWriter& out, const StaticSurfaceDescription& s)
+{
+    out.u8_(s.indexType);
+    out.u32be_(s.streamCountField ? *s.streamCountField : static_cast<u32>(s.streams.size()));
+    for (const StreamDescription& stream : s.streams) {
+        out.u32be_(stream.stride);
+        out.u32be_(static_cast<u32>(stream.elements.size()));
+        for (const VertexElementDescription& e : stream.elements) {
+            out.u8_(static_cast<u8>(e.offset >> 8));
+            out.u8_(static_cast<u8>(e.offset));
+            out.u8_(e.usage);
+            if (e.usage != 0) {
+                out.u8_(e.usageIndex);
+                out.u32be_(e.type);
+                out.u32_(e.reserved);
+            } else {
+                out.u8_(e.kind);
+                out.u8_(e.usageIndex);
+            }
+        }
+        out.u32be_(stream.sizeField ? *stream.sizeField : static_cast<u32>(stream.data.size()));
+    }
+}
+
+// The index count and indices (16- or 32-bit types only), then the vertex data.
+void writeIndicesAndVertices(ByteWriter& out, const StaticSurfaceDescription& s)
+{
+    const bool big = platformIsBigEndian(s.platform);
+    if (s.indexType == 1 || s.indexType == 2) {
+        out.u32be_(s.indexCountField ? *s.indexCountField : static_cast<u32>(s.indices.size()));
+        const int size = s.indexType == 1 ? 2 : 4;
+        for (u32 index : s.indices)
+            for (int b = 0; b < size; ++b)
+                out.u8_(static_cast<u8>(index >> (8 * (big ? size - 1 - b : b))));
+    }
+    for (const StreamDescription& stream : s.streams)
+        out.bytes(stream.data);
+}
+
+} // namespace
+
 std::vector<u8> staticMeshRecord(const StaticMeshDescription& mesh)
 {
     ByteWriter out;
@@ -114,33 +170,8 @@ std::vector<u8> staticMeshRecord(const StaticMeshDescription& mesh)
         out.f32_(f);
     out.u32_(static_cast<u32>(mesh.surfaces.size()));
     for (const StaticSurfaceDescription& s : mesh.surfaces) {
-        out.u32_(s.reserved);
-        out.u8_(s.platform);
-        for (u8 b : s.reservedBytes)
-            out.u8_(b);
-        for (u32 w : s.reservedWords)
-            out.u32_(w);
-        out.u32_(s.materialIndex);
-        out.u8_(s.indexType);
-        out.u32be_(s.streamCountField ? *s.streamCountField : static_cast<u32>(s.streams.size()));
-        for (const StreamDescription& stream : s.streams) {
-            out.u32be_(stream.stride);
-            out.u32be_(static_cast<u32>(stream.elements.size()));
-            for (const VertexElementDescription& e : stream.elements) {
-                out.u8_(static_cast<u8>(e.offset >> 8));
-                out.u8_(static_cast<u8>(e.offset));
-                out.u8_(e.usage);
-                if (e.usage != 0) {
-                    out.u8_(e.usageIndex);
-                    out.u32be_(e.type);
-                    out.u32_(e.reserved);
-                } else {
-                    out.u8_(e.kind);
-                    out.u8_(e.usageIndex);
-                }
-            }
-            out.u32be_(stream.sizeField ? *stream.sizeField : static_cast<u32>(stream.data.size()));
-        }
+        writeSurfaceHead(out, s);
+        writeStreamDeclarations(out, s);
         out.u32be_(static_cast<u32>(s.nodes.size()));
         for (const MeshNodeRecordDescription& n : s.nodes) {
             for (float f : n.sphere)
@@ -149,16 +180,25 @@ std::vector<u8> staticMeshRecord(const StaticMeshDescription& mesh)
             out.u32be_(n.indexCount);
             out.u32be_(n.secondChild);
         }
-        const bool big = platformIsBigEndian(s.platform);
-        if (s.indexType == 1 || s.indexType == 2) {
-            out.u32be_(s.indexCountField ? *s.indexCountField : static_cast<u32>(s.indices.size()));
-            const int size = s.indexType == 1 ? 2 : 4;
-            for (u32 index : s.indices)
-                for (int b = 0; b < size; ++b)
-                    out.u8_(static_cast<u8>(index >> (8 * (big ? size - 1 - b : b))));
-        }
-        for (const StreamDescription& stream : s.streams)
-            out.bytes(stream.data);
+        writeIndicesAndVertices(out, s);
+    }
+    return std::move(out.get());
+}
+
+std::vector<u8> skeletalMeshRecord(const SkeletalMeshDescription& mesh)
+{
+    ByteWriter out;
+    for (u32 w : mesh.reserved)
+        out.u32_(w);
+    out.u32_(mesh.boundingJoint);
+    for (float f : mesh.sphere)
+        out.f32_(f);
+    out.u32_(static_cast<u32>(mesh.surfaces.size()));
+    for (const SkeletalSurfaceDescription& s : mesh.surfaces) {
+        writeSurfaceHead(out, s);
+        out.u32_(s.skeleton);
+        writeStreamDeclarations(out, s);
+        writeIndicesAndVertices(out, s);
     }
     return std::move(out.get());
 }

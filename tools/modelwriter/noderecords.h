@@ -78,10 +78,26 @@ struct StaticMeshDescription {
     std::vector<StaticSurfaceDescription> surfaces;
 };
 
+// A skinned surface: the static surface's fields without the node tree, and
+// the number of its skeleton in the skeleton collection.
+struct SkeletalSurfaceDescription : StaticSurfaceDescription {
+    u32 skeleton = 0;
+};
+
+// A skinned mesh (type 49234): its bounding sphere lies in the space of the
+// bounding joint.
+struct SkeletalMeshDescription {
+    u32 reserved[3] = {0, 0, 0};
+    u32 boundingJoint = 0;
+    float sphere[4] = {0, 0, 0, 0};
+    std::vector<SkeletalSurfaceDescription> surfaces;
+};
+
 // True for the platforms whose data is big-endian (0, 1, 2 and 9).
 bool platformIsBigEndian(u8 platform);
 
 std::vector<u8> staticMeshRecord(const StaticMeshDescription& mesh);
+std::vector<u8> skeletalMeshRecord(const SkeletalMeshDescription& mesh);
 // The mesh collection (component 45057): (type id, record) entries.
 std::vector<u8> meshCollectionRecord(const std::vector<RecordDescription>& meshes);
 

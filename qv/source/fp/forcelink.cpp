@@ -4,11 +4,6 @@ namespace Qv {
 namespace ForceLink {
 namespace Fp {
 
-// Kinds that this program does not build yet keep their flag here.
-u8 textureShader = 1;
-u8 solidShader = 1;
-u8 generalMesh = 1;
-
 namespace {
 
 u8 andOfAll()

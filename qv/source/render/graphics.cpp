@@ -5,6 +5,7 @@
 #include "base/syserror.h"
 #include "render/display.h"
 #include "render/gles.h"
+#include "render/texture.h"
 #include "scene/camera.h"
 
 namespace Qv {
@@ -153,6 +154,15 @@ void Graphics::applyFaceCulling()
             mode = FaceCulling_Back;
     }
     m_context->setFaceCulling_(mode);
+}
+
+void Graphics::setTexture(const Texture* texture)
+{
+    if (texture == m_texture)
+        return;
+    m_texture = texture;
+    if (texture)
+        glBindTexture(GL_TEXTURE_2D, texture->getTextureObject(*m_context));
 }
 
 void Graphics::texCoord0_float(float, float)

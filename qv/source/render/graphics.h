@@ -83,6 +83,9 @@ public:
     // (negative determinant) back and front swap.
     void setFaceCulling(FaceCulling mode);
     void setColor(const ColorRgba4u8& colour) { m_color = colour; }
+    // Makes the texture current: unless it already is, it is bound to
+    // GL_TEXTURE_2D by the context's name for it (null binds nothing).
+    void setTexture(const Texture* texture);
     void setFillMode(FillMode) {}
     void setVertexAttribArrayEnable(u32 mask) { m_context->setVertexAttribArrayEnable(mask); }
 

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "base/inputstream.h"
-#include "base/intersect.h"
 #include "render/gles.h"
 #include "render/graphics.h"
 #include "scene/camera.h"
@@ -220,12 +219,7 @@ float MultiStreamStaticMesh::intersectSegmentMin(const Fp::Space &space, const P
     for (s32 i = 0; i < m_surfaceCount; ++i) {
         points.removeAll();
         m_surfaces[i].getGeometry(points);
-        float nearest = 2.0f;
-        for (s32 k = 0; k + 3 <= points.getCount(); k += 3) {
-            const float t = intersectSegmentVsTriangle(o, d, points[k], points[k + 1], points[k + 2], 1e-6f);
-            if (t < nearest)
-                nearest = t;
-        }
+        const float nearest = nearestTriangleHit(o, d, points);
         if (nearest < best) {
             best = nearest;
             hit = &m_surfaces[i];

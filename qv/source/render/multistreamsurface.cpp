@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/inputstream.h"
+#include "base/intersect.h"
 #include "render/gles.h"
 #include "render/graphics.h"
 #include "render/graphicscontext.h"
@@ -10,6 +11,17 @@
 #include "scene/modelmeta.h"
 
 namespace Qv {
+
+float nearestTriangleHit(const Point3_float &o, const Vector3_float &d, const DynamicArray<Point3_float> &points)
+{
+    float nearest = 2.0f;
+    for (s32 k = 0; k + 3 <= points.getCount(); k += 3) {
+        const float t = intersectSegmentVsTriangle(o, d, points[k], points[k + 1], points[k + 2], 1e-6f);
+        if (t < nearest)
+            nearest = t;
+    }
+    return nearest;
+}
 
 MultiStreamMeshSurface::~MultiStreamMeshSurface()
 {

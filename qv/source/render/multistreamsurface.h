@@ -24,6 +24,10 @@ namespace Qv {
 class Graphics;
 struct SimpleMeshSurfaceManagerNode;
 
+// The smallest parameter at which the segment from o along d meets one of
+// the triangles (three points each, in order); 2.0 when it meets none.
+float nearestTriangleHit(const Point3_float &o, const Vector3_float &d, const DynamicArray<Point3_float> &points);
+
 class MultiStreamMeshSurface : public Fp::MeshSurface
 {
 public:

@@ -30,20 +30,6 @@ void swapWords(u8 *p, s32 words)
     }
 }
 
-float floatAt(const u8 *p)
-{
-    float f;
-    std::memcpy(&f, p, 4);
-    return f;
-}
-
-u16 u16At(const u8 *p)
-{
-    u16 v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
 u32 u32At(const u8 *p)
 {
     u32 v;
@@ -71,8 +57,9 @@ Point3_float readPosition(const VertexStream &stream, const VertexElement &eleme
 {
     const u8 *p = stream.data + size_t(vertex) * size_t(stream.stride) + size_t(element.offset);
     if (element.type == VertexElementType::Half3)
-        return Point3_float(halfToFloat(u16At(p)), halfToFloat(u16At(p + 2)), halfToFloat(u16At(p + 4)));
-    return Point3_float(floatAt(p), floatAt(p + 4), floatAt(p + 8));
+        return Point3_float(halfToFloat(vertexU16At(p)), halfToFloat(vertexU16At(p + 2)),
+                            halfToFloat(vertexU16At(p + 4)));
+    return Point3_float(vertexFloatAt(p), vertexFloatAt(p + 4), vertexFloatAt(p + 8));
 }
 
 // ---------------------------------------------------------------- drawing
@@ -306,7 +293,7 @@ void MultiStreamGeometry::checkRanges() const
             if (m_streams[i].vertexCount() < vertices)
                 vertices = m_streams[i].vertexCount();
         for (s32 i = 0; i < m_indexCount; ++i) {
-            const u32 index = m_indexType == Index16 ? u16At(m_indexData + 2 * i) : u32At(m_indexData + 4 * i);
+            const u32 index = m_indexType == Index16 ? vertexU16At(m_indexData + 2 * i) : u32At(m_indexData + 4 * i);
             if (index >= u32(vertices))
                 Fp::stopOnModelFileValue("mesh surface index", index, u64(vertices));
         }
@@ -351,7 +338,7 @@ void MultiStreamGeometry::getGeometry(DynamicArray<Point3_float> &points) const
         const s32 vertices = s.vertexCount();
         points.reserve(points.getCount() + m_indexCount);
         for (s32 i = 0; i < m_indexCount; ++i) {
-            const u32 index = m_indexType == Index16 ? u16At(m_indexData + 2 * i) : u32At(m_indexData + 4 * i);
+            const u32 index = m_indexType == Index16 ? vertexU16At(m_indexData + 2 * i) : u32At(m_indexData + 4 * i);
             if (index < u32(vertices))
                 points.add(readPosition(s, *e, s32(index)));
         }

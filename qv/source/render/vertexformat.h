@@ -179,6 +179,20 @@ private:
     const VertexElement *positionElement(const char *what) const;
 };
 
+// Unaligned reads of vertex and index data in the host's byte order.
+inline float vertexFloatAt(const u8 *p)
+{
+    float f;
+    __builtin_memcpy(&f, p, 4);
+    return f;
+}
+inline u16 vertexU16At(const u8 *p)
+{
+    u16 v;
+    __builtin_memcpy(&v, p, 2);
+    return v;
+}
+
 // The position of vertex v of a stream (Float3 or Half3 at the element).
 Point3_float readPosition(const VertexStream &stream, const VertexElement &element, s32 vertex);
 

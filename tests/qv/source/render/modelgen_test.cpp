@@ -4,6 +4,7 @@
 // statuses.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,14 @@
 #include "render/effectelement.h"
 #include "render/effectmaterial.h"
 #include "render/light.h"
+#include "render/multistreamskeletalmesh.h"
 #include "render/multistreamstaticmesh.h"
 #include "scene/camera.h"
 #include "scene/forcefield.h"
 #include "scene/particleshape.h"
 #include "scene/materialrepository.h"
 #include "scene/model.h"
+#include "scene/skeleton.h"
 #include "scene/transformablekinds.h"
 #include "support/testsupport.h"
 #include "tools/modelwriter/modelgen.h"
@@ -72,10 +75,10 @@ TEST_F(ModelGenTest, TheSampleTableLoads)
     EXPECT_NEAR(-eye.m[9], towards.y, 1e-5f);
     EXPECT_NEAR(-eye.m[10], towards.z, 1e-5f);
     EXPECT_NE(dynamic_cast<Qv::Fp::DirectionalLight*>(&model.getSpaceByName("sun")), nullptr);
-    // Seven effect materials, four of them with the three textures of the package.
+    // Eight effect materials, four of them with the three textures of the package.
     Qv::ModelMeta meta;
     model.getModelMeta(meta);
-    EXPECT_EQ(meta.m_materials.getCount(), 7);
+    EXPECT_EQ(meta.m_materials.getCount(), 8);
     EXPECT_EQ(model.getTextures().getCount(), 3);
     auto& playfield = static_cast<Qv::EffectMaterial&>(model.getMaterialByName("playfield"));
     EXPECT_EQ(playfield.m_techniques[0].m_name, Qv::PureString("LitTextured"));
@@ -226,6 +229,72 @@ TEST_F(ModelGenTest, EmittersShapesCurvesFieldsAndSprites)
     EXPECT_EQ(halo.getSprite().m_height, 0.25f);
 }
 
+TEST_F(ModelGenTest, SkeletonsJointsAndSkins)
+{
+    const std::string text =
+        "material skin ../effects/skinned.fx\n"
+        "param lightDirection direction hand\n"
+        "param lightColor lightcolour sun\n"
+        "param ambientColor float3 0.1 0.2 0.3\n"
+        "param specularPower float 4\n"
+        "light sun 1 1 1\n"
+        "node holder at 0 1 0\n"
+        "skeleton arm\n"
+        "joint shoulder arm parent holder at 1 0 0\n"
+        "joint elbow arm parent shoulder at 2 0 0\n"
+        "node hand parent elbow at 0 0 1\n"
+        "skin sleeve skin arm 2 0.5 parent holder at 2 0 0 segments 4\n";
+    ModelTool::ModelDescription d;
+    std::string problem;
+    ASSERT_TRUE(ModelTool::describeModelText(text, ZZ_SAMPLE_TABLE_DIR, d, problem)) << problem;
+    load(d);
+    auto& shoulder = static_cast<Qv::Fp::Joint&>(model.getSpaceByName("shoulder"));
+    auto& elbow = static_cast<Qv::Fp::Joint&>(model.getSpaceByName("elbow"));
+    EXPECT_EQ(shoulder.getJointIndex(), 0);
+    EXPECT_EQ(elbow.getJointIndex(), 1);
+    Qv::Fp::Skeleton& skeleton = shoulder.getSkeleton();
+    EXPECT_EQ(&elbow.getSkeleton(), &skeleton);
+    EXPECT_EQ(skeleton.m_joints[1].parent, 0);
+    // The bind pose places the joints where the description does.
+    EXPECT_EQ(elbow.getWorldMatrix().getTranslation(), Qv::Point3_float(3, 1, 0));
+    EXPECT_EQ(model.getSpaceByName("hand").getWorldMatrix().getTranslation(), Qv::Point3_float(3, 1, 1));
+    // Nodes after the joints are numbered without them: the material finds the hand.
+    auto& skin = static_cast<Qv::EffectMaterial&>(model.getMaterialByName("skin"));
+    EXPECT_EQ(skin.m_parameters[skin.getParameterIndexByName("lightDirection")].space(),
+              &model.getSpaceByName("hand"));
+    // In the bind pose the vertex matrices are the identity: the sleeve's
+    // vertices lie where it was placed, from x 1 to 3 at height 1.
+    auto& sleeve = static_cast<Qv::MultiStreamSkeletalMesh&>(
+        *static_cast<Qv::Fp::Transformable_Mesh&>(model.getSpaceByName("sleeve")).getMesh());
+    EXPECT_EQ(sleeve.firstSkeleton(), &skeleton);
+    Qv::DynamicArray<Qv::Point3_float> points;
+    sleeve.m_surfaces[0].getDeformedGeometry(points);
+    ASSERT_EQ(points.getCount(), 24);
+    for (const Qv::Point3_float& p : points) {
+        EXPECT_NEAR(p.y, 1.0f, 1e-5f);
+        EXPECT_GE(p.x, 1.0f - 1e-5f);
+        EXPECT_LE(p.x, 3.0f + 1e-5f);
+    }
+    // The bounding sphere (in the shoulder's space) holds the sleeve.
+    Qv::BoundingSphere_float sphere;
+    sleeve.getBoundingSphere(model.getSpaceByName("sleeve"), sphere);
+    EXPECT_NEAR(sphere.centre.x, 2.0f, 1e-5f);
+    EXPECT_NEAR(sphere.centre.y, 1.0f, 1e-5f);
+    // Raising the elbow lifts the far end (weighted mostly to the elbow)
+    // much more than the end at the shoulder.
+    skeleton.animatableSet(4 + 1, 1.0f);
+    points.removeAll();
+    sleeve.m_surfaces[0].getDeformedGeometry(points);
+    float nearShoulder = 0.0f, farEnd = 0.0f;
+    for (const Qv::Point3_float& p : points) {
+        if (p.x < 1.0f + 1e-5f)
+            nearShoulder = std::fmax(nearShoulder, p.y);
+        farEnd = std::fmax(farEnd, p.y);
+    }
+    EXPECT_LT(nearShoulder, 1.2f);
+    EXPECT_GT(farEnd, 1.8f);
+}
+
 TEST(ModelGenTextTest, MistakesNameTheirLine)
 {
     Qv::TypeInfo::update();
@@ -260,6 +329,17 @@ TEST(ModelGenTextTest, MistakesNameTheirLine)
         {"camera c 190 1 0.1 10\n", "1: camera field of view must lie between 0 and 180 degrees"},
         {"camera c 60 1 1 0.5\n", "1: camera needs 0 < near < far"},
         {"light l 1 1\n", "1: light needs 3 numbers"},
+        {"skeleton s\nskeleton s\n", "2: skeleton s is named twice"},
+        {"skeleton s\n", "1: skeleton s has no joint"},
+        {"joint j s\n", "1: skeleton s is not described before"},
+        {"skeleton s\njoint a s\nnode n\njoint b s parent n\n",
+         "4: joint b needs a joint of skeleton s as its parent"},
+        {"material m plain.fx\nskeleton s\nskin k m s 1 1\njoint a s\n", "3: skeleton s has no joint before"},
+        {"material m plain.fx\nskeleton s\njoint a s\nskin k m s 1 1 segments 0\n",
+         "4: segments needs a whole number from 1 to 64"},
+        {"skeleton s\njoint a s\nnode n lookat a\n", "3: lookat does not take joints"},
+        {"material m plain.fx\nparam d direction a\nskeleton s\njoint a s\n",
+         "2: node a is not described (joints cannot be named)"},
         {"shape omni 0 1\n", "1: shape before any emitter"},
         {"material m plain.fx\nemitter e m 16385 1\n", "2: emitter maximum must be a whole number from 0 to 16384"},
         {"material m plain.fx\nemitter e m 1 0\n", "2: emitter seconds must be above 0"},

@@ -43,6 +43,8 @@ TEST(ProgramGlTest, HeadlessRunSavesTheLastFrame)
     // The table's model is drawn on the program's background: the corners
     // keep the background, the middle third of the frame shows the table.
     EXPECT_NE(output.find("model nodes"), std::string::npos) << output;
+    // The toy's animation plays on the model.
+    EXPECT_NE(output.find("drawn, animated)"), std::string::npos) << output;
     for (int y : {0, 479})
         for (int x : {0, 799})
             EXPECT_EQ(image.pixelText(x, y), "(24, 48, 96, 255)") << x << ", " << y;

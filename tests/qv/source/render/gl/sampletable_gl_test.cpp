@@ -4,16 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <type_traits>
 #include <string>
 
 #include "base/filesystem.h"
 #include "base/inputstream.h"
 #include "render/bitmaprepository.h"
 #include "render/graphics.h"
+#include "render/multistreamskeletalmesh.h"
+#include "scene/animation.h"
 #include "scene/camera.h"
 #include "scene/materialrepository.h"
 #include "scene/model.h"
 #include "scene/scene.h"
+#include "scene/transformablekinds.h"
 #include "support/gl/headlessgl.h"
 
 namespace {
@@ -21,8 +26,21 @@ namespace {
 using zztest::gl::HeadlessContext;
 
 // The sample table's model as the build stages it for its package, with
-// its textures next to it.
+// its textures and its animation next to it.
 const std::string sampleModel = std::string(ZZ_SAMPLE_TABLE_STAGE) + "/table.qvm";
+const std::string sampleAnimation = std::string(ZZ_SAMPLE_TABLE_STAGE) + "/toy.qva";
+
+template<class T>
+void loadFile(T& loadable, const std::string& path)
+{
+    Qv::InputStream* stream = Qv::fileSystem->eopen(Qv::PureString(path.c_str()));
+    ASSERT_NE(stream, nullptr) << path;
+    if constexpr (std::is_same_v<T, Qv::Fp::Model>)
+        loadable.loadWithHeader(Qv::PureString(path.c_str()), *stream, nullptr, nullptr);
+    else
+        loadable.loadableLoad(Qv::PureString(path.c_str()), *stream, nullptr);
+    Qv::fileSystem->close(*stream);
+}
 
 class SampleModelGlTest : public ::testing::Test {
 protected:
@@ -106,6 +124,45 @@ TEST_F(SampleModelGlTest, RendersAsItsReferenceAndMirrored)
     copy.destroy();
     scene.remove(model);
     model.removeFrom(gl.context());
+    model.destroy();
+    Qv::materialRepository.cleanup();
+    Qv::bitmapRepository.cleanup();
+}
+
+// The toy's animation swings the rubber tail: bound to the model, it turns
+// the tail's joints, and the skinned tail follows them.
+TEST_F(SampleModelGlTest, TheToysAnimationSwingsItsTail)
+{
+    Qv::TypeInfo::update();
+    Qv::Fp::Model model;
+    loadFile(model, sampleModel);
+    Qv::Fp::Animation animation;
+    loadFile(animation, sampleAnimation);
+    Qv::Fp::AnimationInstance instance;
+    model.createAnimationInstance(animation, instance);
+    EXPECT_EQ(instance.getNodeCount(), 2);
+    EXPECT_EQ(instance.m_loopMode, 1);
+    auto& tail = static_cast<Qv::MultiStreamSkeletalMesh&>(
+        *static_cast<Qv::Fp::Transformable_Mesh&>(model.getSpaceByName(Qv::PureString("tail"))).getMesh());
+    auto tipAt = [&](float seconds, Qv::Fp::AnimationIterator& iterator) {
+        iterator.forwardToAndApply(seconds);
+        Qv::DynamicArray<Qv::Point3_float> points;
+        tail.m_surfaces[0].getDeformedGeometry(points);
+        // The farthest point in z from the tail's line.
+        float z = 0.0f;
+        for (const Qv::Point3_float& p : points)
+            z = std::fabs(p.z + 0.02f) > std::fabs(z) ? p.z + 0.02f : z;
+        return z;
+    };
+    Qv::Fp::AnimationIterator iterator;
+    iterator.initialize(instance);
+    // Half a swing apart the tail bends to opposite sides; a period on, it is
+    // back where it was.
+    const float first = tipAt(0.25f, iterator);
+    const float second = tipAt(1.25f, iterator);
+    EXPECT_GT(std::fabs(first), 0.02f);
+    EXPECT_LT(first * second, 0.0f);
+    EXPECT_NEAR(tipAt(2.25f, iterator), first, 1e-4f);
     model.destroy();
     Qv::materialRepository.cleanup();
     Qv::bitmapRepository.cleanup();
