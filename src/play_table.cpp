@@ -11,11 +11,13 @@
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "base/inputstream.h"
+#include "base/memoryinputstream.h"
 #include "base/outputstream.h"
 #include "base/utf8util.h"
 #include "controller.h"
 #include "table_hud_layout.h"
 #include "table_info.h"
+#include "table_stream.h"
 
 PlayTable::PlayTable(TableInfo* info, int gameType) : Table(info, gameType), buyIn(new BuyInHandler()) {}
 
@@ -90,14 +92,21 @@ void PlayTable::saveState(Qv::OutputStream& stream)
 
 bool PlayTable::loadState(Qv::InputStream& stream, int version)
 {
-    if (!Table::loadState(stream, version))
-        return false;
-    Qv::u8 bytes[kStateBytes];
-    if (stream.read(bytes, kStateBytes) != kStateBytes) {
+    // The scene's part and the play table's are both taken and checked
+    // before either is applied: a block cut anywhere changes nothing.
+    TableStream::TakingStream block(stream);
+    if (!checkState(block, version) || !block.take(kStateBytes)) {
         if (log_wyn.isLogging(Qv::LogWarning))
-            log_wyn.log_(Qv::LogWarning, "the play table's stored state is cut short; it is not restored");
+            log_wyn.log_(Qv::LogWarning, "the stored table state is cut short or does not fit the table; it is "
+                                         "not restored");
         return false;
     }
+    Qv::MemoryInputStream record(block.bytes(), block.size());
+    if (!Table::loadState(record, version))
+        return false;
+    Qv::u8 bytes[kStateBytes];
+    if (record.read(bytes, kStateBytes) != kStateBytes)
+        return false;
     const Qv::u8* p = bytes;
     gameStarted = take<Qv::u8>(p) != 0;
     gameScore = static_cast<Qv::s64>(take<Qv::u64>(p));

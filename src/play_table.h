@@ -48,8 +48,9 @@ public:
     // balls per game (s32), invalidation reason (s32), notice pending (u8),
     // buy-in enabled (u8), little-endian.
     void saveState(Qv::OutputStream& stream) override;
-    // The same; a short block is refused (false) and changes nothing. A
-    // resumed game starts behind the 192-frame countdown.
+    // The same; a block cut short (in either part) or not fitting the
+    // scene is refused (false) and changes nothing. A resumed game starts
+    // behind the 192-frame countdown.
     bool loadState(Qv::InputStream& stream, int version) override;
 
     // What a frame does, decided before its physics step.

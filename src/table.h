@@ -331,6 +331,11 @@ public:
     // Counts the table frames that ran (the music request's frame stamp).
     static Qv::s64 s_frameCounter;
 
+protected:
+    // The load's first pass over a TableStream::TakingStream: true when the
+    // stream holds a whole block that fits this table (nothing applied).
+    bool checkState(Qv::InputStream& stream, int version);
+
 private:
     // The node of the name (strict lookups: a missing one is logged).
     Qv::Fp::Space* requireNode(const Qv::PureString& name, const char* purpose);
@@ -342,8 +347,7 @@ private:
     void writePlayfieldCorners(Qv::tModel<Qv::Fp::Tc, 32u>& model);
     void applyAttachment(BallAttachment& attachment, float dt);
     void resetProcessables();
-    // The load's two passes.
-    bool checkState(Qv::InputStream& stream, int version);
+    // The load's second pass.
     void applyState(Qv::InputStream& stream, int version);
 
     StandinPhysicsSounds m_physicsSounds;

@@ -446,6 +446,7 @@ TEST(PlayTable, TheStoredGameResumesBehindTheCountdown)
     table.invalidationReason = 1;
     table.invalidationNoticePending = true;
     table.buyIn->enabled = true;
+    table.m_pipMode = 1;
     // The play table's part follows the scene's own.
     std::vector<Qv::u8> sceneBytes;
     zztest::ByteVectorOutputStream sceneOut(sceneBytes);
@@ -465,16 +466,18 @@ TEST(PlayTable, TheStoredGameResumesBehindTheCountdown)
     EXPECT_EQ(resumed.invalidationReason, 1);
     EXPECT_TRUE(resumed.invalidationNoticePending);
     EXPECT_EQ(resumed.countdown, 192);
+    EXPECT_EQ(resumed.m_pipMode, 1);
     EXPECT_EQ(calls({"BuyInHandler::OnGameStarted"}), "BuyInHandler::OnGameStarted 0 false");
 
     // A block cut in the scene's part or in the play table's restores
-    // nothing of the play table's.
+    // nothing of either.
     for (size_t size : {size_t(10), bytes.size() - 9}) {
         PlayTable cut(nullptr);
         Qv::MemoryInputStream shortIn(bytes.data(), static_cast<Qv::s32>(size));
         EXPECT_FALSE(cut.loadState(shortIn, 44)) << size;
         EXPECT_FALSE(cut.gameStarted) << size;
         EXPECT_EQ(cut.countdown, -1) << size;
+        EXPECT_EQ(cut.m_pipMode, 0) << size;
     }
 }
 
