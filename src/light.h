@@ -43,6 +43,10 @@ public:
     virtual void process(float dt) = 0;
     virtual void loadState(Qv::InputStream& stream);
     virtual void saveState(Qv::OutputStream& stream) const;
+    // The bytes of a stored record that begins with the byte first (records
+    // are never empty), so that the table can check a stored state whole
+    // before it applies any of it.
+    virtual Qv::s32 stateSize(Qv::u8 first) const = 0;
 };
 
 class LightController;
@@ -91,6 +95,7 @@ public:
     // current as a big-endian float.
     void loadState(Qv::InputStream& stream) override;
     void saveState(Qv::OutputStream& stream) const override;
+    Qv::s32 stateSize(Qv::u8) const override { return 4; }
     // Writes offValue + (onValue - offValue) x current into the bound
     // parameters (the material uploads it when it changed) and, with
     // autoHide, shows the node while current is not 0.
@@ -190,6 +195,7 @@ public:
     // One byte on; when on, 23 bytes per lamp.
     void loadState(Qv::InputStream& stream) override;
     void saveState(Qv::OutputStream& stream) const override;
+    Qv::s32 stateSize(Qv::u8 first) const override { return first ? 1 + kRecordSize * data.getCount() : 1; }
 
     Qv::DynamicArray<Data> data;
     bool running = false;
