@@ -570,6 +570,39 @@ TEST_F(TableFrameTest, DamagedStatesAreRefusedWithTheTableUnchanged)
     EXPECT_TRUE(t.table->loadState(in, 4));
 }
 
+TEST_F(TableFrameTest, LampControllerRecordsAreCheckedByTheirOwnSize)
+{
+    // A controller of two lamps stored with the table: one byte when off, 47
+    // when on.
+    Light1 a, b;
+    SimpleLightController controller;
+    controller.addLight(a);
+    controller.addLight(b);
+    controller.initialize();
+    t.table->AddProcessable(controller);
+    controller.setRunningLight_idx(0.1f, 0.1f, -1, true, 0.05f, true);
+    controller.setOn(false);
+    const std::vector<Qv::u8> off = zztest::tableState(*t.table);
+    controller.setOn(true);
+    t.step(3);
+    const std::vector<Qv::u8> on = zztest::tableState(*t.table);
+    EXPECT_EQ(on.size(), off.size() + 2 * SimpleLightController::kRecordSize);
+
+    Qv::MemoryInputStream in(off.data(), Qv::s32(off.size()));
+    ASSERT_TRUE(t.table->loadState(in, 5));
+    EXPECT_FALSE(controller.on);
+    Qv::MemoryInputStream back(on.data(), Qv::s32(on.size()));
+    ASSERT_TRUE(t.table->loadState(back, 5));
+    EXPECT_TRUE(controller.on);
+    EXPECT_EQ(zztest::tableState(*t.table), on);
+    // With the controller off the stored "on" record is longer than it: the
+    // table still reads it whole.
+    controller.setOn(false);
+    Qv::MemoryInputStream again(on.data(), Qv::s32(on.size()));
+    ASSERT_TRUE(t.table->loadState(again, 5));
+    EXPECT_TRUE(controller.on);
+}
+
 // ---------------------------------------------------------------------------
 // The picture-sequence gadget
 
