@@ -91,13 +91,13 @@ TEST(Lamps, BindTheirNodeWithTheFallbackGeometryAndRegister)
 
 TEST(Lamps, IntensityAndReset)
 {
-    LampTable t(kLamps);
+    LampTable t(with({"p = LogicProbe('P')", "p.connect('outFloat', a, 'setIntensity')"}));
+    ASSERT_TRUE(t.loaded);
     FRLight* a = t.lamp("a");
     Light1* lamp = a->GetLamp();
     lamp->current = 1.0f;
     lamp->applied = 1.0f;
-    t.host.node("a")->FindProperty(FRStr::Ref("intensity"), false);
-    a->OnsetIntensity(2.5f);
+    static_cast<zztest::LogicProbe*>(t.host.node("p"))->emitFloat(2.5f);
     EXPECT_EQ(a->intensity, 2.5f);
     EXPECT_EQ(lamp->onValue, 2.5f);
     EXPECT_EQ(lamp->applied, Light1::kForceWrite);
