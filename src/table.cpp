@@ -12,7 +12,7 @@
 #include "Physics/sensor.h"
 #include "Standins/DisplayManager.h"
 #include "Standins/GameFlow.h"
-#include "Standins/Light1.h"
+#include "light.h"
 #include "Standins/SfxManager.h"
 #include "Standins/UserProfile.h"
 #include "base/embeddedstring.h"
@@ -535,6 +535,11 @@ bool Table::add(const Qv::PureString& name, Light1& lamp)
     lamp.node = node;
     m_lamps.add(&lamp);
     return true;
+}
+
+void Table::AddProcessable(Processable& object)
+{
+    m_lamps.add(&object);
 }
 
 void Table::add(Bigyo& gadget)

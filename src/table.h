@@ -166,7 +166,9 @@ public:
     // there is no such pool or the scene is full.
     bool addBall(const Qv::PureString& modelFile, Physics::Ball& ball);
     // A lamp at the node, with materials of its own.
-    bool add(const Qv::PureString& node, Light1& lamp);
+    bool add(const Qv::PureString& node, Light1& lamp) override;
+    // The lamps' controllers are stepped and stored with the lamps.
+    void AddProcessable(Processable& object) override;
     void add(Bigyo& gadget);
     // The node whose position is the gravity; an empty name: none.
     void setGravity(const Qv::PureString& node);

@@ -8,7 +8,7 @@
 #include "Physics/nodes.h"
 #include "Standins/DisplayManager.h"
 #include "Standins/GameFlow.h"
-#include "Standins/Light1.h"
+#include "light.h"
 #include "Standins/SfxManager.h"
 #include "base/format.h"
 #include "base/log.h"

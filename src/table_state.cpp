@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Standins/Light1.h"
+#include "light.h"
 #include "Standins/SfxManager.h"
 #include "base/memoryinputstream.h"
 #include "bigyo.h"
@@ -122,9 +122,11 @@ bool Table::checkState(Qv::InputStream& stream, int version)
             !block.take(AnimationPlayer::kStateSize))
             return false;
     }
-    for (Processable* lamp : m_lamps)
-        if (!block.take(lamp->stateSize()))
+    for (Processable* lamp : m_lamps) {
+        Qv::u8 first = 0;
+        if (!block.takeU8(first) || !block.take(lamp->stateSize(first) - 1))
             return false;
+    }
     for (Bigyo* gadget : m_gadgets)
         if (!gadget->checkState(block))
             return false;

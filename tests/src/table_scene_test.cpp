@@ -16,7 +16,7 @@
 #include "Physics/collidable.h"
 #include "Physics/rigidbody.h"
 #include "Standins/GameFlow.h"
-#include "Standins/Light1.h"
+#include "light.h"
 #include "base/loadrepository.h"
 #include "base/memoryinputstream.h"
 #include "bigyo.h"
@@ -229,7 +229,9 @@ TEST(TableSceneLoad, LampsGetMaterialsOfTheirOwn)
 {
     SceneTable t;
     std::filesystem::copy_file(std::string(ZZ_EFFECTS_DIR) + "/textured.fx", t.file("textured.fx"));
-    loadTable(t, std::string(kCorners) + "material insert textured.fx\nmaterial lampRed textured.fx\n"
+    // Lamps drive a material's "alpha".
+    loadTable(t, std::string(kCorners) + "material insert textured.fx\nparam alpha float 1\n"
+                                         "material lampRed textured.fx\nparam alpha float 1\n"
                                          "material plain textured.fx\n"
                                          "node playfield\n"
                                          "quad insert1 insert 0.02 0.02 parent playfield\n"
@@ -245,16 +247,16 @@ TEST(TableSceneLoad, LampsGetMaterialsOfTheirOwn)
 
     Light1 insert, bulb, cap;
     ASSERT_TRUE(table.add(view("insert1"), insert));
-    EXPECT_NE(insert.materials[0], nullptr);
-    EXPECT_EQ(insert.materials[1], nullptr);
-    EXPECT_EQ(surfaceMaterial("insert1"), insert.materials[0]);
+    EXPECT_NE(insert.material, nullptr);
+    EXPECT_EQ(insert.secondMaterial, nullptr);
+    EXPECT_EQ(surfaceMaterial("insert1"), insert.material);
     EXPECT_NE(surfaceMaterial("insert1"), shared);
     EXPECT_EQ(surfaceMaterial("insert2"), shared);
     EXPECT_EQ(insert.node, &node(table, "insert1"));
 
     // Outside the playfield only "lamp..." materials light up.
     ASSERT_TRUE(table.add(view("bulb"), bulb));
-    EXPECT_EQ(surfaceMaterial("bulb"), bulb.materials[0]);
+    EXPECT_EQ(surfaceMaterial("bulb"), bulb.material);
     zztest::LogCapture log(log_table);
     EXPECT_FALSE(table.add(view("cap"), cap));
     EXPECT_EQ(log.countContaining("\"cap\""), 1);
@@ -299,8 +301,14 @@ TEST(TableSceneLoad, LampSurfacesSharingAMaterialShareOneClone)
     const std::vector<meshtest::Position> quad = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     // mesh0: two surfaces of lampA; mesh1: lampA and lampB; mesh2 (an insert
     // below "playfield"): three surfaces.
+    // Lamps drive a material's "additiveAmount".
+    auto lampMaterial = [](const char* name) {
+        ModelTool::EffectMaterialDescription m = meshtest::flatMaterial(name);
+        m.parameters.push_back(ModelTool::EffectParameterDescription::float1("additiveAmount", 0));
+        return m;
+    };
     ModelTool::ModelDescription d = meshtest::flatModel(
-        {meshtest::flatMaterial("lampA"), meshtest::flatMaterial("lampB")},
+        {lampMaterial("lampA"), lampMaterial("lampB")},
         {meshtest::mesh({surface(0, quad), surface(0, quad)}), meshtest::mesh({surface(0, quad), surface(1, quad)}),
          meshtest::mesh({surface(0, quad), surface(0, quad), surface(1, quad)})});
     for (ModelTool::NodeDescription& child : d.root.children)
@@ -322,15 +330,15 @@ TEST(TableSceneLoad, LampSurfacesSharingAMaterialShareOneClone)
 
     Light1 shared, pair, insert;
     ASSERT_TRUE(table.add(view("mesh0"), shared));
-    EXPECT_EQ(shared.materials[1], nullptr);
-    EXPECT_EQ(material("mesh0", 0), shared.materials[0]);
-    EXPECT_EQ(material("mesh0", 1), shared.materials[0]);
+    EXPECT_EQ(shared.secondMaterial, nullptr);
+    EXPECT_EQ(material("mesh0", 0), shared.material);
+    EXPECT_EQ(material("mesh0", 1), shared.material);
     EXPECT_NE(material("mesh0", 0), lampA);
 
     ASSERT_TRUE(table.add(view("mesh1"), pair));
-    EXPECT_EQ(material("mesh1", 0), pair.materials[0]);
-    EXPECT_EQ(material("mesh1", 1), pair.materials[1]);
-    EXPECT_NE(pair.materials[0], pair.materials[1]);
+    EXPECT_EQ(material("mesh1", 0), pair.material);
+    EXPECT_EQ(material("mesh1", 1), pair.secondMaterial);
+    EXPECT_NE(pair.material, pair.secondMaterial);
 
     zztest::LogCapture log(log_table);
     EXPECT_FALSE(table.add(view("mesh2"), insert));
@@ -560,6 +568,39 @@ TEST_F(TableFrameTest, DamagedStatesAreRefusedWithTheTableUnchanged)
     // Version 4 reads no competitions' record (the stream keeps it).
     Qv::MemoryInputStream in(good.data(), Qv::s32(good.size()));
     EXPECT_TRUE(t.table->loadState(in, 4));
+}
+
+TEST_F(TableFrameTest, LampControllerRecordsAreCheckedByTheirOwnSize)
+{
+    // A controller of two lamps stored with the table: one byte when off, 47
+    // when on.
+    Light1 a, b;
+    SimpleLightController controller;
+    controller.addLight(a);
+    controller.addLight(b);
+    controller.initialize();
+    t.table->AddProcessable(controller);
+    controller.setRunningLight_idx(0.1f, 0.1f, -1, true, 0.05f, true);
+    controller.setOn(false);
+    const std::vector<Qv::u8> off = zztest::tableState(*t.table);
+    controller.setOn(true);
+    t.step(3);
+    const std::vector<Qv::u8> on = zztest::tableState(*t.table);
+    EXPECT_EQ(on.size(), off.size() + 2 * SimpleLightController::kRecordSize);
+
+    Qv::MemoryInputStream in(off.data(), Qv::s32(off.size()));
+    ASSERT_TRUE(t.table->loadState(in, 5));
+    EXPECT_FALSE(controller.on);
+    Qv::MemoryInputStream back(on.data(), Qv::s32(on.size()));
+    ASSERT_TRUE(t.table->loadState(back, 5));
+    EXPECT_TRUE(controller.on);
+    EXPECT_EQ(zztest::tableState(*t.table), on);
+    // With the controller off the stored "on" record is longer than it: the
+    // table still reads it whole.
+    controller.setOn(false);
+    Qv::MemoryInputStream again(on.data(), Qv::s32(on.size()));
+    ASSERT_TRUE(t.table->loadState(again, 5));
+    EXPECT_TRUE(controller.on);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "CFrond/WYN/AnimFinishedNotificationTarget.h"
 #include "CFrond/WYN/WYNController.h"
+#include "CFrond/WYN/WYNLight.h"
 
 #include "CFrond/Common/FREngine.h"
 #include "CFrond/Common/FRTarget.h"
@@ -16,7 +17,10 @@
 
 Qv::Log log_wyn(Qv::log, Qv::PureString("wyn"), Qv::LogNotice);
 
-ElementHost::~ElementHost() = default;
+ElementHost::~ElementHost()
+{
+    delete m_allLights;
+}
 
 ElementHost* ElementHost::Of(FREngine* engine)
 {

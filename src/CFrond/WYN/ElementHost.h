@@ -28,7 +28,10 @@
 #include "base/log.h"
 #include "base/purestring.h"
 
+class AllLightController;
 class AnimationPlayer;
+class Light1;
+class Processable;
 class AnimFinishedNotificationTarget;
 class FREngine;
 class FRTarget;
@@ -85,6 +88,18 @@ public:
     virtual bool add(const Qv::PureString& node, Physics::Sensor& sensor);
     // The wire hangs in the node's frame as it is now, and swings the node.
     virtual bool add(const Qv::PureString& node, Physics::WireSensor& sensor);
+
+    // --- lamps
+    // Binds a lamp to the node: the node goes into the lamp (its materials
+    // are the table's to bind) and the lamp into the table's per-frame
+    // objects; false (the lamp left without node) when no node has the name.
+    // The base binds the node only.
+    virtual bool add(const Qv::PureString& node, Light1& lamp);
+    // Appends a per-frame object of the lamps (a controller) to the table's
+    // list, processed and stored with the table state; the base keeps none.
+    virtual void AddProcessable(Processable& object);
+    // The table's all-lamps controller, made on first use.
+    AllLightController& GetAllLightController();
 
     // --- model nodes and balls
 
@@ -197,5 +212,6 @@ private:
     void SortAnimEnds();
 
     Qv::DynamicArray<AnimEndEntry> m_animEnds;
+    AllLightController* m_allLights = nullptr;
     bool m_animEndsUnsorted = false;
 };

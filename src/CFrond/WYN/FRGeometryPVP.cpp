@@ -4,3 +4,8 @@ FRStr FRGeometryPVPTable::GetDefinition(int)
 {
     return FRStr::Ref("GeometrySelector(\"table.qvm\")");
 }
+
+FRStr FRGeometryPVPPlayfield::GetDefinition(int)
+{
+    return FRStr::Ref("GeometrySelector(\"playfield.pxm\")");
+}

@@ -12,3 +12,11 @@ public:
 
     FRStr GetDefinition(int unused) override;
 };
+
+// A node of the playfield model (a lamp's "geometry").
+class FRGeometryPVPPlayfield : public FRStringPVP {
+public:
+    FR_PVP_OVERLOADS(FRStringPVP);
+
+    FRStr GetDefinition(int unused) override;
+};
