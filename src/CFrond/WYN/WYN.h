@@ -282,6 +282,8 @@ public:
     bool add(const Qv::PureString& node, Physics::PointMagnet& magnet) override;
     bool add(const Qv::PureString& node, Physics::Sensor& sensor) override;
     bool add(const Qv::PureString& node, Physics::WireSensor& sensor) override;
+    bool add(const Qv::PureString& node, Light1& lamp) override;
+    void AddProcessable(Processable& object) override;
     Qv::Fp::Transformable* FindTransformable(const Qv::PureString& name) override;
     // The physics ball of the logic ball in the host's slot.
     Physics::Ball* GetRegisteredBall(int index) override;

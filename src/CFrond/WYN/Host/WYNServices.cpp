@@ -466,6 +466,16 @@ bool FRTable::add(const Qv::PureString& node, Physics::WireSensor& sensor)
     return scene->add(node, sensor);
 }
 
+bool FRTable::add(const Qv::PureString& node, Light1& lamp)
+{
+    return scene->add(node, lamp);
+}
+
+void FRTable::AddProcessable(Processable& object)
+{
+    scene->AddProcessable(object);
+}
+
 Qv::Fp::Transformable* FRTable::FindTransformable(const Qv::PureString& name)
 {
     return scene->FindTransformable(name);
