@@ -1,14 +1,13 @@
 // The process entry. The application shell does not exist yet, so the
-// program starts the engine and runs what stands so far on the bundled sample
-// table, in the shell's frame loop: a flow manager changes to a start-up flow
-// object that reads the table's configuration, collision mesh, model and
-// textures from the sample package on its loader thread while a window (or a
-// headless context) is cleared and presented each frame, and uploads the
-// model and its textures; then the table's balls roll under its gravity for a
-// number of frames while the model is drawn from its camera, its balls
-// following the physics. It prints a short report and shuts the engine down
-// again.
+// program does what its start-up and start-game process will do on one table
+// of the catalogue: it reads the catalogue and the profile, hands the table's
+// entry to a table flow object and lets the flow manager load it on its
+// loader thread while a window (or a headless context) is presented each
+// frame; then it runs the table's frames (logic and physics, the keys
+// reaching the flippers) while the table is drawn from its camera, prints a
+// short report and shuts the engine down again.
 #include <cerrno>
+#include <cstdint>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -19,7 +18,8 @@
 
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
-#include "Standins/SampleTableFlow.h"
+#include "Standins/LogicStandins.h"
+#include "Standins/GameFlow.h"
 #include "Standins/startsound.h"
 #include "_linux/audio/audiooutput.h"
 #include "_linux/display/displayevents.h"
@@ -28,7 +28,11 @@
 #include "base/filesystem.h"
 #include "base/system.h"
 #include "base/systemargs.h"
+#include "base/gamepad.h"
 #include "controller.h"
+#include "play_table.h"
+#include "table_flow.h"
+#include "table_info.h"
 #include "host_startup.h"
 #include "render/flowmanager.h"
 #include "render/graphicscontext.h"
@@ -62,6 +66,7 @@ void complain(const char* format, ...)
 
 struct Options {
     int frames = -1;
+    int table = 10;
     bool headless = false;
     const char* screenshot = nullptr;
     const char* library = nullptr;
@@ -85,6 +90,17 @@ bool takeFrames(Options& options, const char* value)
     if (end == value || *end || errno != 0 || n < 0 || n > 1000000)
         return false;
     options.frames = int(n);
+    return true;
+}
+
+bool takeTable(Options& options, const char* value)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(value, &end, 10);
+    if (end == value || *end || errno != 0 || n < INT32_MIN || n > INT32_MAX)
+        return false;
+    options.table = int(n);
     return true;
 }
 
@@ -113,10 +129,11 @@ bool takeHelp(Options& options, const char*)
 }
 
 const OptionEntry optionTable[] = {
-    {"--frames", nullptr, "N", "frames of 1/60 s to run, 0 to 1000000 (default: the table's)", takeFrames},
+    {"--frames", nullptr, "N", "frames of 1/60 s to run, 0 to 1000000 (default: 600)", takeFrames},
+    {"--table", nullptr, "ID", "the context id of the table to play (default: 10, the sample table)", takeTable},
     {"--headless", nullptr, nullptr, "no window: draw into a headless OpenGL ES context", takeHeadless},
     {"--screenshot", nullptr, "FILE.png", "save the last frame as a PNG image", takeScreenshot},
-    {"--library", nullptr, "DIR", "list the table packages of DIR (default: data/tables here)", takeLibrary},
+    {"--library", nullptr, "DIR", "the table packages of DIR (default: data/tables here)", takeLibrary},
     {"--help", "-h", nullptr, "print this text and exit", takeHelp},
 };
 
@@ -124,18 +141,17 @@ void printUsage()
 {
     std::printf("Usage: zoruzoz [options]\n"
                 "\n"
-                "Starts the engine, lists the table packages of its library folder (their\n"
-                "descriptions, icons and default high scores) and plays the bundled sample\n"
-                "table, %s next to the program: a flow change loads its\n"
-                "configuration, collision mesh, model and textures from the package in\n"
-                "the background and uploads the model and its textures, then its balls\n"
-                "roll under the table's gravity, their positions printed once a second,\n"
-                "while a window (or a headless context) shows the table's model from its\n"
-                "camera each frame through the table's glow, the balls following the\n"
-                "physics. Table logic and menus are not there yet.\n"
+                "Starts the engine, reads the table packages of its library folder (their\n"
+                "descriptions, icons and default high scores) and plays a table of them\n"
+                "(the bundled sample table unless told) as the start-game process does: a\n"
+                "table flow object of single play loads the table's logic, models and\n"
+                "textures in the background, then each frame of 1/60 s runs the table's\n"
+                "logic and physics, the keys reaching its flippers, while a window (or a\n"
+                "headless context) shows the table's model from its camera. Once a second\n"
+                "it prints the logic time and the balls in play; it says when a game begins\n"
+                "and ends. Menus, sound effects and the dot-matrix picture are not there yet.\n"
                 "\n"
-                "Options:\n",
-                tablePackage);
+                "Options:\n");
     for (const OptionEntry& option : optionTable) {
         std::string names = option.alias ? std::string(option.alias) + ", " + option.name : option.name;
         if (option.valueName)
@@ -143,8 +159,8 @@ void printUsage()
         std::printf("  %-21s %s\n", names.c_str(), option.help);
     }
     std::printf("\n"
-                "Exit status: 0 when every ball stayed on the playfield, 1 when the table\n"
-                "cannot be played or a ball left it, 2 for bad usage.\n");
+                "Exit status: 0 when the frames were played, 1 when the table cannot be\n"
+                "played, 2 for bad usage.\n");
 }
 
 // Bad usage: the problem said, then the short form of the command line.
@@ -205,27 +221,62 @@ private:
     Qv::DesktopInput m_input;
 };
 
-// ---------------------------------------------------------------------------
-// The frame loop, as the application shell will run it: a flow manager
-// changes to the start-up flow object, which loads the sample table on the
-// loader thread while every frame is still presented; once the table is
-// current its balls roll, one physics frame per presented frame.
+// What a presented frame shows: the current table from its camera.
+class TableFrameContent : public Qv::FrameContent {
+public:
+    explicit TableFrameContent(GameFlowObject_Table& flow) : m_flow(flow) {}
+    void draw(Qv::Graphics& graphics) override { m_flow.render(graphics); }
 
-int runSampleTable(const Options& options, Qv::ProgramDisplay& display)
+private:
+    GameFlowObject_Table& m_flow;
+};
+
+// The balls of the logic that are in play, with their physics positions.
+void printFrameReport(FRTable& host, float seconds)
 {
+    std::printf("t=%6.2fs logic %6.2fs", double(seconds), double(host.GetTime()));
+    for (int i = 0; i < FRTable::kMaxBalls; ++i) {
+        const FRBall* ball = host.GetBall(i);
+        const Physics::Ball* body = ball ? ball->physicsBall : nullptr;
+        if (body)
+            std::printf("  ball %d (%+.3f, %+.3f, %+.3f)", i + 1, double(body->m_position.x),
+                        double(body->m_position.y), double(body->m_position.z));
+    }
+    std::printf("\n");
+}
+
+// ---------------------------------------------------------------------------
+// The frame loop, as the application shell will run it: the start-game
+// process's steps (the table's catalogue entry, a flow object of single
+// play, the flow change, the end of loading), then one controller step,
+// one flow-manager step and one table frame per presented frame.
+
+int runTable(const Options& options, Qv::ProgramDisplay& display)
+{
+    const Qv::s32 index = findTableInfoByContextId(options.table);
+    if (index < 0) {
+        complain("no table with context id %d in the catalogue", options.table);
+        return 1;
+    }
     Qv::FlowManager flows;
+    gameFlow.setFlowManager(&flows);
     if (Qv::GraphicsContext* context = display.getContext())
         flows.addGraphicsContext(*context);
-    std::string problem;
-    flows.change(*new SampleTableFlow(text(Qv::System::getProgramDirectory()) + tablePackage, problem));
+    auto* table = new GameFlowObject_Table;
+    table->setMetaInfo(tableInfo[index], 0, Qv::PureString("table.qvm"), Qv::PureString("score.qvm"));
+    flows.change(*table);
+    // Nothing else of the start-game process is waited for.
+    table->FinishLoading();
 
     const float dt = 1.0f / 60.0f;
-    SampleTableFlow* table = nullptr;
-    int frames = 0;
-    int frame = 0;
-    long subSteps = 0;
+    const int frames = options.frames >= 0 ? options.frames : 600;
+    TableFrameContent content(*table);
+    bool current = false;
     bool quitting = false;
+    bool gameRunning = false;
+    int frame = 0;
     for (;;) {
+        controller.process(dt);
         switch (flows.process()) {
         case Qv::FlowManager::Result_Changed:
             // What the loads opened is closed, and what the old flow object's
@@ -233,65 +284,53 @@ int runSampleTable(const Options& options, Qv::ProgramDisplay& display)
             Qv::fileSystem->closeCached();
             if (Qv::GraphicsContext* context = display.getContext())
                 context->getGlslManager().cleanup();
-            table = static_cast<SampleTableFlow*>(flows.getCurrent());
-            if (const Qv::Config* pe = table->getPostEffects())
-                display.setPostEffectConfig(*pe);
-            // A quit asked for while the change could no longer stop ends the run here.
-            frames = quitting ? 0 : options.frames >= 0 ? options.frames : table->getFrames(600);
-            std::printf("table: %s (%d triangles, %d balls, %d textures, %d model nodes, %d drawn%s)\n",
-                        table->getName().c_str(), table->getTriangleCount(), table->getBallCount(),
-                        table->getTextureCount(), table->getModelNodeCount(), table->getDrawnNodeCount(),
-                        table->hasAnimation() ? ", animated" : "");
+            current = true;
+            std::printf("table: %s (context id %d), %d frames\n", text(tableInfo[index].shortName).c_str(),
+                        options.table, quitting ? 0 : frames);
+            if (quitting)
+                frame = frames;
             break;
         case Qv::FlowManager::Result_Failed:
-            complain("cannot play the sample table: %s (failure code %d)", problem.c_str(),
-                     int(flows.getFailureCode()));
+            complain("cannot play table %d (failure code %d)", options.table, int(flows.getFailureCode()));
+            gameFlow.setFlowManager(nullptr);
             return 1;
         case Qv::FlowManager::Result_Stopped:
             std::printf("quit requested while loading\n");
+            gameFlow.setFlowManager(nullptr);
             return 0;
         default:
             break;
         }
-        if (table && frame == frames)
+        if (current && frame >= frames)
             break;
-        if (table) {
+        if (current) {
             ++frame;
-            subSteps += table->step(dt);
+            table->process(dt);
+            const PlayTable& scene = *table->getHost()->GetPlayTable();
+            const bool running = scene.gameStarted && !scene.gameOver;
+            if (running != gameRunning)
+                std::printf("game %s at %.2fs\n", running ? "begins" : "ends", double(frame * dt));
+            gameRunning = running;
+            table->prerender();
         }
-        if (!display.frame(table && frame == frames, table) && !quitting) {
+        if (!display.frame(current && frame == frames, current ? &content : nullptr) && !quitting) {
             quitting = true;
             std::printf("quit requested\n");
-            if (!table)
+            if (!current)
                 flows.stopChange();
             else
-                frames = frame;
+                frame = frames;
         }
-        if (table && (frame % 60 == 0 || frame == frames) && frame > 0) {
-            std::printf("t=%5.2fs", frame * dt);
-            for (int i = 0; i < table->getBallCount(); ++i) {
-                const Physics::Ball& ball = table->getBall(i);
-                std::printf("  ball (%+.3f, %+.3f, %+.3f) %.2f m/s", ball.m_position.x, ball.m_position.y,
-                            ball.m_position.z,
-                            std::sqrt(ball.m_velocity.x * ball.m_velocity.x + ball.m_velocity.y * ball.m_velocity.y +
-                                      ball.m_velocity.z * ball.m_velocity.z));
-            }
-            std::printf("\n");
-        }
+        if (current && frame > 0 && (frame % 60 == 0 || frame == frames))
+            printFrameReport(*table->getHost(), float(frame) * dt);
     }
-    bool onTable = true;
-    for (int i = 0; i < table->getBallCount(); ++i) {
-        const Physics::Ball& ball = table->getBall(i);
-        onTable = onTable && std::fabs(ball.m_position.x) < 0.27f && ball.m_position.y > 0.0f &&
-                  ball.m_position.y < 0.06f && std::fabs(ball.m_position.z) < 0.51f;
-    }
-    std::printf("%d frames, %ld physics sub-steps, at most %d sparks at once; every ball %s the playfield\n", frames,
-                subSteps, table->getMostSparks(), onTable ? "stayed on" : "LEFT");
+    std::printf("%d frames played\n", frame);
     // The current flow object leaves as the shell lets it go at the end.
     table->removeFrom();
     table->destroy();
     delete table;
-    return onTable ? 0 : 1;
+    gameFlow.setFlowManager(nullptr);
+    return 0;
 }
 
 } // namespace
@@ -310,7 +349,7 @@ int main(int argc, char** argv)
     }
     Qv::initializeSystem(argc, argv);
     std::printf("zoruzoz (Linux): engine, platform runtime, table-logic core, ball physics and sound; "
-                "the sample table's model drawn each frame; no table logic or menus yet.\n");
+                "a table played through its logic and drawn each frame; no menus yet.\n");
     Qv::Xbox360_::XAudio::initialize_simple();
     playStartSound(tablePackage);
     std::printf("program directory: %s\n", text(Qv::System::getProgramDirectory()).c_str());
@@ -319,13 +358,14 @@ int main(int argc, char** argv)
     displayOptions.headless = options.headless;
     if (!display.open(displayOptions))
         complain("no display and no headless OpenGL ES context");
+    Qv::Gamepad::initialize(Qv::GamepadConfig());
     auto controls = std::make_unique<DesktopControls>();
     // The table logic's window on the application, for the whole run.
     FRInterface::CreateInterface<WYNInterface>();
     // The tables of the library folder (--library DIR, else the bundled ones).
     startTableHost(options.library, display.getContext());
     printTableCatalogue(stdout);
-    int result = runSampleTable(options, display);
+    int result = runTable(options, display);
     std::string reason;
     if (options.screenshot && !display.saveCapture(options.screenshot, reason)) {
         complain("screenshot %s: %s", options.screenshot, reason.c_str());

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The program's command line, through the built program: --help and bad
-# options, and what it says about its table package (missing, not a package,
-# a missing member, damaged members), after its banner when both streams go
-# to one pipe.
+# options, and what it says when the table asked for is not in its catalogue
+# (no package, not a package, another context id), after its banner when
+# both streams go to one pipe.
 # Arguments: the program, the qvpack tool, the sample table's source folder.
 set -u
 program=$1
@@ -38,33 +38,24 @@ expect 2 "--frames needs a value (N)" "$program" --frames
 expect 2 "--frames: '-4' is not usable" "$program" --frames -4
 expect 2 "usage: zoruzoz [--frames N]" "$program" --frames -4
 
-# A copy of the program in a folder of its own finds its package there.
+expect 2 "--table: 'x' is not usable" "$program" --table x
+
+# A copy of the program in a folder of its own looks for its tables there.
 cp "$program" "$work/zoruzoz"
 package=$work/data/tables/SampleTable.qvp
-# Missing; and the error comes after the banner, in one pipe.
-piped=$("$work/zoruzoz" --frames 1 2>&1 | cat; exit "${PIPESTATUS[0]}")
+# No package: no table of the context id; the error comes after the banner,
+# in one pipe.
+piped=$("$work/zoruzoz" --headless --frames 1 2>&1 | cat; exit "${PIPESTATUS[0]}")
 [ $? -eq 1 ] || fail "a missing package did not exit 1: $piped"
 banner=$(printf '%s\n' "$piped" | grep -n -m1 '^zoruzoz (Linux)' | cut -d: -f1)
-error=$(printf '%s\n' "$piped" | grep -n -m1 -F "$package: missing" | cut -d: -f1)
+error=$(printf '%s\n' "$piped" | grep -n -m1 -F "no table with context id 10 in the catalogue" | cut -d: -f1)
 [ -n "$banner" ] && [ -n "$error" ] && [ "$banner" -lt "$error" ] || fail "order in a pipe: $piped"
 
-mkdir -p "$work/data/tables" "$work/stage"
+mkdir -p "$work/data/tables"
 echo "not a package" > "$package"
-expect 1 "$package: not a package" "$work/zoruzoz" --frames 1
-
-cp "$table/table.cfg" "$work/stage/table.cfg"
-"$qvpack" -q -o "$package" "$work/stage/table.cfg" || fail "qvpack"
-expect 1 "$package|playfield.col: missing member" "$work/zoruzoz" --frames 1
-
-printf '\377\377\377\377 no mesh' > "$work/stage/playfield.col"
-"$qvpack" -q -o "$package" "$work/stage/table.cfg" "$work/stage/playfield.col" || fail "qvpack"
-expect 1 "$package|playfield.col: damaged member" "$work/zoruzoz" --frames 1
-
-printf 'Name = "broken\n' > "$work/stage/table.cfg"
-"$qvpack" -q -o "$package" "$work/stage/table.cfg" "$work/stage/playfield.col" || fail "qvpack"
-expect 1 "$package|table.cfg: damaged member" "$work/zoruzoz" --frames 1
-# The start-up flow object's failure code comes with the message.
-expect 1 "(failure code 2)" "$work/zoruzoz" --frames 1
+expect 1 "no table with context id 10" "$work/zoruzoz" --headless --frames 1
+# The bundled table under another context id is not there either.
+expect 1 "no table with context id 99" "$program" --headless --table 99 --frames 1
 
 [ "$failures" -eq 0 ] || exit 1
 echo "program command line: all checks passed"

@@ -28,23 +28,17 @@ TEST(ProgramGlTest, HeadlessRunSavesTheLastFrame)
     const std::string shot = dir.file("shot.png");
     std::string output;
     ASSERT_EQ(runProgram("--headless --frames 3 --screenshot '" + shot + "'", dir, output), 0) << output;
-    EXPECT_NE(output.find("3 frames"), std::string::npos) << output;
-    // The start-up flow object loaded and uploaded the sample textures.
-    EXPECT_NE(output.find("2 balls, 3 textures"), std::string::npos) << output;
-    // The balls, launched without spin, scrape the playfield: their sparks
-    // fly from the first frame on.
-    const size_t most = output.find("at most ");
-    ASSERT_NE(most, std::string::npos) << output;
-    EXPECT_GT(std::atoi(output.c_str() + most + 8), 0) << output;
+    // The table flow object loaded the sample table through the catalogue
+    // and ran its frames.
+    EXPECT_NE(output.find("table: SAMPLE (context id 10)"), std::string::npos) << output;
+    EXPECT_NE(output.find("3 frames played"), std::string::npos) << output;
     zztest::gl::Image image;
     ASSERT_TRUE(zztest::gl::loadPng(shot, image)) << output;
     EXPECT_EQ(image.width, 800);
     EXPECT_EQ(image.height, 480);
-    // The table's model is drawn on the program's background: the corners
-    // keep the background, the middle third of the frame shows the table.
-    EXPECT_NE(output.find("model nodes"), std::string::npos) << output;
-    // The toy's animation plays on the model.
-    EXPECT_NE(output.find("drawn, animated)"), std::string::npos) << output;
+    // The table's model is drawn on the program's background from its
+    // camera: the corners keep the background, the middle third of the
+    // frame shows the table.
     for (int y : {0, 479})
         for (int x : {0, 799})
             EXPECT_EQ(image.pixelText(x, y), "(24, 48, 96, 255)") << x << ", " << y;

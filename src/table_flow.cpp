@@ -1,0 +1,390 @@
+#include "table_flow.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "CFrond/WYN/WYN.h"
+#include "Standins/Applet.h"
+#include "Standins/BlockObstackAllocator.h"
+#include "Standins/GameFlow.h"
+#include "Standins/GameServerTelemetry.h"
+#include "Standins/GameShell.h"
+#include "Standins/LogicStandins.h"
+#include "Standins/SfxManager.h"
+#include "Standins/UserProfile.h"
+#include "base/bigtime.h"
+#include "base/embeddedstring.h"
+#include "base/format.h"
+#include "base/log.h"
+#include "controller.h"
+#include "dotmatrix_image.h"
+#include "play_table.h"
+#include "render/effectmaterial.h"
+#include "render/graphics.h"
+#include "render/uploadrepository.h"
+#include "scene/camera.h"
+
+namespace {
+
+Qv::Log log_tableflow(Qv::log, Qv::PureString("tableflow"), Qv::LogNotice);
+
+// A launch is waiting on the running table's launcher: a swipe then gives
+// no nudge.
+bool pendingLaunch(void*)
+{
+    const GameFlowObject_Table* flow = GameFlowObject_Table::m_Instance;
+    if (!flow || !flow->isPostInitialized() || gameFlow.isChanging() || !flow->getHost())
+        return false;
+    BallManager* balls = flow->getHost()->ballManager;
+    LauncherBase* launcher = balls ? balls->GetLauncher() : nullptr;
+    return launcher && launcher->launchReq >= 1;
+}
+
+// What the scene queued on the game flow's upload repository goes to the
+// flow manager's, which uploads it.
+void handOverUploads(Qv::UploadRepository& to)
+{
+    Qv::UploadRepository& from = gameFlow.getUploadRepository();
+    for (Qv::s32 i = 0; i < from.getResourceCount(); ++i)
+        to.add(*from.getResource(i));
+    from.removeAllResources();
+}
+
+} // namespace
+
+GameFlowObject_Table* GameFlowObject_Table::m_Instance = nullptr;
+
+GameFlowObject_Table::GameFlowObject_Table()
+{
+    m_Instance = this;
+    Qv::EffectMaterial::siOS8HackEnabled = true;
+}
+
+GameFlowObject_Table::~GameFlowObject_Table()
+{
+    // A flow object deleted without destroy still lets its worker go.
+    stopWorker();
+    if (m_Instance == this)
+        m_Instance = nullptr;
+    Qv::EffectMaterial::siOS8HackEnabled = false;
+}
+
+bool GameFlowObject_Table::setMetaInfo(const TableInfo& info, int gameType, const Qv::PureString& modelName,
+                                       const Qv::PureString& scoreModelName)
+{
+    if (gameType < -1 || gameType > 4) {
+        log_tableflow.log_(Qv::LogError, "game type %n is none of -1 to 4; the table is not set up",
+                           Qv::fs32(gameType));
+        return false;
+    }
+    m_tableInfo = info;
+    m_modelName = modelName;
+    m_scoreModelName = scoreModelName;
+    setGameType(gameType);
+
+    // The display name as the metric's text (ASCII; other characters as '?').
+    std::string name;
+    for (Qv::s32 i = 0; i < info.name.length(); ++i) {
+        const Qv::u16 unit = info.name.units()[i];
+        name += unit < 0x80 ? char(unit) : '?';
+    }
+    const Qv::PureString table("Table");
+    const Qv::PureString display(name.c_str(), Qv::s32(name.size()));
+    switch (gameType) {
+    case -1:
+        gApplet.SetPresence(Qv::PureString("RP_LOCAL_SPLIT"));
+        break;
+    case 0:
+        MetricSystem::AddMetricEvent(Qv::PureString("Single Play"), 1, &table, &display);
+        gApplet.SetPresence(Qv::PureString("RP_TABLE"));
+        break;
+    case 1:
+        gApplet.SetPresence(Qv::PureString("RP_ONLINEMULTI"));
+        break;
+    default: {
+        Qv::EmbeddedString<16> players;
+        players.format("%n", Qv::fs32(gameType));
+        const Qv::PureString keys[2] = {table, Qv::PureString("PlayerNum")};
+        const Qv::PureString values[2] = {display, players.view()};
+        MetricSystem::AddMetricEvent(Qv::PureString("Local Hotseat"), 2, keys, values);
+        gApplet.SetPresence(Qv::PureString("RP_LOCALMULTI"));
+        break;
+    }
+    }
+    return true;
+}
+
+void GameFlowObject_Table::setGameType(int gameType)
+{
+    m_gameType = gameType;
+    Standins::gameType = gameType;
+}
+
+void GameFlowObject_Table::FinishLoading()
+{
+    m_loadingFinished.signal();
+}
+
+FRTable* GameFlowObject_Table::makeHost(int gameType)
+{
+    auto* host = new FRTable(&m_tableInfo, gameType, WYNTweaks(), int(m_tableInfo.frondVersion),
+                             int(m_tableInfo.debugVersion), m_tableInfo.version);
+    host->AddToLoadRepository(m_modelName, m_scoreModelName);
+    return host;
+}
+
+Qv::s32 GameFlowObject_Table::addTo(Qv::LoadRepository&)
+{
+    sfxManager.addSearchPath(m_tableInfo.sfxPath);
+    m_host = makeHost(m_gameType);
+    if (m_gameType == -1) {
+        m_secondHost = makeHost(-1);
+        m_secondHost->GetPlayTable()->m_masterTable = m_host->GetPlayTable();
+    }
+    // The scenes queued their models on the game flow's repository.
+    gameFlow.getLoadRepository().load_(nullptr, false);
+
+    Qv::String config;
+    config.format("%ntable.cfg", m_tableInfo.rootPath);
+    Qv::TextFileMessages messages;
+    if (!m_tableConfig.loadFromFile(config, messages))
+        log_tableflow.log_(Qv::LogWarning, "%n: not read; the table has no configuration", config);
+    return 0;
+}
+
+void GameFlowObject_Table::initialize(Qv::UploadRepository& repository)
+{
+    if (m_secondHost)
+        m_secondHost->GetPlayTable()->cloneFromMasterTable();
+    Qv::BigTime now;
+    now.setToUptime();
+    const int seed = int(Qv::u32(now.getValue()));
+    m_host->SetRandomSeed(seed);
+    m_host->Initialize();
+    m_host->GetPlayTable()->primary = true;
+    if (m_secondHost) {
+        m_secondHost->SetRandomSeed(seed);
+        m_secondHost->Initialize();
+        m_secondHost->GetPlayTable()->primary = false;
+        m_stopWorker = false;
+        m_workerStarted = m_worker.create(
+            [](void* self) { static_cast<GameFlowObject_Table*>(self)->physicsThread(); }, this);
+        if (!m_workerStarted)
+            log_tableflow.log_(Qv::LogError, "the split-play worker did not start; the second table stands still");
+    }
+    handOverUploads(repository);
+    m_initialized = true;
+    m_loadingFinished.wait();
+}
+
+void GameFlowObject_Table::upload() {}
+
+void GameFlowObject_Table::postInitialize()
+{
+    sfxManager.pauseAllByType(SfxManager::VoiceEffects);
+    sfxManager.pauseAllByType(SfxManager::VoicePhysical);
+    sfxManager.killAllByType(SfxManager::VoiceEffects);
+    sfxManager.killAllByType(SfxManager::VoicePhysical);
+    for (FRTable* host : {m_host, m_secondHost}) {
+        if (!host)
+            continue;
+        host->PostInitialize();
+        PlayTable* scene = host->GetPlayTable();
+        scene->postInitialize(false);
+        scene->soundsPaused = false;
+        host->SetArmSensitivity(UserProfile::Get().control_armSensitivity());
+    }
+    sfxManager.removeSearchPath(m_tableInfo.sfxPath);
+    controller.setPendingLaunchQuery(&pendingLaunch, nullptr);
+    m_postInitialized = true;
+}
+
+void GameFlowObject_Table::removeFrom()
+{
+    controller.setPendingLaunchQuery(nullptr, nullptr);
+}
+
+void GameFlowObject_Table::process(float dt)
+{
+    if (!gameFlow.isChanging() && m_host)
+        frame(dt);
+}
+
+void GameFlowObject_Table::frame(float dt)
+{
+    PlayTable& first = *m_host->GetPlayTable();
+    m_host->PreProcess(dt);
+    first.preProcess(dt);
+    const float scale = m_host->GetTimeScale();
+
+    PlayTable* second = m_workerStarted ? m_secondHost->GetPlayTable() : nullptr;
+    PlayTable::FrameDecision secondDecision;
+    if (second) {
+        // The second player's input set is current around the second host's
+        // logic; its physics step runs on the worker meanwhile.
+        controller.activeNode = &controller.nodes[1];
+        m_secondHost->PreProcess(dt);
+        second->preProcess(dt);
+        secondDecision = second->decideFrame();
+        m_secondStepTime = dt;
+        m_secondTimeScale = m_secondHost->GetTimeScale();
+        m_secondDecision = secondDecision;
+        controller.activeNode = &controller.nodes[0];
+        m_startStep.signal();
+    } else {
+        sfxManager.setZoruzozPitch(scale);
+    }
+    const bool running = first.process(dt, scale);
+    if (second)
+        m_stepDone.wait();
+    first.postProcess(running, dt * scale);
+    m_host->PostProcess(dt, running);
+    if (second) {
+        controller.activeNode = &controller.nodes[1];
+        second->finishFrame(secondDecision, m_secondStepTime, m_secondTablePaused);
+        second->postProcess(m_secondResult, m_secondStepTime * m_secondTimeScale);
+        m_secondHost->PostProcess(dt, m_secondResult);
+        controller.activeNode = &controller.nodes[0];
+    }
+}
+
+void GameFlowObject_Table::physicsThread()
+{
+    for (;;) {
+        m_startStep.wait();
+        if (m_stopWorker)
+            return;
+        bool paused = true;
+        m_secondResult = m_secondHost->GetPlayTable()->stepPhysics(m_secondDecision, m_secondStepTime,
+                                                                   m_secondTimeScale, paused);
+        m_secondTablePaused = paused;
+        m_stepDone.signal();
+    }
+}
+
+void GameFlowObject_Table::stopWorker()
+{
+    if (!m_workerStarted)
+        return;
+    m_stopWorker = true;
+    m_startStep.signal();
+    m_worker.join();
+    m_workerStarted = false;
+}
+
+void GameFlowObject_Table::prerender() {}
+
+void GameFlowObject_Table::render(Qv::Graphics& graphics)
+{
+    if (!m_host)
+        return;
+    PlayTable& scene = *m_host->GetPlayTable();
+    if (!m_cameraSet) {
+        m_cameraSet = true;
+        if (Qv::Fp::Space* node = scene.model().findSpaceByName(Qv::PureString("camera"));
+            node && node->isKindOf(Qv::Fp::PerspectiveCamera::m_stypeInfo)) {
+            m_camera = static_cast<Qv::Fp::PerspectiveCamera*>(node);
+            scene.m_renderScene.setCurrentCamera(scene.m_renderScene.add(*m_camera));
+        }
+    }
+    if (!m_camera)
+        return;
+    const float aspect = graphics.getViewportHeight() > 0
+                             ? float(graphics.getViewportWidth()) / float(graphics.getViewportHeight())
+                             : 1.0f;
+    if (aspect != m_cameraAspect) {
+        m_camera->setAspectRatio_keepHorizontal(aspect);
+        m_cameraAspect = aspect;
+    }
+    scene.m_renderScene.updateOn(graphics.getContext());
+    scene.m_renderScene.render(graphics, Qv::RenderFlags());
+}
+
+void GameFlowObject_Table::onPauseRequest()
+{
+    if (m_host)
+        m_host->GetPlayTable()->pauseRequest = true;
+}
+
+void GameFlowObject_Table::destroy()
+{
+    MetricSystem::AddMetricEvent(Qv::PureString("Exit Table"));
+    controller.setPendingLaunchQuery(nullptr, nullptr);
+    // The worker goes before either host does.
+    stopWorker();
+    // Hosts that never finished initialising are only deleted.
+    if (m_initialized) {
+        if (m_secondHost)
+            m_secondHost->Shutdown();
+        if (m_host)
+            m_host->Shutdown();
+    }
+    controller.zeroVibration();
+    delete m_secondHost;
+    m_secondHost = nullptr;
+    delete m_host;
+    m_host = nullptr;
+    // The dot-matrix objects and their dot data live as long as the display
+    // device of the scene, which went with its host.
+    dotMatrixImageRepository.destroy();
+    gameAllocator.destroy();
+    m_postInitialized = false;
+}
+
+void GameFlowObject_Table::Restart()
+{
+    if (m_host)
+        m_host->Restart();
+    if (m_secondHost)
+        m_secondHost->Restart();
+}
+
+void GameFlowObject_Table::ResetBoosters()
+{
+    if (m_host) {
+        WYNTweaks& tweaks = m_host->tweaks;
+        tweaks.extraBallsPerBall = 0;
+        tweaks.ballSave.mode = 0;
+        tweaks.ballSave.factor = 0.0f;
+        tweaks.ballNumber.mode = 0;
+        tweaks.ballNumber.value = 0;
+    }
+    m_booster[0] = m_booster[1] = false;
+}
+
+bool GameFlowObject_Table::hasActiveBooster() const
+{
+    if (m_booster[0] || m_booster[1])
+        return true;
+    if (!m_host)
+        return false;
+    const WYNTweaks& tweaks = m_host->tweaks;
+    return tweaks.extraBallsPerBall > 0 || tweaks.ballNumber.mode != 0 || tweaks.ballSave.mode != 0;
+}
+
+bool IsBallTrackerEnabled(const Qv::PureString& list, int tableId)
+{
+    const std::string text(list.chars() ? list.chars() : "", size_t(list.chars() ? list.length() : 0));
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        const std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!piece.empty()) {
+            char* end = nullptr;
+            errno = 0;
+            const long long value = std::strtoll(piece.c_str(), &end, 10);
+            if (*end == '\0' && errno == 0 && value >= INT_MIN && value <= INT_MAX && value == tableId)
+                return true;
+        }
+        if (comma == std::string::npos)
+            return false;
+        start = comma + 1;
+    }
+}
+
+bool IsBallTrackerEnabled(int tableId)
+{
+    return IsBallTrackerEnabled(PlatformLib::GameServerTelemetryParameters::ParameterBT_BallTrackinEnabled2().Get(), tableId);
+}

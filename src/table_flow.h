@@ -1,0 +1,121 @@
+#pragma once
+// GameFlowObject_Table: the flow object that runs one table game. The
+// start-game process fills it (setMetaInfo) and hands it to the flow
+// manager, which loads it on its loader thread (addTo, initialize; the
+// latter waits until the main thread calls FinishLoading), uploads it, makes
+// it current (postInitialize) and then runs its frames (process, prerender,
+// render) on the main thread until it switches away (removeFrom, destroy).
+// It owns the table's logic host (FRTable with its scene) and, in split play,
+// a second host whose physics step runs on a worker thread in lock-step with
+// the main thread.
+#include "base/config.h"
+#include "base/mutex.h"
+#include "base/qvstring.h"
+#include "base/thread.h"
+#include "render/flowmanager.h"
+#include "play_table.h"
+#include "table_info.h"
+
+class FRTable;
+
+namespace Qv {
+class Graphics;
+namespace Fp {
+class PerspectiveCamera;
+}
+}
+
+class GameFlowObject_Table : public Qv::FlowObject {
+public:
+    // The one instance there is (null when none).
+    static GameFlowObject_Table* m_Instance;
+
+    GameFlowObject_Table();
+    ~GameFlowObject_Table() override;
+    GameFlowObject_Table(const GameFlowObject_Table&) = delete;
+    GameFlowObject_Table& operator=(const GameFlowObject_Table&) = delete;
+
+    // Before the flow change: the catalogue entry (copied), the game type
+    // (-1 split, 0 single, 1 online, 2 to 4 hot seat) and the model names.
+    // False, with one log line and nothing changed, for another game type.
+    bool setMetaInfo(const TableInfo& info, int gameType, const Qv::PureString& modelName,
+                     const Qv::PureString& scoreModelName);
+    void setGameType(int gameType);
+    // Lets initialize (on the loader thread) return; a call before it waits
+    // stays pending until it does.
+    void FinishLoading();
+
+    Qv::s32 addTo(Qv::LoadRepository& repository) override;
+    void initialize(Qv::UploadRepository& repository) override;
+    void upload() override;
+    void postInitialize() override;
+    void removeFrom() override;
+    void destroy() override;
+
+    // One frame of dt seconds (main thread).
+    void process(float dt);
+    void prerender();
+    // Draws the first table from its camera (nothing without one).
+    void render(Qv::Graphics& graphics);
+    void onPauseRequest();
+    void onResume() {}
+
+    // A replay without loading again.
+    void Restart();
+    // Takes the boosters of this game back.
+    void ResetBoosters();
+    bool hasActiveBooster() const;
+
+    FRTable* getHost() const { return m_host; }
+    FRTable* getSecondHost() const { return m_secondHost; }
+    int getGameType() const { return m_gameType; }
+    const TableInfo& getTableInfo() const { return m_tableInfo; }
+    const Qv::Config& getTableConfig() const { return m_tableConfig; }
+    bool isInitialized() const { return m_initialized; }
+    bool isPostInitialized() const { return m_postInitialized; }
+    // The worker of split play was started and not joined yet.
+    bool isWorkerRunning() const { return m_workerStarted; }
+
+    // The two booster flags (bought for this game).
+    bool m_booster[2] = {false, false};
+    // Written by the start-game process.
+    bool m_startFlag = false;
+
+private:
+    FRTable* makeHost(int gameType);
+    void frame(float dt);
+    void physicsThread();
+    static Qv::s32 physicsThreadWrapper(void* self);
+    void stopWorker();
+
+    TableInfo m_tableInfo;
+    Qv::String m_modelName;
+    Qv::String m_scoreModelName;
+    int m_gameType = 0;
+    FRTable* m_host = nullptr;
+    FRTable* m_secondHost = nullptr;
+    Qv::Config m_tableConfig;
+    bool m_initialized = false;
+    bool m_postInitialized = false;
+    Qv::SimpleSyncEvent m_startStep;
+    Qv::SimpleSyncEvent m_stepDone;
+    Qv::SimpleSyncEvent m_loadingFinished;
+    Qv::Thread m_worker;
+    bool m_workerStarted = false;
+    bool m_stopWorker = false;
+    float m_secondStepTime = 0.0f;
+    float m_secondTimeScale = 1.0f;
+    bool m_secondResult = false;
+    PlayTable::FrameDecision m_secondDecision;
+    bool m_secondTablePaused = true;
+    // The first table's camera is in its render scene (null: none found).
+    bool m_cameraSet = false;
+    Qv::Fp::PerspectiveCamera* m_camera = nullptr;
+    float m_cameraAspect = 0.0f;
+};
+
+// True when the telemetry text lists the table id: pieces separated by ","
+// that are signed 32-bit numbers; any other piece is passed over.
+bool IsBallTrackerEnabled(const Qv::PureString& list, int tableId);
+// The same over the server's "BT_BallTrackinEnabled2" parameter.
+bool IsBallTrackerEnabled(int tableId);
