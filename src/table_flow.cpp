@@ -127,10 +127,13 @@ void GameFlowObject_Table::FinishLoading()
     m_loadingFinished.signal();
 }
 
-FRTable* GameFlowObject_Table::makeHost(int gameType)
+FRTable* GameFlowObject_Table::makeHost(int gameType, FRTable* master)
 {
     auto* host = new FRTable(&m_tableInfo, gameType, WYNTweaks(), int(m_tableInfo.frondVersion),
                              int(m_tableInfo.debugVersion), m_tableInfo.version);
+    // The second table of split play takes the first one's models.
+    if (master)
+        host->GetPlayTable()->m_masterTable = master->GetPlayTable();
     host->AddToLoadRepository(m_modelName, m_scoreModelName);
     return host;
 }
@@ -138,11 +141,9 @@ FRTable* GameFlowObject_Table::makeHost(int gameType)
 Qv::s32 GameFlowObject_Table::addTo(Qv::LoadRepository&)
 {
     sfxManager.addSearchPath(m_tableInfo.sfxPath);
-    m_host = makeHost(m_gameType);
-    if (m_gameType == -1) {
-        m_secondHost = makeHost(-1);
-        m_secondHost->GetPlayTable()->m_masterTable = m_host->GetPlayTable();
-    }
+    m_host = makeHost(m_gameType, nullptr);
+    if (m_gameType == -1)
+        m_secondHost = makeHost(-1, m_host);
     // The scenes queued their models on the game flow's repository.
     gameFlow.getLoadRepository().load_(nullptr, false);
 

@@ -82,7 +82,7 @@ public:
     bool m_startFlag = false;
 
 private:
-    FRTable* makeHost(int gameType);
+    FRTable* makeHost(int gameType, FRTable* master);
     void frame(float dt);
     void physicsThread();
     static Qv::s32 physicsThreadWrapper(void* self);

@@ -1,0 +1,190 @@
+// The table flow object on the packed sample table through the engine's flow
+// manager (no graphics context): its meta information, the hand-shake that
+// keeps the loader inside initialize until loading is finished, the frames of
+// single and split play, and destroy before and after postInitialize.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "CFrond/WYN/WYN.h"
+#include "Standins/GameFlow.h"
+#include "Standins/GameShell.h"
+#include "Standins/StandinCalls.h"
+#include "Standins/BlockObstackAllocator.h"
+#include "controller.h"
+#include "hosttest.h"
+#include "play_table.h"
+#include "render/flowmanager.h"
+#include "render/uploadrepository.h"
+#include "table_flow.h"
+#include "table_info.h"
+
+namespace {
+
+TableInfo sampleTable()
+{
+    const std::string root = std::string(ZZ_SAMPLE_TABLE_PACKAGE) + "|";
+    TableInfo info;
+    info.rootPath = Qv::String(root.c_str());
+    info.gfxPath = Qv::String((root + "gfx/").c_str());
+    info.sfxPath = Qv::String((root + "sfx/").c_str());
+    static const Qv::u16 name[] = {'S', 'a', 'm', 'p', 'l', 'e', ' ', 'T', 'a', 'b', 'l', 'e'};
+    info.name = Qv::Ucs2(Qv::PureUcs2(name, 12));
+    info.version = 0;
+    info.frondVersion = 13;
+    info.debugVersion = 0;
+    info.contextId = 10;
+    info.appVersion = 63;
+    return info;
+}
+
+// Runs the flow manager until the change ends; the result.
+Qv::s32 finishChange(Qv::FlowManager& flows)
+{
+    for (;;) {
+        const Qv::s32 result = flows.process();
+        if (result != Qv::FlowManager::Result_Changing)
+            return result;
+        std::this_thread::yield();
+    }
+}
+
+TEST(TableFlow, MetaInformationByGameType)
+{
+    const TableInfo info = sampleTable();
+    struct Case {
+        int type;
+        const char* calls;
+    } cases[] = {
+        {0, "MetricSystem::AddMetricEvent Single Play Table=Sample Table, cApplet::SetPresence RP_TABLE"},
+        {3, "MetricSystem::AddMetricEvent Local Hotseat Table=Sample Table PlayerNum=3, "
+            "cApplet::SetPresence RP_LOCALMULTI"},
+        {-1, "cApplet::SetPresence RP_LOCAL_SPLIT"},
+        {1, "cApplet::SetPresence RP_ONLINEMULTI"},
+        {5, ""},
+    };
+    for (const Case& c : cases) {
+        Standins::clearRecordedCalls();
+        GameFlowObject_Table flow;
+        EXPECT_EQ(GameFlowObject_Table::m_Instance, &flow);
+        EXPECT_EQ(flow.setMetaInfo(info, c.type, Qv::PureString("table.qvm"), Qv::PureString("score.qvm")),
+                  c.type != 5);
+        EXPECT_EQ(hosttest::calls({"MetricSystem", "cApplet"}), c.calls) << c.type;
+        if (c.type != 5) {
+            EXPECT_EQ(flow.getGameType(), c.type);
+            EXPECT_EQ(Standins::gameType, c.type);
+        }
+    }
+    EXPECT_EQ(GameFlowObject_Table::m_Instance, nullptr);
+    Standins::gameType = 0;
+}
+
+TEST(TableFlow, BallTrackingByTableId)
+{
+    struct Case {
+        const char* list;
+        int id;
+        bool enabled;
+    } cases[] = {
+        {"12,x,7", 7, true},   {"12,x,7", 12, true},        {"12,x,7", 1, false},
+        {"12,x,7", 0, false},  {"", 0, false},              {"-3", -3, true},
+        {"7x,8", 7, false},    {"4294967303", 7, false},    {",,5,", 5, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsBallTrackerEnabled(Qv::PureString(c.list), c.id), c.enabled) << c.list << " " << c.id;
+}
+
+TEST(TableFlow, SinglePlayWaitsForTheEndOfLoadingAndRunsItsFrames)
+{
+    Qv::FlowManager flows;
+    gameFlow.setFlowManager(&flows);
+    auto* flow = new GameFlowObject_Table;
+    ASSERT_TRUE(flow->setMetaInfo(sampleTable(), 0, Qv::PureString("table.qvm"), Qv::PureString("score.qvm")));
+    flows.change(*flow);
+    // The loader stays inside initialize until loading is finished.
+    while (!flow->isInitialized()) {
+        EXPECT_EQ(flows.process(), Qv::FlowManager::Result_Changing);
+        std::this_thread::yield();
+    }
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(flows.process(), Qv::FlowManager::Result_Changing);
+    EXPECT_FALSE(flow->isPostInitialized());
+    flow->FinishLoading();
+    ASSERT_EQ(finishChange(flows), Qv::FlowManager::Result_Changed);
+    EXPECT_EQ(flows.getCurrent(), flow);
+    ASSERT_TRUE(flow->isPostInitialized());
+    FRTable* host = flow->getHost();
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->logicLoaded);
+    EXPECT_EQ(flow->getSecondHost(), nullptr);
+    EXPECT_FALSE(flow->isWorkerRunning());
+    // The table's configuration was read from its root.
+    EXPECT_NE(flow->getTableConfig().findConfigValue("Name"), nullptr);
+    for (int i = 0; i < 120; ++i)
+        flow->process(1.0f / 60.0f);
+    EXPECT_EQ(host->frameCounter, 120u);
+    EXPECT_NEAR(host->GetTime(), 2.0f, 0.01f);
+
+    flow->removeFrom();
+    flow->destroy();
+    EXPECT_EQ(flow->getHost(), nullptr);
+    // The dot-matrix objects went with the device.
+    EXPECT_EQ(gameAllocator.getPieceCount(), 0);
+    delete flow;
+    gameFlow.setFlowManager(nullptr);
+}
+
+TEST(TableFlow, SplitPlayStepsBothTablesInLockStep)
+{
+    Qv::FlowManager flows;
+    gameFlow.setFlowManager(&flows);
+    auto* flow = new GameFlowObject_Table;
+    ASSERT_TRUE(flow->setMetaInfo(sampleTable(), -1, Qv::PureString("table.qvm"), Qv::PureString("score.qvm")));
+    flows.change(*flow);
+    flow->FinishLoading();
+    ASSERT_EQ(finishChange(flows), Qv::FlowManager::Result_Changed);
+    FRTable* first = flow->getHost();
+    FRTable* second = flow->getSecondHost();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(flow->isWorkerRunning());
+    EXPECT_TRUE(first->GetPlayTable()->primary);
+    EXPECT_FALSE(second->GetPlayTable()->primary);
+    for (int i = 0; i < 600; ++i)
+        flow->process(1.0f / 60.0f);
+    EXPECT_EQ(first->frameCounter, 600u);
+    EXPECT_EQ(second->frameCounter, 600u);
+    EXPECT_EQ(first->GetTime(), second->GetTime());
+    // The first player's input set is current between frames.
+    EXPECT_EQ(controller.activeNode, &controller.nodes[0]);
+    flow->removeFrom();
+    flow->destroy();
+    EXPECT_FALSE(flow->isWorkerRunning());
+    EXPECT_EQ(flow->getHost(), nullptr);
+    EXPECT_EQ(flow->getSecondHost(), nullptr);
+    delete flow;
+    gameFlow.setFlowManager(nullptr);
+    Standins::gameType = 0;
+}
+
+TEST(TableFlow, DestroyBeforePostInitializeReleasesTheHosts)
+{
+    // Loaded and initialised by hand, never made current.
+    GameFlowObject_Table flow;
+    ASSERT_TRUE(flow.setMetaInfo(sampleTable(), -1, Qv::PureString("table.qvm"), Qv::PureString("score.qvm")));
+    Qv::LoadRepository loads;
+    Qv::UploadRepository uploads;
+    EXPECT_EQ(flow.addTo(loads), 0);
+    flow.FinishLoading();
+    flow.initialize(uploads);
+    EXPECT_TRUE(flow.isWorkerRunning());
+    EXPECT_FALSE(flow.isPostInitialized());
+    flow.destroy();
+    EXPECT_FALSE(flow.isWorkerRunning());
+    EXPECT_EQ(flow.getHost(), nullptr);
+    EXPECT_EQ(flow.getSecondHost(), nullptr);
+    Standins::gameType = 0;
+}
+
+} // namespace
