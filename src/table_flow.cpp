@@ -11,7 +11,9 @@
 #include "Standins/GameFlow.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/GameShell.h"
+#include "Standins/GUIStandins.h"
 #include "Standins/LogicStandins.h"
+#include "Standins/MetaGame.h"
 #include "Standins/SfxManager.h"
 #include "Standins/UserProfile.h"
 #include "base/bigtime.h"
@@ -66,6 +68,9 @@ GameFlowObject_Table::~GameFlowObject_Table()
 {
     // A flow object deleted without destroy still lets its worker go.
     stopWorker();
+    delete m_metaGame;
+    delete m_secondHost;
+    delete m_host;
     if (m_Instance == this)
         m_Instance = nullptr;
     Qv::EffectMaterial::siOS8HackEnabled = false;
@@ -134,6 +139,10 @@ FRTable* GameFlowObject_Table::makeHost(int gameType, FRTable* master)
     // The second table of split play takes the first one's models.
     if (master)
         host->GetPlayTable()->m_masterTable = master->GetPlayTable();
+    if (m_metaGame) {
+        host->GetPlayTable()->m_multiplayer = m_metaGame->CreateInterface();
+        m_metaGame->OnInitGameMode();
+    }
     host->AddToLoadRepository(m_modelName, m_scoreModelName);
     return host;
 }
@@ -176,6 +185,8 @@ void GameFlowObject_Table::initialize(Qv::UploadRepository& repository)
             log_tableflow.log_(Qv::LogError, "the split-play worker did not start; the second table stands still");
     }
     handOverUploads(repository);
+    if (m_metaGame)
+        m_metaGame->OnLoadingFinished();
     m_initialized = true;
     m_loadingFinished.wait();
 }
@@ -198,6 +209,8 @@ void GameFlowObject_Table::postInitialize()
         host->SetArmSensitivity(UserProfile::Get().control_armSensitivity());
     }
     sfxManager.removeSearchPath(m_tableInfo.sfxPath);
+    if (m_metaGame)
+        m_metaGame->OnTableVisible();
     controller.setPendingLaunchQuery(&pendingLaunch, nullptr);
     m_postInitialized = true;
 }
@@ -248,6 +261,12 @@ void GameFlowObject_Table::frame(float dt)
         second->postProcess(m_secondResult, m_secondStepTime * m_secondTimeScale);
         m_secondHost->PostProcess(dt, m_secondResult);
         controller.activeNode = &controller.nodes[0];
+    }
+    if (m_metaGame) {
+        if (m_metaGame->IsValid())
+            m_metaGame->PostProcess(dt, first.countdown >= 0);
+        else if (!m_keepOnInvalidMetaGame)
+            cGUIPauseMenuObject::Get().ChangeToMainMenu();
     }
 }
 
@@ -323,6 +342,8 @@ void GameFlowObject_Table::destroy()
             m_host->Shutdown();
     }
     controller.zeroVibration();
+    delete m_metaGame;
+    m_metaGame = nullptr;
     delete m_secondHost;
     m_secondHost = nullptr;
     delete m_host;
@@ -336,10 +357,14 @@ void GameFlowObject_Table::destroy()
 
 void GameFlowObject_Table::Restart()
 {
+    if (m_metaGame)
+        m_metaGame->OnInitGameMode();
     if (m_host)
         m_host->Restart();
     if (m_secondHost)
         m_secondHost->Restart();
+    if (m_metaGame)
+        m_metaGame->Restart();
 }
 
 void GameFlowObject_Table::ResetBoosters()

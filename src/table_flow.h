@@ -17,6 +17,7 @@
 #include "table_info.h"
 
 class FRTable;
+class cZoruzozMetaGame;
 
 namespace Qv {
 class Graphics;
@@ -76,6 +77,13 @@ public:
     // The worker of split play was started and not joined yet.
     bool isWorkerRunning() const { return m_workerStarted; }
 
+    // Set by the start-game process before loading; owned (deleted with the
+    // hosts at destroy).
+    void setMetaGame(cZoruzozMetaGame* metaGame) { m_metaGame = metaGame; }
+    cZoruzozMetaGame* getMetaGame() const { return m_metaGame; }
+    // False: an invalid meta game sends the player back to the main menu.
+    bool m_keepOnInvalidMetaGame = false;
+
     // The two booster flags (bought for this game).
     bool m_booster[2] = {false, false};
     // Written by the start-game process.
@@ -94,6 +102,7 @@ private:
     int m_gameType = 0;
     FRTable* m_host = nullptr;
     FRTable* m_secondHost = nullptr;
+    cZoruzozMetaGame* m_metaGame = nullptr;
     Qv::Config m_tableConfig;
     bool m_initialized = false;
     bool m_postInitialized = false;

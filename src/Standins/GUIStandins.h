@@ -58,6 +58,8 @@ public:
     bool IsNotifyWindowRdy() const { return notifyReady; }
     void OnPause();
     void OnPauseToAvatar();
+    // Recorded: the change to the main menu asked for.
+    void ChangeToMainMenu();
     void ResetNotify();
     // The notice line: two texts (here their keys, recorded).
     void SetNotify(const Qv::PureString& top, const Qv::PureString& bottom);

@@ -25,6 +25,11 @@ void cGUIMsgBoxProcess::AddFunction(const Qv::PureString& key, int id)
     Standins::recordCall(text);
 }
 
+void cGUIPauseMenuObject::ChangeToMainMenu()
+{
+    record("cGUIPauseMenuObject::ChangeToMainMenu");
+}
+
 void cGUIPauseMenuObject::OnPause()
 {
     record("cGUIPauseMenuObject::OnPause");

@@ -4,6 +4,7 @@
 #include "base/outputstream.h"
 
 cZoruzozMetaGameInterface::~cZoruzozMetaGameInterface() = default;
+cZoruzozMetaGame::~cZoruzozMetaGame() = default;
 
 void CompetitionHandler::Save(Qv::OutputStream& stream) const
 {

@@ -39,3 +39,20 @@ public:
     virtual int GetMyColor() const = 0;
     virtual int GetPlayerColor(int player) const = 0;
 };
+
+// The meta game of a table game (hot seat, egg-unlock progress): the hooks
+// the table flow object calls. Does nothing here; tests derive from it.
+class cZoruzozMetaGame {
+public:
+    virtual ~cZoruzozMetaGame();
+    virtual void OnInitGameMode() {}
+    virtual void OnLoadingFinished() {}
+    virtual void OnTableVisible() {}
+    virtual bool IsValid() const { return true; }
+    // resumeCountdown: the table's resume countdown runs.
+    virtual void PostProcess(float, bool) {}
+    virtual void Restart() {}
+    virtual bool IsMultiplayLike() const { return false; }
+    // The scene's view of the meta game (the scene owns it); null for none.
+    virtual cZoruzozMetaGameInterface* CreateInterface() { return nullptr; }
+};

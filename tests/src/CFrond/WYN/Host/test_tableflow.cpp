@@ -10,6 +10,7 @@
 #include "CFrond/WYN/WYN.h"
 #include "Standins/GameFlow.h"
 #include "Standins/GameShell.h"
+#include "Standins/MetaGame.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/BlockObstackAllocator.h"
 #include "controller.h"
@@ -131,6 +132,55 @@ TEST(TableFlow, SinglePlayWaitsForTheEndOfLoadingAndRunsItsFrames)
     EXPECT_EQ(flow->getHost(), nullptr);
     // The dot-matrix objects went with the device.
     EXPECT_EQ(gameAllocator.getPieceCount(), 0);
+    delete flow;
+    gameFlow.setFlowManager(nullptr);
+}
+
+// A meta game that records its hooks and turns invalid when told.
+class RecordingMetaGame : public cZoruzozMetaGame {
+public:
+    void OnInitGameMode() override { Standins::recordCall(Qv::PureString("Meta::OnInitGameMode")); }
+    void OnLoadingFinished() override { Standins::recordCall(Qv::PureString("Meta::OnLoadingFinished")); }
+    void OnTableVisible() override { Standins::recordCall(Qv::PureString("Meta::OnTableVisible")); }
+    bool IsValid() const override { return valid; }
+    void PostProcess(float, bool) override { Standins::recordCall(Qv::PureString("Meta::PostProcess")); }
+    void Restart() override { Standins::recordCall(Qv::PureString("Meta::Restart")); }
+    bool valid = true;
+};
+
+TEST(TableFlow, AnInvalidMetaGameAsksForTheMainMenuEveryFrame)
+{
+    Qv::FlowManager flows;
+    gameFlow.setFlowManager(&flows);
+    auto* flow = new GameFlowObject_Table;
+    auto* meta = new RecordingMetaGame;
+    flow->setMetaGame(meta);
+    ASSERT_TRUE(flow->setMetaInfo(sampleTable(), 0, Qv::PureString("table.qvm"), Qv::PureString("score.qvm")));
+    Standins::clearRecordedCalls();
+    flows.change(*flow);
+    flow->FinishLoading();
+    ASSERT_EQ(finishChange(flows), Qv::FlowManager::Result_Changed);
+    flow->process(1.0f / 60.0f);
+    EXPECT_EQ(hosttest::calls({"Meta::", "cGUIPauseMenuObject::ChangeToMainMenu"}),
+              "Meta::OnInitGameMode, Meta::OnLoadingFinished, Meta::OnTableVisible, Meta::PostProcess");
+    Standins::clearRecordedCalls();
+    meta->valid = false;
+    for (int i = 0; i < 3; ++i)
+        flow->process(1.0f / 60.0f);
+    EXPECT_EQ(hosttest::calls({"Meta::", "cGUIPauseMenuObject::ChangeToMainMenu"}),
+              "cGUIPauseMenuObject::ChangeToMainMenu, cGUIPauseMenuObject::ChangeToMainMenu, "
+              "cGUIPauseMenuObject::ChangeToMainMenu");
+    // Kept on: nothing is asked.
+    Standins::clearRecordedCalls();
+    flow->m_keepOnInvalidMetaGame = true;
+    flow->process(1.0f / 60.0f);
+    EXPECT_EQ(hosttest::calls({"Meta::", "cGUIPauseMenuObject::ChangeToMainMenu"}), "");
+    // A replay: the game mode again, the hosts, then the meta game.
+    flow->Restart();
+    EXPECT_EQ(hosttest::calls({"Meta::"}), "Meta::OnInitGameMode, Meta::Restart");
+    flow->removeFrom();
+    flow->destroy();
+    EXPECT_EQ(flow->getMetaGame(), nullptr);
     delete flow;
     gameFlow.setFlowManager(nullptr);
 }
