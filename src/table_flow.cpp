@@ -156,6 +156,8 @@ Qv::s32 GameFlowObject_Table::addTo(Qv::LoadRepository&)
     // The scenes queued their models on the game flow's repository.
     gameFlow.getLoadRepository().load_(nullptr, false);
 
+    m_musicWave = sfxManager.addWave(Qv::PureString("music.xma"), SfxManager::StyleGame, -1);
+
     Qv::String config;
     config.format("%ntable.cfg", m_tableInfo.rootPath);
     Qv::TextFileMessages messages;
@@ -199,6 +201,9 @@ void GameFlowObject_Table::postInitialize()
     sfxManager.pauseAllByType(SfxManager::VoicePhysical);
     sfxManager.killAllByType(SfxManager::VoiceEffects);
     sfxManager.killAllByType(SfxManager::VoicePhysical);
+    // A table without music of its own plays none.
+    if (m_musicWave >= 0)
+        m_defaultVoice = sfxManager.playMusic(m_musicWave);
     for (FRTable* host : {m_host, m_secondHost}) {
         if (!host)
             continue;
@@ -222,8 +227,43 @@ void GameFlowObject_Table::removeFrom()
 
 void GameFlowObject_Table::process(float dt)
 {
-    if (!gameFlow.isChanging() && m_host)
+    if (!m_host)
+        return;
+    if (!gameFlow.isChanging())
         frame(dt);
+    music();
+}
+
+namespace {
+// Volume units per second of every music fade.
+const float musicFadeRate = 2.0f;
+}
+
+void GameFlowObject_Table::music()
+{
+    if (sfxManager.m_VoicesDisabled)
+        return;
+    const int sceneWave = m_host->GetPlayTable()->m_musicWave;
+    const int wanted = sceneWave == -1 ? m_musicWave : sceneWave;
+    SfxInstance& current = m_musicVoices[0];
+    if (wanted == m_musicWave) {
+        m_defaultVoice.FadeTo(1.0f, musicFadeRate, false);
+        current.FadeTo(0.0f, musicFadeRate, true);
+        return;
+    }
+    // The table's own music goes quiet but keeps its place.
+    m_defaultVoice.FadeTo(0.0f, musicFadeRate, false);
+    if (current.IsPlaying()) {
+        if (current.GetWave() == wanted)
+            return;
+        current.FadeTo(0.0f, musicFadeRate, true);
+        m_musicVoices[2].Stop();
+        m_musicVoices[2].Release();
+        m_musicVoices[2] = m_musicVoices[1];
+        m_musicVoices[1] = current;
+    }
+    current = sfxManager.playMusic(wanted);
+    current.FadeTo(1.0f, musicFadeRate, false);
 }
 
 void GameFlowObject_Table::frame(float dt)
@@ -340,6 +380,11 @@ void GameFlowObject_Table::destroy()
             m_secondHost->Shutdown();
         if (m_host)
             m_host->Shutdown();
+    }
+    for (SfxInstance* voice : {&m_musicVoices[0], &m_musicVoices[1], &m_musicVoices[2], &m_defaultVoice}) {
+        if (voice->GetWave() >= 0)
+            voice->FadeTo(0.0f, musicFadeRate, true);
+        voice->Release();
     }
     controller.zeroVibration();
     delete m_metaGame;

@@ -13,6 +13,7 @@
 #include "base/qvstring.h"
 #include "base/thread.h"
 #include "render/flowmanager.h"
+#include "Standins/SfxManager.h"
 #include "play_table.h"
 #include "table_info.h"
 
@@ -70,6 +71,7 @@ public:
     FRTable* getHost() const { return m_host; }
     FRTable* getSecondHost() const { return m_secondHost; }
     int getGameType() const { return m_gameType; }
+    int getMusicWave() const { return m_musicWave; }
     const TableInfo& getTableInfo() const { return m_tableInfo; }
     const Qv::Config& getTableConfig() const { return m_tableConfig; }
     bool isInitialized() const { return m_initialized; }
@@ -95,6 +97,7 @@ private:
     void physicsThread();
     static Qv::s32 physicsThreadWrapper(void* self);
     void stopWorker();
+    void music();
 
     TableInfo m_tableInfo;
     Qv::String m_modelName;
@@ -104,6 +107,11 @@ private:
     FRTable* m_secondHost = nullptr;
     cZoruzozMetaGame* m_metaGame = nullptr;
     Qv::Config m_tableConfig;
+    // The table's own music ("music.xma"; -1 without one), its voice, and
+    // the voices of the music the scene chose: current, previous, oldest.
+    int m_musicWave = -1;
+    SfxInstance m_defaultVoice;
+    SfxInstance m_musicVoices[3];
     bool m_initialized = false;
     bool m_postInitialized = false;
     Qv::SimpleSyncEvent m_startStep;

@@ -107,7 +107,41 @@ Qv::PureString SfxManager::getWavePath(int wave) const
 SfxInstance SfxManager::playMusic(int wave)
 {
     recordTyped("playMusic", wave);
-    return SfxInstance();
+    if (wave < 0 || m_VoicesDisabled)
+        return SfxInstance();
+    auto* voice = new SfxVoice;
+    voice->wave = wave;
+    m_Voices.add(voice);
+    return SfxInstance(voice);
+}
+
+SfxManager::~SfxManager()
+{
+    for (SfxVoice* voice : m_Voices)
+        delete voice;
+}
+
+void SfxInstance::FadeTo(float volume, float rate, bool stopAtTarget)
+{
+    if (!m_Voice)
+        return;
+    m_Voice->targetVolume = volume;
+    m_Voice->fadeRate = rate;
+    m_Voice->stopAtTarget = stopAtTarget;
+    Qv::String call;
+    call.format("SfxInstance::FadeTo %n %n%n", Qv::fs32(m_Voice->wave), Qv::fs32(int(volume * 100.0f)),
+                Qv::PureString(stopAtTarget ? " stop" : ""));
+    Standins::recordCall(call);
+}
+
+void SfxInstance::Stop()
+{
+    if (!m_Voice)
+        return;
+    m_Voice->playing = false;
+    Qv::String call;
+    call.format("SfxInstance::Stop %n", Qv::fs32(m_Voice->wave));
+    Standins::recordCall(call);
 }
 
 void SfxManager::pauseAllByType(int type)
@@ -137,6 +171,9 @@ void SfxManager::reset()
 {
     m_SearchPaths.removeAll();
     m_Waves.removeAll();
+    for (SfxVoice* voice : m_Voices)
+        delete voice;
+    m_Voices.removeAll();
     m_VoicesDisabled = false;
     m_ZoruzozPitch = 1.0f;
 }

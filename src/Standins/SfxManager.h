@@ -10,15 +10,43 @@ namespace Qv {
 class FileSystem;
 }
 
-// The handle of a playing voice; the silent stand-in never hands out one.
+// A music voice of the stand-in: its wave, and the fade asked for last.
+struct SfxVoice {
+    int wave = -1;
+    bool playing = true;
+    float targetVolume = 1.0f;
+    float fadeRate = 0.0f;
+    bool stopAtTarget = false;
+};
+
+// The handle of a playing voice (empty: none). The stand-in hands out music
+// voices only; they play nothing, and their fades and stops are recorded.
 class SfxInstance {
 public:
-    bool IsValid() const { return false; }
-    explicit operator bool() const { return false; }
+    SfxInstance() = default;
+    explicit SfxInstance(SfxVoice* voice) : m_Voice(voice) {}
+    bool IsValid() const { return m_Voice != nullptr; }
+    explicit operator bool() const { return m_Voice != nullptr; }
+    int GetWave() const { return m_Voice ? m_Voice->wave : -1; }
+    bool IsPlaying() const { return m_Voice && m_Voice->playing; }
+    // Towards the volume at the rate (volume units per second); stopped
+    // there when asked.
+    void FadeTo(float volume, float rate, bool stopAtTarget);
+    void Stop();
+    // The handle lets go of its voice.
+    void Release() { m_Voice = nullptr; }
+
+private:
+    SfxVoice* m_Voice = nullptr;
 };
 
 class SfxManager {
 public:
+    SfxManager() = default;
+    ~SfxManager();
+    SfxManager(const SfxManager&) = delete;
+    SfxManager& operator=(const SfxManager&) = delete;
+
     // Sound types of voices.
     enum SourceVoiceType { VoiceEffects = 0, VoicePhysical = 1, VoiceMusic = 2, VoiceNone = 3 };
     // Sound styles: 0 interface sounds (found in "gui_sfx.qvp"), others game
@@ -50,6 +78,7 @@ public:
     bool m_VoicesDisabled = false;
 
     // Forgets every sound and search path.
+    // Also lets go of every voice handed out.
     void reset();
 
 private:
@@ -62,6 +91,7 @@ private:
 
     Qv::DynamicArray<Qv::String> m_SearchPaths;
     Qv::DynamicArray<Qv::String> m_Waves;
+    Qv::DynamicArray<SfxVoice*> m_Voices;
     float m_ZoruzozPitch = 1.0f;
 };
 

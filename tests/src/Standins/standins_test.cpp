@@ -56,7 +56,7 @@ TEST_F(StandinTest, SoundsAreFoundButNotPlayed)
     EXPECT_EQ(sfxManager.addWave(Qv::PureString("nothing"), SfxManager::StyleGame, -5), -5);
     EXPECT_EQ(sfxManager.loadWave(Qv::PureString("nothing"), *Qv::fileSystem), -1);
 
-    EXPECT_FALSE(sfxManager.playMusic(wave));
+    EXPECT_EQ(sfxManager.playMusic(wave).GetWave(), wave);
     sfxManager.killAllByType(SfxManager::VoicePhysical);
     sfxManager.setZoruzozPitch(1.5f);
     EXPECT_EQ(sfxManager.getZoruzozPitch(), 1.5f);

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "CFrond/WYN/WYN.h"
 #include "Standins/GameFlow.h"
@@ -49,6 +50,19 @@ Qv::s32 finishChange(Qv::FlowManager& flows)
             return result;
         std::this_thread::yield();
     }
+}
+
+// A flow object of the game type on the sample table, made current by the
+// flow manager once loading is finished (null when the change failed).
+GameFlowObject_Table* startTable(Qv::FlowManager& flows, int gameType, cZoruzozMetaGame* metaGame = nullptr)
+{
+    gameFlow.setFlowManager(&flows);
+    auto* flow = new GameFlowObject_Table;
+    flow->setMetaGame(metaGame);
+    flow->setMetaInfo(sampleTable(), gameType, Qv::PureString("table.qvm"), Qv::PureString("score.qvm"));
+    flows.change(*flow);
+    flow->FinishLoading();
+    return finishChange(flows) == Qv::FlowManager::Result_Changed ? flow : nullptr;
 }
 
 TEST(TableFlow, MetaInformationByGameType)
@@ -136,6 +150,42 @@ TEST(TableFlow, SinglePlayWaitsForTheEndOfLoadingAndRunsItsFrames)
     gameFlow.setFlowManager(nullptr);
 }
 
+TEST(TableFlow, TheSceneChoosesTheMusic)
+{
+    Qv::FlowManager flows;
+    GameFlowObject_Table* flow = startTable(flows, 0);
+    ASSERT_NE(flow, nullptr);
+    // The sample table has no music of its own.
+    EXPECT_EQ(flow->getMusicWave(), -1);
+    PlayTable& scene = *flow->getHost()->GetPlayTable();
+    const std::vector<std::string> music = {"SfxManager::playMusic", "SfxInstance::"};
+    Standins::clearRecordedCalls();
+    // The same music on consecutive frames starts once.
+    scene.m_musicWave = 7;
+    for (int i = 0; i < 3; ++i)
+        flow->process(1.0f / 60.0f);
+    EXPECT_EQ(hosttest::calls(music), "SfxManager::playMusic 7, SfxInstance::FadeTo 7 100");
+    // Another one: the first fades out and stops, the new one fades in.
+    Standins::clearRecordedCalls();
+    scene.m_musicWave = 8;
+    flow->process(1.0f / 60.0f);
+    EXPECT_EQ(hosttest::calls(music),
+              "SfxInstance::FadeTo 7 0 stop, SfxManager::playMusic 8, SfxInstance::FadeTo 8 100");
+    // None chosen after a table music: the table music fades out and stops,
+    // and no music of wave -1 is started.
+    Standins::clearRecordedCalls();
+    scene.m_musicWave = -1;
+    flow->process(1.0f / 60.0f);
+    EXPECT_EQ(hosttest::calls(music), "SfxInstance::FadeTo 8 0 stop");
+    // Going, every music voice fades out and stops.
+    Standins::clearRecordedCalls();
+    flow->removeFrom();
+    flow->destroy();
+    EXPECT_EQ(hosttest::calls(music), "SfxInstance::FadeTo 8 0 stop, SfxInstance::FadeTo 7 0 stop");
+    delete flow;
+    gameFlow.setFlowManager(nullptr);
+}
+
 // A meta game that records its hooks and turns invalid when told.
 class RecordingMetaGame : public cZoruzozMetaGame {
 public:
@@ -151,15 +201,10 @@ public:
 TEST(TableFlow, AnInvalidMetaGameAsksForTheMainMenuEveryFrame)
 {
     Qv::FlowManager flows;
-    gameFlow.setFlowManager(&flows);
-    auto* flow = new GameFlowObject_Table;
     auto* meta = new RecordingMetaGame;
-    flow->setMetaGame(meta);
-    ASSERT_TRUE(flow->setMetaInfo(sampleTable(), 0, Qv::PureString("table.qvm"), Qv::PureString("score.qvm")));
     Standins::clearRecordedCalls();
-    flows.change(*flow);
-    flow->FinishLoading();
-    ASSERT_EQ(finishChange(flows), Qv::FlowManager::Result_Changed);
+    GameFlowObject_Table* flow = startTable(flows, 0, meta);
+    ASSERT_NE(flow, nullptr);
     flow->process(1.0f / 60.0f);
     EXPECT_EQ(hosttest::calls({"Meta::", "cGUIPauseMenuObject::ChangeToMainMenu"}),
               "Meta::OnInitGameMode, Meta::OnLoadingFinished, Meta::OnTableVisible, Meta::PostProcess");
@@ -188,12 +233,8 @@ TEST(TableFlow, AnInvalidMetaGameAsksForTheMainMenuEveryFrame)
 TEST(TableFlow, SplitPlayStepsBothTablesInLockStep)
 {
     Qv::FlowManager flows;
-    gameFlow.setFlowManager(&flows);
-    auto* flow = new GameFlowObject_Table;
-    ASSERT_TRUE(flow->setMetaInfo(sampleTable(), -1, Qv::PureString("table.qvm"), Qv::PureString("score.qvm")));
-    flows.change(*flow);
-    flow->FinishLoading();
-    ASSERT_EQ(finishChange(flows), Qv::FlowManager::Result_Changed);
+    GameFlowObject_Table* flow = startTable(flows, -1);
+    ASSERT_NE(flow, nullptr);
     FRTable* first = flow->getHost();
     FRTable* second = flow->getSecondHost();
     ASSERT_NE(first, nullptr);
