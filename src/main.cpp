@@ -33,6 +33,7 @@
 #include "play_table.h"
 #include "table_flow.h"
 #include "table_info.h"
+#include "table_info_holder.h"
 #include "host_startup.h"
 #include "render/flowmanager.h"
 #include "render/graphicscontext.h"
@@ -253,8 +254,10 @@ void printFrameReport(FRTable& host, float seconds)
 
 int runTable(const Options& options, Qv::ProgramDisplay& display)
 {
-    const Qv::s32 index = findTableInfoByContextId(options.table);
-    if (index < 0) {
+    // The description to start, of a table that can be started.
+    const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(options.table);
+    const TableInfo* info = entry ? entry->GetTableInfo(4) : nullptr;
+    if (!info) {
         complain("no table with context id %d in the catalogue", options.table);
         return 1;
     }
@@ -263,7 +266,7 @@ int runTable(const Options& options, Qv::ProgramDisplay& display)
     if (Qv::GraphicsContext* context = display.getContext())
         flows.addGraphicsContext(*context);
     auto* table = new GameFlowObject_Table;
-    table->setMetaInfo(tableInfo[index], 0, Qv::PureString("table.qvm"), Qv::PureString("score.qvm"));
+    table->setMetaInfo(*info, 0, Qv::PureString("table.qvm"), Qv::PureString("score.qvm"));
     flows.change(*table);
     // Nothing else of the start-game process is waited for.
     table->FinishLoading();
@@ -285,7 +288,7 @@ int runTable(const Options& options, Qv::ProgramDisplay& display)
             if (Qv::GraphicsContext* context = display.getContext())
                 context->getGlslManager().cleanup();
             current = true;
-            std::printf("table: %s (context id %d), %d frames\n", text(tableInfo[index].shortName).c_str(),
+            std::printf("table: %s (context id %d), %d frames\n", text(table->getTableInfo().shortName).c_str(),
                         options.table, quitting ? 0 : frames);
             if (quitting)
                 frame = frames;
@@ -365,12 +368,16 @@ int main(int argc, char** argv)
     // The tables of the library folder (--library DIR, else the bundled ones).
     startTableHost(options.library, display.getContext());
     printTableCatalogue(stdout);
+    gTableInfoHolder.Init();
     int result = runTable(options, display);
     std::string reason;
     if (options.screenshot && !display.saveCapture(options.screenshot, reason)) {
         complain("screenshot %s: %s", options.screenshot, reason.c_str());
         result = 1;
     }
+    // The holder's copies of the descriptions let go of their icons while
+    // the catalogue's go.
+    gTableInfoHolder.entries.removeAll();
     stopTableHost();
     delete FRInterface::m_Instance;
     controls.reset();
