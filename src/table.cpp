@@ -88,7 +88,7 @@ void AppModel::loadableDestroy()
     Qv::fatalStop("table model: destroyed by its loader");
 }
 
-Qv::s64 Table::s_frameCounter = 0;
+std::atomic<Qv::s64> Table::s_frameCounter{0};
 
 // ---------------------------------------------------------------------------
 // Construction and the files

@@ -24,6 +24,8 @@
 // and the call does nothing. Damaged model, mesh and texture files keep
 // their loaders' orderly stop. Without a graphics context nothing is
 // uploaded or drawn.
+#include <atomic>
+
 #include "CFrond/WYN/ElementHost.h"
 #include "Physics/Emitters/emitterdriver.h"
 #include "Physics/ballbinding.h"
@@ -331,7 +333,8 @@ public:
     int m_debugKeyIndex = -1;
 
     // Counts the table frames that ran (the music request's frame stamp).
-    static Qv::s64 s_frameCounter;
+    // Both tables of split play count, one of them on the split-play worker.
+    static std::atomic<Qv::s64> s_frameCounter;
 
 protected:
     // The load's first pass over a TableStream::TakingStream: true when the
