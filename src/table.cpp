@@ -13,7 +13,7 @@
 #include "Standins/DisplayManager.h"
 #include "Standins/GameFlow.h"
 #include "light.h"
-#include "Standins/SfxManager.h"
+#include "sfx_manager.h"
 #include "Standins/UserProfile.h"
 #include "base/embeddedstring.h"
 #include "base/filesystem.h"
