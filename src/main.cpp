@@ -21,7 +21,7 @@
 #include "Physics/ball.h"
 #include "Standins/SampleTableFlow.h"
 #include "Standins/startsound.h"
-#include "_linux/audio/audiooutput.h"
+#include "sfx_manager.h"
 #include "_linux/display/displayevents.h"
 #include "_linux/display/programdisplay.h"
 #include "_linux/input/desktopinput.h"
@@ -259,6 +259,7 @@ int runSampleTable(const Options& options, Qv::ProgramDisplay& display)
             ++frame;
             subSteps += table->step(dt);
         }
+        sfxManager.process(dt);
         if (!display.frame(table && frame == frames, table) && !quitting) {
             quitting = true;
             std::printf("quit requested\n");
@@ -311,7 +312,9 @@ int main(int argc, char** argv)
     Qv::initializeSystem(argc, argv);
     std::printf("zoruzoz (Linux): engine, platform runtime, table-logic core, ball physics and sound; "
                 "the sample table's model drawn each frame; no table logic or menus yet.\n");
-    Qv::Xbox360_::XAudio::initialize_simple();
+    // The sound manager starts the audio output: 44 voices, 6 of them kept
+    // for music and 4 reserved.
+    sfxManager.initialize(44, 6, 4);
     playStartSound(tablePackage);
     std::printf("program directory: %s\n", text(Qv::System::getProgramDirectory()).c_str());
     Qv::ProgramDisplay display;

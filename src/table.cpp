@@ -101,7 +101,7 @@ Table::Table(TableInfo* info, int gameType)
     m_physicsScene.m_bluntIterations = 3;
     m_physicsScene.m_separationIterations = 3;
     m_physicsScene.setGravity(kDefaultGravity);
-    m_physicsScene.m_soundManager = &m_physicsSounds;
+    m_physicsScene.m_soundManager = &sfxManager.physicsSounds();
     m_physicsScene.m_particleDriver = &m_particleDriver;
 
     if (info)
