@@ -17,13 +17,20 @@ Exit status: 0 written, 1 the description or a tool failed, 2 bad usage.
 TEXT
 }
 
-case "${1:-}" in
--h | --help)
-    usage
-    exit 0
-    ;;
-esac
+for argument in "$@"; do
+    case "$argument" in
+    -h | --help)
+        usage
+        exit 0
+        ;;
+    -*)
+        echo "soundgen: unknown option '$argument'" >&2
+        exit 2
+        ;;
+    esac
+done
 if [ $# -ne 2 ]; then
+    echo "soundgen: expected DESCRIPTION and OUTPUT" >&2
     usage >&2
     exit 2
 fi
@@ -37,7 +44,7 @@ case "$output" in
     ;;
 esac
 if [ ! -r "$description" ]; then
-    echo "soundgen: $description: cannot be read" >&2
+    echo "soundgen: cannot read $description" >&2
     exit 1
 fi
 
@@ -55,12 +62,11 @@ if [ ${#effects[@]} -eq 0 ]; then
 fi
 
 make_wav() {
-    if ! sox -q -R -D -n -r 22050 -c 1 -b 16 "$1" "${effects[@]}" 2>/tmp/soundgen.$$.err; then
-        echo "soundgen: $description: sox refused the effects: $(head -c 300 /tmp/soundgen.$$.err)" >&2
-        rm -f /tmp/soundgen.$$.err
+    local problem
+    if ! problem=$(sox -q -R -D -n -r 22050 -c 1 -b 16 "$1" "${effects[@]}" 2>&1); then
+        echo "soundgen: $description: sox refused the effects: ${problem:0:300}" >&2
         return 1
     fi
-    rm -f /tmp/soundgen.$$.err
 }
 
 case "$output" in
