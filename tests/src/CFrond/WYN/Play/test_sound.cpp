@@ -438,3 +438,59 @@ TEST(PlaySound, VoiceOverRepeatGapChannelsAndStoredState)
 }
 
 } // namespace
+
+namespace {
+
+std::string text(const FRStr& s)
+{
+    return std::string(s.GetText(), static_cast<size_t>(s.GetLength()));
+}
+
+// Properties ("*" saved), slots and signals ("name:argument") of a type.
+std::string names(const char* type)
+{
+    FRTargetDesc* desc = nullptr;
+    int count = -1;
+    if (!FRTarget::FindType(type, desc, count))
+        return "unknown";
+    std::string out;
+    for (const FRPropertyDesc& p : desc->m_Properties)
+        out += text(p.m_Name) + (p.IsSaved() ? "* " : " ");
+    out += "|";
+    for (const FRSlotDesc& s : desc->m_Slots)
+        out += " " + text(s.m_Name);
+    out += " |";
+    for (const FRSignalDesc& s : desc->m_Signals)
+        out += " " + text(s.m_Name) + ":" + text(s.m_ArgType);
+    return out;
+}
+
+TEST(PlaySound, NamesAsTheLogicFilesUseThem)
+{
+    // The types register with the first engine.
+    zztest::TestLogicEngine engine;
+    const std::vector<std::pair<const char*, const char*>> types = {
+        {"SampleBase", "LastPlayed* skipTest sample vol | playCheck play | playCheckResult:bool"},
+        {"Sample", "LastPlayed* skipTest sample vol maxRepeat efx* | playCheck play | playCheckResult:bool"},
+        {"SampleInterface",
+         "originalProcessEnabled* processEnabled* sample forceInstance | enableProcess disableProcess play stop "
+         "playLooped playCheck | playCheckResult:bool"},
+        {"PositionedPlay", "sample geometry | play |"},
+        {"SfxInstance", "| set stop | changed:SfxInstance"},
+        {"JukeBox", "sample* | play restore |"},
+        {"GrouppedSampleInterface",
+         "sample soundGroup priority | play playCheck | notPlay:void playCheckResult:bool"},
+        {"VoiceOver",
+         "LastPlayed* skipTest sample vol Playing* maxTimeOut* maxRepeat | playCheck play | playCheckResult:bool "
+         "startPlaying:void stopPlaying:void"},
+        {"DirectPositionedSound",
+         "LastPlayed* skipTest sample vol Playing* maxTimeOut* maxRepeat volume_Chanel_FrontLeft* "
+         "volume_Chanel_FrontRight* volume_Chanel_FrontCenter* volume_Chanel_LowFreqEmiter* volume_Chanel_RearLeft* "
+         "volume_Chanel_RearRight* volume_Chanel_XtraLeft* volume_Chanel_XtraRight* | playCheck play | "
+         "playCheckResult:bool startPlaying:void stopPlaying:void"},
+    };
+    for (const auto& [type, expected] : types)
+        EXPECT_EQ(names(type), expected) << type;
+}
+
+} // namespace
