@@ -151,13 +151,6 @@ void OperatorMenu::SetForceFactory(bool force)
     forceFactory = force;
 }
 
-FR_NODE_BEGIN(SampleBase, "SampleBase")
-    FR_PROP(LastPlayed, FRFloatPVP, 0.0f, 3);
-    FR_PROP(skipTest, FRBoolPVP, false, 0);
-    FR_PROP(sample, FRStringPVP, "", 0);
-    FR_PROP(vol, FRFloatPVP, 1.0f, 0);
-FR_NODE_END()
-
 FR_NODE_BEGIN(FRBall, "Ball")
     FR_PROP(index, FRInt64PVP, Qv::s64(-1), 0);
 FR_NODE_END()

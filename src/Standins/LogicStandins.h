@@ -2,9 +2,9 @@
 // Stand-ins of the table-logic objects the table host calls before their own
 // classes exist: the well-known objects it finds once per table (ball
 // manager, score board, camera and nudge managers, stuck-ball barrier,
-// operator menu and its settings handler, the launcher), the logic ball and
-// the sound sample. Each carries the logic-visible name and the properties
-// and operations the host uses, does the least its callers need, and
+// operator menu and its settings handler, the launcher) and the logic ball.
+// Each carries the logic-visible name and the properties and operations the
+// host uses, does the least its callers need, and
 // records every call (Standins::recordCall, "BallManager::Start", ...), so
 // tests can see the order of the host's steps. The real classes replace
 // these one by one.
@@ -14,18 +14,6 @@
 namespace Physics {
 class Ball;
 }
-
-// "SampleBase": a sound of the table; the physics takes its wave id.
-class SampleBase : public FRTarget {
-    FR_NODE(SampleBase, FRTarget);
-
-    float LastPlayed = 0.0f;
-    bool skipTest = false;
-    FRStr sample;
-    float vol = 1.0f;
-    // The sound manager's id of the wave; -1 for none.
-    int sfx = -1;
-};
 
 // "Ball": a logic ball with its index (0 to 31) and its physics ball.
 class FRBall : public FRTarget {

@@ -88,6 +88,7 @@ private:
 #include "CFrond/WYN/DotMatrix.h"
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/PhysicsDescriptors.h"
+#include "CFrond/WYN/Sound.h"
 #include "CFrond/WYN/Tweaks.h"
 #include "CFrond/WYN/WYNController.h"
 #include "base/qvstring.h"
@@ -109,12 +110,6 @@ class BallTrackerInterface;
 typedef int WYNMultiplayerMode;
 // WYNLegalState: 0 valid < 1 slow motion used < 2 non-factory settings.
 typedef int WYNLegalState;
-
-// A queued positioned-sound request.
-struct FRDPSRequest {
-    Qv::s32 sound = 0;
-    Qv::s32 node = 0;
-};
 
 // The state of one on-screen button kind.
 struct OSBState {
@@ -145,7 +140,8 @@ class FRTable : public FREngine,
                 public TableFactoryInterface,
                 public ElementHost,
                 public ControllerHost,
-                public DotMatrixHost {
+                public DotMatrixHost,
+                public TableSoundHost {
 public:
     enum { kSaveVersion = 44, kMaxBalls = 32, kOSBCount = 8 };
 
@@ -206,9 +202,13 @@ public:
     FRBall* GetBall(int index) const;
     Event* GetEvent(const Qv::PureString& name);
     void AddEvent(const Qv::PureString& name, Event* event);
-    int GetDPSStackSize() const { return m_DPSQueue.getCount(); }
-    FRDPSRequest GetNextDPS();
-    void PushDPS(const FRDPSRequest& request) { m_DPSQueue.add(request); }
+    // The positioned sounds' queue (see Sound.h).
+    int GetDPSStackSize() const { return m_PositionedSounds.GetDPSStackSize(); }
+    DPSEntry GetNextDPS() { return m_PositionedSounds.GetNextDPS(); }
+    void PushDPS(const DPSEntry& entry) { m_PositionedSounds.PushDPS(entry); }
+    // --- TableSoundHost: music requests go to the scene.
+    void ChangeMusic(Sfx wave) override;
+    PositionedSoundState& GetPositionedSoundState() override { return m_PositionedSounds; }
     void RegisterDebugKey(DebugKeysBase* key, const FRStr& name, FRTarget* owner);
     void CreateDebugKey(DebugKeysBase* key, const Qv::PureString& name);
     void SetBallTracker(BallTrackerInterface* tracker);
@@ -381,6 +381,6 @@ private:
         Event* event;
     };
     Qv::DynamicArray<NamedEvent> m_Events;
-    Qv::DynamicArray<FRDPSRequest> m_DPSQueue;
+    PositionedSoundState m_PositionedSounds;
     DebugKeysBase* m_SoftResetKey = nullptr;
 };

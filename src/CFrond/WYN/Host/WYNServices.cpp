@@ -94,13 +94,10 @@ AnimationPlayer* FRTable::AddAnimationBallPlayer(FRTarget& owner, const Qv::Pure
     return scene->AddAnimationBallPlayer(owner, name, ball);
 }
 
-FRDPSRequest FRTable::GetNextDPS()
+void FRTable::ChangeMusic(Sfx wave)
 {
-    if (m_DPSQueue.getCount() == 0)
-        return FRDPSRequest();
-    const FRDPSRequest first = m_DPSQueue[0];
-    m_DPSQueue.removeAt(0);
-    return first;
+    if (scene)
+        scene->changeMusic(wave);
 }
 
 void FRTable::RegisterDebugKey(DebugKeysBase* key, const FRStr& name, FRTarget* owner)

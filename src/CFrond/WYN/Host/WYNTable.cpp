@@ -304,7 +304,7 @@ void FRTable::Reset()
     controller->Reset();
     if (settingsHandler)
         settingsHandler->ApplyAllSettings();
-    m_DPSQueue.removeAll();
+    m_PositionedSounds.Clear();
     if (ballManager)
         ballManager->InitialReset();
     scene->reset(false);
@@ -447,6 +447,8 @@ void FRTable::ProcessCoreFR(float dt)
     if (dotMatrix && !IsOperatorMenuOpen())
         dotMatrix->Process();
     DelayedCallBase::ProcessDelayedCalls(this);
+    GrouppedSampleInterface::HandleGroups(this);
+    DirectPositionedSoundBase::CheckStack(this);
     if (ballManager)
         ballManager->Process(dt);
     if (scoreBoard)
@@ -456,6 +458,7 @@ void FRTable::ProcessCoreFR(float dt)
 
 void FRTable::Shutdown()
 {
+    m_PositionedSounds.Clear();
     if (ballManager)
         ballManager->FireShutdown();
     CommitPermanent();

@@ -101,13 +101,13 @@ TEST(HostServices, NudgePaletteAndPositionedSounds)
     EXPECT_EQ(f.host->dmdPalette, 7);
 
     EXPECT_EQ(f.host->GetDPSStackSize(), 0);
-    const FRDPSRequest none = f.host->GetNextDPS();
-    EXPECT_EQ(none.sound, 0);
-    EXPECT_EQ(none.node, 0);
+    const DPSEntry none = f.host->GetNextDPS();
+    EXPECT_EQ(none.sound, nullptr);
+    EXPECT_EQ(none.time, 0.0f);
     EXPECT_EQ(f.host->GetDPSStackSize(), 0);
-    f.host->PushDPS({3, 4});
-    f.host->PushDPS({5, 6});
-    EXPECT_EQ(f.host->GetNextDPS().sound, 3);
+    f.host->PushDPS({nullptr, 3.0f});
+    f.host->PushDPS({nullptr, 5.0f});
+    EXPECT_EQ(f.host->GetNextDPS().time, 3.0f);
     EXPECT_EQ(f.host->GetDPSStackSize(), 1);
 }
 
