@@ -186,8 +186,8 @@ void SampleInterface::OnplayLooped()
 
 void SampleInterface::OnplayCheck()
 {
-    if (sample)
-        EmitSignal(s_playCheckResult, sample->CheckPlayability());
+    // Without a sample the answer is a plain no, so a waiting rule moves on.
+    EmitSignal(s_playCheckResult, sample ? sample->CheckPlayability() : false);
 }
 
 void SampleInterface::Process(float)
@@ -303,8 +303,7 @@ void GrouppedSampleInterface::Initialize()
 
 void GrouppedSampleInterface::OnplayCheck()
 {
-    if (sample)
-        EmitSignal(s_playCheckResult, sample->CheckPlayability());
+    EmitSignal(s_playCheckResult, sample ? sample->CheckPlayability() : false);
 }
 
 void GrouppedSampleInterface::Onplay()

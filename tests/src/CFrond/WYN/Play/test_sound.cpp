@@ -177,7 +177,9 @@ TEST(PlaySound, NamesFromTableDataMustBePlainAndMissingReferencesDoNothing)
     t.call("j", "play");
     t.call("p", "play");
     t.stepFrame();
-    EXPECT_EQ(log.size(), 0u);
+    // Only the interface's "playCheck" answers: false.
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.entries()[0].value, "false");
     EXPECT_TRUE(t.music.empty());
     // A sample without a wave still counts its plays (and plays nothing).
     t.call("c", "play");
