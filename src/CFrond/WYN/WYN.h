@@ -85,6 +85,7 @@ private:
 #include <cfloat>
 
 #include "CFrond/Common/FREngine.h"
+#include "CFrond/WYN/Balls/BallRegistration.h"
 #include "CFrond/WYN/DotMatrix.h"
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/PhysicsDescriptors.h"
@@ -326,6 +327,9 @@ public:
     FRTarget* howToPlay = nullptr;
     Qv::DynamicArray<HighScoreEntry> localHighScores;
     FRBall* balls[kMaxBalls] = {};
+    // The logic balls waiting for their physics ball (kept by the host
+    // while the table has no ball manager).
+    BallRegistrationList ballRegistration;
     Qv::DynamicArray<DebugKeysBase*> debugKeys;
     FRController* controller = nullptr;
     int multiplayPenalty = 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "CFrond/Common/FRDeclare.h"
+#include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/Common/Nodes/Numbers.h"
 #include "Standins/GameShell.h"
@@ -164,6 +165,10 @@ void FRTable::SetArmSensitivity(float sensitivity)
 void FRTable::SetArcadeFXs(Qv::u32 flags)
 {
     arcadeEffects = flags;
+    auto it = GetTypeManager().GetIterator("ArcadeFX");
+    FRTarget* node = nullptr;
+    while (it.GetNext(node))
+        static_cast<ArcadeFX*>(node)->SetArcadeFXs(flags);
 }
 
 void FRTable::HandleArcadeFXsChanges()

@@ -2,6 +2,7 @@
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/FRLoadReport.h"
 #include "CFrond/Common/Flow/DelayedCall.h"
+#include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/WYN.h"
 #include "Standins/Applet.h"
 #include "Standins/LogicStandins.h"
