@@ -11,6 +11,7 @@
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/Balls/BallEffects.h"
+#include "CFrond/WYN/Balls/BallTypes.h"
 #include "CFrond/WYN/Balls/TelemetryHandler.h"
 #include "CFrond/WYN/PhysicsDescriptors.h"
 #include "CFrond/WYN/WYN.h"
@@ -396,4 +397,81 @@ TEST(TelemetryHub, ASubscriberBeforeAnyTableHearsLaterTables)
     }
     EXPECT_EQ(outs, 2);
     EXPECT_EQ(TelemetryHandler::Get(), TelemetryHandler::Get());
+}
+
+TEST(BallTypes, TheBallClassesPresentRegisterInTheirPlace)
+{
+    zztest::TableFolder folder;
+    FRTable host(&folder.info(), 0, WYNTweaks(), 13, 0, -1);
+    const std::vector<std::string> present = {"Explosion", "SlowBox", "ArcadeFX", "Ball", "BallCollisionParameters",
+                                              "BallCaptureInterface"};
+    std::vector<std::string> listed;
+    for (const char* name : kBallTypeNames) {
+        for (const std::string& p : present)
+            if (p == name)
+                listed.push_back(name);
+    }
+    EXPECT_EQ(listed, present);
+    for (const std::string& name : present)
+        EXPECT_NE(host.AddObject(name.c_str(), "x", "x", false), nullptr) << name;
+    FRObjectPVPSlowBox slowBox;
+    FRObjectPVPFRBall ball;
+    const FRStr definition = slowBox.GetDefinition(0);
+    EXPECT_EQ(std::string(definition.GetText(), definition.GetLength()), "ObjectSelector(SlowBox,True)");
+    EXPECT_EQ(std::string(ball.GetSignature().GetText(), ball.GetSignature().GetLength()), "Ball");
+}
+
+TEST(BallTypes, DotmatrixPositionsParseByLabel)
+{
+    FRDotmatrixPositionPVP provider;
+    EXPECT_EQ(provider.ParseValue(nullptr, Qv::PureString("BottomLeft")), 3);
+    EXPECT_FALSE(provider.HasError());
+    EXPECT_EQ(provider.ParseValue(nullptr, Qv::PureString("Bottom")), INT_MIN);
+    ASSERT_TRUE(provider.HasError());
+    const FRStr& error = provider.GetErrorText();
+    EXPECT_EQ(std::string(error.GetText(), error.GetLength()),
+              "Invalid enum value : Bottom\nEnum definition:\nStringListProvider([\"TopLeft\", \"TopCenter\", "
+              "\"TopRight\", \"BottomLeft\", \"BottomRight\"])");
+}
+
+TEST(BallTypes, AnIntegerEnumerationIsStoredInOneSignedByte)
+{
+    FRIntEnumPVP provider;
+    RCOReference<DataBuffer> buffer(new DataBuffer(16));
+    DataBufferIOHandler out(buffer);
+    provider.SaveValue(out, 300, 44);
+    provider.SaveValue(out, -2, 44);
+    DataBufferIOHandler in(buffer);
+    int value = 0;
+    provider.LoadValue(nullptr, in, value, 44);
+    EXPECT_EQ(value, 44);
+    provider.LoadValue(nullptr, in, value, 44);
+    EXPECT_EQ(value, -2);
+}
+
+TEST(BallTypes, BalloutsAreOrderedByPriorityHigherFirst)
+{
+    struct Out {
+        int priority;
+        int id;
+    };
+    auto priority = [](Out* o) { return o->priority; };
+    Out a{1, 1}, b{5, 2}, c{5, 3};
+    Qv::DynamicArray<Out*> outs;
+    for (Out* o : {&a, &b, &c})
+        outs.add(o);
+    SortBalloutsByPriority(outs, priority);
+    EXPECT_EQ(outs[0]->id, 2);
+    EXPECT_EQ(outs[1]->id, 3);
+    EXPECT_EQ(outs[2]->id, 1);
+    // A longer list: the quick sort, higher first.
+    std::vector<Out> many;
+    for (int i = 0; i < 10; ++i)
+        many.push_back({(i * 7) % 10, i});
+    Qv::DynamicArray<Out*> long_;
+    for (Out& o : many)
+        long_.add(&o);
+    SortBalloutsByPriority(long_, priority);
+    for (int i = 0; i + 1 < 10; ++i)
+        EXPECT_GE(long_[i]->priority, long_[i + 1]->priority);
 }
