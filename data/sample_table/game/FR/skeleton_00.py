@@ -56,6 +56,9 @@ setupTypeTable([
 'GrouppedSampleInterface',
 'VoiceOver',
 'JukeBox',
+'Ball',
+'SlowBox',
+'BallCollisionParameters',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -82,6 +85,11 @@ def setup():
     playfieldSurface = f(28, 'PlayfieldSurface')
     rubberSurface = f(28, 'RubberSurface')
     tablePhysics = f(29, 'TablePhysics')
+    ball0 = f(35, 'Ball0')
+    ball1 = f(35, 'Ball1')
+    ball2 = f(35, 'Ball2')
+    ballSlow = f(36, 'BallSlow')
+    ballPairs = f(37, 'BallPairs')
     flipperL.geometry = 'flipperL'
     flipperR.geometry = 'flipperR'
     # The drain reports every ball that falls in; the ball manager will
@@ -343,4 +351,21 @@ def setup():
     jukeBox.sample = rampMusic
     rampTail.connect('entered', jukeBox, 'play')
     drain.connect('entered', jukeBox, 'restore')
+    # Three balls of the ball model, numbered 0 to 2, resting until a launch
+    # switches their physics on; they lose a little speed as they roll
+    # (BallSlow), and two balls meeting give back 0.85 of their speed.
+    ball0.index = 0
+    ball0.Geometry = 'ball.qvm'
+    ball0.defaultPhysics = False
+    ball0.defaultSlow = ballSlow
+    ball1.index = 1
+    ball1.Geometry = 'ball.qvm'
+    ball1.defaultPhysics = False
+    ball1.defaultSlow = ballSlow
+    ball2.index = 2
+    ball2.Geometry = 'ball.qvm'
+    ball2.defaultPhysics = False
+    ball2.defaultSlow = ballSlow
+    ballSlow.v1 = 0.05
+    ballPairs.RestitutionCoefficient = 0.85
     return

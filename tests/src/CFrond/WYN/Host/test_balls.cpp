@@ -27,6 +27,7 @@
 #include "Standins/GameFlow.h"
 #include <functional>
 #include "play_table.h"
+#include "table_info.h"
 #include "support/table/hosttable.h"
 
 // Records the values the logic's signals bring.
@@ -474,4 +475,32 @@ TEST(BallTypes, BalloutsAreOrderedByPriorityHigherFirst)
     SortBalloutsByPriority(long_, priority);
     for (int i = 0; i + 1 < 10; ++i)
         EXPECT_GE(long_[i]->priority, long_[i + 1]->priority);
+}
+
+TEST(LogicBalls, TheSampleTablesBallsStandOnItsBallModel)
+{
+    const std::string root = std::string(ZZ_SAMPLE_TABLE_PACKAGE) + "|";
+    TableInfo info;
+    info.rootPath = Qv::String(root.c_str());
+    info.gfxPath = Qv::String((root + "gfx/").c_str());
+    info.version = 0;
+    info.contextId = -1;
+    info.appVersion = 63;
+    FRTable host(&info, 0, WYNTweaks(), 13, 0, -1);
+    ASSERT_TRUE(host.logicLoaded);
+    host.AddToLoadRepository("table.qvm", "score.qvm");
+    gameFlow.getLoadRepository().load_(nullptr, false);
+    host.Initialize();
+    const Physics::Scene& scene = *host.GetScene();
+    ASSERT_EQ(scene.m_balls.getCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        FRBall* ball = host.GetBall(i);
+        ASSERT_NE(ball, nullptr);
+        EXPECT_EQ(ball->physicsBall, scene.m_balls[i]);
+        EXPECT_EQ(scene.m_balls[i]->m_maskBit, 1u << i);
+        EXPECT_EQ(scene.m_balls[i]->m_active, 0);
+        EXPECT_FLOAT_EQ(scene.m_balls[i]->m_linearDamping[1], 0.05f);
+    }
+    EXPECT_FLOAT_EQ(scene.m_ballPairs[0].restitution, 0.85f);
+    host.Shutdown();
 }
