@@ -479,13 +479,7 @@ TEST(BallTypes, BalloutsAreOrderedByPriorityHigherFirst)
 
 TEST(LogicBalls, TheSampleTablesBallsStandOnItsBallModel)
 {
-    const std::string root = std::string(ZZ_SAMPLE_TABLE_PACKAGE) + "|";
-    TableInfo info;
-    info.rootPath = Qv::String(root.c_str());
-    info.gfxPath = Qv::String((root + "gfx/").c_str());
-    info.version = 0;
-    info.contextId = -1;
-    info.appVersion = 63;
+    TableInfo info = hosttest::sampleTableInfo();
     FRTable host(&info, 0, WYNTweaks(), 13, 0, -1);
     ASSERT_TRUE(host.logicLoaded);
     host.AddToLoadRepository("table.qvm", "score.qvm");

@@ -219,13 +219,7 @@ TEST(LogicHost, TheHostsLogicClassesAreRegistered)
 TEST(LogicHost, TheSampleTableRunsWithItsPhysicsDescriptor)
 {
     // The packed sample table: its logic file and its models.
-    const std::string root = std::string(ZZ_SAMPLE_TABLE_PACKAGE) + "|";
-    TableInfo info;
-    info.rootPath = Qv::String(root.c_str());
-    info.gfxPath = Qv::String((root + "gfx/").c_str());
-    info.version = 0;
-    info.contextId = -1;
-    info.appVersion = 63;
+    TableInfo info = hosttest::sampleTableInfo();
     // A ball of the table's pool, dropped above the playfield.
     Physics::Ball ball;
     ball.m_radius = 0.0135f;
