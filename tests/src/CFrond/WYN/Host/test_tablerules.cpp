@@ -208,7 +208,11 @@ TEST(VersionCheckers, TagsInTheirOrderAndABareBaseThatDoesNothing)
     const FRTargetDesc& base = VersionCheckerBase::GetDescStatic();
     EXPECT_EQ(base.GetSlotCount() + base.GetSignalCount() + base.GetPropertyCount(), 0);
     EXPECT_EQ(base.m_BaseClassMark, 1);
-    RulesTable t({"vb = VersionCheckerBase('Bare')"});
+    // An edition signal the checkers do not have is lost as unknown.
+    RulesTable t({"vb = VersionCheckerBase('Bare')", "vc = VersionCheckerNG('Checker')", "p = LogicProbe('P')",
+                  "vc.connect('ps5_edition', p, 'void')"});
+    EXPECT_NE(std::string(t.host->loadMessages.chars(), size_t(t.host->loadMessages.length())).find("ps5_edition"),
+              std::string::npos);
     auto* bare = static_cast<VersionCheckerBase*>(t.node("vb"));
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->m_SelectedSignal, -1);
@@ -268,8 +272,7 @@ TEST(MetricEvents, SendGoesToThePlayTableAsAGameplayEvent)
 {
     RulesTable t({"m1 = MetricEvent('Unnamed')", "m2 = MetricEvent('Named')", "m2.Name = 'Ramp'",
                   "n1 = MetricEventNG('Default')", "n2 = MetricEventNG('Tilted')", "n2.EventName = 'Tilt'",
-                  "n2.Parameter2 = 'two'", "n2.Parameter4 = 'four'", "n3 = MetricEventNG('Unknown')",
-                  "n3.EventName = 'NoSuchEvent'"});
+                  "n2.Parameter2 = 'two'", "n2.Parameter4 = 'four'"});
     Standins::clearRecordedCalls();
     t.call("m1", "Send", ucs2("Hit"));
     t.call("m2", "Send", ucs2("\xC3\xA9t\xC3\xA9"));
@@ -367,22 +370,4 @@ TEST(TableRuleEnumerations, LabelsAndTheirTextForms)
     EXPECT_EQ(text("m", "ModeToCheck", 0), "\"Normal\"");
     EXPECT_EQ(text("m", "ModeToCheck", 1), "\"AutoPlay\"");
     EXPECT_EQ(std::string(WYNMetricEventList::GetLabel(7).GetText()), "Kickback");
-}
-
-TEST(TableRules, EveryClassIsRegistered)
-{
-    const char* classes[] = {"VersionCheckerBase",     "VersionCheckerNG",       "VersionCheckerNG_BOOL",
-                             "VersionCheckerNG_INT",   "VersionCheckerNG_FLOAT", "VersionCheckerNG_STRING",
-                             "VersionChceker_OnlyForVuzIrazizi", "SysEvent", "OnScreenButtons",
-                             "TableModeChecker",       "OnlineConfig",           "MetricEvent",
-                             "MetricEventNG"};
-    std::vector<std::string> lines;
-    for (size_t i = 0; i < sizeof classes / sizeof classes[0]; ++i)
-        lines.push_back("c" + std::to_string(i) + " = " + classes[i] + "('C" + std::to_string(i) + "')");
-    RulesTable t(lines);
-    for (size_t i = 0; i < sizeof classes / sizeof classes[0]; ++i) {
-        FRTarget* node = t.node(("c" + std::to_string(i)).c_str());
-        ASSERT_NE(node, nullptr) << classes[i];
-        EXPECT_EQ(std::string(node->GetTypeName().GetText()), classes[i]);
-    }
 }

@@ -209,7 +209,12 @@ TEST(LogicHost, IdentityAndUserFlags)
 
 TEST(LogicHost, TheHostsLogicClassesAreRegistered)
 {
-    for (const char* type : {"MaterialPhysicsDescriptor", "TablePyhicsDescriptor", "DotMatrix"}) {
+    for (const char* type :
+         {"MaterialPhysicsDescriptor", "TablePyhicsDescriptor", "DotMatrix", "VersionCheckerBase", "VersionCheckerNG",
+          "VersionCheckerNG_BOOL", "VersionCheckerNG_INT", "VersionCheckerNG_FLOAT", "VersionCheckerNG_STRING",
+          "VersionChceker_OnlyForVuzIrazizi", "SysEvent", "OnScreenButtons", "TableModeChecker",
+          // registered beside them at start-up
+          "OnlineConfig", "MetricEvent", "MetricEventNG"}) {
         zztest::TableFolder folder;
         FRTable host(&folder.info(), 0, WYNTweaks(), 13, 0, -1);
         EXPECT_NE(host.AddObject(type, "x", "x", false), nullptr) << type;
