@@ -4,6 +4,7 @@
 #include "CFrond/Common/Flow/DelayedCall.h"
 #include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/WYN.h"
+#include "CFrond/WYN/WYNLight.h"
 #include "Standins/Applet.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
@@ -256,6 +257,7 @@ void FRTable::Initialize()
     FREngine::PreInitialize();
     FREngine::InitializeGeometry();
     FREngine::Initialize();
+    GetAllLightController().InitAllCtrl1();
     ballTracker->Initialize(this);
     if (dotMatrix) {
         auto it = GetTypeManager().GetIterator("DMInterfaceBase");
@@ -296,6 +298,7 @@ void FRTable::Reset()
     timeScale = 1.0f;
     legalState = 0;
     inPlayBallMask = 0;
+    GetAllLightController().ResetAll();
     scene->m_dotMatrixDevice.clearPresentBuffer(0);
     if (stickBarrier)
         stickBarrier->ResetToInitial();
@@ -355,6 +358,7 @@ void FRTable::FirstProcess()
 {
     if (ballManager)
         ballManager->Start();
+    GetAllLightController().InitAllCtrl2();
     OperatorMenuFactorySettingsWarning();
 }
 
