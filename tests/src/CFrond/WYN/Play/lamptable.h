@@ -14,6 +14,7 @@ namespace zztest {
 
 class LampHost : public TestTableHost {
 public:
+    using TestTableHost::TestTableHost;
     bool add(const Qv::PureString& node, Light1& lamp) override
     {
         processables.push_back(&lamp);
@@ -41,7 +42,7 @@ public:
 // the caller's lines; loaded, InitAllCtrl1 and InitAllCtrl2 as the table's
 // initialisation and first frame do.
 struct LitTable {
-    explicit LitTable(const std::vector<std::string>& extra)
+    explicit LitTable(const std::vector<std::string>& extra, int logicVersion = 13) : host(logicVersion)
     {
         const char* names[] = {"lamp0", "lamp1", "lamp2", "lamp3", "flash0"};
         for (int i = 0; i < 5; ++i)
