@@ -8,6 +8,7 @@
 #include "CFrond/WYN/WYNLampHandler.h"
 #include "CFrond/WYN/WYNLightController.h"
 #include "lamptable.h"
+#include "base/memoryinputstream.h"
 #include "support/logcapture.h"
 
 using zztest::LitTable;
@@ -239,4 +240,56 @@ TEST(GlobalLampOnOffHandler, DrivesTheFirstLampOfRegisteredLists)
     EXPECT_EQ(g->Release(cd), -1);
     t.host.lampFrame();
     EXPECT_EQ(g->listEntries.GetValue(0).listController->on, false);
+}
+
+TEST(LampHandlers, RestoredFromAStoredStateTheLampsRunOnAlike)
+{
+    LitTable t(with({
+        "g = GlobalLampOnOffHandler('G')", "g.OnFx = on", "g.OffFx = dark", "g.BlinkFx = blink",
+        "px = ProcessableLightControllerForBetterFXs('PX')", "px.lamplist = list", "px.prg = chg",
+        "px.priority = 30",
+    }));
+    ASSERT_TRUE(t.loaded);
+    auto* g = t.as<GlobalLampOnOffHandler>("g");
+    g->AddHandler(t.as<LampListBase>("list"));
+    t.host.setScript([&](long long frame) {
+        switch (frame) {
+        case 1: t.call("mode", "activate"); break;
+        case 5: t.callInt("h", "setLevel", 2); break;
+        case 20: t.callInt("h", "blink", 3); break;
+        case 30: t.call("s", "activate"); break;
+        case 45: t.call("px", "activate"); break;
+        case 48: g->Blink(t.as<LampListBase>("list")); break;
+        case 60: t.callInt("h", "onlyOn", 1); break;
+        case 70: t.call("h", "allBlink"); break;
+        case 80: t.call("s", "off"); break;
+        case 85: g->On(t.as<LampListBase>("list")); break;
+        default: break;
+        }
+    });
+    auto records = [&]() {
+        std::vector<Qv::u8> bytes;
+        zztest::ByteVectorOutputStream out(bytes);
+        for (Processable* p : t.host.processables)
+            p->saveState(out);
+        return bytes;
+    };
+    auto run = [&]() {
+        std::vector<float> powers;
+        for (int i = 0; i < 50; ++i) {
+            t.host.lampFrame();
+            for (const char* id : {"a", "b", "c", "d"})
+                powers.push_back(t.power(id));
+        }
+        return powers;
+    };
+    t.host.lampFrames(50);
+    const auto logic = t.host.store();
+    const std::vector<Qv::u8> stored = records();
+    const std::vector<float> first = run();
+    ASSERT_TRUE(t.host.restore(logic));
+    Qv::MemoryInputStream in(stored.data(), static_cast<Qv::s32>(stored.size()));
+    for (Processable* p : t.host.processables)
+        p->loadState(in);
+    EXPECT_EQ(run(), first);
 }
