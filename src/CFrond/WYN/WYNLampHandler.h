@@ -155,5 +155,4 @@ private:
     // is inert).
     LHEntry* Entry(LampListBase* list);
     void Show(LampListBase* list, int state, LampFx* fx);
-    bool m_Inert = false;
 };
