@@ -21,7 +21,8 @@
 #include "Standins/LogicStandins.h"
 #include "Standins/GameFlow.h"
 #include "Standins/startsound.h"
-#include "_linux/audio/audiooutput.h"
+#include "CFrond/WYN/Balls/Ball.h"
+#include "sfx_manager.h"
 #include "_linux/display/displayevents.h"
 #include "_linux/display/programdisplay.h"
 #include "_linux/input/desktopinput.h"
@@ -316,6 +317,7 @@ int runTable(const Options& options, Qv::ProgramDisplay& display)
             gameRunning = running;
             table->prerender();
         }
+        sfxManager.process(dt);
         if (!display.frame(current && frame == frames, current ? &content : nullptr) && !quitting) {
             quitting = true;
             std::printf("quit requested\n");
@@ -353,7 +355,9 @@ int main(int argc, char** argv)
     Qv::initializeSystem(argc, argv);
     std::printf("zoruzoz (Linux): engine, platform runtime, table-logic core, ball physics and sound; "
                 "a table played through its logic and drawn each frame; no menus yet.\n");
-    Qv::Xbox360_::XAudio::initialize_simple();
+    // The sound manager starts the audio output: 44 voices, 6 of them kept
+    // for music and 4 reserved.
+    sfxManager.initialize(44, 6, 4);
     playStartSound(tablePackage);
     std::printf("program directory: %s\n", text(Qv::System::getProgramDirectory()).c_str());
     Qv::ProgramDisplay display;

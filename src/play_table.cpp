@@ -383,6 +383,16 @@ void PlayTable::SendMetricEvent(const Qv::PureString& a, const Qv::PureString& b
     cWYNGameplayEvent("FrondEvent", a, b, Qv::PureString(), Qv::PureString()).Trigger();
 }
 
+void PlayTable::SendMetricEvent(FRTarget* object)
+{
+    const FRMetricEventV2* event = dynamic_cast<const FRMetricEventV2*>(object);
+    if (!event)
+        return;
+    cWYNGameplayEvent(event->EventName.View(), event->Parameter1.View(), event->Parameter2.View(),
+                      event->Parameter3.View(), event->Parameter4.View())
+        .Trigger();
+}
+
 OnlineConfigValue PlayTable::GetOnlineConfigValue(const Qv::PureString& name)
 {
     OnlineConfigValue value;

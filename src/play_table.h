@@ -12,6 +12,7 @@
 // three), so that the physics step alone can run elsewhere (the second
 // table of split play on a worker) while the decisions and side effects
 // stay on the main thread.
+#include "CFrond/WYN/OnlineConfig.h"
 #include "Standins/CameraModes.h"
 #include "Standins/GameShell.h"
 #include "table.h"
@@ -20,15 +21,6 @@
 
 class FRTable;
 class TableInfo;
-
-// A server parameter's value as the logic reads it.
-struct OnlineConfigValue {
-    enum Kind { Unknown = 0, Int = 1, Float = 2, Text = 3 };
-    Kind kind = Unknown;
-    Qv::s64 intValue = 0;
-    float floatValue = 0.0f;
-    Qv::String text;
-};
 
 class PlayTable : public Table {
 public:
@@ -91,6 +83,9 @@ public:
     // before the game is over, when the player allows the notices.
     void SetCompetitionInfo();
     void SendMetricEvent(const Qv::PureString& a, const Qv::PureString& b);
+    // A "MetricEventNG" object's event ("EventName") with its four
+    // parameters; any other object sends nothing.
+    void SendMetricEvent(FRTarget* object);
     // A parameter of type 0 or 3 gives an integer, 1 a float, 2 and 4 a
     // text; a missing parameter or another type the unknown value.
     OnlineConfigValue GetOnlineConfigValue(const Qv::PureString& name);

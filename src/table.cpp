@@ -13,7 +13,7 @@
 #include "Standins/DisplayManager.h"
 #include "Standins/GameFlow.h"
 #include "light.h"
-#include "Standins/SfxManager.h"
+#include "sfx_manager.h"
 #include "Standins/UserProfile.h"
 #include "base/embeddedstring.h"
 #include "base/filesystem.h"
@@ -101,7 +101,7 @@ Table::Table(TableInfo* info, int gameType)
     m_physicsScene.m_bluntIterations = 3;
     m_physicsScene.m_separationIterations = 3;
     m_physicsScene.setGravity(kDefaultGravity);
-    m_physicsScene.m_soundManager = &m_physicsSounds;
+    m_physicsScene.m_soundManager = &sfxManager.physicsSounds();
     m_physicsScene.m_particleDriver = &m_particleDriver;
 
     if (info)

@@ -32,7 +32,6 @@
 #include "Physics/scene.h"
 #include "Standins/GUIStandins.h"
 #include "Standins/MetaGame.h"
-#include "Standins/PhysicsSounds.h"
 #include "Standins/ViewportDefinition.h"
 #include "animation_player.h"
 #include "base/pagearray.h"
@@ -355,7 +354,6 @@ private:
     // The load's second pass.
     void applyState(Qv::InputStream& stream, int version);
 
-    StandinPhysicsSounds m_physicsSounds;
     // The balls' and contacts' particle emitters: the model's emitter nodes.
     Physics::EmitterNodeDriver m_particleDriver;
 };

@@ -14,7 +14,7 @@
 #include "Standins/GUIStandins.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/MetaGame.h"
-#include "Standins/SfxManager.h"
+#include "sfx_manager.h"
 #include "Standins/UserProfile.h"
 #include "base/bigtime.h"
 #include "base/embeddedstring.h"
@@ -237,6 +237,23 @@ void GameFlowObject_Table::process(float dt)
 namespace {
 // Volume units per second of every music fade.
 const float musicFadeRate = 2.0f;
+
+// Towards the volume at the rate; stopped there when asked. An empty handle
+// has nothing to fade.
+void fadeTo(SfxInstance& voice, float volume, float rate, bool stopAtTarget)
+{
+    if (SfxSourceVoiceNode* node = voice.node()) {
+        node->m_targetVolume = volume;
+        node->m_fadeRate = rate;
+        node->m_stopAtTarget = stopAtTarget ? 1 : 0;
+    }
+}
+
+// The wave the voice plays; -1 for an empty handle.
+int waveOf(const SfxInstance& voice)
+{
+    return voice.node() ? voice.node()->m_sound : -1;
+}
 }
 
 void GameFlowObject_Table::music()
@@ -247,23 +264,23 @@ void GameFlowObject_Table::music()
     const int wanted = sceneWave == -1 ? m_musicWave : sceneWave;
     SfxInstance& current = m_musicVoices[0];
     if (wanted == m_musicWave) {
-        m_defaultVoice.FadeTo(1.0f, musicFadeRate, false);
-        current.FadeTo(0.0f, musicFadeRate, true);
+        fadeTo(m_defaultVoice, 1.0f, musicFadeRate, false);
+        fadeTo(current, 0.0f, musicFadeRate, true);
         return;
     }
     // The table's own music goes quiet but keeps its place.
-    m_defaultVoice.FadeTo(0.0f, musicFadeRate, false);
-    if (current.IsPlaying()) {
-        if (current.GetWave() == wanted)
+    fadeTo(m_defaultVoice, 0.0f, musicFadeRate, false);
+    if (current.isPlaying()) {
+        if (waveOf(current) == wanted)
             return;
-        current.FadeTo(0.0f, musicFadeRate, true);
-        m_musicVoices[2].Stop();
-        m_musicVoices[2].Release();
+        fadeTo(current, 0.0f, musicFadeRate, true);
+        m_musicVoices[2].stop();
+        m_musicVoices[2].release();
         m_musicVoices[2] = m_musicVoices[1];
         m_musicVoices[1] = current;
     }
     current = sfxManager.playMusic(wanted);
-    current.FadeTo(1.0f, musicFadeRate, false);
+    fadeTo(current, 1.0f, musicFadeRate, false);
 }
 
 void GameFlowObject_Table::frame(float dt)
@@ -382,9 +399,9 @@ void GameFlowObject_Table::destroy()
             m_host->Shutdown();
     }
     for (SfxInstance* voice : {&m_musicVoices[0], &m_musicVoices[1], &m_musicVoices[2], &m_defaultVoice}) {
-        if (voice->GetWave() >= 0)
-            voice->FadeTo(0.0f, musicFadeRate, true);
-        voice->Release();
+        if (waveOf(*voice) >= 0)
+            fadeTo(*voice, 0.0f, musicFadeRate, true);
+        voice->release();
     }
     controller.zeroVibration();
     delete m_metaGame;

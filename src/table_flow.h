@@ -13,7 +13,7 @@
 #include "base/qvstring.h"
 #include "base/thread.h"
 #include "render/flowmanager.h"
-#include "Standins/SfxManager.h"
+#include "sfx_manager.h"
 #include "play_table.h"
 #include "table_info.h"
 

@@ -9,7 +9,7 @@
 #include "Standins/DisplayManager.h"
 #include "Standins/GameFlow.h"
 #include "light.h"
-#include "Standins/SfxManager.h"
+#include "sfx_manager.h"
 #include "base/format.h"
 #include "base/log.h"
 #include "base/ucs2.h"

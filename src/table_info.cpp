@@ -4,7 +4,7 @@
 
 #include "Standins/Applet.h"
 #include "Standins/PlatformGlue.h"
-#include "Standins/SfxManager.h"
+#include "sfx_manager.h"
 #include "Standins/StringTable.h"
 #include "Standins/UserProfile.h"
 #include "base/filesystem.h"

@@ -19,7 +19,7 @@
 #include <cmath>
 
 #include "light.h"
-#include "Standins/SfxManager.h"
+#include "sfx_manager.h"
 #include "base/memoryinputstream.h"
 #include "bigyo.h"
 #include "dotmatrix_movie.h"

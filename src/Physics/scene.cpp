@@ -648,4 +648,41 @@ void Scene::preSfx()
     }
 }
 
+// ---------------------------------------------------------------------------
+// Ball-pair collision sounds
+
+bool Scene::addBallSfx(int a, int b, Sfx sound)
+{
+    const int capacity = int(sizeof(BallPairProperties::sounds) / sizeof(Sfx));
+    BallPairProperties &first = ballPair(a, b);
+    BallPairProperties &second = ballPair(b, a);
+    if (first.soundCount >= capacity || second.soundCount >= capacity)
+        return false;
+    first.sounds[first.soundCount++] = sound;
+    if (a != b)
+        second.sounds[second.soundCount++] = sound;
+    return true;
+}
+
+namespace {
+void removeFirstSound(BallPairProperties &pair, Sfx sound)
+{
+    for (int i = 0; i < pair.soundCount; ++i) {
+        if (pair.sounds[i] == sound) {
+            for (int j = i + 1; j < pair.soundCount; ++j)
+                pair.sounds[j - 1] = pair.sounds[j];
+            --pair.soundCount;
+            return;
+        }
+    }
+}
+} // namespace
+
+void Scene::removeBallSfx(int a, int b, Sfx sound)
+{
+    removeFirstSound(ballPair(a, b), sound);
+    if (a != b)
+        removeFirstSound(ballPair(b, a), sound);
+}
+
 } // namespace Physics

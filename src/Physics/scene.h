@@ -74,6 +74,18 @@ public:
     void add(PointMagnet &magnet);
     void add(BallSpline &rail);
 
+    // The collision sounds of the ball-material pair (a, b), materials 0 to
+    // 3: the sound is appended to (a, b) and, when a differs from b, to
+    // (b, a). A list holds 16 sounds: a sound that does not fit in every
+    // list it goes to is refused (false) and nothing changes.
+    bool addBallSfx(int a, int b, Sfx sound);
+    // The first equal sound leaves (a, b) and, when a differs from b, (b, a);
+    // a list without it stays as it is.
+    void removeBallSfx(int a, int b, Sfx sound);
+    // The entry of the pair: indexed by the resolved ball's material plus 4
+    // times the other's.
+    BallPairProperties &ballPair(int a, int b) { return m_ballPairs[a + ballMaterialCount * b]; }
+
     // A changed gravity is passed on to every responsive body.
     void setGravity(Qv::Vector3_float gravity);
     // The table's nudge offset and its velocity, copied into the bodies

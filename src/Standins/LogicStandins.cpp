@@ -2,12 +2,9 @@
 
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/FREngine.h"
-#include "Physics/ball.h"
 #include "Standins/StandinCalls.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
-
-#include <cmath>
 
 namespace {
 void record(const char* text)
@@ -15,14 +12,6 @@ void record(const char* text)
     Standins::recordCall(Qv::PureString(text));
 }
 } // namespace
-
-float FRBall::GetSpeed() const
-{
-    if (!physicsBall)
-        return 0.0f;
-    const Qv::Vector3_float& v = physicsBall->m_velocity;
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
 
 void LauncherBase::RequestLaunch()
 {
@@ -118,6 +107,11 @@ void StickBarrier::ResetToInitial()
     record("StickBarrier::ResetToInitial");
 }
 
+void StickBarrier::OnresetBallStickTimer(Qv::s64)
+{
+    record("StickBarrier::OnresetBallStickTimer");
+}
+
 void SettingsHandler::ApplyAllSettings()
 {
     record("SettingsHandler::ApplyAllSettings");
@@ -150,17 +144,6 @@ void OperatorMenu::SetForceFactory(bool force)
     record("OperatorMenu::SetForceFactory");
     forceFactory = force;
 }
-
-FR_NODE_BEGIN(SampleBase, "SampleBase")
-    FR_PROP(LastPlayed, FRFloatPVP, 0.0f, 3);
-    FR_PROP(skipTest, FRBoolPVP, false, 0);
-    FR_PROP(sample, FRStringPVP, "", 0);
-    FR_PROP(vol, FRFloatPVP, 1.0f, 0);
-FR_NODE_END()
-
-FR_NODE_BEGIN(FRBall, "Ball")
-    FR_PROP(index, FRInt64PVP, Qv::s64(-1), 0);
-FR_NODE_END()
 
 FR_NODE_BEGIN(LauncherBase, "LauncherBase")
     FR_PROP(AutoLaunch, FRBoolPVP, false, 3);

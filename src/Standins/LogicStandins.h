@@ -2,40 +2,14 @@
 // Stand-ins of the table-logic objects the table host calls before their own
 // classes exist: the well-known objects it finds once per table (ball
 // manager, score board, camera and nudge managers, stuck-ball barrier,
-// operator menu and its settings handler, the launcher), the logic ball and
-// the sound sample. Each carries the logic-visible name and the properties
-// and operations the host uses, does the least its callers need, and
+// operator menu and its settings handler, the launcher). Each carries the
+// logic-visible name and the properties and operations the host uses, does
+// the least its callers need, and
 // records every call (Standins::recordCall, "BallManager::Start", ...), so
 // tests can see the order of the host's steps. The real classes replace
 // these one by one.
 #include "CFrond/Common/FRTarget.h"
 #include "base/qvtypes.h"
-
-namespace Physics {
-class Ball;
-}
-
-// "SampleBase": a sound of the table; the physics takes its wave id.
-class SampleBase : public FRTarget {
-    FR_NODE(SampleBase, FRTarget);
-
-    float LastPlayed = 0.0f;
-    bool skipTest = false;
-    FRStr sample;
-    float vol = 1.0f;
-    // The sound manager's id of the wave; -1 for none.
-    int sfx = -1;
-};
-
-// "Ball": a logic ball with its index (0 to 31) and its physics ball.
-class FRBall : public FRTarget {
-    FR_NODE(FRBall, FRTarget);
-
-    Qv::s64 index = -1;
-    Physics::Ball* physicsBall = nullptr;
-    // The speed of the physics ball (m/s); 0 without one.
-    float GetSpeed() const;
-};
 
 class LauncherBase : public FRTarget {
     FR_NODE(LauncherBase, FRTarget);
@@ -113,6 +87,8 @@ class StickBarrier : public FRTarget {
     void Process();
     // Back to its initial value (every table reset).
     void ResetToInitial();
+    // The ball's stuck timer starts again.
+    void OnresetBallStickTimer(Qv::s64 ball);
 };
 
 class SettingsHandler : public FRTarget {
@@ -155,6 +131,7 @@ public:
     virtual void Initialize(FRTable* host) = 0;
     virtual void Process() = 0;
     virtual void OnGameEnd() = 0;
+    virtual void OnBallTeleported(int) {}
 };
 
 class DummyBallTracker : public BallTrackerInterface {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Standins/Applet.h"
-#include "Standins/SfxManager.h"
+#include "sfx_manager.h"
 #include "Standins/StringTable.h"
 #include "Standins/UserProfile.h"
 #include "_linux/libraryfolder.h"
@@ -17,6 +17,7 @@
 #include "support/testsupport.h"
 #include "table_info.h"
 #include "table_path.h"
+#include "wavwriter.h"
 #include "tablehosttest.h"
 
 namespace {
@@ -79,6 +80,14 @@ protected:
     zztest::TempDir m_dir;
 };
 
+// A WAV file the sound manager reads: 16-bit mono, four silent frames.
+std::string tinyWav()
+{
+    const WavTool::Bytes bytes =
+        WavTool::riff({WavTool::chunk("fmt ", WavTool::pcmFormat(1, 22050, 16)), WavTool::chunk("data", WavTool::Bytes(8, 0))});
+    return std::string(bytes.begin(), bytes.end());
+}
+
 Member description(const std::string& lines)
 {
     return {"meta/table.cfg", lines};
@@ -88,7 +97,7 @@ TEST_F(CatalogueTest, FoldersAndPackagesOfBothFolders)
 {
     std::filesystem::create_directories(lib("Alpha/meta/skin2")); // an empty skin2 folder does not count
     folder("Alpha", {description("name=Alpha\ncontextId=1\nhighScore=AAA:300\nhighScore=BB:200"),
-                     {"meta/vo_table_name.wav", "RIFF"},
+                     {"meta/vo_table_name.wav", tinyWav()},
                      {"HTP_eng.lst", "<UTF-8>\n[HTP_ALPHA_1]{Shoot the ramp.}"},
                      {"game_oldgen/FR/skeleton_00.py", "# rules"}});
     package("Beta.qvp", {description("name=Beta\ncontextId=2\nPITid=2000"),

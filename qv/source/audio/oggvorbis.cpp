@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "base/filesystem.h"
 #include "base/inputstream.h"
 
 // The declarations only: the decoder's implementation lives in a translation
@@ -19,7 +20,14 @@ OggVorbis::~OggVorbis()
 bool OggVorbis::load(InputStream& stream)
 {
     s64 size = 0;
-    if (!stream.getSize(size) || size < 0 || size > INT_MAX)
+    if (!stream.getSize(size))
+        return false;
+    return load(stream, size);
+}
+
+bool OggVorbis::load(InputStream& stream, s64 size)
+{
+    if (size < 0 || size > INT_MAX)
         return false;
     if (!m_data || m_dataSize != size) {
         destroy();
@@ -52,8 +60,14 @@ void OggVorbis::destroy()
     m_dataSize = 0;
 }
 
-bool LoadableOggVorbis::loadableLoad(const PureString&, InputStream& stream, LoadEvents*)
+bool LoadableOggVorbis::loadableLoad(const PureString& name, InputStream& stream, LoadEvents*)
 {
+    FileSystemEntryInformation information;
+    if (fileSystem && !name.isNull()) {
+        fileSystem->getInformation(name, information);
+        if (information.exists)
+            return load(stream, information.size);
+    }
     return load(stream);
 }
 

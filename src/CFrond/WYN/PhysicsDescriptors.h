@@ -18,6 +18,7 @@
 // answered with null (the strict forms log one line).
 #include "CFrond/Common/FRRefValueProviders.h"
 #include "CFrond/Common/FRTarget.h"
+#include "CFrond/WYN/Sound.h"
 #include "Standins/LogicStandins.h"
 #include "base/purestring.h"
 
@@ -28,8 +29,6 @@ namespace Fp {
 class Transformable;
 }
 } // namespace Qv
-
-FR_OBJECT_PVP(FRObjectPVPSampleBase, SampleBase, "SampleBase");
 
 class MaterialPhysicsDescriptor : public FRTarget {
     FR_NODE(MaterialPhysicsDescriptor, FRTarget);

@@ -85,9 +85,11 @@ private:
 #include <cfloat>
 
 #include "CFrond/Common/FREngine.h"
+#include "CFrond/WYN/Balls/BallRegistration.h"
 #include "CFrond/WYN/DotMatrix.h"
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/PhysicsDescriptors.h"
+#include "CFrond/WYN/Sound.h"
 #include "CFrond/WYN/Tweaks.h"
 #include "CFrond/WYN/WYNController.h"
 #include "base/qvstring.h"
@@ -109,12 +111,6 @@ class BallTrackerInterface;
 typedef int WYNMultiplayerMode;
 // WYNLegalState: 0 valid < 1 slow motion used < 2 non-factory settings.
 typedef int WYNLegalState;
-
-// A queued positioned-sound request.
-struct FRDPSRequest {
-    Qv::s32 sound = 0;
-    Qv::s32 node = 0;
-};
 
 // The state of one on-screen button kind.
 struct OSBState {
@@ -145,7 +141,8 @@ class FRTable : public FREngine,
                 public TableFactoryInterface,
                 public ElementHost,
                 public ControllerHost,
-                public DotMatrixHost {
+                public DotMatrixHost,
+                public TableSoundHost {
 public:
     enum { kSaveVersion = 44, kMaxBalls = 32, kOSBCount = 8 };
 
@@ -206,9 +203,13 @@ public:
     FRBall* GetBall(int index) const;
     Event* GetEvent(const Qv::PureString& name);
     void AddEvent(const Qv::PureString& name, Event* event);
-    int GetDPSStackSize() const { return m_DPSQueue.getCount(); }
-    FRDPSRequest GetNextDPS();
-    void PushDPS(const FRDPSRequest& request) { m_DPSQueue.add(request); }
+    // The positioned sounds' queue (see Sound.h).
+    int GetDPSStackSize() const { return m_PositionedSounds.GetDPSStackSize(); }
+    DPSEntry GetNextDPS() { return m_PositionedSounds.GetNextDPS(); }
+    void PushDPS(const DPSEntry& entry) { m_PositionedSounds.PushDPS(entry); }
+    // --- TableSoundHost: music requests go to the scene.
+    void ChangeMusic(Sfx wave) override;
+    PositionedSoundState& GetPositionedSoundState() override { return m_PositionedSounds; }
     void RegisterDebugKey(DebugKeysBase* key, const FRStr& name, FRTarget* owner);
     void CreateDebugKey(DebugKeysBase* key, const Qv::PureString& name);
     void SetBallTracker(BallTrackerInterface* tracker);
@@ -326,6 +327,9 @@ public:
     FRTarget* howToPlay = nullptr;
     Qv::DynamicArray<HighScoreEntry> localHighScores;
     FRBall* balls[kMaxBalls] = {};
+    // The logic balls waiting for their physics ball (kept by the host
+    // while the table has no ball manager).
+    BallRegistrationList ballRegistration;
     Qv::DynamicArray<DebugKeysBase*> debugKeys;
     FRController* controller = nullptr;
     int multiplayPenalty = 0;
@@ -381,6 +385,6 @@ private:
         Event* event;
     };
     Qv::DynamicArray<NamedEvent> m_Events;
-    Qv::DynamicArray<FRDPSRequest> m_DPSQueue;
+    PositionedSoundState m_PositionedSounds;
     DebugKeysBase* m_SoftResetKey = nullptr;
 };

@@ -245,6 +245,15 @@ FR_NODE_END()
 AllLightController::~AllLightController()
 {
     delete allController;
+    for (SimpleLightController* controller : ownedControllers)
+        delete controller;
+}
+
+void AllLightController::AddOwned(SimpleLightController* controller)
+{
+    if (ownerHost)
+        ownerHost->AddProcessable(*controller);
+    ownedControllers.add(controller);
 }
 
 SimpleLightController* AllLightController::Check()
@@ -285,4 +294,23 @@ void AllLightController::InitAllCtrl2()
     all->setPriority(1);
     all->setRunningLight_idx(0.0f, 0.0f, 0, false, 0.0f, true);
     all->setOn(true);
+}
+
+void AllLightController::ResetAll()
+{
+    if (FREngine* engine = dynamic_cast<FREngine*>(ownerHost)) {
+        for (const char* type : {"LampHandler", "LightController"}) {
+            auto it = engine->GetTypeManager().GetIterator(Qv::PureString(type));
+            FRTarget* object = nullptr;
+            while (it.GetNext(object))
+                object->Reset();
+        }
+    }
+    InitAllCtrl2();
+}
+
+FRLightControllerBase* AllLightController::GetLastFx(SimpleLightController* controller)
+{
+    const int at = lastFx.Find(controller);
+    return at >= 0 ? lastFx.GetValue(at) : nullptr;
 }

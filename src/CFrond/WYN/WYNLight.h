@@ -16,9 +16,11 @@
 #include "CFrond/Common/FRRefValueProviders.h"
 #include "CFrond/Common/FRStr.h"
 #include "CFrond/Common/FRTarget.h"
+#include "CFrond/Common/FRTypes.h"
 #include "base/dynamicarray.h"
 
 class FRLight;
+class FRLightControllerBase;
 class Light1;
 class SimpleLightController;
 
@@ -108,12 +110,15 @@ private:
     bool m_Flattened = false;
 };
 
-// The table's all-lamps controller, as far as the lamps need it: every lamp
-// registered in order, the lamp and flasher positions, and the controller
-// that holds every lamp, which the table processes with its lamps.
+// The table's all-lamps controller: every lamp registered in order, the lamp
+// and flasher positions, the controller that holds every lamp (the dark
+// floor at priority 1, which the table processes with its lamps), every
+// render-side controller made for the logic (owned), and which logic
+// controller last ran each of them.
 class AllLightController {
 public:
     explicit AllLightController(class ElementHost* host) : ownerHost(host) {}
+    // Destroys the all-lamps controller and every owned controller.
     ~AllLightController();
     AllLightController(const AllLightController&) = delete;
     AllLightController& operator=(const AllLightController&) = delete;
@@ -126,10 +131,20 @@ public:
     void InitAllCtrl1();
     // Every lamp held dark at priority 1.
     void InitAllCtrl2();
+    // Resets every lamp handler and then every list light controller, in
+    // the type index's order, then InitAllCtrl2.
+    void ResetAll();
+    // The logic controller that last activated the render-side controller;
+    // none when none did.
+    FRLightControllerBase* GetLastFx(SimpleLightController* controller);
+    // Owns the controller and hands it to the table for processing.
+    void AddOwned(SimpleLightController* controller);
 
     class ElementHost* ownerHost;
     SimpleLightController* allController = nullptr;
     Qv::DynamicArray<int> lampIndices;
     Qv::DynamicArray<int> flasherIndices;
     Qv::DynamicArray<FRLight*> registeredLamps;
+    Qv::DynamicArray<SimpleLightController*> ownedControllers;
+    FRMap<SimpleLightController*, FRLightControllerBase*> lastFx;
 };

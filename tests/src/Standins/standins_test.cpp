@@ -10,7 +10,6 @@
 #include "Standins/Applet.h"
 #include "Standins/DisplayManager.h"
 #include "Standins/GameServerTelemetry.h"
-#include "Standins/SfxManager.h"
 #include "Standins/StandinCalls.h"
 #include "base/filesystem.h"
 #include "support/testsupport.h"
@@ -30,40 +29,8 @@ protected:
     void SetUp() override
     {
         Standins::clearRecordedCalls();
-        sfxManager.reset();
     }
-    void TearDown() override { sfxManager.reset(); }
 };
-
-TEST_F(StandinTest, SoundsAreFoundButNotPlayed)
-{
-    zztest::TempDir dir;
-    ASSERT_TRUE(zztest::writeFile(dir.file("bumper.wav"), "RIFF"));
-    std::filesystem::create_directories(dir.file("paths"));
-    ASSERT_TRUE(zztest::writeFile(dir.file("paths/bumper.ogg"), "OggS"));
-    const std::string name = dir.file("bumper.wav");
-    // The name itself with ".ogg" first, then ".wav".
-    const int wave = sfxManager.addWave(Qv::PureString(name.c_str()), SfxManager::StyleGame, -5);
-    ASSERT_GE(wave, 0);
-    EXPECT_EQ(std::string(sfxManager.getWavePath(wave).chars(), sfxManager.getWavePath(wave).length()), name);
-    EXPECT_EQ(sfxManager.addWave(Qv::PureString(name.c_str()), SfxManager::StyleGame, -5), wave);
-    // A search path is tried after the name.
-    const std::string paths = dir.file("paths/");
-    sfxManager.addSearchPath(Qv::PureString(paths.c_str()));
-    sfxManager.addSearchPath(Qv::PureString(paths.c_str()));
-    const int other = sfxManager.loadWave(Qv::PureString("bumper"), *Qv::fileSystem);
-    EXPECT_EQ(sfxManager.findWave(Qv::PureString((paths + "bumper.ogg").c_str())), other);
-    EXPECT_EQ(sfxManager.addWave(Qv::PureString("nothing"), SfxManager::StyleGame, -5), -5);
-    EXPECT_EQ(sfxManager.loadWave(Qv::PureString("nothing"), *Qv::fileSystem), -1);
-
-    EXPECT_EQ(sfxManager.playMusic(wave).GetWave(), wave);
-    sfxManager.killAllByType(SfxManager::VoicePhysical);
-    sfxManager.setZoruzozPitch(1.5f);
-    EXPECT_EQ(sfxManager.getZoruzozPitch(), 1.5f);
-    const std::vector<std::string> c = calls();
-    EXPECT_EQ(c[c.size() - 3], "SfxManager::playMusic " + std::to_string(wave));
-    EXPECT_EQ(c[c.size() - 2], "SfxManager::killAllByType 1");
-}
 
 TEST_F(StandinTest, AppletAndDisplayManager)
 {

@@ -17,6 +17,8 @@
 # the top of the plunger lane and "target1" to "target3" the moving targets
 # in a row at the far end, each pushed in along its node's x axis.
 # The post "rampGate" at the ramp's entrance is a toy of "ramp_gate.qva".
+# The sounds are in the table's folder "sfx/": "bumper", "bumper_high",
+# "sling", "vo_launch", "ambience_LOOP" and the music "ramp_music".
 bd = 'sample_table'
 setupTypeTable([
 'Timer',
@@ -49,6 +51,14 @@ setupTypeTable([
 'Cast_VOID_INT',
 'MaterialPhysicsDescriptor',
 'TablePyhicsDescriptor',
+'Sample',
+'SampleInterface',
+'GrouppedSampleInterface',
+'VoiceOver',
+'JukeBox',
+'Ball',
+'SlowBox',
+'BallCollisionParameters',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -75,6 +85,11 @@ def setup():
     playfieldSurface = f(28, 'PlayfieldSurface')
     rubberSurface = f(28, 'RubberSurface')
     tablePhysics = f(29, 'TablePhysics')
+    ball0 = f(35, 'Ball0')
+    ball1 = f(35, 'Ball1')
+    ball2 = f(35, 'Ball2')
+    ballSlow = f(36, 'BallSlow')
+    ballPairs = f(37, 'BallPairs')
     flipperL.geometry = 'flipperL'
     flipperR.geometry = 'flipperR'
     # The drain reports every ball that falls in; the ball manager will
@@ -293,4 +308,64 @@ def setup():
     tablePhysics.Plastic = playfieldSurface
     tablePhysics.Rubber = rubberSurface
     tablePhysics.PhysicsSlice = 0.0012
+    # ---- Sounds. Bumpers 1 and 3 share sound group 0, so a frame in which
+    # both kick plays only the higher one's knock; the sling shots snap at
+    # most ten times a second. A ball on the lane wire calls the launch (a
+    # voice-over, at most once in 30 seconds) and starts the lane's hum,
+    # looped by its name. The ramp's exit switches to the ramp music; the
+    # drain gives the table's own music back.
+    bumperKnock = f(30, 'BumperKnock')
+    bumperKnockHigh = f(30, 'BumperKnockHigh')
+    slingSnap = f(30, 'SlingSnap')
+    laneHum = f(30, 'LaneHum')
+    rampMusic = f(30, 'RampMusic')
+    bumperSound1 = f(32, 'BumperSound1')
+    bumperSound3 = f(32, 'BumperSound3')
+    laneHumPlayer = f(31, 'LaneHumPlayer')
+    launchCall = f(33, 'LaunchCall')
+    jukeBox = f(34, 'JukeBox')
+    bumperKnock.sample = 'bumper'
+    bumperKnockHigh.sample = 'bumper_high'
+    slingSnap.sample = 'sling'
+    slingSnap.maxRepeat = 0.1
+    laneHum.sample = 'ambience_LOOP'
+    laneHum.efx = False
+    laneHum.vol = 0.5
+    rampMusic.sample = 'ramp_music'
+    rampMusic.skipTest = True
+    bumperSound1.sample = bumperKnock
+    bumperSound1.soundGroup = 0
+    bumperSound1.priority = 1
+    bumperSound3.sample = bumperKnockHigh
+    bumperSound3.soundGroup = 0
+    bumperSound3.priority = 2
+    bumper1.connect('hit', bumperSound1, 'play')
+    bumper3.connect('hit', bumperSound3, 'play')
+    slingL.connect('hit', slingSnap, 'play')
+    slingR.connect('hit', slingSnap, 'play')
+    laneHumPlayer.sample = laneHum
+    launchCall.sample = 'vo_launch'
+    launchCall.maxRepeat = 30
+    laneWire.connect('entered', launchCall, 'play')
+    laneWire.connect('leaved', laneHumPlayer, 'playLooped')
+    jukeBox.sample = rampMusic
+    rampTail.connect('entered', jukeBox, 'play')
+    drain.connect('entered', jukeBox, 'restore')
+    # Three balls of the ball model, numbered 0 to 2, resting until a launch
+    # switches their physics on; they lose a little speed as they roll
+    # (BallSlow), and two balls meeting give back 0.85 of their speed.
+    ball0.index = 0
+    ball0.Geometry = 'ball.qvm'
+    ball0.defaultPhysics = False
+    ball0.defaultSlow = ballSlow
+    ball1.index = 1
+    ball1.Geometry = 'ball.qvm'
+    ball1.defaultPhysics = False
+    ball1.defaultSlow = ballSlow
+    ball2.index = 2
+    ball2.Geometry = 'ball.qvm'
+    ball2.defaultPhysics = False
+    ball2.defaultSlow = ballSlow
+    ballSlow.v1 = 0.05
+    ballPairs.RestitutionCoefficient = 0.85
     return

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "CFrond/Common/FRDeclare.h"
+#include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/Common/Nodes/Numbers.h"
 #include "Standins/GameShell.h"
@@ -94,13 +95,10 @@ AnimationPlayer* FRTable::AddAnimationBallPlayer(FRTarget& owner, const Qv::Pure
     return scene->AddAnimationBallPlayer(owner, name, ball);
 }
 
-FRDPSRequest FRTable::GetNextDPS()
+void FRTable::ChangeMusic(Sfx wave)
 {
-    if (m_DPSQueue.getCount() == 0)
-        return FRDPSRequest();
-    const FRDPSRequest first = m_DPSQueue[0];
-    m_DPSQueue.removeAt(0);
-    return first;
+    if (scene)
+        scene->changeMusic(wave);
 }
 
 void FRTable::RegisterDebugKey(DebugKeysBase* key, const FRStr& name, FRTarget* owner)
@@ -167,6 +165,10 @@ void FRTable::SetArmSensitivity(float sensitivity)
 void FRTable::SetArcadeFXs(Qv::u32 flags)
 {
     arcadeEffects = flags;
+    auto it = GetTypeManager().GetIterator("ArcadeFX");
+    FRTarget* node = nullptr;
+    while (it.GetNext(node))
+        static_cast<ArcadeFX*>(node)->SetArcadeFXs(flags);
 }
 
 void FRTable::HandleArcadeFXsChanges()

@@ -2,7 +2,9 @@
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/FRLoadReport.h"
 #include "CFrond/Common/Flow/DelayedCall.h"
+#include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/WYN.h"
+#include "CFrond/WYN/WYNLight.h"
 #include "Standins/Applet.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
@@ -255,6 +257,7 @@ void FRTable::Initialize()
     FREngine::PreInitialize();
     FREngine::InitializeGeometry();
     FREngine::Initialize();
+    GetAllLightController().InitAllCtrl1();
     ballTracker->Initialize(this);
     if (dotMatrix) {
         auto it = GetTypeManager().GetIterator("DMInterfaceBase");
@@ -295,6 +298,7 @@ void FRTable::Reset()
     timeScale = 1.0f;
     legalState = 0;
     inPlayBallMask = 0;
+    GetAllLightController().ResetAll();
     scene->m_dotMatrixDevice.clearPresentBuffer(0);
     if (stickBarrier)
         stickBarrier->ResetToInitial();
@@ -304,7 +308,7 @@ void FRTable::Reset()
     controller->Reset();
     if (settingsHandler)
         settingsHandler->ApplyAllSettings();
-    m_DPSQueue.removeAll();
+    m_PositionedSounds.Clear();
     if (ballManager)
         ballManager->InitialReset();
     scene->reset(false);
@@ -354,6 +358,7 @@ void FRTable::FirstProcess()
 {
     if (ballManager)
         ballManager->Start();
+    GetAllLightController().InitAllCtrl2();
     OperatorMenuFactorySettingsWarning();
 }
 
@@ -447,6 +452,8 @@ void FRTable::ProcessCoreFR(float dt)
     if (dotMatrix && !IsOperatorMenuOpen())
         dotMatrix->Process();
     DelayedCallBase::ProcessDelayedCalls(this);
+    GrouppedSampleInterface::HandleGroups(this);
+    DirectPositionedSoundBase::CheckStack(this);
     if (ballManager)
         ballManager->Process(dt);
     if (scoreBoard)
@@ -456,6 +463,7 @@ void FRTable::ProcessCoreFR(float dt)
 
 void FRTable::Shutdown()
 {
+    m_PositionedSounds.Clear();
     if (ballManager)
         ballManager->FireShutdown();
     CommitPermanent();

@@ -78,6 +78,18 @@ std::vector<std::string> wellKnownObjects()
             "la = LauncherBase('Launcher')"};
 }
 
+TableInfo sampleTableInfo()
+{
+    const std::string root = std::string(ZZ_SAMPLE_TABLE_PACKAGE) + "|";
+    TableInfo info;
+    info.rootPath = Qv::String(root.c_str());
+    info.gfxPath = Qv::String((root + "gfx/").c_str());
+    info.version = 0;
+    info.contextId = -1;
+    info.appVersion = 63;
+    return info;
+}
+
 std::vector<std::string> queueProbes()
 {
     std::vector<std::string> lines;

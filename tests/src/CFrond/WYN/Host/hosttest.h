@@ -35,6 +35,10 @@ struct EventCounter {
     void Fire() { ++*count; }
 };
 
+// The catalogue entry of the packed sample table (its logic file and its
+// models).
+TableInfo sampleTableInfo();
+
 // The calls recorded since the last clear, filtered to those starting with
 // one of the prefixes, joined with ", ".
 std::string calls(const std::vector<std::string>& prefixes);

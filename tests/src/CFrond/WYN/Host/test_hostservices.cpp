@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "CFrond/WYN/AnimFinishedNotificationTarget.h"
+#include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/WYN.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/GameShell.h"
@@ -46,17 +47,17 @@ struct HostFixture {
 
 TEST(HostServices, RegisterBallTakesTheLowestFreeIndexUpTo31)
 {
-    HostFixture f({"b0 = Ball('B0')", "b1 = Ball('B1')", "b2 = Ball('B2')", "n1 = Ball('N1')", "n2 = Ball('N2')",
-                   "n3 = Ball('N3')", "big = Ball('Big')", "big.index = 40"});
-    for (const char* id : {"b0", "b1", "b2"})
-        f.host->RegisterBall(f.node<FRBall>(id));
+    // The logic balls register themselves as the table initialises.
+    HostFixture f({"b0 = Ball('B0')", "b1 = Ball('B1')", "b2 = Ball('B2')", "n1 = Ball('N1')", "big = Ball('Big')",
+                   "big.index = 40"});
     EXPECT_EQ(f.node<FRBall>("b2")->index, 2);
+    EXPECT_EQ(f.node<FRBall>("n1")->index, 3);
     f.host->UnregisterBall(f.node<FRBall>("b1"));
-    for (const char* id : {"n1", "n2", "n3"})
-        f.host->RegisterBall(f.node<FRBall>(id));
+    f.host->UnregisterBall(f.node<FRBall>("n1"));
+    f.node<FRBall>("n1")->index = FRBall::kUnsetIndex;
+    f.host->RegisterBall(f.node<FRBall>("n1"));
     EXPECT_EQ(f.node<FRBall>("n1")->index, 1);
-    EXPECT_EQ(f.node<FRBall>("n2")->index, 3);
-    EXPECT_EQ(f.node<FRBall>("n3")->index, 4);
+    EXPECT_EQ(f.host->GetBall(1), f.node<FRBall>("n1"));
     f.host->RegisterBall(f.node<FRBall>("big"));
     for (int i = 0; i < FRTable::kMaxBalls; ++i)
         EXPECT_NE(f.host->GetBall(i), f.node<FRBall>("big"));
@@ -101,13 +102,13 @@ TEST(HostServices, NudgePaletteAndPositionedSounds)
     EXPECT_EQ(f.host->dmdPalette, 7);
 
     EXPECT_EQ(f.host->GetDPSStackSize(), 0);
-    const FRDPSRequest none = f.host->GetNextDPS();
-    EXPECT_EQ(none.sound, 0);
-    EXPECT_EQ(none.node, 0);
+    const DPSEntry none = f.host->GetNextDPS();
+    EXPECT_EQ(none.sound, nullptr);
+    EXPECT_EQ(none.time, 0.0f);
     EXPECT_EQ(f.host->GetDPSStackSize(), 0);
-    f.host->PushDPS({3, 4});
-    f.host->PushDPS({5, 6});
-    EXPECT_EQ(f.host->GetNextDPS().sound, 3);
+    f.host->PushDPS({nullptr, 3.0f});
+    f.host->PushDPS({nullptr, 5.0f});
+    EXPECT_EQ(f.host->GetNextDPS().time, 3.0f);
     EXPECT_EQ(f.host->GetDPSStackSize(), 1);
 }
 

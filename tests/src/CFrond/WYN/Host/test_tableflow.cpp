@@ -21,6 +21,10 @@
 #include "render/uploadrepository.h"
 #include "table_flow.h"
 #include "table_info.h"
+#include "base/filesystem.h"
+#include "sfx_manager.h"
+#include "support/testsupport.h"
+#include "wavwriter.h"
 
 namespace {
 
@@ -150,40 +154,65 @@ TEST(TableFlow, SinglePlayWaitsForTheEndOfLoadingAndRunsItsFrames)
     gameFlow.setFlowManager(nullptr);
 }
 
+// The music voice of the manager playing the wave (null when none plays it).
+SfxSourceVoiceNode* musicVoiceOf(int wave)
+{
+    for (int i = 0; i < sfxManager.getVoiceCount(); ++i) {
+        SfxSourceVoiceNode& voice = sfxManager.getVoice(i);
+        if (voice.type == SfxManager::VoiceMusic && voice.m_sound == wave)
+            return &voice;
+    }
+    return nullptr;
+}
+
 TEST(TableFlow, TheSceneChoosesTheMusic)
 {
+    sfxManager.initialize(44, 6, 4, false);
+    zztest::TempDir dir;
+    int waves[2];
+    for (int i = 0; i < 2; ++i) {
+        WavTool::Sound sound;
+        sound.samples.assign(44100, Qv::s16(1000));
+        const WavTool::Bytes bytes = WavTool::writeWav(sound);
+        const std::string path = dir.file("music" + std::to_string(i) + ".wav");
+        ASSERT_TRUE(zztest::writeFile(path, std::string(bytes.begin(), bytes.end())));
+        waves[i] = sfxManager.loadWave(Qv::PureString(path.c_str()), *Qv::fileSystem);
+        ASSERT_GE(waves[i], 0);
+    }
     Qv::FlowManager flows;
     GameFlowObject_Table* flow = startTable(flows, 0);
     ASSERT_NE(flow, nullptr);
     // The sample table has no music of its own.
     EXPECT_EQ(flow->getMusicWave(), -1);
     PlayTable& scene = *flow->getHost()->GetPlayTable();
-    const std::vector<std::string> music = {"SfxManager::playMusic", "SfxInstance::"};
-    Standins::clearRecordedCalls();
-    // The same music on consecutive frames starts once.
-    scene.m_musicWave = 7;
+    // The same music on consecutive frames starts once, fading in.
+    scene.m_musicWave = waves[0];
     for (int i = 0; i < 3; ++i)
         flow->process(1.0f / 60.0f);
-    EXPECT_EQ(hosttest::calls(music), "SfxManager::playMusic 7, SfxInstance::FadeTo 7 100");
-    // Another one: the first fades out and stops, the new one fades in.
-    Standins::clearRecordedCalls();
-    scene.m_musicWave = 8;
+    SfxSourceVoiceNode* first = musicVoiceOf(waves[0]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_targetVolume, 1.0f);
+    EXPECT_EQ(first->m_stopAtTarget, 0);
+    // Another one: the first fades out to a stop, the new one fades in.
+    scene.m_musicWave = waves[1];
     flow->process(1.0f / 60.0f);
-    EXPECT_EQ(hosttest::calls(music),
-              "SfxInstance::FadeTo 7 0 stop, SfxManager::playMusic 8, SfxInstance::FadeTo 8 100");
-    // None chosen after a table music: the table music fades out and stops,
-    // and no music of wave -1 is started.
-    Standins::clearRecordedCalls();
+    EXPECT_EQ(first->m_targetVolume, 0.0f);
+    EXPECT_EQ(first->m_stopAtTarget, 1);
+    SfxSourceVoiceNode* second = musicVoiceOf(waves[1]);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->m_targetVolume, 1.0f);
+    // None chosen after a table music: it fades out to a stop, and no music
+    // of wave -1 starts.
     scene.m_musicWave = -1;
     flow->process(1.0f / 60.0f);
-    EXPECT_EQ(hosttest::calls(music), "SfxInstance::FadeTo 8 0 stop");
-    // Going, every music voice fades out and stops.
-    Standins::clearRecordedCalls();
+    EXPECT_EQ(second->m_targetVolume, 0.0f);
+    EXPECT_EQ(second->m_stopAtTarget, 1);
+    EXPECT_EQ(musicVoiceOf(-1), nullptr);
     flow->removeFrom();
     flow->destroy();
-    EXPECT_EQ(hosttest::calls(music), "SfxInstance::FadeTo 8 0 stop, SfxInstance::FadeTo 7 0 stop");
     delete flow;
     gameFlow.setFlowManager(nullptr);
+    sfxManager.reset();
 }
 
 // A meta game that records its hooks and turns invalid when told.

@@ -209,7 +209,12 @@ TEST(LogicHost, IdentityAndUserFlags)
 
 TEST(LogicHost, TheHostsLogicClassesAreRegistered)
 {
-    for (const char* type : {"MaterialPhysicsDescriptor", "TablePyhicsDescriptor", "DotMatrix"}) {
+    for (const char* type :
+         {"MaterialPhysicsDescriptor", "TablePyhicsDescriptor", "DotMatrix", "VersionCheckerBase", "VersionCheckerNG",
+          "VersionCheckerNG_BOOL", "VersionCheckerNG_INT", "VersionCheckerNG_FLOAT", "VersionCheckerNG_STRING",
+          "VersionChceker_OnlyForVuzIrazizi", "SysEvent", "OnScreenButtons", "TableModeChecker",
+          // registered beside them at start-up
+          "OnlineConfig", "MetricEvent", "MetricEventNG"}) {
         zztest::TableFolder folder;
         FRTable host(&folder.info(), 0, WYNTweaks(), 13, 0, -1);
         EXPECT_NE(host.AddObject(type, "x", "x", false), nullptr) << type;
@@ -219,13 +224,7 @@ TEST(LogicHost, TheHostsLogicClassesAreRegistered)
 TEST(LogicHost, TheSampleTableRunsWithItsPhysicsDescriptor)
 {
     // The packed sample table: its logic file and its models.
-    const std::string root = std::string(ZZ_SAMPLE_TABLE_PACKAGE) + "|";
-    TableInfo info;
-    info.rootPath = Qv::String(root.c_str());
-    info.gfxPath = Qv::String((root + "gfx/").c_str());
-    info.version = 0;
-    info.contextId = -1;
-    info.appVersion = 63;
+    TableInfo info = hosttest::sampleTableInfo();
     // A ball of the table's pool, dropped above the playfield.
     Physics::Ball ball;
     ball.m_radius = 0.0135f;
