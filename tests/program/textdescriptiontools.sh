@@ -7,22 +7,7 @@
 set -u
 meshgen=$1
 wavgen=$2
-failures=0
-fail() {
-    echo "FAILED: $*" >&2
-    failures=$((failures + 1))
-}
-# expect STATUS TEXT COMMAND...: the command exits with STATUS and its joined
-# output holds TEXT.
-expect() {
-    local status=$1 text=$2
-    shift 2
-    local out
-    out=$("$@" 2>&1)
-    local got=$?
-    [ "$got" -eq "$status" ] || fail "$* exited $got, not $status: $out"
-    case $out in *"$text"*) ;; *) fail "$* did not say '$text': $out" ;; esac
-}
+. "$(dirname "$0")/expect.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
