@@ -59,17 +59,6 @@ void BallManager::FireShutdown()
     EmitSignal(s_shutdownSequenceInitiated, Qv::s64(0));
 }
 
-void ScoreBoard::SetScoreThreshold(Qv::s64 threshold)
-{
-    scoreThreshold = threshold;
-    record("ScoreBoard::SetScoreThreshold");
-}
-
-void ScoreBoard::LaunchScore()
-{
-    record("ScoreBoard::LaunchScore");
-}
-
 void CameraManager::ProcessBallMoving()
 {
     record("CameraManager::ProcessBallMoving");
@@ -155,10 +144,6 @@ FR_NODE_BEGIN(BallManager, "BallManager")
     FR_PROP(Run, FRBoolPVP, false, 3);
     FR_SIGNAL(s_RESET, "RESET", "Qv::s64");
     FR_SIGNAL(s_shutdownSequenceInitiated, "shutdownSequenceInitiated", "Qv::s64");
-FR_NODE_END()
-
-FR_NODE_BEGIN(ScoreBoard, "ScoreBoard")
-    FR_PROP(Enabled, FRBoolPVP, true, 3);
 FR_NODE_END()
 
 FR_NODE_BEGIN(CameraManager, "CameraManager")

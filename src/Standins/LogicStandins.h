@@ -1,7 +1,7 @@
 #pragma once
 // Stand-ins of the table-logic objects the table host calls before their own
 // classes exist: the well-known objects it finds once per table (ball
-// manager, score board, camera and nudge managers, stuck-ball barrier,
+// manager, camera and nudge managers, stuck-ball barrier,
 // operator menu and its settings handler, the launcher). Each carries the
 // logic-visible name and the properties and operations the host uses, does
 // the least its callers need, and
@@ -36,6 +36,8 @@ class BallManager : public FRTarget {
     void PrepareGameOver(bool offer);
     // Balls on the playfield.
     int BallsOnPlayfield() const { return ballsOnPlayfield; }
+    // Bit i set while ball i of the host's list is on the playfield.
+    int BallsInTable() const { return ballsInTable; }
     LauncherBase* GetLauncher();
     void FireReset();
     void FireShutdown();
@@ -44,19 +46,10 @@ class BallManager : public FRTarget {
     Qv::s64 score = 0;
     bool active = true;
     int ballsOnPlayfield = 0;
+    int ballsInTable = 0;
 
     static inline int s_RESET = -1;
     static inline int s_shutdownSequenceInitiated = -1;
-};
-
-class ScoreBoard : public FRTarget {
-    FR_NODE(ScoreBoard, FRTarget);
-
-    void SetScoreThreshold(Qv::s64 threshold);
-    void LaunchScore();
-
-    bool Enabled = true;
-    Qv::s64 scoreThreshold = 0;
 };
 
 class CameraManager : public FRTarget {

@@ -3,6 +3,7 @@
 #include <cfloat>
 
 #include "CFrond/Common/DataBuffer.h"
+#include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "CFrond/WYN/WYN.h"
 #include "Standins/LogicStandins.h"
 

@@ -3,6 +3,7 @@
 #include "CFrond/Common/FRLoadReport.h"
 #include "CFrond/Common/Flow/DelayedCall.h"
 #include "CFrond/WYN/Balls/Ball.h"
+#include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN/WYNLight.h"
 #include "Standins/Applet.h"

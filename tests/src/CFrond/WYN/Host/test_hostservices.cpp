@@ -7,6 +7,7 @@
 
 #include "CFrond/WYN/AnimFinishedNotificationTarget.h"
 #include "CFrond/WYN/Balls/Ball.h"
+#include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "CFrond/WYN/WYN.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/GameShell.h"

@@ -7,6 +7,7 @@
 #include "CFrond/Common/Nodes/Numbers.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
+#include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "Standins/Applet.h"
 #include "Standins/GameFlow.h"
 #include "Standins/GameShell.h"
@@ -117,9 +118,9 @@ TEST(LogicHost, InitializeOrderAndTheQueueOrderOfEachFrame)
             s += call + ", ";
         return s;
     };
-    EXPECT_EQ(calls({"ScoreBoard::", "FRTable::", "Probe::PreInit", "Probe::PostInit", "CameraModes::",
+    EXPECT_EQ(calls({"FRTable::", "Probe::PreInit", "Probe::PostInit", "CameraModes::",
                      "BallManager::", "StickBarrier::", "SettingsHandler::"}),
-              "ScoreBoard::SetScoreThreshold, FRTable::PreInitialize, " + nine("Probe::PreInitialize") +
+              "FRTable::PreInitialize, " + nine("Probe::PreInitialize") +
                   "CameraModes::setFixedCameraMode, FRTable::PostInitialize, " + nine("Probe::PostInitialize") +
                   "StickBarrier::ResetToInitial, SettingsHandler::ApplyAllSettings, "
                   "BallManager::InitialReset, FRTable::CommitPermanent");
@@ -128,17 +129,20 @@ TEST(LogicHost, InitializeOrderAndTheQueueOrderOfEachFrame)
 
     const std::string frame = "CameraManager::Process, CameraManager::ProcessBallMoving, Q5, Q7, Q6, "
                               "NudgeManager::Process, StickBarrier::Process, Q4, Q0, Q2, Q3, "
-                              "BallManager::Process, ScoreBoard::LaunchScore";
+                              "BallManager::Process";
     const std::vector<std::string> frameCalls = {"Q", "CameraManager::", "NudgeManager::", "StickBarrier::",
-                                                 "BallManager::", "ScoreBoard::"};
+                                                 "BallManager::"};
     Standins::clearRecordedCalls();
     host->Process(1.0f / 60.0f);
     // The first frame starts the ball manager.
     EXPECT_EQ(calls(frameCalls), "BallManager::Start, " + frame);
     for (int i = 0; i < 3; ++i) {
         Standins::clearRecordedCalls();
+        // The score board's pop-up step ends the frame and clears the award.
+        host->pendingPopupAward = 5;
         host->Process(1.0f / 60.0f);
         EXPECT_EQ(calls(frameCalls), frame);
+        EXPECT_EQ(host->pendingPopupAward, 0);
     }
     EXPECT_EQ(host->frameCounter, 4u);
 
