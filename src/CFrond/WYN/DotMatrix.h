@@ -36,6 +36,8 @@ class DotMatrixDevice;
 class DotMatrixPalette;
 class DotmatrixAnimation;
 class Event;
+class FRDotMatrixTextRef;
+class FRFont;
 
 // What the display objects need of their table: the subtitles switch that
 // the display's animations read. A table host derives from FREngine and from
@@ -79,6 +81,9 @@ class DotMatrix : public FRTarget {
     // it right after a stored table state is loaded. Nothing without a
     // device.
     void DisplayInterfaces();
+    // The string laid out in the font into a text from the pool; the result
+    // holds its only reference (FRFont.h). Without a font the text is empty.
+    static FRDotMatrixTextRef Text(FRFont* font, const FRUcs2& string);
     // Into the table's subtitles switch.
     void SetSubtitles(bool on);
     // Has no effect.
