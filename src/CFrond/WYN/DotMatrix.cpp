@@ -15,6 +15,11 @@ DotMatrixHost* DotMatrixHost::Of(FREngine* engine)
     return dynamic_cast<DotMatrixHost*>(engine);
 }
 
+int DotMatrixHost::GetPlatform() const
+{
+    return 7;
+}
+
 // ---------------------------------------------------------------- controller
 
 int DMLayerPriorityOrder::compare(const DMInterfaceBase* a, const DMInterfaceBase* b)

@@ -40,15 +40,19 @@ class FRDotMatrixTextRef;
 class FRFont;
 
 // What the display objects need of their table: the subtitles switch that
-// the display's animations read. A table host derives from FREngine and from
-// DotMatrixHost; an engine that is no table (a logic-only test engine) has
-// none, and the switch is then not kept.
+// the display's animations read, and the platform code. A table host
+// derives from FREngine and from DotMatrixHost; an engine that is no table
+// (a logic-only test engine) has none: the switch is then not kept and the
+// platform is 7.
 class DotMatrixHost {
 public:
     virtual ~DotMatrixHost();
 
     // The host whose engine this is; null for an engine that is no table.
     static DotMatrixHost* Of(FREngine* engine);
+    // The platform code of the device (6 a phone, 7 a tablet), which picks
+    // the animations' frame rates; 7 unless the host says otherwise.
+    virtual int GetPlatform() const;
 
     bool subtitles = false;
 };

@@ -189,7 +189,7 @@ public:
 
     // --- platform answers
 
-    int GetPlatform() const;
+    int GetPlatform() const override;
     Qv::PureString GetPlatformName() const;
     int GetVersion() const { return 8; }
 
