@@ -196,11 +196,14 @@ TEST(LogicHost, IdentityAndUserFlags)
     EXPECT_EQ(std::string(host.GetID().View().chars(), size_t(host.GetID().View().length())),
               "_IPAD_STANDALONE_GOD");
     EXPECT_EQ(host.GetPlatform(), 7);
+    // The display's animations ask the table through its display host.
+    EXPECT_EQ(DotMatrixHost::Of(&host)->GetPlatform(), 7);
     applePlatform = 1;
     host.godMode = false;
     EXPECT_EQ(std::string(host.GetID().View().chars(), size_t(host.GetID().View().length())),
               "_IPHONE_STANDALONE");
     EXPECT_EQ(host.GetPlatform(), 6);
+    EXPECT_EQ(DotMatrixHost::Of(&host)->GetPlatform(), 6);
     EXPECT_EQ(host.GetVersion(), 8);
     applePlatform = savedPlatform;
 
