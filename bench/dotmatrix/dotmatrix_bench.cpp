@@ -11,6 +11,7 @@
 
 #include "Standins/BlockObstackAllocator.h"
 #include "base/memoryinputstream.h"
+#include "benchfonts.h"
 #include "dmdfiles.h"
 #include "dotmatrix_device.h"
 #include "dotmatrix_font.h"
@@ -54,7 +55,9 @@ void drawFrame(benchmark::State& state)
 }
 BENCHMARK(drawFrame)->ArgsProduct({{0, 1, 2}, {1, 0}});
 
-void drawText(benchmark::State& state)
+} // namespace
+
+DmdTool::Bytes alphabetFontBytes()
 {
     DmdTool::Font source;
     for (uint32_t code = 0x41; code <= 0x5A; ++code) {
@@ -70,6 +73,14 @@ void drawText(benchmark::State& state)
     DmdTool::Bytes bytes;
     std::string error;
     DmdTool::encodeFont(source, bytes, error);
+    return bytes;
+}
+
+namespace {
+
+void drawText(benchmark::State& state)
+{
+    const DmdTool::Bytes bytes = alphabetFontBytes();
     {
         DotMatrixDevice device;
         device.clearPresentBuffer(0);
