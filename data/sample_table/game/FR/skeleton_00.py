@@ -1,6 +1,6 @@
 # The sample table's rules in the text form of a table-logic file. The
-# table host's own objects (ball manager, score board, cameras) join as their
-# classes arrive.
+# table host's own objects (ball manager, cameras) join as their classes
+# arrive.
 #
 # The playfield elements name the nodes of the table's model they stand on:
 # "flipperL" and "flipperR" (the flippers over the centre drain), "drain",
@@ -59,6 +59,9 @@ setupTypeTable([
 'Ball',
 'SlowBox',
 'BallCollisionParameters',
+'ScoreBoard',
+'BallSaverNG',
+'Score',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -368,4 +371,23 @@ def setup():
     ball2.defaultSlow = ballSlow
     ballSlow.v1 = 0.05
     ballPairs.RestitutionCoefficient = 0.85
+    # ---- Scores and the ball saver ----------------------------------------
+    # The score board keeps the game's score. While the base game mode runs,
+    # each bumper's hit awards 1,000 points at the bumper (its pop-up rises
+    # there). The ball saver gives a drained ball back for 10 seconds after a
+    # start; when its time is up it switches off at once (nothing is
+    # announced first).
+    scoreBoard = f(38, 'ScoreBoard')
+    ballSaver = f(39, 'Saver')
+    bumperScore1 = f(40, 'BumperScore1')
+    bumperScore2 = f(40, 'BumperScore2')
+    bumperScore3 = f(40, 'BumperScore3')
+    ballSaver.defaultTime = 10.0
+    ballSaver.connect('prepareOff', ballSaver, 'offReady')
+    bumperScore1.geometry = 'bumper1'
+    bumperScore2.geometry = 'bumper2'
+    bumperScore3.geometry = 'bumper3'
+    baseBumper1.connect('hit', bumperScore1, 'point')
+    baseBumper2.connect('hit', bumperScore2, 'point')
+    baseBumper3.connect('hit', bumperScore3, 'point')
     return

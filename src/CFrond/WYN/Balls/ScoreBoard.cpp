@@ -392,8 +392,8 @@ void Score::InitializeGeometry()
     inert = false;
     if (geometry.GetLength() == 0)
         return;
-    FRTable* table = dynamic_cast<FRTable*>(m_Engine);
-    place = table ? table->FindSpaceByName(geometry.View()) : nullptr;
+    ElementHost* elements = dynamic_cast<ElementHost*>(m_Engine);
+    place = elements ? elements->FindTransformable(geometry.View()) : nullptr;
     if (!place) {
         inert = true;
         LogElementProblem(*this, "the table model lacks its node; it awards nothing");
