@@ -337,4 +337,31 @@ TEST(ElementsButton, WithoutItsPartsItDoesNothing)
     }
 }
 
+TEST(ElementsButton, AStoredTableStateGoesOnFromThePressAlike)
+{
+    ButtonTable t({"btn.AutoOut = True"});
+    ASSERT_TRUE(t.loaded);
+    t.armed();
+    t.listNext({contactOf(&t.host.ball(0), 1.0f)});
+    t.frame();
+    EXPECT_EQ(t.heard(), "idx.ballIdx(0), btn.stateChangeStart(1)");
+    const zztest::TestTableHost::StoredState stored = t.host.store();
+    auto run = [&]() {
+        std::string out;
+        for (int i = 0; i < 20; ++i) {
+            t.frame();
+            out += std::to_string(t.button->LampState) + (t.button->On ? "+" : "-") + " ";
+        }
+        return out + t.heard();
+    };
+    const std::string first = run();
+    EXPECT_NE(first.find("btn.pressed()"), std::string::npos);
+    // Disarmed meanwhile: the stored state brings the press back.
+    EXPECT_TRUE(t.call("btn", "setOff"));
+    t.frames(20);
+    t.heard();
+    ASSERT_TRUE(t.host.restore(stored));
+    EXPECT_EQ(run(), first);
+}
+
 } // namespace
