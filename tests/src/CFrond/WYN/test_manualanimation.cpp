@@ -202,4 +202,25 @@ TEST(ElementsManualAnimation, WithoutAToyItDoesNothing)
     EXPECT_TRUE(t.call("M", "activate"));
 }
 
+TEST(ElementsManualAnimation, HotSeatSnapshotsKeepItsSettingsPerPlayerUnlessTheToySkipsThem)
+{
+    struct Case {
+        const char* setting;
+        float speed, pos; // after the first player's snapshot is restored
+    };
+    for (const Case c : {Case{"t.skipHotseat = False", 2.0f, 0.5f}, Case{"t.skipHotseat = True", 3.0f, 0.25f}}) {
+        SCOPED_TRACE(c.setting);
+        ManualTable t({c.setting});
+        t.host.hotseatSaveMode = true;
+        EXPECT_TRUE(zztest::callFloat(t.host, "m", "setSpeed", 2.0f));
+        EXPECT_TRUE(t.seek("m", 0.5f));
+        auto first = zztest::storeLogicState(t.host);
+        EXPECT_TRUE(zztest::callFloat(t.host, "m", "setSpeed", 3.0f));
+        EXPECT_TRUE(t.seek("m", 0.25f));
+        ASSERT_EQ(zztest::restoreLogicState(t.host, first), zztest::LogicRestore::Restored);
+        EXPECT_EQ(t.manual->speed, c.speed);
+        EXPECT_EQ(t.manual->Pos, c.pos);
+    }
+}
+
 } // namespace
