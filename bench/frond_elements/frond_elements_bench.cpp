@@ -1,28 +1,35 @@
-// The logic step of one 1/60 s frame of a table whose game mode has its
-// playfield elements on: two flippers, three bumpers, two sling shots, four
-// sensors, two spinners, a diverter and five moving targets, every kicker,
-// sensor, spinner, diverter and target with an interface of the running mode
-// (the spinners' measuring ones), and two animated toys with a mechanics
-// controller each. Before each step the kickers', spinners', the diverter's
-// and the targets' bodies hold two contacts each and the kickers a hit, two
-// balls enter or leave every sensor, and the spinners turn in runs of a few
-// frames with pauses between, as a physics step would leave them; the
-// flippers change power every frame; a resting toy is sent on to its next
-// state, and the toys' players advance with their clip ends reported. Counts
-// the heap allocations per frame (there should be none).
+// The logic step of one 1/60 s frame of a full table whose game mode has its
+// playfield elements on: two flippers, three bumpers, two sling shots, ten
+// sensors, two spinners, a diverter, five moving targets, a button on a
+// collider with its lamps, an animated spring and two animated toys, every
+// kicker, sensor, spinner, diverter, target and the collider with an
+// interface of the running mode (the spinners' measuring ones), the first toy
+// with a mechanics controller and a manual controller, the second the
+// button's. Before each step the kickers', spinners', the diverter's, the
+// targets' and the collider's bodies hold two contacts each and the kickers a
+// hit, two balls enter or leave every sensor, and the spinners turn in runs of
+// a few frames with pauses between, as a physics step would leave them; the
+// flippers change power every frame and the spring is drawn and released; a
+// resting first toy is sent on to its next state, the button is pressed and
+// re-arms itself, and the toys' players advance with their clip ends
+// reported. Physics and players have benchmarks of their own. Counts the heap
+// allocations per frame (there should be none).
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "CFrond/WYN/AnimatedSpring.h"
 #include "CFrond/WYN/Arm.h"
 #include "CFrond/WYN/Bumper.h"
+#include "CFrond/WYN/Collider.h"
 #include "CFrond/WYN/Diverter.h"
 #include "CFrond/WYN/Mechanics.h"
 #include "CFrond/WYN/MechanicsController.h"
 #include "CFrond/WYN/Sensor.h"
 #include "CFrond/WYN/Spinner.h"
 #include "Physics/bumper.h"
+#include "Physics/collider.h"
 #include "Physics/sensor.h"
 #include "CFrond/WYN/VariTarget.h"
 #include "Physics/diverter.h"
@@ -100,9 +107,10 @@ void BM_ElementsLogicStep(benchmark::State& state)
         lines.push_back("si" + n + ".Resource = s" + n);
         lines.push_back("si" + n + ".AutoOn = True");
     }
-    for (int i = 1; i <= 4; ++i) {
+    constexpr int kSensors = 10;
+    for (int i = 1; i <= kSensors; ++i) {
         const std::string n = std::to_string(i);
-        host.addSphereNode("sensor" + n, Point3_float(-0.25f + 0.1f * float(i), 0.0135f, 0.0f), 0.03f);
+        host.addSphereNode("sensor" + n, Point3_float(-0.5f + 0.1f * float(i), 0.0135f, 0.0f), 0.03f);
         lines.push_back("n" + n + " = PolySensor('Sensor" + n + "')");
         lines.push_back("n" + n + ".Geometry = 'sensor" + n + "'");
         lines.push_back("ni" + n + " = SensorInterface('SensorMode" + n + "')");
@@ -139,28 +147,54 @@ void BM_ElementsLogicStep(benchmark::State& state)
         lines.push_back("ti" + n + ".Owner = A");
         lines.push_back("ti" + n + ".Resource = t" + n);
     }
-    // Toys of four states, clips of 4 frames at 30 a second: each toy ends a
-    // clip about every ninth frame of the logic.
+    // Toys of four and two states, clips of 4 frames at 30 a second: the
+    // first ends a clip about every ninth frame of the logic.
     const std::vector<zztest::ToyClip> clips = {{"s0", 4.0f}, {"s1", 4.0f}, {"s2", 4.0f}, {"s3", 4.0f}};
     for (int i = 1; i <= 2; ++i) {
         const std::string n = std::to_string(i);
+        const int states = i == 1 ? 4 : 2;
         host.addNode("toy" + n, Point3_float(0.1f * float(i), 0.0f, -0.4f));
         host.addAnimation("toy" + n, zztest::toyAnimation("toy" + n, clips));
-        lines.push_back("m" + n + " = MechanicsX4('Toy" + n + "')");
+        lines.push_back("m" + n + " = MechanicsX" + std::to_string(states) + "('Toy" + n + "')");
         lines.push_back("m" + n + ".Animation = 'toy" + n + "'");
-        for (int c = 0; c < 4; ++c)
+        for (int c = 0; c < states; ++c)
             lines.push_back("m" + n + ".clip" + std::to_string(c) + " = 's" + std::to_string(c) + "'");
-        lines.push_back("c" + n + " = MechanicsControllerX4('ToyMode" + n + "')");
-        lines.push_back("c" + n + ".Owner = A");
-        lines.push_back("c" + n + ".Resource = m" + n);
     }
+    lines.push_back("c1 = MechanicsControllerX4('ToyMode1')");
+    lines.push_back("c1.Owner = A");
+    lines.push_back("c1.Resource = m1");
+    lines.push_back("mc1 = ManualAnimationController4('ToyHand1')");
+    lines.push_back("mc1.Owner = A");
+    lines.push_back("mc1.Resource = m1");
+    // The button: a post, the second toy, two lamps.
+    host.addMeshNode("post", post, at(Point3_float(0.3f, 0.0f, -0.2f)));
+    for (int i = 0; i < 2; ++i) {
+        const std::string n = std::to_string(i);
+        host.addNode("lamp" + n, Point3_float(0.4f, 0.0f, 0.1f * float(i)));
+        lines.push_back("l" + n + " = Light('Lamp" + n + "')");
+        lines.push_back("l" + n + ".geometry = 'lamp" + n + "'");
+    }
+    for (const char* line :
+         {"on = Flash('On')", "on.count = 0", "dark = Flash('Dark')", "dark.count = 0", "dark.isOnAtBegin = False",
+          "blink = Flash('Blink')", "blink.count = -1", "lamps = LampListX2('ButtonLamps')", "lamps.Lamp_00 = l0",
+          "lamps.Lamp_01 = l1", "g = GlobalLampOnOffHandler('Lamps')", "g.OnFx = on", "g.OffFx = dark",
+          "g.BlinkFx = blink", "k = Collider('Post')", "k.geometry = 'post'", "ki = ColliderInterface('PostMode')",
+          "ki.Owner = A", "ki.Resource = k", "ki.AutoOn = True", "btn = Button('Button')", "btn.Owner = A",
+          "btn.Collider = k", "btn.Mechanics = m2", "btn.Lamps = lamps", "btn.AutoOut = True", "btn.AutoOn = True"})
+        lines.push_back(line);
+    // The spring, posed by the first toy's animation.
+    host.addMeshNode("spring", post, at(Point3_float(0.4f, 0.0f, 0.4f)));
+    host.addAnimation("stroke", zztest::toyAnimation("spring", {{"pull", 6.0f}}));
+    for (const char* line : {"sa = Animation('Stroke')", "sa.Animation = 'stroke'", "sp = AnimatedSpring('Plunger')",
+                             "sp.geometry = 'spring'", "sp.mecha = sa"})
+        lines.push_back(line);
     if (!host.loadLogic(lines)) {
         state.SkipWithError("the logic does not load");
         return;
     }
     zztest::call(host, "A", "activate");
     std::vector<Physics::Sensor*> sensors;
-    for (int i = 1; i <= 4; ++i) {
+    for (int i = 1; i <= kSensors; ++i) {
         const std::string n = std::to_string(i);
         zztest::call(host, "ni" + n, "setOn");
         auto* sensor = static_cast<FRSensor*>(host.node("n" + n));
@@ -189,16 +223,18 @@ void BM_ElementsLogicStep(benchmark::State& state)
         listContacts(host, body);
         spinners.push_back(body);
     }
+    listContacts(host, static_cast<FRCollider*>(host.node("k"))->GetBody());
     FRArm* flippers[2] = {static_cast<FRArm*>(host.node("f1")), static_cast<FRArm*>(host.node("f2"))};
     MechanicsBase* toys[2] = {MechanicsBase::Of(host.node("m1")), MechanicsBase::Of(host.node("m2"))};
-    MechanicsController* controllers[2] = {static_cast<MechanicsController*>(host.node("c1")),
-                                           static_cast<MechanicsController*>(host.node("c2"))};
+    MechanicsController* controller = static_cast<MechanicsController*>(host.node("c1"));
+    FRAnimatedSpring* spring = static_cast<FRAnimatedSpring*>(host.node("sp"));
     std::vector<AnimationPlayer*> stopped;
     stopped.reserve(2);
     host.vibrations.reserve(1 << 20);
 
     long long frame = 0;
     long long clipEnds = 0;
+    long long presses = 0;
     auto step = [&] {
         ++frame;
         for (Physics::Effector* body : kickers) {
@@ -222,11 +258,13 @@ void BM_ElementsLogicStep(benchmark::State& state)
             else
                 flipper->OnPowerOff();
         }
+        if (frame % 30 == 0)
+            spring->OnsetTargetPosition(frame % 60 ? 1.0f : 0.0f);
         stopped.clear();
         for (int i = 0; i < 2; ++i) {
             AnimationPlayer* player = toys[i]->GetPlayer();
-            if (!toys[i]->Changeing())
-                controllers[i]->OnenterState(Qv::s64((toys[i]->GetState() + 1) % 4));
+            if (i == 0 && !toys[i]->Changeing())
+                controller->OnenterState(Qv::s64((toys[i]->GetState() + 1) % 4));
             const bool wasPlaying = player->playing;
             player->process(1.0f / 60.0f);
             if (wasPlaying && !player->playing) {
@@ -234,8 +272,11 @@ void BM_ElementsLogicStep(benchmark::State& state)
                 ++clipEnds;
             }
         }
+        const Qv::s32 buttonToy = toys[1]->GetState();
         zztest::runLogicFrame(host, 1.0f / 60.0f);
         host.NotifyAnimationEnds(stopped.data(), static_cast<int>(stopped.size()));
+        if (buttonToy == 0 && toys[1]->GetState() == 1)
+            ++presses;
     };
     step();
     zztest::countAllocations = true;
@@ -248,6 +289,8 @@ void BM_ElementsLogicStep(benchmark::State& state)
     zztest::countAllocations = false;
     state.counters["toy_clip_ends_per_frame"] =
         static_cast<double>(clipEnds) / static_cast<double>(state.iterations() + 1);
+    state.counters["button_presses_per_frame"] =
+        static_cast<double>(presses) / static_cast<double>(state.iterations() + 1);
     state.counters["allocs_per_frame"] =
         static_cast<double>(zztest::allocationCount.load() - before) / static_cast<double>(state.iterations());
 }

@@ -17,6 +17,9 @@
 # the top of the plunger lane and "target1" to "target3" the moving targets
 # in a row at the far end, each pushed in along its node's x axis.
 # The post "rampGate" at the ramp's entrance is a toy of "ramp_gate.qva".
+# "buttonTarget" is the button target's collider, "buttonCap" its cap (a toy
+# of "button.qva"), "buttonLamp1" and "buttonLamp2" its lamps; "kicker" is
+# the spring block on the left, drawn by "kicker.qva".
 # The sounds are in the table's folder "sfx/": "bumper", "bumper_high",
 # "sling", "vo_launch", "ambience_LOOP" and the music "ramp_music".
 bd = 'sample_table'
@@ -62,6 +65,16 @@ setupTypeTable([
 'ScoreBoard',
 'BallSaverNG',
 'Score',
+'Light',
+'Flash',
+'LampListX2',
+'GlobalLampOnOffHandler',
+'MechanicsX2',
+'Button',
+'Animation',
+'AnimatedSpring',
+'ReplicatorVOID2',
+'Cast_VOID_FLOAT',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -298,6 +311,68 @@ def setup():
     gateShakes.data = 2
     bumper2.connect('hit', gateShakes, 'cast')
     gateShakes.connect('signal', gateRoutes, 'playClip')
+    # ---- The button target and the kicker (their nodes are named in the
+    # model's comment). The base game mode arms the button when it starts:
+    # the cap rises and the two lamps blink. A ball hitting the target
+    # presses it: the cap sinks, the lamps light steadily and the kicker is
+    # drawn back at once; half a second later the kicker is let go, its
+    # spring throwing a ball in front of it across the table, and the
+    # button is armed again.
+    buttonLamp1 = f(41, 'ButtonLamp1')
+    buttonLamp2 = f(41, 'ButtonLamp2')
+    lampSteady = f(42, 'LampSteady')
+    lampDark = f(42, 'LampDark')
+    lampBlink = f(42, 'LampBlink')
+    buttonLamps = f(43, 'ButtonLamps')
+    buttonLampHandler = f(44, 'ButtonLampHandler')
+    buttonTarget = f(18, 'ButtonTarget')
+    buttonToy = f(45, 'ButtonToy')
+    button = f(46, 'Button')
+    kickerAnimation = f(47, 'KickerAnimation')
+    kicker = f(48, 'Kicker')
+    buttonPressed = f(49, 'ButtonPressed')
+    kickerReleased = f(49, 'KickerReleased')
+    drawKicker = f(50, 'DrawKicker')
+    kickerDelay = f(50, 'KickerDelay')
+    releaseKicker = f(50, 'ReleaseKicker')
+    kickerTimer = f(0, 'KickerTimer')
+    buttonLamp1.geometry = 'buttonLamp1'
+    buttonLamp2.geometry = 'buttonLamp2'
+    lampSteady.count = 0
+    lampDark.count = 0
+    lampDark.isOnAtBegin = False
+    lampBlink.count = -1
+    buttonLamps.Lamp_00 = buttonLamp1
+    buttonLamps.Lamp_01 = buttonLamp2
+    buttonLampHandler.OnFx = lampSteady
+    buttonLampHandler.OffFx = lampDark
+    buttonLampHandler.BlinkFx = lampBlink
+    buttonTarget.geometry = 'buttonTarget'
+    buttonToy.Animation = 'button'
+    buttonToy.Geometry = 'buttonCap'
+    buttonToy.clip0 = 'arm'
+    buttonToy.clip1 = 'press'
+    buttonToy.state = 1
+    button.Owner = baseMode
+    button.Collider = buttonTarget
+    button.Mechanics = buttonToy
+    button.Lamps = buttonLamps
+    button.AutoOn = True
+    kickerAnimation.Animation = 'kicker'
+    kicker.geometry = 'kicker'
+    kicker.mecha = kickerAnimation
+    drawKicker.data = 1.0
+    kickerDelay.data = 0.5
+    releaseKicker.data = 0.0
+    button.connect('pressed', buttonPressed, 'input')
+    buttonPressed.connect('Signal1', drawKicker, 'cast')
+    buttonPressed.connect('Signal2', kickerDelay, 'cast')
+    drawKicker.connect('signal', kicker, 'setTargetPosition')
+    kickerDelay.connect('signal', kickerTimer, 'setAlarmDelta')
+    kickerTimer.connect('alarm', kickerReleased, 'input')
+    kickerReleased.connect('Signal1', releaseKicker, 'cast')
+    kickerReleased.connect('Signal2', button, 'setOn')
+    releaseKicker.connect('signal', kicker, 'setTargetPosition')
     # The table's physics: the playfield, walls and guides are plastic
     # (material 2) with the ball rolling on them, the flippers' and
     # kickers' faces rubber (material 3) that gives the ball back more of

@@ -4,7 +4,8 @@
 // the drain and the ramp report balls, a bumper and a sling shot kick to the
 // base game mode, the ramp gate opens on a ramp pass and closes and shakes
 // on a hit of the bumper, the spinners turn and swing for the mode, and the
-// magnet pulls while the left spinner swings.
+// magnet pulls while the left spinner swings; its button target, when
+// pressed, draws the kicker and lets it go.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "CFrond/WYN/AnimatedSpring.h"
 #include "CFrond/WYN/Arm.h"
+#include "CFrond/WYN/Button.h"
 #include "CFrond/WYN/Mechanics.h"
 #include "CFrond/WYN/PointMagnet.h"
 #include "CFrond/WYN/Resolver.h"
@@ -24,6 +27,7 @@
 #include "Physics/flipper.h"
 #include "Physics/sensor.h"
 #include "Physics/spinner.h"
+#include "Physics/spring.h"
 #include "support/logcapture.h"
 #include "support/testsupport.h"
 #include "wyntest.h"
@@ -98,6 +102,25 @@ void addPostGateAndTargets(TestTableHost& host)
                                           -0.05f + 0.05f * float(i), 0.0f, -0.45f, 1.0f));
 }
 
+// The button target (a rubber bar, its cap and two lamps) and the kicker
+// block on the left, where the model puts them, with their animations.
+void addButtonAndKicker(TestTableHost& host)
+{
+    const std::vector<MeshTool::Triangle> bar =
+        MeshTool::makeBox({-0.035f, -0.0075f, -0.0075f}, {0.035f, 0.0075f, 0.0075f}, 3);
+    Qv::Matrix_float world = Qv::Matrix_float::identity;
+    world.setTranslation(Point3_float(0.12f, 0.0075f, 0.05f));
+    host.addMeshNode("buttonTarget", bar, world);
+    host.addNode("buttonCap", Point3_float(0.12f, 0.01f, 0.035f));
+    host.addNode("buttonLamp1", Point3_float(0.09f, 0.002f, 0.1f));
+    host.addNode("buttonLamp2", Point3_float(0.15f, 0.002f, 0.1f));
+    world.setTranslation(Point3_float(-0.2f, 0.0075f, 0.1f));
+    host.addMeshNode("kicker", bar, world);
+    for (const char* animation : {"button", "kicker"})
+        host.addAnimation(animation, wyntest::animationFromText(
+                                         zztest::readFile(kSampleTable + "/" + std::string(animation) + ".txt")));
+}
+
 TEST(ElementsSampleTable, ItsElementsStandOnTheirNodesAndPlay)
 {
     zztest::SignalLog log;
@@ -117,6 +140,7 @@ TEST(ElementsSampleTable, ItsElementsStandOnTheirNodesAndPlay)
     addPostGateAndTargets(host);
     host.addNode("rampGate", Point3_float(-0.15f, 0.02f, -0.24f));
     host.addAnimation("ramp_gate", wyntest::animationFromText(zztest::readFile(kSampleTable + "/ramp_gate.txt")));
+    addButtonAndKicker(host);
     // Ball 0 rests against the left flipper; the others wait above the table.
     host.addBall(Point3_float(-0.04f, 0.0135f, 0.3765f));
     host.addBall(Point3_float(0.0f, 1.0f, -1.0f));
@@ -145,7 +169,7 @@ TEST(ElementsSampleTable, ItsElementsStandOnTheirNodesAndPlay)
     // Closed: the post stands at the end of "close".
     EXPECT_EQ(gateRoutes->State(), 0);
     EXPECT_FLOAT_EQ(gate->getMatrix().m[13], 0.02f);
-    EXPECT_EQ(host.playerCount(), 4);
+    EXPECT_EQ(host.playerCount(), 6);
     ASSERT_TRUE(zztest::call(host, "baseMode", "activate"));
 
     host.step(20);
@@ -275,6 +299,53 @@ TEST(ElementsSampleTable, ItsTargetsCloseTheLaneGate)
     host.putBall(0, Point3_float(0.06f, 0.0135f, 0.05f), Vector3_float(-1.0f, 0.0f, 0.0f));
     host.step(10);
     EXPECT_EQ(zztest::nodeSummary(log), "post(0)");
+}
+
+// The base game mode arms the button; a ball on the target presses it: the
+// lamps light, the kicker is drawn at once and let go half a second later,
+// throwing a ball lying in front of it across the table, and the button is
+// armed again.
+TEST(ElementsSampleTable, ItsButtonDrawsAndReleasesTheKicker)
+{
+    TestTableHost host(44);
+    host.addPlayfield(MeshTool::makeFloor(-0.26f, 0.26f, -0.5f, 0.5f, 0.0f, 4, 8, 2));
+    addButtonAndKicker(host);
+    host.addBall(Point3_float(0.0f, 1.0f, -1.0f));
+    host.addBall(Point3_float(0.2f, 1.0f, -1.0f));
+    ASSERT_TRUE(host.loadLogic(zztest::readFile(kSampleTable + "/game/FR/skeleton_00.py")));
+    auto* button = static_cast<Button*>(host.node("button"));
+    const AnimatedSpring* kicker = static_cast<FRAnimatedSpring*>(host.node("kicker"))->GetBody();
+    ASSERT_NE(kicker, nullptr);
+    MechanicsBase* cap = MechanicsBase::Of(host.node("buttonToy"));
+    EXPECT_EQ(cap->GetState(), 1);
+    ASSERT_TRUE(zztest::call(host, "baseMode", "activate"));
+    host.step(20);
+    EXPECT_EQ(cap->GetState(), 0);
+    EXPECT_TRUE(button->On);
+    EXPECT_EQ(button->LampState, 2);
+    // Ball 0 rolls into the target from the right.
+    host.putBall(0, Point3_float(0.175f, 0.0135f, 0.05f), Vector3_float(-1.0f, 0.0f, 0.0f));
+    for (int i = 0; i < 10 && kicker->m_position < 1.0f; ++i)
+        host.stepFrame();
+    host.putBall(0, Point3_float(0.0f, 1.0f, -1.0f));
+    EXPECT_EQ(kicker->m_position, 1.0f);
+    EXPECT_EQ(cap->GetState(), 1);
+    EXPECT_FALSE(button->On);
+    EXPECT_EQ(button->LampState, 1);
+    // When the kicker is let go a ball lies at rest against its face.
+    bool placed = false;
+    host.setScript([&](long long) {
+        if (!placed && kicker->m_targetPosition == 0.0f && kicker->m_position == 1.0f) {
+            placed = true;
+            host.putBall(1, Point3_float(-0.23f + 0.035f + 0.0135f, 0.0135f, 0.1f));
+        }
+    });
+    host.step(60);
+    EXPECT_TRUE(placed);
+    EXPECT_EQ(kicker->m_position, 0.0f);
+    EXPECT_GT(host.ball(1).m_velocity.x, 0.3f);
+    EXPECT_TRUE(button->On);
+    EXPECT_EQ(button->LampState, 2);
 }
 
 } // namespace

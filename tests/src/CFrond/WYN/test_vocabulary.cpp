@@ -160,6 +160,18 @@ TEST(ElementsVocabulary, NamesAsTheLogicFilesUseThem)
          "originalProcessEnabled* processEnabled* Owner AutoOn AutoOff LastProcessEnabled* Locked* Hitted* Resource*",
          "enableProcess disableProcess setOn setOff set unlock setStrength setLockTime",
          "posUpTo0:float peek:float targetLocked:void targetUnlocked:void hit:void", ""},
+        {"Button", "StateHolder",
+         "LastProcessEnabled* originalProcessEnabled* processEnabled* On* LampState* HitEnabled* Owner Collider "
+         "Mechanics AutoOut* onLamp* blinkLamp* Lamps* AutoOn* AutoOff*",
+         "setOn setOff set enableProcess disableProcess hitCheck",
+         "pressed:void mechanicsSate:Qv::s64 stateChangeStart:Qv::s64 contact:Physics::Contact", ""},
+        {"AnimatedSpring", "ResourceTarget", "geometry* strength* accleration* mecha*",
+         "setTargetPosition setStrength setAcceleration", "", "FRResource"},
+        {"ManualAnimationController", "ResourceInterface",
+         "originalProcessEnabled* processEnabled* Owner AutoOn AutoOff Resource SavedState* Pos* speed* blendTime*",
+         "enableProcess disableProcess play stop playClip seek setSpeed gotoState gotoBegin rewind "
+         "rewind_withBlend",
+         "", ""},
     };
     for (const Vocabulary& v : types) {
         SCOPED_TRACE(v.type);

@@ -5,7 +5,11 @@
 #include <filesystem>
 
 #include "CFrond/Common/Nodes/Numbers.h"
+#include "CFrond/WYN/AnimatedSpring.h"
+#include "CFrond/WYN/Button.h"
+#include "CFrond/WYN/Mechanics.h"
 #include "CFrond/WYN/WYN.h"
+#include "CFrond/WYN/WYNLampHandler.h"
 #include "Physics/ball.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "Standins/Applet.h"
@@ -274,6 +278,24 @@ TEST(LogicHost, TheSampleTableRunsWithItsPhysicsDescriptor)
     auto* limit = static_cast<FloatNumber*>(host.FindObjectByShortID("armSensitivity"));
     ASSERT_NE(limit, nullptr);
     EXPECT_FLOAT_EQ(limit->value, 0.75f);
+    // The button's lamps are the lamp handler's; the kicker's spring stands
+    // on its node. The base game mode arms the button: its cap rises (the
+    // table reports the clip's end), its lamps blink.
+    auto* lamps = static_cast<GlobalLampOnOffHandler*>(host.FindObjectByShortID("buttonLampHandler"));
+    ASSERT_NE(lamps, nullptr);
+    EXPECT_EQ(lamps->listEntries.GetCount(), 1);
+    auto* kicker = static_cast<FRAnimatedSpring*>(host.FindObjectByShortID("kicker"));
+    ASSERT_NE(kicker, nullptr);
+    EXPECT_NE(kicker->GetBody(), nullptr);
+    auto* button = static_cast<Button*>(host.FindObjectByShortID("button"));
+    ASSERT_NE(button, nullptr);
+    static_cast<FRResourceOwner*>(host.FindObjectByShortID("baseMode"))->Onactivate();
+    for (int i = 0; i < 30; ++i)
+        host.Process(1.0f / 60.0f);
+    EXPECT_EQ(button->GetState(), 0);
+    EXPECT_TRUE(button->On);
+    EXPECT_EQ(button->LampState, 2);
+    EXPECT_FALSE(MechanicsBase::Of(host.FindObjectByShortID("buttonToy"))->Changeing());
     host.Shutdown();
 }
 
