@@ -12,6 +12,7 @@
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/GameShell.h"
 #include "Standins/GUIStandins.h"
+#include "CFrond/WYN/Balls/BallManager.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/MetaGame.h"
 #include "sfx_manager.h"

@@ -2,6 +2,7 @@
 
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/FREngine.h"
+#include "CFrond/WYN/Tiltable.h"
 #include "Standins/StandinCalls.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
@@ -19,49 +20,24 @@ void LauncherBase::RequestLaunch()
     ++launchReq;
 }
 
-void BallManager::InitialReset()
+void LauncherBase::Process(float)
 {
-    record("BallManager::InitialReset");
 }
 
-void BallManager::Start()
+bool LauncherBase::SaveBall()
 {
-    record("BallManager::Start");
-}
-
-void BallManager::Process(float)
-{
-    record("BallManager::Process");
-}
-
-void BallManager::ExtraBallPurchased()
-{
-    record("BallManager::ExtraBallPurchased");
-}
-
-void BallManager::PrepareGameOver(bool offer)
-{
-    record(offer ? "BallManager::PrepareGameOver 1" : "BallManager::PrepareGameOver 0");
-}
-
-LauncherBase* BallManager::GetLauncher()
-{
-    return m_Engine ? static_cast<LauncherBase*>(m_Engine->GetTypeManager().GetSingleton("LauncherBase")) : nullptr;
-}
-
-void BallManager::FireReset()
-{
-    EmitSignal(s_RESET, Qv::s64(0));
-}
-
-void BallManager::FireShutdown()
-{
-    EmitSignal(s_shutdownSequenceInitiated, Qv::s64(0));
+    record("LauncherBase::SaveBall");
+    return saves;
 }
 
 void CameraManager::ProcessBallMoving()
 {
     record("CameraManager::ProcessBallMoving");
+}
+
+void CameraManager::Start()
+{
+    record("CameraManager::Start");
 }
 
 bool CameraManager::Process()
@@ -84,6 +60,20 @@ void NudgeManager::TiltActivated(bool silent)
 {
     record(silent ? "NudgeManager::TiltActivated 1" : "NudgeManager::TiltActivated 0");
     ControllerTiltActivated = true;
+}
+
+void NudgeManager::FullReset()
+{
+    record("NudgeManager::FullReset");
+    Tilt = 0;
+    ControllerTiltActivated = false;
+    if (!m_Engine)
+        return;
+    for (int i = 0; i < m_Engine->GetObjectCount(); ++i) {
+        FRTarget* node = m_Engine->GetObject(unsigned(i));
+        if (Tiltable* element = node ? node->GetInterface<Tiltable>() : nullptr)
+            element->TiltEnable();
+    }
 }
 
 void StickBarrier::Process()
@@ -138,12 +128,6 @@ FR_NODE_BEGIN(LauncherBase, "LauncherBase")
     FR_PROP(AutoLaunch, FRBoolPVP, false, 3);
     FR_PROP(launchReq, FRIntPVP, 0, 3);
     FR_PROP(LaunchSequenceInitiated, FRIntPVP, 0, 3);
-FR_NODE_END()
-
-FR_NODE_BEGIN(BallManager, "BallManager")
-    FR_PROP(Run, FRBoolPVP, false, 3);
-    FR_SIGNAL(s_RESET, "RESET", "Qv::s64");
-    FR_SIGNAL(s_shutdownSequenceInitiated, "shutdownSequenceInitiated", "Qv::s64");
 FR_NODE_END()
 
 FR_NODE_BEGIN(CameraManager, "CameraManager")

@@ -1,11 +1,10 @@
 #pragma once
 // Stand-ins of the table-logic objects the table host calls before their own
-// classes exist: the well-known objects it finds once per table (ball
-// manager, camera and nudge managers, stuck-ball barrier,
-// operator menu and its settings handler, the launcher). Each carries the
-// logic-visible name and the properties and operations the host uses, does
-// the least its callers need, and
-// records every call (Standins::recordCall, "BallManager::Start", ...), so
+// classes exist: the well-known objects it finds once per table (camera and
+// nudge managers, stuck-ball barrier, operator menu and its settings
+// handler, the launcher). Each carries the logic-visible name and the
+// properties and operations the host uses, does the least its callers need,
+// and records every call (Standins::recordCall, "CameraManager::Start", ...), so
 // tests can see the order of the host's steps. The real classes replace
 // these one by one.
 #include "CFrond/Common/FRTarget.h"
@@ -17,45 +16,27 @@ class LauncherBase : public FRTarget {
     // One more launch for the ball on the playfield (SoftReset).
     void RequestLaunch();
 
+    // The launcher's frame and the balls waiting in its ball house (none
+    // here); the ball saver's save of a drained ball (never here).
+    void Process(float dt);
+    int BallsInHouse() const { return ballsInHouse; }
+    Qv::u32 BallHouseMask() const { return ballHouseMask; }
+    bool SaveBall();
+
     bool AutoLaunch = false;
     int launchReq = 0;
+    int ballsInHouse = 0;
+    Qv::u32 ballHouseMask = 0;
+    bool saves = false;
     int LaunchSequenceInitiated = 0;
     bool holdFlag = false;
-};
-
-class BallManager : public FRTarget {
-    FR_NODE(BallManager, FRTarget);
-
-    void InitialReset();
-    void Start();
-    void Process(float dt);
-    // The highest player score.
-    Qv::s64 GetScore() const { return score; }
-    bool IsActive() const { return active; }
-    void ExtraBallPurchased();
-    void PrepareGameOver(bool offer);
-    // Balls on the playfield.
-    int BallsOnPlayfield() const { return ballsOnPlayfield; }
-    // Bit i set while ball i of the host's list is on the playfield.
-    int BallsInTable() const { return ballsInTable; }
-    LauncherBase* GetLauncher();
-    void FireReset();
-    void FireShutdown();
-
-    bool Run = false;
-    Qv::s64 score = 0;
-    bool active = true;
-    int ballsOnPlayfield = 0;
-    int ballsInTable = 0;
-
-    static inline int s_RESET = -1;
-    static inline int s_shutdownSequenceInitiated = -1;
 };
 
 class CameraManager : public FRTarget {
     FR_NODE(CameraManager, FRTarget);
 
     void ProcessBallMoving();
+    void Start();
     // False stops the table for this frame.
     bool Process();
 
@@ -68,6 +49,9 @@ class NudgeManager : public FRTarget {
     void Nudge();
     void Process();
     void TiltActivated(bool silent);
+    // Tilt counters cleared, every tiltable element of the table enabled.
+    void FullReset();
+    bool IsTilted() const { return tiltLimit >= 1 && Tilt >= tiltLimit; }
 
     Qv::s64 Tilt = 0;
     Qv::s64 tiltLimit = 3;
@@ -124,6 +108,7 @@ public:
     virtual void Initialize(FRTable* host) = 0;
     virtual void Process() = 0;
     virtual void OnGameEnd() = 0;
+    virtual void OnBallout(int) {}
     virtual void OnBallTeleported(int) {}
 };
 

@@ -4,6 +4,7 @@
 
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/WYN/Balls/BallEffects.h"
+#include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/BallRegistration.h"
 #include "CFrond/WYN/PhysicsDescriptors.h"
 #include "CFrond/WYN/WYN.h"
@@ -36,6 +37,11 @@ FR_NODE_END()
 void BallRegistrationList::Add(FRBall* ball)
 {
     pending.add(ball);
+    RegisterDue();
+}
+
+void BallRegistrationList::RegisterDue()
+{
     for (bool found = true; found;) {
         found = false;
         for (Qv::s32 i = 0; i < pending.getCount(); ++i) {
@@ -99,7 +105,11 @@ void FRBall::InitializeGeometry()
     if (!host)
         return;
     host->RegisterBall(this);
-    if (index >= 0 && index < FRTable::kMaxBalls && host->GetBall(int(index)) == this)
+    if (index < 0 || index >= FRTable::kMaxBalls || host->GetBall(int(index)) != this)
+        return;
+    if (host->ballManager)
+        host->ballManager->AddBallToReorderList(this);
+    else
         host->ballRegistration.Add(this);
 }
 

@@ -11,6 +11,9 @@ class BallRegistrationList {
 public:
     // Appends the ball and makes every physics ball now due.
     void Add(FRBall* ball);
+    // Makes the physics ball of every waiting ball whose index is next, in
+    // index order, until the list is empty or the next index is missing.
+    void RegisterDue();
     // No ball waiting, none made (a new logic graph).
     void Clear();
     int Registered() const { return next; }

@@ -6,6 +6,7 @@
 #include "CFrond/Common/FRUtil.h"
 #include "CFrond/Common/Point2Str.h"
 #include "CFrond/WYN/ElementHost.h"
+#include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
 #include "Standins/LogicStandins.h"

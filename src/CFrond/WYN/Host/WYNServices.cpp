@@ -8,6 +8,7 @@
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/Common/Nodes/Numbers.h"
 #include "Standins/GameShell.h"
+#include "CFrond/WYN/Balls/BallManager.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/UserProfile.h"

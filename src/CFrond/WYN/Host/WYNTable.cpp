@@ -7,6 +7,7 @@
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN/WYNLight.h"
 #include "Standins/Applet.h"
+#include "CFrond/WYN/Balls/BallManager.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
 #include "base/embeddedstring.h"

@@ -227,6 +227,10 @@ TEST(LogicBalls, SnapshotsRestorePhysicsAndCaptureExceptInHotSeatSaves)
     EXPECT_EQ(t.host->inPlayBallMask & 1u, 0u);
     // In hot-seat save mode the ball is neither written nor changed.
     t.host->hotseatSaveFlag = true;
+    {
+        DataBufferIOHandler out(buffer);
+        ASSERT_TRUE(t.host->Save(out));
+    }
     ball.m_active = 1;
     b.BallCaptured(false);
     {

@@ -8,6 +8,7 @@
 
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/Nodes/Timer.h"
+#include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/BallSaver.h"
 #include "CFrond/WYN/Balls/BallTypes.h"
 #include "CFrond/WYN/WYN.h"
@@ -56,6 +57,8 @@ struct SaverTable {
             lines.push_back("s.connect('prepareOff', p, 'prepareOff')");
         folder.addLogic("game/FR", "skeleton_00.py", lines);
         host = zztest::makeHost(folder, 0, tweaks);
+        // A started ball manager: the table's steps do not restart it.
+        host->ballManager->Start();
     }
     ~SaverTable() { host->Shutdown(); }
 

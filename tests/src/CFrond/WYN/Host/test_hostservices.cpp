@@ -7,6 +7,7 @@
 
 #include "CFrond/WYN/AnimFinishedNotificationTarget.h"
 #include "CFrond/WYN/Balls/Ball.h"
+#include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "CFrond/WYN/WYN.h"
 #include "Standins/GameServerTelemetry.h"
@@ -18,6 +19,7 @@
 #include "controller.h"
 #include "base/memoryinputstream.h"
 #include "hosttest.h"
+#include "support/logic/logicengine.h"
 #include "support/table/tablehost.h"
 #include "table_hud_layout.h"
 #include "play_table.h"
@@ -122,7 +124,7 @@ TEST(HostServices, DebugKeysAndTheSoftReset)
     f.host->Process(1.0f / 60.0f);
     EXPECT_EQ(f.node<LauncherBase>("la")->launchReq, 1);
     f.host->scene->m_debugKeyIndex = -1;
-    f.node<BallManager>("bm")->ballsOnPlayfield = 1;
+    f.host->inPlayBallMask = 1;
     f.host->SoftReset();
     EXPECT_EQ(f.node<LauncherBase>("la")->launchReq, 1);
 }
@@ -289,12 +291,13 @@ TEST(TweaksOnHost, ScoreLimitTiltsOnceOrEndsAtOnceAtAManualLaunch)
     PlatformLib::EventHandler<void()> handler(*tweaks.gameEndEvent,
                                               Qv::Delegate<void()>::create<&hosttest::EventCounter::Fire>(&counter));
     HostFixture f({}, tweaks);
-    auto* bm = f.node<BallManager>("bm");
+    auto* sb = f.node<ScoreBoard>("sb");
     auto* nm = f.node<NudgeManager>("nm");
-    bm->score = 999999;
+    f.node<BallManager>("bm")->Players = 1;
+    sb->Score = 999999;
     f.host->tweaks.Process();
     EXPECT_FALSE(f.host->tweaks.endReached);
-    bm->score = 1000000;
+    sb->Score = 1000000;
     Standins::clearRecordedCalls();
     f.host->tweaks.Process();
     f.host->tweaks.Process();
@@ -310,6 +313,7 @@ TEST(TweaksOnHost, ScoreLimitTiltsOnceOrEndsAtOnceAtAManualLaunch)
 
     // The ball waiting at a manual launch: the game ends at once.
     f.host->Reset();
+    sb->Score = 1000000;
     auto* la = f.node<LauncherBase>("la");
     la->LaunchSequenceInitiated = 2;
     la->AutoLaunch = false;
@@ -388,7 +392,10 @@ TEST(PlayTable, HudStepsMoveTheProfilesLayoutAndWrap)
 
 TEST(HostServices, AnExtraBallPurchaseIsPolledUntilItFinishes)
 {
-    HostFixture f;
+    HostFixture f({"shoot = LogicProbe('shootAgain')", "bm.connect('shootAgain', shoot, 'void')",
+                   "over = LogicProbe('prepareGameOver')", "bm.connect('prepareGameOver', over, 'void')"});
+    zztest::SignalLog log;
+    zztest::ProbeLogScope scope(log);
     // Without the application's offer nothing is started.
     if (FRInterface::m_Instance)
         EXPECT_EQ(FRInterface::m_Instance->GetComponentInterface<BuyInHandler>(), nullptr);
@@ -398,8 +405,11 @@ TEST(HostServices, AnExtraBallPurchaseIsPolledUntilItFinishes)
     FRInterface::m_Instance->RegisterComponentInterface(&offer);
     EXPECT_FALSE(f.host->BuyExtraBall());
     offer.enabled = true;
+    auto* bm = f.node<BallManager>("bm");
     for (bool bought : {true, false}) {
         Standins::clearRecordedCalls();
+        log.clear();
+        bm->BallsLeft = 0;
         EXPECT_TRUE(f.host->BuyExtraBall());
         f.host->Process(1.0f / 60.0f);
         EXPECT_TRUE(f.host->extraBallPurchasePending);
@@ -407,16 +417,19 @@ TEST(HostServices, AnExtraBallPurchaseIsPolledUntilItFinishes)
         offer.purchased = bought;
         f.host->Process(1.0f / 60.0f);
         EXPECT_FALSE(f.host->extraBallPurchasePending);
-        EXPECT_EQ(calls({"BuyInHandler::", "BallManager::ExtraBall", "BallManager::PrepareGameOver"}),
-                  bought ? "BuyInHandler::StartPurchase, BallManager::ExtraBallPurchased"
-                         : "BuyInHandler::StartPurchase, BallManager::PrepareGameOver 0");
+        EXPECT_EQ(calls({"BuyInHandler::"}), "BuyInHandler::StartPurchase");
+        // Bought: one more ball to shoot; not bought: the game-over sequence.
+        EXPECT_EQ(bm->BallsLeft, bought ? 1 : 0);
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log.entries()[0].node, bought ? "shootAgain" : "prepareGameOver");
     }
     // The offer going away ends a pending purchase as not bought.
     EXPECT_TRUE(f.host->BuyExtraBall());
     FRInterface::m_Instance->UnregisterComponentInterface(&offer);
-    Standins::clearRecordedCalls();
+    log.clear();
     f.host->Process(1.0f / 60.0f);
-    EXPECT_EQ(calls({"BallManager::PrepareGameOver"}), "BallManager::PrepareGameOver 0");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.entries()[0].node, "prepareGameOver");
 }
 
 TEST(PlayTable, SlowMotionShowsTheCause1NoticeOnceWhenTheWindowIsReady)

@@ -14,6 +14,7 @@
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/Point2Str.h"
 #include "CFrond/WYN/Balls/Ball.h"
+#include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "CFrond/WYN/WYN.h"
 #include "Standins/LogicStandins.h"
@@ -196,6 +197,16 @@ TEST(ScoreBoard, TheLargestAwardOfAStepShowsOnceAtItsPlace)
     EXPECT_EQ(t.popups().size(), 1u);
 }
 
+namespace {
+// The ball manager counts the balls that are not captured as on the table.
+void setBallsInTable(FRTable& host, int mask)
+{
+    for (int i = 0; i < FRTable::kMaxBalls; ++i)
+        if (FRBall* ball = host.GetBall(i))
+            ball->BallCaptured(!(mask & (1 << i)));
+}
+} // namespace
+
 TEST(ScoreBoard, AnAwardWithoutPlaceIsSharedAmongTheBallsOnThePlayfield)
 {
     struct Case {
@@ -213,7 +224,7 @@ TEST(ScoreBoard, AnAwardWithoutPlaceIsSharedAmongTheBallsOnThePlayfield)
     };
     for (const Case& c : cases) {
         ScoreTable t;
-        t.host->ballManager->ballsInTable = c.ballMask;
+        setBallsInTable(*t.host, c.ballMask);
         UserProfile::Get().setPopupScore(c.threshold);
         t.board().AddScore(c.award, nullptr, false);
         t.board().LaunchScore();
@@ -222,7 +233,7 @@ TEST(ScoreBoard, AnAwardWithoutPlaceIsSharedAmongTheBallsOnThePlayfield)
     }
     // Every shown share is at its ball and major from the major threshold.
     ScoreTable t;
-    t.host->ballManager->ballsInTable = 0x5;
+    setBallsInTable(*t.host, 0x5);
     UserProfile::Get().setMajorPopupScore(50);
     t.board().AddScore(100, nullptr, false);
     t.board().LaunchScore();

@@ -11,6 +11,7 @@
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN/WYNLampHandler.h"
 #include "Physics/ball.h"
+#include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "Standins/Applet.h"
 #include "Standins/GameFlow.h"
@@ -123,23 +124,22 @@ TEST(LogicHost, InitializeOrderAndTheQueueOrderOfEachFrame)
         return s;
     };
     EXPECT_EQ(calls({"FRTable::", "Probe::PreInit", "Probe::PostInit", "CameraModes::",
-                     "BallManager::", "StickBarrier::", "SettingsHandler::"}),
+                     "StickBarrier::", "SettingsHandler::"}),
               "FRTable::PreInitialize, " + nine("Probe::PreInitialize") +
                   "CameraModes::setFixedCameraMode, FRTable::PostInitialize, " + nine("Probe::PostInitialize") +
-                  "StickBarrier::ResetToInitial, SettingsHandler::ApplyAllSettings, "
-                  "BallManager::InitialReset, FRTable::CommitPermanent");
+                  "StickBarrier::ResetToInitial, SettingsHandler::ApplyAllSettings, FRTable::CommitPermanent");
     EXPECT_EQ(host->ballManager, host->FindObjectByShortID("bm"));
     EXPECT_EQ(static_cast<ScoreBoard*>(host->FindObjectByShortID("sb"))->scoreThreshold, 2000000);
 
     const std::string frame = "CameraManager::Process, CameraManager::ProcessBallMoving, Q5, Q7, Q6, "
-                              "NudgeManager::Process, StickBarrier::Process, Q4, Q0, Q2, Q3, "
-                              "BallManager::Process";
-    const std::vector<std::string> frameCalls = {"Q", "CameraManager::", "NudgeManager::", "StickBarrier::",
-                                                 "BallManager::"};
+                              "NudgeManager::Process, StickBarrier::Process, Q4, Q0, Q2, Q3";
+    const std::vector<std::string> frameCalls = {"Q", "CameraManager::", "NudgeManager::", "StickBarrier::"};
     Standins::clearRecordedCalls();
+    EXPECT_FALSE(host->ballManager->Run);
     host->Process(1.0f / 60.0f);
-    // The first frame starts the ball manager.
-    EXPECT_EQ(calls(frameCalls), "BallManager::Start, " + frame);
+    // The first frame starts the ball manager (which starts the cameras).
+    EXPECT_TRUE(host->ballManager->Run);
+    EXPECT_EQ(calls(frameCalls), "CameraManager::Start, " + frame);
     for (int i = 0; i < 3; ++i) {
         Standins::clearRecordedCalls();
         // The score board's pop-up step ends the frame and clears the award.
