@@ -75,6 +75,16 @@ setupTypeTable([
 'AnimatedSpring',
 'ReplicatorVOID2',
 'Cast_VOID_FLOAT',
+'BallManager',
+'Ballout',
+'HotSeatHandler',
+'ScoreDisplaySetup',
+'Message',
+'DMInterface',
+'StartSignal',
+'Cast_INT_VOID',
+'ReplicatorVOID3',
+'BallCaptureInterface',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -465,4 +475,67 @@ def setup():
     baseBumper1.connect('hit', bumperScore1, 'point')
     baseBumper2.connect('hit', bumperScore2, 'point')
     baseBumper3.connect('hit', bumperScore3, 'point')
+    # ---- The game. Three balls a player; the drain hands each ball that
+    # falls in to the ball manager's "ballout". The sequences are short
+    # pauses of our own: a second after a lost ball the ball-out ends, a
+    # second and a half after a penalty the penalty, two seconds after the
+    # last ball the game-over. A game starts the base game mode and puts
+    # the two spare balls aside (captured); a lost
+    # ball, like the next hot-seat player's turn, gives the table's own music
+    # back. The score display shows the points, the player and the ball on
+    # its own layer.
+    ballManager = f(51, 'BallManager')
+    lostBall = f(52, 'LostBall')
+    hotSeat = f(53, 'HotSeat')
+    scoreDisplay = f(54, 'ScoreDisplay')
+    pointsMsg = f(55, 'PointsMsg')
+    playersMsg = f(55, 'PlayersMsg')
+    ballsMsg = f(55, 'BallsMsg')
+    scoreLayer = f(56, 'ScoreLayer')
+    gameStart = f(57, 'GameStart')
+    ballOutPause = f(50, 'BallOutPause')
+    penaltyPause = f(50, 'PenaltyPause')
+    gameOverPause = f(50, 'GameOverPause')
+    ballOutTimer = f(0, 'BallOutTimer')
+    penaltyTimer = f(0, 'PenaltyTimer')
+    gameOverTimer = f(0, 'GameOverTimer')
+    hideBall = f(58, 'HideBall')
+    startSteps = f(59, 'StartSteps')
+    holdBalls = f(60, 'HoldBalls')
+    holdBall1 = f(27, 'HoldBall1')
+    holdBall2 = f(27, 'HoldBall2')
+    ballManager.noBalls = 3
+    ballManager.DefaultScoreDisplaySetup = scoreDisplay
+    ballManager.DMI = scoreLayer
+    scoreDisplay.pointsMsg = pointsMsg
+    scoreDisplay.playersMsg = playersMsg
+    scoreDisplay.ballsLeftMsg = ballsMsg
+    scoreLayer.Priority = 10
+    drain.connect('enteredList', ballManager, 'ballout')
+    gameStart.connect('Start', startSteps, 'input')
+    startSteps.connect('Signal1', baseMode, 'activate')
+    startSteps.connect('Signal2', holdBall1, 'cast')
+    startSteps.connect('Signal3', holdBall2, 'cast')
+    holdBall1.data = 1
+    holdBall2.data = 2
+    holdBall1.connect('signal', holdBalls, 'setCaptured')
+    holdBall2.connect('signal', holdBalls, 'setCaptured')
+    ballOutPause.data = 1.0
+    penaltyPause.data = 1.5
+    gameOverPause.data = 2.0
+    ballManager.connect('startBallOutGame', ballOutPause, 'cast')
+    ballOutPause.connect('signal', ballOutTimer, 'setAlarmDelta')
+    ballOutTimer.connect('alarm', ballManager, 'balloutFinished')
+    ballManager.connect('penalty', penaltyPause, 'cast')
+    penaltyPause.connect('signal', penaltyTimer, 'setAlarmDelta')
+    penaltyTimer.connect('alarm', ballManager, 'penaltyFinished')
+    ballManager.connect('prepareGameOver', gameOverPause, 'cast')
+    gameOverPause.connect('signal', gameOverTimer, 'setAlarmDelta')
+    gameOverTimer.connect('alarm', ballManager, 'gameOverPrepared')
+    lostBall.connect('ballout', jukeBox, 'restore')
+    hotSeat.connect('loaded', jukeBox, 'restore')
+    # Ball 0 is the ball in play; a hidden ball rests until its next launch.
+    # Balls 1 and 2 wait captured from the game's start.
+    ballManager.connect('hideBall', hideBall, 'cast')
+    hideBall.connect('signal', ball0, 'physics')
     return

@@ -146,6 +146,8 @@ TEST(ElementsSampleTable, ItsElementsStandOnTheirNodesAndPlay)
     host.addBall(Point3_float(0.0f, 1.0f, -1.0f));
     host.addBall(Point3_float(0.2f, 1.0f, -1.0f));
     ASSERT_TRUE(host.loadLogic(zztest::readFile(kSampleTable + "/game/FR/skeleton_00.py")));
+    // The sample table has no launcher yet: its ball manager says so once.
+    std::erase_if(capture.lines, [](const std::string& l) { return l.find("has no launcher") != std::string::npos; });
     EXPECT_TRUE(capture.lines.empty()) << capture.lines.front();
     host.add("LogicProbe", "drained");
     host.add("LogicProbe", "rampPass");

@@ -16,7 +16,11 @@
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "CFrond/WYN/Balls/ScoreDisplaySetup.h"
 #include "CFrond/WYN/Balls/TelemetryHandler.h"
+#include "CFrond/Common/FRResource.h"
+#include "CFrond/WYN/Sensor.h"
 #include "CFrond/WYN/WYN.h"
+#include "Standins/GameFlow.h"
+#include "table_info.h"
 #include "Standins/GameShell.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
@@ -541,4 +545,49 @@ TEST(StoredState, SectionsOfEachVersionAndTheRefusedOnes)
     // Version 15: as 44 for this section.
     ASSERT_TRUE(read(section, 15));
     EXPECT_EQ(g.bm->Player, 0);
+}
+
+TEST(SampleTableGame, ThreeBallsFromStartToGameOver)
+{
+    texts();
+    TableInfo info = hosttest::sampleTableInfo();
+    FRTable host(&info, 0, WYNTweaks(), 13, 0, -1);
+    ASSERT_TRUE(host.logicLoaded);
+    EXPECT_EQ(std::string(host.loadMessages.chars(), size_t(host.loadMessages.length())), "");
+    host.AddToLoadRepository("table.qvm", "score.qvm");
+    gameFlow.getLoadRepository().load_(nullptr, false);
+    host.Initialize();
+    host.PostInitialize();
+    BallManager* bm = host.ballManager;
+    ASSERT_NE(bm, nullptr);
+    EXPECT_EQ(bm->noBalls, 3);
+    EXPECT_EQ(bm->ballouts.getCount(), 1);
+    int outs = 0;
+    hosttest::EventCounter counter{&outs};
+    PlatformLib::EventHandler<void()> handler(TelemetryHandler::Get()->ballOut,
+                                              Qv::Delegate<void()>::create<&hosttest::EventCounter::Fire>(&counter));
+    host.Process(1.0f / 60.0f);
+    bm->OnstartGame(1);
+    // The base game mode runs from the start.
+    EXPECT_TRUE(static_cast<FRResourceOwner*>(host.FindObjectByShortID("baseMode"))->IsActivated());
+    for (int ball = 1; ball <= 3; ++ball) {
+        EXPECT_EQ(bm->BallsLeft, 4 - ball);
+        // The drain reports the ball; a second later the ball-out ends.
+        host.FindObjectByShortID("drain")->EmitSignal(FRSensor::s_enteredList, Qv::s64(0));
+        for (int frame = 0; frame < 70; ++frame)
+            host.Process(1.0f / 60.0f);
+        EXPECT_EQ(outs, ball);
+    }
+    // Two seconds of game-over sequence, then the game's end with the score
+    // board's score, which reaches the metric events.
+    EXPECT_FALSE(host.IsGameOver());
+    static_cast<ScoreBoard*>(host.FindObjectByShortID("scoreBoard"))->Score = 250000;
+    Standins::clearRecordedCalls();
+    for (int frame = 0; frame < 130; ++frame)
+        host.Process(1.0f / 60.0f);
+    EXPECT_TRUE(host.IsGameOver());
+    EXPECT_FALSE(bm->Run);
+    EXPECT_NE(calls({"MetricSystem::AddMetricEvent"}).find("SinglePlay GameEnd Score=200000 - 400000"),
+              std::string::npos)
+        << calls({"MetricSystem::"});
 }
