@@ -35,6 +35,7 @@
 #include "table_flow.h"
 #include "table_info.h"
 #include "table_info_holder.h"
+#include "headless_game.h"
 #include "host_startup.h"
 #include "render/flowmanager.h"
 #include "render/graphicscontext.h"
@@ -131,7 +132,7 @@ bool takeHelp(Options& options, const char*)
 }
 
 const OptionEntry optionTable[] = {
-    {"--frames", nullptr, "N", "frames of 1/60 s to run, 0 to 1000000 (default: 600)", takeFrames},
+    {"--frames", nullptr, "N", "frames of 1/60 s to run at most, 0 to 1000000 (default: 6000)", takeFrames},
     {"--table", nullptr, "ID", "the context id of the table to play (default: 10, the sample table)", takeTable},
     {"--headless", nullptr, nullptr, "no window: draw into a headless OpenGL ES context", takeHeadless},
     {"--screenshot", nullptr, "FILE.png", "save the last frame as a PNG image", takeScreenshot},
@@ -150,8 +151,10 @@ void printUsage()
                 "textures in the background, then each frame of 1/60 s runs the table's\n"
                 "logic and physics, the keys reaching its flippers, while a window (or a\n"
                 "headless context) shows the table's model from its camera. Once a second\n"
-                "it prints the logic time and the balls in play; it says when a game begins\n"
-                "and ends. Menus, sound effects and the dot-matrix picture are not there yet.\n"
+                "it prints the logic time and the balls in play. After two seconds of attract\n"
+                "mode it plays a whole game on its own: each ball is launched and drains; it\n"
+                "prints the game start, each ball, the score, each ball out and the game over.\n"
+                "Menus, sound effects and the dot-matrix picture are not there yet.\n"
                 "\n"
                 "Options:\n");
     for (const OptionEntry& option : optionTable) {
@@ -161,8 +164,8 @@ void printUsage()
         std::printf("  %-21s %s\n", names.c_str(), option.help);
     }
     std::printf("\n"
-                "Exit status: 0 when the frames were played, 1 when the table cannot be\n"
-                "played, 2 for bad usage.\n");
+                "Exit status: 0 when the game ended within the frames, 1 when it did not or\n"
+                "the table cannot be played, 2 for bad usage.\n");
 }
 
 // Bad usage: the problem said, then the short form of the command line.
@@ -273,7 +276,9 @@ int runTable(const Options& options, Qv::ProgramDisplay& display)
     table->FinishLoading();
 
     const float dt = 1.0f / 60.0f;
-    const int frames = options.frames >= 0 ? options.frames : 600;
+    // The run ends early with the game.
+    int frames = options.frames >= 0 ? options.frames : 6000;
+    HeadlessGame game(120, stdout);
     TableFrameContent content(*table);
     bool current = false;
     bool quitting = false;
@@ -310,6 +315,9 @@ int runTable(const Options& options, Qv::ProgramDisplay& display)
         if (current) {
             ++frame;
             table->process(dt);
+            game.step(*table->getHost(), frame, float(frame) * dt);
+            if (game.ended())
+                frames = frame;
             const PlayTable& scene = *table->getHost()->GetPlayTable();
             const bool running = scene.gameStarted && !scene.gameOver;
             if (running != gameRunning)
@@ -330,11 +338,16 @@ int runTable(const Options& options, Qv::ProgramDisplay& display)
             printFrameReport(*table->getHost(), float(frame) * dt);
     }
     std::printf("%d frames played\n", frame);
+    const bool ended = game.ended();
     // The current flow object leaves as the shell lets it go at the end.
     table->removeFrom();
     table->destroy();
     delete table;
     gameFlow.setFlowManager(nullptr);
+    if (!ended) {
+        complain("the game did not end within %d frames", frames);
+        return 1;
+    }
     return 0;
 }
 

@@ -36,6 +36,9 @@ banner=$(printf '%s\n' "$piped" | grep -n -m1 '^zoruzoz (Linux)' | cut -d: -f1)
 error=$(printf '%s\n' "$piped" | grep -n -m1 -F "no table with context id 10 in the catalogue" | cut -d: -f1)
 [ -n "$banner" ] && [ -n "$error" ] && [ "$banner" -lt "$error" ] || fail "order in a pipe: $piped"
 
+# The bundled table: a whole game headless, ended within the frames.
+expect 0 "game over at" "$program" --headless
+
 mkdir -p "$work/data/tables"
 echo "not a package" > "$package"
 expect 1 "no table with context id 10" "$work/zoruzoz" --headless --frames 1

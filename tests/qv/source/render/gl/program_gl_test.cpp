@@ -27,7 +27,10 @@ TEST(ProgramGlTest, HeadlessRunSavesTheLastFrame)
     zztest::TempDir dir;
     const std::string shot = dir.file("shot.png");
     std::string output;
-    ASSERT_EQ(runProgram("--headless --frames 3 --screenshot '" + shot + "'", dir, output), 0) << output;
+    // Three frames are too few for the program's game: it says so, and still
+    // saves the last frame.
+    ASSERT_EQ(runProgram("--headless --frames 3 --screenshot '" + shot + "'", dir, output), 1) << output;
+    EXPECT_NE(output.find("the game did not end within 3 frames"), std::string::npos) << output;
     // The table flow object loaded the sample table through the catalogue
     // and ran its frames.
     EXPECT_NE(output.find("table: SAMPLE (context id 10)"), std::string::npos) << output;
