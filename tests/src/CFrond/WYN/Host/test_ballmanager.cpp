@@ -18,7 +18,9 @@
 #include "CFrond/WYN/Balls/TelemetryHandler.h"
 #include "CFrond/Common/FRResource.h"
 #include "CFrond/WYN/Sensor.h"
+#include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/WYN.h"
+#include "Physics/ball.h"
 #include "Standins/GameFlow.h"
 #include "table_info.h"
 #include "Standins/GameShell.h"
@@ -63,10 +65,12 @@ std::vector<std::string> probedSignals()
 {
     std::vector<std::string> lines;
     for (const char* s : {"penalty", "startBallOutGame", "gameOver", "StartStartGameGame", "autoLaunchNeed",
-                          "hideBall", "ballsLeftOnThePlayfield", "playerSelected", "prepareGameOver", "shootAgain"}) {
+                          "hideBall", "ballsLeftOnThePlayfield", "playerSelected", "prepareGameOver", "shootAgain",
+                          "PIP_Config_Changed"}) {
         lines.push_back(std::string("p_") + s + " = LogicProbe('" + s + "')");
         const bool valued = std::string(s) == "penalty" || std::string(s) == "hideBall" ||
-                            std::string(s) == "ballsLeftOnThePlayfield" || std::string(s) == "playerSelected";
+                            std::string(s) == "ballsLeftOnThePlayfield" || std::string(s) == "playerSelected" ||
+                            std::string(s) == "PIP_Config_Changed";
         lines.push_back(std::string("bm.connect('") + s + "', p_" + s + ", '" + (valued ? "int" : "void") + "')");
     }
     return lines;
@@ -365,6 +369,22 @@ TEST(ScoreTexts, BallAndPlayerTextsOnTheLayer)
     EXPECT_EQ(g.bm->messages[BallManager::kMsgScoreSpeed], nullptr);
 }
 
+TEST(BallManagerFrame, APictureInPictureChangeIsReportedOnce)
+{
+    Game g;
+    g.host->scene->m_pipMode = 2;
+    g.frame();
+    g.frame();
+    EXPECT_EQ(g.heard(), "PIP_Config_Changed(2)");
+    // Without a game the play table gets no score.
+    g.board().Score = 10;
+    g.frame();
+    EXPECT_EQ(g.host->scene->scoreForMetaGame, 0u);
+    g.bm->OnstartGame(1);
+    g.frame();
+    EXPECT_EQ(g.host->scene->scoreForMetaGame, 10u);
+}
+
 TEST(HotSeat, SaveModeKeepsTheSixPlayerProperties)
 {
     Game g;
@@ -547,17 +567,63 @@ TEST(StoredState, SectionsOfEachVersionAndTheRefusedOnes)
     EXPECT_EQ(g.bm->Player, 0);
 }
 
+namespace {
+
+// The packed sample table on a host of the logic version, initialised.
+struct SampleHost {
+    TableInfo info = hosttest::sampleTableInfo();
+    std::unique_ptr<FRTable> host;
+
+    explicit SampleHost(int logicVersion)
+    {
+        texts();
+        host = std::make_unique<FRTable>(&info, 0, WYNTweaks(), logicVersion, 0, -1);
+        EXPECT_TRUE(host->logicLoaded);
+        EXPECT_EQ(std::string(host->loadMessages.chars(), size_t(host->loadMessages.length())), "");
+        host->AddToLoadRepository("table.qvm", "score.qvm");
+        gameFlow.getLoadRepository().load_(nullptr, false);
+        host->Initialize();
+        host->PostInitialize();
+    }
+    ~SampleHost() { host->Shutdown(); }
+};
+
+} // namespace
+
+TEST(BallContacts, AreSignalledByLevelAndSwitch)
+{
+    struct Case {
+        int level;
+        bool calculation;
+        std::string heard;
+    };
+    const Case cases[] = {{3, false, "float(0)"}, {12, true, "float(0)"}, {13, false, ""}, {13, true, "float(0.5)"}};
+    for (const Case& c : cases) {
+        SampleHost sample(c.level);
+        FRTable& host = *sample.host;
+        zztest::SignalLog log;
+        zztest::ProbeLogScope scope(log);
+        FRTarget* speed = host.AddObject("Cast_Contact_FLOAT", "speed", "speed", true);
+        FRTarget* probe = host.AddObject("LogicProbe", "probe", "probe", true);
+        FRBall* ball = host.GetBall(0);
+        ASSERT_TRUE(ball && ball->physicsBall && host.GetBall(1) && host.GetBall(1)->physicsBall);
+        ASSERT_TRUE(FRTarget::Connect(ball, "BallContact", speed, "cast"));
+        ASSERT_TRUE(FRTarget::Connect(speed, "signal", probe, "float"));
+        host.ballManager->ballsContactCalculation = c.calculation;
+        host.ballManager->Run = true;
+        Physics::BallContact contact;
+        contact.other = host.GetBall(1)->physicsBall;
+        contact.approachSpeed = 0.5f;
+        ball->physicsBall->m_ballContacts.add(contact);
+        host.ballManager->Process(1.0f / 60.0f);
+        EXPECT_EQ(log.summary(), c.heard) << c.level;
+    }
+}
+
 TEST(SampleTableGame, ThreeBallsFromStartToGameOver)
 {
-    texts();
-    TableInfo info = hosttest::sampleTableInfo();
-    FRTable host(&info, 0, WYNTweaks(), 13, 0, -1);
-    ASSERT_TRUE(host.logicLoaded);
-    EXPECT_EQ(std::string(host.loadMessages.chars(), size_t(host.loadMessages.length())), "");
-    host.AddToLoadRepository("table.qvm", "score.qvm");
-    gameFlow.getLoadRepository().load_(nullptr, false);
-    host.Initialize();
-    host.PostInitialize();
+    SampleHost sample(13);
+    FRTable& host = *sample.host;
     BallManager* bm = host.ballManager;
     ASSERT_NE(bm, nullptr);
     EXPECT_EQ(bm->noBalls, 3);
