@@ -409,6 +409,7 @@ FRUcs2 BallManager::Text(const char* key) const
 
 void BallManager::SetMessageText(int which, const Qv::PureUcs2& text)
 {
+    shownValid[which] = false;
     if (MsgBase* msg = messages[which])
         msg->SetText(text);
 }
@@ -436,6 +437,9 @@ void BallManager::SetupTXT()
     ScoreDisplaySetup* setup = ScoreDisplaySetupRef;
     if (!setup || !DMI)
         return;
+    // New messages: every frame text is written afresh.
+    for (bool& valid : shownValid)
+        valid = false;
     Message* const templates[kMsgCount] = {setup->ScoreSpeedMessage, setup->BestOneMinute, setup->pointsMsg,
                                            setup->playersMsg, setup->ballsLeftMsg};
     for (int which : {int(kMsgPoints), int(kMsgPlayers), int(kMsgBallsLeft)}) {

@@ -187,6 +187,10 @@ class BallManager : public ExtraBallHandler {
     // The run-time messages, each null until made from its template.
     MsgBase* messages[kMsgCount] = {};
     MsgBase messageStore[kMsgCount];
+    // The number each frame text shows, while valid: a frame rewrites a
+    // text only when its number changed.
+    Qv::s64 shownNumbers[kMsgCount] = {};
+    bool shownValid[kMsgCount] = {};
     bool initialContactCalculation = false;
     // The picture-in-picture mode last seen; -1: not tracked.
     int lastPipMode = -1;
@@ -205,6 +209,8 @@ private:
     void SetPlayersText();
     void SetBallsText();
     void ScoreTextsOfFrame();
+    // Whether the frame text must be rewritten for the number (and notes it).
+    bool FrameTextDue(int which, Qv::s64 number);
     void EmitBallContacts();
     void EndOfTurn();
     void EnableTiltables(bool on);

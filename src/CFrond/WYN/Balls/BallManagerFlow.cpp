@@ -106,16 +106,33 @@ void BallManager::EmitBallContacts()
     }
 }
 
+bool BallManager::FrameTextDue(int which, Qv::s64 number)
+{
+    if (!messages[which] || (shownValid[which] && shownNumbers[which] == number))
+        return false;
+    return true;
+}
+
 void BallManager::ScoreTextsOfFrame()
 {
-    if (messages[kMsgPoints])
-        SetMessageText(kMsgPoints,
-                       Point2Str(m_Engine, static_cast<unsigned long long>(BoardScore()), false).View());
-    if (messages[kMsgScoreSpeed])
-        SetKeyNumberText(kMsgScoreSpeed, "%n: %n", "ScoreSpd",
-                         Qv::s64(static_cast<Qv::s32>(scoreBoard ? scoreBoard->GetScoreSpeed() : 0.0f)));
-    if (messages[kMsgBestOneMinute])
-        SetKeyNumberText(kMsgBestOneMinute, "%n: %n", "Best1Min", scoreBoard ? scoreBoard->BestOneMinute : 0);
+    const Qv::s64 score = BoardScore();
+    if (FrameTextDue(kMsgPoints, score)) {
+        SetMessageText(kMsgPoints, Point2Str(m_Engine, static_cast<unsigned long long>(score), false).View());
+        shownNumbers[kMsgPoints] = score;
+        shownValid[kMsgPoints] = true;
+    }
+    const Qv::s64 speed = static_cast<Qv::s32>(scoreBoard ? scoreBoard->GetScoreSpeed() : 0.0f);
+    if (FrameTextDue(kMsgScoreSpeed, speed)) {
+        SetKeyNumberText(kMsgScoreSpeed, "%n: %n", "ScoreSpd", speed);
+        shownNumbers[kMsgScoreSpeed] = speed;
+        shownValid[kMsgScoreSpeed] = true;
+    }
+    const Qv::s64 best = scoreBoard ? scoreBoard->BestOneMinute : 0;
+    if (FrameTextDue(kMsgBestOneMinute, best)) {
+        SetKeyNumberText(kMsgBestOneMinute, "%n: %n", "Best1Min", best);
+        shownNumbers[kMsgBestOneMinute] = best;
+        shownValid[kMsgBestOneMinute] = true;
+    }
 }
 
 void BallManager::Process(float dt)
