@@ -11,11 +11,10 @@
 #include "play_table.h"
 
 namespace {
-// Where a ball is launched (the top of the playfield, a little left of the
-// middle) and its first velocity (m/s): across and down the table, past
-// the bumpers.
-const float kLaunchPoint[3] = {-0.02f, 0.0135f, -0.42f};
-const float kLaunchVelocity[3] = {0.35f, 0.0f, 0.2f};
+// Where a ball is launched (above the third bumper) and its first velocity
+// (m/s): down the table onto that bumper.
+const float kLaunchPoint[3] = {-0.005f, 0.0135f, -0.24f};
+const float kLaunchVelocity[3] = {0.0f, 0.0f, 0.3f};
 } // namespace
 
 HeadlessGame::HeadlessGame(int startFrame, std::FILE* out)

@@ -500,6 +500,7 @@ def setup():
     penaltyTimer = f(0, 'PenaltyTimer')
     gameOverTimer = f(0, 'GameOverTimer')
     hideBall = f(58, 'HideBall')
+    laneScore = f(40, 'LaneScore')
     startSteps = f(59, 'StartSteps')
     holdBalls = f(60, 'HoldBalls')
     holdBall1 = f(27, 'HoldBall1')
@@ -532,6 +533,10 @@ def setup():
     ballManager.connect('prepareGameOver', gameOverPause, 'cast')
     gameOverPause.connect('signal', gameOverTimer, 'setAlarmDelta')
     gameOverTimer.connect('alarm', ballManager, 'gameOverPrepared')
+    # The roll-over wire in the plunger lane awards 500 points at the wire.
+    laneScore.geometry = 'laneWire'
+    laneScore.Score = 500
+    laneWire.connect('enteredList', laneScore, 'point')
     lostBall.connect('ballout', jukeBox, 'restore')
     hotSeat.connect('loaded', jukeBox, 'restore')
     # Ball 0 is the ball in play; a hidden ball rests until its next launch.
