@@ -1,0 +1,137 @@
+// The sample table drawn by its flow object on a headless context, from the
+// "camera" its rules select: the frame matches its reference image; with
+// reflections and picture-in-picture forced on, both frame buffers receive
+// drawn pixels and the main frame still shows the table.
+#include <gtest/gtest.h>
+
+#include <GLES2/gl2.h>
+
+#include <string>
+
+#include "CFrond/WYN/WYN.h"
+#include "Standins/DisplayManager.h"
+#include "Standins/UserProfile.h"
+#include "base/system.h"
+#include "play_table.h"
+#include "render/bitmaprepository.h"
+#include "render/framebuffer.h"
+#include "render/graphics.h"
+#include "render/graphicscontext.h"
+#include "render/pixelformat.h"
+#include "scene/materialrepository.h"
+#include "support/gl/headlessgl.h"
+#include "support/table/sampleflow.h"
+#include "table_flow.h"
+
+namespace {
+
+using zztest::gl::HeadlessContext;
+using zztest::gl::Image;
+
+constexpr int kWidth = 200;
+constexpr int kHeight = 120;
+
+// Pixels of the image that are not the clear colour (black).
+int drawnPixels(const Image& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint8_t* p = image.at(x, y);
+            n += (p[0] | p[1] | p[2]) != 0;
+        }
+    return n;
+}
+
+class TableRenderGlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(gl.ok());
+        if (!Qv::isSystemInitialized())
+            Qv::initializeSystem(0, nullptr);
+        displayManager.m_GraphicsContext = &gl.context();
+        displayManager.m_Width = kWidth;
+        displayManager.m_Height = kHeight;
+    }
+    void TearDown() override
+    {
+        displayManager = DisplayManager();
+        UserProfile::Get().setTableHudLayout(hudWord);
+    }
+
+    // One frame of the flow object into the context's own target.
+    Image frame(GameFlowObject_Table& flow)
+    {
+        flow.process(1.0f / 60.0f);
+        flow.prerender();
+        Qv::Graphics graphics(gl.context());
+        graphics.lock();
+        gl.context().setBackFrameBuffer();
+        graphics.setViewport(0, 0, kWidth, kHeight);
+        graphics.setClearColor(Qv::ColorRgba4u8{0, 0, 0, 255});
+        flow.render(graphics);
+        gl.context().setBackFrameBuffer();
+        Image image = zztest::gl::readBack(gl.context());
+        graphics.unlock();
+        return image;
+    }
+
+    HeadlessContext gl{kWidth, kHeight};
+    int hudWord = UserProfile::Get().tableHudLayout();
+};
+
+TEST_F(TableRenderGlTest, TheSampleTableFromItsCameraAndTheExtraPasses)
+{
+    // Frame buffers for reflections and picture-in-picture; reflections are
+    // supported while the table loads (every node but the drain is mirrored).
+    Qv::FrameBuffer* reflection = gl.context().addFrameBuffer({128, 64, 0, Qv::RGBA8, 0});
+    Qv::FrameBuffer* pip = gl.context().addFrameBuffer({96, 64, 0, Qv::RGBA8, 0});
+    for (Qv::FrameBuffer* buffer : {reflection, pip}) {
+        gl.context().setFrameBuffer(*buffer);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    displayManager.m_ReflectionsSupported = true;
+    displayManager.m_ReflectionFrameBuffer = reflection;
+    displayManager.m_ReflectionTexture = &reflection->m_colorTexture;
+    // Picture-in-picture mode 2 in the HUD layout.
+    UserProfile::Get().setTableHudLayout(0x6010);
+    {
+        zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, &gl.context(), "drain");
+        ASSERT_NE(sample.flow(), nullptr);
+        PlayTable& table = *sample.flow()->getHost()->GetPlayTable();
+        // The rules chose the fixed camera "camera" and snapped to it.
+        EXPECT_EQ(table.m_cameraMode, 1);
+        ASSERT_NE(table.m_fixedCamera, nullptr);
+        EXPECT_EQ(std::string(table.m_fixedCamera->getName().view().chars(), 6), "camera");
+
+        // The plain frame: no reflection, no picture-in-picture.
+        displayManager.m_ReflectionsSupported = false;
+        EXPECT_FALSE(table.wouldRenderPip());
+        const Image plain = frame(*sample.flow());
+        EXPECT_TRUE(zztest::gl::matchesReference(plain, "sample_table_scene", {12, 0.02}));
+        EXPECT_GT(drawnPixels(plain), kWidth * kHeight / 4);
+
+        // Both extra passes.
+        displayManager.m_ReflectionsSupported = true;
+        displayManager.m_PipFrameBuffer = pip;
+        table.setPipCamera(Qv::PureString("camera"));
+        EXPECT_TRUE(table.wouldRenderPip());
+        const Image both = frame(*sample.flow());
+        EXPECT_GT(drawnPixels(both), kWidth * kHeight / 4);
+        EXPECT_TRUE(zztest::gl::imagesMatch(both, plain, {24, 0.05}));
+
+        gl.context().setFrameBuffer(*pip);
+        EXPECT_GT(drawnPixels(zztest::gl::readBack(0, 0, 96, 64)), 96 * 64 / 8);
+        gl.context().setFrameBuffer(*reflection);
+        EXPECT_GT(drawnPixels(zztest::gl::readBack(0, 0, 128, 64)), 0);
+        gl.context().setBackFrameBuffer();
+    }
+    Qv::materialRepository.cleanup();
+    Qv::bitmapRepository.cleanup();
+    gl.context().removeFrameBuffer(*pip);
+    gl.context().removeFrameBuffer(*reflection);
+}
+
+} // namespace
