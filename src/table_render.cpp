@@ -276,10 +276,10 @@ void Table::renderScores(Qv::Graphics& graphics, Qv::u32 flags)
             continue;
         width -= spacing;
 
-        Qv::Matrix_float world = Qv::Matrix_float::identity;
-        world.setAxis(0, Qv::Vector3_float(right.x * s, right.y * s, right.z * s));
-        world.setAxis(1, Qv::Vector3_float(up.x * s, up.y * s, up.z * s));
-        world.setAxis(2, Qv::Vector3_float(back.x * s, back.y * s, back.z * s));
+        Qv::Matrix_float billboard = Qv::Matrix_float::identity;
+        billboard.setAxis(0, Qv::Vector3_float(right.x * s, right.y * s, right.z * s));
+        billboard.setAxis(1, Qv::Vector3_float(up.x * s, up.y * s, up.z * s));
+        billboard.setAxis(2, Qv::Vector3_float(back.x * s, back.y * s, back.z * s));
         float x = -0.5f * width;
         for (Qv::s32 i = 0; i < score.length; ++i) {
             const int g = glyphOf(score.text[i]);
@@ -288,9 +288,12 @@ void Table::renderScores(Qv::Graphics& graphics, Qv::u32 flags)
             if (Qv::Fp::Space* node = m_digitMeshes[g]) {
                 auto* glyph = dynamic_cast<Qv::Fp::Transformable_Mesh*>(node);
                 if (auto* mesh = glyph ? dynamic_cast<Qv::MultiStreamStaticMesh*>(glyph->getMesh()) : nullptr) {
-                    world.setTranslation(Qv::Point3_float(score.x + up.x * rise + right.x * s * x,
-                                                          score.y + up.y * rise + right.y * s * x,
-                                                          score.z + up.z * rise + right.z * s * x));
+                    billboard.setTranslation(Qv::Point3_float(score.x + up.x * rise + right.x * s * x,
+                                                              score.y + up.y * rise + right.y * s * x,
+                                                              score.z + up.z * rise + right.z * s * x));
+                    // The glyph's own node turns its mesh to face the view.
+                    Qv::Matrix_float world;
+                    Qv::Fp::multiplyAffine(world, node->getLocalMatrix(), billboard);
                     mesh->render(graphics, world, renderWith);
                 }
             }

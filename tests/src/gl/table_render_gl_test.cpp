@@ -70,6 +70,7 @@ protected:
         gl.context().setBackFrameBuffer();
         graphics.setViewport(0, 0, kWidth, kHeight);
         graphics.setClearColor(Qv::ColorRgba4u8{0, 0, 0, 255});
+        graphics.clear(1);
         flow.render(graphics);
         gl.context().setBackFrameBuffer();
         Image image = zztest::gl::readBack(gl.context());
@@ -127,6 +128,40 @@ TEST_F(TableRenderGlTest, TheSampleTableFromItsCameraAndTheExtraPasses)
         gl.context().setFrameBuffer(*reflection);
         EXPECT_GT(drawnPixels(zztest::gl::readBack(0, 0, 128, 64)), 0);
         gl.context().setBackFrameBuffer();
+
+        // Stereo draws the view alone (its eyes apart), with no
+        // picture-in-picture.
+        displayManager.m_StereoEnabled = true;
+        displayManager.m_StereoFactor = 1.0f;
+        EXPECT_FALSE(table.wouldRenderPip());
+        const Image stereo = frame(*sample.flow());
+        EXPECT_GT(drawnPixels(stereo), kWidth * kHeight / 4);
+        EXPECT_FALSE(zztest::gl::imagesMatch(stereo, plain, {24, 0.05}));
+        displayManager.m_StereoEnabled = false;
+
+        // A floating score a quarter of a metre in front of the camera
+        // shows its glyphs in the middle of the view.
+        displayManager.m_ReflectionsSupported = false;
+        table.setPipOff();
+        const Image before = frame(*sample.flow());
+        const Qv::Matrix_float& view = table.m_camera.getWorldMatrix();
+        Qv::Matrix_float at = Qv::Matrix_float::identity;
+        at.setTranslation(Qv::Point3_float(view.m[12] - 0.25f * view.m[8], view.m[13] - 0.25f * view.m[9],
+                                           view.m[14] - 0.25f * view.m[10]));
+        table.addScore3d(Qv::PureString("1,000"), false, at);
+        const Image scored = frame(*sample.flow());
+        // The glyphs' yellow (1, 0.9, 0.3).
+        auto glyphPixels = [](const Image& image) {
+            int n = 0;
+            for (int y = kHeight / 4; y < kHeight * 3 / 4; ++y)
+                for (int x = kWidth / 4; x < kWidth * 3 / 4; ++x) {
+                    const std::uint8_t* p = image.at(x, y);
+                    n += p[0] > 240 && p[1] > 210 && p[1] < 245 && p[2] > 60 && p[2] < 95;
+                }
+            return n;
+        };
+        EXPECT_GT(glyphPixels(scored), glyphPixels(before) + 20)
+            << glyphPixels(scored) << " " << glyphPixels(before);
     }
     Qv::materialRepository.cleanup();
     Qv::bitmapRepository.cleanup();
