@@ -115,6 +115,15 @@ bool Table::wouldRenderPip() const
 void Table::render(Qv::Graphics& graphics, TableRenderTarget target)
 {
     Qv::GraphicsContext& context = graphics.getContext();
+    // The main frame buffer is the target the frame was asked for (the
+    // view's own framebuffer when none is bound).
+    Qv::FrameBuffer* const mainTarget = context.getCurrentFrameBuffer();
+    auto setMainFrameBuffer = [&context, mainTarget] {
+        if (mainTarget)
+            context.setFrameBuffer(*mainTarget);
+        else
+            context.setBackFrameBuffer();
+    };
     const bool reflection =
         displayManager.reflectionsSupported() && !m_viewport.custom && displayManager.m_ReflectionFrameBuffer;
     if (reflection) {
@@ -183,7 +192,7 @@ void Table::render(Qv::Graphics& graphics, TableRenderTarget target)
         stereo.setStereo_parallaxAtFarPlane(m_focusDistance, m_focusScale * 0.005f / 0.0768f *
                                                                   displayManager.stereoFactor() *
                                                                   UserProfile::Get().stereoDepth());
-        context.setBackFrameBuffer();
+        setMainFrameBuffer();
         graphics.setViewport(m_viewport.x, m_viewport.y, m_viewport.width, m_viewport.height);
         graphics.clear(kClearDepth);
         graphics.setCamera(stereo);
@@ -223,8 +232,7 @@ void Table::render(Qv::Graphics& graphics, TableRenderTarget target)
         m_reflectionScene.render_(graphics, renderFlags(kDrawNoReflection));
     }
 
-    // The main frame buffer.
-    context.setBackFrameBuffer();
+    setMainFrameBuffer();
     graphics.clear(kClearColourDepth);
     graphics.setViewport(m_viewport.x, m_viewport.y, m_viewport.width, m_viewport.height);
     graphics.setCamera(m_camera);

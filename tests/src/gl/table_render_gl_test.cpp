@@ -60,20 +60,24 @@ protected:
         UserProfile::Get().setTableHudLayout(hudWord);
     }
 
-    // One frame of the flow object into the context's own target.
-    Image frame(GameFlowObject_Table& flow)
+    // One frame of the flow object into the context's own target, or into
+    // the frame buffer (of the context's size) as the program's display asks.
+    Image frame(GameFlowObject_Table& flow, Qv::FrameBuffer* target = nullptr)
     {
         flow.process(1.0f / 60.0f);
         flow.prerender();
         Qv::Graphics graphics(gl.context());
         graphics.lock();
-        gl.context().setBackFrameBuffer();
+        if (target)
+            gl.context().setFrameBuffer(*target);
+        else
+            gl.context().setBackFrameBuffer();
         graphics.setViewport(0, 0, kWidth, kHeight);
         graphics.setClearColor(Qv::ColorRgba4u8{0, 0, 0, 255});
         graphics.clear(1);
         flow.render(graphics);
+        Image image = target ? zztest::gl::readBack(0, 0, kWidth, kHeight) : zztest::gl::readBack(gl.context());
         gl.context().setBackFrameBuffer();
-        Image image = zztest::gl::readBack(gl.context());
         graphics.unlock();
         return image;
     }
@@ -122,6 +126,11 @@ TEST_F(TableRenderGlTest, TheSampleTableFromItsCameraAndTheExtraPasses)
         const Image both = frame(*sample.flow());
         EXPECT_GT(drawnPixels(both), kWidth * kHeight / 4);
         EXPECT_TRUE(zztest::gl::imagesMatch(both, plain, {24, 0.05}));
+
+        // The frame asked for in a frame buffer ends there.
+        Qv::FrameBuffer* scene = gl.context().addFrameBuffer({kWidth, kHeight, 0, Qv::RGBA8, 0});
+        EXPECT_TRUE(zztest::gl::imagesMatch(frame(*sample.flow(), scene), both, {24, 0.05}));
+        gl.context().removeFrameBuffer(*scene);
 
         gl.context().setFrameBuffer(*pip);
         EXPECT_GT(drawnPixels(zztest::gl::readBack(0, 0, 96, 64)), 96 * 64 / 8);
