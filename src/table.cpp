@@ -28,6 +28,7 @@
 #include "scene/renderable.h"
 #include "scene/transformablekinds.h"
 #include "table_info.h"
+#include "table_materials.h"
 #include "table_path.h"
 
 namespace {
@@ -60,17 +61,6 @@ void forSubtree(Qv::Fp::Space& top, Visit visit)
             s = s->getParent();
         s = s == &top ? nullptr : s->getNextSibling();
     }
-}
-
-// Every material of the model (shared ones once per use).
-template<class Visit>
-void forEachEffectMaterial(const Qv::tModel<Qv::Fp::Tc, 32u>& model, Visit visit)
-{
-    Qv::ModelMeta meta;
-    model.getModelMeta(meta);
-    for (Qv::s32 i = 0; i < meta.m_materials.getCount(); ++i)
-        if (auto* material = dynamic_cast<Qv::EffectMaterial*>(meta.m_materials[i].get()))
-            visit(*material);
 }
 
 } // namespace
@@ -701,11 +691,14 @@ void Table::initialize()
     if (m_trophyModel.getRoot())
         m_trophyModel.addTo(uploads);
 
-    // The camera: the "camera" node's until the camera modes take over.
+    // The camera: the "camera" node's until the logic selects a mode; its
+    // planes are the modes' defaults.
     m_viewport = sViewportDefinition();
     m_cameraNode = requireNode(Qv::PureString("camera"), "the table camera");
     if (auto* camera = dynamic_cast<Qv::Fp::PerspectiveCamera*>(m_cameraNode)) {
         m_camera.set(camera->m_frustum);
+        m_defaultNear = camera->m_frustum.getNear();
+        m_defaultFar = camera->m_frustum.getFar();
         m_camera.m_frustum.setAspectRatio(m_viewport.aspectRatio);
         m_camera.m_matrix = camera->getWorldMatrix();
         m_camera.transformChanged();

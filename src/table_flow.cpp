@@ -193,7 +193,13 @@ void GameFlowObject_Table::initialize(Qv::UploadRepository& repository)
     m_loadingFinished.wait();
 }
 
-void GameFlowObject_Table::upload() {}
+void GameFlowObject_Table::upload()
+{
+    if (m_host)
+        m_host->GetPlayTable()->upload();
+    if (m_secondHost)
+        m_secondHost->GetPlayTable()->upload();
+}
 
 void GameFlowObject_Table::postInitialize()
 {
@@ -351,32 +357,27 @@ void GameFlowObject_Table::stopWorker()
     m_workerStarted = false;
 }
 
-void GameFlowObject_Table::prerender() {}
+void GameFlowObject_Table::prerender()
+{
+    if (m_host)
+        m_host->GetPlayTable()->prerender();
+}
 
 void GameFlowObject_Table::render(Qv::Graphics& graphics)
 {
     if (!m_host)
         return;
     PlayTable& scene = *m_host->GetPlayTable();
-    if (!m_cameraSet) {
-        m_cameraSet = true;
-        if (Qv::Fp::Space* node = scene.model().findSpaceByName(Qv::PureString("camera"));
-            node && node->isKindOf(Qv::Fp::PerspectiveCamera::m_stypeInfo)) {
-            m_camera = static_cast<Qv::Fp::PerspectiveCamera*>(node);
-            scene.m_renderScene.setCurrentCamera(scene.m_renderScene.add(*m_camera));
-        }
+    // Without a viewport of its own the table covers the target.
+    sViewportDefinition& viewport = scene.m_viewport;
+    if (!viewport.custom && graphics.getViewportHeight() > 0) {
+        viewport.x = graphics.getViewportX();
+        viewport.y = graphics.getViewportY();
+        viewport.width = graphics.getViewportWidth();
+        viewport.height = graphics.getViewportHeight();
+        viewport.aspectRatio = float(viewport.width) / float(viewport.height);
     }
-    if (!m_camera)
-        return;
-    const float aspect = graphics.getViewportHeight() > 0
-                             ? float(graphics.getViewportWidth()) / float(graphics.getViewportHeight())
-                             : 1.0f;
-    if (aspect != m_cameraAspect) {
-        m_camera->setAspectRatio_keepHorizontal(aspect);
-        m_cameraAspect = aspect;
-    }
-    scene.m_renderScene.updateOn(graphics.getContext());
-    scene.m_renderScene.render(graphics, Qv::RenderFlags());
+    scene.render(graphics, TableRenderTarget_Screen);
 }
 
 void GameFlowObject_Table::onPauseRequest()

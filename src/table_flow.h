@@ -22,9 +22,6 @@ class cZoruzozMetaGame;
 
 namespace Qv {
 class Graphics;
-namespace Fp {
-class PerspectiveCamera;
-}
 }
 
 class GameFlowObject_Table : public Qv::FlowObject {
@@ -57,7 +54,8 @@ public:
     // One frame of dt seconds (main thread).
     void process(float dt);
     void prerender();
-    // Draws the first table from its camera (nothing without one).
+    // Draws the first table from its camera over the graphics' viewport
+    // (unless the table has a viewport of its own).
     void render(Qv::Graphics& graphics);
     void onPauseRequest();
     void onResume() {}
@@ -125,10 +123,6 @@ private:
     bool m_secondResult = false;
     PlayTable::FrameDecision m_secondDecision;
     bool m_secondTablePaused = true;
-    // The first table's camera is in its render scene (null: none found).
-    bool m_cameraSet = false;
-    Qv::Fp::PerspectiveCamera* m_camera = nullptr;
-    float m_cameraAspect = 0.0f;
 };
 
 // True when the telemetry text lists the table id: pieces separated by ","

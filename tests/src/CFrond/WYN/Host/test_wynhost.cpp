@@ -122,10 +122,10 @@ TEST(LogicHost, InitializeOrderAndTheQueueOrderOfEachFrame)
             s += call + ", ";
         return s;
     };
-    EXPECT_EQ(calls({"FRTable::", "Probe::PreInit", "Probe::PostInit", "CameraModes::",
+    EXPECT_EQ(calls({"FRTable::", "Probe::PreInit", "Probe::PostInit",
                      "BallManager::", "StickBarrier::", "SettingsHandler::"}),
               "FRTable::PreInitialize, " + nine("Probe::PreInitialize") +
-                  "CameraModes::setFixedCameraMode, FRTable::PostInitialize, " + nine("Probe::PostInitialize") +
+                  "FRTable::PostInitialize, " + nine("Probe::PostInitialize") +
                   "StickBarrier::ResetToInitial, SettingsHandler::ApplyAllSettings, "
                   "BallManager::InitialReset, FRTable::CommitPermanent");
     EXPECT_EQ(host->ballManager, host->FindObjectByShortID("bm"));
