@@ -8,6 +8,7 @@
 #include "base/ucs2.h"
 
 namespace Qv {
+class LoadRepository;
 class Texture;
 namespace Fp {
 class Space;
@@ -36,6 +37,8 @@ public:
     void Upload();
     // Releases the held texture (and its upload).
     void Destroy();
+    // Holds this texture instead (null: none) and uploads it.
+    void Set(Qv::Texture* texture);
 
     Qv::Texture* GetTexture() const { return m_Texture; }
 
@@ -51,6 +54,27 @@ private:
 // and gives it the game's notice line.
 class cGUIPauseMenuObject {
 public:
+    // The life of its GUI beside the table flow object's, each step recorded
+    // ("cGUIPauseMenuObject::CreateFrom pause_menu.cfg", "...::initialize").
+    void CreateFrom(const Qv::PureString& configName);
+    void addTo(Qv::LoadRepository& repository);
+    void initialize();
+    void postInitialize();
+    void removeFrom();
+    void destroy();
+    // Shown over the table (a setting here); process counts its calls.
+    bool IsActive() const { return guiActive; }
+    void process(float) { ++m_Processed; }
+    void OnResolutionChanged();
+    // Whether the table is drawn under the GUI (a setting here).
+    bool RenderTable() const { return renderTable; }
+
+    // Written by the table flow object.
+    int m_GameType = 0;
+    bool guiActive = false;
+    bool renderTable = true;
+    int m_Processed = 0;
+
     void SetNotify(const Qv::PureUcs2& text);
     void OnResetTable();
     bool IsTablePaused() const { return tablePaused; }
