@@ -148,6 +148,9 @@ FRTable* GameFlowObject_Table::makeHost(int gameType, FRTable* master)
     installBallTracker(*host);
     if (m_metaGame) {
         host->GetPlayTable()->m_multiplayer = m_metaGame->CreateInterface();
+        if (m_metaGame->IsMultiplayLike())
+            m_pauseMenu.AddGUILayer(new cMetaGameInfoLayer(
+                Qv::PureString(master ? "MetaGameLayer2" : "MetaGameLayer1"), master ? 3 : 2, host));
         m_metaGame->OnInitGameMode();
     }
     host->AddToLoadRepository(m_modelName, m_scoreModelName);

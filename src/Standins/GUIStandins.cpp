@@ -133,7 +133,23 @@ void cGUIPauseMenuObject::removeFrom()
 
 void cGUIPauseMenuObject::destroy()
 {
+    destroyLayers();
     Standins::recordCall(Qv::PureString("cGUIPauseMenuObject::destroy"));
+}
+
+void cGUIPauseMenuObject::AddGUILayer(cMetaGameInfoLayer* layer)
+{
+    m_Layers.add(layer);
+    Qv::String text;
+    text.format(Qv::PureString("cGUIPauseMenuObject::AddGUILayer %n %n"), Qv::PureString(layer->m_Name),
+                Qv::fs32(layer->m_Slot));
+    Standins::recordCall(text);
+}
+
+void cGUIPauseMenuObject::destroyLayers()
+{
+    m_Layers.deleteAll();
+    m_Layers.removeAll();
 }
 
 void cGUIPauseMenuObject::OnResolutionChanged()

@@ -3,7 +3,9 @@
 // exists: the holder of one GUI texture (cGUIQVTexture), the pause menu's
 // notices (cGUIPauseMenuObject) and the GUI sounds (cGUISFX). Calls are
 // recorded (Standins::recordCall).
+#include "base/dynamicarray.h"
 #include "base/purestring.h"
+#include "base/qvstring.h"
 #include "base/qvtypes.h"
 #include "base/ucs2.h"
 
@@ -49,6 +51,21 @@ private:
     bool m_Uploaded = false;
 };
 
+class FRTable;
+
+// The GUI layer that shows a meta game's information (the scores of a
+// hot-seat game) for a player slot and its table.
+class cMetaGameInfoLayer {
+public:
+    cMetaGameInfoLayer(const Qv::PureString& name, int slot, FRTable* host)
+        : m_Name(name), m_Slot(slot), m_Host(host)
+    {
+    }
+    Qv::String m_Name;
+    int m_Slot;
+    FRTable* m_Host;
+};
+
 // The running table's pause menu; the table scene tells it of resets and
 // competition notices, the play table asks it whether the table is paused
 // and gives it the game's notice line.
@@ -62,6 +79,9 @@ public:
     void postInitialize();
     void removeFrom();
     void destroy();
+    // Takes the layer into its GUI (deleted with it); recorded with the
+    // layer's name and slot.
+    void AddGUILayer(cMetaGameInfoLayer* layer);
     // Shown over the table (a setting here); process counts its calls.
     bool IsActive() const { return guiActive; }
     void process(float) { ++m_Processed; }
@@ -74,6 +94,13 @@ public:
     bool guiActive = false;
     bool renderTable = true;
     int m_Processed = 0;
+    Qv::DynamicArray<cMetaGameInfoLayer*> m_Layers;
+
+    cGUIPauseMenuObject() = default;
+    ~cGUIPauseMenuObject() { destroyLayers(); }
+    cGUIPauseMenuObject(const cGUIPauseMenuObject&) = delete;
+    cGUIPauseMenuObject& operator=(const cGUIPauseMenuObject&) = delete;
+    void destroyLayers();
 
     void SetNotify(const Qv::PureUcs2& text);
     void OnResetTable();

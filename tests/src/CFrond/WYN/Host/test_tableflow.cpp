@@ -263,15 +263,27 @@ TEST(TableFlow, AnInvalidMetaGameAsksForTheMainMenuEveryFrame)
     gameFlow.setFlowManager(nullptr);
 }
 
+// A meta game of two players at once.
+class MultiplayMetaGame : public RecordingMetaGame {
+public:
+    bool IsMultiplayLike() const override { return true; }
+};
+
 TEST(TableFlow, SplitPlayStepsBothTablesInLockStep)
 {
     Qv::FlowManager flows;
-    GameFlowObject_Table* flow = startTable(flows, -1);
+    Standins::clearRecordedCalls();
+    GameFlowObject_Table* flow = startTable(flows, -1, new MultiplayMetaGame);
     ASSERT_NE(flow, nullptr);
     FRTable* first = flow->getHost();
     FRTable* second = flow->getSecondHost();
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
+    // Each table's meta-game layer in the pause menu, for its player slot.
+    EXPECT_EQ(hosttest::calls({"cGUIPauseMenuObject::AddGUILayer"}),
+              "cGUIPauseMenuObject::AddGUILayer MetaGameLayer1 2, cGUIPauseMenuObject::AddGUILayer MetaGameLayer2 3");
+    ASSERT_EQ(flow->getPauseMenu().m_Layers.getCount(), 2);
+    EXPECT_EQ(flow->getPauseMenu().m_Layers[1]->m_Host, second);
     EXPECT_TRUE(flow->isWorkerRunning());
     EXPECT_TRUE(first->GetPlayTable()->primary);
     EXPECT_FALSE(second->GetPlayTable()->primary);
