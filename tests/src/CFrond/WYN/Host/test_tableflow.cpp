@@ -21,7 +21,10 @@
 #include "controller.h"
 #include "hosttest.h"
 #include "play_table.h"
+#include "render/effectelement.h"
 #include "render/flowmanager.h"
+#include "render/particleemitter.h"
+#include "scene/forcefield.h"
 #include "render/uploadrepository.h"
 #include "table_flow.h"
 #include "table_info.h"
@@ -285,6 +288,21 @@ TEST(TableFlow, SplitPlayStepsBothTablesInLockStep)
     ASSERT_EQ(flow->getPauseMenu().m_Layers.getCount(), 2);
     EXPECT_EQ(flow->getPauseMenu().m_Layers[1]->m_Host, second);
     EXPECT_TRUE(flow->isWorkerRunning());
+    // The second table's emitters are pushed by its own force fields (the
+    // first table's move on the main thread meanwhile).
+    int fields = 0;
+    const Qv::DynamicArray<Qv::Fp::Space*>& own = second->GetPlayTable()->model().getSpaces();
+    for (Qv::Fp::Space* node : own)
+        if (node->isKindOf(Qv::Fp::EffectElement_ParticleEmitter::m_stypeInfo))
+            if (Qv::Fp::ParticleEmitter* emitter = static_cast<Qv::Fp::EffectElement_ParticleEmitter*>(node)->getEmitter())
+                for (Qv::Fp::ForceField* field : emitter->getForceFields()) {
+                    ++fields;
+                    bool found = false;
+                    for (Qv::Fp::Space* other : own)
+                        found = found || other == static_cast<Qv::Fp::Space*>(field);
+                    EXPECT_TRUE(found);
+                }
+    EXPECT_GT(fields, 0);
     EXPECT_TRUE(first->GetPlayTable()->primary);
     EXPECT_FALSE(second->GetPlayTable()->primary);
     for (int i = 0; i < 600; ++i)
