@@ -8,6 +8,8 @@
 // It owns the table's logic host (FRTable with its scene) and, in split play,
 // a second host whose physics step runs on a worker thread in lock-step with
 // the main thread.
+#include <atomic>
+
 #include "Standins/Achievements.h"
 #include "Standins/GUIStandins.h"
 #include "base/config.h"
@@ -130,7 +132,8 @@ private:
     cGUIPauseMenuObject m_pauseMenu;
     // The friends' scores of the table's leaderboard and of leaderboard 1.
     Qv::SharedPointer<FriendsLBNode> m_friendsLeaderboard[2];
-    bool m_initialized = false;
+    // Set on the loader thread; the main thread may look while it waits.
+    std::atomic<bool> m_initialized{false};
     bool m_postInitialized = false;
     Qv::SimpleSyncEvent m_startStep;
     Qv::SimpleSyncEvent m_stepDone;
