@@ -22,7 +22,9 @@
 #include "base/syserror.h"
 #include "bigyo.h"
 #include "dotmatrix_display.h"
+#include "render/effectelement.h"
 #include "render/effectmaterial.h"
+#include "render/particleemitter.h"
 #include "render/multistreamstaticmesh.h"
 #include "scene/modelmaterial.h"
 #include "scene/renderable.h"
@@ -249,6 +251,16 @@ void Table::cloneFromMasterTable()
     if (m_masterTable->m_scoreModel.getRoot())
         m_masterTable->m_scoreModel.copyTo(m_scoreModel, 7, true);
     m_hasTrophy = m_masterTable->m_hasTrophy;
+    // A copied emitter still names the master's force fields; its own
+    // model's nodes of the same indices take their place (the master's move
+    // on the other thread of split play).
+    Qv::ModelMeta copyMeta;
+    m_model.getModelMeta(copyMeta);
+    for (Qv::Fp::Space* node : m_model.getSpaces())
+        if (node->isKindOf(Qv::Fp::EffectElement_ParticleEmitter::m_stypeInfo))
+            if (Qv::Fp::ParticleEmitter* emitter =
+                    static_cast<Qv::Fp::EffectElement_ParticleEmitter*>(node)->getEmitter())
+                emitter->resolveReferences(copyMeta);
 
     const Qv::DynamicArray<Qv::Fp::Space*>& masterNodes = m_masterTable->m_model.getSpaces();
     for (const Physics::BallSpline* master : m_masterTable->m_ballSplines) {

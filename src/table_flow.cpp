@@ -14,6 +14,7 @@
 #include "Standins/GUIStandins.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/MetaGame.h"
+#include "Standins/StringTable.h"
 #include "sfx_manager.h"
 #include "Standins/UserProfile.h"
 #include "base/bigtime.h"
@@ -61,6 +62,7 @@ GameFlowObject_Table* GameFlowObject_Table::m_Instance = nullptr;
 GameFlowObject_Table::GameFlowObject_Table()
 {
     m_Instance = this;
+    cGUIPauseMenuObject::s_Current = &m_pauseMenu;
     Qv::EffectMaterial::siOS8HackEnabled = true;
 }
 
@@ -73,6 +75,8 @@ GameFlowObject_Table::~GameFlowObject_Table()
     delete m_host;
     if (m_Instance == this)
         m_Instance = nullptr;
+    if (cGUIPauseMenuObject::s_Current == &m_pauseMenu)
+        cGUIPauseMenuObject::s_Current = nullptr;
     Qv::EffectMaterial::siOS8HackEnabled = false;
 }
 
@@ -88,6 +92,7 @@ bool GameFlowObject_Table::setMetaInfo(const TableInfo& info, int gameType, cons
     m_modelName = modelName;
     m_scoreModelName = scoreModelName;
     setGameType(gameType);
+    m_pauseMenu.m_GameType = gameType;
 
     // The display name as the metric's text (ASCII; other characters as '?').
     std::string name;
@@ -118,6 +123,7 @@ bool GameFlowObject_Table::setMetaInfo(const TableInfo& info, int gameType, cons
         break;
     }
     }
+    startSession();
     return true;
 }
 
@@ -139,16 +145,22 @@ FRTable* GameFlowObject_Table::makeHost(int gameType, FRTable* master)
     // The second table of split play takes the first one's models.
     if (master)
         host->GetPlayTable()->m_masterTable = master->GetPlayTable();
+    installBallTracker(*host);
     if (m_metaGame) {
         host->GetPlayTable()->m_multiplayer = m_metaGame->CreateInterface();
+        if (m_metaGame->IsMultiplayLike())
+            m_pauseMenu.AddGUILayer(new cMetaGameInfoLayer(
+                Qv::PureString(master ? "MetaGameLayer2" : "MetaGameLayer1"), master ? 3 : 2, host));
         m_metaGame->OnInitGameMode();
     }
     host->AddToLoadRepository(m_modelName, m_scoreModelName);
     return host;
 }
 
-Qv::s32 GameFlowObject_Table::addTo(Qv::LoadRepository&)
+Qv::s32 GameFlowObject_Table::addTo(Qv::LoadRepository& repository)
 {
+    m_pauseMenu.CreateFrom(Qv::PureString("pause_menu.cfg"));
+    loadStrings();
     sfxManager.addSearchPath(m_tableInfo.sfxPath);
     m_host = makeHost(m_gameType, nullptr);
     if (m_gameType == -1)
@@ -163,11 +175,13 @@ Qv::s32 GameFlowObject_Table::addTo(Qv::LoadRepository&)
     Qv::TextFileMessages messages;
     if (!m_tableConfig.loadFromFile(config, messages))
         log_tableflow.log_(Qv::LogWarning, "%n: not read; the table has no configuration", config);
+    m_pauseMenu.addTo(repository);
     return 0;
 }
 
 void GameFlowObject_Table::initialize(Qv::UploadRepository& repository)
 {
+    m_pauseMenu.initialize();
     if (m_secondHost)
         m_secondHost->GetPlayTable()->cloneFromMasterTable();
     Qv::BigTime now;
@@ -203,6 +217,7 @@ void GameFlowObject_Table::upload()
 
 void GameFlowObject_Table::postInitialize()
 {
+    m_pauseMenu.postInitialize();
     sfxManager.pauseAllByType(SfxManager::VoiceEffects);
     sfxManager.pauseAllByType(SfxManager::VoicePhysical);
     sfxManager.killAllByType(SfxManager::VoiceEffects);
@@ -210,6 +225,7 @@ void GameFlowObject_Table::postInitialize()
     // A table without music of its own plays none.
     if (m_musicWave >= 0)
         m_defaultVoice = sfxManager.playMusic(m_musicWave);
+    showAchievementWarning();
     for (FRTable* host : {m_host, m_secondHost}) {
         if (!host)
             continue;
@@ -217,6 +233,10 @@ void GameFlowObject_Table::postInitialize()
         PlayTable* scene = host->GetPlayTable();
         scene->postInitialize(false);
         scene->soundsPaused = false;
+        if (OperatorMenu* menu = host->operatorMenu) {
+            menu->navigationButtonMask[0] = 1;
+            menu->navigationButtonMask[1] = 2;
+        }
         host->SetArmSensitivity(UserProfile::Get().control_armSensitivity());
     }
     sfxManager.removeSearchPath(m_tableInfo.sfxPath);
@@ -229,12 +249,16 @@ void GameFlowObject_Table::postInitialize()
 void GameFlowObject_Table::removeFrom()
 {
     controller.setPendingLaunchQuery(nullptr, nullptr);
+    m_pauseMenu.removeFrom();
 }
 
 void GameFlowObject_Table::process(float dt)
 {
     if (!m_host)
         return;
+    rereadGlow();
+    if (m_pauseMenu.IsActive())
+        m_pauseMenu.process(dt);
     if (!gameFlow.isChanging())
         frame(dt);
     music();
@@ -389,6 +413,7 @@ void GameFlowObject_Table::onPauseRequest()
 void GameFlowObject_Table::destroy()
 {
     MetricSystem::AddMetricEvent(Qv::PureString("Exit Table"));
+    m_pauseMenu.destroy();
     controller.setPendingLaunchQuery(nullptr, nullptr);
     // The worker goes before either host does.
     stopWorker();
@@ -404,7 +429,10 @@ void GameFlowObject_Table::destroy()
             fadeTo(*voice, 0.0f, musicFadeRate, true);
         voice->release();
     }
+    controller.swipeStart[0] = controller.swipeStart[1] = -1.0f;
     controller.zeroVibration();
+    tableStringTable.initialize();
+    tableStringTable_eng.initialize();
     delete m_metaGame;
     m_metaGame = nullptr;
     delete m_secondHost;
