@@ -13,7 +13,6 @@
 // table of split play on a worker) while the decisions and side effects
 // stay on the main thread.
 #include "CFrond/WYN/OnlineConfig.h"
-#include "Standins/CameraModes.h"
 #include "Standins/GameShell.h"
 #include "table.h"
 #include "base/qvstring.h"
@@ -95,7 +94,6 @@ public:
     static Qv::String calculateMetricValue(Qv::s64 value, Qv::s64 low, Qv::s64 high);
 
     FRTable* host = nullptr;
-    CameraModes cameraModes;
     int m_multiplayPenalty = 0;
     bool primary = true;
     bool gameStarted = false;

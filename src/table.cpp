@@ -22,12 +22,15 @@
 #include "base/syserror.h"
 #include "bigyo.h"
 #include "dotmatrix_display.h"
+#include "render/effectelement.h"
 #include "render/effectmaterial.h"
+#include "render/particleemitter.h"
 #include "render/multistreamstaticmesh.h"
 #include "scene/modelmaterial.h"
 #include "scene/renderable.h"
 #include "scene/transformablekinds.h"
 #include "table_info.h"
+#include "table_materials.h"
 #include "table_path.h"
 
 namespace {
@@ -60,17 +63,6 @@ void forSubtree(Qv::Fp::Space& top, Visit visit)
             s = s->getParent();
         s = s == &top ? nullptr : s->getNextSibling();
     }
-}
-
-// Every material of the model (shared ones once per use).
-template<class Visit>
-void forEachEffectMaterial(const Qv::tModel<Qv::Fp::Tc, 32u>& model, Visit visit)
-{
-    Qv::ModelMeta meta;
-    model.getModelMeta(meta);
-    for (Qv::s32 i = 0; i < meta.m_materials.getCount(); ++i)
-        if (auto* material = dynamic_cast<Qv::EffectMaterial*>(meta.m_materials[i].get()))
-            visit(*material);
 }
 
 } // namespace
@@ -259,6 +251,16 @@ void Table::cloneFromMasterTable()
     if (m_masterTable->m_scoreModel.getRoot())
         m_masterTable->m_scoreModel.copyTo(m_scoreModel, 7, true);
     m_hasTrophy = m_masterTable->m_hasTrophy;
+    // A copied emitter still names the master's force fields; its own
+    // model's nodes of the same indices take their place (the master's move
+    // on the other thread of split play).
+    Qv::ModelMeta copyMeta;
+    m_model.getModelMeta(copyMeta);
+    for (Qv::Fp::Space* node : m_model.getSpaces())
+        if (node->isKindOf(Qv::Fp::EffectElement_ParticleEmitter::m_stypeInfo))
+            if (Qv::Fp::ParticleEmitter* emitter =
+                    static_cast<Qv::Fp::EffectElement_ParticleEmitter*>(node)->getEmitter())
+                emitter->resolveReferences(copyMeta);
 
     const Qv::DynamicArray<Qv::Fp::Space*>& masterNodes = m_masterTable->m_model.getSpaces();
     for (const Physics::BallSpline* master : m_masterTable->m_ballSplines) {
@@ -701,11 +703,14 @@ void Table::initialize()
     if (m_trophyModel.getRoot())
         m_trophyModel.addTo(uploads);
 
-    // The camera: the "camera" node's until the camera modes take over.
+    // The camera: the "camera" node's until the logic selects a mode; its
+    // planes are the modes' defaults.
     m_viewport = sViewportDefinition();
     m_cameraNode = requireNode(Qv::PureString("camera"), "the table camera");
     if (auto* camera = dynamic_cast<Qv::Fp::PerspectiveCamera*>(m_cameraNode)) {
         m_camera.set(camera->m_frustum);
+        m_defaultNear = camera->m_frustum.getNear();
+        m_defaultFar = camera->m_frustum.getFar();
         m_camera.m_frustum.setAspectRatio(m_viewport.aspectRatio);
         m_camera.m_matrix = camera->getWorldMatrix();
         m_camera.transformChanged();

@@ -41,9 +41,11 @@
 #include "scene/camera.h"
 #include "scene/model.h"
 #include "scene/scene.h"
+#include "table_hud_layout.h"
 
 namespace Qv {
 class EffectMaterial;
+class Graphics;
 }
 
 class Bigyo;
@@ -223,14 +225,55 @@ public:
     void changeMusic(int wave);
     int multiPlayerIndex(int player) const;
 
-    // --- the camera seam: the target camera of the current mode (the
-    // "camera" node's until the camera modes exist).
+    // --- cameras (table_camera.cpp)
+
+    // Mode 1: the camera node (its "_su" variant in portrait). Snap, or no
+    // camera computed yet: the current camera jumps to it.
+    void setFixedCameraMode(const Qv::PureString& node, bool snap);
+    // Mode 2 with five node names: centre, range start, range end, start
+    // camera, end camera. The camera travels with the ball's z between the
+    // two cameras and slides sideways when the ball leaves the band around
+    // the centre.
+    void setSingleBallCameraMode(int ball, const Qv::PureString* names, bool snap);
+    // Mode 3 with the same five names: the device's tilt steers the camera
+    // between the two, from the tilt it has now.
+    void setSixaxisCameraMode(const Qv::PureString* names);
+    // The target camera of the current mode: its matrix, vertical field of
+    // view (radians), planes, stereo focus and roll (always 0). Without a
+    // mode the outputs are the current camera's (logged once).
     void calculateCamera(Qv::Matrix_float& matrix, float& fov, float& nearZ, float& farZ, float& focusDistance,
                          float& focusScale, float& roll);
+    // The current camera follows the target (smoothed by dt) and the tilt
+    // follows the controller's acceleration.
+    void stepCamera(float dt);
+    // The current camera jumps to the target.
+    void snapCamera();
     // Picture-in-picture with the node as its camera; a node the model
     // lacks: nothing.
     void setPipCamera(const Qv::PureString& node);
     void setPipOff();
+    // The HUD layout's picture-in-picture field.
+    int pipMode() const;
+    bool wouldRenderPip() const;
+
+    // --- drawing (table_render.cpp; main thread)
+
+    // After loading: the reflection texture and strength on the materials,
+    // the reflection-size materials, the three displays.
+    void upload();
+    // The render scene and the trophy scene brought up to date on the
+    // display manager's graphics context.
+    void prerender();
+    // A frame into the graphics' current target (see the passes in the
+    // source).
+    void render(Qv::Graphics& graphics, TableRenderTarget target);
+    // Operator-menu modes: 0 normal, 1 and 2 the menu is open, 3 the DMD
+    // handler places the display.
+    void setOperatorMenuMode(int mode, bool force);
+    int GetDMSize() const;
+    int GetDMPos() const;
+    // Display n (1 to 3) shows on the material; 0 or no material: nothing.
+    void setDotMatrixMaterial(signed char display, Qv::EffectMaterial* material);
 
     // --- state
 
@@ -309,6 +352,43 @@ public:
     Qv::Fp::PerspectiveCamera m_camera;
     Qv::Fp::Space* m_cameraNode = nullptr;
     Qv::Fp::Space* m_stretchNode = nullptr;
+    // The camera modes: 1 fixed, 2 single ball, 3 tilt; 0 before the first.
+    int m_cameraMode = 0;
+    bool m_cameraReady = false;
+    bool m_cameraModeWarned = false;
+    // The "camera" node's planes.
+    float m_defaultNear = 0.05f;
+    float m_defaultFar = 100.0f;
+    Qv::Fp::Space* m_fixedCamera = nullptr;
+    Qv::Fp::Space* m_fixedCameraPortrait = nullptr;
+    Qv::Fp::Space* m_fixed3dNode = nullptr;
+    bool m_fixedOwnClip = false;
+    bool m_fixedOwnClipPortrait = false;
+    int m_cameraBall = 0;
+    float m_centreX = 0.0f;
+    Qv::Point3_float m_rangeStart{0.0f, 0.0f, 0.0f};
+    Qv::Point3_float m_rangeEnd{0.0f, 0.0f, 0.0f};
+    Qv::Fp::Space* m_startCamera = nullptr;
+    Qv::Fp::Space* m_endCamera = nullptr;
+    Qv::Fp::Space* m_startCameraPortrait = nullptr;
+    Qv::Fp::Space* m_endCameraPortrait = nullptr;
+    Qv::Fp::Space* m_start3dNode = nullptr;
+    Qv::Fp::Space* m_end3dNode = nullptr;
+    bool m_travelOwnClip = false;
+    bool m_travelOwnClipPortrait = false;
+    // Smoothed device acceleration, and its value when mode 3 was chosen.
+    Qv::Vector3_float m_tilt{0.0f, 0.0f, 0.0f};
+    Qv::Vector3_float m_tiltReference{0.0f, 0.0f, 0.0f};
+    // The current camera.
+    Qv::Matrix_float m_cameraMatrix = Qv::Matrix_float::identity;
+    float m_cameraFov = 0.6f;
+    float m_cameraNear = 0.05f;
+    float m_cameraFar = 100.0f;
+    float m_focusDistance = 0.5f;
+    float m_focusScale = 1.0f;
+    int m_orientation = 0;
+    // 2 once the detail nodes were switched.
+    int m_detailLevel = 0;
     Qv::DynamicArray<Score3dNode> m_score3d;
     BallAttachment m_ballAttachments[kMaxBallAttachments];
     int m_ballAttachmentCount = 0;
@@ -353,6 +433,13 @@ private:
     void resetProcessables();
     // The load's second pass.
     void applyState(Qv::InputStream& stream, int version);
+    // The five nodes of the travelling modes; false (logged, nothing
+    // changed) when the model lacks one.
+    bool setUpTravellingCameras(const Qv::PureString* names);
+    // The selected mode's first camera, or the snap.
+    void cameraModeSelected(bool snap);
+    // The floating 3D scores with the graphics' current camera.
+    void renderScores(Qv::Graphics& graphics, Qv::u32 flags);
 
     // The balls' and contacts' particle emitters: the model's emitter nodes.
     Physics::EmitterNodeDriver m_particleDriver;

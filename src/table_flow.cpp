@@ -15,6 +15,7 @@
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/MetaGame.h"
+#include "Standins/StringTable.h"
 #include "sfx_manager.h"
 #include "Standins/UserProfile.h"
 #include "base/bigtime.h"
@@ -62,6 +63,7 @@ GameFlowObject_Table* GameFlowObject_Table::m_Instance = nullptr;
 GameFlowObject_Table::GameFlowObject_Table()
 {
     m_Instance = this;
+    cGUIPauseMenuObject::s_Current = &m_pauseMenu;
     Qv::EffectMaterial::siOS8HackEnabled = true;
 }
 
@@ -74,6 +76,8 @@ GameFlowObject_Table::~GameFlowObject_Table()
     delete m_host;
     if (m_Instance == this)
         m_Instance = nullptr;
+    if (cGUIPauseMenuObject::s_Current == &m_pauseMenu)
+        cGUIPauseMenuObject::s_Current = nullptr;
     Qv::EffectMaterial::siOS8HackEnabled = false;
 }
 
@@ -89,6 +93,7 @@ bool GameFlowObject_Table::setMetaInfo(const TableInfo& info, int gameType, cons
     m_modelName = modelName;
     m_scoreModelName = scoreModelName;
     setGameType(gameType);
+    m_pauseMenu.m_GameType = gameType;
 
     // The display name as the metric's text (ASCII; other characters as '?').
     std::string name;
@@ -119,6 +124,7 @@ bool GameFlowObject_Table::setMetaInfo(const TableInfo& info, int gameType, cons
         break;
     }
     }
+    startSession();
     return true;
 }
 
@@ -140,16 +146,22 @@ FRTable* GameFlowObject_Table::makeHost(int gameType, FRTable* master)
     // The second table of split play takes the first one's models.
     if (master)
         host->GetPlayTable()->m_masterTable = master->GetPlayTable();
+    installBallTracker(*host);
     if (m_metaGame) {
         host->GetPlayTable()->m_multiplayer = m_metaGame->CreateInterface();
+        if (m_metaGame->IsMultiplayLike())
+            m_pauseMenu.AddGUILayer(new cMetaGameInfoLayer(
+                Qv::PureString(master ? "MetaGameLayer2" : "MetaGameLayer1"), master ? 3 : 2, host));
         m_metaGame->OnInitGameMode();
     }
     host->AddToLoadRepository(m_modelName, m_scoreModelName);
     return host;
 }
 
-Qv::s32 GameFlowObject_Table::addTo(Qv::LoadRepository&)
+Qv::s32 GameFlowObject_Table::addTo(Qv::LoadRepository& repository)
 {
+    m_pauseMenu.CreateFrom(Qv::PureString("pause_menu.cfg"));
+    loadStrings();
     sfxManager.addSearchPath(m_tableInfo.sfxPath);
     m_host = makeHost(m_gameType, nullptr);
     if (m_gameType == -1)
@@ -164,11 +176,13 @@ Qv::s32 GameFlowObject_Table::addTo(Qv::LoadRepository&)
     Qv::TextFileMessages messages;
     if (!m_tableConfig.loadFromFile(config, messages))
         log_tableflow.log_(Qv::LogWarning, "%n: not read; the table has no configuration", config);
+    m_pauseMenu.addTo(repository);
     return 0;
 }
 
 void GameFlowObject_Table::initialize(Qv::UploadRepository& repository)
 {
+    m_pauseMenu.initialize();
     if (m_secondHost)
         m_secondHost->GetPlayTable()->cloneFromMasterTable();
     Qv::BigTime now;
@@ -194,10 +208,17 @@ void GameFlowObject_Table::initialize(Qv::UploadRepository& repository)
     m_loadingFinished.wait();
 }
 
-void GameFlowObject_Table::upload() {}
+void GameFlowObject_Table::upload()
+{
+    if (m_host)
+        m_host->GetPlayTable()->upload();
+    if (m_secondHost)
+        m_secondHost->GetPlayTable()->upload();
+}
 
 void GameFlowObject_Table::postInitialize()
 {
+    m_pauseMenu.postInitialize();
     sfxManager.pauseAllByType(SfxManager::VoiceEffects);
     sfxManager.pauseAllByType(SfxManager::VoicePhysical);
     sfxManager.killAllByType(SfxManager::VoiceEffects);
@@ -205,6 +226,7 @@ void GameFlowObject_Table::postInitialize()
     // A table without music of its own plays none.
     if (m_musicWave >= 0)
         m_defaultVoice = sfxManager.playMusic(m_musicWave);
+    showAchievementWarning();
     for (FRTable* host : {m_host, m_secondHost}) {
         if (!host)
             continue;
@@ -212,6 +234,10 @@ void GameFlowObject_Table::postInitialize()
         PlayTable* scene = host->GetPlayTable();
         scene->postInitialize(false);
         scene->soundsPaused = false;
+        if (OperatorMenu* menu = host->operatorMenu) {
+            menu->navigationButtonMask[0] = 1;
+            menu->navigationButtonMask[1] = 2;
+        }
         host->SetArmSensitivity(UserProfile::Get().control_armSensitivity());
     }
     sfxManager.removeSearchPath(m_tableInfo.sfxPath);
@@ -224,12 +250,16 @@ void GameFlowObject_Table::postInitialize()
 void GameFlowObject_Table::removeFrom()
 {
     controller.setPendingLaunchQuery(nullptr, nullptr);
+    m_pauseMenu.removeFrom();
 }
 
 void GameFlowObject_Table::process(float dt)
 {
     if (!m_host)
         return;
+    rereadGlow();
+    if (m_pauseMenu.IsActive())
+        m_pauseMenu.process(dt);
     if (!gameFlow.isChanging())
         frame(dt);
     music();
@@ -352,32 +382,27 @@ void GameFlowObject_Table::stopWorker()
     m_workerStarted = false;
 }
 
-void GameFlowObject_Table::prerender() {}
+void GameFlowObject_Table::prerender()
+{
+    if (m_host)
+        m_host->GetPlayTable()->prerender();
+}
 
 void GameFlowObject_Table::render(Qv::Graphics& graphics)
 {
     if (!m_host)
         return;
     PlayTable& scene = *m_host->GetPlayTable();
-    if (!m_cameraSet) {
-        m_cameraSet = true;
-        if (Qv::Fp::Space* node = scene.model().findSpaceByName(Qv::PureString("camera"));
-            node && node->isKindOf(Qv::Fp::PerspectiveCamera::m_stypeInfo)) {
-            m_camera = static_cast<Qv::Fp::PerspectiveCamera*>(node);
-            scene.m_renderScene.setCurrentCamera(scene.m_renderScene.add(*m_camera));
-        }
+    // Without a viewport of its own the table covers the target.
+    sViewportDefinition& viewport = scene.m_viewport;
+    if (!viewport.custom && graphics.getViewportHeight() > 0) {
+        viewport.x = graphics.getViewportX();
+        viewport.y = graphics.getViewportY();
+        viewport.width = graphics.getViewportWidth();
+        viewport.height = graphics.getViewportHeight();
+        viewport.aspectRatio = float(viewport.width) / float(viewport.height);
     }
-    if (!m_camera)
-        return;
-    const float aspect = graphics.getViewportHeight() > 0
-                             ? float(graphics.getViewportWidth()) / float(graphics.getViewportHeight())
-                             : 1.0f;
-    if (aspect != m_cameraAspect) {
-        m_camera->setAspectRatio_keepHorizontal(aspect);
-        m_cameraAspect = aspect;
-    }
-    scene.m_renderScene.updateOn(graphics.getContext());
-    scene.m_renderScene.render(graphics, Qv::RenderFlags());
+    scene.render(graphics, TableRenderTarget_Screen);
 }
 
 void GameFlowObject_Table::onPauseRequest()
@@ -389,6 +414,7 @@ void GameFlowObject_Table::onPauseRequest()
 void GameFlowObject_Table::destroy()
 {
     MetricSystem::AddMetricEvent(Qv::PureString("Exit Table"));
+    m_pauseMenu.destroy();
     controller.setPendingLaunchQuery(nullptr, nullptr);
     // The worker goes before either host does.
     stopWorker();
@@ -404,7 +430,10 @@ void GameFlowObject_Table::destroy()
             fadeTo(*voice, 0.0f, musicFadeRate, true);
         voice->release();
     }
+    controller.swipeStart[0] = controller.swipeStart[1] = -1.0f;
     controller.zeroVibration();
+    tableStringTable.initialize();
+    tableStringTable_eng.initialize();
     delete m_metaGame;
     m_metaGame = nullptr;
     delete m_secondHost;

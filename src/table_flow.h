@@ -8,9 +8,14 @@
 // It owns the table's logic host (FRTable with its scene) and, in split play,
 // a second host whose physics step runs on a worker thread in lock-step with
 // the main thread.
+#include <atomic>
+
+#include "Standins/Achievements.h"
+#include "Standins/GUIStandins.h"
 #include "base/config.h"
 #include "base/mutex.h"
 #include "base/qvstring.h"
+#include "base/sharedobject.h"
 #include "base/thread.h"
 #include "render/flowmanager.h"
 #include "sfx_manager.h"
@@ -22,9 +27,6 @@ class cZoruzozMetaGame;
 
 namespace Qv {
 class Graphics;
-namespace Fp {
-class PerspectiveCamera;
-}
 }
 
 class GameFlowObject_Table : public Qv::FlowObject {
@@ -57,10 +59,14 @@ public:
     // One frame of dt seconds (main thread).
     void process(float dt);
     void prerender();
-    // Draws the first table from its camera (nothing without one).
+    // Draws the first table from its camera over the graphics' viewport
+    // (unless the table has a viewport of its own).
     void render(Qv::Graphics& graphics);
     void onPauseRequest();
     void onResume() {}
+    // The display changed size: the pause menu, and a table drawn in a
+    // viewport of its own gets the default viewport again.
+    void onResolutionChanged();
 
     // A replay without loading again.
     void Restart();
@@ -68,6 +74,7 @@ public:
     void ResetBoosters();
     bool hasActiveBooster() const;
 
+    cGUIPauseMenuObject& getPauseMenu() { return m_pauseMenu; }
     FRTable* getHost() const { return m_host; }
     FRTable* getSecondHost() const { return m_secondHost; }
     int getGameType() const { return m_gameType; }
@@ -86,6 +93,9 @@ public:
     // False: an invalid meta game sends the player back to the main menu.
     bool m_keepOnInvalidMetaGame = false;
 
+    // The achievement warning is shown at most once per run of the program.
+    static bool s_achievementWarningShown;
+
     // The two booster flags (bought for this game).
     bool m_booster[2] = {false, false};
     // Written by the start-game process.
@@ -98,6 +108,11 @@ private:
     static Qv::s32 physicsThreadWrapper(void* self);
     void stopWorker();
     void music();
+    void startSession();
+    void loadStrings();
+    void installBallTracker(FRTable& host);
+    void showAchievementWarning();
+    void rereadGlow();
 
     TableInfo m_tableInfo;
     Qv::String m_modelName;
@@ -112,7 +127,11 @@ private:
     int m_musicWave = -1;
     SfxInstance m_defaultVoice;
     SfxInstance m_musicVoices[3];
-    bool m_initialized = false;
+    cGUIPauseMenuObject m_pauseMenu;
+    // The friends' scores of the table's leaderboard and of leaderboard 1.
+    Qv::SharedPointer<FriendsLBNode> m_friendsLeaderboard[2];
+    // Set on the loader thread; the main thread may look while it waits.
+    std::atomic<bool> m_initialized{false};
     bool m_postInitialized = false;
     Qv::SimpleSyncEvent m_startStep;
     Qv::SimpleSyncEvent m_stepDone;
@@ -125,10 +144,6 @@ private:
     bool m_secondResult = false;
     PlayTable::FrameDecision m_secondDecision;
     bool m_secondTablePaused = true;
-    // The first table's camera is in its render scene (null: none found).
-    bool m_cameraSet = false;
-    Qv::Fp::PerspectiveCamera* m_camera = nullptr;
-    float m_cameraAspect = 0.0f;
 };
 
 // True when the telemetry text lists the table id: pieces separated by ","

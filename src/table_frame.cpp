@@ -36,9 +36,10 @@ void resetModel(const Qv::tModel<Qv::Fp::Tc, 32u>& model)
 
 } // namespace
 
-void Table::preProcess(float)
+void Table::preProcess(float dt)
 {
     m_physicsScene.preSfx();
+    stepCamera(dt);
 }
 
 void Table::process(float dt, bool paused, bool& physicsRan, bool& tablePaused)
@@ -348,21 +349,7 @@ int Table::multiPlayerIndex(int player) const
 }
 
 // ---------------------------------------------------------------------------
-// The camera seam and picture-in-picture
-
-void Table::calculateCamera(Qv::Matrix_float& matrix, float& fov, float& nearZ, float& farZ, float& focusDistance,
-                            float& focusScale, float& roll)
-{
-    const auto* camera = dynamic_cast<const Qv::Fp::PerspectiveCamera*>(m_cameraNode);
-    const Qv::Fp::PerspectiveCamera& from = camera ? *camera : m_camera;
-    matrix = from.getWorldMatrix();
-    fov = from.m_frustum.getHorizontalFov();
-    nearZ = from.m_frustum.getNear();
-    farZ = from.m_frustum.getFar();
-    focusDistance = 0.5f;
-    focusScale = 1.0f;
-    roll = 0.0f;
-}
+// Picture-in-picture
 
 void Table::setPipCamera(const Qv::PureString& name)
 {
@@ -415,13 +402,7 @@ void Table::preReset(bool resetPlayers)
 
 void Table::reset(bool resetPlayers)
 {
-    Qv::Matrix_float matrix;
-    float fov = 0.0f, nearZ = 0.0f, farZ = 0.0f, focusDistance = 0.0f, focusScale = 0.0f, roll = 0.0f;
-    calculateCamera(matrix, fov, nearZ, farZ, focusDistance, focusScale, roll);
-    Physics::markNodeDirty(m_camera);
-    m_camera.m_matrix = matrix;
-    if (fov > 0.0f)
-        m_camera.m_frustum.setHorizontalFov(fov);
+    snapCamera();
 
     m_nudgePhase = -1.0f;
     preReset(resetPlayers);

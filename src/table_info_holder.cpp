@@ -1,13 +1,25 @@
 #include "table_info_holder.h"
 
+#include <sys/stat.h>
+
 #include <utility>
 #include <climits>
 
 #include "Standins/Applet.h"
+#include "Standins/GameShell.h"
+#include "Standins/PlatformGlue.h"
+#include "Standins/PreviewTableInfo.h"
+#include "Standins/StringTable.h"
+#include "Standins/UserProfile.h"
+#include "base/delegate.h"
+#include "base/format.h"
+#include "base/stringzeroterminator.h"
 
 cTableInfoHolder gTableInfoHolder;
 
 namespace {
+
+const float kWhite[3] = {1.0f, 1.0f, 1.0f};
 
 // Ascending by menu order, equal ones keeping their order (in place: the
 // lists are short).
@@ -19,32 +31,321 @@ void sortByGuiIndex(Qv::DynamicArray<T>& list, Entry entry)
             std::swap(list[j], list[j - 1]);
 }
 
+// A file (not a folder) of that path exists.
+bool isFile(const Qv::PureString& path)
+{
+    if (path.isEmpty())
+        return false;
+    Qv::StringZeroTerminator<1024> name(path);
+    struct stat information;
+    return ::stat(name.get(), &information) == 0 && S_ISREG(information.st_mode);
+}
+
+// The profile's node of a table.
+sTableNodeBase& profileNode(Qv::s32 contextId)
+{
+    return UserProfile::Get().tableNodeAlt(contextId);
+}
+
 } // namespace
+
+// ------------------------------------------------------------------ entry
+
+void cTableInfoBase::releaseIcons()
+{
+    icon.Destroy();
+    iconUnlocked.Destroy();
+}
+
+Qv::s8 cTableInfoBase::previewState(bool iconRequired) const
+{
+    if (!preview->Announced)
+        return kNotAnnounced;
+    if (preview->ComingSoon)
+        return kComingSoon;
+    if (iconRequired && !preview->IconTexture.GetTexture())
+        return kUnavailable;
+    return preview->GetOfferID(1) ? kInStore : kUnavailable;
+}
+
+void cTableInfoBase::checkOwned()
+{
+    // The table download stores the package in the library folder under the
+    // package's file name; a table without a preview is its own package.
+    Qv::String path;
+    const Qv::String fileName = GetFileName(true);
+    if (!fileName.isEmpty()) {
+        path.format(Qv::PureString("%n/%n"), Qv::PureString(getLibraryPath()), Qv::PureString(fileName));
+    } else if (hasLocalData) {
+        const Qv::s32 bar = local.rootPath.firstIndexOf(Qv::PureString("|"));
+        if (bar > 0)
+            path = local.rootPath.sub(0, bar);
+    }
+    if (isFile(path))
+        owned = true;
+}
 
 void cTableInfoBase::AddDataSource(const TableInfo& info)
 {
+    releaseIcons();
     local = info;
     hasLocalData = true;
     contextId = info.contextId;
     leaderboardIdAllTime = info.leaderboardIdAllTime;
     leaderboardIdExtra = info.leaderboardId3Min;
-    guiCategory = Qv::s8(info.guiCategory);
-    purchaseGroup = Qv::s8(info.groupId);
+    if (preview) {
+        if (guiCategory == -1)
+            guiCategory = Qv::s8(info.guiCategory);
+    } else {
+        guiCategory = Qv::s8(info.guiCategory);
+        purchaseGroup = Qv::s8(info.groupId);
+    }
     leaderboardIdWeekly = -1;
     leaderboardIdMulti = -1;
     state = kInstalled;
-    guiIndex = info.guiIndex != -1 ? info.guiIndex : info.contextId;
+    icon.Set(info.iconUnlocked.get());
+    iconUnlocked.Set(info.iconUnlocked.get());
+    if (!preview)
+        guiIndex = info.guiIndex != -1 ? info.guiIndex : info.contextId;
+    checkOwned();
+}
+
+void cTableInfoBase::AddDataSource(const cPreviewTableInfo* source)
+{
+    InvalidatePreviewSource();
+    preview = source;
+    guiIndex = source->GUIIndex;
+    purchaseGroup = Qv::s8(source->GroupID);
+    guiCategory = Qv::s8(source->GuiCategory);
+    if (state <= kInStore) {
+        state = previewState(false);
+        contextId = source->ContextID;
+        leaderboardIdAllTime = source->AllTimeLBID;
+        leaderboardIdMulti = source->MultiLBID;
+        leaderboardIdExtra = source->ExtraLBID;
+        leaderboardIdWeekly = -1;
+        if (Qv::Texture* texture = source->IconTexture.GetTexture())
+            icon.Set(texture);
+        else
+            state = kUnavailable;
+        if (Qv::Texture* texture = source->IconTextureUnlocked.GetTexture())
+            iconUnlocked.Set(texture);
+    }
+    checkOwned();
+}
+
+void cTableInfoBase::InvalidatePreviewSource()
+{
+    if (!preview)
+        return;
+    preview = nullptr;
+    if (state <= kInStore) {
+        state = kUnavailable;
+        releaseIcons();
+    } else if (hasLocalData) {
+        guiIndex = local.guiIndex;
+    }
 }
 
 void cTableInfoBase::InvalidateTableInfoSource()
 {
     hasLocalData = false;
-    state = kUnavailable;
+    releaseIcons();
+    if (!preview) {
+        state = kUnavailable;
+        return;
+    }
+    state = previewState(false);
+    purchaseGroup = Qv::s8(preview->GroupID);
+    guiCategory = Qv::s8(preview->GuiCategory);
+    guiIndex = preview->GUIIndex;
+    icon.Set(preview->IconTexture.GetTexture());
+    Qv::Texture* unlocked = preview->IconTextureUnlocked.GetTexture();
+    iconUnlocked.Set(unlocked ? unlocked : preview->IconTexture.GetTexture());
+}
+
+void cTableInfoBase::CheckDefaulSelectedSkin()
+{
+    if (!IsBaseTable() || defaultSkinChosen)
+        return;
+    for (cTableInfoBase* skin : skins)
+        if (profileNode(skin->contextId).flags & sTableNodeBase::kDefaultSkinFlag) {
+            activeSkin = Qv::s8(skin->contextId);
+            defaultSkin = activeSkin;
+            defaultSkinChosen = true;
+            return;
+        }
+}
+
+void cTableInfoBase::LoadTableIcons()
+{
+    const Qv::s32 index = findTableInfoByContextId(contextId);
+    if (index >= 0) {
+        const TableInfo& record = tableInfo[index];
+        if (hasLocalData) {
+            local.icon = record.icon;
+            local.iconUnlocked = record.iconUnlocked;
+        }
+        icon.Set(record.iconUnlocked.get());
+        iconUnlocked.Set(record.iconUnlocked.get());
+    } else if (preview && preview->IconTexture.GetTexture()) {
+        icon.Set(preview->IconTexture.GetTexture());
+        iconUnlocked.Set(preview->IconTexture.GetTexture());
+    }
+}
+
+bool cTableInfoBase::IsBaseTable() const
+{
+    if (hasLocalData)
+        return local.baseTable;
+    return preview && preview->BaseTable;
+}
+
+bool cTableInfoBase::IsGroup() const
+{
+    return preview && preview->IsGroup;
+}
+
+bool cTableInfoBase::IsUpdateAvailable() const
+{
+    return preview && hasLocalData && local.version < preview->UpdatetoVersion;
+}
+
+bool cTableInfoBase::IsNewTable() const
+{
+    for (const cTableInfoBase* skin : skins)
+        if (skin != this && skin->IsNewTable() && skin->state < kInstalled)
+            return true;
+    return preview && preview->IsNew();
+}
+
+bool cTableInfoBase::IsFreeTable() const
+{
+    return preview && preview->FreeTable;
+}
+
+bool cTableInfoBase::IsHidden() const
+{
+    return preview && preview->Hidden;
+}
+
+bool cTableInfoBase::IsTrailerDisabled() const
+{
+    return preview && preview->TrailerDisabled;
+}
+
+bool cTableInfoBase::IsCustomSaleScreen() const
+{
+    return preview && preview->CustomSaleScreen;
+}
+
+bool cTableInfoBase::IsRealGroup() const
+{
+    if (purchaseGroup == -1)
+        return false;
+    Qv::s32 count = 0;
+    for (const Qv::SharedPointer<cTableInfoBase>& entry : gTableInfoHolder.entries)
+        if (entry->purchaseGroup == purchaseGroup)
+            ++count;
+    return count > 1;
+}
+
+const cPreviewOffer* cTableInfoBase::GetOfferID(int kind) const
+{
+    if (preview)
+        return preview->GetOfferID(kind);
+    const VOZHandler& remote = VOZHandler::Get();
+    const int set = remote.FindOfferIDSet(contextId);
+    return set >= 0 ? remote.GetOfferIDSet(set).GetOfferID(kind) : nullptr;
+}
+
+const cPreviewOffer* cTableInfoBase::GetOfferIDAt(int index) const
+{
+    return preview ? preview->GetOfferIDAt(index) : nullptr;
+}
+
+int cTableInfoBase::GetOfferIDSize() const
+{
+    return preview ? preview->OfferIDs.getCount() : 0;
+}
+
+namespace {
+Qv::Ucs2 localizedText(const Qv::String& key)
+{
+    return StringTable::sInstance ? Qv::Ucs2(StringTable::sInstance->getData(key)) : Qv::Ucs2();
+}
+} // namespace
+
+Qv::Ucs2 cTableInfoBase::GetName() const
+{
+    if (hasLocalData)
+        return local.name;
+    return preview ? localizedText(preview->NameKey) : Qv::Ucs2();
+}
+
+Qv::Ucs2 cTableInfoBase::GetDescription() const
+{
+    if (hasLocalData)
+        return local.description;
+    return preview ? localizedText(preview->DescriptionKey) : Qv::Ucs2();
+}
+
+Qv::String cTableInfoBase::GetShortName() const
+{
+    if (hasLocalData)
+        return local.shortName;
+    return preview ? preview->ShortName : Qv::String();
+}
+
+Qv::String cTableInfoBase::GetSkinPath() const
+{
+    if (hasLocalData)
+        return local.skinPath;
+    return preview ? preview->SkinPath : Qv::String();
+}
+
+const float* cTableInfoBase::GetSkinColor1() const
+{
+    if (hasLocalData)
+        return local.skinColor1;
+    return preview ? preview->SkinColor1 : kWhite;
+}
+
+const float* cTableInfoBase::GetSkinColor2() const
+{
+    if (hasLocalData)
+        return local.skinColor2;
+    return preview ? preview->SkinColor2 : kWhite;
+}
+
+#define PREVIEW_TEXT(Query, Field)                                                                                     \
+    Qv::String cTableInfoBase::Query() const { return preview ? preview->Field : Qv::String(); }
+PREVIEW_TEXT(GetPackageName, PackageName)
+PREVIEW_TEXT(GetPackageDescription, PackageDesc)
+PREVIEW_TEXT(GetPackageDescriptionNoToken, PackageDescNoToken)
+PREVIEW_TEXT(GetPackBackgroundTexture, PackBackgroundTexture)
+PREVIEW_TEXT(GetPackTrailerTexture, PackTrailerTexture)
+PREVIEW_TEXT(GetFeatures, FeaturesKey)
+PREVIEW_TEXT(GetTrailer, TrailerURL)
+#undef PREVIEW_TEXT
+
+int cTableInfoBase::GetDownloadSize() const
+{
+    return preview ? preview->DownloadSize : 0;
+}
+
+Qv::String cTableInfoBase::GetComingSoonMsgKey() const
+{
+    if (preview && !preview->ComingSoonPopupKey.isEmpty())
+        return preview->ComingSoonPopupKey;
+    return Qv::String("COMING_SOON_MESSAGE");
 }
 
 Qv::s32 cTableInfoBase::GetRequiredAppVersion() const
 {
-    return state > 3 && hasLocalData ? local.appVersion : INT_MAX;
+    if (state > 3 && hasLocalData)
+        return local.appVersion;
+    return preview ? preview->RequiredAppVersion : INT_MAX;
 }
 
 Qv::s32 cTableInfoBase::GetAchivementNum() const
@@ -65,9 +366,33 @@ Qv::s32 cTableInfoBase::GetAchivementId(Qv::s32 index) const
 Qv::s32 cTableInfoBase::GetPLTID() const
 {
     if (IsBaseTable())
-        if (const Qv::SharedPointer<cTableInfoBase> skin = GetActiveSkin())
+        if (const Qv::SharedPointer<cTableInfoBase> skin = GetActiveSkin(); skin && skin.get() != this)
             return skin->GetPLTID();
-    return hasLocalData && local.PITid != -1 ? local.PITid : -1;
+    if (hasLocalData && local.PITid != -1)
+        return local.PITid;
+    return preview ? preview->PLTID : -1;
+}
+
+Qv::Texture* cTableInfoBase::GetIconTextureUnlocked() const
+{
+    return iconUnlocked.GetTexture() ? iconUnlocked.GetTexture() : GetIconTexture();
+}
+
+Qv::String cTableInfoBase::GetFileName(bool withExtension) const
+{
+    if (!preview)
+        return Qv::String();
+    const Qv::String& fileName = preview->FileName;
+    if (!fileName.isEmpty()) {
+        if (withExtension)
+            return fileName;
+        const Qv::s32 dot = fileName.firstIndexOf(Qv::PureString("."));
+        return dot >= 0 ? Qv::String(fileName.sub(0, dot)) : fileName;
+    }
+    Qv::String name = preview->PackageName;
+    if (withExtension)
+        name += Qv::PureString(".qvp");
+    return name;
 }
 
 Qv::SharedPointer<cTableInfoBase> cTableInfoBase::GetActiveSkin() const
@@ -76,6 +401,22 @@ Qv::SharedPointer<cTableInfoBase> cTableInfoBase::GetActiveSkin() const
         if (skin->contextId == activeSkin)
             return Qv::SharedPointer<cTableInfoBase>(skin);
     return Qv::SharedPointer<cTableInfoBase>();
+}
+
+void cTableInfoBase::SetActiveSkin(Qv::s32 skinContextId)
+{
+    bool isSkin = false;
+    for (const cTableInfoBase* skin : skins)
+        isSkin = isSkin || skin->contextId == skinContextId;
+    if (!isSkin)
+        return;
+    if (defaultSkin != -1)
+        profileNode(defaultSkin).flags &= ~Qv::u32(sTableNodeBase::kDefaultSkinFlag);
+    profileNode(skinContextId).flags |= sTableNodeBase::kDefaultSkinFlag;
+    activeSkin = Qv::s8(skinContextId);
+    defaultSkin = activeSkin;
+    defaultSkinChosen = true;
+    UserProfile::Get().write();
 }
 
 const TableInfo* cTableInfoBase::GetTableInfo(Qv::s32 minimumState) const
@@ -100,16 +441,21 @@ const TableInfo* cTableInfoBase::GetTableInfo(Qv::s32 minimumState) const
     return nullptr;
 }
 
+// ----------------------------------------------------------------- holder
+
 void cTableInfoHolder::Init()
 {
     changeCount = 0;
     tableCount = 0;
     mergedStamp = tableInfoStamp;
+    m_remoteDataChanged.Register(VOZHandler::Get().m_DataChanged,
+                                 Qv::Delegate<void()>::create<&cTableInfoHolder::OnVOZStampEvent>(this));
     for (const TableInfo& info : tableInfo)
         AddDataSource(info);
     for (Qv::SharedPointer<cTableInfoBase>& entry : entries)
         CheckSkins(*entry);
-    OnTablesChanged();
+    UserProfile::Get().SetDefaultLocalHighscores();
+    OnVOZStampEvent();
 }
 
 void cTableInfoHolder::Update()
@@ -130,6 +476,20 @@ void cTableInfoHolder::mergeCatalogue()
             entry->InvalidateTableInfoSource();
     for (Qv::SharedPointer<cTableInfoBase>& entry : entries)
         CheckSkins(*entry);
+    UserProfile::Get().SetDefaultLocalHighscores();
+    OnTablesChanged();
+}
+
+void cTableInfoHolder::OnVOZStampEvent()
+{
+    for (Qv::SharedPointer<cTableInfoBase>& entry : entries)
+        entry->InvalidatePreviewSource();
+    for (const cPreviewTableInfo* preview : cGameConfig::Get().m_PreviewTableInfos)
+        AddDataSource(preview);
+    for (const cPreviewTableInfo* preview : VOZHandler::Get().m_PreviewTableInfos)
+        AddDataSource(preview);
+    for (Qv::SharedPointer<cTableInfoBase>& entry : entries)
+        CheckSkins(*entry);
     OnTablesChanged();
 }
 
@@ -137,6 +497,27 @@ void cTableInfoHolder::OnTablesChanged()
 {
     sortByGuiIndex(entries, [](const Qv::SharedPointer<cTableInfoBase>& e) { return e.get(); });
     ++changeCount;
+    tablesChanged.Trigger();
+    cTablesChangedEvent().Trigger();
+}
+
+void cTableInfoHolder::OnProfileLoaded()
+{
+    for (Qv::SharedPointer<cTableInfoBase>& entry : entries)
+        entry->CheckDefaulSelectedSkin();
+}
+
+cTableInfoBase* cTableInfoHolder::createEntry(Qv::s32 contextId, Qv::s32 skinOfTable)
+{
+    Qv::SharedPointer<cTableInfoBase> entry(new cTableInfoBase(contextId));
+    entries.add(entry);
+    ++tableCount;
+    if (skinOfTable != -1 && skinOfTable != contextId) {
+        cTableInfoBase* base = GetCreateTableInfo(skinOfTable).get();
+        base->skins.add(entry.get());
+        entry->parent = base;
+    }
+    return entry.get();
 }
 
 void cTableInfoHolder::AddDataSource(const TableInfo& info)
@@ -145,15 +526,19 @@ void cTableInfoHolder::AddDataSource(const TableInfo& info)
         entry->AddDataSource(info);
         return;
     }
-    Qv::SharedPointer<cTableInfoBase> entry(new cTableInfoBase(info.contextId));
-    entries.add(entry);
-    ++tableCount;
+    // The skin link needs the base's entry, which the merge does not touch.
+    cTableInfoBase* entry = createEntry(info.contextId, info.skinOfTable);
     entry->AddDataSource(info);
-    if (info.skinOfTable != -1 && info.skinOfTable != info.contextId) {
-        cTableInfoBase* base = GetCreateTableInfo(info.skinOfTable).get();
-        base->skins.add(entry.get());
-        entry->parent = base;
+}
+
+void cTableInfoHolder::AddDataSource(const cPreviewTableInfo* preview)
+{
+    if (const Qv::SharedPointer<cTableInfoBase> entry = FindTableInfoPtrByContextID(preview->ContextID)) {
+        entry->AddDataSource(preview);
+        return;
     }
+    cTableInfoBase* entry = createEntry(preview->ContextID, preview->SkinOfTable);
+    entry->AddDataSource(preview);
 }
 
 Qv::SharedPointer<cTableInfoBase>& cTableInfoHolder::GetCreateTableInfo(Qv::s32 contextId)
@@ -180,12 +565,38 @@ Qv::s32 cTableInfoHolder::FindTableInfoByContextID(Qv::s32 contextId) const
     return -1;
 }
 
+Qv::SharedPointer<cTableInfoBase> cTableInfoHolder::FindTableInfoPtrBySKU(const Qv::PureString& productId) const
+{
+    if (productId.isEmpty())
+        return Qv::SharedPointer<cTableInfoBase>();
+    for (const Qv::SharedPointer<cTableInfoBase>& entry : entries)
+        if (const cPreviewOffer* offer = entry->GetOfferID(1); offer && offer->ID == productId)
+            return entry;
+    return Qv::SharedPointer<cTableInfoBase>();
+}
+
 bool cTableInfoHolder::IsGroupFullyPurchased(Qv::s8 category) const
 {
     for (const Qv::SharedPointer<cTableInfoBase>& entry : entries)
-        if (entry->guiCategory == category && entry->state <= 3)
+        if (entry->guiCategory == category && !entry->IsGroup() && entry->state <= 3)
             return false;
     return true;
+}
+
+bool cTableInfoHolder::IsUpdateAvailableInThisGroup(Qv::s8 category) const
+{
+    for (const Qv::SharedPointer<cTableInfoBase>& entry : entries)
+        if (entry->guiCategory == category && !entry->IsGroup() && entry->IsUpdateAvailable())
+            return true;
+    return false;
+}
+
+bool cTableInfoHolder::IsNewTableInThisGroup(Qv::s8 category) const
+{
+    for (const Qv::SharedPointer<cTableInfoBase>& entry : entries)
+        if (entry->guiCategory == category && !entry->IsGroup() && entry->IsNewTable() && !entry->IsFullVersion())
+            return true;
+    return false;
 }
 
 Qv::s32 cTableInfoHolder::GetFirstTableContextIDFromThisGroup(Qv::s8 category) const
@@ -193,13 +604,27 @@ Qv::s32 cTableInfoHolder::GetFirstTableContextIDFromThisGroup(Qv::s8 category) c
     if (category != -1) {
         const cTableInfoBase* best = nullptr;
         for (const Qv::SharedPointer<cTableInfoBase>& entry : entries)
-            if (entry->guiCategory == category && entry->GetGUIIndex() < 99999999 &&
+            if (entry->guiCategory == category && !entry->IsGroup() && entry->GetGUIIndex() < 99999999 &&
                 (!best || entry->GetGUIIndex() < best->GetGUIIndex()))
                 best = entry.get();
         if (best)
             return best->contextId;
     }
-    return entries.getCount() > 0 ? entries[0]->contextId : -1;
+    for (const Qv::SharedPointer<cTableInfoBase>& entry : entries)
+        if (!entry->IsGroup())
+            return entry->contextId;
+    return -1;
+}
+
+void cTableInfoHolder::SetupSameGroupTableContextIDsForTable(Qv::s32 contextId, Qv::DynamicArray<int>& ids) const
+{
+    ids.add(contextId);
+    const Qv::SharedPointer<cTableInfoBase> table = FindTableInfoPtrByContextID(contextId);
+    if (!table || table->purchaseGroup == -1)
+        return;
+    for (const Qv::SharedPointer<cTableInfoBase>& entry : entries)
+        if (entry.get() != table.get() && entry->purchaseGroup == table->purchaseGroup && entry->state <= 3)
+            ids.add(entry->contextId);
 }
 
 void cTableInfoHolder::ValidateTables()
@@ -207,16 +632,54 @@ void cTableInfoHolder::ValidateTables()
     ++tableInfoStamp;
 }
 
+void cTableInfoHolder::HandleTableIconsForLimitedDevice()
+{
+    if (!gApplet.IsLimitedDevice())
+        return;
+    const bool drop = m_dropIconsNext;
+    m_dropIconsNext = !drop;
+    if (drop) {
+        // The copies of the records hold the icons too.
+        for (Qv::SharedPointer<cTableInfoBase>& entry : entries)
+            if (entry->contextId != gActiveTableID) {
+                entry->icon.Destroy();
+                entry->iconUnlocked.Destroy();
+                entry->local.icon.release();
+                entry->local.iconUnlocked.release();
+            }
+        eraseTableIconsForLimitedDevice(tableInfo);
+        return;
+    }
+    loadTableIconsForLimitedDevice(tableInfo);
+    for (Qv::SharedPointer<cTableInfoBase>& entry : entries)
+        entry->LoadTableIcons();
+}
+
 void cTableInfoHolder::CheckSkins(cTableInfoBase& entry)
 {
-    for (cTableInfoBase* skin : entry.skins)
+    const Qv::s8 oldState = entry.state;
+    Qv::s32 installedSkins = 0;
+    for (cTableInfoBase* skin : entry.skins) {
         if (skin->state > entry.state)
             entry.state = skin->state;
+        profileNode(skin->contextId).skinOfTable = Qv::s8(entry.contextId);
+        if (skin->state == cTableInfoBase::kInstalled)
+            ++installedSkins;
+    }
     if (!entry.IsBaseTable())
         return;
     if (entry.skins.getCount() > 0 && entry.activeSkin == -1)
         entry.activeSkin = Qv::s8(entry.skins[0]->contextId);
+    if (entry.contextId <= 127) {
+        sTableNodeBase& node = profileNode(entry.contextId);
+        if (installedSkins > node.installedSkins)
+            node.installedSkins = Qv::u8(installedSkins);
+    }
+    if (entry.state != oldState && entry.hasLocalData)
+        entry.icon.Set(entry.state == cTableInfoBase::kInstalled ? entry.local.iconUnlocked.get()
+                                                                 : entry.local.icon.get());
     sortByGuiIndex(entry.skins, [](cTableInfoBase* e) { return e; });
+    entry.CheckDefaulSelectedSkin();
 }
 
 const char* GetCindersTableNameLocKey(int)

@@ -1,12 +1,19 @@
 #pragma once
 // The application's one view of the tables that exist (gTableInfoHolder):
-// one cTableInfoBase entry per table context id, merged from the installed
-// packages' descriptions (tableInfo), with each entry's availability state,
-// menu order, category and purchase group, and the skins of a base table.
+// one cTableInfoBase entry per table context id, merged from two sources, the
+// installed packages' descriptions (tableInfo) and the remote previews of
+// published tables (the title configuration's and the remote data package's
+// cPreviewTableInfo), with each entry's availability state, menu order,
+// category and purchase group, icons, and the skins of a base table.
 // Main thread only.
+#include "Process/PlatformLib/Event.h"
+#include "Standins/GUIStandins.h"
 #include "base/dynamicarray.h"
 #include "base/sharedobject.h"
 #include "table_info.h"
+
+class cPreviewTableInfo;
+struct cPreviewOffer;
 
 class cTableInfoBase : public Qv::VSharedObject {
 public:
@@ -25,16 +32,57 @@ public:
 
     // Merges an installed package's description.
     void AddDataSource(const TableInfo& info);
-    // The installed package went away: the entry becomes unavailable.
+    // Merges a remote preview (kept, not owned).
+    void AddDataSource(const cPreviewTableInfo* source);
+    // Forgets the preview; an entry not installed becomes unavailable.
+    void InvalidatePreviewSource();
+    // The installed package went away: the entry follows its preview, or
+    // becomes unavailable without one.
     void InvalidateTableInfoSource();
+    // A base table whose default skin was not chosen yet takes the first
+    // skin that the profile marks as default.
+    void CheckDefaulSelectedSkin();
+    // Both icons hold the installed record's unlocked icon, else the
+    // preview's icon.
+    void LoadTableIcons();
 
     bool IsStartable() const { return state > 3; }
     bool IsFullVersion() const { return state == 5 || state == 6; }
-    bool IsBaseTable() const { return hasLocalData && local.baseTable; }
+    bool IsBaseTable() const;
+    bool IsGroup() const;
+    bool IsUpdateAvailable() const;
+    bool IsNewTable() const;
     bool IsVisible() const { return state > 0 && (state != 1 || owned); }
+    bool IsFreeTable() const;
+    bool IsHidden() const;
+    bool IsTrailerDisabled() const;
+    bool IsCustomSaleScreen() const;
     bool IsPurchaseInGroup() const { return purchaseGroup != -1; }
-    // Tables not installed sort after installed ones.
-    Qv::s32 GetGUIIndex() const { return IsFullVersion() ? guiIndex : guiIndex + 2048; }
+    // In a purchase group that gTableInfoHolder holds more than one entry of.
+    bool IsRealGroup() const;
+    // Tables not installed sort after installed ones (group tiles do not).
+    Qv::s32 GetGUIIndex() const { return IsGroup() || IsFullVersion() ? guiIndex : guiIndex + 2048; }
+    // The offer of the kind: the preview's, else the remote data package's
+    // offer-id set of the context id; null when none.
+    const cPreviewOffer* GetOfferID(int kind) const;
+    const cPreviewOffer* GetOfferIDAt(int index) const;
+    int GetOfferIDSize() const;
+    Qv::Ucs2 GetName() const;
+    Qv::Ucs2 GetDescription() const;
+    Qv::String GetShortName() const;
+    Qv::String GetSkinPath() const;
+    // Three floats (red, green, blue); white without a source.
+    const float* GetSkinColor1() const;
+    const float* GetSkinColor2() const;
+    Qv::String GetPackageName() const;
+    Qv::String GetPackageDescription() const;
+    Qv::String GetPackageDescriptionNoToken() const;
+    Qv::String GetPackBackgroundTexture() const;
+    Qv::String GetPackTrailerTexture() const;
+    Qv::String GetFeatures() const;
+    Qv::String GetTrailer() const;
+    int GetDownloadSize() const;
+    Qv::String GetComingSoonMsgKey() const;
     Qv::s32 GetRequiredAppVersion() const;
     Qv::s32 GetNameVO() const { return hasLocalData ? local.nameVoiceOver : -1; }
     // The achievement ids before the first -1 (all 15 when none is -1).
@@ -43,7 +91,15 @@ public:
     Qv::String GetDataPath() const { return hasLocalData ? local.rootPath : Qv::String(); }
     Qv::s32 GetWeeklyLeaderboardID() const { return leaderboardIdWeekly; }
     Qv::s32 GetPLTID() const;
+    Qv::Texture* GetIconTexture(bool = false) const { return icon.GetTexture(); }
+    Qv::Texture* GetIconTextureUnlocked() const;
+    // The package's file name, with or without its extension; empty without
+    // a preview.
+    Qv::String GetFileName(bool withExtension) const;
     Qv::SharedPointer<cTableInfoBase> GetActiveSkin() const;
+    // Selects the skin of that context id (also as the profile's default);
+    // an id that is no skin of this table changes nothing.
+    void SetActiveSkin(Qv::s32 skinContextId);
     // The description to start: this entry's, or for a base table that of
     // its active skin (else its last skin) of at least the state; null when
     // none qualifies.
@@ -55,7 +111,10 @@ public:
     Qv::s32 leaderboardIdWeekly = -1;
     Qv::s32 leaderboardIdMulti = -1;
     Qv::s32 leaderboardIdExtra = -1;
+    cGUIQVTexture icon;
+    cGUIQVTexture iconUnlocked;
     TableInfo local;
+    const cPreviewTableInfo* preview = nullptr;
     Qv::s8 purchaseGroup = -1;
     Qv::s8 state = kNew;
     Qv::s8 guiCategory = -1;
@@ -66,39 +125,71 @@ public:
     bool hasLocalData = false;
     cTableInfoBase* parent = nullptr;
     Qv::DynamicArray<cTableInfoBase*> skins;
+
+private:
+    void releaseIcons();
+    // The state a preview gives (the missing icon forcing 0 when asked).
+    Qv::s8 previewState(bool iconRequired) const;
+    // owned is set when the table's downloaded package file is there.
+    void checkOwned();
 };
 
 class cTableInfoHolder {
 public:
-    // The start-up merge of every record of tableInfo.
+    // The start-up merge of every record of tableInfo and every preview.
     void Init();
     // Re-merges when the catalogue was refreshed since the last merge.
     void Update();
-    // Sorts the entries by menu order and counts the change.
+    // New remote data: every preview merged again.
+    void OnVOZStampEvent();
+    // Sorts the entries by menu order, counts the change and announces it.
     void OnTablesChanged();
-    // Merges the record into the entry of its context id (made when there
+    // The user profile was loaded: the default skins again.
+    void OnProfileLoaded();
+    // Merges the source into the entry of its context id (made when there
     // is none; a new skin is linked to its base table's entry).
     void AddDataSource(const TableInfo& info);
+    void AddDataSource(const cPreviewTableInfo* preview);
     Qv::SharedPointer<cTableInfoBase>& GetCreateTableInfo(Qv::s32 contextId);
     // index: 0 to tableCount - 1.
     Qv::SharedPointer<cTableInfoBase> GetTableInfo(Qv::s32 index) const { return entries[index]; }
     Qv::SharedPointer<cTableInfoBase> FindTableInfoPtrByContextID(Qv::s32 contextId) const;
     Qv::s32 FindTableInfoByContextID(Qv::s32 contextId) const;
+    // The entry whose table offer (kind 1) has that product id; empty for
+    // an empty id.
+    Qv::SharedPointer<cTableInfoBase> FindTableInfoPtrBySKU(const Qv::PureString& productId) const;
+    // Over the category's entries, group tiles excepted.
     bool IsGroupFullyPurchased(Qv::s8 category) const;
+    bool IsUpdateAvailableInThisGroup(Qv::s8 category) const;
+    bool IsNewTableInThisGroup(Qv::s8 category) const;
     // The category's table first in menu order (-1: the first table); the
     // first table when the category has none; -1 without tables.
     Qv::s32 GetFirstTableContextIDFromThisGroup(Qv::s8 category) const;
+    // The context id, then those of the other tables of its purchase group
+    // not installed.
+    void SetupSameGroupTableContextIDsForTable(Qv::s32 contextId, Qv::DynamicArray<int>& ids) const;
     // The next Update re-merges.
     void ValidateTables();
+    // Memory-limited devices: drops every icon but the active table's, and
+    // on the next call loads them again.
+    void HandleTableIconsForLimitedDevice();
+    void OnUpload() {}
+    void OnRemoveFrom() {}
 
     Qv::DynamicArray<Qv::SharedPointer<cTableInfoBase>> entries;
     Qv::s32 changeCount = 0;
     Qv::s32 tableCount = 0;
     Qv::s32 mergedStamp = 0;
+    PlatformLib::Event<void()> tablesChanged;
 
 private:
     void CheckSkins(cTableInfoBase& entry);
     void mergeCatalogue();
+    void mergePreviews();
+    cTableInfoBase* createEntry(Qv::s32 contextId, Qv::s32 skinOfTable);
+
+    PlatformLib::EventHandler<void()> m_remoteDataChanged;
+    bool m_dropIconsNext = true;
 };
 
 extern cTableInfoHolder gTableInfoHolder;

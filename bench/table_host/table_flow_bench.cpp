@@ -9,6 +9,16 @@
 
 namespace {
 
+// The engine shuts down (its exit hooks release the renderer's repositories)
+// before the libraries' own objects go at exit.
+struct EngineShutdown {
+    ~EngineShutdown()
+    {
+        if (Qv::isSystemInitialized())
+            Qv::shutdownSystem();
+    }
+} engineShutdown;
+
 void BM_TableFlowFrame(benchmark::State& state)
 {
     Qv::FlowManager flows;

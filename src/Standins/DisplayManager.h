@@ -4,6 +4,7 @@
 // reflections, no stereo, no frame buffers of its own; the display size in
 // screen units and the two HUD scales in 8.8 fixed point.
 namespace Qv {
+class DisplayGlow;
 class FrameBuffer;
 class GraphicsContext;
 class Texture;
@@ -27,6 +28,8 @@ public:
     Qv::FrameBuffer* m_ReflectionFrameBuffer = nullptr;
     Qv::Texture* m_ReflectionTexture = nullptr;
     Qv::FrameBuffer* m_PipFrameBuffer = nullptr;
+    // The display's glow post-effect (enabled while open); null without one.
+    Qv::DisplayGlow* m_Glow = nullptr;
 
     // The display in screen units.
     int m_Width = 1280;

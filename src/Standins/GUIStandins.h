@@ -3,11 +3,14 @@
 // exists: the holder of one GUI texture (cGUIQVTexture), the pause menu's
 // notices (cGUIPauseMenuObject) and the GUI sounds (cGUISFX). Calls are
 // recorded (Standins::recordCall).
+#include "base/dynamicarray.h"
 #include "base/purestring.h"
+#include "base/qvstring.h"
 #include "base/qvtypes.h"
 #include "base/ucs2.h"
 
 namespace Qv {
+class LoadRepository;
 class Texture;
 namespace Fp {
 class Space;
@@ -36,6 +39,8 @@ public:
     void Upload();
     // Releases the held texture (and its upload).
     void Destroy();
+    // Holds this texture instead (null: none) and uploads it.
+    void Set(Qv::Texture* texture);
 
     Qv::Texture* GetTexture() const { return m_Texture; }
 
@@ -46,11 +51,57 @@ private:
     bool m_Uploaded = false;
 };
 
+class FRTable;
+
+// The GUI layer that shows a meta game's information (the scores of a
+// hot-seat game) for a player slot and its table.
+class cMetaGameInfoLayer {
+public:
+    cMetaGameInfoLayer(const Qv::PureString& name, int slot, FRTable* host)
+        : m_Name(name), m_Slot(slot), m_Host(host)
+    {
+    }
+    Qv::String m_Name;
+    int m_Slot;
+    FRTable* m_Host;
+};
+
 // The running table's pause menu; the table scene tells it of resets and
 // competition notices, the play table asks it whether the table is paused
 // and gives it the game's notice line.
 class cGUIPauseMenuObject {
 public:
+    // The life of its GUI beside the table flow object's, each step recorded
+    // ("cGUIPauseMenuObject::CreateFrom pause_menu.cfg", "...::initialize").
+    void CreateFrom(const Qv::PureString& configName);
+    void addTo(Qv::LoadRepository& repository);
+    void initialize();
+    void postInitialize();
+    void removeFrom();
+    void destroy();
+    // Takes the layer into its GUI (deleted with it); recorded with the
+    // layer's name and slot.
+    void AddGUILayer(cMetaGameInfoLayer* layer);
+    // Shown over the table (a setting here); process counts its calls.
+    bool IsActive() const { return guiActive; }
+    void process(float) { ++m_Processed; }
+    void OnResolutionChanged();
+    // Whether the table is drawn under the GUI (a setting here).
+    bool RenderTable() const { return renderTable; }
+
+    // Written by the table flow object.
+    int m_GameType = 0;
+    bool guiActive = false;
+    bool renderTable = true;
+    int m_Processed = 0;
+    Qv::DynamicArray<cMetaGameInfoLayer*> m_Layers;
+
+    cGUIPauseMenuObject() = default;
+    ~cGUIPauseMenuObject() { destroyLayers(); }
+    cGUIPauseMenuObject(const cGUIPauseMenuObject&) = delete;
+    cGUIPauseMenuObject& operator=(const cGUIPauseMenuObject&) = delete;
+    void destroyLayers();
+
     void SetNotify(const Qv::PureUcs2& text);
     void OnResetTable();
     bool IsTablePaused() const { return tablePaused; }

@@ -87,6 +87,16 @@ void MetricSystem::AddMetricEvent(const Qv::PureString& name, int count, const Q
     Standins::recordCall(text);
 }
 
+void cZoruzozStartSessionEvent::Trigger()
+{
+    record("cZoruzozStartSessionEvent");
+}
+
+void cTablesChangedEvent::Trigger()
+{
+    record("cTablesChangedEvent");
+}
+
 void cZoruzozGameStartedEvent::Trigger()
 {
     record("cZoruzozGameStartedEvent");

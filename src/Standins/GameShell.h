@@ -72,6 +72,13 @@ public:
 };
 
 // The game's event classes: Trigger records the class name and values.
+struct cZoruzozStartSessionEvent {
+    void Trigger();
+};
+// The table catalogue changed.
+struct cTablesChangedEvent {
+    void Trigger();
+};
 struct cZoruzozGameStartedEvent {
     void Trigger();
 };

@@ -90,6 +90,9 @@ class OperatorMenu : public FRTarget {
     // Games of this menu's table are not invalidated by its settings.
     bool exempt = false;
     bool forceFactory = false;
+    // The buttons that move through the menu (first) and select (second);
+    // the table flow object sets them when the table becomes visible.
+    int navigationButtonMask[2] = {0, 0};
 };
 
 // A debug key of the table (its action on Press).

@@ -14,9 +14,9 @@
 
 namespace {
 
-// "ZZPF", then the layout version.
+// "ZZPF", then the layout version (1 lacks the nodes' skin bytes).
 constexpr Qv::u32 kMagic = 0x5A5A5046u;
-constexpr Qv::u16 kVersion = 1;
+constexpr Qv::u16 kVersion = 2;
 constexpr Qv::s16 kDefaultHudLayout = 0x6010;
 const Qv::u8 kDefaultControls[8] = {10, 19, 12, 0, 2, 15, 15, 0};
 
@@ -103,6 +103,8 @@ void sTableNodeBase::Reset()
     multiplier = 1;
     data = nullptr;
     highScoreCount = 0;
+    skinOfTable = -1;
+    installedSkins = 0;
 }
 
 // ---------------------------------------------------------------- profile
@@ -303,6 +305,8 @@ void UserProfile::WriteTo(PlatformLib::WriteBuffer& out) const
         out.WriteInt64(node.bestScore);
         out.WriteUInt16(static_cast<Qv::u16>(node.flags & sTableNodeBase::kStoredFlags));
         out.WriteUInt8(node.multiplier);
+        out.WriteInt8(node.skinOfTable);
+        out.WriteUInt8(node.installedSkins);
         const DataBuffer* data = node.data.Get();
         out.WriteUInt8(data ? 1 : 0);
         out.WriteUInt8(data && data->IsFilled() ? 1 : 0);
@@ -325,7 +329,10 @@ bool UserProfile::ReadFrom(PlatformLib::ReadBuffer& in)
 {
     // Fixed part: magic, version, the settings and the node count.
     constexpr int kSettingsBytes = 4 + 2 + 2 + 8 + 12 + 5 + 2 + 2 + 8 + 4 + 1 + 4 + 2;
-    if (in.GetRemaining() < kSettingsBytes || in.ReadUInt32() != kMagic || in.ReadUInt16() != kVersion)
+    if (in.GetRemaining() < kSettingsBytes || in.ReadUInt32() != kMagic)
+        return false;
+    const Qv::u16 version = in.ReadUInt16();
+    if (version < 1 || version > kVersion)
         return false;
     m_BallTrailEnabled = in.ReadUInt8() == 1;
     m_CompetitionNotifyEnabled = in.ReadUInt8() == 1;
@@ -346,12 +353,14 @@ bool UserProfile::ReadFrom(PlatformLib::ReadBuffer& in)
         return false;
 
     for (sTableNodeBase& node : m_Nodes) {
-        constexpr int kNodeBytes = 8 + 2 + 1 + 1 + 1 + 4;
-        if (in.GetRemaining() < kNodeBytes)
+        const int nodeBytes = 8 + 2 + 1 + (version >= 2 ? 2 : 0) + 1 + 1 + 4;
+        if (in.GetRemaining() < nodeBytes)
             return false;
         node.bestScore = in.ReadInt64();
         node.flags = in.ReadUInt16();
         node.multiplier = in.ReadUInt8();
+        node.skinOfTable = version >= 2 ? in.ReadInt8() : -1;
+        node.installedSkins = version >= 2 ? in.ReadUInt8() : 0;
         const Qv::u8 hasData = in.ReadUInt8();
         const Qv::u8 filled = in.ReadUInt8();
         const Qv::u32 length = in.ReadUInt32();

@@ -39,6 +39,8 @@ struct sTableNodeBase {
     enum { kMaxHighScores = 10 };
     // Bit 30 of flags: changed since loaded; never stored (only bits 0-15 are).
     enum : Qv::u32 { kChangedFlag = 1u << 30, kStoredFlags = 0xFFFFu };
+    // Flag value 2: this skin is its base table's default skin.
+    enum : Qv::u32 { kDefaultSkinFlag = 2u };
 
     Qv::s64 bestScore = 0;
     Qv::u32 flags = 0;
@@ -49,6 +51,10 @@ struct sTableNodeBase {
     RCOReference<DataBuffer> data;
     sLocalHighScore highScores[kMaxHighScores];
     int highScoreCount = 0;
+    // A skin's base-table context id (-1: none), and a base table's count of
+    // installed skins when last seen.
+    Qv::s8 skinOfTable = -1;
+    Qv::u8 installedSkins = 0;
 
     // Appends the score while fewer than ten are held; a full list takes it in
     // place of the tenth only when it is higher. Then sorts, highest first.
@@ -61,7 +67,8 @@ struct sTableNodeBase {
     void ResetLocalHighscores(int index);
     void MarkChanged() { flags |= kChangedFlag; }
     bool IsChanged() const { return (flags & kChangedFlag) != 0; }
-    // Best score 0, flags 0, alias -1, multiplier 1, no data, no high scores.
+    // Best score 0, flags 0, alias -1, multiplier 1, no data, no high scores,
+    // no skin bytes.
     void Reset();
 };
 

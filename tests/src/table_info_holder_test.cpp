@@ -1,10 +1,20 @@
-// The table info holder over installed packages' descriptions: states,
-// menu order, skins, achievements, the description to start and the
-// re-merge after the catalogue changed.
+// The table info holder over installed packages' descriptions and remote
+// previews: states, menu order, skins, achievements, the description to
+// start, the re-merges after the catalogue or the remote data changed, and
+// the icons of memory-limited devices.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
+#include <string>
 
+#include "Standins/Applet.h"
+#include "Standins/PreviewTableInfo.h"
+#include "Standins/StandinCalls.h"
+#include "Standins/UserProfile.h"
+#include "_linux/libraryfolder.h"
+#include "render/texture.h"
+#include "support/testsupport.h"
 #include "table_info.h"
 #include "table_info_holder.h"
 
@@ -23,10 +33,44 @@ TableInfo record(Qv::s32 contextId, Qv::s32 guiIndex = -1, Qv::s8 skinOf = -1, b
     return info;
 }
 
-// The catalogue holds the records while a test runs.
+// The catalogue holds the records, and the remote lists the previews, while
+// a test runs.
 class TableInfoHolderTest : public ::testing::Test {
 protected:
-    void TearDown() override { eraseTableInfo(tableInfo); }
+    void SetUp() override
+    {
+        m_icon = new Qv::PlaneTexture();
+        m_icon->addReference();
+    }
+    void TearDown() override
+    {
+        eraseTableInfo(tableInfo);
+        cGameConfig::Get().m_PreviewTableInfos.Clear();
+        VOZHandler::Get().m_PreviewTableInfos.Clear();
+        VOZHandler::Get().m_OfferIDSets.removeAll();
+        for (int id : {1, 2, 3, 10, 11, 20, 21, 22, 30, 31})
+            UserProfile::Get().tableNodeAlt(id).Reset();
+        Qv::setLibraryFolder(Qv::PureString());
+        gApplet.SetLimitedDevice(false);
+        gActiveTableID = -1;
+        if (m_icon->dropReference())
+            Qv::Texture::destroy(m_icon, nullptr);
+    }
+    // A preview in the remote data package's list, announced, with an icon
+    // and a store offer.
+    cPreviewTableInfo& preview(Qv::s32 contextId, Qv::s32 guiIndex = 0)
+    {
+        cPreviewTableInfo& p = VOZHandler::Get().m_PreviewTableInfos.Add();
+        p.ContextID = contextId;
+        p.GUIIndex = guiIndex;
+        p.Announced = true;
+        p.IconTexture.Set(m_icon);
+        p.OfferIDs.add().Type = 1;
+        p.OfferIDs[0].ID = "table.offer";
+        return p;
+    }
+
+    Qv::Texture* m_icon = nullptr;
 };
 
 TEST_F(TableInfoHolderTest, InstalledTablesInMenuOrder)
@@ -75,6 +119,7 @@ TEST_F(TableInfoHolderTest, ADeletedPackageLeavesItsEntryUnavailable)
     eraseTableInfo(tableInfo);
     tableInfo.add(record(11));
     holder.ValidateTables();
+    EXPECT_EQ(holder.changeCount, 1);
     holder.Update();
     EXPECT_EQ(holder.changeCount, 2);
     ASSERT_EQ(holder.tableCount, 2);
@@ -137,6 +182,218 @@ TEST_F(TableInfoHolderTest, AchievementCount)
     cTableInfoBase none(5);
     EXPECT_EQ(none.GetAchivementNum(), 0);
     EXPECT_EQ(none.GetRequiredAppVersion(), INT_MAX);
+}
+
+TEST_F(TableInfoHolderTest, PreviewStates)
+{
+    struct Case {
+        const char* what;
+        bool announced, comingSoon, offer, icon;
+        Qv::s8 state;
+    };
+    const Case cases[] = {
+        {"in the store", true, false, true, true, 3},
+        {"announced without an offer", true, false, false, true, 0},
+        {"in the store without an icon", true, false, true, false, 0},
+        {"coming soon whatever its offers", true, true, true, true, 2},
+        {"coming soon without offers", true, true, false, true, 2},
+        {"not announced", false, false, true, true, 1},
+    };
+    Qv::s32 id = 0;
+    for (const Case& c : cases) {
+        cPreviewTableInfo& p = preview(++id);
+        p.Announced = c.announced;
+        p.ComingSoon = c.comingSoon;
+        if (!c.offer)
+            p.OfferIDs.removeAll();
+        if (!c.icon)
+            p.IconTexture.Destroy();
+    }
+    cTableInfoHolder holder;
+    holder.Init();
+    ASSERT_EQ(holder.tableCount, id);
+    for (Qv::s32 i = 0; i < id; ++i) {
+        const Qv::SharedPointer<cTableInfoBase> entry = holder.FindTableInfoPtrByContextID(i + 1);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->state, cases[i].state) << cases[i].what;
+        EXPECT_FALSE(entry->IsStartable()) << cases[i].what;
+        // Not installed: sorted after installed tables.
+        EXPECT_EQ(entry->GetGUIIndex(), 2048) << cases[i].what;
+        EXPECT_EQ(entry->GetIconTexture(), cases[i].icon ? m_icon : nullptr) << cases[i].what;
+    }
+    // Not announced: seen only when owned.
+    cTableInfoBase& hidden = *holder.FindTableInfoPtrByContextID(6);
+    EXPECT_FALSE(hidden.IsVisible());
+    hidden.owned = true;
+    EXPECT_TRUE(hidden.IsVisible());
+    // The store's product id finds its table.
+    EXPECT_EQ(holder.FindTableInfoPtrBySKU(Qv::PureString("table.offer"))->contextId, 1);
+    EXPECT_FALSE(holder.FindTableInfoPtrBySKU(Qv::PureString()));
+    EXPECT_FALSE(holder.FindTableInfoPtrBySKU(Qv::PureString("other")));
+}
+
+TEST_F(TableInfoHolderTest, AnInstalledTableWithAPreview)
+{
+    TableInfo installed = record(10, 1);
+    installed.guiCategory = 4;
+    installed.groupId = 9;
+    installed.appVersion = 61;
+    installed.skinColor1[0] = 0.5f;
+    tableInfo.add(installed);
+    cPreviewTableInfo& p = preview(10, 7);
+    p.GroupID = 2;
+    p.GuiCategory = 3;
+    p.RequiredAppVersion = 99;
+    p.UpdatetoVersion = 5;
+    cPreviewTableInfo& other = preview(11, 3);
+    other.RequiredAppVersion = 70;
+    other.GroupID = 2;
+    cTableInfoHolder holder;
+    PlatformLib::EventHandler<void()> changed;
+    int announced = 0;
+    struct Counter {
+        int* count;
+        void onChanged() { ++*count; }
+    } counter{&announced};
+    changed.Register(holder.tablesChanged, Qv::Delegate<void()>::create<&Counter::onChanged>(&counter));
+    Standins::clearRecordedCalls();
+    holder.Init();
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(Standins::recordedCalls().getCount(), 1);
+    const Qv::SharedPointer<cTableInfoBase> table = holder.FindTableInfoPtrByContextID(10);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->state, cTableInfoBase::kInstalled);
+    EXPECT_EQ(table->guiIndex, 7);
+    EXPECT_EQ(table->purchaseGroup, 2);
+    EXPECT_EQ(table->guiCategory, 3);
+    EXPECT_EQ(table->GetRequiredAppVersion(), 61);
+    EXPECT_EQ(table->GetSkinColor1()[0], 0.5f);
+    EXPECT_TRUE(table->IsUpdateAvailable());
+    EXPECT_TRUE(holder.IsUpdateAvailableInThisGroup(3));
+    // The other table of the purchase group is in the store.
+    Qv::DynamicArray<int> ids;
+    holder.SetupSameGroupTableContextIDsForTable(10, ids);
+    ASSERT_EQ(ids.getCount(), 2);
+    EXPECT_EQ(ids[1], 11);
+    EXPECT_EQ(holder.FindTableInfoPtrByContextID(11)->GetRequiredAppVersion(), 70);
+    EXPECT_EQ(holder.FindTableInfoPtrByContextID(11)->GetSkinColor2()[2], 1.0f);
+
+    // New remote data without this table's preview: the installed table keeps
+    // its state and takes its own menu order back; the other is unavailable.
+    VOZHandler::Get().m_PreviewTableInfos.Clear();
+    preview(11, 3).Announced = false;
+    VOZHandler::Get().m_DataChanged.Trigger();
+    EXPECT_EQ(announced, 2);
+    EXPECT_EQ(table->state, cTableInfoBase::kInstalled);
+    EXPECT_EQ(table->guiIndex, 1);
+    EXPECT_EQ(holder.FindTableInfoPtrByContextID(11)->state, cTableInfoBase::kNotAnnounced);
+
+    // The package deleted: the entry follows its preview again.
+    VOZHandler::Get().m_PreviewTableInfos.Clear();
+    preview(10, 7);
+    VOZHandler::Get().m_DataChanged.Trigger();
+    eraseTableInfo(tableInfo);
+    holder.ValidateTables();
+    holder.Update();
+    EXPECT_EQ(table->state, cTableInfoBase::kInStore);
+    EXPECT_FALSE(table->hasLocalData);
+    EXPECT_EQ(table->GetIconTextureUnlocked(), m_icon);
+    EXPECT_EQ(table->GetRequiredAppVersion(), 0);
+    changed.Unregister();
+}
+
+TEST_F(TableInfoHolderTest, FileNames)
+{
+    cTableInfoBase none(1);
+    EXPECT_TRUE(none.GetFileName(true).isEmpty());
+    EXPECT_EQ(none.GetComingSoonMsgKey(), "COMING_SOON_MESSAGE");
+    cPreviewTableInfo p;
+    p.PackageName = "Pack";
+    none.preview = &p;
+    EXPECT_EQ(none.GetFileName(true), "Pack.qvp");
+    EXPECT_EQ(none.GetFileName(false), "Pack");
+    p.FileName = "table.v2.qvp";
+    EXPECT_EQ(none.GetFileName(true), "table.v2.qvp");
+    EXPECT_EQ(none.GetFileName(false), "table");
+    p.FileName = "plain";
+    EXPECT_EQ(none.GetFileName(false), "plain");
+    p.ComingSoonPopupKey = "SOON_KEY";
+    EXPECT_EQ(none.GetComingSoonMsgKey(), "SOON_KEY");
+    none.preview = nullptr;
+}
+
+TEST_F(TableInfoHolderTest, OwnedWhenTheDownloadedPackageIsThere)
+{
+    zztest::TempDir library;
+    Qv::setLibraryFolder(Qv::PureString(library.path().c_str()));
+    preview(10).FileName = "Table10.qvp";
+    preview(11).FileName = "Table11.qvp";
+    std::filesystem::create_directories(library.file("Table11.qvp"));
+    cTableInfoHolder holder;
+    holder.Init();
+    EXPECT_FALSE(holder.FindTableInfoPtrByContextID(10)->owned);
+    ASSERT_TRUE(zztest::writeFile(library.file("Table10.qvp"), "x"));
+    VOZHandler::Get().m_DataChanged.Trigger();
+    EXPECT_TRUE(holder.FindTableInfoPtrByContextID(10)->owned);
+    // A folder of that name is no package.
+    EXPECT_FALSE(holder.FindTableInfoPtrByContextID(11)->owned);
+}
+
+TEST_F(TableInfoHolderTest, ActiveAndDefaultSkins)
+{
+    tableInfo.add(record(20, 0, -1, true));
+    tableInfo.add(record(21, 2, 20));
+    tableInfo.add(record(22, 1, 20));
+    UserProfile::Get().tableNodeAlt(21).flags |= sTableNodeBase::kDefaultSkinFlag;
+    cTableInfoHolder holder;
+    holder.Init();
+    cTableInfoBase& base = *holder.FindTableInfoPtrByContextID(20);
+    // The profile's mark picks the default skin.
+    EXPECT_EQ(base.activeSkin, 21);
+    EXPECT_TRUE(base.defaultSkinChosen);
+    EXPECT_EQ(UserProfile::Get().tableNodeAlt(22).skinOfTable, 20);
+    EXPECT_EQ(UserProfile::Get().tableNodeAlt(20).installedSkins, 2);
+    base.SetActiveSkin(22);
+    EXPECT_EQ(base.activeSkin, 22);
+    EXPECT_EQ(base.defaultSkin, 22);
+    EXPECT_EQ(UserProfile::Get().tableNodeAlt(21).flags & sTableNodeBase::kDefaultSkinFlag, 0u);
+    EXPECT_NE(UserProfile::Get().tableNodeAlt(22).flags & sTableNodeBase::kDefaultSkinFlag, 0u);
+    EXPECT_EQ(base.GetTableInfo(cTableInfoBase::kInstalled)->contextId, 22);
+    // Not a skin of this table: nothing changes.
+    base.SetActiveSkin(10);
+    EXPECT_EQ(base.activeSkin, 22);
+}
+
+TEST_F(TableInfoHolderTest, IconsOfMemoryLimitedDevices)
+{
+    TableInfo a = record(1);
+    a.iconUnlocked.set(m_icon);
+    TableInfo b = record(2);
+    b.iconUnlocked.set(m_icon);
+    tableInfo.add(a);
+    tableInfo.add(b);
+    a.iconUnlocked.release();
+    b.iconUnlocked.release();
+    cTableInfoHolder holder;
+    holder.Init();
+    cTableInfoBase& playing = *holder.FindTableInfoPtrByContextID(1);
+    cTableInfoBase& other = *holder.FindTableInfoPtrByContextID(2);
+    ASSERT_EQ(other.GetIconTexture(), m_icon);
+    // Other devices keep their icons.
+    holder.HandleTableIconsForLimitedDevice();
+    EXPECT_EQ(other.GetIconTexture(), m_icon);
+    gApplet.SetLimitedDevice(true);
+    gActiveTableID = 1;
+    const Qv::s32 references = m_icon->getReferenceCount();
+    holder.HandleTableIconsForLimitedDevice();
+    EXPECT_EQ(playing.GetIconTexture(), m_icon);
+    EXPECT_EQ(other.GetIconTexture(), nullptr);
+    EXPECT_EQ(other.GetIconTextureUnlocked(), nullptr);
+    EXPECT_LT(m_icon->getReferenceCount(), references);
+    // The reload: the record's icons again (this record has none on disk, so
+    // the entry holds what the record holds after the catalogue's reload).
+    holder.HandleTableIconsForLimitedDevice();
+    EXPECT_EQ(other.GetIconTexture(), tableInfo[findTableInfoByContextId(2)].iconUnlocked.get());
 }
 
 } // namespace

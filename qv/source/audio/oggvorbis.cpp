@@ -60,14 +60,8 @@ void OggVorbis::destroy()
     m_dataSize = 0;
 }
 
-bool LoadableOggVorbis::loadableLoad(const PureString& name, InputStream& stream, LoadEvents*)
+bool LoadableOggVorbis::loadableLoad(const PureString&, InputStream& stream, LoadEvents*)
 {
-    FileSystemEntryInformation information;
-    if (fileSystem && !name.isNull()) {
-        fileSystem->getInformation(name, information);
-        if (information.exists)
-            return load(stream, information.size);
-    }
     return load(stream);
 }
 

@@ -22,8 +22,7 @@ public:
     // when the bytes are no Ogg Vorbis stream. A buffer of the stream's size is
     // reused.
     bool load(InputStream& stream);
-    // The same, reading exactly size bytes (a package member's stream may
-    // run on past the member, so its size comes from the file system).
+    // The same, reading exactly size bytes.
     bool load(InputStream& stream, s64 size);
     // Frees the file bytes; data and size become 0.
     void destroy();

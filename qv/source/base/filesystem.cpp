@@ -324,8 +324,8 @@ InputStream* FileSystem_General::openImpl(const PureString& name, bool patched, 
 void FileSystem_General::close(InputStream& stream)
 {
     MutexLock lock(m_mutex);
-    // Package members first: a stored member is the package stream itself,
-    // which may also be a pooled memory stream.
+    // Package members first: the package stream of a member's slot may also
+    // be a pooled memory stream.
     if (Qvp* slot = qvpManager.findByStream(stream)) {
         if (InputStream* reference = slot->getReferenceStream()) {
             slot->setReferenceStream(nullptr);

@@ -255,8 +255,11 @@ InputStream* Qvp::openMember(const PureString& member, bool& delta, bool mustSuc
     }
     delta = entry.isDelta();
     m_reference = nullptr;
-    if (entry.getKind() == 0)
-        return m_stream;
+    if (entry.getKind() == 0) {
+        m_member.setStream(m_stream, entry.offset, entry.size);
+        m_member.setErrorHandler(m_fileSystem->getErrorHandler());
+        return &m_member;
+    }
     m_qvz.setStream(m_stream, static_cast<s32>(entry.size), entry.flags);
     m_qvz.setErrorHandler(m_fileSystem->getErrorHandler());
     return &m_qvz;
@@ -490,7 +493,7 @@ bool QvpManager::holdsIdleStream(const InputStream& stream)
 {
     MutexLock lock(m_mutex);
     for (Qvp& s : m_slots)
-        if (!s.m_inUse && s.m_stream == &stream)
+        if (!s.m_inUse && (&s.m_member == &stream || s.m_stream == &stream))
             return true;
     return false;
 }
@@ -499,7 +502,7 @@ Qvp* QvpManager::findByStream(const InputStream& stream)
 {
     MutexLock lock(m_mutex);
     for (Qvp& s : m_slots)
-        if (s.m_inUse && (&s.m_qvz == &stream || s.m_stream == &stream))
+        if (s.m_inUse && (&s.m_qvz == &stream || &s.m_member == &stream || s.m_stream == &stream))
             return &s;
     return nullptr;
 }

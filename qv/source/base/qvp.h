@@ -4,13 +4,14 @@
 // A package holds many named members, each stored plain or compressed; a
 // member is addressed as "package|member". Qv::qvpManager keeps up to 16
 // package files open (its slots), caches their parsed entry tables (its
-// headers) and hands out a stream positioned on a member: the package file
-// stream itself for stored members, the slot's decompressing stream for
-// compressed ones. The file systems call it; code rarely needs it directly.
+// headers) and hands out a stream positioned on a member: the slot's window
+// of the package file stream for stored members (the member's own positions
+// and size), the slot's decompressing stream for compressed ones. The file systems call it; code rarely needs it directly.
 // The file format is described in base/qvpformat.h.
 #include "base/filesystem.h"
 #include "base/log.h"
 #include "base/qvpformat.h"
+#include "base/qvpmemberinputstream.h"
 #include "base/qvzinputstream.h"
 
 namespace Qv {
@@ -102,6 +103,7 @@ public:
     QvpHeader* m_header = nullptr;
     InputStream* m_stream = nullptr; // the package file stream; null when free
     QvzInputStream m_qvz;
+    QvpMemberInputStream m_member;
     bool m_inUse = false;
     FileSystem* m_fileSystem = nullptr;
     InputStream* m_reference = nullptr;

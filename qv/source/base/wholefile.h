@@ -1,7 +1,6 @@
 #pragma once
-// A whole file or package member read into memory. A stored member's stream
-// is the package's own stream, not limited to the member, so readers that
-// go to the end of the data read the member this way and parse the bytes.
+// A whole file or package member read into memory, for readers that parse
+// the bytes at once.
 #include "base/purestring.h"
 #include "base/qvstring.h"
 

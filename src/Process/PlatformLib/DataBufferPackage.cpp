@@ -38,8 +38,8 @@ RCOReference<DataBuffer> ReadBuffer::UnQVP(const Qv::PureString& member, int cou
     Qv::InputStream* stream = files.eopen(path);
     if (!stream)
         return RCOReference<DataBuffer>();
-    // The member's own size: a stored member's stream is the package's, whose
-    // size is the whole package. The package opened, so asking cannot stop.
+    // The member's size as the file system reports it. The package opened,
+    // so asking cannot stop.
     Qv::FileSystemEntryInformation information;
     files.getInformation(path, information);
     RCOReference<DataBuffer> result;

@@ -142,6 +142,9 @@ TEST_F(ProfileTest, EverythingItHoldsComesBackInAFreshProfile)
         sTableNodeBase& node = profile.tableNodeAlt(10);
         node.bestScore = 123456789012LL;
         node.multiplier = 3;
+        node.flags |= sTableNodeBase::kDefaultSkinFlag;
+        node.skinOfTable = 9;
+        node.installedSkins = 4;
         DataBuffer* data = new DataBuffer(16);
         for (int i = 0; i < 16; ++i)
             data->GetData()[i] = static_cast<Qv::u8>(i * 7);
@@ -164,6 +167,10 @@ TEST_F(ProfileTest, EverythingItHoldsComesBackInAFreshProfile)
     const sTableNodeBase& node = fresh.tableNodeAlt(10);
     EXPECT_EQ(node.bestScore, 123456789012LL);
     EXPECT_EQ(node.multiplier, 3);
+    EXPECT_EQ(node.flags & sTableNodeBase::kDefaultSkinFlag, sTableNodeBase::kDefaultSkinFlag);
+    EXPECT_EQ(node.skinOfTable, 9);
+    EXPECT_EQ(node.installedSkins, 4);
+    EXPECT_EQ(fresh.tableNodeAlt(12).skinOfTable, -1);
     ASSERT_NE(node.data.Get(), nullptr);
     EXPECT_EQ(node.data->GetSize(), 12u);
     EXPECT_TRUE(node.data->IsFilled());

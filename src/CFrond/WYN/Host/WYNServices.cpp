@@ -131,17 +131,17 @@ void FRTable::SetBallTracker(BallTrackerInterface* tracker)
 
 void FRTable::SetFixedCameraMode(const Qv::PureString& name, bool now)
 {
-    scene->cameraModes.setFixedCameraMode(name, now);
+    scene->setFixedCameraMode(name, now);
 }
 
 void FRTable::SetSixaxisCameraMode(const Qv::PureString* names)
 {
-    scene->cameraModes.setSixaxisCameraMode(names);
+    scene->setSixaxisCameraMode(names);
 }
 
 void FRTable::SetSingleBallCameraMode(int ball, const Qv::PureString* names, bool now)
 {
-    scene->cameraModes.setSingleBallCameraMode(ball, names, now);
+    scene->setSingleBallCameraMode(ball, names, now);
 }
 
 void FRTable::Nudge(float x, float y)

@@ -268,7 +268,7 @@ void FRTable::Initialize()
             dotMatrix->LinkInterface(static_cast<DMInterfaceBase*>(layer));
     }
     scene->initialize();
-    scene->cameraModes.setFixedCameraMode("camera", true);
+    scene->setFixedCameraMode("camera", true);
     controller->Initialize();
     Standins::recordCall("FRTable::PostInitialize");
     FREngine::PostInitialize();

@@ -60,6 +60,47 @@ TEST_F(QvpPackages, EveryVersionAndModeReadsBack)
     EXPECT_EQ(Qv::qvpManager.getInUseCount(), 0);
 }
 
+// A stored member's stream is the member alone: its size, positions from its
+// first byte, the end of data at its last byte, seeks within it only; a
+// second member of the package open meanwhile does not disturb it.
+TEST_F(QvpPackages, StoredMembersAreTheirOwnStreams)
+{
+    const std::string file = write("stored.qvp", pack({member("a.bin", "0123456789"), member("b.bin", "abcdef"),
+                                                       member("c.bin", qvpText(3000, 'c'), 1)}));
+    Qv::InputStream* b = Qv::fileSystem->open(Qv::PureString((file + "|b.bin").c_str()));
+    ASSERT_NE(b, nullptr);
+    Qv::s64 size = 0;
+    ASSERT_TRUE(b->getSize(size));
+    EXPECT_EQ(size, 6);
+    EXPECT_EQ(b->position(), 0);
+    char text[16] = {};
+    ASSERT_EQ(b->read(text, 2), 2);
+    EXPECT_EQ(std::string(text, 2), "ab");
+    // What is left, as the WAV reader asks.
+    EXPECT_EQ(size - b->position(), 4);
+    Qv::InputStream* a = Qv::fileSystem->open(Qv::PureString((file + "|a.bin").c_str()));
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->read(text, 3), 3);
+    EXPECT_EQ(std::string(text, 3), "012");
+    // The rest of the member and no byte beyond it.
+    EXPECT_EQ(b->read(text, 16), 4);
+    EXPECT_EQ(std::string(text, 4), "cdef");
+    EXPECT_EQ(b->getLastError().getKind(), Qv::SysError::EndOfData);
+    char c = 0;
+    EXPECT_FALSE(b->read_char(c));
+    EXPECT_TRUE(b->seekSet(1));
+    EXPECT_EQ(b->read(text, 16), 5);
+    EXPECT_EQ(std::string(text, 5), "bcdef");
+    EXPECT_FALSE(b->seekSet(7));
+    EXPECT_TRUE(b->seekSet(6));
+    EXPECT_EQ(b->read(text, 1), 0);
+    ASSERT_EQ(a->read(text, 16), 7);
+    EXPECT_EQ(std::string(text, 7), "3456789");
+    Qv::fileSystem->close(*a);
+    Qv::fileSystem->close(*b);
+    EXPECT_EQ(Qv::qvpManager.getInUseCount(), 0);
+}
+
 // Entries of a version-1 table: the stored size of a compressed member comes
 // from the word after its padded name; names compare case-sensitively.
 TEST_F(QvpPackages, HeaderEntriesOfVersion1)

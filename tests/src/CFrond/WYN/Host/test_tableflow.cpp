@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "CFrond/WYN/WYN.h"
+#include "Standins/Achievements.h"
+#include "Standins/BallTracker.h"
 #include "Standins/GameFlow.h"
+#include "Standins/GameServerTelemetry.h"
+#include "Standins/StringTable.h"
 #include "Standins/GameShell.h"
 #include "Standins/MetaGame.h"
 #include "Standins/StandinCalls.h"
@@ -17,7 +21,10 @@
 #include "controller.h"
 #include "hosttest.h"
 #include "play_table.h"
+#include "render/effectelement.h"
 #include "render/flowmanager.h"
+#include "render/particleemitter.h"
+#include "scene/forcefield.h"
 #include "render/uploadrepository.h"
 #include "table_flow.h"
 #include "table_info.h"
@@ -259,16 +266,43 @@ TEST(TableFlow, AnInvalidMetaGameAsksForTheMainMenuEveryFrame)
     gameFlow.setFlowManager(nullptr);
 }
 
+// A meta game of two players at once.
+class MultiplayMetaGame : public RecordingMetaGame {
+public:
+    bool IsMultiplayLike() const override { return true; }
+};
+
 TEST(TableFlow, SplitPlayStepsBothTablesInLockStep)
 {
     Qv::FlowManager flows;
-    GameFlowObject_Table* flow = startTable(flows, -1);
+    Standins::clearRecordedCalls();
+    GameFlowObject_Table* flow = startTable(flows, -1, new MultiplayMetaGame);
     ASSERT_NE(flow, nullptr);
     FRTable* first = flow->getHost();
     FRTable* second = flow->getSecondHost();
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
+    // Each table's meta-game layer in the pause menu, for its player slot.
+    EXPECT_EQ(hosttest::calls({"cGUIPauseMenuObject::AddGUILayer"}),
+              "cGUIPauseMenuObject::AddGUILayer MetaGameLayer1 2, cGUIPauseMenuObject::AddGUILayer MetaGameLayer2 3");
+    ASSERT_EQ(flow->getPauseMenu().m_Layers.getCount(), 2);
+    EXPECT_EQ(flow->getPauseMenu().m_Layers[1]->m_Host, second);
     EXPECT_TRUE(flow->isWorkerRunning());
+    // The second table's emitters are pushed by its own force fields (the
+    // first table's move on the main thread meanwhile).
+    int fields = 0;
+    const Qv::DynamicArray<Qv::Fp::Space*>& own = second->GetPlayTable()->model().getSpaces();
+    for (Qv::Fp::Space* node : own)
+        if (node->isKindOf(Qv::Fp::EffectElement_ParticleEmitter::m_stypeInfo))
+            if (Qv::Fp::ParticleEmitter* emitter = static_cast<Qv::Fp::EffectElement_ParticleEmitter*>(node)->getEmitter())
+                for (Qv::Fp::ForceField* field : emitter->getForceFields()) {
+                    ++fields;
+                    bool found = false;
+                    for (Qv::Fp::Space* other : own)
+                        found = found || other == static_cast<Qv::Fp::Space*>(field);
+                    EXPECT_TRUE(found);
+                }
+    EXPECT_GT(fields, 0);
     EXPECT_TRUE(first->GetPlayTable()->primary);
     EXPECT_FALSE(second->GetPlayTable()->primary);
     for (int i = 0; i < 600; ++i)
@@ -305,6 +339,86 @@ TEST(TableFlow, DestroyBeforePostInitializeReleasesTheHosts)
     EXPECT_EQ(flow.getHost(), nullptr);
     EXPECT_EQ(flow.getSecondHost(), nullptr);
     Standins::gameType = 0;
+}
+
+TEST(TableFlow, TheGameAroundTheTable)
+{
+    TableInfo info = sampleTable();
+    info.PITid = 12;
+    info.leaderboardIdAllTime = 40;
+    for (Qv::s32& id : info.systemAchievements)
+        id = -1;
+    info.systemAchievements[0] = 501;
+    info.systemAchievements[3] = 504;
+    PlatformLib::GameServerTelemetryParameters::ParameterBT_BallTrackinEnabled2().Set(Qv::String("7,12"));
+    cZoruzozAchievementHandler::Get().Reset();
+    GameFlowObject_Table::s_achievementWarningShown = false;
+    for (int run = 0; run < 2; ++run) {
+        Qv::FlowManager flows;
+        gameFlow.setFlowManager(&flows);
+        Standins::clearRecordedCalls();
+        auto* flow = new GameFlowObject_Table;
+        EXPECT_EQ(&cGUIPauseMenuObject::Get(), &flow->getPauseMenu());
+        ASSERT_TRUE(flow->setMetaInfo(info, 0, Qv::PureString("table.qvm"), Qv::PureString("score.qvm")));
+        EXPECT_EQ(flow->getPauseMenu().m_GameType, 0);
+        // Achievements the handler did not know, the friends' scores of the
+        // table's leaderboard and of leaderboard 1, the session's start.
+        EXPECT_EQ(hosttest::calls({"cZoruzozAchievementHandler", "FriendsLB", "cZoruzozStartSession"}),
+                  run == 0 ? "cZoruzozAchievementHandler::IsAchivementUnlocked 501, "
+                             "cZoruzozAchievementHandler::IsAchivementUnlocked 504, "
+                             "FriendsLBInfoHolder::GetLBData 40 300, FriendsLBInfoHolder::GetLBData 1 300, "
+                             "cZoruzozStartSessionEvent"
+                           : "FriendsLBInfoHolder::GetLBData 40 300, FriendsLBInfoHolder::GetLBData 1 300, "
+                             "cZoruzozStartSessionEvent");
+        Standins::clearRecordedCalls();
+        flows.change(*flow);
+        flow->FinishLoading();
+        ASSERT_EQ(finishChange(flows), Qv::FlowManager::Result_Changed);
+        // The pause menu's GUI along the table's life; the warning once per run
+        // of the program.
+        EXPECT_EQ(hosttest::calls({"cGUIPauseMenuObject::CreateFrom", "cGUIPauseMenuObject::addTo",
+                                   "cGUIPauseMenuObject::initialize", "cGUIPauseMenuObject::postInitialize",
+                                   "cGUIMsgBox", "BallTracker"}),
+                  std::string("cGUIPauseMenuObject::CreateFrom pause_menu.cfg, BallTracker 1000, "
+                              "cGUIPauseMenuObject::addTo, cGUIPauseMenuObject::initialize, "
+                              "cGUIPauseMenuObject::postInitialize") +
+                      (run == 0 ? ", cGUIMsgBoxProcess ACHIEVEMENT_NOT_ACCESSIBLE_GAMECENTER 2, "
+                                  "cGUIMsgBoxProcess::AddFunction MBOK 0"
+                                : ""));
+        FRTable* host = flow->getHost();
+        ASSERT_NE(host, nullptr);
+        EXPECT_NE(dynamic_cast<BallTracker*>(host->ballTracker), nullptr);
+        if (host->operatorMenu) {
+            EXPECT_EQ(host->operatorMenu->navigationButtonMask[0], 1);
+            EXPECT_EQ(host->operatorMenu->navigationButtonMask[1], 2);
+        }
+        // The pause menu runs only while it is shown.
+        flow->process(1.0f / 60.0f);
+        EXPECT_EQ(flow->getPauseMenu().m_Processed, 0);
+        flow->getPauseMenu().guiActive = true;
+        flow->process(1.0f / 60.0f);
+        EXPECT_EQ(flow->getPauseMenu().m_Processed, 1);
+        // A table in a viewport of its own gets the default one back.
+        PlayTable& scene = *host->GetPlayTable();
+        scene.m_viewport.custom = 1;
+        scene.m_viewport.width = 5;
+        flow->onResolutionChanged();
+        EXPECT_EQ(scene.m_viewport.custom, 0);
+        EXPECT_NE(scene.m_viewport.width, 5);
+
+        controller.swipeStart[0] = 0.5f;
+        flow->removeFrom();
+        flow->destroy();
+        EXPECT_EQ(controller.swipeStart[0], -1.0f);
+        EXPECT_EQ(controller.swipeStart[1], -1.0f);
+        EXPECT_EQ(tableStringTable.getCount(), 0);
+        EXPECT_NE(hosttest::calls({"cGUIPauseMenuObject::destroy"}), "");
+        delete flow;
+        EXPECT_EQ(cGUIPauseMenuObject::s_Current, nullptr);
+        gameFlow.setFlowManager(nullptr);
+    }
+    PlatformLib::GameServerTelemetryParameters::ParameterBT_BallTrackinEnabled2().Set(Qv::String());
+    controller.swipeStart[0] = controller.swipeStart[1] = 0.0f;
 }
 
 } // namespace

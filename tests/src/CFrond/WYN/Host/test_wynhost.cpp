@@ -123,10 +123,9 @@ TEST(LogicHost, InitializeOrderAndTheQueueOrderOfEachFrame)
             s += call + ", ";
         return s;
     };
-    EXPECT_EQ(calls({"FRTable::", "Probe::PreInit", "Probe::PostInit", "CameraModes::",
-                     "StickBarrier::", "SettingsHandler::"}),
+    EXPECT_EQ(calls({"FRTable::", "Probe::PreInit", "Probe::PostInit", "StickBarrier::", "SettingsHandler::"}),
               "FRTable::PreInitialize, " + nine("Probe::PreInitialize") +
-                  "CameraModes::setFixedCameraMode, FRTable::PostInitialize, " + nine("Probe::PostInitialize") +
+                  "FRTable::PostInitialize, " + nine("Probe::PostInitialize") +
                   "StickBarrier::ResetToInitial, SettingsHandler::ApplyAllSettings, FRTable::CommitPermanent");
     EXPECT_EQ(host->ballManager, host->FindObjectByShortID("bm"));
     EXPECT_EQ(static_cast<ScoreBoard*>(host->FindObjectByShortID("sb"))->scoreThreshold, 2000000);

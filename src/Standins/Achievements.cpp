@@ -1,0 +1,51 @@
+#include "Standins/Achievements.h"
+
+#include "Standins/StandinCalls.h"
+#include "base/embeddedstring.h"
+#include "base/format.h"
+
+cZoruzozAchievementHandler& cZoruzozAchievementHandler::Get()
+{
+    static cZoruzozAchievementHandler handler;
+    return handler;
+}
+
+cZoruzozAchievementHandler::Entry* cZoruzozAchievementHandler::find(int id)
+{
+    for (Entry& entry : m_Entries)
+        if (entry.id == id)
+            return &entry;
+    return nullptr;
+}
+
+bool cZoruzozAchievementHandler::IsAchivementUnlocked(int id)
+{
+    if (const Entry* entry = find(id))
+        return entry->unlocked;
+    m_Entries.add(Entry{id, false});
+    Qv::EmbeddedString<64> text;
+    text.format("cZoruzozAchievementHandler::IsAchivementUnlocked %n", Qv::fs32(id));
+    Standins::recordCall(text.view());
+    return false;
+}
+
+void cZoruzozAchievementHandler::SetUnlocked(int id)
+{
+    if (Entry* entry = find(id))
+        entry->unlocked = true;
+    else
+        m_Entries.add(Entry{id, true});
+}
+
+void cZoruzozAchievementHandler::Reset()
+{
+    m_Entries.removeAll();
+}
+
+Qv::SharedPointer<FriendsLBNode> FriendsLBInfoHolder::GetLBData(int leaderboardId, float maxAge)
+{
+    Qv::EmbeddedString<64> text;
+    text.format("FriendsLBInfoHolder::GetLBData %n %n", Qv::fs32(leaderboardId), Qv::fs32(int(maxAge)));
+    Standins::recordCall(text.view());
+    return Qv::SharedPointer<FriendsLBNode>(new FriendsLBNode(leaderboardId));
+}

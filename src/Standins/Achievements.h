@@ -1,0 +1,46 @@
+#pragma once
+// Stand-ins of the score services the table flow object asks at the start of
+// a game, until they exist: the achievement handler (which achievements are
+// unlocked; ids it did not know are registered as locked) and the friends'
+// leaderboard data (a counted node per leaderboard, fetched when older than
+// the age asked). Calls are recorded (Standins::recordCall).
+#include "base/dynamicarray.h"
+#include "base/sharedobject.h"
+
+class cZoruzozAchievementHandler {
+public:
+    static cZoruzozAchievementHandler& Get();
+
+    // The platform's achievement service can be reached (a setting here).
+    bool AchievementsEnabled() const { return m_Enabled; }
+    // Registers an unknown id as locked.
+    bool IsAchivementUnlocked(int id);
+    void SetUnlocked(int id);
+    // Every id forgotten.
+    void Reset();
+
+    bool m_Enabled = false;
+
+private:
+    struct Entry {
+        int id;
+        bool unlocked;
+    };
+    Entry* find(int id);
+
+    Qv::DynamicArray<Entry> m_Entries;
+};
+
+// The friends' scores of one leaderboard.
+class FriendsLBNode : public Qv::VSharedObject {
+public:
+    explicit FriendsLBNode(int leaderboardId) : m_LeaderboardId(leaderboardId) {}
+    int m_LeaderboardId;
+};
+
+class FriendsLBInfoHolder {
+public:
+    // The node of the leaderboard (fetched again when older than maxAge
+    // seconds; the stand-in has nothing to fetch).
+    static Qv::SharedPointer<FriendsLBNode> GetLBData(int leaderboardId, float maxAge);
+};

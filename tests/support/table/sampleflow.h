@@ -1,0 +1,40 @@
+#pragma once
+// zztest::SampleFlow: the table flow object of single play on the packed
+// sample table, loaded and made current by a flow manager of its own (with
+// the graphics context, when one is given, so that the table's models and
+// textures are uploaded to it), and let go again at the end.
+#include <string>
+
+#include "table_info.h"
+
+class GameFlowObject_Table;
+
+namespace Qv {
+class FlowManager;
+class GraphicsContext;
+} // namespace Qv
+
+namespace zztest {
+
+// The catalogue entry of the package file (context id 10).
+TableInfo packageTableInfo(const std::string& package);
+
+class SampleFlow {
+public:
+    // hiddenInMirror: a node name for the entry's "hideForMirror=" (none
+    // when empty).
+    SampleFlow(const std::string& package, Qv::GraphicsContext* context,
+               const std::string& hiddenInMirror = std::string());
+    ~SampleFlow();
+    SampleFlow(const SampleFlow&) = delete;
+    SampleFlow& operator=(const SampleFlow&) = delete;
+
+    // Null when the table did not load.
+    GameFlowObject_Table* flow() const { return m_flow; }
+
+private:
+    Qv::FlowManager* m_flows;
+    GameFlowObject_Table* m_flow = nullptr;
+};
+
+} // namespace zztest
