@@ -13,12 +13,6 @@ void record(const char* text)
 }
 } // namespace
 
-void LauncherBase::RequestLaunch()
-{
-    record("LauncherBase::RequestLaunch");
-    ++launchReq;
-}
-
 void BallManager::InitialReset()
 {
     record("BallManager::InitialReset");
@@ -42,11 +36,6 @@ void BallManager::ExtraBallPurchased()
 void BallManager::PrepareGameOver(bool offer)
 {
     record(offer ? "BallManager::PrepareGameOver 1" : "BallManager::PrepareGameOver 0");
-}
-
-LauncherBase* BallManager::GetLauncher()
-{
-    return m_Engine ? static_cast<LauncherBase*>(m_Engine->GetTypeManager().GetSingleton("LauncherBase")) : nullptr;
 }
 
 void BallManager::FireReset()
@@ -133,12 +122,6 @@ void OperatorMenu::SetForceFactory(bool force)
     record("OperatorMenu::SetForceFactory");
     forceFactory = force;
 }
-
-FR_NODE_BEGIN(LauncherBase, "LauncherBase")
-    FR_PROP(AutoLaunch, FRBoolPVP, false, 3);
-    FR_PROP(launchReq, FRIntPVP, 0, 3);
-    FR_PROP(LaunchSequenceInitiated, FRIntPVP, 0, 3);
-FR_NODE_END()
 
 FR_NODE_BEGIN(BallManager, "BallManager")
     FR_PROP(Run, FRBoolPVP, false, 3);

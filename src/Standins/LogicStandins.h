@@ -2,26 +2,16 @@
 // Stand-ins of the table-logic objects the table host calls before their own
 // classes exist: the well-known objects it finds once per table (ball
 // manager, camera and nudge managers, stuck-ball barrier,
-// operator menu and its settings handler, the launcher). Each carries the
+// operator menu and its settings handler). Each carries the
 // logic-visible name and the properties and operations the host uses, does
 // the least its callers need, and
 // records every call (Standins::recordCall, "BallManager::Start", ...), so
 // tests can see the order of the host's steps. The real classes replace
 // these one by one.
 #include "CFrond/Common/FRTarget.h"
+// The launcher is the real class; its users reach it through here.
+#include "CFrond/WYN/Balls/Launcher.h"
 #include "base/qvtypes.h"
-
-class LauncherBase : public FRTarget {
-    FR_NODE(LauncherBase, FRTarget);
-
-    // One more launch for the ball on the playfield (SoftReset).
-    void RequestLaunch();
-
-    bool AutoLaunch = false;
-    int launchReq = 0;
-    int LaunchSequenceInitiated = 0;
-    bool holdFlag = false;
-};
 
 class BallManager : public FRTarget {
     FR_NODE(BallManager, FRTarget);
@@ -38,7 +28,6 @@ class BallManager : public FRTarget {
     int BallsOnPlayfield() const { return ballsOnPlayfield; }
     // Bit i set while ball i of the host's list is on the playfield.
     int BallsInTable() const { return ballsInTable; }
-    LauncherBase* GetLauncher();
     void FireReset();
     void FireShutdown();
 

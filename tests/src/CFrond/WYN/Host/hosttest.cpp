@@ -78,6 +78,16 @@ std::vector<std::string> wellKnownObjects()
             "la = LauncherBase('Launcher')"};
 }
 
+bool callSlot(FRTable& host, const char* id, const char* slot, void* value)
+{
+    FRTarget* target = host.FindObjectByShortID(Qv::PureString(id));
+    const int index = target ? target->FindSlot(Qv::PureString(slot)) : -1;
+    if (index < 0)
+        return false;
+    target->GetSlot(static_cast<unsigned>(index)).m_Handler._Call(target, value);
+    return true;
+}
+
 TableInfo sampleTableInfo()
 {
     const std::string root = std::string(ZZ_SAMPLE_TABLE_PACKAGE) + "|";
