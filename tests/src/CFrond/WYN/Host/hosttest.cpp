@@ -100,6 +100,20 @@ TableInfo sampleTableInfo()
     return info;
 }
 
+SampleTableHost::SampleTableHost() : info(sampleTableInfo())
+{
+    host = std::make_unique<FRTable>(&info, 0, WYNTweaks(), 13, 0, -1);
+    EXPECT_TRUE(host->logicLoaded);
+    host->AddToLoadRepository("table.qvm", "score.qvm");
+    gameFlow.getLoadRepository().load_(nullptr, false);
+    host->Initialize();
+}
+
+SampleTableHost::~SampleTableHost()
+{
+    host->Shutdown();
+}
+
 std::vector<std::string> queueProbes()
 {
     std::vector<std::string> lines;
