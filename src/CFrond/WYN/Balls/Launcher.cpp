@@ -4,6 +4,7 @@
 #include "CFrond/Common/FREngine.h"
 #include "CFrond/Common/FRUtil.h"
 #include "CFrond/Common/Nodes/Timer.h"
+#include "CFrond/WYN/Balls/BallSaver.h"
 #include "CFrond/WYN/Balls/BallTypes.h"
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/Sensor.h"
@@ -48,7 +49,9 @@ void LauncherBase::InitializeLaunch()
     launchReq = 0;
     AutoLaunch = false;
     LaunchSequenceInitiated = kIdle;
-    ballSaver = m_Engine ? m_Engine->GetTypeManager().GetSingleton(Qv::PureString("BallSaverBase")) : nullptr;
+    ballSaver = m_Engine ? static_cast<BallSaverBase*>(
+                               m_Engine->GetTypeManager().GetSingleton(Qv::PureString("BallSaverBase")))
+                         : nullptr;
     if (!ballSaver)
         LogElementProblem(*this, Qv::PureString("the table has no ball saver; launches start none"));
 }

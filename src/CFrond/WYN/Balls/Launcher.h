@@ -30,6 +30,7 @@
 #include "CFrond/Common/FRTarget.h"
 #include "base/qvtypes.h"
 
+class BallSaverBase;
 class FRSensor;
 class Timer;
 
@@ -55,7 +56,7 @@ class LauncherBase : public FRTarget {
     void EmitAutoLaunchNeed() { EmitSignal(kAutoLaunchNeedSignal); }
     void EmitManualLaunchNeed() { EmitSignal(kManualLaunchNeedSignal); }
     // The table's ball saver, or null.
-    FRTarget* GetBallSaver() const { return ballSaver; }
+    BallSaverBase* GetBallSaver() const { return ballSaver; }
 
     // Slots of the derived classes.
     void OnlaunchManual();
@@ -83,7 +84,7 @@ protected:
     void RunBallSaver(float dt);
     void StartBallSaverOnce();
 
-    FRTarget* ballSaver = nullptr;
+    BallSaverBase* ballSaver = nullptr;
 };
 
 // "PlungerLauncher".

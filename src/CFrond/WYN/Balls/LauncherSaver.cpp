@@ -1,14 +1,16 @@
 // The launcher's hand-off to the table's ball saver: its per-frame
 // processing and its start for one save after a manual launch.
+#include "CFrond/WYN/Balls/BallSaver.h"
 #include "CFrond/WYN/Balls/Launcher.h"
 
-void LauncherBase::RunBallSaver(float)
+void LauncherBase::RunBallSaver(float dt)
 {
-    // The ball saver's processing joins here with its class.
+    if (ballSaver)
+        ballSaver->Process(dt);
 }
 
 void LauncherBase::StartBallSaverOnce()
 {
-    // The saver's SaveBallOnce with its default time joins here with its
-    // class.
+    if (ballSaver)
+        ballSaver->SaveBallOnce(ballSaver->defaultTime);
 }

@@ -13,6 +13,7 @@
 #include "CFrond/Common/Nodes/Timer.h"
 #include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/Balls/BallMover.h"
+#include "CFrond/WYN/Balls/BallSaver.h"
 #include "CFrond/WYN/Balls/BallTypes.h"
 #include "CFrond/WYN/Balls/Launcher.h"
 #include "CFrond/WYN/ElementHost.h"
@@ -119,6 +120,17 @@ std::vector<std::string> plungerTable(const std::string& type)
     return lines;
 }
 
+std::vector<std::string> kickerTable()
+{
+    std::vector<std::string> lines = {"house = PolySensor('House')", "house.Geometry = 'house'",
+                                      "lane = PolySensor('Lane')",   "lane.Geometry = 'lane'",
+                                      "k = Launcher('Kicker')",      "k.ballHouse = house",
+                                      "k.ballin_sensor = lane",      "k.launchTimeOut = 0.5"};
+    const std::vector<std::string> probes = probed("k", {"launch", "ballLaunchedManualy", "startBallCam"});
+    lines.insert(lines.end(), probes.begin(), probes.end());
+    return lines;
+}
+
 } // namespace
 
 TEST(Launchers, TheirClassesRegisterInTheirPlaceWithSignalsByPosition)
@@ -198,6 +210,54 @@ TEST(Launchers, RequestsStayWithinNoneToFive)
     EXPECT_EQ(la->launchReq, 1);
 }
 
+TEST(Launchers, AManualLaunchStartsTheSaverForOneSave)
+{
+    std::vector<std::string> lines = plungerTable("PlungerLauncher");
+    lines.push_back("s = BallSaverNG('Saver')");
+    lines.push_back("s.defaultTime = 7.0");
+    LaunchTable t(lines);
+    auto* la = t.node<PlungerLauncher>("la");
+    auto* saver = t.node<BallSaverNG>("s");
+    ASSERT_EQ(la->GetBallSaver(), saver);
+    t.sensor("house", 0x1, 0x1);
+    // An automatic launch starts no saver.
+    t.slot("la", "launchAuto");
+    la->Process(1.0f / 60.0f);
+    t.slot("la", "ballPrepared");
+    t.slot("la", "ballLaunched");
+    EXPECT_EQ(saver->Active, 0);
+    t.slot("la", "launchManual");
+    la->Process(1.0f / 60.0f);
+    t.slot("la", "ballPrepared");
+    t.slot("la", "ballLaunched");
+    EXPECT_EQ(saver->Active, 1);
+    EXPECT_TRUE(saver->Once);
+    EXPECT_NEAR(saver->RemainingTime(), 7.0f, 1e-3f);
+    // The launcher runs the saver every frame: its time runs out.
+    t.host->SetTime(t.host->GetTime() + 8.0f);
+    t.host->ProcessQueue(static_cast<FRProcessableType>(7), 1.0f);
+    la->Process(1.0f / 60.0f);
+    EXPECT_EQ(saver->Active, 2);
+}
+
+TEST(Launchers, TheKickersButtonStartsTheSaverForOneSave)
+{
+    std::vector<std::string> lines = kickerTable();
+    lines.push_back("s = BallSaver('Saver')");
+    lines.push_back("s.defaultTime = 5.0");
+    LaunchTable t(lines);
+    auto* k = t.node<Launcher>("k");
+    auto* saver = t.node<BallSaver>("s");
+    k->LaunchSequenceInitiated = 2;
+    t.slot("k", "launchButtonPressed");
+    EXPECT_TRUE(saver->Once);
+    EXPECT_NEAR(saver->RemainingTime(), 5.0f, 1e-3f);
+    // The shot reported launched starts nothing more.
+    saver->Once = false;
+    t.slot("k", "ballLaunched");
+    EXPECT_FALSE(saver->Once);
+}
+
 TEST(Launchers, TheOlderPlungerLeavesTheSaverToTheLogic)
 {
     std::vector<std::string> lines = plungerTable("PlungerLauncer_preNG");
@@ -234,21 +294,6 @@ TEST(Launchers, AMissingBallHouseOrSaverIsLoggedOnce)
     t.slot("la", "ballLaunched");
     EXPECT_EQ(la->launchReq, 0);
 }
-
-namespace {
-
-std::vector<std::string> kickerTable()
-{
-    std::vector<std::string> lines = {"house = PolySensor('House')", "house.Geometry = 'house'",
-                                      "lane = PolySensor('Lane')",   "lane.Geometry = 'lane'",
-                                      "k = Launcher('Kicker')",      "k.ballHouse = house",
-                                      "k.ballin_sensor = lane",      "k.launchTimeOut = 0.5"};
-    const std::vector<std::string> probes = probed("k", {"launch", "ballLaunchedManualy", "startBallCam"});
-    lines.insert(lines.end(), probes.begin(), probes.end());
-    return lines;
-}
-
-} // namespace
 
 TEST(Launchers, TheKickerRelaunchesABallRollingBack)
 {
