@@ -532,3 +532,47 @@ TEST(BallMovers, MissingNodesBallsAndDirectionsDoNothing)
     t.slot("r", "setVelocity", 1.0f);
     EXPECT_EQ(t.node<RawVelocityController>("r")->GetBody(), nullptr);
 }
+
+// ---------------------------------------------------------------------------
+// The sample table
+
+TEST(Launchers, TheSampleTableLaunchesBallZeroFromItsPlunger)
+{
+    hosttest::SampleTableHost sample;
+    FRTable& host = *sample.host;
+    host.PostInitialize();
+    auto* launcher = host.GetSingleton<PlungerLauncher>("LauncherBase");
+    ASSERT_NE(launcher, nullptr);
+    ASSERT_NE(launcher->ballHouse, nullptr);
+    // Ball 0 waits in the ball house, switched on (the ball manager's part).
+    Physics::Ball& ball = *host.GetBall(0)->physicsBall;
+    bool on = true;
+    ASSERT_TRUE(hosttest::callSlot(host, "ball0", "physics", &on));
+    ball.m_position = {0.238f, 0.0135f, 0.47f};
+    const float dt = 1.0f / 60.0f;
+    for (int frame = 0; frame < 10; ++frame)
+        host.Process(dt);
+    ASSERT_EQ(launcher->BallsInHouse(), 1);
+    // An automatic launch request; the launcher runs once a frame as the
+    // ball manager runs it.
+    launcher->EmitAutoLaunchNeed();
+    EXPECT_EQ(launcher->launchReq, 1);
+    EXPECT_TRUE(launcher->AutoLaunch);
+    const float start = host.GetTime();
+    bool prepared = false;
+    while (host.GetTime() - start < 2.0f && ball.m_position.z > -0.12f) {
+        launcher->Process(dt);
+        if (!prepared && launcher->launchReq == 0) {
+            // Prepared at the plunger and shot up the lane in the same step.
+            prepared = true;
+            EXPECT_NEAR(ball.m_position.z, 0.28f, 1e-4f);
+            EXPECT_NEAR(ball.m_velocity.z, -2.5f, 1e-4f);
+            EXPECT_EQ(launcher->LaunchSequenceInitiated, 0);
+        }
+        host.Process(dt);
+    }
+    EXPECT_TRUE(prepared);
+    // Past the top of the lane's wall: on the playfield.
+    EXPECT_LT(ball.m_position.z, -0.12f);
+    EXPECT_LT(host.GetTime() - start, 2.0f);
+}
