@@ -41,8 +41,7 @@ bool pendingLaunch(void*)
     const GameFlowObject_Table* flow = GameFlowObject_Table::m_Instance;
     if (!flow || !flow->isPostInitialized() || gameFlow.isChanging() || !flow->getHost())
         return false;
-    BallManager* balls = flow->getHost()->ballManager;
-    LauncherBase* launcher = balls ? balls->GetLauncher() : nullptr;
+    LauncherBase* launcher = flow->getHost()->GetSingleton<LauncherBase>("LauncherBase");
     return launcher && launcher->launchReq >= 1;
 }
 

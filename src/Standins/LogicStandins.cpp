@@ -14,22 +14,6 @@ void record(const char* text)
 }
 } // namespace
 
-void LauncherBase::RequestLaunch()
-{
-    record("LauncherBase::RequestLaunch");
-    ++launchReq;
-}
-
-void LauncherBase::Process(float)
-{
-}
-
-bool LauncherBase::SaveBall()
-{
-    record("LauncherBase::SaveBall");
-    return saves;
-}
-
 void CameraManager::ProcessBallMoving()
 {
     record("CameraManager::ProcessBallMoving");
@@ -123,12 +107,6 @@ void OperatorMenu::SetForceFactory(bool force)
     record("OperatorMenu::SetForceFactory");
     forceFactory = force;
 }
-
-FR_NODE_BEGIN(LauncherBase, "LauncherBase")
-    FR_PROP(AutoLaunch, FRBoolPVP, false, 3);
-    FR_PROP(launchReq, FRIntPVP, 0, 3);
-    FR_PROP(LaunchSequenceInitiated, FRIntPVP, 0, 3);
-FR_NODE_END()
 
 FR_NODE_BEGIN(CameraManager, "CameraManager")
 FR_NODE_END()

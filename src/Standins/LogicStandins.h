@@ -2,35 +2,15 @@
 // Stand-ins of the table-logic objects the table host calls before their own
 // classes exist: the well-known objects it finds once per table (camera and
 // nudge managers, stuck-ball barrier, operator menu and its settings
-// handler, the launcher). Each carries the logic-visible name and the
-// properties and operations the host uses, does the least its callers need,
-// and records every call (Standins::recordCall, "CameraManager::Start", ...), so
+// handler). Each carries the logic-visible name and the properties and
+// operations the host uses, does the least its callers need, and records
+// every call (Standins::recordCall, "CameraManager::Start", ...), so
 // tests can see the order of the host's steps. The real classes replace
 // these one by one.
 #include "CFrond/Common/FRTarget.h"
+// The launcher is the real class; its users reach it through here.
+#include "CFrond/WYN/Balls/Launcher.h"
 #include "base/qvtypes.h"
-
-class LauncherBase : public FRTarget {
-    FR_NODE(LauncherBase, FRTarget);
-
-    // One more launch for the ball on the playfield (SoftReset).
-    void RequestLaunch();
-
-    // The launcher's frame and the balls waiting in its ball house (none
-    // here); the ball saver's save of a drained ball (never here).
-    void Process(float dt);
-    int BallsInHouse() const { return ballsInHouse; }
-    Qv::u32 BallHouseMask() const { return ballHouseMask; }
-    bool SaveBall();
-
-    bool AutoLaunch = false;
-    int launchReq = 0;
-    int ballsInHouse = 0;
-    Qv::u32 ballHouseMask = 0;
-    bool saves = false;
-    int LaunchSequenceInitiated = 0;
-    bool holdFlag = false;
-};
 
 class CameraManager : public FRTarget {
     FR_NODE(CameraManager, FRTarget);

@@ -85,6 +85,10 @@ setupTypeTable([
 'Cast_INT_VOID',
 'ReplicatorVOID3',
 'BallCaptureInterface',
+'PlungerLauncher',
+'BallMoverNG',
+'ReplicatorVOID',
+'BOOL2VOID',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -543,4 +547,32 @@ def setup():
     # Balls 1 and 2 wait captured from the game's start.
     ballManager.connect('hideBall', hideBall, 'cast')
     hideBall.connect('signal', ball0, 'physics')
+    # ---- The launcher and the plunger. The launcher watches the ball house
+    # at the foot of the plunger lane; with a launch request and a ball in
+    # the house it asks for a ball ("prepareBall"): the plunger's mover puts
+    # ball 0 at the plunger and the launcher hears it prepared. An automatic
+    # launch ("AutoLaunch" answers true) is shot at once along the
+    # plunger's x axis, up the lane at 2.5 m/s, and reported launched.
+    # Requests for a new ball come back to the launcher as automatic or
+    # manual launches.
+    ballHouse = f(2, 'BallHouse')
+    launcher = f(61, 'Plunger')
+    plungerMover = f(62, 'PlungerMover')
+    prepareBall = f(63, 'PrepareBall')
+    autoShot = f(64, 'AutoShot')
+    shootBall = f(63, 'ShootBall')
+    ballHouse.Geometry = 'ballHouse'
+    launcher.ballHouse = ballHouse
+    plungerMover.Geometry = 'plunger'
+    plungerMover.launchPower = 2.5
+    launcher.connect('prepareBall', prepareBall, 'input')
+    prepareBall.connect('Signal1', plungerMover, 'move')
+    prepareBall.connect('Signal2', launcher, 'ballPrepared')
+    prepareBall.connect('Signal3', launcher, 'getAutoLaunch')
+    launcher.connect('AutoLaunch', autoShot, 'boolean')
+    autoShot.connect('true', shootBall, 'input')
+    shootBall.connect('Signal1', plungerMover, 'launch')
+    shootBall.connect('Signal2', launcher, 'ballLaunched')
+    launcher.connect('autoLaunchNeed', launcher, 'launchAuto')
+    launcher.connect('maunualLaunchNeed', launcher, 'launchManual')
     return

@@ -349,10 +349,10 @@ void FRTable::SoftReset()
 {
     if (!ballManager || ballManager->BallsOnPlayfield() > 0)
         return;
-    LauncherBase* launcher = ballManager->GetLauncher();
+    LauncherBase* launcher = GetSingleton<LauncherBase>("LauncherBase");
     if (!launcher)
         return;
-    launcher->RequestLaunch();
+    launcher->IncLaunchReq();
     launcher->holdFlag = false;
 }
 

@@ -78,6 +78,16 @@ std::vector<std::string> wellKnownObjects()
             "la = LauncherBase('Launcher')"};
 }
 
+bool callSlot(FRTable& host, const char* id, const char* slot, void* value)
+{
+    FRTarget* target = host.FindObjectByShortID(Qv::PureString(id));
+    const int index = target ? target->FindSlot(Qv::PureString(slot)) : -1;
+    if (index < 0)
+        return false;
+    target->GetSlot(static_cast<unsigned>(index)).m_Handler._Call(target, value);
+    return true;
+}
+
 TableInfo sampleTableInfo()
 {
     const std::string root = std::string(ZZ_SAMPLE_TABLE_PACKAGE) + "|";
@@ -88,6 +98,20 @@ TableInfo sampleTableInfo()
     info.contextId = -1;
     info.appVersion = 63;
     return info;
+}
+
+SampleTableHost::SampleTableHost() : info(sampleTableInfo())
+{
+    host = std::make_unique<FRTable>(&info, 0, WYNTweaks(), 13, 0, -1);
+    EXPECT_TRUE(host->logicLoaded);
+    host->AddToLoadRepository("table.qvm", "score.qvm");
+    gameFlow.getLoadRepository().load_(nullptr, false);
+    host->Initialize();
+}
+
+SampleTableHost::~SampleTableHost()
+{
+    host->Shutdown();
 }
 
 std::vector<std::string> queueProbes()

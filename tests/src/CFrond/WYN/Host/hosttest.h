@@ -39,6 +39,20 @@ struct EventCounter {
 // models).
 TableInfo sampleTableInfo();
 
+// A host over the packed sample table, its models read and initialised (not
+// yet post-initialised); shut down when it goes.
+struct SampleTableHost {
+    SampleTableHost();
+    ~SampleTableHost();
+    TableInfo info;
+    std::unique_ptr<FRTable> host;
+};
+
+// Calls the slot of the object with the short id, with the value at the
+// address, as a connected signal would; false (nothing called) when the
+// object or its slot is missing.
+bool callSlot(FRTable& host, const char* id, const char* slot, void* value);
+
 // The calls recorded since the last clear, filtered to those starting with
 // one of the prefixes, joined with ", ".
 std::string calls(const std::vector<std::string>& prefixes);

@@ -12,6 +12,7 @@
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/Common/FRInterface.h"
 #include "CFrond/WYN/Balls/BallManager.h"
+#include "CFrond/WYN/Balls/BallSaver.h"
 #include "CFrond/WYN/Balls/Ballout.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "CFrond/WYN/Balls/ScoreDisplaySetup.h"
@@ -87,6 +88,8 @@ struct Game {
     {
         texts();
         std::vector<std::string> lines = hosttest::wellKnownObjects();
+        // The table's ball saver, which the launcher takes at its start.
+        lines.push_back("sv = BallSaver('Saver')");
         for (const std::string& l : probedSignals())
             lines.push_back(l);
         lines.insert(lines.end(), extra.begin(), extra.end());
@@ -105,6 +108,9 @@ struct Game {
     ScoreBoard& board() { return *node<ScoreBoard>("sb"); }
     NudgeManager& nudge() { return *node<NudgeManager>("nm"); }
     LauncherBase& launcher() { return *node<LauncherBase>("la"); }
+    // A ball saver for one save, taken by the launcher as at a table's start.
+    // The saver saves the next drained ball.
+    void saveNextBall() { node<BallSaverBase>("sv")->SaveBallOnce(10.0f); }
     // The names of the probes that heard something, with the values.
     std::string heard()
     {
@@ -143,7 +149,7 @@ TEST(Ballouts, AreTriggeredByPriorityOnlyForALostBall)
     g.bm->Onballout(-1);
     EXPECT_EQ(g.heard(), "owned, high, low, startBallOutGame");
     // A saved ball triggers none of them.
-    g.launcher().saves = true;
+    g.saveNextBall();
     g.bm->Onballout(0);
     EXPECT_EQ(g.heard(), "hideBall(0), autoLaunchNeed");
 }
@@ -169,7 +175,7 @@ TEST(BallOut, CasesOfTheDrain)
     {
         Game g;
         g.bm->OnstartGame(1);
-        g.launcher().saves = true;
+        g.saveNextBall();
         g.log.clear();
         g.bm->Onballout(0);
         EXPECT_EQ(g.heard(), "hideBall(0), autoLaunchNeed");
@@ -179,7 +185,7 @@ TEST(BallOut, CasesOfTheDrain)
     {
         Game g;
         g.bm->OnstartGame(1);
-        g.launcher().saves = true;
+        g.saveNextBall();
         g.nudge().Tilt = 3;
         g.log.clear();
         Standins::clearRecordedCalls();

@@ -483,12 +483,8 @@ TEST(BallTypes, BalloutsAreOrderedByPriorityHigherFirst)
 
 TEST(LogicBalls, TheSampleTablesBallsStandOnItsBallModel)
 {
-    TableInfo info = hosttest::sampleTableInfo();
-    FRTable host(&info, 0, WYNTweaks(), 13, 0, -1);
-    ASSERT_TRUE(host.logicLoaded);
-    host.AddToLoadRepository("table.qvm", "score.qvm");
-    gameFlow.getLoadRepository().load_(nullptr, false);
-    host.Initialize();
+    hosttest::SampleTableHost sample;
+    FRTable& host = *sample.host;
     const Physics::Scene& scene = *host.GetScene();
     ASSERT_EQ(scene.m_balls.getCount(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -500,5 +496,4 @@ TEST(LogicBalls, TheSampleTablesBallsStandOnItsBallModel)
         EXPECT_FLOAT_EQ(scene.m_balls[i]->m_linearDamping[1], 0.05f);
     }
     EXPECT_FLOAT_EQ(scene.m_ballPairs[0].restitution, 0.85f);
-    host.Shutdown();
 }
