@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+#include "base/ucs2.h"
+#include "dotmatrix_device.h"
+#include "dotmatrix_font.h"
+#include "dotmatrix_text.h"
+
 namespace {
 
 enum { kWidth = 128, kHeight = 32, kTextRight = 126, kScrollPeriod = 240 };
@@ -96,4 +101,26 @@ MenuTextPlacement PlaceMenuText(const Qv::PureString& horizontal, const Qv::Pure
     }
     p.next = Truncate(x + static_cast<float>(w) + 3.0f + 0.5f);
     return p;
+}
+
+int DrawMenuText(DotMatrixDevice* device, const DotMatrixFont* font, const Qv::PureString& horizontal,
+                 const Qv::PureString& vertical, const Qv::PureUcs2& text, bool blinkText, bool blinkShown,
+                 float minLeft, int ticks)
+{
+    DotMatrixText laidOut;
+    if (device && font) {
+        // Capitals: only a to z change (as the C library's toupper in the
+        // default locale), whatever the unit.
+        Qv::u16 upper[GUIDisplay::kMaxText];
+        const Qv::s32 n = text.length() < GUIDisplay::kMaxText ? text.length() : Qv::s32(GUIDisplay::kMaxText);
+        for (Qv::s32 i = 0; i < n; ++i) {
+            const Qv::u16 c = text.units()[i];
+            upper[i] = (c >= 'a' && c <= 'z') ? Qv::u16(c - 'a' + 'A') : c;
+        }
+        font->getText(laidOut, Qv::PureUcs2(upper, n > 0 ? n : 0));
+    }
+    const MenuTextPlacement p = PlaceMenuText(horizontal, vertical, laidOut.width, laidOut.height, minLeft, ticks);
+    if (device && font && p.rowKnown && (p.scrolls || !blinkText || blinkShown))
+        device->drawText(laidOut, p.drawX, p.y, p.x, p.y, p.clipWidth, laidOut.height);
+    return p.next;
 }

@@ -14,6 +14,8 @@
 #include "base/purestring.h"
 #include "base/qvtypes.h"
 
+class DotMatrixDevice;
+class DotMatrixFont;
 class DotmatrixAnimation;
 class OperatorMenu;
 
@@ -40,6 +42,14 @@ struct MenuTextPlacement {
 // of right-aligned and centred text; ticks is the menu's tick counter.
 MenuTextPlacement PlaceMenuText(const Qv::PureString& horizontal, const Qv::PureString& vertical, Qv::s32 w,
                                 Qv::s32 h, float minLeft, int ticks);
+
+// TextAt's work on a device with a font: the text (cut to 1024 units) in
+// capitals, laid out and placed; drawn unless the row is unknown, or it is a
+// blinking text that fits while blinkShown is false. Without device or font
+// nothing is drawn and the answer is that of an empty text.
+int DrawMenuText(DotMatrixDevice* device, const DotMatrixFont* font, const Qv::PureString& horizontal,
+                 const Qv::PureString& vertical, const Qv::PureUcs2& text, bool blinkText, bool blinkShown,
+                 float minLeft, int ticks);
 
 class GUIDisplay {
 public:

@@ -1,7 +1,6 @@
 #include "menutest.h"
 
 #include "CFrond/Common/FRDeclare.h"
-#include "support/engineenvironment.h"
 
 namespace menutest {
 
@@ -143,5 +142,3 @@ bool MenuTable::step(float dt)
 
 } // namespace menutest
 
-// The engine's file system, game flow and log, for the tables the tests make.
-::testing::Environment* const menuTestEngine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());

@@ -69,6 +69,21 @@ TEST(MenuTree, TheTreeFormsInEitherNodeOrder)
     }
 }
 
+TEST(MenuTree, ACycleOfPagesEndsAtTheEmissionBound)
+{
+    // A and B attach each other for ever: the emissions stop at the bound
+    // and the table loads.
+    MenuTable t({"a = MenuTestPage('A')", "a.branch = True", "b = MenuTestPage('B')", "b.branch = True",
+                 "om.connect('Childs', a, 'parent')", "a.connect('Childs', b, 'parent')",
+                 "b.connect('Childs', a, 'parent')"});
+    EXPECT_EQ(childNames(*t.menu()), "A");
+    EXPECT_GT(t.page("a")->children.getCount(), 1);
+    EXPECT_LE(t.page("a")->children.getCount(), int(FREmissionNesting::kMaxDepth));
+    EXPECT_EQ(g_FREmissionNesting.m_Depth, 0);
+    t.host->StartOpMenu();
+    EXPECT_EQ(t.menu()->GetFocused(), t.page("a"));
+}
+
 TEST(MenuTree, FocusMovesByTakeFocusAndFocusBack)
 {
     MenuTable t({"a = MenuTestPage('A')", "a.branch = True", "b = MenuTestPage('B')", "q = MenuTestPage('Q')",

@@ -1,0 +1,149 @@
+// Menu texts on the dot buffer in the sample table's small font: placement
+// codes, blinking, scrolling.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "../../../dotmatrix/dmdtest.h"
+#include "CFrond/WYN/OpMenu/GUIDisplay.h"
+#include "base/ucs2.h"
+#include "dotmatrix_device.h"
+#include "dotmatrix_font.h"
+#include "dotmatrix_text.h"
+#include "support/testsupport.h"
+
+namespace {
+
+class MenuText : public dmdtest::DotMatrixTest {
+protected:
+    void SetUp() override
+    {
+        DmdTool::Font parsed;
+        std::string error;
+        const std::string source = zztest::readFile(std::string(ZZ_SAMPLE_DMD_DIR) + "/font_small.txt");
+        ASSERT_TRUE(DmdTool::parseFontText(source, ZZ_SAMPLE_DMD_DIR, parsed, error)) << error;
+        font = device.createFont(Qv::ConstString("menu.dmf"), 1, 3, 0);
+        dmdtest::loadFrom(*font, dmdtest::fontFile(parsed.glyphs));
+        device.clearPresentBuffer(0);
+    }
+    // Draws the UTF-8 (ASCII) text; the next column.
+    int draw(const char* h, const char* v, const std::string& text, bool blinkText = false, bool shown = true,
+             float minLeft = 0.0f, int ticks = 0)
+    {
+        std::vector<Qv::u16> units(text.begin(), text.end());
+        return DrawMenuText(&device, font, Qv::PureString(h), Qv::PureString(v),
+                            Qv::PureUcs2(units.data(), Qv::s32(units.size())), blinkText, shown, minLeft, ticks);
+    }
+    int width(const std::string& text)
+    {
+        std::vector<Qv::u16> units(text.begin(), text.end());
+        DotMatrixText laid;
+        font->getText(laid, Qv::PureUcs2(units.data(), Qv::s32(units.size())));
+        return laid.width;
+    }
+    std::string art(int x = 0, int y = 0, int w = 128, int h = 32)
+    {
+        return dmdtest::bufferArt(device.presentBuffer, x, y, w, h);
+    }
+    // The whole buffer against a reference under tests/data/opmenu.
+    void expectArt(const std::string& name)
+    {
+        const std::string path = zztest::dataPath("opmenu/" + name);
+        if (std::getenv("ZZ_WRITE_MENU_ART"))
+            zztest::writeFile(path, art());
+        EXPECT_EQ(art(), zztest::readFile(path)) << name;
+    }
+
+    // The device goes before the display's memory.
+    void TearDown() override
+    {
+        holder.reset();
+        dmdtest::DotMatrixTest::TearDown();
+    }
+
+    std::unique_ptr<DotMatrixDevice> holder = std::make_unique<DotMatrixDevice>();
+    DotMatrixDevice& device = *holder;
+    DotMatrixFont* font = nullptr;
+};
+
+} // namespace
+
+TEST_F(MenuText, TextsAtEachCode)
+{
+    struct Case {
+        const char* h;
+        const char* v;
+        const char* text;
+        int next;
+    } cases[] = {
+        {"L", "T", "ab", 14},  {"c", "T", "ct", 72}, {"R", "u", "rt", 129}, {"C", "C", "Ok", 72},
+        {"L", "B", "lb", 14},  {"40", "D", "40", 54}, {"r", "b", "rb", 129}, {"Q", "12", "q", 8},
+        {"L", "Q", "hidden", 36},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(draw(c.h, c.v, c.text), c.next) << c.h << " " << c.v;
+    expectArt("codes.txt");
+}
+
+TEST_F(MenuText, BlinkingTextsShowInTheShownPhaseOnly)
+{
+    const std::string empty = art();
+    // Hidden phase: nothing, but the next column as ever.
+    EXPECT_EQ(draw("C", "C", "Blink", true, false), draw("C", "C", "Blink", false, false, 0.0f, 7));
+    device.clearPresentBuffer(0);
+    EXPECT_EQ(draw("C", "C", "Blink", true, false), 80);
+    EXPECT_EQ(art(), empty);
+    draw("C", "C", "Blink", true, true);
+    expectArt("blink.txt");
+}
+
+TEST_F(MenuText, WideTextsFitUpTo126DotsAndScrollBeyond)
+{
+    const std::string fits = "AAAAAAAAAAAAAAAAAA IIII";
+    const std::string wide = "AAAAAAAAAAAAAAAAAAAAII";
+    ASSERT_EQ(width(fits), 126);
+    ASSERT_EQ(width(wide), 127);
+    // 126 dots fit and blink; 127 scroll and never blink.
+    draw("L", "T", fits, true, false);
+    draw("L", "B", wide, true, false);
+    EXPECT_EQ(art(0, 0, 128, 9), art(0, 9, 128, 9));
+    EXPECT_NE(art(0, 23, 128, 9), art(0, 9, 128, 9));
+    // The scroll of a long text at its two ends (ticks 0 and 120) and half-way.
+    // An even overflow: half-way is a whole shift at 60 and 180 ticks.
+    const std::string line = "THE QUICK BROWN FOX:  0123456789";
+    ASSERT_EQ((126 - width(line)) % 2, 0);
+    struct Case {
+        int ticks;
+        const char* reference;
+    } cases[] = {{0, "scroll_0.txt"}, {60, "scroll_60.txt"}, {120, "scroll_120.txt"}, {180, "scroll_60.txt"}};
+    for (const Case& c : cases) {
+        device.clearPresentBuffer(0);
+        EXPECT_EQ(draw("L", "C", line, true, false, 0.0f, c.ticks), width(line) + 3);
+        expectArt(c.reference);
+    }
+}
+
+TEST_F(MenuText, RightAlignedTextKeepsItsMinimumEdge)
+{
+    const std::string text = "RIGHT ALIGNED WIDE TEXT";
+    const int w = width(text);
+    ASSERT_LT(126 - w, 40);
+    ASSERT_GT(126 - w, 0);
+    EXPECT_EQ(draw("R", "T", text, false, true, 40.0f), 40 + w + 3);
+    EXPECT_EQ(draw("R", "B", text, false, true, 0.0f), 126 + 3);
+    expectArt("minimum_edge.txt");
+}
+
+TEST_F(MenuText, WithoutFontOrDeviceNothingIsDrawn)
+{
+    const Qv::u16 units[] = {'A', 'B'};
+    EXPECT_EQ(DrawMenuText(&device, nullptr, "12", "T", Qv::PureUcs2(units, 2), false, true, 0.0f, 0), 15);
+    EXPECT_EQ(DrawMenuText(nullptr, font, "C", "T", Qv::PureUcs2(units, 2), false, true, 0.0f, 0), 66);
+    const std::string empty = dmdtest::bufferArt(device.presentBuffer);
+    EXPECT_EQ(art(), std::string(32, ' ').empty() ? "" : empty);
+    // A text longer than 1024 units is cut there.
+    std::string longText(3000, 'I');
+    EXPECT_EQ(draw("L", "T", longText), 4 * 1024 - 1 + 3);
+}
