@@ -5,6 +5,7 @@
 #include "base/ucs2.h"
 #include "dotmatrix_device.h"
 #include "dotmatrix_font.h"
+#include "dotmatrix_movie.h"
 #include "dotmatrix_text.h"
 
 namespace {
@@ -123,4 +124,12 @@ int DrawMenuText(DotMatrixDevice* device, const DotMatrixFont* font, const Qv::P
     if (device && font && p.rowKnown && (p.scrolls || !blinkText || blinkShown))
         device->drawText(laidOut, p.drawX, p.y, p.x, p.y, p.clipWidth, laidOut.height);
     return p.next;
+}
+
+bool DrawMenuFrame(DotMatrixDevice* device, const DotMatrixMovie* movie)
+{
+    if (!device || !movie || movie->frameCount <= 0)
+        return false;
+    device->drawImage(movie->currentFrame(), 0, 0, 0, 0, kWidth, kHeight);
+    return movie->playing;
 }

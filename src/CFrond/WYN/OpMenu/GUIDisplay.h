@@ -16,6 +16,7 @@
 
 class DotMatrixDevice;
 class DotMatrixFont;
+class DotMatrixMovie;
 class DotmatrixAnimation;
 class OperatorMenu;
 
@@ -50,6 +51,12 @@ MenuTextPlacement PlaceMenuText(const Qv::PureString& horizontal, const Qv::Pure
 int DrawMenuText(DotMatrixDevice* device, const DotMatrixFont* font, const Qv::PureString& horizontal,
                  const Qv::PureString& vertical, const Qv::PureUcs2& text, bool blinkText, bool blinkShown,
                  float minLeft, int ticks);
+
+// DisaplyAnim's work: the movie's current frame (floor of its position,
+// limited to its frames) at the display's top left, clipped to the display;
+// whether the movie plays. Nothing is drawn, and false, without device,
+// movie or frames.
+bool DrawMenuFrame(DotMatrixDevice* device, const DotMatrixMovie* movie);
 
 class GUIDisplay {
 public:

@@ -1,5 +1,5 @@
-// Menu texts on the dot buffer in the sample table's small font: placement
-// codes, blinking, scrolling.
+// Menu texts on the dot buffer in the sample table's small font (placement
+// codes, blinking, scrolling) and full-screen animation frames.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include "base/ucs2.h"
 #include "dotmatrix_device.h"
 #include "dotmatrix_font.h"
+#include "dotmatrix_movie.h"
 #include "dotmatrix_text.h"
 #include "support/testsupport.h"
 
@@ -146,4 +147,59 @@ TEST_F(MenuText, WithoutFontOrDeviceNothingIsDrawn)
     // A text longer than 1024 units is cut there.
     std::string longText(3000, 'I');
     EXPECT_EQ(draw("L", "T", longText), 4 * 1024 - 1 + 3);
+}
+
+TEST_F(MenuText, AnimationFramesCoverTheDisplay)
+{
+    // Three frames: a frame around the display, a bar, a checked corner.
+    std::vector<Qv::u8> border(128 * 32, 0), bar(128 * 32, 3), corner(128 * 32, 3);
+    for (int x = 0; x < 128; ++x)
+        border[x] = border[31 * 128 + x] = 2;
+    for (int y = 0; y < 32; ++y)
+        border[y * 128] = border[y * 128 + 127] = 2;
+    for (int x = 10; x < 118; ++x)
+        bar[15 * 128 + x] = bar[16 * 128 + x] = 1;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            corner[y * 128 + x] = Qv::u8((x + y) % 2 ? 2 : 0);
+    DotMatrixMovie* movie = device.createMovie(Qv::ConstString("anim.dmv"), 10.0f);
+    dmdtest::loadFrom(*movie, dmdtest::movieFile({dmdtest::dots(128, 32, border), dmdtest::dots(128, 32, bar),
+                                                  dmdtest::dots(128, 32, corner)}));
+    ASSERT_EQ(movie->frameCount, 3);
+    struct Case {
+        float position;
+        int frame;
+    } cases[] = {{-2.0f, 0}, {0.9f, 0}, {1.7f, 1}, {2.0f, 2}, {7.0f, 2}};
+    std::string frames[3];
+    for (int f = 0; f < 3; ++f) {
+        device.clearPresentBuffer(0);
+        movie->position = float(f);
+        EXPECT_FALSE(DrawMenuFrame(&device, movie));
+        frames[f] = art();
+    }
+    for (const Case& c : cases) {
+        device.clearPresentBuffer(0);
+        movie->position = c.position;
+        DrawMenuFrame(&device, movie);
+        EXPECT_EQ(art(), frames[c.frame]) << c.position;
+    }
+    // The bar over the border, the corner's transparent dots keeping both.
+    device.clearPresentBuffer(0);
+    for (float position : {0.0f, 1.0f, 2.0f}) {
+        movie->position = position;
+        DrawMenuFrame(&device, movie);
+    }
+    expectArt("anim_frames.txt");
+    movie->playForward(0);
+    EXPECT_TRUE(DrawMenuFrame(&device, movie));
+
+    // Without frames, device or movie: nothing, and stopped.
+    DotMatrixMovie* none = device.createMovie(Qv::ConstString("none.dmv"), 10.0f);
+    none->playForward(0);
+    device.clearPresentBuffer(0);
+    const std::string empty = art();
+    EXPECT_FALSE(DrawMenuFrame(&device, none));
+    EXPECT_FALSE(DrawMenuFrame(&device, nullptr));
+    EXPECT_FALSE(DrawMenuFrame(nullptr, movie));
+    EXPECT_EQ(art(), empty);
 }
