@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "CFrond/WYN/DotMatrix.h"
+#include "CFrond/WYN/OpMenu/OperatorMenu.h"
+#include "CFrond/WYN/WYN.h"
 #include "base/ucs2.h"
 #include "dotmatrix_device.h"
 #include "dotmatrix_font.h"
@@ -132,4 +135,31 @@ bool DrawMenuFrame(DotMatrixDevice* device, const DotMatrixMovie* movie)
         return false;
     device->drawImage(movie->currentFrame(), 0, 0, 0, 0, kWidth, kHeight);
     return movie->playing;
+}
+
+namespace {
+
+// The table's display device; null without a table or display.
+DotMatrixDevice* MenuDevice(const OperatorMenu& menu)
+{
+    const FRTable* table = dynamic_cast<const FRTable*>(menu.GetEngine());
+    return table && table->dotMatrix ? table->dotMatrix->device : nullptr;
+}
+
+// The laid-out font of the menu's font node. The font nodes of the display
+// do not exist yet, so no node gives one.
+const DotMatrixFont* MenuFont(const OperatorMenu&)
+{
+    return nullptr;
+}
+
+} // namespace
+
+int GUIDisplay::TextAt(const Qv::PureString& horizontal, const Qv::PureString& vertical, const Qv::PureUcs2& text,
+                       bool blinkText, float minLeft)
+{
+    if (!menu)
+        return DrawMenuText(nullptr, nullptr, horizontal, vertical, text, blinkText, blink, minLeft, 0);
+    return DrawMenuText(MenuDevice(*menu), MenuFont(*menu), horizontal, vertical, text, blinkText, blink, minLeft,
+                        menu->GetTicks());
 }

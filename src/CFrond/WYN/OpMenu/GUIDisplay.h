@@ -17,7 +17,6 @@
 class DotMatrixDevice;
 class DotMatrixFont;
 class DotMatrixMovie;
-class DotmatrixAnimation;
 class OperatorMenu;
 
 namespace Qv {
@@ -65,14 +64,12 @@ public:
 
     GUIDisplay(OperatorMenu* menu, bool blink) : menu(menu), blink(blink) {}
 
-    // Draws the text (blinking when blinkText is set and it fits) and returns
-    // the column where a following text can start. Without a menu, font or
-    // display nothing is drawn and the answer is that of an empty text.
+    // Draws the text on the table's display (blinking when blinkText is set
+    // and it fits) and returns the column where a following text can start.
+    // Without a menu, font or display nothing is drawn and the answer is
+    // that of an empty text.
     int TextAt(const Qv::PureString& horizontal, const Qv::PureString& vertical, const Qv::PureUcs2& text,
                bool blinkText, float minLeft);
-    // Draws the animation's current frame over the whole display; whether its
-    // movie still plays (false for none or a movie without frames).
-    bool DisaplyAnim(DotmatrixAnimation* animation);
 
     OperatorMenu* menu;
     bool blink;

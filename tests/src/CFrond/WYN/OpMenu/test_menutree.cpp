@@ -260,3 +260,15 @@ TEST(MenuTextPlacement, WideTextsScrollToAndFro)
         EXPECT_EQ(p.clipWidth, 118);
     }
 }
+
+TEST(MenuTree, TextsWithoutAFontAnswerAsEmptyTexts)
+{
+    MenuTable t({"a = MenuTestPage('A')", "om.connect('Childs', a, 'parent')"});
+    const Qv::u16 units[] = {'M', 'E', 'N', 'U'};
+    const Qv::PureUcs2 text(units, 4);
+    GUIDisplay display(t.menu(), true);
+    EXPECT_EQ(display.TextAt("C", "T", text, false, 0.0f), 66);
+    EXPECT_EQ(display.TextAt("12", "T", text, true, 0.0f), 15);
+    GUIDisplay nobody(nullptr, false);
+    EXPECT_EQ(nobody.TextAt("R", "T", text, false, 0.0f), 129);
+}
