@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "CFrond/Common/FRStr.h"
 #include "CFrond/WYN/DotMatrix.h"
+#include "CFrond/WYN/DotmatrixAnimation.h"
+#include "CFrond/WYN/FRFont.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
 #include "base/ucs2.h"
 #include "dotmatrix_device.h"
-#include "dotmatrix_font.h"
 #include "dotmatrix_movie.h"
 #include "dotmatrix_text.h"
 
@@ -107,25 +109,30 @@ MenuTextPlacement PlaceMenuText(const Qv::PureString& horizontal, const Qv::Pure
     return p;
 }
 
-int DrawMenuText(DotMatrixDevice* device, const DotMatrixFont* font, const Qv::PureString& horizontal,
-                 const Qv::PureString& vertical, const Qv::PureUcs2& text, bool blinkText, bool blinkShown,
-                 float minLeft, int ticks)
+FRUcs2 MenuCapitals(const Qv::PureUcs2& text)
 {
-    DotMatrixText laidOut;
-    if (device && font) {
-        // Capitals: only a to z change (as the C library's toupper in the
-        // default locale), whatever the unit.
-        Qv::u16 upper[GUIDisplay::kMaxText];
-        const Qv::s32 n = text.length() < GUIDisplay::kMaxText ? text.length() : Qv::s32(GUIDisplay::kMaxText);
-        for (Qv::s32 i = 0; i < n; ++i) {
-            const Qv::u16 c = text.units()[i];
-            upper[i] = (c >= 'a' && c <= 'z') ? Qv::u16(c - 'a' + 'A') : c;
-        }
-        font->getText(laidOut, Qv::PureUcs2(upper, n > 0 ? n : 0));
+    FRUcs2 upper;
+    const Qv::s32 n = text.length() < GUIDisplay::kMaxText ? text.length() : Qv::s32(GUIDisplay::kMaxText);
+    if (n <= 0 || !text.units())
+        return upper;
+    Qv::u16 units[GUIDisplay::kMaxText];
+    for (Qv::s32 i = 0; i < n; ++i) {
+        const Qv::u16 c = text.units()[i];
+        units[i] = (c >= 'a' && c <= 'z') ? Qv::u16(c - 'a' + 'A') : c;
     }
-    const MenuTextPlacement p = PlaceMenuText(horizontal, vertical, laidOut.width, laidOut.height, minLeft, ticks);
-    if (device && font && p.rowKnown && (p.scrolls || !blinkText || blinkShown))
-        device->drawText(laidOut, p.drawX, p.y, p.x, p.y, p.clipWidth, laidOut.height);
+    upper.Set(units, unsigned(n));
+    return upper;
+}
+
+int DrawMenuText(DotMatrixDevice* device, const DotMatrixText* laidOut, const Qv::PureString& horizontal,
+                 const Qv::PureString& vertical, bool blinkText, bool blinkShown, float minLeft, int ticks)
+{
+    const bool drawable = device && laidOut;
+    const Qv::s32 w = drawable ? laidOut->width : 0;
+    const Qv::s32 h = drawable ? laidOut->height : 0;
+    const MenuTextPlacement p = PlaceMenuText(horizontal, vertical, w, h, minLeft, ticks);
+    if (drawable && p.rowKnown && (p.scrolls || !blinkText || blinkShown))
+        device->drawText(*laidOut, p.drawX, p.y, p.x, p.y, p.clipWidth, h);
     return p.next;
 }
 
@@ -146,20 +153,21 @@ DotMatrixDevice* MenuDevice(const OperatorMenu& menu)
     return table && table->dotMatrix ? table->dotMatrix->device : nullptr;
 }
 
-// The laid-out font of the menu's font node. The font nodes of the display
-// do not exist yet, so no node gives one.
-const DotMatrixFont* MenuFont(const OperatorMenu&)
-{
-    return nullptr;
-}
-
 } // namespace
 
 int GUIDisplay::TextAt(const Qv::PureString& horizontal, const Qv::PureString& vertical, const Qv::PureUcs2& text,
                        bool blinkText, float minLeft)
 {
-    if (!menu)
-        return DrawMenuText(nullptr, nullptr, horizontal, vertical, text, blinkText, blink, minLeft, 0);
-    return DrawMenuText(MenuDevice(*menu), MenuFont(*menu), horizontal, vertical, text, blinkText, blink, minLeft,
+    if (!menu || !menu->font)
+        return DrawMenuText(nullptr, nullptr, horizontal, vertical, blinkText, blink, minLeft, 0);
+    const FRDotMatrixTextRef laidOut = DotMatrix::Text(menu->font, MenuCapitals(text));
+    return DrawMenuText(MenuDevice(*menu), laidOut.Get(), horizontal, vertical, blinkText, blink, minLeft,
                         menu->GetTicks());
+}
+
+bool GUIDisplay::DisaplyAnim(DotmatrixAnimation* animation)
+{
+    if (!menu || !animation)
+        return false;
+    return DrawMenuFrame(MenuDevice(*menu), animation->movie);
 }

@@ -15,7 +15,9 @@
 #include "base/qvtypes.h"
 
 class DotMatrixDevice;
-class DotMatrixFont;
+class DotMatrixText;
+class DotmatrixAnimation;
+class FRUcs2;
 class DotMatrixMovie;
 class OperatorMenu;
 
@@ -43,13 +45,15 @@ struct MenuTextPlacement {
 MenuTextPlacement PlaceMenuText(const Qv::PureString& horizontal, const Qv::PureString& vertical, Qv::s32 w,
                                 Qv::s32 h, float minLeft, int ticks);
 
-// TextAt's work on a device with a font: the text (cut to 1024 units) in
-// capitals, laid out and placed; drawn unless the row is unknown, or it is a
-// blinking text that fits while blinkShown is false. Without device or font
-// nothing is drawn and the answer is that of an empty text.
-int DrawMenuText(DotMatrixDevice* device, const DotMatrixFont* font, const Qv::PureString& horizontal,
-                 const Qv::PureString& vertical, const Qv::PureUcs2& text, bool blinkText, bool blinkShown,
-                 float minLeft, int ticks);
+// A text as menus show it: cut to 1024 units, a to z in capitals (as the C
+// library's toupper in the default locale), whatever the unit.
+FRUcs2 MenuCapitals(const Qv::PureUcs2& text);
+// TextAt's work on a device with a laid-out text: placed, and drawn unless
+// the row is unknown, or it is a blinking text that fits while blinkShown is
+// false. Without device or text nothing is drawn and the answer is that of
+// an empty text.
+int DrawMenuText(DotMatrixDevice* device, const DotMatrixText* laidOut, const Qv::PureString& horizontal,
+                 const Qv::PureString& vertical, bool blinkText, bool blinkShown, float minLeft, int ticks);
 
 // DisaplyAnim's work: the movie's current frame (floor of its position,
 // limited to its frames) at the display's top left, clipped to the display;
@@ -70,6 +74,9 @@ public:
     // that of an empty text.
     int TextAt(const Qv::PureString& horizontal, const Qv::PureString& vertical, const Qv::PureUcs2& text,
                bool blinkText, float minLeft);
+    // Draws the animation's current frame over the whole display; whether its
+    // movie still plays (false for none or a movie without frames).
+    bool DisaplyAnim(DotmatrixAnimation* animation);
 
     OperatorMenu* menu;
     bool blink;

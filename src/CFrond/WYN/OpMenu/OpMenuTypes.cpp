@@ -9,13 +9,9 @@
 // ReplicatorFocus. A class joins the list at its place when it is built.
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/FRRefValueProviders.h"
+#include "CFrond/WYN/FRFont.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/Sound.h"
-
-namespace {
-// References to the menu's font node.
-FR_OBJECT_PVP(FRObjectPVPMenuFont, FRTarget, "FRFont");
-} // namespace
 
 FR_NODE_BEGIN(GUIParent, "GUIParent")
     FR_SLOT("setFocus", OnsetFocus);
@@ -31,7 +27,7 @@ FR_NODE_END()
 
 FR_NODE_BEGIN(OperatorMenu, "OperatorMenu")
     FR_PROP(IdleCount, FRInt64PVP, Qv::s64(240), 0);
-    FR_PROP(font, FRObjectPVPMenuFont, nullptr, 0);
+    FR_PROP(font, FRObjectPVPFRFont, nullptr, 0);
     FR_PROP(snd_enter, FRObjectPVPSampleBase, nullptr, 0);
     FR_PROP(snd_back, FRObjectPVPSampleBase, nullptr, 0);
     FR_PROP(snd_nav_left, FRObjectPVPSampleBase, nullptr, 0);

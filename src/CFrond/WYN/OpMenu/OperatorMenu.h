@@ -19,6 +19,7 @@
 #include "CFrond/WYN/OpMenu/GUIParent.h"
 #include "base/qvtypes.h"
 
+class FRFont;
 class FRTable;
 class SampleBase;
 class SettingsHandler;
@@ -62,7 +63,7 @@ class OperatorMenu : public GUIParent {
     FRTable* GetOpenTable() const { return openTable; }
     GUIParent* GetFocused() const { return focused; }
     void SetFocused(GUIParent* page) { focused = page; }
-    FRTarget* Getfont() const { return font; }
+    FRFont* Getfont() const { return font; }
     int GetTicks() const { return ticks; }
     SettingsHandler* GetSettingsHandler() const { return settingsHandler; }
 
@@ -82,8 +83,8 @@ class OperatorMenu : public GUIParent {
 
     // --- properties
     Qv::s64 IdleCount = 240;
-    // The font node of every menu text.
-    FRTarget* font = nullptr;
+    // The font of every menu text.
+    FRFont* font = nullptr;
     SampleBase* snd_enter = nullptr;
     SampleBase* snd_back = nullptr;
     SampleBase* snd_nav_left = nullptr;

@@ -1,6 +1,7 @@
 #include "menutest.h"
 
 #include "CFrond/Common/FRDeclare.h"
+#include "dotmatrix_device.h"
 
 namespace menutest {
 
@@ -62,6 +63,16 @@ bool MenuTestPage::Back()
 
 void MenuTestPage::Render(GUIDisplay& display)
 {
+    const FRTable* table = dynamic_cast<const FRTable*>(m_Engine);
+    if (table && table->dotMatrix && table->dotMatrix->device)
+        table->dotMatrix->device->clearPresentBuffer(0);
+    if (!text.View().isEmpty()) {
+        FRUcs2 units;
+        units.Set(text.View().chars(), unsigned(text.View().length()));
+        lastNext = display.TextAt("C", "C", units.View(), true, 0.0f);
+    }
+    if (anim)
+        animPlaying = display.DisaplyAnim(anim);
     ++renders;
     lastBlink = display.blink;
     lastTicks = display.menu ? display.menu->GetTicks() : -1;
@@ -98,6 +109,8 @@ FR_NODE_BEGIN(MenuTestPage, "MenuTestPage")
     FR_PROP(accept, FRBoolPVP, true, 0);
     FR_PROP(branch, FRBoolPVP, false, 0);
     FR_PROP(act, FRInt64PVP, Qv::s64(0), 0);
+    FR_PROP(text, FRStringPVP, "", 0);
+    FR_PROP(anim, FRObjectPVPDotmatrixAnimation, nullptr, 0);
 FR_NODE_END()
 
 FR_NODE_BEGIN(MenuTestSound, "MenuTestSound")

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CFrond/WYN/DotMatrix.h"
+#include "CFrond/WYN/DotmatrixAnimation.h"
 #include "CFrond/WYN/OpMenu/GUIDisplay.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/Sound.h"
@@ -26,7 +27,9 @@ std::string joined(const std::vector<std::string>& list);
 // "MenuTestPage": accepts every key when "accept" is set (Enter takes the
 // focus, Back gives it back to the parent), refuses every key otherwise;
 // "act" is its selected index. With "branch" set it emits its own "Childs"
-// when it is attached, as a page with sub-pages does.
+// when it is attached, as a page with sub-pages does. Its Render clears the
+// table's display, then draws "text" blinking at the centre and the frame
+// of "anim".
 class MenuTestPage : public GUIElement {
     FR_NODE(MenuTestPage, GUIElement);
 
@@ -41,6 +44,10 @@ class MenuTestPage : public GUIElement {
 
     bool accept = true;
     bool branch = false;
+    FRStr text;
+    DotmatrixAnimation* anim = nullptr;
+    int lastNext = -1;
+    bool animPlaying = false;
     Qv::s64 act = 0;
     int renders = 0;
     int idles = 0;

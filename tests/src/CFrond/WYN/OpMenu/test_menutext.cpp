@@ -7,12 +7,16 @@
 #include <string>
 
 #include "../../../dotmatrix/dmdtest.h"
+#include "CFrond/Common/FRStr.h"
 #include "CFrond/WYN/OpMenu/GUIDisplay.h"
 #include "base/ucs2.h"
 #include "dotmatrix_device.h"
 #include "dotmatrix_font.h"
 #include "dotmatrix_movie.h"
 #include "dotmatrix_text.h"
+#include "CFrond/WYN/FRFont.h"
+#include "menutest.h"
+#include "play_table.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -29,13 +33,15 @@ protected:
         dmdtest::loadFrom(*font, dmdtest::fontFile(parsed.glyphs));
         device.clearPresentBuffer(0);
     }
-    // Draws the UTF-8 (ASCII) text; the next column.
+    // Draws the UTF-8 (ASCII) text as TextAt does; the next column.
     int draw(const char* h, const char* v, const std::string& text, bool blinkText = false, bool shown = true,
              float minLeft = 0.0f, int ticks = 0)
     {
         std::vector<Qv::u16> units(text.begin(), text.end());
-        return DrawMenuText(&device, font, Qv::PureString(h), Qv::PureString(v),
-                            Qv::PureUcs2(units.data(), Qv::s32(units.size())), blinkText, shown, minLeft, ticks);
+        const FRUcs2 capitals = MenuCapitals(Qv::PureUcs2(units.data(), Qv::s32(units.size())));
+        DotMatrixText laid;
+        font->getText(laid, capitals.View());
+        return DrawMenuText(&device, &laid, Qv::PureString(h), Qv::PureString(v), blinkText, shown, minLeft, ticks);
     }
     int width(const std::string& text)
     {
@@ -137,16 +143,17 @@ TEST_F(MenuText, RightAlignedTextKeepsItsMinimumEdge)
     expectArt("minimum_edge.txt");
 }
 
-TEST_F(MenuText, WithoutFontOrDeviceNothingIsDrawn)
+TEST_F(MenuText, WithoutTextOrDeviceNothingIsDrawn)
 {
+    DotMatrixText laid;
     const Qv::u16 units[] = {'A', 'B'};
-    EXPECT_EQ(DrawMenuText(&device, nullptr, "12", "T", Qv::PureUcs2(units, 2), false, true, 0.0f, 0), 15);
-    EXPECT_EQ(DrawMenuText(nullptr, font, "C", "T", Qv::PureUcs2(units, 2), false, true, 0.0f, 0), 66);
-    const std::string empty = dmdtest::bufferArt(device.presentBuffer);
-    EXPECT_EQ(art(), std::string(32, ' ').empty() ? "" : empty);
+    font->getText(laid, Qv::PureUcs2(units, 2));
+    const std::string empty = art();
+    EXPECT_EQ(DrawMenuText(&device, nullptr, "12", "T", false, true, 0.0f, 0), 15);
+    EXPECT_EQ(DrawMenuText(nullptr, &laid, "C", "T", false, true, 0.0f, 0), 66);
+    EXPECT_EQ(art(), empty);
     // A text longer than 1024 units is cut there.
-    std::string longText(3000, 'I');
-    EXPECT_EQ(draw("L", "T", longText), 4 * 1024 - 1 + 3);
+    EXPECT_EQ(draw("L", "T", std::string(3000, 'I')), 4 * 1024 - 1 + 3);
 }
 
 TEST_F(MenuText, AnimationFramesCoverTheDisplay)
@@ -202,4 +209,52 @@ TEST_F(MenuText, AnimationFramesCoverTheDisplay)
     EXPECT_FALSE(DrawMenuFrame(&device, nullptr));
     EXPECT_FALSE(DrawMenuFrame(nullptr, movie));
     EXPECT_EQ(art(), empty);
+}
+
+TEST_F(MenuText, TheMenuDrawsWithItsFontNodeOnTheTablesDisplay)
+{
+    // The menu's font is a table font node; the page blinks a text and shows
+    // an animation's frame through the menu's drawing context.
+    DmdTool::Font parsed;
+    std::string error;
+    ASSERT_TRUE(DmdTool::parseFontText(zztest::readFile(std::string(ZZ_SAMPLE_DMD_DIR) + "/font_small.txt"),
+                                       ZZ_SAMPLE_DMD_DIR, parsed, error));
+    std::vector<Qv::u8> bar(128 * 32, 3);
+    for (int x = 0; x < 128; ++x)
+        bar[31 * 128 + x] = 2;
+    {
+        menutest::MenuTable t({"fn = Font('MenuFont')", "fn.font_file = 'small.dmf'", "fn.space1 = 1",
+                               "fn.space2 = 3", "om.font = fn", "p = MenuTestPage('Page')", "p.text = 'Blink'",
+                               "om.connect('Childs', p, 'parent')", "an = DotmatrixAnimation('Anim')",
+                               "an.filename = 'bar.dmv'", "q = MenuTestPage('Anim page')", "q.anim = an"});
+        FRFont& fontNode = *t.node<FRFont>("fn");
+        ASSERT_EQ(t.menu()->Getfont(), &fontNode);
+        ASSERT_NE(fontNode.deviceFont, nullptr);
+        dmdtest::loadFrom(*fontNode.deviceFont, dmdtest::fontFile(parsed.glyphs));
+        DotmatrixAnimation& anim = *t.node<DotmatrixAnimation>("an");
+        ASSERT_NE(anim.movie, nullptr);
+        dmdtest::loadFrom(*anim.movie, dmdtest::movieFile({dmdtest::dots(128, 32, bar)}));
+        const Qv::u8* dots = t.host->scene->m_dotMatrixDevice.presentBuffer;
+
+        t.host->StartOpMenu();
+        t.step(0.0f);
+        EXPECT_EQ(t.page("p")->lastNext, 80);
+        EXPECT_EQ(dmdtest::bufferArt(dots), zztest::readFile(zztest::dataPath("opmenu/blink.txt")));
+        t.step(22.5f / 60.0f);
+        EXPECT_EQ(t.menu()->GetTicks(), 22);
+        std::string blank;
+        for (int row = 0; row < 32; ++row)
+            blank += std::string(128, '.') + "\n";
+        EXPECT_EQ(dmdtest::bufferArt(dots), blank);
+        t.step(22.0f / 60.0f);
+        EXPECT_EQ(dmdtest::bufferArt(dots), zztest::readFile(zztest::dataPath("opmenu/blink.txt")));
+
+        t.page("q")->OnsetFocus();
+        t.step(0.0f);
+        EXPECT_FALSE(t.page("q")->animPlaying);
+        EXPECT_EQ(dmdtest::bufferArt(dots, 0, 30, 128, 2), std::string(128, '.') + "\n" + std::string(128, '#') + "\n");
+        anim.movie->playForward(0);
+        t.step(0.0f);
+        EXPECT_TRUE(t.page("q")->animPlaying);
+    }
 }
