@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
 #include "Standins/Applet.h"
 #include "Standins/BlockObstackAllocator.h"

@@ -85,27 +85,14 @@ void SettingsHandler::OnRestart()
     record("SettingsHandler::OnRestart");
 }
 
-void OperatorMenu::Process(float)
+void SettingsHandler::Reset(bool all)
 {
-    record("OperatorMenu::Process");
+    record(all ? "SettingsHandler::Reset 1" : "SettingsHandler::Reset 0");
 }
 
-void OperatorMenu::Open()
+bool Setting::IsFactorySetting()
 {
-    record("OperatorMenu::Open");
-    open = true;
-}
-
-void OperatorMenu::Close()
-{
-    record("OperatorMenu::Close");
-    open = false;
-}
-
-void OperatorMenu::SetForceFactory(bool force)
-{
-    record("OperatorMenu::SetForceFactory");
-    forceFactory = force;
+    return factory;
 }
 
 FR_NODE_BEGIN(CameraManager, "CameraManager")
@@ -123,7 +110,10 @@ FR_NODE_END()
 FR_NODE_BEGIN(SettingsHandler, "SettingsHandler")
 FR_NODE_END()
 
-FR_NODE_BEGIN(OperatorMenu, "OperatorMenu")
+FR_NODE_BEGIN(Setting, "Setting")
+FR_NODE_END()
+
+FR_NODE_BEGIN(FreeSetting, "FreeSetting")
 FR_NODE_END()
 
 DebugKeysBase::~DebugKeysBase() = default;

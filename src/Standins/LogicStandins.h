@@ -1,9 +1,9 @@
 #pragma once
 // Stand-ins of the table-logic objects the table host calls before their own
 // classes exist: the well-known objects it finds once per table (camera and
-// nudge managers, stuck-ball barrier, operator menu and its settings
-// handler). Each carries the logic-visible name and the properties and
-// operations the host uses, does the least its callers need, and records
+// nudge managers, stuck-ball barrier, the operator menu's settings handler
+// and adjustments). Each carries the logic-visible name and the properties
+// and operations the host uses, does the least its callers need, and records
 // every call (Standins::recordCall, "CameraManager::Start", ...), so
 // tests can see the order of the host's steps. The real classes replace
 // these one by one.
@@ -51,28 +51,25 @@ class StickBarrier : public FRTarget {
 class SettingsHandler : public FRTarget {
     FR_NODE(SettingsHandler, FRTarget);
 
+    using FRTarget::Reset;
     void ApplyAllSettings();
     void OnRestart();
+    // Clears the audits since the last reset, or every audit.
+    void Reset(bool all);
 };
 
-class OperatorMenu : public FRTarget {
-    FR_NODE(OperatorMenu, FRTarget);
+// Adjustments as the operator menu asks them whether they stand at their
+// factory value; a FreeSetting never counts.
+class Setting : public FRTarget {
+    FR_NODE(Setting, FRTarget);
 
-    void Process(float dt);
-    bool IsOpen() const { return open; }
-    void Open();
-    void Close();
-    bool IsFactorySettings() const { return factorySettings; }
-    void SetForceFactory(bool force);
+    virtual bool IsFactorySetting();
 
-    bool open = false;
-    bool factorySettings = true;
-    // Games of this menu's table are not invalidated by its settings.
-    bool exempt = false;
-    bool forceFactory = false;
-    // The buttons that move through the menu (first) and select (second);
-    // the table flow object sets them when the table becomes visible.
-    int navigationButtonMask[2] = {0, 0};
+    bool factory = true;
+};
+
+class FreeSetting : public Setting {
+    FR_NODE(FreeSetting, Setting);
 };
 
 // A debug key of the table (its action on Press).

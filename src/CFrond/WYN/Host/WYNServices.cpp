@@ -5,6 +5,7 @@
 
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/WYN/Balls/Ball.h"
+#include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/Common/Nodes/Numbers.h"
 #include "Standins/GameShell.h"
@@ -255,8 +256,10 @@ void FRTable::OpenOperatorMenu()
 void FRTable::StartOpMenu()
 {
     SetOperatorMenuMode(1);
+    SetOperatorMenuPosition(-1);
+    SetOperatorMenuSize(3);
     if (operatorMenu)
-        operatorMenu->Open();
+        operatorMenu->Activate();
 }
 
 bool FRTable::IsFactorySettings() const
@@ -325,8 +328,9 @@ void FRTable::GameBegin()
 
 void FRTable::GameEnd(Qv::u64 score, Qv::u64 bestOneMinute, Qv::u64 scoreSpeed, int)
 {
+    // A game on forced factory adjustments counts as a factory game.
     if (!tweaks.forceFactorySettings && operatorMenu && !operatorMenu->IsFactorySettings() &&
-        !operatorMenu->exempt)
+        !operatorMenu->IsForceFactory())
         ModifyLegalState(2);
     statistics.time = lastGameStartTime < 0.0f ? 0.0 : double(GetTime()) - double(lastGameStartTime);
     scene->gameEnd(static_cast<Qv::s64>(score), static_cast<Qv::s64>(bestOneMinute),

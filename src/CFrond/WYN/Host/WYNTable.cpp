@@ -4,6 +4,7 @@
 #include "CFrond/Common/Flow/DelayedCall.h"
 #include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
+#include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN/WYNLight.h"
 #include "Standins/Applet.h"
@@ -276,7 +277,7 @@ void FRTable::Initialize()
     if (tableMode != 0)
         multiplayPenalty = scene->multiplayPenalty();
     if ((tweaks.forceFactorySettings || tableMode == 1) && operatorMenu)
-        operatorMenu->SetForceFactory(true);
+        operatorMenu->SetForceFactory();
     SetArcadeFXs(scene->arcadeFxFlags());
     scene->updateBookings(this);
     Reset();
@@ -336,7 +337,7 @@ void FRTable::Restart()
         ballManager->Start();
     OperatorMenuFactorySettingsWarning();
     SetSaveVersion(kSaveVersion);
-    if (operatorMenu && operatorMenu->IsOpen())
+    if (operatorMenu)
         operatorMenu->Close();
     scene->restart();
     scene->onPyTableRestart();

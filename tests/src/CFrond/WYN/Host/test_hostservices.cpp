@@ -9,6 +9,7 @@
 #include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
+#include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/GameShell.h"
@@ -131,19 +132,26 @@ TEST(HostServices, DebugKeysAndTheSoftReset)
 
 TEST(HostServices, FactorySettingsRaiseTheLegalStateAtGameEnd)
 {
-    HostFixture f;
-    f.node<OperatorMenu>("om")->factorySettings = false;
+    HostFixture f({"ad = Setting('Adjustment')"});
+    f.node<Setting>("ad")->factory = false;
     f.host->GameBegin();
     EXPECT_EQ(f.host->lastGameStartTime, 0.0f);
     f.host->GameEnd(10, 0, 0, 0);
     EXPECT_EQ(f.host->GetLegalState(), 2);
     WYNTweaks forced;
     forced.forceFactorySettings = true;
-    HostFixture g({}, forced);
-    g.node<OperatorMenu>("om")->factorySettings = false;
+    HostFixture g({"ad = Setting('Adjustment')"}, forced);
+    g.node<Setting>("ad")->factory = false;
     EXPECT_TRUE(g.host->IsFactorySettings());
     g.host->GameEnd(10, 0, 0, 0);
     EXPECT_EQ(g.host->GetLegalState(), 0);
+    // A game on forced factory adjustments counts as a factory game.
+    HostFixture h({"ad = Setting('Adjustment')"});
+    h.node<Setting>("ad")->factory = false;
+    h.host->operatorMenu->SetForceFactory();
+    EXPECT_FALSE(h.host->IsFactorySettings());
+    h.host->GameEnd(10, 0, 0, 0);
+    EXPECT_EQ(h.host->GetLegalState(), 0);
 }
 
 // --- the play table

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
 #include "Standins/Achievements.h"
 #include "Standins/BallTracker.h"

@@ -149,11 +149,14 @@ TEST(LogicHost, InitializeOrderAndTheQueueOrderOfEachFrame)
     }
     EXPECT_EQ(host->frameCounter, 4u);
 
-    // With the operator menu open the menu runs instead of queue 5.
-    static_cast<OperatorMenu*>(host->FindObjectByShortID("om"))->open = true;
+    // With the operator menu open the menu runs instead of queue 5 (this
+    // menu has no pages: it closes in its step).
+    host->StartOpMenu();
+    EXPECT_TRUE(host->IsOperatorMenuOpen());
     Standins::clearRecordedCalls();
     host->Process(1.0f / 60.0f);
-    EXPECT_EQ(calls({"Q", "OperatorMenu::"}), "OperatorMenu::Process, Q7, Q6, Q4, Q0, Q2, Q3");
+    EXPECT_EQ(calls({"Q"}), "Q7, Q6, Q4, Q0, Q2, Q3");
+    EXPECT_FALSE(host->IsOperatorMenuOpen());
     host->Shutdown();
 }
 

@@ -1,0 +1,157 @@
+#include "menutest.h"
+
+#include "CFrond/Common/FRDeclare.h"
+#include "dotmatrix_device.h"
+
+namespace menutest {
+
+std::vector<std::string>& pageLog()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+std::vector<std::string>& soundLog()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+std::string joined(const std::vector<std::string>& list)
+{
+    std::string out;
+    for (const std::string& s : list)
+        out += (out.empty() ? "" : ", ") + s;
+    return out;
+}
+
+namespace {
+void note(const FRTarget& node, const char* what)
+{
+    const Qv::PureString name = node.GetName().View();
+    pageLog().push_back(std::string(name.chars(), size_t(name.length())) + "." + what);
+}
+} // namespace
+
+bool MenuTestPage::Enter()
+{
+    note(*this, "Enter");
+    return accept ? GUIElement::Enter() : false;
+}
+
+bool MenuTestPage::Left()
+{
+    note(*this, "Left");
+    return accept;
+}
+
+bool MenuTestPage::Right()
+{
+    note(*this, "Right");
+    return accept;
+}
+
+bool MenuTestPage::Back()
+{
+    note(*this, "Back");
+    if (!accept)
+        return false;
+    if (parent)
+        parent->FocusBack(this);
+    return true;
+}
+
+void MenuTestPage::Render(GUIDisplay& display)
+{
+    const FRTable* table = dynamic_cast<const FRTable*>(m_Engine);
+    if (table && table->dotMatrix && table->dotMatrix->device)
+        table->dotMatrix->device->clearPresentBuffer(0);
+    if (!text.View().isEmpty()) {
+        FRUcs2 units;
+        units.Set(text.View().chars(), unsigned(text.View().length()));
+        lastNext = display.TextAt("C", "C", units.View(), true, 0.0f);
+    }
+    if (anim)
+        animPlaying = display.DisaplyAnim(anim);
+    ++renders;
+    lastBlink = display.blink;
+    lastTicks = display.menu ? display.menu->GetTicks() : -1;
+}
+
+void MenuTestPage::Idle()
+{
+    ++idles;
+}
+
+void MenuTestPage::Onparent(GUIParent* const& newParent)
+{
+    GUIElement::Onparent(newParent);
+    if (branch && newParent) {
+        GUIParent* self = this;
+        EmitSignal(s_Childs, self);
+    }
+}
+
+SfxInstance MenuTestSound::Play()
+{
+    const Qv::PureString name = GetName().View();
+    soundLog().push_back(std::string(name.chars(), size_t(name.length())));
+    return SfxInstance();
+}
+
+void MenuTestLayer::DMInit(DotMatrix* dmd)
+{
+    DMInterfaceBase::DMInit(dmd);
+    On();
+}
+
+FR_NODE_BEGIN(MenuTestPage, "MenuTestPage")
+    FR_PROP(accept, FRBoolPVP, true, 0);
+    FR_PROP(branch, FRBoolPVP, false, 0);
+    FR_PROP(act, FRInt64PVP, Qv::s64(0), 0);
+    FR_PROP(text, FRStringPVP, "", 0);
+    FR_PROP(anim, FRObjectPVPDotmatrixAnimation, nullptr, 0);
+FR_NODE_END()
+
+FR_NODE_BEGIN(MenuTestSound, "MenuTestSound")
+FR_NODE_END()
+
+FR_NODE_BEGIN(MenuTestLayer, "MenuTestLayer")
+FR_NODE_END()
+
+std::vector<std::string> menuLines(const std::vector<std::string>& extra)
+{
+    std::vector<std::string> lines = {"sh = SettingsHandler('SettingsHandler')"};
+    const char* sounds[] = {"snd_enter", "snd_back", "snd_nav_left", "snd_nav_right", "snd_failed", "snd_save"};
+    for (const char* s : sounds)
+        lines.push_back(std::string(s) + " = MenuTestSound('" + s + "')");
+    lines.push_back("om = OperatorMenu('OperatorMenu')");
+    for (const char* s : sounds)
+        lines.push_back(std::string("om.") + s + " = " + s);
+    lines.insert(lines.end(), extra.begin(), extra.end());
+    return lines;
+}
+
+MenuTable::MenuTable(const std::vector<std::string>& extra, bool withMenu)
+{
+    folder.addLogic("game/FR", "skeleton_00.py", withMenu ? menuLines(extra) : extra);
+    host = zztest::makeHost(folder);
+    pageLog().clear();
+    soundLog().clear();
+}
+
+MenuTable::~MenuTable()
+{
+    host->Shutdown();
+    pageLog().clear();
+    soundLog().clear();
+}
+
+bool MenuTable::step(float dt)
+{
+    input.step(dt);
+    return menu()->Process(dt);
+}
+
+} // namespace menutest
+

@@ -1,0 +1,95 @@
+#pragma once
+// Helpers of the operator menu's tests: a table with an operator menu and
+// test pages on the table host, the player's keys through the scripted
+// input, test pages that accept or refuse keys and record what the menu
+// asks of them, and menu sounds that record their plays.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CFrond/WYN/DotMatrix.h"
+#include "CFrond/WYN/DotmatrixAnimation.h"
+#include "CFrond/WYN/OpMenu/GUIDisplay.h"
+#include "CFrond/WYN/OpMenu/OperatorMenu.h"
+#include "CFrond/WYN/Sound.h"
+#include "CFrond/WYN/WYN.h"
+#include "support/input/scriptedinput.h"
+#include "support/table/hosttable.h"
+
+namespace menutest {
+
+// Every key, render and idle call of the test pages, "Page1.Enter" etc.
+std::vector<std::string>& pageLog();
+// The names of the menu sounds played, in order.
+std::vector<std::string>& soundLog();
+std::string joined(const std::vector<std::string>& list);
+
+// "MenuTestPage": accepts every key when "accept" is set (Enter takes the
+// focus, Back gives it back to the parent), refuses every key otherwise;
+// "act" is its selected index. With "branch" set it emits its own "Childs"
+// when it is attached, as a page with sub-pages does. Its Render clears the
+// table's display, then draws "text" blinking at the centre and the frame
+// of "anim".
+class MenuTestPage : public GUIElement {
+    FR_NODE(MenuTestPage, GUIElement);
+
+    bool Enter() override;
+    bool Left() override;
+    bool Right() override;
+    bool Back() override;
+    void Render(GUIDisplay& display) override;
+    void Idle() override;
+    int GetAct() override { return static_cast<int>(act); }
+    void Onparent(GUIParent* const& newParent) override;
+
+    bool accept = true;
+    bool branch = false;
+    FRStr text;
+    DotmatrixAnimation* anim = nullptr;
+    int lastNext = -1;
+    bool animPlaying = false;
+    Qv::s64 act = 0;
+    int renders = 0;
+    int idles = 0;
+    bool lastBlink = false;
+    int lastTicks = -1;
+};
+
+// "MenuTestSound": a menu sound that records its play and plays nothing.
+class MenuTestSound : public SampleBase {
+    FR_NODE(MenuTestSound, SampleBase);
+    void AddToLoadRepository() override {}
+    SfxInstance Play() override;
+};
+
+// "MenuTestLayer": a display layer that runs from its link and counts its
+// frames.
+class MenuTestLayer : public DMInterfaceBase {
+    FR_NODE(MenuTestLayer, DMInterfaceBase);
+    void DMInit(DotMatrix* dmd) override;
+    void ProcessDMI() override { ++frames; }
+    int frames = 0;
+};
+
+// The menu "om" with its six sounds, a settings handler and the extra lines.
+std::vector<std::string> menuLines(const std::vector<std::string>& extra);
+
+struct MenuTable {
+    zztest::TableFolder folder;
+    std::unique_ptr<FRTable> host;
+    zztest::ScriptedInput input;
+
+    explicit MenuTable(const std::vector<std::string>& extra, bool withMenu = true);
+    ~MenuTable();
+    template<class T>
+    T* node(const char* shortID)
+    {
+        return static_cast<T*>(host->FindObjectByShortID(shortID));
+    }
+    OperatorMenu* menu() { return node<OperatorMenu>("om"); }
+    MenuTestPage* page(const char* shortID) { return node<MenuTestPage>(shortID); }
+    // One step: the scripted input, then the menu's Process with dt.
+    bool step(float dt = 1.0f / 60.0f);
+};
+
+} // namespace menutest
