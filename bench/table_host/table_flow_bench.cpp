@@ -3,6 +3,7 @@
 // after a warm-up, which should be none.
 #include <benchmark/benchmark.h>
 
+#include "base/system.h"
 #include "sampleflow.h"
 #include "table_flow.h"
 #include "tests/support/allocationcount.h"
