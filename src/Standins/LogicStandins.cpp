@@ -34,6 +34,11 @@ void BallManager::Process(float)
     record("BallManager::Process");
 }
 
+void BallManager::SetDetailedScoreFeedback(bool on)
+{
+    record(on ? "BallManager::SetDetailedScoreFeedback 1" : "BallManager::SetDetailedScoreFeedback 0");
+}
+
 void BallManager::ExtraBallPurchased()
 {
     record("BallManager::ExtraBallPurchased");

@@ -31,6 +31,9 @@ class BallManager : public FRTarget {
     void Process(float dt);
     // The highest player score.
     Qv::s64 GetScore() const { return score; }
+    // The player's score, 0 for a player outside 0 to 3.
+    Qv::s64 GetPlayerScore(int player) const { return player >= 0 && player < 4 ? playerScores[player] : 0; }
+    void SetDetailedScoreFeedback(bool on);
     bool IsActive() const { return active; }
     void ExtraBallPurchased();
     void PrepareGameOver(bool offer);
@@ -44,6 +47,7 @@ class BallManager : public FRTarget {
 
     bool Run = false;
     Qv::s64 score = 0;
+    Qv::s64 playerScores[4] = {};
     bool active = true;
     int ballsOnPlayfield = 0;
     int ballsInTable = 0;
