@@ -59,6 +59,11 @@ setupTypeTable([
 'Ball',
 'SlowBox',
 'BallCollisionParameters',
+'HighScoreInterface',
+'TableSettingsInterface',
+'StringBase',
+'Cast_INT_VOID',
+'ReplicatorVOID',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -368,4 +373,24 @@ def setup():
     ball2.defaultSlow = ballSlow
     ballSlow.v1 = 0.05
     ballPairs.RestitutionCoefficient = 0.85
+    # ---- High scores. At the end of a game highScoreCheck asks whether
+    # player 0's score enters the table's list; when it does, the score the
+    # table settings registered goes in under the fixed initials "SMP". The
+    # ball manager and the score board join this block with their own
+    # objects: ballManager.connect('gameOver', highScoreCheck, 'cast') and
+    # scoreBoard.connect('score', tableSettings, 'registerHighscore').
+    highScores = f(38, 'HighScores')
+    tableSettings = f(39, 'TableSettings')
+    fixedInitials = f(40, 'FixedInitials')
+    initialsEntry = f(41, 'InitialsEntry')
+    highScoreEntry = f(42, 'HighScoreEntry')
+    highScoreCheck = f(27, 'HighScoreCheck')
+    highScoreCheck.data = 0
+    highScoreCheck.connect('signal', highScores, 'evaluateHighScore')
+    highScores.connect('inputInitial', initialsEntry, 'cast')
+    initialsEntry.connect('signal', highScoreEntry, 'input')
+    fixedInitials.Value = 'SMP'
+    highScoreEntry.connect('Signal1', fixedInitials, 'get')
+    fixedInitials.connect('String', tableSettings, 'registerInitial')
+    highScoreEntry.connect('Signal2', tableSettings, 'AddLocalHighScore')
     return

@@ -10,6 +10,7 @@
 #include "CFrond/WYN/TableRuleObjects.h"
 #include "CFrond/WYN/WYN.h"
 #include "Standins/Applet.h"
+#include "Standins/GameFlow.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/StringTable.h"
@@ -19,6 +20,7 @@
 #include "dotmatrix_palette.h"
 #include "hosttest.h"
 #include "play_table.h"
+#include "table_info.h"
 #include "support/logic/logicengine.h"
 #include "support/logic/logictext.h"
 
@@ -447,4 +449,36 @@ TEST(HowToPlayInterface, TheGuideWithAndWithoutTheObject)
         t.host->HowToPlayFinish();
         EXPECT_EQ(t.signals(), withObject ? "start(), page(0), page(-3), finish()" : "");
     }
+}
+
+// --- the sample table
+
+TEST(SampleTableHighScores, TheEndOfAGameEntersTheScoreWithFixedInitials)
+{
+    TableInfo info = hosttest::sampleTableInfo();
+    info.contextId = kContextId;
+    UserProfile::Get().tableNode(kContextId).Reset();
+    FRTable host(&info, 0, WYNTweaks(), 13, 0, -1);
+    ASSERT_TRUE(host.logicLoaded) << std::string(host.loadMessages.chars(), size_t(host.loadMessages.length()));
+    host.AddToLoadRepository("table.qvm", "score.qvm");
+    gameFlow.getLoadRepository().load_(nullptr, false);
+    host.Initialize();
+    FRTarget* settings = host.FindObjectByShortID("tableSettings");
+    FRTarget* check = host.FindObjectByShortID("highScoreCheck");
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NE(check, nullptr);
+    Qv::s64 score = 123456;
+    settings->GetSlot(unsigned(settings->FindSlot("registerHighscore"))).m_Handler._Call(settings, &score);
+    Qv::s64 none = 0;
+    check->GetSlot(unsigned(check->FindSlot("cast"))).m_Handler._Call(check, &none);
+    ASSERT_EQ(host.localHighScores.getCount(), 1);
+    EXPECT_EQ(host.localHighScores[0].score, 123456);
+    const sTableNodeBase& node = UserProfile::Get().tableNode(kContextId);
+    ASSERT_EQ(node.highScoreCount, 1);
+    EXPECT_EQ(node.highScores[0].score, 123456);
+    FRUcs2 initials;
+    initials.Set("SMP");
+    EXPECT_TRUE(node.highScores[0].name == initials.View());
+    host.Shutdown();
+    UserProfile::Get().tableNode(kContextId).Reset();
 }
