@@ -349,6 +349,19 @@ void PlayTable::invalidateGame(int reason)
     Standins::recordCall(text);
 }
 
+void PlayTable::ResetLocalHighScore()
+{
+    if (m_tableInfo && m_tableInfo->contextId >= 0 && m_tableInfo->contextId < UserProfile::kTableNodes)
+        UserProfile::Get().tableNode(m_tableInfo->contextId).ResetLocalHighscores(m_tableInfo->contextId);
+}
+
+void PlayTable::achievementEarned(int index)
+{
+    Qv::EmbeddedString<64> text;
+    text.format("PlayTable::achievementEarned %n", Qv::fs32(index));
+    Standins::recordCall(text);
+}
+
 void PlayTable::ActivateFactorySettingsWarningWindow()
 {
     if (!factoryWarningAllowed)

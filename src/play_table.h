@@ -76,6 +76,14 @@ public:
     int multiplayPenalty() const { return m_multiplayPenalty; }
     void updateBookings(FRTable*) {}
     void ActivateFactorySettingsWarningWindow();
+    // Empties the profile's local high-score list of the table and fills it
+    // with the table's default entries.
+    void ResetLocalHighScore();
+    // Awards the table's achievement of that index (recorded as
+    // "PlayTable::achievementEarned <index>" until the achievement service
+    // exists).
+    void achievementEarned(int index);
+    void onPlayerChange(int) {}
     // The notice line of the game: a pending invalidation notice for
     // reason 1 or 3 is shown once the pause menu's notice window is ready
     // and no extra-ball purchase runs. Runs every 64th frame in single play

@@ -89,6 +89,9 @@ setupTypeTable([
 'BallMoverNG',
 'ReplicatorVOID',
 'BOOL2VOID',
+'HighScoreInterface',
+'TableSettingsInterface',
+'StringBase',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -575,4 +578,23 @@ def setup():
     shootBall.connect('Signal2', launcher, 'ballLaunched')
     launcher.connect('autoLaunchNeed', launcher, 'launchAuto')
     launcher.connect('maunualLaunchNeed', launcher, 'launchManual')
+    # ---- High scores. At the end of a game highScoreCheck asks whether
+    # player 0's score enters the table's list; when it does, the score the
+    # table settings registered goes in under the fixed initials "SMP".
+    highScores = f(65, 'HighScores')
+    tableSettings = f(66, 'TableSettings')
+    fixedInitials = f(67, 'FixedInitials')
+    initialsEntry = f(58, 'InitialsEntry')
+    highScoreEntry = f(63, 'HighScoreEntry')
+    highScoreCheck = f(27, 'HighScoreCheck')
+    highScoreCheck.data = 0
+    ballManager.connect('gameOver', highScoreCheck, 'cast')
+    scoreBoard.connect('score', tableSettings, 'registerHighscore')
+    highScoreCheck.connect('signal', highScores, 'evaluateHighScore')
+    highScores.connect('inputInitial', initialsEntry, 'cast')
+    initialsEntry.connect('signal', highScoreEntry, 'input')
+    fixedInitials.Value = 'SMP'
+    highScoreEntry.connect('Signal1', fixedInitials, 'get')
+    fixedInitials.connect('String', tableSettings, 'registerInitial')
+    highScoreEntry.connect('Signal2', tableSettings, 'AddLocalHighScore')
     return

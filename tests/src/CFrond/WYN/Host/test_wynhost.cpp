@@ -226,6 +226,8 @@ TEST(LogicHost, TheHostsLogicClassesAreRegistered)
          {"MaterialPhysicsDescriptor", "TablePyhicsDescriptor", "DotMatrix", "VersionCheckerBase", "VersionCheckerNG",
           "VersionCheckerNG_BOOL", "VersionCheckerNG_INT", "VersionCheckerNG_FLOAT", "VersionCheckerNG_STRING",
           "VersionChceker_OnlyForVuzIrazizi", "SysEvent", "OnScreenButtons", "TableModeChecker",
+          "DotMatrixHandler", "TableSettingsInterface", "TableNudgeInterface", "LegalStateChecker",
+          "AchievementAndTrophyBox", "HighScoreInterface", "DefaultHighScoreTable", "HowToPlayInterface",
           // registered beside them at start-up
           "OnlineConfig", "MetricEvent", "MetricEventNG"}) {
         zztest::TableFolder folder;
