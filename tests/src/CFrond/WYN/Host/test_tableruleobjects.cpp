@@ -300,9 +300,10 @@ TEST(TableSettingsInterface, HighScoreEntriesPresetsAndSettings)
     EXPECT_EQ(t.host->vibrationSpeedThreshold, 2.75f);
     t.call("ts", "setDotmatrixSubtitles", true);
     EXPECT_TRUE(t.host->subtitles);
-    Standins::clearRecordedCalls();
     t.call("ts", "setDetailedScoreFeedback", true);
-    EXPECT_EQ(calls({"BallManager::SetDetailed"}), "BallManager::SetDetailedScoreFeedback 1");
+    EXPECT_TRUE(t.host->ballManager->Spec);
+    t.call("ts", "setDetailedScoreFeedback", false);
+    EXPECT_FALSE(t.host->ballManager->Spec);
 }
 
 TEST(TableNudgeInterface, NudgesInTheStoredDirectionAndZeroDoesNothing)
