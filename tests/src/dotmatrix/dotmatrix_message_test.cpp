@@ -13,6 +13,7 @@
 
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/Common/FRDeclare.h"
+#include "CFrond/Common/Nodes/Numbers.h"
 #include "CFrond/WYN/DotMatrixMessage.h"
 #include "dmdanimationtable.h"
 #include "dotmatrix_font.h"
@@ -454,6 +455,45 @@ TEST_F(DotMatrixMessageTest, SharedMessageIsStoredOnceAndLoadsShared)
     EXPECT_EQ(back.fullWidth, 30.0f);
     ASSERT_NE(back.Timer.Get(), nullptr);
     EXPECT_EQ(back.Timer->Length(), 3.0f);
+}
+
+TEST_F(DotMatrixMessageTest, ScrolledMessageLoadsWithItsRunTimeAndMeasuresAgain)
+{
+    strings->strings.setEnglish("RUN", "WW$");
+    const std::vector<std::string> lines = {"h = TestMsgHolder('holder')", "x = IntNumber('x')", "x.value = 5",
+                                            "s = ScrolledMessage('s')", "s.msg = 'RUN'", "s.font = font",
+                                            "s.clip_X = x", "s.y_offset = 2"};
+    MessageTable table(lines);
+    table.engine.SetTime(1.0f);
+    FRPtr<MsgBase> m = table.node<ScrolledMessage>("s")->GetMsg(nullptr, nullptr, ucs2("WW"));
+    auto* scrolled = static_cast<ScrolledMsg*>(m.Get());
+    // The English text keeps its placeholder, drawn with the fallback glyph.
+    EXPECT_EQ(zztest::utf8Of(scrolled->EngMsg), "WW%n");
+    EXPECT_EQ(scrolled->engWidth, 18.0f);
+    EXPECT_EQ(m->fullWidth, 32.0f);
+    m->Align(table.dmd);
+    EXPECT_EQ(m->PosY, 15.0f);
+    table.node<TestMsgHolder>("h")->First = m;
+
+    RCOReference<DataBuffer> buffer(new DataBuffer(1024));
+    DataBufferIOHandler out(buffer);
+    table.engine.SetSavePassNumber(1);
+    table.node<TestMsgHolder>("h")->Save(out, 0);
+    MessageTable restored(lines);
+    auto* loaded = restored.node<TestMsgHolder>("h");
+    DataBufferIOHandler in(buffer);
+    restored.engine.SetSavePassNumber(2);
+    loaded->Load(in, 0);
+    auto* back = dynamic_cast<ScrolledMsg*>(loaded->First.Get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Clip_X, restored.node<IntNumber>("x"));
+    EXPECT_EQ(back->FullTime, scrolled->FullTime);
+    EXPECT_EQ(back->StartTime, 1.0f);
+    EXPECT_EQ(back->engWidth, 18.0f);
+    EXPECT_EQ(back->PosY, 15.0f);
+    EXPECT_TRUE(back->PosValid);
+    restored.engine.SetTime(1.0f + back->FullTime + 0.01f);
+    EXPECT_TRUE(back->End());
 }
 
 TEST_F(DotMatrixMessageTest, SetTextOfTheSameTextDoesNothing)
