@@ -192,6 +192,8 @@ public:
     int GetPlatform() const override;
     Qv::PureString GetPlatformName() const;
     int GetVersion() const { return 8; }
+    // The display language ("lang_GER" and the like) from the host's texts.
+    FRStr GetDMLanguage();
 
     // --- services (WYNServices.cpp)
 
