@@ -235,6 +235,7 @@ class DotmatrixMessageClip : public FRTarget {
 };
 
 FR_OBJECT_PVP(FRObjectPVPMessageBase, MessageBase, "MessageBase");
+FR_OBJECT_PVP(FRObjectPVPMessage, Message, "Message");
 FR_OBJECT_PVP(FRObjectPVPDotmatrixMessageClip, DotmatrixMessageClip, "DotmatrixMessageClip");
 
 // The placement labels of a Message: "Left", "Right", "WideRight",

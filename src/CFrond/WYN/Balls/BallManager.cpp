@@ -410,8 +410,11 @@ FRUcs2 BallManager::Text(const char* key) const
 void BallManager::SetMessageText(int which, const Qv::PureUcs2& text)
 {
     shownValid[which] = false;
-    if (MsgBase* msg = messages[which])
-        msg->SetText(text);
+    if (MsgBase* msg = messages[which]) {
+        FRUcs2 value;
+        value.Set(text.units(), static_cast<unsigned>(text.length()));
+        msg->SetText(value);
+    }
 }
 
 void BallManager::SetKeyNumberText(int which, const char* format, const char* key, Qv::s64 number)
@@ -432,6 +435,15 @@ void BallManager::SetPlayersText()
         SetKeyNumberText(kMsgPlayers, "%n %n", "pLayer", Qv::s64(Player) + 1);
 }
 
+MsgBase* BallManager::MakeFrameMessage(int which, Message* source)
+{
+    // A frame text stays until the next set-up: no timer ends it.
+    messageStore[which] = source->GetMsg(nullptr, nullptr, FRUcs2());
+    if (messageStore[which])
+        messageStore[which]->Timer.Set(nullptr);
+    return messageStore[which];
+}
+
 void BallManager::SetupTXT()
 {
     ScoreDisplaySetup* setup = ScoreDisplaySetupRef;
@@ -449,9 +461,7 @@ void BallManager::SetupTXT()
                                       "that text is not shown");
             continue;
         }
-        templates[which]->GetMsg(messageStore[which]);
-        messageStore[which].SetTimerOff();
-        messages[which] = &messageStore[which];
+        messages[which] = MakeFrameMessage(which, templates[which]);
     }
     DMI->Clear();
     setup->FireActivating();
@@ -461,10 +471,9 @@ void BallManager::SetupTXT()
         for (int which : {int(kMsgBestOneMinute), int(kMsgScoreSpeed)}) {
             if (!templates[which])
                 continue;
-            templates[which]->GetMsg(messageStore[which]);
-            messageStore[which].SetTimerOff();
-            messages[which] = &messageStore[which];
-            DMI->AddMsg(messages[which]);
+            messages[which] = MakeFrameMessage(which, templates[which]);
+            if (messages[which])
+                DMI->AddMsg(messages[which]);
         }
     }
     for (int which : {int(kMsgPoints), int(kMsgBallsLeft), int(kMsgPlayers)}) {

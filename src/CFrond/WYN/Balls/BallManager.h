@@ -186,7 +186,7 @@ class BallManager : public ExtraBallHandler {
     ScoreBoard* scoreBoard = nullptr;
     // The run-time messages, each null until made from its template.
     MsgBase* messages[kMsgCount] = {};
-    MsgBase messageStore[kMsgCount];
+    FRPtr<MsgBase> messageStore[kMsgCount];
     // The number each frame text shows, while valid: a frame rewrites a
     // text only when its number changed.
     Qv::s64 shownNumbers[kMsgCount] = {};
@@ -204,6 +204,9 @@ private:
     // name); empty without one.
     FRUcs2 Text(const char* key) const;
     void SetMessageText(int which, const Qv::PureUcs2& text);
+    // A run-time message of the template for a frame text (null when the
+    // template makes none).
+    MsgBase* MakeFrameMessage(int which, Message* source);
     // "%n %n" / "%n: %n" of a key's text and a number.
     void SetKeyNumberText(int which, const char* format, const char* key, Qv::s64 number);
     void SetPlayersText();

@@ -340,7 +340,7 @@ TEST(ScoreTexts, BallAndPlayerTextsOnTheLayer)
             "bare.connect('setupActivated', act, 'void')"},
            2);
     DMInterface& layer = *g.node<DMInterface>("layer");
-    auto text = [&](int which) { return g.bm->messages[which] ? utf8(g.bm->messages[which]->text) : "-"; };
+    auto text = [&](int which) { return g.bm->messages[which] ? utf8(g.bm->messages[which]->Txt) : "-"; };
     g.bm->OnstartGame(2);
     EXPECT_EQ(text(BallManager::kMsgPlayers), "PLAYER 1");
     EXPECT_EQ(text(BallManager::kMsgBallsLeft), "BALL 1");
