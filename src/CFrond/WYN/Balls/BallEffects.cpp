@@ -56,6 +56,13 @@ FR_NODE_END()
 // ---------------------------------------------------------------------------
 // Explosion
 
+void Explosion::PreInitialize()
+{
+    auto* host = dynamic_cast<FRTable*>(m_Engine);
+    ballManager = host ? host->ballManager : nullptr;
+    controller = host ? host->GetController() : nullptr;
+}
+
 void Explosion::InitializeGeometry()
 {
     auto* host = dynamic_cast<FRTable*>(m_Engine);
@@ -82,7 +89,7 @@ void Explosion::Onexplode()
         b.m_velocity.x += d.x * gain;
         b.m_velocity.y += d.y * gain;
         b.m_velocity.z += d.z * gain;
-        if (FRController* controller = host->GetController())
+        if (controller)
             controller->SetLeftVibration(0.1f, 1.0f);
     }
 }

@@ -20,7 +20,9 @@ class Transformable;
 namespace Physics {
 class Scene;
 }
+class BallManager;
 class FRBall;
+class FRController;
 class SampleBase;
 
 // "SlowBox": six damping coefficients, installed on a ball by "setup".
@@ -44,6 +46,8 @@ FR_OBJECT_PVP(FRObjectPVPSlowBox, SlowBox, "SlowBox");
 class Explosion : public FRTarget {
     FR_NODE(Explosion, FRTarget);
 
+    // Takes the host's ball manager and controller.
+    void PreInitialize() override;
     void InitializeGeometry() override;
     void Onexplode();
 
@@ -53,6 +57,8 @@ class Explosion : public FRTarget {
     float Radius = 1.0f;
 
     Qv::Fp::Transformable* node = nullptr;
+    BallManager* ballManager = nullptr;
+    FRController* controller = nullptr;
 };
 
 // "BallCollisionParameters": the pair entries (a, b) and (b, a) of the
