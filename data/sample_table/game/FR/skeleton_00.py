@@ -92,6 +92,9 @@ setupTypeTable([
 'HighScoreInterface',
 'TableSettingsInterface',
 'StringBase',
+'LampHandler',
+'RunningLight_idx',
+'LightController',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -597,4 +600,30 @@ def setup():
     highScoreEntry.connect('Signal1', fixedInitials, 'get')
     fixedInitials.connect('String', tableSettings, 'registerInitial')
     highScoreEntry.connect('Signal2', tableSettings, 'AddLocalHighScore')
+    # ---- Lamp programs of the game. A lamp handler over the button's two
+    # lamps (below the button's own handler) blinks the lamp of the player
+    # whose turn begins and flashes both once when a ball is given back; a
+    # running light passes over them four times when the ball manager starts
+    # with the table.
+    lampChange = f(69, 'LampChange')
+    playfieldLamps = f(68, 'PlayfieldLampHandler')
+    startShow = f(69, 'StartShow')
+    startLights = f(70, 'StartLights')
+    lampChange.count = 1
+    lampChange.onTime = 0.05
+    playfieldLamps.lamps = buttonLamps
+    playfieldLamps.OnFx = lampSteady
+    playfieldLamps.OffFx = lampDark
+    playfieldLamps.BlinkFx = lampBlink
+    playfieldLamps.ChangeFx = lampChange
+    playfieldLamps.PauserOwner = baseMode
+    playfieldLamps.priority = 5
+    ballManager.connect('playerSelected', playfieldLamps, 'blink')
+    ballManager.connect('shootAgain', playfieldLamps, 'changeFx')
+    startShow.count = 4
+    startShow.delta = 0.1
+    startLights.lamplist = buttonLamps
+    startLights.prg = startShow
+    startLights.priority = 9
+    ballManager.connect('StartStartGameGame', startLights, 'activate')
     return

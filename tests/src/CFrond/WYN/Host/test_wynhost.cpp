@@ -9,6 +9,7 @@
 #include "CFrond/WYN/Button.h"
 #include "CFrond/WYN/Mechanics.h"
 #include "CFrond/WYN/WYN.h"
+#include "CFrond/WYN/WYNLightController.h"
 #include "CFrond/WYN/WYNLampHandler.h"
 #include "Physics/ball.h"
 #include "CFrond/WYN/Balls/BallManager.h"
@@ -300,6 +301,16 @@ TEST(LogicHost, TheSampleTableRunsWithItsPhysicsDescriptor)
     EXPECT_TRUE(button->On);
     EXPECT_EQ(button->LampState, 2);
     EXPECT_FALSE(MechanicsBase::Of(host.FindObjectByShortID("buttonToy"))->Changeing());
+    // The table's lamp programs: a handler over the button's lamps, and a
+    // running light that the ball manager's start sets going.
+    auto* handler = static_cast<LampHandler*>(host.FindObjectByShortID("playfieldLamps"));
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->lamps, host.FindObjectByShortID("buttonLamps"));
+    auto* startLights = static_cast<FRLightController*>(host.FindObjectByShortID("startLights"));
+    ASSERT_NE(startLights, nullptr);
+    EXPECT_EQ(startLights->lamplist, handler->lamps);
+    EXPECT_EQ(startLights->priority, 9);
+    EXPECT_NE(startLights->prg, nullptr);
     host.Shutdown();
 }
 
