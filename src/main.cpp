@@ -19,6 +19,7 @@
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
 #include "Standins/LogicStandins.h"
+#include "Standins/DisplayManager.h"
 #include "Standins/GameFlow.h"
 #include "Standins/startsound.h"
 #include "CFrond/WYN/Balls/Ball.h"
@@ -378,6 +379,9 @@ int main(int argc, char** argv)
     displayOptions.headless = options.headless;
     if (!display.open(displayOptions))
         complain("no display and no headless OpenGL ES context");
+    // The table's flow object reads its post-effect section into the
+    // display's glow each frame.
+    displayManager.m_Glow = display.getGlow();
     Qv::Gamepad::initialize(Qv::GamepadConfig());
     auto controls = std::make_unique<DesktopControls>();
     // The table logic's window on the application, for the whole run.
@@ -398,6 +402,7 @@ int main(int argc, char** argv)
     stopTableHost();
     delete FRInterface::m_Instance;
     controls.reset();
+    displayManager.m_Glow = nullptr;
     display.close();
     Qv::shutdownSystem();
     return result;

@@ -61,6 +61,8 @@ public:
     bool saveCapture(const char* path, std::string& reason) const;
 
     bool isHeadless() const { return m_window == nullptr; }
+    // The glow the frames are composed through (open while the display is).
+    DisplayGlow* getGlow() { return &m_glow; }
     GraphicsContext* getContext() const { return m_context; }
 
 private:
