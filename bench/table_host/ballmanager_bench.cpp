@@ -15,7 +15,7 @@
 #include "Physics/ball.h"
 #include "base/matrix.h"
 #include "base/system.h"
-#include "sampleflow.h"
+#include "support/table/sampleflow.h"
 #include "support/table/hosttable.h"
 #include "table_flow.h"
 #include "tests/support/allocationcount.h"
@@ -81,12 +81,13 @@ void releaseBalls(FRTable& host)
 
 void BM_SampleTableGameFrame(benchmark::State& state)
 {
-    Qv::FlowManager flows;
-    GameFlowObject_Table* flow = startSampleFlow(flows);
+    if (!Qv::isSystemInitialized())
+        Qv::initializeSystem(0, nullptr);
+    zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, nullptr);
+    GameFlowObject_Table* flow = sample.flow();
     FRTable* host = flow ? flow->getHost() : nullptr;
     if (!host || !host->ballManager) {
         state.SkipWithError("the sample table did not load");
-        stopSampleFlow(flow);
         return;
     }
     for (int i = 0; i < 60; ++i)
@@ -112,7 +113,6 @@ void BM_SampleTableGameFrame(benchmark::State& state)
     zztest::countAllocations = false;
     state.counters["allocs_per_frame"] =
         static_cast<double>(zztest::allocationCount.load() - before) / static_cast<double>(state.iterations());
-    stopSampleFlow(flow);
 }
 BENCHMARK(BM_SampleTableGameFrame);
 

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/system.h"
-#include "sampleflow.h"
+#include "support/table/sampleflow.h"
 #include "table_flow.h"
 #include "tests/support/allocationcount.h"
 
@@ -22,8 +22,10 @@ struct EngineShutdown {
 
 void BM_TableFlowFrame(benchmark::State& state)
 {
-    Qv::FlowManager flows;
-    GameFlowObject_Table* flow = startSampleFlow(flows);
+    if (!Qv::isSystemInitialized())
+        Qv::initializeSystem(0, nullptr);
+    zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, nullptr);
+    GameFlowObject_Table* flow = sample.flow();
     if (!flow) {
         state.SkipWithError("the sample table did not load");
         return;
@@ -37,7 +39,6 @@ void BM_TableFlowFrame(benchmark::State& state)
     zztest::countAllocations = false;
     state.counters["allocs_per_frame"] =
         static_cast<double>(zztest::allocationCount.load() - before) / static_cast<double>(state.iterations());
-    stopSampleFlow(flow);
 }
 BENCHMARK(BM_TableFlowFrame);
 
