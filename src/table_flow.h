@@ -105,7 +105,6 @@ private:
     FRTable* makeHost(int gameType, FRTable* master);
     void frame(float dt);
     void physicsThread();
-    static Qv::s32 physicsThreadWrapper(void* self);
     void stopWorker();
     void music();
     void startSession();

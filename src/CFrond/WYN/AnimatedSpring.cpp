@@ -15,8 +15,7 @@ FR_OBJECT_PVP(FRAnimationObjectPVP, FRAnimation, "Animation");
 
 FRAnimatedSpring::~FRAnimatedSpring()
 {
-    delete body;
-    body = nullptr;
+    FRAnimatedSpring::DestroyGeometry();
 }
 
 void FRAnimatedSpring::InitializeGeometry()

@@ -15,6 +15,11 @@ DotMatrixHost* DotMatrixHost::Of(FREngine* engine)
     return dynamic_cast<DotMatrixHost*>(engine);
 }
 
+DotMatrix* DotMatrix::Of(FREngine* engine)
+{
+    return engine ? dynamic_cast<DotMatrix*>(engine->GetTypeManager().GetSingleton("DotMatrix")) : nullptr;
+}
+
 int DotMatrixHost::GetPlatform() const
 {
     return 7;
@@ -220,7 +225,7 @@ void DMInterfaceBase::On()
 void DMInterfaceBase::Initialize()
 {
     FRSuper::Initialize();
-    display = m_Engine ? dynamic_cast<DotMatrix*>(m_Engine->GetTypeManager().GetSingleton("DotMatrix")) : nullptr;
+    display = DotMatrix::Of(m_Engine);
     SetPriority(Priority);
     SetResetPriority(42);
 }

@@ -65,6 +65,9 @@ struct DMLayerPriorityOrder {
 class DotMatrix : public FRTarget {
     FR_NODE(DotMatrix, FRTarget);
 
+    // The engine's single "DotMatrix" object, or null.
+    static DotMatrix* Of(FREngine* engine);
+
     // Stores the device, creates the palette on it, selects preset 0 and
     // takes the buffer's size (128 x 32). The host calls it while the table
     // adds its resources, before any layer is initialised.

@@ -10,6 +10,7 @@
 #include "CFrond/Common/FREnumPVP.h"
 #include "CFrond/Common/FRGlobalMemoryHolderManager.h"
 #include "CFrond/Common/FRInterface.h"
+#include "CFrond/Common/Nodes/NodeText.h"
 #include "CFrond/Common/Nodes/Numbers.h"
 #include "CFrond/WYN/DotMatrix.h"
 #include "CFrond/WYN/DotmatrixAnimation.h"
@@ -391,10 +392,8 @@ void MessageBase::FetchText()
 
     const bool localized = m_Engine && m_Engine->IsLocalizedText();
     FRUcs2 source;
-    if (FRInterface* host = FRInterface::m_Instance) {
-        const bool english = !(localized && host->IsLocalizationEnabled());
-        source = host->GetString(GetName().View(), msg.View(), english);
-    }
+    if (FRInterface* host = FRInterface::m_Instance)
+        source = host->GetString(GetName().View(), msg.View(), FRNodeWantsEnglish(*this));
 
     // The copy ends at the first zero character; every "$" becomes "%n",
     // and where there is one a "%" of the text is kept literal as "%%".

@@ -41,7 +41,7 @@ void DotmatrixAnimation::AddToLoadRepository()
                                                    : kNoRate;
     if (own > 0.0f)
         fps = own;
-    DotMatrix* dmd = m_Engine ? dynamic_cast<DotMatrix*>(m_Engine->GetTypeManager().GetSingleton("DotMatrix")) : nullptr;
+    DotMatrix* dmd = DotMatrix::Of(m_Engine);
     if (dmd && dmd->device)
         movie = dmd->device->createMovie(Qv::ConstString(filename.View()), fps);
 }
@@ -60,7 +60,7 @@ void DotmatrixAnimation::PostInitialize()
     const Qv::s64 frames = frameCount;
     length = float(frames) / fps;
     if (more_length > 0.0f)
-        length = float(frames) / fps + more_length;
+        length += more_length;
     if (LoopUnset())
         return;
     if (loop_count < 0) {

@@ -119,7 +119,7 @@ FRStr FRFontBorderList::GetLabel(unsigned i)
 
 void FRFont::AddToLoadRepository()
 {
-    DotMatrix* dmd = m_Engine ? dynamic_cast<DotMatrix*>(m_Engine->GetTypeManager().GetSingleton("DotMatrix")) : nullptr;
+    DotMatrix* dmd = DotMatrix::Of(m_Engine);
     if (!dmd || !dmd->device)
         return;
     deviceFont = dmd->device->createFont(Qv::ConstString(font_file.View()), static_cast<int>(space1),

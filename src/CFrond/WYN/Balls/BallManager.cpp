@@ -229,7 +229,7 @@ void BallManager::OnstartGame(const Qv::s64& players)
     if (host) {
         host->GameBegin();
         if (!IsMultiplay() && host->playerCount == 1 && !host->IsFactorySettings())
-            host->SetLegalState(host->GetLegalState() > 2 ? host->GetLegalState() : 2);
+            host->ModifyLegalState(2);
     }
     SelectPlayer(0);
 }
