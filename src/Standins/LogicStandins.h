@@ -1,7 +1,7 @@
 #pragma once
 // Stand-ins of the table-logic objects the table host calls before their own
-// classes exist: the well-known objects it finds once per table (camera and
-// nudge managers, stuck-ball barrier, the operator menu's settings handler
+// classes exist: the well-known objects it finds once per table (camera
+// manager, stuck-ball barrier, the operator menu's settings handler
 // and adjustments). Each carries the logic-visible name and the properties
 // and operations the host uses, does the least its callers need, and records
 // every call (Standins::recordCall, "CameraManager::Start", ...), so
@@ -21,21 +21,6 @@ class CameraManager : public FRTarget {
     bool Process();
 
     bool processResult = true;
-};
-
-class NudgeManager : public FRTarget {
-    FR_NODE(NudgeManager, FRTarget);
-
-    void Nudge();
-    void Process();
-    void TiltActivated(bool silent);
-    // Tilt counters cleared, every tiltable element of the table enabled.
-    void FullReset();
-    bool IsTilted() const { return tiltLimit >= 1 && Tilt >= tiltLimit; }
-
-    Qv::s64 Tilt = 0;
-    Qv::s64 tiltLimit = 3;
-    bool ControllerTiltActivated = false;
 };
 
 class StickBarrier : public FRTarget {

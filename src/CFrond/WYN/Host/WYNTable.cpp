@@ -9,6 +9,7 @@
 #include "CFrond/WYN/WYNLight.h"
 #include "Standins/Applet.h"
 #include "CFrond/WYN/Balls/BallManager.h"
+#include "CFrond/WYN/Nudge.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
 #include "base/embeddedstring.h"

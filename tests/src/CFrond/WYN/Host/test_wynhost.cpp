@@ -132,8 +132,8 @@ TEST(LogicHost, InitializeOrderAndTheQueueOrderOfEachFrame)
     EXPECT_EQ(static_cast<ScoreBoard*>(host->FindObjectByShortID("sb"))->scoreThreshold, 2000000);
 
     const std::string frame = "CameraManager::Process, CameraManager::ProcessBallMoving, Q5, Q7, Q6, "
-                              "NudgeManager::Process, StickBarrier::Process, Q4, Q0, Q2, Q3";
-    const std::vector<std::string> frameCalls = {"Q", "CameraManager::", "NudgeManager::", "StickBarrier::"};
+                              "StickBarrier::Process, Q4, Q0, Q2, Q3";
+    const std::vector<std::string> frameCalls = {"Q", "CameraManager::", "StickBarrier::"};
     Standins::clearRecordedCalls();
     EXPECT_FALSE(host->ballManager->Run);
     host->Process(1.0f / 60.0f);
