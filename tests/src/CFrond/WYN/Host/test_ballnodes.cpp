@@ -1,5 +1,6 @@
 // The ball manager's interface and the ranking, the ball speed nodes, the
-// pendulum, the rail attachment and the distance meter on a table host.
+// pendulum, the rail attachment and the distance meter on a table host, and
+// the sample table's wire rail.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -502,4 +503,45 @@ TEST(DistanceMeter, DistanceAndItsSquareFromTheNode)
     ASSERT_EQ(t.log.entries().size(), 2u);
     EXPECT_NEAR(std::stof(t.log.entries()[0].value), 0.09f, 1e-6f);
     EXPECT_NEAR(std::stof(t.log.entries()[1].value), 0.3f, 1e-6f);
+}
+
+// ---------------------------------------------------------------------------
+// The sample table's wire rail
+
+TEST(SampleTableRail, ABallRunsDownTheWireRailAndLeavesItAtItsEnd)
+{
+    hosttest::SampleTableHost sample;
+    FRTable& host = *sample.host;
+    host.PostInitialize();
+    host.Process(1.0f / 60.0f);
+    FRBall& logic = *host.GetBall(0);
+    Physics::Ball& ball = *logic.physicsBall;
+    auto* rail = static_cast<AttachBallToSpline*>(host.FindObjectByShortID(Qv::PureString("wireRail")));
+    ASSERT_NE(rail, nullptr);
+    const Physics::BallSpline* spline = nullptr;
+    for (const Physics::BallSpline* s : host.scene->m_ballSplines)
+        if (s->m_name == rail->spline.View())
+            spline = s;
+    ASSERT_NE(spline, nullptr);
+    const Physics::BallSpline::Node& last = spline->m_segments[spline->m_segments.getCount() - 1];
+    const Qv::Matrix_float& world = spline->m_node->getWorldMatrix();
+    const Qv::Point3_float start = world.transformPoint(spline->m_segments[0].start);
+    const Qv::Point3_float end = world.transformPoint(last.start + last.direction * last.length);
+    ball.m_position = start;
+    ball.m_velocity = Vector3_float(0, 0, 0);
+    logic.Onphysics(true);
+    Qv::s64 index = 0;
+    ASSERT_TRUE(hosttest::callSlot(host, "wireRail", "attach", &index));
+    EXPECT_EQ(ball.m_spline, spline);
+    float nearest = 1e9f;
+    int frames = 0;
+    for (; frames < 300 && ball.m_spline; ++frames) {
+        host.Process(1.0f / 60.0f);
+        nearest = std::min(nearest, (ball.m_position - end).length());
+    }
+    // The ball takes its time down the rail; the sensor at the rail's end
+    // lets it go there.
+    EXPECT_GT(frames, 10);
+    EXPECT_EQ(ball.m_spline, nullptr) << frames;
+    EXPECT_LT(nearest, 0.03f);
 }
