@@ -95,6 +95,7 @@ setupTypeTable([
 'LampHandler',
 'RunningLight_idx',
 'LightController',
+'AttachBallToSpline',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -626,4 +627,18 @@ def setup():
     startLights.prg = startShow
     startLights.priority = 9
     ballManager.connect('StartStartGameGame', startLights, 'activate')
+    # ---- The wire rail. A ball rolling into the sensor at the foot of the
+    # ramp's rail ("railStart") is put on the rail ("rampRail") and runs
+    # down it by its own weight; the sensor at the rail's end ("railEnd")
+    # lets it go onto the playfield there.
+    wireRail = f(71, 'WireRail')
+    railStart = f(2, 'RailStart')
+    railEnd = f(2, 'RailEnd')
+    wireRail.spline = 'rampRail'
+    railStart.Geometry = 'railStart'
+    railStart.processEnabled = True
+    railEnd.Geometry = 'railEnd'
+    railEnd.processEnabled = True
+    railStart.connect('enteredList', wireRail, 'attach')
+    railEnd.connect('enteredList', wireRail, 'detach')
     return

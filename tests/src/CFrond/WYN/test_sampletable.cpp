@@ -136,6 +136,8 @@ TEST(ElementsSampleTable, ItsElementsStandOnTheirNodesAndPlay)
     host.addSphereNode("ballHouse", Point3_float(0.238f, 0.0135f, 0.46f), 0.04f);
     host.addSphereNode("rampHead", Point3_float(-0.18f, 0.0135f, -0.10f), 0.03f);
     host.addSphereNode("rampTail", Point3_float(-0.18f, 0.0135f, -0.40f), 0.03f);
+    host.addSphereNode("railStart", Point3_float(-0.15f, 0.0135f, -0.38f), 0.02f);
+    host.addSphereNode("railEnd", Point3_float(-0.12f, 0.014f, -0.02f), 0.02f);
     addKickers(host);
     addSpinnersAndMagnet(host);
     addPostGateAndTargets(host);

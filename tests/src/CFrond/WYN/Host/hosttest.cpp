@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "CFrond/Common/FRDeclare.h"
 #include "Standins/GameFlow.h"
 #include "Standins/StandinCalls.h"
+#include "modelgen.h"
+#include "modelwriter.h"
 #include "render/uploadrepository.h"
 
 namespace hosttest {
@@ -112,6 +116,24 @@ SampleTableHost::SampleTableHost() : info(sampleTableInfo())
 SampleTableHost::~SampleTableHost()
 {
     host->Shutdown();
+}
+
+void writeModels(zztest::TableFolder& folder, const std::vector<std::pair<std::string, std::string>>& models)
+{
+    for (const auto& [name, text] : models) {
+        std::filesystem::create_directories(std::filesystem::path(folder.file(name)).parent_path());
+        ModelTool::ModelDescription model;
+        std::string problem;
+        EXPECT_TRUE(ModelTool::describeModelText(text, folder.file(""), model, problem)) << name << ": " << problem;
+        EXPECT_TRUE(ModelTool::saveModel(model, folder.file(name))) << name;
+    }
+}
+
+std::string heard(zztest::SignalLog& log)
+{
+    std::string out = log.byNode();
+    log.clear();
+    return out;
 }
 
 std::vector<std::string> queueProbes()

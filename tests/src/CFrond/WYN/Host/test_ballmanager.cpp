@@ -113,12 +113,7 @@ struct Game {
     // The saver saves the next drained ball.
     void saveNextBall() { node<BallSaverBase>("sv")->SaveBallOnce(10.0f); }
     // The names of the probes that heard something, with the values.
-    std::string heard()
-    {
-        const std::string out = log.byNode();
-        log.clear();
-        return out;
-    }
+    std::string heard() { return hosttest::heard(log); }
     void frame() { host->Process(1.0f / 60.0f); }
 };
 

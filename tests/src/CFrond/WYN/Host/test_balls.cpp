@@ -408,8 +408,20 @@ TEST(BallTypes, TheBallClassesPresentRegisterInTheirPlace)
 {
     zztest::TableFolder folder;
     FRTable host(&folder.info(), 0, WYNTweaks(), 13, 0, -1);
-    const std::vector<std::string> present = {"Explosion", "SlowBox", "ArcadeFX", "Ball", "BallCollisionParameters",
-                                              "BallCaptureInterface"};
+    const std::vector<std::string> present = {"Explosion",
+                                              "SlowBox",
+                                              "ArcadeFX",
+                                              "Ball",
+                                              "PendulumBallConstraint",
+                                              "DistanceMeter",
+                                              "BallCollisionParameters",
+                                              "BallCaptureInterface",
+                                              "AttachBallToSpline",
+                                              "BallManagerInterface",
+                                              "Ranking",
+                                              "WackySpeedKeeper",
+                                              "BallInformator",
+                                              "DirectionalSpeed"};
     std::vector<std::string> listed;
     for (const char* name : kBallTypeNames) {
         for (const std::string& p : present)
