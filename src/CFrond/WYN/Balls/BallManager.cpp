@@ -20,6 +20,7 @@
 #include "CFrond/WYN/WYNLight.h"
 #include "Physics/ball.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
+#include "BallTracker.h"
 #include "Standins/LogicStandins.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "CFrond/Common/FRDeclare.h"
 #include "Standins/GameFlow.h"
 #include "Standins/StandinCalls.h"
+#include "modelgen.h"
+#include "modelwriter.h"
 #include "render/uploadrepository.h"
 
 namespace hosttest {
@@ -98,6 +102,24 @@ TableInfo sampleTableInfo()
     info.contextId = -1;
     info.appVersion = 63;
     return info;
+}
+
+std::unique_ptr<FRTable> hostOverModels(zztest::TableFolder& folder,
+                                        const std::vector<std::pair<std::string, std::string>>& models)
+{
+    std::filesystem::create_directories(folder.file("gfx"));
+    std::filesystem::copy_file(std::string(ZZ_EFFECTS_DIR) + "/textured.fx", folder.file("textured.fx"));
+    for (const auto& [name, text] : models) {
+        ModelTool::ModelDescription model;
+        std::string problem;
+        EXPECT_TRUE(ModelTool::describeModelText(text, folder.file(""), model, problem)) << problem;
+        EXPECT_TRUE(ModelTool::saveModel(model, folder.file(name)));
+    }
+    auto host = std::make_unique<FRTable>(&folder.info(), 0, WYNTweaks(), 13, 0, -1);
+    EXPECT_TRUE(host->logicLoaded) << std::string(host->loadMessages.chars(), size_t(host->loadMessages.length()));
+    host->AddToLoadRepository("table.qvm", "score.qvm");
+    gameFlow.getLoadRepository().load_(nullptr, false);
+    return host;
 }
 
 SampleTableHost::SampleTableHost() : info(sampleTableInfo())
