@@ -95,6 +95,8 @@ setupTypeTable([
 'LampHandler',
 'RunningLight_idx',
 'LightController',
+'Porszivo',
+'ShadowBox',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -626,4 +628,17 @@ def setup():
     startLights.prg = startShow
     startLights.priority = 9
     ballManager.connect('StartStartGameGame', startLights, 'activate')
+    # ---- The plunger lane's exit and the ramp's wire rail. A redirector at
+    # the lane's exit turns a fast ball leaving the lane almost straight up
+    # the table exactly up it, towards the top right corner; a shadow box
+    # lays the balls' shadows on the ramp's rail while they ride it, from
+    # the ramp's entrance to its exit.
+    laneExit = f(71, 'LaneExit')
+    rampShadow = f(72, 'RampShadow')
+    laneExit.Head = 'laneExitHead'
+    laneExit.Tail = 'laneExitTail'
+    laneExit.processEnabled = True
+    rampShadow.geometry = 'rampShadow'
+    rampHead.connect('enteredList', rampShadow, 'setShadowLevel')
+    rampTail.connect('enteredList', rampShadow, 'resetShadowLevel')
     return

@@ -48,6 +48,19 @@ std::vector<GameServerTelemetry::RecordedEvent> TrackingEvents()
     return out;
 }
 
+// Notes the redirector that turned the followed ball in the frame.
+class RedirectNotingTracker : public BallTracker {
+public:
+    using BallTracker::BallTracker;
+    void OnPorszivoActivated(int redirector, int ball) override
+    {
+        if (ball == GetTrackedBall())
+            noted = redirector;
+        BallTracker::OnPorszivoActivated(redirector, ball);
+    }
+    int noted = -1;
+};
+
 } // namespace
 
 TEST(BallTracker, PositionStepsAreWrittenAsBytesOrEscapePairs)
@@ -134,8 +147,8 @@ TEST(BallTracker, TheSampleTablesSegmentsReadBackAsPlayed)
     hosttest::SampleTableHost sample;
     FRTable& host = *sample.host;
     host.PostInitialize();
-    host.SetBallTracker(new BallTracker(200));
-    auto* tracker = static_cast<BallTracker*>(host.ballTracker);
+    host.SetBallTracker(new RedirectNotingTracker(200));
+    auto* tracker = static_cast<RedirectNotingTracker*>(host.ballTracker);
     const Arm* left = tracker->GetLeftFlipper();
     const Arm* right = tracker->GetRightFlipper();
     ASSERT_NE(left, nullptr);
@@ -180,7 +193,8 @@ TEST(BallTracker, TheSampleTablesSegmentsReadBackAsPlayed)
         host.Process(dt);
         played.push_back({ball.m_position.x, ball.m_position.y, ball.m_position.z,
                           Qv::u8((touches(left) ? 1 : 0) | (touches(right) ? 2 : 0)), percent(left), percent(right),
-                          255});
+                          Qv::u8(tracker->noted)});
+        tracker->noted = -1;
     }
     tracker->WaitUntilSent();
     const auto events = TrackingEvents();
