@@ -136,7 +136,8 @@ BallTracker::BallTracker(int segmentLength)
     m_Spare.add(NewRecord());
     frontRecord->startTime = PlatformLib::GameServerTime::Get()->GetTimeStamp(true);
     BallTrackingEventType();
-    if (!workerThread.create(&BallTracker::BallTrackerThreadFunc, this) && log_wyn.isLogging(Qv::LogWarning))
+    m_WorkerStarted = workerThread.create(&BallTracker::BallTrackerThreadFunc, this);
+    if (!m_WorkerStarted && log_wyn.isLogging(Qv::LogWarning))
         log_wyn.log_(Qv::LogWarning, "ball tracking: the worker thread could not start; nothing is sent");
 }
 
@@ -301,7 +302,7 @@ void BallTracker::OnGameEnd()
 
 void BallTracker::WaitUntilSent()
 {
-    for (;;) {
+    while (m_WorkerStarted) {
         {
             Qv::MutexLock hold(lock);
             if (m_Waiting.getCount() == 0 && m_Busy == 0)

@@ -136,7 +136,8 @@ public:
     const Arm* GetRightFlipper() const { return rightFlipperBody; }
     // Frames in the open segment.
     int GetFrameCount() const { return frontRecord->frames.getCount(); }
-    // Blocks until the worker has sent every segment handed over so far.
+    // Blocks until the worker has sent every segment handed over so far
+    // (returns at once when it could not start).
     void WaitUntilSent();
 
 protected:
@@ -153,6 +154,7 @@ private:
     BallTrackingRecord* NewRecord();
 
     Qv::Thread workerThread;
+    bool m_WorkerStarted = false;
     volatile bool stopWorker = false;
     Arm* leftFlipperBody = nullptr;
     Arm* rightFlipperBody = nullptr;

@@ -20,6 +20,7 @@
 #include "base/matrix.h"
 #include "hosttest.h"
 #include "support/table/balltracking.h"
+#include "table_flow.h"
 
 namespace {
 
@@ -147,7 +148,15 @@ TEST(BallTracker, TheSampleTablesSegmentsReadBackAsPlayed)
     hosttest::SampleTableHost sample;
     FRTable& host = *sample.host;
     host.PostInitialize();
-    host.SetBallTracker(new RedirectNotingTracker(200));
+    // The table's telemetry id (1000) is listed; segments of 200 frames.
+    auto& listed = PlatformLib::GameServerTelemetryParameters::ParameterBT_BallTrackinEnabled2();
+    auto& length = PlatformLib::GameServerTelemetryParameters::ParameterBT_BallTrackinLength();
+    listed.Set(Qv::String("1000"));
+    length.Set(200);
+    ASSERT_TRUE(IsBallTrackerEnabled(1000));
+    host.SetBallTracker(new RedirectNotingTracker(int(length.Get())));
+    listed.Set(listed.GetDefault());
+    length.Set(length.GetDefault());
     auto* tracker = static_cast<RedirectNotingTracker*>(host.ballTracker);
     const Arm* left = tracker->GetLeftFlipper();
     const Arm* right = tracker->GetRightFlipper();
