@@ -79,4 +79,3 @@ FR_NODE_BEGIN(FreeSetting, "FreeSetting")
 FR_NODE_END()
 
 DebugKeysBase::~DebugKeysBase() = default;
-BallTrackerInterface::~BallTrackerInterface() = default;

@@ -64,22 +64,3 @@ public:
     virtual void Press() = 0;
 };
 
-class FRTable;
-
-// The ball tracker's hooks; the dummy records nothing.
-class BallTrackerInterface {
-public:
-    virtual ~BallTrackerInterface();
-    virtual void Initialize(FRTable* host) = 0;
-    virtual void Process() = 0;
-    virtual void OnGameEnd() = 0;
-    virtual void OnBallout(int) {}
-    virtual void OnBallTeleported(int) {}
-};
-
-class DummyBallTracker : public BallTrackerInterface {
-public:
-    void Initialize(FRTable*) override {}
-    void Process() override {}
-    void OnGameEnd() override {}
-};

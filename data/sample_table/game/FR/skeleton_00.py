@@ -96,6 +96,8 @@ setupTypeTable([
 'RunningLight_idx',
 'LightController',
 'AttachBallToSpline',
+'Porszivo',
+'ShadowBox',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -641,4 +643,17 @@ def setup():
     railEnd.processEnabled = True
     railStart.connect('enteredList', wireRail, 'attach')
     railEnd.connect('enteredList', wireRail, 'detach')
+    # ---- The plunger lane's exit and the ramp's wire rail. A redirector at
+    # the lane's exit turns a fast ball leaving the lane almost straight up
+    # the table exactly up it, towards the top right corner; a shadow box
+    # lays the balls' shadows on the ramp's rail while they ride it, from
+    # the ramp's entrance to its exit.
+    laneExit = f(72, 'LaneExit')
+    rampShadow = f(73, 'RampShadow')
+    laneExit.Head = 'laneExitHead'
+    laneExit.Tail = 'laneExitTail'
+    laneExit.processEnabled = True
+    rampShadow.geometry = 'rampShadow'
+    rampHead.connect('enteredList', rampShadow, 'setShadowLevel')
+    rampTail.connect('enteredList', rampShadow, 'resetShadowLevel')
     return

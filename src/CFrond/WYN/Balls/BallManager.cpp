@@ -22,6 +22,7 @@
 #include "Physics/ball.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "CFrond/WYN/Nudge.h"
+#include "BallTracker.h"
 #include "Standins/LogicStandins.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"

@@ -104,6 +104,24 @@ TableInfo sampleTableInfo()
     return info;
 }
 
+std::unique_ptr<FRTable> hostOverModels(zztest::TableFolder& folder,
+                                        const std::vector<std::pair<std::string, std::string>>& models)
+{
+    std::filesystem::create_directories(folder.file("gfx"));
+    std::filesystem::copy_file(std::string(ZZ_EFFECTS_DIR) + "/textured.fx", folder.file("textured.fx"));
+    for (const auto& [name, text] : models) {
+        ModelTool::ModelDescription model;
+        std::string problem;
+        EXPECT_TRUE(ModelTool::describeModelText(text, folder.file(""), model, problem)) << problem;
+        EXPECT_TRUE(ModelTool::saveModel(model, folder.file(name)));
+    }
+    auto host = std::make_unique<FRTable>(&folder.info(), 0, WYNTweaks(), 13, 0, -1);
+    EXPECT_TRUE(host->logicLoaded) << std::string(host->loadMessages.chars(), size_t(host->loadMessages.length()));
+    host->AddToLoadRepository("table.qvm", "score.qvm");
+    gameFlow.getLoadRepository().load_(nullptr, false);
+    return host;
+}
+
 SampleTableHost::SampleTableHost() : info(sampleTableInfo())
 {
     host = std::make_unique<FRTable>(&info, 0, WYNTweaks(), 13, 0, -1);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CFrond/Common/FRProcessable.h"
@@ -49,6 +50,12 @@ struct SampleTableHost {
     TableInfo info;
     std::unique_ptr<FRTable> host;
 };
+
+// A host over the folder's logic and the models written from their text
+// descriptions (path in the folder, modelgen text; "textured.fx" is at
+// hand), its resources loaded, not yet initialised.
+std::unique_ptr<FRTable> hostOverModels(zztest::TableFolder& folder,
+                                        const std::vector<std::pair<std::string, std::string>>& models);
 
 // Calls the slot of the object with the short id, with the value at the
 // address, as a connected signal would; false (nothing called) when the
