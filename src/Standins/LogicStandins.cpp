@@ -60,21 +60,6 @@ void NudgeManager::FullReset()
     }
 }
 
-void StickBarrier::Process()
-{
-    record("StickBarrier::Process");
-}
-
-void StickBarrier::ResetToInitial()
-{
-    record("StickBarrier::ResetToInitial");
-}
-
-void StickBarrier::OnresetBallStickTimer(Qv::s64)
-{
-    record("StickBarrier::OnresetBallStickTimer");
-}
-
 void SettingsHandler::ApplyAllSettings()
 {
     record("SettingsHandler::ApplyAllSettings");
@@ -102,9 +87,6 @@ FR_NODE_BEGIN(NudgeManager, "NudgeManager")
     FR_PROP(ControllerTiltActivated, FRBoolPVP, false, 3);
     FR_PROP(Tilt, FRInt64PVP, Qv::s64(0), 3);
     FR_PROP(tiltLimit, FRInt64PVP, Qv::s64(3), 3);
-FR_NODE_END()
-
-FR_NODE_BEGIN(StickBarrier, "StickBarrier")
 FR_NODE_END()
 
 FR_NODE_BEGIN(SettingsHandler, "SettingsHandler")

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "modelgen.h"
+#include "modelwriter.h"
+
 #include "CFrond/Common/FRDeclare.h"
 #include "Standins/GameFlow.h"
 #include "Standins/StandinCalls.h"
@@ -76,6 +81,21 @@ std::vector<std::string> wellKnownObjects()
             "st = StickBarrier('StickBarrier')", "om = OperatorMenu('OperatorMenu')",
             "sh = SettingsHandler('SettingsHandler')", "pd = TablePyhicsDescriptor('TablePyhicsDescriptor')",
             "la = LauncherBase('Launcher')"};
+}
+
+std::unique_ptr<FRTable> hostWithModels(zztest::TableFolder& folder,
+                                        const std::vector<std::pair<std::string, std::string>>& models)
+{
+    std::filesystem::create_directories(folder.file("gfx"));
+    for (const auto& [name, text] : models) {
+        ModelTool::ModelDescription model;
+        std::string problem;
+        EXPECT_TRUE(ModelTool::describeModelText(text, folder.file(""), model, problem)) << problem;
+        EXPECT_TRUE(ModelTool::saveModel(model, folder.file(name)));
+    }
+    auto host = zztest::makeHost(folder);
+    EXPECT_TRUE(host->logicLoaded) << std::string(host->loadMessages.chars(), size_t(host->loadMessages.length()));
+    return host;
 }
 
 bool callSlot(FRTable& host, const char* id, const char* slot, void* value)
