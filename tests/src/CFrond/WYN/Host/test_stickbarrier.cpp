@@ -16,13 +16,17 @@
 #include "CFrond/WYN/Arm.h"
 #include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/Balls/TelemetryHandler.h"
+#include "CFrond/WYN/Balls/Launcher.h"
 #include "CFrond/WYN/Collider.h"
+#include "CFrond/WYN/ObjectMover.h"
+#include "CFrond/WYN/PictureSequence.h"
 #include "CFrond/WYN/Sensor.h"
 #include "CFrond/WYN/StickBarrier.h"
 #include "Physics/ball.h"
 #include "Physics/collider.h"
 #include "Physics/flipper.h"
 #include "Physics/sensor.h"
+#include "bigyo.h"
 #include "hosttest.h"
 #include "support/logic/logicengine.h"
 #include "support/logic/logictext.h"
@@ -264,4 +268,52 @@ TEST(StickBarrier, TheTimerResetByBallIndexCancelsOnlyKnownBalls)
     Qv::s64 zero = 0;
     ASSERT_TRUE(hosttest::callSlot(*t.host, "st", "resetBallStickTimer", &zero));
     EXPECT_EQ(t.barrier().GetTimer(0)->GetAlarmTime(), 0.0f);
+}
+
+TEST(StickBarrier, TheSampleTablesWatchMarkerAndPicturesStandOnItsModel)
+{
+    hosttest::SampleTableHost sample;
+    FRTable& host = *sample.host;
+    host.PostInitialize();
+    ASSERT_NE(host.stickBarrier, nullptr);
+    EXPECT_NE(host.stickBarrier->Aura, nullptr);
+    EXPECT_NE(host.stickBarrier->LegalSensor_1, nullptr);
+    EXPECT_NE(host.stickBarrier->LegalSensor_2, nullptr);
+    EXPECT_EQ(host.stickBarrier->GetTimerCount(), 3);
+    auto* pictures = static_cast<BigyoManager*>(host.FindObjectByShortID("pictures"));
+    ASSERT_NE(pictures, nullptr);
+    ASSERT_NE(pictures->GetGadget(), nullptr);
+    const Bigyo& gadget = *pictures->GetGadget();
+    EXPECT_NE(gadget.table, nullptr);
+    ASSERT_EQ(gadget.geometries.getCount(), 1);
+    ASSERT_EQ(gadget.geometries[0].parts.getCount(), 4);
+    for (const Bigyo::Node& part : gadget.geometries[0].parts)
+        EXPECT_NE(part.space, nullptr);
+    ASSERT_EQ(gadget.geometries[0].foregrounds.getCount(), 4);
+    // The pictures are the table's files (the program's loading reads them).
+    for (const Bigyo::Picture& picture : gadget.geometries[0].foregrounds)
+        EXPECT_GE(picture.slot, 0);
+    auto* marker = static_cast<ObjectMover*>(host.FindObjectByShortID("marker"));
+    ASSERT_NE(marker, nullptr);
+    EXPECT_NE(marker->GetObjectNode(), nullptr);
+    EXPECT_NE(static_cast<ObjectShower*>(host.FindObjectByShortID("arrow"))->GetNode(), nullptr);
+
+    // The first frame starts the game; a ball that then leaves the aura is
+    // taken off and a launch asked for.
+    const float dt = 1.0f / 60.0f;
+    host.Process(dt);
+    auto* launcher = host.GetSingleton<LauncherBase>("LauncherBase");
+    ASSERT_NE(launcher, nullptr);
+    const int requests = launcher->launchReq;
+    Physics::Ball& ball = *host.GetBall(0)->physicsBall;
+    bool on = true;
+    ASSERT_TRUE(hosttest::callSlot(host, "ball0", "physics", &on));
+    ball.m_position = {0.0f, 0.0135f, 0.0f};
+    host.Process(dt);
+    ASSERT_EQ(ball.m_active, 1);
+    ball.m_position = {0.0f, 0.0135f, 2.0f};
+    ball.m_velocity = {0.0f, 0.0f, 0.0f};
+    host.Process(dt);
+    EXPECT_EQ(ball.m_active, 0);
+    EXPECT_GT(launcher->launchReq, requests);
 }
