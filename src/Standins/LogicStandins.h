@@ -11,7 +11,7 @@
 // The launcher is the real class; its users reach it through here.
 #include "CFrond/WYN/Balls/Launcher.h"
 // So is the stuck-ball barrier.
-#include "CFrond/WYN/StickBarrier.h"
+#include "CFrond/WYN/Balls/StickBarrier.h"
 #include "base/qvtypes.h"
 
 class CameraManager : public FRTarget {

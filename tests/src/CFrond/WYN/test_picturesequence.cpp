@@ -10,7 +10,7 @@
 
 #include "CFrond/WYN/Arm.h"
 #include "CFrond/WYN/ElementHost.h"
-#include "CFrond/WYN/PictureSequence.h"
+#include "CFrond/WYN/Host/PictureSequence.h"
 #include "CFrond/WYN/TestBallShooter.h"
 #include "bigyo.h"
 #include "support/logcapture.h"

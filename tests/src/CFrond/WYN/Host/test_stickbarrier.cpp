@@ -19,9 +19,9 @@
 #include "CFrond/WYN/Balls/Launcher.h"
 #include "CFrond/WYN/Collider.h"
 #include "CFrond/WYN/ObjectMover.h"
-#include "CFrond/WYN/PictureSequence.h"
+#include "CFrond/WYN/Host/PictureSequence.h"
 #include "CFrond/WYN/Sensor.h"
-#include "CFrond/WYN/StickBarrier.h"
+#include "CFrond/WYN/Balls/StickBarrier.h"
 #include "Physics/ball.h"
 #include "Physics/collider.h"
 #include "Physics/flipper.h"
@@ -268,6 +268,22 @@ TEST(StickBarrier, TheTimerResetByBallIndexCancelsOnlyKnownBalls)
     Qv::s64 zero = 0;
     ASSERT_TRUE(hosttest::callSlot(*t.host, "st", "resetBallStickTimer", &zero));
     EXPECT_EQ(t.barrier().GetTimer(0)->GetAlarmTime(), 0.0f);
+}
+
+TEST(StickBarrier, ABallRegisteredLaterGetsItsTimerOnItsFirstFrame)
+{
+    BarrierTable t;
+    auto* late = static_cast<FRBall*>(t.host->AddObject("Ball", "b2", "B2", false));
+    ASSERT_NE(late, nullptr);
+    late->index = 2;
+    late->Geometry = FRStr::Ref("ball.qvm");
+    late->InitializeGeometry();
+    late->Initialize();
+    ASSERT_NE(late->physicsBall, nullptr);
+    late->physicsBall->m_position = {0.0f, 0.0135f, 0.3f};
+    EXPECT_EQ(t.barrier().GetTimerCount(), 2);
+    EXPECT_EQ(t.run(2.0f, 2).size(), 1u);
+    EXPECT_EQ(t.barrier().GetTimerCount(), 3);
 }
 
 TEST(StickBarrier, TheSampleTablesWatchMarkerAndPicturesStandOnItsModel)

@@ -1,4 +1,4 @@
-#include "CFrond/WYN/StickBarrier.h"
+#include "CFrond/WYN/Balls/StickBarrier.h"
 
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/FREngine.h"

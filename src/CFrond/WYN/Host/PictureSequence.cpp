@@ -1,4 +1,4 @@
-#include "CFrond/WYN/PictureSequence.h"
+#include "CFrond/WYN/Host/PictureSequence.h"
 
 #include <cfloat>
 
