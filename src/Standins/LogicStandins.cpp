@@ -28,21 +28,6 @@ bool CameraManager::Process()
     return processResult;
 }
 
-void StickBarrier::Process()
-{
-    record("StickBarrier::Process");
-}
-
-void StickBarrier::ResetToInitial()
-{
-    record("StickBarrier::ResetToInitial");
-}
-
-void StickBarrier::OnresetBallStickTimer(Qv::s64)
-{
-    record("StickBarrier::OnresetBallStickTimer");
-}
-
 void SettingsHandler::ApplyAllSettings()
 {
     record("SettingsHandler::ApplyAllSettings");
@@ -64,9 +49,6 @@ bool Setting::IsFactorySetting()
 }
 
 FR_NODE_BEGIN(CameraManager, "CameraManager")
-FR_NODE_END()
-
-FR_NODE_BEGIN(StickBarrier, "StickBarrier")
 FR_NODE_END()
 
 FR_NODE_BEGIN(SettingsHandler, "SettingsHandler")

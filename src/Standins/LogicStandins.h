@@ -1,7 +1,5 @@
 #pragma once
 // Stand-ins of the table-logic objects the table host calls before their own
-// classes exist: the well-known objects it finds once per table (camera
-// manager, stuck-ball barrier, the operator menu's settings handler
 // and adjustments). Each carries the logic-visible name and the properties
 // and operations the host uses, does the least its callers need, and records
 // every call (Standins::recordCall, "CameraManager::Start", ...), so
@@ -10,6 +8,8 @@
 #include "CFrond/Common/FRTarget.h"
 // The launcher is the real class; its users reach it through here.
 #include "CFrond/WYN/Balls/Launcher.h"
+// So is the stuck-ball barrier.
+#include "CFrond/WYN/Balls/StickBarrier.h"
 #include "base/qvtypes.h"
 
 class CameraManager : public FRTarget {
@@ -21,16 +21,6 @@ class CameraManager : public FRTarget {
     bool Process();
 
     bool processResult = true;
-};
-
-class StickBarrier : public FRTarget {
-    FR_NODE(StickBarrier, FRTarget);
-
-    void Process();
-    // Back to its initial value (every table reset).
-    void ResetToInitial();
-    // The ball's stuck timer starts again.
-    void OnresetBallStickTimer(Qv::s64 ball);
 };
 
 class SettingsHandler : public FRTarget {

@@ -98,6 +98,13 @@ setupTypeTable([
 'AttachBallToSpline',
 'Porszivo',
 'ShadowBox',
+'StickBarrier',
+'ObjectMover2',
+'ObjectMoverInterface',
+'ObjectShower',
+'ObjectShowerInterdace',
+'BigyoManager',
+'Bigyo',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -656,4 +663,45 @@ def setup():
     rampShadow.geometry = 'rampShadow'
     rampHead.connect('enteredList', rampShadow, 'setShadowLevel')
     rampTail.connect('enteredList', rampShadow, 'resetShadowLevel')
+    # ---- The watch over stuck balls, the marker, the arrow and the
+    # pictures. A ball that stands still for 7 seconds anywhere but in the
+    # ball house or the drain, and is not held on a flipper, is taken off
+    # and a new one asked for (the ball manager's "hideBall" and the
+    # launcher's "autoLaunchNeed"); so is a ball that leaves the table's
+    # aura. While the base game mode runs, the marker at the far end moves to
+    # the place of the ball that entered the ramp (balls 0 and 1; the others
+    # leave it), the arrow into the ramp goes dark while a ball rides the
+    # ramp, and a ball leaving the ramp starts the inset of its number in the
+    # row of four flip-book pictures (4 pictures of 4x4 pixels, 8 a second,
+    # over and over).
+    stickBarrier = f(74, 'StickBarrier')
+    aura = f(2, 'Aura')
+    marker = f(75, 'Marker')
+    baseMarker = f(76, 'BaseMarker')
+    arrow = f(77, 'Arrow')
+    baseArrow = f(78, 'BaseArrow')
+    pictures = f(79, 'Pictures')
+    insets = f(80, 'Insets')
+    aura.Geometry = 'aura'
+    stickBarrier.Aura = aura
+    stickBarrier.LegalSensor_1 = ballHouse
+    stickBarrier.LegalSensor_2 = drain
+    marker.geometry = 'marker'
+    marker.position_00 = 'markPlace0'
+    marker.position_01 = 'markPlace1'
+    baseMarker.Owner = baseMode
+    baseMarker.Resource = marker
+    rampHead.connect('leavedList', baseMarker, 'move')
+    arrow.geometry = 'arrowInsert'
+    baseArrow.Owner = baseMode
+    baseArrow.Resource = arrow
+    rampHead.connect('entered', baseArrow, 'hide')
+    rampTail.connect('leaved', baseArrow, 'show')
+    pictures.geometry_base = 'pics'
+    insets.bigyoManager = pictures
+    insets.Foreground_base = 'pics'
+    insets.Foreground_frames = 4
+    insets.Foreground_FPS = 8.0
+    insets.Foreground_NumOfParts = 4
+    rampTail.connect('leavedList', insets, 'play')
     return

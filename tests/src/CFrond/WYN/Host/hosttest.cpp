@@ -82,6 +82,15 @@ std::vector<std::string> wellKnownObjects()
             "la = LauncherBase('Launcher')"};
 }
 
+std::unique_ptr<FRTable> hostWithModels(zztest::TableFolder& folder,
+                                        const std::vector<std::pair<std::string, std::string>>& models)
+{
+    writeModels(folder, models);
+    auto host = zztest::makeHost(folder);
+    EXPECT_TRUE(host->logicLoaded) << std::string(host->loadMessages.chars(), size_t(host->loadMessages.length()));
+    return host;
+}
+
 bool callSlot(FRTable& host, const char* id, const char* slot, void* value)
 {
     FRTarget* target = host.FindObjectByShortID(Qv::PureString(id));
@@ -109,12 +118,7 @@ std::unique_ptr<FRTable> hostOverModels(zztest::TableFolder& folder,
 {
     std::filesystem::create_directories(folder.file("gfx"));
     std::filesystem::copy_file(std::string(ZZ_EFFECTS_DIR) + "/textured.fx", folder.file("textured.fx"));
-    for (const auto& [name, text] : models) {
-        ModelTool::ModelDescription model;
-        std::string problem;
-        EXPECT_TRUE(ModelTool::describeModelText(text, folder.file(""), model, problem)) << problem;
-        EXPECT_TRUE(ModelTool::saveModel(model, folder.file(name)));
-    }
+    writeModels(folder, models);
     auto host = std::make_unique<FRTable>(&folder.info(), 0, WYNTweaks(), 13, 0, -1);
     EXPECT_TRUE(host->logicLoaded) << std::string(host->loadMessages.chars(), size_t(host->loadMessages.length()));
     host->AddToLoadRepository("table.qvm", "score.qvm");

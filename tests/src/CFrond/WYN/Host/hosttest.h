@@ -57,6 +57,11 @@ struct SampleTableHost {
 std::unique_ptr<FRTable> hostOverModels(zztest::TableFolder& folder,
                                         const std::vector<std::pair<std::string, std::string>>& models);
 
+// Writes the folder's models ("gfx/table.qvm", ...) from their model-text
+// descriptions, then makes the host over it (checking its logic loaded).
+std::unique_ptr<FRTable> hostWithModels(zztest::TableFolder& folder,
+                                        const std::vector<std::pair<std::string, std::string>>& models);
+
 // Calls the slot of the object with the short id, with the value at the
 // address, as a connected signal would; false (nothing called) when the
 // object or its slot is missing.

@@ -42,19 +42,18 @@ struct LaunchTable {
     explicit LaunchTable(const std::vector<std::string>& lines)
     {
         folder.addLogic("game/FR", "skeleton_00.py", lines);
-        hosttest::writeModels(folder, {{"gfx/table.qvm", "node playfieldTopLeft at -0.26 0 -0.5\n"
-                                                         "node playfieldBottomRight at 0.26 0 0.5\n"
-                                                         "node shot at 0.2 0.0135 0.4\n"
-                                                         "node up at 0 0.0135 0 rotate 0 90 0\n"
-                                                         "node flat at 0 0.0135 0 scale 0 1 1\n"
-                                                         "shape-sphere house 0.05 at 0.2 0 0.45 physics 1\n"
-                                                         "shape-sphere lane 0.05 at 0.2 0 0.2 physics 1\n"
-                                                         "shape-sphere belt 0.03 at -0.1 0 0 rotate 0 90 0 "
-                                                         "physics 2\n"},
-                                       {"gfx/score.qvm", "node Text00\n"},
-                                       {"gfx/ball.qvm", "node ball\n"}});
-        host = zztest::makeHost(folder);
-        EXPECT_TRUE(host->logicLoaded) << std::string(host->loadMessages.chars(), size_t(host->loadMessages.length()));
+        host = hosttest::hostWithModels(folder,
+                                        {{"gfx/table.qvm", "node playfieldTopLeft at -0.26 0 -0.5\n"
+                                                           "node playfieldBottomRight at 0.26 0 0.5\n"
+                                                           "node shot at 0.2 0.0135 0.4\n"
+                                                           "node up at 0 0.0135 0 rotate 0 90 0\n"
+                                                           "node flat at 0 0.0135 0 scale 0 1 1\n"
+                                                           "shape-sphere house 0.05 at 0.2 0 0.45 physics 1\n"
+                                                           "shape-sphere lane 0.05 at 0.2 0 0.2 physics 1\n"
+                                                           "shape-sphere belt 0.03 at -0.1 0 0 rotate 0 90 0 "
+                                                           "physics 2\n"},
+                                         {"gfx/score.qvm", "node Text00\n"},
+                                         {"gfx/ball.qvm", "node ball\n"}});
     }
     ~LaunchTable() { host->Shutdown(); }
 
