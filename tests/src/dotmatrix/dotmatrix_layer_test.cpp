@@ -335,12 +335,16 @@ TEST_F(DotMatrixLayerTest, ChainedEventStartsInTheFirstOnesAnimationEnd)
                        eventLines("B", {"msg = m"}, {"emitted", "msg_end", "last_message_end"}),
                        {"pA2 = EventProbe('pA2')", "pA2.relayOn = 'anim_end'", "eA.connect('anim_end', pA2, 'anim_end')",
                         "pA2.connect('then', eB, 'emit_on_this')"}});
-    Table t(lines);
-    ASSERT_TRUE(t.ok);
-    t.call("A", "X");
-    t.step(20);
-    EXPECT_EQ(t.trace(), "-1:A.emitted(X) 7:A2.anim_end(X) 7:B.emitted(X) 19:B.msg_end(X) 19:B.last_message_end(X) "
-                         "19:Layer.finished()");
+    // The queue makes no difference on an idle layer.
+    for (bool queue : {false, true}) {
+        Table t(lines, queue);
+        ASSERT_TRUE(t.ok);
+        t.call("A", "X");
+        t.step(20);
+        EXPECT_EQ(t.trace(), "-1:A.emitted(X) 7:A2.anim_end(X) 7:B.emitted(X) 19:B.msg_end(X) "
+                             "19:B.last_message_end(X) 19:Layer.finished()")
+            << queue;
+    }
 }
 
 // An event emitted on the layer from a report of a clear: forwarded with the
