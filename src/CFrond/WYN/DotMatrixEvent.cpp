@@ -3,6 +3,7 @@
 #include <string>
 
 #include "CFrond/Common/FRDeclare.h"
+#include "CFrond/Common/Point2Str.h"
 #include "CFrond/WYN/DotMatrix.h"
 #include "CFrond/WYN/DotMatrixLayer.h"
 #include "CFrond/WYN/DotMatrixMessage.h"
@@ -11,10 +12,7 @@
 #include "CFrond/WYN/Sound.h"
 #include "CFrond/WYN/WYNLightController.h"
 
-namespace {
-
-// "BALL" with the letters a-z taken as capitals, compared in place.
-bool IsBall(const FRStr& name)
+bool IsBallPlace(const FRStr& name)
 {
     static const char kBall[] = "BALL";
     if (name.GetLength() != 4)
@@ -29,7 +27,20 @@ bool IsBall(const FRStr& name)
     return true;
 }
 
-} // namespace
+FRUcs2 DotMatrixScoreText(FREngine* engine, Qv::s64 points)
+{
+    if (points >= 0)
+        return Point2Str(engine, static_cast<unsigned long long>(points), true);
+    const FRUcs2 amount = Point2Str(engine, 0ull - static_cast<unsigned long long>(points), true);
+    FRUcs2::Unit units[64];
+    unsigned n = 0;
+    units[n++] = '-';
+    for (unsigned i = 0; i < amount.GetLength() && n < 64; ++i)
+        units[n++] = amount.GetText()[i];
+    FRUcs2 text;
+    text.Set(units, n);
+    return text;
+}
 
 // ---------------------------------------------------------------- Event
 
@@ -38,7 +49,7 @@ void Event::InitializeGeometry()
     FRSuper::InitializeGeometry();
     if (score <= 0 || scoreGeometry.IsEmpty())
         return;
-    if (IsBall(scoreGeometry)) {
+    if (IsBallPlace(scoreGeometry)) {
         scoreGeometry = FRStr();
         return;
     }

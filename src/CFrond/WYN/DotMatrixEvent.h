@@ -29,6 +29,13 @@ class FRLightControllerBase;
 class MessageBase;
 class SampleBase;
 
+// "BALL" with the letters a-z taken as capitals: a score place that means
+// no place.
+bool IsBallPlace(const FRStr& name);
+// Points as a display text: digit groups and whole millions as words; a
+// penalty reads as its amount after a minus sign.
+FRUcs2 DotMatrixScoreText(FREngine* engine, Qv::s64 points);
+
 // The payload of the event signals ("DMI_AND_Data_Ref"): the classic layer
 // the event ran on (not owned) and a copy of the event's text.
 struct DMI_AND_Data_Ref {

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "CFrond/Common/FRDeclare.h"
-#include "CFrond/Common/Point2Str.h"
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/Sound.h"
 #include "CFrond/WYN/WYNLightController.h"
@@ -130,21 +129,8 @@ void DMInterface::ProcessEvent(Event* event, const FRUcs2& text)
 
 void DMInterface::AddEventScore(Event* event, FRUcs2& text)
 {
-    if (text.IsEmpty()) {
-        const Qv::s64 score = event->score;
-        if (score >= 0) {
-            text = Point2Str(m_Engine, static_cast<unsigned long long>(score), true);
-        } else {
-            // A penalty reads as its amount with a minus sign.
-            const FRUcs2 amount = Point2Str(m_Engine, 0ull - static_cast<unsigned long long>(score), true);
-            FRUcs2::Unit units[64];
-            unsigned n = 0;
-            units[n++] = '-';
-            for (unsigned i = 0; i < amount.GetLength() && n < 64; ++i)
-                units[n++] = amount.GetText()[i];
-            text.Set(units, n);
-        }
-    }
+    if (text.IsEmpty())
+        text = DotMatrixScoreText(m_Engine, event->score);
     if (DotMatrixHost* host = DotMatrixHost::Of(m_Engine))
         host->AddEventScore(event->score, event->scoreGeometry.View());
 }
