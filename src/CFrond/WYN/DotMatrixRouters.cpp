@@ -1,6 +1,7 @@
 #include "CFrond/WYN/DotMatrixRouters.h"
 
 #include "CFrond/Common/FRDeclare.h"
+#include "CFrond/WYN/DotMatrixRenderLayer.h"
 
 template<class P>
 void DMReplicator<P>::Oninput(const P& value)
@@ -126,3 +127,9 @@ FR_NODE_TEMPLATE_INSTANCE(DMGameModeSwitch, (DMI_AND_Data_Ref))
 FR_NODE_TEMPLATE_INSTANCE(DMCircularRandomSwitch, (DMI_AND_Data_Ref))
 FR_NODE_TEMPLATE_INSTANCE(DMReportBox, (DMI_AND_Data_Ref))
 FR_NODE_TEMPLATE_INSTANCE(DMReporter, (DMI_AND_Data_Ref))
+
+FR_NODE_TEMPLATE_INSTANCE(DMReplicator, (PDMING))
+FR_NODE_TEMPLATE_INSTANCE(DMCase, (PDMING))
+FR_NODE_TEMPLATE_INSTANCE(DMStateCase, (PDMING))
+FR_NODE_TEMPLATE_INSTANCE(DMStateDiverter, (PDMING))
+FR_NODE_TEMPLATE_INSTANCE(DMGameModeSwitch, (PDMING))

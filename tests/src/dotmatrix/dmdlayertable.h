@@ -135,10 +135,11 @@ public:
         return dmdtest::movieFile({dmdtest::dots(4, 1, {2, 1, 1, 1}), dmdtest::dots(4, 1, {1, 2, 1, 1}),
                                    dmdtest::dots(4, 1, {1, 1, 2, 1})});
     }
-    // Every character two full dots wide and three high.
+    // Every character two full dots wide and three high, but 'i': one.
     static std::vector<DmdTool::Glyph> glyphs()
     {
-        return {DmdTool::Glyph{0, 2, dmdtest::dots(2, 3, std::vector<uint8_t>(6, 2))}};
+        return {DmdTool::Glyph{0, 2, dmdtest::dots(2, 3, std::vector<uint8_t>(6, 2))},
+                DmdTool::Glyph{'i', 1, dmdtest::dots(1, 3, std::vector<uint8_t>(3, 2))}};
     }
 
     DotMatrixDevice device;
