@@ -37,6 +37,24 @@ bool IsNumber(const FRStr& text, Qv::s32& value)
 
 } // namespace
 
+RCOReference<DataBuffer> SaveInitialState(FRTarget& node)
+{
+    // Buffers do not grow: room for the largest record of these objects
+    // (texts are stored cut to 255 bytes each).
+    RCOReference<DataBuffer> state(new DataBuffer(2048));
+    DataBufferIOHandler out(state);
+    node.Save(out, kAllVersions);
+    return state;
+}
+
+void LoadInitialState(FRTarget& node, const RCOReference<DataBuffer>& state)
+{
+    if (!state)
+        return;
+    DataBufferIOHandler in(state);
+    node.Load(in, kAllVersions);
+}
+
 FR_NODE_BEGIN(DMING_Interface, "DMING_Interface")
 FR_NODE_END()
 
@@ -59,9 +77,7 @@ void DMING::Initialize()
         SetPriority(priority);
     else
         Priority = priority;
-    initialState = RCOReference<DataBuffer>(new DataBuffer(128));
-    DataBufferIOHandler out(initialState);
-    Save(out, kAllVersions);
+    initialState = SaveInitialState(*this);
 }
 
 bool DMING::PostLoad()
@@ -72,10 +88,7 @@ bool DMING::PostLoad()
 
 void DMING::Reset()
 {
-    if (initialState) {
-        DataBufferIOHandler in(initialState);
-        Load(in, kAllVersions);
-    }
+    LoadInitialState(*this, initialState);
     PostLoad();
 }
 

@@ -25,6 +25,12 @@ class FRFont;
 // The render payload ("PDMING"): the painting layer, valid during the call.
 typedef DMING* PDMING;
 
+// A node's saved properties of every version written into a new buffer
+// large enough for the record, and read back: what a table reset returns
+// the render-driven objects to.
+RCOReference<DataBuffer> SaveInitialState(FRTarget& node);
+void LoadInitialState(FRTarget& node, const RCOReference<DataBuffer>& state);
+
 class DMING_Interface : public DMInterfaceBase {
     FR_NODE(DMING_Interface, DMInterfaceBase);
 };

@@ -109,7 +109,7 @@ public:
         zztest::TestTableHost::AddToLoadRepository(model, score);
         for (int i = 0; i < GetObjectCount(); ++i) {
             if (auto* anim = dynamic_cast<DotmatrixAnimation*>(GetObject(unsigned(i))); anim && anim->movie)
-                dmdtest::loadFrom(*anim->movie, movie());
+                dmdtest::loadFrom(*anim->movie, anim->filename == "tall.dmv" ? tallMovie() : movie());
             if (auto* font = dynamic_cast<FRFont*>(GetObject(unsigned(i))); font && font->deviceFont)
                 dmdtest::loadFrom(*font->deviceFont, dmdtest::fontFile(glyphs()));
         }
@@ -130,6 +130,21 @@ public:
     }
 
     // Three frames of four dots: the lit dot moves right.
+    // Ten frames of four by four dots: frame k shows k + 1 full dots along
+    // its rows, the rest half, row 3 transparent but its first dot.
+    static dmdtest::Bytes tallMovie()
+    {
+        std::vector<DmdTool::Image> frames;
+        for (int k = 0; k < 10; ++k) {
+            std::vector<uint8_t> dots(16, 1);
+            for (int i = 0; i <= k && i < 12; ++i)
+                dots[size_t(i)] = 2;
+            for (int i = 13; i < 16; ++i)
+                dots[size_t(i)] = 3;
+            frames.push_back(dmdtest::dots(4, 4, dots));
+        }
+        return dmdtest::movieFile(frames);
+    }
     static dmdtest::Bytes movie()
     {
         return dmdtest::movieFile({dmdtest::dots(4, 1, {2, 1, 1, 1}), dmdtest::dots(4, 1, {1, 2, 1, 1}),

@@ -1,0 +1,144 @@
+// The items of render-driven layers and the manual animation controller on
+// the classic layer's test table: automatic clip widths, upper-casing for an
+// all-caps font, the right limit's low bits, the message looked up, a reset
+// back to the state after initialisation, an empty message drawing nothing,
+// an animation at (5, -3), stop and play, the controller's frame answers,
+// locks and 64-bit answers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CFrond/WYN/DotMatrixRenderItems.h"
+#include "dmdlayertable.h"
+#include "dotmatrix_movie.h"
+
+using namespace dmdtest;
+
+namespace {
+
+std::vector<std::string> itemTable(const std::vector<std::string>& more)
+{
+    std::vector<std::string> lines = {"ding = DMING('Ding')",          "caps = Font('Caps')",
+                                      "caps.font_file = 'f.dmf'",      "caps.AllCaps = True",
+                                      "tall = DotmatrixAnimation('Tall')", "tall.filename = 'tall.dmv'",
+                                      "tall.fps = 30",                 "v = LogicProbe('v')"};
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+}
+
+std::string str(const FRStr& s)
+{
+    return std::string(s.GetText(), s.GetLength());
+}
+
+} // namespace
+
+class DotMatrixRenderItemTest : public DotMatrixLayerTest {};
+
+TEST_F(DotMatrixRenderItemTest, TextClipWidthsCaseLimitAndReset)
+{
+    Table t(itemTable({"t1 = DMING_Text('T1')", "t1.font = font", "t1.x = '20'", "t1.msg = 'SHOW'",
+                       "t2 = DMING_Text('T2')", "t2.font = caps", "t2.clipWidth = 100", "t2.msg = 'other'"}));
+    ASSERT_TRUE(t.ok);
+    auto* t1 = static_cast<DMING_Text*>(t.host.node("t1"));
+    auto* t2 = static_cast<DMING_Text*>(t.host.node("t2"));
+    // Looked up at initialisation; the all-caps font's text in capitals.
+    EXPECT_EQ(zztest::utf8Of(t1->msg.View()), "$");
+    EXPECT_EQ(zztest::utf8Of(t2->msg.View()), "OTHER");
+    EXPECT_EQ(t1->clipWidth, 108);
+    zztest::callInt(t.host, "t1", "setX", 40);
+    EXPECT_EQ(str(t1->x), "40");
+    EXPECT_EQ(t1->clipWidth, 88);
+    zztest::callInt(t.host, "t2", "setX", 40);
+    EXPECT_EQ(t2->clipWidth, 100);
+    zztest::callText(t.host, "t1", "setText", "abc");
+    zztest::callText(t.host, "t2", "setText", "abc");
+    EXPECT_EQ(zztest::utf8Of(t1->msg.View()), "abc");
+    EXPECT_EQ(zztest::utf8Of(t2->msg.View()), "ABC");
+    zztest::callInt(t.host, "t1", "setRightXLimit", (1LL << 32) + 100);
+    EXPECT_EQ(t1->RightXLimit, 100);
+    zztest::callInt(t.host, "t1", "setY", -4);
+    zztest::call(t.host, "t1", "setBlink", true);
+    zztest::callFloat(t.host, "t1", "setScrollTime", 3.0f);
+    // A reset brings back what stood after initialisation.
+    t.host.Reset();
+    EXPECT_EQ(zztest::utf8Of(t1->msg.View()), "$");
+    EXPECT_EQ(str(t1->x), "20");
+    EXPECT_EQ(str(t1->y), "0");
+    EXPECT_EQ(t1->clipWidth, 108);
+    EXPECT_EQ(t1->RightXLimit, 0);
+    EXPECT_FALSE(t1->blink);
+    EXPECT_EQ(t1->scroll_time, 1.0f);
+}
+
+TEST_F(DotMatrixRenderItemTest, ItemsDrawThroughTheLayer)
+{
+    Table t(itemTable({"t1 = DMING_Text('T1')", "t1.font = font", "t1.x = 'C'", "t1.clipWidth = 128",
+                       "t1.msg = ''", "t1.blink = True", "r = ReplicatorDMING_Interface('R')",
+                       "ding.connect('render', r, 'input')", "r.connect('Signal1', t1, 'render')",
+                       "da = DMING_Animation('Da')", "da.anim = tall", "da.x = '5'", "da.y = '-3'",
+                       "r.connect('Signal2', da, 'render')", "t2 = DMING_Text('T2')", "t2.msg = 'SHOW'",
+                       "r.connect('Signal3', t2, 'render')"}));
+    ASSERT_TRUE(t.ok);
+    zztest::call(t.host, "ding", "setOn");
+    for (int paint = 0; paint < 12; ++paint)
+        t.host.dmd->Process();
+    // The empty message and the text without a font draw nothing; the frame's
+    // last row stands at the top, its first dot half, the rest transparent.
+    EXPECT_EQ(dmdtest::bufferArt(t.host.device.presentBuffer, 0, 0, 12, 2), ".....-......\n............\n");
+    EXPECT_EQ(dmdtest::bufferArt(t.host.device.presentBuffer, 0, 0, 128, 32).find('#'), std::string::npos);
+    // Moved to (5, 0): the whole frame shows.
+    zztest::callInt(t.host, "da", "setY", 0);
+    t.host.dmd->Process();
+    EXPECT_EQ(dmdtest::bufferArt(t.host.device.presentBuffer, 4, 0, 6, 4),
+              ".#---.\n.----.\n.----.\n.-....\n");
+}
+
+TEST_F(DotMatrixRenderItemTest, StopPlayAndTheManualController)
+{
+    Table t(itemTable({"da = DMING_Animation('Da')", "da.anim = tall", "mc = DotmatrixAnimationManualController('Mc')",
+                       "mc.anim = tall", "mc.connect('curFrameIdx', v, 'int')", "mc.connect('numFrames', v, 'int')",
+                       "mc.connect('rolls', v, 'bool')"}));
+    ASSERT_TRUE(t.ok);
+    auto* anim = static_cast<DotmatrixAnimation*>(t.host.node("tall"));
+    DotMatrixMovie* movie = anim->movie;
+    ASSERT_NE(movie, nullptr);
+    // Stopping a movie that does not play changes nothing.
+    zztest::call(t.host, "da", "stop");
+    EXPECT_FALSE(movie->playing);
+    zztest::call(t.host, "mc", "play");
+    EXPECT_FALSE(movie->playing);
+    zztest::call(t.host, "da", "play");
+    EXPECT_TRUE(movie->playing);
+    t.host.device.process(0.2f);
+    zztest::call(t.host, "da", "stop");
+    EXPECT_FALSE(movie->playing);
+    zztest::call(t.host, "da", "play");
+    EXPECT_TRUE(movie->playing);
+    EXPECT_EQ(movie->position, 0.0f);
+    t.trace();
+    for (float position : {7.9f, 12.0f, 0.5f}) {
+        movie->position = position;
+        zztest::call(t.host, "mc", "getCurrFrameIdx");
+    }
+    zztest::call(t.host, "mc", "getNumFrames");
+    zztest::call(t.host, "mc", "isRolls");
+    EXPECT_EQ(plain(t.trace()), "v.int(7) v.int(9) v.int(0) v.int(10) v.bool(true)");
+    // A lock, then playAt: unlocked, playing from the frame.
+    movie->position = 4.2f;
+    zztest::call(t.host, "mc", "lockCurrentFrame_onCurrentDMI");
+    EXPECT_EQ(anim->LockedFrame, 4);
+    zztest::callInt(t.host, "mc", "playAt", 6);
+    EXPECT_EQ(anim->LockedFrame, -1);
+    EXPECT_EQ(movie->position, 6.0f);
+    zztest::callInt(t.host, "mc", "lockFrame_onCurrentDMI", (1LL << 32) + 2);
+    EXPECT_EQ(anim->LockedFrame, 2);
+    zztest::call(t.host, "mc", "unLockCurrentFrame_onCurrentDMI");
+    EXPECT_EQ(anim->LockedFrame, -1);
+    // Reset rewinds without changing the playing state.
+    zztest::call(t.host, "mc", "stop");
+    zztest::call(t.host, "mc", "Reset");
+    EXPECT_EQ(movie->position, 0.0f);
+    EXPECT_FALSE(movie->playing);
+}
