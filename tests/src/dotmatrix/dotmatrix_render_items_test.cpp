@@ -142,3 +142,41 @@ TEST_F(DotMatrixRenderItemTest, StopPlayAndTheManualController)
     EXPECT_EQ(movie->position, 0.0f);
     EXPECT_FALSE(movie->playing);
 }
+
+// A render layer handing its render through a replicator to a blinking
+// centred text and an animation: thirty paints, then a table reset.
+TEST_F(DotMatrixRenderItemTest, ThirtyPaintsOfABlinkingTextOverAnAnimation)
+{
+    Table t(itemTable({"r = ReplicatorDMING_Interface('R')", "ding.connect('render', r, 'input')",
+                       "da = DMING_Animation('Da')", "da.anim = tall", "da.x = '0'", "da.y = '0'",
+                       "r.connect('Signal1', da, 'render')", "tx = DMING_Text('Tx')", "tx.font = font",
+                       "tx.msg = 'SHOW'", "tx.x = 'C'", "tx.clipWidth = 128", "tx.blink = True",
+                       "r.connect('Signal2', tx, 'render')"}));
+    ASSERT_TRUE(t.ok);
+    zztest::callText(t.host, "tx", "setText", "WW");
+    zztest::call(t.host, "da", "play");
+    zztest::call(t.host, "ding", "setOn");
+    // Per paint: the animation's first row, then the text's columns.
+    std::string paints;
+    for (int paint = 1; paint <= 30; ++paint) {
+        t.host.device.process(1.0f / 60.0f);
+        t.host.dmd->Process();
+        std::string row = dmdtest::bufferArt(t.host.device.presentBuffer, 0, 0, 4, 1);
+        row.pop_back();
+        std::string text = dmdtest::bufferArt(t.host.device.presentBuffer, 61, 0, 6, 1);
+        text.pop_back();
+        paints += row + "|" + text + (paint % 10 == 0 ? "\n" : " ");
+    }
+    EXPECT_EQ(paints,
+              "#---|...... ##--|...... ##--|...... ###-|...... ###-|...... ####|...... ####|...... ####|...... "
+              "####|...... ####|.#.##.\n"
+              "####|.#.##. ####|.#.##. ####|.#.##. ####|.#.##. ####|.#.##. ####|.#.##. ####|.#.##. ####|.#.##. "
+              "####|.#.##. ####|......\n"
+              "####|...... ####|...... ####|...... ####|...... ####|...... ####|...... ####|...... ####|...... "
+              "####|...... ####|.#.##.\n");
+    t.host.Reset();
+    auto* ding = static_cast<DMING*>(t.host.node("ding"));
+    EXPECT_FALSE(ding->Run);
+    EXPECT_FALSE(t.host.dmd->HasLayer(ding));
+    EXPECT_EQ(zztest::utf8Of(static_cast<DMING_Text*>(t.host.node("tx"))->msg.View()), "$");
+}
