@@ -11,6 +11,7 @@
 
 #include "CFrond/WYN/DotMatrixRenderItems.h"
 #include "dmdlayertable.h"
+#include "support/allocationcount.h"
 #include "dotmatrix_movie.h"
 
 using namespace dmdtest;
@@ -179,4 +180,79 @@ TEST_F(DotMatrixRenderItemTest, ThirtyPaintsOfABlinkingTextOverAnAnimation)
     EXPECT_FALSE(ding->Run);
     EXPECT_FALSE(t.host.dmd->HasLayer(ding));
     EXPECT_EQ(zztest::utf8Of(static_cast<DMING_Text*>(t.host.node("tx"))->msg.View()), "$");
+}
+
+// The busy display frame: six classic layers (two with looping animations,
+// three with swinging or scrolling messages, one with a plain message) and
+// two render layers with four texts each, all painting; after warm-up a
+// frame allocates nothing.
+TEST_F(DotMatrixRenderItemTest, BusyFrameAllocatesNothing)
+{
+    std::vector<std::string> lines = {
+        "anim.loop_start = 0", "anim.loop_stop = 2", "anim.loop_count = -1", "tall.loop_start = 0",
+        "tall.loop_stop = 9", "tall.loop_count = -1", "wide = Message('Wide')", "wide.msg = 'SHOW'",
+        "wide.font = font", "wide.time = 100", "sm = ScrolledMessage('Sm')", "sm.msg = 'SHOW'", "sm.font = font",
+        "sm.speed = -100", "layer.stopProcess = False", "other.stopProcess = False"};
+    for (int i = 3; i <= 6; ++i) {
+        const std::string l = "l" + std::to_string(i);
+        lines.push_back(l + " = DMInterface('L" + std::to_string(i) + "')");
+        lines.push_back(l + ".priorityDelta = " + std::to_string(10 + i));
+        lines.push_back(l + ".stopProcess = False");
+    }
+    const char* events[][3] = {{"E1", "layer", "animation = anim"}, {"E2", "other", "animation = tall"},
+                               {"E3", "l3", "msg = wide"},        {"E4", "l4", "msg = wide"},
+                               {"E5", "l5", "msg = sm"},          {"E6", "l6", "msg = m"}};
+    for (const auto& e : events) {
+        const std::string id = std::string("e") + e[0];
+        lines.push_back(id + " = Event('" + e[0] + "')");
+        lines.push_back(id + ".target = " + e[1]);
+        lines.push_back(id + "." + e[2]);
+        lines.push_back(id + ".OnlyShowIfAvailable = False");
+    }
+    lines.push_back("eE6.connect('msg_end', pLayer, 'msg_end')");
+    for (int d = 1; d <= 2; ++d) {
+        const std::string ding = "d" + std::to_string(d);
+        const std::string rep = "r" + std::to_string(d);
+        lines.push_back(ding + " = DMING('D" + std::to_string(d) + "')");
+        lines.push_back(ding + ".priorityDelta = " + std::to_string(60 + d));
+        lines.push_back(ding + ".stopProcess = False");
+        lines.push_back(rep + " = ReplicatorDMING_Interface('R" + std::to_string(d) + "')");
+        lines.push_back(ding + ".connect('render', " + rep + ", 'input')");
+        const char* xs[] = {"L", "C", "R", "3"};
+        for (int k = 0; k < 4; ++k) {
+            const std::string tx = "t" + std::to_string(d) + std::to_string(k);
+            lines.push_back(tx + " = DMING_Text('T" + std::to_string(d) + std::to_string(k) + "')");
+            lines.push_back(tx + ".font = font");
+            lines.push_back(tx + ".msg = 'SHOW'");
+            lines.push_back(tx + ".x = '" + xs[k] + "'");
+            lines.push_back(tx + ".clipWidth = " + std::string(k == 3 ? "40" : "128"));
+            lines.push_back(tx + ".blink = " + std::string(k == 1 ? "True" : "False"));
+            lines.push_back(rep + ".connect('Signal" + std::to_string(k + 1) + "', " + tx + ", 'render')");
+        }
+    }
+    Table t(itemTable(lines));
+    ASSERT_TRUE(t.ok);
+    const std::string wideText(80, 'W');
+    for (const auto& e : events)
+        t.call(e[0], std::string(e[0]) == "E5" ? "SCROLLING ALONG" : wideText.c_str());
+    for (int d = 1; d <= 2; ++d) {
+        const std::string ding = "d" + std::to_string(d);
+        zztest::call(t.host, ding, "setOn");
+        for (int k = 0; k < 4; ++k)
+            zztest::callText(t.host, "t" + std::to_string(d) + std::to_string(k), "setText",
+                             k == 3 ? wideText : "SCORE 1,000");
+    }
+    std::string running;
+    for (int i = 0; i < t.host.dmd->layers.GetCount(); ++i)
+        running += str(t.host.dmd->layers[i]->GetName()) + " ";
+    EXPECT_EQ(running, "D2 D1 Other Layer L6 L5 L4 L3 ");
+    t.step(60);
+    zztest::allocationCount = 0;
+    zztest::countAllocations = true;
+    t.step(120);
+    zztest::countAllocations = false;
+    EXPECT_EQ(zztest::allocationCount.load(), 0);
+    // Only the plain message has run its course.
+    EXPECT_EQ(t.host.dmd->layers.GetCount(), 7);
+    EXPECT_FALSE(t.host.dmd->HasLayer(static_cast<DMInterfaceBase*>(t.host.node("l6"))));
 }
