@@ -78,6 +78,7 @@ void DMING::Initialize()
     else
         Priority = priority;
     initialState = SaveInitialState(*this);
+    initialPriorityDelta = priorityDelta;
 }
 
 bool DMING::PostLoad()
@@ -89,6 +90,7 @@ bool DMING::PostLoad()
 void DMING::Reset()
 {
     LoadInitialState(*this, initialState);
+    priorityDelta = initialPriorityDelta;
     PostLoad();
 }
 

@@ -77,6 +77,8 @@ class DMING : public DMING_Interface {
     bool blinkPhase = true;
     Qv::s32 paintCounter = 0;
     RCOReference<DataBuffer> initialState;
+    // priorityDelta is not a saved property: kept apart for the reset.
+    Qv::s64 initialPriorityDelta = 0;
     bool integerLogged = false;
 
     static inline int s_render = -1;

@@ -113,6 +113,7 @@ TEST_F(DotMatrixRenderLayerTest, OnOffAndAlwaysOffAfterInitialiseAndReset)
     EXPECT_FALSE(t.host.dmd->HasLayer(ding));
     EXPECT_EQ(ding->StartTime, 2.5f);
     EXPECT_EQ(ding->Priority, 50);
+    EXPECT_EQ(ding->priorityDelta, 50);
 }
 
 TEST_F(DotMatrixRenderLayerTest, BlinkingTextShowsOnPaintsTenToNineteenAndThirty)
