@@ -204,8 +204,9 @@ public:
     // Empties the ball's slot.
     void UnregisterBall(FRBall* ball);
     FRBall* GetBall(int index) const;
-    Event* GetEvent(const Qv::PureString& name);
-    void AddEvent(const Qv::PureString& name, Event* event);
+    // A display event's points through the score board (with the million
+    // word), at the model's space of that name.
+    void AddEventScore(Qv::s64 points, const Qv::PureString& space) override;
     // The positioned sounds' queue (see Sound.h).
     int GetDPSStackSize() const { return m_PositionedSounds.GetDPSStackSize(); }
     DPSEntry GetNextDPS() { return m_PositionedSounds.GetNextDPS(); }
@@ -394,11 +395,6 @@ private:
     FRTarget* FindWellKnown(const char* typeName);
     void RaiseLegalState(WYNLegalState from, WYNLegalState to);
 
-    struct NamedEvent {
-        Qv::String name;
-        Event* event;
-    };
-    Qv::DynamicArray<NamedEvent> m_Events;
     PositionedSoundState m_PositionedSounds;
     DebugKeysBase* m_SoftResetKey = nullptr;
 };

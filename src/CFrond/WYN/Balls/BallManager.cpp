@@ -479,12 +479,12 @@ void BallManager::SetupTXT()
                 continue;
             messages[which] = MakeFrameMessage(which, templates[which]);
             if (messages[which])
-                DMI->AddMsg(messages[which]);
+                DMI->AddMsg(FRPtr<MsgBase>(messages[which]));
         }
     }
     for (int which : {int(kMsgPoints), int(kMsgBallsLeft), int(kMsgPlayers)}) {
         if (messages[which])
-            DMI->AddMsg(messages[which]);
+            DMI->AddMsg(FRPtr<MsgBase>(messages[which]));
     }
     DMI->On();
     SetPlayersText();

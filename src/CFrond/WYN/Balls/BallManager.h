@@ -25,7 +25,7 @@
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/Common/FRRefValueProviders.h"
 #include "CFrond/WYN/Balls/BallRegistration.h"
-#include "Standins/Logic/DMDStandins.h"
+#include "CFrond/WYN/DotMatrixLayer.h"
 #include "CFrond/WYN/Balls/BallSaver.h"
 #include "base/dynamicarray.h"
 #include "base/qvtypes.h"
