@@ -116,5 +116,4 @@ FR_NODE_END()
 FR_NODE_BEGIN(FreeSetting, "FreeSetting")
 FR_NODE_END()
 
-DebugKeysBase::~DebugKeysBase() = default;
 BallTrackerInterface::~BallTrackerInterface() = default;

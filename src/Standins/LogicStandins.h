@@ -72,13 +72,6 @@ class FreeSetting : public Setting {
     FR_NODE(FreeSetting, Setting);
 };
 
-// A debug key of the table (its action on Press).
-class DebugKeysBase {
-public:
-    virtual ~DebugKeysBase();
-    virtual void Press() = 0;
-};
-
 class FRTable;
 
 // The ball tracker's hooks; the dummy records nothing.

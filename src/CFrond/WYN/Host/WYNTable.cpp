@@ -4,6 +4,7 @@
 #include "CFrond/Common/Flow/DelayedCall.h"
 #include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
+#include "CFrond/WYN/DebugKeys.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN/WYNLight.h"
@@ -36,14 +37,10 @@ bool EndsWith(const Qv::PureString& text, const char* suffix)
 }
 
 // The debug key "XXXXXX": one more ball when none is on the playfield.
-class SoftResetKey : public DebugKeysBase {
-public:
-    explicit SoftResetKey(FRTable& host) : m_Host(host) {}
-    void Press() override { m_Host.SoftReset(); }
-
-private:
-    FRTable& m_Host;
-};
+void SoftResetOf(FRTable* host)
+{
+    host->SoftReset();
+}
 } // namespace
 
 bool FRTable::SlowMotionHeld()
@@ -70,7 +67,7 @@ FRTable::FRTable(TableInfo* info, WYNMultiplayerMode mode, const WYNTweaks& twea
     tweaks.table = this;
     tweaks.Dump();
     LoadFRond();
-    m_SoftResetKey = new SoftResetKey(*this);
+    m_SoftResetKey = new DebugKeyCallFunction(this, &SoftResetOf);
     CreateDebugKey(m_SoftResetKey, "XXXXXX");
 }
 
@@ -271,6 +268,7 @@ void FRTable::Initialize()
     scene->initialize();
     scene->setFixedCameraMode("camera", true);
     controller->Initialize();
+    LoadPermanent();
     Standins::recordCall("FRTable::PostInitialize");
     FREngine::PostInitialize();
     InitPhysics();

@@ -100,9 +100,9 @@ TableInfo sampleTableInfo()
     return info;
 }
 
-SampleTableHost::SampleTableHost() : info(sampleTableInfo())
+SampleTableHost::SampleTableHost(int mode) : info(sampleTableInfo())
 {
-    host = std::make_unique<FRTable>(&info, 0, WYNTweaks(), 13, 0, -1);
+    host = std::make_unique<FRTable>(&info, mode, WYNTweaks(), 13, 0, -1);
     EXPECT_TRUE(host->logicLoaded);
     host->AddToLoadRepository("table.qvm", "score.qvm");
     gameFlow.getLoadRepository().load_(nullptr, false);
