@@ -120,6 +120,32 @@ bool PlayTable::loadState(Qv::InputStream& stream, int version)
     return true;
 }
 
+bool PlayTable::checkStoredState(Qv::InputStream& stream, int version)
+{
+    TableStream::TakingStream block(stream);
+    return checkState(block, version) && block.take(kStateBytes);
+}
+
+bool PlayTable::hasProfileNode() const
+{
+    return m_tableInfo && m_tableInfo->contextId >= 0 && m_tableInfo->contextId < UserProfile::kTableNodes;
+}
+
+RCOReference<DataBuffer> PlayTable::permanentStorage() const
+{
+    if (!hasProfileNode())
+        return RCOReference<DataBuffer>();
+    return UserProfile::Get().tableNodeAlt(m_tableInfo->contextId).data;
+}
+
+bool PlayTable::setPermanentStorage(const RCOReference<DataBuffer>& buffer)
+{
+    if (!hasProfileNode())
+        return false;
+    UserProfile::Get().tableNodeAlt(m_tableInfo->contextId).data = buffer;
+    return true;
+}
+
 bool PlayTable::isCameraViewChangeOk() const
 {
     return !cGUIPauseMenuObject::Get().IsTablePaused() && countdown < 0;
@@ -351,7 +377,7 @@ void PlayTable::invalidateGame(int reason)
 
 void PlayTable::ResetLocalHighScore()
 {
-    if (m_tableInfo && m_tableInfo->contextId >= 0 && m_tableInfo->contextId < UserProfile::kTableNodes)
+    if (hasProfileNode())
         UserProfile::Get().tableNode(m_tableInfo->contextId).ResetLocalHighscores(m_tableInfo->contextId);
 }
 

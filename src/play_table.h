@@ -12,6 +12,7 @@
 // three), so that the physics step alone can run elsewhere (the second
 // table of split play on a worker) while the decisions and side effects
 // stay on the main thread.
+#include "CFrond/Common/DataBuffer.h"
 #include "CFrond/WYN/OnlineConfig.h"
 #include "Standins/GameShell.h"
 #include "table.h"
@@ -43,6 +44,8 @@ public:
     // scene is refused (false) and changes nothing. A resumed game starts
     // behind the 192-frame countdown.
     bool loadState(Qv::InputStream& stream, int version) override;
+    // Whether loadState would take the block (nothing changes).
+    bool checkStoredState(Qv::InputStream& stream, int version);
 
     // What a frame does, decided before its physics step.
     struct FrameDecision {
@@ -75,6 +78,13 @@ public:
     void setScore(Qv::u64 score) { scoreForMetaGame = score; }
     int multiplayPenalty() const { return m_multiplayPenalty; }
     void updateBookings(FRTable*) {}
+    // The profile's buffer of the table's operator settings (null when none,
+    // also for a table without a catalogue context id).
+    RCOReference<DataBuffer> permanentStorage() const;
+    // Replaces that buffer; false (nothing stored) without a context id.
+    bool setPermanentStorage(const RCOReference<DataBuffer>& buffer);
+    // Whether the table has a node in the profile (a context id 0 to 127).
+    bool hasProfileNode() const;
     void ActivateFactorySettingsWarningWindow();
     // Empties the profile's local high-score list of the table and fills it
     // with the table's default entries.

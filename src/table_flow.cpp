@@ -60,9 +60,19 @@ void handOverUploads(Qv::UploadRepository& to)
 
 GameFlowObject_Table* GameFlowObject_Table::m_Instance = nullptr;
 
+namespace {
+// A stored state read back tells the flow object its game type.
+void TellGameType(int gameType)
+{
+    if (GameFlowObject_Table::m_Instance)
+        GameFlowObject_Table::m_Instance->setGameType(gameType);
+}
+} // namespace
+
 GameFlowObject_Table::GameFlowObject_Table()
 {
     m_Instance = this;
+    FRTable::s_gameTypeSink = &TellGameType;
     cGUIPauseMenuObject::s_Current = &m_pauseMenu;
     Qv::EffectMaterial::siOS8HackEnabled = true;
 }
@@ -74,8 +84,10 @@ GameFlowObject_Table::~GameFlowObject_Table()
     delete m_metaGame;
     delete m_secondHost;
     delete m_host;
-    if (m_Instance == this)
+    if (m_Instance == this) {
         m_Instance = nullptr;
+        FRTable::s_gameTypeSink = nullptr;
+    }
     if (cGUIPauseMenuObject::s_Current == &m_pauseMenu)
         cGUIPauseMenuObject::s_Current = nullptr;
     Qv::EffectMaterial::siOS8HackEnabled = false;

@@ -16,6 +16,7 @@
 #include "base/matrix.h"
 #include "base/system.h"
 #include "support/table/sampleflow.h"
+#include "numbergraph.h"
 #include "support/table/hosttable.h"
 #include "table_flow.h"
 #include "tests/support/allocationcount.h"
@@ -27,13 +28,7 @@ void BM_HotSeatSwitch(benchmark::State& state)
     if (!Qv::isSystemInitialized())
         Qv::initializeSystem(0, nullptr);
     zztest::TableFolder folder;
-    std::vector<std::string> lines = {"bm = BallManager('BallManager')"};
-    for (int i = 0; i < 2000; ++i) {
-        const std::string n = std::to_string(i);
-        lines.push_back("n" + n + " = IntNumber('N" + n + "')");
-        lines.push_back("n" + n + ".Number = " + n);
-    }
-    folder.addLogic("game/FR", "skeleton_00.py", lines);
+    folder.addLogic("game/FR", "skeleton_00.py", numberGraphLines(2000));
     auto host = zztest::makeHost(folder, 2);
     BallManager* manager = host->ballManager;
     if (!manager || host->GetObjectCount() < 2000) {

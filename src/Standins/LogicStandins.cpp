@@ -60,4 +60,3 @@ FR_NODE_END()
 FR_NODE_BEGIN(FreeSetting, "FreeSetting")
 FR_NODE_END()
 
-DebugKeysBase::~DebugKeysBase() = default;

@@ -47,10 +47,3 @@ class FreeSetting : public Setting {
     FR_NODE(FreeSetting, Setting);
 };
 
-// A debug key of the table (its action on Press).
-class DebugKeysBase {
-public:
-    virtual ~DebugKeysBase();
-    virtual void Press() = 0;
-};
-

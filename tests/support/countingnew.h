@@ -37,23 +37,18 @@ void *operator new(std::size_t size) { return zztest::countedAllocate(size, 0); 
 void *operator new[](std::size_t size) { return zztest::countedAllocate(size, 0); }
 void *operator new(std::size_t size, std::align_val_t a) { return zztest::countedAllocate(size, std::size_t(a)); }
 void *operator new[](std::size_t size, std::align_val_t a) { return zztest::countedAllocate(size, std::size_t(a)); }
-// The nothrow forms too, so that what they allocate meets the deletes above.
+// The nothrow forms too: their memory reaches the deletes below.
 void *operator new(std::size_t size, const std::nothrow_t &) noexcept
 {
     try {
         return zztest::countedAllocate(size, 0);
-    } catch (...) {
+    } catch (const std::bad_alloc &) {
         return nullptr;
     }
 }
-void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
-{
-    try {
-        return zztest::countedAllocate(size, 0);
-    } catch (...) {
-        return nullptr;
-    }
-}
+void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept { return operator new(size, tag); }
+[[gnu::noinline]] void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void *p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete[](void *p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void *p, std::size_t) noexcept { std::free(p); }

@@ -53,6 +53,9 @@ void FRProcessableBase::SpecPostLoad()
         EnableProcess();
     else
         DisableProcess();
+    // A class whose switch does nothing (or refuses) still keeps the state
+    // the snapshot holds, so that loading and saving again gives it back.
+    GetProcessEnabledRef() = enabled;
 }
 
 void FRProcessableBase::ResetProcess()

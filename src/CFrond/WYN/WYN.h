@@ -85,6 +85,8 @@ private:
 #include <cfloat>
 
 #include "CFrond/Common/FREngine.h"
+#include "CFrond/Common/FRHash.h"
+#include "CFrond/Common/FRPermanentStorage.h"
 #include "CFrond/WYN/Balls/BallRegistration.h"
 #include "CFrond/WYN/DotMatrix.h"
 #include "CFrond/WYN/ElementHost.h"
@@ -265,8 +267,34 @@ public:
     Qv::s64 GetScore() const;
     bool IsActive() const;
     bool IsOperatorMenuOpen() const;
-    // Commits the operator settings to the profile (stored table state).
+    // --- stored table state and permanent storage (StoredState.cpp)
+
+    // Writes the table's state at the handler's position (the schema hash
+    // first when asked), at save version 44. False, and the buffer not
+    // marked filled, when any part did not fit: the state is never written
+    // with a field left out. The scene's own state has no size limit of its
+    // own.
+    bool GetStoredState(DataBufferIOHandler& out, bool withHash);
+    // Reads a state written with the same hash flag. The whole state is
+    // checked before anything changes (version at most 44, the schema hash
+    // from version 36 when read with a hash, the graphics version's 8 bits,
+    // the scene's block, the players' section, the statistics); a state that
+    // fails, or whose player logic state cannot be loaded, is refused (false)
+    // and the host is as before. Fields missing at the end read as 0.
+    bool SetStoredState(DataBufferIOHandler& in, bool withHash);
+    // The three reading steps. LoadHeader checks the header (false: nothing
+    // changed) and then resets the host; LoadTableLogicState is false when
+    // the players' section was refused.
+    bool LoadHeader(DataBufferIOHandler& in, bool withHash);
+    void LoadPhysicsState(DataBufferIOHandler& in);
+    bool LoadTableLogicState(DataBufferIOHandler& in);
+    // Writes the permanent storage into the profile's buffer of this table
+    // and marks the profile for saving. A table without a profile node, or a
+    // blob that does not fit, keeps the profile's previous buffer.
     void CommitPermanent();
+    // Loads the permanent storage from the profile's buffer when it holds a
+    // complete one; otherwise the storage keeps its defaults.
+    void LoadPermanent();
     // The table guide: a reset with the ball manager running, then the
     // how-to-play object's "start"; its "page" with the page; the display's
     // dots cleared, then its "finish". Nothing is fired without a
@@ -365,12 +393,21 @@ public:
     Qv::Fp::Transformable* pendingPopupSpace = nullptr;
     WYNTweaks tweaks;
     GameStatistics statistics;
+    // The table's operator settings and audits.
+    PermanentStorage permanentStorage;
+    // The hash read with the last stored state.
+    FRHash storedHash;
     // The dot-matrix palette last selected (-1 none).
     int dmdPalette = -1;
     // Set by the logic file's parse; false when it could not be read.
     bool logicLoaded = false;
     // The parse's messages (file, line and problem, one per line).
     Qv::String loadMessages;
+
+    // Told the game type after a stored state was read (the player count
+    // from two players on, else the table mode); the table flow object sets
+    // it while it exists.
+    static inline void (*s_gameTypeSink)(int gameType) = nullptr;
 
     // The number of hosts made so far in this process.
     static inline int s_instances = 0;
@@ -394,6 +431,10 @@ private:
     // The first object of the class, or null and one log line.
     FRTarget* FindWellKnown(const char* typeName);
     void RaiseLegalState(WYNLegalState from, WYNLegalState to);
+    // The checks of SetStoredState over the whole state; the position moves.
+    bool CheckStoredState(DataBufferIOHandler& in, bool withHash);
+    // The header's fields; false when they do not fit this table.
+    bool ReadHeader(DataBufferIOHandler& in, bool withHash, FRHash& hash, int& version);
 
     PositionedSoundState m_PositionedSounds;
     DebugKeysBase* m_SoftResetKey = nullptr;

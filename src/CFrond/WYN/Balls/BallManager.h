@@ -69,12 +69,18 @@ class BallManager : public ExtraBallHandler {
     void GameOver();
     void ExtraBallPurchased();
     // Writes the ball manager's section of the stored table state (the
-    // current player's state first goes into its slot).
-    void GetStoredState(DataBufferIOHandler& out);
-    // Reads a section of the stored-state version. More than four players,
-    // a current player not below max(players, 1) or a snapshot longer than
-    // the bytes left refuse the whole section (false) before anything
-    // changes; a longer snapshot than its slot grows the slot.
+    // current player's state first goes into its slot); false when the
+    // player's state or the section did not fit.
+    bool GetStoredState(DataBufferIOHandler& out);
+    // Checks a section of the stored-state version without taking it: more
+    // than four players, a current player not below max(players, 1) or a
+    // snapshot longer than the bytes left refuse it (false, the position
+    // kept); otherwise the position moves past it. A longer snapshot than
+    // its slot grows the slot.
+    bool CheckStoredState(DataBufferIOHandler& in, int version);
+    // Reads a section: refused as CheckStoredState refuses it, before
+    // anything changes; false also when the current player's logic state
+    // could not be loaded.
     bool SetStoredState(DataBufferIOHandler& in, int version);
 
     // --- the turns
@@ -82,7 +88,8 @@ class BallManager : public ExtraBallHandler {
     void SelectPlayer(unsigned player);
     // False when the slot could not hold the state even after growing.
     bool StoreState(int player, bool hotseat);
-    void RestoreState(int player, bool hotseat);
+    // False when the player's stored logic state could not be loaded.
+    bool RestoreState(int player, bool hotseat);
     void SetDetailedScoreFeedback(bool on);
 
     // --- slots

@@ -270,26 +270,31 @@ bool BallManager::StoreState(int player, bool hotseat)
     return true;
 }
 
-void BallManager::RestoreState(int player, bool hotseat)
+bool BallManager::RestoreState(int player, bool hotseat)
 {
     FRTable* host = Host();
     if (player < 0 || player >= kMaxPlayers || slots[player].length == 0) {
         if (host)
             host->Reset();
-        return;
+        return true;
     }
     if (host)
         host->hotseatSaveFlag = hotseat;
+    // The reader sees the stored bytes only, so a cut state shows as one.
+    DataBuffer& buffer = *slots[player].buffer;
+    buffer.SetSize(slots[player].length);
     DataBufferIOHandler in(slots[player].buffer);
-    m_Engine->Load(in, false);
+    buffer.SetSize(buffer.GetCapacity());
+    const bool loaded = m_Engine->Load(in, false);
     if (!host)
-        return;
+        return loaded;
     if (host->controller)
         host->controller->StopVibration();
     if (host->scene)
         host->SetMultiDotmatrixColor(host->scene->multiPlayerIndex(-1));
     if (ScoreDisplaySetupRef && DMI)
         SetupTXT();
+    return loaded;
 }
 
 void BallManager::SetDetailedScoreFeedback(bool on)
@@ -348,9 +353,9 @@ void BallManager::OngameOverPrepared()
 // ---------------------------------------------------------------------------
 // The stored table state
 
-void BallManager::GetStoredState(DataBufferIOHandler& out)
+bool BallManager::GetStoredState(DataBufferIOHandler& out)
 {
-    StoreState(Player, false);
+    const bool stored = StoreState(Player, false);
     out.se_write<Qv::u8>(static_cast<Qv::u8>(Players));
     out.se_write<Qv::u8>(static_cast<Qv::u8>(Player));
     for (const PlayerSlot& slot : slots) {
@@ -359,11 +364,11 @@ void BallManager::GetStoredState(DataBufferIOHandler& out)
         if (slot.length)
             out.WriteRaw(slot.buffer->GetData(), slot.length);
     }
+    return stored && !out.HasOverflowed();
 }
 
-bool BallManager::SetStoredState(DataBufferIOHandler& in, int version)
+bool BallManager::CheckStoredState(DataBufferIOHandler& in, int version)
 {
-    // First the whole section is checked, then it is taken.
     const unsigned start = in.GetPosition();
     int players = Players;
     if (version >= 2)
@@ -374,12 +379,13 @@ bool BallManager::SetStoredState(DataBufferIOHandler& in, int version)
     bool valid = players <= kMaxPlayers && player >= 0 && player < (players > 1 ? players : 1);
     Qv::u32 lengths[kMaxPlayers] = {};
     for (int i = 0; valid && i < kMaxPlayers; ++i) {
-        if (version >= 2)
-            in.se_read<Qv::u64>();
-        if (in.GetRemaining() < 4) {
+        // The score (from version 2) and the length must both be there.
+        if (in.GetRemaining() < (version >= 2 ? 12u : 4u)) {
             valid = false;
             break;
         }
+        if (version >= 2)
+            in.se_read<Qv::u64>();
         lengths[i] = in.se_read<Qv::u32>();
         if (lengths[i] > in.GetRemaining()) {
             valid = false;
@@ -394,8 +400,16 @@ bool BallManager::SetStoredState(DataBufferIOHandler& in, int version)
     if (!valid) {
         in.SetPosition(start);
         LogElementProblem(*this, "the stored players' section is damaged; the stored state is refused");
-        return false;
     }
+    return valid;
+}
+
+bool BallManager::SetStoredState(DataBufferIOHandler& in, int version)
+{
+    // First the whole section is checked, then it is taken.
+    const unsigned start = in.GetPosition();
+    if (!CheckStoredState(in, version))
+        return false;
     in.SetPosition(start);
     if (version >= 2)
         Players = in.se_read<Qv::u8>();
@@ -411,6 +425,5 @@ bool BallManager::SetStoredState(DataBufferIOHandler& in, int version)
         if (slot.length)
             in.ReadRaw(slot.buffer->GetData(), slot.length);
     }
-    RestoreState(Player, false);
-    return true;
+    return RestoreState(Player, false);
 }

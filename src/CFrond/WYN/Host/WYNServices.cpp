@@ -425,11 +425,6 @@ void FRTable::HowToPlayFinish()
     FireHowToPlay(howToPlay, "finish");
 }
 
-void FRTable::CommitPermanent()
-{
-    Standins::recordCall("FRTable::CommitPermanent");
-}
-
 // --- elements
 
 bool FRTable::add(const Qv::PureString& node, Physics::RigidBody& body)

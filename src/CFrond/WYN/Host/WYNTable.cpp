@@ -5,6 +5,7 @@
 #include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/Balls/Porszivo.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
+#include "CFrond/WYN/DebugKeys.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN/WYNLight.h"
@@ -39,14 +40,10 @@ bool EndsWith(const Qv::PureString& text, const char* suffix)
 }
 
 // The debug key "XXXXXX": one more ball when none is on the playfield.
-class SoftResetKey : public DebugKeysBase {
-public:
-    explicit SoftResetKey(FRTable& host) : m_Host(host) {}
-    void Press() override { m_Host.SoftReset(); }
-
-private:
-    FRTable& m_Host;
-};
+void SoftResetOf(FRTable* host)
+{
+    host->SoftReset();
+}
 } // namespace
 
 bool FRTable::SlowMotionHeld()
@@ -73,7 +70,7 @@ FRTable::FRTable(TableInfo* info, WYNMultiplayerMode mode, const WYNTweaks& twea
     tweaks.table = this;
     tweaks.Dump();
     LoadFRond();
-    m_SoftResetKey = new SoftResetKey(*this);
+    m_SoftResetKey = new DebugKeyCallFunction(this, &SoftResetOf);
     CreateDebugKey(m_SoftResetKey, "XXXXXX");
 }
 
@@ -275,6 +272,7 @@ void FRTable::Initialize()
     scene->initialize();
     scene->setFixedCameraMode("camera", true);
     controller->Initialize();
+    LoadPermanent();
     Standins::recordCall("FRTable::PostInitialize");
     FREngine::PostInitialize();
     InitPhysics();

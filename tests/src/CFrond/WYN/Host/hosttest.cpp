@@ -126,9 +126,9 @@ std::unique_ptr<FRTable> hostOverModels(zztest::TableFolder& folder,
     return host;
 }
 
-SampleTableHost::SampleTableHost() : info(sampleTableInfo())
+SampleTableHost::SampleTableHost(int mode) : info(sampleTableInfo())
 {
-    host = std::make_unique<FRTable>(&info, 0, WYNTweaks(), 13, 0, -1);
+    host = std::make_unique<FRTable>(&info, mode, WYNTweaks(), 13, 0, -1);
     EXPECT_TRUE(host->logicLoaded);
     host->AddToLoadRepository("table.qvm", "score.qvm");
     gameFlow.getLoadRepository().load_(nullptr, false);

@@ -42,10 +42,10 @@ struct EventCounter {
 // models).
 TableInfo sampleTableInfo();
 
-// A host over the packed sample table, its models read and initialised (not
-// yet post-initialised); shut down when it goes.
+// A host over the packed sample table (single play unless told), its models
+// read and initialised (not yet post-initialised); shut down when it goes.
 struct SampleTableHost {
-    SampleTableHost();
+    explicit SampleTableHost(int mode = 0);
     ~SampleTableHost();
     TableInfo info;
     std::unique_ptr<FRTable> host;

@@ -229,6 +229,7 @@ TEST(LogicHost, TheHostsLogicClassesAreRegistered)
           "VersionChceker_OnlyForVuzIrazizi", "SysEvent", "OnScreenButtons", "TableModeChecker",
           "DotMatrixHandler", "TableSettingsInterface", "TableNudgeInterface", "LegalStateChecker",
           "AchievementAndTrophyBox", "HighScoreInterface", "DefaultHighScoreTable", "HowToPlayInterface",
+          "DebugKeys", "TableDebugInterface",
           // registered beside them at start-up
           "OnlineConfig", "MetricEvent", "MetricEventNG"}) {
         zztest::TableFolder folder;

@@ -1,0 +1,306 @@
+// The stored table state (a running game written into a byte buffer and put
+// back) and the permanent storage of the table's operator settings in the
+// player profile (FRTable, declared in WYN.h).
+//
+// Layout of the state: [32-byte schema hash, when written with a hash]
+// u32 version (44), u8 graphics version (low 8 bits), u32 scene-state length
+// L and the scene's L bytes (ending with the play table's part), f32 game
+// time, the ball manager's players' section, i8 table mode, u8 player count,
+// u8 reserved, 3 reserved f32, u8 button count (8; none before version 17,
+// when it is 5) and per button u8 flags (position + 0x80 visible + 0x40
+// enabled) and two names, the tweaks, the statistics (from version 23) and
+// the f32 time of the last game start (from version 18). u32 fields in the
+// handler's byte order, f32 raw.
+#include <vector>
+
+#include "CFrond/Common/Flow/DelayedCall.h"
+#include "CFrond/WYN/Balls/BallManager.h"
+#include "CFrond/WYN/WYN.h"
+#include "Standins/StandinCalls.h"
+#include "Standins/UserProfile.h"
+#include "base/format.h"
+#include "base/memoryinputstream.h"
+#include "base/outputstream.h"
+#include "play_table.h"
+#include "table_info.h"
+
+namespace {
+
+// The scene's state, of whatever length.
+class GrowingOutputStream : public Qv::OutputStream {
+public:
+    void close() override {}
+    Qv::s32 writeRaw(const void* data, Qv::s32 count) override
+    {
+        const auto* p = static_cast<const Qv::u8*>(data);
+        bytes.insert(bytes.end(), p, p + count);
+        return count;
+    }
+    void writeSafe(const void* data, Qv::s32 count) override { writeRaw(data, count); }
+    Qv::s32 position() const override { return static_cast<Qv::s32>(bytes.size()); }
+
+    std::vector<Qv::u8> bytes;
+};
+
+void WriteFloat(DataBufferIOHandler& out, float value)
+{
+    out.WriteRaw(&value, sizeof value);
+}
+
+float ReadFloat(DataBufferIOHandler& in)
+{
+    float value = 0.0f;
+    in.ReadRaw(&value, sizeof value);
+    return value;
+}
+
+// Moves the position n bytes on, at most to the end.
+void Skip(DataBufferIOHandler& in, unsigned n)
+{
+    in.SetPosition(in.GetPosition() + (n < in.GetRemaining() ? n : in.GetRemaining()));
+}
+
+FRStr ToFRStr(const Qv::String& text)
+{
+    FRStr out;
+    out.Set(text.chars(), static_cast<unsigned>(text.length()));
+    return out;
+}
+
+// The first version whose state carries each part.
+enum { kButtonCountVersion = 17, kLastGameStartVersion = 18, kHashCheckVersion = 36 };
+
+// A buffer holding the whole state (a larger one each time it does not fit);
+// null when even the largest does not hold it.
+RCOReference<DataBuffer> SaveWhole(FRTable& host)
+{
+    for (unsigned size = 1u << 20; size <= (1u << 28); size *= 2) {
+        RCOReference<DataBuffer> buffer(new DataBuffer(size));
+        DataBufferIOHandler out(buffer);
+        if (host.GetStoredState(out, false))
+            return buffer;
+    }
+    return RCOReference<DataBuffer>();
+}
+
+void LogRefused(const char* why)
+{
+    if (log_wyn.isLogging(Qv::LogWarning))
+        log_wyn.log_(Qv::LogWarning, "the stored table state is refused: %n", Qv::PureString(why));
+}
+
+} // namespace
+
+// --- writing
+
+bool FRTable::GetStoredState(DataBufferIOHandler& out, bool withHash)
+{
+    DumpState();
+    SetSaveVersion(kSaveVersion);
+    if (withHash)
+        GetSaveGameHash(kSaveVersion).Write(out);
+    out.se_write<Qv::u32>(kSaveVersion);
+    out.se_write<Qv::u8>(static_cast<Qv::u8>(tableInfo ? tableInfo->gfxVersion : 0));
+
+    GrowingOutputStream sceneState;
+    scene->getState(sceneState);
+    out.se_write<Qv::u32>(static_cast<Qv::u32>(sceneState.bytes.size()));
+    if (!sceneState.bytes.empty())
+        out.WriteRaw(sceneState.bytes.data(), static_cast<unsigned>(sceneState.bytes.size()));
+
+    WriteFloat(out, GetTime());
+    bool complete = !ballManager || ballManager->GetStoredState(out);
+    out.se_write<Qv::s8>(static_cast<Qv::s8>(tableMode));
+    out.se_write<Qv::u8>(static_cast<Qv::u8>(playerCount));
+    out.se_write<Qv::u8>(0);
+    for (int i = 0; i < 3; ++i)
+        WriteFloat(out, 0.0f);
+    out.se_write<Qv::u8>(kOSBCount);
+    for (const OSBState& button : osbStates) {
+        out.se_write<Qv::u8>(static_cast<Qv::u8>((button.position & 0x3F) | (button.visible ? 0x80 : 0) |
+                                                  (button.enabled ? 0x40 : 0)));
+        out.Write_str(button.texture);
+        out.Write_str(button.disabledTexture);
+    }
+    tweaks.Save(out);
+    statistics.Save(out);
+    WriteFloat(out, lastGameStartTime);
+
+    complete = complete && !out.HasOverflowed();
+    if (out.GetBuffer())
+        out.GetBuffer()->SetFilled(complete);
+    if (!complete && log_wyn.isLogging(Qv::LogWarning))
+        log_wyn.log_(Qv::LogWarning, "the table state does not fit its buffer of %n bytes; it is not stored",
+                     Qv::fu32(out.GetSize()));
+    return complete;
+}
+
+// --- reading
+
+bool FRTable::ReadHeader(DataBufferIOHandler& in, bool withHash, FRHash& hash, int& version)
+{
+    hash = FRHash();
+    if (withHash)
+        hash.Read(in);
+    const Qv::u32 stored = in.se_read<Qv::u32>();
+    if (stored > Qv::u32(kSaveVersion)) {
+        LogRefused("its version is newer than this program's");
+        return false;
+    }
+    version = static_cast<int>(stored);
+    if (withHash && version >= kHashCheckVersion && FRHash::Compare(GetSaveGameHash(stored), hash) != 0) {
+        LogRefused("it was written for another logic");
+        return false;
+    }
+    const Qv::u8 graphics = in.se_read<Qv::u8>();
+    if (graphics != static_cast<Qv::u8>(tableInfo ? tableInfo->gfxVersion : 0)) {
+        LogRefused("it was written for another graphics version");
+        return false;
+    }
+    return true;
+}
+
+bool FRTable::CheckStoredState(DataBufferIOHandler& in, bool withHash)
+{
+    FRHash hash;
+    int version = 0;
+    if (!ReadHeader(in, withHash, hash, version))
+        return false;
+    const Qv::u32 length = in.se_read<Qv::u32>();
+    if (length > in.GetRemaining()) {
+        LogRefused("its scene block runs past its end");
+        return false;
+    }
+    {
+        Qv::MemoryInputStream block(in.GetData() + in.GetPosition(), static_cast<Qv::s32>(length));
+        if (!scene->checkStoredState(block, version)) {
+            LogRefused("its scene block is damaged or does not fit the table");
+            return false;
+        }
+    }
+    Skip(in, length);
+    Skip(in, 4);
+    if (ballManager && !ballManager->CheckStoredState(in, version))
+        return false;
+    Skip(in, 3 + 12);
+    const int buttons = version >= kButtonCountVersion ? in.se_read<Qv::u8>() : 5;
+    for (int i = 0; i < buttons; ++i) {
+        in.se_read<Qv::u8>();
+        in.Read_str();
+        in.Read_str();
+    }
+    WYNTweaks scratch(tweaks);
+    scratch.Load(in, version);
+    if (version >= GameStatistics::kFirstVersion) {
+        Skip(in, 8 + 4 + 4);
+        if (in.GetRemaining() >= 1 && in.se_read<Qv::u8>() > GameStatistics::kMaxSamples) {
+            LogRefused("its statistics hold too many samples");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FRTable::LoadHeader(DataBufferIOHandler& in, bool withHash)
+{
+    FRHash hash;
+    int version = 0;
+    if (!ReadHeader(in, withHash, hash, version))
+        return false;
+    Reset();
+    DelayedCallBase::ResetDelayedCalls(this);
+    storedHash = hash;
+    SetSaveVersion(version);
+    return true;
+}
+
+void FRTable::LoadPhysicsState(DataBufferIOHandler& in)
+{
+    const Qv::u32 length = in.se_read<Qv::u32>();
+    const unsigned start = in.GetPosition();
+    const Qv::u32 present = length < in.GetRemaining() ? length : in.GetRemaining();
+    Qv::MemoryInputStream block(in.GetData() + start, static_cast<Qv::s32>(present));
+    scene->loadState(block, GetSaveVersion());
+    // Past the block whatever the scene read of it.
+    in.SetPosition(start + present);
+}
+
+bool FRTable::LoadTableLogicState(DataBufferIOHandler& in)
+{
+    const int version = GetSaveVersion();
+    SetTime(ReadFloat(in));
+    if (ballManager && !ballManager->SetStoredState(in, version))
+        return false;
+    tableMode = in.se_read<Qv::s8>();
+    playerCount = in.se_read<Qv::u8>();
+    Skip(in, 1 + 12);
+    const int buttons = version >= kButtonCountVersion ? in.se_read<Qv::u8>() : 5;
+    for (int i = 0; i < buttons; ++i) {
+        const Qv::u8 flags = in.se_read<Qv::u8>();
+        const FRStr texture = ToFRStr(in.Read_str());
+        const FRStr disabled = ToFRStr(in.Read_str());
+        SetOSBState(i, (flags & 0x80) != 0, (flags & 0x40) != 0, flags & 0x3F, texture, disabled);
+    }
+    for (int i = buttons; i < kOSBCount; ++i)
+        SetOSBState(i, false, false, 0, FRStr(), FRStr());
+    tweaks.Load(in, version);
+    statistics.Load(in, version);
+    if (version >= kLastGameStartVersion)
+        lastGameStartTime = ReadFloat(in);
+    firstStepDone = true;
+    OperatorMenuFactorySettingsWarning();
+    if (dotMatrix)
+        dotMatrix->DisplayInterfaces();
+    SetArcadeFXs(arcadeEffects);
+    if (s_gameTypeSink)
+        s_gameTypeSink(playerCount >= 2 ? playerCount : tableMode);
+    return true;
+}
+
+bool FRTable::SetStoredState(DataBufferIOHandler& in, bool withHash)
+{
+    const unsigned start = in.GetPosition();
+    const bool valid = CheckStoredState(in, withHash);
+    in.SetPosition(start);
+    if (!valid)
+        return false;
+    // A player's logic state is checked only by loading it: the host's own
+    // state is kept first and put back when that load fails.
+    RCOReference<DataBuffer> before = SaveWhole(*this);
+    if (!LoadHeader(in, withHash))
+        return false;
+    LoadPhysicsState(in);
+    if (LoadTableLogicState(in))
+        return true;
+    LogRefused("a player's logic state is damaged");
+    if (before) {
+        DataBufferIOHandler back(before);
+        if (LoadHeader(back, false)) {
+            LoadPhysicsState(back);
+            LoadTableLogicState(back);
+        }
+    }
+    return false;
+}
+
+// --- permanent storage
+
+void FRTable::LoadPermanent()
+{
+    const RCOReference<DataBuffer> buffer = scene->permanentStorage();
+    if (buffer && buffer->IsFilled())
+        permanentStorage.Load(buffer);
+}
+
+void FRTable::CommitPermanent()
+{
+    Standins::recordCall("FRTable::CommitPermanent");
+    RCOReference<DataBuffer> buffer(new DataBuffer(PermanentStorage::kDefaultBufferSize));
+    if (!permanentStorage.Save(kSaveVersion, buffer)) {
+        if (log_wyn.isLogging(Qv::LogWarning))
+            log_wyn.log_(Qv::LogWarning, "the table's operator settings do not fit their buffer; the stored ones stay");
+        return;
+    }
+    if (scene->setPermanentStorage(buffer))
+        UserProfile::Get().write();
+}
