@@ -25,6 +25,30 @@ std::string joined(const std::vector<std::string>& list)
     return out;
 }
 
+std::string nameOf(const FRTarget* node)
+{
+    if (!node)
+        return "-";
+    const Qv::PureString name = node->GetName().View();
+    return std::string(name.chars(), size_t(name.length()));
+}
+
+std::string utf8(const FRUcs2& text)
+{
+    std::string out;
+    for (unsigned i = 0; i < text.GetLength(); ++i)
+        out += static_cast<char>(text.GetText()[i]);
+    return out;
+}
+
+std::string childNames(const GUIParent& parent)
+{
+    std::vector<std::string> names;
+    for (const GUIElement* child : parent.children)
+        names.push_back(nameOf(child));
+    return joined(names);
+}
+
 namespace {
 void note(const FRTarget& node, const char* what)
 {

@@ -23,6 +23,12 @@ std::vector<std::string>& pageLog();
 // The names of the menu sounds played, in order.
 std::vector<std::string>& soundLog();
 std::string joined(const std::vector<std::string>& list);
+// A node's name; "-" for none.
+std::string nameOf(const FRTarget* node);
+// The units of an ASCII text.
+std::string utf8(const FRUcs2& text);
+// The names of the parent's children, in order.
+std::string childNames(const GUIParent& parent);
 
 // "MenuTestPage": accepts every key when "accept" is set (Enter takes the
 // focus, Back gives it back to the parent), refuses every key otherwise;
