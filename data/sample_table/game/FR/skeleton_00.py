@@ -95,6 +95,12 @@ setupTypeTable([
 'LampHandler',
 'RunningLight_idx',
 'LightController',
+'Font',
+'OperatorMenu',
+'GUIMenu',
+'GUIItemFolder',
+'GUIQuestion',
+'ReplicatorFocus',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -626,4 +632,55 @@ def setup():
     startLights.prg = startShow
     startLights.priority = 9
     ballManager.connect('StartStartGameGame', startLights, 'activate')
+    # ---- The operator menu (the program opens it with F2). It draws in the
+    # small display font and plays its own sounds (left out of its sound
+    # test). The top menu lists the folders "AUDITS", "ADJUSTMENTS" and
+    # "TESTS"; back on the top menu asks whether to leave, and "YES" closes
+    # the menu and starts the table afresh.
+    menuFont = f(71, 'MenuFont')
+    menuFont.font_file = 'font_small.dmf'
+    menuFont.space1 = 1
+    menuFont.space2 = 3
+    menuEnter = f(30, 'MenuEnter')
+    menuBack = f(30, 'MenuBack')
+    menuNav = f(30, 'MenuNav')
+    menuFailed = f(30, 'MenuFailed')
+    menuEnter.sample = 'menu_enter'
+    menuBack.sample = 'menu_back'
+    menuNav.sample = 'menu_nav'
+    menuFailed.sample = 'menu_failed'
+    menuEnter.skipTest = True
+    menuBack.skipTest = True
+    menuNav.skipTest = True
+    menuFailed.skipTest = True
+    operatorMenu = f(72, 'OperatorMenu')
+    operatorMenu.font = menuFont
+    operatorMenu.snd_enter = menuEnter
+    operatorMenu.snd_back = menuBack
+    operatorMenu.snd_nav_left = menuNav
+    operatorMenu.snd_nav_right = menuNav
+    operatorMenu.snd_failed = menuFailed
+    topMenu = f(73, 'TopMenu')
+    topMenu.EntryName = 'OPMENU'
+    topMenu.tag = 'A'
+    topMenu.default = 0
+    topEntries = f(76, 'TopEntries')
+    auditsFolder = f(74, 'AuditsFolder')
+    adjustmentsFolder = f(74, 'AdjustmentsFolder')
+    testsFolder = f(74, 'TestsFolder')
+    auditsFolder.EntryName = 'AUDITS'
+    adjustmentsFolder.EntryName = 'ADJUSTMENTS'
+    testsFolder.EntryName = 'TESTS'
+    exitQuestion = f(75, 'ExitQuestion')
+    exitQuestion.Line1 = 'EXIT_MENU'
+    exitQuestion.Line2 = 'EXIT_RESTART'
+    exitQuestion.TrueTxt = 'YES'
+    exitQuestion.FalseTxt = 'NO'
+    operatorMenu.connect('Childs', topMenu, 'parent')
+    topMenu.connect('Childs', topEntries, 'input')
+    topEntries.connect('Signal1', auditsFolder, 'parent')
+    topEntries.connect('Signal2', adjustmentsFolder, 'parent')
+    topEntries.connect('Signal3', testsFolder, 'parent')
+    operatorMenu.connect('needAnExit', exitQuestion, 'setFocus')
+    exitQuestion.connect('True', operatorMenu, 'end')
     return
