@@ -13,6 +13,7 @@
 #include "CFrond/WYN/OpMenu/FocusRouters.h"
 #include "CFrond/WYN/OpMenu/GUIPages.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
+#include "CFrond/WYN/OpMenu/TestPages.h"
 #include "CFrond/WYN/Sound.h"
 
 FR_NODE_BEGIN(CaseFOCUS, "CaseFOCUS")
@@ -108,6 +109,28 @@ FR_NODE_BEGIN(GUIMenu, "GUIMenu")
 FR_NODE_END()
 
 FR_NODE_BEGIN(GUIItemFolder, "GUIItemFolder")
+FR_NODE_END()
+
+FR_NODE_BEGIN(GUISoundTester, "GUISoundTester")
+FR_NODE_END()
+
+FR_NODE_BEGIN(GUIDotmatrixAnimTester, "GUIDotmatrixAnimTester")
+FR_NODE_END()
+
+FR_NODE_BEGIN(GUIFlasherTester, "GUIFlasherTester")
+    FR_SLOT("sortFlashers", OnsortFlashers);
+    FR_SIGNAL(s_activatedFlasherIdx, "activatedFlasherIdx", "Qv::s64");
+    FR_SIGNAL(s_leave, "leave", "void");
+FR_NODE_END()
+
+FR_NODE_BEGIN(GUILightTester, "GUILightTester")
+    FR_PROP(flasher, FRBoolPVP, false, 0);
+    FR_PROP(prg0, FRObjectPVPFlash, nullptr, 0);
+    FR_PROP(prg1, FRObjectPVPFlash, nullptr, 0);
+    FR_PROP(prg2, FRObjectPVPFlash, nullptr, 0);
+    FR_SIGNAL(s_leave, "leave", "void");
+    FR_SIGNAL(s_apply_prg, "apply_prg", "Qv::s64");
+    FR_SIGNAL(s_selected_light, "selected_light", "Qv::s64");
 FR_NODE_END()
 
 FR_NODE_BEGIN(GUIFolderElement, "GUIFolderElement")

@@ -54,31 +54,7 @@ FR_NODE_END()
 
 namespace {
 
-// A menu table opened on its first page, stepped by the table host with the
-// keys of each step.
-struct PageTable : MenuTable {
-    explicit PageTable(const std::vector<std::string>& extra) : MenuTable(extra)
-    {
-        host->StartOpMenu();
-        pageLog().clear();
-        soundLog().clear();
-    }
-    // One host step of dt with the key bits going down in it.
-    void step(Qv::u32 keys, float dt = kTick)
-    {
-        input.press(keys);
-        input.step();
-        host->Process(dt);
-        input.release(keys);
-        input.step();
-    }
-    std::string focus() { return nameOf(menu()->GetFocused()); }
-    template<class T>
-    T& page(const char* id)
-    {
-        return *node<T>(id);
-    }
-};
+using PageTable = menutest::OpenMenuTable;
 
 Qv::u32 keyBits(char key)
 {
@@ -395,6 +371,7 @@ TEST(MenuPages, TheMenuClassesAreRegistered)
     const char* classes[] = {"CaseFOCUS",    "VersionCheckerNG_Focus", "Cast_Focus_VOID", "GUIDebugGate",
                              "GUIParent",    "GUIElement",             "OperatorMenu",    "GUIEntry",
                              "GUIMessage",   "GUIQuestion",            "GUIMenu",         "GUIItemFolder",
+                             "GUISoundTester", "GUIDotmatrixAnimTester", "GUIFlasherTester", "GUILightTester",
                              "GUIFolderElement", "ReplicatorFocus"};
     for (const char* name : classes) {
         FRTargetDesc* desc = nullptr;
