@@ -101,6 +101,11 @@ setupTypeTable([
 'GUIItemFolder',
 'GUIQuestion',
 'ReplicatorFocus',
+'GUISoundTester',
+'GUIDotmatrixAnimTester',
+'GUIFlasherTester',
+'GUILightTester',
+'DotmatrixAnimation',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -634,8 +639,8 @@ def setup():
     ballManager.connect('StartStartGameGame', startLights, 'activate')
     # ---- The operator menu (the program opens it with F2). It draws in the
     # small display font and plays its own sounds (left out of its sound
-    # test). The top menu lists the folders "AUDITS", "ADJUSTMENTS" and
-    # "TESTS"; back on the top menu asks whether to leave, and "YES" closes
+    # test). The top menu lists the folders "AUDITS" and "ADJUSTMENTS" and
+    # the menu of "TESTS"; back on the top menu asks whether to leave, and "YES" closes
     # the menu and starts the table afresh.
     menuFont = f(71, 'MenuFont')
     menuFont.font_file = 'font_small.dmf'
@@ -667,10 +672,11 @@ def setup():
     topEntries = f(76, 'TopEntries')
     auditsFolder = f(74, 'AuditsFolder')
     adjustmentsFolder = f(74, 'AdjustmentsFolder')
-    testsFolder = f(74, 'TestsFolder')
+    testsMenu = f(73, 'TestsMenu')
     auditsFolder.EntryName = 'AUDITS'
     adjustmentsFolder.EntryName = 'ADJUSTMENTS'
-    testsFolder.EntryName = 'TESTS'
+    testsMenu.EntryName = 'TESTS'
+    testsMenu.tag = 'T'
     exitQuestion = f(75, 'ExitQuestion')
     exitQuestion.Line1 = 'EXIT_MENU'
     exitQuestion.Line2 = 'EXIT_RESTART'
@@ -680,7 +686,58 @@ def setup():
     topMenu.connect('Childs', topEntries, 'input')
     topEntries.connect('Signal1', auditsFolder, 'parent')
     topEntries.connect('Signal2', adjustmentsFolder, 'parent')
-    topEntries.connect('Signal3', testsFolder, 'parent')
+    topEntries.connect('Signal3', testsMenu, 'parent')
     operatorMenu.connect('needAnExit', exitQuestion, 'setFocus')
     exitQuestion.connect('True', operatorMenu, 'end')
+    # ---- The operator menu's tests: in the "TESTS" menu a sound test, a
+    # display-animation test (the attract intro with the knock at its third
+    # frame), a flasher test (sorted whenever the menu opens; the chosen
+    # flasher fires through the logic) and a lamp test with a steady and a
+    # blinking program. The flasher over the lamp insert flashes for the
+    # flasher test.
+    testPages = f(76, 'TestPages')
+    soundTest = f(77, 'SoundTest')
+    animationTest = f(78, 'AnimationTest')
+    flasherTest = f(79, 'FlasherTest')
+    lampTest = f(80, 'LampTest')
+    introAnimation = f(81, 'Attract.Intro')
+    topFlasher = f(41, 'TopFlasher')
+    flasherFlash = f(42, 'FlasherFlash')
+    fireFlasher = f(58, 'FireFlasher')
+    flasherShow = f(70, 'FlasherShow')
+    lampTestSteady = f(42, 'LampTestSteady')
+    lampTestBlink = f(42, 'LampTestBlink')
+    soundTest.EntryName = 'SOUND_TEST'
+    animationTest.EntryName = 'ANIMATION_TEST'
+    flasherTest.EntryName = 'FLASHER_TEST'
+    lampTest.EntryName = 'LAMP_TEST'
+    introAnimation.filename = 'intro.dmv'
+    introAnimation.sound = bumperKnock
+    introAnimation.sound_delay_idx = 2
+    topFlasher.geometry = 'lampGlow'
+    topFlasher.isFlasher = True
+    topFlasher.nameForTheOpMenu = 'TOP_FLASHER'
+    buttonLamp1.nameForTheOpMenu = 'BUTTON_LAMP_1'
+    buttonLamp2.nameForTheOpMenu = 'BUTTON_LAMP_2'
+    flasherFlash.onTime = 0.1
+    flasherFlash.offTime = 0.1
+    flasherFlash.count = 6
+    flasherShow.lamplist = topFlasher
+    flasherShow.prg = flasherFlash
+    flasherShow.priority = 20
+    lampTestSteady.onTime = 1000.0
+    lampTestSteady.count = 1
+    lampTestBlink.onTime = 0.25
+    lampTestBlink.offTime = 0.25
+    lampTestBlink.count = 100000
+    lampTest.prg0 = lampTestSteady
+    lampTest.prg1 = lampTestBlink
+    testsMenu.connect('Childs', testPages, 'input')
+    testPages.connect('Signal1', soundTest, 'parent')
+    testPages.connect('Signal2', animationTest, 'parent')
+    testPages.connect('Signal3', flasherTest, 'parent')
+    testPages.connect('Signal4', lampTest, 'parent')
+    testsMenu.connect('focused', flasherTest, 'sortFlashers')
+    flasherTest.connect('activatedFlasherIdx', fireFlasher, 'cast')
+    fireFlasher.connect('signal', flasherShow, 'activate')
     return
