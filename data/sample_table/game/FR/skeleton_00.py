@@ -105,6 +105,17 @@ setupTypeTable([
 'ObjectShowerInterdace',
 'BigyoManager',
 'Bigyo',
+'Font',
+'OperatorMenu',
+'GUIMenu',
+'GUIItemFolder',
+'GUIQuestion',
+'ReplicatorFocus',
+'GUISoundTester',
+'GUIDotmatrixAnimTester',
+'GUIFlasherTester',
+'GUILightTester',
+'DotmatrixAnimation',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -704,4 +715,107 @@ def setup():
     insets.Foreground_FPS = 8.0
     insets.Foreground_NumOfParts = 4
     rampTail.connect('leavedList', insets, 'play')
+    # ---- The operator menu (the program opens it with F2). It draws in the
+    # small display font and plays its own sounds (left out of its sound
+    # test). The top menu lists the folders "AUDITS" and "ADJUSTMENTS" and
+    # the menu of "TESTS"; back on the top menu asks whether to leave, and "YES" closes
+    # the menu and starts the table afresh.
+    menuFont = f(81, 'MenuFont')
+    menuFont.font_file = 'font_small.dmf'
+    menuFont.space1 = 1
+    menuFont.space2 = 3
+    menuEnter = f(30, 'MenuEnter')
+    menuBack = f(30, 'MenuBack')
+    menuNav = f(30, 'MenuNav')
+    menuFailed = f(30, 'MenuFailed')
+    menuEnter.sample = 'menu_enter'
+    menuBack.sample = 'menu_back'
+    menuNav.sample = 'menu_nav'
+    menuFailed.sample = 'menu_failed'
+    menuEnter.skipTest = True
+    menuBack.skipTest = True
+    menuNav.skipTest = True
+    menuFailed.skipTest = True
+    operatorMenu = f(82, 'OperatorMenu')
+    operatorMenu.font = menuFont
+    operatorMenu.snd_enter = menuEnter
+    operatorMenu.snd_back = menuBack
+    operatorMenu.snd_nav_left = menuNav
+    operatorMenu.snd_nav_right = menuNav
+    operatorMenu.snd_failed = menuFailed
+    topMenu = f(83, 'TopMenu')
+    topMenu.EntryName = 'OPMENU'
+    topMenu.tag = 'A'
+    topMenu.default = 0
+    topEntries = f(86, 'TopEntries')
+    auditsFolder = f(84, 'AuditsFolder')
+    adjustmentsFolder = f(84, 'AdjustmentsFolder')
+    testsMenu = f(83, 'TestsMenu')
+    auditsFolder.EntryName = 'AUDITS'
+    adjustmentsFolder.EntryName = 'ADJUSTMENTS'
+    testsMenu.EntryName = 'TESTS'
+    testsMenu.tag = 'T'
+    exitQuestion = f(85, 'ExitQuestion')
+    exitQuestion.Line1 = 'EXIT_MENU'
+    exitQuestion.Line2 = 'EXIT_RESTART'
+    exitQuestion.TrueTxt = 'YES'
+    exitQuestion.FalseTxt = 'NO'
+    operatorMenu.connect('Childs', topMenu, 'parent')
+    topMenu.connect('Childs', topEntries, 'input')
+    topEntries.connect('Signal1', auditsFolder, 'parent')
+    topEntries.connect('Signal2', adjustmentsFolder, 'parent')
+    topEntries.connect('Signal3', testsMenu, 'parent')
+    operatorMenu.connect('needAnExit', exitQuestion, 'setFocus')
+    exitQuestion.connect('True', operatorMenu, 'end')
+    # ---- The operator menu's tests: in the "TESTS" menu a sound test, a
+    # display-animation test (the attract intro with the knock at its third
+    # frame), a flasher test (sorted whenever the menu opens; the chosen
+    # flasher fires through the logic) and a lamp test with a steady and a
+    # blinking program. The flasher over the lamp insert flashes for the
+    # flasher test.
+    testPages = f(86, 'TestPages')
+    soundTest = f(87, 'SoundTest')
+    animationTest = f(88, 'AnimationTest')
+    flasherTest = f(89, 'FlasherTest')
+    lampTest = f(90, 'LampTest')
+    introAnimation = f(91, 'Attract.Intro')
+    topFlasher = f(41, 'TopFlasher')
+    flasherFlash = f(42, 'FlasherFlash')
+    fireFlasher = f(58, 'FireFlasher')
+    flasherShow = f(70, 'FlasherShow')
+    lampTestSteady = f(42, 'LampTestSteady')
+    lampTestBlink = f(42, 'LampTestBlink')
+    soundTest.EntryName = 'SOUND_TEST'
+    animationTest.EntryName = 'ANIMATION_TEST'
+    flasherTest.EntryName = 'FLASHER_TEST'
+    lampTest.EntryName = 'LAMP_TEST'
+    introAnimation.filename = 'intro.dmv'
+    introAnimation.sound = bumperKnock
+    introAnimation.sound_delay_idx = 2
+    topFlasher.geometry = 'lampGlow'
+    topFlasher.isFlasher = True
+    topFlasher.nameForTheOpMenu = 'TOP_FLASHER'
+    buttonLamp1.nameForTheOpMenu = 'BUTTON_LAMP_1'
+    buttonLamp2.nameForTheOpMenu = 'BUTTON_LAMP_2'
+    flasherFlash.onTime = 0.1
+    flasherFlash.offTime = 0.1
+    flasherFlash.count = 6
+    flasherShow.lamplist = topFlasher
+    flasherShow.prg = flasherFlash
+    flasherShow.priority = 20
+    lampTestSteady.onTime = 1000.0
+    lampTestSteady.count = 1
+    lampTestBlink.onTime = 0.25
+    lampTestBlink.offTime = 0.25
+    lampTestBlink.count = 100000
+    lampTest.prg0 = lampTestSteady
+    lampTest.prg1 = lampTestBlink
+    testsMenu.connect('Childs', testPages, 'input')
+    testPages.connect('Signal1', soundTest, 'parent')
+    testPages.connect('Signal2', animationTest, 'parent')
+    testPages.connect('Signal3', flasherTest, 'parent')
+    testPages.connect('Signal4', lampTest, 'parent')
+    testsMenu.connect('focused', flasherTest, 'sortFlashers')
+    flasherTest.connect('activatedFlasherIdx', fireFlasher, 'cast')
+    fireFlasher.connect('signal', flasherShow, 'activate')
     return

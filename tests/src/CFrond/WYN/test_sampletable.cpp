@@ -114,6 +114,7 @@ void addButtonAndKicker(TestTableHost& host)
     host.addNode("buttonCap", Point3_float(0.12f, 0.01f, 0.035f));
     host.addNode("buttonLamp1", Point3_float(0.09f, 0.002f, 0.1f));
     host.addNode("buttonLamp2", Point3_float(0.15f, 0.002f, 0.1f));
+    host.addNode("lampGlow", Point3_float(0.0f, 0.002f, -0.22f));
     world.setTranslation(Point3_float(-0.2f, 0.0075f, 0.1f));
     host.addMeshNode("kicker", bar, world);
     for (const char* animation : {"button", "kicker"})
