@@ -12,22 +12,6 @@ void record(const char* text)
 }
 } // namespace
 
-void CameraManager::ProcessBallMoving()
-{
-    record("CameraManager::ProcessBallMoving");
-}
-
-void CameraManager::Start()
-{
-    record("CameraManager::Start");
-}
-
-bool CameraManager::Process()
-{
-    record("CameraManager::Process");
-    return processResult;
-}
-
 void StickBarrier::Process()
 {
     record("StickBarrier::Process");
@@ -62,9 +46,6 @@ bool Setting::IsFactorySetting()
 {
     return factory;
 }
-
-FR_NODE_BEGIN(CameraManager, "CameraManager")
-FR_NODE_END()
 
 FR_NODE_BEGIN(StickBarrier, "StickBarrier")
 FR_NODE_END()

@@ -1,27 +1,16 @@
 #pragma once
 // Stand-ins of the table-logic objects the table host calls before their own
-// classes exist: the well-known objects it finds once per table (camera
-// manager, stuck-ball barrier, the operator menu's settings handler
-// and adjustments). Each carries the logic-visible name and the properties
+// classes exist: the well-known objects it finds once per table (the
+// stuck-ball barrier, the operator menu's settings handler and
+// adjustments). Each carries the logic-visible name and the properties
 // and operations the host uses, does the least its callers need, and records
-// every call (Standins::recordCall, "CameraManager::Start", ...), so
+// every call (Standins::recordCall, "StickBarrier::Process", ...), so
 // tests can see the order of the host's steps. The real classes replace
 // these one by one.
 #include "CFrond/Common/FRTarget.h"
 // The launcher is the real class; its users reach it through here.
 #include "CFrond/WYN/Balls/Launcher.h"
 #include "base/qvtypes.h"
-
-class CameraManager : public FRTarget {
-    FR_NODE(CameraManager, FRTarget);
-
-    void ProcessBallMoving();
-    void Start();
-    // False stops the table for this frame.
-    bool Process();
-
-    bool processResult = true;
-};
 
 class StickBarrier : public FRTarget {
     FR_NODE(StickBarrier, FRTarget);
@@ -31,6 +20,10 @@ class StickBarrier : public FRTarget {
     void ResetToInitial();
     // The ball's stuck timer starts again.
     void OnresetBallStickTimer(Qv::s64 ball);
+    // Bit i: ball i is inside one of the legal sensors.
+    Qv::u32 GetLegalSensorMask() const { return legalSensorMask; }
+
+    Qv::u32 legalSensorMask = 0;
 };
 
 class SettingsHandler : public FRTarget {
@@ -75,6 +68,10 @@ public:
     virtual void OnGameEnd() = 0;
     virtual void OnBallout(int) {}
     virtual void OnBallTeleported(int) {}
+    // The camera manager's followed ball and view mode.
+    virtual void OnActiveBallChanged(int) {}
+    virtual void OnMultiballStarted() {}
+    virtual void OnMultiballFinished(int) {}
 };
 
 class DummyBallTracker : public BallTrackerInterface {

@@ -85,6 +85,7 @@ private:
 #include <cfloat>
 
 #include "CFrond/Common/FREngine.h"
+#include "CFrond/Common/FRPermanentStorage.h"
 #include "CFrond/WYN/Balls/BallRegistration.h"
 #include "CFrond/WYN/DotMatrix.h"
 #include "CFrond/WYN/ElementHost.h"
@@ -129,6 +130,15 @@ public:
     FRStr GetComponentInterfaceType() override { return FRStr::Ref(StaticComponentInterfaceType()); }
     // The state of one button kind changed.
     virtual void SetOSBComponentState(FREngine* engine, int component, const OSBState& state) = 0;
+};
+
+// Told of every camera request the table's logic makes of its host, as a
+// text ("fixed <node> <now>", "ball <n> <five nodes> <now>", "sixaxis <five
+// nodes>", "pip <node>", "pip off"); the tests' record.
+class CameraCallListener {
+public:
+    virtual ~CameraCallListener();
+    virtual void CameraCall(const Qv::PureString& call) = 0;
 };
 
 struct HighScoreEntry {
@@ -219,6 +229,9 @@ public:
     // The five names: the cameras of the motion-driven view.
     void SetSixaxisCameraMode(const Qv::PureString* names);
     void SetSingleBallCameraMode(int ball, const Qv::PureString* names, bool now);
+    // The picture-in-picture view at the node, or off.
+    void SetPipCamera(const Qv::PureString& name);
+    void SetPipOff();
     bool UseCameraControl() { return false; }
     void Nudge(float x, float y);
     // The flipper threshold (the pressure-limit number) of every controller
@@ -355,6 +368,9 @@ public:
     Qv::Fp::Transformable* pendingPopupSpace = nullptr;
     WYNTweaks tweaks;
     GameStatistics statistics;
+    // The table's permanent settings (the camera choices, group "camera").
+    PermanentStorage permanentStorage;
+    CameraCallListener* cameraCalls = nullptr;
     // The dot-matrix palette last selected (-1 none).
     int dmdPalette = -1;
     // Set by the logic file's parse; false when it could not be read.

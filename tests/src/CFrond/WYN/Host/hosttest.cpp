@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <utility>
+
 #include "CFrond/Common/FRDeclare.h"
 #include "Standins/GameFlow.h"
 #include "Standins/StandinCalls.h"
+#include "modelgen.h"
+#include "modelwriter.h"
 #include "render/uploadrepository.h"
 
 namespace hosttest {
@@ -76,6 +81,24 @@ std::vector<std::string> wellKnownObjects()
             "st = StickBarrier('StickBarrier')", "om = OperatorMenu('OperatorMenu')",
             "sh = SettingsHandler('SettingsHandler')", "pd = TablePyhicsDescriptor('TablePyhicsDescriptor')",
             "la = LauncherBase('Launcher')"};
+}
+
+void writeBallTableModels(zztest::TableFolder& folder, const std::string& extraTableNodes)
+{
+    std::filesystem::create_directories(folder.file("gfx"));
+    const std::pair<std::string, std::string> models[] = {
+        {"gfx/table.qvm", "node playfieldTopLeft at -0.26 0 -0.5\n"
+                          "node playfieldBottomRight at 0.26 0 0.5\n"
+                          "node default_shadow at 0 0.02 0\n" +
+                              extraTableNodes},
+        {"gfx/score.qvm", "node Text00\n"},
+        {"gfx/ball.qvm", "node ball\nnode shadow\n"}};
+    for (const auto& [name, text] : models) {
+        ModelTool::ModelDescription model;
+        std::string problem;
+        EXPECT_TRUE(ModelTool::describeModelText(text, folder.file(""), model, problem)) << problem;
+        EXPECT_TRUE(ModelTool::saveModel(model, folder.file(name)));
+    }
 }
 
 bool callSlot(FRTable& host, const char* id, const char* slot, void* value)
