@@ -95,6 +95,8 @@ setupTypeTable([
 'LampHandler',
 'RunningLight_idx',
 'LightController',
+'CameraManagerNG',
+'BallTrackingCamera',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -626,4 +628,31 @@ def setup():
     startLights.prg = startShow
     startLights.priority = 9
     ballManager.connect('StartStartGameGame', startLights, 'activate')
+    # The views: the low camera (the table's own view) follows the ball, the
+    # high one climbs towards the far end with it; multiball play shows
+    # "Camera_01".
+    cameras = f(71, 'Cameras')
+    cameraLow = f(72, 'CameraLow')
+    cameraHigh = f(72, 'CameraHigh')
+    cameraMulti = f(72, 'CameraMulti')
+    cameraLow.index = 0
+    cameraLow.centerDummy = 'camRangeCentre'
+    cameraLow.bottomLimitDummy = 'camRangeNear'
+    cameraLow.topLimitDummy = 'camRangeFar'
+    cameraLow.bottomCamera = 'camera'
+    cameraLow.topCamera = 'camera'
+    cameraHigh.index = 1
+    cameraHigh.centerDummy = 'camRangeCentre'
+    cameraHigh.bottomLimitDummy = 'camRangeNear'
+    cameraHigh.topLimitDummy = 'camRangeFar'
+    cameraHigh.bottomCamera = 'camera'
+    cameraHigh.topCamera = 'camHigh'
+    cameraMulti.index = 2
+    cameraMulti.centerDummy = 'camRangeCentre'
+    cameraMulti.bottomLimitDummy = 'camRangeNear'
+    cameraMulti.topLimitDummy = 'camRangeFar'
+    cameraMulti.bottomCamera = 'camera'
+    cameraMulti.topCamera = 'Camera_01'
+    cameraMulti.MultiballCamera = True
+    cameras.FixedCamera = 'Camera_01'
     return

@@ -519,3 +519,22 @@ TEST(CameraManager, ASaveMidRunAndALoadGiveTheSameCallsFromThenOn)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CameraManager, TheSampleTableHasThreeBallCamerasOneForMultiball)
+{
+    hosttest::SampleTableHost sample;
+    sample.host->PostInitialize();
+    auto* cameras = dynamic_cast<CameraManagerNG*>(sample.host->cameraManager);
+    ASSERT_NE(cameras, nullptr);
+    ASSERT_EQ(cameras->cameras.getCount(), 3);
+    EXPECT_FALSE(cameras->cameras[0]->MultiballCamera);
+    EXPECT_FALSE(cameras->cameras[1]->MultiballCamera);
+    EXPECT_TRUE(cameras->cameras[2]->MultiballCamera);
+    EXPECT_EQ(cameras->FixedCamera.View(), Qv::PureString("Camera_01"));
+    EXPECT_NE(sample.host->FindTransformable(Qv::PureString("Camera_01")), nullptr);
+    EXPECT_NE(sample.host->FindTransformable(Qv::PureString("camHigh")), nullptr);
+}
+
+} // namespace
