@@ -12,21 +12,6 @@ void record(const char* text)
 }
 } // namespace
 
-void StickBarrier::Process()
-{
-    record("StickBarrier::Process");
-}
-
-void StickBarrier::ResetToInitial()
-{
-    record("StickBarrier::ResetToInitial");
-}
-
-void StickBarrier::OnresetBallStickTimer(Qv::s64)
-{
-    record("StickBarrier::OnresetBallStickTimer");
-}
-
 void SettingsHandler::ApplyAllSettings()
 {
     record("SettingsHandler::ApplyAllSettings");
@@ -47,9 +32,6 @@ bool Setting::IsFactorySetting()
     return factory;
 }
 
-FR_NODE_BEGIN(StickBarrier, "StickBarrier")
-FR_NODE_END()
-
 FR_NODE_BEGIN(SettingsHandler, "SettingsHandler")
 FR_NODE_END()
 
@@ -60,4 +42,3 @@ FR_NODE_BEGIN(FreeSetting, "FreeSetting")
 FR_NODE_END()
 
 DebugKeysBase::~DebugKeysBase() = default;
-BallTrackerInterface::~BallTrackerInterface() = default;

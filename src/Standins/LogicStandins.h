@@ -1,30 +1,17 @@
 #pragma once
 // Stand-ins of the table-logic objects the table host calls before their own
-// classes exist: the well-known objects it finds once per table (the
-// stuck-ball barrier, the operator menu's settings handler and
-// adjustments). Each carries the logic-visible name and the properties
-// and operations the host uses, does the least its callers need, and records
-// every call (Standins::recordCall, "StickBarrier::Process", ...), so
+// classes exist: the operator menu's settings handler and adjustments. Each
+// carries the logic-visible name and the properties and operations the host
+// uses, does the least its callers need, and records every call
+// (Standins::recordCall, "SettingsHandler::ApplyAllSettings", ...), so
 // tests can see the order of the host's steps. The real classes replace
 // these one by one.
 #include "CFrond/Common/FRTarget.h"
 // The launcher is the real class; its users reach it through here.
 #include "CFrond/WYN/Balls/Launcher.h"
+// So is the stuck-ball barrier.
+#include "CFrond/WYN/Balls/StickBarrier.h"
 #include "base/qvtypes.h"
-
-class StickBarrier : public FRTarget {
-    FR_NODE(StickBarrier, FRTarget);
-
-    void Process();
-    // Back to its initial value (every table reset).
-    void ResetToInitial();
-    // The ball's stuck timer starts again.
-    void OnresetBallStickTimer(Qv::s64 ball);
-    // Bit i: ball i is inside one of the legal sensors.
-    Qv::u32 GetLegalSensorMask() const { return legalSensorMask; }
-
-    Qv::u32 legalSensorMask = 0;
-};
 
 class SettingsHandler : public FRTarget {
     FR_NODE(SettingsHandler, FRTarget);
@@ -57,26 +44,3 @@ public:
     virtual void Press() = 0;
 };
 
-class FRTable;
-
-// The ball tracker's hooks; the dummy records nothing.
-class BallTrackerInterface {
-public:
-    virtual ~BallTrackerInterface();
-    virtual void Initialize(FRTable* host) = 0;
-    virtual void Process() = 0;
-    virtual void OnGameEnd() = 0;
-    virtual void OnBallout(int) {}
-    virtual void OnBallTeleported(int) {}
-    // The camera manager's followed ball and view mode.
-    virtual void OnActiveBallChanged(int) {}
-    virtual void OnMultiballStarted() {}
-    virtual void OnMultiballFinished(int) {}
-};
-
-class DummyBallTracker : public BallTrackerInterface {
-public:
-    void Initialize(FRTable*) override {}
-    void Process() override {}
-    void OnGameEnd() override {}
-};

@@ -15,13 +15,14 @@
 #include "CFrond/Common/Nodes/Timer.h"
 #include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/Balls/BallManager.h"
+#include "CFrond/WYN/Balls/StickBarrier.h"
 #include "CFrond/WYN/DotMatrix.h"
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/FRGeometryPVP.h"
 #include "CFrond/WYN/Nudge.h"
 #include "CFrond/WYN/WYN.h"
+#include "BallTracker.h"
 #include "Physics/ball.h"
-#include "Standins/LogicStandins.h"
 #include "base/syserror.h"
 #include "base/format.h"
 #include "base/qvstring.h"
@@ -764,7 +765,7 @@ void CameraManager::ProcessBallMoving()
     if (n == b + 1 || (n == 1 && b == -1)) {
         RequestMode(0);
         int candidate = followedBall;
-        const Qv::u32 legal = host->stickBarrier ? host->stickBarrier->GetLegalSensorMask() : 0;
+        const Qv::u32 legal = host->stickBarrier ? host->stickBarrier->GetLegalMask() : 0;
         for (int i = 0; i < FRTable::kMaxBalls; ++i) {
             const FRBall* ball = host->balls[i];
             const Physics::Ball* body = ball ? ball->physicsBall : nullptr;

@@ -83,22 +83,23 @@ std::vector<std::string> wellKnownObjects()
             "la = LauncherBase('Launcher')"};
 }
 
+std::unique_ptr<FRTable> hostWithModels(zztest::TableFolder& folder,
+                                        const std::vector<std::pair<std::string, std::string>>& models)
+{
+    writeModels(folder, models);
+    auto host = zztest::makeHost(folder);
+    EXPECT_TRUE(host->logicLoaded) << std::string(host->loadMessages.chars(), size_t(host->loadMessages.length()));
+    return host;
+}
+
 void writeBallTableModels(zztest::TableFolder& folder, const std::string& extraTableNodes)
 {
-    std::filesystem::create_directories(folder.file("gfx"));
-    const std::pair<std::string, std::string> models[] = {
-        {"gfx/table.qvm", "node playfieldTopLeft at -0.26 0 -0.5\n"
-                          "node playfieldBottomRight at 0.26 0 0.5\n"
-                          "node default_shadow at 0 0.02 0\n" +
-                              extraTableNodes},
-        {"gfx/score.qvm", "node Text00\n"},
-        {"gfx/ball.qvm", "node ball\nnode shadow\n"}};
-    for (const auto& [name, text] : models) {
-        ModelTool::ModelDescription model;
-        std::string problem;
-        EXPECT_TRUE(ModelTool::describeModelText(text, folder.file(""), model, problem)) << problem;
-        EXPECT_TRUE(ModelTool::saveModel(model, folder.file(name)));
-    }
+    writeModels(folder, {{"gfx/table.qvm", "node playfieldTopLeft at -0.26 0 -0.5\n"
+                                           "node playfieldBottomRight at 0.26 0 0.5\n"
+                                           "node default_shadow at 0 0.02 0\n" +
+                                               extraTableNodes},
+                         {"gfx/score.qvm", "node Text00\n"},
+                         {"gfx/ball.qvm", "node ball\nnode shadow\n"}});
 }
 
 bool callSlot(FRTable& host, const char* id, const char* slot, void* value)
@@ -123,6 +124,19 @@ TableInfo sampleTableInfo()
     return info;
 }
 
+std::unique_ptr<FRTable> hostOverModels(zztest::TableFolder& folder,
+                                        const std::vector<std::pair<std::string, std::string>>& models)
+{
+    std::filesystem::create_directories(folder.file("gfx"));
+    std::filesystem::copy_file(std::string(ZZ_EFFECTS_DIR) + "/textured.fx", folder.file("textured.fx"));
+    writeModels(folder, models);
+    auto host = std::make_unique<FRTable>(&folder.info(), 0, WYNTweaks(), 13, 0, -1);
+    EXPECT_TRUE(host->logicLoaded) << std::string(host->loadMessages.chars(), size_t(host->loadMessages.length()));
+    host->AddToLoadRepository("table.qvm", "score.qvm");
+    gameFlow.getLoadRepository().load_(nullptr, false);
+    return host;
+}
+
 SampleTableHost::SampleTableHost() : info(sampleTableInfo())
 {
     host = std::make_unique<FRTable>(&info, 0, WYNTweaks(), 13, 0, -1);
@@ -135,6 +149,24 @@ SampleTableHost::SampleTableHost() : info(sampleTableInfo())
 SampleTableHost::~SampleTableHost()
 {
     host->Shutdown();
+}
+
+void writeModels(zztest::TableFolder& folder, const std::vector<std::pair<std::string, std::string>>& models)
+{
+    for (const auto& [name, text] : models) {
+        std::filesystem::create_directories(std::filesystem::path(folder.file(name)).parent_path());
+        ModelTool::ModelDescription model;
+        std::string problem;
+        EXPECT_TRUE(ModelTool::describeModelText(text, folder.file(""), model, problem)) << name << ": " << problem;
+        EXPECT_TRUE(ModelTool::saveModel(model, folder.file(name))) << name;
+    }
+}
+
+std::string heard(zztest::SignalLog& log)
+{
+    std::string out = log.byNode();
+    log.clear();
+    return out;
 }
 
 std::vector<std::string> queueProbes()

@@ -113,12 +113,7 @@ struct Game {
     // The saver saves the next drained ball.
     void saveNextBall() { node<BallSaverBase>("sv")->SaveBallOnce(10.0f); }
     // The names of the probes that heard something, with the values.
-    std::string heard()
-    {
-        const std::string out = log.byNode();
-        log.clear();
-        return out;
-    }
+    std::string heard() { return hosttest::heard(log); }
     void frame() { host->Process(1.0f / 60.0f); }
 };
 
@@ -345,7 +340,7 @@ TEST(ScoreTexts, BallAndPlayerTextsOnTheLayer)
     EXPECT_EQ(text(BallManager::kMsgPlayers), "PLAYER 1");
     EXPECT_EQ(text(BallManager::kMsgBallsLeft), "BALL 1");
     EXPECT_EQ(text(BallManager::kMsgPoints), "");
-    EXPECT_EQ(layer.messages.getCount(), 3);
+    EXPECT_EQ(layer.Messages.getCount(), 3);
     g.board().Score = 1234567;
     g.frame();
     EXPECT_EQ(text(BallManager::kMsgPoints), "1,234,567");
@@ -360,7 +355,7 @@ TEST(ScoreTexts, BallAndPlayerTextsOnTheLayer)
     g.bm->Players = 1;
     g.bm->Spec = true;
     g.bm->SetupTXT();
-    EXPECT_EQ(layer.messages.getCount(), 5);
+    EXPECT_EQ(layer.Messages.getCount(), 5);
     EXPECT_EQ(text(BallManager::kMsgPlayers), "");
     g.frame();
     EXPECT_EQ(text(BallManager::kMsgScoreSpeed).rfind("SCORE SPEED: ", 0), 0u);
@@ -371,7 +366,7 @@ TEST(ScoreTexts, BallAndPlayerTextsOnTheLayer)
     g.log.clear();
     g.node<ScoreDisplaySetup>("bare")->OnsetActive();
     EXPECT_EQ(g.heard(), "activated");
-    EXPECT_EQ(layer.messages.getCount(), 3);
+    EXPECT_EQ(layer.Messages.getCount(), 3);
     EXPECT_EQ(g.bm->messages[BallManager::kMsgScoreSpeed], nullptr);
 }
 

@@ -22,7 +22,6 @@
 #include "CFrond/WYN/WYNCamera.h"
 #include "Physics/ball.h"
 #include "Standins/GameFlow.h"
-#include "Standins/LogicStandins.h"
 #include "controller.h"
 #include "hosttest.h"
 #include "play_table.h"
@@ -294,17 +293,15 @@ TEST(CameraManager, TheFollowedBall)
         const char* what;
         float speed1;
         bool captured1;
-        Qv::u32 legal;
         bool owned;
         const char* shown;
         int followed;
     };
     const Case cases[] = {
-        {"both move: the higher index", 0.1f, false, 0, false, "ball 1 lc lb lt lbc ltc 0", 1},
-        {"ball 1 too slow", 0.019f, false, 0, false, "", 0},
-        {"ball 1 captured", 0.1f, true, 0, false, "", 0},
-        {"ball 1 in the legal sensors", 0.1f, false, 2, false, "", 0},
-        {"an interface owns the view", 0.1f, false, 0, true, "", 0},
+        {"both move: the higher index", 0.1f, false, false, "ball 1 lc lb lt lbc ltc 0", 1},
+        {"ball 1 too slow", 0.019f, false, false, "", 0},
+        {"ball 1 captured", 0.1f, true, false, "", 0},
+        {"an interface owns the view", 0.1f, false, true, "", 0},
     };
     for (const Case& c : cases) {
         CameraTable t({"fx = SimpleFixedCameraInterface('Fixed')", "fx.Camera = 'fixedcam'"});
@@ -312,7 +309,6 @@ TEST(CameraManager, TheFollowedBall)
         t.ball(0).m_velocity = Qv::Vector3_float(0.0f, 0.0f, 0.1f);
         t.ball(1).m_velocity = Qv::Vector3_float(c.speed1, 0.0f, 0.0f);
         t.node<FRBall>("b1")->Captured = c.captured1;
-        t.host->stickBarrier->legalSensorMask = c.legal;
         if (c.owned)
             t.slot("fx", "activate");
         t.clear();
@@ -491,7 +487,8 @@ TEST(CameraManager, ASaveMidRunAndALoadGiveTheSameCallsFromThenOn)
     CameraTable t({"cm.FixedCamera = 'wide'"});
     // No ball qualifies for following (the balls roll on without the
     // logic's state).
-    t.host->stickBarrier->legalSensorMask = 3;
+    t.node<FRBall>("b0")->Captured = true;
+    t.node<FRBall>("b1")->Captured = true;
     t.ballsInGame(1, 0);
     t.frames(2);
     t.ballsInGame(3, 0);
@@ -509,11 +506,13 @@ TEST(CameraManager, ASaveMidRunAndALoadGiveTheSameCallsFromThenOn)
         return t.shown() + " | " + t.heard();
     };
     const std::string first = rest();
-    t.ballsInGame(3, 0);
     {
         DataBufferIOHandler in(buffer);
         ASSERT_TRUE(t.host->Load(in, false));
     }
+    // The scripted ball count as it stood at the save (the loaded balls'
+    // capture flags give their own mask).
+    t.ballsInGame(3, 0);
     EXPECT_EQ(rest(), first);
     EXPECT_NE(first.find("multiCameraSelected"), std::string::npos) << first;
 }
