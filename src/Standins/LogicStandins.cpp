@@ -12,22 +12,6 @@ void record(const char* text)
 }
 } // namespace
 
-void CameraManager::ProcessBallMoving()
-{
-    record("CameraManager::ProcessBallMoving");
-}
-
-void CameraManager::Start()
-{
-    record("CameraManager::Start");
-}
-
-bool CameraManager::Process()
-{
-    record("CameraManager::Process");
-    return processResult;
-}
-
 void SettingsHandler::ApplyAllSettings()
 {
     record("SettingsHandler::ApplyAllSettings");
@@ -47,9 +31,6 @@ bool Setting::IsFactorySetting()
 {
     return factory;
 }
-
-FR_NODE_BEGIN(CameraManager, "CameraManager")
-FR_NODE_END()
 
 FR_NODE_BEGIN(SettingsHandler, "SettingsHandler")
 FR_NODE_END()

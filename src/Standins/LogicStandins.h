@@ -1,8 +1,9 @@
 #pragma once
 // Stand-ins of the table-logic objects the table host calls before their own
-// and adjustments). Each carries the logic-visible name and the properties
-// and operations the host uses, does the least its callers need, and records
-// every call (Standins::recordCall, "CameraManager::Start", ...), so
+// classes exist: the operator menu's settings handler and adjustments. Each
+// carries the logic-visible name and the properties and operations the host
+// uses, does the least its callers need, and records every call
+// (Standins::recordCall, "SettingsHandler::ApplyAllSettings", ...), so
 // tests can see the order of the host's steps. The real classes replace
 // these one by one.
 #include "CFrond/Common/FRTarget.h"
@@ -11,17 +12,6 @@
 // So is the stuck-ball barrier.
 #include "CFrond/WYN/Balls/StickBarrier.h"
 #include "base/qvtypes.h"
-
-class CameraManager : public FRTarget {
-    FR_NODE(CameraManager, FRTarget);
-
-    void ProcessBallMoving();
-    void Start();
-    // False stops the table for this frame.
-    bool Process();
-
-    bool processResult = true;
-};
 
 class SettingsHandler : public FRTarget {
     FR_NODE(SettingsHandler, FRTarget);

@@ -134,6 +134,15 @@ public:
     virtual void SetOSBComponentState(FREngine* engine, int component, const OSBState& state) = 0;
 };
 
+// Told of every camera request the table's logic makes of its host, as a
+// text ("fixed <node> <now>", "ball <n> <five nodes> <now>", "sixaxis <five
+// nodes>", "pip <node>", "pip off"); the tests' record.
+class CameraCallListener {
+public:
+    virtual ~CameraCallListener();
+    virtual void CameraCall(const Qv::PureString& call) = 0;
+};
+
 struct HighScoreEntry {
     Qv::Ucs2 name;
     Qv::s64 score = 0;
@@ -229,6 +238,9 @@ public:
     // The five names: the cameras of the motion-driven view.
     void SetSixaxisCameraMode(const Qv::PureString* names);
     void SetSingleBallCameraMode(int ball, const Qv::PureString* names, bool now);
+    // The picture-in-picture view at the node, or off.
+    void SetPipCamera(const Qv::PureString& name);
+    void SetPipOff();
     bool UseCameraControl() { return false; }
     void Nudge(float x, float y);
     // The flipper threshold (the pressure-limit number) of every controller
@@ -393,10 +405,12 @@ public:
     Qv::Fp::Transformable* pendingPopupSpace = nullptr;
     WYNTweaks tweaks;
     GameStatistics statistics;
-    // The table's operator settings and audits.
+    // The table's permanent settings: operator settings, audits and the
+    // camera choices (group "camera").
     PermanentStorage permanentStorage;
     // The hash read with the last stored state.
     FRHash storedHash;
+    CameraCallListener* cameraCalls = nullptr;
     // The dot-matrix palette last selected (-1 none).
     int dmdPalette = -1;
     // Set by the logic file's parse; false when it could not be read.

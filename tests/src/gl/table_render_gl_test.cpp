@@ -106,10 +106,15 @@ TEST_F(TableRenderGlTest, TheSampleTableFromItsCameraAndTheExtraPasses)
         zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, &gl.context(), "drain");
         ASSERT_NE(sample.flow(), nullptr);
         PlayTable& table = *sample.flow()->getHost()->GetPlayTable();
-        // The rules chose the fixed camera "camera" and snapped to it.
-        EXPECT_EQ(table.m_cameraMode, 1);
+        // The host snapped to the fixed camera "camera"; the rules' camera
+        // manager then chose its first ball camera, whose two ends are that
+        // same "camera".
+        EXPECT_EQ(table.m_cameraMode, 2);
         ASSERT_NE(table.m_fixedCamera, nullptr);
         EXPECT_EQ(std::string(table.m_fixedCamera->getName().view().chars(), 6), "camera");
+        ASSERT_NE(table.m_startCamera, nullptr);
+        EXPECT_EQ(table.m_startCamera, table.m_endCamera);
+        EXPECT_EQ(table.m_startCamera, table.m_fixedCamera);
 
         // The plain frame: no reflection, no picture-in-picture.
         displayManager.m_ReflectionsSupported = false;

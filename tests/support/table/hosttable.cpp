@@ -62,6 +62,20 @@ std::string takeNudge(FRTable& host)
     return out.str();
 }
 
+void CameraCallRecorder::CameraCall(const Qv::PureString& call)
+{
+    calls.emplace_back(call.chars(), static_cast<size_t>(call.length()));
+}
+
+std::string CameraCallRecorder::take()
+{
+    std::string out;
+    for (const std::string& c : calls)
+        out += (out.empty() ? "" : ", ") + c;
+    calls.clear();
+    return out;
+}
+
 std::string ballAttachments(FRTable& host)
 {
     const Table& scene = *host.scene;

@@ -45,6 +45,15 @@ std::unique_ptr<FRTable> makeHost(TableFolder& folder, int mode = 0, const WYNTw
 //   - the nodes that follow balls, "node ball mode smoothing" per attachment
 //     in the scene's order, joined with ", ".
 std::string takeNudge(FRTable& host);
+// The host's camera calls (set it as the host's cameraCalls).
+class CameraCallRecorder : public CameraCallListener {
+public:
+    void CameraCall(const Qv::PureString& call) override;
+    // The calls since the last take, joined with ", ".
+    std::string take();
+
+    std::vector<std::string> calls;
+};
 std::string ballAttachments(FRTable& host);
 
 } // namespace zztest

@@ -116,6 +116,8 @@ setupTypeTable([
 'GUIFlasherTester',
 'GUILightTester',
 'DotmatrixAnimation',
+'CameraManagerNG',
+'BallTrackingCamera',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -818,4 +820,31 @@ def setup():
     testsMenu.connect('focused', flasherTest, 'sortFlashers')
     flasherTest.connect('activatedFlasherIdx', fireFlasher, 'cast')
     fireFlasher.connect('signal', flasherShow, 'activate')
+    # The views: the low camera (the table's own view) follows the ball, the
+    # high one climbs towards the far end with it; multiball play shows
+    # "Camera_01".
+    cameras = f(92, 'Cameras')
+    cameraLow = f(93, 'CameraLow')
+    cameraHigh = f(93, 'CameraHigh')
+    cameraMulti = f(93, 'CameraMulti')
+    cameraLow.index = 0
+    cameraLow.centerDummy = 'camRangeCentre'
+    cameraLow.bottomLimitDummy = 'camRangeNear'
+    cameraLow.topLimitDummy = 'camRangeFar'
+    cameraLow.bottomCamera = 'camera'
+    cameraLow.topCamera = 'camera'
+    cameraHigh.index = 1
+    cameraHigh.centerDummy = 'camRangeCentre'
+    cameraHigh.bottomLimitDummy = 'camRangeNear'
+    cameraHigh.topLimitDummy = 'camRangeFar'
+    cameraHigh.bottomCamera = 'camera'
+    cameraHigh.topCamera = 'camHigh'
+    cameraMulti.index = 2
+    cameraMulti.centerDummy = 'camRangeCentre'
+    cameraMulti.bottomLimitDummy = 'camRangeNear'
+    cameraMulti.topLimitDummy = 'camRangeFar'
+    cameraMulti.bottomCamera = 'camera'
+    cameraMulti.topCamera = 'Camera_01'
+    cameraMulti.MultiballCamera = True
+    cameras.FixedCamera = 'Camera_01'
     return

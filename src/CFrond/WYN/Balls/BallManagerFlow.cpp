@@ -14,6 +14,7 @@
 #include "Physics/rigidbody.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "CFrond/WYN/Nudge.h"
+#include "CFrond/WYN/WYNCamera.h"
 #include "Standins/LogicStandins.h"
 #include "play_table.h"
 

@@ -124,19 +124,60 @@ void FRTable::SetBallTracker(BallTrackerInterface* tracker)
 
 // --- cameras, nudge, controls
 
+CameraCallListener::~CameraCallListener() = default;
+
+namespace {
+
+void TellCameraCall(CameraCallListener* listener, const char* kind, const Qv::PureString* names, int count,
+                    int ball, int now)
+{
+    if (!listener)
+        return;
+    Qv::String text(kind);
+    if (ball >= 0) {
+        Qv::String number;
+        number.format(Qv::PureString(" %n"), Qv::fs32(ball));
+        text += number;
+    }
+    for (int i = 0; i < count; ++i) {
+        text += ' ';
+        text += names[i];
+    }
+    if (now >= 0)
+        text += Qv::PureString(now ? " 1" : " 0");
+    listener->CameraCall(text);
+}
+
+} // namespace
+
 void FRTable::SetFixedCameraMode(const Qv::PureString& name, bool now)
 {
+    TellCameraCall(cameraCalls, "fixed", &name, 1, -1, now);
     scene->setFixedCameraMode(name, now);
 }
 
 void FRTable::SetSixaxisCameraMode(const Qv::PureString* names)
 {
+    TellCameraCall(cameraCalls, "sixaxis", names, 5, -1, -1);
     scene->setSixaxisCameraMode(names);
 }
 
 void FRTable::SetSingleBallCameraMode(int ball, const Qv::PureString* names, bool now)
 {
+    TellCameraCall(cameraCalls, "ball", names, 5, ball, now);
     scene->setSingleBallCameraMode(ball, names, now);
+}
+
+void FRTable::SetPipCamera(const Qv::PureString& name)
+{
+    TellCameraCall(cameraCalls, "pip", &name, 1, -1, -1);
+    scene->setPipCamera(name);
+}
+
+void FRTable::SetPipOff()
+{
+    TellCameraCall(cameraCalls, "pip off", nullptr, 0, -1, -1);
+    scene->setPipOff();
 }
 
 void FRTable::Nudge(float x, float y)

@@ -12,6 +12,7 @@
 #include "Standins/Applet.h"
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Nudge.h"
+#include "CFrond/WYN/WYNCamera.h"
 #include "BallTracker.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"

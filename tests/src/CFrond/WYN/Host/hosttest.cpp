@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "CFrond/Common/FRDeclare.h"
 #include "Standins/GameFlow.h"
@@ -89,6 +90,16 @@ std::unique_ptr<FRTable> hostWithModels(zztest::TableFolder& folder,
     auto host = zztest::makeHost(folder);
     EXPECT_TRUE(host->logicLoaded) << std::string(host->loadMessages.chars(), size_t(host->loadMessages.length()));
     return host;
+}
+
+void writeBallTableModels(zztest::TableFolder& folder, const std::string& extraTableNodes)
+{
+    writeModels(folder, {{"gfx/table.qvm", "node playfieldTopLeft at -0.26 0 -0.5\n"
+                                           "node playfieldBottomRight at 0.26 0 0.5\n"
+                                           "node default_shadow at 0 0.02 0\n" +
+                                               extraTableNodes},
+                         {"gfx/score.qvm", "node Text00\n"},
+                         {"gfx/ball.qvm", "node ball\nnode shadow\n"}});
 }
 
 bool callSlot(FRTable& host, const char* id, const char* slot, void* value)

@@ -62,6 +62,11 @@ std::unique_ptr<FRTable> hostOverModels(zztest::TableFolder& folder,
 std::unique_ptr<FRTable> hostWithModels(zztest::TableFolder& folder,
                                         const std::vector<std::pair<std::string, std::string>>& models);
 
+// Writes the folder's models with our model tool: a table whose playfield
+// corners and shadow level stand as a ball needs them, with the extra node
+// lines, a score model and the ball model "ball.qvm".
+void writeBallTableModels(zztest::TableFolder& folder, const std::string& extraTableNodes = "");
+
 // Calls the slot of the object with the short id, with the value at the
 // address, as a connected signal would; false (nothing called) when the
 // object or its slot is missing.

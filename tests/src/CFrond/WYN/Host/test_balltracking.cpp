@@ -15,8 +15,7 @@
 #include "CFrond/WYN/WYNCamera.h"
 #include "Physics/ball.h"
 #include "Standins/GameFlow.h"
-#include "modelgen.h"
-#include "modelwriter.h"
+#include "hosttest.h"
 #include "play_table.h"
 #include "scene/space.h"
 #include "support/logcapture.h"
@@ -39,19 +38,7 @@ struct TrackTable {
             "bt.smooth_position = 0.5", "bt.smooth_orientation = 0.25"};
         lines.insert(lines.end(), extra.begin(), extra.end());
         folder.addLogic("game/FR", "skeleton_00.py", lines);
-        std::filesystem::create_directories(folder.file("gfx"));
-        for (const auto& [name, text] :
-             {std::pair<std::string, std::string>{"gfx/table.qvm", "node playfieldTopLeft at -0.26 0 -0.5\n"
-                                                                    "node playfieldBottomRight at 0.26 0 0.5\n"
-                                                                    "node default_shadow at 0 0.02 0\n"
-                                                                    "node follower at 0.1 0.05 0.2\n"},
-              {"gfx/score.qvm", "node Text00\n"},
-              {"gfx/ball.qvm", "node ball\nnode shadow\n"}}) {
-            ModelTool::ModelDescription model;
-            std::string problem;
-            EXPECT_TRUE(ModelTool::describeModelText(text, folder.file(""), model, problem)) << problem;
-            EXPECT_TRUE(ModelTool::saveModel(model, folder.file(name)));
-        }
+        hosttest::writeBallTableModels(folder, "node follower at 0.1 0.05 0.2\n");
         host = zztest::makeHost(folder);
         bt = static_cast<BallTracking*>(host->FindObjectByShortID(Qv::PureString("bt")));
         ball(0).m_position = Qv::Point3_float(0.0f, 0.0135f, 0.0f);

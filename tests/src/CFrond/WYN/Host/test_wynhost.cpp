@@ -131,15 +131,14 @@ TEST(LogicHost, InitializeOrderAndTheQueueOrderOfEachFrame)
     EXPECT_EQ(host->ballManager, host->FindObjectByShortID("bm"));
     EXPECT_EQ(static_cast<ScoreBoard*>(host->FindObjectByShortID("sb"))->scoreThreshold, 2000000);
 
-    const std::string frame = "CameraManager::Process, CameraManager::ProcessBallMoving, Q5, Q7, Q6, "
-                              "Q4, Q0, Q2, Q3";
-    const std::vector<std::string> frameCalls = {"Q", "CameraManager::"};
+    const std::string frame = "Q5, Q7, Q6, Q4, Q0, Q2, Q3";
+    const std::vector<std::string> frameCalls = {"Q"};
     Standins::clearRecordedCalls();
     EXPECT_FALSE(host->ballManager->Run);
     host->Process(1.0f / 60.0f);
-    // The first frame starts the ball manager (which starts the cameras).
+    // The first frame starts the ball manager.
     EXPECT_TRUE(host->ballManager->Run);
-    EXPECT_EQ(calls(frameCalls), "CameraManager::Start, " + frame);
+    EXPECT_EQ(calls(frameCalls), frame);
     for (int i = 0; i < 3; ++i) {
         Standins::clearRecordedCalls();
         // The score board's pop-up step ends the frame and clears the award.
