@@ -37,6 +37,23 @@ void *operator new(std::size_t size) { return zztest::countedAllocate(size, 0); 
 void *operator new[](std::size_t size) { return zztest::countedAllocate(size, 0); }
 void *operator new(std::size_t size, std::align_val_t a) { return zztest::countedAllocate(size, std::size_t(a)); }
 void *operator new[](std::size_t size, std::align_val_t a) { return zztest::countedAllocate(size, std::size_t(a)); }
+// The nothrow forms too, so that what they allocate meets the deletes above.
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    try {
+        return zztest::countedAllocate(size, 0);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+{
+    try {
+        return zztest::countedAllocate(size, 0);
+    } catch (...) {
+        return nullptr;
+    }
+}
 [[gnu::noinline]] void operator delete(void *p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete[](void *p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void *p, std::size_t) noexcept { std::free(p); }

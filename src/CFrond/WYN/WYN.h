@@ -106,6 +106,7 @@ class SettingsHandler;
 class ScoreBoard;
 class DebugKeysBase;
 class BallTrackerInterface;
+class Porszivo;
 
 // WYNMultiplayerMode: -1 split screen, 0 single, 1 online, 2-4 hot seat.
 typedef int WYNMultiplayerMode;
@@ -216,6 +217,12 @@ public:
     void RegisterDebugKey(DebugKeysBase* key, const FRStr& name, FRTarget* owner);
     void CreateDebugKey(DebugKeysBase* key, const Qv::PureString& name);
     void SetBallTracker(BallTrackerInterface* tracker);
+    // Collects the redirectors, orders them by priority and initialises
+    // them (once, after the engine's initialisation).
+    void InitPorszivo();
+    // The frame's redirector pass: the enabled ones in order until one
+    // claims a ball.
+    void ProcessPorszivos();
     void SetFixedCameraMode(const Qv::PureString& name, bool now);
     // The five names: the cameras of the motion-driven view.
     void SetSixaxisCameraMode(const Qv::PureString* names);
@@ -319,6 +326,8 @@ public:
     bool firstStepDone = false;
     PlayTable* scene = nullptr;
     BallTrackerInterface* ballTracker = nullptr;
+    // The ball redirectors, lowest priority first.
+    Qv::DynamicArray<Porszivo*> porszivos;
     BallManager* ballManager = nullptr;
     CameraManager* cameraManager = nullptr;
     NudgeManager* nudgeManager = nullptr;

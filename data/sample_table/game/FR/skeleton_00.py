@@ -95,6 +95,16 @@ setupTypeTable([
 'LampHandler',
 'RunningLight_idx',
 'LightController',
+'AttachBallToSpline',
+'Porszivo',
+'ShadowBox',
+'StickBarrier',
+'ObjectMover2',
+'ObjectMoverInterface',
+'ObjectShower',
+'ObjectShowerInterdace',
+'BigyoManager',
+'Bigyo',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -626,4 +636,72 @@ def setup():
     startLights.prg = startShow
     startLights.priority = 9
     ballManager.connect('StartStartGameGame', startLights, 'activate')
+    # ---- The wire rail. A ball rolling into the sensor at the foot of the
+    # ramp's rail ("railStart") is put on the rail ("rampRail") and runs
+    # down it by its own weight; the sensor at the rail's end ("railEnd")
+    # lets it go onto the playfield there.
+    wireRail = f(71, 'WireRail')
+    railStart = f(2, 'RailStart')
+    railEnd = f(2, 'RailEnd')
+    wireRail.spline = 'rampRail'
+    railStart.Geometry = 'railStart'
+    railStart.processEnabled = True
+    railEnd.Geometry = 'railEnd'
+    railEnd.processEnabled = True
+    railStart.connect('enteredList', wireRail, 'attach')
+    railEnd.connect('enteredList', wireRail, 'detach')
+    # ---- The plunger lane's exit and the ramp's wire rail. A redirector at
+    # the lane's exit turns a fast ball leaving the lane almost straight up
+    # the table exactly up it, towards the top right corner; a shadow box
+    # lays the balls' shadows on the ramp's rail while they ride it, from
+    # the ramp's entrance to its exit.
+    laneExit = f(72, 'LaneExit')
+    rampShadow = f(73, 'RampShadow')
+    laneExit.Head = 'laneExitHead'
+    laneExit.Tail = 'laneExitTail'
+    laneExit.processEnabled = True
+    rampShadow.geometry = 'rampShadow'
+    rampHead.connect('enteredList', rampShadow, 'setShadowLevel')
+    rampTail.connect('enteredList', rampShadow, 'resetShadowLevel')
+    # ---- The watch over stuck balls, the marker, the arrow and the
+    # pictures. A ball that stands still for 7 seconds anywhere but in the
+    # ball house or the drain, and is not held on a flipper, is taken off
+    # and a new one asked for (the ball manager's "hideBall" and the
+    # launcher's "autoLaunchNeed"); so is a ball that leaves the table's
+    # aura. While the base game mode runs, the marker at the far end moves to
+    # the place of the ball that entered the ramp (balls 0 and 1; the others
+    # leave it), the arrow into the ramp goes dark while a ball rides the
+    # ramp, and a ball leaving the ramp starts the inset of its number in the
+    # row of four flip-book pictures (4 pictures of 4x4 pixels, 8 a second,
+    # over and over).
+    stickBarrier = f(74, 'StickBarrier')
+    aura = f(2, 'Aura')
+    marker = f(75, 'Marker')
+    baseMarker = f(76, 'BaseMarker')
+    arrow = f(77, 'Arrow')
+    baseArrow = f(78, 'BaseArrow')
+    pictures = f(79, 'Pictures')
+    insets = f(80, 'Insets')
+    aura.Geometry = 'aura'
+    stickBarrier.Aura = aura
+    stickBarrier.LegalSensor_1 = ballHouse
+    stickBarrier.LegalSensor_2 = drain
+    marker.geometry = 'marker'
+    marker.position_00 = 'markPlace0'
+    marker.position_01 = 'markPlace1'
+    baseMarker.Owner = baseMode
+    baseMarker.Resource = marker
+    rampHead.connect('leavedList', baseMarker, 'move')
+    arrow.geometry = 'arrowInsert'
+    baseArrow.Owner = baseMode
+    baseArrow.Resource = arrow
+    rampHead.connect('entered', baseArrow, 'hide')
+    rampTail.connect('leaved', baseArrow, 'show')
+    pictures.geometry_base = 'pics'
+    insets.bigyoManager = pictures
+    insets.Foreground_base = 'pics'
+    insets.Foreground_frames = 4
+    insets.Foreground_FPS = 8.0
+    insets.Foreground_NumOfParts = 4
+    rampTail.connect('leavedList', insets, 'play')
     return

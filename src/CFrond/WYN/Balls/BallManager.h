@@ -131,6 +131,8 @@ class BallManager : public ExtraBallHandler {
     LauncherBase* GetLauncher() { return launcher; }
     void FireReset() { EmitSignal(s_RESET); }
     void FireShutdown() { EmitSignal(s_shutdownSequenceInitiated); }
+    // "hideBall" for the stuck-ball barrier's escaped ball.
+    void EmitHideBall(Qv::s64 ball) { EmitSignal(s_hideBall, ball); }
 
     // --- properties, in their order
 

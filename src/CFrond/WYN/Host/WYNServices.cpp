@@ -10,6 +10,7 @@
 #include "CFrond/Common/Nodes/Numbers.h"
 #include "Standins/GameShell.h"
 #include "CFrond/WYN/Balls/BallManager.h"
+#include "BallTracker.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
