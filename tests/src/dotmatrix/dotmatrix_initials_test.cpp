@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "CFrond/WYN/DotMatrixRenderLayer.h"
-#include "CFrond/WYN/InitialsConsole.h"
+#include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/Nudge.h"
 #include "dmdlayertable.h"
 #include "support/input/scriptedinput.h"

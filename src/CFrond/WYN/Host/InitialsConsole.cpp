@@ -1,4 +1,4 @@
-#include "CFrond/WYN/InitialsConsole.h"
+#include "CFrond/WYN/Host/InitialsConsole.h"
 
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/FREngine.h"
