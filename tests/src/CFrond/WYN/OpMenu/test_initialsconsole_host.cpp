@@ -3,6 +3,7 @@
 // buttons as the menu has them.
 #include <gtest/gtest.h>
 
+#include "CFrond/Common/DataBuffer.h"
 #include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/Nudge.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
@@ -40,6 +41,25 @@ TEST(InitialsConsoleHost, OpenInMenuModeWithTheMenusButtons)
     EXPECT_TRUE(con->m_ProcessEnabled);
     press(4);
     press(4);
+    EXPECT_EQ(con->initials.length(), 2);
+
+    // A state stored while open puts the table back into the menu mode with
+    // nudging off, and the entry back.
+    RCOReference<DataBuffer> buffer(new DataBuffer(1 << 16));
+    {
+        DataBufferIOHandler out(buffer);
+        ASSERT_TRUE(t.host->Save(out));
+    }
+    con->Oncancel();
+    nudge->EnableNudge = true;
+    EXPECT_EQ(scene.m_operatorMenuMode, 0);
+    {
+        DataBufferIOHandler in(buffer);
+        ASSERT_TRUE(t.host->Load(in, false));
+    }
+    EXPECT_EQ(scene.m_operatorMenuMode, 2);
+    EXPECT_FALSE(nudge->EnableNudge);
+    EXPECT_TRUE(con->m_ProcessEnabled);
     EXPECT_EQ(con->initials.length(), 2);
     press(8);
     EXPECT_EQ(con->initials.length(), 1);
