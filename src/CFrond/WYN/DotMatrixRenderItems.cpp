@@ -1,7 +1,5 @@
 #include "CFrond/WYN/DotMatrixRenderItems.h"
 
-#include <cstdio>
-
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/FRInterface.h"
 #include "CFrond/Common/Nodes/NodeText.h"
@@ -12,16 +10,6 @@
 #include "dotmatrix_movie.h"
 
 namespace {
-
-// The decimal text of the number.
-FRStr DecimalText(Qv::s64 value)
-{
-    char digits[24];
-    const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
-    FRStr text;
-    text.Set(digits, static_cast<unsigned>(n));
-    return text;
-}
 
 DotMatrixMovie* MovieOf(DotmatrixAnimation* animation)
 {

@@ -1,6 +1,7 @@
 #include "CFrond/WYN/DotMatrixRenderLayer.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/WYN/DotmatrixAnimation.h"
@@ -219,3 +220,12 @@ FR_NODE_BEGIN(DMING, "DMING")
     FR_SLOT("setStopProcess", OnsetStopProcess);
     FR_SIGNAL(s_render, "render", "PDMING");
 FR_NODE_END()
+
+FRStr DecimalText(Qv::s64 value)
+{
+    char digits[24];
+    const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
+    FRStr text;
+    text.Set(digits, static_cast<unsigned>(n));
+    return text;
+}

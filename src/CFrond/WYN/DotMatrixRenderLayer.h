@@ -28,6 +28,8 @@ typedef DMING* PDMING;
 // A node's saved properties of every version written into a new buffer
 // large enough for the record, and read back: what a table reset returns
 // the render-driven objects to.
+// The decimal text of the number, for the layer's position texts.
+FRStr DecimalText(Qv::s64 value);
 RCOReference<DataBuffer> SaveInitialState(FRTarget& node);
 void LoadInitialState(FRTarget& node, const RCOReference<DataBuffer>& state);
 
