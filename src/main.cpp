@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "CFrond/WYN/Host/ProgramKeys.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
 #include "Standins/LogicStandins.h"
@@ -155,7 +156,9 @@ void printUsage()
                 "it prints the logic time and the balls in play. After two seconds of attract\n"
                 "mode it plays a whole game on its own: each ball is launched and drains; it\n"
                 "prints the game start, each ball, the score, each ball out and the game over.\n"
-                "Menus, sound effects and the dot-matrix picture are not there yet.\n"
+                "F2 opens the table's operator menu (arrows, Enter, Backspace work it); sound\n"
+                "effects, the dot-matrix picture it draws on and the other menus are not there\n"
+                "yet.\n"
                 "\n"
                 "Options:\n");
     for (const OptionEntry& option : optionTable) {
@@ -204,13 +207,13 @@ int parseOptions(int argc, char** argv, Options& options)
 }
 
 // The desktop's keys and game controllers for the run: the display's events
-// reach them, and the controller's step takes them as gamepad 0 and sends its
-// vibration to them.
+// reach them and the program's own keys, and the controller's step takes
+// them as gamepad 0 and sends its vibration to them.
 class DesktopControls {
 public:
     DesktopControls()
     {
-        Qv::setRawInputHook(&Qv::DesktopInput::rawInputHook, &m_input);
+        Qv::setRawInputHook(&DesktopControls::rawInput, this);
         controller.setGamepadFeed(&Qv::DesktopInput::gamepadFeed, &m_input);
         controller.setVibrationOutput(&Qv::DesktopInput::vibrationOutput, &m_input);
     }
@@ -223,8 +226,18 @@ public:
     DesktopControls(const DesktopControls&) = delete;
     DesktopControls& operator=(const DesktopControls&) = delete;
 
+    ProgramKeys& programKeys() { return m_keys; }
+
 private:
+    static void rawInput(const SDL_Event& event, void* user)
+    {
+        DesktopControls& self = *static_cast<DesktopControls*>(user);
+        Qv::DesktopInput::rawInputHook(event, &self.m_input);
+        ProgramKeys::rawInputHook(event, &self.m_keys);
+    }
+
     Qv::DesktopInput m_input;
+    ProgramKeys m_keys;
 };
 
 // What a presented frame shows: the current table from its camera.
@@ -257,7 +270,7 @@ void printFrameReport(FRTable& host, float seconds)
 // play, the flow change, the end of loading), then one controller step,
 // one flow-manager step and one table frame per presented frame.
 
-int runTable(const Options& options, Qv::ProgramDisplay& display)
+int runTable(const Options& options, Qv::ProgramDisplay& display, ProgramKeys& keys)
 {
     // The description to start, of a table that can be started.
     const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(options.table);
@@ -315,6 +328,7 @@ int runTable(const Options& options, Qv::ProgramDisplay& display)
             break;
         if (current) {
             ++frame;
+            keys.Apply(table->getHost());
             table->process(dt);
             game.step(*table->getHost(), frame, float(frame) * dt);
             if (game.ended())
@@ -390,7 +404,7 @@ int main(int argc, char** argv)
     startTableHost(options.library, display.getContext());
     printTableCatalogue(stdout);
     gTableInfoHolder.Init();
-    int result = runTable(options, display);
+    int result = runTable(options, display, controls->programKeys());
     std::string reason;
     if (options.screenshot && !display.saveCapture(options.screenshot, reason)) {
         complain("screenshot %s: %s", options.screenshot, reason.c_str());

@@ -550,6 +550,17 @@ void Table::add(Bigyo& gadget)
     m_gadgets.add(&gadget);
 }
 
+void Table::remove(Bigyo& gadget)
+{
+    for (Qv::s32 i = 0; i < m_gadgets.getCount(); ++i) {
+        if (m_gadgets[i] == &gadget) {
+            m_gadgets.removeAt(i);
+            break;
+        }
+    }
+    gadget.table = nullptr;
+}
+
 void Table::setGravity(const Qv::PureString& name)
 {
     m_gravityNode = name.isEmpty() ? nullptr : requireNode(name, "the gravity");

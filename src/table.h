@@ -173,6 +173,8 @@ public:
     // The lamps' controllers are stepped and stored with the lamps.
     void AddProcessable(Processable& object) override;
     void add(Bigyo& gadget);
+    // The gadget leaves the table (before it is deleted).
+    void remove(Bigyo& gadget);
     // The node whose position is the gravity; an empty name: none.
     void setGravity(const Qv::PureString& node);
     // Bits 0 and 1: ball trails; bit 2: score pop-ups.

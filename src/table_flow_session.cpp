@@ -3,7 +3,7 @@
 // table's texts, the ball tracker, the achievement warning, the glow's
 // settings and the display's size changes.
 #include "Standins/Achievements.h"
-#include "Standins/BallTracker.h"
+#include "BallTracker.h"
 #include "Standins/DisplayManager.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/GameShell.h"

@@ -546,6 +546,20 @@ void Transformable::calculateWorldMatrix_() const
     multiplyAffine(m_worldMatrix, m_matrix, m_parent->m_worldMatrix);
 }
 
+void Transformable::setWorldMatrix(const Matrix_float &m)
+{
+    if (m_parent) {
+        Matrix_float inverse;
+        getWorldMatrix().getInverse(inverse);
+        Matrix_float change;
+        Qv::multiply(&change, &inverse, &m);
+        m_matrix.multiply(change);
+    } else {
+        m_matrix = m;
+    }
+    transformChanged();
+}
+
 void Transformable::copyTo_(Transformable &destination, u32 flags) const
 {
     Space::copyTo_(destination, flags);

@@ -374,6 +374,10 @@ public:
     // The local matrix as written (constraints not applied until the next read).
     const Matrix_float &getMatrix() const { return m_matrix; }
     void setMatrix(const Matrix_float &m) { animatableSet(0, m); }
+    // Gives the node the world matrix m: under a parent the local matrix
+    // becomes local x (world^-1 x m) (the stale world matrix recomputed
+    // first), without one it becomes m; the subtree is marked changed.
+    void setWorldMatrix(const Matrix_float &m);
     void setTranslation(const Tuple3_float &t) { animatableSet(0, Point3_float(t)); }
 
     // Appends a constraint; the node owns it from now on.

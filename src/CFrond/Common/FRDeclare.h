@@ -332,15 +332,20 @@ public:
     int AddSignalFamily(const char* baseName, int first, int count, const char* argType);
     void AddInterface(const char* name, int interfaceId, FRInterfaceCastFunction cast);
     void Group(const char* anchor, const char* member);
+    // Family members added from now on print their number with at least
+    // this many digits, padded with '0' ("position_00"); 0 (the start):
+    // plain.
+    void SetFamilyDigits(int digits) { m_FamilyDigits = digits; }
     // Registers the descriptor.
     void Finish();
 
 private:
     // baseName<number>, or the number through nameFormat when one is given.
-    static FRStr FamilyName(const char* baseName, int number, const char* nameFormat = nullptr);
+    FRStr FamilyName(const char* baseName, int number, const char* nameFormat = nullptr) const;
     void LimitMembers(int count);
 
     FRTargetDesc& m_Desc;
+    int m_FamilyDigits = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -433,13 +433,14 @@ FRPropertyDesc& FRDescBuilder::AddProperty(const char* name, FRSetter setter, FR
                                                   flags, 0, FRTargetDesc::kAllVersions));
 }
 
-FRStr FRDescBuilder::FamilyName(const char* baseName, int number, const char* nameFormat)
+FRStr FRDescBuilder::FamilyName(const char* baseName, int number, const char* nameFormat) const
 {
     Qv::EmbeddedString<256> text;
+    const Qv::fs32 printed(number, m_FamilyDigits > 0 ? m_FamilyDigits : -1, Qv::FormatPad::zero);
     if (nameFormat)
-        text.format(Qv::PureString(nameFormat), number);
+        text.format(Qv::PureString(nameFormat), printed);
     else
-        text.format("%n%n", Qv::PureString(baseName), number);
+        text.format("%n%n", Qv::PureString(baseName), printed);
     return FRBlockAllocator::GetGlobalAllocator().Allocate(text.chars(), static_cast<unsigned>(text.length()));
 }
 

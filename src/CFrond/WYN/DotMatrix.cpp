@@ -25,6 +25,19 @@ int DotMatrixHost::GetPlatform() const
     return 7;
 }
 
+Event* DotMatrixHost::GetEvent(const Qv::PureString& name)
+{
+    const int i = m_Events.Find(FRStr::Ref(name));
+    return i >= 0 ? m_Events.GetValue(i) : nullptr;
+}
+
+void DotMatrixHost::AddEvent(const FRStr& name, Event* event)
+{
+    m_Events.Replace(name, event);
+}
+
+void DotMatrixHost::AddEventScore(Qv::s64, const Qv::PureString&) {}
+
 // ---------------------------------------------------------------- controller
 
 int DMLayerPriorityOrder::compare(const DMInterfaceBase* a, const DMInterfaceBase* b)

@@ -54,7 +54,20 @@ public:
     // the animations' frame rates; 7 unless the host says otherwise.
     virtual int GetPlatform() const;
 
+    // The table's display events by object name: an event enters at its
+    // initialisation, replacing one of the same name; null for a name no
+    // event has. The map lives as long as the host.
+    Event* GetEvent(const Qv::PureString& name);
+    void AddEvent(const FRStr& name, Event* event);
+    // Points of a display event for the table's score board, at the model's
+    // space of that name (none for an empty or unknown name). Nothing unless
+    // the host has a score board.
+    virtual void AddEventScore(Qv::s64 points, const Qv::PureString& space);
+
     bool subtitles = false;
+
+private:
+    FRMap<FRStr, Event*> m_Events;
 };
 
 // Layers by priority, highest first.

@@ -100,6 +100,11 @@ class MsgBase : public FRTarget {
     bool First = false;
     bool ReplaceOnly = false;
 
+    // Creation order of run-time messages: the layers report messages in
+    // this order, which repeats from run to run (addresses do not).
+    static inline Qv::u64 s_Serials = 0;
+    Qv::u64 Serial = ++s_Serials;
+
     // The laid-out text and its full width (Width is capped at 128).
     FRDotMatrixTextRef laidOut;
     float fullWidth = 0.0f;

@@ -9,6 +9,12 @@
 #include "CFrond/Common/FRTarget.h"
 #include "base/qvtypes.h"
 
+class FRDescBuilder;
+
+// Appends the platform tags as signals of argType: in the plain checker's
+// order, or with "osx_qp2" first as the members with a value have them.
+void AddPlatformTagSignals(FRDescBuilder& b, const char* argType, bool osxFirst);
+
 class VersionCheckerBase : public FRTarget {
     FR_NODE(VersionCheckerBase, FRTarget);
 

@@ -108,6 +108,7 @@ class SettingsHandler;
 class ScoreBoard;
 class DebugKeysBase;
 class BallTrackerInterface;
+class Porszivo;
 
 // WYNMultiplayerMode: -1 split screen, 0 single, 1 online, 2-4 hot seat.
 typedef int WYNMultiplayerMode;
@@ -205,8 +206,9 @@ public:
     // Empties the ball's slot.
     void UnregisterBall(FRBall* ball);
     FRBall* GetBall(int index) const;
-    Event* GetEvent(const Qv::PureString& name);
-    void AddEvent(const Qv::PureString& name, Event* event);
+    // A display event's points through the score board (with the million
+    // word), at the model's space of that name.
+    void AddEventScore(Qv::s64 points, const Qv::PureString& space) override;
     // The positioned sounds' queue (see Sound.h).
     int GetDPSStackSize() const { return m_PositionedSounds.GetDPSStackSize(); }
     DPSEntry GetNextDPS() { return m_PositionedSounds.GetNextDPS(); }
@@ -217,6 +219,12 @@ public:
     void RegisterDebugKey(DebugKeysBase* key, const FRStr& name, FRTarget* owner);
     void CreateDebugKey(DebugKeysBase* key, const Qv::PureString& name);
     void SetBallTracker(BallTrackerInterface* tracker);
+    // Collects the redirectors, orders them by priority and initialises
+    // them (once, after the engine's initialisation).
+    void InitPorszivo();
+    // The frame's redirector pass: the enabled ones in order until one
+    // claims a ball.
+    void ProcessPorszivos();
     void SetFixedCameraMode(const Qv::PureString& name, bool now);
     // The five names: the cameras of the motion-driven view.
     void SetSixaxisCameraMode(const Qv::PureString* names);
@@ -352,6 +360,8 @@ public:
     bool firstStepDone = false;
     PlayTable* scene = nullptr;
     BallTrackerInterface* ballTracker = nullptr;
+    // The ball redirectors, lowest priority first.
+    Qv::DynamicArray<Porszivo*> porszivos;
     BallManager* ballManager = nullptr;
     CameraManager* cameraManager = nullptr;
     NudgeManager* nudgeManager = nullptr;
@@ -433,11 +443,6 @@ private:
     // The header's fields; false when they do not fit this table.
     bool ReadHeader(DataBufferIOHandler& in, bool withHash, FRHash& hash, int& version);
 
-    struct NamedEvent {
-        Qv::String name;
-        Event* event;
-    };
-    Qv::DynamicArray<NamedEvent> m_Events;
     PositionedSoundState m_PositionedSounds;
     DebugKeysBase* m_SoftResetKey = nullptr;
 };

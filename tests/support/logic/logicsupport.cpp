@@ -55,6 +55,14 @@ std::string SignalLog::summary() const
     return out;
 }
 
+std::string SignalLog::byNode() const
+{
+    std::string out;
+    for (const Entry& e : m_entries)
+        out += (out.empty() ? "" : ", ") + e.node + (e.value.empty() ? "" : "(" + e.value + ")");
+    return out;
+}
+
 void FrameStepper::step(int frames)
 {
     for (int i = 0; i < frames; ++i) {

@@ -72,6 +72,9 @@ public:
     size_t count(const std::string& input) const;
     // "input(value)" per entry, joined with ", ": easy to compare whole.
     std::string summary() const;
+    // "node(value)" per entry ("node" alone for no value), joined with ", ":
+    // for probes named after what they listen to.
+    std::string byNode() const;
 
 private:
     std::vector<Entry> m_entries;

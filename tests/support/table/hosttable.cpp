@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "Standins/GameFlow.h"
+#include "play_table.h"
 #include "support/logic/logictext.h"
 
 namespace zztest {
@@ -47,6 +49,30 @@ std::unique_ptr<FRTable> makeHost(TableFolder& folder, int mode, const WYNTweaks
     host->Initialize();
     host->PostInitialize();
     return host;
+}
+
+std::string takeNudge(FRTable& host)
+{
+    Table& scene = *host.scene;
+    if (scene.m_nudgePhase < 0.0f)
+        return "";
+    scene.m_nudgePhase = -1.0f;
+    std::ostringstream out;
+    out << scene.m_nudgeAmplitudeX << " " << scene.m_nudgeAmplitudeZ;
+    return out.str();
+}
+
+std::string ballAttachments(FRTable& host)
+{
+    const Table& scene = *host.scene;
+    std::ostringstream out;
+    for (int i = 0; i < scene.m_ballAttachmentCount; ++i) {
+        const Table::BallAttachment& a = scene.m_ballAttachments[i];
+        const Qv::PureString name = a.node->getName().view();
+        out << (i ? ", " : "") << std::string(name.chars(), size_t(name.length())) << " " << a.ball << " "
+            << int(a.mode) << " " << a.smoothing;
+    }
+    return out.str();
 }
 
 } // namespace zztest

@@ -38,4 +38,13 @@ private:
 // resources added and initialised.
 std::unique_ptr<FRTable> makeHost(TableFolder& folder, int mode = 0, const WYNTweaks& tweaks = WYNTweaks());
 
+// What the logic asked of the host's scene, read off the scene:
+//   - the push FRTable::Nudge gave it since the last take, as "x z" (empty
+//     for none); the push is taken, so the scene (which ignores pushes while
+//     one runs) takes the next one at once;
+//   - the nodes that follow balls, "node ball mode smoothing" per attachment
+//     in the scene's order, joined with ", ".
+std::string takeNudge(FRTable& host);
+std::string ballAttachments(FRTable& host);
+
 } // namespace zztest

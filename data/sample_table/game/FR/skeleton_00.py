@@ -95,6 +95,27 @@ setupTypeTable([
 'LampHandler',
 'RunningLight_idx',
 'LightController',
+'AttachBallToSpline',
+'Porszivo',
+'ShadowBox',
+'StickBarrier',
+'ObjectMover2',
+'ObjectMoverInterface',
+'ObjectShower',
+'ObjectShowerInterdace',
+'BigyoManager',
+'Bigyo',
+'Font',
+'OperatorMenu',
+'GUIMenu',
+'GUIItemFolder',
+'GUIQuestion',
+'ReplicatorFocus',
+'GUISoundTester',
+'GUIDotmatrixAnimTester',
+'GUIFlasherTester',
+'GUILightTester',
+'DotmatrixAnimation',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -626,4 +647,175 @@ def setup():
     startLights.prg = startShow
     startLights.priority = 9
     ballManager.connect('StartStartGameGame', startLights, 'activate')
+    # ---- The wire rail. A ball rolling into the sensor at the foot of the
+    # ramp's rail ("railStart") is put on the rail ("rampRail") and runs
+    # down it by its own weight; the sensor at the rail's end ("railEnd")
+    # lets it go onto the playfield there.
+    wireRail = f(71, 'WireRail')
+    railStart = f(2, 'RailStart')
+    railEnd = f(2, 'RailEnd')
+    wireRail.spline = 'rampRail'
+    railStart.Geometry = 'railStart'
+    railStart.processEnabled = True
+    railEnd.Geometry = 'railEnd'
+    railEnd.processEnabled = True
+    railStart.connect('enteredList', wireRail, 'attach')
+    railEnd.connect('enteredList', wireRail, 'detach')
+    # ---- The plunger lane's exit and the ramp's wire rail. A redirector at
+    # the lane's exit turns a fast ball leaving the lane almost straight up
+    # the table exactly up it, towards the top right corner; a shadow box
+    # lays the balls' shadows on the ramp's rail while they ride it, from
+    # the ramp's entrance to its exit.
+    laneExit = f(72, 'LaneExit')
+    rampShadow = f(73, 'RampShadow')
+    laneExit.Head = 'laneExitHead'
+    laneExit.Tail = 'laneExitTail'
+    laneExit.processEnabled = True
+    rampShadow.geometry = 'rampShadow'
+    rampHead.connect('enteredList', rampShadow, 'setShadowLevel')
+    rampTail.connect('enteredList', rampShadow, 'resetShadowLevel')
+    # ---- The watch over stuck balls, the marker, the arrow and the
+    # pictures. A ball that stands still for 7 seconds anywhere but in the
+    # ball house or the drain, and is not held on a flipper, is taken off
+    # and a new one asked for (the ball manager's "hideBall" and the
+    # launcher's "autoLaunchNeed"); so is a ball that leaves the table's
+    # aura. While the base game mode runs, the marker at the far end moves to
+    # the place of the ball that entered the ramp (balls 0 and 1; the others
+    # leave it), the arrow into the ramp goes dark while a ball rides the
+    # ramp, and a ball leaving the ramp starts the inset of its number in the
+    # row of four flip-book pictures (4 pictures of 4x4 pixels, 8 a second,
+    # over and over).
+    stickBarrier = f(74, 'StickBarrier')
+    aura = f(2, 'Aura')
+    marker = f(75, 'Marker')
+    baseMarker = f(76, 'BaseMarker')
+    arrow = f(77, 'Arrow')
+    baseArrow = f(78, 'BaseArrow')
+    pictures = f(79, 'Pictures')
+    insets = f(80, 'Insets')
+    aura.Geometry = 'aura'
+    stickBarrier.Aura = aura
+    stickBarrier.LegalSensor_1 = ballHouse
+    stickBarrier.LegalSensor_2 = drain
+    marker.geometry = 'marker'
+    marker.position_00 = 'markPlace0'
+    marker.position_01 = 'markPlace1'
+    baseMarker.Owner = baseMode
+    baseMarker.Resource = marker
+    rampHead.connect('leavedList', baseMarker, 'move')
+    arrow.geometry = 'arrowInsert'
+    baseArrow.Owner = baseMode
+    baseArrow.Resource = arrow
+    rampHead.connect('entered', baseArrow, 'hide')
+    rampTail.connect('leaved', baseArrow, 'show')
+    pictures.geometry_base = 'pics'
+    insets.bigyoManager = pictures
+    insets.Foreground_base = 'pics'
+    insets.Foreground_frames = 4
+    insets.Foreground_FPS = 8.0
+    insets.Foreground_NumOfParts = 4
+    rampTail.connect('leavedList', insets, 'play')
+    # ---- The operator menu (the program opens it with F2). It draws in the
+    # small display font and plays its own sounds (left out of its sound
+    # test). The top menu lists the folders "AUDITS" and "ADJUSTMENTS" and
+    # the menu of "TESTS"; back on the top menu asks whether to leave, and "YES" closes
+    # the menu and starts the table afresh.
+    menuFont = f(81, 'MenuFont')
+    menuFont.font_file = 'font_small.dmf'
+    menuFont.space1 = 1
+    menuFont.space2 = 3
+    menuEnter = f(30, 'MenuEnter')
+    menuBack = f(30, 'MenuBack')
+    menuNav = f(30, 'MenuNav')
+    menuFailed = f(30, 'MenuFailed')
+    menuEnter.sample = 'menu_enter'
+    menuBack.sample = 'menu_back'
+    menuNav.sample = 'menu_nav'
+    menuFailed.sample = 'menu_failed'
+    menuEnter.skipTest = True
+    menuBack.skipTest = True
+    menuNav.skipTest = True
+    menuFailed.skipTest = True
+    operatorMenu = f(82, 'OperatorMenu')
+    operatorMenu.font = menuFont
+    operatorMenu.snd_enter = menuEnter
+    operatorMenu.snd_back = menuBack
+    operatorMenu.snd_nav_left = menuNav
+    operatorMenu.snd_nav_right = menuNav
+    operatorMenu.snd_failed = menuFailed
+    topMenu = f(83, 'TopMenu')
+    topMenu.EntryName = 'OPMENU'
+    topMenu.tag = 'A'
+    topMenu.default = 0
+    topEntries = f(86, 'TopEntries')
+    auditsFolder = f(84, 'AuditsFolder')
+    adjustmentsFolder = f(84, 'AdjustmentsFolder')
+    testsMenu = f(83, 'TestsMenu')
+    auditsFolder.EntryName = 'AUDITS'
+    adjustmentsFolder.EntryName = 'ADJUSTMENTS'
+    testsMenu.EntryName = 'TESTS'
+    testsMenu.tag = 'T'
+    exitQuestion = f(85, 'ExitQuestion')
+    exitQuestion.Line1 = 'EXIT_MENU'
+    exitQuestion.Line2 = 'EXIT_RESTART'
+    exitQuestion.TrueTxt = 'YES'
+    exitQuestion.FalseTxt = 'NO'
+    operatorMenu.connect('Childs', topMenu, 'parent')
+    topMenu.connect('Childs', topEntries, 'input')
+    topEntries.connect('Signal1', auditsFolder, 'parent')
+    topEntries.connect('Signal2', adjustmentsFolder, 'parent')
+    topEntries.connect('Signal3', testsMenu, 'parent')
+    operatorMenu.connect('needAnExit', exitQuestion, 'setFocus')
+    exitQuestion.connect('True', operatorMenu, 'end')
+    # ---- The operator menu's tests: in the "TESTS" menu a sound test, a
+    # display-animation test (the attract intro with the knock at its third
+    # frame), a flasher test (sorted whenever the menu opens; the chosen
+    # flasher fires through the logic) and a lamp test with a steady and a
+    # blinking program. The flasher over the lamp insert flashes for the
+    # flasher test.
+    testPages = f(86, 'TestPages')
+    soundTest = f(87, 'SoundTest')
+    animationTest = f(88, 'AnimationTest')
+    flasherTest = f(89, 'FlasherTest')
+    lampTest = f(90, 'LampTest')
+    introAnimation = f(91, 'Attract.Intro')
+    topFlasher = f(41, 'TopFlasher')
+    flasherFlash = f(42, 'FlasherFlash')
+    fireFlasher = f(58, 'FireFlasher')
+    flasherShow = f(70, 'FlasherShow')
+    lampTestSteady = f(42, 'LampTestSteady')
+    lampTestBlink = f(42, 'LampTestBlink')
+    soundTest.EntryName = 'SOUND_TEST'
+    animationTest.EntryName = 'ANIMATION_TEST'
+    flasherTest.EntryName = 'FLASHER_TEST'
+    lampTest.EntryName = 'LAMP_TEST'
+    introAnimation.filename = 'intro.dmv'
+    introAnimation.sound = bumperKnock
+    introAnimation.sound_delay_idx = 2
+    topFlasher.geometry = 'lampGlow'
+    topFlasher.isFlasher = True
+    topFlasher.nameForTheOpMenu = 'TOP_FLASHER'
+    buttonLamp1.nameForTheOpMenu = 'BUTTON_LAMP_1'
+    buttonLamp2.nameForTheOpMenu = 'BUTTON_LAMP_2'
+    flasherFlash.onTime = 0.1
+    flasherFlash.offTime = 0.1
+    flasherFlash.count = 6
+    flasherShow.lamplist = topFlasher
+    flasherShow.prg = flasherFlash
+    flasherShow.priority = 20
+    lampTestSteady.onTime = 1000.0
+    lampTestSteady.count = 1
+    lampTestBlink.onTime = 0.25
+    lampTestBlink.offTime = 0.25
+    lampTestBlink.count = 100000
+    lampTest.prg0 = lampTestSteady
+    lampTest.prg1 = lampTestBlink
+    testsMenu.connect('Childs', testPages, 'input')
+    testPages.connect('Signal1', soundTest, 'parent')
+    testPages.connect('Signal2', animationTest, 'parent')
+    testPages.connect('Signal3', flasherTest, 'parent')
+    testPages.connect('Signal4', lampTest, 'parent')
+    testsMenu.connect('focused', flasherTest, 'sortFlashers')
+    flasherTest.connect('activatedFlasherIdx', fireFlasher, 'cast')
+    fireFlasher.connect('signal', flasherShow, 'activate')
     return

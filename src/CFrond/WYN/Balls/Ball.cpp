@@ -9,6 +9,7 @@
 #include "CFrond/WYN/PhysicsDescriptors.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
+#include "BallTracker.h"
 #include "Standins/LogicStandins.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"

@@ -2,6 +2,7 @@
 // out, game start, game over, counts, scores and score texts. Its turns,
 // frame and stored state are in BallManagerFlow.cpp.
 #include "CFrond/WYN/Balls/BallManager.h"
+#include "CFrond/WYN/Balls/BallManagerInterface.h"
 
 #include <cmath>
 #include <cstring>
@@ -20,6 +21,8 @@
 #include "CFrond/WYN/WYNLight.h"
 #include "Physics/ball.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
+#include "CFrond/WYN/Nudge.h"
+#include "BallTracker.h"
 #include "Standins/LogicStandins.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
@@ -63,6 +66,9 @@ void BallManager::PreInitialize()
         ballouts.add(out);
     }
     SortBalloutsByPriority(ballouts, [](BalloutBase* out) { return out->GetBPriority(); });
+    auto interfaces = m_Engine->GetTypeManager().GetIterator(Qv::PureString("BallManagerInterface"));
+    while (interfaces.GetNext(node))
+        static_cast<BallManagerInterface*>(node)->ballManager = this;
     launcher = static_cast<LauncherBase*>(m_Engine->GetTypeManager().GetSingleton(Qv::PureString("LauncherBase")));
     if (!launcher)
         LogElementProblem(*this, "the table has no launcher; launches and ball saves are skipped");
@@ -473,12 +479,12 @@ void BallManager::SetupTXT()
                 continue;
             messages[which] = MakeFrameMessage(which, templates[which]);
             if (messages[which])
-                DMI->AddMsg(messages[which]);
+                DMI->AddMsg(FRPtr<MsgBase>(messages[which]));
         }
     }
     for (int which : {int(kMsgPoints), int(kMsgBallsLeft), int(kMsgPlayers)}) {
         if (messages[which])
-            DMI->AddMsg(messages[which]);
+            DMI->AddMsg(FRPtr<MsgBase>(messages[which]));
     }
     DMI->On();
     SetPlayersText();

@@ -25,7 +25,7 @@
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/Common/FRRefValueProviders.h"
 #include "CFrond/WYN/Balls/BallRegistration.h"
-#include "Standins/Logic/DMDStandins.h"
+#include "CFrond/WYN/DotMatrixLayer.h"
 #include "CFrond/WYN/Balls/BallSaver.h"
 #include "base/dynamicarray.h"
 #include "base/qvtypes.h"
@@ -138,6 +138,8 @@ class BallManager : public ExtraBallHandler {
     LauncherBase* GetLauncher() { return launcher; }
     void FireReset() { EmitSignal(s_RESET); }
     void FireShutdown() { EmitSignal(s_shutdownSequenceInitiated); }
+    // "hideBall" for the stuck-ball barrier's escaped ball.
+    void EmitHideBall(Qv::s64 ball) { EmitSignal(s_hideBall, ball); }
 
     // --- properties, in their order
 

@@ -13,6 +13,7 @@
 #include "Physics/ball.h"
 #include "Physics/rigidbody.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
+#include "CFrond/WYN/Nudge.h"
 #include "Standins/LogicStandins.h"
 #include "play_table.h"
 

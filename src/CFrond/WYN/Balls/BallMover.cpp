@@ -13,6 +13,7 @@
 #include "CFrond/WYN/WYNController.h"
 #include "Physics/ball.h"
 #include "Physics/collider.h"
+#include "BallTracker.h"
 #include "Standins/LogicStandins.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"

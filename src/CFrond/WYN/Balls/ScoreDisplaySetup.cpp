@@ -3,7 +3,7 @@
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/FREngine.h"
 #include "CFrond/WYN/Balls/BallManager.h"
-#include "Standins/Logic/DMDStandins.h"
+#include "CFrond/WYN/DotMatrixLayer.h"
 
 void ScoreDisplaySetup::OnsetActive()
 {

@@ -1,6 +1,7 @@
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/WYN/TableRuleObjects.h"
 #include "CFrond/WYN/WYN.h"
+#include "CFrond/WYN/Nudge.h"
 #include "Standins/LogicStandins.h"
 #include "play_table.h"
 

@@ -5,6 +5,7 @@
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "CFrond/WYN/WYN.h"
+#include "CFrond/WYN/Nudge.h"
 #include "Standins/LogicStandins.h"
 
 namespace {

@@ -18,7 +18,9 @@ const char* const kPlatformTags[] = {
 constexpr int kTagCount = static_cast<int>(sizeof kPlatformTags / sizeof kPlatformTags[0]);
 constexpr int kOsxTag = 12;
 
-void AddPlatformTags(FRDescBuilder& b, const char* argType, bool osxFirst)
+} // namespace
+
+void AddPlatformTagSignals(FRDescBuilder& b, const char* argType, bool osxFirst)
 {
     if (osxFirst)
         b.AddSignal(kPlatformTags[kOsxTag], argType);
@@ -26,6 +28,8 @@ void AddPlatformTags(FRDescBuilder& b, const char* argType, bool osxFirst)
         if (!osxFirst || i != kOsxTag)
             b.AddSignal(kPlatformTags[i], argType);
 }
+
+namespace {
 
 // The companion's signals in registration order.
 const char* const kCompanionSignals[VersionChceker_OnlyForVuzIrazizi::kSignalCount] = {
@@ -56,7 +60,7 @@ void VersionCheckerBase::TriggerSignal(int, void*) {}
 
 FR_NODE_BEGIN(VersionCheckerNG, "VersionCheckerNG")
     FR_SLOT("getPlatform", SlotHandlergetPlatform);
-    AddPlatformTags(b, "void", false);
+    AddPlatformTagSignals(b, "void", false);
 FR_NODE_END()
 
 void VersionCheckerNG::TriggerSignal(int signalIndex, void*)
@@ -70,7 +74,7 @@ void VersionCheckerNG::TriggerSignal(int signalIndex, void*)
 
 FR_NODE_TEMPLATE_BEGIN((class T), VersionCheckerNGTyped, (T), FR_VARIANT_NAME(T, "VersionCheckerNG_"))
     FR_SLOT("getPlatform", OngetPlatform);
-    AddPlatformTags(b, FRTypeText<T>::Get(), true);
+    AddPlatformTagSignals(b, FRTypeText<T>::Get(), true);
 FR_NODE_END()
 
 template<class T>

@@ -10,6 +10,8 @@
 #include "CFrond/Common/Nodes/Numbers.h"
 #include "Standins/GameShell.h"
 #include "CFrond/WYN/Balls/BallManager.h"
+#include "BallTracker.h"
+#include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/UserProfile.h"
@@ -61,18 +63,10 @@ Physics::Ball* FRTable::GetRegisteredBall(int index)
     return ball ? ball->physicsBall : nullptr;
 }
 
-Event* FRTable::GetEvent(const Qv::PureString& name)
+void FRTable::AddEventScore(Qv::s64 points, const Qv::PureString& space)
 {
-    for (const NamedEvent& e : m_Events) {
-        if (e.name == name)
-            return e.event;
-    }
-    return nullptr;
-}
-
-void FRTable::AddEvent(const Qv::PureString& name, Event* event)
-{
-    m_Events.add(NamedEvent{Qv::String(name), event});
+    if (scoreBoard)
+        scoreBoard->AddScore(points, space.length() > 0 ? FindSpaceByName(space) : nullptr, true);
 }
 
 AnimationPlayer* FRTable::AddAnimationPlayer(FRTarget& owner, const Qv::PureString& name)

@@ -3,6 +3,7 @@
 #include "CFrond/Common/FRLoadReport.h"
 #include "CFrond/Common/Flow/DelayedCall.h"
 #include "CFrond/WYN/Balls/Ball.h"
+#include "CFrond/WYN/Balls/Porszivo.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "CFrond/WYN/DebugKeys.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
@@ -10,6 +11,8 @@
 #include "CFrond/WYN/WYNLight.h"
 #include "Standins/Applet.h"
 #include "CFrond/WYN/Balls/BallManager.h"
+#include "CFrond/WYN/Nudge.h"
+#include "BallTracker.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
 #include "base/embeddedstring.h"
@@ -258,6 +261,7 @@ void FRTable::Initialize()
     FREngine::PreInitialize();
     FREngine::InitializeGeometry();
     FREngine::Initialize();
+    InitPorszivo();
     GetAllLightController().InitAllCtrl1();
     ballTracker->Initialize(this);
     if (dotMatrix) {
@@ -281,6 +285,26 @@ void FRTable::Initialize()
     scene->updateBookings(this);
     Reset();
     GetHighScores();
+}
+
+void FRTable::InitPorszivo()
+{
+    porszivos.removeAll();
+    auto it = GetTypeManager().GetIterator("Porszivo");
+    FRTarget* node = nullptr;
+    while (it.GetNext(node))
+        porszivos.add(static_cast<Porszivo*>(node));
+    Porszivo::Sort(porszivos);
+    for (Porszivo* redirector : porszivos)
+        redirector->InitPorszivo();
+}
+
+void FRTable::ProcessPorszivos()
+{
+    for (Porszivo* redirector : porszivos) {
+        if (redirector->processEnabled && redirector->Process())
+            return;
+    }
 }
 
 void FRTable::Reset()
@@ -399,6 +423,7 @@ void FRTable::PostProcess(float dt, bool running)
     if (key >= 0 && key < debugKeys.getCount() && debugKeys[key])
         debugKeys[key]->Press();
     if (running) {
+        ProcessPorszivos();
         commitPending = true;
         ProcessCoreFR(dt * timeScale);
         const bool operatorMenuClosed = !IsOperatorMenuOpen();

@@ -171,3 +171,9 @@ bool GUIDisplay::DisaplyAnim(DotmatrixAnimation* animation)
         return false;
     return DrawMenuFrame(MenuDevice(*menu), animation->movie);
 }
+
+void GUIDisplay::Clear()
+{
+    if (DotMatrixDevice* device = menu ? MenuDevice(*menu) : nullptr)
+        device->clearPresentBuffer(0);
+}

@@ -77,6 +77,8 @@ public:
     // Draws the animation's current frame over the whole display; whether its
     // movie still plays (false for none or a movie without frames).
     bool DisaplyAnim(DotmatrixAnimation* animation);
+    // Clears the table's display (pages do so at the start of Render).
+    void Clear();
 
     OperatorMenu* menu;
     bool blink;

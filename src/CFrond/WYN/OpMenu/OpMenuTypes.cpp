@@ -10,8 +10,33 @@
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/FRRefValueProviders.h"
 #include "CFrond/WYN/FRFont.h"
+#include "CFrond/WYN/OpMenu/FocusRouters.h"
+#include "CFrond/WYN/OpMenu/GUIPages.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
+#include "CFrond/WYN/OpMenu/TestPages.h"
 #include "CFrond/WYN/Sound.h"
+
+FR_NODE_BEGIN(CaseFOCUS, "CaseFOCUS")
+    desc.SetMultiSizes(2, 4, 8, 16, 24, 32);
+    FR_SLOT("input", Oninput, "Focus");
+    FR_SLOT_FAMILY("case", kOutputs, Oncases);
+    FR_SIGNAL_FAMILY(s_Signal, "Signal", kOutputs, "Focus");
+FR_NODE_END()
+
+FR_NODE_BEGIN(VersionCheckerNG_Focus, "VersionCheckerNG_Focus")
+    FR_SLOT("getPlatform", OngetPlatform, "Focus");
+    AddPlatformTagSignals(b, "Focus", true);
+FR_NODE_END()
+
+FR_NODE_BEGIN(Cast_Focus_VOID, "Cast_Focus_VOID")
+    FR_SLOT("cast", Oncast, "Focus");
+    FR_SIGNAL(s_signal, "signal", "void");
+FR_NODE_END()
+
+FR_NODE_BEGIN(GUIDebugGate, "GUIDebugGate")
+    FR_SLOT("focus", Onfocus, "Focus");
+    FR_SIGNAL(s_send, "send", "Focus");
+FR_NODE_END()
 
 FR_NODE_BEGIN(GUIParent, "GUIParent")
     FR_SLOT("setFocus", OnsetFocus);
@@ -52,3 +77,95 @@ FR_NODE_END()
 FR_NODE_BEGIN(GUIEntry, "GUIEntry")
     FR_SIGNAL(s_activated, "activated", "void");
 FR_NODE_END()
+
+FR_NODE_BEGIN(GUIMessage, "GUIMessage")
+    FR_PROP(Line1, FRStringPVP, "", 0);
+    FR_PROP(blink_line_1, FRBoolPVP, false, 0);
+    FR_PROP(Line2, FRStringPVP, "", 0);
+    FR_PROP(blink_line_2, FRBoolPVP, false, 0);
+    FR_PROP(Line3, FRStringPVP, "", 0);
+    FR_PROP(blink_line_3, FRBoolPVP, false, 0);
+    FR_PROP(Line4, FRStringPVP, "", 0);
+    FR_PROP(blink_line_4, FRBoolPVP, false, 0);
+    FR_PROP(MinTime, FRFloatPVP, 0.0f, 0);
+    FR_PROP(MaxTime, FRFloatPVP, 2.0f, 0);
+    FR_SIGNAL(s_done, "done", "void");
+    FR_SIGNAL(s_cancel, "cancel", "void");
+FR_NODE_END()
+
+FR_NODE_BEGIN(GUIQuestion, "GUIQuestion")
+    FR_PROP(Line1, FRUcs2PVP, "", 0);
+    FR_PROP(Line2, FRUcs2PVP, "", 0);
+    FR_PROP(TrueTxt, FRUcs2PVP, "", 0);
+    FR_PROP(FalseTxt, FRUcs2PVP, "", 0);
+    FR_PROP(Default, FRBoolPVP, true, 0);
+    FR_SIGNAL(s_True, "True", "void");
+    FR_SIGNAL(s_False, "False", "void");
+FR_NODE_END()
+
+FR_NODE_BEGIN(GUIMenu, "GUIMenu")
+    FR_PROP_NAMED("tag", tagText, FRStringPVP, "", 0);
+    FR_PROP_NAMED("default", defaultIndex, FRInt64PVP, INT64_MIN, 0);
+FR_NODE_END()
+
+FR_NODE_BEGIN(GUIItemFolder, "GUIItemFolder")
+FR_NODE_END()
+
+FR_NODE_BEGIN(GUISoundTester, "GUISoundTester")
+FR_NODE_END()
+
+FR_NODE_BEGIN(GUIDotmatrixAnimTester, "GUIDotmatrixAnimTester")
+FR_NODE_END()
+
+FR_NODE_BEGIN(GUIFlasherTester, "GUIFlasherTester")
+    FR_SLOT("sortFlashers", OnsortFlashers);
+    FR_SIGNAL(s_activatedFlasherIdx, "activatedFlasherIdx", "Qv::s64");
+    FR_SIGNAL(s_leave, "leave", "void");
+FR_NODE_END()
+
+FR_NODE_BEGIN(GUILightTester, "GUILightTester")
+    FR_PROP(flasher, FRBoolPVP, false, 0);
+    FR_PROP(prg0, FRObjectPVPFlash, nullptr, 0);
+    FR_PROP(prg1, FRObjectPVPFlash, nullptr, 0);
+    FR_PROP(prg2, FRObjectPVPFlash, nullptr, 0);
+    FR_SIGNAL(s_leave, "leave", "void");
+    FR_SIGNAL(s_apply_prg, "apply_prg", "Qv::s64");
+    FR_SIGNAL(s_selected_light, "selected_light", "Qv::s64");
+FR_NODE_END()
+
+FR_NODE_BEGIN(GUIFolderElement, "GUIFolderElement")
+FR_NODE_END()
+
+// The replicator of focus values: flow's replicator stamped for "Focus".
+template<>
+FRTargetDesc& Replicator<GUIParent*>::GetDescStatic();
+template<>
+void Replicator<GUIParent*>::SetupTargetDesc(FRTargetDesc& desc, bool* initialized);
+template<>
+FRTarget* Replicator<GUIParent*>::Create(FREngine* engine, FRTargetDesc* desc, int memberCount, const FRStr& name,
+                                         bool initialize);
+
+template<>
+FRTargetDesc& Replicator<GUIParent*>::GetDescStatic()
+{
+    static FRTargetDesc s_Desc;
+    static bool s_Initialized = false;
+    if (!s_Initialized)
+        SetupTargetDesc(s_Desc, &s_Initialized);
+    return s_Desc;
+}
+template<>
+FRTarget* Replicator<GUIParent*>::Create(FREngine* engine, FRTargetDesc* desc, int memberCount, const FRStr& name,
+                                         bool initialize)
+{
+    return FRTarget::InitTarget(engine, FRTarget::Allocate<ReplicatorFocus>(engine), desc, memberCount, name,
+                                initialize);
+}
+template<>
+void Replicator<GUIParent*>::SetupTargetDesc(FRTargetDesc& desc, bool* initialized)
+{
+    FRDescBuilder b(desc, initialized, FRSuper::GetDescStatic(), "ReplicatorFocus", &ReplicatorFocus::Create);
+    FR_SLOT("input", Oninput, "Focus");
+    FR_SIGNAL_FAMILY(s_Signal, "Signal", kSignalCount, "Focus");
+FR_NODE_END()
+[[maybe_unused]] static const bool frReplicatorFocusRegistered = FRTypeInitializer::Get().Add(&ReplicatorFocus::GetDescStatic);

@@ -12,13 +12,16 @@ void OperatorMenu::Initialize()
     GUIParent::Initialize();
     settingsHandler = static_cast<SettingsHandler*>(m_Engine->GetTypeManager().GetSingleton("SettingsHandler", true));
     openTable = nullptr;
-    // An element clears its parent when it initialises, so every page must
-    // have done so before the tree forms, whatever the order of the nodes.
-    auto pages = m_Engine->GetTypeManager().GetIterator("GUIParent");
-    FRTarget* page = nullptr;
-    while (pages.GetNext(page)) {
-        if (page != this)
-            page->CheckInitialized();
+    // An element clears its parent when it initialises, and a platform
+    // router picks its signal then, so every page and router must have done
+    // so before the tree forms, whatever the order of the nodes.
+    for (const char* type : {"GUIParent", "VersionCheckerNG_Focus"}) {
+        auto nodes = m_Engine->GetTypeManager().GetIterator(type);
+        FRTarget* node = nullptr;
+        while (nodes.GetNext(node)) {
+            if (node != this)
+                node->CheckInitialized();
+        }
     }
     GUIParent* self = this;
     EmitSignal(s_Childs, self);

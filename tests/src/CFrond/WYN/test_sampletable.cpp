@@ -114,6 +114,7 @@ void addButtonAndKicker(TestTableHost& host)
     host.addNode("buttonCap", Point3_float(0.12f, 0.01f, 0.035f));
     host.addNode("buttonLamp1", Point3_float(0.09f, 0.002f, 0.1f));
     host.addNode("buttonLamp2", Point3_float(0.15f, 0.002f, 0.1f));
+    host.addNode("lampGlow", Point3_float(0.0f, 0.002f, -0.22f));
     world.setTranslation(Point3_float(-0.2f, 0.0075f, 0.1f));
     host.addMeshNode("kicker", bar, world);
     for (const char* animation : {"button", "kicker"})
@@ -136,12 +137,19 @@ TEST(ElementsSampleTable, ItsElementsStandOnTheirNodesAndPlay)
     host.addSphereNode("ballHouse", Point3_float(0.238f, 0.0135f, 0.46f), 0.04f);
     host.addSphereNode("rampHead", Point3_float(-0.18f, 0.0135f, -0.10f), 0.03f);
     host.addSphereNode("rampTail", Point3_float(-0.18f, 0.0135f, -0.40f), 0.03f);
+    host.addSphereNode("railStart", Point3_float(-0.15f, 0.0135f, -0.38f), 0.02f);
+    host.addSphereNode("railEnd", Point3_float(-0.12f, 0.014f, -0.02f), 0.02f);
     addKickers(host);
     addSpinnersAndMagnet(host);
     addPostGateAndTargets(host);
     host.addNode("rampGate", Point3_float(-0.15f, 0.02f, -0.24f));
     host.addAnimation("ramp_gate", wyntest::animationFromText(zztest::readFile(kSampleTable + "/ramp_gate.txt")));
     addButtonAndKicker(host);
+    host.addSphereNode("aura", Point3_float(0.0f, 0.0f, 0.0f), 0.7f);
+    host.addNode("markPlace0", Point3_float(-0.2f, 0.004f, -0.42f));
+    host.addNode("markPlace1", Point3_float(-0.12f, 0.004f, -0.42f));
+    host.addNode("marker", Point3_float(-0.2f, 0.004f, -0.42f));
+    host.addNode("arrowInsert", Point3_float(0.0f, 0.001f, 0.2f));
     // Ball 0 rests against the left flipper; the others wait above the table.
     host.addBall(Point3_float(-0.04f, 0.0135f, 0.3765f));
     host.addBall(Point3_float(0.0f, 1.0f, -1.0f));

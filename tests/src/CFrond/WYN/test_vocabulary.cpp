@@ -44,9 +44,24 @@ std::string describe(const FRTargetDesc& desc, int what)
     return out;
 }
 
+// "<base>00" .. "<base>31", each with the mark.
+std::string numbered(const char* base, const char* mark)
+{
+    std::string out;
+    for (int i = 0; i < 32; ++i)
+        out += std::string(" ") + base + (i < 10 ? "0" : "") + std::to_string(i) + mark;
+    return out;
+}
+
 TEST(ElementsVocabulary, NamesAsTheLogicFilesUseThem)
 {
     zztest::TestLogicEngine engine;
+    const std::string moverProperties =
+        "Pos* geometry default skipHotseat skipSave moveLocaly" + numbered("position_", "") + numbered("visible_", "");
+    const std::string sequenceProperties = "bigyoManager Background_base Background_frames Background_FPS "
+                                           "Foreground_base Foreground_frames Foreground_FPS Foreground_looped "
+                                           "Foreground_NumOfParts";
+    const std::string classicProperties = sequenceProperties + " geometry_base*";
     const Vocabulary types[] = {
         {"Arm", "",
          "Enabled* geometry* angle* velocityMax* accelerationUp* accelerationUpRandomness* accelerationUpDelta* "
@@ -172,6 +187,22 @@ TEST(ElementsVocabulary, NamesAsTheLogicFilesUseThem)
          "enableProcess disableProcess play stop playClip seek setSpeed gotoState gotoBegin rewind "
          "rewind_withBlend",
          "", ""},
+        {"StickBarrier", "",
+         "autoEscapeHandle* stickTimeOut* Aura* LegalSensor_1* LegalSensor_2* LegalSensor_3* LegalSensor_4*",
+         "resetBallStickTimer setStickTimeout", "Escaped:Qv::s64", ""},
+        {"ObjectMoverBase", "", "Pos* geometry default skipHotseat skipSave moveLocaly", "", "", ""},
+        {"ObjectMover", "ObjectMoverBase", moverProperties.c_str(), "", "", "FRResource"},
+        {"ObjectMoverInterface", "ResourceInterface",
+         "originalProcessEnabled* processEnabled* Owner AutoOn AutoOff PausedState* Resource",
+         "enableProcess disableProcess move", "", ""},
+        {"ObjectShower", "ResourceTarget", "State* Visible* geometry defaultVisible skipHotseat", "", "",
+         "FRResource"},
+        {"ObjectShowerInterdace", "ResourceInterface",
+         "originalProcessEnabled* processEnabled* Owner AutoOn AutoOff PausedState* Resource*",
+         "enableProcess disableProcess show hide visible", "", ""},
+        {"BigyoManager", "", "VisibleObj* BigyoStates* geometry_base", "", "", ""},
+        {"Bigyo", "", sequenceProperties.c_str(), "setVisible ReSet play", "", ""},
+        {"Bigyo_Classic", "Bigyo", classicProperties.c_str(), "setVisible ReSet play", "", ""},
     };
     for (const Vocabulary& v : types) {
         SCOPED_TRACE(v.type);

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "CFrond/Common/FRDeclare.h"
 #include "Standins/GameFlow.h"
 #include "Standins/StandinCalls.h"
+#include "modelgen.h"
+#include "modelwriter.h"
 #include "render/uploadrepository.h"
 
 namespace hosttest {
@@ -78,6 +82,15 @@ std::vector<std::string> wellKnownObjects()
             "la = LauncherBase('Launcher')"};
 }
 
+std::unique_ptr<FRTable> hostWithModels(zztest::TableFolder& folder,
+                                        const std::vector<std::pair<std::string, std::string>>& models)
+{
+    writeModels(folder, models);
+    auto host = zztest::makeHost(folder);
+    EXPECT_TRUE(host->logicLoaded) << std::string(host->loadMessages.chars(), size_t(host->loadMessages.length()));
+    return host;
+}
+
 bool callSlot(FRTable& host, const char* id, const char* slot, void* value)
 {
     FRTarget* target = host.FindObjectByShortID(Qv::PureString(id));
@@ -100,6 +113,19 @@ TableInfo sampleTableInfo()
     return info;
 }
 
+std::unique_ptr<FRTable> hostOverModels(zztest::TableFolder& folder,
+                                        const std::vector<std::pair<std::string, std::string>>& models)
+{
+    std::filesystem::create_directories(folder.file("gfx"));
+    std::filesystem::copy_file(std::string(ZZ_EFFECTS_DIR) + "/textured.fx", folder.file("textured.fx"));
+    writeModels(folder, models);
+    auto host = std::make_unique<FRTable>(&folder.info(), 0, WYNTweaks(), 13, 0, -1);
+    EXPECT_TRUE(host->logicLoaded) << std::string(host->loadMessages.chars(), size_t(host->loadMessages.length()));
+    host->AddToLoadRepository("table.qvm", "score.qvm");
+    gameFlow.getLoadRepository().load_(nullptr, false);
+    return host;
+}
+
 SampleTableHost::SampleTableHost(int mode) : info(sampleTableInfo())
 {
     host = std::make_unique<FRTable>(&info, mode, WYNTweaks(), 13, 0, -1);
@@ -112,6 +138,24 @@ SampleTableHost::SampleTableHost(int mode) : info(sampleTableInfo())
 SampleTableHost::~SampleTableHost()
 {
     host->Shutdown();
+}
+
+void writeModels(zztest::TableFolder& folder, const std::vector<std::pair<std::string, std::string>>& models)
+{
+    for (const auto& [name, text] : models) {
+        std::filesystem::create_directories(std::filesystem::path(folder.file(name)).parent_path());
+        ModelTool::ModelDescription model;
+        std::string problem;
+        EXPECT_TRUE(ModelTool::describeModelText(text, folder.file(""), model, problem)) << name << ": " << problem;
+        EXPECT_TRUE(ModelTool::saveModel(model, folder.file(name))) << name;
+    }
+}
+
+std::string heard(zztest::SignalLog& log)
+{
+    std::string out = log.byNode();
+    log.clear();
+    return out;
 }
 
 std::vector<std::string> queueProbes()

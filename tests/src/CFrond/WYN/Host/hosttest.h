@@ -3,11 +3,14 @@
 // well-known objects as logic lines, and the recorded calls of the host's
 // steps.
 #include <memory>
+#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CFrond/Common/FRProcessable.h"
 #include "CFrond/WYN/WYN.h"
+#include "support/logic/logicengine.h"
 #include "support/table/hosttable.h"
 
 namespace hosttest {
@@ -48,10 +51,29 @@ struct SampleTableHost {
     std::unique_ptr<FRTable> host;
 };
 
+// A host over the folder's logic and the models written from their text
+// descriptions (path in the folder, modelgen text; "textured.fx" is at
+// hand), its resources loaded, not yet initialised.
+std::unique_ptr<FRTable> hostOverModels(zztest::TableFolder& folder,
+                                        const std::vector<std::pair<std::string, std::string>>& models);
+
+// Writes the folder's models ("gfx/table.qvm", ...) from their model-text
+// descriptions, then makes the host over it (checking its logic loaded).
+std::unique_ptr<FRTable> hostWithModels(zztest::TableFolder& folder,
+                                        const std::vector<std::pair<std::string, std::string>>& models);
+
 // Calls the slot of the object with the short id, with the value at the
 // address, as a connected signal would; false (nothing called) when the
 // object or its slot is missing.
 bool callSlot(FRTable& host, const char* id, const char* slot, void* value);
+
+// Writes each model text (modelgen's form) as the folder's file of the
+// name, both relative to the folder.
+void writeModels(zztest::TableFolder& folder, const std::vector<std::pair<std::string, std::string>>& models);
+
+// The probes that heard something, with their values ("name(value)"),
+// joined with ", "; the log is cleared.
+std::string heard(zztest::SignalLog& log);
 
 // The calls recorded since the last clear, filtered to those starting with
 // one of the prefixes, joined with ", ".

@@ -25,6 +25,7 @@
 #include "Standins/GameFlow.h"
 #include "table_info.h"
 #include "Standins/GameShell.h"
+#include "CFrond/WYN/Nudge.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
 #include "hosttest.h"
@@ -112,14 +113,7 @@ struct Game {
     // The saver saves the next drained ball.
     void saveNextBall() { node<BallSaverBase>("sv")->SaveBallOnce(10.0f); }
     // The names of the probes that heard something, with the values.
-    std::string heard()
-    {
-        std::string out;
-        for (const auto& e : log.entries())
-            out += (out.empty() ? "" : ", ") + e.node + (e.value.empty() ? "" : "(" + e.value + ")");
-        log.clear();
-        return out;
-    }
+    std::string heard() { return hosttest::heard(log); }
     void frame() { host->Process(1.0f / 60.0f); }
 };
 
@@ -191,7 +185,8 @@ TEST(BallOut, CasesOfTheDrain)
         Standins::clearRecordedCalls();
         g.bm->Onballout(-1);
         EXPECT_EQ(g.heard(), "");
-        EXPECT_EQ(calls({"LauncherBase::SaveBall", "NudgeManager::FullReset"}), "NudgeManager::FullReset");
+        EXPECT_EQ(calls({"LauncherBase::SaveBall"}), "");
+        EXPECT_EQ(g.nudge().Tilt, 0);
         EXPECT_EQ(g.bm->PlayerChange, 1);
     }
     // Tilted with a forced tilt of a time limit: the sequence runs.
@@ -345,7 +340,7 @@ TEST(ScoreTexts, BallAndPlayerTextsOnTheLayer)
     EXPECT_EQ(text(BallManager::kMsgPlayers), "PLAYER 1");
     EXPECT_EQ(text(BallManager::kMsgBallsLeft), "BALL 1");
     EXPECT_EQ(text(BallManager::kMsgPoints), "");
-    EXPECT_EQ(layer.messages.getCount(), 3);
+    EXPECT_EQ(layer.Messages.getCount(), 3);
     g.board().Score = 1234567;
     g.frame();
     EXPECT_EQ(text(BallManager::kMsgPoints), "1,234,567");
@@ -360,7 +355,7 @@ TEST(ScoreTexts, BallAndPlayerTextsOnTheLayer)
     g.bm->Players = 1;
     g.bm->Spec = true;
     g.bm->SetupTXT();
-    EXPECT_EQ(layer.messages.getCount(), 5);
+    EXPECT_EQ(layer.Messages.getCount(), 5);
     EXPECT_EQ(text(BallManager::kMsgPlayers), "");
     g.frame();
     EXPECT_EQ(text(BallManager::kMsgScoreSpeed).rfind("SCORE SPEED: ", 0), 0u);
@@ -371,7 +366,7 @@ TEST(ScoreTexts, BallAndPlayerTextsOnTheLayer)
     g.log.clear();
     g.node<ScoreDisplaySetup>("bare")->OnsetActive();
     EXPECT_EQ(g.heard(), "activated");
-    EXPECT_EQ(layer.messages.getCount(), 3);
+    EXPECT_EQ(layer.Messages.getCount(), 3);
     EXPECT_EQ(g.bm->messages[BallManager::kMsgScoreSpeed], nullptr);
 }
 

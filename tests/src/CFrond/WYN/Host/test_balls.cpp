@@ -61,26 +61,14 @@ struct BallTable {
         lines.push_back("probe = BallSignalProbe('Probe')");
         lines.insert(lines.end(), extra.begin(), extra.end());
         folder.addLogic("game/FR", "skeleton_00.py", lines);
-        std::filesystem::create_directories(folder.file("gfx"));
-        std::filesystem::copy_file(std::string(ZZ_EFFECTS_DIR) + "/textured.fx", folder.file("textured.fx"));
-        for (const auto& [name, text] : {std::pair<std::string, std::string>{
-                                             "gfx/table.qvm", "node playfieldTopLeft at -0.26 0 -0.5\n"
-                                                              "node playfieldBottomRight at 0.26 0 0.5\n"
-                                                              "node default_shadow at 0 0.02 0\n"
-                                                              "node boom at 0 0 0\n"},
-                                         {"gfx/score.qvm", "node Text00\n"},
-                                         {"gfx/ball.qvm", "material m textured.fx\nnode ball\nnode shadow\n"
-                                                          "emitter sparks m 16 1 parent ball\n"
-                                                          "curve rate const 50\n"}}) {
-            ModelTool::ModelDescription model;
-            std::string problem;
-            EXPECT_TRUE(ModelTool::describeModelText(text, folder.file(""), model, problem)) << problem;
-            EXPECT_TRUE(ModelTool::saveModel(model, folder.file(name)));
-        }
-        host = std::make_unique<FRTable>(&folder.info(), 0, WYNTweaks(), 13, 0, -1);
-        EXPECT_TRUE(host->logicLoaded) << std::string(host->loadMessages.chars(), size_t(host->loadMessages.length()));
-        host->AddToLoadRepository("table.qvm", "score.qvm");
-        gameFlow.getLoadRepository().load_(nullptr, false);
+        host = hosttest::hostOverModels(folder, {{"gfx/table.qvm", "node playfieldTopLeft at -0.26 0 -0.5\n"
+                                                                   "node playfieldBottomRight at 0.26 0 0.5\n"
+                                                                   "node default_shadow at 0 0.02 0\n"
+                                                                   "node boom at 0 0 0\n"},
+                                                 {"gfx/score.qvm", "node Text00\n"},
+                                                 {"gfx/ball.qvm", "material m textured.fx\nnode ball\nnode shadow\n"
+                                                                  "emitter sparks m 16 1 parent ball\n"
+                                                                  "curve rate const 50\n"}});
         if (beforeInit)
             beforeInit(*host);
         host->Initialize();
@@ -408,8 +396,15 @@ TEST(BallTypes, TheBallClassesPresentRegisterInTheirPlace)
 {
     zztest::TableFolder folder;
     FRTable host(&folder.info(), 0, WYNTweaks(), 13, 0, -1);
-    const std::vector<std::string> present = {"Explosion", "SlowBox", "ArcadeFX", "Ball", "BallCollisionParameters",
-                                              "BallCaptureInterface"};
+    // All 36 ball classes, in the order of the ball type list.
+    const std::vector<std::string> present = {
+        "HotSeatHandler", "BalloutBase", "Ballout", "OwnedBallout", "RawVelocityController", "BallMoverNG",
+        "BallMover", "Porszivo", "DBG_BallMover", "Explosion", "SlowBox", "ArcadeFX", "Ball",
+        "PendulumBallConstraint", "DistanceMeter", "BallCollisionParameters", "BallCaptureInterface",
+        "AttachBallToSpline", "ShadowBox", "VapourTail", "DebugLastLaunched", "LauncherBase",
+        "PlungerLauncher", "PlungerLauncer_preNG", "Launcher", "BallSaverBase", "BallSaver", "BallSaverNG",
+        "ExtraBallHandler", "ScoreDisplaySetup", "BallManager", "BallManagerInterface", "Ranking",
+        "WackySpeedKeeper", "BallInformator", "DirectionalSpeed"};
     std::vector<std::string> listed;
     for (const char* name : kBallTypeNames) {
         for (const std::string& p : present)

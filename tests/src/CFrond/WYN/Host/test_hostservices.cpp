@@ -13,6 +13,7 @@
 #include "CFrond/WYN/WYN.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/GameShell.h"
+#include "CFrond/WYN/Nudge.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/UserProfile.h"
@@ -306,10 +307,12 @@ TEST(TweaksOnHost, ScoreLimitTiltsOnceOrEndsAtOnceAtAManualLaunch)
     f.host->tweaks.Process();
     EXPECT_FALSE(f.host->tweaks.endReached);
     sb->Score = 1000000;
-    Standins::clearRecordedCalls();
     f.host->tweaks.Process();
     f.host->tweaks.Process();
-    EXPECT_EQ(calls({"NudgeManager::TiltActivated"}), "NudgeManager::TiltActivated 1");
+    // A silent tilt: the adapter tilted, scoring off.
+    EXPECT_TRUE(nm->ControllerTiltActivated);
+    EXPECT_TRUE(f.host->controller->tilted);
+    EXPECT_FALSE(sb->Enabled);
     EXPECT_TRUE(f.host->tweaks.forcedTilt);
     EXPECT_EQ(nm->Tilt, nm->tiltLimit);
     f.node<ScoreBoard>("sb")->Enabled = false;

@@ -5,7 +5,6 @@
 // of a collider body.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +22,6 @@
 #include "Physics/sensor.h"
 #include "controller.h"
 #include "hosttest.h"
-#include "modelgen.h"
-#include "modelwriter.h"
 #include "support/logcapture.h"
 #include "support/logic/logicengine.h"
 #include "support/logic/logictext.h"
@@ -45,26 +42,18 @@ struct LaunchTable {
     explicit LaunchTable(const std::vector<std::string>& lines)
     {
         folder.addLogic("game/FR", "skeleton_00.py", lines);
-        std::filesystem::create_directories(folder.file("gfx"));
-        for (const auto& [name, text] : {std::pair<std::string, std::string>{
-                                             "gfx/table.qvm", "node playfieldTopLeft at -0.26 0 -0.5\n"
-                                                              "node playfieldBottomRight at 0.26 0 0.5\n"
-                                                              "node shot at 0.2 0.0135 0.4\n"
-                                                              "node up at 0 0.0135 0 rotate 0 90 0\n"
-                                                              "node flat at 0 0.0135 0 scale 0 1 1\n"
-                                                              "shape-sphere house 0.05 at 0.2 0 0.45 physics 1\n"
-                                                              "shape-sphere lane 0.05 at 0.2 0 0.2 physics 1\n"
-                                                              "shape-sphere belt 0.03 at -0.1 0 0 rotate 0 90 0 "
-                                                              "physics 2\n"},
+        host = hosttest::hostWithModels(folder,
+                                        {{"gfx/table.qvm", "node playfieldTopLeft at -0.26 0 -0.5\n"
+                                                           "node playfieldBottomRight at 0.26 0 0.5\n"
+                                                           "node shot at 0.2 0.0135 0.4\n"
+                                                           "node up at 0 0.0135 0 rotate 0 90 0\n"
+                                                           "node flat at 0 0.0135 0 scale 0 1 1\n"
+                                                           "shape-sphere house 0.05 at 0.2 0 0.45 physics 1\n"
+                                                           "shape-sphere lane 0.05 at 0.2 0 0.2 physics 1\n"
+                                                           "shape-sphere belt 0.03 at -0.1 0 0 rotate 0 90 0 "
+                                                           "physics 2\n"},
                                          {"gfx/score.qvm", "node Text00\n"},
-                                         {"gfx/ball.qvm", "node ball\n"}}) {
-            ModelTool::ModelDescription model;
-            std::string problem;
-            EXPECT_TRUE(ModelTool::describeModelText(text, folder.file(""), model, problem)) << problem;
-            EXPECT_TRUE(ModelTool::saveModel(model, folder.file(name)));
-        }
-        host = zztest::makeHost(folder);
-        EXPECT_TRUE(host->logicLoaded) << std::string(host->loadMessages.chars(), size_t(host->loadMessages.length()));
+                                         {"gfx/ball.qvm", "node ball\n"}});
     }
     ~LaunchTable() { host->Shutdown(); }
 

@@ -11,7 +11,7 @@
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
 #include "Standins/Achievements.h"
-#include "Standins/BallTracker.h"
+#include "BallTracker.h"
 #include "Standins/GameFlow.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/StringTable.h"
@@ -379,8 +379,8 @@ TEST(TableFlow, TheGameAroundTheTable)
         // of the program.
         EXPECT_EQ(hosttest::calls({"cGUIPauseMenuObject::CreateFrom", "cGUIPauseMenuObject::addTo",
                                    "cGUIPauseMenuObject::initialize", "cGUIPauseMenuObject::postInitialize",
-                                   "cGUIMsgBox", "BallTracker"}),
-                  std::string("cGUIPauseMenuObject::CreateFrom pause_menu.cfg, BallTracker 1000, "
+                                   "cGUIMsgBox"}),
+                  std::string("cGUIPauseMenuObject::CreateFrom pause_menu.cfg, "
                               "cGUIPauseMenuObject::addTo, cGUIPauseMenuObject::initialize, "
                               "cGUIPauseMenuObject::postInitialize") +
                       (run == 0 ? ", cGUIMsgBoxProcess ACHIEVEMENT_NOT_ACCESSIBLE_GAMECENTER 2, "
@@ -388,7 +388,9 @@ TEST(TableFlow, TheGameAroundTheTable)
                                 : ""));
         FRTable* host = flow->getHost();
         ASSERT_NE(host, nullptr);
-        EXPECT_NE(dynamic_cast<BallTracker*>(host->ballTracker), nullptr);
+        auto* tracker = dynamic_cast<BallTracker*>(host->ballTracker);
+        ASSERT_NE(tracker, nullptr);
+        EXPECT_EQ(tracker->GetSegmentLength(), 1000);
         if (host->operatorMenu) {
             EXPECT_EQ(host->operatorMenu->navigationButtonMask[0], 1);
             EXPECT_EQ(host->operatorMenu->navigationButtonMask[1], 2);

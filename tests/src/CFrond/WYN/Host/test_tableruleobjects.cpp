@@ -12,6 +12,7 @@
 #include "Standins/Applet.h"
 #include "Standins/GameFlow.h"
 #include "CFrond/WYN/Balls/BallManager.h"
+#include "CFrond/WYN/Nudge.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/StringTable.h"

@@ -124,16 +124,16 @@ TEST(LogicHost, InitializeOrderAndTheQueueOrderOfEachFrame)
             s += call + ", ";
         return s;
     };
-    EXPECT_EQ(calls({"FRTable::", "Probe::PreInit", "Probe::PostInit", "StickBarrier::", "SettingsHandler::"}),
+    EXPECT_EQ(calls({"FRTable::", "Probe::PreInit", "Probe::PostInit", "SettingsHandler::"}),
               "FRTable::PreInitialize, " + nine("Probe::PreInitialize") +
                   "FRTable::PostInitialize, " + nine("Probe::PostInitialize") +
-                  "StickBarrier::ResetToInitial, SettingsHandler::ApplyAllSettings, FRTable::CommitPermanent");
+                  "SettingsHandler::ApplyAllSettings, FRTable::CommitPermanent");
     EXPECT_EQ(host->ballManager, host->FindObjectByShortID("bm"));
     EXPECT_EQ(static_cast<ScoreBoard*>(host->FindObjectByShortID("sb"))->scoreThreshold, 2000000);
 
     const std::string frame = "CameraManager::Process, CameraManager::ProcessBallMoving, Q5, Q7, Q6, "
-                              "NudgeManager::Process, StickBarrier::Process, Q4, Q0, Q2, Q3";
-    const std::vector<std::string> frameCalls = {"Q", "CameraManager::", "NudgeManager::", "StickBarrier::"};
+                              "Q4, Q0, Q2, Q3";
+    const std::vector<std::string> frameCalls = {"Q", "CameraManager::"};
     Standins::clearRecordedCalls();
     EXPECT_FALSE(host->ballManager->Run);
     host->Process(1.0f / 60.0f);

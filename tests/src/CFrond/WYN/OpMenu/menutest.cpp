@@ -1,5 +1,7 @@
 #include "menutest.h"
 
+#include <cstdio>
+
 #include "CFrond/Common/FRDeclare.h"
 #include "dotmatrix_device.h"
 
@@ -23,6 +25,30 @@ std::string joined(const std::vector<std::string>& list)
     for (const std::string& s : list)
         out += (out.empty() ? "" : ", ") + s;
     return out;
+}
+
+std::string nameOf(const FRTarget* node)
+{
+    if (!node)
+        return "-";
+    const Qv::PureString name = node->GetName().View();
+    return std::string(name.chars(), size_t(name.length()));
+}
+
+std::string utf8(const FRUcs2& text)
+{
+    std::string out;
+    for (unsigned i = 0; i < text.GetLength(); ++i)
+        out += static_cast<char>(text.GetText()[i]);
+    return out;
+}
+
+std::string childNames(const GUIParent& parent)
+{
+    std::vector<std::string> names;
+    for (const GUIElement* child : parent.children)
+        names.push_back(nameOf(child));
+    return joined(names);
 }
 
 namespace {
@@ -119,6 +145,39 @@ FR_NODE_END()
 FR_NODE_BEGIN(MenuTestLayer, "MenuTestLayer")
 FR_NODE_END()
 
+RecordingSfx::RecordingSfx()
+{
+    SfxManager::setCurrent(this);
+}
+
+RecordingSfx::~RecordingSfx()
+{
+    SfxManager::setCurrent(nullptr);
+    for (SfxSourceVoiceNode& v : voices)
+        v.voice.m_playing = 0;
+}
+
+int RecordingSfx::addWave(const Qv::PureString& name, int, int)
+{
+    const std::string n(name.chars(), static_cast<size_t>(name.length()));
+    if (n.find("missing") != std::string::npos)
+        return -1;
+    names.push_back(n);
+    return static_cast<int>(names.size()) - 1;
+}
+
+SfxInstance RecordingSfx::play(Sfx wave, float volume, int type, bool reserved)
+{
+    char vol[16];
+    std::snprintf(vol, sizeof vol, "%.1f", volume);
+    const std::string name = wave >= 0 && wave < int(names.size()) ? names[size_t(wave)] : "-";
+    plays.push_back(name + " " + vol + " " + std::to_string(type) + (reserved ? " r" : ""));
+    SfxSourceVoiceNode& v = voices[plays.size() % 8];
+    v.voice.m_playing = 1;
+    v.m_stoppedByOwner = 0;
+    return SfxInstance(&v);
+}
+
 std::vector<std::string> menuLines(const std::vector<std::string>& extra)
 {
     std::vector<std::string> lines = {"sh = SettingsHandler('SettingsHandler')"};
@@ -153,5 +212,20 @@ bool MenuTable::step(float dt)
     return menu()->Process(dt);
 }
 
-} // namespace menutest
+OpenMenuTable::OpenMenuTable(const std::vector<std::string>& extra) : MenuTable(extra)
+{
+    host->StartOpMenu();
+    pageLog().clear();
+    soundLog().clear();
+}
 
+void OpenMenuTable::step(Qv::u32 keys, float dt)
+{
+    input.press(keys);
+    input.step();
+    host->Process(dt);
+    input.release(keys);
+    input.step();
+}
+
+} // namespace menutest

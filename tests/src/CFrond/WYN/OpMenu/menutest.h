@@ -14,6 +14,7 @@
 #include "CFrond/WYN/Sound.h"
 #include "CFrond/WYN/WYN.h"
 #include "support/input/scriptedinput.h"
+#include "sfx_manager.h"
 #include "support/table/hosttable.h"
 
 namespace menutest {
@@ -23,6 +24,12 @@ std::vector<std::string>& pageLog();
 // The names of the menu sounds played, in order.
 std::vector<std::string>& soundLog();
 std::string joined(const std::vector<std::string>& list);
+// A node's name; "-" for none.
+std::string nameOf(const FRTarget* node);
+// The units of an ASCII text.
+std::string utf8(const FRUcs2& text);
+// The names of the parent's children, in order.
+std::string childNames(const GUIParent& parent);
 
 // "MenuTestPage": accepts every key when "accept" is set (Enter takes the
 // focus, Back gives it back to the parent), refuses every key otherwise;
@@ -71,6 +78,20 @@ class MenuTestLayer : public DMInterfaceBase {
     int frames = 0;
 };
 
+// A sound manager that plays nothing, in place while it lives: waves get
+// ids by name ("missing" none), plays are recorded as "<name> <volume>
+// <type>" on voices of its own.
+class RecordingSfx : public SfxManager {
+public:
+    RecordingSfx();
+    ~RecordingSfx() override;
+    int addWave(const Qv::PureString& name, int, int) override;
+    SfxInstance play(Sfx wave, float volume, int type, bool reserved) override;
+    std::vector<std::string> plays;
+    std::vector<std::string> names;
+    SfxSourceVoiceNode voices[8];
+};
+
 // The menu "om" with its six sounds, a settings handler and the extra lines.
 std::vector<std::string> menuLines(const std::vector<std::string>& extra);
 
@@ -90,6 +111,21 @@ struct MenuTable {
     MenuTestPage* page(const char* shortID) { return node<MenuTestPage>(shortID); }
     // One step: the scripted input, then the menu's Process with dt.
     bool step(float dt = 1.0f / 60.0f);
+};
+
+// A menu table opened on its first page, stepped by the table host with the
+// keys of each step.
+struct OpenMenuTable : MenuTable {
+    explicit OpenMenuTable(const std::vector<std::string>& extra);
+    // One host step of dt with the key bits going down in it.
+    void step(Qv::u32 keys, float dt = 1.0f / 60.0f);
+    // The focused page's name ("-" for none).
+    std::string focus() { return nameOf(menu()->GetFocused()); }
+    template<class T>
+    T& page(const char* id)
+    {
+        return *node<T>(id);
+    }
 };
 
 } // namespace menutest

@@ -10,31 +10,11 @@
 #include "menutest.h"
 #include "support/logic/logicinterface.h"
 
+using menutest::childNames;
 using menutest::joined;
 using menutest::MenuTable;
 using menutest::MenuTestPage;
-
-namespace {
-
-std::string utf8(const FRUcs2& text)
-{
-    std::string out;
-    for (unsigned i = 0; i < text.GetLength(); ++i)
-        out += static_cast<char>(text.GetText()[i]);
-    return out;
-}
-
-std::string childNames(const GUIParent& parent)
-{
-    std::vector<std::string> names;
-    for (const GUIElement* child : parent.children) {
-        const Qv::PureString name = child->GetName().View();
-        names.emplace_back(name.chars(), size_t(name.length()));
-    }
-    return joined(names);
-}
-
-} // namespace
+using menutest::utf8;
 
 TEST(MenuTree, TheTreeFormsInEitherNodeOrder)
 {

@@ -1,0 +1,34 @@
+#include "CFrond/WYN/Host/ProgramKeys.h"
+
+#include <SDL.h>
+
+#include "CFrond/WYN/WYN.h"
+
+const ProgramKeys::Binding ProgramKeys::bindings[] = {
+    {SDLK_F2, "F2", kOpenOperatorMenu},
+};
+const Qv::s32 ProgramKeys::bindingCount = static_cast<Qv::s32>(sizeof bindings / sizeof bindings[0]);
+
+void ProgramKeys::HandleEvent(const SDL_Event& event)
+{
+    if (event.type != SDL_KEYDOWN || event.key.repeat)
+        return;
+    for (const Binding& binding : bindings)
+        if (binding.key == event.key.keysym.sym)
+            m_pending |= binding.action;
+}
+
+void ProgramKeys::Apply(FRTable* table)
+{
+    const Qv::u32 pending = m_pending;
+    m_pending = 0;
+    if (!table)
+        return;
+    if ((pending & kOpenOperatorMenu) && table->operatorMenu)
+        table->OpenOperatorMenu();
+}
+
+void ProgramKeys::rawInputHook(const SDL_Event& event, void* user)
+{
+    static_cast<ProgramKeys*>(user)->HandleEvent(event);
+}

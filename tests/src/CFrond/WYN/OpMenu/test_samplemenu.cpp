@@ -1,0 +1,188 @@
+// The sample table's operator menu, worked as the program works it: key
+// events as the display layer hands them on reach the player's input and the
+// program's keys; F2 opens the menu between two table frames.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+
+#include "../../../dotmatrix/dmdtest.h"
+#include "CFrond/WYN/Host/ProgramKeys.h"
+#include "CFrond/WYN/OpMenu/GUIPages.h"
+#include "CFrond/WYN/OpMenu/OperatorMenu.h"
+#include "CFrond/WYN/OpMenu/TestPages.h"
+#include "CFrond/WYN/DotmatrixAnimation.h"
+#include "CFrond/WYN/WYNLight.h"
+#include "CFrond/WYN/WYNLightController.h"
+#include "play_table.h"
+#include "dotmatrix_movie.h"
+#include "menutest.h"
+#include "support/input/scriptedinput.h"
+#include "support/table/hosttable.h"
+#include "support/testsupport.h"
+
+namespace {
+
+struct SampleMenu {
+    SampleMenu()
+    {
+        folder.addFile("game/FR/skeleton_00.py",
+                       zztest::readFile(std::string(ZZ_SAMPLE_TABLE_DIR) + "/game/FR/skeleton_00.py"));
+        host = zztest::makeHost(folder);
+    }
+    ~SampleMenu() { host->Shutdown(); }
+
+    // One program frame: the program's keys, the controller, the table.
+    void frame()
+    {
+        keys.Apply(host.get());
+        input.step();
+        host->Process(1.0f / 60.0f);
+        // The scene's frame: its lamps and controllers.
+        bool physicsRan = false;
+        bool paused = false;
+        host->scene->Table::process(1.0f / 60.0f, false, physicsRan, paused);
+    }
+    // A key pressed for one frame and let go in the next.
+    void tap(SDL_Keycode key)
+    {
+        for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+            SDL_Event e = {};
+            e.type = type;
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.sym = key;
+            input.event(e);
+            keys.HandleEvent(e);
+            frame();
+        }
+    }
+    std::string focus()
+    {
+        return menutest::nameOf(host->operatorMenu ? host->operatorMenu->GetFocused() : nullptr);
+    }
+
+    zztest::TableFolder folder;
+    std::unique_ptr<FRTable> host;
+    zztest::ScriptedInput input;
+    ProgramKeys keys;
+};
+
+} // namespace
+
+TEST(SampleTableMenu, F2OpensItTheKeysWorkItAndTheExitQuestionClosesIt)
+{
+    SampleMenu t;
+    ASSERT_TRUE(t.host->logicLoaded);
+    ASSERT_NE(t.host->operatorMenu, nullptr);
+    const GUIParent& top = *t.host->operatorMenu->children[0];
+    ASSERT_EQ(top.children.getCount(), 3);
+    for (int i = 0; i < 10; ++i)
+        t.frame();
+    EXPECT_FALSE(t.host->IsOperatorMenuOpen());
+
+    // A key repeat asks nothing; F2 opens the menu on its top page.
+    SDL_Event repeat = {};
+    repeat.type = SDL_KEYDOWN;
+    repeat.key.repeat = 1;
+    repeat.key.keysym.sym = SDLK_F2;
+    t.keys.HandleEvent(repeat);
+    EXPECT_FALSE(t.keys.Pending());
+    t.tap(SDLK_F2);
+    EXPECT_TRUE(t.host->IsOperatorMenuOpen());
+    EXPECT_EQ(t.focus(), "TopMenu");
+
+    // Through the folders and into an empty one (the menu keeps the focus),
+    // back asks whether to leave, "no" returns to the top menu.
+    struct Step {
+        SDL_Keycode key;
+        int selected;
+        const char* focus;
+    } steps[] = {{SDLK_RIGHT, 1, "TopMenu"},     {SDLK_UP, 2, "TopMenu"},         {SDLK_LEFT, 1, "TopMenu"},
+                 {SDLK_DOWN, 0, "TopMenu"},      {SDLK_RETURN, 0, "TopMenu"},     {SDLK_BACKSPACE, 0, "ExitQuestion"},
+                 {SDLK_LEFT, 0, "ExitQuestion"}, {SDLK_RETURN, 0, "TopMenu"},     {SDLK_BACKSPACE, 0, "ExitQuestion"}};
+    GUIParent& menu = *t.host->operatorMenu->children[0];
+    for (const Step& s : steps) {
+        t.tap(s.key);
+        EXPECT_EQ(menu.GetAct(), s.selected) << s.key;
+        EXPECT_EQ(t.focus(), s.focus) << s.key;
+    }
+    EXPECT_TRUE(t.host->IsOperatorMenuOpen());
+
+    // "Yes" closes the menu and starts the table afresh: its logic time
+    // begins again (the key's frame and the next one).
+    EXPECT_GT(t.host->GetTime(), 0.25f);
+    t.tap(SDLK_RETURN);
+    EXPECT_FALSE(t.host->IsOperatorMenuOpen());
+    EXPECT_EQ(t.focus(), "-");
+    EXPECT_LT(t.host->GetTime(), 2.5f / 60.0f);
+}
+
+TEST(SampleTableMenu, ItsTestsPlayASoundAnAnimationAndLightTheChosenLamps)
+{
+    menutest::RecordingSfx sfx;
+    SampleMenu t;
+    ASSERT_TRUE(t.host->logicLoaded);
+    // The attract intro as the content build makes it.
+    auto& intro = *static_cast<DotmatrixAnimation*>(t.host->FindObjectByShortID(Qv::PureString("introAnimation")));
+    ASSERT_NE(intro.movie, nullptr);
+    const std::string dmv = zztest::readFile(std::string(ZZ_SAMPLE_STAGE_DIR) + "/dotmatrix/intro.dmv");
+    dmdtest::loadFrom(*intro.movie, dmdtest::Bytes(dmv.begin(), dmv.end()));
+    // Lamps without a model drive no render lamp here: their power is read
+    // from the controllers, the all-lamps one (the lamp test's) or the
+    // logic's own.
+    AllLightController& lamps = t.host->GetAllLightController();
+    auto number = [&](const char* id) {
+        const FRTarget* lamp = t.host->FindObjectByShortID(Qv::PureString(id));
+        for (int i = 0; i < lamps.registeredLamps.getCount(); ++i)
+            if (lamps.registeredLamps[i] == lamp)
+                return i;
+        return -1;
+    };
+    auto power = [&](const char* id) { return lamps.allController->power(number(id)); };
+    auto flasherPower = [&] {
+        auto* show = static_cast<FRLightController*>(t.host->FindObjectByShortID(Qv::PureString("flasherShow")));
+        return show && show->renderController ? show->renderController->power(0) : -1.0f;
+    };
+    t.tap(SDLK_F2);
+    // TESTS, its sound test: the first testable sample plays.
+    for (SDL_Keycode key : {SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN, SDLK_RETURN, SDLK_RETURN})
+        t.tap(key);
+    EXPECT_EQ(t.focus(), "SoundTest");
+    // The menu's own sounds play through the manager too: the sample's
+    // play comes between the enter and the refusal sound.
+    EXPECT_EQ(menutest::joined(sfx.plays), "menu_nav.xma 1.0 0, menu_nav.xma 1.0 0, menu_enter.xma 1.0 0, "
+                                           "menu_enter.xma 1.0 0, bumper.xma 1.0 0, menu_failed.xma 1.0 0");
+    // The animation test plays the attract intro.
+    for (SDL_Keycode key : {SDLK_BACKSPACE, SDLK_RIGHT, SDLK_RETURN, SDLK_RETURN})
+        t.tap(key);
+    EXPECT_EQ(t.focus(), "AnimationTest");
+    auto& animations = *static_cast<GUIDotmatrixAnimTester*>(t.host->FindObjectByShortID(Qv::PureString("animationTest")));
+    ASSERT_EQ(animations.animations.getCount(), 1);
+    ASSERT_NE(animations.animations[0]->movie, nullptr);
+    EXPECT_GT(animations.animations[0]->movie->frameCount, 0);
+    EXPECT_EQ(animations.playing, 1);
+    // The flasher test fires the chosen flasher through the logic.
+    for (SDL_Keycode key : {SDLK_BACKSPACE, SDLK_RIGHT, SDLK_RETURN, SDLK_RETURN})
+        t.tap(key);
+    EXPECT_EQ(t.focus(), "FlasherTest");
+    bool flashed = false;
+    for (int i = 0; i < 20; ++i) {
+        t.frame();
+        flashed |= flasherPower() > 0.5f;
+    }
+    EXPECT_TRUE(flashed);
+    // The lamp test lights the first lamp, then the second.
+    for (SDL_Keycode key : {SDLK_BACKSPACE, SDLK_RIGHT, SDLK_RETURN})
+        t.tap(key);
+    EXPECT_EQ(t.focus(), "LampTest");
+    for (int i = 0; i < 5; ++i)
+        t.frame();
+    EXPECT_GT(power("buttonLamp1"), 0.5f);
+    EXPECT_LT(power("buttonLamp2"), 0.5f);
+    t.tap(SDLK_RIGHT);
+    for (int i = 0; i < 5; ++i)
+        t.frame();
+    EXPECT_LT(power("buttonLamp1"), 0.5f);
+    EXPECT_GT(power("buttonLamp2"), 0.5f);
+}
