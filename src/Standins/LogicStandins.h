@@ -23,6 +23,9 @@ class CameraManager : public FRTarget {
     bool processResult = true;
 };
 
+class Booking;
+struct BookingValuePair;
+
 class SettingsHandler : public FRTarget {
     FR_NODE(SettingsHandler, FRTarget);
 
@@ -31,6 +34,8 @@ class SettingsHandler : public FRTarget {
     void OnRestart();
     // Clears the audits since the last reset, or every audit.
     void Reset(bool all);
+    // Never binds an audit, so never asked; answers two integer zeros.
+    BookingValuePair GetBooking(Booking* booking);
 };
 
 // Adjustments as the operator menu asks them whether they stand at their

@@ -54,6 +54,17 @@ public:
     FRUcs2 str;
 };
 
+// An audit's two values: since the last audit reset, then all-time.
+struct BookingValuePair {
+    BookingValuePair() = default;
+    BookingValuePair(const BookingValue& sinceReset, const BookingValue& allTime)
+        : sinceReset(sinceReset), allTime(allTime)
+    {
+    }
+    BookingValue sinceReset;
+    BookingValue allTime;
+};
+
 // Value records of the settings blob.
 class FRBookingValuePVP : public FRPropertyValueProvider<BookingValue> {
 public:
