@@ -1,6 +1,7 @@
 #include "Standins/LogicStandins.h"
 
 #include "CFrond/Common/FRDeclare.h"
+#include "CFrond/Common/FRPermanentStorage.h"
 #include "Standins/StandinCalls.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
@@ -20,6 +21,12 @@ void SettingsHandler::ApplyAllSettings()
 void SettingsHandler::OnRestart()
 {
     record("SettingsHandler::OnRestart");
+}
+
+BookingValuePair SettingsHandler::GetBooking(Booking*)
+{
+    record("SettingsHandler::GetBooking");
+    return BookingValuePair();
 }
 
 void SettingsHandler::Reset(bool all)

@@ -13,6 +13,9 @@
 #include "CFrond/WYN/Balls/StickBarrier.h"
 #include "base/qvtypes.h"
 
+class Booking;
+struct BookingValuePair;
+
 class SettingsHandler : public FRTarget {
     FR_NODE(SettingsHandler, FRTarget);
 
@@ -21,6 +24,8 @@ class SettingsHandler : public FRTarget {
     void OnRestart();
     // Clears the audits since the last reset, or every audit.
     void Reset(bool all);
+    // Never binds an audit, so never asked; answers two integer zeros.
+    BookingValuePair GetBooking(Booking* booking);
 };
 
 // Adjustments as the operator menu asks them whether they stand at their

@@ -390,11 +390,40 @@ bool PermanentStorage::Save(unsigned version, RCOReference<DataBuffer>& buffer)
     return complete;
 }
 
-bool PermanentStorage::Load(const RCOReference<DataBuffer>& buffer)
+namespace {
+// One whole record into value: false (nothing read) for an unknown type or a
+// record the blob cuts short.
+bool ReadWholeRecord(DataBufferIOHandler& handler, BookingValue& value)
+{
+    const unsigned remaining = handler.GetRemaining();
+    if (remaining < 1)
+        return false;
+    const Qv::u8* record = handler.GetData() + handler.GetPosition();
+    unsigned needed = 0;
+    switch (record[0]) {
+    case BookingValue::kInteger:
+        needed = 1 + 8;
+        break;
+    case BookingValue::kFloat:
+        needed = 1 + 4;
+        break;
+    case BookingValue::kString:
+        needed = remaining >= 2 ? 2 + 2u * record[1] : 2;
+        break;
+    default:
+        return false;
+    }
+    return remaining >= needed && FRBookingValuePVP::LoadRecord(handler, value);
+}
+} // namespace
+
+PermanentStorage::LoadResult PermanentStorage::Load(const RCOReference<DataBuffer>& buffer)
 {
     if (!buffer.Get())
-        return false;
+        return kLoadNone;
     DataBufferIOHandler handler(buffer);
+    if (handler.GetRemaining() < FRHash::kDigestBytes)
+        return kLoadDamaged;
     const unsigned version = handler.se_read<Qv::u16>();
     FRHash stored;
     stored.Read(handler);
@@ -407,10 +436,25 @@ bool PermanentStorage::Load(const RCOReference<DataBuffer>& buffer)
         match = legacyStored == GetLegacyHash();
     }
     if (!match)
-        return false;
+        return kLoadOtherLayout;
+    // Every record is read into scratch values first: a damaged blob changes
+    // nothing.
     m_Groups.Sort();
-    for (int k = 0; k < m_Groups.GetCount(); ++k)
-        if (!m_Groups.GetValue(k)->Load(handler, version))
-            return false; // a damaged record: the values after it keep their contents
-    return true;
+    Qv::DynamicArray<BookingValue> scratch;
+    for (int k = 0; k < m_Groups.GetCount(); ++k) {
+        const PermanentStorageGroup& group = *m_Groups.GetValue(k);
+        for (int i = 0; i < group.values.getCount(); ++i) {
+            BookingValue& value = scratch.add();
+            value = group.values[i];
+            if (!ReadWholeRecord(handler, value))
+                return kLoadDamaged;
+        }
+    }
+    int next = 0;
+    for (int k = 0; k < m_Groups.GetCount(); ++k) {
+        PermanentStorageGroup& group = *m_Groups.GetValue(k);
+        for (int i = 0; i < group.values.getCount(); ++i)
+            group.values[i] = scratch[next++];
+    }
+    return kLoaded;
 }

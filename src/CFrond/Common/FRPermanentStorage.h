@@ -45,12 +45,24 @@ public:
     // Texts concatenate; numbers add (a float sum when either is a float; an
     // integer sum is held at the 64-bit limits).
     BookingValue operator+(const BookingValue& other) const;
+    BookingValue& operator+=(const BookingValue& other) { return *this = *this + other; }
     bool operator==(const BookingValue& other) const { return Equal(*this, other); }
 
     Qv::s32 type;
     Qv::s64 i;
     float f;
     FRUcs2 str;
+};
+
+// An audit's two values: since the last audit reset, then all-time.
+struct BookingValuePair {
+    BookingValuePair() = default;
+    BookingValuePair(const BookingValue& sinceReset, const BookingValue& allTime)
+        : sinceReset(sinceReset), allTime(allTime)
+    {
+    }
+    BookingValue sinceReset;
+    BookingValue allTime;
 };
 
 // Value records of the settings blob.
@@ -117,10 +129,13 @@ public:
     // it filled. False, and the buffer not marked filled, when the blob did
     // not fit.
     bool Save(unsigned version, RCOReference<DataBuffer>& buffer);
+    enum LoadResult { kLoaded, kLoadNone, kLoadOtherLayout, kLoadDamaged };
     // Loads the values when the blob's layout hash matches (current layout
-    // from version 27, else or on a mismatch the legacy one); otherwise
-    // nothing changes. True when the values were loaded completely.
-    bool Load(const RCOReference<DataBuffer>& buffer);
+    // from version 27, else or on a mismatch the legacy one) and every record
+    // is whole: kLoaded. Otherwise nothing changes: kLoadNone without a
+    // buffer, kLoadOtherLayout for another layout, kLoadDamaged for a blob
+    // shorter than its header, a record of an unknown type or one cut short.
+    LoadResult Load(const RCOReference<DataBuffer>& buffer);
 
     int GetGroupCount() const { return m_Groups.GetCount(); }
 

@@ -76,13 +76,7 @@ FRStr FRObjectName(const FRTarget* node)
 
 int FRObjectCompare(const FRTarget* a, const FRTarget* b)
 {
-    if (a == b)
-        return 0;
-    if (!a)
-        return 1;
-    if (!b)
-        return -1;
-    return a->GetName().View().compare(b->GetName().View());
+    return FRCompareNamed(a, b, [](const FRTarget& node) { return node.GetName().View(); });
 }
 
 // ---------------------------------------------------------------------------

@@ -56,6 +56,19 @@ FRStr FRObjectName(const FRTarget* node);
 // 0 for the same node (or both none), 1 when only a is none, -1 when only b
 // is, else the order of the names.
 int FRObjectCompare(const FRTarget* a, const FRTarget* b);
+// The same order over anything named: 0 for the same one (or both none), 1
+// when only a is none, -1 when only b is, else the order of name(x).
+template<class T, class Name>
+int FRCompareNamed(const T* a, const T* b, Name name)
+{
+    if (a == b)
+        return 0;
+    if (!a)
+        return 1;
+    if (!b)
+        return -1;
+    return name(*a).compare(name(*b));
+}
 
 template<class TP>
 class FRObjectPVP : public FRPropertyValueProvider<TP> {

@@ -359,6 +359,12 @@ public:
     int instanceNumber;
     int tableMode;
     int playerCount;
+    // Set once from the multiplayer mode like the table mode (a stored state
+    // never changes it): audits are recorded only when it is neither -1 (the
+    // split screen's second table) nor 1 (online).
+    int auditMode;
+    // Which value the audits show: false since the last reset, true all-time.
+    bool auditView = false;
     float runTime = 0.0f;
     float timeScale = 1.0f;
     float interfaceTime = 0.0f;
@@ -374,6 +380,7 @@ public:
     StickBarrier* stickBarrier = nullptr;
     OperatorMenu* operatorMenu = nullptr;
     SettingsHandler* settingsHandler = nullptr;
+    bool AuditsRecorded() const { return auditMode != -1 && auditMode != 1; }
     ScoreBoard* scoreBoard = nullptr;
     DotMatrix* dotMatrix = nullptr;
     FRTarget* howToPlay = nullptr;

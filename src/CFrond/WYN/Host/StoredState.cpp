@@ -288,8 +288,18 @@ bool FRTable::SetStoredState(DataBufferIOHandler& in, bool withHash)
 void FRTable::LoadPermanent()
 {
     const RCOReference<DataBuffer> buffer = scene->permanentStorage();
-    if (buffer && buffer->IsFilled())
-        permanentStorage.Load(buffer);
+    if (!buffer || !buffer->IsFilled())
+        return;
+    const PermanentStorage::LoadResult result = permanentStorage.Load(buffer);
+    if (result == PermanentStorage::kLoaded || !log_wyn.isLogging(Qv::LogWarning))
+        return;
+    // The defaults stay; the next commit writes a clean blob.
+    const Qv::PureString table = tableInfo ? Qv::PureString(tableInfo->shortName) : Qv::PureString();
+    log_wyn.log_(Qv::LogWarning,
+                 result == PermanentStorage::kLoadOtherLayout
+                     ? "the stored operator settings of table \"%n\" are of another layout; the defaults are used"
+                     : "the stored operator settings of table \"%n\" are damaged; the defaults are used",
+                 table);
 }
 
 void FRTable::CommitPermanent()

@@ -60,6 +60,7 @@ FRTable::FRTable(TableInfo* info, WYNMultiplayerMode mode, const WYNTweaks& twea
       instanceNumber(s_instances++),
       tableMode(mode == -1 ? -1 : mode == 1 ? 1 : 0),
       playerCount(mode == -1 ? 0 : mode >= 2 ? mode : 1),
+      auditMode(tableMode),
       tweaks(tweaksIn)
 {
     SetSaveVersion(kSaveVersion);

@@ -10,6 +10,7 @@
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/FRRefValueProviders.h"
 #include "CFrond/WYN/FRFont.h"
+#include "CFrond/WYN/OpMenu/Bookings.h"
 #include "CFrond/WYN/OpMenu/FocusRouters.h"
 #include "CFrond/WYN/OpMenu/GUIPages.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
@@ -134,6 +135,30 @@ FR_NODE_BEGIN(GUILightTester, "GUILightTester")
 FR_NODE_END()
 
 FR_NODE_BEGIN(GUIFolderElement, "GUIFolderElement")
+FR_NODE_END()
+
+FR_NODE_BEGIN(Booking, "Booking")
+    FR_PROP(statRank, FRInt64PVP, Qv::s64(0), 0);
+    FR_PROP(measurement, FRUcs2PVP, "", 0);
+FR_NODE_END()
+
+FR_NODE_BEGIN(BookingINT, "BookingINT")
+FR_NODE_END()
+
+FR_NODE_BEGIN(BookingString, "BookingString")
+FR_NODE_END()
+
+FR_NODE_BEGIN(BookingTIME, "BookingTIME")
+FR_NODE_END()
+
+FR_NODE_BEGIN(BookingAverage, "BookingAverage")
+    FR_PROP(summa, FRObjectPVPBooking, nullptr, 0);
+    FR_PROP(count, FRObjectPVPBookingINT, nullptr, 0);
+FR_NODE_END()
+
+FR_NODE_BEGIN(BookingPercent, "BookingPercent")
+    FR_PROP(part, FRObjectPVPBooking, nullptr, 0);
+    FR_PROP(total, FRObjectPVPBookingINT, nullptr, 0);
 FR_NODE_END()
 
 // The replicator of focus values: flow's replicator stamped for "Focus".

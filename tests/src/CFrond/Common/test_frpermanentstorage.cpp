@@ -82,7 +82,7 @@ TEST(PermanentStorageTest, SavesTheGoldenBlobAndLoadsItBack)
 
     PermanentStorage other;
     psDefine(other);
-    ASSERT_TRUE(other.Load(buffer));
+    ASSERT_EQ(other.Load(buffer), PermanentStorage::kLoaded);
     EXPECT_EQ((*other.GetSettings(FRStr::Ref("settings")))[0].AsInt(), 3);
     EXPECT_EQ((*other.GetSettings(FRStr::Ref("settings")))[1].AsInt(), -1);
     EXPECT_EQ((*other.GetSettings(FRStr::Ref("booking")))[0].type, BookingValue::kFloat);
@@ -101,7 +101,7 @@ TEST(PermanentStorageTest, IgnoresABlobOfAnotherLayout)
     psDefine(wider, 3);
     for (int k = 0; k < 3; ++k)
         (*wider.GetSettings(FRStr::Ref("settings")))[k] = BookingValue::Int(100 + k);
-    EXPECT_FALSE(wider.Load(buffer));
+    EXPECT_EQ(wider.Load(buffer), PermanentStorage::kLoadOtherLayout);
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ((*wider.GetSettings(FRStr::Ref("settings")))[k].AsInt(), 100 + k);
 }
@@ -114,7 +114,7 @@ TEST(PermanentStorageTest, AcceptsALegacyBlobWithoutVersion)
                                " 01 00 00 20 40"              // booking: 2.5
                                " 00 07 00 00 00 00 00 00 00"  // settings: 7
                                " 02 02 68 00 69 00";          // settings: "hi"
-    ASSERT_TRUE(store.Load(zztest::bufferFromHex(legacy)));
+    ASSERT_EQ(store.Load(zztest::bufferFromHex(legacy)), PermanentStorage::kLoaded);
     EXPECT_EQ((*store.GetSettings(FRStr::Ref("booking")))[0].AsFloat(), 2.5f);
     EXPECT_EQ((*store.GetSettings(FRStr::Ref("settings")))[0].AsInt(), 7);
     EXPECT_EQ(psText((*store.GetSettings(FRStr::Ref("settings")))[1].AsStr()), "hi");
@@ -122,55 +122,47 @@ TEST(PermanentStorageTest, AcceptsALegacyBlobWithoutVersion)
     // A versioned blob below 27 carries the legacy hash after its version.
     PermanentStorage old;
     psDefine(old);
-    ASSERT_TRUE(old.Load(zztest::bufferFromHex("1a 00 " + legacy)));
+    ASSERT_EQ(old.Load(zztest::bufferFromHex("1a 00 " + legacy)), PermanentStorage::kLoaded);
     EXPECT_EQ((*old.GetSettings(FRStr::Ref("settings")))[0].AsInt(), 7);
 }
 
-TEST(PermanentStorageTest, SurvivesDamagedBlobs)
+TEST(PermanentStorageTest, ADamagedBlobChangesNothing)
 {
     PermanentStorage store;
     psDefine(store);
     const std::string head = "2c 00 " + psHex(store.GetHash());
+    // booking 1.0, settings 5 and 6, whole.
+    const std::string whole = " 01 00 00 80 3f 00 05 00 00 00 00 00 00 00 00 06 00 00 00 00 00 00 00";
     struct Case {
-        const char* records;
-        float booking;
-        Qv::s64 first;
-        Qv::s64 second;
-        bool complete;
+        std::string blob;
+        PermanentStorage::LoadResult result;
     } cases[] = {
-        // An unknown type ends the load: later values keep their contents.
-        {" 01 00 00 80 3f 07 00 05 00 00 00 00 00 00 00", 1.0f, 11, 12, false},
-        // Cut inside the float: it reads as 0; the rest read as integer 0.
-        {" 01 00 00", 0.0f, 0, 0, true},
-        // Cut inside a text: the missing units are zeros.
-        {" 01 00 00 80 3f 02 05 41 00", 1.0f, -1, 0, true},
-        // Only the header.
-        {"", 0.0f, 0, 0, true},
+        {head + whole, PermanentStorage::kLoaded},
+        // An unknown type byte.
+        {head + " 01 00 00 80 3f 07 00 05 00 00 00 00 00 00 00", PermanentStorage::kLoadDamaged},
+        // Cut inside the float, inside a text, after the last whole record,
+        // and only the header.
+        {head + " 01 00 00", PermanentStorage::kLoadDamaged},
+        {head + " 01 00 00 80 3f 02 05 41 00", PermanentStorage::kLoadDamaged},
+        {head + " 01 00 00 80 3f 00 05 00 00 00 00 00 00 00", PermanentStorage::kLoadDamaged},
+        {head, PermanentStorage::kLoadDamaged},
+        // Shorter than its own header.
+        {"2c", PermanentStorage::kLoadDamaged},
+        {"2c 00 " + psHex(FRHash()) + whole, PermanentStorage::kLoadOtherLayout},
     };
     for (const Case& c : cases) {
         PermanentStorage target;
         psDefine(target);
         (*target.GetSettings(FRStr::Ref("settings")))[0] = BookingValue::Int(11);
         (*target.GetSettings(FRStr::Ref("settings")))[1] = BookingValue::Int(12);
-        EXPECT_EQ(target.Load(zztest::bufferFromHex(head + c.records)), c.complete) << c.records;
-        EXPECT_EQ((*target.GetSettings(FRStr::Ref("booking")))[0].AsFloat(), c.booking) << c.records;
-        const BookingValue& first = (*target.GetSettings(FRStr::Ref("settings")))[0];
-        if (c.first >= 0) {
-            EXPECT_EQ(first.AsInt(), c.first) << c.records;
-        } else {
-            ASSERT_EQ(first.type, BookingValue::kString);
-            ASSERT_EQ(first.str.GetLength(), 5u);
-            EXPECT_EQ(first.str.GetText()[0], 'A');
-            EXPECT_EQ(first.str.GetText()[4], 0);
-        }
-        EXPECT_EQ((*target.GetSettings(FRStr::Ref("settings")))[1].AsInt(), c.second) << c.records;
+        EXPECT_EQ(target.Load(zztest::bufferFromHex(c.blob)), c.result) << c.blob;
+        const bool loaded = c.result == PermanentStorage::kLoaded;
+        EXPECT_EQ((*target.GetSettings(FRStr::Ref("booking")))[0].AsFloat(), loaded ? 1.0f : 0.0f) << c.blob;
+        EXPECT_EQ((*target.GetSettings(FRStr::Ref("settings")))[0].AsInt(), loaded ? 5 : 11) << c.blob;
+        EXPECT_EQ((*target.GetSettings(FRStr::Ref("settings")))[1].AsInt(), loaded ? 6 : 12) << c.blob;
     }
-    // A blob too short for its own header changes nothing.
-    PermanentStorage target;
-    psDefine(target);
-    (*target.GetSettings(FRStr::Ref("settings")))[0] = BookingValue::Int(11);
-    EXPECT_FALSE(target.Load(zztest::bufferFromHex("2c")));
-    EXPECT_EQ((*target.GetSettings(FRStr::Ref("settings")))[0].AsInt(), 11);
+    PermanentStorage none;
+    EXPECT_EQ(none.Load(RCOReference<DataBuffer>()), PermanentStorage::kLoadNone);
 }
 
 TEST(PermanentStorageTest, SaveReportsABlobThatDoesNotFit)
@@ -194,7 +186,7 @@ TEST(PermanentStorageTest, LongTextsAreCutTo255Units)
     EXPECT_EQ(buffer->GetSize(), 2u + 32u + 2u + 510u + 9u);
     PermanentStorage other;
     other.GetSettings(FRStr::Ref("perm_booking"))->Grow(2);
-    ASSERT_TRUE(other.Load(buffer));
+    ASSERT_EQ(other.Load(buffer), PermanentStorage::kLoaded);
     EXPECT_EQ((*other.GetSettings(FRStr::Ref("perm_booking")))[0].str.GetLength(), 255u);
     EXPECT_EQ((*other.GetSettings(FRStr::Ref("perm_booking")))[1].AsInt(), 5);
 }

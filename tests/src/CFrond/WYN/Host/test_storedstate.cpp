@@ -380,6 +380,14 @@ class PermanentProbe : public FRTarget {
 };
 FR_NODE_BEGIN(PermanentProbe, "PermanentProbe")
 FR_NODE_END()
+
+// What a table with the probe makes of the blob (the table's own groups, the
+// camera manager's among them, make the layout).
+PermanentStorage::LoadResult permanentLoad(const RCOReference<DataBuffer>& blob)
+{
+    SmallTable reader(0, {"pp = PermanentProbe('Probe')"});
+    return reader.host->permanentStorage.Load(blob);
+}
 } // namespace
 
 TEST(PermanentStorage, CommitsAtItsPointsAndComesBackFromTheProfileFile)
@@ -423,4 +431,41 @@ TEST(PermanentStorage, CommitsAtItsPointsAndComesBackFromTheProfileFile)
     SmallTable none(0, {"pp = PermanentProbe('Probe')"}, -1);
     EXPECT_EQ((*static_cast<PermanentProbe*>(none.host->FindObjectByShortID("pp"))->group)[0].AsInt(), 0);
     profile.tableNodeAlt(9).data = nullptr;
+}
+
+TEST(PermanentStorage, ADamagedOrForeignBlobLeavesTheDefaultsAndTheNextCommitMendsIt)
+{
+    UserProfile& profile = UserProfile::Get();
+    profile.tableNodeAlt(8).data = nullptr;
+    RCOReference<DataBuffer> committed;
+    {
+        SmallTable t(0, {"pp = PermanentProbe('Probe')"}, 8);
+        (*static_cast<PermanentProbe*>(t.host->FindObjectByShortID("pp"))->group)[0] = BookingValue::Int(99);
+        t.host->CommitPermanent();
+        committed = profile.tableNodeAlt(8).data;
+    }
+    ASSERT_TRUE(committed);
+    std::vector<Bytes> blobs;
+    for (unsigned n = 0; n < committed->GetSize(); ++n)
+        blobs.emplace_back(committed->GetData(), committed->GetData() + n);
+    Bytes unknown(committed->GetData(), committed->GetData() + committed->GetSize());
+    unknown[2 + 32] = 9;
+    blobs.push_back(unknown);
+    Bytes foreign(committed->GetData(), committed->GetData() + committed->GetSize());
+    foreign[6] ^= 0xFF;
+    blobs.push_back(foreign);
+    for (const Bytes& blob : blobs) {
+        RCOReference<DataBuffer> buffer(new DataBuffer(unsigned(blob.size())));
+        if (!blob.empty())
+            std::memcpy(buffer->GetData(), blob.data(), blob.size());
+        buffer->SetFilled(true);
+        profile.tableNodeAlt(8).data = buffer;
+        SmallTable t(0, {"pp = PermanentProbe('Probe')"}, 8);
+        ASSERT_EQ((*static_cast<PermanentProbe*>(t.host->FindObjectByShortID("pp"))->group)[0].AsInt(), 0)
+            << blob.size();
+    }
+    // The defaults were committed over the damaged blob: it loads whole.
+    SmallTable t(0, {"pp = PermanentProbe('Probe')"}, 8);
+    EXPECT_EQ(permanentLoad(profile.tableNodeAlt(8).data), PermanentStorage::kLoaded);
+    profile.tableNodeAlt(8).data = nullptr;
 }

@@ -372,7 +372,8 @@ TEST(MenuPages, TheMenuClassesAreRegistered)
                              "GUIParent",    "GUIElement",             "OperatorMenu",    "GUIEntry",
                              "GUIMessage",   "GUIQuestion",            "GUIMenu",         "GUIItemFolder",
                              "GUISoundTester", "GUIDotmatrixAnimTester", "GUIFlasherTester", "GUILightTester",
-                             "GUIFolderElement", "ReplicatorFocus"};
+                             "GUIFolderElement", "Booking",        "BookingINT",      "BookingString",
+                             "BookingTIME",  "BookingAverage",         "BookingPercent",  "ReplicatorFocus"};
     for (const char* name : classes) {
         FRTargetDesc* desc = nullptr;
         int count = 0;
