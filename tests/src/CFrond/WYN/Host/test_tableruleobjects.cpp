@@ -242,6 +242,10 @@ TEST(TableSettingsInterface, LanguageSignalNamedByTheStringTable)
         table.initialize();
         table.addFile(files, Qv::PureString("texts"), true, false);
     };
+    // The host's own interface answers here, whatever an earlier test of the
+    // program left installed; the earlier one comes back at the end.
+    FRInterface* const earlier = FRInterface::m_Instance;
+    FRInterface::m_Instance = nullptr;
     FRInterface::CreateInterface<WYNInterface>();
     gApplet.SetLanguageCode(Qv::PureString("fr"));
     load(tableStringTable, "<UTF-8>\n[LANG_LANG]{lang_FR}");
@@ -265,6 +269,8 @@ TEST(TableSettingsInterface, LanguageSignalNamedByTheStringTable)
     tableStringTable.initialize();
     tableStringTable_eng.initialize();
     gApplet.SetLanguageCode(Qv::PureString("eng"));
+    delete FRInterface::m_Instance;
+    FRInterface::m_Instance = earlier;
 }
 
 TEST(TableSettingsInterface, HighScoreEntriesPresetsAndSettings)
