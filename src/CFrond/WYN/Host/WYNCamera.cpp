@@ -1,7 +1,6 @@
 #include "CFrond/WYN/WYNCamera.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -515,11 +514,12 @@ void PIPConfig::OngetConf()
     const int mode = host->scene->pipMode();
     EmitSignal(s_pipMode, Qv::s64(mode));
     if (mode < 0 || mode > 3) {
-        // The host's own setting, not table data: another value is a fault
-        // of the program.
-        char reason[96];
-        std::snprintf(reason, sizeof reason, "PIPConfig: the host's picture-in-picture mode %d is not 0 to 3", mode);
-        Qv::fatalStop(reason);
+        // The mode comes from the player's stored screen layout: another
+        // value names no mode signal, so none fires.
+        if (log_wyn.isLogging(Qv::LogWarning))
+            log_wyn.log_(Qv::LogWarning, "PIPConfig: the picture-in-picture mode %n is not 0 to 3; no mode is reported",
+                         mode);
+        return;
     }
     EmitSignal(s_pip[mode]);
 }
