@@ -111,8 +111,8 @@ int BallTrackingPositionCode(float coordinate)
         return kPositionLimit;
     if (scaled <= -float(kPositionLimit))
         return -kPositionLimit;
-    const int code = static_cast<int>(PlatformLib::Round(double(scaled)));
-    return code > kPositionLimit ? kPositionLimit : code < -kPositionLimit ? -kPositionLimit : code;
+    // Strictly inside the limits, so the rounded code is too.
+    return static_cast<int>(PlatformLib::Round(double(scaled)));
 }
 
 void WriteBallTrackingRecord(PlatformLib::WriteBuffer& out, const BallTrackingFrame* frames, int count)

@@ -25,7 +25,7 @@ bool ownClipPlanes(const Qv::Fp::Space* node)
         return false;
     const Qv::PureString text(node->getUserString());
     static const Qv::PureString prefix("useOwnClipPlanes");
-    return text.length() >= 16 && text.startsWith(prefix);
+    return text.startsWith(prefix);
 }
 
 Qv::Fp::Space* first3dChild(const Qv::Fp::Space* node)
@@ -34,9 +34,17 @@ Qv::Fp::Space* first3dChild(const Qv::Fp::Space* node)
         return nullptr;
     static const Qv::PureString prefix("3d_");
     for (Qv::Fp::Space* child = node->getFirstChild(); child; child = child->getNextSibling())
-        if (child->getName().length() >= 3 && child->getName().view().startsWith(prefix))
+        if (child->getName().view().startsWith(prefix))
             return child;
     return nullptr;
+}
+
+// The camera's portrait variant ("<name>_su"), null when the model has none.
+Qv::Fp::Space* portraitVariant(AppModel& model, const Qv::PureString& name)
+{
+    Qv::EmbeddedString<256> portrait;
+    portrait.format(Qv::PureString("%n_su"), name);
+    return model.findSpaceByName(portrait);
 }
 
 const Qv::Fp::PerspectiveFrustum* perspectiveOf(const Qv::Fp::Space* node)
@@ -142,9 +150,7 @@ void Table::setFixedCameraMode(const Qv::PureString& name, bool snap)
         return;
     m_cameraMode = 1;
     m_fixedCamera = node;
-    Qv::EmbeddedString<256> portrait;
-    portrait.format(Qv::PureString("%n_su"), name);
-    Qv::Fp::Space* variant = m_model.findSpaceByName(portrait);
+    Qv::Fp::Space* variant = portraitVariant(m_model, name);
     m_fixedCameraPortrait = variant ? variant : node;
     m_fixed3dNode = first3dChild(node);
     m_fixedOwnClip = ownClipPlanes(node);
@@ -169,12 +175,7 @@ bool Table::setUpTravellingCameras(const Qv::PureString* names)
     m_rangeEnd = nodes[2]->getWorldMatrix().getTranslation();
     m_startCamera = nodes[3];
     m_endCamera = nodes[4];
-    Qv::Fp::Space* variants[2];
-    for (int i = 0; i < 2; ++i) {
-        Qv::EmbeddedString<256> portrait;
-        portrait.format(Qv::PureString("%n_su"), names[3 + i]);
-        variants[i] = m_model.findSpaceByName(portrait);
-    }
+    Qv::Fp::Space* const variants[2] = {portraitVariant(m_model, names[3]), portraitVariant(m_model, names[4])};
     m_startCameraPortrait = variants[0] ? variants[0] : m_startCamera;
     m_endCameraPortrait = variants[1] ? variants[1] : m_endCamera;
     m_start3dNode = first3dChild(m_startCamera);

@@ -185,7 +185,6 @@ public:
 private:
     void CheckSkins(cTableInfoBase& entry);
     void mergeCatalogue();
-    void mergePreviews();
     cTableInfoBase* createEntry(Qv::s32 contextId, Qv::s32 skinOfTable);
 
     PlatformLib::EventHandler<void()> m_remoteDataChanged;

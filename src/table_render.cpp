@@ -44,9 +44,12 @@ Qv::RenderFlags renderFlags(Qv::u32 flags)
     return out;
 }
 
-Qv::u16 hudLayoutWord()
+// The player's screen layout, decoded from the profile's word.
+TableHudLayout currentHudLayout()
 {
-    return Qv::u16(UserProfile::Get().tableHudLayout());
+    TableHudLayout layout;
+    layout.set(Qv::u16(UserProfile::Get().tableHudLayout()));
+    return layout;
 }
 
 float displayAspect()
@@ -61,8 +64,13 @@ float displayAspect()
 
 void Table::upload()
 {
-    if (displayManager.reflectionsSupported()) {
-        forEachEffectMaterial(m_model, [](Qv::EffectMaterial& material) {
+    // One walk over the model's effect materials: the reflection texture and
+    // strength where the display offers reflections, and the materials whose
+    // reflection size follows the reflection switch.
+    const bool reflections = displayManager.reflectionsSupported();
+    m_reflNodes.removeAll();
+    forEachEffectMaterial(m_model, [this, reflections](Qv::EffectMaterial& material) {
+        if (reflections) {
             const Qv::s32 sampler = material.findParameterIndexByName(Qv::PureString("reflectionTextureSampler"));
             if (sampler >= 0 && material.m_parameters[sampler].m_type == Qv::EffectMaterial::ParameterTexture &&
                 displayManager.m_ReflectionTexture)
@@ -70,10 +78,7 @@ void Table::upload()
             const Qv::s32 strength = material.findParameterIndexByName(Qv::PureString("reflStrength"));
             if (strength >= 0 && material.m_parameters[strength].floatAt(0) != 0.3f)
                 material.animatableSet(strength, 0.3f);
-        });
-    }
-    m_reflNodes.removeAll();
-    forEachEffectMaterial(m_model, [this](Qv::EffectMaterial& material) {
+        }
         const Qv::s32 size = material.findParameterIndexByName(Qv::PureString("reflSize"));
         if (size >= 0 && material.findTechnique(Qv::PureString("NoReflection")) >= 0) {
             ReflNode& node = m_reflNodes.add();
@@ -98,9 +103,7 @@ void Table::prerender()
 
 int Table::pipMode() const
 {
-    TableHudLayout layout;
-    layout.set(hudLayoutWord());
-    return layout.pipMode;
+    return currentHudLayout().pipMode;
 }
 
 bool Table::wouldRenderPip() const
@@ -210,9 +213,7 @@ void Table::render(Qv::Graphics& graphics, TableRenderTarget target)
             graphics.setClearColor(kOpaqueBlack);
             graphics.clear(kClearDepth);
             graphics.setCamera(*camera);
-            TableHudLayout layout;
-            layout.set(hudLayoutWord());
-            if (layout.pipFixedViewport)
+            if (currentHudLayout().pipFixedViewport)
                 graphics.setViewport(0, 0, kFixedWidth, kFixedHeight);
             else
                 graphics.setViewport(0, 0, pip.m_width, pip.m_height);
@@ -324,9 +325,7 @@ void Table::setOperatorMenuMode(int mode, bool force)
 
 int Table::GetDMSize() const
 {
-    TableHudLayout layout;
-    layout.set(hudLayoutWord());
-    int size = layout.dmdSize;
+    int size = currentHudLayout().dmdSize;
     if (!m_dmdVisible && size > 2)
         size = 2;
     return m_operatorMenuMode != 0 ? m_dmdSizeOverride : size;
@@ -334,11 +333,9 @@ int Table::GetDMSize() const
 
 int Table::GetDMPos() const
 {
-    TableHudLayout layout;
-    layout.set(hudLayoutWord());
     if (m_operatorMenuMode != 0 && m_dmdPositionOverride >= 0)
         return m_dmdPositionOverride;
-    return layout.layoutType;
+    return currentHudLayout().layoutType;
 }
 
 void Table::setDotMatrixMaterial(signed char display, Qv::EffectMaterial* material)

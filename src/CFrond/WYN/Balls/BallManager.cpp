@@ -85,8 +85,7 @@ void BallManager::PreInitialize()
 void BallManager::PostInitialize()
 {
     ScoreDisplaySetupRef = DefaultScoreDisplaySetup;
-    if (ScoreDisplaySetupRef && DMI)
-        SetupTXT();
+    SetupTXT();
 }
 
 void BallManager::PreSave()
@@ -213,8 +212,7 @@ void BallManager::OnstartGame(const Qv::s64& players)
         slot.length = 0;
         slot.score = 0;
     }
-    if (ScoreDisplaySetupRef && DMI)
-        SetupTXT();
+    SetupTXT();
     auto it = m_Engine->GetTypeManager().GetIterator(Qv::PureString("StartSignal"));
     FRTarget* node = nullptr;
     while (it.GetNext(node))
@@ -504,15 +502,13 @@ void BallManager::SetupTXT()
 void BallManager::SetScoreDisplaySetup(ScoreDisplaySetup* const& setup)
 {
     ScoreDisplaySetupRef = setup;
-    if (ScoreDisplaySetupRef && DMI)
-        SetupTXT();
+    SetupTXT();
 }
 
 void BallManager::SetDMI(DMInterface* const& layer)
 {
     DMI = layer;
-    if (ScoreDisplaySetupRef && DMI)
-        SetupTXT();
+    SetupTXT();
 }
 
 // ---------------------------------------------------------------------------

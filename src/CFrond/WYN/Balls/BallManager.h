@@ -116,8 +116,8 @@ class BallManager : public ExtraBallHandler {
 
     // --- score texts
 
-    // Rebuilds the score texts on the layer (callers check that a set-up is
-    // active and a layer is set).
+    // Rebuilds the score texts on the layer; nothing without an active
+    // set-up or a layer.
     void SetupTXT();
     void SetScoreDisplaySetup(ScoreDisplaySetup* const& setup);
     ScoreDisplaySetup** GetScoreDisplaySetup() { return &ScoreDisplaySetupRef; }

@@ -63,8 +63,7 @@ void BallManager::InitialReset()
     Reached = 0;
     Limit = static_cast<Qv::s32>(ExtraPerBall);
     ScoreDisplaySetupRef = DefaultScoreDisplaySetup;
-    if (ScoreDisplaySetupRef && DMI)
-        SetupTXT();
+    SetupTXT();
     if (launcher)
         launcher->Initialize();
     if (IsMultiplay())
@@ -188,8 +187,7 @@ void BallManager::EndOfTurn()
         FRTarget* node = nullptr;
         while (it.GetNext(node))
             static_cast<HotSeatHandler*>(node)->FireLoaded();
-        if (ScoreDisplaySetupRef && DMI)
-            SetupTXT();
+        SetupTXT();
         SelectPlayer(unsigned(Player));
         return;
     }
@@ -293,8 +291,7 @@ bool BallManager::RestoreState(int player, bool hotseat)
         host->controller->StopVibration();
     if (host->scene)
         host->SetMultiDotmatrixColor(host->scene->multiPlayerIndex(-1));
-    if (ScoreDisplaySetupRef && DMI)
-        SetupTXT();
+    SetupTXT();
     return loaded;
 }
 

@@ -84,7 +84,10 @@ void Porszivo::InitPorszivo()
         const float dx = headPosition.x - tailPosition.x;
         const float dy = headPosition.y - tailPosition.y;
         const float dz = headPosition.z - tailPosition.z;
-        inert = !(std::sqrt(dx * dx + dy * dy + dz * dz) >= kCoincident);
+        const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+        inert = !(length >= kCoincident);
+        if (!inert)
+            axis = Qv::Vector3_float(dx / length, dy / length, dz / length);
         if (inert)
             LogElementProblem(*this, "the head and the tail are at the same place; the redirector does nothing");
     } else {
@@ -115,13 +118,6 @@ bool Porszivo::Process()
 {
     if (inert || !host)
         return false;
-    const float ax0 = headPosition.x - tailPosition.x;
-    const float ay0 = headPosition.y - tailPosition.y;
-    const float az0 = headPosition.z - tailPosition.z;
-    const float axisLength = std::sqrt(ax0 * ax0 + ay0 * ay0 + az0 * az0);
-    const float ax = ax0 / axisLength;
-    const float ay = ay0 / axisLength;
-    const float az = az0 / axisLength;
     for (FRBall* logic : host->balls) {
         if (!logic || !logic->physicsBall)
             continue;
@@ -149,7 +145,7 @@ bool Porszivo::Process()
         const float c = (v.x * hx + v.y * hy + v.z * hz) / s;
         if (c >= HeadAngleThreshold)
             return true;
-        const float along = (v.x * ax + v.y * ay + v.z * az) / s;
+        const float along = (v.x * axis.x + v.y * axis.y + v.z * axis.z) / s;
         if (!(c > tailCosine && along > tailCosine2))
             continue;
         ball.m_velocity = Qv::Vector3_float(s * hx, s * hy, s * hz);

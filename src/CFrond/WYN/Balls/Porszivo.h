@@ -61,6 +61,8 @@ class Porszivo : public FRTarget {
     bool inert = true;
     Qv::Point3_float headPosition{0.0f, 0.0f, 0.0f};
     Qv::Point3_float tailPosition{0.0f, 0.0f, 0.0f};
+    // The unit direction from the tail to the head (set with the positions).
+    Qv::Vector3_float axis{0.0f, 0.0f, 0.0f};
     float tailCosine = 1.0f;
     float tailCosine2 = 1.0f;
     float factor = 1.0f;

@@ -117,12 +117,17 @@ void StickBarrier::Process()
         }
     }
 
+    // The physics balls looked up once, not once per contact.
+    const Physics::Ball* physics[FRTable::kMaxBalls] = {};
+    for (int i = 0; i < n; ++i) {
+        if (const FRBall* ball = BallAt(i))
+            physics[i] = ball->physicsBall;
+    }
     Qv::u32 contactMask = 0;
     for (const Physics::RigidBodyBase* body : exemptBodies) {
         for (const Physics::Contact& contact : body->m_contacts) {
             for (int i = 0; i < n; ++i) {
-                const FRBall* ball = BallAt(i);
-                if (ball && contact.ball == ball->physicsBall)
+                if (physics[i] && contact.ball == physics[i])
                     contactMask |= 1u << i;
             }
         }

@@ -36,7 +36,6 @@ FR_NODE_END()
 void DotMatrixHandler::Initialize()
 {
     FRTarget::Initialize();
-    m_Engine->GetTypeManager().GetSingleton(Qv::PureString("DotMatrixHandler"), true);
 }
 
 void DotMatrixHandler::Set(bool on)

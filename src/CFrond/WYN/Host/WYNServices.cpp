@@ -290,9 +290,8 @@ void FRTable::OpenOperatorMenu()
 
 void FRTable::StartOpMenu()
 {
+    // The mode also puts the display at the menu's place and size.
     SetOperatorMenuMode(1);
-    SetOperatorMenuPosition(-1);
-    SetOperatorMenuSize(3);
     if (operatorMenu)
         operatorMenu->Activate();
 }

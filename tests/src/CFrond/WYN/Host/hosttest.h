@@ -3,7 +3,6 @@
 // well-known objects as logic lines, and the recorded calls of the host's
 // steps.
 #include <memory>
-#include <utility>
 #include <string>
 #include <utility>
 #include <vector>

@@ -67,16 +67,9 @@ struct ScoreTable {
         }
         lines.insert(lines.end(), extra.begin(), extra.end());
         folder.addLogic("game/FR", "skeleton_00.py", lines);
-        std::filesystem::create_directories(folder.file("gfx"));
-        const std::pair<const char*, const char*> models[] = {
-            {"gfx/table.qvm", "node bumper at 0.1 0 0.2\n"}, {"gfx/score.qvm", "node Text00\n"},
-            {"gfx/ball.qvm", "node ball\n"}};
-        for (const auto& [file, text] : models) {
-            ModelTool::ModelDescription model;
-            std::string problem;
-            EXPECT_TRUE(ModelTool::describeModelText(text, folder.file(""), model, problem)) << problem;
-            EXPECT_TRUE(ModelTool::saveModel(model, folder.file(file)));
-        }
+        hosttest::writeModels(folder, {{"gfx/table.qvm", "node bumper at 0.1 0 0.2\n"},
+                                       {"gfx/score.qvm", "node Text00\n"},
+                                       {"gfx/ball.qvm", "node ball\n"}});
         host = zztest::makeHost(folder);
         UserProfile::Get().setPopupScore(0);
         UserProfile::Get().setMajorPopupScore(1000000);
