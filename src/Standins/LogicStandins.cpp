@@ -29,6 +29,26 @@ BookingValuePair SettingsHandler::GetBooking(Booking*)
     return BookingValuePair();
 }
 
+void SettingsHandler::SetBooking(Booking*, const BookingValue&)
+{
+    record("SettingsHandler::SetBooking");
+}
+
+void SettingsHandler::IncBooking(Booking*)
+{
+    record("SettingsHandler::IncBooking");
+}
+
+void SettingsHandler::AddBooking(Booking*, const BookingValue&)
+{
+    record("SettingsHandler::AddBooking");
+}
+
+void SettingsHandler::MaxBooking(Booking*, const BookingValue&)
+{
+    record("SettingsHandler::MaxBooking");
+}
+
 void SettingsHandler::Reset(bool all)
 {
     record(all ? "SettingsHandler::Reset 1" : "SettingsHandler::Reset 0");

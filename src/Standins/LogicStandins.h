@@ -14,6 +14,7 @@
 #include "base/qvtypes.h"
 
 class Booking;
+class BookingValue;
 struct BookingValuePair;
 
 class SettingsHandler : public FRTarget {
@@ -26,6 +27,11 @@ class SettingsHandler : public FRTarget {
     void Reset(bool all);
     // Never binds an audit, so never asked; answers two integer zeros.
     BookingValuePair GetBooking(Booking* booking);
+    // The audit writes: never asked either; recorded.
+    void SetBooking(Booking* booking, const BookingValue& value);
+    void IncBooking(Booking* booking);
+    void AddBooking(Booking* booking, const BookingValue& value);
+    void MaxBooking(Booking* booking, const BookingValue& value);
 };
 
 // Adjustments as the operator menu asks them whether they stand at their

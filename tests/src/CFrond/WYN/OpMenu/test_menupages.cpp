@@ -373,7 +373,8 @@ TEST(MenuPages, TheMenuClassesAreRegistered)
                              "GUIMessage",   "GUIQuestion",            "GUIMenu",         "GUIItemFolder",
                              "GUISoundTester", "GUIDotmatrixAnimTester", "GUIFlasherTester", "GUILightTester",
                              "GUIFolderElement", "Booking",        "BookingINT",      "BookingString",
-                             "BookingTIME",  "BookingAverage",         "BookingPercent",  "ReplicatorFocus"};
+                             "BookingTIME",  "BookingAverage",         "BookingPercent",  "BookingInterface_INT",
+                             "BookingInterface_String", "BookingInterface_Time", "ReplicatorFocus"};
     for (const char* name : classes) {
         FRTargetDesc* desc = nullptr;
         int count = 0;
