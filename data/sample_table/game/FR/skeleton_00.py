@@ -118,6 +118,12 @@ setupTypeTable([
 'DotmatrixAnimation',
 'CameraManagerNG',
 'BallTrackingCamera',
+'BookingINT',
+'BookingTIME',
+'BookingAverage',
+'BookingPercent',
+'BookingInterface_INT',
+'BookingInterface_Time',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -847,4 +853,62 @@ def setup():
     cameraMulti.topCamera = 'Camera_01'
     cameraMulti.MultiballCamera = True
     cameras.FixedCamera = 'Camera_01'
+    # ---- The audits, paged through in the "AUDITS" folder (tag B) and
+    # ranked for the statistics list: the games started, the balls lost, the
+    # play time from each start to each lost ball, the games whose score
+    # entered the high-score list, the play time per game and the share of
+    # games with a high score. Every start of a game counts a game and marks
+    # the time; every lost ball counts a ball and adds the time since the
+    # last mark.
+    games = f(94, 'Games')
+    balls = f(94, 'Balls')
+    playTime = f(95, 'PlayTime')
+    highScoreGames = f(94, 'HighScoreGames')
+    timePerGame = f(96, 'TimePerGame')
+    highScoreShare = f(97, 'HighScoreShare')
+    gamesCounter = f(98, 'GamesCounter')
+    ballsCounter = f(98, 'BallsCounter')
+    highScoreCounter = f(98, 'HighScoreCounter')
+    playTimer = f(99, 'PlayTimer')
+    gameCounted = f(57, 'GameCounted')
+    gameCounting = f(63, 'GameCounting')
+    ballCounted = f(58, 'BallCounted')
+    ballCounting = f(63, 'BallCounting')
+    auditPages = f(86, 'AuditPages')
+    auditsFolder.tag = 'B'
+    games.EntryName = 'GAMES'
+    games.statRank = 1
+    balls.EntryName = 'BALLS'
+    balls.statRank = 2
+    playTime.EntryName = 'PLAY_TIME'
+    playTime.statRank = 3
+    timePerGame.EntryName = 'TIME_PER_GAME'
+    timePerGame.statRank = 4
+    timePerGame.summa = playTime
+    timePerGame.count = games
+    highScoreGames.EntryName = 'HIGH_SCORES'
+    highScoreGames.statRank = 5
+    highScoreShare.EntryName = 'HIGH_SCORE_SHARE'
+    highScoreShare.statRank = 6
+    highScoreShare.part = highScoreGames
+    highScoreShare.total = games
+    gamesCounter.Booking = games
+    ballsCounter.Booking = balls
+    highScoreCounter.Booking = highScoreGames
+    playTimer.Booking = playTime
+    gameCounted.connect('Start', gameCounting, 'input')
+    gameCounting.connect('Signal1', gamesCounter, 'inc')
+    gameCounting.connect('Signal2', playTimer, 'startTimer')
+    ballManager.connect('ballsLeftOnThePlayfield', ballCounted, 'cast')
+    ballCounted.connect('signal', ballCounting, 'input')
+    ballCounting.connect('Signal1', ballsCounter, 'inc')
+    ballCounting.connect('Signal2', playTimer, 'addTimeAndRestartTimer')
+    highScoreEntry.connect('Signal3', highScoreCounter, 'inc')
+    auditsFolder.connect('Childs', auditPages, 'input')
+    auditPages.connect('Signal1', games, 'parent')
+    auditPages.connect('Signal2', balls, 'parent')
+    auditPages.connect('Signal3', playTime, 'parent')
+    auditPages.connect('Signal4', timePerGame, 'parent')
+    auditPages.connect('Signal5', highScoreGames, 'parent')
+    auditPages.connect('Signal6', highScoreShare, 'parent')
     return

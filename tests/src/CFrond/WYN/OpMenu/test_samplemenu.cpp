@@ -92,15 +92,16 @@ TEST(SampleTableMenu, F2OpensItTheKeysWorkItAndTheExitQuestionClosesIt)
     EXPECT_TRUE(t.host->IsOperatorMenuOpen());
     EXPECT_EQ(t.focus(), "TopMenu");
 
-    // Through the folders and into an empty one (the menu keeps the focus),
-    // back asks whether to leave, "no" returns to the top menu.
+    // Through the folders and into the audits (their first page) and back;
+    // back on the top menu asks whether to leave, "no" returns to it.
     struct Step {
         SDL_Keycode key;
         int selected;
         const char* focus;
-    } steps[] = {{SDLK_RIGHT, 1, "TopMenu"},     {SDLK_UP, 2, "TopMenu"},         {SDLK_LEFT, 1, "TopMenu"},
-                 {SDLK_DOWN, 0, "TopMenu"},      {SDLK_RETURN, 0, "TopMenu"},     {SDLK_BACKSPACE, 0, "ExitQuestion"},
-                 {SDLK_LEFT, 0, "ExitQuestion"}, {SDLK_RETURN, 0, "TopMenu"},     {SDLK_BACKSPACE, 0, "ExitQuestion"}};
+    } steps[] = {{SDLK_RIGHT, 1, "TopMenu"},      {SDLK_UP, 2, "TopMenu"},         {SDLK_LEFT, 1, "TopMenu"},
+                 {SDLK_DOWN, 0, "TopMenu"},       {SDLK_RETURN, 0, "Games"},       {SDLK_BACKSPACE, 0, "TopMenu"},
+                 {SDLK_BACKSPACE, 0, "ExitQuestion"}, {SDLK_LEFT, 0, "ExitQuestion"}, {SDLK_RETURN, 0, "TopMenu"},
+                 {SDLK_BACKSPACE, 0, "ExitQuestion"}};
     GUIParent& menu = *t.host->operatorMenu->children[0];
     for (const Step& s : steps) {
         t.tap(s.key);
