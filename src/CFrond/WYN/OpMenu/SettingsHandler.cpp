@@ -1,7 +1,6 @@
 // The settings handler: binding to the permanent storage, resets, presets,
 // audit writes and the statistics list (Settings.h).
 #include "CFrond/Common/FRInterface.h"
-#include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/OpMenu/Settings.h"
 #include "CFrond/WYN/WYN.h"
 #include "base/embeddedstring.h"
@@ -50,10 +49,10 @@ void SettingsHandler::Initialize()
     statistics.RemoveAll();
     settingCount = 0;
     auto* host = dynamic_cast<FRTable*>(m_Engine);
-    if (!host) {
-        LogElementProblem(*this, Qv::PureString("the table has no operator settings storage; audits and adjustments stay unbound"));
+    // An engine without a table host (a tool's) has no storage: audits and
+    // adjustments stay unbound and show their defaults.
+    if (!host)
         return;
-    }
     PermanentStorage& storage = host->permanentStorage;
     settings = storage.GetSettings(FRStr::Ref(Qv::PureString("settings")));
     booking = storage.GetSettings(FRStr::Ref(Qv::PureString("booking")));

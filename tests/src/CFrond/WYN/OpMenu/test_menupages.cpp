@@ -374,7 +374,8 @@ TEST(MenuPages, TheMenuClassesAreRegistered)
                              "GUIMessage",   "GUIQuestion",            "GUIMenu",         "GUIItemFolder",
                              "GUISoundTester", "GUIDotmatrixAnimTester", "GUIFlasherTester", "GUILightTester",
                              "GUIFolderElement", "Booking",        "BookingINT",      "BookingString",
-                             "BookingTIME",  "BookingAverage",         "BookingPercent",  "ReplicatorFocus"};
+                             "BookingTIME",  "BookingAverage",         "BookingPercent",  "Setting",
+                             "FreeSetting",  "SettingsHandler",        "ReplicatorFocus"};
     for (const char* name : classes) {
         FRTargetDesc* desc = nullptr;
         int count = 0;
