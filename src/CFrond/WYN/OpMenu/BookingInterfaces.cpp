@@ -4,7 +4,7 @@
 #include "CFrond/Common/FREngine.h"
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/OpMenu/Bookings.h"
-#include "Standins/LogicStandins.h"
+#include "CFrond/WYN/OpMenu/Settings.h"
 
 namespace {
 
