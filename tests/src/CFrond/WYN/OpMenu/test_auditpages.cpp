@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CFrond/WYN/OpMenu/Bookings.h"
+#include "CFrond/WYN/OpMenu/Settings.h"
 #include "menutest.h"
 #include "support/logic/logicinterface.h"
 #include "support/testsupport.h"
@@ -31,11 +32,25 @@ std::vector<std::string> auditFolder(std::vector<std::string> extra = {})
     return lines;
 }
 
+// Games 1 since the reset and 3 all-time; play time 30 s and 105 s.
+void playSomeGames(OpenMenuTable& t)
+{
+    SettingsHandler& handler = *t.node<SettingsHandler>("sh");
+    Booking* games = t.node<Booking>("games");
+    Booking* time = t.node<Booking>("time");
+    handler.AddBooking(games, BookingValue::Int(2));
+    handler.AddBooking(time, BookingValue::Float(75.0f));
+    handler.Reset(false);
+    handler.IncBooking(games);
+    handler.AddBooking(time, BookingValue::Float(30.0f));
+}
+
 } // namespace
 
 TEST(AuditPages, EnterOnAnyAuditPageSwitchesAllOfThem)
 {
     OpenMenuTable t(auditFolder());
+    playSomeGames(t);
     Booking& games = *t.node<Booking>("games");
     Booking& time = *t.node<Booking>("time");
     ASSERT_EQ(t.focus(), "Games");
@@ -48,8 +63,8 @@ TEST(AuditPages, EnterOnAnyAuditPageSwitchesAllOfThem)
         t.step(s.key);
         EXPECT_EQ(t.focus(), s.focus) << s.key;
         EXPECT_EQ(t.host->auditView, s.allTime) << s.key;
-        EXPECT_EQ(games.AllTimeView(), s.allTime);
-        EXPECT_EQ(time.AllTimeView(), s.allTime);
+        EXPECT_EQ(utf8(games.GetValue()), s.allTime ? "3" : "1");
+        EXPECT_EQ(utf8(time.GetValue()), s.allTime ? "00:01:45" : "00:00:30");
     }
     // Enter is accepted: the menu plays its enter sound each time.
     EXPECT_EQ(menutest::joined(menutest::soundLog()), "snd_enter, snd_nav_right, snd_enter, snd_enter");
@@ -85,6 +100,7 @@ TEST(AuditPages, AnAuditPageInBothViews)
     zztest::TestInterfaceScope ui;
     OpenMenuTable t(auditFolder(menutest::smallFontLines()));
     ASSERT_TRUE(menutest::loadSmallFont(t));
+    playSomeGames(t);
     // The play-time page (item 1) with the blinking title shown (the menu's
     // first ticks); Enter shows the other view.
     t.step(kRight);
