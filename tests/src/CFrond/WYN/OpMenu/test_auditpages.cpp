@@ -98,7 +98,10 @@ TEST(AuditPages, ThePlaceIsTheParentsTagAndItsItem)
 TEST(AuditPages, AnAuditPageInBothViews)
 {
     zztest::TestInterfaceScope ui;
-    OpenMenuTable t(auditFolder(menutest::smallFontLines()));
+    std::vector<std::string> lines = menutest::smallFontLines();
+    lines.insert(lines.end(), {"name = BookingString('Name')", "name.EntryName = 'LAST PLAYER'",
+                               "r.connect('Signal3', name, 'parent')"});
+    OpenMenuTable t(auditFolder(lines));
     ASSERT_TRUE(menutest::loadSmallFont(t));
     playSomeGames(t);
     // The play-time page (item 1) with the blinking title shown (the menu's
@@ -110,4 +113,11 @@ TEST(AuditPages, AnAuditPageInBothViews)
     t.step(kEnter);
     t.step(0, 0.0f);
     menutest::expectMenuArt(t, "audit_all_time.txt");
+    // A value too long for the room right of the place starts behind the
+    // place and scrolls there.
+    t.node<SettingsHandler>("sh")->SetBooking(t.node<Booking>("name"), BookingValue::Str("THE LAST PLAYER OF THE DAY"));
+    t.step(kRight);
+    ASSERT_EQ(t.focus(), "Name");
+    t.step(0, 0.0f);
+    menutest::expectMenuArt(t, "audit_long_value.txt");
 }
