@@ -1,9 +1,11 @@
 // The program's run on the sample table (its flow object and the game it
 // plays without a player), as far as the dot-matrix display goes: the attract
 // show before the game, the start animation that the game's start plays on
-// the event layer, the score layer while a ball is in play, and the initials
-// entry opened on the table.
+// the event layer, both flipper buttons clearing that layer, the score layer
+// while a ball is in play, and the initials entry opened on the table.
 #include <gtest/gtest.h>
+
+#include <SDL2/SDL_keycode.h>
 
 #include <cstdio>
 #include <string>
@@ -18,6 +20,7 @@
 #include "render/bitmaprepository.h"
 #include "scene/materialrepository.h"
 #include "support/gl/headlessgl.h"
+#include "support/input/scriptedinput.h"
 #include "support/table/sampleflow.h"
 #include "support/testsupport.h"
 #include "table_flow.h"
@@ -32,7 +35,7 @@ std::string dots(GameFlowObject_Table& flow)
     return dmdtest::bufferArt(flow.getHost()->GetPlayTable()->m_dotMatrixDevice.presentBuffer);
 }
 
-TEST(SampleDisplay, TheProgramsRunShowsTheAttractShowTheStartAnimationAndTheScore)
+TEST(SampleDisplay, TheProgramsRunShowsTheSampleTablesDisplay)
 {
     zztest::gl::HeadlessContext gl{64, 32};
     ASSERT_TRUE(gl.ok());
@@ -58,11 +61,14 @@ TEST(SampleDisplay, TheProgramsRunShowsTheAttractShowTheStartAnimationAndTheScor
         GameFlowObject_Table& flow = *sample.flow();
         FRTable& host = *flow.getHost();
         HeadlessGame game(kGameStartFrame, report);
+        // The player's keys, read by the controller's step of every frame.
+        zztest::ScriptedInput input;
         const float dt = 1.0f / 60.0f;
         int frame = 0;
         auto runTo = [&](int last) {
             while (frame < last) {
                 ++frame;
+                input.step(dt);
                 flow.process(dt);
                 game.step(host, frame, float(frame) * dt);
             }
@@ -77,6 +83,22 @@ TEST(SampleDisplay, TheProgramsRunShowsTheAttractShowTheStartAnimationAndTheScor
             runTo(at);
             EXPECT_EQ(dots(flow), dmdtest::bufferArt(intro.frames[size_t(shown)].dots.data())) << "frame " << at;
         }
+        // "GOOD LUCK" scrolls through after the animation; both flipper
+        // buttons (F and J) pressed together clear the event layer, and the
+        // score layer below it shows (the first ball; the score's text stays
+        // empty until the score changes or the next ball).
+        runTo(kGameStartFrame + 60);
+        const std::string scrolling = dots(flow);
+        EXPECT_NE(scrolling.find('#'), std::string::npos);
+        const std::string cleared = zztest::readFile(zztest::dataPath("display/sample_cleared.txt"));
+        input.keyDown(SDLK_f);
+        runTo(kGameStartFrame + 61);
+        EXPECT_NE(dots(flow), cleared);
+        input.keyDown(SDLK_j);
+        runTo(kGameStartFrame + 62);
+        input.keyUp(SDLK_f);
+        input.keyUp(SDLK_j);
+        EXPECT_EQ(dots(flow), cleared);
         // The second ball in play: the score layer alone (the score 0 and
         // the ball).
         runTo(300);
