@@ -158,7 +158,7 @@ const OptionEntry optionTable[] = {
     {"--screenshot", nullptr, "FILE.png", "save the last frame as a PNG image", takeScreenshot},
     {"--dmd-png", nullptr, "FILE.png", "save the dot-matrix display (as its largest display shows it) as a PNG image",
      takeDmdPng},
-    {"--dmd-frame", nullptr, "N", "the frame, 1 to 1000000, whose display --dmd-png saves (default: the last)",
+    {"--dmd-frame", nullptr, "N", "the frame, 1 to the last, whose display --dmd-png saves; the run lasts to it (default: the last)",
      takeDmdFrame},
     {"--library", nullptr, "DIR", "the table packages of DIR (default: data/tables here)", takeLibrary},
     {"--help", "-h", nullptr, "print this text and exit", takeHelp},
@@ -190,8 +190,8 @@ void printUsage()
         std::printf("  %-21s %s\n", names.c_str(), option.help);
     }
     std::printf("\n"
-                "Exit status: 0 when the game ended within the frames, 1 when it did not or\n"
-                "the table cannot be played, 2 for bad usage.\n");
+                "Exit status: 0 when the game ended within the frames, 1 when it did not, the\n"
+                "table cannot be played or a picture asked for cannot be saved, 2 for bad usage.\n");
 }
 
 // Bad usage: the problem said, then the short form of the command line.

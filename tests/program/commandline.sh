@@ -46,15 +46,17 @@ error=$(printf '%s\n' "$piped" | grep -n -m1 -F "no table with context id 10 in 
 
 # The bundled table: a whole game headless, ended within the frames; the
 # display's picture of the attract show (a frame of the largest display,
-# 390 x 102 pixels) and of the last frame.
+# 390 x 102 pixels), and of a frame after the game's end, which the run
+# lasts to.
 expect 0 "game over at" "$program" --headless --dmd-frame 60 --dmd-png "$work/attract.png"
-expect 0 "dot-matrix display saved to $work/last.png" "$program" --headless --dmd-png "$work/last.png"
+expect 0 "700 frames played" "$program" --headless --dmd-frame 700 --dmd-png "$work/last.png"
+[ -s "$work/last.png" ] || fail "no picture of frame 700"
 for picture in attract last; do
     size=$(od -An -tx1 -j16 -N8 "$work/$picture.png" 2>/dev/null | tr -d ' \n')
     [ "$size" = "0000018600000066" ] || fail "$picture.png is not a 390 x 102 PNG: $size"
 done
 cmp -s "$work/attract.png" "$work/last.png" && fail "the attract show and the last frame look alike"
-# A picture that cannot be written fails the run.
+# A picture (of the last frame) that cannot be written fails the run.
 expect 1 "dot-matrix picture $work/none/d.png" "$program" --headless --frames 2 --dmd-png "$work/none/d.png"
 
 mkdir -p "$work/data/tables"
