@@ -260,6 +260,12 @@ public:
     void OpenOperatorMenu();
     void StartOpMenu();
     bool IsFactorySettings() const;
+    // The statistics list of the settings handler: its count (0 without a
+    // handler), an entry's localised name and its value text since the last
+    // audit reset (allTime 0) or all-time; empty texts past the count.
+    int GetStatsNum() const;
+    FRUcs2 GetStatName(int index);
+    FRUcs2 GetStatValue(int index, int allTime);
     void OperatorMenuFactorySettingsWarning();
     void SetLegalState(WYNLegalState state);
     void ModifyLegalState(WYNLegalState state);

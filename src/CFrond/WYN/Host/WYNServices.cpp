@@ -6,6 +6,7 @@
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
+#include "CFrond/WYN/OpMenu/Settings.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/Common/Nodes/Numbers.h"
 #include "Standins/GameShell.h"
@@ -301,6 +302,25 @@ bool FRTable::IsFactorySettings() const
     if (!operatorMenu || tweaks.forceFactorySettings)
         return true;
     return operatorMenu->IsFactorySettings();
+}
+
+int FRTable::GetStatsNum() const
+{
+    return settingsHandler ? settingsHandler->GetStatsNum() : 0;
+}
+
+FRUcs2 FRTable::GetStatName(int index)
+{
+    if (!settingsHandler || index < 0)
+        return FRUcs2();
+    return settingsHandler->GetStatName(static_cast<unsigned>(index));
+}
+
+FRUcs2 FRTable::GetStatValue(int index, int allTime)
+{
+    if (!settingsHandler || index < 0)
+        return FRUcs2();
+    return settingsHandler->GetStatValue(static_cast<unsigned>(index), allTime != 0);
 }
 
 void FRTable::OperatorMenuFactorySettingsWarning()

@@ -14,6 +14,7 @@
 #include "CFrond/WYN/Nudge.h"
 #include "CFrond/WYN/WYNCamera.h"
 #include "BallTracker.h"
+#include "CFrond/WYN/OpMenu/Settings.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
 #include "base/embeddedstring.h"
@@ -250,7 +251,6 @@ void FRTable::Initialize()
     cameraManager = static_cast<CameraManager*>(FindWellKnown("CameraManager"));
     nudgeManager = static_cast<NudgeManager*>(FindWellKnown("NudgeManager"));
     operatorMenu = static_cast<OperatorMenu*>(FindWellKnown("OperatorMenu"));
-    settingsHandler = static_cast<SettingsHandler*>(FindWellKnown("SettingsHandler"));
     scoreBoard = static_cast<ScoreBoard*>(FindWellKnown("ScoreBoard"));
     if (scoreBoard)
         scoreBoard->SetScoreThreshold(Qv::s64(scene->scoreThreshold));
@@ -262,6 +262,9 @@ void FRTable::Initialize()
     FREngine::PreInitialize();
     FREngine::InitializeGeometry();
     FREngine::Initialize();
+    // Looked up after the initialise pass: the operator menu creates the
+    // handler there when the logic has none.
+    settingsHandler = static_cast<SettingsHandler*>(FindWellKnown("SettingsHandler"));
     InitPorszivo();
     GetAllLightController().InitAllCtrl1();
     ballTracker->Initialize(this);

@@ -4,7 +4,7 @@
 #include "CFrond/WYN/OpMenu/Bookings.h"
 #include "CFrond/WYN/OpMenu/GUIParent.h"
 #include "CFrond/WYN/WYN.h"
-#include "Standins/LogicStandins.h"
+#include "CFrond/WYN/OpMenu/Settings.h"
 
 namespace {
 FRUcs2 Text(const char* ascii)

@@ -14,6 +14,8 @@
 #include "CFrond/WYN/OpMenu/FocusRouters.h"
 #include "CFrond/WYN/OpMenu/GUIPages.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
+#include "CFrond/WYN/OpMenu/Settings.h"
+#include "CFrond/WYN/OpMenu/SettingsStorage.h"
 #include "CFrond/WYN/OpMenu/TestPages.h"
 #include "CFrond/WYN/Sound.h"
 
@@ -159,6 +161,26 @@ FR_NODE_END()
 FR_NODE_BEGIN(BookingPercent, "BookingPercent")
     FR_PROP(part, FRObjectPVPBooking, nullptr, 0);
     FR_PROP(total, FRObjectPVPBookingINT, nullptr, 0);
+FR_NODE_END()
+
+FR_NODE_BEGIN(Setting, "Setting")
+    desc.SetMultiSizes(10);
+    FR_PROP_FAMILY_FROM("value_", 0, value_, FRStringPVP, "", 0);
+    FR_PROP(ExtraEasy, FRInt64PVP, Qv::s64(0), 0);
+    FR_PROP(Easy, FRInt64PVP, Qv::s64(0), 0);
+    FR_PROP(NormalFactory, FRInt64PVP, Qv::s64(0), 0);
+    FR_PROP(Hard, FRInt64PVP, Qv::s64(0), 0);
+    FR_PROP(ExtraHard, FRInt64PVP, Qv::s64(0), 0);
+    FR_SIGNAL(s_setted, "setted", "Qv::s64");
+    FR_SIGNAL(s_exit, "exit", "void");
+FR_NODE_END()
+
+FR_NODE_BEGIN(FreeSetting, "FreeSetting")
+FR_NODE_END()
+
+FR_NODE_BEGIN(SettingsHandler, "SettingsHandler")
+    FR_PROP_FN("Settings", SetSettings, GetSettings, FRPermanentStorageGroupPVP, nullptr, 0);
+    FR_SLOT("resetBookings", OnresetBookings);
 FR_NODE_END()
 
 // The replicator of focus values: flow's replicator stamped for "Focus".

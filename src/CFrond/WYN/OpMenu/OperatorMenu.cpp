@@ -4,13 +4,24 @@
 #include "CFrond/WYN/OpMenu/GUIDisplay.h"
 #include "CFrond/WYN/Sound.h"
 #include "CFrond/WYN/WYN.h"
-#include "Standins/LogicStandins.h"
+#include "CFrond/WYN/OpMenu/Settings.h"
 #include "controller.h"
 
 void OperatorMenu::Initialize()
 {
     GUIParent::Initialize();
-    settingsHandler = static_cast<SettingsHandler*>(m_Engine->GetTypeManager().GetSingleton("SettingsHandler", true));
+    settingsHandler = static_cast<SettingsHandler*>(m_Engine->GetTypeManager().GetSingleton("SettingsHandler"));
+    if (!settingsHandler) {
+        // A table without its own handler gets one, bound like any other
+        // once the initialise pass reaches it.
+        FRTarget* node = m_Engine->AddObject(Qv::PureString("SettingsHandler"), Qv::PureString(),
+                                             Qv::PureString("SettingsHandler"), false);
+        settingsHandler = static_cast<SettingsHandler*>(node);
+        if (node) {
+            node->CheckPreInitialized();
+            node->CheckInitialized();
+        }
+    }
     openTable = nullptr;
     // An element clears its parent when it initialises, and a platform
     // router picks its signal then, so every page and router must have done

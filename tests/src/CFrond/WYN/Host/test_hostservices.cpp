@@ -14,6 +14,7 @@
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/GameShell.h"
 #include "CFrond/WYN/Nudge.h"
+#include "CFrond/WYN/OpMenu/Settings.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/UserProfile.h"
@@ -134,7 +135,7 @@ TEST(HostServices, DebugKeysAndTheSoftReset)
 TEST(HostServices, FactorySettingsRaiseTheLegalStateAtGameEnd)
 {
     HostFixture f({"ad = Setting('Adjustment')"});
-    f.node<Setting>("ad")->factory = false;
+    f.node<Setting>("ad")->Set(1);
     f.host->GameBegin();
     EXPECT_EQ(f.host->lastGameStartTime, 0.0f);
     f.host->GameEnd(10, 0, 0, 0);
@@ -142,13 +143,13 @@ TEST(HostServices, FactorySettingsRaiseTheLegalStateAtGameEnd)
     WYNTweaks forced;
     forced.forceFactorySettings = true;
     HostFixture g({"ad = Setting('Adjustment')"}, forced);
-    g.node<Setting>("ad")->factory = false;
+    g.node<Setting>("ad")->Set(1);
     EXPECT_TRUE(g.host->IsFactorySettings());
     g.host->GameEnd(10, 0, 0, 0);
     EXPECT_EQ(g.host->GetLegalState(), 0);
     // A game on forced factory adjustments counts as a factory game.
     HostFixture h({"ad = Setting('Adjustment')"});
-    h.node<Setting>("ad")->factory = false;
+    h.node<Setting>("ad")->Set(1);
     h.host->operatorMenu->SetForceFactory();
     EXPECT_FALSE(h.host->IsFactorySettings());
     h.host->GameEnd(10, 0, 0, 0);

@@ -13,6 +13,7 @@
 #include "Standins/GameFlow.h"
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Nudge.h"
+#include "CFrond/WYN/OpMenu/Settings.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/StringTable.h"
@@ -358,7 +359,7 @@ TEST(LegalStateChecker, AvailabilityOfSingleAndMultiplayerGames)
             t.host->tableMode = c.tableMode;
         t.host->nudgeManager->Tilt = c.tilt;
         t.host->nudgeManager->tiltLimit = c.limit;
-        t.node<Setting>("adj")->factory = c.factory;
+        t.node<Setting>("adj")->Set(c.factory ? 0 : 1);
         t.host->SetLegalState(c.legalState);
         t.call("lc", "getAvailabilityStatus");
         t.call("ab", "getAvailabilityStatus");

@@ -17,6 +17,7 @@
 #include "Standins/Applet.h"
 #include "Standins/GameFlow.h"
 #include "Standins/GameShell.h"
+#include "CFrond/WYN/OpMenu/Settings.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
 #include "controller.h"
@@ -25,6 +26,7 @@
 #include "modelgen.h"
 #include "modelwriter.h"
 #include "qvpackwriter.h"
+#include "support/logic/logicengine.h"
 #include "support/logic/logictext.h"
 #include "table_info.h"
 
@@ -115,8 +117,12 @@ TEST(LogicHost, ModesGiveTableModeAndPlayers)
 TEST(LogicHost, InitializeOrderAndTheQueueOrderOfEachFrame)
 {
     zztest::TableFolder folder;
-    folder.addLogic("game/FR", "skeleton_00.py", fullTable());
+    std::vector<std::string> lines = fullTable();
+    lines.insert(lines.end(), {"adj = Setting('Adj')", "pr = LogicProbe('setted')", "adj.connect('setted', pr, 'int')"});
+    folder.addLogic("game/FR", "skeleton_00.py", lines);
     Standins::clearRecordedCalls();
+    zztest::SignalLog applied;
+    zztest::ProbeLogScope scope(applied);
     auto host = zztest::makeHost(folder);
     auto nine = [](const std::string& call) {
         std::string s;
@@ -124,10 +130,11 @@ TEST(LogicHost, InitializeOrderAndTheQueueOrderOfEachFrame)
             s += call + ", ";
         return s;
     };
-    EXPECT_EQ(calls({"FRTable::", "Probe::PreInit", "Probe::PostInit", "SettingsHandler::"}),
+    EXPECT_EQ(calls({"FRTable::", "Probe::PreInit", "Probe::PostInit"}),
               "FRTable::PreInitialize, " + nine("Probe::PreInitialize") +
-                  "FRTable::PostInitialize, " + nine("Probe::PostInitialize") +
-                  "SettingsHandler::ApplyAllSettings, FRTable::CommitPermanent");
+                  "FRTable::PostInitialize, " + nine("Probe::PostInitialize") + "FRTable::CommitPermanent");
+    // The table's reset at the end sends every adjustment once.
+    EXPECT_EQ(applied.summary(), "int(0)");
     EXPECT_EQ(host->ballManager, host->FindObjectByShortID("bm"));
     EXPECT_EQ(static_cast<ScoreBoard*>(host->FindObjectByShortID("sb"))->scoreThreshold, 2000000);
 

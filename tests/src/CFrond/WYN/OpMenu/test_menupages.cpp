@@ -18,6 +18,7 @@
 #include "dotmatrix_font.h"
 #include "menutest.h"
 #include "play_table.h"
+#include "support/logic/logicengine.h"
 #include "support/logic/logicinterface.h"
 #include "support/testsupport.h"
 
@@ -373,7 +374,8 @@ TEST(MenuPages, TheMenuClassesAreRegistered)
                              "GUIMessage",   "GUIQuestion",            "GUIMenu",         "GUIItemFolder",
                              "GUISoundTester", "GUIDotmatrixAnimTester", "GUIFlasherTester", "GUILightTester",
                              "GUIFolderElement", "Booking",        "BookingINT",      "BookingString",
-                             "BookingTIME",  "BookingAverage",         "BookingPercent",  "ReplicatorFocus"};
+                             "BookingTIME",  "BookingAverage",         "BookingPercent",  "Setting",
+                             "FreeSetting",  "SettingsHandler",        "ReplicatorFocus"};
     for (const char* name : classes) {
         FRTargetDesc* desc = nullptr;
         int count = 0;
@@ -453,7 +455,9 @@ TEST(MenuPages, AWalkThroughAMenuTree)
         MenuTable routed(walkTree(true));
         routedTree = treeOf(*routed.menu());
     }
-    PageTable t(walkTree(false));
+    std::vector<std::string> lines = walkTree(false);
+    lines.insert(lines.end(), {"adj = Setting('Adj')", "pr = LogicProbe('setted')", "adj.connect('setted', pr, 'int')"});
+    PageTable t(lines);
     EXPECT_EQ(treeOf(*t.menu()), "OperatorMenu(Top(Sub(Hello) Folder(E1 E2 E3) Info))");
     EXPECT_EQ(routedTree, treeOf(*t.menu()));
     // key (or a wait of the message's time), then where the focus is.
@@ -476,14 +480,12 @@ TEST(MenuPages, AWalkThroughAMenuTree)
                                   "snd_nav_left, snd_enter");
     // The question answered "no": back again, then "yes" closes the menu and
     // resets the table once.
-    Standins::clearRecordedCalls();
+    zztest::SignalLog applied;
+    zztest::ProbeLogScope scope(applied);
     t.step(kBack);
     EXPECT_EQ(t.focus(), "Leave");
     t.step(kEnter);
-    int resets = 0;
-    for (const Qv::String& call : Standins::recordedCalls())
-        resets += call == "SettingsHandler::ApplyAllSettings";
-    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(applied.count("int"), 1u) << "every adjustment sent once";
     EXPECT_FALSE(t.host->IsOperatorMenuOpen());
     EXPECT_EQ(t.focus(), "-");
 }

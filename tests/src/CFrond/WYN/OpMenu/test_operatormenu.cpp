@@ -3,9 +3,11 @@
 // host's side (opening, pausing the display objects, closing with a reset).
 #include <gtest/gtest.h>
 
+#include "CFrond/WYN/OpMenu/Settings.h"
 #include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
 #include "menutest.h"
+#include "support/logic/logicengine.h"
 #include "play_table.h"
 
 using menutest::joined;
@@ -190,10 +192,12 @@ TEST(OperatorMenu, FactorySettings)
     // Without adjustments, and with free ones only, the menu is at factory.
     MenuTable none({});
     EXPECT_TRUE(none.menu()->IsFactorySettings());
-    MenuTable t({"a = Setting('A')", "f = FreeSetting('F')", "b = Setting('B')"});
-    t.node<Setting>("f")->factory = false;
+    MenuTable t({"a = Setting('A')", "a.NormalFactory = 1", "f = FreeSetting('F')", "b = Setting('B')",
+                 "g = BookingINT('G')"});
     EXPECT_TRUE(t.menu()->IsFactorySettings());
-    t.node<Setting>("b")->factory = false;
+    t.node<Setting>("f")->Set(3);
+    EXPECT_TRUE(t.menu()->IsFactorySettings());
+    t.node<Setting>("b")->Set(2);
     EXPECT_FALSE(t.menu()->IsFactorySettings());
     // The forced flag does not enter the answer, and Initialize and
     // Activate clear it.
@@ -207,11 +211,15 @@ TEST(OperatorMenu, FactorySettings)
     t.menu()->Initialize();
     EXPECT_FALSE(t.menu()->IsForceFactory());
 
-    // The audits since the last reset are cleared through the handler.
-    Standins::clearRecordedCalls();
+    // The audits since the last reset are cleared through the handler; the
+    // all-time values stay.
+    SettingsHandler* handler = t.menu()->GetSettingsHandler();
+    ASSERT_NE(handler, nullptr);
+    Booking* games = t.node<Booking>("g");
+    handler->SetBooking(games, BookingValue::Int(4));
     t.menu()->ResetBookings();
-    ASSERT_EQ(Standins::recordedCalls().getCount(), 1);
-    EXPECT_EQ(Standins::recordedCalls()[0], "SettingsHandler::Reset 0");
+    EXPECT_EQ(handler->GetBooking(games).sinceReset.AsInt(), 0);
+    EXPECT_EQ(handler->GetBooking(games).allTime.AsInt(), 4);
 }
 
 TEST(OperatorMenu, DisplaySlotsActOnTheOpenTableOnly)
@@ -267,7 +275,8 @@ TEST(OperatorMenu, DisplaySlotsActOnTheOpenTableOnly)
 TEST(OperatorMenu, TheHostOpensPausesTheDisplayObjectsAndEndResetsOnce)
 {
     MenuTable t({"p = MenuTestPage('Page')", "om.connect('Childs', p, 'parent')", "l = MenuTestLayer('Layer')",
-                 "q = MenuTestPage('Other')", "om.connect('needAnExit', q, 'setFocus')"});
+                 "q = MenuTestPage('Other')", "om.connect('needAnExit', q, 'setFocus')", "adj = Setting('Adj')",
+                 "pr = LogicProbe('setted')", "adj.connect('setted', pr, 'int')"});
     MenuTestLayer& layer = *t.node<MenuTestLayer>("l");
     PlayTable& scene = *t.host->scene;
     t.host->Process(kTick);
@@ -300,12 +309,10 @@ TEST(OperatorMenu, TheHostOpensPausesTheDisplayObjectsAndEndResetsOnce)
     EXPECT_EQ(t.menu()->GetFocused(), t.page("q"));
 
     const int rendersBeforeEnd = t.page("q")->renders;
-    Standins::clearRecordedCalls();
+    zztest::SignalLog applied;
+    zztest::ProbeLogScope scope(applied);
     t.menu()->Onend();
-    int resets = 0;
-    for (const Qv::String& call : Standins::recordedCalls())
-        resets += call == "SettingsHandler::ApplyAllSettings";
-    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(applied.count("int"), 1u) << "every adjustment sent once";
     EXPECT_FALSE(t.host->IsOperatorMenuOpen());
     EXPECT_EQ(t.menu()->GetFocused(), nullptr);
     EXPECT_EQ(scene.m_operatorMenuMode, 0);
