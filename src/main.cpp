@@ -19,7 +19,6 @@
 #include "CFrond/WYN/Host/ProgramKeys.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
-#include "Standins/LogicStandins.h"
 #include "Standins/DisplayManager.h"
 #include "Standins/GameFlow.h"
 #include "Standins/startsound.h"
