@@ -13,6 +13,9 @@
 
 class FRTable;
 
+// The table frame whose end starts the program's game.
+constexpr int kHeadlessGameStartFrame = 120;
+
 class HeadlessGame {
 public:
     // startFrame: the table frame whose end starts the game.

@@ -72,7 +72,7 @@ void complain(const char* format, ...)
 // The command line: one table entry per option.
 
 struct Options {
-    int frames = -1;
+    int frames = 6000;
     int table = 10;
     bool headless = false;
     const char* screenshot = nullptr;
@@ -226,7 +226,7 @@ int parseOptions(int argc, char** argv, Options& options)
     }
     if (options.dmdFrame > 0 && !options.dmdPng)
         return badUsage("--dmd-frame needs --dmd-png FILE.png");
-    const int frames = options.frames >= 0 ? options.frames : 6000;
+    const int frames = options.frames;
     if (options.dmdFrame > frames)
         return badUsage("--dmd-frame: frame " + std::to_string(options.dmdFrame) + " is past the last frame (" +
                         std::to_string(frames) + ")");
@@ -328,13 +328,16 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, ProgramKeys& k
 
     const float dt = 1.0f / 60.0f;
     // The run ends early with the game.
-    int frames = options.frames >= 0 ? options.frames : 6000;
-    HeadlessGame game(120, stdout);
+    int frames = options.frames;
+    HeadlessGame game(kHeadlessGameStartFrame, stdout);
     TableFrameContent content(*table);
     bool current = false;
     bool quitting = false;
     bool gameRunning = false;
     int frame = 0;
+    // Table frames really processed: a quit while loading jumps `frame` to
+    // the end without playing any.
+    int played = 0;
     for (;;) {
         controller.process(dt);
         switch (flows.process()) {
@@ -365,6 +368,7 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, ProgramKeys& k
             break;
         if (current) {
             ++frame;
+            ++played;
             keys.Apply(table->getHost());
             table->process(dt);
             game.step(*table->getHost(), frame, float(frame) * dt);
@@ -394,7 +398,7 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, ProgramKeys& k
             printFrameReport(*table->getHost(), float(frame) * dt);
     }
     std::printf("%d frames played\n", frame);
-    if (options.dmdPng && options.dmdFrame == 0 && frame > 0)
+    if (options.dmdPng && options.dmdFrame == 0 && played > 0)
         picture = displayPicture(table->getHost()->GetPlayTable()->m_dotMatrixDevice);
     const bool ended = game.ended();
     // The current flow object leaves as the shell lets it go at the end.
@@ -452,7 +456,10 @@ int main(int argc, char** argv)
     std::string reason;
     if (options.dmdPng) {
         if (picture.rgba.empty()) {
-            complain("dot-matrix picture %s: no table frame was played", options.dmdPng);
+            if (options.dmdFrame > 0)
+                complain("dot-matrix picture %s: frame %d was not reached", options.dmdPng, options.dmdFrame);
+            else
+                complain("dot-matrix picture %s: no table frame was played", options.dmdPng);
             result = 1;
         } else if (!Qv::writePngFile(options.dmdPng, picture.width, picture.height, picture.rgba.data(), reason)) {
             complain("dot-matrix picture %s: %s", options.dmdPng, reason.c_str());

@@ -28,7 +28,7 @@
 namespace {
 
 // The frame of the program's run whose end starts the game.
-constexpr int kGameStartFrame = 120;
+constexpr int kGameStartFrame = kHeadlessGameStartFrame;
 
 std::string dots(GameFlowObject_Table& flow)
 {

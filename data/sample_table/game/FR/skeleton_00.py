@@ -560,7 +560,6 @@ def setup():
     scoreDisplay.pointsMsg = pointsMsg
     scoreDisplay.playersMsg = playersMsg
     scoreDisplay.ballsLeftMsg = ballsMsg
-    scoreLayer.Priority = 10
     drain.connect('enteredList', ballManager, 'ballout')
     gameStart.connect('Start', startSteps, 'input')
     startSteps.connect('Signal1', baseMode, 'activate')
