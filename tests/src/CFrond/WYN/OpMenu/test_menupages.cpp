@@ -15,6 +15,7 @@
 #include "CFrond/WYN/OpMenu/Settings.h"
 #include "Standins/Applet.h"
 #include "Standins/StandinCalls.h"
+#include "Standins/UserProfile.h"
 #include "dotmatrix_device.h"
 #include "dotmatrix_font.h"
 #include "menutest.h"
@@ -720,6 +721,40 @@ TEST(MenuPages, PreSettersApplyAPresetToEveryAdjustment)
         EXPECT_EQ(t.host->IsFactorySettings(), c.factory) << c.slot;
         EXPECT_EQ(commits(), 1) << c.slot;
     }
+}
+
+TEST(MenuPages, AnEditedChoiceComesBackInAFreshHostAndReachesTheLogic)
+{
+    UserProfile& profile = UserProfile::Get();
+    profile.tableNodeAlt(23).data = nullptr;
+    {
+        PageTable t(adjustmentLines(), 23);
+        for (char key : {'E', 'R', 'E'})
+            t.step(keyBits(key));
+        EXPECT_EQ(t.page<Setting>("lv").GetAct(), 3);
+    }
+    ASSERT_TRUE(profile.Save());
+    ASSERT_TRUE(profile.Open(profile.GetPath()));
+    {
+        PageTable t(adjustmentLines(), 23);
+        zztest::SignalLog log;
+        zztest::ProbeLogScope scope(log);
+        EXPECT_EQ(t.page<Setting>("lv").GetAct(), 3);
+        t.host->Reset();
+        EXPECT_EQ(log.byNode(), "setted(3)");
+    }
+    // Online play (multiplayer mode 1) sends the factory choice and keeps
+    // the stored one.
+    {
+        MenuTable t(adjustmentLines(), true, 23, 1);
+        zztest::SignalLog log;
+        zztest::ProbeLogScope scope(log);
+        t.host->Reset();
+        EXPECT_EQ(log.byNode(), "setted(2)");
+        EXPECT_EQ(t.node<Setting>("lv")->GetAct(), 3);
+        EXPECT_EQ((*t.host->settingsHandler->settings)[0].AsInt(), 3);
+    }
+    profile.tableNodeAlt(23).data = nullptr;
 }
 
 TEST_F(MenuPageArt, AnAdjustmentBrowsedEditedAndSaved)
