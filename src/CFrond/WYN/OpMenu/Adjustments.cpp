@@ -48,16 +48,16 @@ void Setting::PostInitialize()
 
 BookingValue Setting::Stored() const
 {
+    // Unbound, the factory choice stands for the stored one.
     if (!Bound(*this))
-        return BookingValue::Int(choice);
+        return BookingValue::Int(static_cast<int>(NormalFactory));
     handler->settings->Grow(slot + 1);
     return (*handler->settings)[slot];
 }
 
 void Setting::Rollback()
 {
-    if (Bound(*this))
-        choice = static_cast<int>(Stored().AsInt());
+    choice = static_cast<int>(Stored().AsInt());
 }
 
 void Setting::Set(int value)
@@ -66,7 +66,7 @@ void Setting::Set(int value)
         handler->settings->Grow(slot + 1);
         (*handler->settings)[slot] = BookingValue::Int(value);
     }
-    choice = value;
+    choice = static_cast<int>(Stored().AsInt());
     Apply();
 }
 

@@ -129,11 +129,12 @@ class Setting : public GUIFolderElement {
     virtual bool IsFactorySetting() { return IsPreset(kNormalFactory); }
     // Whether the stored value equals the preset's choice (numerically).
     virtual bool IsPreset(int preset);
-    // Stores the choice, makes it current and applies it.
+    // Stores the choice, makes it current and applies it (unbound, the
+    // factory choice stays).
     void Set(int choice);
     // The current choice back to the stored one.
     void Rollback();
-    // The stored value (the current choice while unbound).
+    // The stored value (the factory choice while unbound).
     BookingValue Stored() const;
     // The choice of a preset (0 to 4); 0 for another number.
     Qv::s64 PresetOf(int preset) const;
