@@ -123,6 +123,25 @@ void convertDotMatrixDots(Qv::u16* texels, const Qv::u8* dots, const DotMatrixPa
     }
 }
 
+DotMatrixPicture dotMatrixPicture(const Qv::u8* dots, const DotMatrixPalette& palette, Qv::s32 mode)
+{
+    std::vector<Qv::u16> staging(size_t(dotMatrixTextureWidth) * dotMatrixTextureHeight);
+    writeDotMatrixFrame(staging.data(), mode);
+    convertDotMatrixDots(staging.data(), dots, palette, mode);
+    const int m = dotMatrixBlockSize(mode);
+    DotMatrixPicture picture;
+    picture.width = dotMatrixWidth * m + 6;
+    picture.height = dotMatrixHeight * m + 6;
+    picture.rgba.reserve(size_t(picture.width) * size_t(picture.height) * 4);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const Qv::u16 t = staging[size_t(y) * dotMatrixTextureWidth + size_t(x)];
+            for (int shift : {12, 8, 4, 0})
+                picture.rgba.push_back(Qv::u8(17 * ((t >> shift) & 15)));
+        }
+    return picture;
+}
+
 // ---------------------------------------------------------------- the display
 
 namespace {

@@ -24,6 +24,8 @@
 //   mode 3: C2 C1 C2 / C1 C0 C1 / C2 C1 C2
 // A shade becomes a texel by the upper four bits of each channel: red in
 // bits 12-15, green 8-11, blue 4-7, alpha 0-3.
+#include <vector>
+
 #include "base/qvtypes.h"
 #include "dotmatrix_misc.h"
 #include "render/texture.h"
@@ -60,6 +62,16 @@ void writeDotMatrixFrame(Qv::u16* texels, Qv::s32 mode);
 // The frame around the dot area keeps its texels. A dot value above 2 (which
 // the buffer never holds) draws as level 0.
 void convertDotMatrixDots(Qv::u16* texels, const Qv::u8* dots, const DotMatrixPalette& palette, Qv::s32 mode);
+
+// The dot buffer as a person sees it on a display of the mode: the staging
+// image's used area ((128 * block + 6) x (32 * block + 6) texels, the frame
+// included), each texel widened to RGBA8 (top row first).
+struct DotMatrixPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<Qv::u8> rgba;
+};
+DotMatrixPicture dotMatrixPicture(const Qv::u8* dots, const DotMatrixPalette& palette, Qv::s32 mode);
 
 class DotMatrixDisplay : public DmxSafeDump::Node {
 public:

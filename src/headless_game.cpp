@@ -6,7 +6,6 @@
 #include "CFrond/WYN/Balls/TelemetryHandler.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
-#include "Standins/LogicStandins.h"
 #include "base/matrix.h"
 #include "play_table.h"
 

@@ -19,7 +19,6 @@
 #include "CFrond/WYN/Host/ProgramKeys.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
-#include "Standins/LogicStandins.h"
 #include "Standins/DisplayManager.h"
 #include "Standins/GameFlow.h"
 #include "Standins/startsound.h"
@@ -33,6 +32,9 @@
 #include "base/systemargs.h"
 #include "base/gamepad.h"
 #include "controller.h"
+#include "dotmatrix_display.h"
+#include "dotmatrix_palette.h"
+#include "_linux/display/pngfile.h"
 #include "play_table.h"
 #include "table_flow.h"
 #include "table_info.h"
@@ -75,6 +77,10 @@ struct Options {
     bool headless = false;
     const char* screenshot = nullptr;
     const char* library = nullptr;
+    // The dot-matrix display's picture: the file, and the frame (0: the
+    // last one played).
+    const char* dmdPng = nullptr;
+    int dmdFrame = 0;
     bool help = false;
 };
 
@@ -87,26 +93,26 @@ struct OptionEntry {
     bool (*take)(Options& options, const char* value);
 };
 
-bool takeFrames(Options& options, const char* value)
+// A whole decimal number from low to high into n; false for anything else.
+bool takeWholeNumber(const char* value, long low, long high, int& n)
 {
     char* end = nullptr;
     errno = 0;
-    const long n = std::strtol(value, &end, 10);
-    if (end == value || *end || errno != 0 || n < 0 || n > 1000000)
+    const long v = std::strtol(value, &end, 10);
+    if (end == value || *end || errno != 0 || v < low || v > high)
         return false;
-    options.frames = int(n);
+    n = int(v);
     return true;
+}
+
+bool takeFrames(Options& options, const char* value)
+{
+    return takeWholeNumber(value, 0, 1000000, options.frames);
 }
 
 bool takeTable(Options& options, const char* value)
 {
-    char* end = nullptr;
-    errno = 0;
-    const long n = std::strtol(value, &end, 10);
-    if (end == value || *end || errno != 0 || n < INT32_MIN || n > INT32_MAX)
-        return false;
-    options.table = int(n);
-    return true;
+    return takeWholeNumber(value, INT32_MIN, INT32_MAX, options.table);
 }
 
 bool takeHeadless(Options& options, const char*)
@@ -119,6 +125,17 @@ bool takeScreenshot(Options& options, const char* value)
 {
     options.screenshot = value;
     return value[0] != '\0';
+}
+
+bool takeDmdPng(Options& options, const char* value)
+{
+    options.dmdPng = value;
+    return value[0] != '\0';
+}
+
+bool takeDmdFrame(Options& options, const char* value)
+{
+    return takeWholeNumber(value, 1, 1000000, options.dmdFrame);
 }
 
 bool takeLibrary(Options& options, const char* value)
@@ -138,6 +155,10 @@ const OptionEntry optionTable[] = {
     {"--table", nullptr, "ID", "the context id of the table to play (default: 10, the sample table)", takeTable},
     {"--headless", nullptr, nullptr, "no window: draw into a headless OpenGL ES context", takeHeadless},
     {"--screenshot", nullptr, "FILE.png", "save the last frame as a PNG image", takeScreenshot},
+    {"--dmd-png", nullptr, "FILE.png", "save the dot-matrix display (as its largest display shows it) as a PNG image",
+     takeDmdPng},
+    {"--dmd-frame", nullptr, "N", "the frame, 1 to the last, whose display --dmd-png saves; the run lasts to it (default: the last)",
+     takeDmdFrame},
     {"--library", nullptr, "DIR", "the table packages of DIR (default: data/tables here)", takeLibrary},
     {"--help", "-h", nullptr, "print this text and exit", takeHelp},
 };
@@ -156,9 +177,9 @@ void printUsage()
                 "it prints the logic time and the balls in play. After two seconds of attract\n"
                 "mode it plays a whole game on its own: each ball is launched and drains; it\n"
                 "prints the game start, each ball, the score, each ball out and the game over.\n"
-                "F2 opens the table's operator menu (arrows, Enter, Backspace work it); sound\n"
-                "effects, the dot-matrix picture it draws on and the other menus are not there\n"
-                "yet.\n"
+                "The table's dot-matrix display shows at the top of the view (--dmd-png saves\n"
+                "it as a picture). F2 opens the table's operator menu on the display (arrows,\n"
+                "Enter, Backspace work it); the other menus are not there yet.\n"
                 "\n"
                 "Options:\n");
     for (const OptionEntry& option : optionTable) {
@@ -168,8 +189,8 @@ void printUsage()
         std::printf("  %-21s %s\n", names.c_str(), option.help);
     }
     std::printf("\n"
-                "Exit status: 0 when the game ended within the frames, 1 when it did not or\n"
-                "the table cannot be played, 2 for bad usage.\n");
+                "Exit status: 0 when the game ended within the frames, 1 when it did not, the\n"
+                "table cannot be played or a picture asked for cannot be saved, 2 for bad usage.\n");
 }
 
 // Bad usage: the problem said, then the short form of the command line.
@@ -203,6 +224,12 @@ int parseOptions(int argc, char** argv, Options& options)
         if (!found->take(options, value))
             return badUsage(std::string(found->name) + ": '" + (value ? value : "") + "' is not usable");
     }
+    if (options.dmdFrame > 0 && !options.dmdPng)
+        return badUsage("--dmd-frame needs --dmd-png FILE.png");
+    const int frames = options.frames >= 0 ? options.frames : 6000;
+    if (options.dmdFrame > frames)
+        return badUsage("--dmd-frame: frame " + std::to_string(options.dmdFrame) + " is past the last frame (" +
+                        std::to_string(frames) + ")");
     return 0;
 }
 
@@ -264,13 +291,23 @@ void printFrameReport(FRTable& host, float seconds)
     std::printf("\n");
 }
 
+// The dot buffer as the table's largest display shows it, through the
+// table's palette (the first colour preset while the table has chosen none).
+DotMatrixPicture displayPicture(const DotMatrixDevice& device)
+{
+    DotMatrixPalette preset;
+    if (!device.palette)
+        std::memcpy(preset.colours, DotMatrixColors[0], DotMatrixPalette::size);
+    return dotMatrixPicture(device.presentBuffer, device.palette ? *device.palette : preset, 3);
+}
+
 // ---------------------------------------------------------------------------
 // The frame loop, as the application shell will run it: the start-game
 // process's steps (the table's catalogue entry, a flow object of single
 // play, the flow change, the end of loading), then one controller step,
 // one flow-manager step and one table frame per presented frame.
 
-int runTable(const Options& options, Qv::ProgramDisplay& display, ProgramKeys& keys)
+int runTable(const Options& options, Qv::ProgramDisplay& display, ProgramKeys& keys, DotMatrixPicture& picture)
 {
     // The description to start, of a table that can be started.
     const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(options.table);
@@ -331,13 +368,17 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, ProgramKeys& k
             keys.Apply(table->getHost());
             table->process(dt);
             game.step(*table->getHost(), frame, float(frame) * dt);
-            if (game.ended())
+            // The run ends with the game, but not before the frame whose
+            // display is asked for.
+            if (game.ended() && frame >= options.dmdFrame)
                 frames = frame;
             const PlayTable& scene = *table->getHost()->GetPlayTable();
             const bool running = scene.gameStarted && !scene.gameOver;
             if (running != gameRunning)
                 std::printf("game %s at %.2fs\n", running ? "begins" : "ends", double(frame * dt));
             gameRunning = running;
+            if (options.dmdPng && frame == options.dmdFrame)
+                picture = displayPicture(table->getHost()->GetPlayTable()->m_dotMatrixDevice);
             table->prerender();
         }
         sfxManager.process(dt);
@@ -353,6 +394,8 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, ProgramKeys& k
             printFrameReport(*table->getHost(), float(frame) * dt);
     }
     std::printf("%d frames played\n", frame);
+    if (options.dmdPng && options.dmdFrame == 0 && frame > 0)
+        picture = displayPicture(table->getHost()->GetPlayTable()->m_dotMatrixDevice);
     const bool ended = game.ended();
     // The current flow object leaves as the shell lets it go at the end.
     table->removeFrom();
@@ -404,8 +447,20 @@ int main(int argc, char** argv)
     startTableHost(options.library, display.getContext());
     printTableCatalogue(stdout);
     gTableInfoHolder.Init();
-    int result = runTable(options, display, controls->programKeys());
+    DotMatrixPicture picture;
+    int result = runTable(options, display, controls->programKeys(), picture);
     std::string reason;
+    if (options.dmdPng) {
+        if (picture.rgba.empty()) {
+            complain("dot-matrix picture %s: no table frame was played", options.dmdPng);
+            result = 1;
+        } else if (!Qv::writePngFile(options.dmdPng, picture.width, picture.height, picture.rgba.data(), reason)) {
+            complain("dot-matrix picture %s: %s", options.dmdPng, reason.c_str());
+            result = 1;
+        } else {
+            std::printf("dot-matrix display saved to %s\n", options.dmdPng);
+        }
+    }
     if (options.screenshot && !display.saveCapture(options.screenshot, reason)) {
         complain("screenshot %s: %s", options.screenshot, reason.c_str());
         result = 1;

@@ -14,7 +14,7 @@
 #include "Standins/GameShell.h"
 #include "Standins/GUIStandins.h"
 #include "CFrond/WYN/Balls/BallManager.h"
-#include "Standins/LogicStandins.h"
+#include "CFrond/WYN/Balls/Launcher.h"
 #include "Standins/MetaGame.h"
 #include "Standins/StringTable.h"
 #include "sfx_manager.h"

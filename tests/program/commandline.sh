@@ -24,6 +24,14 @@ expect 2 "--frames: '-4' is not usable" "$program" --frames -4
 expect 2 "usage: zoruzoz [--frames N]" "$program" --frames -4
 
 expect 2 "--table: 'x' is not usable" "$program" --table x
+case $help in *"--dmd-png FILE.png"*"--dmd-frame N"*) ;; *) fail "--help does not list the display's picture: $help" ;; esac
+expect 2 "--dmd-frame: '0' is not usable" "$program" --dmd-frame 0 --dmd-png "$work/d.png"
+expect 2 "--dmd-frame: 'x' is not usable" "$program" --dmd-frame x --dmd-png "$work/d.png"
+expect 2 "--dmd-png: '' is not usable" "$program" --dmd-png ""
+expect 2 "--dmd-frame needs --dmd-png FILE.png" "$program" --dmd-frame 5
+expect 2 "--dmd-frame: frame 7000 is past the last frame (6000)" "$program" --dmd-frame 7000 --dmd-png "$work/d.png"
+expect 2 "--dmd-frame: frame 11 is past the last frame (10)" "$program" --frames 10 --dmd-frame 11 --dmd-png "$work/d.png"
+[ -e "$work/d.png" ] && fail "bad usage wrote the display's picture"
 
 # A copy of the program in a folder of its own looks for its tables there.
 cp "$program" "$work/zoruzoz"
@@ -36,8 +44,20 @@ banner=$(printf '%s\n' "$piped" | grep -n -m1 '^zoruzoz (Linux)' | cut -d: -f1)
 error=$(printf '%s\n' "$piped" | grep -n -m1 -F "no table with context id 10 in the catalogue" | cut -d: -f1)
 [ -n "$banner" ] && [ -n "$error" ] && [ "$banner" -lt "$error" ] || fail "order in a pipe: $piped"
 
-# The bundled table: a whole game headless, ended within the frames.
-expect 0 "game over at" "$program" --headless
+# The bundled table: a whole game headless, ended within the frames; the
+# display's picture of the attract show (a frame of the largest display,
+# 390 x 102 pixels), and of a frame after the game's end, which the run
+# lasts to.
+expect 0 "game over at" "$program" --headless --dmd-frame 60 --dmd-png "$work/attract.png"
+expect 0 "700 frames played" "$program" --headless --dmd-frame 700 --dmd-png "$work/last.png"
+[ -s "$work/last.png" ] || fail "no picture of frame 700"
+for picture in attract last; do
+    size=$(od -An -tx1 -j16 -N8 "$work/$picture.png" 2>/dev/null | tr -d ' \n')
+    [ "$size" = "0000018600000066" ] || fail "$picture.png is not a 390 x 102 PNG: $size"
+done
+cmp -s "$work/attract.png" "$work/last.png" && fail "the attract show and the last frame look alike"
+# A picture (of the last frame) that cannot be written fails the run.
+expect 1 "dot-matrix picture $work/none/d.png" "$program" --headless --frames 2 --dmd-png "$work/none/d.png"
 
 mkdir -p "$work/data/tables"
 echo "not a package" > "$package"

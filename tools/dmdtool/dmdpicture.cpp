@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/memoryinputstream.h"
 #include "base/ucs2.h"
@@ -23,21 +24,11 @@ DisplayPicture pictureOf(const Qv::u8* dots, const PictureOptions& options)
 {
     DotMatrixPalette palette;
     std::memcpy(palette.colours, DotMatrixColors[options.preset], DotMatrixPalette::size);
-    std::vector<Qv::u16> staging(size_t(dotMatrixTextureWidth) * dotMatrixTextureHeight);
-    writeDotMatrixFrame(staging.data(), options.mode);
-    convertDotMatrixDots(staging.data(), dots, palette, options.mode);
-
-    const int m = dotMatrixBlockSize(options.mode);
+    DotMatrixPicture shown = dotMatrixPicture(dots, palette, options.mode);
     DisplayPicture picture;
-    picture.width = dotMatrixWidth * m + 6;
-    picture.height = dotMatrixHeight * m + 6;
-    picture.rgba.reserve(size_t(picture.width) * size_t(picture.height) * 4);
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            const Qv::u16 t = staging[size_t(y) * dotMatrixTextureWidth + size_t(x)];
-            for (int shift : {12, 8, 4, 0})
-                picture.rgba.push_back(uint8_t(17 * ((t >> shift) & 15)));
-        }
+    picture.width = shown.width;
+    picture.height = shown.height;
+    picture.rgba = std::move(shown.rgba);
     return picture;
 }
 

@@ -19,7 +19,6 @@
 #include "CFrond/Common/FRRefValueProviders.h"
 #include "CFrond/Common/FRTarget.h"
 #include "CFrond/WYN/Sound.h"
-#include "Standins/LogicStandins.h"
 #include "base/purestring.h"
 
 class Table;

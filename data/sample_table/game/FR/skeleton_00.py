@@ -118,6 +118,16 @@ setupTypeTable([
 'DotmatrixAnimation',
 'CameraManagerNG',
 'BallTrackingCamera',
+'DotMatrixClearer',
+'InitialsConsole',
+'EventEmiter',
+'Event',
+'ScrolledMessage',
+'IntNumber',
+'DMING',
+'DMING_Text',
+'DMING_Animation',
+'ReplicatorDMING_Interface',
 'Setting',
 'FreeSetting',
 'PreSetter',
@@ -654,7 +664,6 @@ def setup():
     startLights.lamplist = buttonLamps
     startLights.prg = startShow
     startLights.priority = 9
-    ballManager.connect('StartStartGameGame', startLights, 'activate')
     # ---- The wire rail. A ball rolling into the sensor at the foot of the
     # ramp's rail ("railStart") is put on the rail ("rampRail") and runs
     # down it by its own weight; the sensor at the rail's end ("railEnd")
@@ -782,10 +791,10 @@ def setup():
     # "PRESETS" menu applies a difficulty to both; the factory settings
     # come back after a question.
     adjustmentPages = f(86, 'AdjustmentPages')
-    ballsPerGame = f(94, 'BallsPerGame')
-    ballSaveTime = f(95, 'BallSaveTime')
-    saveSeconds = f(98, 'SaveSeconds')
-    saveTime = f(99, 'SaveTime')
+    ballsPerGame = f(104, 'BallsPerGame')
+    ballSaveTime = f(105, 'BallSaveTime')
+    saveSeconds = f(108, 'SaveSeconds')
+    saveTime = f(109, 'SaveTime')
     ballsPerGame.EntryName = 'BALLS_PER_GAME'
     ballsPerGame.value_3 = 'THREE'
     ballsPerGame.value_5 = 'FIVE'
@@ -817,12 +826,12 @@ def setup():
     presetsMenu.tag = 'P'
     presetsMenu.default = 2
     presetEntries = f(86, 'PresetEntries')
-    presetter = f(96, 'Presetter')
-    extraEasyEntry = f(97, 'ExtraEasyEntry')
-    easyEntry = f(97, 'EasyEntry')
-    factoryEntry = f(97, 'FactoryEntry')
-    hardEntry = f(97, 'HardEntry')
-    extraHardEntry = f(97, 'ExtraHardEntry')
+    presetter = f(106, 'Presetter')
+    extraEasyEntry = f(107, 'ExtraEasyEntry')
+    easyEntry = f(107, 'EasyEntry')
+    factoryEntry = f(107, 'FactoryEntry')
+    hardEntry = f(107, 'HardEntry')
+    extraHardEntry = f(107, 'ExtraHardEntry')
     factoryQuestion = f(85, 'FactoryQuestion')
     extraEasyEntry.EntryName = 'EXTRA_EASY'
     easyEntry.EntryName = 'EASY'
@@ -925,4 +934,145 @@ def setup():
     cameraMulti.topCamera = 'Camera_01'
     cameraMulti.MultiballCamera = True
     cameras.FixedCamera = 'Camera_01'
+    # ---- The dot-matrix display. The table host adds the display's one
+    # controller ("DotMatrix") itself. Texts are drawn in two fonts: the
+    # menu's small one and a large one. Layers by priority: the score layer
+    # (10, the ball manager's), the event layer (20, cleared by the player),
+    # the attract show (30) and the initials entry (40); a layer takes its
+    # priority from "priorityDelta" when it starts.
+    largeFont = f(81, 'LargeFont')
+    largeFont.font_file = 'font_large.dmf'
+    largeFont.space1 = 1
+    largeFont.space2 = 5
+    # The ball manager's texts: the score large at the top, the ball at the
+    # bottom left, the player (in a game of several) at the bottom right.
+    # The score layer keeps its texts while a layer above it shows.
+    scoreLayer.priorityDelta = 10
+    scoreLayer.ClearIfNotVisible = False
+    pointsMsg.font = largeFont
+    pointsMsg.horizontal = 'Center'
+    ballsMsg.font = menuFont
+    ballsMsg.vertical = 'Down'
+    playersMsg.font = menuFont
+    playersMsg.horizontal = 'Right'
+    playersMsg.vertical = 'Down'
+    eventLayer = f(56, 'EventLayer')
+    eventLayer.priorityDelta = 20
+    eventLayer.userClearAllowed = True
+    # The attract show, from the table's start to the game's: the title
+    # over chevrons running along the bottom row, and a blinking call.
+    tableStarts = f(59, 'TableStarts')
+    attractLayer = f(100, 'AttractLayer')
+    attractItems = f(103, 'AttractItems')
+    attractTitle = f(101, 'AttractTitle')
+    attractCall = f(101, 'AttractCall')
+    attractArrows = f(102, 'AttractArrows')
+    arrowsAnimation = f(91, 'Attract.Running')
+    attractLayer.priorityDelta = 30
+    attractTitle.msg = 'ZORUZOZ'
+    attractTitle.font = largeFont
+    attractTitle.x = 'C'
+    attractTitle.y = '2'
+    attractTitle.clipWidth = 128
+    attractCall.msg = 'PRESS START'
+    attractCall.font = menuFont
+    attractCall.x = 'C'
+    attractCall.y = '19'
+    attractCall.clipWidth = 128
+    attractCall.blink = True
+    arrowsAnimation.filename = 'arrows.dmv'
+    arrowsAnimation.fps = 10.0
+    arrowsAnimation.loop_start = 2
+    arrowsAnimation.loop_stop = 5
+    arrowsAnimation.loop_count = -1
+    attractArrows.anim = arrowsAnimation
+    ballManager.connect('StartStartGameGame', tableStarts, 'input')
+    tableStarts.connect('Signal1', startLights, 'activate')
+    tableStarts.connect('Signal2', attractLayer, 'setOn')
+    tableStarts.connect('Signal3', attractArrows, 'play')
+    attractLayer.connect('render', attractItems, 'input')
+    attractItems.connect('Signal1', attractArrows, 'render')
+    attractItems.connect('Signal2', attractTitle, 'render')
+    attractItems.connect('Signal3', attractCall, 'render')
+    # The game's start ends the attract show and plays the start animation
+    # (the intro of the operator menu's animation test, its knock included)
+    # on the event layer; when it ends, "GOOD LUCK" scrolls through.
+    showStart = f(57, 'ShowStart')
+    startShowSteps = f(49, 'StartShowSteps')
+    startEmitter = f(96, 'StartEmitter')
+    startEvent = f(97, 'StartEvent')
+    goodLuckEvent = f(97, 'GoodLuckEvent')
+    goodLuckScroll = f(98, 'GoodLuckScroll')
+    scrollX = f(99, 'ScrollX')
+    scrollY = f(99, 'ScrollY')
+    scrollWidth = f(99, 'ScrollWidth')
+    scrollHeight = f(99, 'ScrollHeight')
+    startEvent.target = eventLayer
+    startEvent.animation = introAnimation
+    startEmitter.key = startEvent
+    startEmitter.DMI = eventLayer
+    scrollX.Number = 0
+    scrollY.Number = 0
+    scrollWidth.Number = 128
+    scrollHeight.Number = 32
+    goodLuckScroll.msg = 'GOOD_LUCK'
+    goodLuckScroll.font = largeFont
+    goodLuckScroll.y_offset = 8
+    goodLuckScroll.speed = 3.0
+    goodLuckScroll.clip_X = scrollX
+    goodLuckScroll.clip_Y = scrollY
+    goodLuckScroll.clip_Width = scrollWidth
+    goodLuckScroll.clip_Height = scrollHeight
+    goodLuckEvent.target = eventLayer
+    goodLuckEvent.msg = goodLuckScroll
+    showStart.connect('Start', startShowSteps, 'input')
+    startShowSteps.connect('Signal1', attractLayer, 'setOff')
+    startShowSteps.connect('Signal2', startEmitter, 'emit')
+    startEvent.connect('anim_end', goodLuckEvent, 'emit_on_this')
+    # A ball passing the ramp's entrance shows "RAMP" for a second and a
+    # half.
+    rampEmitter = f(96, 'RampEmitter')
+    rampEvent = f(97, 'RampEvent')
+    rampMsg = f(55, 'RampMsg')
+    rampMsg.msg = 'RAMP'
+    rampMsg.font = largeFont
+    rampMsg.horizontal = 'Center'
+    rampMsg.vertical = 'Center'
+    rampMsg.time = 1.5
+    rampEvent.target = eventLayer
+    rampEvent.msg = rampMsg
+    rampEmitter.key = rampEvent
+    rampEmitter.DMI = eventLayer
+    rampHead.connect('leaved', rampEmitter, 'emit')
+    # Both flipper buttons held together clear the event layer (the score
+    # layer below it is not the player's to clear).
+    clearerButtons = f(11, 'ClearerButtons')
+    clearer = f(94, 'Clearer')
+    clearerButtons.pressureLimit = armSensitivity
+    clearerButtons.processEnabled = True
+    clearerButtons.connect('leftJustPressed', clearer, 'arm_1_up')
+    clearerButtons.connect('leftJustReleased', clearer, 'arm_1_down')
+    clearerButtons.connect('rightJustPressed', clearer, 'arm_2_up')
+    clearerButtons.connect('rightJustReleased', clearer, 'arm_2_down')
+    # The initials entry: the letters, then "#" (delete), in the small font
+    # under the pulsing 8x8 selector, on a layer of its own that shows while
+    # the entry is open. The high-score entry of the game above keeps its
+    # fixed initials, so that a game without a player ends on its own.
+    initialsConsole = f(95, 'InitialsConsole')
+    initialsChars = f(67, 'InitialsChars')
+    initialsLayer = f(100, 'InitialsLayer')
+    selectorAnimation = f(91, 'Initials.Selector')
+    initialsChars.Value = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ#'
+    selectorAnimation.filename = 'selector.dmv'
+    selectorAnimation.fps = 8.0
+    selectorAnimation.loop_start = 0
+    selectorAnimation.loop_stop = 3
+    selectorAnimation.loop_count = -1
+    initialsLayer.priorityDelta = 40
+    initialsConsole.Chars = initialsChars
+    initialsConsole.selectableFont = menuFont
+    initialsConsole.selector = selectorAnimation
+    initialsLayer.connect('render', initialsConsole, 'render')
+    initialsConsole.connect('activated', initialsLayer, 'setOn')
+    initialsConsole.connect('deactivated', initialsLayer, 'setOff')
     return

@@ -10,7 +10,7 @@
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
 #include "BallTracker.h"
-#include "Standins/LogicStandins.h"
+#include "CFrond/WYN/Balls/StickBarrier.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "play_table.h"

@@ -9,7 +9,6 @@
 #include "CFrond/WYN/WYNController.h"
 #include "Physics/ball.h"
 #include "Physics/scene.h"
-#include "Standins/LogicStandins.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "scene/space.h"

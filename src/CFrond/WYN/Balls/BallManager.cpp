@@ -23,7 +23,7 @@
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "CFrond/WYN/Nudge.h"
 #include "BallTracker.h"
-#include "Standins/LogicStandins.h"
+#include "CFrond/WYN/Balls/Launcher.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "play_table.h"

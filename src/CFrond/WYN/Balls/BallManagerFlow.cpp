@@ -8,6 +8,7 @@
 #include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/Ballout.h"
+#include "CFrond/WYN/Balls/Launcher.h"
 #include "CFrond/WYN/Balls/TelemetryHandler.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
@@ -15,7 +16,6 @@
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "CFrond/WYN/Nudge.h"
 #include "CFrond/WYN/WYNCamera.h"
-#include "Standins/LogicStandins.h"
 #include "play_table.h"
 
 namespace {

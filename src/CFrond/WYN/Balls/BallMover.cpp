@@ -14,7 +14,6 @@
 #include "Physics/ball.h"
 #include "Physics/collider.h"
 #include "BallTracker.h"
-#include "Standins/LogicStandins.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "scene/space.h"

@@ -9,7 +9,6 @@
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
-#include "Standins/LogicStandins.h"
 #include "Standins/UserProfile.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"

@@ -3,7 +3,6 @@
 #include "CFrond/WYN/TableRuleObjects.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN/Balls/BallManager.h"
-#include "Standins/LogicStandins.h"
 #include "play_table.h"
 
 namespace {

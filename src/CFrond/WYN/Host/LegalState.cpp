@@ -2,7 +2,6 @@
 #include "CFrond/WYN/TableRuleObjects.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN/Nudge.h"
-#include "Standins/LogicStandins.h"
 #include "play_table.h"
 
 bool TableRulesAvailable(FRTable* host, bool multiplayer)

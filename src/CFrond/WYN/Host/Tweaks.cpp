@@ -6,7 +6,7 @@
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN/Nudge.h"
-#include "Standins/LogicStandins.h"
+#include "CFrond/WYN/Balls/Launcher.h"
 
 namespace {
 void WriteFloat(DataBufferIOHandler& out, float value)

@@ -13,7 +13,6 @@
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "BallTracker.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
-#include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/UserProfile.h"
 #include "base/embeddedstring.h"

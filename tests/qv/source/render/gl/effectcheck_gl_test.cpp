@@ -27,10 +27,10 @@ TEST(EffectCheckGlTest, SampleEffectsCompileAndLink)
     args.insert(args.begin(), "--gl");
     const ToolRun r = run(args);
     ASSERT_EQ(r.status, 0) << r.err;
-    // Every pass with shaders links; the restore passes of the additive and
-    // particle effects have none.
+    // Every pass with shaders links; the restore passes of the additive,
+    // particle and dot-matrix display effects have none.
     const int restores = countOf(r.out, "gl: no shaders (a restore pass)");
-    EXPECT_EQ(restores, 2) << r.out;
+    EXPECT_EQ(restores, 3) << r.out;
     EXPECT_EQ(countOf(r.out, "gl: compiled and linked"), countOf(r.out, "    pass ") - restores) << r.out;
 }
 

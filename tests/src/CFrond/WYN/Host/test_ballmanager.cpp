@@ -26,7 +26,7 @@
 #include "table_info.h"
 #include "Standins/GameShell.h"
 #include "CFrond/WYN/Nudge.h"
-#include "Standins/LogicStandins.h"
+#include "CFrond/WYN/Balls/Launcher.h"
 #include "Standins/StandinCalls.h"
 #include "hosttest.h"
 #include "play_table.h"

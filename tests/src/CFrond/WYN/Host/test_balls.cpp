@@ -17,7 +17,7 @@
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
 #include "Physics/scene.h"
-#include "Standins/LogicStandins.h"
+#include "CFrond/WYN/Balls/Launcher.h"
 #include "Standins/UserProfile.h"
 #include "base/matrix.h"
 #include "controller.h"

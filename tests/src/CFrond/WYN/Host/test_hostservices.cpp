@@ -15,7 +15,7 @@
 #include "Standins/GameShell.h"
 #include "CFrond/WYN/Nudge.h"
 #include "CFrond/WYN/OpMenu/Settings.h"
-#include "Standins/LogicStandins.h"
+#include "CFrond/WYN/Balls/Launcher.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/UserProfile.h"
 #include "animation_player.h"

@@ -17,7 +17,6 @@
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "CFrond/WYN/WYN.h"
-#include "Standins/LogicStandins.h"
 #include "Standins/UserProfile.h"
 #include "hosttest.h"
 #include "modelgen.h"

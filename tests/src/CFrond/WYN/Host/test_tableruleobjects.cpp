@@ -14,7 +14,6 @@
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Nudge.h"
 #include "CFrond/WYN/OpMenu/Settings.h"
-#include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/StringTable.h"
 #include "Standins/UserProfile.h"

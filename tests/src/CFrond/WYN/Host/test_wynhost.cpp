@@ -18,7 +18,6 @@
 #include "Standins/GameFlow.h"
 #include "Standins/GameShell.h"
 #include "CFrond/WYN/OpMenu/Settings.h"
-#include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
 #include "controller.h"
 #include "hosttest.h"

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "CFrond/WYN/OpMenu/Settings.h"
-#include "Standins/LogicStandins.h"
 #include "Standins/StandinCalls.h"
 #include "menutest.h"
 #include "support/logic/logicengine.h"

@@ -156,12 +156,13 @@ TEST(SampleTableMenu, ItsTestsPlayASoundAnAnimationAndLightTheChosenLamps)
     // play comes between the enter and the refusal sound.
     EXPECT_EQ(menutest::joined(sfx.plays), "menu_nav.xma 1.0 0, menu_nav.xma 1.0 0, menu_enter.xma 1.0 0, "
                                            "menu_enter.xma 1.0 0, bumper.xma 1.0 0, menu_failed.xma 1.0 0");
-    // The animation test plays the attract intro.
+    // The animation test offers the table's three display animations by
+    // name ("Intro", "Running", "Selector") and plays the first, the intro.
     for (SDL_Keycode key : {SDLK_BACKSPACE, SDLK_RIGHT, SDLK_RETURN, SDLK_RETURN})
         t.tap(key);
     EXPECT_EQ(t.focus(), "AnimationTest");
     auto& animations = *static_cast<GUIDotmatrixAnimTester*>(t.host->FindObjectByShortID(Qv::PureString("animationTest")));
-    ASSERT_EQ(animations.animations.getCount(), 1);
+    ASSERT_EQ(animations.animations.getCount(), 3);
     ASSERT_NE(animations.animations[0]->movie, nullptr);
     EXPECT_GT(animations.animations[0]->movie->frameCount, 0);
     EXPECT_EQ(animations.playing, 1);

@@ -1,0 +1,128 @@
+// The program's run on the sample table (its flow object and the game it
+// plays without a player), as far as the dot-matrix display goes: the attract
+// show before the game, the start animation that the game's start plays on
+// the event layer, both flipper buttons clearing that layer, the score layer
+// while a ball is in play, and the initials entry opened on the table.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL_keycode.h>
+
+#include <cstdio>
+#include <string>
+
+#include "../dotmatrix/dmdtest.h"
+#include "CFrond/WYN/Host/InitialsConsole.h"
+#include "CFrond/WYN/WYN.h"
+#include "base/system.h"
+#include "dmdfiles.h"
+#include "headless_game.h"
+#include "play_table.h"
+#include "render/bitmaprepository.h"
+#include "scene/materialrepository.h"
+#include "support/gl/headlessgl.h"
+#include "support/input/scriptedinput.h"
+#include "support/table/sampleflow.h"
+#include "support/testsupport.h"
+#include "table_flow.h"
+
+namespace {
+
+// The frame of the program's run whose end starts the game.
+constexpr int kGameStartFrame = 120;
+
+std::string dots(GameFlowObject_Table& flow)
+{
+    return dmdtest::bufferArt(flow.getHost()->GetPlayTable()->m_dotMatrixDevice.presentBuffer);
+}
+
+TEST(SampleDisplay, TheProgramsRunShowsTheSampleTablesDisplay)
+{
+    zztest::gl::HeadlessContext gl{64, 32};
+    ASSERT_TRUE(gl.ok());
+    if (!Qv::isSystemInitialized())
+        Qv::initializeSystem(0, nullptr);
+    // The start animation as the package holds it.
+    DmdTool::Movie intro;
+    std::string error;
+    const std::string bytes = zztest::readFile(ZZ_SAMPLE_STAGE_DIR "/dotmatrix/intro.dmv");
+    ASSERT_TRUE(DmdTool::decodeMovie(DmdTool::Bytes(bytes.begin(), bytes.end()), intro, error)) << error;
+    ASSERT_GE(intro.frames.size(), 8u);
+    // The program's interface of the table logic (its texts), whatever an
+    // earlier test of the program left installed; that one comes back at
+    // the end.
+    FRInterface* const earlier = FRInterface::m_Instance;
+    FRInterface::m_Instance = nullptr;
+    FRInterface::CreateInterface<WYNInterface>();
+    std::FILE* report = std::tmpfile();
+    ASSERT_NE(report, nullptr);
+    {
+        zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, &gl.context());
+        ASSERT_NE(sample.flow(), nullptr);
+        GameFlowObject_Table& flow = *sample.flow();
+        FRTable& host = *flow.getHost();
+        HeadlessGame game(kGameStartFrame, report);
+        // The player's keys, read by the controller's step of every frame.
+        zztest::ScriptedInput input;
+        const float dt = 1.0f / 60.0f;
+        int frame = 0;
+        auto runTo = [&](int last) {
+            while (frame < last) {
+                ++frame;
+                input.step(dt);
+                flow.process(dt);
+                game.step(host, frame, float(frame) * dt);
+            }
+        };
+        // The attract show: the title, the blinking call (shown on this
+        // frame) and the chevrons.
+        runTo(75);
+        EXPECT_EQ(dots(flow), zztest::readFile(zztest::dataPath("display/sample_attract.txt")));
+        // The game's start plays the start animation at 15 frames a second
+        // over the whole display: 15 and 30 frames later, its frames 3 and 7.
+        for (const auto& [at, shown] : {std::pair{kGameStartFrame + 15, 3}, std::pair{kGameStartFrame + 30, 7}}) {
+            runTo(at);
+            EXPECT_EQ(dots(flow), dmdtest::bufferArt(intro.frames[size_t(shown)].dots.data())) << "frame " << at;
+        }
+        // "GOOD LUCK" scrolls through after the animation; both flipper
+        // buttons (F and J) pressed together clear the event layer, and the
+        // score layer below it shows (the first ball; the score's text stays
+        // empty until the score changes or the next ball).
+        runTo(kGameStartFrame + 60);
+        const std::string scrolling = dots(flow);
+        EXPECT_NE(scrolling.find('#'), std::string::npos);
+        const std::string cleared = zztest::readFile(zztest::dataPath("display/sample_cleared.txt"));
+        input.keyDown(SDLK_f);
+        runTo(kGameStartFrame + 61);
+        EXPECT_NE(dots(flow), cleared);
+        input.keyDown(SDLK_j);
+        runTo(kGameStartFrame + 62);
+        input.keyUp(SDLK_f);
+        input.keyUp(SDLK_j);
+        EXPECT_EQ(dots(flow), cleared);
+        // The second ball in play: the score layer alone (the score 0 and
+        // the ball).
+        runTo(300);
+        EXPECT_EQ(dots(flow), zztest::readFile(zztest::dataPath("display/sample_score.txt")));
+        // The initials entry opened: its layer shows over everything, the
+        // letters (no delete mark while the entry is empty) repeating along
+        // the strip with the selector on "A"; the table is in the operator
+        // menu's mode 2 while it is open. Cancelled, the score shows again.
+        auto* console = dynamic_cast<InitialsConsole*>(host.FindObjectByID(Qv::PureString("InitialsConsole")));
+        ASSERT_NE(console, nullptr);
+        console->OngetInitial();
+        EXPECT_EQ(host.GetPlayTable()->m_operatorMenuMode, 2);
+        runTo(302);
+        EXPECT_EQ(dots(flow), zztest::readFile(zztest::dataPath("display/sample_initials.txt")));
+        console->Oncancel();
+        EXPECT_EQ(host.GetPlayTable()->m_operatorMenuMode, 0);
+        runTo(304);
+        EXPECT_EQ(dots(flow), zztest::readFile(zztest::dataPath("display/sample_score.txt")));
+    }
+    std::fclose(report);
+    delete FRInterface::m_Instance;
+    FRInterface::m_Instance = earlier;
+    Qv::materialRepository.cleanup();
+    Qv::bitmapRepository.cleanup();
+}
+
+} // namespace
