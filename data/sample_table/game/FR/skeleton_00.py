@@ -128,6 +128,12 @@ setupTypeTable([
 'DMING_Text',
 'DMING_Animation',
 'ReplicatorDMING_Interface',
+'BookingINT',
+'BookingTIME',
+'BookingAverage',
+'BookingPercent',
+'BookingInterface_INT',
+'BookingInterface_Time',
 'Setting',
 'FreeSetting',
 'PreSetter',
@@ -791,10 +797,10 @@ def setup():
     # "PRESETS" menu applies a difficulty to both; the factory settings
     # come back after a question.
     adjustmentPages = f(86, 'AdjustmentPages')
-    ballsPerGame = f(104, 'BallsPerGame')
-    ballSaveTime = f(105, 'BallSaveTime')
-    saveSeconds = f(108, 'SaveSeconds')
-    saveTime = f(109, 'SaveTime')
+    ballsPerGame = f(110, 'BallsPerGame')
+    ballSaveTime = f(111, 'BallSaveTime')
+    saveSeconds = f(114, 'SaveSeconds')
+    saveTime = f(115, 'SaveTime')
     ballsPerGame.EntryName = 'BALLS_PER_GAME'
     ballsPerGame.value_3 = 'THREE'
     ballsPerGame.value_5 = 'FIVE'
@@ -826,12 +832,12 @@ def setup():
     presetsMenu.tag = 'P'
     presetsMenu.default = 2
     presetEntries = f(86, 'PresetEntries')
-    presetter = f(106, 'Presetter')
-    extraEasyEntry = f(107, 'ExtraEasyEntry')
-    easyEntry = f(107, 'EasyEntry')
-    factoryEntry = f(107, 'FactoryEntry')
-    hardEntry = f(107, 'HardEntry')
-    extraHardEntry = f(107, 'ExtraHardEntry')
+    presetter = f(112, 'Presetter')
+    extraEasyEntry = f(113, 'ExtraEasyEntry')
+    easyEntry = f(113, 'EasyEntry')
+    factoryEntry = f(113, 'FactoryEntry')
+    hardEntry = f(113, 'HardEntry')
+    extraHardEntry = f(113, 'ExtraHardEntry')
     factoryQuestion = f(85, 'FactoryQuestion')
     extraEasyEntry.EntryName = 'EXTRA_EASY'
     easyEntry.EntryName = 'EASY'
@@ -1075,4 +1081,62 @@ def setup():
     initialsLayer.connect('render', initialsConsole, 'render')
     initialsConsole.connect('activated', initialsLayer, 'setOn')
     initialsConsole.connect('deactivated', initialsLayer, 'setOff')
+    # ---- The audits, paged through in the "AUDITS" folder (tag B) and
+    # ranked for the statistics list: the games started, the balls lost, the
+    # play time from each start to each lost ball, the games whose score
+    # entered the high-score list, the play time per game and the share of
+    # games with a high score. Every start of a game counts a game and marks
+    # the time; every lost ball counts a ball and adds the time since the
+    # last mark.
+    games = f(104, 'Games')
+    balls = f(104, 'Balls')
+    playTime = f(105, 'PlayTime')
+    highScoreGames = f(104, 'HighScoreGames')
+    timePerGame = f(106, 'TimePerGame')
+    highScoreShare = f(107, 'HighScoreShare')
+    gamesCounter = f(108, 'GamesCounter')
+    ballsCounter = f(108, 'BallsCounter')
+    highScoreCounter = f(108, 'HighScoreCounter')
+    playTimer = f(109, 'PlayTimer')
+    gameCounted = f(57, 'GameCounted')
+    gameCounting = f(63, 'GameCounting')
+    ballCounted = f(58, 'BallCounted')
+    ballCounting = f(63, 'BallCounting')
+    auditPages = f(86, 'AuditPages')
+    auditsFolder.tag = 'B'
+    games.EntryName = 'GAMES'
+    games.statRank = 1
+    balls.EntryName = 'BALLS'
+    balls.statRank = 2
+    playTime.EntryName = 'PLAY_TIME'
+    playTime.statRank = 3
+    timePerGame.EntryName = 'TIME_PER_GAME'
+    timePerGame.statRank = 4
+    timePerGame.summa = playTime
+    timePerGame.count = games
+    highScoreGames.EntryName = 'HIGH_SCORES'
+    highScoreGames.statRank = 5
+    highScoreShare.EntryName = 'HIGH_SCORE_SHARE'
+    highScoreShare.statRank = 6
+    highScoreShare.part = highScoreGames
+    highScoreShare.total = games
+    gamesCounter.Booking = games
+    ballsCounter.Booking = balls
+    highScoreCounter.Booking = highScoreGames
+    playTimer.Booking = playTime
+    gameCounted.connect('Start', gameCounting, 'input')
+    gameCounting.connect('Signal1', gamesCounter, 'inc')
+    gameCounting.connect('Signal2', playTimer, 'startTimer')
+    ballManager.connect('ballsLeftOnThePlayfield', ballCounted, 'cast')
+    ballCounted.connect('signal', ballCounting, 'input')
+    ballCounting.connect('Signal1', ballsCounter, 'inc')
+    ballCounting.connect('Signal2', playTimer, 'addTimeAndRestartTimer')
+    highScoreEntry.connect('Signal3', highScoreCounter, 'inc')
+    auditsFolder.connect('Childs', auditPages, 'input')
+    auditPages.connect('Signal1', games, 'parent')
+    auditPages.connect('Signal2', balls, 'parent')
+    auditPages.connect('Signal3', playTime, 'parent')
+    auditPages.connect('Signal4', timePerGame, 'parent')
+    auditPages.connect('Signal5', highScoreGames, 'parent')
+    auditPages.connect('Signal6', highScoreShare, 'parent')
     return

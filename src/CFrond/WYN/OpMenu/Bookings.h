@@ -20,6 +20,22 @@ constexpr float kBookingMarker = -FLT_MAX;
 class Booking : public GUIFolderElement {
     FR_NODE(Booking, GUIFolderElement);
 
+    // The page of an audit (every kind draws it the same way); left, right
+    // and back go to the folder as for any folder page.
+    //
+    // As an element, and a measurement key is registered too.
+    void Initialize() override;
+    // The parent's tag and its selected index (two digits at least), with
+    // nothing between them; empty without a parent.
+    FRUcs2 GetTag() override;
+    // Switches the table's audit view, so every audit page shows the other
+    // value; accepted.
+    bool Enter() override;
+    // The title blinking at the top, the place at the left, which value is
+    // shown below it, and the value with its measurement at the right,
+    // never over the place.
+    void Render(GUIDisplay& display) override;
+
     // Both values through the handler; the default twice while unbound.
     virtual BookingValuePair Get();
     // The text of one value.

@@ -8,6 +8,7 @@
 #include "CFrond/WYN/FRFont.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
+#include "base/format.h"
 #include "base/ucs2.h"
 #include "dotmatrix_device.h"
 #include "dotmatrix_movie.h"
@@ -176,4 +177,15 @@ void GUIDisplay::Clear()
 {
     if (DotMatrixDevice* device = menu ? MenuDevice(*menu) : nullptr)
         device->clearPresentBuffer(0);
+}
+
+FRUcs2 MenuFormat(const char* pattern, std::initializer_list<Qv::FormatParameter_Ucs2> params)
+{
+    Qv::u16 units[GUIDisplay::kMaxText];
+    const Qv::s32 n = Qv::Private::formatUcs2Into(units, GUIDisplay::kMaxText, Qv::PureString(pattern),
+                                                  static_cast<Qv::s32>(params.size()), params.begin());
+    FRUcs2 text;
+    if (n > 0)
+        text.Set(units, static_cast<unsigned>(n));
+    return text;
 }

@@ -11,6 +11,8 @@
 // an unknown vertical one puts the text above the display (nothing shows).
 // Menu text is always drawn in capitals. A text too wide for its place
 // scrolls to and fro with a period of 240 ticks instead (and never blinks).
+#include <initializer_list>
+
 #include "base/purestring.h"
 #include "base/qvtypes.h"
 
@@ -23,7 +25,8 @@ class OperatorMenu;
 
 namespace Qv {
 class PureUcs2;
-}
+class FormatParameter_Ucs2;
+} // namespace Qv
 
 // Where TextAt puts a text of w by h dots.
 struct MenuTextPlacement {
@@ -54,6 +57,9 @@ FRUcs2 MenuCapitals(const Qv::PureUcs2& text);
 // an empty text.
 int DrawMenuText(DotMatrixDevice* device, const DotMatrixText* laidOut, const Qv::PureString& horizontal,
                  const Qv::PureString& vertical, bool blinkText, bool blinkShown, float minLeft, int ticks);
+
+// A page text made by a %n pattern, cut to GUIDisplay::kMaxText units.
+FRUcs2 MenuFormat(const char* pattern, std::initializer_list<Qv::FormatParameter_Ucs2> params);
 
 // DisaplyAnim's work: the movie's current frame (floor of its position,
 // limited to its frames) at the display's top left, clipped to the display;

@@ -10,6 +10,7 @@
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/FRRefValueProviders.h"
 #include "CFrond/WYN/FRFont.h"
+#include "CFrond/WYN/OpMenu/BookingInterfaces.h"
 #include "CFrond/WYN/OpMenu/Bookings.h"
 #include "CFrond/WYN/OpMenu/FocusRouters.h"
 #include "CFrond/WYN/OpMenu/GUIPages.h"
@@ -161,6 +162,32 @@ FR_NODE_END()
 FR_NODE_BEGIN(BookingPercent, "BookingPercent")
     FR_PROP(part, FRObjectPVPBooking, nullptr, 0);
     FR_PROP(total, FRObjectPVPBookingINT, nullptr, 0);
+FR_NODE_END()
+
+FR_NODE_BEGIN(BookingInterface_INT, "BookingInterface_INT")
+    FR_PROP_NAMED("Booking", booking, FRObjectPVPBookingINT, nullptr, 0);
+    FR_SLOT("inc", Oninc);
+    FR_SLOT("add", Onadd);
+    FR_SLOT("set", Onset);
+    FR_SLOT("setMax", OnsetMax);
+    FR_SLOT("get", Onget);
+    FR_SIGNAL(s_valueActual, "valueActual", "Qv::s64");
+    FR_SIGNAL(s_valueAllTime, "valueAllTime", "Qv::s64");
+FR_NODE_END()
+
+FR_NODE_BEGIN(BookingInterface_String, "BookingInterface_String")
+    FR_PROP_NAMED("Booking", booking, FRObjectPVPBookingString, nullptr, 0);
+    FR_SLOT("set", Onset);
+    FR_SLOT("get", Onget);
+    FR_SIGNAL(s_valueActual, "valueActual", "FRUcs2");
+    FR_SIGNAL(s_valueAllTime, "valueAllTime", "FRUcs2");
+FR_NODE_END()
+
+FR_NODE_BEGIN(BookingInterface_Time, "BookingInterface_Time")
+    FR_PROP_NAMED("Booking", booking, FRObjectPVPBookingTIME, nullptr, 0);
+    FR_SLOT("add", Onadd);
+    FR_SLOT("startTimer", OnstartTimer);
+    FR_SLOT("addTimeAndRestartTimer", OnaddTimeAndRestartTimer);
 FR_NODE_END()
 
 FR_NODE_BEGIN(Setting, "Setting")

@@ -19,18 +19,6 @@
 
 namespace {
 
-// A menu text made by a %n pattern.
-FRUcs2 MenuText(const char* pattern, std::initializer_list<Qv::FormatParameter_Ucs2> params)
-{
-    Qv::u16 units[GUIDisplay::kMaxText];
-    const Qv::s32 n = Qv::Private::formatUcs2Into(units, GUIDisplay::kMaxText, Qv::PureString(pattern),
-                                                  static_cast<Qv::s32>(params.size()), params.begin());
-    FRUcs2 text;
-    if (n > 0)
-        text.Set(units, static_cast<unsigned>(n));
-    return text;
-}
-
 FRUcs2 Widened(const Qv::PureString& text)
 {
     FRUcs2 units;
@@ -78,7 +66,7 @@ int Next(int index, int count)
 FRUcs2 TesterTag(GUIParent* parent)
 {
     const Qv::fs32 index(parent ? parent->GetAct() : 0, 2, Qv::FormatPad::zero);
-    return MenuText("%n", {index});
+    return MenuFormat("%n", {index});
 }
 
 // Row 12 of the test pages: the parent's tag and the page's tag, then the
@@ -89,7 +77,7 @@ int DrawTags(GUIDisplay& display, GUIElement& page, const char* pattern)
     const FRUcs2 ownTag = page.GetTag();
     const Qv::PureUcs2 a = parentTag.View();
     const Qv::PureUcs2 b = ownTag.View();
-    return display.TextAt("0", "12", MenuText(pattern, {a, b}).View(), false, 0.0f);
+    return display.TextAt("0", "12", MenuFormat(pattern, {a, b}).View(), false, 0.0f);
 }
 
 // The lamp testers' page: title, tags, and for a lamp its index and name
@@ -105,12 +93,12 @@ void DrawLampPage(GUIDisplay& display, GUIElement& page, int selected, FRLight* 
     const FRUcs2 name = page.DisplayText(lamp->nameForTheOpMenu.View());
     const Qv::PureUcs2 nameView = name.View();
     char buffer[16];
-    display.TextAt(Column(column, buffer), "12", MenuText("  %n %n", {index, nameView}).View(), true, 0.0f);
+    display.TextAt(Column(column, buffer), "12", MenuFormat("  %n %n", {index, nameView}).View(), true, 0.0f);
     const FRUcs2 wire = page.DisplayText(Qv::PureString("wire"));
     const Qv::PureUcs2 wireView = wire.View();
     const FRUcs2 geometry = Widened(lamp->geometry.View());
     const Qv::PureUcs2 geometryView = geometry.View();
-    display.TextAt("R", "24", MenuText("%n: %n", {wireView, geometryView}).View(), false, 0.0f);
+    display.TextAt("R", "24", MenuFormat("%n: %n", {wireView, geometryView}).View(), false, 0.0f);
 }
 
 } // namespace
@@ -183,7 +171,7 @@ void GUISoundTester::Render(GUIDisplay& display)
         return;
     char buffer[16];
     const Qv::fs32 index(selected, 3, Qv::FormatPad::zero);
-    const int next = display.TextAt(Column(column, buffer), "12", MenuText("  %n", {index}).View(), true, 0.0f);
+    const int next = display.TextAt(Column(column, buffer), "12", MenuFormat("  %n", {index}).View(), true, 0.0f);
     // The name split at its first full stop: the group on row 12, the rest
     // right-aligned below.
     const Qv::PureString name = samples[selected]->GetName().View();
@@ -318,7 +306,7 @@ void GUIDotmatrixAnimTester::DrawTxt(GUIDisplay& display)
     const FRUcs2 name = Widened(GetAnimName(animation));
     const Qv::PureUcs2 nameView = name.View();
     char buffer[16];
-    display.TextAt(Column(column, buffer), "12", MenuText("  %n %n", {index, nameView}).View(), true, 0.0f);
+    display.TextAt(Column(column, buffer), "12", MenuFormat("  %n %n", {index, nameView}).View(), true, 0.0f);
 
     const FRUcs2 fpsText = DisplayText(Qv::PureString("fps"));
     const FRUcs2 sndText = DisplayText(Qv::PureString("snd"));
@@ -332,9 +320,9 @@ void GUIDotmatrixAnimTester::DrawTxt(GUIDisplay& display)
         const FRUcs2 soundName = Widened(animation->sound->GetName().View());
         const Qv::PureUcs2 soundView = soundName.View();
         const Qv::fs64 delay(animation->sound_delay_idx);
-        line = MenuText("%n:%n/%n %n:%n d:%n", {fpsView, fps, frames, sndView, soundView, delay});
+        line = MenuFormat("%n:%n/%n %n:%n d:%n", {fpsView, fps, frames, sndView, soundView, delay});
     } else {
-        line = MenuText("%n:%n/%n %n:-", {fpsView, fps, frames, sndView});
+        line = MenuFormat("%n:%n/%n %n:-", {fpsView, fps, frames, sndView});
     }
     display.TextAt("L", "24", line.View(), false, 0.0f);
 }

@@ -1,9 +1,17 @@
 #include "menutest.h"
 
-#include <cstdio>
+#include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "../../../dotmatrix/dmdtest.h"
 #include "CFrond/Common/FRDeclare.h"
+#include "CFrond/WYN/FRFont.h"
 #include "dotmatrix_device.h"
+#include "dotmatrix_font.h"
+#include "play_table.h"
+#include "support/testsupport.h"
 
 namespace menutest {
 
@@ -176,6 +184,36 @@ SfxInstance RecordingSfx::play(Sfx wave, float volume, int type, bool reserved)
     v.voice.m_playing = 1;
     v.m_stoppedByOwner = 0;
     return SfxInstance(&v);
+}
+
+std::vector<std::string> smallFontLines()
+{
+    return {"fn = Font('MenuFont')", "fn.font_file = 'small.dmf'", "fn.space1 = 1", "fn.space2 = 3", "om.font = fn"};
+}
+
+bool loadSmallFont(MenuTable& t)
+{
+    DmdTool::Font font;
+    std::string error;
+    if (!DmdTool::parseFontText(zztest::readFile(std::string(ZZ_SAMPLE_DMD_DIR) + "/font_small.txt"),
+                                ZZ_SAMPLE_DMD_DIR, font, error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    FRFont* node = t.node<FRFont>("fn");
+    if (!node || !node->deviceFont)
+        return false;
+    dmdtest::loadFrom(*node->deviceFont, dmdtest::fontFile(font.glyphs));
+    return true;
+}
+
+void expectMenuArt(MenuTable& t, const std::string& name)
+{
+    const std::string art = dmdtest::bufferArt(t.host->scene->m_dotMatrixDevice.presentBuffer);
+    const std::string path = zztest::dataPath("opmenu/" + name);
+    if (std::getenv("ZZ_WRITE_MENU_ART"))
+        zztest::writeFile(path, art);
+    EXPECT_EQ(art, zztest::readFile(path)) << name;
 }
 
 std::vector<std::string> menuLines(const std::vector<std::string>& extra)

@@ -92,6 +92,16 @@ public:
     SfxSourceVoiceNode voices[8];
 };
 
+// The lines of a font node "fn" for the sample table's small display font
+// ("small.dmf"), made the menu's font.
+std::vector<std::string> smallFontLines();
+// Loads the sample table's small font into the menu table's font node "fn";
+// false when it cannot be made.
+bool loadSmallFont(struct MenuTable& t);
+// Expects the table's display to show the art of the file "opmenu/<name>"
+// among the test data (written anew when ZZ_WRITE_MENU_ART is set).
+void expectMenuArt(struct MenuTable& t, const std::string& name);
+
 // The menu "om" with its six sounds, a settings handler and the extra lines.
 std::vector<std::string> menuLines(const std::vector<std::string>& extra);
 

@@ -376,9 +376,9 @@ TEST(MenuPages, TheMenuClassesAreRegistered)
                              "GUIMessage",   "GUIQuestion",            "GUIMenu",         "GUIItemFolder",
                              "GUISoundTester", "GUIDotmatrixAnimTester", "GUIFlasherTester", "GUILightTester",
                              "GUIFolderElement", "Booking",        "BookingINT",      "BookingString",
-                             "BookingTIME",  "BookingAverage",         "BookingPercent",  "Setting",
-                             "FreeSetting",  "SettingsHandler",        "PreSetter",
-                             "ReplicatorFocus"};
+                             "BookingTIME",  "BookingAverage",         "BookingPercent",  "BookingInterface_INT",
+                             "BookingInterface_String", "BookingInterface_Time", "Setting",   "FreeSetting",
+                             "SettingsHandler", "PreSetter",           "ReplicatorFocus"};
     for (const char* name : classes) {
         FRTargetDesc* desc = nullptr;
         int count = 0;

@@ -8,14 +8,17 @@
 #include <string>
 
 #include "../../../dotmatrix/dmdtest.h"
+#include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Host/ProgramKeys.h"
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/BallSaver.h"
+#include "CFrond/WYN/OpMenu/Bookings.h"
 #include "CFrond/WYN/OpMenu/GUIPages.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/OpMenu/Settings.h"
 #include "CFrond/WYN/OpMenu/TestPages.h"
 #include "CFrond/WYN/DotmatrixAnimation.h"
+#include "CFrond/WYN/Sensor.h"
 #include "CFrond/WYN/WYNLight.h"
 #include "CFrond/WYN/WYNLightController.h"
 #include "play_table.h"
@@ -95,15 +98,16 @@ TEST(SampleTableMenu, F2OpensItTheKeysWorkItAndTheExitQuestionClosesIt)
     EXPECT_TRUE(t.host->IsOperatorMenuOpen());
     EXPECT_EQ(t.focus(), "TopMenu");
 
-    // Through the folders and into an empty one (the menu keeps the focus),
-    // back asks whether to leave, "no" returns to the top menu.
+    // Through the folders and into the audits (their first page) and back;
+    // back on the top menu asks whether to leave, "no" returns to it.
     struct Step {
         SDL_Keycode key;
         int selected;
         const char* focus;
-    } steps[] = {{SDLK_RIGHT, 1, "TopMenu"},     {SDLK_UP, 2, "TopMenu"},         {SDLK_LEFT, 1, "TopMenu"},
-                 {SDLK_DOWN, 0, "TopMenu"},      {SDLK_RETURN, 0, "TopMenu"},     {SDLK_BACKSPACE, 0, "ExitQuestion"},
-                 {SDLK_LEFT, 0, "ExitQuestion"}, {SDLK_RETURN, 0, "TopMenu"},     {SDLK_BACKSPACE, 0, "ExitQuestion"}};
+    } steps[] = {{SDLK_RIGHT, 1, "TopMenu"},      {SDLK_UP, 2, "TopMenu"},         {SDLK_LEFT, 1, "TopMenu"},
+                 {SDLK_DOWN, 0, "TopMenu"},       {SDLK_RETURN, 0, "Games"},       {SDLK_BACKSPACE, 0, "TopMenu"},
+                 {SDLK_BACKSPACE, 0, "ExitQuestion"}, {SDLK_LEFT, 0, "ExitQuestion"}, {SDLK_RETURN, 0, "TopMenu"},
+                 {SDLK_BACKSPACE, 0, "ExitQuestion"}};
     GUIParent& menu = *t.host->operatorMenu->children[0];
     for (const Step& s : steps) {
         t.tap(s.key);
@@ -243,4 +247,55 @@ TEST(SampleTableMenu, AnAdjustmentAPresetAndTheFactoryResetFromTheMenu)
     EXPECT_EQ(balls.noBalls, 3);
     EXPECT_EQ(saver.defaultTime, 10.0f);
     EXPECT_TRUE(t.host->IsFactorySettings());
+}
+
+TEST(SampleTableMenu, APlayedGameCountsInTheAuditsTheMenuShows)
+{
+    SampleMenu t;
+    ASSERT_TRUE(t.host->logicLoaded);
+    ASSERT_NE(t.host->ballManager, nullptr);
+    auto audit = [&](const char* id) {
+        return static_cast<Booking*>(t.host->FindObjectByShortID(Qv::PureString(id)));
+    };
+    auto shown = [&](const char* id) { return menutest::utf8(audit(id)->GetValue()); };
+    ASSERT_NE(audit("games")->handler, nullptr);
+    EXPECT_EQ(shown("games"), "0");
+    EXPECT_EQ(shown("timePerGame"), "--");
+    // One game of three balls, each drained a second and a half into play,
+    // then the game-over sequence.
+    t.frame();
+    t.host->ballManager->OnstartGame(1);
+    for (int ball = 0; ball < 3; ++ball) {
+        for (int frame = 0; frame < 90; ++frame)
+            t.frame();
+        t.host->FindObjectByShortID(Qv::PureString("drain"))->EmitSignal(FRSensor::s_enteredList, Qv::s64(0));
+    }
+    for (int frame = 0; frame < 200; ++frame)
+        t.frame();
+    ASSERT_TRUE(t.host->IsGameOver());
+    EXPECT_EQ(shown("games"), "1");
+    EXPECT_EQ(shown("balls"), "3");
+    const float played = audit("playTime")->Get().allTime.AsFloat();
+    EXPECT_GT(played, 4.4f);
+    EXPECT_LT(played, 7.0f);
+    // Its score was the first of the table's list.
+    EXPECT_EQ(shown("highScoreGames"), "1");
+    EXPECT_EQ(shown("highScoreShare"), "100.00%");
+
+    // The audits are the pages of the "AUDITS" folder, in their order; the
+    // view switches from any of them.
+    t.tap(SDLK_F2);
+    t.tap(SDLK_RETURN);
+    const char* pages[] = {"Games", "Balls", "PlayTime", "TimePerGame", "HighScoreGames", "HighScoreShare"};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(t.focus(), pages[i]);
+        auto* page = static_cast<Booking*>(t.host->operatorMenu->GetFocused());
+        EXPECT_EQ(menutest::utf8(page->GetTag()), "B0" + std::to_string(i));
+        t.tap(SDLK_RIGHT);
+    }
+    EXPECT_EQ(t.focus(), "Games");
+    EXPECT_FALSE(t.host->auditView);
+    t.tap(SDLK_RETURN);
+    EXPECT_TRUE(t.host->auditView);
+    EXPECT_EQ(shown("games"), "1");
 }

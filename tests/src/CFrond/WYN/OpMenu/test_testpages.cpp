@@ -289,14 +289,9 @@ TEST(TestPages, TheFlasherTesterReportsTheChosenFlasher)
 TEST(TestPages, PagesOnTheDisplay)
 {
     zztest::TestInterfaceScope ui;
-    DmdTool::Font font;
-    std::string error;
-    ASSERT_TRUE(DmdTool::parseFontText(zztest::readFile(std::string(ZZ_SAMPLE_DMD_DIR) + "/font_small.txt"),
-                                       ZZ_SAMPLE_DMD_DIR, font, error))
-        << error;
     RecordingSfx sfx;
-    TesterTable t({"fn = Font('MenuFont')", "fn.font_file = 'small.dmf'", "fn.space1 = 1", "fn.space2 = 3",
-                   "om.font = fn", "m = GUIMenu('Tests')", "m.tag = 'T'", "om.connect('Childs', m, 'parent')",
+    std::vector<std::string> lines = menutest::smallFontLines();
+    lines.insert(lines.end(), {"m = GUIMenu('Tests')", "m.tag = 'T'", "om.connect('Childs', m, 'parent')",
                    "r = ReplicatorFocus('Pages')", "m.connect('Childs', r, 'input')",
                    "s = GUISoundTester('Sounds')", "s.EntryName = 'Sounds'", "r.connect('Signal1', s, 'parent')",
                    "an = GUIDotmatrixAnimTester('Anims')", "r.connect('Signal2', an, 'parent')",
@@ -305,20 +300,12 @@ TEST(TestPages, PagesOnTheDisplay)
                    "cue = MenuTestSound('Cue')", "a = DotmatrixAnimation('Attract.Show.Animation')",
                    "a.filename = 'show.dmv'", "a.fps = 12.6", "a.sound = cue", "a.sound_delay_idx = 2", "a.top = True",
                    "lamp = Light('Lamp')", "lamp.geometry = 'insert3'", "lamp.nameForTheOpMenu = 'Left ramp'"});
-    FRFont& fontNode = *t.node<FRFont>("fn");
-    ASSERT_NE(fontNode.deviceFont, nullptr);
-    dmdtest::loadFrom(*fontNode.deviceFont, dmdtest::fontFile(font.glyphs));
+    TesterTable t(lines);
+    ASSERT_TRUE(menutest::loadSmallFont(t));
     DotmatrixAnimation& a = *t.node<DotmatrixAnimation>("a");
     ASSERT_NE(a.movie, nullptr);
     dmdtest::loadFrom(*a.movie, borderMovie());
-    const Qv::u8* dots = t.host->scene->m_dotMatrixDevice.presentBuffer;
-    auto expectArt = [&](const std::string& name) {
-        const std::string art = dmdtest::bufferArt(dots);
-        const std::string path = zztest::dataPath("opmenu/" + name);
-        if (std::getenv("ZZ_WRITE_MENU_ART"))
-            zztest::writeFile(path, art);
-        EXPECT_EQ(art, zztest::readFile(path)) << name;
-    };
+    auto expectArt = [&](const std::string& name) { menutest::expectMenuArt(t, name); };
     GUIMenu& menu = *t.node<GUIMenu>("m");
     // The sound page: "Ramps.Left" split at its full stop, "Bell" whole.
     t.step(kEnter);
