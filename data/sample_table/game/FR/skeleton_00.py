@@ -134,6 +134,12 @@ setupTypeTable([
 'BookingPercent',
 'BookingInterface_INT',
 'BookingInterface_Time',
+'Setting',
+'FreeSetting',
+'PreSetter',
+'GUIEntry',
+'Cast_INT_FLOAT',
+'ConstMathFLOAT',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -733,9 +739,10 @@ def setup():
     rampTail.connect('leavedList', insets, 'play')
     # ---- The operator menu (the program opens it with F2). It draws in the
     # small display font and plays its own sounds (left out of its sound
-    # test). The top menu lists the folders "AUDITS" and "ADJUSTMENTS" and
-    # the menu of "TESTS"; back on the top menu asks whether to leave, and "YES" closes
-    # the menu and starts the table afresh.
+    # test). The top menu lists the folders "AUDITS" and "ADJUSTMENTS", the
+    # menu of "TESTS" and the menu of difficulty "PRESETS"; back on the top
+    # menu asks whether to leave, and "YES" closes the menu and starts the
+    # table afresh.
     menuFont = f(81, 'MenuFont')
     menuFont.font_file = 'font_small.dmf'
     menuFont.space1 = 1
@@ -783,6 +790,77 @@ def setup():
     topEntries.connect('Signal3', testsMenu, 'parent')
     operatorMenu.connect('needAnExit', exitQuestion, 'setFocus')
     exitQuestion.connect('True', operatorMenu, 'end')
+    # ---- The adjustments: the balls of a game (THREE or FIVE; the choice is
+    # the number of balls) and the ball saver's time (a free adjustment:
+    # twice the choice in seconds, kept by the hard presets). The
+    # "PRESETS" menu applies a difficulty to both; the factory settings
+    # come back after a question.
+    adjustmentPages = f(86, 'AdjustmentPages')
+    ballsPerGame = f(110, 'BallsPerGame')
+    ballSaveTime = f(111, 'BallSaveTime')
+    saveSeconds = f(114, 'SaveSeconds')
+    saveTime = f(115, 'SaveTime')
+    ballsPerGame.EntryName = 'BALLS_PER_GAME'
+    ballsPerGame.value_3 = 'THREE'
+    ballsPerGame.value_5 = 'FIVE'
+    ballsPerGame.ExtraEasy = 5
+    ballsPerGame.Easy = 5
+    ballsPerGame.NormalFactory = 3
+    ballsPerGame.Hard = 3
+    ballsPerGame.ExtraHard = 3
+    ballSaveTime.EntryName = 'BALL_SAVER'
+    ballSaveTime.value_0 = 'OFF'
+    ballSaveTime.value_3 = 'SAVE_6'
+    ballSaveTime.value_5 = 'SAVE_10'
+    ballSaveTime.value_8 = 'SAVE_16'
+    ballSaveTime.ExtraEasy = 8
+    ballSaveTime.Easy = 8
+    ballSaveTime.NormalFactory = 5
+    ballSaveTime.Hard = -1
+    ballSaveTime.ExtraHard = -1
+    saveTime.const = 2.0
+    adjustmentsFolder.connect('Childs', adjustmentPages, 'input')
+    adjustmentPages.connect('Signal1', ballsPerGame, 'parent')
+    adjustmentPages.connect('Signal2', ballSaveTime, 'parent')
+    ballsPerGame.connect('setted', ballManager, 'setBallPerGame')
+    ballSaveTime.connect('setted', saveSeconds, 'cast')
+    saveSeconds.connect('signal', saveTime, 'mul')
+    saveTime.connect('output', ballSaver, 'setDefaultTime')
+    presetsMenu = f(83, 'PresetsMenu')
+    presetsMenu.EntryName = 'PRESETS'
+    presetsMenu.tag = 'P'
+    presetsMenu.default = 2
+    presetEntries = f(86, 'PresetEntries')
+    presetter = f(112, 'Presetter')
+    extraEasyEntry = f(113, 'ExtraEasyEntry')
+    easyEntry = f(113, 'EasyEntry')
+    factoryEntry = f(113, 'FactoryEntry')
+    hardEntry = f(113, 'HardEntry')
+    extraHardEntry = f(113, 'ExtraHardEntry')
+    factoryQuestion = f(85, 'FactoryQuestion')
+    extraEasyEntry.EntryName = 'EXTRA_EASY'
+    easyEntry.EntryName = 'EASY'
+    factoryEntry.EntryName = 'FACTORY'
+    hardEntry.EntryName = 'HARD'
+    extraHardEntry.EntryName = 'EXTRA_HARD'
+    factoryQuestion.Line1 = 'FACTORY_RESET'
+    factoryQuestion.Line2 = 'FACTORY_SURE'
+    factoryQuestion.TrueTxt = 'YES'
+    factoryQuestion.FalseTxt = 'NO'
+    factoryQuestion.Default = False
+    topEntries.connect('Signal4', presetsMenu, 'parent')
+    presetsMenu.connect('Childs', presetEntries, 'input')
+    presetEntries.connect('Signal1', extraEasyEntry, 'parent')
+    presetEntries.connect('Signal2', easyEntry, 'parent')
+    presetEntries.connect('Signal3', factoryEntry, 'parent')
+    presetEntries.connect('Signal4', hardEntry, 'parent')
+    presetEntries.connect('Signal5', extraHardEntry, 'parent')
+    extraEasyEntry.connect('activated', presetter, 'resetExtraEasySettings')
+    easyEntry.connect('activated', presetter, 'resetEasySettings')
+    factoryEntry.connect('activated', factoryQuestion, 'setFocus')
+    factoryQuestion.connect('True', presetter, 'resetFactorySettings')
+    hardEntry.connect('activated', presetter, 'resetHardSettings')
+    extraHardEntry.connect('activated', presetter, 'resetExtraHardSettings')
     # ---- The operator menu's tests: in the "TESTS" menu a sound test, a
     # display-animation test (the attract intro with the knock at its third
     # frame), a flasher test (sorted whenever the menu opens; the chosen

@@ -210,6 +210,14 @@ FR_NODE_BEGIN(SettingsHandler, "SettingsHandler")
     FR_SLOT("resetBookings", OnresetBookings);
 FR_NODE_END()
 
+FR_NODE_BEGIN(PreSetter, "PreSetter")
+    FR_SLOT("resetExtraEasySettings", OnresetExtraEasySettings);
+    FR_SLOT("resetEasySettings", OnresetEasySettings);
+    FR_SLOT("resetFactorySettings", OnresetFactorySettings);
+    FR_SLOT("resetHardSettings", OnresetHardSettings);
+    FR_SLOT("resetExtraHardSettings", OnresetExtraHardSettings);
+FR_NODE_END()
+
 // The replicator of focus values: flow's replicator stamped for "Focus".
 template<>
 FRTargetDesc& Replicator<GUIParent*>::GetDescStatic();

@@ -93,7 +93,9 @@ class Setting : public GUIFolderElement {
     FR_NODE(Setting, GUIFolderElement);
 
     enum Preset { kExtraEasy, kEasy, kNormalFactory, kHard, kExtraHard, kPresets };
-    enum { kChoices = 10 };
+    // The saving message shows while the state counts down from here to 2,
+    // one step per rendered frame.
+    enum { kChoices = 10, kSavingFrames = 100 };
 
     // The factory choice becomes the current one (the handler stores it as
     // the slot's default).
@@ -102,6 +104,22 @@ class Setting : public GUIFolderElement {
     // stored values by then).
     void PostInitialize() override;
     int GetAct() override { return choice; }
+
+    // The page: the parent's tag; Enter starts editing, then saves (stored,
+    // sent, committed) and shows the saving message; Back leaves editing
+    // (the stored choice back) or the page ("exit"); Left and Right page
+    // through the menu while browsing and step through the offered choices
+    // while editing (Left also during the saving message, unsaved). All
+    // keys are accepted.
+    FRUcs2 GetTag() override;
+    bool Enter() override;
+    bool Back() override;
+    bool Left() override;
+    bool Right() override;
+    // The title, the place and the choice; or the saving message, which
+    // counts the state down.
+    void Render(GUIDisplay& display) override;
+
     // The adjustment's choice of the named preset (0 for another name) is
     // stored and applied.
     virtual void PresetSetting(const Qv::PureString& preset);
@@ -111,14 +129,21 @@ class Setting : public GUIFolderElement {
     virtual bool IsFactorySetting() { return IsPreset(kNormalFactory); }
     // Whether the stored value equals the preset's choice (numerically).
     virtual bool IsPreset(int preset);
-    // Stores the choice, makes it current and applies it.
+    // Stores the choice, makes it current and applies it (unbound, the
+    // factory choice stays).
     void Set(int choice);
     // The current choice back to the stored one.
     void Rollback();
-    // The stored value (the current choice while unbound).
+    // The stored value (the factory choice while unbound).
     BookingValue Stored() const;
     // The choice of a preset (0 to 4); 0 for another number.
     Qv::s64 PresetOf(int preset) const;
+    // The key of a choice; empty outside 0 to 9.
+    const FRStr& ChoiceKey(int index) const;
+    // The next offered choice in the direction (+1 or -1), wrapping; a
+    // choice outside 0 to 9 first comes to 0 (right) or 9 (left); unchanged
+    // after ten steps without an offered one.
+    void StepChoice(int direction);
 
     FRStr value_[kChoices];
     Qv::s64 ExtraEasy = 0;
@@ -145,4 +170,19 @@ class FreeSetting : public Setting {
     void Apply() override;
     bool IsFactorySetting() override { return true; }
     bool IsPreset(int) override { return false; }
+};
+
+// Applies a difficulty preset to every adjustment through the settings
+// handler (which commits the storage); nothing without a handler.
+class PreSetter : public FRTarget {
+    FR_NODE(PreSetter, FRTarget);
+
+    void OnresetExtraEasySettings() { Preset("ExtraEasy"); }
+    void OnresetEasySettings() { Preset("Easy"); }
+    void OnresetFactorySettings() { Preset("NormalFactory"); }
+    void OnresetHardSettings() { Preset("Hard"); }
+    void OnresetExtraHardSettings() { Preset("ExtraHard"); }
+
+private:
+    void Preset(const char* preset);
 };

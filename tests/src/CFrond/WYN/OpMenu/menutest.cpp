@@ -229,10 +229,11 @@ std::vector<std::string> menuLines(const std::vector<std::string>& extra)
     return lines;
 }
 
-MenuTable::MenuTable(const std::vector<std::string>& extra, bool withMenu)
+MenuTable::MenuTable(const std::vector<std::string>& extra, bool withMenu, int contextId, int mode)
 {
     folder.addLogic("game/FR", "skeleton_00.py", withMenu ? menuLines(extra) : extra);
-    host = zztest::makeHost(folder);
+    folder.info().contextId = contextId;
+    host = zztest::makeHost(folder, mode);
     pageLog().clear();
     soundLog().clear();
 }
@@ -250,7 +251,8 @@ bool MenuTable::step(float dt)
     return menu()->Process(dt);
 }
 
-OpenMenuTable::OpenMenuTable(const std::vector<std::string>& extra) : MenuTable(extra)
+OpenMenuTable::OpenMenuTable(const std::vector<std::string>& extra, int contextId, int mode)
+    : MenuTable(extra, true, contextId, mode)
 {
     host->StartOpMenu();
     pageLog().clear();

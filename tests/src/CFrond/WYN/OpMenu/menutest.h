@@ -110,7 +110,9 @@ struct MenuTable {
     std::unique_ptr<FRTable> host;
     zztest::ScriptedInput input;
 
-    explicit MenuTable(const std::vector<std::string>& extra, bool withMenu = true);
+    // contextId: the table's catalogue entry (its profile storage).
+    explicit MenuTable(const std::vector<std::string>& extra, bool withMenu = true, int contextId = -1,
+                       int mode = 0);
     ~MenuTable();
     template<class T>
     T* node(const char* shortID)
@@ -126,7 +128,7 @@ struct MenuTable {
 // A menu table opened on its first page, stepped by the table host with the
 // keys of each step.
 struct OpenMenuTable : MenuTable {
-    explicit OpenMenuTable(const std::vector<std::string>& extra);
+    explicit OpenMenuTable(const std::vector<std::string>& extra, int contextId = -1, int mode = 0);
     // One host step of dt with the key bits going down in it.
     void step(Qv::u32 keys, float dt = 1.0f / 60.0f);
     // The focused page's name ("-" for none).

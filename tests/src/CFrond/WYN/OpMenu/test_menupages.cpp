@@ -12,8 +12,10 @@
 #include "CFrond/WYN/FRFont.h"
 #include "CFrond/WYN/OpMenu/FocusRouters.h"
 #include "CFrond/WYN/OpMenu/GUIPages.h"
+#include "CFrond/WYN/OpMenu/Settings.h"
 #include "Standins/Applet.h"
 #include "Standins/StandinCalls.h"
+#include "Standins/UserProfile.h"
 #include "dotmatrix_device.h"
 #include "dotmatrix_font.h"
 #include "menutest.h"
@@ -376,7 +378,7 @@ TEST(MenuPages, TheMenuClassesAreRegistered)
                              "GUIFolderElement", "Booking",        "BookingINT",      "BookingString",
                              "BookingTIME",  "BookingAverage",         "BookingPercent",  "BookingInterface_INT",
                              "BookingInterface_String", "BookingInterface_Time", "Setting",   "FreeSetting",
-                             "SettingsHandler", "ReplicatorFocus"};
+                             "SettingsHandler", "PreSetter",           "ReplicatorFocus"};
     for (const char* name : classes) {
         FRTargetDesc* desc = nullptr;
         int count = 0;
@@ -574,4 +576,215 @@ TEST_F(MenuPageArt, MenuFolderMessageAndQuestion)
     expectArt(*t, q, false, "question_true.txt");
     q.Left();
     expectArt(*t, q, false, "question_false.txt");
+}
+
+// ---------------------------------------------------------------------------
+// Adjustments: the editor's keys, the saving message and presets.
+
+namespace {
+
+// A folder with the adjustment "Level" (choices A, B, C, D and G at 0 to 3
+// and 6, factory choice 2) and a page after it; "setted" and "exit" reach
+// probes.
+std::vector<std::string> adjustmentLines()
+{
+    return {"f = GUIItemFolder('Folder')", "f.EntryName = 'Adjust'", "om.connect('Childs', f, 'parent')",
+            "fr = ReplicatorFocus('Pages')", "f.connect('Childs', fr, 'input')", "lv = Setting('Level')",
+            "lv.EntryName = 'Level'", "lv.value_0 = 'A'", "lv.value_1 = 'B'", "lv.value_2 = 'C'", "lv.value_3 = 'D'",
+            "lv.value_6 = 'G'", "lv.NormalFactory = 2", "fr.connect('Signal1', lv, 'parent')",
+            "nx = GUIFolderElement('Next')", "fr.connect('Signal2', nx, 'parent')", "pl = LogicProbe('setted')",
+            "lv.connect('setted', pl, 'int')", "px = LogicProbe('exit')", "lv.connect('exit', px, 'void')",
+            "pn = LogicProbe('needAnExit')", "om.connect('needAnExit', pn, 'void')"};
+}
+
+int commits()
+{
+    int n = 0;
+    for (const Qv::String& call : Standins::recordedCalls())
+        n += std::string(call.chars(), size_t(call.length())) == "FRTable::CommitPermanent";
+    Standins::clearRecordedCalls();
+    return n;
+}
+
+} // namespace
+
+TEST(MenuPages, AnAdjustmentIsEditedSavedAndRolledBack)
+{
+    PageTable t(adjustmentLines());
+    zztest::SignalLog log;
+    zztest::ProbeLogScope scope(log);
+    Setting& level = t.page<Setting>("lv");
+    auto stored = [&]() { return (*level.handler->settings)[level.slot].AsInt(); };
+    struct Step {
+        char key;
+        const char* focus;
+        int state;
+        int choice;
+        Qv::s64 stored;
+    } steps[] = {
+        {'R', "Next", 0, 2, 2},  {'L', "Level", 0, 2, 2}, {'E', "Level", 1, 2, 2},
+        {'R', "Level", 1, 3, 2}, {'R', "Level", 1, 6, 2}, {'R', "Level", 1, 0, 2}, {'L', "Level", 1, 6, 2},
+        {'L', "Level", 1, 3, 2},
+        // Saved: stored, sent and committed; the message counts down.
+        {'E', "Level", 99, 3, 3},
+        // During the message Left changes the choice unsaved, Right not.
+        {'L', "Level", 98, 2, 3}, {'R', "Level", 97, 2, 3},
+    };
+    // The folder hands the focus to its first page.
+    EXPECT_EQ(t.focus(), "Level");
+    commits();
+    for (const Step& s : steps) {
+        t.step(keyBits(s.key));
+        const std::string at = std::string(1, s.key) + " to " + std::to_string(s.choice);
+        EXPECT_EQ(t.focus(), s.focus) << at;
+        EXPECT_EQ(level.editState, s.state) << at;
+        EXPECT_EQ(level.GetAct(), s.choice) << at;
+        EXPECT_EQ(stored(), s.stored) << at;
+    }
+    EXPECT_EQ(log.summary(), "int(3)");
+    EXPECT_EQ(commits(), 1);
+    // 99 frames of the message in all, then the editor again.
+    int frames = 3;
+    while (level.editState > 1 && frames < 200) {
+        t.step(0);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 99);
+    EXPECT_EQ(level.editState, 1);
+    // Back while editing brings the stored choice back; a second Back leaves
+    // the page through its parent (the folder's parent, the menu, asks for
+    // an exit) and emits "exit".
+    for (char key : {'R', 'R', 'B'})
+        t.step(keyBits(key));
+    EXPECT_EQ(level.editState, 0);
+    EXPECT_EQ(level.GetAct(), 3);
+    EXPECT_EQ(t.focus(), "Level");
+    t.step(kBack);
+    EXPECT_EQ(log.byNode(), "setted(3), needAnExit, exit");
+    EXPECT_EQ(commits(), 0);
+}
+
+TEST(MenuPages, AdjustmentChoicesWrapAndSkipEmptyKeys)
+{
+    PageTable t(adjustmentLines());
+    Setting& level = t.page<Setting>("lv");
+    level.editState = 1;
+    // Choice, direction, the next offered choice: 9 to 0 and 0 to 9 with
+    // the empty keys skipped; a choice outside 0 to 9 comes back in first.
+    struct Case {
+        int from;
+        int direction;
+        int to;
+    } cases[] = {{3, 1, 6}, {6, 1, 0}, {0, -1, 6}, {6, -1, 3}, {9, 1, 0}, {12, 1, 0}, {-4, -1, 6}, {12, -1, 6}};
+    for (const Case& c : cases) {
+        level.choice = c.from;
+        level.StepChoice(c.direction);
+        EXPECT_EQ(level.choice, c.to) << c.from << " " << c.direction;
+    }
+    // Ten empty keys: the choice stays after ten steps.
+    for (int i = 0; i < Setting::kChoices; ++i)
+        level.value_[i] = FRStr();
+    level.choice = 4;
+    level.StepChoice(1);
+    EXPECT_EQ(level.choice, 4);
+}
+
+TEST(MenuPages, PreSettersApplyAPresetToEveryAdjustment)
+{
+    std::vector<std::string> lines = adjustmentLines();
+    lines.insert(lines.end(), {"lv.Hard = 3", "lv.Easy = 1", "fs = FreeSetting('Free')", "fs.NormalFactory = 1",
+                               "fs.Hard = -1", "pf = LogicProbe('free')", "fs.connect('setted', pf, 'int')",
+                               "ps = PreSetter('Presets')"});
+    PageTable t(lines);
+    zztest::SignalLog log;
+    zztest::ProbeLogScope scope(log);
+    FRTarget& presets = *t.node<FRTarget>("ps");
+    auto fire = [&](const char* slot) {
+        const int index = presets.FindSlot(slot);
+        ASSERT_GE(index, 0) << slot;
+        presets.GetSlot(unsigned(index)).m_Handler._Call(&presets, FRTarget::VoidPayload());
+    };
+    struct Case {
+        const char* slot;
+        const char* sent;
+        bool factory;
+    } cases[] = {
+        {"resetHardSettings", "setted(3), free(1)", false},   {"resetEasySettings", "setted(1), free(0)", false},
+        {"resetExtraEasySettings", "setted(0), free(0)", false}, {"resetExtraHardSettings", "setted(0), free(0)", false},
+        {"resetFactorySettings", "setted(2), free(1)", true},
+    };
+    commits();
+    for (const Case& c : cases) {
+        log.clear();
+        fire(c.slot);
+        EXPECT_EQ(log.byNode(), c.sent) << c.slot;
+        EXPECT_EQ(t.host->IsFactorySettings(), c.factory) << c.slot;
+        EXPECT_EQ(commits(), 1) << c.slot;
+    }
+}
+
+TEST(MenuPages, AnEditedChoiceComesBackInAFreshHostAndReachesTheLogic)
+{
+    UserProfile& profile = UserProfile::Get();
+    profile.tableNodeAlt(23).data = nullptr;
+    {
+        PageTable t(adjustmentLines(), 23);
+        for (char key : {'E', 'R', 'E'})
+            t.step(keyBits(key));
+        EXPECT_EQ(t.page<Setting>("lv").GetAct(), 3);
+    }
+    ASSERT_TRUE(profile.Save());
+    ASSERT_TRUE(profile.Open(profile.GetPath()));
+    {
+        PageTable t(adjustmentLines(), 23);
+        zztest::SignalLog log;
+        zztest::ProbeLogScope scope(log);
+        EXPECT_EQ(t.page<Setting>("lv").GetAct(), 3);
+        t.host->Reset();
+        EXPECT_EQ(log.byNode(), "setted(3)");
+    }
+    // Online play (multiplayer mode 1) sends the factory choice and keeps
+    // the stored one.
+    {
+        MenuTable t(adjustmentLines(), true, 23, 1);
+        zztest::SignalLog log;
+        zztest::ProbeLogScope scope(log);
+        t.host->Reset();
+        EXPECT_EQ(log.byNode(), "setted(2)");
+        EXPECT_EQ(t.node<Setting>("lv")->GetAct(), 3);
+        EXPECT_EQ((*t.host->settingsHandler->settings)[0].AsInt(), 3);
+    }
+    profile.tableNodeAlt(23).data = nullptr;
+}
+
+TEST_F(MenuPageArt, AnAdjustmentBrowsedEditedAndSaved)
+{
+    // "Balls" as the second item of menu B: THREE (factory) or FIVE.
+    auto t = table({"top = GUIMenu('Top')", "top.tag = 'B'", "om.connect('Childs', top, 'parent')",
+                    "r = ReplicatorFocus('Rep')", "top.connect('Childs', r, 'input')", "x = GUIFolderElement('X')",
+                    "r.connect('Signal1', x, 'parent')", "lv = Setting('Level')", "lv.EntryName = 'Balls'",
+                    "lv.value_3 = 'Three'", "lv.value_5 = 'Five'", "lv.NormalFactory = 3",
+                    "r.connect('Signal2', lv, 'parent')"});
+    t->page<GUIMenu>("top").selected = 1;
+    Setting& level = t->page<Setting>("lv");
+    expectArt(*t, level, true, "adjustment_browse.txt");
+    // Editing FIVE, in the phase where the blinking choice is hidden.
+    level.Enter();
+    level.Right();
+    expectArt(*t, level, false, "adjustment_edit.txt");
+    expectArt(*t, level, true, "adjustment_edit_shown.txt");
+    // The saving message starts with the save sound and counts down.
+    soundLog().clear();
+    level.Enter();
+    ASSERT_EQ(level.editState, Setting::kSavingFrames);
+    expectArt(*t, level, true, "adjustment_saving.txt");
+    EXPECT_EQ(joined(soundLog()), "snd_save");
+    EXPECT_EQ(level.editState, Setting::kSavingFrames - 1);
+    expectArt(*t, level, true, "adjustment_saving.txt");
+    EXPECT_EQ(joined(soundLog()), "snd_save");
+    // Saving the factory choice shows the factory message.
+    level.editState = 1;
+    level.Left();
+    level.Enter();
+    expectArt(*t, level, true, "adjustment_saving_factory.txt");
 }

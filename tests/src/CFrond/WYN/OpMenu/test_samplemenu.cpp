@@ -10,9 +10,12 @@
 #include "../../../dotmatrix/dmdtest.h"
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Host/ProgramKeys.h"
+#include "CFrond/WYN/Balls/BallManager.h"
+#include "CFrond/WYN/Balls/BallSaver.h"
 #include "CFrond/WYN/OpMenu/Bookings.h"
 #include "CFrond/WYN/OpMenu/GUIPages.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
+#include "CFrond/WYN/OpMenu/Settings.h"
 #include "CFrond/WYN/OpMenu/TestPages.h"
 #include "CFrond/WYN/DotmatrixAnimation.h"
 #include "CFrond/WYN/Sensor.h"
@@ -79,7 +82,7 @@ TEST(SampleTableMenu, F2OpensItTheKeysWorkItAndTheExitQuestionClosesIt)
     ASSERT_TRUE(t.host->logicLoaded);
     ASSERT_NE(t.host->operatorMenu, nullptr);
     const GUIParent& top = *t.host->operatorMenu->children[0];
-    ASSERT_EQ(top.children.getCount(), 3);
+    ASSERT_EQ(top.children.getCount(), 4);
     for (int i = 0; i < 10; ++i)
         t.frame();
     EXPECT_FALSE(t.host->IsOperatorMenuOpen());
@@ -190,6 +193,60 @@ TEST(SampleTableMenu, ItsTestsPlayASoundAnAnimationAndLightTheChosenLamps)
         t.frame();
     EXPECT_LT(power("buttonLamp1"), 0.5f);
     EXPECT_GT(power("buttonLamp2"), 0.5f);
+}
+
+TEST(SampleTableMenu, AnAdjustmentAPresetAndTheFactoryResetFromTheMenu)
+{
+    SampleMenu t;
+    ASSERT_TRUE(t.host->logicLoaded);
+    BallManager& balls = *t.host->ballManager;
+    auto& saver = *static_cast<BallSaverBase*>(t.host->FindObjectByShortID(Qv::PureString("ballSaver")));
+    auto& perGame = *static_cast<Setting*>(t.host->FindObjectByShortID(Qv::PureString("ballsPerGame")));
+    EXPECT_EQ(balls.noBalls, 3);
+    EXPECT_EQ(saver.defaultTime, 10.0f);
+    t.tap(SDLK_F2);
+    // ADJUSTMENTS, its first page: FIVE balls edited and saved.
+    for (SDL_Keycode key : {SDLK_RIGHT, SDLK_RETURN})
+        t.tap(key);
+    EXPECT_EQ(t.focus(), "BallsPerGame");
+    for (SDL_Keycode key : {SDLK_RETURN, SDLK_RIGHT, SDLK_RETURN})
+        t.tap(key);
+    EXPECT_EQ(balls.noBalls, 5);
+    EXPECT_FALSE(t.host->IsFactorySettings());
+    for (int i = 0; i < 100; ++i)
+        t.frame();
+    EXPECT_EQ(perGame.editState, 1);
+    // Out of the editor and the folder, on to PRESETS (its factory entry
+    // first): the hard preset keeps the free ball saver's time.
+    for (SDL_Keycode key : {SDLK_BACKSPACE, SDLK_BACKSPACE})
+        t.tap(key);
+    EXPECT_EQ(t.focus(), "TopMenu");
+    for (SDL_Keycode key : {SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN})
+        t.tap(key);
+    EXPECT_EQ(t.focus(), "PresetsMenu");
+    for (SDL_Keycode key : {SDLK_LEFT, SDLK_RETURN})
+        t.tap(key);
+    EXPECT_EQ(balls.noBalls, 5);
+    EXPECT_EQ(saver.defaultTime, 16.0f);
+    for (SDL_Keycode key : {SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN})
+        t.tap(key);
+    EXPECT_EQ(balls.noBalls, 3);
+    EXPECT_EQ(saver.defaultTime, 16.0f);
+    EXPECT_TRUE(t.host->IsFactorySettings()) << "the free adjustment does not count";
+    // The factory entry asks first; "no" (the default) changes nothing,
+    // "yes" restores every factory choice.
+    for (SDL_Keycode key : {SDLK_LEFT, SDLK_RETURN})
+        t.tap(key);
+    EXPECT_EQ(t.focus(), "FactoryQuestion");
+    t.tap(SDLK_RETURN);
+    EXPECT_EQ(t.focus(), "PresetsMenu");
+    EXPECT_EQ(saver.defaultTime, 16.0f);
+    for (SDL_Keycode key : {SDLK_RETURN, SDLK_RIGHT, SDLK_RETURN})
+        t.tap(key);
+    EXPECT_EQ(t.focus(), "PresetsMenu");
+    EXPECT_EQ(balls.noBalls, 3);
+    EXPECT_EQ(saver.defaultTime, 10.0f);
+    EXPECT_TRUE(t.host->IsFactorySettings());
 }
 
 TEST(SampleTableMenu, APlayedGameCountsInTheAuditsTheMenuShows)

@@ -11,6 +11,7 @@
 
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/Common/FRInterface.h"
+#include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/OpMenu/Settings.h"
 #include "CFrond/WYN/WYN.h"
@@ -18,6 +19,7 @@
 #include "Standins/StandinCalls.h"
 #include "Standins/UserProfile.h"
 #include "menutest.h"
+#include "support/logcapture.h"
 #include "support/logic/logicengine.h"
 #include "support/table/hosttable.h"
 #include "table_info.h"
@@ -431,4 +433,31 @@ TEST(SettingsProviders, AuditReferencesAcrossEnginesAndCheckLevels)
         }
         engine.Shutdown();
     }
+}
+
+TEST(SettingsHandler, UnboundAdjustmentsKeepTheirFactoryChoiceAndAPreSetterNeedsAHandler)
+{
+    // An engine without a table host binds nothing.
+    zztest::TestLogicEngine engine(44);
+    auto& level = *static_cast<Setting*>(engine.add("Setting", "level"));
+    level.NormalFactory = 2;
+    level.Hard = 3;
+    engine.add("LogicProbe", "sent");
+    ASSERT_TRUE(engine.connect("level", "setted", "sent", "int"));
+    engine.add("PreSetter", "presets");
+    engine.Initialize();
+    zztest::SignalLog log;
+    zztest::ProbeLogScope scope(log);
+    EXPECT_EQ(level.GetAct(), 2);
+    level.Set(3);
+    level.PresetSetting("Hard");
+    EXPECT_EQ(level.GetAct(), 2);
+    EXPECT_EQ(log.summary(), "int(2), int(2)");
+    // Without a settings handler a preset does nothing but say so.
+    zztest::LogCapture capture(log_wyn);
+    FRTarget& presets = *engine.node("presets");
+    presets.GetSlot(unsigned(presets.FindSlot("resetHardSettings"))).m_Handler._Call(&presets, FRTarget::VoidPayload());
+    EXPECT_EQ(capture.lines.size(), 1u);
+    EXPECT_EQ(log.size(), 2u);
+    engine.Shutdown();
 }
