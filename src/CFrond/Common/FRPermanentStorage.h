@@ -102,6 +102,12 @@ public:
 
     int GetCount() const { return values.getCount(); }
     BookingValue& operator[](int index) { return values[index]; }
+    // The value at the index, the group grown to hold it.
+    BookingValue& At(int index)
+    {
+        Grow(index + 1);
+        return values[index];
+    }
 
     FRStr name;
     FRHash legacyHash;

@@ -593,16 +593,14 @@ Qv::s64 CameraManager::StoredValue(int i)
 {
     if (!settings)
         return 0;
-    settings->Grow(i + 1);
-    return (*settings)[i].AsInt();
+    return settings->At(i).AsInt();
 }
 
 void CameraManager::Store(int i, Qv::s64 value)
 {
     if (!settings)
         return;
-    settings->Grow(i + 1);
-    (*settings)[i] = BookingValue::Int(value);
+    settings->At(i) = BookingValue::Int(value);
 }
 
 void CameraManager::ReportOrientation(bool always)

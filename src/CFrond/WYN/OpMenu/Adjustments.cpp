@@ -51,8 +51,7 @@ BookingValue Setting::Stored() const
     // Unbound, the factory choice stands for the stored one.
     if (!Bound(*this))
         return BookingValue::Int(static_cast<int>(NormalFactory));
-    handler->settings->Grow(slot + 1);
-    return (*handler->settings)[slot];
+    return handler->settings->At(slot);
 }
 
 void Setting::Rollback()
@@ -63,8 +62,7 @@ void Setting::Rollback()
 void Setting::Set(int value)
 {
     if (Bound(*this)) {
-        handler->settings->Grow(slot + 1);
-        (*handler->settings)[slot] = BookingValue::Int(value);
+        handler->settings->At(slot) = BookingValue::Int(value);
     }
     choice = static_cast<int>(Stored().AsInt());
     Apply();
@@ -200,8 +198,7 @@ void Setting::Render(GUIDisplay& display)
     const FRUcs2 tagText = GetTag();
     const Qv::PureUcs2 tagView = tagText.View();
     const Qv::fs32 item(parent ? parent->GetAct() : 0);
-    const Qv::FormatParameter_Ucs2 params[] = {tagView, item};
-    const FRUcs2 place = FormatMenuText(Qv::PureString("%n%n"), 2, params);
+    const FRUcs2 place = MenuFormat("%n%n", {tagView, item});
     const int x = display.TextAt("L", "14", place.View(), false, 0.0f);
     const FRUcs2 key = ChoiceKey(choice).IsEmpty() ? FRUcs2() : DisplayText(ChoiceKey(choice).View());
     display.TextAt("R", "14", key.View(), editState == 1, static_cast<float>(x));

@@ -171,13 +171,6 @@ FRUcs2 FormatTagIndex(const Qv::PureUcs2& prefix, int index)
     return FromUnits(units, n);
 }
 
-FRUcs2 FormatMenuText(const Qv::PureString& format, Qv::s32 count, const Qv::FormatParameter_Ucs2* params)
-{
-    enum { kCapacity = 256 };
-    Qv::u16 units[kCapacity];
-    return FromUnits(units, Qv::Private::formatUcs2Into(units, kCapacity, format, count, params));
-}
-
 FRUcs2 Sec2Time(FREngine*, float seconds)
 {
     // 2^63 as a float: whole seconds from here on do not fit in 64 bits.

@@ -113,8 +113,3 @@ FRUcs2 FormatTagIndex(const Qv::PureUcs2& prefix, int index);
 // seconds. NaN and values beyond the 64-bit range give 00:00:00.
 FRUcs2 Sec2Time(FREngine* engine, float seconds);
 
-namespace Qv {
-class FormatParameter_Ucs2;
-}
-// A menu text from a format and its parameters (cut at 256 units).
-FRUcs2 FormatMenuText(const Qv::PureString& format, Qv::s32 count, const Qv::FormatParameter_Ucs2* params);

@@ -12,8 +12,9 @@ void OperatorMenu::Initialize()
     GUIParent::Initialize();
     settingsHandler = static_cast<SettingsHandler*>(m_Engine->GetTypeManager().GetSingleton("SettingsHandler"));
     if (!settingsHandler) {
-        // A table without its own handler gets one, bound like any other
-        // once the initialise pass reaches it.
+        // A table without its own handler gets one, pre-initialised and
+        // bound here: the pre-initialise pass is over, and the initialise
+        // pass then finds it done.
         FRTarget* node = m_Engine->AddObject(Qv::PureString("SettingsHandler"), Qv::PureString(),
                                              Qv::PureString("SettingsHandler"), false);
         settingsHandler = static_cast<SettingsHandler*>(node);

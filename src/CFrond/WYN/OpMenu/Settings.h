@@ -82,8 +82,13 @@ class SettingsHandler : public FRTarget {
     PermanentStorageGroup* permBooking = nullptr;
 
 private:
+    // The audit is bound by this handler to slots of both groups.
+    bool Binds(const Booking* audit) const
+    {
+        return audit && audit->handler == this && audit->slot >= 0 && booking && permBooking;
+    }
     template<class Change>
-    void Write(Booking* booking, Change change);
+    void Write(Booking* audit, Change change);
 };
 
 // An adjustment: up to ten choices ("value_0" .. "value_9"; an empty key is

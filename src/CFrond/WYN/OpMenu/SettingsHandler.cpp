@@ -1,6 +1,7 @@
 // The settings handler: binding to the permanent storage, resets, presets,
 // audit writes and the statistics list (Settings.h).
 #include "CFrond/Common/FRInterface.h"
+#include "CFrond/WYN/OpMenu/GUIDisplay.h"
 #include "CFrond/WYN/OpMenu/Settings.h"
 #include "CFrond/WYN/WYN.h"
 #include "base/embeddedstring.h"
@@ -12,13 +13,6 @@ namespace {
 void AddName(FRHash& hash, const FRStr& name)
 {
     hash.Add(name.GetText(), static_cast<int>(name.GetLength()));
-}
-
-// The group's value at the slot, the group grown to hold it.
-BookingValue& At(PermanentStorageGroup& group, int slot)
-{
-    group.Grow(slot + 1);
-    return group[slot];
 }
 
 template<class Visit>
@@ -83,7 +77,7 @@ void SettingsHandler::Initialize()
         setting->handler = this;
         setting->slot = settingCount++;
         setting->CheckInitialized();
-        At(*settings, setting->slot) = BookingValue::Int(setting->GetAct());
+        settings->At(setting->slot) = BookingValue::Int(setting->GetAct());
         AddName(settingNames, setting->GetName());
         AddName(settingEntries, setting->EntryName);
     });
@@ -108,8 +102,8 @@ void SettingsHandler::InitBooking(Booking* audit)
 {
     if (!audit || audit->slot < 0 || !booking || !permBooking)
         return;
-    At(*booking, audit->slot) = audit->GetDefault();
-    At(*permBooking, audit->slot) = audit->GetDefault();
+    booking->At(audit->slot) = audit->GetDefault();
+    permBooking->At(audit->slot) = audit->GetDefault();
 }
 
 bool SettingsHandler::BookingSaveEnabled()
@@ -134,9 +128,9 @@ void SettingsHandler::Reset(bool all)
         const BookingValue value = audit->GetDefault();
         if (BookingValue::Equal(value, marker))
             continue;
-        At(*booking, audit->slot) = value;
+        booking->At(audit->slot) = value;
         if (all)
-            At(*permBooking, audit->slot) = value;
+            permBooking->At(audit->slot) = value;
     }
 }
 
@@ -160,27 +154,26 @@ void SettingsHandler::PresetSetting(const Qv::PureString& preset)
 
 BookingValuePair SettingsHandler::GetBooking(Booking* audit)
 {
-    if (!audit || audit->handler != this || audit->slot < 0 || !booking || !permBooking) {
+    if (!Binds(audit)) {
         const BookingValue value = audit ? audit->GetDefault() : BookingValue();
         return BookingValuePair(value, value);
     }
-    return BookingValuePair(At(*booking, audit->slot), At(*permBooking, audit->slot));
+    return BookingValuePair(booking->At(audit->slot), permBooking->At(audit->slot));
 }
 
 template<class Change>
 void SettingsHandler::Write(Booking* audit, Change change)
 {
     const auto* host = dynamic_cast<const FRTable*>(m_Engine);
-    if (!host || !host->AuditsRecorded() || !audit || audit->handler != this || audit->slot < 0 || !booking ||
-        !permBooking)
+    if (!host || !host->AuditsRecorded() || !Binds(audit))
         return;
-    At(*booking, audit->slot);
-    At(*permBooking, audit->slot);
-    const BookingValue before = (*permBooking)[audit->slot];
-    change((*booking)[audit->slot]);
-    change((*permBooking)[audit->slot]);
-    const BookingValue after = (*permBooking)[audit->slot];
-    bookingChanged.Trigger(audit->EntryName.View(), before, after);
+    // Two separate groups: neither grows once both references are taken.
+    BookingValue& since = booking->At(audit->slot);
+    BookingValue& allTime = permBooking->At(audit->slot);
+    const BookingValue before = allTime;
+    change(since);
+    change(allTime);
+    bookingChanged.Trigger(audit->EntryName.View(), before, allTime);
 }
 
 void SettingsHandler::SetBooking(Booking* audit, const BookingValue& value)
@@ -229,8 +222,7 @@ FRUcs2 SettingsHandler::GetStatValue(unsigned index, bool allTime)
             FRInterface::m_Instance->GetStringU16(GetName().View(), audit->measurement.View(), false);
         const Qv::PureUcs2 value = text.View();
         const Qv::PureUcs2 measurement = unit.View();
-        const Qv::FormatParameter_Ucs2 params[] = {value, measurement};
-        text = FormatMenuText(Qv::PureString("%n %n"), 2, params);
+        text = MenuFormat("%n %n", {value, measurement});
     }
     host->auditView = view;
     return text;
