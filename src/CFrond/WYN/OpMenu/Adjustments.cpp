@@ -61,10 +61,10 @@ void Setting::Rollback()
 
 void Setting::Set(int value)
 {
-    if (Bound(*this)) {
+    // Unbound, the factory choice stands for the stored one.
+    if (Bound(*this))
         handler->settings->At(slot) = BookingValue::Int(value);
-    }
-    choice = static_cast<int>(Stored().AsInt());
+    choice = Bound(*this) ? value : static_cast<int>(NormalFactory);
     Apply();
 }
 
@@ -116,14 +116,11 @@ void Setting::StepChoice(int direction)
     // The search ends after ten steps, the choice unchanged when every key
     // is empty; a choice outside the keys first comes back into them.
     int next = choice;
+    if (next < 0 || next >= kChoices)
+        next = direction > 0 ? kChoices - 1 : 0; // one step before the first key tried
     for (int step = 0; step < kChoices; ++step) {
-        if (next < 0 || next >= kChoices)
-            next = direction > 0 ? 0 : kChoices - 1;
-        else if (direction > 0)
-            next = next < kChoices - 1 ? next + 1 : 0;
-        else
-            next = next > 0 ? next - 1 : kChoices - 1;
-        if (!ChoiceKey(next).IsEmpty()) {
+        next = (next + direction + kChoices) % kChoices;
+        if (!value_[next].IsEmpty()) {
             choice = next;
             return;
         }

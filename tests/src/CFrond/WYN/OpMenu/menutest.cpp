@@ -8,6 +8,7 @@
 #include "../../../dotmatrix/dmdtest.h"
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/WYN/FRFont.h"
+#include "Standins/StandinCalls.h"
 #include "dotmatrix_device.h"
 #include "dotmatrix_font.h"
 #include "play_table.h"
@@ -266,6 +267,15 @@ void OpenMenuTable::step(Qv::u32 keys, float dt)
     host->Process(dt);
     input.release(keys);
     input.step();
+}
+
+int commits()
+{
+    int n = 0;
+    for (const Qv::String& call : Standins::recordedCalls())
+        n += std::string(call.chars(), size_t(call.length())) == "FRTable::CommitPermanent";
+    Standins::clearRecordedCalls();
+    return n;
 }
 
 } // namespace menutest

@@ -140,4 +140,8 @@ struct OpenMenuTable : MenuTable {
     }
 };
 
+// The table's permanent commits since the last call (the recorded calls
+// cleared).
+int commits();
+
 } // namespace menutest

@@ -597,14 +597,7 @@ std::vector<std::string> adjustmentLines()
             "pn = LogicProbe('needAnExit')", "om.connect('needAnExit', pn, 'void')"};
 }
 
-int commits()
-{
-    int n = 0;
-    for (const Qv::String& call : Standins::recordedCalls())
-        n += std::string(call.chars(), size_t(call.length())) == "FRTable::CommitPermanent";
-    Standins::clearRecordedCalls();
-    return n;
-}
+using menutest::commits;
 
 } // namespace
 

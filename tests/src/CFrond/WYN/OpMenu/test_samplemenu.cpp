@@ -10,7 +10,6 @@
 #include "../../../dotmatrix/dmdtest.h"
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Host/ProgramKeys.h"
-#include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/BallSaver.h"
 #include "CFrond/WYN/OpMenu/Bookings.h"
 #include "CFrond/WYN/OpMenu/GUIPages.h"

@@ -21,6 +21,7 @@
 #include "menutest.h"
 #include "support/logcapture.h"
 #include "support/logic/logicengine.h"
+#include "support/logic/logictext.h"
 #include "support/table/hosttable.h"
 #include "table_info.h"
 
@@ -308,10 +309,7 @@ TEST(SettingsHandler, AdjustmentsStoreTheirChoiceAndTakePresets)
     EXPECT_EQ((*t.handler().settings)[0].AsInt(), 3);
     EXPECT_EQ(free.GetAct(), 4);
     EXPECT_FALSE(t.host->operatorMenu->IsFactorySettings());
-    int commits = 0;
-    for (const Qv::String& call : Standins::recordedCalls())
-        commits += std::string(call.chars(), size_t(call.length())) == "FRTable::CommitPermanent";
-    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(menutest::commits(), 1);
 
     // An unknown preset gives choice 0; the factory preset is the factory
     // state again, also for a stored float 2.0.
@@ -455,8 +453,7 @@ TEST(SettingsHandler, UnboundAdjustmentsKeepTheirFactoryChoiceAndAPreSetterNeeds
     EXPECT_EQ(log.summary(), "int(2), int(2)");
     // Without a settings handler a preset does nothing but say so.
     zztest::LogCapture capture(log_wyn);
-    FRTarget& presets = *engine.node("presets");
-    presets.GetSlot(unsigned(presets.FindSlot("resetHardSettings"))).m_Handler._Call(&presets, FRTarget::VoidPayload());
+    EXPECT_TRUE(zztest::call(engine, "presets", "resetHardSettings"));
     EXPECT_EQ(capture.lines.size(), 1u);
     EXPECT_EQ(log.size(), 2u);
     engine.Shutdown();
