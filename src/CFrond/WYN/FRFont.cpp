@@ -75,6 +75,11 @@ FRDotMatrixText* FRDotMatrixTextPool::Acquire()
         if (n > 0) {
             FRDotMatrixText* text = m_Free[n - 1];
             m_Free.chop(n - 1);
+            // Emptied: its glyph entries may point into a font whose table
+            // has gone, and a caller without a font draws the text as it is.
+            text->count = 0;
+            text->width = 0;
+            text->height = 0;
             return text;
         }
     }

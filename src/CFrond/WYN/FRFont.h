@@ -71,8 +71,8 @@ public:
     // Get()->Shutdown().
     static void CleanupGlobalMemory();
 
-    // The most recently released text, or a new empty one; count 0 either
-    // way.
+    // The most recently released text emptied (the room of its entries
+    // kept), or a new empty one; count 0 either way.
     FRDotMatrixText* Acquire();
     // Appends a text whose count reached 0.
     void Release(FRDotMatrixText* text);

@@ -3,7 +3,8 @@
 // localisation switch, the scrolled template's speed; the placement of a
 // message for every alignment code, the swing and the scroll as drawn
 // columns, the scrolled run time and end, the stored form of shared
-// messages and SetText without work for an unchanged text.
+// messages, SetText without work for an unchanged text, and a message
+// without a font after another table's texts went.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include "CFrond/WYN/DotMatrixMessage.h"
 #include "dmdanimationtable.h"
 #include "dotmatrix_font.h"
+#include "dotmatrix_image.h"
+#include "Standins/BlockObstackAllocator.h"
 #include "support/allocationcount.h"
 #include "support/logic/logicinterface.h"
 #include "support/logic/logictext.h"
@@ -517,6 +520,28 @@ TEST_F(DotMatrixMessageTest, SetTextOfTheSameTextDoesNothing)
     EXPECT_FALSE(m->PosValid);
     EXPECT_EQ(m->fullWidth, 50.0f);
     EXPECT_EQ(m->StartTime, 0.0f);
+}
+
+TEST_F(DotMatrixMessageTest, AMessageWithoutFontDrawsNothingAfterAnotherTablesTextsWent)
+{
+    {
+        MessageTable table({});
+        FRPtr<MsgBase> m = table.msg("AAA", table.timer("EndlessTimer"), "Left", "Up");
+        ASSERT_EQ(m->fullWidth, 30.0f);
+        EXPECT_NE(table.drawn(*m, 0.0f), std::string(128, '.'));
+    }
+    // That table went with its font and glyph images, as when a table is
+    // unloaded; its laid-out text stays in the pool.
+    dotMatrixImageRepository.destroy();
+    gameAllocator.destroy();
+    ASSERT_GT(FRDotMatrixTextPool::Get()->GetFreeCount(), 0);
+
+    MessageTable table({});
+    FRPtr<MsgBase> m(static_cast<MsgBase*>(FRTarget::Create(&table.engine, "Msg", "m_msg", true)));
+    m->Create(nullptr, ucs2("AAA"), table.timer("EndlessTimer"), FRStr::Ref("Left"), FRStr::Ref("Up"), nullptr);
+    EXPECT_EQ(m->fullWidth, 0.0f);
+    EXPECT_EQ(m->Height, 0.0f);
+    EXPECT_EQ(table.drawn(*m, 0.0f), std::string(128, '.'));
 }
 
 } // namespace
