@@ -224,6 +224,8 @@ Qv::GraphicsContext& fakeContext()
 TEST(BitmapManagerTest, RecordsFollowTheSlots)
 {
     Qv::BitmapRepository& global = Qv::bitmapRepository;
+    // Models loaded by other tests of this program may have left textures.
+    global.shutdown();
     global.initialize();
     for (int i = 0; i < 9; ++i)
         global.addTexture(Qv::PureString(("slot" + std::to_string(i)).c_str()), false);
@@ -270,6 +272,8 @@ TEST(BitmapRepositoryLifecycleTest, StartAndExitHooks)
     EXPECT_EXIT(
         {
             const char* argv[] = {"test_qv_render"};
+            // Empty as before the engine starts, whatever earlier tests left.
+            Qv::bitmapRepository.shutdown();
             Qv::initializeSystem(1, argv);
             const bool started = Qv::bitmapRepository.nTextures() == 1 && Qv::bitmapRepository.m_reservedCount == 1 &&
                                  Qv::bitmapRepository.texture(0) == Qv::bitmapRepository.m_missingTexture;
