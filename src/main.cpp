@@ -254,6 +254,7 @@ public:
     DesktopControls& operator=(const DesktopControls&) = delete;
 
     ProgramKeys& programKeys() { return m_keys; }
+    Qv::DesktopInput& keyboard() { return m_input; }
 
 private:
     static void rawInput(const SDL_Event& event, void* user)
@@ -307,7 +308,7 @@ DotMatrixPicture displayPicture(const DotMatrixDevice& device)
 // play, the flow change, the end of loading), then one controller step,
 // one flow-manager step and one table frame per presented frame.
 
-int runTable(const Options& options, Qv::ProgramDisplay& display, ProgramKeys& keys, DotMatrixPicture& picture)
+int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControls& controls, DotMatrixPicture& picture)
 {
     // The description to start, of a table that can be started.
     const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(options.table);
@@ -329,7 +330,9 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, ProgramKeys& k
     const float dt = 1.0f / 60.0f;
     // The run ends early with the game.
     int frames = options.frames;
-    HeadlessGame game(kHeadlessGameStartFrame, stdout);
+    // In a window the player may enter the initials.
+    HeadlessGame game(kHeadlessGameStartFrame, stdout, controls.keyboard(),
+                      display.isHeadless() ? 0 : kWindowInitialsPatience);
     TableFrameContent content(*table);
     bool current = false;
     bool quitting = false;
@@ -369,7 +372,7 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, ProgramKeys& k
         if (current) {
             ++frame;
             ++played;
-            keys.Apply(table->getHost());
+            controls.programKeys().Apply(table->getHost());
             table->process(dt);
             game.step(*table->getHost(), frame, float(frame) * dt);
             // The run ends with the game, but not before the frame whose
@@ -452,7 +455,7 @@ int main(int argc, char** argv)
     printTableCatalogue(stdout);
     gTableInfoHolder.Init();
     DotMatrixPicture picture;
-    int result = runTable(options, display, controls->programKeys(), picture);
+    int result = runTable(options, display, *controls, picture);
     std::string reason;
     if (options.dmdPng) {
         if (picture.rgba.empty()) {

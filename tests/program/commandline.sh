@@ -12,6 +12,9 @@ table=$3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# A data folder of its own: a fresh profile, whose empty high-score list the
+# run's score enters.
+export XDG_DATA_HOME=$work/share
 
 help=$("$program" --help 2>"$work/err")
 [ $? -eq 0 ] || fail "--help did not exit 0"
@@ -44,11 +47,12 @@ banner=$(printf '%s\n' "$piped" | grep -n -m1 '^zoruzoz (Linux)' | cut -d: -f1)
 error=$(printf '%s\n' "$piped" | grep -n -m1 -F "no table with context id 10 in the catalogue" | cut -d: -f1)
 [ -n "$banner" ] && [ -n "$error" ] && [ "$banner" -lt "$error" ] || fail "order in a pipe: $piped"
 
-# The bundled table: a whole game headless, ended within the frames; the
-# display's picture of the attract show (a frame of the largest display,
-# 390 x 102 pixels), and of a frame after the game's end, which the run
-# lasts to.
-expect 0 "game over at" "$program" --headless --dmd-frame 60 --dmd-png "$work/attract.png"
+# The bundled table: a whole game headless, ended within the frames after
+# the game over, once the run typed its initials into the entry its score
+# opened; the display's picture of the attract show (a frame of the largest
+# display, 390 x 102 pixels), and of a frame after the game's end, which the
+# run lasts to.
+expect 0 "initials SMP entered at" "$program" --headless --dmd-frame 60 --dmd-png "$work/attract.png"
 expect 0 "700 frames played" "$program" --headless --dmd-frame 700 --dmd-png "$work/last.png"
 [ -s "$work/last.png" ] || fail "no picture of frame 700"
 for picture in attract last; do

@@ -2,7 +2,9 @@
 // plays without a player), as far as the dot-matrix display goes: the attract
 // show before the game, the start animation that the game's start plays on
 // the event layer, both flipper buttons clearing that layer, the score layer
-// while a ball is in play, and the initials entry opened on the table.
+// while a ball is in play, and the initials entry opened on the table; at the
+// game's end the run types its initials into the entry that the score
+// opened, and they go into the table's high-score list.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL_keycode.h>
@@ -13,6 +15,7 @@
 #include "../dotmatrix/dmdtest.h"
 #include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/WYN.h"
+#include "Standins/UserProfile.h"
 #include "base/system.h"
 #include "dmdfiles.h"
 #include "headless_game.h"
@@ -55,14 +58,16 @@ TEST(SampleDisplay, TheProgramsRunShowsTheSampleTablesDisplay)
     FRInterface::CreateInterface<WYNInterface>();
     std::FILE* report = std::tmpfile();
     ASSERT_NE(report, nullptr);
+    // The list has room for the run's score.
+    UserProfile::Get().tableNode(10).Reset();
     {
         zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, &gl.context());
         ASSERT_NE(sample.flow(), nullptr);
         GameFlowObject_Table& flow = *sample.flow();
         FRTable& host = *flow.getHost();
-        HeadlessGame game(kGameStartFrame, report);
         // The player's keys, read by the controller's step of every frame.
         zztest::ScriptedInput input;
+        HeadlessGame game(kGameStartFrame, report, input.desktop());
         const float dt = 1.0f / 60.0f;
         int frame = 0;
         auto runTo = [&](int last) {
@@ -117,8 +122,24 @@ TEST(SampleDisplay, TheProgramsRunShowsTheSampleTablesDisplay)
         EXPECT_EQ(host.GetPlayTable()->m_operatorMenuMode, 0);
         runTo(304);
         EXPECT_EQ(dots(flow), zztest::readFile(zztest::dataPath("display/sample_score.txt")));
+        // The game goes on to its end; the entry the score opens there
+        // takes the run's initials.
+        while (!game.ended() && frame < 2000)
+            runTo(frame + 1);
+        EXPECT_TRUE(game.ended());
+        EXPECT_FALSE(console->m_ProcessEnabled);
+        ASSERT_EQ(host.localHighScores.getCount(), 1);
+        FRUcs2 initials;
+        initials.Set("SMP");
+        EXPECT_TRUE(host.localHighScores[0].name == initials.View());
+        EXPECT_EQ(host.localHighScores[0].score, 0);
     }
+    std::string lines(4096, '\0');
+    std::rewind(report);
+    lines.resize(std::fread(lines.data(), 1, lines.size(), report));
+    EXPECT_NE(lines.find("initials SMP entered at"), std::string::npos) << lines;
     std::fclose(report);
+    UserProfile::Get().tableNode(10).Reset();
     delete FRInterface::m_Instance;
     FRInterface::m_Instance = earlier;
     Qv::materialRepository.cleanup();

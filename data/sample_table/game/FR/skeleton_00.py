@@ -626,11 +626,11 @@ def setup():
     launcher.connect('autoLaunchNeed', launcher, 'launchAuto')
     launcher.connect('maunualLaunchNeed', launcher, 'launchManual')
     # ---- High scores. At the end of a game highScoreCheck asks whether
-    # player 0's score enters the table's list; when it does, the score the
-    # table settings registered goes in under the fixed initials "SMP".
+    # player 0's score enters the table's list; when it does, the initials
+    # console (below) opens for the player's initials, and the score the
+    # table settings registered goes in under them.
     highScores = f(65, 'HighScores')
     tableSettings = f(66, 'TableSettings')
-    fixedInitials = f(67, 'FixedInitials')
     initialsEntry = f(58, 'InitialsEntry')
     highScoreEntry = f(63, 'HighScoreEntry')
     highScoreCheck = f(27, 'HighScoreCheck')
@@ -640,10 +640,6 @@ def setup():
     highScoreCheck.connect('signal', highScores, 'evaluateHighScore')
     highScores.connect('inputInitial', initialsEntry, 'cast')
     initialsEntry.connect('signal', highScoreEntry, 'input')
-    fixedInitials.Value = 'SMP'
-    highScoreEntry.connect('Signal1', fixedInitials, 'get')
-    fixedInitials.connect('String', tableSettings, 'registerInitial')
-    highScoreEntry.connect('Signal2', tableSettings, 'AddLocalHighScore')
     # ---- Lamp programs of the game. A lamp handler over the button's two
     # lamps (below the button's own handler) blinks the lamp of the player
     # whose turn begins and flashes both once when a ball is given back; a
@@ -1061,11 +1057,16 @@ def setup():
     clearerButtons.connect('rightJustReleased', clearer, 'arm_2_down')
     # The initials entry: the letters, then "#" (delete), in the small font
     # under the pulsing 8x8 selector, on a layer of its own that shows while
-    # the entry is open. The high-score entry of the game above keeps its
-    # fixed initials, so that a game without a player ends on its own.
+    # the entry is open. A score entering the high-score list opens it. Every
+    # change of the entry, and the entry as it closes, goes to the table
+    # settings as the initials; once closed ("deactivated" comes after that
+    # last text, where "done" comes before it) the registered score is added
+    # under them. An entry closed empty (back on no letter, or a cancel)
+    # adds nothing.
     initialsConsole = f(95, 'InitialsConsole')
     initialsChars = f(67, 'InitialsChars')
     initialsLayer = f(100, 'InitialsLayer')
+    initialsClosed = f(63, 'InitialsClosed')
     selectorAnimation = f(91, 'Initials.Selector')
     initialsChars.Value = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ#'
     selectorAnimation.filename = 'selector.dmv'
@@ -1079,7 +1080,11 @@ def setup():
     initialsConsole.selector = selectorAnimation
     initialsLayer.connect('render', initialsConsole, 'render')
     initialsConsole.connect('activated', initialsLayer, 'setOn')
-    initialsConsole.connect('deactivated', initialsLayer, 'setOff')
+    initialsConsole.connect('deactivated', initialsClosed, 'input')
+    initialsClosed.connect('Signal1', initialsLayer, 'setOff')
+    initialsClosed.connect('Signal2', tableSettings, 'AddLocalHighScore')
+    highScoreEntry.connect('Signal1', initialsConsole, 'getInitial')
+    initialsConsole.connect('initial', tableSettings, 'registerInitial')
     # ---- The audits, paged through in the "AUDITS" folder (tag B) and
     # ranked for the statistics list: the games started, the balls lost, the
     # play time from each start to each lost ball, the games whose score
@@ -1130,7 +1135,7 @@ def setup():
     ballCounted.connect('signal', ballCounting, 'input')
     ballCounting.connect('Signal1', ballsCounter, 'inc')
     ballCounting.connect('Signal2', playTimer, 'addTimeAndRestartTimer')
-    highScoreEntry.connect('Signal3', highScoreCounter, 'inc')
+    highScoreEntry.connect('Signal2', highScoreCounter, 'inc')
     auditsFolder.connect('Childs', auditPages, 'input')
     auditPages.connect('Signal1', games, 'parent')
     auditPages.connect('Signal2', balls, 'parent')

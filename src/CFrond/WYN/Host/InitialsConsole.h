@@ -45,6 +45,10 @@ class InitialsConsole : public FRProcessableTarget<2> {
     // Fires "initial" with the entry, stops processing, leaves the
     // operator-menu mode, fires "deactivated".
     void Off();
+    // initialLenght within 0..16.
+    Qv::s32 Length() const;
+    // Enter now confirms the entry.
+    bool Complete() const { return initials.length() >= Length(); }
 
     void OnenableProcess() { EnableProcess(); }
     void OndisableProcess() { DisableProcess(); }
@@ -79,9 +83,6 @@ class InitialsConsole : public FRProcessableTarget<2> {
     static inline int s_done = -1;
 
 private:
-    // initialLenght within 0..16.
-    Qv::s32 Length() const;
-    bool Complete() const { return initials.length() >= Length(); }
     // Brings X into the set offered (0 for an empty set).
     void ClampSelection(Qv::s32 n);
     void SetEntry(Qv::PureUcs2 text);

@@ -12,12 +12,14 @@
 #include "Standins/Applet.h"
 #include "Standins/GameFlow.h"
 #include "CFrond/WYN/Balls/BallManager.h"
+#include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/Nudge.h"
 #include "CFrond/WYN/OpMenu/Settings.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/StringTable.h"
 #include "Standins/UserProfile.h"
 #include "base/simplememoryfilesystem.h"
+#include "controller.h"
 #include "dotmatrix_device.h"
 #include "dotmatrix_palette.h"
 #include "hosttest.h"
@@ -66,6 +68,20 @@ std::vector<std::string> ruleLines()
         lines.push_back(std::string(w.node) + ".connect('" + w.signal + "', " + id + ", '" + w.slot + "')");
     }
     return lines;
+}
+
+// The host's list as "initials:score" entries.
+std::string listOf(const FRTable& host)
+{
+    std::string out;
+    for (Qv::s32 i = 0; i < host.localHighScores.getCount(); ++i) {
+        const HighScoreEntry& e = host.localHighScores[i];
+        out += (out.empty() ? "" : " ");
+        for (Qv::s32 k = 0; k < e.name.length(); ++k)
+            out += static_cast<char>(e.name.units()[k]);
+        out += ":" + std::to_string(e.score);
+    }
+    return out;
 }
 
 // The host over the rule objects; the table is catalogue entry 10, whose
@@ -126,19 +142,7 @@ struct RuleTable {
                 return i;
         return -1;
     }
-    // The host's list as "initials:score" entries.
-    std::string list() const
-    {
-        std::string out;
-        for (Qv::s32 i = 0; i < host->localHighScores.getCount(); ++i) {
-            const HighScoreEntry& e = host->localHighScores[i];
-            out += (out.empty() ? "" : " ");
-            for (Qv::s32 k = 0; k < e.name.length(); ++k)
-                out += static_cast<char>(e.name.units()[k]);
-            out += ":" + std::to_string(e.score);
-        }
-        return out;
-    }
+    std::string list() const { return listOf(*host); }
     // Fills the profile's list of the table with count entries, the lowest
     // scoring `lowest`, and rebuilds the host's list.
     void fillList(int count, Qv::s64 lowest)
@@ -466,32 +470,54 @@ TEST(HowToPlayInterface, TheGuideWithAndWithoutTheObject)
 
 // --- the sample table
 
-TEST(SampleTableHighScores, TheEndOfAGameEntersTheScoreWithFixedInitials)
+// A score entering the list opens the initials console at the game's end;
+// the score goes in under what the player enters there, once the console
+// closes: Enter picks the selected letter ("A" at first) and confirms the
+// full entry; Back on an empty entry leaves it without an entry.
+TEST(SampleTableHighScores, TheEndOfAGameAsksForInitialsAndEntersTheScore)
 {
+    const struct {
+        std::vector<Qv::u32> presses;
+        const char* list;
+    } cases[] = {
+        {{1, 1, 2, 1, 1, 1}, "AAA:123456"}, // A, A, back, A, A, confirm
+        {{2}, ""},
+    };
     TableInfo info = hosttest::sampleTableInfo();
     info.contextId = kContextId;
-    UserProfile::Get().tableNode(kContextId).Reset();
-    FRTable host(&info, 0, WYNTweaks(), 13, 0, -1);
-    ASSERT_TRUE(host.logicLoaded) << std::string(host.loadMessages.chars(), size_t(host.loadMessages.length()));
-    host.AddToLoadRepository("table.qvm", "score.qvm");
-    gameFlow.getLoadRepository().load_(nullptr, false);
-    host.Initialize();
-    FRTarget* settings = host.FindObjectByShortID("tableSettings");
-    FRTarget* check = host.FindObjectByShortID("highScoreCheck");
-    ASSERT_NE(settings, nullptr);
-    ASSERT_NE(check, nullptr);
-    Qv::s64 score = 123456;
-    settings->GetSlot(unsigned(settings->FindSlot("registerHighscore"))).m_Handler._Call(settings, &score);
-    Qv::s64 none = 0;
-    check->GetSlot(unsigned(check->FindSlot("cast"))).m_Handler._Call(check, &none);
-    ASSERT_EQ(host.localHighScores.getCount(), 1);
-    EXPECT_EQ(host.localHighScores[0].score, 123456);
-    const sTableNodeBase& node = UserProfile::Get().tableNode(kContextId);
-    ASSERT_EQ(node.highScoreCount, 1);
-    EXPECT_EQ(node.highScores[0].score, 123456);
-    FRUcs2 initials;
-    initials.Set("SMP");
-    EXPECT_TRUE(node.highScores[0].name == initials.View());
-    host.Shutdown();
+    for (const auto& c : cases) {
+        UserProfile::Get().tableNode(kContextId).Reset();
+        FRTable host(&info, 0, WYNTweaks(), 13, 0, -1);
+        ASSERT_TRUE(host.logicLoaded) << std::string(host.loadMessages.chars(), size_t(host.loadMessages.length()));
+        host.AddToLoadRepository("table.qvm", "score.qvm");
+        gameFlow.getLoadRepository().load_(nullptr, false);
+        host.Initialize();
+        FRTarget* settings = host.FindObjectByShortID("tableSettings");
+        FRTarget* check = host.FindObjectByShortID("highScoreCheck");
+        auto* console = static_cast<InitialsConsole*>(host.FindObjectByShortID("initialsConsole"));
+        ASSERT_TRUE(settings && check && console);
+        Qv::s64 score = 123456;
+        settings->GetSlot(unsigned(settings->FindSlot("registerHighscore"))).m_Handler._Call(settings, &score);
+        Qv::s64 none = 0;
+        check->GetSlot(unsigned(check->FindSlot("cast"))).m_Handler._Call(check, &none);
+        EXPECT_TRUE(console->m_ProcessEnabled);
+        EXPECT_EQ(host.GetPlayTable()->m_operatorMenuMode, 2);
+        EXPECT_EQ(host.localHighScores.getCount(), 0);
+        Controller::Node* const before = controller.activeNode;
+        for (Qv::u32 buttons : c.presses) {
+            Controller::Node node{};
+            node.buttonsPressed = buttons;
+            controller.activeNode = &node;
+            console->Process(1.0f / 60.0f);
+        }
+        controller.activeNode = before;
+        EXPECT_FALSE(console->m_ProcessEnabled);
+        EXPECT_EQ(host.GetPlayTable()->m_operatorMenuMode, 0);
+        const std::string entries = c.list;
+        EXPECT_EQ(listOf(host), entries);
+        const sTableNodeBase& node = UserProfile::Get().tableNode(kContextId);
+        EXPECT_EQ(node.highScoreCount, entries.empty() ? 0 : 1);
+        host.Shutdown();
+    }
     UserProfile::Get().tableNode(kContextId).Reset();
 }
