@@ -85,7 +85,7 @@ Qv::s32 HeadlessGame::nextKey(const InitialsConsole& console)
     while (at < n && set.units()[at] != wanted)
         ++at;
     // The selection as the entry reads it (brought into the set).
-    const Qv::s32 x = console.X < 0 ? 0 : (console.X >= n ? n - 1 : console.X);
+    const Qv::s32 x = console.Selection(n);
     if (at == n || at == x)
         return SDLK_RETURN;
     const Qv::s32 forward = (at - x + n) % n;

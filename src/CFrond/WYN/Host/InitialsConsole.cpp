@@ -95,14 +95,6 @@ Qv::PureUcs2 InitialsConsole::Chars() const
     return Qv::PureUcs2(set.GetText(), n);
 }
 
-void InitialsConsole::ClampSelection(Qv::s32 n)
-{
-    if (X < 0 || n <= 0)
-        X = 0;
-    else if (X >= n)
-        X = n - 1;
-}
-
 void InitialsConsole::DisplayInitial()
 {
     FREmbeddedUcs2<kMaxLength + 1> cursor;

@@ -49,6 +49,8 @@ class InitialsConsole : public FRProcessableTarget<2> {
     Qv::s32 Length() const;
     // Enter now confirms the entry.
     bool Complete() const { return initials.length() >= Length(); }
+    // X brought into a set of n characters (0 for an empty set).
+    Qv::s32 Selection(Qv::s32 n) const { return X < 0 || n <= 0 ? 0 : (X >= n ? n - 1 : X); }
 
     void OnenableProcess() { EnableProcess(); }
     void OndisableProcess() { DisableProcess(); }
@@ -84,7 +86,7 @@ class InitialsConsole : public FRProcessableTarget<2> {
 
 private:
     // Brings X into the set offered (0 for an empty set).
-    void ClampSelection(Qv::s32 n);
+    void ClampSelection(Qv::s32 n) { X = Selection(n); }
     void SetEntry(Qv::PureUcs2 text);
     void DeleteLast();
     void LookUpDoneText();
