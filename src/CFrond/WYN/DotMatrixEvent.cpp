@@ -14,17 +14,7 @@
 
 bool IsBallPlace(const FRStr& name)
 {
-    static const char kBall[] = "BALL";
-    if (name.GetLength() != 4)
-        return false;
-    for (unsigned i = 0; i < 4; ++i) {
-        char c = name.GetText()[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != kBall[i])
-            return false;
-    }
-    return true;
+    return name.View().equalsIgnoreCase(Qv::PureString("BALL"));
 }
 
 FRUcs2 DotMatrixScoreText(FREngine* engine, Qv::s64 points)

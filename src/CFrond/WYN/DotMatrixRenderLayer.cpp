@@ -153,13 +153,15 @@ Qv::s32 DMING::TextAt(const FRStr& xText, const FRStr& yText, const FRUcs2& mess
 
     Qv::s32 x = 0;
     if (!IsNumber(xText, x)) {
-        if (IsWord(xText, 'R'))
+        const bool right = IsWord(xText, 'R');
+        const bool centre = !right && IsWord(xText, 'C');
+        if (right)
             x = dotMatrixWidth - w;
-        else if (IsWord(xText, 'C'))
+        else if (centre)
             x = (clipWidth - w) / 2;
         else
             x = 0;
-        if ((IsWord(xText, 'R') || IsWord(xText, 'C')) && rightXLimit != 0 && rightXLimit > x)
+        if ((right || centre) && rightXLimit != 0 && rightXLimit > x)
             x = rightXLimit;
         if (x < 1)
             x = 0;

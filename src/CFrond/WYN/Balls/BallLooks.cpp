@@ -2,6 +2,7 @@
 
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/WYN/Balls/BallEffects.h"
+#include "CFrond/WYN/Balls/BallSpeed.h"
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/FRGeometryPVP.h"
 #include "CFrond/WYN/WYN.h"
@@ -79,12 +80,11 @@ unsigned int VapourTrail::TableFlags() const
 
 void VapourTrail::Apply(int index, unsigned int flags)
 {
-    auto* host = dynamic_cast<FRTable*>(m_Engine);
-    FRBall* ball = host && index >= 0 && index < FRTable::kMaxBalls ? host->GetBall(index) : nullptr;
-    if (!ball || !ball->physicsBall)
+    Physics::Ball* body = FindPhysicsBall(*this, index, false);
+    if (!body)
         return;
     Physics::EmitterSlot* slot = nullptr;
-    for (Physics::EmitterSlot& candidate : ball->physicsBall->m_speedEmitters) {
+    for (Physics::EmitterSlot& candidate : body->m_speedEmitters) {
         if (candidate.node && candidate.node->getName() == fxname.View()) {
             slot = &candidate;
             break;

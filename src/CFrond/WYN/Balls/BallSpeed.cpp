@@ -38,10 +38,8 @@ void WackySpeedKeeper::Reset()
 
 bool WackySpeedKeeper::PostLoad()
 {
-    if (Balls.isEmpty())
-        DisableProcess();
-    else
-        EnableProcess();
+    // Processing follows the loaded list of balls.
+    EnableProcess();
     return true;
 }
 

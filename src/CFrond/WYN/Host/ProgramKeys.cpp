@@ -5,9 +5,8 @@
 #include "CFrond/WYN/WYN.h"
 
 const ProgramKeys::Binding ProgramKeys::bindings[] = {
-    {SDLK_F2, "F2", kOpenOperatorMenu},
+    {SDLK_F2, kOpenOperatorMenu},
 };
-const Qv::s32 ProgramKeys::bindingCount = static_cast<Qv::s32>(sizeof bindings / sizeof bindings[0]);
 
 void ProgramKeys::HandleEvent(const SDL_Event& event)
 {

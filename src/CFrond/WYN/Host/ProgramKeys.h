@@ -17,11 +17,9 @@ public:
     enum Action { kNone = 0, kOpenOperatorMenu = 1 };
     struct Binding {
         Qv::s32 key; // SDL key code
-        const char* name;
         Action action;
     };
     static const Binding bindings[];
-    static const Qv::s32 bindingCount;
 
     void HandleEvent(const SDL_Event& event);
     // Runs what was asked since the last call on the table (dropped without

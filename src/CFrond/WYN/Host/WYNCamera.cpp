@@ -163,12 +163,18 @@ int SceneMode(Qv::s64 mode)
     }
 }
 
+// The host of the engine when it has a scene; null otherwise.
+FRTable* HostOf(FREngine* engine)
+{
+    FRTable* host = dynamic_cast<FRTable*>(engine);
+    return host && host->scene ? host : nullptr;
+}
+
 } // namespace
 
 FRTable* BallTracking::Host() const
 {
-    FRTable* host = dynamic_cast<FRTable*>(m_Engine);
-    return host && host->scene ? host : nullptr;
+    return HostOf(m_Engine);
 }
 
 void BallTracking::Detach(Qv::s64 ball)
@@ -316,12 +322,6 @@ class FRCameraDisableModePVP : public FREnumPVP<FRCameraDisableModeList, Qv::s64
 FR_OBJECT_PVP(CameraInterfacePVP, CameraInterface, "CameraInterface");
 FR_OBJECT_PVP(DMInterfaceBasePVP, DMInterfaceBase, "DMInterfaceBase");
 
-// The host of the engine when it has a scene; null otherwise.
-FRTable* HostOf(FREngine* engine)
-{
-    FRTable* host = dynamic_cast<FRTable*>(engine);
-    return host && host->scene ? host : nullptr;
-}
 
 CameraManager* ManagerOf(FREngine* engine)
 {

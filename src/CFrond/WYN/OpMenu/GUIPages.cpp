@@ -190,14 +190,14 @@ bool GUIMenu::Enter()
 bool GUIMenu::Left()
 {
     const int count = children.getCount();
-    selected = count <= 0 ? 0 : (selected <= 0 || selected >= count ? count - 1 : selected - 1);
+    selected = count <= 0 ? 0 : PreviousIndex(selected, count);
     return true;
 }
 
 bool GUIMenu::Right()
 {
     const int count = children.getCount();
-    selected = (count <= 0 || selected + 1 >= count || selected < 0) ? 0 : selected + 1;
+    selected = count <= 0 ? 0 : NextIndex(selected, count);
     return true;
 }
 
@@ -252,11 +252,6 @@ bool GUIItemFolder::Right()
     return GUIMenu::Enter();
 }
 
-bool GUIItemFolder::Back()
-{
-    return GUIMenu::Back();
-}
-
 void GUIItemFolder::FocusBack(GUIParent*)
 {
     Back();
@@ -289,9 +284,5 @@ void GUIFolderElement::Render(GUIDisplay& display)
     const Qv::fs32 position(parent ? parent->GetAct() + 1 : 1);
     const Qv::fs32 count(parent ? parent->children.getCount() : 0);
     const Qv::PureUcs2 titleView = title.View();
-    const Qv::FormatParameter_Ucs2 params[] = {position, count, titleView};
-    Qv::u16 units[GUIDisplay::kMaxText];
-    const Qv::s32 n =
-        Qv::Private::formatUcs2Into(units, GUIDisplay::kMaxText, Qv::PureString("%n-%n : %n", 10), 3, params);
-    display.TextAt("0", "0", Qv::PureUcs2(units, n > 0 ? n : 0), false, 0.0f);
+    display.TextAt("0", "0", MenuFormat("%n-%n : %n", {position, count, titleView}).View(), false, 0.0f);
 }

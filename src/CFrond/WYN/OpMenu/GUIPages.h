@@ -144,8 +144,6 @@ class GUIItemFolder : public GUIMenu {
     // child's acceptance is the answer.
     bool Left() override;
     bool Right() override;
-    // The parent's FocusBack with this folder; accepted.
-    bool Back() override;
     // A child giving the focus back leaves the folder.
     void FocusBack(GUIParent* from) override;
 };

@@ -23,6 +23,17 @@
 #include "CFrond/Common/FRTarget.h"
 #include "base/dynamicarray.h"
 
+// A selection stepped back / on through count entries, wrapping (an index
+// outside them comes back in at the end / the start).
+inline int PreviousIndex(int index, int count)
+{
+    return index <= 0 || index >= count ? count - 1 : index - 1;
+}
+inline int NextIndex(int index, int count)
+{
+    return index < 0 || index + 1 >= count ? 0 : index + 1;
+}
+
 class FREngine;
 class GUIDisplay;
 class GUIElement;

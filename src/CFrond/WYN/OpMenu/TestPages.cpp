@@ -52,14 +52,10 @@ void TakeLamps(FREngine* engine)
         lamps->ResetAll();
 }
 
-int Previous(int index, int count)
+// A registered lamp by number; null outside the registry.
+FRLight* RegisteredLamp(AllLightController& lamps, int number)
 {
-    return index <= 0 || index >= count ? count - 1 : index - 1;
-}
-
-int Next(int index, int count)
-{
-    return index < 0 || index + 1 >= count ? 0 : index + 1;
+    return number >= 0 && number < lamps.registeredLamps.getCount() ? lamps.registeredLamps[number] : nullptr;
 }
 
 // A test page's tag: the parent's selected index, two digits at least.
@@ -143,14 +139,14 @@ bool GUISoundTester::Enter()
 bool GUISoundTester::Left()
 {
     if (samples.getCount() > 0)
-        selected = Previous(selected, samples.getCount());
+        selected = PreviousIndex(selected, samples.getCount());
     return false;
 }
 
 bool GUISoundTester::Right()
 {
     if (samples.getCount() > 0)
-        selected = Next(selected, samples.getCount());
+        selected = NextIndex(selected, samples.getCount());
     return false;
 }
 
@@ -263,7 +259,7 @@ bool GUIDotmatrixAnimTester::Enter()
 bool GUIDotmatrixAnimTester::Left()
 {
     if (animations.getCount() > 0)
-        selected = Previous(selected, animations.getCount());
+        selected = PreviousIndex(selected, animations.getCount());
     playing = 0;
     return true;
 }
@@ -271,7 +267,7 @@ bool GUIDotmatrixAnimTester::Left()
 bool GUIDotmatrixAnimTester::Right()
 {
     if (animations.getCount() > 0)
-        selected = Next(selected, animations.getCount());
+        selected = NextIndex(selected, animations.getCount());
     playing = 0;
     return true;
 }
@@ -365,8 +361,7 @@ void GUIFlasherTester::TakeFocus()
     AllLightController* lamps = Lamps(m_Engine);
     if (flashers.getCount() == 0 && lamps) {
         for (int number : lamps->flasherIndices) {
-            FRLight* lamp = number >= 0 && number < lamps->registeredLamps.getCount() ? lamps->registeredLamps[number]
-                                                                                       : nullptr;
+            FRLight* lamp = RegisteredLamp(*lamps, number);
             if (lamp && !lamp->skipTest)
                 flashers.add(lamp);
         }
@@ -390,14 +385,14 @@ bool GUIFlasherTester::Enter()
 bool GUIFlasherTester::Left()
 {
     if (flashers.getCount() > 0)
-        selected = Previous(selected, flashers.getCount());
+        selected = PreviousIndex(selected, flashers.getCount());
     return true;
 }
 
 bool GUIFlasherTester::Right()
 {
     if (flashers.getCount() > 0)
-        selected = Next(selected, flashers.getCount());
+        selected = NextIndex(selected, flashers.getCount());
     return true;
 }
 
@@ -427,8 +422,7 @@ void GUILightTester::PostInitialize()
     if (!lamps)
         return;
     for (int number : flasher ? lamps->flasherIndices : lamps->lampIndices) {
-        const FRLight* lamp =
-            number >= 0 && number < lamps->registeredLamps.getCount() ? lamps->registeredLamps[number] : nullptr;
+        const FRLight* lamp = RegisteredLamp(*lamps, number);
         if (lamp && !lamp->skipTest)
             lampNumbers.add(number);
     }
@@ -469,7 +463,7 @@ void GUILightTester::Apply()
 bool GUILightTester::Enter()
 {
     if (programs.getCount() > 0)
-        programIndex = Next(programIndex, programs.getCount());
+        programIndex = NextIndex(programIndex, programs.getCount());
     Apply();
     return true;
 }
@@ -477,7 +471,7 @@ bool GUILightTester::Enter()
 bool GUILightTester::Left()
 {
     if (lampNumbers.getCount() > 0)
-        selected = Previous(selected, lampNumbers.getCount());
+        selected = PreviousIndex(selected, lampNumbers.getCount());
     EmitSignal(s_selected_light, Qv::s64(selected));
     Apply();
     return true;
@@ -486,7 +480,7 @@ bool GUILightTester::Left()
 bool GUILightTester::Right()
 {
     if (lampNumbers.getCount() > 0)
-        selected = Next(selected, lampNumbers.getCount());
+        selected = NextIndex(selected, lampNumbers.getCount());
     EmitSignal(s_selected_light, Qv::s64(selected));
     Apply();
     return true;
@@ -506,8 +500,7 @@ FRLight* GUILightTester::SelectedLamp()
     AllLightController* lamps = Lamps(m_Engine);
     if (!lamps || selected < 0 || selected >= lampNumbers.getCount())
         return nullptr;
-    const int number = lampNumbers[selected];
-    return number >= 0 && number < lamps->registeredLamps.getCount() ? lamps->registeredLamps[number] : nullptr;
+    return RegisteredLamp(*lamps, lampNumbers[selected]);
 }
 
 void GUILightTester::Render(GUIDisplay& display)
