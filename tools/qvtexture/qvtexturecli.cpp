@@ -40,7 +40,8 @@ const char* const kUsage =
     "      --opaque-alpha          drop an alpha channel that is 255 everywhere\n"
     "  -a, --remove-alpha          drop the alpha channel (to RGB8, DXT2-DXT5 to DXT1)\n"
     "      --tint                  tint the levels red, green and blue in turn\n"
-    "  -c, --dxt                   compress to DXT: RGB to DXT1, RGBA to DXT5\n"
+    "  -c, --dxt                   compress to DXT: RGB to DXT1, RGBA to DXT5; sides\n"
+    "                                above 4 grow to multiples of 4 (edge repeated)\n"
     "  -t, --target N              convert for target platform N (1 to 9):\n"
     "                                1 16-bit words byte-swapped, RGB8 to XRGB8,\n"
     "                                  RGBA8 to ARGB8\n"
@@ -146,9 +147,63 @@ bool writeBytes(const std::string& path, const std::vector<Qv::u8>& bytes, std::
     return true;
 }
 
+// Why the decoder must not see a JPEG (bytes starting FF D8): its marker
+// segments are walked first, and one that runs past the file or a Huffman
+// table whose 16 counts add up to more than 256 values is refused, since
+// the decoder keeps 256 values per table without checking the counts.
+// Null when nothing is wrong.
+const char* jpegProblem(const std::vector<Qv::u8>& b)
+{
+    size_t i = 2;
+    while (i < b.size()) {
+        if (b[i] != 0xFF) { // entropy-coded data up to the next marker
+            ++i;
+            continue;
+        }
+        while (i < b.size() && b[i] == 0xFF)
+            ++i;
+        if (i >= b.size())
+            break;
+        const Qv::u8 marker = b[i++];
+        // A stuffed zero, the restart markers, TEM and SOI have no segment.
+        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        if (marker == 0xD9)
+            break;
+        if (i + 2 > b.size())
+            return "a JPEG marker segment is cut short";
+        const size_t length = size_t(b[i]) << 8 | b[i + 1];
+        if (length < 2 || i + length > b.size())
+            return "a JPEG marker segment is cut short";
+        if (marker == 0xC4) {
+            const size_t end = i + length;
+            for (size_t p = i + 2; p < end;) {
+                if (p + 17 > end)
+                    return "a JPEG Huffman table is cut short";
+                size_t values = 0;
+                for (size_t k = 1; k <= 16; ++k)
+                    values += b[p + k];
+                if (values > 256)
+                    return "a JPEG Huffman table counts more than 256 values";
+                p += 17 + values;
+                if (p > end)
+                    return "a JPEG Huffman table is cut short";
+            }
+        }
+        i += length;
+    }
+    return nullptr;
+}
+
 // A PNG, TGA or JPEG image as an RGB8 or RGBA8 texture with one level.
 Qv::Texture* decodeImage(const std::vector<Qv::u8>& bytes, std::string& error)
 {
+    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
+        if (const char* problem = jpegProblem(bytes)) {
+            error = std::string("the image does not decode (") + problem + ")";
+            return nullptr;
+        }
+    }
     const int length = int(std::min<size_t>(bytes.size(), 0x7FFFFFFF));
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(bytes.data(), length, &width, &height, &channels)) {
@@ -247,8 +302,11 @@ int prepare(Qv::Texture& texture, const Options& o, const std::string& input, st
             plane->tintMipmaps();
         if (o.dxt && X::dxtFormatFor(plane->m_format) < 0)
             return refuse("--dxt", "does not take this pixel format");
-        if (o.dxt)
+        if (o.dxt) {
+            // Blocks that reach past the edge are kept: the sides grow to whole blocks.
+            X::padToWholeBlocks(*plane);
             plane->compressToDxt();
+        }
     }
     if (o.convert) {
         const Qv::s32 width = plane ? plane->m_width : static_cast<Qv::CubeTexture&>(texture).m_size;

@@ -40,6 +40,30 @@ private:
     const PureString* m_previous;
 };
 
+// A texture whose pixel format the upload does not take, found at load: a
+// plane texture that decompression turns into one it takes is converted;
+// any other is refused with one line naming the file (null).
+Texture* drawableOrNone(Texture* texture, const PureString& name, VMemoryAllocator_Raw* objectAllocator)
+{
+    if (!texture)
+        return nullptr;
+    const s32 format = texture->getFormat();
+    auto* plane = dynamic_cast<PlaneTexture*>(texture);
+    if (isUploadablePixelFormat(format, !plane))
+        return texture;
+    if (plane && plane->m_pixels) {
+        const s32 decoded = decompressedPixelFormat(format, plane->m_mipCount);
+        if (decoded >= 0 && isUploadablePixelFormat(decoded, false)) {
+            plane->decompress();
+            return texture;
+        }
+    }
+    log_bitmap.log_(LogWarning, PureString("texture file %n: pixel format %n cannot be drawn here; not loaded"), name,
+                    format);
+    Texture::destroy(texture, objectAllocator);
+    return nullptr;
+}
+
 } // namespace
 
 BitmapLoader::BitmapLoader(const PureString& name, s32 priority) : m_name(name), m_priority(priority)
@@ -79,6 +103,7 @@ Texture* BitmapLoader::sloadTexture(const PureString& name, VMemoryAllocator_Raw
         texture = sloadTexture(*stream, objectAllocator, pixelAllocator);
     }
     fileSystem->close(*stream);
+    texture = drawableOrNone(texture, name, objectAllocator);
     if (texture) {
         log_bitmap.log_(LogInfo, "Texture loaded: %n", name);
         texture->setName(name);

@@ -105,10 +105,10 @@ s32 BitmapRepository::initialize()
     m_table.add(TextureNode{nullptr, 0, nullptr});
     PlaneTexture* missing = new PlaneTexture();
     missing->setName("MissingTexture");
-    missing->m_width = 16;
-    missing->m_height = 16;
-    missing->m_mipCount = 1;
-    missing->m_format = RGBA8;
+    // With pixels (the picture of missing textures), so that what a slot
+    // that failed to load shows is defined.
+    missing->createPixels(16, 16, RGBA8, 1, 0);
+    missingTexturePattern(missing->m_pixels, 16);
     missing->m_slot = slot;
     m_missingTexture = missing;
     setSlotTexture(slot, missing);

@@ -109,7 +109,7 @@ struct CppTree::Parser {
         line = rest.sub(0, n);
         rest.advance(n);
         if (countLines)
-            ++messages.m_line;
+            nextMessageLine(messages);
         atLineStart = true;
         return true;
     }
@@ -512,6 +512,21 @@ void CppTree::resolve_asDefUndef(ConstString name, bool defined, bool keepLines)
     if (m_type == TypeList || isConditional(m_type))
         for (CppTree* c = m_firstChild; c; c = c->m_next)
             c->resolve_asDefUndef(name, defined, keepLines);
+}
+
+bool CppTree::hasElifOf(ConstString name) const
+{
+    if ((m_type == TypeIfdef || m_type == TypeIfndef) && conditionIs(name)) {
+        const CppTree* firstBody = m_firstChild ? m_firstChild->m_next : nullptr;
+        const CppTree* marker = firstBody ? firstBody->m_next : nullptr;
+        if (marker && marker->m_type == TypeElif)
+            return true;
+    }
+    if (m_type == TypeList || isConditional(m_type))
+        for (const CppTree* c = m_firstChild; c; c = c->m_next)
+            if (c->hasElifOf(name))
+                return true;
+    return false;
 }
 
 void CppTree::resolveNode(ConstString, bool defined, bool keepLines)

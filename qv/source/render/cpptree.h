@@ -16,13 +16,20 @@
 // #elif or #else the marker node, the rest of that line and the next body;
 // finally the #endif marker and the rest of the #endif line. The rests of
 // directive lines are parsed from that line alone, without its line feed.
+#include "base/config.h"
 #include "base/dynamicarray.h"
 #include "base/purestring.h"
 
 namespace Qv {
 
+// One line further in a message's count; a count at the largest s32 (after a
+// "#line" near it) stays there.
+inline void nextMessageLine(TextFileMessages& messages)
+{
+    messages.m_line += messages.m_line < 0x7FFFFFFF ? 1 : 0;
+}
+
 class String;
-class TextFileMessages;
 
 class CppTree {
 public:
@@ -76,6 +83,10 @@ public:
     // With keepLines the removed text leaves its line feeds behind. A matching
     // block whose first body ends at #elif is the fatal stop.
     void resolve_asDefUndef(ConstString name, bool defined, bool keepLines);
+    // Whether an #ifdef or #ifndef of the name continues with #elif, which
+    // resolving it does not take (the fatal stop): callers with messages
+    // report it as an error first.
+    bool hasElifOf(ConstString name) const;
 
     // Repeats mergeTextNodes and removeUnnecessaryNodes until neither changes anything.
     void simplify();

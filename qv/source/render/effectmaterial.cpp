@@ -153,6 +153,9 @@ EffectMaterial::EffectMaterial() = default;
 EffectMaterial::EffectMaterial(InputStream& stream, ModelMeta& meta)
     : TypeInfoableDerived(stream, meta)
 {
+    const PureString file = Fp::modelFileBeingRead();
+    if (file.length() > 0)
+        m_modelFile = IString(file);
     readRecord(stream, meta);
 }
 
@@ -555,7 +558,12 @@ void EffectMaterial::animatableSet(s32 parameter, bool value) { animatableSet(pa
 void EffectMaterial::animatableSet(s32 parameter, float value)
 {
     if (parameter < 0) {
-        m_priority = s32(std::nearbyint(value));
+        // Rounded to nearest (ties to even) and saturated to the s32 range;
+        // NaN leaves the priority as it is.
+        if (std::isnan(value))
+            return;
+        const float rounded = std::nearbyint(value);
+        m_priority = rounded >= 2147483648.0f ? 0x7FFFFFFF : rounded < -2147483648.0f ? s32(-0x7FFFFFFF - 1) : s32(rounded);
         return;
     }
     if (parameter >= m_parameters.getCount())
@@ -589,6 +597,7 @@ void EffectMaterial::copyTo_(EffectMaterial& target) const
     Material::copyTo_(target);
     target.releaseTextures();
     target.m_headerByte = m_headerByte;
+    target.m_modelFile = m_modelFile;
     target.m_samplers = m_samplers;
     target.m_techniques = m_techniques;
     target.m_currentTechnique = m_currentTechnique;
@@ -694,9 +703,11 @@ void EffectMaterial::getFilteredShaderCode(ConstString code, ConstString section
 
 s32 EffectMaterial::sceneRenderPriority() const
 {
-    if (m_techniques.isEmpty())
-        return m_priority * 4;
-    return m_priority * 4 + s32((m_techniques[m_currentTechnique].m_flags >> 1) & 1u);
+    // Saturated: a priority near the ends of the s32 range stays there.
+    s64 priority = s64(m_priority) * 4;
+    if (!m_techniques.isEmpty())
+        priority += s64((m_techniques[m_currentTechnique].m_flags >> 1) & 1u);
+    return priority > 0x7FFFFFFF ? 0x7FFFFFFF : priority < -0x7FFFFFFF - 1 ? s32(-0x7FFFFFFF - 1) : s32(priority);
 }
 
 s32 EffectMaterial::techniqueIndexForMode(u32 mode) const

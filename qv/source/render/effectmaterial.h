@@ -185,6 +185,9 @@ public:
     s32 m_alphaParameter = -1;
     IString m_shaderCode;
     s32 m_effectSourceIndex = -1;
+    // The model file the material was read from (empty when made in code),
+    // for the messages of its upload.
+    IString m_modelFile;
     DynamicArray<Sampler> m_effectSamplers;
     u32 m_prototypeHash = 0;
 

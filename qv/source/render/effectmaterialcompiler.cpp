@@ -182,7 +182,7 @@ private:
     {
         while (m_p < m_end && isBlank(*m_p)) {
             if (*m_p == '\n')
-                ++m_messages.m_line;
+                nextMessageLine(m_messages);
             ++m_p;
         }
     }
@@ -450,7 +450,7 @@ bool EffectParser::technique(DynamicArray<EffectMaterialTechnique>& techniques)
         // Annotations are skipped up to the next '>'.
         while (m_p < m_end && *m_p != '>') {
             if (*m_p == '\n')
-                ++m_messages.m_line;
+                nextMessageLine(m_messages);
             ++m_p;
         }
         if (atEnd())
@@ -496,7 +496,7 @@ bool EffectParser::glArray(const char* prefix, PureString& first, PureString& se
         const char* start = m_p;
         while (m_p < m_end && *m_p != ',' && *m_p != ')') {
             if (*m_p == '\n')
-                ++m_messages.m_line;
+                nextMessageLine(m_messages);
             ++m_p;
         }
         out = PureString(start, s32(m_p - start));
@@ -658,6 +658,16 @@ bool EffectMaterialCompiler::preprocess(ConstString source, String& out, TextFil
     CppTree tree;
     if (!tree.parse(source, messages))
         return false;
+    // An #ifdef or #ifndef of a platform macro is resolved whole: one that
+    // continues with #elif has no meaning here and is an error of the source.
+    for (const auto& macro : platformMacros)
+        if (tree.hasElifOf(ConstString(macro.name))) {
+            messages.setLine(0);
+            String message;
+            message.format(PureString("an #ifdef or #ifndef of %n continues with #elif"), PureString(macro.name));
+            messages.add(message);
+            return false;
+        }
     for (const auto& macro : platformMacros)
         tree.resolve_asDefUndef(ConstString(macro.name), macro.defined, false);
     tree.simplify();

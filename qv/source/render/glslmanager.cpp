@@ -77,11 +77,25 @@ void printShaderSource(GLuint shader)
 
 } // namespace
 
-void GlslManager::stopOnCompileFailure(u32 shader, u32 type)
+void GlslManager::reportCompileFailure(u32 shader, u32 type)
 {
     const std::vector<char> log = infoLog(shader, glGetShaderiv, glGetShaderInfoLog);
     std::fprintf(stderr, "GLSL: the %s shader did not compile:\n%s\n", shaderKind(type), log.data());
     printShaderSource(shader);
+}
+
+void GlslManager::reportLinkFailure(u32 program, u32 vertexShader, u32 fragmentShader)
+{
+    const std::vector<char> log = infoLog(program, glGetProgramiv, glGetProgramInfoLog);
+    std::fprintf(stderr, "GLSL: the program did not link:\n%s\nvertex shader:\n", log.data());
+    printShaderSource(vertexShader);
+    std::fprintf(stderr, "fragment shader:\n");
+    printShaderSource(fragmentShader);
+}
+
+void GlslManager::stopOnCompileFailure(u32 shader, u32 type)
+{
+    reportCompileFailure(shader, type);
     char reason[64];
     std::snprintf(reason, sizeof reason, "GLSL: a %s shader did not compile", shaderKind(type));
     fatalStop(reason);
@@ -89,11 +103,7 @@ void GlslManager::stopOnCompileFailure(u32 shader, u32 type)
 
 void GlslManager::stopOnLinkFailure(u32 program, u32 vertexShader, u32 fragmentShader)
 {
-    const std::vector<char> log = infoLog(program, glGetProgramiv, glGetProgramInfoLog);
-    std::fprintf(stderr, "GLSL: the program did not link:\n%s\nvertex shader:\n", log.data());
-    printShaderSource(vertexShader);
-    std::fprintf(stderr, "fragment shader:\n");
-    printShaderSource(fragmentShader);
+    reportLinkFailure(program, vertexShader, fragmentShader);
     fatalStop("GLSL: a program did not link");
 }
 
@@ -109,17 +119,17 @@ void GlslManager::keyOf(const PureString& source, u32 key[4])
     key[3] = crc32(source.chars(), source.length());
 }
 
-u32 GlslManager::createVertexShader(const ConstString& source)
+u32 GlslManager::createVertexShader(const ConstString& source, bool mayFail)
 {
-    return createShader(m_vertexShaders, GL_VERTEX_SHADER, source);
+    return createShader(m_vertexShaders, GL_VERTEX_SHADER, source, mayFail);
 }
 
-u32 GlslManager::createFragmentShader(const ConstString& source)
+u32 GlslManager::createFragmentShader(const ConstString& source, bool mayFail)
 {
-    return createShader(m_fragmentShaders, GL_FRAGMENT_SHADER, source);
+    return createShader(m_fragmentShaders, GL_FRAGMENT_SHADER, source, mayFail);
 }
 
-u32 GlslManager::createShader(DynamicArray<ShaderEntry>& list, u32 type, const ConstString& source)
+u32 GlslManager::createShader(DynamicArray<ShaderEntry>& list, u32 type, const ConstString& source, bool mayFail)
 {
     u32 key[4];
     keyOf(source, key);
@@ -157,15 +167,22 @@ u32 GlslManager::createShader(DynamicArray<ShaderEntry>& list, u32 type, const C
 
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (!compiled)
+    if (!compiled && !mayFail)
         stopOnCompileFailure(shader, type);
+    if (!compiled) {
+        reportCompileFailure(shader, type);
+        glDeleteShader(shader);
+        return 0;
+    }
 
     list.add(ShaderEntry{{key[0], key[1], key[2]}, key[3], shader, 1});
     return shader;
 }
 
-u32 GlslManager::createProgram(u32 vertexShader, u32 fragmentShader)
+u32 GlslManager::createProgram(u32 vertexShader, u32 fragmentShader, bool mayFail)
 {
+    if (mayFail && (vertexShader == 0 || fragmentShader == 0))
+        return 0;
     for (ProgramEntry& e : m_programs) {
         if (e.vertexShader == vertexShader && e.fragmentShader == fragmentShader) {
             ++e.references;
@@ -179,8 +196,13 @@ u32 GlslManager::createProgram(u32 vertexShader, u32 fragmentShader)
     glLinkProgram(program);
     GLint linked = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked)
+    if (!linked && !mayFail)
         stopOnLinkFailure(program, vertexShader, fragmentShader);
+    if (!linked) {
+        reportLinkFailure(program, vertexShader, fragmentShader);
+        glDeleteProgram(program);
+        return 0;
+    }
 
     m_programs.add(ProgramEntry{vertexShader, fragmentShader, program, 1});
     return program;

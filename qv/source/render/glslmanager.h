@@ -38,11 +38,14 @@ public:
     GlslManager(const GlslManager&) = delete;
     GlslManager& operator=(const GlslManager&) = delete;
 
-    // The OpenGL name of a compiled shader of the source.
-    u32 createVertexShader(const ConstString& source);
-    u32 createFragmentShader(const ConstString& source);
-    // The OpenGL name of the linked program of the two shaders.
-    u32 createProgram(u32 vertexShader, u32 fragmentShader);
+    // The OpenGL name of a compiled shader of the source. A source that does
+    // not compile is the fatal stop, or with mayFail 0 (its log and numbered
+    // source on standard error, nothing kept).
+    u32 createVertexShader(const ConstString& source, bool mayFail = false);
+    u32 createFragmentShader(const ConstString& source, bool mayFail = false);
+    // The OpenGL name of the linked program of the two shaders; with mayFail
+    // 0 for a shader of 0 or a program that does not link.
+    u32 createProgram(u32 vertexShader, u32 fragmentShader, bool mayFail = false);
 
     // One reference less; a name the manager does not hold is a fatal stop.
     void deleteVertexShader(u32 name);
@@ -69,9 +72,12 @@ public:
     // log and the numbered sources went to standard error.
     [[noreturn]] static void stopOnCompileFailure(u32 shader, u32 type);
     [[noreturn]] static void stopOnLinkFailure(u32 program, u32 vertexShader, u32 fragmentShader);
+    // The same report without the stop.
+    static void reportCompileFailure(u32 shader, u32 type);
+    static void reportLinkFailure(u32 program, u32 vertexShader, u32 fragmentShader);
 
 private:
-    u32 createShader(DynamicArray<ShaderEntry>& list, u32 type, const ConstString& source);
+    u32 createShader(DynamicArray<ShaderEntry>& list, u32 type, const ConstString& source, bool mayFail);
     static void dropReference(DynamicArray<ShaderEntry>& list, u32 name, const char* what);
 
     DynamicArray<ShaderEntry> m_vertexShaders;

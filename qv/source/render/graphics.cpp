@@ -4,6 +4,8 @@
 
 #include "base/syserror.h"
 #include "render/display.h"
+#include "render/framebuffer.h"
+#include "render/graphicscontext.h"
 #include "render/gles.h"
 #include "render/texture.h"
 #include "scene/camera.h"
@@ -161,8 +163,15 @@ void Graphics::setTexture(const Texture* texture)
     if (texture == m_texture)
         return;
     m_texture = texture;
-    if (texture)
-        glBindTexture(GL_TEXTURE_2D, texture->getTextureObject(*m_context));
+    if (!texture)
+        return;
+    // One not on this context, or the render target being drawn into, shows
+    // the picture of missing textures.
+    GLuint name = texture->getTextureObject(*m_context);
+    if (const FrameBuffer* target = m_context->getCurrentFrameBuffer())
+        if (texture == &target->m_colorTexture || texture == &target->m_depthTexture)
+            name = 0;
+    glBindTexture(GL_TEXTURE_2D, name ? name : m_context->fallbackTexture(false));
 }
 
 void Graphics::texCoord0_float(float, float)

@@ -6,6 +6,7 @@
 #include "_linux/display/window.h"
 #include "render/bitmaprepository.h"
 #include "render/display.h"
+#include "render/texture.h"
 #include "render/gles.h"
 #include "scene/materialrepository.h"
 
@@ -140,6 +141,8 @@ void GraphicsContext::release()
             glDeleteBuffers(1, &m_quadIndexBuffer);
             m_quadIndexBuffer = 0;
         }
+        glDeleteTextures(2, m_fallbackTextures);
+        m_fallbackTextures[0] = m_fallbackTextures[1] = 0;
         m_glslManager.releaseAll();
     }
     releaseManagers();
@@ -360,6 +363,29 @@ void GraphicsContext::useProgram(u32 program)
 s32 GraphicsContext::getRenderTargetHeight() const
 {
     return m_currentFrameBuffer ? m_currentFrameBufferHeight : m_display->getHeight();
+}
+
+u32 GraphicsContext::fallbackTexture(bool cube)
+{
+    u32& name = m_fallbackTextures[cube ? 1 : 0];
+    if (name)
+        return name;
+    static constexpr s32 side = 16;
+    u8 pixels[side * side * 4];
+    missingTexturePattern(pixels, side);
+    makeCurrent();
+    GLint previous = 0;
+    glGetIntegerv(cube ? GL_TEXTURE_BINDING_CUBE_MAP : GL_TEXTURE_BINDING_2D, &previous);
+    const GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    glGenTextures(1, &name);
+    glBindTexture(target, name);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    for (s32 face = 0; face < (cube ? 6 : 1); ++face)
+        glTexImage2D(cube ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GL_TEXTURE_2D, 0, GL_RGBA, side, side, 0,
+                     GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glBindTexture(target, GLuint(previous));
+    return name;
 }
 
 } // namespace Qv

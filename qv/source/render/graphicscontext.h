@@ -172,6 +172,11 @@ public:
     void removeFrameBuffer(FrameBuffer& frameBuffer);
     void setFrameBuffer(FrameBuffer& frameBuffer);
 
+    // A texture object (2D, or a cube map when asked) holding the picture of
+    // missing textures, made on first use: what a sampler gets whose texture
+    // is missing or is the render target being drawn into.
+    u32 fallbackTexture(bool cube);
+
     // The flags of an extension string: whole blank-separated tokens equal
     // to GL_OES_mapbuffer and GL_EXT_texture_filter_anisotropic; null gives
     // both false.
@@ -200,6 +205,7 @@ public:
     s32 m_stagingSize = 0;
     u8* m_stagingWrite = nullptr;
     u32 m_quadIndexBuffer = 0;
+    u32 m_fallbackTextures[2] = {0, 0};
 
 private:
     void createManagers();

@@ -4,6 +4,8 @@
 
 #include "base/filesystem.h"
 #include "base/inputstream.h"
+#include "base/format.h"
+#include "base/log.h"
 #include "base/syserror.h"
 #include "render/bitmaprepository.h"
 #include "render/texture.h"
@@ -258,8 +260,8 @@ void MaxDxEffectMaterial::readParameter(InputStream &stream, ModelMeta &meta, Pa
         p.m_words[0] = 0xFFFFFFFFu;
         if (!name.isEmpty()) {
             const String path = meta.fullPath(name.view());
-            p.m_words[0] = u32(fileSystem->exists(path) ? bitmapRepository.addTexture(path, false)
-                                                        : bitmapRepository.addTexture_searchPath(name.view(), false));
+            // A texture that is not there loads as missing, as any other.
+            p.m_words[0] = u32(bitmapRepository.addTexture(path, false));
         }
         break;
     }
@@ -297,11 +299,22 @@ void MaxDxEffectMaterial::releaseTextures()
 
 // ---------------------------------------------------------------- drawing
 
-void MaxDxEffectMaterial::upload(GraphicsContext &, bool) { stopDrawing(); }
-void MaxDxEffectMaterial::removeFrom(GraphicsContext &) { stopDrawing(); }
-s32 MaxDxEffectMaterial::sceneRenderPriority() const { stopDrawing(); }
-s32 MaxDxEffectMaterial::nPasses(GraphicsContext &) const { stopDrawing(); }
-s32 MaxDxEffectMaterial::begin(GraphicsContext &, s32) const { stopDrawing(); }
+// These materials have no programs on this platform: a surface that uses one
+// draws nothing (one line at its upload), and nothing stops.
+void MaxDxEffectMaterial::upload(GraphicsContext &, bool)
+{
+    log_qv.log_(LogWarning,
+                PureString("Max DX effect material \"%n\" is not drawn on this platform; its surfaces draw nothing"),
+                m_name.view());
+}
+void MaxDxEffectMaterial::removeFrom(GraphicsContext &) {}
+s32 MaxDxEffectMaterial::sceneRenderPriority() const
+{
+    const s64 priority = s64(m_priority) * 4;
+    return priority > 0x7FFFFFFF ? 0x7FFFFFFF : priority < -0x7FFFFFFF - 1 ? s32(-0x7FFFFFFF - 1) : s32(priority);
+}
+s32 MaxDxEffectMaterial::nPasses(GraphicsContext &) const { return 0; }
+s32 MaxDxEffectMaterial::begin(GraphicsContext &, s32) const { return 0; }
 PassParameters_ *MaxDxEffectMaterial::beginPass(GraphicsContext &, s32) const { stopDrawing(); }
 void MaxDxEffectMaterial::setPass(Graphics &, PassParameters_ *, const float *, u32) const { stopDrawing(); }
 

@@ -4,9 +4,10 @@
 // text, its techniques, the current technique, its named parameters
 // (numbers, colours, textures, references to scene nodes and lights) and a
 // simple description of each pass, parsed from the "//QVPASS: " comment
-// lines of the source. This target cannot draw it (every drawing operation
-// is the fatal stop): it loads, copies, compares, animates its parameters
-// and collects its textures; drawn models use effect materials.
+// lines of the source. This target cannot draw it (a surface with it draws
+// nothing: begin gives no passes, the upload only says so in the log): it
+// loads, copies, compares, animates its parameters and collects its
+// textures; drawn models use effect materials.
 //
 // Record (little-endian), after the material head: u32 source length and
 // the source bytes; u32 technique count, per technique a u8-length name, a
@@ -93,7 +94,9 @@ public:
     // Releases the resolved textures.
     ~MaxDxEffectMaterial() override;
 
-    // --- Material: drawing is not supported (fatal stops).
+    // --- Material: drawing is not supported. Upload logs one line, begin and
+    // nPasses give 0; beginPass and setPass, which nothing reaches then, are
+    // the fatal stop.
     void upload(GraphicsContext &context, bool flag) override;
     void removeFrom(GraphicsContext &context) override;
     Material *clone() const override;

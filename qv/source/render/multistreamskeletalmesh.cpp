@@ -66,6 +66,7 @@ void MultiStreamSkeletalMeshSurface::load(InputStream &stream, ModelMeta &meta)
     g.readVertexData(stream);
     g.applyByteOrder(m_platform);
     g.checkRanges();
+    g.checkDrawable(skeletalVertexUsages, true);
 }
 
 void MultiStreamSkeletalMeshSurface::cloneInto(bool duplicateMaterial, bool duplicateGeometry,
@@ -117,8 +118,14 @@ void MultiStreamSkeletalMeshSurface::render(Graphics &graphics, PassParameters_ 
         return;
     if (Material *m = m_material.get())
         m->setPass(graphics, pass, matrices, word);
-    if (m_geometry->m_indexType == MultiStreamGeometry::Index16 && m_geometry->m_indexCount > 0)
+    if (m_geometry->m_indexCount <= 0)
+        return;
+    // 32-bit indices as static surfaces draw them (every driver here has
+    // OES_element_index_uint); other index types were refused at load.
+    if (m_geometry->m_indexType == MultiStreamGeometry::Index16)
         glDrawElements(GL_TRIANGLES, GLsizei(m_geometry->m_indexCount), GL_UNSIGNED_SHORT, nullptr);
+    else if (m_geometry->m_indexType == MultiStreamGeometry::Index32)
+        glDrawElements(GL_TRIANGLES, GLsizei(m_geometry->m_indexCount), GL_UNSIGNED_INT, nullptr);
 }
 
 void MultiStreamSkeletalMeshSurface::getDeformedGeometry(DynamicArray<Point3_float> &points) const
@@ -148,8 +155,9 @@ void MultiStreamSkeletalMeshSurface::getDeformedGeometry(DynamicArray<Point3_flo
                 jointOffsets[2] = e.offset;
         }
     }
-    if (g->m_indexType != MultiStreamGeometry::Index16)
-        stopSkinning("only surfaces with 16-bit indices can be skinned on the CPU");
+    const bool wide = g->m_indexType == MultiStreamGeometry::Index32;
+    if (g->m_indexType != MultiStreamGeometry::Index16 && !wide)
+        stopSkinning("only surfaces with 16- or 32-bit indices can be skinned on the CPU");
     if (!g->m_indexData || (jointOffsets[0] < 0 && jointOffsets[1] < 0 && jointOffsets[2] < 0))
         return;
     if (!position || (position->type != VertexElementType::Float3 && position->type != VertexElementType::Half3))
@@ -160,7 +168,7 @@ void MultiStreamSkeletalMeshSurface::getDeformedGeometry(DynamicArray<Point3_flo
     const s32 vertices = s.vertexCount();
     points.reserve(points.getCount() + g->m_indexCount);
     for (s32 i = 0; i < g->m_indexCount; ++i) {
-        const u32 index = vertexU16At(g->m_indexData + 2 * i);
+        const u32 index = wide ? vertexU32At(g->m_indexData + 4 * size_t(i)) : vertexU16At(g->m_indexData + 2 * i);
         if (index >= u32(vertices))
             continue;
         const u8 *vertex = s.data + size_t(index) * size_t(s.stride);

@@ -59,15 +59,15 @@ public:
     // Nothing: the data stays in main memory for the CPU skinning.
     void freeFromMainMemory() override;
     // One pass: the skeleton's palette, the bindings, the material's pass
-    // set-up and, with 16-bit indices, all indices in one call (any other
-    // index type draws nothing).
+    // set-up and all indices in one call (16- or 32-bit; any other index
+    // type draws nothing).
     void render(Graphics &graphics, PassParameters_ *pass, const float *matrices, u32 word) override;
     // Does nothing.
     virtual void free();
 
     // The skinned positions of the triangles (stream 0): one point per index
     // and joint-index element (normally exactly one). A surface without
-    // 16-bit indices, or with positions or weights of types the skinning does
+    // 16- or 32-bit indices, or with positions or weights of types the skinning does
     // not read, is the fatal stop.
     void getDeformedGeometry(DynamicArray<Point3_float> &points) const;
 

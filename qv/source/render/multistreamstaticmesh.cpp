@@ -45,6 +45,7 @@ void MultiStreamStaticMeshSurface::load(InputStream &stream, ModelMeta &meta)
     g.readVertexData(stream);
     g.applyByteOrder(m_platform);
     g.checkRanges();
+    g.checkDrawable(staticVertexUsages, false);
 }
 
 void MultiStreamStaticMeshSurface::cloneInto(bool duplicateMaterial, bool duplicateGeometry,

@@ -127,7 +127,10 @@ bool MultiStreamMeshSurface::bindStreams(Graphics &graphics, PassParameters_ *pa
             const s32 location = vertexAttributeLocation(*pass, e, allowedUsages);
             if (location < 0)
                 continue;
-            const VertexAttributeFormat f = vertexAttributeFormat(e.type, allowUByte4);
+            VertexAttributeFormat f{};
+            if (!findVertexAttributeFormat(e.type, allowUByte4, f))
+                continue; // reported at load
+
             glVertexAttribPointer(GLuint(location), f.count, f.glType, f.normalized ? GL_TRUE : GL_FALSE,
                                   stream.stride, reinterpret_cast<const void *>(std::uintptr_t(e.offset)));
             if (location < 32)

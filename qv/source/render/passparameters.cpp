@@ -12,6 +12,10 @@ PassParameters::PassParameters()
         u = -1;
     for (s16& u : m_parameterUniforms)
         u = -1;
+    for (u16& t : m_parameterUniformTypes)
+        t = 0;
+    for (u16& t : m_matrixUniformTypes)
+        t = 0;
 }
 
 void setPassState(GraphicsContext& context, PassParameters& pass)

@@ -56,6 +56,10 @@ public:
     u32 m_blendFunc = 0xFFFFFFFFu;
     // Entry i: the uniform of parameter i (-1: none).
     s16 m_parameterUniforms[parameterUniformCount];
+    // The GLSL types of those uniforms and of the matrix uniforms (OpenGL
+    // enumerants, 0 where there is no uniform): the upload converts to them.
+    u16 m_parameterUniformTypes[parameterUniformCount];
+    u16 m_matrixUniformTypes[MatrixUniformCount];
 };
 
 // Applies a pass record's render states through the context's state cache

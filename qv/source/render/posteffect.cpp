@@ -1,5 +1,7 @@
 #include "render/posteffect.h"
 
+#include <cmath>
+
 #include "base/config.h"
 #include "base/format.h"
 #include "base/log.h"
@@ -264,12 +266,17 @@ void PostEffect_Glow::apply(Graphics& graphics, PlaneTexture& source, PlaneTextu
     case Type_DepthEdgesPositive: {
         const float range = m_nearDepth - m_farDepth;
         composite->setParameter("parameters0", m_glowAmount, m_originalAmount, inverseGamma, m_saturation);
-        composite->setParameter("parameters1", m_farDepth / range, m_nearDepth / range, m_zThreshold);
+        // Without a depth texture or a camera's depth interval there is no
+        // depth to outline: every linear depth is 0 (no edges) rather than
+        // the NaN of 0 / 0, and the depth sampler reads the source.
+        if (depth && range != 0.0f && std::isfinite(m_farDepth / range) && std::isfinite(m_nearDepth / range))
+            composite->setParameter("parameters1", m_farDepth / range, m_nearDepth / range, m_zThreshold);
+        else
+            composite->setParameter("parameters1", 1.0f, 0.0f, m_zThreshold);
         composite->setParameter("parameters2", m_tintRed * m_contrast, m_tintGreen * m_contrast,
                                 m_tintBlue * m_contrast, m_brightness);
         composite->setParameter("parameters3", 1.0f / float(width), 0.0f, 0.0f, 1.0f / float(height));
-        if (depth)
-            composite->setTexture("DepthTextureSampler", *depth);
+        composite->setTexture("DepthTextureSampler", depth ? *depth : source);
         // The source stands in for the depth-of-field image the effect
         // never makes, so the sampler reads nothing stale.
         composite->setTexture("DofTextureSampler", source);

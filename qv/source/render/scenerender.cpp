@@ -150,7 +150,11 @@ void tScene<Fp::Tc>::appendRenderNodes(Graphics& graphics, const RenderFlags& fl
                 drawable(nullptr);
                 continue;
             }
-            const s32 priority = material->sceneRenderPriority();
+            // Priorities further out sort with the outermost ones (their
+            // blended bits kept): closer than 32768 to each other, the
+            // wrap-around comparison keeps every pair in ascending order.
+            const s32 p = material->sceneRenderPriority();
+            const s32 priority = p < -0x4000 ? -0x4000 + (p & 3) : p > 0x3FFF ? 0x3FFC + (p & 3) : p;
             const u32 top = u32(priority + 0x8000) << 16;
             const bool blended = (priority & 3) != 0;
             RenderNode& node = m_renderNodes.add();

@@ -206,7 +206,8 @@ void TextureShader::upload(GraphicsContext &context, bool flag) const
 void TextureShader::setOn(Graphics &graphics) const
 {
     setOn_(graphics);
-    graphics.setTexture(m_texture);
+    // A texture that did not load samples the picture of missing textures.
+    graphics.setTexture(m_texture ? m_texture : bitmapRepository.m_missingTexture);
 }
 
 void TextureShader::resolveReferences()

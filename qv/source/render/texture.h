@@ -263,6 +263,16 @@ public:
     u8* m_pixels = nullptr;
 };
 
+// Whether the upload takes a texture of this format (plane textures: the
+// plain formats LA8, RGB8, RGBX8 and RGBA8 and the DXT and PVRTC blocks;
+// cube maps: DXT and PVRTC blocks).
+bool isUploadablePixelFormat(s32 format, bool cube);
+
+// The picture of textures that are missing: side x side RGBA8 pixels of
+// magenta and black squares of 4 x 4 pixels, so that a surface without its
+// texture shows plainly.
+void missingTexturePattern(u8* rgba, s32 side);
+
 // The format decompress() gives a plane texture of this format and mip
 // count: the format itself when nothing changes, -1 where decompression stops.
 s32 decompressedPixelFormat(s32 format, s32 mipCount);

@@ -319,6 +319,36 @@ const char* conversionStop(bool cube, s32 format, s32 width, s32 height, s32 mip
     return cube ? cubeTargetStop(f, width, p) : planeTargetStop(f, width, height, mipCount, p);
 }
 
+void padToWholeBlocks(PlaneTexture& t)
+{
+    const auto padded = [](s32 side) { return side > 4 && side % 4 ? side + 4 - side % 4 : side; };
+    const s32 width = padded(t.m_width), height = padded(t.m_height);
+    if (planeBlockBytes(t.m_format) || !isValidPixelFormat(t.m_format) || (width == t.m_width && height == t.m_height))
+        return;
+    const s32 bits = pixelSizeInBitsTable[t.m_format];
+    if (bits <= 0 || bits % 8)
+        return;
+    requirePixels(t);
+    const s64 pixelBytes = bits / 8;
+    const s64 size = planePixelsSizeInBytes(t.m_format, width, height, t.m_mipCount);
+    if (size > 0x7FFFFFFF)
+        stop(t, "is too large to pad to whole blocks");
+    u8* pixels = static_cast<u8*>(t.allocate(s32(size)));
+    u8* to = pixels;
+    for (s32 l = 0; l < t.m_mipCount; ++l) {
+        const s32 w = t.levelWidth(l), h = t.levelHeight(l);
+        const s32 pw = levelSide(width, l), ph = levelSide(height, l);
+        const u8* from = t.m_pixels + t.levelOffset(l);
+        for (s32 y = 0; y < ph; ++y)
+            for (s32 x = 0; x < pw; ++x, to += pixelBytes)
+                std::memcpy(to, from + ((y < h ? y : h - 1) * s64(w) + (x < w ? x : w - 1)) * pixelBytes,
+                            std::size_t(pixelBytes));
+    }
+    replacePixels(t, pixels, t.m_format);
+    t.m_width = width;
+    t.m_height = height;
+}
+
 } // namespace TextureExport
 
 using namespace TextureExport;

@@ -19,6 +19,11 @@ void requirePixels(const Texture& texture);
 // RGB8, XRGB8 and RGBX8, DXT5 for ARGB8 and RGBA8, BC5 for LA8, the format
 // itself for the block formats that stay; -1 where the step stops.
 s32 dxtFormatFor(s32 format);
+// Grows a plain texture whose sides above 4 are not multiples of 4 to the
+// next multiples, every level repeating its last column and row, so that
+// compressToDxt keeps the edge texels (a block format stores whole blocks
+// only). Block formats and sides of 4 or less stay as they are.
+void padToWholeBlocks(PlaneTexture& texture);
 // Formats dropTopMipmap takes.
 bool canDropTopMipmap(s32 format);
 // Formats tintMipmaps takes.

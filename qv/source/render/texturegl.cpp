@@ -1,6 +1,7 @@
 // The context side of textures: uploads, direct creation, locked levels and
 // level replacement. Everything here runs on the main thread.
 #include <cstring>
+#include <vector>
 
 #include "base/format.h"
 #include "base/log.h"
@@ -117,18 +118,41 @@ void logPlaceholder(const Texture& texture)
 
 // One level of a compressed format: blocks times their bytes, at least 32
 // bytes for PVRTC, from a padded copy where the level holds fewer.
+//
+// A level whose sides are not multiples of 4 keeps only its whole blocks
+// (the partial blocks at the right and bottom edge are not stored), while
+// OpenGL takes the rounded-up block count: such a level goes up from a copy
+// whose missing edge blocks repeat the last stored block of their row or
+// column.
 void compressedLevel(GLenum target, s32 level, s32 format, s32 w, s32 h, const u8* data, s64 dataBytes)
 {
     GLenum internalFormat = 0;
     s32 blockBytes = 0;
     compressedFormat(format, internalFormat, blockBytes);
-    s32 imageSize = (w / 4 > 1 ? w / 4 : 1) * (h / 4 > 1 ? h / 4 : 1) * blockBytes;
+    const s32 storedW = w / 4 > 1 ? w / 4 : 1, storedH = h / 4 > 1 ? h / 4 : 1;
+    s32 imageSize = storedW * storedH * blockBytes;
     if (isPvrtc(format) && imageSize < 32)
         imageSize = 32;
     if (data && imageSize > dataBytes && imageSize <= 32) {
         u8 padded[32] = {};
         std::memcpy(padded, data, std::size_t(dataBytes));
         glCompressedTexImage2D(target, level, internalFormat, w, h, 0, imageSize, padded);
+        return;
+    }
+    const s32 fullW = (w + 3) / 4, fullH = (h + 3) / 4;
+    if (!isPvrtc(format) && !data && (fullW != storedW || fullH != storedH)) {
+        glCompressedTexImage2D(target, level, internalFormat, w, h, 0, fullW * fullH * blockBytes, nullptr);
+        return;
+    }
+    if (!isPvrtc(format) && (fullW != storedW || fullH != storedH)) {
+        std::vector<u8> padded(std::size_t(fullW) * std::size_t(fullH) * std::size_t(blockBytes));
+        for (s32 by = 0; by < fullH; ++by)
+            for (s32 bx = 0; bx < fullW; ++bx) {
+                const s32 sx = bx < storedW ? bx : storedW - 1, sy = by < storedH ? by : storedH - 1;
+                std::memcpy(&padded[(std::size_t(by) * std::size_t(fullW) + std::size_t(bx)) * std::size_t(blockBytes)],
+                            data + (s64(sy) * storedW + sx) * blockBytes, std::size_t(blockBytes));
+            }
+        glCompressedTexImage2D(target, level, internalFormat, w, h, 0, GLsizei(padded.size()), padded.data());
         return;
     }
     glCompressedTexImage2D(target, level, internalFormat, w, h, 0, imageSize, data);
@@ -165,6 +189,15 @@ void removeUpload(Texture& texture, GraphicsContext& context)
 }
 
 } // namespace
+
+bool isUploadablePixelFormat(s32 format, bool cube)
+{
+    GLenum internalFormat = 0;
+    s32 blockBytes = 0;
+    if (cube)
+        return (format >= DXT1 && format <= DXT5) || isPvrtc(format);
+    return plainFormat(format) != 0 || compressedFormat(format, internalFormat, blockBytes);
+}
 
 u32 Texture::getTextureObject(const GraphicsContext& context) const
 {

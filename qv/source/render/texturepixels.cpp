@@ -312,6 +312,11 @@ void PlaneTexture::decompress()
         swapBytePairs(m_pixels, pixelsSizeInBytes());
         m_format -= SwappedDXT1 - DXT1;
     }
+    // Morton order becomes linear here, also for the RGBA8 texels of format
+    // 68, which then leave as plain RGBA8 rather than unchanged: nothing
+    // draws or reads texels in Morton order (the upload takes plain formats
+    // only), so a "decompressed" texture that kept that order would still be
+    // unusable, and the reordering loses nothing.
     mortonToLinear();
 
     const s32 target = decompressedFormat(m_format, m_mipCount);
@@ -480,6 +485,19 @@ void scaleDown_log_rgba8888(const u8* source, s32 sourceWidth, s32 sourceHeight,
                             s32 destinationPitch, s32 log2X, s32 log2Y)
 {
     scaleDown<4>(source, sourceWidth, sourceHeight, sourcePitch, destination, destinationPitch, log2X, log2Y);
+}
+
+void missingTexturePattern(u8* rgba, s32 side)
+{
+    for (s32 y = 0; y < side; ++y)
+        for (s32 x = 0; x < side; ++x) {
+            const bool magenta = ((x >> 2) + (y >> 2)) % 2 == 0;
+            u8* p = rgba + (s64(y) * side + x) * 4;
+            p[0] = magenta ? 255 : 0;
+            p[1] = 0;
+            p[2] = magenta ? 255 : 0;
+            p[3] = 255;
+        }
 }
 
 } // namespace Qv

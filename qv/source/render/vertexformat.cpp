@@ -6,6 +6,8 @@
 
 #include "base/half.h"
 #include "base/inputstream.h"
+#include "base/format.h"
+#include "base/log.h"
 #include "render/gles.h"
 #include "render/graphicscontext.h"
 #include "render/passparameters.h"
@@ -89,36 +91,86 @@ s32 vertexAttributeLocation(const PassParameters &pass, const VertexElement &ele
     }
 }
 
-VertexAttributeFormat vertexAttributeFormat(u32 type, bool allowUByte4)
+bool findVertexAttributeFormat(u32 type, bool allowUByte4, VertexAttributeFormat &format)
 {
     switch (type) {
     case VertexElementType::Byte4N:
-        return {4, GL_BYTE, true};
+        format = {4, GL_BYTE, true};
+        return true;
     case VertexElementType::UByte4:
-        if (allowUByte4)
-            return {4, GL_UNSIGNED_BYTE, false};
-        break;
+        format = {4, GL_UNSIGNED_BYTE, false};
+        return allowUByte4;
     case VertexElementType::UByte4N:
-        return {4, GL_UNSIGNED_BYTE, true};
+        format = {4, GL_UNSIGNED_BYTE, true};
+        return true;
     case VertexElementType::Half4:
-        return {4, GL_HALF_FLOAT_OES, false};
+        format = {4, GL_HALF_FLOAT_OES, false};
+        return true;
     case VertexElementType::Float4:
-        return {4, GL_FLOAT, false};
+        format = {4, GL_FLOAT, false};
+        return true;
     case VertexElementType::Half3:
-        return {3, GL_HALF_FLOAT_OES, false};
+        format = {3, GL_HALF_FLOAT_OES, false};
+        return true;
     case VertexElementType::Float3:
-        return {3, GL_FLOAT, false};
+        format = {3, GL_FLOAT, false};
+        return true;
     case VertexElementType::Half2:
-        return {2, GL_HALF_FLOAT_OES, false};
+        format = {2, GL_HALF_FLOAT_OES, false};
+        return true;
     case VertexElementType::Float2:
-        return {2, GL_FLOAT, false};
+        format = {2, GL_FLOAT, false};
+        return true;
     default:
-        break;
+        return false;
     }
+}
+
+VertexAttributeFormat vertexAttributeFormat(u32 type, bool allowUByte4)
+{
+    VertexAttributeFormat format{};
+    if (findVertexAttributeFormat(type, allowUByte4, format))
+        return format;
     char message[96];
     std::snprintf(message, sizeof message, "mesh surface: vertex type 0x%X cannot be drawn by this surface",
                   unsigned(type));
     fatalStop(message);
+}
+
+namespace {
+
+const char *hexOf(u32 value, char (&text)[96])
+{
+    std::snprintf(text, sizeof text, "%X", unsigned(value));
+    return text;
+}
+
+} // namespace
+
+void MultiStreamGeometry::checkDrawable(u32 allowedUsages, bool allowUByte4) const
+{
+    char message[96];
+    if (m_indexType != Index16 && m_indexType != Index32) {
+        std::snprintf(message, sizeof message, "a mesh surface of index type %u cannot be drawn (1 or 2 can)",
+                      unsigned(m_indexType));
+        Fp::stopOnModelFile(message);
+    }
+    for (s32 i = 0; i < m_streamCount; ++i)
+        for (const VertexElement &e : m_streams[i].elements) {
+            VertexAttributeFormat format{};
+            if (e.usage > 31 || !(allowedUsages & vertexUsageBit(e.usage))) {
+                std::snprintf(message, sizeof message, "a vertex element of usage %u cannot be drawn by this surface",
+                              unsigned(e.usage));
+                Fp::stopOnModelFile(message);
+            }
+            // Such an element can still serve the CPU (skinning): it is left
+            // unbound when the surface draws.
+            if (!findVertexAttributeFormat(e.type, allowUByte4, format))
+                log_qv.log_(LogWarning,
+                            PureString("model file %n: a vertex element of type 0x%n is not drawn; its attribute stays "
+                                       "unset"),
+                            Fp::modelFileBeingRead(), PureString(hexOf(e.type, message)));
+        }
 }
 
 // ---------------------------------------------------------------- life

@@ -140,6 +140,12 @@ public:
     void readNodes(InputStream &stream);
     // For 16- or 32-bit indices: big-endian u32 count and the raw indices.
     void readIndices(InputStream &stream);
+    // What makes a surface impossible to draw, found at load: indices other
+    // than 16- or 32-bit or a vertex element of a usage the surface does not
+    // draw are the orderly stop naming the model file; an element of a type
+    // OpenGL does not take (UByte4 only where allowed) is one log line, and
+    // the draw leaves it unbound.
+    void checkDrawable(u32 allowedUsages, bool allowUByte4) const;
     // Each stream's raw vertex data; the vertex count follows the last.
     void readVertexData(InputStream &stream);
     // Swaps the data when the platform code says so (a code above 10 is the
@@ -192,6 +198,12 @@ inline u16 vertexU16At(const u8 *p)
     __builtin_memcpy(&v, p, 2);
     return v;
 }
+inline u32 vertexU32At(const u8 *p)
+{
+    u32 v;
+    __builtin_memcpy(&v, p, 4);
+    return v;
+}
 
 // The position of vertex v of a stream (Float3 or Half3 at the element).
 Point3_float readPosition(const VertexStream &stream, const VertexElement &element, s32 vertex);
@@ -222,5 +234,7 @@ struct VertexAttributeFormat
     bool normalized;
 };
 VertexAttributeFormat vertexAttributeFormat(u32 type, bool allowUByte4);
+// The same without the stop: false for a type that cannot be drawn.
+bool findVertexAttributeFormat(u32 type, bool allowUByte4, VertexAttributeFormat &format);
 
 } // namespace Qv

@@ -53,9 +53,13 @@ ModelFileScope::ModelFileScope(const PureString &name) : m_previous(currentModel
 
 ModelFileScope::~ModelFileScope() { currentModelFile = m_previous; }
 
+PureString modelFileBeingRead() { return currentModelFile ? *currentModelFile : PureString(); }
+
 void stopWithMessage(const PureString &message)
 {
     EmbeddedString<1023> text(message);
+    // While a model file is read, the message names it.
+    nameModelFile(modelFile, text);
     stopWith(text);
 }
 

@@ -28,6 +28,9 @@ private:
     const PureString *m_previous;
 };
 
+// The name of the model file this thread reads (empty outside a scope).
+PureString modelFileBeingRead();
+
 // Stops with "model file: <what>".
 [[noreturn]] void stopOnModelFile(const char* what);
 // Stops with "model file: <what> <value> is outside 0 to <limit - 1>".
@@ -76,7 +79,8 @@ void skipModelBytes(InputStream& stream, s64 n);
 // The same checks for the engine's other files: file names the file in the
 // messages ("model file", "animation file walk.qva").
 [[noreturn]] void stopOnFile(const char* file, const PureString& what);
-// The fatal stop with a message made elsewhere (cut at 1023 bytes).
+// The fatal stop with a message made elsewhere (cut at 1023 bytes), naming
+// the model file when this thread reads one.
 [[noreturn]] void stopWithMessage(const PureString& message);
 s32 readCheckedCount(InputStream& stream, s32 minBytesEach, const char* file, const char* what);
 s32 checkCount(InputStream& stream, u64 count, s32 minBytesEach, const char* file, const char* what);

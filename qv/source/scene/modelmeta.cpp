@@ -23,10 +23,7 @@ ModelComponentRawCollection_creator rawCollectionCreator;
 {
     EmbeddedString<128> text;
     text.format("model meta: the %n is not in the table", what);
-    char message[129];
-    std::memcpy(message, text.chars(), static_cast<size_t>(text.length()));
-    message[text.length()] = '\0';
-    fatalStop(message);
+    Fp::stopWithMessage(text.view());
 }
 
 // The index of value in the table, or -1.
@@ -57,12 +54,12 @@ ModelComponent_creator::~ModelComponent_creator() = default;
 
 ModelComponent *ModelComponent_creator::create() const
 {
-    fatalStop("model file: a plain model component (type 45056) cannot be created");
+    Fp::stopOnModelFile("a plain model component (type 45056) cannot be created");
 }
 
 ModelComponent *ModelComponent_creator::create(InputStream &, ModelMeta &) const
 {
-    fatalStop("model file: a plain model component (type 45056) cannot be created");
+    Fp::stopOnModelFile("a plain model component (type 45056) cannot be created");
 }
 
 ModelComponent *ModelComponentRawCollection_creator::create() const
@@ -226,10 +223,7 @@ Fp::ModelComponent &tModelMeta<Fp::Tc>::getModelComponentByTypeId(u32 typeId) co
     if (!c) {
         EmbeddedString<128> text;
         text.format("model file: no model component of type %n", typeId);
-        char message[129];
-        std::memcpy(message, text.chars(), static_cast<size_t>(text.length()));
-        message[text.length()] = '\0';
-        fatalStop(message);
+        Fp::stopWithMessage(text.view());
     }
     return *c;
 }

@@ -48,7 +48,7 @@ TransformableConstraint_creator::~TransformableConstraint_creator() = default;
 
 TransformableConstraint *TransformableConstraint_creator::create(InputStream &, ModelMeta &) const
 {
-    fatalStop("model file: a plain transformable constraint (type 53248) cannot be created");
+    Fp::stopOnModelFile("a plain transformable constraint (type 53248) cannot be created");
 }
 
 void multiplyAffine(Matrix_float &out, const Matrix_float &first, const Matrix_float &then)
@@ -108,7 +108,7 @@ TransformableConstraint *TransformableConstraint::create(InputStream &stream, Mo
 
 Space *Space_creator::create(InputStream &, ModelMeta &) const
 {
-    fatalStop("model file: a plain space (type 4096) cannot be created");
+    Fp::stopOnModelFile("a plain space (type 4096) cannot be created");
 }
 
 Space *Transformable_creator::create(InputStream &stream, ModelMeta &meta) const

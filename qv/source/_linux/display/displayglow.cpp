@@ -1,5 +1,7 @@
 #include "_linux/display/displayglow.h"
 
+#include "base/format.h"
+#include "base/log.h"
 #include "render/framebuffer.h"
 #include "render/graphics.h"
 #include "render/graphicscontext.h"
@@ -59,7 +61,25 @@ void DisplayGlow::resize(s32 width, s32 height)
 
 void DisplayGlow::setConfig(const Config& config)
 {
+    const PostEffect_Glow::Type before = m_glow.m_type;
     m_glow.setConfig(config);
+    // The depth-edge types outline with the scene's depth and the camera's
+    // depth interval; the scene's depth here is a render buffer that cannot
+    // be sampled, so they are refused and the type stays as it was.
+    const PostEffect_Glow::Type type = m_glow.m_type;
+    if (type == PostEffect_Glow::Type_DepthEdges || type == PostEffect_Glow::Type_DepthEdgesPositive) {
+        log_qv.log_(LogWarning,
+                    PureString("glow configuration: type %n outlines depth, which this display does not sample; "
+                               "type %n is kept"),
+                    s32(type), s32(before));
+        if (m_context) {
+            const s32 downScale = m_glow.m_downScale;
+            m_glow.destroy();
+            m_glow.initialize(*m_context, m_width, m_height, downScale, before, PostEffect_Glow::OwnSource_None);
+        } else {
+            m_glow.m_type = before;
+        }
+    }
     if (m_context)
         m_context->setBackFrameBuffer();
 }

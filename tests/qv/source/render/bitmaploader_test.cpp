@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "base/filesystem.h"
 #include "base/memoryinputstream.h"
 #include "render/bitmaploader.h"
 #include "render/texture.h"
+#include "support/logcapture.h"
 #include "support/testsupport.h"
 #include "texturefiles.h"
+
+namespace Qv {
+extern Log log_bitmap;
+}
 
 namespace {
 
@@ -364,6 +370,41 @@ TEST(BitmapLoaderTest, LoadByFileName)
     const Bytes tga = texturetest::tgaHeader(2, 1, 1, 16, 0x20);
     ASSERT_TRUE(zztest::writeFile(bad, std::string(tga.begin(), tga.end())));
     EXPECT_DEATH(Qv::BitmapLoader::sloadTexture(Qv::PureString(bad.c_str()), nullptr, nullptr), "bad.tga: the TGA");
+}
+
+// A texture file whose pixel format the upload does not take is found at
+// load: converted where decompression makes a format it takes (ETC1 to
+// RGBX8, RGBA8 in Morton order to RGBA8), else not loaded with one line
+// naming the file (ARGB8).
+TEST(BitmapLoaderTest, FormatsTheUploadDoesNotTakeAreConvertedOrRefusedAtLoad)
+{
+    Qv::fileSystem_default.setNMaxOpenedFiles(16);
+    zztest::TempDir dir;
+    struct Case {
+        Qv::u32 code;
+        Bytes data;
+        Qv::s32 format; // -1: refused
+    };
+    const Case cases[] = {{138, Bytes(8, 0x11), Qv::RGBX8},
+                          {192, Bytes(4 * 4 * 4, 0x22), Qv::RGBA8},
+                          {23, Bytes(4 * 4 * 4, 0x33), -1},
+                          {20, Bytes(4 * 4 * 3, 0x44), Qv::RGB8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const std::string path = dir.file("t" + std::to_string(c.code) + ".qvt");
+        const Bytes file = texturetest::qvtPlane(c.code, 4, 4, 1, c.data);
+        ASSERT_TRUE(zztest::writeFile(path, std::string(file.begin(), file.end())));
+        zztest::LogCapture log(Qv::log_bitmap);
+        std::unique_ptr<Qv::Texture> t(Qv::BitmapLoader::sloadTexture(Qv::PureString(path.c_str()), nullptr, nullptr));
+        if (c.format < 0) {
+            EXPECT_EQ(t, nullptr);
+            EXPECT_EQ(log.countContaining("texture file " + path + ": pixel format 30 cannot be drawn here"), 1);
+            continue;
+        }
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->getFormat(), c.format);
+        EXPECT_TRUE(Qv::isUploadablePixelFormat(t->getFormat(), false));
+    }
 }
 
 } // namespace

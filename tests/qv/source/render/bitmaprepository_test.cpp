@@ -59,7 +59,12 @@ TEST_F(BitmapRepositoryTest, SlotZeroHoldsTheMissingTexture)
     EXPECT_EQ(missing->m_width, 16);
     EXPECT_EQ(missing->m_height, 16);
     EXPECT_EQ(missing->m_format, Qv::RGBA8);
-    EXPECT_EQ(missing->m_pixels, nullptr);
+    // Magenta and black squares of 4 x 4 pixels.
+    ASSERT_NE(missing->m_pixels, nullptr);
+    const Qv::u8* p = missing->m_pixels;
+    EXPECT_EQ(std::vector<int>(p, p + 4), (std::vector<int>{255, 0, 255, 255}));
+    EXPECT_EQ(std::vector<int>(p + 16, p + 20), (std::vector<int>{0, 0, 0, 255}));
+    EXPECT_EQ(std::vector<int>(p + 4 * 16 * 4 + 16, p + 4 * 16 * 4 + 20), (std::vector<int>{255, 0, 255, 255}));
     EXPECT_EQ(missing->m_slot, 0);
     EXPECT_EQ(missing->getReferenceCount(), 1);
     EXPECT_EQ(repository.findTexture("MissingTexture"), -1);

@@ -52,6 +52,16 @@ TEST(EffectCheckTest, UsageAndFailures)
     EXPECT_EQ(broken.status, 1);
     EXPECT_NE(broken.err.find(dir.file("broken.fx") + ":4: unknown value 'screen'"), std::string::npos) << broken.err;
     EXPECT_NE(broken.out.find(dir.file("good.fx") + ": shader code 0 bytes"), std::string::npos) << broken.out;
+
+    // An #ifdef of a platform macro that continues with #elif is an error of
+    // the source, not a stop.
+    ASSERT_TRUE(zztest::writeFile(dir.file("elif.fx"), "#ifdef QV_GLSL\nfloat a;\n#elif B\nfloat b;\n#endif\n"
+                                                       "technique T { pass P { QvBlend = add; } }\n"));
+    const ToolRun elif = run({dir.file("elif.fx")});
+    EXPECT_EQ(elif.status, 1);
+    EXPECT_NE(elif.err.find(dir.file("elif.fx") + ": an #ifdef or #ifndef of QV_GLSL continues with #elif"),
+              std::string::npos)
+        << elif.err;
 }
 
 } // namespace

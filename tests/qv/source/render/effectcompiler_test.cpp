@@ -284,7 +284,11 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"technique T { pass P { CullFaceEnable =", "<value> expected"},
         MessageCase{"#line 40 \"other.fx\"\nsampler2D s = state {};", "other.fx:40: sampler_state expected"},
         MessageCase{"#ifdef QV_GLSL\n#else\n", "test.fx:2: error"},
-        MessageCase{"#ifdef\n", "test.fx:1: parameter expected"}));
+        MessageCase{"#ifdef\n", "test.fx:1: parameter expected"},
+        MessageCase{"#ifdef QV_GLSL\na\n#elif B\nb\n#endif\n", "test.fx: an #ifdef or #ifndef of QV_GLSL continues with #elif"},
+        MessageCase{"#ifndef QV_PS3\n#elif B\n#endif\n", "test.fx: an #ifdef or #ifndef of QV_PS3 continues with #elif"},
+        // Line counts stay at the largest number a line can have.
+        MessageCase{"#line 2147483646 \"big.fx\"\n\n\n\nsampler2D s = state {};", "big.fx:2147483647: sampler_state expected"}));
 
 TEST(EffectCompilerDeathTest, SourceThatDoesNotCompileStops)
 {

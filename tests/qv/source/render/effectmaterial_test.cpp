@@ -3,8 +3,10 @@
 // and instance hashes, animation writes, copies and light parameters.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -269,6 +271,19 @@ TEST(EffectMaterialTest, InstanceHashAndAnimationWrites)
     a.animatableSet(-1, -0.75f);
     EXPECT_EQ(a.getPriority(), -1);
     EXPECT_FALSE(a.isInstanceHashStale());
+    // Values past the s32 range saturate, NaN changes nothing, and the
+    // scene's priority (times 4, plus the blended bit) saturates too.
+    a.animatableSet(-1, 1e20f);
+    EXPECT_EQ(a.getPriority(), 0x7FFFFFFF);
+    EXPECT_EQ(a.sceneRenderPriority(), 0x7FFFFFFF);
+    a.animatableSet(-1, std::nanf(""));
+    EXPECT_EQ(a.getPriority(), 0x7FFFFFFF);
+    a.animatableSet(-1, -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(a.getPriority(), std::numeric_limits<Qv::s32>::min());
+    EXPECT_EQ(a.sceneRenderPriority(), std::numeric_limits<Qv::s32>::min());
+    a.animatableSet(-1, 2147483520.0f); // the largest float below 2^31
+    EXPECT_EQ(a.getPriority(), 2147483520);
+    a.animatableSet(-1, 2.0f);
 
     // Writes outside the table do nothing.
     a.animatableSet(2, 9.0f);

@@ -1,6 +1,7 @@
 // Max DX effect materials from model files: the record's fields and
 // parameter kinds, resolving nodes and textures, the "//QVPASS: " lines,
-// equality, copies, animation, and the stops of drawing and damaged records.
+// equality, copies, animation, surfaces that draw nothing and the stops of
+// damaged records.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "render/bitmaprepository.h"
 #include "render/maxdxeffectmaterial.h"
 #include "scene/model.h"
+#include "support/logcapture.h"
 
 namespace {
 
@@ -187,15 +189,31 @@ TEST(MaxDxEffectMaterialTest, EqualityCopiesAndAnimation)
     c.animatableSet(-1, Qv::Point3_float(1, 1, 1));
 }
 
-TEST(MaxDxEffectMaterialDeathTest, DrawingAndDamagedRecordsStop)
+// Surfaces with such a material draw nothing: the upload says so once,
+// begin gives no passes, and a texture that is not there is the missing
+// texture rather than a stop.
+TEST(MaxDxEffectMaterialTest, SurfacesDrawNothingAndMissingTexturesLoadAsMissing)
 {
-    Loaded l(withMaterials({record(maxDx("dx"))}));
+    MaxDxEffectMaterialDescription withTexture = maxDx("dx");
+    withTexture.parameters.push_back(MaxDxParameterDescription::texture("map", "no/such/texture.qvt"));
+    Loaded l(withMaterials({record(withTexture)}));
     MaxDxEffectMaterial& m = maxDxOf(l, 0);
     alignas(16) unsigned char context[256] = {};
     auto& fakeContext = reinterpret_cast<Qv::GraphicsContext&>(context);
-    EXPECT_DEATH(m.sceneRenderPriority(), "drawing is not supported");
-    EXPECT_DEATH(m.begin(fakeContext, 0), "drawing is not supported");
-    EXPECT_DEATH(m.upload(fakeContext, false), "drawing is not supported");
+    zztest::LogCapture log(Qv::log_qv);
+    m.upload(fakeContext, false);
+    EXPECT_EQ(log.countContaining("Max DX effect material \"dx\" is not drawn on this platform"), 1);
+    EXPECT_EQ(m.begin(fakeContext, 0), 0);
+    EXPECT_EQ(m.nPasses(fakeContext), 0);
+    EXPECT_EQ(m.sceneRenderPriority(), m.getPriority() * 4);
+    m.removeFrom(fakeContext);
+    const Qv::s32 slot = Qv::s32(m.m_parameters[m.m_parameters.getCount() - 1].m_words[0]);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(Qv::bitmapRepository.texture(slot), nullptr); // named, to load (and to fail as missing)
+}
+
+TEST(MaxDxEffectMaterialDeathTest, DamagedRecordsStop)
+{
 
     MaxDxEffectMaterialDescription unsupported = maxDx("dx");
     unsupported.parameters.push_back(MaxDxParameterDescription::bare("matrix", 3));
@@ -205,9 +223,6 @@ TEST(MaxDxEffectMaterialDeathTest, DrawingAndDamagedRecordsStop)
     MaxDxEffectMaterialDescription type12 = maxDx("dx");
     type12.parameters.push_back(MaxDxParameterDescription::node("light", 12, 2));
     EXPECT_DEATH({ Loaded bad(withMaterials({record(type12)})); }, "a parameter record of type 12");
-    MaxDxEffectMaterialDescription missingTexture = maxDx("dx");
-    missingTexture.parameters.push_back(MaxDxParameterDescription::texture("map", "no/such/texture.qvt"));
-    EXPECT_DEATH({ Loaded bad(withMaterials({record(missingTexture)})); }, "no search path holds the texture");
 }
 
 } // namespace

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <stb/stb_image_write.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
+#include "base/syserror.h"
 #include "qvtexture.h"
 #include "render/texture.h"
 #include "support/testsupport.h"
@@ -159,6 +163,84 @@ TEST(QvTextureToolTest, Dxt1StaysCloseToTheImage)
     EXPECT_LE(worst, 32);
 }
 
+// A width x height image of ours with every channel varying, alpha when asked.
+Bytes smoothImage(int width, int height, int channels)
+{
+    Bytes pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            pixels.push_back(u8(40 + 180.0 * x / width));
+            pixels.push_back(u8(60 + 60 * std::sin(y * 0.2) + 50.0 * x / width));
+            pixels.push_back(u8(200 - 150.0 * y / height));
+            if (channels == 4)
+                pixels.push_back(u8(255 - 100.0 * (x + y) / (width + height)));
+        }
+    return pixels;
+}
+
+// Peak signal-to-noise ratio of the top-left width x height pixels of a
+// decoded texture (of its own row length) against the image.
+double psnr(const Qv::PlaneTexture& decoded, const Bytes& image, int width, int height, int channels)
+{
+    double sum = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int k = 0; k < channels; ++k) {
+                const double d = double(decoded.m_pixels[(size_t(y) * size_t(decoded.m_width) + size_t(x)) * size_t(channels) + size_t(k)]) -
+                                 double(image[(size_t(y) * size_t(width) + size_t(x)) * size_t(channels) + size_t(k)]);
+                sum += d * d;
+            }
+    const double mse = sum / (double(width) * height * channels);
+    return mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0;
+}
+
+// Sides that are not multiples of 4 keep their edge texels: the texture grows
+// to whole blocks, and decoded and cropped it is as close to the image as the
+// image grown to whole blocks by hand, encoded and cropped.
+TEST(QvTextureToolTest, DxtOfOddSidesKeepsTheEdgeBlocks)
+{
+    struct Case {
+        int width, height, channels;
+        Qv::PixelFormat format;
+        int grownWidth, grownHeight;
+        double leastPsnr; // what our encoder reaches on the image
+    };
+    const Case cases[] = {{130, 66, 3, Qv::DXT1, 132, 68, 35.0},
+                          {6, 6, 4, Qv::DXT5, 8, 8, 35.0},
+                          {3, 9, 3, Qv::DXT1, 3, 12, 25.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        zztest::TempDir dir;
+        const Bytes image = smoothImage(c.width, c.height, c.channels);
+        std::string png;
+        stbi_write_png_to_func(&appendBytes, &png, c.width, c.height, c.channels, image.data(), c.width * c.channels);
+        zztest::writeFile(dir.file("odd.png"), png);
+        std::string out, err;
+        ASSERT_EQ(run({"-c", dir.file("odd.png"), dir.file("odd.qvt")}, out, err), 0) << err;
+        auto t = loadPlane(dir.file("odd.qvt"));
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->m_format, c.format);
+        EXPECT_EQ(t->m_width, c.grownWidth);
+        EXPECT_EQ(t->m_height, c.grownHeight);
+        t->decompress();
+
+        Qv::PlaneTexture reference;
+        reference.createPixels(c.grownWidth, c.grownHeight, c.channels == 4 ? Qv::RGBA8 : Qv::RGB8, 1, 0);
+        for (int y = 0; y < c.grownHeight; ++y)
+            for (int x = 0; x < c.grownWidth; ++x)
+                std::memcpy(reference.m_pixels + (size_t(y) * size_t(c.grownWidth) + size_t(x)) * size_t(c.channels),
+                            &image[(size_t(std::min(y, c.height - 1)) * size_t(c.width) + size_t(std::min(x, c.width - 1))) *
+                                   size_t(c.channels)],
+                            size_t(c.channels));
+        reference.compressToDxt();
+        reference.decompress();
+        const double tool = psnr(*t, image, c.width, c.height, c.channels);
+        const double byHand = psnr(reference, image, c.width, c.height, c.channels);
+        EXPECT_GE(tool, byHand - 1.0);
+        EXPECT_GT(tool, c.leastPsnr);
+    }
+}
+
 TEST(QvTextureToolTest, DamagedInputAndRequestsWithoutACompressor)
 {
     zztest::TempDir dir;
@@ -211,6 +293,85 @@ TEST(QvTextureToolTest, DamagedInputAndRequestsWithoutACompressor)
     zztest::writeFile(dir.file("wide.qvt"), std::string(wide.begin(), wide.end()));
     EXPECT_EQ(run({"--target", "6", "--name", "wide", dir.file("wide.qvt"), dir.file("out.qvt")}, out, err), 1);
     EXPECT_NE(err.find("texture 'wide' is smaller than 8x8"), std::string::npos) << err;
+}
+
+// A JPEG whose Huffman table counts more values than the decoder keeps (the
+// counts past the file read as zeros or as the bytes given) is refused
+// before it is decoded: exit 1 naming the file.
+TEST(QvTextureToolTest, JpegWithTooManyHuffmanValuesIsRefused)
+{
+    zztest::TempDir dir;
+    std::string out, err;
+    // Ten bytes: SOI, a DHT segment as long as it can be, class/id 0 and
+    // three counts of 255.
+    const std::string tenBytes("\xFF\xD8\xFF\xC4\xFF\xFF\x00\xFF\xFF\xFF", 10);
+    // A complete segment: 16 counts of 17 (272 values) and their values.
+    std::string whole("\xFF\xD8\xFF\xC4", 4);
+    const size_t length = 2 + 1 + 16 + 272;
+    whole += char(length >> 8);
+    whole += char(length & 0xFF);
+    whole += '\0';
+    whole += std::string(16, '\x11');
+    whole += std::string(272, '\x01');
+    whole += "\xFF\xD9";
+    for (const std::string& jpeg : {tenBytes, whole}) {
+        zztest::writeFile(dir.file("bad.jpg"), jpeg);
+        EXPECT_EQ(run({dir.file("bad.jpg"), dir.file("out.qvt")}, out, err), 1);
+        EXPECT_NE(err.find(dir.file("bad.jpg") + ": the image does not decode (a JPEG"), std::string::npos) << err;
+    }
+    // A JPEG of stb_image_write still decodes.
+    const Bytes image = smoothImage(16, 8, 3);
+    std::string jpg;
+    stbi_write_jpg_to_func(&appendBytes, &jpg, 16, 8, 3, image.data(), 90);
+    zztest::writeFile(dir.file("good.jpg"), jpg);
+    ASSERT_EQ(run({dir.file("good.jpg"), dir.file("good.qvt")}, out, err), 0) << err;
+    auto t = loadPlane(dir.file("good.qvt"));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->m_width, 16);
+    EXPECT_EQ(t->m_format, Qv::RGB8);
+}
+
+constexpr int kStopCode = 77;
+void stopHook() { _exit(kStopCode); }
+bool endedInOrder(int status)
+{
+    return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == kStopCode);
+}
+
+// Damaged PNG, JPEG and TGA images through the whole tool (each case in a
+// child, as a fatal stop ends the process): any exit status of the tool or
+// the orderly stop, never a crash, a hang or a sanitizer report.
+TEST(QvTextureToolTest, DamagedImagesEndInOrder)
+{
+    std::vector<Bytes> bases;
+    for (int channels : {3, 4}) {
+        const Bytes image = smoothImage(12, 10, channels);
+        std::string png, jpg;
+        stbi_write_png_to_func(&appendBytes, &png, 12, 10, channels, image.data(), 12 * channels);
+        stbi_write_jpg_to_func(&appendBytes, &jpg, 12, 10, channels, image.data(), 80);
+        bases.emplace_back(png.begin(), png.end());
+        bases.emplace_back(jpg.begin(), jpg.end());
+        bases.push_back(texturetest::stbTga(12, 10, channels, image, channels == 4));
+    }
+    texturetest::Mutator mutator{2024};
+    for (size_t b = 0; b < bases.size(); ++b)
+        for (int round = 0; round < 30; ++round) {
+            const Qv::u32 seed = mutator.state;
+            const Bytes file = mutator.mutate(bases[b]);
+            zztest::TempDir dir;
+            const std::string input = dir.file(b % 3 == 2 ? "in.tga" : "in.img");
+            zztest::writeFile(input, std::string(file.begin(), file.end()));
+            const std::string output = dir.file("out.qvt");
+            const auto child = [&input, &output] {
+                Qv::setFatalStopHook(&stopHook);
+                std::string out;
+                std::string err;
+                const int status = run({"-c", "-m", input, output}, out, err);
+                _exit(status == 0 || status == 1 ? 0 : 3);
+            };
+            EXPECT_EXIT(child(), endedInOrder, "")
+                << "base " << b << " round " << round << " seed " << seed;
+        }
 }
 
 #ifdef ZZ_QVTEXTURE_PATH

@@ -261,14 +261,30 @@ TEST(SkeletalMeshTest, CopiesTakeTheCopysSkeletons)
     copy.destroy();
 }
 
+// A surface with 32-bit indices skins as the same surface with 16-bit ones.
+TEST(SkeletalMeshTest, ThirtyTwoBitIndicesSkinLikeSixteenBitOnes)
+{
+    Qv::DynamicArray<Point3_float> points[2];
+    for (int wide = 0; wide < 2; ++wide) {
+        ModelTool::SkeletalSurfaceDescription s = skintest::skinSurface(0, 0, triangle({1, 0, 0, 0}, {0, 0, 0, 0}));
+        s.indexType = wide ? 2 : 1;
+        Loaded l(oneMesh(s));
+        MultiStreamSkeletalMesh& mesh = skintest::meshOf(l.model(), "skin0");
+        EXPECT_EQ(mesh.m_surfaces[0].m_geometry->m_indexType, wide ? 2 : 1);
+        mesh.firstSkeleton()->animatableSet(4, 3.0f);
+        mesh.m_surfaces[0].getDeformedGeometry(points[wide]);
+    }
+    ASSERT_EQ(points[1].getCount(), points[0].getCount());
+    ASSERT_GT(points[0].getCount(), 0);
+    for (Qv::s32 i = 0; i < points[0].getCount(); ++i)
+        expectNear(points[1][i], points[0][i]);
+}
+
 TEST(SkeletalMeshTest, UnsupportedOperationsStop)
 {
     ModelTool::SkeletalSurfaceDescription s = skintest::skinSurface(0, 0, triangle({1, 0, 0, 0}, {0, 0, 0, 0}));
-    s.indexType = 2;
     Loaded l(oneMesh(s));
     MultiStreamSkeletalMesh& mesh = skintest::meshOf(l.model(), "skin0");
-    Qv::DynamicArray<Point3_float> points;
-    EXPECT_DEATH(mesh.m_surfaces[0].getDeformedGeometry(points), "only surfaces with 16-bit indices");
     EXPECT_DEATH(mesh.clone(false, false), "copies outside a model are not supported");
     Qv::BoundingSphere_float sphere;
     EXPECT_DEATH(mesh.getBoundingSphere(sphere), "not the mesh's");

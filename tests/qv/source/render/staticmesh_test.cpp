@@ -21,6 +21,7 @@
 #include "scene/scene.h"
 #include "scene/transformablekinds.h"
 #include "support/effects/meshmodels.h"
+#include "support/logcapture.h"
 
 namespace {
 
@@ -400,7 +401,24 @@ const DamageCase damages[] = {
     {"platform code", [](StaticSurfaceDescription& s) { s.platform = 11; }, "platform code 11 is outside 0 to 10"},
     {"short index data", [](StaticSurfaceDescription& s) { s.indexCountField = 0x40000000u; },
      "mesh surface index count 1073741824 does not fit"},
+    // What would make the surface impossible to draw stops at load, naming the file.
+    {"no indices", [](StaticSurfaceDescription& s) { s.indexType = 0; },
+     "a mesh surface of index type 0 cannot be drawn"},
+    {"joint weights on a static surface",
+     [](StaticSurfaceDescription& s) { s.streams[0].elements[3] = VertexElementDescription::fullForm(0, 2, 0x2A187); },
+     "a vertex element of usage 2 cannot be drawn by this surface"},
 };
+
+// An element of a type OpenGL does not take loads with one line; the draw
+// leaves it unbound.
+TEST(StaticMeshTest, ElementOfAnUndrawableTypeLoadsWithOneLine)
+{
+    StaticSurfaceDescription s = meshtest::surface(0, triangle);
+    s.streams[0].elements[3] = VertexElementDescription::fullForm(0, 6, 0x1A440);
+    zztest::LogCapture log(Qv::log_qv);
+    Loaded l(meshtest::model({effecttest::material("a")}, {meshtest::mesh({s})}));
+    EXPECT_EQ(log.countContaining("a vertex element of type 0x1A440 is not drawn"), 1);
+}
 
 class StaticMeshDamageTest : public ::testing::TestWithParam<DamageCase> {};
 

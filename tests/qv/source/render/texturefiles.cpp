@@ -123,4 +123,36 @@ Qv::Texture* load(const Bytes& file)
     return Qv::BitmapLoader::sloadTexture(stream, nullptr, nullptr);
 }
 
+Qv::u32 Mutator::next()
+{
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+}
+
+Bytes Mutator::mutate(const Bytes& base)
+{
+    Bytes file = base;
+    switch (next() % 4) {
+    case 0: // a few random bytes
+        for (Qv::u32 k = 0, n = 1 + next() % 4; k < n; ++k)
+            file[next() % file.size()] = Qv::u8(next());
+        break;
+    case 1: // cut short
+        file.resize(next() % file.size());
+        break;
+    case 2: { // an extreme 32-bit value in the header
+        static const Qv::u32 values[] = {0, 1, 0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu, 16385, 40, 0x10000};
+        const size_t at = (next() % 7) * 4;
+        const Qv::u32 v = values[next() % 8];
+        for (int k = 0; k < 4 && at + size_t(k) < file.size(); ++k)
+            file[at + size_t(k)] = Qv::u8(v >> (8 * k));
+        break;
+    }
+    default: // an extreme byte in the header (TGA fields are bytes and 16-bit words)
+        file[next() % (file.size() < 18 ? file.size() : 18)] = Qv::u8(next() & 1 ? 0xFF : 0x80);
+        break;
+    }
+    return file;
+}
+
 } // namespace texturetest

@@ -43,6 +43,15 @@ Bytes stbTga(int width, int height, int channels, const Bytes& pixels, bool runL
 // The 18-byte TGA header.
 Bytes tgaHeader(Qv::u8 imageType, int width, int height, Qv::u8 depth, Qv::u8 descriptor);
 
+// A small deterministic generator of damaged copies of a file (a few random
+// bytes, cut short, an extreme 32-bit value or byte in the header), so that
+// a failing case can be replayed from its state.
+struct Mutator {
+    Qv::u32 state;
+    Qv::u32 next();
+    Bytes mutate(const Bytes& base);
+};
+
 // Loads through the loader list from memory; null when no loader takes it.
 Qv::Texture* load(const Bytes& file);
 

@@ -57,42 +57,6 @@ std::vector<Bytes> baseFiles()
     return files;
 }
 
-// A small deterministic generator, so that a failing case can be replayed.
-struct Mutator {
-    u32 state;
-    u32 next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    }
-
-    Bytes mutate(const Bytes& base)
-    {
-        Bytes file = base;
-        switch (next() % 4) {
-        case 0: // a few random bytes
-            for (u32 k = 0, n = 1 + next() % 4; k < n; ++k)
-                file[next() % file.size()] = u8(next());
-            break;
-        case 1: // cut short
-            file.resize(next() % file.size());
-            break;
-        case 2: { // an extreme 32-bit value in the header
-            static const u32 values[] = {0, 1, 0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu, 16385, 40, 0x10000};
-            const size_t at = (next() % 7) * 4;
-            const u32 v = values[next() % 8];
-            for (int k = 0; k < 4 && at + size_t(k) < file.size(); ++k)
-                file[at + size_t(k)] = u8(v >> (8 * k));
-            break;
-        }
-        default: // an extreme byte in the header (TGA fields are bytes and 16-bit words)
-            file[next() % (file.size() < 18 ? file.size() : 18)] = u8(next() & 1 ? 0xFF : 0x80);
-            break;
-        }
-        return file;
-    }
-};
-
 // Loads, and uses what loaded: decompression where it is defined.
 void loadAndUse(const Bytes& file)
 {
@@ -110,7 +74,7 @@ void loadAndUse(const Bytes& file)
 TEST(TextureFuzzTest, DamagedFilesEndInOrder)
 {
     const std::vector<Bytes> bases = baseFiles();
-    Mutator mutator{12345};
+    texturetest::Mutator mutator{12345};
     for (size_t b = 0; b < bases.size(); ++b)
         for (int round = 0; round < 40; ++round) {
             const u32 seed = mutator.state;

@@ -1,7 +1,8 @@
 // Effect materials on a headless Mesa context: programs built per pass by
 // upload, triangles drawn through begin, beginPass, setPass, endPass and end
 // and compared with their reference images, the alpha cut-off, restore
-// passes, modes, texture units, mirrored culling and the precision rewrite.
+// passes, modes, texture units, mirrored culling, the precision rewrite and
+// the uploads of integer, bool and matrix parameters and matrix uniforms.
 #include <gtest/gtest.h>
 
 #include <GLES2/gl2.h>
@@ -13,12 +14,14 @@
 #include "base/qvstring.h"
 #include "render/bitmaprepository.h"
 #include "render/effectmaterial.h"
+#include "render/framebuffer.h"
 #include "render/graphics.h"
 #include "render/graphicscontext.h"
 #include "render/texture.h"
 #include "scene/materialrepository.h"
 #include "support/effects/effectmaterialmodels.h"
 #include "support/gl/headlessgl.h"
+#include "support/logcapture.h"
 
 namespace {
 
@@ -197,6 +200,29 @@ private:
 
 const std::string black = "(0, 0, 0, 255)";
 
+// The colour at the centre, channel by channel, each within one step of the expected value.
+void expectCentre(Scene& scene, const std::vector<int>& expected)
+{
+    const zztest::gl::Image image = scene.image();
+    const u8* pixel = image.at(16, 14);
+    int c = 0;
+    for (int e : expected) {
+        EXPECT_NEAR(int(pixel[c]), e, 1) << "channel " << c << " of " << image.pixelText(16, 14);
+        ++c;
+    }
+}
+
+// A fragment section and technique "T" drawing it in the given number of passes.
+std::string fragmentTechnique(const std::string& section, const std::string& body, int passes = 1)
+{
+    std::string text = "// QVBEGIN " + section + "\nprecision mediump float;\n" + body + "// QVEND\ntechnique T {";
+    for (int p = 0; p < passes; ++p)
+        text += " pass P" + std::to_string(p) + " { VertexShader = compile vs_2_0 vs(); PixelShader = compile ps_2_0 " +
+                section + "(); QvBlend = none; QvDepthTestEnable = false; QvDepthWriteEnable = false; }";
+    return text + " }\n";
+}
+
+
 TEST(EffectMaterialGlTest, TriangleWithColourAndTexture)
 {
     Scene scene(commonCode + "technique T { pass P0 { " + drawPass + "QvCullFace = back; } }\n",
@@ -325,9 +351,83 @@ TEST(EffectMaterialGlTest, TextureUnitsInParameterOrder)
     glActiveTexture(GL_TEXTURE1);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(GLuint(bound), b.get()->getTextureObject(scene.context()));
+    // The parameter without a texture samples the picture of missing
+    // textures, on the unit after the textures that are there.
+    glGetUniformiv(program, record->m_parameterUniforms[3], &unit);
+    EXPECT_EQ(unit, 2);
+    glActiveTexture(GL_TEXTURE2);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(GLuint(bound), scene.context().fallbackTexture(false));
     glActiveTexture(GL_TEXTURE0);
     EXPECT_GE(record->m_parameterUniforms[3], 0);
     EXPECT_EQ(record->m_parameterUniforms[4], -1);
+}
+
+// Whether every drawn pixel of the triangle's inside is magenta or black and
+// both show: the picture of missing textures.
+::testing::AssertionResult showsMissingPicture(const zztest::gl::Image& image)
+{
+    int magenta = 0, black = 0;
+    for (int y = 14; y < 22; ++y)
+        for (int x = 13; x < 20; ++x) {
+            const u8* p = image.at(x, y);
+            if (p[0] == 255 && p[1] == 0 && p[2] == 255)
+                ++magenta;
+            else if (p[0] == 0 && p[1] == 0 && p[2] == 0)
+                ++black;
+            else
+                return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is " << image.pixelText(x, y);
+        }
+    if (!magenta || !black)
+        return ::testing::AssertionFailure() << magenta << " magenta and " << black << " black pixels";
+    return ::testing::AssertionSuccess();
+}
+
+// A program the driver refuses leaves the material drawing nothing on that
+// context, with one line naming it: no stop at upload or draw.
+TEST(EffectMaterialGlTest, ProgramTheDriverRefusesDrawsNothingWithOneLine)
+{
+    zztest::LogCapture log(Qv::log_qv);
+    Scene scene(commonCode + fragmentTechnique("bad", "void main() { gl_FragColor = undeclared; }\n", 2),
+                materialWith({technique("T", 2)}, {}));
+    EXPECT_EQ(scene.material().begin(scene.context(), 0), 0);
+    EXPECT_EQ(draw(scene.graphics(), scene.material(), 0), 0);
+    EXPECT_EQ(scene.centre(), black);
+    ASSERT_EQ(log.countContaining("does not compile or link"), 1);
+    EXPECT_EQ(log.countContaining("effect material \"drawn\" of "), 1);
+    EXPECT_EQ(log.countContaining("the program of pass \"P0\""), 1);
+    EXPECT_EQ(scene.material().sortHint(scene.context(), 0), 0u);
+}
+
+// A texture that is missing, and the frame buffer's own texture while it is
+// the render target, sample the picture of missing textures: never what
+// happens to be bound.
+TEST(EffectMaterialGlTest, MissingTexturesAndTheRenderTargetShowThePictureOfMissingTextures)
+{
+    Scene scene(commonCode + "technique T { pass P0 { " + drawPass + "} }\n",
+                materialWith({technique("T", 1)}, {EffectParameterDescription::float4("diffuseColor", 1, 1, 1, 1),
+                                                   EffectParameterDescription::float1("alpha", 1),
+                                                   EffectParameterDescription::noValue("diffuseMap", 8)}));
+    EffectMaterial& m = scene.material();
+    m.resolveBitmapReferences();
+    // Something else on unit 0, as the glow's target would be.
+    TestTexture other(scene.context(), std::vector<u8>(16, 200));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, other.get()->getTextureObject(scene.context()));
+    ASSERT_EQ(draw(scene.graphics(), m, 0), 1);
+    EXPECT_TRUE(showsMissingPicture(scene.image()));
+
+    Qv::FrameBuffer* target = scene.context().addFrameBuffer(Qv::FrameBufferConfig{32, 32, 0, Qv::RGBA8, -1});
+    scene.context().setFrameBuffer(*target);
+    glClearColor(0.0f, 0.5f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    m.setParameterValue(2, &target->m_colorTexture);
+    ASSERT_EQ(draw(scene.graphics(), m, 0), 1);
+    EXPECT_TRUE(showsMissingPicture(zztest::gl::readBack(0, 0, 32, 32)));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    m.setParameterValue(2, nullptr);
+    scene.context().setBackFrameBuffer();
+    scene.context().removeFrameBuffer(*target);
 }
 
 TEST(EffectMaterialGlTest, MirroredGeometryCullsTheOtherSide)
@@ -408,31 +508,90 @@ TEST(EffectMaterialGlDeathTest, PrecisionRewriteMakesTheShaderCompile)
     EXPECT_DEATH(compile(false), "fatal stop");
 }
 
-TEST(EffectMaterialGlDeathTest, UniformsThisPlatformCannotSet)
+// Integer and bool parameters reach int, bool and float uniforms; a 3x4
+// matrix (four rows of three) and a 4x4 matrix reach mat4 and mat3 uniforms
+// the way "world" does.
+TEST(EffectMaterialGlTest, IntegerBoolAndMatrixParametersAreUploaded)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string integerUniform = "// QVBEGIN ips\nprecision mediump float;\nuniform int count;\n"
-                                       "void main() { gl_FragColor = vec4(float(count)); }\n// QVEND\n"
-                                       "technique T { pass P0 { VertexShader = compile vs_2_0 vs(); PixelShader = "
-                                       "compile ps_2_0 ips(); } }\n";
-    EXPECT_DEATH(
-        {
-            Scene scene(commonCode + integerUniform,
-                        materialWith({technique("T", 1)}, {EffectParameterDescription::integer("count", 3)}));
-            scene.material().beginPass(scene.context(), 0);
-        },
-        "parameter \"count\" of type 0");
-    const std::string worldView = "// QVBEGIN wvs\nattribute highp vec3 pos;\nuniform highp mat4 worldView;\n"
-                                  "void main() { gl_Position = vec4(pos, 1.0) * worldView; }\n// QVEND\n"
-                                  "technique T { pass P0 { VertexShader = compile vs_2_0 wvs(); PixelShader = "
-                                  "compile ps_2_0 flat(); } }\n";
-    EXPECT_DEATH(
-        {
-            Scene scene(commonCode + worldView, materialWith({technique("T", 1)}, {}));
-            PassParameters* record = scene.material().beginPass(scene.context(), 0);
-            scene.material().setPass(scene.graphics(), record, identities, 0);
-        },
-        "uniform \"worldView\"");
+    const std::string source =
+        commonCode + fragmentTechnique("ips", "uniform int count;\nuniform bool on;\nuniform float asFloat;\n"
+                                              "uniform mat4 rows;\nuniform mat3 square;\n"
+                                              "void main() { gl_FragColor = vec4(float(count) / 4.0, "
+                                              "on ? rows[0][3] : 0.0, asFloat / 8.0, square[1][1]); }\n");
+    std::vector<float> rows(12, 0.0f);
+    rows[9] = 0.5f; // translation x
+    std::vector<float> square(16, 0.0f);
+    square[5] = 0.5f;
+    zztest::LogCapture log(Qv::log_qv);
+    Scene scene(source, materialWith({technique("T", 1)},
+                                     {EffectParameterDescription::integer("count", 1),
+                                      EffectParameterDescription::boolean("on", true),
+                                      EffectParameterDescription::integer("asFloat", 6),
+                                      EffectParameterDescription::matrix("rows", 3, rows),
+                                      EffectParameterDescription::matrix("square", 5, square)}));
+    EXPECT_EQ(draw(scene.graphics(), scene.material(), 0), 1);
+    expectCentre(scene, {64, 128, 191, 128});
+    EXPECT_EQ(log.countContaining("effect material"), 0);
+}
+
+// The six matrix uniforms derived from the renderable's matrices and the
+// graphics front end's camera: world-view and its inverse and third row,
+// the inverse transpose of world, view-projection and the view's inverse.
+TEST(EffectMaterialGlTest, DerivedMatrixUniformsAreUploaded)
+{
+    float matrices[48];
+    std::memcpy(matrices, identities, sizeof matrices);
+    matrices[0] = matrices[5] = matrices[10] = 2.0f; // world scales by 2
+    matrices[16 + 12] = 0.25f;                       // world-view moves by (0.25, 0.5, 0.75)
+    matrices[16 + 13] = 0.5f;
+    matrices[16 + 14] = 0.75f;
+    const std::string body = "uniform mat4 worldView;\nuniform mat4 worldViewInverse;\nuniform vec4 worldViewThirdRow;\n"
+                             "uniform mat4 worldInverseTranspose;\nuniform mat4 viewProjection;\n"
+                             "uniform mat4 viewInverse;\n"
+                             "void main() { gl_FragColor = WHAT; }\n";
+    struct Case {
+        std::string what;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"vec4(worldView[0][3], worldViewThirdRow.w, -worldViewInverse[1][3], 1.0)", {64, 191, 128, 255}},
+        {"vec4(worldInverseTranspose[0][0], viewProjection[0][0] * 0.25, viewInverse[2][2] * 0.75, 1.0)",
+         {128, 64, 191, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string fragment = body;
+        fragment.replace(fragment.find("WHAT"), 4, c.what);
+        Scene scene(commonCode + fragmentTechnique("mps", fragment), materialWith({technique("T", 1)}, {}));
+        Qv::GraphicsContext& context = scene.context();
+        PassParameters* record = scene.material().beginPass(context, 0);
+        scene.material().setPass(scene.graphics(), record, matrices, 0);
+        // Only the third matrix places the triangle: it stays where the identity puts it.
+        glVertexAttribPointer(GLuint(record->m_attributes[PassParameters::AttributePos]), 3, GL_FLOAT, GL_FALSE,
+                              sizeof(Vertex), triangle[0].pos);
+        context.setVertexAttribArrayEnable(1u << record->m_attributes[PassParameters::AttributePos]);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        context.setVertexAttribArrayEnable(0);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        expectCentre(scene, c.expected);
+    }
+}
+
+// A parameter whose uniform has another shape is left out at upload with one
+// line naming the material; the pass still draws, the uniform at its default.
+TEST(EffectMaterialGlTest, ParameterThatDoesNotFitItsUniformIsSkippedWithOneLine)
+{
+    const std::string source = commonCode + fragmentTechnique("vps", "uniform vec3 shade;\nuniform int count;\n"
+                                                                     "void main() { gl_FragColor = vec4(shade, 1.0) + "
+                                                                     "vec4(0.0, float(count) / 4.0, 0.0, 0.0); }\n", 2);
+    zztest::LogCapture log(Qv::log_qv);
+    Scene scene(source, materialWith({technique("T", 2)}, {EffectParameterDescription::float1("shade", 1.0f),
+                                                           EffectParameterDescription::integer("count", 2)}));
+    EXPECT_EQ(draw(scene.graphics(), scene.material(), 0), 2);
+    expectCentre(scene, {0, 128, 0, 255});
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    ASSERT_EQ(log.countContaining("does not fit"), 1) << (log.lines.empty() ? "" : log.lines[0]);
+    EXPECT_EQ(log.countContaining("effect material \"drawn\": the parameter \"shade\" of type 1"), 1);
 }
 
 } // namespace

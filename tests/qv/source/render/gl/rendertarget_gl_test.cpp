@@ -522,6 +522,38 @@ TEST(GlowGlTest, TypeOneHalvesTheThresholdAndDoublesTheAmounts)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// A depth-edge glow given neither a camera nor a depth texture sets no NaN
+// parameters and outlines nothing: the source comes through.
+TEST(GlowGlTest, DepthEdgesWithoutDepthOrCameraOutlineNothing)
+{
+    Drawing d(64, 64);
+    ASSERT_TRUE(d.gl.ok());
+    Qv::GraphicsContext& context = d.context();
+    FrameBuffer* scene = &d.target(64, 64);
+    context.setFrameBuffer(*scene);
+    fill(0, 0, 64, 64, 0.2f, 0.4f, 0.6f);
+    fill(16, 16, 16, 16, 0.8f, 0.8f, 0.8f);
+    PostEffect_Glow glow;
+    glow.initialize(context, 64, 64, 4, PostEffect_Glow::Type_DepthEdges, PostEffect_Glow::OwnSource_None);
+    glow.m_glowAmount = 0.0f;
+    glow.calculate(d.graphics, nullptr, scene->m_colorTexture, nullptr);
+    context.setBackFrameBuffer();
+    glow.apply(d.graphics, scene->m_colorTexture, nullptr, 64, 64);
+    for (const char* name : {"parameters0", "parameters1", "parameters2", "parameters3"})
+        for (float v : uniform(glow.filter(4), name))
+            EXPECT_TRUE(std::isfinite(v)) << name;
+    const Image image = zztest::gl::readBack(context);
+    // Top row first: the square covers rows 32 to 47.
+    const struct {
+        int x, y;
+        std::vector<int> rgb;
+    } expected[] = {{4, 4, {51, 102, 153}}, {20, 40, {204, 204, 204}}};
+    for (const auto& e : expected)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(int(image.at(e.x, e.y)[k]), e.rgb[size_t(k)], 2) << image.pixelText(e.x, e.y);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 // ---------------------------------------------------------------- what the filters compute
 
 // Draws the filter over a 16 x 16 frame buffer and reads it back.
@@ -723,6 +755,18 @@ TEST(DisplayGlowGlTest, SceneFrameBufferComposesThroughTheGlow)
     EXPECT_GT(image.at(20, 24)[0], 26 + 10);
     EXPECT_GT(image.at(20, 24)[0], image.at(2, 2)[0]);
     EXPECT_GE(image.at(2, 2)[0], 26);
+
+    // The depth-edge types need a depth texture and a camera, which this
+    // display has not: refused with one line, the type and the picture kept.
+    {
+        zztest::LogCapture log(Qv::log_qv);
+        display.setConfig(configOf("type = 2\n"));
+        EXPECT_EQ(log.countContaining("glow configuration: type 2 outlines depth"), 1);
+        EXPECT_EQ(log.lines.size(), 1u);
+    }
+    EXPECT_EQ(display.glow().m_type, PostEffect_Glow::Type_Add);
+    const Image kept = frame();
+    EXPECT_EQ(kept.pixelText(20, 24), image.pixelText(20, 24));
 
     // A new size keeps the settings.
     display.setConfig(configOf("glowDownScale = 4\n"));

@@ -1,5 +1,5 @@
 // Skinned meshes on a headless context, drawn through a scene: a strip bent
-// by its second joint matches its reference image, and a skeleton of 100
+// by its second joint matches its reference image (16- and 32-bit indices), and a skeleton of 100
 // joints draws with the vertices on its last joint.
 #include <gtest/gtest.h>
 
@@ -39,14 +39,16 @@ protected:
         }
     }
 
+    // indexType 1: 16-bit indices, 2: 32-bit.
     Qv::MultiStreamSkeletalMesh& load(const ModelTool::SkeletonDescription& skeleton, const std::vector<SkinVertex>& v,
-                                      const std::vector<Qv::u32>& indices)
+                                      const std::vector<Qv::u32>& indices, Qv::u32 indexType = 1)
     {
+        ModelTool::SkeletalSurfaceDescription surface =
+            skintest::skinSurface(0, 0, v, skintest::Weights::UByte4N, skintest::Joints::UByte4, indices);
+        surface.indexType = indexType;
         loaded = std::make_unique<effecttest::Loaded>(skintest::model(
             {skintest::skinMaterial("skin", 1.0f, 0.8f, 0.2f)}, {skeleton},
-            {skintest::skinMesh({skintest::skinSurface(0, 0, v, skintest::Weights::UByte4N,
-                                                       skintest::Joints::UByte4, indices)},
-                                0, {0, 0, 0, 10})}));
+            {skintest::skinMesh({surface}, 0, {0, 0, 0, 10})}));
         loaded->model().upload(gl.context(), false);
         scene.add(loaded->model());
         return skintest::meshOf(loaded->model(), "skin0");
@@ -76,7 +78,9 @@ protected:
 // A strip from x -2 to 2 at z -5, 0.5 high, in four columns; joint 0 sits
 // at its left end, joint 1 (its child) at its middle. The left half follows
 // joint 0, the right half joint 1, the middle column both equally.
-TEST_F(SkeletalMeshGlTest, StripBentBySecondJointMatchesItsReference)
+class SkeletalMeshIndexGlTest : public SkeletalMeshGlTest, public ::testing::WithParamInterface<Qv::u32> {};
+
+TEST_P(SkeletalMeshIndexGlTest, StripBentBySecondJointMatchesItsReference)
 {
     ModelTool::SkeletonDescription skeleton;
     skeleton.joint(0, ModelTool::translationMatrix(-2, 0, -5), ModelTool::translationMatrix(2, 0, 5));
@@ -91,7 +95,8 @@ TEST_F(SkeletalMeshGlTest, StripBentBySecondJointMatchesItsReference)
     std::vector<Qv::u32> indices;
     for (Qv::u32 c = 0; c < 4; ++c)
         indices.insert(indices.end(), {2 * c, 2 * c + 2, 2 * c + 1, 2 * c + 1, 2 * c + 2, 2 * c + 3});
-    Qv::MultiStreamSkeletalMesh& mesh = load(skeleton, vertices, indices);
+    Qv::MultiStreamSkeletalMesh& mesh = load(skeleton, vertices, indices, GetParam());
+    ASSERT_EQ(mesh.m_surfaces[0].m_geometry->m_indexType, GetParam());
 
     // In the bind pose the strip is straight: the pixel right of the middle
     // at the strip's height is drawn, the one above it is not.
@@ -106,6 +111,9 @@ TEST_F(SkeletalMeshGlTest, StripBentBySecondJointMatchesItsReference)
     EXPECT_LT(bent.at(50, 32)[0], 50) << bent.pixelText(50, 32);
     EXPECT_TRUE(zztest::gl::matchesReference(bent, "skinned_strip", {8, 0.01}));
 }
+
+// 16-bit indices, and 32-bit ones drawn as static surfaces draw them.
+INSTANTIATE_TEST_SUITE_P(IndexTypes, SkeletalMeshIndexGlTest, ::testing::Values(1u, 2u));
 
 TEST_F(SkeletalMeshGlTest, HundredJointSkeletonDraws)
 {

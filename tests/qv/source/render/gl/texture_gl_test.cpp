@@ -7,7 +7,9 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "render/bitmaprepository.h"
@@ -376,6 +378,127 @@ TEST(TextureGlTest, DxtBlocksDrawAsTheirReferences)
                 for (int k = 0; k < bytes; ++k)
                     EXPECT_NEAR(drawn.at(x, y)[k], t->m_pixels[(y * 16 + x) * bytes + k], 1)
                         << (dxt5 ? "DXT5" : "DXT1") << " texel " << x << "," << y << " channel " << k;
+        t->removeFrom(gl.context());
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Draws a 2D texture over the bottom-left w x h pixels, one pixel a texel of
+// the level of that size (nearest texel of the nearest level; level 0 when
+// not mipmapped), and reads them back, top row first.
+zztest::gl::Image drawLevel(Qv::GraphicsContext& context, GLuint name, int w, int h, bool mipmapped)
+{
+    static const char* const vertexText = "attribute vec4 pos;\nattribute vec2 tex;\nvarying mediump vec2 v_tex;\n"
+                                          "void main() { gl_Position = pos; v_tex = tex; }\n";
+    static const char* const fragmentText = "precision mediump float;\nuniform sampler2D image;\n"
+                                            "varying mediump vec2 v_tex;\n"
+                                            "void main() { gl_FragColor = texture2D(image, v_tex); }\n";
+    context.syncCachedStates();
+    const GLuint vs = glCreateShader(GL_VERTEX_SHADER), fs = glCreateShader(GL_FRAGMENT_SHADER);
+    glShaderSource(vs, 1, &vertexText, nullptr);
+    glShaderSource(fs, 1, &fragmentText, nullptr);
+    glCompileShader(vs);
+    glCompileShader(fs);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glBindAttribLocation(program, 0, "pos");
+    glBindAttribLocation(program, 1, "tex");
+    glLinkProgram(program);
+    glUseProgram(program);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
+    glUniform1i(glGetUniformLocation(program, "image"), 0);
+    glViewport(0, 0, w, h);
+    glClearColor(0.1f, 0.1f, 0.2f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const float positions[] = {-1, -1, 0, 1, 1, -1, 0, 1, -1, 1, 0, 1, 1, 1, 0, 1};
+    const float coordinates[] = {0, 1, 1, 1, 0, 0, 1, 0};
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, positions);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, coordinates);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisableVertexAttribArray(0);
+    glDisableVertexAttribArray(1);
+    zztest::gl::Image image = zztest::gl::readBack(0, 0, w, h);
+    glUseProgram(0);
+    glDeleteProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    context.syncCachedStates();
+    return image;
+}
+
+// DXT levels whose sides are not multiples of 4 store their whole blocks
+// only; they still reach OpenGL (rounded-up block counts from a padded
+// copy): the whole blocks draw as close to the image as our encoder gets,
+// and each missing edge block repeats the last stored block of its row or
+// column, where the upload used to fail and sample black.
+TEST(TextureGlTest, DxtLevelsWithSidesNotMultiplesOfFourDraw)
+{
+    HeadlessContext gl(160, 80);
+    ASSERT_TRUE(gl.ok());
+    struct Case {
+        int width, height, levels;
+        bool dxt5;
+    };
+    const Case cases[] = {{130, 66, 1, false}, {6, 6, 1, true}, {12, 12, 4, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.dxt5 ? " DXT5" : " DXT1"));
+        const int bytes = c.dxt5 ? 4 : 3;
+        Slotted<Qv::PlaneTexture> t;
+        t->createPixels(c.width, c.height, c.dxt5 ? Qv::RGBA8 : Qv::RGB8, 1, 0);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                u8* p = t->m_pixels + (y * c.width + x) * bytes;
+                p[0] = u8(40 + 180 * x / c.width);
+                p[1] = u8(200 - 150 * y / c.height);
+                p[2] = u8(90 + 100 * (x + y) / (c.width + c.height));
+                if (c.dxt5)
+                    p[3] = u8(255 - 120 * x / c.width);
+            }
+        Qv::ExporterMessages messages;
+        if (c.levels > 1)
+            t->generateMissingMipmaps(messages);
+        ASSERT_EQ(t->m_mipCount, c.levels);
+        const std::vector<u8> source(t->m_pixels, t->m_pixels + t->pixelsSizeInBytes());
+        std::vector<int> offsets;
+        for (int l = 0; l < c.levels; ++l)
+            offsets.push_back(int(t->levelOffset(l)));
+        t->compressToDxt();
+        ASSERT_EQ(t->m_format, c.dxt5 ? Qv::DXT5 : Qv::DXT1);
+        t->upload(gl.context(), false);
+        ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        for (int l = 0; l < c.levels; ++l) {
+            SCOPED_TRACE("level " + std::to_string(l));
+            const int w = t->levelWidth(l), h = t->levelHeight(l);
+            const zztest::gl::Image drawn = drawLevel(gl.context(), t->getTextureObject(gl.context()), w, h, c.levels > 1);
+            // Whole blocks (a level below 4 pixels is one block) against the image.
+            const int wholeW = w < 4 ? w : w / 4 * 4, wholeH = h < 4 ? h : h / 4 * 4;
+            double sum = 0;
+            for (int y = 0; y < wholeH; ++y)
+                for (int x = 0; x < wholeW; ++x)
+                    for (int k = 0; k < bytes; ++k) {
+                        const double d = double(drawn.at(x, y)[k]) -
+                                         double(source[size_t(offsets[size_t(l)] + (y * w + x) * bytes + k)]);
+                        sum += d * d;
+                    }
+            const double mse = sum / (double(wholeW) * wholeH * bytes);
+            EXPECT_GT(mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0, 32.0);
+            // The edge beyond the whole blocks repeats the block before it.
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    if (x < wholeW && y < wholeH)
+                        continue;
+                    const int sx = x < wholeW ? x : x - 4, sy = y < wholeH ? y : y - 4;
+                    for (int k = 0; k < 4; ++k)
+                        ASSERT_EQ(drawn.at(x, y)[k], drawn.at(sx, sy)[k]) << "texel " << x << "," << y;
+                }
+        }
         t->removeFrom(gl.context());
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
