@@ -64,9 +64,9 @@ void MultiStreamSkeletalMeshSurface::load(InputStream &stream, ModelMeta &meta)
     g.readStreamDeclarations(stream, MultiStreamGeometry::shortKindCount, m_streamFlags);
     g.readIndices(stream);
     g.readVertexData(stream);
+    g.checkDrawable(skeletalVertexUsages, true);
     g.applyByteOrder(m_platform);
     g.checkRanges();
-    g.checkDrawable(skeletalVertexUsages, true);
 }
 
 void MultiStreamSkeletalMeshSurface::cloneInto(bool duplicateMaterial, bool duplicateGeometry,

@@ -43,9 +43,9 @@ void MultiStreamStaticMeshSurface::load(InputStream &stream, ModelMeta &meta)
     g.readNodes(stream);
     g.readIndices(stream);
     g.readVertexData(stream);
+    g.checkDrawable(staticVertexUsages, false);
     g.applyByteOrder(m_platform);
     g.checkRanges();
-    g.checkDrawable(staticVertexUsages, false);
 }
 
 void MultiStreamStaticMeshSurface::cloneInto(bool duplicateMaterial, bool duplicateGeometry,

@@ -471,24 +471,32 @@ TEST(TextureGlTest, DxtLevelsWithSidesNotMultiplesOfFourDraw)
             offsets.push_back(int(t->levelOffset(l)));
         t->compressToDxt();
         ASSERT_EQ(t->m_format, c.dxt5 ? Qv::DXT5 : Qv::DXT1);
+        // Our decoding of the stored blocks, to hold the driver's against.
+        Qv::PlaneTexture decoded;
+        decoded.createPixels(c.width, c.height, Qv::PixelFormat(t->m_format), c.levels, 0);
+        std::memcpy(decoded.m_pixels, t->m_pixels, size_t(t->pixelsSizeInBytes()));
+        decoded.decompress();
         t->upload(gl.context(), false);
         ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         for (int l = 0; l < c.levels; ++l) {
             SCOPED_TRACE("level " + std::to_string(l));
             const int w = t->levelWidth(l), h = t->levelHeight(l);
             const zztest::gl::Image drawn = drawLevel(gl.context(), t->getTextureObject(gl.context()), w, h, c.levels > 1);
-            // Whole blocks (a level below 4 pixels is one block) against the image.
+            // Whole blocks (a level below 4 pixels is one block): as our
+            // decoder has them, and on the large image close to the image.
             const int wholeW = w < 4 ? w : w / 4 * 4, wholeH = h < 4 ? h : h / 4 * 4;
             double sum = 0;
             for (int y = 0; y < wholeH; ++y)
                 for (int x = 0; x < wholeW; ++x)
                     for (int k = 0; k < bytes; ++k) {
-                        const double d = double(drawn.at(x, y)[k]) -
-                                         double(source[size_t(offsets[size_t(l)] + (y * w + x) * bytes + k)]);
+                        const size_t at = size_t(offsets[size_t(l)] + (y * w + x) * bytes + k);
+                        ASSERT_NEAR(drawn.at(x, y)[k], decoded.m_pixels[at], 1) << "texel " << x << "," << y;
+                        const double d = double(drawn.at(x, y)[k]) - double(source[at]);
                         sum += d * d;
                     }
             const double mse = sum / (double(wholeW) * wholeH * bytes);
-            EXPECT_GT(mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0, 32.0);
+            if (w >= 64)
+                EXPECT_GT(mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0, 32.0);
             // The edge beyond the whole blocks repeats the block before it.
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
