@@ -403,9 +403,6 @@ public:
     bool hotseatSaveFlag = false;
     bool defaultColour = true;
     bool inputAccepted = false;
-    // The table shows its operator menu in the player's language (when the
-    // application localises tables); otherwise in English.
-    bool dotmatrixLocalisation = false;
     bool debugPause = false;
     bool commitPending = false;
     WYNLegalState legalState = 0;
