@@ -279,6 +279,8 @@ void FRTable::Initialize()
     scene->setFixedCameraMode("camera", true);
     controller->Initialize();
     LoadPermanent();
+    if (settingsHandler)
+        settingsHandler->OnStoredValuesLoaded();
     Standins::recordCall("FRTable::PostInitialize");
     FREngine::PostInitialize();
     InitPhysics();
