@@ -10,6 +10,7 @@
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
+#include "CFrond/WYN/Sound.h"
 #include "CFrond/WYN/WYN.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/GameFlow.h"
@@ -69,6 +70,29 @@ TEST(HostServices, RegisterBallTakesTheLowestFreeIndexUpTo31)
     for (int i = 0; i < FRTable::kMaxBalls; ++i)
         EXPECT_NE(f.host->GetBall(i), f.node<FRBall>("big"));
     EXPECT_EQ(f.host->GetBall(40), nullptr);
+}
+
+TEST(HostServices, SoundGroupRequestsDoNotOutliveTheirTable)
+{
+    const std::vector<std::string> lines = {"s = Sample('S')", "s.sample = 'hit'", "g = GrouppedSampleInterface('G')",
+                                            "g.sample = s", "g.soundGroup = 3", "g.priority = 1"};
+    // A request made after the last logic step, then the table shuts down.
+    {
+        HostFixture f(lines);
+        ASSERT_TRUE(hosttest::callSlot(*f.host, "g", "play", nullptr));
+        EXPECT_EQ(GrouppedSampleInterface::PendingCount(f.host.get()), 1);
+        f.host->Shutdown();
+        EXPECT_EQ(GrouppedSampleInterface::PendingCount(f.host.get()), 0);
+    }
+    // The same when the table goes without a shutdown: the engine's entry
+    // goes with it (the address is only compared, never followed).
+    const FREngine* gone = nullptr;
+    {
+        HostFixture f(lines);
+        ASSERT_TRUE(hosttest::callSlot(*f.host, "g", "play", nullptr));
+        gone = f.host.get();
+    }
+    EXPECT_EQ(GrouppedSampleInterface::PendingCount(const_cast<FREngine*>(gone)), 0);
 }
 
 TEST(HostServices, LegalStateInvalidatesOncePerRise)
