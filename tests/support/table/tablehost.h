@@ -129,6 +129,9 @@ public:
     // The players elements asked for, in that order.
     int playerCount() const { return static_cast<int>(m_players.size()); }
     AnimationPlayer& player(int index) { return *m_players[static_cast<size_t>(index)]; }
+    // The time stamps of the table's players (0 at the reset and before a
+    // restore).
+    int animationTimeStamp = 0;
     // The players that stopped playing in the last frame.
     const std::vector<AnimationPlayer*>& stoppedPlayers() const { return m_stoppedPlayers; }
 
