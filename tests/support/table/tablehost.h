@@ -196,6 +196,13 @@ public:
     AnimationPlayer* AddAnimationBallPlayer(FRTarget& owner, const Qv::PureString& name, int ball) override;
     void SetLeftVibration(float duration, float strength) override;
     float GetTimeScale() override { return timeScale; }
+    // Kept in gadgets (the fake table draws nothing).
+    bool AddBigyo(Bigyo& gadget) override
+    {
+        gadgets.push_back(&gadget);
+        return true;
+    }
+    std::vector<Bigyo*> gadgets;
 
     // The table's slow-motion factor: each frame's dt after the input step
     // is scaled by it (players, physics and logic).
