@@ -122,18 +122,18 @@ void ProgramLog::start(LogLevel level, const PureString& folder, std::FILE* erro
     log.addSink(m_errors);
     if (folder.length() <= 0)
         return;
-    m_path = String(folder);
-    m_path += PureString("/");
-    m_path += PureString(fileName);
+    // (The engine's texts need not end in a zero.)
+    const std::string path = std::string(folder.chars(), size_t(folder.length())) + "/" + fileName;
+    m_path = String(path.c_str());
     // The last run's file is replaced; a link in its place is not followed.
-    const int fd = ::open(m_path.chars(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     // A file of an earlier run may have been readable by others.
     m_stream = fd >= 0 && ::fchmod(fd, 0600) == 0 ? ::fdopen(fd, "w") : nullptr;
     if (!m_stream) {
         const int error = errno;
         if (fd >= 0)
             ::close(fd);
-        std::fprintf(errors, "log file %s: %s; the log goes to standard error only\n", m_path.chars(),
+        std::fprintf(errors, "log file %s: %s; the log goes to standard error only\n", path.c_str(),
                      std::strerror(error));
         m_path.clear();
         return;

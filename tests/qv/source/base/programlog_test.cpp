@@ -77,7 +77,8 @@ TEST(ProgramLog, LinesReachTheErrorStreamAndTheFileAtTheLevel)
     {
         Qv::ProgramLog programLog;
         programLog.start(Qv::LogWarning, Qv::PureString(folder.path().c_str()), errors);
-        EXPECT_EQ(std::string(programLog.filePath().chars()), path);
+        const Qv::String& used = programLog.filePath();
+        EXPECT_EQ(std::string(used.chars(), size_t(used.length())), path);
         Qv::log_qv.log_(Qv::LogWarning, "glow configuration: type %n is not 0 to 3, kept as it was", Qv::fs32(9));
         Qv::log_qv.log_(Qv::LogNotice, "a notice under the level");
         Qv::log.log_(Qv::LogError, "from the root");
