@@ -8,7 +8,6 @@
 #include "scene/model.h"
 #include "scene/space.h"
 
-int AnimationPlayer::gtimeStamp = 0;
 
 namespace {
 

@@ -94,8 +94,8 @@ public:
     float clipEnd(int index) const;
     // The index is a clip of the animation.
     bool hasClip(int index) const;
-    // Takes the global counter's value as the player's time stamp.
-    void takeTimeStamp() { timeStamp = gtimeStamp++; }
+    // Takes the stamp counter's value as the player's time stamp.
+    void takeTimeStamp() { timeStamp = (*stampCounter)++; }
 
     // --- stored state: kStateSize bytes, big-endian
 
@@ -136,8 +136,14 @@ public:
     int clip = -1;
     // The clip that last ran to its end (or was marked played); -1 none.
     int playedClip = -1;
-    // The global counter at the player's last change; -1 since the reset.
+    // The stamp counter at the player's last change; -1 since the reset.
     int timeStamp = -1;
+    // The counter the stamps come from: the owning table's, one for all its
+    // players, so that two tables stepping at once (split play) neither
+    // lose stamps nor reset each other's; a player of no table counts on
+    // its own.
+    int* stampCounter = &ownStamps;
+    int ownStamps = 0;
     Qv::Fp::AnimationState currentPose;
     Qv::Fp::AnimationState blendedPose;
     Qv::Fp::AnimationState fromPose;
@@ -145,10 +151,6 @@ public:
     bool unblended = true;
     // -1: the table's model; n: the model of ball n.
     int ballModel = -1;
-
-    // Counts the changes of every player; the table sets it to 0 when it
-    // resets its players and before it restores them.
-    static int gtimeStamp;
 
 private:
     // The iterator and the three poses on the instance as it is now.

@@ -26,6 +26,8 @@
 #include "sfx_manager.h"
 #include "_linux/display/displayevents.h"
 #include "_linux/display/programdisplay.h"
+#include "_linux/datafolder.h"
+#include "_linux/programlog.h"
 #include "_linux/input/desktopinput.h"
 #include "base/filesystem.h"
 #include "base/system.h"
@@ -81,6 +83,8 @@ struct Options {
     // last one played).
     const char* dmdPng = nullptr;
     int dmdFrame = 0;
+    // What the log shows; -1: the setting's level, else the default.
+    int logLevel = -1;
     bool help = false;
 };
 
@@ -144,6 +148,15 @@ bool takeLibrary(Options& options, const char* value)
     return value[0] != '\0';
 }
 
+bool takeLogLevel(Options& options, const char* value)
+{
+    Qv::LogLevel level;
+    if (!Qv::ProgramLog::parseLevel(value, level))
+        return false;
+    options.logLevel = int(level);
+    return true;
+}
+
 bool takeHelp(Options& options, const char*)
 {
     options.help = true;
@@ -160,6 +173,10 @@ const OptionEntry optionTable[] = {
     {"--dmd-frame", nullptr, "N", "the frame, 1 to the last, whose display --dmd-png saves; the run lasts to it (default: the last)",
      takeDmdFrame},
     {"--library", nullptr, "DIR", "the table packages of DIR (default: data/tables here)", takeLibrary},
+    {"--log-level", nullptr, "LEVEL",
+     "what the log shows: debug, notice, info, warning, error or silent (default: the setting ZORUZOZ_LOG_LEVEL, "
+     "else warning)",
+     takeLogLevel},
     {"--help", "-h", nullptr, "print this text and exit", takeHelp},
 };
 
@@ -180,6 +197,8 @@ void printUsage()
                 "The table's dot-matrix display shows at the top of the view (--dmd-png saves\n"
                 "it as a picture). F2 opens the table's operator menu on the display (arrows,\n"
                 "Enter, Backspace work it); the other menus are not there yet.\n"
+                "Problems with the table's data are logged, one line each, to standard error\n"
+                "and to zoruzoz.log in the data folder (the last run's only).\n"
                 "\n"
                 "Options:\n");
     for (const OptionEntry& option : optionTable) {
@@ -431,6 +450,15 @@ int main(int argc, char** argv)
         return 0;
     }
     Qv::initializeSystem(argc, argv);
+    // The log to standard error and to the data folder's log file.
+    Qv::LogLevel logLevel = Qv::ProgramLog::defaultLevel;
+    const char* setting = std::getenv(Qv::ProgramLog::settingName);
+    if (options.logLevel >= 0)
+        logLevel = Qv::LogLevel(options.logLevel);
+    else if (setting && setting[0] && !Qv::ProgramLog::parseLevel(setting, logLevel))
+        complain("%s: '%s' is not a log level; warning is used", Qv::ProgramLog::settingName, setting);
+    Qv::ProgramLog programLog;
+    programLog.start(logLevel, Qv::getDataFolder());
     std::printf("zoruzoz (Linux): engine, platform runtime, table-logic core, ball physics and sound; "
                 "a table played through its logic and drawn each frame; no menus yet.\n");
     // The sound manager starts the audio output: 44 voices, 6 of them kept
@@ -483,6 +511,7 @@ int main(int argc, char** argv)
     controls.reset();
     displayManager.m_Glow = nullptr;
     display.close();
+    programLog.stop();
     Qv::shutdownSystem();
     return result;
 }

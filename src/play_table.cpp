@@ -5,6 +5,7 @@
 
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/WYN.h"
+#include "Standins/GameFlow.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/UserProfile.h"
@@ -207,8 +208,15 @@ PlayTable::FrameDecision PlayTable::decideFrame()
         return d;
     }
     d.decrement = true;
-    const bool pause = Standins::pauseRequested || pauseRequest;
-    if (pause) {
+    // The pause bit of the current input set, the controller's own pause
+    // conditions, or the flow object's request.
+    const Controller::Node* input = controller.activeNode;
+    const bool pauseBit = input && (input->buttonsPressed & Controller::pauseButtonBit) != 0;
+    const bool noDevice = !controller.isControllerDeviceConnected() && !pauseMenu.IsPauseMenuActive();
+    if (controller.isPauseMenuPressed() || pauseRequest || pauseBit || noDevice) {
+        // The request is acted on here: it does not pause again once the
+        // pause ends.
+        pauseRequest = false;
         if (primary && !pauseMenu.IsPauseMenuActive())
             pauseMenu.OnPause();
         return d;
@@ -221,10 +229,12 @@ PlayTable::FrameDecision PlayTable::decideFrame()
     }
     d.running = true;
     if (countdown > 0) {
-        const int slot = primary ? 0 : 1;
-        if ((host && !host->IsActive()) || Standins::countdownSkip[slot]) {
+        // The player's input skips it: player 1's for the primary table,
+        // player 2's for the other; the skip is used up.
+        Controller::Node& player = controller.nodes[primary ? 0 : 1];
+        if ((host && !host->IsActive()) || player.anyInput) {
             countdown = -1;
-            Standins::countdownSkip[slot] = false;
+            player.anyInput = 0;
         }
     }
     d.countdown = countdown > 0;
@@ -392,7 +402,7 @@ void PlayTable::ActivateFactorySettingsWarningWindow()
 {
     if (!factoryWarningAllowed)
         return;
-    if (Standins::flowChanging) {
+    if (gameFlow.isChanging()) {
         factoryWarningDeferred = true;
         return;
     }

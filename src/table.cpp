@@ -337,6 +337,7 @@ AnimationPlayer* Table::makePlayer(const Qv::PureString& name, int ballModel)
 {
     AnimationPlayer& player = m_animationPlayers.add();
     player.ballModel = ballModel;
+    player.stampCounter = &m_animationTimeStamp;
     Qv::String fileName, path;
     fileName.format("%n.qva", name);
     if (joinTableFileName(m_tablePath, fileName, path)) {

@@ -338,6 +338,9 @@ public:
     CompetitionHandler* m_competitionHandler;
     CompetitionScoreCounter* m_competitionScoreCounter;
     Qv::PageArray<AnimationPlayer> m_animationPlayers;
+    // The time stamps of this table's players; 0 when it resets its players
+    // and before it restores them.
+    int m_animationTimeStamp = 0;
     Qv::DynamicArray<AnimationPlayer*> m_finishedPlayers;
     Qv::DynamicArray<Processable*> m_lamps;
     Qv::DynamicArray<Physics::Sensor*> m_sensors;

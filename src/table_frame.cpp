@@ -387,7 +387,7 @@ void Table::preReset(bool resetPlayers)
     if (resetPlayers) {
         for (Qv::s32 i = 0; i < m_animationPlayers.getCount(); ++i)
             m_animationPlayers[i].reset();
-        AnimationPlayer::gtimeStamp = 0;
+        m_animationTimeStamp = 0;
     }
     resetProcessables();
     if (Qv::Fp::Space* root = m_model.getRoot(); root && root->isTransformable()) {

@@ -471,7 +471,7 @@ TableInfo* addTable(const Qv::PureString& root, Qv::FileSystem& fileSystem)
     const Qv::s32 contextId = fsTableInfo[index].contextId;
     for (Qv::s32 i = 0; i < index; ++i)
         if (fsTableInfo[i].contextId == contextId) {
-            log_table.log_(Qv::LogNotice, "%n: context id %n is taken by an earlier table; left out", root,
+            log_table.log_(Qv::LogWarning, "%n: context id %n is taken by an earlier table; left out", root,
                            Qv::fs32(contextId));
             fsTableInfo.removeAt(index);
             return &fsTableInfo[i];

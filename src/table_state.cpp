@@ -168,7 +168,7 @@ void Table::applyState(Qv::InputStream& stream, int version)
 
     for (Qv::s32 i = 0; i < m_animationPlayers.getCount(); ++i)
         m_animationPlayers[i].reset();
-    AnimationPlayer::gtimeStamp = 0;
+    m_animationTimeStamp = 0;
     const Qv::s32 players = stream.fread_be_s32();
     for (Qv::s32 i = 0; i < players; ++i)
         m_animationPlayers[stream.fread_be_s32()].loadState(stream);

@@ -49,12 +49,6 @@ public:
 };
 
 namespace Standins {
-// Per player slot: the player asked to skip the resume countdown.
-inline bool countdownSkip[2] = {false, false};
-// The flow object asked the table to pause.
-inline bool pauseRequested = false;
-// The engine flow manager is switching flow objects.
-inline bool flowChanging = false;
 // The flow object's start flag.
 inline bool startFlag = false;
 // The player allows competition notices (a profile setting).

@@ -3,11 +3,16 @@
 # options, and what it says when the table asked for is not in its catalogue
 # (no package, not a package, another context id), after its banner when
 # both streams go to one pipe.
-# Arguments: the program, the qvpack tool, the sample table's source folder.
+# Then the program's log: a table with a bad glow setting plays on and says
+# so once, on standard error and in the data folder's log file, at the
+# default level.
+# Arguments: the program, the qvpack tool, the sample table's source folder,
+# the sample table's packed folder (the build's stage).
 set -u
 program=$1
 qvpack=$2
 table=$3
+stage=$4
 . "$(dirname "$0")/expect.sh"
 
 work=$(mktemp -d)
@@ -68,6 +73,35 @@ echo "not a package" > "$package"
 expect 1 "no table with context id 10" "$work/zoruzoz" --headless --frames 1
 # The bundled table under another context id is not there either.
 expect 1 "no table with context id 99" "$program" --headless --table 99 --frames 1
+
+# The log: --log-level takes a level's name or number.
+case $help in *"--log-level LEVEL"*"ZORUZOZ_LOG_LEVEL"*) ;; *) fail "--help does not name the log level: $help" ;; esac
+expect 2 "--log-level: 'loud' is not usable" "$program" --log-level loud
+# The sample table with the glow type 9, which no glow has.
+bad=$work/badglow
+mkdir -p "$bad/stage" "$bad/tables"
+cp -r "$stage/." "$bad/stage/"
+sed -i 's/^pe = {$/pe = {\n    type = 9/' "$bad/stage/table.cfg"
+grep -q '^    type = 9$' "$bad/stage/table.cfg" || fail "the glow setting was not changed"
+"$qvpack" -q -f 3 --rule "*.cfg=1" -o "$bad/tables/SampleTable.qvp" --dir "$bad/stage" || fail "cannot pack the bad table"
+line="warning qv: glow configuration: type 9 is not 0 to 3, kept as it was"
+logfile=$XDG_DATA_HOME/zoruzoz/zoruzoz.log
+mkdir -p "$(dirname "$logfile")"
+echo "the last run's lines" > "$logfile"
+"$program" --headless --frames 30 --library "$bad/tables" > "$work/glow.out" 2> "$work/glow.err"
+[ "$(grep -c -F "$line" "$work/glow.err")" = 1 ] || fail "the bad glow setting is not said once: $(cat "$work/glow.err")"
+[ "$(grep -c -F "$line" "$logfile")" = 1 ] || fail "the log file does not hold the line once: $(cat "$logfile")"
+grep -q "the last run's lines" "$logfile" && fail "the log file kept the last run's lines"
+[ "$(stat -c %a "$logfile")" = 600 ] || fail "the log file is not private"
+# The device identifier never reaches the log.
+if [ -s "$XDG_DATA_HOME/zoruzoz/device_id" ]; then
+    grep -q -F -f "$XDG_DATA_HOME/zoruzoz/device_id" "$logfile" "$work/glow.err" && fail "the device identifier was logged"
+fi
+# Quieter through the option or the setting.
+"$program" --headless --frames 5 --library "$bad/tables" --log-level error > /dev/null 2> "$work/quiet.err"
+grep -q -F "$line" "$work/quiet.err" && fail "--log-level error let the warning through"
+ZORUZOZ_LOG_LEVEL=silent "$program" --headless --frames 5 --library "$bad/tables" > /dev/null 2> "$work/quiet.err"
+grep -q -F "$line" "$work/quiet.err" && fail "ZORUZOZ_LOG_LEVEL=silent let the warning through"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "program command line: all checks passed"

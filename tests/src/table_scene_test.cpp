@@ -436,6 +436,29 @@ TEST_F(TableFrameTest, AFallingBallAndTheSubStepCount)
     EXPECT_TRUE(paused);
 }
 
+TEST(TableScenePlayers, EachTableStampsItsOwnPlayers)
+{
+    // The two tables of split play: each counts its players' changes, and
+    // one table's reset leaves the other's count alone.
+    SceneTable left;
+    SceneTable right;
+    AnimationPlayer* a = left.table->addAnimationPlayer(view("none"));
+    AnimationPlayer* b = right.table->addAnimationPlayer(view("none"));
+    ASSERT_TRUE(a && b);
+    a->takeTimeStamp();
+    a->takeTimeStamp();
+    b->takeTimeStamp();
+    EXPECT_EQ(a->timeStamp, 1);
+    EXPECT_EQ(b->timeStamp, 0);
+    right.table->preReset(true);
+    EXPECT_EQ(b->timeStamp, -1);
+    a->takeTimeStamp();
+    EXPECT_EQ(a->timeStamp, 2);
+    left.table->preReset(true);
+    a->takeTimeStamp();
+    EXPECT_EQ(a->timeStamp, 0);
+}
+
 TEST(TableSceneBalls, TheBallModelsEmittersAreHeldForThePhysics)
 {
     SceneTable t;

@@ -19,36 +19,19 @@ constexpr s32 colorRGBA8 = RGBA8;
 constexpr s32 depth16 = 89;
 
 // The text of a key of the section; null when the key is missing. A value
-// that is no number is logged and gives null too.
-PureString numberText(const Config& config, const char* key, bool (PureString::*isNumber)() const)
+// that is no number gives null too, with bad set.
+PureString numberText(const Config& config, const char* key, bool (PureString::*isNumber)() const, bool& bad)
 {
+    bad = false;
     const ConfigNode* node = config.findNode(PureString(key));
     if (!node)
         return PureString();
     const PureString text = node->value.isText() ? node->value.getText() : PureString();
     if (!text.chars() || !(text.*isNumber)()) {
-        log_qv.log_(LogWarning, "glow configuration: %n is not a number, kept as it was", key);
+        bad = true;
         return PureString();
     }
     return text;
-}
-
-bool readNumber(const Config& config, const char* key, s32& value)
-{
-    const PureString text = numberText(config, key, &PureString::isS32);
-    if (!text.chars())
-        return false;
-    value = text.asS32();
-    return true;
-}
-
-bool readNumber(const Config& config, const char* key, float& value)
-{
-    const PureString text = numberText(config, key, &PureString::isFloat);
-    if (!text.chars())
-        return false;
-    value = text.asFloat();
-    return true;
 }
 
 s32 clampDownScale(s32 d)
@@ -63,6 +46,42 @@ s32 clampDownScale(s32 d)
 PostEffect_Glow::~PostEffect_Glow()
 {
     destroy();
+}
+
+void PostEffect_Glow::reportOnce(const String& problem)
+{
+    const std::string text(problem.chars(), size_t(problem.length()));
+    for (const std::string& known : m_reported)
+        if (known == text)
+            return;
+    if (m_reported.size() >= 64)
+        return;
+    m_reported.push_back(text);
+    log_qv.log_(LogWarning, "%n", problem);
+}
+
+bool PostEffect_Glow::readNumber(const Config& config, const char* key, s32& value)
+{
+    bool bad = false;
+    const PureString text = numberText(config, key, &PureString::isS32, bad);
+    if (bad)
+        reportOnce(String().format("glow configuration: %n is not a number, kept as it was", key));
+    if (!text.chars())
+        return false;
+    value = text.asS32();
+    return true;
+}
+
+bool PostEffect_Glow::readNumber(const Config& config, const char* key, float& value)
+{
+    bool bad = false;
+    const PureString text = numberText(config, key, &PureString::isFloat, bad);
+    if (bad)
+        reportOnce(String().format("glow configuration: %n is not a number, kept as it was", key));
+    if (!text.chars())
+        return false;
+    value = text.asFloat();
+    return true;
 }
 
 void PostEffect_Glow::addFrameBuffer(s32 width, s32 height, s32 colorFormat, s32 depthFormat)
@@ -154,13 +173,13 @@ void PostEffect_Glow::setConfig(const Config& config)
 {
     s32 type = m_type;
     if (readNumber(config, "type", type) && (type < Type_Add || type > Type_DepthEdgesPositive)) {
-        log_qv.log_(LogWarning, "glow configuration: type %n is not 0 to 3, kept as it was", type);
+        reportOnce(String().format("glow configuration: type %n is not 0 to 3, kept as it was", type));
         type = m_type;
     }
     s32 downScale = m_downScale;
     if (readNumber(config, "glowDownScale", downScale) && clampDownScale(downScale) != downScale) {
-        log_qv.log_(LogWarning, "glow configuration: glowDownScale %n is taken as %n", downScale,
-                    clampDownScale(downScale));
+        reportOnce(String().format("glow configuration: glowDownScale %n is taken as %n", downScale,
+                                   clampDownScale(downScale)));
         downScale = clampDownScale(downScale);
     }
     readNumber(config, "glowThreshold", m_glowThreshold);

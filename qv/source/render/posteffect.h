@@ -20,6 +20,10 @@
 // that frame buffer's colour texture, binds the final target and calls
 // apply. A table passes the "pe" section of its configuration to setConfig.
 // Qv::AAResolver holds a filter set that nothing fills. Main thread only.
+#include <string>
+#include <vector>
+
+#include "base/qvstring.h"
 #include "base/qvtypes.h"
 #include "render/rendertargetfilter.h"
 
@@ -73,6 +77,8 @@ public:
     // "tintGreen", "tintBlue", "zThreshold"); a value that is not a number
     // or a type outside 0 to 3 is logged and left as it was. A new type or
     // down scale rebuilds an initialised effect on the same context and size.
+    // The table's section is read every frame: each problem is logged once
+    // in the effect's life.
     void setConfig(const Config& config);
     // The glow image of the source. The camera, when given, supplies the
     // near and far depth for the depth-edge composite; depth is not used.
@@ -122,6 +128,15 @@ public:
     float m_farDepth = 0.0f;
 
 private:
+    // The key's number, as readNumber below; a bad value is reported once.
+    bool readNumber(const Config& config, const char* key, s32& value);
+    bool readNumber(const Config& config, const char* key, float& value);
+    // Logs the problem unless it was logged before (the first 64 problems
+    // are remembered; later ones are not logged).
+    void reportOnce(const String& problem);
+
+    std::vector<std::string> m_reported;
+
     void addFrameBuffer(s32 width, s32 height, s32 colorFormat, s32 depthFormat);
     void bindTarget(Graphics& graphics, FrameBuffer& frameBuffer);
 };

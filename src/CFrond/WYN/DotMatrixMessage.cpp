@@ -405,13 +405,18 @@ void MessageBase::FetchText()
         ++length;
     }
     std::vector<FRUcs2::Unit> copy;
+    std::vector<FRUcs2::Unit> plain;
     copy.reserve(length * 2);
+    plain.reserve(length * 2);
     for (unsigned i = 0; i < length; ++i) {
         if (units[i] == '$') {
             copy.push_back('%');
             copy.push_back('n');
+            plain.push_back('%');
+            plain.push_back('n');
         } else {
             copy.push_back(units[i]);
+            plain.push_back(units[i]);
             if (dollar && units[i] == '%')
                 copy.push_back('%');
         }
@@ -419,14 +424,17 @@ void MessageBase::FetchText()
     hasParameter = dollar;
     currentFont = languageFont ? languageFont : font;
     text.Set(copy.data(), static_cast<unsigned>(copy.size()));
+    plainText.Set(plain.data(), static_cast<unsigned>(plain.size()));
     textsLocalized = localized;
 }
 
 FRUcs2 MessageBase::GetMessageText(const FRUcs2& parameter)
 {
     const bool localized = m_Engine && m_Engine->IsLocalizedText();
+    // The whole reset, as for a new language: a scrolled message's speed
+    // goes back too.
     if (localized != textsLocalized)
-        FetchText();
+        Reset();
     if (!hasParameter)
         return text;
     // Every placeholder takes the parameter; "%%" is a literal "%".
@@ -491,7 +499,9 @@ FRPtr<MsgBase> Message::GetMsg(DotmatrixAnimation* animation, DotmatrixMessageCl
         return message;
     if (horizontal == "dotMatrixCenter")
         horizontal = FRStr::Ref("Center");
-    message->Create(currentFont, GetMessageText(parameter), timer, horizontal, vertical, clip);
+    // The text first: a language switch changes the font with it.
+    const FRUcs2 shown = GetMessageText(parameter);
+    message->Create(currentFont, shown, timer, horizontal, vertical, clip);
     message->Key = GetName();
     message->ReplaceOnly = ReplaceOnly;
     return message;
@@ -523,9 +533,11 @@ FRPtr<MsgBase> ScrolledMessage::GetMsg(DotmatrixAnimation*, DotmatrixMessageClip
     FRPtr<MsgBase> message(static_cast<MsgBase*>(FRTarget::Create(m_Engine, "ScrolledMsg", m_MsgName.View(), true)));
     if (!message)
         return message;
+    // The text first: a language switch resets the font and the speed.
+    const FRUcs2 shown = GetMessageText(parameter);
     static_cast<ScrolledMsg*>(message.Get())
-        ->Create(currentFont, GetMessageText(parameter), speed, text, static_cast<int>(y_offset), clip_X, clip_Y,
-                 clip_Width, clip_Height);
+        ->Create(currentFont, shown, speed, plainText, static_cast<int>(y_offset), clip_X, clip_Y, clip_Width,
+                 clip_Height);
     message->Key = GetName();
     message->ReplaceOnly = false;
     return message;

@@ -169,7 +169,8 @@ class MessageBase : public FRTarget {
     // Reset; false: no post-post-load.
     bool PostLoad() override;
 
-    // The text with every placeholder filled with the parameter.
+    // The text with every placeholder filled with the parameter; Reset
+    // first when the engine's localisation switch changed since.
     FRUcs2 GetMessageText(const FRUcs2& parameter);
     // An empty pointer in the base.
     virtual FRPtr<MsgBase> GetMsg(DotmatrixAnimation* animation, DotmatrixMessageClip* clip, const FRUcs2& parameter);
@@ -185,11 +186,14 @@ class MessageBase : public FRTarget {
 
     FRFont* currentFont = nullptr;
     FRUcs2 text;
+    // The template as it reads, for measuring: placeholders as in text but
+    // a "%" once (text keeps it doubled where it has a placeholder).
+    FRUcs2 plainText;
     bool hasParameter = false;
     bool textsLocalized = false;
 
 protected:
-    // The font and text only (the lazy refresh of GetMessageText).
+    // The font and texts (Reset's part of the base).
     void FetchText();
     // "<name><suffix>" in the engine's block memory: the nodes made by
     // GetMsg borrow their names, which must outlive them.

@@ -27,6 +27,21 @@ ElementHost* ElementHost::Of(FREngine* engine)
     return dynamic_cast<ElementHost*>(engine);
 }
 
+FRBall* ElementHost::GetLogicBall(int)
+{
+    return nullptr;
+}
+
+BallManager* ElementHost::GetBallManager()
+{
+    return nullptr;
+}
+
+bool ElementHost::AddBigyo(Bigyo&)
+{
+    return false;
+}
+
 ElementHost* ElementHost::HostOf(FRTarget& element)
 {
     return Of(element.GetEngine());

@@ -30,6 +30,9 @@
 
 class AllLightController;
 class AnimationPlayer;
+class BallManager;
+class Bigyo;
+class FRBall;
 class Light1;
 class Processable;
 class AnimFinishedNotificationTarget;
@@ -108,6 +111,15 @@ public:
     // The physics ball of the logic ball registered in the slot; null for a
     // slot without one (or outside the ball list).
     virtual Physics::Ball* GetRegisteredBall(int index) = 0;
+    // The logic ball registered in the slot; null for none. The base: none
+    // (a host whose balls are physics balls only).
+    virtual FRBall* GetLogicBall(int index);
+    // The table's ball manager; null for none. The base: none.
+    virtual BallManager* GetBallManager();
+    // Shows a picture-sequence gadget with the table's model (the table
+    // keeps it until the gadget removes itself); false for a host that
+    // shows none. The base: none.
+    virtual bool AddBigyo(Bigyo& gadget);
 
     // Hands a body or sensor to the element's table: the add form of its
     // kind. Without a host, or when the form refuses, logs one line naming

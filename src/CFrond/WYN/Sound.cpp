@@ -336,6 +336,12 @@ void GrouppedSampleInterface::HandleGroups(FREngine* engine)
             entry.second->sample->Play();
 }
 
+void GrouppedSampleInterface::ForgetEngine(FREngine* engine)
+{
+    if (groupTables)
+        groupTables->erase(engine);
+}
+
 int GrouppedSampleInterface::PendingCount(FREngine* engine)
 {
     if (!groupTables)

@@ -210,6 +210,9 @@ class GrouppedSampleInterface : public FRTarget {
     static void HandleGroups(FREngine* engine);
     // The requests of the engine's groups (group, request), in group order.
     static int PendingCount(FREngine* engine);
+    // Drops the engine's group table with its requests: its table shuts
+    // down, and no request may outlive the objects it points at.
+    static void ForgetEngine(FREngine* engine);
     // Frees the group tables of every engine (program end).
     static void CleanupGlobalMemory();
 

@@ -344,6 +344,10 @@ public:
     Qv::Fp::Transformable* FindTransformable(const Qv::PureString& name) override;
     // The physics ball of the logic ball in the host's slot.
     Physics::Ball* GetRegisteredBall(int index) override;
+    FRBall* GetLogicBall(int index) override { return GetBall(index); }
+    BallManager* GetBallManager() override { return ballManager; }
+    // The scene shows it.
+    bool AddBigyo(Bigyo& gadget) override;
     Physics::Scene* GetScene() override;
     AnimationPlayer* AddAnimationPlayer(FRTarget& owner, const Qv::PureString& name) override;
     AnimationPlayer* AddAnimationBallPlayer(FRTarget& owner, const Qv::PureString& name, int ball) override;
@@ -403,9 +407,6 @@ public:
     bool hotseatSaveFlag = false;
     bool defaultColour = true;
     bool inputAccepted = false;
-    // The table shows its operator menu in the player's language (when the
-    // application localises tables); otherwise in English.
-    bool dotmatrixLocalisation = false;
     bool debugPause = false;
     bool commitPending = false;
     WYNLegalState legalState = 0;

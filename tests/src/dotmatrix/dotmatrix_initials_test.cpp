@@ -152,6 +152,25 @@ TEST_F(InitialsConsoleTest, TheDeleteMarkAndWrapping)
     EXPECT_EQ(c.trace(), "needTextPos.int(-8) needTextPos.int(8)");
 }
 
+TEST_F(InitialsConsoleTest, EnterOnTheDeleteMarkDeletesFromACompleteEntry)
+{
+    Console c("ABC#");
+    ASSERT_TRUE(c.t.ok);
+    c.open();
+    // "A", then the mark chosen while the entry is still short.
+    c.frame(kEnter);
+    c.frame(kPrevious);
+    EXPECT_EQ(c.con->X, 3);
+    // A complete name given with the mark selected: enter deletes, it does
+    // not confirm.
+    EXPECT_TRUE(zztest::callText(c.t.host, "con", "setName", "CAB"));
+    c.trace();
+    c.frame(kEnter);
+    EXPECT_EQ(c.name(), "CA");
+    EXPECT_EQ(c.trace(), "initialCrusor.string(CA_) initial.string(CA )");
+    EXPECT_TRUE(c.con->m_ProcessEnabled);
+}
+
 TEST_F(InitialsConsoleTest, ShortAndEmptySetsAndAStraySelection)
 {
     {

@@ -287,6 +287,35 @@ TEST_F(DotMatrixMessageTest, SetSpeedIsUndoneByReset)
     EXPECT_EQ(scrolled->speed, 3.0f);
 }
 
+TEST_F(DotMatrixMessageTest, ALanguageSwitchResetsAScrolledMessage)
+{
+    strings->strings.setEnglish("RUN", "RUN");
+    strings->strings.setLocal("RUN", "LAUF");
+    MessageTable table({"s = ScrolledMessage('s')", "s.msg = 'RUN'", "s.speed = 3"});
+    auto* scrolled = table.node<ScrolledMessage>("s");
+    ASSERT_TRUE(zztest::callInt(table.engine, "s", "setSpeed", 7));
+    table.engine.SetLocalizedText(!table.engine.IsLocalizedText());
+    FRPtr<MsgBase> m = scrolled->GetMsg(nullptr, nullptr, FRUcs2());
+    // The message made after the switch runs at the initial speed.
+    EXPECT_EQ(scrolled->speed, 3.0f);
+    EXPECT_EQ(static_cast<ScrolledMsg*>(m.Get())->Speed, 3.0f);
+}
+
+TEST_F(DotMatrixMessageTest, AScrolledMessageMeasuresItsTextWithASinglePercent)
+{
+    // "%" and "n" are drawn with the one-dot fallback glyph.
+    strings->strings.setEnglish("RUN", "W%W$");
+    MessageTable table({"s = ScrolledMessage('s')", "s.msg = 'RUN'", "s.font = font", "s.speed = 2"});
+    auto* scrolled = table.node<ScrolledMessage>("s");
+    EXPECT_EQ(zztest::utf8Of(scrolled->text), "W%%W%n");
+    FRPtr<MsgBase> m = scrolled->GetMsg(nullptr, nullptr, ucs2("W"));
+    auto* run = static_cast<ScrolledMsg*>(m.Get());
+    EXPECT_EQ(zztest::utf8Of(run->Txt), "W%WW");
+    EXPECT_EQ(zztest::utf8Of(run->EngMsg), "W%W%n");
+    EXPECT_EQ(run->engWidth, 19.0f);
+    EXPECT_NEAR(run->FullTime, (19.0f + 128.0f) / 2.0f / 60.0f, 1e-5f);
+}
+
 // --- run-time messages
 
 TEST_F(DotMatrixMessageTest, PlacementForEveryCode)

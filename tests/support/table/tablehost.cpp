@@ -81,7 +81,7 @@ void TestTableHost::Reset()
 {
     for (const auto& p : m_players)
         p->reset();
-    AnimationPlayer::gtimeStamp = 0;
+    animationTimeStamp = 0;
     TestLogicEngine::Reset();
     m_adapter.Reset();
 }
@@ -183,6 +183,7 @@ AnimationPlayer* TestTableHost::makePlayer(const Qv::PureString& name, int ballM
 {
     auto made = std::make_unique<AnimationPlayer>();
     made->ballModel = ballModel;
+    made->stampCounter = &animationTimeStamp;
     for (const auto& entry : m_animations)
         if (Qv::PureString(entry.first.data(), static_cast<Qv::s32>(entry.first.size())) == name)
             made->animation = entry.second.get();
@@ -332,7 +333,7 @@ bool TestTableHost::restorePlayers(const std::vector<Qv::u8>& bytes)
     }
     for (const auto& p : m_players)
         p->reset();
-    AnimationPlayer::gtimeStamp = 0;
+    animationTimeStamp = 0;
     for (Qv::u32 i = 0; i < count; ++i)
         m_players[in.fread_be_u32()]->loadState(in);
     return true;

@@ -129,6 +129,9 @@ public:
     // The players elements asked for, in that order.
     int playerCount() const { return static_cast<int>(m_players.size()); }
     AnimationPlayer& player(int index) { return *m_players[static_cast<size_t>(index)]; }
+    // The time stamps of the table's players (0 at the reset and before a
+    // restore).
+    int animationTimeStamp = 0;
     // The players that stopped playing in the last frame.
     const std::vector<AnimationPlayer*>& stoppedPlayers() const { return m_stoppedPlayers; }
 
@@ -193,6 +196,13 @@ public:
     AnimationPlayer* AddAnimationBallPlayer(FRTarget& owner, const Qv::PureString& name, int ball) override;
     void SetLeftVibration(float duration, float strength) override;
     float GetTimeScale() override { return timeScale; }
+    // Kept in gadgets (the fake table draws nothing).
+    bool AddBigyo(Bigyo& gadget) override
+    {
+        gadgets.push_back(&gadget);
+        return true;
+    }
+    std::vector<Bigyo*> gadgets;
 
     // The table's slow-motion factor: each frame's dt after the input step
     // is scaled by it (players, physics and logic).

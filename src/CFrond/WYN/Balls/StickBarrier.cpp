@@ -9,6 +9,7 @@
 #include "CFrond/WYN/Balls/Launcher.h"
 #include "CFrond/WYN/Balls/TelemetryHandler.h"
 #include "CFrond/WYN/Collider.h"
+#include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/Sensor.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
@@ -59,22 +60,32 @@ void StickBarrier::Initialize()
     GrowTo(BallSlots());
 }
 
-FRBall* StickBarrier::BallAt(int index) const
+ElementHost* StickBarrier::Host() const
 {
-    const FRTable* host = dynamic_cast<FRTable*>(m_Engine);
-    FRBall* ball = host ? host->GetBall(index) : nullptr;
-    return ball && ball->physicsBall ? ball : nullptr;
+    return ElementHost::Of(m_Engine);
+}
+
+Physics::Ball* StickBarrier::BallAt(int index) const
+{
+    ElementHost* host = Host();
+    return host ? host->GetRegisteredBall(index) : nullptr;
 }
 
 int StickBarrier::BallSlots() const
 {
-    const FRTable* host = dynamic_cast<FRTable*>(m_Engine);
     int slots = 0;
-    for (int i = 0; host && i < FRTable::kMaxBalls; ++i) {
-        if (host->GetBall(i))
+    for (int i = 0; i < FRTable::kMaxBalls; ++i) {
+        if (BallAt(i))
             slots = i + 1;
     }
     return slots;
+}
+
+bool StickBarrier::Captured(int index) const
+{
+    ElementHost* host = Host();
+    const FRBall* ball = host ? host->GetLogicBall(index) : nullptr;
+    return ball && ball->Captured;
 }
 
 void StickBarrier::GrowTo(int count)
@@ -99,9 +110,9 @@ void StickBarrier::Process()
     const Physics::SensorBase* aura = Aura ? Aura->GetPhysicsSensor() : nullptr;
     if (const Qv::u32 left = aura ? aura->leaved() : 0u) {
         for (int i = 0; i < n; ++i) {
-            FRBall* ball = BallAt(i);
-            if ((left & (1u << i)) && ball && ball->physicsBall->m_active)
-                Escape(*ball);
+            const Physics::Ball* ball = BallAt(i);
+            if ((left & (1u << i)) && ball && ball->m_active)
+                Escape(i, *ball);
         }
     }
 
@@ -119,10 +130,8 @@ void StickBarrier::Process()
 
     // The physics balls looked up once, not once per contact.
     const Physics::Ball* physics[FRTable::kMaxBalls] = {};
-    for (int i = 0; i < n; ++i) {
-        if (const FRBall* ball = BallAt(i))
-            physics[i] = ball->physicsBall;
-    }
+    for (int i = 0; i < n; ++i)
+        physics[i] = BallAt(i);
     Qv::u32 contactMask = 0;
     for (const Physics::RigidBodyBase* body : exemptBodies) {
         for (const Physics::Contact& contact : body->m_contacts) {
@@ -134,10 +143,10 @@ void StickBarrier::Process()
     }
 
     for (int i = 0; i < n; ++i) {
-        FRBall* ball = BallAt(i);
+        const Physics::Ball* ball = physics[i];
         if (!ball)
             continue;
-        const Qv::Point3_float& p = ball->physicsBall->m_position;
+        const Qv::Point3_float& p = ball->m_position;
         Qv::Vector3_float& s = smoothed[i];
         s = Qv::Vector3_float(0.7f * s.x + 0.3f * p.x, 0.7f * s.y + 0.3f * p.y, 0.7f * s.z + 0.3f * p.z);
         const Qv::Vector3_float& a = anchors[i];
@@ -145,13 +154,13 @@ void StickBarrier::Process()
         const bool moved = dx * dx + dy * dy + dz * dz > kStillDistanceSquared;
         const Qv::u32 bit = 1u << i;
         Timer* timer = timers[i];
-        if (timer && !((legalMask | contactMask) & bit) && !ball->Captured && ball->physicsBall->m_active) {
+        if (timer && !((legalMask | contactMask) & bit) && !Captured(i) && ball->m_active) {
             if (moved) {
                 if (timer->GetAlarmTime() != 0.0f)
                     timer->Oncancel();
             } else if (timer->IsAlarmed()) {
                 // Fired in this frame's timer pass (it stops in the next).
-                Escape(*ball);
+                Escape(i, *ball);
             } else if (!Running(*timer)) {
                 timer->OnsetAlarmDelta(stickTimeOut);
             }
@@ -161,16 +170,17 @@ void StickBarrier::Process()
     }
 }
 
-void StickBarrier::Escape(FRBall& ball)
+void StickBarrier::Escape(int slot, const Physics::Ball& ball)
 {
-    const Qv::Point3_float& p = ball.physicsBall->m_position;
+    const Qv::Point3_float& p = ball.m_position;
     TelemetryHandler::Get()->ballSearch.Trigger(Qv::Vector3_float(p.x, p.y, p.z));
-    const Qv::s64 index = ball.Getindex();
+    // A registered ball's index is its slot.
+    const Qv::s64 index = slot;
     EmitSignal(s_Escaped, index);
     if (!autoEscapeHandle)
         return;
-    const FRTable* host = dynamic_cast<FRTable*>(m_Engine);
-    BallManager* manager = host ? host->ballManager : nullptr;
+    ElementHost* host = Host();
+    BallManager* manager = host ? host->GetBallManager() : nullptr;
     if (!manager)
         return;
     manager->EmitHideBall(index);

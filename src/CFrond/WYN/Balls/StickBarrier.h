@@ -20,6 +20,10 @@
 // anchors and smoothed positions carry on. Balls registered after the
 // barrier initialised get their timer on their first frame; a missing ball
 // manager or launcher is skipped.
+//
+// It reaches its table only as the elements do (ElementHost): the balls of
+// the slots, whether a slot's logic ball is captured, and the ball manager;
+// on an engine that is no table it watches nothing.
 #include "CFrond/Common/FRTarget.h"
 #include "base/dynamicarray.h"
 #include "base/qvtypes.h"
@@ -29,7 +33,10 @@ class FRBall;
 class FRSensor;
 class Timer;
 
+class ElementHost;
+
 namespace Physics {
+class Ball;
 class RigidBodyBase;
 }
 
@@ -42,8 +49,8 @@ class StickBarrier : public FRTarget {
     void Process();
     // Kept for the table's reset: the barrier has none of its own.
     void ResetToInitial() {}
-    // Frees the ball (see above).
-    void Escape(FRBall& ball);
+    // Frees the ball of the slot (see above).
+    void Escape(int index, const Physics::Ball& ball);
 
     // "resetBallStickTimer": cancels the ball's timer (an index without one
     // does nothing).
@@ -68,10 +75,13 @@ class StickBarrier : public FRTarget {
     static inline int s_Escaped = -1;
 
 private:
-    // The registered ball of the slot with its physics ball; null otherwise.
-    FRBall* BallAt(int index) const;
-    // One past the highest registered ball slot.
+    // The physics ball of the slot's registered ball; null otherwise.
+    Physics::Ball* BallAt(int index) const;
+    // One past the highest slot with a ball.
     int BallSlots() const;
+    // The slot's logic ball is held by the table's logic.
+    bool Captured(int index) const;
+    ElementHost* Host() const;
     // Timers, anchors and smoothed positions up to the count.
     void GrowTo(int count);
 

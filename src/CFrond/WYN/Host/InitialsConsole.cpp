@@ -186,21 +186,23 @@ void InitialsConsole::Process(float)
 
     if (pressed & enterMask) {
         const Qv::PureUcs2 set = Chars();
-        if (Complete()) {
+        Qv::u16 c = 0;
+        if (set.length() > 0) {
+            ClampSelection(set.length());
+            c = set.units()[X];
+        }
+        // The delete mark deletes even on a complete entry; any other
+        // character confirms a complete one.
+        if (set.length() > 0 && c == kDeleteMark) {
+            DeleteLast();
+        } else if (Complete()) {
             EmitSignal(s_done);
             Off();
             return;
-        }
-        if (set.length() > 0) {
-            ClampSelection(set.length());
-            const Qv::u16 c = set.units()[X];
-            if (c == kDeleteMark) {
-                DeleteLast();
-            } else {
-                initials.Append(c);
-                Name = TextOf(initials.view());
-                DisplayInitial();
-            }
+        } else if (set.length() > 0) {
+            initials.Append(c);
+            Name = TextOf(initials.view());
+            DisplayInitial();
         }
     }
     if (pressed & backMask) {

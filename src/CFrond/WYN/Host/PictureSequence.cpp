@@ -5,11 +5,10 @@
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/FREngine.h"
 #include "CFrond/WYN/ElementHost.h"
-#include "CFrond/WYN/WYN.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "bigyo.h"
-#include "play_table.h"
+#include "table.h"
 
 // ---------------------------------------------------------------------------
 // BigyoManager
@@ -39,9 +38,8 @@ void BigyoManager::RegisterBigyo(FRBigyo* sequence)
     if (!gadget) {
         DuplicateCheck(GetName());
         gadget = new Bigyo();
-        FRTable* host = dynamic_cast<FRTable*>(m_Engine);
-        if (host && host->scene)
-            host->scene->add(*gadget);
+        if (ElementHost* host = ElementHost::Of(m_Engine))
+            host->AddBigyo(*gadget);
     }
     const int index = sequence->Create();
     if (index < 0)

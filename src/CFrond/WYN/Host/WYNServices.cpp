@@ -11,6 +11,7 @@
 #include "CFrond/Common/Nodes/Numbers.h"
 #include "Standins/GameShell.h"
 #include "CFrond/WYN/Balls/BallManager.h"
+#include "bigyo.h"
 #include "BallTracker.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "Standins/StandinCalls.h"
@@ -67,6 +68,14 @@ void FRTable::AddEventScore(Qv::s64 points, const Qv::PureString& space)
 {
     if (scoreBoard)
         scoreBoard->AddScore(points, space.length() > 0 ? FindSpaceByName(space) : nullptr, true);
+}
+
+bool FRTable::AddBigyo(Bigyo& gadget)
+{
+    if (!scene)
+        return false;
+    scene->add(gadget);
+    return true;
 }
 
 AnimationPlayer* FRTable::AddAnimationPlayer(FRTarget& owner, const Qv::PureString& name)

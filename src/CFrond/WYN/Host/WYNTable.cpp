@@ -87,6 +87,8 @@ FRTable::~FRTable()
     // The logic objects hold bodies, players and sensors of the scene: they
     // go (with their geometry) before it.
     FREngine::Shutdown();
+    // A request made since the last logic step would point at freed objects.
+    GrouppedSampleInterface::ForgetEngine(this);
     delete m_SoftResetKey;
     delete scene;
     scene = nullptr;
@@ -279,6 +281,8 @@ void FRTable::Initialize()
     scene->setFixedCameraMode("camera", true);
     controller->Initialize();
     LoadPermanent();
+    if (settingsHandler)
+        settingsHandler->OnStoredValuesLoaded();
     Standins::recordCall("FRTable::PostInitialize");
     FREngine::PostInitialize();
     InitPhysics();
@@ -500,6 +504,7 @@ void FRTable::Shutdown()
         ballManager->FireShutdown();
     CommitPermanent();
     DelayedCallBase::ResetDelayedCalls(this);
+    GrouppedSampleInterface::ForgetEngine(this);
     scene->shutdown();
     FREngine::DestroyGeometry();
 }

@@ -2,8 +2,10 @@
 // Nodes that route a focus value (the page that should take the focus) on
 // its way between the menu's pages, so a logic file can build its menu
 // tree with branches:
-//   "CaseFOCUS"               "input" leaves through "Signal<case + 1>" of
-//                             its eight; "case1".."case8" and "case" choose
+//   "CaseFOCUS"               "input" leaves through "Signal<case + 1>";
+//                             "case1".. and "case" choose. The plain type
+//                             has 8 members, "CaseFOCUS2" .. "CaseFOCUS32"
+//                             as many as their size
 //   "VersionCheckerNG_Focus"  "getPlatform" leaves through the signal named
 //                             after the running platform only
 //   "Cast_Focus_VOID"         "cast" fires "signal" without the value
@@ -19,7 +21,9 @@ class GUIParent;
 class CaseFOCUS : public CaseBase {
     FR_NODE(CaseFOCUS, CaseBase);
 
-    enum { kOutputs = 8 };
+    // Signals and case slots for the largest size; a plain "CaseFOCUS" has
+    // kPlainMembers members.
+    enum { kOutputs = 32, kPlainMembers = 8 };
     // The index of "Signal1".
     static inline int s_Signal = -1;
 

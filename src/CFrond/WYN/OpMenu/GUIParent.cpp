@@ -96,8 +96,8 @@ OperatorMenu* GUIParent::Menu() const
 
 bool GUIParent::EnglishTexts(FREngine* engine)
 {
-    const FRTable* table = dynamic_cast<FRTable*>(engine);
-    const bool localised = table && table->dotmatrixLocalisation && FRInterface::m_Instance &&
+    // The same switch as the display's other texts ("setDotmatrixLocalisation").
+    const bool localised = engine && engine->IsLocalizedText() && FRInterface::m_Instance &&
                            FRInterface::m_Instance->IsLocalizationEnabled();
     return !localised;
 }

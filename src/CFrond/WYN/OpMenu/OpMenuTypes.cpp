@@ -21,7 +21,8 @@
 #include "CFrond/WYN/Sound.h"
 
 FR_NODE_BEGIN(CaseFOCUS, "CaseFOCUS")
-    desc.SetMultiSizes(2, 4, 8, 16, 24, 32);
+    // The first size is the plain type's.
+    desc.SetMultiSizes(kPlainMembers, 2, 4, 16, 24, 32);
     FR_SLOT("input", Oninput, "Focus");
     FR_SLOT_FAMILY("case", kOutputs, Oncases);
     FR_SIGNAL_FAMILY(s_Signal, "Signal", kOutputs, "Focus");

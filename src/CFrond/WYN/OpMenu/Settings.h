@@ -48,6 +48,10 @@ class SettingsHandler : public FRTarget {
     // A table restart: every audit cleared while the server switches the
     // table's audits off.
     void OnRestart();
+    // The same once the table has loaded its stored values, so that audits
+    // the server switches off start from their defaults at every
+    // initialisation, whatever the profile kept.
+    void OnStoredValuesLoaded() { OnRestart(); }
     void OnresetBookings() { Reset(false); }
     void ApplyAllSettings();
     // Every adjustment takes the preset, then the storage is committed.

@@ -242,7 +242,7 @@ TEST(ElementsAnimationPlayer, TheStoredRecordIsBigEndianAndRestoresWithoutTheFad
 
     AnimationRig other;
     AnimationPlayer& q = other.player;
-    AnimationPlayer::gtimeStamp = 7;
+    q.ownStamps = 7;
     q.playClip(kC, 0.5f);
     Qv::MemoryInputStream in(record.data(), static_cast<Qv::s32>(record.size()));
     q.loadState(in);

@@ -118,7 +118,7 @@ TEST(ElementsSlingShot, BothFacesInOneFrameGiveOneHit)
     t.call("ia", "setOn");
     const AnimationPlayer& arm = t.host.player(0);
     // Every change of a player takes a stamp; an idle player takes none.
-    const int stamps = AnimationPlayer::gtimeStamp;
+    const int stamps = t.host.animationTimeStamp;
     EXPECT_TRUE(t.shoot(true));
     // Contacts of face 2 before those of face 1.
     EXPECT_EQ(t.heard(), "s.hit(), ia.hit(), ia.contact(face2) x1, ia.contact(face1) x1");
@@ -126,7 +126,7 @@ TEST(ElementsSlingShot, BothFacesInOneFrameGiveOneHit)
     // One clip start.
     EXPECT_TRUE(arm.playing);
     EXPECT_EQ(arm.clip, 0);
-    EXPECT_EQ(AnimationPlayer::gtimeStamp, stamps + 1);
+    EXPECT_EQ(t.host.animationTimeStamp, stamps + 1);
 }
 
 TEST(ElementsSlingShot, AHitWhileTheHitClipPlaysIsKickedButNotReported)

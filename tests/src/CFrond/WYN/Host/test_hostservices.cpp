@@ -10,8 +10,10 @@
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
+#include "CFrond/WYN/Sound.h"
 #include "CFrond/WYN/WYN.h"
 #include "Standins/GameServerTelemetry.h"
+#include "Standins/GameFlow.h"
 #include "Standins/GameShell.h"
 #include "CFrond/WYN/Nudge.h"
 #include "CFrond/WYN/OpMenu/Settings.h"
@@ -68,6 +70,29 @@ TEST(HostServices, RegisterBallTakesTheLowestFreeIndexUpTo31)
     for (int i = 0; i < FRTable::kMaxBalls; ++i)
         EXPECT_NE(f.host->GetBall(i), f.node<FRBall>("big"));
     EXPECT_EQ(f.host->GetBall(40), nullptr);
+}
+
+TEST(HostServices, SoundGroupRequestsDoNotOutliveTheirTable)
+{
+    const std::vector<std::string> lines = {"s = Sample('S')", "s.sample = 'hit'", "g = GrouppedSampleInterface('G')",
+                                            "g.sample = s", "g.soundGroup = 3", "g.priority = 1"};
+    // A request made after the last logic step, then the table shuts down.
+    {
+        HostFixture f(lines);
+        ASSERT_TRUE(hosttest::callSlot(*f.host, "g", "play", nullptr));
+        EXPECT_EQ(GrouppedSampleInterface::PendingCount(f.host.get()), 1);
+        f.host->Shutdown();
+        EXPECT_EQ(GrouppedSampleInterface::PendingCount(f.host.get()), 0);
+    }
+    // The same when the table goes without a shutdown: the engine's entry
+    // goes with it (the address is only compared, never followed).
+    const FREngine* gone = nullptr;
+    {
+        HostFixture f(lines);
+        ASSERT_TRUE(hosttest::callSlot(*f.host, "g", "play", nullptr));
+        gone = f.host.get();
+    }
+    EXPECT_EQ(GrouppedSampleInterface::PendingCount(const_cast<FREngine*>(gone)), 0);
 }
 
 TEST(HostServices, LegalStateInvalidatesOncePerRise)
@@ -207,12 +232,18 @@ TEST(PlayTable, ACountdownSkipEndsOnlyThatTablesCountdown)
     PlayTable right(nullptr);
     right.primary = false;
     left.countdown = right.countdown = 192;
-    Standins::countdownSkip[1] = true;
+    // Player 2's input of this frame skips the second table's countdown.
+    controller.nodes[1].anyInput = 1;
     EXPECT_FALSE(left.process(1.0f / 60.0f, 1.0f));
     EXPECT_TRUE(right.process(1.0f / 60.0f, 1.0f));
     EXPECT_EQ(left.countdown, 191);
     EXPECT_EQ(right.countdown, -1);
-    EXPECT_FALSE(Standins::countdownSkip[1]);
+    EXPECT_EQ(controller.nodes[1].anyInput, 0);
+    // Player 1's the first table's.
+    controller.nodes[0].anyInput = 1;
+    EXPECT_TRUE(left.process(1.0f / 60.0f, 1.0f));
+    EXPECT_EQ(left.countdown, -1);
+    EXPECT_EQ(controller.nodes[0].anyInput, 0);
 }
 
 TEST(PlayTable, APauseRequestOpensThePauseMenuOnThePrimaryTableOnly)
@@ -220,14 +251,25 @@ TEST(PlayTable, APauseRequestOpensThePauseMenuOnThePrimaryTableOnly)
     PlayTable second(nullptr);
     second.primary = false;
     cGUIPauseMenuObject::Get().active = false;
-    Standins::pauseRequested = true;
+    // The pause bit of the current input set.
+    Controller::Node& input = *controller.activeNode;
+    input.buttonsPressed = Controller::pauseButtonBit;
     EXPECT_FALSE(second.process(1.0f / 60.0f, 1.0f));
     EXPECT_FALSE(cGUIPauseMenuObject::Get().active);
     PlayTable first(nullptr);
     EXPECT_FALSE(first.process(1.0f / 60.0f, 1.0f));
     EXPECT_TRUE(cGUIPauseMenuObject::Get().active);
-    Standins::pauseRequested = false;
+    input.buttonsPressed = 0;
     cGUIPauseMenuObject::Get().active = false;
+    EXPECT_TRUE(first.process(1.0f / 60.0f, 1.0f));
+
+    // The flow object's request pauses once: it is used up.
+    first.pauseRequest = true;
+    EXPECT_FALSE(first.process(1.0f / 60.0f, 1.0f));
+    EXPECT_TRUE(cGUIPauseMenuObject::Get().active);
+    EXPECT_FALSE(first.pauseRequest);
+    cGUIPauseMenuObject::Get().active = false;
+    EXPECT_TRUE(first.process(1.0f / 60.0f, 1.0f));
 }
 
 TEST(PlayTable, MetricRanges)
@@ -275,14 +317,28 @@ TEST(PlayTable, GameEndWithoutAStartAndHotSeatEnds)
     EXPECT_EQ(f.host->scene->GetOnlineConfigValue("NoSuchParameter").kind, OnlineConfigValue::Unknown);
 }
 
+namespace {
+// A flow object that loads nothing.
+class IdleFlowObject : public Qv::FlowObject {
+public:
+    Qv::s32 addTo(Qv::LoadRepository&) override { return 0; }
+    void initialize(Qv::UploadRepository&) override {}
+};
+} // namespace
+
 TEST(PlayTable, TheFactoryWarningWaitsForAFlowChangeAndShowsOnce)
 {
     PlayTable table(nullptr);
     Standins::clearRecordedCalls();
-    Standins::flowChanging = true;
+    // The game flow's manager in the middle of a change.
+    // (The object outlives the manager, whose loader thread uses it.)
+    IdleFlowObject next;
+    Qv::FlowManager flows;
+    flows.change(next);
+    gameFlow.setFlowManager(&flows);
     table.ActivateFactorySettingsWarningWindow();
     EXPECT_EQ(calls({"cGUIMsgBoxProcess"}), "");
-    Standins::flowChanging = false;
+    gameFlow.setFlowManager(nullptr);
     table.process(1.0f / 60.0f, 1.0f);
     table.ActivateFactorySettingsWarningWindow();
     EXPECT_EQ(calls({"cGUIMsgBoxProcess"}),

@@ -31,6 +31,7 @@
 #include "support/logic/logicengine.h"
 #include "support/logic/logictext.h"
 #include "support/table/hosttable.h"
+#include "support/table/tablehost.h"
 
 namespace {
 
@@ -332,4 +333,40 @@ TEST(StickBarrier, TheSampleTablesWatchMarkerAndPicturesStandOnItsModel)
     host.Process(dt);
     EXPECT_EQ(ball.m_active, 0);
     EXPECT_GT(launcher->launchReq, requests);
+}
+
+// The barrier and the picture sequences reach their table only as elements
+// do, so they work on any table host, the element tests' fake one too.
+TEST(StickBarrier, OnTheFakeHostAStillBallIsEscapedAndPicturesReachTheTable)
+{
+    zztest::TestTableHost host(13, Qv::Vector3_float(0.0f, 0.0f, 0.0f));
+    ASSERT_EQ(host.addBall({0.1f, 0.0135f, 0.2f}), 0);
+    zztest::SignalLog log;
+    zztest::ProbeLogScope scope(log);
+    ASSERT_TRUE(host.loadLogic({"st = StickBarrier('StickBarrier')", "st.stickTimeOut = 1.0",
+                                "pe = LogicProbe('Escaped')", "st.connect('Escaped', pe, 'int')",
+                                "pm = BigyoManager('Pictures')", "pm.geometry_base = 'pic'",
+                                "seq = Bigyo('Sequence')", "seq.bigyoManager = pm"}));
+    auto* barrier = static_cast<StickBarrier*>(host.node("st"));
+    ASSERT_NE(barrier, nullptr);
+    host.stuckBallStep = [barrier](float) { barrier->Process(); };
+    // The smoothed position settles within a few frames, then the timer
+    // runs its second.
+    std::vector<long long> escapes;
+    for (int f = 0; f < 120; ++f) {
+        log.clear();
+        host.stepFrame();
+        for (const auto& e : log.entries())
+            if (e.node == "Escaped" && e.value == "0")
+                escapes.push_back(host.frame());
+    }
+    EXPECT_EQ(barrier->GetTimerCount(), 1);
+    ASSERT_FALSE(escapes.empty());
+    EXPECT_GT(escapes.front(), 60);
+    // The sequence's manager gave its gadget to the table.
+    auto* pictures = static_cast<BigyoManager*>(host.node("pm"));
+    ASSERT_NE(pictures, nullptr);
+    ASSERT_NE(pictures->GetGadget(), nullptr);
+    ASSERT_EQ(host.gadgets.size(), 1u);
+    EXPECT_EQ(host.gadgets[0], pictures->GetGadget());
 }

@@ -315,6 +315,16 @@ TEST(MenuPages, RoutersSendTheFocusValueOn)
           "c.connect('Signal1', a, 'parent')", "c.connect('Signal3', b, 'parent')", "c.connect('Signal2', cc, 'parent')"},
          1,
          "B"},
+        {"the last of 32 cases",
+         {"c = CaseFOCUS32('Case')", "c.Case = 31", "om.connect('Childs', c, 'input')",
+          "c.connect('Signal32', a, 'parent')", "c.connect('Signal8', b, 'parent')"},
+         1,
+         "A"},
+        {"the last of 24 cases",
+         {"c = CaseFOCUS24('Case')", "c.Case = 23", "om.connect('Childs', c, 'input')",
+          "c.connect('Signal24', b, 'parent')", "c.connect('Signal8', a, 'parent')"},
+         1,
+         "B"},
         {"a phone",
          {"v = VersionCheckerNG_Focus('Platform')", "om.connect('Childs', v, 'getPlatform')",
           "v.connect('iphone_standalone', a, 'parent')", "v.connect('ipad_standalone', b, 'parent')",
@@ -350,12 +360,31 @@ TEST(MenuPages, RoutersSendTheFocusValueOn)
     // 22nd; the case slots choose by number.
     MenuTable t({"v = VersionCheckerNG_Focus('Platform')", "c = CaseFOCUS('Case')", "k = Cast_Focus_VOID('Cast')",
                  "x = MenuTestProbe('Hit')", "k.connect('signal', x, 'hit')", "a = MenuTestPage('A')",
-                 "c.connect('Signal3', a, 'parent')"});
+                 "c.connect('Signal3', a, 'parent')", "c16 = CaseFOCUS16('Case16')", "c24 = CaseFOCUS24('Case24')",
+                 "c32 = CaseFOCUS32('Case32')", "c2 = CaseFOCUS2('Case2')"});
     FRTarget& v = *t.node<FRTarget>("v");
     EXPECT_EQ(v.FindSignal(Qv::PureString("osx_qp2")), 0);
     EXPECT_EQ(v.FindSignal(Qv::PureString("iphone_standalone")), 20);
     EXPECT_EQ(v.FindSignal(Qv::PureString("ipad_standalone")), 21);
     CaseFOCUS& cs = *t.node<CaseFOCUS>("c");
+    // The plain router has eight members, the sized ones their size, each
+    // with a signal per member.
+    struct Size {
+        const char* id;
+        int members;
+    } sizes[] = {{"c", 8}, {"c2", 2}, {"c16", 16}, {"c24", 24}, {"c32", 32}};
+    for (const Size& size : sizes) {
+        FRTarget& router = *t.node<FRTarget>(size.id);
+        EXPECT_EQ(router.GetMemberCount(), size.members) << size.id;
+        const std::string last = "Signal" + std::to_string(size.members);
+        EXPECT_GE(router.FindSignal(Qv::PureString(last.c_str())), 0) << size.id;
+    }
+    // "case" takes any number below the member count.
+    cs.Oncase(7);
+    EXPECT_EQ(cs.Case, 7);
+    cs.Oncase(8);
+    EXPECT_EQ(cs.Case, 7);
+    cs.Reset();
     GUIParent* to = t.menu();
     cs.Oncases(3);
     cs.Oninput(to);

@@ -139,7 +139,7 @@ TEST(MenuTree, DisplayTextsAreEnglishUnlessTheTableLocalises)
     ui->strings.setEnglish("TITLE", "Audits");
     ui->strings.setLocal("TITLE", "Buchhaltung");
     ui->strings.setLocal("day", "Tag");
-    MenuTable t({"a = MenuTestPage('A')", "a.EntryName = 'TITLE'"});
+    MenuTable t({"a = MenuTestPage('A')", "a.EntryName = 'TITLE'", "ts = TableSettingsInterface('Settings')"});
     MenuTestPage& a = *t.page("a");
     // The element registered its display name's key under its own name.
     bool registered = false;
@@ -153,14 +153,20 @@ TEST(MenuTree, DisplayTextsAreEnglishUnlessTheTableLocalises)
         const char* text;
     } cases[] = {{false, false, "Audits"}, {false, true, "Audits"}, {true, false, "Audits"}, {true, true, "Buchhaltung"}};
     const Qv::u16 key16[] = {'T', 'I', 'T', 'L', 'E'};
+    // The table switches through its settings object, as it does for the
+    // display's other texts.
+    FRTarget& settings = *t.node<FRTarget>("ts");
+    const int slot = settings.FindSlot(Qv::PureString("setDotmatrixLocalisation"));
+    ASSERT_GE(slot, 0);
+    auto localise = [&](bool on) { settings.GetSlot(static_cast<unsigned>(slot)).m_Handler._Call(&settings, &on); };
     for (const Case& c : cases) {
-        t.host->dotmatrixLocalisation = c.table;
+        localise(c.table);
         ui->strings.setLocalizationEnabled(c.host);
         EXPECT_EQ(utf8(a.DisplayText(Qv::PureString("TITLE"))), c.text);
         EXPECT_EQ(utf8(a.DisplayText(Qv::PureUcs2(key16, 5))), c.text);
     }
     // The word of the day form is localised whatever the table says.
-    t.host->dotmatrixLocalisation = false;
+    localise(false);
     EXPECT_EQ(utf8(Sec2Time(t.host.get(), 90061.0f)), "1 Tag 01:01:01");
 }
 

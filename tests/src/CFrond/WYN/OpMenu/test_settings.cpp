@@ -384,13 +384,18 @@ TEST(SettingsStorage, TheCommittedSettingsComeBackFromTheProfileFileOnlyForTheSa
         EXPECT_EQ(t.value("games", true), "0") << change;
         EXPECT_EQ(t.node<Setting>("level")->GetAct(), 2) << change;
     }
-    // With the server's switch on, the binding's reset comes before the
-    // load: the stored audits come back (until the next restart).
+    // With the server's switch on, the audits start from their defaults
+    // whatever the profile kept (the switch applies after the load), and
+    // again after a restart; adjustments still come back.
     {
         PlatformLib::GameServerIntParameter disable("DisableBooking_TABLE", 14121, 0, 1);
         profile.tableNodeAlt(21).data = committed;
         AuditTable t(auditLines(), 0, 21, "");
-        EXPECT_EQ(t.value("games", true), "12");
+        EXPECT_EQ(t.value("games", true), "0");
+        EXPECT_EQ(t.value("games"), "0");
+        EXPECT_EQ(t.value("name"), "");
+        EXPECT_EQ(t.node<Setting>("level")->GetAct(), 1);
+        t.handler().SetBooking(t.node("games"), BookingValue::Int(3));
         t.host->Restart();
         EXPECT_EQ(t.value("games", true), "0");
     }
