@@ -217,11 +217,6 @@ TEST(ElementsCollider, TheFastestContactOfEachBallInOrderOfFirstContact)
         t.listNext(c.contacts);
         t.host.stepFrame();
         EXPECT_EQ(zztest::nodeSummary(t.log), c.heard);
-        // The text is the node's own pooled copy, not a view of a buffer
-        // that is gone once the signal returns.
-        const FRStr& kept = static_cast<TstTextProbe*>(t.host.node("q4"))->last;
-        EXPECT_EQ(kept.GetStorage(), FRStorage_Pooled);
-        EXPECT_EQ(std::string(c.heard).find("text(" + text(kept) + ")") != std::string::npos, true);
     }
 }
 
@@ -455,6 +450,11 @@ TEST(ElementsContactCasts, WhatEachConverterFires)
         t.listNext({c.contact});
         t.host.stepFrame();
         EXPECT_EQ(zztest::nodeSummary(t.log), c.heard);
+        // The text is the node's own pooled copy, not a view of a buffer
+        // that is gone once the signal returns.
+        const FRStr& kept = static_cast<TstTextProbe*>(t.host.node("q4"))->last;
+        EXPECT_EQ(kept.GetStorage(), FRStorage_Pooled);
+        EXPECT_NE(std::string(c.heard).find("text(" + text(kept) + ")"), std::string::npos);
     }
 }
 
