@@ -14,7 +14,6 @@
 #include "base/inputstream.h"
 #include "base/memoryinputstream.h"
 #include "base/outputstream.h"
-#include "base/utf8util.h"
 #include "controller.h"
 #include "table_hud_layout.h"
 #include "table_info.h"
@@ -326,14 +325,9 @@ void PlayTable::gameEnd(Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed
         Qv::s64 playTime = 0;
         if (start >= 0.0f)
             playTime = static_cast<Qv::s64>(std::floor(double(host->GetTime()) - double(start) + 0.5));
-        char name[129] = {};
-        Qv::s32 nameBytes = 0;
-        if (m_tableInfo)
-            nameBytes = Qv::Utf8Util::encode(m_tableInfo->name.units(), m_tableInfo->name.length(), name, 128);
-        if (nameBytes < 0)
-            nameBytes = 0;
+        const Qv::String name = m_tableInfo ? m_tableInfo->nameUtf8() : Qv::String();
         Qv::EmbeddedString<256> event;
-        event.format("%n SinglePlay GameEnd", Qv::PureString(name, nameBytes));
+        event.format("%n SinglePlay GameEnd", name);
         const Qv::String values[3] = {calculateMetricValue(score, 0, 100000), calculateMetricValue(playTime, 0, 10),
                                       calculateMetricValue(scoreSpeed, 0, 10)};
         const Qv::PureString keys[3] = {"Score", "Time", "ScoreSpeed"};

@@ -107,14 +107,9 @@ bool GameFlowObject_Table::setMetaInfo(const TableInfo& info, int gameType, cons
     setGameType(gameType);
     m_pauseMenu.m_GameType = gameType;
 
-    // The display name as the metric's text (ASCII; other characters as '?').
-    std::string name;
-    for (Qv::s32 i = 0; i < info.name.length(); ++i) {
-        const Qv::u16 unit = info.name.units()[i];
-        name += unit < 0x80 ? char(unit) : '?';
-    }
+    const Qv::String name = info.nameUtf8();
     const Qv::PureString table("Table");
-    const Qv::PureString display(name.c_str(), Qv::s32(name.size()));
+    const Qv::PureString display = name;
     switch (gameType) {
     case -1:
         gApplet.SetPresence(Qv::PureString("RP_LOCAL_SPLIT"));

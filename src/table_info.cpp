@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <string>
+
 #include "Standins/Applet.h"
 #include "Standins/PlatformGlue.h"
 #include "sfx_manager.h"
@@ -12,6 +14,7 @@
 #include "base/inputstream.h"
 #include "base/log.h"
 #include "base/memoryinputstream.h"
+#include "base/utf8util.h"
 #include "base/wholefile.h"
 #include "table_path.h"
 
@@ -373,6 +376,14 @@ void TableInfo::setDefaults()
     nameVoiceOver = -1;
     defaultHighScores.count = 0;
     plungers.count = 0;
+}
+
+Qv::String TableInfo::nameUtf8() const
+{
+    const Qv::s32 size = Qv::Utf8Util::encodedSize(name.units(), name.length());
+    std::string bytes(size_t(size), '\0');
+    const Qv::s32 written = Qv::Utf8Util::encode(name.units(), name.length(), bytes.data(), size);
+    return Qv::String(bytes.data(), written < 0 ? 0 : written);
 }
 
 Qv::String TableInfo::gameDataPathCommon() const

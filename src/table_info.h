@@ -104,6 +104,9 @@ struct TableInfo {
         return Qv::PureString(entry.name, Qv::s32(entry.nameLength));
     }
 
+    // The display name as UTF-8 (what metrics and reports carry).
+    Qv::String nameUtf8() const;
+
     // The root followed by "game".
     Qv::String gameDataPathCommon() const;
     // root + "game" when that folder exists, else root + "game_oldgen" when

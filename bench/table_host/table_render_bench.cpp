@@ -1,6 +1,7 @@
 // Drawing the sample table headless (Mesa on EGL): milliseconds per frame of
 // the flow object's prerender and render, finished on the GPU, with the
-// reflection and picture-in-picture passes off (argument 0) and on (1).
+// reflection and picture-in-picture passes off (argument 0) and on (1),
+// after warm-up frames.
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>
@@ -25,6 +26,8 @@ namespace {
 
 constexpr int kWidth = 480;
 constexpr int kHeight = 270;
+// Frames drawn before the measured ones.
+constexpr int kWarmUpFrames = 10;
 
 void BM_TableRenderFrame(benchmark::State& state)
 {
@@ -59,13 +62,19 @@ void BM_TableRenderFrame(benchmark::State& state)
                 flow.process(1.0f / 60.0f);
             Qv::Graphics graphics(context);
             graphics.lock();
-            for (auto _ : state) {
+            auto drawFrame = [&] {
                 flow.prerender();
                 context.setBackFrameBuffer();
                 graphics.setViewport(0, 0, kWidth, kHeight);
                 flow.render(graphics);
                 glFinish();
-            }
+            };
+            // The first frames compile the shaders and upload the textures
+            // and buffers; they are not what a frame costs.
+            for (int i = 0; i < kWarmUpFrames; ++i)
+                drawFrame();
+            for (auto _ : state)
+                drawFrame();
             graphics.unlock();
         }
     }

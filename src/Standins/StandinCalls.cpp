@@ -1,5 +1,7 @@
 #include "Standins/StandinCalls.h"
 
+#include <deque>
+
 #include "base/log.h"
 #include "base/mutex.h"
 
@@ -11,7 +13,7 @@ namespace {
 
 struct CallRecord {
     Qv::Mutex mutex;
-    Qv::DynamicArray<Qv::String> calls;
+    std::deque<Qv::String> calls;
 };
 
 CallRecord& callRecord()
@@ -26,21 +28,27 @@ void recordCall(const Qv::PureString& text)
 {
     CallRecord& record = callRecord();
     Qv::MutexLock lock(record.mutex);
-    record.calls.add(Qv::String(text));
+    if (record.calls.size() >= size_t(kMaxRecordedCalls))
+        record.calls.pop_front();
+    record.calls.emplace_back(text);
 }
 
 Qv::DynamicArray<Qv::String> recordedCalls()
 {
     CallRecord& record = callRecord();
     Qv::MutexLock lock(record.mutex);
-    return record.calls;
+    Qv::DynamicArray<Qv::String> copy;
+    copy.reserve(Qv::s32(record.calls.size()));
+    for (const Qv::String& call : record.calls)
+        copy.add(call);
+    return copy;
 }
 
 void clearRecordedCalls()
 {
     CallRecord& record = callRecord();
     Qv::MutexLock lock(record.mutex);
-    record.calls.removeAll();
+    record.calls.clear();
 }
 
 } // namespace Standins

@@ -15,9 +15,13 @@ namespace Standins {
 
 extern Qv::Log log_standins;
 
-// Appends one call text, such as "SfxManager::playMusic 3". Any thread.
+// The record keeps the latest calls only, so a long run does not grow it.
+constexpr Qv::s32 kMaxRecordedCalls = 16384;
+
+// Appends one call text, such as "SfxManager::playMusic 3"; when the record
+// is full the oldest call goes. Any thread.
 void recordCall(const Qv::PureString& text);
-// A copy of the calls recorded so far, oldest first.
+// A copy of the calls recorded and still kept, oldest first.
 Qv::DynamicArray<Qv::String> recordedCalls();
 void clearRecordedCalls();
 

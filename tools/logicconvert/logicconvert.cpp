@@ -160,14 +160,8 @@ public:
         if (!from || !to)
             return;
         if (!FRTarget::Connect(from, signal, to, slot, static_cast<unsigned>(m_Engine.GetConnectorCount()))) {
-            if (from->FindSignal(signal) < 0)
-                Error(line, "'" + stdString(source) + "' (" + stdString(from->GetTypeName().View()) +
-                                ") has no signal '" + stdString(signal) + "'");
-            else if (to->FindSlot(slot) < 0)
-                Error(line, "'" + stdString(target) + "' (" + stdString(to->GetTypeName().View()) +
-                                ") has no slot '" + stdString(slot) + "'");
-            else
-                Error(line, "too many connections");
+            // In the loaders' words, so a refusal reads the same everywhere.
+            Error(line, stdString(FRTarget::RefusedConnectionText(source, *from, signal, target, *to, slot)));
             return;
         }
         m_Connections.push_back(Connection{static_cast<u16>(from->GetTableIndex()), stdString(signal),

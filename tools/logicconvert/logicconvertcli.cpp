@@ -34,8 +34,9 @@ const char kUsage[] =
     "Exit status: 0 when OUTPUT was written, 1 when INPUT cannot be read or\n"
     "converted, 2 for bad usage.\n";
 
-// The line (from 1) of the first byte that no text file holds: a zero byte
-// or a broken UTF-8 sequence; 0 when the whole file is text.
+// The line (from 1) of the first byte that no text file holds: a zero byte,
+// a broken UTF-8 sequence or an encoded surrogate; 0 when the whole file is
+// text.
 int firstLineThatIsNoText(const std::vector<u8>& bytes)
 {
     const char* p = reinterpret_cast<const char*>(bytes.data());
@@ -43,7 +44,8 @@ int firstLineThatIsNoText(const std::vector<u8>& bytes)
     int line = 1;
     while (p < end) {
         const Qv::s32 c = Qv::Utf8Util::getAndAdvance(p, end);
-        if (c <= 0)
+        // Surrogates stand only in UTF-16; their three-byte forms are no UTF-8.
+        if (c <= 0 || (c >= 0xD800 && c <= 0xDFFF))
             return line;
         if (c == '\n')
             ++line;

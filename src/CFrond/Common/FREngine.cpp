@@ -1,5 +1,8 @@
 #include "CFrond/Common/FREngine.h"
 
+#include <mutex>
+
+#include "CFrond/Common/FRGlobalMemoryHolderManager.h"
 #include "CFrond/Common/FRReplicator.h"
 #include "base/crc32.h"
 
@@ -53,9 +56,42 @@ int FRAutoDumpCompare::compare(FRTarget* a, FRTarget* b)
 // ---------------------------------------------------------------------------
 // Construction
 
+namespace {
+
+std::mutex& liveEngineMutex()
+{
+    static std::mutex* mutex = new std::mutex();
+    return *mutex;
+}
+
+int g_LiveEngines = 0;
+
+} // namespace
+
+FREngine::LiveCount::LiveCount()
+{
+    std::lock_guard<std::mutex> lock(liveEngineMutex());
+    ++g_LiveEngines;
+}
+
+FREngine::LiveCount::~LiveCount()
+{
+    // Under the lock, so no engine comes to life while the pools are
+    // released.
+    std::lock_guard<std::mutex> lock(liveEngineMutex());
+    if (--g_LiveEngines == 0)
+        FRGlobalMemoryHolderManager::Get()->RunAll();
+}
+
+int FREngine::GetLiveCount()
+{
+    std::lock_guard<std::mutex> lock(liveEngineMutex());
+    return g_LiveEngines;
+}
+
 FREngine::FREngine(int expectedObjects, int checkLevel1, int checkLevel2, const Qv::PureString&)
     : FRBlockAllocator(kDefaultBlockSize, true, false), m_CheckLevel1(checkLevel1), m_CheckLevel2(checkLevel2),
-      m_SaveVersion(-1), m_ResetOrderBuilt(false), m_QueueCount(0), m_Time(0.0f), m_SecondTime(0.0f),
+      m_SaveVersion(-1), m_ResetOrderBuilt(false), m_QueueCount(0), m_Time(0.0), m_SecondTime(0.0),
       m_SavePassNumber(0), m_LocalizedText(true), m_RandomSeed(0)
 {
     const int expected = expectedObjects > 0 ? expectedObjects : 0;
@@ -264,8 +300,8 @@ void FREngine::PostInitialize()
 
 void FREngine::Reset()
 {
-    m_Time = 0.0f;
-    m_SecondTime = 0.0f;
+    m_Time = 0.0;
+    m_SecondTime = 0.0;
     for (Qv::s32 i = 0; i < m_ResetOrder.getCount(); ++i) {
         FRTarget* node = GetObject(m_ResetOrder[i]);
         if (node)

@@ -372,9 +372,12 @@ public:
     // Always true.
     bool SetItemOwner(const FRTarget& node, const FRStr& item, bool strict);
 
-    float GetTime() const { return m_Time; }
+    // The clocks add up in double precision, so a table that runs for days
+    // keeps time to the frame; the nodes and the stored states take them as
+    // float.
+    float GetTime() const { return static_cast<float>(m_Time); }
     void SetTime(float time) { m_Time = time; }
-    float GetSecondTime() const { return m_SecondTime; }
+    float GetSecondTime() const { return static_cast<float>(m_SecondTime); }
     void SetSecondTime(float time) { m_SecondTime = time; }
     // Advances the logic time and the second time together.
     void AddTime(float dt)
@@ -440,9 +443,23 @@ public:
     Qv::u32 GetResourceOwnerCRC();
     Qv::u8* GetResourceOwnerUsageReport(int& byteCount);
 
+    // The engines alive in the process.
+    static int GetLiveCount();
+
 private:
     void DestroyNodes();
 
+    // Counts the engine among the live ones. When the last engine goes, the
+    // process-wide pooled memory (the cleanups registered with the global
+    // memory holder) is released. The first member, so it goes after every
+    // other member, which may still hand pooled memory back.
+    struct LiveCount {
+        LiveCount();
+        ~LiveCount();
+        LiveCount(const LiveCount&) = delete;
+        LiveCount& operator=(const LiveCount&) = delete;
+    };
+    LiveCount m_LiveCount;
     FRStr m_ID;
     int m_CheckLevel1;
     int m_CheckLevel2;
@@ -457,8 +474,8 @@ private:
     ProcessableQueue m_Queues[kFRProcessableTypeCount];
     int m_QueueCount;
     Qv::DynamicArray<Qv::Delegate<void()>> m_PostLoadCallbacks;
-    float m_Time;
-    float m_SecondTime;
+    double m_Time;
+    double m_SecondTime;
     Qv::u64 m_SavePassNumber;
     bool m_LocalizedText;
     Qv::GoodRandom m_Random;

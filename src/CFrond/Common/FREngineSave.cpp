@@ -45,7 +45,7 @@ bool FREngine::Save(DataBufferIOHandler& handler)
         m_Nodes[i]->PreSave();
 
     FRHash().Write(handler);
-    const float time = m_Time;
+    const float time = GetTime();
     handler.WriteRaw(&time, sizeof time);
 
     for (Qv::s32 i = 0; i < count; ++i)

@@ -40,6 +40,12 @@ FRGlobalMemoryHolderManager::CleanupFunction FRGlobalMemoryHolderManager::GetFun
     return index >= 0 && index < m_Count ? m_Functions[index] : nullptr;
 }
 
+void FRGlobalMemoryHolderManager::RunAll()
+{
+    for (Qv::s32 i = 0; i < m_Count; ++i)
+        m_Functions[i]();
+}
+
 void FRGlobalMemoryHolderManager::Shutdown()
 {
     delete this;

@@ -1,6 +1,8 @@
 #pragma once
 // The process-wide registry of cleanup functions of classes that keep pooled
-// memory for the whole process (the string pool, pooled node classes).
+// memory for the whole process (the string pool, pooled node classes). The
+// functions run when the last logic engine goes; each releases only memory
+// that nothing holds any more, and the classes can be used again after.
 #include "CFrond/Common/Shutdownable.h"
 #include "base/qvtypes.h"
 
@@ -23,6 +25,10 @@ public:
 
     Qv::s32 GetCount() const { return m_Count; }
     CleanupFunction GetFunction(Qv::s32 index) const;
+
+    // Runs every registered function, in the order of registration. The
+    // engine calls it when its last instance goes.
+    void RunAll();
 
     // Deletes the instance.
     void Shutdown() override;

@@ -87,7 +87,10 @@ void FRStringPool::Shutdown()
 
 void FRStringPool::CleanupGlobalMemory()
 {
-    Get()->Shutdown();
+    FRStringPool* pool = Get();
+    Qv::MutexLock lock(pool->m_Mutex);
+    if (pool->m_LiveCount == 0)
+        pool->Shutdown();
 }
 
 Qv::s32 FRStringPool::GetLiveCount()

@@ -25,6 +25,8 @@ public:
     // Releases everything the pool holds: every pooled buffer, live or free,
     // becomes invalid. For the end of the process.
     void Shutdown() override;
+    // Shuts the pool down when no string holds a pooled buffer; otherwise
+    // keeps everything (strings may outlive the engines).
     static void CleanupGlobalMemory();
 
     // The size class (0 to 3) of a request, or -1 when it comes from the heap.

@@ -66,7 +66,10 @@ void Cast_Contact_STRING::Oncast(const Physics::Contact& contact)
 {
     Qv::EmbeddedString<2048> text;
     text.format("v: %n", Qv::ffloat(contact.approachSpeed, ".6f"));
-    const FRStr value = FRStr::Ref(text);
+    // A pooled copy: a receiver that keeps the text (a copy of a borrowed
+    // text borrows too) must not point into this frame.
+    FRStr value;
+    value.Set(text.chars(), unsigned(text.length()));
     EmitSignal(s_signal, value);
 }
 

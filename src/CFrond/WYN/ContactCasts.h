@@ -39,7 +39,7 @@ class Cast_Contact_FLOAT : public FRTarget {
 };
 
 // "Cast_Contact_STRING": "v: " and the approach speed with six decimals, as
-// an FRStr.
+// a pooled FRStr (receivers may keep it).
 class Cast_Contact_STRING : public FRTarget {
     FR_NODE(Cast_Contact_STRING, FRTarget);
     static inline int s_signal = -1;

@@ -311,11 +311,7 @@ cObjectPtr cInterfaceDefinitionBase::Cast(cObjectPtr object) const
 // ---------------------------------------------------------------------------
 // cClassRTIRegistry
 
-cClassRTIRegistry::cClassRTIRegistry()
-{
-    for (cClassRTIBase*& slot : m_Classes)
-        slot = nullptr;
-}
+cClassRTIRegistry::cClassRTIRegistry() = default;
 
 cClassRTIRegistry* cClassRTIRegistry::GetInstance()
 {
@@ -325,24 +321,24 @@ cClassRTIRegistry* cClassRTIRegistry::GetInstance()
 
 int cClassRTIRegistry::Register(cClassRTIBase* classRTI)
 {
-    if (m_Count >= MaxClasses)
-        StopWithClass("RTI: the class registry is full (512 classes); cannot register", classRTI->GetName());
-    m_Classes[m_Count] = classRTI;
-    return m_Count++;
+    if (m_Classes.getCount() >= MaxClasses)
+        StopWithClass("RTI: the class registry is full (65535 classes); cannot register", classRTI->GetName());
+    m_Classes.add(classRTI);
+    return m_Classes.getCount() - 1;
 }
 
 void cClassRTIRegistry::Initialize()
 {
     if (m_Initialized)
         return;
-    for (int i = 0; i < m_Count; ++i)
+    for (int i = 0; i < m_Classes.getCount(); ++i)
         m_Classes[i]->InitClass();
     m_Initialized = true;
 }
 
 cClassRTIBase* cClassRTIRegistry::GetClass(const Qv::PureString& name) const
 {
-    for (int i = 0; i < m_Count; ++i)
+    for (int i = 0; i < m_Classes.getCount(); ++i)
         if (m_Classes[i]->GetName() == name)
             return m_Classes[i];
     return nullptr;

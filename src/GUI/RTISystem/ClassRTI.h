@@ -251,10 +251,12 @@ public:
     int m_Offset;
 };
 
-// The global registry: 512 slots, filled in static-construction order.
+// The global registry, filled in static-construction order; it grows with
+// the classes that register (a descriptor keeps its index in 16 bits, so
+// 0xFFFF classes at most).
 class cClassRTIRegistry {
 public:
-    static constexpr int MaxClasses = 512;
+    static constexpr int MaxClasses = cClassRTIBase::NotRegistered;
 
     static cClassRTIRegistry* GetInstance();
 
@@ -267,12 +269,11 @@ public:
     // The first descriptor of that name (exact comparison), or null.
     cClassRTIBase* GetClass(const Qv::PureString& name) const;
 
-    int GetCount() const { return m_Count; }
+    int GetCount() const { return m_Classes.getCount(); }
     cClassRTIBase* GetClassAt(int index) const { return m_Classes[index]; }
     bool IsInitialized() const { return m_Initialized; }
 
-    cClassRTIBase* m_Classes[MaxClasses];
-    int m_Count = 0;
+    Qv::DynamicArray<cClassRTIBase*> m_Classes;
     bool m_Initialized = false;
 
 private:

@@ -1,5 +1,9 @@
 #include "Process/PlatformLib/ProtectedFile.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "Process/PlatformLib/Hash.h"
 #include "Process/PlatformLib/ProtectedBuffer.h"
 #include "Process/PlatformLib/System.h"
@@ -7,7 +11,7 @@
 #include "base/filesystem.h"
 #include "base/filesystemfile.h"
 #include "base/format.h"
-#include "base/outputstream.h"
+#include "base/stringzeroterminator.h"
 #include "base/syserror.h"
 
 namespace PlatformLib {
@@ -39,11 +43,41 @@ Qv::String ResolveForWriting(const Qv::PureString& fileName)
     return Qv::String(path.get());
 }
 
-bool WriteAll(Qv::FileOutputStream& stream, const char* data, int count)
+bool WriteAll(int fd, const char* data, int count)
 {
-    if (count <= 0)
-        return true;
-    return stream.write(data, count) == count;
+    while (count > 0) {
+        const ssize_t n = ::write(fd, data, size_t(count));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        count -= int(n);
+    }
+    return true;
+}
+
+// The part of the path after its last '/'.
+Qv::PureString BaseName(const Qv::PureString& path)
+{
+    Qv::s32 start = path.length();
+    while (start > 0 && path.chars()[start - 1] != '/')
+        --start;
+    return Qv::PureString(path.chars() + start, path.length() - start);
+}
+
+// Makes a rename in the file's folder last across a power cut (best effort).
+void SyncFolderOf(const Qv::PureString& path)
+{
+    const Qv::s32 nameLength = BaseName(path).length();
+    const Qv::PureString folder =
+        nameLength == path.length() ? Qv::PureString(".") : Qv::PureString(path.chars(), path.length() - nameLength);
+    const Qv::StringZeroTerminator<1024> folderZ(folder);
+    const int fd = ::open(folderZ.get(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 // Reads up to count bytes; the number read.
@@ -81,42 +115,52 @@ eFileErrorCodes SaveFileJob::SaveData(const Qv::PureString& fileName, RCOReferen
         Qv::fatalStop("unsupported file security level");
 
     const Qv::String path = ResolveForWriting(fileName);
-    Qv::FileOutputStream stream;
-    if (!stream.create(path)) {
+    // Error texts name the file only: the folder may carry the user's name.
+    const Qv::PureString baseName = BaseName(path);
+    auto fail = [&](const char* what) {
         if (code)
             *code = FileError_CreateOrOpen;
         if (text)
-            text->format("Failed to create file : %n", path);
+            text->format("%n : %n", Qv::PureString(what), baseName);
         return FileError_CreateOrOpen;
-    }
+    };
+
+    // The bytes go to a temporary file beside the final one, reach the disk,
+    // and only then take the final name: a crash or a full disk leaves the
+    // previous file whole.
+    Qv::String temporary;
+    temporary.format("%n.tmp", path);
+    const Qv::StringZeroTerminator<1024> temporaryZ(temporary);
+    const int fd = ::open(temporaryZ.get(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fail("Failed to create file");
 
     const char* payload = buffer ? buffer->GetData() : nullptr;
     const int length = buffer ? buffer->GetLength() : 0;
     const char header[4] = {static_cast<char>(kVersion), 0, 0, 0};
     bool written = true;
     if (level == FileSecurityLevel_Plain) {
-        written = WriteAll(stream, payload, length);
+        written = WriteAll(fd, payload, length);
     } else if (level == FileSecurityLevel_Hashed) {
         Hash hash;
         if (length > 0)
             hash.Add(payload, length);
         char hashBytes[Hash::kSize];
         hash.GetBytes(hashBytes);
-        written = WriteAll(stream, header, 4) && WriteAll(stream, hashBytes, Hash::kSize) &&
-                  WriteAll(stream, payload, length);
+        written = WriteAll(fd, header, 4) && WriteAll(fd, hashBytes, Hash::kSize) && WriteAll(fd, payload, length);
     } else {
         const RCOReference<DataBuffer> block = DataBuffer::Encrypt(payload, length, GetFileKey());
-        written = block && WriteAll(stream, header, 4) && WriteAll(stream, block->GetData(), block->GetLength());
+        written = block && WriteAll(fd, header, 4) && WriteAll(fd, block->GetData(), block->GetLength());
     }
-    stream.close();
+    written = written && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    const Qv::StringZeroTerminator<1024> pathZ(path);
     // A short write (a full disk) must not pass for a saved file.
-    if (!written) {
-        if (code)
-            *code = FileError_CreateOrOpen;
-        if (text)
-            text->format("Failed to write file : %n", path);
-        return FileError_CreateOrOpen;
+    if (!written || ::rename(temporaryZ.get(), pathZ.get()) != 0) {
+        ::unlink(temporaryZ.get());
+        return fail("Failed to write file");
     }
+    SyncFolderOf(path);
     return FileError_None;
 }
 

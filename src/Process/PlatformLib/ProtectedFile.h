@@ -40,7 +40,9 @@ public:
 
     // Writes the buffer's content (its length in bytes; none for null) to
     // the file at the level. The code (0 on success) and, on failure, the
-    // text go where given. The file is created or truncated in place.
+    // text (naming the file without its folder) go where given. The bytes go
+    // to "<name>.tmp" in the same folder, are synced and then renamed over
+    // the file, so a failed or cut save leaves the previous file as it was.
     static eFileErrorCodes SaveData(const Qv::PureString& fileName, RCOReference<DataBuffer> buffer,
                                     eFileSecurityLevel level, eFileErrorCodes* code, Qv::String* text);
 

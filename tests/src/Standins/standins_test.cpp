@@ -54,6 +54,21 @@ TEST_F(StandinTest, AppletAndDisplayManager)
     EXPECT_EQ(displayManager.m_HudScale1, 256);
 }
 
+TEST_F(StandinTest, CallRecordKeepsTheLatestCalls)
+{
+    const int total = Standins::kMaxRecordedCalls + 100;
+    for (int i = 0; i < total; ++i) {
+        const std::string text = "call " + std::to_string(i);
+        Standins::recordCall(Qv::PureString(text.c_str(), Qv::s32(text.size())));
+    }
+    const std::vector<std::string> kept = calls();
+    ASSERT_EQ(kept.size(), size_t(Standins::kMaxRecordedCalls));
+    EXPECT_EQ(kept.front(), "call 100");
+    EXPECT_EQ(kept.back(), "call " + std::to_string(total - 1));
+    Standins::clearRecordedCalls();
+    EXPECT_TRUE(calls().empty());
+}
+
 TEST_F(StandinTest, ServerParametersHaveTheirDefaults)
 {
     using namespace PlatformLib;

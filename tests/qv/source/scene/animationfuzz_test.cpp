@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/matrix.h"
 #include "base/memoryinputstream.h"
 #include "animationtestkinds.h"
 #include "fuzzsupport.h"
@@ -136,18 +137,36 @@ node space other 0 transform
     return AnimTool::writeAnimation(desc);
 }
 
-void animationFuzzLoadAndPlay(const std::vector<u8> &bytes, const std::vector<u8> &modelBytes)
+// What a load and play came to.
+struct AnimationFuzzPlay {
+    bool loaded = false;
+    int fileNodes = 0;
+    int clips = 0;
+    int instanceNodes = 0;
+    int boundNodes = 0;
+    // The matrices of "root" and "other" after the last frame.
+    Qv::Matrix_float root = Qv::Matrix_float::identity;
+    Qv::Matrix_float other = Qv::Matrix_float::identity;
+};
+
+AnimationFuzzPlay animationFuzzLoadAndPlay(const std::vector<u8> &bytes, const std::vector<u8> &modelBytes)
 {
+    AnimationFuzzPlay play;
     Qv::Fp::Model model;
     Qv::MemoryInputStream modelStream(modelBytes.data(), static_cast<Qv::s32>(modelBytes.size()));
     model.loadWithHeader("fuzz/model.qvm", modelStream, nullptr, nullptr);
 
     Qv::Fp::Animation animation;
     Qv::MemoryInputStream stream(bytes.data(), static_cast<Qv::s32>(bytes.size()));
-    animation.loadableLoad("fuzz/walk.qva", stream, nullptr);
+    play.loaded = animation.loadableLoad("fuzz/walk.qva", stream, nullptr);
+    play.fileNodes = animation.m_nodes.getCount();
+    play.clips = animation.m_clips.getCount();
     (void)animation.findClipIndexByName("walk");
     Qv::Fp::AnimationInstance instance;
     model.createAnimationInstance(animation, instance);
+    play.instanceNodes = instance.getNodeCount();
+    for (Qv::s32 i = 0; i < instance.getNodeCount(); ++i)
+        play.boundNodes += instance.getNode(i).target ? 1 : 0;
     Qv::Fp::AnimationIterator iterator;
     iterator.initialize(instance);
     float sum = 0.0f;
@@ -161,6 +180,11 @@ void animationFuzzLoadAndPlay(const std::vector<u8> &bytes, const std::vector<u8
             sum += s->getWorldMatrix().m[12] + (s->getVisible() ? 1.0f : 0.0f);
     }
     std::printf("%f\n", static_cast<double>(sum));
+    if (Qv::Fp::Space *root = model.findSpaceByName("root"))
+        play.root = static_cast<const Qv::Fp::Transformable &>(*root).getMatrix();
+    if (Qv::Fp::Space *other = model.findSpaceByName("other"))
+        play.other = static_cast<const Qv::Fp::Transformable &>(*other).getMatrix();
+    return play;
 }
 
 // Values that mean something in animation files: ids, counts, categories.
@@ -174,10 +198,32 @@ const std::vector<u32> kAnimationFuzzInteresting = {0,     1,     255,   24,    
 
 TEST(SceneAnimationFuzzTest, BaseFileLoadsAndPlaysInProcess)
 {
+    // The mutations start from files that load whole and drive the model:
+    // every node binds, and the constant channels hold their values.
     testing::internal::CaptureStdout();
-    animationFuzzLoadAndPlay(animationFuzzBaseFile(), scenetest::animationTestModel());
-    animationFuzzLoadAndPlay(trackFuzzBaseFile(), scenetest::animationTestModel());
+    const AnimationFuzzPlay base = animationFuzzLoadAndPlay(animationFuzzBaseFile(), scenetest::animationTestModel());
+    const AnimationFuzzPlay tracks = animationFuzzLoadAndPlay(trackFuzzBaseFile(), scenetest::animationTestModel());
     testing::internal::GetCapturedStdout();
+
+    EXPECT_TRUE(base.loaded);
+    EXPECT_EQ(base.fileNodes, 11);
+    EXPECT_EQ(base.clips, 2);
+    // The node without a channel ("none") drives nothing.
+    EXPECT_EQ(base.instanceNodes, 10);
+    EXPECT_EQ(base.boundNodes, 10);
+    // "other" channel 0 is the constant 2 (translation x).
+    EXPECT_EQ(base.other.m[12], 2.0f);
+
+    EXPECT_TRUE(tracks.loaded);
+    EXPECT_EQ(tracks.fileNodes, 12);
+    EXPECT_EQ(tracks.clips, 0);
+    EXPECT_EQ(tracks.instanceNodes, 12);
+    EXPECT_EQ(tracks.boundNodes, 12);
+    // "root" takes the constant transform: translation (1, 2, 3), z scaled by 2.
+    EXPECT_EQ(tracks.root.m[12], 1.0f);
+    EXPECT_EQ(tracks.root.m[13], 2.0f);
+    EXPECT_EQ(tracks.root.m[14], 3.0f);
+    EXPECT_EQ(tracks.root.m[10], 2.0f);
 }
 
 TEST(SceneAnimationFuzzTest, MutatedFilesLoadOrStopInOrder)

@@ -63,10 +63,21 @@ public:
     }
 };
 
+// What a load and its use came to.
+struct ModelFuzzUse {
+    int spaces = 0;
+    int visible = 0;
+    int copySpaces = 0;
+    bool tipFound = false;
+    bool redFound = false;
+    float tipWorldX = 0.0f;
+};
+
 // Loads the bytes and uses what loaded: matrices, visibility, lookups, a
 // copy with cloned materials, and the destruction of both.
-void modelFuzzLoadAndUse(const std::vector<u8> &bytes, bool withLoader)
+ModelFuzzUse modelFuzzLoadAndUse(const std::vector<u8> &bytes, bool withLoader)
 {
+    ModelFuzzUse use;
     Qv::MemoryInputStream stream(bytes.data(), static_cast<Qv::s32>(bytes.size()));
     ModelFuzzLoader loader;
     Qv::Fp::Model model;
@@ -75,14 +86,21 @@ void modelFuzzLoadAndUse(const std::vector<u8> &bytes, bool withLoader)
     for (Qv::Fp::Space *s : model.getSpaces()) {
         sum += s->getWorldMatrix().m[12];
         sum += s->isVisibleInTree() ? 1.0f : 0.0f;
+        use.visible += s->isVisibleInTree() ? 1 : 0;
     }
-    (void)model.findSpaceByName("tip");
-    (void)model.findMaterialByName("red");
+    use.spaces = model.getSpaces().getCount();
+    if (Qv::Fp::Space *tip = model.findSpaceByName("tip")) {
+        use.tipFound = true;
+        use.tipWorldX = tip->getWorldMatrix().m[12];
+    }
+    use.redFound = model.findMaterialByName("red") != nullptr;
     Qv::Fp::Model copy;
     model.copyTo(copy, 1, true);
     for (Qv::Fp::Space *s : copy.getSpaces())
         sum += s->getWorldMatrix().m[13];
+    use.copySpaces = copy.getSpaces().getCount();
     std::printf("%f\n", static_cast<double>(sum));
+    return use;
 }
 
 // Values that mean something in model files: ids, counts, end markers.
@@ -92,11 +110,21 @@ const std::vector<u32> kModelFuzzInteresting = {0,     1,      255,    0xFFFFFFF
 
 TEST(SceneModelFuzzTest, BaseFileLoadsInProcess)
 {
+    // The mutations start from a file that loads whole, with or without an
+    // application loader: six nodes (root, left, tip, right, rightLeaf and an
+    // unnamed one), "right" hidden with its leaf, "tip" under "left" at x 1.
     const std::vector<u8> base = modelFuzzBaseFile();
-    testing::internal::CaptureStdout();
-    modelFuzzLoadAndUse(base, false);
-    modelFuzzLoadAndUse(base, true);
-    testing::internal::GetCapturedStdout();
+    for (bool withLoader : {false, true}) {
+        testing::internal::CaptureStdout();
+        const ModelFuzzUse use = modelFuzzLoadAndUse(base, withLoader);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(use.spaces, 6) << withLoader;
+        EXPECT_EQ(use.visible, 4) << withLoader;
+        EXPECT_EQ(use.copySpaces, 6) << withLoader;
+        EXPECT_TRUE(use.tipFound) << withLoader;
+        EXPECT_TRUE(use.redFound) << withLoader;
+        EXPECT_EQ(use.tipWorldX, 1.0f) << withLoader;
+    }
 }
 
 TEST(SceneModelFuzzTest, MutatedFilesLoadOrStopInOrder)

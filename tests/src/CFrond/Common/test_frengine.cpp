@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CFrond/Common/FREngine.h"
+#include "CFrond/Common/FRGlobalMemoryHolderManager.h"
+#include "CFrond/Common/FRStringPool.h"
 #include "base/crc32.h"
 #include "frtestnodes.h"
 #include "support/logic/logicengine.h"
@@ -413,4 +416,86 @@ TEST(FREngineLimitTest, TableAndShutdown)
     EXPECT_EQ(engine.GetBlockCount(), 0);
     engine.add("TstPhases", "after");
     EXPECT_EQ(engine.GetObjectCount(), 1);
+}
+
+namespace {
+int g_engineCleanups = 0;
+void countEngineCleanup()
+{
+    ++g_engineCleanups;
+}
+} // namespace
+
+TEST(FREngineLifetimeTest, TheLastEngineToGoRunsTheGlobalCleanups)
+{
+    ASSERT_EQ(FREngine::GetLiveCount(), 0);
+    FRGlobalMemoryHolderManager* manager = FRGlobalMemoryHolderManager::Get();
+    bool poolRegistered = false;
+    for (Qv::s32 i = 0; i < manager->GetCount(); ++i)
+        poolRegistered = poolRegistered || manager->GetFunction(i) == &FRStringPool::CleanupGlobalMemory;
+    if (!poolRegistered)
+        ASSERT_TRUE(manager->Register(&FRStringPool::CleanupGlobalMemory));
+    ASSERT_TRUE(manager->Register(&countEngineCleanup));
+    g_engineCleanups = 0;
+
+    // A text the pool lends outlives both engines and stays intact.
+    FRStr kept;
+    kept.Set("a text that outlives the engines");
+    auto first = std::make_unique<zztest::TestLogicEngine>();
+    {
+        zztest::TestLogicEngine second;
+        EXPECT_EQ(FREngine::GetLiveCount(), 2);
+    }
+    EXPECT_EQ(g_engineCleanups, 0);
+    first.reset();
+    EXPECT_EQ(FREngine::GetLiveCount(), 0);
+    EXPECT_EQ(g_engineCleanups, 1);
+    EXPECT_EQ(engStr(kept), "a text that outlives the engines");
+    EXPECT_GT(FRStringPool::Get()->GetLiveCount(), 0);
+
+    // Once nothing holds a pooled text, the last engine releases the pool.
+    kept.Clear();
+    {
+        zztest::TestLogicEngine engine;
+        FRStr text;
+        text.Set("short");
+    }
+    EXPECT_EQ(g_engineCleanups, 2);
+    EXPECT_EQ(FRStringPool::Get()->GetLiveCount(), 0);
+    for (int c = 0; c < FRStringPool::kClassCount; ++c)
+        EXPECT_EQ(FRStringPool::Get()->GetFreeCount(c), 0) << c;
+    // The pool serves again afterwards.
+    FRStr again;
+    again.Set("again");
+    EXPECT_EQ(engStr(again), "again");
+}
+
+TEST(FREngineClockTest, TimeAddsUpWithoutDrift)
+{
+    struct Case {
+        const char* name;
+        float start;
+        int frames;
+        double expected;
+    } cases[] = {
+        {"2,000 s of 1/60 s frames", 0.0f, 120000, 2000.0},
+        {"one second past 2^18 s", 262144.0f, 60, 262145.0},
+        {"ten seconds past 524,288 s", 524288.0f, 600, 524298.0},
+    };
+    for (const Case& c : cases) {
+        zztest::TestLogicEngine engine;
+        engine.SetTime(c.start);
+        for (int i = 0; i < c.frames; ++i)
+            engine.AddTime(1.0f / 60.0f);
+        // Within the float's own step at that size (1/16 s at 2^19).
+        const double step = c.expected >= 524288.0 ? 0.0625 : c.expected >= 262144.0 ? 0.03125 : 0.001;
+        EXPECT_NEAR(double(engine.GetTime()), c.expected, step) << c.name;
+        EXPECT_NEAR(double(engine.GetSecondTime()), c.expected - double(c.start), 0.001 + double(c.start) * 1e-7)
+            << c.name;
+    }
+    // Ten million frames keep time too.
+    zztest::TestLogicEngine engine;
+    for (int i = 0; i < 10000000; ++i)
+        engine.AddTime(1.0f / 60.0f);
+    EXPECT_NEAR(double(engine.GetTime()), 10000000.0 / 60.0, 0.03);
 }

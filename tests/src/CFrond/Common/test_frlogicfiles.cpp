@@ -538,6 +538,31 @@ TEST(LogicConvertTest, LeavesOutWhatTheTextLoaderLeavesOut)
     EXPECT_EQ(lfStd(fromBinary.GetObject(2)->ToString()), lfStd(fromText.GetObject(2)->ToString()));
 }
 
+TEST(LogicConvertTest, RefusedConnectionsReadAsTheLoadersWriteThem)
+{
+    const std::string text = "setupTypeTable([\n'TstLfLamp',\n'LogicProbe',\n])\n"
+                             "m = f(0, 'Mode')\n"
+                             "p = f(1, 'Probe')\n"
+                             "m.connect('changed', p, 'float')\n"
+                             "m.connect('changed', p, 'nothing')\n"
+                             "m.connect('nothing', p, 'int')\n"
+                             "m.connect('changed', p, 'int')\n";
+    FRLoadReport report;
+    bool ok = false;
+    const std::string binary = lfConvert(text, &report, &ok);
+    ASSERT_TRUE(ok) << lfMessages(report);
+    TestLogicEngine engine(0, 0, 64);
+    FRLoadReport loaderReport;
+    ASSERT_TRUE(lfLoadText(engine, text, &loaderReport));
+    EXPECT_EQ(report.GetErrorCount(), 3) << lfMessages(report);
+    for (const char* message : {"'m'.changed (Qv::s64) cannot feed 'p'.float (float)",
+                                "'p' (LogicProbe) has no slot 'nothing'", "'m' (TstLfLamp) has no signal 'nothing'"}) {
+        EXPECT_NE(lfMessages(report).find(message), std::string::npos) << lfMessages(report);
+        EXPECT_NE(lfMessages(loaderReport).find(message), std::string::npos) << lfMessages(loaderReport);
+    }
+    EXPECT_EQ(lfMessages(report).find("too many connections"), std::string::npos) << lfMessages(report);
+}
+
 TEST(LogicConvertTest, RefusesWhatTheBinaryFormCannotHold)
 {
     struct Case {
@@ -604,6 +629,9 @@ TEST(LogicConvertTest, CommandLine)
         {std::string(kLfTwoNodes).substr(0, 20) + "\n\n" + std::string("\x89PNG\0\x1a\n", 7),
          "skeleton_00.py:4: not text"},
         {"a = 1\n\xC3\x28 = 2\n", "skeleton_00.py:2: not text"},
+        // UTF-16 surrogates (U+D800, U+DFFF) have no UTF-8 form.
+        {std::string(kLfTwoNodes) + "r.Tag = '\xED\xA0\x80'\n", "skeleton_00.py:11: not text"},
+        {"a = 1\nb = 2\nc = '\xED\xBF\xBF'\n", "skeleton_00.py:3: not text"},
     };
     for (const auto& c : notLogic) {
         SCOPED_TRACE(c.message);
@@ -613,6 +641,9 @@ TEST(LogicConvertTest, CommandLine)
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
         EXPECT_TRUE(zztest::readFile(output).empty());
     }
+    // Their neighbours U+D7FF and U+E000 are text.
+    ASSERT_TRUE(zztest::writeFile(input, std::string(kLfTwoNodes) + "r.Tag = '\xED\x9F\xBF\xEE\x80\x80'\n"));
+    EXPECT_EQ(run({"-q", input, output}, out, err), 0) << err;
 }
 
 // ---------------------------------------------------------------------------

@@ -32,11 +32,18 @@ std::string text(const FRStr& s)
     return std::string(s.GetText(), s.GetLength());
 }
 
-// A node with an FRStr slot "text" that records the text under its name.
+// A node with an FRStr slot "text" that records the text under its name
+// and keeps a copy of the last one, as a node that stores it would.
 class TstTextProbe : public FRTarget {
     FR_NODE(TstTextProbe, FRTarget);
+
+public:
+    FRStr last;
+
+private:
     void OnText(const FRStr& text)
     {
+        last = text;
         if (zztest::LogicProbe::log)
             zztest::LogicProbe::log->record(std::string(GetName().GetText(), GetName().GetLength()), "text",
                                             std::string(text.GetText(), text.GetLength()), zztest::LogicProbe::frame);
@@ -443,6 +450,11 @@ TEST(ElementsContactCasts, WhatEachConverterFires)
         t.listNext({c.contact});
         t.host.stepFrame();
         EXPECT_EQ(zztest::nodeSummary(t.log), c.heard);
+        // The text is the node's own pooled copy, not a view of a buffer
+        // that is gone once the signal returns.
+        const FRStr& kept = static_cast<TstTextProbe*>(t.host.node("q4"))->last;
+        EXPECT_EQ(kept.GetStorage(), FRStorage_Pooled);
+        EXPECT_NE(std::string(c.heard).find("text(" + text(kept) + ")"), std::string::npos);
     }
 }
 

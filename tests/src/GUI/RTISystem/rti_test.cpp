@@ -3,6 +3,8 @@
 // at non-zero offsets.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "GUI/RTISystem/ClassRTI.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "rti_test_classes.h"
@@ -36,8 +38,30 @@ TEST_F(RtiClassTest, StaticDescriptorsTakeConsecutiveIndexesInDefinitionOrder)
     EXPECT_EQ(cRtiTestOrderB::s_ClassRTI.GetRegistryIndex(), cRtiTestOrderA::s_ClassRTI.GetRegistryIndex() + 1);
 }
 
-TEST(RtiClassDeathTest, FullRegistryStops)
+TEST_F(RtiClassTest, TheRegistryGrowsPastHundredsOfClasses)
 {
+    // The application registers several hundred classes. The descriptors
+    // live as long as the program, as static ones do.
+    cClassRTIRegistry* registry = cClassRTIRegistry::GetInstance();
+    const int before = registry->GetCount();
+    static std::vector<cClassRTIBase*>& added = *new std::vector<cClassRTIBase*>();
+    const size_t first = added.size();
+    for (int i = 0; i < 1200; ++i)
+        added.push_back(new tAbstractClassRTI("cRtiTestGrowth"));
+    EXPECT_EQ(registry->GetCount(), before + 1200);
+    for (int i = 0; i < 1200; ++i) {
+        ASSERT_EQ(added[first + i]->GetRegistryIndex(), before + i);
+        ASSERT_EQ(registry->GetClassAt(before + i), added[first + i]);
+    }
+    // Those registered before keep their places.
+    const cClassRTIBase& screen = cRtiTestScreen::s_ClassRTI;
+    EXPECT_EQ(registry->GetClassAt(screen.GetRegistryIndex()), &screen);
+    EXPECT_EQ(registry->GetClass("cRtiTestGrowth"), added.front());
+}
+
+TEST(RtiClassDeathTest, RegistryStopsOnlyWhenIndexesRunOut)
+{
+    // Indexes are 16 bits and 0xFFFF means "not registered".
     EXPECT_DEATH(
         {
             for (int i = 0; i <= cClassRTIRegistry::MaxClasses; ++i)

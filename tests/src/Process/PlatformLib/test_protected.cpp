@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Process/PlatformLib/ProtectedBuffer.h"
@@ -381,7 +383,37 @@ TEST_F(PlatformProtectedFile, MissingFilesAndFoldersGiveCodeOne)
     save->Start(Qv::PureString());
     EXPECT_TRUE(save->HasError());
     EXPECT_EQ(save->GetErrorCode(), PlatformLib::FileError_CreateOrOpen);
-    EXPECT_EQ(ProtectedTestText(save->GetErrorText()), "Failed to create file : " + unreachable);
+    EXPECT_EQ(ProtectedTestText(save->GetErrorText()), "Failed to create file : file.dat");
+}
+
+TEST_F(PlatformProtectedFile, SavesReplaceTheFileWhole)
+{
+    const std::string file = Path("state.dat");
+    ASSERT_TRUE(zztest::writeFile(file, "previous"));
+    // The new content takes the name only once it is written whole; no
+    // temporary file stays behind.
+    ASSERT_EQ(SaveFileJob::SaveData(Qv::PureString(file.c_str()), ProtectedTestBuffer("new content"),
+                                    PlatformLib::FileSecurityLevel_Plain, nullptr, nullptr),
+              PlatformLib::FileError_None);
+    EXPECT_EQ(zztest::readFile(file), "new content");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"state.dat"});
+
+    // A save that cannot finish (its temporary name is taken by a folder)
+    // leaves the previous file as it was and names only the file.
+    std::filesystem::create_directory(file + ".tmp");
+    for (int level = 0; level <= 2; ++level) {
+        eFileErrorCodes code = PlatformLib::FileError_None;
+        Qv::String text;
+        EXPECT_EQ(SaveFileJob::SaveData(Qv::PureString(file.c_str()), ProtectedTestBuffer("lost"),
+                                        static_cast<eFileSecurityLevel>(level), &code, &text),
+                  PlatformLib::FileError_CreateOrOpen);
+        EXPECT_EQ(code, PlatformLib::FileError_CreateOrOpen);
+        EXPECT_EQ(ProtectedTestText(text), "Failed to create file : state.dat");
+        EXPECT_EQ(zztest::readFile(file), "new content") << level;
+    }
 }
 
 TEST_F(PlatformProtectedFile, EncryptedFilesFollowTheFileKeySetting)

@@ -97,6 +97,13 @@ TEST(FlowBooleanField, SignalOrders)
          {plain("shiftUp"), plain("shiftDown")},
          {"off3(), off(2), ch3(false), on1(), on(0), ch1(true)", "off1(), off(0), ch1(false), on3(), on(2), ch3(true)"},
          4},
+        // With a bit above the members (bit 4) counted, a wrapping step that
+        // turns a member off still completes the count.
+        {"a shift wraps into allTurnedOn", "BooleanField4", {"f.Field = 23"},
+         {plain("shiftUp"), plain("shiftDown")},
+         {"on4(), on(3), ch4(true), off1(), off(0), ch1(false), allOn()",
+          "on1(), on(0), ch1(true), off4(), off(3), ch4(false), allOn()"},
+         23},
         {"a one-member field does not shift", "BooleanField", {"f.Field = 1"},
          {plain("shiftUp"), plain("shiftDown")}, {"", ""}, 1},
         {"invert and ask", "BooleanField4", {},

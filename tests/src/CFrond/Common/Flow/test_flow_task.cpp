@@ -180,6 +180,19 @@ TEST(FlowTask, AnUninterruptableTaskIsOnlyAskedToGiveWay)
     EXPECT_EQ(steps(engine, log, {"u.Stop"}), "u:Stopped(), t:Started()");
 }
 
+TEST(FlowTask, ARepeatedStartOfTheActiveUninterruptableTaskAsksOnce)
+{
+    SignalLog log;
+    ProbeLogScope scope(log);
+    TestLogicEngine engine;
+    ASSERT_TRUE(zztest::loadLogic(engine, taskLines({{"u", "TaskUnInterruptable", 5}, {"t", "Task", 8}})));
+    // Starting the active task again while t waits asks nothing more.
+    EXPECT_EQ(steps(engine, log, {"u.Start", "t.Start", "u.Start", "u.Start"}),
+              "u:Started(), u:InterruptNeed(), u:InterruptNeed_with_priority(8)");
+    EXPECT_EQ(queueOf(engine), "t u | u");
+    EXPECT_EQ(steps(engine, log, {"u.Stop"}), "u:Stopped(), t:Started()");
+}
+
 TEST(FlowTask, IsCanStartByLogicVersion)
 {
     struct Case {

@@ -107,6 +107,23 @@ TEST(TableFlow, MetaInformationByGameType)
     Standins::gameType = 0;
 }
 
+TEST(TableFlow, MetricCarriesTheNameAsUtf8)
+{
+    // "Élan 東" (two- and three-byte characters), as the game's end reports it.
+    TableInfo info = sampleTable();
+    static const Qv::u16 name[] = {0x00C9, 'l', 'a', 'n', ' ', 0x6771};
+    info.name = Qv::Ucs2(Qv::PureUcs2(name, 6));
+    EXPECT_EQ(std::string(info.nameUtf8().chars(), size_t(info.nameUtf8().length())), "\xC3\x89lan \xE6\x9D\xB1");
+    for (int type : {0, 2}) {
+        Standins::clearRecordedCalls();
+        GameFlowObject_Table flow;
+        ASSERT_TRUE(flow.setMetaInfo(info, type, Qv::PureString("table.qvm"), Qv::PureString("score.qvm")));
+        EXPECT_NE(hosttest::calls({"MetricSystem"}).find("Table=\xC3\x89lan \xE6\x9D\xB1"), std::string::npos)
+            << type << ": " << hosttest::calls({"MetricSystem"});
+    }
+    Standins::gameType = 0;
+}
+
 TEST(TableFlow, BallTrackingByTableId)
 {
     struct Case {
