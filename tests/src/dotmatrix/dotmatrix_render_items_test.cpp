@@ -58,7 +58,8 @@ TEST_F(DotMatrixRenderItemTest, TextClipWidthsCaseLimitAndReset)
         long long x;
         long long width;
     } extremes[] = {{-9223372036854775807LL - 1, 9223372036854775807LL},
-                    {-9223372036854775807LL + 200, 9223372036854775807LL},
+                    {-9223372036854775807LL + 100, 9223372036854775807LL},
+                    {-9223372036854775807LL + 200, 9223372036854775735LL},
                     {9223372036854775807LL, 128 - 9223372036854775807LL}};
     for (const auto& e : extremes) {
         zztest::callInt(t.host, "t1", "setX", e.x);
