@@ -3,10 +3,13 @@
 #include <bit>
 #include <cstring>
 
+#include "base/format.h"
 #include "base/inputstream.h"
+#include "base/log.h"
 #include "base/outputstream.h"
 #include "scene/model.h"
 #include "scene/space.h"
+#include "table_path.h"
 
 
 namespace {
@@ -55,6 +58,7 @@ void AnimationPlayer::initialize(Qv::Fp::Model& model)
 
 void AnimationPlayer::setUpEvaluators()
 {
+    blendable = instance.hasStates();
     iterator.initialize(instance);
     currentPose.initialize(instance);
     blendedPose.initialize(instance);
@@ -130,7 +134,7 @@ void AnimationPlayer::playClip(int index, float blendTime)
 {
     if (!isBound() || !hasClip(index))
         return;
-    if (!(blendTime > 0.0f)) {
+    if (!(blendTime > 0.0f) || !canBlend()) {
         playClip(index);
         return;
     }
@@ -148,6 +152,18 @@ void AnimationPlayer::playClip(int index, float blendTime)
     if (blendedPose.m_stateSize > 0)
         std::memcpy(blendedPose.m_state, fromPose.m_state, static_cast<size_t>(blendedPose.m_stateSize));
     unblended = false;
+}
+
+bool AnimationPlayer::canBlend()
+{
+    if (blendable)
+        return true;
+    if (!blendLogged) {
+        blendLogged = true;
+        log_table.log_(Qv::LogWarning, "%n: the animation has channels that cannot cross-fade; its clips start "
+                       "without one", animation->getName().view());
+    }
+    return false;
 }
 
 void AnimationPlayer::playClip_(int index)
@@ -196,7 +212,7 @@ void AnimationPlayer::updateTimeTo(float t)
     if (!isBound())
         return;
     moveTo(t);
-    if (blendWeight < 1.0f) {
+    if (blendWeight < 1.0f && blendable) {
         currentPose.set(iterator.getCurrentTime());
         blendedPose.setInterpolated(blendWeight, fromPose, currentPose);
         blendedPose.apply();

@@ -69,7 +69,8 @@ public:
     void playClip(int index);
     // Starts the clip with a cross-fade of blendTime seconds from the pose
     // shown now; the first frame still shows that pose. A cross-fade of no
-    // time (or less) is a plain start.
+    // time (or less) is a plain start, and so is any start of an animation
+    // with a channel that cannot cross-fade (logged once per player).
     void playClip(int index, float blendTime);
     // Starts the clip: at its start (rate 0 or more) or its end (negative
     // rate), the pose applied, both stops set, no loop, playing.
@@ -149,12 +150,18 @@ public:
     Qv::Fp::AnimationState fromPose;
     // The pose shown is the iterator's own (no cross-fade running).
     bool unblended = true;
+    // Every channel of the instance can be sampled into the poses, so a
+    // cross-fade can run; the fall-back to plain starts is logged once.
+    bool blendable = true;
+    bool blendLogged = false;
     // -1: the table's model; n: the model of ball n.
     int ballModel = -1;
 
 private:
     // The iterator and the three poses on the instance as it is now.
     void setUpEvaluators();
+    // Whether a cross-fade can run; the first refusal is logged.
+    bool canBlend();
     // The iterator at time t: from scratch when t lies before the time now,
     // else forwards.
     void moveTo(float t);

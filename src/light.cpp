@@ -399,24 +399,31 @@ void SimpleLightController::process(float dt)
         }
         if (r.count != 0) {
             r.time += dt;
-            // An endless count whose phases take no time changes once per
-            // frame; anything else would never leave the loop.
-            const bool oncePerFrame = r.count < 0 && !(r.onTime + r.offTime > 0.0f);
+            // A lamp shows at most one whole on/off cycle a frame, so phases
+            // shorter than a frame (or of no time at all, or a huge count)
+            // cannot keep the frame here: a cycle that takes no time changes
+            // once a frame, any other at most twice, and the rest of the
+            // frame is dropped.
+            const int maxChanges = r.onTime + r.offTime > 0.0f ? 2 : 1;
+            int changes = 0;
             bool ended = false;
             for (;;) {
                 const float phase = r.lit ? r.onTime : r.offTime;
                 if (r.time < phase)
                     break;
+                if (changes == maxChanges) {
+                    r.time = 0.0f;
+                    break;
+                }
                 r.lit = !r.lit;
                 r.time -= phase;
+                ++changes;
                 if (r.count != INT_MIN)
                     --r.count;
                 if (r.count == 0) {
                     ended = true;
                     break;
                 }
-                if (oncePerFrame)
-                    break;
             }
             if (!ended)
                 continue;

@@ -1,8 +1,9 @@
 // Route tables of a resolver at their largest: 150 possibilities over 151
 // states (a chain 0 -> 1 -> ... -> 150 of clips of the toy of different
 // lengths), built with the cubic closure as a resolver's initialisation
-// does, and the one array read a route query is during play (about half the
-// pairs have a route: those up the chain).
+// does, a table of a few states with large numbers, and the one array read
+// a route query is during play (about half the pairs have a route: those up
+// the chain).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -55,6 +56,23 @@ void BM_SetupSolution(benchmark::State& state)
     state.counters["states"] = solution.GetSize();
 }
 BENCHMARK(BM_SetupSolution)->Unit(benchmark::kMillisecond);
+
+// A table whose few states have large numbers (0, 256, 512, 768, 1023 in a
+// ring): the closure runs over the five states, not over 1024.
+void BM_SparseStates(benchmark::State& state)
+{
+    const int states[] = {0, 256, 512, 768, 1023};
+    RouteFinder table;
+    for (auto _ : state) {
+        table.SetVertexNum(1024);
+        for (int i = 0; i < 5; ++i)
+            table.AddEdge(states[i], states[(i + 1) % 5], 1.0f + float(i), i);
+        table.GetRouteMatrix();
+        benchmark::DoNotOptimize(table.GetRoute(0, 1023));
+    }
+    state.counters["states"] = table.GetUsedStates();
+}
+BENCHMARK(BM_SparseStates)->Unit(benchmark::kMicrosecond);
 
 void BM_GetSolution(benchmark::State& state)
 {

@@ -208,6 +208,14 @@ void AnimationIterator::forwardToAndApply(float t)
     m_currentTime = used;
 }
 
+bool AnimationInstance::hasStates() const
+{
+    for (const Node &node : m_nodes)
+        if (node.channel && !node.channel->hasState())
+            return false;
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // AnimationState
 

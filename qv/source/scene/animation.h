@@ -116,6 +116,9 @@ public:
 
     s32 getNodeCount() const { return m_nodes.getCount(); }
     const Node &getNode(s32 i) const { return m_nodes[i]; }
+    // Whether every channel can be sampled into an AnimationState (and so
+    // blended); the kinds without a state stop the program there.
+    bool hasStates() const;
 
     float m_length = 0.0f;
     float m_rate = 1.0f;

@@ -86,6 +86,9 @@ public:
 
     // Bytes this channel writes into an animation state.
     virtual s32 stateSize() const = 0;
+    // Whether getState, interpolateState and applyState work: the kinds
+    // without a state (no bytes in one) stop the program there.
+    virtual bool hasState() const { return stateSize() > 0; }
     // Bytes of cursor this channel keeps in an animation iterator.
     virtual s32 cacheSize() const = 0;
     // A new channel of the same kind with copied keys and no references.
@@ -173,6 +176,8 @@ public:
     virtual float forwardToAndValue(float t, Pointer &cursor) const;
     // Reads a float state at the cursor.
     virtual float valueState(Pointer &state) const;
+    // Whether valueState works (the kinds that cannot read one stop there).
+    virtual bool hasValueState() const { return hasState(); }
     // Offsets or scales the key values in place (every instance sees it).
     virtual void addToValues(float offset) = 0;
     virtual void multiplyValues(float factor) = 0;

@@ -191,6 +191,7 @@ public:
     AnimationChannel *clone() const override;
     float value(float t) const override;
     float valueState(Pointer &state) const override;
+    bool hasValueState() const override { return false; }
     void addToValues(float offset) override;
     void multiplyValues(float factor) override;
 
@@ -208,6 +209,7 @@ public:
     AnimationChannel *clone() const override;
     float value(float t) const override;
     float valueState(Pointer &state) const override;
+    bool hasValueState() const override { return false; }
     // Adds to the base.
     void addToValues(float offset) override;
     // Scales base and strength.

@@ -42,6 +42,14 @@ s32 AnimationCompositeBase::stateSize() const
     return size;
 }
 
+bool AnimationCompositeBase::hasState() const
+{
+    for (s32 k = 0; k < m_count; ++k)
+        if (m_channels[k] && !m_channels[k]->hasState())
+            return false;
+    return true;
+}
+
 s32 AnimationCompositeBase::cacheSize() const
 {
     s32 size = 0;
@@ -124,6 +132,14 @@ void AnimationChannel_float_IndependentEulerAngles3_float::load_(InputStream &st
 s32 AnimationChannel_float_IndependentEulerAngles3_float::stateSize() const
 {
     return m_angles[0]->stateSize() + m_angles[1]->stateSize() + m_angles[2]->stateSize();
+}
+
+bool AnimationChannel_float_IndependentEulerAngles3_float::hasState() const
+{
+    for (const auto &angle : m_angles)
+        if (!angle->hasValueState())
+            return false;
+    return true;
 }
 
 s32 AnimationChannel_float_IndependentEulerAngles3_float::cacheSize() const

@@ -54,6 +54,8 @@ class AnimationCompositeBase : public AnimationChannel_float
 {
 public:
     s32 stateSize() const override;
+    // Every sub-channel has one.
+    bool hasState() const override;
     s32 cacheSize() const override;
     AnimationChannel *clone() const override;
     void getState(float t, Pointer &state) const override;
@@ -110,6 +112,8 @@ public:
     // An absent angle or an order outside 0 to 11 is the orderly stop.
     void load_(InputStream &stream);
     s32 stateSize() const override;
+    // Every angle has one and can read it back.
+    bool hasState() const override;
     s32 cacheSize() const override;
     AnimationChannel *clone() const override;
     void getState(float t, Pointer &state) const override;

@@ -61,3 +61,11 @@ Qv::s64 FRSaturatingAdd(Qv::s64 a, Qv::s64 b)
         return b > 0 ? Qv::s64(9223372036854775807LL) : Qv::s64(-9223372036854775807LL - 1);
     return sum;
 }
+
+Qv::s64 FRSaturatingSub(Qv::s64 a, Qv::s64 b)
+{
+    Qv::s64 difference;
+    if (__builtin_sub_overflow(a, b, &difference))
+        return b < 0 ? Qv::s64(9223372036854775807LL) : Qv::s64(-9223372036854775807LL - 1);
+    return difference;
+}

@@ -31,6 +31,13 @@ Qv::s64 FRTruncToInt64(float x);
 
 // a + b, held at the 64-bit limits instead of overflowing.
 Qv::s64 FRSaturatingAdd(Qv::s64 a, Qv::s64 b);
+// a - b, held at the 64-bit limits instead of overflowing.
+Qv::s64 FRSaturatingSub(Qv::s64 a, Qv::s64 b);
+// The value held at the signed 32-bit limits.
+inline Qv::s32 FRClampToInt32(Qv::s64 v)
+{
+    return v < -2147483647LL - 1 ? -2147483647 - 1 : v > 2147483647LL ? 2147483647 : static_cast<Qv::s32>(v);
+}
 
 // A float truncated toward zero into the signed 32-bit range (saturating;
 // NaN gives 0), widened.

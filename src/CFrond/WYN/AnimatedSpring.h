@@ -8,7 +8,9 @@
 // animation where it stands. A reset leaves the spring where it is.
 //
 // Table data never stops the table: without "mecha" (or without its model
-// node) the spring logs one line and does nothing.
+// node) the spring logs one line and does nothing; an "accleration" that is
+// not a positive number keeps the one it had (16 at the start), with one
+// log line.
 #include "CFrond/Common/FRRefValueProviders.h"
 #include "CFrond/Common/FRResource.h"
 
@@ -30,13 +32,19 @@ class FRAnimatedSpring : public FRResourceTarget {
     void OnsetStrength(const float& value);
     void OnsetAcceleration(const float& value);
 
+    static constexpr float kDefaultAcceleration = 16.0f;
+
     AnimatedSpring* GetBody() const { return body; }
 
     FRStr geometry;
     float strength = 4.0f;
-    float accleration = 16.0f;
+    float accleration = kDefaultAcceleration;
     FRAnimation* mecha = nullptr;
 
 private:
+    // True for a usable acceleration; otherwise one log line saying the
+    // kept value.
+    bool AcceptAcceleration(float value, float kept);
+
     AnimatedSpring* body = nullptr;
 };

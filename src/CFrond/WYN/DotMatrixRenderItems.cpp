@@ -2,6 +2,7 @@
 
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/FRInterface.h"
+#include "CFrond/Common/FRUtil.h"
 #include "CFrond/Common/Nodes/NodeText.h"
 #include "CFrond/WYN/DotmatrixAnimation.h"
 #include "CFrond/WYN/ElementHost.h"
@@ -90,7 +91,7 @@ void DMING_Text::OnsetX(const Qv::s64& value)
 {
     x = DecimalText(value);
     if (automaticWidth < 0)
-        clipWidth = dotMatrixWidth - value;
+        clipWidth = FRSaturatingSub(dotMatrixWidth, value);
 }
 
 void DMING_Text::OnsetY(const Qv::s64& value)

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "CFrond/Common/FRDeclare.h"
+#include "CFrond/Common/FRUtil.h"
 #include "CFrond/WYN/DotmatrixAnimation.h"
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/FRFont.h"
@@ -151,6 +152,8 @@ Qv::s32 DMING::TextAt(const FRStr& xText, const FRStr& yText, const FRUcs2& mess
     const Qv::s32 w = text ? text->width : 0;
     const Qv::s32 h = text ? text->height : 0;
 
+    // Positions and widths are the table's numbers: the arithmetic runs in
+    // 64 bits and the results are held at the 32-bit limits.
     Qv::s32 x = 0;
     if (!IsNumber(xText, x)) {
         const bool right = IsWord(xText, 'R');
@@ -158,7 +161,7 @@ Qv::s32 DMING::TextAt(const FRStr& xText, const FRStr& yText, const FRUcs2& mess
         if (right)
             x = dotMatrixWidth - w;
         else if (centre)
-            x = (clipWidth - w) / 2;
+            x = static_cast<Qv::s32>((Qv::s64(clipWidth) - w) / 2);
         else
             x = 0;
         if ((right || centre) && rightXLimit != 0 && rightXLimit > x)
@@ -184,13 +187,13 @@ Qv::s32 DMING::TextAt(const FRStr& xText, const FRStr& yText, const FRUcs2& mess
             const float phase = scrollTime > 0.0f ? kPi / 2.0f + 2.0f * kPi * elapsed / scrollTime : kPi / 2.0f;
             float s = 1.2f * std::sin(phase);
             s = s < -1.0f ? -1.0f : s > 1.0f ? 1.0f : s;
-            const Qv::s32 shift = static_cast<Qv::s32>(std::lround((s - 1.0f) * 0.5f * float(clipWidth - w)));
-            device->drawText(*text.Get(), x - shift, y, x, y, clipWidth, clipHeight);
+            const Qv::s64 shift = std::llround((s - 1.0f) * 0.5f * float(Qv::s64(clipWidth) - w));
+            device->drawText(*text.Get(), FRClampToInt32(x - shift), y, x, y, clipWidth, clipHeight);
         } else if (!blink || blinkPhase) {
             device->drawText(*text.Get(), x, y, x, y, clipWidth, clipHeight);
         }
     }
-    return x + w + 1;
+    return FRClampToInt32(Qv::s64(x) + w + 1);
 }
 
 void DMING::DrawTextXYClip(const FRStr& xText, const FRStr& yText, const FRUcs2& message, FRFont* font,

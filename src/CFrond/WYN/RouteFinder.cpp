@@ -18,7 +18,42 @@ constexpr float kNoWeight = -1073741824.0f;
 void RouteFinder::SetVertexNum(int n)
 {
     m_n = n > 0 ? n : 0;
-    const Qv::s32 cells = m_n * m_n;
+    m_index.removeAll();
+    m_index.reserve(m_n);
+    for (int s = 0; s < m_n; ++s)
+        m_index.add(-1);
+    m_used = 0;
+    m_edges.removeAll();
+    m_distance.removeAll();
+    m_route.removeAll();
+}
+
+void RouteFinder::AddEdge(int from, int to, float cost, int possibility)
+{
+    if (!Has(from) || !Has(to))
+        return;
+    m_edges.add(Edge{from, to, cost, possibility});
+}
+
+void RouteFinder::GetRouteMatrix()
+{
+    // States no edge names take no part: a chain through one would cost
+    // 198 s. Numbering the rest in the order of their numbers keeps the
+    // closure's order, so its choices among equal routes stay the same.
+    constexpr int kNamed = -2;
+    for (int& index : m_index)
+        index = -1;
+    for (const Edge& e : m_edges) {
+        m_index[e.from] = kNamed;
+        m_index[e.to] = kNamed;
+    }
+    int n = 0;
+    for (int& index : m_index) {
+        if (index == kNamed)
+            index = n++;
+    }
+    m_used = n;
+    const Qv::s32 cells = n * n;
     m_distance.removeAll();
     m_route.removeAll();
     m_distance.reserve(cells);
@@ -27,24 +62,15 @@ void RouteFinder::SetVertexNum(int n)
         m_distance.add(kNoRoute);
         m_route.add(-1);
     }
-    for (int k = 0; k < m_n; ++k)
+    for (int k = 0; k < n; ++k)
         m_distance[At(k, k)] = 0.0f;
-}
-
-void RouteFinder::AddEdge(int from, int to, float cost, int possibility)
-{
-    if (!Has(from) || !Has(to))
-        return;
-    const int at = At(from, to);
-    if (m_route[at] == -1 || cost < m_distance[at]) {
-        m_distance[at] = cost;
-        m_route[at] = possibility;
+    for (const Edge& e : m_edges) {
+        const int at = At(m_index[e.from], m_index[e.to]);
+        if (m_route[at] == -1 || e.cost < m_distance[at]) {
+            m_distance[at] = e.cost;
+            m_route[at] = e.possibility;
+        }
     }
-}
-
-void RouteFinder::GetRouteMatrix()
-{
-    const int n = m_n;
     float* distance = m_distance.getItems();
     int* route = m_route.getItems();
     for (int k = 0; k < n; ++k) {
@@ -64,12 +90,22 @@ void RouteFinder::GetRouteMatrix()
 
 int RouteFinder::GetRoute(int from, int to) const
 {
-    return Has(from) && Has(to) ? m_route[At(from, to)] : -1;
+    if (!Has(from) || !Has(to))
+        return -1;
+    const int a = m_index[from];
+    const int b = m_index[to];
+    return a >= 0 && b >= 0 && m_route.getCount() > 0 ? m_route[At(a, b)] : -1;
 }
 
 float RouteFinder::GetDistance(int from, int to) const
 {
-    return Has(from) && Has(to) ? m_distance[At(from, to)] : kNoRoute;
+    if (!Has(from) || !Has(to))
+        return kNoRoute;
+    if (from == to)
+        return 0.0f;
+    const int a = m_index[from];
+    const int b = m_index[to];
+    return a >= 0 && b >= 0 && m_distance.getCount() > 0 ? m_distance[At(a, b)] : kNoRoute;
 }
 
 // ---------------------------------------------------------------------------

@@ -4,8 +4,11 @@
 // directed edge costing the clip's seconds. The table answers, for any two
 // states, the first possibility on the cheapest chain between them.
 //
-//   - RouteFinder: the dense n x n tables and their all-pairs closure. A
-//     cost of 99.0 seconds means no route; only cheaper chains are kept.
+//   - RouteFinder: the tables of states 0 .. n - 1 and their all-pairs
+//     closure. Only the states an edge names take part in the closure, in
+//     the order of their numbers, so the tables' size and time follow the
+//     states in use, not the largest number. A cost of 99.0 seconds means no
+//     route; only cheaper chains are kept.
 //   - "Solution": the table of a resolver, edge costs the clip durations.
 //   - "SpecialSolution" (sizes 1, 2 and 4): that many tables over the same
 //     edges, table t costing possibility i item i of the array "weights_t"
@@ -15,8 +18,8 @@
 //     answers.
 //
 // The tables are built once, when the resolver initialises, and are not
-// saved. States are 0 to 1023 (larger numbers would make tables of
-// gigabytes); a resolver leaves possibilities outside that out.
+// saved. States are 0 to 1023; a resolver leaves possibilities outside that
+// out.
 #include "CFrond/Common/FRRefValueProviders.h"
 #include "base/dynamicarray.h"
 
@@ -34,16 +37,18 @@ public:
     // A state number the tables take.
     static bool IsState(Qv::s64 s) { return s >= 0 && s <= kMaxState; }
 
-    // n vertices, no routes: 99.0 and -1 everywhere but on the diagonal
-    // (0.0, -1).
+    // States 0 .. n - 1, no edges and no routes: 99.0 and -1 everywhere but
+    // on the diagonal (0.0, -1).
     void SetVertexNum(int n);
-    // Enters the edge from -> to of the possibility when no route is known
-    // yet or it is cheaper than the one known (the first of equal ones
-    // stays). Vertices outside the table are left out.
+    // Keeps the edge from -> to of the possibility; states outside the
+    // table are left out.
     void AddEdge(int from, int to, float cost, int possibility);
-    // The closure over every intermediate vertex (k, then destination j,
-    // then source l; only a strictly cheaper sum replaces, and only a sum
-    // below 99.0 names a route).
+    // Numbers the states the edges name densely (in the order of their
+    // numbers), enters each edge when no route is known yet or it is cheaper
+    // than the one known (the first of equal ones stays), then the closure
+    // over every intermediate state (k, then destination j, then source l;
+    // only a strictly cheaper sum replaces, and only a sum below 99.0 names
+    // a route).
     void GetRouteMatrix();
 
     // The first possibility of the cheapest route; -1 for none and for
@@ -52,12 +57,26 @@ public:
     // Its cost; kNoRoute outside the table.
     float GetDistance(int from, int to) const;
     int GetSize() const { return m_n; }
+    // The states the closure ran over: those the edges name.
+    int GetUsedStates() const { return m_used; }
 
 private:
+    struct Edge {
+        int from;
+        int to;
+        float cost;
+        int possibility;
+    };
+
     bool Has(int v) const { return v >= 0 && v < m_n; }
-    int At(int from, int to) const { return from + to * m_n; }
+    // The cell of two dense indices.
+    int At(int from, int to) const { return from + to * m_used; }
 
     int m_n = 0;
+    // The dense index of each state, -1 for a state no edge names.
+    Qv::DynamicArray<int> m_index;
+    int m_used = 0;
+    Qv::DynamicArray<Edge> m_edges;
     Qv::DynamicArray<float> m_distance;
     Qv::DynamicArray<int> m_route;
 };

@@ -11,6 +11,7 @@
 #include "CFrond/WYN/Nudge.h"
 #include "dmdlayertable.h"
 #include "support/input/scriptedinput.h"
+#include "support/logcapture.h"
 
 using namespace dmdtest;
 
@@ -244,4 +245,41 @@ TEST_F(InitialsConsoleTest, DrawsTheStripTheSelectorAndTheConfirmation)
         (art.find('#') != std::string::npos ? lit : dark) = true;
     }
     EXPECT_TRUE(lit && dark);
+}
+
+TEST_F(InitialsConsoleTest, WidthsBeyondTheDisplayKeepTheDefault)
+{
+    struct Case {
+        const char* line;
+        long long charWidth;
+        long long selectorWidth;
+        int logged;
+    };
+    // A million cells a side took half a second a paint; a cell of 2^62
+    // dots overflowed the strip's arithmetic.
+    const Case cases[] = {
+        {"con.selector_width = 1000000", 8, 4, 1},
+        {"con.selector_width = 65", 8, 4, 1},
+        {"con.selector_width = -1", 8, 4, 1},
+        {"con.selector_width = -9223372036854775808", 8, 4, 1},
+        {"con.selector_width = 64", 8, 64, 0},
+        {"con.selector_width = 0", 8, 0, 0},
+        {"con.char_width = 4611686018427387904", 8, 4, 1},
+        {"con.char_width = 129", 8, 4, 1},
+        {"con.char_width = 128", 128, 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        zztest::LogCapture capture(log_wyn);
+        Console con("ABC#", {c.line});
+        ASSERT_TRUE(con.t.ok);
+        EXPECT_EQ(con.con->char_width, c.charWidth);
+        EXPECT_EQ(con.con->selector_width, c.selectorWidth);
+        EXPECT_EQ(capture.countContaining("it keeps"), c.logged);
+        zztest::call(con.t.host, "ding", "setOn");
+        con.open();
+        con.frame();
+        con.frame(kNext);
+        EXPECT_EQ(con.con->X, 1);
+    }
 }

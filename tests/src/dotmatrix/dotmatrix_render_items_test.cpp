@@ -53,6 +53,20 @@ TEST_F(DotMatrixRenderItemTest, TextClipWidthsCaseLimitAndReset)
     EXPECT_EQ(t1->clipWidth, 88);
     zztest::callInt(t.host, "t2", "setX", 40);
     EXPECT_EQ(t2->clipWidth, 100);
+    // The automatic width from x at the 64-bit limits stays at them.
+    const struct {
+        long long x;
+        long long width;
+    } extremes[] = {{-9223372036854775807LL - 1, 9223372036854775807LL},
+                    {-9223372036854775807LL + 100, 9223372036854775807LL},
+                    {-9223372036854775807LL + 200, 9223372036854775735LL},
+                    {9223372036854775807LL, 128 - 9223372036854775807LL}};
+    for (const auto& e : extremes) {
+        zztest::callInt(t.host, "t1", "setX", e.x);
+        EXPECT_EQ(t1->clipWidth, e.width) << e.x;
+        t.host.dmd->Process();
+    }
+    zztest::callInt(t.host, "t1", "setX", 40);
     zztest::callText(t.host, "t1", "setText", "abc");
     zztest::callText(t.host, "t2", "setText", "abc");
     EXPECT_EQ(zztest::utf8Of(t1->msg.View()), "abc");

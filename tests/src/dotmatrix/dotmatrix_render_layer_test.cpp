@@ -165,6 +165,36 @@ TEST_F(DotMatrixRenderLayerTest, TextPlacementByNumbersAndWords)
     }
 }
 
+TEST_F(DotMatrixRenderLayerTest, PlacementAtTheIntegerLimitsSaturates)
+{
+    struct Case {
+        const char* x;
+        long long clip;
+        float seconds;
+        int expected; // the returned x past the text
+    } cases[] = {
+        {"2147483647", 128, 0.0f, 2147483647},
+        {"C", 2147483647, 0.0f, 1073741818 + 11},
+        // A clip of the lowest width: centred at 0, and the scroll's shift
+        // from the clip's far end stays a number.
+        {"C", -2147483647LL - 1, 0.0f, 11},
+        {"-5", -2147483647LL - 1, 2.0f, 6},
+        {"R", -2147483647LL - 1, 2.0f, 129},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.clip << " " << c.seconds);
+        Table t(renderTable({std::string("it.x = '") + c.x + "'", "it.clipWidth = " + std::to_string(c.clip),
+                             "it.limit = 0"}));
+        auto* item = static_cast<TestTextItem*>(t.host.node("it"));
+        item->text.Set(textOfWidth(item->font, 10).c_str());
+        t.host.SetTime(10.0f);
+        zztest::call(t.host, "ding", "setOn");
+        t.host.SetTime(10.0f + c.seconds);
+        t.host.dmd->Process();
+        EXPECT_EQ(item->result, c.expected);
+    }
+}
+
 TEST_F(DotMatrixRenderLayerTest, WideTextScrollsWithinItsClip)
 {
     struct Case {

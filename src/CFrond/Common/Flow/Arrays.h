@@ -15,7 +15,8 @@
 //     empty item: the lowest integer (ArrayINT), the lowest float
 //     (ArrayFLOAT; "idx" takes only that value for empty, "get" every value
 //     below -1.7014117e38, "pop" every value not above it and NaN), the null
-//     text (ArraySTRING; an empty text that was set is an item).
+//     text (ArraySTRING; an empty text that was set is an item, also after
+//     the graph state is stored and restored).
 //   - ArraySTRING sends the host's display text of an item (section: the
 //     node's name), and hands its items to the host at initialisation.
 //   - Initialisation keeps a copy of the 256 items and sets the pointer to

@@ -35,8 +35,12 @@ void DelayerBase::Initialize()
     name.format("%n._Timer", GetName().View());
     FRTarget* timer = m_Engine->AddObject("Timer", name, name, true);
     m_Timer = timer && timer->IsInstanceOf("Timer") ? static_cast<Timer*>(timer) : nullptr;
-    if (m_Timer)
+    if (m_Timer) {
         m_Timer->skipHotseat = skipHotseat;
+        // A fresh timer reads as paused (its "PauseSave" starts at 0); a
+        // fresh delayer is idle, not paused, before the first reset too.
+        m_Timer->PauseSave = -1.0f;
+    }
     m_InitialTimeout = timeout;
     SetVData(nullptr);
     if (Owner)

@@ -119,6 +119,24 @@ FRUcs2 FRFloatText(float value)
     return FRNumberText(value);
 }
 
+void FRUcs2ItemPVP::LoadValue(FREngine* engine, DataBufferIOHandler& handler, FRUcs2& value, unsigned version)
+{
+    FRUcs2PVP::LoadValue(engine, handler, value, version);
+    // Only items that were there are stored: one of no characters is a set
+    // empty text.
+    if (FRIsNullText(value))
+        value.Set("", 0u);
+}
+
+int FRUcs2ItemPVP::Compare(const FRUcs2& a, const FRUcs2& b)
+{
+    const bool aNull = FRIsNullText(a);
+    const bool bNull = FRIsNullText(b);
+    if (aNull != bNull)
+        return aNull ? -1 : 1;
+    return FRUcs2PVP::Compare(a, b);
+}
+
 void FRCopyText(FRUcs2& destination, const FRUcs2& text)
 {
     if (&destination == &text)

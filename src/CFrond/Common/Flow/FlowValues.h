@@ -15,6 +15,17 @@
 class FRTarget;
 class FRTargetDesc;
 
+// Text items: the null text (no item) and a set empty text (an item of no
+// characters) are different values, so a set empty item is stored with the
+// graph state and comes back as one.
+class FRUcs2ItemPVP : public FRUcs2PVP {
+public:
+    FR_PVP_OVERLOADS(FRUcs2PVP);
+
+    void LoadValue(FREngine* engine, DataBufferIOHandler& handler, FRUcs2& value, unsigned version) override;
+    int Compare(const FRUcs2& a, const FRUcs2& b) override;
+};
+
 // The empty item of each kind (the lowest integer, the lowest float, the
 // null text), which is also the default of item properties, and the
 // provider of those properties.
@@ -33,7 +44,7 @@ struct FRItemKind<float> {
 };
 template<>
 struct FRItemKind<FRUcs2> {
-    typedef FRUcs2PVP Provider;
+    typedef FRUcs2ItemPVP Provider;
     static FRUcs2 Empty() { return FRUcs2(); }
 };
 

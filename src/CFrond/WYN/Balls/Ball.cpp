@@ -1,5 +1,6 @@
 #include "CFrond/WYN/Balls/Ball.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include "CFrond/Common/FRDeclare.h"
@@ -125,6 +126,7 @@ void FRBall::RegisterBall()
         return;
     }
     physicsBall = ball;
+    KeepUsablePhysics();
     ball->m_radius = Radius;
     ball->m_spinFactor = 1.0f / (0.4f * Radius * Radius);
     ball->m_inverseMass = 1000.0f / Mass;
@@ -143,6 +145,25 @@ void FRBall::RegisterBall()
     // The sparks are found at the first arcade-effect flags, once the
     // physics descriptors have their material numbers.
     sparksFound = false;
+}
+
+void FRBall::KeepUsablePhysics()
+{
+    // A mass or radius of 0 makes the inverse mass or the spin factor
+    // infinite, and the ball falls through the table.
+    auto positive = [](float value) { return value > 0.0f && value <= FLT_MAX; };
+    if (!positive(Mass) || !(1000.0f / Mass <= FLT_MAX)) {
+        Qv::EmbeddedString<256> text;
+        text.format("\"Mass\" %n is not a positive weight; it keeps %n", Mass, kDefaultMass);
+        LogElementProblem(*this, text);
+        Mass = kDefaultMass;
+    }
+    if (!positive(Radius) || !(1.0f / (0.4f * Radius * Radius) <= FLT_MAX)) {
+        Qv::EmbeddedString<256> text;
+        text.format("\"Radius\" %n is not a positive size; it keeps %n", Radius, kDefaultRadius);
+        LogElementProblem(*this, text);
+        Radius = kDefaultRadius;
+    }
 }
 
 void FRBall::FindSparks()
@@ -334,8 +355,8 @@ FR_NODE_BEGIN(FRBall, "Ball")
     FR_PROP(Geometry, FRGeometryPVPBall, "", 2);
     FR_PROP(defaultShadowLevel, FRGeometryPVPTable, "default_shadow", 2);
     FR_PROP(defaultPhysics, FRBoolPVP, true, 2);
-    FR_PROP(Mass, FRFloatPVP, 120.0f, 2);
-    FR_PROP(Radius, FRFloatPVP, 0.0135f, 2);
+    FR_PROP(Mass, FRFloatPVP, FRBall::kDefaultMass, 2);
+    FR_PROP(Radius, FRFloatPVP, FRBall::kDefaultRadius, 2);
     FR_SLOT("getIndex", OngetIndex);
     FR_SLOT("physics", Onphysics);
     FR_SLOT("wpeffects", Onwpeffects);

@@ -87,6 +87,10 @@ class FRBall : public ArcadeFX {
     void OnsetMass(const float& kilograms);
     void OnsetGravityMultiplier(const float& factor);
 
+    // The defaults of "Mass" (grams) and "Radius" (metres).
+    static constexpr float kDefaultMass = 120.0f;
+    static constexpr float kDefaultRadius = 0.0135f;
+
     // Properties, in their order.
     bool Captured = false;
     bool ActiveSave = true;
@@ -99,8 +103,8 @@ class FRBall : public ArcadeFX {
     FRStr Geometry;
     FRStr defaultShadowLevel;
     bool defaultPhysics = true;
-    float Mass = 120.0f;
-    float Radius = 0.0135f;
+    float Mass = kDefaultMass;
+    float Radius = kDefaultRadius;
 
     StickBarrier* stickBarrier = nullptr;
     Physics::Ball* physicsBall = nullptr;
@@ -119,6 +123,9 @@ private:
     // Bit index of the host's in-play ball mask: set while not captured.
     void UpdateInPlayBit();
     void FindSparks();
+    // "Mass" and "Radius" the physics can divide by: any other keeps its
+    // default, with one log line.
+    void KeepUsablePhysics();
 };
 
 FR_OBJECT_PVP(FRObjectPVPFRBall, FRBall, "Ball");

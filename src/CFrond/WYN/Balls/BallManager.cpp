@@ -4,6 +4,7 @@
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/BallManagerInterface.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "CFrond/Common/FRInterface.h"
 #include "CFrond/Common/FRResource.h"
 #include "CFrond/Common/FRReplicator.h"
+#include "CFrond/Common/FRUtil.h"
 #include "CFrond/Common/Point2Str.h"
 #include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/Balls/BallTypes.h"
@@ -207,6 +209,15 @@ void BallManager::OnstartGame(const Qv::s64& players)
     if (host && host->playerCount > 0)
         count = host->playerCount;
     Players = count < 1 ? 1 : count > kMaxPlayers ? kMaxPlayers : count;
+    // A game of no balls (or of more than the count holds) would never end
+    // in hot-seat play, which ends when the count reaches exactly 0.
+    if (noBalls < 1 || noBalls > INT_MAX) {
+        const Qv::s64 balls = noBalls < 1 ? 1 : INT_MAX;
+        Qv::EmbeddedString<256> text;
+        text.format("\"noBalls\" %n is not a number of balls; the game has %n", noBalls, balls);
+        LogElementProblem(*this, text);
+        noBalls = balls;
+    }
     BallsLeft = static_cast<Qv::s32>(noBalls);
     for (PlayerSlot& slot : slots) {
         slot.length = 0;
@@ -284,8 +295,7 @@ void BallManager::GameOver()
             score = Player == 0 ? static_cast<Qv::u64>(BoardScore()) : slots[0].score;
         const Qv::s64 best = scoreBoard ? scoreBoard->BestOneMinute : 0;
         const float speed = scoreBoard ? scoreBoard->GetScoreSpeed() : 0.0f;
-        host->GameEnd(score, static_cast<Qv::u64>(best),
-                      static_cast<Qv::u64>(static_cast<Qv::s64>(static_cast<Qv::s32>(speed))), 0);
+        host->GameEnd(score, static_cast<Qv::u64>(best), static_cast<Qv::u64>(FRTruncToInt32(speed)), 0);
         return;
     }
     host->HotseatGameEnd(Players, GetPlayerScore(0), GetPlayerScore(1), GetPlayerScore(2), GetPlayerScore(3));

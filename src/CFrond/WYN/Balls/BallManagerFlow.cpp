@@ -3,6 +3,7 @@
 // section of the stored table state.
 #include <cstring>
 
+#include "CFrond/Common/FRUtil.h"
 #include "CFrond/Common/FRInterface.h"
 #include "CFrond/Common/Point2Str.h"
 #include "CFrond/WYN/Balls/Ball.h"
@@ -122,7 +123,8 @@ void BallManager::ScoreTextsOfFrame()
         shownNumbers[kMsgPoints] = score;
         shownValid[kMsgPoints] = true;
     }
-    const Qv::s64 speed = static_cast<Qv::s32>(scoreBoard ? scoreBoard->GetScoreSpeed() : 0.0f);
+    // Points a second above the 32-bit range show as its largest value.
+    const Qv::s64 speed = FRTruncToInt32(scoreBoard ? scoreBoard->GetScoreSpeed() : 0.0f);
     if (FrameTextDue(kMsgScoreSpeed, speed)) {
         SetKeyNumberText(kMsgScoreSpeed, "%n: %n", "ScoreSpd", speed);
         shownNumbers[kMsgScoreSpeed] = speed;

@@ -6,12 +6,15 @@
 #include "CFrond/Common/Nodes/NodeText.h"
 #include "CFrond/Common/Nodes/StringNode.h"
 #include "CFrond/WYN/DotmatrixAnimation.h"
+#include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/FRFont.h"
 #include "CFrond/WYN/Nudge.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
 #include "controller.h"
 #include "dotmatrix_movie.h"
+#include "base/embeddedstring.h"
+#include "base/format.h"
 
 FR_OBJECT_PVP(FRObjectPVPFRStringBase, FRStringBase, "StringBase");
 
@@ -47,6 +50,19 @@ FRUcs2 TextOf(Qv::PureUcs2 units)
 void InitialsConsole::Initialize()
 {
     FRSuper::Initialize();
+    // Cells wider than the display, or more of them on a side than it has
+    // dots, would only cost time at every paint (and overflow the strip's
+    // arithmetic).
+    auto keepWithin = [this](const char* name, Qv::s64& value, Qv::s64 largest, Qv::s64 fallback) {
+        if (value >= 0 && value <= largest)
+            return;
+        Qv::EmbeddedString<256> text;
+        text.format("\"%n\" %n is not 0 to %n; it keeps %n", name, value, largest, fallback);
+        LogElementProblem(*this, text);
+        value = fallback;
+    };
+    keepWithin("char_width", char_width, dotMatrixWidth, kDefaultCharWidth);
+    keepWithin("selector_width", selector_width, dotMatrixWidth / 2, kDefaultSelectorWidth);
     LookUpDoneText();
 }
 
@@ -277,8 +293,8 @@ FR_NODE_BEGIN(InitialsConsole, "InitialsConsole")
     FR_PROP_NAMED("Chars", Chars_, FRObjectPVPFRStringBase, nullptr, 2);
     FR_PROP(selectableFont, FRObjectPVPFRFont, nullptr, 2);
     FR_PROP(selector, FRObjectPVPDotmatrixAnimation, nullptr, 2);
-    FR_PROP(char_width, FRInt64PVP, 8, 2);
-    FR_PROP(selector_width, FRInt64PVP, 4, 2);
+    FR_PROP(char_width, FRInt64PVP, InitialsConsole::kDefaultCharWidth, 2);
+    FR_PROP(selector_width, FRInt64PVP, InitialsConsole::kDefaultSelectorWidth, 2);
     FR_PROP(selector_Y, FRInt64PVP, 18, 2);
     FR_PROP(Guide1, FRUcs2PVP, "Enter Initials", 2);
     FR_PROP(timeout, FRFloatPVP, 45.0f, 2);

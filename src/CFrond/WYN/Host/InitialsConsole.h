@@ -26,6 +26,11 @@ class InitialsConsole : public FRProcessableTarget<2> {
     FR_NODE(InitialsConsole, FRProcessableTarget<2>);
 
     enum { kMaxLength = 16 };
+    // The dots of a cell and the cells on each side of the selected one;
+    // from the logic, a cell wider than the display or more cells than half
+    // its width keep these, with one log line.
+    static constexpr Qv::s64 kDefaultCharWidth = 8;
+    static constexpr Qv::s64 kDefaultSelectorWidth = 4;
 
     void Initialize() override;
     // An open console in the loaded state puts the table back into
@@ -66,8 +71,8 @@ class InitialsConsole : public FRProcessableTarget<2> {
     FRStringBase* Chars_ = nullptr;
     FRFont* selectableFont = nullptr;
     DotmatrixAnimation* selector = nullptr;
-    Qv::s64 char_width = 8;
-    Qv::s64 selector_width = 4;
+    Qv::s64 char_width = kDefaultCharWidth;
+    Qv::s64 selector_width = kDefaultSelectorWidth;
     Qv::s64 selector_Y = 18;
     FRUcs2 Guide1;
     float timeout = 45.0f;

@@ -62,9 +62,11 @@ void BigyoManager::ShowSequence(int index)
 void BigyoManager::Play(FRBigyo* sequence, int part)
 {
     const int index = sequence->GetSequenceIndex();
-    if (index < 0 || index >= BigyoStates.getCount() || part < 0 || part >= 32)
+    if (index < 0 || index >= BigyoStates.getCount() || part < 0)
         return;
-    BigyoStates[index] |= static_cast<int>(1u << part);
+    // The stored word has a bit for each of the first 32 parts only.
+    if (part < 32)
+        BigyoStates[index] |= static_cast<int>(1u << part);
     ShowSequence(index);
     if (gadget)
         gadget->play(part);
@@ -128,21 +130,39 @@ int FRBigyo::CreateOver(const FRStr& nodeBase)
     Bigyo* gadget = bigyoManager ? bigyoManager->GetGadget() : nullptr;
     if (!gadget)
         return -1;
+    if (static_cast<Qv::s32>(Foreground_NumOfParts) > kMaxParts) {
+        Qv::EmbeddedString<256> text;
+        text.format("\"Foreground_NumOfParts\" %n is more than %n; it has %n parts",
+                    static_cast<Qv::s32>(Foreground_NumOfParts), kMaxParts, kMaxParts);
+        LogElementProblem(*this, text);
+    }
     sequenceIndex = gadget->addGeometry(nodeBase.View(), PartCount(), Background_FPS, Foreground_FPS,
                                         Foreground_looped);
     Setup();
     return sequenceIndex;
 }
 
+Qv::s64 FRBigyo::FrameCount(const char* property, Qv::s64 frames) const
+{
+    if (frames <= kMaxFrames)
+        return frames;
+    Qv::EmbeddedString<256> text;
+    text.format("\"%n\" %n is more than %n; it has %n frames", property, frames, kMaxFrames, kMaxFrames);
+    LogElementProblem(*this, text);
+    return kMaxFrames;
+}
+
 void FRBigyo::Setup()
 {
     Bigyo* gadget = bigyoManager->GetGadget();
-    for (Qv::s64 k = 1; k <= Background_frames; ++k) {
+    const Qv::s64 backgrounds = FrameCount("Background_frames", Background_frames);
+    for (Qv::s64 k = 1; k <= backgrounds; ++k) {
         Qv::EmbeddedString<512> name;
         name.format("%n%n.qvt", Background_base.View(), Qv::fs32(Qv::s32(k - 1), 4, Qv::FormatPad::zero));
         gadget->addBackground(name);
     }
-    for (Qv::s64 k = 1; k <= Foreground_frames; ++k) {
+    const Qv::s64 foregrounds = FrameCount("Foreground_frames", Foreground_frames);
+    for (Qv::s64 k = 1; k <= foregrounds; ++k) {
         Qv::EmbeddedString<512> name;
         name.format("%n%n.qvt", Foreground_base.View(), Qv::fs32(Qv::s32(k - 1), 4, Qv::FormatPad::zero));
         gadget->addForeground(name);

@@ -17,9 +17,12 @@
 // starts one of its parts.
 //
 // Table data never stops the table: a sequence without a manager is not
-// registered (one log line) and its slots do nothing; "play" on a sequence
-// without parts does nothing; after a load only the bits of parts a sequence
-// has are replayed, and a visible index outside the sequences shows none.
+// registered (one log line) and its slots do nothing; part and frame counts
+// beyond FRBigyo::kMaxParts and kMaxFrames are cut there (one log line);
+// "play" on a sequence without parts does nothing; parts from 32 on play but
+// have no bit, so a load does not bring them back; after a load only the bits
+// of parts a sequence has are replayed, and a visible index outside the
+// sequences shows none.
 #include "CFrond/Common/FRRefValueProviders.h"
 #include "CFrond/Common/FRTarget.h"
 #include "base/dynamicarray.h"
@@ -83,8 +86,18 @@ class FRBigyo : public FRTarget {
     void OnReSet();
     void Onplay(const Qv::s64& part);
 
-    // The number of parts (the low 32 bits of Foreground_NumOfParts).
-    int PartCount() const { return static_cast<Qv::s32>(Foreground_NumOfParts); }
+    // More parts or frames than these are not loaded (a picture sequence
+    // of a table has a handful of parts and some hundred frames).
+    static constexpr int kMaxParts = 100;
+    static constexpr Qv::s64 kMaxFrames = 10000;
+
+    // The number of parts (the low 32 bits of Foreground_NumOfParts), at
+    // most kMaxParts.
+    int PartCount() const
+    {
+        const Qv::s32 parts = static_cast<Qv::s32>(Foreground_NumOfParts);
+        return parts > kMaxParts ? kMaxParts : parts;
+    }
     int GetSequenceIndex() const { return sequenceIndex; }
 
     // Properties, in their order.
@@ -104,6 +117,8 @@ protected:
 
 private:
     void Setup();
+    // The frames of the property, at most kMaxFrames (logged when cut).
+    Qv::s64 FrameCount(const char* property, Qv::s64 frames) const;
 
     int sequenceIndex = -1;
 };

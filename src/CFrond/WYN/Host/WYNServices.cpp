@@ -41,6 +41,15 @@ void FRTable::RegisterBall(FRBall* ball)
         LogElementProblem(*ball, "a ball index must be 0 to 31 with a free slot; it is not registered");
         return;
     }
+    if (balls[index] && balls[index] != ball) {
+        // The first ball keeps the slot; a second would leave the first's
+        // physics ball where nothing reaches it.
+        Qv::EmbeddedString<256> text;
+        text.format("ball \"%n\" already has index %n; this ball is not registered",
+                    balls[index]->GetName().View(), index);
+        LogElementProblem(*ball, text);
+        return;
+    }
     ball->index = index;
     balls[index] = ball;
 }

@@ -227,6 +227,28 @@ void FRTable::PreInitPhysics()
     SetPhysicsParameters();
 }
 
+namespace {
+
+// Below this a frame would take tens of thousands of physics steps.
+constexpr float kShortestPhysicsSlice = 1e-4f;
+
+// The descriptor's "PhysicsSlice" when it can step a frame: a value that is
+// not a number, not positive or too short keeps the default, logged once.
+float UsablePhysicsSlice(TablePyhicsDescriptor& d)
+{
+    const float slice = d.PhysicsSlice;
+    if (slice >= kShortestPhysicsSlice && slice <= FLT_MAX)
+        return slice;
+    const float fallback = Physics::defaultMaximumSubStep;
+    Qv::EmbeddedString<256> text;
+    text.format("\"PhysicsSlice\" %n is not a time of at least %n s; it keeps %n", slice,
+                kShortestPhysicsSlice, fallback);
+    LogElementProblem(d, text);
+    return fallback;
+}
+
+} // namespace
+
 void FRTable::InitPhysics()
 {
     TablePyhicsDescriptor* d = m_PhysicsDescriptor;
@@ -234,7 +256,7 @@ void FRTable::InitPhysics()
         return;
     if (!d->gravity.View().isEmpty())
         scene->setGravity(d->gravity.View());
-    scene->m_physicsStep = d->PhysicsSlice;
+    scene->m_physicsStep = UsablePhysicsSlice(*d);
     Physics::Scene& physics = scene->m_physicsScene;
     physics.m_snappingIterations = static_cast<Qv::s32>(static_cast<Qv::u32>(d->NSnappingIterations));
     physics.m_bluntIterations = static_cast<Qv::s32>(static_cast<Qv::u32>(d->NBluntIterations));

@@ -4,6 +4,8 @@
 // points to -x; a ball in its way, no gravity.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,36 @@ TEST(ElementsAnimatedSpring, TheFileSettingsReachTheBody)
     EXPECT_EQ(t.body().m_strength, 1.5f);
     EXPECT_EQ(t.body().m_acceleration, 9.0f);
     EXPECT_GE(t.body().m_channel, 0) << "the player's channel of the tip";
+}
+
+TEST(ElementsAnimatedSpring, AnAccelerationThatIsNotPositiveKeepsTheOneBefore)
+{
+    struct Case {
+        const char* value;
+        float kept;
+    };
+    // 0 or less gave the released spring a speed of NaN.
+    for (const Case& c : {Case{"0.0", 16.0f}, Case{"-4.0", 16.0f}, Case{"1e39", 16.0f}, Case{"0.5", 0.5f}}) {
+        SCOPED_TRACE(c.value);
+        zztest::LogCapture capture(log_wyn);
+        SpringTable t({std::string("s.accleration = ") + c.value});
+        ASSERT_TRUE(t.loaded);
+        EXPECT_EQ(t.body().m_acceleration, c.kept);
+        EXPECT_EQ(t.spring->accleration, c.kept);
+        EXPECT_EQ(capture.countContaining("\"accleration\""), c.kept == 16.0f ? 1 : 0);
+        // From the slot: refused, the one before stays.
+        for (float bad : {0.0f, -1.0f, std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN()})
+            EXPECT_TRUE(zztest::callFloat(t.host, "s", "setAcceleration", bad));
+        EXPECT_EQ(t.body().m_acceleration, c.kept);
+        EXPECT_EQ(capture.countContaining("\"accleration\""), c.kept == 16.0f ? 5 : 4);
+        EXPECT_TRUE(t.target(1.0f));
+        EXPECT_TRUE(t.target(0.0f));
+        t.host.step(3);
+        EXPECT_TRUE(std::isfinite(t.body().m_travelSpeed));
+        EXPECT_TRUE(std::isfinite(t.body().m_position));
+        EXPECT_LT(t.body().m_position, 1.0f);
+    }
 }
 
 TEST(ElementsAnimatedSpring, WithoutItsAnimationObjectItDoesNothing)

@@ -5,6 +5,8 @@
 // evaluations from scratch.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,10 @@
 #include "base/memoryinputstream.h"
 #include "base/typeinfo.h"
 #include "modelwriter.h"
+#include "scene/animationchannels.h"
+#include "scene/animationcomposites.h"
+#include "support/logcapture.h"
+#include "table_path.h"
 #include "scene/model.h"
 #include "wyntest.h"
 
@@ -153,6 +159,80 @@ TEST(ElementsAnimationPlayer, ACrossFadeShowsTheOldPoseFirstAndTheNewClipAfterIt
     }
     EXPECT_TRUE(p.unblended);
     EXPECT_FLOAT_EQ(shown[5], 7.8f);
+}
+
+TEST(ElementsAnimationPlayer, AnimationsWithoutStatesStartTheirClipsWithoutACrossFade)
+{
+    // Channels of kinds that cannot be sampled into a pose (TCB, linear
+    // points, and a composite holding one) used to stop the program at the
+    // first cross-fade.
+    auto tcb = [] {
+        auto* channel = new Qv::AnimationChannel_float_MaxTcb_float();
+        channel->m_keys.add({0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+        channel->m_keys.add({90.0f, 9.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+        return channel;
+    };
+    auto linear = [] {
+        auto* channel = new Qv::AnimationChannel_float_Linear_float();
+        channel->m_keys.add(Qv::AnimationFloatKey{0.0f, 0.0f});
+        channel->m_keys.add(Qv::AnimationFloatKey{90.0f, 9.0f});
+        return channel;
+    };
+    struct Case {
+        const char* what;
+        std::function<Qv::AnimationChannel_float*()> make;
+        bool blends;
+    };
+    const Case cases[] = {
+        {"tcb-float", tcb, false},
+        {"linear-point",
+         [] {
+             auto* channel = new Qv::AnimationChannel_float_Linear_Point3_float();
+             channel->m_keys.add({0.0f, Qv::Point3_float(0.0f, 0.0f, 0.0f)});
+             channel->m_keys.add({90.0f, Qv::Point3_float(9.0f, 0.0f, 0.0f)});
+             return channel;
+         },
+         false},
+        {"channel3 of a tcb-float",
+         [&] {
+             auto* channel = new Qv::AnimationChannel_float_Channel3();
+             channel->m_channels[0] = tcb();
+             channel->m_count = 1;
+             return channel;
+         },
+         false},
+        {"channel3 of a linear-float",
+         [&] {
+             auto* channel = new Qv::AnimationChannel_float_Channel3();
+             channel->m_channels[0] = linear();
+             channel->m_count = 1;
+             return channel;
+         },
+         true},
+        {"linear-float", linear, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zztest::LogCapture capture(log_table);
+        const std::unique_ptr<Qv::Fp::Animation> animation = wyntest::slideAnimation("rig");
+        animation->m_nodes[0].channel = c.make();
+        Qv::Fp::Transformable node;
+        AnimationPlayer p;
+        p.animation = animation.get();
+        p.instance.m_length = animation->m_length;
+        p.instance.m_rate = animation->m_rate;
+        p.instance.add(node, Qv::Fp::Transformable::parameterTranslationX, *animation->m_nodes[0].channel);
+        p.initializeInstance();
+        p.clipPlayed(kA);
+        for (int start = 0; start < 2; ++start) {
+            p.playClip(start == 0 ? kC : kB, 0.5f);
+            EXPECT_EQ(p.unblended, !c.blends);
+            EXPECT_TRUE(p.playing);
+            for (int i = 0; i < 3; ++i)
+                p.process(0.1f);
+        }
+        EXPECT_EQ(capture.countContaining("cannot cross-fade"), c.blends ? 0 : 1);
+    }
 }
 
 TEST(ElementsAnimationPlayer, AClipStartedDuringAFadeFadesFromThePoseShown)

@@ -115,6 +115,55 @@ TEST(PictureSequences, ASequenceWithoutPartsOrManagerDoesNothing)
     EXPECT_EQ(capture.countContaining("bigyoManager"), 1);
 }
 
+TEST(PictureSequences, HugePartAndFrameCountsAreCutWithOneLine)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        int parts;
+        int backgrounds;
+        int foregrounds;
+        int logged;
+    };
+    // 2e9 parts would not fit in memory, 20 million frames take seconds.
+    const Case cases[] = {
+        {"2e9 parts", {"a.Foreground_NumOfParts = 2000000000"}, 100, 2, 3, 1},
+        {"101 parts", {"a.Foreground_NumOfParts = 101"}, 100, 2, 3, 1},
+        {"100 parts", {"a.Foreground_NumOfParts = 100"}, 100, 2, 3, 0},
+        {"20 million foreground frames", {"a.Foreground_frames = 20000000"}, 4, 2, 10000, 1},
+        {"10,001 background frames", {"a.Background_frames = 10001"}, 4, 10000, 3, 1},
+        {"10,000 frames", {"a.Foreground_frames = 10000"}, 4, 2, 10000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zztest::LogCapture capture(log_wyn);
+        SequenceTable t(13, c.lines);
+        const Bigyo::GeometryNode& a = t.gadget().geometries[0];
+        EXPECT_EQ(a.parts.getCount(), c.parts);
+        EXPECT_EQ(a.backgrounds.getCount(), c.backgrounds);
+        EXPECT_EQ(a.foregrounds.getCount(), c.foregrounds);
+        EXPECT_EQ(capture.countContaining("is more than"), c.logged);
+        EXPECT_EQ(t.manager->GetSequence(0)->PartCount(), c.parts);
+    }
+}
+
+TEST(PictureSequences, PartsFrom32OnPlayWithoutABit)
+{
+    SequenceTable t(13, {"a.Foreground_NumOfParts = 40"});
+    t.call("c", "setVisible");
+    t.play("a", 35);
+    EXPECT_EQ(t.manager->VisibleObj, 0);
+    EXPECT_EQ(t.gadget().visibleGeometry, 0);
+    EXPECT_TRUE(t.gadget().geometries[0].parts[35].playing);
+    EXPECT_EQ(t.manager->BigyoStates[0], 0);
+    t.play("a", 31);
+    EXPECT_EQ(t.manager->BigyoStates[0], static_cast<int>(0x80000000u));
+    // Past the last part: the last, part 39.
+    t.play("a", 1000);
+    EXPECT_TRUE(t.gadget().geometries[0].parts[39].playing);
+    EXPECT_EQ(t.manager->BigyoStates[0], static_cast<int>(0x80000000u));
+}
+
 TEST(PictureSequences, ALoadRestartsThePartsAndShowsTheSavedSequenceFromCompatibility12)
 {
     for (const int version : {11, 12}) {

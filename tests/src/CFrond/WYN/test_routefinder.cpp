@@ -71,6 +71,37 @@ TEST(ElementsRouteFinder, TheCheapestRouteNamesItsFirstPossibility)
     }
 }
 
+TEST(ElementsRouteFinder, TheClosureRunsOverTheNamedStatesOnly)
+{
+    struct Case {
+        const char* what;
+        std::vector<Edge> edges;
+        int used;
+        int from;
+        int to;
+        int route;
+        float cost;
+    };
+    // A table of 1024 states used to cost 1024^3 steps whatever the edges.
+    const Case cases[] = {
+        {"0 to 1023", {{0, 1023, 2.0f}}, 2, 0, 1023, 0, 2.0f},
+        {"0 to 1023 to 5", {{0, 1023, 2.0f}, {1023, 5, 1.0f}}, 3, 0, 5, 0, 3.0f},
+        {"the way back through 1023", {{0, 1023, 2.0f}, {1023, 5, 1.0f}, {5, 0, 1.0f}}, 3, 1023, 0, 1, 2.0f},
+        {"a state no edge names", {{0, 1023, 2.0f}}, 2, 7, 7, -1, 0.0f},
+        {"from a state no edge names", {{0, 1023, 2.0f}}, 2, 7, 1023, -1, 99.0f},
+        {"equal chains: the lower state first", {{900, 1, 1.0f}, {3, 1, 1.0f}, {0, 900, 1.0f}, {0, 3, 1.0f}},
+         4, 0, 1, 3, 2.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RouteFinder table = closed(1024, c.edges);
+        EXPECT_EQ(table.GetSize(), 1024);
+        EXPECT_EQ(table.GetUsedStates(), c.used);
+        EXPECT_EQ(table.GetRoute(c.from, c.to), c.route);
+        EXPECT_FLOAT_EQ(table.GetDistance(c.from, c.to), c.cost);
+    }
+}
+
 // A four-state toy: A-B 1 s, B-C 1 s, A-C 3 s and C-A 1 s, read by the
 // resolver "r" as possibilities 0 to 3 over A = 0, B = 1, C = 2.
 std::vector<std::string> routeLogic(const std::vector<std::string>& extra)

@@ -6,11 +6,13 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "CFrond/Common/FREngine.h"
 #include "CFrond/Common/Flow/Arrays.h"
 #include "CFrond/Common/Flow/FlowValues.h"
 #include "flowtest.h"
+#include "support/logic/logichost.h"
 #include "support/logic/logicinterface.h"
 
 using zztest::nodeSummary;
@@ -334,6 +336,30 @@ TEST(FlowArrays, ResetRestoresTheItemsInitialisationFound)
     zztest::callInt(engine, "s", "deleteItem", 2);
     engine.Reset();
     EXPECT_EQ(itemsOf(words), "_ _ 'two' _ _ _ _ _");
+}
+
+TEST(FlowArrays, AStoredStateKeepsEmptyTextItemsApartFromNoItem)
+{
+    const std::vector<std::string> lines = {"s = ArraySTRING('Words')", "s.Item3 = \"three\""};
+    TestLogicEngine engine;
+    ASSERT_TRUE(zztest::loadLogic(engine, lines));
+    zztest::callText(engine, "s", "set", "");
+    zztest::callText(engine, "s", "set", "x");
+    zztest::callText(engine, "s", "set", "");
+    zztest::callInt(engine, "s", "deleteItem", 3);
+    const std::string before = itemsOf(engine.node("s"));
+    ASSERT_EQ(before, "'' 'x' '' _ _ _ _ _");
+    const RCOReference<DataBuffer> state = zztest::storeLogicState(engine);
+    TestLogicEngine fresh;
+    ASSERT_TRUE(zztest::loadLogic(fresh, lines));
+    ASSERT_EQ(zztest::restoreLogicState(fresh, state), zztest::LogicRestore::Restored);
+    EXPECT_EQ(itemsOf(fresh.node("s")), before);
+    // And back again: nothing changes on a second round.
+    const RCOReference<DataBuffer> again = zztest::storeLogicState(fresh);
+    TestLogicEngine third;
+    ASSERT_TRUE(zztest::loadLogic(third, lines));
+    ASSERT_EQ(zztest::restoreLogicState(third, again), zztest::LogicRestore::Restored);
+    EXPECT_EQ(itemsOf(third.node("s")), before);
 }
 
 TEST(FlowArrays, AccessorsConvertBetweenKinds)

@@ -191,6 +191,20 @@ TEST(FlowDelayer, StatesTimerAndReset)
     EXPECT_EQ(d->Data, 0);
 }
 
+TEST(FlowDelayer, AFreshDelayerIsIdleNotPausedBeforeTheFirstReset)
+{
+    TestLogicEngine engine;
+    ASSERT_TRUE(zztest::loadLogic(engine, delayerLines({}), false));
+    auto* d = static_cast<DelayerINT*>(engine.node("d"));
+    EXPECT_FALSE(d->IsPaused());
+    EXPECT_EQ(d->GetState(), 0);
+    EXPECT_LT(d->m_Timer->GetPauseSave(), 0.0f);
+    // Nothing to continue: no delay starts.
+    zztest::call(engine, "d", "cont");
+    EXPECT_EQ(d->GetState(), 0);
+    EXPECT_FALSE(d->m_Timer->m_ProcessEnabled);
+}
+
 TEST(FlowDelayer, VoidAndFloatDelayersCarryTheirValues)
 {
     TestLogicEngine engine;

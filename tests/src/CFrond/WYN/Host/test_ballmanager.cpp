@@ -30,6 +30,7 @@
 #include "Standins/StandinCalls.h"
 #include "hosttest.h"
 #include "play_table.h"
+#include "support/logcapture.h"
 #include "support/logic/logicengine.h"
 #include "support/logic/logicinterface.h"
 #include "support/table/hosttable.h"
@@ -368,6 +369,69 @@ TEST(ScoreTexts, BallAndPlayerTextsOnTheLayer)
     EXPECT_EQ(g.heard(), "activated");
     EXPECT_EQ(layer.Messages.getCount(), 3);
     EXPECT_EQ(g.bm->messages[BallManager::kMsgScoreSpeed], nullptr);
+}
+
+TEST(ScoreTexts, AScoreSpeedBeyondThe32BitRangeShowsItsLimit)
+{
+    struct Case {
+        long long score;
+        const char* shown;
+    };
+    // Over a few frames: thousands of billions of points a second.
+    for (const Case& c : {Case{1000000000000000LL, "2147483647"}, Case{-1000000000000000LL, "-2147483648"},
+                          Case{1000, ""}}) {
+        SCOPED_TRACE(c.score);
+        Game g({"sm = Message('Speed')", "pm = Message('Points')", "ym = Message('Players')",
+                "bmsg = Message('Balls')", "om = Message('Best')", "sds = ScoreDisplaySetup('Setup')",
+                "sds.pointsMsg = pm", "sds.playersMsg = ym", "sds.ballsLeftMsg = bmsg",
+                "sds.ScoreSpeedMessage = sm", "sds.BestOneMinute = om", "layer = DMInterface('Layer')",
+                "bm.DefaultScoreDisplaySetup = sds", "bm.DMI = layer"});
+        g.bm->OnstartGame(1);
+        g.bm->Spec = true;
+        g.bm->SetupTXT();
+        g.board().Score = c.score;
+        for (int i = 0; i < 5; ++i)
+            g.frame();
+        ASSERT_NE(g.bm->messages[BallManager::kMsgScoreSpeed], nullptr);
+        const std::string text = utf8(g.bm->messages[BallManager::kMsgScoreSpeed]->Txt);
+        EXPECT_EQ(text.rfind("SCORE SPEED: ", 0), 0u) << text;
+        if (*c.shown) {
+            EXPECT_EQ(text.substr(13), c.shown);
+        }
+        Standins::clearRecordedCalls();
+        g.bm->GameOver();
+    }
+}
+
+TEST(HotSeat, ABallCountBelowOneIsOneBallAndTheGameEnds)
+{
+    struct Case {
+        const char* balls;
+        long long kept;
+        int logged;
+    };
+    // With no balls (or fewer) the hot-seat count never reached exactly 0.
+    for (const Case& c : {Case{"0", 1, 1}, Case{"-1", 1, 1}, Case{"-7", 1, 1}, Case{"1", 1, 0}}) {
+        SCOPED_TRACE(c.balls);
+        zztest::LogCapture capture(log_wyn);
+        Game g({std::string("bm.noBalls = ") + c.balls}, 2);
+        g.bm->OnstartGame(2);
+        EXPECT_EQ(g.bm->noBalls, c.kept);
+        EXPECT_EQ(g.bm->BallsLeft, 1);
+        EXPECT_EQ(capture.countContaining("\"noBalls\""), c.logged);
+        g.log.clear();
+        for (int turn = 0; turn < 2; ++turn) {
+            g.bm->Onballout(-1);
+            g.bm->OnballoutFinished();
+            g.frame();
+        }
+        EXPECT_NE(g.heard().find("prepareGameOver"), std::string::npos);
+    }
+    // More balls than the count holds: its largest value, not the low bits
+    // (2^32 would have been 0).
+    Game g({"bm.noBalls = 4294967296"}, 2);
+    g.bm->OnstartGame(2);
+    EXPECT_EQ(g.bm->BallsLeft, 2147483647);
 }
 
 TEST(BallManagerFrame, APictureInPictureChangeIsReportedOnce)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <filesystem>
 
 #include "CFrond/Common/DataBuffer.h"
@@ -28,6 +29,7 @@
 #include <functional>
 #include "play_table.h"
 #include "table_info.h"
+#include "support/logcapture.h"
 #include "support/table/hosttable.h"
 
 // Records the values the logic's signals bring.
@@ -156,6 +158,56 @@ TEST(LogicBalls, ParametersMassAndGravity)
     t.node<FRBall>("b")->SetMatrix(m);
     EXPECT_FLOAT_EQ(ball.m_position.z, -0.3f);
     EXPECT_FLOAT_EQ(ball.m_velocity.x, 0.1f);
+}
+
+TEST(LogicBalls, AMassOrRadiusThePhysicsCannotDivideByKeepsTheDefault)
+{
+    struct Case {
+        const char* line;
+        float mass;
+        float radius;
+        int logged;
+    };
+    // A mass or radius of 0 gave an infinite inverse mass or spin factor:
+    // the ball fell through the table.
+    const Case cases[] = {
+        {"b.Mass = 0", 120.0f, 0.0135f, 1},      {"b.Mass = -80", 120.0f, 0.0135f, 1},
+        {"b.Mass = 1e39", 120.0f, 0.0135f, 1},   {"b.Mass = 1e-40", 120.0f, 0.0135f, 1},
+        {"b.Radius = 0", 120.0f, 0.0135f, 1},    {"b.Radius = -0.02", 120.0f, 0.0135f, 1},
+        {"b.Radius = 1e-20", 120.0f, 0.0135f, 1}, {"b.Radius = 1e39", 120.0f, 0.0135f, 1},
+        {"b.Mass = 80", 80.0f, 0.0135f, 0},      {"b.Radius = 0.02", 120.0f, 0.02f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        zztest::LogCapture capture(log_wyn);
+        BallTable t({"b = Ball('B')", "b.Geometry = 'ball.qvm'", c.line});
+        const Physics::Ball& ball = t.physics("b");
+        EXPECT_FLOAT_EQ(ball.m_inverseMass, 1000.0f / c.mass);
+        EXPECT_FLOAT_EQ(ball.m_radius, c.radius);
+        EXPECT_TRUE(std::isfinite(ball.m_spinFactor));
+        EXPECT_EQ(t.node<FRBall>("b")->Mass, c.mass);
+        EXPECT_EQ(t.node<FRBall>("b")->Radius, c.radius);
+        EXPECT_EQ(capture.countContaining("it keeps"), c.logged);
+    }
+}
+
+TEST(LogicBalls, ASecondBallOfAnIndexIsRefused)
+{
+    zztest::LogCapture capture(log_wyn);
+    BallTable t({"a = Ball('A')", "a.index = 0", "a.Geometry = 'ball.qvm'", "b = Ball('B')", "b.index = 0",
+                 "b.Geometry = 'ball.qvm'", "c = Ball('C')", "c.index = 1", "c.Geometry = 'ball.qvm'"});
+    const Physics::Scene& scene = *t.host->GetScene();
+    EXPECT_EQ(t.host->GetBall(0), t.node<FRBall>("a"));
+    EXPECT_EQ(t.host->GetBall(1), t.node<FRBall>("c"));
+    EXPECT_EQ(t.node<FRBall>("b")->physicsBall, nullptr);
+    ASSERT_EQ(scene.m_balls.getCount(), 2);
+    EXPECT_EQ(scene.m_balls[0], t.node<FRBall>("a")->physicsBall);
+    EXPECT_EQ(scene.m_balls[1], t.node<FRBall>("c")->physicsBall);
+    EXPECT_EQ(capture.countContaining("ball \"A\" already has index 0"), 1);
+    // The refused ball's slots do nothing.
+    t.slot("b", "setMass", 0.5f);
+    t.slot("b", "getMass");
+    EXPECT_TRUE(t.probe().floats.empty());
 }
 
 TEST(LogicBalls, AMissingShadowNodeGivesNoDefaultLevel)

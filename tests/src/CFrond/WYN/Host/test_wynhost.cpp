@@ -26,6 +26,8 @@
 #include "modelwriter.h"
 #include "qvpackwriter.h"
 #include "support/logic/logicengine.h"
+#include "support/logcapture.h"
+#include "support/logic/logicengine.h"
 #include "support/logic/logictext.h"
 #include "table_info.h"
 
@@ -195,6 +197,32 @@ TEST(LogicHost, SlowMotionInSinglePlayOnly)
             }
         }
         EXPECT_EQ(host->timeScale, 1.0f);
+    }
+}
+
+TEST(LogicHost, APhysicsSliceThatCannotStepAFrameKeepsTheDefault)
+{
+    struct Case {
+        const char* value;
+        float step;
+    };
+    // 0 would step a frame INT_MAX times, a negative slice never, 1e-7 s
+    // 166,667 times.
+    const Case cases[] = {{"0.002", 0.002f}, {"0.0001", 0.0001f}, {"0", 0.0012f},     {"-1", 0.0012f},
+                          {"1e-7", 0.0012f}, {"0.00009", 0.0012f}, {"1e39", 0.0012f}, {"-1e39", 0.0012f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::vector<std::string> lines = hosttest::wellKnownObjects();
+        lines.push_back(std::string("pd.PhysicsSlice = ") + c.value);
+        zztest::TableFolder folder;
+        folder.addLogic("game/FR", "skeleton_00.py", lines);
+        zztest::LogCapture capture(log_wyn);
+        auto host = zztest::makeHost(folder);
+        EXPECT_FLOAT_EQ(host->scene->m_physicsStep, c.step);
+        EXPECT_EQ(capture.countContaining("\"PhysicsSlice\""), c.step == 0.0012f ? 1 : 0);
+        host->Process(1.0f / 60.0f);
+        EXPECT_LE(host->scene->m_lastSubSteps, 167);
+        host->Shutdown();
     }
 }
 

@@ -1,6 +1,7 @@
 // The render side of the lamps: controller selection, the per-lamp timers of
 // SimpleLightController (flashes, waits, running lights), their stored
 // state, and Light1's ramp into a material parameter with auto-hide.
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -136,10 +137,11 @@ TEST(SimpleLightController, FlashCountsPhasesAndHold)
         // count 2: on, off after onTime, on after offTime.
         {2, true, 0.1f, 1, false, true, false},
         {2, true, 0.1f, 2, true, true, true},
-        // a frame of several phases: 5 changes, 3 made in 0.35 s.
-        {5, true, 0.35f, 1, false, true, false},
+        // a frame of several phases: 5 changes, one whole cycle (2) made in
+        // 0.35 s.
+        {5, true, 0.35f, 1, true, true, false},
         // endless: never finished lamp by lamp.
-        {-1, false, 0.35f, 1, false, true, false},
+        {-1, false, 0.35f, 1, true, true, false},
     };
     for (const Case& c : cases) {
         Rig rig(1);
@@ -155,9 +157,13 @@ TEST(SimpleLightController, FlashCountsPhasesAndHold)
     }
     Rig rig(1);
     rig.controller.setFlashing(0, 0.1f, 0.1f, 5, true, 0.0f, true);
-    rig.controller.process(0.35f);
-    EXPECT_EQ(rig.r(0).count, 2);
+    rig.controller.process(0.25f);
+    EXPECT_EQ(rig.r(0).count, 3);
     EXPECT_NEAR(rig.r(0).time, 0.05f, 1e-6f) << "time keeps the remainder";
+    // Beyond one whole cycle the rest of the frame is dropped.
+    rig.controller.process(0.3f);
+    EXPECT_EQ(rig.r(0).count, 1);
+    EXPECT_EQ(rig.r(0).time, 0.0f);
 }
 
 TEST(SimpleLightController, WaitReleasesThenStartsWithTheOvershootCounted)
@@ -198,11 +204,51 @@ TEST(SimpleLightController, EndlessCountWithZeroPhasesChangesOncePerFrame)
     EXPECT_FALSE(rig.r(0).lit);
     rig.controller.process(0.016f);
     EXPECT_TRUE(rig.r(0).lit);
-    // A finite count keeps the literal result: every change in one frame.
+    // A finite count too: one change a frame, not all of them at once.
     rig.controller.setFlashing(0, 0.0f, 0.0f, 7, true, 0.0f, true);
     rig.controller.process(0.016f);
-    EXPECT_EQ(rig.r(0).count, 0);
+    EXPECT_EQ(rig.r(0).count, 6);
     EXPECT_FALSE(rig.r(0).lit);
+}
+
+TEST(SimpleLightController, AFrameMakesAtMostOneCycleWhateverThePhasesAndCount)
+{
+    struct Case {
+        const char* what;
+        float onTime;
+        float offTime;
+        int count;
+        int changes; // in one frame of 1/60 s
+    };
+    const float tiny = 1e-12f;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"endless, phases of 1e-12 s", tiny, tiny, -1, 2},
+        {"2^31-1 changes, no time", 0.0f, 0.0f, INT_MAX, 1},
+        {"2^31-1 changes of 1e-12 s", tiny, tiny, INT_MAX, 2},
+        {"a lit phase of no time", 0.0f, tiny, -1, 2},
+        {"endless, NaN phases", nan, nan, -1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig(1);
+        rig.controller.setFlashing(0, c.onTime, c.offTime, c.count, true, 0.0f, true);
+        for (int frame = 0; frame < 3; ++frame) {
+            const int before = rig.r(0).count;
+            rig.controller.process(1.0f / 60.0f);
+            if (c.count > 0) {
+                EXPECT_EQ(before - rig.r(0).count, c.changes);
+            }
+            EXPECT_EQ(rig.r(0).lit, (frame + 1) * c.changes % 2 == 0);
+        }
+    }
+    // The running light of every lamp: the same bound, lamp by lamp.
+    Rig rig(8);
+    rig.controller.setRunningLight_idx(tiny, tiny, -1, true, tiny, true);
+    for (int frame = 0; frame < 3; ++frame)
+        rig.controller.process(1.0f / 60.0f);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(rig.r(i).active) << i;
 }
 
 TEST(SimpleLightController, FlashIndexOutsideTheLampsAppliesNothing)
