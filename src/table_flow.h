@@ -49,6 +49,12 @@ public:
     // stays pending until it does.
     void FinishLoading();
 
+    // The failure code of a table whose logic file is missing or damaged.
+    static constexpr Qv::s32 kFailureNoLogic = 2;
+
+    // Creates the hosts and loads the table. A table whose logic does not
+    // load is refused (kFailureNoLogic, one log line naming the package); a
+    // missing or damaged table.cfg is one log line and the defaults.
     Qv::s32 addTo(Qv::LoadRepository& repository) override;
     void initialize(Qv::UploadRepository& repository) override;
     void upload() override;

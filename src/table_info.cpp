@@ -471,7 +471,7 @@ TableInfo* addTable(const Qv::PureString& root, Qv::FileSystem& fileSystem)
     const Qv::s32 contextId = fsTableInfo[index].contextId;
     for (Qv::s32 i = 0; i < index; ++i)
         if (fsTableInfo[i].contextId == contextId) {
-            log_table.log_(Qv::LogNotice, "%n: context id %n is taken by an earlier table; left out", root,
+            log_table.log_(Qv::LogWarning, "%n: context id %n is taken by an earlier table; left out", root,
                            Qv::fs32(contextId));
             fsTableInfo.removeAt(index);
             return &fsTableInfo[i];
@@ -513,8 +513,13 @@ void processDir(const Qv::PureString& directory)
             bool known = false;
             for (const TableInfo& info : fsTableInfo)
                 known = known || info.rootPath == root;
-            if (!known && Qv::fileSystem->exists(joined(root, "meta/table.cfg")))
+            if (known)
+                continue;
+            if (Qv::fileSystem->exists(joined(root, "meta/table.cfg")))
                 addTable(root, *Qv::fileSystem);
+            else
+                log_table.log_(Qv::LogWarning,
+                               "table package %n: left out, it cannot be read or holds no meta/table.cfg", path);
         } else if (Qv::fileSystem->exists(joined(path, "/meta/table.cfg"))) {
             addTable(joined(path, "/"), *Qv::fileSystem);
         }
