@@ -31,9 +31,9 @@
 #include "render/uploadrepository.h"
 #include "scene/camera.h"
 
-namespace {
-
 Qv::Log log_tableflow(Qv::log, Qv::PureString("tableflow"), Qv::LogNotice);
+
+namespace {
 
 // A launch is waiting on the running table's launcher: a swipe then gives
 // no nudge.

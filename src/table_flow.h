@@ -13,6 +13,7 @@
 #include "Standins/Achievements.h"
 #include "Standins/GUIStandins.h"
 #include "base/config.h"
+#include "base/log.h"
 #include "base/mutex.h"
 #include "base/qvstring.h"
 #include "base/sharedobject.h"
@@ -28,6 +29,10 @@ class cZoruzozMetaGame;
 namespace Qv {
 class Graphics;
 }
+
+// The flow object's log channel ("tableflow"): refused tables, missing
+// configuration.
+extern Qv::Log log_tableflow;
 
 class GameFlowObject_Table : public Qv::FlowObject {
 public:

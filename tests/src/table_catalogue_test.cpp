@@ -176,9 +176,9 @@ TEST_F(CatalogueTest, ADamagedSpokenNameIsSilentAndTheScanGoesOn)
     cut.resize(cut.size() - 3);
     const WavTool::Bytes eightBit = WavTool::riff(
         {WavTool::chunk("fmt ", WavTool::pcmFormat(1, 22050, 8)), WavTool::chunk("data", WavTool::Bytes(5, 128))});
-    package("Cut.qvp", {description("name=Cut\\ncontextId=4"), {"meta/vo_table_name.wav", cut}});
+    package("Cut.qvp", {description("name=Cut\ncontextId=4"), {"meta/vo_table_name.wav", cut}});
     package("Eight.qvp",
-            {description("name=Eight\\ncontextId=5"), {"meta/vo_table_name.wav", std::string(eightBit.begin(), eightBit.end())}});
+            {description("name=Eight\ncontextId=5"), {"meta/vo_table_name.wav", std::string(eightBit.begin(), eightBit.end())}});
     package("NoMeta.qvp", {{"game/FR/skeleton_00.py", "# rules"}});
     zztest::LogCapture audio(Qv::log_audio);
     zztest::LogCapture log(log_table);

@@ -37,8 +37,6 @@
 #include "support/testsupport.h"
 #include "wavwriter.h"
 
-extern Qv::Log log_tableflow;
-
 namespace {
 
 TableInfo sampleTable()
@@ -467,9 +465,9 @@ TEST(TableFlow, AMissingTableCfgIsOneLogLineAndTheDefaults)
     Qv::FlowManager flows;
     GameFlowObject_Table* flow = nullptr;
     ASSERT_EQ(changeTo(flows, info, flow), Qv::FlowManager::Result_Changed);
-    EXPECT_EQ(log.countContaining("table.cfg: not read (cannot get size of file); the table's configuration has "
-                                  "its defaults"),
-              1);
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.countContaining("table.cfg: not read ("), 1);
+    EXPECT_EQ(log.countContaining("cannot get size of file); the table's configuration has its defaults"), 1);
     EXPECT_EQ(flow->getTableConfig().findConfigValue(Qv::PureString("pe")), nullptr);
     flow->postInitialize();
     for (int i = 0; i < 10; ++i)
