@@ -21,6 +21,7 @@
 #include "Physics/ball.h"
 #include "Standins/DisplayManager.h"
 #include "Standins/GameFlow.h"
+#include "Standins/UserProfile.h"
 #include "Standins/startsound.h"
 #include "CFrond/WYN/Balls/Ball.h"
 #include "sfx_manager.h"
@@ -408,6 +409,8 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
             table->prerender();
         }
         sfxManager.process(dt);
+        // What the frame changed in the profile is kept before the next one.
+        UserProfile::Get().EndFrame();
         if (!display.frame(current && frame == frames, current ? &content : nullptr) && !quitting) {
             quitting = true;
             std::printf("quit requested\n");

@@ -202,10 +202,11 @@ int SfxManager::loadWave(const Qv::PureString& name, Qv::FileSystem& fileSystem,
         return -1;
     const int index = takeNode(path, style);
     WaveNode& node = m_Waves[index];
+    // A file that is refused is logged by name and stays silent.
     if (node.isOgg)
-        node.ogg.load(*stream);
+        node.ogg.loadableLoad(path, *stream, nullptr);
     else
-        node.wav.load(*stream, nullptr, 0, path);
+        node.wav.loadableLoad(path, *stream, nullptr);
     fileSystem.close(*stream);
     return index;
 }

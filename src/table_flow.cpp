@@ -31,9 +31,9 @@
 #include "render/uploadrepository.h"
 #include "scene/camera.h"
 
-namespace {
-
 Qv::Log log_tableflow(Qv::log, Qv::PureString("tableflow"), Qv::LogNotice);
+
+namespace {
 
 // A launch is waiting on the running table's launcher: a swipe then gives
 // no nudge.
@@ -171,6 +171,14 @@ Qv::s32 GameFlowObject_Table::addTo(Qv::LoadRepository& repository)
     loadStrings();
     sfxManager.addSearchPath(m_tableInfo.sfxPath);
     m_host = makeHost(m_gameType, nullptr);
+    // A table without loadable logic has no rules, and nothing of it may
+    // reach the player's stored settings: it is refused.
+    if (!m_host->logicLoaded) {
+        log_tableflow.log_(Qv::LogError, "table package %n: its logic file is missing or damaged; the table is refused",
+                           m_tableInfo.rootPath);
+        sfxManager.removeSearchPath(m_tableInfo.sfxPath);
+        return kFailureNoLogic;
+    }
     if (m_gameType == -1)
         m_secondHost = makeHost(-1, m_host);
     // The scenes queued their models on the game flow's repository.
@@ -180,9 +188,20 @@ Qv::s32 GameFlowObject_Table::addTo(Qv::LoadRepository& repository)
 
     Qv::String config;
     config.format("%ntable.cfg", m_tableInfo.rootPath);
+    // The table's configuration is table data: missing, unreadable or
+    // damaged, it is one log line and the defaults.
     Qv::TextFileMessages messages;
-    if (!m_tableConfig.loadFromFile(config, messages))
-        log_tableflow.log_(Qv::LogWarning, "%n: not read; the table has no configuration", config);
+    if (!m_tableConfig.eloadFromFile(config, messages)) {
+        Qv::PureString reason = messages.getText();
+        while (reason.length() > 0 && reason.chars()[reason.length() - 1] == '\n')
+            reason = Qv::PureString(reason.chars(), reason.length() - 1);
+        const Qv::s32 newline = reason.firstIndexOf(Qv::PureString("\n"));
+        if (newline >= 0)
+            reason = Qv::PureString(reason.chars(), newline);
+        log_tableflow.log_(Qv::LogWarning, "%n: not read (%n); the table's configuration has its defaults", config,
+                           reason);
+        m_tableConfig = Qv::Config();
+    }
     m_pauseMenu.addTo(repository);
     return 0;
 }

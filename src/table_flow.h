@@ -13,6 +13,7 @@
 #include "Standins/Achievements.h"
 #include "Standins/GUIStandins.h"
 #include "base/config.h"
+#include "base/log.h"
 #include "base/mutex.h"
 #include "base/qvstring.h"
 #include "base/sharedobject.h"
@@ -28,6 +29,10 @@ class cZoruzozMetaGame;
 namespace Qv {
 class Graphics;
 }
+
+// The flow object's log channel ("tableflow"): refused tables, missing
+// configuration.
+extern Qv::Log log_tableflow;
 
 class GameFlowObject_Table : public Qv::FlowObject {
 public:
@@ -49,6 +54,12 @@ public:
     // stays pending until it does.
     void FinishLoading();
 
+    // The failure code of a table whose logic file is missing or damaged.
+    static constexpr Qv::s32 kFailureNoLogic = 2;
+
+    // Creates the hosts and loads the table. A table whose logic does not
+    // load is refused (kFailureNoLogic, one log line naming the package); a
+    // missing or damaged table.cfg is one log line and the defaults.
     Qv::s32 addTo(Qv::LoadRepository& repository) override;
     void initialize(Qv::UploadRepository& repository) override;
     void upload() override;

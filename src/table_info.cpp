@@ -524,8 +524,13 @@ void processDir(const Qv::PureString& directory)
             bool known = false;
             for (const TableInfo& info : fsTableInfo)
                 known = known || info.rootPath == root;
-            if (!known && Qv::fileSystem->exists(joined(root, "meta/table.cfg")))
+            if (known)
+                continue;
+            if (Qv::fileSystem->exists(joined(root, "meta/table.cfg")))
                 addTable(root, *Qv::fileSystem);
+            else
+                log_table.log_(Qv::LogWarning,
+                               "table package %n: left out, it cannot be read or holds no meta/table.cfg", path);
         } else if (Qv::fileSystem->exists(joined(path, "/meta/table.cfg"))) {
             addTable(joined(path, "/"), *Qv::fileSystem);
         }

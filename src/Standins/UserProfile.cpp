@@ -1,11 +1,19 @@
 #include "Standins/UserProfile.h"
 
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "Process/PlatformLib/DataBuffer.h"
-#include "Process/PlatformLib/ProtectedFile.h"
+#include "Process/PlatformLib/Hash.h"
 #include "Standins/StandinCalls.h"
 #include "_linux/datafolder.h"
 #include "base/format.h"
@@ -22,17 +30,80 @@ const Qv::u8 kDefaultControls[8] = {10, 19, 12, 0, 2, 15, 15, 0};
 
 DefaultHighScoresSource s_defaultHighScores = nullptr;
 
-bool renameFile(const Qv::PureString& from, const Qv::PureString& to)
+// The file's frame: a version byte (2, then three reserved bytes; 0 and 1
+// have none), the 32-byte hash of the payload, the payload.
+constexpr int kFileVersion = 2;
+constexpr int kHeaderBytes = 4 + PlatformLib::Hash::kSize;
+// Larger files are not profiles.
+constexpr off_t kMaxFileBytes = 64 << 20;
+// Frames between attempts after a save failed.
+constexpr int kRetryFrames = 300;
+// Temporary files of saves that were cut off are removed after this long.
+constexpr time_t kStaleTemporarySeconds = 60;
+
+std::string text(const Qv::PureString& s)
 {
-    Qv::StringZeroTerminator<512> a(from);
-    Qv::StringZeroTerminator<512> b(to);
-    return ::rename(a.get(), b.get()) == 0;
+    return s.chars() ? std::string(s.chars(), static_cast<size_t>(s.length())) : std::string();
 }
 
-void removeFile(const Qv::PureString& path)
+std::string folderOf(const std::string& path)
 {
-    Qv::StringZeroTerminator<512> z(path);
-    ::unlink(z.get());
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
+}
+
+bool writeAll(int fd, const char* data, size_t count)
+{
+    while (count > 0) {
+        const ssize_t n = ::write(fd, data, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Moves the file to a name that is not taken yet; the name it took, or empty.
+std::string moveAside(const std::string& path)
+{
+    for (int i = 0; i < 1000; ++i) {
+        std::string aside = path + ".damaged";
+        if (i > 0)
+            aside += "." + std::to_string(i);
+        struct stat info;
+        if (::lstat(aside.c_str(), &info) == 0 || errno != ENOENT)
+            continue;
+        if (::rename(path.c_str(), aside.c_str()) == 0)
+            return aside;
+        return std::string();
+    }
+    return std::string();
+}
+
+// Removes what saves cut off by a kill left behind ("<name>.XXXXXX.tmp"),
+// once it is old enough that no running save can own it.
+void removeStaleTemporaries(const std::string& path)
+{
+    const std::string folder = folderOf(path);
+    const std::string prefix = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1) + ".";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 10 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        const std::string full = folder + "/" + name;
+        struct stat info;
+        if (::lstat(full.c_str(), &info) == 0 && S_ISREG(info.st_mode) && now - info.st_mtime > kStaleTemporarySeconds)
+            ::unlink(full.c_str());
+    }
+    ::closedir(dir);
 }
 
 void sortHighScores(sLocalHighScore* entries, int count)
@@ -203,13 +274,26 @@ void UserProfile::SetDefaultLocalHighscores()
 
 void UserProfile::forceWrite(bool)
 {
+    write();
+}
+
+void UserProfile::write()
+{
     m_SavePending = true;
+    // Something new to keep: a failed save is tried again at once.
+    m_RetryFrames = 0;
 }
 
 void UserProfile::EndFrame()
 {
-    if (m_SavePending)
-        Save();
+    if (!m_SavePending)
+        return;
+    if (m_RetryFrames > 0) {
+        --m_RetryFrames;
+        return;
+    }
+    if (!Save())
+        m_RetryFrames = kRetryFrames;
 }
 
 // ---------------------------------------------------------------- the file
@@ -218,65 +302,172 @@ bool UserProfile::Open(const Qv::PureString& path)
 {
     m_Path = path;
     m_SavePending = false;
+    m_SaveBlocked = false;
+    m_SaveFailureLogged = false;
+    m_RetryFrames = 0;
     ResetSettings();
     ResetTableNodes();
-    Load();
+    removeStaleTemporaries(text(m_Path));
+    const bool read = Load();
     SetDefaultLocalHighscores();
-    return true;
+    return read;
 }
 
-void UserProfile::Load()
+bool UserProfile::Load()
 {
-    PlatformLib::eFileErrorCodes code = PlatformLib::FileError_None;
-    Qv::String text;
-    const PlatformLib::RCOReference<PlatformLib::DataBuffer> buffer =
-        PlatformLib::LoadFileJob::LoadData(m_Path, PlatformLib::FileSecurityLevel_Hashed, false, &code, &text);
-    if (!buffer) {
-        if (code == PlatformLib::FileError_Rejected)
-            SetAside(text);
-        else if (PlatformLib::FileInfo(m_Path).Exists())
-            Standins::log_standins.log_(Qv::LogWarning, "profile %n: cannot be read (%n), defaults used", m_Path, text);
-        return;
+    // The path is a disk path, never an engine name: a '|' in it names no
+    // package member.
+    const std::string path = text(m_Path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            SetAside(Qv::PureString(strerror(errno)));
+        return false;
     }
-    PlatformLib::ReadBuffer in(buffer);
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const bool directory = S_ISDIR(info.st_mode);
+        ::close(fd);
+        if (directory) {
+            // Nothing to set aside, and nowhere to save.
+            m_SaveBlocked = true;
+            Standins::log_standins.log_(Qv::LogWarning,
+                                        "profile %n: a folder stands at the profile's path; defaults used, "
+                                        "nothing is kept",
+                                        m_Path);
+        } else {
+            SetAside(Qv::PureString("not a regular file"));
+        }
+        return false;
+    }
+    std::string bytes;
+    bool readable = info.st_size <= kMaxFileBytes;
+    if (readable) {
+        bytes.resize(static_cast<size_t>(info.st_size));
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, &bytes[done], bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        readable = done == bytes.size();
+    }
+    const int readError = errno;
+    ::close(fd);
+    if (!readable) {
+        SetAside(info.st_size > kMaxFileBytes ? Qv::PureString("too large") : Qv::PureString(strerror(readError)));
+        return false;
+    }
+
+    // The frame: version, reserved bytes, hash, payload.
+    size_t position = 0;
+    const int version = bytes.empty() ? -1 : static_cast<Qv::u8>(bytes[0]);
+    position = version == kFileVersion ? 4 : 1;
+    if (version < 0 || version > kFileVersion || bytes.size() < position + PlatformLib::Hash::kSize) {
+        SetAside(Qv::PureString("damaged file"));
+        return false;
+    }
+    char stored[PlatformLib::Hash::kSize];
+    memcpy(stored, bytes.data() + position, sizeof stored);
+    position += PlatformLib::Hash::kSize;
+    const int payloadLength = static_cast<int>(bytes.size() - position);
+    PlatformLib::Hash hash;
+    if (payloadLength > 0)
+        hash.Add(bytes.data() + position, payloadLength);
+    char computed[PlatformLib::Hash::kSize];
+    hash.GetBytes(computed);
+    if (memcmp(stored, computed, sizeof stored) != 0) {
+        SetAside(Qv::PureString("damaged contents"));
+        return false;
+    }
+    const PlatformLib::RCOReference<PlatformLib::DataBuffer> payload =
+        PlatformLib::DataBuffer::Copy(bytes.data() + position, payloadLength);
+    PlatformLib::ReadBuffer in(payload);
     if (!ReadFrom(in)) {
         ResetSettings();
         ResetTableNodes();
         SetAside(Qv::PureString("damaged contents"));
+        return false;
     }
+    return true;
 }
 
 void UserProfile::SetAside(const Qv::PureString& reason)
 {
-    Qv::String aside;
-    aside.format("%n.damaged", m_Path);
-    const bool moved = renameFile(m_Path, aside);
+    // Each set-aside file keeps a name of its own; a file that cannot be
+    // moved is never written over.
+    const std::string aside = moveAside(text(m_Path));
+    if (aside.empty())
+        m_SaveBlocked = true;
     Qv::String message;
-    message.format("profile %n: %n; defaults used%n", m_Path, reason,
-                   Qv::PureString(moved ? ", the file set aside as .damaged" : ""));
+    message.format("profile %n: %n; defaults used, %n", m_Path, reason,
+                   aside.empty() ? Qv::PureString("the file cannot be set aside and is not written over")
+                                 : Qv::PureString(("the file set aside as " + aside).c_str()));
     Standins::log_standins.log_(Qv::LogWarning, "%n", message);
+}
+
+bool UserProfile::SaveFailed(const Qv::PureString& what, int error)
+{
+    // One line for a run of failures; the next success ends the run.
+    if (!m_SaveFailureLogged) {
+        m_SaveFailureLogged = true;
+        Qv::String message;
+        message.format("profile %n: not saved (%n: %n)", m_Path, what, Qv::PureString(strerror(error)));
+        Standins::log_standins.log_(Qv::LogError, "%n", message);
+    }
+    return false;
 }
 
 bool UserProfile::Save()
 {
-    if (m_Path.length() == 0)
+    if (m_Path.length() == 0 || m_SaveBlocked)
         return false;
     const PlatformLib::RCOReference<PlatformLib::WriteBuffer> out(new PlatformLib::WriteBuffer());
     WriteTo(*out);
-    Qv::String temporary;
-    temporary.format("%n.tmp", m_Path);
-    Qv::String text;
-    PlatformLib::eFileErrorCodes code = PlatformLib::FileError_None;
-    PlatformLib::SaveFileJob::SaveData(temporary, PlatformLib::RCOReference<PlatformLib::DataBuffer>(out.Get()),
-                                       PlatformLib::FileSecurityLevel_Hashed, &code, &text);
-    if (code != PlatformLib::FileError_None || !renameFile(temporary, m_Path)) {
-        removeFile(temporary);
-        Standins::log_standins.log_(Qv::LogError, "profile %n: not saved (%n)", m_Path,
-                                    code != PlatformLib::FileError_None ? Qv::PureString(text)
-                                                                        : Qv::PureString("rename failed"));
-        return false;
+    const char* payload = out->GetData();
+    const int length = out->GetLength();
+    PlatformLib::Hash hash;
+    if (length > 0)
+        hash.Add(payload, length);
+    char header[kHeaderBytes] = {static_cast<char>(kFileVersion), 0, 0, 0};
+    hash.GetBytes(header + 4);
+
+    // A temporary file of a name no other save uses (created exclusively,
+    // readable by the player only), made durable, then renamed over the old
+    // file, and the rename made durable in the folder.
+    const std::string path = text(m_Path);
+    std::string temporary = path + ".XXXXXX.tmp";
+    const int fd = ::mkostemps(&temporary[0], 4, O_CLOEXEC);
+    if (fd < 0)
+        return SaveFailed(Qv::PureString("cannot create a temporary file"), errno);
+    ::fchmod(fd, 0600);
+    if (!writeAll(fd, header, sizeof header) || !writeAll(fd, payload, static_cast<size_t>(length)) ||
+        ::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return SaveFailed(Qv::PureString("cannot write"), error);
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return SaveFailed(Qv::PureString("cannot close"), error);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return SaveFailed(Qv::PureString("cannot rename"), error);
+    }
+    const int folder = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
     }
     m_SavePending = false;
+    m_SaveFailureLogged = false;
     return true;
 }
 

@@ -7,11 +7,20 @@
 //
 // The stand-in keeps everything in a file of its own, "standin_profile.dat"
 // in the Linux layer's data folder: read on first use; after write or
-// forceWrite saved by the end of that frame (EndFrame), and at exit
-// (Shutdown). A save goes to a temporary file first, which is then renamed
-// over the old one, so an interrupted save leaves the last good file. A
-// damaged file is set aside (renamed with ".damaged") and the profile starts
-// from its defaults, with one log line.
+// forceWrite saved at the end of that frame (EndFrame, which the program's
+// frame loop calls), and at exit (Shutdown), so a kill loses at most the
+// frame it hit. A save writes a temporary file of a name of its own (created
+// exclusively, mode 0600), makes it durable and renames it over the old file
+// (the folder made durable too), so an interrupted save, or two programs
+// saving at once, leave a whole file. The path is a disk path: a '|' in it is
+// an ordinary character.
+//
+// A damaged or unreadable file is set aside (renamed to ".damaged", or
+// ".damaged.1" and on when that is taken) and the profile starts from its
+// defaults, with one log line; a file that cannot be set aside is never
+// written over. A folder at the path, or a save that fails (also its close),
+// is one log line and the session goes on without keeping the profile; a
+// failed save is tried again when something changes, or after 300 frames.
 #include "CFrond/Common/DataBuffer.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
@@ -90,15 +99,17 @@ public:
     // --- the file
 
     // Uses this file from now on and reads it: a missing file leaves the
-    // defaults; a damaged one is set aside (defaults, one log line). Ends with
-    // SetDefaultLocalHighscores. True when the file was read.
+    // defaults; a damaged or unreadable one is set aside (defaults, one log
+    // line). Removes temporary files of cut-off saves older than a minute.
+    // Ends with SetDefaultLocalHighscores. True when the file was read.
     bool Open(const Qv::PureString& path);
     const Qv::String& GetPath() const { return m_Path; }
     // Writes the file now (temporary file, then rename). False on failure,
-    // with one log line; the profile stays marked for saving.
+    // with one log line for a run of failures; the profile stays marked for
+    // saving.
     bool Save();
     // Marks the profile for saving at the end of the frame.
-    void write() { m_SavePending = true; }
+    void write();
     void forceWrite(bool now);
     bool IsSavePending() const { return m_SavePending; }
     // The frame's end: saves when marked.
@@ -176,13 +187,19 @@ public:
     void ResetSettings();
 
 private:
-    void Load();
+    bool Load();
     void SetAside(const Qv::PureString& reason);
+    bool SaveFailed(const Qv::PureString& what, int error);
     void WriteTo(PlatformLib::WriteBuffer& out) const;
     bool ReadFrom(PlatformLib::ReadBuffer& in);
 
     Qv::String m_Path;
     bool m_SavePending = false;
+    // The file could not be read nor set aside, or a folder stands there.
+    bool m_SaveBlocked = false;
+    bool m_SaveFailureLogged = false;
+    // Frames to wait before a failed save is tried again.
+    int m_RetryFrames = 0;
     sTableNodeBase m_Nodes[kTableNodes];
     // Handed out for a context id outside 0-127: whatever is put there is lost.
     sTableNodeBase m_Scratch;

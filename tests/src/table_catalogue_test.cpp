@@ -13,6 +13,7 @@
 #include "Standins/UserProfile.h"
 #include "_linux/libraryfolder.h"
 #include "qvpackwriter.h"
+#include "xbox360/xaudio.h"
 #include "support/logcapture.h"
 #include "support/testsupport.h"
 #include "table_info.h"
@@ -119,6 +120,10 @@ TEST_F(CatalogueTest, FoldersAndPackagesOfBothFolders)
     ASSERT_EQ(tableInfo.getCount(), 3);
     EXPECT_EQ(log.countContaining("context id 2 is taken"), 1);
     EXPECT_EQ(log.countContaining(lib("Odd/meta/table.cfg") + ": cannot be read"), 1);
+    // Every package the catalogue drops is named with the reason.
+    EXPECT_EQ(log.countContaining("table package " + lib("Broken.qvp") +
+                                  ": left out, it cannot be read or holds no meta/table.cfg"),
+              1);
 
     const TableInfo* alpha = byContextId(1);
     ASSERT_NE(alpha, nullptr);
@@ -162,6 +167,35 @@ TEST_F(CatalogueTest, FoldersAndPackagesOfBothFolders)
     EXPECT_EQ(tableInfoStamp, 2);
     EXPECT_EQ(tableInfo.getCount(), 3);
     EXPECT_EQ(findTableInfoByContextId(4), -1);
+}
+
+TEST_F(CatalogueTest, ADamagedSpokenNameIsSilentAndTheScanGoesOn)
+{
+    // A spoken name cut in its data chunk, and an 8-bit one, in packages.
+    std::string cut = tinyWav();
+    cut.resize(cut.size() - 3);
+    const WavTool::Bytes eightBit = WavTool::riff(
+        {WavTool::chunk("fmt ", WavTool::pcmFormat(1, 22050, 8)), WavTool::chunk("data", WavTool::Bytes(5, 128))});
+    package("Cut.qvp", {description("name=Cut\ncontextId=4"), {"meta/vo_table_name.wav", cut}});
+    package("Eight.qvp",
+            {description("name=Eight\ncontextId=5"), {"meta/vo_table_name.wav", std::string(eightBit.begin(), eightBit.end())}});
+    package("NoMeta.qvp", {{"game/FR/skeleton_00.py", "# rules"}});
+    zztest::LogCapture audio(Qv::log_audio);
+    zztest::LogCapture log(log_table);
+    initializeTableInfo();
+    refreshFsTableInfo();
+    ASSERT_EQ(tableInfo.getCount(), 2);
+    EXPECT_EQ(log.countContaining("table package " + lib("NoMeta.qvp") + ": left out"), 1);
+    const TableInfo* cutTable = byContextId(4);
+    ASSERT_NE(cutTable, nullptr);
+    EXPECT_EQ(audio.countContaining("WAV file " + lib("Cut.qvp") + "|meta/vo_table_name.wav refused"), 1);
+    const TableInfo* eight = byContextId(5);
+    ASSERT_NE(eight, nullptr);
+    ASSERT_GE(eight->nameVoiceOver, 0);
+    // The widened sound plays; the cut one is silent.
+    EXPECT_TRUE(sfxManager.play(eight->nameVoiceOver, 1.0f, SfxManager::VoiceEffects, false).IsValid() ||
+                sfxManager.getVoiceCount() == 0);
+    EXPECT_FALSE(sfxManager.play(cutTable->nameVoiceOver, 1.0f, SfxManager::VoiceEffects, false).IsValid());
 }
 
 TEST_F(CatalogueTest, SkinsBringTheirBaseTable)

@@ -3,13 +3,16 @@
 //
 // Qv::SimpleWav reads a RIFF WAVE file: 16-bit PCM, or MS ADPCM that the mixer
 // decodes block by block while it plays (Qv::MsAdpcmDecoder). 8-bit PCM is
-// read but cannot be played. The format chunk must come before the data
-// chunk; a data chunk of odd size is followed directly by the next chunk, and
-// a sample-loop chunk ends right after its loop records.
+// widened to 16-bit PCM as it is read. The format chunk must come before the
+// data chunk; a data chunk of odd size is followed directly by the next chunk
+// (a pad byte that ends the file is passed over), and a sample-loop chunk ends
+// right after its loop records.
 //
-// A file the reader cannot take (no "RIFF" or "WAVE", an unknown format, a
-// format chunk of the wrong size, channels other than 1 or 2, a short read...)
-// is the orderly fatal stop with a message.
+// Sounds are table data and never stop the program: a file the reader cannot
+// take (no "RIFF" or "WAVE", an unknown format, a format chunk of the wrong
+// size, channels other than 1 or 2, no data chunk, a short read...) is
+// refused with one line on the audio log naming the file, and the sound has
+// no data (it stays silent).
 #include "base/loadable.h"
 #include "base/qvtypes.h"
 
@@ -27,11 +30,12 @@ public:
     SimpleWav& operator=(const SimpleWav&) = delete;
 
     // Reads a WAV file from the stream. With a buffer the data chunk is read
-    // into it (bufferSize bytes; a larger data chunk stops) and stays the
-    // caller's; without one it is read into a buffer of its own. Data an
-    // earlier load owned is freed first. Returns true.
+    // into it (bufferSize bytes; a data chunk that does not fit is refused)
+    // and stays the caller's; without one it is read into a buffer of its
+    // own. Data an earlier load owned is freed first. False when the file is
+    // refused (no data afterwards, one log line).
     bool load(InputStream& stream, void* buffer, s32 bufferSize);
-    // The same; the messages of a stop name the file.
+    // The same; the log line of a refusal names the file.
     bool load(InputStream& stream, void* buffer, s32 bufferSize, const PureString& name);
     // Frees the data when owned; no data afterwards.
     void destroy();
@@ -56,7 +60,8 @@ public:
 // A WAV file loaded by name through a load repository.
 class LoadableSimpleWav : public Loadable, public SimpleWav {
 public:
-    // Loads into a buffer of its own; true.
+    // Loads into a buffer of its own; true, also for a refused file, which
+    // stays silent: a sound never fails the load it belongs to.
     bool loadableLoad(const PureString& name, InputStream& stream, LoadEvents* events) override;
     // Not supported: the fatal stop. The destructor frees the data.
     void loadableDestroy() override;

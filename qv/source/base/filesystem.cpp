@@ -1,6 +1,7 @@
 #include "base/filesystem.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "base/filesystemfile.h"
@@ -55,6 +56,13 @@ void FileSystem::failMustSucceed(const char* reason) const
     if (m_errorHandler)
         m_errorHandler->onError();
     fatalStop(reason);
+}
+
+void failMustSucceedNamed(const FileSystem& fileSystem, const char* reason, const PureString& name)
+{
+    char message[1024];
+    std::snprintf(message, sizeof message, "%s: %.*s", reason, int(name.length()), name.chars());
+    fileSystem.failMustSucceed(message);
 }
 
 bool FileSystem::readFileContent(const PureString&, FileContent&)
@@ -261,10 +269,15 @@ InputStream* FileSystem_General::openImpl(const PureString& name, bool patched, 
     else
         patchName(name, p);
 
+    // Every failure that stops names the file: the package and its member.
     auto failed = [&](const char* reason) -> InputStream* {
         if (mustSucceed)
-            failMustSucceed(reason);
+            failMustSucceedNamed(*this, reason, p.name);
         return nullptr;
+    };
+    auto named = [&](InputStream* stream) {
+        stream->setName(p.name.chars(), p.name.length());
+        return stream;
     };
 
     if (const MemoryFile* file = findMemoryFile(p.name)) {
@@ -273,7 +286,7 @@ InputStream* FileSystem_General::openImpl(const PureString& name, bool patched, 
             return failed("no free memory stream");
         stream->setm_(file->data, file->size);
         stream->clearLastError();
-        return stream;
+        return named(stream);
     }
 
     PureString package, member;
@@ -282,11 +295,13 @@ InputStream* FileSystem_General::openImpl(const PureString& name, bool patched, 
         if (qvpManager.eopen(package, slot, this) != 0)
             return failed("cannot open package");
         bool delta = false;
-        InputStream* stream = mustSucceed ? slot->open(member, delta) : slot->eopen(member, delta);
+        InputStream* stream = slot->eopen(member, delta);
         if (!stream) {
+            const char* problem = slot->getProblem();
             qvpManager.close(*slot);
-            return nullptr;
+            return failed(problem);
         }
+        named(stream);
         if (delta) {
             // The reference is the same name without the patch; a delta
             // member reached without a patch would be its own reference.
@@ -318,7 +333,7 @@ InputStream* FileSystem_General::openImpl(const PureString& name, bool patched, 
         return nullptr;
     }
     stream->allocateBuffer_(m_fileReadBufferSize);
-    return stream;
+    return named(stream);
 }
 
 void FileSystem_General::close(InputStream& stream)

@@ -1,5 +1,7 @@
 #include "base/inputstream.h"
 
+#include <cstdio>
+
 #include "base/istring.h"
 #include "base/qvstring.h"
 #include "base/staticstring.h"
@@ -48,7 +50,22 @@ void InputStream::failMustSucceed(const char* reason)
 {
     if (m_errorHandler)
         m_errorHandler->onError();
-    fatalStop(reason);
+    if (m_name[0] == '\0')
+        fatalStop(reason);
+    char message[kNameCapacity + 64];
+    std::snprintf(message, sizeof message, "%s: %s", reason, m_name);
+    fatalStop(message);
+}
+
+void InputStream::setName(const char* name, s32 length)
+{
+    if (!name || length <= 0) {
+        m_name[0] = '\0';
+        return;
+    }
+    const s32 n = length < kNameCapacity - 1 ? length : kNameCapacity - 1;
+    std::memcpy(m_name, name, static_cast<std::size_t>(n));
+    m_name[n] = '\0';
 }
 
 // ---------------------------------------------------------------------------

@@ -217,8 +217,14 @@ public:
     void clearLastError() { m_lastError.clear(); }
     InputStreamErrorHandler* getErrorHandler() const { return m_errorHandler; }
     void setErrorHandler(InputStreamErrorHandler* handler) { m_errorHandler = handler; }
-    // Calls the error handler's onError, then stops the system.
+    // Calls the error handler's onError, then stops the system; the message
+    // names the stream's file when it has a name.
     [[noreturn]] void failMustSucceed(const char* reason);
+    // The file the stream reads (a disk path or "package|member"), for the
+    // messages of must-succeed failures; cut to kNameCapacity - 1 bytes.
+    void setName(const char* name, s32 length);
+    const char* getName() const { return m_name; }
+    static constexpr s32 kNameCapacity = 256;
 
     // The front end's state; derived streams and the file system work on it.
     u8* m_buffer = nullptr;
@@ -232,6 +238,7 @@ public:
     bool m_ownsBuffer = false;
     InputStreamErrorHandler* m_errorHandler;
     SysError m_lastError;
+    char m_name[kNameCapacity] = {};
 
 protected:
     void emptyWindow() { m_windowStart = m_windowEnd = m_cursor = nullptr; }

@@ -248,6 +248,7 @@ InputStream* Qvp::openMember(const PureString& member, bool& delta, bool mustSuc
         problem = "unknown compression of package member";
     else if (!m_stream->seekSet(entry.offset))
         problem = "cannot seek to package member";
+    m_problem = problem;
     if (problem) {
         if (mustSucceed)
             m_fileSystem->failMustSucceed(problem);

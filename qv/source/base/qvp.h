@@ -76,6 +76,10 @@ private:
 
 // One package slot: free (no file), idle (file open, no member open) or in
 // use (a member stream is open).
+// The file system's must-succeed failure with a message that names the file
+// ("reason: package|member").
+[[noreturn]] void failMustSucceedNamed(const FileSystem& fileSystem, const char* reason, const PureString& name);
+
 class Qvp {
 public:
     Qvp() = default;
@@ -99,6 +103,8 @@ public:
 
     bool isInUse() const { return m_inUse; }
     bool holdsFile() const { return m_stream != nullptr; }
+    // Why the last open of a member failed ("package member missing", ...).
+    const char* getProblem() const { return m_problem ? m_problem : "cannot open package member"; }
 
     QvpHeader* m_header = nullptr;
     InputStream* m_stream = nullptr; // the package file stream; null when free
@@ -107,6 +113,7 @@ public:
     bool m_inUse = false;
     FileSystem* m_fileSystem = nullptr;
     InputStream* m_reference = nullptr;
+    const char* m_problem = nullptr;
 
 private:
     InputStream* openMember(const PureString& member, bool& delta, bool mustSucceed);

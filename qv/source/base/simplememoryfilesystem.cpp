@@ -45,9 +45,10 @@ MemoryInputStream* SimpleMemoryFileSystem::freeStream()
 
 InputStream* SimpleMemoryFileSystem::openImpl(const PureString& name, bool mustSucceed)
 {
+    // Every failure that stops names the file: the package and its member.
     auto failed = [&](const char* reason) -> InputStream* {
         if (mustSucceed)
-            failMustSucceed(reason);
+            failMustSucceedNamed(*this, reason, name);
         return nullptr;
     };
     PureString package, member;
@@ -56,9 +57,13 @@ InputStream* SimpleMemoryFileSystem::openImpl(const PureString& name, bool mustS
         if (qvpManager.eopen(package, slot, this) != 0)
             return failed("cannot open package");
         bool delta = false; // no patches here: delta members read as they are
-        InputStream* stream = mustSucceed ? slot->open(member, delta) : slot->eopen(member, delta);
-        if (!stream)
+        InputStream* stream = slot->eopen(member, delta);
+        if (!stream) {
+            const char* problem = slot->getProblem();
             qvpManager.close(*slot);
+            return failed(problem);
+        }
+        stream->setName(name.chars(), name.length());
         return stream;
     }
     const Entry* entry = findEntry(name);
@@ -69,6 +74,7 @@ InputStream* SimpleMemoryFileSystem::openImpl(const PureString& name, bool mustS
         return failed("no free memory stream");
     stream->setm_(entry->data, entry->size);
     stream->clearLastError();
+    stream->setName(name.chars(), name.length());
     return stream;
 }
 

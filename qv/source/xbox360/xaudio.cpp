@@ -159,11 +159,17 @@ bool mixVoice(SourceVoice& voice, s32 n, s16* channelBuffer, s32* accumulators)
     if (!voice.m_data || voice.m_frameCount <= 0 || voice.m_position < 0 ||
         voice.m_position >= voice.m_frameCount || step < 1 || step > maximumStep)
         return true;
-    if (voice.m_kind == SourceVoice::Pcm8)
-        fatalStop("mixer: 8-bit PCM cannot be played");
+    // Loading widens 8-bit PCM; only a sound made by hand arrives so.
+    if (voice.m_kind == SourceVoice::Pcm8) {
+        if (log_audio.isLogging(LogWarning))
+            log_audio.log_(LogWarning, "mixer: 8-bit PCM cannot be played");
+        return true;
+    }
     if (voice.m_kind == SourceVoice::Vorbis && !voice.m_vorbis) {
         int error = 0;
-        voice.m_vorbis = stb_vorbis_open_memory(voice.m_data, voice.m_dataSize, &error, nullptr);
+        voice.m_vorbis = openVorbisDecoder(voice.m_data, voice.m_dataSize, voice.m_vorbisArena,
+                                           voice.m_vorbisArenaSize < voice.m_vorbisMemory ? 0 : voice.m_vorbisMemory,
+                                           &error);
         if (!voice.m_vorbis) {
             if (log_audio.isLogging(LogWarning))
                 log_audio.log_(LogWarning, "mixer: Ogg Vorbis data cannot be decoded (error %n)", error);
@@ -221,6 +227,8 @@ SourceVoice::~SourceVoice()
         if (slot == this)
             slot = nullptr;
     }
+    delete[] m_vorbisArena;
+    m_vorbisArena = nullptr;
 }
 
 void SourceVoice::initializeCommon()
@@ -278,6 +286,12 @@ bool SourceVoice::submit(OggVorbis& ogg, bool loop)
 {
     // A decoder left open stands somewhere in the old sound.
     closeVorbis();
+    if (ogg.m_decoderMemory > m_vorbisArenaSize) {
+        delete[] m_vorbisArena;
+        m_vorbisArena = new u8[static_cast<size_t>(ogg.m_decoderMemory)];
+        m_vorbisArenaSize = ogg.m_decoderMemory;
+    }
+    m_vorbisMemory = ogg.m_decoderMemory;
     m_data = ogg.m_data;
     m_dataSize = ogg.m_dataSize;
     m_position = 0;

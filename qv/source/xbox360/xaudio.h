@@ -60,7 +60,9 @@ public:
     void initialize(OggVorbis& ogg);
     // Takes the sound's data from the first frame, with the loop flag, and
     // registers the voice in the first free slot (one slot however often it
-    // is submitted). A full table is the fatal stop. Returns true.
+    // is submitted). A full table is the fatal stop. Returns true. An Ogg
+    // Vorbis sound gets its decoder's arena here (the mixer allocates
+    // nothing).
     bool submit(SimpleWav& wav, bool loop);
     bool submit(OggVorbis& ogg, bool loop);
 
@@ -104,6 +106,11 @@ public:
     u32 m_framesConsumed = 0;
     MsAdpcmDecoder m_adpcm;
     stb_vorbis* m_vorbis = nullptr;
+    // The arena the Vorbis decoder works in (owned; kept for the voice's
+    // next sound) and the part of it the current sound needs.
+    u8* m_vorbisArena = nullptr;
+    s32 m_vorbisArenaSize = 0;
+    s32 m_vorbisMemory = 0;
     s32 m_decodedPosition = 0;
     s16 m_lastFrames[4] = {};
 
@@ -120,7 +127,8 @@ extern Mutex mutex;
 // Renders n stereo frames (1 to 512) into the output, with the channel buffer
 // (channelBufferFrames stereo frames) and the mix buffer (mixBufferFrames
 // stereo accumulators) as work space. A voice without loop that ends is
-// stopped, forgets its data and leaves the table.
+// stopped, forgets its data and leaves the table; so does a voice that cannot
+// be mixed (8-bit PCM, Ogg Vorbis data the decoder refuses), with a log line.
 void mixChannels(s16* output, s32 n, s16* channelBuffer, s32* mixBuffer);
 
 // Mixes one voice's decoded areas into the accumulators of n output frames.

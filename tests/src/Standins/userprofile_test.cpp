@@ -1,9 +1,21 @@
 // The profile stand-in: the high-score rules of a table node, the defaults
 // from the catalogue, aliases, and its file (round trip, an interrupted save,
-// a damaged file).
+// damaged and unreadable files, a folder in its place, a '|' in its path,
+// saves at the frame's end, two programs saving at once, and kills at random
+// moments of a frame loop).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Standins/StandinCalls.h"
@@ -218,19 +230,31 @@ TEST_F(ProfileTest, AnInterruptedSaveLeavesTheLastGoodFile)
         profile.setTableHudLayout(0x2222);
         ASSERT_TRUE(profile.Save());
     }
-    ASSERT_TRUE(zztest::writeFile(m_path + ".tmp", "half a profile"));
+    // What saves cut off by a kill left: an old one is removed, a new one
+    // (perhaps another program's running save) stays.
+    const std::string stale = m_path + ".a1b2c3.tmp";
+    const std::string recent = m_path + ".d4e5f6.tmp";
+    ASSERT_TRUE(zztest::writeFile(stale, "half a profile"));
+    ASSERT_TRUE(zztest::writeFile(recent, "half a profile"));
+    const struct utimbuf old = {time(nullptr) - 3600, time(nullptr) - 3600};
+    ASSERT_EQ(utime(stale.c_str(), &old), 0);
     UserProfile fresh;
     fresh.Open(pathView());
     EXPECT_EQ(fresh.tableHudLayout(), 0x2222);
+    EXPECT_TRUE(zztest::readFile(stale).empty());
+    EXPECT_EQ(zztest::readFile(recent), "half a profile");
     fresh.setTableHudLayout(0x3333);
     ASSERT_TRUE(fresh.Save());
     UserProfile again;
     again.Open(pathView());
     EXPECT_EQ(again.tableHudLayout(), 0x3333);
-    EXPECT_TRUE(zztest::readFile(m_path + ".tmp").empty());
+    // The saved file is the player's only.
+    struct stat info;
+    ASSERT_EQ(stat(m_path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
-TEST_F(ProfileTest, ADamagedFileIsSetAside)
+TEST_F(ProfileTest, DamagedAndUnreadableFilesAreSetAsideUnderNamesOfTheirOwn)
 {
     {
         UserProfile profile;
@@ -241,17 +265,220 @@ TEST_F(ProfileTest, ADamagedFileIsSetAside)
     }
     const std::string good = zztest::readFile(m_path);
     ASSERT_GT(good.size(), 100u);
-    for (const std::string& damaged : {good.substr(0, good.size() / 2), good.substr(0, good.size() - 1) + "\x55",
-                                       std::string("not a profile")}) {
+    const std::vector<std::string> damagedFiles = {good.substr(0, good.size() / 2),
+                                                   good.substr(0, good.size() - 1) + "\x55",
+                                                   std::string("not a profile"), std::string()};
+    for (size_t i = 0; i < damagedFiles.size(); ++i) {
+        const std::string& damaged = damagedFiles[i];
+        SCOPED_TRACE(i);
         ASSERT_TRUE(zztest::writeFile(m_path, damaged));
         zztest::LogCapture log(Standins::log_standins);
         UserProfile fresh;
-        fresh.Open(pathView());
+        EXPECT_FALSE(fresh.Open(pathView()));
         EXPECT_EQ(fresh.tableHudLayout(), 0x6010);
         EXPECT_EQ(fresh.tableNodeAlt(1).highScoreCount, 0);
         EXPECT_EQ(log.countContaining("defaults used"), 1);
-        EXPECT_EQ(zztest::readFile(m_path + ".damaged"), damaged);
+        // Every earlier set-aside file stays.
+        const std::string aside = m_path + ".damaged" + (i == 0 ? std::string() : "." + std::to_string(i));
+        EXPECT_EQ(log.countContaining(aside), 1);
         EXPECT_TRUE(zztest::readFile(m_path).empty());
+        for (size_t k = 0; k <= i; ++k)
+            EXPECT_EQ(zztest::readFile(m_path + ".damaged" + (k == 0 ? std::string() : "." + std::to_string(k))),
+                      damagedFiles[k]);
+        // The next save writes a new file beside them.
+        fresh.setTableHudLayout(0x4444);
+        EXPECT_TRUE(fresh.Save());
+    }
+    // Something at the path that cannot be read as a file (a pipe) is set
+    // aside too, never written over in silence.
+    ASSERT_EQ(unlink(m_path.c_str()), 0);
+    ASSERT_EQ(mkfifo(m_path.c_str(), 0600), 0);
+    zztest::LogCapture log(Standins::log_standins);
+    UserProfile fresh;
+    EXPECT_FALSE(fresh.Open(pathView()));
+    EXPECT_EQ(log.countContaining("not a regular file; defaults used, the file set aside as"), 1);
+    struct stat info;
+    ASSERT_EQ(stat((m_path + ".damaged.4").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST_F(ProfileTest, AFolderAtThePathIsOneLogLineAndTheSessionGoesOn)
+{
+    ASSERT_EQ(mkdir(m_path.c_str(), 0700), 0);
+    zztest::LogCapture log(Standins::log_standins);
+    UserProfile profile;
+    EXPECT_FALSE(profile.Open(pathView()));
+    profile.setTableHudLayout(0x2222);
+    profile.write();
+    for (int frame = 0; frame < 700; ++frame)
+        profile.EndFrame();
+    EXPECT_FALSE(profile.Save());
+    EXPECT_EQ(profile.tableHudLayout(), 0x2222);
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.countContaining("a folder stands at the profile's path"), 1);
+    struct stat info;
+    ASSERT_EQ(stat(m_path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+}
+
+TEST_F(ProfileTest, AFailingSaveIsOneLogLineAndIsTriedAgain)
+{
+    const std::string folder = m_dir.file("gone");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string path = folder + "/profile.dat";
+    UserProfile profile;
+    profile.Open(Qv::PureString(path.c_str()));
+    ASSERT_EQ(rmdir(folder.c_str()), 0);
+    zztest::LogCapture log(Standins::log_standins);
+    profile.setTableHudLayout(0x2222);
+    profile.write();
+    for (int frame = 0; frame < 100; ++frame)
+        profile.EndFrame();
+    EXPECT_TRUE(profile.IsSavePending());
+    EXPECT_EQ(log.countContaining("not saved"), 1);
+    // The folder back: the next change saves at once.
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    profile.write();
+    profile.EndFrame();
+    EXPECT_FALSE(profile.IsSavePending());
+    EXPECT_EQ(log.countContaining("not saved"), 1);
+    UserProfile again;
+    EXPECT_TRUE(again.Open(Qv::PureString(path.c_str())));
+    EXPECT_EQ(again.tableHudLayout(), 0x2222);
+}
+
+TEST_F(ProfileTest, APipeCharacterInTheFolderIsPartOfThePath)
+{
+    const std::string folder = m_dir.file("data|folder");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string path = folder + "/profile.dat";
+    {
+        UserProfile profile;
+        profile.Open(Qv::PureString(path.c_str()));
+        profile.setTableHudLayout(0x2345);
+        profile.write();
+        profile.EndFrame();
+    }
+    EXPECT_FALSE(zztest::readFile(path).empty());
+    zztest::LogCapture log(Standins::log_standins);
+    UserProfile again;
+    EXPECT_TRUE(again.Open(Qv::PureString(path.c_str())));
+    EXPECT_EQ(again.tableHudLayout(), 0x2345);
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(ProfileTest, TwoProgramsSavingAtOnceLeaveAWholeFile)
+{
+    UserProfile first;
+    UserProfile second;
+    first.Open(pathView());
+    second.Open(pathView());
+    first.setTableHudLayout(0x1111);
+    second.setTableHudLayout(0x2222);
+    second.AddLocalHighScore(3, ucs2("BBB"), 77);
+    auto saveMany = [](UserProfile* profile) {
+        for (int i = 0; i < 60; ++i)
+            profile->Save();
+    };
+    std::thread a(saveMany, &first);
+    std::thread b(saveMany, &second);
+    a.join();
+    b.join();
+    zztest::LogCapture log(Standins::log_standins);
+    UserProfile again;
+    EXPECT_TRUE(again.Open(pathView()));
+    EXPECT_TRUE(again.tableHudLayout() == 0x1111 || again.tableHudLayout() == 0x2222);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(zztest::readFile(m_path + ".damaged").empty());
+}
+
+// A frame loop in a child process: at chosen frames it makes the changes a
+// table makes (an operator adjustment: the table's stored settings blob; a
+// finished game: a high score and the audits), then ends the frame the way
+// the program's loop does, and reports the finished frame on the pipe. The
+// parent kills it with SIGKILL at a random moment; the next start must hold
+// every change of a frame the child reported finished, and the file must
+// never be damaged.
+[[noreturn]] void killTrialChild(const std::string& path, int reportFd)
+{
+    UserProfile profile;
+    profile.Open(Qv::PureString(path.c_str()));
+    for (Qv::u32 frame = 1;; ++frame) {
+        // A little work per frame, like a table step.
+        volatile Qv::u32 work = 0;
+        for (int i = 0; i < 20000; ++i)
+            work = work + Qv::u32(i);
+        if (frame % 7 == 0) {
+            // The operator adjustment: a new settings blob for table 10.
+            RCOReference<DataBuffer> blob(new DataBuffer(4));
+            std::memcpy(blob->GetData(), &frame, 4);
+            blob->SetFilled(true);
+            profile.tableNode(10).data = blob;
+            profile.write();
+        }
+        if (frame % 11 == 0) {
+            // The finished game: its score in the list and the best score.
+            profile.AddLocalHighScore(10, ucs2("SMP"), Qv::s64(frame));
+            profile.tableNode(10).bestScore = Qv::s64(frame);
+            profile.write();
+        }
+        profile.EndFrame();
+        if (::write(reportFd, &frame, 4) != 4)
+            _exit(3);
+    }
+}
+
+TEST_F(ProfileTest, KillsAtRandomMomentsNeverLoseAFinishedFrameNorDamageTheFile)
+{
+    std::mt19937 random(18);
+    for (int trial = 0; trial < 40; ++trial) {
+        SCOPED_TRACE(trial);
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipeFds[0]);
+            killTrialChild(m_path, pipeFds[1]);
+        }
+        close(pipeFds[1]);
+        // Let it run a random while, at least until its first change, then
+        // kill it in the middle of whatever it does.
+        Qv::u32 last = 0;
+        const Qv::u32 until = 7 + random() % 60;
+        while (last < until) {
+            Qv::u32 frame = 0;
+            ASSERT_EQ(read(pipeFds[0], &frame, 4), 4);
+            last = frame;
+        }
+        usleep(useconds_t(random() % 3000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        // Frames reported after `until` count too.
+        for (Qv::u32 frame = 0; read(pipeFds[0], &frame, 4) == 4;)
+            last = frame;
+        close(pipeFds[0]);
+
+        zztest::LogCapture log(Standins::log_standins);
+        UserProfile next;
+        ASSERT_TRUE(next.Open(pathView()));
+        EXPECT_TRUE(log.lines.empty());
+        // The changes of the last finished frames: the adjustment of the last
+        // multiple of 7 and the game of the last multiple of 11 at or before it.
+        const sTableNodeBase& node = next.tableNodeAlt(10);
+        const Qv::u32 adjustment = last / 7 * 7;
+        ASSERT_NE(node.data.Get(), nullptr);
+        Qv::u32 stored = 0;
+        std::memcpy(&stored, node.data->GetData(), 4);
+        EXPECT_GE(stored, adjustment);
+        const Qv::u32 game = last / 11 * 11;
+        EXPECT_GE(node.bestScore, Qv::s64(game));
+        if (game > 0) {
+            ASSERT_GT(node.highScoreCount, 0);
+            EXPECT_GE(node.highScores[0].score, Qv::s64(game));
+        }
+        EXPECT_TRUE(zztest::readFile(m_path + ".damaged").empty());
     }
 }
 

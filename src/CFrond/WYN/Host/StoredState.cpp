@@ -305,6 +305,10 @@ void FRTable::LoadPermanent()
 void FRTable::CommitPermanent()
 {
     Standins::recordCall("FRTable::CommitPermanent");
+    // Without its logic the table has bound no settings nor audits: what it
+    // would write are bare defaults over the player's stored ones.
+    if (!logicLoaded)
+        return;
     RCOReference<DataBuffer> buffer(new DataBuffer(PermanentStorage::kDefaultBufferSize));
     if (!permanentStorage.Save(kSaveVersion, buffer)) {
         if (log_wyn.isLogging(Qv::LogWarning))

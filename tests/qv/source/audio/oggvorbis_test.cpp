@@ -1,6 +1,10 @@
-// Ogg Vorbis sounds: what a load takes from the stream and the decoder, and
-// the soft failures.
+// Ogg Vorbis sounds: what a load takes from the stream and the decoder, the
+// soft failures, the header check before the decoder, and damaged files.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
 
 #include "audiotest.h"
 
@@ -83,6 +87,162 @@ TEST(OggVorbisTest, LoadableLoadsAndDestroys)
     ogg.loadableDestroy();
     EXPECT_EQ(ogg.m_data, nullptr);
     EXPECT_EQ(ogg.m_dataSize, 0);
+}
+
+// The offset of the comment header's packet type byte in an Ogg file.
+size_t commentHeader(const std::string& bytes)
+{
+    const size_t at = bytes.find(std::string("\x03vorbis", 7));
+    return at == std::string::npos ? 0 : at;
+}
+
+void putWord(std::string& bytes, size_t at, Qv::u32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + size_t(i)] = char((value >> (8 * i)) & 0xFF);
+}
+
+TEST(OggVorbisTest, CommentHeadersThatDoNotFitTheirPacketAreRefused)
+{
+    const std::string bytes = audiotest::fixture("tone_mono22.ogg");
+    const size_t comment = commentHeader(bytes);
+    ASSERT_GT(comment, 0u);
+    const size_t vendor = comment + 7;
+    Qv::u32 vendorLength = 0;
+    std::memcpy(&vendorLength, bytes.data() + vendor, 4);
+    const size_t count = vendor + 4 + vendorLength;
+    struct Case {
+        const char* what;
+        size_t at;
+        Qv::u32 value;
+    };
+    const Case cases[] = {
+        {"vendor length -1", vendor, 0xFFFFFFFFu},
+        {"vendor length 2^31 - 1", vendor, 0x7FFFFFFFu},
+        {"comment count 2^31 - 1", count, 0x7FFFFFFFu},
+        {"comment count -1", count, 0xFFFFFFFFu},
+        {"comment count 2^28", count, 0x10000000u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string damaged = bytes;
+        putWord(damaged, c.at, c.value);
+        EXPECT_FALSE(Qv::checkVorbisHeaders(reinterpret_cast<const Qv::u8*>(damaged.data()), Qv::s32(damaged.size())));
+        Qv::OggVorbis ogg;
+        EXPECT_FALSE(audiotest::loadOgg(ogg, damaged));
+        EXPECT_EQ(ogg.m_data, nullptr);
+    }
+    // A first comment whose length runs past the packet.
+    std::string damaged = bytes;
+    Qv::u32 comments = 0;
+    std::memcpy(&comments, bytes.data() + count, 4);
+    if (comments > 0) {
+        putWord(damaged, count + 4, 0x00FFFFFFu);
+        EXPECT_FALSE(audiotest::loadOgg(*std::make_unique<Qv::OggVorbis>(), damaged));
+    }
+    // Files cut inside the first two pages.
+    for (size_t length : {size_t(0), size_t(10), size_t(27), size_t(40), comment, comment + 9}) {
+        SCOPED_TRACE(length);
+        EXPECT_FALSE(Qv::checkVorbisHeaders(reinterpret_cast<const Qv::u8*>(bytes.data()), Qv::s32(length)));
+    }
+    EXPECT_TRUE(Qv::checkVorbisHeaders(reinterpret_cast<const Qv::u8*>(bytes.data()), Qv::s32(bytes.size())));
+}
+
+TEST(OggVorbisTest, ALoadableThatIsRefusedLoadsAsSilenceNamingTheFile)
+{
+    std::string bytes = audiotest::fixture("tone_mono22.ogg");
+    putWord(bytes, commentHeader(bytes) + 7, 0xFFFFFFFFu);
+    audiotest::AudioLogLines log;
+    Qv::LoadableOggVorbis ogg;
+    Qv::MemoryInputStream stream(bytes.data(), Qv::s32(bytes.size()));
+    EXPECT_TRUE(ogg.loadableLoad("sounds/music.ogg", stream, nullptr));
+    EXPECT_EQ(ogg.m_data, nullptr);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("Ogg Vorbis file sounds/music.ogg refused"), std::string::npos);
+}
+
+TEST(OggVorbisTest, TheDecoderNeedsNoMoreThanTheMeasuredArena)
+{
+    for (const char* name : {"tone_stereo44.ogg", "tone_mono22.ogg"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = audiotest::fixture(name);
+        Qv::OggVorbis ogg;
+        ASSERT_TRUE(audiotest::loadOgg(ogg, bytes));
+        EXPECT_GT(ogg.m_decoderMemory, 0);
+        EXPECT_LT(ogg.m_decoderMemory, Qv::vorbisDecoderMemoryLimit);
+        // Decoding every frame in exactly that arena gives what the decoder
+        // gives on its own.
+        std::vector<Qv::u8> arena(size_t(ogg.m_decoderMemory));
+        stb_vorbis* decoder = Qv::openVorbisDecoder(ogg.m_data, ogg.m_dataSize, arena.data(), ogg.m_decoderMemory, nullptr);
+        ASSERT_NE(decoder, nullptr);
+        std::vector<Qv::s16> samples;
+        Qv::s16 buffer[2048];
+        for (int frames; (frames = stb_vorbis_get_samples_short_interleaved(decoder, 2, buffer, 2048)) > 0;)
+            samples.insert(samples.end(), buffer, buffer + 2 * frames);
+        stb_vorbis_close(decoder);
+        EXPECT_EQ(samples, audiotest::decodeOgg(bytes));
+        // A smaller arena is refused, not overrun.
+        EXPECT_EQ(Qv::openVorbisDecoder(ogg.m_data, ogg.m_dataSize, arena.data(), 4096, nullptr), nullptr);
+    }
+}
+
+// Seeded damage of a whole file, most of it in the headers: each damaged file
+// is refused at load or loads and decodes to its end, within the arena, and
+// plays through the mixer; nothing crashes, hangs or trips the sanitizers.
+TEST(OggVorbisTest, DamagedFilesAreRefusedOrDecodeWithinTheirArena)
+{
+    // ZZ_OGG_FUZZ_ROUNDS and ZZ_OGG_FUZZ_SEED widen a run by hand.
+    const char* roundsText = std::getenv("ZZ_OGG_FUZZ_ROUNDS");
+    const char* seedText = std::getenv("ZZ_OGG_FUZZ_SEED");
+    const int rounds = roundsText ? std::atoi(roundsText) : 150;
+    std::mt19937 random(seedText ? unsigned(std::atoi(seedText)) : 88u);
+    int loads = 0;
+    int refusals = 0;
+    for (const char* name : {"tone_stereo44.ogg", "tone_mono22.ogg"}) {
+        const std::string bytes = audiotest::fixture(name);
+        ASSERT_FALSE(bytes.empty());
+        for (int round = 0; round < rounds; ++round) {
+            std::string damaged = bytes;
+            const int changes = 1 + int(random() % 4);
+            for (int k = 0; k < changes; ++k) {
+                // Three in four changes fall in the first 4000 bytes (the headers).
+                const size_t span = random() % 4 != 0 ? std::min<size_t>(4000, damaged.size()) : damaged.size();
+                const size_t at = random() % span;
+                switch (random() % 3) {
+                case 0:
+                    damaged[at] = char(random());
+                    break;
+                case 1:
+                    damaged[at] = char(damaged[at] ^ (1 << (random() % 8)));
+                    break;
+                default:
+                    damaged[at] = char(0xFF);
+                    break;
+                }
+            }
+            if (random() % 5 == 0)
+                damaged.resize(random() % damaged.size());
+            SCOPED_TRACE(round);
+            Qv::OggVorbis ogg;
+            if (!audiotest::loadOgg(ogg, damaged)) {
+                ++refusals;
+                EXPECT_EQ(ogg.m_data, nullptr);
+                continue;
+            }
+            ++loads;
+            EXPECT_LE(ogg.m_decoderMemory, Qv::vorbisDecoderMemoryLimit);
+            Qv::Xbox360_::XAudio::SourceVoice voice;
+            voice.initialize(ogg);
+            voice.submit(ogg, false);
+            voice.start();
+            const int frames = ogg.m_frameCount < 40000 ? ogg.m_frameCount + 512 : 40000;
+            audiotest::render(frames);
+            voice.stop();
+            voice.destroy();
+        }
+    }
+    EXPECT_GT(loads, 20);
+    EXPECT_GT(refusals, 20);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Reading WAV files: frame counts per format, chunks the reader skips, sample
-// loops, caller buffers, and the orderly stops on files it cannot take.
+// loops, caller buffers, 8-bit data widened, and the refusals (named in one
+// log line) of files it cannot take.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -151,9 +152,24 @@ Bytes adpcmFormatWith(size_t offset, std::uint16_t value)
     return format;
 }
 
-using SimpleWavDeathTest = ::testing::Test;
+// A refused file leaves no data and one log line naming the file.
+void expectRefused(const Bytes& file, const char* reason, void* buffer = nullptr, Qv::s32 bufferSize = 0)
+{
+    audiotest::AudioLogLines log;
+    Qv::SimpleWav wav;
+    Qv::MemoryInputStream stream(file.data(), Qv::s32(file.size()));
+    EXPECT_FALSE(wav.load(stream, buffer, bufferSize, "sounds/bad.wav"));
+    EXPECT_EQ(wav.m_data, nullptr);
+    EXPECT_FALSE(wav.m_ownsData);
+    EXPECT_EQ(wav.m_frameCount, 0);
+    EXPECT_EQ(wav.m_dataSize, 0);
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("WAV file sounds/bad.wav refused: "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(reason), std::string::npos) << lines[0];
+}
 
-TEST_F(SimpleWavDeathTest, FilesTheReaderCannotTakeStopWithAMessage)
+TEST(SimpleWavTest, FilesTheReaderCannotTakeAreRefusedNamingTheFile)
 {
     Bytes floatFormat = WavTool::pcmFormat(1, 44100, 32);
     floatFormat[0] = 3;
@@ -167,10 +183,21 @@ TEST_F(SimpleWavDeathTest, FilesTheReaderCannotTakeStopWithAMessage)
     blockAlign0[12] = 0;
     Bytes shortData = pcmFile(1, 16, silence(8));
     shortData.resize(shortData.size() - 2);
+    Bytes extensible = WavTool::pcmFormat(2, 48000, 16);
+    extensible[0] = 0xFE;
+    extensible[1] = 0xFF;
+    WavTool::putU16(extensible, 20);
+    extensible.resize(40, 0);
+    Bytes cutFormat = pcmFile(1, 16, silence(8));
+    cutFormat.resize(30);
+    Bytes bigList = WavTool::riff({WavTool::chunk("fmt ", WavTool::pcmFormat(1, 8000, 16)),
+                                   WavTool::chunk("LIST", Bytes(4, 'x'))});
+    bigList[bigList.size() - 8] = 0x40;
+    bigList[5] = 0x10;
     struct Case {
         const char* what;
         Bytes file;
-        const char* message;
+        const char* reason;
     };
     const Case cases[] = {
         {"tag 3 (float)", withFormat(floatFormat), "format tag 3 is not supported"},
@@ -184,6 +211,7 @@ TEST_F(SimpleWavDeathTest, FilesTheReaderCannotTakeStopWithAMessage)
         {"ADPCM with 6 pairs", withFormat(adpcmFormatWith(20, 6)), "6 MS ADPCM coefficient pairs"},
         {"ADPCM of 16 bits", withFormat(adpcmFormatWith(14, 16)), "MS ADPCM with 16 bits per sample"},
         {"ADPCM blocks too small", withFormat(adpcmFormatWith(18, 2037)), "cannot hold 2037 frames"},
+        {"extensible extra size 20", withFormat(extensible), "extensible extra format size 20"},
         {"data before format",
          WavTool::riff({WavTool::chunk("data", silence(8), false), WavTool::chunk("fmt ", WavTool::pcmFormat(1, 8000, 16))}),
          "data chunk comes before the format chunk"},
@@ -191,42 +219,100 @@ TEST_F(SimpleWavDeathTest, FilesTheReaderCannotTakeStopWithAMessage)
          WavTool::riff({WavTool::chunk("fmt ", WavTool::pcmFormat(1, 8000, 16)), WavTool::chunk("data", silence(8), false),
                         WavTool::chunk("fmt ", WavTool::pcmFormat(2, 8000, 16))}),
          "a format chunk after the data chunk"},
+        {"two data chunks",
+         WavTool::riff({WavTool::chunk("fmt ", WavTool::pcmFormat(1, 8000, 16)), WavTool::chunk("data", silence(8), false),
+                        WavTool::chunk("data", silence(8), false)}),
+         "a second data chunk"},
         {"short data", shortData, "runs past the end of the file"},
+        {"cut in the format chunk", cutFormat, "the file ends early"},
+        {"a chunk past the end", bigList, "runs past the end of the file"},
+        {"no data chunk", WavTool::riff({WavTool::chunk("fmt ", WavTool::pcmFormat(1, 8000, 16))}), "no data chunk"},
+        {"empty", Bytes(), "the file ends early"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_DEATH(
-            {
-                Qv::SimpleWav wav;
-                audiotest::loadWav(wav, c.file);
-            },
-            c.message);
+        expectRefused(c.file, c.reason);
+    }
+    // A caller's buffer too small for the data, also once 8-bit data is widened.
+    Qv::u8 buffer[8];
+    {
+        SCOPED_TRACE("buffer");
+        expectRefused(pcmFile(1, 16, silence(10)), "a data chunk of 10 bytes does not fit the buffer of 8 bytes", buffer, 8);
+        expectRefused(pcmFile(1, 8, silence(5)), "a data chunk of 10 bytes does not fit the buffer of 8 bytes", buffer, 8);
     }
 }
 
-TEST_F(SimpleWavDeathTest, StopsOnDataLargerThanTheCallersBufferAndNamesTheFile)
+TEST(SimpleWavTest, ALoadableThatIsRefusedLoadsAsSilenceAndTheNextLoadWorks)
 {
-    const Bytes file = pcmFile(1, 16, silence(8));
-    EXPECT_DEATH(
-        {
-            Qv::SimpleWav wav;
-            Qv::u8 buffer[6];
-            Qv::MemoryInputStream stream(file.data(), Qv::s32(file.size()));
-            wav.load(stream, buffer, 6);
-        },
-        "a data chunk of 8 bytes does not fit the buffer of 6 bytes");
     const Bytes floatFile = withFormat([] {
         Bytes f = WavTool::pcmFormat(1, 44100, 32);
         f[0] = 3;
         return f;
     }());
-    EXPECT_DEATH(
-        {
-            Qv::LoadableSimpleWav wav;
-            Qv::MemoryInputStream stream(floatFile.data(), Qv::s32(floatFile.size()));
-            wav.loadableLoad("sounds/float.wav", stream, nullptr);
-        },
-        "WAV file sounds/float.wav: format tag 3");
+    audiotest::AudioLogLines log;
+    Qv::LoadableSimpleWav wav;
+    Qv::MemoryInputStream bad(floatFile.data(), Qv::s32(floatFile.size()));
+    EXPECT_TRUE(wav.loadableLoad("sounds/float.wav", bad, nullptr));
+    EXPECT_EQ(wav.m_data, nullptr);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("WAV file sounds/float.wav refused: format tag 3"), std::string::npos);
+    // A voice given the silent sound stays stopped.
+    Qv::Xbox360_::XAudio::SourceVoice voice;
+    voice.initialize(wav);
+    voice.submit(wav, false);
+    voice.start();
+    EXPECT_FALSE(voice.isPlaying());
+    voice.destroy();
+    // The same object loads a good file afterwards.
+    const Bytes good = pcmFile(2, 16, silence(40));
+    Qv::MemoryInputStream stream(good.data(), Qv::s32(good.size()));
+    EXPECT_TRUE(wav.loadableLoad("sounds/a.wav", stream, nullptr));
+    EXPECT_EQ(wav.m_frameCount, 10);
+}
+
+TEST(SimpleWavTest, EightBitPcmIsWidenedToSixteenBits)
+{
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        const Bytes data = {0, 1, 127, 128, 129, 255};
+        const Bytes file = pcmFile(channels, 8, data);
+        for (bool ownBuffer : {false, true}) {
+            alignas(2) Qv::u8 buffer[12] = {};
+            Qv::SimpleWav wav;
+            Qv::MemoryInputStream stream(file.data(), Qv::s32(file.size()));
+            ASSERT_TRUE(wav.load(stream, ownBuffer ? nullptr : buffer, ownBuffer ? 0 : 12));
+            EXPECT_EQ(wav.m_bitsPerSample, 16);
+            EXPECT_EQ(wav.m_blockAlign, 2 * channels);
+            EXPECT_EQ(wav.m_dataSize, 12);
+            EXPECT_EQ(wav.m_frameCount, 6 / channels);
+            EXPECT_EQ(wav.m_ownsData, ownBuffer);
+            const Qv::s16 expected[] = {-32768, -32512, -256, 0, 256, 32512};
+            for (int i = 0; i < 6; ++i) {
+                const Qv::s16 value = Qv::s16(wav.m_data[2 * i] | (wav.m_data[2 * i + 1] << 8));
+                EXPECT_EQ(value, expected[i]) << i;
+            }
+        }
+    }
+}
+
+TEST(SimpleWavTest, AnOddDataChunkWithItsPadByteLastLoads)
+{
+    // 5 bytes of 16-bit mono data (2 frames and a spare byte), then the pad
+    // byte, counted in the RIFF size.
+    const Bytes file = WavTool::riff({WavTool::chunk("fmt ", WavTool::pcmFormat(1, 8000, 16)),
+                                      WavTool::chunk("data", Bytes{1, 2, 3, 4, 5}, true)});
+    ASSERT_EQ(file.size() % 2, 0u);
+    Qv::SimpleWav wav;
+    Qv::MemoryInputStream stream(file.data(), Qv::s32(file.size()));
+    EXPECT_TRUE(wav.load(stream, nullptr, 0));
+    EXPECT_EQ(wav.m_dataSize, 5);
+    EXPECT_EQ(wav.m_frameCount, 2);
+    // An odd 8-bit chunk with its pad byte: every sample widened.
+    const Bytes eightBit = WavTool::riff({WavTool::chunk("fmt ", WavTool::pcmFormat(1, 8000, 8)),
+                                          WavTool::chunk("data", Bytes{128, 129, 130}, true)});
+    Qv::MemoryInputStream stream8(eightBit.data(), Qv::s32(eightBit.size()));
+    EXPECT_TRUE(wav.load(stream8, nullptr, 0));
+    EXPECT_EQ(wav.m_frameCount, 3);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Damaged WAV files: every mutation of a valid file ends in a load (which then
-// also plays through the mixer) or in the orderly stop; never in a crash, a
-// hang or a sanitizer report. Each case runs in a child process whose
-// fatal-stop hook exits with a known code.
+// also plays through the mixer) or in a refusal (a silent sound); never in a
+// stop, a crash, a hang or a sanitizer report. Each case runs in a child
+// process whose fatal-stop hook exits with a code of its own, and that tells
+// a load from a refusal by its exit code.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -17,6 +18,7 @@ namespace {
 using WavTool::Bytes;
 
 constexpr int wavFuzzStopCode = 77;
+constexpr int wavFuzzRefusedCode = 78;
 
 void wavFuzzStop()
 {
@@ -24,16 +26,16 @@ void wavFuzzStop()
 }
 
 int loads = 0;
-int stops = 0;
+int refusals = 0;
 
-// Judges the child's end in the parent.
-bool loadedOrStopped(int status)
+// Judges the child's end in the parent: a stop is a failure.
+bool loadedOrRefused(int status)
 {
     if (!WIFEXITED(status))
         return false;
     loads += WEXITSTATUS(status) == 0;
-    stops += WEXITSTATUS(status) == wavFuzzStopCode;
-    return WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == wavFuzzStopCode;
+    refusals += WEXITSTATUS(status) == wavFuzzRefusedCode;
+    return WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == wavFuzzRefusedCode;
 }
 
 void loadAndPlay(const Bytes& file)
@@ -41,7 +43,10 @@ void loadAndPlay(const Bytes& file)
     alarm(20);
     Qv::setFatalStopHook(&wavFuzzStop);
     Qv::SimpleWav wav;
-    audiotest::loadWav(wav, file);
+    Qv::MemoryInputStream stream(file.data(), Qv::s32(file.size()));
+    const bool loaded = wav.load(stream, nullptr, 0, "fuzz.wav");
+    if (!loaded && (wav.m_data || wav.m_frameCount != 0))
+        _exit(1);
     Qv::Xbox360_::XAudio::SourceVoice voice;
     voice.initialize(wav);
     voice.submit(wav, true);
@@ -49,7 +54,7 @@ void loadAndPlay(const Bytes& file)
     audiotest::render(1500);
     voice.stop();
     voice.destroy();
-    _exit(0);
+    _exit(loaded ? 0 : wavFuzzRefusedCode);
 }
 
 std::vector<Bytes> baseFiles()
@@ -70,7 +75,7 @@ std::vector<Bytes> baseFiles()
     return {WavTool::writeWav(pcm), WavTool::writeWav(adpcm)};
 }
 
-TEST(WavFuzzTest, DamagedFilesLoadOrStop)
+TEST(WavFuzzTest, DamagedFilesLoadOrAreRefused)
 {
     int cases = 0;
     for (const Bytes& base : baseFiles()) {
@@ -86,14 +91,14 @@ TEST(WavFuzzTest, DamagedFilesLoadOrStop)
             mutations.emplace_back(base.begin(), base.begin() + long(length));
         for (const Bytes& damaged : mutations) {
             SCOPED_TRACE(cases);
-            EXPECT_EXIT(loadAndPlay(damaged), loadedOrStopped, "");
+            EXPECT_EXIT(loadAndPlay(damaged), loadedOrRefused, "");
             ++cases;
         }
     }
     EXPECT_GT(cases, 500);
     // Both ends occur: the mutations reach past the headers.
     EXPECT_GT(loads, 100);
-    EXPECT_GT(stops, 100);
+    EXPECT_GT(refusals, 100);
 }
 
 } // namespace

@@ -287,7 +287,16 @@ TEST_F(FileSystems, SimpleMemoryFileSystem)
         EXPECT_EQ(fsList(mem, "data.qvp|sub", depth), (Names{"b.cfg", "deep/c.cfg"}));
     EXPECT_EQ(fsList(mem, "data.qvp|", 1), (Names{"a.cfg", "sub/b.cfg", "sub/deep/c.cfg"}));
     EXPECT_DEATH(fsList(mem, "data.qvp", 1), "package path");
-    EXPECT_DEATH(mem.open("data.qvp|nothing"), "package member missing");
+    // A must-succeed failure names the package and the member.
+    EXPECT_DEATH(mem.open("data.qvp|nothing"), "package member missing: data.qvp\\|nothing");
+    EXPECT_DEATH(mem.open("other.qvp|a.cfg"), "other.qvp\\|a.cfg");
+    EXPECT_DEATH(
+        {
+            Qv::InputStream* member = mem.open("data.qvp|a.cfg");
+            char bytes[64];
+            member->fread_(bytes, 64);
+        },
+        "short read: data.qvp\\|a.cfg");
 
     // Two members open at once: two memory streams over the same bytes.
     Qv::InputStream* a = mem.open("data.qvp|sub/b.cfg");

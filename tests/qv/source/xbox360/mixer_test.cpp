@@ -360,9 +360,40 @@ TEST_F(MixerTest, AVoiceObjectThatGoesAwayLeavesTheTable)
     EXPECT_EQ(usedSlots(), 0);
 }
 
+TEST_F(MixerTest, EightBitSoundsPlayAsTheirWidenedSamples)
+{
+    // 8-bit mono at 44100 Hz: loading widens it, so the mixer plays it sample
+    // for sample at volume 1.0.
+    const WavTool::Bytes data = {128, 0, 255, 64, 200};
+    WavTool::Bytes eightBit = WavTool::riff({WavTool::chunk("fmt ", WavTool::pcmFormat(1, 44100, 8)),
+                                             WavTool::chunk("data", data, true)});
+    Qv::SimpleWav wav;
+    audiotest::loadWav(wav, eightBit);
+    ASSERT_EQ(wav.m_frameCount, 5);
+    SourceVoice voice;
+    play(voice, wav);
+    const std::vector<s16> out = audiotest::render(8);
+    for (int i = 0; i < 5; ++i) {
+        const s16 expected = s16((int(data[size_t(i)]) - 128) * 256);
+        EXPECT_EQ(out[2 * size_t(i)], expected) << i;
+        EXPECT_EQ(out[2 * size_t(i) + 1], expected) << i;
+    }
+    EXPECT_FALSE(voice.isPlaying());
+    // A sound made by hand that still says 8 bits is freed with a log line.
+    audiotest::AudioLogLines log;
+    wav.m_bitsPerSample = 8;
+    voice.initialize(wav);
+    voice.submit(wav, true);
+    voice.start();
+    EXPECT_EQ(audiotest::render(8), std::vector<s16>(16, 0));
+    EXPECT_FALSE(voice.isPlaying());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("8-bit PCM cannot be played"), std::string::npos);
+}
+
 using MixerDeathTest = MixerTest;
 
-TEST_F(MixerDeathTest, AFullTableAndEightBitSoundsStop)
+TEST_F(MixerDeathTest, AFullTableStops)
 {
     PcmSound sound(1, 44100, ramp(10));
     EXPECT_DEATH(
@@ -374,17 +405,6 @@ TEST_F(MixerDeathTest, AFullTableAndEightBitSoundsStop)
             }
         },
         "all 96 voice slots are taken");
-    WavTool::Bytes eightBit = WavTool::riff({WavTool::chunk("fmt ", WavTool::pcmFormat(1, 22050, 8)),
-                                             WavTool::chunk("data", WavTool::Bytes(100, 128), false)});
-    EXPECT_DEATH(
-        {
-            Qv::SimpleWav wav;
-            audiotest::loadWav(wav, eightBit);
-            SourceVoice voice;
-            play(voice, wav);
-            audiotest::render(10);
-        },
-        "8-bit PCM cannot be played");
 }
 
 } // namespace

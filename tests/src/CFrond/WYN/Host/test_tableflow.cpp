@@ -4,6 +4,7 @@
 // single and split play, and destroy before and after postInitialize.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,8 @@
 #include "table_info.h"
 #include "base/filesystem.h"
 #include "sfx_manager.h"
+#include "Standins/UserProfile.h"
+#include "support/logcapture.h"
 #include "support/testsupport.h"
 #include "wavwriter.h"
 
@@ -439,6 +442,102 @@ TEST(TableFlow, TheGameAroundTheTable)
     }
     PlatformLib::GameServerTelemetryParameters::ParameterBT_BallTrackinEnabled2().Set(Qv::String());
     controller.swipeStart[0] = controller.swipeStart[1] = 0.0f;
+}
+
+// The staged sample table copied as a folder, with some of its files gone or
+// replaced; its catalogue entry.
+TableInfo sampleFolder(const zztest::TempDir& dir, const std::vector<std::string>& missing,
+                       const std::vector<std::pair<std::string, std::string>>& replaced = {})
+{
+    const std::string folder = dir.file("SampleTable");
+    std::filesystem::copy(ZZ_SAMPLE_STAGE_DIR, folder, std::filesystem::copy_options::recursive);
+    for (const std::string& name : missing)
+        EXPECT_TRUE(std::filesystem::remove(folder + "/" + name)) << name;
+    for (const auto& [name, bytes] : replaced)
+        EXPECT_TRUE(zztest::writeFile(folder + "/" + name, bytes)) << name;
+    TableInfo info = sampleTable();
+    const std::string root = folder + "/";
+    info.rootPath = Qv::String(root.c_str());
+    info.gfxPath = Qv::String((root + "gfx/").c_str());
+    info.sfxPath = Qv::String((root + "sfx/").c_str());
+    return info;
+}
+
+// Starts a flow object on the table; the flow manager's result.
+Qv::s32 changeTo(Qv::FlowManager& flows, const TableInfo& info, GameFlowObject_Table*& flow)
+{
+    gameFlow.setFlowManager(&flows);
+    flow = new GameFlowObject_Table;
+    flow->setMetaInfo(info, 0, Qv::PureString("table.qvm"), Qv::PureString("score.qvm"));
+    flows.change(*flow);
+    flow->FinishLoading();
+    return finishChange(flows);
+}
+
+TEST(TableFlow, AMissingTableCfgIsOneLogLineAndTheDefaults)
+{
+    zztest::TempDir dir;
+    const TableInfo info = sampleFolder(dir, {"table.cfg"});
+    zztest::LogCapture log(log_tableflow);
+    Qv::FlowManager flows;
+    GameFlowObject_Table* flow = nullptr;
+    ASSERT_EQ(changeTo(flows, info, flow), Qv::FlowManager::Result_Changed);
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.countContaining("table.cfg: not read ("), 1);
+    EXPECT_EQ(log.countContaining("cannot get size of file); the table's configuration has its defaults"), 1);
+    EXPECT_EQ(flow->getTableConfig().findConfigValue(Qv::PureString("pe")), nullptr);
+    flow->postInitialize();
+    for (int i = 0; i < 10; ++i)
+        flow->process(1.0f / 60.0f);
+    flow->removeFrom();
+    flow->destroy();
+    delete flow;
+    gameFlow.setFlowManager(nullptr);
+}
+
+TEST(TableFlow, ATableWithoutLoadableLogicIsRefusedAndLeavesTheStoredSettings)
+{
+    // The player's stored settings and audits of the table.
+    UserProfile& profile = UserProfile::Get();
+    RCOReference<DataBuffer> stored(new DataBuffer(34));
+    std::memset(stored->GetData(), 0x5A, 34);
+    stored->SetFilled(true);
+    profile.tableNode(10).data = stored;
+    struct Case {
+        const char* what;
+        std::vector<std::string> missing;
+        std::vector<std::pair<std::string, std::string>> replaced;
+    };
+    const Case cases[] = {
+        {"missing", {"game/FR/skeleton_00.py"}, {}},
+        {"damaged", {}, {{"game/FR/skeleton_00.py", "Table(\n  what = ]]] not logic\n"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zztest::TempDir dir;
+        TableInfo info = sampleFolder(dir, c.missing, c.replaced);
+        zztest::LogCapture log(log_tableflow);
+        Qv::FlowManager flows;
+        GameFlowObject_Table* flow = nullptr;
+        EXPECT_EQ(changeTo(flows, info, flow), Qv::FlowManager::Result_Failed);
+        EXPECT_EQ(flows.getFailureCode(), GameFlowObject_Table::kFailureNoLogic);
+        const std::string line = "table package " + std::string(info.rootPath.chars(), size_t(info.rootPath.length())) +
+                                 ": its logic file is missing or damaged; the table is refused";
+        EXPECT_EQ(log.countContaining(line), 1);
+        gameFlow.setFlowManager(nullptr);
+        // A host of the table that is made and shut down all the same writes
+        // nothing over them either.
+        {
+            FRTable host(&info, 0, WYNTweaks(), 13, 0, -1);
+            EXPECT_FALSE(host.logicLoaded);
+            host.CommitPermanent();
+        }
+        const DataBuffer* now = profile.tableNodeAlt(10).data.Get();
+        ASSERT_EQ(now, stored.Get());
+        EXPECT_EQ(now->GetSize(), 34u);
+        EXPECT_EQ(static_cast<unsigned char>(now->GetData()[33]), 0x5A);
+    }
+    profile.tableNode(10).data = nullptr;
 }
 
 } // namespace
