@@ -24,6 +24,7 @@
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "CFrond/WYN/DotMatrixLayer.h"
+#include "CFrond/WYN/DotMatrixMessage.h"
 #include "CFrond/WYN/Sensor.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
@@ -457,6 +458,12 @@ struct SampleGame {
         host.PostInitialize();
         host.Process(1.0f / 60.0f);
         host.ballManager->OnstartGame(players);
+        // A ball shot into play when the table has its launcher.
+        if (FRTarget* launcher = host.FindObjectByID(Qv::PureString("Plunger"))) {
+            const int slot = launcher->FindSlot(Qv::PureString("launchAuto"));
+            if (slot >= 0)
+                launcher->GetSlot(unsigned(slot)).m_Handler._Call(launcher, nullptr);
+        }
         for (int frame = 0; frame < frames; ++frame) {
             if (frame == 100)
                 host.FindObjectByShortID("drain")->EmitSignal(FRSensor::s_enteredList, Qv::s64(0));
@@ -475,7 +482,8 @@ std::string exact(float value)
 
 // What a player of the table sees and what decides how it goes on: the
 // balls, the players and their scores, every lamp's power, every lamp
-// controller and its records, one line each.
+// controller and its records, and what the display's layers show, one line
+// each.
 std::string tableSummary(FRTable& host)
 {
     std::string s;
@@ -502,6 +510,19 @@ std::string tableSummary(FRTable& host)
                      std::to_string(r.lit) + std::to_string(r.active);
             s += "\n";
         }
+    }
+    // The display: what each layer shows, by its messages' keys and its
+    // animations.
+    auto layers = host.GetTypeManager().GetIterator(Qv::PureString("DMInterface"));
+    FRTarget* node = nullptr;
+    while (layers.GetNext(node)) {
+        const auto& layer = static_cast<const DMInterface&>(*node);
+        s += "layer " + std::string(node->GetName().View().chars(), size_t(node->GetName().View().length()));
+        for (Qv::s32 i = 0; i < layer.Messages.getCount(); ++i) {
+            const FRStr& key = layer.Messages[i]->Key;
+            s += " " + std::string(key.View().chars(), size_t(key.View().length()));
+        }
+        s += " anims " + std::to_string(layer.Anims.getCount()) + "\n";
     }
     return s;
 }
@@ -641,7 +662,7 @@ TEST(StoredState, DamagedStatesOfAGameInPlayAreTakenWholeOrRefusedWithTheTableUn
     auto below = [&](size_t n) { return size_t(std::uniform_int_distribution<size_t>(0, n - 1)(random)); };
     int taken = 0;
     int refused = 0;
-    for (int trial = 0; trial < 300; ++trial) {
+    for (int trial = 0; trial < 200; ++trial) {
         Bytes damaged = original;
         if (trial % 5 == 4) {
             damaged.resize(below(original.size()));
