@@ -285,6 +285,11 @@ public:
     // this table (players, gadgets, the physics record, the display).
     virtual bool loadState(Qv::InputStream& stream, int version);
     virtual void saveState(Qv::OutputStream& stream);
+    // The lamps' and lamp controllers' records of the block loadState took
+    // last, applied once more: the table logic restored after the scene
+    // switches lamp controllers by its own rules, and a resumed game shows
+    // its lamps as they were stored. Nothing after the first call.
+    void reapplyLampStates();
     virtual void preReset(bool resetPlayers);
     virtual void reset(bool resetPlayers);
     virtual void onMultiplayExit();
@@ -343,6 +348,8 @@ public:
     int m_animationTimeStamp = 0;
     Qv::DynamicArray<AnimationPlayer*> m_finishedPlayers;
     Qv::DynamicArray<Processable*> m_lamps;
+    // The lamp records of the block loaded last, until reapplyLampStates.
+    Qv::DynamicArray<Qv::u8> m_lampStates;
     Qv::DynamicArray<Physics::Sensor*> m_sensors;
     Qv::DynamicArray<Physics::WireSensor*> m_wireSensors;
     Qv::DynamicArray<RModel*> m_ballModelEntries;
@@ -436,8 +443,9 @@ private:
     void writePlayfieldCorners(Qv::tModel<Qv::Fp::Tc, 32u>& model);
     void applyAttachment(BallAttachment& attachment, float dt);
     void resetProcessables();
-    // The load's second pass.
-    void applyState(Qv::InputStream& stream, int version);
+    // The load's second pass; lampStates gets where the lamp records begin
+    // and end in the block.
+    void applyState(Qv::InputStream& stream, int version, Qv::s64 (&lampStates)[2]);
     // The five nodes of the travelling modes; false (logged, nothing
     // changed) when the model lacks one.
     bool setUpTravellingCameras(const Qv::PureString* names);

@@ -16,6 +16,7 @@
 //     (u8 length and bytes);
 //  9. from version 5: the competitions' record.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "light.h"
@@ -39,6 +40,37 @@ int setBits(Qv::u16 mask)
     for (int i = 0; i < 12; ++i)
         n += (mask >> i) & 1;
     return n;
+}
+
+float littleEndianFloat(const Qv::u8* p)
+{
+    return std::bit_cast<float>(Qv::u32(p[0]) | Qv::u32(p[1]) << 8 | Qv::u32(p[2]) << 16 | Qv::u32(p[3]) << 24);
+}
+
+float bigEndianFloat(const Qv::u8* p)
+{
+    return std::bit_cast<float>(Qv::u32(p[0]) << 24 | Qv::u32(p[1]) << 16 | Qv::u32(p[2]) << 8 | Qv::u32(p[3]));
+}
+
+// The last n little-endian floats taken are all finite.
+bool takenFinite(const TableStream::TakingStream& block, int n)
+{
+    const Qv::u8* p = block.bytes() + block.size() - 4 * n;
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(littleEndianFloat(p + 4 * i)))
+            return false;
+    return true;
+}
+
+// A player's record just taken: its rate and time are finite and its stops
+// are numbers (a node animated at NaN every frame otherwise).
+bool playerRecordSane(const TableStream::TakingStream& block)
+{
+    const Qv::u8* record = block.bytes() + block.size() - AnimationPlayer::kStateSize;
+    for (int i = 0; i < 4; ++i)
+        if (std::isnan(bigEndianFloat(record + 1 + 4 * i)))
+            return false;
+    return std::isfinite(bigEndianFloat(record + 17)) && std::isfinite(bigEndianFloat(record + 29));
 }
 
 } // namespace
@@ -99,8 +131,22 @@ bool Table::loadState(Qv::InputStream& stream, int version)
     if (!checkState(block, version))
         return false;
     Qv::MemoryInputStream record(block.bytes(), block.size());
-    applyState(record, version);
+    Qv::s64 lamps[2] = {0, 0};
+    applyState(record, version, lamps);
+    m_lampStates.removeAll();
+    for (Qv::s64 i = lamps[0]; i < lamps[1]; ++i)
+        m_lampStates.add(block.bytes()[i]);
     return true;
+}
+
+void Table::reapplyLampStates()
+{
+    if (m_lampStates.getCount() == 0)
+        return;
+    Qv::MemoryInputStream record(m_lampStates.getItems(), m_lampStates.getCount());
+    for (Processable* lamp : m_lamps)
+        lamp->loadState(record);
+    m_lampStates.removeAll();
 }
 
 bool Table::checkState(Qv::InputStream& stream, int version)
@@ -108,7 +154,7 @@ bool Table::checkState(Qv::InputStream& stream, int version)
     auto& block = static_cast<TableStream::TakingStream&>(stream);
     for (Qv::s32 i = 0; i < m_model.getSpaces().getCount(); ++i) {
         Qv::u16 mask = 0;
-        if (!block.takeU16(mask) || !block.take(4 * setBits(mask)))
+        if (!block.takeU16(mask) || !block.take(4 * setBits(mask)) || !takenFinite(block, setBits(mask)))
             return false;
     }
     if (!m_physicsScene.checkState(block))
@@ -119,7 +165,7 @@ bool Table::checkState(Qv::InputStream& stream, int version)
     for (Qv::s32 i = 0; i < players; ++i) {
         Qv::s32 index = -1;
         if (!block.takeBeS32(index) || index < 0 || index >= m_animationPlayers.getCount() ||
-            !block.take(AnimationPlayer::kStateSize))
+            !block.take(AnimationPlayer::kStateSize) || !playerRecordSane(block))
             return false;
     }
     for (Processable* lamp : m_lamps) {
@@ -145,7 +191,7 @@ bool Table::checkState(Qv::InputStream& stream, int version)
     return version < 5 || block.take(CompetitionHandler::kStateSize);
 }
 
-void Table::applyState(Qv::InputStream& stream, int version)
+void Table::applyState(Qv::InputStream& stream, int version, Qv::s64 (&lampStates)[2])
 {
     resetProcessables();
     for (Qv::Fp::Space* node : m_model.getSpaces()) {
@@ -173,8 +219,10 @@ void Table::applyState(Qv::InputStream& stream, int version)
     for (Qv::s32 i = 0; i < players; ++i)
         m_animationPlayers[stream.fread_be_s32()].loadState(stream);
 
+    lampStates[0] = stream.position();
     for (Processable* lamp : m_lamps)
         lamp->loadState(stream);
+    lampStates[1] = stream.position();
     for (Bigyo* gadget : m_gadgets)
         gadget->loadState(stream);
     m_dotMatrixDevice.loadState(stream);

@@ -113,6 +113,43 @@ FRTarget* FRDynObjectLoad(FRDynObjectMemory& memory, FREngine* engine, DataBuffe
     return node;
 }
 
+bool FRDynObjectCheck(FRDynObjectMemory& memory, FREngine* engine, DataBufferIOHandler& handler, unsigned version,
+                      const FRStr& typeText)
+{
+    // Run-time nodes hold no others in practice; a chain of them nested
+    // without end is a damaged record, not a deep stack.
+    constexpr int kMaxDepth = 16;
+    thread_local int depth = 0;
+    memory.Begin(engine ? engine->GetSavePassNumber() : 0);
+    const Qv::u8 tag = handler.se_read<Qv::u8>();
+    if (handler.HasReadPastEnd())
+        return false;
+    if (tag == 255)
+        return true;
+    if (tag != 0 && tag != 1)
+        return false;
+    const Qv::u32 id = handler.se_read<Qv::u32>();
+    if (handler.HasReadPastEnd())
+        return false;
+    if (tag == 0) {
+        bool found = false;
+        memory.FindRead(id, found);
+        return found;
+    }
+    const Qv::String type = handler.Read_str();
+    handler.Read_str();
+    FRTargetDesc* desc = nullptr;
+    int count = 0;
+    if (handler.HasReadPastEnd() || !FRTarget::FindType(type, desc, count) || !desc ||
+        !(typeText == "FRTarget" || FRTarget::IsInstanceOf(desc, typeText.View())) || depth >= kMaxDepth)
+        return false;
+    memory.AddRead(id, nullptr);
+    ++depth;
+    const bool valid = FRTarget::CheckStoredOfType(engine, *desc, count, handler, version);
+    --depth;
+    return valid;
+}
+
 FRStr FRDynObjectText(FREngine* engine, FRTarget* node)
 {
     if (!node)

@@ -56,6 +56,12 @@ void FRDynObjectSave(FRDynObjectMemory& memory, DataBufferIOHandler& handler, FR
 // has no reference yet; one of another class is destroyed.
 FRTarget* FRDynObjectLoad(FRDynObjectMemory& memory, FREngine* engine, DataBufferIOHandler& handler,
                           unsigned version, const FRStr& typeText);
+// Reads the stored form as FRDynObjectLoad reads it and makes nothing: false
+// for a tag other than 0, 1 and 255, a tag-0 id not read before in this pass,
+// a type that is not of the type text, a nested record deeper than the
+// records allow, or a record that FRTarget::CheckStoredOfType refuses.
+bool FRDynObjectCheck(FRDynObjectMemory& memory, FREngine* engine, DataBufferIOHandler& handler, unsigned version,
+                      const FRStr& typeText);
 // "None" or the node's text form, copied into the engine's memory.
 FRStr FRDynObjectText(FREngine* engine, FRTarget* node);
 // The node the text describes when it is of the type text, else null.
@@ -81,6 +87,10 @@ public:
     void LoadValue(FREngine* engine, DataBufferIOHandler& handler, FRPtr<T>& value, unsigned version) override
     {
         value.Set(static_cast<T*>(FRDynObjectLoad(Memory(), engine, handler, version, this->GetSignature())));
+    }
+    bool CheckValue(FREngine* engine, DataBufferIOHandler& handler, unsigned version) override
+    {
+        return FRDynObjectCheck(Memory(), engine, handler, version, this->GetSignature());
     }
     int Compare(const FRPtr<T>& a, const FRPtr<T>& b) override { return FRObjectCompare(a.Get(), b.Get()); }
 

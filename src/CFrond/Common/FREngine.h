@@ -419,6 +419,11 @@ public:
     // states. A snapshot cut short resets the engine (Reset) and gives false.
     // The caller compares the savegame hash before.
     bool Load(DataBufferIOHandler& handler, bool restoreTime);
+    // Reads a snapshot as Load would read it and applies nothing: false when
+    // it is cut short or one of its values refers to a node that is not there
+    // or not of the value's type, so that a caller can refuse it before any
+    // part of the graph changes.
+    bool CheckSnapshot(DataBufferIOHandler& handler);
     // The fingerprint of the property layout at the version: node types,
     // their order, their saved properties and property types. Zero for an
     // engine without nodes of that version.

@@ -121,6 +121,21 @@ bool FREngine::Load(DataBufferIOHandler& handler, bool restoreTime)
     return true;
 }
 
+bool FREngine::CheckSnapshot(DataBufferIOHandler& handler)
+{
+    // A pass of its own, so that run-time nodes are matched by their ids as
+    // the load will match them.
+    m_SavePassNumber = FRNextSavePassNumber();
+    const unsigned version = static_cast<unsigned>(m_SaveVersion);
+    if (handler.GetRemaining() < FRHash::kDigestBytes + sizeof(float))
+        return false;
+    handler.SetPosition(handler.GetPosition() + FRHash::kDigestBytes + sizeof(float));
+    for (Qv::s32 i = 0; i < m_Nodes.getCount(); ++i)
+        if (!m_Nodes[i]->CheckStored(handler, version))
+            return false;
+    return true;
+}
+
 FRHash FREngine::GetSaveGameHash(unsigned version)
 {
     FRProfileScope profile("Savegame hash");

@@ -354,6 +354,12 @@ PermanentStorageGroup* PermanentStorage::GetSettings(const FRStr& name)
     return group;
 }
 
+PermanentStorageGroup* PermanentStorage::FindSettings(const FRStr& name)
+{
+    const int i = m_Groups.Find(name);
+    return i >= 0 ? m_Groups.GetValue(i) : nullptr;
+}
+
 FRHash PermanentStorage::GetHash()
 {
     m_Groups.Sort();

@@ -126,6 +126,8 @@ public:
 
     // The group of that name, created empty when missing.
     PermanentStorageGroup* GetSettings(const FRStr& name);
+    // The group of that name, or null.
+    PermanentStorageGroup* FindSettings(const FRStr& name);
     // The groups' current (legacy) hash digests, in name order.
     FRHash GetHash();
     FRHash GetLegacyHash();

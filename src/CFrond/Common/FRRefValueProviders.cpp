@@ -67,6 +67,18 @@ FRTarget* FRObjectLoad(FREngine* engine, DataBufferIOHandler& handler)
     return engine ? engine->GetObject(index) : nullptr;
 }
 
+bool FRObjectCheckStored(FREngine* engine, DataBufferIOHandler& handler, const FRStr& typeText,
+                         bool (*accepts)(FRTarget*))
+{
+    const unsigned index = handler.se_read<unsigned short>();
+    if (handler.HasReadPastEnd())
+        return false;
+    if (index == 0xFFFFu)
+        return true;
+    FRTarget* node = engine ? engine->GetObject(index) : nullptr;
+    return node && (accepts ? accepts(node) : FRObjectIsOfType(typeText, node));
+}
+
 FRStr FRObjectName(const FRTarget* node)
 {
     if (!node)

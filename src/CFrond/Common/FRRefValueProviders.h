@@ -51,6 +51,11 @@ FRTarget* FRObjectRead(FREngine* engine, FRStreamReader& reader);
 void FRObjectSave(DataBufferIOHandler& handler, const FRTarget* node);
 // The node at a saved index; null when fewer than 2 bytes are left.
 FRTarget* FRObjectLoad(FREngine* engine, DataBufferIOHandler& handler);
+// Reads a saved index: true for none (0xFFFF) and for a node that accepts
+// (a node of the type text when accepts is null); false when the index is
+// cut short, names no node or a node that is not accepted.
+bool FRObjectCheckStored(FREngine* engine, DataBufferIOHandler& handler, const FRStr& typeText,
+                         bool (*accepts)(FRTarget*) = nullptr);
 // A copy of the node's name, "None" for none.
 FRStr FRObjectName(const FRTarget* node);
 // 0 for the same node (or both none), 1 when only a is none, -1 when only b
@@ -99,6 +104,10 @@ public:
     {
         FRTarget* node = FRObjectLoad(engine, handler);
         value = FRObjectIsOfType(this->GetSignature(), node) ? Cast(node) : nullptr;
+    }
+    bool CheckValue(FREngine* engine, DataBufferIOHandler& handler, unsigned) override
+    {
+        return FRObjectCheckStored(engine, handler, this->GetSignature());
     }
     int Compare(const TP& a, const TP& b) override { return FRObjectCompare(a, b); }
 
@@ -252,6 +261,16 @@ public:
         for (short i = 0; i < count; ++i)
             value.add(ElementProvider().LoadValue(engine, handler, version));
     }
+    bool CheckValue(FREngine* engine, DataBufferIOHandler& handler, unsigned version) override
+    {
+        const short count = handler.se_read<short>();
+        if (handler.HasReadPastEnd())
+            return false;
+        for (short i = 0; i < count; ++i)
+            if (!ElementProvider().CheckValue(engine, handler, version))
+                return false;
+        return true;
+    }
 
     // b's count minus a's when they differ; else 1 when an element differs.
     int Compare(const Array& a, const Array& b) override
@@ -403,6 +422,17 @@ public:
             V entry = ValueProvider().LoadValue(engine, handler, version);
             value.Add(key, entry);
         }
+    }
+    bool CheckValue(FREngine* engine, DataBufferIOHandler& handler, unsigned version) override
+    {
+        const short count = handler.se_read<short>();
+        if (handler.HasReadPastEnd())
+            return false;
+        for (short i = 0; i < count; ++i)
+            if (!KeyProvider().CheckValue(engine, handler, version) ||
+                !ValueProvider().CheckValue(engine, handler, version))
+                return false;
+        return true;
     }
 
     // b's count minus a's when they differ; else the first difference of the

@@ -112,6 +112,13 @@ FRTarget* FRTarget::InitTarget(FREngine* engine, FRTarget* node, FRTargetDesc* d
     return node;
 }
 
+int FRTarget::LimitMemberCount(const FRTargetDesc* desc, int memberCount)
+{
+    const int count = memberCount < 0 ? 0 : memberCount;
+    const int limit = desc && desc->m_MemberLimit > 0 ? desc->m_MemberLimit : 0xFFFF;
+    return count > limit ? limit : count;
+}
+
 void FRTarget::Setup(FREngine* engine, FRTargetDesc* desc, int memberCount, const FRStr& name)
 {
     m_Engine = engine;
@@ -120,11 +127,7 @@ void FRTarget::Setup(FREngine* engine, FRTargetDesc* desc, int memberCount, cons
     m_Name.Set(name);
     // A count from a type name may exceed the member arrays the class
     // indexes: keep it within the class's limit.
-    int count = memberCount < 0 ? 0 : memberCount;
-    const int limit = desc && desc->m_MemberLimit > 0 ? desc->m_MemberLimit : 0xFFFF;
-    if (count > limit)
-        count = limit;
-    m_MemberCount = static_cast<Qv::u16>(count);
+    m_MemberCount = static_cast<Qv::u16>(LimitMemberCount(desc, memberCount));
     const int signals = desc ? desc->m_Signals.getCount() : 0;
     if (signals > 0 && engine) {
         m_Connections = static_cast<Qv::u16*>(engine->AllocateMemory(2u * static_cast<unsigned>(signals)));
@@ -449,6 +452,60 @@ void FRTarget::Load(DataBufferIOHandler& handler, unsigned version)
         }
         ++k;
     }
+}
+
+namespace {
+
+// Reads a record of the properties that serializable(p) takes (as
+// FRTarget::Load reads one) and applies nothing; a marked property is read
+// only when reads(p).
+template<class Serializable, class Reads>
+bool CheckRecord(FREngine* engine, const FRTargetDesc& desc, DataBufferIOHandler& handler, unsigned version,
+                 Serializable serializable, Reads reads)
+{
+    int n = 0;
+    for (const FRPropertyDesc& p : desc.m_Properties)
+        n += serializable(p) ? 1 : 0;
+    const int bytes = (n + 7) / 8 < BitField<1024>::kBytes ? (n + 7) / 8 : int(BitField<1024>::kBytes);
+    if (handler.GetRemaining() < static_cast<unsigned>(bytes))
+        return false;
+    BitField<1024> bits;
+    bits.Load(handler, bytes);
+    int k = 0;
+    for (const FRPropertyDesc& p : desc.m_Properties) {
+        if (!serializable(p))
+            continue;
+        if (p.m_Provider && k < 1024 && bits.Get(k) && reads(p) && !p.m_Provider->CheckValue(engine, handler, version))
+            return false;
+        ++k;
+    }
+    return !handler.HasReadPastEnd();
+}
+
+} // namespace
+
+bool FRTarget::CheckStored(DataBufferIOHandler& handler, unsigned version)
+{
+    if (!m_Desc || !m_Desc->IsInVersion(version))
+        return true;
+    return CheckRecord(
+        m_Engine, *m_Desc, handler, version,
+        [&](const FRPropertyDesc& p) { return IsPropertySerializable(p, version); },
+        [&](const FRPropertyDesc& p) { return p.m_Getter._Call(this) != nullptr; });
+}
+
+bool FRTarget::CheckStoredOfType(FREngine* engine, const FRTargetDesc& desc, int memberCount,
+                                 DataBufferIOHandler& handler, unsigned version)
+{
+    if (!desc.IsInVersion(version))
+        return true;
+    const int count = LimitMemberCount(&desc, memberCount);
+    return CheckRecord(
+        engine, desc, handler, version,
+        [&](const FRPropertyDesc& p) {
+            return p.IsSaved() && p.m_MemberIndex < count && p.IsInVersion(version);
+        },
+        [](const FRPropertyDesc&) { return true; });
 }
 
 void FRTarget::GetMemStats(FRMemStat& stats, unsigned version)

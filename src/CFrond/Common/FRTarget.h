@@ -144,6 +144,14 @@ public:
     // Reads a record: marked properties from the record, every other
     // serialisable property back to its default.
     virtual void Load(DataBufferIOHandler& handler, unsigned version);
+    // Reads a record as Load reads it and applies nothing: false when it is
+    // cut short or one of its values refers to a node that is not there or
+    // not of the value's type.
+    bool CheckStored(DataBufferIOHandler& handler, unsigned version);
+    // The same for a node of the type and member count that is not made yet
+    // (a run-time node held inside another node's record).
+    static bool CheckStoredOfType(FREngine* engine, const FRTargetDesc& desc, int memberCount,
+                                  DataBufferIOHandler& handler, unsigned version);
     // True puts the node into the engine's post-post-load order.
     virtual bool PostLoad();
     virtual void PostPostLoad();
@@ -369,6 +377,8 @@ public:
     // name; count from the name, or the type's first member size when the
     // name gives none.
     static bool FindType(const Qv::PureString& name, FRTargetDesc*& desc, int& count);
+    // A member count from a type name kept within the class's limit.
+    static int LimitMemberCount(const FRTargetDesc* desc, int memberCount);
     // A descriptor of the type chain has exactly that name.
     static bool IsInstanceOf(const FRTargetDesc* desc, const Qv::PureString& typeName);
     bool IsInstanceOf(const Qv::PureString& typeName) const { return IsInstanceOf(m_Desc, typeName); }

@@ -11,6 +11,11 @@
 #include "base/qvstring.h"
 #include "base/utf8util.h"
 
+bool FRHandlerReadPastEnd(const DataBufferIOHandler& handler)
+{
+    return handler.HasReadPastEnd();
+}
+
 // ---------------------------------------------------------------------------
 // FRPropertyValueProviderBase
 

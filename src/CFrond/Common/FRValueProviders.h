@@ -24,6 +24,9 @@ class FREngine;
 class FRStreamReader;
 class DataBufferIOHandler;
 
+// True once a read of the handler found fewer bytes than it wanted.
+bool FRHandlerReadPastEnd(const DataBufferIOHandler& handler);
+
 // The value of slots and signals that carry nothing.
 struct FRVoid {
     bool operator==(const FRVoid&) const { return true; }
@@ -62,6 +65,10 @@ public:
     virtual void SaveValue(DataBufferIOHandler& handler, void* value, unsigned version) = 0;
     // Reads the snapshot form into the value at the address.
     virtual void LoadValue(FREngine* engine, DataBufferIOHandler& handler, void* value, unsigned version) = 0;
+    // Reads the snapshot form of one value and applies it nowhere: false when
+    // it is cut short or refers to a node that is not there or not of the
+    // value's type. Nothing of the engine changes.
+    virtual bool CheckValue(FREngine* engine, DataBufferIOHandler& handler, unsigned version) = 0;
     // 0 when the two values are equal.
     virtual int Compare(const void* a, const void* b) = 0;
 
@@ -118,6 +125,15 @@ public:
     void LoadValue(FREngine* engine, DataBufferIOHandler& handler, void* value, unsigned version) override
     {
         LoadValue(engine, handler, *static_cast<T*>(value), version);
+    }
+    // Plain values: read into a scratch value. Providers of references, of
+    // containers of them and of anything whose load reaches beyond the value
+    // check in their own way.
+    bool CheckValue(FREngine* engine, DataBufferIOHandler& handler, unsigned version) override
+    {
+        T scratch{};
+        LoadValue(engine, handler, scratch, version);
+        return !FRHandlerReadPastEnd(handler);
     }
     int Compare(const void* a, const void* b) override
     {

@@ -138,6 +138,12 @@ void FRDMIEventEntryPVP::LoadValue(FREngine* engine, DataBufferIOHandler& handle
     text.LoadValue(engine, handler, value.text, version);
 }
 
+bool FRDMIEventEntryPVP::CheckValue(FREngine* engine, DataBufferIOHandler& handler, unsigned version)
+{
+    static FRUcs2PVP text;
+    return FRObjectCheckStored(engine, handler, FRStr::Ref("Event")) && text.CheckValue(engine, handler, version);
+}
+
 int FRDMIEventEntryPVP::Compare(const DMIEventEntry& a, const DMIEventEntry& b)
 {
     if (a == b)

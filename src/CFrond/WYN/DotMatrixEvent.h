@@ -113,6 +113,7 @@ public:
     DMIEventEntry ParseValueInternal(FREngine* engine, const Qv::PureString& text) override;
     void SaveValue(DataBufferIOHandler& handler, const DMIEventEntry& value, unsigned version) override;
     void LoadValue(FREngine* engine, DataBufferIOHandler& handler, DMIEventEntry& value, unsigned version) override;
+    bool CheckValue(FREngine* engine, DataBufferIOHandler& handler, unsigned version) override;
     // 0 when equal; else the order of the events' names.
     int Compare(const DMIEventEntry& a, const DMIEventEntry& b) override;
 };

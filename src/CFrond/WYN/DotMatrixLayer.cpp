@@ -49,6 +49,8 @@ Qv::s32 IndexOf(const Qv::DynamicArray<T>& items, const T& item)
 
 void RemoveLayerOf(DotmatrixAnimation* animation, DMInterfaceBase* layer)
 {
+    if (!animation)
+        return;
     const Qv::s32 i = IndexOf(animation->layers, layer);
     if (i >= 0)
         animation->layers.removeAt(i);
@@ -558,9 +560,16 @@ void DMInterface::PreLoad()
 bool DMInterface::PostLoad()
 {
     DMInterfaceBase::PostLoad();
+    // A stored list may hold entries of none; every other use of the lists
+    // takes each entry as there, so they go now.
+    for (Qv::s32 i = Anims.getCount() - 1; i >= 0; --i)
+        if (!Anims[i])
+            Anims.removeAt(i);
+    for (Qv::s32 i = Messages.getCount() - 1; i >= 0; --i)
+        if (!Messages[i])
+            Messages.removeAt(i);
     for (Qv::s32 i = 0; i < Anims.getCount(); ++i)
-        if (Anims[i])
-            Anims[i]->AddDMI(this);
+        Anims[i]->AddDMI(this);
     return m_Engine && m_Engine->CheckUserFlag(FRStr::Ref("HotseatSaveMode"));
 }
 

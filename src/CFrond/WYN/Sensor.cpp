@@ -47,6 +47,12 @@ void FRSensorListenerPVP::LoadValue(FREngine* engine, DataBufferIOHandler& handl
     value = frListener(FRObjectLoad(engine, handler));
 }
 
+bool FRSensorListenerPVP::CheckValue(FREngine* engine, DataBufferIOHandler& handler, unsigned)
+{
+    return FRObjectCheckStored(engine, handler, GetSignature(),
+                               [](FRTarget* node) { return frListener(node) != nullptr; });
+}
+
 // ---------------------------------------------------------------------------
 // FRSensor
 

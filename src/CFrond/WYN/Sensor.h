@@ -261,6 +261,7 @@ public:
     void Parse(FREngine* engine, FRStreamReader& reader, FRSensorInterfaceBase*& value) override;
     void LoadValue(FREngine* engine, DataBufferIOHandler& handler, FRSensorInterfaceBase*& value,
                    unsigned version) override;
+    bool CheckValue(FREngine* engine, DataBufferIOHandler& handler, unsigned version) override;
 };
 
 class FRSensorListenerArrayPVP : public FRArrayPVP<FRSensorInterfaceBase*, FRSensorListenerPVP> {};

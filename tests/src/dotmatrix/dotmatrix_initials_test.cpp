@@ -3,6 +3,7 @@
 // moving along the strip, and the strip drawn through a render-driven layer.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -281,5 +282,26 @@ TEST_F(InitialsConsoleTest, WidthsBeyondTheDisplayKeepTheDefault)
         con.frame();
         con.frame(kNext);
         EXPECT_EQ(con.con->X, 1);
+    }
+}
+
+TEST_F(InitialsConsoleTest, WidthsFarBeyondTheDisplayDrawWithinIt)
+{
+    // Widths as a damaged stored state may bring them: the products of the
+    // strip must not overflow and a paint must not loop over them.
+    const Qv::s64 huge[][2] = {{Qv::s64(1) << 40, Qv::s64(1) << 40},
+                               {8, INT64_MAX / 2},
+                               {INT64_MAX, 4},
+                               {-(Qv::s64(1) << 40), -(Qv::s64(1) << 40)}};
+    for (const auto& widths : huge) {
+        Console c("ABC#", {"con.selector_Y = 0"});
+        ASSERT_TRUE(c.t.ok);
+        zztest::call(c.t.host, "ding", "setOn");
+        c.open();
+        c.con->char_width = widths[0];
+        c.con->selector_width = widths[1];
+        c.frame();
+        c.frame(kNext);
+        c.frame();
     }
 }

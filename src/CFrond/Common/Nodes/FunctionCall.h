@@ -340,6 +340,10 @@ public:
         m_Caller.LoadValue(engine, handler, value.caller, version);
         m_Argument.LoadValue(engine, handler, value.value, version);
     }
+    bool CheckValue(FREngine* engine, DataBufferIOHandler& handler, unsigned version) override
+    {
+        return m_Caller.CheckValue(engine, handler, version) && m_Argument.CheckValue(engine, handler, version);
+    }
     int Compare(const Entry& a, const Entry& b) override { return a.caller == b.caller ? 0 : 1; }
 
     P& GetArgumentProvider() { return m_Argument; }

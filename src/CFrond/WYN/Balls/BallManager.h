@@ -73,10 +73,12 @@ class BallManager : public ExtraBallHandler {
     // player's state or the section did not fit.
     bool GetStoredState(DataBufferIOHandler& out);
     // Checks a section of the stored-state version without taking it: more
-    // than four players, a current player not below max(players, 1) or a
-    // snapshot longer than the bytes left refuse it (false, the position
-    // kept); otherwise the position moves past it. A longer snapshot than
-    // its slot grows the slot.
+    // than four players, a current player not below max(players, 1), a
+    // snapshot longer than the bytes left or one the engine's check refuses
+    // (cut short, a reference to a missing or wrong-typed node) refuse it
+    // (false, the position kept); otherwise the position moves past it. A
+    // longer snapshot than its slot grows the slot. The engine's save version
+    // must be the state's.
     bool CheckStoredState(DataBufferIOHandler& in, int version);
     // Reads a section: refused as CheckStoredState refuses it, before
     // anything changes; false also when the current player's logic state
@@ -84,6 +86,10 @@ class BallManager : public ExtraBallHandler {
     bool SetStoredState(DataBufferIOHandler& in, int version);
 
     // --- the turns
+
+    // The engine's check of a player's logic state, read with the hot-seat
+    // flag it was written with.
+    bool CheckLogicState(const Qv::u8* bytes, Qv::u32 length, bool hotseat);
 
     void SelectPlayer(unsigned player);
     // False when the slot could not hold the state even after growing.

@@ -286,7 +286,15 @@ bool BallManager::RestoreState(int player, bool hotseat)
     buffer.SetSize(slots[player].length);
     DataBufferIOHandler in(slots[player].buffer);
     buffer.SetSize(buffer.GetCapacity());
+    // The turn order is the ball manager's own: the count and the current
+    // player a snapshot carries never override the ones that chose it.
+    const int players = Players;
+    const int current = Player;
     const bool loaded = m_Engine->Load(in, false);
+    if (loaded) {
+        Players = players;
+        Player = current;
+    }
     if (!host)
         return loaded;
     if (host->controller)
@@ -378,6 +386,7 @@ bool BallManager::CheckStoredState(DataBufferIOHandler& in, int version)
         in.se_read<Qv::u8>();
     bool valid = players <= kMaxPlayers && player >= 0 && player < (players > 1 ? players : 1);
     Qv::u32 lengths[kMaxPlayers] = {};
+    unsigned offsets[kMaxPlayers] = {};
     for (int i = 0; valid && i < kMaxPlayers; ++i) {
         // The score (from version 2) and the length must both be there.
         if (in.GetRemaining() < (version >= 2 ? 12u : 4u)) {
@@ -391,16 +400,39 @@ bool BallManager::CheckStoredState(DataBufferIOHandler& in, int version)
             valid = false;
             break;
         }
+        offsets[i] = in.GetPosition();
         in.SetPosition(in.GetPosition() + lengths[i]);
     }
     for (int i = 0; valid && i < kMaxPlayers; ++i) {
         if (lengths[i] > (slots[i].buffer ? slots[i].buffer->GetCapacity() : 0u) && !GrowSlot(slots[i], lengths[i]))
             valid = false;
     }
-    if (!valid) {
-        in.SetPosition(start);
-        LogElementProblem(*this, "the stored players' section is damaged; the stored state is refused");
+    // Every player's logic state is read through before any is taken: the
+    // current player's as the restore reads it, the others' as their turns
+    // will.
+    for (int i = 0; valid && i < kMaxPlayers; ++i) {
+        if (lengths[i] != 0 && !CheckLogicState(in.GetData() + offsets[i], lengths[i], i != player))
+            valid = false;
     }
+    const unsigned end = in.GetPosition();
+    in.SetPosition(valid ? end : start);
+    if (!valid)
+        LogElementProblem(*this, "the stored players' section is damaged; the stored state is refused");
+    return valid;
+}
+
+bool BallManager::CheckLogicState(const Qv::u8* bytes, Qv::u32 length, bool hotseat)
+{
+    RCOReference<DataBuffer> copy(new DataBuffer(length));
+    std::memcpy(copy->GetData(), bytes, length);
+    DataBufferIOHandler in(copy);
+    FRTable* host = Host();
+    const bool saved = host && host->hotseatSaveFlag;
+    if (host)
+        host->hotseatSaveFlag = hotseat;
+    const bool valid = m_Engine->CheckSnapshot(in);
+    if (host)
+        host->hotseatSaveFlag = saved;
     return valid;
 }
 

@@ -1,5 +1,7 @@
 #include "CFrond/WYN/Host/InitialsConsole.h"
 
+#include <algorithm>
+
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/FREngine.h"
 #include "CFrond/Common/FRInterface.h"
@@ -26,6 +28,8 @@ const Qv::u16 kDeleteGlyph = 0xAB;
 const Qv::u32 kNextButtons = 0x4030;
 const Qv::u32 kPreviousButtons = 0x20C0;
 const float kStickThreshold = 0.9f;
+// The display's width in dots.
+const Qv::s64 kDisplayWidth = 128;
 
 // The engine's first node of the type.
 template<class T>
@@ -254,8 +258,10 @@ void InitialsConsole::Onrender(const PDMING& layer)
 {
     if (!layer)
         return;
-    const Qv::s64 w = char_width;
-    const Qv::s64 s = selector_width;
+    // Widths beyond the display show nothing more: kept to it, the strip's
+    // products stay small and a paint draws a bounded number of glyphs.
+    const Qv::s64 w = std::clamp<Qv::s64>(char_width, 0, kDisplayWidth);
+    const Qv::s64 s = std::clamp<Qv::s64>(selector_width, 0, w > 0 ? kDisplayWidth / w : kDisplayWidth);
     const Qv::s32 clipWidth = static_cast<Qv::s32>(w * (2 * s + 1));
     const FRStr y = DecimalText(selector_Y);
     if (Complete()) {

@@ -11,6 +11,7 @@
 // enabled) and two names, the tweaks, the statistics (from version 23) and
 // the f32 time of the last game start (from version 18). u32 fields in the
 // handler's byte order, f32 raw.
+#include <cmath>
 #include <vector>
 
 #include "CFrond/Common/Flow/DelayedCall.h"
@@ -69,19 +70,6 @@ FRStr ToFRStr(const Qv::String& text)
 
 // The first version whose state carries each part.
 enum { kButtonCountVersion = 17, kLastGameStartVersion = 18, kHashCheckVersion = 36 };
-
-// A buffer holding the whole state (a larger one each time it does not fit);
-// null when even the largest does not hold it.
-RCOReference<DataBuffer> SaveWhole(FRTable& host)
-{
-    for (unsigned size = 1u << 20; size <= (1u << 28); size *= 2) {
-        RCOReference<DataBuffer> buffer(new DataBuffer(size));
-        DataBufferIOHandler out(buffer);
-        if (host.GetStoredState(out, false))
-            return buffer;
-    }
-    return RCOReference<DataBuffer>();
-}
 
 void LogRefused(const char* why)
 {
@@ -167,7 +155,7 @@ bool FRTable::CheckStoredState(DataBufferIOHandler& in, bool withHash)
     if (!ReadHeader(in, withHash, hash, version))
         return false;
     const Qv::u32 length = in.se_read<Qv::u32>();
-    if (length > in.GetRemaining()) {
+    if (in.HasReadPastEnd() || length > in.GetRemaining()) {
         LogRefused("its scene block runs past its end");
         return false;
     }
@@ -179,11 +167,45 @@ bool FRTable::CheckStoredState(DataBufferIOHandler& in, bool withHash)
         }
     }
     Skip(in, length);
-    Skip(in, 4);
-    if (ballManager && !ballManager->CheckStoredState(in, version))
+    if (!std::isfinite(ReadFloat(in)) && !in.HasReadPastEnd()) {
+        LogRefused("its game time is not a finite number");
         return false;
-    Skip(in, 3 + 12);
+    }
+    const unsigned section = in.GetPosition();
+    if (ballManager) {
+        // The players' logic states are read at the state's version.
+        const int running = GetSaveVersion();
+        SetSaveVersion(version);
+        const bool players = ballManager->CheckStoredState(in, version);
+        SetSaveVersion(running);
+        if (!players)
+            return false;
+    }
+    const int sectionPlayers = ballManager && version >= 2 && section < in.GetSize() ? in.GetData()[section] : -1;
+    const int mode = in.se_read<Qv::s8>();
+    const int count = in.se_read<Qv::u8>();
+    Qv::u8 reserved[1 + 12];
+    in.ReadRaw(reserved, sizeof reserved);
     const int buttons = version >= kButtonCountVersion ? in.se_read<Qv::u8>() : 5;
+    if (in.HasReadPastEnd()) {
+        LogRefused("it is cut short");
+        return false;
+    }
+    if (mode < -1 || mode > 1) {
+        LogRefused("its table mode is out of range");
+        return false;
+    }
+    // Split play has no player count; every other mode one to four players,
+    // the ball manager's own count when a game was started.
+    if (count > BallManager::kMaxPlayers || (mode == -1) != (count == 0) ||
+        (sectionPlayers > 0 && count > 0 && sectionPlayers != count)) {
+        LogRefused("its player count is out of range or disagrees with its players");
+        return false;
+    }
+    if (buttons > kOSBCount) {
+        LogRefused("it holds more on-screen buttons than the table has");
+        return false;
+    }
     for (int i = 0; i < buttons; ++i) {
         in.se_read<Qv::u8>();
         in.Read_str();
@@ -192,11 +214,24 @@ bool FRTable::CheckStoredState(DataBufferIOHandler& in, bool withHash)
     WYNTweaks scratch(tweaks);
     scratch.Load(in, version);
     if (version >= GameStatistics::kFirstVersion) {
-        Skip(in, 8 + 4 + 4);
-        if (in.GetRemaining() >= 1 && in.se_read<Qv::u8>() > GameStatistics::kMaxSamples) {
-            LogRefused("its statistics hold too many samples");
+        in.se_read<Qv::u64>();
+        const float time = ReadFloat(in);
+        in.se_read<Qv::u32>();
+        const int samples = in.se_read<Qv::u8>();
+        if (!std::isfinite(time) || samples > GameStatistics::kMaxSamples) {
+            LogRefused("its statistics are out of range");
             return false;
         }
+        for (int i = 0; i < samples; ++i)
+            in.se_read<Qv::u64>();
+    }
+    if (version >= kLastGameStartVersion && !std::isfinite(ReadFloat(in)) && !in.HasReadPastEnd()) {
+        LogRefused("its last game start is not a finite number");
+        return false;
+    }
+    if (in.HasReadPastEnd()) {
+        LogRefused("it is cut short");
+        return false;
     }
     return true;
 }
@@ -259,27 +294,21 @@ bool FRTable::LoadTableLogicState(DataBufferIOHandler& in)
 
 bool FRTable::SetStoredState(DataBufferIOHandler& in, bool withHash)
 {
+    // The whole state, every player's logic state with it, is checked before
+    // any of it is applied: a refused state leaves the table as it was.
     const unsigned start = in.GetPosition();
     const bool valid = CheckStoredState(in, withHash);
     in.SetPosition(start);
     if (!valid)
         return false;
-    // A player's logic state is checked only by loading it: the host's own
-    // state is kept first and put back when that load fails.
-    RCOReference<DataBuffer> before = SaveWhole(*this);
     if (!LoadHeader(in, withHash))
         return false;
     LoadPhysicsState(in);
-    if (LoadTableLogicState(in))
+    if (LoadTableLogicState(in)) {
+        scene->reapplyLampStates();
         return true;
-    LogRefused("a player's logic state is damaged");
-    if (before) {
-        DataBufferIOHandler back(before);
-        if (LoadHeader(back, false)) {
-            LoadPhysicsState(back);
-            LoadTableLogicState(back);
-        }
     }
+    LogRefused("a player's logic state could not be restored");
     return false;
 }
 

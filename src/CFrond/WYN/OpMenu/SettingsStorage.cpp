@@ -64,6 +64,22 @@ void FRPermanentStorageGroupPVP::LoadValue(FREngine* engine, DataBufferIOHandler
     group->Load(handler, version);
 }
 
+bool FRPermanentStorageGroupPVP::CheckValue(FREngine* engine, DataBufferIOHandler& handler, unsigned version)
+{
+    const Qv::String name = handler.Read_str();
+    auto* host = dynamic_cast<FRTable*>(engine);
+    if (handler.HasReadPastEnd())
+        return false;
+    if (name.isEmpty() || !host)
+        return true;
+    FRStr key;
+    key.Set(name.chars(), static_cast<unsigned>(name.length()));
+    const PermanentStorageGroup* group = host->permanentStorage.FindSettings(key);
+    PermanentStorageGroup scratch(key);
+    scratch.Grow(group ? group->values.getCount() : 0);
+    return scratch.Load(handler, version) && !handler.HasReadPastEnd();
+}
+
 int FRPermanentStorageGroupPVP::Compare(PermanentStorageGroup* const& a, PermanentStorageGroup* const& b)
 {
     const int order = FRCompareNamed(a, b, [](const PermanentStorageGroup& group) { return group.name.View(); });

@@ -32,5 +32,7 @@ public:
     void SaveValue(DataBufferIOHandler& handler, PermanentStorageGroup* const& group, unsigned version) override;
     void LoadValue(FREngine* engine, DataBufferIOHandler& handler, PermanentStorageGroup*& group,
                    unsigned version) override;
+    // Reads the records against a copy of the group, which stays as it is.
+    bool CheckValue(FREngine* engine, DataBufferIOHandler& handler, unsigned version) override;
     int Compare(PermanentStorageGroup* const& a, PermanentStorageGroup* const& b) override;
 };

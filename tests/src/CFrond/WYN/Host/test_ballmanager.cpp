@@ -632,6 +632,39 @@ TEST(StoredState, SectionsOfEachVersionAndTheRefusedOnes)
     EXPECT_EQ(g.bm->Player, 0);
 }
 
+TEST(StoredState, TheTurnComesFromTheSectionNotFromALogicState)
+{
+    Game g({}, 2);
+    g.bm->OnstartGame(2);
+    // The logic state of the current player, stored while the ball
+    // manager's own count and turn were far out of range.
+    g.bm->Players = 200;
+    g.bm->Player = 77;
+    ASSERT_TRUE(g.bm->StoreState(0, false));
+    g.bm->Players = 2;
+    g.bm->Player = 0;
+    const BallManager::PlayerSlot& slot = g.bm->slots[0];
+    std::vector<Qv::u8> section = {2, 0};
+    auto put = [&](const void* p, size_t n) {
+        section.insert(section.end(), static_cast<const Qv::u8*>(p), static_cast<const Qv::u8*>(p) + n);
+    };
+    const Qv::u64 score = 0;
+    put(&score, 8);
+    put(&slot.length, 4);
+    put(slot.buffer->GetData(), slot.length);
+    const Qv::u32 none = 0;
+    for (int i = 1; i < 4; ++i) {
+        put(&score, 8);
+        put(&none, 4);
+    }
+    RCOReference<DataBuffer> in(new DataBuffer(unsigned(section.size())));
+    std::memcpy(in->GetData(), section.data(), section.size());
+    DataBufferIOHandler h(in);
+    ASSERT_TRUE(g.bm->SetStoredState(h, 44));
+    EXPECT_EQ(g.bm->Players, 2);
+    EXPECT_EQ(g.bm->Player, 0);
+}
+
 namespace {
 
 // The packed sample table on a host of the logic version, initialised.

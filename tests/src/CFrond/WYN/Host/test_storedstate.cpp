@@ -2,9 +2,19 @@
 // and the permanent storage of the operator settings in the profile.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cfloat>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,14 +23,19 @@
 #include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
+#include "CFrond/WYN/DotMatrixLayer.h"
+#include "CFrond/WYN/DotMatrixMessage.h"
 #include "CFrond/WYN/Sensor.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/UserProfile.h"
 #include "hosttest.h"
+#include "light.h"
 #include "play_table.h"
+#include "scene/skeleton.h"
 #include "support/table/hosttable.h"
+#include "support/testsupport.h"
 
 using Bytes = std::vector<Qv::u8>;
 
@@ -224,6 +239,24 @@ TEST(StoredState, RefusedStatesLeaveTheHostAsItWas)
     std::memcpy(logic.data() + at.players + 2 + 8, &halved, 4);
     cases.push_back({"cut logic state", logic, false});
 
+    // Fields out of their ranges.
+    auto with = [&](size_t at, std::initializer_list<Qv::u8> bytes) {
+        Bytes s = plain;
+        std::copy(bytes.begin(), bytes.end(), s.begin() + long(at));
+        return s;
+    };
+    cases.push_back({"table mode 5", with(at.modes, {5}), false});
+    cases.push_back({"table mode -7", with(at.modes, {Qv::u8(-7)}), false});
+    cases.push_back({"no players in a single game", with(at.modes + 1, {0}), false});
+    cases.push_back({"200 players", with(at.modes + 1, {200}), false});
+    cases.push_back({"three players over a two players' section", with(at.modes + 1, {3}), false});
+    cases.push_back({"a player count in split play", with(at.modes, {Qv::u8(-1)}), false});
+    cases.push_back({"200 buttons", with(at.buttons, {200}), false});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Bytes time = plain;
+    std::memcpy(time.data() + at.players - 4, &nan, 4);
+    cases.push_back({"a game time that is no number", time, false});
+
     for (const Case& c : cases) {
         host.scoreBoard->Score = 77;
         const Bytes before = storedState(host, false);
@@ -232,17 +265,64 @@ TEST(StoredState, RefusedStatesLeaveTheHostAsItWas)
         EXPECT_EQ(host.scoreBoard->Score, 77) << c.what;
     }
 
-    // Every truncation: refused with the host unchanged, or (once the
-    // players' section is whole) read with the missing fields as 0.
+    // Every truncation is refused with the host unchanged: a field missing
+    // at the end is not read as 0.
     const Bytes before = storedState(host, false);
     for (size_t n = 0; n < plain.size(); ++n) {
         const Bytes cut(plain.begin(), plain.begin() + long(n));
-        const bool taken = load(host, cut, false);
-        EXPECT_EQ(taken, n >= at.modes) << n;
-        if (!taken) {
-            ASSERT_EQ(storedState(host, false), before) << n;
-        }
+        EXPECT_FALSE(load(host, cut, false)) << n;
+        ASSERT_EQ(storedState(host, false), before) << n;
     }
+    EXPECT_TRUE(load(host, plain, false));
+}
+
+TEST(StoredState, APlayersLogicStateWithAnUnresolvedOrWrongTypedReferenceIsRefusedWhole)
+{
+    SmallTable t(2, {"n1 = IntNumber('N1')", "n2 = IntNumber('N2')", "m = MathINT('M')", "m.number = n1"});
+    FRTable& host = *t.host;
+    host.ballManager->OnstartGame(2);
+    FRTarget* m = host.FindObjectByShortID("m");
+    FRTarget* n1 = host.FindObjectByShortID("n1");
+    FRTarget* n2 = host.FindObjectByShortID("n2");
+    ASSERT_TRUE(m && n1 && n2);
+    auto& number = *static_cast<FRTarget**>(m->GetPropertyPointer(unsigned(m->FindProperty("number"))));
+    ASSERT_EQ(number, n1);
+    // The reference's place in the state: where the states with N1 and N2
+    // differ (the current player's logic state).
+    const Bytes plain = storedState(host, false);
+    number = n2;
+    const Bytes other = storedState(host, false);
+    number = n1;
+    ASSERT_EQ(plain.size(), other.size());
+    size_t at = 0;
+    while (at < plain.size() && plain[at] == other[at])
+        ++at;
+    ASSERT_LT(at, plain.size());
+    ASSERT_EQ(Qv::u32(plain[at] | plain[at + 1] << 8), n1->GetTableIndex());
+
+    struct Case {
+        const char* what;
+        unsigned index;
+    };
+    const Case cases[] = {{"a node past the table", 0x7FFF},
+                          {"a node of another type", m->GetTableIndex()},
+                          {"the ball manager", host.ballManager->GetTableIndex()}};
+    const Bytes before = storedState(host, false);
+    for (const Case& c : cases) {
+        Bytes bad = plain;
+        bad[at] = Qv::u8(c.index);
+        bad[at + 1] = Qv::u8(c.index >> 8);
+        EXPECT_FALSE(load(host, bad, false)) << c.what;
+        EXPECT_EQ(number, n1) << c.what;
+        EXPECT_EQ(storedState(host, false), before) << c.what;
+    }
+    // None is a value like any other.
+    Bytes none = plain;
+    none[at] = none[at + 1] = 0xFF;
+    EXPECT_TRUE(load(host, none, false));
+    EXPECT_EQ(number, nullptr);
+    EXPECT_TRUE(load(host, plain, false));
+    EXPECT_EQ(number, n1);
 }
 
 TEST(StoredState, OlderVersionsAndAPartlyReadSceneBlock)
@@ -363,6 +443,328 @@ TEST(StoredState, ALargePlayerStateComesBackWhole)
     SmallTable b(2, lines);
     ASSERT_TRUE(load(*b.host, state, false));
     EXPECT_EQ(logicSnapshot(*b.host), logicSnapshot(*a.host));
+}
+
+namespace {
+
+// A game on the packed sample table (with its model and lamps), played for
+// a while: a ball drained at frame 100, the rest as the physics goes.
+struct SampleGame {
+    hosttest::SampleTableHost sample;
+    FRTable& host;
+
+    explicit SampleGame(int mode, int players, int frames = 400) : sample(mode), host(*sample.host)
+    {
+        host.PostInitialize();
+        host.Process(1.0f / 60.0f);
+        host.ballManager->OnstartGame(players);
+        // A ball shot into play when the table has its launcher.
+        if (FRTarget* launcher = host.FindObjectByID(Qv::PureString("Plunger"))) {
+            const int slot = launcher->FindSlot(Qv::PureString("launchAuto"));
+            if (slot >= 0)
+                launcher->GetSlot(unsigned(slot)).m_Handler._Call(launcher, nullptr);
+        }
+        for (int frame = 0; frame < frames; ++frame) {
+            if (frame == 100)
+                host.FindObjectByShortID("drain")->EmitSignal(FRSensor::s_enteredList, Qv::s64(0));
+            host.Process(1.0f / 60.0f);
+        }
+    }
+};
+
+// A float as text without loss.
+std::string exact(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%a", double(value));
+    return text;
+}
+
+// What a player of the table sees and what decides how it goes on: the
+// balls, the players and their scores, every lamp's power, every lamp
+// controller and its records, and what the display's layers show, one line
+// each.
+std::string tableSummary(FRTable& host)
+{
+    std::string s;
+    for (int i = 0; i < FRTable::kMaxBalls; ++i) {
+        FRBall* ball = host.GetBall(i);
+        if (!ball || !ball->physicsBall)
+            continue;
+        const Qv::Point3_float p = ball->physicsBall->m_position;
+        s += "ball " + std::to_string(i) + " " + exact(p.x) + " " + exact(p.y) + " " + exact(p.z) + "\n";
+    }
+    BallManager& bm = *host.ballManager;
+    s += "player " + std::to_string(bm.Player) + " of " + std::to_string(bm.Players) + "\n";
+    for (int i = 0; i < bm.Players; ++i)
+        s += "score " + std::to_string(bm.GetPlayerScore(unsigned(i))) + "\n";
+    s += "board " + std::to_string(host.scoreBoard->Score) + "\n";
+    const auto& lamps = host.scene->m_lamps;
+    for (Qv::s32 i = 0; i < lamps.getCount(); ++i) {
+        if (const auto* lamp = dynamic_cast<const Light1*>(lamps[i]))
+            s += "lamp " + std::to_string(i) + " " + exact(lamp->current) + "\n";
+        if (const auto* c = dynamic_cast<const SimpleLightController*>(lamps[i])) {
+            s += "controller " + std::to_string(i) + (c->on ? " on" : " off");
+            for (const SimpleLightController::Data& r : c->data)
+                s += " " + std::to_string(r.count) + "/" + exact(r.time) + "/" + exact(r.wait) + "/" +
+                     std::to_string(r.lit) + std::to_string(r.active);
+            s += "\n";
+        }
+    }
+    // The display: what each layer shows, by its messages' keys and its
+    // animations.
+    auto layers = host.GetTypeManager().GetIterator(Qv::PureString("DMInterface"));
+    FRTarget* node = nullptr;
+    while (layers.GetNext(node)) {
+        const auto& layer = static_cast<const DMInterface&>(*node);
+        s += "layer " + std::string(node->GetName().View().chars(), size_t(node->GetName().View().length()));
+        for (Qv::s32 i = 0; i < layer.Messages.getCount(); ++i) {
+            const FRStr& key = layer.Messages[i]->Key;
+            s += " " + std::string(key.View().chars(), size_t(key.View().length()));
+        }
+        s += " anims " + std::to_string(layer.Anims.getCount()) + "\n";
+    }
+    return s;
+}
+
+int controllersOn(FRTable& host)
+{
+    int n = 0;
+    for (Processable* p : host.scene->m_lamps)
+        if (const auto* c = dynamic_cast<const SimpleLightController*>(p); c && c->on && c->hasControlledLights())
+            ++n;
+    return n;
+}
+
+// The scene's block of a state written without a hash.
+Bytes sceneBlock(const Bytes& state)
+{
+    const Layout at(state);
+    return Bytes(state.begin() + long(at.scene), state.begin() + long(at.scene + at.length));
+}
+
+Bytes readBytes(const std::string& path)
+{
+    const std::string text = zztest::readFile(path);
+    return Bytes(text.begin(), text.end());
+}
+
+bool writeBytes(const std::string& path, const Bytes& bytes)
+{
+    return zztest::writeFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+const char kChildFolder[] = "ZZ_STORED_STATE_FOLDER";
+
+// Runs this test program again, only its child test, with the folder in
+// its environment; the child's exit status (-1 when it did not exit).
+int runChild(const std::string& folder)
+{
+    std::vector<std::string> variables;
+    for (char** e = environ; *e; ++e)
+        variables.emplace_back(*e);
+    variables.push_back(std::string(kChildFolder) + "=" + folder);
+    std::vector<char*> environment;
+    for (std::string& v : variables)
+        environment.push_back(v.data());
+    environment.push_back(nullptr);
+    std::string filter = "--gtest_filter=StoredStateFreshProcess.DISABLED_RestoresTheStateOfItsFolder";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    std::string program = "test_table_host";
+    char* arguments[] = {program.data(), filter.data(), disabled.data(), nullptr};
+    const std::string output = folder + "/child.txt";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+        }
+        ::execve("/proc/self/exe", arguments, environment.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// Run by the test below in a process of its own: takes the state of the
+// folder into a fresh sample table and writes what it shows.
+TEST(StoredStateFreshProcess, DISABLED_RestoresTheStateOfItsFolder)
+{
+    const char* folder = std::getenv(kChildFolder);
+    ASSERT_TRUE(folder);
+    const std::string dir(folder);
+    hosttest::SampleTableHost fresh(0);
+    FRTable& host = *fresh.host;
+    host.PostInitialize();
+    host.Process(1.0f / 60.0f);
+    ASSERT_TRUE(load(host, readBytes(dir + "/state.bin"), false));
+    ASSERT_TRUE(zztest::writeFile(dir + "/restored.txt", tableSummary(host)));
+    ASSERT_TRUE(writeBytes(dir + "/again.bin", storedState(host, false)));
+}
+
+TEST(StoredStateFreshProcess, AGameStoredInPlayComesBackAsItWasInAnotherProcess)
+{
+    SampleGame game(0, 1, 600);
+    FRTable& host = game.host;
+    // Lamp effects run while it is stored.
+    ASSERT_GT(controllersOn(host), 0);
+    const Bytes state = storedState(host, false);
+    ASSERT_FALSE(state.empty());
+    const std::string stored = tableSummary(host);
+
+    zztest::TempDir dir;
+    ASSERT_TRUE(writeBytes(dir.file("state.bin"), state));
+    ASSERT_EQ(runChild(dir.path()), 0) << zztest::readFile(dir.file("child.txt"));
+    EXPECT_EQ(zztest::readFile(dir.file("restored.txt")), stored);
+    // Stored again at once, the scene's part (the model's nodes, the
+    // physics, the players, the lamps, the display's movies) is the one it
+    // came from, byte for byte.
+    const Bytes again = readBytes(dir.file("again.bin"));
+    ASSERT_FALSE(again.empty());
+    EXPECT_TRUE(sceneBlock(again) == sceneBlock(state));
+}
+
+TEST(StoredState, RunningLampControllersComeBackAsStored)
+{
+    SampleGame game(0, 1, 600);
+    FRTable& a = game.host;
+    const int on = controllersOn(a);
+    ASSERT_GT(on, 0);
+    const Bytes state = storedState(a, false);
+    const std::string stored = tableSummary(a);
+
+    hosttest::SampleTableHost fresh(0);
+    FRTable& b = *fresh.host;
+    b.PostInitialize();
+    b.Process(1.0f / 60.0f);
+    ASSERT_TRUE(load(b, state, false));
+    EXPECT_EQ(controllersOn(b), on);
+    EXPECT_EQ(tableSummary(b), stored);
+    // The scene's part of the state stored again (the model's nodes, the
+    // physics, the players, the lamps, the display's movies) is the one it
+    // came from, byte for byte.
+    EXPECT_TRUE(sceneBlock(storedState(b, false)) == sceneBlock(state));
+}
+
+TEST(StoredState, DamagedStatesOfAGameInPlayAreTakenWholeOrRefusedWithTheTableUnchanged)
+{
+    // Two players: both hold a logic state in the players' section.
+    SampleGame game(2, 2, 300);
+    FRTable& host = game.host;
+    const Bytes original = storedState(host, false);
+    ASSERT_FALSE(original.empty());
+    std::mt19937 random(20261215u);
+    auto below = [&](size_t n) { return size_t(std::uniform_int_distribution<size_t>(0, n - 1)(random)); };
+    int taken = 0;
+    int refused = 0;
+    for (int trial = 0; trial < 200; ++trial) {
+        Bytes damaged = original;
+        if (trial % 5 == 4) {
+            damaged.resize(below(original.size()));
+        } else {
+            // One to three bytes anywhere take other values.
+            const int n = 1 + int(below(3));
+            for (int i = 0; i < n; ++i)
+                damaged[below(damaged.size())] ^= Qv::u8(1 + below(255));
+        }
+        const Bytes before = storedState(host, false);
+        const int countdown = host.scene->countdown;
+        if (load(host, damaged, false)) {
+            ++taken;
+            // Taken whole: a turn the ball manager can go on with, and a
+            // state the table stores and takes back.
+            BallManager& bm = *host.ballManager;
+            EXPECT_GE(bm.Player, 0) << trial;
+            EXPECT_LT(bm.Player, std::max(bm.Players, 1)) << trial;
+            EXPECT_LE(bm.Players, BallManager::kMaxPlayers) << trial;
+            EXPECT_GE(host.tableMode, -1) << trial;
+            EXPECT_LE(host.tableMode, 1) << trial;
+            const Bytes again = storedState(host, false);
+            ASSERT_FALSE(again.empty()) << trial;
+            EXPECT_TRUE(load(host, again, false)) << trial;
+            ASSERT_TRUE(load(host, original, false)) << trial;
+        } else {
+            ++refused;
+            ASSERT_TRUE(storedState(host, false) == before) << trial;
+            ASSERT_EQ(host.scene->countdown, countdown) << trial;
+        }
+    }
+    EXPECT_GT(taken, 0);
+    EXPECT_GT(refused, 0);
+}
+
+TEST(StoredState, NonFiniteNodeMatricesAndAnimationPlayersAreRefused)
+{
+    SampleGame game(0, 1, 120);
+    FRTable& host = game.host;
+    const Bytes good = storedState(host, false);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    // A state the table writes with one of its values broken; the table is
+    // put back to the good state after.
+    auto broken = [&](const std::function<void()>& damage) {
+        damage();
+        const Bytes bad = storedState(host, false);
+        EXPECT_TRUE(load(host, good, false));
+        return bad;
+    };
+    std::vector<std::pair<const char*, Bytes>> cases;
+    Qv::Fp::Transformable* node = nullptr;
+    for (Qv::Fp::Space* space : host.scene->m_model.getSpaces())
+        if (space->isTransformable() && space->getTypeId() != Qv::Fp::kTypeJoint) {
+            node = static_cast<Qv::Fp::Transformable*>(space);
+            break;
+        }
+    ASSERT_TRUE(node);
+    cases.emplace_back("a node's translation", broken([&] { node->m_matrix.m[12] = -inf; }));
+    // A value that is no number is never written as one (it fails the
+    // test for 0): put into the first node's first element.
+    Bytes first = good;
+    ASSERT_NE(get<Qv::u16>(good, 9) & 0xFFF, 0);
+    std::memcpy(first.data() + 9 + 2, &nan, 4);
+    cases.emplace_back("a node's element that is no number", first);
+    cases.emplace_back("a node's rotation", broken([&] { node->m_matrix.m[5] = inf; }));
+    ASSERT_GT(host.scene->m_animationPlayers.getCount(), 0);
+    AnimationPlayer& player = host.scene->m_animationPlayers[0];
+    cases.emplace_back("a player's rate", broken([&] {
+                           player.takeTimeStamp();
+                           player.rate = nan;
+                       }));
+    cases.emplace_back("a player's stop", broken([&] {
+                           player.takeTimeStamp();
+                           player.endTime = nan;
+                       }));
+    const Bytes before = storedState(host, false);
+    for (const auto& [what, bad] : cases) {
+        ASSERT_FALSE(bad.empty()) << what;
+        EXPECT_FALSE(load(host, bad, false)) << what;
+        EXPECT_TRUE(storedState(host, false) == before) << what;
+    }
+}
+
+TEST(StoredState, EntriesOfNoneLeaveTheDisplayLayersAnimationList)
+{
+    SampleGame game(0, 1, 60);
+    FRTable& host = game.host;
+    auto it = host.GetTypeManager().GetIterator(Qv::PureString("DMInterface"));
+    FRTarget* node = nullptr;
+    ASSERT_TRUE(it.GetNext(node));
+    auto* layer = static_cast<DMInterface*>(node);
+    layer->Anims.add(nullptr);
+    const Bytes state = storedState(host, false);
+    ASSERT_TRUE(load(host, state, false));
+    for (Qv::s32 i = 0; i < layer->Anims.getCount(); ++i)
+        EXPECT_TRUE(layer->Anims[i]) << i;
+    // The layer's own uses of the list go on.
+    host.Reset();
+    for (int frame = 0; frame < 10; ++frame)
+        host.Process(1.0f / 60.0f);
 }
 
 namespace {
