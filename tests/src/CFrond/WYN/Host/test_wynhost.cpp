@@ -296,12 +296,11 @@ TEST(LogicHost, TheSampleTableRunsWithItsPhysicsDescriptor)
     host.Initialize();
     ASSERT_NE(host.m_PhysicsDescriptor, nullptr);
     // The elements stand on the scene's model: the flippers and bumpers
-    // took their nodes' shapes, the drain and the lane's wire sense, the
-    // bumper rings and the ramp's gate have their players; the scene keeps
-    // them all.
+    // took their nodes' shapes, the drain, the lane's roll-over and the
+    // saucer sense, the bumper rings and the ramp's gate have their
+    // players; the scene keeps them all.
     EXPECT_GE(host.scene->m_elementBodies.getCount(), 5);
-    EXPECT_GE(host.scene->m_sensors.getCount(), 1);
-    EXPECT_GE(host.scene->m_wireSensors.getCount(), 1);
+    EXPECT_GE(host.scene->m_sensors.getCount(), 3);
     EXPECT_GE(host.scene->m_animationPlayers.getCount(), 4);
     EXPECT_NE(host.FindTransformable("flipperL"), nullptr);
     ASSERT_TRUE(host.scene->addBall("ball.qvm", ball));
