@@ -258,3 +258,48 @@ TEST(SampleGame, TheLitSaucerStartsATwoBallMultiball)
 }
 
 } // namespace
+
+namespace {
+
+// A ball let go at rest anywhere on the table (no game, no flipper moving)
+// rolls on until it drains: nowhere outside the ball house and the plunger
+// does it come to rest.
+TEST(SampleGame, NoPlaceOnTheTableHoldsABallAtRest)
+{
+    SampleGame g;
+    g.host.ballManager->noBalls = 50;
+    auto* saver = static_cast<BallSaverBase*>(g.host.FindObjectByShortID("ballSaver"));
+    ASSERT_NE(saver, nullptr);
+    saver->defaultTime = 0.0f;
+    g.play();
+    Physics::Ball& ball = g.ball(0);
+    const float posts[3][2] = {{-0.0772f, -0.2188f}, {0.0772f, -0.2188f}, {0.0f, -0.0508f}};
+    int drained = 0;
+    int runs = 0;
+    for (float z = -0.44f; z < 0.4f; z += 0.12f) {
+        for (float x = -0.22f; x < 0.2f; x += 0.07f) {
+            bool inside = false;
+            for (const auto& p : posts)
+                inside = inside || std::hypot(x - p[0], z - p[1]) < 0.04f;
+            if (inside)
+                continue;
+            bool on = true;
+            ASSERT_TRUE(hosttest::callSlot(g.host, "ball0", "physics", &on));
+            g.shot(0, x, z, 0.0f, 0.0f, 0);
+            ++runs;
+            for (int frame = 0; frame < 360 && ball.m_active; ++frame)
+                g.frame();
+            if (!ball.m_active) {
+                ++drained;
+                continue;
+            }
+            const float speed = std::hypot(ball.m_velocity.x, ball.m_velocity.z);
+            const bool lane = ball.m_position.x > 0.215f;
+            EXPECT_TRUE(lane || speed > 0.02f) << "from " << x << " " << z << " at rest at " << ball.m_position.x
+                                               << " " << ball.m_position.z;
+        }
+    }
+    EXPECT_GT(drained, runs / 2);
+}
+
+} // namespace
