@@ -87,7 +87,7 @@ setupTypeTable([
 'Cast_INT_VOID',
 'ReplicatorVOID3',
 'BallCaptureInterface',
-'PlungerLauncher',
+'PlungerLauncer_preNG',
 'BallMoverNG',
 'ReplicatorVOID',
 'BOOL2VOID',
@@ -637,6 +637,12 @@ def setup():
     pullBase = f(115, 'PullBase')
     manualShot = f(49, 'ManualShot')
     startControl = f(11, 'StartControl')
+    ballInterface = f(117, 'BallInterface')
+    laneFootEntered = f(63, 'LaneFootEntered')
+    laneFootLeft = f(63, 'LaneFootLeft')
+    plungeDelay = f(50, 'PlungeDelay')
+    plungeTimer = f(0, 'PlungeTimer')
+    autoPlunge = f(49, 'AutoPlunge')
     startPlayers = f(27, 'StartPlayers')
     ballHouse.Geometry = 'ballHouse'
     launcher.ballHouse = ballHouse
@@ -683,11 +689,26 @@ def setup():
     autoShot.connect('false', launchControl, 'enableProcess')
     # A ball that rolls back down the lane to the plunger waits there for
     # the player too (a ball shot through the lane's foot leaves it at
-    # once).
+    # once). A ball left at the plunger for 10 seconds is shot for the
+    # player, as hard as an automatic launch. A ball that leaves the
+    # plunger in any way is reported launched, so that no request of a
+    # ball gone stays pending (the launcher counts a launch only against a
+    # request). The player's shot starts the ball saver for one save.
     laneFoot.Geometry = 'laneFoot'
     laneFoot.processEnabled = True
-    laneFoot.connect('entered', launchControl, 'enableProcess')
-    laneFoot.connect('leaved', launchControl, 'disableProcess')
+    laneFoot.connect('entered', laneFootEntered, 'input')
+    laneFootEntered.connect('Signal1', launchControl, 'enableProcess')
+    laneFootEntered.connect('Signal2', plungeDelay, 'cast')
+    laneFoot.connect('leaved', laneFootLeft, 'input')
+    laneFootLeft.connect('Signal1', launchControl, 'disableProcess')
+    laneFootLeft.connect('Signal2', plungeTimer, 'cancel')
+    laneFootLeft.connect('Signal3', launcher, 'ballLaunched')
+    plungeDelay.data = 10.0
+    plungeDelay.connect('signal', plungeTimer, 'setAlarmDelta')
+    plungeTimer.connect('alarm', autoPlunge, 'input')
+    autoPlunge.connect('Signal1', autoPower, 'cast')
+    autoPlunge.connect('Signal2', launchControl, 'disableProcess')
+    autoPlunge.connect('Signal3', shootBall, 'input')
     launchControl.processEnabled = False
     launchControl.connect('launchPressureChanged', plungerPull, 'test')
     plungerPull.limit = 0.0
@@ -699,6 +720,7 @@ def setup():
     launchControl.connect('launchDetected', manualShot, 'input')
     manualShot.connect('Signal1', launchControl, 'disableProcess')
     manualShot.connect('Signal2', shootBall, 'input')
+    manualShot.connect('Signal3', ballInterface, 'startBallSaverOnce')
     # In attract mode the launch control starts a game (for the players the
     # table host fixes, one by default).
     startControl.processEnabled = False
@@ -1311,7 +1333,6 @@ def setup():
     ball1Index = f(27, 'Ball1Index')
     ball1Serve = f(121, 'Ball1Serve')
     multiballMover = f(62, 'MultiballMover')
-    ballInterface = f(117, 'BallInterface')
     multiballBallout = f(27, 'MultiballBallout')
     lastBallBallout = f(27, 'LastBallBallout')
     multiballEmitter = f(96, 'MultiballEmitter')

@@ -135,6 +135,12 @@ TEST(ElementsSampleTable, ItsElementsStandOnTheirNodesAndPlay)
     host.addSphereNode("drain", Point3_float(0.0f, 0.0135f, 0.47f), 0.03f);
     host.addSphereNode("laneWire", Point3_float(0.238f, 0.0135f, 0.0f), 0.018f);
     host.addSphereNode("laneFoot", Point3_float(0.238f, 0.0135f, 0.29f), 0.03f);
+    host.addNode("ballHouseSpot", Point3_float(0.238f, 0.0135f, 0.47f));
+    host.addNode("plunger", Point3_float(0.238f, 0.0135f, 0.28f));
+    host.addSphereNode("saucer", Point3_float(-0.205f, 0.0135f, -0.13f), 0.018f);
+    host.addNode("saucerKick", Point3_float(-0.205f, 0.0135f, -0.13f));
+    for (const char* lamp : {"targetLamp1", "targetLamp2", "targetLamp3", "lockLamp"})
+        host.addNode(lamp, Point3_float(0.0f, 0.002f, -0.41f));
     host.addSphereNode("ballHouse", Point3_float(0.238f, 0.0135f, 0.46f), 0.04f);
     host.addSphereNode("rampHead", Point3_float(-0.18f, 0.0135f, -0.10f), 0.03f);
     host.addSphereNode("rampTail", Point3_float(-0.18f, 0.0135f, -0.40f), 0.03f);

@@ -303,3 +303,21 @@ TEST(SampleGame, NoPlaceOnTheTableHoldsABallAtRest)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SampleGame, ABallLeftAtThePlungerIsShotAfterTenSeconds)
+{
+    SampleGame g;
+    g.frames(5);
+    g.input.keyDown(SDLK_SPACE);
+    g.frame();
+    g.input.keyUp(SDLK_SPACE);
+    g.frames(9 * 60);
+    EXPECT_EQ(g.launcher().LaunchSequenceInitiated, 2);
+    EXPECT_GT(g.ball(0).m_position.z, 0.25f);
+    EXPECT_GT(g.untilPastTheLane(120), 0);
+    EXPECT_EQ(g.launcher().LaunchSequenceInitiated, 0);
+}
+
+} // namespace
