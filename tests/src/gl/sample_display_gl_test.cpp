@@ -90,8 +90,8 @@ TEST(SampleDisplay, TheProgramsRunShowsTheSampleTablesDisplay)
         }
         // "GOOD LUCK" scrolls through after the animation; both flipper
         // buttons (F and J) pressed together clear the event layer, and the
-        // score layer below it shows (the first ball; the score's text stays
-        // empty until the score changes or the next ball).
+        // score layer below it shows (the first ball, and the score of the
+        // ball's first strike of the third bumper).
         runTo(kGameStartFrame + 60);
         const std::string scrolling = dots(flow);
         EXPECT_NE(scrolling.find('#'), std::string::npos);
@@ -104,8 +104,8 @@ TEST(SampleDisplay, TheProgramsRunShowsTheSampleTablesDisplay)
         input.keyUp(SDLK_f);
         input.keyUp(SDLK_j);
         EXPECT_EQ(dots(flow), cleared);
-        // The second ball in play: the score layer alone (the score 0 and
-        // the ball).
+        // Later in the first ball: the score layer alone (the score and the
+        // ball).
         runTo(300);
         EXPECT_EQ(dots(flow), zztest::readFile(zztest::dataPath("display/sample_score.txt")));
         // The initials entry opened: its layer shows over everything, the
@@ -132,7 +132,7 @@ TEST(SampleDisplay, TheProgramsRunShowsTheSampleTablesDisplay)
         FRUcs2 initials;
         initials.Set("SMP");
         EXPECT_TRUE(host.localHighScores[0].name == initials.View());
-        EXPECT_EQ(host.localHighScores[0].score, 0);
+        EXPECT_EQ(host.localHighScores[0].score, 21300);
     }
     std::string lines(4096, '\0');
     std::rewind(report);

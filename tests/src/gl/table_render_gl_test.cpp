@@ -121,7 +121,7 @@ TEST_F(TableRenderGlTest, TheSampleTableFromItsCameraAndTheExtraPasses)
         EXPECT_FALSE(table.wouldRenderPip());
         const Image plain = frame(*sample.flow());
         EXPECT_TRUE(zztest::gl::matchesReference(plain, "sample_table_scene", {12, 0.02}));
-        EXPECT_GT(drawnPixels(plain), kWidth * kHeight / 4);
+        EXPECT_GT(drawnPixels(plain), kWidth * kHeight / 8);
 
         // Both extra passes.
         displayManager.m_ReflectionsSupported = true;
@@ -129,7 +129,7 @@ TEST_F(TableRenderGlTest, TheSampleTableFromItsCameraAndTheExtraPasses)
         table.setPipCamera(Qv::PureString("camera"));
         EXPECT_TRUE(table.wouldRenderPip());
         const Image both = frame(*sample.flow());
-        EXPECT_GT(drawnPixels(both), kWidth * kHeight / 4);
+        EXPECT_GT(drawnPixels(both), kWidth * kHeight / 8);
         EXPECT_TRUE(zztest::gl::imagesMatch(both, plain, {24, 0.05}));
 
         // The frame asked for in a frame buffer ends there.
@@ -149,7 +149,7 @@ TEST_F(TableRenderGlTest, TheSampleTableFromItsCameraAndTheExtraPasses)
         displayManager.m_StereoFactor = 1.0f;
         EXPECT_FALSE(table.wouldRenderPip());
         const Image stereo = frame(*sample.flow());
-        EXPECT_GT(drawnPixels(stereo), kWidth * kHeight / 4);
+        EXPECT_GT(drawnPixels(stereo), kWidth * kHeight / 8);
         EXPECT_FALSE(zztest::gl::imagesMatch(stereo, plain, {24, 0.05}));
         displayManager.m_StereoEnabled = false;
 

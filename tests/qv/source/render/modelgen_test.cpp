@@ -55,14 +55,18 @@ TEST_F(ModelGenTest, TheSampleTableLoads)
         << problem;
     load(d);
     // The nodes the table's rules and the program look for.
-    for (const char* name : {"flipperL", "flipperR", "drain", "laneWire", "rampHead", "rampTail", "ball1", "ball2",
-                             "playfield"}) {
+    for (const char* name : {"flipperL", "flipperR", "drain", "laneRollover", "rampHeadPlate", "rampTailPlate", "ball1",
+                             "ball2", "playfield"}) {
         Qv::Fp::Space* node = model.findSpaceByName(Qv::PureString(name));
         ASSERT_NE(node, nullptr) << name;
         auto* meshNode = dynamic_cast<Qv::Fp::Transformable_Mesh*>(node);
         ASSERT_NE(meshNode, nullptr) << name;
         EXPECT_EQ(meshNode->getMesh()->getTypeId(), Qv::Fp::kTypeMultiStreamStaticMesh) << name;
     }
+    // The sensors of the lane's roll-over and the ramp's two ends are spheres.
+    for (const char* name : {"laneWire", "rampHead", "rampTail"})
+        EXPECT_NE(dynamic_cast<Qv::Fp::Transformable_Sphere*>(model.findSpaceByName(Qv::PureString(name))), nullptr)
+            << name;
     // The balls start where the table's configuration puts them.
     EXPECT_EQ(model.getSpaceByName("ball1").getWorldMatrix().getTranslation(), Qv::Point3_float(0.10f, 0.0135f, -0.45f));
     // The camera looks at its target.

@@ -115,7 +115,7 @@ void addButtonAndKicker(TestTableHost& host)
     host.addNode("buttonLamp1", Point3_float(0.09f, 0.002f, 0.1f));
     host.addNode("buttonLamp2", Point3_float(0.15f, 0.002f, 0.1f));
     host.addNode("lampGlow", Point3_float(0.0f, 0.002f, -0.22f));
-    world.setTranslation(Point3_float(-0.2f, 0.0075f, 0.1f));
+    world.setTranslation(Point3_float(-0.18f, 0.0075f, 0.1f));
     host.addMeshNode("kicker", bar, world);
     for (const char* animation : {"button", "kicker"})
         host.addAnimation(animation, wyntest::animationFromText(
@@ -133,7 +133,14 @@ TEST(ElementsSampleTable, ItsElementsStandOnTheirNodesAndPlay)
     wyntest::addFlipperNode(host, "flipperL", Point3_float(-0.10f, 0.0f, 0.40f));
     wyntest::addFlipperNode(host, "flipperR", Point3_float(0.10f, 0.0f, 0.40f), true);
     host.addSphereNode("drain", Point3_float(0.0f, 0.0135f, 0.47f), 0.03f);
-    host.addNode("laneWire", Point3_float(0.23f, 0.05f, 0.0f));
+    host.addSphereNode("laneWire", Point3_float(0.238f, 0.0135f, 0.0f), 0.018f);
+    host.addSphereNode("laneFoot", Point3_float(0.238f, 0.0135f, 0.29f), 0.03f);
+    host.addNode("ballHouseSpot", Point3_float(0.238f, 0.0135f, 0.47f));
+    host.addNode("plunger", Point3_float(0.238f, 0.0135f, 0.28f));
+    host.addSphereNode("saucer", Point3_float(-0.205f, 0.0135f, -0.13f), 0.018f);
+    host.addNode("saucerKick", Point3_float(-0.205f, 0.0135f, -0.13f));
+    for (const char* lamp : {"targetLamp1", "targetLamp2", "targetLamp3", "lockLamp"})
+        host.addNode(lamp, Point3_float(0.0f, 0.002f, -0.41f));
     host.addSphereNode("ballHouse", Point3_float(0.238f, 0.0135f, 0.46f), 0.04f);
     host.addSphereNode("rampHead", Point3_float(-0.18f, 0.0135f, -0.10f), 0.03f);
     host.addSphereNode("rampTail", Point3_float(-0.18f, 0.0135f, -0.40f), 0.03f);
@@ -348,7 +355,7 @@ TEST(ElementsSampleTable, ItsButtonDrawsAndReleasesTheKicker)
     host.setScript([&](long long) {
         if (!placed && kicker->m_targetPosition == 0.0f && kicker->m_position == 1.0f) {
             placed = true;
-            host.putBall(1, Point3_float(-0.23f + 0.035f + 0.0135f, 0.0135f, 0.1f));
+            host.putBall(1, Point3_float(-0.21f + 0.035f + 0.0135f, 0.0135f, 0.1f));
         }
     });
     host.step(60);

@@ -11,6 +11,7 @@
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Host/ProgramKeys.h"
 #include "CFrond/WYN/Balls/BallSaver.h"
+#include "CFrond/WYN/Balls/Launcher.h"
 #include "CFrond/WYN/OpMenu/Bookings.h"
 #include "CFrond/WYN/OpMenu/GUIPages.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
@@ -196,6 +197,7 @@ TEST(SampleTableMenu, ItsTestsPlayASoundAnAnimationAndLightTheChosenLamps)
 
 TEST(SampleTableMenu, AnAdjustmentAPresetAndTheFactoryResetFromTheMenu)
 {
+    menutest::RecordingSfx sfx;
     SampleMenu t;
     ASSERT_TRUE(t.host->logicLoaded);
     BallManager& balls = *t.host->ballManager;
@@ -203,11 +205,18 @@ TEST(SampleTableMenu, AnAdjustmentAPresetAndTheFactoryResetFromTheMenu)
     auto& perGame = *static_cast<Setting*>(t.host->FindObjectByShortID(Qv::PureString("ballsPerGame")));
     EXPECT_EQ(balls.noBalls, 3);
     EXPECT_EQ(saver.defaultTime, 10.0f);
+    // Every menu and folder has its tag (the menu shows it beside the
+    // selected entry).
+    auto it = t.host->GetTypeManager().GetIterator(Qv::PureString("GUIMenu"));
+    FRTarget* node = nullptr;
+    while (it.GetNext(node))
+        EXPECT_GT(static_cast<GUIMenu*>(node)->GetTag().GetLength(), 0u) << std::string(node->GetName().View().chars(), size_t(node->GetName().View().length()));
     t.tap(SDLK_F2);
     // ADJUSTMENTS, its first page: FIVE balls edited and saved.
     for (SDL_Keycode key : {SDLK_RIGHT, SDLK_RETURN})
         t.tap(key);
     EXPECT_EQ(t.focus(), "BallsPerGame");
+    sfx.plays.clear();
     for (SDL_Keycode key : {SDLK_RETURN, SDLK_RIGHT, SDLK_RETURN})
         t.tap(key);
     EXPECT_EQ(balls.noBalls, 5);
@@ -215,6 +224,8 @@ TEST(SampleTableMenu, AnAdjustmentAPresetAndTheFactoryResetFromTheMenu)
     for (int i = 0; i < 100; ++i)
         t.frame();
     EXPECT_EQ(perGame.editState, 1);
+    // The save is heard.
+    EXPECT_NE(menutest::joined(sfx.plays).find("menu_save.xma"), std::string::npos) << menutest::joined(sfx.plays);
     // Out of the editor and the folder, on to PRESETS (its factory entry
     // first): the hard preset keeps the free ball saver's time.
     for (SDL_Keycode key : {SDLK_BACKSPACE, SDLK_BACKSPACE})
@@ -263,10 +274,15 @@ TEST(SampleTableMenu, APlayedGameCountsInTheAuditsTheMenuShows)
     // One game of three balls, each drained a second and a half into play,
     // then the game-over sequence.
     t.frame();
+    // (No ball saver: each launch would start it.)
+    static_cast<BallSaverBase*>(t.host->FindObjectByShortID(Qv::PureString("ballSaver")))->defaultTime = 0.0f;
     t.host->ballManager->OnstartGame(1);
     for (int ball = 0; ball < 3; ++ball) {
         for (int frame = 0; frame < 90; ++frame)
             t.frame();
+        // (Launched first: this host has no model, so no ball reaches
+        // the plunger to be shot.)
+        static_cast<PlungerLauncher*>(t.host->FindObjectByShortID(Qv::PureString("launcher")))->OnballLaunched();
         t.host->FindObjectByShortID(Qv::PureString("drain"))->EmitSignal(FRSensor::s_enteredList, Qv::s64(0));
     }
     for (int frame = 0; frame < 200; ++frame)
