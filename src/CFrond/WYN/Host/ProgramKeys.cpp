@@ -2,11 +2,28 @@
 
 #include <SDL.h>
 
+#include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/WYN.h"
+#include "play_table.h"
 
 const ProgramKeys::Binding ProgramKeys::bindings[] = {
     {SDLK_F2, kOpenOperatorMenu},
+    {SDLK_SPACE, kReplay},
+    {SDLK_RETURN, kReplay},
 };
+
+namespace {
+// True while the table's initials entry takes the keys.
+bool initialsOpen(FRTable& table)
+{
+    auto it = table.GetTypeManager().GetIterator(Qv::PureString("InitialsConsole"));
+    FRTarget* node = nullptr;
+    while (it.GetNext(node))
+        if (static_cast<InitialsConsole*>(node)->m_ProcessEnabled)
+            return true;
+    return false;
+}
+} // namespace
 
 void ProgramKeys::HandleEvent(const SDL_Event& event)
 {
@@ -25,6 +42,8 @@ void ProgramKeys::Apply(FRTable* table)
         return;
     if ((pending & kOpenOperatorMenu) && table->operatorMenu)
         table->OpenOperatorMenu();
+    if ((pending & kReplay) && m_replayOnLaunch && table->GetPlayTable()->gameOver && !initialsOpen(*table))
+        table->Restart();
 }
 
 void ProgramKeys::rawInputHook(const SDL_Event& event, void* user)
