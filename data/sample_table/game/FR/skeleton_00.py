@@ -4,7 +4,7 @@
 #
 # The playfield elements name the nodes of the table's model they stand on:
 # "flipperL" and "flipperR" (the flippers over the centre drain), "drain",
-# "laneWire" (the roll-over wire in the plunger lane), "rampHead" and
+# "laneWire" (the roll-over in the plunger lane), "rampHead" and
 # "rampTail" (the entrance and exit of the ramp on the left), "bumper1" to
 # "bumper3" (three pop bumpers up the table) with their rings "bumperRing1"
 # to "bumperRing3", and the faces "slingL1", "slingL2", "slingR1" and
@@ -21,7 +21,9 @@
 # of "button.qva"), "buttonLamp1" and "buttonLamp2" its lamps; "kicker" is
 # the spring block on the left, drawn by "kicker.qva".
 # The sounds are in the table's folder "sfx/": "bumper", "bumper_high",
-# "sling", "vo_launch", "ambience_LOOP" and the music "ramp_music".
+# "sling", "vo_launch", "ambience_LOOP", the music "ramp_music" and the
+# operator menu's "menu_enter", "menu_back", "menu_nav", "menu_failed" and
+# "menu_save".
 bd = 'sample_table'
 setupTypeTable([
 'Timer',
@@ -140,13 +142,22 @@ setupTypeTable([
 'GUIEntry',
 'Cast_INT_FLOAT',
 'ConstMathFLOAT',
+'NudgeManager',
+'BallManagerInterface',
+'DotMatrix',
+'Cast_VOID_BOOL',
+'TestFLOAT',
+'ReplicatorINT',
+'BooleanField3',
+'TestINT_VOID',
+'LampListX4',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
     flipperL = f(1, 'FlipperL')
     flipperR = f(1, 'FlipperR')
     drain = f(2, 'Drain')
-    laneWire = f(3, 'LaneWire')
+    laneWire = f(2, 'LaneWire')
     rampHead = f(2, 'RampHead')
     rampTail = f(2, 'RampTail')
     baseMode = f(4, 'BaseMode')
@@ -272,7 +283,6 @@ def setup():
     baseMagnet.Owner = baseMode
     baseMagnet.Resource = magnet
     baseMagnet.strength = 0.003
-    baseSpinner2.connect('RotationStartForward', baseMagnet, 'on')
     baseSpinner2.connect('RotationStartBackward', baseMagnet, 'on')
     baseSpinner2.connect('RotationStopped', baseMagnet, 'off')
     # ---- The centre post, the lane gate and the moving targets ----
@@ -371,10 +381,8 @@ def setup():
     gateRoutes.connect('rewindState_withBlend', gateControl, 'rewind_withBlend')
     gateControl.connect('stateReached', gateRoutes, '_stateReached')
     gateOpens.data = 1
-    ramp.connect('hit', gateOpens, 'cast')
     gateOpens.connect('signal', gateRoutes, 'enterState')
     gateShakes.data = 2
-    bumper2.connect('hit', gateShakes, 'cast')
     gateShakes.connect('signal', gateRoutes, 'playClip')
     # ---- The button target and the kicker (their nodes are named in the
     # model's comment). The base game mode arms the button when it starts:
@@ -484,8 +492,6 @@ def setup():
     bumperSound3.priority = 2
     bumper1.connect('hit', bumperSound1, 'play')
     bumper3.connect('hit', bumperSound3, 'play')
-    slingL.connect('hit', slingSnap, 'play')
-    slingR.connect('hit', slingSnap, 'play')
     laneHumPlayer.sample = laneHum
     launchCall.sample = 'vo_launch'
     launchCall.maxRepeat = 30
@@ -554,7 +560,8 @@ def setup():
     ballOutTimer = f(0, 'BallOutTimer')
     penaltyTimer = f(0, 'PenaltyTimer')
     gameOverTimer = f(0, 'GameOverTimer')
-    hideBall = f(58, 'HideBall')
+    hideSteps = f(121, 'HideSteps')
+    whichBall = f(123, 'WhichBall')
     laneScore = f(40, 'LaneScore')
     startSteps = f(59, 'StartSteps')
     holdBalls = f(60, 'HoldBalls')
@@ -593,24 +600,44 @@ def setup():
     laneWire.connect('enteredList', laneScore, 'point')
     lostBall.connect('ballout', jukeBox, 'restore')
     hotSeat.connect('loaded', jukeBox, 'restore')
-    # Ball 0 is the ball in play; a hidden ball rests until its next launch.
-    # Balls 1 and 2 wait captured from the game's start.
-    ballManager.connect('hideBall', hideBall, 'cast')
-    hideBall.connect('signal', ball0, 'physics')
+    # A hidden ball is out of play (captured) and rests until it is served
+    # again; ball 0 is each player's ball, ball 1 the second ball of a
+    # multiball. Balls 1 and 2 wait captured from the game's start.
+    ballManager.connect('hideBall', hideSteps, 'input')
+    hideSteps.connect('Signal1', holdBalls, 'setCaptured')
+    hideSteps.connect('Signal2', whichBall, 'test')
+    whichBall.limit = 0
+    whichBall.connect('equals', ball0, 'physics')
+    whichBall.connect('over', ball1, 'physics')
     # ---- The launcher and the plunger. The launcher watches the ball house
     # at the foot of the plunger lane; with a launch request and a ball in
     # the house it asks for a ball ("prepareBall"): the plunger's mover puts
     # ball 0 at the plunger and the launcher hears it prepared. An automatic
     # launch ("AutoLaunch" answers true) is shot at once along the
-    # plunger's x axis, up the lane at 2.5 m/s, and reported launched.
+    # plunger's x axis, up the lane at 1.9 m/s, and reported launched.
     # Requests for a new ball come back to the launcher as automatic or
     # manual launches.
     ballHouse = f(2, 'BallHouse')
+    laneFoot = f(2, 'LaneFoot')
     launcher = f(61, 'Plunger')
     plungerMover = f(62, 'PlungerMover')
     prepareBall = f(63, 'PrepareBall')
     autoShot = f(64, 'AutoShot')
     shootBall = f(63, 'ShootBall')
+    autoServe = f(49, 'AutoServe')
+    autoPower = f(50, 'AutoPower')
+    houseMover = f(62, 'HouseMover')
+    ballOn = f(119, 'BallOn')
+    serveManual = f(59, 'ServeManual')
+    playerSelected = f(121, 'PlayerSelected')
+    serveAuto = f(59, 'ServeAuto')
+    launchControl = f(11, 'LaunchControl')
+    plungerPull = f(120, 'PlungerPull')
+    pullScale = f(115, 'PullScale')
+    pullBase = f(115, 'PullBase')
+    manualShot = f(49, 'ManualShot')
+    startControl = f(11, 'StartControl')
+    startPlayers = f(27, 'StartPlayers')
     ballHouse.Geometry = 'ballHouse'
     launcher.ballHouse = ballHouse
     plungerMover.Geometry = 'plunger'
@@ -620,11 +647,66 @@ def setup():
     prepareBall.connect('Signal2', launcher, 'ballPrepared')
     prepareBall.connect('Signal3', launcher, 'getAutoLaunch')
     launcher.connect('AutoLaunch', autoShot, 'boolean')
-    autoShot.connect('true', shootBall, 'input')
+    autoShot.connect('true', autoServe, 'input')
+    autoServe.connect('Signal1', autoPower, 'cast')
+    autoServe.connect('Signal2', shootBall, 'input')
+    autoPower.data = 1.9
+    autoPower.connect('signal', plungerMover, 'setLaunchPower')
     shootBall.connect('Signal1', plungerMover, 'launch')
     shootBall.connect('Signal2', launcher, 'ballLaunched')
-    launcher.connect('autoLaunchNeed', launcher, 'launchAuto')
     launcher.connect('maunualLaunchNeed', launcher, 'launchManual')
+    # Serving a ball: ball 0 goes into the ball house, rolling, and the
+    # launcher is asked for a launch. Each player's ball (the ball manager
+    # selects the player) waits at the plunger for the player; a ball the
+    # ball saver gave back, or one taken off by the stuck-ball watch, is
+    # shot at once.
+    houseMover.Geometry = 'ballHouseSpot'
+    houseMover.autoMoveBeforeLaunch = True
+    houseMover.launchVibration = False
+    ballOn.data = True
+    playerSelected.connect('Signal2', serveManual, 'input')
+    serveManual.connect('Signal1', houseMover, 'move')
+    serveManual.connect('Signal2', holdBalls, 'unSetCaptured')
+    serveManual.connect('Signal3', ballOn, 'cast')
+    serveManual.connect('Signal4', launcher, 'launchManual')
+    ballManager.connect('autoLaunchNeed', serveAuto, 'input')
+    launcher.connect('autoLaunchNeed', serveAuto, 'input')
+    serveAuto.connect('Signal1', houseMover, 'move')
+    serveAuto.connect('Signal2', holdBalls, 'unSetCaptured')
+    serveAuto.connect('Signal3', ballOn, 'cast')
+    serveAuto.connect('Signal4', launcher, 'launchAuto')
+    ballOn.connect('signal', ball0, 'physics')
+    # The player's launch control works the plunger while a ball waits at
+    # it: held, the plunger is pulled (its pull, 0 to 1, sets the launch
+    # between 1.3 and 2.3 m/s); let go, the ball is shot and the control
+    # rests until the next ball waits.
+    autoShot.connect('false', launchControl, 'enableProcess')
+    # A ball that rolls back down the lane to the plunger waits there for
+    # the player too (a ball shot through the lane's foot leaves it at
+    # once).
+    laneFoot.Geometry = 'laneFoot'
+    laneFoot.processEnabled = True
+    laneFoot.connect('entered', launchControl, 'enableProcess')
+    laneFoot.connect('leaved', launchControl, 'disableProcess')
+    launchControl.processEnabled = False
+    launchControl.connect('launchPressureChanged', plungerPull, 'test')
+    plungerPull.limit = 0.0
+    plungerPull.connect('over', pullScale, 'mul')
+    pullScale.const = 1.0
+    pullScale.connect('output', pullBase, 'add')
+    pullBase.const = 1.3
+    pullBase.connect('output', plungerMover, 'setLaunchPower')
+    launchControl.connect('launchDetected', manualShot, 'input')
+    manualShot.connect('Signal1', launchControl, 'disableProcess')
+    manualShot.connect('Signal2', shootBall, 'input')
+    # In attract mode the launch control starts a game (for the players the
+    # table host fixes, one by default).
+    startControl.processEnabled = False
+    startControl.connect('launchJustPressed', startPlayers, 'cast')
+    startPlayers.data = 1
+    startPlayers.connect('signal', ballManager, 'startGame')
+    startSteps.connect('Signal4', startControl, 'disableProcess')
+    startSteps.connect('Signal5', launchControl, 'disableProcess')
     # ---- High scores. At the end of a game highScoreCheck asks whether
     # player 0's score enters the table's list; when it does, the initials
     # console (below) opens for the player's initials, and the score the
@@ -634,8 +716,13 @@ def setup():
     initialsEntry = f(58, 'InitialsEntry')
     highScoreEntry = f(63, 'HighScoreEntry')
     highScoreCheck = f(27, 'HighScoreCheck')
+    gameOverSteps = f(63, 'GameOverSteps')
     highScoreCheck.data = 0
-    ballManager.connect('gameOver', highScoreCheck, 'cast')
+    # The launch control starts the next game once this one is over (the
+    # initials entry, while it is open, keeps it for itself).
+    ballManager.connect('gameOver', gameOverSteps, 'input')
+    gameOverSteps.connect('Signal1', startControl, 'enableProcess')
+    gameOverSteps.connect('Signal2', highScoreCheck, 'cast')
     scoreBoard.connect('score', tableSettings, 'registerHighscore')
     highScoreCheck.connect('signal', highScores, 'evaluateHighScore')
     highScores.connect('inputInitial', initialsEntry, 'cast')
@@ -646,6 +733,7 @@ def setup():
     # running light passes over them four times when the ball manager starts
     # with the table.
     lampChange = f(69, 'LampChange')
+    shootAgain = f(63, 'ShootAgain')
     playfieldLamps = f(68, 'PlayfieldLampHandler')
     startShow = f(69, 'StartShow')
     startLights = f(70, 'StartLights')
@@ -658,8 +746,11 @@ def setup():
     playfieldLamps.ChangeFx = lampChange
     playfieldLamps.PauserOwner = baseMode
     playfieldLamps.priority = 5
-    ballManager.connect('playerSelected', playfieldLamps, 'blink')
-    ballManager.connect('shootAgain', playfieldLamps, 'changeFx')
+    ballManager.connect('playerSelected', playerSelected, 'input')
+    playerSelected.connect('Signal1', playfieldLamps, 'blink')
+    ballManager.connect('shootAgain', shootAgain, 'input')
+    shootAgain.connect('Signal1', playfieldLamps, 'changeFx')
+    shootAgain.connect('Signal2', serveManual, 'input')
     startShow.count = 4
     startShow.delta = 0.1
     startLights.lamplist = buttonLamps
@@ -715,6 +806,7 @@ def setup():
     stickBarrier.Aura = aura
     stickBarrier.LegalSensor_1 = ballHouse
     stickBarrier.LegalSensor_2 = drain
+    stickBarrier.LegalSensor_3 = laneFoot
     marker.geometry = 'marker'
     marker.position_00 = 'markPlace0'
     marker.position_01 = 'markPlace1'
@@ -747,14 +839,17 @@ def setup():
     menuBack = f(30, 'MenuBack')
     menuNav = f(30, 'MenuNav')
     menuFailed = f(30, 'MenuFailed')
+    menuSave = f(30, 'MenuSave')
     menuEnter.sample = 'menu_enter'
     menuBack.sample = 'menu_back'
     menuNav.sample = 'menu_nav'
     menuFailed.sample = 'menu_failed'
+    menuSave.sample = 'menu_save'
     menuEnter.skipTest = True
     menuBack.skipTest = True
     menuNav.skipTest = True
     menuFailed.skipTest = True
+    menuSave.skipTest = True
     operatorMenu = f(82, 'OperatorMenu')
     operatorMenu.font = menuFont
     operatorMenu.snd_enter = menuEnter
@@ -762,6 +857,7 @@ def setup():
     operatorMenu.snd_nav_left = menuNav
     operatorMenu.snd_nav_right = menuNav
     operatorMenu.snd_failed = menuFailed
+    operatorMenu.snd_save = menuSave
     topMenu = f(83, 'TopMenu')
     topMenu.EntryName = 'OPMENU'
     topMenu.tag = 'A'
@@ -772,6 +868,7 @@ def setup():
     testsMenu = f(83, 'TestsMenu')
     auditsFolder.EntryName = 'AUDITS'
     adjustmentsFolder.EntryName = 'ADJUSTMENTS'
+    adjustmentsFolder.tag = 'C'
     testsMenu.EntryName = 'TESTS'
     testsMenu.tag = 'T'
     exitQuestion = f(85, 'ExitQuestion')
@@ -935,12 +1032,13 @@ def setup():
     cameraMulti.topCamera = 'Camera_01'
     cameraMulti.MultiballCamera = True
     cameras.FixedCamera = 'Camera_01'
-    # ---- The dot-matrix display. The table host adds the display's one
-    # controller ("DotMatrix") itself. Texts are drawn in two fonts: the
+    # ---- The dot-matrix display, through its one controller. Texts are
+    # drawn in two fonts: the
     # menu's small one and a large one. Layers by priority: the score layer
     # (10, the ball manager's), the event layer (20, cleared by the player),
     # the attract show (30) and the initials entry (40); a layer takes its
     # priority from "priorityDelta" when it starts.
+    dotMatrix = f(118, 'DotMatrix')
     largeFont = f(81, 'LargeFont')
     largeFont.font_file = 'font_large.dmf'
     largeFont.space1 = 1
@@ -991,6 +1089,7 @@ def setup():
     tableStarts.connect('Signal1', startLights, 'activate')
     tableStarts.connect('Signal2', attractLayer, 'setOn')
     tableStarts.connect('Signal3', attractArrows, 'play')
+    tableStarts.connect('Signal4', startControl, 'enableProcess')
     attractLayer.connect('render', attractItems, 'input')
     attractItems.connect('Signal1', attractArrows, 'render')
     attractItems.connect('Signal2', attractTitle, 'render')
@@ -1067,6 +1166,7 @@ def setup():
     initialsChars = f(67, 'InitialsChars')
     initialsLayer = f(100, 'InitialsLayer')
     initialsClosed = f(63, 'InitialsClosed')
+    initialsOpened = f(63, 'InitialsOpened')
     selectorAnimation = f(91, 'Initials.Selector')
     initialsChars.Value = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ#'
     selectorAnimation.filename = 'selector.dmv'
@@ -1079,12 +1179,318 @@ def setup():
     initialsConsole.selectableFont = menuFont
     initialsConsole.selector = selectorAnimation
     initialsLayer.connect('render', initialsConsole, 'render')
-    initialsConsole.connect('activated', initialsLayer, 'setOn')
+    initialsConsole.connect('activated', initialsOpened, 'input')
+    initialsOpened.connect('Signal1', initialsLayer, 'setOn')
+    initialsOpened.connect('Signal2', startControl, 'disableProcess')
     initialsConsole.connect('deactivated', initialsClosed, 'input')
+    initialsClosed.connect('Signal3', startControl, 'enableProcess')
     initialsClosed.connect('Signal1', initialsLayer, 'setOff')
     initialsClosed.connect('Signal2', tableSettings, 'AddLocalHighScore')
     highScoreEntry.connect('Signal1', initialsConsole, 'getInitial')
     initialsConsole.connect('initial', tableSettings, 'registerInitial')
+    # ---- The playfield's features. Every feature scores, sounds and most
+    # show an event on the display; the lamps show what to shoot next.
+    #
+    # The sling shots score 100 at each kick; bumper 2 knocks too.
+    slingScoreL = f(40, 'SlingScoreL')
+    slingScoreR = f(40, 'SlingScoreR')
+    slingHitL = f(63, 'SlingHitL')
+    slingHitR = f(63, 'SlingHitR')
+    slingScoreL.geometry = 'slingL1'
+    slingScoreL.Score = 100
+    slingScoreR.geometry = 'slingR1'
+    slingScoreR.Score = 100
+    slingL.connect('hit', slingHitL, 'input')
+    slingHitL.connect('Signal1', slingSnap, 'play')
+    slingHitL.connect('Signal2', slingScoreL, 'point')
+    slingR.connect('hit', slingHitR, 'input')
+    slingHitR.connect('Signal1', slingSnap, 'play')
+    slingHitR.connect('Signal2', slingScoreR, 'point')
+    bumperHit2 = f(63, 'BumperHit2')
+    bumper2.connect('hit', bumperHit2, 'input')
+    bumperHit2.connect('Signal1', gateShakes, 'cast')
+    bumperHit2.connect('Signal2', bumperKnock, 'play')
+    # The bank of three targets at the far end: their lamps blink until
+    # hit; each hit scores 3,000 and lights its lamp; the three lit award
+    # the bank's bonus of 25,000 with "TARGETS" on the display, light the
+    # ball lock at the saucer and start the bank again.
+    targetLamp1 = f(41, 'TargetLamp1')
+    targetLamp2 = f(41, 'TargetLamp2')
+    targetLamp3 = f(41, 'TargetLamp3')
+    targetLamps = f(124, 'TargetLamps')
+    targetLampHandler = f(68, 'TargetLampHandler')
+    targetBank = f(122, 'TargetBank')
+    targetScore1 = f(40, 'TargetScore1')
+    targetScore2 = f(40, 'TargetScore2')
+    targetScore3 = f(40, 'TargetScore3')
+    targetHit1 = f(63, 'TargetHit1')
+    targetHit2 = f(63, 'TargetHit2')
+    targetHit3 = f(63, 'TargetHit3')
+    targetLit1 = f(27, 'TargetLit1')
+    targetLit2 = f(27, 'TargetLit2')
+    targetLit3 = f(27, 'TargetLit3')
+    targetClick = f(30, 'TargetClick')
+    bankComplete = f(63, 'BankComplete')
+    bankEmitter = f(96, 'BankEmitter')
+    bankEvent = f(97, 'BankEvent')
+    bankMsg = f(55, 'BankMsg')
+    targetLamp1.geometry = 'targetLamp1'
+    targetLamp2.geometry = 'targetLamp2'
+    targetLamp3.geometry = 'targetLamp3'
+    targetLamps.Lamp_00 = targetLamp1
+    targetLamps.Lamp_01 = targetLamp2
+    targetLamps.Lamp_02 = targetLamp3
+    targetLampHandler.lamps = targetLamps
+    targetLampHandler.OnFx = lampSteady
+    targetLampHandler.OffFx = lampDark
+    targetLampHandler.BlinkFx = lampBlink
+    targetLampHandler.priority = 5
+    targetClick.sample = 'target'
+    targetScore1.geometry = 'target1'
+    targetScore1.Score = 3000
+    targetScore2.geometry = 'target2'
+    targetScore2.Score = 3000
+    targetScore3.geometry = 'target3'
+    targetScore3.Score = 3000
+    targetLit1.data = 0
+    targetLit2.data = 1
+    targetLit3.data = 2
+    baseTarget1.connect('hit', targetHit1, 'input')
+    targetHit1.connect('Signal1', targetClick, 'play')
+    targetHit1.connect('Signal2', targetScore1, 'point')
+    targetHit1.connect('Signal3', targetBank, 'setOn1')
+    baseTarget2.connect('hit', targetHit2, 'input')
+    targetHit2.connect('Signal1', targetClick, 'play')
+    targetHit2.connect('Signal2', targetScore2, 'point')
+    targetHit2.connect('Signal3', targetBank, 'setOn2')
+    baseTarget3.connect('hit', targetHit3, 'input')
+    targetHit3.connect('Signal1', targetClick, 'play')
+    targetHit3.connect('Signal2', targetScore3, 'point')
+    targetHit3.connect('Signal3', targetBank, 'setOn3')
+    targetBank.connect('turnOn1', targetLit1, 'cast')
+    targetBank.connect('turnOn2', targetLit2, 'cast')
+    targetBank.connect('turnOn3', targetLit3, 'cast')
+    targetLit1.connect('signal', targetLampHandler, 'on')
+    targetLit2.connect('signal', targetLampHandler, 'on')
+    targetLit3.connect('signal', targetLampHandler, 'on')
+    bankMsg.msg = 'TARGETS'
+    bankMsg.font = largeFont
+    bankMsg.horizontal = 'Center'
+    bankMsg.vertical = 'Center'
+    bankMsg.time = 1.5
+    bankEvent.target = eventLayer
+    bankEvent.msg = bankMsg
+    bankEvent.sound = bumperKnockHigh
+    bankEvent.score = 25000
+    bankEvent.scoreGeometry = 'target2'
+    bankEmitter.key = bankEvent
+    bankEmitter.DMI = eventLayer
+    targetBank.connect('allTurnedOn', bankComplete, 'input')
+    bankComplete.connect('Signal1', bankEmitter, 'emit')
+    bankComplete.connect('Signal3', targetBank, 'setAllOff')
+    targetBank.connect('allTurnedOff', targetLampHandler, 'allBlink')
+    # The saucer throws back every ball that rolls in (2,500 points and a
+    # knock). Lit, it locks the ball: the lock lamp goes dark, "MULTIBALL"
+    # shows, ball 1 is shot from the plunger and the locked ball thrown
+    # back: two balls in play until one of them is lost (the ball ends
+    # only with the last).
+    saucer = f(2, 'Saucer')
+    saucerMover = f(62, 'SaucerMover')
+    saucerScore = f(40, 'SaucerScore')
+    saucerSteps = f(121, 'SaucerSteps')
+    lockState = f(99, 'LockState')
+    lockLit = f(27, 'LockLit')
+    lockTest = f(123, 'LockTest')
+    lockLamp = f(41, 'LockLamp')
+    lockLampHandler = f(68, 'LockLampHandler')
+    lockLampIndex = f(27, 'LockLampIndex')
+    lockLitSteps = f(121, 'LockLitSteps')
+    multiballStart = f(63, 'MultiballStart')
+    lockOff = f(27, 'LockOff')
+    ball1On = f(119, 'Ball1On')
+    ball1Index = f(27, 'Ball1Index')
+    ball1Serve = f(121, 'Ball1Serve')
+    multiballMover = f(62, 'MultiballMover')
+    ballInterface = f(117, 'BallInterface')
+    multiballBallout = f(27, 'MultiballBallout')
+    lastBallBallout = f(27, 'LastBallBallout')
+    multiballEmitter = f(96, 'MultiballEmitter')
+    multiballEvent = f(97, 'MultiballEvent')
+    multiballMsg = f(55, 'MultiballMsg')
+    ballsLeftSteps = f(121, 'BallsLeftSteps')
+    multiballOver = f(123, 'MultiballOver')
+    saucer.Geometry = 'saucer'
+    saucer.processEnabled = True
+    saucerMover.Geometry = 'saucerKick'
+    saucerMover.launchPower = 1.1
+    saucerScore.geometry = 'saucer'
+    saucerScore.Score = 2500
+    lockLamp.geometry = 'lockLamp'
+    lockLampHandler.lamps = lockLamp
+    lockLampHandler.OnFx = lampSteady
+    lockLampHandler.OffFx = lampDark
+    lockLampHandler.BlinkFx = lampBlink
+    lockLampHandler.priority = 5
+    lockLampIndex.data = 0
+    lockState.Number = 0
+    lockLit.data = 1
+    lockOff.data = 0
+    lockTest.limit = 1
+    ball1On.data = True
+    ball1Index.data = 1
+    multiballMover.Geometry = 'plunger'
+    multiballMover.launchPower = 1.9
+    multiballBallout.data = -1
+    lastBallBallout.data = 0
+    multiballOver.limit = 0
+    bankComplete.connect('Signal2', lockLit, 'cast')
+    lockLit.connect('signal', lockLitSteps, 'input')
+    lockLitSteps.connect('Signal1', lockState, 'set')
+    lockLitSteps.connect('Signal2', lockLampIndex, 'cast')
+    lockLampIndex.connect('signal', lockLampHandler, 'blink')
+    saucer.connect('enteredList', saucerSteps, 'input')
+    saucerSteps.connect('Signal1', saucerMover, 'launch')
+    saucerSteps.connect('Signal2', saucerScore, 'point')
+    saucerSteps.connect('Signal3', bumperKnockHigh, 'play')
+    saucerSteps.connect('Signal4', lockState, 'get')
+    lockState.connect('number', lockTest, 'test')
+    lockTest.connect('equals', multiballStart, 'input')
+    multiballStart.connect('Signal1', lockOff, 'cast')
+    multiballStart.connect('Signal2', lockLampHandler, 'allOff')
+    multiballStart.connect('Signal3', multiballBallout, 'cast')
+    multiballStart.connect('Signal4', ball1On, 'cast')
+    multiballStart.connect('Signal5', ball1Index, 'cast')
+    multiballStart.connect('Signal6', multiballEmitter, 'emit')
+    lockOff.connect('signal', lockState, 'set')
+    ball1On.connect('signal', ball1, 'physics')
+    ball1Index.connect('signal', ball1Serve, 'input')
+    ball1Serve.connect('Signal1', holdBalls, 'unSetCaptured')
+    ball1Serve.connect('Signal2', multiballMover, 'launch')
+    multiballBallout.connect('signal', ballInterface, 'setBallsNumberOfBallout')
+    lastBallBallout.connect('signal', ballInterface, 'setBallsNumberOfBallout')
+    multiballMsg.msg = 'MULTIBALL'
+    multiballMsg.font = largeFont
+    multiballMsg.horizontal = 'Center'
+    multiballMsg.vertical = 'Center'
+    multiballMsg.time = 2.0
+    multiballEvent.target = eventLayer
+    multiballEvent.msg = multiballMsg
+    multiballEvent.sound = bumperKnockHigh
+    multiballEvent.score = 10000
+    multiballEvent.scoreGeometry = 'saucer'
+    multiballEmitter.key = multiballEvent
+    multiballEmitter.DMI = eventLayer
+    # The first ball lost of two leaves one in play: from then on the last
+    # one ends the ball again.
+    ballManager.connect('ballsLeftOnThePlayfield', ballsLeftSteps, 'input')
+    ballsLeftSteps.connect('Signal2', multiballOver, 'test')
+    multiballOver.connect('equals', lastBallBallout, 'cast')
+    # The spinners: every turn of the lane's spinner scores 200 with a
+    # tick; the left one swings back on its spring (and the magnet pulls
+    # meanwhile), 500 a swing.
+    spinScore1 = f(40, 'SpinScore1')
+    spinScore2 = f(40, 'SpinScore2')
+    spinTurn1 = f(121, 'SpinTurn1')
+    spinSwing2 = f(63, 'SpinSwing2')
+    spinTick = f(30, 'SpinTick')
+    spinTick.sample = 'spinner'
+    spinTick.maxRepeat = 0.05
+    spinScore1.geometry = 'spinner1'
+    spinScore1.Score = 200
+    spinScore2.geometry = 'spinner2'
+    spinScore2.Score = 500
+    baseSpinner1.connect('rotate', spinTurn1, 'input')
+    spinTurn1.connect('Signal1', spinScore1, 'point')
+    spinTurn1.connect('Signal2', spinTick, 'play')
+    baseSpinner2.connect('RotationStartForward', spinSwing2, 'input')
+    spinSwing2.connect('Signal1', baseMagnet, 'on')
+    spinSwing2.connect('Signal2', spinScore2, 'point')
+    spinSwing2.connect('Signal3', spinTick, 'play')
+    # The ramp: a pass scores 5,000 (the gate opens, "RAMP" shows and its
+    # music plays); the third pass of a ball's game lights and awards an
+    # extra ball ("EXTRA BALL"), played after the ball is lost.
+    rampHit = f(63, 'RampHit')
+    rampScore = f(40, 'RampScore')
+    rampPasses = f(99, 'RampPasses')
+    thirdPass = f(123, 'ThirdPass')
+    extraEmitter = f(96, 'ExtraEmitter')
+    extraEvent = f(97, 'ExtraEvent')
+    extraMsg = f(55, 'ExtraMsg')
+    rampScore.geometry = 'rampTail'
+    rampScore.Score = 5000
+    rampPasses.Number = 0
+    thirdPass.limit = 3
+    ramp.connect('hit', rampHit, 'input')
+    rampHit.connect('Signal1', gateOpens, 'cast')
+    rampHit.connect('Signal2', rampScore, 'point')
+    rampHit.connect('Signal3', rampPasses, 'inc1')
+    rampPasses.connect('setted', thirdPass, 'test')
+    thirdPass.connect('equals', ballInterface, 'extraBallReached')
+    extraMsg.msg = 'EXTRA_BALL'
+    extraMsg.font = largeFont
+    extraMsg.horizontal = 'Center'
+    extraMsg.vertical = 'Center'
+    extraMsg.time = 2.0
+    extraEvent.target = eventLayer
+    extraEvent.msg = extraMsg
+    extraEvent.sound = bumperKnockHigh
+    extraEmitter.key = extraEvent
+    extraEmitter.DMI = eventLayer
+    ballManager.connect('extraBall', extraEmitter, 'emit')
+    # The game's start: the targets blink, the lock is dark, no ramp pass
+    # counted, the table's music plays looped.
+    gameMusic = f(30, 'GameMusic')
+    gameMusicPlayer = f(31, 'GameMusicPlayer')
+    noPasses = f(27, 'NoPasses')
+    gameMusic.sample = 'game_music'
+    gameMusic.skipTest = True
+    gameMusic.vol = 0.4
+    gameMusicPlayer.sample = gameMusic
+    noPasses.data = 0
+    noPasses.connect('signal', rampPasses, 'set')
+    startSteps.connect('Signal6', targetLampHandler, 'allBlink')
+    startSteps.connect('Signal7', lockOff, 'cast')
+    startSteps.connect('Signal8', lockLampHandler, 'allOff')
+    startSteps.connect('Signal9', noPasses, 'cast')
+    startSteps.connect('Signal10', gameMusicPlayer, 'playLooped')
+    gameOverSteps.connect('Signal3', gameMusicPlayer, 'stop')
+    # ---- Nudging and the tilt. The nudge keys push the table; each hard
+    # nudge while a ball is in play counts, and the count drops by one
+    # after 7 quiet seconds. The first and second count warn ("WARNING"
+    # with the sling's snap), the third tilts the table ("TILT" with the
+    # bumper's knock): flippers, bumpers and sling shots go dead, the ball
+    # saver stops and nothing scores until the ball is lost.
+    nudger = f(116, 'Nudger')
+    tiltWarnEmitter = f(96, 'TiltWarnEmitter')
+    tiltWarnEvent = f(97, 'TiltWarnEvent')
+    tiltWarnMsg = f(55, 'TiltWarnMsg')
+    tiltEmitter = f(96, 'TiltEmitter')
+    tiltEvent = f(97, 'TiltEvent')
+    tiltMsg = f(55, 'TiltMsg')
+    nudger.tiltLimit = 3
+    nudger.tiltTimeout = 7.0
+    tiltWarnMsg.msg = 'TILT_WARNING'
+    tiltWarnMsg.font = largeFont
+    tiltWarnMsg.horizontal = 'Center'
+    tiltWarnMsg.vertical = 'Center'
+    tiltWarnMsg.time = 1.0
+    tiltWarnEvent.target = eventLayer
+    tiltWarnEvent.msg = tiltWarnMsg
+    tiltWarnEvent.sound = slingSnap
+    tiltWarnEmitter.key = tiltWarnEvent
+    tiltWarnEmitter.DMI = eventLayer
+    tiltMsg.msg = 'TILT'
+    tiltMsg.font = largeFont
+    tiltMsg.horizontal = 'Center'
+    tiltMsg.vertical = 'Center'
+    tiltMsg.time = 3.0
+    tiltEvent.target = eventLayer
+    tiltEvent.msg = tiltMsg
+    tiltEvent.sound = bumperKnock
+    tiltEmitter.key = tiltEvent
+    tiltEmitter.DMI = eventLayer
+    nudger.connect('tiltWarn', tiltWarnEmitter, 'emit')
+    nudger.connect('tiltReached', tiltEmitter, 'emit')
     # ---- The audits, paged through in the "AUDITS" folder (tag B) and
     # ranked for the statistics list: the games started, the balls lost, the
     # play time from each start to each lost ball, the games whose score
@@ -1131,7 +1537,7 @@ def setup():
     gameCounted.connect('Start', gameCounting, 'input')
     gameCounting.connect('Signal1', gamesCounter, 'inc')
     gameCounting.connect('Signal2', playTimer, 'startTimer')
-    ballManager.connect('ballsLeftOnThePlayfield', ballCounted, 'cast')
+    ballsLeftSteps.connect('Signal1', ballCounted, 'cast')
     ballCounted.connect('signal', ballCounting, 'input')
     ballCounting.connect('Signal1', ballsCounter, 'inc')
     ballCounting.connect('Signal2', playTimer, 'addTimeAndRestartTimer')

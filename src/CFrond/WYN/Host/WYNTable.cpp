@@ -6,6 +6,7 @@
 #include "CFrond/WYN/Balls/Porszivo.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "CFrond/WYN/DebugKeys.h"
+#include "CFrond/WYN/DotMatrix.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN/WYNLight.h"
@@ -102,7 +103,11 @@ void FRTable::LoadFRond()
     } else {
         logicLoaded = Parse(file);
     }
-    dotMatrix = static_cast<DotMatrix*>(AddObject("DotMatrix", "DotMatrix", "DotMatrix", false));
+    // The display's one controller is the logic file's when it declares
+    // one (its layers and fonts bind to it); a table without one gets ours.
+    dotMatrix = DotMatrix::Of(this);
+    if (!dotMatrix)
+        dotMatrix = static_cast<DotMatrix*>(AddObject("DotMatrix", "DotMatrix", "DotMatrix", false));
 }
 
 Qv::String FRTable::GetFRDir()

@@ -133,7 +133,8 @@ TEST(ElementsSampleTable, ItsElementsStandOnTheirNodesAndPlay)
     wyntest::addFlipperNode(host, "flipperL", Point3_float(-0.10f, 0.0f, 0.40f));
     wyntest::addFlipperNode(host, "flipperR", Point3_float(0.10f, 0.0f, 0.40f), true);
     host.addSphereNode("drain", Point3_float(0.0f, 0.0135f, 0.47f), 0.03f);
-    host.addNode("laneWire", Point3_float(0.23f, 0.05f, 0.0f));
+    host.addSphereNode("laneWire", Point3_float(0.238f, 0.0135f, 0.0f), 0.018f);
+    host.addSphereNode("laneFoot", Point3_float(0.238f, 0.0135f, 0.29f), 0.03f);
     host.addSphereNode("ballHouse", Point3_float(0.238f, 0.0135f, 0.46f), 0.04f);
     host.addSphereNode("rampHead", Point3_float(-0.18f, 0.0135f, -0.10f), 0.03f);
     host.addSphereNode("rampTail", Point3_float(-0.18f, 0.0135f, -0.40f), 0.03f);

@@ -555,7 +555,7 @@ TEST(Launchers, TheSampleTableLaunchesBallZeroFromItsPlunger)
             // Prepared at the plunger and shot up the lane in the same step.
             prepared = true;
             EXPECT_NEAR(ball.m_position.z, 0.28f, 1e-4f);
-            EXPECT_NEAR(ball.m_velocity.z, -2.5f, 1e-4f);
+            EXPECT_NEAR(ball.m_velocity.z, -1.9f, 1e-4f);
             EXPECT_EQ(launcher->LaunchSequenceInitiated, 0);
         }
         host.Process(dt);

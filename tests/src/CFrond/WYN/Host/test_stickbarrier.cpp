@@ -295,6 +295,7 @@ TEST(StickBarrier, TheSampleTablesWatchMarkerAndPicturesStandOnItsModel)
     EXPECT_NE(host.stickBarrier->Aura, nullptr);
     EXPECT_NE(host.stickBarrier->LegalSensor_1, nullptr);
     EXPECT_NE(host.stickBarrier->LegalSensor_2, nullptr);
+    EXPECT_NE(host.stickBarrier->LegalSensor_3, nullptr);
     EXPECT_EQ(host.stickBarrier->GetTimerCount(), 3);
     auto* pictures = static_cast<BigyoManager*>(host.FindObjectByShortID("pictures"));
     ASSERT_NE(pictures, nullptr);
@@ -315,7 +316,8 @@ TEST(StickBarrier, TheSampleTablesWatchMarkerAndPicturesStandOnItsModel)
     EXPECT_NE(static_cast<ObjectShower*>(host.FindObjectByShortID("arrow"))->GetNode(), nullptr);
 
     // The first frame starts the game; a ball that then leaves the aura is
-    // taken off and a launch asked for.
+    // taken off, and served again into the ball house with a launch asked
+    // for.
     const float dt = 1.0f / 60.0f;
     host.Process(dt);
     auto* launcher = host.GetSingleton<LauncherBase>("LauncherBase");
@@ -330,6 +332,7 @@ TEST(StickBarrier, TheSampleTablesWatchMarkerAndPicturesStandOnItsModel)
     ball.m_position = {0.0f, 0.0135f, 2.0f};
     ball.m_velocity = {0.0f, 0.0f, 0.0f};
     host.Process(dt);
-    EXPECT_EQ(ball.m_active, 0);
+    EXPECT_EQ(ball.m_active, 1);
+    EXPECT_NEAR(ball.m_position.z, 0.47f, 1e-3f);
     EXPECT_GT(launcher->launchReq, requests);
 }

@@ -7,6 +7,8 @@
 #include "CFrond/Common/Nodes/Numbers.h"
 #include "CFrond/WYN/AnimatedSpring.h"
 #include "CFrond/WYN/Button.h"
+#include "CFrond/WYN/DotMatrix.h"
+#include "CFrond/WYN/DotMatrixRenderLayer.h"
 #include "CFrond/WYN/Mechanics.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN/WYNLightController.h"
@@ -99,6 +101,38 @@ TEST(LogicHost, LogicFileSearch)
         host.Restart();
         host.GameEnd(10, 0, 0, 0);
         host.Shutdown();
+    }
+}
+
+TEST(LogicHost, TheLogicFilesDisplayControllerIsTheOneTheLayersDrawOn)
+{
+    // Declared in the file (as every table does), then a table without one.
+    for (bool declared : {true, false}) {
+        SCOPED_TRACE(declared ? "declared" : "not declared");
+        zztest::TableFolder folder;
+        std::vector<std::string> lines = {"layer = DMING('Layer')"};
+        if (declared)
+            lines.insert(lines.begin(), "d = DotMatrix('Display')");
+        folder.addLogic("game/FR", "skeleton_00.py", lines);
+        auto host = zztest::makeHost(folder);
+        int controllers = 0;
+        auto it = host->GetTypeManager().GetIterator("DotMatrix");
+        FRTarget* node = nullptr;
+        while (it.GetNext(node))
+            ++controllers;
+        EXPECT_EQ(controllers, 1);
+        ASSERT_NE(host->dotMatrix, nullptr);
+        if (declared)
+            EXPECT_EQ(host->dotMatrix, host->FindObjectByShortID("d"));
+        EXPECT_EQ(host->dotMatrix->device, &host->scene->m_dotMatrixDevice);
+        auto* layer = static_cast<DMING*>(host->FindObjectByShortID("layer"));
+        ASSERT_NE(layer, nullptr);
+        layer->OnsetOn();
+        EXPECT_TRUE(layer->Run);
+        for (int i = 0; i < 3; ++i)
+            host->Process(1.0f / 60.0f);
+        // The layer painted on the device's controller in every frame.
+        EXPECT_EQ(layer->paintCounter, 3);
     }
 }
 
@@ -262,12 +296,11 @@ TEST(LogicHost, TheSampleTableRunsWithItsPhysicsDescriptor)
     host.Initialize();
     ASSERT_NE(host.m_PhysicsDescriptor, nullptr);
     // The elements stand on the scene's model: the flippers and bumpers
-    // took their nodes' shapes, the drain and the lane's wire sense, the
-    // bumper rings and the ramp's gate have their players; the scene keeps
-    // them all.
+    // took their nodes' shapes, the drain, the lane's roll-over and the
+    // saucer sense, the bumper rings and the ramp's gate have their
+    // players; the scene keeps them all.
     EXPECT_GE(host.scene->m_elementBodies.getCount(), 5);
-    EXPECT_GE(host.scene->m_sensors.getCount(), 1);
-    EXPECT_GE(host.scene->m_wireSensors.getCount(), 1);
+    EXPECT_GE(host.scene->m_sensors.getCount(), 3);
     EXPECT_GE(host.scene->m_animationPlayers.getCount(), 4);
     EXPECT_NE(host.FindTransformable("flipperL"), nullptr);
     ASSERT_TRUE(host.scene->addBall("ball.qvm", ball));
