@@ -82,6 +82,21 @@ TEST(SampleDisplay, TheProgramsRunShowsTheSampleTablesDisplay)
         // frame) and the chevrons.
         runTo(75);
         EXPECT_EQ(dots(flow), zztest::readFile(zztest::dataPath("display/sample_attract.txt")));
+        // The initials entry opened (here in attract mode): its layer shows
+        // over everything, the letters (no delete mark while the entry is
+        // empty) repeating along the strip with the selector on "A"; the
+        // table is in the operator menu's mode 2 while it is open.
+        // Cancelled, the attract show comes back.
+        auto* console = dynamic_cast<InitialsConsole*>(host.FindObjectByID(Qv::PureString("InitialsConsole")));
+        ASSERT_NE(console, nullptr);
+        console->OngetInitial();
+        EXPECT_EQ(host.GetPlayTable()->m_operatorMenuMode, 2);
+        runTo(frame + 2);
+        EXPECT_EQ(dots(flow), zztest::readFile(zztest::dataPath("display/sample_initials.txt")));
+        console->Oncancel();
+        EXPECT_EQ(host.GetPlayTable()->m_operatorMenuMode, 0);
+        runTo(frame + 2);
+        EXPECT_NE(dots(flow), zztest::readFile(zztest::dataPath("display/sample_initials.txt")));
         // The player starts the game from attract mode; the frame that
         // started it is the one after which the table's game runs.
         while (!host.GetPlayTable()->gameStarted && frame < kGameStartFrame + 600)
@@ -109,29 +124,23 @@ TEST(SampleDisplay, TheProgramsRunShowsTheSampleTablesDisplay)
         runTo(started + 62);
         input.keyUp(SDLK_f);
         input.keyUp(SDLK_j);
-        EXPECT_EQ(dots(flow), cleared);
+        // The score layer: its ball line as the golden has it (the score
+        // above it depends on the play so far).
+        auto ballLine = [](const std::string& art) {
+            size_t at = 0;
+            for (int row = 0; row < 23 && at != std::string::npos; ++row)
+                at = art.find('\n', at) + 1;
+            return art.substr(at);
+        };
+        const std::string shown = dots(flow);
+        EXPECT_NE(shown, scrolling);
+        EXPECT_EQ(ballLine(shown), ballLine(cleared));
         // Later in the game: the score layer alone (the score and the ball;
         // what the score is depends on the play).
         runTo(started + 180);
         const std::string scoreLayer = dots(flow);
         EXPECT_NE(scoreLayer.find('#'), std::string::npos);
         EXPECT_NE(scoreLayer, scrolling);
-        // The initials entry opened: its layer shows over everything, the
-        // letters (no delete mark while the entry is empty) repeating along
-        // the strip with the selector on "A"; the table is in the operator
-        // menu's mode 2 while it is open. Cancelled, the score shows again.
-        auto* console = dynamic_cast<InitialsConsole*>(host.FindObjectByID(Qv::PureString("InitialsConsole")));
-        ASSERT_NE(console, nullptr);
-        console->OngetInitial();
-        EXPECT_EQ(host.GetPlayTable()->m_operatorMenuMode, 2);
-        runTo(frame + 2);
-        EXPECT_EQ(dots(flow), zztest::readFile(zztest::dataPath("display/sample_initials.txt")));
-        console->Oncancel();
-        EXPECT_EQ(host.GetPlayTable()->m_operatorMenuMode, 0);
-        runTo(frame + 2);
-        const std::string back = dots(flow);
-        EXPECT_NE(back.find('#'), std::string::npos);
-        EXPECT_NE(back, zztest::readFile(zztest::dataPath("display/sample_initials.txt")));
         // The game goes on to its end; the entry the score opens there
         // takes the run's initials.
         while (!game.ended() && frame < 60000)
