@@ -30,19 +30,6 @@ const Qv::s32 kLaunchKey = SDLK_SPACE;
 const Qv::s32 kLeftFlipperKey = SDLK_f;
 const Qv::s32 kRightFlipperKey = SDLK_j;
 
-// The table's initials entry that is open, if any.
-InitialsConsole* openEntry(FRTable& host)
-{
-    auto it = host.GetTypeManager().GetIterator(Qv::PureString("InitialsConsole"));
-    FRTarget* node = nullptr;
-    while (it.GetNext(node)) {
-        auto* console = static_cast<InitialsConsole*>(node);
-        if (console->m_ProcessEnabled)
-            return console;
-    }
-    return nullptr;
-}
-
 std::string ascii(const FRUcs2& text)
 {
     std::string out;
@@ -143,7 +130,7 @@ Qv::s32 HeadlessGame::nextKey(const InitialsConsole& console)
 
 void HeadlessGame::enterInitials(FRTable& host, float seconds)
 {
-    InitialsConsole* console = openEntry(host);
+    InitialsConsole* console = InitialsConsole::FindOpen(host);
     if (!console) {
         if (m_held)
             key(m_held, false);

@@ -20,7 +20,7 @@ help=$("$program" --help 2>"$work/err")
 [ $? -eq 0 ] || fail "--help did not exit 0"
 case $help in *"Usage: zoruzoz"*"--frames N"*"Exit status"*) ;; *) fail "--help on standard output: $help" ;; esac
 # The help says how a run ends and what ends it badly.
-case $help in *"--players N"*"--autoplay"*"lasts N frames"*"until its game and the initials"*"the game did not"*) ;;
+case $help in *"--players N"*"--autoplay"*"lasts N frames"*"until its game and the initials"*"when the game did"*) ;;
     *) fail "--help does not say how a run ends: $help" ;; esac
 [ -s "$work/err" ] && fail "--help wrote to standard error"
 expect 2 "unknown option '--bogus'" "$program" --bogus

@@ -27,6 +27,9 @@ class InitialsConsole : public FRProcessableTarget<2> {
 
     enum { kMaxLength = 16 };
 
+    // The engine's console that is open (taking the keys), or null.
+    static InitialsConsole* FindOpen(FREngine& engine);
+
     void Initialize() override;
     // An open console in the loaded state puts the table back into
     // operator-menu mode with nudging off; the confirmation text is looked

@@ -12,19 +12,6 @@ const ProgramKeys::Binding ProgramKeys::bindings[] = {
     {SDLK_RETURN, kReplay},
 };
 
-namespace {
-// True while the table's initials entry takes the keys.
-bool initialsOpen(FRTable& table)
-{
-    auto it = table.GetTypeManager().GetIterator(Qv::PureString("InitialsConsole"));
-    FRTarget* node = nullptr;
-    while (it.GetNext(node))
-        if (static_cast<InitialsConsole*>(node)->m_ProcessEnabled)
-            return true;
-    return false;
-}
-} // namespace
-
 void ProgramKeys::HandleEvent(const SDL_Event& event)
 {
     if (event.type != SDL_KEYDOWN || event.key.repeat)
@@ -42,7 +29,7 @@ void ProgramKeys::Apply(FRTable* table)
         return;
     if ((pending & kOpenOperatorMenu) && table->operatorMenu)
         table->OpenOperatorMenu();
-    if ((pending & kReplay) && m_replayOnLaunch && table->GetPlayTable()->gameOver && !initialsOpen(*table))
+    if ((pending & kReplay) && m_replayOnLaunch && table->GetPlayTable()->gameOver && !InitialsConsole::FindOpen(*table))
         table->Restart();
 }
 
