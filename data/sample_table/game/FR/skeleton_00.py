@@ -1293,7 +1293,7 @@ def setup():
     # knock). Lit, it locks the ball: the lock lamp goes dark, "MULTIBALL"
     # shows, ball 1 is shot from the plunger and the locked ball thrown
     # back: two balls in play until one of them is lost (the ball ends
-    # only with the last).
+    # only with the last; the ball saver stops).
     saucer = f(2, 'Saucer')
     saucerMover = f(62, 'SaucerMover')
     saucerScore = f(40, 'SaucerScore')
@@ -1361,6 +1361,7 @@ def setup():
     multiballStart.connect('Signal4', ball1On, 'cast')
     multiballStart.connect('Signal5', ball1Index, 'cast')
     multiballStart.connect('Signal6', multiballEmitter, 'emit')
+    multiballStart.connect('Signal7', ballInterface, 'saveBallOff')
     lockOff.connect('signal', lockState, 'set')
     ball1On.connect('signal', ball1, 'physics')
     ball1Index.connect('signal', ball1Serve, 'input')

@@ -115,7 +115,7 @@ void addButtonAndKicker(TestTableHost& host)
     host.addNode("buttonLamp1", Point3_float(0.09f, 0.002f, 0.1f));
     host.addNode("buttonLamp2", Point3_float(0.15f, 0.002f, 0.1f));
     host.addNode("lampGlow", Point3_float(0.0f, 0.002f, -0.22f));
-    world.setTranslation(Point3_float(-0.2f, 0.0075f, 0.1f));
+    world.setTranslation(Point3_float(-0.18f, 0.0075f, 0.1f));
     host.addMeshNode("kicker", bar, world);
     for (const char* animation : {"button", "kicker"})
         host.addAnimation(animation, wyntest::animationFromText(
@@ -349,7 +349,7 @@ TEST(ElementsSampleTable, ItsButtonDrawsAndReleasesTheKicker)
     host.setScript([&](long long) {
         if (!placed && kicker->m_targetPosition == 0.0f && kicker->m_position == 1.0f) {
             placed = true;
-            host.putBall(1, Point3_float(-0.23f + 0.035f + 0.0135f, 0.0135f, 0.1f));
+            host.putBall(1, Point3_float(-0.21f + 0.035f + 0.0135f, 0.0135f, 0.1f));
         }
     });
     host.step(60);

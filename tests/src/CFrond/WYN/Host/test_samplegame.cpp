@@ -14,6 +14,7 @@
 #include "CFrond/WYN/Balls/BallSaver.h"
 #include "CFrond/WYN/Balls/Launcher.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
+#include "CFrond/Common/Nodes/Numbers.h"
 #include "CFrond/WYN/Nudge.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
@@ -53,6 +54,33 @@ struct SampleGame {
         frames(held);
         input.keyUp(SDLK_SPACE);
     }
+    // A game started and its first ball shot onto the table.
+    void play()
+    {
+        frames(5);
+        input.keyDown(SDLK_SPACE);
+        frame();
+        input.keyUp(SDLK_SPACE);
+        frames(20);
+        pull(30);
+        ASSERT_GT(untilPastTheLane(120), 0);
+        frames(30);
+    }
+    // The ball put at (x, z) on the playfield rolling at (vx, vz); the points
+    // scored in the frames that follow.
+    Qv::s64 shot(int i, float x, float z, float vx, float vz, int n)
+    {
+        const Qv::s64 before = host.scoreBoard->Score;
+        // Off the ramp's rail, if it was riding it.
+        Qv::s64 index = i;
+        hosttest::callSlot(host, "wireRail", "detach", &index);
+        ball(i).m_position = ball(i).m_previousPosition = {x, 0.0135f, z};
+        ball(i).m_velocity = {vx, 0.0f, vz};
+        ball(i).m_angularVelocity = {0.0f, 0.0f, 0.0f};
+        frames(n);
+        return host.scoreBoard->Score - before;
+    }
+    Qv::s64 number(const char* id) { return static_cast<IntNumber*>(host.FindObjectByShortID(id))->value; }
     // Frames until the ball is past the top of the lane's wall (at most the
     // count); the frames it took.
     int untilPastTheLane(int most)
@@ -155,6 +183,123 @@ TEST(SampleGame, HardNudgesWarnTwiceAndTiltAtTheThird)
     }
     EXPECT_TRUE(nudger->IsTilted());
     EXPECT_FALSE(g.launcher().GetBallSaver()->BallSaverIsOn());
+}
+
+} // namespace
+
+namespace {
+
+TEST(SampleGame, EachFeatureScores)
+{
+    SampleGame g;
+    g.play();
+    // A bumper kicks (1,000), a sling shot's face kicks (100).
+    EXPECT_GE(g.shot(0, 0.0f, 0.0f, 0.0f, -0.6f, 20), 1000);
+    const Qv::s64 sling = g.shot(0, -0.12f, 0.27f, -0.8f, 0.0f, 6);
+    EXPECT_GE(sling, 100);
+    EXPECT_GT(g.ball(0).m_velocity.x, 0.3f);
+    // The targets: 3,000 each; the third completes the bank (25,000) and
+    // lights the lock.
+    EXPECT_EQ(g.number("lockState"), 0);
+    for (float x : {-0.05f, 0.0f, 0.05f})
+        EXPECT_GE(g.shot(0, x, -0.40f, 0.0f, -1.0f, 10), 3000) << x;
+    g.frames(60);
+    EXPECT_EQ(g.number("lockState"), 1);
+    EXPECT_GE(g.host.scoreBoard->Score, 1000 + 100 + 9000 + 25000);
+    // The spinner in the right orbit turns (200 a turn).
+    EXPECT_GE(g.shot(0, 0.185f, -0.12f, 0.0f, -2.0f, 30), 200);
+    // The ramp: a ball at its entrance rides the rail down and passes
+    // (5,000); the third pass of the game awards an extra ball.
+    for (int pass = 1; pass <= 3; ++pass) {
+        EXPECT_GE(g.shot(0, -0.15f, -0.385f, 0.0f, 0.0f, 150), 5000) << pass;
+        EXPECT_EQ(g.number("rampPasses"), pass);
+    }
+    // One of the ball's two extra balls is awarded (and may have been
+    // played already, the ball lost meanwhile).
+    EXPECT_EQ(g.host.ballManager->Limit, 1);
+}
+
+TEST(SampleGame, TheLitSaucerStartsATwoBallMultiball)
+{
+    SampleGame g;
+    g.play();
+    // Unlit, the saucer throws the ball back (2,500).
+    EXPECT_GE(g.shot(0, -0.205f, -0.16f, 0.0f, 0.3f, 20), 2500);
+    EXPECT_GT(g.ball(0).m_velocity.x, 0.2f);
+    EXPECT_TRUE(g.host.GetBall(1)->Captured);
+    for (float x : {-0.05f, 0.0f, 0.05f})
+        g.shot(0, x, -0.40f, 0.0f, -1.0f, 10);
+    g.frames(60);
+    ASSERT_EQ(g.number("lockState"), 1);
+    // Lit: ball 1 is shot from the plunger, the locked ball thrown back.
+    g.shot(0, -0.205f, -0.16f, 0.0f, 0.3f, 5);
+    EXPECT_EQ(g.number("lockState"), 0);
+    EXPECT_FALSE(g.host.GetBall(1)->Captured);
+    EXPECT_EQ(g.ball(1).m_active, 1);
+    EXPECT_EQ(g.host.ballManager->BalloutAt, -1);
+    int frames = -1;
+    for (int i = 1; i <= 120 && frames < 0; ++i) {
+        g.frame();
+        if (g.ball(1).m_position.z < -0.12f)
+            frames = i;
+    }
+    EXPECT_GT(frames, 0);
+    // One ball drains: the other plays on, the ball is not over.
+    BallManager& manager = *g.host.ballManager;
+    const int balls = manager.BallsLeft;
+    g.ball(1).m_position = g.ball(1).m_previousPosition = {0.0f, 0.0135f, 0.48f};
+    g.ball(1).m_velocity = {0.0f, 0.0f, 0.0f};
+    g.frames(10);
+    EXPECT_TRUE(g.host.GetBall(1)->Captured);
+    EXPECT_EQ(g.ball(1).m_active, 0);
+    EXPECT_EQ(g.ball(0).m_active, 1);
+    EXPECT_EQ(manager.BallsLeft, balls);
+    EXPECT_EQ(manager.BalloutAt, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A ball let go at rest anywhere on the table (no game, no flipper moving)
+// rolls on until it drains: nowhere outside the ball house and the plunger
+// does it come to rest.
+TEST(SampleGame, NoPlaceOnTheTableHoldsABallAtRest)
+{
+    SampleGame g;
+    g.host.ballManager->noBalls = 50;
+    auto* saver = static_cast<BallSaverBase*>(g.host.FindObjectByShortID("ballSaver"));
+    ASSERT_NE(saver, nullptr);
+    saver->defaultTime = 0.0f;
+    g.play();
+    Physics::Ball& ball = g.ball(0);
+    const float posts[3][2] = {{-0.0772f, -0.2188f}, {0.0772f, -0.2188f}, {0.0f, -0.0508f}};
+    int drained = 0;
+    int runs = 0;
+    for (float z = -0.44f; z < 0.4f; z += 0.12f) {
+        for (float x = -0.22f; x < 0.2f; x += 0.07f) {
+            bool inside = false;
+            for (const auto& p : posts)
+                inside = inside || std::hypot(x - p[0], z - p[1]) < 0.04f;
+            if (inside)
+                continue;
+            bool on = true;
+            ASSERT_TRUE(hosttest::callSlot(g.host, "ball0", "physics", &on));
+            g.shot(0, x, z, 0.0f, 0.0f, 0);
+            ++runs;
+            for (int frame = 0; frame < 360 && ball.m_active; ++frame)
+                g.frame();
+            if (!ball.m_active) {
+                ++drained;
+                continue;
+            }
+            const float speed = std::hypot(ball.m_velocity.x, ball.m_velocity.z);
+            const bool lane = ball.m_position.x > 0.215f;
+            EXPECT_TRUE(lane || speed > 0.02f) << "from " << x << " " << z << " at rest at " << ball.m_position.x
+                                               << " " << ball.m_position.z;
+        }
+    }
+    EXPECT_GT(drained, runs / 2);
 }
 
 } // namespace
