@@ -14,6 +14,7 @@
 #include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
+#include "Physics/collidable.h"
 #include "Physics/flipper.h"
 #include "_linux/input/desktopinput.h"
 #include "controller.h"
@@ -197,9 +198,21 @@ bool HeadlessGame::ballNear(FRTable& host, const Arm& body) const
         const Physics::Ball* physics = ball ? ball->physicsBall : nullptr;
         if (!physics || !physics->m_active)
             continue;
-        for (const Physics::RigidBodyBase* near : physics->m_nearCandidates)
-            if (near == &body)
-                return true;
+        // The physics' near reach of the body around its origin (its
+        // candidate lists are emptied once a step is done).
+        const Qv::Point3_float at = body.m_matrix.getTranslation();
+        const float dx = physics->m_position.x - at.x;
+        const float dy = physics->m_position.y - at.y;
+        const float dz = physics->m_position.z - at.z;
+        float reach = body.m_nearReachSquared;
+        if (!(reach > 0.0f) && body.m_collidable) {
+            // A body whose reach was not set: its shape's bounding radius
+            // and two ball diameters, as the physics sets a reach.
+            const float r = body.m_collidable->m_boundingRadius + 2.0f * physics->m_radius;
+            reach = r * r;
+        }
+        if (dx * dx + dy * dy + dz * dz < reach)
+            return true;
     }
     return false;
 }
@@ -261,8 +274,11 @@ void HeadlessGame::step(FRTable& host, int frame, float seconds)
     if (!m_started) {
         if (scene.gameStarted && !scene.gameOver) {
             m_started = true;
-            std::fprintf(m_out, "game start at %.2fs: %d player%s, %lld balls\n", double(seconds), manager->Players,
-                         manager->Players == 1 ? "" : "s", static_cast<long long>(manager->noBalls));
+            if (!m_flippersFound)
+                findFlippers(host);
+            std::fprintf(m_out, "game start at %.2fs: %d player%s, %lld balls, %d flippers\n", double(seconds),
+                         manager->Players, manager->Players == 1 ? "" : "s", static_cast<long long>(manager->noBalls),
+                         int(m_flippers.size()));
         } else if (m_startAsked && !m_launch.down && seconds >= m_startAskedAt + kStartPatience) {
             // A table whose attract mode does not take the launch control:
             // its game starts as the start-game process starts it.

@@ -6,8 +6,8 @@
 // game (a table that starts none on it within kStartPatience has its game
 // started as the start-game process does); a ball that waits in the launcher is fired by the launch key held
 // for a set time; a flipper's key goes down while a ball is within the
-// flipper's reach as the physics reports it (the flipper's body among the
-// ball's near candidates) and up again after a set time. Its small choices
+// flipper's reach as the physics reckons it (the body's near reach around
+// its origin) and up again after a set time. Its small choices
 // (how long it holds a key) come from a seeded generator, so that on a table
 // with a fixed seed a game is the same run after run.
 //
