@@ -2,43 +2,34 @@
 
 #include <SDL_events.h>
 
+#include <algorithm>
 #include <string>
 
+#include "CFrond/WYN/Arm.h"
 #include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/Balls/BallManager.h"
+#include "CFrond/WYN/Balls/Launcher.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "CFrond/WYN/Balls/TelemetryHandler.h"
 #include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
+#include "Physics/collidable.h"
+#include "Physics/flipper.h"
 #include "_linux/input/desktopinput.h"
-#include "base/matrix.h"
 #include "controller.h"
 #include "play_table.h"
 
 namespace {
-// Where a ball is launched (above the third bumper) and its first velocity
-// (m/s): down the table onto that bumper.
-const float kLaunchPoint[3] = {-0.005f, 0.0135f, -0.24f};
-const float kLaunchVelocity[3] = {0.0f, 0.0f, 0.3f};
 // The initials typed, repeated for an entry that wants more letters.
 const char kInitials[] = "SMP";
 // Past this many keys on one entry (a character set without the letters
 // and no confirmation, say) Backspace takes the letters back and leaves it.
 const int kMostKeys = 200;
-
-// The table's initials entry that is open, if any.
-InitialsConsole* openEntry(FRTable& host)
-{
-    auto it = host.GetTypeManager().GetIterator(Qv::PureString("InitialsConsole"));
-    FRTarget* node = nullptr;
-    while (it.GetNext(node)) {
-        auto* console = static_cast<InitialsConsole*>(node);
-        if (console->m_ProcessEnabled)
-            return console;
-    }
-    return nullptr;
-}
+// The keys of the player's controls (the program's key table).
+const Qv::s32 kLaunchKey = SDLK_SPACE;
+const Qv::s32 kLeftFlipperKey = SDLK_f;
+const Qv::s32 kRightFlipperKey = SDLK_j;
 
 std::string ascii(const FRUcs2& text)
 {
@@ -47,12 +38,26 @@ std::string ascii(const FRUcs2& text)
         out += text.GetText()[i] < 0x80 ? static_cast<char>(text.GetText()[i]) : '?';
     return out;
 }
+
+std::string ascii(const FRStr& text)
+{
+    return text.GetText() ? std::string(text.GetText()) : std::string();
+}
 } // namespace
 
-HeadlessGame::HeadlessGame(int startFrame, std::FILE* out, Qv::DesktopInput& keys, int patience)
-    : m_startFrame(startFrame), m_out(out), m_keys(keys), m_patience(patience),
+HeadlessGame::HeadlessGame(int startFrame, std::FILE* out, KeySink keys, int patience, Qv::u32 seed)
+    : m_startFrame(startFrame), m_out(out), m_keys(std::move(keys)), m_patience(patience),
+      m_random(seed ? seed : 1u),
       m_ballOutHandler(TelemetryHandler::Get()->ballOut,
                        Qv::Delegate<void()>::create<&HeadlessGame::onBallOut>(this))
+{
+    m_launch.code = kLaunchKey;
+    m_left.code = kLeftFlipperKey;
+    m_right.code = kRightFlipperKey;
+}
+
+HeadlessGame::HeadlessGame(int startFrame, std::FILE* out, Qv::DesktopInput& keys, int patience, Qv::u32 seed)
+    : HeadlessGame(startFrame, out, [&keys](const SDL_Event& e) { keys.handleEvent(e); }, patience, seed)
 {
 }
 
@@ -60,6 +65,18 @@ HeadlessGame::~HeadlessGame()
 {
     if (m_held)
         key(m_held, false);
+    for (HeldKey* held : {&m_launch, &m_left, &m_right})
+        if (held->down)
+            key(held->code, false);
+}
+
+float HeadlessGame::random()
+{
+    // xorshift32
+    m_random ^= m_random << 13;
+    m_random ^= m_random >> 17;
+    m_random ^= m_random << 5;
+    return float(m_random >> 8) * (1.0f / 16777216.0f);
 }
 
 void HeadlessGame::key(Qv::s32 code, bool down)
@@ -68,9 +85,29 @@ void HeadlessGame::key(Qv::s32 code, bool down)
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.sym = code;
-    m_keys.handleEvent(e);
-    m_held = down ? code : 0;
+    m_keys(e);
 }
+
+void HeadlessGame::press(HeldKey& held, float until)
+{
+    key(held.code, true);
+    held.down = true;
+    held.until = until;
+}
+
+void HeadlessGame::releaseDue(float seconds)
+{
+    for (HeldKey* held : {&m_launch, &m_left, &m_right}) {
+        if (held->down && seconds >= held->until) {
+            key(held->code, false);
+            held->down = false;
+            held->restUntil = seconds + kFlipRest;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The initials
 
 Qv::s32 HeadlessGame::nextKey(const InitialsConsole& console)
 {
@@ -94,10 +131,11 @@ Qv::s32 HeadlessGame::nextKey(const InitialsConsole& console)
 
 void HeadlessGame::enterInitials(FRTable& host, float seconds)
 {
-    InitialsConsole* console = openEntry(host);
+    InitialsConsole* console = InitialsConsole::FindOpen(host);
     if (!console) {
         if (m_held)
             key(m_held, false);
+        m_held = 0;
         if (m_entry) {
             const std::string initials = ascii(m_entry->Name);
             if (initials.empty())
@@ -112,34 +150,114 @@ void HeadlessGame::enterInitials(FRTable& host, float seconds)
     if (m_held) {
         // Pressed for the frame just played; let go before the next.
         key(m_held, false);
+        m_held = 0;
         return;
     }
-    // Nothing of ours was pressed in that frame: what was is the player's.
+    // Nothing of ours was pressed in that frame: what was is the person's.
     const Controller::Node* input = controller.activeNode;
-    const bool player = input && (input->buttonsPressed != 0 || input->flick[0] != 0);
-    m_idle = player ? 0 : m_idle + 1;
-    if (m_idle > m_patience)
-        key(nextKey(*console), true);
+    const bool person = input && (input->buttonsPressed != 0 || input->flick[0] != 0);
+    m_idle = person ? 0 : m_idle + 1;
+    if (m_idle > m_patience) {
+        m_held = nextKey(*console);
+        key(m_held, true);
+    }
 }
 
-void HeadlessGame::launch(FRTable& host, float seconds)
+// ---------------------------------------------------------------------------
+// The game
+
+void HeadlessGame::findFlippers(FRTable& host)
+{
+    m_flippersFound = true;
+    std::vector<Arm*> bodies;
+    auto it = host.GetTypeManager().GetIterator(Qv::PureString("Arm"));
+    FRTarget* node = nullptr;
+    while (it.GetNext(node))
+        if (Arm* body = static_cast<FRArm*>(node)->GetBody())
+            bodies.push_back(body);
+    if (bodies.empty())
+        return;
+    // Left and right of the middle between the outermost flippers.
+    float least = bodies[0]->m_matrix.getTranslation().x;
+    float most = least;
+    for (Arm* body : bodies) {
+        least = std::min(least, body->m_matrix.getTranslation().x);
+        most = std::max(most, body->m_matrix.getTranslation().x);
+    }
+    const float middle = least < most ? (least + most) * 0.5f : 0.0f;
+    for (Arm* body : bodies) {
+        const bool left = body->m_matrix.getTranslation().x < middle;
+        m_flippers.push_back({body, left ? kLeftFlipperKey : kRightFlipperKey, left ? &m_left : &m_right});
+    }
+}
+
+bool HeadlessGame::ballNear(FRTable& host, const Arm& body) const
+{
+    for (int i = 0; i < FRTable::kMaxBalls; ++i) {
+        const FRBall* ball = host.GetBall(i);
+        const Physics::Ball* physics = ball ? ball->physicsBall : nullptr;
+        if (!physics || !physics->m_active)
+            continue;
+        // The physics' near reach of the body around its origin (its
+        // candidate lists are emptied once a step is done).
+        const Qv::Point3_float at = body.m_matrix.getTranslation();
+        const float dx = physics->m_position.x - at.x;
+        const float dy = physics->m_position.y - at.y;
+        const float dz = physics->m_position.z - at.z;
+        float reach = body.m_nearReachSquared;
+        if (!(reach > 0.0f) && body.m_collidable) {
+            // A body whose reach was not set: its shape's bounding radius
+            // and two ball diameters, as the physics sets a reach.
+            const float r = body.m_collidable->m_boundingRadius + 2.0f * physics->m_radius;
+            reach = r * r;
+        }
+        if (dx * dx + dy * dy + dz * dz < reach)
+            return true;
+    }
+    return false;
+}
+
+void HeadlessGame::play(FRTable& host, float seconds)
 {
     BallManager* manager = host.ballManager;
-    FRBall* ball = host.GetBall(0);
-    if (!manager || !ball || !ball->physicsBall)
-        return;
-    Qv::Matrix_float place = Qv::Matrix_float::identity;
-    place.m[12] = kLaunchPoint[0];
-    place.m[13] = kLaunchPoint[1];
-    place.m[14] = kLaunchPoint[2];
-    ball->SetMatrix(place);
-    Physics::Ball& body = *ball->physicsBall;
-    body.m_velocity = {kLaunchVelocity[0], kLaunchVelocity[1], kLaunchVelocity[2]};
-    body.m_angularVelocity = {0.0f, 0.0f, 0.0f};
-    ball->Onphysics(true);
-    const Qv::s64 number = manager->noBalls + 1 - manager->BallsLeft;
-    std::fprintf(m_out, "ball %lld of %lld launched at %.2fs\n", static_cast<long long>(number),
-                 static_cast<long long>(manager->noBalls), double(seconds));
+    // A ball waiting in the launcher: the launch key held a while.
+    LauncherBase* launcher = manager ? manager->GetLauncher() : nullptr;
+    if (launcher && launcher->LaunchSequenceInitiated == LauncherBase::kPrepared && !m_launch.down &&
+        seconds >= m_launch.restUntil) {
+        press(m_launch, seconds + kLaunchHoldLeast + (kLaunchHoldMost - kLaunchHoldLeast) * random());
+        ++m_launches;
+    }
+    // A flipper with a ball in its reach, unless its key is down or resting.
+    if (!m_flippersFound)
+        findFlippers(host);
+    for (const Flipper& flipper : m_flippers) {
+        HeldKey& held = *flipper.key;
+        if (held.down || seconds < held.restUntil || !ballNear(host, *flipper.body))
+            continue;
+        press(held, seconds + kFlipHold * (0.8f + 0.4f * random()));
+        ++m_flips;
+    }
+}
+
+void HeadlessGame::report(FRTable& host, float seconds)
+{
+    BallManager* manager = host.ballManager;
+    const int players = manager ? std::clamp(manager->Players, 1, 4) : 1;
+    std::fprintf(m_out, "game over at %.2fs, score %lld\n", double(seconds), static_cast<long long>(m_finalScore));
+    if (manager && players > 1)
+        for (int p = 0; p < players; ++p)
+            std::fprintf(m_out, "player %d score %llu\n", p + 1,
+                         static_cast<unsigned long long>(manager->GetPlayerScore(unsigned(p))));
+    // The hits of each scoring object, in the table's order.
+    std::string hits;
+    auto it = host.GetTypeManager().GetIterator(Qv::PureString("Score"));
+    FRTarget* node = nullptr;
+    while (it.GetNext(node)) {
+        const auto* score = static_cast<Score*>(node);
+        hits += (hits.empty() ? "" : ", ") + ascii(node->GetName()) + " " + std::to_string(score->awards);
+    }
+    std::fprintf(m_out, "hits: %s\n", hits.empty() ? "none" : hits.c_str());
+    std::fprintf(m_out, "launches %d, flips %d\n", m_launches, m_flips);
 }
 
 void HeadlessGame::step(FRTable& host, int frame, float seconds)
@@ -147,40 +265,55 @@ void HeadlessGame::step(FRTable& host, int frame, float seconds)
     BallManager* manager = host.ballManager;
     if (!manager || m_ended)
         return;
+    releaseDue(seconds);
     if (m_gameOver) {
         enterInitials(host, seconds);
         return;
     }
-    if (!m_started && frame >= m_startFrame) {
-        m_started = true;
-        std::fprintf(m_out, "game start at %.2fs: 1 player, %lld balls\n", double(seconds),
-                     static_cast<long long>(manager->noBalls));
-        manager->OnstartGame(1);
-        m_launchDue = true;
-    }
-    if (!m_started)
-        return;
-    const Qv::s64 score = host.scoreBoard ? host.scoreBoard->Score : 0;
-    if (score != m_lastScore) {
-        std::fprintf(m_out, "score %lld at %.2fs\n", static_cast<long long>(score), double(seconds));
-        m_lastScore = score;
+    const PlayTable& scene = *host.GetPlayTable();
+    if (!m_started) {
+        if (scene.gameStarted && !scene.gameOver) {
+            m_started = true;
+            if (!m_flippersFound)
+                findFlippers(host);
+            std::fprintf(m_out, "game start at %.2fs: %d player%s, %lld balls, %d flippers\n", double(seconds),
+                         manager->Players, manager->Players == 1 ? "" : "s", static_cast<long long>(manager->noBalls),
+                         int(m_flippers.size()));
+        } else if (m_startAsked && !m_launch.down && seconds >= m_startAskedAt + kStartPatience) {
+            // A table whose attract mode does not take the launch control:
+            // its game starts as the start-game process starts it.
+            std::fprintf(m_out, "no game started on the launch control: the game starts at %.2fs\n",
+                         double(seconds));
+            manager->OnstartGame(1);
+            m_startAskedAt = seconds + 1e9f;
+            return;
+        } else if (!m_startAsked && frame >= m_startFrame) {
+            // Attract mode: the launch control starts a game.
+            std::fprintf(m_out, "launch pressed in attract mode at %.2fs\n", double(seconds));
+            m_startAsked = true;
+            m_startAskedAt = seconds;
+            press(m_launch, seconds + kLaunchHoldLeast);
+            return;
+        } else {
+            return;
+        }
     }
     if (m_ballOuts != m_ballOutsSeen) {
         m_ballOutsSeen = m_ballOuts;
-        std::fprintf(m_out, "ball out at %.2fs\n", double(seconds));
-        // The frame moved on to the next ball already, or prepared the end.
-        m_launchDue = manager->BallsLeft > 0;
-        return;
+        const Qv::s64 score = host.scoreBoard ? host.scoreBoard->Score : 0;
+        std::fprintf(m_out, "ball out at %.2fs, score %lld\n", double(seconds), static_cast<long long>(score));
     }
     if (host.IsGameOver()) {
         m_gameOver = true;
-        m_finalScore = score;
-        std::fprintf(m_out, "game over at %.2fs, score %lld\n", double(seconds), static_cast<long long>(score));
+        m_finalScore = static_cast<Qv::s64>(manager->GetMaxScore());
+        for (HeldKey* held : {&m_launch, &m_left, &m_right})
+            if (held->down) {
+                key(held->code, false);
+                held->down = false;
+            }
+        report(host, seconds);
         enterInitials(host, seconds);
         return;
     }
-    if (m_launchDue && manager->PlayerChange < 0) {
-        m_launchDue = false;
-        launch(host, seconds);
-    }
+    play(host, seconds);
 }

@@ -25,6 +25,8 @@
 #include "Standins/startsound.h"
 #include "CFrond/WYN/Balls/Ball.h"
 #include "sfx_manager.h"
+#include <SDL_events.h>
+
 #include "_linux/display/displayevents.h"
 #include "_linux/display/programdisplay.h"
 #include "_linux/datafolder.h"
@@ -42,6 +44,7 @@
 #include "table_flow.h"
 #include "table_info.h"
 #include "table_info_holder.h"
+#include "frame_pacer.h"
 #include "headless_game.h"
 #include "host_startup.h"
 #include "render/flowmanager.h"
@@ -74,9 +77,20 @@ void complain(const char* format, ...)
 // ---------------------------------------------------------------------------
 // The command line: one table entry per option.
 
+// The most frames a run without --frames plays while it waits for its game
+// to end: an hour of table time.
+constexpr int kGameFrameCap = 216000;
+
 struct Options {
-    int frames = 6000;
+    // --frames: the frames to run (0 to 1000000); without it, framesGiven is
+    // false and frames is the cap.
+    int frames = kGameFrameCap;
+    bool framesGiven = false;
     int table = 10;
+    // 1: single play; 2 to 4: a hot-seat game.
+    int players = 1;
+    // In a window the program's own player plays (headless it always does).
+    bool autoplay = false;
     bool headless = false;
     const char* screenshot = nullptr;
     const char* library = nullptr;
@@ -112,7 +126,19 @@ bool takeWholeNumber(const char* value, long low, long high, int& n)
 
 bool takeFrames(Options& options, const char* value)
 {
+    options.framesGiven = true;
     return takeWholeNumber(value, 0, 1000000, options.frames);
+}
+
+bool takePlayers(Options& options, const char* value)
+{
+    return takeWholeNumber(value, 1, 4, options.players);
+}
+
+bool takeAutoplay(Options& options, const char*)
+{
+    options.autoplay = true;
+    return true;
 }
 
 bool takeTable(Options& options, const char* value)
@@ -165,8 +191,11 @@ bool takeHelp(Options& options, const char*)
 }
 
 const OptionEntry optionTable[] = {
-    {"--frames", nullptr, "N", "frames of 1/60 s to run at most, 0 to 1000000 (default: 6000)", takeFrames},
+    {"--frames", nullptr, "N", "run exactly N frames, 0 to 1000000 (default: until the game ends)", takeFrames},
     {"--table", nullptr, "ID", "the context id of the table to play (default: 10, the sample table)", takeTable},
+    {"--players", nullptr, "N", "players of the game, 1 to 4; 2 to 4 take turns (hot seat) (default: 1)", takePlayers},
+    {"--autoplay", nullptr, nullptr, "in a window, the program's own player plays (headless it always does)",
+     takeAutoplay},
     {"--headless", nullptr, nullptr, "no window: draw into a headless OpenGL ES context", takeHeadless},
     {"--screenshot", nullptr, "FILE.png", "save the last frame as a PNG image", takeScreenshot},
     {"--dmd-png", nullptr, "FILE.png", "save the dot-matrix display (as its largest display shows it) as a PNG image",
@@ -188,16 +217,23 @@ void printUsage()
                 "Starts the engine, reads the table packages of its library folder (their\n"
                 "descriptions, icons and default high scores) and plays a table of them\n"
                 "(the bundled sample table unless told) as the start-game process does: a\n"
-                "table flow object of single play loads the table's logic, models and\n"
-                "textures in the background, then each frame of 1/60 s runs the table's\n"
-                "logic and physics, the keys reaching its flippers, while a window (or a\n"
-                "headless context) shows the table's model from its camera. Once a second\n"
-                "it prints the logic time and the balls in play. After two seconds of attract\n"
-                "mode it plays a whole game on its own: each ball is launched and drains; it\n"
-                "prints the game start, each ball, the score, each ball out and the game over.\n"
-                "The table's dot-matrix display shows at the top of the view (--dmd-png saves\n"
-                "it as a picture). F2 opens the table's operator menu on the display (arrows,\n"
-                "Enter, Backspace work it); the other menus are not there yet.\n"
+                "table flow object loads the table's logic, models and textures in the\n"
+                "background, then each frame runs the table's logic and physics, the keys\n"
+                "reaching its controls, while a window (or a headless context) shows the\n"
+                "table's model from its camera. In a window a frame advances the table by the\n"
+                "time since the previous one (0.01 to 0.05 s, in two steps above 0.025 s) and\n"
+                "at most 100 frames a second are shown; headless, each frame advances it\n"
+                "1/60 s as fast as it can.\n"
+                "\n"
+                "In a window you play: the launch key starts a game and fires each ball from\n"
+                "the plunger lane, F and J work the flippers; after the game the launch key\n"
+                "starts the next. Headless (or with --autoplay) the program's own player\n"
+                "plays one game through the same keys, from a fixed seed, so that a run is\n"
+                "the same every time; it prints the game start, each ball out, the game over\n"
+                "with the scores and the hits of each scoring feature. At a game's end a\n"
+                "score that enters the high-score list asks for initials (the player types\n"
+                "SMP). The table's dot-matrix display shows at the top of the view (--dmd-png\n"
+                "saves it as a picture). F2 opens the table's operator menu on the display.\n"
                 "Problems with the table's data are logged, one line each, to standard error\n"
                 "and to zoruzoz.log in the data folder (the last run's only).\n"
                 "\n"
@@ -209,8 +245,17 @@ void printUsage()
         std::printf("  %-21s %s\n", names.c_str(), option.help);
     }
     std::printf("\n"
-                "Exit status: 0 when the game ended within the frames, 1 when it did not, the\n"
-                "table cannot be played or a picture asked for cannot be saved, 2 for bad usage.\n");
+                "A run with --frames N lasts N frames (or until the window is closed). Without\n"
+                "it, the program's own player's run lasts until its game and the initials\n"
+                "entry have ended, at most %d frames; a person's run in a window lasts until\n"
+                "the window is closed.\n"
+                "\n"
+                "Exit status: 0 when the run reached its end (the frames of --frames, the end\n"
+                "of the game, or a quit) and saved every picture asked for; 1 when the game did\n"
+                "not end within %d frames, the table cannot be played, there is neither a\n"
+                "display nor a headless OpenGL ES context, or a picture cannot be saved; 2 for\n"
+                "bad usage.\n",
+                kGameFrameCap, kGameFrameCap);
 }
 
 // Bad usage: the problem said, then the short form of the command line.
@@ -305,7 +350,7 @@ void printFrameReport(FRTable& host, float seconds)
     for (int i = 0; i < FRTable::kMaxBalls; ++i) {
         const FRBall* ball = host.GetBall(i);
         const Physics::Ball* body = ball ? ball->physicsBall : nullptr;
-        if (body)
+        if (body && body->m_active)
             std::printf("  ball %d (%+.3f, %+.3f, %+.3f)", i + 1, double(body->m_position.x),
                         double(body->m_position.y), double(body->m_position.z));
     }
@@ -324,9 +369,20 @@ DotMatrixPicture displayPicture(const DotMatrixDevice& device)
 
 // ---------------------------------------------------------------------------
 // The frame loop, as the application shell will run it: the start-game
-// process's steps (the table's catalogue entry, a flow object of single
-// play, the flow change, the end of loading), then one controller step,
-// one flow-manager step and one table frame per presented frame.
+// process's steps (the table's catalogue entry, a flow object of single or
+// hot-seat play, the flow change, the end of loading), then per presented
+// frame the frame time from the pacer and one or two sub-steps of it, each
+// a controller step, a flow-manager step and a table step; the display's
+// events of a frame (the keys) are taken at its present, so that they reach
+// the next frame's first table step.
+
+// The display manager stand-in follows the drawable; a table already shown
+// hears of a change.
+void followDrawable(const Qv::ProgramDisplay& display, GameFlowObject_Table* current)
+{
+    if (displayManager.onDisplayResized(display.getWidth(), display.getHeight()) && current)
+        current->onResolutionChanged();
+}
 
 int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControls& controls, DotMatrixPicture& picture)
 {
@@ -337,22 +393,35 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
         complain("no table with context id %d in the catalogue", options.table);
         return 1;
     }
+    // The program's own player plays headless and with --autoplay; in a
+    // window a person may play on after a game's end.
+    const bool ownPlayer = display.isHeadless() || options.autoplay;
     Qv::FlowManager flows;
     gameFlow.setFlowManager(&flows);
     if (Qv::GraphicsContext* context = display.getContext())
         flows.addGraphicsContext(*context);
     auto* table = new GameFlowObject_Table;
-    table->setMetaInfo(*info, 0, Qv::PureString("table.qvm"), Qv::PureString("score.qvm"));
+    table->setMetaInfo(*info, options.players >= 2 ? options.players : 0, Qv::PureString("table.qvm"),
+                       Qv::PureString("score.qvm"));
+    if (ownPlayer)
+        table->fixRandomSeed(kProgramPlayerSeed);
     flows.change(*table);
     // Nothing else of the start-game process is waited for.
     table->FinishLoading();
 
-    const float dt = 1.0f / 60.0f;
-    // The run ends early with the game.
+    SteadyFrameClock clock;
+    FramePacer pacer(clock, !display.isHeadless());
+    controls.programKeys().SetReplayOnLaunch(!ownPlayer);
+    // The frames to play: those given, else up to the cap while the
+    // player's game runs; a person plays until the window closes.
+    const bool endless = !options.framesGiven && !ownPlayer;
     int frames = options.frames;
-    // In a window the player may enter the initials.
-    HeadlessGame game(kHeadlessGameStartFrame, stdout, controls.keyboard(),
-                      display.isHeadless() ? 0 : kWindowInitialsPatience);
+    // In a window the person may enter the initials.
+    std::unique_ptr<HeadlessGame> game;
+    if (ownPlayer)
+        game = std::make_unique<HeadlessGame>(
+            kHeadlessGameStartFrame, stdout, [](const SDL_Event& event) { Qv::handleDisplayEvent(event); },
+            display.isHeadless() ? 0 : kWindowInitialsPatience);
     TableFrameContent content(*table);
     bool current = false;
     bool quitting = false;
@@ -361,48 +430,66 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
     // Table frames really processed: a quit while loading jumps `frame` to
     // the end without playing any.
     int played = 0;
+    // The table's time so far.
+    double seconds = 0.0;
     for (;;) {
-        controller.process(dt);
-        switch (flows.process()) {
-        case Qv::FlowManager::Result_Changed:
-            // What the loads opened is closed, and what the old flow object's
-            // shaders left unreferenced is deleted.
-            Qv::fileSystem->closeCached();
-            if (Qv::GraphicsContext* context = display.getContext())
-                context->getGlslManager().cleanup();
-            current = true;
-            std::printf("table: %s (context id %d), %d frames\n", text(table->getTableInfo().shortName).c_str(),
-                        options.table, quitting ? 0 : frames);
-            if (quitting)
-                frame = frames;
-            break;
-        case Qv::FlowManager::Result_Failed:
-            complain("cannot play table %d (failure code %d)", options.table, int(flows.getFailureCode()));
-            gameFlow.setFlowManager(nullptr);
-            return 1;
-        case Qv::FlowManager::Result_Stopped:
-            std::printf("quit requested while loading\n");
-            gameFlow.setFlowManager(nullptr);
-            return 0;
-        default:
-            break;
+        const float dt = pacer.beginFrame();
+        const int subSteps = FramePacer::subSteps(dt);
+        const float step = dt / float(subSteps);
+        const bool wasCurrent = current;
+        for (int sub = 0; sub < subSteps; ++sub) {
+            controller.process(step);
+            switch (flows.process()) {
+            case Qv::FlowManager::Result_Changed:
+                // What the loads opened is closed, and what the old flow object's
+                // shaders left unreferenced is deleted.
+                Qv::fileSystem->closeCached();
+                if (Qv::GraphicsContext* context = display.getContext())
+                    context->getGlslManager().cleanup();
+                current = true;
+                std::printf("table: %s (context id %d), %s\n", text(table->getTableInfo().shortName).c_str(),
+                            options.table,
+                            endless ? "until the window closes"
+                                    : (std::to_string(quitting ? 0 : frames) +
+                                       (options.framesGiven ? " frames" : " frames at most"))
+                                          .c_str());
+                if (quitting)
+                    frame = frames;
+                break;
+            case Qv::FlowManager::Result_Failed:
+                complain("cannot play table %d (failure code %d)", options.table, int(flows.getFailureCode()));
+                gameFlow.setFlowManager(nullptr);
+                return 1;
+            case Qv::FlowManager::Result_Stopped:
+                std::printf("quit requested while loading\n");
+                gameFlow.setFlowManager(nullptr);
+                return 0;
+            default:
+                break;
+            }
+            // The table steps from the frame after the change on.
+            if (!wasCurrent || (!endless && frame >= frames))
+                break;
+            controls.programKeys().Apply(table->getHost());
+            table->process(step);
         }
-        if (current && frame >= frames)
+        if (current && !endless && frame >= frames)
             break;
-        if (current) {
+        if (wasCurrent) {
             ++frame;
             ++played;
-            controls.programKeys().Apply(table->getHost());
-            table->process(dt);
-            game.step(*table->getHost(), frame, float(frame) * dt);
-            // The run ends with the game, but not before the frame whose
-            // display is asked for.
-            if (game.ended() && frame >= options.dmdFrame)
-                frames = frame;
+            seconds += double(dt);
+            if (game) {
+                game->step(*table->getHost(), frame, float(seconds));
+                // The player's run ends with its game, but not before the
+                // frame whose display is asked for.
+                if (!options.framesGiven && game->ended() && frame >= options.dmdFrame)
+                    frames = frame;
+            }
             const PlayTable& scene = *table->getHost()->GetPlayTable();
             const bool running = scene.gameStarted && !scene.gameOver;
             if (running != gameRunning)
-                std::printf("game %s at %.2fs\n", running ? "begins" : "ends", double(frame * dt));
+                std::printf("game %s at %.2fs\n", running ? "begins" : "ends", seconds);
             gameRunning = running;
             if (options.dmdPng && frame == options.dmdFrame)
                 picture = displayPicture(table->getHost()->GetPlayTable()->m_dotMatrixDevice);
@@ -411,27 +498,35 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
         sfxManager.process(dt);
         // What the frame changed in the profile is kept before the next one.
         UserProfile::Get().EndFrame();
-        if (!display.frame(current && frame == frames, current ? &content : nullptr) && !quitting) {
+        const bool last = wasCurrent && !endless && frame == frames;
+        if (!display.frame(last, wasCurrent ? &content : nullptr) && !quitting) {
             quitting = true;
             std::printf("quit requested\n");
             if (!current)
                 flows.stopChange();
+            else if (endless)
+                break;
             else
                 frame = frames;
         }
-        if (current && frame > 0 && (frame % 60 == 0 || frame == frames))
-            printFrameReport(*table->getHost(), float(frame) * dt);
+        pacer.presented();
+        followDrawable(display, current ? table : nullptr);
+        if (wasCurrent && frame > 0 && (frame % 60 == 0 || frame == frames))
+            printFrameReport(*table->getHost(), float(seconds));
     }
-    std::printf("%d frames played\n", frame);
+    std::printf("%d frames played\n", played);
     if (options.dmdPng && options.dmdFrame == 0 && played > 0)
         picture = displayPicture(table->getHost()->GetPlayTable()->m_dotMatrixDevice);
-    const bool ended = game.ended();
+    // The player's game had to end unless the frames were given or the
+    // run was quit.
+    const bool failed = game && !options.framesGiven && !quitting && !game->ended();
+    game.reset();
     // The current flow object leaves as the shell lets it go at the end.
     table->removeFrom();
     table->destroy();
     delete table;
     gameFlow.setFlowManager(nullptr);
-    if (!ended) {
+    if (failed) {
         complain("the game did not end within %d frames", frames);
         return 1;
     }
@@ -472,8 +567,13 @@ int main(int argc, char** argv)
     Qv::ProgramDisplay display;
     Qv::ProgramDisplay::Options displayOptions;
     displayOptions.headless = options.headless;
-    if (!display.open(displayOptions))
-        complain("no display and no headless OpenGL ES context");
+    if (!display.open(displayOptions)) {
+        // Nothing could show the table: the run would play on undrawn.
+        complain("no display and no headless OpenGL ES context: nothing to play on");
+        Qv::shutdownSystem();
+        return 1;
+    }
+    followDrawable(display, nullptr);
     // The table's flow object reads its post-effect section into the
     // display's glow each frame.
     displayManager.m_Glow = display.getGlow();

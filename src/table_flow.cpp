@@ -213,7 +213,7 @@ void GameFlowObject_Table::initialize(Qv::UploadRepository& repository)
         m_secondHost->GetPlayTable()->cloneFromMasterTable();
     Qv::BigTime now;
     now.setToUptime();
-    const int seed = int(Qv::u32(now.getValue()));
+    const int seed = int(m_seedFixed ? m_fixedSeed : Qv::u32(now.getValue()));
     m_host->SetRandomSeed(seed);
     m_host->Initialize();
     m_host->GetPlayTable()->primary = true;

@@ -100,6 +100,14 @@ public:
     // Set by the start-game process before loading; owned (deleted with the
     // hosts at destroy).
     void setMetaGame(cZoruzozMetaGame* metaGame) { m_metaGame = metaGame; }
+    // The seed of the table's random generators, in place of the uptime
+    // clock's (before loading): a game played by the same keys at the same
+    // frames then runs the same way every time.
+    void fixRandomSeed(Qv::u32 seed)
+    {
+        m_seedFixed = true;
+        m_fixedSeed = seed;
+    }
     cZoruzozMetaGame* getMetaGame() const { return m_metaGame; }
     // False: an invalid meta game sends the player back to the main menu.
     bool m_keepOnInvalidMetaGame = false;
@@ -128,6 +136,8 @@ private:
     Qv::String m_modelName;
     Qv::String m_scoreModelName;
     int m_gameType = 0;
+    bool m_seedFixed = false;
+    Qv::u32 m_fixedSeed = 0;
     FRTable* m_host = nullptr;
     FRTable* m_secondHost = nullptr;
     cZoruzozMetaGame* m_metaGame = nullptr;

@@ -67,8 +67,12 @@ void placeFlat(Qv::Fp::Transformable &node, float x, float y, float z)
 
 void Ball::actualize()
 {
+    // A ball out of play (its physics off: waiting in the trough, say) is
+    // not drawn and casts no shadow; it throws no sparks, as only the
+    // physics steps of a ball in play drive its emitters.
     if (m_modelNode) {
         Qv::Fp::Transformable &node = *m_modelNode;
+        showNode(node, m_active != 0);
         markNodeDirty(node);
         node.m_matrix.setTranslation(m_position);
         if (m_velocity.lengthSquared() < m_restSpeedSquared && m_angularVelocity.lengthSquared() < m_restSpinSquared)
@@ -77,7 +81,7 @@ void Ball::actualize()
             m_orientation.setRotationTo(node.m_matrix);
     }
     if (m_shadowNode) {
-        if (m_position.y > m_shadowHeight) {
+        if (m_active && m_position.y > m_shadowHeight) {
             placeFlat(*m_shadowNode, m_position.x, m_shadowHeight, m_position.z);
             showNode(*m_shadowNode, true);
         } else {

@@ -24,6 +24,9 @@ export XDG_DATA_HOME=$work/share
 help=$("$program" --help 2>"$work/err")
 [ $? -eq 0 ] || fail "--help did not exit 0"
 case $help in *"Usage: zoruzoz"*"--frames N"*"Exit status"*) ;; *) fail "--help on standard output: $help" ;; esac
+# The help says how a run ends and what ends it badly.
+case $help in *"--players N"*"--autoplay"*"lasts N frames"*"until its game and the initials"*"when the game did"*) ;;
+    *) fail "--help does not say how a run ends: $help" ;; esac
 [ -s "$work/err" ] && fail "--help wrote to standard error"
 expect 2 "unknown option '--bogus'" "$program" --bogus
 expect 2 "unexpected argument 'table'" "$program" table
@@ -32,12 +35,14 @@ expect 2 "--frames: '-4' is not usable" "$program" --frames -4
 expect 2 "usage: zoruzoz [--frames N]" "$program" --frames -4
 
 expect 2 "--table: 'x' is not usable" "$program" --table x
+expect 2 "--players: '5' is not usable" "$program" --players 5
+expect 2 "--players: '0' is not usable" "$program" --players 0
 case $help in *"--dmd-png FILE.png"*"--dmd-frame N"*) ;; *) fail "--help does not list the display's picture: $help" ;; esac
 expect 2 "--dmd-frame: '0' is not usable" "$program" --dmd-frame 0 --dmd-png "$work/d.png"
 expect 2 "--dmd-frame: 'x' is not usable" "$program" --dmd-frame x --dmd-png "$work/d.png"
 expect 2 "--dmd-png: '' is not usable" "$program" --dmd-png ""
 expect 2 "--dmd-frame needs --dmd-png FILE.png" "$program" --dmd-frame 5
-expect 2 "--dmd-frame: frame 7000 is past the last frame (6000)" "$program" --dmd-frame 7000 --dmd-png "$work/d.png"
+expect 2 "--dmd-frame: frame 7000 is past the last frame (6000)" "$program" --frames 6000 --dmd-frame 7000 --dmd-png "$work/d.png"
 expect 2 "--dmd-frame: frame 11 is past the last frame (10)" "$program" --frames 10 --dmd-frame 11 --dmd-png "$work/d.png"
 [ -e "$work/d.png" ] && fail "bad usage wrote the display's picture"
 
@@ -52,14 +57,37 @@ banner=$(printf '%s\n' "$piped" | grep -n -m1 '^zoruzoz (Linux)' | cut -d: -f1)
 error=$(printf '%s\n' "$piped" | grep -n -m1 -F "no table with context id 10 in the catalogue" | cut -d: -f1)
 [ -n "$banner" ] && [ -n "$error" ] && [ "$banner" -lt "$error" ] || fail "order in a pipe: $piped"
 
-# The bundled table: a whole game headless, ended within the frames after
-# the game over, once the run typed its initials into the entry its score
-# opened; the display's picture of the attract show (a frame of the largest
-# display, 390 x 102 pixels), and of a frame after the game's end, which the
-# run lasts to.
-expect 0 "initials SMP entered at" "$program" --headless --dmd-frame 60 --dmd-png "$work/attract.png"
-expect 0 "700 frames played" "$program" --headless --dmd-frame 700 --dmd-png "$work/last.png"
+# Neither a display nor a headless context (no EGL vendor): nothing to play
+# on, exit 1.
+expect 1 "no display and no headless OpenGL ES context" env -u DISPLAY -u WAYLAND_DISPLAY \
+    __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl_vendor.json "$program" --frames 5
+
+# The bundled table: a whole game headless by the program's own player,
+# ended after the game over, once the player typed its initials into the
+# entry its score opened, and the hits of the scoring features said; the
+# same run twice (a fixed seed); the display's picture of the attract show
+# (a frame of the largest display, 390 x 102 pixels), and of a frame after
+# the run's frames, which it lasts to.
+run1=$("$program" --headless --dmd-frame 60 --dmd-png "$work/attract.png" 2>&1)
+[ $? -eq 0 ] || fail "the headless game did not exit 0: $run1"
+for text in "game start at" "ball out at" "game over at" "hits: " "initials SMP entered at"; do
+    case $run1 in *"$text"*) ;; *) fail "the headless game did not say '$text': $run1" ;; esac
+done
+rm -rf "$XDG_DATA_HOME"
+run2=$("$program" --headless 2>&1)
+game() { printf '%s\n' "$1" | grep -E '^(game |ball out|hits:|launches|player )'; }
+[ "$(game "$run1")" = "$(game "$run2")" ] || fail "two headless games differ: $(game "$run1") / $(game "$run2")"
+# --frames: exactly that many frames, exit 0 whether the game ended or not.
+expect 0 "700 frames played" "$program" --headless --frames 700 --dmd-png "$work/last.png"
 [ -s "$work/last.png" ] || fail "no picture of frame 700"
+expect 0 "5 frames played" "$program" --headless --frames 5
+# Three players take turns to the game's end; each player's score is said.
+rm -rf "$XDG_DATA_HOME"
+three=$("$program" --headless --players 3 2>&1)
+[ $? -eq 0 ] || fail "a 3-player game did not exit 0: $three"
+for text in "3 players" "player 1 score" "player 2 score" "player 3 score" "game over at"; do
+    case $three in *"$text"*) ;; *) fail "the 3-player game did not say '$text': $three" ;; esac
+done
 for picture in attract last; do
     size=$(od -An -tx1 -j16 -N8 "$work/$picture.png" 2>/dev/null | tr -d ' \n')
     [ "$size" = "0000018600000066" ] || fail "$picture.png is not a 390 x 102 PNG: $size"

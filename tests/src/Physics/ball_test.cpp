@@ -140,6 +140,21 @@ TEST(PhysicsBall, ActualizeWritesTheNodes)
     ball.actualize();
     EXPECT_FALSE(shadow.getVisible());
 
+    // A ball out of play (its physics off) is not drawn and has no shadow,
+    // wherever it lies; back in play it shows again.
+    ball.m_position.y = 0.2f;
+    ball.actualize();
+    EXPECT_TRUE(model.getVisible());
+    EXPECT_TRUE(shadow.getVisible());
+    ball.m_active = 0;
+    ball.actualize();
+    EXPECT_FALSE(model.getVisible());
+    EXPECT_FALSE(shadow.getVisible());
+    ball.m_active = 1;
+    ball.actualize();
+    EXPECT_TRUE(model.getVisible());
+    EXPECT_TRUE(shadow.getVisible());
+
     // Without shadow and particle nodes those steps are skipped.
     ball.m_shadowNode = nullptr;
     ball.m_particleNode = nullptr;

@@ -101,6 +101,16 @@ bool ProgramDisplay::frame(bool capture, FrameContent* content)
     return running;
 }
 
+s32 ProgramDisplay::getWidth() const
+{
+    return m_display && m_context ? m_display->getWidth() : 0;
+}
+
+s32 ProgramDisplay::getHeight() const
+{
+    return m_display && m_context ? m_display->getHeight() : 0;
+}
+
 void ProgramDisplay::setPostEffectConfig(const Config& config)
 {
     m_glow.setConfig(config);

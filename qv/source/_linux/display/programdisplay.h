@@ -61,6 +61,10 @@ public:
     bool saveCapture(const char* path, std::string& reason) const;
 
     bool isHeadless() const { return m_window == nullptr; }
+    // The drawable's size in pixels (0 while closed); it follows the
+    // window's size changes at each frame.
+    s32 getWidth() const;
+    s32 getHeight() const;
     // The glow the frames are composed through (open while the display is).
     DisplayGlow* getGlow() { return &m_glow; }
     GraphicsContext* getContext() const { return m_context; }

@@ -414,6 +414,7 @@ void Score::Award(Qv::s64 points)
 {
     if (inert)
         return;
+    ++awards;
     FRTable* table = dynamic_cast<FRTable*>(m_Engine);
     ScoreBoard* board = table ? table->scoreBoard : nullptr;
     FRUcs2 text = board ? board->AddScore(points, place, convertMillion) : FRUcs2();

@@ -159,6 +159,9 @@ class Score : public FRTarget {
     Qv::Fp::Transformable* place = nullptr;
     // A named node the model lacks: the object awards nothing.
     bool inert = false;
+    // Awards since the table was made (not stored): the hits of the
+    // feature, for the program's report.
+    Qv::s64 awards = 0;
 
     static inline int s_addedScore = -1;
     static inline int s_noScore = -1;

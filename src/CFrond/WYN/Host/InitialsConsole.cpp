@@ -320,3 +320,15 @@ FR_NODE_BEGIN(InitialsConsole, "InitialsConsole")
     FR_SIGNAL(s_deactivated, "deactivated", "void");
     FR_SIGNAL(s_done, "done", "void");
 FR_NODE_END()
+
+InitialsConsole* InitialsConsole::FindOpen(FREngine& engine)
+{
+    auto it = engine.GetTypeManager().GetIterator(Qv::PureString("InitialsConsole"));
+    FRTarget* node = nullptr;
+    while (it.GetNext(node)) {
+        auto* console = static_cast<InitialsConsole*>(node);
+        if (console->m_ProcessEnabled)
+            return console;
+    }
+    return nullptr;
+}

@@ -32,6 +32,9 @@ class InitialsConsole : public FRProcessableTarget<2> {
     static constexpr Qv::s64 kDefaultCharWidth = 8;
     static constexpr Qv::s64 kDefaultSelectorWidth = 4;
 
+    // The engine's console that is open (taking the keys), or null.
+    static InitialsConsole* FindOpen(FREngine& engine);
+
     void Initialize() override;
     // An open console in the loaded state puts the table back into
     // operator-menu mode with nudging off; the confirmation text is looked

@@ -2,10 +2,14 @@
 
 #include <SDL.h>
 
+#include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/WYN.h"
+#include "play_table.h"
 
 const ProgramKeys::Binding ProgramKeys::bindings[] = {
     {SDLK_F2, kOpenOperatorMenu},
+    {SDLK_SPACE, kReplay},
+    {SDLK_RETURN, kReplay},
 };
 
 void ProgramKeys::HandleEvent(const SDL_Event& event)
@@ -25,6 +29,8 @@ void ProgramKeys::Apply(FRTable* table)
         return;
     if ((pending & kOpenOperatorMenu) && table->operatorMenu)
         table->OpenOperatorMenu();
+    if ((pending & kReplay) && m_replayOnLaunch && table->GetPlayTable()->gameOver && !InitialsConsole::FindOpen(*table))
+        table->Restart();
 }
 
 void ProgramKeys::rawInputHook(const SDL_Event& event, void* user)

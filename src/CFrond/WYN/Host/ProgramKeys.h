@@ -1,7 +1,10 @@
 #pragma once
 // The program's own keys, apart from the player's controls (those reach the
 // table through the controller): F2 opens the operator menu of the running
-// table.
+// table; where the program lets a person play on (a window without its own
+// player), the launch keys after a game's end, with no initials entry open,
+// replay the table as the result screen's replay does (a reset and a new
+// start without reloading), and the table's attract mode takes over.
 //
 // The display layer's event pump hands every event to HandleEvent; a key
 // that goes down asks for its action, which runs at the next Apply, between
@@ -14,7 +17,7 @@ union SDL_Event;
 
 class ProgramKeys {
 public:
-    enum Action { kNone = 0, kOpenOperatorMenu = 1 };
+    enum Action { kNone = 0, kOpenOperatorMenu = 1, kReplay = 2 };
     struct Binding {
         Qv::s32 key; // SDL key code
         Action action;
@@ -27,10 +30,14 @@ public:
     // resets the table's game.
     void Apply(FRTable* table);
     bool Pending() const { return m_pending != 0; }
+    // Whether the launch keys replay a table whose game is over (off at
+    // first).
+    void SetReplayOnLaunch(bool on) { m_replayOnLaunch = on; }
 
     // The display layer's hook shape (user: the ProgramKeys).
     static void rawInputHook(const SDL_Event& event, void* user);
 
 private:
     Qv::u32 m_pending = 0;
+    bool m_replayOnLaunch = false;
 };

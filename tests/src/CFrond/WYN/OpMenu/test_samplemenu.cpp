@@ -9,6 +9,7 @@
 
 #include "../../../dotmatrix/dmdtest.h"
 #include "CFrond/WYN/Balls/BallManager.h"
+#include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/Host/ProgramKeys.h"
 #include "CFrond/WYN/Balls/BallSaver.h"
 #include "CFrond/WYN/Balls/Launcher.h"
@@ -313,4 +314,39 @@ TEST(SampleTableMenu, APlayedGameCountsInTheAuditsTheMenuShows)
     t.tap(SDLK_RETURN);
     EXPECT_TRUE(t.host->auditView);
     EXPECT_EQ(shown("games"), "1");
+}
+
+// Where the program lets a person play on, the launch keys after a game's
+// end replay the table (its game-over state cleared and the ball manager
+// started again), but not while the initials entry takes the keys, not
+// while a game runs, and not where the replay is off (the program's own
+// player).
+TEST(SampleTableMenu, TheLaunchKeysReplayAFinishedGameWhereThePersonPlaysOn)
+{
+    SampleMenu t;
+    for (int i = 0; i < 10; ++i)
+        t.frame();
+    PlayTable& scene = *t.host->GetPlayTable();
+    ASSERT_NE(t.host->ballManager, nullptr);
+    scene.gameOver = true;
+    t.host->ballManager->Run = false;
+    t.tap(SDLK_SPACE);
+    EXPECT_TRUE(scene.gameOver) << "replayed with the replay off";
+
+    t.keys.SetReplayOnLaunch(true);
+    auto* console = dynamic_cast<InitialsConsole*>(t.host->FindObjectByID(Qv::PureString("InitialsConsole")));
+    ASSERT_NE(console, nullptr);
+    console->OngetInitial();
+    t.tap(SDLK_SPACE);
+    EXPECT_TRUE(scene.gameOver) << "replayed while the initials entry was open";
+    console->Oncancel();
+
+    t.tap(SDLK_RETURN);
+    EXPECT_FALSE(scene.gameOver);
+    EXPECT_TRUE(t.host->ballManager->Run);
+    // A running table: the launch keys leave it alone.
+    const bool runs = t.host->ballManager->Run;
+    t.tap(SDLK_SPACE);
+    EXPECT_FALSE(scene.gameOver);
+    EXPECT_EQ(t.host->ballManager->Run, runs);
 }

@@ -1,0 +1,362 @@
+// The program's frame on the sample table, keys as a person gives them: the
+// served ball waits in the plunger lane until the launch key fires it; a key
+// event handed on by the display layer before a frame moves its flipper in
+// that frame's table step; a nudge moves a ball and three hard nudges tilt;
+// balls out of play are not drawn (nothing at the table's origin); and, in a
+// window (the test runs under Xvfb), the same through SDL's own event queue.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+#include "CFrond/WYN/Arm.h"
+#include "CFrond/WYN/Balls/Ball.h"
+#include "CFrond/WYN/Balls/BallManager.h"
+#include "CFrond/WYN/Balls/Launcher.h"
+#include "CFrond/WYN/Nudge.h"
+#include "CFrond/WYN/WYN.h"
+#include "Physics/ball.h"
+#include "Physics/flipper.h"
+#include "Standins/DisplayManager.h"
+#include "Standins/ViewportDefinition.h"
+#include "scene/camera.h"
+#include "_linux/display/displayevents.h"
+#include "_linux/display/programdisplay.h"
+#include "base/matrix.h"
+#include "base/system.h"
+#include "controller.h"
+#include "frame_pacer.h"
+#include "play_table.h"
+#include "render/bitmaprepository.h"
+#include "scene/materialrepository.h"
+#include "scene/space.h"
+#include "support/gl/headlessgl.h"
+#include "support/input/scriptedinput.h"
+#include "support/table/sampleflow.h"
+#include "table_flow.h"
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+// The display layer hands key events to the scripted player's keyboard, as
+// the program's hook hands them to its desktop input.
+class KeysThroughTheDisplay {
+public:
+    explicit KeysThroughTheDisplay(zztest::ScriptedInput& input) { Qv::setRawInputHook(&hook, &input); }
+    ~KeysThroughTheDisplay() { Qv::setRawInputHook(nullptr, nullptr); }
+
+    static void key(Qv::s32 code, bool down, Qv::u16 modifiers)
+    {
+        Qv::handleDisplayEvent(keyEvent(code, down, modifiers));
+    }
+    static SDL_Event keyEvent(Qv::s32 code, bool down, Qv::u16 modifiers)
+    {
+        SDL_Event e = {};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = code;
+        e.key.keysym.mod = modifiers;
+        return e;
+    }
+
+private:
+    static void hook(const SDL_Event& event, void* user) { static_cast<zztest::ScriptedInput*>(user)->event(event); }
+};
+
+// The sample table's flipper bodies: left and right of the middle.
+struct Flippers {
+    Arm* left = nullptr;
+    Arm* right = nullptr;
+};
+
+Flippers flippers(FRTable& host)
+{
+    Flippers found;
+    auto it = host.GetTypeManager().GetIterator(Qv::PureString("Arm"));
+    FRTarget* node = nullptr;
+    while (it.GetNext(node))
+        if (Arm* body = static_cast<FRArm*>(node)->GetBody())
+            (body->m_matrix.getTranslation().x < 0.0f ? found.left : found.right) = body;
+    return found;
+}
+
+// Puts ball 0 in play at a point with a velocity (the test's hand, not the
+// program's).
+void placeBall(FRTable& host, float x, float y, float z, float vz)
+{
+    FRBall* ball = host.GetBall(0);
+    ASSERT_TRUE(ball && ball->physicsBall);
+    Qv::Matrix_float place = Qv::Matrix_float::identity;
+    place.m[12] = x;
+    place.m[13] = y;
+    place.m[14] = z;
+    ball->SetMatrix(place);
+    ball->physicsBall->m_velocity = {0.0f, 0.0f, vz};
+    ball->physicsBall->m_angularVelocity = {0.0f, 0.0f, 0.0f};
+    ball->Onphysics(true);
+}
+
+class ProgramFrame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Qv::isSystemInitialized())
+            Qv::initializeSystem(0, nullptr);
+        m_earlier = FRInterface::m_Instance;
+        FRInterface::m_Instance = nullptr;
+        FRInterface::CreateInterface<WYNInterface>();
+    }
+    void TearDown() override
+    {
+        delete FRInterface::m_Instance;
+        FRInterface::m_Instance = m_earlier;
+        Qv::materialRepository.cleanup();
+        Qv::bitmapRepository.cleanup();
+    }
+
+    FRInterface* m_earlier = nullptr;
+
+    // The program's frame: the frame time in sub-steps, each the
+    // controller's step and the table's.
+    static void frame(zztest::ScriptedInput& input, GameFlowObject_Table& flow, float dt = kDt)
+    {
+        FramePacer::forSubSteps(dt, [&](float step) {
+            input.step(step);
+            flow.process(step);
+        });
+    }
+    static void frames(zztest::ScriptedInput& input, GameFlowObject_Table& flow, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            frame(input, flow);
+    }
+
+    // The game started on the table as its rules would (the flippers work
+    // only in a game).
+    static void startGame(zztest::ScriptedInput& input, GameFlowObject_Table& flow)
+    {
+        frames(input, flow, 30);
+        FRTable& host = *flow.getHost();
+        ASSERT_NE(host.ballManager, nullptr);
+        if (!host.GetPlayTable()->gameStarted)
+            host.ballManager->OnstartGame(1);
+        frames(input, flow, 10);
+    }
+
+    // Checks of the game on a table drawn on the context: the key polled
+    // before a frame moves its flipper in it; a flipper's stroke sends a
+    // ball coming down on it back up; no ball out of play is drawn.
+    static void playChecks(Qv::GraphicsContext& context, const std::function<void(Qv::s32, bool, Qv::u16)>& keyWith,
+                           const std::function<void()>& poll)
+    {
+        auto key = [&keyWith](Qv::s32 code, bool down) { keyWith(code, down, KMOD_NONE); };
+        zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, &context);
+        ASSERT_NE(sample.flow(), nullptr);
+        GameFlowObject_Table& flow = *sample.flow();
+        FRTable& host = *flow.getHost();
+        zztest::ScriptedInput input;
+        KeysThroughTheDisplay through(input);
+        startGame(input, flow);
+        const Flippers arms = flippers(host);
+        ASSERT_NE(arms.left, nullptr);
+        ASSERT_NE(arms.right, nullptr);
+
+        // The served ball waits in the plunger lane until the launch key
+        // fires it; then it runs up the lane.
+        LauncherBase* launcher = host.ballManager->GetLauncher();
+        ASSERT_NE(launcher, nullptr);
+        for (int i = 0; i < 300 && launcher->LaunchSequenceInitiated != LauncherBase::kPrepared; ++i)
+            frame(input, flow);
+        ASSERT_EQ(launcher->LaunchSequenceInitiated, LauncherBase::kPrepared) << "no ball was served";
+        const Physics::Ball* served = nullptr;
+        for (int i = 0; i < FRTable::kMaxBalls && !served; ++i)
+            if (host.GetBall(i) && host.GetBall(i)->physicsBall && host.GetBall(i)->physicsBall->m_active)
+                served = host.GetBall(i)->physicsBall;
+        ASSERT_NE(served, nullptr);
+        frames(input, flow, 30);
+        const Qv::Point3_float waiting = served->m_position;
+        frames(input, flow, 120);
+        EXPECT_LT(std::fabs(served->m_position.z - waiting.z), 0.01f) << "the ball left the lane without launch";
+        key(SDLK_SPACE, true);
+        poll();
+        frames(input, flow, 30);
+        key(SDLK_SPACE, false);
+        poll();
+        float highest = waiting.z;
+        for (int i = 0; i < 90; ++i) {
+            frame(input, flow);
+            highest = std::min(highest, served->m_position.z);
+        }
+        EXPECT_LT(highest, waiting.z - 0.2f) << "the launch key did not fire the ball up the lane";
+
+        // Input latency: the key goes down and the events are polled; the
+        // table step of the very next frame switches the flipper's coil on
+        // (0 steps between). Its logic runs after that step's physics, as
+        // the table's frame orders them, so the arm swings in the physics
+        // of the frame after, which the following present shows.
+        EXPECT_EQ(arms.left->m_angle, 0.0f);
+        key(SDLK_f, true);
+        poll();
+        frame(input, flow);
+        EXPECT_TRUE(arms.left->m_power) << "the flipper's coil did not go on in the frame after its key";
+        EXPECT_FALSE(arms.right->m_power);
+        frame(input, flow);
+        EXPECT_GT(arms.left->m_angle, 0.0f) << "the flipper did not swing in the next physics step";
+        EXPECT_EQ(arms.right->m_angle, 0.0f);
+        key(SDLK_f, false);
+        poll();
+        frames(input, flow, 40);
+        EXPECT_EQ(arms.left->m_angle, 0.0f);
+
+        // A nudge moves a rolling ball off the course it takes without one;
+        // three hard nudges (with Shift) tilt the table.
+        auto rollNudged = [&](bool nudge) {
+            placeBall(host, 0.0f, 0.0135f, 0.15f, 0.1f);
+            Qv::Vector3_float most{0.0f, 0.0f, 0.0f};
+            for (int i = 0; i < 30; ++i) {
+                if (nudge && i == 3)
+                    key(SDLK_d, true);
+                if (nudge && i == 12)
+                    key(SDLK_d, false);
+                poll();
+                frame(input, flow);
+                const Qv::Vector3_float v = host.GetBall(0)->physicsBall->m_velocity;
+                if (std::fabs(v.x) > std::fabs(most.x))
+                    most = v;
+            }
+            return most;
+        };
+        const Qv::Vector3_float still = rollNudged(false);
+        const Qv::Vector3_float nudged = rollNudged(true);
+        EXPECT_GT(std::fabs(nudged.x), std::fabs(still.x) + 0.01f) << "the nudge did not move the ball";
+        ASSERT_NE(host.nudgeManager, nullptr);
+        EXPECT_FALSE(host.nudgeManager->IsTilted());
+        // Hard nudges count while a ball is in play and none is being
+        // launched: a ball waiting in the lane (served after a drain) is
+        // fired first.
+        if (launcher->LaunchSequenceInitiated == LauncherBase::kPrepared) {
+            key(SDLK_SPACE, true);
+            poll();
+            frames(input, flow, 30);
+            key(SDLK_SPACE, false);
+            poll();
+            frames(input, flow, 60);
+        }
+        placeBall(host, 0.0f, 0.0135f, -0.1f, 0.0f);
+        frames(input, flow, 2);
+        for (int n = 0; n < 3; ++n) {
+            keyWith(SDLK_LSHIFT, true, KMOD_LSHIFT);
+            keyWith(SDLK_d, true, KMOD_LSHIFT);
+            poll();
+            frame(input, flow);
+            keyWith(SDLK_d, false, KMOD_LSHIFT);
+            keyWith(SDLK_LSHIFT, false, KMOD_NONE);
+            poll();
+            frames(input, flow, 20);
+        }
+        EXPECT_TRUE(host.nudgeManager->IsTilted()) << "three hard nudges did not tilt the table";
+
+        // Balls out of play are not drawn: no ball model or shadow shows at
+        // the table's origin.
+        int outOfPlay = 0;
+        for (int i = 0; i < FRTable::kMaxBalls; ++i) {
+            const FRBall* ball = host.GetBall(i);
+            const Physics::Ball* body = ball ? ball->physicsBall : nullptr;
+            if (!body || body->m_active)
+                continue;
+            ++outOfPlay;
+            ASSERT_NE(body->m_modelNode, nullptr);
+            EXPECT_FALSE(body->m_modelNode->getVisible()) << "ball " << i << " out of play is drawn";
+            if (body->m_shadowNode) {
+                EXPECT_FALSE(body->m_shadowNode->getVisible()) << "ball " << i << " out of play casts a shadow";
+            }
+        }
+        EXPECT_GT(outOfPlay, 0);
+    }
+};
+
+TEST_F(ProgramFrame, KeysFlippersAndBallsOutOfPlayHeadless)
+{
+    zztest::gl::HeadlessContext gl{64, 32};
+    ASSERT_TRUE(gl.ok());
+    playChecks(gl.context(), &KeysThroughTheDisplay::key, [] {});
+}
+
+// The display manager takes the drawable's size, and the default viewport,
+// the picture-in-picture camera and the trophy scene's cameras take the
+// view's aspect from it.
+TEST_F(ProgramFrame, TheDisplaySizeIsTheDrawables)
+{
+    const DisplayManager saved = displayManager;
+    Qv::ProgramDisplay display;
+    Qv::ProgramDisplay::Options options;
+    options.headless = true;
+    options.width = 640;
+    options.height = 400;
+    ASSERT_TRUE(display.open(options));
+    ASSERT_EQ(display.getWidth(), 640);
+    ASSERT_EQ(display.getHeight(), 400);
+    EXPECT_TRUE(displayManager.onDisplayResized(display.getWidth(), display.getHeight()));
+    EXPECT_FALSE(displayManager.onDisplayResized(640, 400));
+    EXPECT_FALSE(displayManager.onDisplayResized(0, 400));
+    EXPECT_EQ(displayManager.m_Width, 640);
+    EXPECT_EQ(displayManager.m_Height, 400);
+    const float aspect = 640.0f / 400.0f;
+    const sViewportDefinition viewport;
+    EXPECT_EQ(viewport.width, 640);
+    EXPECT_EQ(viewport.height, 400);
+    EXPECT_FLOAT_EQ(viewport.aspectRatio, aspect);
+    {
+        zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, display.getContext());
+        ASSERT_NE(sample.flow(), nullptr);
+        GameFlowObject_Table& flow = *sample.flow();
+        PlayTable& scene = *flow.getHost()->GetPlayTable();
+        scene.setPipCamera(Qv::PureString("camHigh"));
+        auto* pip = dynamic_cast<Qv::Fp::PerspectiveCamera*>(scene.m_pipCamera);
+        ASSERT_NE(pip, nullptr);
+        EXPECT_FLOAT_EQ(pip->m_frustum.getAspectRatio(), aspect);
+        scene.setPipOff();
+        // A trophy camera of another aspect takes the view's at the frame.
+        Qv::Fp::PerspectiveCamera trophy;
+        trophy.m_frustum.setAspectRatio(0.5f);
+        scene.m_trophyScene.add(trophy);
+        display.frame(false, nullptr);
+        struct Content : Qv::FrameContent {
+            explicit Content(GameFlowObject_Table& f) : flow(f) {}
+            void draw(Qv::Graphics& graphics) override { flow.render(graphics); }
+            GameFlowObject_Table& flow;
+        } content(flow);
+        display.frame(false, &content);
+        EXPECT_FLOAT_EQ(trophy.m_frustum.getAspectRatio(), aspect);
+        scene.m_trophyScene.remove(trophy);
+    }
+    display.close();
+    displayManager = saved;
+}
+
+// Under Xvfb (DISPLAY set): a window, and the keys through SDL's event queue
+// as a person's keyboard delivers them, taken by the display's frame.
+TEST_F(ProgramFrame, KeysFlippersAndBallsOutOfPlayInAWindow)
+{
+    // ctest runs it under xvfb-run with ZZ_XVFB_DISPLAY set; elsewhere the
+    // tests' video driver is SDL's off-screen one.
+    const char* named = std::getenv("DISPLAY");
+    if (!std::getenv("ZZ_XVFB_DISPLAY") || !named || !*named)
+        GTEST_SKIP() << "no X display of our own (the test runs under xvfb-run)";
+    Qv::ProgramDisplay display;
+    Qv::ProgramDisplay::Options options;
+    ASSERT_TRUE(display.open(options));
+    ASSERT_FALSE(display.isHeadless()) << "no window opened on the X display";
+    auto push = [](Qv::s32 code, bool down, Qv::u16 modifiers) {
+        SDL_Event e = KeysThroughTheDisplay::keyEvent(code, down, modifiers);
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    };
+    playChecks(*display.getContext(), push, [&display] { display.frame(false); });
+    display.close();
+}
+
+} // namespace
