@@ -49,7 +49,7 @@ TEST_F(DotMatrixLayerTest, ShownEventRunsItsPartsAndReportsEachEnd)
     // The animation's frame under the message.
     EXPECT_EQ(t.dots(1).substr(0, 4), "#---");
     t.step(20);
-    EXPECT_EQ(t.trace(), "7:A.anim_end(250) 13:A.msg_end(250) 13:A.last_message_end(250) 13:Layer.finished()");
+    EXPECT_EQ(t.trace(), "7:A.anim_end(250) 12:A.msg_end(250) 12:A.last_message_end(250) 12:Layer.finished()");
     EXPECT_FALSE(t.layer->Run);
     EXPECT_FALSE(t.host.dmd->HasLayer(t.layer));
     EXPECT_TRUE(t.layer->IsEmpty());

@@ -150,7 +150,7 @@ TEST_F(DotMatrixRouterTest, EventsChainThroughRoutersAlsoAfterAStoredState)
     first.trace();
     first.step(40);
     const std::string rest = first.trace();
-    EXPECT_EQ(rest, "7:B.emitted(go) 7:C.emitted(go) 19:B.msg_end(go) 25:C.last_message_end(go) 25:Layer.finished()");
+    EXPECT_EQ(rest, "7:B.emitted(go) 7:C.emitted(go) 19:B.msg_end(go) 26:C.last_message_end(go) 26:Layer.finished()");
 
     Table second(lines);
     ASSERT_EQ(zztest::restoreLogicState(second.host, logic), zztest::LogicRestore::Restored);

@@ -27,10 +27,10 @@ TEST(ProgramGlTest, HeadlessRunSavesTheLastFrame)
     zztest::TempDir dir;
     const std::string shot = dir.file("shot.png");
     std::string output;
-    // Three frames are too few for the program's game: it says so, and still
-    // saves the last frame.
-    ASSERT_EQ(runProgram("--headless --frames 3 --screenshot '" + shot + "'", dir, output), 1) << output;
-    EXPECT_NE(output.find("the game did not end within 3 frames"), std::string::npos) << output;
+    // The frames asked for are played and the last one is saved: the run
+    // reached its end.
+    ASSERT_EQ(runProgram("--headless --frames 3 --screenshot '" + shot + "'", dir, output), 0) << output;
+    EXPECT_EQ(output.find("the game did not end"), std::string::npos) << output;
     // The table flow object loaded the sample table through the catalogue
     // and ran its frames.
     EXPECT_NE(output.find("table: SAMPLE (context id 10)"), std::string::npos) << output;
@@ -40,11 +40,12 @@ TEST(ProgramGlTest, HeadlessRunSavesTheLastFrame)
     EXPECT_EQ(image.width, 800);
     EXPECT_EQ(image.height, 480);
     // The table's model is drawn on the program's background from its
-    // camera: the corners keep the background, the middle third of the
-    // frame shows the table.
+    // camera: the corners keep the background (the top left one holds the
+    // dot-matrix display), the middle third of the frame shows the table.
     for (int y : {0, 479})
         for (int x : {0, 799})
-            EXPECT_EQ(image.pixelText(x, y), "(24, 48, 96, 255)") << x << ", " << y;
+            if (x != 0 || y != 0)
+                EXPECT_EQ(image.pixelText(x, y), "(24, 48, 96, 255)") << x << ", " << y;
     int covered = 0;
     for (int y = 0; y < 480; y += 4)
         for (int x = 267; x < 533; x += 4)

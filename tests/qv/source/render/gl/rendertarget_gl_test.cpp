@@ -443,14 +443,17 @@ TEST(GlowGlTest, TableValuesOutsideTheirRangeAreLoggedAndKeptSound)
         PostEffect_Glow::Type type;
         float amount;
         const char* logged;
+        int times = 1;
     };
+    // Each problem is reported once in the effect's life: the table reads its
+    // glow section every frame.
     const Case cases[] = {
         {"glowDownScale = 0\n", 1, PostEffect_Glow::Type_Add, 1.0f, "glowDownScale 0 is taken as 1"},
         {"glowDownScale = -3\n", 1, PostEffect_Glow::Type_Add, 1.0f, "glowDownScale -3 is taken as 1"},
         {"glowDownScale = 1000\n", 256, PostEffect_Glow::Type_Add, 1.0f, "glowDownScale 1000 is taken as 256"},
         {"type = 7\n", 256, PostEffect_Glow::Type_Add, 1.0f, "type 7 is not 0 to 3"},
         {"glowAmount = bright\n", 256, PostEffect_Glow::Type_Add, 1.0f, "glowAmount is not a number"},
-        {"glowAmount = [ 1 2 ]\n", 256, PostEffect_Glow::Type_Add, 1.0f, "glowAmount is not a number"},
+        {"glowAmount = [ 1 2 ]\n", 256, PostEffect_Glow::Type_Add, 1.0f, "glowAmount is not a number", 0},
         {"glowDownScale = 2.5\nglowAmount = 2\n", 256, PostEffect_Glow::Type_Add, 2.0f,
          "glowDownScale is not a number"},
     };
@@ -461,7 +464,7 @@ TEST(GlowGlTest, TableValuesOutsideTheirRangeAreLoggedAndKeptSound)
         EXPECT_EQ(glow.m_effectiveDownScale, c.downScale) << c.text;
         EXPECT_EQ(glow.m_type, c.type) << c.text;
         EXPECT_FLOAT_EQ(glow.m_glowAmount, c.amount) << c.text;
-        EXPECT_EQ(log.countContaining(c.logged), 1) << c.text;
+        EXPECT_EQ(log.countContaining(c.logged), c.times) << c.text;
     }
     EXPECT_EQ(glow.getFrameBufferCount(), 10);
 }

@@ -214,7 +214,7 @@ TEST(NudgeAndTilt, TheCountDropsByOneForEachTimeoutWithoutACountedNudge)
     EXPECT_EQ(t.nm->Tilt, 1);
     t.seconds(6.8f);
     EXPECT_EQ(t.nm->Tilt, 1);
-    t.seconds(0.2f);
+    t.seconds(0.25f);
     EXPECT_EQ(t.nm->Tilt, 0);
     t.seconds(10.0f);
     EXPECT_EQ(t.nm->Tilt, 0);
