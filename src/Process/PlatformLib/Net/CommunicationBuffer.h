@@ -32,8 +32,10 @@ public:
     int Scroll(int n);
 
 private:
-    alignas(16) char m_Data[Capacity];
+    // The count first: it fills the counted base's tail, so that a pool
+    // object is the area and 56 bytes.
     Qv::s32 m_Fill;
+    char m_Data[Capacity];
 };
 
 // Bytes kept in arrival order in staging buffers, for a layer that is handed

@@ -184,6 +184,7 @@ LinuxSocket::~LinuxSocket()
 
 int LinuxSocket::Create(eAddressType type, bool blocking)
 {
+    CheckInitialize();
     ScopedLock<PLock> lock(m_Lock);
     SocketBase::Create(type, blocking);
     Close(true);

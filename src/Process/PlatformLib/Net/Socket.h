@@ -82,8 +82,9 @@ public:
     // A new socket of the address's family with its connection started;
     // returned whatever the start gave, so the caller polls IsConnected.
     static PPtr<SocketBase> Connect(const IPNetworkAddress& address, bool blocking);
-    // Once for the process, before the first socket: a write to a connection
-    // the peer closed must show as an error, not end the process.
+    // Once for the process, before the first socket (LinuxSocket::Create
+    // makes sure of it): a write to a connection the peer closed must show as
+    // an error, not end the process.
     static void CheckInitialize();
     // The result of a system error number.
     static int MapSystemError(int error);

@@ -358,6 +358,7 @@ TEST(NetFraming, StagingBufferOperations)
 {
     RCOReference<CommunicationBuffer> buffer(new CommunicationBuffer());
     EXPECT_EQ(CommunicationBuffer::Capacity, 131104);
+    EXPECT_EQ(CommunicationBuffer::GetObjectPool().GetObjectSize(), 131160);
     std::string big(200000, 'b');
     char* data = big.data();
     int len = int(big.size());
