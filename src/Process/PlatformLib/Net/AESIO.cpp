@@ -13,6 +13,18 @@ int RoundUpToBlocks(int n)
     return (n + AESIO::BlockSize - 1) / AESIO::BlockSize * AESIO::BlockSize;
 }
 
+// Each whole block by itself, in place; the bytes processed.
+template<void (*BlockOperation)(void*, const void*)>
+int ProcessBlocks(char* data, int len, const void* schedule)
+{
+    if (!data || len < AESIO::BlockSize)
+        return 0;
+    const int whole = len / AESIO::BlockSize * AESIO::BlockSize;
+    for (int i = 0; i < whole; i += AESIO::BlockSize)
+        BlockOperation(data + i, schedule);
+    return whole;
+}
+
 } // namespace
 
 AESIO::AESIO(NetworkIO* lower, NetworkIO* upper)
@@ -43,22 +55,12 @@ Key128Bit AESIO::DefaultKey()
 
 int AESIO::Encrypt(char* data, int len) const
 {
-    if (!data || len < BlockSize)
-        return 0;
-    const int whole = len / BlockSize * BlockSize;
-    for (int i = 0; i < whole; i += BlockSize)
-        Qv::aes128CryptWithCryptKey(data + i, m_CryptKey);
-    return whole;
+    return ProcessBlocks<Qv::aes128CryptWithCryptKey>(data, len, m_CryptKey);
 }
 
 int AESIO::Decrypt(char* data, int len) const
 {
-    if (!data || len < BlockSize)
-        return 0;
-    const int whole = len / BlockSize * BlockSize;
-    for (int i = 0; i < whole; i += BlockSize)
-        Qv::aes128DecryptWithDecryptKey(data + i, m_DecryptKey);
-    return whole;
+    return ProcessBlocks<Qv::aes128DecryptWithDecryptKey>(data, len, m_DecryptKey);
 }
 
 int AESIO::NIOGetSendBufferSize(int n)

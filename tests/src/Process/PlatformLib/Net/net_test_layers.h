@@ -2,6 +2,8 @@
 // Layers for the network tests: the channel's two ends in memory (a bottom
 // that collects the bytes sent and a top that collects whole messages), and
 // the chains built from them.
+#include <openssl/evp.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,6 +66,34 @@ public:
     int maxDepth = 0;
 };
 
+// The crypto layer over the wire: AES with the key, or a pass-through.
+inline RCOReference<NetworkIO> MakeCryptoLayer(NetworkIO* wire, bool aes, const PlatformLib::Key128Bit& key)
+{
+    if (!aes)
+        return RCOReference<NetworkIO>(new PlatformLib::NullIO(wire, nullptr));
+    auto* layer = new PlatformLib::AESIO(wire, nullptr);
+    layer->Create(key);
+    return RCOReference<NetworkIO>(layer);
+}
+
+// AES-128-ECB of OpenSSL (the oracle of the AES layer), block by block, no
+// padding.
+inline std::string OpenSSLEcb(const std::string& in, const PlatformLib::Key128Bit& key, bool encrypt)
+{
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    EVP_CipherInit_ex(ctx, EVP_aes_128_ecb(), nullptr, key.GetBytes(), nullptr, encrypt ? 1 : 0);
+    EVP_CIPHER_CTX_set_padding(ctx, 0);
+    std::string out(in.size() + 16, '\0');
+    int n = 0;
+    int tail = 0;
+    EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n,
+                     reinterpret_cast<const unsigned char*>(in.data()), int(in.size()));
+    EVP_CipherFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n, &tail);
+    EVP_CIPHER_CTX_free(ctx);
+    out.resize(size_t(n + tail));
+    return out;
+}
+
 // A sending chain: the packet layer over a crypto layer (AES with the given
 // key, or none) over the wire.
 struct SendChain {
@@ -72,15 +102,8 @@ struct SendChain {
     RCOReference<PlatformLib::QanIO> qan;
 
     explicit SendChain(bool aes, const PlatformLib::Key128Bit& key = PlatformLib::AESIO::DefaultKey())
+        : crypto(MakeCryptoLayer(wire, aes, key)), qan(new PlatformLib::QanIO(crypto, nullptr))
     {
-        if (aes) {
-            auto* layer = new PlatformLib::AESIO(wire, nullptr);
-            layer->Create(key);
-            crypto = layer;
-        } else {
-            crypto = new PlatformLib::NullIO(wire, nullptr);
-        }
-        qan = new PlatformLib::QanIO(crypto, nullptr);
     }
     // Frames and sends one message the way the connection does.
     int Send(const std::string& body)
@@ -99,16 +122,8 @@ struct ReceiveChain {
     RCOReference<MessageSink> sink;
 
     explicit ReceiveChain(bool aes, const PlatformLib::Key128Bit& key = PlatformLib::AESIO::DefaultKey())
+        : crypto(MakeCryptoLayer(wire, aes, key)), qan(new PlatformLib::QanIO(crypto, nullptr)), sink(new MessageSink(qan))
     {
-        if (aes) {
-            auto* layer = new PlatformLib::AESIO(wire, nullptr);
-            layer->Create(key);
-            crypto = layer;
-        } else {
-            crypto = new PlatformLib::NullIO(wire, nullptr);
-        }
-        qan = new PlatformLib::QanIO(crypto, nullptr);
-        sink = new MessageSink(qan);
     }
     int Feed(const char* data, int len)
     {

@@ -1,13 +1,13 @@
 // The AES layer's block functions against FIPS-197 and OpenSSL, and the
 // channel-key setting.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <random>
 #include <string>
 
 #include "Process/PlatformLib/Net/AESIO.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
+#include "net_test_layers.h"
 
 using PlatformLib::AESIO;
 using PlatformLib::Key128Bit;
@@ -31,22 +31,6 @@ std::string FromHex(const std::string& hex)
     std::string out;
     for (size_t i = 0; i + 1 < hex.size(); i += 2)
         out.push_back(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-std::string OpenSSLEncryptEcb(const std::string& in, const Key128Bit& key)
-{
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, key.GetBytes(), nullptr);
-    EVP_CIPHER_CTX_set_padding(ctx, 0);
-    std::string out(in.size() + 16, '\0');
-    int n = 0;
-    int tail = 0;
-    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n,
-                      reinterpret_cast<const unsigned char*>(in.data()), int(in.size()));
-    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n, &tail);
-    EVP_CIPHER_CTX_free(ctx);
-    out.resize(size_t(n + tail));
     return out;
 }
 
@@ -87,7 +71,7 @@ TEST_F(NetAes, BlocksAgreeWithOpenSSLEcb)
         const std::string original = data;
         const int whole = len / 16 * 16;
         EXPECT_EQ(aes->Encrypt(data.data(), len), whole);
-        EXPECT_EQ(data.substr(0, size_t(whole)), OpenSSLEncryptEcb(original.substr(0, size_t(whole)), key));
+        EXPECT_EQ(data.substr(0, size_t(whole)), net_test::OpenSSLEcb(original.substr(0, size_t(whole)), key, true));
         EXPECT_EQ(data.substr(size_t(whole)), original.substr(size_t(whole))) << "the tail stays";
         EXPECT_EQ(aes->Decrypt(data.data(), len), whole);
         EXPECT_EQ(data, original);

@@ -1,7 +1,6 @@
 // The packet layer's frames and its receive loop, over the plain and the AES
 // layer, in memory.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <cmath>
 #include <random>
@@ -17,23 +16,6 @@ using PlatformLib::CommunicationBuffer;
 using PlatformLib::Key128Bit;
 
 namespace {
-
-// AES-128-ECB of OpenSSL, block by block, no padding.
-std::string OpenSSLEcb(const std::string& in, const Key128Bit& key, bool encrypt)
-{
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    EVP_CipherInit_ex(ctx, EVP_aes_128_ecb(), nullptr, key.GetBytes(), nullptr, encrypt ? 1 : 0);
-    EVP_CIPHER_CTX_set_padding(ctx, 0);
-    std::string out(in.size() + 16, '\0');
-    int n = 0;
-    int tail = 0;
-    EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n,
-                     reinterpret_cast<const unsigned char*>(in.data()), int(in.size()));
-    EVP_CipherFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n, &tail);
-    EVP_CIPHER_CTX_free(ctx);
-    out.resize(size_t(n + tail));
-    return out;
-}
 
 std::string Body(int n, unsigned seed)
 {
