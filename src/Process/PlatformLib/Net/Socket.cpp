@@ -278,7 +278,7 @@ int LinuxSocket::IsConnected()
     const int events = PollEvents(POLLOUT);
     if (events < 0)
         return errno == EINTR ? 2 : MapSystemError(errno);
-    if (events & (POLLERR | POLLHUP)) {
+    if (events & (POLLERR | POLLHUP | POLLNVAL)) {
         // A refused or broken attempt: its error, and a failure even when
         // the error was read before.
         const int result = GetPendingError();
