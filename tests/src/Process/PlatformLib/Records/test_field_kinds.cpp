@@ -493,6 +493,22 @@ TEST(RecordFieldKinds, DataSourcesGiveDefaultsTextsAndNumberedElements)
     EXPECT_FALSE(priority.LoadFromDataSource(&source, "Priority", value));
     EXPECT_EQ(value, 16u);
 
+    // Texts: an owned text copies the source's text; a view takes only its
+    // default, since the source's text does not outlive the call.
+    StringProperty2L owned(0, "Title", -1, PropertySetter(), PropertyGetter(), 0, 65535, false, Qv::String("t"));
+    Qv::String title;
+    source.texts["Title"] = "board";
+    EXPECT_TRUE(owned.LoadFromDataSource(&source, "Title", title));
+    EXPECT_EQ(str(title), "board");
+    ConstStringProperty1L viewed(0, "Title", -1, PropertySetter(), PropertyGetter(), 0, 65535, false,
+                                 Qv::ConstString("t"));
+    Qv::ConstString titleView;
+    EXPECT_FALSE(viewed.LoadFromDataSource(&source, "Title", titleView));
+    source.missing.insert("Title");
+    EXPECT_TRUE(viewed.LoadFromDataSource(&source, "Title", titleView));
+    EXPECT_EQ(str(titleView), "t");
+    source.missing.clear();
+
     // A fixed array loads exactly its capacity of numbered names; a name the
     // source lacks gives the element's default.
     Int64ArrayProperty8 numbers(0, "IntProperties", -1, PropertySetter(), PropertyGetter(), 0, 65535, false,

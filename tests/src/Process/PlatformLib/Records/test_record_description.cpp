@@ -191,6 +191,12 @@ TEST(RecordDescription, RecordsRoundTripAndAreCreatedByName)
     ASSERT_EQ(back.GetItems().getCount(), 2);
     EXPECT_EQ(back.GetItems()[0].GetGroup(), 12);
 
+    // A number beyond a byte set through the setter is written as its low
+    // eight bits.
+    TestHolderSection wide;
+    wide.SetDifficulty(static_cast<eMatchupDifficulty>(300));
+    EXPECT_EQ(recordBytes(wide).back(), 0x2C);
+
     // A difficulty byte that is not listed fails the whole record.
     Bytes badLast = bytes;
     badLast.back() = 3;
