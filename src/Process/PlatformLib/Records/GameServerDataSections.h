@@ -30,8 +30,10 @@
 // GetName, and the descriptor p_Name, created once when the description is
 // built, with the field's position as its id, the versions 0 to 65535, not
 // optional, and the default (a date default such as DateTime::GetUTCTime() is
-// taken at that moment). A kind or default whose text holds a comma goes
-// through an alias (see the array aliases below) or parentheses.
+// taken at that moment). A kind whose name holds a comma goes through an
+// alias (see the array aliases below), a default with a comma in
+// parentheses. A field named Name hides the section's own GetName, SetName
+// and m_Name in its class; the instance name stays Section::GetName().
 //
 // The record's description has version 1 and the record's registered name;
 // the class gets Register, GetDescStatic, SetupSectionDesc, Create, a
