@@ -1,0 +1,128 @@
+#include "Process/PlatformLib/Records/GameServerDataSections.h"
+
+namespace PlatformLib {
+
+// --- enumeration tables, each in its list order (the order of the value list
+// and of every lookup)
+
+#define PLATFORMLIB_RECORD_ENUM_TABLE(Name)                                                                            \
+    const EnumDescriptor& Enum##Name::GetDescriptorStatic()                                                           \
+    {                                                                                                                  \
+        static const Enum##Name##Descriptor descriptor;                                                                \
+        return descriptor;                                                                                             \
+    }                                                                                                                  \
+    Enum##Name::Enum##Name##Descriptor::Enum##Name##Descriptor()
+
+PLATFORMLIB_RECORD_ENUM_TABLE(ScoreboardProperty)
+{
+    Add(eScoreboardProperty_Name, "Name");
+    Add(eScoreboardProperty_Owner, "Owner");
+    Add(eScoreboardProperty_Type, "Type");
+    Add(eScoreboardProperty_ResetInterval, "ResetInterval");
+    Add(eScoreboardProperty_ResetDate, "ResetDate");
+    Add(eScoreboardProperty_ValidFrom, "ValidFrom");
+    Add(eScoreboardProperty_ValidTo, "ValidTo");
+    Add(eScoreboardProperty_Priority, "Priority");
+    Add(eScoreboardProperty_IntProperty0, "IntProperty0");
+    Add(eScoreboardProperty_IntProperty1, "IntProperty1");
+    Add(eScoreboardProperty_IntProperty2, "IntProperty2");
+    Add(eScoreboardProperty_IntProperty3, "IntProperty3");
+    Add(eScoreboardProperty_IntProperty4, "IntProperty4");
+    Add(eScoreboardProperty_IntProperty5, "IntProperty5");
+    Add(eScoreboardProperty_IntProperty6, "IntProperty6");
+    Add(eScoreboardProperty_IntProperty7, "IntProperty7");
+    Add(eScoreboardProperty_StrProperty0, "StrProperty0");
+    Add(eScoreboardProperty_StrProperty1, "StrProperty1");
+    Add(eScoreboardProperty_StrProperty2, "StrProperty2");
+    Add(eScoreboardProperty_StrProperty3, "StrProperty3");
+    Add(eScoreboardProperty_Size, "Size");
+}
+
+PLATFORMLIB_RECORD_ENUM_TABLE(ScoreboardFilterOperator)
+{
+    Add(eScoreboardFilterOperator_Equal, "Equal");
+    Add(eScoreboardFilterOperator_NotEqual, "NotEqual");
+    Add(eScoreboardFilterOperator_Greater, "Greater");
+    Add(eScoreboardFilterOperator_GreaterOrEqual, "GreaterOrEqual");
+    Add(eScoreboardFilterOperator_Smaller, "Smaller");
+    Add(eScoreboardFilterOperator_SmallerOrEqual, "SmallerOrEqual");
+}
+
+PLATFORMLIB_RECORD_ENUM_TABLE(ScoreboardVisibility)
+{
+    Add(eScoreboardVisibility_Public, "Public");
+    Add(eScoreboardVisibility_Friends, "Friends");
+}
+
+PLATFORMLIB_RECORD_ENUM_TABLE(ScoreboardType)
+{
+    Add(eScoreboardType_Highest, "Highest");
+    Add(eScoreboardType_Latest, "Latest");
+    Add(eScoreboardType_Cumulative, "Cumulative");
+}
+
+PLATFORMLIB_RECORD_ENUM_TABLE(ScoreboardResetType)
+{
+    Add(eScoreboardResetType_Permanent, "Permanent");
+    Add(eScoreboardResetType_Periodic, "Periodic");
+    Add(eScoreboardResetType_Tournament, "Tournament");
+    Add(eScoreboardResetType_Matchup, "Matchup");
+}
+
+PLATFORMLIB_RECORD_ENUM_TABLE(ScoreboardStatusFilter)
+{
+    Add(eScoreboardStatusFilter_Finished, "Finished");
+    Add(eScoreboardStatusFilter_Active, "Active");
+    Add(eScoreboardStatusFilter_FinishedOrActive, "FinishedOrActive");
+    Add(eScoreboardStatusFilter_Upcoming, "Upcoming");
+    Add(eScoreboardStatusFilter_ActiveOrUpcoming, "ActiveOrUpcoming");
+    Add(eScoreboardStatusFilter_All, "All");
+}
+
+PLATFORMLIB_RECORD_ENUM_TABLE(MatchupDifficulty)
+{
+    Add(eMatchupDifficulty_Easy, "Easy");
+    Add(eMatchupDifficulty_Normal, "Normal");
+    Add(eMatchupDifficulty_Hard, "Hard");
+}
+
+#undef PLATFORMLIB_RECORD_ENUM_TABLE
+
+// --- registration order
+
+const Qv::PureString* GameServerRecordNames(int& count)
+{
+    static const Qv::PureString names[] = {
+        Qv::PureString("ScoreboardFilter"),
+        Qv::PureString("ScoreboardListRequest"),
+        Qv::PureString("ScoreboardResult"),
+        Qv::PureString("ScoreboardResultList"),
+        Qv::PureString("ScoreboardCreateRequest"),
+        Qv::PureString("ScoreboardCreateResponse"),
+        Qv::PureString("ScoreEntry"),
+        Qv::PureString("ScoreboardGetAllScoreResponse"),
+        Qv::PureString("MatchupGetUserInfoRequest"),
+        Qv::PureString("MatchupGetUserInfoResponse"),
+        Qv::PureString("MatchupStartRequest"),
+        Qv::PureString("MatchupOpponent"),
+        Qv::PureString("MatchupStartResponse"),
+        Qv::PureString("MatchupFinishRequest"),
+        Qv::PureString("MatchupDetails"),
+        Qv::PureString("MatchupFinishResponse"),
+        Qv::PureString("MatchupGetActiveScorePoolListRequest"),
+        Qv::PureString("MatchupGetScorePoolListRequest"),
+        Qv::PureString("MatchupSeasonInfoRequest"),
+        Qv::PureString("MatchupSeasonInfoResponse"),
+        Qv::PureString("ScorePool"),
+        Qv::PureString("ScorePoolList"),
+        Qv::PureString("CreateNewsFeedEvent"),
+        Qv::PureString("NewsFeedEvent"),
+        Qv::PureString("NewsFeedData"),
+    };
+    count = static_cast<int>(sizeof(names) / sizeof(names[0]));
+    return names;
+}
+
+// The records are defined below, in the order of GameServerRecordNames().
+
+} // namespace PlatformLib

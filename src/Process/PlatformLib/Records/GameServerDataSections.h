@@ -1,0 +1,229 @@
+#pragma once
+// The game-server records: the scoreboard, matchup, score-pool and news-feed
+// vocabulary the client shares with the server, as sections (Section.h) whose
+// fields use the property kinds of Properties.h. No operation of the program
+// sends or receives them; they are reachable through the section registry.
+//
+// This header holds what the records have in common:
+//   - the enumerations their fields carry, each with its wrapper and its
+//     table of names (one byte in the binary form, the name in text);
+//   - the helper that describes a record from one list of its fields;
+//   - the order in which the records register at start.
+//
+// Describing a record. A record's fields are one list macro, one line per
+// field: the field name, its property kind and its default.
+//
+//   #define PLATFORMLIB_EXAMPLE_FIELDS(F) (continued on each line)
+//       F(Priority, UInt32Property, 1000000)
+//       F(Operator, EnumProperty<EnumScoreboardFilterOperator>, eScoreboardFilterOperator_Equal)
+//
+//   class ExampleSection : public Section {
+//       PLATFORMLIB_RECORD_BODY(ExampleSection, PLATFORMLIB_EXAMPLE_FIELDS)
+//   };
+//
+//   // in the .cpp, in registration order:
+//   PLATFORMLIB_RECORD_DEFINE(ExampleSection, "Example", PLATFORMLIB_EXAMPLE_FIELDS)
+//
+// From a field Name of kind Kind the record gets the member m_Name (of
+// Kind::ValueType, zero, empty or null until reset or set), the setter
+// SetName (a copy; a fixed array copies at most its capacity), the getter
+// GetName, and the descriptor p_Name, created once when the description is
+// built, with the field's position as its id, the versions 0 to 65535, not
+// optional, and the default (a date default such as DateTime::GetUTCTime() is
+// taken at that moment). A kind whose name holds a comma goes through an
+// alias (see the array aliases below), a default with a comma in
+// parentheses. A field named Name hides the section's own GetName, SetName
+// and m_Name in its class; the instance name stays Section::GetName().
+//
+// The record's description has version 1 and the record's registered name;
+// the class gets Register, GetDescStatic, SetupSectionDesc, Create, a
+// constructor (instance name, reset flag; both optional) and the flag
+// m_<Class>Registered, which static initialisation sets from Register.
+// Static initialisation within one file runs in the order of definition, so
+// the records are defined in one file in the order of
+// GameServerRecordNames().
+#include "Process/PlatformLib/Properties.h"
+#include "Process/PlatformLib/Section.h"
+#include "base/fixedarrays.h"
+#include "base/purestring.h"
+
+namespace PlatformLib {
+
+// --- enumerations
+
+// Which scoreboard property a filter tests (2, 3 and 5 are not used).
+enum eScoreboardProperty : int {
+    eScoreboardProperty_Name = 0,
+    eScoreboardProperty_Owner = 1,
+    eScoreboardProperty_Type = 4,
+    eScoreboardProperty_ResetInterval = 6,
+    eScoreboardProperty_ResetDate = 7,
+    eScoreboardProperty_ValidFrom = 8,
+    eScoreboardProperty_ValidTo = 9,
+    eScoreboardProperty_Priority = 10,
+    eScoreboardProperty_IntProperty0 = 11,
+    eScoreboardProperty_IntProperty1 = 12,
+    eScoreboardProperty_IntProperty2 = 13,
+    eScoreboardProperty_IntProperty3 = 14,
+    eScoreboardProperty_IntProperty4 = 15,
+    eScoreboardProperty_IntProperty5 = 16,
+    eScoreboardProperty_IntProperty6 = 17,
+    eScoreboardProperty_IntProperty7 = 18,
+    eScoreboardProperty_StrProperty0 = 19,
+    eScoreboardProperty_StrProperty1 = 20,
+    eScoreboardProperty_StrProperty2 = 21,
+    eScoreboardProperty_StrProperty3 = 22,
+    eScoreboardProperty_Size = 23,
+};
+
+// How a filter compares.
+enum eScoreboardFilterOperator : int {
+    eScoreboardFilterOperator_Equal = 0,
+    eScoreboardFilterOperator_NotEqual = 1,
+    eScoreboardFilterOperator_Greater = 2,
+    eScoreboardFilterOperator_GreaterOrEqual = 3,
+    eScoreboardFilterOperator_Smaller = 4,
+    eScoreboardFilterOperator_SmallerOrEqual = 5,
+};
+
+enum eScoreboardVisibility : int {
+    eScoreboardVisibility_Public = 0,
+    eScoreboardVisibility_Friends = 1,
+};
+
+// How a scoreboard keeps scores. Its names are listed "Highest" first.
+enum eScoreboardType : int {
+    eScoreboardType_Latest = 0,
+    eScoreboardType_Highest = 1,
+    eScoreboardType_Cumulative = 2,
+};
+
+enum eScoreboardResetType : int {
+    eScoreboardResetType_Permanent = 0,
+    eScoreboardResetType_Periodic = 1,
+    eScoreboardResetType_Tournament = 2,
+    eScoreboardResetType_Matchup = 3,
+};
+
+// Which scoreboards a query wants by status: the bits 1 finished, 2 active,
+// 4 upcoming (0 and 5 are not used).
+enum eScoreboardStatusFilter : int {
+    eScoreboardStatusFilter_Finished = 1,
+    eScoreboardStatusFilter_Active = 2,
+    eScoreboardStatusFilter_FinishedOrActive = 3,
+    eScoreboardStatusFilter_Upcoming = 4,
+    eScoreboardStatusFilter_ActiveOrUpcoming = 6,
+    eScoreboardStatusFilter_All = 7,
+};
+
+enum eMatchupDifficulty : int {
+    eMatchupDifficulty_Easy = 0,
+    eMatchupDifficulty_Normal = 1,
+    eMatchupDifficulty_Hard = 2,
+};
+
+// The wrapper Enum<Name> of e<Name>: its table (built on first use, safe
+// when two threads reach it together), whose constructor lists the names in
+// their order, and the short type name the field kind's signature carries
+// ("Enum<Name>").
+#define PLATFORMLIB_RECORD_ENUM(Name)                                                                                  \
+    class Enum##Name : public Enum<e##Name> {                                                                          \
+    public:                                                                                                            \
+        class Enum##Name##Descriptor : public EnumDescriptor {                                                         \
+        public:                                                                                                        \
+            Enum##Name##Descriptor();                                                                                  \
+        };                                                                                                             \
+                                                                                                                       \
+        using Enum<e##Name>::Enum;                                                                                     \
+        static const EnumDescriptor& GetDescriptorStatic();                                                            \
+        static const char* GetTypeName() { return #Name; }                                                             \
+        const EnumDescriptor& GetDescriptor() const override { return GetDescriptorStatic(); }                         \
+    };
+
+PLATFORMLIB_RECORD_ENUM(ScoreboardProperty)
+PLATFORMLIB_RECORD_ENUM(ScoreboardFilterOperator)
+PLATFORMLIB_RECORD_ENUM(ScoreboardVisibility)
+PLATFORMLIB_RECORD_ENUM(ScoreboardType)
+PLATFORMLIB_RECORD_ENUM(ScoreboardResetType)
+PLATFORMLIB_RECORD_ENUM(ScoreboardStatusFilter)
+PLATFORMLIB_RECORD_ENUM(MatchupDifficulty)
+
+#undef PLATFORMLIB_RECORD_ENUM
+
+// --- field kinds whose names hold a comma
+
+using Int64ArrayProperty8 = EmbeddedArrayProperty<Int64Property, 8>;
+using ConstStringArrayProperty4 = EmbeddedArrayProperty<ConstStringProperty2L, 4>;
+using StringArrayProperty4 = EmbeddedArrayProperty<StringProperty2L, 4>;
+using ByteListProperty = ArrayProperty<Int8Property>;
+
+// --- record description
+
+// The setter's copy: a plain assignment, except that a fixed array takes at
+// most its capacity of the given elements.
+template<class T>
+void RecordAssign(T& to, const T& from)
+{
+    to = from;
+}
+
+template<class T, Qv::s32 N>
+void RecordAssign(Qv::EmbeddedFenceArray<T, N>& to, const Qv::EmbeddedFenceArray<T, N>& from)
+{
+    if (&to == &from)
+        return;
+    to.removeAll();
+    const Qv::s32 count = from.getCount() < 0 ? 0 : (from.getCount() > N ? N : from.getCount());
+    to.addArray(from.getItems(), count);
+}
+
+// The registered names of the game-server records, in the order in which
+// they register at start.
+const Qv::PureString* GameServerRecordNames(int& count);
+
+} // namespace PlatformLib
+
+// One field inside the class: setter, getter and member.
+#define PLATFORMLIB_RECORD_DECLARE_FIELD(Name, Kind, Default)                                                          \
+    void Set##Name(const Kind::ValueType& value) { PlatformLib::RecordAssign(m_##Name, value); }                       \
+    const Kind::ValueType& Get##Name() const { return m_##Name; }                                                      \
+    Kind::ValueType m_##Name{};
+
+// The body of a record class: its statics, its constructor and its fields.
+#define PLATFORMLIB_RECORD_BODY(Class, FIELDS)                                                                         \
+public:                                                                                                                \
+    PLATFORMLIB_SECTION_STATICS()                                                                                      \
+    static bool m_##Class##Registered;                                                                                 \
+    Class(const Qv::PureString& name = Qv::PureString(), bool reset = true);                                           \
+    FIELDS(PLATFORMLIB_RECORD_DECLARE_FIELD)
+
+// One field's descriptor, appended to the description being built.
+#define PLATFORMLIB_RECORD_DESCRIBE_FIELD(Name, Kind, Default)                                                         \
+    {                                                                                                                  \
+        static Kind p_##Name(desc.m_Properties.getCount(), Qv::PureString(#Name),                                     \
+                             PLATFORMLIB_MEMBER_OFFSET(RecordClass, m_##Name),                                          \
+                             PlatformLib::PropertySetter(&RecordClass::Set##Name),                                      \
+                             PlatformLib::PropertyGetter(&RecordClass::Get##Name), 0, 65535, false, Default);           \
+        desc.m_Properties.add(&p_##Name);                                                                              \
+    }
+
+// The definitions of a record class (in its .cpp); defining it also
+// registers it, in the order of the definitions in that file.
+#define PLATFORMLIB_RECORD_DEFINE(Class, TypeName, FIELDS)                                                             \
+    PLATFORMLIB_SECTION_DEFINE(Class)                                                                                  \
+    bool Class::m_##Class##Registered = Class::Register();                                                             \
+    Class::Class(const Qv::PureString& name, bool reset) : PlatformLib::Section(name, reset)                           \
+    {                                                                                                                  \
+        m_Desc = &GetDescStatic();                                                                                     \
+        if (reset)                                                                                                     \
+            Reset();                                                                                                   \
+        Initialize();                                                                                                  \
+    }                                                                                                                  \
+    void Class::SetupSectionDesc(PlatformLib::SectionDesc& desc, bool* initialized)                                    \
+    {                                                                                                                  \
+        using RecordClass = Class;                                                                                     \
+        PlatformLib::Section::SetupDescFromParent(desc, initialized, PlatformLib::Section::GetDescStatic(),            \
+                                                  Qv::PureString(TypeName), 1, &Class::Create);                        \
+        FIELDS(PLATFORMLIB_RECORD_DESCRIBE_FIELD)                                                                      \
+        PlatformLib::Section::RegisterSection(&desc);                                                                  \
+    }
