@@ -662,10 +662,10 @@ TEST(StoredStateFreshProcess, AGameStoredInPlayComesBackAsItWasInAnotherProcess)
     EXPECT_TRUE(sceneBlock(again) == sceneBlock(state));
     // So is all that follows the players' section (the mode, the players,
     // the buttons, the rule overrides, the statistics, the last start) and
-    // all before it. The players' logic states are compared by what they
-    // show above and by their lamp controllers below: on resuming the score
-    // layer's points message is shown again, and the current player's logic
-    // state records that.
+    // all before it. The current player's logic state is compared by what
+    // it shows above and by its lamp controllers (next test): its bytes
+    // still differ in the record of the score layer's points message (a
+    // flag and three bytes; the cause is not found yet).
     const Layout at(state), atAgain(again);
     EXPECT_TRUE(Bytes(again.begin(), again.begin() + long(atAgain.players)) ==
                 Bytes(state.begin(), state.begin() + long(at.players)));
