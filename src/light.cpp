@@ -30,6 +30,14 @@ void writeBeFloat(Qv::OutputStream& stream, float value)
     writeBeU32(stream, bits);
 }
 
+float readBeFloat(const Qv::u8* p)
+{
+    const Qv::u32 bits = Qv::u32(p[0]) << 24 | Qv::u32(p[1]) << 16 | Qv::u32(p[2]) << 8 | Qv::u32(p[3]);
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
 void writeBool(Qv::OutputStream& stream, bool value)
 {
     const Qv::u8 byte = value ? 1 : 0;
@@ -76,6 +84,11 @@ void Processable::loadState(Qv::InputStream&)
 
 void Processable::saveState(Qv::OutputStream&) const
 {
+}
+
+bool Processable::stateSane(const Qv::u8*) const
+{
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -184,6 +197,11 @@ void Light1::saveState(Qv::OutputStream& stream) const
     writeBeFloat(stream, current);
 }
 
+bool Light1::stateSane(const Qv::u8* record) const
+{
+    return std::isfinite(readBeFloat(record));
+}
+
 // ---------------------------------------------------------------------------
 // LightController
 
@@ -242,6 +260,15 @@ void SimpleLightController::setFlashing(int lamp, float onTime, float offTime, i
     if (!inRange(lamp))
         return;
     Data& r = data[lamp];
+    // A phase that is no number lasts no time, and a wait that is none
+    // lasts for ever (as a running light's wait at no speed): the records
+    // stay storable.
+    if (std::isnan(onTime))
+        onTime = 0.0f;
+    if (std::isnan(offTime))
+        offTime = 0.0f;
+    if (std::isnan(wait))
+        wait = std::numeric_limits<float>::infinity();
     r.onTime = onTime;
     r.offTime = offTime;
     r.count = count;
@@ -450,6 +477,20 @@ void SimpleLightController::saveState(Qv::OutputStream& stream) const
         writeBool(stream, r.active);
         writeBool(stream, r.hold);
     }
+}
+
+bool SimpleLightController::stateSane(const Qv::u8* record) const
+{
+    if (record[0] == 0)
+        return true;
+    for (int i = 0; i < data.getCount(); ++i) {
+        const Qv::u8* r = record + 1 + kRecordSize * i;
+        const float onTime = readBeFloat(r), offTime = readBeFloat(r + 4), time = readBeFloat(r + 12),
+                    wait = readBeFloat(r + 16);
+        if (std::isnan(onTime) || std::isnan(offTime) || !std::isfinite(time) || std::isnan(wait))
+            return false;
+    }
+    return true;
 }
 
 void SimpleLightController::loadState(Qv::InputStream& stream)

@@ -47,6 +47,9 @@ public:
     // are never empty), so that the table can check a stored state whole
     // before it applies any of it.
     virtual Qv::s32 stateSize(Qv::u8 first) const = 0;
+    // Whether a whole stored record (stateSize bytes) holds values this
+    // object can take: a record that does not is refused with the state.
+    virtual bool stateSane(const Qv::u8* record) const;
 };
 
 class LightController;
@@ -96,6 +99,8 @@ public:
     void loadState(Qv::InputStream& stream) override;
     void saveState(Qv::OutputStream& stream) const override;
     Qv::s32 stateSize(Qv::u8) const override { return 4; }
+    // current is a finite number.
+    bool stateSane(const Qv::u8* record) const override;
     // Writes offValue + (onValue - offValue) x current into the bound
     // parameters (the material uploads it when it changed) and, with
     // autoHide, shows the node while current is not 0.
@@ -196,6 +201,9 @@ public:
     void loadState(Qv::InputStream& stream) override;
     void saveState(Qv::OutputStream& stream) const override;
     Qv::s32 stateSize(Qv::u8 first) const override { return first ? 1 + kRecordSize * data.getCount() : 1; }
+    // Each lamp's phases and wait are numbers (an endless wait is one), its
+    // time within the phase finite.
+    bool stateSane(const Qv::u8* record) const override;
 
     Qv::DynamicArray<Data> data;
     bool running = false;

@@ -6,6 +6,7 @@
 // frame; then it runs the table's frames (logic and physics, the keys
 // reaching the flippers) while the table is drawn from its camera, prints a
 // short report and shuts the engine down again.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CFrond/WYN/Host/ProgramKeys.h"
 #include "CFrond/WYN/WYN.h"
@@ -81,6 +83,16 @@ void complain(const char* format, ...)
 // to end: an hour of table time.
 constexpr int kGameFrameCap = 216000;
 
+// A key of --keys: it goes down after the table frame given and up after the
+// next one.
+struct ScriptedKey {
+    int frame;
+    SDL_Keycode code;
+    std::string name;
+};
+// The most keys --keys takes.
+constexpr size_t kMostScriptedKeys = 1000;
+
 struct Options {
     // --frames: the frames to run (0 to 1000000); without it, framesGiven is
     // false and frames is the cap.
@@ -101,6 +113,9 @@ struct Options {
     // What the log shows; -1: the setting's level, else the default.
     int logLevel = -1;
     bool help = false;
+    // --keys: a person's keys by frame, given in place of the program's own
+    // player.
+    std::vector<ScriptedKey> keys;
 };
 
 struct OptionEntry {
@@ -184,6 +199,29 @@ bool takeLogLevel(Options& options, const char* value)
     return true;
 }
 
+// "FRAME:KEY[,FRAME:KEY...]", KEY an SDL key name ("F2", "Right", "Return").
+bool takeKeys(Options& options, const char* value)
+{
+    options.keys.clear();
+    const std::string list(value);
+    size_t at = 0;
+    while (at <= list.size()) {
+        const size_t comma = std::min(list.find(',', at), list.size());
+        const std::string item = list.substr(at, comma - at);
+        const size_t colon = item.find(':');
+        ScriptedKey key{0, SDLK_UNKNOWN, colon == std::string::npos ? std::string() : item.substr(colon + 1)};
+        if (colon == std::string::npos || !takeWholeNumber(item.substr(0, colon).c_str(), 1, 1000000, key.frame) ||
+            key.name.empty() || options.keys.size() == kMostScriptedKeys)
+            return false;
+        key.code = SDL_GetKeyFromName(key.name.c_str());
+        if (key.code == SDLK_UNKNOWN)
+            return false;
+        options.keys.push_back(key);
+        at = comma + 1;
+    }
+    return !options.keys.empty();
+}
+
 bool takeHelp(Options& options, const char*)
 {
     options.help = true;
@@ -203,6 +241,10 @@ const OptionEntry optionTable[] = {
     {"--dmd-frame", nullptr, "N", "the frame, 1 to the last, whose display --dmd-png saves; the run lasts to it (default: the last)",
      takeDmdFrame},
     {"--library", nullptr, "DIR", "the table packages of DIR (default: data/tables here)", takeLibrary},
+    {"--keys", nullptr, "LIST",
+     "FRAME:KEY,...: each key (an SDL key name: F2, Right, Return) goes down after that table frame and up after "
+     "the next, as a person's key; the program's own player does not play; needs --frames",
+     takeKeys},
     {"--log-level", nullptr, "LEVEL",
      "what the log shows: debug, notice, info, warning, error or silent (default: the setting ZORUZOZ_LOG_LEVEL, "
      "else warning)",
@@ -289,6 +331,8 @@ int parseOptions(int argc, char** argv, Options& options)
         if (!found->take(options, value))
             return badUsage(std::string(found->name) + ": '" + (value ? value : "") + "' is not usable");
     }
+    if (!options.keys.empty() && !options.framesGiven)
+        return badUsage("--keys needs --frames N");
     if (options.dmdFrame > 0 && !options.dmdPng)
         return badUsage("--dmd-frame needs --dmd-png FILE.png");
     const int frames = options.frames;
@@ -384,6 +428,25 @@ void followDrawable(const Qv::ProgramDisplay& display, GameFlowObject_Table* cur
         current->onResolutionChanged();
 }
 
+// After the table frame: the keys of --keys for the next one, handed on as
+// the display's key events are.
+void pressScriptedKeys(const std::vector<ScriptedKey>& keys, int frame)
+{
+    for (const ScriptedKey& key : keys) {
+        const bool down = key.frame == frame;
+        if (!down && key.frame + 1 != frame)
+            continue;
+        SDL_Event event = {};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = key.code;
+        event.key.keysym.scancode = SDL_GetScancodeFromKey(key.code);
+        Qv::handleDisplayEvent(event);
+        if (down)
+            std::printf("key %s after frame %d\n", key.name.c_str(), frame);
+    }
+}
+
 int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControls& controls, DotMatrixPicture& picture)
 {
     // The description to start, of a table that can be started.
@@ -393,9 +456,10 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
         complain("no table with context id %d in the catalogue", options.table);
         return 1;
     }
-    // The program's own player plays headless and with --autoplay; in a
-    // window a person may play on after a game's end.
-    const bool ownPlayer = display.isHeadless() || options.autoplay;
+    // The program's own player plays headless and with --autoplay, unless
+    // the keys of --keys play; in a window a person may play on after a
+    // game's end.
+    const bool ownPlayer = (display.isHeadless() || options.autoplay) && options.keys.empty();
     Qv::FlowManager flows;
     gameFlow.setFlowManager(&flows);
     if (Qv::GraphicsContext* context = display.getContext())
@@ -486,6 +550,7 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
                 if (!options.framesGiven && game->ended() && frame >= options.dmdFrame)
                     frames = frame;
             }
+            pressScriptedKeys(options.keys, frame);
             const PlayTable& scene = *table->getHost()->GetPlayTable();
             const bool running = scene.gameStarted && !scene.gameOver;
             if (running != gameRunning)

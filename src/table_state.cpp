@@ -5,7 +5,7 @@
 // Layout (little-endian unless marked):
 //  1. every node of the table model, in model order: u16 mask (bit i set when
 //     the local matrix's element i of 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14
-//     is not 0 (above 1e-8 in size); bit 12 when the node is visible), then
+//     is not 0 (not within 1e-8 of it); bit 12 when the node is visible), then
 //     one float per set bit 0 to 11;
 //  2. the physics scene's record;
 //  3. the players started since the reset: count (big-endian s32), then in
@@ -81,8 +81,11 @@ void Table::saveState(Qv::OutputStream& stream)
     for (Qv::Fp::Space* node : m_model.getSpaces()) {
         const Qv::Matrix_float& m = node->m_localMatrix ? node->getLocalMatrix() : Qv::Matrix_float::identity;
         Qv::u16 mask = node->getVisible() ? kVisibleBit : 0;
+        // An element that is no number is stored as it is, not as 0: the
+        // state then shows the fault (and a restore refuses it) instead of
+        // hiding it.
         for (int i = 0; i < 12; ++i)
-            if (std::fabs(m.m[kMatrixElements[i]]) > 1e-8f)
+            if (!(std::fabs(m.m[kMatrixElements[i]]) <= 1e-8f))
                 mask |= Qv::u16(1u << i);
         writeU16(stream, mask);
         for (int i = 0; i < 12; ++i)
@@ -170,7 +173,10 @@ bool Table::checkState(Qv::InputStream& stream, int version)
     }
     for (Processable* lamp : m_lamps) {
         Qv::u8 first = 0;
-        if (!block.takeU8(first) || !block.take(lamp->stateSize(first) - 1))
+        if (!block.takeU8(first))
+            return false;
+        const Qv::s32 size = lamp->stateSize(first);
+        if (!block.take(size - 1) || !lamp->stateSane(block.bytes() + block.size() - size))
             return false;
     }
     for (Bigyo* gadget : m_gadgets)

@@ -1,6 +1,7 @@
 #include "Physics/snapshot.h"
 
 #include <bit>
+#include <cmath>
 
 #include "Physics/ballspline.h"
 #include "Physics/collidable.h"
@@ -9,6 +10,7 @@
 #include "base/inputstream.h"
 #include "base/memoryinputstream.h"
 #include "base/outputstream.h"
+#include "scene/space.h"
 
 namespace Physics {
 
@@ -166,6 +168,21 @@ bool SnapshotReader::takeIndex(s32 limit)
     return index >= 0 && index < limit ? true : fail();
 }
 
+bool SnapshotReader::takeFloats(s32 count, float *first)
+{
+    if (!take(4 * count))
+        return false;
+    const u8 *p = m_bytes.getItems() + m_bytes.getCount() - 4 * count;
+    for (s32 i = 0; i < count; ++i, p += 4) {
+        const float value = std::bit_cast<float>(u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24));
+        if (!std::isfinite(value))
+            return fail();
+        if (i == 0 && first)
+            *first = value;
+    }
+    return true;
+}
+
 namespace {
 
 s32 collidableRecordSize(const Collidable *collidable)
@@ -188,28 +205,40 @@ s32 indexIn(const Qv::DynamicArray<T *> &list, const void *item)
 
 bool checkBallRecord(const Scene &scene, SnapshotReader &reader)
 {
+    // Every float of the record is a finite number (a ball at NaN leaves
+    // the table for good); the size, the masses and the rest thresholds are
+    // not negative.
     u8 flag = 0, rail = 0;
-    if (!reader.take(68) || !reader.takeU8(flag) || !reader.takeU8(rail))
+    float inverseMass = 0.0f, restSpeed = 0.0f, restSpin = 0.0f;
+    if (!reader.takeFloats(13) || !reader.takeFloats(1, &inverseMass) || !reader.takeFloats(1, &restSpeed) ||
+        !reader.takeFloats(1, &restSpin) || !reader.takeFloats(1) || !reader.takeU8(flag) || !reader.takeU8(rail))
         return false;
     if (rail != 255 && rail >= scene.m_rails.getCount())
         return false;
+    float radius = 0.0f, secondInverseMass = 0.0f;
     s32 contacts = 0;
-    if (!reader.take(36) || !reader.takeCount(contacts))
+    if (!reader.takeFloats(1, &radius) || !reader.takeFloats(1, &secondInverseMass) || !reader.takeFloats(7) ||
+        !reader.takeCount(contacts))
+        return false;
+    if (inverseMass < 0.0f || restSpeed < 0.0f || restSpin < 0.0f || radius < 0.0f || secondInverseMass < 0.0f)
         return false;
     for (s32 k = 0; k < contacts; ++k)
-        if (!reader.takeIndex(scene.m_balls.getCount()) || !reader.take(20))
+        if (!reader.takeIndex(scene.m_balls.getCount()) || !reader.takeFloats(5))
             return false;
     return true;
 }
 
 bool checkBodyRecord(const Scene &scene, const RigidBodyBase &body, SnapshotReader &reader)
 {
+    // The matrix, the velocities and the contacts' values are finite.
     s32 contacts = 0;
-    if (!reader.take(48 + collidableRecordSize(body.m_collidable) + 29) || !reader.takeCount(contacts))
+    u8 flag = 0;
+    if (!reader.takeFloats(12) || !reader.take(collidableRecordSize(body.m_collidable)) || !reader.takeFloats(7) ||
+        !reader.takeU8(flag) || !reader.takeCount(contacts))
         return false;
     for (s32 k = 0; k < contacts; ++k)
         if (!reader.takeIndex(scene.m_balls.getCount()) || !reader.takeIndex(scene.m_allBodies.getCount()) ||
-            !reader.take(44) || !reader.takeIndex(materialCount))
+            !reader.takeFloats(11) || !reader.takeIndex(materialCount))
             return false;
     return true;
 }
@@ -314,7 +343,14 @@ void Ball::loadState(Scene &scene, Qv::InputStream &stream)
         c.distanceSquared = stream.fread_float();
         c.approachSpeed = stream.fread_float();
     }
+    // A still ball takes its pose from its node, which a model loaded
+    // afresh holds at the rest pose: the node gets the restored pose first,
+    // and the ball keeps the orientation exactly as it was stored.
+    const Qv::Quaternion_float orientation = m_orientation;
+    if (m_modelNode)
+        m_orientation.setRotationTo(m_modelNode->m_matrix);
     actualize();
+    m_orientation = orientation;
 }
 
 // --- body record
@@ -433,8 +469,13 @@ bool Scene::checkRecord(SnapshotReader &reader)
     for (Sensor *sensor : m_meshSensors)
         if (!reader.take(collidableRecordSize(sensor->m_collidable) + 8))
             return false;
-    return reader.take(12 * m_wireSensors.getCount()) && reader.take(8 * m_pointMagnets.getCount()) &&
-           reader.take(36);
+    if (!reader.take(12 * m_wireSensors.getCount()))
+        return false;
+    for (s32 i = 0; i < m_pointMagnets.getCount(); ++i)
+        if (!reader.takeFloats(1) || !reader.take(4))
+            return false;
+    // The gravity and the nudge's offset and velocity.
+    return reader.takeFloats(9);
 }
 
 bool Scene::checkState(Qv::InputStream &stream)

@@ -54,6 +54,9 @@ public:
     bool takeCount(Qv::s32 &count);
     // A signed 32-bit index that must lie in [0, limit).
     bool takeIndex(Qv::s32 limit);
+    // count little-endian floats that must all be finite; the first of them
+    // is given back.
+    bool takeFloats(Qv::s32 count, float *first = nullptr);
 
     bool failed() const { return m_failed; }
     const Qv::u8 *getBytes() const { return m_bytes.getItems(); }

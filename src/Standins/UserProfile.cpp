@@ -14,6 +14,7 @@
 
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Process/PlatformLib/Hash.h"
+#include "Standins/ProfileFileSeam.h"
 #include "Standins/StandinCalls.h"
 #include "_linux/datafolder.h"
 #include "base/format.h"
@@ -421,6 +422,15 @@ bool UserProfile::SaveFailed(const Qv::PureString& what, int error)
     return false;
 }
 
+namespace {
+Standins::CloseFunction closeFile = &::close;
+} // namespace
+
+void Standins::setProfileCloseFunction(CloseFunction close)
+{
+    closeFile = close ? close : &::close;
+}
+
 bool UserProfile::Save()
 {
     if (m_Path.length() == 0 || m_SaveBlocked)
@@ -451,7 +461,9 @@ bool UserProfile::Save()
         ::unlink(temporary.c_str());
         return SaveFailed(Qv::PureString("cannot write"), error);
     }
-    if (::close(fd) != 0) {
+    // Some file systems report a failed write only here (a full disk on a
+    // network share, say): the file is then not taken.
+    if (closeFile(fd) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
         return SaveFailed(Qv::PureString("cannot close"), error);

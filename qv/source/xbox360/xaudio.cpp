@@ -396,6 +396,8 @@ void SourceVoice::closeVorbis()
 
 void SourceVoice::destroy()
 {
+    // The mixer reads the decoder and the sound on the audio thread.
+    MutexLock lock(mutex);
     if (m_kind != None) {
         closeVorbis();
         m_kind = None;

@@ -107,18 +107,26 @@ bool FRLightControllerBase::PostLoad()
 {
     if (!renderController || ControllerState < 0 || ControllerState > 3)
         return false;
+    // States 0 to 2 say this object ran its lamps last when the state was
+    // saved: it is so again (activating says so by itself), or the next save
+    // would no longer say it.
+    AllLightController* all = AllLights();
     switch (ControllerState) {
     case 0:
         Onoff();
+        if (all)
+            all->lastFx.Replace(renderController, this);
         break;
     case 1:
         TurnOn();
+        if (all)
+            all->lastFx.Replace(renderController, this);
         break;
     case 2:
         Onactivate();
         break;
     default:
-        if (AllLightController* all = AllLights(); all && all->GetLastFx(renderController) == this)
+        if (all && all->GetLastFx(renderController) == this)
             Onoff();
         break;
     }

@@ -212,7 +212,7 @@ RCOReference<DataBuffer> LoadFileJob::LoadData(const Qv::PureString& fileName, e
     if (!stream) {
         reject(FileError_CreateOrOpen);
         if (text)
-            text->format("Failed to open file : %n", fileName);
+            text->format("Failed to open file : %n", BaseName(fileName));
         return RCOReference<DataBuffer>();
     }
 

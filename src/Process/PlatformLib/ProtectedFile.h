@@ -67,8 +67,9 @@ public:
     ~LoadFileJob() override;
 
     // The file's payload, or null. The code is set to 0 and the text to "OK"
-    // first; a failure sets both. With deleteAfterLoad the file is removed
-    // once it has been opened, whatever its contents gave.
+    // first; a failure sets both (the text names the file without its
+    // folder). With deleteAfterLoad the file is removed once it has been
+    // opened, whatever its contents gave.
     static RCOReference<DataBuffer> LoadData(const Qv::PureString& fileName, eFileSecurityLevel level,
                                              bool deleteAfterLoad, eFileErrorCodes* code, Qv::String* text);
 

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Physics/ballspline.h"
@@ -399,6 +400,41 @@ TEST(PhysicsSnapshot, DamagedRecordsAreRefusedAndChangeNothing)
             bad[k.at] = static_cast<std::uint8_t>(k.value);
         else
             putS32(bad, k.at, k.value);
+        EXPECT_FALSE(loadScene(rig.scene, bad, bad.size()));
+        EXPECT_EQ(saveScene(rig.scene), current);
+    }
+
+    // Values that are no finite number, or sizes and masses below zero.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct FloatCase
+    {
+        const char *what;
+        size_t at;
+        float value;
+    };
+    const FloatCase floatCases[] = {
+        {"ball position no number", 4, nan},
+        {"ball orientation infinite", 24, inf},
+        {"ball spin infinite", 44, -inf},
+        {"ball inverse mass infinite", 52, inf},
+        {"ball inverse mass negative", 52, -1.0f},
+        {"ball rest speed negative", 56, -0.5f},
+        {"ball radius negative", 70, -0.0135f},
+        {"ball second inverse mass no number", 74, nan},
+        {"ball damping infinite", 90, inf},
+        {"ball contact normal no number", 118, nan},
+        {"second ball's velocity infinite", 134 + 28, inf},
+        {"body matrix no number", 244 + 20, nan},
+        {"body velocity infinite", 244 + 48, inf},
+        {"body contact point no number", 333, nan},
+        {"gravity infinite", good.size() - 32, -inf},
+        {"nudge velocity no number", good.size() - 4, nan},
+    };
+    for (const FloatCase &k : floatCases) {
+        SCOPED_TRACE(k.what);
+        std::vector<std::uint8_t> bad = good;
+        std::memcpy(&bad[k.at], &k.value, 4);
         EXPECT_FALSE(loadScene(rig.scene, bad, bad.size()));
         EXPECT_EQ(saveScene(rig.scene), current);
     }

@@ -13,11 +13,14 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Standins/ProfileFileSeam.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/UserProfile.h"
 #include "base/ucs2.h"
@@ -345,6 +348,52 @@ TEST_F(ProfileTest, AFailingSaveIsOneLogLineAndIsTriedAgain)
     UserProfile again;
     EXPECT_TRUE(again.Open(Qv::PureString(path.c_str())));
     EXPECT_EQ(again.tableHudLayout(), 0x2222);
+}
+
+namespace {
+// Closes the file as ::close does, then says it failed (as a disk that
+// fills up at the last moment does).
+int failingClose(int fd)
+{
+    ::close(fd);
+    errno = EIO;
+    return -1;
+}
+} // namespace
+
+TEST_F(ProfileTest, AFailingCloseIsOneLogLineAndTheSessionGoesOn)
+{
+    UserProfile profile;
+    profile.Open(pathView());
+    profile.setTableHudLayout(0x1111);
+    ASSERT_TRUE(profile.Save());
+    zztest::LogCapture log(Standins::log_standins);
+    Standins::setProfileCloseFunction(&failingClose);
+    profile.setTableHudLayout(0x2222);
+    profile.write();
+    for (int frame = 0; frame < 200; ++frame)
+        profile.EndFrame();
+    Standins::setProfileCloseFunction(nullptr);
+    EXPECT_TRUE(profile.IsSavePending());
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.countContaining("not saved (cannot close"), 1);
+    // The file keeps the last save, and no temporary file stays behind.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"profile.dat"});
+    {
+        UserProfile before;
+        EXPECT_TRUE(before.Open(pathView()));
+        EXPECT_EQ(before.tableHudLayout(), 0x1111);
+    }
+    // Closing works again: the change is kept at the next frame's end.
+    profile.write();
+    profile.EndFrame();
+    EXPECT_FALSE(profile.IsSavePending());
+    UserProfile after;
+    EXPECT_TRUE(after.Open(pathView()));
+    EXPECT_EQ(after.tableHudLayout(), 0x2222);
 }
 
 TEST_F(ProfileTest, APipeCharacterInTheFolderIsPartOfThePath)

@@ -333,8 +333,18 @@ void FRBall::OngetMass()
 
 void FRBall::OnsetMass(const float& kilograms)
 {
-    if (physicsBall)
+    if (!physicsBall)
+        return;
+    // As for "Mass": no weight, or one whose inverse does not fit, would let
+    // the ball fall through the table.
+    if (kilograms > 0.0f && kilograms <= FLT_MAX && 1.0f / kilograms <= FLT_MAX) {
         physicsBall->m_inverseMass = 1.0f / kilograms;
+        return;
+    }
+    Qv::EmbeddedString<256> text;
+    text.format("\"setMass\" %n kg is not a positive weight; the ball keeps %n g", kilograms, kDefaultMass);
+    LogElementProblem(*this, text);
+    physicsBall->m_inverseMass = 1000.0f / kDefaultMass;
 }
 
 void FRBall::OnsetGravityMultiplier(const float& factor)

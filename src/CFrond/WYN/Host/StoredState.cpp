@@ -71,6 +71,15 @@ FRStr ToFRStr(const Qv::String& text)
 // The first version whose state carries each part.
 enum { kButtonCountVersion = 17, kLastGameStartVersion = 18, kHashCheckVersion = 36 };
 
+// Every override's mode is one of its own, the ball-save factor a finite
+// number not below 0 and the game end's limit not below 0.
+bool TweaksInRange(const WYNTweaks& tweaks)
+{
+    auto known = [](Qv::s32 mode) { return mode >= 0 && mode <= 2; };
+    return known(tweaks.ballSave.mode) && known(tweaks.ballNumber.mode) && known(tweaks.specialGameEnd.mode) &&
+           std::isfinite(tweaks.ballSave.factor) && tweaks.ballSave.factor >= 0.0f && tweaks.specialGameEnd.limit >= 0;
+}
+
 void LogRefused(const char* why)
 {
     if (log_wyn.isLogging(Qv::LogWarning))
@@ -213,6 +222,10 @@ bool FRTable::CheckStoredState(DataBufferIOHandler& in, bool withHash)
     }
     WYNTweaks scratch(tweaks);
     scratch.Load(in, version);
+    if (!TweaksInRange(scratch)) {
+        LogRefused("its rule overrides are out of range");
+        return false;
+    }
     if (version >= GameStatistics::kFirstVersion) {
         in.se_read<Qv::u64>();
         const float time = ReadFloat(in);

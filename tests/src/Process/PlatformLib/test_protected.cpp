@@ -375,7 +375,8 @@ TEST_F(PlatformProtectedFile, MissingFilesAndFoldersGiveCodeOne)
     EXPECT_FALSE(LoadFileJob::LoadData(Qv::PureString(missing.c_str()), PlatformLib::FileSecurityLevel_Plain, true,
                                        &code, &text));
     EXPECT_EQ(code, PlatformLib::FileError_CreateOrOpen);
-    EXPECT_EQ(ProtectedTestText(text), "Failed to open file : " + missing);
+    // The text names the file only: the folder may carry the user's name.
+    EXPECT_EQ(ProtectedTestText(text), "Failed to open file : missing.dat");
 
     const std::string unreachable = Path("no/folder/file.dat");
     RCOReference<SaveFileJob> save(new SaveFileJob(Qv::PureString(unreachable.c_str()), ProtectedTestBuffer("x"),

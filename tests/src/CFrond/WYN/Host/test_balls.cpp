@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/Common/FRDeclare.h"
@@ -188,6 +189,18 @@ TEST(LogicBalls, AMassOrRadiusThePhysicsCannotDivideByKeepsTheDefault)
         EXPECT_EQ(t.node<FRBall>("b")->Mass, c.mass);
         EXPECT_EQ(t.node<FRBall>("b")->Radius, c.radius);
         EXPECT_EQ(capture.countContaining("it keeps"), c.logged);
+    }
+    // The same through the "setMass" slot (kilograms): the ball takes the
+    // default weight, one line each.
+    for (float kilograms : {0.0f, -0.08f, 1e-40f, std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(kilograms);
+        BallTable t({"b = Ball('B')", "b.Geometry = 'ball.qvm'", "b.Mass = 80"});
+        zztest::LogCapture capture(log_wyn);
+        t.slot("b", "setMass", kilograms);
+        EXPECT_FLOAT_EQ(t.physics("b").m_inverseMass, 1000.0f / 120.0f);
+        EXPECT_EQ(capture.countContaining("\"setMass\""), 1);
+        EXPECT_EQ(capture.lines.size(), 1u);
     }
 }
 

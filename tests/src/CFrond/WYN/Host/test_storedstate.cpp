@@ -26,6 +26,7 @@
 #include "CFrond/WYN/DotMatrixLayer.h"
 #include "CFrond/WYN/DotMatrixMessage.h"
 #include "CFrond/WYN/Sensor.h"
+#include "CFrond/WYN/WYNLightController.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
 #include "Standins/StandinCalls.h"
@@ -256,6 +257,23 @@ TEST(StoredState, RefusedStatesLeaveTheHostAsItWas)
     Bytes time = plain;
     std::memcpy(time.data() + at.players - 4, &nan, 4);
     cases.push_back({"a game time that is no number", time, false});
+    // The rule overrides (23 bytes before the statistics' 17 and the
+    // samples): ball-save mode and factor, ball-number mode, game-end mode
+    // and limit.
+    const size_t tweaks = plain.size() - 4 - 8 * size_t(host.statistics.count) - 17 - 23;
+    auto withFloat = [&](size_t at, float value) {
+        Bytes s = plain;
+        std::memcpy(s.data() + at, &value, 4);
+        return s;
+    };
+    cases.push_back({"ball-save mode 3", with(tweaks + 1, {3}), false});
+    cases.push_back({"a ball-save factor that is no number", withFloat(tweaks + 2, nan), false});
+    cases.push_back({"an endless ball-save factor", withFloat(tweaks + 2, INFINITY), false});
+    cases.push_back({"a ball-save factor below 0", withFloat(tweaks + 2, -2.0f), false});
+    cases.push_back({"ball-number mode 200", with(tweaks + 6, {200}), false});
+    cases.push_back({"game-end mode 7", with(tweaks + 14, {7}), false});
+    cases.push_back({"a game-end limit below 0", with(tweaks + 15, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}),
+                     false});
 
     for (const Case& c : cases) {
         host.scoreBoard->Score = 77;
@@ -527,6 +545,21 @@ std::string tableSummary(FRTable& host)
     return s;
 }
 
+// What each logic lamp controller would store: whether it ran its lamps
+// last, and how it left them.
+std::vector<Qv::s64> controllerStates(FRTable& host)
+{
+    std::vector<Qv::s64> states;
+    auto it = host.GetTypeManager().GetIterator(Qv::PureString("LightControllerBase"));
+    FRTarget* node = nullptr;
+    while (it.GetNext(node)) {
+        auto& controller = static_cast<FRLightControllerBase&>(*node);
+        controller.PreSave();
+        states.push_back(controller.ControllerState);
+    }
+    return states;
+}
+
 int controllersOn(FRTable& host)
 {
     int n = 0;
@@ -542,7 +575,6 @@ Bytes sceneBlock(const Bytes& state)
     const Layout at(state);
     return Bytes(state.begin() + long(at.scene), state.begin() + long(at.scene + at.length));
 }
-
 
 Bytes readBytes(const std::string& path)
 {
@@ -623,12 +655,22 @@ TEST(StoredStateFreshProcess, AGameStoredInPlayComesBackAsItWasInAnotherProcess)
     ASSERT_EQ(runChild(dir.path()), 0) << zztest::readFile(dir.file("child.txt"));
     EXPECT_EQ(zztest::readFile(dir.file("restored.txt")), stored);
     // Stored again at once, the scene's part (the model's nodes, the
-    // physics, the players, the lamps, the display's movies) has the layout
-    // it came from. Byte for byte it is not yet: a ball resting out of play
-    // comes back with the identity orientation.
+    // physics, the players, the lamps, the display's movies) is the one it
+    // came from, byte for byte.
     const Bytes again = readBytes(dir.file("again.bin"));
     ASSERT_FALSE(again.empty());
-    EXPECT_EQ(sceneBlock(again).size(), sceneBlock(state).size());
+    EXPECT_TRUE(sceneBlock(again) == sceneBlock(state));
+    // So is all that follows the players' section (the mode, the players,
+    // the buttons, the rule overrides, the statistics, the last start) and
+    // all before it. The current player's logic state is compared by what
+    // it shows above and by its lamp controllers (next test): its bytes
+    // still differ in the record of the score layer's points message (a
+    // flag and three bytes; the cause is not found yet).
+    const Layout at(state), atAgain(again);
+    EXPECT_TRUE(Bytes(again.begin(), again.begin() + long(atAgain.players)) ==
+                Bytes(state.begin(), state.begin() + long(at.players)));
+    EXPECT_TRUE(Bytes(again.begin() + long(atAgain.modes), again.end()) ==
+                Bytes(state.begin() + long(at.modes), state.end()));
 }
 
 TEST(StoredState, RunningLampControllersComeBackAsStored)
@@ -647,11 +689,15 @@ TEST(StoredState, RunningLampControllersComeBackAsStored)
     ASSERT_TRUE(load(b, state, false));
     EXPECT_EQ(controllersOn(b), on);
     EXPECT_EQ(tableSummary(b), stored);
+    // The logic side too: each controller that ran its lamps last does so
+    // again, and would store what it stored.
+    const std::vector<Qv::s64> states = controllerStates(a);
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(controllerStates(b), states);
     // The scene's part of the state stored again (the model's nodes, the
-    // physics, the players, the lamps, the display's movies) has the layout
-    // it came from (byte for byte but for a resting ball's orientation, see
-    // above).
-    EXPECT_EQ(sceneBlock(storedState(b, false)).size(), sceneBlock(state).size());
+    // physics, the players, the lamps, the display's movies) is the one it
+    // came from, byte for byte.
+    EXPECT_TRUE(sceneBlock(storedState(b, false)) == sceneBlock(state));
 }
 
 TEST(StoredState, DamagedStatesOfAGameInPlayAreTakenWholeOrRefusedWithTheTableUnchanged)
@@ -701,7 +747,7 @@ TEST(StoredState, DamagedStatesOfAGameInPlayAreTakenWholeOrRefusedWithTheTableUn
     EXPECT_GT(refused, 0);
 }
 
-TEST(StoredState, NonFiniteNodeMatricesAndAnimationPlayersAreRefused)
+TEST(StoredState, NonFiniteValuesOfTheSceneBlockAreRefused)
 {
     SampleGame game(0, 1, 120);
     FRTable& host = game.host;
@@ -726,12 +772,14 @@ TEST(StoredState, NonFiniteNodeMatricesAndAnimationPlayersAreRefused)
         }
     ASSERT_TRUE(node);
     cases.emplace_back("a node's translation", broken([&] { node->m_matrix.m[12] = -inf; }));
-    // A value that is no number is never written as one (it fails the
-    // test for 0): put into the first node's first element.
+    // A value that is no number is written as it is (not as 0), and so
+    // refused.
+    Bytes written = broken([&] { node->m_matrix.m[1] = nan; });
+    cases.emplace_back("a node's element that is no number", written);
     Bytes first = good;
     ASSERT_NE(get<Qv::u16>(good, 9) & 0xFFF, 0);
     std::memcpy(first.data() + 9 + 2, &nan, 4);
-    cases.emplace_back("a node's element that is no number", first);
+    cases.emplace_back("a node's first element that is no number", first);
     cases.emplace_back("a node's rotation", broken([&] { node->m_matrix.m[5] = inf; }));
     ASSERT_GT(host.scene->m_animationPlayers.getCount(), 0);
     AnimationPlayer& player = host.scene->m_animationPlayers[0];
@@ -743,6 +791,30 @@ TEST(StoredState, NonFiniteNodeMatricesAndAnimationPlayersAreRefused)
                            player.takeTimeStamp();
                            player.endTime = nan;
                        }));
+    // A running lamp program's phases and times (the lamps' own records are
+    // checked where the lamps are tested: this host draws none).
+    SimpleLightController* controller = nullptr;
+    for (Processable* p : host.scene->m_lamps)
+        if (auto* c = dynamic_cast<SimpleLightController*>(p); c && !controller && c->data.getCount() > 0)
+            controller = c;
+    ASSERT_TRUE(controller);
+    auto program = [&](const std::function<void(SimpleLightController::Data&)>& damage) {
+        return broken([&] {
+            controller->on = true;
+            damage(controller->data[controller->data.getCount() - 1]);
+        });
+    };
+    cases.emplace_back("a lamp program's on phase", program([&](auto& r) { r.onTime = nan; }));
+    cases.emplace_back("a lamp program's off phase", program([&](auto& r) { r.offTime = nan; }));
+    cases.emplace_back("a lamp program's time", program([&](auto& r) { r.time = inf; }));
+    cases.emplace_back("a lamp program's wait", program([&](auto& r) { r.wait = nan; }));
+    // The physics: the balls and the bodies.
+    Physics::Ball* ball = host.GetBall(0) ? host.GetBall(0)->physicsBall : nullptr;
+    ASSERT_TRUE(ball);
+    cases.emplace_back("a ball's place", broken([&] { ball->m_position.y = nan; }));
+    cases.emplace_back("a ball's speed", broken([&] { ball->m_velocity.x = -inf; }));
+    cases.emplace_back("a ball's weight", broken([&] { ball->m_inverseMass = inf; }));
+    cases.emplace_back("a ball's size", broken([&] { ball->m_radius = -1.0f; }));
     const Bytes before = storedState(host, false);
     for (const auto& [what, bad] : cases) {
         ASSERT_FALSE(bad.empty()) << what;

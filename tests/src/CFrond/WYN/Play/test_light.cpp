@@ -358,6 +358,33 @@ TEST(SimpleLightController, StoredState)
     load(other.controller, {0});
     EXPECT_FALSE(other.controller.on);
     EXPECT_EQ(other.r(0).count, -3);
+
+    // What a stored state may hold: phases and a wait that are numbers (an
+    // endless wait is one), a time within the phase that is finite.
+    EXPECT_TRUE(rig.controller.stateSane(bytes.data()));
+    EXPECT_TRUE(rig.controller.stateSane(std::vector<Qv::u8>{0}.data()));
+    const Qv::u8 nan[4] = {0x7F, 0xC0, 0, 0};
+    const Qv::u8 inf[4] = {0x7F, 0x80, 0, 0};
+    struct Case {
+        const char* what;
+        size_t at;
+        const Qv::u8* value;
+        bool sane;
+    } cases[] = {{"on phase no number", 1, nan, false},   {"off phase no number", 1 + 23 + 4, nan, false},
+                 {"time infinite", 1 + 12, inf, false},   {"wait no number", 1 + 23 + 16, nan, false},
+                 {"endless wait", 1 + 23 + 16, inf, true}, {"endless on phase", 1 + 23, inf, true}};
+    for (const Case& c : cases) {
+        std::vector<Qv::u8> record = bytes;
+        std::copy(c.value, c.value + 4, record.begin() + long(c.at));
+        EXPECT_EQ(rig.controller.stateSane(record.data()), c.sane) << c.what;
+    }
+    // A program given no numbers stores numbers: no time for a phase, an
+    // endless wait.
+    rig.controller.setFlashing(0, std::nanf(""), std::nanf(""), 2, true, std::nanf(""), true);
+    EXPECT_EQ(rig.r(0).onTime, 0.0f);
+    EXPECT_EQ(rig.r(0).offTime, 0.0f);
+    EXPECT_TRUE(std::isinf(rig.r(0).wait));
+    EXPECT_TRUE(rig.controller.stateSane(saved(rig.controller).data()));
 }
 
 TEST(Light1, RampsIntoTheMaterialAndHidesWhenDark)
@@ -442,6 +469,10 @@ TEST(Light1, StoredStateRewritesTheMaterial)
     EXPECT_EQ(other.current, 0.75f);
     EXPECT_EQ(other.currentIndex, -1);
     EXPECT_EQ(parameterValue(*material, 1), 1.5f);
+    // A stored power that is no finite number is refused with the state.
+    EXPECT_TRUE(lamp.stateSane(bytes.data()));
+    for (std::vector<Qv::u8> bad : {std::vector<Qv::u8>{0x7F, 0xC0, 0, 0}, std::vector<Qv::u8>{0xFF, 0x80, 0, 0}})
+        EXPECT_FALSE(lamp.stateSane(bad.data()));
 }
 
 TEST(Light1, MaterialWithoutALampParameterStaysUnbound)
