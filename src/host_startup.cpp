@@ -5,8 +5,9 @@
 
 #include <string>
 
+#include "Standins/Applet.h"
 #include "Standins/DisplayManager.h"
-#include "Standins/StringTable.h"
+#include "string_table.h"
 #include "Standins/UserProfile.h"
 #include "_linux/libraryfolder.h"
 #include "base/systemargs.h"
@@ -34,9 +35,12 @@ std::string text(const Qv::PureUcs2& s)
 void startTableHost(const char* libraryFolder, Qv::GraphicsContext* context)
 {
     displayManager.m_GraphicsContext = context;
+    // The program's own packages (its texts among them) lie in "data" beside it.
+    const std::string gameData = text(Qv::System::getProgramDirectory()) + "data/";
+    gApplet.SetGameDataPath(Qv::PureString(gameData.c_str()));
     std::string folder;
     if (!libraryFolder) {
-        folder = text(Qv::System::getProgramDirectory()) + "data/tables";
+        folder = gameData + "tables";
     } else if (libraryFolder[0] == '/') {
         folder = libraryFolder;
     } else {

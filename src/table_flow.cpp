@@ -16,7 +16,7 @@
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/Launcher.h"
 #include "Standins/MetaGame.h"
-#include "Standins/StringTable.h"
+#include "string_table.h"
 #include "sfx_manager.h"
 #include "Standins/UserProfile.h"
 #include "base/bigtime.h"

@@ -7,7 +7,7 @@
 #include "Standins/Applet.h"
 #include "Standins/PlatformGlue.h"
 #include "sfx_manager.h"
-#include "Standins/StringTable.h"
+#include "string_table.h"
 #include "Standins/UserProfile.h"
 #include "base/filesystem.h"
 #include "base/format.h"

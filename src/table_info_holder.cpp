@@ -9,7 +9,7 @@
 #include "Standins/GameShell.h"
 #include "Standins/PlatformGlue.h"
 #include "Standins/PreviewTableInfo.h"
-#include "Standins/StringTable.h"
+#include "string_table.h"
 #include "Standins/UserProfile.h"
 #include "base/delegate.h"
 #include "base/format.h"

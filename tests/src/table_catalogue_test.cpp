@@ -9,7 +9,7 @@
 
 #include "Standins/Applet.h"
 #include "sfx_manager.h"
-#include "Standins/StringTable.h"
+#include "string_table.h"
 #include "Standins/UserProfile.h"
 #include "_linux/libraryfolder.h"
 #include "qvpackwriter.h"

@@ -4,7 +4,7 @@
 
 #include "CFrond/Common/DataBuffer.h"
 #include "Standins/Applet.h"
-#include "Standins/StringTable.h"
+#include "string_table.h"
 #include "base/utf8util.h"
 #include "controller.h"
 

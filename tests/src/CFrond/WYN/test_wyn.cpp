@@ -9,7 +9,7 @@
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/WYN/WYN.h"
 #include "Standins/Applet.h"
-#include "Standins/StringTable.h"
+#include "string_table.h"
 #include "base/simplememoryfilesystem.h"
 #include "controller.h"
 

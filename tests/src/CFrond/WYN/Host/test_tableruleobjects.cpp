@@ -16,7 +16,7 @@
 #include "CFrond/WYN/Nudge.h"
 #include "CFrond/WYN/OpMenu/Settings.h"
 #include "Standins/StandinCalls.h"
-#include "Standins/StringTable.h"
+#include "string_table.h"
 #include "Standins/UserProfile.h"
 #include "base/simplememoryfilesystem.h"
 #include "controller.h"
