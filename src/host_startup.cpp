@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "Standins/Applet.h"
+#include "applet.h"
+#include "platform_glue.h"
 #include "Standins/DisplayManager.h"
 #include "string_table.h"
 #include "Standins/UserProfile.h"
@@ -35,6 +36,8 @@ std::string text(const Qv::PureUcs2& s)
 void startTableHost(const char* libraryFolder, Qv::GraphicsContext* context)
 {
     displayManager.m_GraphicsContext = context;
+    installShellPlatformServices();
+    gApplet.Init();
     // The program's own packages (its texts among them) lie in "data" beside it.
     const std::string gameData = text(Qv::System::getProgramDirectory()) + "data/";
     gApplet.SetGameDataPath(Qv::PureString(gameData.c_str()));

@@ -1,6 +1,6 @@
 #include "string_table.h"
 
-#include "Standins/Applet.h"
+#include "applet.h"
 #include "base/filesystem.h"
 #include "base/format.h"
 #include "base/inputstream.h"

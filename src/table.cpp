@@ -10,7 +10,7 @@
 #include "Physics/mesh.h"
 #include "Physics/rigidbody.h"
 #include "Physics/sensor.h"
-#include "Standins/Applet.h"
+#include "applet.h"
 #include "Standins/DisplayManager.h"
 #include "Standins/GameFlow.h"
 #include "light.h"

@@ -7,7 +7,7 @@
 
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
-#include "Standins/Applet.h"
+#include "applet.h"
 #include "Standins/BlockObstackAllocator.h"
 #include "Standins/GameFlow.h"
 #include "Standins/GameServerTelemetry.h"

@@ -6,7 +6,7 @@
 #include "BallTracker.h"
 #include "Standins/DisplayManager.h"
 #include "Standins/GameServerTelemetry.h"
-#include "Standins/Applet.h"
+#include "applet.h"
 #include "Standins/GameShell.h"
 #include "string_table.h"
 #include "Standins/ViewportDefinition.h"

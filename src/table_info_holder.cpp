@@ -5,9 +5,9 @@
 #include <utility>
 #include <climits>
 
-#include "Standins/Applet.h"
+#include "applet.h"
 #include "Standins/GameShell.h"
-#include "Standins/PlatformGlue.h"
+#include "platform_glue.h"
 #include "Standins/PreviewTableInfo.h"
 #include "string_table.h"
 #include "Standins/UserProfile.h"
@@ -16,6 +16,7 @@
 #include "base/stringzeroterminator.h"
 
 cTableInfoHolder gTableInfoHolder;
+int gActiveTableID = -1;
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "Physics/ballspline.h"
 #include "Physics/collidable.h"
 #include "Physics/rigidbody.h"
-#include "Standins/Applet.h"
+#include "applet.h"
 #include "Standins/GameFlow.h"
 #include "light.h"
 #include "base/loadrepository.h"

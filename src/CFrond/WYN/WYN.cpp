@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "CFrond/Common/DataBuffer.h"
-#include "Standins/Applet.h"
+#include "applet.h"
 #include "string_table.h"
 #include "base/utf8util.h"
 #include "controller.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Standins/Applet.h"
+#include "applet.h"
 #include "base/memoryinputstream.h"
 #include "qvpackwriter.h"
 #include "shell_log.h"

@@ -8,7 +8,7 @@
 
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/WYN/WYN.h"
-#include "Standins/Applet.h"
+#include "applet.h"
 #include "string_table.h"
 #include "base/simplememoryfilesystem.h"
 #include "controller.h"

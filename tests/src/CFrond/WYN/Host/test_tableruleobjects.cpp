@@ -9,7 +9,7 @@
 #include "CFrond/Common/FRInterface.h"
 #include "CFrond/WYN/TableRuleObjects.h"
 #include "CFrond/WYN/WYN.h"
-#include "Standins/Applet.h"
+#include "applet.h"
 #include "Standins/GameFlow.h"
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Host/InitialsConsole.h"
