@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Standins/Applet.h"
+#include "Standins/DeviceClass.h"
 #include "Standins/UserProfile.h"
 #include "base/format.h"
 #include "base/gamepad.h"

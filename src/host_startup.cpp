@@ -5,8 +5,10 @@
 
 #include <string>
 
+#include "applet.h"
+#include "platform_glue.h"
 #include "Standins/DisplayManager.h"
-#include "Standins/StringTable.h"
+#include "string_table.h"
 #include "Standins/UserProfile.h"
 #include "_linux/libraryfolder.h"
 #include "base/systemargs.h"
@@ -34,9 +36,14 @@ std::string text(const Qv::PureUcs2& s)
 void startTableHost(const char* libraryFolder, Qv::GraphicsContext* context)
 {
     displayManager.m_GraphicsContext = context;
+    installShellPlatformServices();
+    gApplet.Init();
+    // The program's own packages (its texts among them) lie in "data" beside it.
+    const std::string gameData = text(Qv::System::getProgramDirectory()) + "data/";
+    gApplet.SetGameDataPath(Qv::PureString(gameData.c_str()));
     std::string folder;
     if (!libraryFolder) {
-        folder = text(Qv::System::getProgramDirectory()) + "data/tables";
+        folder = gameData + "tables";
     } else if (libraryFolder[0] == '/') {
         folder = libraryFolder;
     } else {

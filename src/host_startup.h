@@ -1,6 +1,7 @@
 #pragma once
 // What the program does with the table catalogue until the application
-// shell exists: it points the library folder at the tables (the folder given
+// shell exists: it sets the applet's game-data path to the "data" folder
+// beside the program (its text package), points the library folder at the tables (the folder given
 // on the command line, else the "data/tables" folder beside the program),
 // reads the catalogue and the profile, prints the catalogue, and saves the
 // profile at the end.

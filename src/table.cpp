@@ -10,6 +10,7 @@
 #include "Physics/mesh.h"
 #include "Physics/rigidbody.h"
 #include "Physics/sensor.h"
+#include "applet.h"
 #include "Standins/DisplayManager.h"
 #include "Standins/GameFlow.h"
 #include "light.h"
@@ -143,7 +144,7 @@ void Table::addToLoadRepository(const Qv::PureString& modelFile, const Qv::PureS
         if (own) {
             animation.format("%ntrophy.qva", m_tablePath);
         } else {
-            const Qv::PureString gameData = gameFlow.getGameDataPath();
+            const Qv::PureString gameData = gApplet.GetGameDataPath();
             trophy.format("%ngui.qvp|achievement/trophy.qvm", gameData);
             animation.format("%ngui.qvp|achievement/trophy.qva", gameData);
         }

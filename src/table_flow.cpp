@@ -7,7 +7,7 @@
 
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
-#include "Standins/Applet.h"
+#include "applet.h"
 #include "Standins/BlockObstackAllocator.h"
 #include "Standins/GameFlow.h"
 #include "Standins/GameServerTelemetry.h"
@@ -16,7 +16,7 @@
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/Launcher.h"
 #include "Standins/MetaGame.h"
-#include "Standins/StringTable.h"
+#include "string_table.h"
 #include "sfx_manager.h"
 #include "Standins/UserProfile.h"
 #include "base/bigtime.h"

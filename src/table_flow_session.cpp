@@ -6,8 +6,9 @@
 #include "BallTracker.h"
 #include "Standins/DisplayManager.h"
 #include "Standins/GameServerTelemetry.h"
+#include "applet.h"
 #include "Standins/GameShell.h"
-#include "Standins/StringTable.h"
+#include "string_table.h"
 #include "Standins/ViewportDefinition.h"
 #include "_linux/display/displayglow.h"
 #include "base/format.h"
@@ -32,7 +33,8 @@ void GameFlowObject_Table::loadStrings()
 {
     Qv::String tableTexts;
     tableTexts.format(Qv::PureString("%ntable_txt"), Qv::PureString(m_tableInfo.rootPath));
-    const Qv::PureString common("txt.qvp|Common/common_txt");
+    Qv::String common;
+    common.format("%ntxt.qvp|Common/common_txt", gApplet.GetGameDataPath());
     tableStringTable.initialize();
     tableStringTable.addFile(common, false, false);
     tableStringTable.addFile(tableTexts, true, true);

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "CFrond/Common/FRUtil.h"
-#include "Standins/Applet.h"
+#include "Standins/DeviceClass.h"
 #include "Standins/DisplayManager.h"
 
 OSBPosition launchButtonPos = OSBPosition_Default;

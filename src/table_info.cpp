@@ -4,10 +4,12 @@
 
 #include <string>
 
-#include "Standins/Applet.h"
-#include "Standins/PlatformGlue.h"
+#include "applet.h"
+#include "platform_glue.h"
+#include "table_info_holder.h"
+#include "_linux/libraryfolder.h"
 #include "sfx_manager.h"
-#include "Standins/StringTable.h"
+#include "string_table.h"
 #include "Standins/UserProfile.h"
 #include "base/filesystem.h"
 #include "base/format.h"
@@ -539,8 +541,17 @@ void processDir(const Qv::PureString& directory)
 
 void readFsTableInfo()
 {
-    processDir(getLibraryPath());
-    processDir(getLibraryCachesPath());
+    // The installed tables' folder (--library moves it), then the data
+    // folder's library and its downloads.
+    const Qv::String installed = Qv::getLibraryFolder();
+    const Qv::String library = getLibraryPath();
+    const Qv::String caches = getLibraryCachesPath();
+    if (installed.length() > 0)
+        processDir(installed);
+    if (library.length() > 0 && library != installed)
+        processDir(library);
+    if (caches.length() > 0 && caches != installed)
+        processDir(caches);
     cleanTableIconRepository();
     Qv::fileSystem->closeCached();
 }

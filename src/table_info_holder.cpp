@@ -5,17 +5,18 @@
 #include <utility>
 #include <climits>
 
-#include "Standins/Applet.h"
+#include "applet.h"
 #include "Standins/GameShell.h"
-#include "Standins/PlatformGlue.h"
+#include "platform_glue.h"
 #include "Standins/PreviewTableInfo.h"
-#include "Standins/StringTable.h"
+#include "string_table.h"
 #include "Standins/UserProfile.h"
 #include "base/delegate.h"
 #include "base/format.h"
 #include "base/stringzeroterminator.h"
 
 cTableInfoHolder gTableInfoHolder;
+int gActiveTableID = -1;
 
 namespace {
 

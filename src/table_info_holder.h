@@ -193,5 +193,8 @@ private:
 
 extern cTableInfoHolder gTableInfoHolder;
 
+// The context id of the table chosen in the menus or being played; -1 none.
+extern int gActiveTableID;
+
 // The string-table key of the active table's name.
 const char* GetCindersTableNameLocKey(int);

@@ -2,11 +2,8 @@
 // Stands in for the application's game flow until it exists: the load
 // repository on which a table queues its files while it is prepared, the
 // upload repository that receives what the table lists for the graphics
-// device, and the application's game-data path (the folder of the
-// application's own packages, such as "gui.qvp"), and whether the flow
-// manager is changing flow objects.
+// device, and whether the flow manager is changing flow objects.
 #include "base/loadrepository.h"
-#include "base/qvstring.h"
 #include "render/flowmanager.h"
 #include "render/uploadrepository.h"
 
@@ -14,9 +11,6 @@ class GameFlow {
 public:
     Qv::LoadRepository& getLoadRepository() { return m_loadRepository; }
     Qv::UploadRepository& getUploadRepository() { return m_uploadRepository; }
-    // Ends with '/' or '|' unless empty (the working directory).
-    const Qv::String& getGameDataPath() const { return m_gameDataPath; }
-    void setGameDataPath(const Qv::PureString& path) { m_gameDataPath = path; }
     // The engine's flow manager that the program runs (null: none); while
     // it changes flow objects, the game flow is changing.
     void setFlowManager(const Qv::FlowManager* manager) { m_flowManager = manager; }
@@ -25,7 +19,6 @@ public:
 private:
     Qv::LoadRepository m_loadRepository;
     Qv::UploadRepository m_uploadRepository;
-    Qv::String m_gameDataPath;
     const Qv::FlowManager* m_flowManager = nullptr;
 };
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "Standins/Applet.h"
+#include "Standins/DeviceClass.h"
 #include "Standins/UserProfile.h"
 #include "base/gamepad.h"
 #include "controller.h"

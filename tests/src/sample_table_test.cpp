@@ -10,7 +10,7 @@
 #include <string>
 
 #include "CFrond/Common/FRLoadReport.h"
-#include "Standins/StringTable.h"
+#include "string_table.h"
 #include "_linux/libraryfolder.h"
 #include "base/config.h"
 #include "base/filesystem.h"

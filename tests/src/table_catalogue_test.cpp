@@ -1,4 +1,5 @@
-// The scan of a library folder and its "Caches" folder into the catalogue:
+// The scan of the installed tables' folder (--library) and the data folder's
+// "Library/Caches" (downloads, which never follow --library) into the catalogue:
 // folders and packages, first context id wins, skins with their base
 // tables, the filled fields, and what the profile takes from it.
 #include <gtest/gtest.h>
@@ -7,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "Standins/Applet.h"
+#include "_linux/datafolder.h"
+#include "applet.h"
+#include "table_info_holder.h"
 #include "sfx_manager.h"
-#include "Standins/StringTable.h"
+#include "string_table.h"
 #include "Standins/UserProfile.h"
 #include "_linux/libraryfolder.h"
 #include "qvpackwriter.h"
@@ -44,8 +47,10 @@ class CatalogueTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::filesystem::create_directories(m_dir.file("lib/Caches"));
+        std::filesystem::create_directories(m_dir.file("lib"));
+        std::filesystem::create_directories(m_dir.file("data/Library/Caches"));
         Qv::setLibraryFolder(view(m_dir.file("lib")));
+        Qv::setDataFolder(view(m_dir.file("data")));
         StringTable::createInstance();
         sfxManager.reset();
     }
@@ -55,6 +60,7 @@ protected:
         eraseTableInfo(tableInfo);
         StringTable::destroyInstance();
         Qv::setLibraryFolder(Qv::PureString());
+        Qv::setDataFolder(view(m_savedData));
         gApplet.SetLimitedDevice(false);
         sfxManager.reset();
     }
@@ -71,7 +77,16 @@ protected:
         std::string out, err;
         ASSERT_EQ(QvpTool::qvpackMain(6, argv, out, err), 0) << err;
     }
-    std::string lib(const std::string& path) const { return m_dir.file("lib/" + path); }
+    // "Caches/..." and "Library/..." name the data folder's library and its
+    // caches, anything else the --library folder.
+    std::string lib(const std::string& path) const
+    {
+        if (path.rfind("Caches/", 0) == 0)
+            return m_dir.file("data/Library/" + path);
+        if (path.rfind("Library/", 0) == 0)
+            return m_dir.file("data/" + path);
+        return m_dir.file("lib/" + path);
+    }
     const TableInfo* byContextId(Qv::s32 id) const
     {
         const Qv::s32 i = findTableInfoByContextId(id);
@@ -79,6 +94,7 @@ protected:
     }
 
     zztest::TempDir m_dir;
+    const std::string m_savedData = str(Qv::getDataFolder());
 };
 
 // A WAV file the sound manager reads: 16-bit mono, four silent frames.
@@ -92,6 +108,19 @@ std::string tinyWav()
 Member description(const std::string& lines)
 {
     return {"meta/table.cfg", lines};
+}
+
+TEST_F(CatalogueTest, TablesOfTheInstalledFolderTheLibraryAndItsCaches)
+{
+    package("Alpha.qvp", {description("name=Alpha\ncontextId=1")});
+    package("Library/Beta.qvp", {description("name=Beta\ncontextId=2")});
+    package("Caches/Gamma.qvp", {description("name=Gamma\ncontextId=3")});
+    initializeTableInfo();
+    refreshFsTableInfo();
+    ASSERT_EQ(tableInfo.getCount(), 3);
+    for (Qv::s32 id : {1, 2, 3})
+        EXPECT_NE(byContextId(id), nullptr) << id;
+    EXPECT_EQ(str(byContextId(2)->rootPath), lib("Library/Beta.qvp|"));
 }
 
 TEST_F(CatalogueTest, FoldersAndPackagesOfBothFolders)

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "Standins/Applet.h"
+#include "Standins/DeviceClass.h"
 #include "Standins/DisplayManager.h"
 #include "table_hud_layout.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Standins/StringTable.h"
+#include "string_table.h"
 #include "_linux/libraryfolder.h"
 #include "render/bitmaprepository.h"
 #include "render/pixelformat.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Standins/Applet.h"
+#include "applet.h"
 #include "Standins/PreviewTableInfo.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/UserProfile.h"
@@ -16,6 +16,7 @@
 #include "render/texture.h"
 #include "support/testsupport.h"
 #include "table_info.h"
+#include "platform_glue.h"
 #include "table_info_holder.h"
 
 namespace {
@@ -324,15 +325,19 @@ TEST_F(TableInfoHolderTest, FileNames)
 
 TEST_F(TableInfoHolderTest, OwnedWhenTheDownloadedPackageIsThere)
 {
-    zztest::TempDir library;
-    Qv::setLibraryFolder(Qv::PureString(library.path().c_str()));
+    // Downloads go to the data folder's library, wherever --library points.
+    zztest::TempDir elsewhere;
+    Qv::setLibraryFolder(Qv::PureString(elsewhere.path().c_str()));
+    const Qv::String libraryPath = getLibraryPath();
+    const std::string folder(libraryPath.chars(), static_cast<size_t>(libraryPath.length()));
+    auto file = [&](const char* name) { return folder + "/" + name; };
     preview(10).FileName = "Table10.qvp";
     preview(11).FileName = "Table11.qvp";
-    std::filesystem::create_directories(library.file("Table11.qvp"));
+    std::filesystem::create_directories(file("Table11.qvp"));
     cTableInfoHolder holder;
     holder.Init();
     EXPECT_FALSE(holder.FindTableInfoPtrByContextID(10)->owned);
-    ASSERT_TRUE(zztest::writeFile(library.file("Table10.qvp"), "x"));
+    ASSERT_TRUE(zztest::writeFile(file("Table10.qvp"), "x"));
     VOZHandler::Get().m_DataChanged.Trigger();
     EXPECT_TRUE(holder.FindTableInfoPtrByContextID(10)->owned);
     // A folder of that name is no package.

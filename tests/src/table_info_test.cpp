@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Standins/Applet.h"
+#include "applet.h"
 #include "base/memoryinputstream.h"
 #include "support/logcapture.h"
 #include "table_info.h"

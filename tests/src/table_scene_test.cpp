@@ -15,6 +15,7 @@
 #include "Physics/ballspline.h"
 #include "Physics/collidable.h"
 #include "Physics/rigidbody.h"
+#include "applet.h"
 #include "Standins/GameFlow.h"
 #include "light.h"
 #include "base/loadrepository.h"
@@ -181,7 +182,7 @@ TEST(TableSceneLoad, TrophyOfTheTableFromApplicationVersion63)
     std::vector<Qv::u8> package;
     ASSERT_TRUE(QvpTool::buildPackage(members, QvpTool::PackOptions(), package));
     ASSERT_TRUE(QvpTool::writeWholeFile(app.file("gui.qvp"), package));
-    gameFlow.setGameDataPath(view(app.path() + "/"));
+    gApplet.SetGameDataPath(view(app.path() + "/"));
 
     for (int version : {62, 63}) {
         SceneTable t(version);
@@ -195,7 +196,7 @@ TEST(TableSceneLoad, TrophyOfTheTableFromApplicationVersion63)
         t.start();
         EXPECT_EQ(t.table->m_trophyNodes.getCount(), version == 63 ? 2 : 1);
     }
-    gameFlow.setGameDataPath(Qv::PureString());
+    gApplet.SetGameDataPath(Qv::PureString());
 }
 
 TEST(TableSceneLoad, ATrophyHoldsTheTableUntilItsAnimationEnds)

@@ -132,6 +132,35 @@ String getPreferredLanguage()
     return preferredLanguageFrom(getenv("LANGUAGE"), getenv("LC_ALL"), getenv("LC_MESSAGES"), getenv("LANG"));
 }
 
+DynamicArray<String> preferredLanguagesFrom(const char* language, const char* lcAll, const char* lcMessages,
+                                            const char* lang)
+{
+    DynamicArray<String> tags;
+    const char* locale = isSet(lcAll) ? lcAll : (isSet(lcMessages) ? lcMessages : (isSet(lang) ? lang : nullptr));
+    if (!locale)
+        return tags;
+    const String fromLocale = languageTagFromLocale(PureString(locale));
+    if (fromLocale.length() == 0)
+        return tags;
+    for (const char* entry = isSet(language) ? language : nullptr; entry && *entry;) {
+        const char* colon = strchr(entry, ':');
+        const s32 length = colon ? static_cast<s32>(colon - entry) : static_cast<s32>(strlen(entry));
+        if (length > 0) {
+            const String tag = languageTagFromLocale(PureString(entry, length));
+            if (tag.length() > 0)
+                tags.add(tag);
+        }
+        entry = colon ? colon + 1 : nullptr;
+    }
+    tags.add(fromLocale);
+    return tags;
+}
+
+DynamicArray<String> getPreferredLanguages()
+{
+    return preferredLanguagesFrom(getenv("LANGUAGE"), getenv("LC_ALL"), getenv("LC_MESSAGES"), getenv("LANG"));
+}
+
 namespace {
 
 // One field of the account database entry of the effective user.

@@ -1,6 +1,7 @@
 #pragma once
 // What Linux tells about the machine, the user's language, the account and
 // the network, in the places where a phone's platform services answer.
+#include "base/dynamicarray.h"
 #include "base/qvstring.h"
 
 namespace Qv {
@@ -25,6 +26,12 @@ String preferredLanguageFrom(const char* language, const char* lcAll, const char
 
 // The same from this process's environment.
 String getPreferredLanguage();
+
+// All preferred languages in order: the entries of the LANGUAGE list (only
+// when the locale is set and not "C"/"POSIX"), then the locale's own.
+DynamicArray<String> preferredLanguagesFrom(const char* language, const char* lcAll, const char* lcMessages,
+                                            const char* lang);
+DynamicArray<String> getPreferredLanguages();
 
 // The name of this process's user in the account database; empty when unknown.
 String getAccountName();

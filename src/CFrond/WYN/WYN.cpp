@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "CFrond/Common/DataBuffer.h"
-#include "Standins/Applet.h"
-#include "Standins/StringTable.h"
+#include "applet.h"
+#include "string_table.h"
 #include "base/utf8util.h"
 #include "controller.h"
 

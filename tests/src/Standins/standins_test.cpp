@@ -1,5 +1,5 @@
-// The stand-ins that only record: the sound manager, the applet, the
-// display manager, and the telemetry parameters and events.
+// The stand-ins that only record: the sound manager, the presence handler,
+// the device class, the display manager, and the telemetry parameters and events.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "Process/PlatformLib/DataBuffer.h"
-#include "Standins/Applet.h"
+#include "Standins/DeviceClass.h"
 #include "Standins/DisplayManager.h"
 #include "Standins/GameServerTelemetry.h"
+#include "Standins/Presence.h"
 #include "Standins/StandinCalls.h"
 #include "base/filesystem.h"
 #include "support/testsupport.h"
@@ -32,20 +33,14 @@ protected:
     }
 };
 
-TEST_F(StandinTest, AppletAndDisplayManager)
+TEST_F(StandinTest, PresenceDeviceClassAndDisplayManager)
 {
-    EXPECT_EQ(gApplet.GetLanguageCode(), Qv::PureString("eng"));
-    EXPECT_TRUE(gApplet.IsEFIGS());
-    for (const char* code : {"fre", "en", "de"}) {
-        gApplet.SetLanguageCode(Qv::PureString(code));
-        EXPECT_FALSE(gApplet.IsEFIGS()) << code;
-    }
-    gApplet.Init();
-    EXPECT_EQ(gApplet.GetLanguageCode(), Qv::PureString("eng"));
     EXPECT_EQ(applePlatform, 0);
     EXPECT_EQ(getMainScreenScale(), 1.0f);
 
-    gApplet.SetPresence(Qv::PureString("RP_TABLE"));
+    cZoruzozPresenceHandler* presence = cZoruzozPresenceHandler::Create();
+    presence->SetPresence(Qv::PureString("RP_TABLE"));
+    delete presence;
     displayManager.setMainFrameBuffer();
     displayManager.release();
     EXPECT_EQ(calls(), (std::vector<std::string>{"cApplet::SetPresence RP_TABLE", "DisplayManager::setMainFrameBuffer",

@@ -8,8 +8,8 @@
 
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/WYN/WYN.h"
-#include "Standins/Applet.h"
-#include "Standins/StringTable.h"
+#include "applet.h"
+#include "string_table.h"
 #include "base/simplememoryfilesystem.h"
 #include "controller.h"
 

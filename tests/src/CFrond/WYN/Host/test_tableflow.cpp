@@ -15,7 +15,7 @@
 #include "BallTracker.h"
 #include "Standins/GameFlow.h"
 #include "Standins/GameServerTelemetry.h"
-#include "Standins/StringTable.h"
+#include "string_table.h"
 #include "Standins/GameShell.h"
 #include "Standins/MetaGame.h"
 #include "Standins/StandinCalls.h"

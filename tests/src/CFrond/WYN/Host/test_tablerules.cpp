@@ -11,7 +11,7 @@
 #include "CFrond/WYN/OnlineConfig.h"
 #include "CFrond/WYN/VersionCheckers.h"
 #include "CFrond/WYN/WYN.h"
-#include "Standins/Applet.h"
+#include "Standins/DeviceClass.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/StandinCalls.h"
 #include "hosttest.h"

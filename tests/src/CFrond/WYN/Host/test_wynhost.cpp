@@ -16,7 +16,7 @@
 #include "Physics/ball.h"
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
-#include "Standins/Applet.h"
+#include "Standins/DeviceClass.h"
 #include "Standins/GameFlow.h"
 #include "Standins/GameShell.h"
 #include "CFrond/WYN/OpMenu/Settings.h"

@@ -13,7 +13,7 @@
 #include "CFrond/WYN/OpMenu/FocusRouters.h"
 #include "CFrond/WYN/OpMenu/GUIPages.h"
 #include "CFrond/WYN/OpMenu/Settings.h"
-#include "Standins/Applet.h"
+#include "Standins/DeviceClass.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/UserProfile.h"
 #include "dotmatrix_device.h"

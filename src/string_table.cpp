@@ -1,13 +1,14 @@
-#include "Standins/StringTable.h"
+#include "string_table.h"
 
-#include "Standins/Applet.h"
-#include "Standins/StandinCalls.h"
+#include "applet.h"
 #include "base/filesystem.h"
 #include "base/format.h"
 #include "base/inputstream.h"
 #include "base/log.h"
 #include "base/memoryinputstream.h"
+#include "base/syserror.h"
 #include "base/wholefile.h"
+#include "shell_log.h"
 
 StringTable* StringTable::sInstance = nullptr;
 StringTable tableStringTable;
@@ -34,6 +35,8 @@ public:
                 m_KeyState = Complete;
             else if (m_KeyLength < StringTable::kMaxKeyLength)
                 m_Key[m_KeyLength++] = static_cast<char>(c);
+            else
+                m_Cut = true;
         }
         if (m_TextState == Idle && c == '{') {
             m_TextState = Collecting;
@@ -42,12 +45,15 @@ public:
                 m_TextState = Complete;
             else if (c != '\r' && m_TextLength < StringTable::kMaxTextLength)
                 m_Text[m_TextLength++] = static_cast<Qv::u16>(c);
+            else if (c != '\r')
+                m_Cut = true;
         }
         return m_KeyState == Complete && m_TextState == Complete;
     }
 
     Qv::PureString key() const { return Qv::PureString(m_Key, m_KeyLength); }
     Qv::PureUcs2 text() const { return Qv::PureUcs2(m_Text, m_TextLength); }
+    bool wasCut() const { return m_Cut; }
 
     void restart()
     {
@@ -62,6 +68,7 @@ private:
     State m_TextState = Idle;
     Qv::s32 m_KeyLength = 0;
     Qv::s32 m_TextLength = 0;
+    bool m_Cut = false;
     char m_Key[StringTable::kMaxKeyLength];
     Qv::u16 m_Text[StringTable::kMaxTextLength];
 };
@@ -84,7 +91,11 @@ void StringTable::createInstance()
     if (sInstance)
         return;
     sInstance = new StringTable();
-    sInstance->addFile(Qv::PureString("txt.qvp|gui"), true, false);
+    Qv::String baseName;
+    baseName.format("%ntxt.qvp|gui", gApplet.GetGameDataPath());
+    sInstance->load(*Qv::fileSystem, baseName, Source::Bundled);
+    sInstance->remember(baseName);
+    sInstance->sortEntries();
 }
 
 void StringTable::destroyInstance()
@@ -98,35 +109,40 @@ void StringTable::initialize()
     m_Entries.removeAll();
 }
 
-void StringTable::addFile(const Qv::PureString& baseName, bool sort, bool unused)
+void StringTable::remember(const Qv::PureString& baseName)
 {
-    addFile(*Qv::fileSystem, baseName, sort, unused);
     for (const Qv::String& name : m_FileNames)
         if (name == baseName)
             return;
     m_FileNames.add(Qv::String(baseName));
 }
 
+void StringTable::addFile(const Qv::PureString& baseName, bool sort, bool unused)
+{
+    addFile(*Qv::fileSystem, baseName, sort, unused);
+    remember(baseName);
+}
+
 void StringTable::addFile(Qv::FileSystem& fileSystem, const Qv::PureString& baseName, bool sort, bool)
 {
-    load(fileSystem, baseName, false);
+    load(fileSystem, baseName, Source::Any);
     if (sort)
         sortEntries();
 }
 
 void StringTable::addFile_enghack(const Qv::PureString& baseName, bool sort, bool)
 {
-    load(*Qv::fileSystem, baseName, true);
+    load(*Qv::fileSystem, baseName, Source::EnglishOnly);
     if (sort)
         sortEntries();
 }
 
-void StringTable::load(Qv::FileSystem& fileSystem, const Qv::PureString& baseName, bool englishOnly)
+void StringTable::load(Qv::FileSystem& fileSystem, const Qv::PureString& baseName, Source source)
 {
     const Qv::PureString english("eng");
     Qv::PureString codes[3];
     Qv::s32 count = 0;
-    if (englishOnly) {
+    if (source == Source::EnglishOnly) {
         codes[count++] = english;
     } else {
         codes[count++] = gApplet.GetLanguageCode();
@@ -141,21 +157,30 @@ void StringTable::load(Qv::FileSystem& fileSystem, const Qv::PureString& baseNam
         if (!Qv::ereadWholeFile(fileSystem, name, bytes))
             continue;
         Qv::MemoryInputStream stream(bytes.chars(), bytes.length());
-        const bool marked = readList(stream);
-        if (!marked)
-            Standins::log_standins.log_(Qv::LogWarning, "string list %n: no <UTF-8> marker on its first line, read as empty",
-                                        name);
+        const ListResult result = readList(stream);
+        if (!result.marked) {
+            if (source == Source::Bundled) {
+                Qv::String reason;
+                reason.format("string list %n: no <UTF-8> marker on its first line%n", name, Qv::PureString("\0", 1));
+                Qv::fatalStop(reason.chars());
+            }
+            log_shell.log_(Qv::LogWarning, "string list %n: no <UTF-8> marker on its first line, skipped", name);
+        } else if (result.cut) {
+            log_shell.log_(Qv::LogWarning, "string list %n: keys over 2048 bytes or texts over 2048 characters cut", name);
+        }
         return;
     }
-    Standins::log_standins.log_(Qv::LogWarning, "string list %n: no list file, read as empty", baseName);
+    log_shell.log_(Qv::LogWarning, "string list %n: no list file, read as empty", baseName);
 }
 
-bool StringTable::readList(Qv::InputStream& stream)
+StringTable::ListResult StringTable::readList(Qv::InputStream& stream)
 {
+    ListResult result;
     Qv::String first;
     stream.readLine(first, 1024);
     if (first.firstIndexOf(kMarker) < 0)
-        return false;
+        return result;
+    result.marked = true;
     ListParser* parser = new ListParser();
     Qv::s32 c;
     while (stream.read_utf8(c)) {
@@ -166,8 +191,9 @@ bool StringTable::readList(Qv::InputStream& stream)
             parser->restart();
         }
     }
+    result.cut = parser->wasCut();
     delete parser;
-    return true;
+    return result;
 }
 
 void StringTable::addData(const Qv::PureString& key, const Qv::PureUcs2& text)

@@ -1,14 +1,17 @@
 #pragma once
-// Stand-in of the application's string tables: sorted lists of (key, UCS-2
-// text) read from one UTF-8 list file per language ("%n_%n.lst": a base name,
-// "_", a language code, ".lst"). The GUI's table StringTable::sInstance and
-// the running table's two tables, tableStringTable (the device language) and
+// The application's string tables: sorted lists of (key, UCS-2 text) read
+// from one UTF-8 list file per language ("%n_%n.lst": a base name, "_", a
+// language code, ".lst"). The GUI's table StringTable::sInstance and the
+// running table's two tables, tableStringTable (the device language) and
 // tableStringTable_eng, are of this class.
 //
 // A list file's first line holds the marker "<UTF-8>"; every entry is a key
-// in square brackets and a text in braces, in either order. Table packages
-// bring their own lists, so a list never stops the program: a missing list,
-// or one without the marker, reads as empty with one log line.
+// in square brackets and a text in braces, in either order. The program's
+// own GUI list must have the marker (without it the program stops, naming
+// the file). Lists of table packages and downloads never stop the program: a
+// list without the marker is skipped and a missing list reads as empty, each
+// with one log line. Keys and texts beyond the limits are cut, with one log
+// line for the file.
 #include "base/dynamicarray.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
@@ -32,8 +35,9 @@ public:
 
     StringTable();
 
-    // The GUI's table: createInstance makes it (once) and loads
-    // "txt.qvp|gui" sorted; destroyInstance deletes it.
+    // The GUI's table: createInstance makes it (once) and loads the
+    // applet's game-data path followed by "txt.qvp|gui", sorted;
+    // destroyInstance deletes it.
     static StringTable* sInstance;
     static void createInstance();
     static void destroyInstance();
@@ -48,12 +52,16 @@ public:
     void addFile(const Qv::PureString& baseName, bool sort, bool unused);
     // The same through the given file system, without remembering the name.
     void addFile(Qv::FileSystem& fileSystem, const Qv::PureString& baseName, bool sort, bool unused);
-    // Loads the English list of the base name.
+    // Loads the English list of the base name (a missing one reads as empty).
     void addFile_enghack(const Qv::PureString& baseName, bool sort, bool unused);
 
-    // Reads entries from a list file's stream (marker line first). False,
-    // with nothing read, when the first line lacks the marker.
-    bool readList(Qv::InputStream& stream);
+    // What reading a list's bytes found.
+    struct ListResult {
+        bool marked = false; // the first line held the marker (else nothing was read)
+        bool cut = false;    // a key or a text was longer than the limit and was cut
+    };
+    // Reads entries from a list file's stream (marker line first).
+    ListResult readList(Qv::InputStream& stream);
 
     // Lookups by key need sorted entries (bisection over the byte order of
     // Qv::PureString::compare). The text of a missing key is
@@ -68,10 +76,13 @@ public:
     const Qv::DynamicArray<Qv::String>& getFileNames() const { return m_FileNames; }
 
 private:
+    enum class Source { Any, EnglishOnly, Bundled };
+
     // A key met again keeps its place and takes the new text.
     void addData(const Qv::PureString& key, const Qv::PureUcs2& text);
     void sortEntries();
-    void load(Qv::FileSystem& fileSystem, const Qv::PureString& baseName, bool englishOnly);
+    void load(Qv::FileSystem& fileSystem, const Qv::PureString& baseName, Source source);
+    void remember(const Qv::PureString& baseName);
 
     Qv::DynamicArray<Data> m_Entries;
     Qv::Ucs2 m_Empty;

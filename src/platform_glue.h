@@ -1,0 +1,120 @@
+#pragma once
+// The platform functions the application calls: memory and device queries,
+// the standard folders, the device identifier, the screen diagonal, the game
+// version, the device language, opening addresses, the store's rating page,
+// the promotion page, and small state holders. Linux answers through
+// Qv::PlatformServices; the shell installs its own services for what it
+// answers differently (the documents folder).
+#include "base/dynamicarray.h"
+#include "base/purestring.h"
+#include "base/qvstring.h"
+
+// --- device and folders
+
+// The machine's memory in MiB (rounded down); 1 when it cannot be read.
+int GetTotalMemory();
+// The same from a sysinfo answer: its result, total RAM and memory unit.
+int totalMemoryFrom(int result, unsigned long totalRam, unsigned int memUnit);
+
+// "Documents", "Library" and "Library/Caches" in the data folder, created
+// private (0700) when missing; empty without a data folder. The catalogue's
+// --library folder never moves them.
+Qv::String getDocumentPath();
+Qv::String getLibraryPath();
+Qv::String getLibraryCachesPath();
+
+// The installation's identifier text (never logged).
+Qv::String getDeviceUID();
+Qv::String getDeviceType();
+Qv::String getGameVersionCode();
+// The screen diagonal in inches, as text.
+Qv::String GetScreenDiagonalSize();
+// Nothing to exclude from backups on Linux.
+void setSkipBackup(const Qv::PureString& path);
+
+// The language code of the first supported preferred language: the language
+// setting when one is set, else the locale's preferred languages in order,
+// else "eng". "en" gives "eng", "fr" "fr", "de" "ger", "it" "ita", "es" "spa".
+const char* appleLanguage();
+// The code of the first supported language of the tags ("pt-BR", "de-DE",
+// ...); "eng" when none is supported.
+const char* languageCodeFrom(const Qv::DynamicArray<Qv::String>& tags);
+// The language setting (a language tag such as "de"); empty: the locale's.
+void setLanguageSetting(const Qv::PureString& tag);
+
+bool isOtherAudioPlaying();
+void initializeAppStore();
+
+// Installs the shell's platform services (documents folder) into the runtime.
+void installShellPlatformServices();
+
+// --- addresses
+
+// Opens an "http:" or "https:" address with the desktop's browser
+// (xdg-open, started directly with the address as its one argument, never
+// through a shell). Other schemes are refused with one log line. False when
+// refused or not started.
+bool openURL(const Qv::PureString& address);
+// Opens a local file the program itself names (file:// address).
+bool openLocalFile(const Qv::PureString& path);
+bool PlayYoutube(const Qv::PureString& address);
+// Opens the store's page of this application when a store host is set
+// (default none: nothing opens, one log line).
+bool rate();
+void setStoreHost(const Qv::PureString& host);
+void setStoreAppId(const Qv::PureString& appId);
+// The store page's address for a host and id: "https://HOST/us/app/apple-store/idID?mt=8".
+Qv::String storeAddress(const Qv::PureString& host, const Qv::PureString& appId);
+// The launcher started by openURL ("xdg-open" unless a test sets another).
+void setUrlLauncher(const Qv::PureString& program);
+
+// --- the promotion page
+
+// Shows the promotion page once per run.
+void showPromotion();
+// Whether it was shown (tests).
+bool wasPromotionShown();
+
+// --- state holders
+
+class cZoruzozAVCHandler {
+public:
+    // Enabled = bit 0 of the profile's flag word, exclusive-or the online
+    // facade's flag.
+    void Init(unsigned int profileFlags, bool onlineFlag) { m_Enabled = ((profileFlags & 1u) != 0) != onlineFlag; }
+    void DisableDisplay() { ++m_DisableCount; }
+    void EnableDisplay() { m_DisableCount = m_DisableCount > 0 ? m_DisableCount - 1 : 0; }
+    int GetDisableCount() const { return m_DisableCount; }
+    bool IsEnabled() const { return m_Enabled; }
+
+private:
+    int m_DisableCount = 0;
+    bool m_Enabled = false;
+};
+
+class cTOVNationList {
+public:
+    cTOVNationList() = default;
+    ~cTOVNationList() { delete[] m_Items; }
+    cTOVNationList(const cTOVNationList&) = delete;
+    cTOVNationList& operator=(const cTOVNationList&) = delete;
+
+    int* m_Items = nullptr;
+    int m_Count = 0;
+    int m_Capacity = 0;
+    int m_Selected = -1;
+};
+
+extern cTOVNationList gNationList;
+
+// --- Base64
+
+class Base64 {
+public:
+    // Standard alphabet with "=" fill, no line breaks.
+    static Qv::String encode(const void* data, Qv::s32 length);
+    // False (nothing) when the text is null or its length is not a multiple
+    // of 4; trailing "=" are ignored; characters outside the alphabet decode
+    // as 0; white space is not skipped.
+    static bool decode(const char* text, Qv::s32 length, Qv::DynamicArray<Qv::u8>& bytes);
+};

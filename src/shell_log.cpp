@@ -1,0 +1,5 @@
+#include "shell_log.h"
+
+#include "base/log.h"
+
+Qv::Log log_shell(Qv::log, Qv::PureString("shell"), Qv::LogNotice);

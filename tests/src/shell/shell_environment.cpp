@@ -1,0 +1,3 @@
+#include "support/engineenvironment.h"
+
+::testing::Environment* const shellEngine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
