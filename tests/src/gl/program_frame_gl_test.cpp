@@ -68,6 +68,16 @@ private:
     static void hook(const SDL_Event& event, void* user) { static_cast<zztest::ScriptedInput*>(user)->event(event); }
 };
 
+// The program's display without a window, of the size.
+bool openHeadless(Qv::ProgramDisplay& display, Qv::s32 width, Qv::s32 height)
+{
+    Qv::ProgramDisplay::Options options;
+    options.headless = true;
+    options.width = width;
+    options.height = height;
+    return display.open(options);
+}
+
 // The sample table's flipper bodies: left and right of the middle.
 struct Flippers {
     Arm* left = nullptr;
@@ -292,11 +302,7 @@ TEST_F(ProgramFrame, TheDisplaySizeIsTheDrawables)
 {
     const DisplayManager saved = displayManager;
     Qv::ProgramDisplay display;
-    Qv::ProgramDisplay::Options options;
-    options.headless = true;
-    options.width = 640;
-    options.height = 400;
-    ASSERT_TRUE(display.open(options));
+    ASSERT_TRUE(openHeadless(display, 640, 400));
     ASSERT_EQ(display.getWidth(), 640);
     ASSERT_EQ(display.getHeight(), 400);
     EXPECT_TRUE(displayManager.onDisplayResized(display.getWidth(), display.getHeight()));
@@ -346,11 +352,7 @@ TEST_F(ProgramFrame, TheDisplaySizeIsTheDrawables)
 TEST_F(ProgramFrame, AFlipperKeyMovesItsFlipperInTheNextTableStep)
 {
     Qv::ProgramDisplay display;
-    Qv::ProgramDisplay::Options options;
-    options.headless = true;
-    options.width = 64;
-    options.height = 32;
-    ASSERT_TRUE(display.open(options));
+    ASSERT_TRUE(openHeadless(display, 64, 32));
     {
         zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, display.getContext());
         ASSERT_NE(sample.flow(), nullptr);
