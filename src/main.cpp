@@ -418,7 +418,8 @@ DotMatrixPicture displayPicture(const DotMatrixDevice& device)
 // frame the frame time from the pacer and one or two sub-steps of it, each
 // a controller step, a flow-manager step and a table step; the display's
 // events of a frame (the keys) are taken at its present, so that they reach
-// the next frame's first table step.
+// the next frame's first table step, whose logic takes them before its
+// physics: a flipper key moves its flipper in that step.
 
 // The display manager stand-in follows the drawable; a table already shown
 // hears of a change.

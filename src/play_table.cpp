@@ -278,9 +278,16 @@ void PlayTable::finishFrame(const FrameDecision& decision, float dt, bool tableP
     }
 }
 
+void PlayTable::takeInput(const FrameDecision& decision, float dt, float timeScale)
+{
+    if (host && decision.step && stepsPhysics(dt * timeScale, decision.hold))
+        host->ProcessInput(dt * timeScale);
+}
+
 bool PlayTable::process(float dt, float timeScale)
 {
     const FrameDecision decision = decideFrame();
+    takeInput(decision, dt, timeScale);
     bool tablePaused = true;
     const bool ran = stepPhysics(decision, dt, timeScale, tablePaused);
     finishFrame(decision, dt, tablePaused);

@@ -7,11 +7,11 @@
 // system, the game's event listeners and the game object, and records why a
 // game became invalid for score lists.
 //
-// The frame is split into its decision, its physics step and its
-// bookkeeping (decideFrame, stepPhysics, finishFrame; process runs all
-// three), so that the physics step alone can run elsewhere (the second
-// table of split play on a worker) while the decisions and side effects
-// stay on the main thread.
+// The frame is split into its decision, the logic's taking of the input,
+// its physics step and its bookkeeping (decideFrame, takeInput, stepPhysics,
+// finishFrame; process runs all four), so that the physics step alone can
+// run elsewhere (the second table of split play on a worker) while the
+// decisions and side effects stay on the main thread.
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/WYN/OnlineConfig.h"
 #include "Standins/GameShell.h"
@@ -63,6 +63,10 @@ public:
     // The scene's step alone (no shared state is touched): true when the
     // physics ran; tablePaused reports a held or unstepped table.
     bool stepPhysics(const FrameDecision& decision, float dt, float timeScale, bool& tablePaused);
+    // On the main thread, between the decision and the physics step: when
+    // the step will run the physics, the host's logic takes the player's
+    // controls (FRTable::ProcessInput), so that they act in that step.
+    void takeInput(const FrameDecision& decision, float dt, float timeScale);
     void finishFrame(const FrameDecision& decision, float dt, bool tablePaused);
     // The whole frame; true when the physics ran.
     bool process(float dt, float timeScale);

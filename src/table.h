@@ -207,6 +207,9 @@ public:
     void preProcess(float dt);
     // dt already scaled by the logic's time; see the steps in the source.
     void process(float dt, bool paused, bool& physicsRan, bool& tablePaused);
+    // Whether process, called now with these arguments, steps the physics
+    // (no trophy shown, neither paused nor held, some time to step).
+    bool stepsPhysics(float dt, bool paused) const;
     void postProcess(bool physicsRan, float dt);
     // Ignored while a nudge runs.
     void nudge(float amplitudeX, float amplitudeZ);

@@ -358,6 +358,7 @@ void GameFlowObject_Table::frame(float dt)
         secondDecision = second->decideFrame();
         m_secondStepTime = dt;
         m_secondTimeScale = m_secondHost->GetTimeScale();
+        second->takeInput(secondDecision, m_secondStepTime, m_secondTimeScale);
         m_secondDecision = secondDecision;
         controller.activeNode = &controller.nodes[0];
         m_startStep.signal();

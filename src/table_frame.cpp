@@ -42,6 +42,11 @@ void Table::preProcess(float dt)
     stepCamera(dt);
 }
 
+bool Table::stepsPhysics(float dt, bool paused) const
+{
+    return m_playingTrophy == -1 && !paused && !m_hold && dt > 1e-30f;
+}
+
 void Table::process(float dt, bool paused, bool& physicsRan, bool& tablePaused)
 {
     physicsRan = false;
@@ -60,12 +65,8 @@ void Table::process(float dt, bool paused, bool& physicsRan, bool& tablePaused)
         tablePaused = true;
         return;
     }
-    if (paused) {
-        tablePaused = true;
-        return;
-    }
-    if (m_hold || dt <= 1e-30f) {
-        tablePaused = m_hold;
+    if (!stepsPhysics(dt, paused)) {
+        tablePaused = paused || m_hold;
         return;
     }
     ++s_frameCounter;

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/system.h"
-#include "support/table/sampleflow.h"
+#include "sampleflowbench.h"
 #include "table_flow.h"
 #include "tests/support/allocationcount.h"
 
@@ -22,14 +22,10 @@ struct EngineShutdown {
 
 void BM_TableFlowFrame(benchmark::State& state)
 {
-    if (!Qv::isSystemInitialized())
-        Qv::initializeSystem(0, nullptr);
-    zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, nullptr);
+    const zzbench::SampleTableFlow sample(state);
     GameFlowObject_Table* flow = sample.flow();
-    if (!flow) {
-        state.SkipWithError("the sample table did not load");
+    if (!flow)
         return;
-    }
     for (int i = 0; i < 120; ++i)
         flow->process(1.0f / 60.0f);
     zztest::countAllocations = true;

@@ -1,7 +1,8 @@
 // Drawing the sample table headless (Mesa on EGL): milliseconds per frame of
 // the flow object's prerender and render, finished on the GPU, with the
-// reflection and picture-in-picture passes off (argument 0) and on (1),
-// after warm-up frames.
+// reflection and picture-in-picture passes off (first argument 0) and on
+// (1), during a game with one ball in play and with four (second argument;
+// as many as the table has, counter "balls"), after warm-up frames.
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>
@@ -18,6 +19,7 @@
 #include "render/graphicscontext.h"
 #include "render/pixelformat.h"
 #include "scene/materialrepository.h"
+#include "sampleflowbench.h"
 #include "support/table/sampleflow.h"
 #include "table_flow.h"
 #include "CFrond/WYN/WYN.h"
@@ -60,6 +62,16 @@ void BM_TableRenderFrame(benchmark::State& state)
                 flow.getHost()->GetPlayTable()->setPipCamera(Qv::PureString("camera"));
             for (int i = 0; i < 30; ++i)
                 flow.process(1.0f / 60.0f);
+            // A game with the balls asked for rolling over the playfield.
+            FRTable& host = *flow.getHost();
+            const int balls = zzbench::startGameWithBalls(host, int(state.range(1)));
+            auto play = [&] {
+                zzbench::keepBallsUp(host, balls);
+                flow.process(1.0f / 60.0f);
+            };
+            for (int i = 0; i < 30; ++i)
+                play();
+            state.counters["balls"] = balls;
             Qv::Graphics graphics(context);
             graphics.lock();
             auto drawFrame = [&] {
@@ -73,8 +85,12 @@ void BM_TableRenderFrame(benchmark::State& state)
             // and buffers; they are not what a frame costs.
             for (int i = 0; i < kWarmUpFrames; ++i)
                 drawFrame();
-            for (auto _ : state)
+            for (auto _ : state) {
+                state.PauseTiming();
+                play();
+                state.ResumeTiming();
                 drawFrame();
+            }
             graphics.unlock();
         }
     }
@@ -85,6 +101,6 @@ void BM_TableRenderFrame(benchmark::State& state)
     context.removeFrameBuffer(*reflection);
     displayManager = DisplayManager();
 }
-BENCHMARK(BM_TableRenderFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableRenderFrame)->Args({0, 1})->Args({0, 4})->Args({1, 1})->Args({1, 4})->Unit(benchmark::kMillisecond);
 
 } // namespace

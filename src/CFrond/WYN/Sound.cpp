@@ -1,6 +1,9 @@
 #include "CFrond/WYN/Sound.h"
 
+#include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/FREngine.h"
@@ -273,8 +276,15 @@ FR_NODE_END()
 
 namespace {
 
-// Per engine: the current winner of each group in this logic step.
-using GroupTable = std::map<Qv::s64, GrouppedSampleInterface*>;
+// Per engine: the current winner of each group in this logic step, by
+// ascending group, and the winners being played. Both lists keep their
+// storage from step to step, so that a step's plays allocate nothing once
+// the table has played its groups.
+using GroupWinner = std::pair<Qv::s64, GrouppedSampleInterface*>;
+struct GroupTable {
+    std::vector<GroupWinner> winners;
+    std::vector<GroupWinner> playing;
+};
 std::map<FREngine*, GroupTable>* groupTables = nullptr;
 bool groupCleanupRegistered = false;
 
@@ -315,10 +325,16 @@ void GrouppedSampleInterface::Onplay()
         EmitSignal(s_notPlay);
         return;
     }
-    GrouppedSampleInterface*& slot = tables()[m_Engine][soundGroup];
-    if (slot && slot->priority >= priority)
+    std::vector<GroupWinner>& winners = tables()[m_Engine].winners;
+    const auto at = std::lower_bound(winners.begin(), winners.end(), soundGroup,
+                                     [](const GroupWinner& entry, Qv::s64 group) { return entry.first < group; });
+    if (at == winners.end() || at->first != soundGroup) {
+        winners.insert(at, GroupWinner(soundGroup, this));
         return;
-    slot = this;
+    }
+    if (at->second && at->second->priority >= priority)
+        return;
+    at->second = this;
 }
 
 void GrouppedSampleInterface::HandleGroups(FREngine* engine)
@@ -329,11 +345,21 @@ void GrouppedSampleInterface::HandleGroups(FREngine* engine)
     if (found == groupTables->end())
         return;
     // Taken out first: a play may request again for the next step.
-    GroupTable winners;
-    winners.swap(found->second);
-    for (const auto& entry : winners)
+    GroupTable& table = found->second;
+    std::vector<GroupWinner> playing;
+    playing.swap(table.playing);
+    playing.swap(table.winners);
+    for (const GroupWinner& entry : playing)
         if (entry.second && entry.second->sample)
             entry.second->sample->Play();
+    // The storage goes back for the next step, unless a play made the
+    // table forget the engine meanwhile.
+    playing.clear();
+    if (groupTables) {
+        const auto again = groupTables->find(engine);
+        if (again != groupTables->end())
+            again->second.playing.swap(playing);
+    }
 }
 
 void GrouppedSampleInterface::ForgetEngine(FREngine* engine)
@@ -347,7 +373,7 @@ int GrouppedSampleInterface::PendingCount(FREngine* engine)
     if (!groupTables)
         return 0;
     auto found = groupTables->find(engine);
-    return found == groupTables->end() ? 0 : static_cast<int>(found->second.size());
+    return found == groupTables->end() ? 0 : static_cast<int>(found->second.winners.size());
 }
 
 FR_NODE_BEGIN(GrouppedSampleInterface, "GrouppedSampleInterface")

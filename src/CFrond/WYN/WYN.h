@@ -176,7 +176,15 @@ public:
     using FREngine::PostProcess;
     // The frame after the scene's step; running: the physics ran.
     virtual void PostProcess(float dt, bool running);
-    // PreProcess, the scene's frame, PostProcess.
+    // The player's controls reach the logic before the physics of the
+    // step that follows (called by the scene only when that step runs, dt
+    // already scaled): the controller interfaces of queue 5 run here
+    // instead of in the logic step, so that a flipper key taken before a
+    // step moves its flipper in that step. Nothing while the operator menu
+    // is open (the logic step gives it the frame as before).
+    void ProcessInput(float dt);
+    // PreProcess, the scene's frame (with ProcessInput before its physics),
+    // PostProcess.
     void Process(float dt) override;
     bool CheckUserFlag(const FRStr& flag) override;
     void Dump() override;
@@ -407,6 +415,8 @@ public:
     bool hotseatSaveFlag = false;
     bool defaultColour = true;
     bool inputAccepted = false;
+    // ProcessInput ran queue 5 in this frame; the logic step leaves it out.
+    bool inputProcessed = false;
     bool debugPause = false;
     bool commitPending = false;
     WYNLegalState legalState = 0;

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "CFrond/WYN/Arm.h"
@@ -66,6 +67,16 @@ public:
 private:
     static void hook(const SDL_Event& event, void* user) { static_cast<zztest::ScriptedInput*>(user)->event(event); }
 };
+
+// The program's display without a window, of the size.
+bool openHeadless(Qv::ProgramDisplay& display, Qv::s32 width, Qv::s32 height)
+{
+    Qv::ProgramDisplay::Options options;
+    options.headless = true;
+    options.width = width;
+    options.height = height;
+    return display.open(options);
+}
 
 // The sample table's flipper bodies: left and right of the middle.
 struct Flippers {
@@ -195,17 +206,15 @@ protected:
 
         // Input latency: the key goes down and the events are polled; the
         // table step of the very next frame switches the flipper's coil on
-        // (0 steps between). Its logic runs after that step's physics, as
-        // the table's frame orders them, so the arm swings in the physics
-        // of the frame after, which the following present shows.
+        // before its physics, and the arm swings in that step (0 steps
+        // between), which the following present shows.
         EXPECT_EQ(arms.left->m_angle, 0.0f);
         key(SDLK_f, true);
         poll();
         frame(input, flow);
         EXPECT_TRUE(arms.left->m_power) << "the flipper's coil did not go on in the frame after its key";
         EXPECT_FALSE(arms.right->m_power);
-        frame(input, flow);
-        EXPECT_GT(arms.left->m_angle, 0.0f) << "the flipper did not swing in the next physics step";
+        EXPECT_GT(arms.left->m_angle, 0.0f) << "the flipper did not swing in the frame after its key";
         EXPECT_EQ(arms.right->m_angle, 0.0f);
         key(SDLK_f, false);
         poll();
@@ -293,11 +302,7 @@ TEST_F(ProgramFrame, TheDisplaySizeIsTheDrawables)
 {
     const DisplayManager saved = displayManager;
     Qv::ProgramDisplay display;
-    Qv::ProgramDisplay::Options options;
-    options.headless = true;
-    options.width = 640;
-    options.height = 400;
-    ASSERT_TRUE(display.open(options));
+    ASSERT_TRUE(openHeadless(display, 640, 400));
     ASSERT_EQ(display.getWidth(), 640);
     ASSERT_EQ(display.getHeight(), 400);
     EXPECT_TRUE(displayManager.onDisplayResized(display.getWidth(), display.getHeight()));
@@ -336,6 +341,71 @@ TEST_F(ProgramFrame, TheDisplaySizeIsTheDrawables)
     }
     display.close();
     displayManager = saved;
+}
+
+// Input latency through SDL's own event queue, the way the program takes its
+// keys: a flipper key pushed on the queue and polled by the display's frame
+// (its raw input hook feeding the desktop keyboard) moves its flipper in the
+// first table step after the poll: 0 steps between. The flipper's node has
+// moved by then, so the next present shows it. Frames of one step and of
+// two sub-steps (the second key of a pair is the other flipper's).
+TEST_F(ProgramFrame, AFlipperKeyMovesItsFlipperInTheNextTableStep)
+{
+    Qv::ProgramDisplay display;
+    ASSERT_TRUE(openHeadless(display, 64, 32));
+    {
+        zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, display.getContext());
+        ASSERT_NE(sample.flow(), nullptr);
+        GameFlowObject_Table& flow = *sample.flow();
+        zztest::ScriptedInput input;
+        KeysThroughTheDisplay through(input);
+        startGame(input, flow);
+        const Flippers arms = flippers(*flow.getHost());
+        ASSERT_NE(arms.left, nullptr);
+        ASSERT_NE(arms.right, nullptr);
+        auto push = [](Qv::s32 code, bool down) {
+            SDL_Event e = KeysThroughTheDisplay::keyEvent(code, down, KMOD_NONE);
+            ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        };
+        struct Case {
+            Qv::s32 key;
+            bool left;
+            float frameTime;
+        };
+        const Case cases[] = {
+            {SDLK_f, true, kDt}, {SDLK_j, false, kDt}, {SDLK_f, true, 0.04f}, {SDLK_j, false, 0.04f}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (c.left ? "left" : "right") << " flipper, frames of " << c.frameTime
+                                            << " s");
+            const Arm& arm = *(c.left ? arms.left : arms.right);
+            const Arm& other = *(c.left ? arms.right : arms.left);
+            ASSERT_EQ(arm.m_angle, 0.0f);
+            ASSERT_NE(arm.m_transformable, nullptr);
+            const Qv::Matrix_float before = arm.m_transformable->getWorldMatrix();
+            push(c.key, true);
+            display.frame(false);
+            const int subSteps = FramePacer::subSteps(c.frameTime);
+            const float step = c.frameTime / float(subSteps);
+            int steps = 0;
+            while (steps < 2 * subSteps) {
+                input.step(step);
+                flow.process(step);
+                if (arm.m_angle > 0.0f)
+                    break;
+                ++steps;
+            }
+            EXPECT_EQ(steps, 0) << "table steps between the polled key and its flipper's first motion";
+            EXPECT_EQ(other.m_angle, 0.0f);
+            const Qv::Matrix_float after = arm.m_transformable->getWorldMatrix();
+            EXPECT_NE(std::memcmp(before.m, after.m, sizeof(before.m)), 0) << "the flipper's node did not move";
+            push(c.key, false);
+            display.frame(false);
+            for (int i = 0; i < 40; ++i)
+                frame(input, flow, c.frameTime);
+            EXPECT_EQ(arm.m_angle, 0.0f);
+        }
+    }
+    display.close();
 }
 
 // Under Xvfb (DISPLAY set): a window, and the keys through SDL's event queue

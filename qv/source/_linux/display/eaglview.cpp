@@ -8,6 +8,9 @@
 
 #include "_linux/display/glescontext.h"
 #include "_linux/display/window.h"
+#include "base/embeddedstring.h"
+#include "base/format.h"
+#include "base/log.h"
 #include "render/display.h"
 #include "render/gles.h"
 
@@ -117,7 +120,14 @@ bool EAGLView::createSurface()
     m_pixelHeight = pixelHeight;
     m_ootx = scale / float(pixelWidth);
     m_ooty = scale / float(pixelHeight);
-    std::printf("%fx%f %dx%d\n", double(m_size.width), double(m_size.height), int(pixelWidth), int(pixelHeight));
+    // The surface's size is the log's business; standard output carries the
+    // program's results.
+    if (Qv::log_qv.isLogging(Qv::LogInfo)) {
+        Qv::EmbeddedString<128> text;
+        text.format("display surface: %n x %n points, %n x %n pixels", m_size.width, m_size.height,
+                    Qv::s32(pixelWidth), Qv::s32(pixelHeight));
+        Qv::log_qv.log_(Qv::LogInfo, text.view());
+    }
 
     if (!m_context->drawsToWindow()) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_renderBuffer);

@@ -432,6 +432,7 @@ void FRTable::PreProcess(float dt)
         FirstProcess();
     }
     inputAccepted = false;
+    inputProcessed = false;
     if (scene->isCameraViewChangeOk()) {
         if (controller->Process())
             inputAccepted = !IsOperatorMenuOpen();
@@ -444,6 +445,14 @@ void FRTable::PreProcess(float dt)
         scene->m_hold = true;
         controller->StopVibration();
     }
+}
+
+void FRTable::ProcessInput(float dt)
+{
+    if (IsOperatorMenuOpen())
+        return;
+    ProcessQueue(5, dt);
+    inputProcessed = true;
 }
 
 void FRTable::Process(float dt)
@@ -493,8 +502,9 @@ void FRTable::ProcessCoreFR(float dt)
         nudgeManager->Nudge();
     if (IsOperatorMenuOpen())
         operatorMenu->Process(dt);
-    else
+    else if (!inputProcessed)
         ProcessQueue(5, dt);
+    inputProcessed = false;
     ProcessQueue(7, dt);
     ProcessQueue(6, dt);
     if (nudgeManager)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "_linux/display/eaglview.h"
@@ -17,6 +18,7 @@
 #include "scene/materialrepository.h"
 #include "support/gl/glcalls.h"
 #include "support/gl/headlessgl.h"
+#include "support/logcapture.h"
 
 namespace {
 
@@ -42,6 +44,24 @@ TEST(GraphicsContextGlTest, MesaHasMapBufferAndAnisotropy)
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     EXPECT_EQ(alignment, 1);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The surface's size goes to the engine log at info level; standard output,
+// which carries a program's results, stays empty.
+TEST(GraphicsContextGlTest, TheSurfaceSizeIsLoggedNotPrinted)
+{
+    zztest::LogCapture log(Qv::log_qv);
+    testing::internal::CaptureStdout();
+    bool opened = false;
+    {
+        HeadlessContext gl{96, 48};
+        opened = gl.ok();
+    }
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(log.countContaining("display surface: "), 1);
+    EXPECT_EQ(log.countContaining("96 x 48 pixels"), 1);
 }
 
 TEST(GraphicsContextGlTest, CachedStatesStartAtTheirDefaultsAndReachOpenGl)
