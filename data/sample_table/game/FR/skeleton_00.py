@@ -1459,8 +1459,9 @@ def setup():
     extraEmitter.key = extraEvent
     extraEmitter.DMI = eventLayer
     ballManager.connect('extraBall', extraEmitter, 'emit')
-    # The game's start: the targets blink, the lock is dark, no ramp pass
-    # counted, the table's music plays looped.
+    # The game's start: the targets blink, the lock at the saucer is lit
+    # (its lamp blinks) for a first multiball, no ramp pass counted, the
+    # table's music plays looped.
     gameMusic = f(30, 'GameMusic')
     gameMusicPlayer = f(31, 'GameMusicPlayer')
     noPasses = f(27, 'NoPasses')
@@ -1471,8 +1472,8 @@ def setup():
     noPasses.data = 0
     noPasses.connect('signal', rampPasses, 'set')
     startSteps.connect('Signal6', targetLampHandler, 'allBlink')
-    startSteps.connect('Signal7', lockOff, 'cast')
-    startSteps.connect('Signal8', lockLampHandler, 'allOff')
+    startSteps.connect('Signal7', lockLampHandler, 'allOff')
+    startSteps.connect('Signal8', lockLit, 'cast')
     startSteps.connect('Signal9', noPasses, 'cast')
     startSteps.connect('Signal10', gameMusicPlayer, 'playLooped')
     gameOverSteps.connect('Signal3', gameMusicPlayer, 'stop')
