@@ -250,6 +250,9 @@ TEST(SampleGame, TheLitSaucerStartsATwoBallMultiball)
     EXPECT_EQ(g.ball(0).m_active, 1);
     EXPECT_EQ(manager.BallsLeft, balls);
     EXPECT_EQ(manager.BalloutAt, 0);
+    g.frames(120);
+    EXPECT_EQ(manager.BallsLeft, balls) << "the first ball lost of two ended the ball";
+    EXPECT_EQ(g.ball(0).m_active, 1);
     // Unlit, the saucer throws the ball back into the bumpers (2,500); the
     // completed target bank lights the lock again.
     const Qv::s64 before = g.host.scoreBoard->Score;
