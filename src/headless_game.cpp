@@ -217,8 +217,31 @@ bool HeadlessGame::ballNear(FRTable& host, const Arm& body) const
     return false;
 }
 
+void HeadlessGame::watchBallsInPlay(FRTable& host, float seconds)
+{
+    int inPlay = 0;
+    for (int i = 0; i < FRTable::kMaxBalls; ++i) {
+        const FRBall* ball = host.GetBall(i);
+        if (ball && ball->physicsBall && ball->physicsBall->m_active)
+            ++inPlay;
+    }
+    // A drained ball may still be in play for a moment while the next one
+    // is served: only balls together for a while make a multiball.
+    if (inPlay <= 1) {
+        m_severalSince = -1.0f;
+        m_multiballSaid = false;
+    } else if (m_severalSince < 0.0f) {
+        m_severalSince = seconds;
+    } else if (!m_multiballSaid && seconds - m_severalSince >= kMultiballLeast) {
+        m_multiballSaid = true;
+        ++m_multiballs;
+        std::fprintf(m_out, "multiball at %.2fs: %d balls in play\n", double(m_severalSince), inPlay);
+    }
+}
+
 void HeadlessGame::play(FRTable& host, float seconds)
 {
+    watchBallsInPlay(host, seconds);
     BallManager* manager = host.ballManager;
     // A ball waiting in the launcher: the launch key held a while.
     LauncherBase* launcher = manager ? manager->GetLauncher() : nullptr;
@@ -257,7 +280,7 @@ void HeadlessGame::report(FRTable& host, float seconds)
         hits += (hits.empty() ? "" : ", ") + ascii(node->GetName()) + " " + std::to_string(score->awards);
     }
     std::fprintf(m_out, "hits: %s\n", hits.empty() ? "none" : hits.c_str());
-    std::fprintf(m_out, "launches %d, flips %d\n", m_launches, m_flips);
+    std::fprintf(m_out, "launches %d, flips %d, multiballs %d\n", m_launches, m_flips, m_multiballs);
 }
 
 void HeadlessGame::step(FRTable& host, int frame, float seconds)

@@ -11,8 +11,8 @@
 // (how long it holds a key) come from a seeded generator, so that on a table
 // with a fixed seed a game is the same run after run.
 //
-// It prints the game's start, each ball out, the game over with each
-// player's score and the hits of each scoring object of the table.
+// It prints the game's start, each ball out, each multiball, the game over
+// with each player's score and the hits of each scoring object of the table.
 //
 // A score that enters the table's high-score list opens the table's initials
 // entry at the game's end. The player then types the initials SMP as a
@@ -82,6 +82,8 @@ public:
     // start its game before the player starts it as the start-game process
     // does (the ball manager's "startGame").
     static constexpr float kStartPatience = 2.0f;
+    // More than one ball in play for this long is a multiball.
+    static constexpr float kMultiballLeast = 1.0f;
 
 private:
     struct HeldKey {
@@ -101,6 +103,9 @@ private:
     void play(FRTable& host, float seconds);
     void findFlippers(FRTable& host);
     bool ballNear(FRTable& host, const Arm& body) const;
+    // Prints the start of a multiball: more than one ball in play for
+    // kMultiballLeast.
+    void watchBallsInPlay(FRTable& host, float seconds);
     void press(HeldKey& key, float until);
     void releaseDue(float seconds);
     void onBallOut() { ++m_ballOuts; }
@@ -130,6 +135,11 @@ private:
     bool m_flippersFound = false;
     int m_launches = 0;
     int m_flips = 0;
+    // Since when more than one ball is in play (negative: not now), and
+    // whether that multiball was said.
+    float m_severalSince = -1.0f;
+    bool m_multiballSaid = false;
+    int m_multiballs = 0;
     // The entry typed on (null until one was open).
     InitialsConsole* m_entry = nullptr;
     // The key of the initials held since the last step (0 none).

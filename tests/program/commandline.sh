@@ -70,12 +70,23 @@ expect 1 "no display and no headless OpenGL ES context" env -u DISPLAY -u WAYLAN
 # the run's frames, which it lasts to.
 run1=$("$program" --headless --dmd-frame 60 --dmd-png "$work/attract.png" 2>&1)
 [ $? -eq 0 ] || fail "the headless game did not exit 0: $run1"
-for text in "game start at" "ball out at" "game over at" "hits: " "initials SMP entered at"; do
+for text in "game start at" "ball out at" "multiball at" "game over at" "hits: " "initials SMP entered at"; do
     case $run1 in *"$text"*) ;; *) fail "the headless game did not say '$text': $run1" ;; esac
 done
+# The player flips balls onto the table's features: the bumpers, the sling
+# shots and the target bank score, and every ball of the three is fired by
+# the launcher through the lane's roll-over.
+hits=$(printf '%s\n' "$run1" | grep -m1 '^hits: ')
+for feature in BumperScore SlingScore TargetScore; do
+    printf '%s\n' "$hits" | grep -Eq "$feature[0-9A-Z]* [1-9]" || fail "the headless game scored nothing from $feature: $hits"
+done
+lane=$(printf '%s\n' "$hits" | sed -n 's/.*LaneScore \([0-9]*\).*/\1/p')
+[ "${lane:-0}" -ge 3 ] || fail "fewer than three balls ran through the lane's roll-over: $hits"
+score=$(printf '%s\n' "$run1" | sed -n 's/^game over at [0-9.]*s, score \([0-9]*\)$/\1/p')
+[ "${score:-0}" -gt 0 ] || fail "the headless game scored nothing: $run1"
 rm -rf "$XDG_DATA_HOME"
 run2=$("$program" --headless 2>&1)
-game() { printf '%s\n' "$1" | grep -E '^(game |ball out|hits:|launches|player )'; }
+game() { printf '%s\n' "$1" | grep -E '^(game |ball out|multiball|hits:|launches|player )'; }
 [ "$(game "$run1")" = "$(game "$run2")" ] || fail "two headless games differ: $(game "$run1") / $(game "$run2")"
 # --frames: exactly that many frames, exit 0 whether the game ended or not.
 expect 0 "700 frames played" "$program" --headless --frames 700 --dmd-png "$work/last.png"

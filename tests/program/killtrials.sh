@@ -39,13 +39,13 @@ for trial in $(seq 1 "$trials"); do
     export XDG_DATA_HOME=$work/share$trial
     profile=$XDG_DATA_HOME/zoruzoz/standin_profile.dat
     out=$work/out$trial
-    # The run lasts to frame 3000 (the display's picture), long after the
-    # game's end; the kill comes well before that.
-    stdbuf -oL "$program" --headless --frames 3000 --dmd-frame 3000 --dmd-png "$work/d$trial.png" >"$out" 2>"$work/err$trial" &
+    # The run lasts to frame 30000 (the display's picture), long after the
+    # game's end (about 15000 frames); the kill comes well before that.
+    stdbuf -oL "$program" --headless --frames 30000 --dmd-frame 30000 --dmd-png "$work/d$trial.png" >"$out" 2>"$work/err$trial" &
     pid=$!
     # The frame report after the initials line ends a frame after the one
     # the score was entered in.
-    for _ in $(seq 1 3000); do
+    for _ in $(seq 1 30000); do
         if grep -q "initials SMP entered at" "$out" &&
             sed -n '/initials SMP entered at/,$p' "$out" | tail -n +2 | grep -q '^t='; then
             break

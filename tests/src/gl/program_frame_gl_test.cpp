@@ -1,7 +1,9 @@
 // The program's frame on the sample table, keys as a person gives them: the
 // served ball waits in the plunger lane until the launch key fires it; a key
 // event handed on by the display layer before a frame moves its flipper in
-// that frame's table step; a nudge moves a ball and three hard nudges tilt;
+// that frame's table step; a flipper pressed as a ball comes down on it
+// throws the ball back up the table; a nudge moves a ball and three hard
+// nudges tilt;
 // balls out of play are not drawn (nothing at the table's origin); and, in a
 // window (the test runs under Xvfb), the same through SDL's own event queue.
 #include <gtest/gtest.h>
@@ -220,6 +222,50 @@ protected:
         poll();
         frames(input, flow, 40);
         EXPECT_EQ(arms.left->m_angle, 0.0f);
+
+        // A flipper changes a ball's course: a ball rolling down onto the
+        // left flipper stays low on the table when the flipper rests, and
+        // is thrown back up the table when F goes down as the ball comes
+        // within the bat's reach (the bat runs 7 cm from its pivot).
+        auto rollOntoLeftFlipper = [&](bool flip) {
+            placeBall(host, -0.06f, 0.0135f, 0.33f, 0.4f);
+            const Qv::Point3_float pivot = arms.left->m_matrix.getTranslation();
+            const Physics::Ball& ball = *host.GetBall(0)->physicsBall;
+            bool pressed = false;
+            bool reached = false;
+            float highestAfter = 1.0f;
+            for (int i = 0; i < 90; ++i) {
+                const float dx = ball.m_position.x - pivot.x;
+                const float dz = ball.m_position.z - pivot.z;
+                if (!reached && dx * dx + dz * dz < 0.06f * 0.06f) {
+                    reached = true;
+                    if (flip) {
+                        key(SDLK_f, true);
+                        poll();
+                        pressed = true;
+                    }
+                }
+                if (pressed && i % 30 == 29) {
+                    key(SDLK_f, false);
+                    poll();
+                    pressed = false;
+                }
+                frame(input, flow);
+                if (reached)
+                    highestAfter = std::min(highestAfter, ball.m_position.z);
+            }
+            if (pressed) {
+                key(SDLK_f, false);
+                poll();
+            }
+            frames(input, flow, 10);
+            EXPECT_TRUE(reached) << "the ball never came near the left flipper";
+            return highestAfter;
+        };
+        const float resting = rollOntoLeftFlipper(false);
+        const float flipped = rollOntoLeftFlipper(true);
+        EXPECT_GT(resting, 0.3f) << "the ball went up the table off a resting flipper";
+        EXPECT_LT(flipped, 0.1f) << "the flipper did not send the ball up the table";
 
         // A nudge moves a rolling ball off the course it takes without one;
         // three hard nudges (with Shift) tilt the table.

@@ -1403,10 +1403,24 @@ def setup():
     multiballEmitter.key = multiballEvent
     multiballEmitter.DMI = eventLayer
     # The first ball lost of two leaves one in play: from then on the last
-    # one ends the ball again.
+    # one ends the ball again. The ball manager counts the lost ball out
+    # before it says how many are left, so the last ball's rule comes back
+    # a moment later, after the ball manager has let the first one go.
+    lastBallDelay = f(50, 'LastBallDelay')
+    lastBallTimer = f(0, 'LastBallTimer')
+    lastBallDelay.data = 0.1
     ballManager.connect('ballsLeftOnThePlayfield', ballsLeftSteps, 'input')
     ballsLeftSteps.connect('Signal2', multiballOver, 'test')
-    multiballOver.connect('equals', lastBallBallout, 'cast')
+    multiballOver.connect('equals', lastBallDelay, 'cast')
+    # A second ball that rolls into the plunger lane from the top (its
+    # wall is open there) is shot again at once, as the multiball shot it:
+    # the player's launch control and the lane's own shot work ball 0 only.
+    laneSecondBall = f(123, 'LaneSecondBall')
+    laneSecondBall.limit = 0
+    laneFoot.connect('enteredList', laneSecondBall, 'test')
+    laneSecondBall.connect('over', ball1Index, 'cast')
+    lastBallDelay.connect('signal', lastBallTimer, 'setAlarmDelta')
+    lastBallTimer.connect('alarm', lastBallBallout, 'cast')
     # The spinners: every turn of the lane's spinner scores 200 with a
     # tick; the left one swings back on its spring (and the magnet pulls
     # meanwhile), 500 a swing.
@@ -1459,8 +1473,9 @@ def setup():
     extraEmitter.key = extraEvent
     extraEmitter.DMI = eventLayer
     ballManager.connect('extraBall', extraEmitter, 'emit')
-    # The game's start: the targets blink, the lock is dark, no ramp pass
-    # counted, the table's music plays looped.
+    # The game's start: the targets blink, the lock at the saucer is lit
+    # (its lamp blinks) for a first multiball, no ramp pass counted, the
+    # table's music plays looped.
     gameMusic = f(30, 'GameMusic')
     gameMusicPlayer = f(31, 'GameMusicPlayer')
     noPasses = f(27, 'NoPasses')
@@ -1471,8 +1486,8 @@ def setup():
     noPasses.data = 0
     noPasses.connect('signal', rampPasses, 'set')
     startSteps.connect('Signal6', targetLampHandler, 'allBlink')
-    startSteps.connect('Signal7', lockOff, 'cast')
-    startSteps.connect('Signal8', lockLampHandler, 'allOff')
+    startSteps.connect('Signal7', lockLampHandler, 'allOff')
+    startSteps.connect('Signal8', lockLit, 'cast')
     startSteps.connect('Signal9', noPasses, 'cast')
     startSteps.connect('Signal10', gameMusicPlayer, 'playLooped')
     gameOverSteps.connect('Signal3', gameMusicPlayer, 'stop')

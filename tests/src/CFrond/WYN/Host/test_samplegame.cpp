@@ -170,11 +170,16 @@ TEST(SampleGame, HardNudgesWarnTwiceAndTiltAtTheThird)
     g.frame();
     g.input.keyUp(SDLK_SPACE);
     g.frames(20);
+    // The lock dark, so that the shot starts no multiball.
+    static_cast<IntNumber*>(g.host.FindObjectByShortID("lockState"))->value = 0;
     g.pull(30);
     ASSERT_GT(g.untilPastTheLane(120), 0);
     auto* nudger = g.host.GetSingleton<NudgeManager>("NudgeManager");
     ASSERT_NE(nudger, nullptr);
     for (int n = 1; n <= 3; ++n) {
+        // The ball kept in play high on the table (a ball waiting in the
+        // lane after a drain would stop the count).
+        g.shot(0, 0.12f, -0.42f, 0.0f, 0.0f, 0);
         g.input.keyDown(SDLK_k, true);
         g.frames(2);
         g.input.keyUp(SDLK_k);
@@ -198,11 +203,11 @@ TEST(SampleGame, EachFeatureScores)
     const Qv::s64 sling = g.shot(0, -0.12f, 0.27f, -0.8f, 0.0f, 6);
     EXPECT_GE(sling, 100);
     EXPECT_GT(g.ball(0).m_velocity.x, 0.3f);
-    // The targets: 3,000 each; the third completes the bank (25,000) and
-    // lights the lock.
-    EXPECT_EQ(g.number("lockState"), 0);
+    // The targets above the bumpers: 3,000 each; the third completes the
+    // bank (25,000). The lock is lit from the game's start and stays lit.
+    EXPECT_EQ(g.number("lockState"), 1);
     for (float x : {-0.05f, 0.0f, 0.05f})
-        EXPECT_GE(g.shot(0, x, -0.40f, 0.0f, -1.0f, 10), 3000) << x;
+        EXPECT_GE(g.shot(0, x, -0.32f, 0.0f, -1.0f, 10), 3000) << x;
     g.frames(60);
     EXPECT_EQ(g.number("lockState"), 1);
     EXPECT_GE(g.host.scoreBoard->Score, 1000 + 100 + 9000 + 25000);
@@ -223,15 +228,10 @@ TEST(SampleGame, TheLitSaucerStartsATwoBallMultiball)
 {
     SampleGame g;
     g.play();
-    // Unlit, the saucer throws the ball back (2,500).
-    EXPECT_GE(g.shot(0, -0.205f, -0.16f, 0.0f, 0.3f, 20), 2500);
-    EXPECT_GT(g.ball(0).m_velocity.x, 0.2f);
+    // The game starts with the lock lit: the saucer locks the ball, ball 1
+    // is shot from the plunger, the locked ball thrown back.
     EXPECT_TRUE(g.host.GetBall(1)->Captured);
-    for (float x : {-0.05f, 0.0f, 0.05f})
-        g.shot(0, x, -0.40f, 0.0f, -1.0f, 10);
-    g.frames(60);
     ASSERT_EQ(g.number("lockState"), 1);
-    // Lit: ball 1 is shot from the plunger, the locked ball thrown back.
     g.shot(0, -0.205f, -0.16f, 0.0f, 0.3f, 5);
     EXPECT_EQ(g.number("lockState"), 0);
     EXPECT_FALSE(g.host.GetBall(1)->Captured);
@@ -255,6 +255,26 @@ TEST(SampleGame, TheLitSaucerStartsATwoBallMultiball)
     EXPECT_EQ(g.ball(0).m_active, 1);
     EXPECT_EQ(manager.BallsLeft, balls);
     EXPECT_EQ(manager.BalloutAt, 0);
+    // Unlit, the saucer throws the ball back into the bumpers (2,500); the
+    // completed target bank lights the lock again.
+    bool on = true;
+    ASSERT_TRUE(hosttest::callSlot(g.host, "ball0", "physics", &on));
+    const Qv::s64 before = g.host.scoreBoard->Score;
+    g.shot(0, -0.205f, -0.16f, 0.0f, 0.3f, 0);
+    bool thrown = false;
+    for (int i = 0; i < 30 && !thrown; ++i) {
+        g.frame();
+        thrown = g.ball(0).m_velocity.x > 0.2f;
+    }
+    ASSERT_TRUE(thrown) << "the saucer did not throw the ball back";
+    EXPECT_LT(g.ball(0).m_velocity.z, -0.1f) << "the saucer's throw does not run up the table";
+    g.frames(20);
+    EXPECT_GE(g.host.scoreBoard->Score - before, 2500);
+    EXPECT_TRUE(g.host.GetBall(1)->Captured);
+    for (float x : {-0.05f, 0.0f, 0.05f})
+        g.shot(0, x, -0.32f, 0.0f, -1.0f, 10);
+    g.frames(60);
+    EXPECT_EQ(g.number("lockState"), 1);
 }
 
 } // namespace
