@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <cstring>
+#include <string>
 
 #include "base/config.h"
 #include "base/format.h"
@@ -720,15 +721,23 @@ const EffectMaterialCompiler::ParserNode* EffectMaterialCompiler::compile(ConstS
     return node;
 }
 
-void EffectMaterialCompiler::parse(ConstString source, ConstString, ConstString fileName, ConstString& shaderCode,
+void EffectMaterialCompiler::parse(ConstString source, ConstString name, ConstString fileName, ConstString& shaderCode,
                                    StaticArray<EffectMaterialSampler>& samplers,
                                    StaticArray<EffectMaterialTechnique>& techniques)
 {
     TextFileMessages messages;
     const ParserNode* node = compile(source, fileName, messages);
     if (!node) {
+        // One line: the material, the messages joined, then the model file.
+        std::string text(messages.getText().chars(), size_t(messages.getText().length()));
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        for (char& c : text)
+            if (c == '\n')
+                c = ' ';
         String reason;
-        reason.format(PureString("effect source does not compile:\n%n"), messages.getText());
+        reason.format(PureString("model file: effect material \"%n\": its effect source does not compile: %n"), name,
+                      PureString(text.c_str(), s32(text.size())));
         Fp::stopWithMessage(reason);
     }
     shaderCode = ConstString(node->shaderCode.view());

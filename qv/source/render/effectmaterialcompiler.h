@@ -59,9 +59,11 @@ public:
     EffectMaterialCompiler& operator=(const EffectMaterialCompiler&) = delete;
 
     // Compiles the source or returns the cached result; the outputs point into
-    // the cache and stay valid until destroy. The name is not used; the file
-    // name is the one messages carry. A source that does not preprocess or
-    // parse is the fatal stop, with its messages.
+    // the cache and stay valid until destroy. The name (the material's) and
+    // the file name (the one messages carry) serve the messages only. A
+    // source that does not preprocess or parse is the fatal stop, one line
+    // with the material's name and its messages (and the model file's name
+    // while one is read).
     void parse(ConstString source, ConstString name, ConstString fileName, ConstString& shaderCode,
                StaticArray<EffectMaterialSampler>& samplers, StaticArray<EffectMaterialTechnique>& techniques);
 

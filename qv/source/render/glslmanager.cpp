@@ -6,6 +6,7 @@
 
 #include "base/crc32.h"
 #include "base/jenkins.h"
+#include "base/log.h"
 #include "base/syserror.h"
 #include "render/gles.h"
 
@@ -170,7 +171,10 @@ u32 GlslManager::createShader(DynamicArray<ShaderEntry>& list, u32 type, const C
     if (!compiled && !mayFail)
         stopOnCompileFailure(shader, type);
     if (!compiled) {
-        reportCompileFailure(shader, type);
+        // The caller says in one line what goes without the shader; the
+        // driver's log and the source are for debugging.
+        if (log_qv.isLogging(LogDebug))
+            reportCompileFailure(shader, type);
         glDeleteShader(shader);
         return 0;
     }
@@ -199,7 +203,8 @@ u32 GlslManager::createProgram(u32 vertexShader, u32 fragmentShader, bool mayFai
     if (!linked && !mayFail)
         stopOnLinkFailure(program, vertexShader, fragmentShader);
     if (!linked) {
-        reportLinkFailure(program, vertexShader, fragmentShader);
+        if (log_qv.isLogging(LogDebug))
+            reportLinkFailure(program, vertexShader, fragmentShader);
         glDeleteProgram(program);
         return 0;
     }

@@ -39,8 +39,8 @@ public:
     GlslManager& operator=(const GlslManager&) = delete;
 
     // The OpenGL name of a compiled shader of the source. A source that does
-    // not compile is the fatal stop, or with mayFail 0 (its log and numbered
-    // source on standard error, nothing kept).
+    // not compile is the fatal stop, or with mayFail 0 (nothing kept; its log
+    // and numbered source on standard error when the log shows debug lines).
     u32 createVertexShader(const ConstString& source, bool mayFail = false);
     u32 createFragmentShader(const ConstString& source, bool mayFail = false);
     // The OpenGL name of the linked program of the two shaders; with mayFail

@@ -34,6 +34,42 @@ DynamicArray<float> paletteRows;
     fatalStop(message);
 }
 
+// The elements of stream 0 that skinning on the CPU reads: the last element
+// of each usage counts; joint indices by their type.
+struct SkinElements {
+    const VertexElement *position = nullptr;
+    const VertexElement *weights = nullptr;
+    s32 jointOffsets[3] = {-1, -1, -1}; // UByte4, UByte4_Reversed, Float4
+
+    explicit SkinElements(const VertexStream &s)
+    {
+        for (const VertexElement &e : s.elements) {
+            if (e.usage == VertexElementUsage::Position)
+                position = &e;
+            else if (e.usage == VertexElementUsage::JointWeights)
+                weights = &e;
+            else if (e.usage == VertexElementUsage::JointIndices) {
+                if (e.type == VertexElementType::UByte4)
+                    jointOffsets[0] = e.offset;
+                else if (e.type == VertexElementType::UByte4_Reversed)
+                    jointOffsets[1] = e.offset;
+                else if (e.type == VertexElementType::Float4)
+                    jointOffsets[2] = e.offset;
+            }
+        }
+    }
+    bool hasJointIndices() const { return jointOffsets[0] >= 0 || jointOffsets[1] >= 0 || jointOffsets[2] >= 0; }
+    // Why these elements cannot be skinned, or null.
+    const char *problem() const
+    {
+        if (!position || (position->type != VertexElementType::Float3 && position->type != VertexElementType::Half3))
+            return "positions must be Float3 or Half3 to be skinned";
+        if (!weights || (weights->type != VertexElementType::UByte4N && weights->type != VertexElementType::Float4))
+            return "joint weights must be UByte4N or Float4 to be skinned";
+        return nullptr;
+    }
+};
+
 } // namespace
 
 template<>
@@ -65,6 +101,17 @@ void MultiStreamSkeletalMeshSurface::load(InputStream &stream, ModelMeta &meta)
     g.readIndices(stream);
     g.readVertexData(stream);
     g.checkDrawable(skeletalVertexUsages, true);
+    // What the skinned geometry (hits, bounds) reads is checked here, where a
+    // stop can still name the file.
+    if (g.m_vertexCount > 0 && g.m_streamCount > 0) {
+        const SkinElements elements(g.m_streams[0]);
+        if (elements.hasJointIndices())
+            if (const char *problem = elements.problem()) {
+                char message[128];
+                std::snprintf(message, sizeof message, "skeletal mesh surface: %s", problem);
+                Fp::stopOnModelFile(message);
+            }
+    }
     g.applyByteOrder(m_platform);
     g.checkRanges();
 }
@@ -137,33 +184,18 @@ void MultiStreamSkeletalMeshSurface::getDeformedGeometry(DynamicArray<Point3_flo
     const s32 joints = m_skeleton->getNJoints();
     const VertexStream &s = g->m_streams[0];
 
-    // The last element of each usage counts; joint indices by their type.
-    const VertexElement *position = nullptr;
-    const VertexElement *weights = nullptr;
-    s32 jointOffsets[3] = {-1, -1, -1}; // UByte4, UByte4_Reversed, Float4
-    for (const VertexElement &e : s.elements) {
-        if (e.usage == VertexElementUsage::Position)
-            position = &e;
-        else if (e.usage == VertexElementUsage::JointWeights)
-            weights = &e;
-        else if (e.usage == VertexElementUsage::JointIndices) {
-            if (e.type == VertexElementType::UByte4)
-                jointOffsets[0] = e.offset;
-            else if (e.type == VertexElementType::UByte4_Reversed)
-                jointOffsets[1] = e.offset;
-            else if (e.type == VertexElementType::Float4)
-                jointOffsets[2] = e.offset;
-        }
-    }
+    // Surfaces of a model file were checked at load.
+    const SkinElements elements(s);
+    const VertexElement *position = elements.position;
+    const VertexElement *weights = elements.weights;
+    const s32 *jointOffsets = elements.jointOffsets;
     const bool wide = g->m_indexType == MultiStreamGeometry::Index32;
     if (g->m_indexType != MultiStreamGeometry::Index16 && !wide)
         stopSkinning("only surfaces with 16- or 32-bit indices can be skinned on the CPU");
-    if (!g->m_indexData || (jointOffsets[0] < 0 && jointOffsets[1] < 0 && jointOffsets[2] < 0))
+    if (!g->m_indexData || !elements.hasJointIndices())
         return;
-    if (!position || (position->type != VertexElementType::Float3 && position->type != VertexElementType::Half3))
-        stopSkinning("positions must be Float3 or Half3 to be skinned");
-    if (!weights || (weights->type != VertexElementType::UByte4N && weights->type != VertexElementType::Float4))
-        stopSkinning("joint weights must be UByte4N or Float4 to be skinned");
+    if (const char *problem = elements.problem())
+        stopSkinning(problem);
 
     const s32 vertices = s.vertexCount();
     points.reserve(points.getCount() + g->m_indexCount);

@@ -44,6 +44,7 @@ void MultiStreamStaticMeshSurface::load(InputStream &stream, ModelMeta &meta)
     g.readIndices(stream);
     g.readVertexData(stream);
     g.checkDrawable(staticVertexUsages, false);
+    g.checkPositions();
     g.applyByteOrder(m_platform);
     g.checkRanges();
 }

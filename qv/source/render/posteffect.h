@@ -127,13 +127,15 @@ public:
     float m_nearDepth = 0.0f;
     float m_farDepth = 0.0f;
 
+    // Logs the problem unless it was logged before (the first 64 problems
+    // are remembered; later ones are not logged): a configuration given
+    // again each frame says each of its problems once.
+    void reportOnce(const String& problem);
+
 private:
     // The key's number, as readNumber below; a bad value is reported once.
     bool readNumber(const Config& config, const char* key, s32& value);
     bool readNumber(const Config& config, const char* key, float& value);
-    // Logs the problem unless it was logged before (the first 64 problems
-    // are remembered; later ones are not logged).
-    void reportOnce(const String& problem);
 
     std::vector<std::string> m_reported;
 

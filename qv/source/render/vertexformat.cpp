@@ -58,7 +58,8 @@ const VertexElement *VertexStream::findElement(u32 usage) const
 Point3_float readPosition(const VertexStream &stream, const VertexElement &element, s32 vertex)
 {
     const u8 *p = stream.data + size_t(vertex) * size_t(stream.stride) + size_t(element.offset);
-    if (element.type == VertexElementType::Half3)
+    // A fourth component (w) is not read.
+    if (element.type == VertexElementType::Half3 || element.type == VertexElementType::Half4)
         return Point3_float(halfToFloat(vertexU16At(p)), halfToFloat(vertexU16At(p + 2)),
                             halfToFloat(vertexU16At(p + 4)));
     return Point3_float(vertexFloatAt(p), vertexFloatAt(p + 4), vertexFloatAt(p + 8));
@@ -359,23 +360,49 @@ void MultiStreamGeometry::checkRanges() const
 
 // ---------------------------------------------------------------- positions
 
+namespace {
+
+// Why the position element cannot be read ("" when it can); e is the
+// element, null when there is none.
+const char *positionProblem(const VertexElement *e, char (&message)[96])
+{
+    if (!e)
+        return "stream 0 has no position";
+    if (e->type != VertexElementType::Float3 && e->type != VertexElementType::Half3 &&
+        e->type != VertexElementType::Float4 && e->type != VertexElementType::Half4) {
+        std::snprintf(message, sizeof message, "positions of type 0x%X are not supported", unsigned(e->type));
+        return message;
+    }
+    return "";
+}
+
+} // namespace
+
 const VertexElement *MultiStreamGeometry::positionElement(const char *what) const
 {
     if (m_vertexCount == 0 || m_streamCount == 0 || !m_streams[0].data)
         return nullptr;
     const VertexElement *e = m_streams[0].findElement(VertexElementUsage::Position);
-    if (!e) {
-        char message[128];
-        std::snprintf(message, sizeof message, "mesh surface %s: stream 0 has no position", what);
-        fatalStop(message);
-    }
-    if (e->type != VertexElementType::Float3 && e->type != VertexElementType::Half3) {
-        char message[128];
-        std::snprintf(message, sizeof message, "mesh surface %s: positions of type 0x%X are not supported", what,
-                      unsigned(e->type));
+    char detail[96];
+    if (const char *problem = positionProblem(e, detail); problem[0] != '\0') {
+        char message[192];
+        std::snprintf(message, sizeof message, "mesh surface %s: %s", what, problem);
         fatalStop(message);
     }
     return e;
+}
+
+void MultiStreamGeometry::checkPositions() const
+{
+    if (m_vertexCount == 0 || m_streamCount == 0)
+        return;
+    char detail[96];
+    if (const char *problem = positionProblem(m_streams[0].findElement(VertexElementUsage::Position), detail);
+        problem[0] != '\0') {
+        char message[192];
+        std::snprintf(message, sizeof message, "mesh surface: %s", problem);
+        Fp::stopOnModelFile(message);
+    }
 }
 
 void MultiStreamGeometry::getGeometry(DynamicArray<Point3_float> &points) const

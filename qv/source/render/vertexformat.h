@@ -154,13 +154,19 @@ public:
     // Every index below every stream's vertex count, every node range inside
     // the index list: else the orderly stop.
     void checkRanges() const;
+    // Vertex data whose stream 0 has no position of three or four floats or
+    // halves (which the bounding box and the geometry read) is the orderly
+    // stop naming the model file, at load rather than when the box or a hit
+    // is asked for.
+    void checkPositions() const;
 
     // Frees the vertex and index data in main memory (the GPU copies stay).
     void freeFromMainMemory();
 
     // Appends the positions of the triangles: each vertex in order without
     // indices, else the vertex of each index (nothing without vertex data).
-    // A stream 0 without a Float3 or Half3 position is the fatal stop.
+    // A stream 0 without a position of three or four floats or halves is the
+    // fatal stop (refused at load for surfaces of a model file).
     void getGeometry(DynamicArray<Point3_float> &points) const;
     // Widens the box by every vertex position of stream 0 (same rules).
     void updateAabb(Aabb_float &box) const;
@@ -180,7 +186,7 @@ public:
     s32 m_nodeCount = 0;
 
 private:
-    // The position element of stream 0 (Float3 or Half3), else the fatal stop;
+    // The position element of stream 0 (Float3, Float4, Half3 or Half4), else the fatal stop;
     // null without vertex data.
     const VertexElement *positionElement(const char *what) const;
 };
@@ -205,7 +211,7 @@ inline u32 vertexU32At(const u8 *p)
     return v;
 }
 
-// The position of vertex v of a stream (Float3 or Half3 at the element).
+// The position of vertex v of a stream (Float3, Float4, Half3 or Half4 at the element; w is not read).
 Point3_float readPosition(const VertexStream &stream, const VertexElement &element, s32 vertex);
 
 class PassParameters;

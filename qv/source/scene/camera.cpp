@@ -6,6 +6,7 @@
 #include "base/inputstream.h"
 #include "base/syserror.h"
 #include "fp/forcelink.h"
+#include "scene/modelcheck.h"
 #include "scene/modelmeta.h"
 #include "scene/scene.h"
 
@@ -64,7 +65,7 @@ TypeInfo_WithCreatorDerived<Space_creator> shadowOrthoCameraType(0u, "ShadowOrth
 
 Space *Camera_creator::create(InputStream &, ModelMeta &) const
 {
-    fatalStop("model file: a plain camera (type 4608) cannot be created");
+    Fp::stopOnModelFile("a plain camera (type 4608) cannot be created");
 }
 
 Space *OrthoCamera_creator::create(InputStream &stream, ModelMeta &meta) const
@@ -79,7 +80,7 @@ Space *PerspectiveCamera_creator::create(InputStream &stream, ModelMeta &meta) c
 
 Space *CodeOnlyCamera_creator::create(InputStream &, ModelMeta &) const
 {
-    fatalStop("model file: this camera kind is built in code and cannot be created from a file");
+    Fp::stopOnModelFile("this camera kind is built in code and cannot be created from a file");
 }
 
 // ---------------------------------------------------------------- Camera

@@ -5,6 +5,7 @@
 #include "base/inputstream.h"
 #include "base/syserror.h"
 #include "fp/forcelink.h"
+#include "scene/modelcheck.h"
 #include "scene/modelmeta.h"
 #include "scene/particle.h"
 
@@ -54,7 +55,7 @@ namespace Fp {
 
 Space *ForceField_creator::create(InputStream &, ModelMeta &) const
 {
-    fatalStop("model file: a plain force field (type 40960) cannot be created");
+    Fp::stopOnModelFile("a plain force field (type 40960) cannot be created");
 }
 
 Space *ForceField_Constant_creator::create(InputStream &stream, ModelMeta &meta) const

@@ -41,7 +41,7 @@ Mesh_creator::~Mesh_creator() = default;
 
 Mesh *Mesh_creator::create(InputStream &, ModelMeta &) const
 {
-    fatalStop("model file: a plain mesh (type 49152) cannot be created");
+    stopOnModelFile("a plain mesh (type 49152) cannot be created");
 }
 
 void Mesh::resolveReferences(ModelMeta &) {}

@@ -79,6 +79,7 @@ void tModel<Fp::Tc, 32u>::loadableDestroy() { destroy(); }
 void tModel<Fp::Tc, 32u>::loadWithHeader(const PureString &name, InputStream &stream,
                                          tModelAppLoader<Fp::Tc> *loader, LoadEvents *events)
 {
+    const Fp::ModelFileScope named(name, &stream);
     const u32 magic = stream.fread_u32();
     const u32 type = stream.fread_u32();
     if (magic != kContainerMagic || type != kContainerTypeModel) {
@@ -99,7 +100,7 @@ void tModel<Fp::Tc, 32u>::load(const PureString &name, InputStream &stream, tMod
             cut = i;
     if (cut >= 0)
         meta.m_basePath.set(name.chars(), cut + 1);
-    const Fp::ModelFileScope named(name);
+    const Fp::ModelFileScope named(name, &stream);
     load(stream, meta, loader, events);
 }
 

@@ -49,9 +49,21 @@ void nameModelFile(const char *file, EmbeddedString<N> &text)
 
 } // namespace
 
-ModelFileScope::ModelFileScope(const PureString &name) : m_previous(currentModelFile) { currentModelFile = &name; }
+ModelFileScope::ModelFileScope(const PureString &name, InputStream *stream) : m_previous(currentModelFile)
+{
+    currentModelFile = &name;
+    if (stream && stream->getName()[0] == '\0' && name.length() > 0) {
+        stream->setName(name.chars(), name.length());
+        m_namedStream = stream;
+    }
+}
 
-ModelFileScope::~ModelFileScope() { currentModelFile = m_previous; }
+ModelFileScope::~ModelFileScope()
+{
+    currentModelFile = m_previous;
+    if (m_namedStream)
+        m_namedStream->setName(nullptr, 0);
+}
 
 PureString modelFileBeingRead() { return currentModelFile ? *currentModelFile : PureString(); }
 

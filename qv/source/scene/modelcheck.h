@@ -15,17 +15,20 @@ class InputStream;
 namespace Fp {
 
 // While it lives, the stops below name the model file that this thread
-// reads ("model file: ... (<name>)"); the name must outlive the scope.
+// reads ("model file: ... (<name>)"); the name must outlive the scope. A
+// stream without a name of its own (one over memory, say) carries the name
+// meanwhile, so that its short reads name the file as well.
 class ModelFileScope
 {
 public:
-    explicit ModelFileScope(const PureString &name);
+    explicit ModelFileScope(const PureString &name, InputStream *stream = nullptr);
     ~ModelFileScope();
     ModelFileScope(const ModelFileScope &) = delete;
     ModelFileScope &operator=(const ModelFileScope &) = delete;
 
 private:
     const PureString *m_previous;
+    InputStream *m_namedStream = nullptr;
 };
 
 // The name of the model file this thread reads (empty outside a scope).

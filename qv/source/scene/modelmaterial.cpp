@@ -27,7 +27,7 @@ Material_creator::~Material_creator() = default;
 
 Material *Material_creator::create(InputStream &, ModelMeta &) const
 {
-    fatalStop("model file: a plain material (type 20480) cannot be created");
+    Fp::stopOnModelFile("a plain material (type 20480) cannot be created");
 }
 
 Material::Material(InputStream &stream, ModelMeta &)

@@ -82,7 +82,7 @@ ParticleEmitterShape_creator::~ParticleEmitterShape_creator() = default;
 
 ParticleEmitterShape *ParticleEmitterShape_creator::create(InputStream &) const
 {
-    fatalStop("model file: a plain emitter shape (type 8192) cannot be created");
+    stopOnModelFile("a plain emitter shape (type 8192) cannot be created");
 }
 
 ParticleEmitterShape *ParticleEmitterShape_OmniZ_creator::create(InputStream &stream) const

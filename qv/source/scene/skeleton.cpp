@@ -77,8 +77,8 @@ void Skeleton::load(InputStream &stream)
         const u32 parent = stream.fread_u32();
         if (i > 0 && parent >= static_cast<u32>(i)) {
             EmbeddedString<128> text;
-            text.format("joint %n has the parent %n, which does not come before it", i, parent);
-            stopOnFile("model file", text);
+            text.format("model file: joint %n has the parent %n, which does not come before it", i, parent);
+            stopWithMessage(text.view());
         }
         joint.parent = i > 0 ? static_cast<s32>(parent) : 0;
     }

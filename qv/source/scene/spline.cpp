@@ -29,7 +29,7 @@ Spline3_float_creator::~Spline3_float_creator() = default;
 
 Spline3_float *Spline3_float_creator::create(InputStream &, ModelMeta &) const
 {
-    fatalStop("model file: a plain spline (type 65536) cannot be created");
+    Fp::stopOnModelFile("a plain spline (type 65536) cannot be created");
 }
 
 Spline3_float *BezierSpline3_float_creator::create(InputStream &stream, ModelMeta &) const

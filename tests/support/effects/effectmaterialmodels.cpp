@@ -75,6 +75,17 @@ Loaded::Loaded(const ModelDescription& description)
     m_model.load(stream, m_meta, nullptr, nullptr);
 }
 
+void loadNamed(const ModelDescription& description, const char* name)
+{
+    Qv::TypeInfo::update();
+    const std::vector<u8> bytes = ModelTool::writeModel(description);
+    Qv::MemoryInputStream stream(bytes.data(), Qv::s32(bytes.size()));
+    Qv::Fp::Model model;
+    model.loadWithHeader(name, stream, nullptr, nullptr);
+    model.destroy();
+    Qv::materialRepository.cleanup();
+}
+
 void MaterialNode::addTo(Qv::ModelMeta& meta)
 {
     Transformable::addTo(meta);

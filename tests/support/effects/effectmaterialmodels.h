@@ -168,4 +168,9 @@ private:
     Qv::ModelMeta m_meta;
 };
 
+// Loads the model as the engine loads a model file of that name (its header
+// first, the stream carrying no name of its own), then lets it go: for the
+// stops that must name the file.
+void loadNamed(const ModelDescription& description, const char* name);
+
 } // namespace effecttest

@@ -68,10 +68,9 @@ void DisplayGlow::setConfig(const Config& config)
     // be sampled, so they are refused and the type stays as it was.
     const PostEffect_Glow::Type type = m_glow.m_type;
     if (type == PostEffect_Glow::Type_DepthEdges || type == PostEffect_Glow::Type_DepthEdgesPositive) {
-        log_qv.log_(LogWarning,
-                    PureString("glow configuration: type %n outlines depth, which this display does not sample; "
-                               "type %n is kept"),
-                    s32(type), s32(before));
+        m_glow.reportOnce(String().format(PureString("glow configuration: type %n outlines depth, which this "
+                                                     "display does not sample; type %n is kept"),
+                                          s32(type), s32(before)));
         if (m_context) {
             const s32 downScale = m_glow.m_downScale;
             m_glow.destroy();

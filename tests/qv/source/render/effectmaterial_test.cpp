@@ -480,6 +480,19 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// An effect source that does not compile stops the load in one line that
+// names the material, the compiler's message and the model file.
+TEST(EffectMaterialDeathTest2, SourceThatDoesNotCompileStopsInOneLineNamingTheMaterialAndTheFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::vector<std::vector<u8>> blobs = effecttest::blobs();
+    blobs[0] = effecttest::bytesOf("technique T { }");
+    EXPECT_DEATH(effecttest::loadNamed(effecttest::model({effecttest::material("a")}, effecttest::programs(), blobs),
+                                       "gfx/table.qvm"),
+                 "fatal stop: model file: effect material \"a\": its effect source does not compile: [^\n]*"
+                 "no passes found[^\n]* \\(gfx/table\\.qvm\\)\n");
+}
+
 TEST(EffectMaterialDeathTest2, UnsupportedOperations)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

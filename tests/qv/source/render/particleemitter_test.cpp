@@ -557,6 +557,23 @@ TEST(ParticleEmitterTest, CopiesShareOrCopyTheEmitter)
     one.loaded.release();
 }
 
+// The emitter's stops while its model file is read name the file.
+TEST(ParticleEmitterDeathTest, StopsNameTheModelFile)
+{
+    ParticleEmitterDescription d = basicEmitter();
+    d.maximum = -1;
+    EXPECT_DEATH(effecttest::loadNamed(particletest::model({ModelTool::particleEmitterNode("e", d)}), "gfx/sparks.qvm"),
+                 "maximum particles -1 is outside 0 to [0-9]+ \\(gfx/sparks\\.qvm\\)");
+    d = basicEmitter();
+    d.forceFields = {1};
+    EXPECT_DEATH(effecttest::loadNamed(particletest::model({ModelTool::particleEmitterNode("e", d)}), "gfx/sparks.qvm"),
+                 "names a node that is not a force field \\(gfx/sparks\\.qvm\\)");
+    d = basicEmitter();
+    d.shape.typeId = 0x2000;
+    EXPECT_DEATH(effecttest::loadNamed(particletest::model({ModelTool::particleEmitterNode("e", d)}), "gfx/sparks.qvm"),
+                 "model file: a plain emitter shape \\(type 8192\\) cannot be created \\(gfx/sparks\\.qvm\\)");
+}
+
 TEST(ParticleEmitterDeathTest, IndicesAreChecked)
 {
     {

@@ -158,9 +158,10 @@ TEST(QvTextureToolTest, Dxt1StaysCloseToTheImage)
         sum += double(d) * d;
         worst = std::max(worst, d);
     }
-    // Root-mean-square error per channel below 5 levels, no channel off by more than 32.
-    EXPECT_LT(std::sqrt(sum / double(source.size())), 5.0);
-    EXPECT_LE(worst, 32);
+    // What our encoder reaches on this image (3.37 levels root-mean-square
+    // per channel, 19 at worst), with little room.
+    EXPECT_LT(std::sqrt(sum / double(source.size())), 3.5);
+    EXPECT_LE(worst, 20);
 }
 
 // A width x height image of ours with every channel varying, alpha when asked.
@@ -205,9 +206,9 @@ TEST(QvTextureToolTest, DxtOfOddSidesKeepsTheEdgeBlocks)
         int grownWidth, grownHeight;
         double leastPsnr; // what our encoder reaches on the image
     };
-    const Case cases[] = {{130, 66, 3, Qv::DXT1, 132, 68, 35.0},
-                          {6, 6, 4, Qv::DXT5, 8, 8, 25.0},
-                          {3, 9, 3, Qv::DXT1, 3, 12, 25.0}};
+    const Case cases[] = {{130, 66, 3, Qv::DXT1, 132, 68, 41.0},
+                          {6, 6, 4, Qv::DXT5, 8, 8, 26.0},
+                          {3, 9, 3, Qv::DXT1, 3, 12, 26.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         zztest::TempDir dir;

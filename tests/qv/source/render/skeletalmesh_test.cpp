@@ -319,6 +319,19 @@ TEST_P(SkeletalMeshDamageTest, EndsInTheOrderlyStop)
     EXPECT_DEATH({ Loaded l(d); }, GetParam().message);
 }
 
+// What skinning on the CPU (the hits on a skinned surface) cannot read stops
+// at load, naming the model file, not when a hit is asked for in play.
+TEST(SkeletalMeshDeathTest, UnskinnableElementsStopAtLoadNamingTheFile)
+{
+    ModelTool::SkeletalSurfaceDescription s = skintest::skinSurface(0, 0, triangle({1, 0, 0, 0}, {0, 0, 0, 0}));
+    s.streams[0].elements[1] = ModelTool::VertexElementDescription::fullForm(12, 2, Qv::VertexElementType::UByte4);
+    const ModelTool::ModelDescription d =
+        skintest::model({skintest::skinMaterial("skin")}, {skintest::chain(6)}, {skintest::skinMesh({s})});
+    EXPECT_DEATH(effecttest::loadNamed(d, "gfx/toy.qvm"),
+                 "fatal stop: model file: skeletal mesh surface: joint weights must be UByte4N or Float4 to be skinned "
+                 "\\(gfx/toy\\.qvm\\)");
+}
+
 INSTANTIATE_TEST_SUITE_P(Records, SkeletalMeshDamageTest, ::testing::ValuesIn(damages),
                          [](const ::testing::TestParamInfo<DamageCase>& info) {
                              std::string n = info.param.name;

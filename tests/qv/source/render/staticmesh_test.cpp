@@ -177,6 +177,38 @@ TEST(StaticMeshTest, BoundingBoxAndWorldSphere)
     EXPECT_EQ(world.centre, m.transformPoint(mesh.m_sphere.centre));
 }
 
+// Positions that the bounding box and the hits cannot read stop at load,
+// naming the model file; positions of four components are read for x, y, z.
+TEST(StaticMeshDeathTest, UnreadablePositionsStopAtLoadNamingTheFile)
+{
+    const struct {
+        const char* name;
+        VertexElementDescription element;
+        const char* message;
+    } cases[] = {
+        {"no position", VertexElementDescription::fullForm(0, 6, Qv::VertexElementType::Float3, 1),
+         "stream 0 has no position"},
+        {"two components", VertexElementDescription::fullForm(0, 1, Qv::VertexElementType::Float2),
+         "positions of type 0xB08049 are not supported"},
+    };
+    for (const auto& c : cases) {
+        StaticSurfaceDescription s = meshtest::surface(0, triangle);
+        s.streams[0].elements[0] = c.element;
+        EXPECT_DEATH(effecttest::loadNamed(meshtest::model({effecttest::material("a")}, {meshtest::mesh({s})}),
+                                           "gfx/table.qvm"),
+                     std::string("fatal stop: model file: mesh surface: ") + c.message + " \\(gfx/table\\.qvm\\)")
+            << c.name;
+    }
+
+    StaticSurfaceDescription four = meshtest::surface(0, triangle);
+    four.streams[0].elements[0] = VertexElementDescription::fullForm(0, 1, Qv::VertexElementType::Float4);
+    Loaded l(meshtest::model({effecttest::material("a")}, {meshtest::mesh({four})}));
+    Qv::Aabb_float box;
+    meshtest::meshOf(l.model(), "mesh0").calculateAabb(box);
+    EXPECT_EQ(box.getCentre(), Qv::Point3_float(2, 1, 1));
+    EXPECT_EQ(box.getHalfExtents(), Qv::Vector3_float(1, 1, 2));
+}
+
 TEST(StaticMeshTest, SegmentTests)
 {
     // A unit square in the xy plane of two triangles, in its own surface,

@@ -489,6 +489,43 @@ TEST(SceneModelDeathTest, TypeIdsOutsideTheirRootStop)
     }
 }
 
+// A model file read from a stream without a name of its own (one over
+// memory) is named by the stops of its load: short reads of the stream
+// included. The stream is nameless again after the load.
+TEST(SceneModelDeathTest, StopsOfALoadNameTheModelFile)
+{
+    const std::vector<u8> base = ModelTool::writeModel(modelTestSampleDescription());
+    ModelDescription plainMaterial = modelTestSampleDescription();
+    plainMaterial.materials = {{20480, {}}};
+    ModelDescription plainCamera = modelTestSampleDescription();
+    plainCamera.root.children[1].typeId = 4608;
+    struct Case {
+        const char *name;
+        std::vector<u8> bytes;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"header cut", std::vector<u8>(base.begin(), base.begin() + 6), "short read: models/test\\.qvm"},
+        {"body cut", std::vector<u8>(base.begin(), base.begin() + 100), "short read: models/test\\.qvm"},
+        {"plain material", ModelTool::writeModel(plainMaterial), "plain material.*\\(models/test\\.qvm\\)"},
+        {"plain camera", ModelTool::writeModel(plainCamera), "plain camera.*\\(models/test\\.qvm\\)"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_DEATH(
+            {
+                Model m;
+                modelTestLoad(m, c.bytes);
+            },
+            std::string("fatal stop: .*") + c.message)
+            << c.name;
+    }
+
+    Qv::MemoryInputStream stream(base.data(), static_cast<Qv::s32>(base.size()));
+    Model model;
+    model.loadWithHeader("models/test.qvm", stream, nullptr, nullptr);
+    EXPECT_STREQ(stream.getName(), "");
+}
+
 // Counts and lengths that the rest of the file cannot hold stop before any
 // allocation of their size; so does a tree deeper than the limit.
 TEST(SceneModelDeathTest, CountsLengthsAndDepthAreBounded)

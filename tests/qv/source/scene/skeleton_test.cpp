@@ -338,7 +338,8 @@ TEST(SceneSkeletonDeathTest, RecordsAreChecked)
         {"joint index", badJoint, "model file: joint index 3 is outside 0 to 2"},
         {"skeleton number", badSkeleton, "model file: skeleton number 1 is outside 0 to 0"},
         {"no collection", noCollection, "no model component of type 45312"},
-        {"own parent", legModel({loop}), "joint 1 has the parent 1, which does not come before it"},
+        {"own parent", legModel({loop}),
+         "model file: joint 1 has the parent 1, which does not come before it \\(leg\\.qvm\\)"},
         {"later parent", legModel({ahead}), "joint 1 has the parent 2"},
         {"huge joint count", huge, "joint count 65539 does not fit"},
     };

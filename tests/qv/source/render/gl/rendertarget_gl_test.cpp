@@ -760,9 +760,12 @@ TEST(DisplayGlowGlTest, SceneFrameBufferComposesThroughTheGlow)
     EXPECT_GE(image.at(2, 2)[0], 26);
 
     // The depth-edge types need a depth texture and a camera, which this
-    // display has not: refused with one line, the type and the picture kept.
+    // display has not: refused with one line, the type and the picture kept;
+    // the same setting again (as the table gives it each frame) says nothing
+    // more.
     {
         zztest::LogCapture log(Qv::log_qv);
+        display.setConfig(configOf("type = 2\n"));
         display.setConfig(configOf("type = 2\n"));
         EXPECT_EQ(log.countContaining("glow configuration: type 2 outlines depth"), 1);
         EXPECT_EQ(log.lines.size(), 1u);
