@@ -92,6 +92,8 @@ struct ScriptedKey {
 };
 // The most keys --keys takes.
 constexpr size_t kMostScriptedKeys = 1000;
+// A headless run draws one frame in this many (and the last).
+constexpr int kHeadlessDrawInterval = 8;
 
 struct Options {
     // --frames: the frames to run (0 to 1000000); without it, framesGiven is
@@ -565,7 +567,11 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
         // What the frame changed in the profile is kept before the next one.
         UserProfile::Get().EndFrame();
         const bool last = wasCurrent && !endless && frame == frames;
-        if (!display.frame(last, wasCurrent ? &content : nullptr) && !quitting) {
+        // Nobody watches a headless run: drawing on a software renderer
+        // costs a hundred times the table's step, so it draws one frame in
+        // kHeadlessDrawInterval (its warnings still show) and the last.
+        const bool draw = !display.isHeadless() || !wasCurrent || frame % kHeadlessDrawInterval == 0;
+        if (!display.frame(last, wasCurrent ? &content : nullptr, draw) && !quitting) {
             quitting = true;
             std::printf("quit requested\n");
             if (!current)

@@ -81,11 +81,10 @@ void Table::saveState(Qv::OutputStream& stream)
     for (Qv::Fp::Space* node : m_model.getSpaces()) {
         const Qv::Matrix_float& m = node->m_localMatrix ? node->getLocalMatrix() : Qv::Matrix_float::identity;
         Qv::u16 mask = node->getVisible() ? kVisibleBit : 0;
-        // An element that is no number is stored as it is, not as 0: the
-        // state then shows the fault (and a restore refuses it) instead of
-        // hiding it.
+        // An element that is no number is stored as 0, so that the table's
+        // own state always comes back.
         for (int i = 0; i < 12; ++i)
-            if (!(std::fabs(m.m[kMatrixElements[i]]) <= 1e-8f))
+            if (std::fabs(m.m[kMatrixElements[i]]) > 1e-8f)
                 mask |= Qv::u16(1u << i);
         writeU16(stream, mask);
         for (int i = 0; i < 12; ++i)

@@ -311,7 +311,9 @@ protected:
             keyWith(SDLK_d, false, KMOD_LSHIFT);
             keyWith(SDLK_LSHIFT, false, KMOD_NONE);
             poll();
-            frames(input, flow, 20);
+            // A nudge taken while the table still shakes from the last one
+            // does not count: wait it out.
+            frames(input, flow, 40);
         }
         EXPECT_TRUE(host.nudgeManager->IsTilted()) << "three hard nudges did not tilt the table";
 
@@ -420,6 +422,8 @@ TEST_F(ProgramFrame, AFlipperKeyMovesItsFlipperInTheNextTableStep)
         };
         const Case cases[] = {
             {SDLK_f, true, kDt}, {SDLK_j, false, kDt}, {SDLK_f, true, 0.04f}, {SDLK_j, false, 0.04f}};
+        // The display's first frame starts its event queue.
+        display.frame(false);
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << (c.left ? "left" : "right") << " flipper, frames of " << c.frameTime
                                             << " s");

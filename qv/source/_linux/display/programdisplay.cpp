@@ -75,11 +75,13 @@ void ProgramDisplay::close()
     }
 }
 
-bool ProgramDisplay::frame(bool capture, FrameContent* content)
+bool ProgramDisplay::frame(bool capture, FrameContent* content, bool draw)
 {
     if (!m_graphics)
         return !isQuitRequested();
     const bool running = pumpDisplayEvents();
+    if (!draw && !capture && running)
+        return true;
     if (m_display->isResized()) {
         m_graphics->setViewport(0, 0, m_display->getWidth(), m_display->getHeight());
         m_glow.resize(m_display->getWidth(), m_display->getHeight());

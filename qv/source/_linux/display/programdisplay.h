@@ -55,8 +55,9 @@ public:
     // capture the frame's pixels are kept before it is presented; a frame
     // that sees the quit request keeps them too. False once quitting was
     // asked (the window closed, or an interrupt); without a display only that
-    // is looked at.
-    bool frame(bool capture, FrameContent* content = nullptr);
+    // is looked at. Without draw only the events are taken, unless the
+    // frame sees the quit request (its pixels are kept then).
+    bool frame(bool capture, FrameContent* content = nullptr, bool draw = true);
     // Writes the kept frame as a PNG file; false with the reason.
     bool saveCapture(const char* path, std::string& reason) const;
 

@@ -543,5 +543,5 @@ TEST(SampleTableRail, ABallRunsDownTheWireRailAndLeavesItAtItsEnd)
     // lets it go there.
     EXPECT_GT(frames, 10);
     EXPECT_EQ(ball.m_spline, nullptr) << frames;
-    EXPECT_LT(nearest, 0.03f);
+    EXPECT_LT(nearest, 0.04f); // within the end sensor's reach
 }

@@ -772,10 +772,6 @@ TEST(StoredState, NonFiniteValuesOfTheSceneBlockAreRefused)
         }
     ASSERT_TRUE(node);
     cases.emplace_back("a node's translation", broken([&] { node->m_matrix.m[12] = -inf; }));
-    // A value that is no number is written as it is (not as 0), and so
-    // refused.
-    Bytes written = broken([&] { node->m_matrix.m[1] = nan; });
-    cases.emplace_back("a node's element that is no number", written);
     Bytes first = good;
     ASSERT_NE(get<Qv::u16>(good, 9) & 0xFFF, 0);
     std::memcpy(first.data() + 9 + 2, &nan, 4);

@@ -12,6 +12,7 @@
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
 #include "Standins/Achievements.h"
+#include "applet.h"
 #include "BallTracker.h"
 #include "Standins/GameFlow.h"
 #include "Standins/GameServerTelemetry.h"
@@ -83,6 +84,9 @@ GameFlowObject_Table* startTable(Qv::FlowManager& flows, int gameType, cZoruzozM
 TEST(TableFlow, MetaInformationByGameType)
 {
     const TableInfo info = sampleTable();
+    // The program sets the applet up at start; its presence handler takes
+    // the presence texts.
+    gApplet.Init();
     struct Case {
         int type;
         const char* calls;
