@@ -67,6 +67,10 @@ void setStoreAppId(const Qv::PureString& appId);
 Qv::String storeAddress(const Qv::PureString& host, const Qv::PureString& appId);
 // The launcher started by openURL ("xdg-open" unless a test sets another).
 void setUrlLauncher(const Qv::PureString& program);
+// Sends a GET to the address (no cache, 10 s limit, certificates and host
+// names checked) on the address driver and returns at once; the answer and
+// every failure are ignored.
+void PingURL(const Qv::PureString& address);
 
 // --- the promotion page
 
