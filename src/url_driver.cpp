@@ -6,9 +6,7 @@
 #include <vector>
 
 #include "Process/PlatformLib/Process.h"
-#include "base/log.h"
 #include "platform_glue.h"
-#include "shell_log.h"
 
 namespace {
 
@@ -96,7 +94,8 @@ bool cUrlDriver::StartGet(const Qv::PureString& address, long timeoutSeconds, Do
         return false;
     }
     m_impl->transfers.push_back({easy, headers, std::move(done)});
-    if (!m_impl->process)
+    // A process the manager has ended (its shutdown) is replaced.
+    if (!m_impl->process || m_impl->process->GetState() == PlatformLib::eProcessState::Finished)
         m_impl->process = new cUrlDriverProcess();
     return true;
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Process/PlatformLib/ProcessManager.h"
 #include "platform_glue.h"
 #include "support/net/testserver.h"
 #include "url_driver.h"
@@ -14,12 +15,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Polls the driver (as the frame's process does) until it has no transfer.
+// Steps the process manager (as each frame does) until the driver has no
+// transfer.
 bool pollUntilIdle(double seconds)
 {
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
     while (Clock::now() < end) {
-        cUrlDriver::Get().Poll();
+        PlatformLib::gProcessManager.Update();
         if (cUrlDriver::Get().GetActiveCount() == 0)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -91,7 +93,7 @@ TEST_F(UrlDriverTest, CutAndBytewiseAnswersAndTheTimeLimit)
     bytewise.bytewise = true;
     server.script("/bytes", bytewise);
     zztest::ScriptedReply slow;
-    slow.delayMilliseconds = 2500;
+    slow.delayMilliseconds = 1500;
     server.script("/slow", slow);
 
     struct Outcome {

@@ -157,6 +157,8 @@ TestServer::TestServer(bool tls) : m_impl(new Impl())
     }
     Impl* impl = m_impl.get();
     auto handler = [impl](const httplib::Request& request, httplib::Response& response) { impl->handle(request, response); };
+    // One request per connection, so stopping never waits out a kept-alive one.
+    impl->server->set_keep_alive_max_count(1);
     impl->server->Get(".*", handler);
     impl->server->Post(".*", handler);
     if (!impl->server->is_valid())
