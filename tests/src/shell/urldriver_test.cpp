@@ -62,22 +62,32 @@ TEST_F(UrlDriverTest, APingReturnsBeforeTheAnswerAndReachesTheServer)
     EXPECT_EQ(requests[0].headers.count("Cache-Control"), 1u);
 }
 
+// A certificate from an authority the client does not trust, and one from a
+// trusted authority for another host name: neither lets a request through.
 TEST_F(UrlDriverTest, AnUntrustedCertificateLetsNoRequestThrough)
 {
-    zztest::TestServer server(true);
-    ASSERT_TRUE(server.isRunning());
-    server.script("/ping", zztest::ScriptedReply());
-    long status = -1;
-    int result = 0;
-    const std::string address = server.origin() + "/ping";
-    ASSERT_TRUE(cUrlDriver::Get().StartGet(Qv::PureString(address.c_str()), 10, [&](long s, int r) {
-        status = s;
-        result = r;
-    }));
-    ASSERT_TRUE(pollUntilIdle(10));
-    EXPECT_NE(result, 0);
-    EXPECT_EQ(status, 0);
-    EXPECT_TRUE(server.requests().empty());
+    struct Case {
+        const char* names;
+        bool trustTheTestCa;
+    };
+    for (const Case& c : {Case{"IP:127.0.0.1,DNS:localhost", false}, Case{"DNS:elsewhere.invalid", true}}) {
+        SCOPED_TRACE(c.names);
+        zztest::TestServer server(true, c.names);
+        ASSERT_TRUE(server.isRunning());
+        server.script("/ping", zztest::ScriptedReply());
+        cUrlDriver::Get().SetCaFile(Qv::PureString(c.trustTheTestCa ? server.caFile().c_str() : ""));
+        long status = -1;
+        int result = 0;
+        const std::string address = server.origin() + "/ping";
+        ASSERT_TRUE(cUrlDriver::Get().StartGet(Qv::PureString(address.c_str()), 10, [&](long s, int r) {
+            status = s;
+            result = r;
+        }));
+        ASSERT_TRUE(pollUntilIdle(10));
+        EXPECT_NE(result, 0);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(server.requests().empty());
+    }
 }
 
 TEST_F(UrlDriverTest, CutAndBytewiseAnswersAndTheTimeLimit)

@@ -35,7 +35,8 @@ void addExtension(X509* cert, X509* issuer, int nid, const char* value)
     }
 }
 
-X509* newCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, bool ca, long serial)
+X509* newCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, bool ca, long serial,
+                     const char* names = nullptr)
 {
     X509* cert = X509_new();
     X509_set_version(cert, 2);
@@ -51,7 +52,7 @@ X509* newCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PK
         addExtension(cert, issuer ? issuer : cert, NID_key_usage, "critical,keyCertSign,cRLSign");
     } else {
         addExtension(cert, issuer, NID_basic_constraints, "critical,CA:FALSE");
-        addExtension(cert, issuer, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+        addExtension(cert, issuer, NID_subject_alt_name, names);
         addExtension(cert, issuer, NID_ext_key_usage, "serverAuth");
     }
     X509_sign(cert, issuerKey, EVP_sha256());
@@ -138,7 +139,7 @@ struct TestServer::Impl {
     }
 };
 
-TestServer::TestServer(bool tls) : m_impl(new Impl())
+TestServer::TestServer(bool tls, const std::string& certificateNames) : m_impl(new Impl())
 {
     if (tls) {
         m_folder = (std::filesystem::temp_directory_path() / ("zztls-" + std::to_string(getpid()) + "-" +
@@ -148,7 +149,8 @@ TestServer::TestServer(bool tls) : m_impl(new Impl())
         m_impl->caKey = newKey();
         m_impl->caCert = newCertificate(m_impl->caKey, "zoruzoz test CA", nullptr, m_impl->caKey, true, 1);
         m_impl->key = newKey();
-        m_impl->cert = newCertificate(m_impl->key, "127.0.0.1", m_impl->caCert, m_impl->caKey, false, 2);
+        m_impl->cert = newCertificate(m_impl->key, "zoruzoz test server", m_impl->caCert, m_impl->caKey, false, 2,
+                                       certificateNames.c_str());
         m_caFile = m_folder + "/ca.pem";
         writePem(m_caFile, m_impl->caCert);
         m_impl->server.reset(new httplib::SSLServer(m_impl->cert, m_impl->key));

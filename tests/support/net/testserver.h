@@ -32,8 +32,9 @@ struct RecordedRequest {
 
 class TestServer {
 public:
-    // Starts listening at once; tls: HTTPS with a certificate from the test CA.
-    explicit TestServer(bool tls);
+    // Starts listening at once; tls: HTTPS with a certificate from the test CA
+    // for the names (OpenSSL's subjectAltName form).
+    explicit TestServer(bool tls, const std::string& certificateNames = "IP:127.0.0.1,DNS:localhost");
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
