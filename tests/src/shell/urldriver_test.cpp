@@ -59,7 +59,8 @@ TEST_F(UrlDriverTest, APingReturnsBeforeTheAnswerAndReachesTheServer)
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].path, "/ping");
     EXPECT_EQ(requests[0].query, "id=42&kind=device");
-    EXPECT_EQ(requests[0].headers.count("Cache-Control"), 1u);
+    EXPECT_EQ(requests[0].headers.at("Cache-Control"), "no-cache");
+    EXPECT_EQ(requests[0].headers.at("Pragma"), "no-cache");
 }
 
 // A certificate from an authority the client does not trust, and one from a
