@@ -125,4 +125,18 @@ const Qv::PureString* GameServerRecordNames(int& count)
 
 // The records are defined below, in the order of GameServerRecordNames().
 
+PLATFORMLIB_RECORD_DEFINE(ScoreboardFilterSection, "ScoreboardFilter", PLATFORMLIB_SCOREBOARD_FILTER_FIELDS)
+PLATFORMLIB_RECORD_DEFINE(ScoreboardListRequestSection, "ScoreboardListRequest",
+                          PLATFORMLIB_SCOREBOARD_LIST_REQUEST_FIELDS)
+PLATFORMLIB_RECORD_DEFINE(ScoreboardResultSection, "ScoreboardResult", PLATFORMLIB_SCOREBOARD_RESULT_FIELDS)
+PLATFORMLIB_RECORD_DEFINE(ScoreboardResultListSection, "ScoreboardResultList",
+                          PLATFORMLIB_SCOREBOARD_RESULT_LIST_FIELDS)
+PLATFORMLIB_RECORD_DEFINE(ScoreboardCreateRequestSection, "ScoreboardCreateRequest",
+                          PLATFORMLIB_SCOREBOARD_CREATE_REQUEST_FIELDS)
+PLATFORMLIB_RECORD_DEFINE(ScoreboardCreateResponseSection, "ScoreboardCreateResponse",
+                          PLATFORMLIB_SCOREBOARD_CREATE_RESPONSE_FIELDS)
+PLATFORMLIB_RECORD_DEFINE(ScoreEntrySection, "ScoreEntry", PLATFORMLIB_SCORE_ENTRY_FIELDS)
+PLATFORMLIB_RECORD_DEFINE(ScoreboardGetAllScoreResponseSection, "ScoreboardGetAllScoreResponse",
+                          PLATFORMLIB_SCOREBOARD_GET_ALL_SCORE_RESPONSE_FIELDS)
+
 } // namespace PlatformLib

@@ -227,3 +227,125 @@ public:                                                                         
         FIELDS(PLATFORMLIB_RECORD_DESCRIBE_FIELD)                                                                      \
         PlatformLib::Section::RegisterSection(&desc);                                                                  \
     }
+
+// --- scoreboard records
+
+namespace PlatformLib {
+
+// One condition on a property of a scoreboard: an element of a list query's
+// "PropertyFilters".
+#define PLATFORMLIB_SCOREBOARD_FILTER_FIELDS(F)                                                                        \
+    F(PropertyID, EnumProperty<EnumScoreboardProperty>, eScoreboardProperty_Type)                                      \
+    F(Operator, EnumProperty<EnumScoreboardFilterOperator>, eScoreboardFilterOperator_Equal)                           \
+    F(Parameter, ConstStringProperty2L, Qv::ConstString(PropertyEmptyText()))
+
+class ScoreboardFilterSection : public Section {
+    PLATFORMLIB_RECORD_BODY(ScoreboardFilterSection, PLATFORMLIB_SCOREBOARD_FILTER_FIELDS)
+};
+
+// A query for a list of scoreboards. "Filter" and the bytes of "Order" are
+// the server's to interpret.
+#define PLATFORMLIB_SCOREBOARD_LIST_REQUEST_FIELDS(F)                                                                  \
+    F(OwnerID, UInt64Property, 0)                                                                                      \
+    F(Visibility, EnumProperty<EnumScoreboardVisibility>, eScoreboardVisibility_Public)                                \
+    F(Type, EnumProperty<EnumScoreboardType>, eScoreboardType_Highest)                                                 \
+    F(ResetType, EnumProperty<EnumScoreboardResetType>, eScoreboardResetType_Permanent)                                \
+    F(SBStatus, EnumProperty<EnumScoreboardStatusFilter>, eScoreboardStatusFilter_Active)                              \
+    F(From, DateTimeProperty, DateTime::GetUTCTime())                                                                  \
+    F(To, DateTimeProperty, DateTime::GetUTCTime())                                                                    \
+    F(Priority, UInt32Property, 1000000u)                                                                              \
+    F(Filter, UInt8Property, 0)                                                                                        \
+    F(PropertyFilters, ArrayProperty<ObjectProperty<ScoreboardFilterSection>>, {})                                     \
+    F(Order, ByteListProperty, {})                                                                                     \
+    F(Offset, UInt16Property, 0)                                                                                       \
+    F(Limit, UInt16Property, 0)
+
+class ScoreboardListRequestSection : public Section {
+    PLATFORMLIB_RECORD_BODY(ScoreboardListRequestSection, PLATFORMLIB_SCOREBOARD_LIST_REQUEST_FIELDS)
+};
+
+// One scoreboard with its best score and one user's rank and score on it:
+// an element of "ScoreboardList". Its texts are views into the data read.
+#define PLATFORMLIB_SCOREBOARD_RESULT_FIELDS(F)                                                                        \
+    F(ScoreboardID, UInt32Property, 0)                                                                                 \
+    F(ScoreboardName, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))                                     \
+    F(OwnerID, UInt64Property, 0)                                                                                      \
+    F(OwnerName, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))                                          \
+    F(Creator, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))                                            \
+    F(Visibility, EnumProperty<EnumScoreboardVisibility>, eScoreboardVisibility_Public)                                \
+    F(Type, EnumProperty<EnumScoreboardType>, eScoreboardType_Highest)                                                 \
+    F(ResetType, EnumProperty<EnumScoreboardResetType>, eScoreboardResetType_Permanent)                                \
+    F(ResetInterval, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))                                      \
+    F(NextResetDate, DateTimeProperty, DateTime::GetUTCTime())                                                         \
+    F(ValidFrom, DateTimeProperty, DateTime::GetUTCTime())                                                             \
+    F(ValidTo, DateTimeProperty, DateTime::GetUTCTime())                                                               \
+    F(Priority, UInt32Property, 1000000u)                                                                              \
+    F(IntProperty, Int64ArrayProperty8, {})                                                                            \
+    F(StrProperty, ConstStringArrayProperty4, {})                                                                      \
+    F(Size, UInt32Property, 0)                                                                                         \
+    F(Season, UInt32Property, 0)                                                                                       \
+    F(TopUserID, UInt64Property, 0)                                                                                    \
+    F(TopUserName, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))                                        \
+    F(TopUserScore, Int64Property, 0)                                                                                  \
+    F(UserRank, UInt32Property, 0)                                                                                     \
+    F(UserScore, Int64Property, 0)
+
+class ScoreboardResultSection : public Section {
+    PLATFORMLIB_RECORD_BODY(ScoreboardResultSection, PLATFORMLIB_SCOREBOARD_RESULT_FIELDS)
+};
+
+// Scoreboards with a total count (16 bits, while the list's own count has 32).
+#define PLATFORMLIB_SCOREBOARD_RESULT_LIST_FIELDS(F)                                                                   \
+    F(TotalSize, UInt16Property, 0)                                                                                    \
+    F(ScoreboardList, ArrayProperty<ObjectProperty<ScoreboardResultSection>>, {})
+
+class ScoreboardResultListSection : public Section {
+    PLATFORMLIB_RECORD_BODY(ScoreboardResultListSection, PLATFORMLIB_SCOREBOARD_RESULT_LIST_FIELDS)
+};
+
+// The settings of a scoreboard to create. Its texts of "StrProperties" are
+// owned; the others are views.
+#define PLATFORMLIB_SCOREBOARD_CREATE_REQUEST_FIELDS(F)                                                                \
+    F(Name, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))                                               \
+    F(Visibility, EnumProperty<EnumScoreboardVisibility>, eScoreboardVisibility_Public)                                \
+    F(Type, EnumProperty<EnumScoreboardType>, eScoreboardType_Highest)                                                 \
+    F(ResetType, EnumProperty<EnumScoreboardResetType>, eScoreboardResetType_Permanent)                                \
+    F(ResetInterval, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))                                      \
+    F(NextResetDate, DateTimeProperty, DateTime::GetUTCTime())                                                         \
+    F(ValidFrom, DateTimeProperty, DateTime::GetUTCTime())                                                             \
+    F(ValidTo, DateTimeProperty, DateTime::GetUTCTime())                                                               \
+    F(Priority, UInt32Property, 1000000u)                                                                              \
+    F(IntProperties, Int64ArrayProperty8, {})                                                                          \
+    F(StrProperties, StringArrayProperty4, {})
+
+class ScoreboardCreateRequestSection : public Section {
+    PLATFORMLIB_RECORD_BODY(ScoreboardCreateRequestSection, PLATFORMLIB_SCOREBOARD_CREATE_REQUEST_FIELDS)
+};
+
+#define PLATFORMLIB_SCOREBOARD_CREATE_RESPONSE_FIELDS(F) F(ScoreboardID, UInt32Property, 0)
+
+class ScoreboardCreateResponseSection : public Section {
+    PLATFORMLIB_RECORD_BODY(ScoreboardCreateResponseSection, PLATFORMLIB_SCOREBOARD_CREATE_RESPONSE_FIELDS)
+};
+
+// One score on a scoreboard: an element of "Scores". The score is unsigned
+// here, unlike the signed scores of a scoreboard result.
+#define PLATFORMLIB_SCORE_ENTRY_FIELDS(F)                                                                              \
+    F(ScoreboardID, UInt32Property, 0)                                                                                 \
+    F(Rank, UInt32Property, 0)                                                                                         \
+    F(Score, UInt64Property, 0)                                                                                        \
+    F(ScoreGroup, Int32Property, -2147483647 - 1)                                                                      \
+    F(Data, DataProperty, {})
+
+class ScoreEntrySection : public Section {
+    PLATFORMLIB_RECORD_BODY(ScoreEntrySection, PLATFORMLIB_SCORE_ENTRY_FIELDS)
+};
+
+#define PLATFORMLIB_SCOREBOARD_GET_ALL_SCORE_RESPONSE_FIELDS(F)                                                        \
+    F(Scores, ArrayProperty<ObjectProperty<ScoreEntrySection>>, {})
+
+class ScoreboardGetAllScoreResponseSection : public Section {
+    PLATFORMLIB_RECORD_BODY(ScoreboardGetAllScoreResponseSection, PLATFORMLIB_SCOREBOARD_GET_ALL_SCORE_RESPONSE_FIELDS)
+};
+
+} // namespace PlatformLib
