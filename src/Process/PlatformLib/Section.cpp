@@ -34,6 +34,26 @@ bool SectionDesc::IsA(const SectionDesc* desc) const
     return this == desc;
 }
 
+namespace {
+
+// A record keeps only the data of its latest read alive (KeepViewsOf), so a
+// member that views data and was not read from the new data (the failing
+// one, those after it, those of other versions) takes its default: its old
+// view would outlive the data it points into. It read the members before
+// readEnd.
+void ForgetStaleViews(Section& section, int version, Qv::s32 readEnd)
+{
+    const SectionDesc& desc = *section.GetDesc();
+    for (Qv::s32 i = 0; i < desc.m_Properties.getCount(); ++i) {
+        const PropertyBase* property = desc.m_Properties[i];
+        const bool read = i < readEnd && property->IsSerializable(version);
+        if (!read && property->HoldsViews())
+            property->ResetToDefault(&section);
+    }
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // Section: objects
 
@@ -298,19 +318,30 @@ bool Section::Read(ReadBuffer& reader)
         if (version > m_Desc->m_Version)
             return false;
     }
+    // The record keeps only the data of its latest read alive, so views
+    // into earlier data must not outlive this read.
+    const bool otherData = m_Desc->m_HoldsViews && m_Reader.GetData() != reader.GetData();
     KeepViewsOf(reader);
-    for (Qv::s32 i = 0; i < m_Desc->m_Properties.getCount(); ++i) {
+    const Qv::s32 count = m_Desc->m_Properties.getCount();
+    Qv::s32 readEnd = count;
+    bool ok = true;
+    for (Qv::s32 i = 0; i < count; ++i) {
         const PropertyBase* property = m_Desc->m_Properties[i];
         if (!property->IsSerializable(version))
             continue;
         if (!property->Read(reader, GetMemberAddress(*property))) {
-            if (!property->IsOptional())
-                return false;
+            readEnd = i;
+            ok = property->IsOptional();
             break;
         }
     }
+    if (otherData)
+        ForgetStaleViews(*this, version, readEnd);
+    if (!ok)
+        return false;
     return Upgrade(version);
 }
+
 
 void Section::AddToHash(Hash& hash) const
 {
@@ -398,8 +429,14 @@ bool Section::LoadMembersFromConfig(const ConfigPosition& position)
 {
     if (!position.IsValid() || !m_Desc)
         return true;
-    if (m_Desc->m_HoldsViews)
-        m_Reader = position.m_File->GetInput();
+    if (m_Desc->m_HoldsViews) {
+        // Members without an entry would keep views into data the record
+        // no longer keeps: they take their defaults.
+        const ReadBuffer& input = position.m_File->GetInput();
+        if (m_Reader.GetData() != input.GetData())
+            ForgetStaleViews(*this, m_Desc->m_Version, 0);
+        m_Reader = input;
+    }
     for (ConfigPosition child = position.GetFirstChild(); child.IsValid(); child = child.GetNext()) {
         const Qv::PureString childName = child.GetName();
         int index = FindProperty(childName);

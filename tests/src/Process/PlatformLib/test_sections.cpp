@@ -567,6 +567,44 @@ TEST(PlatformSection, EveryKindRoundTripsInBinary)
     EXPECT_EQ(secWrite(copy), bytes);
 }
 
+TEST(PlatformSection, ViewsNeverOutliveTheDataTheyPointInto)
+{
+    KitchenSinkSection sink("k", true);
+    secFillSink(sink);
+    const SecBytes bytes = secWrite(sink);
+    KitchenSinkSection back("b", true);
+    {
+        ReadBuffer reader = secReader(bytes);
+        ASSERT_TRUE(back.Read(reader));
+    }
+    EXPECT_EQ(secStr(back.m_View), "a view");
+
+    // A read of other data that fails before the views: the record now keeps
+    // that data, so the views it did not reach take their defaults, while
+    // the other members keep their values.
+    {
+        ReadBuffer cut = secReader(SecBytes(bytes.begin(), bytes.begin() + 4));
+        EXPECT_FALSE(back.Read(cut));
+    }
+    EXPECT_EQ(secStr(back.m_View), "view");
+    EXPECT_EQ(secStr(back.m_View1L), "v1");
+    EXPECT_EQ(secStr(back.m_View2L), "v2");
+    EXPECT_FALSE(back.m_StaticData);
+    EXPECT_EQ(back.m_S64, sink.m_S64);
+    EXPECT_EQ(back.m_U8, sink.m_U8);
+
+    // Loading text: views without an entry take their defaults.
+    {
+        ReadBuffer reader = secReader(bytes);
+        ASSERT_TRUE(back.Read(reader));
+    }
+    ASSERT_TRUE(secLoadText(back, "b:TestKitchenSink = {\n\tU8 = \"9\"\n\tView1L = \"from text\"\n}\n"));
+    EXPECT_EQ(back.m_U8, 9);
+    EXPECT_EQ(secStr(back.m_View1L), "from text");
+    EXPECT_EQ(secStr(back.m_View), "view");
+    EXPECT_EQ(back.m_S64, sink.m_S64);
+}
+
 TEST(PlatformSection, EveryKindRoundTripsInText)
 {
     KitchenSinkSection sink("k", true);
