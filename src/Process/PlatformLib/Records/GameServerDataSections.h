@@ -264,6 +264,18 @@ class ScoreboardListRequestSection : public Section {
     PLATFORMLIB_RECORD_BODY(ScoreboardListRequestSection, PLATFORMLIB_SCOREBOARD_LIST_REQUEST_FIELDS)
 };
 
+// The settings a scoreboard is created with and described by, in the order
+// both records hold them.
+#define PLATFORMLIB_SCOREBOARD_SETTINGS_FIELDS(F)                                                                      \
+    F(Visibility, EnumProperty<EnumScoreboardVisibility>, eScoreboardVisibility_Public)                                \
+    F(Type, EnumProperty<EnumScoreboardType>, eScoreboardType_Highest)                                                 \
+    F(ResetType, EnumProperty<EnumScoreboardResetType>, eScoreboardResetType_Permanent)                                \
+    F(ResetInterval, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))                                      \
+    F(NextResetDate, DateTimeProperty, DateTime::GetUTCTime())                                                         \
+    F(ValidFrom, DateTimeProperty, DateTime::GetUTCTime())                                                             \
+    F(ValidTo, DateTimeProperty, DateTime::GetUTCTime())                                                               \
+    F(Priority, UInt32Property, 1000000u)
+
 // One scoreboard with its best score and one user's rank and score on it:
 // an element of "ScoreboardList". Its texts are views into the data read.
 #define PLATFORMLIB_SCOREBOARD_RESULT_FIELDS(F)                                                                        \
@@ -272,14 +284,7 @@ class ScoreboardListRequestSection : public Section {
     F(OwnerID, UInt64Property, 0)                                                                                      \
     F(OwnerName, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))                                          \
     F(Creator, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))                                            \
-    F(Visibility, EnumProperty<EnumScoreboardVisibility>, eScoreboardVisibility_Public)                                \
-    F(Type, EnumProperty<EnumScoreboardType>, eScoreboardType_Highest)                                                 \
-    F(ResetType, EnumProperty<EnumScoreboardResetType>, eScoreboardResetType_Permanent)                                \
-    F(ResetInterval, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))                                      \
-    F(NextResetDate, DateTimeProperty, DateTime::GetUTCTime())                                                         \
-    F(ValidFrom, DateTimeProperty, DateTime::GetUTCTime())                                                             \
-    F(ValidTo, DateTimeProperty, DateTime::GetUTCTime())                                                               \
-    F(Priority, UInt32Property, 1000000u)                                                                              \
+    PLATFORMLIB_SCOREBOARD_SETTINGS_FIELDS(F)                                                                          \
     F(IntProperty, Int64ArrayProperty8, {})                                                                            \
     F(StrProperty, ConstStringArrayProperty4, {})                                                                      \
     F(Size, UInt32Property, 0)                                                                                         \
@@ -307,14 +312,7 @@ class ScoreboardResultListSection : public Section {
 // owned; the others are views.
 #define PLATFORMLIB_SCOREBOARD_CREATE_REQUEST_FIELDS(F)                                                                \
     F(Name, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))                                               \
-    F(Visibility, EnumProperty<EnumScoreboardVisibility>, eScoreboardVisibility_Public)                                \
-    F(Type, EnumProperty<EnumScoreboardType>, eScoreboardType_Highest)                                                 \
-    F(ResetType, EnumProperty<EnumScoreboardResetType>, eScoreboardResetType_Permanent)                                \
-    F(ResetInterval, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))                                      \
-    F(NextResetDate, DateTimeProperty, DateTime::GetUTCTime())                                                         \
-    F(ValidFrom, DateTimeProperty, DateTime::GetUTCTime())                                                             \
-    F(ValidTo, DateTimeProperty, DateTime::GetUTCTime())                                                               \
-    F(Priority, UInt32Property, 1000000u)                                                                              \
+    PLATFORMLIB_SCOREBOARD_SETTINGS_FIELDS(F)                                                                          \
     F(IntProperties, Int64ArrayProperty8, {})                                                                          \
     F(StrProperties, StringArrayProperty4, {})
 
