@@ -138,5 +138,27 @@ PLATFORMLIB_RECORD_DEFINE(ScoreboardCreateResponseSection, "ScoreboardCreateResp
 PLATFORMLIB_RECORD_DEFINE(ScoreEntrySection, "ScoreEntry", PLATFORMLIB_SCORE_ENTRY_FIELDS)
 PLATFORMLIB_RECORD_DEFINE(ScoreboardGetAllScoreResponseSection, "ScoreboardGetAllScoreResponse",
                           PLATFORMLIB_SCOREBOARD_GET_ALL_SCORE_RESPONSE_FIELDS)
+PLATFORMLIB_RECORD_DEFINE(MatchupGetUserInfoRequestSection, "MatchupGetUserInfoRequest", PLATFORMLIB_MATCHUP_ID_FIELDS)
+PLATFORMLIB_RECORD_DEFINE(MatchupGetUserInfoResponseSection, "MatchupGetUserInfoResponse",
+                          PLATFORMLIB_MATCHUP_GET_USER_INFO_RESPONSE_FIELDS)
+PLATFORMLIB_RECORD_DEFINE(MatchupStartRequestSection, "MatchupStartRequest", PLATFORMLIB_MATCHUP_POOL_ID_FIELDS)
+PLATFORMLIB_RECORD_DEFINE(MatchupOpponentSection, "MatchupOpponent", PLATFORMLIB_MATCHUP_OPPONENT_FIELDS)
+PLATFORMLIB_RECORD_DEFINE(MatchupStartResponseSection, "MatchupStartResponse", PLATFORMLIB_MATCHUP_START_RESPONSE_FIELDS)
+PLATFORMLIB_RECORD_DEFINE(MatchupFinishRequestSection, "MatchupFinishRequest", PLATFORMLIB_MATCHUP_FINISH_REQUEST_FIELDS)
+PLATFORMLIB_RECORD_DEFINE(MatchupDetailsSection, "MatchupDetails", PLATFORMLIB_MATCHUP_DETAILS_FIELDS)
+PLATFORMLIB_RECORD_DEFINE(MatchupFinishResponseSection, "MatchupFinishResponse",
+                          PLATFORMLIB_MATCHUP_FINISH_RESPONSE_FIELDS)
+PLATFORMLIB_RECORD_DEFINE(MatchupGetActiveScorePoolListRequestSection, "MatchupGetActiveScorePoolListRequest",
+                          PLATFORMLIB_MATCHUP_ID_FIELDS)
+PLATFORMLIB_RECORD_DEFINE(MatchupGetScorePoolListRequestSection, "MatchupGetScorePoolListRequest",
+                          PLATFORMLIB_MATCHUP_ID_FIELDS)
+PLATFORMLIB_RECORD_DEFINE(MatchupSeasonInfoRequestSection, "MatchupSeasonInfoRequest", PLATFORMLIB_MATCHUP_ID_FIELDS)
+PLATFORMLIB_RECORD_DEFINE(MatchupSeasonInfoResponseSection, "MatchupSeasonInfoResponse",
+                          PLATFORMLIB_MATCHUP_SEASON_INFO_RESPONSE_FIELDS)
+PLATFORMLIB_RECORD_DEFINE(ScorePoolSection, "ScorePool", PLATFORMLIB_SCORE_POOL_FIELDS)
+PLATFORMLIB_RECORD_DEFINE(ScorePoolListSection, "ScorePoolList", PLATFORMLIB_SCORE_POOL_LIST_FIELDS)
+PLATFORMLIB_RECORD_DEFINE(CreateNewsFeedEventSection, "CreateNewsFeedEvent", PLATFORMLIB_CREATE_NEWS_FEED_EVENT_FIELDS)
+PLATFORMLIB_RECORD_DEFINE(NewsFeedEventSection, "NewsFeedEvent", PLATFORMLIB_NEWS_FEED_EVENT_FIELDS)
+PLATFORMLIB_RECORD_DEFINE(NewsFeedSection, "NewsFeedData", PLATFORMLIB_NEWS_FEED_FIELDS)
 
 } // namespace PlatformLib

@@ -347,3 +347,175 @@ class ScoreboardGetAllScoreResponseSection : public Section {
 };
 
 } // namespace PlatformLib
+
+// --- matchup records
+
+namespace PlatformLib {
+
+// The matchup requests that name one matchup or score pool by a text.
+#define PLATFORMLIB_MATCHUP_ID_FIELDS(F) F(MatchupID, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))
+#define PLATFORMLIB_MATCHUP_POOL_ID_FIELDS(F) F(PoolID, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))
+
+class MatchupGetUserInfoRequestSection : public Section {
+    PLATFORMLIB_RECORD_BODY(MatchupGetUserInfoRequestSection, PLATFORMLIB_MATCHUP_ID_FIELDS)
+};
+
+// A user's matchup standing. Its scoreboard id has 16 bits (the scoreboard
+// records carry 32) and its data are a data buffer (a text in the start and
+// finish replies).
+#define PLATFORMLIB_MATCHUP_GET_USER_INFO_RESPONSE_FIELDS(F)                                                           \
+    F(Level, UInt8Property, 0)                                                                                         \
+    F(MaxLevel, UInt8Property, 0)                                                                                      \
+    F(ScoreboardID, UInt16Property, 0)                                                                                 \
+    F(Points, UInt32Property, 0)                                                                                       \
+    F(Rank, UInt32Property, 0)                                                                                         \
+    F(Data, DataProperty, {})                                                                                          \
+    F(ScoreboardGroupSize, UInt32Property, 0)                                                                          \
+    F(Season, UInt32Property, 0)                                                                                       \
+    F(NextResetDate, DateTimeProperty, DateTime::GetUTCTime())                                                         \
+    F(RisePercent, UInt16Property, 0)                                                                                  \
+    F(FallPercent, UInt16Property, 0)
+
+class MatchupGetUserInfoResponseSection : public Section {
+    PLATFORMLIB_RECORD_BODY(MatchupGetUserInfoResponseSection, PLATFORMLIB_MATCHUP_GET_USER_INFO_RESPONSE_FIELDS)
+};
+
+class MatchupStartRequestSection : public Section {
+    PLATFORMLIB_RECORD_BODY(MatchupStartRequestSection, PLATFORMLIB_MATCHUP_POOL_ID_FIELDS)
+};
+
+// One opponent of a matchup: an element of "Opponents".
+#define PLATFORMLIB_MATCHUP_OPPONENT_FIELDS(F)                                                                         \
+    F(Difficulty, EnumProperty<EnumMatchupDifficulty>, eMatchupDifficulty_Normal)                                      \
+    F(ID, UInt64Property, 0)                                                                                           \
+    F(Name, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))                                               \
+    F(Score, Int64Property, 0)
+
+class MatchupOpponentSection : public Section {
+    PLATFORMLIB_RECORD_BODY(MatchupOpponentSection, PLATFORMLIB_MATCHUP_OPPONENT_FIELDS)
+};
+
+#define PLATFORMLIB_MATCHUP_START_RESPONSE_FIELDS(F)                                                                   \
+    F(Level, UInt8Property, 0)                                                                                         \
+    F(MaxLevel, UInt8Property, 0)                                                                                      \
+    F(Points, UInt32Property, 0)                                                                                       \
+    F(Data, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))                                               \
+    F(Season, UInt32Property, 0)                                                                                       \
+    F(RisePercent, UInt16Property, 0)                                                                                  \
+    F(FallPercent, UInt16Property, 0)                                                                                  \
+    F(Opponents, ArrayProperty<ObjectProperty<MatchupOpponentSection>>, {})
+
+class MatchupStartResponseSection : public Section {
+    PLATFORMLIB_RECORD_BODY(MatchupStartResponseSection, PLATFORMLIB_MATCHUP_START_RESPONSE_FIELDS)
+};
+
+#define PLATFORMLIB_MATCHUP_FINISH_REQUEST_FIELDS(F)                                                                   \
+    F(PoolID, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))                                             \
+    F(OpponentScore, Int64Property, 0)                                                                                 \
+    F(UserScore, Int64Property, 0)                                                                                     \
+    F(Difficulty, EnumProperty<EnumMatchupDifficulty>, eMatchupDifficulty_Normal)                                      \
+    F(Season, UInt32Property, 0)
+
+class MatchupFinishRequestSection : public Section {
+    PLATFORMLIB_RECORD_BODY(MatchupFinishRequestSection, PLATFORMLIB_MATCHUP_FINISH_REQUEST_FIELDS)
+};
+
+// One line of a finished matchup's details: an element of "Details".
+#define PLATFORMLIB_MATCHUP_DETAILS_FIELDS(F)                                                                          \
+    F(NameKey, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))                                            \
+    F(ValueKey, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))                                           \
+    F(Value, Float32Property, 0.0f)
+
+class MatchupDetailsSection : public Section {
+    PLATFORMLIB_RECORD_BODY(MatchupDetailsSection, PLATFORMLIB_MATCHUP_DETAILS_FIELDS)
+};
+
+#define PLATFORMLIB_MATCHUP_FINISH_RESPONSE_FIELDS(F)                                                                  \
+    F(Level, UInt8Property, 0)                                                                                         \
+    F(Points, UInt32Property, 0)                                                                                       \
+    F(LevelGained, UInt8Property, 0)                                                                                   \
+    F(PointsGained, UInt32Property, 0)                                                                                 \
+    F(NewRank, UInt32Property, 0)                                                                                      \
+    F(ScoreboardSize, UInt32Property, 0)                                                                               \
+    F(Data, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))                                               \
+    F(Details, ArrayProperty<ObjectProperty<MatchupDetailsSection>>, {})
+
+class MatchupFinishResponseSection : public Section {
+    PLATFORMLIB_RECORD_BODY(MatchupFinishResponseSection, PLATFORMLIB_MATCHUP_FINISH_RESPONSE_FIELDS)
+};
+
+class MatchupGetActiveScorePoolListRequestSection : public Section {
+    PLATFORMLIB_RECORD_BODY(MatchupGetActiveScorePoolListRequestSection, PLATFORMLIB_MATCHUP_ID_FIELDS)
+};
+
+class MatchupGetScorePoolListRequestSection : public Section {
+    PLATFORMLIB_RECORD_BODY(MatchupGetScorePoolListRequestSection, PLATFORMLIB_MATCHUP_ID_FIELDS)
+};
+
+class MatchupSeasonInfoRequestSection : public Section {
+    PLATFORMLIB_RECORD_BODY(MatchupSeasonInfoRequestSection, PLATFORMLIB_MATCHUP_ID_FIELDS)
+};
+
+// The season here is signed (unsigned in the user-info, start and finish
+// records).
+#define PLATFORMLIB_MATCHUP_SEASON_INFO_RESPONSE_FIELDS(F)                                                             \
+    F(Season, Int32Property, 0)                                                                                        \
+    F(NextResetDate, DateTimeProperty, DateTime::GetUTCTime())
+
+class MatchupSeasonInfoResponseSection : public Section {
+    PLATFORMLIB_RECORD_BODY(MatchupSeasonInfoResponseSection, PLATFORMLIB_MATCHUP_SEASON_INFO_RESPONSE_FIELDS)
+};
+
+// --- score-pool and news-feed records
+
+// A score pool: an element of "ScorePools".
+#define PLATFORMLIB_SCORE_POOL_FIELDS(F)                                                                               \
+    F(Name, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))                                               \
+    F(Description, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))                                        \
+    F(Active, BoolProperty, false)
+
+class ScorePoolSection : public Section {
+    PLATFORMLIB_RECORD_BODY(ScorePoolSection, PLATFORMLIB_SCORE_POOL_FIELDS)
+};
+
+#define PLATFORMLIB_SCORE_POOL_LIST_FIELDS(F)                                                                          \
+    F(NextResetDate, DateTimeProperty, DateTime::GetUTCTime())                                                         \
+    F(ValidFrom, DateTimeProperty, DateTime::GetUTCTime())                                                             \
+    F(ValidTo, DateTimeProperty, DateTime::GetUTCTime())                                                               \
+    F(ScorePools, ArrayProperty<ObjectProperty<ScorePoolSection>>, {})
+
+class ScorePoolListSection : public Section {
+    PLATFORMLIB_RECORD_BODY(ScorePoolListSection, PLATFORMLIB_SCORE_POOL_LIST_FIELDS)
+};
+
+// In both news-feed event records the event's name has a one-byte length and
+// its parameters a two-byte length.
+#define PLATFORMLIB_CREATE_NEWS_FEED_EVENT_FIELDS(F)                                                                   \
+    F(EventName, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))                                          \
+    F(Parameters, ConstStringProperty2L, Qv::ConstString(PropertyEmptyText()))
+
+class CreateNewsFeedEventSection : public Section {
+    PLATFORMLIB_RECORD_BODY(CreateNewsFeedEventSection, PLATFORMLIB_CREATE_NEWS_FEED_EVENT_FIELDS)
+};
+
+// One event of a news feed: an element of "Events".
+#define PLATFORMLIB_NEWS_FEED_EVENT_FIELDS(F)                                                                          \
+    F(SenderID, UInt64Property, 0)                                                                                     \
+    F(SenderName, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))                                         \
+    F(EventName, ConstStringProperty1L, Qv::ConstString(PropertyEmptyText()))                                          \
+    F(Parameters, ConstStringProperty2L, Qv::ConstString(PropertyEmptyText()))                                         \
+    F(ExpirationDate, DateTimeProperty, DateTime::GetUTCTime())
+
+class NewsFeedEventSection : public Section {
+    PLATFORMLIB_RECORD_BODY(NewsFeedEventSection, PLATFORMLIB_NEWS_FEED_EVENT_FIELDS)
+};
+
+// A news feed, registered as "NewsFeedData" (the one record whose registered
+// name is not its class name without "Section").
+#define PLATFORMLIB_NEWS_FEED_FIELDS(F) F(Events, ArrayProperty<ObjectProperty<NewsFeedEventSection>>, {})
+
+class NewsFeedSection : public Section {
+    PLATFORMLIB_RECORD_BODY(NewsFeedSection, PLATFORMLIB_NEWS_FEED_FIELDS)
+};
+
+} // namespace PlatformLib

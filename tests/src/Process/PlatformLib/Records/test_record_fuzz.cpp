@@ -1,4 +1,4 @@
-// The scoreboard records read random, damaged and cut buffers: each read
+// The game-server records read random, damaged and cut buffers: each read
 // answers true or false, never moves past the end and never keeps a view
 // outside the data; what reads writes the size it reports and reads again
 // (the sanitizers watch the rest).
@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "scoreboard_test_records.h"
+#include "matchup_test_records.h"
 
 using namespace recordtest;
 
@@ -26,6 +26,9 @@ void checkView(const Qv::ConstString& value, const Span& data)
     EXPECT_GE(value.chars(), data.begin);
     EXPECT_LE(value.chars() + value.length(), data.end);
 }
+
+template<class S>
+void checkElements(const Qv::DynamicArray<S>& list, const Span& data);
 
 // Every text view of a record, its fixed arrays and its list elements.
 void checkRecord(const Section& record, const Span& data)
@@ -50,7 +53,22 @@ void checkRecord(const Section& record, const Span& data)
     } else if (const auto* create = dynamic_cast<const ScoreboardCreateRequestSection*>(&record)) {
         ASSERT_LE(create->GetIntProperties().getCount(), 8);
         ASSERT_LE(create->GetStrProperties().getCount(), 4);
+    } else if (const auto* start = dynamic_cast<const MatchupStartResponseSection*>(&record)) {
+        checkElements(start->GetOpponents(), data);
+    } else if (const auto* finish = dynamic_cast<const MatchupFinishResponseSection*>(&record)) {
+        checkElements(finish->GetDetails(), data);
+    } else if (const auto* pools = dynamic_cast<const ScorePoolListSection*>(&record)) {
+        checkElements(pools->GetScorePools(), data);
+    } else if (const auto* feed = dynamic_cast<const NewsFeedSection*>(&record)) {
+        checkElements(feed->GetEvents(), data);
     }
+}
+
+template<class S>
+void checkElements(const Qv::DynamicArray<S>& list, const Span& data)
+{
+    for (Qv::s32 i = 0; i < list.getCount(); ++i)
+        checkRecord(list[i], data);
 }
 
 template<class S>
@@ -61,27 +79,39 @@ Bytes filledBytes()
     return recordBytes(record);
 }
 
+template<class S>
+void addSeeds(std::vector<Bytes>& seeds)
+{
+    seeds.push_back(recordBytes(S()));
+    seeds.push_back(filledBytes<S>());
+}
+
 // Seeds: each record reset and filled.
 std::vector<Bytes> seedBuffers()
 {
-    std::vector<Bytes> seeds = {
-        recordBytes(ScoreboardFilterSection()),
-        recordBytes(ScoreboardListRequestSection()),
-        recordBytes(ScoreboardResultSection()),
-        recordBytes(ScoreboardResultListSection()),
-        recordBytes(ScoreboardCreateRequestSection()),
-        recordBytes(ScoreboardCreateResponseSection()),
-        recordBytes(ScoreEntrySection()),
-        recordBytes(ScoreboardGetAllScoreResponseSection()),
-        filledBytes<ScoreboardFilterSection>(),
-        filledBytes<ScoreboardListRequestSection>(),
-        filledBytes<ScoreboardResultSection>(),
-        filledBytes<ScoreboardResultListSection>(),
-        filledBytes<ScoreboardCreateRequestSection>(),
-        filledBytes<ScoreboardCreateResponseSection>(),
-        filledBytes<ScoreEntrySection>(),
-        filledBytes<ScoreboardGetAllScoreResponseSection>(),
-    };
+    std::vector<Bytes> seeds;
+    addSeeds<ScoreboardFilterSection>(seeds);
+    addSeeds<ScoreboardListRequestSection>(seeds);
+    addSeeds<ScoreboardResultSection>(seeds);
+    addSeeds<ScoreboardResultListSection>(seeds);
+    addSeeds<ScoreboardCreateRequestSection>(seeds);
+    addSeeds<ScoreboardCreateResponseSection>(seeds);
+    addSeeds<ScoreEntrySection>(seeds);
+    addSeeds<ScoreboardGetAllScoreResponseSection>(seeds);
+    addSeeds<MatchupGetUserInfoRequestSection>(seeds);
+    addSeeds<MatchupGetUserInfoResponseSection>(seeds);
+    addSeeds<MatchupStartRequestSection>(seeds);
+    addSeeds<MatchupOpponentSection>(seeds);
+    addSeeds<MatchupStartResponseSection>(seeds);
+    addSeeds<MatchupFinishRequestSection>(seeds);
+    addSeeds<MatchupDetailsSection>(seeds);
+    addSeeds<MatchupFinishResponseSection>(seeds);
+    addSeeds<MatchupSeasonInfoResponseSection>(seeds);
+    addSeeds<ScorePoolSection>(seeds);
+    addSeeds<ScorePoolListSection>(seeds);
+    addSeeds<CreateNewsFeedEventSection>(seeds);
+    addSeeds<NewsFeedEventSection>(seeds);
+    addSeeds<NewsFeedSection>(seeds);
     return seeds;
 }
 
@@ -150,27 +180,24 @@ void fuzzRead(Section& record, const Bytes& bytes)
 
 } // namespace
 
-TEST(ScoreboardRecordFuzz, RecordsReadRandomDamagedAndCutBuffers)
+TEST(GameServerRecordFuzz, RecordsReadRandomDamagedAndCutBuffers)
 {
     const std::vector<Bytes> seeds = seedBuffers();
     // Every buffer goes to one record of each kind, read again and again (its
     // lists keep their storage), and to a fresh one of some kind.
-    ScoreboardFilterSection filter;
-    ScoreboardListRequestSection request;
-    ScoreboardResultSection result;
-    ScoreboardResultListSection resultList;
-    ScoreboardCreateRequestSection create;
-    ScoreboardCreateResponseSection created;
-    ScoreEntrySection entry;
-    ScoreboardGetAllScoreResponseSection all;
-    Section* const kept[] = {&filter, &request, &result, &resultList, &create, &created, &entry, &all};
+    int count = 0;
+    const Qv::PureString* names = GameServerRecordNames(count);
+    std::vector<RCOReference<Section>> kept;
+    for (int i = 0; i < count; ++i) {
+        kept.push_back(Section::Create(names[i], Qv::PureString(), true, nullptr));
+        ASSERT_TRUE(kept.back()) << str(names[i]);
+    }
     std::mt19937 random(0x5C0AEB0A);
     for (int round = 0; round < 100000; ++round) {
         const Bytes bytes = fuzzBuffer(random, seeds);
-        for (Section* record : kept)
+        for (const RCOReference<Section>& record : kept)
             fuzzRead(*record, bytes);
-        const Section& some = *kept[round % 8];
-        RCOReference<Section> fresh = Section::Create(some.GetTypeName(), Qv::PureString(), round % 2 == 0, nullptr);
+        RCOReference<Section> fresh = Section::Create(names[round % count], Qv::PureString(), round % 2 == 0, nullptr);
         fuzzRead(*fresh, bytes);
         if (HasFailure())
             FAIL() << "round " << round;

@@ -238,7 +238,9 @@ TEST(RecordLists, ConfigurationText)
     loaded.add();
     ASSERT_TRUE(scoresProperty().LoadFromConfig(parsed.First(), loaded)) << text;
     ASSERT_EQ(loaded.getCount(), 2);
-    EXPECT_EQ(written(scoresProperty(), loaded), written(scoresProperty(), holder.GetScores()));
+    ScoreboardGetAllScoreResponseSection loadedHolder;
+    loadedHolder.SetScores(loaded);
+    EXPECT_EQ(recordBytes(loadedHolder), recordBytes(holder));
 
     // A missing node and a node without children give the empty list.
     loaded.add();
