@@ -1,6 +1,7 @@
 #pragma once
 // The matchup, score-pool and news-feed records of the tests, each filled
-// with values that differ from its defaults.
+// with values that differ from its defaults, and the round trip of every
+// filled game-server record.
 #include "scoreboard_test_records.h"
 
 namespace recordtest {
@@ -125,6 +126,38 @@ inline void fill(NewsFeedSection& r)
     for (int i = 0; i < 3; ++i)
         fill(events.add(), i);
     r.SetEvents(events);
+}
+
+// The filled record writes, reads back and loads back from its configuration
+// text to the same bytes (defined after every fill, which it calls).
+template<class S>
+void roundTrip(const char* typeName)
+{
+    SCOPED_TRACE(typeName);
+    S filled;
+    fill(filled);
+    S defaults;
+    const Bytes bytes = recordBytes(filled);
+    ASSERT_EQ(static_cast<int>(bytes.size()), filled.GetDataSize());
+    EXPECT_NE(bytes, recordBytes(defaults)) << "the filled record is its defaults";
+
+    S back(Qv::PureString("back"), false);
+    ASSERT_TRUE(readBytes(back, bytes));
+    EXPECT_EQ(recordBytes(back), bytes);
+    // The copy holds the same values.
+    const S copy(back);
+    EXPECT_EQ(recordBytes(copy), bytes);
+
+    const std::string text = savedRecord(filled, "saved");
+    EXPECT_NE(text.find(std::string("saved:") + typeName), std::string::npos) << text;
+    ParsedConfig parsed(text);
+    S loaded;
+    ASSERT_TRUE(loaded.LoadFromConfig(parsed.First())) << text;
+    EXPECT_EQ(str(loaded.Section::GetName()), "saved");
+    EXPECT_EQ(recordBytes(loaded), bytes) << text;
+    // The hash follows the values, not the way they came.
+    EXPECT_EQ(loaded.CalcHash(), filled.CalcHash());
+    EXPECT_NE(defaults.CalcHash(), filled.CalcHash());
 }
 
 } // namespace recordtest

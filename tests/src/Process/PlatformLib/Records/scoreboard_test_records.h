@@ -15,6 +15,34 @@ inline Bytes recordBytes(const Section& record)
     return bytesOf(*buffer);
 }
 
+// Reads the bytes into the record; the read never ends past the data.
+inline bool readBytes(Section& record, const Bytes& bytes, int* position = nullptr)
+{
+    ReadBuffer reader = readerOf(bytes);
+    const bool ok = record.Read(reader);
+    EXPECT_LE(reader.GetPosition(), reader.GetLength());
+    if (position)
+        *position = reader.GetPosition();
+    return ok;
+}
+
+inline Bytes concat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// The configuration text of a record saved under a name.
+inline std::string savedRecord(const Section& record, const char* name)
+{
+    ConfigFile out;
+    out.SetOutput(RCOReference<WriteBuffer>(new WriteBuffer()));
+    record.SaveToConfig(out, Qv::PureString(name));
+    return std::string(out.GetOutput()->GetData(), static_cast<size_t>(out.GetOutput()->GetLength()));
+}
+
 // A text view of a literal (which outlives every record).
 inline Qv::ConstString view(const char* text) { return Qv::ConstString(Qv::PureString(text)); }
 

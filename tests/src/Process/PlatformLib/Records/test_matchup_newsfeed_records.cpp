@@ -15,52 +15,6 @@ using namespace recordtest;
 
 namespace {
 
-bool readBytes(Section& record, const Bytes& bytes)
-{
-    ReadBuffer reader = readerOf(bytes);
-    const bool ok = record.Read(reader);
-    EXPECT_LE(reader.GetPosition(), reader.GetLength());
-    return ok;
-}
-
-Bytes concat(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-// The filled record writes, reads back and loads back from its configuration
-// text to the same bytes.
-template<class S>
-void roundTrip(const char* typeName)
-{
-    SCOPED_TRACE(typeName);
-    S filled;
-    fill(filled);
-    const Bytes bytes = recordBytes(filled);
-    ASSERT_EQ(static_cast<int>(bytes.size()), filled.GetDataSize());
-    EXPECT_NE(bytes, recordBytes(S())) << "the filled record is its defaults";
-
-    S back(Qv::PureString("back"), false);
-    ASSERT_TRUE(readBytes(back, bytes));
-    EXPECT_EQ(recordBytes(back), bytes);
-    const S copy(back);
-    EXPECT_EQ(recordBytes(copy), bytes);
-
-    ConfigFile out;
-    out.SetOutput(RCOReference<WriteBuffer>(new WriteBuffer()));
-    filled.SaveToConfig(out, Qv::PureString("saved"));
-    const std::string text(out.GetOutput()->GetData(), static_cast<size_t>(out.GetOutput()->GetLength()));
-    EXPECT_NE(text.find(std::string("saved:") + typeName), std::string::npos) << text;
-    ParsedConfig parsed(text);
-    S loaded;
-    ASSERT_TRUE(loaded.LoadFromConfig(parsed.First())) << text;
-    EXPECT_EQ(recordBytes(loaded), bytes) << text;
-    EXPECT_EQ(loaded.CalcHash(), filled.CalcHash());
-}
-
 struct DefaultCase {
     const char* typeName;
     int size;

@@ -19,24 +19,6 @@ const ScoresProperty& scoresProperty()
     return static_cast<const ScoresProperty&>(*ScoreboardGetAllScoreResponseSection::GetDescStatic().m_Properties[0]);
 }
 
-bool readBytes(Section& record, const Bytes& bytes, int* position = nullptr)
-{
-    ReadBuffer reader = readerOf(bytes);
-    const bool ok = record.Read(reader);
-    EXPECT_LE(reader.GetPosition(), reader.GetLength());
-    if (position)
-        *position = reader.GetPosition();
-    return ok;
-}
-
-Bytes concat(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 ScoreboardGetAllScoreResponseSection holderWith(int count)
 {
     ScoreboardGetAllScoreResponseSection holder;

@@ -8,27 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "scoreboard_test_records.h"
+#include "matchup_test_records.h"
 
 using namespace recordtest;
 
 namespace {
-
-bool readBytes(Section& record, const Bytes& bytes)
-{
-    ReadBuffer reader = readerOf(bytes);
-    const bool ok = record.Read(reader);
-    EXPECT_LE(reader.GetPosition(), reader.GetLength());
-    return ok;
-}
-
-std::string savedRecord(const Section& record, const char* name)
-{
-    ConfigFile out;
-    out.SetOutput(RCOReference<WriteBuffer>(new WriteBuffer()));
-    record.SaveToConfig(out, Qv::PureString(name));
-    return std::string(out.GetOutput()->GetData(), static_cast<size_t>(out.GetOutput()->GetLength()));
-}
 
 struct RecordCase {
     const char* typeName;
@@ -57,37 +41,6 @@ const std::vector<RecordCase>& scoreboardRecords()
     return cases;
 }
 
-// The filled record writes, reads back and loads back from its configuration
-// text to the same bytes.
-template<class S>
-void roundTrip(const char* typeName)
-{
-    SCOPED_TRACE(typeName);
-    S filled;
-    fill(filled);
-    S defaults;
-    const Bytes bytes = recordBytes(filled);
-    ASSERT_EQ(static_cast<int>(bytes.size()), filled.GetDataSize());
-    EXPECT_NE(bytes, recordBytes(defaults)) << "the filled record is its defaults";
-
-    S back(Qv::PureString("back"), false);
-    ASSERT_TRUE(readBytes(back, bytes));
-    EXPECT_EQ(recordBytes(back), bytes);
-    // The copy holds the same values.
-    const S copy(back);
-    EXPECT_EQ(recordBytes(copy), bytes);
-
-    const std::string text = savedRecord(filled, "saved");
-    EXPECT_NE(text.find(std::string("saved:") + typeName), std::string::npos) << text;
-    ParsedConfig parsed(text);
-    S loaded;
-    ASSERT_TRUE(loaded.LoadFromConfig(parsed.First())) << text;
-    EXPECT_EQ(str(loaded.Section::GetName()), "saved");
-    EXPECT_EQ(recordBytes(loaded), bytes) << text;
-    // The hash follows the values, not the way they came.
-    EXPECT_EQ(loaded.CalcHash(), filled.CalcHash());
-    EXPECT_NE(defaults.CalcHash(), filled.CalcHash());
-}
 
 } // namespace
 
