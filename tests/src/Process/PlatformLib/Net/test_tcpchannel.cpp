@@ -525,3 +525,66 @@ TEST_F(TCPChannelTest, StopGivesUpOnAPeerThatNeverReads)
     ASSERT_TRUE(StepUntil([&] { return channel.IsEnded(); }, 300, 0.1));
     EXPECT_GE(process_test_clock::Now() - begin, DefaultTCPChannel::DrainLimit);
 }
+
+TEST_F(TCPChannelTest, FlushStepsTheChannelUntilItsQueueIsOut)
+{
+    LoopbackPeer peer(LoopbackPeer::Mode::Manual, nullptr, AF_INET, 4096);
+    TestChannel& channel = Make(peer.Address(), PlatformLib::CT_Normal);
+    Start(channel);
+    ASSERT_TRUE(Working(channel));
+    const int small = 4096;
+    setsockopt(static_cast<PlatformLib::LinuxSocket*>(channel.GetActiveSocket().Get())->GetDescriptor(), SOL_SOCKET,
+               SO_SNDBUF, &small, sizeof small);
+    std::string expected;
+    for (int i = 0; i < 2000 && channel.GetQueuedSendBytes() == 0; ++i) {
+        const std::string body = NumberedBody(i, 1000);
+        ASSERT_EQ(channel.SendMessage(body), 0);
+        expected += Frame(body);
+    }
+    ASSERT_TRUE(channel.IsSending());
+    std::string got;
+    std::thread reader([&] { got = peer.Read(expected.size(), 10000); });
+    channel.Flush();
+    reader.join();
+    EXPECT_FALSE(channel.IsSending());
+    EXPECT_TRUE(got == expected);
+    EXPECT_TRUE(Working(channel));
+}
+
+TEST_F(TCPChannelTest, SixtyFourChannelsOfMixedTypesLoseNothing)
+{
+    // Bounded load against echo peers of the test: 64 channels, 16 of each
+    // type, 1,000 messages each, all open at once.
+    PeerTls tls;
+    tls.ca = &ca;
+    std::vector<std::unique_ptr<LoopbackPeer>> peers;
+    std::vector<TestChannel*> links;
+    std::vector<std::vector<std::string>> sent(64);
+    for (int i = 0; i < 64; ++i) {
+        const int type = i % 4;
+        peers.emplace_back(new LoopbackPeer(LoopbackPeer::Mode::Echo, type >= 2 ? &tls : nullptr));
+        links.push_back(&Make(peers.back()->Address(), eConnectionType(type)));
+        links.back()->UseHandler();
+    }
+    ASSERT_TRUE(StepUntil([&] {
+        return std::all_of(links.begin(), links.end(), [](TestChannel* c) { return c->GetState() >= eProcessState::Work; });
+    }));
+    for (TestChannel* link : links)
+        ASSERT_TRUE(Working(*link)) << PlatformLib::GetTCPDetailedErrorName(link->GetDetailedError()).chars();
+    std::mt19937 random(99);
+    for (int round = 0; round < 1000; ++round) {
+        for (int i = 0; i < 64; ++i) {
+            sent[size_t(i)].push_back(NumberedBody(round, 1 + random() % 300));
+            ASSERT_EQ(links[size_t(i)]->SendMessage(sent[size_t(i)].back()), 0) << i;
+        }
+        if (round % 10 == 9)
+            Step();
+    }
+    ASSERT_TRUE(StepUntil([&] {
+        return std::all_of(links.begin(), links.end(), [](TestChannel* c) { return c->messages.size() >= 1000; });
+    }, 20000));
+    for (int i = 0; i < 64; ++i) {
+        ASSERT_TRUE(Working(*links[size_t(i)])) << i;
+        ASSERT_TRUE(links[size_t(i)]->messages == sent[size_t(i)]) << "channel " << i;
+    }
+}
