@@ -111,16 +111,30 @@ int SSLIO::CheckEngineResult(int result)
     return IO_Failure;
 }
 
-int SSLIO::Read(char* buffer, int size, int& n)
+int SSLIO::EngineResult(int result, int& n)
 {
-    n = 0;
-    ERR_clear_error();
-    const int result = SSL_read(m_SSL, buffer, size);
     if (result > 0) {
         n = result;
         return IO_Done;
     }
+    n = 0;
     return CheckEngineResult(result);
+}
+
+int SSLIO::BufferResult(BIO* bio, int result, int& n)
+{
+    if (result > 0) {
+        n = result;
+        return IO_Done;
+    }
+    n = 0;
+    return BIO_should_retry(bio) ? IO_NotYet : IO_Failure;
+}
+
+int SSLIO::Read(char* buffer, int size, int& n)
+{
+    ERR_clear_error();
+    return EngineResult(SSL_read(m_SSL, buffer, size), n);
 }
 
 int SSLIO::Write(const char* data, int len, int& n)
@@ -129,12 +143,7 @@ int SSLIO::Write(const char* data, int len, int& n)
     if (len <= 0)
         return IO_Done;
     ERR_clear_error();
-    const int result = SSL_write(m_SSL, data, len);
-    if (result > 0) {
-        n = result;
-        return IO_Done;
-    }
-    return CheckEngineResult(result);
+    return EngineResult(SSL_write(m_SSL, data, len), n);
 }
 
 int SSLIO::ReceiveData(const char* data, int len, int& n)
@@ -142,12 +151,7 @@ int SSLIO::ReceiveData(const char* data, int len, int& n)
     n = 0;
     if (len <= 0)
         return IO_Done;
-    const int result = BIO_write(m_ReadBio, data, len);
-    if (result > 0) {
-        n = result;
-        return IO_Done;
-    }
-    return BIO_should_retry(m_ReadBio) ? IO_NotYet : IO_Failure;
+    return BufferResult(m_ReadBio, BIO_write(m_ReadBio, data, len), n);
 }
 
 int SSLIO::GetDataToSend(char* buffer, int size, int& n)
@@ -155,12 +159,7 @@ int SSLIO::GetDataToSend(char* buffer, int size, int& n)
     n = 0;
     if (BIO_ctrl_pending(m_WriteBio) == 0)
         return IO_Done;
-    const int result = BIO_read(m_WriteBio, buffer, size);
-    if (result > 0) {
-        n = result;
-        return IO_Done;
-    }
-    return BIO_should_retry(m_WriteBio) ? IO_NotYet : IO_Failure;
+    return BufferResult(m_WriteBio, BIO_read(m_WriteBio, buffer, size), n);
 }
 
 int SSLIO::ProcessOutput()
@@ -208,40 +207,32 @@ int SSLIO::ProcessOutput()
     }
 }
 
-int SSLIO::Receive(const char* data, int len, int& n)
+int SSLIO::Pass(int (SSLIO::*step)(const char*, int, int&), const char* data, int len, int& n)
 {
     n = 0;
     while (n < len) {
-        int fed = 0;
-        const int result = ReceiveData(data + n, len - n, fed);
-        n += fed;
+        int moved = 0;
+        const int result = (this->*step)(data + n, len - n, moved);
+        n += moved;
         if (result != IO_Done)
             return result;
         const int output = ProcessOutput();
         if (output != IO_Done)
             return output;
-        if (fed == 0)
+        if (moved == 0)
             return IO_NotYet;
     }
     return IO_Done;
 }
 
+int SSLIO::Receive(const char* data, int len, int& n)
+{
+    return Pass(&SSLIO::ReceiveData, data, len, n);
+}
+
 int SSLIO::Send(const char* data, int len, int& n)
 {
-    n = 0;
-    while (n < len) {
-        int taken = 0;
-        const int result = Write(data + n, len - n, taken);
-        n += taken;
-        if (result != IO_Done)
-            return result;
-        const int output = ProcessOutput();
-        if (output != IO_Done)
-            return output;
-        if (taken == 0)
-            return IO_NotYet;
-    }
-    return IO_Done;
+    return Pass(&SSLIO::Write, data, len, n);
 }
 
 int SSLIO::Keep(RCOReference<CommunicationBuffer>& buffer, const char* data, int len)

@@ -71,11 +71,18 @@ private:
     // Keeps bytes at the end of a staging buffer (from the pool when
     // needed); 5 and nothing kept when they do not fit.
     static int Keep(RCOReference<CommunicationBuffer>& buffer, const char* data, int len);
+    // Feeds the bytes through step (ReceiveData or Write), running
+    // ProcessOutput after each piece, until all went or a piece moved none (2).
+    int Pass(int (SSLIO::*step)(const char*, int, int&), const char* data, int len, int& n);
     // Removes n bytes from the front and hands an emptied buffer back.
     static void Drop(RCOReference<CommunicationBuffer>& buffer, int n);
     // The TLS error of a failed engine call: 0 for "want more", else 5
     // (and the layer is failed from then on).
     int CheckEngineResult(int result);
+    // A positive result is the byte count (0); otherwise the engine's or the
+    // memory buffer's verdict.
+    int EngineResult(int result, int& n);
+    static int BufferResult(BIO* bio, int result, int& n);
 
     SSL* m_SSL;
     BIO* m_ReadBio;  // network bytes in

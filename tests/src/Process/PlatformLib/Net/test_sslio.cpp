@@ -166,22 +166,17 @@ TEST_F(SSLIOTest, RefusedPeersFailAtOnce)
     EXPECT_EQ(client.ssl->NIOIsConnected(), 0);
 }
 
-TEST_F(SSLIOTest, NoTrustWithoutTheCAFile)
+TEST_F(SSLIOTest, NoTrustWithoutAReadableCAFile)
 {
-    PlatformLib::SetCAFile(Qv::PureString(""));
-    MemoryTlsServer server(ca, "DNS:localhost");
-    Client client;
-    Connect(client, server, false);
-    EXPECT_EQ(client.ssl->NIOIsConnected(), 5);
-}
-
-TEST_F(SSLIOTest, AnUnreadableCAFileLeavesTheSystemStore)
-{
-    PlatformLib::SetCAFile(Qv::PureString("/nonexistent/ca.pem"));
-    MemoryTlsServer server(ca, "DNS:localhost");
-    Client client;
-    Connect(client, server, false);
-    EXPECT_EQ(client.ssl->NIOIsConnected(), 5);
+    // No CA file, or one that cannot be read: only the system's trust store,
+    // which does not know the test CA.
+    for (const char* file : {"", "/nonexistent/ca.pem"}) {
+        PlatformLib::SetCAFile(Qv::PureString(file));
+        MemoryTlsServer server(ca, "DNS:localhost");
+        Client client;
+        Connect(client, server, false);
+        EXPECT_EQ(client.ssl->NIOIsConnected(), 5) << file;
+    }
 }
 
 TEST_F(SSLIOTest, EmptyHostIsRefused)

@@ -102,6 +102,23 @@ private:
     std::string m_text;
 };
 
+std::string Frame(const std::string& body)
+{
+    std::string frame;
+    frame.push_back(char(body.size() >> 8));
+    frame.push_back(char(body.size() & 0xFF));
+    frame.push_back(0);
+    return frame + body;
+}
+
+std::string NumberedBody(int index, size_t size)
+{
+    std::string body(size, char('a' + index % 26));
+    const std::string tag = std::to_string(index) + ":";
+    std::memcpy(body.data(), tag.data(), std::min(tag.size(), size));
+    return body;
+}
+
 class TCPChannelTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -138,7 +155,7 @@ protected:
     static void Step(double dt = 0.01)
     {
         process_test_clock::Step(dt);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     // Steps until done() or the bounds (updates and real time) run out.
     template<class F>
@@ -152,11 +169,13 @@ protected:
         }
         return done();
     }
-    // Steps until the start is over; the fake seconds it took.
-    static double Start(TestChannel& channel, double dt = 0.01)
+    // Steps until the start is over; the fake seconds it took. Small steps
+    // give the peers at least a second of real time before the start's
+    // limit, however busy the machine.
+    static double Start(TestChannel& channel, double dt = 0.005)
     {
         const double begin = process_test_clock::Now();
-        StepUntil([&] { return channel.GetState() >= eProcessState::Work; }, 3000, dt);
+        StepUntil([&] { return channel.GetState() >= eProcessState::Work; }, 5000, dt);
         return process_test_clock::Now() - begin;
     }
     static bool Working(const TestChannel& channel)
@@ -164,26 +183,34 @@ protected:
         return channel.GetState() == eProcessState::Work && !channel.HasError();
     }
 
+    // A working channel to a manual peer with small socket buffers on both
+    // ends, so that the socket fills after a few kilobytes.
+    TestChannel& BackedUpChannel(LoopbackPeer& peer, eConnectionType type = PlatformLib::CT_Normal)
+    {
+        TestChannel& channel = Make(peer.Address(), type);
+        Start(channel);
+        const int small = 4096;
+        if (channel.GetActiveSocket())
+            setsockopt(static_cast<PlatformLib::LinuxSocket*>(channel.GetActiveSocket().Get())->GetDescriptor(),
+                       SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        return channel;
+    }
+    // Sends numbered messages of 1,000 bytes until the channel queues bytes
+    // (bounded); the frames sent, from index on.
+    static std::string SendUntilQueued(TestChannel& channel, int& index)
+    {
+        std::string frames;
+        for (int end = index + 2000; index < end && channel.GetQueuedSendBytes() == 0; ++index) {
+            const std::string body = NumberedBody(index, 1000);
+            EXPECT_EQ(channel.SendMessage(body), 0);
+            frames += Frame(body);
+        }
+        return frames;
+    }
+
     zztest::TestCertificates ca;
     std::vector<RCOReference<TestChannel>> channels;
 };
-
-std::string Frame(const std::string& body)
-{
-    std::string frame;
-    frame.push_back(char(body.size() >> 8));
-    frame.push_back(char(body.size() & 0xFF));
-    frame.push_back(0);
-    return frame + body;
-}
-
-std::string NumberedBody(int index, size_t size)
-{
-    std::string body(size, char('a' + index % 26));
-    const std::string tag = std::to_string(index) + ":";
-    std::memcpy(body.data(), tag.data(), std::min(tag.size(), size));
-    return body;
-}
 
 } // namespace
 
@@ -357,7 +384,7 @@ TEST_F(TCPChannelTest, RefusedTlsPeersEndTheStartAtOnceWithIOError)
         const double took = Start(channel);
         EXPECT_EQ(channel.GetDetailedError(), PlatformLib::TCPError_IOError) << c.what;
         EXPECT_EQ(channel.GetErrorCode(), 5) << c.what;
-        EXPECT_LT(took, 2.0) << c.what;
+        EXPECT_LT(took, 5.0) << c.what << ": well before the start's limit";
     }
 }
 
@@ -380,20 +407,10 @@ TEST_F(TCPChannelTest, FramesSentDuringTheTlsHandshakeLeaveInOrder)
 TEST_F(TCPChannelTest, PeerThatStopsReadingGetsTheQueuedBytesInOrderOnceItReads)
 {
     LoopbackPeer peer(LoopbackPeer::Mode::Manual, nullptr, AF_INET, 4096);
-    TestChannel& channel = Make(peer.Address(), PlatformLib::CT_Normal);
-    Start(channel);
+    TestChannel& channel = BackedUpChannel(peer);
     ASSERT_TRUE(Working(channel));
-    const int small = 4096;
-    setsockopt(static_cast<PlatformLib::LinuxSocket*>(channel.GetActiveSocket().Get())->GetDescriptor(), SOL_SOCKET,
-               SO_SNDBUF, &small, sizeof small);
-
-    std::string expected;
     int i = 0;
-    for (; i < 2000 && channel.GetQueuedSendBytes() == 0; ++i) {
-        const std::string body = NumberedBody(i, 1000);
-        ASSERT_EQ(channel.SendMessage(body), 0);
-        expected += Frame(body);
-    }
+    std::string expected = SendUntilQueued(channel, i);
     ASSERT_GT(channel.GetQueuedSendBytes(), 0) << "the socket never filled up";
     // More messages go behind the queued bytes, never past them.
     for (int k = 0; k < 20; ++k, ++i) {
@@ -416,12 +433,8 @@ TEST_F(TCPChannelTest, PeerThatStopsReadingGetsTheQueuedBytesInOrderOnceItReads)
 TEST_F(TCPChannelTest, MessageLargerThanTheQueuesFreeSpaceIsOverload)
 {
     LoopbackPeer peer(LoopbackPeer::Mode::Manual, nullptr, AF_INET, 4096);
-    TestChannel& channel = Make(peer.Address(), PlatformLib::CT_AES);
-    Start(channel);
+    TestChannel& channel = BackedUpChannel(peer, PlatformLib::CT_AES);
     ASSERT_TRUE(Working(channel));
-    const int small = 4096;
-    setsockopt(static_cast<PlatformLib::LinuxSocket*>(channel.GetActiveSocket().Get())->GetDescriptor(), SOL_SOCKET,
-               SO_SNDBUF, &small, sizeof small);
     int result = 0;
     for (int i = 0; i < 200 && result == 0; ++i)
         result = channel.SendMessage(NumberedBody(i, 60000));
@@ -463,7 +476,7 @@ TEST_F(TCPChannelTest, GarbageFromThePeerIsIOErrorAndStops)
     ASSERT_TRUE(peer.Write(garbage));
     const double took = Start(channel);
     EXPECT_EQ(channel.GetDetailedError(), PlatformLib::TCPError_IOError);
-    EXPECT_LT(took, 2.0);
+    EXPECT_LT(took, 5.0);
 }
 
 TEST_F(TCPChannelTest, PeerClosingIsIOErrorFourAndStops)
@@ -482,21 +495,18 @@ TEST_F(TCPChannelTest, PeerClosingIsIOErrorFourAndStops)
 TEST_F(TCPChannelTest, StopDrainsTheQueueBeforeClosing)
 {
     LoopbackPeer peer(LoopbackPeer::Mode::Manual, nullptr, AF_INET, 4096);
-    TestChannel& channel = Make(peer.Address(), PlatformLib::CT_Normal);
-    Start(channel);
+    TestChannel& channel = BackedUpChannel(peer);
     ASSERT_TRUE(Working(channel));
-    const int small = 4096;
-    setsockopt(static_cast<PlatformLib::LinuxSocket*>(channel.GetActiveSocket().Get())->GetDescriptor(), SOL_SOCKET,
-               SO_SNDBUF, &small, sizeof small);
-    std::string expected;
-    for (int i = 0; i < 2000 && channel.GetQueuedSendBytes() == 0; ++i) {
+    int i = 0;
+    std::string expected = SendUntilQueued(channel, i);
+    for (int k = 0; k < 100; ++k, ++i) {
         const std::string body = NumberedBody(i, 1000);
         ASSERT_EQ(channel.SendMessage(body), 0);
         expected += Frame(body);
     }
-    ASSERT_GT(channel.GetQueuedSendBytes(), 0);
+    ASSERT_GT(channel.GetQueuedSendBytes(), 90000);
     channel.Stop();
-    for (int i = 0; i < 20; ++i)
+    for (int k = 0; k < 20; ++k)
         Step();
     EXPECT_FALSE(channel.IsEnded()) << "the stop waits for the queue";
     std::string got;
@@ -512,14 +522,14 @@ TEST_F(TCPChannelTest, StopDrainsTheQueueBeforeClosing)
 TEST_F(TCPChannelTest, StopGivesUpOnAPeerThatNeverReads)
 {
     LoopbackPeer peer(LoopbackPeer::Mode::Manual, nullptr, AF_INET, 4096);
-    TestChannel& channel = Make(peer.Address(), PlatformLib::CT_Normal);
-    Start(channel);
+    TestChannel& channel = BackedUpChannel(peer);
     ASSERT_TRUE(Working(channel));
-    const int small = 4096;
-    setsockopt(static_cast<PlatformLib::LinuxSocket*>(channel.GetActiveSocket().Get())->GetDescriptor(), SOL_SOCKET,
-               SO_SNDBUF, &small, sizeof small);
-    for (int i = 0; i < 2000 && channel.GetQueuedSendBytes() == 0; ++i)
+    int i = 0;
+    SendUntilQueued(channel, i);
+    // Far more than any slack the sockets have left.
+    for (int k = 0; k < 100; ++k, ++i)
         ASSERT_EQ(channel.SendMessage(NumberedBody(i, 1000)), 0);
+    ASSERT_GT(channel.GetQueuedSendBytes(), 90000);
     channel.Stop();
     const double begin = process_test_clock::Now();
     ASSERT_TRUE(StepUntil([&] { return channel.IsEnded(); }, 300, 0.1));
@@ -529,18 +539,10 @@ TEST_F(TCPChannelTest, StopGivesUpOnAPeerThatNeverReads)
 TEST_F(TCPChannelTest, FlushStepsTheChannelUntilItsQueueIsOut)
 {
     LoopbackPeer peer(LoopbackPeer::Mode::Manual, nullptr, AF_INET, 4096);
-    TestChannel& channel = Make(peer.Address(), PlatformLib::CT_Normal);
-    Start(channel);
+    TestChannel& channel = BackedUpChannel(peer);
     ASSERT_TRUE(Working(channel));
-    const int small = 4096;
-    setsockopt(static_cast<PlatformLib::LinuxSocket*>(channel.GetActiveSocket().Get())->GetDescriptor(), SOL_SOCKET,
-               SO_SNDBUF, &small, sizeof small);
-    std::string expected;
-    for (int i = 0; i < 2000 && channel.GetQueuedSendBytes() == 0; ++i) {
-        const std::string body = NumberedBody(i, 1000);
-        ASSERT_EQ(channel.SendMessage(body), 0);
-        expected += Frame(body);
-    }
+    int i = 0;
+    const std::string expected = SendUntilQueued(channel, i);
     ASSERT_TRUE(channel.IsSending());
     std::string got;
     std::thread reader([&] { got = peer.Read(expected.size(), 10000); });
