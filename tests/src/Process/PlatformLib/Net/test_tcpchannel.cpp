@@ -73,6 +73,7 @@ public:
 
     std::vector<std::string> literals; // empty: the address itself
     bool failResolution = false;
+    bool systemResolver = false; // the channel's own job on its queue
     std::vector<std::string> messages; // received through the handler
 
     void UseHandler()
@@ -94,6 +95,8 @@ public:
 protected:
     RCOReference<ResolveAddressJob> CreateAddressJob(const Qv::PureString& address) override
     {
+        if (systemResolver)
+            return DefaultTCPChannel::CreateAddressJob(address);
         return RCOReference<ResolveAddressJob>(
             new ListResolveJob(address, literals.empty() ? std::vector<std::string>{m_text} : literals, failResolution));
     }
@@ -260,6 +263,23 @@ TEST_F(TCPChannelTest, FramedMessagesOfRandomSizesGoBothWaysInOrderForEveryType)
             ASSERT_EQ(channel.messages[i], sent[i]) << i;
         EXPECT_FALSE(channel.IsSending());
     }
+}
+
+TEST_F(TCPChannelTest, AddressLiteralResolvesOnTheResolutionQueue)
+{
+    LoopbackPeer peer(LoopbackPeer::Mode::Echo);
+    TestChannel& channel = Make(peer.Address(), PlatformLib::CT_Normal);
+    channel.systemResolver = true;
+    channel.UseHandler();
+    // The job runs on its worker thread: real time between the updates.
+    ASSERT_TRUE(StepUntil([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return channel.GetState() >= eProcessState::Work;
+    }));
+    ASSERT_TRUE(Working(channel));
+    ASSERT_EQ(channel.SendMessage("ping"), 0);
+    ASSERT_TRUE(StepUntil([&] { return !channel.messages.empty(); }));
+    EXPECT_EQ(channel.messages[0], "ping");
 }
 
 TEST_F(TCPChannelTest, UnframedChannelDeliversEachChunkAsOneMessage)
