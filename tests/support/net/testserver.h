@@ -53,7 +53,6 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
-    std::string m_folder;
     std::string m_caFile;
     int m_port = 0;
     std::thread m_thread;

@@ -21,7 +21,32 @@ ChannelKeyState& channelKeyState()
     return *state;
 }
 
+struct CAFileState {
+    Qv::Mutex mutex;
+    Qv::String path;
+};
+
+CAFileState& caFileState()
+{
+    static CAFileState* state = new CAFileState();
+    return *state;
+}
+
 } // namespace
+
+Qv::String GetCAFile()
+{
+    CAFileState& state = caFileState();
+    Qv::MutexLock lock(state.mutex);
+    return state.path;
+}
+
+void SetCAFile(const Qv::PureString& path)
+{
+    CAFileState& state = caFileState();
+    Qv::MutexLock lock(state.mutex);
+    state.path = path;
+}
 
 Key128Bit GetChannelKey()
 {

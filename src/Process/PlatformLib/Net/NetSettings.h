@@ -7,6 +7,7 @@
 // secret: nothing logs or prints it.
 #include "Process/PlatformLib/ProtectedBuffer.h"
 #include "base/purestring.h"
+#include "base/qvstring.h"
 
 namespace PlatformLib {
 
@@ -17,5 +18,12 @@ Key128Bit GetChannelKey();
 bool SetChannelKeyFromText(const Qv::PureString& hexDigits);
 // Back to the built-in key.
 void ResetChannelKey();
+
+// The certificate authority file (PEM) that TLS connections trust besides
+// the system's trust store; empty for none. Peer verification is always on:
+// this only adds to what is trusted (a local test server's CA). A file that
+// cannot be read is reported when a connection is set up and then ignored.
+Qv::String GetCAFile();
+void SetCAFile(const Qv::PureString& path);
 
 } // namespace PlatformLib

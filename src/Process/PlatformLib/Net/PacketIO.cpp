@@ -8,7 +8,7 @@ namespace PlatformLib {
 // PacketIO
 
 PacketIO::PacketIO(const Qv::PureString& name, NetworkIO* lower, NetworkIO* upper)
-    : NetworkIO(name, lower, upper), m_InPacket(0)
+    : NetworkIO(name, lower, upper), m_InPacket(0), m_Failed(false)
 {
 }
 
@@ -70,10 +70,12 @@ int PacketIO::NIOReceive(char* data, int len)
             // The stream cannot be followed past this point: whatever else
             // came is of no use.
             m_Nested.Clear();
+            m_Failed = true;
             return result;
         }
         if (++rounds >= MaxRounds) {
             m_Nested.Clear();
+            m_Failed = true;
             return IO_Failure;
         }
     }

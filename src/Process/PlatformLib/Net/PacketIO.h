@@ -39,6 +39,9 @@ public:
 
     // Bytes waiting for the rest of their packet.
     int GetBufferedCount() const { return m_Receive ? m_Receive->GetFill() : 0; }
+    // A delivery failed: the stream cannot be followed any more. Layers
+    // below that do not pass results up leave the channel to look here.
+    bool HasFailed() const { return m_Failed; }
 
 private:
     // Reads every whole packet at the front of the receive buffer and
@@ -48,6 +51,7 @@ private:
     RCOReference<CommunicationBuffer> m_Receive; // null while empty
     CommunicationQueue m_Nested;                 // bytes handed in from inside a handler
     Qv::u8 m_InPacket;
+    bool m_Failed;
 };
 
 class QanIO : public PacketIO {

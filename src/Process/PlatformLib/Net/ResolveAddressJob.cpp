@@ -10,9 +10,14 @@ ResolveAddressJob::ResolveAddressJob(const Qv::PureString& address, const Comple
 
 void ResolveAddressJob::OnRun()
 {
-    const int result = SocketBase::ResolveAddress(m_Address, m_Addresses);
+    const int result = Resolve(m_Address, m_Addresses);
     if (result != 0)
         SetError(result);
+}
+
+int ResolveAddressJob::Resolve(const Qv::PureString& address, Qv::DynamicArray<IPNetworkAddress>& out)
+{
+    return SocketBase::ResolveAddress(address, out);
 }
 
 bool ResolveAddressJob::FindFirstAddressByType(eAddressType type, IPNetworkAddress& out) const

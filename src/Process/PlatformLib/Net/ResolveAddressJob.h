@@ -22,6 +22,11 @@ public:
     const Qv::String& GetAddressText() const { return m_Address; }
     const Qv::DynamicArray<IPNetworkAddress>& GetAddresses() const { return m_Addresses; }
 
+protected:
+    // The resolution itself: SocketBase::ResolveAddress (tests answer with
+    // their own lists instead of asking the system).
+    virtual int Resolve(const Qv::PureString& address, Qv::DynamicArray<IPNetworkAddress>& out);
+
 private:
     Qv::String m_Address;
     Qv::DynamicArray<IPNetworkAddress> m_Addresses;

@@ -12,7 +12,7 @@
 #include "Process/PlatformLib/Job.h"
 #include "Process/PlatformLib/JobQueue.h"
 #include "Process/PlatformLib/ProcessManager.h"
-#include "process_test_clock.h"
+#include "support/process_test_clock.h"
 
 using PlatformLib::eProcessState;
 using PlatformLib::eSubProcessFinishTask;

@@ -8,7 +8,7 @@
 
 #include "Process/PlatformLib/Process.h"
 #include "Process/PlatformLib/ProcessManager.h"
-#include "process_test_clock.h"
+#include "support/process_test_clock.h"
 
 using PlatformLib::eProcessState;
 using PlatformLib::eSubProcessFinishTask;

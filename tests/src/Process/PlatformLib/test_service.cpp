@@ -3,7 +3,7 @@
 #include "Process/PlatformLib/ProcessManager.h"
 #include "Process/PlatformLib/Service.h"
 #include "Process/PlatformLib/Singleton.h"
-#include "process_test_clock.h"
+#include "support/process_test_clock.h"
 
 using PlatformLib::eProcessState;
 using PlatformLib::gProcessManager;

@@ -13,7 +13,7 @@
 #include "_linux/datafolder.h"
 #include "_linux/deviceid.h"
 #include "platform_test_services.h"
-#include "process_test_clock.h"
+#include "support/process_test_clock.h"
 #include "support/testsupport.h"
 
 using PlatformLib::NetworkType;

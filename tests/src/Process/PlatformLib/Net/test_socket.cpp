@@ -21,6 +21,7 @@
 #include "Process/PlatformLib/Net/ResolveAddressJob.h"
 #include "Process/PlatformLib/Net/Socket.h"
 #include "Process/PlatformLib/ProcessManager.h"
+#include "net_test_sockets.h"
 
 using PlatformLib::AddressType_IPv4;
 using PlatformLib::AddressType_IPv6;
@@ -32,71 +33,8 @@ using PlatformLib::SocketBase;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Repeats step until it answers true or the deadline passes.
-template<class F>
-bool WaitFor(F step, std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
-{
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-        if (step())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return step();
-}
-
-// A listening socket of the test on a loopback address and a free port.
-class Listener {
-public:
-    explicit Listener(int family)
-    {
-        m_fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (m_fd < 0)
-            return;
-        sockaddr_storage storage{};
-        socklen_t length;
-        if (family == AF_INET) {
-            auto* in = reinterpret_cast<sockaddr_in*>(&storage);
-            in->sin_family = AF_INET;
-            in->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            length = sizeof *in;
-        } else {
-            auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
-            in6->sin6_family = AF_INET6;
-            in6->sin6_addr = in6addr_loopback;
-            length = sizeof *in6;
-        }
-        if (bind(m_fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || listen(m_fd, 8) != 0 ||
-            getsockname(m_fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
-            close(m_fd);
-            m_fd = -1;
-            return;
-        }
-        m_port = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in*>(&storage)->sin_port
-                                         : reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port);
-    }
-    ~Listener()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    bool ok() const { return m_fd >= 0; }
-    unsigned short port() const { return m_port; }
-    // The next connection, waiting at most 5 s; -1 when none came.
-    int Accept()
-    {
-        pollfd p{m_fd, POLLIN, 0};
-        if (poll(&p, 1, 5000) != 1)
-            return -1;
-        return accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
-    }
-
-private:
-    int m_fd = -1;
-    unsigned short m_port = 0;
-};
+using net_test::Listener;
+using net_test::WaitFor;
 
 IPNetworkAddress Resolve(const std::string& text)
 {

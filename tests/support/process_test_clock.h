@@ -1,5 +1,5 @@
 #pragma once
-// A fake runtime clock shared by the process, service and job tests: the
+// A fake runtime clock shared by the process, service, job and network tests: the
 // process manager's dt comes from it, so updates are deterministic.
 #include "Process/PlatformLib/ProcessManager.h"
 #include "Process/PlatformLib/Time.h"
