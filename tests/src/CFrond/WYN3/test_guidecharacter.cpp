@@ -168,6 +168,17 @@ TEST(GuideCharacterVoiceOver, OneGuideVoiceAtATimeAndTheRepeatTimeHolds)
     EXPECT_EQ(sfx.plays, plays);
 }
 
+TEST(GuideCharacterVoiceOver, ALongSampleNameIsCutToTheNameBuffer)
+{
+    VoiceSfx sfx;
+    FakeVoiceIds ids;
+    TestLogicEngine engine;
+    ASSERT_TRUE(zztest::loadLogic(engine, {"a = GuideCharacterVoiceOver('Long')",
+                                           "a.sample = '" + std::string(300, 'v') + ".ogg'"}));
+    ASSERT_EQ(ids.names.size(), 1u);
+    EXPECT_EQ(ids.names[0], std::string(GuideCharacterVoiceOver::kNameBufferSize - 1, 'v'));
+}
+
 TEST(GuideCharacterVoiceOver, WithoutTheInterfaceThereIsNoSound)
 {
     VoiceSfx sfx;
