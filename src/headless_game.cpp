@@ -13,6 +13,7 @@
 #include "CFrond/WYN/Balls/TelemetryHandler.h"
 #include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/WYN.h"
+#include "CFrond/WYN3/Challenge.h"
 #include "Physics/ball.h"
 #include "Physics/collidable.h"
 #include "Physics/flipper.h"
@@ -280,6 +281,16 @@ void HeadlessGame::report(FRTable& host, float seconds)
         hits += (hits.empty() ? "" : ", ") + ascii(node->GetName()) + " " + std::to_string(score->awards);
     }
     std::fprintf(m_out, "hits: %s\n", hits.empty() ? "none" : hits.c_str());
+    // The progress steps of each challenge of the table against its total.
+    std::string challenges;
+    auto goals = host.GetTypeManager().GetIterator(Qv::PureString("Challenge"));
+    while (goals.GetNext(node)) {
+        const auto* goal = static_cast<Challenge*>(node);
+        challenges += (challenges.empty() ? "" : ", ") + ascii(node->GetName()) + " " +
+                      std::to_string(goal->GetProgressCount()) + " of " + std::to_string(goal->GetTotal());
+    }
+    if (!challenges.empty())
+        std::fprintf(m_out, "challenges: %s\n", challenges.c_str());
     std::fprintf(m_out, "launches %d, flips %d, multiballs %d\n", m_launches, m_flips, m_multiballs);
 }
 

@@ -82,6 +82,9 @@ for feature in BumperScore SlingScore TargetScore; do
 done
 lane=$(printf '%s\n' "$hits" | sed -n 's/.*LaneScore \([0-9]*\).*/\1/p')
 [ "${lane:-0}" -ge 3 ] || fail "fewer than three balls ran through the lane's roll-over: $hits"
+# The table's challenge (two launches, one drain) ran with the game: its
+# progress steps reached its total.
+printf '%s\n' "$run1" | grep -q '^challenges: BallChallenge 3 of 3$' || fail "the sample table's challenge did not run: $run1"
 score=$(printf '%s\n' "$run1" | sed -n 's/^game over at [0-9.]*s, score \([0-9]*\)$/\1/p')
 [ "${score:-0}" -gt 0 ] || fail "the headless game scored nothing: $run1"
 rm -rf "$XDG_DATA_HOME"

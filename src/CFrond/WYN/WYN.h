@@ -369,6 +369,9 @@ public:
     }
 
     PlayTable* GetPlayTable() const { return scene; }
+    // The challenge the application selected for this table: -1 (none)
+    // from construction; nothing in the program selects one.
+    Qv::s64 GetSelectedChallengeID() const { return m_SelectedChallengeID; }
 
     // --- fields
 
@@ -476,4 +479,5 @@ private:
 
     PositionedSoundState m_PositionedSounds;
     DebugKeysBase* m_SoftResetKey = nullptr;
+    Qv::s64 m_SelectedChallengeID = -1;
 };

@@ -151,6 +151,8 @@ setupTypeTable([
 'BooleanField3',
 'TestINT_VOID',
 'LampListX4',
+'Challenge',
+'ChallengeTask',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -499,7 +501,6 @@ def setup():
     laneWire.connect('leaved', laneHumPlayer, 'playLooped')
     jukeBox.sample = rampMusic
     rampTail.connect('entered', jukeBox, 'play')
-    drain.connect('entered', jukeBox, 'restore')
     # Three balls of the ball model, numbered 0 to 2, resting until a launch
     # switches their physics on; they lose a little speed as they roll
     # (BallSlow), and two balls meeting give back 0.85 of their speed.
@@ -1586,4 +1587,27 @@ def setup():
     auditPages.connect('Signal4', timePerGame, 'parent')
     auditPages.connect('Signal5', highScoreGames, 'parent')
     auditPages.connect('Signal6', highScoreShare, 'parent')
+    # ---- A challenge beside the game: two launches past the lane wire and
+    # one drained ball within two minutes of the game's start. Both tasks
+    # are activated at every game start; the drain also gives the table's
+    # own music back (see the sounds above).
+    ballChallenge = f(125, 'BallChallenge')
+    launchTask = f(126, 'LaunchTask')
+    drainTask = f(126, 'DrainTask')
+    challengeStart = f(57, 'ChallengeStart')
+    challengeTasks = f(59, 'ChallengeTasks')
+    drainSteps = f(59, 'DrainSteps')
+    ballChallenge.ChallengeID = 1
+    ballChallenge.Timeout = 120.0
+    launchTask.Parent = ballChallenge
+    launchTask.Count = 2
+    drainTask.Parent = ballChallenge
+    drainTask.Count = 1
+    challengeStart.connect('Start', challengeTasks, 'input')
+    challengeTasks.connect('Signal1', launchTask, 'Activate')
+    challengeTasks.connect('Signal2', drainTask, 'Activate')
+    laneWire.connect('leavedList', launchTask, 'Progress')
+    drain.connect('entered', drainSteps, 'input')
+    drainSteps.connect('Signal1', jukeBox, 'restore')
+    drainSteps.connect('Signal2', drainTask, 'Progress')
     return

@@ -11,6 +11,7 @@
 
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
+#include "CFrond/WYN3/Challenge.h"
 #include "Standins/Achievements.h"
 #include "applet.h"
 #include "BallTracker.h"
@@ -342,6 +343,47 @@ TEST(TableFlow, SplitPlayStepsBothTablesInLockStep)
     EXPECT_FALSE(flow->isWorkerRunning());
     EXPECT_EQ(flow->getHost(), nullptr);
     EXPECT_EQ(flow->getSecondHost(), nullptr);
+    delete flow;
+    gameFlow.setFlowManager(nullptr);
+    Standins::gameType = 0;
+}
+
+// The threads that fired the challenges' class-wide "finished" event.
+struct FinishThreads {
+    void On(Challenge*) { threads.push_back(std::this_thread::get_id()); }
+    std::vector<std::thread::id> threads;
+};
+
+// The challenges' class-wide events and the last guide voice have no lock:
+// split play steps both tables' logic on the main thread (its worker steps
+// the second table's physics only).
+TEST(TableFlow, SplitPlayStepsBothTablesLogicOnTheMainThread)
+{
+    Qv::FlowManager flows;
+    Standins::clearRecordedCalls();
+    GameFlowObject_Table* flow = startTable(flows, -1, new MultiplayMetaGame);
+    ASSERT_NE(flow, nullptr);
+    ASSERT_TRUE(flow->isWorkerRunning());
+    FinishThreads finished;
+    PlatformLib::EventHandler<void(Challenge*)> handler;
+    handler.Register(Challenge::m_FinishedEvent,
+                     Qv::Delegate<void(Challenge*)>::create<&FinishThreads::On>(&finished));
+    // Each table's challenge clock runs out in its next logic steps.
+    for (FRTable* host : {flow->getHost(), flow->getSecondHost()}) {
+        auto* goal = static_cast<Challenge*>(host->GetTypeManager().GetSingleton(Qv::PureString("Challenge")));
+        ASSERT_NE(goal, nullptr);
+        ASSERT_NE(goal->GetTimer(), nullptr);
+        goal->StartTimer();
+        goal->GetTimer()->OnsetAlarmDelta(0.05f);
+    }
+    for (int i = 0; i < 60; ++i)
+        flow->process(1.0f / 60.0f);
+    ASSERT_EQ(finished.threads.size(), 2u);
+    for (const std::thread::id& id : finished.threads)
+        EXPECT_EQ(id, std::this_thread::get_id());
+    handler.Unregister();
+    flow->removeFrom();
+    flow->destroy();
     delete flow;
     gameFlow.setFlowManager(nullptr);
     Standins::gameType = 0;

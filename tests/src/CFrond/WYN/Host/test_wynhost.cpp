@@ -298,7 +298,11 @@ TEST(LogicHost, TheHostsLogicClassesAreRegistered)
           "AchievementAndTrophyBox", "HighScoreInterface", "DefaultHighScoreTable", "HowToPlayInterface",
           "DebugKeys", "TableDebugInterface",
           // registered beside them at start-up
-          "OnlineConfig", "MetricEvent", "MetricEventNG"}) {
+          "OnlineConfig", "MetricEvent", "MetricEventNG",
+          // the table-script hooks
+          "Challenge", "ChallengeTask", "ChallengeSelectorInterface", "Upgrade", "UpgradeProgress", "PreSet",
+          "GuideCharacterTaskBase", "GuideCharacterTask", "GuideCharacterVoiceOver", "Booster", "UserPropertyInt",
+          "ExternalSlot", "ExternalSignal"}) {
         zztest::TableFolder folder;
         FRTable host(&folder.info(), 0, WYNTweaks(), 13, 0, -1);
         EXPECT_NE(host.AddObject(type, "x", "x", false), nullptr) << type;
