@@ -416,7 +416,7 @@ TEST_F(TableInfoHolderTest, TheChosenSkinComesBackWithTheProfile)
     {
         cTableInfoHolder holder;
         holder.Init();
-        holder.FindTableInfoPtrByContextID(20)->SetActiveSkin(21);
+        holder.FindTableInfoPtrByContextID(20)->SetActiveSkin(22);
     }
     zztest::TempDir dir;
     Standins::setProfileFolder(Qv::PureString(dir.path().c_str()));
@@ -430,7 +430,8 @@ TEST_F(TableInfoHolderTest, TheChosenSkinComesBackWithTheProfile)
     cTableInfoHolder next;
     next.Init();
     cTableInfoBase& base = *next.FindTableInfoPtrByContextID(20);
-    EXPECT_EQ(base.activeSkin, 22);
+    EXPECT_EQ(base.activeSkin, 21);
+    EXPECT_FALSE(base.defaultSkinChosen);
     s_loadedHolder = &next;
     UserProfileServices services;
     services.onProfileLoaded = [] { s_loadedHolder->OnProfileLoaded(); };
@@ -439,6 +440,6 @@ TEST_F(TableInfoHolderTest, TheChosenSkinComesBackWithTheProfile)
     setUserProfileServices(UserProfileServices());
     Standins::setProfileFolder(Qv::PureString());
     s_loadedHolder = nullptr;
-    EXPECT_EQ(base.activeSkin, 21);
+    EXPECT_EQ(base.activeSkin, 22);
     EXPECT_TRUE(base.defaultSkinChosen);
 }
