@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Standins/DeviceClass.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "base/format.h"
 #include "base/gamepad.h"
 #include "base/log.h"
@@ -187,7 +187,7 @@ Qv::u8 Controller::checkedCode(Control control, Qv::u32 code)
 
 Controller::Codes Controller::readCodes()
 {
-    const UserProfile& profile = UserProfile::Get();
+    const UserProfile& profile = userProfile;
     Codes c;
     c.arms = checkedCode(Control_Arms, profile.control_arms());
     c.nudge = checkedCode(Control_Nudge, profile.control_nudge());
@@ -684,7 +684,7 @@ void Controller::releaseTouch(Qv::s32 touchId)
 void Controller::setVibration(Qv::u16 left, Qv::u16 right)
 {
     const int slot = activeNode == &nodes[1] ? 1 : 0;
-    const bool on = UserProfile::Get().useVibration(slot) != 0;
+    const bool on = userProfile.useVibration(slot) != 0;
     if (m_VibrationOutput)
         m_VibrationOutput(m_VibrationOutputUser, on ? left : 0, on ? right : 0);
 }

@@ -9,11 +9,13 @@
 #include "platform_glue.h"
 #include "Standins/DisplayManager.h"
 #include "string_table.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "_linux/libraryfolder.h"
 #include "base/systemargs.h"
 #include "base/utf8util.h"
 #include "table_info.h"
+#include "table_info_holder.h"
+#include "sfx_manager.h"
 
 namespace {
 
@@ -54,7 +56,16 @@ void startTableHost(const char* libraryFolder, Qv::GraphicsContext* context)
     StringTable::createInstance();
     initializeTableInfo();
     refreshFsTableInfo();
-    UserProfile::Get().SetDefaultLocalHighscores();
+    userProfile.SetDefaultLocalHighscores();
+    UserProfileServices services;
+    services.onProfileLoaded = [] { gTableInfoHolder.OnProfileLoaded(); };
+    services.getVolume = [](int type) { return sfxManager.getVolume(type); };
+    services.setVolume = [](int type, float level) { sfxManager.setVolume(type, level); };
+    services.tableFamily = [](int contextId) {
+        const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(contextId);
+        return entry && entry->parent ? int(entry->parent->contextId) : contextId;
+    };
+    setUserProfileServices(services);
 }
 
 void printTableCatalogue(FILE* out)
@@ -78,7 +89,9 @@ void printTableCatalogue(FILE* out)
 
 void stopTableHost()
 {
-    UserProfile::Get().Shutdown();
+    // A pending change is saved, and the save runs to its end.
+    userProfile.finishWriting();
+    setUserProfileServices(UserProfileServices());
     eraseTableInfo(fsTableInfo);
     eraseTableInfo(tableInfo);
     StringTable::destroyInstance();

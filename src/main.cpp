@@ -23,7 +23,8 @@
 #include "Physics/ball.h"
 #include "Standins/DisplayManager.h"
 #include "Standins/GameFlow.h"
-#include "Standins/UserProfile.h"
+#include "Process/PlatformLib/ProcessManager.h"
+#include "user_profile.h"
 #include "Standins/startsound.h"
 #include "CFrond/WYN/Balls/Ball.h"
 #include "sfx_manager.h"
@@ -564,8 +565,14 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
             table->prerender();
         }
         sfxManager.process(dt);
-        // What the frame changed in the profile is kept before the next one.
-        UserProfile::Get().EndFrame();
+        // The processes (the profile's save among them) and the profile's
+        // own step: it saves a few seconds after a change.
+        PlatformLib::gProcessManager.Update();
+        const bool saving = userProfile.isSaving();
+        userProfile.process(dt);
+        if (saving && !userProfile.isSaving())
+            std::printf(userProfile.IsDirty() ? "profile not saved after frame %d\n" : "profile saved after frame %d\n",
+                        frame);
         const bool last = wasCurrent && !endless && frame == frames;
         // Nobody watches a headless run: drawing on a software renderer
         // costs a hundred times the table's step, so it draws one frame in
@@ -657,6 +664,8 @@ int main(int argc, char** argv)
     startTableHost(options.library, display.getContext());
     printTableCatalogue(stdout);
     gTableInfoHolder.Init();
+    // The player's profile before any table takes its data from it.
+    userProfile.loadNow();
     DotMatrixPicture picture;
     int result = runTable(options, display, *controls, picture);
     std::string reason;

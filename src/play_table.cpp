@@ -8,7 +8,7 @@
 #include "Standins/GameFlow.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/StandinCalls.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "base/inputstream.h"
@@ -135,14 +135,14 @@ RCOReference<DataBuffer> PlayTable::permanentStorage() const
 {
     if (!hasProfileNode())
         return RCOReference<DataBuffer>();
-    return UserProfile::Get().tableNodeAlt(m_tableInfo->contextId).data;
+    return userProfile.tableNodeAlt(m_tableInfo->contextId).data;
 }
 
 bool PlayTable::setPermanentStorage(const RCOReference<DataBuffer>& buffer)
 {
     if (!hasProfileNode())
         return false;
-    UserProfile::Get().tableNodeAlt(m_tableInfo->contextId).data = buffer;
+    userProfile.tableNodeAlt(m_tableInfo->contextId).data = buffer;
     return true;
 }
 
@@ -170,7 +170,7 @@ void PlayTable::stepHudLayout()
     if (!input || (input->layoutX == 0 && input->layoutY == 0) || cGUIPauseMenuObject::Get().IsTablePaused() ||
         countdown >= 0 || m_operatorMenuMode != 0)
         return;
-    UserProfile& profile = UserProfile::Get();
+    UserProfile& profile = userProfile;
     TableHudLayout layout;
     layout.set(static_cast<Qv::u16>(profile.tableHudLayout()));
     layout.layoutType = wrapStep(layout.layoutType, input->layoutX, 4);
@@ -389,7 +389,7 @@ void PlayTable::invalidateGame(int reason)
 void PlayTable::ResetLocalHighScore()
 {
     if (hasProfileNode())
-        UserProfile::Get().tableNode(m_tableInfo->contextId).ResetLocalHighscores(m_tableInfo->contextId);
+        userProfile.tableNode(m_tableInfo->contextId).ResetLocalHighscores(m_tableInfo->contextId);
 }
 
 void PlayTable::achievementEarned(int index)

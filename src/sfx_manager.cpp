@@ -1,7 +1,7 @@
 #include "sfx_manager.h"
 
 #include "Standins/GameFlow.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "_linux/audio/audiooutput.h"
 #include "base/filesystem.h"
 #include "base/format.h"
@@ -110,7 +110,7 @@ void SfxManager::initialize(int voices, int musicReserved, int reserved, bool st
     m_MusicFadeRate = 0.0f;
     m_MusicFadeTarget = 1.0f;
     m_ZoruzozPitch = 1.0f;
-    const UserProfile& profile = UserProfile::Get();
+    const UserProfile& profile = userProfile;
     const float levels[3] = {profile.sfxVolume(), profile.physicalSfxVolume(), profile.musicVolume()};
     for (int type = 0; type < 3; ++type)
         if (levels[type] != m_Volume[type])

@@ -15,7 +15,7 @@
 #include "Standins/GameFlow.h"
 #include "light.h"
 #include "sfx_manager.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "base/embeddedstring.h"
 #include "base/filesystem.h"
 #include "base/format.h"
@@ -570,7 +570,7 @@ void Table::setGravity(const Qv::PureString& name)
 
 Qv::u32 Table::arcadeFxFlags() const
 {
-    const UserProfile& profile = UserProfile::Get();
+    const UserProfile& profile = userProfile;
     Qv::u32 flags = profile.ballTrailEnabled() ? 3u : 0u;
     if (profile.popupScore() > 0)
         flags |= 4u;

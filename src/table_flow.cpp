@@ -18,7 +18,7 @@
 #include "Standins/MetaGame.h"
 #include "string_table.h"
 #include "sfx_manager.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "base/bigtime.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
@@ -264,7 +264,7 @@ void GameFlowObject_Table::postInitialize()
             menu->navigationButtonMask[0] = 1;
             menu->navigationButtonMask[1] = 2;
         }
-        host->SetArmSensitivity(UserProfile::Get().control_armSensitivity());
+        host->SetArmSensitivity(userProfile.control_armSensitivity());
     }
     sfxManager.removeSearchPath(m_tableInfo.sfxPath);
     if (m_metaGame)

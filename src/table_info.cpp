@@ -10,7 +10,7 @@
 #include "_linux/libraryfolder.h"
 #include "sfx_manager.h"
 #include "string_table.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "base/filesystem.h"
 #include "base/format.h"
 #include "base/inputstream.h"

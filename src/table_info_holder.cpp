@@ -10,7 +10,7 @@
 #include "platform_glue.h"
 #include "Standins/PreviewTableInfo.h"
 #include "string_table.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "base/delegate.h"
 #include "base/format.h"
 #include "base/stringzeroterminator.h"
@@ -45,7 +45,7 @@ bool isFile(const Qv::PureString& path)
 // The profile's node of a table.
 sTableNodeBase& profileNode(Qv::s32 contextId)
 {
-    return UserProfile::Get().tableNodeAlt(contextId);
+    return userProfile.tableNodeAlt(contextId);
 }
 
 } // namespace
@@ -417,7 +417,7 @@ void cTableInfoBase::SetActiveSkin(Qv::s32 skinContextId)
     activeSkin = Qv::s8(skinContextId);
     defaultSkin = activeSkin;
     defaultSkinChosen = true;
-    UserProfile::Get().write();
+    userProfile.write();
 }
 
 const TableInfo* cTableInfoBase::GetTableInfo(Qv::s32 minimumState) const
@@ -455,7 +455,7 @@ void cTableInfoHolder::Init()
         AddDataSource(info);
     for (Qv::SharedPointer<cTableInfoBase>& entry : entries)
         CheckSkins(*entry);
-    UserProfile::Get().SetDefaultLocalHighscores();
+    userProfile.SetDefaultLocalHighscores();
     OnVOZStampEvent();
 }
 
@@ -477,7 +477,7 @@ void cTableInfoHolder::mergeCatalogue()
             entry->InvalidateTableInfoSource();
     for (Qv::SharedPointer<cTableInfoBase>& entry : entries)
         CheckSkins(*entry);
-    UserProfile::Get().SetDefaultLocalHighscores();
+    userProfile.SetDefaultLocalHighscores();
     OnTablesChanged();
 }
 

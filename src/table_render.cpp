@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "Standins/DisplayManager.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "base/log.h"
 #include "dotmatrix_display.h"
 #include "render/framebuffer.h"
@@ -48,7 +48,7 @@ Qv::RenderFlags renderFlags(Qv::u32 flags)
 TableHudLayout currentHudLayout()
 {
     TableHudLayout layout;
-    layout.set(Qv::u16(UserProfile::Get().tableHudLayout()));
+    layout.set(Qv::u16(userProfile.tableHudLayout()));
     return layout;
 }
 
@@ -194,7 +194,7 @@ void Table::render(Qv::Graphics& graphics, TableRenderTarget target)
         stereo.set(frustum);
         stereo.setStereo_parallaxAtFarPlane(m_focusDistance, m_focusScale * 0.005f / 0.0768f *
                                                                   displayManager.stereoFactor() *
-                                                                  UserProfile::Get().stereoDepth());
+                                                                  userProfile.stereoDepth());
         setMainFrameBuffer();
         graphics.setViewport(m_viewport.x, m_viewport.y, m_viewport.width, m_viewport.height);
         graphics.clear(kClearDepth);

@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "_linux/datafolder.h"
 #include "base/gamepad.h"
 #include "base/system.h"
@@ -25,7 +25,7 @@ struct Engine {
         Qv::initializeSystem(0, nullptr);
         folder = (std::filesystem::temp_directory_path() / ("zzbench-controller." + std::to_string(getpid()))).string();
         Qv::setDataFolder(Qv::PureString(folder.c_str()));
-        UserProfile::Get();
+        userProfile;
     }
     ~Engine()
     {
@@ -70,7 +70,7 @@ void BM_ControllerProcess(benchmark::State& state)
 {
     static Engine engine;
     const Qv::u8 nudge = static_cast<Qv::u8>(state.range(0));
-    UserProfile& profile = UserProfile::Get();
+    UserProfile& profile = userProfile;
     profile.resetControlsToDefault();
     profile.setControl_nudge(nudge);
     profile.setControl_arms(nudge % 2 ? 16 : 8);

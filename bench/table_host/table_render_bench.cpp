@@ -8,7 +8,7 @@
 #include <GLES2/gl2.h>
 
 #include "Standins/DisplayManager.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "_linux/display/window.h"
 #include "base/system.h"
 #include "play_table.h"
@@ -50,8 +50,8 @@ void BM_TableRenderFrame(benchmark::State& state)
     displayManager.m_ReflectionFrameBuffer = reflection;
     displayManager.m_ReflectionTexture = &reflection->m_colorTexture;
     displayManager.m_PipFrameBuffer = extraPasses ? pip : nullptr;
-    const int hudWord = UserProfile::Get().tableHudLayout();
-    UserProfile::Get().setTableHudLayout(0x6010);
+    const int hudWord = userProfile.tableHudLayout();
+    userProfile.setTableHudLayout(0x6010);
     {
         zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, &context, "drain");
         if (!sample.flow()) {
@@ -94,7 +94,7 @@ void BM_TableRenderFrame(benchmark::State& state)
             graphics.unlock();
         }
     }
-    UserProfile::Get().setTableHudLayout(hudWord);
+    userProfile.setTableHudLayout(hudWord);
     Qv::materialRepository.cleanup();
     Qv::bitmapRepository.cleanup();
     context.removeFrameBuffer(*pip);

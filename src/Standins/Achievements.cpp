@@ -42,10 +42,28 @@ void cZoruzozAchievementHandler::Reset()
     m_Entries.removeAll();
 }
 
+namespace {
+Qv::SharedPointer<FriendsLBNode> s_friendsData;
+} // namespace
+
 Qv::SharedPointer<FriendsLBNode> FriendsLBInfoHolder::GetLBData(int leaderboardId, float maxAge)
 {
     Qv::EmbeddedString<64> text;
     text.format("FriendsLBInfoHolder::GetLBData %n %n", Qv::fs32(leaderboardId), Qv::fs32(int(maxAge)));
     Standins::recordCall(text.view());
+    if (s_friendsData)
+        return s_friendsData;
     return Qv::SharedPointer<FriendsLBNode>(new FriendsLBNode(leaderboardId));
+}
+
+void FriendsLBInfoHolder::UpdateNode(int table, long long score)
+{
+    Qv::EmbeddedString<96> text;
+    text.format("FriendsLBInfoHolder::UpdateNode %n %n", Qv::fs32(table), Qv::fs64(score));
+    Standins::recordCall(text.view());
+}
+
+void FriendsLBInfoHolder::SetLBDataForTest(const Qv::SharedPointer<FriendsLBNode>& node)
+{
+    s_friendsData = node;
 }

@@ -36,6 +36,9 @@ class FriendsLBNode : public Qv::VSharedObject {
 public:
     explicit FriendsLBNode(int leaderboardId) : m_LeaderboardId(leaderboardId) {}
     int m_LeaderboardId;
+    // The entries' scores and the index of the player's own entry (-1: none).
+    Qv::DynamicArray<Qv::s64> m_Scores;
+    int m_Own = -1;
 };
 
 class FriendsLBInfoHolder {
@@ -43,4 +46,8 @@ public:
     // The node of the leaderboard (fetched again when older than maxAge
     // seconds; the stand-in has nothing to fetch).
     static Qv::SharedPointer<FriendsLBNode> GetLBData(int leaderboardId, float maxAge);
+    // Records a local score of a table.
+    static void UpdateNode(int table, long long score);
+    // Tests: the node GetLBData answers (null: an empty one, as before).
+    static void SetLBDataForTest(const Qv::SharedPointer<FriendsLBNode>& node);
 };

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Kill trials of the program's profile, each on a fresh data folder:
 # - a finished game: the bundled table plays a whole game headless; once its
-#   score is in the high-score list (the run typed the initials SMP) and a
-#   later frame has ended, the program is killed with SIGKILL at a random
-#   moment. The next start must find the profile whole (nothing set aside as
+#   score is in the high-score list (the run typed the initials SMP) and the
+#   profile saved after it has said so, the program is killed with SIGKILL
+#   at a random moment. The next start must find the profile whole (nothing set aside as
 #   damaged) and holding the initials; the audits the game's end committed go
 #   through the same save.
 # - an operator adjustment: a person's keys (--keys) open the operator menu
 #   with F2 and set the balls of a game from three to five; the program is
-#   killed at a random moment after a later frame has ended (and, in one more
+#   killed at a random moment after the profile saved after it has said so
+#   (and, in one more
 #   run, at any moment from its start). The next start, shown the same page
 #   of the menu, must show five balls (any of the two for the run killed at
 #   any moment) on its display, and nothing may be set aside as damaged.
@@ -37,17 +38,16 @@ holds_smp() {
 
 for trial in $(seq 1 "$trials"); do
     export XDG_DATA_HOME=$work/share$trial
-    profile=$XDG_DATA_HOME/zoruzoz/standin_profile.dat
+    profile=$XDG_DATA_HOME/zoruzoz/Documents/profile.dat
     out=$work/out$trial
     # The run lasts to frame 30000 (the display's picture), long after the
     # game's end (about 15000 frames); the kill comes well before that.
     stdbuf -oL "$program" --headless --frames 30000 --dmd-frame 30000 --dmd-png "$work/d$trial.png" >"$out" 2>"$work/err$trial" &
     pid=$!
-    # The frame report after the initials line ends a frame after the one
-    # the score was entered in.
+    # The profile saves a few seconds after the score was entered.
     for _ in $(seq 1 30000); do
         if grep -q "initials SMP entered at" "$out" &&
-            sed -n '/initials SMP entered at/,$p' "$out" | tail -n +2 | grep -q '^t='; then
+            sed -n '/initials SMP entered at/,$p' "$out" | tail -n +2 | grep -q '^profile saved'; then
             break
         fi
         kill -0 "$pid" 2>/dev/null ||
@@ -64,7 +64,8 @@ for trial in $(seq 1 "$trials"); do
 
     # The next start reads it whole: nothing is set aside.
     "$program" --headless --frames 1 >"$work/next$trial" 2>&1
-    ls "$XDG_DATA_HOME/zoruzoz" | grep -q damaged && fail "trial $trial: the profile was damaged: $(cat "$work/next$trial")"
+    ls "$XDG_DATA_HOME/zoruzoz/Documents" | grep -q damaged && fail "trial $trial: the profile was damaged: $(cat "$work/next$trial")"
+    [ -e "$XDG_DATA_HOME/zoruzoz/standin_profile.dat" ] && fail "trial $trial: the old profile file was written"
     holds_smp "$profile" || fail "trial $trial: the next start lost the high score"
     echo "trial $trial: killed after $(grep -c '^t=' "$out") frame reports; the profile holds SMP"
 done
@@ -92,11 +93,10 @@ for trial in $(seq 1 $((trials + 1))); do
     stdbuf -oL "$program" --headless --frames 3000 --keys "$adjust" >"$out" 2>"$out.err" &
     pid=$!
     if [ "$trial" -le "$trials" ]; then
-        # The save ended a frame at least 40 frames before the report of
-        # frame 120.
+        # The profile saves a few seconds after the adjustment.
         for _ in $(seq 1 3000); do
             if grep -q "key Return after frame 80" "$out" &&
-                sed -n '/key Return after frame 80/,$p' "$out" | tail -n +2 | grep -q '^t='; then
+                sed -n '/key Return after frame 80/,$p' "$out" | tail -n +2 | grep -q '^profile saved'; then
                 break
             fi
             kill -0 "$pid" 2>/dev/null ||
@@ -115,7 +115,7 @@ for trial in $(seq 1 $((trials + 1))); do
     kill -KILL "$pid" 2>/dev/null || fail "adjustment trial $trial: the program ended before the kill"
     wait "$pid" 2>/dev/null
     show "$XDG_DATA_HOME" "$work/adjust$trial.png"
-    ls "$XDG_DATA_HOME/zoruzoz" | grep -q damaged &&
+    ls "$XDG_DATA_HOME/zoruzoz/Documents" | grep -q damaged &&
         fail "adjustment trial $trial: the profile was damaged: $(cat "$work/adjust$trial.png.out")"
     if [ "$trial" -le "$trials" ]; then
         cmp -s "$work/adjust$trial.png" "$work/five.png" ||

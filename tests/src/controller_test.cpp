@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Standins/DeviceClass.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "base/gamepad.h"
 #include "controller.h"
 #include "support/countingnew.h"
@@ -66,7 +66,7 @@ protected:
         Qv::gamepads[0].settleOrientation(0);
     }
 
-    static UserProfile& profile() { return UserProfile::Get(); }
+    static UserProfile& profile() { return userProfile; }
     // x min, x max, y min, y max of the view or pause area.
     static void setArea(float* area, float xMin, float xMax, float yMin, float yMax)
     {

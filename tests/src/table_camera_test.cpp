@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Physics/ball.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "controller.h"
 #include "modelgen.h"
 #include "scene/space.h"
@@ -253,7 +253,7 @@ TEST_F(TableCameraTest, SmoothingFollowsTheTargetAndNoModeKeepsTheCamera)
 
 TEST_F(TableCameraTest, DotMatrixSizeAndPositionCodes)
 {
-    UserProfile& profile = UserProfile::Get();
+    UserProfile& profile = userProfile;
     const int word = profile.tableHudLayout();
     profile.setTableHudLayout(3 << 3 | 4);
     Table& table = *t.table;

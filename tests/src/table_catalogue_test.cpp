@@ -13,7 +13,7 @@
 #include "table_info_holder.h"
 #include "sfx_manager.h"
 #include "string_table.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "_linux/libraryfolder.h"
 #include "qvpackwriter.h"
 #include "xbox360/xaudio.h"

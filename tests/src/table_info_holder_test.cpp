@@ -10,8 +10,9 @@
 
 #include "applet.h"
 #include "Standins/PreviewTableInfo.h"
+#include "Standins/ProfileProcesses.h"
 #include "Standins/StandinCalls.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "_linux/libraryfolder.h"
 #include "render/texture.h"
 #include "support/testsupport.h"
@@ -50,7 +51,7 @@ protected:
         VOZHandler::Get().m_PreviewTableInfos.Clear();
         VOZHandler::Get().m_OfferIDSets.removeAll();
         for (int id : {1, 2, 3, 10, 11, 20, 21, 22, 30, 31})
-            UserProfile::Get().tableNodeAlt(id).Reset();
+            userProfile.tableNodeAlt(id).Reset();
         Qv::setLibraryFolder(Qv::PureString());
         gApplet.SetLimitedDevice(false);
         gActiveTableID = -1;
@@ -349,20 +350,20 @@ TEST_F(TableInfoHolderTest, ActiveAndDefaultSkins)
     tableInfo.add(record(20, 0, -1, true));
     tableInfo.add(record(21, 2, 20));
     tableInfo.add(record(22, 1, 20));
-    UserProfile::Get().tableNodeAlt(21).flags |= sTableNodeBase::kDefaultSkinFlag;
+    userProfile.tableNodeAlt(21).flags |= sTableNodeBase::kDefaultSkinFlag;
     cTableInfoHolder holder;
     holder.Init();
     cTableInfoBase& base = *holder.FindTableInfoPtrByContextID(20);
     // The profile's mark picks the default skin.
     EXPECT_EQ(base.activeSkin, 21);
     EXPECT_TRUE(base.defaultSkinChosen);
-    EXPECT_EQ(UserProfile::Get().tableNodeAlt(22).skinOfTable, 20);
-    EXPECT_EQ(UserProfile::Get().tableNodeAlt(20).installedSkins, 2);
+    EXPECT_EQ(userProfile.tableNodeAlt(22).skinOfTable, 20);
+    EXPECT_EQ(userProfile.tableNodeAlt(20).installedSkins, 2);
     base.SetActiveSkin(22);
     EXPECT_EQ(base.activeSkin, 22);
     EXPECT_EQ(base.defaultSkin, 22);
-    EXPECT_EQ(UserProfile::Get().tableNodeAlt(21).flags & sTableNodeBase::kDefaultSkinFlag, 0u);
-    EXPECT_NE(UserProfile::Get().tableNodeAlt(22).flags & sTableNodeBase::kDefaultSkinFlag, 0u);
+    EXPECT_EQ(userProfile.tableNodeAlt(21).flags & sTableNodeBase::kDefaultSkinFlag, 0u);
+    EXPECT_NE(userProfile.tableNodeAlt(22).flags & sTableNodeBase::kDefaultSkinFlag, 0u);
     EXPECT_EQ(base.GetTableInfo(cTableInfoBase::kInstalled)->contextId, 22);
     // Not a skin of this table: nothing changes.
     base.SetActiveSkin(10);
@@ -402,3 +403,43 @@ TEST_F(TableInfoHolderTest, IconsOfMemoryLimitedDevices)
 }
 
 } // namespace
+
+namespace {
+cTableInfoHolder* s_loadedHolder = nullptr;
+} // namespace
+
+TEST_F(TableInfoHolderTest, TheChosenSkinComesBackWithTheProfile)
+{
+    tableInfo.add(record(20, 0, -1, true));
+    tableInfo.add(record(21, 2, 20));
+    tableInfo.add(record(22, 1, 20));
+    {
+        cTableInfoHolder holder;
+        holder.Init();
+        holder.FindTableInfoPtrByContextID(20)->SetActiveSkin(22);
+    }
+    zztest::TempDir dir;
+    Standins::setProfileFolder(Qv::PureString(dir.path().c_str()));
+    userProfile.forceWrite();
+    userProfile.finishWriting();
+    const std::string bytes = zztest::readFile(dir.file("profile.dat"));
+    ASSERT_FALSE(bytes.empty());
+    // The next run: the catalogue first, then the profile.
+    for (int id : {20, 21, 22})
+        userProfile.tableNodeAlt(id).Reset();
+    cTableInfoHolder next;
+    next.Init();
+    cTableInfoBase& base = *next.FindTableInfoPtrByContextID(20);
+    EXPECT_EQ(base.activeSkin, 21);
+    EXPECT_FALSE(base.defaultSkinChosen);
+    s_loadedHolder = &next;
+    UserProfileServices services;
+    services.onProfileLoaded = [] { s_loadedHolder->OnProfileLoaded(); };
+    setUserProfileServices(services);
+    userProfile.setValuesFrom(bytes.data(), int(bytes.size()));
+    setUserProfileServices(UserProfileServices());
+    Standins::setProfileFolder(Qv::PureString());
+    s_loadedHolder = nullptr;
+    EXPECT_EQ(base.activeSkin, 22);
+    EXPECT_TRUE(base.defaultSkinChosen);
+}

@@ -15,7 +15,7 @@
 #include "../dotmatrix/dmdtest.h"
 #include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/WYN.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "base/system.h"
 #include "dmdfiles.h"
 #include "headless_game.h"
@@ -59,7 +59,7 @@ TEST(SampleDisplay, TheProgramsRunShowsTheSampleTablesDisplay)
     std::FILE* report = std::tmpfile();
     ASSERT_NE(report, nullptr);
     // The list has room for the run's score.
-    UserProfile::Get().tableNode(10).Reset();
+    userProfile.tableNode(10).Reset();
     {
         zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, &gl.context());
         ASSERT_NE(sample.flow(), nullptr);
@@ -158,7 +158,7 @@ TEST(SampleDisplay, TheProgramsRunShowsTheSampleTablesDisplay)
     lines.resize(std::fread(lines.data(), 1, lines.size(), report));
     EXPECT_NE(lines.find("initials SMP entered at"), std::string::npos) << lines;
     std::fclose(report);
-    UserProfile::Get().tableNode(10).Reset();
+    userProfile.tableNode(10).Reset();
     delete FRInterface::m_Instance;
     FRInterface::m_Instance = earlier;
     Qv::materialRepository.cleanup();

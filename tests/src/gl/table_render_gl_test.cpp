@@ -10,7 +10,7 @@
 
 #include "CFrond/WYN/WYN.h"
 #include "Standins/DisplayManager.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "base/system.h"
 #include "play_table.h"
 #include "render/bitmaprepository.h"
@@ -57,7 +57,7 @@ protected:
     void TearDown() override
     {
         displayManager = DisplayManager();
-        UserProfile::Get().setTableHudLayout(hudWord);
+        userProfile.setTableHudLayout(hudWord);
     }
 
     // One frame of the flow object into the context's own target, or into
@@ -83,7 +83,7 @@ protected:
     }
 
     HeadlessContext gl{kWidth, kHeight};
-    int hudWord = UserProfile::Get().tableHudLayout();
+    int hudWord = userProfile.tableHudLayout();
 };
 
 TEST_F(TableRenderGlTest, TheSampleTableFromItsCameraAndTheExtraPasses)
@@ -101,7 +101,7 @@ TEST_F(TableRenderGlTest, TheSampleTableFromItsCameraAndTheExtraPasses)
     displayManager.m_ReflectionFrameBuffer = reflection;
     displayManager.m_ReflectionTexture = &reflection->m_colorTexture;
     // Picture-in-picture mode 2 in the HUD layout.
-    UserProfile::Get().setTableHudLayout(0x6010);
+    userProfile.setTableHudLayout(0x6010);
     {
         zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, &gl.context(), "drain");
         ASSERT_NE(sample.flow(), nullptr);

@@ -3,7 +3,7 @@
 #include <SDL.h>
 #include <cstring>
 
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 
 namespace zztest {
 
@@ -23,7 +23,7 @@ ScriptedInput::~ScriptedInput()
 
 void ScriptedInput::clearController()
 {
-    UserProfile& profile = UserProfile::Get();
+    UserProfile& profile = userProfile;
     profile.resetControlsToDefault();
     profile.setUseVibration(1);
     Qv::Gamepad& pad = Qv::gamepads[0];

@@ -18,7 +18,7 @@
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/WYN.h"
 #include "Standins/StandinCalls.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "base/format.h"
 #include "base/memoryinputstream.h"
 #include "base/outputstream.h"
@@ -358,5 +358,5 @@ void FRTable::CommitPermanent()
         return;
     }
     if (scene->setPermanentStorage(buffer))
-        UserProfile::Get().write();
+        userProfile.write();
 }

@@ -3,7 +3,7 @@
 #include "CFrond/WYN/TableRuleObjects.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN/Balls/BallManager.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "play_table.h"
 #include "table_info.h"
 
@@ -80,7 +80,7 @@ void TableSettingsInterface::OnAddLocalHighScore()
     if (!Initial.IsEmpty() && host && host->tableInfo) {
         // The profile's adder has room for four characters; it keeps three.
         const unsigned length = Initial.GetLength() < kMaxInitials ? Initial.GetLength() : kMaxInitials;
-        UserProfile& profile = UserProfile::Get();
+        UserProfile& profile = userProfile;
         profile.AddLocalHighScore(host->tableInfo->contextId,
                                   Qv::PureUcs2(Initial.GetText(), static_cast<Qv::s32>(length)), Score);
         profile.write();

@@ -15,7 +15,7 @@
 #include "BallTracker.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "Standins/StandinCalls.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "play_table.h"
@@ -375,7 +375,7 @@ void FRTable::GetHighScores()
     localHighScores.removeAll();
     if (!tableInfo || tableInfo->contextId < 0)
         return;
-    sTableNodeBase& node = UserProfile::Get().tableNode(tableInfo->contextId);
+    sTableNodeBase& node = userProfile.tableNode(tableInfo->contextId);
     for (int i = 0; i < node.highScoreCount && i < sTableNodeBase::kMaxHighScores; ++i)
         AddLocalHighScore(node.highScores[i].name.view(), node.highScores[i].score, false);
 }

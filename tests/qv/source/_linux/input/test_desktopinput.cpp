@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "CFrond/WYN/WYNController.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "_linux/display/displayevents.h"
 #include "_linux/input/desktopinput.h"
 #include "base/gamepad.h"
@@ -349,7 +349,7 @@ TEST_F(VirtualControllers, TheRumbleFollowsTheActiveController)
     EXPECT_EQ(input.desktop().getActiveController(), one);
     EXPECT_EQ(first.rumbles, (Rumbles{{1000, 2000}, {0, 0}, {1000, 2000}}));
     // With the profile's switch off the motors stop.
-    UserProfile::Get().setUseVibration(0);
+    userProfile.setUseVibration(0);
     controller.setVibration(1000, 2000);
     EXPECT_EQ(first.rumbles.back(), (std::pair<Uint16, Uint16>(0, 0)));
 }

@@ -12,7 +12,7 @@
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
 #include "Standins/GameServerTelemetry.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "hosttest.h"
 #include "scene/space.h"
 #include "support/table/hosttable.h"
@@ -212,7 +212,7 @@ TEST(BallRedirector, IdsGoOnOverTablesAndBadNodesLeaveItInert)
 
 TEST(BallLooks, TheTrailFollowsTheSetAndTheBallTrailSetting)
 {
-    UserProfile::Get().setBallTrailEnabled(true);
+    userProfile.setBallTrailEnabled(true);
     LooksTable t({"v = VapourTail('V')", "v.fxname = 'trail'", "v.thresholdVelocity = 0.7",
                   "w = VapourTail('W')", "w.fxname = 'smoke'"});
     auto slotOf = [&t](int ball) { return t.ball(ball).m_speedEmitters[t.ball(ball).particleIndex("trail")]; };
@@ -226,11 +226,11 @@ TEST(BallLooks, TheTrailFollowsTheSetAndTheBallTrailSetting)
     EXPECT_FLOAT_EQ(slotOf(1).threshold, 1000.0f);
     // With the setting off the ball joins the set but shows nothing until
     // the setting comes on (the next logic frame).
-    UserProfile::Get().setBallTrailEnabled(false);
+    userProfile.setBallTrailEnabled(false);
     t.host->Process(1.0f / 60.0f);
     t.slot("v", "applyToBall", Qv::s64(1));
     EXPECT_FLOAT_EQ(slotOf(1).threshold, 1000.0f);
-    UserProfile::Get().setBallTrailEnabled(true);
+    userProfile.setBallTrailEnabled(true);
     t.host->Process(1.0f / 60.0f);
     EXPECT_FLOAT_EQ(slotOf(1).threshold, 0.7f);
     // A game start clears the set.

@@ -20,7 +20,7 @@
 #include "Physics/ball.h"
 #include "Physics/scene.h"
 #include "CFrond/WYN/Balls/Launcher.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "base/matrix.h"
 #include "controller.h"
 #include "hosttest.h"
@@ -234,7 +234,7 @@ TEST(LogicBalls, AMissingShadowNodeGivesNoDefaultLevel)
 
 TEST(LogicBalls, SparkThresholdsFollowTheBallTrailSetting)
 {
-    UserProfile::Get().setBallTrailEnabled(false);
+    userProfile.setBallTrailEnabled(false);
     BallTable t({"b = Ball('B')", "b.Geometry = 'ball.qvm'", "m = MaterialPhysicsDescriptor('M')",
                  "m.collisionParticleFxName = 'sparks'", "m.collisionParticleThresholdVelocity = 0.4",
                  "n = MaterialPhysicsDescriptor('N')", "n.collisionParticleFxName = 'nothing'",
@@ -248,10 +248,10 @@ TEST(LogicBalls, SparkThresholdsFollowTheBallTrailSetting)
     EXPECT_FLOAT_EQ(ball.m_materialEmitters[metal].threshold, 1000.0f);
     // An emitter the ball model lacks gives no entry.
     EXPECT_EQ(ball.m_materialEmitters[plastic].node, nullptr);
-    UserProfile::Get().setBallTrailEnabled(true);
+    userProfile.setBallTrailEnabled(true);
     t.host->Process(1.0f / 60.0f);
     EXPECT_FLOAT_EQ(ball.m_materialEmitters[metal].threshold, 0.4f);
-    UserProfile::Get().setBallTrailEnabled(false);
+    userProfile.setBallTrailEnabled(false);
     t.host->Process(1.0f / 60.0f);
     EXPECT_FLOAT_EQ(ball.m_materialEmitters[metal].threshold, 1000.0f);
 }

@@ -19,7 +19,7 @@
 #include "CFrond/WYN/OpMenu/Settings.h"
 #include "CFrond/WYN/Balls/Launcher.h"
 #include "Standins/StandinCalls.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "animation_player.h"
 #include "controller.h"
 #include "base/memoryinputstream.h"
@@ -430,7 +430,7 @@ TEST(HostServices, TheTableGuideWithoutItsObjectOnlyResets)
 
 TEST(PlayTable, HudStepsMoveTheProfilesLayoutAndWrap)
 {
-    UserProfile& profile = UserProfile::Get();
+    UserProfile& profile = userProfile;
     const int saved = profile.tableHudLayout();
     profile.setTableHudLayout(TableHudLayout::defaultWord);
     PlayTable table(nullptr);

@@ -17,7 +17,7 @@
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "CFrond/WYN/WYN.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "hosttest.h"
 #include "modelgen.h"
 #include "modelwriter.h"
@@ -70,18 +70,18 @@ struct ScoreTable {
                                        {"gfx/score.qvm", "node Text00\n"},
                                        {"gfx/ball.qvm", "node ball\n"}});
         host = zztest::makeHost(folder);
-        UserProfile::Get().setPopupScore(0);
-        UserProfile::Get().setMajorPopupScore(1000000);
+        userProfile.setPopupScore(0);
+        userProfile.setMajorPopupScore(1000000);
     }
     ~ScoreTable()
     {
         host->Shutdown();
-        UserProfile::Get().setPopupScore(savedPopup);
-        UserProfile::Get().setMajorPopupScore(savedMajor);
+        userProfile.setPopupScore(savedPopup);
+        userProfile.setMajorPopupScore(savedMajor);
     }
 
-    const int savedPopup = UserProfile::Get().popupScore();
-    const int savedMajor = UserProfile::Get().majorPopupScore();
+    const int savedPopup = userProfile.popupScore();
+    const int savedMajor = userProfile.majorPopupScore();
 
     ScoreBoard& board() { return *host->scoreBoard; }
     ScoreProbe& probe() { return *static_cast<ScoreProbe*>(host->FindObjectByShortID("probe")); }
@@ -217,7 +217,7 @@ TEST(ScoreBoard, AnAwardWithoutPlaceIsSharedAmongTheBallsOnThePlayfield)
     for (const Case& c : cases) {
         ScoreTable t;
         setBallsInTable(*t.host, c.ballMask);
-        UserProfile::Get().setPopupScore(c.threshold);
+        userProfile.setPopupScore(c.threshold);
         t.board().AddScore(c.award, nullptr, false);
         t.board().LaunchScore();
         EXPECT_EQ(t.popups(), c.shown) << c.award;
@@ -226,7 +226,7 @@ TEST(ScoreBoard, AnAwardWithoutPlaceIsSharedAmongTheBallsOnThePlayfield)
     // Every shown share is at its ball and major from the major threshold.
     ScoreTable t;
     setBallsInTable(*t.host, 0x5);
-    UserProfile::Get().setMajorPopupScore(50);
+    userProfile.setMajorPopupScore(50);
     t.board().AddScore(100, nullptr, false);
     t.board().LaunchScore();
     ASSERT_EQ(t.host->scene->m_score3d.getCount(), 2);

@@ -30,7 +30,8 @@
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
 #include "Standins/StandinCalls.h"
-#include "Standins/UserProfile.h"
+#include "support/profile/profilefile.h"
+#include "user_profile.h"
 #include "hosttest.h"
 #include "light.h"
 #include "play_table.h"
@@ -865,7 +866,7 @@ PermanentStorage::LoadResult permanentLoad(const RCOReference<DataBuffer>& blob)
 
 TEST(PermanentStorage, CommitsAtItsPointsAndComesBackFromTheProfileFile)
 {
-    UserProfile& profile = UserProfile::Get();
+    UserProfile& profile = userProfile;
     profile.tableNodeAlt(9).data = nullptr;
     {
         SmallTable t(0, {"pp = PermanentProbe('Probe')"}, 9);
@@ -895,8 +896,7 @@ TEST(PermanentStorage, CommitsAtItsPointsAndComesBackFromTheProfileFile)
     }
     ASSERT_TRUE(profile.tableNodeAlt(9).data);
     EXPECT_TRUE(profile.tableNodeAlt(9).data->IsFilled());
-    ASSERT_TRUE(profile.Save());
-    ASSERT_TRUE(profile.Open(profile.GetPath()));
+    ASSERT_TRUE(zztest::saveAndReloadUserProfile());
 
     SmallTable fresh(0, {"pp = PermanentProbe('Probe')"}, 9);
     EXPECT_EQ((*static_cast<PermanentProbe*>(fresh.host->FindObjectByShortID("pp"))->group)[0].AsInt(), 4242);
@@ -908,7 +908,7 @@ TEST(PermanentStorage, CommitsAtItsPointsAndComesBackFromTheProfileFile)
 
 TEST(PermanentStorage, ADamagedOrForeignBlobLeavesTheDefaultsAndTheNextCommitMendsIt)
 {
-    UserProfile& profile = UserProfile::Get();
+    UserProfile& profile = userProfile;
     profile.tableNodeAlt(8).data = nullptr;
     RCOReference<DataBuffer> committed;
     {

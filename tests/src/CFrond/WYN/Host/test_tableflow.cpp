@@ -34,7 +34,7 @@
 #include "table_info.h"
 #include "base/filesystem.h"
 #include "sfx_manager.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "support/logcapture.h"
 #include "support/testsupport.h"
 #include "wavwriter.h"
@@ -544,7 +544,7 @@ TEST(TableFlow, AMissingTableCfgIsOneLogLineAndTheDefaults)
 TEST(TableFlow, ATableWithoutLoadableLogicIsRefusedAndLeavesTheStoredSettings)
 {
     // The player's stored settings and audits of the table.
-    UserProfile& profile = UserProfile::Get();
+    UserProfile& profile = userProfile;
     RCOReference<DataBuffer> stored(new DataBuffer(34));
     std::memset(stored->GetData(), 0x5A, 34);
     stored->SetFilled(true);

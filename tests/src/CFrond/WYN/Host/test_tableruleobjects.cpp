@@ -17,7 +17,7 @@
 #include "CFrond/WYN/OpMenu/Settings.h"
 #include "Standins/StandinCalls.h"
 #include "string_table.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "base/simplememoryfilesystem.h"
 #include "controller.h"
 #include "dotmatrix_device.h"
@@ -96,12 +96,12 @@ struct RuleTable {
     {
         folder.addLogic("game/FR", "skeleton_00.py", withObjects ? ruleLines() : hosttest::wellKnownObjects());
         folder.info().contextId = kContextId;
-        UserProfile::Get().tableNode(kContextId).Reset();
+        userProfile.tableNode(kContextId).Reset();
         host = zztest::makeHost(folder, mode, tweaks);
         log.clear();
         Standins::clearRecordedCalls();
     }
-    ~RuleTable() { UserProfile::Get().tableNode(kContextId).Reset(); }
+    ~RuleTable() { userProfile.tableNode(kContextId).Reset(); }
 
     template<class T>
     void call(const char* id, const char* slot, const T& value)
@@ -147,7 +147,7 @@ struct RuleTable {
     // scoring `lowest`, and rebuilds the host's list.
     void fillList(int count, Qv::s64 lowest)
     {
-        sTableNodeBase& node = UserProfile::Get().tableNode(kContextId);
+        sTableNodeBase& node = userProfile.tableNode(kContextId);
         node.Reset();
         for (int i = 0; i < count; ++i) {
             const std::string initials = "P" + std::to_string(i);
@@ -294,7 +294,7 @@ TEST(TableSettingsInterface, HighScoreEntriesPresetsAndSettings)
     EXPECT_EQ(t.list(), "P0:1500 ABC:1000 P1:500");
     EXPECT_TRUE(ts->Initial.IsEmpty());
     EXPECT_EQ(ts->Score, 0);
-    EXPECT_TRUE(UserProfile::Get().IsSavePending());
+    EXPECT_TRUE(userProfile.IsDirty());
 
     // A preset after a player colour waits for the next host reset.
     t.call("ts", "setDotmatrixColorPreset", Qv::s64(4));
@@ -486,7 +486,7 @@ TEST(SampleTableHighScores, TheEndOfAGameAsksForInitialsAndEntersTheScore)
     TableInfo info = hosttest::sampleTableInfo();
     info.contextId = kContextId;
     for (const auto& c : cases) {
-        UserProfile::Get().tableNode(kContextId).Reset();
+        userProfile.tableNode(kContextId).Reset();
         FRTable host(&info, 0, WYNTweaks(), 13, 0, -1);
         ASSERT_TRUE(host.logicLoaded) << std::string(host.loadMessages.chars(), size_t(host.loadMessages.length()));
         host.AddToLoadRepository("table.qvm", "score.qvm");
@@ -515,9 +515,9 @@ TEST(SampleTableHighScores, TheEndOfAGameAsksForInitialsAndEntersTheScore)
         EXPECT_EQ(host.GetPlayTable()->m_operatorMenuMode, 0);
         const std::string entries = c.list;
         EXPECT_EQ(listOf(host), entries);
-        const sTableNodeBase& node = UserProfile::Get().tableNode(kContextId);
+        const sTableNodeBase& node = userProfile.tableNode(kContextId);
         EXPECT_EQ(node.highScoreCount, entries.empty() ? 0 : 1);
         host.Shutdown();
     }
-    UserProfile::Get().tableNode(kContextId).Reset();
+    userProfile.tableNode(kContextId).Reset();
 }

@@ -15,7 +15,8 @@
 #include "CFrond/WYN/OpMenu/Settings.h"
 #include "Standins/DeviceClass.h"
 #include "Standins/StandinCalls.h"
-#include "Standins/UserProfile.h"
+#include "support/profile/profilefile.h"
+#include "user_profile.h"
 #include "dotmatrix_device.h"
 #include "dotmatrix_font.h"
 #include "menutest.h"
@@ -747,7 +748,7 @@ TEST(MenuPages, PreSettersApplyAPresetToEveryAdjustment)
 
 TEST(MenuPages, AnEditedChoiceComesBackInAFreshHostAndReachesTheLogic)
 {
-    UserProfile& profile = UserProfile::Get();
+    UserProfile& profile = userProfile;
     profile.tableNodeAlt(23).data = nullptr;
     {
         PageTable t(adjustmentLines(), 23);
@@ -755,8 +756,7 @@ TEST(MenuPages, AnEditedChoiceComesBackInAFreshHostAndReachesTheLogic)
             t.step(keyBits(key));
         EXPECT_EQ(t.page<Setting>("lv").GetAct(), 3);
     }
-    ASSERT_TRUE(profile.Save());
-    ASSERT_TRUE(profile.Open(profile.GetPath()));
+    ASSERT_TRUE(zztest::saveAndReloadUserProfile());
     {
         PageTable t(adjustmentLines(), 23);
         zztest::SignalLog log;

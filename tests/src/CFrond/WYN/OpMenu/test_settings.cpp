@@ -17,7 +17,8 @@
 #include "CFrond/WYN/WYN.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/StandinCalls.h"
-#include "Standins/UserProfile.h"
+#include "support/profile/profilefile.h"
+#include "user_profile.h"
 #include "menutest.h"
 #include "support/logcapture.h"
 #include "support/logic/logicengine.h"
@@ -353,7 +354,7 @@ TEST(SettingsHandler, TheServersSwitchClearsAuditsAtEveryRestart)
 
 TEST(SettingsStorage, TheCommittedSettingsComeBackFromTheProfileFileOnlyForTheSameNodes)
 {
-    UserProfile& profile = UserProfile::Get();
+    UserProfile& profile = userProfile;
     profile.tableNodeAlt(21).data = nullptr;
     RCOReference<DataBuffer> committed;
     {
@@ -367,8 +368,7 @@ TEST(SettingsStorage, TheCommittedSettingsComeBackFromTheProfileFileOnlyForTheSa
         EXPECT_EQ(committed->GetData()[0], 44);
         EXPECT_EQ(committed->GetData()[1], 0);
     }
-    ASSERT_TRUE(profile.Save());
-    ASSERT_TRUE(profile.Open(profile.GetPath()));
+    ASSERT_TRUE(zztest::saveAndReloadUserProfile());
     {
         AuditTable t(auditLines(), 0, 21);
         EXPECT_EQ(t.value("games", true), "12");

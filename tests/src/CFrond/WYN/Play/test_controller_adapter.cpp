@@ -9,7 +9,7 @@
 
 #include "CFrond/Common/Nodes/Timer.h"
 #include "CFrond/WYN/WYNController.h"
-#include "Standins/UserProfile.h"
+#include "user_profile.h"
 #include "support/input/scriptedinput.h"
 #include "support/table/tablehost.h"
 
@@ -202,7 +202,7 @@ TEST(PlayControllerAdapter, Vibration)
             else if (op == "frames")
                 table.host.step(static_cast<int>(time));
             else if (op == "switchOff")
-                UserProfile::Get().setUseVibration(0);
+                userProfile.setUseVibration(0);
             else
                 ADD_FAILURE() << "unknown step " << step;
         }
