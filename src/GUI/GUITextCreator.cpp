@@ -18,9 +18,17 @@ namespace {
 
 bool IsSpace(Qv::u16 c) { return c == 0x20 || c == 0xA0; }
 
-float Snap(float value, float p) { return p > 0.0f ? static_cast<float>(static_cast<int>(p * value)) / p : value; }
+float Snap(float value, float p) { return cGUITextCreator::SnapToPixels(value, p); }
 
 } // namespace
+
+float cGUITextCreator::SnapToPixels(float value, float p)
+{
+    if (p <= 0.0f)
+        return value;
+    const float pixels = p * value;
+    return static_cast<float>(static_cast<int>(pixels + (pixels >= 0.0f ? 1e-3f : -1e-3f))) / p;
+}
 
 float cGUITextCreator::FontScale()
 {

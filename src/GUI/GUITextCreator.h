@@ -126,6 +126,9 @@ public:
     // The parameter holder's scales (font 1, vertex-to-pixel 100 without one).
     static float FontScale();
     static float PixelScale();
+    // int(p x value) / p: truncated to whole pixels, where a thousandth of a
+    // pixel of float rounding error does not lose a pixel.
+    static float SnapToPixels(float value, float p);
 
 private:
     float Advance(const cGUIBasicFont* font, Qv::u16 c) const;

@@ -17,11 +17,7 @@ namespace {
 enum { ParamAlpha, ParamColor, ParamFadeHorizontal, ParamFadeVertical, ParamOutlineColor };
 const char* const kParameterNames[5] = {"alpha", "color", "fadeHorizontal", "fadeVertical", "outlineColor"};
 
-float Snap(float value)
-{
-    const float p = GUI::cGUITextCreator::PixelScale();
-    return p > 0.0f ? static_cast<float>(static_cast<int>(p * value)) / p : value;
-}
+float Snap(float value) { return GUI::cGUITextCreator::SnapToPixels(value, GUI::cGUITextCreator::PixelScale()); }
 
 Qv::GraphicsContext* HolderContext()
 {
