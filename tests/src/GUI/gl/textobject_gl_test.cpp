@@ -12,6 +12,8 @@
 
 #include "GUI/GUI.h"
 #include "GUI/RenderableTextObject.h"
+#include "base/loadrepository.h"
+#include "render/uploadrepository.h"
 #include "guitest.h"
 #include "render/effectmaterial.h"
 #include "render/graphics.h"
@@ -207,4 +209,104 @@ TEST_F(TextDrawing, ScaleTextShrinksFromThirtyTwoUntilTheTextFits)
         for (int x = 0; x < Width; ++x)
             lit += image.at(x, y)[0] > 128 ? 1 : 0;
     EXPECT_GT(lit, 200) << "the fitted text is drawn";
+}
+
+namespace {
+
+// The GUI started from the program's own GUI data on a headless context.
+class SampleGui : public guitest::GuiTest {
+protected:
+    void SetUp() override
+    {
+        guitest::GuiTest::SetUp();
+        m_Gl = std::make_unique<zztest::gl::HeadlessContext>(320, 80);
+        if (!m_Gl->ok())
+            GTEST_SKIP() << "no OpenGL ES context";
+        m_Graphics = std::make_unique<Qv::Graphics>(m_Gl->context());
+        auto* holder = new guitest::TestParamHolder;
+        holder->path = Qv::PureString(ZZ_GUI_DATA_DIR);
+        holder->initConfig = Qv::PureString("preinit.cfg");
+        holder->context = &m_Gl->context();
+        holder->graphics = m_Graphics.get();
+        holder->load = &m_Load;
+        holder->upload = &m_Upload;
+        Start(holder);
+    }
+    void TearDown() override
+    {
+        GUI::gGUI.Shutdown();
+        m_Graphics.reset();
+        m_Gl.reset();
+    }
+    std::unique_ptr<zztest::gl::HeadlessContext> m_Gl;
+    std::unique_ptr<Qv::Graphics> m_Graphics;
+    Qv::LoadRepository m_Load;
+    Qv::UploadRepository m_Upload;
+};
+
+} // namespace
+
+TEST_F(SampleGui, StartsFromThePreInitFileAndDrawsHelloWorld)
+{
+    cGraphicsLib& lib = GUI::gGUI.GetGraphicsLib();
+    ASSERT_EQ(lib.GetModelNodes().getCount(), 2) << "the panel and the text material's model";
+    const cGraphicsLib::sModelNode& panel = lib.GetModelNodes()[0];
+    EXPECT_TRUE(panel.m_Loaded);
+    EXPECT_EQ(panel.m_FreeInstances.getCount(), 2) << "Num = 2: the source and one clone";
+    EXPECT_NE(panel.m_Model->findSpaceByName(Qv::PureString("TitleRect")), nullptr);
+    ASSERT_NE(lib.GetTextMaterial(0), nullptr) << "bound by the upload";
+    EXPECT_EQ(lib.GetTextMaterial(0)->getPriority(), 100);
+    ASSERT_EQ(lib.GetAnimationNodes().getCount(), 1);
+    EXPECT_TRUE(lib.GetAnimationNodes()[0].m_Loaded);
+    GUI::cGUIFontStorage& fonts = lib.GetFonts();
+    ASSERT_EQ(fonts.GetCount(), 2);
+    GUI::cGUIBasicFont* sans = fonts.ClaimFont(fonts.ClaimFontIndex(Qv::PureString("gui_sans.fnt")));
+    GUI::cGUIBasicFont* main = fonts.ClaimFont(fonts.ClaimFontIndex(Qv::PureString("main")));
+    ASSERT_NE(sans, nullptr);
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(sans->IsUploaded());
+    EXPECT_TRUE(main->HasGlyph(0xE9)) << "the small font has Latin-1";
+    EXPECT_FLOAT_EQ(main->m_LineHeight, 20.0f);
+    const std::string texture = std::string(ZZ_GUI_DATA_DIR) + "panel.qvt";
+    EXPECT_NE(lib.GetPreloadedTextureByName(Qv::PureString(texture.c_str())), nullptr);
+    EXPECT_EQ(lib.GetPreloadedTextureByName(Qv::PureString("panel.qvt")), nullptr) << "found by the full path";
+
+    // Model instances: the two prepared ones, then a clone.
+    cGraphicsLib::sModelRef a = lib.GetModel(0);
+    cGraphicsLib::sModelRef b = lib.GetModel(0);
+    EXPECT_TRUE(a.m_Instance && b.m_Instance && a.m_Instance != b.m_Instance);
+    EXPECT_FALSE(a.m_Instance->m_Source) << "the last pushed first";
+    cGraphicsLib::sModelRef c = lib.GetModel(0);
+    EXPECT_TRUE(c.m_Instance->IsUploaded()) << "a clone made on demand is uploaded at once";
+    lib.ReleaseModel(c);
+    lib.ReleaseModel(b);
+    lib.ReleaseModel(a);
+
+    // Hello world with the sample font and the text material, as drawn by
+    // the test material above.
+    cRenderableTextObject* text = lib.GetTextObject(0, false);
+    text->InitBox(sans, 0.0f, 0.0f, 3.2f, 0.8f, Qv::Matrix_float::identity, 32.0f, lib.GetTextMaterial(0), true);
+    text->SetAlpha(1.0f);
+    const Qv::Ucs2 hello = guitest::ucs2("Hello world");
+    text->SetText(hello, TC::ALIGN_CENTER, TC::ALIGN_CENTER, 0.0f, true, 0.0f);
+    Qv::GraphicsContext& context = m_Gl->context();
+    m_Graphics->lock();
+    context.syncCachedStates();
+    m_Graphics->setClearColor(Qv::ColorRgba4u8{0, 0, 0, 255});
+    m_Graphics->clear(3);
+    Qv::materialRepository.updateMaterialManagers();
+    const float sx = 2.0f / 3.2f, sy = 2.0f / 0.8f;
+    const float toClip[16] = {sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
+    float matrices[48];
+    for (int i = 0; i < 3; ++i)
+        std::memcpy(matrices + 16 * i, toClip, sizeof toClip);
+    Qv::EffectMaterial& material = *text->GetMaterial();
+    const Qv::s32 passes = material.begin(context, 0);
+    for (Qv::s32 p = 0; p < passes; ++p) {
+        text->GetMesh().render(*m_Graphics, material.beginPass(context, p), matrices, 0);
+        material.endPass(context, p);
+    }
+    material.end(context, passes);
+    context.setVertexAttribArrayEnable(0);
+    EXPECT_TRUE(zztest::gl::matchesReference(zztest::gl::readBack(context), "gui_hello_world"));
 }
