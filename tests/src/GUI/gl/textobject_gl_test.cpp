@@ -19,6 +19,7 @@
 #include "render/graphics.h"
 #include "render/graphicscontext.h"
 #include "scene/materialrepository.h"
+#include "scene/transformablekinds.h"
 #include "support/effects/effectmaterialmodels.h"
 #include "support/gl/headlessgl.h"
 
@@ -211,6 +212,43 @@ TEST_F(TextDrawing, ScaleTextShrinksFromThirtyTwoUntilTheTextFits)
     EXPECT_GT(lit, 200) << "the fitted text is drawn";
 }
 
+TEST_F(TextDrawing, MaterialInstanceAlphaAndWorldPlacement)
+{
+    cRenderableTextObject* text = NewText();
+    Qv::EffectMaterial* own = text->GetMaterial();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, &m_Loaded->material(0)) << "an instance of its own";
+    for (int i = 0; i < 4; ++i)
+        EXPECT_GE(text->GetParameterIndex(i), 0) << "alpha, color and the fades exist";
+    EXPECT_EQ(text->GetParameterIndex(4), -1) << "no outlineColor in this material";
+    // Setting the alpha it already has does not mark the material changed.
+    text->TakeMaterialChanged();
+    text->SetAlpha(1.0f);
+    EXPECT_FALSE(text->TakeMaterialChanged());
+    text->SetAlpha(0.25f);
+    EXPECT_TRUE(text->TakeMaterialChanged());
+
+    // A second Init with another text material of the pool key keeps the
+    // first instance and takes only the render priority.
+    Qv::EffectMaterial& other = static_cast<Qv::EffectMaterial&>(*m_Loaded->material(0).clone());
+    other.m_priority = 77;
+    text->InitBox(m_Font, 0.0f, 0.0f, 3.2f, 0.8f, Qv::Matrix_float::identity, 32.0f, &other, true);
+    EXPECT_EQ(text->GetMaterial(), own);
+    EXPECT_EQ(own->getPriority(), 77);
+    delete &other;
+
+    // The world position snaps to whole pixels unless asked not to.
+    Qv::Matrix_float world = Qv::Matrix_float::identity;
+    world.m[12] = 0.123456f;
+    world.m[13] = -0.5555f;
+    text->SetWorldMatrix(world);
+    EXPECT_FLOAT_EQ(text->GetMesh().getWorldMatrix().m[12], 0.12f);
+    EXPECT_FLOAT_EQ(text->GetMesh().getWorldMatrix().m[13], -0.55f);
+    text->InitBox(m_Font, 0.0f, 0.0f, 3.2f, 0.8f, Qv::Matrix_float::identity, 32.0f, &m_Loaded->material(0), false);
+    text->SetWorldMatrix(world);
+    EXPECT_FLOAT_EQ(text->GetMesh().getWorldMatrix().m[12], 0.123456f);
+}
+
 namespace {
 
 // The GUI started from the program's own GUI data on a headless context.
@@ -285,7 +323,16 @@ TEST_F(SampleGui, StartsFromThePreInitFileAndDrawsHelloWorld)
     // Hello world with the sample font and the text material, as drawn by
     // the test material above.
     cRenderableTextObject* text = lib.GetTextObject(0, false);
-    text->InitBox(sans, 0.0f, 0.0f, 3.2f, 0.8f, Qv::Matrix_float::identity, 32.0f, lib.GetTextMaterial(0), true);
+    // The panel's rectangle: the box covers it, its top-left corner at
+    // (-1.6, 0.4) from the rectangle's centre.
+    auto* rectangle = dynamic_cast<Qv::Fp::Transformable_MaxRectangle*>(
+        panel.m_Model->findSpaceByName(Qv::PureString("TitleRect")));
+    ASSERT_NE(rectangle, nullptr);
+    text->Init(sans, rectangle, 32.0f, lib.GetTextMaterial(0), true);
+    EXPECT_FLOAT_EQ(text->GetBoxWidth(), 3.2f);
+    EXPECT_FLOAT_EQ(text->GetBoxHeight(), 0.8f);
+    EXPECT_NEAR(text->GetMesh().getWorldMatrix().m[12], -1.6f, 1e-5);
+    EXPECT_NEAR(text->GetMesh().getWorldMatrix().m[13], 0.4f, 1e-5);
     text->SetAlpha(1.0f);
     const Qv::Ucs2 hello = guitest::ucs2("Hello world");
     text->SetText(hello, TC::ALIGN_CENTER, TC::ALIGN_CENTER, 0.0f, true, 0.0f);
