@@ -12,6 +12,7 @@
 
 #include "GUI/GUI.h"
 #include "GUI/RenderableTextObject.h"
+#include "Standins/GUI/GUIShellStandins.h"
 #include "base/system.h"
 #include "guifontwriter.h"
 #include "tests/support/countingnew.h"
@@ -19,40 +20,6 @@
 namespace {
 
 using TC = GUI::cGUITextCreator;
-
-class BenchHolder : public GUI::cGUIParamHolder {
-public:
-    explicit BenchHolder(const std::string& path) : m_Path(path.c_str()) {}
-    int GetDisplayWidth() const override { return 1024; }
-    int GetDisplayHeight() const override { return 768; }
-    int GetOrientation() const override { return 0; }
-    bool OSRotateDisplay() const override { return true; }
-    Qv::GraphicsContext* GetGraphicsContext() const override { return nullptr; }
-    Qv::Graphics* GetGraphics() const override { return nullptr; }
-    bool FreeTexturesFromMainMemory() const override { return false; }
-    GUI::cGUIKeyboardEventDispatcher* GetKeyEventHandlersRoot() const override { return nullptr; }
-    Qv::PureUcs2 GetText(const Qv::PureString&) const override { return Qv::PureUcs2(); }
-    Qv::PureUcs2 GetEmptyText() const override { return Qv::PureUcs2(); }
-    float GetFontScale() const override { return 1.0f; }
-    float GetVertexToPixelScale() const override { return 100.0f; }
-    bool IsVertextToPixelScaleValid() const override { return true; }
-    void UpdateVertexToPixelScale() override {}
-    Qv::PureString GetConfigPath() const override { return m_Path; }
-    Qv::PureString GetFontPath() const override { return m_Path; }
-    Qv::PureString GetGFxPath() const override { return m_Path; }
-    Qv::PureString GetInitCfgName() const override { return Qv::PureString(); }
-    Qv::PureString GetLanguage() const override { return Qv::PureString("eng"); }
-    Qv::LoadRepository* GetLoadRepository() const override { return nullptr; }
-    Qv::UploadRepository* GetUploadRepository() const override { return nullptr; }
-    bool IsXOSwitch() const override { return false; }
-    bool IsMirrored() const override { return false; }
-    bool IsRunningOnTVDevice() const override { return false; }
-    void PlaySFX(int) const override {}
-    void PlayDefaultStepSFX() const override {}
-
-private:
-    Qv::String m_Path;
-};
 
 // The GUI root with a font of fixed advances (line height 24, glyphs 12
 // wide), started once.
@@ -73,7 +40,11 @@ GUI::cGUIBasicFont* Font()
         const std::vector<std::uint8_t> bytes = GuiFontTool::writeFontFile(image);
         std::ofstream(folder + "bench.fnt", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        GUI::gGUI.Initialize(new BenchHolder(folder));
+        std::ofstream(folder + "preinit.cfg") << "# nothing: the font is registered below\n";
+        // The application's stand-in holder: 100 pixels a unit, no graphics.
+        auto* holder = new cTOVGUIParamHolder;
+        holder->SetDataPath(Qv::PureString(folder.c_str()));
+        GUI::gGUI.Initialize(holder);
         GUI::cGUIFontStorage& fonts = GUI::gGUI.GetGraphicsLib().GetFonts();
         fonts.CreateQVFont(Qv::PureString("bench.fnt"));
         return fonts.ClaimFont(fonts.ClaimFontIndex(Qv::PureString("bench.fnt")));

@@ -94,6 +94,22 @@ void GuiTest::Start(TestParamHolder* holder)
     GUI::gGUI.Initialize(holder);
 }
 
+void GuiTest::StartInTempFolder()
+{
+    auto* holder = new TestParamHolder;
+    holder->path = Qv::PureString(tempFolder().c_str());
+    Start(holder);
+}
+
+GUI::cGUIBasicFont* GuiTest::RegisterFixedFont(const std::string& name, int lineHeight, int advance,
+                                               const std::vector<std::uint16_t>& codes)
+{
+    writeTempFile(name, fontBytes(fixedFont(lineHeight, advance, codes)));
+    GUI::cGUIFontStorage& fonts = GUI::gGUI.GetGraphicsLib().GetFonts();
+    fonts.CreateQVFont(Qv::PureString(name.c_str()));
+    return fonts.ClaimFont(fonts.ClaimFontIndex(Qv::PureString(name.c_str())));
+}
+
 Qv::Ucs2 ucs2(const std::string& utf8)
 {
     Qv::Ucs2 text;

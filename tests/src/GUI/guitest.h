@@ -118,6 +118,12 @@ protected:
     void TearDown() override;
     // Starts the root with the holder (owned by the root from then on).
     void Start(TestParamHolder* holder);
+    // Starts the root on a holder whose paths are the temporary folder.
+    void StartInTempFolder();
+    // Writes a font of fixed advances (see fixedFont) into the temporary
+    // folder and registers it with the root's font storage.
+    GUI::cGUIBasicFont* RegisterFixedFont(const std::string& name, int lineHeight, int advance,
+                                          const std::vector<std::uint16_t>& codes);
 
     TestParamHolder* m_Holder = nullptr;
 };

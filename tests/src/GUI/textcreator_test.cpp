@@ -18,19 +18,14 @@ protected:
     void SetUp() override
     {
         guitest::GuiTest::SetUp();
-        auto* holder = new guitest::TestParamHolder;
-        holder->path = Qv::PureString(guitest::tempFolder().c_str());
-        Start(holder);
+        StartInTempFolder();
         std::vector<std::uint16_t> codes{'?'};
         for (std::uint16_t c = 'A'; c <= 'Z'; ++c)
             codes.push_back(c);
         for (std::uint16_t c = 'a'; c <= 'z'; ++c)
             codes.push_back(c);
         codes.push_back('-');
-        guitest::writeTempFile("fixed.fnt", guitest::fontBytes(guitest::fixedFont(10, 10, codes)));
-        GUI::cGUIFontStorage& fonts = GUI::gGUI.GetGraphicsLib().GetFonts();
-        fonts.CreateQVFont(Qv::PureString("fixed.fnt"));
-        m_Font = fonts.ClaimFont(fonts.ClaimFontIndex(Qv::PureString("fixed.fnt")));
+        m_Font = RegisterFixedFont("fixed.fnt", 10, 10, codes);
         ASSERT_NE(m_Font, nullptr);
     }
     TC& Creator() { return GUI::gGUI.GetTextCreator(); }

@@ -19,18 +19,13 @@ protected:
     void SetUp() override
     {
         guitest::GuiTest::SetUp();
-        auto* holder = new guitest::TestParamHolder;
-        holder->path = Qv::PureString(guitest::tempFolder().c_str());
-        Start(holder);
+        StartInTempFolder();
         std::vector<std::uint16_t> codes{'?'};
         for (std::uint16_t c = 'A'; c <= 'Z'; ++c)
             codes.push_back(c);
         codes.push_back(0x2026);
         codes.push_back(0x265C);
-        guitest::writeTempFile("objfont.fnt", guitest::fontBytes(guitest::fixedFont(10, 10, codes)));
-        GUI::cGUIFontStorage& fonts = GUI::gGUI.GetGraphicsLib().GetFonts();
-        fonts.CreateQVFont(Qv::PureString("objfont.fnt"));
-        m_Font = fonts.ClaimFont(fonts.ClaimFontIndex(Qv::PureString("objfont.fnt")));
+        m_Font = RegisterFixedFont("objfont.fnt", 10, 10, codes);
         m_Object = GUI::gGUI.GetGraphicsLib().GetTextObject(0, false);
     }
     // A box of the size (GUI units) at the origin.
@@ -166,9 +161,7 @@ protected:
     void SetUp() override
     {
         guitest::GuiTest::SetUp();
-        auto* holder = new guitest::TestParamHolder;
-        holder->path = Qv::PureString(guitest::tempFolder().c_str());
-        Start(holder);
+        StartInTempFolder();
     }
     void PreInit(const std::string& text)
     {

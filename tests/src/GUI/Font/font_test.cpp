@@ -18,9 +18,7 @@ protected:
     void SetUp() override
     {
         guitest::GuiTest::SetUp();
-        auto* holder = new guitest::TestParamHolder;
-        holder->path = Qv::PureString(guitest::tempFolder().c_str());
-        Start(holder);
+        StartInTempFolder();
     }
     // Writes the font into the temporary folder; its name there.
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes)

@@ -66,6 +66,31 @@ ModelTool::EffectMaterialDescription TextMaterial()
     return m;
 }
 
+// Draws the text's mesh through its material with the box's top-left
+// corner at the top-left corner of a frame of 3.2 x 0.8 units.
+zztest::gl::Image DrawText(Qv::Graphics& graphics, Qv::GraphicsContext& context, cRenderableTextObject& text)
+{
+    graphics.lock();
+    context.syncCachedStates();
+    graphics.setClearColor(Qv::ColorRgba4u8{0, 0, 0, 255});
+    graphics.clear(3);
+    Qv::materialRepository.updateMaterialManagers();
+    const float sx = 2.0f / 3.2f, sy = 2.0f / 0.8f;
+    const float toClip[16] = {sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
+    float matrices[48];
+    for (int i = 0; i < 3; ++i)
+        std::memcpy(matrices + 16 * i, toClip, sizeof toClip);
+    Qv::EffectMaterial& material = *text.GetMaterial();
+    const Qv::s32 passes = material.begin(context, 0);
+    for (Qv::s32 p = 0; p < passes; ++p) {
+        text.GetMesh().render(graphics, material.beginPass(context, p), matrices, 0);
+        material.endPass(context, p);
+    }
+    material.end(context, passes);
+    context.setVertexAttribArrayEnable(0);
+    return zztest::gl::readBack(context);
+}
+
 class TextDrawing : public guitest::GuiTest {
 protected:
     static constexpr int Width = 320;
@@ -123,31 +148,7 @@ protected:
         return text;
     }
 
-    // Draws the text's mesh through its material with the box's top-left
-    // corner at the frame's top-left corner.
-    zztest::gl::Image Draw(cRenderableTextObject& text)
-    {
-        Qv::GraphicsContext& context = m_Gl->context();
-        m_Graphics->lock();
-        context.syncCachedStates();
-        m_Graphics->setClearColor(Qv::ColorRgba4u8{0, 0, 0, 255});
-        m_Graphics->clear(3);
-        Qv::materialRepository.updateMaterialManagers();
-        const float sx = 2.0f / 3.2f, sy = 2.0f / 0.8f;
-        const float toClip[16] = {sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
-        float matrices[48];
-        for (int i = 0; i < 3; ++i)
-            std::memcpy(matrices + 16 * i, toClip, sizeof toClip);
-        Qv::EffectMaterial& material = *text.GetMaterial();
-        const Qv::s32 passes = material.begin(context, 0);
-        for (Qv::s32 p = 0; p < passes; ++p) {
-            text.GetMesh().render(*m_Graphics, material.beginPass(context, p), matrices, 0);
-            material.endPass(context, p);
-        }
-        material.end(context, passes);
-        context.setVertexAttribArrayEnable(0);
-        return zztest::gl::readBack(context);
-    }
+    zztest::gl::Image Draw(cRenderableTextObject& text) { return DrawText(*m_Graphics, m_Gl->context(), text); }
 
     std::unique_ptr<zztest::gl::HeadlessContext> m_Gl;
     std::unique_ptr<Qv::Graphics> m_Graphics;
@@ -336,24 +337,5 @@ TEST_F(SampleGui, StartsFromThePreInitFileAndDrawsHelloWorld)
     text->SetAlpha(1.0f);
     const Qv::Ucs2 hello = guitest::ucs2("Hello world");
     text->SetText(hello, TC::ALIGN_CENTER, TC::ALIGN_CENTER, 0.0f, true, 0.0f);
-    Qv::GraphicsContext& context = m_Gl->context();
-    m_Graphics->lock();
-    context.syncCachedStates();
-    m_Graphics->setClearColor(Qv::ColorRgba4u8{0, 0, 0, 255});
-    m_Graphics->clear(3);
-    Qv::materialRepository.updateMaterialManagers();
-    const float sx = 2.0f / 3.2f, sy = 2.0f / 0.8f;
-    const float toClip[16] = {sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
-    float matrices[48];
-    for (int i = 0; i < 3; ++i)
-        std::memcpy(matrices + 16 * i, toClip, sizeof toClip);
-    Qv::EffectMaterial& material = *text->GetMaterial();
-    const Qv::s32 passes = material.begin(context, 0);
-    for (Qv::s32 p = 0; p < passes; ++p) {
-        text->GetMesh().render(*m_Graphics, material.beginPass(context, p), matrices, 0);
-        material.endPass(context, p);
-    }
-    material.end(context, passes);
-    context.setVertexAttribArrayEnable(0);
-    EXPECT_TRUE(zztest::gl::matchesReference(zztest::gl::readBack(context), "gui_hello_world"));
+    EXPECT_TRUE(zztest::gl::matchesReference(DrawText(*m_Graphics, m_Gl->context(), *text), "gui_hello_world"));
 }
