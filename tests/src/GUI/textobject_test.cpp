@@ -231,7 +231,7 @@ TEST_F(GraphicsLibTest, BrokenBundledConfigurationStopsNamingFileAndKey)
         EXPECT_DEATH(PreInit(c.text), c.message) << c.text;
 }
 
-TEST_F(GraphicsLibTest, FindDeclaresOnceAndInitializeLoadsNothingTwice)
+TEST_F(GraphicsLibTest, FindDeclaresOnceAndLongFileNamesAreCut)
 {
     cGraphicsLib& lib = GUI::gGUI.GetGraphicsLib();
     const int a = lib.FindAnimNode(Qv::PureString("anim"));
