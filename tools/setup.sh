@@ -6,7 +6,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config ccache
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
-  libsdl2-dev libstb-dev
+  libsdl2-dev libstb-dev fonts-dejavu-core
   libcurl4-openssl-dev libssl-dev zlib1g-dev openssl libcpp-httplib-dev
   xvfb xauth x11-apps imagemagick vorbis-tools sox
   valgrind python3

@@ -159,7 +159,20 @@ void cConfigSerializer::Create(const Qv::PureString& fileName)
     const bool ownDefaultPath = m_DefaultPath.isEmpty();
     if (ownDefaultPath)
         SetupDefaultPath(fileName);
-    Qv::Config* config = m_Loader->LoadConfig(fileName, m_FileSystem);
+    Qv::Config* config = nullptr;
+    if (m_Refusing) {
+        const int result = m_Loader->TryLoadConfig(fileName, config, m_FileSystem);
+        if (result != 0 || !config) {
+            m_Refused = true;
+            log_rti.log_(Qv::LogError, "cConfigSerializer: %n: %n, refused", fileName,
+                         Qv::PureString(result == 2 ? "parse messages" : "cannot be loaded"));
+            if (ownDefaultPath)
+                m_DefaultPath.setLength(0);
+            return;
+        }
+    } else {
+        config = m_Loader->LoadConfig(fileName, m_FileSystem);
+    }
     if (!config)
         StopSerializer("cConfigSerializer: cannot load the configuration %n%n", fileName);
     m_ActiveFiles.add().set(fileName);
@@ -220,7 +233,9 @@ void cConfigSerializer::BuildTopLevel(Qv::Config& config, cObjectPtr rootObject,
                 m_Roots.add(rootObject);
                 rootDone = true;
             } else {
-                m_Roots.add(CreateObject(node));
+                const cObjectPtr object = CreateObject(node);
+                if (!object.IsNull())
+                    m_Roots.add(object);
             }
         }
         // Empty values and lists at the top level are ignored.
@@ -241,8 +256,12 @@ cObjectPtr cConfigSerializer::CreateObject(const Qv::ConfigNode& node, cObjectPt
 {
     // An existing object: no class selection, no creation.
     const Qv::ConfigNode* templateNode = FindStructNode(node.value, "Template");
-    const Qv::ConfigValue* templateValue =
-        templateNode && templateNode->value.isText() ? &FindTemplate(templateNode->value.getText()) : nullptr;
+    const Qv::ConfigValue* templateValue = nullptr;
+    if (templateNode && templateNode->value.isText()) {
+        templateValue = LookupTemplate(templateNode->value.getText(), node.name);
+        if (!templateValue)
+            return cObjectPtr();
+    }
     PushObject(node.name, object);
     if (templateValue) {
         object.SerializeFrom(*templateValue, false, this);
@@ -258,10 +277,16 @@ cObjectPtr cConfigSerializer::CreateObjectImpl(const Qv::PureString& name, const
                                                const Qv::ConfigNode* node)
 {
     const Qv::ConfigNode* templateNode = FindStructNode(value, "Template");
-    const Qv::ConfigValue* templateValue =
-        templateNode && templateNode->value.isText() ? &FindTemplate(templateNode->value.getText()) : nullptr;
+    const Qv::ConfigValue* templateValue = nullptr;
+    if (templateNode && templateNode->value.isText()) {
+        templateValue = LookupTemplate(templateNode->value.getText(), name);
+        if (!templateValue)
+            return cObjectPtr();
+    }
     // With a template, the class comes from the template.
     const cObjectPtr object = PushCreateObject(name, templateValue ? *templateValue : value);
+    if (object.IsNull())
+        return object;
     if (templateValue)
         object.SerializeFrom(*templateValue, false, this);
     if (node)
@@ -302,9 +327,18 @@ cObjectPtr cConfigSerializer::PushCreateObject(const Qv::PureString& name, const
         className = classNode->value.getText();
     else if (const Qv::ConfigNode* typeNode = FindStructNode(value, "Type"); typeNode && typeNode->value.isText())
         className = GetValue(typeNode->value).getText();
-    if (className.isEmpty())
+    if (className.isEmpty()) {
+        if (m_Refusing) {
+            Refuse("names no class", name, Qv::PureString());
+            return cObjectPtr();
+        }
         StopSerializer("cConfigSerializer: the object %n names no class%n", name);
+    }
     cClassRTIBase* classRTI = cClassRTIRegistry::GetInstance()->GetClass(className);
+    if (m_Refusing && (!classRTI || dynamic_cast<tAbstractClassRTI*>(classRTI))) {
+        Refuse("names an unknown class", name, className);
+        return cObjectPtr();
+    }
     if (!classRTI)
         StopSerializer("cConfigSerializer: the object %n names the unknown class %n", name, className);
     const cObjectPtr object = classRTI->CreateObject();
@@ -379,6 +413,38 @@ const Qv::ConfigValue& cConfigSerializer::FindTemplate(const Qv::PureString& nam
         if (m_Templates[i].m_Name.view() == name)
             return *m_Templates[i].m_Value;
     StopSerializer("cConfigSerializer: the template %n is not defined%n", name);
+}
+
+const Qv::ConfigValue* cConfigSerializer::LookupTemplate(const Qv::PureString& name, const Qv::PureString& key)
+{
+    if (!m_Refusing)
+        return &FindTemplate(name);
+    for (Qv::s32 i = 0; i < m_Templates.getCount(); ++i)
+        if (m_Templates[i].m_Name.view() == name)
+            return m_Templates[i].m_Value;
+    Refuse("names a missing template", key, name);
+    return nullptr;
+}
+
+Qv::PureString cConfigSerializer::CurrentFileName() const
+{
+    if (m_ActiveFiles.isEmpty())
+        return Qv::PureString("(configuration in memory)");
+    return m_ActiveFiles.last().view();
+}
+
+void cConfigSerializer::Refuse(const char* what, const Qv::PureString& key, const Qv::PureString& detail)
+{
+    m_Refused = true;
+    NameString path;
+    path.set(m_CurrentPath.view());
+    if (path.length() > 0)
+        Append(path, Qv::PureString(":", 1));
+    Append(path, key);
+    Qv::EmbeddedString<512> message;
+    message.format("cConfigSerializer: %n: the object %n %n %n, left out", CurrentFileName(), path.view(),
+                   Qv::PureString(what), detail);
+    log_rti.log_(Qv::LogError, "%n", message.view());
 }
 
 void cConfigSerializer::AddReference(cObjectPtr object, cReferencedRTIProperty* property, const Qv::PureString& text)
@@ -467,7 +533,20 @@ void cConfigSerializer::IncludeFilesFrom(const Qv::ConfigNode& node)
             log_rti.log_(Qv::LogError, "cConfigSerializer: include %n is already being read, skipped", fileName.view());
             continue;
         }
-        Qv::Config* config = m_Loader->LoadConfig(fileName.view(), m_FileSystem);
+        Qv::Config* config = nullptr;
+        if (m_Refusing) {
+            const int result = m_Loader->TryLoadConfig(fileName.view(), config, m_FileSystem);
+            if (result != 0 || !config) {
+                m_Refused = true;
+                Qv::EmbeddedString<512> message;
+                message.format("cConfigSerializer: %n: include %n %n, left out", CurrentFileName(), member.name,
+                               Qv::PureString(result == 2 ? "has parse messages" : "cannot be loaded"));
+                log_rti.log_(Qv::LogError, "%n", message.view());
+                continue;
+            }
+        } else {
+            config = m_Loader->LoadConfig(fileName.view(), m_FileSystem);
+        }
         if (!config)
             StopSerializer("cConfigSerializer: cannot load the included configuration %n%n", fileName.view());
         m_IncludedFiles.add(config);
@@ -527,6 +606,7 @@ void cConfigSerializer::Reset()
     m_Roots.removeAll();
     m_ActiveFiles.removeAll();
     m_CurrentPath.setLength(0);
+    m_Refused = false;
 }
 
 void cConfigSerializer::EndBuild()

@@ -16,7 +16,10 @@
 // Names and paths have fixed sizes (64 characters for names, 256 for paths,
 // 128 for include names); longer ones are cut with a message on the "rti" log
 // channel. A missing template, an object without a known class and a file
-// the loader cannot deliver stop the system. Include names stay inside the
+// the loader cannot deliver stop the system, unless the serializer refuses
+// (content from outside: packages, downloads, remote data): then such an
+// object or file is left out with one log line naming the file and the key,
+// and HasRefused() tells the caller. Include names stay inside the
 // including file's package or folder: an absolute name, a name with a ".."
 // component or one naming another package is skipped with a message, and so
 // is an include that would read a file again while it is being read.
@@ -150,6 +153,13 @@ public:
     void ReleaseFiles();
     void Reset();
 
+    // Refusing mode (off by default): what would stop the system leaves the
+    // object or file out instead, with one log line naming file and key.
+    void SetRefusing(bool refusing) { m_Refusing = refusing; }
+    bool IsRefusing() const { return m_Refusing; }
+    // Whether the last build left anything out (refusing mode only).
+    bool HasRefused() const { return m_Refused; }
+
     // The file system used for loading (the global one unless set).
     void SetFileSystem(Qv::FileSystem* fileSystem) { m_FileSystem = fileSystem; }
     Qv::FileSystem* GetFileSystem() const { return m_FileSystem; }
@@ -179,8 +189,17 @@ private:
     void BuildTopLevel(Qv::Config& config, cObjectPtr rootObject, bool& rootDone);
     bool IsFileActive(const Qv::PureString& fileName) const;
     void EndBuild();
+    // The template of that name, or null (a stop unless refusing; the
+    // refusal is logged for the object of that key).
+    const Qv::ConfigValue* LookupTemplate(const Qv::PureString& name, const Qv::PureString& key);
+    // One log line naming the file being read and the key; marks the build
+    // as having left something out.
+    void Refuse(const char* what, const Qv::PureString& key, const Qv::PureString& detail);
+    Qv::PureString CurrentFileName() const;
 
     // The files being read right now (the top file and the includes on the
     // way to the current one), against include cycles.
     Qv::DynamicArray<Qv::EmbeddedString<MaxPathLength>> m_ActiveFiles;
+    bool m_Refusing = false;
+    bool m_Refused = false;
 };

@@ -414,6 +414,60 @@ TEST(ConfigSerializerDeathTest, MissingClassesTemplatesAndFilesStop)
         "cannot load the configuration gui.qvp.nothing.cfg");
 }
 
+TEST(ConfigSerializerRefusingTest, BrokenObjectsAndFilesAreLeftOutWithOneLineEach)
+{
+    RtiTestEnsureReady();
+    // An unknown class, no class, a missing template and an abstract class:
+    // each object left out with one line naming the file and the key; the
+    // good objects are built.
+    RtiMemoryPackage package(std::vector<RtiMember>{
+        {"outside.cfg", "Good = { Class = cRtiTestScreen Count = 3 }\n"
+                        "Unknown = { Class = cNoSuchClass }\n"
+                        "Classless = { Count = 1 }\n"
+                        "Templated = { Template = Nope }\n"
+                        "Abstract = { Class = cRtiTestClickable }\n"
+                        "Includes = { a = \"missing.cfg\" b = \"broken.cfg\" }\n"
+                        "Last = { Class = cRtiTestScreen }\n"},
+        {"broken.cfg", "X = [ 1 2\n"}});
+    RtiCaptureSink sink;
+    cConfigSerializer serializer;
+    serializer.SetRefusing(true);
+    serializer.SetFileSystem(package.Files());
+    serializer.Create("gui.qvp|outside.cfg");
+    EXPECT_TRUE(serializer.HasRefused());
+    ASSERT_EQ(serializer.GetRoots().getCount(), 2);
+    EXPECT_NE(serializer.GetObject("Good").Cast<cRtiTestScreen>(), nullptr);
+    EXPECT_NE(serializer.GetObject("Last").Cast<cRtiTestScreen>(), nullptr);
+    const char* refusals[] = {"gui.qvp|outside.cfg: the object Unknown names an unknown class cNoSuchClass",
+                              "gui.qvp|outside.cfg: the object Classless names no class",
+                              "gui.qvp|outside.cfg: the object Templated names a missing template Nope",
+                              "gui.qvp|outside.cfg: the object Abstract names an unknown class cRtiTestClickable",
+                              "gui.qvp|outside.cfg: include a cannot be loaded",
+                              "gui.qvp|outside.cfg: include b has parse messages"};
+    for (const char* refusal : refusals)
+        EXPECT_EQ(sink.Count(refusal), 1) << refusal;
+    RtiTestDeleteObjects(serializer);
+
+    // A file that cannot be loaded, or has parse messages: nothing built.
+    for (const char* name : {"gui.qvp|nothing.cfg", "gui.qvp|broken.cfg"}) {
+        cConfigSerializer refusing;
+        refusing.SetRefusing(true);
+        refusing.SetFileSystem(package.Files());
+        refusing.Create(name);
+        EXPECT_TRUE(refusing.HasRefused()) << name;
+        EXPECT_TRUE(refusing.GetRoots().isEmpty());
+        EXPECT_EQ(sink.Count(std::string(name) + ": "), 1) << name;
+    }
+    // A clean build refuses nothing.
+    RtiMemoryPackage cleanPackage(std::vector<RtiMember>{{"clean.cfg", "Good = { Class = cRtiTestScreen }\n"}});
+    cConfigSerializer clean;
+    clean.SetRefusing(true);
+    clean.SetFileSystem(cleanPackage.Files());
+    clean.Create("gui.qvp|clean.cfg");
+    EXPECT_FALSE(clean.HasRefused());
+    RtiTestDeleteObjects(clean);
+}
+
 TEST(GuiConfigLoaderTest, DefaultLoaderTellsMissingFromBadFiles)
 {
     RtiMemoryPackage package({{"good.cfg", "a = 1\n"}, {"broken.cfg", "a = [ 1 2\n"}, {"soft.cfg", "a b\n"}});

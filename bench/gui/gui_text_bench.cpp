@@ -1,0 +1,117 @@
+// Text layout and mesh building of 50, 500 and 1,600 characters (goal: a
+// 500-character paragraph under 50 us), and a text fitted by shrinking from
+// 32 to 12; allocations after warm-up are counted (goal: none).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "GUI/GUI.h"
+#include "GUI/RenderableTextObject.h"
+#include "Standins/GUI/GUIShellStandins.h"
+#include "base/system.h"
+#include "guifontwriter.h"
+#include "tests/support/countingnew.h"
+
+namespace {
+
+using TC = GUI::cGUITextCreator;
+
+// The GUI root with a font of fixed advances (line height 24, glyphs 12
+// wide), started once.
+GUI::cGUIBasicFont* Font()
+{
+    static GUI::cGUIBasicFont* font = [] {
+        Qv::initializeSystem(0, nullptr);
+        const std::string folder =
+            (std::filesystem::temp_directory_path() / ("zzbench-gui." + std::to_string(getpid()))).string() + "/";
+        std::filesystem::create_directories(folder);
+        GuiFontTool::FontImage image;
+        image.lineHeight = 24;
+        image.width = 128 * 12;
+        image.height = 24;
+        image.pixels.assign(static_cast<size_t>(image.width) * image.height * 4, 255);
+        for (std::uint16_t c = 33; c < 127; ++c)
+            image.glyphs.push_back({c, static_cast<std::uint16_t>(c * 12), 0, 12});
+        const std::vector<std::uint8_t> bytes = GuiFontTool::writeFontFile(image);
+        std::ofstream(folder + "bench.fnt", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(folder + "preinit.cfg") << "# nothing: the font is registered below\n";
+        // The application's stand-in holder: 100 pixels a unit, no graphics.
+        auto* holder = new cTOVGUIParamHolder;
+        holder->SetDataPath(Qv::PureString(folder.c_str()));
+        GUI::gGUI.Initialize(holder);
+        GUI::cGUIFontStorage& fonts = GUI::gGUI.GetGraphicsLib().GetFonts();
+        fonts.CreateQVFont(Qv::PureString("bench.fnt"));
+        return fonts.ClaimFont(fonts.ClaimFontIndex(Qv::PureString("bench.fnt")));
+    }();
+    return font;
+}
+
+// Words of 3 to 9 letters separated by spaces, n characters in all.
+Qv::Ucs2 Paragraph(int n)
+{
+    std::string text;
+    int word = 0;
+    while (static_cast<int>(text.size()) < n) {
+        const int length = 3 + (word * 7) % 7;
+        for (int i = 0; i < length && static_cast<int>(text.size()) < n; ++i)
+            text += static_cast<char>('a' + (word + i) % 26);
+        if (static_cast<int>(text.size()) < n)
+            text += ' ';
+        ++word;
+    }
+    Qv::Ucs2 result;
+    result.set(text.data(), static_cast<Qv::s32>(text.size()));
+    return result;
+}
+
+void BM_LayoutAndMesh(benchmark::State& state)
+{
+    GUI::cGUIBasicFont* font = Font();
+    const Qv::Ucs2 text = Paragraph(static_cast<int>(state.range(0)));
+    TC& creator = GUI::gGUI.GetTextCreator();
+    TC::cRenderable target(nullptr, 80, 120, nullptr);
+    const auto once = [&] {
+        creator.WrapText(text, font, 24, 10.0f, 10.0f, 0.0f, true, 0.0f, true);
+        creator.SetAlign(TC::ALIGN_TOP, TC::ALIGN_CENTER, 10.0f, 10.0f, Qv::PureUcs2(), 0.0f);
+        creator.CreateRenderable(target, font);
+    };
+    once(); // warm-up: the line array and the capacities grow
+    zztest::allocationCount = 0;
+    zztest::countAllocations = true;
+    for (auto _ : state) {
+        once();
+        benchmark::DoNotOptimize(target.m_VertexCount);
+    }
+    zztest::countAllocations = false;
+    state.counters["allocations"] = static_cast<double>(zztest::allocationCount.load());
+    state.counters["quads"] = target.m_VertexCount / 4;
+}
+BENCHMARK(BM_LayoutAndMesh)->Arg(50)->Arg(500)->Arg(1600)->Unit(benchmark::kMicrosecond);
+
+void BM_ScaleTextFrom32To12(benchmark::State& state)
+{
+    GUI::cGUIBasicFont* font = Font();
+    // 200 characters that fit a 4 x 0.6 box only at the smallest sizes.
+    const Qv::Ucs2 text = Paragraph(200);
+    cRenderableTextObject* object = GUI::gGUI.GetGraphicsLib().GetTextObject(0, false);
+    object->InitBox(font, 0.0f, 0.0f, 4.0f, 0.6f, Qv::Matrix_float::identity, 32.0f, nullptr, true);
+    object->SetScaleText(text, TC::ALIGN_CENTER, TC::ALIGN_CENTER, 32.0f, 12.0f, 0.0f, true, 0.0f);
+    zztest::allocationCount = 0;
+    zztest::countAllocations = true;
+    for (auto _ : state) {
+        object->SetScaleText(text, TC::ALIGN_CENTER, TC::ALIGN_CENTER, 32.0f, 12.0f, 0.0f, true, 0.0f);
+        benchmark::DoNotOptimize(object->GetFittedSize());
+    }
+    zztest::countAllocations = false;
+    state.counters["allocations"] = static_cast<double>(zztest::allocationCount.load());
+    state.counters["size"] = object->GetFittedSize();
+}
+BENCHMARK(BM_ScaleTextFrom32To12)->Unit(benchmark::kMicrosecond);
+
+} // namespace
