@@ -13,6 +13,8 @@
 
 #include <arpa/inet.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -106,8 +108,10 @@ bool RawClient::connect(const std::string& address, LinkType type, const RawTlsO
     }
     if (type == LinkType::Aes)
         m_aes = std::make_unique<GameServerTool::AesBlockCipher>(key);
-    if (type != LinkType::Tls)
+    if (type != LinkType::Tls) {
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
         return true;
+    }
 
     m_ctx = SSL_CTX_new(TLS_client_method());
     if (tls.minVersion)
@@ -143,6 +147,8 @@ bool RawClient::connect(const std::string& address, LinkType type, const RawTlsO
         close();
         return false;
     }
+    // From here on every wait has its own deadline.
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
     return true;
 }
 
@@ -158,6 +164,12 @@ bool RawClient::sendWire(std::string_view bytes)
         const ssize_t n = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{m_fd, POLLOUT, 0};
+            if (::poll(&p, 1, 5000) <= 0)
+                return false;
+            continue;
+        }
         if (n <= 0)
             return false;
         done += static_cast<size_t>(n);
@@ -175,6 +187,8 @@ std::optional<std::string> RawClient::receiveWire(size_t n, int timeoutMs)
             return std::nullopt;
         char buffer[4096];
         const ssize_t got = ::recv(m_fd, buffer, std::min(sizeof buffer, n - out.size()), 0);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            continue;
         if (got <= 0)
             return std::nullopt;
         out.append(buffer, static_cast<size_t>(got));
@@ -187,7 +201,20 @@ bool RawClient::sendStream(std::string_view bytes)
     if (m_fd < 0)
         return false;
     if (m_type == LinkType::Tls) {
-        return bytes.empty() || SSL_write(m_ssl, bytes.data(), static_cast<int>(bytes.size())) > 0;
+        const long long deadline = nowMs() + 5000;
+        while (!bytes.empty()) {
+            const int n = SSL_write(m_ssl, bytes.data(), static_cast<int>(bytes.size()));
+            if (n > 0)
+                return true;
+            const int e = SSL_get_error(m_ssl, n);
+            ERR_clear_error();
+            pollfd p{m_fd, short(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0};
+            const long long left = deadline - nowMs();
+            if ((e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) || left <= 0 ||
+                ::poll(&p, 1, static_cast<int>(left)) <= 0)
+                return false;
+        }
+        return true;
     }
     std::string copy(bytes);
     if (m_aes)
@@ -203,19 +230,26 @@ bool RawClient::sendMessage(std::string_view body)
 long RawClient::readStream(char* buffer, size_t size, int timeoutMs)
 {
     if (m_type == LinkType::Tls) {
-        if (SSL_pending(m_ssl) == 0 && !waitReadable(timeoutMs))
-            return 0;
-        const int n = SSL_read(m_ssl, buffer, static_cast<int>(size));
-        if (n > 0)
-            return n;
-        const int e = SSL_get_error(m_ssl, n);
-        ERR_clear_error();
-        return e == SSL_ERROR_WANT_READ ? 0 : -1;
+        const long long deadline = nowMs() + timeoutMs;
+        for (;;) {
+            const int n = SSL_read(m_ssl, buffer, static_cast<int>(size));
+            if (n > 0)
+                return n;
+            const int e = SSL_get_error(m_ssl, n);
+            ERR_clear_error();
+            if (e != SSL_ERROR_WANT_READ)
+                return -1;
+            const long long left = deadline - nowMs();
+            if (left <= 0 || !waitReadable(static_cast<int>(left)))
+                return 0;
+        }
     }
     if (!waitReadable(timeoutMs))
         return 0;
     // Room for a carried partial block in front of what arrives.
     const ssize_t n = ::recv(m_fd, buffer, m_aes ? size - 16 : size, 0);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return -2;
     if (n <= 0)
         return -1;
     if (!m_aes)
