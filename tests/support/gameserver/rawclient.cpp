@@ -308,6 +308,14 @@ bool RawClient::waitClosed(int timeoutMs)
     }
 }
 
+std::string wireBytes(std::initializer_list<int> values)
+{
+    std::string s;
+    for (int b : values)
+        s.push_back(static_cast<char>(b));
+    return s;
+}
+
 std::string setTitleMessage(std::string_view titleId, uint64_t deviceId, std::string_view language)
 {
     GameServerTool::ByteWriter w;

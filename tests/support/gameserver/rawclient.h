@@ -4,6 +4,7 @@
 // against a CA file), and frames. Tests of exact bytes use sendWire and
 // receiveWire; the rest send and receive message bodies.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +70,9 @@ private:
     std::string m_plain; // decrypted stream bytes not yet framed
     std::string m_error;
 };
+
+// Bytes given as numbers, for byte tables.
+std::string wireBytes(std::initializer_list<int> values);
 
 // Message bodies of the user channel as a game client writes them.
 std::string setTitleMessage(std::string_view titleId, uint64_t deviceId, std::string_view language);

@@ -20,18 +20,8 @@ using zztest::TestGameServer;
 
 namespace {
 
-std::string bytes(std::initializer_list<int> list)
-{
-    std::string s;
-    for (int b : list)
-        s.push_back(static_cast<char>(b));
-    return s;
-}
-
-std::string hex(const std::string& s)
-{
-    return toHex(s);
-}
+// Byte tables are written as numbers and compared as hexadecimal text.
+constexpr auto bytes = &zztest::wireBytes;
 
 zztest::RawTlsOptions trusting(const TestGameServer& server)
 {
@@ -77,7 +67,7 @@ TEST(GameServerLinks, KeepAliveAnsweredOnPlainAesAndTls)
     ASSERT_TRUE(plain.sendWire(bytes({0x00, 0x02, 0x00, 0x55, 0x02})));
     const auto plainReply = plain.receiveWire(5);
     ASSERT_TRUE(plainReply);
-    EXPECT_EQ(hex(*plainReply), "0002004500");
+    EXPECT_EQ(toHex(*plainReply), "0002004500");
 
     // The same padded to one block, each block AES-128 under the channel key.
     RawClient aes;
@@ -90,14 +80,14 @@ TEST(GameServerLinks, KeepAliveAnsweredOnPlainAesAndTls)
     ASSERT_TRUE(aesReply);
     std::string decrypted;
     AesBlockCipher(defaultChannelKey()).decryptStream(reinterpret_cast<const uint8_t*>(aesReply->data()), 16, decrypted);
-    EXPECT_EQ(hex(decrypted.substr(0, 5)), "000d0b4500");
+    EXPECT_EQ(toHex(decrypted.substr(0, 5)), "000d0b4500");
 
     RawClient tls;
     ASSERT_TRUE(connectTo(tls, server, LinkType::Tls)) << tls.error();
     ASSERT_TRUE(tls.sendStream(bytes({0x00, 0x02, 0x00, 0x55, 0x02})));
     const auto tlsReply = tls.receiveMessage();
     ASSERT_TRUE(tlsReply);
-    EXPECT_EQ(hex(*tlsReply), "4500");
+    EXPECT_EQ(toHex(*tlsReply), "4500");
     EXPECT_EQ(tls.tlsVersion(), "TLSv1.3");
 }
 
@@ -171,7 +161,7 @@ TEST(GameServerUsers, SetTitleRegisterSignInAndOutAsByteTables)
                                           'e', 'n'})));
     auto reply = client.receiveMessage();
     ASSERT_TRUE(reply);
-    EXPECT_EQ(hex(*reply), "5500" "024445" "0448657265" "00000007" "0568656c6c6f");
+    EXPECT_EQ(toHex(*reply), "5500" "024445" "0448657265" "00000007" "0568656c6c6f");
 
     // Register a device account: 55 00 10, s1 name, s1 title, u8 9, s1 id,
     // s1 password, s2 info, u8 5, u8 1.
@@ -182,7 +172,7 @@ TEST(GameServerUsers, SetTitleRegisterSignInAndOutAsByteTables)
     reply = client.receiveMessage();
     ASSERT_TRUE(reply);
     ASSERT_EQ(reply->size(), 2u + 8 + 1 + 32);
-    EXPECT_EQ(hex(reply->substr(0, 2)), "5500");
+    EXPECT_EQ(toHex(reply->substr(0, 2)), "5500");
     uint64_t userId = 0;
     ByteReader(reply->substr(2, 8)).u64(userId);
     ASSERT_NE(userId, 0u);
@@ -194,7 +184,7 @@ TEST(GameServerUsers, SetTitleRegisterSignInAndOutAsByteTables)
     ASSERT_TRUE(client.sendMessage(reg));
     const auto again = client.receiveMessage();
     ASSERT_TRUE(again);
-    EXPECT_EQ(hex(again->substr(0, 2)), "5540");
+    EXPECT_EQ(toHex(again->substr(0, 2)), "5540");
     EXPECT_EQ(again->substr(2), reply->substr(2));
 
     // Sign in: 55 01 10, 0E 05, s1 title, s1 version, u64 id, s1 key, s1 name,
@@ -209,14 +199,14 @@ TEST(GameServerUsers, SetTitleRegisterSignInAndOutAsByteTables)
     ASSERT_TRUE(client.sendMessage(signin));
     reply = client.receiveMessage();
     ASSERT_TRUE(reply);
-    EXPECT_EQ(hex(*reply), "5500" "0747756573743432" "00");
+    EXPECT_EQ(toHex(*reply), "5500" "0747756573743432" "00");
 
     // Sign out (55 06) has no reply; the next keep-alive still gets 45 00.
     ASSERT_TRUE(client.sendMessage(bytes({0x55, 0x06})));
     ASSERT_TRUE(client.sendMessage(bytes({0x55, 0x02})));
     reply = client.receiveMessage();
     ASSERT_TRUE(reply);
-    EXPECT_EQ(hex(*reply), "4500");
+    EXPECT_EQ(toHex(*reply), "4500");
 
     // Disconnect (55 03): the server closes the link.
     ASSERT_TRUE(client.sendMessage(bytes({0x55, 0x03})));
@@ -266,13 +256,13 @@ TEST(GameServerUsers, SignInOutcomes)
     RawClient second, third;
     ASSERT_TRUE(connectTo(second, server, LinkType::Plain));
     ASSERT_TRUE(second.sendMessage(zztest::signinMessage(user.userId, user.key, "G", "1001")));
-    ASSERT_EQ(hex(second.receiveMessage().value_or("").substr(0, 2)), "5500");
+    ASSERT_EQ(toHex(second.receiveMessage().value_or("").substr(0, 2)), "5500");
     ASSERT_TRUE(connectTo(third, server, LinkType::Plain));
     ASSERT_TRUE(third.sendMessage(zztest::signinMessage(user.userId, user.key, "G", "1001")));
-    EXPECT_EQ(hex(third.receiveMessage().value_or("")), "5545");
+    EXPECT_EQ(toHex(third.receiveMessage().value_or("")), "5545");
     ASSERT_TRUE(second.sendMessage(bytes({0x55, 0x06})));
     ASSERT_TRUE(third.sendMessage(zztest::signinMessage(user.userId, user.key, "G", "1001")));
-    EXPECT_EQ(hex(third.receiveMessage().value_or("").substr(0, 2)), "5500");
+    EXPECT_EQ(toHex(third.receiveMessage().value_or("").substr(0, 2)), "5500");
 
     // Disabled: 70, until a sign-in with the one-shot flag 1 clears it.
     ASSERT_TRUE(server.setAccountDisabled(user.userId, true));
@@ -282,12 +272,12 @@ TEST(GameServerUsers, SignInOutcomes)
     RawClient fourth;
     ASSERT_TRUE(connectTo(fourth, server, LinkType::Tls));
     ASSERT_TRUE(fourth.sendMessage(zztest::signinMessage(user.userId, user.key, "G", "1001", 0)));
-    EXPECT_EQ(hex(fourth.receiveMessage().value_or("")), "5546");
+    EXPECT_EQ(toHex(fourth.receiveMessage().value_or("")), "5546");
     ASSERT_TRUE(fourth.sendMessage(zztest::signinMessage(user.userId, user.key, "G", "1001", 1)));
-    EXPECT_EQ(hex(fourth.receiveMessage().value_or("").substr(0, 2)), "5500");
+    EXPECT_EQ(toHex(fourth.receiveMessage().value_or("").substr(0, 2)), "5500");
     ASSERT_TRUE(fourth.sendMessage(bytes({0x55, 0x06})));
     ASSERT_TRUE(fourth.sendMessage(zztest::signinMessage(user.userId, user.key, "G", "1001", 0)));
-    EXPECT_EQ(hex(fourth.receiveMessage().value_or("").substr(0, 2)), "5500");
+    EXPECT_EQ(toHex(fourth.receiveMessage().value_or("").substr(0, 2)), "5500");
 }
 
 TEST(GameServerUsers, DeviceAccountsNeedTheDevicePassword)
@@ -297,13 +287,13 @@ TEST(GameServerUsers, DeviceAccountsNeedTheDevicePassword)
     RawClient client;
     ASSERT_TRUE(connectTo(client, server, LinkType::Plain));
     ASSERT_TRUE(client.sendMessage(zztest::registerMessage("G", "T", 9, "77", "guess", "{}")));
-    EXPECT_EQ(hex(client.receiveMessage().value_or("")), "5543");
+    EXPECT_EQ(toHex(client.receiveMessage().value_or("")), "5543");
     // Other account types carry no device password.
     ASSERT_TRUE(client.sendMessage(zztest::registerMessage("G", "T", 11, "77|iOS", "token", "[]")));
-    EXPECT_EQ(hex(client.receiveMessage().value_or("").substr(0, 2)), "5500");
+    EXPECT_EQ(toHex(client.receiveMessage().value_or("").substr(0, 2)), "5500");
     // The same id under another type is another identity.
     ASSERT_TRUE(client.sendMessage(zztest::registerMessage("G", "T", 9, "77|iOS", "mivret", "{}")));
-    EXPECT_EQ(hex(client.receiveMessage().value_or("").substr(0, 2)), "5500");
+    EXPECT_EQ(toHex(client.receiveMessage().value_or("").substr(0, 2)), "5500");
 }
 
 TEST(GameServerUsers, AccountsSurviveARestartAndFilesArePrivate)
@@ -327,11 +317,11 @@ TEST(GameServerUsers, AccountsSurviveARestartAndFilesArePrivate)
     RawClient client;
     ASSERT_TRUE(connectTo(client, server, LinkType::Tls)) << client.error();
     ASSERT_TRUE(client.sendMessage(zztest::signinMessage(user.userId, user.key, "G", "555")));
-    EXPECT_EQ(hex(client.receiveMessage().value_or("").substr(0, 2)), "5500");
+    EXPECT_EQ(toHex(client.receiveMessage().value_or("").substr(0, 2)), "5500");
     ASSERT_TRUE(client.sendMessage(zztest::registerMessage("G", "T", 9, "555", "mivret", "{}")));
     const auto reply = client.receiveMessage();
     ASSERT_TRUE(reply);
-    EXPECT_EQ(hex(reply->substr(0, 2)), "5540");
+    EXPECT_EQ(toHex(reply->substr(0, 2)), "5540");
     EXPECT_EQ(reply->substr(reply->size() - 32), user.key);
     // The CA is made once and kept.
     EXPECT_EQ(zztest::readFile(server.clientSettings().caFile), caBefore);
@@ -409,7 +399,7 @@ TEST(GameServerRobustness, BadInputClosesOnlyThatLink)
     // Messages of channels it does not serve yet are dropped without a close.
     ASSERT_TRUE(bystander.sendMessage("D\x00"));
     ASSERT_TRUE(bystander.sendMessage(bytes({0x55, 0x02})));
-    EXPECT_EQ(hex(bystander.receiveMessage().value_or("")), "4500");
+    EXPECT_EQ(toHex(bystander.receiveMessage().value_or("")), "4500");
 }
 
 TEST(GameServerRobustness, SecretsNeverReachTheLog)
@@ -474,10 +464,10 @@ TEST(GameServerFaults, ScriptedPerConnectionAndPerCommand)
     RawClient client;
     ASSERT_TRUE(connectTo(client, server, LinkType::Plain));
     ASSERT_TRUE(client.sendMessage(bytes({0x55, 0x02})));
-    EXPECT_EQ(hex(client.receiveMessage().value_or("")), "4509");
+    EXPECT_EQ(toHex(client.receiveMessage().value_or("")), "4509");
     // Used up: the next is answered as usual.
     ASSERT_TRUE(client.sendMessage(bytes({0x55, 0x02})));
-    EXPECT_EQ(hex(client.receiveMessage().value_or("")), "4500");
+    EXPECT_EQ(toHex(client.receiveMessage().value_or("")), "4500");
 
     // A sign-in answered with a result code of the test's choice.
     zztest::GameServerFaultRule refuse;
@@ -616,7 +606,7 @@ TEST(GameServerSettings, TheChannelKeyIsASetting)
     RawClient right;
     ASSERT_TRUE(right.connect(server.address(LinkType::Aes), LinkType::Aes, {}, options.settings.channelKey));
     ASSERT_TRUE(right.sendMessage(bytes({0x55, 0x02})));
-    EXPECT_EQ(hex(right.receiveMessage().value_or("")), "4500");
+    EXPECT_EQ(toHex(right.receiveMessage().value_or("")), "4500");
     // The built-in key gives garbage headers: the link is closed.
     RawClient wrong;
     ASSERT_TRUE(wrong.connect(server.address(LinkType::Aes), LinkType::Aes));

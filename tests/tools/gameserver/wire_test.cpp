@@ -8,24 +8,15 @@
 #include <vector>
 
 #include "crypto.h"
+#include "support/gameserver/rawclient.h"
 #include "wire.h"
 
 using namespace GameServerTool;
 
 namespace {
 
-std::string bytes(std::initializer_list<int> list)
-{
-    std::string s;
-    for (int b : list)
-        s.push_back(static_cast<char>(b));
-    return s;
-}
-
-std::string hex(const std::string& s)
-{
-    return toHex(s);
-}
+// Byte tables are written as numbers and compared as hexadecimal text.
+constexpr auto bytes = &zztest::wireBytes;
 
 std::vector<std::string> feedAll(FrameReader& reader, const std::string& input, FrameReader::Result& result)
 {
@@ -41,16 +32,16 @@ std::vector<std::string> feedAll(FrameReader& reader, const std::string& input, 
 
 TEST(GameServerFrames, EncodeAsTheWireTablesSay)
 {
-    EXPECT_EQ(hex(encodeFrame(bytes({0x55, 0x02}), false)), "00020055" "02");
+    EXPECT_EQ(toHex(encodeFrame(bytes({0x55, 0x02}), false)), "00020055" "02");
     // AES: one block, 00 0D 0B, the body and 11 pad bytes.
-    EXPECT_EQ(hex(encodeFrame(bytes({0x45, 0x00}), true)), "000d0b4500" + std::string(22, '0'));
+    EXPECT_EQ(toHex(encodeFrame(bytes({0x45, 0x00}), true)), "000d0b4500" + std::string(22, '0'));
     // 3 + n already a multiple of 16: P = 0; 3 + n = 17: P = 15 and 32 bytes.
     const std::string f13 = encodeFrame(std::string(13, 'U'), true);
     ASSERT_EQ(f13.size(), 16u);
-    EXPECT_EQ(hex(f13.substr(0, 3)), "000d00");
+    EXPECT_EQ(toHex(f13.substr(0, 3)), "000d00");
     const std::string f14 = encodeFrame(std::string(14, 'U'), true);
     ASSERT_EQ(f14.size(), 32u);
-    EXPECT_EQ(hex(f14.substr(0, 3)), "001d0f");
+    EXPECT_EQ(toHex(f14.substr(0, 3)), "001d0f");
     // Nothing for an empty body or one too long for a frame.
     EXPECT_EQ(encodeFrame("", false), "");
     EXPECT_EQ(encodeFrame(std::string(65535, 'x'), false).size(), 65538u);
@@ -77,9 +68,9 @@ TEST(GameServerFrames, HeaderChecksOneByOne)
         FrameReader reader;
         FrameReader::Result result;
         const auto bodies = feedAll(reader, c.input, result);
-        EXPECT_EQ(result == FrameReader::Result::Ok, c.valid) << hex(c.input);
+        EXPECT_EQ(result == FrameReader::Result::Ok, c.valid) << toHex(c.input);
         if (c.valid) {
-            ASSERT_EQ(bodies.size(), 1u) << hex(c.input);
+            ASSERT_EQ(bodies.size(), 1u) << toHex(c.input);
             EXPECT_EQ(bodies[0], c.body);
         } else {
             EXPECT_TRUE(bodies.empty());
@@ -186,13 +177,13 @@ TEST(GameServerMessages, DecodersReadTheClientsLayouts)
 
 TEST(GameServerMessages, RepliesAsByteTables)
 {
-    EXPECT_EQ(hex(keepAliveReply()), "4500");
-    EXPECT_EQ(hex(setTitleReply(0, "DE", "Here", 0x01020304, "t")), "5500" "024445" "0448657265" "01020304" "0174");
-    EXPECT_EQ(hex(registerReply(0, 0x0102, "ab")), "5500" "0000000000000102" "026162");
-    EXPECT_EQ(hex(registerReply(64, 5, "k")), "5540" "0000000000000005" "016b");
-    EXPECT_EQ(hex(registerReply(67, 5, "k")), "5543");
-    EXPECT_EQ(hex(signinReply(0, "Nm", 0)), "5500" "024e6d" "00");
-    EXPECT_EQ(hex(signinReply(66, "Nm", 0)), "5542");
+    EXPECT_EQ(toHex(keepAliveReply()), "4500");
+    EXPECT_EQ(toHex(setTitleReply(0, "DE", "Here", 0x01020304, "t")), "5500" "024445" "0448657265" "01020304" "0174");
+    EXPECT_EQ(toHex(registerReply(0, 0x0102, "ab")), "5500" "0000000000000102" "026162");
+    EXPECT_EQ(toHex(registerReply(64, 5, "k")), "5540" "0000000000000005" "016b");
+    EXPECT_EQ(toHex(registerReply(67, 5, "k")), "5543");
+    EXPECT_EQ(toHex(signinReply(0, "Nm", 0)), "5500" "024e6d" "00");
+    EXPECT_EQ(toHex(signinReply(66, "Nm", 0)), "5542");
     // A text too long for its length byte is cut to 255 bytes.
     ByteWriter w;
     w.s1(std::string(300, 'x'));
@@ -254,7 +245,7 @@ TEST(GameServerCrypto, AesBlocksMatchTheStandardVectorAndCarryPartialBlocks)
                                0xee, 0xff});
     const std::string plain = block;
     cipher.encrypt(reinterpret_cast<uint8_t*>(block.data()), block.size());
-    EXPECT_EQ(hex(block), "69c4e0d86a7b0430d8cdb78070b4c55a");
+    EXPECT_EQ(toHex(block), "69c4e0d86a7b0430d8cdb78070b4c55a");
 
     // Each block by itself (no chaining): equal blocks encrypt equally.
     std::string two = plain + plain;
@@ -276,7 +267,7 @@ TEST(GameServerCrypto, AesBlocksMatchTheStandardVectorAndCarryPartialBlocks)
 
     EXPECT_FALSE(parseKeyHex("7C29D0E4B81A6F35C0E97D2A4B6F135", key));
     EXPECT_FALSE(parseKeyHex("7C29D0E4B81A6F35C0E97D2A4B6F13G8", key));
-    EXPECT_EQ(hex(std::string(reinterpret_cast<const char*>(defaultChannelKey().data()), 16)),
+    EXPECT_EQ(toHex(std::string(reinterpret_cast<const char*>(defaultChannelKey().data()), 16)),
               "7c29d0e4b81a6f35c0e97d2a4b6f1358");
 }
 
