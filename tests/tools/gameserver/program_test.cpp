@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "base/config.h"
@@ -113,15 +113,21 @@ void startAndSignIn(const std::vector<std::string>& extra, const zztest::TempDir
     child = spawnServer(args, temp.file("stderr.txt"));
     ASSERT_GT(child.pid, 0);
     const std::string ready = readLine(child.out, 30000);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(ready, m,
-                                 std::regex("zoruzoz-gameserver ready: tls (127\\.0\\.0\\.1:[0-9]+) plain "
-                                            "(127\\.0\\.0\\.1:[0-9]+) aes (127\\.0\\.0\\.1:[0-9]+) ca (.*)")))
+    // "zoruzoz-gameserver ready: tls A plain B aes C ca FILE"
+    std::istringstream words(ready);
+    std::string w[10];
+    for (std::string& word : w)
+        words >> word;
+    ASSERT_EQ(w[0] + " " + w[1] + " " + w[2] + " " + w[4] + " " + w[6] + " " + w[8],
+              "zoruzoz-gameserver ready: tls plain aes ca")
         << ready << zztest::readFile(temp.file("stderr.txt"));
+    for (int i : {3, 5, 7})
+        EXPECT_EQ(w[i].rfind("127.0.0.1:", 0), 0u) << ready;
+    const std::string m[5] = {"", w[3], w[5], w[7], w[9]};
     const std::string cfg = data + "/client.cfg";
-    EXPECT_EQ(configText(cfg, "GameServer"), m[1].str());
-    EXPECT_EQ(configText(cfg, "ProbeAddress"), m[2].str());
-    EXPECT_EQ(data + "/" + configText(cfg, "CAFile"), m[4].str());
+    EXPECT_EQ(configText(cfg, "GameServer"), m[1]);
+    EXPECT_EQ(configText(cfg, "ProbeAddress"), m[2]);
+    EXPECT_EQ(data + "/" + configText(cfg, "CAFile"), m[4]);
 
     zztest::RawClient client;
     zztest::RawTlsOptions tls;
