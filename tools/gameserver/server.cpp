@@ -407,6 +407,10 @@ void GameServer::Impl::flush(Link& link)
     }
     if (link.dead)
         return;
+    if (link.out.size() - link.outSent > settings.maxPendingOutput) {
+        closeLink(link, "the client does not read its replies");
+        return;
+    }
     if (link.outSent == link.out.size()) {
         link.out.clear();
         link.outSent = 0;
@@ -438,8 +442,6 @@ void GameServer::Impl::queueStream(Link& link, std::string bytes)
         drainTls(link);
         break;
     }
-    if (link.out.size() - link.outSent > settings.maxPendingOutput)
-        closeLink(link, "the client does not read its replies");
 }
 
 void GameServer::Impl::queueMessage(Link& link, const std::string& body, size_t cut)

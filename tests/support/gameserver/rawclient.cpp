@@ -99,6 +99,8 @@ bool RawClient::connect(const std::string& address, LinkType type, const RawTlsO
     ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     const int one = 1;
     ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (m_receiveBuffer > 0)
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &m_receiveBuffer, sizeof m_receiveBuffer);
     const int rc = ::connect(m_fd, found->ai_addr, found->ai_addrlen);
     freeaddrinfo(found);
     if (rc != 0) {

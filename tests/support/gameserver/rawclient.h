@@ -37,6 +37,9 @@ public:
     bool connect(const std::string& address, GameServerTool::LinkType type, const RawTlsOptions& tls = {},
                  const GameServerTool::AesKey& key = GameServerTool::defaultChannelKey(), int timeoutMs = 5000);
     void close();
+    // A receive buffer of about this many bytes for the next connect (0: the
+    // system's), so that a client that stops reading backs the server up soon.
+    void setReceiveBuffer(int bytes) { m_receiveBuffer = bytes; }
     bool isOpen() const { return m_fd >= 0; }
     const std::string& error() const { return m_error; }
     // The TLS version agreed ("TLSv1.2", "TLSv1.3"); empty without TLS.
@@ -63,6 +66,7 @@ private:
     bool waitReadable(int timeoutMs);
 
     int m_fd = -1;
+    int m_receiveBuffer = 0;
     GameServerTool::LinkType m_type = GameServerTool::LinkType::Plain;
     std::unique_ptr<GameServerTool::AesBlockCipher> m_aes;
     SSL_CTX* m_ctx = nullptr;

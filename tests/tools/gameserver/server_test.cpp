@@ -448,6 +448,38 @@ TEST(GameServerRobustness, LimitsOfLinksAndIdleTime)
     EXPECT_TRUE(a.receiveMessage());
 }
 
+TEST(GameServerRobustness, AClientThatStopsReadingIsDropped)
+{
+    zztest::GameServerTestOptions options;
+    options.settings.maxPendingOutput = 64 * 1024;
+    options.settings.locationRegion = std::string(64, 'r');
+    options.settings.titleText = std::string(128, 't');
+    TestGameServer server(options);
+    ASSERT_TRUE(server.isRunning()) << server.startError();
+    RawClient reader, stalled;
+    ASSERT_TRUE(connectTo(reader, server, LinkType::Plain));
+    stalled.setReceiveBuffer(4096);
+    ASSERT_TRUE(connectTo(stalled, server, LinkType::Plain));
+    // Set titles in bulk (each answer some 200 bytes, more than the system's
+    // buffers hold in all), never reading the answers: once what waits for
+    // the client passes the limit the link is closed.
+    const std::string one = encodeFrame(zztest::setTitleMessage("T", 1, "en"), false);
+    std::string burst;
+    for (int i = 0; i < 5000; ++i)
+        burst += one;
+    for (int round = 0; round < 10 && stalled.sendWire(burst); ++round) {
+    }
+    EXPECT_TRUE(eventually([&] {
+        for (const std::string& line : server.logLines())
+            if (line.find("does not read its replies") != std::string::npos)
+                return true;
+        return false;
+    }));
+    // A client that reads its answers is not affected.
+    ASSERT_TRUE(reader.sendMessage(bytes({0x55, 0x02})));
+    EXPECT_EQ(toHex(reader.receiveMessage().value_or("")), "4500");
+}
+
 TEST(GameServerFaults, ScriptedPerConnectionAndPerCommand)
 {
     using Kind = FaultAction::Kind;
