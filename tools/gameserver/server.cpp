@@ -118,6 +118,7 @@ struct GameServer::Impl {
     std::vector<std::unique_ptr<Link>> links;
     uint64_t serials = 0;
     FaultHook faults;
+    MessageObserver observer;
     std::atomic<bool> stopRequested{false};
     std::mt19937 random{12345};
     bool started = false;
@@ -573,6 +574,14 @@ bool GameServer::Impl::handleMessage(Link& link, std::string_view body)
         }
         command = static_cast<uint8_t>(body[1]);
     }
+    if (observer) {
+        FaultQuery q;
+        q.connection = link.serial;
+        q.linkType = link.type;
+        q.channel = channel;
+        q.command = command;
+        observer(q, body);
+    }
     const FaultAction fault = askFaults(link, channel, command);
     switch (fault.kind) {
     case FaultAction::Kind::None:
@@ -782,6 +791,11 @@ std::string GameServer::readyLine() const
 void GameServer::setFaultHook(FaultHook hook)
 {
     m_impl->faults = std::move(hook);
+}
+
+void GameServer::setMessageObserver(MessageObserver observer)
+{
+    m_impl->observer = std::move(observer);
 }
 
 void GameServer::stop()

@@ -73,7 +73,8 @@ struct FaultAction {
     enum class Kind {
         None,       // behave
         Silence,    // ignore the message (at accept: never read from the link)
-        ResultCode, // answer with this result code and no fields
+        ResultCode, // answer with this result code and no fields (user channel;
+                    // a keep-alive's answer carries it as its event id)
         Garbage,    // answer with this many random bytes instead of a frame
         Close,      // close the link instead of answering
         CutReply,   // send only the first bytes of the reply, then nothing more
@@ -84,6 +85,9 @@ struct FaultAction {
 };
 
 using FaultHook = std::function<FaultAction(const FaultQuery&)>;
+// Sees every message body a client sent (tests only: bodies carry keys and
+// passwords, so nothing of them may reach a log).
+using MessageObserver = std::function<void(const FaultQuery&, std::string_view body)>;
 using LogFunction = std::function<void(const std::string&)>;
 
 class GameServer {
@@ -109,6 +113,7 @@ public:
 
     // Set before run.
     void setFaultHook(FaultHook hook);
+    void setMessageObserver(MessageObserver observer);
 
     // Runs the loop until stop(), *externalStop turning true, or runForSeconds
     // (when above 0) have passed.

@@ -51,6 +51,10 @@ bool TestGameServer::start()
         m_log.push_back(line);
     });
     m_server->setFaultHook([this](const GameServerTool::FaultQuery& q) { return decide(q); });
+    m_server->setMessageObserver([this](const GameServerTool::FaultQuery& q, std::string_view body) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_received.push_back({q.connection, q.linkType, std::string(body)});
+    });
     m_startError.clear();
     if (!m_server->start(m_startError))
         return false;
@@ -135,6 +139,12 @@ std::string TestGameServer::userKey(uint64_t userId) const
     if (!GameServerTool::readWholeFile(m_folder + "/server.secret", secret))
         return std::string();
     return GameServerTool::deriveUserKey(secret, userId);
+}
+
+std::vector<GameServerReceivedMessage> TestGameServer::receivedMessages() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_received;
 }
 
 std::vector<std::string> TestGameServer::logLines() const

@@ -4,7 +4,8 @@
 // hands out what a client needs (the address per link type, the CA file, the
 // client settings file) and scripts faults per connection or per command.
 // Every server stops at the latest after its run limit (a deadline for the
-// whole test); the destructor stops it at once.
+// whole test); the destructor stops it at once. It records every message the
+// clients sent, so a test can check what its client wrote.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -40,6 +41,13 @@ struct GameServerFaultRule {
     int command = -1;        // -1: any user command (or no command)
     GameServerTool::FaultAction action;
     int uses = -1;           // -1: always; else this many times
+};
+
+// A message body a client sent, with where it came from.
+struct GameServerReceivedMessage {
+    uint64_t connection = 0;
+    GameServerTool::LinkType linkType = GameServerTool::LinkType::Plain;
+    std::string body; // channel byte first
 };
 
 struct GameServerTestOptions {
@@ -81,6 +89,9 @@ public:
     // The key the server hands out for a user id.
     std::string userKey(uint64_t userId) const;
 
+    // Every message clients sent so far, in arrival order.
+    std::vector<GameServerReceivedMessage> receivedMessages() const;
+
     // Every log line so far.
     std::vector<std::string> logLines() const;
     int linkCount() const { return m_server ? m_server->linkCount() : 0; }
@@ -102,6 +113,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<GameServerFaultRule> m_faults;
     std::vector<std::string> m_log;
+    std::vector<GameServerReceivedMessage> m_received;
 };
 
 } // namespace zztest

@@ -211,6 +211,15 @@ TEST(GameServerUsers, SetTitleRegisterSignInAndOutAsByteTables)
     // Disconnect (55 03): the server closes the link.
     ASSERT_TRUE(client.sendMessage(bytes({0x55, 0x03})));
     EXPECT_TRUE(client.waitClosed());
+
+    // The server kept every body it received, in order, for the test to check.
+    const auto received = server.receivedMessages();
+    ASSERT_EQ(received.size(), 7u);
+    EXPECT_EQ(received[1].body, reg);
+    EXPECT_EQ(received[3].body, signin);
+    EXPECT_EQ(toHex(received[6].body), "5503");
+    EXPECT_EQ(received[6].linkType, LinkType::Tls);
+    EXPECT_EQ(received[6].connection, received[0].connection);
 }
 
 TEST(GameServerUsers, SignInOutcomes)
