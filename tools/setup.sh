@@ -8,6 +8,7 @@ PACKAGES=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libstb-dev fonts-dejavu-core
   libcurl4-openssl-dev libssl-dev zlib1g-dev openssl libcpp-httplib-dev
+  libsqlite3-dev
   xvfb xauth x11-apps imagemagick vorbis-tools sox
   valgrind python3
 )

@@ -1,0 +1,156 @@
+#include "support/gameserver/testgameserver.h"
+
+#include "accountstore.h"
+#include "crypto.h"
+
+namespace zztest {
+
+std::string GameServerClientSettings::addressForConnectionType(int type) const
+{
+    switch (type) {
+    case 0:
+        return plainAddress;
+    case 1:
+        return aesAddress;
+    default:
+        return tlsAddress;
+    }
+}
+
+TestGameServer::TestGameServer(GameServerTestOptions options) : m_options(std::move(options))
+{
+    if (m_options.dataFolder.empty()) {
+        m_temp = std::make_unique<TempDir>();
+        m_folder = m_temp->path() + "/gameserver";
+    } else {
+        m_folder = m_options.dataFolder;
+    }
+    start();
+}
+
+TestGameServer::~TestGameServer()
+{
+    stop();
+    m_server.reset();
+}
+
+bool TestGameServer::start()
+{
+    if (m_thread.joinable())
+        return true;
+    GameServerTool::ServerSettings s = m_options.settings;
+    s.dataFolder = m_folder;
+    s.host = "127.0.0.1";
+    s.tlsPort = s.plainPort = s.aesPort = 0;
+    s.tlsMinVersion = m_options.tlsMinVersion;
+    s.tlsMaxVersion = m_options.tlsMaxVersion;
+    s.certificateNames = m_options.certificateNames;
+    m_server.reset();
+    m_server = std::make_unique<GameServerTool::GameServer>(s, [this](const std::string& line) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_log.push_back(line);
+    });
+    m_server->setFaultHook([this](const GameServerTool::FaultQuery& q) { return decide(q); });
+    m_server->setMessageObserver([this](const GameServerTool::FaultQuery& q, std::string_view body) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_received.push_back({q.connection, q.linkType, std::string(body)});
+    });
+    m_startError.clear();
+    if (!m_server->start(m_startError))
+        return false;
+    const double limit = m_options.runLimitSeconds;
+    m_thread = std::thread([this, limit] { m_server->run(limit); });
+    return true;
+}
+
+void TestGameServer::stop()
+{
+    if (!m_thread.joinable())
+        return;
+    m_server->stop();
+    m_thread.join();
+}
+
+GameServerClientSettings TestGameServer::clientSettings() const
+{
+    GameServerClientSettings c;
+    if (!m_server)
+        return c;
+    c.tlsAddress = m_server->address(GameServerTool::LinkType::Tls);
+    c.plainAddress = m_server->address(GameServerTool::LinkType::Plain);
+    c.aesAddress = m_server->address(GameServerTool::LinkType::Aes);
+    c.caFile = m_server->caFile();
+    c.clientSettingsFile = m_server->clientSettingsFile();
+    const auto& key = m_server->settings().channelKey;
+    c.channelKeyHex = GameServerTool::toHex(std::string_view(reinterpret_cast<const char*>(key.data()), key.size()));
+    return c;
+}
+
+std::string TestGameServer::address(GameServerTool::LinkType type) const
+{
+    return m_server ? m_server->address(type) : std::string();
+}
+
+void TestGameServer::addFault(const GameServerFaultRule& rule)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_faults.push_back(rule);
+}
+
+void TestGameServer::clearFaults()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_faults.clear();
+}
+
+GameServerTool::FaultAction TestGameServer::decide(const GameServerTool::FaultQuery& q)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (GameServerFaultRule& rule : m_faults) {
+        if (rule.uses == 0)
+            continue;
+        if (rule.connection != 0 && rule.connection != q.connection)
+            continue;
+        if (rule.linkType >= 0 && rule.linkType != static_cast<int>(q.linkType))
+            continue;
+        if (rule.channel >= 0 && rule.channel != q.channel)
+            continue;
+        if (rule.command >= 0 && rule.command != q.command)
+            continue;
+        if (rule.uses > 0)
+            --rule.uses;
+        return rule.action;
+    }
+    return GameServerTool::FaultAction();
+}
+
+bool TestGameServer::setAccountDisabled(uint64_t userId, bool disabled)
+{
+    GameServerTool::AccountStore store;
+    std::string error;
+    if (!store.open(m_folder + "/accounts.db", error))
+        return false;
+    return store.setDisabled(userId, disabled) == GameServerTool::AccountStore::Outcome::Done;
+}
+
+std::string TestGameServer::userKey(uint64_t userId) const
+{
+    std::string secret;
+    if (!GameServerTool::readWholeFile(m_folder + "/server.secret", secret))
+        return std::string();
+    return GameServerTool::deriveUserKey(secret, userId);
+}
+
+std::vector<GameServerReceivedMessage> TestGameServer::receivedMessages() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_received;
+}
+
+std::vector<std::string> TestGameServer::logLines() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_log;
+}
+
+} // namespace zztest

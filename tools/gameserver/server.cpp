@@ -1,0 +1,877 @@
+#include "server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <vector>
+
+#include "accountstore.h"
+#include "certificates.h"
+
+namespace GameServerTool {
+
+namespace {
+
+constexpr size_t kSecretSize = 32;
+constexpr size_t kReadChunk = 16384;
+// Reads per link and loop round, so one busy link cannot starve the others.
+constexpr int kReadsPerRound = 8;
+
+double nowSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string hostPort(const std::string& host, int port)
+{
+    if (host.find(':') != std::string::npos)
+        return "[" + host + "]:" + std::to_string(port);
+    return host + ":" + std::to_string(port);
+}
+
+std::string opensslError()
+{
+    const unsigned long e = ERR_get_error();
+    ERR_clear_error();
+    if (e == 0)
+        return "no reason given";
+    char text[256];
+    ERR_error_string_n(e, text, sizeof text);
+    return text;
+}
+
+// A text in the engine's configuration syntax: quoted, with backslash escapes.
+std::string configQuoted(const std::string& text)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (u < 0x20 || u == 0x7F) {
+            out += "\\x";
+            out.push_back(digits[u >> 4]);
+            out.push_back(digits[u & 15]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
+int typeIndex(LinkType type)
+{
+    return static_cast<int>(type);
+}
+
+} // namespace
+
+struct Link {
+    int fd = -1;
+    LinkType type = LinkType::Plain;
+    uint64_t serial = 0;
+    std::unique_ptr<AesBlockCipher> aes;
+    SSL* ssl = nullptr;
+    BIO* networkIn = nullptr;  // owned by ssl
+    BIO* networkOut = nullptr; // owned by ssl
+    FrameReader frames;
+    std::string out;
+    size_t outSent = 0;
+    double lastReceive = 0;
+    uint64_t user = 0;
+    bool readOff = false; // silent from its accept: never read
+    bool muted = false;   // answers nothing more
+    bool closing = false; // closes once its output has gone
+    bool dead = false;
+};
+
+struct GameServer::Impl {
+    GameServer& owner;
+    const ServerSettings& settings;
+    LogFunction log;
+    int listenFds[3] = {-1, -1, -1};
+    int ports[3] = {0, 0, 0};
+    int wake[2] = {-1, -1};
+    SSL_CTX* tls = nullptr;
+    CertificateFiles certificates;
+    AccountStore store;
+    std::string secret;
+    std::vector<std::unique_ptr<Link>> links;
+    uint64_t serials = 0;
+    FaultHook faults;
+    MessageObserver observer;
+    std::atomic<bool> stopRequested{false};
+    std::mt19937 random{12345};
+    bool started = false;
+
+    Impl(GameServer& o, const ServerSettings& s, LogFunction l) : owner(o), settings(s), log(std::move(l)) {}
+
+    ~Impl()
+    {
+        for (auto& link : links)
+            closeLink(*link, nullptr);
+        for (int& fd : listenFds)
+            if (fd >= 0)
+                ::close(fd);
+        for (int& fd : wake)
+            if (fd >= 0)
+                ::close(fd);
+        SSL_CTX_free(tls);
+        if (!secret.empty())
+            OPENSSL_cleanse(secret.data(), secret.size());
+    }
+
+    void say(const std::string& line)
+    {
+        if (log)
+            log(line);
+    }
+
+    std::string name(const Link& link) const
+    {
+        return "link " + std::to_string(link.serial) + " (" + linkTypeName(link.type) + ")";
+    }
+
+    bool prepareFolder(std::string& error);
+    bool loadSecret(std::string& error);
+    bool makeTlsContext(std::string& error);
+    bool listenOn(LinkType type, int port, std::string& error);
+    bool writeClientSettings(std::string& error);
+
+    void accept(LinkType type);
+    void readLink(Link& link);
+    void feedPlain(Link& link, const char* data, size_t size);
+    bool pumpTls(Link& link, const char* data, size_t size);
+    void drainTls(Link& link);
+    bool handleMessage(Link& link, std::string_view body);
+    std::string handleUser(Link& link, uint8_t command, std::string_view fields, bool& stop);
+    std::string signin(Link& link, const SigninRequest& request);
+    std::string registerAccount(Link& link, const RegisterRequest& request);
+    void queueMessage(Link& link, const std::string& body, size_t cut = SIZE_MAX);
+    void queueStream(Link& link, std::string bytes);
+    void flush(Link& link);
+    void closeLink(Link& link, const char* reason);
+    FaultAction askFaults(const Link& link, int channel, int command);
+};
+
+bool GameServer::Impl::prepareFolder(std::string& error)
+{
+    const std::string& folder = settings.dataFolder;
+    if (folder.empty()) {
+        error = "no data folder given";
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec || !std::filesystem::is_directory(folder, ec)) {
+        error = folder + ": cannot make the data folder" + (ec ? ": " + ec.message() : std::string());
+        return false;
+    }
+    if (::chmod(folder.c_str(), 0700) != 0 || ::access(folder.c_str(), W_OK | X_OK) != 0) {
+        error = folder + ": the data folder is not writable: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool GameServer::Impl::loadSecret(std::string& error)
+{
+    const std::string path = settings.dataFolder + "/server.secret";
+    std::string bytes;
+    if (readWholeFile(path, bytes)) {
+        if (bytes.size() != kSecretSize) {
+            // Making a new one would change every user key: refuse instead.
+            error = path + ": damaged (expected " + std::to_string(kSecretSize) + " bytes)";
+            return false;
+        }
+        ::chmod(path.c_str(), 0600);
+        secret = std::move(bytes);
+        return true;
+    }
+    bytes.resize(kSecretSize);
+    std::string why;
+    if (!randomBytes(bytes.data(), bytes.size())) {
+        error = path + ": no random bytes for the server secret";
+        return false;
+    }
+    if (!writePrivateFile(path, bytes, why)) {
+        error = path + ": " + why;
+        return false;
+    }
+    secret = std::move(bytes);
+    return true;
+}
+
+bool GameServer::Impl::makeTlsContext(std::string& error)
+{
+    tls = SSL_CTX_new(TLS_server_method());
+    if (!tls) {
+        error = "cannot make a TLS context: " + opensslError();
+        return false;
+    }
+    if (settings.tlsMinVersion > 0 && SSL_CTX_set_min_proto_version(tls, settings.tlsMinVersion) != 1) {
+        error = "the TLS versions offered are not available: " + opensslError();
+        return false;
+    }
+    if (settings.tlsMaxVersion > 0 && SSL_CTX_set_max_proto_version(tls, settings.tlsMaxVersion) != 1) {
+        error = "the TLS versions offered are not available: " + opensslError();
+        return false;
+    }
+    SSL_CTX_set_options(tls, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION);
+    if (SSL_CTX_use_certificate_chain_file(tls, certificates.certificate.c_str()) != 1) {
+        error = certificates.certificate + ": " + opensslError();
+        return false;
+    }
+    if (SSL_CTX_use_PrivateKey_file(tls, certificates.key.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_check_private_key(tls) != 1) {
+        error = certificates.key + ": " + opensslError();
+        return false;
+    }
+    return true;
+}
+
+bool GameServer::Impl::listenOn(LinkType type, int port, std::string& error)
+{
+    const std::string where = std::string(linkTypeName(type)) + " port " + hostPort(settings.host, port);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV | AI_PASSIVE;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    if (getaddrinfo(settings.host.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
+        error = where + ": not a numeric address";
+        return false;
+    }
+    const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        freeaddrinfo(found);
+        error = where + ": " + std::strerror(errno);
+        return false;
+    }
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(fd, found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd, 128) != 0) {
+        error = where + ": " + std::strerror(errno);
+        freeaddrinfo(found);
+        ::close(fd);
+        return false;
+    }
+    freeaddrinfo(found);
+    sockaddr_storage bound{};
+    socklen_t size = sizeof bound;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size);
+    const int actual = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
+                                                   : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    listenFds[typeIndex(type)] = fd;
+    ports[typeIndex(type)] = actual;
+    return true;
+}
+
+bool GameServer::Impl::writeClientSettings(std::string& error)
+{
+    std::string text;
+    text += "# Client settings for this local game server, written at each start.\n";
+    text += "# The game server over TLS, the CA that issued its certificate (relative to\n";
+    text += "# this file), and the plain port for the internet check.\n";
+    text += "GameServer = " + configQuoted(hostPort(settings.host, ports[typeIndex(LinkType::Tls)])) + "\n";
+    text += "CAFile = " + configQuoted("ca.pem") + "\n";
+    text += "ProbeAddress = " + configQuoted(hostPort(settings.host, ports[typeIndex(LinkType::Plain)])) + "\n";
+    const std::string path = owner.clientSettingsFile();
+    std::string why;
+    if (!writePrivateFile(path, text, why)) {
+        error = path + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+FaultAction GameServer::Impl::askFaults(const Link& link, int channel, int command)
+{
+    if (!faults)
+        return FaultAction();
+    FaultQuery q;
+    q.connection = link.serial;
+    q.linkType = link.type;
+    q.channel = channel;
+    q.command = command;
+    return faults(q);
+}
+
+void GameServer::Impl::accept(LinkType type)
+{
+    for (;;) {
+        sockaddr_storage peer{};
+        socklen_t size = sizeof peer;
+        const int fd = ::accept4(listenFds[typeIndex(type)], reinterpret_cast<sockaddr*>(&peer), &size,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                say(std::string("accept on the ") + linkTypeName(type) + " port failed: " + std::strerror(errno));
+            return;
+        }
+        if (static_cast<int>(links.size()) >= settings.maxLinks) {
+            ::close(fd);
+            say("refused a connection on the " + std::string(linkTypeName(type)) + " port: " +
+                std::to_string(links.size()) + " links are open");
+            continue;
+        }
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        auto link = std::make_unique<Link>();
+        link->fd = fd;
+        link->type = type;
+        link->serial = ++serials;
+        link->lastReceive = nowSeconds();
+        if (type == LinkType::Aes) {
+            link->aes = std::make_unique<AesBlockCipher>(settings.channelKey);
+        } else if (type == LinkType::Tls) {
+            link->ssl = SSL_new(tls);
+            link->networkIn = BIO_new(BIO_s_mem());
+            link->networkOut = BIO_new(BIO_s_mem());
+            if (!link->ssl || !link->networkIn || !link->networkOut) {
+                BIO_free(link->networkIn);
+                BIO_free(link->networkOut);
+                SSL_free(link->ssl);
+                ::close(fd);
+                say("refused a TLS connection: " + opensslError());
+                continue;
+            }
+            SSL_set_bio(link->ssl, link->networkIn, link->networkOut);
+            SSL_set_accept_state(link->ssl);
+        }
+        Link& added = *link;
+        links.push_back(std::move(link));
+        owner.m_linkCount.fetch_add(1);
+        const FaultAction fault = askFaults(added, 0, -1);
+        if (fault.kind == FaultAction::Kind::Close)
+            closeLink(added, "scripted close at accept");
+        else if (fault.kind == FaultAction::Kind::Silence)
+            added.readOff = true;
+    }
+}
+
+void GameServer::Impl::closeLink(Link& link, const char* reason)
+{
+    if (link.dead)
+        return;
+    if (reason)
+        say(name(link) + " closed: " + reason);
+    link.dead = true;
+    if (link.ssl) {
+        SSL_free(link.ssl);
+        link.ssl = nullptr;
+    }
+    ::close(link.fd);
+    link.fd = -1;
+    link.out.clear();
+    link.out.shrink_to_fit();
+    owner.m_linkCount.fetch_sub(1);
+}
+
+void GameServer::Impl::flush(Link& link)
+{
+    while (!link.dead && link.outSent < link.out.size()) {
+        const ssize_t n = ::send(link.fd, link.out.data() + link.outSent, link.out.size() - link.outSent,
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            link.outSent += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        closeLink(link, "sending failed");
+        return;
+    }
+    if (link.dead)
+        return;
+    if (link.out.size() - link.outSent > settings.maxPendingOutput) {
+        closeLink(link, "the client does not read its replies");
+        return;
+    }
+    if (link.outSent == link.out.size()) {
+        link.out.clear();
+        link.outSent = 0;
+        if (link.closing)
+            closeLink(link, "the client disconnected");
+    } else if (link.outSent > (1u << 16)) {
+        link.out.erase(0, link.outSent);
+        link.outSent = 0;
+    }
+}
+
+void GameServer::Impl::queueStream(Link& link, std::string bytes)
+{
+    if (link.dead || bytes.empty())
+        return;
+    switch (link.type) {
+    case LinkType::Plain:
+        link.out += bytes;
+        break;
+    case LinkType::Aes:
+        link.aes->encrypt(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
+        link.out += bytes;
+        break;
+    case LinkType::Tls:
+        if (SSL_write(link.ssl, bytes.data(), static_cast<int>(bytes.size())) <= 0) {
+            closeLink(link, "TLS write failed");
+            return;
+        }
+        drainTls(link);
+        break;
+    }
+}
+
+void GameServer::Impl::queueMessage(Link& link, const std::string& body, size_t cut)
+{
+    std::string frame = encodeFrame(body, link.type == LinkType::Aes);
+    if (cut < frame.size()) {
+        // AES links keep whole blocks so the cut shows at the frame, not the cipher.
+        size_t keep = cut;
+        if (link.type == LinkType::Aes)
+            keep = std::min(frame.size(), (keep + 15) / 16 * 16);
+        frame.resize(keep);
+    }
+    queueStream(link, std::move(frame));
+}
+
+void GameServer::Impl::drainTls(Link& link)
+{
+    char buffer[kReadChunk];
+    for (;;) {
+        const int n = BIO_read(link.networkOut, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        link.out.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+void GameServer::Impl::feedPlain(Link& link, const char* data, size_t size)
+{
+    const FrameReader::Result r =
+        link.frames.feed(data, size, [&](std::string_view body) { return handleMessage(link, body); });
+    if (r == FrameReader::Result::InvalidHeader)
+        closeLink(link, "invalid frame header");
+}
+
+bool GameServer::Impl::pumpTls(Link& link, const char* data, size_t size)
+{
+    if (BIO_write(link.networkIn, data, static_cast<int>(size)) != static_cast<int>(size)) {
+        closeLink(link, "TLS input failed");
+        return false;
+    }
+    if (!SSL_is_init_finished(link.ssl)) {
+        const int r = SSL_do_handshake(link.ssl);
+        if (r <= 0) {
+            const int e = SSL_get_error(link.ssl, r);
+            if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) {
+                drainTls(link); // the alert, when there is one
+                flush(link);
+                const std::string why = "TLS handshake failed: " + opensslError();
+                closeLink(link, why.c_str());
+                return false;
+            }
+        }
+        drainTls(link);
+        if (!SSL_is_init_finished(link.ssl))
+            return true;
+    }
+    char plain[kReadChunk];
+    while (!link.dead) {
+        const int n = SSL_read(link.ssl, plain, sizeof plain);
+        if (n > 0) {
+            feedPlain(link, plain, static_cast<size_t>(n));
+            continue;
+        }
+        const int e = SSL_get_error(link.ssl, n);
+        if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE)
+            break;
+        if (e == SSL_ERROR_ZERO_RETURN) {
+            closeLink(link, "the client ended TLS");
+            return false;
+        }
+        const std::string why = "TLS error: " + opensslError();
+        closeLink(link, why.c_str());
+        return false;
+    }
+    if (!link.dead)
+        drainTls(link);
+    return !link.dead;
+}
+
+void GameServer::Impl::readLink(Link& link)
+{
+    char chunk[kReadChunk];
+    std::string plain;
+    for (int round = 0; round < kReadsPerRound && !link.dead && !link.closing; ++round) {
+        const ssize_t n = ::recv(link.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n == 0) {
+            closeLink(link, "closed by the client");
+            return;
+        }
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                closeLink(link, "receiving failed");
+            break;
+        }
+        link.lastReceive = nowSeconds();
+        switch (link.type) {
+        case LinkType::Plain:
+            feedPlain(link, chunk, static_cast<size_t>(n));
+            break;
+        case LinkType::Aes:
+            plain.clear();
+            link.aes->decryptStream(reinterpret_cast<const uint8_t*>(chunk), static_cast<size_t>(n), plain);
+            feedPlain(link, plain.data(), plain.size());
+            break;
+        case LinkType::Tls:
+            pumpTls(link, chunk, static_cast<size_t>(n));
+            break;
+        }
+        if (static_cast<size_t>(n) < sizeof chunk)
+            break;
+    }
+    flush(link);
+}
+
+bool GameServer::Impl::handleMessage(Link& link, std::string_view body)
+{
+    if (link.dead || link.closing)
+        return false;
+    if (link.muted)
+        return true;
+    const uint8_t channel = static_cast<uint8_t>(body[0]);
+    int command = -1;
+    if (channel == kUserChannel) {
+        if (body.size() < 2) {
+            closeLink(link, "a user message without a command");
+            return false;
+        }
+        command = static_cast<uint8_t>(body[1]);
+    }
+    if (observer) {
+        FaultQuery q;
+        q.connection = link.serial;
+        q.linkType = link.type;
+        q.channel = channel;
+        q.command = command;
+        observer(q, body);
+    }
+    const FaultAction fault = askFaults(link, channel, command);
+    switch (fault.kind) {
+    case FaultAction::Kind::None:
+    case FaultAction::Kind::CutReply:
+        break;
+    case FaultAction::Kind::Silence:
+        return true;
+    case FaultAction::Kind::Close:
+        closeLink(link, "scripted close");
+        return false;
+    case FaultAction::Kind::Garbage: {
+        std::string bytes(link.type == LinkType::Aes ? (fault.bytes + 15) / 16 * 16 : fault.bytes, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(random() & 0xFF);
+        queueStream(link, std::move(bytes));
+        return !link.dead;
+    }
+    case FaultAction::Kind::ResultCode:
+        if (channel == kUserChannel)
+            queueMessage(link, std::string{char(command == CmdKeepAlive ? kEventChannel : kUserChannel),
+                                           char(fault.code)});
+        return !link.dead;
+    }
+    if (channel != kUserChannel)
+        return true; // channels this server does not serve yet
+    bool stop = false;
+    const std::string reply = handleUser(link, static_cast<uint8_t>(command), body.substr(2), stop);
+    if (link.dead)
+        return false;
+    if (!reply.empty()) {
+        if (fault.kind == FaultAction::Kind::CutReply) {
+            queueMessage(link, reply, fault.bytes);
+            link.muted = true;
+        } else {
+            queueMessage(link, reply);
+        }
+    }
+    return !stop && !link.dead;
+}
+
+std::string GameServer::Impl::handleUser(Link& link, uint8_t command, std::string_view fields, bool& stop)
+{
+    switch (command) {
+    case CmdKeepAlive:
+        return keepAliveReply();
+    case CmdDisconnect:
+        link.closing = true;
+        stop = true;
+        return std::string();
+    case CmdSignout:
+        if (link.user != 0)
+            say(name(link) + ": user " + std::to_string(link.user) + " signed out");
+        link.user = 0;
+        return std::string();
+    case CmdSetTitle: {
+        SetTitleRequest request;
+        if (!decodeSetTitle(fields, request)) {
+            closeLink(link, "a set title that does not parse");
+            return std::string();
+        }
+        return setTitleReply(ResultOk, settings.locationCountry, settings.locationRegion, settings.titleValue,
+                             settings.titleText);
+    }
+    case CmdRegister: {
+        RegisterRequest request;
+        if (!decodeRegister(fields, request)) {
+            closeLink(link, "a register that does not parse");
+            return std::string();
+        }
+        return registerAccount(link, request);
+    }
+    case CmdSignin: {
+        SigninRequest request;
+        if (!decodeSignin(fields, request)) {
+            closeLink(link, "a sign-in that does not parse");
+            return std::string();
+        }
+        return signin(link, request);
+    }
+    default: {
+        const std::string why = "unknown user command " + std::to_string(command);
+        closeLink(link, why.c_str());
+        return std::string();
+    }
+    }
+}
+
+std::string GameServer::Impl::registerAccount(Link& link, const RegisterRequest& request)
+{
+    if (request.authType == kAuthTypeDeviceId && !constantTimeEquals(request.authPassword, settings.devicePassword)) {
+        say(name(link) + ": a device account register with a wrong password");
+        return registerReply(ResultAuthenticationFailed, 0, {});
+    }
+    uint64_t userId = 0;
+    switch (store.registerIdentity(request.authType, request.authId, request.userName, userId)) {
+    case AccountStore::Outcome::Done:
+        say(name(link) + ": registered user " + std::to_string(userId));
+        return registerReply(ResultOk, userId, deriveUserKey(secret, userId));
+    case AccountStore::Outcome::Existing:
+        return registerReply(ResultAlreadyRegistered, userId, deriveUserKey(secret, userId));
+    default:
+        say(name(link) + ": register failed: " + store.lastError());
+        return registerReply(ResultSqlError, 0, {});
+    }
+}
+
+std::string GameServer::Impl::signin(Link& link, const SigninRequest& request)
+{
+    AccountStore::Account account;
+    switch (store.findAccount(request.userId, account)) {
+    case AccountStore::Outcome::Done:
+        break;
+    case AccountStore::Outcome::NotFound:
+        return signinReply(ResultNotRegistered, {}, 0);
+    default:
+        say(name(link) + ": sign-in failed: " + store.lastError());
+        return signinReply(ResultSqlError, {}, 0);
+    }
+    if (!constantTimeEquals(deriveUserKey(secret, account.userId), request.userKey)) {
+        say(name(link) + ": user " + std::to_string(account.userId) + " gave a wrong key");
+        return signinReply(ResultAuthenticationFailed, {}, 0);
+    }
+    if (account.disabled) {
+        if (request.oneShot != 1)
+            return signinReply(ResultDisabled, {}, 0);
+        if (store.setDisabled(account.userId, false) != AccountStore::Outcome::Done) {
+            say(name(link) + ": enabling user " + std::to_string(account.userId) + " failed: " + store.lastError());
+            return signinReply(ResultSqlError, {}, 0);
+        }
+        say(name(link) + ": user " + std::to_string(account.userId) + " enabled again");
+    }
+    int signedIn = 0;
+    for (const auto& other : links)
+        if (other.get() != &link && !other->dead && other->user == account.userId)
+            ++signedIn;
+    if (signedIn >= settings.maxSignedInLinksPerUser) {
+        say(name(link) + ": user " + std::to_string(account.userId) + " has too many links");
+        return signinReply(ResultTooManyConnections, {}, 0);
+    }
+    link.user = account.userId;
+    say(name(link) + ": user " + std::to_string(account.userId) + " signed in");
+    return signinReply(ResultOk, account.name, 0);
+}
+
+GameServer::GameServer(ServerSettings settings, LogFunction log)
+    : m_settings(std::move(settings)), m_impl(std::make_unique<Impl>(*this, m_settings, std::move(log)))
+{
+}
+
+GameServer::~GameServer() = default;
+
+bool GameServer::start(std::string& error)
+{
+    Impl& s = *m_impl;
+    if (s.started) {
+        error = "already started";
+        return false;
+    }
+    if (!s.prepareFolder(error) || !s.loadSecret(error))
+        return false;
+    if (!ensureCertificates(m_settings.dataFolder, m_settings.certificateNames, s.certificates, error))
+        return false;
+    if (!s.store.open(m_settings.dataFolder + "/accounts.db", error))
+        return false;
+    if (!s.makeTlsContext(error))
+        return false;
+    if (!s.listenOn(LinkType::Tls, m_settings.tlsPort, error) ||
+        !s.listenOn(LinkType::Plain, m_settings.plainPort, error) ||
+        !s.listenOn(LinkType::Aes, m_settings.aesPort, error))
+        return false;
+    if (::pipe2(s.wake, O_NONBLOCK | O_CLOEXEC) != 0) {
+        error = std::string("cannot make the wake-up pipe: ") + std::strerror(errno);
+        return false;
+    }
+    if (!s.writeClientSettings(error))
+        return false;
+    s.started = true;
+    return true;
+}
+
+int GameServer::port(LinkType type) const
+{
+    return m_impl->ports[typeIndex(type)];
+}
+
+std::string GameServer::address(LinkType type) const
+{
+    return hostPort(m_settings.host, port(type));
+}
+
+std::string GameServer::caFile() const
+{
+    return m_settings.dataFolder + "/ca.pem";
+}
+
+std::string GameServer::clientSettingsFile() const
+{
+    return m_settings.dataFolder + "/client.cfg";
+}
+
+std::string GameServer::readyLine() const
+{
+    return "zoruzoz-gameserver ready: tls " + address(LinkType::Tls) + " plain " + address(LinkType::Plain) +
+           " aes " + address(LinkType::Aes) + " ca " + caFile();
+}
+
+void GameServer::setFaultHook(FaultHook hook)
+{
+    m_impl->faults = std::move(hook);
+}
+
+void GameServer::setMessageObserver(MessageObserver observer)
+{
+    m_impl->observer = std::move(observer);
+}
+
+void GameServer::stop()
+{
+    m_impl->stopRequested.store(true);
+    if (m_impl->wake[1] >= 0) {
+        const char c = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_impl->wake[1], &c, 1);
+    }
+}
+
+void GameServer::run(double runForSeconds, const std::atomic<bool>* externalStop)
+{
+    Impl& s = *m_impl;
+    if (!s.started)
+        return;
+    const double deadline = runForSeconds > 0 ? nowSeconds() + runForSeconds : 0;
+    std::vector<pollfd> fds;
+    std::vector<Link*> polled;
+    while (!s.stopRequested.load() && !(externalStop && externalStop->load())) {
+        double now = nowSeconds();
+        if (deadline > 0 && now >= deadline)
+            break;
+        fds.clear();
+        polled.clear();
+        fds.push_back({s.wake[0], POLLIN, 0});
+        for (int i = 0; i < 3; ++i)
+            fds.push_back({s.listenFds[i], POLLIN, 0});
+        for (auto& link : s.links) {
+            short events = 0;
+            if (!link->readOff && !link->closing)
+                events |= POLLIN;
+            if (link->outSent < link->out.size())
+                events |= POLLOUT;
+            fds.push_back({link->fd, events, 0});
+            polled.push_back(link.get());
+        }
+        int timeout = 200;
+        if (deadline > 0)
+            timeout = std::max(0, std::min(timeout, static_cast<int>((deadline - now) * 1000) + 1));
+        const int ready = ::poll(fds.data(), fds.size(), timeout);
+        if (ready < 0 && errno != EINTR) {
+            s.say(std::string("poll failed: ") + std::strerror(errno));
+            break;
+        }
+        if (ready > 0) {
+            if (fds[0].revents & POLLIN) {
+                char drain[64];
+                while (::read(s.wake[0], drain, sizeof drain) > 0) {
+                }
+            }
+            for (size_t i = 0; i < polled.size(); ++i) {
+                Link& link = *polled[i];
+                const short revents = fds[4 + i].revents;
+                if (link.dead || revents == 0)
+                    continue;
+                if (revents & POLLOUT)
+                    s.flush(link);
+                if (!link.dead && (revents & (POLLIN | POLLHUP | POLLERR)) && !link.readOff)
+                    s.readLink(link);
+                else if (!link.dead && (revents & (POLLHUP | POLLERR)))
+                    s.closeLink(link, "the connection broke");
+            }
+            for (int i = 0; i < 3; ++i)
+                if (fds[1 + i].revents & POLLIN)
+                    s.accept(static_cast<LinkType>(i));
+        }
+        now = nowSeconds();
+        for (auto& link : s.links)
+            if (!link->dead && now - link->lastReceive > m_settings.idleSeconds)
+                s.closeLink(*link, "idle");
+        std::erase_if(s.links, [](const std::unique_ptr<Link>& l) { return l->dead; });
+    }
+    for (auto& link : s.links)
+        s.closeLink(*link, nullptr);
+    s.links.clear();
+}
+
+} // namespace GameServerTool

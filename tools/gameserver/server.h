@@ -1,0 +1,144 @@
+#pragma once
+// The local game server: one thread, one poll loop over non-blocking sockets,
+// a plain, an AES and a TLS port, the user channel (set title, register,
+// sign in, keep-alive, disconnect, sign out) and the accounts in SQLite.
+//
+// Nothing a client sends stops the server: a bad frame header or a message
+// that does not parse closes that link with one log line; the others go on.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "crypto.h"
+#include "wire.h"
+
+namespace GameServerTool {
+
+struct ServerSettings {
+    // The server's own folder (mode 0700): secret, database, CA and
+    // certificates, and the client settings file. Required.
+    std::string dataFolder;
+    std::string host = "127.0.0.1";
+    // 0 asks the system for a free port.
+    int tlsPort = 47100;
+    int plainPort = 47101;
+    int aesPort = 47102;
+
+    AesKey channelKey = defaultChannelKey();
+    // A register of the device-id type must carry this password.
+    std::string devicePassword = "mivret";
+
+    int maxLinks = 512;
+    double idleSeconds = 60.0;
+    int maxSignedInLinksPerUser = 4;
+    // A client that stops reading is dropped once this much waits for it.
+    size_t maxPendingOutput = 4u << 20;
+
+    // TLS protocol versions offered (OpenSSL's version numbers; 0 = no limit).
+    int tlsMinVersion = 0x0303; // TLS 1.2
+    int tlsMaxVersion = 0;
+    // Names of the server certificate (OpenSSL's subjectAltName form).
+    std::string certificateNames = "IP:127.0.0.1,IP:::1,DNS:localhost";
+
+    // What a set title answers.
+    std::string locationCountry = "XX";
+    std::string locationRegion = "Local";
+    uint32_t titleValue = 0;
+    std::string titleText;
+};
+
+// Reads the optional settings file "gameserver.cfg" of the data folder
+// (engine configuration text) over the defaults in settings. Keys:
+// ChannelKey (32 hex digits), DevicePassword, MaxLinks, IdleSeconds,
+// MaxSignedInLinksPerUser, LocationCountry, LocationRegion, TitleValue,
+// TitleText. An invalid value keeps the default, with one log line naming
+// the file and the key (never the value). False when the file exists but does
+// not parse (one log line; every default stays).
+bool loadSettingsFile(const std::string& path, ServerSettings& settings,
+                      const std::function<void(const std::string&)>& log);
+
+// Scripted misbehaviour for tests: the server asks before it answers.
+struct FaultQuery {
+    uint64_t connection = 0; // 1 for the first link accepted, then 2, ...
+    LinkType linkType = LinkType::Plain;
+    // At accept: channel 0 and command -1. For a message: its channel byte,
+    // and for the user channel its command (-1 for other channels).
+    int channel = 0;
+    int command = -1;
+};
+
+struct FaultAction {
+    enum class Kind {
+        None,       // behave
+        Silence,    // ignore the message (at accept: never read from the link)
+        ResultCode, // answer with this result code and no fields (user channel;
+                    // a keep-alive's answer carries it as its event id)
+        Garbage,    // answer with this many random bytes instead of a frame
+        Close,      // close the link instead of answering
+        CutReply,   // send only the first bytes of the reply, then nothing more
+    };
+    Kind kind = Kind::None;
+    uint8_t code = 0;
+    size_t bytes = 0;
+};
+
+using FaultHook = std::function<FaultAction(const FaultQuery&)>;
+// Sees every message body a client sent (tests only: bodies carry keys and
+// passwords, so nothing of them may reach a log).
+using MessageObserver = std::function<void(const FaultQuery&, std::string_view body)>;
+using LogFunction = std::function<void(const std::string&)>;
+
+class GameServer {
+public:
+    GameServer(ServerSettings settings, LogFunction log);
+    ~GameServer();
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    // Prepares the data folder (secret, database, CA and certificate), opens
+    // the three ports and writes "client.cfg". False with one line naming the
+    // file or port in error.
+    bool start(std::string& error);
+
+    int port(LinkType type) const;
+    // "host:port" (the host in brackets when it holds a colon).
+    std::string address(LinkType type) const;
+    std::string caFile() const;
+    std::string clientSettingsFile() const;
+    // The line the program prints once it listens.
+    std::string readyLine() const;
+    const ServerSettings& settings() const { return m_settings; }
+
+    // Set before run.
+    void setFaultHook(FaultHook hook);
+    void setMessageObserver(MessageObserver observer);
+
+    // Runs the loop until stop(), *externalStop turning true, or runForSeconds
+    // (when above 0) have passed.
+    void run(double runForSeconds = 0, const std::atomic<bool>* externalStop = nullptr);
+    // From any thread: the loop ends soon after.
+    void stop();
+
+    // Links open now (any thread).
+    int linkCount() const { return m_linkCount.load(); }
+
+private:
+    struct Impl;
+    ServerSettings m_settings;
+    std::unique_ptr<Impl> m_impl;
+    std::atomic<int> m_linkCount{0};
+};
+
+// The program's command line (a library function so tests run it in
+// process). Prints the usage for --help; exit status 0 done, 1 when the data
+// folder or a port cannot be used, 2 for bad usage. printLine receives each
+// line of standard output as soon as it is ready (the ready line); without it
+// the lines are appended to out.
+int gameserverCommand(int argc, const char* const* argv, std::string& out, std::string& err,
+                      const std::function<void(const std::string&)>& printLine, const std::atomic<bool>* stopFlag);
+// The same with the tools' common signature.
+int gameserverMain(int argc, const char* const* argv, std::string& out, std::string& err);
+
+} // namespace GameServerTool
