@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <string>
 
 #include "Process/PlatformLib/Net/NetSettings.h"
@@ -46,18 +47,38 @@ IphoneHTTP::IphoneHTTP(const Qv::PureString& url, const RCOReference<DataBuffer>
 
 IphoneHTTP::~IphoneHTTP()
 {
-    // Only reached without a running transfer (the transfer holds a
-    // reference); kept for a request ended by the program's shutdown.
+    // A running transfer holds a reference to its request, so one that is
+    // still known here was dropped by the driver already; this is a no-op
+    // then, kept for safety.
     if (m_Transfer)
         cUrlDriver::Get().Cancel(m_Transfer);
 }
 
+void IphoneHTTP::DropTransfer()
+{
+    if (!m_Transfer)
+        return;
+    // The transfer holds a reference to this request.
+    RCOReference<IphoneHTTP> keep(this);
+    const unsigned transfer = m_Transfer;
+    m_Transfer = 0;
+    cUrlDriver::Get().Cancel(transfer);
+}
+
 Qv::String IphoneHTTP::WithoutQuery(const Qv::PureString& url)
 {
-    Qv::s32 end = 0;
-    while (end < url.length() && url[end] != '?' && url[end] != '#')
-        ++end;
-    return Qv::String(url.chars(), end);
+    const std::string text(url.chars() ? url.chars() : "", static_cast<size_t>(url.chars() ? url.length() : 0));
+    std::string shown = text.substr(0, text.find_first_of("?#"));
+    // Credentials in the address are not shown either.
+    const size_t scheme = shown.find("://");
+    if (scheme != std::string::npos) {
+        const size_t hostStart = scheme + 3;
+        const size_t hostEnd = std::min(shown.find('/', hostStart), shown.size());
+        const size_t at = shown.rfind('@', hostEnd - 1);
+        if (at != std::string::npos && at >= hostStart)
+            shown.erase(hostStart, at + 1 - hostStart);
+    }
+    return Qv::String(shown.data(), static_cast<Qv::s32>(shown.size()));
 }
 
 bool IphoneHTTP::OnWork(double)
@@ -111,18 +132,25 @@ bool IphoneHTTP::OnWork(double)
 void IphoneHTTP::OnReply(int result, long status, bool malformed, const Qv::PureString& errorText,
                          RCOReference<DataBuffer> body)
 {
-    const Qv::String shown = WithoutQuery(m_URL);
     if (result != 0 || status >= 400) {
+        const Qv::String shown = WithoutQuery(m_URL);
         // libcurl's words may quote the address; never with its query.
         std::string description;
         if (result != 0)
             description.assign(errorText.chars() ? errorText.chars() : "", static_cast<size_t>(errorText.length()));
         else
             description = "HTTP status " + std::to_string(status);
-        const Qv::s32 queryStart = shown.length();
-        if (queryStart < m_URL.length()) {
-            const std::string query(m_URL.chars() + queryStart + 1, static_cast<size_t>(m_URL.length() - queryStart - 1));
-            if (!query.empty() && description.find(query) != std::string::npos)
+        // Nothing the shown address leaves out (query, credentials) may
+        // come back through the description.
+        const std::string address(m_URL.chars() ? m_URL.chars() : "", static_cast<size_t>(m_URL.length()));
+        for (const char mark : {'?', '@'}) {
+            const size_t at = address.find(mark);
+            if (at == std::string::npos)
+                continue;
+            const std::string hidden = mark == '?' ? address.substr(at + 1) : address.substr(0, at);
+            const size_t schemeEnd = mark == '@' ? hidden.find("://") : std::string::npos;
+            const std::string part = schemeEnd == std::string::npos ? hidden : hidden.substr(schemeEnd + 3);
+            if (!part.empty() && description.find(part) != std::string::npos)
                 description = "the request failed";
         }
         log_http.log_(Qv::LogWarning, "DOWNLOAD ERROR: %n (%n)", Qv::PureString(description.c_str()), shown);
@@ -156,17 +184,18 @@ void IphoneHTTP::OnReply(int result, long status, bool malformed, const Qv::Pure
 void IphoneHTTP::Cancel()
 {
     if (IsShutDown()) {
-        // Dropping the transfer drops its reference to this request.
-        RCOReference<IphoneHTTP> keep(this);
-        if (m_Transfer) {
-            const unsigned transfer = m_Transfer;
-            m_Transfer = 0;
-            cUrlDriver::Get().Cancel(transfer);
-        }
+        DropTransfer();
         HTTPBase::Cancel();
         return;
     }
     m_Cancelled = true;
+}
+
+void IphoneHTTP::OnFinished()
+{
+    // Stopped before its reply came: the transfer is of no use any more.
+    DropTransfer();
+    HTTPBase::OnFinished();
 }
 
 int IphoneHTTP::GetResponseCode()

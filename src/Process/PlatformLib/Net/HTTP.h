@@ -54,6 +54,7 @@ public:
     // then finishes as the reply dictates. When the program shuts down the
     // request ends at once.
     void Cancel() override;
+    void OnFinished() override;
 
     // -1 while nothing is known.
     int GetResponseCode() override;
@@ -66,6 +67,8 @@ public:
 private:
     enum Step { NotSent = 0, Waiting = 1, Received = 2, Failed = 3 };
 
+    // Ends the transfer that still runs, if any.
+    void DropTransfer();
     void OnReply(int result, long status, bool malformed, const Qv::PureString& errorText, RCOReference<DataBuffer> body);
 
     int m_Step = NotSent;

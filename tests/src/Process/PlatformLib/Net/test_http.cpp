@@ -284,15 +284,39 @@ TEST_F(HttpTest, TheCompletionRunsOnlyInTheUpdateAndTheLogShowsNoQuery)
     EXPECT_EQ(log.countContaining("?"), 0);
 }
 
-TEST_F(HttpTest, ShuttingDownEndsAWaitingRequest)
+// Cancel only marks a request, but the program's shutdown and a stop end it
+// and its transfer at once.
+TEST_F(HttpTest, ShuttingDownOrStoppingEndsAWaitingRequest)
 {
     m_server.script("/stall", Reply(200, "late", 3000));
-    RCOReference<IphoneHTTP> request = Get(Url("/stall"));
-    ASSERT_TRUE(SendOut());
-    request->Shutdown();
-    EXPECT_EQ(cUrlDriver::Get().GetActiveCount(), 0);
-    ASSERT_TRUE(RunUntilFinished(request, 1.0));
-    EXPECT_EQ(request->GetResponseCode(), -1);
+    for (bool shutDown : {true, false}) {
+        SCOPED_TRACE(shutDown ? "shutdown" : "stop");
+        RCOReference<IphoneHTTP> request = Get(Url("/stall"));
+        ASSERT_TRUE(SendOut());
+        if (shutDown)
+            request->Shutdown();
+        else
+            request->Stop();
+        ASSERT_TRUE(RunUntilFinished(request, 1.0));
+        EXPECT_EQ(cUrlDriver::Get().GetActiveCount(), 0);
+        EXPECT_EQ(request->GetResponseCode(), -1);
+        EXPECT_FALSE(request->GetResponseBody());
+    }
+}
+
+TEST(HttpLog, TheShownAddressLeavesOutQueryFragmentAndCredentials)
+{
+    struct Case {
+        const char* url;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"https://h/p?q=1&id=2", "https://h/p"}, Case{"https://u:secret@h:1/p?x#y", "https://h:1/p"},
+                          Case{"https://h/p#part", "https://h/p"}, Case{"https://token@h", "https://h"},
+                          Case{"https://h/a@b", "https://h/a@b"}, Case{"h/p?q", "h/p"}, Case{"", ""}}) {
+        SCOPED_TRACE(c.url);
+        const Qv::String shown = IphoneHTTP::WithoutQuery(Qv::PureString(c.url));
+        EXPECT_EQ(std::string(shown.chars() ? shown.chars() : "", static_cast<size_t>(shown.length())), c.shown);
+    }
 }
 
 TEST(HttpDeathTest, HeaderFieldsStopTheProgram)
