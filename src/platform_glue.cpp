@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "Process/PlatformLib/Net/UrlDriver.h"
 #include "_linux/datafolder.h"
 #include "_linux/platformservices.h"
 #include "_linux/systeminfo.h"
@@ -254,6 +255,11 @@ bool openLocalFile(const Qv::PureString& path)
 bool PlayYoutube(const Qv::PureString& address)
 {
     return openURL(address);
+}
+
+void PingURL(const Qv::PureString& address)
+{
+    cUrlDriver::Get().StartGet(address, 10);
 }
 
 Qv::String storeAddress(const Qv::PureString& host, const Qv::PureString& appId)

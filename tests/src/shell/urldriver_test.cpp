@@ -6,10 +6,10 @@
 #include <chrono>
 #include <thread>
 
+#include "Process/PlatformLib/Net/UrlDriver.h"
 #include "Process/PlatformLib/ProcessManager.h"
 #include "platform_glue.h"
 #include "support/net/testserver.h"
-#include "url_driver.h"
 
 namespace {
 

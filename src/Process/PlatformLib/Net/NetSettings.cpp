@@ -1,8 +1,62 @@
 #include "Process/PlatformLib/Net/NetSettings.h"
 
+#include <atomic>
+#include <cmath>
+
 #include "base/mutex.h"
 
 namespace PlatformLib {
+
+namespace {
+
+constexpr int builtInPlatformId = 5;
+constexpr double builtInHttpTimeLimit = 30.0;
+constexpr long long builtInHttpBodyLimit = 16ll * 1024 * 1024;
+
+std::atomic<int> platformIdSetting{builtInPlatformId};
+std::atomic<double> httpTimeLimit{builtInHttpTimeLimit};
+std::atomic<long long> httpBodyLimit{builtInHttpBodyLimit};
+
+} // namespace
+
+int GetPlatformIdSetting()
+{
+    return platformIdSetting.load();
+}
+
+bool SetPlatformIdSetting(int id)
+{
+    if (id < 0 || id > 11)
+        return false;
+    platformIdSetting.store(id);
+    return true;
+}
+
+double GetHttpTimeLimit()
+{
+    return httpTimeLimit.load();
+}
+
+bool SetHttpTimeLimit(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds <= 0.0)
+        return false;
+    httpTimeLimit.store(seconds);
+    return true;
+}
+
+long long GetHttpBodyLimit()
+{
+    return httpBodyLimit.load();
+}
+
+bool SetHttpBodyLimit(long long bytes)
+{
+    if (bytes < 1 || bytes > 1024ll * 1024 * 1024)
+        return false;
+    httpBodyLimit.store(bytes);
+    return true;
+}
 
 namespace {
 

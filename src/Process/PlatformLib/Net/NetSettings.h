@@ -11,6 +11,21 @@
 
 namespace PlatformLib {
 
+// The platform id this client gives the game server (an eGSPlatform value,
+// 5 "iOS" unless the application sets another).
+int GetPlatformIdSetting();
+// Takes an id of the platform table (0 to 11); others are refused (false).
+bool SetPlatformIdSetting(int id);
+// The time limit of one HTTP request, in seconds (30 unless set).
+double GetHttpTimeLimit();
+// Takes a positive, finite number of seconds; others are refused.
+bool SetHttpTimeLimit(double seconds);
+// The largest HTTP reply body a request keeps, in bytes (16 MiB unless set);
+// a larger reply fails the request.
+long long GetHttpBodyLimit();
+// Takes 1 byte to 1 GiB; others are refused.
+bool SetHttpBodyLimit(long long bytes);
+
 // The current channel key (always valid).
 Key128Bit GetChannelKey();
 // Takes the key from exactly 32 hexadecimal digits; other text is refused
