@@ -14,6 +14,8 @@
 #include "base/format.h"
 #include "base/log.h"
 #include "base/mutex.h"
+#include "Standins/Store.h"
+#include "sfx_manager.h"
 #include "shell_log.h"
 
 extern char** environ;
@@ -313,6 +315,27 @@ void showPromotion()
 bool wasPromotionShown()
 {
     return s_promotionShown;
+}
+
+// --- store
+
+void AppleBuyTableProcess::OnProductsRequestDone()
+{
+    const SKProduct* product = tovAppDelegate::Get().getSKProduct();
+    m_ProductRequestDone = true;
+    if (!product) {
+        log_shell.log_(Qv::LogWarning, "the store answered the products request without a product; no payment is made");
+        return;
+    }
+    SKPaymentQueue::defaultQueue().addPayment(SKPayment::paymentWithProduct(*product));
+}
+
+// --- state holders
+
+void cBackgroundMusicHandler::UnmuteMusic()
+{
+    sfxManager.m_MusicMuted = false;
+    sfxManager.resumeAllByType(SfxManager::VoiceMusic);
 }
 
 // --- Base64
