@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "Standins/BlockObstackAllocator.h"
+#include "block_allocator.h"
 #include "Standins/GameFlow.h"
 #include "base/filesystem.h"
 #include "base/format.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "Standins/BlockObstackAllocator.h"
+#include "block_allocator.h"
 #include "base/staticarray.h"
 #include "base/syserror.h"
 #include "dotmatrix_image.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "Standins/BlockObstackAllocator.h"
+#include "block_allocator.h"
 #include "base/jenkins.h"
 #include "base/syserror.h"
 

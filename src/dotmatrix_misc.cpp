@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Standins/BlockObstackAllocator.h"
+#include "block_allocator.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "base/inputstream.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "Standins/BlockObstackAllocator.h"
+#include "block_allocator.h"
 #include "base/inputstream.h"
 #include "base/outputstream.h"
 #include "base/syserror.h"

@@ -15,6 +15,7 @@
 #include "base/format.h"
 #include "base/log.h"
 #include "base/mutex.h"
+#include "Standins/Store.h"
 #include "shell_log.h"
 
 extern char** environ;
@@ -320,6 +321,21 @@ bool wasPromotionShown()
 {
     return s_promotionShown;
 }
+
+// --- store
+
+void AppleBuyTableProcess::OnProductsRequestDone()
+{
+    const SKProduct* product = tovAppDelegate::Get().getSKProduct();
+    m_ProductRequestDone = true;
+    if (!product) {
+        log_shell.log_(Qv::LogWarning, "the store answered the products request without a product; no payment is made");
+        return;
+    }
+    SKPaymentQueue::defaultQueue().addPayment(SKPayment::paymentWithProduct(*product));
+}
+
+// --- state holders
 
 // --- Base64
 

@@ -96,6 +96,13 @@ private:
     bool m_Enabled = false;
 };
 
+// Lets the background music play again after a mute.
+class cBackgroundMusicHandler {
+public:
+    // Clears the sound manager's music mute and resumes every music voice.
+    static void UnmuteMusic();
+};
+
 class cTOVNationList {
 public:
     cTOVNationList() = default;

@@ -32,7 +32,7 @@
 #include "Physics/scene.h"
 #include "Standins/GUIStandins.h"
 #include "Standins/MetaGame.h"
-#include "Standins/ViewportDefinition.h"
+#include "viewport_definition.h"
 #include "animation_player.h"
 #include "base/pagearray.h"
 #include "data_repository.h"

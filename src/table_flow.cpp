@@ -8,7 +8,7 @@
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
 #include "applet.h"
-#include "Standins/BlockObstackAllocator.h"
+#include "block_allocator.h"
 #include "Standins/GameFlow.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/GameShell.h"

@@ -9,7 +9,7 @@
 #include "applet.h"
 #include "Standins/GameShell.h"
 #include "string_table.h"
-#include "Standins/ViewportDefinition.h"
+#include "viewport_definition.h"
 #include "_linux/display/displayglow.h"
 #include "base/format.h"
 #include "CFrond/WYN/WYN.h"

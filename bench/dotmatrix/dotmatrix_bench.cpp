@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "Standins/BlockObstackAllocator.h"
+#include "block_allocator.h"
 #include "base/memoryinputstream.h"
 #include "benchfonts.h"
 #include "dmdfiles.h"

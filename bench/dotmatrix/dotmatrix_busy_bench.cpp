@@ -15,7 +15,7 @@
 #include "CFrond/WYN/DotMatrixRenderLayer.h"
 #include "CFrond/WYN/FRFont.h"
 #include "CFrond/WYN/WYN.h"
-#include "Standins/BlockObstackAllocator.h"
+#include "block_allocator.h"
 #include "Standins/GameFlow.h"
 #include "base/memoryinputstream.h"
 #include "benchfonts.h"

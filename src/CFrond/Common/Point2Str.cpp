@@ -1,5 +1,7 @@
 #include "CFrond/Common/Point2Str.h"
 
+#include "CFrond/Common/DigitGroups.h"
+
 #include "CFrond/Common/FREngine.h"
 #include "CFrond/Common/FRInterface.h"
 
@@ -29,21 +31,8 @@ FRUcs2 Point2Str(FREngine* engine, unsigned long long points, bool millions)
     }
     const FRUcs2::Unit separator = host ? host->GetScoreSeparatorChar() : FRUcs2::Unit(',');
 
-    // Digits from the least significant, then reversed.
-    FRUcs2::Unit digits[32];
-    unsigned count = 0;
-    unsigned inGroup = 0;
-    do {
-        if (inGroup == 3) {
-            digits[count++] = separator;
-            inGroup = 0;
-        }
-        digits[count++] = static_cast<FRUcs2::Unit>('0' + shown % 10);
-        ++inGroup;
-        shown /= 10;
-    } while (shown > 0);
-    while (count > 0)
-        text[length++] = digits[--count];
+    length = static_cast<unsigned>(
+        formatDigitGroups(shown, 3, &separator, 1, text, static_cast<Qv::s32>(kBufferUnits - 1)));
 
     if (suffix.GetLength() > 0 && length + 1 < kBufferUnits - 1) {
         text[length++] = ' ';

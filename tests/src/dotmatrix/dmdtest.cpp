@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Standins/BlockObstackAllocator.h"
+#include "block_allocator.h"
 #include "dotmatrix_image.h"
 #include "support/engineenvironment.h"
 

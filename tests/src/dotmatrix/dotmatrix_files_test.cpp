@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "Standins/BlockObstackAllocator.h"
+#include "block_allocator.h"
 #include "base/log.h"
 #include "dmdtest.h"
 #include "dotmatrix_font.h"

@@ -19,7 +19,7 @@
 #include "dmdanimationtable.h"
 #include "dotmatrix_font.h"
 #include "dotmatrix_image.h"
-#include "Standins/BlockObstackAllocator.h"
+#include "block_allocator.h"
 #include "support/allocationcount.h"
 #include "support/logic/logicinterface.h"
 #include "support/logic/logictext.h"

@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "Standins/BlockObstackAllocator.h"
+#include "block_allocator.h"
 #include "dmdtest.h"
 #include "dotmatrix_image.h"
 #include "dotmatrix_movie.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <set>
 
-#include "Standins/BlockObstackAllocator.h"
+#include "block_allocator.h"
 #include "Standins/GameFlow.h"
 #include "dmdtest.h"
 #include "dotmatrix_device.h"

@@ -24,7 +24,7 @@
 #include "Physics/ball.h"
 #include "Physics/flipper.h"
 #include "Standins/DisplayManager.h"
-#include "Standins/ViewportDefinition.h"
+#include "viewport_definition.h"
 #include "scene/camera.h"
 #include "_linux/display/displayevents.h"
 #include "_linux/display/programdisplay.h"

@@ -18,6 +18,7 @@
 #include "_linux/platformservices.h"
 #include "_linux/systeminfo.h"
 #include "platform_glue.h"
+#include "recordinglauncher.h"
 #include "shell_log.h"
 #include "support/logcapture.h"
 #include "support/testsupport.h"
@@ -172,34 +173,17 @@ class PlatformGlueLauncher : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_out = m_dir.file("arguments.txt");
-        const std::string script = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + m_out + ".part'\nmv '" +
-                                   m_out + ".part' '" + m_out + "'\n";
-        ASSERT_TRUE(zztest::writeFile(m_dir.file("xdg-open"), script));
-        chmod(m_dir.file("xdg-open").c_str(), 0700);
+        ASSERT_TRUE(m_launcher.written());
         const char* path = getenv("PATH");
         m_savedPath = path ? path : "";
         setenv("PATH", (m_dir.path() + ":" + m_savedPath).c_str(), 1);
     }
     void TearDown() override { setenv("PATH", m_savedPath.c_str(), 1); }
 
-    // What the launcher received (empty when it was not started within 10 s).
-    std::string received()
-    {
-        for (int i = 0; i < 1000; ++i) {
-            std::ifstream in(m_out);
-            if (in) {
-                std::stringstream s;
-                s << in.rdbuf();
-                return s.str();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return std::string();
-    }
+    std::string received() { return m_launcher.received(); }
 
     zztest::TempDir m_dir;
-    std::string m_out;
+    zztest::RecordingLauncher m_launcher{m_dir.path(), "xdg-open"};
     std::string m_savedPath;
 };
 

@@ -21,7 +21,7 @@
 #include "Standins/GameShell.h"
 #include "Standins/MetaGame.h"
 #include "Standins/StandinCalls.h"
-#include "Standins/BlockObstackAllocator.h"
+#include "block_allocator.h"
 #include "controller.h"
 #include "hosttest.h"
 #include "play_table.h"
@@ -182,7 +182,7 @@ TEST(TableFlow, SinglePlayWaitsForTheEndOfLoadingAndRunsItsFrames)
     flow->destroy();
     EXPECT_EQ(flow->getHost(), nullptr);
     // The dot-matrix objects went with the device.
-    EXPECT_EQ(gameAllocator.getPieceCount(), 0);
+    EXPECT_TRUE(gameAllocator.isEmpty());
     delete flow;
     gameFlow.setFlowManager(nullptr);
 }

@@ -1,0 +1,118 @@
+#include "net.h"
+
+#include "Process/PlatformLib/System.h"
+#include "app_events.h"
+#include "base/format.h"
+
+Net net;
+
+namespace {
+cOnlineServices* s_services = nullptr;
+} // namespace
+
+void SetOnlineServices(cOnlineServices* services)
+{
+    s_services = services;
+}
+
+cOnlineServices& GetOnlineServices()
+{
+    return s_services ? *s_services : Standins::onlineServices();
+}
+
+void Net::Init()
+{
+    m_Internet = false;
+    m_GameServerUser.SetInvalid();
+    m_SecondUser.SetInvalid();
+    m_UserOnlineName = Qv::Ucs2();
+    m_PlatformAccountLoggedIn = false;
+    m_AuthInfo.type = 17;
+    m_AuthInfo.userId.setNull();
+    cOnlineServices& services = GetOnlineServices();
+    m_StateHandler.Register(services.GetGameServerStateEvent(),
+                            Qv::Delegate<void(int)>::create<&Net::OnSiginStateChanged>(this));
+    OnSiginStateChanged(services.GetGameServerState());
+}
+
+void Net::OnSiginStateChanged(int state)
+{
+    if (state == 0 || state == 2) {
+        if (m_GameServerUser.IsValid()) {
+            m_GameServerUser.SetInvalid();
+            eUserEvents.Trigger(UserSignedOut);
+        }
+    } else if (state == 4) {
+        if (!m_GameServerUser.IsValid()) {
+            cOnlineServices& services = GetOnlineServices();
+            m_GameServerUser.m_ID = services.GetGameServerUserID();
+            m_GameServerUser.m_Text.format("%n", Qv::fs64(m_GameServerUser.m_ID));
+            services.GetGameServerUserName(m_UserOnlineName);
+            eUserEvents.Trigger(UserSignedIn);
+            PlatformLib::System& system = *PlatformLib::System::Get();
+            cGameServerConnectEvent(system.GetDeviceName(), system.GetOSVersion()).Trigger();
+        }
+    }
+}
+
+bool Net::IsInternet()
+{
+    return GetOnlineServices().IsInternetAvailable();
+}
+
+bool Net::IsUserOnline() const
+{
+    return m_Internet && m_GameServerUser.IsValid();
+}
+
+bool Net::ForceSignInIfNeeded(const Qv::Delegate<void(bool)>& callback)
+{
+    if (IsInternet() && m_GameServerUser.IsValid())
+        return true;
+    sQGSConnectConfig config;
+    config.flag0 = 0;
+    config.flag1 = 0;
+    config.flag2 = 1;
+    config.flag3 = 0;
+    config.first = -1;
+    config.second = -1;
+    config.flag4 = 0;
+    config.flag5 = 1;
+    config.mode = 1;
+    config.callback = callback;
+    config.last = false;
+    GetOnlineServices().StartConnectToGameServer(config);
+    return false;
+}
+
+void Net::Update()
+{
+    const bool internet = IsInternet();
+    if (internet != m_Internet) {
+        m_Internet = internet;
+        eNetEvent.Trigger(NetAvailabilityChanged);
+    }
+}
+
+void Net::SetUserOnlineName(const Qv::PureUcs2& name)
+{
+    m_UserOnlineName = name;
+    const Qv::Ucs2 copy(m_UserOnlineName);
+    eNameEvent.Trigger(copy);
+}
+
+void Net::OnUserLoggedIn(const Qv::String& userId, const Qv::PureString&)
+{
+    m_AuthInfo.type = 1;
+    m_PlatformAccountLoggedIn = true;
+    m_AuthInfo.userId.set(userId);
+    ePlatformAccountEvent.Trigger(PlatformAccountLoggedIn);
+}
+
+void Net::OnUserLoggedOut(const Qv::String&)
+{
+    m_AuthInfo.type = 17;
+    m_PlatformAccountLoggedIn = false;
+    m_AuthInfo.userId.setNull();
+    ePlatformAccountEvent.Trigger(PlatformAccountLoggedOut);
+}

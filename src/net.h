@@ -1,0 +1,70 @@
+#pragma once
+// The online-state facade (the global net): whether there is internet,
+// whether a game-server user is signed in and who, the platform account
+// (game-centre) user, and the events that tell of their changes. It mirrors
+// the game-server facade's sign-in state and the internet check through the
+// online services (online_seam.h), and the game-centre glue's reports. Main
+// thread only.
+#include "Process/PlatformLib/Event.h"
+#include "Standins/GameServer.h"
+#include "online_seam.h"
+
+class Net {
+public:
+    enum { UserSignedIn = 1, UserSignedOut = 2 };
+    enum { NetAvailabilityChanged = 1 };
+    enum { PlatformAccountLoggedIn = 1, PlatformAccountLoggedOut = 2 };
+
+    Net() = default;
+    Net(const Net&) = delete;
+    Net& operator=(const Net&) = delete;
+
+    // Resets the state, follows the game-server facade's state changes and
+    // takes its current state at once.
+    void Init();
+    // The facade's state: 0 or 2 sign the user out, 4 signs the facade's user
+    // in; other states change nothing.
+    void OnSiginStateChanged(int state);
+    // The internet check's availability now.
+    bool IsInternet();
+    // Internet (as Update last saw it) and a signed-in game-server user.
+    bool IsUserOnline() const;
+    // True when there is internet and a signed-in user; otherwise starts a
+    // connect-and-sign-in process that calls back with its result, and
+    // answers false.
+    bool ForceSignInIfNeeded(const Qv::Delegate<void(bool)>& callback);
+    // Reads the availability; fires the net event when it changed.
+    void Update();
+    void SetUserOnlineName(const Qv::PureUcs2& name);
+    const Qv::Ucs2& GetUserOnlineName() const { return m_UserOnlineName; }
+    sQGSAuthInfo GetThirdpartyAuthInfo() const { return m_AuthInfo; }
+    // The game-centre player logged in (id, alias) or out.
+    void OnUserLoggedIn(const Qv::String& userId, const Qv::PureString& alias);
+    void OnUserLoggedOut(const Qv::String& previousUserId);
+
+    const PlatformLib::OnlineID& GetGameServerUser() const { return m_GameServerUser; }
+    bool IsPlatformAccountLoggedIn() const { return m_PlatformAccountLoggedIn; }
+
+    PlatformLib::OnlineID m_GameServerUser;
+    PlatformLib::OnlineID m_SecondUser;
+    bool m_Flag1 = false;
+    bool m_Flag2 = false;
+    bool m_Flag3 = false;
+    // UserSignedIn / UserSignedOut.
+    PlatformLib::Event<void(int)> eUserEvents;
+    // NetAvailabilityChanged.
+    PlatformLib::Event<void(int)> eNetEvent;
+    // PlatformAccountLoggedIn / PlatformAccountLoggedOut.
+    PlatformLib::Event<void(int)> ePlatformAccountEvent;
+    // The user's online name changed.
+    PlatformLib::Event<void(Qv::PureUcs2)> eNameEvent;
+
+private:
+    Qv::Ucs2 m_UserOnlineName;
+    bool m_Internet = false;
+    bool m_PlatformAccountLoggedIn = false;
+    sQGSAuthInfo m_AuthInfo;
+    PlatformLib::EventHandler<void(int)> m_StateHandler;
+};
+
+extern Net net;

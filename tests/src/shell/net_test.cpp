@@ -1,0 +1,184 @@
+// The online-state facade on the game-server stand-ins: sign-in states, the
+// internet flag, the forced sign-in and the platform account.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Process/PlatformLib/System.h"
+#include "Standins/GameServer.h"
+#include "Standins/StandinCalls.h"
+#include "app_events.h"
+#include "net.h"
+
+namespace {
+
+struct Recorder {
+    std::vector<int> user, net, account;
+    std::vector<std::string> names;
+    std::vector<std::string> connects;
+    std::vector<int> callbacks;
+    void OnUser(int v) { user.push_back(v); }
+    void OnNet(int v) { net.push_back(v); }
+    void OnAccount(int v) { account.push_back(v); }
+    void OnName(Qv::PureUcs2 name)
+    {
+        std::string s;
+        for (Qv::s32 i = 0; i < name.length(); ++i)
+            s += char(name[i]);
+        names.push_back(s);
+    }
+    void OnConnect(cObjectPtr object)
+    {
+        auto* e = object.Cast<cGameServerConnectEvent>();
+        ASSERT_NE(e, nullptr);
+        connects.push_back(std::string(e->GetDeviceType().chars(), size_t(e->GetDeviceType().length())) + "|" +
+                           std::string(e->GetOSVersion().chars(), size_t(e->GetOSVersion().length())));
+    }
+    void OnSignIn(bool result) { callbacks.push_back(result ? 1 : 0); }
+};
+
+Qv::Ucs2 ucs2(const char* text)
+{
+    Qv::Ucs2 s;
+    s.set(text, Qv::s32(std::char_traits<char>::length(text)));
+    return s;
+}
+
+class NetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gQANGameServer.SetState(0);
+        gQANGameServer.m_UserID = 4711;
+        gQANGameServer.m_UserName = ucs2("Ada");
+        cTOVInternetCheckProcess::Get()->SetAnswer(1);
+        m_net.eUserEvents.RegisterEventHandler(Qv::Delegate<void(int)>::create<&Recorder::OnUser>(&m_record));
+        m_net.eNetEvent.RegisterEventHandler(Qv::Delegate<void(int)>::create<&Recorder::OnNet>(&m_record));
+        m_net.ePlatformAccountEvent.RegisterEventHandler(
+            Qv::Delegate<void(int)>::create<&Recorder::OnAccount>(&m_record));
+        m_net.eNameEvent.RegisterEventHandler(Qv::Delegate<void(Qv::PureUcs2)>::create<&Recorder::OnName>(&m_record));
+        cGameServerConnectEvent::s_ClassRTI.GetEvent().RegisterEventHandler(
+            Qv::Delegate<void(cObjectPtr)>::create<&Recorder::OnConnect>(&m_record));
+        m_net.Init();
+    }
+    void TearDown() override
+    {
+        cGameServerConnectEvent::s_ClassRTI.GetEvent().UnregisterEventHandler(&m_record);
+        cTOVConnectToQGSProcess::FinishAll(false);
+        cTOVInternetCheckProcess::Get()->SetAnswer(-1);
+        gQANGameServer.SetState(0);
+    }
+
+    Net m_net;
+    Recorder m_record;
+};
+
+TEST_F(NetTest, TwoSignedInNoticesFireOnceWithTheConnectEvent)
+{
+    gQANGameServer.SetState(4);
+    m_net.OnSiginStateChanged(4);
+    EXPECT_EQ(m_record.user, std::vector<int>{Net::UserSignedIn});
+    EXPECT_EQ(m_net.GetGameServerUser().m_ID, 4711);
+    EXPECT_EQ(m_net.GetGameServerUser().m_Text, "4711");
+    EXPECT_EQ(m_net.GetUserOnlineName(), ucs2("Ada"));
+    PlatformLib::System& system = *PlatformLib::System::Get();
+    const std::string expected = std::string(system.GetDeviceName().chars(), size_t(system.GetDeviceName().length())) +
+                                 "|" +
+                                 std::string(system.GetOSVersion().chars(), size_t(system.GetOSVersion().length()));
+    EXPECT_EQ(m_record.connects, std::vector<std::string>{expected});
+    // Signing out fires once too; states 1 and 3 change nothing.
+    m_net.OnSiginStateChanged(3);
+    m_net.OnSiginStateChanged(1);
+    gQANGameServer.SetState(2);
+    m_net.OnSiginStateChanged(0);
+    EXPECT_EQ(m_record.user, (std::vector<int>{Net::UserSignedIn, Net::UserSignedOut}));
+    EXPECT_FALSE(m_net.GetGameServerUser().IsValid());
+}
+
+TEST_F(NetTest, NobodySignedInStateZeroFiresNothing)
+{
+    m_net.OnSiginStateChanged(0);
+    m_net.OnSiginStateChanged(2);
+    EXPECT_TRUE(m_record.user.empty());
+    EXPECT_TRUE(m_record.connects.empty());
+}
+
+TEST_F(NetTest, InitTakesTheCurrentState)
+{
+    gQANGameServer.SetState(4);
+    Net other;
+    other.Init();
+    EXPECT_TRUE(other.GetGameServerUser().IsValid());
+    EXPECT_EQ(other.GetThirdpartyAuthInfo().type, 17);
+    EXPECT_TRUE(other.GetThirdpartyAuthInfo().userId.isNull());
+}
+
+TEST_F(NetTest, UserOnlineNeedsInternetAndUpdateFiresOnChangesOnly)
+{
+    gQANGameServer.SetState(4);
+    // Init cleared the flag; Update has not run yet.
+    EXPECT_FALSE(m_net.IsUserOnline());
+    m_net.Update();
+    EXPECT_TRUE(m_net.IsUserOnline());
+    m_net.Update();
+    cTOVInternetCheckProcess::Get()->SetAnswer(0);
+    EXPECT_FALSE(m_net.IsInternet());
+    m_net.Update();
+    m_net.Update();
+    EXPECT_FALSE(m_net.IsUserOnline());
+    EXPECT_TRUE(m_net.GetGameServerUser().IsValid());
+    cTOVInternetCheckProcess::Get()->SetAnswer(1);
+    m_net.Update();
+    EXPECT_EQ(m_record.net, (std::vector<int>{1, 1, 1}));
+}
+
+TEST_F(NetTest, ForcedSignInStartsTheProcessWithItsRecord)
+{
+    Standins::clearRecordedCalls();
+    const auto callback = Qv::Delegate<void(bool)>::create<&Recorder::OnSignIn>(&m_record);
+    EXPECT_FALSE(m_net.ForceSignInIfNeeded(callback));
+    auto& started = cTOVConnectToQGSProcess::Started();
+    ASSERT_EQ(started.getCount(), 1);
+    const sQGSConnectConfig& c = started[0]->m_Config;
+    EXPECT_EQ(std::vector<int>({c.flag0, c.flag1, c.flag2, c.flag3, c.first, c.second, c.flag4, c.flag5, c.mode}),
+              std::vector<int>({0, 0, 1, 0, -1, -1, 0, 1, 1}));
+    EXPECT_FALSE(c.last);
+    EXPECT_EQ(Standins::recordedCalls().getCount(), 1);
+    EXPECT_EQ(Standins::recordedCalls()[0], "cTOVConnectToQGSProcess -1 -1 0 0 1 0 0 1 1 false");
+    cTOVConnectToQGSProcess::FinishAll(true);
+    EXPECT_EQ(m_record.callbacks, std::vector<int>{1});
+
+    // Without internet, even a signed-in user needs the process.
+    gQANGameServer.SetState(4);
+    cTOVInternetCheckProcess::Get()->SetAnswer(0);
+    EXPECT_FALSE(m_net.ForceSignInIfNeeded(callback));
+    EXPECT_EQ(cTOVConnectToQGSProcess::Started().getCount(), 1);
+    cTOVConnectToQGSProcess::FinishAll(false);
+    // With internet and the user: nothing to do.
+    cTOVInternetCheckProcess::Get()->SetAnswer(1);
+    EXPECT_TRUE(m_net.ForceSignInIfNeeded(callback));
+    EXPECT_EQ(cTOVConnectToQGSProcess::Started().getCount(), 0);
+    EXPECT_EQ(m_record.callbacks, (std::vector<int>{1, 0}));
+}
+
+TEST_F(NetTest, PlatformAccountAndTheOnlineName)
+{
+    m_net.OnUserLoggedIn(Qv::String("G:1234"), Qv::PureString("ada"));
+    sQGSAuthInfo info = m_net.GetThirdpartyAuthInfo();
+    EXPECT_EQ(info.type, 1);
+    EXPECT_EQ(info.userId.view(), "G:1234");
+    EXPECT_TRUE(m_net.IsPlatformAccountLoggedIn());
+    m_net.OnUserLoggedOut(Qv::String("G:1234"));
+    info = m_net.GetThirdpartyAuthInfo();
+    EXPECT_EQ(info.type, 17);
+    EXPECT_TRUE(info.userId.isNull());
+    EXPECT_FALSE(m_net.IsPlatformAccountLoggedIn());
+    EXPECT_EQ(m_record.account, (std::vector<int>{1, 2}));
+
+    m_net.SetUserOnlineName(ucs2("Grace"));
+    EXPECT_EQ(m_net.GetUserOnlineName(), ucs2("Grace"));
+    EXPECT_EQ(m_record.names, std::vector<std::string>{"Grace"});
+}
+
+} // namespace
