@@ -3,8 +3,10 @@
 #include <curl/curl.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "Process/PlatformLib/Net/NetSettings.h"
 #include "Process/PlatformLib/Process.h"
 
 namespace {
@@ -63,7 +65,6 @@ struct cUrlDriver::Impl {
     // Owned one by one so that libcurl's pointers into them stay valid.
     std::vector<Transfer*> transfers;
     unsigned lastId = 0;
-    std::string caFile;
     PlatformLib::ProcessReference process;
 };
 
@@ -88,7 +89,8 @@ cUrlDriver::~cUrlDriver()
 
 void cUrlDriver::SetCaFile(const Qv::PureString& path)
 {
-    m_impl->caFile.assign(path.chars() ? path.chars() : "", static_cast<size_t>(path.chars() ? path.length() : 0));
+    // One setting serves the TLS channels and these transfers.
+    PlatformLib::SetCAFile(path);
 }
 
 unsigned cUrlDriver::Start(const Request& request, Finished finished)
@@ -139,8 +141,11 @@ unsigned cUrlDriver::Start(const Request& request, Finished finished)
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::receive);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
-    if (!m_impl->caFile.empty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, m_impl->caFile.c_str());
+    // libcurl copies the text; its built-in system path stays trusted beside it.
+    const Qv::String caSetting = PlatformLib::GetCAFile();
+    const std::string caFile(caSetting.chars() ? caSetting.chars() : "", static_cast<size_t>(caSetting.length()));
+    if (!caFile.empty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
     if (curl_multi_add_handle(m_impl->multi, easy) != CURLM_OK) {
         curl_slist_free_all(transfer->headers);
         curl_easy_cleanup(easy);

@@ -65,7 +65,8 @@ public:
     void CancelAll();
 
     // A PEM file of certificate authorities trusted besides the system's
-    // (empty: the system's only).
+    // (empty: the system's only); the network layer's CA-file setting, which
+    // the TLS channels read too.
     void SetCaFile(const Qv::PureString& path);
 
     ~cUrlDriver();
