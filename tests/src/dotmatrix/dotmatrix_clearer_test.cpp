@@ -88,8 +88,9 @@ TEST_F(DotMatrixClearerTest, ClearsInPaintingOrderUpToAStop)
         showAll(t);
         EXPECT_TRUE(zztest::call(t.host, "cl", "clear"));
         EXPECT_EQ(showing(t), c.left) << c.name;
-        if (auto* ding = static_cast<DMING*>(t.host.node("ding")))
+        if (auto* ding = static_cast<DMING*>(t.host.node("ding"))) {
             EXPECT_TRUE(t.host.dmd->HasLayer(ding));
+        }
     }
 }
 

@@ -79,9 +79,11 @@ TEST_F(DotMatrixDisplayTest, FramesOfTheThreeModes)
     for (int mode : {1, 2, 3}) {
         Staging t = staging();
         writeDotMatrixFrame(t.data(), mode);
-        for (const Probe& p : probes)
-            if (p.mode == mode)
+        for (const Probe& p : probes) {
+            if (p.mode == mode) {
                 EXPECT_EQ(at(t, p.x, p.y), p.texel) << "mode " << mode << " texel " << p.x << "," << p.y;
+            }
+        }
     }
     // Any other mode is drawn as 3.
     Staging three = staging(), other = staging();

@@ -150,8 +150,9 @@ TEST(BallRedirector, WhichBallsAreClaimedAndCorrected)
         const Qv::Vector3_float before = t.ball(0).m_velocity;
         EXPECT_EQ(r->Process(), c.claimed) << c.what;
         EXPECT_EQ(t.probe().first.size(), c.corrected ? 1u : 0u) << c.what;
-        if (!c.corrected)
+        if (!c.corrected) {
             EXPECT_EQ(t.ball(0).m_velocity.x, before.x) << c.what;
+        }
         t.ball(0).m_velocity = {0.0f, 0.0f, 0.0f};
     }
     // A ball at the head has no direction to it: passed over.

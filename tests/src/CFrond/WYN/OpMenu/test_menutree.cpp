@@ -218,8 +218,9 @@ TEST(MenuTextPlacement, ColumnsRowsAndTheNextColumn)
         const MenuTextPlacement p = PlaceMenuText(c.h, c.v, c.w, c.hgt, c.minLeft, 0);
         EXPECT_EQ(p.x, c.x) << c.h << " " << c.v;
         EXPECT_EQ(p.rowKnown, c.row) << c.h << " " << c.v;
-        if (c.row)
+        if (c.row) {
             EXPECT_EQ(p.y, c.y) << c.h << " " << c.v;
+        }
         EXPECT_EQ(p.next, c.next) << c.h << " " << c.v;
         EXPECT_EQ(p.clipWidth, 128 - c.x);
     }
