@@ -204,7 +204,8 @@ void cGUIQVMovie::DestroyRoot()
 
 bool cGUIQVMovie::ConfigError(const cGUIQVMovieNode* node, const char* what, const Qv::PureString& name)
 {
-    const Qv::PureString nodeName = node ? Qv::PureString(node->GetName()) : Qv::PureString("?");
+    const Qv::PureString nodeName =
+        node && !node->GetName().isEmpty() ? Qv::PureString(node->GetName()) : Qv::PureString("?");
     cGUIQVMovie* movie = s_Loading;
     if (movie && !movie->m_Outside)
         StopMovie(movie->m_Path.view(), nodeName, what, name);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GUI/GUI.h"
+#include "GUI/Movie/GUIQVDataNode.h"
 #include "GUI/Movie/GUIQVMovie.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "base/filesystem.h"
@@ -347,6 +348,35 @@ TEST_F(MovieTest, ChildrenFromTemplatesKeepTheirNames)
     EXPECT_EQ(static_cast<cMovieTestNode*>(leaf)->m_Value, 9);
 }
 
+TEST_F(MovieTest, DataNodeKeepsItsStructWhole)
+{
+    auto movie = Load("data.cfg", "Root = { Class = cMovieTestNode\n"
+                                  "  Data = { Class = cGUIQVDataNode Speed = 3 Inner = { Class = cMovieTestNode } "
+                                  "Names = [ a b ] } }\n");
+    cGUIQVMovieNode* node = movie->GetNode("Root.Data");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetType(), eGUIMovieNode_Data);
+    EXPECT_EQ(node->GetFlags(), eGUIMovieNodeFlag_Visible);
+    auto* data = static_cast<cGUIQVDataNode*>(node);
+    // Not interpreted: the inner struct made no child, every key is kept.
+    EXPECT_EQ(data->GetChildCount(), 0);
+    ASSERT_NE(data->GetData(), nullptr);
+    EXPECT_EQ(Str(data->GetData()->findValue("Class")), "cGUIQVDataNode");
+    EXPECT_EQ(Str(data->GetData()->findValue("Speed")), "3");
+    EXPECT_NE(data->GetData()->findConfigValue("Inner"), nullptr);
+    EXPECT_NE(data->GetData()->findConfigValue("Names"), nullptr);
+    movie->Show();
+    EXPECT_TRUE(data->IsShown());
+    movie->Hide();
+    EXPECT_FALSE(data->IsShown());
+    // A clone holds its own copy.
+    Qv::SharedPointer<cGUIQVMovie> clone(movie->Clone());
+    auto* copy = static_cast<cGUIQVDataNode*>(clone->GetNode("Root.Data"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->GetData(), data->GetData());
+    EXPECT_TRUE(copy->m_Value == data->m_Value);
+}
+
 // The broken movies: what each one is, and the words its stop names.
 struct BrokenMovie {
     const char* file;
@@ -362,6 +392,9 @@ const BrokenMovie kBroken[] = {
      "other.cfg: node Root names a child of a class that is no movie node cMovieTestOther"},
     {"space.cfg", "Root = { Class = cMovieTestNode Kid = { Class = cMovieTestNode Needs = Hinge } }\n",
      "space.cfg: node Kid names the missing space Hinge"},
+    {"template.cfg",
+     "Templates = { T = { Class = cGUIQVDataNode } }\nRoot = { Class = cMovieTestNode D = { Template = T } }\n",
+     "template.cfg: node .* names a data node that is no named struct of the file"},
     {"missing.cfg", nullptr, "cannot load the configuration .*missing.cfg"},
 };
 
