@@ -10,14 +10,7 @@ namespace {
 const Qv::ConfigNode* FindMember(const Qv::ConfigValue& value, const char* key)
 {
     const Qv::Config* structure = value.getStruct();
-    if (!structure)
-        return nullptr;
-    const Qv::PureString name(key);
-    for (Qv::s32 i = 0; i < structure->getCount(); ++i) {
-        if (structure->getNode(i).name == name)
-            return &structure->getNode(i);
-    }
-    return nullptr;
+    return structure ? structure->findNode(Qv::PureString(key)) : nullptr;
 }
 
 // The class a child struct names by "Class" or "Type" (after a template: the
