@@ -275,11 +275,10 @@ void cGUIQVMovieNodeOwner::SetBorder(Qv::EffectMaterial& material, const Qv::Poi
 
 void cGUIQVMovieNodeOwner::SetWorldBorder(const cGUIQVMovieNodeOwner& clipArea, int surface)
 {
-    const cGUIQVMovieNode* node = clipArea.m_Node;
-    if (!node || node->GetType() != eGUIMovieNode_ClipArea)
-        Unserved("SetWorldBorder", node);
-    Unserved("SetWorldBorder", node);
+    // The clip area's world points come with its class; until then no
+    // node serves as a clip area.
     (void)surface;
+    Unserved("SetWorldBorder", clipArea.m_Node);
 }
 
 void cGUIQVMovieNodeOwner::SetWorldBorder(cGUIQVMovieNode* node, const Qv::Point3_float& topLeftFrom,

@@ -19,6 +19,7 @@
 #include "guitest.h"
 #include "render/effectmaterial.h"
 #include "scene/scene.h"
+#include "scene/transformablekinds.h"
 
 namespace {
 
@@ -440,6 +441,68 @@ TEST_F(TextNodeTest, RenderPriorityOffsetsAndRestore)
     cRenderableTextObject* object = Text("G.A")->GetTextObject();
     m_Movie->Hide();
     EXPECT_EQ(object->GetMaterial()->m_priority, 10);
+}
+
+TEST_F(TextNodeTest, SubTextsShareTheGroupsBoxSideBySide)
+{
+    Load("  G = { Class = cGUIQVTextGroupNode Font = text.fnt MaterialIndex = 1\n"
+         "    A = { Class = cGUIQVSubTextNode SizeX = 0.5 SizeY = 1 }\n"
+         "    B = { Class = cGUIQVSubTextNode OffsetX = 0.5 SizeX = 0.5 SizeY = 1 Large = 1 }\n"
+         "    C = { Class = cGUIQVSubTextNode OffsetX = 0.25 OffsetY = 0.5 SizeX = 0.5 SizeY = 0.5 } }\n");
+    auto* group = static_cast<cGUIQVTextGroupNode*>(m_Movie->GetNode("Root.G"));
+    // The group's box, 4 x 1 units at (10, 20), as its parent model would
+    // give it.
+    Qv::Fp::Transformable_MaxRectangle box;
+    box.m_extentX = 4.0f;
+    box.m_extentY = 1.0f;
+    Qv::Matrix_float at = Qv::Matrix_float::identity;
+    at.m[12] = 10.0f;
+    at.m[13] = 20.0f;
+    box.setWorldMatrix(at);
+    group->m_Rectangle = &box;
+    group->m_Material = m_Materials[1].get();
+    group->m_LineSpacing = 2;
+    struct Case {
+        const char* name;
+        float width, height, x, y; // box size, top-left corner in the world
+        bool large;
+    };
+    const Case cases[] = {
+        {"G.A", 2.0f, 1.0f, 8.0f, 20.5f, false},
+        {"G.B", 2.0f, 1.0f, 10.0f, 20.5f, true},
+        {"G.C", 2.0f, 0.5f, 9.0f, 20.0f, false},
+    };
+    for (const Case& c : cases) {
+        cGUIQVTextNode* sub = Text(c.name);
+        sub->Show(&GUI::gGUI.GetGraphicsLib(), m_Scene);
+        cRenderableTextObject* object = sub->GetTextObject();
+        ASSERT_NE(object, nullptr) << c.name;
+        EXPECT_EQ(object->GetFont(), m_Font) << c.name;
+        EXPECT_TRUE(object->IsInstanceOf(1, c.large)) << c.name;
+        EXPECT_EQ(sub->m_LineSpacing, 2) << c.name;
+        EXPECT_FLOAT_EQ(object->GetBoxWidth(), c.width) << c.name;
+        EXPECT_FLOAT_EQ(object->GetBoxHeight(), c.height) << c.name;
+        const Qv::Matrix_float& world = object->GetMesh().getWorldMatrix();
+        EXPECT_FLOAT_EQ(world.m[12], c.x) << c.name;
+        EXPECT_FLOAT_EQ(world.m[13], c.y) << c.name;
+        // The group's material's priority (110), its own instance.
+        EXPECT_EQ(object->GetMaterial()->m_priority, 110) << c.name;
+        EXPECT_NE(object->GetMaterial(), m_Materials[1].get()) << c.name;
+    }
+    // The box moves: the sub texts follow at the group's next validation
+    // once its mark is cleared, and not before.
+    at.m[12] = 0.0f;
+    box.setWorldMatrix(at);
+    group->ValidateWorldMatrix();
+    EXPECT_FLOAT_EQ(Text("G.A")->GetTextObject()->GetMesh().getWorldMatrix().m[12], 8.0f);
+    group->InvalidateWorldMatrix();
+    group->ValidateWorldMatrix();
+    EXPECT_TRUE(group->IsWorldMatrixValid());
+    EXPECT_FLOAT_EQ(Text("G.A")->GetTextObject()->GetMesh().getWorldMatrix().m[12], -2.0f);
+    EXPECT_FLOAT_EQ(Text("G.B")->GetTextObject()->GetMesh().getWorldMatrix().m[12], 0.0f);
+    group->Hide(&GUI::gGUI.GetGraphicsLib(), m_Scene);
+    EXPECT_EQ(group->m_Rectangle, nullptr);
+    EXPECT_EQ(Text("G.A")->GetTextObject(), nullptr);
 }
 
 TEST_F(TextNodeTest, OwnerFindsBelowItsNodeAndAnswersText)
