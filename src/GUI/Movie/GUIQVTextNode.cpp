@@ -123,9 +123,10 @@ float cGUIQVTextNode::GetShownFontSize(const GUI::cGUIBasicFont* font) const
     return font ? font->m_LineHeight : 0.0f;
 }
 
-void cGUIQVTextNode::CopyTextPropertiesTo(cGUIQVTextNode& clone) const
+void cGUIQVTextNode::CopyTextPropertiesTo(cGUIQVTextNode& clone, const cGUIQVMovieNode* parent) const
 {
     clone.m_Name = m_Name;
+    clone.m_Parent = const_cast<cGUIQVMovieNode*>(parent);
     clone.m_FontSize = m_FontSize;
     clone.m_VAlign = m_VAlign;
     clone.m_HAlign = m_HAlign;
@@ -147,6 +148,17 @@ Qv::Fp::Transformable_MaxRectangle* cGUIQVTextNode::FindRectangle(const Qv::Stri
     if (!rectangle)
         cGUIQVMovie::ConfigError(this, "the rectangle", name);
     return rectangle;
+}
+
+float cGUIQVTextNode::ShowOnRectangle(cGraphicsLib* lib, const Qv::String& rectangleName)
+{
+    SetFlag(eGUIMovieNodeFlag_Shown, true);
+    m_Rectangle = FindRectangle(rectangleName);
+    GUI::cGUIBasicFont* font = GetFont();
+    const float size = GetShownFontSize(font);
+    TakeTextObject(lib, m_MaterialIndex);
+    m_TextObject->Init(font, m_Rectangle, size, lib->GetTextMaterial(m_MaterialIndex), m_CorrectPixels);
+    return size;
 }
 
 void cGUIQVTextNode::TakeTextObject(cGraphicsLib* lib, signed char materialIndex)
@@ -223,8 +235,7 @@ GUI::cGUIBasicFont* cGUIQVDynamicTextNode::GetFont() const { return FontAt(m_Fon
 cGUIQVMovieNode* cGUIQVDynamicTextNode::Clone(const cGUIQVMovieNode* parent) const
 {
     auto* clone = new cGUIQVDynamicTextNode;
-    CopyTextPropertiesTo(*clone);
-    clone->m_Parent = const_cast<cGUIQVMovieNode*>(parent);
+    CopyTextPropertiesTo(*clone, parent);
     clone->m_RectangleName = m_RectangleName;
     clone->m_FontIndex = m_FontIndex;
     return clone;
@@ -232,12 +243,7 @@ cGUIQVMovieNode* cGUIQVDynamicTextNode::Clone(const cGUIQVMovieNode* parent) con
 
 void cGUIQVDynamicTextNode::Show(cGraphicsLib* lib, Qv::Fp::Scene& scene)
 {
-    SetFlag(eGUIMovieNodeFlag_Shown, true);
-    m_Rectangle = FindRectangle(m_RectangleName);
-    GUI::cGUIBasicFont* font = GetFont();
-    const float size = GetShownFontSize(font);
-    TakeTextObject(lib, m_MaterialIndex);
-    m_TextObject->Init(font, m_Rectangle, size, lib->GetTextMaterial(m_MaterialIndex), m_CorrectPixels);
+    ShowOnRectangle(lib, m_RectangleName);
     ShowTextObject(scene);
     const GUI::cGUIParamHolder* holder = GUI::gGUI.GetParamHolder();
     m_TextObject->SetText(holder ? holder->GetEmptyText() : Qv::PureUcs2(), eAlign::ALIGN_TOP, eAlign::ALIGN_LEFT,
@@ -268,8 +274,7 @@ GUI::cGUIBasicFont* cGUIQVStaticTextNode::GetFont() const { return FontAt(m_Font
 cGUIQVMovieNode* cGUIQVStaticTextNode::Clone(const cGUIQVMovieNode* parent) const
 {
     auto* clone = new cGUIQVStaticTextNode;
-    CopyTextPropertiesTo(*clone);
-    clone->m_Parent = const_cast<cGUIQVMovieNode*>(parent);
+    CopyTextPropertiesTo(*clone, parent);
     clone->m_RectangleName = m_RectangleName;
     clone->m_Text = m_Text;
     clone->m_FontIndex = m_FontIndex;
@@ -278,14 +283,9 @@ cGUIQVMovieNode* cGUIQVStaticTextNode::Clone(const cGUIQVMovieNode* parent) cons
 
 void cGUIQVStaticTextNode::Show(cGraphicsLib* lib, Qv::Fp::Scene& scene)
 {
-    SetFlag(eGUIMovieNodeFlag_Shown, true);
-    m_Rectangle = FindRectangle(m_RectangleName);
-    GUI::cGUIBasicFont* font = GetFont();
     // Without "FontSize" the text starts at its font's own size, as a
     // dynamic text does, and shrinks from there.
-    const float size = GetShownFontSize(font);
-    TakeTextObject(lib, m_MaterialIndex);
-    m_TextObject->Init(font, m_Rectangle, size, lib->GetTextMaterial(m_MaterialIndex), m_CorrectPixels);
+    const float size = ShowOnRectangle(lib, m_RectangleName);
 
     Qv::PureUcs2 text;
     Qv::u16 upperBuffer[UpperCaseCapacity];
@@ -333,11 +333,10 @@ GUI::cGUIBasicFont* cGUIQVSubTextNode::GetFont() const
 cGUIQVMovieNode* cGUIQVSubTextNode::Clone(const cGUIQVMovieNode* parent) const
 {
     auto* clone = new cGUIQVSubTextNode;
-    CopyTextPropertiesTo(*clone);
+    CopyTextPropertiesTo(*clone, parent);
     // Both come from the group at Show.
     clone->m_MaterialIndex = 0;
     clone->m_LineSpacing = 0;
-    clone->m_Parent = const_cast<cGUIQVMovieNode*>(parent);
     clone->m_OffsetX = m_OffsetX;
     clone->m_OffsetY = m_OffsetY;
     clone->m_SizeX = m_SizeX;

@@ -67,8 +67,9 @@ public:
     // The size a text takes: "FontSize" when above 0, else the font's own.
     float GetShownFontSize(const GUI::cGUIBasicFont* font) const;
 
-    // The properties every text class copies into its clone.
-    void CopyTextPropertiesTo(cGUIQVTextNode& clone) const;
+    // The name, the parent and the properties every text class copies into
+    // its clone.
+    void CopyTextPropertiesTo(cGUIQVTextNode& clone, const cGUIQVMovieNode* parent) const;
 
     float m_FontSize = -1.0f;
     short m_VAlign = 2;
@@ -88,6 +89,10 @@ public:
     cGUIQVMovieNode* m_Parent = nullptr;
 
 protected:
+    // The first steps of Show of a text on a rectangle of its parent model:
+    // shown bit, box, font, a text object of the node's kind initialised on
+    // them. The size the text takes.
+    float ShowOnRectangle(cGraphicsLib* lib, const Qv::String& rectangleName);
     // Takes a text object of the node's kind from the library.
     void TakeTextObject(cGraphicsLib* lib, signed char materialIndex);
     // Alpha, colour, render priority, into the scene, visible as bit 2.

@@ -65,23 +65,22 @@ TEST_F(MovieFrameTest, FramesAfterTheFirstShowAllocateNothing)
         text.AnimateSelectionColor(static_cast<float>(i % 60) / 60.0f, true);
         text.SetRenderPriority(i % 3);
     };
-    frame(0); // the first frame may grow what it needs
-    zztest::allocationCount = 0;
-    zztest::countAllocations = true;
-    for (int i = 1; i <= 100; ++i)
-        frame(i);
-    zztest::countAllocations = false;
-    EXPECT_EQ(zztest::allocationCount.load(), 0u);
+    // The allocations of 100 frames after the first, which may grow what
+    // it needs.
+    const auto counted = [&] {
+        frame(0);
+        zztest::allocationCount = 0;
+        zztest::countAllocations = true;
+        for (int i = 1; i <= 100; ++i)
+            frame(i);
+        zztest::countAllocations = false;
+        return zztest::allocationCount.load();
+    };
+    EXPECT_EQ(counted(), 0u);
     // Shown again: the same pooled objects, still nothing per frame.
     movie->Hide();
     movie->Show();
-    frame(0);
-    zztest::allocationCount = 0;
-    zztest::countAllocations = true;
-    for (int i = 1; i <= 100; ++i)
-        frame(i);
-    zztest::countAllocations = false;
-    EXPECT_EQ(zztest::allocationCount.load(), 0u);
+    EXPECT_EQ(counted(), 0u);
 }
 
 } // namespace
