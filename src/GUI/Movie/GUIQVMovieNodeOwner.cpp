@@ -6,11 +6,17 @@
 #include "base/format.h"
 #include "base/syserror.h"
 #include "render/effectmaterial.h"
+#include "scene/model.h"
 #include "scene/modelmaterial.h"
+#include "scene/space.h"
 #include "scene/transformablekinds.h"
 
 #include "GUI/GUITextCreator.h"
 #include "GUI/Movie/GUIQVDataNode.h"
+#if __has_include("GUI/Movie/GUIQVModelNode.h")
+#include "GUI/Movie/GUIQVModelNode.h"
+#define ZZ_HAVE_MODEL_NODE 1
+#endif
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "GUI/RenderableTextObject.h"
 
@@ -109,6 +115,15 @@ cGUIQVTextNode* cGUIQVMovieNodeOwner::TextNode(const char* operation) const
 
 cGUIQVTextNode* cGUIQVMovieNodeOwner::AsTextNode() const { return TextNode("AsText"); }
 
+Qv::Fp::Model* cGUIQVMovieNodeOwner::AsModel() const
+{
+#ifdef ZZ_HAVE_MODEL_NODE
+    if (m_Node && m_Node->GetType() == eGUIMovieNode_Model)
+        return static_cast<cGUIQVModelNode*>(m_Node)->GetModel();
+#endif
+    Unserved("AsModel", m_Node);
+}
+
 cRenderableTextObject* cGUIQVMovieNodeOwner::AsText() const { return TextNode("AsText")->GetTextObject(); }
 
 Qv::Config* cGUIQVMovieNodeOwner::AsData() const
@@ -162,6 +177,34 @@ void cGUIQVMovieNodeOwner::InvalidateWorldMatrix()
 {
     if (m_Node)
         InvalidateWorldMatrix(m_Node);
+}
+
+void cGUIQVMovieNodeOwner::SetWorldMatrix(cGUIQVMovieNode* node, const Qv::Matrix_float& matrix)
+{
+    switch (node->GetType()) {
+#ifdef ZZ_HAVE_MODEL_NODE
+    case eGUIMovieNode_Model: {
+        Qv::Fp::Model* model = static_cast<cGUIQVModelNode*>(node)->GetModel();
+        Qv::Fp::Space* root = model ? model->getRoot() : nullptr;
+        if (root && root->isKindOf(Qv::Fp::Transformable::m_stypeInfo))
+            static_cast<Qv::Fp::Transformable*>(root)->setWorldMatrix(matrix);
+        node->InvalidateWorldMatrix();
+        return;
+    }
+#endif
+    case eGUIMovieNode_Group:
+        for (Qv::s32 i = 0; i < node->GetChildCount(); ++i)
+            SetWorldMatrix(node->GetChild(i), matrix);
+        return;
+    default:
+        Unserved("SetWorldMatrix", node);
+    }
+}
+
+void cGUIQVMovieNodeOwner::SetWorldMatrix(const Qv::Matrix_float& matrix)
+{
+    if (m_Node)
+        SetWorldMatrix(m_Node, matrix);
 }
 
 float cGUIQVMovieNodeOwner::IntersectSegmentMin(const Qv::Point3_float& start, const Qv::Vector3_float& vector) const

@@ -58,6 +58,8 @@ public:
     const Qv::SharedPointer<cGUIQVMovie>& GetMovie() const { return m_Movie; }
 
     // --- typed access (the owned node must be of the type)
+    // Type 1: the model instance the node shows (null while hidden).
+    Qv::Fp::Model* AsModel() const;
     cRenderableTextObject* AsText() const;
     cGUIQVTextNode* AsTextNode() const;
     Qv::Config* AsData() const;
@@ -72,6 +74,9 @@ public:
     bool IsVisible() const;
 
     // --- placement and hit tests
+    // Model types: their model's root space, then their mark cleared;
+    // groups: each child by these rules; other types stop.
+    void SetWorldMatrix(const Qv::Matrix_float& matrix);
     void InvalidateWorldMatrix();
     // The segment parameter of the nearest hit (2.0 for none, callers test
     // against 1.5).
@@ -112,5 +117,6 @@ private:
     [[noreturn]] static void Unserved(const char* operation, const cGUIQVMovieNode* node);
     static void SetRenderPriority(cGUIQVMovieNode* node, int offset);
     static void InvalidateWorldMatrix(cGUIQVMovieNode* node);
+    static void SetWorldMatrix(cGUIQVMovieNode* node, const Qv::Matrix_float& matrix);
     cGUIQVTextNode* TextNode(const char* operation) const;
 };

@@ -597,6 +597,12 @@ TEST_F(TextNodeTest, OperationsOnTypesTheyDoNotServeStop)
                  "SetBorder does not serve nodes of type 11");
     cGUIQVMovieNodeOwner text = Owner("T");
     EXPECT_DEATH(text.AsData(), "T: AsData does not serve nodes of type 6");
+    EXPECT_DEATH(text.AsModel(), "T: AsModel does not serve nodes of type 6");
+    EXPECT_DEATH(text.SetWorldMatrix(Qv::Matrix_float::identity), "T: SetWorldMatrix does not serve nodes of type 6");
+    // A group hands the matrix to its children: the text among them stops.
+    cGUIQVMovieNodeOwner root;
+    root.Set(m_Movie, Qv::PureString("Root"));
+    EXPECT_DEATH(root.SetWorldMatrix(Qv::Matrix_float::identity), "T: SetWorldMatrix does not serve");
 }
 
 } // namespace
