@@ -144,8 +144,20 @@ void cGUIQVMovie::Initialize(Qv::LoadRepository&, cGraphicsLib* lib, Qv::Fp::Sce
 
 void cGUIQVMovie::PostInitialize()
 {
-    if (m_Root)
-        m_Root->PostInitialize();
+    if (!m_Root)
+        return;
+    // The models are loaded by now: the nodes check the names they hold
+    // against them, and a name that resolves nowhere is still a load error.
+    cGUIQVMovie* const outerLoad = s_Loading;
+    s_Loading = this;
+    m_LoadFailed = false;
+    m_Root->PostInitialize();
+    s_Loading = outerLoad;
+    if (m_LoadFailed) {
+        delete m_Root;
+        m_Root = nullptr;
+        m_Linked = false;
+    }
 }
 
 void cGUIQVMovie::Show()
