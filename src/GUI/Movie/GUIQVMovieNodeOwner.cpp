@@ -13,10 +13,7 @@
 
 #include "GUI/GUITextCreator.h"
 #include "GUI/Movie/GUIQVDataNode.h"
-#if __has_include("GUI/Movie/GUIQVModelNode.h")
 #include "GUI/Movie/GUIQVModelNode.h"
-#define ZZ_HAVE_MODEL_NODE 1
-#endif
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "GUI/RenderableTextObject.h"
 
@@ -117,10 +114,8 @@ cGUIQVTextNode* cGUIQVMovieNodeOwner::AsTextNode() const { return TextNode("AsTe
 
 Qv::Fp::Model* cGUIQVMovieNodeOwner::AsModel() const
 {
-#ifdef ZZ_HAVE_MODEL_NODE
     if (m_Node && m_Node->GetType() == eGUIMovieNode_Model)
         return static_cast<cGUIQVModelNode*>(m_Node)->GetModel();
-#endif
     Unserved("AsModel", m_Node);
 }
 
@@ -182,7 +177,6 @@ void cGUIQVMovieNodeOwner::InvalidateWorldMatrix()
 void cGUIQVMovieNodeOwner::SetWorldMatrix(cGUIQVMovieNode* node, const Qv::Matrix_float& matrix)
 {
     switch (node->GetType()) {
-#ifdef ZZ_HAVE_MODEL_NODE
     case eGUIMovieNode_Model: {
         Qv::Fp::Model* model = static_cast<cGUIQVModelNode*>(node)->GetModel();
         Qv::Fp::Space* root = model ? model->getRoot() : nullptr;
@@ -191,7 +185,6 @@ void cGUIQVMovieNodeOwner::SetWorldMatrix(cGUIQVMovieNode* node, const Qv::Matri
         node->InvalidateWorldMatrix();
         return;
     }
-#endif
     case eGUIMovieNode_Group:
         for (Qv::s32 i = 0; i < node->GetChildCount(); ++i)
             SetWorldMatrix(node->GetChild(i), matrix);

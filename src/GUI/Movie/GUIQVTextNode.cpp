@@ -11,10 +11,7 @@
 #include "GUI/GUI.h"
 #include "GUI/GUITextCreator.h"
 #include "GUI/GraphicsLib.h"
-#if __has_include("GUI/Movie/GUIQVModelNode.h")
 #include "GUI/Movie/GUIQVModelNode.h"
-#define ZZ_HAVE_MODEL_NODE 1
-#endif
 #include "GUI/Movie/GUIQVMovie.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "GUI/RenderableTextObject.h"
@@ -28,12 +25,7 @@ Qv::Fp::Space* ParentSpace(const cGUIQVMovieNode* parent, const Qv::PureString& 
 {
     if (!parent || parent->GetType() != eGUIMovieNode_Model)
         return nullptr;
-#ifdef ZZ_HAVE_MODEL_NODE
     return static_cast<const cGUIQVModelNode*>(parent)->FindSpaceByName(name);
-#else
-    (void)name;
-    return nullptr;
-#endif
 }
 
 // Whether the parent's placement stands as it was at the last validation
@@ -42,10 +34,8 @@ bool ParentPlacementValid(const cGUIQVMovieNode* parent)
 {
     if (!parent)
         return true;
-#ifdef ZZ_HAVE_MODEL_NODE
     if (parent->GetType() == eGUIMovieNode_Model)
         return static_cast<const cGUIQVModelNode*>(parent)->IsWorldMatrixValid();
-#endif
     if (parent->GetType() == eGUIMovieNode_TextGroup)
         return static_cast<const cGUIQVTextGroupNode*>(parent)->IsWorldMatrixValid();
     return true;

@@ -17,6 +17,7 @@
 #include "base/filesystem.h"
 #include "base/loadrepository.h"
 #include "guitest.h"
+#include "movietest.h"
 #include "render/effectmaterial.h"
 #include "scene/scene.h"
 #include "scene/transformablekinds.h"
@@ -110,13 +111,18 @@ protected:
         guitest::GuiTest::TearDown();
     }
 
-    // The movie: a root of the test, with the given nodes inside it.
-    void Load(const std::string& nodes)
+    // The movie: a group root (or a model root of the given file) with the
+    // given nodes inside it.
+    void Load(const std::string& nodes, const std::string& model = std::string())
     {
-        guitest::writeTempFile("texts.cfg", "Root = { Class = cGUIQVGroupNode\n" + nodes + "}\n");
+        const std::string root = model.empty() ? "cGUIQVGroupNode" : "cGUIQVModelNode File = " + model;
+        guitest::writeTempFile("texts.cfg", "Root = { Class = " + root + "\n" + nodes + "}\n");
         m_Movie = new cGUIQVMovie(Qv::PureString("texts.cfg"));
         m_Movie->Initialize(m_Repository, &GUI::gGUI.GetGraphicsLib(), &m_Scene);
         ASSERT_TRUE(m_Movie->IsLoaded());
+        // As a layer loads: the library loads the models the movie named.
+        GUI::gGUI.GetGraphicsLib().Initialize(false);
+        GUI::gGUI.GetGraphicsLib().Upload();
         m_Movie->PostInitialize();
     }
     cGUIQVTextNode* Text(const char* name)
@@ -503,6 +509,70 @@ TEST_F(TextNodeTest, SubTextsShareTheGroupsBoxSideBySide)
     group->Hide(&GUI::gGUI.GetGraphicsLib(), m_Scene);
     EXPECT_EQ(group->m_Rectangle, nullptr);
     EXPECT_EQ(Text("G.A")->GetTextObject(), nullptr);
+}
+
+TEST_F(TextNodeTest, TextsSitOnTheirModelsRectangleAndFollowIt)
+{
+    // A panel with a touch rectangle of 2 x 1 units at its origin.
+    movietest::WriteModel("textpanel.qvm", "material tint gui_tint.fx\n"
+                                           "param color float3 1 1 1\n"
+                                           "quad Panel tint 1 1\n"
+                                           "rectangle Box 2 1\n");
+    m_Texts->texts["KEY"] = guitest::ucs2("AB");
+    Load("  T = { Class = cGUIQVStaticTextNode Rectangle = Box Text = KEY Font = text.fnt FontSize = 20 }\n"
+         "  G = { Class = cGUIQVTextGroupNode Rectangle = Box Font = text.fnt\n"
+         "    A = { Class = cGUIQVSubTextNode SizeX = 0.5 SizeY = 1 }\n"
+         "    B = { Class = cGUIQVSubTextNode OffsetX = 0.5 SizeX = 0.5 SizeY = 1 } }\n",
+         "textpanel.qvm");
+    m_Movie->Show();
+    auto* group = static_cast<cGUIQVTextGroupNode*>(m_Movie->GetNode("Root.G"));
+    ASSERT_NE(Text("T")->GetRectangle(), nullptr);
+    EXPECT_EQ(group->m_Rectangle, Text("T")->GetRectangle());
+    EXPECT_FLOAT_EQ(Text("T")->GetTextObject()->GetBoxWidth(), 2.0f);
+    EXPECT_FLOAT_EQ(Text("G.A")->GetTextObject()->GetBoxWidth(), 1.0f);
+    const auto x = [&](const char* name) { return Text(name)->GetTextObject()->GetMesh().getWorldMatrix().m[12]; };
+    // The box's left edge, and the sub texts side by side.
+    EXPECT_FLOAT_EQ(x("T"), -1.0f);
+    EXPECT_FLOAT_EQ(x("G.A"), -1.0f);
+    EXPECT_FLOAT_EQ(x("G.B"), 0.0f);
+    // The model moves through an owner: the texts follow at the next frame.
+    cGUIQVMovieNodeOwner root;
+    root.Set(m_Movie, Qv::PureString("Root"));
+    root.SetWorldMatrix(movietest::Translate(5.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(x("T"), -1.0f);
+    m_Movie->Process(0.0f);
+    EXPECT_FLOAT_EQ(x("T"), 4.0f);
+    EXPECT_FLOAT_EQ(x("G.A"), 4.0f);
+    EXPECT_FLOAT_EQ(x("G.B"), 5.0f);
+    // A segment through the box's centre hits it half way.
+    EXPECT_FLOAT_EQ(Owner("T").IntersectSegmentMin(Qv::Point3_float(5.0f, 0.0f, -1.0f),
+                                                   Qv::Vector3_float(0.0f, 0.0f, 2.0f)),
+                    0.5f);
+    EXPECT_GT(Owner("T").IntersectSegmentMin(Qv::Point3_float(0.0f, 0.0f, -1.0f), Qv::Vector3_float(0.0f, 0.0f, 2.0f)),
+              1.5f);
+    // Shown again: the group takes the box of the new instance.
+    m_Movie->Hide();
+    EXPECT_EQ(group->m_Rectangle, nullptr);
+    m_Movie->Show();
+    EXPECT_NE(group->m_Rectangle, nullptr);
+    EXPECT_EQ(group->m_Rectangle, Text("T")->GetRectangle());
+}
+
+TEST_F(TextNodeTest, ARectangleThatNamesNothingLeavesTheTextWithoutABox)
+{
+    movietest::WriteModel("textpanel.qvm", "material tint gui_tint.fx\n"
+                                           "param color float3 1 1 1\n"
+                                           "quad Panel tint 1 1\n"
+                                           "rectangle Box 2 1\n");
+    Load("  T = { Class = cGUIQVDynamicTextNode Rectangle = Nowhere Font = text.fnt }\n", "textpanel.qvm");
+    movietest::GuiLogCapture capture;
+    m_Movie->Show();
+    EXPECT_EQ(Text("T")->GetRectangle(), nullptr);
+    ASSERT_EQ(capture.m_Errors.size(), 1u);
+    EXPECT_NE(capture.m_Errors[0].find("Nowhere"), std::string::npos) << capture.m_Errors[0];
+    // Inert but safe: texts, colours and frames still work.
+    Owner("T").SetScaleText(guitest::ucs2("AB"), 0.0f, 8.0f);
+    m_Movie->Process(0.1f);
 }
 
 TEST_F(TextNodeTest, OwnerFindsBelowItsNodeAndAnswersText)
