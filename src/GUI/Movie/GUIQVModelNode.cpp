@@ -352,6 +352,7 @@ void cGUIQVLinkedGroupNode::Show(cGraphicsLib* lib, Qv::Fp::Scene& scene)
     }
     m_HostNode = static_cast<cGUIQVModelNode*>(host);
     m_ParentModel = host;
+    m_Scene = &scene;
     host->AddChild(this);
     m_HasOffset = false;
     m_WorldMatrixValid = true;
@@ -363,6 +364,17 @@ void cGUIQVLinkedGroupNode::Hide(cGraphicsLib* lib, Qv::Fp::Scene& scene)
     if (m_HostNode) {
         m_HostNode->RemoveNode(this);
         HideNodes(lib, scene);
+    }
+    m_HostNode = nullptr;
+    m_ParentModel = nullptr;
+    SetFlag(eGUIMovieNodeFlag_Shown, false);
+}
+
+void cGUIQVLinkedGroupNode::HostNodeDestroyed()
+{
+    if (m_HostNode && m_Scene) {
+        m_HostNode->RemoveNode(this);
+        HideNodes(m_Library, *m_Scene);
     }
     m_HostNode = nullptr;
     m_ParentModel = nullptr;

@@ -164,10 +164,15 @@ public:
     cGUIQVMovie* GetHostMovie() const;
     // The node it hangs in while shown; null otherwise.
     cGUIQVModelNode* GetHostNode() const { return m_HostNode; }
+    // The host node goes away while this hangs in it (its tree is deleted):
+    // hidden as by Hide, without being deleted with the host's children.
+    void HostNodeDestroyed();
 
     Qv::SharedPointer<cGUIQVMovie> m_HostMovie;
     Qv::String m_ParentNode;
     cGUIQVModelNode* m_HostNode = nullptr;
+    // The scene of the last Show (for a hide forced by the host).
+    Qv::Fp::Scene* m_Scene = nullptr;
 
 protected:
     const Qv::Fp::Model* GetKnownModel() const override { return nullptr; }

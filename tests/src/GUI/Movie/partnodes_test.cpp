@@ -433,4 +433,22 @@ TEST_F(PartNodeTest, LinkedMovieHangsIntoItsHostNode)
     EXPECT_EQ(RenderableCount(), 3);
 }
 
+TEST_F(PartNodeTest, LinkedRootOutlivesAHostTreeThatIsLoadedAgain)
+{
+    auto host = Load("host.cfg", kHostMovie);
+    auto linked = Load("linked.cfg", kLinkedMovie);
+    linked->SetHostMovie(host.get());
+    linked->Show(); // the host's tree exists though the host is not shown
+    auto* root = Node<cGUIQVLinkedGroupNode>(linked, "Root");
+    ASSERT_NE(root->GetHostNode(), nullptr);
+    // The host's old tree goes: the linked root is let go, not deleted.
+    host->Initialize(m_Repository, &Lib(), &m_Scene);
+    EXPECT_EQ(root->GetHostNode(), nullptr);
+    EXPECT_FALSE(root->IsShown());
+    EXPECT_EQ(Node<cGUIQVModelNode>(linked, "Root.Chip")->GetModel(), nullptr);
+    EXPECT_EQ(RenderableCount(), 0);
+    linked->Hide();
+    linked.release();
+}
+
 } // namespace
