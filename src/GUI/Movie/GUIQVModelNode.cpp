@@ -302,3 +302,96 @@ void cGUIModelInterfaceNode::Hide(cGraphicsLib* lib, Qv::Fp::Scene& scene)
     HideNodes(lib, scene);
     SetFlag(eGUIMovieNodeFlag_Shown, false);
 }
+
+// ---------------------------------------------------------------------------
+
+GUI_MOVIE_NODE_DEFINE(cGUIQVLinkedGroupNode)
+
+void cGUIQVLinkedGroupNode::InitClass(cClassRTIBase* rti, cGUIQVLinkedGroupNode* p)
+{
+    rti->AddParent<cGUIQVModelNode>(p);
+    rti->AddParent<cGUIQVMovieNode>(p);
+    rti->AddProperty(RTIProperty("ParentNode", &p->m_ParentNode));
+}
+
+cGUIQVLinkedGroupNode::~cGUIQVLinkedGroupNode() { m_HostMovie.release(); }
+
+void cGUIQVLinkedGroupNode::SetHostMovie(cGUIQVMovie* host) { m_HostMovie = host; }
+
+cGUIQVMovie* cGUIQVLinkedGroupNode::GetHostMovie() const { return m_HostMovie.get(); }
+
+void cGUIQVLinkedGroupNode::Initialize(cGUIQVMovieNode*, cGraphicsLib* lib)
+{
+    // The parent model is the host node, found at Show.
+    m_Library = lib;
+    InitializeNodes(this, lib);
+}
+
+cGUIQVMovieNode* cGUIQVLinkedGroupNode::Clone(const cGUIQVMovieNode* parent) const
+{
+    auto* clone = new cGUIQVLinkedGroupNode;
+    clone->m_Name = m_Name;
+    clone->SetParent(const_cast<cGUIQVMovieNode*>(parent));
+    clone->m_Library = m_Library;
+    clone->m_HostMovie = m_HostMovie;
+    clone->m_ParentNode = m_ParentNode;
+    CloneNodesTo(clone);
+    return clone;
+}
+
+void cGUIQVLinkedGroupNode::Show(cGraphicsLib* lib, Qv::Fp::Scene& scene)
+{
+    SetFlag(eGUIMovieNodeFlag_Shown, true);
+    m_HostNode = nullptr;
+    cGUIQVMovieNode* host = m_HostMovie ? m_HostMovie->GetNode(m_ParentNode) : nullptr;
+    if (!host || host->GetType() != eGUIMovieNode_Model) {
+        // Without its host the linked movie shows nothing.
+        cGUIQVMovie::ConfigError(this, m_HostMovie ? "the host node" : "a host movie for the node", m_ParentNode);
+        m_ParentModel = nullptr;
+        return;
+    }
+    m_HostNode = static_cast<cGUIQVModelNode*>(host);
+    m_ParentModel = host;
+    m_Scene = &scene;
+    host->AddChild(this);
+    m_HasOffset = false;
+    m_WorldMatrixValid = true;
+    ShowNodes(lib, scene);
+}
+
+void cGUIQVLinkedGroupNode::Hide(cGraphicsLib* lib, Qv::Fp::Scene& scene)
+{
+    if (m_HostNode) {
+        m_HostNode->RemoveNode(this);
+        HideNodes(lib, scene);
+    }
+    m_HostNode = nullptr;
+    m_ParentModel = nullptr;
+    SetFlag(eGUIMovieNodeFlag_Shown, false);
+}
+
+void cGUIQVLinkedGroupNode::HostNodeDestroyed()
+{
+    if (m_HostNode && m_Scene) {
+        m_HostNode->RemoveNode(this);
+        HideNodes(m_Library, *m_Scene);
+    }
+    m_HostNode = nullptr;
+    m_ParentModel = nullptr;
+    SetFlag(eGUIMovieNodeFlag_Shown, false);
+}
+
+void cGUIQVLinkedGroupNode::ValidateWorldMatrix()
+{
+    if (m_HostNode && !m_HostNode->IsWorldMatrixValid())
+        m_WorldMatrixValid = false;
+    ValidateNodes();
+    m_WorldMatrixValid = true;
+}
+
+Qv::Fp::Model* cGUIQVLinkedGroupNode::GetModel() const { return m_HostNode ? m_HostNode->GetModel() : nullptr; }
+
+Qv::Fp::Model* cGUIQVLinkedGroupNode::GetModel(int fileIndex) const
+{
+    return m_HostNode ? m_HostNode->GetModel(fileIndex) : nullptr;
+}

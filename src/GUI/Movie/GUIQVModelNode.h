@@ -16,6 +16,7 @@
 #include "base/matrix.h"
 
 #include "GUI/GraphicsLib.h"
+#include "GUI/Movie/GUIQVMovie.h"
 #include "GUI/Movie/GUIQVMovieNode.h"
 
 namespace Qv {
@@ -86,14 +87,16 @@ public:
     bool m_HasOffset = false;
     bool m_WorldMatrixValid = false;
 
-protected:
     // Whether the name would resolve in the models of the chain as the
     // library holds them (true when a model of the chain is not known yet:
     // nothing to check against).
     bool CanResolveSpace(const Qv::PureString& name) const;
     // The library's source model of this node, or the model it was handed;
-    // what the names are checked against before the first Show.
+    // what the names are checked against before the first Show (null when
+    // not known yet).
     virtual const Qv::Fp::Model* GetKnownModel() const;
+
+protected:
     // The position dummy from the parent model (null without one, or when
     // the name is empty or resolves nowhere).
     void ResolvePositionDummy();
@@ -131,6 +134,46 @@ public:
 
     Qv::Fp::Model* m_Model = nullptr;
 
-protected:
     const Qv::Fp::Model* GetKnownModel() const override { return m_Model; }
+};
+
+// The root of a linked movie: shown, it hangs itself (with its subtree)
+// into a model-type node of the host movie, which from then on processes,
+// validates and shows it; hidden, it takes itself out again. Its children
+// see the host node's model.
+class cGUIQVLinkedGroupNode : public cGUIQVModelNode {
+    GUI_MOVIE_NODE_DECLARE(cGUIQVLinkedGroupNode)
+public:
+    cGUIQVLinkedGroupNode() = default;
+    ~cGUIQVLinkedGroupNode() override;
+
+    void Initialize(cGUIQVMovieNode* parent, cGraphicsLib* lib) override;
+    cGUIQVMovieNode* Clone(const cGUIQVMovieNode* parent) const override;
+    void PostInitialize() override { PostInitializeNodes(); }
+    void Show(cGraphicsLib* lib, Qv::Fp::Scene& scene) override;
+    void Process(float dt) override { ProcessNodes(dt); }
+    void ValidateWorldMatrix() override;
+    void Hide(cGraphicsLib* lib, Qv::Fp::Scene& scene) override;
+    void SetVisibility(bool visible) override { SetNodesVisibility(visible); }
+
+    // The host node's models.
+    Qv::Fp::Model* GetModel() const override;
+    Qv::Fp::Model* GetModel(int fileIndex) const override;
+
+    void SetHostMovie(cGUIQVMovie* host);
+    cGUIQVMovie* GetHostMovie() const;
+    // The node it hangs in while shown; null otherwise.
+    cGUIQVModelNode* GetHostNode() const { return m_HostNode; }
+    // The host node goes away while this hangs in it (its tree is deleted):
+    // hidden as by Hide, without being deleted with the host's children.
+    void HostNodeDestroyed();
+
+    Qv::SharedPointer<cGUIQVMovie> m_HostMovie;
+    Qv::String m_ParentNode;
+    cGUIQVModelNode* m_HostNode = nullptr;
+    // The scene of the last Show (for a hide forced by the host).
+    Qv::Fp::Scene* m_Scene = nullptr;
+
+protected:
+    const Qv::Fp::Model* GetKnownModel() const override { return nullptr; }
 };

@@ -7,6 +7,7 @@
 #include "base/syserror.h"
 
 #include "GUI/GUI.h"
+#include "GUI/Movie/GUIQVModelNode.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 
 cGUIQVMovie* cGUIQVMovie::s_Loading = nullptr;
@@ -165,6 +166,8 @@ void cGUIQVMovie::Show()
     if (!m_Root || !m_Scene)
         return;
     m_Shown = true;
+    if (m_Linked)
+        static_cast<cGUIQVLinkedGroupNode*>(m_Root)->SetHostMovie(m_HostMovie.get());
     m_Root->Show(m_GraphicsLib, *m_Scene);
 }
 
