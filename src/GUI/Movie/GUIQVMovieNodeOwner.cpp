@@ -8,12 +8,14 @@
 #include "render/effectmaterial.h"
 #include "scene/model.h"
 #include "scene/modelmaterial.h"
+#include "scene/renderable.h"
 #include "scene/space.h"
 #include "scene/transformablekinds.h"
 
 #include "GUI/GUITextCreator.h"
 #include "GUI/Movie/GUIQVDataNode.h"
 #include "GUI/Movie/GUIQVModelNode.h"
+#include "GUI/Movie/GUIQVModelPartNodes.h"
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "GUI/RenderableTextObject.h"
 
@@ -50,6 +52,13 @@ Qv::Point2_float ToLocal(const Qv::Matrix_float& inverse, const Qv::Point3_float
 {
     const float* m = inverse.m;
     return Qv::Point2_float(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13]);
+}
+
+// The space owner's material 0 as an effect material (the fades live in
+// effect materials only), or null.
+Qv::EffectMaterial* SpaceMaterial(cGUIQVMovieNode* node)
+{
+    return dynamic_cast<Qv::EffectMaterial*>(static_cast<cGUIQVSpaceOwnerNode*>(node)->GetMaterial(0));
 }
 
 float Mix(float selection, float normal, float t) { return selection * t + normal * (1.0f - t); }
@@ -119,6 +128,20 @@ Qv::Fp::Model* cGUIQVMovieNodeOwner::AsModel() const
     Unserved("AsModel", m_Node);
 }
 
+cGameGUIQVAnim* cGUIQVMovieNodeOwner::AsAnim() const
+{
+    if (!m_Node || m_Node->GetType() != eGUIMovieNode_Anim)
+        Unserved("AsAnim", m_Node);
+    return &static_cast<cGUIQVAnimNode*>(m_Node)->GetPlayer();
+}
+
+Qv::Fp::Space* cGUIQVMovieNodeOwner::AsSpace() const
+{
+    if (m_Node && m_Node->GetType() == eGUIMovieNode_SpaceOwner)
+        return static_cast<cGUIQVSpaceOwnerNode*>(m_Node)->GetSpace();
+    Unserved("AsSpace", m_Node);
+}
+
 cRenderableTextObject* cGUIQVMovieNodeOwner::AsText() const { return TextNode("AsText")->GetTextObject(); }
 
 Qv::Config* cGUIQVMovieNodeOwner::AsData() const
@@ -128,13 +151,20 @@ Qv::Config* cGUIQVMovieNodeOwner::AsData() const
     return static_cast<cGUIQVDataNode*>(m_Node)->GetData();
 }
 
-Qv::Material* cGUIQVMovieNodeOwner::AsMaterial(int) const
+Qv::Material* cGUIQVMovieNodeOwner::AsMaterial(int index) const
 {
-    if (m_Node && m_Node->GetType() == eGUIMovieNode_Text) {
+    switch (m_Node ? m_Node->GetType() : -1) {
+    case eGUIMovieNode_SpaceOwner:
+        return static_cast<cGUIQVSpaceOwnerNode*>(m_Node)->GetMaterial(index);
+    case eGUIMovieNode_Material:
+        return static_cast<cGUIQVMaterialNode*>(m_Node)->GetMaterial();
+    case eGUIMovieNode_Text: {
         cRenderableTextObject* text = static_cast<cGUIQVTextNode*>(m_Node)->GetTextObject();
         return text ? text->GetMaterial() : nullptr;
     }
-    Unserved("AsMaterial", m_Node);
+    default:
+        Unserved("AsMaterial", m_Node);
+    }
 }
 
 // --- visibility -------------------------------------------------------------
@@ -202,6 +232,12 @@ void cGUIQVMovieNodeOwner::SetWorldMatrix(const Qv::Matrix_float& matrix)
 
 float cGUIQVMovieNodeOwner::IntersectSegmentMin(const Qv::Point3_float& start, const Qv::Vector3_float& vector) const
 {
+    if (m_Node && m_Node->GetType() == eGUIMovieNode_SpaceOwner) {
+        const Qv::Fp::Space* space = static_cast<cGUIQVSpaceOwnerNode*>(m_Node)->GetSpace();
+        const Qv::Fp::Renderable* renderable = space ? space->getRenderable() : nullptr;
+        const Qv::Fp::RenderableSurface* hit = nullptr;
+        return renderable ? renderable->intersectSegmentMin(*space, start, vector, hit) : 2.0f;
+    }
     if (m_Node && m_Node->GetType() == eGUIMovieNode_Text) {
         const Qv::Fp::Transformable_MaxRectangle* rectangle = static_cast<cGUIQVTextNode*>(m_Node)->GetRectangle();
         return rectangle ? rectangle->intersectSegmentMin(start, vector) : 2.0f;
@@ -213,7 +249,15 @@ float cGUIQVMovieNodeOwner::IntersectSegmentMin(const Qv::Point3_float& start, c
 
 void cGUIQVMovieNodeOwner::SetRenderPriority(cGUIQVMovieNode* node, int offset)
 {
-    if (node->GetType() == eGUIMovieNode_Text) {
+    if (node->GetType() == eGUIMovieNode_SpaceOwner) {
+        auto* owner = static_cast<cGUIQVSpaceOwnerNode*>(node);
+        if (Qv::Material* material = owner->GetSpace() ? owner->GetMaterial(0) : nullptr)
+            material->m_priority = offset + owner->m_RenderPriority;
+    } else if (node->GetType() == eGUIMovieNode_Material) {
+        auto* materialNode = static_cast<cGUIQVMaterialNode*>(node);
+        if (Qv::Material* material = materialNode->GetMaterial())
+            material->m_priority = offset + materialNode->m_RenderPriority;
+    } else if (node->GetType() == eGUIMovieNode_Text) {
         auto* text = static_cast<cGUIQVTextNode*>(node);
         if (cRenderableTextObject* object = text->GetTextObject()) {
             if (Qv::Material* material = object->GetMaterial())
@@ -334,6 +378,17 @@ void cGUIQVMovieNodeOwner::SetWorldBorder(cGUIQVMovieNode* node, const Qv::Point
     case eGUIMovieNode_RectangleArea:
     case eGUIMovieNode_ClipArea:
         return;
+    case eGUIMovieNode_SpaceOwner: {
+        const Qv::Fp::Space* space = static_cast<cGUIQVSpaceOwnerNode*>(node)->GetSpace();
+        Qv::EffectMaterial* material = space ? SpaceMaterial(node) : nullptr;
+        if (!material)
+            return;
+        Qv::Matrix_float inverse;
+        space->getWorldMatrix().getInverse(inverse);
+        SetBorder(*material, ToLocal(inverse, topLeftFrom), ToLocal(inverse, topLeftTo),
+                  ToLocal(inverse, bottomRightFrom), ToLocal(inverse, bottomRightTo));
+        return;
+    }
     case eGUIMovieNode_Text: {
         cRenderableTextObject* object = static_cast<cGUIQVTextNode*>(node)->GetTextObject();
         Qv::EffectMaterial* material = object ? object->GetMaterial() : nullptr;
@@ -358,6 +413,11 @@ void cGUIQVMovieNodeOwner::SetBorder(cGUIQVMovieNode* node, const Qv::Point2_flo
     if (!node)
         return;
     switch (node->GetType()) {
+    case eGUIMovieNode_SpaceOwner:
+        if (Qv::EffectMaterial* material =
+                static_cast<cGUIQVSpaceOwnerNode*>(node)->GetSpace() ? SpaceMaterial(node) : nullptr)
+            SetBorder(*material, topLeftFrom, topLeftTo, bottomRightFrom, bottomRightTo);
+        return;
     case eGUIMovieNode_Material:
         return;
     case eGUIMovieNode_Group:

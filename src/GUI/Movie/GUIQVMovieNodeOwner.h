@@ -25,10 +25,12 @@ class EffectMaterial;
 class Material;
 namespace Fp {
 class Model;
+class Space;
 class Transformable;
 } // namespace Fp
 } // namespace Qv
 
+class cGameGUIQVAnim;
 class cGUIQVTextNode;
 class cRenderableTextObject;
 
@@ -60,10 +62,16 @@ public:
     // --- typed access (the owned node must be of the type)
     // Type 1: the model instance the node shows (null while hidden).
     Qv::Fp::Model* AsModel() const;
+    // Type 2: the clip player of the animation node.
+    cGameGUIQVAnim* AsAnim() const;
+    // The engine space the node is bound to: a space owner's space; other
+    // types stop.
+    Qv::Fp::Space* AsSpace() const;
     cRenderableTextObject* AsText() const;
     cGUIQVTextNode* AsTextNode() const;
     Qv::Config* AsData() const;
-    // Type 6: the text object's material; other types stop.
+    // Type 3: the space's material of the index; type 4: the material
+    // node's; type 6: the text object's; other types stop.
     Qv::Material* AsMaterial(int index = 0) const;
 
     // --- visibility
