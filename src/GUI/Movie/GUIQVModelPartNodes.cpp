@@ -28,13 +28,21 @@ Qv::Fp::Space* ParentSpace(cGUIQVMovieNode* parent, const Qv::String& name)
     return model->FindSpaceByName(name);
 }
 
-// A space name checked against the loaded models of the parent's chain.
-void CheckSpaceName(const cGUIQVMovieNode* node, cGUIQVMovieNode* parent, const Qv::String& name)
+// The parent as a model-type node; a node that needs one and has none is a
+// configuration error of the movie.
+cGUIQVModelNode* RequireParentModel(const cGUIQVMovieNode* node, cGUIQVMovieNode* parent)
 {
     cGUIQVModelNode* model = GUIMovieParentModel(parent);
     if (!model)
         cGUIQVMovie::ConfigError(node, "a parent model", Qv::PureString("(none)"));
-    else if (!name.isEmpty() && !model->CanResolveSpace(name))
+    return model;
+}
+
+// A space name checked against the loaded models of the parent's chain.
+void CheckSpaceName(const cGUIQVMovieNode* node, cGUIQVMovieNode* parent, const Qv::String& name)
+{
+    cGUIQVModelNode* model = RequireParentModel(node, parent);
+    if (model && !name.isEmpty() && !model->CanResolveSpace(name))
         cGUIQVMovie::ConfigError(node, "the space", name);
 }
 
@@ -117,11 +125,9 @@ cGUIQVMovieNode* cGUIQVAnimNode::Clone(const cGUIQVMovieNode* parent) const
 
 void cGUIQVAnimNode::PostInitialize()
 {
-    cGUIQVModelNode* parent = GUIMovieParentModel(m_Parent);
-    if (!parent) {
-        cGUIQVMovie::ConfigError(this, "a parent model", Qv::PureString("(none)"));
+    cGUIQVModelNode* parent = RequireParentModel(this, m_Parent);
+    if (!parent)
         return;
-    }
     if (m_AnimationIndex < 0) {
         cGUIQVMovie::ConfigError(this, "the animation file", Qv::PureString("(none)"));
         return;
@@ -316,11 +322,9 @@ cGUIQVMovieNode* cGUIQVMaterialNode::Clone(const cGUIQVMovieNode* parent) const
 
 void cGUIQVMaterialNode::PostInitialize()
 {
-    cGUIQVModelNode* parent = GUIMovieParentModel(m_Parent);
-    if (!parent) {
-        cGUIQVMovie::ConfigError(this, "a parent model", Qv::PureString("(none)"));
+    cGUIQVModelNode* parent = RequireParentModel(this, m_Parent);
+    if (!parent)
         return;
-    }
     const Qv::Fp::Model* known = parent->GetKnownModel();
     if (known && !known->findMaterialByName(m_MaterialName))
         cGUIQVMovie::ConfigError(this, "the material", m_MaterialName);

@@ -299,12 +299,7 @@ TEST_F(ModelNodeTest, InterfaceNodeServesTheModelItsUserSets)
 
 // Names that resolve nowhere: bundled movies stop naming movie, node and
 // name; outside movies are left unloaded with one line.
-struct BrokenName {
-    const char* file;
-    const char* text;
-    const char* stop;
-};
-const BrokenName kBrokenNames[] = {
+const std::vector<movietest::BrokenMovie> kBrokenNames = {
     {"nofile.cfg", "Root = { Class = cGUIQVModelNode }\n", "nofile.cfg: node Root names the model file \\(none\\)"},
     {"nodummy.cfg",
      "Root = { Class = cGUIQVModelNode File = outer.qvm\n"
@@ -314,20 +309,7 @@ const BrokenName kBrokenNames[] = {
 
 TEST_F(ModelNodeTest, NamesThatResolveNowhere)
 {
-    for (const BrokenName& broken : kBrokenNames) {
-        guitest::writeTempFile(broken.file, broken.text);
-        EXPECT_DEATH(Load(broken.file, ""), broken.stop) << broken.file;
-    }
-    for (const BrokenName& broken : kBrokenNames) {
-        movietest::GuiLogCapture capture;
-        auto movie = Load(broken.file, broken.text, true);
-        EXPECT_FALSE(movie->IsLoaded()) << broken.file;
-        ASSERT_EQ(capture.m_Errors.size(), 1u) << broken.file;
-        EXPECT_NE(capture.m_Errors[0].find(broken.file), std::string::npos) << capture.m_Errors[0];
-        movie->Show();
-        movie->Process(0.1f);
-        movie->Hide();
-    }
+    ExpectBroken(kBrokenNames);
     // A dummy named later from code that resolves nowhere leaves the node
     // where it stands, with a log line.
     auto movie = Load("late.cfg", "Root = { Class = cGUIQVModelNode File = outer.qvm\n"

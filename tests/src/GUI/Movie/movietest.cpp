@@ -78,6 +78,24 @@ Qv::SharedPointer<cGUIQVMovie> MovieNodeTest::Load(const std::string& name, cons
     return movie;
 }
 
+void MovieNodeTest::ExpectBroken(const std::vector<BrokenMovie>& movies)
+{
+    for (const BrokenMovie& broken : movies) {
+        guitest::writeTempFile(broken.file, broken.text);
+        EXPECT_DEATH(Load(broken.file, ""), broken.stop) << broken.file;
+    }
+    for (const BrokenMovie& broken : movies) {
+        GuiLogCapture capture;
+        auto movie = Load(broken.file, broken.text, true);
+        EXPECT_FALSE(movie->IsLoaded()) << broken.file;
+        ASSERT_EQ(capture.m_Errors.size(), 1u) << broken.file;
+        EXPECT_NE(capture.m_Errors[0].find(broken.file), std::string::npos) << capture.m_Errors[0];
+        movie->Show();
+        movie->Process(0.1f);
+        movie->Hide();
+    }
+}
+
 int MovieNodeTest::RenderableCount() const
 {
     int count = 0;

@@ -42,6 +42,13 @@ void WriteModel(const std::string& name, const std::string& description);
 // Writes the animation that the animgen text gives into the temporary folder.
 void WriteAnimation(const std::string& name, const std::string& text);
 
+// A movie with a name that resolves nowhere, and the words its stop names.
+struct BrokenMovie {
+    const char* file;
+    const char* text;
+    const char* stop;
+};
+
 class MovieNodeTest : public guitest::GuiTest {
 protected:
     void SetUp() override;
@@ -50,6 +57,10 @@ protected:
     // does: Initialize, the library's load, PostInitialize.
     Qv::SharedPointer<cGUIQVMovie> Load(const std::string& name, const std::string& text, bool outside = false);
     cGraphicsLib& Lib() { return GUI::gGUI.GetGraphicsLib(); }
+    // Each movie stops as bundled content, naming what its entry says, and
+    // is left unloaded with one line naming the file as outside content
+    // (and then shows, processes and hides as nothing).
+    void ExpectBroken(const std::vector<BrokenMovie>& movies);
     // Entries of the scene that hold a renderable.
     int RenderableCount() const;
 

@@ -315,12 +315,7 @@ TEST_F(PartNodeTest, DummyLinkBindsItsSpaceWhileShown)
 // ---------------------------------------------------------------------------
 // Broken names
 
-struct BrokenName {
-    const char* file;
-    const char* text;
-    const char* stop;
-};
-const BrokenName kBrokenNames[] = {
+const std::vector<movietest::BrokenMovie> kBrokenNames = {
     {"space.cfg", "Root = { Class = cGUIQVModelNode File = outer.qvm Owner = { Class = cGUIQVSpaceOwnerNode "
                   "SpaceName = Nowhere } }\n",
      "space.cfg: node Owner names the space Nowhere"},
@@ -340,20 +335,7 @@ const BrokenName kBrokenNames[] = {
      "orphan.cfg: node Owner names a parent model \\(none\\)"},
 };
 
-TEST_F(PartNodeTest, NamesThatResolveNowhere)
-{
-    for (const BrokenName& broken : kBrokenNames) {
-        guitest::writeTempFile(broken.file, broken.text);
-        EXPECT_DEATH(Load(broken.file, ""), broken.stop) << broken.file;
-    }
-    for (const BrokenName& broken : kBrokenNames) {
-        movietest::GuiLogCapture capture;
-        auto movie = Load(broken.file, broken.text, true);
-        EXPECT_FALSE(movie->IsLoaded()) << broken.file;
-        ASSERT_EQ(capture.m_Errors.size(), 1u) << broken.file;
-        EXPECT_NE(capture.m_Errors[0].find(broken.file), std::string::npos) << capture.m_Errors[0];
-    }
-}
+TEST_F(PartNodeTest, NamesThatResolveNowhere) { ExpectBroken(kBrokenNames); }
 
 // ---------------------------------------------------------------------------
 // Linked movies
