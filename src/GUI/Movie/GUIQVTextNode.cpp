@@ -12,6 +12,7 @@
 #include "GUI/GUITextCreator.h"
 #include "GUI/GraphicsLib.h"
 #include "GUI/Movie/GUIQVModelNode.h"
+#include "GUI/Movie/GUIQVModelPartNodes.h"
 #include "GUI/Movie/GUIQVMovie.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "GUI/RenderableTextObject.h"
@@ -21,11 +22,19 @@ namespace {
 using eAlign = GUI::cGUITextCreator::eAlign;
 
 // A space of the parent's model (up its chain of models), or null.
-Qv::Fp::Space* ParentSpace(const cGUIQVMovieNode* parent, const Qv::PureString& name)
+Qv::Fp::Space* ParentSpace(cGUIQVMovieNode* parent, const Qv::PureString& name)
 {
-    if (!parent || parent->GetType() != eGUIMovieNode_Model)
-        return nullptr;
-    return static_cast<const cGUIQVModelNode*>(parent)->FindSpaceByName(name);
+    cGUIQVModelNode* model = GUIMovieParentModel(parent);
+    return model ? model->FindSpaceByName(name) : nullptr;
+}
+
+// A rectangle name checked against the loaded models of the parent's chain
+// (a configuration error of the movie when it resolves nowhere).
+void CheckRectangleName(const cGUIQVMovieNode* node, cGUIQVMovieNode* parent, const Qv::String& name)
+{
+    cGUIQVModelNode* model = GUIMovieParentModel(parent);
+    if (model && !model->CanResolveSpace(name))
+        cGUIQVMovie::ConfigError(node, "the rectangle", name);
 }
 
 // Whether the parent's placement stands as it was at the last validation
@@ -231,6 +240,8 @@ cGUIQVMovieNode* cGUIQVDynamicTextNode::Clone(const cGUIQVMovieNode* parent) con
     return clone;
 }
 
+void cGUIQVDynamicTextNode::PostInitialize() { CheckRectangleName(this, m_Parent, m_RectangleName); }
+
 void cGUIQVDynamicTextNode::Show(cGraphicsLib* lib, Qv::Fp::Scene& scene)
 {
     ShowOnRectangle(lib, m_RectangleName);
@@ -270,6 +281,8 @@ cGUIQVMovieNode* cGUIQVStaticTextNode::Clone(const cGUIQVMovieNode* parent) cons
     clone->m_FontIndex = m_FontIndex;
     return clone;
 }
+
+void cGUIQVStaticTextNode::PostInitialize() { CheckRectangleName(this, m_Parent, m_RectangleName); }
 
 void cGUIQVStaticTextNode::Show(cGraphicsLib* lib, Qv::Fp::Scene& scene)
 {
@@ -390,6 +403,8 @@ cGUIQVMovieNode* cGUIQVTextGroupNode::Clone(const cGUIQVMovieNode* parent) const
     CloneNodesTo(clone);
     return clone;
 }
+
+void cGUIQVTextGroupNode::PostInitialize() { CheckRectangleName(this, m_Parent, m_RectangleName); }
 
 void cGUIQVTextGroupNode::Show(cGraphicsLib* lib, Qv::Fp::Scene& scene)
 {

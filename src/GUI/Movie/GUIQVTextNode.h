@@ -110,6 +110,8 @@ class cGUIQVDynamicTextNode : public cGUIQVTextNode {
 public:
     GUI::cGUIBasicFont* GetFont() const override;
     cGUIQVMovieNode* Clone(const cGUIQVMovieNode* parent) const override;
+    // Checks "Rectangle" against the parent's loaded model.
+    void PostInitialize() override;
     void Show(cGraphicsLib* lib, Qv::Fp::Scene& scene) override;
 
     void SetFontName(Qv::PureString name);
@@ -125,6 +127,8 @@ class cGUIQVStaticTextNode : public cGUIQVTextNode {
 public:
     GUI::cGUIBasicFont* GetFont() const override;
     cGUIQVMovieNode* Clone(const cGUIQVMovieNode* parent) const override;
+    // Checks "Rectangle" against the parent's loaded model.
+    void PostInitialize() override;
     void Show(cGraphicsLib* lib, Qv::Fp::Scene& scene) override;
 
     void SetFontName(Qv::PureString name);
@@ -164,7 +168,8 @@ public:
     GUI::cGUIBasicFont* GetFont() const;
     void Initialize(cGUIQVMovieNode* parent, cGraphicsLib* lib) override;
     cGUIQVMovieNode* Clone(const cGUIQVMovieNode* parent) const override;
-    void PostInitialize() override {}
+    // Checks "Rectangle" against the parent's loaded model.
+    void PostInitialize() override;
     void Show(cGraphicsLib* lib, Qv::Fp::Scene& scene) override;
     void Process(float) override {}
     void ValidateWorldMatrix() override;

@@ -558,21 +558,33 @@ TEST_F(TextNodeTest, TextsSitOnTheirModelsRectangleAndFollowIt)
     EXPECT_EQ(group->m_Rectangle, Text("T")->GetRectangle());
 }
 
-TEST_F(TextNodeTest, ARectangleThatNamesNothingLeavesTheTextWithoutABox)
+TEST_F(TextNodeTest, ARectangleThatNamesNothingStopsBundledMoviesAndRefusesOutsideOnes)
 {
     movietest::WriteModel("textpanel.qvm", "material tint gui_tint.fx\n"
                                            "param color float3 1 1 1\n"
                                            "quad Panel tint 1 1\n"
                                            "rectangle Box 2 1\n");
-    Load("  T = { Class = cGUIQVDynamicTextNode Rectangle = Nowhere Font = text.fnt }\n", "textpanel.qvm");
-    movietest::GuiLogCapture capture;
-    m_Movie->Show();
-    EXPECT_EQ(Text("T")->GetRectangle(), nullptr);
-    ASSERT_EQ(capture.m_Errors.size(), 1u);
-    EXPECT_NE(capture.m_Errors[0].find("Nowhere"), std::string::npos) << capture.m_Errors[0];
-    // Inert but safe: texts, colours and frames still work.
-    Owner("T").SetScaleText(guitest::ucs2("AB"), 0.0f, 8.0f);
-    m_Movie->Process(0.1f);
+    for (const char* node : {"T = { Class = cGUIQVDynamicTextNode Rectangle = Nowhere }",
+                             "T = { Class = cGUIQVStaticTextNode Rectangle = Nowhere }",
+                             "T = { Class = cGUIQVTextGroupNode Rectangle = Nowhere }"}) {
+        guitest::writeTempFile("broken.cfg",
+                               std::string("Root = { Class = cGUIQVModelNode File = textpanel.qvm ") + node + " }\n");
+        const auto load = [&](bool outside) {
+            Qv::SharedPointer<cGUIQVMovie> movie(new cGUIQVMovie(Qv::PureString("broken.cfg")));
+            movie->SetOutside(outside);
+            movie->Initialize(m_Repository, &GUI::gGUI.GetGraphicsLib(), &m_Scene);
+            GUI::gGUI.GetGraphicsLib().Initialize(false);
+            GUI::gGUI.GetGraphicsLib().Upload();
+            movie->PostInitialize();
+            return movie;
+        };
+        EXPECT_DEATH(load(false), "broken.cfg: node T names the rectangle Nowhere") << node;
+        movietest::GuiLogCapture capture;
+        Qv::SharedPointer<cGUIQVMovie> movie = load(true);
+        EXPECT_FALSE(movie->IsLoaded()) << node;
+        ASSERT_EQ(capture.m_Errors.size(), 1u) << node;
+        EXPECT_NE(capture.m_Errors[0].find("Nowhere"), std::string::npos) << capture.m_Errors[0];
+    }
 }
 
 TEST_F(TextNodeTest, OwnerFindsBelowItsNodeAndAnswersText)
