@@ -44,6 +44,18 @@ Qv::Fp::Transformable* asTransformable(Qv::Fp::Space* space)
     return space && space->isTransformable() ? static_cast<Qv::Fp::Transformable*>(space) : nullptr;
 }
 
+// Whether the plane's first surface takes a picture ("textureSampler" in
+// its material); trophy nodes of a table's own model may not.
+bool takesPicture(Qv::Fp::Space* plane)
+{
+    Qv::Fp::Renderable* renderable = plane ? plane->getRenderable() : nullptr;
+    if (!renderable || renderable->nSurfaces() < 1)
+        return false;
+    auto* material = dynamic_cast<Qv::EffectMaterial*>(renderable->surface(0)->material());
+    const Qv::s32 index = material ? material->findParameterIndexByName(Qv::PureString("textureSampler")) : -1;
+    return index >= 0 && material->m_parameters[index].m_type == Qv::EffectMaterial::ParameterTexture;
+}
+
 bool beginsWith(const Qv::PureString& text, const char* prefix)
 {
     return text.startsWith(Qv::PureString(prefix));
@@ -754,10 +766,11 @@ void Table::postInitialize(bool)
     for (int i = 0; i < m_achievementCount; ++i)
         m_achievementTextures[i].Upload();
     const int shown = m_achievementCount < m_trophyPlanes.getCount() ? m_achievementCount : m_trophyPlanes.getCount();
-    for (int i = 0; i < shown; ++i) {
-        m_trophyTextures[i].CreateRef(m_trophyPlanes[i], 0);
-        m_achievementTextures[i].SetPlane(m_trophyPlanes[i], 0);
-    }
+    for (int i = 0; i < shown; ++i)
+        if (takesPicture(m_trophyPlanes[i])) {
+            m_trophyTextures[i].CreateRef(m_trophyPlanes[i], 0);
+            m_achievementTextures[i].SetPlane(m_trophyPlanes[i], 0);
+        }
 
     writePlayfieldCorners(m_model);
     static const char* const displayMaterials[3] = {"pf_dotmatrix_01", "pf_dotmatrix_02", "pf_dotmatrix_03"};
@@ -788,7 +801,7 @@ void Table::shutdown()
         }
     sfxManager.setZoruzozPitch(1.0f);
     for (int i = 0; i < m_trophyPlanes.getCount() && i < kMaxAchievements; ++i)
-        if (m_trophyTextures[i].GetTexture()) {
+        if (m_trophyTextures[i].GetTexture() && takesPicture(m_trophyPlanes[i])) {
             m_trophyTextures[i].SetPlane(m_trophyPlanes[i], 0);
             m_trophyTextures[i].Destroy();
         }
