@@ -7,6 +7,7 @@
 #include "base/syserror.h"
 
 #include "GUI/GUI.h"
+#include "GUI/Movie/GUIQVModelNode.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 
 cGUIQVMovie* cGUIQVMovie::s_Loading = nullptr;
@@ -144,8 +145,20 @@ void cGUIQVMovie::Initialize(Qv::LoadRepository&, cGraphicsLib* lib, Qv::Fp::Sce
 
 void cGUIQVMovie::PostInitialize()
 {
-    if (m_Root)
-        m_Root->PostInitialize();
+    if (!m_Root)
+        return;
+    // The models are loaded by now: the nodes check the names they hold
+    // against them, and a name that resolves nowhere is still a load error.
+    cGUIQVMovie* const outerLoad = s_Loading;
+    s_Loading = this;
+    m_LoadFailed = false;
+    m_Root->PostInitialize();
+    s_Loading = outerLoad;
+    if (m_LoadFailed) {
+        delete m_Root;
+        m_Root = nullptr;
+        m_Linked = false;
+    }
 }
 
 void cGUIQVMovie::Show()
@@ -153,6 +166,8 @@ void cGUIQVMovie::Show()
     if (!m_Root || !m_Scene)
         return;
     m_Shown = true;
+    if (m_Linked)
+        static_cast<cGUIQVLinkedGroupNode*>(m_Root)->SetHostMovie(m_HostMovie.get());
     m_Root->Show(m_GraphicsLib, *m_Scene);
 }
 

@@ -45,6 +45,8 @@ public:
     // Builds the tree from the file at the path and initialises it. The load
     // repository is not used.
     void Initialize(Qv::LoadRepository& repository, cGraphicsLib* lib, Qv::Fp::Scene* scene);
+    // After the graphics library has loaded the models: the nodes check the
+    // names they hold against them (a broken name is handled as at load).
     void PostInitialize();
     void Show();
     void Hide();

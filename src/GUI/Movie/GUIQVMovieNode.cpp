@@ -2,6 +2,7 @@
 
 #include "base/config.h"
 
+#include "GUI/Movie/GUIQVModelNode.h"
 #include "GUI/Movie/GUIQVMovie.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 
@@ -44,6 +45,15 @@ void cGUIQVMovieNode::InitClass(cClassRTIBase*, cGUIQVMovieNode*) {}
 
 cGUIQVMovieNode::~cGUIQVMovieNode()
 {
+    // A linked movie's root hanging in here belongs to its own movie: it is
+    // let go, not deleted.
+    for (Qv::s32 i = m_Children.getCount() - 1; i >= 0; --i) {
+        if (i >= m_Children.getCount())
+            continue;
+        auto* linked = dynamic_cast<cGUIQVLinkedGroupNode*>(m_Children[i]);
+        if (linked && linked->GetHostNode() == this)
+            linked->HostNodeDestroyed();
+    }
     for (cGUIQVMovieNode* child : m_Children)
         delete child;
 }

@@ -4,7 +4,6 @@
 // outside content is left unloaded with one log line).
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "base/loadrepository.h"
 #include "base/log.h"
 #include "guitest.h"
+#include "movietest.h"
 #include "scene/scene.h"
 
 // A node that records what happens to it and, with "Needs" set, fails to
@@ -114,41 +114,9 @@ void cMovieTestOther::InitClass(cClassRTIBase* rti, cMovieTestOther* p)
 
 namespace {
 
-std::string Str(const Qv::PureString& s) { return std::string(s.chars(), static_cast<size_t>(s.length())); }
+using movietest::Str;
 
-// Collects the GUI channel's lines while it lives.
-class GuiLogCapture : public Qv::LogSink {
-public:
-    GuiLogCapture() : Qv::LogSink(Qv::LogDebug)
-    {
-        Qv::Log::update();
-        m_Saved = GUI::log_gui.getLevel();
-        GUI::log_gui.setLevel(Qv::LogDebug);
-        GUI::log_gui.addSink(this);
-        m_SavedRti = log_rti.getLevel();
-        log_rti.setLevel(Qv::LogDebug);
-        log_rti.addSink(this);
-    }
-    ~GuiLogCapture() override
-    {
-        GUI::log_gui.removeSink(this);
-        GUI::log_gui.setLevel(m_Saved);
-        log_rti.removeSink(this);
-        log_rti.setLevel(m_SavedRti);
-    }
-    void write(const Qv::Log&, Qv::LogLevel level, const Qv::PureString& text) override
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        if (level <= Qv::LogError)
-            m_Errors.push_back(Str(text));
-    }
-    std::vector<std::string> m_Errors;
-
-private:
-    std::mutex m_Lock;
-    Qv::LogLevel m_Saved = Qv::LogNotice;
-    Qv::LogLevel m_SavedRti = Qv::LogNotice;
-};
+using movietest::GuiLogCapture;
 
 class MovieTest : public guitest::GuiTest {
 protected:
