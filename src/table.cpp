@@ -44,18 +44,6 @@ Qv::Fp::Transformable* asTransformable(Qv::Fp::Space* space)
     return space && space->isTransformable() ? static_cast<Qv::Fp::Transformable*>(space) : nullptr;
 }
 
-// Whether the plane's first surface takes a picture ("textureSampler" in
-// its material); trophy nodes of a table's own model may not.
-bool takesPicture(Qv::Fp::Space* plane)
-{
-    Qv::Fp::Renderable* renderable = plane ? plane->getRenderable() : nullptr;
-    if (!renderable || renderable->nSurfaces() < 1)
-        return false;
-    auto* material = dynamic_cast<Qv::EffectMaterial*>(renderable->surface(0)->material());
-    const Qv::s32 index = material ? material->findParameterIndexByName(Qv::PureString("textureSampler")) : -1;
-    return index >= 0 && material->m_parameters[index].m_type == Qv::EffectMaterial::ParameterTexture;
-}
-
 bool beginsWith(const Qv::PureString& text, const char* prefix)
 {
     return text.startsWith(Qv::PureString(prefix));
@@ -767,7 +755,7 @@ void Table::postInitialize(bool)
         m_achievementTextures[i].Upload();
     const int shown = m_achievementCount < m_trophyPlanes.getCount() ? m_achievementCount : m_trophyPlanes.getCount();
     for (int i = 0; i < shown; ++i)
-        if (takesPicture(m_trophyPlanes[i])) {
+        if (cGUIQVTexture::TakesTexture(m_trophyPlanes[i], 0)) {
             m_trophyTextures[i].CreateRef(m_trophyPlanes[i], 0);
             m_achievementTextures[i].SetPlane(m_trophyPlanes[i], 0);
         }
@@ -801,7 +789,7 @@ void Table::shutdown()
         }
     sfxManager.setZoruzozPitch(1.0f);
     for (int i = 0; i < m_trophyPlanes.getCount() && i < kMaxAchievements; ++i)
-        if (m_trophyTextures[i].GetTexture() && takesPicture(m_trophyPlanes[i])) {
+        if (m_trophyTextures[i].GetTexture() && cGUIQVTexture::TakesTexture(m_trophyPlanes[i], 0)) {
             m_trophyTextures[i].SetPlane(m_trophyPlanes[i], 0);
             m_trophyTextures[i].Destroy();
         }

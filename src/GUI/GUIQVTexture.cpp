@@ -48,16 +48,27 @@ bool isReservedSlot(int slot) { return slot >= 0 && slot < Qv::bitmapRepository.
     Qv::fatalStop(reason);
 }
 
-// The material of the space's surface and its "textureSampler"; stops the
-// program when either is missing (a plane that takes pictures must have it).
-Qv::EffectMaterial& samplerMaterial(Qv::Fp::Space* space, int surface, Qv::s32& parameter)
+// The material of the space's surface with its texture "textureSampler",
+// or null.
+Qv::EffectMaterial* findSamplerMaterial(const Qv::Fp::Space* space, int surface, Qv::s32& parameter)
 {
+    parameter = -1;
     Qv::Fp::Renderable* renderable = space ? space->getRenderable() : nullptr;
     if (!renderable || surface < 0 || surface >= renderable->nSurfaces())
-        stopForSpace(space, surface, "does not exist");
+        return nullptr;
     auto* material = dynamic_cast<Qv::EffectMaterial*>(renderable->surface(surface)->material());
     parameter = material ? material->findParameterIndexByName(Qv::PureString("textureSampler")) : -1;
     if (parameter < 0 || material->m_parameters[parameter].m_type != Qv::EffectMaterial::ParameterTexture)
+        return nullptr;
+    return material;
+}
+
+// As above; stops the program when there is none (a plane that takes
+// pictures must have it).
+Qv::EffectMaterial& samplerMaterial(Qv::Fp::Space* space, int surface, Qv::s32& parameter)
+{
+    Qv::EffectMaterial* material = findSamplerMaterial(space, surface, parameter);
+    if (!material)
         stopForSpace(space, surface, "has no \"textureSampler\" in its material");
     return *material;
 }
@@ -255,6 +266,12 @@ void cGUIQVTexture::SetPlane(Qv::Fp::Space* space, int surface) const
     Qv::s32 parameter = -1;
     Qv::EffectMaterial& material = samplerMaterial(space, surface, parameter);
     material.setParameterValue(parameter, m_Texture);
+}
+
+bool cGUIQVTexture::TakesTexture(const Qv::Fp::Space* space, int surface)
+{
+    Qv::s32 parameter = -1;
+    return findSamplerMaterial(space, surface, parameter) != nullptr;
 }
 
 bool cGUIQVTexture::IsLoaded()

@@ -104,6 +104,9 @@ public:
     // Puts this handle's texture into the "textureSampler" of the material of
     // the space's surface (must exist, as for CreateRef).
     void SetPlane(Qv::Fp::Space* space, int surface) const;
+    // Whether the space's surface exists and its material has a texture
+    // "textureSampler" (what CreateRef and SetPlane require).
+    static bool TakesTexture(const Qv::Fp::Space* space, int surface);
 
     // Whether there is a texture to show; a texture object's texture is taken
     // (and uploaded) as soon as the object has created it.

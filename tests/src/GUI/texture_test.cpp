@@ -92,7 +92,8 @@ TEST_F(GuiTexture, TwoHandlesOfOneNameShareATextureThatLeavesTheRepositoryWithTh
     ASSERT_TRUE(second->Create(Qv::PureString("gui_shared.tga"), true));
     ASSERT_EQ(first->GetTexture(), second->GetTexture());
     const int slot = first->GetSlot();
-    const Qv::PureString path((guitest::tempFolder() + "gui_shared.tga").c_str());
+    const std::string file = guitest::tempFolder() + "gui_shared.tga";
+    const Qv::PureString path(file.c_str());
     EXPECT_EQ(Qv::bitmapRepository.findTexture(path), slot);
     EXPECT_EQ(first->GetTexture()->getReferenceCount(), 3) << "the repository's and the two handles'";
 
