@@ -16,6 +16,7 @@
 #include "GUI/Movie/GUIQVDataNode.h"
 #include "GUI/Movie/GUIQVModelNode.h"
 #include "GUI/Movie/GUIQVModelPartNodes.h"
+#include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "GUI/RenderableTextObject.h"
 
@@ -52,6 +53,21 @@ Qv::Point2_float ToLocal(const Qv::Matrix_float& inverse, const Qv::Point3_float
 {
     const float* m = inverse.m;
     return Qv::Point2_float(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13]);
+}
+
+// A space's renderable tested against the space (2.0 without one).
+float SpaceHit(const Qv::Fp::Space* space, const Qv::Point3_float& start, const Qv::Vector3_float& vector)
+{
+    const Qv::Fp::Renderable* renderable = space ? space->getRenderable() : nullptr;
+    const Qv::Fp::RenderableSurface* hit = nullptr;
+    return renderable ? renderable->intersectSegmentMin(*space, start, vector, hit) : 2.0f;
+}
+
+// Sets the world matrix of a space that is a transformable.
+void SetSpaceWorldMatrix(Qv::Fp::Space* space, const Qv::Matrix_float& matrix)
+{
+    if (space && space->isKindOf(Qv::Fp::Transformable::m_stypeInfo))
+        static_cast<Qv::Fp::Transformable*>(space)->setWorldMatrix(matrix);
 }
 
 // The space owner's material 0 as an effect material (the fades live in
@@ -137,9 +153,30 @@ cGameGUIQVAnim* cGUIQVMovieNodeOwner::AsAnim() const
 
 Qv::Fp::Space* cGUIQVMovieNodeOwner::AsSpace() const
 {
-    if (m_Node && m_Node->GetType() == eGUIMovieNode_SpaceOwner)
+    switch (m_Node ? m_Node->GetType() : -1) {
+    case eGUIMovieNode_SpaceOwner:
         return static_cast<cGUIQVSpaceOwnerNode*>(m_Node)->GetSpace();
-    Unserved("AsSpace", m_Node);
+    case eGUIMovieNode_Plane:
+        return static_cast<cGUIQVPlaneNode*>(m_Node)->GetSpace();
+    case eGUIMovieNode_RectangleArea:
+        return static_cast<cGUIQVRectangleAreaNode*>(m_Node)->GetRectangle();
+    default:
+        Unserved("AsSpace", m_Node);
+    }
+}
+
+cGUIQVPlaneNode* cGUIQVMovieNodeOwner::AsPlane() const
+{
+    if (!m_Node || m_Node->GetType() != eGUIMovieNode_Plane)
+        Unserved("AsPlane", m_Node);
+    return static_cast<cGUIQVPlaneNode*>(m_Node);
+}
+
+cGUIQVRectangleAreaNode* cGUIQVMovieNodeOwner::AsArea() const
+{
+    if (!m_Node || m_Node->GetType() != eGUIMovieNode_RectangleArea)
+        Unserved("AsArea", m_Node);
+    return static_cast<cGUIQVRectangleAreaNode*>(m_Node);
 }
 
 cRenderableTextObject* cGUIQVMovieNodeOwner::AsText() const { return TextNode("AsText")->GetTextObject(); }
@@ -158,6 +195,8 @@ Qv::Material* cGUIQVMovieNodeOwner::AsMaterial(int index) const
         return static_cast<cGUIQVSpaceOwnerNode*>(m_Node)->GetMaterial(index);
     case eGUIMovieNode_Material:
         return static_cast<cGUIQVMaterialNode*>(m_Node)->GetMaterial();
+    case eGUIMovieNode_Plane:
+        return static_cast<cGUIQVPlaneNode*>(m_Node)->GetMaterial(index);
     case eGUIMovieNode_Text: {
         cRenderableTextObject* text = static_cast<cGUIQVTextNode*>(m_Node)->GetTextObject();
         return text ? text->GetMaterial() : nullptr;
@@ -209,12 +248,16 @@ void cGUIQVMovieNodeOwner::SetWorldMatrix(cGUIQVMovieNode* node, const Qv::Matri
     switch (node->GetType()) {
     case eGUIMovieNode_Model: {
         Qv::Fp::Model* model = static_cast<cGUIQVModelNode*>(node)->GetModel();
-        Qv::Fp::Space* root = model ? model->getRoot() : nullptr;
-        if (root && root->isKindOf(Qv::Fp::Transformable::m_stypeInfo))
-            static_cast<Qv::Fp::Transformable*>(root)->setWorldMatrix(matrix);
+        SetSpaceWorldMatrix(model ? model->getRoot() : nullptr, matrix);
         node->InvalidateWorldMatrix();
         return;
     }
+    case eGUIMovieNode_Plane:
+        SetSpaceWorldMatrix(static_cast<cGUIQVPlaneNode*>(node)->GetSpace(), matrix);
+        return;
+    case eGUIMovieNode_RectangleArea:
+        SetSpaceWorldMatrix(static_cast<cGUIQVRectangleAreaNode*>(node)->GetRectangle(), matrix);
+        return;
     case eGUIMovieNode_Group:
         for (Qv::s32 i = 0; i < node->GetChildCount(); ++i)
             SetWorldMatrix(node->GetChild(i), matrix);
@@ -232,17 +275,22 @@ void cGUIQVMovieNodeOwner::SetWorldMatrix(const Qv::Matrix_float& matrix)
 
 float cGUIQVMovieNodeOwner::IntersectSegmentMin(const Qv::Point3_float& start, const Qv::Vector3_float& vector) const
 {
-    if (m_Node && m_Node->GetType() == eGUIMovieNode_SpaceOwner) {
-        const Qv::Fp::Space* space = static_cast<cGUIQVSpaceOwnerNode*>(m_Node)->GetSpace();
-        const Qv::Fp::Renderable* renderable = space ? space->getRenderable() : nullptr;
-        const Qv::Fp::RenderableSurface* hit = nullptr;
-        return renderable ? renderable->intersectSegmentMin(*space, start, vector, hit) : 2.0f;
-    }
-    if (m_Node && m_Node->GetType() == eGUIMovieNode_Text) {
+    switch (m_Node ? m_Node->GetType() : -1) {
+    case eGUIMovieNode_SpaceOwner:
+        return SpaceHit(static_cast<cGUIQVSpaceOwnerNode*>(m_Node)->GetSpace(), start, vector);
+    case eGUIMovieNode_Plane:
+        return SpaceHit(static_cast<cGUIQVPlaneNode*>(m_Node)->GetSpace(), start, vector);
+    case eGUIMovieNode_Text: {
         const Qv::Fp::Transformable_MaxRectangle* rectangle = static_cast<cGUIQVTextNode*>(m_Node)->GetRectangle();
         return rectangle ? rectangle->intersectSegmentMin(start, vector) : 2.0f;
     }
-    Unserved("IntersectSegmentMin", m_Node);
+    case eGUIMovieNode_RectangleArea:
+        return static_cast<cGUIQVRectangleAreaNode*>(m_Node)->IntersectSegmentMin(start, vector);
+    case eGUIMovieNode_ClipArea:
+        return SpaceHit(static_cast<cGUIQVClipAreaNode*>(m_Node)->GetRectangle(), start, vector);
+    default:
+        Unserved("IntersectSegmentMin", m_Node);
+    }
 }
 
 // --- render priority --------------------------------------------------------
@@ -253,6 +301,10 @@ void cGUIQVMovieNodeOwner::SetRenderPriority(cGUIQVMovieNode* node, int offset)
         auto* owner = static_cast<cGUIQVSpaceOwnerNode*>(node);
         if (Qv::Material* material = owner->GetSpace() ? owner->GetMaterial(0) : nullptr)
             material->m_priority = offset + owner->m_RenderPriority;
+    } else if (node->GetType() == eGUIMovieNode_Plane) {
+        auto* plane = static_cast<cGUIQVPlaneNode*>(node);
+        if (Qv::Material* material = plane->GetSpace() ? plane->GetMaterial(0) : nullptr)
+            material->m_priority = offset + plane->m_RenderPriority;
     } else if (node->GetType() == eGUIMovieNode_Material) {
         auto* materialNode = static_cast<cGUIQVMaterialNode*>(node);
         if (Qv::Material* material = materialNode->GetMaterial())
@@ -355,10 +407,14 @@ void cGUIQVMovieNodeOwner::SetBorder(Qv::EffectMaterial& material, const Qv::Poi
 
 void cGUIQVMovieNodeOwner::SetWorldBorder(const cGUIQVMovieNodeOwner& clipArea, int surface)
 {
-    // The clip area's world points come with its class; until then no
-    // node serves as a clip area.
-    (void)surface;
-    Unserved("SetWorldBorder", clipArea.m_Node);
+    const cGUIQVMovieNode* node = clipArea.m_Node;
+    if (!node || node->GetType() != eGUIMovieNode_ClipArea)
+        Unserved("SetWorldBorder", node);
+    const auto* area = static_cast<const cGUIQVClipAreaNode*>(node);
+    SetWorldBorder(m_Node, area->GetWorldBorderPoint(cGUIQVClipAreaNode::eTopLeftFrom),
+                   area->GetWorldBorderPoint(cGUIQVClipAreaNode::eTopLeftTo),
+                   area->GetWorldBorderPoint(cGUIQVClipAreaNode::eBottomRightFrom),
+                   area->GetWorldBorderPoint(cGUIQVClipAreaNode::eBottomRightTo), surface);
 }
 
 void cGUIQVMovieNodeOwner::SetWorldBorder(cGUIQVMovieNode* node, const Qv::Point3_float& topLeftFrom,
@@ -389,6 +445,19 @@ void cGUIQVMovieNodeOwner::SetWorldBorder(cGUIQVMovieNode* node, const Qv::Point
                   ToLocal(inverse, bottomRightFrom), ToLocal(inverse, bottomRightTo));
         return;
     }
+    case eGUIMovieNode_Plane: {
+        auto* plane = static_cast<cGUIQVPlaneNode*>(node);
+        if (!plane->GetSpace() || !plane->HasSurface(surface))
+            return;
+        auto* material = dynamic_cast<Qv::EffectMaterial*>(plane->GetMaterial(surface));
+        if (!material)
+            return;
+        Qv::Matrix_float inverse;
+        plane->GetSpace()->getWorldMatrix().getInverse(inverse);
+        SetBorder(*material, ToLocal(inverse, topLeftFrom), ToLocal(inverse, topLeftTo),
+                  ToLocal(inverse, bottomRightFrom), ToLocal(inverse, bottomRightTo));
+        return;
+    }
     case eGUIMovieNode_Text: {
         cRenderableTextObject* object = static_cast<cGUIQVTextNode*>(node)->GetTextObject();
         Qv::EffectMaterial* material = object ? object->GetMaterial() : nullptr;
@@ -403,7 +472,6 @@ void cGUIQVMovieNodeOwner::SetWorldBorder(cGUIQVMovieNode* node, const Qv::Point
     default:
         Unserved("SetWorldBorder", node);
     }
-    (void)surface;
 }
 
 void cGUIQVMovieNodeOwner::SetBorder(cGUIQVMovieNode* node, const Qv::Point2_float& topLeftFrom,
@@ -420,6 +488,13 @@ void cGUIQVMovieNodeOwner::SetBorder(cGUIQVMovieNode* node, const Qv::Point2_flo
         return;
     case eGUIMovieNode_Material:
         return;
+    case eGUIMovieNode_Plane: {
+        auto* plane = static_cast<cGUIQVPlaneNode*>(node);
+        if (auto* material = dynamic_cast<Qv::EffectMaterial*>(plane->GetSpace() ? plane->GetMaterial(surface)
+                                                                                   : nullptr))
+            SetBorder(*material, topLeftFrom, topLeftTo, bottomRightFrom, bottomRightTo);
+        return;
+    }
     case eGUIMovieNode_Group:
         for (Qv::s32 i = 0; i < node->GetChildCount(); ++i)
             SetBorder(node->GetChild(i), topLeftFrom, topLeftTo, bottomRightFrom, bottomRightTo, 0);
@@ -433,5 +508,4 @@ void cGUIQVMovieNodeOwner::SetBorder(cGUIQVMovieNode* node, const Qv::Point2_flo
     default:
         Unserved("SetBorder", node);
     }
-    (void)surface;
 }

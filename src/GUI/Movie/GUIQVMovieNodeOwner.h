@@ -31,6 +31,8 @@ class Transformable;
 } // namespace Qv
 
 class cGameGUIQVAnim;
+class cGUIQVPlaneNode;
+class cGUIQVRectangleAreaNode;
 class cGUIQVTextNode;
 class cRenderableTextObject;
 
@@ -64,14 +66,18 @@ public:
     Qv::Fp::Model* AsModel() const;
     // Type 2: the clip player of the animation node.
     cGameGUIQVAnim* AsAnim() const;
-    // The engine space the node is bound to: a space owner's space; other
-    // types stop.
+    // The engine space the node is bound to: a space owner's space, a
+    // plane's space, a rectangle area's rectangle; other types stop.
     Qv::Fp::Space* AsSpace() const;
+    // Type 5: the plane node; type 9: the rectangle area node.
+    cGUIQVPlaneNode* AsPlane() const;
+    cGUIQVRectangleAreaNode* AsArea() const;
     cRenderableTextObject* AsText() const;
     cGUIQVTextNode* AsTextNode() const;
     Qv::Config* AsData() const;
     // Type 3: the space's material of the index; type 4: the material
-    // node's; type 6: the text object's; other types stop.
+    // node's; type 5: the plane's of that surface; type 6: the text
+    // object's; other types stop.
     Qv::Material* AsMaterial(int index = 0) const;
 
     // --- visibility
@@ -83,7 +89,8 @@ public:
 
     // --- placement and hit tests
     // Model types: their model's root space, then their mark cleared;
-    // groups: each child by these rules; other types stop.
+    // planes: their space; rectangle areas: their rectangle; groups: each
+    // child by these rules; other types stop.
     void SetWorldMatrix(const Qv::Matrix_float& matrix);
     void InvalidateWorldMatrix();
     // The segment parameter of the nearest hit (2.0 for none, callers test

@@ -6,9 +6,11 @@
 
 #include "GUI/Movie/GUIQVModelPartNodes.h"
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
+#include "GUI/Movie/GUIQVPlaneNode.h"
 #include "movietest.h"
 #include "render/effectmaterial.h"
 #include "scene/space.h"
+#include "scene/transformablekinds.h"
 
 namespace {
 
@@ -134,6 +136,117 @@ TEST_F(OwnerPartsTest, BordersReachSpaceMaterialsWithTheFades)
     EXPECT_FLOAT_EQ(left->m_parameters[horizontal].floatAt(1), 10000.0f);
     EXPECT_FLOAT_EQ(left->m_parameters[horizontal].floatAt(0), 10001.0f);
     EXPECT_FLOAT_EQ(left->m_parameters[horizontal].floatAt(2), -0.5f);
+}
+
+} // namespace
+
+namespace {
+
+// Two picture planes with materials of their own (with the fades), a
+// rectangle of 10 x 4 and a clip area on it.
+const char* const kPlanes = "material a gui_picture.fx\n"
+                            "param alpha float 1\n"
+                            "param fadeHorizontal float4 0 0 0 0\n"
+                            "param fadeVertical float4 0 0 0 0\n"
+                            "param textureSampler texture pixel.tga\n"
+                            "material b gui_picture.fx\n"
+                            "param alpha float 1\n"
+                            "param textureSampler texture pixel.tga\n"
+                            "quad A a 1 1\n"
+                            "quad B b 1 1 at 3 0 0\n"
+                            "rectangle Box 10 4\n";
+
+class OwnerPlanesTest : public movietest::MovieNodeTest {
+protected:
+    void SetUp() override
+    {
+        MovieNodeTest::SetUp();
+        // One true-colour pixel with alpha.
+        std::string tga(18, '\0');
+        tga[2] = 2;
+        tga[12] = 1;
+        tga[14] = 1;
+        tga[16] = 32;
+        tga[17] = 0x28;
+        guitest::writeTempFile("pixel.tga", tga + std::string("\x30\x20\x10\xFF", 4));
+        movietest::WriteModel("planes2.qvm", kPlanes);
+        m_Movie = Load("planes.cfg", "Root = { Class = cGUIQVModelNode File = planes2.qvm\n"
+                                     "  G = { Class = cGUIQVGroupNode\n"
+                                     "    A = { Class = cGUIQVPlaneNode Plane = A RenderPriority = 10 }\n"
+                                     "    B = { Class = cGUIQVPlaneNode Plane = B RenderPriority = 20 } }\n"
+                                     "  Area = { Class = cGUIQVRectangleAreaNode Rectangle = Box }\n"
+                                     "  Clip = { Class = cGUIQVClipAreaNode Rectangle = Box }\n"
+                                     "}\n");
+        ASSERT_TRUE(m_Movie->IsLoaded());
+        m_Movie->Show();
+    }
+    void TearDown() override
+    {
+        m_Movie.release();
+        MovieNodeTest::TearDown();
+    }
+    cGUIQVMovieNodeOwner Owner(const char* path)
+    {
+        cGUIQVMovieNodeOwner owner;
+        owner.Set(m_Movie, Qv::PureString(path));
+        return owner;
+    }
+    Qv::SharedPointer<cGUIQVMovie> m_Movie;
+};
+
+TEST_F(OwnerPlanesTest, PrioritiesOfTwoPlanesThirteenAndTwentyThreeAndBack)
+{
+    cGUIQVMovieNodeOwner group = Owner("Root.G");
+    Qv::Material* a = Owner("Root.G.A").AsMaterial(0);
+    Qv::Material* b = Owner("Root.G.B").AsMaterial(0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    group.SetRenderPriority(3);
+    EXPECT_EQ(a->m_priority, 13);
+    EXPECT_EQ(b->m_priority, 23);
+    group.RestoreRenderPriority();
+    EXPECT_EQ(a->m_priority, 10);
+    EXPECT_EQ(b->m_priority, 20);
+}
+
+TEST_F(OwnerPlanesTest, TypedAccessPlacementAndHits)
+{
+    cGUIQVMovieNodeOwner plane = Owner("Root.G.A");
+    EXPECT_EQ(plane.AsPlane(), plane.GetNode());
+    EXPECT_EQ(plane.AsSpace(), plane.AsPlane()->GetSpace());
+    cGUIQVMovieNodeOwner area = Owner("Root.Area");
+    EXPECT_EQ(area.AsArea(), area.GetNode());
+    EXPECT_EQ(area.AsSpace(), static_cast<Qv::Fp::Space*>(area.AsArea()->GetRectangle()));
+    const Qv::Vector3_float up(0.0f, 2.0f, 0.0f);
+    EXPECT_FLOAT_EQ(plane.IntersectSegmentMin(Qv::Point3_float(0.0f, -1.0f, 0.0f), up), 0.5f);
+    // The group moves both planes to the same place.
+    Owner("Root.G").SetWorldMatrix(movietest::Translate(0.0f, 0.0f, 7.0f));
+    EXPECT_FLOAT_EQ(plane.IntersectSegmentMin(Qv::Point3_float(0.0f, -1.0f, 7.0f), up), 0.5f);
+    EXPECT_FLOAT_EQ(Owner("Root.G.B").IntersectSegmentMin(Qv::Point3_float(0.0f, -1.0f, 7.0f), up), 0.5f);
+    EXPECT_DEATH(plane.AsArea(), "A: AsArea does not serve nodes of type 5");
+    EXPECT_DEATH(Owner("Root.Clip").AsSpace(), "Clip: AsSpace does not serve nodes of type 10");
+}
+
+TEST_F(OwnerPlanesTest, AClipAreasWorldPointsBorderAPlane)
+{
+    // The plane A at the origin: its frame is the world's, so the clip
+    // area's points (x from -5.5 to 5.5) give the fades directly.
+    cGUIQVMovieNodeOwner plane = Owner("Root.G.A");
+    plane.SetWorldBorder(Owner("Root.Clip"), 0);
+    auto* material = dynamic_cast<Qv::EffectMaterial*>(plane.AsMaterial(0));
+    ASSERT_NE(material, nullptr);
+    const Qv::s32 horizontal = material->findParameterIndexByName(Qv::PureString("fadeHorizontal"));
+    ASSERT_GE(horizontal, 0);
+    // k1 = 1 / (-5 - -5.5) = 2, k2 = 1 / (5 - 5.5) = -2.
+    // (The points pass through the inverse of the plane's world matrix.)
+    EXPECT_NEAR(material->m_parameters[horizontal].floatAt(1), 2.0f, 1e-4f);
+    EXPECT_NEAR(material->m_parameters[horizontal].floatAt(2), -2.0f, 1e-4f);
+    EXPECT_NEAR(material->m_parameters[horizontal].floatAt(0), 1.0f - 5.5f * 2.0f, 1e-3f);
+    // A surface the plane does not have: nothing.
+    material->m_parameters[horizontal].setFloatAt(1, 0.0f);
+    plane.SetWorldBorder(Owner("Root.Clip"), 1);
+    EXPECT_EQ(material->m_parameters[horizontal].floatAt(1), 0.0f);
+    EXPECT_DEATH(plane.SetWorldBorder(Owner("Root.Area"), 0), "Area: SetWorldBorder does not serve nodes of type 9");
 }
 
 } // namespace
