@@ -754,10 +754,11 @@ void Table::postInitialize(bool)
     for (int i = 0; i < m_achievementCount; ++i)
         m_achievementTextures[i].Upload();
     const int shown = m_achievementCount < m_trophyPlanes.getCount() ? m_achievementCount : m_trophyPlanes.getCount();
-    for (int i = 0; i < shown; ++i) {
-        m_trophyTextures[i].CreateRef(m_trophyPlanes[i], 0);
-        m_achievementTextures[i].SetPlane(m_trophyPlanes[i], 0);
-    }
+    for (int i = 0; i < shown; ++i)
+        if (cGUIQVTexture::TakesTexture(m_trophyPlanes[i], 0)) {
+            m_trophyTextures[i].CreateRef(m_trophyPlanes[i], 0);
+            m_achievementTextures[i].SetPlane(m_trophyPlanes[i], 0);
+        }
 
     writePlayfieldCorners(m_model);
     static const char* const displayMaterials[3] = {"pf_dotmatrix_01", "pf_dotmatrix_02", "pf_dotmatrix_03"};
@@ -788,7 +789,7 @@ void Table::shutdown()
         }
     sfxManager.setZoruzozPitch(1.0f);
     for (int i = 0; i < m_trophyPlanes.getCount() && i < kMaxAchievements; ++i)
-        if (m_trophyTextures[i].GetTexture()) {
+        if (m_trophyTextures[i].GetTexture() && cGUIQVTexture::TakesTexture(m_trophyPlanes[i], 0)) {
             m_trophyTextures[i].SetPlane(m_trophyPlanes[i], 0);
             m_trophyTextures[i].Destroy();
         }

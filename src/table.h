@@ -30,6 +30,7 @@
 #include "Physics/Emitters/emitterdriver.h"
 #include "Physics/ballbinding.h"
 #include "Physics/scene.h"
+#include "GUI/GUIQVTexture.h"
 #include "Standins/GUIStandins.h"
 #include "Standins/MetaGame.h"
 #include "viewport_definition.h"

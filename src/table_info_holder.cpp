@@ -22,6 +22,12 @@ namespace {
 
 const float kWhite[3] = {1.0f, 1.0f, 1.0f};
 
+// The handle shows the icon (null: none) from now on.
+void showIcon(cGUIQVTexture& handle, Qv::Texture* texture)
+{
+    handle.CreateRef(dynamic_cast<Qv::PlaneTexture*>(texture));
+}
+
 // Ascending by menu order, equal ones keeping their order (in place: the
 // lists are short).
 template<class T, class Entry>
@@ -104,8 +110,8 @@ void cTableInfoBase::AddDataSource(const TableInfo& info)
     leaderboardIdWeekly = -1;
     leaderboardIdMulti = -1;
     state = kInstalled;
-    icon.Set(info.iconUnlocked.get());
-    iconUnlocked.Set(info.iconUnlocked.get());
+    showIcon(icon, info.iconUnlocked.get());
+    showIcon(iconUnlocked, info.iconUnlocked.get());
     if (!preview)
         guiIndex = info.guiIndex != -1 ? info.guiIndex : info.contextId;
     checkOwned();
@@ -126,11 +132,11 @@ void cTableInfoBase::AddDataSource(const cPreviewTableInfo* source)
         leaderboardIdExtra = source->ExtraLBID;
         leaderboardIdWeekly = -1;
         if (Qv::Texture* texture = source->IconTexture.GetTexture())
-            icon.Set(texture);
+            showIcon(icon, texture);
         else
             state = kUnavailable;
         if (Qv::Texture* texture = source->IconTextureUnlocked.GetTexture())
-            iconUnlocked.Set(texture);
+            showIcon(iconUnlocked, texture);
     }
     checkOwned();
 }
@@ -160,9 +166,9 @@ void cTableInfoBase::InvalidateTableInfoSource()
     purchaseGroup = Qv::s8(preview->GroupID);
     guiCategory = Qv::s8(preview->GuiCategory);
     guiIndex = preview->GUIIndex;
-    icon.Set(preview->IconTexture.GetTexture());
+    showIcon(icon, preview->IconTexture.GetTexture());
     Qv::Texture* unlocked = preview->IconTextureUnlocked.GetTexture();
-    iconUnlocked.Set(unlocked ? unlocked : preview->IconTexture.GetTexture());
+    showIcon(iconUnlocked, unlocked ? unlocked : preview->IconTexture.GetTexture());
 }
 
 void cTableInfoBase::CheckDefaulSelectedSkin()
@@ -187,11 +193,11 @@ void cTableInfoBase::LoadTableIcons()
             local.icon = record.icon;
             local.iconUnlocked = record.iconUnlocked;
         }
-        icon.Set(record.iconUnlocked.get());
-        iconUnlocked.Set(record.iconUnlocked.get());
+        showIcon(icon, record.iconUnlocked.get());
+        showIcon(iconUnlocked, record.iconUnlocked.get());
     } else if (preview && preview->IconTexture.GetTexture()) {
-        icon.Set(preview->IconTexture.GetTexture());
-        iconUnlocked.Set(preview->IconTexture.GetTexture());
+        showIcon(icon, preview->IconTexture.GetTexture());
+        showIcon(iconUnlocked, preview->IconTexture.GetTexture());
     }
 }
 
@@ -677,7 +683,7 @@ void cTableInfoHolder::CheckSkins(cTableInfoBase& entry)
             node.installedSkins = Qv::u8(installedSkins);
     }
     if (entry.state != oldState && entry.hasLocalData)
-        entry.icon.Set(entry.state == cTableInfoBase::kInstalled ? entry.local.iconUnlocked.get()
+        showIcon(entry.icon, entry.state == cTableInfoBase::kInstalled ? entry.local.iconUnlocked.get()
                                                                  : entry.local.icon.get());
     sortByGuiIndex(entry.skins, [](cTableInfoBase* e) { return e; });
     entry.CheckDefaulSelectedSkin();

@@ -7,7 +7,8 @@
 // category and purchase group, icons, and the skins of a base table.
 // Main thread only.
 #include "Process/PlatformLib/Event.h"
-#include "Standins/GUIStandins.h"
+#include "GUI/GUIQVTexture.h"
+#include "render/texture.h"
 #include "base/dynamicarray.h"
 #include "base/sharedobject.h"
 #include "table_info.h"

@@ -12,45 +12,15 @@
 
 #include "GUI/GUI.h"
 #include "GUI/RenderableTextObject.h"
-#include "Standins/GUI/GUIShellStandins.h"
-#include "base/system.h"
-#include "guifontwriter.h"
+#include "guibench.h"
 #include "tests/support/countingnew.h"
 
 namespace {
 
 using TC = GUI::cGUITextCreator;
 
-// The GUI root with a font of fixed advances (line height 24, glyphs 12
-// wide), started once.
-GUI::cGUIBasicFont* Font()
-{
-    static GUI::cGUIBasicFont* font = [] {
-        Qv::initializeSystem(0, nullptr);
-        const std::string folder =
-            (std::filesystem::temp_directory_path() / ("zzbench-gui." + std::to_string(getpid()))).string() + "/";
-        std::filesystem::create_directories(folder);
-        GuiFontTool::FontImage image;
-        image.lineHeight = 24;
-        image.width = 128 * 12;
-        image.height = 24;
-        image.pixels.assign(static_cast<size_t>(image.width) * image.height * 4, 255);
-        for (std::uint16_t c = 33; c < 127; ++c)
-            image.glyphs.push_back({c, static_cast<std::uint16_t>(c * 12), 0, 12});
-        const std::vector<std::uint8_t> bytes = GuiFontTool::writeFontFile(image);
-        std::ofstream(folder + "bench.fnt", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        std::ofstream(folder + "preinit.cfg") << "# nothing: the font is registered below\n";
-        // The application's stand-in holder: 100 pixels a unit, no graphics.
-        auto* holder = new cTOVGUIParamHolder;
-        holder->SetDataPath(Qv::PureString(folder.c_str()));
-        GUI::gGUI.Initialize(holder);
-        GUI::cGUIFontStorage& fonts = GUI::gGUI.GetGraphicsLib().GetFonts();
-        fonts.CreateQVFont(Qv::PureString("bench.fnt"));
-        return fonts.ClaimFont(fonts.ClaimFontIndex(Qv::PureString("bench.fnt")));
-    }();
-    return font;
-}
+// The GUI root with its font, started once.
+GUI::cGUIBasicFont* Font() { return guibench::Font(); }
 
 // Words of 3 to 9 letters separated by spaces, n characters in all.
 Qv::Ucs2 Paragraph(int n)

@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "base/syserror.h"
 #include "render/bitmaprepository.h"
+#include "render/texture.h"
 #include "render/uploadrepository.h"
 #include "scene/animation.h"
 #include "scene/materialrepository.h"
@@ -16,7 +17,7 @@
 #include "GUI/GUI.h"
 #include "GUI/RenderableTextObject.h"
 #include "Standins/GUI/GUIShellStandins.h"
-#include "Standins/GUIStandins.h"
+#include "GUI/GUIQVTexture.h"
 
 namespace {
 
@@ -254,10 +255,10 @@ void cGraphicsLib::PreInit(const Qv::PureString& basePath, const Qv::Config& con
                 path.set(name);
             else
                 path.format("%n%n", m_BasePath.view(), name);
+            // A texture that does not load shows the missing texture (and
+            // says so in the log once).
             cGUIQVTexture* texture = new cGUIQVTexture;
-            if (!texture->Create(path.view(), true))
-                GUI::log_gui.log_(Qv::LogError, "GUI configuration %n: Textures names the missing texture %n", fileName,
-                                  path.view());
+            texture->Create(path.view(), true);
             m_PreloadedTextures.add(texture);
         }
     }
@@ -404,8 +405,8 @@ void cGraphicsLib::Upload()
 void cGraphicsLib::Upload(Qv::UploadRepository& repository)
 {
     for (int i = 0; i < m_PendingTextures.getCount(); ++i)
-        if (m_PendingTextures[i] && m_PendingTextures[i]->GetTexture())
-            repository.add(*m_PendingTextures[i]->GetTexture());
+        if (m_PendingTextures[i])
+            m_PendingTextures[i]->Upload(repository);
     m_PendingTextures.removeAll();
 }
 

@@ -36,13 +36,13 @@ cRenderableTextObject::cRenderableTextObject(int textMaterial, bool large)
     m_Mesh.addVertexElement(Qv::SimpleDynamicRenderable::typeFloat2, Qv::SimpleDynamicRenderable::usageTexCoord, 0);
     m_Mesh.addStream(static_cast<Qv::s32>(sizeof(GUI::cGUITextCreator::sVertex)));
     m_Mesh.setIndexType(Qv::SimpleDynamicRenderable::Index16);
-    m_Mesh.setVisible(false);
+    m_Mesh.setRenderSwitch(false);
 }
 
 cRenderableTextObject::~cRenderableTextObject()
 {
     ResetText();
-    m_Mesh.setVisible(false);
+    m_Mesh.setRenderSwitch(false);
     if (Qv::GraphicsContext* context = HolderContext())
         RemoveFrom(*context);
     if (m_Material && m_Material->dropReference())
@@ -84,7 +84,7 @@ void cRenderableTextObject::InitBox(GUI::cGUIBasicFont* font, float offsetX, flo
     m_Initialised = true;
     m_Uploaded = true;
     m_HasText = false;
-    m_Mesh.setVisible(false);
+    m_Mesh.setRenderSwitch(false);
 }
 
 void cRenderableTextObject::Init_(GUI::cGUIBasicFont* font, float fontSize, Qv::Material* material,
@@ -154,7 +154,7 @@ void cRenderableTextObject::BuildMesh()
 void cRenderableTextObject::ShowText()
 {
     m_HasText = true;
-    m_Mesh.setVisible(true);
+    m_Mesh.setRenderSwitch(true);
 }
 
 bool cRenderableTextObject::Fits(const sTextInfo& info, bool oneLine, bool checkForced) const
@@ -284,7 +284,7 @@ void cRenderableTextObject::ResetText()
     }
     m_Mesh.clearDrawRanges();
     m_HasText = false;
-    m_Mesh.setVisible(false);
+    m_Mesh.setRenderSwitch(false);
 }
 
 void cRenderableTextObject::SetFloats(int parameter, const float* values, int count)

@@ -92,7 +92,10 @@ public:
     const sTextInfo& GetTextInfo() const { return m_TextInfo; }
     bool HasText() const { return m_HasText; }
     bool IsInitialised() const { return m_Initialised; }
-    bool IsShown() const { return m_Mesh.getVisible(); }
+    // Whether a text is laid out and drawn. The mesh's render switch carries
+    // it; its visible flag belongs to whoever places the object (a text
+    // node's visibility), so setting a text never shows a hidden node.
+    bool IsShown() const { return m_Mesh.getRenderSwitch(); }
     Qv::EffectMaterial* GetMaterial() const { return m_Material; }
     Qv::SimpleDynamicRenderable& GetMesh() { return m_Mesh; }
     GUI::cGUIBasicFont* GetFont() const { return m_Font; }

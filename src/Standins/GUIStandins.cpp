@@ -1,108 +1,10 @@
 #include "Standins/GUIStandins.h"
 
-#include "Standins/DisplayManager.h"
 #include "Standins/StandinCalls.h"
-#include "base/filesystem.h"
 #include "base/format.h"
 #include "base/qvstring.h"
-#include "render/bitmaploader.h"
-#include "render/bitmaprepository.h"
-#include "render/effectmaterial.h"
-#include "render/texture.h"
-#include "scene/space.h"
 
 cGUIPauseMenuObject* cGUIPauseMenuObject::s_Current = nullptr;
-
-namespace {
-
-// The plane's surface's material parameter "textureSampler", or -1.
-Qv::EffectMaterial* planeMaterial(Qv::Fp::Space* plane, int surface, Qv::s32& parameter)
-{
-    parameter = -1;
-    Qv::Fp::Renderable* renderable = plane ? plane->getRenderable() : nullptr;
-    if (!renderable || surface < 0 || surface >= renderable->nSurfaces())
-        return nullptr;
-    auto* material = dynamic_cast<Qv::EffectMaterial*>(renderable->surface(surface)->material());
-    if (material)
-        parameter = material->findParameterIndexByName(Qv::PureString("textureSampler"));
-    return parameter >= 0 ? material : nullptr;
-}
-
-} // namespace
-
-bool cGUIQVTexture::Create(const Qv::PureString& fileName, bool upload)
-{
-    Destroy();
-    Qv::s32 slot = Qv::bitmapRepository.findTexture(fileName);
-    Qv::Texture* texture = slot >= 0 ? Qv::bitmapRepository.texture(slot) : nullptr;
-    if (!texture && Qv::fileSystem->exists(fileName)) {
-        texture = Qv::BitmapLoader::sloadTexture(fileName, nullptr, nullptr);
-        if (texture)
-            Qv::bitmapRepository.add(*texture, true);
-    }
-    if (!texture)
-        return false;
-    Hold(texture);
-    if (upload)
-        Upload();
-    return true;
-}
-
-void cGUIQVTexture::CreateRef(Qv::Fp::Space* plane, int surface)
-{
-    Destroy();
-    Qv::s32 parameter = -1;
-    if (Qv::EffectMaterial* material = planeMaterial(plane, surface, parameter))
-        if (Qv::Texture* texture = material->m_parameters[parameter].texture()) {
-            Hold(texture);
-            Upload();
-        }
-}
-
-void cGUIQVTexture::SetPlane(Qv::Fp::Space* plane, int surface)
-{
-    Qv::s32 parameter = -1;
-    if (Qv::EffectMaterial* material = planeMaterial(plane, surface, parameter))
-        material->setParameterValue(parameter, m_Texture);
-}
-
-void cGUIQVTexture::Hold(Qv::Texture* texture)
-{
-    texture->addReference();
-    m_Texture = texture;
-}
-
-void cGUIQVTexture::Set(Qv::Texture* texture)
-{
-    if (texture == m_Texture)
-        return;
-    Destroy();
-    if (texture) {
-        Hold(texture);
-        Upload();
-    }
-}
-
-void cGUIQVTexture::Upload()
-{
-    if (m_Texture && !m_Uploaded && displayManager.m_GraphicsContext) {
-        m_Texture->upload(*displayManager.m_GraphicsContext, false);
-        m_Uploaded = true;
-    }
-}
-
-void cGUIQVTexture::Destroy()
-{
-    if (!m_Texture)
-        return;
-    if (m_Uploaded && displayManager.m_GraphicsContext)
-        m_Texture->removeFrom(*displayManager.m_GraphicsContext);
-    m_Uploaded = false;
-    Qv::Texture* texture = m_Texture;
-    m_Texture = nullptr;
-    if (texture->dropReference())
-        Qv::Texture::destroy(texture, nullptr);
-}
 
 void cGUIPauseMenuObject::CreateFrom(const Qv::PureString& configName)
 {

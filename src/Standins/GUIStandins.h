@@ -1,8 +1,7 @@
 #pragma once
 // Stand-ins of the GUI classes that the table scene reaches, until the GUI
-// exists: the holder of one GUI texture (cGUIQVTexture), the pause menu's
-// notices (cGUIPauseMenuObject) and the GUI sounds (cGUISFX). Calls are
-// recorded (Standins::recordCall).
+// exists: the pause menu's notices (cGUIPauseMenuObject) and the GUI sounds
+// (cGUISFX). Calls are recorded (Standins::recordCall).
 #include "base/dynamicarray.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
@@ -11,45 +10,7 @@
 
 namespace Qv {
 class LoadRepository;
-class Texture;
-namespace Fp {
-class Space;
-}
 } // namespace Qv
-
-// Holds one counted reference to a texture.
-class cGUIQVTexture {
-public:
-    cGUIQVTexture() = default;
-    ~cGUIQVTexture() { Destroy(); }
-    cGUIQVTexture(const cGUIQVTexture&) = delete;
-    cGUIQVTexture& operator=(const cGUIQVTexture&) = delete;
-
-    // Holds the texture file's texture: the bitmap repository's when it has
-    // one, else loaded now and added to it; uploaded at once when upload is
-    // set and a graphics context exists. False (nothing held) when the file
-    // is missing or no texture.
-    bool Create(const Qv::PureString& fileName, bool upload);
-    // Holds the texture of the plane's surface's "textureSampler" and
-    // uploads it; a plane without one leaves the holder empty.
-    void CreateRef(Qv::Fp::Space* plane, int surface);
-    // Puts the held texture on the plane's surface's "textureSampler".
-    void SetPlane(Qv::Fp::Space* plane, int surface);
-    // Uploads the held texture to the display manager's graphics context.
-    void Upload();
-    // Releases the held texture (and its upload).
-    void Destroy();
-    // Holds this texture instead (null: none) and uploads it.
-    void Set(Qv::Texture* texture);
-
-    Qv::Texture* GetTexture() const { return m_Texture; }
-
-private:
-    void Hold(Qv::Texture* texture);
-
-    Qv::Texture* m_Texture = nullptr;
-    bool m_Uploaded = false;
-};
 
 class FRTable;
 

@@ -6,7 +6,7 @@
 // sets and its data-changed event (VOZHandler). The lists own their
 // previews; tests and the later download code fill them.
 #include "Process/PlatformLib/Event.h"
-#include "Standins/GUIStandins.h"
+#include "GUI/GUIQVTexture.h"
 #include "base/dynamicarray.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"

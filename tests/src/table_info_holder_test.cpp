@@ -66,13 +66,13 @@ protected:
         p.ContextID = contextId;
         p.GUIIndex = guiIndex;
         p.Announced = true;
-        p.IconTexture.Set(m_icon);
+        p.IconTexture.CreateRef(m_icon);
         p.OfferIDs.add().Type = 1;
         p.OfferIDs[0].ID = "table.offer";
         return p;
     }
 
-    Qv::Texture* m_icon = nullptr;
+    Qv::PlaneTexture* m_icon = nullptr;
 };
 
 TEST_F(TableInfoHolderTest, InstalledTablesInMenuOrder)
