@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <strings.h>
 
 #include "base/mutex.h"
 
@@ -125,6 +127,60 @@ void ResetChannelKey()
     ChannelKeyState& state = channelKeyState();
     Qv::MutexLock lock(state.mutex);
     state.key = Key128Bit(Qv::PureString(builtInChannelKey));
+}
+
+namespace {
+
+struct ErrorReportState {
+    Qv::Mutex mutex;
+    Qv::String host;
+};
+
+ErrorReportState& errorReportState()
+{
+    static ErrorReportState* state = new ErrorReportState();
+    return *state;
+}
+
+std::atomic<bool> credentialsOnUnencryptedLinks{false};
+
+} // namespace
+
+Qv::String GetErrorReportHost()
+{
+    ErrorReportState& state = errorReportState();
+    Qv::MutexLock lock(state.mutex);
+    return state.host;
+}
+
+void SetErrorReportHost(const Qv::PureString& host)
+{
+    ErrorReportState& state = errorReportState();
+    Qv::MutexLock lock(state.mutex);
+    state.host = host;
+}
+
+Qv::String GetErrorReportURL()
+{
+    const Qv::String host = GetErrorReportHost();
+    const Qv::PureString scheme("https://");
+    if (host.length() <= scheme.length() || strncasecmp(host.chars(), scheme.chars(), static_cast<size_t>(scheme.length())) != 0)
+        return Qv::String();
+    Qv::String url(host);
+    if (host.chars()[host.length() - 1] != '/')
+        url += '/';
+    url += Qv::PureString("error_postback/error.php");
+    return url;
+}
+
+bool GetCredentialsOnUnencryptedLinks()
+{
+    return credentialsOnUnencryptedLinks.load();
+}
+
+void SetCredentialsOnUnencryptedLinks(bool allowed)
+{
+    credentialsOnUnencryptedLinks.store(allowed);
 }
 
 } // namespace PlatformLib

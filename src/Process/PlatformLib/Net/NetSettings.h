@@ -41,4 +41,18 @@ void ResetChannelKey();
 Qv::String GetCAFile();
 void SetCAFile(const Qv::PureString& path);
 
+// The host of the error-report form, an https address such as
+// "https://reports.example.org" (empty unless set: no reports are sent).
+Qv::String GetErrorReportHost();
+void SetErrorReportHost(const Qv::PureString& host);
+// The form's address, "<host>/error_postback/error.php"; empty when no host
+// is set or the host is not an https address (reports then count as failed).
+Qv::String GetErrorReportURL();
+
+// Whether register and sign-in requests, which carry account credentials,
+// may go over links without encryption (connection types 0 and 1). Off
+// unless set.
+bool GetCredentialsOnUnencryptedLinks();
+void SetCredentialsOnUnencryptedLinks(bool allowed);
+
 } // namespace PlatformLib
