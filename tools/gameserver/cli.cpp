@@ -26,6 +26,7 @@ const char kUsage[] =
     "  --tls-port N         TLS port, TLS 1.2 and 1.3 (default 47100)\n"
     "  --plain-port N       plain port (default 47101)\n"
     "  --aes-port N         AES port (default 47102)\n"
+    "  --https-port N       HTTPS port of the error-report form (default 47443)\n"
     "                       a port of 0 asks the system for a free one\n"
     "  --run-for SECONDS    stop after this long (default: until SIGTERM or SIGINT)\n"
     "  -h, --help           print this text\n"
@@ -169,7 +170,8 @@ int gameserverCommand(int argc, const char* const* argv, std::string& out, std::
             return 0;
         }
         const bool takesValue = option == "--data" || option == "--host" || option == "--tls-port" ||
-                                option == "--plain-port" || option == "--aes-port" || option == "--run-for";
+                                option == "--plain-port" || option == "--aes-port" || option == "--run-for" ||
+                                option == "--https-port";
         if (!takesValue)
             return usageError("unknown option \"" + args[i] + "\"");
         if (!hasValue) {
@@ -192,8 +194,11 @@ int gameserverCommand(int argc, const char* const* argv, std::string& out, std::
             int port = 0;
             if (!parsePort(value, port))
                 return usageError(option + " needs a port from 0 to 65535, not \"" + value + "\"");
-            (option == "--tls-port" ? settings.tlsPort : option == "--plain-port" ? settings.plainPort
-                                                                                  : settings.aesPort) = port;
+            if (option == "--https-port")
+                settings.httpsPort = port;
+            else
+                (option == "--tls-port" ? settings.tlsPort : option == "--plain-port" ? settings.plainPort
+                                                                                      : settings.aesPort) = port;
         }
     }
     if (settings.dataFolder.empty())

@@ -1,5 +1,7 @@
 #include "server.h"
 
+#include "reportform.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -122,6 +124,9 @@ struct GameServer::Impl {
     std::atomic<bool> stopRequested{false};
     std::mt19937 random{12345};
     bool started = false;
+    // The HTTPS side runs on its own threads with its own database
+    // connection; it answers with status codes and does not share the log.
+    std::unique_ptr<ErrorReportForm> reportForm;
 
     Impl(GameServer& o, const ServerSettings& s, LogFunction l) : owner(o), settings(s), log(std::move(l)) {}
 
@@ -296,6 +301,10 @@ bool GameServer::Impl::writeClientSettings(std::string& error)
     text += "GameServer = " + configQuoted(hostPort(settings.host, ports[typeIndex(LinkType::Tls)])) + "\n";
     text += "CAFile = " + configQuoted("ca.pem") + "\n";
     text += "ProbeAddress = " + configQuoted(hostPort(settings.host, ports[typeIndex(LinkType::Plain)])) + "\n";
+    text += "# The error-report form, and the network type a machine without a default\n";
+    text += "# route needs for the client to reconnect to this server.\n";
+    text += "ErrorReportHost = " + configQuoted(owner.errorReportHost()) + "\n";
+    text += "NetworkType = 2\n";
     const std::string path = owner.clientSettingsFile();
     std::string why;
     if (!writePrivateFile(path, text, why)) {
@@ -752,6 +761,10 @@ bool GameServer::start(std::string& error)
         !s.listenOn(LinkType::Plain, m_settings.plainPort, error) ||
         !s.listenOn(LinkType::Aes, m_settings.aesPort, error))
         return false;
+    s.reportForm.reset(new ErrorReportForm(nullptr));
+    if (!s.reportForm->start(m_settings.host, m_settings.httpsPort, s.certificates.certificate, s.certificates.key,
+                             m_settings.dataFolder + "/reports.db", error))
+        return false;
     if (::pipe2(s.wake, O_NONBLOCK | O_CLOEXEC) != 0) {
         error = std::string("cannot make the wake-up pipe: ") + std::strerror(errno);
         return false;
@@ -775,6 +788,21 @@ std::string GameServer::address(LinkType type) const
 std::string GameServer::caFile() const
 {
     return m_settings.dataFolder + "/ca.pem";
+}
+
+int GameServer::httpsPort() const
+{
+    return m_impl->reportForm ? m_impl->reportForm->port() : 0;
+}
+
+std::string GameServer::errorReportHost() const
+{
+    return "https://" + hostPort(m_settings.host, httpsPort());
+}
+
+std::vector<std::string> GameServer::storedErrorReports() const
+{
+    return m_impl->reportForm ? m_impl->reportForm->storedReports() : std::vector<std::string>();
 }
 
 std::string GameServer::clientSettingsFile() const

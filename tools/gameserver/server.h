@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "crypto.h"
 #include "wire.h"
@@ -25,6 +26,8 @@ struct ServerSettings {
     int tlsPort = 47100;
     int plainPort = 47101;
     int aesPort = 47102;
+    // The HTTPS side (the error-report form); 0 asks for a free port.
+    int httpsPort = 47443;
 
     AesKey channelKey = defaultChannelKey();
     // A register of the device-id type must carry this password.
@@ -106,6 +109,11 @@ public:
     // "host:port" (the host in brackets when it holds a colon).
     std::string address(LinkType type) const;
     std::string caFile() const;
+    // The HTTPS side: its port, "https://host:port", and the error reports
+    // it has stored (oldest first).
+    int httpsPort() const;
+    std::string errorReportHost() const;
+    std::vector<std::string> storedErrorReports() const;
     std::string clientSettingsFile() const;
     // The line the program prints once it listens.
     std::string readyLine() const;

@@ -42,6 +42,7 @@ bool TestGameServer::start()
     s.dataFolder = m_folder;
     s.host = "127.0.0.1";
     s.tlsPort = s.plainPort = s.aesPort = 0;
+    s.httpsPort = 0;
     s.tlsMinVersion = m_options.tlsMinVersion;
     s.tlsMaxVersion = m_options.tlsMaxVersion;
     s.certificateNames = m_options.certificateNames;

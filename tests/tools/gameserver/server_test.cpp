@@ -360,6 +360,11 @@ TEST(GameServerUsers, ClientSettingsFileNamesTheServer)
     EXPECT_EQ(server.dataFolder() + "/" + value("CAFile"), client.caFile);
     EXPECT_EQ(client.addressForConnectionType(3), client.tlsAddress);
     EXPECT_EQ(client.addressForConnectionType(1), client.aesAddress);
+    // The error-report form listens where the file says, and the client is
+    // told the network type that lets it reconnect without a default route.
+    EXPECT_EQ(value("ErrorReportHost"), "https://127.0.0.1:" + std::to_string(server.server().httpsPort()));
+    EXPECT_GT(server.server().httpsPort(), 0);
+    EXPECT_EQ(value("NetworkType"), "2");
 }
 
 TEST(GameServerRobustness, BadInputClosesOnlyThatLink)
