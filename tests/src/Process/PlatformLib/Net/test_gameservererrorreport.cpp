@@ -10,6 +10,7 @@
 
 #include "Process/PlatformLib/Net/GameServerErrorReport.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
+#include "reportform.h"
 
 using namespace PlatformLib;
 
@@ -85,6 +86,19 @@ TEST(GameServerErrorReport, HostileTextsStayOneValueEach)
     ASSERT_EQ(lines.size(), 19u);
     EXPECT_EQ(lines[8], "\t\"UserName\":\"Bob \\\"the\\\"\\nname\\\\\",");
     EXPECT_EQ(lines[17], "\t\"Details\":\"\\\",\\\"Injected\\\":\\\"1\"");
+}
+
+TEST(GameServerErrorReport, TheServersFormAcceptsEveryBody)
+{
+    GameServerErrorReportFields f;
+    std::string reason;
+    EXPECT_TRUE(GameServerTool::checkErrorReport(Text(BuildErrorReportBody(f)), reason)) << reason;
+    // Quotes, line breaks, control bytes and backslashes in any text.
+    f.m_UserName = "Bob \"the\"\nname\\";
+    f.m_AuthID = Qv::String("a\x01\x1f\tb", 5);
+    f.m_Details = "\",\"Injected\":\"1";
+    f.m_ServerAddress = "127.0.0.1:47100";
+    EXPECT_TRUE(GameServerTool::checkErrorReport(Text(BuildErrorReportBody(f)), reason)) << reason;
 }
 
 TEST(GameServerErrorReportSettings, AddressOnlyForHttpsHosts)
