@@ -77,14 +77,34 @@ ChannelKeyState& channelKeyState()
     return *state;
 }
 
-struct CAFileState {
-    Qv::Mutex mutex;
-    Qv::String path;
+// A text setting read and written from any thread.
+class GuardedText {
+public:
+    Qv::String Get()
+    {
+        Qv::MutexLock lock(m_Mutex);
+        return m_Text;
+    }
+    void Set(const Qv::PureString& text)
+    {
+        Qv::MutexLock lock(m_Mutex);
+        m_Text = text;
+    }
+
+private:
+    Qv::Mutex m_Mutex;
+    Qv::String m_Text;
 };
 
-CAFileState& caFileState()
+GuardedText& caFileState()
 {
-    static CAFileState* state = new CAFileState();
+    static GuardedText* state = new GuardedText();
+    return *state;
+}
+
+GuardedText& errorReportHostState()
+{
+    static GuardedText* state = new GuardedText();
     return *state;
 }
 
@@ -92,16 +112,12 @@ CAFileState& caFileState()
 
 Qv::String GetCAFile()
 {
-    CAFileState& state = caFileState();
-    Qv::MutexLock lock(state.mutex);
-    return state.path;
+    return caFileState().Get();
 }
 
 void SetCAFile(const Qv::PureString& path)
 {
-    CAFileState& state = caFileState();
-    Qv::MutexLock lock(state.mutex);
-    state.path = path;
+    caFileState().Set(path);
 }
 
 Key128Bit GetChannelKey()
@@ -131,33 +147,18 @@ void ResetChannelKey()
 
 namespace {
 
-struct ErrorReportState {
-    Qv::Mutex mutex;
-    Qv::String host;
-};
-
-ErrorReportState& errorReportState()
-{
-    static ErrorReportState* state = new ErrorReportState();
-    return *state;
-}
-
 std::atomic<bool> credentialsOnUnencryptedLinks{false};
 
 } // namespace
 
 Qv::String GetErrorReportHost()
 {
-    ErrorReportState& state = errorReportState();
-    Qv::MutexLock lock(state.mutex);
-    return state.host;
+    return errorReportHostState().Get();
 }
 
 void SetErrorReportHost(const Qv::PureString& host)
 {
-    ErrorReportState& state = errorReportState();
-    Qv::MutexLock lock(state.mutex);
-    state.host = host;
+    errorReportHostState().Set(host);
 }
 
 Qv::String GetErrorReportURL()
