@@ -122,6 +122,10 @@ bool loadSettingsFile(const std::string& path, ServerSettings& settings,
         settings.idleSeconds = static_cast<double>(n);
     if (number("MaxSignedInLinksPerUser", 1, 10000, n))
         settings.maxSignedInLinksPerUser = static_cast<int>(n);
+    if (number("MaxUploadBytes", 1, 1L << 30, n))
+        settings.maxUploadBytes = static_cast<size_t>(n);
+    if (number("MaxOpenTransactionsPerLink", 1, 10000, n))
+        settings.maxOpenTransactionsPerLink = static_cast<int>(n);
     if (value("LocationCountry", t)) {
         if (t.size() <= 4)
             settings.locationCountry = t;
