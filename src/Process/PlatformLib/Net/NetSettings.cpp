@@ -18,6 +18,8 @@ constexpr long long builtInHttpBodyLimit = 16ll * 1024 * 1024;
 std::atomic<int> platformIdSetting{builtInPlatformId};
 std::atomic<double> httpTimeLimit{builtInHttpTimeLimit};
 std::atomic<long long> httpBodyLimit{builtInHttpBodyLimit};
+constexpr long long builtInStreamLimit = 16ll * 1024 * 1024;
+std::atomic<long long> streamLimit{builtInStreamLimit};
 
 } // namespace
 
@@ -57,6 +59,19 @@ bool SetHttpBodyLimit(long long bytes)
     if (bytes < 1 || bytes > 1024ll * 1024 * 1024)
         return false;
     httpBodyLimit.store(bytes);
+    return true;
+}
+
+long long GetGameServerStreamLimit()
+{
+    return streamLimit.load();
+}
+
+bool SetGameServerStreamLimit(long long bytes)
+{
+    if (bytes < 1 || bytes > 1024ll * 1024 * 1024)
+        return false;
+    streamLimit.store(bytes);
     return true;
 }
 

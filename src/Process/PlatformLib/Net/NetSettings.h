@@ -26,6 +26,13 @@ long long GetHttpBodyLimit();
 // Takes 1 byte to 1 GiB; others are refused.
 bool SetHttpBodyLimit(long long bytes);
 
+// The largest reply a game-server transaction assembles from stream pieces,
+// in bytes (16 MiB unless set); a stream announcing more fails the
+// transaction before any room is made for it.
+long long GetGameServerStreamLimit();
+// Takes 1 byte to 1 GiB; others are refused.
+bool SetGameServerStreamLimit(long long bytes);
+
 // The current channel key (always valid).
 Key128Bit GetChannelKey();
 // Takes the key from exactly 32 hexadecimal digits; other text is refused
