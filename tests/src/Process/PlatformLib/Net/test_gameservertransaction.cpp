@@ -14,6 +14,7 @@
 #include "Process/PlatformLib/Net/GameServerTransaction.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
 #include "Standins/GameServerTelemetry.h"
+#include "_linux/datafolder.h"
 #include "support/countingnew.h"
 #include "support/gameserver/testgameserver.h"
 #include "support/process_test_clock.h"
@@ -109,6 +110,9 @@ class Transactions : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The connection's cache file goes to a folder of the test's own.
+        m_previousDataFolder = Qv::getDataFolder();
+        Qv::setDataFolder(Qv::PureString(m_dataFolder.path().c_str()));
         ASSERT_TRUE(server.isRunning()) << server.startError();
         server.scriptService(kScripted);
         process_test_clock::Install();
@@ -132,6 +136,7 @@ protected:
         connection = nullptr;
         process_test_clock::Remove();
         SetGameServerStreamLimit(16ll * 1024 * 1024);
+        Qv::setDataFolder(m_previousDataFolder);
     }
 
     void ConnectPlain()
@@ -191,6 +196,8 @@ protected:
         server.addFault(rule);
     }
 
+    zztest::TempDir m_dataFolder;
+    Qv::String m_previousDataFolder;
     TestGameServer server;
     RCOReference<GameServerConnection> connection;
     RCOReference<GameServerTransactionManager> manager;
@@ -420,6 +427,46 @@ TEST_F(Transactions, WaitsAtMostTwoSecondsForADownConnectionAndNotWhileConnectin
     EXPECT_TRUE(Ended(*hurried));
     EXPECT_EQ(hurried->GetErrorCode(), 2);
     EXPECT_TRUE(Sent(0).empty());
+}
+
+TEST_F(Transactions, SignedInTransactionsFinishAndFailWith3WhenTheConnectionFallsBackToConnected)
+{
+    SetCredentialsOnUnencryptedLinks(true);
+    GameServerConnectionParams params;
+    params.m_ConnectionType = CT_Normal;
+    params.m_MetricVersion = 3589;
+    params.m_ServerAddress = Qv::String(server.address(GameServerTool::LinkType::Plain).c_str());
+    params.m_TitleID = Qv::String("zoruzoz");
+    params.m_AuthType = eGameServerAuthenticationType_DeviceID;
+    params.m_AuthID = Qv::String("4242");
+    params.m_AuthPassword = Qv::String("mivret");
+    params.m_UserName = Qv::String("Guest4242");
+    connection->Connect(params);
+    const bool signedIn =
+        StepUntil([&] { return connection->GetConnectionState() == eGameServerConnectionState_SignedIn; });
+    SetCredentialsOnUnencryptedLinks(false);
+    ASSERT_TRUE(signedIn) << "state " << int(connection->GetConnectionState());
+
+    // Signed in: a finished transaction tells the server.
+    Scripted done = Make("d", true);
+    ASSERT_TRUE(StepUntil([&] { return Ended(*done); }));
+    EXPECT_EQ(done->GetErrorCode(), 0);
+    ASSERT_TRUE(StepUntil([&] { return Sent(2).size() == 1; }));
+    EXPECT_EQ(Sent(2)[0].substr(2, 8), be(done->GetTransactionID(), 8));
+
+    AddFault(1, FaultAction::Kind::Silence, 0, 0, 2);
+    Scripted t = Make("s", true);
+    Scripted plain = Make("p");
+    ASSERT_TRUE(StepUntil([&] {
+        return t->GetTransactionState() == eGSTransactionState_WaitForResponse &&
+               plain->GetTransactionState() == eGSTransactionState_WaitForResponse;
+    }));
+    connection->Signout();
+    ASSERT_EQ(connection->GetConnectionState(), eGameServerConnectionState_Connected);
+    ASSERT_TRUE(StepUntil([&] { return Ended(*t); }, 0.01, 5));
+    EXPECT_EQ(t->GetErrorCode(), 3);
+    // One that needs only a connection goes on.
+    EXPECT_FALSE(Ended(*plain));
 }
 
 TEST_F(Transactions, ADroppedLinkEndsAWaitingTransactionAtOnce)
