@@ -104,6 +104,13 @@ void GameServerComplexTransaction::ProcessResult(ReadBuffer& reply)
     DistributeParts();
 }
 
+bool GameServerComplexTransaction::OnStop(double dt)
+{
+    if (!m_Distributed && HasError())
+        DistributeParts();
+    return GameServerTransaction::OnStop(dt);
+}
+
 void GameServerComplexTransaction::DistributeParts()
 {
     if (m_Distributed)

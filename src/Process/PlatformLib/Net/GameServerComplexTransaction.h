@@ -37,6 +37,10 @@ public:
     RCOReference<WriteBuffer> CreateRequest() override;
     // Keeps a part (result 23), or hands the parts out (any other result).
     void ProcessResult(ReadBuffer& reply) override;
+    // A complex transaction that ends without its final reply (time-out,
+    // link lost) still hands out the parts it has, marks them 22 and
+    // cancels the rest, so no sub-transaction looks answered when it was not.
+    bool OnStop(double dt) override;
 
     int GetTransactionCount() const { return m_Transactions.getCount(); }
     const GameServerTransactionReference& GetTransaction(int index) const { return m_Transactions[index]; }

@@ -642,6 +642,21 @@ TEST_F(ComplexTransactions, APartForAnIndexBeyondTheSubsFailsWith4)
     EXPECT_FALSE(b->IsCanceled());
 }
 
+TEST_F(ComplexTransactions, ATimeOutLeavesNoSubLookingAnswered)
+{
+    ConnectPlain();
+    AddFault(1, FaultAction::Kind::Silence);
+    Scripted a = Make("a"), b = Make("b");
+    auto c = MakeComplex({a, b});
+    ASSERT_TRUE(StepUntil([&] { return c->GetTransactionState() == eGSTransactionState_WaitForResponse; }));
+    deliver(*manager, replyFor(*c, 23, std::string("\x00\x00", 2) + "ok"));
+    ASSERT_TRUE(StepUntil([&] { return Ended(*c); }, 0.5, 200));
+    EXPECT_EQ(c->GetErrorCode(), 13);
+    EXPECT_EQ(a->GetErrorCode(), 22);
+    EXPECT_FALSE(a->IsCanceled());
+    EXPECT_TRUE(b->IsCanceled());
+}
+
 TEST_F(ComplexTransactions, SeventeenthSubAndPartAreNotKept)
 {
     std::vector<Scripted> subs;
