@@ -54,12 +54,22 @@ long long GetHttpBodyLimit()
     return httpBodyLimit.load();
 }
 
-bool SetHttpBodyLimit(long long bytes)
+namespace {
+
+// Byte limits take 1 byte to 1 GiB.
+bool StoreByteLimit(std::atomic<long long>& limit, long long bytes)
 {
     if (bytes < 1 || bytes > 1024ll * 1024 * 1024)
         return false;
-    httpBodyLimit.store(bytes);
+    limit.store(bytes);
     return true;
+}
+
+} // namespace
+
+bool SetHttpBodyLimit(long long bytes)
+{
+    return StoreByteLimit(httpBodyLimit, bytes);
 }
 
 long long GetGameServerStreamLimit()
@@ -69,10 +79,7 @@ long long GetGameServerStreamLimit()
 
 bool SetGameServerStreamLimit(long long bytes)
 {
-    if (bytes < 1 || bytes > 1024ll * 1024 * 1024)
-        return false;
-    streamLimit.store(bytes);
-    return true;
+    return StoreByteLimit(streamLimit, bytes);
 }
 
 namespace {

@@ -174,6 +174,16 @@ protected:
 
     static bool Ended(const GameServerTransaction& t) { return t.IsEnded(); }
 
+    // Error reports made so far (each is recorded as a telemetry event).
+    static int ErrorReports()
+    {
+        int n = 0;
+        for (const auto& e : GameServerTelemetry::Get()->GetRecordedEvents())
+            if (e.typeName == Qv::PureString("GameServerError"))
+                ++n;
+        return n;
+    }
+
     // Messages the client sent on 'T' with this command, in order.
     std::vector<std::string> Sent(int command) const
     {
@@ -328,11 +338,7 @@ TEST_F(Transactions, ErrorRepliesReachProcessResultUnlessSuccessOnly)
     EXPECT_EQ(strict->GetErrorCode(), 208);
     EXPECT_TRUE(strict->results.empty());
     // 208 is reported.
-    bool reported = false;
-    for (const auto& e : GameServerTelemetry::Get()->GetRecordedEvents())
-        if (e.typeName == Qv::PureString("GameServerError"))
-            reported = true;
-    EXPECT_TRUE(reported);
+    EXPECT_EQ(ErrorReports(), 1);
 }
 
 TEST_F(Transactions, AReplyWithAWrongNonceIsDropped)
@@ -382,8 +388,7 @@ TEST_F(Transactions, RefusedOrShortStartsEndAtOnceWithTheirCode)
         EXPECT_TRUE(manager->GetStartedTransactions().isEmpty());
     }
     // No time-out report for either.
-    for (const auto& e : GameServerTelemetry::Get()->GetRecordedEvents())
-        EXPECT_FALSE(e.typeName == Qv::PureString("GameServerError"));
+    EXPECT_EQ(ErrorReports(), 0);
 }
 
 TEST_F(Transactions, ThirtySecondsWithoutProgressTimeOutWithAReport)
@@ -397,11 +402,7 @@ TEST_F(Transactions, ThirtySecondsWithoutProgressTimeOutWithAReport)
     EXPECT_EQ(t->GetErrorCode(), 13);
     EXPECT_GE(process_test_clock::Now() - waiting, 29.0);
     EXPECT_LE(process_test_clock::Now() - waiting, 31.5);
-    bool reported = false;
-    for (const auto& e : GameServerTelemetry::Get()->GetRecordedEvents())
-        if (e.typeName == Qv::PureString("GameServerError"))
-            reported = true;
-    EXPECT_TRUE(reported);
+    EXPECT_EQ(ErrorReports(), 1);
 }
 
 TEST_F(Transactions, WaitsAtMostTwoSecondsForADownConnectionAndNotWhileConnecting)
