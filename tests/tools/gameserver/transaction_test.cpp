@@ -253,6 +253,15 @@ TEST_F(TransactionChannel, MessagesForTransactionsTheLinkDoesNotHoldGetAnErrorRe
     ASSERT_TRUE(other.sendMessage(requestMessage(o, kScripted, zztest::scriptedRequestBody("d"))));
     EXPECT_EQ(readReply(other).result, TxResultOk);
 
+    // A finish for the other link's transaction is answered too and closes
+    // nothing there.
+    ASSERT_TRUE(client.sendMessage(header(TxFinish, o.id, o.nonce, kScripted)));
+    r = readReply(client);
+    EXPECT_EQ(r.command, TxFinish);
+    EXPECT_EQ(r.result, TxResultInvalidTransactionId);
+    ASSERT_TRUE(other.sendMessage(requestMessage(o, kScripted, zztest::scriptedRequestBody("e"))));
+    EXPECT_EQ(readReply(other).result, TxResultOk);
+
     // After its finish the id is no longer the link's.
     ASSERT_TRUE(client.sendMessage(header(TxFinish, t.id, t.nonce, kScripted)));
     EXPECT_EQ(ask(t, "e").result, TxResultInvalidTransactionId);
