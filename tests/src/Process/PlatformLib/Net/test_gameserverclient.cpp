@@ -273,10 +273,17 @@ TEST_F(GameServerClient, ConnectOnlyReachesConnected)
 {
     Recorder r;
     GameServerConnection& c = Make(&r);
-    c.Connect(Qv::PureString(settings.tlsAddress.c_str()), Qv::PureString("ZoruzozTitle"), 3589, CT_SSL);
+    // A title id longer than its place goes out cut to 64 bytes.
+    const std::string longTitle(100, 'T');
+    c.Connect(Qv::PureString(settings.tlsAddress.c_str()), Qv::PureString(longTitle.c_str()), 3589, CT_SSL);
     ASSERT_TRUE(StepUntil([&] { return c.GetConnectionState() == eGameServerConnectionState_Connected; }));
     EXPECT_EQ(r.states, (std::vector<int>{1, 2}));
     EXPECT_EQ(UserCommands(), (std::vector<int>{kCmdSetTitle}));
+    for (const auto& m : server.receivedMessages())
+        if (m.body.size() > 3 && m.body[0] == 'U' && m.body[1] == kCmdSetTitle) {
+            EXPECT_EQ(static_cast<unsigned char>(m.body[2]), 64);
+            EXPECT_EQ(m.body.substr(3, 64), longTitle.substr(0, 64));
+        }
 }
 
 TEST_F(GameServerClient, ScriptedSigninRepliesDecideWhatFollows)
