@@ -168,7 +168,9 @@ protected:
     bool SignIn(GameServerConnection& c, const GameServerConnectionParams& p)
     {
         c.Connect(p);
-        return StepUntil([&] { return Working(c); });
+        // Small fake steps: the TLS handshake gets real time well before the
+        // channel's start limit, however busy the machine.
+        return StepUntil([&] { return Working(c); }, 20000, 0.002);
     }
 
     // The user-channel commands clients sent, in order; keep-alives only
