@@ -265,7 +265,9 @@ GameServerConnection::GameServerConnection()
       m_SigninCountdown(0.0),
       m_LastWorkTime(Now())
 {
+    // Until a caller configures it, a report names no title version.
     m_Params.m_TitleID = Qv::PureString("UNKNOWN");
+    m_Params.m_TitleVersion.clear();
 }
 
 GameServerConnection::~GameServerConnection()
@@ -914,9 +916,7 @@ RCOReference<HTTPBase> ReportError(const Qv::PureString& operation, eGameServerE
         return RCOReference<HTTPBase>();
     const Qv::String body = BuildErrorReportBody(fields);
     RCOReference<WriteBuffer> data = WriteBuffer::Copy(body.chars(), body.length());
-    RCOReference<HTTPBase> request(new IphoneHTTP(url, RCOReference<DataBuffer>(data.Get())));
-    request->SetRequestHeaderField(Qv::PureString("Content-Type"), Qv::PureString("application/json"));
-    return request;
+    return RCOReference<HTTPBase>(new IphoneHTTP(url, RCOReference<DataBuffer>(data.Get())));
 }
 
 } // namespace PlatformLib
