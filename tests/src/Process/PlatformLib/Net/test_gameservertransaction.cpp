@@ -174,12 +174,15 @@ protected:
 
     static bool Ended(const GameServerTransaction& t) { return t.IsEnded(); }
 
-    // Error reports made so far (each is recorded as a telemetry event).
-    static int ErrorReports()
+    // Error reports the test's transactions made so far (each is recorded
+    // as a telemetry event naming the operation, the code and the details).
+    static int ErrorReports(const char* code = nullptr)
     {
         int n = 0;
         for (const auto& e : GameServerTelemetry::Get()->GetRecordedEvents())
-            if (e.typeName == Qv::PureString("GameServerError"))
+            if (e.typeName == Qv::PureString("GameServerError") && e.parameters.getCount() >= 2 &&
+                e.parameters[0].GetText() == Qv::PureString("ScriptedTransaction") &&
+                (!code || e.parameters[1].GetText() == Qv::PureString(code)))
                 ++n;
         return n;
     }
@@ -402,7 +405,7 @@ TEST_F(Transactions, ThirtySecondsWithoutProgressTimeOutWithAReport)
     EXPECT_EQ(t->GetErrorCode(), 13);
     EXPECT_GE(process_test_clock::Now() - waiting, 29.0);
     EXPECT_LE(process_test_clock::Now() - waiting, 31.5);
-    EXPECT_EQ(ErrorReports(), 1);
+    EXPECT_EQ(ErrorReports("Timeout"), 1);
 }
 
 TEST_F(Transactions, WaitsAtMostTwoSecondsForADownConnectionAndNotWhileConnecting)
