@@ -152,6 +152,46 @@ private:
     void Hand(const GameServerEventType& type, int count, const GameServerEventParameter* parameters);
 };
 
+// One entry of a state collection: a text the telemetry sends with its
+// events. Any thread.
+class GameServerState {
+public:
+    GameServerState();
+    ~GameServerState();
+    GameServerState(const GameServerState&) = delete;
+    GameServerState& operator=(const GameServerState&) = delete;
+
+    void SetValue(const Qv::PureString& value);
+    Qv::String GetValue() const;
+
+private:
+    struct Guarded;
+    Guarded* m_Guarded;
+};
+
+// A named collection of text states; entries are made on first use.
+class GameServerStateCollection {
+public:
+    enum { kMaxStates = 256 };
+
+    explicit GameServerStateCollection(const Qv::PureString& name);
+    ~GameServerStateCollection();
+    GameServerStateCollection(const GameServerStateCollection&) = delete;
+    GameServerStateCollection& operator=(const GameServerStateCollection&) = delete;
+
+    const Qv::String& GetName() const { return m_Name; }
+    // The entry with that index, made when first asked for; null for an
+    // index outside 0 .. kMaxStates - 1.
+    GameServerState* GetState(int index);
+    // The number of entries made so far.
+    int GetStateCount() const;
+
+private:
+    struct Entries;
+    Qv::String m_Name;
+    Entries* m_Entries;
+};
+
 class GameServerTelemetry {
 public:
     struct RecordedEvent {
@@ -171,6 +211,23 @@ public:
     const GameServerEventType* FindEventType(int id) const;
     void RegisterEventType(const GameServerEventType& type);
     void UnregisterEventType(const GameServerEventType& type);
+
+    // The value of the text parameter of that name, or the default when
+    // there is no text parameter of that name.
+    Qv::String GetStrParameterValue(const Qv::PureString& name, const Qv::PureString& defaultValue) const;
+    // The text-state collection of that name ("SYSID3", the hashed account
+    // ids), or null.
+    GameServerStateCollection* GetStrCollectionState(const Qv::PureString& name) const;
+
+    // An event of the type of that name with up to 20 values (further ones
+    // are dropped), recorded as the typed events are (type id 0).
+    void CreateEventFromList(const Qv::PureString& typeName, int count, const GameServerEventParameter* parameters);
+    template<class... P>
+    void CreateEvent(const Qv::PureString& typeName, const P&... parameters)
+    {
+        const GameServerEventParameter list[] = {GameServerEventParameter(), GameServerEventParameter(parameters)...};
+        CreateEventFromList(typeName, static_cast<int>(sizeof...(P)), list + 1);
+    }
 
     // The events handed over so far (a copy), oldest first.
     Qv::DynamicArray<RecordedEvent> GetRecordedEvents() const;

@@ -28,6 +28,18 @@ const char* const kMigrations[] = {
     "  user_id INTEGER NOT NULL REFERENCES accounts(user_id),"
     "  PRIMARY KEY (auth_type, unique_id));"
     "CREATE INDEX unique_ids_by_user ON unique_ids(user_id);",
+    // 2: transactions (their ids are this table's sequence) and the requests
+    // answered in them.
+    "CREATE TABLE transactions ("
+    "  transaction_id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "  started INTEGER NOT NULL,"
+    "  finished INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE requests ("
+    "  transaction_id INTEGER NOT NULL REFERENCES transactions(transaction_id),"
+    "  service INTEGER NOT NULL,"
+    "  result INTEGER NOT NULL,"
+    "  answered INTEGER NOT NULL);"
+    "CREATE INDEX requests_by_transaction ON requests(transaction_id);",
 };
 
 const int kSchemaVersion = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
@@ -47,7 +59,7 @@ AccountStore::~AccountStore()
 void AccountStore::close()
 {
     for (sqlite3_stmt** s : {&m_findIdentity, &m_insertAccount, &m_insertIdentity, &m_findAccount, &m_setDisabled,
-                             &m_begin, &m_commit, &m_rollback}) {
+                             &m_newTransaction, &m_finishTransaction, &m_recordRequest, &m_countRequests, &m_begin, &m_commit, &m_rollback}) {
         sqlite3_finalize(*s);
         *s = nullptr;
     }
@@ -307,6 +319,81 @@ AccountStore::Outcome AccountStore::setDisabled(uint64_t userId, bool disabled)
     if (!commit())
         return Outcome::Failed;
     return changed > 0 ? Outcome::Done : Outcome::NotFound;
+}
+
+AccountStore::Outcome AccountStore::newTransaction(uint64_t& id)
+{
+    if (!m_db)
+        return Outcome::Failed;
+    sqlite3_stmt* s = prepare(m_newTransaction, "INSERT INTO transactions (started) VALUES (?)");
+    if (!s)
+        return Outcome::Failed;
+    sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(std::time(nullptr)));
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) {
+        fail("new transaction");
+        return Outcome::Failed;
+    }
+    id = static_cast<uint64_t>(sqlite3_last_insert_rowid(m_db));
+    return Outcome::Done;
+}
+
+AccountStore::Outcome AccountStore::finishTransaction(uint64_t id)
+{
+    if (!m_db)
+        return Outcome::Failed;
+    if (id == 0 || id > static_cast<uint64_t>(std::numeric_limits<sqlite3_int64>::max()))
+        return Outcome::NotFound;
+    sqlite3_stmt* s = prepare(m_finishTransaction, "UPDATE transactions SET finished = 1 WHERE transaction_id = ?");
+    if (!s)
+        return Outcome::Failed;
+    sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(id));
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) {
+        fail("finish transaction");
+        return Outcome::Failed;
+    }
+    return sqlite3_changes(m_db) > 0 ? Outcome::Done : Outcome::NotFound;
+}
+
+AccountStore::Outcome AccountStore::recordRequest(uint64_t transactionId, int service, int result)
+{
+    if (!m_db)
+        return Outcome::Failed;
+    sqlite3_stmt* s =
+        prepare(m_recordRequest, "INSERT INTO requests (transaction_id, service, result, answered) VALUES (?, ?, ?, ?)");
+    if (!s)
+        return Outcome::Failed;
+    sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(transactionId));
+    sqlite3_bind_int(s, 2, service);
+    sqlite3_bind_int(s, 3, result);
+    sqlite3_bind_int64(s, 4, static_cast<sqlite3_int64>(std::time(nullptr)));
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) {
+        fail("record request");
+        return Outcome::Failed;
+    }
+    return Outcome::Done;
+}
+
+int AccountStore::recordedRequests(uint64_t transactionId)
+{
+    if (!m_db)
+        return -1;
+    sqlite3_stmt* s = prepare(m_countRequests, "SELECT COUNT(*) FROM requests WHERE transaction_id = ?");
+    if (!s)
+        return -1;
+    sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(transactionId));
+    int count = -1;
+    if (sqlite3_step(s) == SQLITE_ROW)
+        count = sqlite3_column_int(s, 0);
+    else
+        fail("count requests");
+    sqlite3_reset(s);
+    return count;
 }
 
 } // namespace GameServerTool

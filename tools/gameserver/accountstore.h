@@ -46,6 +46,23 @@ public:
     Outcome findIdentity(int authType, const std::string& authId, uint64_t& userId);
     // Done, NotFound or Failed.
     Outcome setDisabled(uint64_t userId, bool disabled);
+    // A new transaction id from the database's sequence (never 0, never
+    // handed out twice, also across restarts): Done or Failed.
+    Outcome newTransaction(uint64_t& id);
+    // Marks the transaction finished: Done, NotFound or Failed.
+    Outcome finishTransaction(uint64_t id);
+
+    // One request's changes form one SQLite transaction: beginRequest, the
+    // changes (recordRequest among them), then commitRequest before the
+    // reply goes out; rollbackRequest drops them all.
+    bool beginRequest() { return m_db && begin(); }
+    bool commitRequest() { return commit(); }
+    void rollbackRequest() { rollback(); }
+    // Notes a request the server answered (inside a request's transaction).
+    Outcome recordRequest(uint64_t transactionId, int service, int result);
+    // How many requests of the transaction are recorded; -1 on failure.
+    int recordedRequests(uint64_t transactionId);
+
     // The last SQLite error text (for log lines; holds no request data).
     const std::string& lastError() const { return m_lastError; }
 
@@ -65,6 +82,10 @@ private:
     sqlite3_stmt* m_insertIdentity = nullptr;
     sqlite3_stmt* m_findAccount = nullptr;
     sqlite3_stmt* m_setDisabled = nullptr;
+    sqlite3_stmt* m_newTransaction = nullptr;
+    sqlite3_stmt* m_finishTransaction = nullptr;
+    sqlite3_stmt* m_recordRequest = nullptr;
+    sqlite3_stmt* m_countRequests = nullptr;
     sqlite3_stmt* m_begin = nullptr;
     sqlite3_stmt* m_commit = nullptr;
     sqlite3_stmt* m_rollback = nullptr;

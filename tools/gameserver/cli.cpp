@@ -15,7 +15,9 @@ const char kUsage[] =
     "\n"
     "A local game server for development and tests: the plain, AES and TLS links\n"
     "of the game, the user channel (set title, register, sign in, keep-alive,\n"
-    "disconnect, sign out) and accounts in SQLite. One thread serves every link.\n"
+    "disconnect, sign out), the transaction channel (start, upload, request by\n"
+    "service letter, the complex service, finish) and accounts in SQLite. One\n"
+    "thread serves every link.\n"
     "\n"
     "  --data FOLDER        its folder (made with mode 0700 when missing): the\n"
     "                       server secret, the account database, its own CA and\n"
@@ -26,6 +28,7 @@ const char kUsage[] =
     "  --tls-port N         TLS port, TLS 1.2 and 1.3 (default 47100)\n"
     "  --plain-port N       plain port (default 47101)\n"
     "  --aes-port N         AES port (default 47102)\n"
+    "  --https-port N       HTTPS port of the error-report form (default 47443)\n"
     "                       a port of 0 asks the system for a free one\n"
     "  --run-for SECONDS    stop after this long (default: until SIGTERM or SIGINT)\n"
     "  -h, --help           print this text\n"
@@ -121,6 +124,10 @@ bool loadSettingsFile(const std::string& path, ServerSettings& settings,
         settings.idleSeconds = static_cast<double>(n);
     if (number("MaxSignedInLinksPerUser", 1, 10000, n))
         settings.maxSignedInLinksPerUser = static_cast<int>(n);
+    if (number("MaxUploadBytes", 1, 1L << 30, n))
+        settings.maxUploadBytes = static_cast<size_t>(n);
+    if (number("MaxOpenTransactionsPerLink", 1, 10000, n))
+        settings.maxOpenTransactionsPerLink = static_cast<int>(n);
     if (value("LocationCountry", t)) {
         if (t.size() <= 4)
             settings.locationCountry = t;
@@ -169,7 +176,8 @@ int gameserverCommand(int argc, const char* const* argv, std::string& out, std::
             return 0;
         }
         const bool takesValue = option == "--data" || option == "--host" || option == "--tls-port" ||
-                                option == "--plain-port" || option == "--aes-port" || option == "--run-for";
+                                option == "--plain-port" || option == "--aes-port" || option == "--run-for" ||
+                                option == "--https-port";
         if (!takesValue)
             return usageError("unknown option \"" + args[i] + "\"");
         if (!hasValue) {
@@ -192,8 +200,11 @@ int gameserverCommand(int argc, const char* const* argv, std::string& out, std::
             int port = 0;
             if (!parsePort(value, port))
                 return usageError(option + " needs a port from 0 to 65535, not \"" + value + "\"");
-            (option == "--tls-port" ? settings.tlsPort : option == "--plain-port" ? settings.plainPort
-                                                                                  : settings.aesPort) = port;
+            if (option == "--https-port")
+                settings.httpsPort = port;
+            else
+                (option == "--tls-port" ? settings.tlsPort : option == "--plain-port" ? settings.plainPort
+                                                                                      : settings.aesPort) = port;
         }
     }
     if (settings.dataFolder.empty())

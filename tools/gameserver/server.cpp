@@ -1,5 +1,7 @@
 #include "server.h"
 
+#include "reportform.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -18,6 +20,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -85,6 +89,16 @@ int typeIndex(LinkType type)
 
 } // namespace
 
+// A transaction a link opened with a start message.
+struct OpenTransaction {
+    uint64_t nonce = 0;
+    uint8_t service = 0;       // of the first message that named one
+    bool uploading = false;    // a first chunk came
+    bool uploadFailed = false; // a chunk was refused: the request is too
+    uint32_t uploadTotal = 0;
+    std::string upload;
+};
+
 struct Link {
     int fd = -1;
     LinkType type = LinkType::Plain;
@@ -98,6 +112,7 @@ struct Link {
     size_t outSent = 0;
     double lastReceive = 0;
     uint64_t user = 0;
+    std::map<uint64_t, OpenTransaction> transactions;
     bool readOff = false; // silent from its accept: never read
     bool muted = false;   // answers nothing more
     bool closing = false; // closes once its output has gone
@@ -119,9 +134,14 @@ struct GameServer::Impl {
     uint64_t serials = 0;
     FaultHook faults;
     MessageObserver observer;
+    std::mutex servicesMutex;
+    std::map<uint8_t, ServiceHandler> services;
     std::atomic<bool> stopRequested{false};
     std::mt19937 random{12345};
     bool started = false;
+    // The HTTPS side runs on its own threads with its own database
+    // connection; it answers with status codes and does not share the log.
+    std::unique_ptr<ErrorReportForm> reportForm;
 
     Impl(GameServer& o, const ServerSettings& s, LogFunction l) : owner(o), settings(s), log(std::move(l)) {}
 
@@ -166,6 +186,19 @@ struct GameServer::Impl {
     std::string handleUser(Link& link, uint8_t command, std::string_view fields, bool& stop);
     std::string signin(Link& link, const SigninRequest& request);
     std::string registerAccount(Link& link, const RegisterRequest& request);
+    bool handleTransaction(Link& link, uint8_t command, std::string_view fields, const FaultAction& fault);
+    void startTransaction(Link& link, const FaultAction& fault);
+    void uploadChunk(Link& link, const TransactionHeader& header, ByteReader& reader, OpenTransaction& tx,
+                     const FaultAction& fault);
+    void request(Link& link, const TransactionHeader& header, std::string_view body, OpenTransaction& tx,
+                 const FaultAction& fault);
+    std::vector<ServiceReply> runService(const Link& link, uint64_t id, uint8_t service, std::string_view body,
+                                         std::string_view upload);
+    std::vector<ServiceReply> runComplex(const Link& link, uint64_t id, std::string_view body,
+                                         std::string_view upload, const FaultAction& fault);
+    bool findService(uint8_t letter, ServiceHandler& handler);
+    void queueTransactionReply(Link& link, uint8_t command, uint64_t id, uint64_t nonce, uint8_t result,
+                               std::string_view body, const FaultAction& fault);
     void queueMessage(Link& link, const std::string& body, size_t cut = SIZE_MAX);
     void queueStream(Link& link, std::string bytes);
     void flush(Link& link);
@@ -296,6 +329,10 @@ bool GameServer::Impl::writeClientSettings(std::string& error)
     text += "GameServer = " + configQuoted(hostPort(settings.host, ports[typeIndex(LinkType::Tls)])) + "\n";
     text += "CAFile = " + configQuoted("ca.pem") + "\n";
     text += "ProbeAddress = " + configQuoted(hostPort(settings.host, ports[typeIndex(LinkType::Plain)])) + "\n";
+    text += "# The error-report form, and the network type a machine without a default\n";
+    text += "# route needs for the client to reconnect to this server.\n";
+    text += "ErrorReportHost = " + configQuoted(owner.errorReportHost()) + "\n";
+    text += "NetworkType = 2\n";
     const std::string path = owner.clientSettingsFile();
     std::string why;
     if (!writePrivateFile(path, text, why)) {
@@ -573,6 +610,8 @@ bool GameServer::Impl::handleMessage(Link& link, std::string_view body)
             return false;
         }
         command = static_cast<uint8_t>(body[1]);
+    } else if (channel == kTransactionChannel && body.size() >= 2) {
+        command = static_cast<uint8_t>(body[1]);
     }
     if (observer) {
         FaultQuery q;
@@ -586,6 +625,10 @@ bool GameServer::Impl::handleMessage(Link& link, std::string_view body)
     switch (fault.kind) {
     case FaultAction::Kind::None:
     case FaultAction::Kind::CutReply:
+    case FaultAction::Kind::ShortReply:
+    case FaultAction::Kind::WrongNonce:
+    case FaultAction::Kind::ForeignReply:
+    case FaultAction::Kind::FinalResult:
         break;
     case FaultAction::Kind::Silence:
         return true;
@@ -603,11 +646,19 @@ bool GameServer::Impl::handleMessage(Link& link, std::string_view body)
         queueMessage(link, std::string(body));
         return !link.dead;
     case FaultAction::Kind::ResultCode:
+        if (channel == kTransactionChannel)
+            break; // the transaction channel answers with the code itself
         if (channel == kUserChannel)
             queueMessage(link, std::string{char(command == CmdKeepAlive ? kEventChannel : kUserChannel),
                                            char(fault.code)});
         return !link.dead;
     }
+    if (channel == kTransactionChannel && body.size() < 2) {
+        closeLink(link, "a transaction message without a command");
+        return false;
+    }
+    if (channel == kTransactionChannel)
+        return handleTransaction(link, static_cast<uint8_t>(command), body.substr(2), fault) && !link.dead;
     if (channel != kUserChannel)
         return true; // channels this server does not serve yet
     bool stop = false;
@@ -729,6 +780,295 @@ std::string GameServer::Impl::signin(Link& link, const SigninRequest& request)
     return signinReply(ResultOk, account.name, 0);
 }
 
+bool GameServer::Impl::findService(uint8_t letter, ServiceHandler& handler)
+{
+    std::lock_guard<std::mutex> lock(servicesMutex);
+    const auto it = services.find(letter);
+    if (it == services.end())
+        return false;
+    handler = it->second;
+    return true;
+}
+
+void GameServer::Impl::queueTransactionReply(Link& link, uint8_t command, uint64_t id, uint64_t nonce,
+                                             uint8_t result, std::string_view body, const FaultAction& fault)
+{
+    if (fault.kind == FaultAction::Kind::WrongNonce)
+        nonce = ~nonce;
+    else if (fault.kind == FaultAction::Kind::ForeignReply)
+        id ^= uint64_t(1) << 62;
+    std::string reply = transactionReply(command, id, nonce, result, body);
+    if (fault.kind == FaultAction::Kind::ShortReply && fault.bytes < reply.size())
+        reply.resize(std::max<size_t>(fault.bytes, 1));
+    queueMessage(link, reply);
+}
+
+bool GameServer::Impl::handleTransaction(Link& link, uint8_t command, std::string_view fields,
+                                         const FaultAction& fault)
+{
+    if (command == TxStart) {
+        ByteReader reader(fields);
+        uint64_t startUser = 0;
+        if (!reader.u64(startUser)) {
+            closeLink(link, "a transaction start that does not parse");
+            return false;
+        }
+        startTransaction(link, fault);
+        return true;
+    }
+    ByteReader reader(fields);
+    TransactionHeader header;
+    header.command = command;
+    uint64_t id = 0, nonce = 0;
+    uint8_t service = 0;
+    if (!reader.u64(id) || !reader.u64(nonce) || !reader.u8(service)) {
+        closeLink(link, "a transaction message that does not parse");
+        return false;
+    }
+    header.id = id;
+    header.nonce = nonce;
+    header.service = service;
+    if (command != TxRequest && command != TxUpload && command != TxFinish) {
+        const std::string why = "unknown transaction command " + std::to_string(command);
+        closeLink(link, why.c_str());
+        return false;
+    }
+    const auto it = link.transactions.find(id);
+    if (it == link.transactions.end() || it->second.nonce != nonce) {
+        // Not this link's transaction (or not any more): the client learns it
+        // with an error reply; nothing of another link's state is touched.
+        const uint8_t code = it == link.transactions.end() ? TxResultInvalidTransactionId
+                                                           : TxResultInvalidTransactionNonce;
+        say(name(link) + ": a transaction message for a transaction the link does not hold");
+        queueMessage(link, transactionReply(command, id, nonce, code, {}));
+        return true;
+    }
+    OpenTransaction& tx = it->second;
+    if (tx.service == 0)
+        tx.service = service;
+    switch (command) {
+    case TxUpload:
+        uploadChunk(link, header, reader, tx, fault);
+        break;
+    case TxRequest: {
+        const size_t used = fields.size() - reader.left();
+        request(link, header, fields.substr(used), tx, fault);
+        break;
+    }
+    case TxFinish:
+        link.transactions.erase(it);
+        if (store.finishTransaction(id) == AccountStore::Outcome::Failed)
+            say(name(link) + ": finishing a transaction failed: " + store.lastError());
+        break;
+    }
+    return true;
+}
+
+void GameServer::Impl::startTransaction(Link& link, const FaultAction& fault)
+{
+    bool accepted = true;
+    if (fault.kind == FaultAction::Kind::ResultCode)
+        accepted = fault.code != 0;
+    if (static_cast<int>(link.transactions.size()) >= settings.maxOpenTransactionsPerLink) {
+        say(name(link) + ": a transaction start refused: " + std::to_string(link.transactions.size()) +
+            " transactions are open");
+        accepted = false;
+    }
+    uint64_t id = 0;
+    uint64_t nonce = 0;
+    if (accepted && fault.kind != FaultAction::Kind::ForeignReply) {
+        if (store.newTransaction(id) != AccountStore::Outcome::Done) {
+            say(name(link) + ": a transaction start refused: " + store.lastError());
+            accepted = false;
+        } else {
+            do {
+                if (!randomBytes(&nonce, sizeof nonce)) {
+                    say(name(link) + ": a transaction start refused: no random bytes for its nonce");
+                    accepted = false;
+                    break;
+                }
+            } while (nonce == 0);
+        }
+    }
+    if (fault.kind == FaultAction::Kind::ForeignReply) {
+        // An id and nonce this server never handed out, and nothing opened.
+        id = (uint64_t(1) << 62) | (random() & 0xFFFF);
+        nonce = (uint64_t(random()) << 32) | random() | 1;
+    } else if (accepted) {
+        link.transactions[id].nonce = nonce;
+    }
+    std::string reply = startReply(id, nonce, true, accepted);
+    if (fault.kind == FaultAction::Kind::ShortReply && fault.bytes < reply.size())
+        reply.resize(std::max<size_t>(fault.bytes, 1));
+    if (fault.kind == FaultAction::Kind::WrongNonce)
+        reply = startReply(id, ~nonce, true, accepted);
+    queueMessage(link, reply);
+}
+
+void GameServer::Impl::uploadChunk(Link& link, const TransactionHeader& header, ByteReader& reader,
+                                   OpenTransaction& tx, const FaultAction& fault)
+{
+    auto answer = [&](uint8_t result) {
+        queueTransactionReply(link, TxUpload, header.id, header.nonce, result, {}, fault);
+    };
+    if (fault.kind == FaultAction::Kind::ResultCode) {
+        answer(fault.code);
+        return;
+    }
+    uint32_t total = 0;
+    uint16_t length = 0;
+    if (!reader.u32(total) || !reader.u16(length) || length > kMaxUploadChunk || reader.left() < length) {
+        tx.uploadFailed = true;
+        answer(TxResultInvalidPacket);
+        return;
+    }
+    if (tx.uploadFailed) {
+        answer(TxResultInvalidParameter);
+        return;
+    }
+    if (!tx.uploading) {
+        // The cap comes before any room is made for the announced total.
+        if (total > settings.maxUploadBytes) {
+            say(name(link) + ": an upload of " + std::to_string(total) + " bytes refused (the cap is " +
+                std::to_string(settings.maxUploadBytes) + ")");
+            tx.uploadFailed = true;
+            answer(TxResultOverflow);
+            return;
+        }
+        tx.uploading = true;
+        tx.uploadTotal = total;
+        tx.upload.reserve(total);
+    }
+    if (total != tx.uploadTotal || tx.upload.size() + length > tx.uploadTotal) {
+        tx.uploadFailed = true;
+        tx.upload.clear();
+        tx.upload.shrink_to_fit();
+        answer(TxResultInvalidParameter);
+        return;
+    }
+    std::string_view chunk;
+    reader.raw(length, chunk);
+    tx.upload += chunk;
+    answer(TxResultOk);
+}
+
+std::vector<ServiceReply> GameServer::Impl::runService(const Link& link, uint64_t id, uint8_t service,
+                                                       std::string_view body, std::string_view upload)
+{
+    ServiceHandler handler;
+    if (!findService(service, handler) || !handler.handle)
+        return {ServiceReply{TxResultUnknownOperation, {}}};
+    ServiceRequest r;
+    r.connection = link.serial;
+    r.transactionId = id;
+    r.user = link.user;
+    r.service = service;
+    r.body = body;
+    r.upload = upload;
+    return handler.handle(r);
+}
+
+std::vector<ServiceReply> GameServer::Impl::runComplex(const Link& link, uint64_t id, std::string_view body,
+                                                       std::string_view upload, const FaultAction& fault)
+{
+    constexpr size_t kMaxSubRequests = 16;
+    const std::vector<ServiceReply> unparsed{ServiceReply{TxResultInvalidParameter, {}}};
+    ByteReader reader(body);
+    uint8_t version = 0, count = 0;
+    std::string complexName;
+    if (!reader.u8(version) || version != 1 || !reader.s1(complexName) || !reader.u8(count) ||
+        count > kMaxSubRequests)
+        return unparsed;
+    struct Sub {
+        uint8_t service = 0;
+        uint32_t uploadLength = 0;
+        std::string_view body;
+    };
+    std::vector<Sub> subs;
+    uint64_t uploads = 0;
+    for (uint8_t i = 0; i < count; ++i) {
+        uint8_t mode = 0;
+        Sub sub;
+        TransactionHeader header;
+        if (!reader.u8(mode) || !reader.u32(sub.uploadLength) || !decodeTransactionHeader(reader, header) ||
+            header.command != TxRequest || header.id != 0 || header.nonce != 0)
+            return unparsed;
+        sub.service = header.service;
+        ServiceHandler handler;
+        if (sub.service == kTransactionChannel || !findService(sub.service, handler) || !handler.measure)
+            return {ServiceReply{TxResultUnknownOperation, {}}};
+        const std::string_view rest = body.substr(body.size() - reader.left());
+        const size_t length = handler.measure(rest);
+        if (length == std::string_view::npos || length > rest.size())
+            return unparsed;
+        reader.raw(length, sub.body);
+        uploads += sub.uploadLength;
+        subs.push_back(sub);
+    }
+    if (uploads != upload.size())
+        return unparsed;
+    std::vector<ServiceReply> replies;
+    size_t uploadAt = 0;
+    for (size_t i = 0; i < subs.size(); ++i) {
+        const Sub& sub = subs[i];
+        const std::vector<ServiceReply> subReplies =
+            runService(link, id, sub.service, sub.body, upload.substr(uploadAt, sub.uploadLength));
+        uploadAt += sub.uploadLength;
+        for (const ServiceReply& r : subReplies) {
+            ServiceReply part;
+            part.result = TxResultMoreData;
+            part.body.push_back(static_cast<char>(i));
+            part.body.push_back(static_cast<char>(r.result));
+            part.body += r.body;
+            replies.push_back(std::move(part));
+        }
+    }
+    replies.push_back(ServiceReply{fault.kind == FaultAction::Kind::FinalResult ? fault.code : uint8_t(0), {}});
+    return replies;
+}
+
+void GameServer::Impl::request(Link& link, const TransactionHeader& header, std::string_view body,
+                               OpenTransaction& tx, const FaultAction& fault)
+{
+    auto answer = [&](uint8_t result, std::string_view replyBody) {
+        queueTransactionReply(link, TxRequest, header.id, header.nonce, result, replyBody, fault);
+    };
+    if (fault.kind == FaultAction::Kind::ResultCode) {
+        answer(fault.code, {});
+        return;
+    }
+    if (tx.uploadFailed || (tx.uploading && tx.upload.size() != tx.uploadTotal)) {
+        answer(TxResultInvalidParameter, {});
+        return;
+    }
+    // The request's changes are one SQLite transaction, committed before
+    // any reply leaves: a link that drops never leaves half of them.
+    if (!store.beginRequest()) {
+        say(name(link) + ": a request failed: " + store.lastError());
+        answer(TxResultSqlError, {});
+        return;
+    }
+    std::vector<ServiceReply> replies =
+        header.service == kTransactionChannel ? runComplex(link, header.id, body, tx.upload, fault)
+                                              : runService(link, header.id, header.service, body, tx.upload);
+    if (fault.kind == FaultAction::Kind::FinalResult && header.service != kTransactionChannel && !replies.empty())
+        replies.back().result = fault.code;
+    const int last = replies.empty() ? -1 : replies.back().result;
+    if (store.recordRequest(header.id, header.service, last) != AccountStore::Outcome::Done ||
+        !store.commitRequest()) {
+        store.rollbackRequest();
+        say(name(link) + ": a request failed: " + store.lastError());
+        answer(TxResultSqlError, {});
+        return;
+    }
+    tx.upload.clear();
+    tx.upload.shrink_to_fit();
+    tx.uploading = false;
+    tx.uploadTotal = 0;
+    for (const ServiceReply& r : replies)
+        answer(r.result, r.body);
+}
+
 GameServer::GameServer(ServerSettings settings, LogFunction log)
     : m_settings(std::move(settings)), m_impl(std::make_unique<Impl>(*this, m_settings, std::move(log)))
 {
@@ -755,6 +1095,10 @@ bool GameServer::start(std::string& error)
         !s.listenOn(LinkType::Plain, m_settings.plainPort, error) ||
         !s.listenOn(LinkType::Aes, m_settings.aesPort, error))
         return false;
+    s.reportForm.reset(new ErrorReportForm(nullptr));
+    if (!s.reportForm->start(m_settings.host, m_settings.httpsPort, s.certificates.certificate, s.certificates.key,
+                             m_settings.dataFolder + "/reports.db", error))
+        return false;
     if (::pipe2(s.wake, O_NONBLOCK | O_CLOEXEC) != 0) {
         error = std::string("cannot make the wake-up pipe: ") + std::strerror(errno);
         return false;
@@ -780,6 +1124,21 @@ std::string GameServer::caFile() const
     return m_settings.dataFolder + "/ca.pem";
 }
 
+int GameServer::httpsPort() const
+{
+    return m_impl->reportForm ? m_impl->reportForm->port() : 0;
+}
+
+std::string GameServer::errorReportHost() const
+{
+    return "https://" + hostPort(m_settings.host, httpsPort());
+}
+
+std::vector<std::string> GameServer::storedErrorReports() const
+{
+    return m_impl->reportForm ? m_impl->reportForm->storedReports() : std::vector<std::string>();
+}
+
 std::string GameServer::clientSettingsFile() const
 {
     return m_settings.dataFolder + "/client.cfg";
@@ -799,6 +1158,14 @@ void GameServer::setFaultHook(FaultHook hook)
 void GameServer::setMessageObserver(MessageObserver observer)
 {
     m_impl->observer = std::move(observer);
+}
+
+void GameServer::setService(uint8_t letter, ServiceHandler handler)
+{
+    if (letter == kTransactionChannel)
+        return;
+    std::lock_guard<std::mutex> lock(m_impl->servicesMutex);
+    m_impl->services[letter] = std::move(handler);
 }
 
 void GameServer::stop()

@@ -1,7 +1,9 @@
 #pragma once
 // The local game server: one thread, one poll loop over non-blocking sockets,
 // a plain, an AES and a TLS port, the user channel (set title, register,
-// sign in, keep-alive, disconnect, sign out) and the accounts in SQLite.
+// sign in, keep-alive, disconnect, sign out), the transaction channel (starts,
+// upload chunks, requests dispatched by service letter, the complex service
+// 'T', finishes) and the accounts and transactions in SQLite.
 //
 // Nothing a client sends stops the server: a bad frame header or a message
 // that does not parse closes that link with one log line; the others go on.
@@ -10,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "crypto.h"
 #include "wire.h"
@@ -25,6 +28,8 @@ struct ServerSettings {
     int tlsPort = 47100;
     int plainPort = 47101;
     int aesPort = 47102;
+    // The HTTPS side (the error-report form); 0 asks for a free port.
+    int httpsPort = 47443;
 
     AesKey channelKey = defaultChannelKey();
     // A register of the device-id type must carry this password.
@@ -35,6 +40,11 @@ struct ServerSettings {
     int maxSignedInLinksPerUser = 4;
     // A client that stops reading is dropped once this much waits for it.
     size_t maxPendingOutput = 4u << 20;
+    // The largest upload one transaction may announce; checked before any
+    // room is made for it (a larger total is answered with Overflow, 11).
+    size_t maxUploadBytes = 16u << 20;
+    // Transactions one link may hold open at once; a start beyond is refused.
+    int maxOpenTransactionsPerLink = 64;
 
     // TLS protocol versions offered (OpenSSL's version numbers; 0 = no limit).
     int tlsMinVersion = 0x0303; // TLS 1.2
@@ -52,7 +62,8 @@ struct ServerSettings {
 // Reads the optional settings file "gameserver.cfg" of the data folder
 // (engine configuration text) over the defaults in settings. Keys:
 // ChannelKey (32 hex digits), DevicePassword, MaxLinks, IdleSeconds,
-// MaxSignedInLinksPerUser, LocationCountry, LocationRegion, TitleValue,
+// MaxSignedInLinksPerUser, MaxUploadBytes, MaxOpenTransactionsPerLink,
+// LocationCountry, LocationRegion, TitleValue,
 // TitleText. An invalid value keeps the default, with one log line naming
 // the file and the key (never the value). False when the file exists but does
 // not parse (one log line; every default stays).
@@ -64,7 +75,8 @@ struct FaultQuery {
     uint64_t connection = 0; // 1 for the first link accepted, then 2, ...
     LinkType linkType = LinkType::Plain;
     // At accept: channel 0 and command -1. For a message: its channel byte,
-    // and for the user channel its command (-1 for other channels).
+    // and for the user and transaction channels its command (-1 for other
+    // channels).
     int channel = 0;
     int command = -1;
 };
@@ -74,13 +86,24 @@ struct FaultAction {
         None,       // behave
         Silence,    // ignore the message (at accept: never read from the link)
         ResultCode, // answer with this result code and no fields (user channel;
-                    // a keep-alive's answer carries it as its event id)
+                    // a keep-alive's answer carries it as its event id; a
+                    // transaction start answers with it as its accepted byte,
+                    // so 0 refuses; a request or chunk gets it as its result)
         Garbage,    // answer with this many random bytes instead of a frame
         Close,      // close the link instead of answering
         CutReply,   // send only the first bytes of the reply, then nothing more
         Echo,       // send the message back as it came, on its own channel
                     // (a peer for channels this server does not serve; at
                     // accept it changes nothing)
+        // Transaction channel only:
+        ShortReply,  // the reply cut to its first `bytes` bytes (channel byte
+                     // included); the link goes on
+        WrongNonce,  // the replies carry a nonce that is not the transaction's
+        ForeignReply, // the replies carry an id the link does not hold (a
+                      // start reply: an id and nonce never handed out, and
+                      // nothing is opened)
+        FinalResult, // the request runs; its final reply carries `code`
+                     // (the complex service: after the sub-requests' parts)
     };
     Kind kind = Kind::None;
     uint8_t code = 0;
@@ -92,6 +115,32 @@ using FaultHook = std::function<FaultAction(const FaultQuery&)>;
 // passwords, so nothing of them may reach a log).
 using MessageObserver = std::function<void(const FaultQuery&, std::string_view body)>;
 using LogFunction = std::function<void(const std::string&)>;
+
+// A request of the transaction channel as a service sees it.
+struct ServiceRequest {
+    uint64_t connection = 0;
+    uint64_t transactionId = 0;
+    uint64_t user = 0; // the link's signed-in user, 0 when none
+    uint8_t service = 0;
+    std::string_view body;   // after the service letter
+    std::string_view upload; // the assembled upload (empty without one)
+};
+
+struct ServiceReply {
+    uint8_t result = 0;
+    std::string body; // after the result code
+};
+
+// A service behind one letter of the transaction channel.
+struct ServiceHandler {
+    // The length of the request body at the front of the bytes (a complex
+    // request carries several bodies one after another, without lengths):
+    // std::string_view::npos when they do not hold one.
+    std::function<size_t(std::string_view bytes)> measure;
+    // The replies in order; the last one ends the exchange (results 23 and
+    // 26 say more follow). None: the request is not answered.
+    std::function<std::vector<ServiceReply>(const ServiceRequest&)> handle;
+};
 
 class GameServer {
 public:
@@ -109,6 +158,11 @@ public:
     // "host:port" (the host in brackets when it holds a colon).
     std::string address(LinkType type) const;
     std::string caFile() const;
+    // The HTTPS side: its port, "https://host:port", and the error reports
+    // it has stored (oldest first).
+    int httpsPort() const;
+    std::string errorReportHost() const;
+    std::vector<std::string> storedErrorReports() const;
     std::string clientSettingsFile() const;
     // The line the program prints once it listens.
     std::string readyLine() const;
@@ -117,6 +171,10 @@ public:
     // Set before run.
     void setFaultHook(FaultHook hook);
     void setMessageObserver(MessageObserver observer);
+    // Serves a letter of the transaction channel (any thread; replaces an
+    // earlier handler). The letter 'T' is the complex service and stays the
+    // server's own.
+    void setService(uint8_t letter, ServiceHandler handler);
 
     // Runs the loop until stop(), *externalStop turning true, or runForSeconds
     // (when above 0) have passed.

@@ -68,6 +68,15 @@ bool ByteReader::u64(uint64_t& v)
     return true;
 }
 
+bool ByteReader::raw(size_t n, std::string_view& v)
+{
+    const uint8_t* p = nullptr;
+    if (!take(n, p))
+        return false;
+    v = std::string_view(reinterpret_cast<const char*>(p), n);
+    return true;
+}
+
 bool ByteReader::s1(std::string& v)
 {
     uint8_t n = 0;
@@ -264,6 +273,53 @@ std::string signinReply(uint8_t result, std::string_view userName, uint8_t resul
 std::string keepAliveReply()
 {
     return std::string{static_cast<char>(kEventChannel), '\0'};
+}
+
+bool decodeTransactionHeader(ByteReader& reader, TransactionHeader& out)
+{
+    return reader.u8(out.command) && reader.u64(out.id) && reader.u64(out.nonce) && reader.u8(out.service);
+}
+
+std::string startReply(uint64_t id, uint64_t nonce, bool withAccepted, bool accepted)
+{
+    ByteWriter w;
+    w.u8(kTransactionChannel);
+    w.u8(TxStart);
+    w.u64(id);
+    w.u64(nonce);
+    if (withAccepted)
+        w.u8(accepted ? 1 : 0);
+    return w.take();
+}
+
+std::string transactionReply(uint8_t command, uint64_t id, uint64_t nonce, uint8_t result, std::string_view body)
+{
+    ByteWriter w;
+    w.u8(kTransactionChannel);
+    w.u8(command);
+    w.u64(id);
+    w.u64(nonce);
+    w.u8(result);
+    w.raw(body);
+    return w.take();
+}
+
+std::string streamPieceBody(uint32_t total, std::string_view piece)
+{
+    ByteWriter w;
+    w.u32(total);
+    w.u16(static_cast<uint16_t>(std::min<size_t>(piece.size(), 0xFFFF)));
+    w.raw(piece.substr(0, 0xFFFF));
+    return w.take();
+}
+
+std::vector<std::string> streamPieceBodies(std::string_view whole, size_t pieceSize)
+{
+    std::vector<std::string> pieces;
+    pieceSize = std::clamp<size_t>(pieceSize, 1, 0xFFFF);
+    for (size_t at = 0; at < whole.size(); at += pieceSize)
+        pieces.push_back(streamPieceBody(static_cast<uint32_t>(whole.size()), whole.substr(at, pieceSize)));
+    return pieces;
 }
 
 } // namespace GameServerTool

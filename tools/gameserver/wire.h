@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace GameServerTool {
 
@@ -20,6 +21,7 @@ const char* linkTypeName(LinkType type);
 
 constexpr uint8_t kUserChannel = 'U';
 constexpr uint8_t kEventChannel = 'E';
+constexpr uint8_t kTransactionChannel = 'T';
 constexpr size_t kMaxFrameLength = 65535; // L
 constexpr size_t kFrameHeaderSize = 3;
 constexpr size_t kMaxPad = 15;
@@ -38,6 +40,8 @@ public:
     // A text with a one-byte length (s1) or a two-byte length (s2).
     bool s1(std::string& v);
     bool s2(std::string& v);
+    // The next n bytes as they are (a view into the reader's bytes).
+    bool raw(size_t n, std::string_view& v);
 
     size_t left() const { return m_left; }
     bool failed() const { return m_failed; }
@@ -167,5 +171,57 @@ std::string signinReply(uint8_t result, std::string_view userName, uint8_t resul
 // The answer to a keep-alive: event 0 on the event channel, which no client
 // handles (a 'U' body would be taken as the reply of a running request).
 std::string keepAliveReply();
+
+// --- transaction channel 'T'
+
+// Transaction commands (the byte after 'T').
+enum TransactionCommand : uint8_t {
+    TxStart = 0,
+    TxRequest = 1,
+    TxFinish = 2,
+    TxUpload = 4,
+};
+
+// Result codes of transaction replies the server itself gives.
+enum TransactionResult : uint8_t {
+    TxResultOk = 0,
+    TxResultInvalidPacket = 4,
+    TxResultSqlError = 6,
+    TxResultUnknownOperation = 7,
+    TxResultInvalidTransactionId = 8,
+    TxResultInvalidTransactionNonce = 9,
+    TxResultInvalidParameter = 10,
+    TxResultOverflow = 11,
+    TxResultMoreData = 23,
+    TxResultStream = 26,
+};
+
+// The largest chunk a client uploads in one message.
+constexpr size_t kMaxUploadChunk = 65000;
+// Header of requests, finishes and upload chunks after 'T': command, id,
+// nonce, service letter.
+constexpr size_t kTransactionHeaderSize = 18;
+
+struct TransactionHeader {
+    uint8_t command = 0;
+    uint64_t id = 0;
+    uint64_t nonce = 0;
+    uint8_t service = 0;
+};
+
+// The header of the bytes after 'T'; false when it is incomplete.
+bool decodeTransactionHeader(ByteReader& reader, TransactionHeader& out);
+
+// The start reply: 'T', 0, id, nonce, and the accepted byte unless
+// withAccepted is false (absent means accepted).
+std::string startReply(uint64_t id, uint64_t nonce, bool withAccepted = true, bool accepted = true);
+// A reply to a request (command 1) or an upload chunk (command 4): 'T',
+// command, id, nonce, result, body.
+std::string transactionReply(uint8_t command, uint64_t id, uint64_t nonce, uint8_t result, std::string_view body);
+// The body of a stream piece (result 26): u32 total, u16 piece length, piece.
+std::string streamPieceBody(uint32_t total, std::string_view piece);
+// A whole reply body cut into stream pieces of at most pieceSize bytes, in
+// order (the final reply with result 0 follows them).
+std::vector<std::string> streamPieceBodies(std::string_view whole, size_t pieceSize);
 
 } // namespace GameServerTool

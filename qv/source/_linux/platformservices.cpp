@@ -82,7 +82,7 @@ String PlatformServices::GetScreenDiagonalSize()
 
 s32 PlatformServices::GetNetworkType()
 {
-    return getReachableNetworkType();
+    return getNetworkType();
 }
 
 void PlatformServices::setScreenSize(float widthPoints, float heightPoints, s32 idiom)

@@ -1,6 +1,8 @@
 #include "_linux/systeminfo.h"
 
 #include <arpa/inet.h>
+
+#include <atomic>
 #include <errno.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -194,6 +196,29 @@ String getAccountHome()
 s32 getReachableNetworkType()
 {
     return (routeExists(AF_INET) || routeExists(AF_INET6)) ? 2 : 0;
+}
+
+namespace {
+std::atomic<s32> forcedNetworkType{-1};
+}
+
+bool setForcedNetworkType(s32 type)
+{
+    if (type != -1 && type != 0 && type != 2 && type != 255)
+        return false;
+    forcedNetworkType.store(type);
+    return true;
+}
+
+s32 getForcedNetworkType()
+{
+    return forcedNetworkType.load();
+}
+
+s32 getNetworkType()
+{
+    const s32 forced = forcedNetworkType.load();
+    return forced >= 0 ? forced : getReachableNetworkType();
 }
 
 } // namespace Qv

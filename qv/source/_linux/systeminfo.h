@@ -43,4 +43,12 @@ String getAccountHome();
 // is sent.
 s32 getReachableNetworkType();
 
+// A network type that replaces the route check (a machine without a default
+// route still reaches a local server): 0, 2 or 255. Unset (-1) by default;
+// other values are refused (false) and the setting stays as it was.
+bool setForcedNetworkType(s32 type);
+s32 getForcedNetworkType();
+// The forced network type when one is set, else getReachableNetworkType().
+s32 getNetworkType();
+
 } // namespace Qv

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Process/PlatformLib/Hash.h"
@@ -131,9 +132,18 @@ eFileErrorCodes SaveFileJob::SaveData(const Qv::PureString& fileName, RCOReferen
     Qv::String temporary;
     temporary.format("%n.tmp", path);
     const Qv::StringZeroTerminator<1024> temporaryZ(temporary);
-    const int fd = ::open(temporaryZ.get(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Encrypted files hold what is private to the user (keys, account
+    // data): only the owner may read them, also a temporary left from
+    // an earlier attempt.
+    const bool ownerOnly = level == FileSecurityLevel_Encrypted;
+    const int fd = ::open(temporaryZ.get(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ownerOnly ? 0600 : 0666);
     if (fd < 0)
         return fail("Failed to create file");
+    if (ownerOnly && ::fchmod(fd, 0600) != 0) {
+        ::close(fd);
+        ::unlink(temporaryZ.get());
+        return fail("Failed to create file");
+    }
 
     const char* payload = buffer ? buffer->GetData() : nullptr;
     const int length = buffer ? buffer->GetLength() : 0;

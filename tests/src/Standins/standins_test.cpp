@@ -9,6 +9,7 @@
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Standins/DeviceClass.h"
 #include "Standins/DisplayManager.h"
+#include "Standins/FacebookHandler.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/Presence.h"
 #include "Standins/StandinCalls.h"
@@ -106,6 +107,60 @@ TEST_F(StandinTest, EventsAreRecordedWithTheirWireForm)
                                "\x01\x00\x00\x00\x00",
                                9 + 5 + 5 + 5);
     EXPECT_EQ(bytes, expected);
+}
+
+TEST_F(StandinTest, EventsByTypeNameAreRecordedWithAtMostTwentyValues)
+{
+    using namespace PlatformLib;
+    GameServerTelemetry::Get()->ClearRecordedEvents();
+    GameServerTelemetry::Get()->CreateEvent(Qv::PureString("GameServerConnect"), 7, "hash", "OK");
+    GameServerEventParameter many[25];
+    for (int i = 0; i < 25; ++i)
+        many[i] = GameServerEventParameter(i);
+    GameServerTelemetry::Get()->CreateEventFromList(Qv::PureString("Many"), 25, many);
+    const auto events = GameServerTelemetry::Get()->GetRecordedEvents();
+    ASSERT_EQ(events.getCount(), 2);
+    EXPECT_EQ(events[0].typeName, Qv::PureString("GameServerConnect"));
+    ASSERT_EQ(events[0].parameters.getCount(), 3);
+    EXPECT_EQ(events[0].parameters[0].GetInt(), 7);
+    EXPECT_EQ(events[0].parameters[1].GetText(), Qv::PureString("hash"));
+    EXPECT_EQ(events[1].parameters.getCount(), 20);
+    EXPECT_EQ(calls().back(), "GameServerEvent Many");
+}
+
+TEST_F(StandinTest, StringParametersAndTheAccountIdStates)
+{
+    using namespace PlatformLib;
+    GameServerTelemetry* telemetry = GameServerTelemetry::Get();
+    EXPECT_EQ(telemetry->GetStrParameterValue(Qv::PureString("NoSuch"), Qv::PureString("dflt")), Qv::PureString("dflt"));
+    // A parameter of another type is not a text parameter.
+    EXPECT_EQ(telemetry->GetStrParameterValue(Qv::PureString("BT_BallTrackinLength"), Qv::PureString("d")),
+              Qv::PureString("d"));
+    {
+        GameServerStrParameter url(Qv::PureString("Game_config_url"), 0, 0, Qv::String("https://a"));
+        url.Set(Qv::String("https://b"));
+        EXPECT_EQ(telemetry->GetStrParameterValue(Qv::PureString("Game_config_url"), Qv::PureString("")),
+                  Qv::PureString("https://b"));
+    }
+
+    EXPECT_EQ(telemetry->GetStrCollectionState(Qv::PureString("NoSuch")), nullptr);
+    GameServerStateCollection* ids = telemetry->GetStrCollectionState(Qv::PureString("SYSID3"));
+    ASSERT_NE(ids, nullptr);
+    GameServerState* entry = ids->GetState(18);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(ids->GetState(18), entry);
+    entry->SetValue(Qv::PureString("abc"));
+    EXPECT_EQ(ids->GetState(18)->GetValue(), Qv::PureString("abc"));
+    EXPECT_EQ(ids->GetState(-1), nullptr);
+    EXPECT_EQ(ids->GetState(GameServerStateCollection::kMaxStates), nullptr);
+}
+
+TEST_F(StandinTest, SocialSessionKeepsItsAuthenticationText)
+{
+    EXPECT_TRUE(cFacebookHandler::Get()->GetAuthenticationString().isEmpty());
+    cFacebookHandler::Get()->SetAuthenticationString(Qv::PureString("{\"token\":\"t\"}"));
+    EXPECT_EQ(cFacebookHandler::Get()->GetAuthenticationString(), Qv::PureString("{\"token\":\"t\"}"));
+    cFacebookHandler::Get()->SetAuthenticationString(Qv::PureString(""));
 }
 
 } // namespace

@@ -3,7 +3,45 @@
 #include "accountstore.h"
 #include "crypto.h"
 
+#include <algorithm>
+
 namespace zztest {
+
+uint32_t fnv1a(std::string_view bytes)
+{
+    uint32_t h = 2166136261u;
+    for (char c : bytes) {
+        h ^= static_cast<uint8_t>(c);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+std::string scriptedRequestBody(std::string_view payload)
+{
+    GameServerTool::ByteWriter w;
+    w.u16(static_cast<uint16_t>(payload.size()));
+    w.raw(payload.substr(0, 0xFFFF));
+    return w.take();
+}
+
+std::string scriptedDefaultReply(std::string_view payload, std::string_view upload)
+{
+    GameServerTool::ByteWriter w;
+    w.raw(payload);
+    w.u32(static_cast<uint32_t>(upload.size()));
+    w.u32(fnv1a(upload));
+    return w.take();
+}
+
+std::vector<GameServerTool::ServiceReply> streamedReplies(std::string_view whole, size_t pieceSize)
+{
+    std::vector<GameServerTool::ServiceReply> replies;
+    for (std::string& piece : GameServerTool::streamPieceBodies(whole, pieceSize))
+        replies.push_back({GameServerTool::TxResultStream, std::move(piece)});
+    replies.push_back({GameServerTool::TxResultOk, {}});
+    return replies;
+}
 
 std::string GameServerClientSettings::addressForConnectionType(int type) const
 {
@@ -42,6 +80,7 @@ bool TestGameServer::start()
     s.dataFolder = m_folder;
     s.host = "127.0.0.1";
     s.tlsPort = s.plainPort = s.aesPort = 0;
+    s.httpsPort = 0;
     s.tlsMinVersion = m_options.tlsMinVersion;
     s.tlsMaxVersion = m_options.tlsMaxVersion;
     s.certificateNames = m_options.certificateNames;
@@ -55,6 +94,8 @@ bool TestGameServer::start()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_received.push_back({q.connection, q.linkType, std::string(body)});
     });
+    for (uint8_t letter : m_scriptedLetters)
+        scriptService(letter);
     m_startError.clear();
     if (!m_server->start(m_startError))
         return false;
@@ -130,6 +171,65 @@ GameServerTool::FaultAction TestGameServer::decide(const GameServerTool::FaultQu
         return rule.action;
     }
     return GameServerTool::FaultAction();
+}
+
+void TestGameServer::scriptService(uint8_t letter)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (std::find(m_scriptedLetters.begin(), m_scriptedLetters.end(), letter) == m_scriptedLetters.end())
+            m_scriptedLetters.push_back(letter);
+    }
+    GameServerTool::ServiceHandler handler;
+    handler.measure = [](std::string_view bytes) -> size_t {
+        GameServerTool::ByteReader r(bytes);
+        uint16_t n = 0;
+        if (!r.u16(n) || r.left() < n)
+            return std::string_view::npos;
+        return size_t(2) + n;
+    };
+    handler.handle = [this, letter](const GameServerTool::ServiceRequest& request) {
+        GameServerTool::ByteReader r(request.body);
+        uint16_t n = 0;
+        std::string_view payload;
+        if (!r.u16(n) || !r.raw(n, payload))
+            return std::vector<GameServerTool::ServiceReply>{{GameServerTool::TxResultInvalidPacket, {}}};
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_serviceRequests[letter].push_back(
+            {request.transactionId, std::string(payload), std::string(request.upload)});
+        auto& queue = m_scripts[letter];
+        if (!queue.empty()) {
+            std::vector<GameServerTool::ServiceReply> replies = std::move(queue.front());
+            queue.pop_front();
+            return replies;
+        }
+        return std::vector<GameServerTool::ServiceReply>{
+            {GameServerTool::TxResultOk, scriptedDefaultReply(payload, request.upload)}};
+    };
+    if (m_server)
+        m_server->setService(letter, std::move(handler));
+}
+
+void TestGameServer::queueServiceReplies(uint8_t letter, std::vector<GameServerTool::ServiceReply> replies)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_scripts[letter].push_back(std::move(replies));
+}
+
+std::vector<ScriptedServiceRequest> TestGameServer::serviceRequests(uint8_t letter) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_serviceRequests.find(letter);
+    return it == m_serviceRequests.end() ? std::vector<ScriptedServiceRequest>() : it->second;
+}
+
+int TestGameServer::recordedRequests(uint64_t transactionId) const
+{
+    GameServerTool::AccountStore store;
+    std::string error;
+    if (!store.open(m_folder + "/accounts.db", error))
+        return -1;
+    return store.recordedRequests(transactionId);
 }
 
 bool TestGameServer::setAccountDisabled(uint64_t userId, bool disabled)

@@ -8,6 +8,8 @@
 // clients sent, so a test can check what its client wrote.
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,6 +52,24 @@ struct GameServerReceivedMessage {
     std::string body; // channel byte first
 };
 
+// The scripted service: its request body is u16 length and that many
+// payload bytes (so a complex request can find where it ends). Unless a
+// script says otherwise it answers 0 with the payload, then u32 the upload's
+// length and u32 the upload's FNV-1a hash.
+std::string scriptedRequestBody(std::string_view payload);
+std::string scriptedDefaultReply(std::string_view payload, std::string_view upload);
+uint32_t fnv1a(std::string_view bytes);
+// A reply body cut into stream pieces (result 26) of at most pieceSize
+// bytes, then the final reply 0 with no body.
+std::vector<GameServerTool::ServiceReply> streamedReplies(std::string_view whole, size_t pieceSize);
+
+// What the scripted service received.
+struct ScriptedServiceRequest {
+    uint64_t transactionId = 0;
+    std::string payload;
+    std::string upload;
+};
+
 struct GameServerTestOptions {
     // Empty: a fresh temporary folder removed at the end.
     std::string dataFolder;
@@ -87,6 +107,16 @@ public:
     // link: a peer for channels the server does not serve.
     void echoChannel(uint8_t channel);
 
+    // Serves the letter with the scripted service. Each request takes the
+    // next queued script (the replies in order; an empty one leaves the
+    // request unanswered); without one it gets the default reply.
+    void scriptService(uint8_t letter);
+    void queueServiceReplies(uint8_t letter, std::vector<GameServerTool::ServiceReply> replies);
+    std::vector<ScriptedServiceRequest> serviceRequests(uint8_t letter) const;
+    // Requests recorded for the transaction in the server's database (read
+    // on the test's own connection: only what was committed); -1 on failure.
+    int recordedRequests(uint64_t transactionId) const;
+
     // Account changes from the test's thread, on its own database connection.
     bool setAccountDisabled(uint64_t userId, bool disabled);
     // The key the server hands out for a user id.
@@ -117,6 +147,9 @@ private:
     std::vector<GameServerFaultRule> m_faults;
     std::vector<std::string> m_log;
     std::vector<GameServerReceivedMessage> m_received;
+    std::map<uint8_t, std::deque<std::vector<GameServerTool::ServiceReply>>> m_scripts;
+    std::map<uint8_t, std::vector<ScriptedServiceRequest>> m_serviceRequests;
+    std::vector<uint8_t> m_scriptedLetters;
 };
 
 } // namespace zztest

@@ -119,6 +119,7 @@ TEST(GameServerAccounts, NewerOrDamagedDatabasesAreRefusedNamingTheFile)
         ServerSettings settings;
         settings.dataFolder = folder.path();
         settings.tlsPort = settings.plainPort = settings.aesPort = 0;
+        settings.httpsPort = 0;
         GameServer server(settings, nullptr);
         std::string why;
         EXPECT_FALSE(server.start(why));

@@ -108,7 +108,7 @@ std::string configText(const std::string& path, const char* key)
 void startAndSignIn(const std::vector<std::string>& extra, const zztest::TempDir& temp, Child& child)
 {
     const std::string data = temp.file("data");
-    std::vector<std::string> args = {"--data", data, "--tls-port", "0", "--plain-port", "0", "--aes-port", "0"};
+    std::vector<std::string> args = {"--data", data, "--tls-port", "0", "--plain-port", "0", "--aes-port", "0", "--https-port", "0"};
     args.insert(args.end(), extra.begin(), extra.end());
     child = spawnServer(args, temp.file("stderr.txt"));
     ASSERT_GT(child.pid, 0);
@@ -159,7 +159,7 @@ TEST(GameServerProgram, CommandLine)
         {{"--data", temp.file("d"), "--tls-port", "70000"}, 2, "--tls-port needs a port"},
         {{"--data", temp.file("d"), "--plain-port=x"}, 2, "--plain-port needs a port"},
         {{"--data", temp.file("d"), "--run-for", "-1"}, 2, "--run-for needs a number"},
-        {{"--data", unwritable, "--tls-port", "0", "--plain-port", "0", "--aes-port", "0"}, 1, unwritable.c_str()},
+        {{"--data", unwritable, "--tls-port", "0", "--plain-port", "0", "--aes-port", "0", "--https-port", "0"}, 1, unwritable.c_str()},
         {{"--data", temp.file("d"), "--host", "no.such.host", "--tls-port", "0"}, 1, "not a numeric address"},
     };
     for (const Case& c : cases) {

@@ -360,6 +360,11 @@ TEST(GameServerUsers, ClientSettingsFileNamesTheServer)
     EXPECT_EQ(server.dataFolder() + "/" + value("CAFile"), client.caFile);
     EXPECT_EQ(client.addressForConnectionType(3), client.tlsAddress);
     EXPECT_EQ(client.addressForConnectionType(1), client.aesAddress);
+    // The error-report form listens where the file says, and the client is
+    // told the network type that lets it reconnect without a default route.
+    EXPECT_EQ(value("ErrorReportHost"), "https://127.0.0.1:" + std::to_string(server.server().httpsPort()));
+    EXPECT_GT(server.server().httpsPort(), 0);
+    EXPECT_EQ(value("NetworkType"), "2");
 }
 
 TEST(GameServerRobustness, BadInputClosesOnlyThatLink)
@@ -635,11 +640,14 @@ TEST(GameServerSettings, SettingsFileOverDefaults)
     auto sink = [&](const std::string& line) { log.push_back(line); };
 
     ASSERT_TRUE(zztest::writeFile(path, "ChannelKey = \"000102030405060708090a0b0c0d0e0f\"\n"
-                                        "MaxLinks = 16\nIdleSeconds = 5\nLocationCountry = \"FI\"\n"));
+                                        "MaxLinks = 16\nIdleSeconds = 5\nLocationCountry = \"FI\"\n"
+                                        "MaxUploadBytes = 1000\nMaxOpenTransactionsPerLink = 3\n"));
     ServerSettings settings;
     EXPECT_TRUE(loadSettingsFile(path, settings, sink));
     EXPECT_EQ(settings.channelKey[15], 0x0f);
     EXPECT_EQ(settings.maxLinks, 16);
+    EXPECT_EQ(settings.maxUploadBytes, 1000u);
+    EXPECT_EQ(settings.maxOpenTransactionsPerLink, 3);
     EXPECT_EQ(settings.idleSeconds, 5.0);
     EXPECT_EQ(settings.locationCountry, "FI");
     EXPECT_TRUE(log.empty());
@@ -647,7 +655,7 @@ TEST(GameServerSettings, SettingsFileOverDefaults)
     // Invalid values keep their defaults, one line each naming the file and
     // the key but not the value.
     ASSERT_TRUE(zztest::writeFile(path, "ChannelKey = \"secretbutshort\"\nMaxLinks = lots\nLocationCountry = "
-                                        "\"TOOLONG\"\nDevicePassword = \"pw2\"\n"));
+                                        "\"TOOLONG\"\nDevicePassword = \"pw2\"\nMaxUploadBytes = 0\n"));
     ServerSettings defaults, loaded;
     log.clear();
     EXPECT_TRUE(loadSettingsFile(path, loaded, sink));
@@ -655,7 +663,8 @@ TEST(GameServerSettings, SettingsFileOverDefaults)
     EXPECT_EQ(loaded.maxLinks, defaults.maxLinks);
     EXPECT_EQ(loaded.locationCountry, defaults.locationCountry);
     EXPECT_EQ(loaded.devicePassword, "pw2");
-    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(loaded.maxUploadBytes, defaults.maxUploadBytes);
+    ASSERT_EQ(log.size(), 4u);
     for (const std::string& line : log) {
         EXPECT_NE(line.find(path), std::string::npos) << line;
         EXPECT_EQ(line.find("secretbutshort"), std::string::npos) << line;

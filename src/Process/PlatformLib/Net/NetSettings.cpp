@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <strings.h>
 
 #include "base/mutex.h"
 
@@ -16,6 +18,8 @@ constexpr long long builtInHttpBodyLimit = 16ll * 1024 * 1024;
 std::atomic<int> platformIdSetting{builtInPlatformId};
 std::atomic<double> httpTimeLimit{builtInHttpTimeLimit};
 std::atomic<long long> httpBodyLimit{builtInHttpBodyLimit};
+constexpr long long builtInStreamLimit = 16ll * 1024 * 1024;
+std::atomic<long long> streamLimit{builtInStreamLimit};
 
 } // namespace
 
@@ -50,12 +54,32 @@ long long GetHttpBodyLimit()
     return httpBodyLimit.load();
 }
 
-bool SetHttpBodyLimit(long long bytes)
+namespace {
+
+// Byte limits take 1 byte to 1 GiB.
+bool StoreByteLimit(std::atomic<long long>& limit, long long bytes)
 {
     if (bytes < 1 || bytes > 1024ll * 1024 * 1024)
         return false;
-    httpBodyLimit.store(bytes);
+    limit.store(bytes);
     return true;
+}
+
+} // namespace
+
+bool SetHttpBodyLimit(long long bytes)
+{
+    return StoreByteLimit(httpBodyLimit, bytes);
+}
+
+long long GetGameServerStreamLimit()
+{
+    return streamLimit.load();
+}
+
+bool SetGameServerStreamLimit(long long bytes)
+{
+    return StoreByteLimit(streamLimit, bytes);
 }
 
 namespace {
@@ -75,14 +99,34 @@ ChannelKeyState& channelKeyState()
     return *state;
 }
 
-struct CAFileState {
-    Qv::Mutex mutex;
-    Qv::String path;
+// A text setting read and written from any thread.
+class GuardedText {
+public:
+    Qv::String Get()
+    {
+        Qv::MutexLock lock(m_Mutex);
+        return m_Text;
+    }
+    void Set(const Qv::PureString& text)
+    {
+        Qv::MutexLock lock(m_Mutex);
+        m_Text = text;
+    }
+
+private:
+    Qv::Mutex m_Mutex;
+    Qv::String m_Text;
 };
 
-CAFileState& caFileState()
+GuardedText& caFileState()
 {
-    static CAFileState* state = new CAFileState();
+    static GuardedText* state = new GuardedText();
+    return *state;
+}
+
+GuardedText& errorReportHostState()
+{
+    static GuardedText* state = new GuardedText();
     return *state;
 }
 
@@ -90,16 +134,12 @@ CAFileState& caFileState()
 
 Qv::String GetCAFile()
 {
-    CAFileState& state = caFileState();
-    Qv::MutexLock lock(state.mutex);
-    return state.path;
+    return caFileState().Get();
 }
 
 void SetCAFile(const Qv::PureString& path)
 {
-    CAFileState& state = caFileState();
-    Qv::MutexLock lock(state.mutex);
-    state.path = path;
+    caFileState().Set(path);
 }
 
 Key128Bit GetChannelKey()
@@ -125,6 +165,45 @@ void ResetChannelKey()
     ChannelKeyState& state = channelKeyState();
     Qv::MutexLock lock(state.mutex);
     state.key = Key128Bit(Qv::PureString(builtInChannelKey));
+}
+
+namespace {
+
+std::atomic<bool> credentialsOnUnencryptedLinks{false};
+
+} // namespace
+
+Qv::String GetErrorReportHost()
+{
+    return errorReportHostState().Get();
+}
+
+void SetErrorReportHost(const Qv::PureString& host)
+{
+    errorReportHostState().Set(host);
+}
+
+Qv::String GetErrorReportURL()
+{
+    const Qv::String host = GetErrorReportHost();
+    const Qv::PureString scheme("https://");
+    if (host.length() <= scheme.length() || strncasecmp(host.chars(), scheme.chars(), static_cast<size_t>(scheme.length())) != 0)
+        return Qv::String();
+    Qv::String url(host);
+    if (host.chars()[host.length() - 1] != '/')
+        url += '/';
+    url += Qv::PureString("error_postback/error.php");
+    return url;
+}
+
+bool GetCredentialsOnUnencryptedLinks()
+{
+    return credentialsOnUnencryptedLinks.load();
+}
+
+void SetCredentialsOnUnencryptedLinks(bool allowed)
+{
+    credentialsOnUnencryptedLinks.store(allowed);
 }
 
 } // namespace PlatformLib

@@ -26,6 +26,13 @@ long long GetHttpBodyLimit();
 // Takes 1 byte to 1 GiB; others are refused.
 bool SetHttpBodyLimit(long long bytes);
 
+// The largest reply a game-server transaction assembles from stream pieces,
+// in bytes (16 MiB unless set); a stream announcing more fails the
+// transaction before any room is made for it.
+long long GetGameServerStreamLimit();
+// Takes 1 byte to 1 GiB; others are refused.
+bool SetGameServerStreamLimit(long long bytes);
+
 // The current channel key (always valid).
 Key128Bit GetChannelKey();
 // Takes the key from exactly 32 hexadecimal digits; other text is refused
@@ -40,5 +47,19 @@ void ResetChannelKey();
 // cannot be read is reported when a connection is set up and then ignored.
 Qv::String GetCAFile();
 void SetCAFile(const Qv::PureString& path);
+
+// The host of the error-report form, an https address such as
+// "https://reports.example.org" (empty unless set: no reports are sent).
+Qv::String GetErrorReportHost();
+void SetErrorReportHost(const Qv::PureString& host);
+// The form's address, "<host>/error_postback/error.php"; empty when no host
+// is set or the host is not an https address (reports then count as failed).
+Qv::String GetErrorReportURL();
+
+// Whether register and sign-in requests, which carry account credentials,
+// may go over links without encryption (connection types 0 and 1). Off
+// unless set.
+bool GetCredentialsOnUnencryptedLinks();
+void SetCredentialsOnUnencryptedLinks(bool allowed);
 
 } // namespace PlatformLib

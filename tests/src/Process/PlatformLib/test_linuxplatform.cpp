@@ -171,6 +171,24 @@ TEST(LinuxSystemInfo, UnameAccountAndReachability)
     EXPECT_TRUE(type == 0 || type == 2) << type;
 }
 
+TEST(LinuxSystemInfo, ForcedNetworkTypeReplacesTheRouteCheck)
+{
+    EXPECT_EQ(Qv::getForcedNetworkType(), -1);
+    EXPECT_EQ(Qv::getNetworkType(), Qv::getReachableNetworkType());
+    EXPECT_EQ(Qv::platformServices().GetNetworkType(), Qv::getReachableNetworkType());
+    for (Qv::s32 type : {0, 2, 255}) {
+        ASSERT_TRUE(Qv::setForcedNetworkType(type));
+        EXPECT_EQ(Qv::getNetworkType(), type);
+        EXPECT_EQ(Qv::platformServices().GetNetworkType(), type);
+    }
+    for (Qv::s32 refused : {-2, 1, 3, 254, 256}) {
+        EXPECT_FALSE(Qv::setForcedNetworkType(refused));
+        EXPECT_EQ(Qv::getForcedNetworkType(), 255);
+    }
+    ASSERT_TRUE(Qv::setForcedNetworkType(-1));
+    EXPECT_EQ(Qv::getNetworkType(), Qv::getReachableNetworkType());
+}
+
 TEST(LinuxPlatformServices, ScreenDiagonalAndDefaults)
 {
     // 768 x 1024 points on a tablet: 1280 / 132 inches.

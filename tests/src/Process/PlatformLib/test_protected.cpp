@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -273,6 +274,22 @@ TEST_F(PlatformProtectedFile, CacheJobsAtEveryLevelReturnThePayload)
     EXPECT_EQ(zztest::readFile(Path("Cache0.dat")), payload);
     EXPECT_EQ(zztest::readFile(Path("Cache2.dat")).size(), 4u + PlatformLib::GetProtectedBlockSize(317));
     EXPECT_EQ(PlatformLib::FileInfo(Qv::PureString(Path("Cache1.dat").c_str())).GetSize(), 4 + 32 + 317);
+}
+
+TEST_F(PlatformProtectedFile, EncryptedFilesAreTheOwnersOnly)
+{
+    // Also over a world-readable file and a temporary left from before.
+    const std::string file = Path("private.dat");
+    zztest::writeFile(file, "old");
+    zztest::writeFile(file + ".tmp", "left over");
+    chmod(file.c_str(), 0644);
+    chmod((file + ".tmp").c_str(), 0644);
+    ASSERT_EQ(SaveFileJob::SaveData(Qv::PureString(file.c_str()), ProtectedTestBuffer("secret"),
+                                    PlatformLib::FileSecurityLevel_Encrypted, nullptr, nullptr),
+              PlatformLib::FileError_None);
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(PlatformProtectedFile, HashedFileLayout)

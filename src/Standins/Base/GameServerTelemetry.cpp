@@ -14,9 +14,106 @@ struct GameServerTelemetry::State {
     Qv::DynamicArray<GameServerParameterBase*> parameters;
     Qv::DynamicArray<const GameServerEventType*> eventTypes;
     Qv::DynamicArray<RecordedEvent> events;
+    GameServerStateCollection sysIDs{Qv::PureString("SYSID3")};
 };
 
 GameServerTelemetry::GameServerTelemetry() : m_State(new State()) {}
+
+Qv::String GameServerTelemetry::GetStrParameterValue(const Qv::PureString& name, const Qv::PureString& defaultValue) const
+{
+    Qv::MutexLock lock(m_State->mutex);
+    for (GameServerParameterBase* parameter : m_State->parameters)
+        if (parameter->GetName() == name && parameter->GetType() == GameServerParameterBase::TypeStr)
+            return static_cast<GameServerStrParameter*>(parameter)->Get();
+    return Qv::String(defaultValue);
+}
+
+GameServerStateCollection* GameServerTelemetry::GetStrCollectionState(const Qv::PureString& name) const
+{
+    if (m_State->sysIDs.GetName() == name)
+        return &m_State->sysIDs;
+    return nullptr;
+}
+
+void GameServerTelemetry::CreateEventFromList(const Qv::PureString& typeName, int count,
+                                              const GameServerEventParameter* parameters)
+{
+    if (count > GameServerEvent::kMaxParameters)
+        count = GameServerEvent::kMaxParameters;
+    if (count < 0 || !parameters)
+        count = 0;
+    Qv::String call;
+    call.format("GameServerEvent %n", typeName);
+    Standins::recordCall(call);
+    Qv::MutexLock lock(m_State->mutex);
+    RecordedEvent& event = m_State->events.add();
+    event.typeId = 0;
+    event.typeName = typeName;
+    for (int i = 0; i < count; ++i)
+        event.parameters.add(parameters[i]);
+}
+
+// ---------------------------------------------------------------- states
+
+struct GameServerState::Guarded {
+    mutable Qv::Mutex mutex;
+    Qv::String value;
+};
+
+GameServerState::GameServerState() : m_Guarded(new Guarded()) {}
+
+GameServerState::~GameServerState()
+{
+    delete m_Guarded;
+}
+
+void GameServerState::SetValue(const Qv::PureString& value)
+{
+    Qv::MutexLock lock(m_Guarded->mutex);
+    m_Guarded->value = value;
+}
+
+Qv::String GameServerState::GetValue() const
+{
+    Qv::MutexLock lock(m_Guarded->mutex);
+    return m_Guarded->value;
+}
+
+struct GameServerStateCollection::Entries {
+    mutable Qv::Mutex mutex;
+    GameServerState* states[kMaxStates] = {};
+    int count = 0;
+};
+
+GameServerStateCollection::GameServerStateCollection(const Qv::PureString& name)
+    : m_Name(name), m_Entries(new Entries())
+{
+}
+
+GameServerStateCollection::~GameServerStateCollection()
+{
+    for (GameServerState* state : m_Entries->states)
+        delete state;
+    delete m_Entries;
+}
+
+GameServerState* GameServerStateCollection::GetState(int index)
+{
+    if (index < 0 || index >= kMaxStates)
+        return nullptr;
+    Qv::MutexLock lock(m_Entries->mutex);
+    if (!m_Entries->states[index]) {
+        m_Entries->states[index] = new GameServerState();
+        ++m_Entries->count;
+    }
+    return m_Entries->states[index];
+}
+
+int GameServerStateCollection::GetStateCount() const
+{
+    Qv::MutexLock lock(m_Entries->mutex);
+    return m_Entries->count;
+}
 
 GameServerTelemetry* GameServerTelemetry::Get()
 {
