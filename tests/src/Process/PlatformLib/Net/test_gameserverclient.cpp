@@ -96,10 +96,17 @@ protected:
         for (auto& c : connections)
             if (!c->IsEnded())
                 c->Cancel();
+        // Cancelling a connection that waits on one of its processes (a
+        // sign-in the server was told to leave unanswered) ends only that
+        // process, and the connection carries on; it is cancelled again until
+        // it ends, so that its channel is let go before the next test.
         for (int i = 0; i < 500; ++i) {
             bool all = true;
-            for (auto& c : connections)
+            for (auto& c : connections) {
+                if (c->GetState() == eProcessState::Start || c->GetState() == eProcessState::Work)
+                    c->Cancel();
                 all = all && c->IsEnded();
+            }
             if (all)
                 break;
             Step(0.01);
