@@ -11,6 +11,7 @@
 
 #include "GUI/Movie/GUIQVDataNode.h"
 #include "GUI/Movie/GUIQVModelPartNodes.h"
+#include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "movietest.h"
 #include "scene/model.h"
@@ -107,6 +108,12 @@ TEST_F(SampleMovieTest, LoadsShowsProcessesAndHides)
         EXPECT_NE(first->findSpaceByName(Qv::PureString(space)), nullptr) << space;
     EXPECT_GT(RenderableCount(), 0);
     movie->Process(1.0f / 60.0f);
+    // The picture plane takes pictures: its space is bound and it shows the
+    // movie's default texture.
+    auto* picture = static_cast<cGUIQVPlaneNode*>(movie->GetNode("Root.Picture"));
+    ASSERT_NE(picture->GetSpace(), nullptr) << "the plane is not inert";
+    EXPECT_EQ(picture->GetTextureState(), cGUIQVPlaneNode::eTexture_Default);
+    EXPECT_NE(picture->GetDefaultTexture(), &picture->GetModelTexture());
 
     // The slide's clips, played as the game plays them.
     cGameGUIQVAnim& player = static_cast<cGUIQVAnimNode*>(movie->GetNode("Root.Slide"))->GetPlayer();
