@@ -22,7 +22,6 @@
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
 #include "Standins/DisplayManager.h"
-#include "Standins/GameFlow.h"
 #include "Process/PlatformLib/ProcessManager.h"
 #include "user_profile.h"
 #include "Standins/startsound.h"
@@ -48,6 +47,7 @@
 #include "table_info.h"
 #include "table_info_holder.h"
 #include "frame_pacer.h"
+#include "game_flow.h"
 #include "headless_game.h"
 #include "host_startup.h"
 #include "render/flowmanager.h"
@@ -464,16 +464,16 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
     // the keys of --keys play; in a window a person may play on after a
     // game's end.
     const bool ownPlayer = (display.isHeadless() || options.autoplay) && options.keys.empty();
-    Qv::FlowManager flows;
-    gameFlow.setFlowManager(&flows);
-    if (Qv::GraphicsContext* context = display.getContext())
-        flows.addGraphicsContext(*context);
+    // The game flow uploads to the display's context (the table host's
+    // start-up made it the display manager's).
+    gameFlow.initialize();
+    Qv::FlowManager& flows = gameFlow.getFlowManager();
     auto* table = new GameFlowObject_Table;
     table->setMetaInfo(*info, options.players >= 2 ? options.players : 0, Qv::PureString("table.qvm"),
                        Qv::PureString("score.qvm"));
     if (ownPlayer)
         table->fixRandomSeed(kProgramPlayerSeed);
-    flows.change(*table);
+    gameFlow.changeTo(table);
     // Nothing else of the start-game process is waited for.
     table->FinishLoading();
 
@@ -526,11 +526,11 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
                 break;
             case Qv::FlowManager::Result_Failed:
                 complain("cannot play table %d (failure code %d)", options.table, int(flows.getFailureCode()));
-                gameFlow.setFlowManager(nullptr);
+                gameFlow.end();
                 return 1;
             case Qv::FlowManager::Result_Stopped:
                 std::printf("quit requested while loading\n");
-                gameFlow.setFlowManager(nullptr);
+                gameFlow.end();
                 return 0;
             default:
                 break;
@@ -601,10 +601,7 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
     const bool failed = game && !options.framesGiven && !quitting && !game->ended();
     game.reset();
     // The current flow object leaves as the shell lets it go at the end.
-    table->removeFrom();
-    table->destroy();
-    delete table;
-    gameFlow.setFlowManager(nullptr);
+    gameFlow.end();
     if (failed) {
         complain("the game did not end within %d frames", frames);
         return 1;

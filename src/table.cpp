@@ -12,7 +12,7 @@
 #include "Physics/sensor.h"
 #include "applet.h"
 #include "Standins/DisplayManager.h"
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include "light.h"
 #include "sfx_manager.h"
 #include "user_profile.h"

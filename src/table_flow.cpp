@@ -9,7 +9,7 @@
 #include "CFrond/WYN/WYN.h"
 #include "applet.h"
 #include "block_allocator.h"
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/GameShell.h"
 #include "Standins/GUIStandins.h"

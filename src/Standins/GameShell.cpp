@@ -92,6 +92,11 @@ void cZoruzozStartSessionEvent::Trigger()
     record("cZoruzozStartSessionEvent");
 }
 
+void cSessionEndEvent::Trigger()
+{
+    record("cSessionEndEvent");
+}
+
 void cTablesChangedEvent::Trigger()
 {
     record("cTablesChangedEvent");

@@ -73,6 +73,10 @@ struct cZoruzozStartSessionEvent {
 struct cTablesChangedEvent {
     void Trigger();
 };
+// The end of a session of use (the application pauses for good).
+struct cSessionEndEvent {
+    void Trigger();
+};
 struct cZoruzozGameStartedEvent {
     void Trigger();
 };
