@@ -15,6 +15,9 @@ case "${1:-}" in
     exec build/release/bin/zoruzoz "$@"
     ;;
   test)
+    # The release tree (program, tools, benchmarks) is only configured here, so
+    # a fault in its build files shows in the test run too.
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Test >/dev/null
     cmake --build build/test -j "$jobs"
     cd build/test

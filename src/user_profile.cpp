@@ -105,6 +105,17 @@ void writeString(DataBufferIOHandler& io, const Qv::String& s)
     io.Write_str(s);
 }
 
+// The version at the start of a record of a fixed size: a record of another
+// version or size is not taken, and the section goes back to its defaults.
+bool takeFixedRecord(UserProfileSection& section, DataBufferIOHandler& io, const Record& record, Qv::s16 version)
+{
+    if (io.se_read<Qv::s16>() != version || record.size() != Qv::u32(section.GetDataSize())) {
+        section.ResetToDefault();
+        return false;
+    }
+    return true;
+}
+
 int stringBytes(const Qv::String& s)
 {
     return s.length() > 255 ? 255 : s.length();
@@ -241,10 +252,8 @@ template class UserProfileFlagsSection<1>;
 bool UserProfileArcadeFXSection::Load(DataBufferIOHandler& io)
 {
     Record record(io);
-    if (io.se_read<Qv::s16>() != m_Version || record.size() != Qv::u32(GetDataSize())) {
-        ResetToDefault();
+    if (!takeFixedRecord(*this, io, record, m_Version))
         return false;
-    }
     m_Values.ballTrailEnabled = getBool(io);
     m_Values.competitionNotifyEnabled = getBool(io);
     m_Values.popupScore = io.se_read<Qv::s32>();
@@ -298,10 +307,8 @@ void UserProfileSFXSection::ResetToDefault()
 bool UserProfileSFXSection::Load(DataBufferIOHandler& io)
 {
     Record record(io);
-    if (io.se_read<Qv::s16>() != m_Version || record.size() != Qv::u32(GetDataSize())) {
-        ResetToDefault();
+    if (!takeFixedRecord(*this, io, record, m_Version))
         return false;
-    }
     for (float& v : m_Volumes)
         v = getFloat(io);
     memcpy(m_Saved, m_Volumes, sizeof m_Saved);
@@ -320,10 +327,8 @@ void UserProfileSFXSection::Save(DataBufferIOHandler& io)
 bool UserProfile3DSettingsSection::Load(DataBufferIOHandler& io)
 {
     Record record(io);
-    if (io.se_read<Qv::s16>() != m_Version || record.size() != Qv::u32(GetDataSize())) {
-        ResetToDefault();
+    if (!takeFixedRecord(*this, io, record, m_Version))
         return false;
-    }
     m_Stereo = getBool(io);
     m_Depth = getFloat(io);
     m_SavedStereo = m_Stereo;
@@ -344,10 +349,8 @@ void UserProfile3DSettingsSection::Save(DataBufferIOHandler& io)
 bool UserProfileTableHUDSection::Load(DataBufferIOHandler& io)
 {
     Record record(io);
-    if (io.se_read<Qv::s16>() != m_Version || record.size() != Qv::u32(GetDataSize())) {
-        ResetToDefault();
+    if (!takeFixedRecord(*this, io, record, m_Version))
         return false;
-    }
     m_Values.safeframeX = io.se_read<Qv::u8>();
     m_Values.safeframeY = io.se_read<Qv::u8>();
     m_Values.tableHudLayout = io.se_read<Qv::s16>();

@@ -22,6 +22,23 @@
 
 // ------------------------------------------------------------------ settings
 
+// A section whose fields are one values struct of a fixed record size: it is
+// changed while its values differ from the copy its last load or save took,
+// and its reset brings back the struct's defaults. Each section reads and
+// writes its own fields.
+template<class Values, int DataSize>
+class UserProfileValueSection : public UserProfileSection {
+public:
+    UserProfileValueSection(Qv::s16 id, Qv::s16 version) : UserProfileSection(id), m_Version(version) {}
+    int GetDataSize() const override { return DataSize; }
+    bool IsChanged() const override { return !(m_Values == m_Saved); }
+    void ResetToDefault() override { m_Values = Values(); }
+
+    Values m_Values;
+    Values m_Saved;
+    Qv::s16 m_Version;
+};
+
 template<int N>
 class UserProfileFlagsSection : public UserProfileSection {
 public:
@@ -54,21 +71,15 @@ struct sArcadeFXValues {
     bool operator==(const sArcadeFXValues&) const = default;
 };
 
-class UserProfileArcadeFXSection : public UserProfileSection {
+class UserProfileArcadeFXSection : public UserProfileValueSection<sArcadeFXValues, 12> {
 public:
-    UserProfileArcadeFXSection(Qv::s16 id, Qv::s16 version) : UserProfileSection(id), m_Version(version) {}
-    int GetDataSize() const override { return 12; }
-    bool IsChanged() const override { return !(m_Values == m_Saved); }
+    using UserProfileValueSection::UserProfileValueSection;
     bool Load(DataBufferIOHandler& io) override;
     void Save(DataBufferIOHandler& io) override;
-    void ResetToDefault() override { m_Values = sArcadeFXValues(); }
+    using UserProfileValueSection::ResetToDefault;
     // The settings screen's reset: competition notices only when asked.
     void ResetToDefault(bool competitionNotify);
     void DisableArcadeFX();
-
-    sArcadeFXValues m_Values;
-    sArcadeFXValues m_Saved;
-    Qv::s16 m_Version;
 };
 
 class UserProfileSFXSection : public UserProfileSection {
@@ -113,18 +124,11 @@ struct sTableHUDValues {
     bool operator==(const sTableHUDValues&) const = default;
 };
 
-class UserProfileTableHUDSection : public UserProfileSection {
+class UserProfileTableHUDSection : public UserProfileValueSection<sTableHUDValues, 6> {
 public:
-    UserProfileTableHUDSection(Qv::s16 id, Qv::s16 version) : UserProfileSection(id), m_Version(version) {}
-    int GetDataSize() const override { return 6; }
-    bool IsChanged() const override { return !(m_Values == m_Saved); }
+    using UserProfileValueSection::UserProfileValueSection;
     bool Load(DataBufferIOHandler& io) override;
     void Save(DataBufferIOHandler& io) override;
-    void ResetToDefault() override { m_Values = sTableHUDValues(); }
-
-    sTableHUDValues m_Values;
-    sTableHUDValues m_Saved;
-    Qv::s16 m_Version;
 };
 
 struct sControlValues {
@@ -146,18 +150,11 @@ struct sControlValues {
     bool operator==(const sControlValues&) const = default;
 };
 
-class UserProfileControlSection : public UserProfileSection {
+class UserProfileControlSection : public UserProfileValueSection<sControlValues, 26> {
 public:
-    UserProfileControlSection(Qv::s16 id, Qv::s16 version) : UserProfileSection(id), m_Version(version) {}
-    int GetDataSize() const override { return 26; }
-    bool IsChanged() const override { return !(m_Values == m_Saved); }
+    using UserProfileValueSection::UserProfileValueSection;
     bool Load(DataBufferIOHandler& io) override;
     void Save(DataBufferIOHandler& io) override;
-    void ResetToDefault() override { m_Values = sControlValues(); }
-
-    sControlValues m_Values;
-    sControlValues m_Saved;
-    Qv::s16 m_Version;
 };
 
 // ------------------------------------------------------------------ account and progress
@@ -176,22 +173,15 @@ struct sAAValues {
     bool operator==(const sAAValues&) const = default;
 };
 
-class UserProfileAASection : public UserProfileSection {
+class UserProfileAASection : public UserProfileValueSection<sAAValues, 50> {
 public:
     enum { kAAFlag0, kFirstTutorialDone, kStartupPopupPending, kAAFlag3, kUsePushNotification, kBuyInTokenEnabled,
            kAAFlag6 };
-    UserProfileAASection(Qv::s16 id, Qv::s16 version) : UserProfileSection(id), m_Version(version) {}
-    int GetDataSize() const override { return 50; }
-    bool IsChanged() const override { return !(m_Values == m_Saved); }
+    using UserProfileValueSection::UserProfileValueSection;
     bool Load(DataBufferIOHandler& io) override;
     void Save(DataBufferIOHandler& io) override;
-    void ResetToDefault() override { m_Values = sAAValues(); }
     void ClearSensitiveData() { m_Values.accountValue = 0; }
     bool CheckStartTip(int tip, int maxCount);
-
-    sAAValues m_Values;
-    sAAValues m_Saved;
-    Qv::s16 m_Version;
 };
 
 struct sGameServerValues {

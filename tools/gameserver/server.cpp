@@ -599,6 +599,9 @@ bool GameServer::Impl::handleMessage(Link& link, std::string_view body)
         queueStream(link, std::move(bytes));
         return !link.dead;
     }
+    case FaultAction::Kind::Echo:
+        queueMessage(link, std::string(body));
+        return !link.dead;
     case FaultAction::Kind::ResultCode:
         if (channel == kUserChannel)
             queueMessage(link, std::string{char(command == CmdKeepAlive ? kEventChannel : kUserChannel),

@@ -78,6 +78,9 @@ struct FaultAction {
         Garbage,    // answer with this many random bytes instead of a frame
         Close,      // close the link instead of answering
         CutReply,   // send only the first bytes of the reply, then nothing more
+        Echo,       // send the message back as it came, on its own channel
+                    // (a peer for channels this server does not serve; at
+                    // accept it changes nothing)
     };
     Kind kind = Kind::None;
     uint8_t code = 0;

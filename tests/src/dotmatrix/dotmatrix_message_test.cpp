@@ -209,8 +209,9 @@ TEST_F(DotMatrixMessageTest, TimeAndAnimationPickTheTimer)
             EXPECT_EQ(simple->m_Length, c.length) << label;
             EXPECT_EQ(simple->Start, 4.0f) << label;
         }
-        if (auto* video = dynamic_cast<VideoTimer*>(m->Timer.Get()))
+        if (auto* video = dynamic_cast<VideoTimer*>(m->Timer.Get())) {
             EXPECT_EQ(video->Anim, animation);
+        }
         EXPECT_EQ(m->StartTime, 4.0f);
     }
 }

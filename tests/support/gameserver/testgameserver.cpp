@@ -103,6 +103,14 @@ void TestGameServer::clearFaults()
     m_faults.clear();
 }
 
+void TestGameServer::echoChannel(uint8_t channel)
+{
+    GameServerFaultRule rule;
+    rule.channel = channel;
+    rule.action.kind = GameServerTool::FaultAction::Kind::Echo;
+    addFault(rule);
+}
+
 GameServerTool::FaultAction TestGameServer::decide(const GameServerTool::FaultQuery& q)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -83,6 +83,9 @@ public:
 
     void addFault(const GameServerFaultRule& rule);
     void clearFaults();
+    // Every message on this channel byte comes back as it was sent, on every
+    // link: a peer for channels the server does not serve.
+    void echoChannel(uint8_t channel);
 
     // Account changes from the test's thread, on its own database connection.
     bool setAccountDisabled(uint64_t userId, bool disabled);

@@ -591,6 +591,42 @@ TEST(GameServerFaults, ScriptedPerConnectionAndPerCommand)
     EXPECT_TRUE(closed.waitClosed());
 }
 
+TEST(GameServerFaults, EchoRuleSendsMessagesBackOnTheirChannelOnly)
+{
+    TestGameServer server;
+    ASSERT_TRUE(server.isRunning()) << server.startError();
+    server.echoChannel('T');
+    for (LinkType type : {LinkType::Plain, LinkType::Aes, LinkType::Tls}) {
+        SCOPED_TRACE(linkTypeName(type));
+        RawClient client;
+        ASSERT_TRUE(connectTo(client, server, type)) << client.error();
+        // The shortest body, one that needs the most padding on AES links, and
+        // a large one spread over many reads and TLS records.
+        std::string large(60000, '\0');
+        for (size_t i = 0; i < large.size(); ++i)
+            large[i] = static_cast<char>(i * 7 + 1);
+        large[0] = 'T';
+        const std::string bodies[] = {"T", "T" + std::string(17, 'x'), large};
+        for (const std::string& body : bodies)
+            ASSERT_TRUE(client.sendMessage(body));
+        for (const std::string& body : bodies) {
+            const auto echoed = client.receiveMessage();
+            ASSERT_TRUE(echoed);
+            EXPECT_TRUE(*echoed == body) << echoed->size() << " bytes back for " << body.size();
+        }
+        // Other channels stay unserved, the user channel is served as before.
+        ASSERT_TRUE(client.sendMessage("X1"));
+        ASSERT_TRUE(client.sendMessage(bytes({0x55, 0x02})));
+        EXPECT_EQ(toHex(client.receiveMessage().value_or("")), "4500");
+    }
+    // Without the rule nothing comes back on the channel.
+    server.clearFaults();
+    RawClient client;
+    ASSERT_TRUE(connectTo(client, server, LinkType::Plain));
+    ASSERT_TRUE(client.sendMessage("T1"));
+    EXPECT_FALSE(client.receiveMessage(300));
+}
+
 TEST(GameServerSettings, SettingsFileOverDefaults)
 {
     zztest::TempDir folder;

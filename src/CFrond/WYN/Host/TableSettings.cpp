@@ -79,7 +79,8 @@ void TableSettingsInterface::OnAddLocalHighScore()
 {
     if (!Initial.IsEmpty() && host && host->tableInfo) {
         // The profile's adder has room for four characters; it keeps three.
-        const unsigned length = Initial.GetLength() < kMaxInitials ? Initial.GetLength() : kMaxInitials;
+        const unsigned maxLength = kMaxInitials;
+        const unsigned length = Initial.GetLength() < maxLength ? Initial.GetLength() : maxLength;
         UserProfile& profile = userProfile;
         profile.AddLocalHighScore(host->tableInfo->contextId,
                                   Qv::PureUcs2(Initial.GetText(), static_cast<Qv::s32>(length)), Score);

@@ -255,8 +255,9 @@ TEST(CameraManager, AStoredChoiceOutsideTheTableShowsCameraZero)
             t.cm->UpdateCamera(false);
         EXPECT_EQ(t.shown(), c.shown) << c.type << " " << c.single << " " << c.multi;
         EXPECT_EQ(t.heard(), c.heard) << c.type << " " << c.single << " " << c.multi;
-        if (!c.multiball && std::string(c.type) == "CameraManager")
+        if (!c.multiball && std::string(c.type) == "CameraManager") {
             EXPECT_EQ(t.cm->GetActiveFRCamera(), nullptr);
+        }
     }
 }
 

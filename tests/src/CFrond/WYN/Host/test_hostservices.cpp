@@ -465,8 +465,9 @@ TEST(HostServices, AnExtraBallPurchaseIsPolledUntilItFinishes)
     zztest::SignalLog log;
     zztest::ProbeLogScope scope(log);
     // Without the application's offer nothing is started.
-    if (FRInterface::m_Instance)
+    if (FRInterface::m_Instance) {
         EXPECT_EQ(FRInterface::m_Instance->GetComponentInterface<BuyInHandler>(), nullptr);
+    }
     EXPECT_FALSE(f.host->BuyExtraBall());
     FRInterface::CreateInterface<WYNInterface>();
     BuyInHandler offer;

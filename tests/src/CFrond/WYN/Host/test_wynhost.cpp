@@ -124,8 +124,9 @@ TEST(LogicHost, TheLogicFilesDisplayControllerIsTheOneTheLayersDrawOn)
             ++controllers;
         EXPECT_EQ(controllers, 1);
         ASSERT_NE(host->dotMatrix, nullptr);
-        if (declared)
+        if (declared) {
             EXPECT_EQ(host->dotMatrix, host->FindObjectByShortID("d"));
+        }
         EXPECT_EQ(host->dotMatrix->device, &host->scene->m_dotMatrixDevice);
         auto* layer = static_cast<DMING*>(host->FindObjectByShortID("layer"));
         ASSERT_NE(layer, nullptr);
@@ -223,8 +224,9 @@ TEST(LogicHost, SlowMotionInSinglePlayOnly)
         EXPECT_EQ(host->scene->invalidationReason, 1);
         for (int step = 1; step <= 46; ++step) {
             host->Process(1.0f / 60.0f);
-            if (step == 1)
+            if (step == 1) {
                 EXPECT_FLOAT_EQ(host->timeScale, 0.12f);
+            }
             if (step == 45) {
                 EXPECT_LT(host->timeScale, 1.0f);
                 EXPECT_GT(host->timeScale, 0.9999f);

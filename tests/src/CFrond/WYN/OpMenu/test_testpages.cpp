@@ -231,12 +231,13 @@ TEST(TestPages, TheLightTesterLightsTheChosenLampWithItsProgram)
     } steps[] = {{'-', 0, "1000"}, {'R', 1, "0100"}, {'L', 0, "1000"}, {'L', 3, "0001"},
                  {'R', 0, "1000"}, {'E', 0, "1000"}, {'E', 0, "1000"}};
     for (const Step& s : steps) {
-        if (s.key == 'R')
+        if (s.key == 'R') {
             EXPECT_TRUE(l.Right());
-        else if (s.key == 'L')
+        } else if (s.key == 'L') {
             EXPECT_TRUE(l.Left());
-        else if (s.key == 'E')
+        } else if (s.key == 'E') {
             EXPECT_TRUE(l.Enter());
+        }
         t.host.lampFrames(2);
         EXPECT_EQ(selected.value, s.selected) << s.key;
         EXPECT_EQ(t.powers(), s.powers) << s.key;

@@ -254,7 +254,9 @@ TEST_F(HttpTest, AReplyOverTheSizeLimitKeepsNothing)
 
 TEST_F(HttpTest, TheCompletionRunsOnlyInTheUpdateAndTheLogShowsNoQuery)
 {
-    m_server.script("/body", Reply(200, "hello"));
+    // The reply waits a little after the request is recorded, so the loop
+    // below stops stepping before the reply can arrive.
+    m_server.script("/body", Reply(200, "hello", 150));
     m_server.script("/missing", Reply(404, "no"));
     zztest::LogCapture log(PlatformLib::log_http);
     RCOReference<IphoneHTTP> request = Get(Url("/body?qd=123456789&token=secret"));
@@ -266,7 +268,7 @@ TEST_F(HttpTest, TheCompletionRunsOnlyInTheUpdateAndTheLogShowsNoQuery)
         PlatformLib::gProcessManager.Update();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_EQ(request->GetResponseCode(), -1);
     EXPECT_FALSE(request->GetResponseBody());
     EXPECT_NE(request->GetState(), PlatformLib::eProcessState::Finished);

@@ -5,6 +5,7 @@
 // sends a DNS query.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -15,6 +16,7 @@
 #include "Process/PlatformLib/Net/SSLIO.h"
 #include "Process/PlatformLib/Net/TCPChannel.h"
 #include "net_test_sockets.h"
+#include "support/gameserver/testgameserver.h"
 #include "support/net/testcerts.h"
 #include "support/process_test_clock.h"
 
@@ -608,5 +610,133 @@ TEST_F(TCPChannelTest, SixtyFourChannelsOfMixedTypesLoseNothing)
     for (int i = 0; i < 64; ++i) {
         ASSERT_TRUE(Working(*links[size_t(i)])) << i;
         ASSERT_TRUE(links[size_t(i)]->messages == sent[size_t(i)]) << "channel " << i;
+    }
+}
+
+// Against the local game server on 127.0.0.1, which sends every message on
+// the test's channel back as it came.
+namespace {
+
+constexpr char kEchoChannel = 'T';
+
+// A message on the echo channel, numbered so that a mix-up shows.
+std::string EchoBody(int index, size_t size)
+{
+    return kEchoChannel + NumberedBody(index, std::max<size_t>(size, 2) - 1);
+}
+
+class TCPChannelGameServerTest : public TCPChannelTest {
+protected:
+    void SetUp() override
+    {
+        TCPChannelTest::SetUp();
+        ASSERT_TRUE(server.isRunning()) << server.startError();
+        server.echoChannel(uint8_t(kEchoChannel));
+        settings = server.clientSettings();
+        PlatformLib::SetCAFile(Qv::PureString(settings.caFile.c_str()));
+        ASSERT_TRUE(PlatformLib::SetChannelKeyFromText(Qv::PureString(settings.channelKeyHex.c_str())));
+    }
+    void TearDown() override
+    {
+        TCPChannelTest::TearDown();
+        PlatformLib::ResetChannelKey();
+    }
+
+    // Sends one message once the queue has room for it, stepping the channel
+    // meanwhile, as a sender that keeps its queue short does.
+    bool SendPaced(TestChannel& channel, const std::string& body)
+    {
+        StepUntil([&] { return channel.HasError() || channel.GetQueuedSendBytes() + int(body.size()) < 64 * 1024; });
+        return channel.SendMessage(body) == 0;
+    }
+
+    zztest::TestGameServer server;
+    zztest::GameServerClientSettings settings;
+};
+
+} // namespace
+
+TEST_F(TCPChannelGameServerTest, FramedChannelsOfEveryTypeExchangeAMegabyteInOrder)
+{
+    std::vector<std::vector<std::string>> sentPerType;
+    for (int type = 0; type < 4; ++type) {
+        SCOPED_TRACE(PlatformLib::CTNames[type]);
+        TestChannel& channel = Make(settings.addressForConnectionType(type), eConnectionType(type));
+        channel.UseHandler();
+        Start(channel);
+        ASSERT_TRUE(Working(channel)) << PlatformLib::GetTCPDetailedErrorName(channel.GetDetailedError()).chars();
+
+        // Mostly small messages, every tenth up to near a frame's limit.
+        std::mt19937 random(4321 + unsigned(type));
+        std::vector<std::string> sent;
+        size_t bytes = 0;
+        for (int i = 0; bytes < (1u << 20); ++i) {
+            sent.push_back(EchoBody(i, 1 + random() % (i % 10 == 0 ? 60000 : 700)));
+            bytes += sent.back().size();
+            ASSERT_TRUE(SendPaced(channel, sent.back())) << i;
+            if (i % 8 == 0)
+                Step();
+        }
+        ASSERT_TRUE(StepUntil([&] { return channel.messages.size() >= sent.size() || channel.HasError(); }, 20000));
+        ASSERT_TRUE(Working(channel)) << PlatformLib::GetTCPDetailedErrorName(channel.GetDetailedError()).chars();
+        ASSERT_EQ(channel.messages.size(), sent.size());
+        for (size_t i = 0; i < sent.size(); ++i)
+            ASSERT_TRUE(channel.messages[i] == sent[i]) << "message " << i << " of " << sent[i].size() << " bytes";
+        EXPECT_FALSE(channel.IsSending());
+        sentPerType.push_back(std::move(sent));
+    }
+    // The server got each link's messages once and in order, on the link
+    // type that serves the connection type (TLS serves types 2 and 3).
+    std::vector<std::vector<std::string>> got(4);
+    for (const zztest::GameServerReceivedMessage& m : server.receivedMessages()) {
+        ASSERT_TRUE(m.connection >= 1 && m.connection <= 4) << m.connection;
+        const int type = int(m.connection) - 1;
+        EXPECT_EQ(int(m.linkType), std::min(type, 2));
+        got[size_t(type)].push_back(m.body);
+    }
+    for (int type = 0; type < 4; ++type)
+        EXPECT_TRUE(got[size_t(type)] == sentPerType[size_t(type)]) << PlatformLib::CTNames[type];
+}
+
+TEST_F(TCPChannelGameServerTest, SixtyFourChannelsOfMixedTypesLoseNothing)
+{
+    // Bounded load: 64 channels, 16 of each type, all open at once, 1,000
+    // messages each.
+    constexpr int kChannels = 64;
+    constexpr int kMessages = 1000;
+    std::vector<TestChannel*> links;
+    std::vector<std::vector<std::string>> sent(kChannels);
+    for (int i = 0; i < kChannels; ++i) {
+        links.push_back(&Make(settings.addressForConnectionType(i % 4), eConnectionType(i % 4)));
+        links.back()->UseHandler();
+    }
+    // Small steps: every start gets real time for its handshake well before
+    // the start's limit on the fake clock.
+    ASSERT_TRUE(StepUntil([&] {
+        return std::all_of(links.begin(), links.end(), [](TestChannel* c) { return c->GetState() >= eProcessState::Work; });
+    }, 5000, 0.002));
+    for (int i = 0; i < kChannels; ++i)
+        ASSERT_TRUE(Working(*links[size_t(i)]))
+            << i << ": " << PlatformLib::GetTCPDetailedErrorName(links[size_t(i)]->GetDetailedError()).chars();
+    EXPECT_EQ(server.linkCount(), kChannels);
+
+    std::mt19937 random(77);
+    for (int round = 0; round < kMessages; ++round) {
+        for (int i = 0; i < kChannels; ++i) {
+            sent[size_t(i)].push_back(EchoBody(round, 1 + random() % 300));
+            ASSERT_TRUE(SendPaced(*links[size_t(i)], sent[size_t(i)].back())) << i;
+        }
+        if (round % 10 == 9)
+            Step();
+    }
+    ASSERT_TRUE(StepUntil([&] {
+        return std::all_of(links.begin(), links.end(),
+                           [](TestChannel* c) { return c->messages.size() >= size_t(kMessages) || c->HasError(); });
+    }, 20000));
+    for (int i = 0; i < kChannels; ++i) {
+        ASSERT_TRUE(Working(*links[size_t(i)]))
+            << i << ": " << PlatformLib::GetTCPDetailedErrorName(links[size_t(i)]->GetDetailedError()).chars();
+        EXPECT_TRUE(links[size_t(i)]->messages == sent[size_t(i)]) << "channel " << i << " got "
+                                                                  << links[size_t(i)]->messages.size();
     }
 }
