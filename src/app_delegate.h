@@ -80,6 +80,14 @@ public:
     tovAppDelegate(const tovAppDelegate&) = delete;
     tovAppDelegate& operator=(const tovAppDelegate&) = delete;
 
+    // --- the launch (the platform's loop calls it once): launching has
+    // finished, the window and its drawable (width by height pixels) exist.
+    // The launch starts the engine's services (Qv::initialize) and the
+    // frames; remoteNotification: the notification the launch came from
+    // (null: none); localNotification: it came from a local one.
+    bool didFinishLaunching(int width, int height, const AppDictionary* remoteNotification, bool localNotification,
+                            const AppClientIds& ids);
+
     // --- frames: the display link. While it runs the loop ticks.
     bool isTicking() const { return m_Ticking; }
 

@@ -1,11 +1,12 @@
-// The process entry. The application shell does not exist yet, so the
-// program does what its start-up and start-game process will do on one table
-// of the catalogue: it reads the catalogue and the profile, hands the table's
-// entry to a table flow object and lets the flow manager load it on its
-// loader thread while a window (or a headless context) is presented each
-// frame; then it runs the table's frames (logic and physics, the keys
-// reaching the flippers) while the table is drawn from its camera, prints a
-// short report and shuts the engine down again.
+// The process entry: the options, then the application delegate's launch
+// (the window or headless context first, then the engine's services in their
+// fixed order and the start-up flow object, which finishes the start-up one
+// step a frame and hands the game flow to the starter of the table), then
+// the frames until the run ends: each frame the frame time from the pacer in
+// one or two sub-steps, the flow objects' frames, the sound, the processes
+// and the profile, the present. At the end the delegate hears of the
+// termination, the profile's pending save runs to its end and the engine
+// shuts down.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -24,7 +25,6 @@
 #include "Standins/DisplayManager.h"
 #include "Process/PlatformLib/ProcessManager.h"
 #include "user_profile.h"
-#include "Standins/startsound.h"
 #include "CFrond/WYN/Balls/Ball.h"
 #include "sfx_manager.h"
 #include <SDL_events.h>
@@ -50,13 +50,14 @@
 #include "game_flow.h"
 #include "headless_game.h"
 #include "host_startup.h"
+#include "app_delegate.h"
+#include "app_launch.h"
+#include "platform_glue.h"
+#include "Standins/Starter/GUIStarter.h"
 #include "render/flowmanager.h"
 #include "render/graphicscontext.h"
 
 namespace {
-
-// The sample table's package, next to the program.
-const char* const tablePackage = "data/tables/SampleTable.qvp";
 
 std::string text(const Qv::PureString& s)
 {
@@ -451,34 +452,57 @@ void pressScriptedKeys(const std::vector<ScriptedKey>& keys, int frame)
     }
 }
 
+// The program's own player plays headless and with --autoplay, unless the
+// keys of --keys play; in a window a person may play on after a game's end.
+bool ownPlayerPlays(const Options& options, const Qv::ProgramDisplay& display)
+{
+    return (display.isHeadless() || options.autoplay) && options.keys.empty();
+}
+
+// The frames of the start-up: the start-up flow object's steps, then the
+// starter's, until the starter has handed the table to the game flow.
+// 0: the table is on its way; else the exit status (a quit: 0).
+int runStartUp(FramePacer& pacer, Qv::ProgramDisplay& display)
+{
+    for (;;) {
+        const float dt = pacer.beginFrame();
+        const int subSteps = FramePacer::subSteps(dt);
+        const float step = dt / float(subSteps);
+        for (int sub = 0; sub < subSteps && !cGUIStarterObject::s_StartedTable; ++sub) {
+            controller.process(step);
+            if (gameFlow.process(step) == Qv::FlowManager::Result_Failed) {
+                complain("the start-up failed (failure code %d)", int(gameFlow.getFlowManager().getFailureCode()));
+                return 1;
+            }
+            if (cGUIStarterObject::s_Failed)
+                return 1;
+        }
+        if (cGUIStarterObject::s_StartedTable)
+            return 0;
+        sfxManager.process(dt);
+        PlatformLib::gProcessManager.Update();
+        userProfile.process(dt);
+        if (!display.frame(false, nullptr, true)) {
+            std::printf("quit requested\n");
+            gameFlow.quit();
+            std::printf("quit requested while loading\n");
+            return -1;
+        }
+        pacer.presented();
+        followDrawable(display, nullptr);
+    }
+}
+
 int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControls& controls, DotMatrixPicture& picture)
 {
-    // The description to start, of a table that can be started.
-    const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(options.table);
-    const TableInfo* info = entry ? entry->GetTableInfo(4) : nullptr;
-    if (!info) {
-        complain("no table with context id %d in the catalogue", options.table);
-        return 1;
-    }
-    // The program's own player plays headless and with --autoplay, unless
-    // the keys of --keys play; in a window a person may play on after a
-    // game's end.
-    const bool ownPlayer = (display.isHeadless() || options.autoplay) && options.keys.empty();
-    // The game flow uploads to the display's context (the table host's
-    // start-up made it the display manager's).
-    gameFlow.initialize();
-    Qv::FlowManager& flows = gameFlow.getFlowManager();
-    auto* table = new GameFlowObject_Table;
-    table->setMetaInfo(*info, options.players >= 2 ? options.players : 0, Qv::PureString("table.qvm"),
-                       Qv::PureString("score.qvm"));
-    if (ownPlayer)
-        table->fixRandomSeed(kProgramPlayerSeed);
-    gameFlow.changeTo(table);
-    // Nothing else of the start-game process is waited for.
-    table->FinishLoading();
-
+    const bool ownPlayer = ownPlayerPlays(options, display);
     SteadyFrameClock clock;
     FramePacer pacer(clock, !display.isHeadless());
+    if (const int status = runStartUp(pacer, display))
+        return status < 0 ? 0 : status;
+    GameFlowObject_Table* table = cGUIStarterObject::s_StartedTable;
+    Qv::FlowManager& flows = gameFlow.getFlowManager();
+
     controls.programKeys().SetReplayOnLaunch(!ownPlayer);
     // The frames to play: those given, else up to the cap while the
     // player's game runs; a person plays until the window closes.
@@ -609,21 +633,17 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
     return 0;
 }
 
-} // namespace
+struct ProgramArguments {
+    int argc;
+    char** argv;
+    const Options* options;
+};
 
-int main(int argc, char** argv)
+int runProgram(void* user)
 {
-    // Line by line, so that what goes to standard output and standard error
-    // keeps its order when both go to one pipe.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    Options options;
-    if (const int status = parseOptions(argc, argv, options))
-        return status;
-    if (options.help) {
-        printUsage();
-        return 0;
-    }
-    Qv::initializeSystem(argc, argv);
+    const ProgramArguments& arguments = *static_cast<const ProgramArguments*>(user);
+    const Options& options = *arguments.options;
+    Qv::initializeSystem(arguments.argc, arguments.argv);
     // The log to standard error and to the data folder's log file.
     Qv::LogLevel logLevel = Qv::ProgramLog::defaultLevel;
     const char* setting = std::getenv(Qv::ProgramLog::settingName);
@@ -635,34 +655,33 @@ int main(int argc, char** argv)
     programLog.start(logLevel, Qv::getDataFolder());
     std::printf("zoruzoz (Linux): engine, platform runtime, table-logic core, ball physics and sound; "
                 "a table played through its logic and drawn each frame; no menus yet.\n");
-    // The sound manager starts the audio output: 44 voices, 6 of them kept
-    // for music and 4 reserved.
-    sfxManager.initialize(44, 6, 4);
-    playStartSound(tablePackage);
     std::printf("program directory: %s\n", text(Qv::System::getProgramDirectory()).c_str());
+    // The window (or the headless context) comes first: the launch takes
+    // its drawable's size.
     Qv::ProgramDisplay display;
     Qv::ProgramDisplay::Options displayOptions;
     displayOptions.headless = options.headless;
     if (!display.open(displayOptions)) {
         // Nothing could show the table: the run would play on undrawn.
         complain("no display and no headless OpenGL ES context: nothing to play on");
+        programLog.stop();
         Qv::shutdownSystem();
         return 1;
     }
-    followDrawable(display, nullptr);
+    SDL_DisableScreenSaver();
+    displayManager.m_GraphicsContext = display.getContext();
     // The table's flow object reads its post-effect section into the
     // display's glow each frame.
     displayManager.m_Glow = display.getGlow();
-    Qv::Gamepad::initialize(Qv::GamepadConfig());
+    installShellPlatformServices();
+    // What the start-up reads and the starter starts.
+    setTableLibraryFolder(options.library);
+    cGUIStarterObject::s_Settings.table = options.table;
+    cGUIStarterObject::s_Settings.players = options.players;
+    cGUIStarterObject::s_Settings.fixedSeed = ownPlayerPlays(options, display);
+    tovAppDelegate& delegate = tovAppDelegate::Get();
+    delegate.didFinishLaunching(display.getWidth(), display.getHeight(), nullptr, false, AppClientIds::fromSettings());
     auto controls = std::make_unique<DesktopControls>();
-    // The table logic's window on the application, for the whole run.
-    FRInterface::CreateInterface<WYNInterface>();
-    // The tables of the library folder (--library DIR, else the bundled ones).
-    startTableHost(options.library, display.getContext());
-    printTableCatalogue(stdout);
-    gTableInfoHolder.Init();
-    // The player's profile before any table takes its data from it.
-    userProfile.loadNow();
     DotMatrixPicture picture;
     int result = runTable(options, display, *controls, picture);
     std::string reason;
@@ -684,15 +703,38 @@ int main(int argc, char** argv)
         complain("screenshot %s: %s", options.screenshot, reason.c_str());
         result = 1;
     }
+    delegate.applicationWillTerminate();
+    // The current flow object goes as the shell lets it go at the end.
+    gameFlow.end();
     // The holder's copies of the descriptions let go of their icons while
-    // the catalogue's go.
+    // the catalogue's go; the profile's pending save runs to its end.
     gTableInfoHolder.entries.removeAll();
     stopTableHost();
     delete FRInterface::m_Instance;
+    FRInterface::m_Instance = nullptr;
     controls.reset();
     displayManager.m_Glow = nullptr;
+    displayManager.m_GraphicsContext = nullptr;
     display.close();
     programLog.stop();
     Qv::shutdownSystem();
     return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Line by line, so that what goes to standard output and standard error
+    // keeps its order when both go to one pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    Options options;
+    if (const int status = parseOptions(argc, argv, options))
+        return status;
+    if (options.help) {
+        printUsage();
+        return 0;
+    }
+    ProgramArguments arguments{argc, argv, &options};
+    return runCatchingCrash(&runProgram, &arguments);
 }

@@ -74,6 +74,26 @@ void BuyInHandler::OnGameStarted(int gameType, bool flag)
     Standins::recordCall(text);
 }
 
+void MetricSystem::Init()
+{
+    record("MetricSystem::Init");
+}
+
+void MetricSystem::SessionStart()
+{
+    record("MetricSystem::SessionStart");
+}
+
+void cTOVGame::InitGameConfig()
+{
+    record("cTOVGame::InitGameConfig");
+}
+
+void cTOVGame::OnGameDataLoaded()
+{
+    record("cTOVGame::OnGameDataLoaded");
+}
+
 void MetricSystem::AddMetricEvent(const Qv::PureString& name, int count, const Qv::PureString* keys,
                                   const Qv::PureString* values)
 {

@@ -60,6 +60,9 @@ inline int gameType = 0;
 
 class MetricSystem {
 public:
+    // Recorded: the metric system starts, and its session begins.
+    static void Init();
+    static void SessionStart();
     // Recorded as "MetricSystem::AddMetricEvent <name>" and " key=value"
     // per parameter.
     static void AddMetricEvent(const Qv::PureString& name, int count = 0, const Qv::PureString* keys = nullptr,
@@ -117,4 +120,8 @@ class cTOVGame {
 public:
     void OnSingleGameEnd(TableInfo* info, Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed, int legalState);
     static cTOVGame& Get();
+    // The game's start-up hooks (recorded): its configuration, and the
+    // application's data loaded.
+    void InitGameConfig();
+    void OnGameDataLoaded();
 };

@@ -1,0 +1,20 @@
+#pragma once
+// The engine's start in the application's fixed order, before the first
+// frame; its last step hands the game flow the start-up flow object.
+
+namespace Qv {
+// With the drawable's width and height in pixels; returns 0.
+int initialize(int width, int height);
+} // namespace Qv
+
+// Each step of the launch and of Qv::initialize is told here by name when a
+// listener is set (tests read the order); null: nobody listens.
+using LaunchTrace = void (*)(const char* step);
+void setLaunchTrace(LaunchTrace trace);
+// Whether Qv::initialize starts the audio output (tests start none).
+void setLaunchStartsAudio(bool start);
+
+// Runs the program's body; an exception that escapes it is the program's
+// crash: "CRASH: <what>" and "Stack Trace: <frames>" go to standard error and
+// the result is 1 (the engine is not shut down).
+int runCatchingCrash(int (*body)(void* user), void* user);
