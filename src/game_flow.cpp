@@ -91,6 +91,11 @@ void GameFlow::render(Qv::Graphics& graphics)
         current->render(graphics);
         return;
     }
+    clearDisplayFrame(graphics);
+}
+
+void clearDisplayFrame(Qv::Graphics& graphics)
+{
     displayManager.setMainFrameBuffer();
     graphics.clear(0xFF);
     if (displayManager.m_GraphicsContext)

@@ -88,3 +88,7 @@ private:
 };
 
 extern GameFlow gameFlow;
+
+// The frame of a flow object that draws nothing: the display's main frame
+// buffer cleared (every buffer), the context's cached states synchronised.
+void clearDisplayFrame(Qv::Graphics& graphics);

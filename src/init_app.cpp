@@ -3,7 +3,6 @@
 #include <string>
 
 #include "Standins/AppServices.h"
-#include "Standins/DisplayManager.h"
 #include "Standins/GameShell.h"
 #include "Standins/Starter/GUIStarter.h"
 #include "applet.h"
@@ -13,8 +12,6 @@
 #include "host_startup.h"
 #include "net.h"
 #include "platform_glue.h"
-#include "render/graphics.h"
-#include "render/graphicscontext.h"
 #include "score_text.h"
 #include "sfx_manager.h"
 #include "string_table.h"
@@ -75,10 +72,7 @@ void InitAppObject::process(float)
 
 void InitAppObject::render(Qv::Graphics& graphics)
 {
-    displayManager.setMainFrameBuffer();
-    graphics.clear(0xFF);
-    if (displayManager.m_GraphicsContext)
-        displayManager.m_GraphicsContext->syncCachedStates();
+    clearDisplayFrame(graphics);
 }
 
 void InitAppObject::PreInit()

@@ -53,6 +53,7 @@
 #include "app_delegate.h"
 #include "app_launch.h"
 #include "platform_glue.h"
+#include "net.h"
 #include "Standins/Starter/GUIStarter.h"
 #include "render/flowmanager.h"
 #include "render/graphicscontext.h"
@@ -481,6 +482,7 @@ int runStartUp(FramePacer& pacer, Qv::ProgramDisplay& display)
             return 0;
         sfxManager.process(dt);
         PlatformLib::gProcessManager.Update();
+        net.Update();
         userProfile.process(dt);
         if (!display.frame(false, nullptr, true)) {
             std::printf("quit requested\n");
@@ -592,6 +594,7 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
         // The processes (the profile's save among them) and the profile's
         // own step: it saves a few seconds after a change.
         PlatformLib::gProcessManager.Update();
+        net.Update();
         const bool saving = userProfile.isSaving();
         userProfile.process(dt);
         if (saving && !userProfile.isSaving())

@@ -2,10 +2,7 @@
 
 #include <cstdio>
 
-#include "Standins/DisplayManager.h"
 #include "headless_game.h"
-#include "render/graphics.h"
-#include "render/graphicscontext.h"
 #include "table_flow.h"
 #include "table_info.h"
 #include "table_info_holder.h"
@@ -49,8 +46,5 @@ void cGUIStarterObject::process(float)
 
 void cGUIStarterObject::render(Qv::Graphics& graphics)
 {
-    displayManager.setMainFrameBuffer();
-    graphics.clear(0xFF);
-    if (displayManager.m_GraphicsContext)
-        displayManager.m_GraphicsContext->syncCachedStates();
+    clearDisplayFrame(graphics);
 }
