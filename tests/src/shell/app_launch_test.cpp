@@ -127,6 +127,25 @@ TEST(StartUp, RunsOneStateAFrameAndMakesOneStarter)
     StringTable::destroyInstance();
 }
 
+TEST(StartUp, TheStarterSaysWhenTheCatalogueLacksTheTable)
+{
+    const GUIStarterSettings saved = cGUIStarterObject::s_Settings;
+    cGUIStarterObject::s_Settings.table = 99;
+    cGUIStarterObject::s_Failed = false;
+    cGUIStarterObject starter;
+    EXPECT_EQ(starter.addTo(gameFlow.getLoadRepository()), 0);
+    testing::internal::CaptureStderr();
+    starter.process(0.0f);
+    // Once: a later frame starts nothing more.
+    starter.process(0.0f);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(cGUIStarterObject::s_Failed);
+    EXPECT_EQ(cGUIStarterObject::s_StartedTable, nullptr);
+    EXPECT_EQ(err, "zoruzoz: no table with context id 99 in the catalogue\n");
+    cGUIStarterObject::s_Failed = false;
+    cGUIStarterObject::s_Settings = saved;
+}
+
 int throwingBody(void*)
 {
     throw std::runtime_error("a flow object failed");
