@@ -7,7 +7,7 @@
 
 #include "applet.h"
 #include "platform_glue.h"
-#include "Standins/DisplayManager.h"
+#include "display_manager.h"
 #include "string_table.h"
 #include "user_profile.h"
 #include "_linux/libraryfolder.h"

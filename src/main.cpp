@@ -21,7 +21,7 @@
 #include "CFrond/WYN/Host/ProgramKeys.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
-#include "Standins/DisplayManager.h"
+#include "display_manager.h"
 #include "Process/PlatformLib/ProcessManager.h"
 #include "user_profile.h"
 #include "Standins/startsound.h"
@@ -30,7 +30,6 @@
 #include <SDL_events.h>
 
 #include "_linux/display/displayevents.h"
-#include "_linux/display/programdisplay.h"
 #include "_linux/datafolder.h"
 #include "_linux/programlog.h"
 #include "_linux/input/desktopinput.h"
@@ -48,6 +47,7 @@
 #include "table_info_holder.h"
 #include "frame_pacer.h"
 #include "game_flow.h"
+#include "program_frame.h"
 #include "headless_game.h"
 #include "host_startup.h"
 #include "render/flowmanager.h"
@@ -424,14 +424,6 @@ DotMatrixPicture displayPicture(const DotMatrixDevice& device)
 // the next frame's first table step, whose logic takes them before its
 // physics: a flipper key moves its flipper in that step.
 
-// The display manager stand-in follows the drawable; a table already shown
-// hears of a change.
-void followDrawable(const Qv::ProgramDisplay& display, GameFlowObject_Table* current)
-{
-    if (displayManager.onDisplayResized(display.getWidth(), display.getHeight()) && current)
-        current->onResolutionChanged();
-}
-
 // After the table frame: the keys of --keys for the next one, handed on as
 // the display's key events are.
 void pressScriptedKeys(const std::vector<ScriptedKey>& keys, int frame)
@@ -451,7 +443,7 @@ void pressScriptedKeys(const std::vector<ScriptedKey>& keys, int frame)
     }
 }
 
-int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControls& controls, DotMatrixPicture& picture)
+int runTable(const Options& options, DesktopControls& controls, DotMatrixPicture& picture)
 {
     // The description to start, of a table that can be started.
     const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(options.table);
@@ -463,7 +455,7 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
     // The program's own player plays headless and with --autoplay, unless
     // the keys of --keys play; in a window a person may play on after a
     // game's end.
-    const bool ownPlayer = (display.isHeadless() || options.autoplay) && options.keys.empty();
+    const bool ownPlayer = (displayManager.isHeadless() || options.autoplay) && options.keys.empty();
     // The game flow uploads to the display's context (the table host's
     // start-up made it the display manager's).
     gameFlow.initialize();
@@ -478,7 +470,7 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
     table->FinishLoading();
 
     SteadyFrameClock clock;
-    FramePacer pacer(clock, !display.isHeadless());
+    FramePacer pacer(clock, !displayManager.isHeadless());
     controls.programKeys().SetReplayOnLaunch(!ownPlayer);
     // The frames to play: those given, else up to the cap while the
     // player's game runs; a person plays until the window closes.
@@ -489,7 +481,7 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
     if (ownPlayer)
         game = std::make_unique<HeadlessGame>(
             kHeadlessGameStartFrame, stdout, [](const SDL_Event& event) { Qv::handleDisplayEvent(event); },
-            display.isHeadless() ? 0 : kWindowInitialsPatience);
+            displayManager.isHeadless() ? 0 : kWindowInitialsPatience);
     TableFrameContent content(*table);
     bool current = false;
     bool quitting = false;
@@ -512,7 +504,7 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
                 // What the loads opened is closed, and what the old flow object's
                 // shaders left unreferenced is deleted.
                 Qv::fileSystem->closeCached();
-                if (Qv::GraphicsContext* context = display.getContext())
+                if (Qv::GraphicsContext* context = displayManager.m_GraphicsContext)
                     context->getGlslManager().cleanup();
                 current = true;
                 std::printf("table: %s (context id %d), %s\n", text(table->getTableInfo().shortName).c_str(),
@@ -577,8 +569,8 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
         // Nobody watches a headless run: drawing on a software renderer
         // costs a hundred times the table's step, so it draws one frame in
         // kHeadlessDrawInterval (its warnings still show) and the last.
-        const bool draw = !display.isHeadless() || !wasCurrent || frame % kHeadlessDrawInterval == 0;
-        if (!display.frame(last, wasCurrent ? &content : nullptr, draw) && !quitting) {
+        const bool draw = !displayManager.isHeadless() || !wasCurrent || frame % kHeadlessDrawInterval == 0;
+        if (!presentProgramFrame(last, wasCurrent ? &content : nullptr, draw) && !quitting) {
             quitting = true;
             std::printf("quit requested\n");
             if (!current)
@@ -589,7 +581,6 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
                 frame = frames;
         }
         pacer.presented();
-        followDrawable(display, current ? table : nullptr);
         if (wasCurrent && frame > 0 && (frame % 60 == 0 || frame == frames))
             printFrameReport(*table->getHost(), float(seconds));
     }
@@ -640,31 +631,26 @@ int main(int argc, char** argv)
     sfxManager.initialize(44, 6, 4);
     playStartSound(tablePackage);
     std::printf("program directory: %s\n", text(Qv::System::getProgramDirectory()).c_str());
-    Qv::ProgramDisplay display;
-    Qv::ProgramDisplay::Options displayOptions;
+    DisplayManager::WindowOptions displayOptions;
     displayOptions.headless = options.headless;
-    if (!display.open(displayOptions)) {
+    if (!displayManager.open(displayOptions)) {
         // Nothing could show the table: the run would play on undrawn.
         complain("no display and no headless OpenGL ES context: nothing to play on");
         Qv::shutdownSystem();
         return 1;
     }
-    followDrawable(display, nullptr);
-    // The table's flow object reads its post-effect section into the
-    // display's glow each frame.
-    displayManager.m_Glow = display.getGlow();
     Qv::Gamepad::initialize(Qv::GamepadConfig());
     auto controls = std::make_unique<DesktopControls>();
     // The table logic's window on the application, for the whole run.
     FRInterface::CreateInterface<WYNInterface>();
     // The tables of the library folder (--library DIR, else the bundled ones).
-    startTableHost(options.library, display.getContext());
+    startTableHost(options.library, displayManager.m_GraphicsContext);
     printTableCatalogue(stdout);
     gTableInfoHolder.Init();
     // The player's profile before any table takes its data from it.
     userProfile.loadNow();
     DotMatrixPicture picture;
-    int result = runTable(options, display, *controls, picture);
+    int result = runTable(options, *controls, picture);
     std::string reason;
     if (options.dmdPng) {
         if (picture.rgba.empty()) {
@@ -680,7 +666,7 @@ int main(int argc, char** argv)
             std::printf("dot-matrix display saved to %s\n", options.dmdPng);
         }
     }
-    if (options.screenshot && !display.saveCapture(options.screenshot, reason)) {
+    if (options.screenshot && !displayManager.saveCapture(options.screenshot, reason)) {
         complain("screenshot %s: %s", options.screenshot, reason.c_str());
         result = 1;
     }
@@ -690,8 +676,7 @@ int main(int argc, char** argv)
     stopTableHost();
     delete FRInterface::m_Instance;
     controls.reset();
-    displayManager.m_Glow = nullptr;
-    display.close();
+    displayManager.close();
     programLog.stop();
     Qv::shutdownSystem();
     return result;
