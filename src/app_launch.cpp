@@ -12,7 +12,6 @@
 #include "GUI/RTISystem/SQVM.h"
 #include "Standins/AppServices.h"
 #include "Standins/DeviceClass.h"
-#include "Standins/DisplayManager.h"
 #include "Standins/ProfileProcesses.h"
 #include "app_delegate.h"
 #include "applet.h"
@@ -20,6 +19,8 @@
 #include "base/random.h"
 #include "base/syserror.h"
 #include "buffered_string.h"
+#include "display_manager.h"
+#include "frame_tick.h"
 #include "game_flow.h"
 #include "init_app.h"
 #include "platform_glue.h"
@@ -33,6 +34,9 @@ namespace {
 
 LaunchTrace s_Trace = nullptr;
 bool s_StartAudio = true;
+// The window the launch opens; null: the display manager stays as it is
+// and only takes the size handed to the launch.
+const DisplayManager::WindowOptions* s_Window = nullptr;
 
 void trace(const char* step)
 {
@@ -58,6 +62,11 @@ void setLaunchStartsAudio(bool start)
     s_StartAudio = start;
 }
 
+void setLaunchWindow(const DisplayManager::WindowOptions* window)
+{
+    s_Window = window;
+}
+
 namespace Qv {
 
 int initialize(int width, int height)
@@ -72,7 +81,12 @@ int initialize(int width, int height)
     // setting, or every channel at its own level).
     trace("log level");
     trace("DisplayManager::initialize");
-    displayManager.onDisplayResized(width, height);
+    if (s_Window) {
+        displayManager.initialize(width, height);
+        // The enhancements the program keeps are on from the first frame.
+        displayManager.setUseEnhancements(displayManager.glowWanted(), false);
+    } else
+        displayManager.onDisplayResized(width, height);
     trace("Gamepad::initialize");
     GamepadConfig config;
     for (bool& flag : config.m_flags)
@@ -119,7 +133,13 @@ bool tovAppDelegate::didFinishLaunching(int width, int height, const AppDictiona
     trace("device class");
     applePlatform = 0;
     trace("updateOrientation");
+    if (s_Window)
+        updateOrientation(width, height);
     trace("window");
+    if (s_Window) {
+        displayManager.openWindow(*s_Window);
+        displayManager.drawableSize(width, height);
+    }
     trace("Qv::initialize");
     Qv::initialize(width, height);
     trace("analytics start");

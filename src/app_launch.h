@@ -2,6 +2,8 @@
 // The engine's start in the application's fixed order, before the first
 // frame; its last step hands the game flow the start-up flow object.
 
+#include "display_manager.h"
+
 namespace Qv {
 // With the drawable's width and height in pixels; returns 0.
 int initialize(int width, int height);
@@ -11,6 +13,10 @@ int initialize(int width, int height);
 // listener is set (tests read the order); null: nobody listens.
 using LaunchTrace = void (*)(const char* step);
 void setLaunchTrace(LaunchTrace trace);
+// The window the launch opens (the display manager made for the drawable's
+// size, or a headless context); null (tests): the display manager is only
+// sized to what the launch is handed.
+void setLaunchWindow(const DisplayManager::WindowOptions* window);
 // Whether Qv::initialize starts the audio output (tests start none).
 void setLaunchStartsAudio(bool start);
 

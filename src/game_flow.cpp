@@ -1,6 +1,6 @@
 #include "game_flow.h"
 
-#include "Standins/DisplayManager.h"
+#include "display_manager.h"
 #include "Standins/GameShell.h"
 #include "base/filesystem.h"
 #include "render/glslmanager.h"
@@ -100,6 +100,8 @@ void clearDisplayFrame(Qv::Graphics& graphics)
     graphics.clear(0xFF);
     if (displayManager.m_GraphicsContext)
         displayManager.m_GraphicsContext->syncCachedStates();
+    // With the glow on, the cleared frame reaches the view through it.
+    displayManager.calculatePostEffect();
 }
 
 void GameFlow::onPauseRequest(bool endOfUse)

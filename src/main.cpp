@@ -22,7 +22,7 @@
 #include "CFrond/WYN/Host/ProgramKeys.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
-#include "Standins/DisplayManager.h"
+#include "display_manager.h"
 #include "Process/PlatformLib/ProcessManager.h"
 #include "user_profile.h"
 #include "CFrond/WYN/Balls/Ball.h"
@@ -30,7 +30,6 @@
 #include <SDL_events.h>
 
 #include "_linux/display/displayevents.h"
-#include "_linux/display/programdisplay.h"
 #include "_linux/datafolder.h"
 #include "_linux/programlog.h"
 #include "_linux/input/desktopinput.h"
@@ -48,6 +47,7 @@
 #include "table_info_holder.h"
 #include "frame_pacer.h"
 #include "game_flow.h"
+#include "program_frame.h"
 #include "headless_game.h"
 #include "host_startup.h"
 #include "app_delegate.h"
@@ -426,14 +426,6 @@ DotMatrixPicture displayPicture(const DotMatrixDevice& device)
 // the next frame's first table step, whose logic takes them before its
 // physics: a flipper key moves its flipper in that step.
 
-// The display manager stand-in follows the drawable; a table already shown
-// hears of a change.
-void followDrawable(const Qv::ProgramDisplay& display, GameFlowObject_Table* current)
-{
-    if (displayManager.onDisplayResized(display.getWidth(), display.getHeight()) && current)
-        current->onResolutionChanged();
-}
-
 // After the table frame: the keys of --keys for the next one, handed on as
 // the display's key events are.
 void pressScriptedKeys(const std::vector<ScriptedKey>& keys, int frame)
@@ -455,15 +447,15 @@ void pressScriptedKeys(const std::vector<ScriptedKey>& keys, int frame)
 
 // The program's own player plays headless and with --autoplay, unless the
 // keys of --keys play; in a window a person may play on after a game's end.
-bool ownPlayerPlays(const Options& options, const Qv::ProgramDisplay& display)
+bool ownPlayerPlays(const Options& options)
 {
-    return (display.isHeadless() || options.autoplay) && options.keys.empty();
+    return (displayManager.isHeadless() || options.autoplay) && options.keys.empty();
 }
 
 // The frames of the start-up: the start-up flow object's steps, then the
 // starter's, until the starter has handed the table to the game flow.
 // 0: the table is on its way; else the exit status (a quit: 0).
-int runStartUp(FramePacer& pacer, Qv::ProgramDisplay& display)
+int runStartUp(FramePacer& pacer)
 {
     for (;;) {
         const float dt = pacer.beginFrame();
@@ -484,23 +476,22 @@ int runStartUp(FramePacer& pacer, Qv::ProgramDisplay& display)
         PlatformLib::gProcessManager.Update();
         net.Update();
         userProfile.process(dt);
-        if (!display.frame(false, nullptr, true)) {
+        if (!presentProgramFrame(false, nullptr, true)) {
             std::printf("quit requested\n");
             gameFlow.quit();
             std::printf("quit requested while loading\n");
             return -1;
         }
         pacer.presented();
-        followDrawable(display, nullptr);
     }
 }
 
-int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControls& controls, DotMatrixPicture& picture)
+int runTable(const Options& options, DesktopControls& controls, DotMatrixPicture& picture)
 {
-    const bool ownPlayer = ownPlayerPlays(options, display);
+    const bool ownPlayer = ownPlayerPlays(options);
     SteadyFrameClock clock;
-    FramePacer pacer(clock, !display.isHeadless());
-    if (const int status = runStartUp(pacer, display))
+    FramePacer pacer(clock, !displayManager.isHeadless());
+    if (const int status = runStartUp(pacer))
         return status < 0 ? 0 : status;
     GameFlowObject_Table* table = cGUIStarterObject::s_StartedTable;
     Qv::FlowManager& flows = gameFlow.getFlowManager();
@@ -515,7 +506,7 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
     if (ownPlayer)
         game = std::make_unique<HeadlessGame>(
             kHeadlessGameStartFrame, stdout, [](const SDL_Event& event) { Qv::handleDisplayEvent(event); },
-            display.isHeadless() ? 0 : kWindowInitialsPatience);
+            displayManager.isHeadless() ? 0 : kWindowInitialsPatience);
     TableFrameContent content(*table);
     bool current = false;
     bool quitting = false;
@@ -538,7 +529,7 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
                 // What the loads opened is closed, and what the old flow object's
                 // shaders left unreferenced is deleted.
                 Qv::fileSystem->closeCached();
-                if (Qv::GraphicsContext* context = display.getContext())
+                if (Qv::GraphicsContext* context = displayManager.m_GraphicsContext)
                     context->getGlslManager().cleanup();
                 current = true;
                 std::printf("table: %s (context id %d), %s\n", text(table->getTableInfo().shortName).c_str(),
@@ -604,8 +595,8 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
         // Nobody watches a headless run: drawing on a software renderer
         // costs a hundred times the table's step, so it draws one frame in
         // kHeadlessDrawInterval (its warnings still show) and the last.
-        const bool draw = !display.isHeadless() || !wasCurrent || frame % kHeadlessDrawInterval == 0;
-        if (!display.frame(last, wasCurrent ? &content : nullptr, draw) && !quitting) {
+        const bool draw = !displayManager.isHeadless() || !wasCurrent || frame % kHeadlessDrawInterval == 0;
+        if (!presentProgramFrame(last, wasCurrent ? &content : nullptr, draw) && !quitting) {
             quitting = true;
             std::printf("quit requested\n");
             if (!current)
@@ -616,7 +607,6 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
                 frame = frames;
         }
         pacer.presented();
-        followDrawable(display, current ? table : nullptr);
         if (wasCurrent && frame > 0 && (frame % 60 == 0 || frame == frames))
             printFrameReport(*table->getHost(), float(seconds));
     }
@@ -659,34 +649,36 @@ int runProgram(void* user)
     std::printf("zoruzoz (Linux): engine, platform runtime, table-logic core, ball physics and sound; "
                 "a table played through its logic and drawn each frame; no menus yet.\n");
     std::printf("program directory: %s\n", text(Qv::System::getProgramDirectory()).c_str());
-    // The window (or the headless context) comes first: the launch takes
-    // its drawable's size.
-    Qv::ProgramDisplay display;
-    Qv::ProgramDisplay::Options displayOptions;
+    // The window (or the headless context) comes first in the launch: the
+    // engine takes its drawable's size.
+    DisplayManager::WindowOptions displayOptions;
     displayOptions.headless = options.headless;
-    if (!display.open(displayOptions)) {
+    installShellPlatformServices();
+    setTableLibraryFolder(options.library);
+    tovAppDelegate& delegate = tovAppDelegate::Get();
+    setLaunchWindow(&displayOptions);
+    delegate.didFinishLaunching(displayOptions.width, displayOptions.height, nullptr, false,
+                                AppClientIds::fromSettings());
+    setLaunchWindow(nullptr);
+    if (!displayManager.isOpen()) {
         // Nothing could show the table: the run would play on undrawn.
         complain("no display and no headless OpenGL ES context: nothing to play on");
+        gameFlow.end();
+        delete FRInterface::m_Instance;
+        FRInterface::m_Instance = nullptr;
+        displayManager.close();
         programLog.stop();
         Qv::shutdownSystem();
         return 1;
     }
     SDL_DisableScreenSaver();
-    displayManager.m_GraphicsContext = display.getContext();
-    // The table's flow object reads its post-effect section into the
-    // display's glow each frame.
-    displayManager.m_Glow = display.getGlow();
-    installShellPlatformServices();
-    // What the start-up reads and the starter starts.
-    setTableLibraryFolder(options.library);
+    // What the starter starts.
     cGUIStarterObject::s_Settings.table = options.table;
     cGUIStarterObject::s_Settings.players = options.players;
-    cGUIStarterObject::s_Settings.fixedSeed = ownPlayerPlays(options, display);
-    tovAppDelegate& delegate = tovAppDelegate::Get();
-    delegate.didFinishLaunching(display.getWidth(), display.getHeight(), nullptr, false, AppClientIds::fromSettings());
+    cGUIStarterObject::s_Settings.fixedSeed = ownPlayerPlays(options);
     auto controls = std::make_unique<DesktopControls>();
     DotMatrixPicture picture;
-    int result = runTable(options, display, *controls, picture);
+    int result = runTable(options, *controls, picture);
     std::string reason;
     if (options.dmdPng) {
         if (picture.rgba.empty()) {
@@ -702,7 +694,7 @@ int runProgram(void* user)
             std::printf("dot-matrix display saved to %s\n", options.dmdPng);
         }
     }
-    if (options.screenshot && !display.saveCapture(options.screenshot, reason)) {
+    if (options.screenshot && !displayManager.saveCapture(options.screenshot, reason)) {
         complain("screenshot %s: %s", options.screenshot, reason.c_str());
         result = 1;
     }
@@ -716,9 +708,7 @@ int runProgram(void* user)
     delete FRInterface::m_Instance;
     FRInterface::m_Instance = nullptr;
     controls.reset();
-    displayManager.m_Glow = nullptr;
-    displayManager.m_GraphicsContext = nullptr;
-    display.close();
+    displayManager.close();
     programLog.stop();
     Qv::shutdownSystem();
     return result;

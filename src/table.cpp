@@ -11,7 +11,7 @@
 #include "Physics/rigidbody.h"
 #include "Physics/sensor.h"
 #include "applet.h"
-#include "Standins/DisplayManager.h"
+#include "display_manager.h"
 #include "game_flow.h"
 #include "light.h"
 #include "sfx_manager.h"

@@ -6,7 +6,7 @@
 
 #include "Physics/ballspline.h"
 #include "Physics/nodes.h"
-#include "Standins/DisplayManager.h"
+#include "display_manager.h"
 #include "game_flow.h"
 #include "light.h"
 #include "sfx_manager.h"

@@ -1,6 +1,6 @@
 #include "Standins/GUIStandins.h"
 
-#include "Standins/DisplayManager.h"
+#include "display_manager.h"
 #include "Standins/StandinCalls.h"
 #include "base/filesystem.h"
 #include "base/format.h"
