@@ -20,6 +20,7 @@
 #include "base/syserror.h"
 #include "buffered_string.h"
 #include "display_manager.h"
+#include "_linux/display/displayevents.h"
 #include "frame_tick.h"
 #include "game_flow.h"
 #include "init_app.h"
@@ -50,7 +51,42 @@ const char* const kAdvertisingId = "-1";
 // The game server's system id of the advertising id.
 constexpr int kAdvertisingSysId = 10;
 
+// The window's events reach the application's delegate: close terminates
+// (once), focus resigns or becomes active, minimise and restore enter the
+// background and the foreground, a size change rotates.
+class WindowEvents : public Qv::WindowEventDelegate {
+public:
+    void applicationWillTerminate() override
+    {
+        if (m_Terminated)
+            return;
+        m_Terminated = true;
+        tovAppDelegate::Get().applicationWillTerminate();
+    }
+    void applicationWillResignActive() override { tovAppDelegate::Get().applicationWillResignActive(); }
+    void applicationDidBecomeActive() override { tovAppDelegate::Get().applicationDidBecomeActive(); }
+    void applicationDidEnterBackground() override { tovAppDelegate::Get().applicationDidEnterBackground(); }
+    void applicationWillEnterForeground() override { tovAppDelegate::Get().applicationWillEnterForeground(); }
+    void didRotate() override { ::didRotate(); }
+
+    bool m_Terminated = false;
+};
+
+WindowEvents s_WindowEvents;
+
 } // namespace
+
+void installWindowEvents()
+{
+    s_WindowEvents.m_Terminated = false;
+    Qv::setWindowEventDelegate(&s_WindowEvents);
+}
+
+void applicationTerminates()
+{
+    s_WindowEvents.applicationWillTerminate();
+    Qv::setWindowEventDelegate(nullptr);
+}
 
 void setLaunchTrace(LaunchTrace trace)
 {

@@ -20,6 +20,12 @@ void setLaunchWindow(const DisplayManager::WindowOptions* window);
 // Whether Qv::initialize starts the audio output (tests start none).
 void setLaunchStartsAudio(bool start);
 
+// The window's events go to the program's delegate from here on.
+void installWindowEvents();
+// The delegate hears of the termination unless the window's close told it
+// already; the window's events go to nobody after it.
+void applicationTerminates();
+
 // Runs the program's body; an exception that escapes it is the program's
 // crash: "CRASH: <what>" and "Stack Trace: <frames>" go to standard error and
 // the result is 1 (the engine is not shut down).

@@ -452,6 +452,14 @@ bool ownPlayerPlays(const Options& options)
     return (displayManager.isHeadless() || options.autoplay) && options.keys.empty();
 }
 
+// A minimised window shows nothing: the frames wait for its events until
+// it is restored or closed.
+void waitWhileMinimised()
+{
+    while (Qv::isWindowMinimised() && Qv::waitDisplayEvents()) {
+    }
+}
+
 // The frames of the start-up: the start-up flow object's steps, then the
 // starter's, until the starter has handed the table to the game flow.
 // 0: the table is on its way; else the exit status (a quit: 0).
@@ -483,6 +491,7 @@ int runStartUp(FramePacer& pacer)
             return -1;
         }
         pacer.presented();
+        waitWhileMinimised();
     }
 }
 
@@ -607,6 +616,7 @@ int runTable(const Options& options, DesktopControls& controls, DotMatrixPicture
                 frame = frames;
         }
         pacer.presented();
+        waitWhileMinimised();
         if (wasCurrent && frame > 0 && (frame % 60 == 0 || frame == frames))
             printFrameReport(*table->getHost(), float(seconds));
     }
@@ -672,6 +682,7 @@ int runProgram(void* user)
         return 1;
     }
     SDL_DisableScreenSaver();
+    installWindowEvents();
     // What the starter starts.
     cGUIStarterObject::s_Settings.table = options.table;
     cGUIStarterObject::s_Settings.players = options.players;
@@ -698,7 +709,7 @@ int runProgram(void* user)
         complain("screenshot %s: %s", options.screenshot, reason.c_str());
         result = 1;
     }
-    delegate.applicationWillTerminate();
+    applicationTerminates();
     // The current flow object goes as the shell lets it go at the end.
     gameFlow.end();
     // The holder's copies of the descriptions let go of their icons while

@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <SDL_events.h>
+
 #include "CFrond/Common/FRInterface.h"
+#include "Process/PlatformLib/System.h"
+#include "base/delegate.h"
+#include "_linux/display/displayevents.h"
+#include "frame_tick.h"
 #include "Standins/AppServices.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/Starter/GUIStarter.h"
@@ -169,3 +175,67 @@ TEST(Crash, AnEscapingExceptionIsLoggedAndFails)
 }
 
 } // namespace
+
+namespace {
+
+int s_Backgrounds = 0;
+int s_Foregrounds = 0;
+struct LifecycleCounter {
+    int* n;
+    void add() { ++*n; }
+};
+
+SDL_Event windowEvent(Uint8 what)
+{
+    SDL_Event event = {};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = what;
+    return event;
+}
+
+} // namespace
+
+TEST(Launch, TheWindowsEventsReachTheDelegateAndTheTerminationIsToldOnce)
+{
+    Standins::clearRecordedCalls();
+    s_Backgrounds = s_Foregrounds = 0;
+    LifecycleCounter background{&s_Backgrounds}, foreground{&s_Foregrounds};
+    PlatformLib::EventHandler<void()> onBackground, onForeground;
+    onBackground.Register(PlatformLib::System::Get()->m_BackgroundEvent,
+                          Qv::Delegate<void()>::create<LifecycleCounter, &LifecycleCounter::add>(&background));
+    onForeground.Register(PlatformLib::System::Get()->m_ForegroundEvent,
+                          Qv::Delegate<void()>::create<LifecycleCounter, &LifecycleCounter::add>(&foreground));
+    installWindowEvents();
+    // Two minimises enter the background once; a restore leaves it once.
+    Qv::handleDisplayEvent(windowEvent(SDL_WINDOWEVENT_MINIMIZED));
+    Qv::handleDisplayEvent(windowEvent(SDL_WINDOWEVENT_MINIMIZED));
+    EXPECT_TRUE(Qv::isWindowMinimised());
+    Qv::handleDisplayEvent(windowEvent(SDL_WINDOWEVENT_RESTORED));
+    Qv::handleDisplayEvent(windowEvent(SDL_WINDOWEVENT_EXPOSED));
+    EXPECT_FALSE(Qv::isWindowMinimised());
+    EXPECT_EQ(s_Backgrounds, 1);
+    EXPECT_EQ(s_Foregrounds, 1);
+    // A size change is a rotation: the next tick refreshes the orientation.
+    oriChanged = true;
+    Qv::handleDisplayEvent(windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED));
+    EXPECT_FALSE(oriChanged);
+    // The window's close tells the termination; the program's end does not
+    // tell it again.
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    Qv::handleDisplayEvent(quit);
+    applicationTerminates();
+    Qv::setQuitRequested(false);
+    int destroyed = 0;
+    for (const Qv::String& call : Standins::recordedCalls())
+        destroyed += std::string(call.chars(), size_t(call.length())) == "cAppleRankingSystemHandler::Destroy";
+    EXPECT_EQ(destroyed, 1);
+    // Without a close the program's end tells it.
+    Standins::clearRecordedCalls();
+    installWindowEvents();
+    applicationTerminates();
+    destroyed = 0;
+    for (const Qv::String& call : Standins::recordedCalls())
+        destroyed += std::string(call.chars(), size_t(call.length())) == "cAppleRankingSystemHandler::Destroy";
+    EXPECT_EQ(destroyed, 1);
+}
