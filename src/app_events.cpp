@@ -1,42 +1,11 @@
 #include "app_events.h"
 
-#include <cstring>
-
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Process/PlatformLib/System.h"
 #include "Standins/GameServerTime.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "base/syserror.h"
-
-tEventEmitterRTIClass::tEventEmitterRTIClass(const Qv::PureString& name, InitClassFunction initClass,
-                                             CreateObjectFunction createObject, DestroyObjectFunction destroyObject)
-    : tClassRTI(name, initClass, createObject, destroyObject), m_Event(new EventType())
-{
-}
-
-tEventEmitterRTIClass::~tEventEmitterRTIClass()
-{
-    EventType* event = m_Event;
-    m_Event = nullptr;
-    delete event;
-}
-
-void TriggerAppEvent(void* object, cClassRTIBase* classRTI)
-{
-    tEventEmitterRTIClass* emitter = dynamic_cast<tEventEmitterRTIClass*>(classRTI);
-    tEventEmitterRTIClass::EventType* event = emitter ? emitter->FindEvent() : nullptr;
-    if (!event) {
-        Qv::EmbeddedString<256> text;
-        text.format("application event %n: the class has no event source",
-                    classRTI ? classRTI->GetName() : Qv::PureString("(no class)"));
-        char message[257];
-        std::memcpy(message, text.chars(), static_cast<size_t>(text.length()));
-        message[text.length()] = '\0';
-        Qv::fatalStop(message);
-    }
-    event->Trigger(cObjectPtr(object, classRTI));
-}
 
 RTI_DEFINE_CLASS_WITH(cZoruzozDownloadTableEvent, tEventEmitterRTIClass)
 void cZoruzozDownloadTableEvent::InitClass(cClassRTIBase* rti, cZoruzozDownloadTableEvent* p)
@@ -89,6 +58,44 @@ cGameServerConnectEvent::cGameServerConnectEvent(const Qv::String& deviceType, c
 }
 
 void cGameServerConnectEvent::Trigger()
+{
+    TriggerAppEvent(this, GetClass());
+}
+
+RTI_DEFINE_CLASS_WITH(cSessionBeginEvent, tEventEmitterRTIClass)
+void cSessionBeginEvent::InitClass(cClassRTIBase*, cSessionBeginEvent*) {}
+void cSessionBeginEvent::Trigger()
+{
+    TriggerAppEvent(this, GetClass());
+}
+
+RTI_DEFINE_CLASS_WITH(cStartWithPushNotificationEvent, tEventEmitterRTIClass)
+void cStartWithPushNotificationEvent::InitClass(cClassRTIBase* rti, cStartWithPushNotificationEvent* p)
+{
+    rti->AddProperty(RTIComplexProperty("Text", &p->m_Text));
+}
+void cStartWithPushNotificationEvent::Trigger()
+{
+    TriggerAppEvent(this, GetClass());
+}
+
+RTI_DEFINE_CLASS_WITH(cPushNotificationTokenReceiveFailedEvent, tEventEmitterRTIClass)
+void cPushNotificationTokenReceiveFailedEvent::InitClass(cClassRTIBase* rti,
+                                                         cPushNotificationTokenReceiveFailedEvent* p)
+{
+    rti->AddProperty(RTIComplexProperty("Reason", &p->m_Reason));
+}
+void cPushNotificationTokenReceiveFailedEvent::Trigger()
+{
+    TriggerAppEvent(this, GetClass());
+}
+
+RTI_DEFINE_CLASS_WITH(cGameCenterPopUpEvent, tEventEmitterRTIClass)
+void cGameCenterPopUpEvent::InitClass(cClassRTIBase* rti, cGameCenterPopUpEvent* p)
+{
+    rti->AddProperty(RTIProperty("Shown", &p->m_Shown));
+}
+void cGameCenterPopUpEvent::Trigger()
 {
     TriggerAppEvent(this, GetClass());
 }

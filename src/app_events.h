@@ -1,48 +1,9 @@
 #pragma once
-// Application events: small objects that announce what happened (a table
-// download started, the game server signed the player in) to whoever listens,
-// without knowing the listeners. Each event class has a static class object
-// that carries the class's event; Trigger builds a typed reference to the
-// event object with its run-time class and fires that event with it. The
-// handlers run at once, in registration order; the reference is valid only
-// during the call.
-//
-//   class cMyEvent {
-//       RTI_DECLARE_CLASS_WITH(cMyEvent, tEventEmitterRTIClass)
-//   public:
-//       virtual ~cMyEvent() = default;
-//       void Trigger() { TriggerAppEvent(this, GetClass()); }
-//   };
-//   RTI_DEFINE_CLASS_WITH(cMyEvent, tEventEmitterRTIClass)
-//
-// Listeners register a Qv::Delegate<void(cObjectPtr)> on
-// cMyEvent::s_ClassRTI.GetEvent().
-#include "GUI/RTISystem/ClassRTI.h"
-#include "Process/PlatformLib/Event.h"
+// The application events of the shell and its services (see
+// GUI/RTISystem/EventEmitter.h for how an event class fires).
+#include "GUI/RTISystem/EventEmitter.h"
 #include "base/qvstring.h"
 #include "base/qvtypes.h"
-
-// The class object of an event class: a concrete class with its event.
-class tEventEmitterRTIClass : public tClassRTI {
-public:
-    using EventType = PlatformLib::Event<void(cObjectPtr)>;
-
-    tEventEmitterRTIClass(const Qv::PureString& name, InitClassFunction initClass, CreateObjectFunction createObject,
-                          DestroyObjectFunction destroyObject);
-    ~tEventEmitterRTIClass() override;
-
-    EventType& GetEvent() { return *m_Event; }
-    // Null once the class object is gone (at exit).
-    EventType* FindEvent() { return m_Event; }
-
-private:
-    EventType* m_Event;
-};
-
-// Fires the class's event with (object, class). A class without an event
-// (not an event class, or its class object already destroyed) is an orderly
-// fatal stop naming the class.
-void TriggerAppEvent(void* object, cClassRTIBase* classRTI);
 
 // A table download began (table context id).
 class cZoruzozDownloadTableEvent {
@@ -104,4 +65,49 @@ public:
     long long m_TimeStamp = 0;
     Qv::String m_DeviceType;
     Qv::String m_OSVersion;
+};
+
+// The application came to the foreground: a session of use begins.
+class cSessionBeginEvent {
+    RTI_DECLARE_CLASS_WITH(cSessionBeginEvent, tEventEmitterRTIClass)
+public:
+    virtual ~cSessionBeginEvent() = default;
+    virtual void Trigger();
+};
+
+// The application was started from a push notification (the text "KOR").
+class cStartWithPushNotificationEvent {
+    RTI_DECLARE_CLASS_WITH(cStartWithPushNotificationEvent, tEventEmitterRTIClass)
+public:
+    cStartWithPushNotificationEvent() = default;
+    explicit cStartWithPushNotificationEvent(const Qv::String& text) : m_Text(text) {}
+    virtual ~cStartWithPushNotificationEvent() = default;
+    virtual void Trigger();
+
+    Qv::String m_Text;
+};
+
+// The push-notification device token could not be had (the reason).
+class cPushNotificationTokenReceiveFailedEvent {
+    RTI_DECLARE_CLASS_WITH(cPushNotificationTokenReceiveFailedEvent, tEventEmitterRTIClass)
+public:
+    cPushNotificationTokenReceiveFailedEvent() = default;
+    explicit cPushNotificationTokenReceiveFailedEvent(const Qv::String& reason) : m_Reason(reason) {}
+    virtual ~cPushNotificationTokenReceiveFailedEvent() = default;
+    virtual void Trigger();
+
+    Qv::String m_Reason;
+};
+
+// The game-centre view was asked for: 1 when it is shown, 0 when the player
+// is not signed in.
+class cGameCenterPopUpEvent {
+    RTI_DECLARE_CLASS_WITH(cGameCenterPopUpEvent, tEventEmitterRTIClass)
+public:
+    cGameCenterPopUpEvent() = default;
+    explicit cGameCenterPopUpEvent(int shown) : m_Shown(shown) {}
+    virtual ~cGameCenterPopUpEvent() = default;
+    virtual void Trigger();
+
+    int m_Shown = 0;
 };

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "block_allocator.h"
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include "base/filesystem.h"
 #include "base/format.h"
 #include "base/log.h"

@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstring>
 
-#include "Standins/DisplayManager.h"
+#include "display_manager.h"
 #include "dotmatrix_palette.h"
 #include "render/bitmaprepository.h"
 #include "render/effectmaterial.h"

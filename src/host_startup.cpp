@@ -5,9 +5,6 @@
 
 #include <string>
 
-#include "applet.h"
-#include "platform_glue.h"
-#include "Standins/DisplayManager.h"
 #include "string_table.h"
 #include "user_profile.h"
 #include "_linux/libraryfolder.h"
@@ -33,27 +30,33 @@ std::string text(const Qv::PureUcs2& s)
     return out;
 }
 
+std::string s_LibraryFolder;
+bool s_OwnTables = true;
+
 } // namespace
 
-void startTableHost(const char* libraryFolder, Qv::GraphicsContext* context)
+std::string programDataFolder()
 {
-    displayManager.m_GraphicsContext = context;
-    installShellPlatformServices();
-    gApplet.Init();
-    // The program's own packages (its texts among them) lie in "data" beside it.
-    const std::string gameData = text(Qv::System::getProgramDirectory()) + "data/";
-    gApplet.SetGameDataPath(Qv::PureString(gameData.c_str()));
-    std::string folder;
+    return text(Qv::System::getProgramDirectory()) + "data/";
+}
+
+void setTableLibraryFolder(const char* libraryFolder)
+{
+    s_OwnTables = !libraryFolder;
     if (!libraryFolder) {
-        folder = gameData + "tables";
+        s_LibraryFolder.clear();
     } else if (libraryFolder[0] == '/') {
-        folder = libraryFolder;
+        s_LibraryFolder = libraryFolder;
     } else {
         char cwd[PATH_MAX];
-        folder = std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + libraryFolder;
+        s_LibraryFolder = std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + libraryFolder;
     }
+}
+
+void startTableHost()
+{
+    const std::string folder = s_OwnTables ? programDataFolder() + "tables" : s_LibraryFolder;
     Qv::setLibraryFolder(Qv::PureString(folder.c_str()));
-    StringTable::createInstance();
     initializeTableInfo();
     refreshFsTableInfo();
     userProfile.SetDefaultLocalHighscores();
@@ -95,5 +98,4 @@ void stopTableHost()
     eraseTableInfo(fsTableInfo);
     eraseTableInfo(tableInfo);
     StringTable::destroyInstance();
-    displayManager.m_GraphicsContext = nullptr;
 }

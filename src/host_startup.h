@@ -1,20 +1,22 @@
 #pragma once
-// What the program does with the table catalogue until the application
-// shell exists: it sets the applet's game-data path to the "data" folder
-// beside the program (its text package), points the library folder at the tables (the folder given
-// on the command line, else the "data/tables" folder beside the program),
-// reads the catalogue and the profile, prints the catalogue, and saves the
-// profile at the end.
+// The program's data and tables as the start-up reads them: its own packages
+// (its texts among them) lie in the "data" folder beside the program; the
+// tables in the library folder (the folder given on the command line, else
+// "data/tables" beside the program). The start-up reads the catalogue and
+// hands the profile its services; at the end the profile is saved and the
+// catalogue emptied.
 #include <stdio.h>
 
-namespace Qv {
-class GraphicsContext;
-}
+#include <string>
 
-// libraryFolder: null for the program's own tables; a relative folder is
-// taken from the working directory. context: the display's graphics context
-// (icons are uploaded to it), or null.
-void startTableHost(const char* libraryFolder, Qv::GraphicsContext* context);
+// The "data/" folder beside the program, with its closing slash.
+std::string programDataFolder();
+// The library folder the start-up will use: null for the program's own
+// tables; a relative folder is taken from the working directory.
+void setTableLibraryFolder(const char* libraryFolder);
+// The library folder, the catalogue of its tables and the profile's
+// services (its default high scores among them).
+void startTableHost();
 // One line per table of the published catalogue.
 void printTableCatalogue(FILE* out);
 // Saves what the profile was asked to keep and empties the catalogue (its

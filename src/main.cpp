@@ -1,11 +1,12 @@
-// The process entry. The application shell does not exist yet, so the
-// program does what its start-up and start-game process will do on one table
-// of the catalogue: it reads the catalogue and the profile, hands the table's
-// entry to a table flow object and lets the flow manager load it on its
-// loader thread while a window (or a headless context) is presented each
-// frame; then it runs the table's frames (logic and physics, the keys
-// reaching the flippers) while the table is drawn from its camera, prints a
-// short report and shuts the engine down again.
+// The process entry: the options, then the application delegate's launch
+// (the window or headless context first, then the engine's services in their
+// fixed order and the start-up flow object, which finishes the start-up one
+// step a frame and hands the game flow to the starter of the table), then
+// the frames until the run ends: each frame the frame time from the pacer in
+// one or two sub-steps, the flow objects' frames, the sound, the processes
+// and the profile, the present. At the end the delegate hears of the
+// termination, the profile's pending save runs to its end and the engine
+// shuts down.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -21,17 +22,14 @@
 #include "CFrond/WYN/Host/ProgramKeys.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
-#include "Standins/DisplayManager.h"
-#include "Standins/GameFlow.h"
+#include "display_manager.h"
 #include "Process/PlatformLib/ProcessManager.h"
 #include "user_profile.h"
-#include "Standins/startsound.h"
 #include "CFrond/WYN/Balls/Ball.h"
 #include "sfx_manager.h"
 #include <SDL_events.h>
 
 #include "_linux/display/displayevents.h"
-#include "_linux/display/programdisplay.h"
 #include "_linux/datafolder.h"
 #include "_linux/programlog.h"
 #include "_linux/input/desktopinput.h"
@@ -48,15 +46,19 @@
 #include "table_info.h"
 #include "table_info_holder.h"
 #include "frame_pacer.h"
+#include "game_flow.h"
+#include "program_frame.h"
 #include "headless_game.h"
 #include "host_startup.h"
+#include "app_delegate.h"
+#include "app_launch.h"
+#include "platform_glue.h"
+#include "net.h"
+#include "Standins/Starter/GUIStarter.h"
 #include "render/flowmanager.h"
 #include "render/graphicscontext.h"
 
 namespace {
-
-// The sample table's package, next to the program.
-const char* const tablePackage = "data/tables/SampleTable.qvp";
 
 std::string text(const Qv::PureString& s)
 {
@@ -424,14 +426,6 @@ DotMatrixPicture displayPicture(const DotMatrixDevice& device)
 // the next frame's first table step, whose logic takes them before its
 // physics: a flipper key moves its flipper in that step.
 
-// The display manager stand-in follows the drawable; a table already shown
-// hears of a change.
-void followDrawable(const Qv::ProgramDisplay& display, GameFlowObject_Table* current)
-{
-    if (displayManager.onDisplayResized(display.getWidth(), display.getHeight()) && current)
-        current->onResolutionChanged();
-}
-
 // After the table frame: the keys of --keys for the next one, handed on as
 // the display's key events are.
 void pressScriptedKeys(const std::vector<ScriptedKey>& keys, int frame)
@@ -451,34 +445,66 @@ void pressScriptedKeys(const std::vector<ScriptedKey>& keys, int frame)
     }
 }
 
-int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControls& controls, DotMatrixPicture& picture)
+// The program's own player plays headless and with --autoplay, unless the
+// keys of --keys play; in a window a person may play on after a game's end.
+bool ownPlayerPlays(const Options& options)
 {
-    // The description to start, of a table that can be started.
-    const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(options.table);
-    const TableInfo* info = entry ? entry->GetTableInfo(4) : nullptr;
-    if (!info) {
-        complain("no table with context id %d in the catalogue", options.table);
-        return 1;
-    }
-    // The program's own player plays headless and with --autoplay, unless
-    // the keys of --keys play; in a window a person may play on after a
-    // game's end.
-    const bool ownPlayer = (display.isHeadless() || options.autoplay) && options.keys.empty();
-    Qv::FlowManager flows;
-    gameFlow.setFlowManager(&flows);
-    if (Qv::GraphicsContext* context = display.getContext())
-        flows.addGraphicsContext(*context);
-    auto* table = new GameFlowObject_Table;
-    table->setMetaInfo(*info, options.players >= 2 ? options.players : 0, Qv::PureString("table.qvm"),
-                       Qv::PureString("score.qvm"));
-    if (ownPlayer)
-        table->fixRandomSeed(kProgramPlayerSeed);
-    flows.change(*table);
-    // Nothing else of the start-game process is waited for.
-    table->FinishLoading();
+    return (displayManager.isHeadless() || options.autoplay) && options.keys.empty();
+}
 
+// A minimised window shows nothing: the frames wait for its events until
+// it is restored or closed.
+void waitWhileMinimised()
+{
+    while (Qv::isWindowMinimised() && Qv::waitDisplayEvents()) {
+    }
+}
+
+// The frames of the start-up: the start-up flow object's steps, then the
+// starter's, until the starter has handed the table to the game flow.
+// 0: the table is on its way; else the exit status (a quit: 0).
+int runStartUp(FramePacer& pacer)
+{
+    for (;;) {
+        const float dt = pacer.beginFrame();
+        const int subSteps = FramePacer::subSteps(dt);
+        const float step = dt / float(subSteps);
+        for (int sub = 0; sub < subSteps && !cGUIStarterObject::s_StartedTable; ++sub) {
+            controller.process(step);
+            if (gameFlow.process(step) == Qv::FlowManager::Result_Failed) {
+                complain("the start-up failed (failure code %d)", int(gameFlow.getFlowManager().getFailureCode()));
+                return 1;
+            }
+            if (cGUIStarterObject::s_Failed)
+                return 1;
+        }
+        if (cGUIStarterObject::s_StartedTable)
+            return 0;
+        sfxManager.process(dt);
+        PlatformLib::gProcessManager.Update();
+        net.Update();
+        userProfile.process(dt);
+        if (!presentProgramFrame(false, nullptr, true)) {
+            std::printf("quit requested\n");
+            gameFlow.quit();
+            std::printf("quit requested while loading\n");
+            return -1;
+        }
+        pacer.presented();
+        waitWhileMinimised();
+    }
+}
+
+int runTable(const Options& options, DesktopControls& controls, DotMatrixPicture& picture)
+{
+    const bool ownPlayer = ownPlayerPlays(options);
     SteadyFrameClock clock;
-    FramePacer pacer(clock, !display.isHeadless());
+    FramePacer pacer(clock, !displayManager.isHeadless());
+    if (const int status = runStartUp(pacer))
+        return status < 0 ? 0 : status;
+    GameFlowObject_Table* table = cGUIStarterObject::s_StartedTable;
+    Qv::FlowManager& flows = gameFlow.getFlowManager();
+
     controls.programKeys().SetReplayOnLaunch(!ownPlayer);
     // The frames to play: those given, else up to the cap while the
     // player's game runs; a person plays until the window closes.
@@ -489,7 +515,7 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
     if (ownPlayer)
         game = std::make_unique<HeadlessGame>(
             kHeadlessGameStartFrame, stdout, [](const SDL_Event& event) { Qv::handleDisplayEvent(event); },
-            display.isHeadless() ? 0 : kWindowInitialsPatience);
+            displayManager.isHeadless() ? 0 : kWindowInitialsPatience);
     TableFrameContent content(*table);
     bool current = false;
     bool quitting = false;
@@ -512,7 +538,7 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
                 // What the loads opened is closed, and what the old flow object's
                 // shaders left unreferenced is deleted.
                 Qv::fileSystem->closeCached();
-                if (Qv::GraphicsContext* context = display.getContext())
+                if (Qv::GraphicsContext* context = displayManager.m_GraphicsContext)
                     context->getGlslManager().cleanup();
                 current = true;
                 std::printf("table: %s (context id %d), %s\n", text(table->getTableInfo().shortName).c_str(),
@@ -526,11 +552,11 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
                 break;
             case Qv::FlowManager::Result_Failed:
                 complain("cannot play table %d (failure code %d)", options.table, int(flows.getFailureCode()));
-                gameFlow.setFlowManager(nullptr);
+                gameFlow.end();
                 return 1;
             case Qv::FlowManager::Result_Stopped:
                 std::printf("quit requested while loading\n");
-                gameFlow.setFlowManager(nullptr);
+                gameFlow.end();
                 return 0;
             default:
                 break;
@@ -568,6 +594,7 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
         // The processes (the profile's save among them) and the profile's
         // own step: it saves a few seconds after a change.
         PlatformLib::gProcessManager.Update();
+        net.Update();
         const bool saving = userProfile.isSaving();
         userProfile.process(dt);
         if (saving && !userProfile.isSaving())
@@ -577,8 +604,8 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
         // Nobody watches a headless run: drawing on a software renderer
         // costs a hundred times the table's step, so it draws one frame in
         // kHeadlessDrawInterval (its warnings still show) and the last.
-        const bool draw = !display.isHeadless() || !wasCurrent || frame % kHeadlessDrawInterval == 0;
-        if (!display.frame(last, wasCurrent ? &content : nullptr, draw) && !quitting) {
+        const bool draw = !displayManager.isHeadless() || !wasCurrent || frame % kHeadlessDrawInterval == 0;
+        if (!presentProgramFrame(last, wasCurrent ? &content : nullptr, draw) && !quitting) {
             quitting = true;
             std::printf("quit requested\n");
             if (!current)
@@ -589,7 +616,7 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
                 frame = frames;
         }
         pacer.presented();
-        followDrawable(display, current ? table : nullptr);
+        waitWhileMinimised();
         if (wasCurrent && frame > 0 && (frame % 60 == 0 || frame == frames))
             printFrameReport(*table->getHost(), float(seconds));
     }
@@ -601,15 +628,101 @@ int runTable(const Options& options, Qv::ProgramDisplay& display, DesktopControl
     const bool failed = game && !options.framesGiven && !quitting && !game->ended();
     game.reset();
     // The current flow object leaves as the shell lets it go at the end.
-    table->removeFrom();
-    table->destroy();
-    delete table;
-    gameFlow.setFlowManager(nullptr);
+    gameFlow.end();
     if (failed) {
         complain("the game did not end within %d frames", frames);
         return 1;
     }
     return 0;
+}
+
+struct ProgramArguments {
+    int argc;
+    char** argv;
+    const Options* options;
+};
+
+int runProgram(void* user)
+{
+    const ProgramArguments& arguments = *static_cast<const ProgramArguments*>(user);
+    const Options& options = *arguments.options;
+    Qv::initializeSystem(arguments.argc, arguments.argv);
+    // The log to standard error and to the data folder's log file.
+    Qv::LogLevel logLevel = Qv::ProgramLog::defaultLevel;
+    const char* setting = std::getenv(Qv::ProgramLog::settingName);
+    if (options.logLevel >= 0)
+        logLevel = Qv::LogLevel(options.logLevel);
+    else if (setting && setting[0] && !Qv::ProgramLog::parseLevel(setting, logLevel))
+        complain("%s: '%s' is not a log level; warning is used", Qv::ProgramLog::settingName, setting);
+    Qv::ProgramLog programLog;
+    programLog.start(logLevel, Qv::getDataFolder());
+    std::printf("zoruzoz (Linux): engine, platform runtime, table-logic core, ball physics and sound; "
+                "a table played through its logic and drawn each frame; no menus yet.\n");
+    std::printf("program directory: %s\n", text(Qv::System::getProgramDirectory()).c_str());
+    // The window (or the headless context) comes first in the launch: the
+    // engine takes its drawable's size.
+    DisplayManager::WindowOptions displayOptions;
+    displayOptions.headless = options.headless;
+    installShellPlatformServices();
+    setTableLibraryFolder(options.library);
+    tovAppDelegate& delegate = tovAppDelegate::Get();
+    setLaunchWindow(&displayOptions);
+    delegate.didFinishLaunching(displayOptions.width, displayOptions.height, nullptr, false,
+                                AppClientIds::fromSettings());
+    setLaunchWindow(nullptr);
+    if (!displayManager.isOpen()) {
+        // Nothing could show the table: the run would play on undrawn.
+        complain("no display and no headless OpenGL ES context: nothing to play on");
+        gameFlow.end();
+        delete FRInterface::m_Instance;
+        FRInterface::m_Instance = nullptr;
+        displayManager.close();
+        programLog.stop();
+        Qv::shutdownSystem();
+        return 1;
+    }
+    SDL_DisableScreenSaver();
+    installWindowEvents();
+    // What the starter starts.
+    cGUIStarterObject::s_Settings.table = options.table;
+    cGUIStarterObject::s_Settings.players = options.players;
+    cGUIStarterObject::s_Settings.fixedSeed = ownPlayerPlays(options);
+    auto controls = std::make_unique<DesktopControls>();
+    DotMatrixPicture picture;
+    int result = runTable(options, *controls, picture);
+    std::string reason;
+    if (options.dmdPng) {
+        if (picture.rgba.empty()) {
+            if (options.dmdFrame > 0)
+                complain("dot-matrix picture %s: frame %d was not reached", options.dmdPng, options.dmdFrame);
+            else
+                complain("dot-matrix picture %s: no table frame was played", options.dmdPng);
+            result = 1;
+        } else if (!Qv::writePngFile(options.dmdPng, picture.width, picture.height, picture.rgba.data(), reason)) {
+            complain("dot-matrix picture %s: %s", options.dmdPng, reason.c_str());
+            result = 1;
+        } else {
+            std::printf("dot-matrix display saved to %s\n", options.dmdPng);
+        }
+    }
+    if (options.screenshot && !displayManager.saveCapture(options.screenshot, reason)) {
+        complain("screenshot %s: %s", options.screenshot, reason.c_str());
+        result = 1;
+    }
+    applicationTerminates();
+    // The current flow object goes as the shell lets it go at the end.
+    gameFlow.end();
+    // The holder's copies of the descriptions let go of their icons while
+    // the catalogue's go; the profile's pending save runs to its end.
+    gTableInfoHolder.entries.removeAll();
+    stopTableHost();
+    delete FRInterface::m_Instance;
+    FRInterface::m_Instance = nullptr;
+    controls.reset();
+    displayManager.close();
+    programLog.stop();
+    Qv::shutdownSystem();
+    return result;
 }
 
 } // namespace
@@ -626,76 +739,6 @@ int main(int argc, char** argv)
         printUsage();
         return 0;
     }
-    Qv::initializeSystem(argc, argv);
-    // The log to standard error and to the data folder's log file.
-    Qv::LogLevel logLevel = Qv::ProgramLog::defaultLevel;
-    const char* setting = std::getenv(Qv::ProgramLog::settingName);
-    if (options.logLevel >= 0)
-        logLevel = Qv::LogLevel(options.logLevel);
-    else if (setting && setting[0] && !Qv::ProgramLog::parseLevel(setting, logLevel))
-        complain("%s: '%s' is not a log level; warning is used", Qv::ProgramLog::settingName, setting);
-    Qv::ProgramLog programLog;
-    programLog.start(logLevel, Qv::getDataFolder());
-    std::printf("zoruzoz (Linux): engine, platform runtime, table-logic core, ball physics and sound; "
-                "a table played through its logic and drawn each frame; no menus yet.\n");
-    // The sound manager starts the audio output: 44 voices, 6 of them kept
-    // for music and 4 reserved.
-    sfxManager.initialize(44, 6, 4);
-    playStartSound(tablePackage);
-    std::printf("program directory: %s\n", text(Qv::System::getProgramDirectory()).c_str());
-    Qv::ProgramDisplay display;
-    Qv::ProgramDisplay::Options displayOptions;
-    displayOptions.headless = options.headless;
-    if (!display.open(displayOptions)) {
-        // Nothing could show the table: the run would play on undrawn.
-        complain("no display and no headless OpenGL ES context: nothing to play on");
-        Qv::shutdownSystem();
-        return 1;
-    }
-    followDrawable(display, nullptr);
-    // The table's flow object reads its post-effect section into the
-    // display's glow each frame.
-    displayManager.m_Glow = display.getGlow();
-    Qv::Gamepad::initialize(Qv::GamepadConfig());
-    auto controls = std::make_unique<DesktopControls>();
-    // The table logic's window on the application, for the whole run.
-    FRInterface::CreateInterface<WYNInterface>();
-    // The tables of the library folder (--library DIR, else the bundled ones).
-    startTableHost(options.library, display.getContext());
-    printTableCatalogue(stdout);
-    gTableInfoHolder.Init();
-    // The player's profile before any table takes its data from it.
-    userProfile.loadNow();
-    DotMatrixPicture picture;
-    int result = runTable(options, display, *controls, picture);
-    std::string reason;
-    if (options.dmdPng) {
-        if (picture.rgba.empty()) {
-            if (options.dmdFrame > 0)
-                complain("dot-matrix picture %s: frame %d was not reached", options.dmdPng, options.dmdFrame);
-            else
-                complain("dot-matrix picture %s: no table frame was played", options.dmdPng);
-            result = 1;
-        } else if (!Qv::writePngFile(options.dmdPng, picture.width, picture.height, picture.rgba.data(), reason)) {
-            complain("dot-matrix picture %s: %s", options.dmdPng, reason.c_str());
-            result = 1;
-        } else {
-            std::printf("dot-matrix display saved to %s\n", options.dmdPng);
-        }
-    }
-    if (options.screenshot && !display.saveCapture(options.screenshot, reason)) {
-        complain("screenshot %s: %s", options.screenshot, reason.c_str());
-        result = 1;
-    }
-    // The holder's copies of the descriptions let go of their icons while
-    // the catalogue's go.
-    gTableInfoHolder.entries.removeAll();
-    stopTableHost();
-    delete FRInterface::m_Instance;
-    controls.reset();
-    displayManager.m_Glow = nullptr;
-    display.close();
-    programLog.stop();
-    Qv::shutdownSystem();
-    return result;
+    ProgramArguments arguments{argc, argv, &options};
+    return runCatchingCrash(&runProgram, &arguments);
 }

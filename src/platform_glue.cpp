@@ -13,6 +13,7 @@
 #include "_linux/systeminfo.h"
 #include "base/base64.h"
 #include "base/format.h"
+#include "app_delegate.h"
 #include "base/log.h"
 #include "base/mutex.h"
 #include "Standins/Store.h"

@@ -5,7 +5,7 @@
 
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/WYN.h"
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/StandinCalls.h"
 #include "user_profile.h"

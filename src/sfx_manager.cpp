@@ -1,6 +1,6 @@
 #include "sfx_manager.h"
 
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include "user_profile.h"
 #include "_linux/audio/audiooutput.h"
 #include "base/filesystem.h"

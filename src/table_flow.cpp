@@ -9,7 +9,7 @@
 #include "CFrond/WYN/WYN.h"
 #include "applet.h"
 #include "block_allocator.h"
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/GameShell.h"
 #include "Standins/GUIStandins.h"
@@ -24,6 +24,7 @@
 #include "base/format.h"
 #include "base/log.h"
 #include "controller.h"
+#include "display_manager.h"
 #include "dotmatrix_image.h"
 #include "play_table.h"
 #include "render/effectmaterial.h"
@@ -419,6 +420,11 @@ void GameFlowObject_Table::render(Qv::Graphics& graphics)
 {
     if (!m_host)
         return;
+    // On the display the table is the frame: it starts in the display
+    // manager's main frame buffer and ends with its post effect.
+    const bool onDisplay = &graphics == displayManager.getGraphics();
+    if (onDisplay)
+        displayManager.beginFrame();
     PlayTable& scene = *m_host->GetPlayTable();
     // Without a viewport of its own the table covers the target.
     sViewportDefinition& viewport = scene.m_viewport;
@@ -430,6 +436,8 @@ void GameFlowObject_Table::render(Qv::Graphics& graphics)
         viewport.aspectRatio = float(viewport.width) / float(viewport.height);
     }
     scene.render(graphics, TableRenderTarget_Screen);
+    if (onDisplay)
+        displayManager.calculatePostEffect();
 }
 
 void GameFlowObject_Table::onPauseRequest()

@@ -18,7 +18,7 @@
 #include "base/qvstring.h"
 #include "base/sharedobject.h"
 #include "base/thread.h"
-#include "render/flowmanager.h"
+#include "game_flow.h"
 #include "sfx_manager.h"
 #include "play_table.h"
 #include "table_info.h"
@@ -34,7 +34,7 @@ class Graphics;
 // configuration.
 extern Qv::Log log_tableflow;
 
-class GameFlowObject_Table : public Qv::FlowObject {
+class GameFlowObject_Table : public GameFlowObject {
 public:
     // The one instance there is (null when none).
     static GameFlowObject_Table* m_Instance;
@@ -68,16 +68,16 @@ public:
     void destroy() override;
 
     // One frame of dt seconds (main thread).
-    void process(float dt);
-    void prerender();
+    void process(float dt) override;
+    void prerender() override;
     // Draws the first table from its camera over the graphics' viewport
     // (unless the table has a viewport of its own).
-    void render(Qv::Graphics& graphics);
-    void onPauseRequest();
-    void onResume() {}
+    void render(Qv::Graphics& graphics) override;
+    void onPauseRequest() override;
+    void onResume() override {}
     // The display changed size: the pause menu, and a table drawn in a
     // viewport of its own gets the default viewport again.
-    void onResolutionChanged();
+    void onResolutionChanged() override;
 
     // A replay without loading again.
     void Restart();

@@ -4,7 +4,7 @@
 // settings and the display's size changes.
 #include "Standins/Achievements.h"
 #include "BallTracker.h"
-#include "Standins/DisplayManager.h"
+#include "display_manager.h"
 #include "Standins/GameServerTelemetry.h"
 #include "applet.h"
 #include "Standins/GameShell.h"
@@ -67,7 +67,7 @@ void GameFlowObject_Table::showAchievementWarning()
 
 void GameFlowObject_Table::rereadGlow()
 {
-    Qv::DisplayGlow* glow = displayManager.m_Glow;
+    Qv::DisplayGlow* glow = displayManager.getGlow();
     if (!glow || !glow->isOpen())
         return;
     if (const Qv::ConfigValue* section = m_tableConfig.findConfigValue(Qv::PureString("pe")))

@@ -6,8 +6,8 @@
 
 #include "Physics/ballspline.h"
 #include "Physics/nodes.h"
-#include "Standins/DisplayManager.h"
-#include "Standins/GameFlow.h"
+#include "display_manager.h"
+#include "game_flow.h"
 #include "light.h"
 #include "sfx_manager.h"
 #include "base/format.h"

@@ -3,8 +3,7 @@
 #include <cmath>
 
 #include "CFrond/Common/FRUtil.h"
-#include "Standins/DeviceClass.h"
-#include "Standins/DisplayManager.h"
+#include "display_manager.h"
 
 OSBPosition launchButtonPos = OSBPosition_Default;
 

@@ -1,6 +1,6 @@
 // The catalogue's icons: the one place where it meets the renderer's
 // textures.
-#include "Standins/DisplayManager.h"
+#include "display_manager.h"
 #include "base/filesystem.h"
 #include "base/format.h"
 #include "base/inputstream.h"

@@ -10,7 +10,7 @@
 // pass; clear 2 is the depth, 3 colour and depth, 0xFFFFFFFF everything.
 #include <cmath>
 
-#include "Standins/DisplayManager.h"
+#include "display_manager.h"
 #include "user_profile.h"
 #include "base/log.h"
 #include "dotmatrix_display.h"

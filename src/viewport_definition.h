@@ -2,7 +2,7 @@
 // Where a table is drawn: a rectangle of the display in pixels, its aspect
 // ratio (width over height) and whether the GUI set it (custom) rather than
 // the default, which covers the whole display (the display manager's size).
-#include "Standins/DisplayManager.h"
+#include "display_manager.h"
 #include "base/qvtypes.h"
 
 struct sViewportDefinition {

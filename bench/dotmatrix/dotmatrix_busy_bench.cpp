@@ -16,7 +16,7 @@
 #include "CFrond/WYN/FRFont.h"
 #include "CFrond/WYN/WYN.h"
 #include "block_allocator.h"
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include "base/memoryinputstream.h"
 #include "benchfonts.h"
 #include "dmdfiles.h"

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "Standins/DisplayManager.h"
+#include "display_manager.h"
 #include "_linux/display/window.h"
 #include "dotmatrix_display.h"
 #include "dotmatrix_palette.h"

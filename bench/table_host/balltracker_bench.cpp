@@ -13,7 +13,7 @@
 #include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include "Standins/GameServerTelemetry.h"
 #include "base/system.h"
 #include "support/table/sampleflow.h"

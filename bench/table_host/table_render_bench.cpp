@@ -7,7 +7,7 @@
 
 #include <GLES2/gl2.h>
 
-#include "Standins/DisplayManager.h"
+#include "display_manager.h"
 #include "user_profile.h"
 #include "_linux/display/window.h"
 #include "base/system.h"
@@ -99,7 +99,13 @@ void BM_TableRenderFrame(benchmark::State& state)
     Qv::bitmapRepository.cleanup();
     context.removeFrameBuffer(*pip);
     context.removeFrameBuffer(*reflection);
-    displayManager = DisplayManager();
+    displayManager.m_GraphicsContext = nullptr;
+    displayManager.m_Width = 800;
+    displayManager.m_Height = 480;
+    displayManager.m_ReflectionsSupported = false;
+    displayManager.m_ReflectionFrameBuffer = nullptr;
+    displayManager.m_ReflectionTexture = nullptr;
+    displayManager.m_PipFrameBuffer = nullptr;
 }
 BENCHMARK(BM_TableRenderFrame)->Args({0, 1})->Args({0, 4})->Args({1, 1})->Args({1, 4})->Unit(benchmark::kMillisecond);
 

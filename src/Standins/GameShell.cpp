@@ -74,6 +74,26 @@ void BuyInHandler::OnGameStarted(int gameType, bool flag)
     Standins::recordCall(text);
 }
 
+void MetricSystem::Init()
+{
+    record("MetricSystem::Init");
+}
+
+void MetricSystem::SessionStart()
+{
+    record("MetricSystem::SessionStart");
+}
+
+void cTOVGame::InitGameConfig()
+{
+    record("cTOVGame::InitGameConfig");
+}
+
+void cTOVGame::OnGameDataLoaded()
+{
+    record("cTOVGame::OnGameDataLoaded");
+}
+
 void MetricSystem::AddMetricEvent(const Qv::PureString& name, int count, const Qv::PureString* keys,
                                   const Qv::PureString* values)
 {
@@ -87,38 +107,66 @@ void MetricSystem::AddMetricEvent(const Qv::PureString& name, int count, const Q
     Standins::recordCall(text);
 }
 
+RTI_DEFINE_CLASS_WITH(cZoruzozStartSessionEvent, tEventEmitterRTIClass)
+void cZoruzozStartSessionEvent::InitClass(cClassRTIBase*, cZoruzozStartSessionEvent*) {}
 void cZoruzozStartSessionEvent::Trigger()
 {
     record("cZoruzozStartSessionEvent");
+    TriggerAppEvent(this, GetClass());
 }
 
+RTI_DEFINE_CLASS_WITH(cSessionEndEvent, tEventEmitterRTIClass)
+void cSessionEndEvent::InitClass(cClassRTIBase*, cSessionEndEvent*) {}
+void cSessionEndEvent::Trigger()
+{
+    record("cSessionEndEvent");
+    TriggerAppEvent(this, GetClass());
+}
+
+RTI_DEFINE_CLASS_WITH(cTablesChangedEvent, tEventEmitterRTIClass)
+void cTablesChangedEvent::InitClass(cClassRTIBase*, cTablesChangedEvent*) {}
 void cTablesChangedEvent::Trigger()
 {
     record("cTablesChangedEvent");
+    TriggerAppEvent(this, GetClass());
 }
 
+RTI_DEFINE_CLASS_WITH(cZoruzozGameStartedEvent, tEventEmitterRTIClass)
+void cZoruzozGameStartedEvent::InitClass(cClassRTIBase*, cZoruzozGameStartedEvent*) {}
 void cZoruzozGameStartedEvent::Trigger()
 {
     record("cZoruzozGameStartedEvent");
+    TriggerAppEvent(this, GetClass());
 }
 
+RTI_DEFINE_CLASS_WITH(cZoruzozContentProgressEvent, tEventEmitterRTIClass)
+void cZoruzozContentProgressEvent::InitClass(cClassRTIBase*, cZoruzozContentProgressEvent*) {}
 void cZoruzozContentProgressEvent::Trigger()
 {
     record("cZoruzozContentProgressEvent");
+    TriggerAppEvent(this, GetClass());
 }
 
+RTI_DEFINE_CLASS_WITH(cZoruzozLocalHSGameEndEvent, tEventEmitterRTIClass)
+void cZoruzozLocalHSGameEndEvent::InitClass(cClassRTIBase*, cZoruzozLocalHSGameEndEvent*) {}
 void cZoruzozLocalHSGameEndEvent::Trigger()
 {
     record("cZoruzozLocalHSGameEndEvent");
+    TriggerAppEvent(this, GetClass());
 }
 
+RTI_DEFINE_CLASS_WITH(cZoruzozSingleGameEndEvent, tEventEmitterRTIClass)
+void cZoruzozSingleGameEndEvent::InitClass(cClassRTIBase*, cZoruzozSingleGameEndEvent*) {}
 void cZoruzozSingleGameEndEvent::Trigger()
 {
     Qv::EmbeddedString<256> text;
     text.format("cZoruzozSingleGameEndEvent %n %n %n %n %n %n", Qv::fs64(score), Qv::fs64(time), Qv::fs64(scoreSpeed),
                 Qv::fs64(bestOneMinute), Qv::fbool(buyIn), Qv::fs32(legalState));
-    Standins::recordCall(text);
+    Standins::recordCall(text);    TriggerAppEvent(this, GetClass());
 }
+
+RTI_DEFINE_CLASS_WITH(cWYNGameplayEvent, tEventEmitterRTIClass)
+void cWYNGameplayEvent::InitClass(cClassRTIBase*, cWYNGameplayEvent*) {}
 
 cWYNGameplayEvent::cWYNGameplayEvent(const Qv::PureString& name, const Qv::PureString& a, const Qv::PureString& b,
                                      const Qv::PureString& c, const Qv::PureString& d)
@@ -130,7 +178,7 @@ void cWYNGameplayEvent::Trigger()
 {
     Qv::EmbeddedString<1024> text;
     text.format("cWYNGameplayEvent %n|%n|%n|%n|%n", values[0], values[1], values[2], values[3], values[4]);
-    Standins::recordCall(text);
+    Standins::recordCall(text);    TriggerAppEvent(this, GetClass());
 }
 
 void cTOVGame::OnSingleGameEnd(TableInfo*, Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed, int legalState)

@@ -6,6 +6,7 @@
 // recorded (Standins::recordCall) with its values, so tests can see them;
 // tests set the answers through the public fields.
 #include "CFrond/Common/FRInterface.h"
+#include "GUI/RTISystem/EventEmitter.h"
 #include "Standins/GUIStandins.h"
 #include "base/purestring.h"
 #include "base/qvtypes.h"
@@ -59,47 +60,68 @@ inline int gameType = 0;
 
 class MetricSystem {
 public:
+    // Recorded: the metric system starts, and its session begins.
+    static void Init();
+    static void SessionStart();
     // Recorded as "MetricSystem::AddMetricEvent <name>" and " key=value"
     // per parameter.
     static void AddMetricEvent(const Qv::PureString& name, int count = 0, const Qv::PureString* keys = nullptr,
                                const Qv::PureString* values = nullptr);
 };
 
-// The game's event classes: Trigger records the class name and values.
-struct cZoruzozStartSessionEvent {
+// The game's event classes. Trigger records the class name and values and
+// fires the class's event (GUI/RTISystem/EventEmitter.h), so that listeners
+// hear it as they will hear the real events.
+#define ZZ_STANDIN_EVENT(Class)                                                                                        \
+    RTI_DECLARE_CLASS_WITH(Class, tEventEmitterRTIClass)                                                               \
+public:                                                                                                                \
+    virtual ~Class() = default;                                                                                        \
     void Trigger();
+
+class cZoruzozStartSessionEvent {
+    ZZ_STANDIN_EVENT(cZoruzozStartSessionEvent)
 };
 // The table catalogue changed.
-struct cTablesChangedEvent {
-    void Trigger();
+class cTablesChangedEvent {
+    ZZ_STANDIN_EVENT(cTablesChangedEvent)
 };
-struct cZoruzozGameStartedEvent {
-    void Trigger();
+// The end of a session of use (the application pauses for good).
+class cSessionEndEvent {
+    ZZ_STANDIN_EVENT(cSessionEndEvent)
 };
-struct cZoruzozContentProgressEvent {
-    void Trigger();
+class cZoruzozGameStartedEvent {
+    ZZ_STANDIN_EVENT(cZoruzozGameStartedEvent)
 };
-struct cZoruzozLocalHSGameEndEvent {
-    void Trigger();
+class cZoruzozContentProgressEvent {
+    ZZ_STANDIN_EVENT(cZoruzozContentProgressEvent)
 };
-struct cZoruzozSingleGameEndEvent {
+class cZoruzozLocalHSGameEndEvent {
+    ZZ_STANDIN_EVENT(cZoruzozLocalHSGameEndEvent)
+};
+class cZoruzozSingleGameEndEvent {
+    ZZ_STANDIN_EVENT(cZoruzozSingleGameEndEvent)
     Qv::s64 score = 0;
     Qv::s64 time = 0;
     Qv::s64 scoreSpeed = 0;
     Qv::s64 bestOneMinute = 0;
     bool buyIn = false;
     int legalState = 0;
-    void Trigger();
 };
-struct cWYNGameplayEvent {
+class cWYNGameplayEvent {
+    ZZ_STANDIN_EVENT(cWYNGameplayEvent)
+    cWYNGameplayEvent() = default;
     cWYNGameplayEvent(const Qv::PureString& name, const Qv::PureString& a, const Qv::PureString& b,
                       const Qv::PureString& c, const Qv::PureString& d);
-    void Trigger();
     Qv::PureString values[5];
 };
+#undef ZZ_STANDIN_EVENT
 
 class cTOVGame {
 public:
     void OnSingleGameEnd(TableInfo* info, Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed, int legalState);
     static cTOVGame& Get();
+    // The game's start-up hooks (recorded): its configuration, and the
+    // application's data loaded.
+    void InitGameConfig();
+    void OnGameDataLoaded();
 };

@@ -1,7 +1,6 @@
 #pragma once
 // Stand-ins of the platform store as the buy process meets it until the
-// store and purchase classes land: the application delegate's product of its
-// one products request, the product and payment records, the default payment
+// store and purchase classes land: the product and payment records, the default payment
 // queue (which records what is added to it) and the buy process's
 // product-request flag.
 #include "base/dynamicarray.h"
@@ -28,23 +27,8 @@ public:
     Qv::DynamicArray<SKPayment> m_Payments;
 };
 
-// The application delegate's store side: the first product of the latest
-// products request's answer, or none.
-class tovAppDelegate {
-public:
-    static tovAppDelegate& Get();
-    // Null when the answer held no product.
-    const SKProduct* getSKProduct() const { return m_HasProduct ? &m_Product : nullptr; }
-    // The answer to the products request (tests set it); null: no product.
-    void setProduct(const SKProduct* product);
-
-private:
-    SKProduct m_Product;
-    bool m_HasProduct = false;
-};
-
-// The buy-table process: it asks the delegate for a products request and then
-// follows the payment queue. The request's answer calls
+// The buy-table process: it asks the application delegate (app_delegate.h)
+// for a products request and then follows the payment queue. The request's answer calls
 // OnProductsRequestDone (the application shell defines it).
 class AppleBuyTableProcess {
 public:

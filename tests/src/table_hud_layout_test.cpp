@@ -3,11 +3,11 @@
 // (134/262/390 x 38/70/102 at scale 1.0) and the icon size 74.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <utility>
 #include <vector>
 
-#include "Standins/DeviceClass.h"
-#include "Standins/DisplayManager.h"
+#include "display_manager.h"
 #include "table_hud_layout.h"
 
 namespace {
@@ -78,11 +78,18 @@ struct AnchorCase {
 
 class TableHudLayoutAnchors : public ::testing::Test {
 protected:
-    void SetUp() override { m_Saved = displayManager; }
+    void SetUp() override
+    {
+        m_Saved = {displayManager.m_Width, displayManager.m_Height, displayManager.m_HudScale1,
+                   displayManager.m_HudScale2};
+    }
     void TearDown() override
     {
-        displayManager = m_Saved;
-        setMainScreenScale(1.0f);
+        displayManager.m_Width = m_Saved[0];
+        displayManager.m_Height = m_Saved[1];
+        displayManager.m_HudScale1 = m_Saved[2];
+        displayManager.m_HudScale2 = m_Saved[3];
+        displayManager.setMainScreenScale(1.0f);
         launchButtonPos = OSBPosition_Default;
     }
 
@@ -93,7 +100,7 @@ protected:
         displayManager.m_Height = k.height;
         displayManager.m_HudScale1 = k.scale1;
         displayManager.m_HudScale2 = k.scale2;
-        setMainScreenScale(k.screenScale);
+        displayManager.setMainScreenScale(k.screenScale);
         launchButtonPos = k.launch;
         TableHudLayout layout;
         layout.set(TableHudLayout::defaultWord);
@@ -108,7 +115,8 @@ protected:
     }
 
 private:
-    DisplayManager m_Saved;
+    // The display's size and HUD scales before the test.
+    std::array<int, 4> m_Saved{};
 };
 
 TEST_F(TableHudLayoutAnchors, MarginsIconsAndTopLayouts)

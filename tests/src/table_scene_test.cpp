@@ -16,7 +16,7 @@
 #include "Physics/collidable.h"
 #include "Physics/rigidbody.h"
 #include "applet.h"
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include "light.h"
 #include "base/loadrepository.h"
 #include "base/memoryinputstream.h"

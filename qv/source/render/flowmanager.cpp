@@ -255,10 +255,9 @@ void FlowManager::abandonChange()
     setState(State_Idle);
 }
 
-s32 FlowManager::finishChange()
+void FlowManager::endCurrent()
 {
-    if (m_uploading.upload(m_uploadBudget, m_freeAfterUpload) == 0)
-        return Result_Changing;
+    // Also the first half of finishing a change, on the object it replaces.
     for (s32 i = 0; i < m_contextCount; ++i)
         m_contexts[i]->unbind();
     m_currentResources.removeFrom(UploadRepository::noLimit);
@@ -266,7 +265,15 @@ s32 FlowManager::finishChange()
         m_current->removeFrom();
         m_current->destroy();
         delete m_current;
+        m_current = nullptr;
     }
+}
+
+s32 FlowManager::finishChange()
+{
+    if (m_uploading.upload(m_uploadBudget, m_freeAfterUpload) == 0)
+        return Result_Changing;
+    endCurrent();
     m_current = m_next;
     m_next = nullptr;
     for (s32 id : m_previousTextures) {

@@ -145,6 +145,10 @@ public:
     // The code of the last failed addTo (0 until one failed).
     s32 getFailureCode() const { return m_failureCode; }
     FlowObject* getCurrent() const { return m_current; }
+    // Main thread, no change under way (the end of the application): the
+    // current object leaves as a change would let it go (its resources off
+    // every context, removeFrom, destroy, deleted) and none is current.
+    void endCurrent();
     FlowObject* getNext() const { return m_next; }
     void setUploadBudget(SmallTime budget) { m_uploadBudget = budget; }
     SmallTime getUploadBudget() const { return m_uploadBudget; }

@@ -1,5 +1,5 @@
 // The stand-ins that only record: the sound manager, the presence handler,
-// the device class, the display manager, and the telemetry parameters and events.
+// the device class, and the telemetry parameters and events.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +8,6 @@
 
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Standins/DeviceClass.h"
-#include "Standins/DisplayManager.h"
 #include "Standins/FacebookHandler.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/Presence.h"
@@ -34,20 +33,14 @@ protected:
     }
 };
 
-TEST_F(StandinTest, PresenceDeviceClassAndDisplayManager)
+TEST_F(StandinTest, PresenceAndDeviceClass)
 {
     EXPECT_EQ(applePlatform, 0);
-    EXPECT_EQ(getMainScreenScale(), 1.0f);
 
     cZoruzozPresenceHandler* presence = cZoruzozPresenceHandler::Create();
     presence->SetPresence(Qv::PureString("RP_TABLE"));
     delete presence;
-    displayManager.setMainFrameBuffer();
-    displayManager.release();
-    EXPECT_EQ(calls(), (std::vector<std::string>{"cApplet::SetPresence RP_TABLE", "DisplayManager::setMainFrameBuffer",
-                                                  "DisplayManager::release"}));
-    EXPECT_FALSE(displayManager.reflectionsSupported());
-    EXPECT_EQ(displayManager.m_HudScale1, 256);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"cApplet::SetPresence RP_TABLE"}));
 }
 
 TEST_F(StandinTest, CallRecordKeepsTheLatestCalls)

@@ -9,7 +9,7 @@
 
 #include "CFrond/WYN/DotMatrix.h"
 #include "CFrond/WYN/DotmatrixAnimation.h"
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include "dmdtest.h"
 #include "dotmatrix_device.h"
 #include "dotmatrix_movie.h"

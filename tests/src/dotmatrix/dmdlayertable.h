@@ -15,7 +15,7 @@
 #include "CFrond/WYN/DotMatrixLayer.h"
 #include "CFrond/WYN/Sound.h"
 #include "CFrond/WYN/WYNLightController.h"
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include "dmdtest.h"
 #include "dotmatrix_device.h"
 #include "dotmatrix_font.h"

@@ -9,7 +9,7 @@
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/WYN/DotMatrix.h"
 #include "CFrond/WYN/DotmatrixAnimation.h"
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include "dmdanimationtable.h"
 #include "dmdtest.h"
 #include "dotmatrix_device.h"

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "block_allocator.h"
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include "dmdtest.h"
 #include "dotmatrix_device.h"
 #include "dotmatrix_display.h"

@@ -10,7 +10,7 @@
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/WYN/DotMatrix.h"
 #include "CFrond/WYN/FRFont.h"
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include "dmdtest.h"
 #include "dotmatrix_device.h"
 #include "dotmatrix_font.h"

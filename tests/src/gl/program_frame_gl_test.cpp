@@ -23,16 +23,17 @@
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
 #include "Physics/flipper.h"
-#include "Standins/DisplayManager.h"
+#include "display_manager.h"
 #include "viewport_definition.h"
 #include "scene/camera.h"
 #include "_linux/display/displayevents.h"
-#include "_linux/display/programdisplay.h"
+#include "program_frame.h"
 #include "base/matrix.h"
 #include "base/system.h"
 #include "controller.h"
 #include "frame_pacer.h"
 #include "play_table.h"
+#include "render/display.h"
 #include "render/bitmaprepository.h"
 #include "scene/materialrepository.h"
 #include "scene/space.h"
@@ -71,13 +72,13 @@ private:
 };
 
 // The program's display without a window, of the size.
-bool openHeadless(Qv::ProgramDisplay& display, Qv::s32 width, Qv::s32 height)
+bool openHeadless(Qv::s32 width, Qv::s32 height)
 {
-    Qv::ProgramDisplay::Options options;
+    DisplayManager::WindowOptions options;
     options.headless = true;
     options.width = width;
     options.height = height;
-    return display.open(options);
+    return displayManager.open(options);
 }
 
 // The sample table's flipper bodies: left and right of the middle.
@@ -345,50 +346,62 @@ TEST_F(ProgramFrame, KeysFlippersAndBallsOutOfPlayHeadless)
 
 // The display manager takes the drawable's size, and the default viewport,
 // the picture-in-picture camera and the trophy scene's cameras take the
-// view's aspect from it.
+// view's aspect from it: 800 x 480 at the start, then after a resize of the
+// drawable (which the next frame hands on) its new aspect.
 TEST_F(ProgramFrame, TheDisplaySizeIsTheDrawables)
 {
-    const DisplayManager saved = displayManager;
-    Qv::ProgramDisplay display;
-    ASSERT_TRUE(openHeadless(display, 640, 400));
-    ASSERT_EQ(display.getWidth(), 640);
-    ASSERT_EQ(display.getHeight(), 400);
-    EXPECT_TRUE(displayManager.onDisplayResized(display.getWidth(), display.getHeight()));
-    EXPECT_FALSE(displayManager.onDisplayResized(640, 400));
-    EXPECT_FALSE(displayManager.onDisplayResized(0, 400));
-    EXPECT_EQ(displayManager.m_Width, 640);
-    EXPECT_EQ(displayManager.m_Height, 400);
-    const float aspect = 640.0f / 400.0f;
-    const sViewportDefinition viewport;
-    EXPECT_EQ(viewport.width, 640);
-    EXPECT_EQ(viewport.height, 400);
-    EXPECT_FLOAT_EQ(viewport.aspectRatio, aspect);
+    ASSERT_TRUE(openHeadless(800, 480));
+    EXPECT_EQ(displayManager.m_Width, 800);
+    EXPECT_EQ(displayManager.m_Height, 480);
     {
-        zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, display.getContext());
+        zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, displayManager.m_GraphicsContext);
         ASSERT_NE(sample.flow(), nullptr);
         GameFlowObject_Table& flow = *sample.flow();
         PlayTable& scene = *flow.getHost()->GetPlayTable();
-        scene.setPipCamera(Qv::PureString("camHigh"));
-        auto* pip = dynamic_cast<Qv::Fp::PerspectiveCamera*>(scene.m_pipCamera);
-        ASSERT_NE(pip, nullptr);
-        EXPECT_FLOAT_EQ(pip->m_frustum.getAspectRatio(), aspect);
-        scene.setPipOff();
-        // A trophy camera of another aspect takes the view's at the frame.
-        Qv::Fp::PerspectiveCamera trophy;
-        trophy.m_frustum.setAspectRatio(0.5f);
-        scene.m_trophyScene.add(trophy);
-        display.frame(false, nullptr);
         struct Content : Qv::FrameContent {
             explicit Content(GameFlowObject_Table& f) : flow(f) {}
             void draw(Qv::Graphics& graphics) override { flow.render(graphics); }
             GameFlowObject_Table& flow;
         } content(flow);
-        display.frame(false, &content);
-        EXPECT_FLOAT_EQ(trophy.m_frustum.getAspectRatio(), aspect);
-        scene.m_trophyScene.remove(trophy);
+        struct Case {
+            Qv::s32 width;
+            Qv::s32 height;
+            float aspect;
+        };
+        for (const Case c : {Case{800, 480, 1.6666666f}, Case{640, 400, 1.6f}, Case{480, 800, 0.6f}}) {
+            SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+            Qv::Display& display = *displayManager.getDisplay();
+            if (display.getWidth() != c.width || display.getHeight() != c.height) {
+                // The drawable changes size as the view's surface does.
+                display.m_width = c.width;
+                display.m_height = c.height;
+                display.m_resized = true;
+            }
+            presentProgramFrame(false, nullptr);
+            EXPECT_FALSE(display.isResized());
+            EXPECT_EQ(displayManager.m_Width, c.width);
+            EXPECT_EQ(displayManager.m_Height, c.height);
+            const sViewportDefinition viewport;
+            EXPECT_EQ(viewport.width, c.width);
+            EXPECT_EQ(viewport.height, c.height);
+            EXPECT_NEAR(viewport.aspectRatio, c.aspect, 1e-4f);
+            scene.setPipCamera(Qv::PureString("camHigh"));
+            auto* pip = dynamic_cast<Qv::Fp::PerspectiveCamera*>(scene.m_pipCamera);
+            ASSERT_NE(pip, nullptr);
+            EXPECT_NEAR(pip->m_frustum.getAspectRatio(), c.aspect, 1e-4f);
+            scene.setPipOff();
+            // A trophy camera of another aspect takes the view's at the frame.
+            Qv::Fp::PerspectiveCamera trophy;
+            trophy.m_frustum.setAspectRatio(0.5f);
+            scene.m_trophyScene.add(trophy);
+            presentProgramFrame(false, &content);
+            EXPECT_NEAR(trophy.m_frustum.getAspectRatio(), c.aspect, 1e-4f);
+            scene.m_trophyScene.remove(trophy);
+        }
     }
-    display.close();
-    displayManager = saved;
+    displayManager.close();
+    displayManager.m_Width = 800;
+    displayManager.m_Height = 480;
 }
 
 // Input latency through SDL's own event queue, the way the program takes its
@@ -399,10 +412,9 @@ TEST_F(ProgramFrame, TheDisplaySizeIsTheDrawables)
 // two sub-steps (the second key of a pair is the other flipper's).
 TEST_F(ProgramFrame, AFlipperKeyMovesItsFlipperInTheNextTableStep)
 {
-    Qv::ProgramDisplay display;
-    ASSERT_TRUE(openHeadless(display, 64, 32));
+    ASSERT_TRUE(openHeadless(64, 32));
     {
-        zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, display.getContext());
+        zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, displayManager.m_GraphicsContext);
         ASSERT_NE(sample.flow(), nullptr);
         GameFlowObject_Table& flow = *sample.flow();
         zztest::ScriptedInput input;
@@ -423,7 +435,7 @@ TEST_F(ProgramFrame, AFlipperKeyMovesItsFlipperInTheNextTableStep)
         const Case cases[] = {
             {SDLK_f, true, kDt}, {SDLK_j, false, kDt}, {SDLK_f, true, 0.04f}, {SDLK_j, false, 0.04f}};
         // The display's first frame starts its event queue.
-        display.frame(false);
+        presentProgramFrame(false);
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << (c.left ? "left" : "right") << " flipper, frames of " << c.frameTime
                                             << " s");
@@ -433,7 +445,7 @@ TEST_F(ProgramFrame, AFlipperKeyMovesItsFlipperInTheNextTableStep)
             ASSERT_NE(arm.m_transformable, nullptr);
             const Qv::Matrix_float before = arm.m_transformable->getWorldMatrix();
             push(c.key, true);
-            display.frame(false);
+            presentProgramFrame(false);
             const int subSteps = FramePacer::subSteps(c.frameTime);
             const float step = c.frameTime / float(subSteps);
             int steps = 0;
@@ -449,13 +461,13 @@ TEST_F(ProgramFrame, AFlipperKeyMovesItsFlipperInTheNextTableStep)
             const Qv::Matrix_float after = arm.m_transformable->getWorldMatrix();
             EXPECT_NE(std::memcmp(before.m, after.m, sizeof(before.m)), 0) << "the flipper's node did not move";
             push(c.key, false);
-            display.frame(false);
+            presentProgramFrame(false);
             for (int i = 0; i < 40; ++i)
                 frame(input, flow, c.frameTime);
             EXPECT_EQ(arm.m_angle, 0.0f);
         }
     }
-    display.close();
+    displayManager.close();
 }
 
 // Under Xvfb (DISPLAY set): a window, and the keys through SDL's event queue
@@ -467,16 +479,15 @@ TEST_F(ProgramFrame, KeysFlippersAndBallsOutOfPlayInAWindow)
     const char* named = std::getenv("DISPLAY");
     if (!std::getenv("ZZ_XVFB_DISPLAY") || !named || !*named)
         GTEST_SKIP() << "no X display of our own (the test runs under xvfb-run)";
-    Qv::ProgramDisplay display;
-    Qv::ProgramDisplay::Options options;
-    ASSERT_TRUE(display.open(options));
-    ASSERT_FALSE(display.isHeadless()) << "no window opened on the X display";
+    DisplayManager::WindowOptions options;
+    ASSERT_TRUE(displayManager.open(options));
+    ASSERT_FALSE(displayManager.isHeadless()) << "no window opened on the X display";
     auto push = [](Qv::s32 code, bool down, Qv::u16 modifiers) {
         SDL_Event e = KeysThroughTheDisplay::keyEvent(code, down, modifiers);
         ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     };
-    playChecks(*display.getContext(), push, [&display] { display.frame(false); });
-    display.close();
+    playChecks(*displayManager.m_GraphicsContext, push, [] { presentProgramFrame(false); });
+    displayManager.close();
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "CFrond/WYN/WYN.h"
-#include "Standins/DisplayManager.h"
+#include "display_manager.h"
 #include "user_profile.h"
 #include "base/system.h"
 #include "play_table.h"
@@ -56,7 +56,15 @@ protected:
     }
     void TearDown() override
     {
-        displayManager = DisplayManager();
+        displayManager.m_GraphicsContext = nullptr;
+        displayManager.m_Width = 800;
+        displayManager.m_Height = 480;
+        displayManager.m_ReflectionsSupported = false;
+        displayManager.m_ReflectionFrameBuffer = nullptr;
+        displayManager.m_ReflectionTexture = nullptr;
+        displayManager.m_PipFrameBuffer = nullptr;
+        displayManager.m_StereoEnabled = false;
+        displayManager.m_StereoFactor = 0.0f;
         userProfile.setTableHudLayout(hudWord);
     }
 

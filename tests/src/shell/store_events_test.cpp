@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Standins/Store.h"
+#include "app_delegate.h"
 #include "app_events.h"
 #include "base/filesystem.h"
 #include "base/loadrepository.h"
@@ -24,7 +25,7 @@ protected:
     void SetUp() override
     {
         SKPaymentQueue::defaultQueue().m_Payments.removeAll();
-        tovAppDelegate::Get().setProduct(nullptr);
+        tovAppDelegate::Get().productsRequestDidReceiveResponse({});
     }
     void TearDown() override { SetUp(); }
 };
@@ -32,7 +33,7 @@ protected:
 TEST_F(StoreAnswer, AProductIsPaidFor)
 {
     SKProduct product{Qv::String("table.pack.7")};
-    tovAppDelegate::Get().setProduct(&product);
+    tovAppDelegate::Get().productsRequestDidReceiveResponse({product});
     AppleBuyTableProcess process;
     process.OnProductsRequestDone();
     EXPECT_TRUE(process.IsProductRequestDone());

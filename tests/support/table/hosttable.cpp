@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include "play_table.h"
 #include "support/logic/logictext.h"
 

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include "render/flowmanager.h"
 #include "table_flow.h"
 

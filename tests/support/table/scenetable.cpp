@@ -5,7 +5,7 @@
 #include "Physics/ball.h"
 #include "Physics/collidable.h"
 #include "Physics/mesh.h"
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include "base/memoryinputstream.h"
 #include "modelwriter.h"
 #include "render/uploadrepository.h"

@@ -11,6 +11,9 @@ namespace Qv {
 
 namespace {
 
+WindowEventDelegate* s_delegate = nullptr;
+bool s_minimised = false;
+bool s_terminateTold = false;
 RawInputHook s_rawInputHook = nullptr;
 void* s_rawInputUser = nullptr;
 bool s_quitRequested = false;
@@ -77,15 +80,53 @@ void handleMouse(TouchPhase phase, Uint32 which, int x, int y)
     deliverTouch(*view, phase, s_mouseTouch, float(x), float(y));
 }
 
-void handleWindowEvent(const SDL_WindowEvent& e)
+void resizeRootView(const SDL_WindowEvent& e)
 {
-    if (e.event != SDL_WINDOWEVENT_SIZE_CHANGED || !gWindow)
+    if (!gWindow)
         return;
     EAGLView* view = gWindow->getRootView();
     if (!view)
         return;
     view->setBounds({{0.0f, 0.0f}, {float(e.data1), float(e.data2)}});
     view->layoutSubviews();
+}
+
+void handleWindowEvent(const SDL_WindowEvent& e)
+{
+    switch (e.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        resizeRootView(e);
+        if (s_delegate)
+            s_delegate->didRotate();
+        return;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (s_delegate)
+            s_delegate->applicationWillResignActive();
+        return;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        if (s_delegate)
+            s_delegate->applicationDidBecomeActive();
+        return;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        if (s_minimised)
+            return;
+        s_minimised = true;
+        if (s_delegate)
+            s_delegate->applicationDidEnterBackground();
+        return;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+        // Any sign that the window shows again ends the background.
+        if (!s_minimised)
+            return;
+        s_minimised = false;
+        if (s_delegate)
+            s_delegate->applicationWillEnterForeground();
+        return;
+    default:
+        return;
+    }
 }
 
 void handleSensor(const SDL_SensorEvent& e)
@@ -112,6 +153,20 @@ void handleControllerDevice(const SDL_ControllerDeviceEvent& e)
 
 } // namespace
 
+WindowEventDelegate::~WindowEventDelegate() = default;
+
+void setWindowEventDelegate(WindowEventDelegate* delegate)
+{
+    s_delegate = delegate;
+    s_minimised = false;
+    s_terminateTold = false;
+}
+
+bool isWindowMinimised()
+{
+    return s_minimised;
+}
+
 void setRawInputHook(RawInputHook hook, void* user)
 {
     s_rawInputHook = hook;
@@ -133,6 +188,10 @@ void handleDisplayEvent(const SDL_Event& event)
     switch (event.type) {
     case SDL_QUIT:
         s_quitRequested = true;
+        if (s_delegate && !s_terminateTold) {
+            s_terminateTold = true;
+            s_delegate->applicationWillTerminate();
+        }
         return;
     case SDL_WINDOWEVENT:
         handleWindowEvent(event.window);
@@ -181,17 +240,38 @@ void handleDisplayEvent(const SDL_Event& event)
         s_rawInputHook(event, s_rawInputUser);
 }
 
+namespace {
+
+bool startEvents()
+{
+    if (SDL_WasInit(SDL_INIT_EVENTS))
+        return true;
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
+        return false;
+    s_eventsStarted = true;
+    return true;
+}
+
+} // namespace
+
 bool pumpDisplayEvents()
 {
-    if (!SDL_WasInit(SDL_INIT_EVENTS)) {
-        if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
-            return !s_quitRequested;
-        s_eventsStarted = true;
-    }
+    if (!startEvents())
+        return !s_quitRequested;
     SDL_Event event;
     while (SDL_PollEvent(&event))
         handleDisplayEvent(event);
     return !s_quitRequested;
+}
+
+bool waitDisplayEvents()
+{
+    if (!startEvents())
+        return !s_quitRequested;
+    SDL_Event event;
+    if (SDL_WaitEvent(&event))
+        handleDisplayEvent(event);
+    return pumpDisplayEvents();
 }
 
 } // namespace Qv

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Standins/DisplayManager.h"
+#include "display_manager.h"
 #include "dotmatrix_display.h"
 #include "dotmatrix_palette.h"
 #include "render/effectmaterial.h"

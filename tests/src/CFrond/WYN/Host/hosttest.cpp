@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "CFrond/Common/FRDeclare.h"
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include "Standins/StandinCalls.h"
 #include "modelgen.h"
 #include "modelwriter.h"

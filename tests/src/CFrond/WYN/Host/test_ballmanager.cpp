@@ -22,7 +22,7 @@
 #include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include "table_info.h"
 #include "Standins/GameShell.h"
 #include "CFrond/WYN/Nudge.h"

@@ -20,7 +20,7 @@
 #include "Physics/ball.h"
 #include "Physics/ballspline.h"
 #include "Physics/pendulum.h"
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include "hosttest.h"
 #include "play_table.h"
 #include "support/logcapture.h"

@@ -26,7 +26,7 @@
 #include "hosttest.h"
 #include "modelgen.h"
 #include "modelwriter.h"
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include <functional>
 #include "play_table.h"
 #include "table_info.h"

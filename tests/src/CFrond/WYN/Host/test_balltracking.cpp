@@ -14,7 +14,7 @@
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN/WYNCamera.h"
 #include "Physics/ball.h"
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include "hosttest.h"
 #include "play_table.h"
 #include "scene/space.h"

@@ -13,7 +13,7 @@
 #include "CFrond/WYN/Sound.h"
 #include "CFrond/WYN/WYN.h"
 #include "Standins/GameServerTelemetry.h"
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include "Standins/GameShell.h"
 #include "CFrond/WYN/Nudge.h"
 #include "CFrond/WYN/OpMenu/Settings.h"

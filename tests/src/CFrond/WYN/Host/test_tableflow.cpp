@@ -15,7 +15,7 @@
 #include "Standins/Achievements.h"
 #include "applet.h"
 #include "BallTracker.h"
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include "Standins/GameServerTelemetry.h"
 #include "string_table.h"
 #include "Standins/GameShell.h"

@@ -10,7 +10,7 @@
 #include "CFrond/WYN/TableRuleObjects.h"
 #include "CFrond/WYN/WYN.h"
 #include "applet.h"
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/Nudge.h"

@@ -17,7 +17,7 @@
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "Standins/DeviceClass.h"
-#include "Standins/GameFlow.h"
+#include "game_flow.h"
 #include "Standins/GameShell.h"
 #include "CFrond/WYN/OpMenu/Settings.h"
 #include "Standins/StandinCalls.h"

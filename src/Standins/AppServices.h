@@ -1,0 +1,134 @@
+#pragma once
+// Stand-ins of the services the application delegate and the start-up talk
+// to until they land: the push-notification manager, the analytics, the
+// attribution and the ad clients, the game-centre sign-in, the ranking
+// system, the game-server connection's system ids and the platform's
+// application badge. Each records its calls (Standins::recordCall); ids,
+// keys and links are never put into a record or the log, only whether they
+// were given.
+#include "base/purestring.h"
+#include "base/qvstring.h"
+
+// The push notifications the application has been handed, shown by the GUI
+// shell when it lands.
+class cQPPushNotificationManager {
+public:
+    static cQPPushNotificationManager& Get();
+    void TableReleased(const Qv::PureString& id, int table, int kind, const Qv::PureString& text1,
+                       const Qv::PureString& text2);
+    void TexturedInform(const Qv::PureString& id, const Qv::PureString& textKey, int texture);
+    void OpenURL(const Qv::PureString& id, const Qv::PureString& headerKey, const Qv::PureString& address);
+    void Inform(const Qv::PureString& id, const Qv::PureString& textKey);
+    // tables: four ids, the missing ones empty.
+    void MultiTableReleased(const Qv::PureString& id, const Qv::PureString& headerKey, const Qv::String tables[4]);
+    void ShowBundle(const Qv::PureString& id, const Qv::PureString& bundle);
+    void StartSkillzGame(const Qv::PureString& id);
+    void SetStartWithNotification(bool start);
+};
+
+// The analytics client: started with the application's analytics id.
+class cAnalyticsClient {
+public:
+    static cAnalyticsClient& Get();
+    void Start(const Qv::PureString& applicationId);
+    bool IsStarted() const { return m_Started; }
+
+private:
+    bool m_Started = false;
+};
+
+class cAttributionDelegate;
+
+// The attribution client's shared tracker.
+class cAttributionTracker {
+public:
+    static cAttributionTracker& Get();
+    // The tracker calls the delegate (the application delegate keeps it).
+    void Configure(const Qv::PureString& developerKey, const Qv::PureString& appId, cAttributionDelegate* delegate);
+    void TrackAppLaunch();
+    void ContinueUserActivity(const Qv::PureString& activity);
+    void HandleOpenURL(const Qv::PureString& url, const Qv::PureString& sourceApplication);
+    cAttributionDelegate* GetDelegate() const { return m_Delegate; }
+
+private:
+    cAttributionDelegate* m_Delegate = nullptr;
+};
+
+// The ad window's client.
+class cQanAdSystem {
+public:
+    static cQanAdSystem& Get();
+    void Init(void* window, void* rootViewController);
+};
+
+// The game centre's local player, signed in or not (a setting here).
+class GameCenterLocalPlayer {
+public:
+    static GameCenterLocalPlayer& Get();
+    bool IsAuthenticated() const { return m_Authenticated; }
+    // Recorded; the answer is the test's to give.
+    void Authenticate();
+
+    bool m_Authenticated = false;
+};
+
+// The view that tells the player that the game centre is not connected;
+// finished once the player closed it (tests finish it).
+class ciOSGameCenterNotConnectedProcess {
+public:
+    ciOSGameCenterNotConnectedProcess();
+    bool IsFinished() const { return m_Finished; }
+    void Finish() { m_Finished = true; }
+
+private:
+    bool m_Finished = false;
+};
+
+// The game centre's view controller: shown and dismissed.
+void presentGameCenterView();
+void dismissGameCenterView();
+
+// The ranking system's handler.
+class cAppleRankingSystemHandler {
+public:
+    void Init();
+    void Destroy();
+};
+extern cAppleRankingSystemHandler gRankingSystem;
+
+namespace PlatformLib {
+
+// The game server's connection: the system ids it sends at sign-in.
+class GameServerConnection {
+public:
+    // Recorded as "GameServerConnection::SetSysID <id> <value>".
+    void SetSysID(int id, const Qv::PureString& value);
+    const Qv::String& GetSysID(int id) const;
+
+private:
+    static constexpr int kIds = 16;
+    Qv::String m_SysIDs[kIds];
+};
+
+// The game server's client; its connection exists from the start.
+class GameServer {
+public:
+    static GameServer& Get();
+    GameServerConnection* GetConnection() { return m_Connection; }
+    // Tests take the connection away (and put it back).
+    void SetConnection(GameServerConnection* connection) { m_Connection = connection; }
+
+private:
+    GameServerConnection m_Own;
+    GameServerConnection* m_Connection = &m_Own;
+};
+
+} // namespace PlatformLib
+
+namespace Standins {
+// The application icon's badge number and the pending local notifications.
+void setIconBadgeNumber(int number);
+void cancelAllLocalNotifications();
+// The platform's idle timer (the screen dims when it is on).
+void setIdleTimerDisabled(bool disabled);
+} // namespace Standins

@@ -1,3 +1,0 @@
-#include "Standins/GameFlow.h"
-
-GameFlow gameFlow;

@@ -1,0 +1,44 @@
+#pragma once
+// The GUI starter until the GUI shell lands: where the splash and the main
+// menu will start, it starts the table the program was told to play (the
+// sample table unless told) as the start-game process does: the table's
+// catalogue entry and a table flow object of single or hot-seat play, to
+// which it changes the game flow.
+#include "game_flow.h"
+
+class GameFlowObject_Table;
+
+struct GUIStarterSettings {
+    // The context id of the table to play.
+    int table = 10;
+    // 1: single play; 2 to 4: a hot-seat game.
+    int players = 1;
+    // The program's own player plays: the table's random numbers come from
+    // its fixed seed, so that a run is the same every time.
+    bool fixedSeed = false;
+};
+
+class cGUIStarterObject : public GameFlowObject {
+public:
+    cGUIStarterObject();
+
+    // The starter loads nothing.
+    Qv::s32 addTo(Qv::LoadRepository& repository) override;
+    void initialize(Qv::UploadRepository&) override {}
+    // The first frame starts the table.
+    void process(float dt) override;
+    void render(Qv::Graphics& graphics) override;
+
+    // What the starter starts (set before the start-up).
+    static inline GUIStarterSettings s_Settings;
+    // The table handed to the game flow, null until then (the game flow owns
+    // it); failed: the catalogue has no table of the id, said on standard
+    // error.
+    static inline GameFlowObject_Table* s_StartedTable = nullptr;
+    static inline bool s_Failed = false;
+    // Starters made so far.
+    static inline int s_Created = 0;
+
+private:
+    bool m_Started = false;
+};

@@ -1,0 +1,99 @@
+#include "frame_step.h"
+
+#include "Process/PlatformLib/ProcessManager.h"
+#include "Standins/FrameStep.h"
+#include "controller.h"
+#include "display_manager.h"
+#include "game_flow.h"
+#include "net.h"
+#include "platform_glue.h"
+#include "render/flowmanager.h"
+#include "render/graphics.h"
+#include "sfx_manager.h"
+#include "table_info.h"
+#include "table_info_holder.h"
+#include "user_profile.h"
+
+namespace Qv {
+
+namespace {
+
+StepTrace s_trace = nullptr;
+void* s_traceUser = nullptr;
+
+void trace(const char* part, float dt = 0.0f)
+{
+    if (s_trace)
+        s_trace(part, dt, s_traceUser);
+}
+
+// False when the game flow's change failed.
+bool subStep(float dt)
+{
+    trace("controller", dt);
+    ::controller.process(dt);
+    trace("game flow", dt);
+    if (gameFlow.process(dt) == FlowManager::Result_Failed)
+        return false;
+    trace("skins");
+    guiSkinProcess();
+    trace("processes");
+    PlatformLib::gProcessManager.Update();
+    trace("online");
+    ::net.Update();
+    return true;
+}
+
+} // namespace
+
+void setStepTrace(StepTrace trace, void* user)
+{
+    s_trace = trace;
+    s_traceUser = user;
+}
+
+bool step(float dt)
+{
+    trace("metrics", dt);
+    cMetricStat::Get().OnUpdate(dt);
+
+    const int subSteps = dt > kSubStepLimit ? 2 : 1;
+    const float subDt = dt / float(subSteps);
+    for (int i = 0; i < subSteps; ++i)
+        if (!subStep(subDt))
+            return false;
+
+    trace("remote data", dt);
+    gVOZHandler.Update(dt);
+    trace("catalogue");
+    gTableInfoHolder.Update();
+
+    trace("music fade");
+    sfxManager.setMusicFade(isOtherAudioPlaying() ? 0.0f : 1.0f, kMusicFadeRate);
+
+    Graphics* graphics = displayManager.getGraphics();
+    if (graphics)
+        graphics->lock();
+    displayManager.release();
+    trace("prerender");
+    gameFlow.prerender();
+    if (graphics) {
+        trace("render");
+        gameFlow.render(*graphics);
+        graphics->unlock();
+    }
+
+    trace("profile", dt);
+    for (UserProfileReader& reader : userProfileReaders)
+        reader.process();
+    userProfile.process(dt);
+    trace("table enumeration");
+    enumerateTables_process();
+    trace("sound", dt);
+    sfxManager.process(dt);
+    trace("enhancements");
+    displayManager.setUseEnhancements(displayManager.glowWanted(), false);
+    return true;
+}
+
+} // namespace Qv

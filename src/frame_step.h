@@ -1,0 +1,33 @@
+#pragma once
+// One frame of the application (Qv::step), run by the tick with the frame's
+// time, in this order:
+//  1. the metric statistics' update;
+//  2. one sub-step of dt, or two of dt/2 when dt is above kSubStepLimit; each
+//     runs the controller, the game flow, the GUI skins, the process manager
+//     and the online state;
+//  3. the remote data package's update, then the table catalogue's;
+//  4. the music fade (out while another program plays audio, back in after);
+//  5. with the display's graphics locked: its state released, the game
+//     flow's prerender and render;
+//  6. the profile readers and the profile's step;
+//  7. the table enumeration's step;
+//  8. the sound manager's step;
+//  9. the display's enhancements set to what the program keeps.
+// Main thread only.
+namespace Qv {
+
+// Above this a frame runs as two sub-steps of half its time.
+constexpr float kSubStepLimit = 0.025f;
+// The music fades at half its volume per second.
+constexpr float kMusicFadeRate = 0.5f;
+
+// One frame of dt seconds. False when a change of the game flow failed: the
+// frame stops there and the caller ends the application.
+bool step(float dt);
+
+// For tests: called with each part of the frame as it runs, and the time it
+// was given (null: nothing is called).
+using StepTrace = void (*)(const char* part, float dt, void* user);
+void setStepTrace(StepTrace trace, void* user);
+
+} // namespace Qv

@@ -1,0 +1,106 @@
+#include "frame_tick.h"
+
+#include <algorithm>
+
+#include "display_manager.h"
+#include "frame_step.h"
+#include "render/display.h"
+
+int tmpRot = 1;
+int iOSOrientation = 1;
+int oldOrientation = -1;
+bool rotateEnabled = true;
+bool oriChanged = false;
+
+namespace {
+
+// The platform's version as the orientation code reads it: the size comes
+// as the drawable has it, never swapped.
+constexpr int kSystemMajorVersion = 8;
+
+constexpr bool isLandscape(int code)
+{
+    return (code & 1) == 0;
+}
+
+} // namespace
+
+void updateOrientation(int& width, int& height)
+{
+    displayManager.drawableSize(width, height);
+    const int code = width >= height ? 0 : 1;
+    if (kSystemMajorVersion >= 7) {
+        oldOrientation = tmpRot;
+        tmpRot = code;
+    } else {
+        oldOrientation = iOSOrientation;
+        iOSOrientation = code;
+    }
+    if (kSystemMajorVersion < 7 && isLandscape(iOSOrientation))
+        std::swap(width, height);
+}
+
+void didRotate()
+{
+    if (!rotateEnabled)
+        return;
+    oriChanged = false;
+    if (kSystemMajorVersion <= 6) {
+        int width = 0, height = 0;
+        updateOrientation(width, height);
+        if (iOSOrientation != oldOrientation)
+            displayManager.onDisplayResized(width, height);
+    }
+}
+
+FrameTick::FrameTick(FrameClock& clock, bool realTime) : m_clock(clock), m_realTime(realTime) {}
+
+void FrameTick::setPresent(Present present, void* user)
+{
+    m_present = present;
+    m_presentUser = user;
+}
+
+bool FrameTick::tick()
+{
+    const double began = m_clock.now();
+    Qv::Display* display = displayManager.getDisplay();
+    if (kSystemMajorVersion >= 7 && (!oriChanged || (display && display->isResized()))) {
+        oriChanged = true;
+        int width = 0, height = 0;
+        updateOrientation(width, height);
+        iOSOrientation = tmpRot;
+        displayManager.onDisplayResized(width, height);
+        if (display)
+            display->clearResized();
+    }
+
+    if (m_realTime) {
+        const double since = m_started ? began - m_lastBegin : 0.0;
+        m_lastDt = float(std::clamp(since, FramePacer::kMinStep, FramePacer::kMaxStep));
+    } else {
+        m_lastDt = float(FramePacer::kFixedStep);
+    }
+    m_started = true;
+    m_lastBegin = began;
+
+    const bool stepped = Qv::step(m_lastDt);
+    if (m_present)
+        m_present(m_presentUser);
+    else
+        displayManager.swap();
+
+    if (m_realTime) {
+        const double early = began + kMinTickInterval - m_clock.now();
+        if (early > 0.0)
+            m_clock.sleep(early);
+    }
+    return stepped;
+}
+
+bool tick()
+{
+    static SteadyFrameClock clock;
+    static FrameTick frameTick(clock, !displayManager.isHeadless());
+    return frameTick.tick();
+}

@@ -1,0 +1,171 @@
+#include "init_app.h"
+
+#include <string>
+
+#include "Standins/AppServices.h"
+#include "Standins/GameShell.h"
+#include "Standins/Starter/GUIStarter.h"
+#include "applet.h"
+#include "base/filesystem.h"
+#include "base/syserror.h"
+#include "controller.h"
+#include "host_startup.h"
+#include "net.h"
+#include "platform_glue.h"
+#include "score_text.h"
+#include "sfx_manager.h"
+#include "string_table.h"
+#include "table_info_holder.h"
+#include "user_profile.h"
+
+InitAppObject* InitAppObject::Create()
+{
+    return new IphoneInitAppObject;
+}
+
+InitAppObject::InitAppObject() : m_ErrorHandler(*this) {}
+
+InitAppObject::~InitAppObject() = default;
+
+Qv::s32 InitAppObject::addTo(Qv::LoadRepository&)
+{
+    return 0;
+}
+
+void InitAppObject::destroy()
+{
+    if (Qv::fileSystem && Qv::fileSystem->getErrorHandler() == &m_ErrorHandler)
+        Qv::fileSystem->setErrorHandler(&Qv::nullInputStreamErrorHandler);
+}
+
+void InitAppObject::process(float)
+{
+    switch (m_State) {
+    case 0:
+        PreInit();
+        break;
+    case 1:
+        ObtainGameDataPath();
+        break;
+    case 2:
+        ApplyPatchData();
+        break;
+    case 3:
+        InitGame();
+        break;
+    case 4:
+        ApplyLanguageSettings();
+        break;
+    case 5:
+        InitPlatform();
+        break;
+    case 6:
+        LoadGameData();
+        break;
+    case 7:
+        ChangeGameFlow();
+        break;
+    default:
+        Qv::fatalStop("start-up: no such state");
+    }
+}
+
+void InitAppObject::render(Qv::Graphics& graphics)
+{
+    clearDisplayFrame(graphics);
+}
+
+void InitAppObject::PreInit()
+{
+    m_State = 1;
+}
+
+// The program's own packages ("txt.qvp", and the GUI, sound and
+// configuration packages) lie in its "data" folder, beside the tables.
+void InitAppObject::ObtainGameDataPath()
+{
+    const std::string folder = programDataFolder();
+    gApplet.SetGameDataPath(Qv::PureString(folder.c_str()));
+    m_State = 2;
+}
+
+void InitAppObject::ApplyPatchData()
+{
+    m_State = 3;
+}
+
+void InitAppObject::InitGame()
+{
+    if (Qv::fileSystem)
+        Qv::fileSystem->setErrorHandler(&m_ErrorHandler);
+    cTOVGame::Get().InitGameConfig();
+    MetricSystem::Init();
+    MetricSystem::SessionStart();
+    m_State = 4;
+}
+
+void InitAppObject::loadLanguage()
+{
+    StringTable::createInstance();
+    m_State = 5;
+}
+
+void InitAppObject::ApplyLanguageSettings()
+{
+    gApplet.SetLanguageCode(Qv::PureString("eng"));
+    loadLanguage();
+}
+
+void InitAppObject::InitPlatform()
+{
+    controller.padIndex[0] = 0;
+    m_State = 6;
+}
+
+void InitAppObject::LoadGameData()
+{
+    const Qv::String& dataPath = gApplet.GetGameDataPath();
+    const std::string sounds = std::string(dataPath.chars() ? dataPath.chars() : "", size_t(dataPath.length())) +
+                               "sfx.qvp|";
+    sfxManager.addSearchPath(Qv::PureString(sounds.c_str()));
+    Qv::LoadRepository& repository = gameFlow.getLoadRepository();
+    repository.addSearchPath(gApplet.GetGameDataPath());
+    repository.addSearchPath(Qv::PureString(""));
+    // The tables of the library folder, their catalogue and the profile's
+    // services; the catalogue is printed as the program's first report.
+    startTableHost();
+    printTableCatalogue(stdout);
+    gTableInfoHolder.Init();
+    gRankingSystem.Init();
+    // The player's profile, read to its end before any table takes its data
+    // from it.
+    if (!userProfile.isLoaded())
+        userProfile.loadNow();
+    net.Init();
+    cTOVGame::Get().OnGameDataLoaded();
+    m_State = 7;
+}
+
+void InitAppObject::ChangeGameFlow()
+{
+    // Asked each frame until the flow manager has taken the starter: a
+    // frame that finds the change under way makes none.
+    if (gameFlow.isQuitting() || gameFlow.getFlowManager().isChanging())
+        return;
+    gameFlow.changeTo(new cGUIStarterObject);
+}
+
+void IphoneInitAppObject::ObtainGameDataPath()
+{
+    InitAppObject::ObtainGameDataPath();
+}
+
+void IphoneInitAppObject::ApplyLanguageSettings()
+{
+    const Qv::PureString code(appleLanguage());
+    gApplet.SetLanguageCode(code);
+    // "Mil" for Italian; every other language keeps its measure text.
+    if (code == Qv::PureString("ita"))
+        setMillionMeasureTextFor(code);
+    loadLanguage();
+}

@@ -1,0 +1,205 @@
+// The display manager on EGL's surfaceless platform: its size and texture
+// sizes from the drawable, the enhancements' buffers (the glow and the
+// half-size buffer) and the main frame buffer they choose, a resize that
+// they and the game flow follow, and a frame kept for a screenshot.
+#include <gtest/gtest.h>
+
+#include <GLES2/gl2.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/system.h"
+#include "display_manager.h"
+#include "game_flow.h"
+#include "program_frame.h"
+#include "render/display.h"
+#include "render/framebuffer.h"
+#include "render/graphics.h"
+#include "render/graphicscontext.h"
+#include "support/testsupport.h"
+
+namespace {
+
+DisplayManager::WindowOptions headless(Qv::s32 width, Qv::s32 height, bool glow = false)
+{
+    DisplayManager::WindowOptions options;
+    options.headless = true;
+    options.width = width;
+    options.height = height;
+    options.glow = glow;
+    return options;
+}
+
+// A flow object that counts the resolution changes it hears of.
+class ResolutionCounter : public GameFlowObject {
+public:
+    explicit ResolutionCounter(int& count) : m_count(count) {}
+    Qv::s32 addTo(Qv::LoadRepository&) override { return 0; }
+    void initialize(Qv::UploadRepository&) override {}
+    void process(float) override {}
+    void render(Qv::Graphics&) override {}
+    void onResolutionChanged() override { ++m_count; }
+
+private:
+    int& m_count;
+};
+
+class DisplayManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Qv::isSystemInitialized())
+            Qv::initializeSystem(0, nullptr);
+    }
+    void TearDown() override
+    {
+        gameFlow.end();
+        displayManager.close();
+        displayManager.m_Width = 800;
+        displayManager.m_Height = 480;
+    }
+};
+
+TEST_F(DisplayManagerTest, SizeAndTextureSizesComeFromTheDrawable)
+{
+    struct Case {
+        Qv::s32 width;
+        Qv::s32 height;
+        int textureSize;
+    };
+    // Above 1600 pixels on either side the larger textures are taken.
+    for (const Case c : {Case{800, 480, 256}, Case{1600, 1200, 256}, Case{2048, 1536, 512}, Case{1200, 1601, 512}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        ASSERT_TRUE(displayManager.open(headless(c.width, c.height)));
+        EXPECT_TRUE(displayManager.isHeadless());
+        EXPECT_EQ(displayManager.m_Width, c.width);
+        EXPECT_EQ(displayManager.m_Height, c.height);
+        EXPECT_EQ(displayManager.getDisplay()->getWidth(), c.width);
+        EXPECT_EQ(displayManager.getTextureSize1(), c.textureSize);
+        EXPECT_EQ(displayManager.getTextureSize2(), c.textureSize);
+        EXPECT_EQ(displayManager.m_HudScale1, c.textureSize);
+        EXPECT_EQ(displayManager.getScale(), 1.0f);
+        EXPECT_EQ(getMainScreenScale(), 1.0f);
+        EXPECT_NE(displayManager.m_GraphicsContext, nullptr);
+        displayManager.close();
+        EXPECT_EQ(displayManager.m_GraphicsContext, nullptr);
+        EXPECT_FALSE(displayManager.isOpen());
+    }
+}
+
+TEST_F(DisplayManagerTest, EnhancementsChooseTheMainFrameBuffer)
+{
+    ASSERT_TRUE(displayManager.open(headless(64, 32)));
+    Qv::GraphicsContext& context = *displayManager.m_GraphicsContext;
+    Qv::Graphics& graphics = *displayManager.getGraphics();
+    graphics.lock();
+    // Off: the back buffer, and no post effect.
+    EXPECT_FALSE(displayManager.glowEnabled());
+    EXPECT_EQ(displayManager.getGlow(), nullptr);
+    displayManager.setMainFrameBuffer();
+    EXPECT_EQ(context.getCurrentFrameBuffer(), nullptr);
+    EXPECT_EQ(displayManager.calculatePostEffect(), 0);
+    EXPECT_EQ(context.getCurrentFrameBuffer(), nullptr);
+
+    // Both on: the glow's full-size scene buffer and a half-size buffer.
+    displayManager.setUseEnhancements(true, true);
+    ASSERT_NE(displayManager.getGlow(), nullptr);
+    Qv::FrameBuffer* scene = displayManager.getGlow()->scene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->m_width, 64);
+    EXPECT_EQ(scene->m_height, 32);
+    Qv::FrameBuffer* half = displayManager.getHalfSizeFrameBuffer();
+    ASSERT_NE(half, nullptr);
+    EXPECT_EQ(half->m_width, 32);
+    EXPECT_EQ(half->m_height, 16);
+    displayManager.setMainFrameBuffer();
+    EXPECT_EQ(context.getCurrentFrameBuffer(), scene);
+    EXPECT_EQ(graphics.getViewportWidth(), 64);
+    // The post effect composes into the back buffer.
+    EXPECT_EQ(displayManager.calculatePostEffect(), 0);
+    EXPECT_EQ(context.getCurrentFrameBuffer(), nullptr);
+
+    // The same flags again change nothing.
+    displayManager.setUseEnhancements(true, true);
+    EXPECT_EQ(displayManager.getGlow()->scene(), scene);
+    EXPECT_EQ(displayManager.getHalfSizeFrameBuffer(), half);
+
+    // A resize: both buffers follow.
+    displayManager.onDisplayResized(80, 40);
+    EXPECT_EQ(displayManager.m_Width, 80);
+    EXPECT_EQ(displayManager.m_Height, 40);
+    EXPECT_EQ(displayManager.getDisplay()->getWidth(), 80);
+    EXPECT_TRUE(displayManager.getDisplay()->isResized());
+    EXPECT_EQ(displayManager.getGlow()->scene()->m_width, 80);
+    EXPECT_EQ(displayManager.getHalfSizeFrameBuffer()->m_width, 40);
+    EXPECT_EQ(displayManager.getHalfSizeFrameBuffer()->m_height, 20);
+
+    // Off again: the buffers go, the back buffer is the main one.
+    displayManager.setUseEnhancements(false, false);
+    EXPECT_EQ(displayManager.getGlow(), nullptr);
+    EXPECT_EQ(displayManager.getHalfSizeFrameBuffer(), nullptr);
+    displayManager.setMainFrameBuffer();
+    EXPECT_EQ(context.getCurrentFrameBuffer(), nullptr);
+    EXPECT_EQ(graphics.getViewportWidth(), 80);
+    graphics.unlock();
+}
+
+// A resize always ends with the game flow's re-initialisation and the
+// current object's resolution hook, even for the same size.
+TEST_F(DisplayManagerTest, EveryResizeReachesTheCurrentFlowObject)
+{
+    ASSERT_TRUE(displayManager.open(headless(64, 32)));
+    gameFlow.initialize();
+    int changes = 0;
+    ASSERT_TRUE(gameFlow.changeTo(new ResolutionCounter(changes)));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (gameFlow.process(0.02f) == Qv::FlowManager::Result_Changing && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_NE(gameFlow.getCurrent(), nullptr);
+    displayManager.onDisplayResized(64, 32);
+    displayManager.onDisplayResized(64, 32);
+    EXPECT_EQ(changes, 2);
+    displayManager.onDisplayResized(100, 50);
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(displayManager.m_Width, 100);
+}
+
+// Without a current flow object the game flow's render clears the main
+// frame buffer (read back from the view).
+TEST_F(DisplayManagerTest, RenderWithoutAFlowObjectClears)
+{
+    ASSERT_TRUE(displayManager.open(headless(32, 16)));
+    Qv::Graphics& graphics = *displayManager.getGraphics();
+    graphics.lock();
+    displayManager.setMainFrameBuffer();
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    graphics.setClearColor({0, 0, 255, 255});
+    ASSERT_EQ(gameFlow.getCurrent(), nullptr);
+    gameFlow.render(graphics);
+    Qv::u8 pixel[4] = {};
+    glReadPixels(5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    graphics.unlock();
+    EXPECT_EQ(pixel[0], 0);
+    EXPECT_EQ(pixel[2], 255);
+}
+
+// A frame drawn and kept before the present is saved as a picture of the
+// drawable's size; nothing kept, nothing saved.
+TEST_F(DisplayManagerTest, KeepsAFrameForAScreenshot)
+{
+    ASSERT_TRUE(displayManager.open(headless(48, 24, true)));
+    std::string reason;
+    zztest::TempDir dir;
+    const std::string path = dir.file("frame.png");
+    EXPECT_FALSE(displayManager.saveCapture(path.c_str(), reason));
+    EXPECT_EQ(reason, "no frame was kept");
+    EXPECT_TRUE(presentProgramFrame(true));
+    EXPECT_TRUE(displayManager.saveCapture(path.c_str(), reason)) << reason;
+    EXPECT_EQ(zztest::readFile(path).substr(1, 3), "PNG");
+}
+
+} // namespace

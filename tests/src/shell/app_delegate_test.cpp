@@ -1,0 +1,297 @@
+// The application delegate: the events' common trigger heard by listeners,
+// the lifecycle calls, the push payloads, the device token, the game-centre
+// view, the network type and the attribution data.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Process/PlatformLib/Online.h"
+#include "Process/PlatformLib/System.h"
+#include "Standins/AppServices.h"
+#include "Standins/GameShell.h"
+#include "Standins/StandinCalls.h"
+#include "_linux/platformservices.h"
+#include "app_delegate.h"
+#include "app_events.h"
+#include "base/delegate.h"
+#include "shell_log.h"
+#include "support/logcapture.h"
+
+namespace {
+
+std::vector<std::string> calls()
+{
+    std::vector<std::string> out;
+    for (const Qv::String& call : Standins::recordedCalls())
+        out.emplace_back(call.chars(), size_t(call.length()));
+    return out;
+}
+
+int countCalls(const std::string& prefix)
+{
+    int n = 0;
+    for (const std::string& call : calls())
+        n += call.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+    return n;
+}
+
+// Counts the triggers of an event class and keeps the last object.
+template<class Event>
+class Listener {
+public:
+    Listener()
+    {
+        Event::s_ClassRTI.GetEvent().RegisterEventHandler(
+            Qv::Delegate<void(cObjectPtr)>::template create<Listener, &Listener::heard>(this));
+    }
+    ~Listener() { Event::s_ClassRTI.GetEvent().UnregisterEventHandler(this); }
+    void heard(cObjectPtr object)
+    {
+        ++count;
+        last = *static_cast<Event*>(object.m_Object);
+        classRTI = object.m_Class;
+    }
+    int count = 0;
+    Event last;
+    cClassRTIBase* classRTI = nullptr;
+};
+
+TEST(AppEvents, AListenerOnAStandInEventHearsItsTrigger)
+{
+    Listener<cZoruzozSingleGameEndEvent> listener;
+    cZoruzozSingleGameEndEvent event;
+    event.score = 1234;
+    event.legalState = 2;
+    event.Trigger();
+    ASSERT_EQ(listener.count, 1);
+    EXPECT_EQ(listener.last.score, 1234);
+    EXPECT_EQ(listener.last.legalState, 2);
+    EXPECT_EQ(listener.classRTI, &cZoruzozSingleGameEndEvent::s_ClassRTI);
+    // The stand-in still records its trigger.
+    EXPECT_EQ(calls().back(), "cZoruzozSingleGameEndEvent 1234 0 0 0 false 2");
+}
+
+class Delegate : public ::testing::Test {
+protected:
+    void SetUp() override { Standins::clearRecordedCalls(); }
+    tovAppDelegate delegate;
+};
+
+TEST_F(Delegate, LifecycleStopsAndStartsTheFramesOnce)
+{
+    Listener<cSessionEndEvent> ends;
+    Listener<cSessionBeginEvent> begins;
+    int suspended = 0, resumed = 0;
+    PlatformLib::EventHandler<void()> onSuspend, onResume;
+    struct Counter {
+        int* n;
+        void add() { ++*n; }
+    } suspendCounter{&suspended}, resumeCounter{&resumed};
+    onSuspend.Register(PlatformLib::System::Get()->m_BackgroundEvent,
+                       Qv::Delegate<void()>::create<Counter, &Counter::add>(&suspendCounter));
+    onResume.Register(PlatformLib::System::Get()->m_ForegroundEvent,
+                      Qv::Delegate<void()>::create<Counter, &Counter::add>(&resumeCounter));
+
+    delegate.applicationWillEnterForeground();
+    EXPECT_TRUE(delegate.isTicking());
+    // A restore while ticking adds no second frame source.
+    delegate.applicationWillEnterForeground();
+    EXPECT_EQ(countCalls("displayLink create"), 1);
+    EXPECT_EQ(begins.count, 2);
+    EXPECT_EQ(resumed, 2);
+
+    // Two minimises stop the frames once; each ends the session.
+    delegate.applicationDidEnterBackground();
+    delegate.applicationDidEnterBackground();
+    EXPECT_FALSE(delegate.isTicking());
+    EXPECT_EQ(countCalls("displayLink invalidate"), 1);
+    EXPECT_EQ(ends.count, 2);
+    EXPECT_EQ(suspended, 2);
+
+    // Losing focus only pauses (no current flow object: no event).
+    delegate.applicationWillResignActive();
+    EXPECT_EQ(ends.count, 2);
+    delegate.applicationDidBecomeActive();
+    EXPECT_EQ(countCalls("cAttributionTracker::TrackAppLaunch"), 1);
+
+    delegate.applicationWillTerminate();
+    EXPECT_EQ(ends.count, 3);
+    EXPECT_EQ(countCalls("cAppleRankingSystemHandler::Destroy"), 1);
+}
+
+AppDictionary notification(const std::string& payload, const char* id = "77")
+{
+    AppDictionary aps;
+    aps.set("alert", "a message").set("p", payload);
+    if (id)
+        aps.set("i", id);
+    AppDictionary info;
+    info.set("aps", aps);
+    return info;
+}
+
+TEST_F(Delegate, PushPayloadsBecomeCommands)
+{
+    struct Case {
+        const char* payload;
+        const char* id;
+        const char* expected; // the manager's call, or null: ignored
+    };
+    const Case cases[] = {
+        {"NewTableReleasedCommand;12;3;T1;T2", "77", "cQPPushNotificationManager::TableReleased 77 12 3 T1 T2"},
+        {"NewTableReleasedCommand;0;3;T1;T2", "77", nullptr},      // table must be at least 1
+        {"NewTableReleasedCommand;12;3;T1", "77", nullptr},        // three parts
+        {"NewTableReleasedCommand;12;3;T1;T2", nullptr, nullptr},  // no notification id
+        {"NewTableReleasedCommand;x;3;T1;T2", "77", nullptr},      // a non-number reads 0
+        {"TexturedInformCommand;KEY;5", "77", "cQPPushNotificationManager::TexturedInform 77 KEY 5"},
+        {"TexturedInformCommand;KEY", "77", nullptr},
+        {"OpenURLCommand;HEAD;http://example.invalid/x", "77",
+         "cQPPushNotificationManager::OpenURL 77 HEAD http://example.invalid/x"},
+        {"OpenURLCommand;HEAD", "77", nullptr},                    // one part only
+        {"informcommand;KEY", "77", "cQPPushNotificationManager::Inform 77 KEY"}, // any letter case
+        {"InformCommand;KEY;MORE", "77", nullptr},
+        {"InformCommand;", "77", nullptr},
+        {"MultiTableReleasedCommand;HEAD;1;2;3;4;5", "77",
+         "cQPPushNotificationManager::MultiTableReleased 77 HEAD [1|2|3|4]"}, // the fifth id dropped
+        {"MultiTableReleasedCommand;HEAD;1", "77", "cQPPushNotificationManager::MultiTableReleased 77 HEAD [1|||]"},
+        {"MultiTableReleasedCommand", "77", nullptr},
+        {"ShowBundleCommand;Pack", nullptr, "cQPPushNotificationManager::ShowBundle  Pack"}, // missing id: empty
+        {"StartSkillzGameCommand", "77", "cQPPushNotificationManager::StartSkillzGame 77"},
+        {"UnknownCommand;1", "77", nullptr},
+        {"", "77", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.payload);
+        Standins::clearRecordedCalls();
+        const AppDictionary info = notification(c.payload, c.id);
+        delegate.ProcessPushNotification(&info, false);
+        const std::vector<std::string> made = calls();
+        ASSERT_GE(made.size(), 2u);
+        EXPECT_EQ(made[0], "setIconBadgeNumber 0");
+        EXPECT_EQ(made[1], "cancelAllLocalNotifications");
+        if (c.expected) {
+            ASSERT_EQ(made.size(), 4u);
+            EXPECT_EQ(made[2], c.expected);
+            EXPECT_EQ(made[3], "cQPPushNotificationManager::SetStartWithNotification false");
+        } else {
+            EXPECT_EQ(made.size(), 2u);
+        }
+    }
+}
+
+TEST_F(Delegate, APushStartMarksTheStartAndAMissingApsOnlyResetsTheBadge)
+{
+    Listener<cStartWithPushNotificationEvent> starts;
+    const AppDictionary info = notification("InformCommand;KEY");
+    delegate.ProcessPushNotification(&info, true);
+    ASSERT_EQ(starts.count, 1);
+    EXPECT_EQ(starts.last.m_Text, Qv::PureString("KOR"));
+    EXPECT_EQ(calls().back(), "cQPPushNotificationManager::SetStartWithNotification true");
+
+    Standins::clearRecordedCalls();
+    AppDictionary noAps;
+    noAps.set("other", "x");
+    delegate.didReceiveRemoteNotification(noAps);
+    delegate.ProcessPushNotification(nullptr, true);
+    EXPECT_EQ(starts.count, 2);
+    EXPECT_EQ(calls().size(), 4u);
+    EXPECT_EQ(countCalls("cQPPushNotificationManager"), 0);
+}
+
+TEST_F(Delegate, TheDeviceTokenIsKeptWithoutBlanksAndNeverLogged)
+{
+    Listener<cPushNotificationTokenReceiveFailedEvent> failures;
+    zztest::LogCapture log(log_shell);
+    delegate.didRegisterForRemoteNotificationsWithDeviceToken(Qv::PureString("<12ab 34cd 56ef>"));
+    EXPECT_EQ(delegate.getDeviceToken(), Qv::PureString("<12ab34cd56ef>"));
+    EXPECT_EQ(failures.count, 0);
+    for (const std::string& line : log.lines)
+        EXPECT_EQ(line.find("12ab"), std::string::npos) << line;
+
+    delegate.didRegisterForRemoteNotificationsWithDeviceToken(Qv::PureString("   "));
+    ASSERT_EQ(failures.count, 1);
+    EXPECT_EQ(failures.last.m_Reason, Qv::PureString("REGISTER_SUCCESS_BUT_NO_TOKEN"));
+
+    delegate.didFailToRegisterForRemoteNotifications(nullptr);
+    EXPECT_EQ(failures.last.m_Reason, Qv::PureString("NO_ERROR_MESSAGE"));
+    delegate.didFailToRegisterForRemoteNotifications("no network");
+    EXPECT_EQ(failures.last.m_Reason, Qv::PureString("no network"));
+    EXPECT_EQ(failures.count, 3);
+}
+
+TEST_F(Delegate, TheGameCentreViewOrTheNotConnectedNotice)
+{
+    Listener<cGameCenterPopUpEvent> popups;
+    GameCenterLocalPlayer::Get().m_Authenticated = true;
+    delegate.showGameCenter();
+    EXPECT_EQ(popups.last.m_Shown, 1);
+    EXPECT_EQ(countCalls("presentGameCenterView"), 1);
+
+    GameCenterLocalPlayer::Get().m_Authenticated = false;
+    delegate.showGameCenter();
+    delegate.showGameCenter();
+    EXPECT_EQ(popups.last.m_Shown, 0);
+    EXPECT_EQ(popups.count, 3);
+    EXPECT_EQ(countCalls("GameCenterLocalPlayer::Authenticate"), 2);
+    // One notice while the first is still up.
+    EXPECT_EQ(countCalls("ciOSGameCenterNotConnectedProcess"), 1);
+}
+
+class FakeNetwork : public Qv::PlatformServices {
+public:
+    Qv::s32 GetNetworkType() override { return type; }
+    Qv::s32 type = 0;
+};
+
+TEST_F(Delegate, TheNetworkTypeComesFromTheOnlineObject)
+{
+    FakeNetwork network;
+    Qv::setPlatformServices(&network);
+    struct Case {
+        int kind;
+        Qv::s32 platform;
+        int expected;
+    };
+    const Case cases[] = {{1, 0, 0}, {1, 2, 2}, {1, 255, 255}, {1, 3, 2}, {0, 2, 0}, {2, 255, 0}};
+    for (const Case& c : cases) {
+        network.type = c.platform;
+        PlatformLib::Online::Get()->UpdateNetworkType();
+        delegate.SetNetworkType(c.kind);
+        EXPECT_EQ(delegate.GetNetworkType(), c.expected) << c.kind << " " << c.platform;
+    }
+    EXPECT_FALSE(delegate.HasActiveInternetConnection());
+    Qv::setPlatformServices(nullptr);
+}
+
+TEST_F(Delegate, TheStoreKeepsTheFirstProductOfTheLatestRequest)
+{
+    AppleBuyTableProcess process;
+    delegate.startProductRequest({Qv::String("a"), Qv::String("b")}, &process);
+    delegate.productsRequestDidReceiveResponse({SKProduct{Qv::String("a")}, SKProduct{Qv::String("b")}});
+    ASSERT_NE(delegate.getSKProduct(), nullptr);
+    EXPECT_EQ(delegate.getSKProduct()->productIdentifier, Qv::PureString("a"));
+    EXPECT_TRUE(process.IsProductRequestDone());
+    // A new request forgets the product.
+    delegate.startProductRequest({Qv::String("c")}, nullptr);
+    EXPECT_EQ(delegate.getSKProduct(), nullptr);
+}
+
+TEST(AttributionDelegate, KeepsTheValuesWithoutLoggingThem)
+{
+    zztest::LogCapture log(log_shell);
+    cAttributionDelegate attribution;
+    EXPECT_FALSE(attribution.deepLinkDataReceived());
+    AppDictionary data;
+    data.set("campaign", "secret-campaign").set("media", "secret-media").set("nested", AppDictionary());
+    attribution.onConversionDataReceived(data);
+    attribution.onAppOpenAttribution(AppDictionary().set("link", "secret-link"));
+    EXPECT_TRUE(attribution.deepLinkDataReceived());
+    ASSERT_EQ(attribution.deepLinkData().size(), 3u);
+    EXPECT_EQ(attribution.deepLinkData()[2], Qv::PureString("secret-link"));
+    EXPECT_EQ(log.count("onConversionDataReceived"), 1);
+    for (const std::string& line : log.lines)
+        EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+}
+
+} // namespace

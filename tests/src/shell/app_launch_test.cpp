@@ -1,0 +1,241 @@
+// The launch and the engine's start in their order, the start-up flow
+// object's states one a frame and its one starter, and the crash of an
+// escaping exception.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <SDL_events.h>
+
+#include "CFrond/Common/FRInterface.h"
+#include "Process/PlatformLib/System.h"
+#include "base/delegate.h"
+#include "_linux/display/displayevents.h"
+#include "frame_tick.h"
+#include "Standins/AppServices.h"
+#include "Standins/StandinCalls.h"
+#include "Standins/Starter/GUIStarter.h"
+#include "app_delegate.h"
+#include "app_launch.h"
+#include "applet.h"
+#include "game_flow.h"
+#include "host_startup.h"
+#include "init_app.h"
+#include "sfx_manager.h"
+#include "string_table.h"
+
+namespace {
+
+std::vector<std::string> s_steps;
+
+void traceStep(const char* step)
+{
+    s_steps.emplace_back(step);
+}
+
+std::vector<std::string> calls(const std::string& prefix)
+{
+    std::vector<std::string> out;
+    for (const Qv::String& call : Standins::recordedCalls()) {
+        std::string text(call.chars(), size_t(call.length()));
+        if (text.compare(0, prefix.size(), prefix) == 0)
+            out.push_back(text);
+    }
+    return out;
+}
+
+TEST(Launch, RunsItsStepsAndTheEnginesStartInOrder)
+{
+    s_steps.clear();
+    Standins::clearRecordedCalls();
+    setLaunchTrace(&traceStep);
+    setLaunchStartsAudio(false);
+    tovAppDelegate delegate;
+    AppDictionary aps;
+    aps.set("p", "InformCommand;KEY").set("i", "5");
+    AppDictionary remote;
+    remote.set("aps", aps);
+    EXPECT_TRUE(delegate.didFinishLaunching(800, 480, &remote, true, AppClientIds{}));
+    setLaunchTrace(nullptr);
+    const std::vector<std::string> expected = {
+        "idle timer off", "initializeAppStore", "device class", "updateOrientation", "window", "Qv::initialize",
+        // Qv::initialize
+        "InitTelemetry", "cStringBufferHolder::Init", "cApplet::Init", "log level", "DisplayManager::initialize",
+        "Gamepad::initialize", "FRInterface::CreateInterface<WYNInterface>", "cSQVM::Init",
+        "cClassRTIRegistry::Initialize", "SfxManager::initialize", "randomize", "GameFlow::initialize",
+        "cZoruzozLocalScoreHolder::Init", "GameFlow::changeTo InitAppObject", "cApplet::ShowCursor",
+        // the rest of the launch
+        "analytics start", "display link", "cQanAdSystem::Init", "notification registration", "SetSysID",
+        "ProcessPushNotification", "badge reset", "cAdSystemManager", "attribution"};
+    EXPECT_EQ(s_steps, expected);
+    EXPECT_TRUE(delegate.isTicking());
+    // The advertising id: system id 10, "-1".
+    EXPECT_EQ(calls("GameServerConnection::SetSysID"), std::vector<std::string>{"GameServerConnection::SetSysID 10 -1"});
+    EXPECT_EQ(PlatformLib::GameServer::Get().GetConnection()->GetSysID(10), Qv::PureString("-1"));
+    // Empty ids are passed as empty, and never recorded.
+    EXPECT_EQ(calls("cAnalyticsClient::Start"), std::vector<std::string>{"cAnalyticsClient::Start id empty"});
+    EXPECT_EQ(calls("cAttributionTracker::Configure"),
+              std::vector<std::string>{"cAttributionTracker::Configure key empty app empty"});
+    EXPECT_EQ(cAttributionTracker::Get().GetDelegate(), delegate.attributionDelegate());
+    // The push launch reached the manager with the start flag before the ads.
+    EXPECT_EQ(calls("cQPPushNotificationManager::Inform"),
+              std::vector<std::string>{"cQPPushNotificationManager::Inform 5 KEY"});
+    EXPECT_EQ(gApplet.GetCursorCount(), 1);
+    // The start-up object waits in the game flow.
+    EXPECT_TRUE(gameFlow.getFlowManager().isChanging());
+    gameFlow.end();
+    cAttributionTracker::Get().Configure(Qv::PureString(), Qv::PureString(), nullptr);
+    delete FRInterface::m_Instance;
+    FRInterface::m_Instance = nullptr;
+    sfxManager.reset();
+}
+
+// The data loading's services (the online state among them) are the
+// process's globals: the program's runs load them; here the state only
+// moves on.
+class StartUpWithoutData : public IphoneInitAppObject {
+public:
+    void LoadGameData() override { m_State = 7; }
+};
+
+TEST(StartUp, RunsOneStateAFrameAndMakesOneStarter)
+{
+    gameFlow.initialize();
+    cGUIStarterObject::s_Created = 0;
+    StartUpWithoutData startUp;
+    EXPECT_EQ(startUp.addTo(gameFlow.getLoadRepository()), 0);
+    for (int state = 1; state <= 7; ++state) {
+        startUp.process(0.0f);
+        EXPECT_EQ(startUp.getState(), state);
+    }
+    // The program's data folder is the game-data path.
+    EXPECT_EQ(std::string(gApplet.GetGameDataPath().chars(), size_t(gApplet.GetGameDataPath().length())),
+              programDataFolder());
+    EXPECT_NE(StringTable::sInstance, nullptr);
+    EXPECT_EQ(cGUIStarterObject::s_Created, 0);
+    // State 7 makes the starter, and while the change is pending no other.
+    startUp.process(0.0f);
+    EXPECT_EQ(cGUIStarterObject::s_Created, 1);
+    EXPECT_TRUE(gameFlow.getFlowManager().isChanging());
+    startUp.process(0.0f);
+    startUp.process(0.0f);
+    EXPECT_EQ(cGUIStarterObject::s_Created, 1);
+    EXPECT_EQ(startUp.getState(), 7);
+    gameFlow.end();
+    // None once the application quits.
+    gameFlow.quit();
+    startUp.process(0.0f);
+    EXPECT_EQ(cGUIStarterObject::s_Created, 1);
+    gameFlow.initialize();
+    startUp.destroy();
+    StringTable::destroyInstance();
+}
+
+TEST(StartUp, TheStarterSaysWhenTheCatalogueLacksTheTable)
+{
+    const GUIStarterSettings saved = cGUIStarterObject::s_Settings;
+    cGUIStarterObject::s_Settings.table = 99;
+    cGUIStarterObject::s_Failed = false;
+    cGUIStarterObject starter;
+    EXPECT_EQ(starter.addTo(gameFlow.getLoadRepository()), 0);
+    testing::internal::CaptureStderr();
+    starter.process(0.0f);
+    // Once: a later frame starts nothing more.
+    starter.process(0.0f);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(cGUIStarterObject::s_Failed);
+    EXPECT_EQ(cGUIStarterObject::s_StartedTable, nullptr);
+    EXPECT_EQ(err, "zoruzoz: no table with context id 99 in the catalogue\n");
+    cGUIStarterObject::s_Failed = false;
+    cGUIStarterObject::s_Settings = saved;
+}
+
+int throwingBody(void*)
+{
+    throw std::runtime_error("a flow object failed");
+}
+
+int quietBody(void* user)
+{
+    return *static_cast<int*>(user);
+}
+
+TEST(Crash, AnEscapingExceptionIsLoggedAndFails)
+{
+    testing::internal::CaptureStderr();
+    const int status = runCatchingCrash(&throwingBody, nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("CRASH: a flow object failed\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("Stack Trace:"), std::string::npos) << err;
+    int two = 2;
+    EXPECT_EQ(runCatchingCrash(&quietBody, &two), 2);
+}
+
+} // namespace
+
+namespace {
+
+int s_Backgrounds = 0;
+int s_Foregrounds = 0;
+struct LifecycleCounter {
+    int* n;
+    void add() { ++*n; }
+};
+
+SDL_Event windowEvent(Uint8 what)
+{
+    SDL_Event event = {};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = what;
+    return event;
+}
+
+} // namespace
+
+TEST(Launch, TheWindowsEventsReachTheDelegateAndTheTerminationIsToldOnce)
+{
+    Standins::clearRecordedCalls();
+    s_Backgrounds = s_Foregrounds = 0;
+    LifecycleCounter background{&s_Backgrounds}, foreground{&s_Foregrounds};
+    PlatformLib::EventHandler<void()> onBackground, onForeground;
+    onBackground.Register(PlatformLib::System::Get()->m_BackgroundEvent,
+                          Qv::Delegate<void()>::create<LifecycleCounter, &LifecycleCounter::add>(&background));
+    onForeground.Register(PlatformLib::System::Get()->m_ForegroundEvent,
+                          Qv::Delegate<void()>::create<LifecycleCounter, &LifecycleCounter::add>(&foreground));
+    installWindowEvents();
+    // Two minimises enter the background once; a restore leaves it once.
+    Qv::handleDisplayEvent(windowEvent(SDL_WINDOWEVENT_MINIMIZED));
+    Qv::handleDisplayEvent(windowEvent(SDL_WINDOWEVENT_MINIMIZED));
+    EXPECT_TRUE(Qv::isWindowMinimised());
+    Qv::handleDisplayEvent(windowEvent(SDL_WINDOWEVENT_RESTORED));
+    Qv::handleDisplayEvent(windowEvent(SDL_WINDOWEVENT_EXPOSED));
+    EXPECT_FALSE(Qv::isWindowMinimised());
+    EXPECT_EQ(s_Backgrounds, 1);
+    EXPECT_EQ(s_Foregrounds, 1);
+    // A size change is a rotation: the next tick refreshes the orientation.
+    oriChanged = true;
+    Qv::handleDisplayEvent(windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED));
+    EXPECT_FALSE(oriChanged);
+    // The window's close tells the termination; the program's end does not
+    // tell it again.
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    Qv::handleDisplayEvent(quit);
+    applicationTerminates();
+    Qv::setQuitRequested(false);
+    int destroyed = 0;
+    for (const Qv::String& call : Standins::recordedCalls())
+        destroyed += std::string(call.chars(), size_t(call.length())) == "cAppleRankingSystemHandler::Destroy";
+    EXPECT_EQ(destroyed, 1);
+    // Without a close the program's end tells it.
+    Standins::clearRecordedCalls();
+    installWindowEvents();
+    applicationTerminates();
+    destroyed = 0;
+    for (const Qv::String& call : Standins::recordedCalls())
+        destroyed += std::string(call.chars(), size_t(call.length())) == "cAppleRankingSystemHandler::Destroy";
+    EXPECT_EQ(destroyed, 1);
+}
