@@ -310,7 +310,7 @@ TEST_F(TableInfoHolderTest, AnInstalledTableWithAPreview)
     EXPECT_EQ(table->state, cTableInfoBase::kInStore);
     EXPECT_FALSE(table->hasLocalData);
     EXPECT_EQ(table->GetIconTextureUnlocked(), m_icon);
-    EXPECT_EQ(table->GetRequiredAppVersion(), 0);
+    EXPECT_EQ(table->GetRequiredAppVersion(), 1) << "the preview's default";
     changed.Unregister();
 }
 

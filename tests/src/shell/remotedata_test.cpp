@@ -430,6 +430,24 @@ TEST_F(RemoteHandler, TheTitleConfigurationFollowsTheOfferSets)
     game.m_PreviewTableInfos.removeAll();
 }
 
+TEST_F(RemoteHandler, WithoutItsFilesTheTitleConfigurationKeepsItsDefaultsAndFollowsChanges)
+{
+    cGameConfig game;
+    game.Init();
+    EXPECT_EQ(game.AppVersion, cGameConfig::InitAppVersion);
+    EXPECT_EQ(game.FacebookAppID, ~Qv::u64(0));
+    EXPECT_EQ(game.MinDisplayWidth, 1024);
+    EXPECT_EQ(game.m_PreviewTableInfos.getCount(), 0);
+    game.m_PreviewTableInfos.add(new cPreviewTableInfo());
+    game.m_PreviewTableInfos.last()->ContextID = 3;
+    std::vector<Qv::u8> bytes = package(samplePackage(2));
+    gVOZHandler.CreateFromBuffer(bytes.data(), int(bytes.size()));
+    ASSERT_EQ(game.m_PreviewTableInfos[0]->OfferIDs.getCount(), 1) << "the data-changed event refreshed the offers";
+    EXPECT_EQ(game.m_PreviewTableInfos[0]->OfferIDs[0].ID, "t3");
+    gVOZHandler.Clear();
+    gVOZHandler.m_Version = -1;
+}
+
 TEST_F(RemoteHandler, ABadCachedPackageIsSetAsideAndTheProgramRunsOn)
 {
     const Qv::String library = getLibraryPath();
