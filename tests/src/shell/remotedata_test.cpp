@@ -3,16 +3,25 @@
 // checks and applies packages.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Process/PlatformLib/Net/UrlDriver.h"
+#include "Process/PlatformLib/ProcessManager.h"
 #include "applet.h"
 #include "bundle_definition.h"
 #include "game_config.h"
+#include "game_flow.h"
 #include "platform_glue.h"
 #include "preview_table_info.h"
 #include "qvpackwriter.h"
+#include "voz_download.h"
 #include "voz_handler.h"
 
 #include "GUI/RTISystem/ConfigSerializer.h"
@@ -20,7 +29,10 @@
 #include "Standins/GameServerTelemetry.h"
 #include "_linux/datafolder.h"
 #include "base/config.h"
+#include "base/crc32.h"
+#include "render/flowmanager.h"
 #include "support/logcapture.h"
+#include "support/net/testserver.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -471,6 +483,276 @@ TEST_F(RemoteHandler, ABadCachedPackageIsSetAsideAndTheProgramRunsOn)
     EXPECT_EQ(m_handler.m_PreviewTableInfos[0]->ContextID, 5);
     std::filesystem::remove(cached);
     std::filesystem::remove(cached + ".bad");
+}
+
+// ---------------------------------------------------------------------------
+// The download
+
+std::string le32(Qv::u32 value)
+{
+    std::string bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes += char((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+std::string asText(const std::vector<Qv::u8>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string replyHeader(const char* status, const std::vector<Qv::u8>& package, int version, Qv::u32 crcChange = 0)
+{
+    return std::string("status = ") + status + "\nsize = " + std::to_string(package.size()) +
+           "\ncrc = " + std::to_string(Qv::crc32(package.data(), Qv::s32(package.size())) + crcChange) +
+           "\nversion = " + std::to_string(version) + "\n";
+}
+
+std::string replyBody(const std::string& header, const std::string& packageBytes, Qv::u32 magic = VOZDownloader::Magic)
+{
+    return le32(magic) + le32(Qv::u32(header.size())) + header + packageBytes;
+}
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Stands on the flow while a change is under way.
+class StillObject : public GameFlowObject {
+public:
+    Qv::s32 addTo(Qv::LoadRepository&) override { return 0; }
+    void initialize(Qv::UploadRepository&) override {}
+    void removeFrom() override {}
+    void destroy() override {}
+    void process(float) override {}
+    void render(Qv::Graphics&) override {}
+};
+
+constexpr const char* kEndpoint = "/iOS_tov_kor2/VOZData/";
+
+class RemoteDownload : public RemoteHandler {
+protected:
+    void SetUp() override
+    {
+        RemoteHandler::SetUp();
+        const Qv::String library = getLibraryPath();
+        m_cached = std::string(library.chars(), size_t(library.length())) + "/VOZData.qvp";
+        m_partial = m_cached + ".tmp";
+        removeFiles();
+        m_server = std::make_unique<zztest::TestServer>(true);
+        ASSERT_TRUE(m_server->isRunning());
+        SetVOZDataAddress(Qv::PureString(m_server->origin().c_str()));
+        cUrlDriver::Get().SetCaFile(Qv::PureString(m_server->caFile().c_str()));
+    }
+    void TearDown() override
+    {
+        SetVOZDataAddress(Qv::PureString());
+        cUrlDriver::Get().CancelAll();
+        cUrlDriver::Get().SetCaFile(Qv::PureString());
+        gameFlow.setFlowManager(nullptr);
+        removeFiles();
+        gVOZHandler.Clear();
+        RemoteHandler::TearDown();
+    }
+    void removeFiles()
+    {
+        std::filesystem::remove(m_cached);
+        std::filesystem::remove(m_partial);
+        std::filesystem::remove(m_cached + ".bad");
+    }
+    void serve(const std::string& body, long cutAfter = -1, bool bytewise = false)
+    {
+        zztest::ScriptedReply reply;
+        reply.headers.emplace_back("Content-Type", "application/octet-stream");
+        reply.body = body;
+        reply.cutAfter = cutAfter;
+        reply.bytewise = bytewise;
+        m_server->script(kEndpoint, reply);
+    }
+    // Steps the processes (as each frame does) until the check has ended.
+    static bool settle(cUpdateVOZDataProcess& process)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
+            PlatformLib::gProcessManager.Update();
+            if (process.GetState() == PlatformLib::eProcessState::Finished)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+    PlatformLib::PPtr<cUpdateVOZDataProcess> check(int version)
+    {
+        PlatformLib::PPtr<cUpdateVOZDataProcess> process = cUpdateVOZDataProcess::Create(version);
+        EXPECT_TRUE(process);
+        if (process)
+            EXPECT_TRUE(settle(*process));
+        return process;
+    }
+
+    std::unique_ptr<zztest::TestServer> m_server;
+    std::string m_cached;
+    std::string m_partial;
+};
+
+TEST_F(RemoteDownload, ANewerPackageResumesAfterACutAndIsAppliedBetweenFlowChanges)
+{
+    ASSERT_TRUE(apply(samplePackage(1)));
+    const int changesBefore = m_changed;
+    const std::vector<Qv::u8> next = package(samplePackage(2));
+    const std::string header = replyHeader("newVersion", next, 2);
+    const std::string whole = replyBody(header, asText(next));
+    const long cut = long(8 + header.size() + 100);
+    serve(whole, cut);
+
+    m_handler.m_NextCheckTime = 0.0f;
+    m_handler.Update(0.0f);
+    ASSERT_TRUE(m_handler.m_UpdateProcess);
+    ASSERT_TRUE(settle(*m_handler.m_UpdateProcess));
+    EXPECT_TRUE(m_handler.m_UpdateProcess->HasError()) << "a cut reply is a failed check";
+    m_handler.Update(0.0f);
+    EXPECT_FALSE(m_handler.m_UpdateProcess);
+    EXPECT_EQ(m_handler.m_Version, 1);
+    EXPECT_EQ(m_changed, changesBefore);
+    EXPECT_EQ(fileText(m_partial), asText(next).substr(0, 100)) << "the bytes received stay for the next check";
+
+    // The next check asks for the rest; the reply arrives during a flow
+    // change and is applied only once the change is over.
+    serve(replyBody(header, asText(next).substr(100)));
+    Qv::FlowManager flow;
+    gameFlow.setFlowManager(&flow);
+    flow.change(*new StillObject());
+    ASSERT_TRUE(gameFlow.isChanging());
+    m_handler.m_NextCheckTime = 0.0f;
+    m_handler.Update(0.0f);
+    ASSERT_TRUE(m_handler.m_UpdateProcess);
+    ASSERT_TRUE(settle(*m_handler.m_UpdateProcess));
+    m_handler.Update(0.0f);
+    EXPECT_TRUE(m_handler.m_UpdateProcess) << "held while the flow changes";
+    EXPECT_EQ(m_handler.m_Version, 1);
+    EXPECT_EQ(m_changed, changesBefore);
+    Qv::s32 result = Qv::FlowManager::Result_Changing;
+    while (result == Qv::FlowManager::Result_Changing)
+        result = flow.process();
+    m_handler.Update(0.0f);
+    EXPECT_FALSE(m_handler.m_UpdateProcess);
+    EXPECT_EQ(m_handler.m_Version, 2);
+    EXPECT_EQ(m_changed, changesBefore + 2);
+    EXPECT_EQ(m_handler.m_PreviewTableInfos.getCount(), 2);
+    flow.endCurrent();
+    gameFlow.setFlowManager(nullptr);
+
+    EXPECT_EQ(fileText(m_cached), asText(next));
+    EXPECT_FALSE(std::filesystem::exists(m_partial));
+    const auto requests = m_server->requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].path, kEndpoint);
+    EXPECT_EQ(requests[0].headers.at("Content-Type"), "application/octet-stream");
+    EXPECT_EQ(requests[0].body, "{\n\"version\": 1,\n\"offset\": 0\n}\n");
+    EXPECT_EQ(requests[1].body, "{\n\"version\": 1,\n\"offset\": 100\n}\n");
+}
+
+TEST_F(RemoteDownload, ReplyModes)
+{
+    const std::vector<Qv::u8> good = package(samplePackage(2));
+    Members unchecked = samplePackage(2);
+    unchecked.erase(unchecked.begin() + 1); // no dlc_servers.txt
+    const std::vector<Qv::u8> invalid = package(unchecked);
+    Members unknown = samplePackage(2);
+    unknown[2].second = "X = { Class = cNoSuchClass }\n";
+    const std::vector<Qv::u8> unknownClass = package(unknown);
+    const std::vector<Qv::u8> same = package(samplePackage(1));
+    // The start of the package, as an earlier cut check left it.
+    const std::string leftover = asText(good).substr(0, 10);
+
+    struct Case {
+        const char* what;
+        std::string body;
+        bool bytewise;
+        bool leftover;     // a partial file from an earlier check
+        bool failed;       // the process ends with an error
+        int partialAfter;  // the partial file's size afterwards, -1 gone
+        bool cached;       // the package moved into place (and is the data)
+    };
+    const Case cases[] = {
+        {"a newer package", replyBody(replyHeader("newVersion", good, 2), asText(good)), false, false, false, -1, true},
+        {"the header in 1-byte pieces", replyBody(replyHeader("newVersion", good, 2), asText(good)), true, false, false,
+         -1, true},
+        {"noNewVersion", replyBody("status = noNewVersion\n", ""), false, true, false, -1, false},
+        {"a package that is not newer", replyBody(replyHeader("newVersion", same, 1), asText(same)), false, false, false,
+         -1, false},
+        {"wrong magic", replyBody(replyHeader("newVersion", good, 2), asText(good), 0x12345678u), false, true, true,
+         int(leftover.size()), false},
+        {"bad CRC", replyBody(replyHeader("newVersion", good, 2, 1), asText(good)), false, false, true, -1, false},
+        {"shorter than its size", replyBody(replyHeader("newVersion", good, 2), asText(good).substr(0, 50)), false, false,
+         true, -1, false},
+        {"header length 0", replyBody("", asText(good)), false, false, true, -1, false},
+        {"a header over 64 KiB",
+         replyBody(replyHeader("newVersion", good, 2) + std::string(64 * 1024, ' '), asText(good).substr(10)), false,
+         true, true,
+         -1, false},
+        {"an unknown status", replyBody("status = maybe\n", ""), false, true, true, -1, false},
+        {"a package failing validation", replyBody(replyHeader("newVersion", invalid, 2), asText(invalid)), false,
+         false, true, -1, false},
+        {"an object of an unknown class",
+         replyBody(replyHeader("newVersion", unknownClass, 2), asText(unknownClass)), false, false, true, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        removeFiles();
+        if (c.leftover)
+            ASSERT_TRUE(QvpTool::writeWholeFile(m_partial, std::vector<Qv::u8>(leftover.begin(), leftover.end())));
+        serve(c.body, -1, c.bytewise);
+        PlatformLib::PPtr<cUpdateVOZDataProcess> process = check(1);
+        ASSERT_TRUE(process);
+        EXPECT_EQ(process->HasError(), c.failed);
+        if (c.partialAfter < 0)
+            EXPECT_FALSE(std::filesystem::exists(m_partial));
+        else
+            EXPECT_EQ(fileText(m_partial), leftover.substr(0, size_t(c.partialAfter)));
+        EXPECT_EQ(std::filesystem::exists(m_cached), c.cached);
+        EXPECT_EQ(bool(process->GetData()), c.cached);
+        EXPECT_EQ(process->GetNewVersion(), c.cached ? 2 : 1);
+        if (c.cached) {
+            EXPECT_EQ(fileText(m_cached), asText(good));
+            EXPECT_EQ(process->GetData()->GetLength(), int(good.size()));
+        }
+    }
+}
+
+// No request leaves without an https address whose certificate checks out.
+TEST_F(RemoteDownload, WithoutATrustedHttpsAddressNothingIsSent)
+{
+    const std::vector<Qv::u8> good = package(samplePackage(2));
+    serve(replyBody(replyHeader("newVersion", good, 2), asText(good)));
+
+    SetVOZDataAddress(Qv::PureString());
+    EXPECT_FALSE(cUpdateVOZDataProcess::Create(1)) << "no address";
+
+    zztest::TestServer plain(false);
+    ASSERT_TRUE(plain.isRunning());
+    zztest::ScriptedReply reply;
+    reply.body = replyBody(replyHeader("newVersion", good, 2), asText(good));
+    plain.script(kEndpoint, reply);
+    SetVOZDataAddress(Qv::PureString(plain.origin().c_str()));
+    {
+        zztest::LogCapture log(log_remote);
+        EXPECT_FALSE(cUpdateVOZDataProcess::Create(1)) << "a plain http address";
+        EXPECT_EQ(log.countContaining("https"), 1);
+    }
+    EXPECT_TRUE(plain.requests().empty());
+
+    SetVOZDataAddress(Qv::PureString(m_server->origin().c_str()));
+    cUrlDriver::Get().SetCaFile(Qv::PureString());
+    PlatformLib::PPtr<cUpdateVOZDataProcess> process = check(1);
+    ASSERT_TRUE(process);
+    EXPECT_TRUE(process->HasError()) << "an untrusted certificate";
+    EXPECT_FALSE(process->GetData());
+    EXPECT_TRUE(m_server->requests().empty());
+    EXPECT_FALSE(std::filesystem::exists(m_cached));
 }
 
 } // namespace
