@@ -8,7 +8,8 @@
 #include "applet.h"
 #include "Standins/GameShell.h"
 #include "platform_glue.h"
-#include "Standins/PreviewTableInfo.h"
+#include "voz_handler.h"
+#include "game_config.h"
 #include "string_table.h"
 #include "user_profile.h"
 #include "base/delegate.h"
@@ -257,7 +258,7 @@ bool cTableInfoBase::IsRealGroup() const
     return count > 1;
 }
 
-const cPreviewOffer* cTableInfoBase::GetOfferID(int kind) const
+const sOfferID* cTableInfoBase::GetOfferID(int kind) const
 {
     if (preview)
         return preview->GetOfferID(kind);
@@ -266,7 +267,7 @@ const cPreviewOffer* cTableInfoBase::GetOfferID(int kind) const
     return set >= 0 ? remote.GetOfferIDSet(set).GetOfferID(kind) : nullptr;
 }
 
-const cPreviewOffer* cTableInfoBase::GetOfferIDAt(int index) const
+const sOfferID* cTableInfoBase::GetOfferIDAt(int index) const
 {
     return preview ? preview->GetOfferIDAt(index) : nullptr;
 }
@@ -577,7 +578,7 @@ Qv::SharedPointer<cTableInfoBase> cTableInfoHolder::FindTableInfoPtrBySKU(const 
     if (productId.isEmpty())
         return Qv::SharedPointer<cTableInfoBase>();
     for (const Qv::SharedPointer<cTableInfoBase>& entry : entries)
-        if (const cPreviewOffer* offer = entry->GetOfferID(1); offer && offer->ID == productId)
+        if (const sOfferID* offer = entry->GetOfferID(1); offer && offer->ID == productId)
             return entry;
     return Qv::SharedPointer<cTableInfoBase>();
 }

@@ -14,7 +14,7 @@
 #include "table_info.h"
 
 class cPreviewTableInfo;
-struct cPreviewOffer;
+struct sOfferID;
 
 class cTableInfoBase : public Qv::VSharedObject {
 public:
@@ -65,8 +65,8 @@ public:
     Qv::s32 GetGUIIndex() const { return IsGroup() || IsFullVersion() ? guiIndex : guiIndex + 2048; }
     // The offer of the kind: the preview's, else the remote data package's
     // offer-id set of the context id; null when none.
-    const cPreviewOffer* GetOfferID(int kind) const;
-    const cPreviewOffer* GetOfferIDAt(int index) const;
+    const sOfferID* GetOfferID(int kind) const;
+    const sOfferID* GetOfferIDAt(int index) const;
     int GetOfferIDSize() const;
     Qv::Ucs2 GetName() const;
     Qv::Ucs2 GetDescription() const;

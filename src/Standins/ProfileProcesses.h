@@ -14,6 +14,10 @@
 #include "base/purestring.h"
 #include "base/qvstring.h"
 
+namespace Qv {
+class FileSystem;
+}
+
 namespace Standins {
 // The folder of "profile.dat" (the documents folder); the profile sets it
 // before its first load, tests set their own.
@@ -83,6 +87,15 @@ public:
     // No advertisement is ever shown here, unless a test says so.
     bool IsInterstitialAdOnProgress() const { return m_Interstitial; }
     void SetInterstitialForTest(bool on) { m_Interstitial = on; }
+    // Its configuration from the remote data ("AdSystem.cfg"): the name of
+    // the last file it was given and how often.
+    void LoadFrom(const Qv::PureString& fileName, Qv::FileSystem*)
+    {
+        m_LastFile = fileName;
+        ++m_LoadCount;
+    }
+    Qv::String m_LastFile;
+    int m_LoadCount = 0;
 
 private:
     bool m_Interstitial = false;

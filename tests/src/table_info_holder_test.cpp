@@ -9,7 +9,8 @@
 #include <string>
 
 #include "applet.h"
-#include "Standins/PreviewTableInfo.h"
+#include "game_config.h"
+#include "voz_handler.h"
 #include "Standins/ProfileProcesses.h"
 #include "Standins/StandinCalls.h"
 #include "user_profile.h"
@@ -21,6 +22,13 @@
 #include "table_info_holder.h"
 
 namespace {
+
+void clearPreviews(Qv::DynamicArray<cPreviewTableInfo*>& list)
+{
+    list.deleteAll();
+    list.removeAll();
+}
+
 
 TableInfo record(Qv::s32 contextId, Qv::s32 guiIndex = -1, Qv::s8 skinOf = -1, bool base = false)
 {
@@ -47,8 +55,9 @@ protected:
     void TearDown() override
     {
         eraseTableInfo(tableInfo);
-        cGameConfig::Get().m_PreviewTableInfos.Clear();
-        VOZHandler::Get().m_PreviewTableInfos.Clear();
+        clearPreviews(cGameConfig::Get().m_PreviewTableInfos);
+        clearPreviews(VOZHandler::Get().m_PreviewTableInfos);
+        VOZHandler::Get().m_OfferIDSets.deleteAll();
         VOZHandler::Get().m_OfferIDSets.removeAll();
         for (int id : {1, 2, 3, 10, 11, 20, 21, 22, 30, 31})
             userProfile.tableNodeAlt(id).Reset();
@@ -62,7 +71,8 @@ protected:
     // and a store offer.
     cPreviewTableInfo& preview(Qv::s32 contextId, Qv::s32 guiIndex = 0)
     {
-        cPreviewTableInfo& p = VOZHandler::Get().m_PreviewTableInfos.Add();
+        VOZHandler::Get().m_PreviewTableInfos.add(new cPreviewTableInfo());
+        cPreviewTableInfo& p = *VOZHandler::Get().m_PreviewTableInfos.last();
         p.ContextID = contextId;
         p.GUIIndex = guiIndex;
         p.Announced = true;
@@ -278,11 +288,11 @@ TEST_F(TableInfoHolderTest, AnInstalledTableWithAPreview)
     ASSERT_EQ(ids.getCount(), 2);
     EXPECT_EQ(ids[1], 11);
     EXPECT_EQ(holder.FindTableInfoPtrByContextID(11)->GetRequiredAppVersion(), 70);
-    EXPECT_EQ(holder.FindTableInfoPtrByContextID(11)->GetSkinColor2()[2], 1.0f);
+    EXPECT_EQ(holder.FindTableInfoPtrByContextID(11)->GetSkinColor2()[2], 140.0f / 255.0f);
 
     // New remote data without this table's preview: the installed table keeps
     // its state and takes its own menu order back; the other is unavailable.
-    VOZHandler::Get().m_PreviewTableInfos.Clear();
+    clearPreviews(VOZHandler::Get().m_PreviewTableInfos);
     preview(11, 3).Announced = false;
     VOZHandler::Get().m_DataChanged.Trigger();
     EXPECT_EQ(announced, 2);
@@ -291,7 +301,7 @@ TEST_F(TableInfoHolderTest, AnInstalledTableWithAPreview)
     EXPECT_EQ(holder.FindTableInfoPtrByContextID(11)->state, cTableInfoBase::kNotAnnounced);
 
     // The package deleted: the entry follows its preview again.
-    VOZHandler::Get().m_PreviewTableInfos.Clear();
+    clearPreviews(VOZHandler::Get().m_PreviewTableInfos);
     preview(10, 7);
     VOZHandler::Get().m_DataChanged.Trigger();
     eraseTableInfo(tableInfo);
@@ -300,7 +310,7 @@ TEST_F(TableInfoHolderTest, AnInstalledTableWithAPreview)
     EXPECT_EQ(table->state, cTableInfoBase::kInStore);
     EXPECT_FALSE(table->hasLocalData);
     EXPECT_EQ(table->GetIconTextureUnlocked(), m_icon);
-    EXPECT_EQ(table->GetRequiredAppVersion(), 0);
+    EXPECT_EQ(table->GetRequiredAppVersion(), 1) << "the preview's default";
     changed.Unregister();
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Standins/PreviewTableInfo.h"
+#include "preview_table_info.h"
 #include "Standins/StandinCalls.h"
 #include "app_events.h"
 #include "platform_glue.h"

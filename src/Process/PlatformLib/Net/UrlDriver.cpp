@@ -35,6 +35,7 @@ struct cUrlDriver::Impl {
         Reply reply;
         bool keepBody = false;
         long long bodyLimit = 0;
+        std::function<bool(const char*, size_t)> onData;
         char errorBuffer[CURL_ERROR_SIZE] = {};
     };
 
@@ -42,6 +43,8 @@ struct cUrlDriver::Impl {
     {
         Transfer& transfer = *static_cast<Transfer*>(user);
         const size_t bytes = size * count;
+        if (transfer.onData)
+            return transfer.onData(data, bytes) ? bytes : 0;
         if (!transfer.keepBody)
             return bytes;
         if (static_cast<long long>(transfer.reply.body.size() + bytes) > transfer.bodyLimit) {
@@ -108,6 +111,7 @@ unsigned cUrlDriver::Start(const Request& request, Finished finished)
     transfer->finished = std::move(finished);
     transfer->keepBody = request.keepBody;
     transfer->bodyLimit = request.bodyLimit;
+    transfer->onData = request.onData;
     transfer->body = request.body;
     if (request.noCache) {
         transfer->headers = curl_slist_append(transfer->headers, "Cache-Control: no-cache");
@@ -136,7 +140,7 @@ unsigned cUrlDriver::Start(const Request& request, Finished finished)
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
     }
-    if (request.keepBody)
+    if (request.keepBody && !request.onData)
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.bodyLimit));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::receive);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer);

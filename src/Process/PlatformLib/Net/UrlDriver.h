@@ -33,6 +33,10 @@ public:
         // transfer and nothing of it is kept.
         bool keepBody = false;
         long long bodyLimit = 0;
+        // Receives the reply's body piece by piece as it arrives (instead of
+        // keeping it); false ends the transfer, which then reports a write
+        // error. It must not start or cancel transfers.
+        std::function<bool(const char* data, size_t size)> onData;
     };
     struct Reply {
         long status = 0; // the HTTP status, 0 when none came

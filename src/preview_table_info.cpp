@@ -1,0 +1,423 @@
+#include "preview_table_info.h"
+
+#include "applet.h"
+#include "game_config.h"
+#include "owned_rti_property.h"
+#include "table_path.h"
+
+#include "GUI/RTISystem/ConfigSerializer.h"
+#include "GUI/RTISystem/RTIProperty.h"
+#include "base/bigtime.h"
+#include "base/config.h"
+#include "base/filesystem.h"
+#include "base/format.h"
+#include "base/log.h"
+#include "render/bitmaploader.h"
+#include "render/bitmaprepository.h"
+#include "render/texture.h"
+
+Qv::Log log_remote(Qv::log, Qv::PureString("remote"), Qv::LogNotice);
+
+namespace {
+
+int gOfferItemsRefused = 0;
+
+constexpr float kGrey = 140.0f / 255.0f;
+
+void colorFromInt(int v, float* rgb)
+{
+    rgb[0] = float((v >> 16) & 0xFF) / 255.0f;
+    rgb[1] = float((v >> 8) & 0xFF) / 255.0f;
+    rgb[2] = float(v & 0xFF) / 255.0f;
+}
+
+template<int N>
+void setInlineName(Qv::EmbeddedString<N>& target, const Qv::PureString& name, const char* key)
+{
+    if (name.length() > N)
+        log_remote.log_(Qv::LogWarning, "%n: the name is longer than %n bytes and is cut", Qv::PureString(key), N);
+    target.set(name.length() > N ? name.sub(0, N) : name);
+}
+
+} // namespace
+
+void logRefusedObjectReference(const Qv::PureString& property, const Qv::PureString& path)
+{
+    log_remote.log_(Qv::LogWarning, "%n: the reference %n is left out (only inline objects are taken)", property,
+                    path);
+}
+
+const sOfferID* findOfferOfKind(const Qv::DynamicArray<sOfferID>& offers, eOfferIDTypeList kind)
+{
+    for (const sOfferID& offer : offers)
+        if (offer.Type == kind)
+            return &offer;
+    return nullptr;
+}
+
+int offerItemsRefused()
+{
+    return gOfferItemsRefused;
+}
+
+bool readOfferIDList(const Qv::ConfigNode& node, cConfigSerializer* serializer, Qv::DynamicArray<sOfferID>& offers)
+{
+    Qv::String key;
+    key.format("OfferIDs_%n", gGameConfig.TitleID);
+    if (node.name != key)
+        return false;
+    for (Qv::s32 i = 0; i < node.value.getCount(); ++i) {
+        const Qv::Config* item = node.value[i].getStruct();
+        if (!item)
+            continue;
+        const Qv::ConfigNode* type = item->findNode(Qv::PureString("Type"));
+        const Qv::ConfigNode* id = item->findNode(Qv::PureString("ID"));
+        int typeValue = 0;
+        bool typeOk = false;
+        if (type) {
+            const Qv::PureString text = serializer ? serializer->GetValue(type->value).getText() : type->value.getText();
+            typeOk = text.isS32();
+            if (typeOk)
+                typeValue = text.asS32();
+        }
+        if (!typeOk || !id || !id->value.isText()) {
+            ++gOfferItemsRefused;
+            log_remote.log_(Qv::LogError, "%n: offer item %n has no valid \"Type\" and \"ID\"; it is left out", key,
+                            i);
+            continue;
+        }
+        sOfferID& offer = offers.add();
+        offer.Type = typeValue;
+        offer.ID = id->value.getText();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Dates
+
+RTI_DEFINE_CLASS(cDate)
+
+void cDate::InitClass(cClassRTIBase* rti, cDate* p)
+{
+    rti->AddProperty(RTIProperty("Year", &p->Year));
+    rti->AddProperty(RTIProperty("Month", &p->Month));
+    rti->AddProperty(RTIProperty("Day", &p->Day));
+}
+
+int compareDay(int year, int month, int day, const cDate& date)
+{
+    if (year != date.Year)
+        return year < date.Year ? -1 : 1;
+    if (month != date.Month)
+        return month < date.Month ? -1 : 1;
+    if (day != date.Day)
+        return day < date.Day ? -1 : 1;
+    return 0;
+}
+
+void todayUtc(int& year, int& month, int& day)
+{
+    Qv::BigTime now;
+    now.setToUtcTime();
+    Qv::DateTime date;
+    date.set(now);
+    year = date.getYear();
+    month = date.getMonth();
+    day = date.getDay();
+}
+
+// ---------------------------------------------------------------------------
+// Names and textures from outside data
+
+bool isPlainResourceName(const Qv::PureString& name)
+{
+    const Qv::s32 bar = name.lastIndexOf(Qv::PureString("|", 1));
+    if (bar < 0)
+        return isPlainTableFileName(name);
+    return isPlainTableFileName(name.sub(0, bar)) && isPlainTableFileName(name.sub(bar + 1));
+}
+
+bool bindNamedTexture(cGUIQVTexture& texture, const Qv::PureString& name, Qv::FileSystem* fileSystem,
+                      const Qv::PureString& record)
+{
+    texture.Destroy();
+    if (name.isEmpty())
+        return false;
+    if (!isPlainResourceName(name)) {
+        log_remote.log_(Qv::LogWarning, "%n: the texture name %n is not a plain file name; no texture", record, name);
+        return false;
+    }
+    const Qv::s32 slot = Qv::bitmapRepository.findTexture(name);
+    if (slot >= 0 && Qv::bitmapRepository.texture(slot)) {
+        texture.Set(Qv::bitmapRepository.texture(slot));
+        return true;
+    }
+    Qv::FileSystem* source = nullptr;
+    Qv::String path;
+    if (fileSystem && fileSystem->exists(name)) {
+        source = fileSystem;
+        path = name;
+    } else {
+        path.format("%n%n", gApplet.GetGameDataPath(), name);
+        if (Qv::fileSystem->exists(path))
+            source = Qv::fileSystem;
+    }
+    if (!source) {
+        log_remote.log_(Qv::LogNotice, "%n: no texture file %n", record, name);
+        return false;
+    }
+    Qv::Texture* loaded = nullptr;
+    if (Qv::InputStream* stream = source->eopen(path)) {
+        loaded = Qv::BitmapLoader::sloadTexture(*stream, nullptr, nullptr);
+        source->close(*stream);
+    }
+    if (!loaded) {
+        log_remote.log_(Qv::LogWarning, "%n: %n is not a texture; no texture", record, name);
+        return false;
+    }
+    loaded->setName(name);
+    Qv::bitmapRepository.add(*loaded, true);
+    texture.Set(loaded);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Preview tables
+
+cPreviewTableInfoClass cPreviewTableInfo::s_ClassRTI(Qv::PureString("cPreviewTableInfo"),
+                                                     &RTIInitClassOf<cPreviewTableInfo>,
+                                                     &cPreviewTableInfo::CreateObject,
+                                                     &cPreviewTableInfo::DestroyObject);
+cClassRTIBase* cPreviewTableInfo::GetClass() const { return &s_ClassRTI; }
+cObjectPtr cPreviewTableInfo::CreateObject() { return cObjectPtr(new cPreviewTableInfo, &s_ClassRTI); }
+void cPreviewTableInfo::DestroyObject(cObjectPtr& object)
+{
+    if (object.m_Object)
+        delete static_cast<cPreviewTableInfo*>(object.m_Object);
+    object = cObjectPtr();
+}
+
+void cPreviewTableInfoClass::SerializeFrom(cObjectPtr object, const Qv::ConfigValue& value, bool subObjectPaths,
+                                           cConfigSerializer* serializer)
+{
+    tClassRTI::SerializeFrom(object, value, subObjectPaths, serializer);
+    if (cPreviewTableInfo* record = object.Cast<cPreviewTableInfo>())
+        record->PostSerialize(serializer);
+}
+
+void cPreviewTableInfoClass::SerializeCustom(cObjectPtr object, const Qv::ConfigNode& node,
+                                             cConfigSerializer* serializer)
+{
+    if (cPreviewTableInfo* record = object.Cast<cPreviewTableInfo>())
+        record->SerializeCustom(node, serializer);
+}
+
+void cPreviewTableInfo::InitClass(cClassRTIBase* rti, cPreviewTableInfo* p)
+{
+    rti->AddProperty(RTIProperty("PLTID", &p->PLTID));
+    rti->AddProperty(RTIProperty("ContextID", &p->ContextID));
+    rti->AddProperty(RTIProperty("GroupID", &p->GroupID));
+    rti->AddProperty(RTIProperty("GUIIndex", &p->GUIIndex));
+    rti->AddProperty(RTISetterProperty("GuiCategory", p, &cPreviewTableInfo::SetGuiCategory));
+    rti->AddProperty(RTISetterProperty("IconTexture", p, &cPreviewTableInfo::SetIconTexture));
+    rti->AddProperty(RTISetterProperty("IconTextureUnlocked", p, &cPreviewTableInfo::SetIconTextureUnlocked));
+    rti->AddProperty(RTIProperty("PackBackgroundTexture", &p->PackBackgroundTexture));
+    rti->AddProperty(RTIProperty("PackTrailerTexture", &p->PackTrailerTexture));
+    rti->AddProperty(RTIProperty("NameKey", &p->NameKey));
+    rti->AddProperty(RTIProperty("DescriptionKey", &p->DescriptionKey));
+    rti->AddProperty(RTIProperty("PackageName", &p->PackageName));
+    rti->AddProperty(RTIProperty("PackageID", &p->PackageName));
+    rti->AddProperty(RTIProperty("FileName", &p->FileName));
+    rti->AddProperty(RTIProperty("PackageKey", &p->PackageKey));
+    rti->AddProperty(RTIProperty("PackageDesc", &p->PackageDesc));
+    rti->AddProperty(RTIProperty("PackageDescNoToken", &p->PackageDescNoToken));
+    rti->AddProperty(RTIProperty("BuyPopupKey", &p->BuyPopupKey));
+    rti->AddProperty(RTIProperty("UpdatetoVersion", &p->UpdatetoVersion));
+    rti->AddProperty(RTIProperty("AllTimeLBID", &p->AllTimeLBID));
+    rti->AddProperty(RTIProperty("WeeklyLBID", &p->WeeklyLBID));
+    rti->AddProperty(RTIProperty("MultiLBID", &p->MultiLBID));
+    rti->AddProperty(RTIProperty("ExtraLBID", &p->ExtraLBID));
+    rti->AddProperty(RTIProperty("FreeTable", &p->FreeTable));
+    rti->AddProperty(RTIProperty("Hidden", &p->Hidden));
+    rti->AddProperty(RTIProperty("ComingSoon", &p->ComingSoon));
+    rti->AddProperty(RTIProperty("CustomSaleScreen", &p->CustomSaleScreen));
+    rti->AddProperty(RTIProperty("TrailerDisabled", &p->TrailerDisabled));
+    rti->AddProperty(RTIProperty("Announced", &p->Announced));
+    rti->AddProperty(RTISetterProperty("SkinColor1", p, &cPreviewTableInfo::SetSkinColor1));
+    rti->AddProperty(RTISetterProperty("SkinColor2", p, &cPreviewTableInfo::SetSkinColor2));
+    rti->AddProperty(RTIProperty("SkinPath", &p->SkinPath));
+    rti->AddProperty(RTIOwnedObjPtrProperty("New", &p->New));
+    rti->AddProperty(RTIProperty("RequiredAppVersion", &p->RequiredAppVersion));
+    rti->AddProperty(RTIProperty("DownloadDisabledKey", &p->DownloadDisabledKey));
+    rti->AddProperty(RTIProperty("DownloadSize", &p->DownloadSize));
+    rti->AddProperty(RTISetterProperty("CRC", p, &cPreviewTableInfo::SetCRC));
+    rti->AddProperty(RTIProperty("FeaturesKey", &p->FeaturesKey));
+    rti->AddProperty(RTIProperty("TrailerURL", &p->TrailerURL));
+    rti->AddProperty(RTIProperty("DLCServer", &p->DLCServer));
+    rti->AddProperty(RTIProperty("ShortName", &p->ShortName));
+    rti->AddProperty(RTIProperty("ComingSoonPopupKey", &p->ComingSoonPopupKey));
+    rti->AddProperty(RTIProperty("BaseTable", &p->BaseTable));
+    rti->AddProperty(RTISetterProperty("IsGroup", p, &cPreviewTableInfo::SetIsGroup));
+    rti->AddProperty(RTIProperty("SkinOfTable", &p->SkinOfTable));
+}
+
+cPreviewTableInfo::cPreviewTableInfo()
+{
+    for (int i = 0; i < 3; ++i)
+        SkinColor1[i] = SkinColor2[i] = kGrey;
+}
+
+cPreviewTableInfo::~cPreviewTableInfo()
+{
+    delete New;
+}
+
+const sOfferID* cPreviewTableInfo::GetOfferIDAt(int index) const
+{
+    return index >= 0 && index < OfferIDs.getCount() ? &OfferIDs[index] : nullptr;
+}
+
+bool cPreviewTableInfo::IsNew() const
+{
+    int year = 0, month = 0, day = 0;
+    todayUtc(year, month, day);
+    return IsNewOn(year, month, day);
+}
+
+bool cPreviewTableInfo::IsNewOn(int year, int month, int day) const
+{
+    return New && compareDay(year, month, day, *New) <= 0;
+}
+
+void cPreviewTableInfo::SetGuiCategory(int category)
+{
+    GuiCategory = category;
+    if (IsGroup)
+        ContextID = int(Qv::u32(category) << 24);
+}
+
+void cPreviewTableInfo::SetIsGroup(bool group)
+{
+    IsGroup = group;
+    if (group && GuiCategory != -1)
+        ContextID = int(Qv::u32(GuiCategory) << 24);
+}
+
+void cPreviewTableInfo::SetIconTexture(const Qv::String& name)
+{
+    setInlineName(m_IconTextureName, name, "IconTexture");
+}
+
+void cPreviewTableInfo::SetIconTextureUnlocked(const Qv::String& name)
+{
+    setInlineName(m_IconTextureUnlockedName, name, "IconTextureUnlocked");
+}
+
+void cPreviewTableInfo::SetSkinColor1(int color)
+{
+    colorFromInt(color, SkinColor1);
+}
+
+void cPreviewTableInfo::SetSkinColor2(int color)
+{
+    colorFromInt(color, SkinColor2);
+}
+
+void cPreviewTableInfo::SetCRC(const Qv::String& text)
+{
+    if (text.isU32() || text.isS32())
+        CRC = text.asU32();
+    else
+        log_remote.log_(Qv::LogWarning, "CRC: %n is no number; the value stays", text);
+}
+
+void cPreviewTableInfo::SerializeCustom(const Qv::ConfigNode& node, cConfigSerializer* serializer)
+{
+    readOfferIDList(node, serializer, OfferIDs);
+}
+
+void cPreviewTableInfo::PostSerialize(cConfigSerializer* serializer)
+{
+    Qv::FileSystem* fileSystem = serializer ? serializer->GetFileSystem() : nullptr;
+    Qv::String record;
+    record.format("cPreviewTableInfo %n", ContextID);
+    if (!bindNamedTexture(IconTexture, m_IconTextureName, fileSystem, record))
+        OfferIDs.removeAll();
+    if (GUIIndex == -1)
+        GUIIndex = ContextID;
+    if (!SkinPath.isEmpty()) {
+        if (isPlainResourceName(SkinPath)) {
+            Qv::String path;
+            path.format("%n%n", gApplet.GetGameDataPath(), SkinPath);
+            SkinPath = path;
+        } else {
+            log_remote.log_(Qv::LogWarning, "%n: the skin path %n is not a plain file name; no skin", record,
+                            SkinPath);
+            SkinPath = Qv::String();
+        }
+    }
+    bindNamedTexture(IconTextureUnlocked, m_IconTextureUnlockedName, fileSystem, record);
+}
+
+// ---------------------------------------------------------------------------
+// Offer-id sets
+
+cOfferIDSetClass cOfferIDSet::s_ClassRTI(Qv::PureString("cOfferIDSet"), &RTIInitClassOf<cOfferIDSet>,
+                                         &cOfferIDSet::CreateObject, &cOfferIDSet::DestroyObject);
+cClassRTIBase* cOfferIDSet::GetClass() const { return &s_ClassRTI; }
+cObjectPtr cOfferIDSet::CreateObject() { return cObjectPtr(new cOfferIDSet, &s_ClassRTI); }
+void cOfferIDSet::DestroyObject(cObjectPtr& object)
+{
+    if (object.m_Object)
+        delete static_cast<cOfferIDSet*>(object.m_Object);
+    object = cObjectPtr();
+}
+
+void cOfferIDSetClass::SerializeCustom(cObjectPtr object, const Qv::ConfigNode& node, cConfigSerializer* serializer)
+{
+    if (cOfferIDSet* set = object.Cast<cOfferIDSet>())
+        set->SerializeCustom(node, serializer);
+}
+
+void cOfferIDSet::InitClass(cClassRTIBase* rti, cOfferIDSet* p)
+{
+    rti->AddProperty(RTIProperty("ContextID", &p->ContextID));
+}
+
+void cOfferIDSet::SerializeCustom(const Qv::ConfigNode& node, cConfigSerializer* serializer)
+{
+    readOfferIDList(node, serializer, OfferIDs);
+}
+
+// ---------------------------------------------------------------------------
+// Tournaments
+
+RTI_DEFINE_CLASS(cTournamentInfo)
+
+void cTournamentInfo::InitClass(cClassRTIBase* rti, cTournamentInfo* p)
+{
+    rti->AddProperty(RTIProperty("TableContextID", &p->TableContextID));
+    rti->AddProperty(RTIProperty("LargeLBID", &p->LargeLBID));
+    rti->AddProperty(RTIProperty("AllTimeLBID", &p->AllTimeLBID));
+    rti->AddProperty(RTIOwnedObjPtrProperty("From", &p->From));
+    rti->AddProperty(RTIOwnedObjPtrProperty("To", &p->To));
+}
+
+cTournamentInfo::~cTournamentInfo()
+{
+    delete From;
+    delete To;
+}
+
+bool cTournamentInfo::IsOn() const
+{
+    int year = 0, month = 0, day = 0;
+    todayUtc(year, month, day);
+    return IsOnDay(year, month, day);
+}
+
+bool cTournamentInfo::IsOnDay(int year, int month, int day) const
+{
+    return From && To && compareDay(year, month, day, *From) >= 0 && compareDay(year, month, day, *To) <= 0;
+}
