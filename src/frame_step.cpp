@@ -2,6 +2,7 @@
 
 #include "Process/PlatformLib/ProcessManager.h"
 #include "Standins/FrameStep.h"
+#include "voz_handler.h"
 #include "controller.h"
 #include "display_manager.h"
 #include "game_flow.h"

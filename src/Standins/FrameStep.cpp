@@ -1,7 +1,5 @@
 #include "Standins/FrameStep.h"
 
-VOZHandler gVOZHandler;
-
 namespace {
 
 int s_skinSteps = 0;
@@ -28,9 +26,4 @@ void guiSkinProcess()
 int guiSkinProcessCount()
 {
     return s_skinSteps;
-}
-
-void VOZHandler::Update(float)
-{
-    ++updates;
 }
