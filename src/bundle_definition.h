@@ -4,7 +4,7 @@
 // its store SKUs, cBundleSKUDefinition), and the purchase state recorded when
 // a bundle is bought.
 #include "GUI/RTISystem/ClassRTI.h"
-#include "Standins/GUIStandins.h"
+#include "GUI/GUIQVTexture.h"
 #include "app_events.h"
 #include "base/dynamicarray.h"
 #include "base/purestring.h"

@@ -150,7 +150,7 @@ bool bindNamedTexture(cGUIQVTexture& texture, const Qv::PureString& name, Qv::Fi
     }
     const Qv::s32 slot = Qv::bitmapRepository.findTexture(name);
     if (slot >= 0 && Qv::bitmapRepository.texture(slot)) {
-        texture.Set(Qv::bitmapRepository.texture(slot));
+        texture.CreateRef(dynamic_cast<Qv::PlaneTexture*>(Qv::bitmapRepository.texture(slot)));
         return true;
     }
     Qv::FileSystem* source = nullptr;
@@ -178,7 +178,7 @@ bool bindNamedTexture(cGUIQVTexture& texture, const Qv::PureString& name, Qv::Fi
     }
     loaded->setName(name);
     Qv::bitmapRepository.add(*loaded, true);
-    texture.Set(loaded);
+    texture.CreateRef(dynamic_cast<Qv::PlaneTexture*>(loaded));
     return true;
 }
 

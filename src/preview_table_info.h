@@ -5,7 +5,7 @@
 // a tournament (cTournamentInfo). Configuration files create them by class
 // name; the serializer fills their properties by the names below.
 #include "GUI/RTISystem/ClassRTI.h"
-#include "Standins/GUIStandins.h"
+#include "GUI/GUIQVTexture.h"
 #include "base/dynamicarray.h"
 #include "base/embeddedstring.h"
 #include "base/purestring.h"
