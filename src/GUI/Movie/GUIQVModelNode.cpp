@@ -269,14 +269,21 @@ void cGUIModelInterfaceNode::Initialize(cGUIQVMovieNode* parent, cGraphicsLib* l
     InitializeNodes(this, lib);
 }
 
-cGUIQVMovieNode* cGUIModelInterfaceNode::Clone(const cGUIQVMovieNode*) const
+cGUIQVMovieNode* cGUIModelInterfaceNode::Clone(const cGUIQVMovieNode* parent) const
 {
-    Qv::fatalStop("GUI movie: a model interface node cannot be cloned");
+    // A clone stands for the same model: its user set that model and keeps it.
+    auto* clone = new cGUIModelInterfaceNode;
+    CopyTo(clone, parent);
+    clone->m_Model = m_Model;
+    return clone;
 }
 
-Qv::Fp::Model* cGUIModelInterfaceNode::GetModel(int) const
+Qv::Fp::Model* cGUIModelInterfaceNode::GetModel(int fileIndex) const
 {
-    Qv::fatalStop("GUI movie: a model interface node has no model file index");
+    // No file of its own: a file's model can only be further up.
+    if (cGUIQVModelNode* parent = GetParentModel())
+        return parent->GetModel(fileIndex);
+    return nullptr;
 }
 
 void cGUIModelInterfaceNode::Show(cGraphicsLib* lib, Qv::Fp::Scene& scene)

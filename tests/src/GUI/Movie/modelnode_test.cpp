@@ -2,6 +2,7 @@
 // back at Hide, the parent model chain (groups transparent), spaces found
 // up the chain, placement at a position dummy with an offset in the dummy's
 // frame, and the interface node whose model its user sets.
+#include <memory>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -293,8 +294,11 @@ TEST_F(ModelNodeTest, InterfaceNodeServesTheModelItsUserSets)
     movie->Hide();
     EXPECT_FALSE(iface->IsShown());
     EXPECT_EQ(iface->GetModel(), model); // the user's, kept
-    EXPECT_DEATH(movie->Clone(), "cannot be cloned");
-    EXPECT_DEATH(iface->GetModel(0), "no model file index");
+    // A file's model is not the interface's own: with no model above it, none.
+    EXPECT_EQ(iface->GetModel(0), nullptr);
+    std::unique_ptr<cGUIQVMovieNode> clone(iface->Clone(nullptr));
+    ASSERT_NE(dynamic_cast<cGUIModelInterfaceNode*>(clone.get()), nullptr);
+    EXPECT_EQ(static_cast<cGUIModelInterfaceNode*>(clone.get())->GetModel(), model);
 }
 
 // Names that resolve nowhere: bundled movies stop naming movie, node and
