@@ -433,8 +433,9 @@ TEST(FREngineLifetimeTest, TheLastEngineToGoRunsTheGlobalCleanups)
     bool poolRegistered = false;
     for (Qv::s32 i = 0; i < manager->GetCount(); ++i)
         poolRegistered = poolRegistered || manager->GetFunction(i) == &FRStringPool::CleanupGlobalMemory;
-    if (!poolRegistered)
+    if (!poolRegistered) {
         ASSERT_TRUE(manager->Register(&FRStringPool::CleanupGlobalMemory));
+    }
     ASSERT_TRUE(manager->Register(&countEngineCleanup));
     g_engineCleanups = 0;
 

@@ -131,8 +131,9 @@ TEST(ElementsAnimationPlayer, LoopRangesWrapInsteadOfStopping)
             }
         }
         EXPECT_EQ(ended, c.endsAtLoopEnd);
-        if (ended)
+        if (ended) {
             EXPECT_EQ(p.getTime(), c.rate > 0 ? 2.0f : 1.0f);
+        }
     }
 }
 

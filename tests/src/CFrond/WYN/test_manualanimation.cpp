@@ -86,8 +86,9 @@ TEST(ElementsManualAnimation, APausedModeComesBackToItsSeekOrToTheEndPoseOfItsSt
         SCOPED_TRACE(c.what);
         ManualTable t({"m.speed = 2.0"});
         EXPECT_TRUE(t.callInt("m", c.slot, c.state));
-        if (c.seek >= 0.0f)
+        if (c.seek >= 0.0f) {
             EXPECT_TRUE(t.seek("m", c.seek));
+        }
         // Paused in the middle of a clip (when one plays).
         t.host.stepFrame();
         EXPECT_TRUE(t.call("B", "activate"));

@@ -213,10 +213,12 @@ TEST(ElementsVocabulary, NamesAsTheLogicFilesUseThem)
         const int chain = desc->m_TypeChain.getCount();
         EXPECT_EQ(chain >= 2 ? text(desc->m_TypeChain[chain - 2]->m_Name) : std::string(), v.base);
         EXPECT_EQ(describe(*desc, 0), v.properties);
-        if (v.slots)
+        if (v.slots) {
             EXPECT_EQ(describe(*desc, 1), v.slots);
-        if (v.signals)
+        }
+        if (v.signals) {
             EXPECT_EQ(describe(*desc, 2), v.signals);
+        }
         EXPECT_EQ(describe(*desc, 3), v.interfaces);
         EXPECT_NE(engine.add(v.type, std::string("n_") + v.type), nullptr);
     }

@@ -94,8 +94,9 @@ TEST_F(PlaneNodeTest, PicturesSwitchWhenTheirTextureHasLoaded)
         // default picture, that one shows from Show on.
         Qv::Texture* own = plane->GetModelTexture().GetTexture();
         Qv::Texture* fallback = c.hasDefault ? plane->GetDefaultTexture()->GetTexture() : own;
-        if (c.hasDefault)
+        if (c.hasDefault) {
             ASSERT_NE(fallback, nullptr);
+        }
         const int fallbackState = c.hasDefault ? 1 : 0;
         EXPECT_EQ(Shown(plane), fallback);
         EXPECT_EQ(plane->GetTextureState(), fallbackState);

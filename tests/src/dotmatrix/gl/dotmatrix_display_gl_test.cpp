@@ -171,9 +171,10 @@ TEST(DotMatrixDisplayGl, RefreshesAlternateAndTheMaterialGetsTheLast)
         EXPECT_EQ(material.m_parameters[0].texture(), &display.textures[expectedTexture[n]]);
         // The other texture keeps the frame before.
         EXPECT_EQ(textureImage(gl, display, expectedTexture[n]).pixelText(3, 3), shadeText(palette, n, 3));
-        if (n > 0)
+        if (n > 0) {
             EXPECT_EQ(textureImage(gl, display, 1 - expectedTexture[n]).pixelText(3, 3),
                       shadeText(palette, n - 1, 3));
+        }
     }
 
     // Initialising again keeps the textures; after removeFrom a refresh

@@ -44,8 +44,9 @@ TEST(ProgramGlTest, HeadlessRunSavesTheLastFrame)
     // dot-matrix display), the middle third of the frame shows the table.
     for (int y : {0, 479})
         for (int x : {0, 799})
-            if (x != 0 || y != 0)
+            if (x != 0 || y != 0) {
                 EXPECT_EQ(image.pixelText(x, y), "(24, 48, 96, 255)") << x << ", " << y;
+            }
     int covered = 0;
     for (int y = 0; y < 480; y += 4)
         for (int x = 267; x < 533; x += 4)

@@ -348,8 +348,9 @@ TEST(SampleVariantsGlTest, EachRendersOrIsRefusedAtLoadNamingTheFile)
             continue;
         }
         const CommandRun run = p.play();
-        if (!v.line.empty())
+        if (!v.line.empty()) {
             EXPECT_EQ(countLines(run.output, v.line), 1) << run.output;
+        }
         zztest::gl::Image image;
         const bool saved = zztest::gl::loadPng(p.shot(), image);
         if (v.outcome == Outcome::RefusedAtLoad) {
@@ -374,8 +375,9 @@ TEST(SampleVariantsGlTest, EachRendersOrIsRefusedAtLoadNamingTheFile)
             EXPECT_TRUE(zztest::gl::imagesMatch(image, sample, {24, 0.03}));
         else
             EXPECT_FALSE(zztest::gl::imagesMatch(image, sample, {2, 0.001})) << "nothing was left out";
-        if (v.picture)
+        if (v.picture) {
             EXPECT_TRUE(v.picture(image));
+        }
     }
 }
 

@@ -495,8 +495,9 @@ TEST(TextureGlTest, DxtLevelsWithSidesNotMultiplesOfFourDraw)
                         sum += d * d;
                     }
             const double mse = sum / (double(wholeW) * wholeH * bytes);
-            if (w >= 64)
+            if (w >= 64) {
                 EXPECT_GT(mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0, 32.0);
+            }
             // The edge beyond the whole blocks repeats the block before it.
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {

@@ -107,8 +107,9 @@ TEST(PlaySoundMixer, LogicPlaysReachTheMixInOrder)
             const std::vector<Qv::s16> out = mixFrame();
             firstLevels.push_back(out[0]);
             // Short sounds end within the frame.
-            if (node != "j")
+            if (node != "j") {
                 EXPECT_EQ(out[out.size() - 2], 0) << node;
+            }
         }
         const std::vector<int> expected = {500, 1000, 1500, 2000};
         ASSERT_EQ(firstLevels.size(), expected.size());
