@@ -120,6 +120,9 @@ public:
     unsigned short m_Flags = eGUIMovieNodeFlag_Visible;
     Qv::String m_Name;
     Qv::DynamicArray<cGUIQVMovieNode*> m_Children;
+    // Set once an owner's operation met this node's type and left it alone,
+    // so a screen asking every frame logs the mismatch only once.
+    mutable bool m_UnservedReported = false;
 };
 
 // The record of a concrete node class: the entry's name becomes the node's

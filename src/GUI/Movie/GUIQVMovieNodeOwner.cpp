@@ -4,7 +4,6 @@
 
 #include "base/embeddedstring.h"
 #include "base/format.h"
-#include "base/syserror.h"
 #include "render/effectmaterial.h"
 #include "scene/model.h"
 #include "scene/modelmaterial.h"
@@ -12,6 +11,7 @@
 #include "scene/space.h"
 #include "scene/transformablekinds.h"
 
+#include "GUI/GUI.h"
 #include "GUI/GUITextCreator.h"
 #include "GUI/Movie/GUIQVDataNode.h"
 #include "GUI/Movie/GUIQVModelNode.h"
@@ -85,16 +85,15 @@ cGUIQVMovieNodeOwner::~cGUIQVMovieNodeOwner() { m_Movie.release(); }
 
 void cGUIQVMovieNodeOwner::Unserved(const char* operation, const cGUIQVMovieNode* node)
 {
-    Qv::EmbeddedString<255> reason;
-    const int type = node ? node->GetType() : -1;
-    reason.format(Qv::PureString("GUI movie node %n: %n does not serve nodes of type %n"),
-                  node ? Qv::PureString(node->GetName()) : Qv::PureString("(none)"), Qv::PureString(operation), type);
-    char text[256];
-    const int n = reason.length();
-    for (int i = 0; i < n; ++i)
-        text[i] = reason.chars()[i];
-    text[n] = '\0';
-    Qv::fatalStop(text);
+    // No node at all is the ordinary unbound owner: nothing to report.
+    if (!node || node->m_UnservedReported)
+        return;
+    node->m_UnservedReported = true;
+    Qv::EmbeddedString<96> what;
+    what.format(Qv::PureString("%n does not serve nodes of type %n"), Qv::PureString(operation),
+                static_cast<int>(node->GetType()));
+    GUI::log_gui.log_(Qv::LogError, "GUI movie node %n: %n, left as it is", Qv::PureString(node->GetName()),
+                      what.view());
 }
 
 void cGUIQVMovieNodeOwner::Set(const Qv::SharedPointer<cGUIQVMovie>& movie, const Qv::PureString& path)
@@ -130,8 +129,10 @@ cGUIQVMovieNode* cGUIQVMovieNodeOwner::FindNodeByName(const Qv::PureString& path
 
 cGUIQVTextNode* cGUIQVMovieNodeOwner::TextNode(const char* operation) const
 {
-    if (!m_Node || m_Node->GetType() != eGUIMovieNode_Text)
+    if (!m_Node || m_Node->GetType() != eGUIMovieNode_Text) {
         Unserved(operation, m_Node);
+        return nullptr;
+    }
     return static_cast<cGUIQVTextNode*>(m_Node);
 }
 
@@ -142,12 +143,15 @@ Qv::Fp::Model* cGUIQVMovieNodeOwner::AsModel() const
     if (m_Node && m_Node->GetType() == eGUIMovieNode_Model)
         return static_cast<cGUIQVModelNode*>(m_Node)->GetModel();
     Unserved("AsModel", m_Node);
+    return nullptr;
 }
 
 cGameGUIQVAnim* cGUIQVMovieNodeOwner::AsAnim() const
 {
-    if (!m_Node || m_Node->GetType() != eGUIMovieNode_Anim)
+    if (!m_Node || m_Node->GetType() != eGUIMovieNode_Anim) {
         Unserved("AsAnim", m_Node);
+        return nullptr;
+    }
     return &static_cast<cGUIQVAnimNode*>(m_Node)->GetPlayer();
 }
 
@@ -162,29 +166,40 @@ Qv::Fp::Space* cGUIQVMovieNodeOwner::AsSpace() const
         return static_cast<cGUIQVRectangleAreaNode*>(m_Node)->GetRectangle();
     default:
         Unserved("AsSpace", m_Node);
+        return nullptr;
     }
 }
 
 cGUIQVPlaneNode* cGUIQVMovieNodeOwner::AsPlane() const
 {
-    if (!m_Node || m_Node->GetType() != eGUIMovieNode_Plane)
+    if (!m_Node || m_Node->GetType() != eGUIMovieNode_Plane) {
         Unserved("AsPlane", m_Node);
+        return nullptr;
+    }
     return static_cast<cGUIQVPlaneNode*>(m_Node);
 }
 
 cGUIQVRectangleAreaNode* cGUIQVMovieNodeOwner::AsArea() const
 {
-    if (!m_Node || m_Node->GetType() != eGUIMovieNode_RectangleArea)
+    if (!m_Node || m_Node->GetType() != eGUIMovieNode_RectangleArea) {
         Unserved("AsArea", m_Node);
+        return nullptr;
+    }
     return static_cast<cGUIQVRectangleAreaNode*>(m_Node);
 }
 
-cRenderableTextObject* cGUIQVMovieNodeOwner::AsText() const { return TextNode("AsText")->GetTextObject(); }
+cRenderableTextObject* cGUIQVMovieNodeOwner::AsText() const
+{
+    cGUIQVTextNode* node = TextNode("AsText");
+    return node ? node->GetTextObject() : nullptr;
+}
 
 Qv::Config* cGUIQVMovieNodeOwner::AsData() const
 {
-    if (!m_Node || m_Node->GetType() != eGUIMovieNode_Data)
+    if (!m_Node || m_Node->GetType() != eGUIMovieNode_Data) {
         Unserved("AsData", m_Node);
+        return nullptr;
+    }
     return static_cast<cGUIQVDataNode*>(m_Node)->GetData();
 }
 
@@ -203,6 +218,7 @@ Qv::Material* cGUIQVMovieNodeOwner::AsMaterial(int index) const
     }
     default:
         Unserved("AsMaterial", m_Node);
+        return nullptr;
     }
 }
 
@@ -290,6 +306,7 @@ float cGUIQVMovieNodeOwner::IntersectSegmentMin(const Qv::Point3_float& start, c
         return SpaceHit(static_cast<cGUIQVClipAreaNode*>(m_Node)->GetRectangle(), start, vector);
     default:
         Unserved("IntersectSegmentMin", m_Node);
+        return 2.0f;
     }
 }
 
@@ -331,7 +348,7 @@ void cGUIQVMovieNodeOwner::SetRenderPriority(int offset)
 void cGUIQVMovieNodeOwner::SetScaleText(const Qv::PureUcs2& text, float fontSize, float minimumSize)
 {
     cGUIQVTextNode* node = TextNode("SetScaleText");
-    cRenderableTextObject* object = node->GetTextObject();
+    cRenderableTextObject* object = node ? node->GetTextObject() : nullptr;
     if (!object)
         return;
     // A node without "FontSize" starts at its font's own size.
@@ -361,7 +378,7 @@ void cGUIQVMovieNodeOwner::SetSelectionTextColor(bool withAlpha)
 void cGUIQVMovieNodeOwner::AnimateSelectionColor(float t, bool withAlpha)
 {
     cGUIQVTextNode* node = TextNode("AnimateSelectionColor");
-    cRenderableTextObject* object = node->GetTextObject();
+    cRenderableTextObject* object = node ? node->GetTextObject() : nullptr;
     if (!object)
         return;
     const Qv::ColorRgb3f normal = GUIUnpackColor(node->m_Color);
@@ -408,8 +425,10 @@ void cGUIQVMovieNodeOwner::SetBorder(Qv::EffectMaterial& material, const Qv::Poi
 void cGUIQVMovieNodeOwner::SetWorldBorder(const cGUIQVMovieNodeOwner& clipArea, int surface)
 {
     const cGUIQVMovieNode* node = clipArea.m_Node;
-    if (!node || node->GetType() != eGUIMovieNode_ClipArea)
+    if (!node || node->GetType() != eGUIMovieNode_ClipArea) {
         Unserved("SetWorldBorder", node);
+        return;
+    }
     const auto* area = static_cast<const cGUIQVClipAreaNode*>(node);
     SetWorldBorder(m_Node, area->GetWorldBorderPoint(cGUIQVClipAreaNode::eTopLeftFrom),
                    area->GetWorldBorderPoint(cGUIQVClipAreaNode::eTopLeftTo),

@@ -8,8 +8,10 @@
 // callers use them between the movie's Show and Hide. An operation that
 // switches on the type and meets a type it does not serve (AsSpace,
 // AsMaterial, SetWorldMatrix, IntersectSegmentMin, SetWorldBorder,
-// SetBorder) stops in an orderly way naming the node and the type: it is a
-// programming error of the caller, never a guess.
+// SetBorder) or typed access to a node of another type leaves the node as it
+// is and logs one line naming the node and the type: a screen configuration
+// pointing at the wrong node makes its component inert, never stops a
+// program that is already running.
 #include "base/matrix.h"
 #include "base/point2_float.h"
 #include "base/purestring.h"
@@ -61,13 +63,13 @@ public:
     cGUIQVMovieNode* GetNode() const { return m_Node; }
     const Qv::SharedPointer<cGUIQVMovie>& GetMovie() const { return m_Movie; }
 
-    // --- typed access (the owned node must be of the type)
+    // --- typed access (null when the owned node is of another type)
     // Type 1: the model instance the node shows (null while hidden).
     Qv::Fp::Model* AsModel() const;
     // Type 2: the clip player of the animation node.
     cGameGUIQVAnim* AsAnim() const;
     // The engine space the node is bound to: a space owner's space, a
-    // plane's space, a rectangle area's rectangle; other types stop.
+    // plane's space, a rectangle area's rectangle; other types null.
     Qv::Fp::Space* AsSpace() const;
     // Type 5: the plane node; type 9: the rectangle area node.
     cGUIQVPlaneNode* AsPlane() const;
@@ -77,7 +79,7 @@ public:
     Qv::Config* AsData() const;
     // Type 3: the space's material of the index; type 4: the material
     // node's; type 5: the plane's of that surface; type 6: the text
-    // object's; other types stop.
+    // object's; other types null.
     Qv::Material* AsMaterial(int index = 0) const;
 
     // --- visibility
@@ -90,7 +92,7 @@ public:
     // --- placement and hit tests
     // Model types: their model's root space, then their mark cleared;
     // planes: their space; rectangle areas: their rectangle; groups: each
-    // child by these rules; other types stop.
+    // child by these rules; other types are passed over.
     void SetWorldMatrix(const Qv::Matrix_float& matrix);
     void InvalidateWorldMatrix();
     // The segment parameter of the nearest hit (2.0 for none, callers test
@@ -128,8 +130,10 @@ protected:
     cGUIQVMovieNode* m_Node = nullptr;
 
 private:
-    // The orderly stop of an operation that does not serve the node's type.
-    [[noreturn]] static void Unserved(const char* operation, const cGUIQVMovieNode* node);
+    // An operation that does not serve the node's type leaves it alone and
+    // logs one line per node; typed access then answers null (no hit for the
+    // segment test), so a screen pointing at the wrong node stays inert.
+    static void Unserved(const char* operation, const cGUIQVMovieNode* node);
     static void SetRenderPriority(cGUIQVMovieNode* node, int offset);
     static void InvalidateWorldMatrix(cGUIQVMovieNode* node);
     static void SetWorldMatrix(cGUIQVMovieNode* node, const Qv::Matrix_float& matrix);

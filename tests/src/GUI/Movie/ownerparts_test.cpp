@@ -69,8 +69,9 @@ TEST_F(OwnerPartsTest, TypedAccessAnswersTheBoundObjects)
     cGUIQVMovieNodeOwner root = Owner("Root");
     EXPECT_EQ(root.AsModel(), static_cast<cGUIQVModelNode*>(root.GetNode())->GetModel());
     EXPECT_NE(root.AsModel(), nullptr);
-    EXPECT_DEATH(root.AsSpace(), "Root: AsSpace does not serve nodes of type 1");
-    EXPECT_DEATH(material.AsAnim(), "M: AsAnim does not serve nodes of type 4");
+    // Another type answers null; the node is left as it is.
+    EXPECT_EQ(root.AsSpace(), nullptr);
+    EXPECT_EQ(material.AsAnim(), nullptr);
 }
 
 TEST_F(OwnerPartsTest, RenderPriorityOffsetsOverTheTreeAndBack)
@@ -112,8 +113,7 @@ TEST_F(OwnerPartsTest, HitsGoThroughTheSpacesRenderable)
     EXPECT_FLOAT_EQ(Owner("Root.G.L").IntersectSegmentMin(Qv::Point3_float(0.0f, -1.0f, 0.0f), up), 0.5f);
     EXPECT_FLOAT_EQ(Owner("Root.G.R").IntersectSegmentMin(Qv::Point3_float(3.0f, -1.0f, 0.0f), up), 0.5f);
     EXPECT_GT(Owner("Root.G.L").IntersectSegmentMin(Qv::Point3_float(3.0f, -1.0f, 0.0f), up), 1.5f);
-    EXPECT_DEATH(Owner("Root.M").IntersectSegmentMin(Qv::Point3_float(0, 0, 0), up),
-                 "IntersectSegmentMin does not serve nodes of type 4");
+    EXPECT_EQ(Owner("Root.M").IntersectSegmentMin(Qv::Point3_float(0, 0, 0), up), 2.0f);
 }
 
 TEST_F(OwnerPartsTest, BordersReachSpaceMaterialsWithTheFades)
@@ -223,8 +223,8 @@ TEST_F(OwnerPlanesTest, TypedAccessPlacementAndHits)
     Owner("Root.G").SetWorldMatrix(movietest::Translate(0.0f, 0.0f, 7.0f));
     EXPECT_FLOAT_EQ(plane.IntersectSegmentMin(Qv::Point3_float(0.0f, -1.0f, 7.0f), up), 0.5f);
     EXPECT_FLOAT_EQ(Owner("Root.G.B").IntersectSegmentMin(Qv::Point3_float(0.0f, -1.0f, 7.0f), up), 0.5f);
-    EXPECT_DEATH(plane.AsArea(), "A: AsArea does not serve nodes of type 5");
-    EXPECT_DEATH(Owner("Root.Clip").AsSpace(), "Clip: AsSpace does not serve nodes of type 10");
+    EXPECT_EQ(plane.AsArea(), nullptr);
+    EXPECT_EQ(Owner("Root.Clip").AsSpace(), nullptr);
 }
 
 TEST_F(OwnerPlanesTest, AClipAreasWorldPointsBorderAPlane)
@@ -246,7 +246,10 @@ TEST_F(OwnerPlanesTest, AClipAreasWorldPointsBorderAPlane)
     material->m_parameters[horizontal].setFloatAt(1, 0.0f);
     plane.SetWorldBorder(Owner("Root.Clip"), 1);
     EXPECT_EQ(material->m_parameters[horizontal].floatAt(1), 0.0f);
-    EXPECT_DEATH(plane.SetWorldBorder(Owner("Root.Area"), 0), "Area: SetWorldBorder does not serve nodes of type 9");
+    // A rectangle area is no clip area: the plane keeps its fades.
+    material->m_parameters[horizontal].setFloatAt(1, 3.0f);
+    plane.SetWorldBorder(Owner("Root.Area"), 0);
+    EXPECT_EQ(material->m_parameters[horizontal].floatAt(1), 3.0f);
 }
 
 } // namespace

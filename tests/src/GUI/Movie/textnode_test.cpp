@@ -667,24 +667,47 @@ TEST_F(TextNodeTest, BordersOnAGroupReachItsTextsNotTheGroup)
     EXPECT_FLOAT_EQ(Param(MaterialOf("G.A"), "fadeVertical", 1), 0.5f);
 }
 
-TEST_F(TextNodeTest, OperationsOnTypesTheyDoNotServeStop)
+TEST_F(TextNodeTest, OperationsOnTypesTheyDoNotServeLeaveTheNodeAndLogOnce)
 {
     Load("  T = { Class = cGUIQVDynamicTextNode Font = text.fnt }\n  D = { Class = cGUIQVDataNode }\n");
+    movietest::GuiLogCapture capture;
     cGUIQVMovieNodeOwner data = Owner("D");
-    EXPECT_DEATH(data.AsMaterial(0), "D: AsMaterial does not serve nodes of type 11");
-    EXPECT_DEATH(data.IntersectSegmentMin(Qv::Point3_float(0, 0, 0), Qv::Vector3_float(0, 0, 1)),
-                 "IntersectSegmentMin does not serve nodes of type 11");
-    EXPECT_DEATH(data.SetBorder(data.GetNode(), Qv::Point2_float(), Qv::Point2_float(), Qv::Point2_float(),
-                                Qv::Point2_float(), 0),
-                 "SetBorder does not serve nodes of type 11");
+    const Qv::Point3_float origin(0, 0, 0);
+    const Qv::Vector3_float down(0, 0, 1);
+    EXPECT_EQ(data.AsMaterial(0), nullptr);
+    EXPECT_GE(data.IntersectSegmentMin(origin, down), 1.5f); // no hit
+    data.SetBorder(data.GetNode(), Qv::Point2_float(), Qv::Point2_float(), Qv::Point2_float(), Qv::Point2_float(), 0);
+    EXPECT_EQ(data.AsText(), nullptr);
+    data.SetScaleText(Qv::PureUcs2(), 10.0f, 5.0f);
+    data.AnimateSelectionColor(0.5f, true);
+    // One line for the node however often it is asked.
+    ASSERT_EQ(capture.m_Errors.size(), 1u);
+    EXPECT_NE(capture.m_Errors[0].find("D: AsMaterial does not serve nodes of type 11"), std::string::npos)
+        << capture.m_Errors[0];
+
     cGUIQVMovieNodeOwner text = Owner("T");
-    EXPECT_DEATH(text.AsData(), "T: AsData does not serve nodes of type 6");
-    EXPECT_DEATH(text.AsModel(), "T: AsModel does not serve nodes of type 6");
-    EXPECT_DEATH(text.SetWorldMatrix(Qv::Matrix_float::identity), "T: SetWorldMatrix does not serve nodes of type 6");
-    // A group hands the matrix to its children: the text among them stops.
+    EXPECT_EQ(text.AsData(), nullptr);
+    EXPECT_EQ(text.AsModel(), nullptr);
+    EXPECT_EQ(text.AsPlane(), nullptr);
+    EXPECT_EQ(text.AsArea(), nullptr);
+    EXPECT_EQ(text.AsAnim(), nullptr);
+    EXPECT_NE(text.AsTextNode(), nullptr);
+    ASSERT_EQ(capture.m_Errors.size(), 2u);
+    EXPECT_NE(capture.m_Errors[1].find("T: AsData does not serve nodes of type 6"), std::string::npos)
+        << capture.m_Errors[1];
+
+    // A group hands the matrix to its children: the text among them is
+    // passed over and the data node keeps its place in the walk.
     cGUIQVMovieNodeOwner root;
     root.Set(m_Movie, Qv::PureString("Root"));
-    EXPECT_DEATH(root.SetWorldMatrix(Qv::Matrix_float::identity), "T: SetWorldMatrix does not serve");
+    root.SetWorldMatrix(Qv::Matrix_float::identity);
+    EXPECT_EQ(capture.m_Errors.size(), 2u);
+
+    // An owner bound to nothing answers null without a report.
+    cGUIQVMovieNodeOwner none;
+    EXPECT_EQ(none.AsPlane(), nullptr);
+    EXPECT_GE(none.IntersectSegmentMin(origin, down), 1.5f);
+    EXPECT_EQ(capture.m_Errors.size(), 2u);
 }
 
 } // namespace
