@@ -36,6 +36,25 @@ const char kSchema[] =
     "  PRIMARY KEY (board, user_id)) WITHOUT ROWID;"
     "CREATE INDEX IF NOT EXISTS scores_by_rank ON scores(board, score DESC, set_at, user_id);"
     "CREATE INDEX IF NOT EXISTS scores_by_group_rank ON scores(board, score_group, score DESC, set_at, user_id);"
+    // Rows per board and group, kept by triggers, so a total costs no count
+    // over the board.
+    "CREATE TABLE IF NOT EXISTS score_counts ("
+    "  board INTEGER NOT NULL,"
+    "  score_group INTEGER NOT NULL,"
+    "  rows INTEGER NOT NULL,"
+    "  PRIMARY KEY (board, score_group)) WITHOUT ROWID;"
+    "CREATE TRIGGER IF NOT EXISTS scores_counted_insert AFTER INSERT ON scores BEGIN"
+    "  INSERT INTO score_counts (board, score_group, rows) VALUES (NEW.board, NEW.score_group, 1)"
+    "  ON CONFLICT (board, score_group) DO UPDATE SET rows = rows + 1;"
+    " END;"
+    "CREATE TRIGGER IF NOT EXISTS scores_counted_update AFTER UPDATE OF board, score_group ON scores BEGIN"
+    "  UPDATE score_counts SET rows = rows - 1 WHERE board = OLD.board AND score_group = OLD.score_group;"
+    "  INSERT INTO score_counts (board, score_group, rows) VALUES (NEW.board, NEW.score_group, 1)"
+    "  ON CONFLICT (board, score_group) DO UPDATE SET rows = rows + 1;"
+    " END;"
+    "CREATE TRIGGER IF NOT EXISTS scores_counted_delete AFTER DELETE ON scores BEGIN"
+    "  UPDATE score_counts SET rows = rows - 1 WHERE board = OLD.board AND score_group = OLD.score_group;"
+    " END;"
     // A user's friends per authentication type, each under the id the user's
     // client named it with.
     "CREATE TABLE IF NOT EXISTS friends ("
@@ -51,11 +70,17 @@ const char kSchema[] =
 
 // In the order of ScoreboardService::Query.
 const char* const kStatements[] = {
-    // Range, RangeGroup: ?1 board, ?2 limit, ?3 offset, ?4 group.
-    "SELECT " ROW_COLUMNS " FROM scores s JOIN accounts a ON a.user_id = s.user_id"
-    " WHERE s.board = ?1 ORDER BY " RANK_ORDER " LIMIT ?2 OFFSET ?3",
-    "SELECT " ROW_COLUMNS " FROM scores s JOIN accounts a ON a.user_id = s.user_id"
-    " WHERE s.board = ?1 AND s.score_group = ?4 ORDER BY " RANK_ORDER " LIMIT ?2 OFFSET ?3",
+    // Range, RangeGroup: ?1 board, ?2 limit, ?3 offset, ?4 group. The ranks
+    // are skipped on the index alone; only the rows answered are read (in
+    // the order of the index walk; the caller sorts them again).
+    "SELECT " ROW_COLUMNS " FROM (SELECT user_id FROM scores WHERE board = ?1"
+    "  ORDER BY score DESC, set_at, user_id LIMIT ?2 OFFSET ?3) k"
+    " CROSS JOIN scores s ON s.board = ?1 AND s.user_id = k.user_id"
+    " CROSS JOIN accounts a ON a.user_id = k.user_id",
+    "SELECT " ROW_COLUMNS " FROM (SELECT user_id FROM scores WHERE board = ?1 AND score_group = ?4"
+    "  ORDER BY score DESC, set_at, user_id LIMIT ?2 OFFSET ?3) k"
+    " CROSS JOIN scores s ON s.board = ?1 AND s.user_id = k.user_id"
+    " CROSS JOIN accounts a ON a.user_id = k.user_id",
     // Ahead, AheadGroup: the rows ranked before (?2 score, ?3 time, ?4 user);
     // ?5 group. Two index ranges, so counting costs the rows counted.
     "SELECT (SELECT COUNT(*) FROM scores WHERE board = ?1 AND score > ?2)"
@@ -82,8 +107,8 @@ const char* const kStatements[] = {
     " WHERE r.user_id = ?2 OR r.user_id IN (SELECT friend_id FROM friends WHERE user_id = ?2)"
     " ORDER BY r.rank LIMIT 255",
     // Count, CountGroup: ?1 board, ?2 group.
-    "SELECT COUNT(*) FROM scores WHERE board = ?1",
-    "SELECT COUNT(*) FROM scores WHERE board = ?1 AND score_group = ?2",
+    "SELECT COALESCE(SUM(rows), 0) FROM score_counts WHERE board = ?1",
+    "SELECT COALESCE(SUM(rows), 0) FROM score_counts WHERE board = ?1 AND score_group = ?2",
     // SetScore: a better score replaces the kept one with its group, data
     // and time; an equal or lower one changes nothing.
     "INSERT INTO scores (board, user_id, score, score_group, data, set_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"
@@ -517,6 +542,13 @@ ServiceReply ScoreboardService::range(const Request& r, uint32_t first, uint32_t
             sqlite3_bind_int(s, 4, r.filter);
         if (!readRows(s, rows, false))
             return error(TxResultSqlError);
+        std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+            if (a.score != b.score)
+                return a.score > b.score;
+            if (a.setAt != b.setAt)
+                return a.setAt < b.setAt;
+            return a.user < b.user;
+        });
         for (size_t i = 0; i < rows.size(); ++i)
             rows[i].rank = first + static_cast<uint32_t>(i);
     }

@@ -310,6 +310,15 @@ TEST_F(Scoreboards, GroupFilterRanksWithinTheGroup)
     rows = query(aroundQuery(1, 5, 1));
     EXPECT_TRUE(rows.entries.empty());
     EXPECT_EQ(rows.total, 2u);
+
+    // A better score in another group moves the row (and the totals).
+    signInAs("u0");
+    submit(1, u[0], 60, 2);
+    EXPECT_EQ(query(rangeQuery(1, 1, 10, 1)).users(), std::vector<uint64_t>{u[2]});
+    rows = query(rangeQuery(1, 1, 10, 2));
+    EXPECT_EQ(rows.users(), (std::vector<uint64_t>{u[0], u[1]}));
+    EXPECT_EQ(rows.total, 2u);
+    EXPECT_EQ(query(rangeQuery(1, 1, 10)).total, 4u);
 }
 
 TEST_F(Scoreboards, RowsAroundTheCaller)
@@ -495,9 +504,10 @@ TEST(ScoreboardService, RangeQueriesWalkTheRankIndexes)
     ASSERT_TRUE(service.open(error)) << error;
     const std::string all = service.rangeQueryPlan(false);
     const std::string group = service.rangeQueryPlan(true);
-    EXPECT_NE(all.find("USING INDEX scores_by_rank"), std::string::npos) << all;
-    EXPECT_NE(group.find("USING INDEX scores_by_group_rank"), std::string::npos) << group;
-    // The index gives the order: no sorting pass.
+    // The ranks are walked on the index alone, and the index gives the
+    // order: no sorting pass.
+    EXPECT_NE(all.find("USING COVERING INDEX scores_by_rank"), std::string::npos) << all;
+    EXPECT_NE(group.find("USING COVERING INDEX scores_by_group_rank"), std::string::npos) << group;
     EXPECT_EQ(all.find("TEMP B-TREE"), std::string::npos) << all;
     EXPECT_EQ(group.find("TEMP B-TREE"), std::string::npos) << group;
 }
