@@ -350,7 +350,12 @@ ServiceHandler ScoreboardService::handler()
 {
     ServiceHandler h;
     h.measure = &ScoreboardService::measure;
-    h.handle = [this](const ServiceRequest& request) { return std::vector<ServiceReply>{handle(request.user, request.body)}; };
+    h.handle = [this](const ServiceRequest& request) {
+        ServiceReply reply = handle(request.user, request.body);
+        if (reply.result == TxResultSqlError && m_log)
+            m_log("scoreboards: a request failed: " + m_lastError);
+        return std::vector<ServiceReply>{std::move(reply)};
+    };
     return h;
 }
 

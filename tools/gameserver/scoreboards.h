@@ -80,6 +80,8 @@ public:
     // clock of their own).
     void setClock(std::function<int64_t()> clock) { m_clock = std::move(clock); }
 
+    // Receives one line for each request that failed in the database.
+    void setLog(LogFunction log) { m_log = std::move(log); }
     const std::string& lastError() const { return m_lastError; }
 
     // One request as read.
@@ -100,8 +102,8 @@ private:
     ServiceReply updateFriends(uint64_t user, const Request& r);
     ServiceReply getFriends(uint64_t user);
 
-    // The caller's row and its rank (1-based) under the filter: false when
-    // it has none or on failure (failed set).
+    // The user's rank (1-based) under the filter: No when the user has no
+    // row there.
     enum class Found { Yes, No, Failed };
     Found rankOf(uint32_t board, uint64_t user, int32_t filter, uint32_t& rank);
     bool count(uint32_t board, int32_t filter, uint32_t& total);
@@ -111,6 +113,7 @@ private:
 
     AccountStore& m_store;
     std::function<int64_t()> m_clock;
+    LogFunction m_log;
     std::string m_lastError;
     std::vector<sqlite3_stmt*> m_statements;
 };

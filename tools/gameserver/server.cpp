@@ -1095,6 +1095,7 @@ bool GameServer::start(std::string& error)
     // for the letter before the start (a test's script) stays.
     if (!s.scoreboards.open(error))
         return false;
+    s.scoreboards.setLog([&s](const std::string& line) { s.say(line); });
     {
         std::lock_guard<std::mutex> lock(s.servicesMutex);
         s.services.try_emplace('S', s.scoreboards.handler());

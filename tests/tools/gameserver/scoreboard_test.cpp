@@ -512,6 +512,35 @@ TEST(ScoreboardService, RangeQueriesWalkTheRankIndexes)
     EXPECT_EQ(group.find("TEMP B-TREE"), std::string::npos) << group;
 }
 
+TEST(ScoreboardService, ADatabaseFailureIsAnsweredWith6)
+{
+    // The tables were never made: every statement fails to prepare.
+    zztest::TempDir temp;
+    AccountStore store;
+    std::string error;
+    ASSERT_TRUE(store.open(temp.file("a.db"), error)) << error;
+    uint64_t user = 0;
+    ASSERT_EQ(store.registerIdentity(9, "1", "One", user), AccountStore::Outcome::Done);
+    ScoreboardService service(store);
+    std::vector<std::string> lines;
+    service.setLog([&](const std::string& line) { lines.push_back(line); });
+    const ServiceHandler handler = service.handler();
+    const std::string requests[] = {
+        setScore(1, user, 5, 0), rangeQuery(1, 1, 5), userQuery(1, user), friendsQuery(1), aroundQuery(1, 5),
+        updateFriends(kDeviceType, {"1"}), head(7),
+    };
+    for (const std::string& body : requests) {
+        ServiceRequest request;
+        request.user = user;
+        request.body = body;
+        const std::vector<ServiceReply> replies = handler.handle(request);
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0].result, TxResultSqlError) << int(body[1]);
+        EXPECT_EQ(replies[0].body, "");
+    }
+    EXPECT_EQ(lines.size(), std::size(requests));
+}
+
 TEST(ScoreboardService, RandomBodiesGetAnAnswerAndMeasureAgreesWithTheReader)
 {
     zztest::TempDir temp;
