@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Process/PlatformLib/Net/InlineDataBuffer.h"
 #include "Process/PlatformLib/Time.h"
 #include "base/syserror.h"
 
@@ -29,7 +30,7 @@ RCOReference<DataBuffer> ReadWholeBuffer(ReadBuffer& reply, int length)
 {
     if (length > reply.GetRemaining())
         return RCOReference<DataBuffer>();
-    RCOReference<DataBuffer> buffer = DataBuffer::Copy(reply.GetData() + reply.GetPosition(), length);
+    RCOReference<DataBuffer> buffer = InlineDataBuffer::Copy(reply.GetData() + reply.GetPosition(), length);
     reply.SetPosition(reply.GetPosition() + length);
     return buffer;
 }
@@ -126,6 +127,7 @@ void GSScoreboardQueryTransaction::ReleaseEntries()
         m_Entries[i] = nullptr;
     }
     m_EntryCount = 0;
+    m_Total = 0;
 }
 
 bool GSScoreboardQueryTransaction::CanStart()

@@ -125,6 +125,10 @@ public:
         return index >= 0 && index < m_EntryCount ? m_Entries[index] : nullptr;
     }
 
+    // Gives every entry back to its pool and forgets the total (a reader
+    // that reuses the transaction's storage; the destructor does the same).
+    void ReleaseEntries();
+
     // Shared by every query: the time of the last query request (seconds of
     // the runtime's clock; 0 at the start of the run) and the least time
     // between two of them.
@@ -132,8 +136,6 @@ public:
     static double m_MinQueryIntervalSec;
 
 private:
-    void ReleaseEntries();
-
     eScoreboardTaskType m_TaskType;
     int m_ScoreboardID;
     Qv::u64 m_UserID;
