@@ -13,6 +13,7 @@
 
 #include "Process/PlatformLib/Net/GameServerScoreboard.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
+#include "Process/PlatformLib/Net/ScoreboardCache.h"
 #include "Standins/GameServerTelemetry.h"
 #include "_linux/datafolder.h"
 #include "support/gameserver/testgameserver.h"
@@ -192,6 +193,16 @@ TEST_F(ScoreboardEndToEnd, ThreePlayersSubmitQueryAndKeepTheirScoresAcrossAResta
     EXPECT_EQ(text(top->GetEntry(0)->GetUserName()), "Guest3001");
     EXPECT_EQ(std::string(top->GetEntry(0)->GetScoreData(), size_t(top->GetEntry(0)->GetScoreDataLength())), "alpha");
     EXPECT_EQ(top->GetEntry(1)->GetScoreDataLength(), 0);
+    // The leaderboard rows the GUI reads, from the server's reply.
+    RCOReference<ScoreboardCache> cache(new ScoreboardCache());
+    cache->Read(*top);
+    ASSERT_EQ(cache->GetEntryCount(), 3);
+    EXPECT_EQ(cache->GetSize(), 3);
+    EXPECT_EQ(cache->GetEntry(2)->m_User.GetID(), static_cast<long long>(c.id()));
+    EXPECT_EQ(cache->GetEntry(2)->m_Rank, 3u);
+    EXPECT_EQ(text(cache->GetEntry(2)->m_UserName.View()), "Guest3003");
+    ASSERT_TRUE(cache->GetEntry(0)->m_ScoreData);
+    EXPECT_EQ(std::string(cache->GetEntry(0)->m_ScoreData->GetData(), 5), "alpha");
 
     // Two rows around the last player: the one above and the player.
     auto around = Query(c, eScoreboardTaskType_QueryAroundUser, 0, 2);
