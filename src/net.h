@@ -45,8 +45,9 @@ public:
     const PlatformLib::OnlineID& GetGameServerUser() const { return m_GameServerUser; }
     bool IsPlatformAccountLoggedIn() const { return m_PlatformAccountLoggedIn; }
 
-    PlatformLib::OnlineID m_GameServerUser;
-    PlatformLib::OnlineID m_SecondUser;
+    // Nobody (-1) until a user signs in.
+    PlatformLib::OnlineID m_GameServerUser{Qv::PureString("-1"), -1};
+    PlatformLib::OnlineID m_SecondUser{Qv::PureString("-1"), -1};
     bool m_Flag1 = false;
     bool m_Flag2 = false;
     bool m_Flag3 = false;

@@ -1,32 +1,16 @@
 #pragma once
-// Stand-ins of the game-server facade, the internet check, the
-// connect-and-sign-in process and the online user id until the account
-// library has them. Tests set the facade's state and user, the internet
-// availability, and finish the connect processes by hand. Together they
-// answer the shell's online services (online_seam.h).
+// Stand-ins of the game-server facade, the internet check and the
+// connect-and-sign-in process until the account library has them. Tests set
+// the facade's state and user, the internet availability, and finish the
+// connect processes by hand. Together they answer the shell's online
+// services (online_seam.h).
 #include "Process/PlatformLib/Event.h"
+#include "Process/PlatformLib/Net/OnlineID.h"
 #include "Process/PlatformLib/Singleton.h"
 #include "base/dynamicarray.h"
 #include "base/qvstring.h"
 #include "base/ucs2.h"
 #include "online_seam.h"
-
-namespace PlatformLib {
-
-// An online user: the id as text and as a 64-bit number; (-1, -1) is nobody.
-struct OnlineID {
-    Qv::String m_Text{"-1"};
-    long long m_ID = -1;
-
-    bool IsValid() const { return m_ID != -1; }
-    void SetInvalid()
-    {
-        m_Text = "-1";
-        m_ID = -1;
-    }
-};
-
-} // namespace PlatformLib
 
 // The game-server facade: 0 offline, 1 connecting, 2 connected, 3 signing in,
 // 4 signed in.

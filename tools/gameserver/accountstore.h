@@ -63,6 +63,10 @@ public:
     // How many requests of the transaction are recorded; -1 on failure.
     int recordedRequests(uint64_t transactionId);
 
+    // The open connection, for services that keep their own tables in the
+    // same database (their changes join the request's transaction).
+    sqlite3* database() const { return m_db; }
+
     // The last SQLite error text (for log lines; holds no request data).
     const std::string& lastError() const { return m_lastError; }
 

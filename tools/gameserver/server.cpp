@@ -27,6 +27,7 @@
 
 #include "accountstore.h"
 #include "certificates.h"
+#include "scoreboards.h"
 
 namespace GameServerTool {
 
@@ -129,6 +130,7 @@ struct GameServer::Impl {
     SSL_CTX* tls = nullptr;
     CertificateFiles certificates;
     AccountStore store;
+    ScoreboardService scoreboards{store}; // after the store: goes before it
     std::string secret;
     std::vector<std::unique_ptr<Link>> links;
     uint64_t serials = 0;
@@ -1089,6 +1091,15 @@ bool GameServer::start(std::string& error)
         return false;
     if (!s.store.open(m_settings.dataFolder + "/accounts.db", error))
         return false;
+    // The scoreboard service 'S', in the account database; a handler set
+    // for the letter before the start (a test's script) stays.
+    if (!s.scoreboards.open(error))
+        return false;
+    s.scoreboards.setLog([&s](const std::string& line) { s.say(line); });
+    {
+        std::lock_guard<std::mutex> lock(s.servicesMutex);
+        s.services.try_emplace('S', s.scoreboards.handler());
+    }
     if (!s.makeTlsContext(error))
         return false;
     if (!s.listenOn(LinkType::Tls, m_settings.tlsPort, error) ||

@@ -392,4 +392,52 @@ SignedInUser registerAndSignIn(RawClient& client, const std::string& authId, int
     return user;
 }
 
+TransactionAnswer requestTransaction(RawClient& client, uint8_t service, std::string_view body, int timeoutMs)
+{
+    using namespace GameServerTool;
+    TransactionAnswer answer;
+    ByteWriter start;
+    start.u8(kTransactionChannel);
+    start.u8(TxStart);
+    start.u64(0);
+    if (!client.sendMessage(start.bytes()))
+        return answer;
+    const auto started = client.receiveMessage(timeoutMs);
+    if (!started)
+        return answer;
+    ByteReader s(*started);
+    uint8_t channel = 0, command = 0, accepted = 1;
+    uint64_t id = 0, nonce = 0;
+    if (!s.u8(channel) || channel != kTransactionChannel || !s.u8(command) || command != TxStart || !s.u64(id) ||
+        !s.u64(nonce) || (s.u8(accepted) && accepted == 0))
+        return answer;
+    ByteWriter request;
+    request.u8(kTransactionChannel);
+    request.u8(TxRequest);
+    request.u64(id);
+    request.u64(nonce);
+    request.u8(service);
+    request.raw(body);
+    if (!client.sendMessage(request.bytes()))
+        return answer;
+    const auto reply = client.receiveMessage(timeoutMs);
+    if (!reply)
+        return answer;
+    ByteReader r(*reply);
+    uint64_t replyId = 0, replyNonce = 0;
+    if (!r.u8(channel) || channel != kTransactionChannel || !r.u8(command) || command != TxRequest ||
+        !r.u64(replyId) || replyId != id || !r.u64(replyNonce) || replyNonce != nonce || !r.u8(answer.result))
+        return answer;
+    answer.body = reply->substr(reply->size() - r.left());
+    // Finished at once, so a link can ask any number of times.
+    ByteWriter finish;
+    finish.u8(kTransactionChannel);
+    finish.u8(TxFinish);
+    finish.u64(id);
+    finish.u64(nonce);
+    finish.u8(service);
+    answer.ok = client.sendMessage(finish.bytes());
+    return answer;
+}
+
 } // namespace zztest

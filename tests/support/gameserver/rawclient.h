@@ -96,4 +96,15 @@ struct SignedInUser {
 };
 SignedInUser registerAndSignIn(RawClient& client, const std::string& authId, int timeoutMs = 5000);
 
+// One request on the transaction channel: a start, the request with the
+// service letter and body, its first reply, and the finish (ok false when a
+// step got no answer or the answer was not the request's reply).
+struct TransactionAnswer {
+    bool ok = false;
+    uint8_t result = 0;
+    std::string body; // after the result byte
+};
+TransactionAnswer requestTransaction(RawClient& client, uint8_t service, std::string_view body,
+                                     int timeoutMs = 5000);
+
 } // namespace zztest
