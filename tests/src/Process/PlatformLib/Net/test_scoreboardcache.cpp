@@ -235,6 +235,7 @@ TEST(OnlineIDTest, EmptyNumberOnlyAndNobody)
     EXPECT_NE(number, empty);
     EXPECT_EQ(number, OnlineID(4711));
     EXPECT_NE(number, OnlineID(Qv::PureString("4711"), 4711));
+    EXPECT_EQ(OnlineID(Qv::PureString("", 0), 0), empty);
     number.SetInvalid();
     EXPECT_FALSE(number.IsValid());
     EXPECT_EQ(str(number.GetText()), "-1");
