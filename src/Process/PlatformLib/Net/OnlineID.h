@@ -2,6 +2,8 @@
 // An online user: the user's id as text (a social or platform id, or the
 // game-server id written out) and the 64-bit game-server user id. Leaderboard
 // rows built from a score query carry the number only, with an empty text.
+#include <cstring>
+
 #include "base/qvstring.h"
 
 namespace PlatformLib {
@@ -31,9 +33,13 @@ public:
         m_ID = 0;
     }
 
+    // The same number and the same text bytes (an empty text equals a null
+    // one).
     friend bool operator==(const OnlineID& a, const OnlineID& b)
     {
-        return a.m_ID == b.m_ID && Qv::PureString(a.m_Text) == Qv::PureString(b.m_Text);
+        if (a.m_ID != b.m_ID || a.m_Text.length() != b.m_Text.length())
+            return false;
+        return a.m_Text.length() <= 0 || std::memcmp(a.m_Text.chars(), b.m_Text.chars(), size_t(a.m_Text.length())) == 0;
     }
     friend bool operator!=(const OnlineID& a, const OnlineID& b) { return !(a == b); }
 

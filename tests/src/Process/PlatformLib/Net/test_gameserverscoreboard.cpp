@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Process/PlatformLib/Net/GameServerScoreboard.h"
+#include "net_test_bytes.h"
 #include "support/process_test_clock.h"
 
 using PlatformLib::DataBuffer;
@@ -24,20 +25,11 @@ using PlatformLib::RCOReference;
 using PlatformLib::ReadBuffer;
 using PlatformLib::WriteBuffer;
 
+using nettest::be;
+using nettest::s1;
+using nettest::str;
+
 namespace {
-
-std::string be(Qv::u64 v, int bytes)
-{
-    std::string s;
-    for (int i = bytes - 1; i >= 0; --i)
-        s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return s;
-}
-
-std::string s1(const std::string& text)
-{
-    return std::string(1, static_cast<char>(text.size())) + text;
-}
 
 // The buffers' native double form (little-endian).
 std::string f64(double v)
@@ -94,11 +86,6 @@ void feed(T& transaction, const std::string& bytes)
     ReadBuffer reply = ReadBuffer::Attach(exact.get(), int(bytes.size()));
     transaction.ProcessResult(reply);
     EXPECT_LE(reply.GetPosition(), reply.GetLength());
-}
-
-std::string str(const Qv::PureString& s)
-{
-    return std::string(s.chars() ? s.chars() : "", size_t(s.length()));
 }
 
 class Scoreboard : public ::testing::Test {

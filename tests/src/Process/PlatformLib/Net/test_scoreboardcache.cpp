@@ -12,6 +12,7 @@
 #include "Process/PlatformLib/Net/GameServerScoreboard.h"
 #include "Process/PlatformLib/Net/InlineDataBuffer.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
+#include "net_test_bytes.h"
 #include "support/process_test_clock.h"
 
 using PlatformLib::DataBuffer;
@@ -23,20 +24,11 @@ using PlatformLib::ScoreboardCache;
 using PlatformLib::tZoruzozUserNameString;
 using PlatformLib::tZoruzozUtf8UserNameString;
 
+using nettest::be;
+using nettest::s1;
+using nettest::str;
+
 namespace {
-
-std::string be(Qv::u64 v, int bytes)
-{
-    std::string s;
-    for (int i = bytes - 1; i >= 0; --i)
-        s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return s;
-}
-
-std::string s1(const std::string& text)
-{
-    return std::string(1, static_cast<char>(text.size())) + text;
-}
 
 // An entry of the query reply: rank, user id, name, score, group, value,
 // score data, extra data.
@@ -44,11 +36,6 @@ std::string entry(int i, const std::string& name, const std::string& data, const
 {
     return be(Qv::u32(i), 4) + be(5000 + Qv::u64(i), 8) + s1(name) + be(100000 - Qv::u64(i), 8) + be(Qv::u32(i % 3), 4) +
            std::string(8, '\0') + s1(data) + be(extra.size(), 2) + extra;
-}
-
-std::string str(const Qv::PureString& s)
-{
-    return std::string(s.chars() ? s.chars() : "", size_t(s.length()));
 }
 
 std::u16string u16(const Qv::PureUcs2& s)
@@ -235,6 +222,7 @@ TEST(OnlineIDTest, EmptyNumberOnlyAndNobody)
     EXPECT_NE(number, empty);
     EXPECT_EQ(number, OnlineID(4711));
     EXPECT_NE(number, OnlineID(Qv::PureString("4711"), 4711));
+    EXPECT_EQ(OnlineID(Qv::PureString("", 0), 0), empty);
     number.SetInvalid();
     EXPECT_FALSE(number.IsValid());
     EXPECT_EQ(str(number.GetText()), "-1");
