@@ -27,6 +27,7 @@
 
 #include "accountstore.h"
 #include "certificates.h"
+#include "inventory.h"
 
 namespace GameServerTool {
 
@@ -142,6 +143,9 @@ struct GameServer::Impl {
     // The HTTPS side runs on its own threads with its own database
     // connection; it answers with status codes and does not share the log.
     std::unique_ptr<ErrorReportForm> reportForm;
+    // Event messages waiting to be pushed (any thread hands them in).
+    std::mutex pushMutex;
+    std::vector<std::pair<uint64_t, std::string>> pushes;
 
     Impl(GameServer& o, const ServerSettings& s, LogFunction l) : owner(o), settings(s), log(std::move(l)) {}
 
@@ -1089,6 +1093,9 @@ bool GameServer::start(std::string& error)
         return false;
     if (!s.store.open(m_settings.dataFolder + "/accounts.db", error))
         return false;
+    // The inventory service 'R' keeps its items in a database of its own.
+    if (!registerInventoryService(*this, m_settings.dataFolder + "/inventory.db", error))
+        return false;
     if (!s.makeTlsContext(error))
         return false;
     if (!s.listenOn(LinkType::Tls, m_settings.tlsPort, error) ||
@@ -1168,6 +1175,20 @@ void GameServer::setService(uint8_t letter, ServiceHandler handler)
     m_impl->services[letter] = std::move(handler);
 }
 
+void GameServer::pushEvent(uint8_t eventId, std::string_view body, uint64_t connection)
+{
+    std::string message{static_cast<char>(kEventChannel), static_cast<char>(eventId)};
+    message.append(body.substr(0, kMaxFrameLength - kMaxPad - message.size()));
+    {
+        std::lock_guard<std::mutex> lock(m_impl->pushMutex);
+        m_impl->pushes.emplace_back(connection, std::move(message));
+    }
+    if (m_impl->wake[1] >= 0) {
+        const char c = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_impl->wake[1], &c, 1);
+    }
+}
+
 void GameServer::stop()
 {
     m_impl->stopRequested.store(true);
@@ -1189,6 +1210,15 @@ void GameServer::run(double runForSeconds, const std::atomic<bool>* externalStop
         double now = nowSeconds();
         if (deadline > 0 && now >= deadline)
             break;
+        {
+            std::lock_guard<std::mutex> lock(s.pushMutex);
+            for (const auto& [connection, message] : s.pushes)
+                for (auto& link : s.links)
+                    if (!link->dead && !link->closing && (connection == 0 || link->serial == connection) &&
+                        (!link->ssl || SSL_is_init_finished(link->ssl)))
+                        s.queueMessage(*link, message);
+            s.pushes.clear();
+        }
         fds.clear();
         polled.clear();
         fds.push_back({s.wake[0], POLLIN, 0});

@@ -179,6 +179,10 @@ public:
     // Runs the loop until stop(), *externalStop turning true, or runForSeconds
     // (when above 0) have passed.
     void run(double runForSeconds = 0, const std::atomic<bool>* externalStop = nullptr);
+    // From any thread: the loop sends an event message (channel 'E', the
+    // event id, the body) to the link with that serial, or to every link for
+    // 0. Pushes made before a link exists do not reach it.
+    void pushEvent(uint8_t eventId, std::string_view body, uint64_t connection = 0);
     // From any thread: the loop ends soon after.
     void stop();
 
