@@ -124,11 +124,14 @@ bool GameServerConfig::ReadsAsPackage(const DataBuffer& buffer)
 
 void GameServerConfig::LogProblem(const Qv::PureString& text)
 {
-    // The same file is read again whenever the configuration is asked for
-    // while there is none: its problem is told once, not on every reading.
-    if (m_LastProblem == text)
-        return;
-    m_LastProblem = text;
+    // The same files are read again whenever the configuration is asked for
+    // while there is none: each problem is told once, not on every reading.
+    for (const Qv::String& told : m_ToldProblems)
+        if (told == text)
+            return;
+    if (m_ToldProblems.getCount() >= MaxToldProblems)
+        m_ToldProblems.removeAt(0);
+    m_ToldProblems.add(Qv::String(text));
     log_gameconfig.log_(Qv::LogWarning, "%n", text);
 }
 

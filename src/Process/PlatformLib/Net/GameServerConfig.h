@@ -24,6 +24,7 @@
 #include "Process/PlatformLib/Lock.h"
 #include "Process/PlatformLib/Service.h"
 #include "Process/PlatformLib/Singleton.h"
+#include "base/dynamicarray.h"
 #include "base/log.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
@@ -128,7 +129,7 @@ public:
 private:
     // The connection's current user id (0 without a connection).
     static Qv::u64 CurrentUserID();
-    // Logs a problem unless it is the one logged last.
+    // Logs a problem of a file unless it was told already.
     void LogProblem(const Qv::PureString& text);
     // Reads a file; a buffer only when it passes its checks.
     RCOReference<DataBuffer> LoadChecked(const Qv::PureString& path, const Qv::PureString& shownName, bool cache);
@@ -149,7 +150,9 @@ private:
     RCOReference<DataBuffer> m_Config;
     Qv::String m_Tag;
     PLock m_Lock;
-    Qv::String m_LastProblem;
+    // The problems of files told so far (the latest few).
+    static constexpr int MaxToldProblems = 8;
+    Qv::DynamicArray<Qv::String> m_ToldProblems;
 };
 
 } // namespace PlatformLib
