@@ -32,6 +32,7 @@
 #include "support/gameserver/testgameserver.h"
 #include "support/logcapture.h"
 #include "support/process_test_clock.h"
+#include "net_test_steps.h"
 
 using namespace PlatformLib;
 
@@ -117,23 +118,7 @@ protected:
     {
         StopService();
         GameServerConnection::SetFacadeConnection(nullptr);
-        for (auto& c : m_connections)
-            if (!c->IsEnded())
-                c->Cancel();
-        for (int i = 0; i < 500; ++i) {
-            bool all = true;
-            for (auto& c : m_connections) {
-                if (c->GetState() == eProcessState::Start || c->GetState() == eProcessState::Work)
-                    c->Cancel();
-                all = all && c->IsEnded();
-            }
-            if (all)
-                break;
-            Step(0.01);
-        }
-        m_connections.clear();
-        for (int i = 0; i < 20; ++i)
-            Step(0.01);
+        net_test::EndConnections(m_connections);
         SetURL("");
         server.server().setConfigOverride(nullptr);
         GameServerConnection::ClearUserInfoCache();
@@ -155,21 +140,11 @@ protected:
         Qv::System::setProgramPath(Qv::PureString(path.c_str()));
     }
 
-    static void Step(double dt = 0.01)
-    {
-        process_test_clock::Step(dt);
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
-    }
+    static void Step(double dt = 0.01) { net_test::Step(dt); }
     template<class F>
     static bool StepUntil(F done, int maxSteps = 6000, double dt = 0.01)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (int i = 0; i < maxSteps && std::chrono::steady_clock::now() < deadline; ++i) {
-            if (done())
-                return true;
-            Step(dt);
-        }
-        return done();
+        return net_test::StepUntil(done, maxSteps, dt);
     }
     static void StepFor(double seconds, double dt = 0.01)
     {
