@@ -635,3 +635,21 @@ TEST_F(TitleConfiguration, TheBuiltDefaultBesideTheProgramIsAnnouncedWithSourceO
     EXPECT_TRUE(list->isList());
     EXPECT_TRUE(reader.UnQVP(Qv::PureString("mek_booster_sku_config.cfg"), -1));
 }
+
+TEST_F(TitleConfiguration, AskingWithoutAConfigurationReadsTheLastCacheWithoutAnnouncingIt)
+{
+    GameServerConfig& config = StartService();
+    ASSERT_TRUE(StepUntil([&] { return Settled(config); }));
+    EXPECT_FALSE(config.GetData());
+
+    // Another run of the program left its last configuration.
+    const std::string last = Package("Boosters = [ { Code = last } ]\n");
+    WriteCache("GameConfigCache_Last.dat", last);
+    EXPECT_EQ(Bytes(config.GetData()), last);
+    EXPECT_EQ(config.GetSource(), eGSConfigSource_Cache);
+    EXPECT_EQ(Text(config.GetTag()), "");
+    EXPECT_TRUE(m_seen.list.empty());
+    // Kept from now on: the file is not read again.
+    std::remove(CacheFile("GameConfigCache_Last.dat").c_str());
+    EXPECT_EQ(Bytes(config.GetData()), last);
+}
