@@ -146,8 +146,17 @@ struct GameServer::Impl {
     // Event messages waiting to be pushed (any thread hands them in).
     std::mutex pushMutex;
     std::vector<std::pair<uint64_t, std::string>> pushes;
+    // The title configurations it serves; shared with the form's threads.
+    std::shared_ptr<ConfigContent> content;
 
-    Impl(GameServer& o, const ServerSettings& s, LogFunction l) : owner(o), settings(s), log(std::move(l)) {}
+    Impl(GameServer& o, const ServerSettings& s, LogFunction l)
+        : owner(o),
+          settings(s),
+          log(std::move(l)),
+          content(std::make_shared<ConfigContent>(s.contentFolder.empty() ? s.dataFolder + "/content"
+                                                                          : s.contentFolder))
+    {
+    }
 
     ~Impl()
     {
@@ -337,6 +346,8 @@ bool GameServer::Impl::writeClientSettings(std::string& error)
     text += "# route needs for the client to reconnect to this server.\n";
     text += "ErrorReportHost = " + configQuoted(owner.errorReportHost()) + "\n";
     text += "NetworkType = 2\n";
+    text += "# The newest title configuration of the content folder (empty: none).\n";
+    text += "GameConfigURL = " + configQuoted(owner.gameConfigURL()) + "\n";
     const std::string path = owner.clientSettingsFile();
     std::string why;
     if (!writePrivateFile(path, text, why)) {
@@ -1103,6 +1114,10 @@ bool GameServer::start(std::string& error)
         !s.listenOn(LinkType::Aes, m_settings.aesPort, error))
         return false;
     s.reportForm.reset(new ErrorReportForm(nullptr));
+    const std::shared_ptr<ConfigContent> content = s.content;
+    s.reportForm->addGetHandler(kConfigPathPrefix, [content](const std::string& path, std::string& body) {
+        return content->serve(path, body);
+    });
     if (!s.reportForm->start(m_settings.host, m_settings.httpsPort, s.certificates.certificate, s.certificates.key,
                              m_settings.dataFolder + "/reports.db", error))
         return false;
@@ -1149,6 +1164,22 @@ std::vector<std::string> GameServer::storedErrorReports() const
 std::string GameServer::clientSettingsFile() const
 {
     return m_settings.dataFolder + "/client.cfg";
+}
+
+std::string GameServer::contentFolder() const
+{
+    return m_impl->content->folder();
+}
+
+std::string GameServer::gameConfigURL() const
+{
+    const std::string path = m_impl->content->newestPath();
+    return path.empty() ? std::string() : errorReportHost() + path;
+}
+
+void GameServer::setConfigOverride(ConfigContent::Override hook)
+{
+    m_impl->content->setOverride(std::move(hook));
 }
 
 std::string GameServer::readyLine() const

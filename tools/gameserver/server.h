@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "configcontent.h"
 #include "crypto.h"
 #include "wire.h"
 
@@ -30,6 +31,9 @@ struct ServerSettings {
     int aesPort = 47102;
     // The HTTPS side (the error-report form); 0 asks for a free port.
     int httpsPort = 47443;
+    // The folder of the title configurations served over HTTPS; empty:
+    // "content" in the data folder.
+    std::string contentFolder;
 
     AesKey channelKey = defaultChannelKey();
     // A register of the device-id type must carry this password.
@@ -164,6 +168,11 @@ public:
     std::string errorReportHost() const;
     std::vector<std::string> storedErrorReports() const;
     std::string clientSettingsFile() const;
+    // The title configurations: the content folder, the address of its
+    // newest package (empty when it has none), and scripted bodies for tests.
+    std::string contentFolder() const;
+    std::string gameConfigURL() const;
+    void setConfigOverride(ConfigContent::Override hook);
     // The line the program prints once it listens.
     std::string readyLine() const;
     const ServerSettings& settings() const { return m_settings; }

@@ -1,6 +1,6 @@
 #include "Process/PlatformLib/Net/GameServer.h"
 
-#include "Standins/Base/GameServerConfig.h"
+#include "Process/PlatformLib/Net/GameServerConfig.h"
 
 namespace PlatformLib {
 

@@ -5,9 +5,7 @@
 // the server pushes.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Process/PlatformLib/Net/GameServer.h"
@@ -16,17 +14,21 @@
 #include "Process/PlatformLib/Net/NetSettings.h"
 #include "Process/PlatformLib/Online.h"
 #include "Process/PlatformLib/System.h"
-#include "Standins/Base/GameServerConfig.h"
+#include "Process/PlatformLib/Net/GameServerConfig.h"
 #include "_linux/datafolder.h"
 #include "_linux/filekey.h"
 #include "_linux/systeminfo.h"
 #include "base/filesystem.h"
 #include "support/gameserver/testgameserver.h"
+#include "net_test_steps.h"
 #include "support/process_test_clock.h"
 
 using namespace PlatformLib;
 
 namespace {
+
+using net_test::Step;
+using net_test::StepUntil;
 
 std::string Text(const Qv::PureString& s)
 {
@@ -97,38 +99,14 @@ protected:
         GameServer* facade = GameServer::GetIfCreated();
         if (!facade)
             return;
-        RCOReference<GameServerConnection> connection(facade->GetConnection());
-        RCOReference<GameServerTransactionManager> transactions(facade->GetTransactionManager());
-        RCOReference<GameServerStoreManager> store(facade->GetStoreManager());
-        store->Cancel();
-        transactions->Cancel();
-        // A connection waiting on one of its processes ends only that one
-        // when cancelled: it is cancelled again until it ends.
-        for (int i = 0; i < 500 && !connection->IsEnded(); ++i) {
-            if (connection->GetState() == eProcessState::Start || connection->GetState() == eProcessState::Work)
-                connection->Cancel();
-            Step(0.01);
-        }
+        std::vector<RCOReference<GameServerConnection>> connections{RCOReference<GameServerConnection>(
+            facade->GetConnection())};
+        facade->GetStoreManager()->Cancel();
+        facade->GetTransactionManager()->Cancel();
+        net_test::EndConnections(connections);
         delete facade;
         for (int i = 0; i < 10; ++i)
             Step(0.01);
-    }
-
-    static void Step(double dt = 0.01)
-    {
-        process_test_clock::Step(dt);
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
-    }
-    template<class F>
-    static bool StepUntil(F done, int maxSteps = 4000, double dt = 0.01)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (int i = 0; i < maxSteps && std::chrono::steady_clock::now() < deadline; ++i) {
-            if (done())
-                return true;
-            Step(dt);
-        }
-        return done();
     }
 
     GameServerConnectionParams Params(const std::string& authID = "facade-device-1")

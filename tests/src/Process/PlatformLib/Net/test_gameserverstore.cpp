@@ -5,20 +5,22 @@
 // replies handed straight to the transaction.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Process/PlatformLib/Net/GameServerInventoryTransaction.h"
 #include "Process/PlatformLib/Net/GameServerStoreManager.h"
 #include "_linux/datafolder.h"
 #include "support/gameserver/testgameserver.h"
+#include "net_test_steps.h"
 #include "support/process_test_clock.h"
 
 using namespace PlatformLib;
 
 namespace {
+
+using net_test::Step;
+using net_test::StepUntil;
 
 std::string Text(const Qv::PureString& s)
 {
@@ -85,22 +87,6 @@ protected:
         connection->Connect(Qv::PureString(server.address(GameServerTool::LinkType::Plain).c_str()),
                             Qv::PureString("zoruzoz"), 3589, CT_Normal);
         ASSERT_TRUE(StepUntil([&] { return connection->GetConnectionState() == eGameServerConnectionState_Connected; }));
-    }
-    static void Step(double dt = 0.01)
-    {
-        process_test_clock::Step(dt);
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
-    }
-    template<class F>
-    static bool StepUntil(F done, double dt = 0.01, int maxSteps = 4000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (int i = 0; i < maxSteps && std::chrono::steady_clock::now() < deadline; ++i) {
-            if (done())
-                return true;
-            Step(dt);
-        }
-        return done();
     }
     Request Make(const std::string& text)
     {
@@ -169,7 +155,7 @@ TEST_F(StoreChannel, AnUnansweredRequestTimesOutAfterThirtySecondsAndTheNextGoes
     EXPECT_FALSE(first->IsEnded());
     EXPECT_EQ(Sent().size(), 1u);
     EXPECT_EQ(second->GetState(), eProcessState::Start);
-    ASSERT_TRUE(StepUntil([&] { return first->IsEnded(); }, 0.25, 40));
+    ASSERT_TRUE(StepUntil([&] { return first->IsEnded(); }, 40, 0.25));
     EXPECT_EQ(first->GetErrorCode(), eGameServerErrorCode_Timeout);
     EXPECT_TRUE(first->replies.empty());
     ASSERT_TRUE(StepUntil([&] { return second->IsEnded(); }));
