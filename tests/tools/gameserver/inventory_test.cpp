@@ -37,7 +37,7 @@ std::vector<std::pair<std::string, uint64_t>> Amounts(const std::vector<Inventor
 
 using Amounts_t = std::vector<std::pair<std::string, uint64_t>>;
 
-TEST(GameServerInventory, AmountsAddUpPerUserAndRefusalsChangeNothing)
+TEST(GameServerInventoryStore, AmountsAddUpPerUserAndRefusalsChangeNothing)
 {
     zztest::TempDir temp;
     InventoryStore store;
@@ -90,7 +90,7 @@ TEST(GameServerInventory, AmountsAddUpPerUserAndRefusalsChangeNothing)
     EXPECT_EQ(Amounts(inventory), (Amounts_t{{odd, 3}}));
 }
 
-TEST(GameServerInventory, AUserKeepsAtMostTheLimitOfDifferentItems)
+TEST(GameServerInventoryStore, AUserKeepsAtMostTheLimitOfDifferentItems)
 {
     zztest::TempDir temp;
     InventoryStore store;
@@ -116,7 +116,7 @@ TEST(GameServerInventory, AUserKeepsAtMostTheLimitOfDifferentItems)
     EXPECT_EQ(inventory[0].amount, 2u);
 }
 
-TEST(GameServerInventory, RequestBodiesCutAtEveryLengthAreRefused)
+TEST(GameServerInventoryStore, RequestBodiesCutAtEveryLengthAreRefused)
 {
     ByteWriter w;
     w.u8(1);
