@@ -10,6 +10,7 @@
 #include "CFrond/WYN/WYN.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "GUI/RTISystem/SQVM.h"
+#include "Process/PlatformLib/Net/GameServerConnection.h"
 #include "Standins/AppServices.h"
 #include "Standins/DeviceClass.h"
 #include "Standins/ProfileProcesses.h"
@@ -49,7 +50,7 @@ void trace(const char* step)
 // never enabled on this platform.
 const char* const kAdvertisingId = "-1";
 // The game server's system id of the advertising id.
-constexpr int kAdvertisingSysId = 10;
+constexpr auto kAdvertisingSysId = static_cast<PlatformLib::eMetricSystemID>(10);
 
 // The window's events reach the application's delegate: close terminates
 // (once), focus resigns or becomes active, minimise and restore enter the
@@ -186,10 +187,7 @@ bool tovAppDelegate::didFinishLaunching(int width, int height, const AppDictiona
     cQanAdSystem::Get().Init(nullptr, nullptr);
     trace("notification registration");
     trace("SetSysID");
-    PlatformLib::GameServerConnection* connection = PlatformLib::GameServer::Get().GetConnection();
-    if (!connection)
-        Qv::fatalStop("launch: the game server has no connection");
-    connection->SetSysID(kAdvertisingSysId, Qv::PureString(kAdvertisingId));
+    PlatformLib::GameServerConnection::SetSysID(kAdvertisingSysId, Qv::PureString(kAdvertisingId));
     if (remoteNotification) {
         trace("ProcessPushNotification");
         ProcessPushNotification(remoteNotification, true);

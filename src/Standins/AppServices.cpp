@@ -176,31 +176,6 @@ void cAppleRankingSystemHandler::Destroy()
     record("cAppleRankingSystemHandler::Destroy");
 }
 
-namespace PlatformLib {
-
-void GameServerConnection::SetSysID(int id, const Qv::PureString& value)
-{
-    Qv::EmbeddedString<256> text;
-    text.format("GameServerConnection::SetSysID %n %n", Qv::fs32(id), value);
-    Standins::recordCall(text);
-    if (id >= 0 && id < kIds)
-        m_SysIDs[id] = Qv::String(value);
-}
-
-const Qv::String& GameServerConnection::GetSysID(int id) const
-{
-    static const Qv::String none;
-    return id >= 0 && id < kIds ? m_SysIDs[id] : none;
-}
-
-GameServer& GameServer::Get()
-{
-    static GameServer server;
-    return server;
-}
-
-} // namespace PlatformLib
-
 namespace Standins {
 
 void setIconBadgeNumber(int number)

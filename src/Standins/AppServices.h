@@ -2,10 +2,9 @@
 // Stand-ins of the services the application delegate and the start-up talk
 // to until they land: the push-notification manager, the analytics, the
 // attribution and the ad clients, the game-centre sign-in, the ranking
-// system, the game-server connection's system ids and the platform's
-// application badge. Each records its calls (Standins::recordCall); ids,
-// keys and links are never put into a record or the log, only whether they
-// were given.
+// system and the platform's application badge. Each records its calls
+// (Standins::recordCall); ids, keys and links are never put into a record
+// or the log, only whether they were given.
 #include "base/purestring.h"
 #include "base/qvstring.h"
 
@@ -95,35 +94,6 @@ public:
     void Destroy();
 };
 extern cAppleRankingSystemHandler gRankingSystem;
-
-namespace PlatformLib {
-
-// The game server's connection: the system ids it sends at sign-in.
-class GameServerConnection {
-public:
-    // Recorded as "GameServerConnection::SetSysID <id> <value>".
-    void SetSysID(int id, const Qv::PureString& value);
-    const Qv::String& GetSysID(int id) const;
-
-private:
-    static constexpr int kIds = 16;
-    Qv::String m_SysIDs[kIds];
-};
-
-// The game server's client; its connection exists from the start.
-class GameServer {
-public:
-    static GameServer& Get();
-    GameServerConnection* GetConnection() { return m_Connection; }
-    // Tests take the connection away (and put it back).
-    void SetConnection(GameServerConnection* connection) { m_Connection = connection; }
-
-private:
-    GameServerConnection m_Own;
-    GameServerConnection* m_Connection = &m_Own;
-};
-
-} // namespace PlatformLib
 
 namespace Standins {
 // The application icon's badge number and the pending local notifications.

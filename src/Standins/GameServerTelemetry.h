@@ -250,6 +250,10 @@ GameServerFloatParameter& ParameterPorszivoFactor();
 GameServerStrParameter& ParameterBT_BallTrackinEnabled2();
 // "BT_BallTrackinLength" (integer, 1000): frames per ball-tracking segment.
 GameServerIntParameter& ParameterBT_BallTrackinLength();
+// "Game_config_url" (text, empty: nothing is fetched): the address of the
+// newest title configuration. No server delivers parameters yet, so it is a
+// setting of the program that tests and the demo set.
+GameServerStrParameter& ParameterGame_config_url();
 } // namespace GameServerTelemetryParameters
 
 } // namespace PlatformLib

@@ -16,8 +16,8 @@ const char kUsage[] =
     "A local game server for development and tests: the plain, AES and TLS links\n"
     "of the game, the user channel (set title, register, sign in, keep-alive,\n"
     "disconnect, sign out), the transaction channel (start, upload, request by\n"
-    "service letter, the complex service, finish) and accounts in SQLite. One\n"
-    "thread serves every link.\n"
+    "service letter, the complex service, finish), the inventory service 'R'\n"
+    "and accounts in SQLite. One thread serves every link.\n"
     "\n"
     "  --data FOLDER        its folder (made with mode 0700 when missing): the\n"
     "                       server secret, the account database, its own CA and\n"
@@ -28,8 +28,13 @@ const char kUsage[] =
     "  --tls-port N         TLS port, TLS 1.2 and 1.3 (default 47100)\n"
     "  --plain-port N       plain port (default 47101)\n"
     "  --aes-port N         AES port (default 47102)\n"
-    "  --https-port N       HTTPS port of the error-report form (default 47443)\n"
+    "  --https-port N       HTTPS port of the error-report form and the title\n"
+    "                       configurations (default 47443)\n"
     "                       a port of 0 asks the system for a free one\n"
+    "  --content DIR        folder of title configuration packages (*.qvp), each\n"
+    "                       served as /config/config_<md5>.qvp; the newest is\n"
+    "                       GameConfigURL in client.cfg (default: \"content\" in\n"
+    "                       the data folder)\n"
     "  --run-for SECONDS    stop after this long (default: until SIGTERM or SIGINT)\n"
     "  -h, --help           print this text\n"
     "\n"
@@ -177,7 +182,7 @@ int gameserverCommand(int argc, const char* const* argv, std::string& out, std::
         }
         const bool takesValue = option == "--data" || option == "--host" || option == "--tls-port" ||
                                 option == "--plain-port" || option == "--aes-port" || option == "--run-for" ||
-                                option == "--https-port";
+                                option == "--https-port" || option == "--content";
         if (!takesValue)
             return usageError("unknown option \"" + args[i] + "\"");
         if (!hasValue) {
@@ -193,6 +198,10 @@ int gameserverCommand(int argc, const char* const* argv, std::string& out, std::
             if (value.empty())
                 return usageError("--host needs an address");
             settings.host = value;
+        } else if (option == "--content") {
+            if (value.empty())
+                return usageError("--content needs a folder");
+            settings.contentFolder = value;
         } else if (option == "--run-for") {
             if (!parseSeconds(value, runFor))
                 return usageError("--run-for needs a number of seconds above 0, not \"" + value + "\"");

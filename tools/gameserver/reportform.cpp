@@ -160,6 +160,7 @@ struct ErrorReportForm::Impl {
     mutable std::mutex dbMutex;
     sqlite3* db = nullptr;
     int port = 0;
+    std::vector<std::pair<std::string, GetHandler>> getHandlers;
 
     ~Impl()
     {
@@ -246,6 +247,18 @@ bool ErrorReportForm::start(const std::string& host, int port, const std::string
                        [impl](const httplib::Request& request, httplib::Response& response) {
                            impl->handle(request, response);
                        });
+    for (const auto& [prefix, handler] : impl->getHandlers) {
+        GetHandler serve = handler;
+        impl->server->Get(prefix + ".*", [serve](const httplib::Request& request, httplib::Response& response) {
+            std::string body;
+            if (!serve(request.path, body)) {
+                response.status = 404;
+                return;
+            }
+            response.status = 200;
+            response.set_content(body, "application/octet-stream");
+        });
+    }
     if (port == 0) {
         impl->port = impl->server->bind_to_any_port(host.c_str());
     } else {
@@ -268,6 +281,16 @@ void ErrorReportForm::stop()
         m_impl->server->stop();
     if (m_impl->thread.joinable())
         m_impl->thread.join();
+}
+
+void ErrorReportForm::addGetHandler(const std::string& prefix, GetHandler handler)
+{
+    // The prefix becomes the front of a route pattern: only characters
+    // that stand for themselves there.
+    if (prefix.empty() || prefix.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/_-") !=
+                              std::string::npos)
+        return;
+    m_impl->getHandlers.emplace_back(prefix, std::move(handler));
 }
 
 int ErrorReportForm::port() const

@@ -40,6 +40,13 @@ public:
     // Stops listening and waits for the form's threads; start may not follow.
     void stop();
 
+    // Other content of the same HTTPS side: GET requests for paths that
+    // start with the prefix (letters, digits, '/', '_' and '-') go to the
+    // handler, which answers true with the body (200) or false (404). Set
+    // before start; handlers run on the form's threads.
+    using GetHandler = std::function<bool(const std::string& path, std::string& body)>;
+    void addGetHandler(const std::string& prefix, GetHandler handler);
+
     int port() const;
     // The stored report bodies, oldest first (tests and tools).
     std::vector<std::string> storedReports() const;

@@ -28,6 +28,7 @@
 #include "accountstore.h"
 #include "certificates.h"
 #include "scoreboards.h"
+#include "inventory.h"
 
 namespace GameServerTool {
 
@@ -144,8 +145,20 @@ struct GameServer::Impl {
     // The HTTPS side runs on its own threads with its own database
     // connection; it answers with status codes and does not share the log.
     std::unique_ptr<ErrorReportForm> reportForm;
+    // Event messages waiting to be pushed (any thread hands them in).
+    std::mutex pushMutex;
+    std::vector<std::pair<uint64_t, std::string>> pushes;
+    // The title configurations it serves; shared with the form's threads.
+    std::shared_ptr<ConfigContent> content;
 
-    Impl(GameServer& o, const ServerSettings& s, LogFunction l) : owner(o), settings(s), log(std::move(l)) {}
+    Impl(GameServer& o, const ServerSettings& s, LogFunction l)
+        : owner(o),
+          settings(s),
+          log(std::move(l)),
+          content(std::make_shared<ConfigContent>(s.contentFolder.empty() ? s.dataFolder + "/content"
+                                                                          : s.contentFolder))
+    {
+    }
 
     ~Impl()
     {
@@ -335,6 +348,8 @@ bool GameServer::Impl::writeClientSettings(std::string& error)
     text += "# route needs for the client to reconnect to this server.\n";
     text += "ErrorReportHost = " + configQuoted(owner.errorReportHost()) + "\n";
     text += "NetworkType = 2\n";
+    text += "# The newest title configuration of the content folder (empty: none).\n";
+    text += "GameConfigURL = " + configQuoted(owner.gameConfigURL()) + "\n";
     const std::string path = owner.clientSettingsFile();
     std::string why;
     if (!writePrivateFile(path, text, why)) {
@@ -1100,6 +1115,9 @@ bool GameServer::start(std::string& error)
         std::lock_guard<std::mutex> lock(s.servicesMutex);
         s.services.try_emplace('S', s.scoreboards.handler());
     }
+    // The inventory service 'R' keeps its items in a database of its own.
+    if (!registerInventoryService(*this, m_settings.dataFolder + "/inventory.db", error))
+        return false;
     if (!s.makeTlsContext(error))
         return false;
     if (!s.listenOn(LinkType::Tls, m_settings.tlsPort, error) ||
@@ -1107,6 +1125,10 @@ bool GameServer::start(std::string& error)
         !s.listenOn(LinkType::Aes, m_settings.aesPort, error))
         return false;
     s.reportForm.reset(new ErrorReportForm(nullptr));
+    const std::shared_ptr<ConfigContent> content = s.content;
+    s.reportForm->addGetHandler(kConfigPathPrefix, [content](const std::string& path, std::string& body) {
+        return content->serve(path, body);
+    });
     if (!s.reportForm->start(m_settings.host, m_settings.httpsPort, s.certificates.certificate, s.certificates.key,
                              m_settings.dataFolder + "/reports.db", error))
         return false;
@@ -1155,6 +1177,22 @@ std::string GameServer::clientSettingsFile() const
     return m_settings.dataFolder + "/client.cfg";
 }
 
+std::string GameServer::contentFolder() const
+{
+    return m_impl->content->folder();
+}
+
+std::string GameServer::gameConfigURL() const
+{
+    const std::string path = m_impl->content->newestPath();
+    return path.empty() ? std::string() : errorReportHost() + path;
+}
+
+void GameServer::setConfigOverride(ConfigContent::Override hook)
+{
+    m_impl->content->setOverride(std::move(hook));
+}
+
 std::string GameServer::readyLine() const
 {
     return "zoruzoz-gameserver ready: tls " + address(LinkType::Tls) + " plain " + address(LinkType::Plain) +
@@ -1179,6 +1217,20 @@ void GameServer::setService(uint8_t letter, ServiceHandler handler)
     m_impl->services[letter] = std::move(handler);
 }
 
+void GameServer::pushEvent(uint8_t eventId, std::string_view body, uint64_t connection)
+{
+    std::string message{static_cast<char>(kEventChannel), static_cast<char>(eventId)};
+    message.append(body.substr(0, kMaxFrameLength - kMaxPad - message.size()));
+    {
+        std::lock_guard<std::mutex> lock(m_impl->pushMutex);
+        m_impl->pushes.emplace_back(connection, std::move(message));
+    }
+    if (m_impl->wake[1] >= 0) {
+        const char c = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_impl->wake[1], &c, 1);
+    }
+}
+
 void GameServer::stop()
 {
     m_impl->stopRequested.store(true);
@@ -1200,6 +1252,15 @@ void GameServer::run(double runForSeconds, const std::atomic<bool>* externalStop
         double now = nowSeconds();
         if (deadline > 0 && now >= deadline)
             break;
+        {
+            std::lock_guard<std::mutex> lock(s.pushMutex);
+            for (const auto& [connection, message] : s.pushes)
+                for (auto& link : s.links)
+                    if (!link->dead && !link->closing && (connection == 0 || link->serial == connection) &&
+                        (!link->ssl || SSL_is_init_finished(link->ssl)))
+                        s.queueMessage(*link, message);
+            s.pushes.clear();
+        }
         fds.clear();
         polled.clear();
         fds.push_back({s.wake[0], POLLIN, 0});

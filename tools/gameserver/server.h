@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "configcontent.h"
 #include "crypto.h"
 #include "wire.h"
 
@@ -30,6 +31,9 @@ struct ServerSettings {
     int aesPort = 47102;
     // The HTTPS side (the error-report form); 0 asks for a free port.
     int httpsPort = 47443;
+    // The folder of the title configurations served over HTTPS; empty:
+    // "content" in the data folder.
+    std::string contentFolder;
 
     AesKey channelKey = defaultChannelKey();
     // A register of the device-id type must carry this password.
@@ -164,6 +168,11 @@ public:
     std::string errorReportHost() const;
     std::vector<std::string> storedErrorReports() const;
     std::string clientSettingsFile() const;
+    // The title configurations: the content folder, the address of its
+    // newest package (empty when it has none), and scripted bodies for tests.
+    std::string contentFolder() const;
+    std::string gameConfigURL() const;
+    void setConfigOverride(ConfigContent::Override hook);
     // The line the program prints once it listens.
     std::string readyLine() const;
     const ServerSettings& settings() const { return m_settings; }
@@ -179,6 +188,10 @@ public:
     // Runs the loop until stop(), *externalStop turning true, or runForSeconds
     // (when above 0) have passed.
     void run(double runForSeconds = 0, const std::atomic<bool>* externalStop = nullptr);
+    // From any thread: the loop sends an event message (channel 'E', the
+    // event id, the body) to the link with that serial, or to every link for
+    // 0. Pushes made before a link exists do not reach it.
+    void pushEvent(uint8_t eventId, std::string_view body, uint64_t connection = 0);
     // From any thread: the loop ends soon after.
     void stop();
 

@@ -238,6 +238,12 @@ GameServerIntParameter& ParameterBT_BallTrackinLength()
     return parameter;
 }
 
+GameServerStrParameter& ParameterGame_config_url()
+{
+    static GameServerStrParameter parameter(Qv::PureString("Game_config_url"), 0, kNoQualifier, Qv::String());
+    return parameter;
+}
+
 } // namespace GameServerTelemetryParameters
 
 // ---------------------------------------------------------------- events

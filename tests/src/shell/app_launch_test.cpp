@@ -15,6 +15,7 @@
 #include "_linux/display/displayevents.h"
 #include "frame_tick.h"
 #include "Standins/AppServices.h"
+#include "Standins/GameServerTelemetry.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/Starter/GUIStarter.h"
 #include "app_delegate.h"
@@ -71,9 +72,14 @@ TEST(Launch, RunsItsStepsAndTheEnginesStartInOrder)
         "ProcessPushNotification", "badge reset", "cAdSystemManager", "attribution"};
     EXPECT_EQ(s_steps, expected);
     EXPECT_TRUE(delegate.isTicking());
-    // The advertising id: system id 10, "-1".
-    EXPECT_EQ(calls("GameServerConnection::SetSysID"), std::vector<std::string>{"GameServerConnection::SetSysID 10 -1"});
-    EXPECT_EQ(PlatformLib::GameServer::Get().GetConnection()->GetSysID(10), Qv::PureString("-1"));
+    // The advertising id "-1" went to the connection's system id 10, as its
+    // MD5 digest.
+    PlatformLib::GameServerStateCollection* sysIDs =
+        PlatformLib::GameServerTelemetry::Get()->GetStrCollectionState(Qv::PureString("SYSID3"));
+    EXPECT_NE(sysIDs, nullptr);
+    if (sysIDs) {
+        EXPECT_EQ(sysIDs->GetState(10)->GetValue(), Qv::PureString("6bb61e3b7bce0931da574d19d1d82c88"));
+    }
     // Empty ids are passed as empty, and never recorded.
     EXPECT_EQ(calls("cAnalyticsClient::Start"), std::vector<std::string>{"cAnalyticsClient::Start id empty"});
     EXPECT_EQ(calls("cAttributionTracker::Configure"),

@@ -249,6 +249,12 @@ std::string TestGameServer::userKey(uint64_t userId) const
     return GameServerTool::deriveUserKey(secret, userId);
 }
 
+void TestGameServer::pushEvent(uint8_t eventId, const std::string& body, uint64_t connection)
+{
+    if (m_server)
+        m_server->pushEvent(eventId, body, connection);
+}
+
 std::vector<GameServerReceivedMessage> TestGameServer::receivedMessages() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

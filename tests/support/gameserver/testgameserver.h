@@ -122,6 +122,10 @@ public:
     // The key the server hands out for a user id.
     std::string userKey(uint64_t userId) const;
 
+    // Pushes an event message ('E', the id, the body) to the n-th link the
+    // server accepted, or to every link open now for 0.
+    void pushEvent(uint8_t eventId, const std::string& body, uint64_t connection = 0);
+
     // Every message clients sent so far, in arrival order.
     std::vector<GameServerReceivedMessage> receivedMessages() const;
 

@@ -159,6 +159,8 @@ TEST(GameServerProgram, CommandLine)
         {{"--data", temp.file("d"), "--tls-port", "70000"}, 2, "--tls-port needs a port"},
         {{"--data", temp.file("d"), "--plain-port=x"}, 2, "--plain-port needs a port"},
         {{"--data", temp.file("d"), "--run-for", "-1"}, 2, "--run-for needs a number"},
+        {{"--data", temp.file("d"), "--content"}, 2, "--content needs a value"},
+        {{"--data", temp.file("d"), "--content="}, 2, "--content needs a folder"},
         {{"--data", unwritable, "--tls-port", "0", "--plain-port", "0", "--aes-port", "0", "--https-port", "0"}, 1, unwritable.c_str()},
         {{"--data", temp.file("d"), "--host", "no.such.host", "--tls-port", "0"}, 1, "not a numeric address"},
     };

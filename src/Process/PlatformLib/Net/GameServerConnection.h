@@ -230,8 +230,9 @@ public:
     // The cache file's name.
     static const char* const UserInfoCacheFileName;
 
-    // The connection reports without a connection of their own go to (the
-    // facade's); the one destroyed last clears itself.
+    // The connection reports without a connection of their own go to: the
+    // game-server facade's, set when the facade is made; a connection
+    // clears it when it goes.
     static GameServerConnection* GetFacadeConnection();
     static void SetFacadeConnection(GameServerConnection* connection);
 

@@ -28,6 +28,7 @@
 #include "support/gameserver/testgameserver.h"
 #include "support/logcapture.h"
 #include "support/process_test_clock.h"
+#include "net_test_steps.h"
 
 using namespace PlatformLib;
 
@@ -93,27 +94,7 @@ protected:
     }
     void TearDown() override
     {
-        for (auto& c : connections)
-            if (!c->IsEnded())
-                c->Cancel();
-        // Cancelling a connection that waits on one of its processes (a
-        // sign-in the server was told to leave unanswered) ends only that
-        // process, and the connection carries on; it is cancelled again until
-        // it ends, so that its channel is let go before the next test.
-        for (int i = 0; i < 500; ++i) {
-            bool all = true;
-            for (auto& c : connections) {
-                if (c->GetState() == eProcessState::Start || c->GetState() == eProcessState::Work)
-                    c->Cancel();
-                all = all && c->IsEnded();
-            }
-            if (all)
-                break;
-            Step(0.01);
-        }
-        connections.clear();
-        for (int i = 0; i < 20; ++i)
-            Step(0.01);
+        net_test::EndConnections(connections);
         GameServerConnection::ClearUserInfoCache();
         SetErrorReportHost(Qv::PureString(""));
         SetCAFile(Qv::PureString(""));
@@ -127,21 +108,11 @@ protected:
         Qv::resetFileKey();
     }
 
-    static void Step(double dt = 0.01)
-    {
-        process_test_clock::Step(dt);
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
-    }
+    static void Step(double dt = 0.01) { net_test::Step(dt); }
     template<class F>
     static bool StepUntil(F done, int maxSteps = 4000, double dt = 0.01)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (int i = 0; i < maxSteps && std::chrono::steady_clock::now() < deadline; ++i) {
-            if (done())
-                return true;
-            Step(dt);
-        }
-        return done();
+        return net_test::StepUntil(done, maxSteps, dt);
     }
 
     // A connection whose start (loading the cache file) is over.

@@ -1,0 +1,61 @@
+#pragma once
+// The game-server tests' steps on the fake clock, and the end of the
+// connections a test made.
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "Process/PlatformLib/Net/GameServerConnection.h"
+#include "support/process_test_clock.h"
+
+namespace net_test {
+
+// One update of the process manager, dt seconds of fake time later; a little
+// real time passes for the sockets and the HTTP transfers.
+inline void Step(double dt = 0.01)
+{
+    process_test_clock::Step(dt);
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+}
+
+// Steps until done() holds, for at most maxSteps steps and 30 real seconds.
+template<class F>
+bool StepUntil(F done, int maxSteps = 4000, double dt = 0.01)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int i = 0; i < maxSteps && std::chrono::steady_clock::now() < deadline; ++i) {
+        if (done())
+            return true;
+        Step(dt);
+    }
+    return done();
+}
+
+// Cancels the connections and lets their channels go. Cancelling a
+// connection that waits on one of its processes (a sign-in the server was
+// told to leave unanswered) ends only that process, and the connection
+// carries on; it is cancelled again until it ends, so that its channel is let
+// go before the next test.
+inline void EndConnections(std::vector<PlatformLib::RCOReference<PlatformLib::GameServerConnection>>& connections)
+{
+    using PlatformLib::eProcessState;
+    for (auto& c : connections)
+        if (!c->IsEnded())
+            c->Cancel();
+    for (int i = 0; i < 500; ++i) {
+        bool all = true;
+        for (auto& c : connections) {
+            if (c->GetState() == eProcessState::Start || c->GetState() == eProcessState::Work)
+                c->Cancel();
+            all = all && c->IsEnded();
+        }
+        if (all)
+            break;
+        Step(0.01);
+    }
+    connections.clear();
+    for (int i = 0; i < 20; ++i)
+        Step(0.01);
+}
+
+} // namespace net_test

@@ -1,0 +1,57 @@
+#pragma once
+// The title configurations the server publishes over HTTPS: every regular
+// file named "*.qvp" in its content folder, served under a name that
+// carries the MD5 of its bytes, "/config/config_<md5>.qvp" (lower-case hex),
+// so a client can tell from the name alone whether it holds that version.
+// The folder is read at each request, so packages may be added or replaced
+// while the server runs. The server treats the files as opaque bytes.
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace GameServerTool {
+
+constexpr const char* kConfigPathPrefix = "/config/";
+
+// The lower-case hexadecimal MD5 digest of the bytes.
+std::string md5Hex(std::string_view bytes);
+
+class ConfigContent {
+public:
+    struct Package {
+        std::string file; // the path in the content folder
+        std::string md5;
+        int64_t modified = 0; // nanoseconds since the epoch
+    };
+    // Scripted bodies for tests: when it answers true for a request path,
+    // its body is served instead of the folder's (a server that hands out
+    // damaged or foreign content).
+    using Override = std::function<bool(const std::string& path, std::string& body)>;
+
+    explicit ConfigContent(std::string folder);
+
+    const std::string& folder() const { return m_folder; }
+    // The packages of the folder, newest first (then by file name); none
+    // when the folder cannot be read.
+    std::vector<Package> packages() const;
+    // "/config/config_<md5>.qvp" of the newest package; empty when none.
+    std::string newestPath() const;
+    // The path a package is served under.
+    static std::string pathFor(const std::string& md5);
+
+    // The body of a GET of the path: true with the package whose MD5 the
+    // name carries; false when there is none (the file may have changed
+    // since it was listed: its bytes must still have that MD5).
+    bool serve(const std::string& path, std::string& body) const;
+    void setOverride(Override hook);
+
+private:
+    std::string m_folder;
+    mutable std::mutex m_mutex;
+    Override m_override;
+};
+
+} // namespace GameServerTool
