@@ -55,6 +55,7 @@
 #include "app_delegate.h"
 #include "app_launch.h"
 #include "platform_glue.h"
+#include "voz_download.h"
 #include "Standins/Starter/GUIStarter.h"
 #include "render/flowmanager.h"
 
@@ -645,6 +646,8 @@ int runProgram(void* user)
     DisplayManager::WindowOptions displayOptions;
     displayOptions.headless = options.headless;
     installShellPlatformServices();
+    // The remote data's endpoint (none unless set: no request is made).
+    takeRemoteDataSettings();
     setTableLibraryFolder(options.library);
     tovAppDelegate& delegate = tovAppDelegate::Get();
     setLaunchWindow(&displayOptions);

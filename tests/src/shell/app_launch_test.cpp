@@ -20,6 +20,7 @@
 #include "app_delegate.h"
 #include "app_launch.h"
 #include "applet.h"
+#include "game_config.h"
 #include "game_flow.h"
 #include "host_startup.h"
 #include "init_app.h"
@@ -113,6 +114,13 @@ TEST(StartUp, RunsOneStateAFrameAndMakesOneStarter)
     // The program's data folder is the game-data path.
     EXPECT_EQ(std::string(gApplet.GetGameDataPath().chars(), size_t(gApplet.GetGameDataPath().length())),
               programDataFolder());
+    // The game's state read the title configuration of the program's data.
+    EXPECT_EQ(gGameConfig.AppVersion, cGameConfig::InitAppVersion);
+    EXPECT_EQ(gGameConfig.TitleID, "ZORUZOZ");
+    EXPECT_EQ(gGameConfig.m_PreviewTableInfos.getCount(), 1);
+    gGameConfig.m_PreviewTableInfos.deleteAll();
+    gGameConfig.m_PreviewTableInfos.removeAll();
+    gGameConfig.TitleID = Qv::String();
     EXPECT_NE(StringTable::sInstance, nullptr);
     EXPECT_EQ(cGUIStarterObject::s_Created, 0);
     // State 7 makes the starter, and while the change is pending no other.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Process/PlatformLib/Net/NetSettings.h"
 #include "Process/PlatformLib/Net/UrlDriver.h"
 #include "Process/PlatformLib/ProcessManager.h"
 #include "applet.h"
@@ -444,8 +446,13 @@ TEST_F(RemoteHandler, TheTitleConfigurationFollowsTheOfferSets)
 
 TEST_F(RemoteHandler, WithoutItsFilesTheTitleConfigurationKeepsItsDefaultsAndFollowsChanges)
 {
+    // Game data without the title configuration's files.
+    const Qv::String dataPath = gApplet.GetGameDataPath();
+    zztest::TempDir empty;
+    gApplet.SetGameDataPath(Qv::PureString((empty.path() + "/").c_str()));
     cGameConfig game;
     game.Init();
+    gApplet.SetGameDataPath(dataPath);
     EXPECT_EQ(game.AppVersion, cGameConfig::InitAppVersion);
     EXPECT_EQ(game.FacebookAppID, ~Qv::u64(0));
     EXPECT_EQ(game.MinDisplayWidth, 1024);
@@ -483,6 +490,54 @@ TEST_F(RemoteHandler, ABadCachedPackageIsSetAsideAndTheProgramRunsOn)
     EXPECT_EQ(m_handler.m_PreviewTableInfos[0]->ContextID, 5);
     std::filesystem::remove(cached);
     std::filesystem::remove(cached + ".bad");
+}
+
+// The start-up's remote data: the default package of the program's data
+// folder (version 1, its content server), and without an address no check
+// leaves.
+TEST_F(RemoteHandler, TheStartUpLoadsTheProgramsDefaultPackage)
+{
+    const Qv::String dataPath = gApplet.GetGameDataPath();
+    gApplet.SetGameDataPath(Qv::PureString(ZZ_PROGRAM_DATA_DIR "/"));
+    SetVOZDataAddress(Qv::PureString());
+    gVOZHandler.Init();
+    EXPECT_EQ(gVOZHandler.m_Version, 1);
+    ASSERT_EQ(gVOZHandler.m_ContentServers.getCount(), 1);
+    EXPECT_EQ(gVOZHandler.m_ContentServers[0], "https://127.0.0.1:8443/dlc/");
+    EXPECT_EQ(gVOZHandler.m_NextCheckTime, 0.0f);
+    gVOZHandler.Update(0.0f);
+    EXPECT_FALSE(gVOZHandler.m_UpdateProcess) << "no address, no check";
+    EXPECT_GT(gVOZHandler.m_NextCheckTime, 0.0f);
+    gApplet.SetGameDataPath(dataPath);
+    gVOZHandler.Clear();
+    gVOZHandler.m_Version = -1;
+    gVOZHandler.m_NextCheckTime = 1e10f;
+}
+
+// The endpoint's address and the CA file are settings of the environment;
+// a setting that is not there changes nothing.
+TEST(RemoteSettings, TheAddressAndTheCaFileComeFromTheEnvironment)
+{
+    const Qv::String caFile = PlatformLib::GetCAFile();
+    unsetenv("ZORUZOZ_REMOTE_DATA_URL");
+    unsetenv("ZORUZOZ_CA_FILE");
+    SetVOZDataAddress(Qv::PureString("https://127.0.0.1:1/"));
+    takeRemoteDataSettings();
+    EXPECT_EQ(GetVOZDataAddress(), "https://127.0.0.1:1/");
+    EXPECT_EQ(PlatformLib::GetCAFile(), caFile);
+    setenv("ZORUZOZ_REMOTE_DATA_URL", "https://127.0.0.1:8443", 1);
+    setenv("ZORUZOZ_CA_FILE", "/tmp/test-ca.pem", 1);
+    takeRemoteDataSettings();
+    EXPECT_EQ(GetVOZDataAddress(), "https://127.0.0.1:8443");
+    EXPECT_EQ(PlatformLib::GetCAFile(), "/tmp/test-ca.pem");
+    // Set empty: no address, no request.
+    setenv("ZORUZOZ_REMOTE_DATA_URL", "", 1);
+    takeRemoteDataSettings();
+    EXPECT_TRUE(GetVOZDataAddress().isEmpty());
+    EXPECT_FALSE(cUpdateVOZDataProcess::Create(1));
+    unsetenv("ZORUZOZ_REMOTE_DATA_URL");
+    unsetenv("ZORUZOZ_CA_FILE");
+    PlatformLib::SetCAFile(caFile);
 }
 
 // ---------------------------------------------------------------------------
