@@ -22,6 +22,7 @@
 #include "game_flow.h"
 #include "platform_glue.h"
 #include "preview_table_info.h"
+#include "table_info_holder.h"
 #include "qvpackwriter.h"
 #include "voz_download.h"
 #include "voz_handler.h"
@@ -32,7 +33,9 @@
 #include "_linux/datafolder.h"
 #include "base/config.h"
 #include "base/crc32.h"
+#include "render/bitmaprepository.h"
 #include "render/flowmanager.h"
+#include "render/texture.h"
 #include "support/logcapture.h"
 #include "support/net/testserver.h"
 #include "support/testsupport.h"
@@ -776,6 +779,61 @@ TEST_F(RemoteDownload, ReplyModes)
             EXPECT_EQ(process->GetData()->GetLength(), int(good.size()));
         }
     }
+}
+
+// The catalogue follows a downloaded package: a table it lists for the
+// first time shows in its preview state (in the store: announced, with an
+// icon and an offer), and a table it no longer lists is no longer offered.
+TEST_F(RemoteDownload, TheCataloguesPreviewsFollowANewPackage)
+{
+    // The new table's icon, as the texture repository holds it.
+    auto* icon = new Qv::PlaneTexture();
+    icon->addReference();
+    icon->setName(Qv::PureString("NewTableIcon"));
+    Qv::bitmapRepository.add(*icon, false);
+
+    std::vector<Qv::u8> first = package(samplePackage(1));
+    gVOZHandler.CreateFromBuffer(first.data(), int(first.size()));
+    cTableInfoHolder holder;
+    holder.Init();
+    ASSERT_TRUE(holder.FindTableInfoPtrByContextID(2));
+    EXPECT_FALSE(holder.FindTableInfoPtrByContextID(3));
+    const int changes = holder.changeCount;
+
+    Members members = samplePackage(2);
+    members[2].second = "T1 = { Class = cPreviewTableInfo ContextID = 1 NameKey = TABLE1 }\n"
+                        "T3 = { Class = cPreviewTableInfo ContextID = 3 IconTexture = NewTableIcon\n"
+                        "       OfferIDs_SAMPLE = [ { Type = 1 ID = t3 } ] }\n";
+    members.erase(members.begin() + 3); // no PreviewTables2.cfg: table 2 goes
+    const std::vector<Qv::u8> next = package(members);
+    serve(replyBody(replyHeader("newVersion", next, 2), asText(next)));
+    gVOZHandler.m_NextCheckTime = 0.0f;
+    gVOZHandler.Update(0.0f);
+    ASSERT_TRUE(gVOZHandler.m_UpdateProcess);
+    ASSERT_TRUE(settle(*gVOZHandler.m_UpdateProcess));
+    gVOZHandler.Update(0.0f);
+    EXPECT_FALSE(gVOZHandler.m_UpdateProcess);
+    EXPECT_EQ(gVOZHandler.m_Version, 2);
+    EXPECT_EQ(holder.changeCount, changes + 2) << "once when parsed, once more when applied";
+
+    const Qv::SharedPointer<cTableInfoBase> added = holder.FindTableInfoPtrByContextID(3);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->state, cTableInfoBase::kInStore);
+    EXPECT_EQ(added->GetIconTexture(), icon);
+    ASSERT_TRUE(added->GetOfferID(1));
+    EXPECT_EQ(added->GetOfferID(1)->ID, "t3");
+    const Qv::SharedPointer<cTableInfoBase> dropped = holder.FindTableInfoPtrByContextID(2);
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(dropped->state, cTableInfoBase::kUnavailable);
+    EXPECT_FALSE(dropped->GetOfferID(1));
+
+    holder.entries.removeAll();
+    gVOZHandler.Clear();
+    gVOZHandler.m_Version = -1;
+    gVOZHandler.m_NextCheckTime = 1e10f;
+    Qv::bitmapRepository.remove(*icon);
+    if (icon->dropReference())
+        Qv::Texture::destroy(icon, nullptr);
 }
 
 // No request leaves without an https address whose certificate checks out.
