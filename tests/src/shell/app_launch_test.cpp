@@ -10,6 +10,8 @@
 #include <SDL_events.h>
 
 #include "CFrond/Common/FRInterface.h"
+#include "GUI/RTISystem/ClassRTI.h"
+#include "GUI/RTISystem/SQVM.h"
 #include "Process/PlatformLib/System.h"
 #include "base/delegate.h"
 #include "_linux/display/displayevents.h"
@@ -21,6 +23,7 @@
 #include "app_launch.h"
 #include "applet.h"
 #include "game_config.h"
+#include "preview_table_info.h"
 #include "game_flow.h"
 #include "host_startup.h"
 #include "init_app.h"
@@ -103,6 +106,9 @@ public:
 
 TEST(StartUp, RunsOneStateAFrameAndMakesOneStarter)
 {
+    // The run-time classes the title configuration is read with.
+    gSQVM.Init();
+    cClassRTIRegistry::GetInstance()->Initialize();
     gameFlow.initialize();
     cGUIStarterObject::s_Created = 0;
     StartUpWithoutData startUp;
@@ -117,7 +123,13 @@ TEST(StartUp, RunsOneStateAFrameAndMakesOneStarter)
     // The game's state read the title configuration of the program's data.
     EXPECT_EQ(gGameConfig.AppVersion, cGameConfig::InitAppVersion);
     EXPECT_EQ(gGameConfig.TitleID, "ZORUZOZ");
-    EXPECT_EQ(gGameConfig.m_PreviewTableInfos.getCount(), 1);
+    // And its local preview list.
+    ASSERT_EQ(gGameConfig.m_PreviewTableInfos.getCount(), 1);
+    const cPreviewTableInfo& preview = *gGameConfig.m_PreviewTableInfos[0];
+    EXPECT_EQ(preview.ContextID, 1);
+    EXPECT_EQ(preview.NameKey, "TABLE1_NAME");
+    EXPECT_EQ(preview.PackageName, "SampleTable");
+    EXPECT_EQ(preview.FileName, "SampleTable.qvp");
     gGameConfig.m_PreviewTableInfos.deleteAll();
     gGameConfig.m_PreviewTableInfos.removeAll();
     gGameConfig.TitleID = Qv::String();
