@@ -3,8 +3,10 @@
 // escaping exception.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SDL_events.h>
@@ -192,6 +194,39 @@ TEST(Crash, AnEscapingExceptionIsLoggedAndFails)
     EXPECT_NE(err.find("Stack Trace:"), std::string::npos) << err;
     int two = 2;
     EXPECT_EQ(runCatchingCrash(&quietBody, &two), 2);
+}
+
+// A flow object whose frame throws.
+class ThrowingObject : public GameFlowObject {
+public:
+    Qv::s32 addTo(Qv::LoadRepository&) override { return 0; }
+    void initialize(Qv::UploadRepository&) override {}
+    void process(float) override { throw std::runtime_error("a flow object failed in its frame"); }
+    void render(Qv::Graphics&) override {}
+};
+
+// The program's frames: the tick until the change fails or a minute passes.
+int tickingBody(void*)
+{
+    SteadyFrameClock clock;
+    FrameTick tick(clock, false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (tick.tick() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    return 0;
+}
+
+TEST(Crash, AnExceptionInAFlowObjectsFrameIsACrash)
+{
+    gameFlow.initialize();
+    ASSERT_TRUE(gameFlow.changeTo(new ThrowingObject));
+    testing::internal::CaptureStderr();
+    const int status = runCatchingCrash(&tickingBody, nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("CRASH: a flow object failed in its frame\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("Stack Trace:"), std::string::npos) << err;
+    gameFlow.end();
 }
 
 } // namespace
