@@ -102,6 +102,11 @@ void DisplayManager::drawableSize(int& width, int& height) const
 {
     width = m_HeadlessWidth;
     height = m_HeadlessHeight;
+    // Headless, the display's surface is the drawable.
+    if (m_Display && !Qv::gWindow) {
+        width = m_Display->getWidth();
+        height = m_Display->getHeight();
+    }
     if (Qv::gWindow)
         SDL_GL_GetDrawableSize(Qv::gWindow->getSdlWindow(), &width, &height);
 }

@@ -71,7 +71,8 @@ public:
     // Whether a context draws (to the window, or headless).
     bool isOpen() const { return m_Graphics != nullptr; }
     bool isHeadless() const;
-    // The drawable in pixels: the window's, else the headless size setting.
+    // The drawable in pixels: the window's; headless, the display's (the
+    // size setting until the display is made).
     void drawableSize(int& width, int& height) const;
 
     // Stores the size, the scale and the texture sizes, makes the display

@@ -21,6 +21,7 @@ namespace {
 
 StepTrace s_trace = nullptr;
 void* s_traceUser = nullptr;
+bool s_draws = true;
 
 void trace(const char* part, float dt = 0.0f)
 {
@@ -53,14 +54,24 @@ void setStepTrace(StepTrace trace, void* user)
     s_traceUser = user;
 }
 
+void setStepDraws(bool draws)
+{
+    s_draws = draws;
+}
+
+bool stepDraws()
+{
+    return s_draws;
+}
+
 bool step(float dt)
 {
     trace("metrics", dt);
     cMetricStat::Get().OnUpdate(dt);
 
-    const int subSteps = dt > kSubStepLimit ? 2 : 1;
-    const float subDt = dt / float(subSteps);
-    for (int i = 0; i < subSteps; ++i)
+    const int count = subSteps(dt);
+    const float subDt = dt / float(count);
+    for (int i = 0; i < count; ++i)
         if (!subStep(subDt))
             return false;
 
@@ -72,10 +83,11 @@ bool step(float dt)
     trace("music fade");
     sfxManager.setMusicFade(isOtherAudioPlaying() ? 0.0f : 1.0f, kMusicFadeRate);
 
-    Graphics* graphics = displayManager.getGraphics();
+    Graphics* graphics = s_draws ? displayManager.getGraphics() : nullptr;
     if (graphics)
         graphics->lock();
-    displayManager.release();
+    if (s_draws)
+        displayManager.release();
     trace("prerender");
     gameFlow.prerender();
     if (graphics) {

@@ -8,7 +8,7 @@
 //  3. the remote data package's update, then the table catalogue's;
 //  4. the music fade (out while another program plays audio, back in after);
 //  5. with the display's graphics locked: its state released, the game
-//     flow's prerender and render;
+//     flow's prerender and render (without the draw, the prerender alone);
 //  6. the profile readers and the profile's step;
 //  7. the table enumeration's step;
 //  8. the sound manager's step;
@@ -18,12 +18,23 @@ namespace Qv {
 
 // Above this a frame runs as two sub-steps of half its time.
 constexpr float kSubStepLimit = 0.025f;
+// The sub-steps a frame of dt seconds runs in (1 or 2); each is dt / count.
+constexpr int subSteps(float dt)
+{
+    return dt > kSubStepLimit ? 2 : 1;
+}
 // The music fades at half its volume per second.
 constexpr float kMusicFadeRate = 0.5f;
 
 // One frame of dt seconds. False when a change of the game flow failed: the
 // frame stops there and the caller ends the application.
 bool step(float dt);
+
+// Whether the steps draw the frame (on unless told otherwise). A run that
+// nobody watches may leave a frame undrawn: the flow objects still
+// prerender, and the tick presents only a drawn frame.
+void setStepDraws(bool draws);
+bool stepDraws();
 
 // For tests: called with each part of the frame as it runs, and the time it
 // was given (null: nothing is called).

@@ -1,5 +1,6 @@
 #include "game_config.h"
 
+#include "applet.h"
 #include "owned_rti_property.h"
 #include "preview_table_info.h"
 #include "voz_handler.h"
@@ -95,19 +96,24 @@ void cGameConfig::Init()
 {
     AppVersion = InitAppVersion;
 
+    // Both files are the program's own, in its game data.
+    const Qv::PureString dataPath = gApplet.GetGameDataPath();
+    Qv::String configFile, previewFile;
+    configFile.format("%ngame_cfg.qvp|Config.cfg", dataPath);
+    previewFile.format("%npreview/Tables.qvp|PreviewTables.cfg", dataPath);
     cGUIDefaultConfigLoader loader;
     Qv::Config* config = nullptr;
-    if (loader.TryLoadConfig(Qv::PureString("game_cfg.qvp|Config.cfg"), config, nullptr) == 0 && config) {
+    if (loader.TryLoadConfig(configFile, config, nullptr) == 0 && config) {
         cConfigSerializer serializer;
         serializer.SerializeRoot(*config, cObjectPtr(this, &s_ClassRTI));
         loader.ReleaseConfig(*config);
     }
 
     config = nullptr;
-    if (loader.TryLoadConfig(Qv::PureString("preview/Tables.qvp|PreviewTables.cfg"), config, nullptr) == 0 && config) {
+    if (loader.TryLoadConfig(previewFile, config, nullptr) == 0 && config) {
         cConfigSerializer serializer;
         serializer.Create(*config);
-        takeObjectsOfClass(serializer, m_PreviewTableInfos, Qv::PureString("preview/Tables.qvp|PreviewTables.cfg"));
+        takeObjectsOfClass(serializer, m_PreviewTableInfos, previewFile);
         loader.ReleaseConfig(*config);
     }
 

@@ -9,6 +9,7 @@
 #include "base/filesystem.h"
 #include "base/syserror.h"
 #include "controller.h"
+#include "game_config.h"
 #include "host_startup.h"
 #include "net.h"
 #include "platform_glue.h"
@@ -17,6 +18,7 @@
 #include "string_table.h"
 #include "table_info_holder.h"
 #include "user_profile.h"
+#include "voz_handler.h"
 
 InitAppObject* InitAppObject::Create()
 {
@@ -98,6 +100,7 @@ void InitAppObject::InitGame()
 {
     if (Qv::fileSystem)
         Qv::fileSystem->setErrorHandler(&m_ErrorHandler);
+    gGameConfig.Init();
     cTOVGame::Get().InitGameConfig();
     MetricSystem::Init();
     MetricSystem::SessionStart();
@@ -131,6 +134,9 @@ void InitAppObject::LoadGameData()
     Qv::LoadRepository& repository = gameFlow.getLoadRepository();
     repository.addSearchPath(gApplet.GetGameDataPath());
     repository.addSearchPath(Qv::PureString(""));
+    // The remote data package: the one of the game data, or the cached
+    // download; the frames check for a newer one when its address is set.
+    gVOZHandler.Init();
     // The tables of the library folder, their catalogue and the profile's
     // services; the catalogue is printed as the program's first report.
     startTableHost();

@@ -1,9 +1,10 @@
 #pragma once
 // The start-up flow object: the first object of the game flow. Once current
 // it finishes the application's start-up one step a frame (the data paths,
-// the game's configuration and metrics, the language and the string table,
-// the platform's controls, the data of the sounds, the table catalogue and
-// the profile), then changes the game flow to the GUI starter, asking again
+// the title configuration, the game's configuration and metrics, the
+// language and the string table, the platform's controls, the data of the
+// sounds, the remote data package, the table catalogue and the profile),
+// then changes the game flow to the GUI starter, asking again
 // each frame until the flow manager has taken it.
 #include "base/inputstream.h"
 #include "game_flow.h"

@@ -2,9 +2,12 @@
 // (the window or headless context first, then the engine's services in their
 // fixed order and the start-up flow object, which finishes the start-up one
 // step a frame and hands the game flow to the starter of the table), then
-// the frames until the run ends: each frame the frame time from the pacer in
-// one or two sub-steps, the flow objects' frames, the sound, the processes
-// and the profile, the present. At the end the delegate hears of the
+// the frames until the run ends: each frame the display's events, then the
+// application's tick (the frame time from the monotonic clock, the frame
+// step in one or two sub-steps: the controller, the game flow and its flow
+// object, the processes and the online state, the remote data and the
+// catalogue, the draw, the profile and the sound; then the present), then
+// the reports of the table's frame. At the end the delegate hears of the
 // termination, the profile's pending save runs to its end and the engine
 // shuts down.
 #include <algorithm>
@@ -23,7 +26,6 @@
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
 #include "display_manager.h"
-#include "Process/PlatformLib/ProcessManager.h"
 #include "user_profile.h"
 #include "CFrond/WYN/Balls/Ball.h"
 #include "sfx_manager.h"
@@ -45,18 +47,17 @@
 #include "table_flow.h"
 #include "table_info.h"
 #include "table_info_holder.h"
-#include "frame_pacer.h"
+#include "frame_step.h"
+#include "frame_tick.h"
 #include "game_flow.h"
-#include "program_frame.h"
 #include "headless_game.h"
 #include "host_startup.h"
 #include "app_delegate.h"
 #include "app_launch.h"
 #include "platform_glue.h"
-#include "net.h"
+#include "voz_download.h"
 #include "Standins/Starter/GUIStarter.h"
 #include "render/flowmanager.h"
-#include "render/graphicscontext.h"
 
 namespace {
 
@@ -382,16 +383,6 @@ private:
     ProgramKeys m_keys;
 };
 
-// What a presented frame shows: the current table from its camera.
-class TableFrameContent : public Qv::FrameContent {
-public:
-    explicit TableFrameContent(GameFlowObject_Table& flow) : m_flow(flow) {}
-    void draw(Qv::Graphics& graphics) override { m_flow.render(graphics); }
-
-private:
-    GameFlowObject_Table& m_flow;
-};
-
 // The balls of the logic that are in play, with their physics positions.
 void printFrameReport(FRTable& host, float seconds)
 {
@@ -417,14 +408,15 @@ DotMatrixPicture displayPicture(const DotMatrixDevice& device)
 }
 
 // ---------------------------------------------------------------------------
-// The frame loop, as the application shell will run it: the start-game
-// process's steps (the table's catalogue entry, a flow object of single or
-// hot-seat play, the flow change, the end of loading), then per presented
-// frame the frame time from the pacer and one or two sub-steps of it, each
-// a controller step, a flow-manager step and a table step; the display's
-// events of a frame (the keys) are taken at its present, so that they reach
-// the next frame's first table step, whose logic takes them before its
-// physics: a flipper key moves its flipper in that step.
+// The frames: the shell's tick, as the display link calls it, until the run
+// ends. The game flow's step runs the start-up object, then the starter, then
+// the table the starter hands it (its logic and physics in the flow's
+// sub-steps); the table's first frame is the tick in which it became
+// current. Before each tick the display's pending events are taken, so that
+// the keys of a frame reach its first table step, whose logic takes them
+// before its physics: a flipper key moves its flipper in that step. After
+// the tick come the program's player, the keys of --keys and the reports of
+// the table's frame.
 
 // After the table frame: the keys of --keys for the next one, handed on as
 // the display's key events are.
@@ -452,189 +444,179 @@ bool ownPlayerPlays(const Options& options)
     return (displayManager.isHeadless() || options.autoplay) && options.keys.empty();
 }
 
-// A minimised window shows nothing: the frames wait for its events until
-// it is restored or closed.
-void waitWhileMinimised()
+// A minimised window puts the application in the background, where it has
+// no display link: the frames wait for the window's events until it is
+// restored or closed.
+void waitInTheBackground()
 {
-    while (Qv::isWindowMinimised() && Qv::waitDisplayEvents()) {
+    while (!tovAppDelegate::Get().isTicking() && Qv::waitDisplayEvents()) {
     }
 }
 
-// The frames of the start-up: the start-up flow object's steps, then the
-// starter's, until the starter has handed the table to the game flow.
-// 0: the table is on its way; else the exit status (a quit: 0).
-int runStartUp(FramePacer& pacer)
-{
-    for (;;) {
-        const float dt = pacer.beginFrame();
-        const int subSteps = FramePacer::subSteps(dt);
-        const float step = dt / float(subSteps);
-        for (int sub = 0; sub < subSteps && !cGUIStarterObject::s_StartedTable; ++sub) {
-            controller.process(step);
-            if (gameFlow.process(step) == Qv::FlowManager::Result_Failed) {
-                complain("the start-up failed (failure code %d)", int(gameFlow.getFlowManager().getFailureCode()));
+class TableRun {
+public:
+    TableRun(const Options& options, DesktopControls& controls, DotMatrixPicture& picture)
+        : m_options(options),
+          m_controls(controls),
+          m_picture(picture),
+          m_ownPlayer(ownPlayerPlays(options)),
+          m_endless(!options.framesGiven && !m_ownPlayer),
+          m_frames(options.frames)
+    {
+        m_controls.programKeys().SetReplayOnLaunch(!m_ownPlayer);
+        // In a window the person may enter the initials.
+        if (m_ownPlayer)
+            m_game = std::make_unique<HeadlessGame>(
+                kHeadlessGameStartFrame, stdout, [](const SDL_Event& event) { Qv::handleDisplayEvent(event); },
+                displayManager.isHeadless() ? 0 : kWindowInitialsPatience);
+    }
+
+    // The exit status.
+    int run()
+    {
+        FrameTick& frameTick = programTick();
+        frameTick.setPresent(&TableRun::present, this);
+        const int status = runFrames(frameTick);
+        frameTick.setPresent(nullptr, nullptr);
+        Qv::setStepDraws(true);
+        return status;
+    }
+
+private:
+    static GameFlowObject_Table* table() { return cGUIStarterObject::s_StartedTable; }
+    static bool tableIsCurrent() { return table() && gameFlow.getCurrent() == table(); }
+
+    int runFrames(FrameTick& frameTick)
+    {
+        for (;;) {
+            if (!Qv::pumpDisplayEvents() && !m_quitting) {
+                m_quitting = true;
+                std::printf("quit requested\n");
+                if (!tableIsCurrent()) {
+                    gameFlow.quit();
+                    std::printf("quit requested while loading\n");
+                    return 0;
+                }
+                // The frame about to run is the last: it is drawn and kept.
+                if (!m_endless)
+                    m_frames = m_frame + 1;
+            }
+            waitInTheBackground();
+            const bool wasCurrent = tableIsCurrent();
+            if (wasCurrent)
+                m_controls.programKeys().Apply(table()->getHost());
+            Qv::setStepDraws(draws(wasCurrent));
+            const bool saving = userProfile.isSaving();
+            if (!frameTick.tick()) {
+                if (table() && !tableIsCurrent())
+                    complain("cannot play table %d (failure code %d)", m_options.table,
+                             int(gameFlow.getFlowManager().getFailureCode()));
+                else
+                    complain("the start-up failed (failure code %d)",
+                             int(gameFlow.getFlowManager().getFailureCode()));
                 return 1;
             }
             if (cGUIStarterObject::s_Failed)
                 return 1;
+            const bool current = tableIsCurrent();
+            if (current && !wasCurrent)
+                std::printf("table: %s (context id %d), %s\n", text(table()->getTableInfo().shortName).c_str(),
+                            m_options.table,
+                            m_endless ? "until the window closes"
+                                      : (std::to_string(m_frames) +
+                                         (m_options.framesGiven ? " frames" : " frames at most"))
+                                            .c_str());
+            const bool played = current && (m_endless || m_frame < m_frames);
+            if (played)
+                tableFrame(frameTick.lastFrameTime());
+            // The processes (the profile's save among them) and the
+            // profile's own step ran in the tick: it saves a few seconds
+            // after a change.
+            if (table() && saving && !userProfile.isSaving())
+                std::printf(userProfile.IsDirty() ? "profile not saved after frame %d\n"
+                                                  : "profile saved after frame %d\n",
+                            m_frame);
+            if (played && (m_frame % 60 == 0 || m_frame == m_frames))
+                printFrameReport(*table()->getHost(), float(m_seconds));
+            if (current && ((!m_endless && m_frame >= m_frames) || m_quitting))
+                break;
         }
-        if (cGUIStarterObject::s_StartedTable)
-            return 0;
-        sfxManager.process(dt);
-        PlatformLib::gProcessManager.Update();
-        net.Update();
-        userProfile.process(dt);
-        if (!presentProgramFrame(false, nullptr, true)) {
-            std::printf("quit requested\n");
-            gameFlow.quit();
-            std::printf("quit requested while loading\n");
-            return -1;
+        std::printf("%d frames played\n", m_frame);
+        if (m_options.dmdPng && m_options.dmdFrame == 0 && m_frame > 0)
+            m_picture = displayPicture(table()->getHost()->GetPlayTable()->m_dotMatrixDevice);
+        // The player's game had to end unless the frames were given or the
+        // run was quit.
+        if (m_game && !m_options.framesGiven && !m_quitting && !m_game->ended()) {
+            complain("the game did not end within %d frames", m_frames);
+            return 1;
         }
-        pacer.presented();
-        waitWhileMinimised();
+        return 0;
     }
-}
 
-int runTable(const Options& options, DesktopControls& controls, DotMatrixPicture& picture)
-{
-    const bool ownPlayer = ownPlayerPlays(options);
-    SteadyFrameClock clock;
-    FramePacer pacer(clock, !displayManager.isHeadless());
-    if (const int status = runStartUp(pacer))
-        return status < 0 ? 0 : status;
-    GameFlowObject_Table* table = cGUIStarterObject::s_StartedTable;
-    Qv::FlowManager& flows = gameFlow.getFlowManager();
+    // Whether the tick draws. Nobody watches a headless run: drawing on a
+    // software renderer costs a hundred times the table's step, so the
+    // table's frames are drawn one in kHeadlessDrawInterval (their warnings
+    // still show), and the last.
+    bool draws(bool tableWasCurrent) const
+    {
+        if (!displayManager.isHeadless() || !tableWasCurrent || m_quitting)
+            return true;
+        const int next = m_frame + 1;
+        return next % kHeadlessDrawInterval == 0 || (!m_endless && next >= m_frames);
+    }
 
-    controls.programKeys().SetReplayOnLaunch(!ownPlayer);
+    // The present of a drawn frame: the last frame (the frames run out, or a
+    // quit) is kept for the screenshot first.
+    static void present(void* user)
+    {
+        const TableRun& run = *static_cast<const TableRun*>(user);
+        if (tableIsCurrent() && (run.m_quitting || (!run.m_endless && run.m_frame + 1 >= run.m_frames)))
+            presentKeptFrame();
+        else
+            displayManager.swap();
+    }
+
+    // After a table frame of dt seconds: the player's keys for the next
+    // one, the keys of --keys, the game's begin and end, the display's
+    // picture.
+    void tableFrame(float dt)
+    {
+        ++m_frame;
+        m_seconds += double(dt);
+        FRTable& host = *table()->getHost();
+        if (m_game) {
+            m_game->step(host, m_frame, float(m_seconds));
+            // The player's run ends with its game, but not before the frame
+            // whose display is asked for.
+            if (!m_options.framesGiven && m_game->ended() && m_frame >= m_options.dmdFrame)
+                m_frames = m_frame;
+        }
+        pressScriptedKeys(m_options.keys, m_frame);
+        const PlayTable& scene = *host.GetPlayTable();
+        const bool running = scene.gameStarted && !scene.gameOver;
+        if (running != m_gameRunning)
+            std::printf("game %s at %.2fs\n", running ? "begins" : "ends", m_seconds);
+        m_gameRunning = running;
+        if (m_options.dmdPng && m_frame == m_options.dmdFrame)
+            m_picture = displayPicture(host.GetPlayTable()->m_dotMatrixDevice);
+    }
+
+    const Options& m_options;
+    DesktopControls& m_controls;
+    DotMatrixPicture& m_picture;
+    const bool m_ownPlayer;
+    // A person plays until the window closes.
+    const bool m_endless;
     // The frames to play: those given, else up to the cap while the
-    // player's game runs; a person plays until the window closes.
-    const bool endless = !options.framesGiven && !ownPlayer;
-    int frames = options.frames;
-    // In a window the person may enter the initials.
-    std::unique_ptr<HeadlessGame> game;
-    if (ownPlayer)
-        game = std::make_unique<HeadlessGame>(
-            kHeadlessGameStartFrame, stdout, [](const SDL_Event& event) { Qv::handleDisplayEvent(event); },
-            displayManager.isHeadless() ? 0 : kWindowInitialsPatience);
-    TableFrameContent content(*table);
-    bool current = false;
-    bool quitting = false;
-    bool gameRunning = false;
-    int frame = 0;
-    // Table frames really processed: a quit while loading jumps `frame` to
-    // the end without playing any.
-    int played = 0;
-    // The table's time so far.
-    double seconds = 0.0;
-    for (;;) {
-        const float dt = pacer.beginFrame();
-        const int subSteps = FramePacer::subSteps(dt);
-        const float step = dt / float(subSteps);
-        const bool wasCurrent = current;
-        for (int sub = 0; sub < subSteps; ++sub) {
-            controller.process(step);
-            switch (flows.process()) {
-            case Qv::FlowManager::Result_Changed:
-                // What the loads opened is closed, and what the old flow object's
-                // shaders left unreferenced is deleted.
-                Qv::fileSystem->closeCached();
-                if (Qv::GraphicsContext* context = displayManager.m_GraphicsContext)
-                    context->getGlslManager().cleanup();
-                current = true;
-                std::printf("table: %s (context id %d), %s\n", text(table->getTableInfo().shortName).c_str(),
-                            options.table,
-                            endless ? "until the window closes"
-                                    : (std::to_string(quitting ? 0 : frames) +
-                                       (options.framesGiven ? " frames" : " frames at most"))
-                                          .c_str());
-                if (quitting)
-                    frame = frames;
-                break;
-            case Qv::FlowManager::Result_Failed:
-                complain("cannot play table %d (failure code %d)", options.table, int(flows.getFailureCode()));
-                gameFlow.end();
-                return 1;
-            case Qv::FlowManager::Result_Stopped:
-                std::printf("quit requested while loading\n");
-                gameFlow.end();
-                return 0;
-            default:
-                break;
-            }
-            // The table steps from the frame after the change on.
-            if (!wasCurrent || (!endless && frame >= frames))
-                break;
-            controls.programKeys().Apply(table->getHost());
-            table->process(step);
-        }
-        if (current && !endless && frame >= frames)
-            break;
-        if (wasCurrent) {
-            ++frame;
-            ++played;
-            seconds += double(dt);
-            if (game) {
-                game->step(*table->getHost(), frame, float(seconds));
-                // The player's run ends with its game, but not before the
-                // frame whose display is asked for.
-                if (!options.framesGiven && game->ended() && frame >= options.dmdFrame)
-                    frames = frame;
-            }
-            pressScriptedKeys(options.keys, frame);
-            const PlayTable& scene = *table->getHost()->GetPlayTable();
-            const bool running = scene.gameStarted && !scene.gameOver;
-            if (running != gameRunning)
-                std::printf("game %s at %.2fs\n", running ? "begins" : "ends", seconds);
-            gameRunning = running;
-            if (options.dmdPng && frame == options.dmdFrame)
-                picture = displayPicture(table->getHost()->GetPlayTable()->m_dotMatrixDevice);
-            table->prerender();
-        }
-        sfxManager.process(dt);
-        // The processes (the profile's save among them) and the profile's
-        // own step: it saves a few seconds after a change.
-        PlatformLib::gProcessManager.Update();
-        net.Update();
-        const bool saving = userProfile.isSaving();
-        userProfile.process(dt);
-        if (saving && !userProfile.isSaving())
-            std::printf(userProfile.IsDirty() ? "profile not saved after frame %d\n" : "profile saved after frame %d\n",
-                        frame);
-        const bool last = wasCurrent && !endless && frame == frames;
-        // Nobody watches a headless run: drawing on a software renderer
-        // costs a hundred times the table's step, so it draws one frame in
-        // kHeadlessDrawInterval (its warnings still show) and the last.
-        const bool draw = !displayManager.isHeadless() || !wasCurrent || frame % kHeadlessDrawInterval == 0;
-        if (!presentProgramFrame(last, wasCurrent ? &content : nullptr, draw) && !quitting) {
-            quitting = true;
-            std::printf("quit requested\n");
-            if (!current)
-                flows.stopChange();
-            else if (endless)
-                break;
-            else
-                frame = frames;
-        }
-        pacer.presented();
-        waitWhileMinimised();
-        if (wasCurrent && frame > 0 && (frame % 60 == 0 || frame == frames))
-            printFrameReport(*table->getHost(), float(seconds));
-    }
-    std::printf("%d frames played\n", played);
-    if (options.dmdPng && options.dmdFrame == 0 && played > 0)
-        picture = displayPicture(table->getHost()->GetPlayTable()->m_dotMatrixDevice);
-    // The player's game had to end unless the frames were given or the
-    // run was quit.
-    const bool failed = game && !options.framesGiven && !quitting && !game->ended();
-    game.reset();
-    // The current flow object leaves as the shell lets it go at the end.
-    gameFlow.end();
-    if (failed) {
-        complain("the game did not end within %d frames", frames);
-        return 1;
-    }
-    return 0;
-}
+    // player's game runs.
+    int m_frames;
+    std::unique_ptr<HeadlessGame> m_game;
+    bool m_quitting = false;
+    bool m_gameRunning = false;
+    // Table frames played, and the table's time so far.
+    int m_frame = 0;
+    double m_seconds = 0.0;
+};
 
 struct ProgramArguments {
     int argc;
@@ -664,6 +646,8 @@ int runProgram(void* user)
     DisplayManager::WindowOptions displayOptions;
     displayOptions.headless = options.headless;
     installShellPlatformServices();
+    // The remote data's endpoint (none unless set: no request is made).
+    takeRemoteDataSettings();
     setTableLibraryFolder(options.library);
     tovAppDelegate& delegate = tovAppDelegate::Get();
     setLaunchWindow(&displayOptions);
@@ -689,7 +673,7 @@ int runProgram(void* user)
     cGUIStarterObject::s_Settings.fixedSeed = ownPlayerPlays(options);
     auto controls = std::make_unique<DesktopControls>();
     DotMatrixPicture picture;
-    int result = runTable(options, *controls, picture);
+    int result = TableRun(options, *controls, picture).run();
     std::string reason;
     if (options.dmdPng) {
         if (picture.rgba.empty()) {

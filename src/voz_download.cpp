@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -80,6 +81,14 @@ Qv::String GetVOZDataAddress()
 void SetVOZDataAddress(const Qv::PureString& address)
 {
     endpointAddress() = Qv::String(address);
+}
+
+void takeRemoteDataSettings()
+{
+    if (const char* address = std::getenv("ZORUZOZ_REMOTE_DATA_URL"))
+        SetVOZDataAddress(Qv::PureString(address));
+    if (const char* caFile = std::getenv("ZORUZOZ_CA_FILE"))
+        cUrlDriver::Get().SetCaFile(Qv::PureString(caFile));
 }
 
 cUpdateVOZDataProcess* cUpdateVOZDataProcess::Create(int currentVersion)

@@ -28,6 +28,11 @@
 // checked against the system's authorities and the network layer's CA file.
 Qv::String GetVOZDataAddress();
 void SetVOZDataAddress(const Qv::PureString& address);
+// The settings of the remote data check from the environment:
+// ZORUZOZ_REMOTE_DATA_URL, the endpoint's address, and ZORUZOZ_CA_FILE, a
+// certificate authority file (PEM) that HTTPS requests trust besides the
+// system's. A setting that is not set leaves its value as it is.
+void takeRemoteDataSettings();
 
 class cUpdateVOZDataProcess : public PlatformLib::Process {
 public:

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "applet.h"
 #include "game_config.h"
 #include "game_flow.h"
 #include "platform_glue.h"
@@ -208,7 +209,10 @@ void VOZHandler::Init()
 
 void VOZHandler::CreateDefault()
 {
-    LoadFromFile(kPackageName, false, true);
+    // The default package is one of the program's own, in its game data.
+    Qv::String path;
+    path.format("%n%n", gApplet.GetGameDataPath(), kPackageName);
+    LoadFromFile(path, false, true);
     TryLoadCached();
 }
 

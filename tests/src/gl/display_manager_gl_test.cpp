@@ -14,7 +14,7 @@
 #include "base/system.h"
 #include "display_manager.h"
 #include "game_flow.h"
-#include "program_frame.h"
+#include "frame_tick.h"
 #include "render/display.h"
 #include "render/framebuffer.h"
 #include "render/graphics.h"
@@ -197,7 +197,12 @@ TEST_F(DisplayManagerTest, KeepsAFrameForAScreenshot)
     const std::string path = dir.file("frame.png");
     EXPECT_FALSE(displayManager.saveCapture(path.c_str(), reason));
     EXPECT_EQ(reason, "no frame was kept");
-    EXPECT_TRUE(presentProgramFrame(true));
+    // A frame of the game flow without a flow object: the cleared view.
+    Qv::Graphics& graphics = *displayManager.getGraphics();
+    graphics.lock();
+    gameFlow.render(graphics);
+    graphics.unlock();
+    presentKeptFrame();
     EXPECT_TRUE(displayManager.saveCapture(path.c_str(), reason)) << reason;
     EXPECT_EQ(zztest::readFile(path).substr(1, 3), "PNG");
 }

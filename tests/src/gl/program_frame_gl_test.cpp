@@ -27,13 +27,14 @@
 #include "viewport_definition.h"
 #include "scene/camera.h"
 #include "_linux/display/displayevents.h"
-#include "program_frame.h"
 #include "base/matrix.h"
 #include "base/system.h"
 #include "controller.h"
-#include "frame_pacer.h"
+#include "frame_step.h"
+#include "frame_tick.h"
 #include "play_table.h"
 #include "render/display.h"
+#include "render/graphics.h"
 #include "render/bitmaprepository.h"
 #include "scene/materialrepository.h"
 #include "scene/space.h"
@@ -138,10 +139,23 @@ protected:
     // controller's step and the table's.
     static void frame(zztest::ScriptedInput& input, GameFlowObject_Table& flow, float dt = kDt)
     {
-        FramePacer::forSubSteps(dt, [&](float step) {
-            input.step(step);
-            flow.process(step);
-        });
+        const int count = Qv::subSteps(dt);
+        for (int i = 0; i < count; ++i) {
+            input.step(dt / float(count));
+            flow.process(dt / float(count));
+        }
+    }
+    // The table's frame drawn on the display and presented, as the frame
+    // step draws the game flow's current object.
+    static void drawFrame(GameFlowObject_Table& flow)
+    {
+        Qv::Graphics& graphics = *displayManager.getGraphics();
+        graphics.lock();
+        displayManager.release();
+        flow.prerender();
+        flow.render(graphics);
+        graphics.unlock();
+        displayManager.swap();
     }
     static void frames(zztest::ScriptedInput& input, GameFlowObject_Table& flow, int n)
     {
@@ -347,7 +361,7 @@ TEST_F(ProgramFrame, KeysFlippersAndBallsOutOfPlayHeadless)
 // The display manager takes the drawable's size, and the default viewport,
 // the picture-in-picture camera and the trophy scene's cameras take the
 // view's aspect from it: 800 x 480 at the start, then after a resize of the
-// drawable (which the next frame hands on) its new aspect.
+// drawable (which the next tick hands on) its new aspect.
 TEST_F(ProgramFrame, TheDisplaySizeIsTheDrawables)
 {
     ASSERT_TRUE(openHeadless(800, 480));
@@ -358,11 +372,6 @@ TEST_F(ProgramFrame, TheDisplaySizeIsTheDrawables)
         ASSERT_NE(sample.flow(), nullptr);
         GameFlowObject_Table& flow = *sample.flow();
         PlayTable& scene = *flow.getHost()->GetPlayTable();
-        struct Content : Qv::FrameContent {
-            explicit Content(GameFlowObject_Table& f) : flow(f) {}
-            void draw(Qv::Graphics& graphics) override { flow.render(graphics); }
-            GameFlowObject_Table& flow;
-        } content(flow);
         struct Case {
             Qv::s32 width;
             Qv::s32 height;
@@ -377,7 +386,7 @@ TEST_F(ProgramFrame, TheDisplaySizeIsTheDrawables)
                 display.m_height = c.height;
                 display.m_resized = true;
             }
-            presentProgramFrame(false, nullptr);
+            refreshOrientation();
             EXPECT_FALSE(display.isResized());
             EXPECT_EQ(displayManager.m_Width, c.width);
             EXPECT_EQ(displayManager.m_Height, c.height);
@@ -394,7 +403,7 @@ TEST_F(ProgramFrame, TheDisplaySizeIsTheDrawables)
             Qv::Fp::PerspectiveCamera trophy;
             trophy.m_frustum.setAspectRatio(0.5f);
             scene.m_trophyScene.add(trophy);
-            presentProgramFrame(false, &content);
+            drawFrame(flow);
             EXPECT_NEAR(trophy.m_frustum.getAspectRatio(), c.aspect, 1e-4f);
             scene.m_trophyScene.remove(trophy);
         }
@@ -434,8 +443,8 @@ TEST_F(ProgramFrame, AFlipperKeyMovesItsFlipperInTheNextTableStep)
         };
         const Case cases[] = {
             {SDLK_f, true, kDt}, {SDLK_j, false, kDt}, {SDLK_f, true, 0.04f}, {SDLK_j, false, 0.04f}};
-        // The display's first frame starts its event queue.
-        presentProgramFrame(false);
+        // The display's first pump starts its event queue.
+        Qv::pumpDisplayEvents();
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << (c.left ? "left" : "right") << " flipper, frames of " << c.frameTime
                                             << " s");
@@ -445,8 +454,8 @@ TEST_F(ProgramFrame, AFlipperKeyMovesItsFlipperInTheNextTableStep)
             ASSERT_NE(arm.m_transformable, nullptr);
             const Qv::Matrix_float before = arm.m_transformable->getWorldMatrix();
             push(c.key, true);
-            presentProgramFrame(false);
-            const int subSteps = FramePacer::subSteps(c.frameTime);
+            Qv::pumpDisplayEvents();
+            const int subSteps = Qv::subSteps(c.frameTime);
             const float step = c.frameTime / float(subSteps);
             int steps = 0;
             while (steps < 2 * subSteps) {
@@ -461,7 +470,7 @@ TEST_F(ProgramFrame, AFlipperKeyMovesItsFlipperInTheNextTableStep)
             const Qv::Matrix_float after = arm.m_transformable->getWorldMatrix();
             EXPECT_NE(std::memcmp(before.m, after.m, sizeof(before.m)), 0) << "the flipper's node did not move";
             push(c.key, false);
-            presentProgramFrame(false);
+            Qv::pumpDisplayEvents();
             for (int i = 0; i < 40; ++i)
                 frame(input, flow, c.frameTime);
             EXPECT_EQ(arm.m_angle, 0.0f);
@@ -486,7 +495,7 @@ TEST_F(ProgramFrame, KeysFlippersAndBallsOutOfPlayInAWindow)
         SDL_Event e = KeysThroughTheDisplay::keyEvent(code, down, modifiers);
         ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     };
-    playChecks(*displayManager.m_GraphicsContext, push, [] { presentProgramFrame(false); });
+    playChecks(*displayManager.m_GraphicsContext, push, [] { Qv::pumpDisplayEvents(); });
     displayManager.close();
 }
 

@@ -3,13 +3,17 @@
 // escaping exception.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SDL_events.h>
 
 #include "CFrond/Common/FRInterface.h"
+#include "GUI/RTISystem/ClassRTI.h"
+#include "GUI/RTISystem/SQVM.h"
 #include "Process/PlatformLib/System.h"
 #include "base/delegate.h"
 #include "_linux/display/displayevents.h"
@@ -21,6 +25,8 @@
 #include "app_delegate.h"
 #include "app_launch.h"
 #include "applet.h"
+#include "game_config.h"
+#include "preview_table_info.h"
 #include "game_flow.h"
 #include "host_startup.h"
 #include "init_app.h"
@@ -108,6 +114,9 @@ public:
 
 TEST(StartUp, RunsOneStateAFrameAndMakesOneStarter)
 {
+    // The run-time classes the title configuration is read with.
+    gSQVM.Init();
+    cClassRTIRegistry::GetInstance()->Initialize();
     gameFlow.initialize();
     cGUIStarterObject::s_Created = 0;
     StartUpWithoutData startUp;
@@ -119,6 +128,19 @@ TEST(StartUp, RunsOneStateAFrameAndMakesOneStarter)
     // The program's data folder is the game-data path.
     EXPECT_EQ(std::string(gApplet.GetGameDataPath().chars(), size_t(gApplet.GetGameDataPath().length())),
               programDataFolder());
+    // The game's state read the title configuration of the program's data.
+    EXPECT_EQ(gGameConfig.AppVersion, cGameConfig::InitAppVersion);
+    EXPECT_EQ(gGameConfig.TitleID, "ZORUZOZ");
+    // And its local preview list.
+    ASSERT_EQ(gGameConfig.m_PreviewTableInfos.getCount(), 1);
+    const cPreviewTableInfo& preview = *gGameConfig.m_PreviewTableInfos[0];
+    EXPECT_EQ(preview.ContextID, 1);
+    EXPECT_EQ(preview.NameKey, "TABLE1_NAME");
+    EXPECT_EQ(preview.PackageName, "SampleTable");
+    EXPECT_EQ(preview.FileName, "SampleTable.qvp");
+    gGameConfig.m_PreviewTableInfos.deleteAll();
+    gGameConfig.m_PreviewTableInfos.removeAll();
+    gGameConfig.TitleID = Qv::String();
     EXPECT_NE(StringTable::sInstance, nullptr);
     EXPECT_EQ(cGUIStarterObject::s_Created, 0);
     // State 7 makes the starter, and while the change is pending no other.
@@ -178,6 +200,39 @@ TEST(Crash, AnEscapingExceptionIsLoggedAndFails)
     EXPECT_NE(err.find("Stack Trace:"), std::string::npos) << err;
     int two = 2;
     EXPECT_EQ(runCatchingCrash(&quietBody, &two), 2);
+}
+
+// A flow object whose frame throws.
+class ThrowingObject : public GameFlowObject {
+public:
+    Qv::s32 addTo(Qv::LoadRepository&) override { return 0; }
+    void initialize(Qv::UploadRepository&) override {}
+    void process(float) override { throw std::runtime_error("a flow object failed in its frame"); }
+    void render(Qv::Graphics&) override {}
+};
+
+// The program's frames: the tick until the change fails or a minute passes.
+int tickingBody(void*)
+{
+    SteadyFrameClock clock;
+    FrameTick tick(clock, false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (tick.tick() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    return 0;
+}
+
+TEST(Crash, AnExceptionInAFlowObjectsFrameIsACrash)
+{
+    gameFlow.initialize();
+    ASSERT_TRUE(gameFlow.changeTo(new ThrowingObject));
+    testing::internal::CaptureStderr();
+    const int status = runCatchingCrash(&tickingBody, nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("CRASH: a flow object failed in its frame\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("Stack Trace:"), std::string::npos) << err;
+    gameFlow.end();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // present that comes back at a display's refresh or at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -317,6 +318,77 @@ TEST_F(FrameStepTest, PacingFollowsTheWallClock)
             EXPECT_FLOAT_EQ(run.largest, 0.01f);
         }
     }
+}
+
+// Only a tick whose present came back early sleeps, and only until 1/100 s
+// after the tick began.
+TEST_F(FrameStepTest, OnlyAnEarlyPresentSleeps)
+{
+    struct Case {
+        double work;     // from the tick's start to the present's return
+        int sleeps;      // the sleeps the tick adds
+        double endsAfter; // the tick's end after its start
+    };
+    const Case cases[] = {{0.004, 1, 0.010}, {0.020, 0, 0.020}, {0.010, 0, 0.010}, {0.0, 1, 0.010}};
+    FakeClock clock;
+    FrameTick tick(clock, true);
+    tick.setPresent(&FakeClock::present, &clock);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.work);
+        clock.work = c.work;
+        const double began = clock.t;
+        const int sleeps = clock.sleeps;
+        ASSERT_TRUE(tick.tick());
+        EXPECT_EQ(clock.sleeps - sleeps, c.sleeps);
+        EXPECT_NEAR(clock.t - began, c.endsAfter, 1e-9);
+    }
+}
+
+// A frame the step does not draw is not presented; the flow object still
+// prerenders it.
+TEST_F(FrameStepTest, AnUndrawnFrameIsNotPresented)
+{
+    FakeClock clock;
+    FrameTick tick(clock, false);
+    tick.setPresent(&FakeClock::present, &clock);
+    for (const bool draws : {true, false, true}) {
+        SCOPED_TRACE(draws);
+        Qv::setStepDraws(draws);
+        StepRecording recording;
+        const int presents = clock.presents;
+        ASSERT_TRUE(tick.tick());
+        EXPECT_EQ(clock.presents - presents, draws ? 1 : 0);
+        const std::vector<std::string> names = recording.names();
+        EXPECT_NE(std::find(names.begin(), names.end(), "prerender"), names.end());
+    }
+    Qv::setStepDraws(true);
+}
+
+// A flow object that cannot be loaded.
+class FailingObject : public CountingObject {
+public:
+    Qv::s32 addTo(Qv::LoadRepository&) override { return 7; }
+};
+
+// A failed change of the game flow ends the tick unpresented with false;
+// the program ends on it.
+TEST_F(FrameStepTest, AFailedChangeEndsTheTickUnpresented)
+{
+    FakeClock clock;
+    FrameTick tick(clock, false);
+    tick.setPresent(&FakeClock::present, &clock);
+    ASSERT_TRUE(gameFlow.changeTo(new FailingObject));
+    bool stepped = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int presents = 0;
+    while (stepped && std::chrono::steady_clock::now() < deadline) {
+        presents = clock.presents;
+        stepped = tick.tick();
+    }
+    EXPECT_FALSE(stepped);
+    EXPECT_EQ(clock.presents, presents) << "the failed frame was presented";
+    EXPECT_EQ(gameFlow.getFlowManager().getFailureCode(), 7);
+    EXPECT_EQ(gameFlow.getCurrent(), nullptr);
 }
 
 // A second's stall gives one tick of 0.05 s in two steps of 0.025 s: the

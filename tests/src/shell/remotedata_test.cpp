@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Process/PlatformLib/Net/NetSettings.h"
 #include "Process/PlatformLib/Net/UrlDriver.h"
 #include "Process/PlatformLib/ProcessManager.h"
 #include "applet.h"
@@ -20,6 +22,7 @@
 #include "game_flow.h"
 #include "platform_glue.h"
 #include "preview_table_info.h"
+#include "table_info_holder.h"
 #include "qvpackwriter.h"
 #include "voz_download.h"
 #include "voz_handler.h"
@@ -30,7 +33,9 @@
 #include "_linux/datafolder.h"
 #include "base/config.h"
 #include "base/crc32.h"
+#include "render/bitmaprepository.h"
 #include "render/flowmanager.h"
+#include "render/texture.h"
 #include "support/logcapture.h"
 #include "support/net/testserver.h"
 #include "support/testsupport.h"
@@ -444,8 +449,13 @@ TEST_F(RemoteHandler, TheTitleConfigurationFollowsTheOfferSets)
 
 TEST_F(RemoteHandler, WithoutItsFilesTheTitleConfigurationKeepsItsDefaultsAndFollowsChanges)
 {
+    // Game data without the title configuration's files.
+    const Qv::String dataPath = gApplet.GetGameDataPath();
+    zztest::TempDir empty;
+    gApplet.SetGameDataPath(Qv::PureString((empty.path() + "/").c_str()));
     cGameConfig game;
     game.Init();
+    gApplet.SetGameDataPath(dataPath);
     EXPECT_EQ(game.AppVersion, cGameConfig::InitAppVersion);
     EXPECT_EQ(game.FacebookAppID, ~Qv::u64(0));
     EXPECT_EQ(game.MinDisplayWidth, 1024);
@@ -483,6 +493,54 @@ TEST_F(RemoteHandler, ABadCachedPackageIsSetAsideAndTheProgramRunsOn)
     EXPECT_EQ(m_handler.m_PreviewTableInfos[0]->ContextID, 5);
     std::filesystem::remove(cached);
     std::filesystem::remove(cached + ".bad");
+}
+
+// The start-up's remote data: the default package of the program's data
+// folder (version 1, its content server), and without an address no check
+// leaves.
+TEST_F(RemoteHandler, TheStartUpLoadsTheProgramsDefaultPackage)
+{
+    const Qv::String dataPath = gApplet.GetGameDataPath();
+    gApplet.SetGameDataPath(Qv::PureString(ZZ_PROGRAM_DATA_DIR "/"));
+    SetVOZDataAddress(Qv::PureString());
+    gVOZHandler.Init();
+    EXPECT_EQ(gVOZHandler.m_Version, 1);
+    ASSERT_EQ(gVOZHandler.m_ContentServers.getCount(), 1);
+    EXPECT_EQ(gVOZHandler.m_ContentServers[0], "https://127.0.0.1:8443/dlc/");
+    EXPECT_EQ(gVOZHandler.m_NextCheckTime, 0.0f);
+    gVOZHandler.Update(0.0f);
+    EXPECT_FALSE(gVOZHandler.m_UpdateProcess) << "no address, no check";
+    EXPECT_GT(gVOZHandler.m_NextCheckTime, 0.0f);
+    gApplet.SetGameDataPath(dataPath);
+    gVOZHandler.Clear();
+    gVOZHandler.m_Version = -1;
+    gVOZHandler.m_NextCheckTime = 1e10f;
+}
+
+// The endpoint's address and the CA file are settings of the environment;
+// a setting that is not there changes nothing.
+TEST(RemoteSettings, TheAddressAndTheCaFileComeFromTheEnvironment)
+{
+    const Qv::String caFile = PlatformLib::GetCAFile();
+    unsetenv("ZORUZOZ_REMOTE_DATA_URL");
+    unsetenv("ZORUZOZ_CA_FILE");
+    SetVOZDataAddress(Qv::PureString("https://127.0.0.1:1/"));
+    takeRemoteDataSettings();
+    EXPECT_EQ(GetVOZDataAddress(), "https://127.0.0.1:1/");
+    EXPECT_EQ(PlatformLib::GetCAFile(), caFile);
+    setenv("ZORUZOZ_REMOTE_DATA_URL", "https://127.0.0.1:8443", 1);
+    setenv("ZORUZOZ_CA_FILE", "/tmp/test-ca.pem", 1);
+    takeRemoteDataSettings();
+    EXPECT_EQ(GetVOZDataAddress(), "https://127.0.0.1:8443");
+    EXPECT_EQ(PlatformLib::GetCAFile(), "/tmp/test-ca.pem");
+    // Set empty: no address, no request.
+    setenv("ZORUZOZ_REMOTE_DATA_URL", "", 1);
+    takeRemoteDataSettings();
+    EXPECT_TRUE(GetVOZDataAddress().isEmpty());
+    EXPECT_FALSE(cUpdateVOZDataProcess::Create(1));
+    unsetenv("ZORUZOZ_REMOTE_DATA_URL");
+    unsetenv("ZORUZOZ_CA_FILE");
+    PlatformLib::SetCAFile(caFile);
 }
 
 // ---------------------------------------------------------------------------
@@ -721,6 +779,61 @@ TEST_F(RemoteDownload, ReplyModes)
             EXPECT_EQ(process->GetData()->GetLength(), int(good.size()));
         }
     }
+}
+
+// The catalogue follows a downloaded package: a table it lists for the
+// first time shows in its preview state (in the store: announced, with an
+// icon and an offer), and a table it no longer lists is no longer offered.
+TEST_F(RemoteDownload, TheCataloguesPreviewsFollowANewPackage)
+{
+    // The new table's icon, as the texture repository holds it.
+    auto* icon = new Qv::PlaneTexture();
+    icon->addReference();
+    icon->setName(Qv::PureString("NewTableIcon"));
+    Qv::bitmapRepository.add(*icon, false);
+
+    std::vector<Qv::u8> first = package(samplePackage(1));
+    gVOZHandler.CreateFromBuffer(first.data(), int(first.size()));
+    cTableInfoHolder holder;
+    holder.Init();
+    ASSERT_TRUE(holder.FindTableInfoPtrByContextID(2));
+    EXPECT_FALSE(holder.FindTableInfoPtrByContextID(3));
+    const int changes = holder.changeCount;
+
+    Members members = samplePackage(2);
+    members[2].second = "T1 = { Class = cPreviewTableInfo ContextID = 1 NameKey = TABLE1 }\n"
+                        "T3 = { Class = cPreviewTableInfo ContextID = 3 IconTexture = NewTableIcon\n"
+                        "       OfferIDs_SAMPLE = [ { Type = 1 ID = t3 } ] }\n";
+    members.erase(members.begin() + 3); // no PreviewTables2.cfg: table 2 goes
+    const std::vector<Qv::u8> next = package(members);
+    serve(replyBody(replyHeader("newVersion", next, 2), asText(next)));
+    gVOZHandler.m_NextCheckTime = 0.0f;
+    gVOZHandler.Update(0.0f);
+    ASSERT_TRUE(gVOZHandler.m_UpdateProcess);
+    ASSERT_TRUE(settle(*gVOZHandler.m_UpdateProcess));
+    gVOZHandler.Update(0.0f);
+    EXPECT_FALSE(gVOZHandler.m_UpdateProcess);
+    EXPECT_EQ(gVOZHandler.m_Version, 2);
+    EXPECT_EQ(holder.changeCount, changes + 2) << "once when parsed, once more when applied";
+
+    const Qv::SharedPointer<cTableInfoBase> added = holder.FindTableInfoPtrByContextID(3);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->state, cTableInfoBase::kInStore);
+    EXPECT_EQ(added->GetIconTexture(), icon);
+    ASSERT_TRUE(added->GetOfferID(1));
+    EXPECT_EQ(added->GetOfferID(1)->ID, "t3");
+    const Qv::SharedPointer<cTableInfoBase> dropped = holder.FindTableInfoPtrByContextID(2);
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(dropped->state, cTableInfoBase::kUnavailable);
+    EXPECT_FALSE(dropped->GetOfferID(1));
+
+    holder.entries.removeAll();
+    gVOZHandler.Clear();
+    gVOZHandler.m_Version = -1;
+    gVOZHandler.m_NextCheckTime = 1e10f;
+    Qv::bitmapRepository.remove(*icon);
+    if (icon->dropReference())
+        Qv::Texture::destroy(icon, nullptr);
 }
 
 // No request leaves without an https address whose certificate checks out.
