@@ -13,18 +13,12 @@
 #include "GUI/GUINavigationLayout.h"
 #include "Standins/GUI/GUIShellStandins.h"
 #include "guitest.h"
+#include "touchtest.h"
 
 namespace {
 
-std::vector<std::string> gLog;
-
-std::string Joined()
-{
-    std::string out;
-    for (const std::string& item : gLog)
-        out += (out.empty() ? "" : " ") + item;
-    return out;
-}
+using touchtest::Joined;
+std::vector<std::string>& gLog = touchtest::Log();
 
 // A holder that records the step sounds.
 class SoundHolder : public guitest::TestParamHolder {
@@ -355,6 +349,21 @@ public:
     std::string m_Name;
 };
 
+// A root with a and a panel; the panel with b and c.
+struct FocusTree {
+    FocusTree()
+    {
+        gLog.clear();
+        root.AddHandler(&a);
+        root.AddHandler(&panel);
+        panel.AddHandler(&b);
+        panel.AddHandler(&c);
+    }
+    Focusable a{"a"}, b{"b"}, c{"c"};
+    GUI::cGUIFocusableKeyboardEventDispatcher root;
+    GUI::cGUIFocusableKeyboardEventDispatcher panel;
+};
+
 } // namespace
 
 TEST(KeyboardDispatch, HandlersAreAskedByAscendingPriorityUntilOneTakesTheEvent)
@@ -380,17 +389,11 @@ TEST(KeyboardDispatch, HandlersAreAskedByAscendingPriorityUntilOneTakesTheEvent)
 
 TEST(KeyboardDispatch, ButtonEightCyclesTheFocusChainWrappingOnlyWhereLoopsAreAllowed)
 {
-    gLog.clear();
-    GUI::cGUIFocusableKeyboardEventDispatcher root;
-    GUI::cGUIFocusableKeyboardEventDispatcher panel;
-    Focusable a("a"), b("b"), c("c");
-    root.AddHandler(&a);
-    root.AddHandler(&panel);
-    panel.AddHandler(&b);
-    panel.AddHandler(&c);
+    FocusTree tree;
+    GUI::cGUIFocusableKeyboardEventDispatcher& root = tree.root;
     EXPECT_EQ(Joined(), "a+");
     EXPECT_FALSE(root.IsChildLoopAllowed()) << "the root has several handlers";
-    EXPECT_FALSE(panel.IsChildLoopAllowed()) << "several handlers";
+    EXPECT_FALSE(tree.panel.IsChildLoopAllowed()) << "several handlers";
     // a -> panel (its first, b) -> c -> (no wrap inside the panel) a.
     struct Step {
         Qv::s16 type;
@@ -448,24 +451,17 @@ TEST(KeyboardDispatch, RemovingTheCurrentHandlerMovesTheFocusOnWrapping)
 
 TEST(KeyboardDispatch, ForcingAHandlerFocusesTheDispatchersAboveIt)
 {
+    FocusTree tree;
+    EXPECT_FALSE(tree.panel.IsFocused());
     gLog.clear();
-    GUI::cGUIFocusableKeyboardEventDispatcher root;
-    GUI::cGUIFocusableKeyboardEventDispatcher panel;
-    Focusable a("a"), b("b"), c("c");
-    root.AddHandler(&a);
-    root.AddHandler(&panel);
-    panel.AddHandler(&b);
-    panel.AddHandler(&c);
-    EXPECT_FALSE(panel.IsFocused());
-    gLog.clear();
-    c.SetFocused();
+    tree.c.SetFocused();
     EXPECT_EQ(Joined(), "a- b+ b- c+");
-    EXPECT_EQ(root.GetCurrentHandler(), &panel);
-    EXPECT_EQ(panel.GetCurrentHandler(), &c);
+    EXPECT_EQ(tree.root.GetCurrentHandler(), &tree.panel);
+    EXPECT_EQ(tree.panel.GetCurrentHandler(), &tree.c);
     gLog.clear();
-    a.SetFocused();
+    tree.a.SetFocused();
     EXPECT_EQ(Joined(), "c- a+");
-    EXPECT_EQ(panel.GetCurrentHandler(), nullptr) << "an unfocused child forgets its current handler";
+    EXPECT_EQ(tree.panel.GetCurrentHandler(), nullptr) << "an unfocused child forgets its current handler";
 }
 
 TEST(KeyboardDispatch, TheApplicationHolderRoutesKeysThroughItsFocusDispatcher)

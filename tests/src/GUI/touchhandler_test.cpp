@@ -9,10 +9,11 @@
 
 #include "GUI/GUITouchHandler.h"
 #include "GUI/GUITouchInputHandler.h"
+#include "touchtest.h"
 
 namespace {
 
-std::vector<std::string> gLog;
+std::vector<std::string>& gLog = touchtest::Log();
 
 // A receiver over the pixel columns [from, to] that records what it is told.
 class Strip : public GUI::cGUITouchInputHandler {
@@ -71,14 +72,6 @@ void RunSteps(GUI::cGUITouchHandler& handler, const std::vector<Step>& steps)
             handler.OnGesture(event);
         }
     }
-}
-
-std::string Joined(const std::vector<std::string>& items)
-{
-    std::string out;
-    for (const std::string& item : items)
-        out += (out.empty() ? "" : " ") + item;
-    return out;
 }
 
 Step T(Qv::u32 type, int x, Qv::u32 id = 1, Qv::u16 flags = 0) { return Step{'t', type, id, x, flags}; }
@@ -155,7 +148,7 @@ TEST(TouchHandler, OverlappingReceiversShareTouchesByRegistrationOrder)
             a.Activate();
         b.Activate();
         RunSteps(handler, c.steps);
-        EXPECT_EQ(Joined(gLog), c.log);
+        EXPECT_EQ(touchtest::Joined(), c.log);
     }
 }
 
@@ -185,7 +178,7 @@ TEST(TouchHandler, ClaimedGesturesReachOnlyMultiTouchReceiversAfterTheClaim)
         b.Activate();
         c3.Activate();
         RunSteps(handler, {G(3, 1, c.flags)});
-        EXPECT_EQ(Joined(gLog), c.log);
+        EXPECT_EQ(touchtest::Joined(), c.log);
     }
 }
 
@@ -204,7 +197,7 @@ TEST(TouchHandler, ActivationLetsGoOfTheTouchWithoutLeaving)
     EXPECT_FALSE(a.Deactivate());
     EXPECT_FALSE(a.IsActive());
     EXPECT_FALSE(a.IsTouchOver(-1));
-    EXPECT_EQ(Joined(gLog), "A.enter4");
+    EXPECT_EQ(touchtest::Joined(), "A.enter4");
     // Null and duplicates: the handler keeps what it is given, ignores null.
     GUI::cGUITouchHandler handler;
     handler.AddEventHandler(nullptr);

@@ -10,7 +10,7 @@
 
 #include "GUI/Components/GUITouchArea.h"
 #include "GUI/GUITouchHandler.h"
-#include "Movie/movietest.h"
+#include "touchtest.h"
 
 namespace {
 
@@ -265,40 +265,23 @@ const char* const kAreaModel = "rectangle Box 10 4\n";
 const char* const kAreaMovie = "Root = { Class = cGUIQVModelNode File = area.qvm\n"
                                "  Area = { Class = cGUIQVRectangleAreaNode Rectangle = Box } }\n";
 
-class MovieAreaTest : public movietest::MovieNodeTest {
+class MovieAreaTest : public touchtest::ShownMovieTest {
 protected:
     void SetUp() override
     {
-        MovieNodeTest::SetUp();
-        movietest::WriteModel("area.qvm", kAreaModel);
-        m_Movie = Load("area.cfg", kAreaMovie);
-        m_Movie->Show();
-    }
-    void TearDown() override
-    {
-        m_Movie->Hide();
-        m_Movie = Qv::SharedPointer<cGUIQVMovie>();
-        MovieNodeTest::TearDown();
+        ShownMovieTest::SetUp();
+        Show("area.qvm", kAreaModel, "area.cfg", kAreaMovie);
     }
     template<class Event>
     static Event Ray(Qv::u32 type, float x, float y)
     {
-        Event event;
-        event.m_Type = type;
-        event.m_TouchId = 1;
-        event.m_Flags = 1;
-        event.m_RayOrigin[0] = x;
-        event.m_RayOrigin[1] = y;
-        event.m_RayOrigin[2] = -1.0f;
-        event.m_RayDirection[2] = 2.0f;
-        return event;
+        return touchtest::RayEvent<Event>(type, x, y);
     }
     void Init(cGUITouchArea& area, cGUITouchAreaBase::eTypes type, const char* path = "Root.Area")
     {
-        area.Init(m_Movie, m_Movie->GetNode(Qv::PureString(path)), cGUITouchAreaBase::eFilter_Any, type);
+        area.Init(m_Movie, Node(path), cGUITouchAreaBase::eFilter_Any, type);
         area.Activate();
     }
-    Qv::SharedPointer<cGUIQVMovie> m_Movie;
 };
 
 } // namespace

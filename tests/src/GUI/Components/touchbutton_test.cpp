@@ -12,20 +12,13 @@
 #include "GUI/Movie/GUIQVModelPartNodes.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
-#include "Movie/movietest.h"
 #include "scene/model.h"
+#include "touchtest.h"
 
 namespace {
 
-std::vector<std::string> gLog;
-
-std::string Joined()
-{
-    std::string out;
-    for (const std::string& item : gLog)
-        out += (out.empty() ? "" : " ") + item;
-    return out;
-}
+using touchtest::Joined;
+std::vector<std::string>& gLog = touchtest::Log();
 
 class Target : public cGUIBasicTouchButton::cGUITouchButtonTarget {
 public:
@@ -203,37 +196,18 @@ const char* const kButtonMovie = "Root = { Class = cGUIQVModelNode File = button
                                  "    Area = { Class = cGUIQVGroupNode } }\n"
                                  "  Anim = { Class = cGUIQVAnimNode File = hit.qva } }\n";
 
-class MovieButtonTest : public movietest::MovieNodeTest {
+class MovieButtonTest : public touchtest::ShownMovieTest {
 protected:
     void SetUp() override
     {
-        MovieNodeTest::SetUp();
-        movietest::WriteModel("button.qvm", kButtonModel);
+        ShownMovieTest::SetUp();
         movietest::WriteAnimation("hit.qva", kHitAnimation);
-        m_Movie = Load("button.cfg", kButtonMovie);
-        m_Movie->Show();
+        Show("button.qvm", kButtonModel, "button.cfg", kButtonMovie);
     }
-    void TearDown() override
+    static GUI::sTouchEventData RayTouch(float x, float y)
     {
-        m_Movie->Hide();
-        m_Movie = Qv::SharedPointer<cGUIQVMovie>();
-        MovieNodeTest::TearDown();
+        return touchtest::RayEvent<GUI::sTouchEventData>(0, x, y);
     }
-    cGUIQVMovieNode* Node(const char* path) { return m_Movie->GetNode(Qv::PureString(path)); }
-    // A touch whose ray runs from (x, y, -1) through the xy plane.
-    static GUI::sTouchEventData RayTouch(float x, float y, Qv::u32 type = 0)
-    {
-        GUI::sTouchEventData event;
-        event.m_Type = type;
-        event.m_TouchId = 1;
-        event.m_Flags = 1;
-        event.m_RayOrigin[0] = x;
-        event.m_RayOrigin[1] = y;
-        event.m_RayOrigin[2] = -1.0f;
-        event.m_RayDirection[2] = 2.0f;
-        return event;
-    }
-    Qv::SharedPointer<cGUIQVMovie> m_Movie;
 };
 
 } // namespace
