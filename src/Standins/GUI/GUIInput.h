@@ -11,6 +11,7 @@ namespace GUI {
 class cGUILayer;
 class cGUIParamHolder;
 class cGUIKeyboardEventDispatcher;
+class cGUITouchInputHandler;
 
 struct sButtonEventData {
     Qv::s16 m_Type = 0; // 0 pressed, 1 repeat, 2 held
@@ -32,6 +33,13 @@ struct sGestureData {
     Qv::u32 m_TouchId = 0;
     Qv::u32 m_Type = 0;
     Qv::u32 m_Reserved = 0;
+    Qv::u32 m_Flags = 0; // bit 0 ray valid, bit 1 claimed by a receiver, bit 2 final event
+    Qv::s32 m_X = 0;
+    Qv::s32 m_Y = 0;
+    float m_DeltaX = 0.0f; // previous position minus current, normalised display units
+    float m_DeltaY = 0.0f;
+    float m_RayOrigin[3] = {0, 0, 0};
+    float m_RayDirection[3] = {0, 0, 0};
 };
 
 class cGUIInput {
@@ -43,6 +51,9 @@ public:
     int GetControllerDeviceIndex() const { return m_ControllerDeviceIndex; }
     // No controller is ever reported connected.
     bool IsControllerConnected() const { return false; }
+    // No touch is tracked, so no touch can be given an owner.
+    bool SetTouchInputOwner(int, cGUITouchInputHandler*) { return false; }
+    void RemoveTouchInputOwner(cGUITouchInputHandler*) {}
     float GetClock() const { return m_Clock; }
     int GetUpdateCount() const { return m_UpdateCount; }
 

@@ -17,7 +17,7 @@ void cScreenOrientationChangedEvent::Trigger()
     s_LastOrientation = m_Orientation;
 }
 
-cTOVGUIParamHolder::cTOVGUIParamHolder() : m_Path("gui/") {}
+cTOVGUIParamHolder::cTOVGUIParamHolder() : m_Path("gui/") { m_KeyRoot.AddHandler(&m_FocusDispatcher, true); }
 
 void cTOVGUIParamHolder::SetDataPath(const Qv::PureString& path) { m_Path = path; }
 

@@ -2,11 +2,13 @@
 // Stand-ins of the application GUI shell's services that the GUI framework
 // calls, until the shell's GUI exists: the skin handler's material refresh,
 // the orientation-changed event, and the application's GUI parameter holder
-// (pointing at the program's GUI data).
+// (pointing at the program's GUI data, holding the root keyboard dispatcher
+// with the focus dispatcher in it).
 #include "base/qvstring.h"
 #include "base/ucs2.h"
 
 #include "GUI/GUI.h"
+#include "GUI/GUIKeyboardEventHandler.h"
 
 namespace Qv {
 class Graphics;
@@ -55,7 +57,14 @@ public:
     Qv::GraphicsContext* GetGraphicsContext() const override { return m_Context; }
     Qv::Graphics* GetGraphics() const override { return m_Graphics; }
     bool FreeTexturesFromMainMemory() const override { return true; }
-    GUI::cGUIKeyboardEventDispatcher* GetKeyEventHandlersRoot() const override { return nullptr; }
+    // The root into which the application routes key events.
+    GUI::cGUIKeyboardEventDispatcher* GetKeyEventHandlersRoot() const override
+    {
+        return const_cast<GUI::cGUIKeyboardEventDispatcher*>(&m_KeyRoot);
+    }
+    // The focus chain of the layers' focusable keyboard handlers, one
+    // handler of the root (priority 10, id 1).
+    GUI::cGUIFocusableKeyboardEventDispatcher& GetFocusDispatcher() { return m_FocusDispatcher; }
     Qv::PureUcs2 GetText(const Qv::PureString& key) const override;
     Qv::PureUcs2 GetEmptyText() const override { return Qv::PureUcs2(m_Empty, 0); }
     float GetFontScale() const override { return 1.0f; }
@@ -76,7 +85,12 @@ public:
     void PlaySFX(int) const override {}
     void PlayDefaultStepSFX() const override {}
 
+    static constexpr Qv::s8 FocusDispatcherPriority = 10;
+    static constexpr Qv::s8 FocusDispatcherId = 1;
+
 private:
+    GUI::cGUIKeyboardEventDispatcher m_KeyRoot;
+    GUI::cGUIFocusableKeyboardEventDispatcher m_FocusDispatcher{FocusDispatcherPriority, FocusDispatcherId};
     Qv::String m_Path;
     Qv::Ucs2 m_Text;
     Qv::u16 m_Empty[1] = {0};
