@@ -20,7 +20,8 @@ cObjectPtr CastToNavigationNode(cObjectPtr object)
 
 } // namespace
 
-RTI_DEFINE_ABSTRACT_CLASS_NAMED(cBasicNavComponent, "cBasicNavComponent")
+tSelfInitAbstractClassRTI<cBasicNavComponent> cBasicNavComponent::s_ClassRTI(Qv::PureString("cBasicNavComponent"));
+cClassRTIBase* cBasicNavComponent::GetClass() const { return &s_ClassRTI; }
 
 void cBasicNavComponent::InitClass(cClassRTIBase* rti, cBasicNavComponent* p)
 {

@@ -134,9 +134,26 @@ private:
     void Init() { m_Flags |= FlagNavigable | FlagTouchable; }
 };
 
-class cBasicNavComponent : public tBasicNavComponent<tBasicTouchNode<cBasicNavComponent, false>> {
-    RTI_DECLARE_ABSTRACT_CLASS(cBasicNavComponent)
+// The class information of an abstract class that fills itself when the
+// registry starts (its interfaces are found on objects of classes that
+// declare no class information of their own).
+template<class C>
+class tSelfInitAbstractClassRTI : public tAbstractClassRTI {
 public:
+    explicit tSelfInitAbstractClassRTI(const Qv::PureString& name) : tAbstractClassRTI(name) {}
+    int InitClass() override
+    {
+        C::InitClass(this, cClassRTIBase::Probe<C>());
+        return tAbstractClassRTI::InitClass();
+    }
+};
+
+class cBasicNavComponent : public tBasicNavComponent<tBasicTouchNode<cBasicNavComponent, false>> {
+public:
+    virtual cClassRTIBase* GetClass() const;
+    static tSelfInitAbstractClassRTI<cBasicNavComponent> s_ClassRTI;
+    static void InitClass(cClassRTIBase* classRTI, cBasicNavComponent* probe);
+
     using Base = tBasicNavComponent<tBasicTouchNode<cBasicNavComponent, false>>;
 
     cBasicNavComponent() { m_TouchNode.SetComponent(this); }

@@ -51,7 +51,7 @@ public:
     bool OnButtonEvent(GUI::sButtonEventData&) override
     {
         Record("Button");
-        return true;
+        return takeButtons;
     }
     bool OnTouchEvent(GUI::sTouchEventData&) override
     {
@@ -67,6 +67,7 @@ public:
     int activateFrames = 0;
     int deactivateFrames = 0;
     bool deactivateOnStart = false;
+    bool takeButtons = true;
     bool takeTouches = true;
     int updates = 0;
     std::function<void(int, int)> onEvent;
