@@ -22,7 +22,7 @@
 #include "GUI/GUITextCreator.h"
 #include "GUI/GraphicsLib.h"
 #include "GUI/RTISystem/ClassRTI.h"
-#include "Standins/GUI/GUIInput.h"
+#include "GUI/GUIInput.h"
 
 namespace Qv {
 class Config;

@@ -63,13 +63,9 @@ void cGUIFocusableKeyboardEventHandler::SetFocused()
 // ---------------------------------------------------------------------------
 // cGUIFocusableKeyboardEventDispatcher
 
-cGUIFocusableKeyboardEventDispatcher::~cGUIFocusableKeyboardEventDispatcher()
-{
-    for (Qv::s32 i = 0; i < m_Handlers.getCount(); ++i) {
-        if (m_Handlers[i]->m_Parent == this)
-            m_Handlers[i]->m_Parent = nullptr;
-    }
-}
+// The handlers may be gone already (the list does not own them), so they
+// are not touched here.
+cGUIFocusableKeyboardEventDispatcher::~cGUIFocusableKeyboardEventDispatcher() = default;
 
 int cGUIFocusableKeyboardEventDispatcher::IndexOf(const cGUIFocusableKeyboardEventHandler* handler) const
 {

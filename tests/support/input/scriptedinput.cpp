@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <cstring>
 
+#include "_linux/display/displayevents.h"
+#include "_linux/display/eaglview.h"
 #include "user_profile.h"
 
 namespace zztest {
@@ -63,6 +65,116 @@ void ScriptedInput::event(const SDL_Event& event)
     m_desktop.handleEvent(event);
 }
 
+namespace {
+
+// The touch device the scripted fingers are on (SDL's mouse device is -1).
+constexpr SDL_TouchID kTouchDevice = 1;
+
+} // namespace
+
+void ScriptedInput::finger(Qv::u32 type, int finger, float x, float y)
+{
+    // SDL reports fingers in 0..1 across the window; the display layer
+    // scales them back by the view's size.
+    float width = 1.0f;
+    float height = 1.0f;
+    if (const EAGLView* view = EAGLView::getLiveView()) {
+        const ViewRect& b = view->bounds();
+        if (b.size.width > 0.0f && b.size.height > 0.0f) {
+            width = b.size.width;
+            height = b.size.height;
+        }
+    }
+    SDL_Event e = {};
+    e.type = type;
+    e.tfinger.touchId = kTouchDevice;
+    e.tfinger.fingerId = finger;
+    e.tfinger.x = x / width;
+    e.tfinger.y = y / height;
+    e.tfinger.pressure = type == SDL_FINGERUP ? 0.0f : 1.0f;
+    Qv::handleDisplayEvent(e);
+}
+
+void ScriptedInput::mouseButton(Qv::u32 type, int x, int y)
+{
+    SDL_Event e = {};
+    e.type = type;
+    e.button.which = 0;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    Qv::handleDisplayEvent(e);
+}
+
+void ScriptedInput::fingerDown(int id, float x, float y)
+{
+    finger(SDL_FINGERDOWN, id, x, y);
+}
+
+void ScriptedInput::fingerMove(int id, float x, float y)
+{
+    finger(SDL_FINGERMOTION, id, x, y);
+}
+
+void ScriptedInput::fingerUp(int id, float x, float y)
+{
+    finger(SDL_FINGERUP, id, x, y);
+}
+
+void ScriptedInput::mouseDown(int x, int y)
+{
+    mouseButton(SDL_MOUSEBUTTONDOWN, x, y);
+}
+
+void ScriptedInput::mouseMove(int x, int y)
+{
+    SDL_Event e = {};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.which = 0;
+    e.motion.state = SDL_BUTTON_LMASK;
+    e.motion.x = x;
+    e.motion.y = y;
+    Qv::handleDisplayEvent(e);
+}
+
+void ScriptedInput::mouseUp(int x, int y)
+{
+    mouseButton(SDL_MOUSEBUTTONUP, x, y);
+}
+
+void ScriptedInput::touch(TouchAction action, int id, float x, float y)
+{
+    if (id == kMouse) {
+        const int px = int(x);
+        const int py = int(y);
+        switch (action) {
+        case TouchAction::Down:
+            mouseDown(px, py);
+            break;
+        case TouchAction::Move:
+            mouseMove(px, py);
+            break;
+        case TouchAction::Up:
+            mouseUp(px, py);
+            break;
+        }
+        return;
+    }
+    switch (action) {
+    case TouchAction::Down:
+        fingerDown(id, x, y);
+        break;
+    case TouchAction::Move:
+        fingerMove(id, x, y);
+        break;
+    case TouchAction::Up:
+        fingerUp(id, x, y);
+        break;
+    }
+}
+
 void ScriptedInput::setChannel(int channel, float value)
 {
     if (channel < 0 || channel >= Qv::Gamepad::channelCount)
@@ -86,6 +198,9 @@ void ScriptedInput::setNode(const Controller::Node& node)
 void ScriptedInput::step(float dt)
 {
     ++m_steps;
+    for (const TouchStep& t : m_touchSteps)
+        if (t.step == m_steps)
+            touch(t.action, t.finger, t.x, t.y);
     if (m_script)
         m_script(m_steps);
     if (m_useNode)

@@ -13,6 +13,12 @@
 //     changed;
 //   - whole records (Controller::Node): from setNode on, each step makes the
 //     active record that one and the mapping does not run, until clearNode.
+// Touches go down, move and come up at positions in the window's pixels (the
+// live rendering view's points), handed to the display layer at once as the
+// SDL finger or left-mouse-button events a window delivers; the next step's
+// gamepad 0 shows them as touches. They need a live view (a headless graphics
+// context will do); without one the display layer drops them. A touch that
+// goes down and up again before a step is never seen.
 // Every strength pair the controller sends to the vibration output is kept
 // (and handed to the desktop input).
 //
@@ -47,6 +53,33 @@ public:
     void event(const SDL_Event& event);
     Qv::DesktopInput& desktop() { return m_desktop; }
 
+    // --- touches (see the file comment)
+
+    // A finger (any number of the test's choosing; several may be down)
+    // goes down, moves or comes up at a position.
+    void fingerDown(int finger, float x, float y);
+    void fingerMove(int finger, float x, float y);
+    void fingerUp(int finger, float x, float y);
+    // The left mouse button, which makes one more touch.
+    void mouseDown(int x, int y);
+    void mouseMove(int x, int y);
+    void mouseUp(int x, int y);
+
+    // One scripted touch action, for tables of steps.
+    enum class TouchAction { Down, Move, Up };
+    struct TouchStep {
+        long long step;    // the step at whose start it happens (from 1)
+        TouchAction action;
+        int finger;        // kMouse for the left mouse button
+        float x, y;
+    };
+    static constexpr int kMouse = -1;
+    // Does one action now.
+    void touch(TouchAction action, int finger, float x, float y);
+    // Does the actions of each step at its start (before the step's script),
+    // in the table's order. Replaces an earlier table.
+    void setTouches(std::vector<TouchStep> steps) { m_touchSteps = std::move(steps); }
+
     // --- gamepad 0
 
     void press(Qv::u32 bits) { m_buttons |= bits; }
@@ -78,6 +111,8 @@ private:
     static void feed(void* user);
     static void vibrate(void* user, Qv::u16 left, Qv::u16 right);
     static void clearController();
+    static void finger(Qv::u32 type, int finger, float x, float y);
+    static void mouseButton(Qv::u32 type, int x, int y);
 
     Qv::DesktopInput m_desktop;
     Qv::u32 m_buttons = 0;
@@ -86,6 +121,7 @@ private:
     bool m_useNode = false;
     Controller::Node m_node = {};
     std::function<void(long long step)> m_script;
+    std::vector<TouchStep> m_touchSteps;
     long long m_steps = 0;
 };
 
