@@ -1,5 +1,6 @@
 #include "GUI/GUIScreenCollection.h"
 
+#include "GUI/GUIInput.h"
 #include "base/format.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
@@ -18,26 +19,6 @@ void RemoveFirst(cGUIScreenCollection::ScreenList& list, const cGUIScreen* scree
             return;
         }
     }
-}
-
-// The event's pixel position as a ray through the camera.
-template<class Event>
-void ConvertToRay(Event& event, const Qv::Fp::Camera& camera, int width, int height)
-{
-    if (width <= 0 || height <= 0)
-        return;
-    const float nx = 2.0f / static_cast<float>(width) * (static_cast<float>(event.m_X) - static_cast<float>(width) * 0.5f);
-    const float ny =
-        -2.0f / static_cast<float>(height) * (static_cast<float>(event.m_Y) - static_cast<float>(height) * 0.5f);
-    const Qv::Point3_float nearPoint = camera.unproject(Qv::Point3_float(nx, ny, -1.0f));
-    const Qv::Point3_float farPoint = camera.unproject(Qv::Point3_float(nx, ny, 1.0f));
-    event.m_RayOrigin[0] = nearPoint.x;
-    event.m_RayOrigin[1] = nearPoint.y;
-    event.m_RayOrigin[2] = nearPoint.z;
-    event.m_RayDirection[0] = farPoint.x - nearPoint.x;
-    event.m_RayDirection[1] = farPoint.y - nearPoint.y;
-    event.m_RayDirection[2] = farPoint.z - nearPoint.z;
-    event.m_Flags |= 1;
 }
 
 } // namespace
@@ -429,7 +410,7 @@ bool cGUIScreenCollection::OnTouchEvent(sTouchEventData& event)
 {
     cGUIParamHolder* holder = gGUI.GetParamHolder();
     if (Qv::Fp::Camera* camera = GetCamera(); camera && holder)
-        ConvertToRay(event, *camera, holder->GetDisplayWidth(), holder->GetDisplayHeight());
+        cGUIInput::ConvertTouchTo(event, *camera, holder->GetDisplayWidth(), holder->GetDisplayHeight());
     return m_Current && m_Current->OnTouchEvent(event);
 }
 
@@ -437,7 +418,7 @@ void cGUIScreenCollection::OnGestureEvent(sGestureData& event)
 {
     cGUIParamHolder* holder = gGUI.GetParamHolder();
     if (Qv::Fp::Camera* camera = GetCamera(); camera && holder)
-        ConvertToRay(event, *camera, holder->GetDisplayWidth(), holder->GetDisplayHeight());
+        cGUIInput::ConvertTouchTo(event, *camera, holder->GetDisplayWidth(), holder->GetDisplayHeight());
     if (m_Current)
         m_Current->OnGestureEvent(event);
 }
