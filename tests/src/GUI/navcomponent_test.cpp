@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "GUI/Components/BasicNavComponent.h"
+#include "GUI/Components/GUITouchArea.h"
 #include "screentest.h"
 
 namespace {
@@ -190,6 +191,109 @@ TEST_F(NavComponentTest, AClassThatTestsNoTouchesTakesNone)
     screen->OnGestureEvent(gesture);
     EXPECT_FALSE(plain->IsFocused());
     EXPECT_TRUE(plain->IsNavigationActive());
+}
+
+} // namespace
+
+namespace {
+
+// A component owning a pixel-rectangle touch area, found as its touch
+// receiver through its own class information.
+class AreaComponent : public tBasicTouchComponent<cGUISimpleTouchArea> {
+    RTI_DECLARE_CLASS(AreaComponent)
+public:
+    AreaComponent() = default;
+    AreaComponent(GUI::cGUIComponentGroup* group, int id) : tBasicTouchComponent(group, id)
+    {
+        m_TouchArea.Init(10, 20, 30, 40, cGUITouchAreaBase::eFilter_Any, cGUITouchAreaBase::eType_Offset);
+    }
+    void SetupNodes() override {}
+    void Activate() override { m_Flags |= FlagActive; }
+    void Deactivate() override { m_Flags &= ~FlagActive; }
+    void Deactivated() override {}
+};
+
+RTI_DEFINE_CLASS(AreaComponent)
+
+void AreaComponent::InitClass(cClassRTIBase* rti, AreaComponent* p)
+{
+    rti->AddParent<cBasicGUIComponent>(p);
+    rti->AddInterface(TouchInterface(p));
+}
+
+TEST_F(NavComponentTest, ATouchComponentRegistersItsAreaWhichAnswersItsTouchTest)
+{
+    GUI::cGUIScreen* screen = AddScreen("A");
+    auto* area = new AreaComponent(&screen->GetComponentGroup(), 3);
+    InitializeScreens();
+    EXPECT_EQ(area->GetInterface<GUI::cGUITouchInputHandler>(), &area->GetTouchArea());
+
+    area->AddTo(&screen->GetTouchHandler());
+    ASSERT_EQ(screen->GetTouchHandler().GetCount(), 1);
+    EXPECT_EQ(screen->GetTouchHandler().GetHandler(0), &area->GetTouchArea());
+
+    struct Case {
+        int x, y;
+        bool on;
+    };
+    for (const Case& c : std::vector<Case>{{10, 20, true}, {40, 60, true}, {25, 40, true}, {9, 20, false},
+                                           {41, 30, false}, {20, 61, false}}) {
+        GUI::sTouchEventData event = Touch(1, 0, c.x);
+        event.m_Y = c.y;
+        EXPECT_EQ(area->CheckTouch(event), c.on) << c.x << "," << c.y;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Counts its node searches.
+class BoundComponent : public cBasicGUIComponent {
+public:
+    using cBasicGUIComponent::cBasicGUIComponent;
+    void SetupNodes() override { ++setups; }
+    void Activate() override {}
+    void Deactivate() override {}
+    void Deactivated() override {}
+    int setups = 0;
+};
+
+TEST_F(NavComponentTest, AMovieComponentBindsByPathAndAgainOnAMovieChange)
+{
+    GUI::cGUIScreen* screen = AddScreen("A");
+    InitializeScreens();
+    const Qv::SharedPointer<cGUIQVMovie>& movie = screen->GetMovie();
+    GUI::cGUIComponentGroup& group = screen->GetComponentGroup();
+
+    auto* bound = new BoundComponent(&group, movie, Qv::PureString("Root"), 1);
+    auto* missing = new BoundComponent(&group, movie, Qv::PureString("Root.Nope"), 2);
+    auto* byNode = new BoundComponent(&group, movie, movie->GetRoot(), 3);
+    EXPECT_TRUE(bound->GetOwner().IsValid());
+    EXPECT_FALSE(missing->GetOwner().IsValid());
+    EXPECT_TRUE(byNode->GetOwner().IsValid());
+    EXPECT_TRUE(bound->AutoHandleMovieChange());
+    EXPECT_TRUE(missing->AutoHandleMovieChange());
+    EXPECT_FALSE(byNode->AutoHandleMovieChange());
+    EXPECT_TRUE(bound->GetTooltip().isEmpty());
+    EXPECT_TRUE(bound->GetDMDClip().isEmpty());
+
+    // Another movie of the same file: the path binds into it; a component
+    // bound by node keeps its node and only searches again.
+    Qv::SharedPointer<cGUIQVMovie> other(new cGUIQVMovie(Qv::PureString("screen_empty.cfg")));
+    other->Initialize(m_Repository, &GUI::gGUI.GetGraphicsLib(), &m_Scene);
+    other->PostInitialize();
+    for (BoundComponent* component : {bound, missing, byNode})
+        component->SetMovie(other);
+    EXPECT_EQ(bound->GetOwner().GetNode(), other->GetRoot());
+    EXPECT_FALSE(missing->GetOwner().IsValid());
+    EXPECT_EQ(byNode->GetOwner().GetNode(), movie->GetRoot());
+    EXPECT_EQ(bound->setups + missing->setups + byNode->setups, 3);
+
+    // A path given later is kept for the next change.
+    byNode->SetNode(movie, Qv::PureString("Root"));
+    byNode->SetMovie(other);
+    EXPECT_EQ(byNode->GetOwner().GetNode(), other->GetRoot());
 }
 
 } // namespace
