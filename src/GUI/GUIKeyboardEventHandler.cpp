@@ -2,13 +2,6 @@
 
 namespace GUI {
 
-namespace {
-
-// Held events (sent every frame while a button is down) never move the focus.
-constexpr Qv::s16 ButtonHeld = 2;
-
-} // namespace
-
 // ---------------------------------------------------------------------------
 // cGUIKeyboardEventDispatcher
 
@@ -169,7 +162,9 @@ bool cGUIFocusableKeyboardEventDispatcher::OnKeyEvent(sButtonEventData& event)
         return false;
     if (m_Current->OnKeyEvent(event))
         return true;
-    if (event.m_Button != NextButton || event.m_Type == ButtonHeld || !m_Current)
+    // Held events (sent every frame while a button is down) never move the
+    // focus.
+    if (event.m_Button != NextButton || event.m_Type == sButtonEventData::Held || !m_Current)
         return false;
     const bool wrap = m_Parent ? m_Parent->IsChildLoopAllowed() : true;
     return OnNext(IndexOf(m_Current), wrap);

@@ -74,7 +74,7 @@ public:
 class cGUIFocusableKeyboardEventDispatcher : public cGUIFocusableKeyboardEventHandler {
 public:
     // The key that moves the focus to the next handler.
-    static constexpr Qv::u32 NextButton = 8;
+    static constexpr Qv::u32 NextButton = GUI_BUTTON_NEXT;
 
     cGUIFocusableKeyboardEventDispatcher() = default;
     cGUIFocusableKeyboardEventDispatcher(Qv::s8 priority, Qv::s8 id) : cGUIFocusableKeyboardEventHandler(priority, id)

@@ -4,9 +4,6 @@ namespace GUI {
 
 namespace {
 
-// Held events (sent every frame while a button is down) never navigate.
-constexpr Qv::s16 ButtonHeld = 2;
-
 bool RunningOnTVDevice()
 {
     const cGUIParamHolder* holder = gGUI.GetParamHolder();
@@ -170,7 +167,8 @@ bool cGUINavigationLayout::OnButtonEvent(sButtonEventData& event)
     }
     if (m_Focused && m_Focused->OnButtonEvent(event))
         return true;
-    if (event.m_Type == ButtonHeld)
+    // Held events (sent every frame while a button is down) never navigate.
+    if (event.m_Type == sButtonEventData::Held)
         return false;
     switch (event.m_Button) {
     case eButton_Down:

@@ -60,9 +60,14 @@ public:
 class cGUINavigationLayout {
 public:
     // The direction buttons.
-    enum { eButton_Down = 4, eButton_Right = 5, eButton_Left = 6, eButton_Up = 7 };
+    enum : Qv::u32 {
+        eButton_Down = GUI_BUTTON_DOWN,
+        eButton_Right = GUI_BUTTON_RIGHT,
+        eButton_Left = GUI_BUTTON_LEFT,
+        eButton_Up = GUI_BUTTON_UP
+    };
     // A button that never reveals hidden focus.
-    static constexpr Qv::u32 SilentButton = 12;
+    static constexpr Qv::u32 SilentButton = GUI_BUTTON_12;
     // The most links followed in search of a navigable node.
     static constexpr int MaxLinks = 10;
 

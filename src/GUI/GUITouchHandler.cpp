@@ -4,13 +4,6 @@
 
 namespace GUI {
 
-namespace {
-
-// Flag bit 1 of a touch event: not the primary touch; of a gesture: claimed.
-constexpr Qv::u32 SecondaryOrClaimed = 2;
-
-} // namespace
-
 void cGUITouchHandler::AddEventHandler(cGUITouchInputHandler* handler)
 {
     if (handler)
@@ -27,7 +20,7 @@ void cGUITouchHandler::Update(float dt)
 
 bool cGUITouchHandler::OnTouch(sTouchEventData& event)
 {
-    const bool secondary = (event.m_Flags & SecondaryOrClaimed) != 0;
+    const bool secondary = (event.m_Flags & sTouchEventData::FlagNotPrimary) != 0;
     for (Qv::s32 i = 0; i < m_Handlers.getCount(); ++i) {
         cGUITouchInputHandler* handler = m_Handlers[i];
         if (!handler->IsActive() || (secondary && !handler->HandleMultiTouch()))
@@ -44,7 +37,7 @@ void cGUITouchHandler::OnGesture(sGestureData& event)
         cGUITouchInputHandler* handler = m_Handlers[i];
         if (!handler->IsActive())
             continue;
-        if ((event.m_Flags & SecondaryOrClaimed) != 0 && !handler->HandleMultiTouch())
+        if ((event.m_Flags & sGestureData::FlagClaimed) != 0 && !handler->HandleMultiTouch())
             continue;
         handler->OnGesture(event);
     }

@@ -37,10 +37,10 @@ bool cGUITouchInputHandler::OnTouchEvent(sTouchEventData& event)
     const int id = static_cast<int>(event.m_TouchId);
     Qv::u32 type = event.m_Type;
     if (type == TouchProbe)
-        type = m_TouchId == -1 ? 0u : 2u;
+        type = m_TouchId == -1 ? sTouchEventData::Begin : sTouchEventData::Move;
     switch (type) {
-    case 0:
-    case 2:
+    case sTouchEventData::Begin:
+    case sTouchEventData::Move:
         if (m_TouchId != -1) {
             if (id != m_TouchId || !CheckTouch(event))
                 return false;
@@ -53,7 +53,7 @@ bool cGUITouchInputHandler::OnTouchEvent(sTouchEventData& event)
         m_TouchId = id;
         OnTouchEnter(id);
         return true;
-    case 1:
+    case sTouchEventData::End:
         if (m_TouchId == -1 || id != m_TouchId)
             return false;
         OnTouchLeave(id);

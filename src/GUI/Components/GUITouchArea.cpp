@@ -10,19 +10,7 @@
 
 namespace {
 
-// Gesture flags.
-constexpr Qv::u32 GestureClaimed = 2;
-
-// Gesture event types the areas react to.
-enum {
-    eGesture_Start = 0,
-    eGesture_Move = 2,
-    eGesture_Horizontal = 3,
-    eGesture_Vertical = 4,
-    eGesture_FlickEnd = 5,
-    eGesture_ScrollEnd = 9,
-    eGesture_Hold = 10,
-};
+constexpr Qv::u32 GestureClaimed = GUI::sGestureData::FlagClaimed;
 
 // The share of its speed a drag keeps when the finger holds still, and the
 // speed below which it stops.
@@ -66,19 +54,20 @@ void cGUITouchAreaBase::OnGesture(GUI::sGestureData& event)
 {
     const int id = static_cast<int>(event.m_TouchId);
     switch (event.m_Type) {
-    case eGesture_Start:
+    case GUI::GESTURE_DOWN:
         if (m_GestureTouchId == -1 && m_TouchId != -1 && id == m_TouchId)
             StartTracking(event);
         break;
-    case eGesture_Move:
-    case eGesture_Horizontal:
-    case eGesture_Vertical:
-        if (event.m_Type == static_cast<Qv::u32>(m_Filter) + eGesture_Move && (event.m_Flags & GestureClaimed) == 0 &&
+    case GUI::GESTURE_MOVE:
+    case GUI::GESTURE_MOVE_H:
+    case GUI::GESTURE_MOVE_V:
+        // Filter 0 follows event 2, filter 1 event 3, filter 2 event 4.
+        if (event.m_Type == static_cast<Qv::u32>(m_Filter) + GUI::GESTURE_MOVE && (event.m_Flags & GestureClaimed) == 0 &&
             m_TouchId != -1 && id == m_TouchId && id == m_GestureTouchId)
             UpdateTracking(event);
         break;
-    case eGesture_FlickEnd:
-    case eGesture_ScrollEnd:
+    case GUI::GESTURE_FLICK:
+    case GUI::GESTURE_SCROLL_END:
         if (m_GestureTouchId != -1 && id == m_GestureTouchId) {
             if (m_Dragging)
                 event.m_Flags |= GestureClaimed;
@@ -86,7 +75,7 @@ void cGUITouchAreaBase::OnGesture(GUI::sGestureData& event)
             OnTouchLeave(id);
         }
         break;
-    case eGesture_Hold:
+    case GUI::GESTURE_HOLD:
         if (m_Dragging) {
             m_Speed.x = std::fabs(m_Speed.x) <= StillSpeed ? 0.0f : m_Speed.x * HoldDamping;
             m_Speed.y = std::fabs(m_Speed.y) <= StillSpeed ? 0.0f : m_Speed.y * HoldDamping;

@@ -15,11 +15,7 @@
 
 namespace {
 
-// Gesture flags and the gesture types the buttons click on.
-constexpr Qv::u32 GestureClaimed = 2;
-constexpr Qv::u32 GestureStart = 0;
-constexpr Qv::u32 GestureTap = 1;
-constexpr Qv::u32 GestureScrollEnd = 9;
+constexpr Qv::u32 GestureClaimed = GUI::sGestureData::FlagClaimed;
 
 // A segment parameter below this is a hit.
 constexpr float HitLimit = 1.5f;
@@ -99,7 +95,7 @@ void cGUIBasicTouchButton::OnGesture(GUI::sGestureData& event)
     if (m_TouchId == -1 || static_cast<int>(event.m_TouchId) != m_TouchId)
         return;
     if (!m_ClickOnRelease) {
-        if (event.m_Type != GestureStart || m_Fired)
+        if (event.m_Type != GUI::GESTURE_DOWN || m_Fired)
             return;
         m_RepeatCountdown = FirstRepeat;
         m_RepeatInterval = FirstRepeat;
@@ -109,7 +105,7 @@ void cGUIBasicTouchButton::OnGesture(GUI::sGestureData& event)
         Click();
         return;
     }
-    if ((event.m_Type == GestureTap || event.m_Type == GestureScrollEnd) && (event.m_Flags & GestureClaimed) == 0) {
+    if ((event.m_Type == GUI::GESTURE_TAP || event.m_Type == GUI::GESTURE_SCROLL_END) && (event.m_Flags & GestureClaimed) == 0) {
         event.m_Flags |= GestureClaimed;
         Click();
     }

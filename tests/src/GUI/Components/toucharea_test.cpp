@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "GUI/Components/GUITouchArea.h"
+#include "GUI/GUIInput.h"
 #include "GUI/GUITouchHandler.h"
+#include "GUI/ZIR2TouchHandler.h"
+#include "base/gamepad.h"
+#include "guitest.h"
 #include "touchtest.h"
 
 namespace {
@@ -380,5 +384,104 @@ TEST_F(MovieAreaTest, AnAreaWithoutARectangleAreaNodeIsInertWithOneLogLine)
         EXPECT_FALSE(area.CheckTouch(start, world));
         area.OnGesture(start);
         EXPECT_FALSE(area.IsProcessing());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Ownership of a locked drag through the GUI input
+
+namespace {
+
+// A layer that hands its touches and gestures to a touch handler, counting
+// the touch events that reach it.
+class HandlerLayer : public guitest::cTestLayer {
+public:
+    bool OnTouchEvent(GUI::sTouchEventData& event) override
+    {
+        ++touches;
+        return handler.OnTouch(event);
+    }
+    void OnGestureEvent(GUI::sGestureData& event) override { handler.OnGesture(event); }
+    GUI::cGUITouchHandler handler;
+    int touches = 0;
+};
+
+float s_NowMs = 0.0f;
+float FakeClock() { return s_NowMs; }
+
+class LockedDragTest : public guitest::GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        GUI::cZIR2TouchHandler::SetClock(&FakeClock);
+        auto* holder = new guitest::TestParamHolder;
+        holder->width = 1000;
+        holder->height = 1000;
+        Start(holder);
+        Qv::gamepads[0].m_current = {};
+        m_Layer = Qv::SharedPointer<HandlerLayer>(new HandlerLayer);
+        m_Layers.add(Qv::SharedPointer<GUI::cGUILayer>(m_Layer.get()));
+    }
+    void TearDown() override
+    {
+        GUI::cZIR2TouchHandler::SetClock(nullptr);
+        Qv::gamepads[0].m_current = {};
+        GuiTest::TearDown();
+    }
+    // One frame with touch 1 at the pixel (or none): the input's step, then
+    // the screen's update of its receivers.
+    void Frame(int x, int y, bool down = true)
+    {
+        s_NowMs += 16.0f;
+        Qv::Gamepad::State& s = Qv::gamepads[0].m_current;
+        s = {};
+        s.touchCount = down ? 1 : 0;
+        s.touches[0] = {1, Qv::Gamepad::touchPhaseDown, (x + 0.25f) / 1000.0f, (y + 0.25f) / 1000.0f, 1.0f};
+        GUI::gGUI.GetInput().Update(1.0f / 60.0f, 0, m_Layers);
+        m_Layer->handler.Update(1.0f / 60.0f);
+    }
+    GUI::cGUITouchInputHandler* Owner()
+    {
+        const auto& touches = GUI::gGUI.GetInput().GetTouchHandler().GetTouches();
+        return touches.getCount() > 0 ? touches[0].m_Owner : nullptr;
+    }
+    Qv::SharedPointer<HandlerLayer> m_Layer;
+    GUI::cGUI::LayerList m_Layers;
+};
+
+} // namespace
+
+TEST_F(LockedDragTest, ALockedDragOwnsItsTouchUntilItEnds)
+{
+    for (bool lock : {true, false}) {
+        SCOPED_TRACE(lock ? "lock touch" : "no lock");
+        cGUISimpleTouchArea area;
+        area.Init(100, 100, 200, 200, cGUITouchAreaBase::eFilter_Any, cGUITouchAreaBase::eType_Offset);
+        area.SetLockTouch(lock);
+        area.AddTo(&m_Layer->handler);
+        area.Activate();
+        m_Layer->touches = 0;
+        Frame(150, 150); // begin and gesture start
+        EXPECT_TRUE(area.IsProcessing());
+        Frame(153, 150); // a scroll begins
+        Frame(160, 150); // the first update of the drag
+        EXPECT_TRUE(area.IsDragging());
+        EXPECT_EQ(Owner(), lock ? &area : nullptr);
+        Frame(180, 160);
+        ExpectPoint(area.GetValue(), 30, 10, "dragged");
+        // The layer saw the touch only until the area owned it.
+        EXPECT_EQ(m_Layer->touches, lock ? 3 : 4);
+        if (lock) {
+            // Deactivated mid-drag, it lets go of the ownership.
+            area.Deactivate();
+            EXPECT_EQ(Owner(), nullptr);
+            Frame(185, 160);
+            EXPECT_EQ(m_Layer->touches, 4);
+        }
+        Frame(185, 160, false); // the touch ends
+        EXPECT_FALSE(area.IsProcessing());
+        EXPECT_EQ(GUI::gGUI.GetInput().GetTouchHandler().GetTouches().getCount(), 0);
+        m_Layer->handler.m_Handlers.removeArrayAt(0, m_Layer->handler.m_Handlers.getCount());
     }
 }
