@@ -55,6 +55,62 @@ void cGUIScreenCollectionNavigationInterface::Unoffered(const char* operation) c
                  GetClass()->GetName(), Qv::PureString(operation));
 }
 
+void cGUIScreenCollectionNavigationInterface::NavBackTo(const Qv::PureString& name, unsigned int, unsigned int)
+{
+    cGUIScreenCollection& c = *m_Collection;
+    if (c.m_Current && NameIs(c.m_Current, name))
+        return;
+    for (int i = 0; i < c.m_Stack.getCount(); ++i) {
+        if (NameIs(c.m_Stack[i], name)) {
+            // The flags given are not passed on.
+            NavBack(static_cast<unsigned int>(c.m_Stack.getCount() - i - 1), 0, 0);
+            return;
+        }
+    }
+}
+
+void cGUIScreenCollectionNavigationInterface::NavBackToEntryPoint(unsigned int, unsigned int)
+{
+    const int size = m_Collection->m_Stack.getCount();
+    if (size >= 2)
+        NavBack(static_cast<unsigned int>(size - 1), 0, 0);
+}
+
+void cGUIScreenCollectionNavigationInterface::NavToEntryPoint(const Qv::PureString& name, unsigned int activation,
+                                                           unsigned int deactivation)
+{
+    cGUIScreenCollection& c = *m_Collection;
+    cGUIScreen* screen = EntryScreen(name);
+    if (!screen)
+        return;
+    LeaveCurrent(deactivation);
+    c.m_Stack.removeAll();
+    c.m_Current = screen;
+    c.RemoveFromActiveList(screen);
+    c.m_Stack.add(screen);
+    // During an orientation change the screen waits, current but inactive.
+    if (!gGUI.IsOrientationChangePending())
+        screen->Activate(activation);
+}
+
+void cGUIScreenCollectionNavigationInterface::NavForwardFromEntryPoint(const Qv::PureString& entry,
+                                                                    const Qv::PureString& name,
+                                                                    unsigned int activation, unsigned int deactivation)
+{
+    cGUIScreenCollection& c = *m_Collection;
+    cGUIScreen* entryScreen = EntryScreen(entry);
+    cGUIScreen* screen = entryScreen ? EntryScreen(name) : nullptr;
+    if (!screen)
+        return;
+    LeaveCurrent(deactivation);
+    c.m_Stack.removeAll();
+    c.m_Stack.add(entryScreen);
+    c.m_Current = screen;
+    c.m_Stack.add(screen);
+    c.RemoveFromActiveList(screen);
+    screen->Activate(activation);
+}
+
 RTI_DEFINE_CLASS_NAMED(cDefaultGUIScreenCollectionNavigator, "cDefaultGUIScreenCollectionNavigator", tClassRTI)
 
 void cDefaultGUIScreenCollectionNavigator::InitClass(cClassRTIBase* rti, cDefaultGUIScreenCollectionNavigator* p)
@@ -94,62 +150,6 @@ void cDefaultGUIScreenCollectionNavigator::NavBack(unsigned int count, unsigned 
 }
 
 void cDefaultGUIScreenCollectionNavigator::NavBackPrevious(unsigned int, unsigned int) { Unoffered("NavBackPrevious"); }
-
-void cDefaultGUIScreenCollectionNavigator::NavBackTo(const Qv::PureString& name, unsigned int, unsigned int)
-{
-    cGUIScreenCollection& c = *m_Collection;
-    if (c.m_Current && NameIs(c.m_Current, name))
-        return;
-    for (int i = 0; i < c.m_Stack.getCount(); ++i) {
-        if (NameIs(c.m_Stack[i], name)) {
-            // The flags given are not passed on.
-            NavBack(static_cast<unsigned int>(c.m_Stack.getCount() - i - 1), 0, 0);
-            return;
-        }
-    }
-}
-
-void cDefaultGUIScreenCollectionNavigator::NavBackToEntryPoint(unsigned int, unsigned int)
-{
-    const int size = m_Collection->m_Stack.getCount();
-    if (size > 1)
-        NavBack(static_cast<unsigned int>(size - 1), 0, 0);
-}
-
-void cDefaultGUIScreenCollectionNavigator::NavToEntryPoint(const Qv::PureString& name, unsigned int activation,
-                                                           unsigned int deactivation)
-{
-    cGUIScreenCollection& c = *m_Collection;
-    cGUIScreen* screen = EntryScreen(name);
-    if (!screen)
-        return;
-    LeaveCurrent(deactivation);
-    c.m_Stack.removeAll();
-    c.m_Current = screen;
-    c.RemoveFromActiveList(screen);
-    c.m_Stack.add(screen);
-    // During an orientation change the screen waits, current but inactive.
-    if (!gGUI.IsOrientationChangePending())
-        screen->Activate(activation);
-}
-
-void cDefaultGUIScreenCollectionNavigator::NavForwardFromEntryPoint(const Qv::PureString& entry,
-                                                                    const Qv::PureString& name,
-                                                                    unsigned int activation, unsigned int deactivation)
-{
-    cGUIScreenCollection& c = *m_Collection;
-    cGUIScreen* entryScreen = EntryScreen(entry);
-    cGUIScreen* screen = entryScreen ? EntryScreen(name) : nullptr;
-    if (!screen)
-        return;
-    LeaveCurrent(deactivation);
-    c.m_Stack.removeAll();
-    c.m_Stack.add(entryScreen);
-    c.m_Current = screen;
-    c.m_Stack.add(screen);
-    c.RemoveFromActiveList(screen);
-    screen->Activate(activation);
-}
 
 void cDefaultGUIScreenCollectionNavigator::NavBackToScreenInStack(const Qv::PureString& name, unsigned int activation)
 {
@@ -233,60 +233,6 @@ void cQP3GUIScreenCollectionNavigator::NavBackPrevious(unsigned int activation, 
     cGUIScreen* previous = c.m_History[visits - 2];
     NavBack(static_cast<unsigned int>(c.m_Stack.getCount() - 1), 0, 0);
     NavForward(previous->GetName(), activation, deactivation);
-}
-
-void cQP3GUIScreenCollectionNavigator::NavBackTo(const Qv::PureString& name, unsigned int, unsigned int)
-{
-    cGUIScreenCollection& c = *m_Collection;
-    if (c.m_Current && NameIs(c.m_Current, name))
-        return;
-    for (int i = 0; i < c.m_Stack.getCount(); ++i) {
-        if (NameIs(c.m_Stack[i], name)) {
-            NavBack(static_cast<unsigned int>(c.m_Stack.getCount() - i - 1), 0, 0);
-            return;
-        }
-    }
-}
-
-void cQP3GUIScreenCollectionNavigator::NavBackToEntryPoint(unsigned int, unsigned int)
-{
-    const int size = m_Collection->m_Stack.getCount();
-    if (size >= 2)
-        NavBack(static_cast<unsigned int>(size - 1), 0, 0);
-}
-
-void cQP3GUIScreenCollectionNavigator::NavToEntryPoint(const Qv::PureString& name, unsigned int activation,
-                                                       unsigned int deactivation)
-{
-    cGUIScreenCollection& c = *m_Collection;
-    cGUIScreen* screen = EntryScreen(name);
-    if (!screen)
-        return;
-    LeaveCurrent(deactivation);
-    c.m_Stack.removeAll();
-    c.m_Current = screen;
-    c.m_Stack.add(screen);
-    if (!gGUI.IsOrientationChangePending())
-        screen->Activate(activation);
-    c.RemoveFromActiveList(screen);
-}
-
-void cQP3GUIScreenCollectionNavigator::NavForwardFromEntryPoint(const Qv::PureString& entry,
-                                                                const Qv::PureString& name, unsigned int activation,
-                                                                unsigned int deactivation)
-{
-    cGUIScreenCollection& c = *m_Collection;
-    cGUIScreen* entryScreen = EntryScreen(entry);
-    cGUIScreen* screen = entryScreen ? EntryScreen(name) : nullptr;
-    if (!screen)
-        return;
-    LeaveCurrent(deactivation);
-    c.m_Stack.removeAll();
-    c.m_Stack.add(entryScreen);
-    c.m_Current = screen;
-    screen->Activate(activation);
-    c.m_Stack.add(screen);
-    c.RemoveFromActiveList(screen);
 }
 
 void cQP3GUIScreenCollectionNavigator::NavBackToScreenInStack(const Qv::PureString&, unsigned int)

@@ -46,11 +46,19 @@ public:
     virtual void NavForward(const Qv::PureString& name, unsigned int activation, unsigned int deactivation) = 0;
     virtual void NavBack(unsigned int count, unsigned int activation, unsigned int deactivation) = 0;
     virtual void NavBackPrevious(unsigned int activation, unsigned int deactivation) = 0;
-    virtual void NavBackTo(const Qv::PureString& name, unsigned int activation, unsigned int deactivation) = 0;
-    virtual void NavBackToEntryPoint(unsigned int activation, unsigned int deactivation) = 0;
-    virtual void NavToEntryPoint(const Qv::PureString& name, unsigned int activation, unsigned int deactivation) = 0;
+    // Back (with this navigator's NavBack and flags 0) to the first screen
+    // of the name from the bottom of the stack; nothing when it is current
+    // or not on the stack.
+    virtual void NavBackTo(const Qv::PureString& name, unsigned int activation, unsigned int deactivation);
+    // Back to the bottom of a stack of at least two screens.
+    virtual void NavBackToEntryPoint(unsigned int activation, unsigned int deactivation);
+    // Leaves the current screen and starts a new stack with the screen; it
+    // is activated unless an orientation change is pending.
+    virtual void NavToEntryPoint(const Qv::PureString& name, unsigned int activation, unsigned int deactivation);
+    // Leaves the current screen; the stack becomes entry, name; name is
+    // activated.
     virtual void NavForwardFromEntryPoint(const Qv::PureString& entry, const Qv::PureString& name,
-                                          unsigned int activation, unsigned int deactivation) = 0;
+                                          unsigned int activation, unsigned int deactivation);
     virtual void NavBackToScreenInStack(const Qv::PureString& name, unsigned int activation) = 0;
 
     void SetCollection(cGUIScreenCollection* collection) { m_Collection = collection; }
@@ -76,11 +84,6 @@ public:
     void NavBack(unsigned int count, unsigned int activation, unsigned int deactivation) override;
     // Not offered: logs and changes nothing.
     void NavBackPrevious(unsigned int activation, unsigned int deactivation) override;
-    void NavBackTo(const Qv::PureString& name, unsigned int activation, unsigned int deactivation) override;
-    void NavBackToEntryPoint(unsigned int activation, unsigned int deactivation) override;
-    void NavToEntryPoint(const Qv::PureString& name, unsigned int activation, unsigned int deactivation) override;
-    void NavForwardFromEntryPoint(const Qv::PureString& entry, const Qv::PureString& name, unsigned int activation,
-                                  unsigned int deactivation) override;
     void NavBackToScreenInStack(const Qv::PureString& name, unsigned int activation) override;
 };
 
@@ -93,11 +96,6 @@ public:
     void NavForward(const Qv::PureString& name, unsigned int activation, unsigned int deactivation) override;
     void NavBack(unsigned int count, unsigned int activation, unsigned int deactivation) override;
     void NavBackPrevious(unsigned int activation, unsigned int deactivation) override;
-    void NavBackTo(const Qv::PureString& name, unsigned int activation, unsigned int deactivation) override;
-    void NavBackToEntryPoint(unsigned int activation, unsigned int deactivation) override;
-    void NavToEntryPoint(const Qv::PureString& name, unsigned int activation, unsigned int deactivation) override;
-    void NavForwardFromEntryPoint(const Qv::PureString& entry, const Qv::PureString& name, unsigned int activation,
-                                  unsigned int deactivation) override;
     // Not offered: logs and changes nothing.
     void NavBackToScreenInStack(const Qv::PureString& name, unsigned int activation) override;
 
