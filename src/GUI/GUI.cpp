@@ -92,6 +92,7 @@ void cGUI::Shutdown()
     m_ActiveLayers.destroy();
     m_Layers.destroy();
     m_GraphicsLib.Clear();
+    m_Input.Shutdown();
     if (m_ParamHolder) {
         m_ParamHolder->PreDestroy();
         delete m_ParamHolder;

@@ -82,6 +82,9 @@ void cGUIInput::FillMappings()
 
 void cGUIInput::Initialize(cGUIParamHolder* holder)
 {
+    // The key root belongs to the holder: a new holder brings its own.
+    if (holder != m_Holder)
+        m_KeyRoot = nullptr;
     m_Holder = holder;
     const int height = holder ? holder->GetDisplayHeight() : 0;
     float factor = 1.0f;
@@ -106,6 +109,15 @@ void cGUIInput::Initialize(cGUIParamHolder* holder)
         m_XOSwitch = holder->IsXOSwitch();
     }
     FillMappings();
+}
+
+void cGUIInput::Shutdown()
+{
+    m_Holder = nullptr;
+    m_KeyRoot = nullptr;
+    m_TouchHandler.Clear();
+    m_PreviousButtons = 0;
+    m_HeldButtons = 0;
 }
 
 void cGUIInput::Update(float dt, int, const LayerList& activeLayers)

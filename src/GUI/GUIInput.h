@@ -52,6 +52,9 @@ public:
     // The thresholds from the display height, a clear state, the
     // orientation, key root (first time only) and XO switch from the holder.
     void Initialize(cGUIParamHolder* holder);
+    // Forgets the holder and what came from it (the GUI root's end); until
+    // the next Initialize touches are read against a display of no size.
+    void Shutdown();
     // One frame: the clock, the gamepad (device 0), then the touches.
     void Update(float dt, int orientation, const LayerList& activeLayers);
 

@@ -37,7 +37,7 @@ struct sButtonEventData {
 
 struct sTouchEventData {
     enum : Qv::u16 { FlagRayValid = 1, FlagNotPrimary = 2 };
-    enum : Qv::u32 { Begin = 0, End = 1, Move = 2, Probe = 3 };
+    enum : Qv::u32 { Begin = 0, End = 1, Move = 2 };
     Qv::u16 m_Flags = 0; // bit 0 ray valid, bit 1 not the primary touch
     Qv::u32 m_TouchId = 0; // the engine's identifier of the touch
     Qv::u32 m_Type = 0; // 0 begin, 1 end, 2 move (3 a receivers' probe)

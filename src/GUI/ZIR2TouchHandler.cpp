@@ -274,33 +274,7 @@ void cZIR2TouchHandler::UpdateScrollGesture(sGestureInfo& gesture, float x, floa
     gesture.m_Y = y;
     gesture.m_DeltaX = dx;
     gesture.m_DeltaY = dy;
-    switch (gesture.m_Kind) {
-    case 2:
-        if (LocksHorizontally(dx, dy, kScrollLockRatio)) {
-            gesture.m_Kind = 3;
-            SendDirectional(gesture, GESTURE_MOVE_H);
-        } else if (LocksVertically(dx, dy, kScrollLockRatio)) {
-            gesture.m_Kind = 4;
-            SendDirectional(gesture, GESTURE_MOVE_V);
-        } else {
-            SendGesture(gesture, GESTURE_MOVE);
-        }
-        return;
-    case 3:
-        if (std::fabs(dx) > gScrollTreshold)
-            SendDirectional(gesture, GESTURE_MOVE_H);
-        else
-            SendGesture(gesture, GESTURE_MOVE);
-        return;
-    case 4:
-        if (std::fabs(dy) > gScrollTreshold)
-            SendDirectional(gesture, GESTURE_MOVE_V);
-        else
-            SendGesture(gesture, GESTURE_MOVE);
-        return;
-    default:
-        return;
-    }
+    SendMove(gesture, dx, dy, 2, kScrollLockRatio, gScrollTreshold);
 }
 
 void cZIR2TouchHandler::UpdateFlickGesture(sGestureInfo& gesture, float x, float y)
@@ -323,26 +297,33 @@ void cZIR2TouchHandler::UpdateFlickGesture(sGestureInfo& gesture, float x, float
         gesture.m_DeltaX = dx;
         gesture.m_DeltaY = dy;
     }
-    switch (gesture.m_Kind) {
-    case 5:
-        if (LocksHorizontally(dx, dy, kFlickLockRatio)) {
-            gesture.m_Kind = 6;
+    SendMove(gesture, dx, dy, 5, kFlickLockRatio, gFlickTreshold);
+}
+
+void cZIR2TouchHandler::SendMove(sGestureInfo& gesture, float dx, float dy, Qv::s16 freeKind, float ratio,
+                                 float threshold)
+{
+    // The kinds follow each other: free, horizontal, vertical.
+    switch (gesture.m_Kind - freeKind) {
+    case 0:
+        if (LocksHorizontally(dx, dy, ratio)) {
+            gesture.m_Kind = Qv::s16(freeKind + 1);
             SendDirectional(gesture, GESTURE_MOVE_H);
-        } else if (LocksVertically(dx, dy, kFlickLockRatio)) {
-            gesture.m_Kind = 7;
+        } else if (LocksVertically(dx, dy, ratio)) {
+            gesture.m_Kind = Qv::s16(freeKind + 2);
             SendDirectional(gesture, GESTURE_MOVE_V);
         } else {
             SendGesture(gesture, GESTURE_MOVE);
         }
         return;
-    case 6:
-        if (std::fabs(dx) > gFlickTreshold)
+    case 1:
+        if (std::fabs(dx) > threshold)
             SendDirectional(gesture, GESTURE_MOVE_H);
         else
             SendGesture(gesture, GESTURE_MOVE);
         return;
-    case 7:
-        if (std::fabs(dy) > gFlickTreshold)
+    case 2:
+        if (std::fabs(dy) > threshold)
             SendDirectional(gesture, GESTURE_MOVE_V);
         else
             SendGesture(gesture, GESTURE_MOVE);

@@ -77,6 +77,10 @@ private:
     bool SendGesture(const sGestureInfo& gesture, Qv::u32 type, Qv::u32 flags = 0);
     // Sends a directional event and, when no receiver claims it, event 2.
     void SendDirectional(const sGestureInfo& gesture, Qv::u32 type);
+    // The move of a scroll (free kind 2) or a flick (5): a free one locks to
+    // the axis that moved more than ratio times the other; a locked one sends
+    // its direction when that axis moved more than the threshold.
+    void SendMove(sGestureInfo& gesture, float dx, float dy, Qv::s16 freeKind, float ratio, float threshold);
 
     void OnGestureStart(const Qv::Gamepad::Touch& touch);
     void UpdateGesture(int index, float x, float y);

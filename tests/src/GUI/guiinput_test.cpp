@@ -16,8 +16,18 @@
 #include "GUI/GUITouchInputHandler.h"
 #include "base/gamepad.h"
 #include "guitest.h"
+#include "inputrecorder.h"
 #include "scene/camera.h"
 #include "support/logcapture.h"
+
+using guitest::Begin;
+using guitest::Gesture;
+using guitest::Touch;
+using guitest::cInputLayer;
+using guitest::End;
+using guitest::G;
+using guitest::GEnd;
+using guitest::Move;
 
 namespace {
 
@@ -25,73 +35,6 @@ constexpr float kDisplay = 1000.0f; // pixels each way: 1 pixel = 0.001
 // Touches are placed a quarter pixel inside their pixel, so that the
 // truncation to whole pixels gives the pixel named.
 constexpr float kInside = 0.25f;
-
-std::string Pos(int x, int y)
-{
-    return std::to_string(x) + "," + std::to_string(y);
-}
-
-// --- what a receiver saw, as text
-
-std::string Button(const GUI::sButtonEventData& e)
-{
-    static const char* const types[] = {"press", "repeat", "held"};
-    const char* type = e.m_Type >= 0 && e.m_Type <= 2 ? types[e.m_Type] : "?";
-    return std::string(type) + " " + std::to_string(e.m_Button);
-}
-
-std::string Touch(const GUI::sTouchEventData& e)
-{
-    static const char* const types[] = {"begin", "end", "move"};
-    std::string s = std::string(e.m_Type <= 2 ? types[e.m_Type] : "?") + " " + std::to_string(e.m_TouchId) + " " +
-                    Pos(e.m_X, e.m_Y);
-    if (e.m_Flags & GUI::sTouchEventData::FlagNotPrimary)
-        s += " second";
-    return s;
-}
-
-std::string Gesture(const GUI::sGestureData& e)
-{
-    std::string s = "g" + std::to_string(e.m_Type) + " " + std::to_string(e.m_TouchId) + " " + Pos(e.m_X, e.m_Y);
-    if (e.m_Flags & GUI::sGestureData::FlagFinal)
-        s += " final";
-    return s;
-}
-
-// Expected entries.
-std::string Begin(int id, int x, int y) { return "begin " + std::to_string(id) + " " + Pos(x, y); }
-std::string Move(int id, int x, int y) { return "move " + std::to_string(id) + " " + Pos(x, y); }
-std::string End(int id, int x, int y) { return "end " + std::to_string(id) + " " + Pos(x, y); }
-std::string G(int type, int id, int x, int y) { return "g" + std::to_string(type) + " " + std::to_string(id) + " " + Pos(x, y); }
-std::string GEnd(int type, int id, int x, int y) { return G(type, id, x, y) + " final"; }
-
-// A layer that writes down what it is offered and takes what it is told to.
-class cInputLayer : public guitest::cTestLayer {
-public:
-    bool HandleInput() const override { return handleInput; }
-    bool OnButtonEvent(GUI::sButtonEventData& e) override
-    {
-        seen.push_back(Button(e));
-        return takeButtons;
-    }
-    bool OnTouchEvent(GUI::sTouchEventData& e) override
-    {
-        seen.push_back(Touch(e));
-        return takeTouches;
-    }
-    void OnGestureEvent(GUI::sGestureData& e) override
-    {
-        seen.push_back(Gesture(e));
-        if (claimTypes & (1u << e.m_Type))
-            e.m_Flags |= GUI::sGestureData::FlagClaimed;
-    }
-
-    bool handleInput = true;
-    bool takeButtons = false;
-    bool takeTouches = false;
-    unsigned claimTypes = 0; // gesture types this layer claims, bit per type
-    std::vector<std::string> seen;
-};
 
 // A touch receiver that writes down what reaches it as owner.
 class cOwner : public GUI::cGUITouchInputHandler {
@@ -111,7 +54,9 @@ public:
 class XOHolder : public guitest::TestParamHolder {
 public:
     bool IsXOSwitch() const override { return xo; }
+    GUI::cGUIKeyboardEventDispatcher* GetKeyEventHandlersRoot() const override { return keyRoot; }
     bool xo = false;
+    GUI::cGUIKeyboardEventDispatcher* keyRoot = nullptr; // only compared
 };
 
 // One touch of a frame, in display pixels.
@@ -557,6 +502,31 @@ TEST_F(GuiInputTest, ControllerDeviceIndexIsZeroOrNone)
     EXPECT_FALSE(m_Input.IsControllerDeviceConnected());
     m_Input.Initialize(&m_Holder);
     EXPECT_EQ(m_Input.GetControllerDeviceIndex(), -1);
+}
+
+TEST_F(GuiInputTest, TheKeyRootIsTakenOnceFromEachHolderAndForgottenAtTheEnd)
+{
+    auto* first = reinterpret_cast<GUI::cGUIKeyboardEventDispatcher*>(&m_Holder);
+    auto* second = reinterpret_cast<GUI::cGUIKeyboardEventDispatcher*>(&m_Input);
+    GUI::cGUIInput input;
+    m_Holder.keyRoot = first;
+    input.Initialize(&m_Holder);
+    EXPECT_EQ(input.GetKeyEventHandlersRoot(), first);
+    m_Holder.keyRoot = second;
+    input.Initialize(&m_Holder);
+    EXPECT_EQ(input.GetKeyEventHandlersRoot(), first) << "kept while the holder stays";
+    XOHolder other;
+    other.keyRoot = second;
+    input.Initialize(&other);
+    EXPECT_EQ(input.GetKeyEventHandlersRoot(), second) << "a new holder brings its own";
+
+    // After the end no holder is asked: touches meet a display of no size.
+    input.Shutdown();
+    EXPECT_EQ(input.GetKeyEventHandlersRoot(), nullptr);
+    Qv::gamepads[0].m_current.touchCount = 1;
+    Qv::gamepads[0].m_current.touches[0] = {3, Qv::Gamepad::touchPhaseDown, 0.5f, 0.5f, 1.0f};
+    input.Update(0.016f, 0, m_Layers);
+    EXPECT_EQ(m_Layer->seen, (std::vector<std::string>{Begin(3, 0, 0), G(0, 3, 0, 0)}));
 }
 
 // --- rays
