@@ -19,7 +19,7 @@ class cGUITouchInputHandler {
 public:
     // The touch event type that asks whether a touch would be taken: a
     // begin while no touch is held, a move while one is.
-    static constexpr Qv::u32 TouchProbe = sTouchEventData::Probe;
+    static constexpr Qv::u32 TouchProbe = 3;
 
     cGUITouchInputHandler() = default;
     virtual ~cGUITouchInputHandler();
