@@ -645,8 +645,9 @@ protected:
     {
         PlatformLib::PPtr<cUpdateVOZDataProcess> process = cUpdateVOZDataProcess::Create(version);
         EXPECT_TRUE(process);
-        if (process)
+        if (process) {
             EXPECT_TRUE(settle(*process));
+        }
         return process;
     }
 
@@ -761,8 +762,9 @@ TEST_F(RemoteDownload, ReplyModes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         removeFiles();
-        if (c.leftover)
+        if (c.leftover) {
             ASSERT_TRUE(QvpTool::writeWholeFile(m_partial, std::vector<Qv::u8>(leftover.begin(), leftover.end())));
+        }
         serve(c.body, -1, c.bytewise);
         PlatformLib::PPtr<cUpdateVOZDataProcess> process = check(1);
         ASSERT_TRUE(process);

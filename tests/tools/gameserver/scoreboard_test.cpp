@@ -565,12 +565,15 @@ TEST(ScoreboardService, RandomBodiesGetAnAnswerAndMeasureAgreesWithTheReader)
         }
         const ServiceReply reply = service.handle(user, body);
         const size_t measured = ScoreboardService::measure(body);
-        if (reply.result == TxResultOk)
+        if (reply.result == TxResultOk) {
             EXPECT_EQ(measured, body.size());
-        if (measured == std::string_view::npos)
+        }
+        if (measured == std::string_view::npos) {
             EXPECT_NE(reply.result, TxResultOk);
-        if (reply.result != TxResultOk)
+        }
+        if (reply.result != TxResultOk) {
             EXPECT_EQ(reply.body, "");
+        }
     }
 }
 

@@ -266,7 +266,7 @@ const Variant variants[] = {
                  return ::testing::AssertionFailure() << "no specular power " << power;
          return p.makeModel();
      },
-     Outcome::SameAsTheSample, {}},
+     Outcome::SameAsTheSample, {}, {}},
     // The playfield's artwork cut to 253 x 254 (no side a multiple of 4),
     // compressed with its mip chain as the sample's is.
     {"odd DXT",
@@ -284,7 +284,7 @@ const Variant variants[] = {
              return ::testing::AssertionFailure() << "cannot write the cut artwork";
          return p.makeTexture(p.file("playfield.png"), "playfield.qvt", {"--mipmaps", "--dxt"});
      },
-     Outcome::NearTheSample, {}},
+     Outcome::NearTheSample, {}, {}},
     // A fragment shader that reads a variable it never declares: the effect
     // compiles, the driver refuses the program.
     {"broken GLSL",
@@ -292,7 +292,7 @@ const Variant variants[] = {
          return changedWoodEffect(p, "lit_broken.fx", "gl_FragColor = v_color;", "gl_FragColor = v_colour;");
      },
      Outcome::DrawsTheTable,
-     {"effect material \"wood\" of ", "SampleTable.qvp|gfx/table.qvm: ", "does not compile or link"}},
+     {"effect material \"wood\" of ", "SampleTable.qvp|gfx/table.qvm: ", "does not compile or link"}, {}},
     // An effect source damaged after the model was made (our model tool
     // refuses to carry one): the technique's brace in the source the model
     // carries becomes stray text.
@@ -307,7 +307,7 @@ const Variant variants[] = {
      },
      Outcome::RefusedAtLoad,
      {"fatal stop: model file: effect material \"wood\": its effect source does not compile: ",
-      "SampleTable.qvp|gfx/table.qvm)"}},
+      "SampleTable.qvp|gfx/table.qvm)"}, {}},
     // The arrow insert's texture is not in the package.
     {"missing texture",
      [](PackageVariant& p) {
@@ -325,7 +325,7 @@ const Variant variants[] = {
              return ::testing::AssertionFailure() << "no glow setting in table.cfg";
          return ::testing::AssertionSuccess();
      },
-     Outcome::SameAsTheSample, {"glow configuration: type 2 outlines depth"}},
+     Outcome::SameAsTheSample, {"glow configuration: type 2 outlines depth"}, {}},
 };
 
 TEST(SampleVariantsGlTest, EachRendersOrIsRefusedAtLoadNamingTheFile)

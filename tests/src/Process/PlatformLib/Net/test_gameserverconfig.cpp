@@ -277,8 +277,9 @@ TEST(TitleConfigurationTag, TextBetweenTheLastUnderscoreAndTheLastDot)
         Qv::PureString tag;
         const bool found = GameServerConfig::FindURLTag(Qv::PureString(c.url), tag);
         EXPECT_EQ(found, c.tag != nullptr) << c.url;
-        if (found && c.tag)
+        if (found && c.tag) {
             EXPECT_EQ(Text(tag), c.tag) << c.url;
+        }
     }
 }
 
@@ -442,8 +443,9 @@ TEST_F(TitleConfiguration, AURLWithoutATagIsFetchedOnlyWhileThereIsNoneOrTheDefa
         std::remove(CacheFile("GameConfigCache_0.dat").c_str());
         std::remove(CacheFile("GameConfigCache_Last.dat").c_str());
         std::remove(m_program.file("DefaultGameConfig.qvp").c_str());
-        if (c.start == Default)
+        if (c.start == Default) {
             ASSERT_TRUE(zztest::writeFile(m_program.file("DefaultGameConfig.qvp"), fallback));
+        }
         if (c.start == Cache)
             WriteCache("GameConfigCache_0.dat", fallback);
         m_seen.list.clear();
@@ -572,12 +574,13 @@ TEST_F(TitleConfiguration, DamagedCachesCountAsMissingAndADamagedDefaultLeavesNo
         } else if (c.cache == NotAPackage) {
             WriteCache("GameConfigCache_0.dat", "Boosters = [ ]\n");
         }
-        if (c.defaults == GoodDefault)
+        if (c.defaults == GoodDefault) {
             ASSERT_TRUE(zztest::writeFile(m_program.file("DefaultGameConfig.qvp"), fallback));
-        else if (c.defaults == CutDefault)
+        } else if (c.defaults == CutDefault) {
             ASSERT_TRUE(zztest::writeFile(m_program.file("DefaultGameConfig.qvp"), fallback.substr(0, 70)));
-        else if (c.defaults == TextDefault)
+        } else if (c.defaults == TextDefault) {
             ASSERT_TRUE(zztest::writeFile(m_program.file("DefaultGameConfig.qvp"), "Boosters = [ ]\n"));
+        }
         m_log.lines.clear();
         m_seen.list.clear();
         GameServerConfig& config = StartService();
