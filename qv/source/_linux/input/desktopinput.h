@@ -13,7 +13,8 @@
 //   Space, Enter          bit 0 (launch; enter in menus)
 //   Backspace             bit 1 (back)
 //   V                     bit 2 (view; held: free view)
-//   arrows up/right/left/down  bits 4, 5, 6, 7 (the directional pad)
+//   arrows down/right/left/up  bits 4, 5, 6, 7 (the directional pad; up is
+//                         bit 7 like the left stick pushed up, as the menus read it)
 //   D, K, B               nudge left, right, up: the left stick at 0.7; with
 //                         Shift at 1.0 (a hard nudge, which counts toward the
 //                         tilt). The strength is the one of the press.
@@ -23,7 +24,7 @@
 // Game controllers, opened by the display layer as they arrive; all that are
 // attached count:
 //   A, B, X, Y            bits 0-3
-//   d-pad up/right/left/down  bits 4, 5, 6, 7
+//   d-pad down/right/left/up  bits 4, 5, 6, 7
 //   left / right shoulder bits 13 / 14 with full pressure on channels 13 / 14
 //   left / right trigger  pressure 0 to 1 on channels 15 / 16; bits 15 / 16
 //                         held from kTriggerHeld on

@@ -105,8 +105,8 @@ TEST(SampleTableMenu, F2OpensItTheKeysWorkItAndTheExitQuestionClosesIt)
         SDL_Keycode key;
         int selected;
         const char* focus;
-    } steps[] = {{SDLK_RIGHT, 1, "TopMenu"},      {SDLK_UP, 2, "TopMenu"},         {SDLK_LEFT, 1, "TopMenu"},
-                 {SDLK_DOWN, 0, "TopMenu"},       {SDLK_RETURN, 0, "Games"},       {SDLK_BACKSPACE, 0, "TopMenu"},
+    } steps[] = {{SDLK_RIGHT, 1, "TopMenu"},      {SDLK_DOWN, 2, "TopMenu"},         {SDLK_LEFT, 1, "TopMenu"},
+                 {SDLK_UP, 0, "TopMenu"},         {SDLK_RETURN, 0, "Games"},       {SDLK_BACKSPACE, 0, "TopMenu"},
                  {SDLK_BACKSPACE, 0, "ExitQuestion"}, {SDLK_LEFT, 0, "ExitQuestion"}, {SDLK_RETURN, 0, "TopMenu"},
                  {SDLK_BACKSPACE, 0, "ExitQuestion"}};
     GUIParent& menu = *t.host->operatorMenu->children[0];
