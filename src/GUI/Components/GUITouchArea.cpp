@@ -32,6 +32,14 @@ float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 // ---------------------------------------------------------------------------
 // cGUITouchAreaBase
 
+cGUITouchAreaBase::~cGUITouchAreaBase()
+{
+    // The lock may have been switched off during the drag: whatever the
+    // setting now, a dragging area may still be a touch's owner.
+    if (m_Dragging)
+        GUI::gGUI.GetInput().RemoveTouchInputOwner(this);
+}
+
 void cGUITouchAreaBase::InvalidateTouch()
 {
     if (m_LockTouch)

@@ -29,6 +29,9 @@ public:
     enum eTypes { eType_Relative = 0, eType_Normalized = 1, eType_Offset = 2, eType_Position = 3 };
 
     cGUITouchAreaBase() = default;
+    // An area that goes while it drags gives up the touch it owns, so the
+    // input never hands a later event of that touch to a gone receiver.
+    ~cGUITouchAreaBase() override;
 
     // Gives up the touch's ownership (lock touch), stops the drag, forgets
     // the gesture touch and the value; then the base invalidation.

@@ -485,3 +485,28 @@ TEST_F(LockedDragTest, ALockedDragOwnsItsTouchUntilItEnds)
         m_Layer->handler.m_Handlers.removeArrayAt(0, m_Layer->handler.m_Handlers.getCount());
     }
 }
+
+TEST_F(LockedDragTest, AnAreaThatGoesMidDragLetsGoOfItsTouch)
+{
+    auto* area = new cGUISimpleTouchArea;
+    area->Init(100, 100, 200, 200, cGUITouchAreaBase::eFilter_Any, cGUITouchAreaBase::eType_Offset);
+    area->SetLockTouch(true);
+    area->AddTo(&m_Layer->handler);
+    area->Activate();
+    Frame(150, 150);
+    Frame(153, 150);
+    Frame(160, 150);
+    ASSERT_EQ(Owner(), area);
+    // Its screen takes it out of the handler and deletes it while the
+    // finger is still down (the lock is switched off first: the area still
+    // owns the touch it took).
+    m_Layer->handler.m_Handlers.removeArrayAt(0, m_Layer->handler.m_Handlers.getCount());
+    area->SetLockTouch(false);
+    delete area;
+    EXPECT_EQ(Owner(), nullptr);
+    m_Layer->touches = 0;
+    Frame(170, 150); // reaches the layers again, not the gone area
+    EXPECT_EQ(m_Layer->touches, 1);
+    Frame(170, 150, false);
+    EXPECT_EQ(GUI::gGUI.GetInput().GetTouchHandler().GetTouches().getCount(), 0);
+}
