@@ -269,7 +269,7 @@ void cGUIScreenCollection::AddScreenToList(cGUIScreen* screen)
         m_Screens.add(screen);
 }
 
-void cGUIScreenCollection::Destroy()
+void cGUIScreenCollection::ForgetActiveScreens()
 {
     if (m_Current)
         m_Current->Deactivated();
@@ -278,10 +278,15 @@ void cGUIScreenCollection::Destroy()
     m_Current = nullptr;
     m_ActiveList.removeAll();
     m_Stack.removeAll();
+    m_History.removeAll();
+}
+
+void cGUIScreenCollection::Destroy()
+{
+    ForgetActiveScreens();
     for (int i = 0; i < m_Screens.getCount(); ++i)
         delete m_Screens[i];
     m_Screens.removeAll();
-    m_History.removeAll();
 }
 
 void cGUIScreenCollection::Initialize(Qv::LoadRepository& repository, cGraphicsLib* library)
@@ -383,17 +388,7 @@ void cGUIScreenCollection::Deactivate(unsigned int flags)
     m_Current = nullptr;
 }
 
-void cGUIScreenCollection::Deactivated()
-{
-    if (m_Current)
-        m_Current->Deactivated();
-    for (int i = 0; i < m_ActiveList.getCount(); ++i)
-        m_ActiveList[i]->Deactivated();
-    m_Current = nullptr;
-    m_ActiveList.removeAll();
-    m_Stack.removeAll();
-    m_History.removeAll();
-}
+void cGUIScreenCollection::Deactivated() { ForgetActiveScreens(); }
 
 void cGUIScreenCollection::ActivateLastScreenStack(const Qv::PureString& name, unsigned int flags)
 {

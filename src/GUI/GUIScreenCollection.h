@@ -182,6 +182,11 @@ public:
     ScreenList m_ActiveList;
     Qv::Fp::Scene* m_Scene = nullptr;
     Qv::SharedPointer<cGUIScreenCollectionNavigationInterface> m_Navigator;
+
+private:
+    // Tells the current and the closing screens they are deactivated and
+    // forgets the current screen, the closing list, the stack and the history.
+    void ForgetActiveScreens();
 };
 
 } // namespace GUI
