@@ -39,7 +39,7 @@ std::string f64(double v)
     return s;
 }
 
-struct EntrySpec {
+struct EntryFields {
     Qv::u32 rank = 1;
     Qv::u64 user = 100;
     std::string name = "ada";
@@ -51,16 +51,16 @@ struct EntrySpec {
     std::string extra = "xy";
 };
 
-std::string entry(const EntrySpec& e)
+std::string entry(const EntryFields& e)
 {
     const int stated = e.statedData < 0 ? int(e.data.size()) : e.statedData;
     return be(e.rank, 4) + be(e.user, 8) + s1(e.name) + be(e.score, 8) + be(Qv::u32(e.group), 4) + f64(e.value) +
            std::string(1, char(stated)) + e.data + be(e.extra.size(), 2) + e.extra;
 }
 
-EntrySpec numbered(int i)
+EntryFields numbered(int i)
 {
-    EntrySpec e;
+    EntryFields e;
     e.rank = Qv::u32(i);
     e.user = 1000 + Qv::u64(i);
     e.name = "player" + std::to_string(i);
@@ -198,7 +198,7 @@ TEST_F(Scoreboard, QueryReplyKeepsCompleteEntriesAroundACutOne)
 {
     // The third entry states 200 bytes of score data where fewer remain:
     // it is dropped, and entries 4 and 5 read on from its length byte.
-    EntrySpec third = numbered(3);
+    EntryFields third = numbered(3);
     third.statedData = 200;
     const std::string thirdBytes = entry(third);
     // Cut right after its length byte; what follows is entry 4.
@@ -246,15 +246,15 @@ TEST_F(Scoreboard, QueryReplyFieldsAndCaps)
         size_t nameLength;
         int dataLength;
     };
-    EntrySpec longName = numbered(1);
+    EntryFields longName = numbered(1);
     longName.name = std::string(70, 'n');
-    EntrySpec bigData = numbered(1);
+    EntryFields bigData = numbered(1);
     bigData.data = std::string(64, 'd') + std::string(16, 'e');
-    EntrySpec emptyExtra = numbered(1);
+    EntryFields emptyExtra = numbered(1);
     emptyExtra.extra = "";
     // Stated 80 bytes of data, 70 there: the entry is incomplete and nothing
     // is skipped past the end.
-    EntrySpec shortData = numbered(1);
+    EntryFields shortData = numbered(1);
     shortData.statedData = 80;
     const std::string shortDataBytes = entry(shortData);
     const std::string one = entry(numbered(1));
@@ -479,7 +479,7 @@ TEST_F(Scoreboard, RandomRepliesAreReadSafely)
     std::mt19937 random(20261215);
     std::string valid(1, char(6));
     for (int i = 0; i < 6; ++i) {
-        EntrySpec e = numbered(i);
+        EntryFields e = numbered(i);
         e.data = std::string(size_t(i * 15), 'd');
         valid += entry(e);
     }
