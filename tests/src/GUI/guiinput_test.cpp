@@ -422,8 +422,9 @@ TEST_F(GuiInputTest, AHeldButtonRepeatsAtHalfASecondThenFasterDownToEveryEightyM
                 held += e == "held 2";
                 presses += e == "press 2";
             }
-            if (frames == 0)
+            if (frames == 0) {
                 EXPECT_EQ(m_Layer->seen, (std::vector<std::string>{"press 2"})) << "no held event with the press";
+            }
         }
         EXPECT_EQ(presses, 1);
         EXPECT_EQ(held, frames - 1) << "a held event in every frame after the press";

@@ -189,8 +189,9 @@ TEST_F(NavigationTest, ALostFocusIsLookedForDownUpRightLeftThenAtTheDefault)
         const GUI::cGUINavigationNode* focused = layout.GetFocusedNode();
         EXPECT_EQ(focused ? static_cast<const Node*>(focused)->m_Name : std::string(), c.focused);
         EXPECT_FALSE(centre.IsFocused());
-        if (focused && focused != &fallback)
+        if (focused && focused != &fallback) {
             EXPECT_EQ(gLog.front(), "step") << "a move away plays the step sound";
+        }
     }
 }
 

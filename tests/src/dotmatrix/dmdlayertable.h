@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -280,10 +279,28 @@ protected:
 };
 
 // The trace without its frame stamps.
+// A stamp is "-?[0-9]+:" at the start of the trace or after a space.
 inline std::string plain(const std::string& trace)
 {
-    static const std::regex stamp("(^| )-?[0-9]+:");
-    return std::regex_replace(trace, stamp, "$1");
+    std::string out;
+    out.reserve(trace.size());
+    size_t i = 0;
+    while (i < trace.size()) {
+        if (i == 0 || trace[i - 1] == ' ') {
+            size_t j = i;
+            if (j < trace.size() && trace[j] == '-')
+                ++j;
+            const size_t digits = j;
+            while (j < trace.size() && trace[j] >= '0' && trace[j] <= '9')
+                ++j;
+            if (j > digits && j < trace.size() && trace[j] == ':') {
+                i = j + 1;
+                continue;
+            }
+        }
+        out += trace[i++];
+    }
+    return out;
 }
 
 inline std::vector<std::string> join(std::vector<std::vector<std::string>> parts)

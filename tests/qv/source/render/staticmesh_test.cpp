@@ -38,8 +38,6 @@ using Qv::u8;
 
 const std::vector<Position> triangle = {{{1, 2, 3}}, {{3, 2, -1}}, {{2, 0, 0}}};
 
-Qv::Point3_float point(const Position& p) { return Qv::Point3_float(p[0], p[1], p[2]); }
-
 // A stream of a Half3 position (and a pad), a UByte4N colour and a Float3
 // normal: stride 24.
 StreamDescription mixedStream(const std::vector<std::vector<float>>& vertices, bool bigEndian)
