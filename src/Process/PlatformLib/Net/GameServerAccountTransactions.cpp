@@ -97,7 +97,7 @@ void GameServerGetUserExtraData::ProcessResult(ReadBuffer& reply)
         SetError(eGameServerErrorCode_InvalidPacket);
         return;
     }
-    m_Data = new DataBuffer(reply.GetData() + reply.GetPosition(), length);
+    m_Data = DataBuffer::Copy(reply.GetData() + reply.GetPosition(), length);
     reply.SetPosition(reply.GetPosition() + length);
 }
 
