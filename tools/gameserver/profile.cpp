@@ -473,6 +473,7 @@ ServiceReply ProfileService::profileRequest(uint64_t user, std::string_view fiel
         }
         const int64_t oldValue = it->second;
         int64_t newValue = oldValue;
+        uint8_t overflow = 0;
         if (item.operation == 1) {
             newValue = item.value;
         } else if (item.operation == 2 && __builtin_add_overflow(oldValue, item.value, &newValue)) {
@@ -481,8 +482,8 @@ ServiceReply ProfileService::profileRequest(uint64_t user, std::string_view fiel
             if (item.handling != 1)
                 return error(TxResultOverflow);
             newValue = item.value > 0 ? item.upper : item.lower;
+            overflow = 1;
         }
-        uint8_t overflow = 0;
         if (item.operation != 0 && item.handling != 0 && (newValue < item.lower || newValue > item.upper)) {
             overflow = 1;
             if (item.handling == 1)
