@@ -10,6 +10,7 @@
 #include <set>
 
 #include "accountstore.h"
+#include "statementset.h"
 #include "base/bigtime.h"
 #include "crypto.h"
 
@@ -302,51 +303,20 @@ std::string unwrapCommonId(std::string_view text)
 }
 
 ProfileService::ProfileService(AccountStore& store)
-    : m_store(store), m_clock(systemMicroseconds), m_statements(kStatementCount, nullptr)
+    : m_store(store), m_clock(systemMicroseconds), m_statements(kStatements, kStatementCount)
 {
 }
 
-ProfileService::~ProfileService()
-{
-    for (sqlite3_stmt*& s : m_statements) {
-        sqlite3_finalize(s);
-        s = nullptr;
-    }
-}
+ProfileService::~ProfileService() = default;
 
 bool ProfileService::open(std::string& error)
 {
-    sqlite3* db = m_store.database();
-    if (!db) {
-        error = "profile: the account database is not open";
-        return false;
-    }
-    const std::string script = std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;";
-    char* message = nullptr;
-    if (sqlite3_exec(db, script.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-        error = std::string("profile: making the tables failed: ") + (message ? message : "error");
-        sqlite3_free(message);
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return false;
-    }
-    return true;
+    return createServiceTables(m_store.database(), kSchema, "profile", error);
 }
 
 sqlite3_stmt* ProfileService::statement(Query which)
 {
-    const size_t i = static_cast<size_t>(which);
-    sqlite3* db = m_store.database();
-    if (!db || i >= kStatementCount)
-        return nullptr;
-    sqlite3_stmt*& slot = m_statements[i];
-    if (!slot && sqlite3_prepare_v3(db, kStatements[i], -1, SQLITE_PREPARE_PERSISTENT, &slot, nullptr) != SQLITE_OK) {
-        m_lastError = std::string("prepare: ") + sqlite3_errmsg(db);
-        slot = nullptr;
-        return nullptr;
-    }
-    sqlite3_reset(slot);
-    sqlite3_clear_bindings(slot);
-    return slot;
+    return m_statements.get(m_store.database(), static_cast<size_t>(which), m_lastError);
 }
 
 ServiceReply ProfileService::sqlFailure(const char* what)
@@ -806,14 +776,12 @@ ServiceReply ProfileService::deletePrivateData(std::string_view fields)
     // Each table of the account, then the account: its user id and key are
     // gone with it, so the old key signs in no more.
     for (size_t i = kFirstDeletion; i < kStatementCount; ++i) {
-        sqlite3* db = m_store.database();
-        sqlite3_stmt*& slot = m_statements[i];
-        if (!slot && sqlite3_prepare_v3(db, kStatements[i], -1, SQLITE_PREPARE_PERSISTENT, &slot, nullptr) != SQLITE_OK)
-            return sqlFailure("prepare deletion");
-        sqlite3_reset(slot);
-        sqlite3_bind_int64(slot, 1, static_cast<sqlite3_int64>(owner));
-        const int rc = sqlite3_step(slot);
-        sqlite3_reset(slot);
+        sqlite3_stmt* s = m_statements.get(m_store.database(), i, m_lastError);
+        if (!s)
+            return error(TxResultSqlError);
+        sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(owner));
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
         if (rc != SQLITE_DONE)
             return sqlFailure("delete private data");
     }

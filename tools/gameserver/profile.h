@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "server.h"
+#include "statementset.h"
 
 struct sqlite3_stmt;
 
@@ -89,7 +90,7 @@ private:
     std::function<int64_t()> m_clock;
     LogFunction m_log;
     std::string m_lastError;
-    std::vector<sqlite3_stmt*> m_statements;
+    StatementSet m_statements;
 };
 
 // The id a format-0 lookup wraps ({"Common":"<id>"}, the id a JSON string)
