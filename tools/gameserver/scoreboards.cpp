@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "accountstore.h"
+#include "statementset.h"
 
 namespace GameServerTool {
 
@@ -230,51 +231,20 @@ std::string_view authTypeName(unsigned type)
 }
 
 ScoreboardService::ScoreboardService(AccountStore& store)
-    : m_store(store), m_clock(systemMicroseconds), m_statements(kStatementCount, nullptr)
+    : m_store(store), m_clock(systemMicroseconds), m_statements(kStatements, kStatementCount)
 {
 }
 
-ScoreboardService::~ScoreboardService()
-{
-    for (sqlite3_stmt*& s : m_statements) {
-        sqlite3_finalize(s);
-        s = nullptr;
-    }
-}
+ScoreboardService::~ScoreboardService() = default;
 
 bool ScoreboardService::open(std::string& error)
 {
-    sqlite3* db = m_store.database();
-    if (!db) {
-        error = "scoreboards: the account database is not open";
-        return false;
-    }
-    const std::string script = std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;";
-    char* message = nullptr;
-    if (sqlite3_exec(db, script.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-        error = std::string("scoreboards: making the tables failed: ") + (message ? message : "error");
-        sqlite3_free(message);
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return false;
-    }
-    return true;
+    return createServiceTables(m_store.database(), kSchema, "scoreboards", error);
 }
 
 sqlite3_stmt* ScoreboardService::statement(Query which)
 {
-    const size_t i = static_cast<size_t>(which);
-    sqlite3* db = m_store.database();
-    if (!db)
-        return nullptr;
-    sqlite3_stmt*& slot = m_statements[i];
-    if (!slot && sqlite3_prepare_v3(db, kStatements[i], -1, SQLITE_PREPARE_PERSISTENT, &slot, nullptr) != SQLITE_OK) {
-        m_lastError = std::string("prepare: ") + sqlite3_errmsg(db);
-        slot = nullptr;
-        return nullptr;
-    }
-    sqlite3_reset(slot);
-    sqlite3_clear_bindings(slot);
-    return slot;
+    return m_statements.get(m_store.database(), static_cast<size_t>(which), m_lastError);
 }
 
 ServiceReply ScoreboardService::sqlFailure(const char* what)
@@ -518,7 +488,7 @@ struct EntryWriter {
             writeDoubleLittleEndian(w, static_cast<double>(row.setAt) / 1e6);
             w.u8(static_cast<uint8_t>(std::min(row.data.size(), kMaxScoreData)));
             w.raw(std::string_view(row.data).substr(0, kMaxScoreData));
-            // Extra data: the server keeps none for its users yet.
+            // Extra data: rows do not carry the users' extra data yet.
             w.u16(0);
         }
         w.u32(total);

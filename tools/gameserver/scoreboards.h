@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "server.h"
+#include "statementset.h"
 
 struct sqlite3_stmt;
 
@@ -115,7 +116,7 @@ private:
     std::function<int64_t()> m_clock;
     LogFunction m_log;
     std::string m_lastError;
-    std::vector<sqlite3_stmt*> m_statements;
+    StatementSet m_statements;
 };
 
 } // namespace GameServerTool

@@ -29,6 +29,7 @@
 #include "certificates.h"
 #include "scoreboards.h"
 #include "inventory.h"
+#include "profile.h"
 
 namespace GameServerTool {
 
@@ -132,6 +133,7 @@ struct GameServer::Impl {
     CertificateFiles certificates;
     AccountStore store;
     ScoreboardService scoreboards{store}; // after the store: goes before it
+    ProfileService profile{store};         // the same
     std::string secret;
     std::vector<std::unique_ptr<Link>> links;
     uint64_t serials = 0;
@@ -1114,6 +1116,15 @@ bool GameServer::start(std::string& error)
     {
         std::lock_guard<std::mutex> lock(s.servicesMutex);
         s.services.try_emplace('S', s.scoreboards.handler());
+    }
+    // The profile service 'P', in the account database after the
+    // scoreboards (a deletion removes an account's scores and friends too).
+    if (!s.profile.open(error))
+        return false;
+    s.profile.setLog([&s](const std::string& line) { s.say(line); });
+    {
+        std::lock_guard<std::mutex> lock(s.servicesMutex);
+        s.services.try_emplace('P', s.profile.handler());
     }
     // The inventory service 'R' keeps its items in a database of its own.
     if (!registerInventoryService(*this, m_settings.dataFolder + "/inventory.db", error))

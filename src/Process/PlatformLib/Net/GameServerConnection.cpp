@@ -4,6 +4,7 @@
 
 #include "Process/PlatformLib/JSON.h"
 #include "Process/PlatformLib/MD5.h"
+#include "Process/PlatformLib/Net/GameServerAccountTransactions.h"
 #include "Process/PlatformLib/Net/GameServerErrorReport.h"
 #include "Process/PlatformLib/Net/GameServerUserProcesses.h"
 #include "Process/PlatformLib/Net/HTTP.h"
@@ -458,6 +459,26 @@ void GameServerConnection::DeleteUserInfo(const Qv::PureString& authID)
     RemoveUserInfo(authID);
     SaveCacheFile(m_SaveJob);
     ClearUserData();
+}
+
+RCOReference<Process> GameServerConnection::DeletePrivateData(const Qv::PureString& authID,
+                                                            eGameServerAuthenticationType type)
+{
+    // The id is copied first: it may be the connection's own, which the
+    // deletion of the user's data clears.
+    const Qv::String userText(authID);
+    DeleteUserInfo(userText);
+    for (GameServerChannel* channel : m_Channels)
+        if (channel->GetChannelID() == GameServerTransactionManager::ChannelID)
+            if (auto* manager = dynamic_cast<GameServerTransactionManager*>(channel))
+                return RCOReference<Process>(new GameServerDeletePrivateDataTransaction(*manager, type, userText));
+    return RCOReference<Process>();
+}
+
+bool GameServerConnection::MayCarryCredentials() const
+{
+    const eConnectionType type = m_Params.m_ConnectionType;
+    return (type != CT_Normal && type != CT_AES) || GetCredentialsOnUnencryptedLinks();
 }
 
 void GameServerConnection::SetSysID(eMetricSystemID id, const Qv::PureString& value)

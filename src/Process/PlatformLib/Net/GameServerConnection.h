@@ -163,6 +163,16 @@ public:
     void ClearUserData();
     // Forgets the cached user (and saves the cache file) and the connection's user data.
     void DeleteUserInfo(const Qv::PureString& authID);
+    // DeleteUserInfo, then a new transaction on this connection's
+    // transaction manager that asks the server to delete the user's private
+    // data; the caller runs it. None without a transaction manager.
+    RCOReference<Process> DeletePrivateData(const Qv::PureString& authID, eGameServerAuthenticationType type);
+    // Whether messages that carry account credentials may go over this
+    // connection's link: only over TLS, unless the setting allows the links
+    // that do not encrypt and verify the server (for local tests).
+    bool MayCarryCredentials() const;
+    // The user's name as the server knows it (after the server accepted a new one).
+    void SetUserName(const Qv::PureString& name) { m_Params.m_UserName = name; }
     // Puts the MD5 of the value into entry id of the telemetry state "SYSID3".
     static void SetSysID(eMetricSystemID id, const Qv::PureString& value);
 

@@ -23,8 +23,7 @@ bool GameServerUserProcess::MayCarryCredentials()
     GameServerConnection* connection = GetConnection();
     if (!connection)
         return false;
-    const eConnectionType type = connection->GetConnectionType();
-    if ((type == CT_Normal || type == CT_AES) && !GetCredentialsOnUnencryptedLinks()) {
+    if (!connection->MayCarryCredentials()) {
         SetError(eGameServerErrorCode_InvalidParameter);
         Stop();
         return false;

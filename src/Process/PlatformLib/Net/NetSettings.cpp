@@ -84,18 +84,48 @@ bool SetGameServerStreamLimit(long long bytes)
 
 namespace {
 
-// The key the game server expects on its encrypted channels.
-const char builtInChannelKey[] = "7C29D0E4B81A6F35C0E97D2A4B6F1358";
+// A key setting read and written from any thread, starting as its built-in
+// value.
+class GuardedKey {
+public:
+    explicit GuardedKey(const char* builtIn) : m_BuiltIn(builtIn), m_Key(Qv::PureString(builtIn)) {}
+    Key128Bit Get()
+    {
+        Qv::MutexLock lock(m_Mutex);
+        return m_Key;
+    }
+    bool SetFromText(const Qv::PureString& hexDigits)
+    {
+        const Key128Bit key(hexDigits);
+        if (!key.IsValid())
+            return false;
+        Qv::MutexLock lock(m_Mutex);
+        m_Key = key;
+        return true;
+    }
+    void Reset()
+    {
+        Qv::MutexLock lock(m_Mutex);
+        m_Key = Key128Bit(Qv::PureString(m_BuiltIn));
+    }
 
-struct ChannelKeyState {
-    Qv::Mutex mutex;
-    Key128Bit key;
-    ChannelKeyState() : key(Qv::PureString(builtInChannelKey)) {}
+private:
+    Qv::Mutex m_Mutex;
+    const char* m_BuiltIn;
+    Key128Bit m_Key;
 };
 
-ChannelKeyState& channelKeyState()
+// The key the game server expects on its encrypted channels.
+GuardedKey& channelKeyState()
 {
-    static ChannelKeyState* state = new ChannelKeyState();
+    static GuardedKey* state = new GuardedKey("7C29D0E4B81A6F35C0E97D2A4B6F1358");
+    return *state;
+}
+
+// The key the stored user slots were encrypted with.
+GuardedKey& userStorageKeyState()
+{
+    static GuardedKey* state = new GuardedKey("B7E0D2C83F6A1E59C4A07B3D9E81F26C");
     return *state;
 }
 
@@ -144,27 +174,32 @@ void SetCAFile(const Qv::PureString& path)
 
 Key128Bit GetChannelKey()
 {
-    ChannelKeyState& state = channelKeyState();
-    Qv::MutexLock lock(state.mutex);
-    return state.key;
+    return channelKeyState().Get();
 }
 
 bool SetChannelKeyFromText(const Qv::PureString& hexDigits)
 {
-    const Key128Bit key(hexDigits);
-    if (!key.IsValid())
-        return false;
-    ChannelKeyState& state = channelKeyState();
-    Qv::MutexLock lock(state.mutex);
-    state.key = key;
-    return true;
+    return channelKeyState().SetFromText(hexDigits);
 }
 
 void ResetChannelKey()
 {
-    ChannelKeyState& state = channelKeyState();
-    Qv::MutexLock lock(state.mutex);
-    state.key = Key128Bit(Qv::PureString(builtInChannelKey));
+    channelKeyState().Reset();
+}
+
+Key128Bit GetUserStorageKey()
+{
+    return userStorageKeyState().Get();
+}
+
+bool SetUserStorageKeyFromText(const Qv::PureString& hexDigits)
+{
+    return userStorageKeyState().SetFromText(hexDigits);
+}
+
+void ResetUserStorageKey()
+{
+    userStorageKeyState().Reset();
 }
 
 namespace {

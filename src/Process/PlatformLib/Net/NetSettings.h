@@ -41,6 +41,14 @@ bool SetChannelKeyFromText(const Qv::PureString& hexDigits);
 // Back to the built-in key.
 void ResetChannelKey();
 
+// The key that encrypts the user's storage slots before they are uploaded and
+// decrypts them when read back. The same for every user, so that slots
+// stored by earlier clients stay readable. A secret like the channel key.
+Key128Bit GetUserStorageKey();
+// Exactly 32 hexadecimal digits; other text is refused and the key stays.
+bool SetUserStorageKeyFromText(const Qv::PureString& hexDigits);
+void ResetUserStorageKey();
+
 // The certificate authority file (PEM) that TLS connections trust besides
 // the system's trust store; empty for none. Peer verification is always on:
 // this only adds to what is trusted (a local test server's CA). A file that
