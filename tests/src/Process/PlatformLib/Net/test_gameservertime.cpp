@@ -145,20 +145,7 @@ protected:
         EXPECT_EQ(GameServerTime::GetIfCreated(), nullptr);
     }
 
-    static void DestroyFacade()
-    {
-        GameServer* facade = GameServer::GetIfCreated();
-        if (!facade)
-            return;
-        std::vector<RCOReference<GameServerConnection>> connections{
-            RCOReference<GameServerConnection>(facade->GetConnection())};
-        facade->GetStoreManager()->Cancel();
-        facade->GetTransactionManager()->Cancel();
-        net_test::EndConnections(connections);
-        delete facade;
-        for (int i = 0; i < 10; ++i)
-            Step(0.01);
-    }
+    static void DestroyFacade() { net_test::DestroyFacade(); }
 
     static GameServerTime& Clock() { return *GameServerTime::Get(); }
 
