@@ -10,6 +10,7 @@
 #include "Physics/ball.h"
 #include "Physics/flipper.h"
 #include "Process/PlatformLib/DataBuffer.h"
+#include "Process/PlatformLib/Net/GameServerTime.h"
 #include "Process/PlatformLib/Utils.h"
 #include "Process/PlatformLib/ZLibStream.h"
 #include "Standins/GameServerTelemetry.h"

@@ -1,8 +1,8 @@
 #include "app_events.h"
 
 #include "GUI/RTISystem/RTIProperty.h"
+#include "Process/PlatformLib/Net/GameServerTime.h"
 #include "Process/PlatformLib/System.h"
-#include "Standins/GameServerTime.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "base/syserror.h"

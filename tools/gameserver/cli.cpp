@@ -153,6 +153,8 @@ bool loadSettingsFile(const std::string& path, ServerSettings& settings,
         else
             log(path + ": TitleText is longer than 128 bytes, the default stays");
     }
+    // The time channel's skew and the timer table.
+    loadTimeSettings(config, path, settings.time, log);
     return true;
 }
 

@@ -30,6 +30,7 @@
 #include "scoreboards.h"
 #include "inventory.h"
 #include "profile.h"
+#include "servertime.h"
 
 namespace GameServerTool {
 
@@ -678,6 +679,12 @@ bool GameServer::Impl::handleMessage(Link& link, std::string_view body)
     }
     if (channel == kTransactionChannel)
         return handleTransaction(link, static_cast<uint8_t>(command), body.substr(2), fault) && !link.dead;
+    if (channel == kTimeChannel) {
+        // The server's UTC time plus its skew, for a time request.
+        if (body.size() >= 2 && static_cast<uint8_t>(body[1]) == kTimeChannelRequest)
+            queueMessage(link, encodeTimeReply(unixNow() + settings.time.skewSeconds));
+        return !link.dead;
+    }
     if (channel != kUserChannel)
         return true; // channels this server does not serve yet
     bool stop = false;
@@ -1125,6 +1132,11 @@ bool GameServer::start(std::string& error)
     {
         std::lock_guard<std::mutex> lock(s.servicesMutex);
         s.services.try_emplace('P', s.profile.handler());
+    // The timer service 'D' counts from the start; a handler set for the
+    // letter before the start (a test's script) stays.
+    {
+        std::lock_guard<std::mutex> lock(s.servicesMutex);
+        s.services.try_emplace('D', timerServiceHandler(m_settings.time));
     }
     // The inventory service 'R' keeps its items in a database of its own.
     if (!registerInventoryService(*this, m_settings.dataFolder + "/inventory.db", error))

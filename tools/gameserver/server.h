@@ -16,6 +16,7 @@
 
 #include "configcontent.h"
 #include "crypto.h"
+#include "servertime.h"
 #include "wire.h"
 
 namespace GameServerTool {
@@ -61,6 +62,9 @@ struct ServerSettings {
     std::string locationRegion = "Local";
     uint32_t titleValue = 0;
     std::string titleText;
+
+    // The time channel's skew and the timer service's table.
+    TimeSettings time;
 };
 
 // Reads the optional settings file "gameserver.cfg" of the data folder

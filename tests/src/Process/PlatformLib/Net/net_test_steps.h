@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "Process/PlatformLib/Net/GameServer.h"
 #include "Process/PlatformLib/Net/GameServerConnection.h"
 #include "support/process_test_clock.h"
 
@@ -55,6 +56,23 @@ inline void EndConnections(std::vector<PlatformLib::RCOReference<PlatformLib::Ga
     }
     connections.clear();
     for (int i = 0; i < 20; ++i)
+        Step(0.01);
+}
+
+// Ends the game-server facade's processes and destroys it (the next Get
+// makes a new one).
+inline void DestroyFacade()
+{
+    PlatformLib::GameServer* facade = PlatformLib::GameServer::GetIfCreated();
+    if (!facade)
+        return;
+    std::vector<PlatformLib::RCOReference<PlatformLib::GameServerConnection>> connections{
+        PlatformLib::RCOReference<PlatformLib::GameServerConnection>(facade->GetConnection())};
+    facade->GetStoreManager()->Cancel();
+    facade->GetTransactionManager()->Cancel();
+    EndConnections(connections);
+    delete facade;
+    for (int i = 0; i < 10; ++i)
         Step(0.01);
 }
 

@@ -93,21 +93,7 @@ protected:
         Qv::resetFileKey();
     }
 
-    // Ends the facade's processes and destroys it (the next Get makes a new one).
-    static void DestroyFacade()
-    {
-        GameServer* facade = GameServer::GetIfCreated();
-        if (!facade)
-            return;
-        std::vector<RCOReference<GameServerConnection>> connections{RCOReference<GameServerConnection>(
-            facade->GetConnection())};
-        facade->GetStoreManager()->Cancel();
-        facade->GetTransactionManager()->Cancel();
-        net_test::EndConnections(connections);
-        delete facade;
-        for (int i = 0; i < 10; ++i)
-            Step(0.01);
-    }
+    static void DestroyFacade() { net_test::DestroyFacade(); }
 
     GameServerConnectionParams Params(const std::string& authID = "facade-device-1")
     {
