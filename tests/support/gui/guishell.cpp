@@ -8,7 +8,9 @@
 
 namespace zzgui {
 
-GuiShell::GuiShell(const GuiPackages& packages, bool rightToLeft)
+GuiShell::GuiShell(const GuiPackages& packages, bool rightToLeft) : GuiShell(packages.dataPath(), rightToLeft) {}
+
+GuiShell::GuiShell(const std::string& dataPath, bool rightToLeft)
 {
     const Qv::String& saved = gApplet.GetGameDataPath();
     m_SavedDataPath.assign(saved.chars() ? saved.chars() : "", static_cast<size_t>(saved.length()));
@@ -16,7 +18,7 @@ GuiShell::GuiShell(const GuiPackages& packages, bool rightToLeft)
     // The launch's start of the reflected classes.
     gSQVM.Init();
     cClassRTIRegistry::GetInstance()->Initialize();
-    gApplet.SetGameDataPath(Qv::PureString(packages.dataPath().c_str()));
+    gApplet.SetGameDataPath(Qv::PureString(dataPath.c_str()));
     DevConfig.rightToLeftText = rightToLeft;
     m_Holder = new cTOVGUIParamHolder;
     GUI::gGUI.Initialize(m_Holder);

@@ -20,6 +20,8 @@ namespace zzgui {
 class GuiShell {
 public:
     explicit GuiShell(const GuiPackages& packages, bool rightToLeft = false);
+    // The same on a game-data folder of its own (ending in '/').
+    explicit GuiShell(const std::string& dataPath, bool rightToLeft = false);
     ~GuiShell();
     GuiShell(const GuiShell&) = delete;
     GuiShell& operator=(const GuiShell&) = delete;
