@@ -5,6 +5,7 @@
 #include "Standins/AppServices.h"
 #include "Standins/GameShell.h"
 #include "Standins/Starter/GUIStarter.h"
+#include "TOV_GUI/GUISFX.h"
 #include "applet.h"
 #include "base/filesystem.h"
 #include "base/syserror.h"
@@ -131,6 +132,11 @@ void InitAppObject::LoadGameData()
     const std::string sounds = std::string(dataPath.chars() ? dataPath.chars() : "", size_t(dataPath.length())) +
                                "sfx.qvp|";
     sfxManager.addSearchPath(Qv::PureString(sounds.c_str()));
+    // The menu sounds, in the program's interface sound package.
+    const std::string menuSounds = std::string(dataPath.chars() ? dataPath.chars() : "", size_t(dataPath.length())) +
+                                   "gui_sfx.qvp|";
+    sfxManager.addSearchPath(Qv::PureString(menuSounds.c_str()));
+    gGUISFX.Initialize();
     Qv::LoadRepository& repository = gameFlow.getLoadRepository();
     repository.addSearchPath(gApplet.GetGameDataPath());
     repository.addSearchPath(Qv::PureString(""));

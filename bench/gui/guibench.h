@@ -1,6 +1,6 @@
 #pragma once
-// What the GUI benchmarks share: the GUI root started once on the
-// application's stand-in holder (no graphics) over a temporary folder, with
+// What the GUI benchmarks share: the GUI root started once on a holder of
+// its own (no graphics, 100 pixels a unit) over a temporary folder, with
 // a font of fixed advances (line height 24, glyphs 12 wide) registered as
 // "bench.fnt".
 #include <unistd.h>
@@ -10,11 +10,45 @@
 #include <string>
 
 #include "GUI/GUI.h"
-#include "Standins/GUI/GUIShellStandins.h"
 #include "base/system.h"
 #include "guifontwriter.h"
 
 namespace guibench {
+
+// The GUI's environment for the benchmarks: every path is the folder.
+class BenchParamHolder : public GUI::cGUIParamHolder {
+public:
+    explicit BenchParamHolder(const std::string& folder) : m_Path(folder.c_str()) {}
+    int GetDisplayWidth() const override { return 0; }
+    int GetDisplayHeight() const override { return 0; }
+    int GetOrientation() const override { return 0; }
+    bool OSRotateDisplay() const override { return true; }
+    Qv::GraphicsContext* GetGraphicsContext() const override { return nullptr; }
+    Qv::Graphics* GetGraphics() const override { return nullptr; }
+    bool FreeTexturesFromMainMemory() const override { return true; }
+    GUI::cGUIKeyboardEventDispatcher* GetKeyEventHandlersRoot() const override { return nullptr; }
+    Qv::PureUcs2 GetText(const Qv::PureString&) const override { return Qv::PureUcs2(); }
+    Qv::PureUcs2 GetEmptyText() const override { return Qv::PureUcs2(); }
+    float GetFontScale() const override { return 1.0f; }
+    float GetVertexToPixelScale() const override { return 100.0f; }
+    bool IsVertextToPixelScaleValid() const override { return true; }
+    void UpdateVertexToPixelScale() override {}
+    Qv::PureString GetConfigPath() const override { return m_Path; }
+    Qv::PureString GetFontPath() const override { return m_Path; }
+    Qv::PureString GetGFxPath() const override { return m_Path; }
+    Qv::PureString GetInitCfgName() const override { return Qv::PureString("preinit.cfg"); }
+    Qv::PureString GetLanguage() const override { return Qv::PureString("eng"); }
+    Qv::LoadRepository* GetLoadRepository() const override { return nullptr; }
+    Qv::UploadRepository* GetUploadRepository() const override { return nullptr; }
+    bool IsXOSwitch() const override { return false; }
+    bool IsMirrored() const override { return false; }
+    bool IsRunningOnTVDevice() const override { return false; }
+    void PlaySFX(int) const override {}
+    void PlayDefaultStepSFX() const override {}
+
+private:
+    Qv::String m_Path;
+};
 
 // The folder of the benchmark's files (configs, movies, fonts).
 inline const std::string& Folder()
@@ -41,10 +75,7 @@ inline GUI::cGUIBasicFont* Font()
         std::ofstream(folder + "bench.fnt", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         std::ofstream(folder + "preinit.cfg") << "# nothing: the font is registered below\n";
-        // The application's stand-in holder: 100 pixels a unit, no graphics.
-        auto* holder = new cTOVGUIParamHolder;
-        holder->SetDataPath(Qv::PureString(folder.c_str()));
-        GUI::gGUI.Initialize(holder);
+        GUI::gGUI.Initialize(new BenchParamHolder(folder));
         GUI::cGUIFontStorage& fonts = GUI::gGUI.GetGraphicsLib().GetFonts();
         fonts.CreateQVFont(Qv::PureString("bench.fnt"));
         return fonts.ClaimFont(fonts.ClaimFontIndex(Qv::PureString("bench.fnt")));

@@ -70,15 +70,3 @@ void cGUIPauseMenuObject::OnResetTable()
     ++m_Resets;
     Standins::recordCall(Qv::PureString("cGUIPauseMenuObject::OnResetTable"));
 }
-
-int cGUISFX::FindSFX(const Qv::PureString&)
-{
-    return -1;
-}
-
-void cGUISFX::PlaySFX(int wave)
-{
-    Qv::String call;
-    call.format("cGUISFX::PlaySFX %n", Qv::fs32(wave));
-    Standins::recordCall(call);
-}

@@ -1,7 +1,7 @@
 #pragma once
 // Stand-ins of the GUI classes that the table scene reaches, until the GUI
-// exists: the pause menu's notices (cGUIPauseMenuObject) and the GUI sounds
-// (cGUISFX). Calls are recorded (Standins::recordCall).
+// exists: the pause menu's notices (cGUIPauseMenuObject). Calls are recorded
+// (Standins::recordCall).
 #include "base/dynamicarray.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
@@ -86,13 +86,4 @@ public:
     static cGUIPauseMenuObject* s_Current;
     // The current pause menu, or the stand-in's own when none is current.
     static cGUIPauseMenuObject& Get();
-};
-
-// The GUI's sounds by wave id.
-class cGUISFX {
-public:
-    // The wave id of the GUI sound registered under the name; -1 when none is
-    // (the stand-in registers none).
-    static int FindSFX(const Qv::PureString& waveName);
-    static void PlaySFX(int wave);
 };

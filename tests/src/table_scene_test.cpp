@@ -15,6 +15,7 @@
 #include "Physics/ballspline.h"
 #include "Physics/collidable.h"
 #include "Physics/rigidbody.h"
+#include "TOV_GUI/GUISFX.h"
 #include "applet.h"
 #include "game_flow.h"
 #include "light.h"
@@ -224,6 +225,45 @@ TEST(TableSceneLoad, ATrophyHoldsTheTableUntilItsAnimationEnds)
     EXPECT_FALSE(table.m_trophyNodes[1]->getVisible());
     table.process(1.0f / 60.0f, false, ran, paused);
     EXPECT_TRUE(ran);
+}
+
+// A sound manager that knows every sound by name and records the plays.
+class TrophySfx : public SfxManager {
+public:
+    TrophySfx() { SfxManager::setCurrent(this); }
+    ~TrophySfx() override
+    {
+        gGUISFX.Reset();
+        SfxManager::setCurrent(nullptr);
+    }
+    int addWave(const Qv::PureString& name, int, int) override
+    {
+        names.emplace_back(name.chars(), static_cast<size_t>(name.length()));
+        return static_cast<int>(names.size()) - 1;
+    }
+    SfxInstance play(Sfx wave, float, int, bool) override
+    {
+        plays.push_back(wave >= 0 && wave < int(names.size()) ? names[size_t(wave)] : "-");
+        return SfxInstance();
+    }
+    using SfxManager::play;
+    std::vector<std::string> names;
+    std::vector<std::string> plays;
+};
+
+TEST(TableSceneLoad, ATrophyPlaysTheMenuSoundsTrophy)
+{
+    SceneTable t;
+    describeInto(t, "gfx/trophy.qvm", "node trophy_01\n");
+    ASSERT_TRUE(zztest::writeFile(t.file("gfx/trophy.qva"), trophyAnimation()));
+    loadTable(t, kCorners);
+    t.loadFiles();
+    t.start();
+    TrophySfx sfx;
+    gGUISFX.Initialize();
+    t.table->playAchievementAnimation(0);
+    t.table->playAchievementAnimation(0); // already showing: no second sound
+    EXPECT_EQ(sfx.plays, std::vector<std::string>{"trophy"});
 }
 
 TEST(TableSceneLoad, LampsGetMaterialsOfTheirOwn)

@@ -12,12 +12,11 @@ cTOVGUIConfigLoader::~cTOVGUIConfigLoader()
 int cTOVGUIConfigLoader::TryLoadConfig(const Qv::PureString& name, Qv::Config*& config, Qv::FileSystem* fileSystem)
 {
     Qv::MutexLock lock(m_Mutex);
-    for (Qv::s32 i = 0; i < m_Cache.getCount(); ++i) {
-        if (m_Cache[i].m_Name == name) {
-            ++m_Cache[i].m_Users;
-            config = m_Cache[i].m_Config;
-            return 0;
-        }
+    const int found = FindCFG(name);
+    if (found >= 0) {
+        ++m_Cache[found].m_Users;
+        config = m_Cache[found].m_Config;
+        return 0;
     }
     const int result = cGUIDefaultConfigLoader::TryLoadConfig(name, config, fileSystem);
     if (result == 0) {
@@ -41,11 +40,11 @@ void cTOVGUIConfigLoader::ReleaseConfig(Qv::Config& config)
     }
 }
 
-void cTOVGUIConfigLoader::CloseCached()
+void cTOVGUIConfigLoader::CloseCached(bool all)
 {
     Qv::MutexLock lock(m_Mutex);
     for (Qv::s32 i = m_Cache.getCount() - 1; i >= 0; --i) {
-        if (m_Cache[i].m_Users == 0) {
+        if (all || m_Cache[i].m_Users == 0) {
             delete m_Cache[i].m_Config;
             m_Cache.removeAt(i);
         }
@@ -61,8 +60,17 @@ Qv::s32 cTOVGUIConfigLoader::GetCachedCount() const
 int cTOVGUIConfigLoader::GetUserCount(const Qv::PureString& name) const
 {
     Qv::MutexLock lock(m_Mutex);
-    for (Qv::s32 i = 0; i < m_Cache.getCount(); ++i)
+    const int found = FindCFG(name);
+    return found >= 0 ? m_Cache[found].m_Users : -1;
+}
+
+int cTOVGUIConfigLoader::FindCFG(const Qv::PureString& name) const
+{
+    Qv::MutexLock lock(m_Mutex);
+    for (Qv::s32 i = 0; i < m_Cache.getCount(); ++i) {
+        // Byte for byte: names that differ in letter case are different files.
         if (m_Cache[i].m_Name == name)
-            return m_Cache[i].m_Users;
+            return i;
+    }
     return -1;
 }

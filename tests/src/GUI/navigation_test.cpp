@@ -11,7 +11,7 @@
 
 #include "GUI/GUIKeyboardEventHandler.h"
 #include "GUI/GUINavigationLayout.h"
-#include "Standins/GUI/GUIShellStandins.h"
+#include "TOV_GUI/TOVGUIParamHolder.h"
 #include "guitest.h"
 #include "touchtest.h"
 
