@@ -15,6 +15,9 @@
 #include "display_manager.h"
 #include "frame_step.h"
 #include "render/flowmanager.h"
+#include "render/graphics.h"
+#include "scene/materialrepository.h"
+#include "render/graphicscontext.h"
 #include "modelgen.h"
 
 #include "GUI/GUI.h"
@@ -57,8 +60,18 @@ std::string modelBytes(const std::string& description)
     return std::string(bytes.begin(), bytes.end());
 }
 
-GuiFrameDriver::GuiFrameDriver(const GuiPackages& packages, int width, int height, bool rightToLeft)
-    : m_Width(width), m_Height(height)
+void MenuFlowObject::render(Qv::Graphics& graphics)
+{
+    displayManager.setMainFrameBuffer();
+    graphics.setClearColor(Qv::ColorRgba4u8{0, 0, 0, 255});
+    graphics.clear(0xFF);
+    if (displayManager.m_GraphicsContext)
+        displayManager.m_GraphicsContext->syncCachedStates();
+    m_Menu->render();
+}
+
+GuiFrameDriver::GuiFrameDriver(const GuiPackages& packages, int width, int height, bool rightToLeft, bool display)
+    : m_Width(width), m_Height(height), m_WantDisplay(display)
 {
     s_mainThread = std::this_thread::get_id();
     // Packages and their members are open files.
@@ -73,6 +86,8 @@ GuiFrameDriver::GuiFrameDriver(const GuiPackages& packages, int width, int heigh
     displayManager.m_Width = width;
     displayManager.m_Height = height;
     setOrientation(0);
+    if (display && !openDisplay())
+        return;
     gameFlow.initialize();
     m_Shell = std::make_unique<GuiShell>(packages, rightToLeft);
 }
@@ -82,6 +97,9 @@ GuiFrameDriver::~GuiFrameDriver()
     gameFlow.end();
     m_Flow = nullptr;
     m_Shell.reset();
+    // The materials the GUI's models and texts left go while their context
+    // is still there.
+    Qv::materialRepository.cleanup();
     if (m_DisplayOpen)
         displayManager.close();
     setOrientation(0);
@@ -99,7 +117,6 @@ bool GuiFrameDriver::openDisplay()
         return false;
     displayManager.m_Width = m_Width;
     displayManager.m_Height = m_Height;
-    gameFlow.reinitialize();
     return true;
 }
 

@@ -52,7 +52,8 @@ public:
     void destroy() override { m_Menu->destroy(); }
     void process(float dt) override { m_Menu->process(dt); }
     void prerender() override { m_Menu->prerender(); }
-    void render(Qv::Graphics&) override { m_Menu->render(); }
+    // The main frame buffer cleared, then the menu object's frame.
+    void render(Qv::Graphics& graphics) override;
     void onResolutionChanged() override { m_Menu->OnResolutionChanged(); }
 
     cTOVMenuObject* menu() const { return m_Menu; }
@@ -67,18 +68,18 @@ private:
 class GuiFrameDriver {
 public:
     // Starts the GUI shell on the packages (GuiShell) with the display size
-    // the environment reports (the display manager's), orientation 0.
+    // the environment reports (the display manager's), orientation 0. With
+    // display the display manager is opened headless first (see ok()), so
+    // that the frame step draws and touches reach the GUI.
     explicit GuiFrameDriver(const GuiPackages& packages, int width = 320, int height = 240,
-                            bool rightToLeft = false);
+                            bool rightToLeft = false, bool display = false);
+    // False when a display was asked for and EGL could not give one.
+    bool ok() const { return m_DisplayOpen || !m_WantDisplay; }
     // Ends the game flow (the menu object's layers leave the root), then the
     // GUI shell.
     ~GuiFrameDriver();
     GuiFrameDriver(const GuiFrameDriver&) = delete;
     GuiFrameDriver& operator=(const GuiFrameDriver&) = delete;
-
-    // Opens the display manager headless at the driver's size, so that the
-    // frame step draws and touches reach the GUI. False without EGL.
-    bool openDisplay();
 
     // Changes the game flow to a flow object owning the menu object and runs
     // frames until the change is complete. False when it failed or took
@@ -118,6 +119,9 @@ private:
     int m_Width;
     int m_Height;
     std::unique_ptr<GuiShell> m_Shell;
+    bool openDisplay();
+
+    bool m_WantDisplay = false;
     bool m_DisplayOpen = false;
     MenuFlowObject* m_Flow = nullptr;
     zztest::ScriptedInput m_Input;
