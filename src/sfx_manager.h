@@ -132,7 +132,7 @@ public:
     Qv::PureString getWavePath(int wave) const;
     int getWaveCount() const { return m_Waves.getCount(); }
     // Stops every voice playing it, then frees its path and data.
-    void destroyWave(Sfx wave);
+    virtual void destroyWave(Sfx wave);
     // Frees every game sound that no voice plays or holds.
     void cleanupNonGui();
     void setLoadRepository(Qv::LoadRepository* repository) { m_Repository = repository; }
@@ -148,7 +148,7 @@ public:
                              float frontCenter, float lowFrequency, float rearLeft, float rearRight, float extraLeft,
                              float extraRight);
     // Music, looped, on the first free voice of all, at full voice volume.
-    SfxInstance playMusic(Sfx wave);
+    virtual SfxInstance playMusic(Sfx wave);
 
     void pauseAllByType(int type);
     void resumeAllByType(int type);
