@@ -6,16 +6,19 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "GUI/GUIScreen.h"
 #include "GUI/GUITextCreator.h"
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "GUI/RenderableTextObject.h"
 #include "GUI/RTISystem/ClassRTI.h"
+#include "TOV_GUI/Layers/BasicGUILayer.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "base/config.h"
 #include "base/ucs2.h"
@@ -27,6 +30,40 @@ namespace {
 
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
+
+// What the basic layer's handler saw: touches with whether their ray hit
+// the panel's area, and gesture kinds.
+std::vector<std::string>& Seen()
+{
+    static std::vector<std::string> seen;
+    return seen;
+}
+
+class cTouchPanelHandler : public cBasicGUILayerHandler {
+    RTI_DECLARE_CLASS(cTouchPanelHandler)
+public:
+    bool OnTouchEvent(GUI::sTouchEventData& event) override
+    {
+        cGUIQVMovieNodeOwner area;
+        area.Set(GetLayer()->m_BackgroundMovie, Qv::PureString("Root.Area"));
+        const bool hit = area.IntersectSegmentMin(
+                             Qv::Point3_float{event.m_RayOrigin[0], event.m_RayOrigin[1], event.m_RayOrigin[2]},
+                             Qv::Vector3_float{event.m_RayDirection[0], event.m_RayDirection[1],
+                                               event.m_RayDirection[2]}) < 1.5f;
+        Seen().push_back("touch" + std::to_string(event.m_Type) + (hit ? " hit" : " miss"));
+        return true;
+    }
+    void OnGestureEvent(GUI::sGestureData& event) override
+    {
+        if (event.m_Type != GUI::GESTURE_MOVE && event.m_Type != GUI::GESTURE_HOLD)
+            Seen().push_back("gesture" + std::to_string(event.m_Type));
+    }
+};
+RTI_DEFINE_CLASS(cTouchPanelHandler)
+void cTouchPanelHandler::InitClass(cClassRTIBase* rti, cTouchPanelHandler* p)
+{
+    rti->AddParent<cBasicGUILayerHandler>(p);
+}
 
 // Makes a screen of every screen node ("Movie" names its movie).
 class cTextScreenHandler : public cTOVScreenLayerHandler {
@@ -67,6 +104,13 @@ zzgui::GuiPackages& Packages()
         p->config["text_menu.cfg"] = "Screens = { Class = cTOVScreenLayer Handler = { Class = cTextScreenHandler }\n"
                                      "  RenderToPrimary = 1 BackgroundMovie = text_screen_bg.cfg\n"
                                      "  Text = { Movie = text_screen.cfg } }\n";
+        // A 2 x 2 panel area at the origin seen from 2 units away.
+        p->graphics["touch_panel.qvm"] = zzgui::modelBytes("camera Cam 90 1.333 0.1 100 at 0 0 2\n"
+                                                            "rectangle Box 2 2\n");
+        p->config["touch_panel.cfg"] = "Root = { Class = cGUIQVModelNode File = touch_panel.qvm\n"
+                                       "  Area = { Class = cGUIQVRectangleAreaNode Rectangle = Box } }\n";
+        p->config["touch_menu.cfg"] = "Panel = { Class = cBasicGUILayer HandlerClass = cTouchPanelHandler\n"
+                                      "  LandscapeMovie = touch_panel.cfg PortraitMovie = touch_panel.cfg }\n";
         EXPECT_TRUE(p->write());
         return p;
     }();
@@ -75,16 +119,17 @@ zzgui::GuiPackages& Packages()
 
 class ScreenLayerDrawing : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { Start("text_menu.cfg"); }
+    void Start(const char* file)
     {
+        m_Driver.reset();
         m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), kWidth, kHeight, false, true);
         if (!m_Driver->ok())
             GTEST_SKIP() << "no OpenGL ES context";
         m_Menu = new zzgui::TestMenuObject;
-        ASSERT_TRUE(m_Menu->CreateFrom(Qv::PureString("text_menu.cfg")));
+        ASSERT_TRUE(m_Menu->CreateFrom(Qv::PureString(file)));
         ASSERT_TRUE(m_Driver->start(m_Menu));
         m_Screens = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens")).get());
-        ASSERT_NE(m_Screens, nullptr);
     }
     void TearDown() override { m_Driver.reset(); }
 
@@ -95,6 +140,7 @@ protected:
 
 TEST_F(ScreenLayerDrawing, AScreenWithATextInTheProgramsFont)
 {
+    ASSERT_NE(m_Screens, nullptr);
     m_Screens->Activate(Qv::PureString("Text"), 0);
     m_Driver->frame();
     GUI::cGUIScreen* screen = m_Screens->GetCurrentScreen();
@@ -140,6 +186,40 @@ TEST_F(ScreenLayerDrawing, FlagsThatLeaveTheFrameBufferToTheCaller)
     EXPECT_EQ(state().substr(state().find(' ') + 1), "0,0," + std::to_string(kWidth) + "," + std::to_string(kHeight));
     glDeleteFramebuffers(1, &own);
     graphics.unlock();
+}
+
+TEST_F(ScreenLayerDrawing, TouchesAndGesturesReachTheActiveBasicLayerThroughItsCamera)
+{
+    Start("touch_menu.cfg");
+    auto* panel = dynamic_cast<cBasicGUILayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Panel")).get());
+    ASSERT_NE(panel, nullptr);
+    panel->Activate();
+    m_Driver->frames(3);
+    ASSERT_EQ(panel->GetState(), cBasicGUILayer::StateActive);
+    ASSERT_NE(panel->GetCurrentCamera(), nullptr);
+    cGUIQVMovieNodeOwner area;
+    area.Set(panel->m_BackgroundMovie, Qv::PureString("Root.Area"));
+    ASSERT_TRUE(area.IsValid());
+
+    Seen().clear();
+    m_Driver->tapNode(*panel->GetCurrentCamera(), area);
+    // The touch begins, then its gesture; the tap's end comes before the
+    // finger's lifting.
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"touch0 hit", "gesture0", "gesture1", "touch1 hit"}));
+
+    // A swipe from the corner (outside the area) across it.
+    Seen().clear();
+    m_Driver->swipe(2, 2, kWidth / 2, kHeight / 2, 4);
+    ASSERT_FALSE(Seen().empty());
+    EXPECT_EQ(Seen().front(), "touch0 miss");
+    EXPECT_NE(std::find(Seen().begin(), Seen().end(), "touch2 hit"), Seen().end());
+    EXPECT_EQ(Seen().back(), "touch1 hit");
+
+    // Deactivating: the same tap is taken without reaching the handler.
+    panel->Deactivate();
+    Seen().clear();
+    m_Driver->tapNode(*panel->GetCurrentCamera(), area);
+    EXPECT_TRUE(Seen().empty());
 }
 
 } // namespace
