@@ -37,6 +37,11 @@ public:
     void Activate() override { Heard().push_back("panel.Activate"); }
     void Activated() override { Heard().push_back("panel.Activated"); }
     void Deactivated() override { Heard().push_back("panel.Deactivated"); }
+    bool OnButtonEvent(GUI::sButtonEventData& event) override
+    {
+        Heard().push_back("panel.Button" + std::to_string(event.m_Button));
+        return false;
+    }
 };
 RTI_DEFINE_CLASS(cMenuPanelHandler)
 void cMenuPanelHandler::InitClass(cClassRTIBase* rti, cMenuPanelHandler* p) { rti->AddParent<cBasicGUILayerHandler>(p); }
@@ -64,6 +69,11 @@ public:
     }
     void Activate(unsigned int flags) override { Heard().push_back("screens.Activate" + std::to_string(flags)); }
     void Deactivated() override { Heard().push_back("screens.Deactivated"); }
+    bool OnButtonEvent(GUI::sButtonEventData& event) override
+    {
+        Heard().push_back("screens.Button" + std::to_string(event.m_Button));
+        return event.m_Button == 1;
+    }
 };
 RTI_DEFINE_CLASS(cTwoScreenHandler)
 void cTwoScreenHandler::InitClass(cClassRTIBase* rti, cTwoScreenHandler* p)
@@ -193,6 +203,41 @@ TEST_F(TOVMenuObjectTest, ScreenLayerFollowsAnOrientationChange)
     EXPECT_NE(std::find(heard.begin(), heard.end(), "screens.Activate255"), heard.end());
     EXPECT_NE(std::find(heard.begin(), heard.end(), "A.Activate255"), heard.end());
     EXPECT_NE(std::find(heard.begin(), heard.end(), "panel.Activate"), heard.end());
+}
+
+TEST_F(TOVMenuObjectTest, ButtonCodesGoToTheTopActiveLayerFirst)
+{
+    ASSERT_TRUE(Start("menu.cfg"));
+    auto* screens = Layer<cTOVScreenLayer>("Screens");
+    auto* panel = Layer<cBasicGUILayer>("Panel");
+    ASSERT_TRUE(screens && panel);
+    screens->Activate(Qv::PureString("A"), 0);
+    panel->Activate();
+    m_Driver->frames(1);
+    // The panel (above) is still activating: it takes the code unheard.
+    Heard().clear();
+    EXPECT_TRUE(m_Driver->sendButton(4));
+    EXPECT_TRUE(Heard().empty());
+    m_Driver->frames(3);
+    ASSERT_EQ(panel->GetState(), cBasicGUILayer::StateActive);
+    Heard().clear();
+    EXPECT_TRUE(m_Driver->sendButton(4));
+    EXPECT_EQ(Heard(), std::vector<std::string>{"panel.Button4"});
+
+    // Without the panel the screen layer offers it to its screen, then to
+    // its handler, which takes only "back".
+    panel->Deactivate();
+    m_Driver->frames(2);
+    struct Code {
+        Qv::u32 code;
+        bool taken;
+    };
+    for (const Code c : {Code{4, false}, Code{1, true}}) {
+        SCOPED_TRACE(c.code);
+        Heard().clear();
+        EXPECT_EQ(m_Driver->sendButton(c.code), c.taken);
+        EXPECT_EQ(Heard(), std::vector<std::string>{"screens.Button" + std::to_string(c.code)});
+    }
 }
 
 TEST_F(TOVMenuObjectTest, AnOrientationOutsideZeroToThreeLeavesTheLayersAsTheyAre)
