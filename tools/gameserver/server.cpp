@@ -1132,6 +1132,7 @@ bool GameServer::start(std::string& error)
     {
         std::lock_guard<std::mutex> lock(s.servicesMutex);
         s.services.try_emplace('P', s.profile.handler());
+    }
     // The timer service 'D' counts from the start; a handler set for the
     // letter before the start (a test's script) stays.
     {
