@@ -439,16 +439,13 @@ void cDialSwitchBaseComponent::DefaultOnDialPositionChanged()
             shift = std::ceil(-position / period) * period;
         else if (position > period)
             shift = -(std::ceil(position / period) - 1.0f) * period;
-        position += shift;
         // Rounding may leave the result a hair outside.
-        if (position < 0.0f) {
-            position += period;
+        if (position + shift < 0.0f)
             shift += period;
-        } else if (position > period) {
-            position -= period;
+        else if (position + shift > period)
             shift -= period;
-        }
         if (shift != 0.0f) {
+            position += shift;
             m_Scroller.m_Position += shift;
             m_Scroller.m_Target += shift;
         }
