@@ -97,9 +97,8 @@ cGUILayoutObjectInterface* AsLayoutObject(cObjectPtr object)
 void cGUILayoutObjectsRTIProperty::SerializeFrom(cObjectPtr object, const Qv::ConfigNode& node,
                                                  cConfigSerializer* serializer)
 {
-    auto& objects = *static_cast<Qv::DynamicArray<cGUILayoutObjectInterface*>*>(GetAddress(object));
-    auto& owned = *static_cast<cGUILayoutOwnedObjects*>(static_cast<void*>(static_cast<char*>(object.m_Object) +
-                                                                            m_OwnedOffset));
+    Qv::DynamicArray<cGUILayoutObjectInterface*>& objects = Array(object);
+    cGUILayoutOwnedObjects& owned = cGUILayoutOwnedObjects::At(object, m_OwnedOffset);
     for (Qv::s32 i = 0; i < node.value.getCount(); ++i) {
         const Qv::ConfigValue& item = node.value[i];
         if (!item.isStruct()) {
@@ -118,21 +117,6 @@ void cGUILayoutObjectsRTIProperty::SerializeFrom(cObjectPtr object, const Qv::Co
         owned.Add(created);
         objects.add(child);
     }
-}
-
-void cGUILayoutObjectsRTIProperty::ResolveReference(cObjectPtr object, cObjectPtr target)
-{
-    cGUILayoutObjectInterface* child = AsLayoutObject(target);
-    if (!child)
-        return;
-    auto& objects = *static_cast<Qv::DynamicArray<cGUILayoutObjectInterface*>*>(GetAddress(object));
-    for (Qv::s32 i = 0; i < objects.getCount(); ++i) {
-        if (!objects[i]) {
-            objects[i] = child;
-            return;
-        }
-    }
-    objects.add(child);
 }
 
 } // namespace GUI

@@ -94,6 +94,11 @@ public:
     cGUILayoutOwnedObjects& operator=(const cGUILayoutOwnedObjects&) = delete;
 
     void Add(cObjectPtr object) { m_Objects.add(object); }
+    // The holder's list at its place inside the object.
+    static cGUILayoutOwnedObjects& At(cObjectPtr holder, int offset)
+    {
+        return *static_cast<cGUILayoutOwnedObjects*>(static_cast<void*>(static_cast<char*>(holder.m_Object) + offset));
+    }
 
     Qv::DynamicArray<cObjectPtr> m_Objects;
 };
@@ -171,8 +176,7 @@ public:
             LayoutObjectRejected(created, m_Name, object);
             return;
         }
-        static_cast<cGUILayoutOwnedObjects*>(static_cast<void*>(static_cast<char*>(object.m_Object) + m_OwnedOffset))
-            ->Add(created);
+        cGUILayoutOwnedObjects::At(object, m_OwnedOffset).Add(created);
         *static_cast<X**>(GetAddress(object)) = value;
     }
     void SetObjPtrProperty(cObjectPtr object, cObjectPtr target) const override
@@ -185,15 +189,14 @@ public:
 
 // The "Objects" list of a container: inline entries are created and owned,
 // names are resolved after the build into the same place of the list.
-class cGUILayoutObjectsRTIProperty : public cReferencedRTIProperty {
+class cGUILayoutObjectsRTIProperty : public tPtrDynamicArrayRTIProperty<void*, cGUILayoutObjectInterface> {
 public:
     cGUILayoutObjectsRTIProperty(const Qv::PureString& name, int offset, int ownedOffset)
-        : cReferencedRTIProperty(name, offset), m_OwnedOffset(ownedOffset)
+        : tPtrDynamicArrayRTIProperty<void*, cGUILayoutObjectInterface>(name, offset), m_OwnedOffset(ownedOffset)
     {
     }
 
     void SerializeFrom(cObjectPtr object, const Qv::ConfigNode& node, cConfigSerializer* serializer) override;
-    void ResolveReference(cObjectPtr object, cObjectPtr target) override;
 
     int m_OwnedOffset;
 };

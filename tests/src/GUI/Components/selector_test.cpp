@@ -342,6 +342,17 @@ protected:
         m_Selector.OnGesture(gesture);
         m_Selector.Process(Frame);
     }
+    // A speed of 0: nothing happened; otherwise a coast at that speed.
+    void ExpectImpulse(Qv::u8 before, float speed)
+    {
+        if (speed == 0.0f) {
+            EXPECT_EQ(m_Selector.GetState(), before);
+            EXPECT_EQ(m_Selector.GetSelector().GetSpeed(), 0.0f);
+        } else {
+            EXPECT_EQ(m_Selector.GetState(), cAbstractSelector::eState_Animated);
+            EXPECT_FLOAT_EQ(m_Selector.GetSelector().GetSpeed(), speed);
+        }
+    }
     void HoldTouch()
     {
         GUI::sTouchEventData touch = touchtest::RayEvent<GUI::sTouchEventData>(0, 0, 0);
@@ -427,12 +438,8 @@ TEST_F(SelectorTest, ButtonImpulsesCoastOnlyWhileTheFingerIsOverAndNotDragging)
             m_Selector.ScrollToNext();
         else
             m_Selector.ScrollToPrev();
-        if (c.speed == 0.0f) {
-            EXPECT_EQ(m_Selector.GetState(), before);
-            EXPECT_EQ(m_Selector.GetSelector().GetSpeed(), 0.0f);
-        } else {
-            EXPECT_EQ(m_Selector.GetState(), cAbstractSelector::eState_Animated);
-            EXPECT_FLOAT_EQ(m_Selector.GetSelector().GetSpeed(), c.speed);
+        ExpectImpulse(before, c.speed);
+        if (c.speed != 0.0f) {
             EXPECT_FLOAT_EQ(m_Selector.GetSelector().GetPosition(), 3.5f);
         }
         m_Selector.OnTouchLeave(1);
@@ -472,13 +479,7 @@ TEST_F(SelectorTest, AnUnclaimedStepGestureOfTheHeldTouchGivesAnImpulse)
         step.m_DeltaY = c.speed < 0.0f ? 0.5f : -0.5f;
         m_Selector.OnGesture(step);
         EXPECT_EQ((step.m_Flags & GUI::sGestureData::FlagClaimed) != 0, c.claims || c.flags != 0);
-        if (c.speed == 0.0f) {
-            EXPECT_EQ(m_Selector.GetState(), before);
-            EXPECT_EQ(m_Selector.GetSelector().GetSpeed(), 0.0f);
-        } else {
-            EXPECT_EQ(m_Selector.GetState(), cAbstractSelector::eState_Animated);
-            EXPECT_FLOAT_EQ(m_Selector.GetSelector().GetSpeed(), c.speed);
-        }
+        ExpectImpulse(before, c.speed);
     }
 }
 
