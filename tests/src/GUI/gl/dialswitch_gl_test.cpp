@@ -1,7 +1,8 @@
 // A dial switch on a screen, headless, driven as a person does: mouse drags
 // through the display layer, the GUI input and the screen's touch handler,
-// taps on three buttons below it (previous, next, confirm), and the arrow
-// keys through the desktop input and the focus layout. Each motion ends on
+// taps on three buttons below it (previous, next, confirm) that an area
+// layout places in a row, and the arrow keys through the desktop input and
+// the focus layout. Each motion ends on
 // the expected option, which the switch reports to the screen's handler.
 #include <SDL2/SDL_keycode.h>
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 
 #include "Components/dialswitchtest.h"
 #include "GUI/Components/BasicNavComponent.h"
+#include "GUI/Components/GUIAreaLayoutComponent.h"
 #include "GUI/Components/GUITouchButton.h"
+#include "GUI/Layout/GUILayoutLinear.h"
 #include "Movie/movietest.h"
 #include "scene/camera.h"
 #include "screentest.h"
@@ -26,8 +29,9 @@ using namespace dialswitchtest;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-// 40 pixels a unit; the strip is 6 x 1 at y = 1.5, the buttons 1 x 1 at
-// y = -1.5 and x = -2, 0, 2.
+// 40 pixels a unit; the strip is 6 x 1 at y = 1.5. The buttons' areas, 1 x
+// 1, all sit in the middle of the 6 x 1 row at y = -1.5 until the layout
+// places them a unit apart at x = -2, 0 and 2.
 constexpr int kStripY = 60;
 constexpr int kButtonY = 180;
 constexpr int kTapEvent = 1;
@@ -35,16 +39,17 @@ constexpr int kSelectedEvent = 100; // + the option the switch rests on
 enum { kPrevButton = 0, kNextButton = 1, kConfirmButton = 2, kSwitchId = 9 };
 
 const char* const kScreenModel = "rectangle Strip 6 1 at 0 1.5 0\n"
-                                 "rectangle R0 1 1 at -2 -1.5 0\n"
+                                 "rectangle Row 6 1 at 0 -1.5 0\n"
+                                 "rectangle R0 1 1 at 0 -1.5 0\n"
                                  "rectangle R1 1 1 at 0 -1.5 0\n"
-                                 "rectangle R2 1 1 at 2 -1.5 0\n";
+                                 "rectangle R2 1 1 at 0 -1.5 0\n";
 const char* const kScreen = "Root = { Class = cGUIQVModelNode File = dial_screen.qvm\n"
                             "  Switch = { Class = cGUIQVGroupNode\n"
                             "    Area = { Class = cGUIQVRectangleAreaNode Rectangle = Strip } }\n"
                             "  B0 = { Class = cGUIQVGroupNode Area = { Class = cGUIQVRectangleAreaNode Rectangle = R0 } }\n"
                             "  B1 = { Class = cGUIQVGroupNode Area = { Class = cGUIQVRectangleAreaNode Rectangle = R1 } }\n"
-                            "  B2 = { Class = cGUIQVGroupNode Area = { Class = cGUIQVRectangleAreaNode Rectangle = R2 } }"
-                            " }\n";
+                            "  B2 = { Class = cGUIQVGroupNode Area = { Class = cGUIQVRectangleAreaNode Rectangle = R2 } }\n"
+                            "  Row = { Class = cGUIQVRectangleAreaNode Rectangle = Row } }\n";
 
 // The switch as an application's chooser: the horizontal arrows step it,
 // and where it comes to rest is reported as an event.
@@ -109,6 +114,29 @@ public:
     cGUITouchButton m_Button;
 };
 
+// A button's place in the layout: one unit square, moved to the middle of
+// the place it is given (the row is not rotated).
+class ButtonPlace : public GUI::cGUILayoutObjectInterface {
+public:
+    void OnMeasure(const GUI::sGUILayoutMeasureParam&) override
+    {
+        m_MeasuredWidth = 100;
+        m_MeasuredHeight = 100;
+    }
+    void OnLayout(const GUI::sGUILayoutRefPosition& position, const GUI::sGUILayoutSize& size) override
+    {
+        ASSERT_NE(position.m_Space, nullptr);
+        Qv::Matrix_float world = Qv::Matrix_float::identity;
+        world[12] = position.m_Space->getWorldMatrix()[12] + static_cast<float>(position.m_X + size.m_Width / 2) / 100.0f;
+        world[13] = position.m_Space->getWorldMatrix()[13] + static_cast<float>(position.m_Y + size.m_Height / 2) / 100.0f;
+        m_Button->GetOwner().SetWorldMatrix(world);
+    }
+    GUI::cGUILayoutParam* GetParams() const override { return const_cast<GUI::cGUILayoutParam*>(&m_Params); }
+
+    cBasicGUIComponent* m_Button = nullptr;
+    GUI::cGUILayoutParam m_Params;
+};
+
 class DialSwitchGlTest : public screentest::ScreenTest {
 protected:
     void SetUp() override
@@ -134,6 +162,15 @@ protected:
         const char* paths[3] = {"Root.B0", "Root.B1", "Root.B2"};
         for (int i = 0; i < 3; ++i)
             m_Buttons[i] = new TapButton(&group, i, m_Screen->GetMovie(), paths[i]);
+        // A row with a unit between the buttons, centred in the area.
+        m_Row.m_Orientation = GUI::cGUILayoutLinear::eHorizontal;
+        m_Row.m_HAlign = GUI::cGUILayoutLinear::eAlign_Centre;
+        m_Row.m_Padding = 100;
+        for (int i = 0; i < 3; ++i) {
+            m_Places[i].m_Button = m_Buttons[i];
+            m_Row.AddObject(&m_Places[i]);
+        }
+        new cGUIAreaLayoutComponent(&group, m_Screen->GetMovie(), Qv::PureString("Root.Row"), 20, &m_Row);
         GUI::cGUINavigationLayout& layout = m_Screen->GetNavigationLayout();
         layout.SetDefaultNode(&m_Switch->GetNavNode());
         m_Collection->PostInitialize();
@@ -216,6 +253,8 @@ protected:
     GUI::cGUIScreen* m_Screen = nullptr;
     ChooserSwitch* m_Switch = nullptr;
     TapButton* m_Buttons[3] = {};
+    GUI::cGUILayoutLinear m_Row;
+    ButtonPlace m_Places[3];
     std::vector<int> m_Selected;
     std::vector<int> m_Confirmed;
 };
