@@ -5,9 +5,8 @@
 
 #include "GUI/GUI.h"
 #include "GUI/GUIInput.h"
+#include "GUI/GUIScreenCollection.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
-#include "scene/camera.h"
-#include "scene/scene.h"
 
 namespace {
 
@@ -18,19 +17,6 @@ constexpr float FarAway = 1000.0f;
 // Options that only touch the window's edges by this much are not in it.
 constexpr float EdgeSlack = 0.01f;
 
-// The camera through which the movie's scene is seen, or null.
-Qv::Fp::Camera* MovieCamera(const Qv::SharedPointer<cGUIQVMovie>& movie)
-{
-    Qv::Fp::Scene* scene = movie ? movie->GetScene() : nullptr;
-    if (!scene)
-        return nullptr;
-    if (Qv::Fp::Camera* camera = scene->getExplicitCamera())
-        return camera;
-    const Qv::s32 index = scene->getCurrentCamera();
-    const auto& cameras = scene->getCameras();
-    return index >= 0 && index < cameras.getCount() ? cameras[index].camera : nullptr;
-}
-
 // Gives an event without a ray one through the switch movie's camera.
 template<class Event>
 void EnsureRay(Event& event, const cDialSwitchBaseComponent* dialSwitch)
@@ -38,7 +24,8 @@ void EnsureRay(Event& event, const cDialSwitchBaseComponent* dialSwitch)
     if ((event.m_Flags & Event::FlagRayValid) != 0 || !dialSwitch)
         return;
     GUI::cGUIParamHolder* holder = GUI::gGUI.GetParamHolder();
-    Qv::Fp::Camera* camera = MovieCamera(dialSwitch->GetOwner().GetMovie());
+    const Qv::SharedPointer<cGUIQVMovie>& movie = dialSwitch->GetOwner().GetMovie();
+    Qv::Fp::Camera* camera = GUI::cGUIScreenCollection::SceneCamera(movie ? movie->GetScene() : nullptr);
     if (camera && holder)
         GUI::cGUIInput::ConvertTouchTo(event, *camera, holder->GetDisplayWidth(), holder->GetDisplayHeight());
 }

@@ -12,6 +12,7 @@
 
 #include "Components/dialswitchtest.h"
 #include "GUI/GUITouchHandler.h"
+#include "scene/camera.h"
 #include "touchtest.h"
 
 namespace {
@@ -66,23 +67,25 @@ protected:
         sw.OnDialPositionChanged();
     }
 
-    // Touch 1 down on the area at x (the ray of touchtest::RayEvent).
-    static bool Down(GUI::cGUITouchInputHandler& area, float x)
+    // A touch event of touch 1 at x and its gesture (the ray of
+    // touchtest::RayEvent); whether the touch event was taken.
+    static bool Touch(GUI::cGUITouchInputHandler& area, Qv::u32 touchType, Qv::u32 gestureType, float x)
     {
-        GUI::sTouchEventData touch = touchtest::RayEvent<GUI::sTouchEventData>(GUI::sTouchEventData::Begin, x, 0);
+        GUI::sTouchEventData touch = touchtest::RayEvent<GUI::sTouchEventData>(touchType, x, 0);
         const bool taken = area.OnTouchEvent(touch);
-        GUI::sGestureData down = touchtest::RayEvent<GUI::sGestureData>(GUI::GESTURE_DOWN, x, 0);
-        area.OnGesture(down);
+        GUI::sGestureData gesture = touchtest::RayEvent<GUI::sGestureData>(gestureType, x, 0);
+        area.OnGesture(gesture);
         return taken;
     }
-    // A horizontal move of touch 1 to x; whether the touch event was taken.
+    // Touch 1 down on the area at x.
+    static bool Down(GUI::cGUITouchInputHandler& area, float x)
+    {
+        return Touch(area, GUI::sTouchEventData::Begin, GUI::GESTURE_DOWN, x);
+    }
+    // A horizontal move of touch 1 to x.
     static bool Move(GUI::cGUITouchInputHandler& area, float x)
     {
-        GUI::sTouchEventData touch = touchtest::RayEvent<GUI::sTouchEventData>(GUI::sTouchEventData::Move, x, 0);
-        const bool taken = area.OnTouchEvent(touch);
-        GUI::sGestureData move = touchtest::RayEvent<GUI::sGestureData>(GUI::GESTURE_MOVE_H, x, 0);
-        area.OnGesture(move);
-        return taken;
+        return Touch(area, GUI::sTouchEventData::Move, GUI::GESTURE_MOVE_H, x);
     }
     static void Up(GUI::cGUITouchInputHandler& area, float x)
     {
@@ -571,4 +574,64 @@ TEST_F(SwitchTest, ALinearSwitchStaysWithinItsLimits)
         high = std::max(high, p);
     EXPECT_GT(high, kOptions[4].centre + 0.02f);
     EXPECT_LE(high, kOptions[4].centre + 0.1f);
+}
+
+TEST_F(SwitchTest, ATouchWithoutARayIsSeenThroughTheSwitchMoviesCamera)
+{
+    // 40 pixels a unit on a 320 x 240 display: the 6 x 2 strip covers
+    // pixels 40 to 280 across and 80 to 160 down.
+    Qv::Fp::OrthoCamera camera;
+    camera.set(Qv::Fp::OrthoFrustum(-4.0f, 4.0f, -3.0f, 3.0f, -10.0f, 10.0f));
+    m_Scene.setCurrentCamera(m_Scene.add(camera));
+    struct Case {
+        int x, y;
+        bool hit;
+    };
+    const Case cases[] = {{160, 120, true}, {45, 85, true}, {300, 120, false}, {160, 170, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x * 1000 + c.y);
+        DialSwitch sw(m_Movie);
+        Start(sw);
+        GUI::sTouchEventData touch;
+        touch.m_TouchId = 1;
+        touch.m_X = c.x;
+        touch.m_Y = c.y;
+        EXPECT_FALSE(sw.GetTouchArea().OnTouchEvent(touch)) << "not dragging: left to the receivers behind";
+        EXPECT_EQ(sw.GetTouchArea().IsTouchOver(1), c.hit);
+        EXPECT_NE(touch.m_Flags & GUI::sTouchEventData::FlagRayValid, 0);
+    }
+    m_Scene.remove(camera);
+}
+
+TEST(SwitchDeathTest, ADerivedClassThatBreaksTheStripsRulesStopsADebugBuild)
+{
+    // Options whose centres do not ascend, or that a period cannot hold.
+    static constexpr OptionInfo kDescending[5] = {{1, 1}, {3, 1}, {2, 1}, {8, 1}, {9, 1}};
+    static constexpr OptionInfo kWide[5] = {{1, 2}, {3, 2}, {6, 4}, {8.5f, 1}, {20, 3}};
+    struct Case {
+        const char* what;
+        const OptionInfo* options;
+        float period;
+        int count;
+    };
+    const Case cases[] = {
+        {"no period", kOptions, -1.0f, 5},
+        {"descending centres", kDescending, 0.0f, 5},
+        {"wider than the period", kWide, 0.0f, 5},
+        {"no option at the first activation", kOptions, 0.0f, 0},
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_DEBUG_DEATH(
+            {
+                DialSwitch sw{Qv::SharedPointer<cGUIQVMovie>()};
+                sw.options = c.options;
+                sw.period = c.period;
+                sw.optionCount = c.count;
+                sw.PostInitialize();
+                sw.Activate();
+            },
+            "switch");
+    }
 }

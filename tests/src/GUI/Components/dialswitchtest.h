@@ -38,7 +38,7 @@ public:
 
     void InitOptions() override
     {
-        this->m_Period = linear ? kLinearPeriod : kDialPeriod;
+        this->m_Period = period != 0.0f ? period : (linear ? kLinearPeriod : kDialPeriod);
         this->m_ButtonSpeed = buttonSpeed;
         this->m_Scroller.m_MaxSpeed = 30.0f;
         this->m_Scroller.m_Acceleration = 40.0f;
@@ -54,8 +54,8 @@ public:
     void DeactivateVisibleOption(int) override { --shown; }
     void SetupVisibleOption(cDialSwitchBaseComponent::sVisibleOption& entry, float offset) override
     {
-        entry.m_Position = kOptions[entry.m_Option].centre + offset;
-        entry.m_Size = kOptions[entry.m_Option].size;
+        entry.m_Position = options[entry.m_Option].centre + offset;
+        entry.m_Size = options[entry.m_Option].size;
         ++shown;
     }
     void UpdateVisibleOption(const cDialSwitchBaseComponent::sVisibleOption& entry, float relative,
@@ -66,13 +66,13 @@ public:
         // relative to the dial position (modulo a turn).
         EXPECT_LT(std::fabs(relative), kWindow * 0.5f + entry.m_Size * 0.5f + 0.02f) << entry.m_Option;
         const float turn = this->m_Period;
-        const float offset = std::remainder(relative - (kOptions[entry.m_Option].centre - position), turn);
+        const float offset = std::remainder(relative - (options[entry.m_Option].centre - position), turn);
         EXPECT_NEAR(offset, 0.0f, 1e-3f) << entry.m_Option;
     }
     int GetOptionNum() const override { return optionCount; }
     Qv::Point2_float GetOptionInfo(int option) const override
     {
-        return Qv::Point2_float(kOptions[option].centre, kOptions[option].size);
+        return Qv::Point2_float(options[option].centre, options[option].size);
     }
     void OnScrollStarted() override { events += "started "; }
     void OnSwitchAnimStart() override { events += "anim "; }
@@ -81,6 +81,10 @@ public:
     void LinkedSwitchFinished() override { events += "unlinked "; }
 
     static constexpr bool linear = std::is_base_of_v<cLinearSwitchBaseComponent, Base>;
+    // The options and the period (0: the test strip's) the switch is built
+    // with.
+    const OptionInfo* options = kOptions;
+    float period = 0.0f;
     int optionCount = 5;
     float buttonSpeed = 25.0f;
     int shown = 0;
