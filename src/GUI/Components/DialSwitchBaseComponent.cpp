@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cmath>
 
+#include "base/format.h"
+
 #include "GUI/GUI.h"
 #include "GUI/GUIInput.h"
 #include "GUI/GUIScreenCollection.h"
@@ -119,10 +121,15 @@ void cDialSwitchBaseComponent::PostInitialize()
 void cDialSwitchBaseComponent::SetupNodes()
 {
     cGUIQVMovieNode* area = m_Owner.IsValid() ? m_Owner.GetNodeByName(Qv::PureString("Area")) : nullptr;
-    if (area)
+    if (area) {
         m_AreaOwner.Set(m_Owner.GetMovie(), area);
-    else
-        m_AreaOwner.Invalidate();
+        return;
+    }
+    m_AreaOwner.Invalidate();
+    // An unbound component has said so already.
+    if (m_Owner.IsValid())
+        GUI::log_gui.log_(Qv::LogError, "GUI dial switch: no \"Area\" below %n, the switch takes no touch",
+                          Qv::PureString(m_Owner.GetNode()->GetName()));
 }
 
 bool cDialSwitchBaseComponent::HasArea() const
@@ -177,7 +184,7 @@ void cDialSwitchBaseComponent::Activate()
         if (GetOptionNum() > 0)
             m_Position = GetOptionInfo(0).x;
     }
-    if (HasArea()) {
+    if (m_AreaOwner.IsValid()) {
         const int filter = m_TouchFilter == -1 ? static_cast<int>(m_Axis) : m_TouchFilter;
         m_TouchNode.Init(m_AreaOwner.GetMovie(), m_AreaOwner.GetNode(), static_cast<cGUITouchAreaBase::eFilters>(filter),
                          m_TouchType);

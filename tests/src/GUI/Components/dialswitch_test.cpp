@@ -29,7 +29,8 @@ const char* const kSwitchMovie = "Root = { Class = cGUIQVModelNode File = switch
                                  "  Switch = { Class = cGUIQVGroupNode\n"
                                  "    Area = { Class = cGUIQVRectangleAreaNode Rectangle = Strip } }\n"
                                  "  Other = { Class = cGUIQVGroupNode\n"
-                                 "    Area = { Class = cGUIQVRectangleAreaNode Rectangle = Strip } } }\n";
+                                 "    Area = { Class = cGUIQVRectangleAreaNode Rectangle = Strip } }\n"
+                                 "  Bare = { Class = cGUIQVGroupNode Area = { Class = cGUIQVGroupNode } } }\n";
 
 using namespace dialswitchtest;
 
@@ -633,5 +634,34 @@ TEST(SwitchDeathTest, ADerivedClassThatBreaksTheStripsRulesStopsADebugBuild)
                 sw.Activate();
             },
             "switch");
+    }
+}
+
+TEST_F(SwitchTest, ASwitchWithoutAUsableAreaTakesNoTouchWithOneLogLine)
+{
+    struct Case {
+        const char* path;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"Root", "no \"Area\" below Root"},
+        {"Root.Bare", "Area is no rectangle area"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        movietest::GuiLogCapture capture;
+        DialSwitch sw(m_Movie, c.path);
+        sw.PostInitialize();
+        sw.Activate();
+        ASSERT_EQ(capture.m_Errors.size(), 1u);
+        EXPECT_NE(capture.m_Errors[0].find(c.logged), std::string::npos) << capture.m_Errors[0];
+        EXPECT_EQ(sw.GetDialLength(), 0.0f);
+        EXPECT_FALSE(Down(sw.GetTouchArea(), 0.0f));
+        EXPECT_FALSE(sw.GetTouchArea().IsTouchOver(1));
+        // Buttons still move it, and it comes to rest.
+        sw.Next();
+        for (float p : Settle(sw)) {
+            ASSERT_TRUE(std::isfinite(p));
+        }
     }
 }
