@@ -346,14 +346,16 @@ bool cGUIScreenCollection::OnButtonEvent(sButtonEventData& event)
     return m_Current && m_Current->OnButtonEvent(event);
 }
 
-Qv::Fp::Camera* cGUIScreenCollection::GetCamera() const
+Qv::Fp::Camera* cGUIScreenCollection::GetCamera() const { return SceneCamera(m_Scene); }
+
+Qv::Fp::Camera* cGUIScreenCollection::SceneCamera(Qv::Fp::Scene* scene)
 {
-    if (!m_Scene)
+    if (!scene)
         return nullptr;
-    if (Qv::Fp::Camera* camera = m_Scene->getExplicitCamera())
+    if (Qv::Fp::Camera* camera = scene->getExplicitCamera())
         return camera;
-    const Qv::s32 index = m_Scene->getCurrentCamera();
-    const auto& cameras = m_Scene->getCameras();
+    const Qv::s32 index = scene->getCurrentCamera();
+    const auto& cameras = scene->getCameras();
     return index >= 0 && index < cameras.getCount() ? cameras[index].camera : nullptr;
 }
 

@@ -174,6 +174,9 @@ public:
     // The camera that turns positions into rays: the scene's explicit camera,
     // else its current one; null without either.
     Qv::Fp::Camera* GetCamera() const;
+    // The camera through which a scene is seen: its explicit camera, else
+    // its current one; null for none.
+    static Qv::Fp::Camera* SceneCamera(Qv::Fp::Scene* scene);
 
     ScreenList m_Screens;
     ScreenList m_Stack;
