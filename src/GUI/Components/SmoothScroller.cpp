@@ -1,0 +1,49 @@
+#include "GUI/Components/SmoothScroller.h"
+
+#include <cmath>
+
+namespace {
+
+// Below this a distance or a speed counts as none.
+constexpr float Epsilon = 0.001f;
+
+float Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
+
+} // namespace
+
+void cSmoothScroller::Update(float dt)
+{
+    const float p = m_Position;
+    const float t = m_Target;
+    const float v = m_Speed;
+    const float m = m_MaxSpeed;
+    const float dist = std::fabs(p - t);
+    float d = std::fabs(v) >= Epsilon ? Sign(v) : 0.0f;
+    if (dist > Epsilon && d == 0.0f)
+        d = Sign(t - p);
+    float a;
+    if ((t - p) * d > 0.0f) {
+        if (dist <= v * v / (2.0f * m_Deceleration)) {
+            a = dist < Epsilon ? 0.0f : -(v * v / 2.0f) / dist * d;
+        } else {
+            a = std::fabs(v) < std::fabs(m) ? d * m_Acceleration : 0.0f;
+            if (std::fabs(v) > std::fabs(m))
+                a = -m_Deceleration * d;
+            // Reach the maximum speed exactly rather than pass it.
+            if (dt > 0.0f && (v - m) * ((v + a * dt / 2.0f) - m) < 0.0f)
+                a = (m - v) / dt;
+        }
+    } else {
+        a = -d * m_Acceleration;
+    }
+    float nv = v + a * dt;
+    float np = p + (v + a * dt / 2.0f) * dt;
+    if ((p - t) * (np - t) < 0.0f) {
+        np = t;
+        nv = 0.0f;
+    }
+    if (v * nv < 0.0f)
+        nv = 0.0f;
+    m_Position = np;
+    m_Speed = nv;
+}
