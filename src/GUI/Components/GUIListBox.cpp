@@ -548,8 +548,9 @@ void cGUIListBox::Activate()
     m_Rows.Activate();
     m_TouchNode.Activate();
     if (m_Descriptor.m_Animated) {
-        m_Selector.SetupTouchScroller(std::max(1, m_VisibleRows));
+        // The scroller measures its rows on the area it binds when unlocked.
         m_Selector.Unlock();
+        m_Selector.SetupTouchScroller(std::max(1, m_VisibleRows));
         UpdateSelector();
     }
     m_EdgeScrollPending = false;

@@ -12,6 +12,7 @@
 
 #include "GUI/Components/GUIListBox.h"
 #include "GUI/Components/GUITouchButton.h"
+#include "GUI/Movie/GameGUIQVAnim.h"
 #include "widgettest.h"
 
 namespace {
@@ -381,4 +382,53 @@ TEST_F(ListBoxTest, HeldButtonsAndOtherCodesDoNothing)
     m_List->ClearFlags(GUI::cGUIComponent::FlagEnabled);
     Frame();
     EXPECT_FALSE(m_List->OnButtonEvent(again));
+}
+
+TEST_F(ListBoxTest, ADragMovesTheWindowAndAFlickCoastsOn)
+{
+    Start(new FakeRows(30));
+    m_List->SetSelection(0);
+    Events();
+    // Dragged up by two rows, slowly, and held: the window's top moves two
+    // items on; the selected item has left the window, the cursor stays on
+    // its first row.
+    Drag(1, 0.0f, -1.0f, 0.0f, 1.0f, 40);
+    Frames(10, {{1, 0.0f, 1.0f}});
+    EXPECT_EQ(m_List->GetTop(), 2);
+    EXPECT_EQ(m_List->GetCursor(), 0);
+    EXPECT_FLOAT_EQ(m_List->GetSelector().GetFraction(), 0.0f);
+    const std::vector<int> moved = Events();
+    EXPECT_EQ(moved, std::vector<int>(moved.size(), 3));
+    EXPECT_GE(moved.size(), 1u);
+    Frames(30);
+    EXPECT_EQ(m_List->GetTop(), 2) << "a held drag does not coast";
+    EXPECT_FALSE(m_List->GetSelector().IsProcessing());
+    // Half a row: the rows stand half-way through their scroll.
+    Drag(2, 0.0f, 0.0f, 0.0f, 0.5f, 10);
+    EXPECT_EQ(m_List->GetTop(), 2);
+    EXPECT_NEAR(m_List->GetSelector().GetFraction(), 0.5f, 0.02f);
+    cGameGUIQVAnim* anim = m_List->GetRowScrollAnim().AsAnim();
+    ASSERT_NE(anim, nullptr);
+    EXPECT_NEAR(anim->GetTime(), 0.5f, 0.02f) << "half of the one-second clip";
+    Frames(30);
+    // A flick up coasts on past the finger, within the list.
+    Drag(3, 0.0f, -2.0f, 0.0f, 2.0f, 4);
+    Frames(1);
+    const int afterFlick = m_List->GetTop();
+    Frames(180);
+    EXPECT_GT(m_List->GetTop(), afterFlick);
+    EXPECT_LE(m_List->GetTop(), 25);
+    EXPECT_FALSE(m_List->GetSelector().IsProcessing());
+    // Dragged down far beyond the first item: the window stops at the top.
+    Drag(4, 0.0f, -2.4f, 0.0f, 2.4f, 4);
+    Frames(5);
+    Drag(5, 0.0f, 2.4f, 0.0f, -2.4f, 40);
+    Drag(6, 0.0f, 2.4f, 0.0f, -2.4f, 40);
+    Drag(7, 0.0f, 2.4f, 0.0f, -2.4f, 40);
+    Drag(8, 0.0f, 2.4f, 0.0f, -2.4f, 40);
+    Drag(9, 0.0f, 2.4f, 0.0f, -2.4f, 40);
+    Drag(10, 0.0f, 2.4f, 0.0f, -2.4f, 40);
+    Frames(120);
+    EXPECT_EQ(m_List->GetTop(), 0);
+    EXPECT_GE(m_List->GetCursor(), 0);
 }
