@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "GUI/Components/GUIListBox.h"
+#include "GUI/Components/GUIScrollBar.h"
+#include "GUI/Movie/GUIQVPlaneNode.h"
+#include "scene/transformablekinds.h"
 #include "GUI/Components/GUITouchButton.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "widgettest.h"
@@ -104,13 +107,19 @@ protected:
         m_Screen = AddMovieScreen("Lists", "listbox_screen.cfg");
     }
     // The list with the handler, focused by the screen's navigation.
-    void Start(FakeRows* rows, cGUIListBox::sDescriptor descriptor = {})
+    // With a scroll bar on the list when asked.
+    void Start(FakeRows* rows, cGUIListBox::sDescriptor descriptor = {}, bool bar = false)
     {
         m_Rows = cGUIListBox::HandlerPtr(rows);
         StartScreens("Lists", [&] {
             m_List = new cGUIListBox(&m_Screen->GetComponentGroup(), descriptor, m_Rows, m_Screen->GetMovie(),
                                      Qv::PureString("Root.List"), kListId);
             m_Screen->GetNavigationLayout().SetDefaultNode(&m_List->GetNavNode());
+            if (bar) {
+                m_Bar = new cGUIScrollBar(&m_Screen->GetComponentGroup(), m_Screen->GetMovie(),
+                                          Qv::PureString("Root.Bar"), kListId + 1);
+                m_Bar->SetTarget(m_List->GetScrollBarTarget());
+            }
         });
     }
     FakeRows& Rows() { return *static_cast<FakeRows*>(m_Rows.get()); }
@@ -139,6 +148,7 @@ protected:
 
     GUI::cGUIScreen* m_Screen = nullptr;
     cGUIListBox* m_List = nullptr;
+    cGUIScrollBar* m_Bar = nullptr;
     cGUIListBox::HandlerPtr m_Rows;
 };
 
@@ -431,4 +441,41 @@ TEST_F(ListBoxTest, ADragMovesTheWindowAndAFlickCoastsOn)
     Frames(120);
     EXPECT_EQ(m_List->GetTop(), 0);
     EXPECT_GE(m_List->GetCursor(), 0);
+}
+
+TEST_F(ListBoxTest, AScrollBarDraggedOverAHundredItemsMovesTheWindowAndFollowsIt)
+{
+    Start(new FakeRows(100), {}, true);
+    EXPECT_TRUE(m_Bar->IsBarEnabled());
+    // The track runs from y 2.5 (position 0) to -2.5 (position 1); the
+    // window's top is the position's share of the 95 it can take.
+    struct Step {
+        float y;
+        int top;
+    };
+    const Step steps[] = {{0.0f, 48}, {1.26f, 24}, {-2.0f, 86}, {4.0f, 0}, {-4.0f, 95}, {-1.0f, 67}};
+    m_List->SetSelection(0);
+    m_List->MoveSelection(3);
+    for (const Step& s : steps) {
+        Frames(2, {{1, 4.0f, s.y}});
+        EXPECT_EQ(m_List->GetTop(), s.top) << s.y;
+        EXPECT_EQ(m_List->GetCursor(), 3) << "the cursor keeps its row";
+        EXPECT_EQ(m_Bar->GetDragState(), cGUIScrollBar::DragDragging);
+    }
+    Frames(3);
+    EXPECT_EQ(m_Bar->GetDragState(), cGUIScrollBar::DragIdle);
+    // The list moved by a button: the thumb follows (at the bottom for the
+    // last window).
+    auto thumbY = [this] { return m_Bar->GetThumb().AsArea()->GetRectangle()->getWorldMatrix()[13]; };
+    m_List->SetSelection(99);
+    Frames(2);
+    EXPECT_NEAR(thumbY(), -2.5f, 1e-4f);
+    m_List->SetSelection(0);
+    Frames(2);
+    EXPECT_NEAR(thumbY(), 2.5f, 1e-4f);
+    // Fewer items than rows: the bar disables itself.
+    Rows().m_Items = 4;
+    ++Rows().m_DataVersion;
+    Frames(2);
+    EXPECT_FALSE(m_Bar->IsBarEnabled());
 }
