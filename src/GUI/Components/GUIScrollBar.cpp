@@ -4,12 +4,9 @@
 
 #include "base/format.h"
 #include "scene/animation.h"
-#include "scene/camera.h"
-#include "scene/scene.h"
 #include "scene/transformablekinds.h"
 
 #include "GUI/Components/ComponentClips.h"
-#include "GUI/GUIInput.h"
 #include "GUI/GUITouchHandler.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 
@@ -19,32 +16,6 @@ constexpr int ClipShow = 0;
 constexpr int ClipHide = 1;
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-
-// The camera through which the movie's scene is seen; null without one.
-Qv::Fp::Camera* MovieCamera(const cGUIQVMovie* movie)
-{
-    Qv::Fp::Scene* scene = movie ? movie->GetScene() : nullptr;
-    if (!scene)
-        return nullptr;
-    if (Qv::Fp::Camera* camera = scene->getExplicitCamera())
-        return camera;
-    const Qv::s32 index = scene->getCurrentCamera();
-    const auto& cameras = scene->getCameras();
-    return index >= 0 && index < cameras.getCount() ? cameras[index].camera : nullptr;
-}
-
-// Gives an event without a valid ray one through the camera of the bar's
-// movie and the display's size.
-template<class Event>
-void GiveRay(const cGUIScrollBar* bar, Event& event)
-{
-    if ((event.m_Flags & Event::FlagRayValid) != 0 || !bar)
-        return;
-    GUI::cGUIParamHolder* holder = GUI::gGUI.GetParamHolder();
-    Qv::Fp::Camera* camera = MovieCamera(bar->GetOwner().GetMovie().get());
-    if (holder && camera)
-        GUI::cGUIInput::ConvertTouchTo(event, *camera, holder->GetDisplayWidth(), holder->GetDisplayHeight());
-}
 
 void ActivateButton(cGUIAnimatedTouchButton* button)
 {
@@ -62,18 +33,6 @@ void DeactivateButton(cGUIAnimatedTouchButton* button)
 
 // ---------------------------------------------------------------------------
 // cGUIScrollBarTouchArea
-
-bool cGUIScrollBarTouchArea::OnTouchEvent(GUI::sTouchEventData& event)
-{
-    GiveRay(m_Bar, event);
-    return cGUITouchArea::OnTouchEvent(event);
-}
-
-void cGUIScrollBarTouchArea::OnGesture(GUI::sGestureData& event)
-{
-    GiveRay(m_Bar, event);
-    cGUITouchArea::OnGesture(event);
-}
 
 void cGUIScrollBarTouchArea::AddTo(GUI::cGUITouchHandler* handler)
 {

@@ -23,21 +23,18 @@
 #include <memory>
 
 #include "GUI/Components/BasicNavComponent.h"
-#include "GUI/Components/GUITouchArea.h"
+#include "GUI/Components/GUIMovieTouchArea.h"
 #include "GUI/Components/GUITouchButton.h"
 
 class cGUIScrollBar;
 
-class cGUIScrollBarTouchArea : public cGUITouchArea {
+class cGUIScrollBarTouchArea : public cGUIMovieTouchArea {
 public:
     cGUIScrollBarTouchArea() = default;
 
     void SetBar(cGUIScrollBar* bar) { m_Bar = bar; }
     cGUIScrollBar* GetBar() const { return m_Bar; }
 
-    // An event without a valid ray gets one first; then the area's handling.
-    bool OnTouchEvent(GUI::sTouchEventData& event) override;
-    void OnGesture(GUI::sGestureData& event) override;
     // Registers the whole bar (the area and the bar's buttons).
     void AddTo(GUI::cGUITouchHandler* handler) override;
 
