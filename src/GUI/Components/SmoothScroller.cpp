@@ -29,9 +29,11 @@ void cSmoothScroller::Update(float dt)
             a = std::fabs(v) < std::fabs(m) ? d * m_Acceleration : 0.0f;
             if (std::fabs(v) > std::fabs(m))
                 a = -m_Deceleration * d;
-            // Reach the maximum speed exactly rather than pass it.
-            if (dt > 0.0f && (v - m) * ((v + a * dt / 2.0f) - m) < 0.0f)
-                a = (m - v) / dt;
+            // Reach the maximum speed exactly rather than pass it, in
+            // either direction.
+            const float limit = d * std::fabs(m);
+            if (dt > 0.0f && (v - limit) * ((v + a * dt / 2.0f) - limit) < 0.0f)
+                a = (limit - v) / dt;
         }
     } else {
         a = -d * m_Acceleration;

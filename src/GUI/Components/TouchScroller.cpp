@@ -78,9 +78,17 @@ void cTouchScroller::Unlock()
 
 void cTouchScroller::Reset() { m_TouchArea.InvalidateTouch(); }
 
-bool cTouchScroller::OnTouchEvent(GUI::sTouchEventData& event) { return m_TouchArea.OnTouchEvent(event); }
+// A deactivated (locked or never unlocked) touch area hears nothing.
+bool cTouchScroller::OnTouchEvent(GUI::sTouchEventData& event)
+{
+    return m_TouchArea.IsActive() && m_TouchArea.OnTouchEvent(event);
+}
 
-void cTouchScroller::OnGesture(GUI::sGestureData& event) { m_TouchArea.OnGesture(event); }
+void cTouchScroller::OnGesture(GUI::sGestureData& event)
+{
+    if (m_TouchArea.IsActive())
+        m_TouchArea.OnGesture(event);
+}
 
 float cTouchScroller::GetXScrollSpeed() const
 {
