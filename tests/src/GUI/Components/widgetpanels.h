@@ -22,15 +22,14 @@ namespace widgetpanels {
 
 // Touch rectangles and quads (the quads face +y, as the writer makes them);
 // the track runs 2 units up and down at x = 2.
-inline const char* const kPanelModel = "material tint gui_tint.fx\n"
-                                       "param color float3 1 1 1\n"
+inline const char* const kPanelModel = "material tint gui_picture.fx\n"
                                        "param alpha float 1\n"
-                                       "param saturation float 1\n"
-                                       "param textureSaturation float 1\n"
+                                       "param textureSampler texture panel.tga\n"
                                        "rectangle LabelBox 4 0.4\n"
                                        "quad Plate tint 1 1\n"
                                        "rectangle ShortBox 2 0.54 at -1.5 0 0\n"
                                        "rectangle TallBox 2 0.56 at -1.5 0 0\n"
+                                       "rectangle LongBox 2 2 at -1.5 0 0\n"
                                        "rectangle Track 0.4 2 at 2 0 0\n"
                                        "quad TrackQuad tint 0.4 2 at 2 0 0\n"
                                        "quad ThumbQuad tint 0.3 0.3\n"
@@ -85,6 +84,15 @@ inline float Param(const Qv::EffectMaterial* material, const char* name, int i =
 // the library one text material (kept by the returned pointer).
 inline std::unique_ptr<Qv::EffectMaterial> WritePanel(const std::string& prefix)
 {
+    // A white pixel for the quads' pictures.
+    std::string tga(18, '\0');
+    tga[2] = 2;
+    tga[12] = 1;
+    tga[14] = 1;
+    tga[16] = 32;
+    tga[17] = 0x28;
+    tga += std::string("\xFF\xFF\xFF\xFF", 4);
+    guitest::writeTempFile("panel.tga", tga);
     movietest::WriteModel(prefix + "_panel.qvm", kPanelModel);
     movietest::WriteAnimation(prefix + "_inout.qva", kInOutAnimation);
     movietest::WriteAnimation(prefix + "_show.qva", kInOutAnimation);
