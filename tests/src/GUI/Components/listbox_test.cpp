@@ -479,3 +479,52 @@ TEST_F(ListBoxTest, AScrollBarDraggedOverAHundredItemsMovesTheWindowAndFollowsIt
     Frames(2);
     EXPECT_FALSE(m_Bar->IsBarEnabled());
 }
+
+TEST_F(ListBoxTest, PagingMovesTheWindowWithoutACursor)
+{
+    cGUIListBox::sDescriptor descriptor;
+    descriptor.m_NoHighlight = true;
+    Start(new FakeRows(10), descriptor);
+    Press(kShowFocusBit);
+    Rows().Take();
+    struct Step {
+        bool next, repeat;
+        int top;
+    };
+    // Down to the last window, round by a press, not by a repeat; up stops
+    // at the first window.
+    const Step steps[] = {{true, false, 1}, {true, false, 2}, {true, true, 3}, {true, false, 4},
+                          {true, false, 5}, {true, true, 5},  {true, false, 0}, {false, false, 0},
+                          {false, true, 0}, {true, false, 1}, {false, false, 0}};
+    for (const Step& s : steps) {
+        if (s.next)
+            m_List->OnNext(s.repeat);
+        else
+            m_List->OnPrev(s.repeat);
+        EXPECT_EQ(m_List->GetTop(), s.top) << (s.next ? "next" : "prev") << (s.repeat ? " repeat" : "");
+        EXPECT_EQ(Rows().Take().find('*'), std::string::npos) << "no row is marked";
+    }
+}
+
+TEST_F(ListBoxTest, AListWithoutAnimationHasNoExtraRowsAndTakesClicksDirectly)
+{
+    cGUIListBox::sDescriptor descriptor;
+    descriptor.m_Animated = false;
+    descriptor.m_HighlightOnlyWhenFocused = false;
+    Start(new FakeRows(10, 5), descriptor);
+    EXPECT_EQ(m_List->GetVisibleRows(), 5);
+    EXPECT_FALSE(m_List->GetRowScrollAnim().IsValid());
+    // The first refresh meets a new data set: the selection goes to the
+    // first item.
+    EXPECT_EQ(Rows().Take(), "0:0* 1:1 2:2 3:3 4:4 focus 0:0");
+    m_List->SetSelection(7);
+    EXPECT_EQ(Rows().Take(), "0:5 1:6 2:7* 3:8 4:9");
+    // The component rows 0..4 are the window's rows; the first row is
+    // "Root.List.Row0" at y 3, one above the animated list's first.
+    Events();
+    Frame({{1, 0.0f, 3.0f}});
+    Frames(3);
+    EXPECT_EQ(m_List->GetCursor(), 0);
+    EXPECT_EQ(m_List->GetSelectedItem(), 5);
+    EXPECT_EQ(Events(), std::vector<int>{3});
+}
