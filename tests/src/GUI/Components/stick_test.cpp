@@ -11,6 +11,7 @@
 
 #include "GUI/Components/OnScreenStickBaseComponent.h"
 #include "GUI/Movie/GUIQVMovieNode.h"
+#include "Movie/movietest.h"
 #include "touchtest.h"
 #include "widgettest.h"
 
@@ -265,4 +266,25 @@ TEST_F(StickTest, TheAreaMakesItsOwnRayWhereNoLayerDid)
     m_Stick->GetTouchArea().OnGesture(move);
     ExpectPoint(m_Stick->GetTouchArea().GetValue(), -2.0f, 3.0f, "the given ray");
     m_Stick->GetTouchArea().InvalidateTouch();
+}
+
+TEST_F(StickTest, AStickWithoutAnAreaIsInertWithOneLogLine)
+{
+    movietest::GuiLogCapture capture;
+    // "Root" has no child "Area".
+    RecordingStick bare(nullptr, m_Screen->GetMovie(), Qv::PureString("Root"), 9);
+    bare.SetRadii(3.0f, 1.0f);
+    bare.PostInitialize();
+    bare.Activate();
+    EXPECT_EQ(capture.m_Errors.size(), 1u);
+    EXPECT_FALSE(bare.GetArea().IsValid());
+    GUI::sTouchEventData touch;
+    touch.m_TouchId = 5;
+    touch.m_X = 400;
+    touch.m_Y = 300;
+    EXPECT_FALSE(bare.GetTouchArea().OnTouchEvent(touch));
+    bare.Update(1.0f / 60.0f);
+    EXPECT_EQ(bare.GetMode(), cOnScreenStickBaseComponent::Mode_Idle);
+    EXPECT_TRUE(bare.changes.empty());
+    bare.Deactivate();
 }
