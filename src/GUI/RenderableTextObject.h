@@ -101,6 +101,10 @@ public:
     GUI::cGUIBasicFont* GetFont() const { return m_Font; }
     float GetBoxWidth() const { return m_BoxWidth; }
     float GetBoxHeight() const { return m_BoxHeight; }
+    // The box's top-left corner from the placement's origin; a text that
+    // scrolls moves its box (the next SetWorldMatrix places it).
+    float GetBoxOffsetY() const { return m_OffsetY; }
+    void SetBoxOffsetY(float offsetY) { m_OffsetY = offsetY; }
     int GetVertexCapacity() const { return m_VertexCapacity; }
     int GetIndexCapacity() const { return m_IndexCapacity; }
     // The font size of the last fitted text (SetScaleText, SetPlayerName).
