@@ -50,27 +50,6 @@ inline std::string ReadData(const std::string& name)
     return text.str();
 }
 
-// A text material as the library's "MaterialLib" gives it.
-inline Qv::EffectMaterial* MakeTextMaterial()
-{
-    auto* material = new Qv::EffectMaterial;
-    const struct {
-        const char* name;
-        Qv::u32 type;
-    } parameters[] = {{"alpha", Qv::EffectMaterial::ParameterFloat},
-                      {"color", Qv::EffectMaterial::ParameterFloat3},
-                      {"fadeHorizontal", Qv::EffectMaterial::ParameterFloat4},
-                      {"fadeVertical", Qv::EffectMaterial::ParameterFloat4}};
-    for (const auto& p : parameters) {
-        Qv::EffectMaterial::Parameter parameter;
-        parameter.m_name = Qv::IString(Qv::PureString(p.name));
-        parameter.m_type = p.type;
-        material->m_parameters.add(parameter);
-    }
-    material->m_priority = 100;
-    return material;
-}
-
 inline float Param(const Qv::EffectMaterial* material, const char* name, int i = 0)
 {
     const Qv::s32 index = material ? material->findParameterIndexByName(Qv::PureString(name)) : -1;
@@ -113,7 +92,7 @@ inline std::unique_ptr<Qv::EffectMaterial> WritePanel(const std::string& prefix)
     GUI::cGUIFontStorage& fonts = GUI::gGUI.GetGraphicsLib().GetFonts();
     fonts.CreateQVFont(Qv::PureString((prefix + ".fnt").c_str()));
     guitest::writeTempFile(prefix + "_widgets.cfg", ReadData(prefix + "_widgets.cfg"));
-    std::unique_ptr<Qv::EffectMaterial> material(MakeTextMaterial());
+    std::unique_ptr<Qv::EffectMaterial> material(movietest::MakeTextMaterial(100));
     cGraphicsLib::sTextMaterial entry;
     entry.m_Material = material.get();
     const_cast<Qv::DynamicArray<cGraphicsLib::sTextMaterial>&>(GUI::gGUI.GetGraphicsLib().GetTextMaterials())

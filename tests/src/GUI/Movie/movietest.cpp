@@ -7,6 +7,7 @@
 #include "modelwriter.h"
 
 #include "GUI/RTISystem/ConfigSerializer.h"
+#include "render/effectmaterial.h"
 
 namespace movietest {
 
@@ -52,6 +53,26 @@ void WriteAnimation(const std::string& name, const std::string& text)
     std::string problem;
     ASSERT_TRUE(AnimTool::parseAnimationText(text, animation, problem)) << name << ": " << problem;
     guitest::writeTempFile(name, AnimTool::writeAnimation(animation));
+}
+
+Qv::EffectMaterial* MakeTextMaterial(int priority)
+{
+    auto* material = new Qv::EffectMaterial;
+    const struct {
+        const char* name;
+        Qv::u32 type;
+    } parameters[] = {{"alpha", Qv::EffectMaterial::ParameterFloat},
+                      {"color", Qv::EffectMaterial::ParameterFloat3},
+                      {"fadeHorizontal", Qv::EffectMaterial::ParameterFloat4},
+                      {"fadeVertical", Qv::EffectMaterial::ParameterFloat4}};
+    for (const auto& p : parameters) {
+        Qv::EffectMaterial::Parameter parameter;
+        parameter.m_name = Qv::IString(Qv::PureString(p.name));
+        parameter.m_type = p.type;
+        material->m_parameters.add(parameter);
+    }
+    material->m_priority = priority;
+    return material;
 }
 
 void MovieNodeTest::SetUp()

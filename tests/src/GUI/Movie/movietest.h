@@ -18,6 +18,10 @@
 #include "guitest.h"
 #include "scene/scene.h"
 
+namespace Qv {
+class EffectMaterial;
+}
+
 namespace movietest {
 
 inline std::string Str(const Qv::PureString& s) { return std::string(s.chars(), static_cast<size_t>(s.length())); }
@@ -41,6 +45,9 @@ private:
 void WriteModel(const std::string& name, const std::string& description);
 // Writes the animation that the animgen text gives into the temporary folder.
 void WriteAnimation(const std::string& name, const std::string& text);
+// A text material as the library's "MaterialLib" gives it: "alpha",
+// "color" and the two fades, at the render priority.
+Qv::EffectMaterial* MakeTextMaterial(int priority);
 
 // A movie with a name that resolves nowhere, and the words its stop names.
 struct BrokenMovie {

@@ -37,27 +37,7 @@ public:
     std::map<std::string, Qv::Ucs2> texts;
 };
 
-// A text material as the library's "MaterialLib" gives it: "alpha",
-// "color" and the two fades.
-Qv::EffectMaterial* MakeTextMaterial(int priority)
-{
-    auto* material = new Qv::EffectMaterial;
-    const struct {
-        const char* name;
-        Qv::u32 type;
-    } parameters[] = {{"alpha", Qv::EffectMaterial::ParameterFloat},
-                      {"color", Qv::EffectMaterial::ParameterFloat3},
-                      {"fadeHorizontal", Qv::EffectMaterial::ParameterFloat4},
-                      {"fadeVertical", Qv::EffectMaterial::ParameterFloat4}};
-    for (const auto& p : parameters) {
-        Qv::EffectMaterial::Parameter parameter;
-        parameter.m_name = Qv::IString(Qv::PureString(p.name));
-        parameter.m_type = p.type;
-        material->m_parameters.add(parameter);
-    }
-    material->m_priority = priority;
-    return material;
-}
+using movietest::MakeTextMaterial;
 
 float Param(const Qv::EffectMaterial* material, const char* name, int i)
 {
