@@ -5,7 +5,9 @@
 #include "Standins/AppServices.h"
 #include "Standins/GameShell.h"
 #include "Standins/Starter/GUIStarter.h"
+#include "GUI/GUI.h"
 #include "TOV_GUI/GUISFX.h"
+#include "TOV_GUI/TOVGUIParamHolder.h"
 #include "applet.h"
 #include "base/filesystem.h"
 #include "base/syserror.h"
@@ -136,10 +138,13 @@ void InitAppObject::LoadGameData()
     const std::string menuSounds = std::string(dataPath.chars() ? dataPath.chars() : "", size_t(dataPath.length())) +
                                    "gui_sfx.qvp|";
     sfxManager.addSearchPath(Qv::PureString(menuSounds.c_str()));
-    gGUISFX.Initialize();
     Qv::LoadRepository& repository = gameFlow.getLoadRepository();
     repository.addSearchPath(gApplet.GetGameDataPath());
     repository.addSearchPath(Qv::PureString(""));
+    // The GUI root on the application's GUI environment; the root keeps
+    // the holder for the rest of the run.
+    GUI::gGUI.Initialize(new cTOVGUIParamHolder);
+    gGUISFX.Initialize();
     // The remote data package: the one of the game data, or the cached
     // download; the frames check for a newer one when its address is set.
     gVOZHandler.Init();

@@ -29,6 +29,7 @@
 #include "user_profile.h"
 #include "CFrond/WYN/Balls/Ball.h"
 #include "sfx_manager.h"
+#include "GUI/GUI.h"
 #include <SDL_events.h>
 
 #include "_linux/display/displayevents.h"
@@ -658,6 +659,7 @@ int runProgram(void* user)
         // Nothing could show the table: the run would play on undrawn.
         complain("no display and no headless OpenGL ES context: nothing to play on");
         gameFlow.end();
+        GUI::gGUI.Shutdown();
         delete FRInterface::m_Instance;
         FRInterface::m_Instance = nullptr;
         displayManager.close();
@@ -696,6 +698,9 @@ int runProgram(void* user)
     applicationTerminates();
     // The current flow object goes as the shell lets it go at the end.
     gameFlow.end();
+    // The GUI root lets go of its layers and textures while the display's
+    // context is still there.
+    GUI::gGUI.Shutdown();
     // The holder's copies of the descriptions let go of their icons while
     // the catalogue's go; the profile's pending save runs to its end.
     gTableInfoHolder.entries.removeAll();

@@ -48,6 +48,11 @@ expect 2 "--dmd-frame: frame 11 is past the last frame (10)" "$program" --frames
 
 # A copy of the program in a folder of its own looks for its tables there.
 cp "$program" "$work/zoruzoz"
+# Without its own GUI packages it stops at the start, naming the file; they
+# go with it.
+expect 134 "file missing: $work/data/gui_cfg.qvp|preinit.cfg" "$work/zoruzoz" --headless --frames 1
+mkdir -p "$work/data"
+cp "$(dirname "$program")"/data/gui*.qvp "$work/data/"
 package=$work/data/tables/SampleTable.qvp
 # No package: no table of the context id; the error comes after the banner,
 # in one pipe.

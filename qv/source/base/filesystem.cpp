@@ -75,7 +75,7 @@ s64 FileSystem::size(const PureString& name)
     FileSystemEntryInformation information;
     getInformation(name, information);
     if (!information.exists)
-        failMustSucceed("file missing");
+        failMustSucceedNamed(*this, "file missing", name);
     return information.size;
 }
 
