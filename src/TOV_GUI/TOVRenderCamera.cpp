@@ -1,5 +1,7 @@
 #include "TOV_GUI/TOVRenderCamera.h"
 
+#include "GUI/GUI.h"
+
 Qv::Fp::Camera* cTOVRenderCamera::Setup(const Qv::Fp::Camera& camera, Qv::s8 fitMode, int orientation, float aspect)
 {
     Qv::Fp::Camera* target = nullptr;
@@ -47,4 +49,12 @@ Qv::Fp::Camera* cTOVRenderCamera::Setup(const Qv::Fp::Camera& camera, Qv::s8 fit
     }
     target->setWorldMatrix(world);
     return target;
+}
+
+float cTOVRenderCamera::DisplayAspect()
+{
+    GUI::cGUIParamHolder* holder = GUI::gGUI.GetParamHolder();
+    if (!holder || holder->GetDisplayHeight() <= 0)
+        return 1.0f;
+    return float(holder->GetDisplayWidth()) / float(holder->GetDisplayHeight());
 }

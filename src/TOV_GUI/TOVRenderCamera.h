@@ -29,6 +29,10 @@ public:
     // height. Returns the fitted camera; a camera of neither kind gives null.
     Qv::Fp::Camera* Setup(const Qv::Fp::Camera& camera, Qv::s8 fitMode, int orientation, float aspect);
 
+    // The display's width over its height, from the GUI's parameter holder
+    // (1 without a holder or with no height).
+    static float DisplayAspect();
+
     Qv::Fp::OrthoCamera& GetOrthoCamera() { return m_Ortho; }
     Qv::Fp::PerspectiveCamera& GetPerspectiveCamera() { return m_Perspective; }
 

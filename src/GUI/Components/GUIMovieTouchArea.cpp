@@ -2,6 +2,7 @@
 
 #include "GUI/GUI.h"
 #include "GUI/GUIInput.h"
+#include "GUI/GUIScreenCollection.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
 
@@ -9,13 +10,7 @@ Qv::Fp::Camera* cGUIMovieTouchArea::GetCamera() const
 {
     const Qv::SharedPointer<cGUIQVMovie>& movie = m_Area.GetMovie();
     Qv::Fp::Scene* scene = movie ? movie->GetScene() : nullptr;
-    if (!scene)
-        return nullptr;
-    if (Qv::Fp::Camera* camera = scene->getExplicitCamera())
-        return camera;
-    const Qv::s32 index = scene->getCurrentCamera();
-    const auto& cameras = scene->getCameras();
-    return index >= 0 && index < cameras.getCount() ? cameras[index].camera : nullptr;
+    return GUI::cGUIScreenCollection::SceneCamera(scene);
 }
 
 template<class Event>

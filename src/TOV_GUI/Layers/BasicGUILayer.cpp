@@ -136,14 +136,6 @@ void SetMovie(Qv::SharedPointer<cGUIQVMovie>& slot, const Qv::String& name)
 
 GUI::cGUIParamHolder* Holder() { return GUI::gGUI.GetParamHolder(); }
 
-float DisplayAspect()
-{
-    GUI::cGUIParamHolder* holder = Holder();
-    if (!holder || holder->GetDisplayHeight() <= 0)
-        return 1.0f;
-    return float(holder->GetDisplayWidth()) / float(holder->GetDisplayHeight());
-}
-
 } // namespace
 
 void cBasicGUILayer::SetLandscapeMovie(const Qv::String& name) { SetMovie(m_LandscapeMovie, name); }
@@ -340,7 +332,7 @@ void cBasicGUILayer::ChangeBackgroundOrientation()
 void cBasicGUILayer::SetRenderCamera(int orientation)
 {
     Qv::Fp::Camera* source = TOVFirstMovieCamera(m_Scene, m_RenderCamera);
-    m_CurrentCamera = source ? m_RenderCamera.Setup(*source, 1, orientation, DisplayAspect()) : nullptr;
+    m_CurrentCamera = source ? m_RenderCamera.Setup(*source, 1, orientation, cTOVRenderCamera::DisplayAspect()) : nullptr;
     TOVMakeCurrentCamera(m_Scene, m_CurrentCamera);
 }
 

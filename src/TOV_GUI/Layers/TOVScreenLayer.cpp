@@ -18,14 +18,6 @@ namespace {
 
 GUI::cGUIParamHolder* Holder() { return GUI::gGUI.GetParamHolder(); }
 
-float DisplayAspect()
-{
-    GUI::cGUIParamHolder* holder = Holder();
-    if (!holder || holder->GetDisplayHeight() <= 0)
-        return 1.0f;
-    return float(holder->GetDisplayWidth()) / float(holder->GetDisplayHeight());
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -304,7 +296,7 @@ void cTOVScreenLayer::SetupCamera()
     Qv::Fp::Camera* camera = nullptr;
     if (space && space->isKindOf(Qv::Fp::Camera::m_stypeInfo))
         camera = m_RenderCamera.Setup(*static_cast<Qv::Fp::Camera*>(space), m_FitMode, m_Orientation,
-                                      DisplayAspect());
+                                      cTOVRenderCamera::DisplayAspect());
     TOVMakeCurrentCamera(*m_Scene, camera);
     if (GUI::cGUIParamHolder* holder = Holder())
         holder->UpdateVertexToPixelScale();
