@@ -17,7 +17,8 @@ namespace zztest {
 // standard ones when it inlines them.
 [[gnu::noinline]] inline void *countedAllocate(std::size_t size, std::size_t alignment)
 {
-    if (countAllocations.load(std::memory_order_relaxed))
+    if (countAllocations.load(std::memory_order_relaxed) &&
+        (!countOwnThreadsOnly.load(std::memory_order_relaxed) || countThisThread))
         allocationCount.fetch_add(1, std::memory_order_relaxed);
     if (size == 0)
         size = 1;

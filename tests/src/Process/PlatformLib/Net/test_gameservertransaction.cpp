@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <optional>
 #include <vector>
 
 #include "Process/PlatformLib/Net/GameServerComplexTransaction.h"
@@ -504,6 +505,13 @@ TEST_F(Transactions, BadStreamsFailWithoutALargeAllocation)
         {"a piece beyond the total", {piece(12, 10, ten), piece(12, 10, ten)}, 4},
         {"a piece without its header", {std::string("\x00\x00\x00", 3)}, 0},
     };
+    // The link's and the server's threads run on beside the delivery: only
+    // this thread's allocations count, until the cases end.
+    struct OwnThreadOnly {
+        OwnThreadOnly() { zztest::countThisThread = true, zztest::countOwnThreadsOnly = true; }
+        ~OwnThreadOnly() { zztest::countOwnThreadsOnly = false, zztest::countThisThread = false; }
+    };
+    std::optional<OwnThreadOnly> ownThreadOnly(std::in_place);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         AddFault(1, FaultAction::Kind::Silence);
@@ -522,6 +530,7 @@ TEST_F(Transactions, BadStreamsFailWithoutALargeAllocation)
         ASSERT_TRUE(StepUntil([&] { return Ended(*t); }));
         EXPECT_EQ(t->GetErrorCode(), 4);
     }
+    ownThreadOnly.reset();
     // A smaller cap holds too.
     ASSERT_TRUE(SetGameServerStreamLimit(100));
     AddFault(1, FaultAction::Kind::Silence);
