@@ -20,21 +20,21 @@ std::string z(const std::string& text)
     return text + std::string(1, '\0');
 }
 
-struct ItemSpec {
+struct RequestItem {
     uint8_t operation;
     std::string key;
     std::string value, lower, upper;
     uint8_t handling;
 };
 
-std::string profileRequest(const std::vector<ItemSpec>& items)
+std::string profileRequest(const std::vector<RequestItem>& items)
 {
     ByteWriter w;
     w.u8(9);
     w.u8(0);
     w.s1("Req");
     w.u8(static_cast<uint8_t>(items.size()));
-    for (const ItemSpec& i : items) {
+    for (const RequestItem& i : items) {
         w.u8(0);
         w.u8(i.operation);
         w.raw(z(i.key));
@@ -114,7 +114,7 @@ TEST_F(Profile, IntegersWithTheOverflowHandlings)
 {
     struct Case {
         const char* what;
-        std::vector<ItemSpec> items;
+        std::vector<RequestItem> items;
         uint8_t result;
         std::vector<std::string> reply;
     } cases[] = {
