@@ -6,6 +6,7 @@
 #include "base/config.h"
 
 #include "GUI/RTISystem/ConfigSerializer.h"
+#include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/Screens/ZIR2/OrientedScreen.h"
 
 namespace zzgui {
@@ -23,6 +24,30 @@ std::string animBytes(const std::string& text)
 }
 
 void useScreenFixtures() {}
+
+RecordingMenuSounds::RecordingMenuSounds()
+{
+    SfxManager::setCurrent(this);
+    gGUISFX.Initialize();
+}
+
+RecordingMenuSounds::~RecordingMenuSounds()
+{
+    gGUISFX.Reset();
+    SfxManager::setCurrent(nullptr);
+}
+
+int RecordingMenuSounds::addWave(const Qv::PureString& name, int, int)
+{
+    m_Names.emplace_back(name.chars(), static_cast<size_t>(name.length()));
+    return static_cast<int>(m_Names.size()) - 1;
+}
+
+SfxInstance RecordingMenuSounds::play(Sfx wave, float, int, bool)
+{
+    plays.push_back(wave >= 0 && wave < static_cast<int>(m_Names.size()) ? m_Names[static_cast<size_t>(wave)] : "-");
+    return SfxInstance();
+}
 
 } // namespace zzgui
 

@@ -14,8 +14,10 @@
 //               SupportOrientationChange = 1
 //               Menu = { Movie = menu_l.cfg MovieP = menu_p.cfg Handler = { Class = cMyHandler } } }
 #include <string>
+#include <vector>
 
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
+#include "sfx_manager.h"
 
 namespace zzgui {
 
@@ -27,6 +29,24 @@ std::string animBytes(const std::string& text);
 // this file. A program that names the fixtures only in configuration calls
 // this once before it reads the configuration.
 void useScreenFixtures();
+
+// The menu sounds recorded instead of played: while it lives it is the
+// sound manager, the menu sound table is registered on it, and every sound
+// played is kept by its sample name ("failed", "popup", ...).
+class RecordingMenuSounds : public SfxManager {
+public:
+    RecordingMenuSounds();
+    ~RecordingMenuSounds() override;
+
+    int addWave(const Qv::PureString& name, int style, int fallback) override;
+    SfxInstance play(Sfx wave, float volume, int type, bool reserved) override;
+    using SfxManager::play;
+
+    std::vector<std::string> plays;
+
+private:
+    std::vector<std::string> m_Names;
+};
 
 } // namespace zzgui
 
