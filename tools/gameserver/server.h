@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "configcontent.h"
+#include "mirror.h"
 #include "crypto.h"
 #include "servertime.h"
 #include "wire.h"
@@ -177,6 +178,11 @@ public:
     std::string contentFolder() const;
     std::string gameConfigURL() const;
     void setConfigOverride(ConfigContent::Override hook);
+    // The content folder's files as download mirrors: the settings that make
+    // mirrors slow or failing, and the base URL of the mirror of that name
+    // ("https://host:port/mirror/<name>/").
+    void setMirrorSettings(const MirrorSettings& settings);
+    std::string mirrorURL(const std::string& name) const;
     // The line the program prints once it listens.
     std::string readyLine() const;
     const ServerSettings& settings() const { return m_settings; }
