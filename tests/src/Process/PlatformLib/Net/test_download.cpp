@@ -24,6 +24,7 @@
 #include "qvpackwriter.h"
 #include "support/logcapture.h"
 #include "support/net/testserver.h"
+#include "support/process_test_clock.h"
 #include "support/testsupport.h"
 
 using PlatformLib::HTTPDownloadFileExBase;
@@ -377,6 +378,27 @@ TEST_F(DownloadTest, EveryMetaRequestFailingEndsWithSevenAfterOneRequestEach)
         EXPECT_TRUE(mirror.failed);
 }
 
+TEST_F(DownloadTest, ServerStateTextListsTheFallbackFirstAndIsBounded)
+{
+    // Nothing listens on port 1: every meta request fails at once.
+    HTTPDownloadFileExBase::sParams params = Params({"https://127.0.0.1:1/m/"});
+    params.fallbackUrl = Qv::IString(Qv::PureString("https://127.0.0.1:1/fb/?k=secret"));
+    RCOReference<Download> download(new Download(params));
+    ASSERT_TRUE(RunToEnd(*download));
+    EXPECT_EQ(download->GetResult(), 7u);
+    EXPECT_EQ(Text(download->GetServerState(false)),
+              "[ [\"https://127.0.0.1:1/fb/\", 0, 0, 1], [\"https://127.0.0.1:1/m/\", 0, 0, 1] ]");
+
+    std::vector<std::string> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back("https://127.0.0.1:1/" + std::string(80, static_cast<char>('a' + i % 26)) + "/");
+    RCOReference<Download> crowded(new Download(Params(many)));
+    ASSERT_TRUE(RunToEnd(*crowded));
+    const std::string state = Text(crowded->GetServerState(true));
+    EXPECT_EQ(state.size(), static_cast<size_t>(HTTPDownloadFileExBase::ServerStateCapacity));
+    EXPECT_EQ(state.rfind("[ [\"https://127.0.0.1:1/", 0), 0u);
+}
+
 TEST_F(DownloadTest, PlainHttpMirrorsAndLocationsCountAsFailedServers)
 {
     zztest::LogCapture log(PlatformLib::log_download);
@@ -654,6 +676,128 @@ TEST_F(DownloadTest, BackEndReportsOnlyTheCurrentTransfer)
     EXPECT_EQ(backEnd->errors, 1);
     backEnd->Stop();
     PlatformLib::gProcessManager.Update();
+}
+
+// --- the speed test on a fake clock, with transfers fed by the test
+
+class FedDownload : public HTTPDownloadFileExBase {
+public:
+    explicit FedDownload(const sParams& params) : HTTPDownloadFileExBase(params) {}
+    void StartDownload(const Qv::PureString& url, const Qv::DynamicArray<Qv::String>&, const Qv::PureString&) override
+    {
+        ++starts;
+        lastUrl = Text(url);
+    }
+    void StopDownload() override { ++stops; }
+    int starts = 0;
+    int stops = 0;
+    std::string lastUrl;
+};
+
+class SpeedTest : public DownloadTest {
+protected:
+    void SetUp() override
+    {
+        DownloadTest::SetUp();
+        process_test_clock::Install();
+        for (const char* mirror : {"a", "b", "c", "f"})
+            m_server.script(std::string("/") + mirror + "/table.qvp",
+                            Reply(200, MetaJson("100000000", Url("/files/table.qvp"), "fingerprint")));
+    }
+    void TearDown() override
+    {
+        process_test_clock::Remove();
+        DownloadTest::TearDown();
+    }
+
+    // Steps (real time passes for the meta requests) until a new transfer starts.
+    bool AwaitStart(FedDownload& download, int starts)
+    {
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (download.starts < starts && Clock::now() < end && !download.IsEnded()) {
+            process_test_clock::Step(0.001);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return download.starts >= starts;
+    }
+    // One test interval of 1 s at kib KiB/s on the current server.
+    void FeedInterval(FedDownload& download, int kib)
+    {
+        const std::string piece(static_cast<size_t>(kib) * 1024 / 4, 'x');
+        for (int i = 0; i < 4; ++i) {
+            process_test_clock::Step(0.26);
+            download.OnChunkReceived(piece.data(), static_cast<unsigned>(piece.size()));
+        }
+    }
+    static int Rate(const std::string& url, int a, int b, int c, int f)
+    {
+        if (url.find("/a/") != std::string::npos)
+            return a;
+        if (url.find("/b/") != std::string::npos)
+            return b;
+        return url.find("/c/") != std::string::npos ? c : f;
+    }
+};
+
+TEST_F(SpeedTest, EachMirrorGetsOneIntervalThenTheFastestIsKept)
+{
+    HTTPDownloadFileExBase::sParams params = Params({Url("/a/"), Url("/b/"), Url("/c/")});
+    params.testInterval = 1;
+    RCOReference<FedDownload> download(new FedDownload(params));
+    Recorder events;
+    events.Attach(*download);
+    for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(AwaitStart(*download, i));
+        EXPECT_EQ(download->GetMode(), 0);
+        EXPECT_TRUE(events.starts.empty());
+        FeedInterval(*download, Rate(Text(download->GetCurrentServer()->url), 100, 300, 200, 0));
+    }
+    // The choice: the fastest mirror, half its speed as the minimum.
+    ASSERT_EQ(events.starts.size(), 1u);
+    EXPECT_EQ(events.starts[0], Url("/b/"));
+    EXPECT_EQ(download->GetMode(), 1);
+    const auto* chosen = download->GetCurrentServer();
+    EXPECT_EQ(Text(chosen->url), Url("/b/"));
+    EXPECT_NEAR(chosen->lastSpeed, 300u, 30u);
+    EXPECT_EQ(download->GetMinimumSpeed(), static_cast<int>(chosen->lastSpeed / 2));
+    for (const auto& mirror : download->GetMirrors())
+        EXPECT_EQ(mirror.speedCount, 1) << Text(mirror.url);
+    // Every mirror's meta request went out once, b's twice when it was not last.
+    EXPECT_EQ(RequestsTo("/a/table.qvp").size(), 1u);
+    EXPECT_EQ(RequestsTo("/c/table.qvp").size(), 1u);
+    download->Cancel();
+    process_test_clock::Step(0.01);
+}
+
+TEST_F(SpeedTest, SlowMirrorsGiveWayToTheFallbackAndASlowFallbackToTheMirrors)
+{
+    HTTPDownloadFileExBase::sParams params = Params({Url("/a/")});
+    params.testInterval = 1;
+    params.fallbackUrl = Qv::IString(Qv::PureString(Url("/f/").c_str()));
+    params.fallbackThreshold = 500;
+    params.switchBackThreshold = 60;
+    RCOReference<FedDownload> download(new FedDownload(params));
+    Recorder events;
+    events.Attach(*download);
+    ASSERT_TRUE(AwaitStart(*download, 1));
+    FeedInterval(*download, 100);
+    // 100 KiB/s is below the fallback threshold.
+    EXPECT_EQ(download->GetMode(), 2);
+    ASSERT_EQ(events.starts.size(), 1u);
+    EXPECT_EQ(events.starts[0], Url("/f/"));
+    ASSERT_TRUE(AwaitStart(*download, 2));
+    EXPECT_EQ(download->GetCurrentServer()->index, -1);
+    // The fallback at 40 KiB/s is below the switch-back threshold.
+    FeedInterval(*download, 40);
+    EXPECT_TRUE(download->GetFallback().failed);
+    EXPECT_EQ(download->GetMode(), 1);
+    ASSERT_EQ(events.starts.size(), 2u);
+    EXPECT_EQ(events.starts[1], Url("/a/"));
+    ASSERT_TRUE(AwaitStart(*download, 3));
+    EXPECT_EQ(events.metaCount, 1);
+    download->Cancel();
+    process_test_clock::Step(0.01);
 }
 
 TEST(DownloadBackEnd, SplitsHeaderLinesAtTheFirstColon)
