@@ -141,6 +141,7 @@ void BM_FramesDuringDownload(benchmark::State& state)
     Mirror mirror;
     double worst = 0.0;
     double frames = 0.0;
+    std::vector<double> times;
     for (auto _ : state) {
         const std::string destination = Folder() + "/downloaded.qvp";
         std::remove(destination.c_str());
@@ -158,6 +159,7 @@ void BM_FramesDuringDownload(benchmark::State& state)
             PlatformLib::gProcessManager.Update();
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             worst = std::max(worst, seconds);
+            times.push_back(seconds);
             frames += 1.0;
             // The rest of a 60 Hz frame.
             std::this_thread::sleep_for(std::chrono::microseconds(std::max(0, 16667 - int(seconds * 1e6))));
@@ -166,6 +168,15 @@ void BM_FramesDuringDownload(benchmark::State& state)
             state.SkipWithError("the download did not finish");
     }
     state.counters["worst_frame_ms"] = worst * 1000.0;
+    if (!times.empty()) {
+        const size_t worstAt = static_cast<size_t>(std::max_element(times.begin(), times.end()) - times.begin());
+        state.counters["worst_frame_index"] = static_cast<double>(worstAt);
+        // The first update also starts the services and the HTTP driver.
+        if (times.size() > 1)
+            state.counters["worst_later_frame_ms"] = *std::max_element(times.begin() + 1, times.end()) * 1000.0;
+        std::sort(times.begin(), times.end());
+        state.counters["p95_frame_ms"] = times[times.size() * 95 / 100] * 1000.0;
+    }
     state.counters["frames"] = frames / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(PackageBytes));
 }
