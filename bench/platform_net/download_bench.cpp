@@ -24,7 +24,7 @@
 #include "_linux/filekey.h"
 #include "base/memoryinputstream.h"
 #include "base/qvp.h"
-#include "qvpackwriter.h"
+#include "net_test_download.h"
 #include "support/net/testcerts.h"
 
 namespace {
@@ -52,19 +52,7 @@ const Package& ThePackage()
 {
     static const Package* package = [] {
         auto* p = new Package();
-        QvpTool::MemberDesc member;
-        member.name = "table/logic.bin";
-        member.data.resize(PackageBytes);
-        unsigned x = 12345;
-        for (auto& b : member.data) {
-            x = x * 1103515245u + 12345u;
-            b = static_cast<Qv::u8>(x >> 16);
-        }
-        QvpTool::PackOptions options;
-        options.version = 3;
-        std::vector<Qv::u8> out;
-        QvpTool::buildPackage({member}, options, out);
-        p->bytes.assign(out.begin(), out.end());
+        p->bytes = net_test::MakePackage(PackageBytes, 12345);
         p->path = Folder() + "/package.qvp";
         std::ofstream(p->path, std::ios::binary).write(p->bytes.data(), static_cast<std::streamsize>(p->bytes.size()));
         Qv::MemoryInputStream stream(p->bytes.data(), static_cast<Qv::s32>(p->bytes.size()));

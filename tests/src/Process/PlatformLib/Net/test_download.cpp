@@ -21,7 +21,7 @@
 #include "base/memoryinputstream.h"
 #include "base/qvp.h"
 #include "base/sha256.h"
-#include "qvpackwriter.h"
+#include "net_test_download.h"
 #include "support/logcapture.h"
 #include "support/net/testserver.h"
 #include "support/process_test_clock.h"
@@ -34,28 +34,8 @@ using Download = IphoneHTTPDownloadFileEx;
 
 namespace {
 
-std::string Text(const Qv::PureString& text)
-{
-    return text.chars() ? std::string(text.chars(), static_cast<size_t>(text.length())) : std::string();
-}
-
-// A fingerprinted package of about `payload` bytes of varied content.
-std::string MakePackage(size_t payload, unsigned seed)
-{
-    QvpTool::MemberDesc member;
-    member.name = "table/logic.bin";
-    member.data.resize(payload);
-    unsigned x = seed * 2654435761u + 1;
-    for (auto& b : member.data) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<Qv::u8>(x >> 16);
-    }
-    QvpTool::PackOptions options;
-    options.version = 3;
-    std::vector<Qv::u8> out;
-    EXPECT_TRUE(QvpTool::buildPackage({member}, options, out));
-    return std::string(out.begin(), out.end());
-}
+using net_test::MakePackage;
+using net_test::Text;
 
 std::string PackageFingerprint(const std::string& bytes)
 {

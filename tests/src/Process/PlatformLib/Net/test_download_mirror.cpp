@@ -14,7 +14,7 @@
 #include "Process/PlatformLib/System.h"
 #include "_linux/datafolder.h"
 #include "_linux/filekey.h"
-#include "qvpackwriter.h"
+#include "net_test_download.h"
 #include "support/gameserver/testgameserver.h"
 #include "support/testsupport.h"
 
@@ -24,27 +24,8 @@ using PlatformLib::RCOReference;
 
 namespace {
 
-std::string Text(const Qv::PureString& text)
-{
-    return text.chars() ? std::string(text.chars(), static_cast<size_t>(text.length())) : std::string();
-}
-
-std::string MakePackage(size_t payload, unsigned seed)
-{
-    QvpTool::MemberDesc member;
-    member.name = "table/logic.bin";
-    member.data.resize(payload);
-    unsigned x = seed * 2654435761u + 1;
-    for (auto& b : member.data) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<Qv::u8>(x >> 16);
-    }
-    QvpTool::PackOptions options;
-    options.version = 3;
-    std::vector<Qv::u8> out;
-    EXPECT_TRUE(QvpTool::buildPackage({member}, options, out));
-    return std::string(out.begin(), out.end());
-}
+using net_test::MakePackage;
+using net_test::Text;
 
 struct Watcher {
     const HTTPDownloadFileExBase* download = nullptr;
