@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/config.h"
 #include "reportform.h"
 
 namespace GameServerTool {
@@ -63,7 +64,52 @@ long long rangeStart(const httplib::Request& request)
     return std::stoll(digits);
 }
 
+std::string text(const Qv::PureString& t)
+{
+    return t.chars() ? std::string(t.chars(), static_cast<size_t>(t.length())) : std::string();
+}
+
 } // namespace
+
+void loadMirrorSettings(const Qv::Config& config, const std::string& path, MirrorSettings& settings,
+                        const std::function<void(const std::string&)>& log)
+{
+    if (const Qv::ConfigValue* v = config.findConfigValue(Qv::PureString("MirrorRates"))) {
+        std::map<std::string, int64_t> rates;
+        bool valid = true;
+        for (Qv::s32 i = 0; valid && i < v->getCount(); ++i) {
+            const Qv::ConfigValue& item = (*v)[i];
+            const std::string entry = item.isText() ? text(item.getText()) : std::string();
+            const size_t colon = entry.rfind(':');
+            const std::string name = colon == std::string::npos ? std::string() : entry.substr(0, colon);
+            const std::string digits = colon == std::string::npos ? std::string() : entry.substr(colon + 1);
+            valid = isPlainName(name) && !digits.empty() && digits.size() <= 10 &&
+                    digits.find_first_not_of("0123456789") == std::string::npos;
+            const long long rate = valid ? std::stoll(digits) : 0;
+            valid = valid && rate >= 1 && rate <= 1000000000;
+            if (valid)
+                rates[name] = rate;
+        }
+        if (valid)
+            settings.rates = std::move(rates);
+        else
+            log(path + ": MirrorRates is not a list of texts \"mirror:bytes per second\", the default stays");
+    }
+    if (const Qv::ConfigValue* v = config.findConfigValue(Qv::PureString("FailingMirrors"))) {
+        std::set<std::string> failing;
+        bool valid = true;
+        for (Qv::s32 i = 0; valid && i < v->getCount(); ++i) {
+            const Qv::ConfigValue& item = (*v)[i];
+            valid = item.isText() && isPlainName(text(item.getText()));
+            if (valid)
+                failing.insert(text(item.getText()));
+        }
+        if (valid)
+            settings.failing = std::move(failing);
+        else
+            log(path + ": FailingMirrors is not a list of mirror names, the default stays");
+    }
+}
 
 MirrorContent::MirrorContent(std::string folder) : m_folder(std::move(folder)) {}
 

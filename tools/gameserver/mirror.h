@@ -13,11 +13,16 @@
 // ends after some bytes), so tests and tools can play several mirrors of
 // different quality. File names are plain names inside the folder.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+
+namespace Qv {
+class Config;
+} // namespace Qv
 
 namespace GameServerTool {
 
@@ -38,6 +43,13 @@ struct MirrorSettings {
     // Mirrors whose transfers end after this many bytes of the reply.
     std::map<std::string, int64_t> cutAfter;
 };
+
+// Reads "MirrorRates" (a list of texts "mirror:bytes per second", the rate
+// from 1 to 1e9) and "FailingMirrors" (a list of mirror names) of the
+// settings file. An invalid value keeps the default, with one log line
+// naming the file and the key.
+void loadMirrorSettings(const Qv::Config& config, const std::string& path, MirrorSettings& settings,
+                        const std::function<void(const std::string&)>& log);
 
 class MirrorContent {
 public:

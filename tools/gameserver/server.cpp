@@ -1156,6 +1156,7 @@ bool GameServer::start(std::string& error)
         return content->serve(path, body);
     });
     s.mirrors = std::make_shared<MirrorContent>(content->folder());
+    s.mirrors->setSettings(m_settings.mirrors);
     MirrorContent::attach(*s.reportForm, s.mirrors);
     if (!s.reportForm->start(m_settings.host, m_settings.httpsPort, s.certificates.certificate, s.certificates.key,
                              m_settings.dataFolder + "/reports.db", error))

@@ -66,6 +66,8 @@ struct ServerSettings {
 
     // The time channel's skew and the timer service's table.
     TimeSettings time;
+    // The content folder's files as download mirrors: rates and failures.
+    MirrorSettings mirrors;
 };
 
 // Reads the optional settings file "gameserver.cfg" of the data folder
@@ -73,8 +75,8 @@ struct ServerSettings {
 // ChannelKey (32 hex digits), DevicePassword, MaxLinks, IdleSeconds,
 // MaxSignedInLinksPerUser, MaxUploadBytes, MaxOpenTransactionsPerLink,
 // LocationCountry, LocationRegion, TitleValue,
-// TitleText. An invalid value keeps the default, with one log line naming
-// the file and the key (never the value). False when the file exists but does
+// TitleText, MirrorRates, FailingMirrors. An invalid value keeps the default,
+// with one log line naming the file and the key (never the value). False when the file exists but does
 // not parse (one log line; every default stays).
 bool loadSettingsFile(const std::string& path, ServerSettings& settings,
                       const std::function<void(const std::string&)>& log);
