@@ -155,6 +155,7 @@ bool loadSettingsFile(const std::string& path, ServerSettings& settings,
     }
     // The time channel's skew and the timer table.
     loadTimeSettings(config, path, settings.time, log);
+    loadMirrorSettings(config, path, settings.mirrors, log);
     return true;
 }
 

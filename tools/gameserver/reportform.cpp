@@ -161,6 +161,7 @@ struct ErrorReportForm::Impl {
     sqlite3* db = nullptr;
     int port = 0;
     std::vector<std::pair<std::string, GetHandler>> getHandlers;
+    std::vector<std::pair<std::string, RequestHandler>> requestHandlers;
 
     ~Impl()
     {
@@ -259,6 +260,8 @@ bool ErrorReportForm::start(const std::string& host, int port, const std::string
             response.set_content(body, "application/octet-stream");
         });
     }
+    for (const auto& [prefix, handler] : impl->requestHandlers)
+        impl->server->Get(prefix + ".*", handler);
     if (port == 0) {
         impl->port = impl->server->bind_to_any_port(host.c_str());
     } else {
@@ -283,14 +286,31 @@ void ErrorReportForm::stop()
         m_impl->thread.join();
 }
 
+namespace {
+
+// The prefix becomes the front of a route pattern: only characters that
+// stand for themselves there.
+bool isRoutePrefix(const std::string& prefix)
+{
+    return !prefix.empty() &&
+           prefix.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/_-") ==
+               std::string::npos;
+}
+
+} // namespace
+
 void ErrorReportForm::addGetHandler(const std::string& prefix, GetHandler handler)
 {
-    // The prefix becomes the front of a route pattern: only characters
-    // that stand for themselves there.
-    if (prefix.empty() || prefix.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/_-") !=
-                              std::string::npos)
+    if (!isRoutePrefix(prefix))
         return;
     m_impl->getHandlers.emplace_back(prefix, std::move(handler));
+}
+
+void ErrorReportForm::addRequestHandler(const std::string& prefix, RequestHandler handler)
+{
+    if (!isRoutePrefix(prefix))
+        return;
+    m_impl->requestHandlers.emplace_back(prefix, std::move(handler));
 }
 
 int ErrorReportForm::port() const

@@ -10,6 +10,11 @@
 #include <string_view>
 #include <vector>
 
+namespace httplib {
+struct Request;
+struct Response;
+} // namespace httplib
+
 namespace GameServerTool {
 
 constexpr size_t kMaxReportBody = 64 * 1024; // larger bodies get 413
@@ -46,6 +51,10 @@ public:
     // before start; handlers run on the form's threads.
     using GetHandler = std::function<bool(const std::string& path, std::string& body)>;
     void addGetHandler(const std::string& prefix, GetHandler handler);
+    // GET requests under the prefix (the same characters) answered by the
+    // handler itself, with the whole request at hand.
+    using RequestHandler = std::function<void(const httplib::Request&, httplib::Response&)>;
+    void addRequestHandler(const std::string& prefix, RequestHandler handler);
 
     int port() const;
     // The stored report bodies, oldest first (tests and tools).

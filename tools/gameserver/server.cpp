@@ -153,6 +153,8 @@ struct GameServer::Impl {
     std::vector<std::pair<uint64_t, std::string>> pushes;
     // The title configurations it serves; shared with the form's threads.
     std::shared_ptr<ConfigContent> content;
+    // The same folder's files as download mirrors.
+    std::shared_ptr<MirrorContent> mirrors;
 
     Impl(GameServer& o, const ServerSettings& s, LogFunction l)
         : owner(o),
@@ -1153,6 +1155,9 @@ bool GameServer::start(std::string& error)
     s.reportForm->addGetHandler(kConfigPathPrefix, [content](const std::string& path, std::string& body) {
         return content->serve(path, body);
     });
+    s.mirrors = std::make_shared<MirrorContent>(content->folder());
+    s.mirrors->setSettings(m_settings.mirrors);
+    MirrorContent::attach(*s.reportForm, s.mirrors);
     if (!s.reportForm->start(m_settings.host, m_settings.httpsPort, s.certificates.certificate, s.certificates.key,
                              m_settings.dataFolder + "/reports.db", error))
         return false;
@@ -1215,6 +1220,17 @@ std::string GameServer::gameConfigURL() const
 void GameServer::setConfigOverride(ConfigContent::Override hook)
 {
     m_impl->content->setOverride(std::move(hook));
+}
+
+void GameServer::setMirrorSettings(const MirrorSettings& settings)
+{
+    if (m_impl->mirrors)
+        m_impl->mirrors->setSettings(settings);
+}
+
+std::string GameServer::mirrorURL(const std::string& name) const
+{
+    return errorReportHost() + kMirrorMetaPrefix + name + "/";
 }
 
 std::string GameServer::readyLine() const

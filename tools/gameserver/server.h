@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "configcontent.h"
+#include "mirror.h"
 #include "crypto.h"
 #include "servertime.h"
 #include "wire.h"
@@ -65,6 +66,8 @@ struct ServerSettings {
 
     // The time channel's skew and the timer service's table.
     TimeSettings time;
+    // The content folder's files as download mirrors: rates and failures.
+    MirrorSettings mirrors;
 };
 
 // Reads the optional settings file "gameserver.cfg" of the data folder
@@ -72,8 +75,8 @@ struct ServerSettings {
 // ChannelKey (32 hex digits), DevicePassword, MaxLinks, IdleSeconds,
 // MaxSignedInLinksPerUser, MaxUploadBytes, MaxOpenTransactionsPerLink,
 // LocationCountry, LocationRegion, TitleValue,
-// TitleText. An invalid value keeps the default, with one log line naming
-// the file and the key (never the value). False when the file exists but does
+// TitleText, MirrorRates, FailingMirrors. An invalid value keeps the default,
+// with one log line naming the file and the key (never the value). False when the file exists but does
 // not parse (one log line; every default stays).
 bool loadSettingsFile(const std::string& path, ServerSettings& settings,
                       const std::function<void(const std::string&)>& log);
@@ -177,6 +180,11 @@ public:
     std::string contentFolder() const;
     std::string gameConfigURL() const;
     void setConfigOverride(ConfigContent::Override hook);
+    // The content folder's files as download mirrors: the settings that make
+    // mirrors slow or failing, and the base URL of the mirror of that name
+    // ("https://host:port/mirror/<name>/").
+    void setMirrorSettings(const MirrorSettings& settings);
+    std::string mirrorURL(const std::string& name) const;
     // The line the program prints once it listens.
     std::string readyLine() const;
     const ServerSettings& settings() const { return m_settings; }

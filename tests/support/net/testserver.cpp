@@ -44,6 +44,9 @@ struct TestServer::Impl {
         if (reply.delayMilliseconds > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMilliseconds));
         response.status = reply.status;
+        // The reply goes out as scripted: the library does not cut it to a
+        // "Range" the client asked for.
+        const_cast<httplib::Request&>(request).ranges.clear();
         for (const auto& h : reply.headers)
             response.set_header(h.first, h.second);
         if (reply.cutAfter < 0 && !reply.bytewise) {

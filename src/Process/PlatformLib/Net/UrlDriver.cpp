@@ -36,6 +36,10 @@ struct cUrlDriver::Impl {
         bool keepBody = false;
         long long bodyLimit = 0;
         std::function<bool(const char*, size_t)> onData;
+        std::function<bool(long)> onStatus;
+        bool statusTold = false;
+        // Cancelled from inside libcurl's work: released once that returns.
+        bool cancelled = false;
         char errorBuffer[CURL_ERROR_SIZE] = {};
     };
 
@@ -43,8 +47,19 @@ struct cUrlDriver::Impl {
     {
         Transfer& transfer = *static_cast<Transfer*>(user);
         const size_t bytes = size * count;
-        if (transfer.onData)
-            return transfer.onData(data, bytes) ? bytes : 0;
+        if (transfer.cancelled)
+            return 0;
+        if (transfer.onStatus && !transfer.statusTold) {
+            transfer.statusTold = true;
+            long status = 0;
+            curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+            if (!transfer.onStatus(status) || transfer.cancelled)
+                return 0;
+        }
+        if (transfer.onData) {
+            const bool more = transfer.onData(data, bytes);
+            return more && !transfer.cancelled ? bytes : 0;
+        }
         if (!transfer.keepBody)
             return bytes;
         if (static_cast<long long>(transfer.reply.body.size() + bytes) > transfer.bodyLimit) {
@@ -68,6 +83,9 @@ struct cUrlDriver::Impl {
     // Owned one by one so that libcurl's pointers into them stay valid.
     std::vector<Transfer*> transfers;
     unsigned lastId = 0;
+    // Inside curl_multi_perform: libcurl's callbacks may be running, and a
+    // handle cannot leave the multi handle then.
+    bool performing = false;
     PlatformLib::ProcessReference process;
 };
 
@@ -112,6 +130,7 @@ unsigned cUrlDriver::Start(const Request& request, Finished finished)
     transfer->keepBody = request.keepBody;
     transfer->bodyLimit = request.bodyLimit;
     transfer->onData = request.onData;
+    transfer->onStatus = request.onStatus;
     transfer->body = request.body;
     if (request.noCache) {
         transfer->headers = curl_slist_append(transfer->headers, "Cache-Control: no-cache");
@@ -126,6 +145,12 @@ unsigned cUrlDriver::Start(const Request& request, Finished finished)
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->body.size()));
     } else {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+    for (const std::string& line : request.headerLines)
+        transfer->headers = curl_slist_append(transfer->headers, line.c_str());
+    if (request.stallSeconds > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request.stallSeconds);
     }
     if (transfer->headers)
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
@@ -184,6 +209,12 @@ void cUrlDriver::Cancel(unsigned id)
         Impl::Transfer* transfer = m_impl->transfers[i];
         if (transfer->id != id)
             continue;
+        if (m_impl->performing) {
+            // Its callback ends the transfer at the next piece; Poll lets it go.
+            transfer->cancelled = true;
+            transfer->finished = nullptr;
+            return;
+        }
         m_impl->transfers.erase(m_impl->transfers.begin() + static_cast<long>(i));
         m_impl->release(*transfer);
         delete transfer;
@@ -196,7 +227,19 @@ void cUrlDriver::Poll()
     if (m_impl->transfers.empty())
         return;
     int running = 0;
+    m_impl->performing = true;
     curl_multi_perform(m_impl->multi, &running);
+    m_impl->performing = false;
+    for (size_t i = 0; i < m_impl->transfers.size();) {
+        Impl::Transfer* transfer = m_impl->transfers[i];
+        if (!transfer->cancelled) {
+            ++i;
+            continue;
+        }
+        m_impl->transfers.erase(m_impl->transfers.begin() + static_cast<long>(i));
+        m_impl->release(*transfer);
+        delete transfer;
+    }
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(m_impl->multi, &left)) {
         if (message->msg != CURLMSG_DONE)

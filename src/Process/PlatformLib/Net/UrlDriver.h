@@ -8,6 +8,7 @@
 // Main thread only.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/purestring.h"
 #include "base/qvstring.h"
@@ -35,8 +36,17 @@ public:
         long long bodyLimit = 0;
         // Receives the reply's body piece by piece as it arrives (instead of
         // keeping it); false ends the transfer, which then reports a write
-        // error. It must not start or cancel transfers.
+        // error. It may cancel transfers (this one too: nothing more of it
+        // is reported) but must not start any.
         std::function<bool(const char* data, size_t size)> onData;
+        // Told the HTTP status once, before the first piece of the body
+        // reaches onData; false ends the transfer as onData's false does.
+        std::function<bool(long status)> onStatus;
+        // Header lines ("Name: value") sent besides the ones above.
+        std::vector<std::string> headerLines;
+        // A transfer that receives less than one byte a second for this
+        // long fails (0: only the time limit holds).
+        long stallSeconds = 0;
     };
     struct Reply {
         long status = 0; // the HTTP status, 0 when none came
@@ -56,6 +66,7 @@ public:
     // driver is created with the first request.
     unsigned Start(const Request& request, Finished finished);
     // Ends a transfer without reporting it; nothing for an id that has ended.
+    // Also allowed inside a transfer's own callbacks.
     void Cancel(unsigned id);
 
     // Starts a GET that ignores caches and ends after the time limit; its
