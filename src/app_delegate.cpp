@@ -13,6 +13,8 @@
 #include "base/format.h"
 #include "app_events.h"
 #include "base/log.h"
+#include "game_center.h"
+#include "game_center_local.h"
 #include "game_flow.h"
 #include "shell_log.h"
 
@@ -337,13 +339,13 @@ void tovAppDelegate::productsRequestDidReceiveResponse(const std::vector<SKProdu
 
 void tovAppDelegate::showGameCenter()
 {
-    if (GameCenterLocalPlayer::Get().IsAuthenticated()) {
+    if (LocalGameCenter::Get().IsAuthenticated()) {
         cGameCenterPopUpEvent(1).Trigger();
         presentGameCenterView();
         return;
     }
     cGameCenterPopUpEvent(0).Trigger();
-    GameCenterLocalPlayer::Get().Authenticate();
+    GameCenter::authenticateLocalPlayer();
     if (!m_GameCenterNotConnectedProcess || m_GameCenterNotConnectedProcess->IsFinished())
         m_GameCenterNotConnectedProcess = std::make_unique<ciOSGameCenterNotConnectedProcess>();
 }

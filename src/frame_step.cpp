@@ -2,6 +2,7 @@
 
 #include "Process/PlatformLib/ProcessManager.h"
 #include "Standins/FrameStep.h"
+#include "gui_skin.h"
 #include "voz_handler.h"
 #include "controller.h"
 #include "display_manager.h"
@@ -38,7 +39,7 @@ bool subStep(float dt)
     if (gameFlow.process(dt) == FlowManager::Result_Failed)
         return false;
     trace("skins");
-    guiSkinProcess();
+    guiSkinProcess(dt);
     trace("processes");
     PlatformLib::gProcessManager.Update();
     trace("online");

@@ -11,7 +11,7 @@
 int tmpRot = 1;
 int iOSOrientation = 1;
 int oldOrientation = -1;
-bool rotateEnabled = true;
+// rotateEnabled is the root view controller's setting.
 bool oriChanged = false;
 
 namespace {

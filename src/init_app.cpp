@@ -12,6 +12,8 @@
 #include "base/filesystem.h"
 #include "base/syserror.h"
 #include "controller.h"
+#include "game_center.h"
+#include "gui_skin.h"
 #include "game_config.h"
 #include "host_startup.h"
 #include "net.h"
@@ -145,6 +147,7 @@ void InitAppObject::LoadGameData()
     // the holder for the rest of the run.
     GUI::gGUI.Initialize(new cTOVGUIParamHolder);
     gGUISFX.Initialize();
+    guiSkinInitialize();
     // The remote data package: the one of the game data, or the cached
     // download; the frames check for a newer one when its address is set.
     gVOZHandler.Init();

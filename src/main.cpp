@@ -56,6 +56,7 @@
 #include "app_delegate.h"
 #include "app_launch.h"
 #include "platform_glue.h"
+#include "view_controllers.h"
 #include "voz_download.h"
 #include "Standins/Starter/GUIStarter.h"
 #include "render/flowmanager.h"
@@ -376,6 +377,9 @@ private:
     static void rawInput(const SDL_Event& event, void* user)
     {
         DesktopControls& self = *static_cast<DesktopControls*>(user);
+        // A text entry that is shown takes the typing first.
+        if (offerTextInput(event))
+            return;
         Qv::DesktopInput::rawInputHook(event, &self.m_input);
         ProgramKeys::rawInputHook(event, &self.m_keys);
     }

@@ -18,6 +18,7 @@
 #include "base/mutex.h"
 #include "Standins/Store.h"
 #include "shell_log.h"
+#include "view_controllers.h"
 
 extern char** environ;
 
@@ -315,7 +316,8 @@ void showPromotion()
     if (s_promotionShown)
         return;
     s_promotionShown = true;
-    log_shell.log_(Qv::LogInfo, "the promotion page is shown");
+    ViewController page;
+    page.present();
 }
 
 bool wasPromotionShown()

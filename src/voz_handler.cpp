@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "applet.h"
+#include "cross_promotion.h"
 #include "game_config.h"
 #include "game_flow.h"
 #include "platform_glue.h"

@@ -16,7 +16,7 @@
 
 #include "GUI/GUI.h"
 #include "GUI/RenderableTextObject.h"
-#include "Standins/GUI/GUIShellStandins.h"
+#include "gui_skin.h"
 #include "GUI/GUIQVTexture.h"
 
 namespace {
@@ -417,7 +417,7 @@ void cGraphicsLib::PostInitialize()
             m_PreloadedTextures[i]->Upload();
         m_PreloadedTexturesUploaded = true;
     }
-    guiSkinUpdateMaterials(nullptr, false);
+    guiSkinUpdateMaterials(nullptr);
 }
 
 cGraphicsLib::sModelRef cGraphicsLib::GetModel(int index)
@@ -431,7 +431,7 @@ cGraphicsLib::sModelRef cGraphicsLib::GetModel(int index)
         return sModelRef{index, instance};
     }
     const sModelRef ref = CloneModel(index, true);
-    guiSkinUpdateMaterials(ref.m_Instance->m_Model, false);
+    guiSkinUpdateMaterials(ref.m_Instance->m_Model);
     return ref;
 }
 

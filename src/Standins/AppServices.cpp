@@ -138,17 +138,6 @@ void cQanAdSystem::Init(void*, void*)
     record("cQanAdSystem::Init");
 }
 
-GameCenterLocalPlayer& GameCenterLocalPlayer::Get()
-{
-    static GameCenterLocalPlayer player;
-    return player;
-}
-
-void GameCenterLocalPlayer::Authenticate()
-{
-    record("GameCenterLocalPlayer::Authenticate");
-}
-
 ciOSGameCenterNotConnectedProcess::ciOSGameCenterNotConnectedProcess()
 {
     record("ciOSGameCenterNotConnectedProcess");
@@ -162,18 +151,6 @@ void presentGameCenterView()
 void dismissGameCenterView()
 {
     record("dismissGameCenterView");
-}
-
-cAppleRankingSystemHandler gRankingSystem;
-
-void cAppleRankingSystemHandler::Init()
-{
-    record("cAppleRankingSystemHandler::Init");
-}
-
-void cAppleRankingSystemHandler::Destroy()
-{
-    record("cAppleRankingSystemHandler::Destroy");
 }
 
 namespace Standins {

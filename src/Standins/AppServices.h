@@ -1,8 +1,8 @@
 #pragma once
 // Stand-ins of the services the application delegate and the start-up talk
 // to until they land: the push-notification manager, the analytics, the
-// attribution and the ad clients, the game-centre sign-in, the ranking
-// system and the platform's application badge. Each records its calls
+// attribution and the ad clients, the game centre's view and the
+// platform's application badge. Each records its calls
 // (Standins::recordCall); ids, keys and links are never put into a record
 // or the log, only whether they were given.
 #include "base/purestring.h"
@@ -60,17 +60,6 @@ public:
     void Init(void* window, void* rootViewController);
 };
 
-// The game centre's local player, signed in or not (a setting here).
-class GameCenterLocalPlayer {
-public:
-    static GameCenterLocalPlayer& Get();
-    bool IsAuthenticated() const { return m_Authenticated; }
-    // Recorded; the answer is the test's to give.
-    void Authenticate();
-
-    bool m_Authenticated = false;
-};
-
 // The view that tells the player that the game centre is not connected;
 // finished once the player closed it (tests finish it).
 class ciOSGameCenterNotConnectedProcess {
@@ -86,14 +75,6 @@ private:
 // The game centre's view controller: shown and dismissed.
 void presentGameCenterView();
 void dismissGameCenterView();
-
-// The ranking system's handler.
-class cAppleRankingSystemHandler {
-public:
-    void Init();
-    void Destroy();
-};
-extern cAppleRankingSystemHandler gRankingSystem;
 
 namespace Standins {
 // The application icon's badge number and the pending local notifications.

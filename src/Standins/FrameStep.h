@@ -1,8 +1,7 @@
 #pragma once
-// Stand-ins of the services the frame step runs once per frame that do not
-// exist yet: the metric statistics and the GUI skins' step. Each only counts
-// its calls (nothing is allocated per frame), so tests can see that the step
-// reached them.
+// Stand-in of the service the frame step runs once per frame that does not
+// exist yet: the metric statistics. It only counts its calls (nothing is
+// allocated per frame), so tests can see that the step reached it.
 
 // The metric statistics (a singleton): the frame time of every frame.
 class cMetricStat {
@@ -13,7 +12,3 @@ public:
     int updates = 0;
     double seconds = 0.0;
 };
-
-// The GUI skins' step of a sub-step.
-void guiSkinProcess();
-int guiSkinProcessCount();

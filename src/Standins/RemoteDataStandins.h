@@ -1,7 +1,6 @@
 #pragma once
 // Stand-ins of the services the remote data package configures, until they
-// exist: the cross promotions ("CrossPromotion.cfg") and the privacy handler
-// ("GDPR.cfg"); the ad system's stand-in is in ProfileProcesses.h. Each
+// exist: the privacy handler ("GDPR.cfg"); the ad system's stand-in is in ProfileProcesses.h. Each
 // keeps the name of the last file it was given and how often.
 #include "Process/PlatformLib/Singleton.h"
 #include "base/purestring.h"
@@ -27,7 +26,3 @@ public:
     void LoadFrom(const Qv::PureString& fileName, Qv::FileSystem*) { Record(fileName); }
 };
 
-class cCrossPromotionManager : public PlatformLib::Singleton<cCrossPromotionManager>, public sRemoteConfigRecord {
-public:
-    void LoadFrom(const Qv::PureString& fileName, Qv::FileSystem*) { Record(fileName); }
-};

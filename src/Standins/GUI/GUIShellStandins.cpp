@@ -1,12 +1,7 @@
 #include "Standins/GUI/GUIShellStandins.h"
+#include "Standins/GUI/GUISkinHandler.h"
 
-
-namespace {
-int gSkinUpdates = 0;
-}
-
-void guiSkinUpdateMaterials(Qv::Fp::Model*, bool) { ++gSkinUpdates; }
-int guiSkinUpdateMaterialsCalls() { return gSkinUpdates; }
+cGUISkinHandler gGUISkinHandler;
 
 int cScreenOrientationChangedEvent::s_TriggerCount = 0;
 int cScreenOrientationChangedEvent::s_LastOrientation = 0;

@@ -1,16 +1,7 @@
 #pragma once
 // Stand-ins of the application GUI shell's services that the GUI framework
-// calls, until the shell's GUI has them: the skin handler's material refresh
-// and the orientation-changed event.
-namespace Qv {
-namespace Fp {
-class Model;
-}
-} // namespace Qv
-
-// Refreshes the skin materials of a model (null: of every model); counted.
-void guiSkinUpdateMaterials(Qv::Fp::Model* model, bool flag);
-int guiSkinUpdateMaterialsCalls();
+// calls, until the shell's GUI has them: the orientation-changed event (the
+// skin handler's is GUISkinHandler.h).
 
 // The event of a completed orientation change; Trigger counts it and keeps
 // the orientation.

@@ -14,6 +14,7 @@
 #include "_linux/platformservices.h"
 #include "app_delegate.h"
 #include "app_events.h"
+#include "game_center_local.h"
 #include "base/delegate.h"
 #include "shell_log.h"
 #include "support/logcapture.h"
@@ -117,7 +118,6 @@ TEST_F(Delegate, LifecycleStopsAndStartsTheFramesOnce)
 
     delegate.applicationWillTerminate();
     EXPECT_EQ(ends.count, 3);
-    EXPECT_EQ(countCalls("cAppleRankingSystemHandler::Destroy"), 1);
 }
 
 AppDictionary notification(const std::string& payload, const char* id = "77")
@@ -223,17 +223,19 @@ TEST_F(Delegate, TheDeviceTokenIsKeptWithoutBlanksAndNeverLogged)
 TEST_F(Delegate, TheGameCentreViewOrTheNotConnectedNotice)
 {
     Listener<cGameCenterPopUpEvent> popups;
-    GameCenterLocalPlayer::Get().m_Authenticated = true;
+    LocalGameCenter::Get().Reset();
+    LocalGameCenter::Get().SetPlayer(Qv::PureString("G:1"), Qv::PureString("Ada"), true);
     delegate.showGameCenter();
     EXPECT_EQ(popups.last.m_Shown, 1);
     EXPECT_EQ(countCalls("presentGameCenterView"), 1);
 
-    GameCenterLocalPlayer::Get().m_Authenticated = false;
+    LocalGameCenter::Get().SetPlayer(Qv::PureString("G:1"), Qv::PureString("Ada"), false);
     delegate.showGameCenter();
     delegate.showGameCenter();
     EXPECT_EQ(popups.last.m_Shown, 0);
     EXPECT_EQ(popups.count, 3);
-    EXPECT_EQ(countCalls("GameCenterLocalPlayer::Authenticate"), 2);
+    // Each asks the game centre to sign the player in.
+    EXPECT_EQ(LocalGameCenter::Get().GetSignIns(), 2);
     // One notice while the first is still up.
     EXPECT_EQ(countCalls("ciOSGameCenterNotConnectedProcess"), 1);
 }

@@ -280,8 +280,9 @@ TEST(Launch, TheWindowsEventsReachTheDelegateAndTheTerminationIsToldOnce)
     oriChanged = true;
     Qv::handleDisplayEvent(windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED));
     EXPECT_FALSE(oriChanged);
-    // The window's close tells the termination; the program's end does not
-    // tell it again.
+    // The window's close tells the termination (the session ends); the
+    // program's end does not tell it again.
+    Standins::clearRecordedCalls();
     SDL_Event quit = {};
     quit.type = SDL_QUIT;
     Qv::handleDisplayEvent(quit);
@@ -289,7 +290,7 @@ TEST(Launch, TheWindowsEventsReachTheDelegateAndTheTerminationIsToldOnce)
     Qv::setQuitRequested(false);
     int destroyed = 0;
     for (const Qv::String& call : Standins::recordedCalls())
-        destroyed += std::string(call.chars(), size_t(call.length())) == "cAppleRankingSystemHandler::Destroy";
+        destroyed += std::string(call.chars(), size_t(call.length())) == "cSessionEndEvent";
     EXPECT_EQ(destroyed, 1);
     // Without a close the program's end tells it.
     Standins::clearRecordedCalls();
@@ -297,6 +298,6 @@ TEST(Launch, TheWindowsEventsReachTheDelegateAndTheTerminationIsToldOnce)
     applicationTerminates();
     destroyed = 0;
     for (const Qv::String& call : Standins::recordedCalls())
-        destroyed += std::string(call.chars(), size_t(call.length())) == "cAppleRankingSystemHandler::Destroy";
+        destroyed += std::string(call.chars(), size_t(call.length())) == "cSessionEndEvent";
     EXPECT_EQ(destroyed, 1);
 }

@@ -19,8 +19,9 @@
 // - Accelerometer readings reach the view in units of g with the axes of
 //   the platform the game was made for (a device lying flat reads
 //   (0, 0, -1)); without a sensor the view keeps that resting reading.
-// - Keyboard and game-controller events go, unmapped, to the raw input hook
-//   (controllers are opened as they arrive and closed as they leave).
+// - Keyboard, text-input and game-controller events go, unmapped, to the
+//   raw input hook (controllers are opened as they arrive and closed as they
+//   leave); text input arrives as whole UTF-8 characters.
 union SDL_Event;
 
 namespace Qv {

@@ -1,0 +1,43 @@
+#include "Standins/CrossPromotion.h"
+
+#include "Standins/StandinCalls.h"
+#include "base/embeddedstring.h"
+#include "base/format.h"
+
+RTI_DEFINE_CLASS_WITH(cBannerShowedUpEvent, tEventEmitterRTIClass)
+void cBannerShowedUpEvent::InitClass(cClassRTIBase*, cBannerShowedUpEvent*) {}
+
+void cBannerShowedUpEvent::Trigger()
+{
+    Qv::EmbeddedString<256> text;
+    text.format("cBannerShowedUpEvent %n", m_ID);
+    Standins::recordCall(text);
+    TriggerAppEvent(this, GetClass());
+}
+
+RTI_DEFINE_CLASS_WITH(cBannerClickedEvent, tEventEmitterRTIClass)
+void cBannerClickedEvent::InitClass(cClassRTIBase*, cBannerClickedEvent*) {}
+
+void cBannerClickedEvent::Trigger()
+{
+    Qv::EmbeddedString<1024> text;
+    text.format("cBannerClickedEvent %n %n", m_ID, m_StoreURL);
+    Standins::recordCall(text);
+    TriggerAppEvent(this, GetClass());
+}
+
+RTI_DEFINE_CLASS_WITH(cBundleLayer, GUI::tGUILayerClassRTI)
+void cBundleLayer::InitClass(cClassRTIBase* rti, cBundleLayer* p)
+{
+    rti->AddParent<GUI::cGUILayer>(p);
+}
+
+void cBundleLayer::Activate(const Qv::PureString& bundleId, const Qv::PureString& source)
+{
+    m_BundleId = bundleId;
+    m_Source = source;
+    m_Active = true;
+    Qv::EmbeddedString<512> text;
+    text.format("cBundleLayer::Activate %n %n", bundleId, source);
+    Standins::recordCall(text);
+}

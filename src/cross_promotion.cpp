@@ -1,0 +1,302 @@
+#include "cross_promotion.h"
+
+#include "GUI/GUI.h"
+#include "GUI/RTISystem/ConfigSerializer.h"
+#include "GUI/RTISystem/RTIProperty.h"
+#include "Process/PlatformLib/System.h"
+#include "Standins/CrossPromotion.h"
+#include "Standins/GameServer.h"
+#include "Standins/GameShell.h"
+#include "Standins/OnlineConfig.h"
+#include "applet.h"
+#include "base/config.h"
+#include "base/filesystem.h"
+#include "base/format.h"
+#include "base/log.h"
+#include "base/random.h"
+#include "bundle_definition.h"
+#include "net.h"
+#include "platform_glue.h"
+#include "preview_table_info.h"
+#include "render/bitmaprepository.h"
+#include "string_table.h"
+#include "table_info_holder.h"
+#include "voz_handler.h"
+
+namespace {
+
+// The file's configuration; null when it is missing or does not parse.
+Qv::Config* loadPromotionFile(const Qv::PureString& path, Qv::FileSystem* fileSystem)
+{
+    Qv::FileSystem* source = fileSystem ? fileSystem : Qv::fileSystem;
+    if (!source || !source->exists(path))
+        return nullptr;
+    Qv::Config* config = new Qv::Config();
+    Qv::TextFileMessages messages;
+    if (config->eloadFromFile(path, messages, source) && messages.isEmpty())
+        return config;
+    log_remote.log_(Qv::LogWarning, "%n: the file does not parse; the promotions stay", path);
+    delete config;
+    return nullptr;
+}
+
+bool tableKeepsBanners(int contextId)
+{
+    const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(contextId);
+    return entry && !entry->owned && !Standins::adsRemoved;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The ping address
+
+bool formatPingAddress(const Qv::PureString& pattern, const Qv::PureString& first, const Qv::PureString& second,
+                       Qv::String& address)
+{
+    Qv::String out;
+    int filled = 0;
+    for (Qv::s32 i = 0; i < pattern.length(); ++i) {
+        if (filled < 2 && pattern[i] == '%' && i + 1 < pattern.length() && pattern[i + 1] == 'n') {
+            out += filled == 0 ? first : second;
+            ++filled;
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+        if (out.length() > cGameCrossPromotion::MaxPingLength)
+            return false;
+    }
+    address = out;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// cCrossPromotionBase
+
+RTI_DEFINE_ABSTRACT_CLASS(cCrossPromotionBase)
+
+void cCrossPromotionBase::InitClass(cClassRTIBase* rti, cCrossPromotionBase* p)
+{
+    rti->AddProperty(RTIProperty("Texture", &p->m_TextureName));
+    rti->AddProperty(RTIProperty("TextKey", &p->m_TextKey));
+    rti->AddProperty(RTIProperty("ID", &p->m_ID));
+}
+
+cCrossPromotionBase::~cCrossPromotionBase() = default;
+
+void cCrossPromotionBase::PostSerialize(cConfigSerializer& serializer)
+{
+    m_Texture.Destroy();
+    if (m_TextureName.isEmpty())
+        return;
+    Qv::String record;
+    record.format("cross promotion %n", m_ID);
+    Qv::FileSystem* fileSystem = serializer.GetFileSystem() ? serializer.GetFileSystem() : Qv::fileSystem;
+    Qv::String packaged;
+    packaged.format("VOZData.qvp|%n", m_TextureName);
+    // The repository's texture of the name first; then the package's file.
+    if (Qv::bitmapRepository.findTexture(m_TextureName) < 0 && isPlainResourceName(m_TextureName) &&
+        fileSystem->exists(packaged)) {
+        bindNamedTexture(m_Texture, packaged, fileSystem, record);
+        return;
+    }
+    bindNamedTexture(m_Texture, m_TextureName, nullptr, record);
+}
+
+Qv::PureUcs2 cCrossPromotionBase::GetText() const
+{
+    if (!StringTable::sInstance)
+        return Qv::PureUcs2();
+    if (m_TextKey.isEmpty())
+        return StringTable::sInstance->getData(-1);
+    return StringTable::sInstance->getData(m_TextKey);
+}
+
+// ---------------------------------------------------------------------------
+// cGameCrossPromotion
+
+RTI_DEFINE_CLASS(cGameCrossPromotion)
+
+void cGameCrossPromotion::InitClass(cClassRTIBase* rti, cGameCrossPromotion* p)
+{
+    rti->AddParent<cCrossPromotionBase>(p);
+    rti->AddProperty(RTIProperty("StoreURL", &p->m_StoreURL));
+    rti->AddProperty(RTIProperty("PingURL", &p->m_PingURL));
+}
+
+bool cGameCrossPromotion::IsAvailable()
+{
+    if (!IsTextureBound())
+        return false;
+    if (!PlatformLib::Singleton<cKOROnlineConfig>::Get()->IsBannerEnabled())
+        return false;
+    if (!PlatformLib::Singleton<cKORSyncPlayedGamesProcess>::Get()->CanShowBanner())
+        return false;
+    return tableKeepsBanners(1) && tableKeepsBanners(2) && tableKeepsBanners(3);
+}
+
+void cGameCrossPromotion::OnActivated()
+{
+    cBannerShowedUpEvent(m_ID).Trigger();
+}
+
+void cGameCrossPromotion::OnClick()
+{
+    if (net.IsInternet() && !m_PingURL.isEmpty()) {
+        const bool signedIn = gQANGameServer.IsSignedIn();
+        const Qv::u64 who =
+            signedIn ? Qv::u64(gQANGameServer.GetUserID()) : PlatformLib::System::Get()->GetDeviceID();
+        Qv::String id;
+        id.format("%n", Qv::fu64(who));
+        Qv::String address;
+        if (formatPingAddress(m_PingURL, id, Qv::PureString(signedIn ? "qgs" : "device"), address))
+            PingURL(address);
+        else
+            log_remote.log_(Qv::LogWarning, "cross promotion %n: the ping address is over %n bytes; no ping", m_ID,
+                            Qv::fs32(MaxPingLength));
+    }
+    if (!m_StoreURL.isEmpty())
+        openURL(m_StoreURL);
+    cBannerClickedEvent(m_ID, m_StoreURL).Trigger();
+    const Qv::PureString keys[2] = {Qv::PureString("URL"), Qv::PureString("ID")};
+    const Qv::PureString values[2] = {m_StoreURL, m_ID};
+    MetricSystem::AddMetricEvent(Qv::PureString("BannerClick"), 2, keys, values);
+}
+
+// ---------------------------------------------------------------------------
+// cIAPBundlePromotion
+
+RTI_DEFINE_CLASS(cIAPBundlePromotion)
+
+void cIAPBundlePromotion::InitClass(cClassRTIBase* rti, cIAPBundlePromotion* p)
+{
+    rti->AddParent<cCrossPromotionBase>(p);
+    rti->AddProperty(RTIProperty("BundleID", &p->m_BundleID));
+}
+
+bool cIAPBundlePromotion::IsAvailable()
+{
+    if (!IsTextureBound())
+        return false;
+    const Qv::SharedPointer<cBundleDefinition> bundle = gVOZHandler.FindBundle(m_BundleID);
+    return bundle && bundle->IsPublic() && !(bundle->Known && bundle->Purchased);
+}
+
+void cIAPBundlePromotion::OnActivated()
+{
+    if (!m_ShownUpPending || !net.IsInternet())
+        return;
+    m_ShownUpPending = false;
+    cBannerShowedUpEvent(m_ID).Trigger();
+}
+
+void cIAPBundlePromotion::OnClick()
+{
+    if (!net.IsInternet()) {
+        cGUIMsgBoxProcess box(Qv::PureString("GO_ONLINE"), 0);
+        box.AddFunction(Qv::PureString("MBOK"), 0);
+        return;
+    }
+    if (!gVOZHandler.FindBundle(m_BundleID))
+        return;
+    const Qv::SharedPointer<GUI::cGUILayer> layer = GUI::gGUI.GetGUILayerByName(Qv::PureString("Bundles"));
+    cBundleLayer* bundles = dynamic_cast<cBundleLayer*>(layer.get());
+    if (!bundles)
+        return;
+    Qv::EmbeddedString<128> source;
+    source.format("Banner - %n", m_BundleID);
+    bundles->Activate(m_BundleID, source.view());
+}
+
+// ---------------------------------------------------------------------------
+// cCrossPromotionManager
+
+RTI_DEFINE_CLASS_WITH(cCrossPromotionManager, tCrossPromotionClassRTI)
+
+void cCrossPromotionManager::InitClass(cClassRTIBase*, cCrossPromotionManager*) {}
+
+void tCrossPromotionClassRTI::SerializeCustom(cObjectPtr object, const Qv::ConfigNode& node,
+                                              cConfigSerializer* serializer)
+{
+    cCrossPromotionManager* manager = object.Cast<cCrossPromotionManager>();
+    if (manager && serializer)
+        manager->SerializeCustom(node, *serializer);
+}
+
+cCrossPromotionManager::~cCrossPromotionManager() = default;
+
+void cCrossPromotionManager::Add(cObjectPtr object, const Qv::PureString& file)
+{
+    if (object.IsNull())
+        return;
+    cCrossPromotionBase* promotion = object.Cast<cCrossPromotionBase>();
+    if (!promotion) {
+        logDroppedObject(file, object.m_Class ? object.m_Class->GetName() : Qv::PureString("?"));
+        object.Delete();
+        return;
+    }
+    m_Promotions.add(Qv::SharedPointer<cCrossPromotionBase>(promotion));
+}
+
+void cCrossPromotionManager::SerializeCustom(const Qv::ConfigNode& node, cConfigSerializer& serializer)
+{
+    if (!node.value.isList())
+        return;
+    const bool classed = node.name == "CrossPromotions";
+    if (!classed && node.name != "Promotions")
+        return;
+    for (Qv::s32 i = 0; i < node.value.getCount(); ++i) {
+        const Qv::ConfigValue& item = node.value[i];
+        if (!item.isStruct())
+            continue;
+        if (classed) {
+            cConfigSerializer::NameString name;
+            name.format("CrossPromotion_%n", Qv::fs32(i));
+            Add(serializer.CreateObject(name.view(), item), m_File);
+        } else {
+            cGameCrossPromotion* promotion = new cGameCrossPromotion();
+            const cObjectPtr object(promotion, &cGameCrossPromotion::s_ClassRTI);
+            serializer.ApplyValue(object, item, false);
+            m_Promotions.add(Qv::SharedPointer<cCrossPromotionBase>(promotion));
+        }
+    }
+}
+
+void cCrossPromotionManager::LoadFrom(const Qv::PureString& path, Qv::FileSystem* fileSystem)
+{
+    if (gApplet.IsLimitedDevice())
+        return;
+    Qv::Config* config = loadPromotionFile(path, fileSystem);
+    if (!config)
+        return;
+    m_Promotions.removeAll();
+    m_File = path;
+    cConfigSerializer serializer;
+    serializer.SetFileSystem(fileSystem);
+    serializer.SetRefusing(true);
+    serializer.SerializeRoot(*config, cObjectPtr(this, &s_ClassRTI));
+    delete config;
+    if (serializer.HasRefused()) {
+        log_remote.log_(Qv::LogWarning, "%n: an object was left out; no promotions are shown", path);
+        m_Promotions.removeAll();
+        return;
+    }
+    for (const Qv::SharedPointer<cCrossPromotionBase>& promotion : m_Promotions)
+        promotion->PostSerialize(serializer);
+}
+
+Qv::SharedPointer<cCrossPromotionBase> cCrossPromotionManager::FindActivePromotion() const
+{
+    const Qv::String bannerId = PlatformLib::Singleton<cKOROnlineConfig>::Get()->GetBannerID();
+    Qv::SharedPointer<cCrossPromotionBase> candidate;
+    for (const Qv::SharedPointer<cCrossPromotionBase>& promotion : m_Promotions) {
+        if (!promotion->IsAvailable())
+            continue;
+        if (promotion->m_ID == bannerId)
+            return promotion;
+        if (!candidate || (Qv::random.getU32() >> 31) != 0)
+            candidate = promotion;
+    }
+    return candidate;
+}

@@ -1,0 +1,62 @@
+#include "game_center_local.h"
+
+LocalGameCenter& LocalGameCenter::Get()
+{
+    static LocalGameCenter service;
+    return service;
+}
+
+void LocalGameCenter::SetPlayer(const Qv::PureString& playerId, const Qv::PureString& alias, bool signedIn)
+{
+    m_PlayerId = playerId;
+    m_Alias = alias;
+    m_SignedIn = signedIn;
+}
+
+void LocalGameCenter::SetAuthenticateHandler(AuthenticateHandler handler)
+{
+    m_Handler = std::move(handler);
+    Authenticate();
+}
+
+void LocalGameCenter::Authenticate()
+{
+    if (!m_Handler)
+        return;
+    ++m_SignIns;
+    // A copy: the handler may install a new one while it runs.
+    const AuthenticateHandler handler = m_Handler;
+    handler(m_SignedIn ? nullptr : "the local player is not signed in");
+}
+
+bool LocalGameCenter::ReportAchievement(const Qv::PureString& identifier)
+{
+    if (m_FailReports)
+        return false;
+    for (const Qv::String& known : m_Reported)
+        if (known == identifier)
+            return true;
+    m_Reported.add(Qv::String(identifier));
+    return true;
+}
+
+bool LocalGameCenter::LoadAchievements(Qv::DynamicArray<Qv::String>& identifiers)
+{
+    ++m_AchievementLoads;
+    identifiers.removeAll();
+    if (m_FailLoads)
+        return false;
+    identifiers = m_Reported;
+    return true;
+}
+
+int LocalGameCenter::LoadFriendsCount()
+{
+    ++m_FriendLoads;
+    return 0;
+}
+
+void LocalGameCenter::Reset()
+{
+    *this = LocalGameCenter();
+}

@@ -1,0 +1,253 @@
+#include "view_controllers.h"
+
+#include <SDL_events.h>
+#include <SDL_keyboard.h>
+
+#include "GUI/GUI.h"
+#include "applet.h"
+#include "base/format.h"
+#include "base/log.h"
+#include "display_manager.h"
+#include "frame_tick.h"
+#include "platform_glue.h"
+#include "shell_log.h"
+#include "string_table.h"
+
+// Whether the window's rotations are followed; the frame reads it.
+bool rotateEnabled = true;
+
+namespace {
+
+bool s_rotate = true;
+Qv::String s_promotionPage;
+cTextEntry* s_activeEntry = nullptr;
+
+// The top bar's height in points.
+constexpr float kBarHeight = 64.0f;
+
+// The length of the last UTF-8 character of the text (1 for a stray byte).
+int lastCharacterLength(const Qv::PureString& text)
+{
+    int start = text.length() - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && text.length() - start < 4)
+        --start;
+    return text.length() - start;
+}
+
+} // namespace
+
+// --- the root
+
+void RootViewController::setRotate(bool rotate)
+{
+    s_rotate = rotate;
+    rotateEnabled = rotate;
+}
+
+bool RootViewController::shouldAutorotate()
+{
+    return s_rotate;
+}
+
+// --- the promotion page
+
+void ViewController::setPageAddress(const Qv::PureString& address)
+{
+    s_promotionPage = address;
+}
+
+Qv::String ViewController::getPageAddress()
+{
+    return s_promotionPage;
+}
+
+void ViewController::viewDidLoad()
+{
+    if (StringTable::sInstance)
+        m_ExitTitle = StringTable::sInstance->getData(Qv::PureString("CONTINUE"));
+    if (s_promotionPage.length() > 0)
+        openURL(s_promotionPage);
+    else
+        log_shell.log_(Qv::LogNotice, "no promotion page address is set; the promotion page is not opened");
+}
+
+void ViewController::exit()
+{
+    RootViewController::setRotate(true);
+    m_Shown = false;
+}
+
+void ViewController::present()
+{
+    m_Shown = true;
+    viewDidLoad();
+    exit();
+}
+
+// --- the agreement
+
+namespace {
+
+float drawableWidth()
+{
+    int width = 0, height = 0;
+    displayManager.drawableSize(width, height);
+    return float(width);
+}
+
+float drawableHeight()
+{
+    int width = 0, height = 0;
+    displayManager.drawableSize(width, height);
+    return float(height);
+}
+
+} // namespace
+
+EULAViewController::EULAViewController()
+    : EULAViewController(drawableWidth(), drawableHeight(), GUI::gGUI.GetCurrentOrientation())
+{
+}
+
+EULAViewController::EULAViewController(float screenWidth, float screenHeight, int guiOrientation)
+{
+    const float smaller = screenWidth < screenHeight ? screenWidth : screenHeight;
+    const float larger = screenWidth < screenHeight ? screenHeight : screenWidth;
+    m_RectPortrait = {0.0f, 0.0f, smaller, larger};
+    m_RectLandscape = {0.0f, 0.0f, larger, smaller};
+    layOut(guiOrientation == 0 || guiOrientation == 2 ? m_RectLandscape : m_RectPortrait);
+}
+
+void EULAViewController::layOut(const sViewRect& rect)
+{
+    m_PageFrame = {rect.x, rect.y + kBarHeight, rect.width, rect.height - kBarHeight};
+}
+
+void EULAViewController::willRotateToInterfaceOrientation(int orientation)
+{
+    layOut(orientation == 1 || orientation == 2 ? m_RectPortrait : m_RectLandscape);
+}
+
+Qv::String EULAViewController::pagePath()
+{
+    Qv::String path;
+    path.format("%neula/eula.htm", gApplet.GetGameDataPath());
+    return path;
+}
+
+void EULAViewController::Show()
+{
+    m_Shown = true;
+    if (!openLocalFile(pagePath()))
+        log_shell.log_(Qv::LogWarning, "the agreement page %n could not be opened", pagePath());
+    buttonPressed();
+}
+
+void EULAViewController::buttonPressed()
+{
+    m_Finished = true;
+    Hide();
+}
+
+// --- text entry
+
+cTextEntry::~cTextEntry()
+{
+    HideEntry();
+}
+
+void cTextEntry::ShowEntry()
+{
+    if (s_activeEntry && s_activeEntry != this)
+        s_activeEntry->HideEntry();
+    s_activeEntry = this;
+    m_Shown = true;
+    m_Typed.clear();
+    SDL_StartTextInput();
+}
+
+void cTextEntry::HideEntry()
+{
+    m_Shown = false;
+    if (s_activeEntry != this)
+        return;
+    s_activeEntry = nullptr;
+    SDL_StopTextInput();
+}
+
+bool cTextEntry::take(const SDL_Event& event)
+{
+    if (event.type == SDL_TEXTINPUT) {
+        const Qv::PureString text(event.text.text);
+        if (m_Typed.length() + text.length() <= kMaxTextBytes)
+            m_Typed += text;
+        return true;
+    }
+    if (event.type == SDL_KEYUP)
+        return true;
+    if (event.type != SDL_KEYDOWN)
+        return false;
+    switch (event.key.keysym.sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        OnConfirm();
+        return true;
+    case SDLK_ESCAPE:
+        OnCancel();
+        return true;
+    case SDLK_BACKSPACE:
+        if (m_Typed.length() > 0)
+            m_Typed = Qv::String(m_Typed.sub(0, m_Typed.length() - lastCharacterLength(m_Typed)));
+        return true;
+    default:
+        // Typing keys arrive as text; no other key reaches the game meanwhile.
+        return true;
+    }
+}
+
+bool offerTextInput(const SDL_Event& event)
+{
+    return s_activeEntry && s_activeEntry->take(event);
+}
+
+CustomKeyboardViewController::~CustomKeyboardViewController() = default;
+
+void CustomKeyboardViewController::Show()
+{
+    m_Cancelled = false;
+    ShowEntry();
+}
+
+void CustomKeyboardViewController::buttonPressed()
+{
+    m_Cancelled = false;
+    m_Label = m_Typed;
+    Hide();
+}
+
+void CustomKeyboardViewController::buttonCancelPressed()
+{
+    m_Cancelled = true;
+    Hide();
+}
+
+ciOSTextInputViewController::~ciOSTextInputViewController() = default;
+
+void ciOSTextInputViewController::Show(const Qv::PureString& title, const Qv::PureString& message,
+                                       const Qv::PureString& placeholder)
+{
+    m_Title = title;
+    m_Message = message;
+    m_Placeholder = placeholder;
+    ShowEntry();
+}
+
+void ciOSTextInputViewController::alertViewClickedButtonAtIndex(int index)
+{
+    mFinished = true;
+    if (index == 1)
+        mText = m_Typed;
+    else
+        mCanceled = true;
+    HideEntry();
+}

@@ -1,0 +1,176 @@
+#pragma once
+// The platform pages the GUI opens over the game's one full-screen view,
+// as the desktop has them: the window's root controller (whether rotations
+// are followed), the promotion page and the end-user agreement, which open
+// in the desktop's browser and count as done once opened, and two text
+// entries that take the window's text input while they are shown (Enter
+// confirms, Escape cancels); the GUI draws what they hold. Main thread only.
+#include "base/qvstring.h"
+#include "base/ucs2.h"
+
+union SDL_Event;
+
+// A rectangle in points.
+struct sViewRect {
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    bool operator==(const sViewRect&) const = default;
+};
+
+class RootViewController {
+public:
+    // Whether the window's rotations are followed (also the frame's flag).
+    static void setRotate(bool rotate);
+    static bool shouldAutorotate();
+    static bool prefersStatusBarHidden() { return true; }
+    // Portrait, upside-down portrait and both landscapes.
+    static int supportedInterfaceOrientations() { return 30; }
+};
+
+// The promotion page: its address is a setting (empty: nothing opens).
+class ViewController {
+public:
+    static void setPageAddress(const Qv::PureString& address);
+    static Qv::String getPageAddress();
+
+    // Opens the page; the exit is at once, as the page is the browser's.
+    void viewDidLoad();
+    // The exit button: rotations are followed again.
+    void exit();
+    // The page shows in the browser until the player closes it there.
+    void present();
+    bool shouldAutorotate() const { return false; }
+    bool IsShown() const { return m_Shown; }
+    // The exit button's text ("CONTINUE").
+    const Qv::Ucs2& GetExitTitle() const { return m_ExitTitle; }
+
+private:
+    Qv::Ucs2 m_ExitTitle;
+    bool m_Shown = false;
+};
+
+// The end-user agreement: our own page "eula/eula.htm" of the game data,
+// opened as a file address.
+class EULAViewController {
+public:
+    // The page's rectangles from the display's size; the page is laid out
+    // for the GUI's orientation (0 and 2 landscape).
+    EULAViewController();
+    // The same for a screen of that size (points) and a GUI orientation.
+    EULAViewController(float screenWidth, float screenHeight, int guiOrientation);
+    // Opens the page; it counts as finished once opened (or when it could
+    // not be: the player is not kept waiting).
+    void Show();
+    void Hide() { m_Shown = false; }
+    void buttonPressed();
+    bool IsFinished() const { return m_Finished; }
+    // Interface orientations 1 and 2 are portrait.
+    void willRotateToInterfaceOrientation(int orientation);
+    bool shouldAutorotate() const { return false; }
+
+    const sViewRect& GetPortraitRect() const { return m_RectPortrait; }
+    const sViewRect& GetLandscapeRect() const { return m_RectLandscape; }
+    // The page's frame: the rectangle 64 points down and 64 points shorter.
+    const sViewRect& GetPageFrame() const { return m_PageFrame; }
+    // The page's file ("<game data>eula/eula.htm").
+    static Qv::String pagePath();
+
+private:
+    void layOut(const sViewRect& rect);
+
+    sViewRect m_RectLandscape;
+    sViewRect m_RectPortrait;
+    sViewRect m_PageFrame;
+    bool m_Finished = false;
+    bool m_Shown = false;
+};
+
+// A text entry: while shown it takes the window's text input; Backspace
+// removes the last character, Enter confirms and Escape cancels.
+class cTextEntry {
+public:
+    virtual ~cTextEntry();
+    bool IsShown() const { return m_Shown; }
+    const Qv::String& GetTypedText() const { return m_Typed; }
+    // The longest text taken, in bytes.
+    static constexpr int kMaxTextBytes = 1024;
+
+protected:
+    void ShowEntry();
+    void HideEntry();
+    virtual void OnConfirm() = 0;
+    virtual void OnCancel() = 0;
+
+    Qv::String m_Typed;
+
+private:
+    friend bool offerTextInput(const SDL_Event& event);
+    bool take(const SDL_Event& event);
+
+    bool m_Shown = false;
+};
+
+// The text entry with its "Post" and "Cancel" buttons.
+class CustomKeyboardViewController : public cTextEntry {
+public:
+    ~CustomKeyboardViewController() override;
+    void Show();
+    void Hide() { HideEntry(); }
+    // "Post": the text is taken.
+    void buttonPressed();
+    // "Cancel".
+    void buttonCancelPressed();
+    const Qv::String& GetText() const { return m_Typed; }
+    void SetText(const Qv::PureString&) {}
+    bool IsCancelled() const { return m_Cancelled; }
+    // The text the last "Post" took.
+    const Qv::String& GetLabel() const { return m_Label; }
+
+private:
+    void OnConfirm() override { buttonPressed(); }
+    void OnCancel() override { buttonCancelPressed(); }
+
+    Qv::String m_Label;
+    bool m_Cancelled = false;
+};
+
+// The text-entry alert with its "Cancel" and "Ok" buttons.
+class ciOSTextInputViewController : public cTextEntry {
+public:
+    ~ciOSTextInputViewController() override;
+    void Show(const Qv::PureString& title, const Qv::PureString& message, const Qv::PureString& placeholder);
+    // 1 is "Ok"; any other button cancels.
+    void alertViewClickedButtonAtIndex(int index);
+    bool IsFinished() const { return mFinished; }
+    bool IsCanceled() const { return mCanceled; }
+    const Qv::String& GetText() const { return mText; }
+    const Qv::String& GetTitle() const { return m_Title; }
+    const Qv::String& GetMessage() const { return m_Message; }
+    const Qv::String& GetPlaceholder() const { return m_Placeholder; }
+
+private:
+    void OnConfirm() override { alertViewClickedButtonAtIndex(1); }
+    void OnCancel() override { alertViewClickedButtonAtIndex(0); }
+
+    Qv::String m_Title;
+    Qv::String m_Message;
+    Qv::String m_Placeholder;
+    Qv::String mText;
+    bool mFinished = false;
+    bool mCanceled = false;
+};
+
+// The game's own view: its touches are the engine's.
+class tovViewController {
+public:
+    void touchesBegan() {}
+    void touchesMoved() {}
+    void touchesEnded() {}
+    void touchesCancelled() {}
+};
+
+// Offers a window event to the text entry that is shown; true when it took
+// it (text input, and while an entry is shown its editing keys).
+bool offerTextInput(const SDL_Event& event);
