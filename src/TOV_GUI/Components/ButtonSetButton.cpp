@@ -4,7 +4,11 @@ RTI_DEFINE_CLASS(cButtonSetButton)
 RTI_DEFINE_CLASS(cGUIMultiScreenButton)
 RTI_DEFINE_CLASS(cPressableGUIButton)
 
-void cButtonSetButton::InitClass(cClassRTIBase* rti, cButtonSetButton* p) { rti->AddParent<cGUIButtonComponent>(p); }
+void cButtonSetButton::InitClass(cClassRTIBase* rti, cButtonSetButton* p)
+{
+    rti->AddParent<cGUIButtonComponent>(p);
+    rti->AddInterface(TOVAutoNav::Interface(p));
+}
 void cGUIMultiScreenButton::InitClass(cClassRTIBase* rti, cGUIMultiScreenButton* p)
 {
     rti->AddParent<cButtonSetButton>(p);

@@ -17,6 +17,7 @@
 
 #include "GUI/GUINavigationLayout.h"
 #include "TOV_GUI/Components/GUIButtonComponent.h"
+#include "TOV_GUI/Components/TOVAutoNav.h"
 
 namespace Qv::Fp {
 class Space;
@@ -107,6 +108,11 @@ public:
     Qv::s32 m_UserValue = 0;
     // Owners set it: a click is reported only once the press sound ends.
     bool m_ClickAfterSound = false;
+
+    // Automatic focus navigation: the button's node, over its area.
+    GUI::cGUINavigationNode* GetAutoNavNode() const { return const_cast<cNavNode*>(&m_NavNode); }
+    const Qv::Fp::Transformable_MaxRectangle* GetAutoNavArea() const { return TOVAutoNav::AreaOf(m_Area); }
+    tTOVAutoNavInterface<cButtonSetButton> m_AutoNav{this};
 
 protected:
     // Changes the state with its clips (selected, pressed, idle).

@@ -6,6 +6,7 @@ RTI_DEFINE_CLASS(cMETROBackButton)
 void cMETROButtonComponent::InitClass(cClassRTIBase* rti, cMETROButtonComponent* p)
 {
     rti->AddParent<cGUIButtonComponent>(p);
+    rti->AddInterface(TOVAutoNav::Interface(p));
 }
 void cMETROBackButton::InitClass(cClassRTIBase* rti, cMETROBackButton* p) { rti->AddParent<cMETROButtonComponent>(p); }
 

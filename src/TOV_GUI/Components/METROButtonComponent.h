@@ -12,6 +12,7 @@
 #include "base/qvtypes.h"
 
 #include "TOV_GUI/Components/GUIButtonComponent.h"
+#include "TOV_GUI/Components/TOVAutoNav.h"
 
 class cMETROButtonComponent : public cGUIButtonComponent {
     RTI_DECLARE_CLASS(cMETROButtonComponent)
@@ -46,6 +47,11 @@ public:
     cGUIQVMovieNodeOwner m_Selection;
     cGUIQVMovieNodeOwner m_Caption;
     cGUIQVMovieNodeOwner m_Icon;
+
+    // Automatic focus navigation: the button's node, over its area.
+    GUI::cGUINavigationNode* GetAutoNavNode() const { return const_cast<cNavNode*>(&m_NavNode); }
+    const Qv::Fp::Transformable_MaxRectangle* GetAutoNavArea() const { return TOVAutoNav::AreaOf(m_Area); }
+    tTOVAutoNavInterface<cMETROButtonComponent> m_AutoNav{this};
 
 protected:
     void PlayPressSound();

@@ -5,6 +5,7 @@ RTI_DEFINE_CLASS(cSimpleGUIButtonComponent)
 void cSimpleGUIButtonComponent::InitClass(cClassRTIBase* rti, cSimpleGUIButtonComponent* p)
 {
     rti->AddParent<cGUIButtonComponent>(p);
+    rti->AddInterface(TOVAutoNav::Interface(p));
 }
 
 cSimpleGUIButtonComponent::cSimpleGUIButtonComponent() = default;

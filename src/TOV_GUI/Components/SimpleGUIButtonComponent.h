@@ -4,6 +4,7 @@
 // "select" and "default" clips with the focus; "ButtonText" and "Text" are
 // bound for the owner to fill. It sends no focus events.
 #include "TOV_GUI/Components/GUIButtonComponent.h"
+#include "TOV_GUI/Components/TOVAutoNav.h"
 
 class cSimpleGUIButtonComponent : public cGUIButtonComponent {
     RTI_DECLARE_CLASS(cSimpleGUIButtonComponent)
@@ -25,6 +26,11 @@ public:
     cGUIQVMovieNodeOwner m_ButtonText;
     cGUIQVMovieNodeOwner m_Text;
     cGUIQVMovieNodeOwner m_FocusAnim;
+
+    // Automatic focus navigation: the button's node, over its area.
+    GUI::cGUINavigationNode* GetAutoNavNode() const { return const_cast<cNavNode*>(&m_NavNode); }
+    const Qv::Fp::Transformable_MaxRectangle* GetAutoNavArea() const { return TOVAutoNav::AreaOf(m_Area); }
+    tTOVAutoNavInterface<cSimpleGUIButtonComponent> m_AutoNav{this};
 
 protected:
     // Plays the named clip of FocusAnim from its start, when it has it.

@@ -5,6 +5,8 @@
 
 #include "scene/transformablekinds.h"
 
+#include "GUI/Movie/GUIQVMovieNode.h"
+#include "GUI/Movie/GUIQVTextNode.h"
 #include "display_manager.h"
 
 namespace {
@@ -174,6 +176,24 @@ Qv::Matrix_float WorldMatrixOf(const Qv::Fp::Transformable_MaxRectangle* rectang
 Qv::Point2_float SizeOf(const Qv::Fp::Transformable_MaxRectangle* rectangle)
 {
     return rectangle ? Qv::Point2_float(rectangle->m_extentX, rectangle->m_extentY) : Qv::Point2_float();
+}
+
+const Qv::Fp::Transformable_MaxRectangle* AreaOf(const cGUIQVMovieNodeOwner& area)
+{
+    if (!area.IsValid() || area.GetNode()->GetType() != eGUIMovieNode_RectangleArea)
+        return nullptr;
+    Qv::Fp::Space* space = area.AsSpace();
+    return space && space->getTypeId() == Qv::Fp::kTypeTransformable_MaxRectangle
+               ? static_cast<const Qv::Fp::Transformable_MaxRectangle*>(space)
+               : nullptr;
+}
+
+const Qv::Fp::Transformable_MaxRectangle* TextBoxOf(const cGUIQVMovieNodeOwner& text)
+{
+    if (!text.IsValid() || text.GetNode()->GetType() != eGUIMovieNode_Text)
+        return nullptr;
+    const cGUIQVTextNode* node = text.AsTextNode();
+    return node ? node->GetRectangle() : nullptr;
 }
 
 } // namespace TOVAutoNav

@@ -24,6 +24,7 @@
 #include "base/staticarray.h"
 
 #include "GUI/GUINavigationLayout.h"
+#include "GUI/Movie/GUIQVMovieNodeOwner.h"
 #include "GUI/RTISystem/ClassRTI.h"
 
 namespace Qv::Fp {
@@ -96,6 +97,29 @@ namespace TOVAutoNav {
 Qv::Matrix_float WorldMatrixOf(const Qv::Fp::Transformable_MaxRectangle* rectangle);
 // Its width and height (zero for none).
 Qv::Point2_float SizeOf(const Qv::Fp::Transformable_MaxRectangle* rectangle);
+// The rectangle of an area node (a widget's touch rectangle); null for an
+// unbound owner or a node of another kind.
+const Qv::Fp::Transformable_MaxRectangle* AreaOf(const cGUIQVMovieNodeOwner& area);
+// The rectangle of a text node's box; null likewise.
+const Qv::Fp::Transformable_MaxRectangle* TextBoxOf(const cGUIQVMovieNodeOwner& text);
+
+template<class C>
+cObjectPtr CastToInterface(cObjectPtr object)
+{
+    if (!object.m_Object)
+        return cObjectPtr();
+    cTOVAutoNavInterfaceBase* nav = &static_cast<C*>(object.m_Object)->m_AutoNav;
+    return cObjectPtr(nav, &cTOVAutoNavInterfaceBase::s_ClassRTI);
+}
+
+// The interface definition a widget class C adds to its class information
+// so that GetInterface<cTOVAutoNavInterfaceBase>() finds its member m_AutoNav.
+template<class C>
+cInterfaceDefinitionBase* Interface(C* probe)
+{
+    return new cInterfaceDefinitionBase(cTOVAutoNavInterfaceBase::s_ClassRTI, &CastToInterface<C>,
+                                        cClassRTIBase::MemberOffset(probe));
+}
 } // namespace TOVAutoNav
 
 // The interface a widget T embeds as a member. T provides
