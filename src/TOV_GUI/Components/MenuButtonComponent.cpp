@@ -202,6 +202,10 @@ void cMenuButtonComponent::SetupNodes()
     m_Inert = false;
 
     m_Tooltip.InvalidateWorldMatrix();
+    // Only the tooltip's own states show the bubble: the root showing its
+    // children passes over it.
+    KeepOwnVisibility(m_Tooltip);
+    m_Tooltip.Hide();
     m_Btn.Hide();
     m_CaptionForIcon.Hide();
     m_Owner.Hide();
@@ -422,6 +426,8 @@ void cMenuButtonComponent::Deactivated()
         return;
     if (m_Saturation.IsVisible())
         SetSaturation(1.0f);
+    m_TooltipState = TooltipHidden;
+    m_Tooltip.Hide();
     m_Owner.Hide();
 }
 
