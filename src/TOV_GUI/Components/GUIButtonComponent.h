@@ -86,8 +86,12 @@ public:
     cLayoutButton& GetLayoutObject() { return m_LayoutObject; }
     const cGUIQVMovieNodeOwner& GetArea() const { return m_Area; }
 
+    // Whether the nodes the button cannot do without were found.
+    bool IsUsable() const { return m_Usable; }
+
     cGUIQVMovieNodeOwner m_Area;
     cLayoutButton m_LayoutObject;
+    bool m_Usable = false;
 
 protected:
     // Whether the gesture ends a touch this button holds and nobody took.
@@ -99,6 +103,12 @@ protected:
     // The root node's visibility flag that makes a parent's show and hide
     // pass the node over.
     void HideRootAndKeepOwnVisibility();
+    // Binds the owner to the child of the root node of that (dotted) name,
+    // or leaves it unbound.
+    void BindChild(cGUIQVMovieNodeOwner& owner, const char* name);
+    // Whether a node the button cannot do without is bound; one log line
+    // naming the movie and the node when it is not.
+    bool RequireNode(const cGUIQVMovieNodeOwner& owner, const char* name) const;
 };
 
 // The abstract base of the menu-set components; it declares the button

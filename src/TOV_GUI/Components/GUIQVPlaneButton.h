@@ -49,4 +49,8 @@ public:
     Qv::Fp::Space* m_Highlight = nullptr;
     cGUIQVTexture m_OwnTexture;
     cGUIQVTexture m_ShownTexture;
+
+protected:
+    // Using the button before binding it stops the program.
+    void RequireBound() const;
 };
