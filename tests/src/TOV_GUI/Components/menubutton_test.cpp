@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "base/memoryinputstream.h"
 #include "base/qvp.h"
 #include "base/typeinfo.h"
+#include "display_manager.h"
 #include "render/effectmaterial.h"
 #include "scene/animation.h"
 #include "scene/scene.h"
@@ -588,3 +590,108 @@ TEST_F(TileButtonTest, TouchFocusesThroughTheLayout)
 }
 
 } // namespace
+
+// --- direction keys on a screen of button-set buttons and menu buttons
+
+namespace {
+
+// What a screen does when a direction key reaches its layout: it gathers
+// the navigable components' interfaces and steps from the focused one.
+struct NavScreen {
+    GUI::cGUINavigationNode* Navigate(GUI::cGUINavigationNode* focused, const Qv::Point2_float& direction)
+    {
+        tTOVAutoNavList list;
+        cTOVAutoNavInterfaceBase* source = nullptr;
+        for (GUI::cGUIComponent* component : components) {
+            auto* nav = component->GetInterface<cTOVAutoNavInterfaceBase>();
+            if (!nav || !nav->GetNavNode() || !nav->GetNavNode()->IsNavigationActive())
+                continue;
+            nav->AddTo(list);
+            if (nav->GetNavNode() == focused)
+                source = nav;
+        }
+        return source ? source->DoNavigation(list, direction) : nullptr;
+    }
+    std::vector<GUI::cGUIComponent*> components;
+};
+
+} // namespace
+
+TEST_F(MenuButtonTest, DirectionKeysMoveTheFocusByGeometry)
+{
+    const int savedWidth = displayManager.m_Width;
+    const int savedHeight = displayManager.m_Height;
+    displayManager.m_Width = 1024;
+    displayManager.m_Height = 768;
+    Load("menubutton.cfg");
+    // The sample button row (three button-set buttons at y 0) under the menu
+    // buttons' two rows (y 0.6 and -0.6).
+    Qv::SharedPointer<cGUIQVMovie> row(new cGUIQVMovie(Qv::PureString("button_row.cfg")));
+    row->Initialize(m_Repository, &GUI::gGUI.GetGraphicsLib(), &m_Scene);
+    GUI::gGUI.GetGraphicsLib().Initialize(false);
+    GUI::gGUI.GetGraphicsLib().Upload();
+    row->PostInitialize();
+    row->Show();
+
+    NavScreen screen;
+    std::map<const GUI::cGUINavigationNode*, std::string> names;
+    std::vector<cMenuButtonComponent*> menu;
+    for (int i = 0; i < 4; ++i) {
+        menu.push_back(Button(i, -1.0f));
+        screen.components.push_back(menu.back());
+        names[&menu.back()->m_NavNode] = "M" + std::to_string(i);
+    }
+    std::vector<cButtonSetButton*> set;
+    for (int i = 1; i <= 3; ++i) {
+        const std::string path = "Root.Button" + std::to_string(i);
+        set.push_back(new cButtonSetButton(m_Group.get(), row, Qv::PureString(path.c_str()), 10 + i, 0.0f));
+        set.back()->PostInitialize();
+        screen.components.push_back(set.back());
+        names[&set.back()->m_NavNode] = "S" + std::to_string(i);
+    }
+    m_Group->Activate();
+    for (int i = 0; i < 60; ++i) {
+        Frames(1);
+        row->Process(kFrame);
+    }
+
+    GUI::cGUINavigationLayout layout;
+    layout.SetNavigationFunction(GUI::cGUINavigationLayout::NavigationFunction::create<&NavScreen::Navigate>(&screen));
+    for (GUI::cGUIComponent* component : screen.components)
+        component->GetInterface<cTOVAutoNavInterfaceBase>()->SetNavigationLayout(&layout);
+    layout.m_FocusShown = true;
+    layout.SetFocused(&menu[0]->m_NavNode);
+    auto press = [&](Qv::u32 code) {
+        GUI::sButtonEventData event;
+        event.m_Button = code;
+        layout.OnButtonEvent(event);
+        return names[layout.GetFocusedNode()];
+    };
+    const Qv::u32 right = GUI::cGUINavigationLayout::eButton_Right;
+    const Qv::u32 left = GUI::cGUINavigationLayout::eButton_Left;
+    const Qv::u32 down = GUI::cGUINavigationLayout::eButton_Down;
+    EXPECT_EQ(press(right), "M1");
+    EXPECT_EQ(press(left), "M0");
+    EXPECT_EQ(press(down), "S1");
+    EXPECT_EQ(press(down), "M2");
+    EXPECT_EQ(press(down), "M0"); // round to the top
+    EXPECT_EQ(press(down), "S1");
+    EXPECT_EQ(press(left), "S3"); // round to the far end of the row
+    EXPECT_EQ(press(left), "S2");
+    EXPECT_EQ(press(down), "M2");
+
+    // M2 slid out by its "out" clip no longer lies below S2: the step finds
+    // it where it is now and goes round to the top row instead.
+    layout.SetFocused(&set[1]->m_NavNode);
+    cGameGUIQVAnim* player = Player(menu[2]->m_Anim);
+    ASSERT_NE(player, nullptr);
+    const int out = Clip(menu[2]->m_Anim, "out");
+    player->ActivateClip(out);
+    player->m_Iterator.setToAndApply(player->ClipEnd(out));
+    m_Movie->Process(0.0f);
+    EXPECT_EQ(press(down), "M1");
+
+    row->Hide();
+    displayManager.m_Width = savedWidth;
+    displayManager.m_Height = savedHeight;
+}
