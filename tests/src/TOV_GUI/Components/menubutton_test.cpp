@@ -21,6 +21,7 @@
 #include "TOV_GUI/Components/METROButtonComponent.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/Components/SimpleGUIButtonComponent.h"
+#include "TOV_GUI/GUISFX.h"
 #include "base/filesystem.h"
 #include "base/loadrepository.h"
 #include "base/log.h"
@@ -31,6 +32,7 @@
 #include "render/effectmaterial.h"
 #include "scene/animation.h"
 #include "scene/scene.h"
+#include "sfx_manager.h"
 #include "string_table.h"
 #include "support/engineenvironment.h"
 #include "support/gui/guishell.h"
@@ -76,6 +78,44 @@ public:
             lines.push_back(Str(text));
     }
     std::vector<std::string> lines;
+};
+
+// A sound manager that records the samples played through the menu sounds.
+class RecordingSfx : public SfxManager {
+public:
+    RecordingSfx()
+    {
+        SfxManager::setCurrent(this);
+        gGUISFX.Initialize();
+    }
+    ~RecordingSfx() override
+    {
+        gGUISFX.Reset();
+        SfxManager::setCurrent(nullptr);
+    }
+    int addWave(const Qv::PureString& name, int, int) override
+    {
+        names.push_back(Str(name));
+        return static_cast<int>(names.size()) - 1;
+    }
+    SfxInstance play(Sfx wave, float, int, bool) override
+    {
+        plays.push_back(wave >= 0 && wave < int(names.size()) ? names[size_t(wave)] : "-");
+        SfxSourceVoiceNode& v = m_Nodes[m_Next];
+        m_Next = (m_Next + 1) % 8;
+        v.voice.m_playing = 0;
+        v.m_sound = wave;
+        return SfxInstance(&v);
+    }
+    using SfxManager::play;
+    void destroyWave(Sfx) override {}
+
+    std::vector<std::string> names;
+    std::vector<std::string> plays;
+
+private:
+    SfxSourceVoiceNode m_Nodes[8];
+    int m_Next = 0;
 };
 
 class MenuButtonTest : public ::testing::Test {
@@ -694,4 +734,40 @@ TEST_F(MenuButtonTest, DirectionKeysMoveTheFocusByGeometry)
     row->Hide();
     displayManager.m_Width = savedWidth;
     displayManager.m_Height = savedHeight;
+}
+
+TEST_F(MenuButtonTest, SelectionPlaysThePressSoundAndTheTooltipThePopUp)
+{
+    RecordingSfx sfx;
+    Load("menubutton.cfg");
+    cMenuButtonComponent* button = Button(0, -1.0f);
+    m_Group->Activate();
+    Settle(button);
+    GUI::sButtonEventData confirm = Confirm();
+    button->OnButtonEvent(confirm);
+    EXPECT_EQ(sfx.plays, std::vector<std::string>({"gomb_megnyomas"}));
+    button->OnTouchEnter(1);
+    Frames(40);
+    EXPECT_EQ(sfx.plays, std::vector<std::string>({"gomb_megnyomas", "popup"}));
+    button->OnTouchLeave(1);
+    Frames(40);
+}
+
+TEST_F(TileButtonTest, ATouchEnteringUnfocusedWithMinusTwoPlaysTheStepSound)
+{
+    RecordingSfx sfx;
+    Load("tilebutton.cfg");
+    cMETROMenuButtonComponent* tile = Tile(0);
+    m_Group->Activate();
+    Frames(30);
+    GUI::cGUINavigationLayout layout;
+    layout.m_FocusShown = true;
+    tile->m_AutoNav.SetNavigationLayout(&layout);
+    tile->OnTouchEnter(-2);
+    EXPECT_EQ(sfx.plays, std::vector<std::string>({"gomb_navigalas"}));
+    EXPECT_EQ(layout.GetFocusedNode(), &tile->m_NavNode);
+    // Already focused, or another touch: no sound.
+    tile->OnTouchEnter(-2);
+    tile->OnTouchEnter(3);
+    EXPECT_EQ(sfx.plays.size(), 1u);
 }
