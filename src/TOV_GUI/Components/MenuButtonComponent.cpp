@@ -111,6 +111,37 @@ void JumpToEnd(const cGUIQVMovieNodeOwner& owner, int clip)
     player->m_Playing = false;
 }
 
+// The entry of a button after its activation: with a delay the button
+// waits hidden (phase 0), else it stands shown at the end of its entry clip
+// (phase 1, done at the next update).
+void StartEntry(cGUIQVMovieNodeOwner& root, const cGUIQVMovieNodeOwner& anim, int clip, float delay,
+                float& countdown, int& phase)
+{
+    if (delay > NoDelay) {
+        countdown = delay;
+        phase = 0;
+        root.Hide();
+    } else {
+        phase = 1;
+        JumpToEnd(anim, clip);
+        root.Show();
+    }
+}
+
+// Phase 0: the delay runs out in this frame (the button shows and plays its
+// clip, phase 1) or counts down.
+void CountDownEntry(cGUIQVMovieNodeOwner& root, const cGUIQVMovieNodeOwner& anim, int clip, float dt,
+                    float& countdown, int& phase)
+{
+    if (countdown < dt) {
+        root.Show();
+        Play(anim, clip);
+        phase = 1;
+    } else {
+        countdown -= dt;
+    }
+}
+
 // A player that cannot play counts as stopped.
 bool Stopped(const cGUIQVMovieNodeOwner& owner)
 {
@@ -325,7 +356,6 @@ int cMenuButtonComponent::MakeClipCurrent(const char* name)
     return m_Clip;
 }
 
-void cMenuButtonComponent::PlayClip(int clip) { Play(m_Anim, clip); }
 
 void cMenuButtonComponent::PlayNamedClip(const char* name) { Play(m_Anim, ClipIndex(m_Anim, name)); }
 
@@ -350,15 +380,7 @@ void cMenuButtonComponent::Activate()
     SetCaptionColors(false);
     SetSaturation(enabled ? 1.0f : 0.0f);
     MakeClipCurrent("in");
-    if (m_EntryDelay > NoDelay) {
-        m_Countdown = m_EntryDelay;
-        m_Phase = PhaseDelay;
-        m_Owner.Hide();
-    } else {
-        m_Phase = PhaseClip;
-        JumpToEnd(m_Anim, m_Clip);
-        m_Owner.Show();
-    }
+    StartEntry(m_Owner, m_Anim, m_Clip, m_EntryDelay, m_Countdown, m_Phase);
     SetFlags(FlagProcessing);
 }
 
@@ -369,13 +391,7 @@ void cMenuButtonComponent::Update(float dt)
     switch (m_Phase) {
     case PhaseDelay:
         SetFlags(FlagProcessing);
-        if (m_Countdown < dt) {
-            m_Owner.Show();
-            PlayClip(m_Clip);
-            m_Phase = PhaseClip;
-        } else {
-            m_Countdown -= dt;
-        }
+        CountDownEntry(m_Owner, m_Anim, m_Clip, dt, m_Countdown, m_Phase);
         break;
     case PhaseClip:
         if (ClipStopped()) {
@@ -663,15 +679,7 @@ void cMETROMenuButtonComponent::Activate()
     SetTextAlpha(m_Caption, HasFlags(FlagNavigable) ? 1.0f : cMenuButtonComponent::DisabledAlpha);
     const int clip = ClipIndex(m_Anim, "in");
     StandAtStart(m_Anim, clip);
-    if (m_EntryDelay > NoDelay) {
-        m_Countdown = m_EntryDelay;
-        m_Phase = PhaseDelay;
-        m_Owner.Hide();
-    } else {
-        m_Phase = PhaseClip;
-        JumpToEnd(m_Anim, clip);
-        m_Owner.Show();
-    }
+    StartEntry(m_Owner, m_Anim, clip, m_EntryDelay, m_Countdown, m_Phase);
     SetFlags(FlagProcessing);
 }
 
@@ -682,13 +690,7 @@ void cMETROMenuButtonComponent::Update(float dt)
     switch (m_Phase) {
     case PhaseDelay:
         SetFlags(FlagProcessing);
-        if (m_Countdown < dt) {
-            m_Owner.Show();
-            Play(m_Anim, ClipIndex(m_Anim, "in"));
-            m_Phase = PhaseClip;
-        } else {
-            m_Countdown -= dt;
-        }
+        CountDownEntry(m_Owner, m_Anim, ClipIndex(m_Anim, "in"), dt, m_Countdown, m_Phase);
         break;
     case PhaseClip:
         if (Stopped(m_Anim)) {

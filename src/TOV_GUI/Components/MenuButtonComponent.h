@@ -122,7 +122,6 @@ private:
     void SetCaptionColors(bool selected);
     // The clip of "Anim" by name made current, standing at its start.
     int MakeClipCurrent(const char* name);
-    void PlayClip(int clip);
     void PlayNamedClip(const char* name);
     bool ClipStopped() const;
     void ActivateTouch();

@@ -122,16 +122,17 @@ cInterfaceDefinitionBase* Interface(C* probe)
 }
 } // namespace TOVAutoNav
 
-// The interface a widget T embeds as a member. T provides
+// The five operations of an interface that a widget T embeds as a member,
+// over either base. T provides
 //   GUI::cGUINavigationNode* GetAutoNavNode() const;
 //   const Qv::Fp::Transformable_MaxRectangle* GetAutoNavArea() const;
-template<class T>
-class tTOVAutoNavInterface : public cTOVAutoNavInterfaceBase {
+template<class T, class Base>
+class tTOVAutoNavOwned : public Base {
 public:
-    explicit tTOVAutoNavInterface(T* owner) : m_Owner(owner) {}
+    explicit tTOVAutoNavOwned(T* owner) : m_Owner(owner) {}
 
     GUI::cGUINavigationNode* GetNavNode() const override { return m_Owner->GetAutoNavNode(); }
-    void AddTo(tTOVAutoNavList& list) override { Append(list, this); }
+    void AddTo(tTOVAutoNavList& list) override { cTOVAutoNavInterfaceBase::Append(list, this); }
     void SetNavigationLayout(GUI::cGUINavigationLayout* layout) override
     {
         if (GUI::cGUINavigationNode* node = GetNavNode())
@@ -143,32 +144,28 @@ public:
     T* m_Owner;
 };
 
-// The group interface a widget T embeds; besides the plain template's two
-// functions T provides GetSubNodes(tTOVAutoNavList&, bool),
+// The interface of a plain widget.
+template<class T>
+class tTOVAutoNavInterface : public tTOVAutoNavOwned<T, cTOVAutoNavInterfaceBase> {
+public:
+    explicit tTOVAutoNavInterface(T* owner) : tTOVAutoNavOwned<T, cTOVAutoNavInterfaceBase>(owner) {}
+};
+
+// The interface of a widget with members; besides the two functions above T
+// provides GetSubNodes(tTOVAutoNavList&, bool),
 // SetFocused(GUI::cGUINavigationNode*) and
 // GetFocused(const Qv::Point2_float&) const with the group's contract.
 template<class T>
-class tTOVAutoNavGroupInterface : public cTOVAutoNavInterfaceGroupBase {
+class tTOVAutoNavGroupInterface : public tTOVAutoNavOwned<T, cTOVAutoNavInterfaceGroupBase> {
 public:
-    explicit tTOVAutoNavGroupInterface(T* owner) : m_Owner(owner) {}
+    explicit tTOVAutoNavGroupInterface(T* owner) : tTOVAutoNavOwned<T, cTOVAutoNavInterfaceGroupBase>(owner) {}
 
-    GUI::cGUINavigationNode* GetNavNode() const override { return m_Owner->GetAutoNavNode(); }
-    void AddTo(tTOVAutoNavList& list) override { Append(list, this); }
-    void SetNavigationLayout(GUI::cGUINavigationLayout* layout) override
-    {
-        if (GUI::cGUINavigationNode* node = GetNavNode())
-            node->m_Layout = layout;
-    }
-    Qv::Matrix_float GetWorldMatrix() const override { return TOVAutoNav::WorldMatrixOf(m_Owner->GetAutoNavArea()); }
-    Qv::Point2_float GetSize() const override { return TOVAutoNav::SizeOf(m_Owner->GetAutoNavArea()); }
-    void GetSubNodes(tTOVAutoNavList& list, bool all) override { m_Owner->GetSubNodes(list, all); }
-    void SetFocused(GUI::cGUINavigationNode* node) override { m_Owner->SetFocused(node); }
+    void GetSubNodes(tTOVAutoNavList& list, bool all) override { this->m_Owner->GetSubNodes(list, all); }
+    void SetFocused(GUI::cGUINavigationNode* node) override { this->m_Owner->SetFocused(node); }
     cTOVAutoNavInterfaceBase* GetFocused(const Qv::Point2_float& direction) const override
     {
-        return m_Owner->GetFocused(direction);
+        return this->m_Owner->GetFocused(direction);
     }
-
-    T* m_Owner;
 };
 
 // A group a screen forms over several widgets, entered and left as one. It

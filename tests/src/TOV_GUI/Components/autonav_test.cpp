@@ -383,3 +383,62 @@ TEST_F(AutoNavTest, ThreeHundredCandidatesWriteNothingPastTheList)
 }
 
 } // namespace
+
+namespace {
+
+// A widget with members (a grid, a switch) through the group template: the
+// template forwards to the widget, and a plain source enters it at the
+// nearest member.
+class FakeGridWidget {
+public:
+    GUI::cGUINavigationNode* GetAutoNavNode() const { return const_cast<FakeNode*>(&m_Node); }
+    const Qv::Fp::Transformable_MaxRectangle* GetAutoNavArea() const { return &m_Area; }
+    void GetSubNodes(tTOVAutoNavList& list, bool all)
+    {
+        for (FakeNav* cell : m_Cells)
+            if (all || cell != m_Focused)
+                cTOVAutoNavInterfaceBase::Append(list, cell);
+    }
+    void SetFocused(GUI::cGUINavigationNode* node)
+    {
+        m_Focused = nullptr;
+        for (FakeNav* cell : m_Cells)
+            if (cell->GetNavNode() == node)
+                m_Focused = cell;
+    }
+    cTOVAutoNavInterfaceBase* GetFocused(const Qv::Point2_float&) const { return m_Focused; }
+
+    FakeNode m_Node;
+    Qv::Fp::Transformable_MaxRectangle m_Area;
+    std::vector<FakeNav*> m_Cells;
+    FakeNav* m_Focused = nullptr;
+    tTOVAutoNavGroupInterface<FakeGridWidget> m_AutoNav{this};
+};
+
+} // namespace
+
+TEST_F(AutoNavTest, TheGroupTemplateForwardsToItsWidget)
+{
+    FakeGridWidget grid;
+    grid.m_Area.setMatrix(Placed(4, 0));
+    grid.m_Area.m_extentX = 2.0f;
+    grid.m_Area.m_extentY = 1.0f;
+    grid.m_Cells = {Add("top", 4, 0.3f, 1.5f, 0.4f), Add("bottom", 4, -0.3f, 1.5f, 0.4f)};
+    FakeNav* outside = Add("outside", 0, -0.3f);
+    EXPECT_TRUE(grid.m_AutoNav.IsGroup());
+    EXPECT_FLOAT_EQ(grid.m_AutoNav.GetSize().x, 2.0f);
+    EXPECT_FLOAT_EQ(grid.m_AutoNav.GetWorldMatrix()[12], 4.0f);
+    GUI::cGUINavigationLayout layout;
+    grid.m_AutoNav.SetNavigationLayout(&layout);
+    EXPECT_EQ(grid.m_Node.GetLayout(), &layout);
+
+    tTOVAutoNavList screen;
+    outside->AddTo(screen);
+    grid.m_AutoNav.AddTo(screen);
+    EXPECT_EQ(outside->DoNavigation(screen, Right), &grid.m_Node);
+    EXPECT_EQ(grid.m_Focused, Find("bottom"));
+    // Inside: up moves to the other cell and keeps the grid's node.
+    EXPECT_EQ(grid.m_AutoNav.DoNavigation(screen, Up), &grid.m_Node);
+    EXPECT_EQ(grid.m_Focused, Find("top"));
+    EXPECT_EQ(NameOfNode(grid.m_AutoNav.DoNavigation(screen, Left)), "outside");
+}
