@@ -772,7 +772,7 @@ void cMETROMenuButtonComponent::OnFocused()
     if (IsFocused())
         return;
     SetFlags(FlagFocused);
-    if (!m_Inert && EntryDone() && m_Phase == PhaseDone)
+    if (!m_Inert && EntryDone())
         Play(m_Anim, ClipIndex(m_Anim, "select"));
     GenerateEvent(cMenuButtonComponent::EventFocused);
 }
@@ -782,7 +782,7 @@ void cMETROMenuButtonComponent::OnFocusLost()
     if (!IsFocused())
         return;
     ClearFlags(FlagFocused);
-    if (!m_Inert && EntryDone() && m_Phase == PhaseDone)
+    if (!m_Inert && EntryDone())
         Play(m_Anim, ClipIndex(m_Anim, "default"));
 }
 
