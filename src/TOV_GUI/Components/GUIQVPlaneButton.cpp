@@ -53,7 +53,11 @@ void cGUIQVPlaneButton::ChangeTexture(cGUIQVTexture& texture)
     if (m_Plane)
         m_OwnTexture.SetPlane(m_Plane, 0);
     m_ShownTexture.Destroy();
-    m_ShownTexture.Create(texture);
+    // A texture still being made is followed, so that it shows once made.
+    if (texture.GetTextureObject())
+        m_ShownTexture.Set(texture.GetTextureObject());
+    else
+        m_ShownTexture.Create(texture);
     if (m_Plane && IsActive() && m_ShownTexture.IsLoaded())
         m_ShownTexture.SetPlane(m_Plane, 0);
 }
