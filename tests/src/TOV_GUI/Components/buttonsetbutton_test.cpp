@@ -470,6 +470,7 @@ TEST_F(ButtonSet, MultiScreenButtonTakesItsFocusFromTheScreensNode)
 
 TEST(ButtonClasses, CreatableNamesMakeTheirClassWithBasesAndInterfaces)
 {
+    zzgui::GuiShell shell(ZZ_PROGRAM_DATA_DIR); // the class registry filled
     cClassRTIRegistry* registry = cClassRTIRegistry::GetInstance();
     for (const char* name : {"cButtonSetButton", "cMETROButtonComponent", "cMETROBackButton", "cGUIMultiScreenButton",
                              "cSimpleGUIButtonComponent", "cPressableGUIButton"}) {
@@ -506,6 +507,7 @@ TEST(ButtonClasses, CreatableNamesMakeTheirClassWithBasesAndInterfaces)
 
 TEST(ButtonClasses, AbstractNamesAreRegisteredAndCreateNothing)
 {
+    zzgui::GuiShell shell(ZZ_PROGRAM_DATA_DIR);
     cClassRTIRegistry* registry = cClassRTIRegistry::GetInstance();
     for (const char* name : {"cGUIButtonComponent", "cSimpleLabelButton", "cGUIQVPlaneButton", "cMenuSetBasicComponent"}) {
         cClassRTIBase* rti = registry->GetClass(Qv::PureString(name));

@@ -3,6 +3,7 @@
 #include "GUI/Components/BasicNavComponent.h"
 #include "GUI/GUI.h"
 #include "TOV_GUI/GUISFX.h"
+#include "render/bitmaprepository.h"
 
 namespace buttontest {
 
@@ -51,6 +52,7 @@ void ButtonTest::SetUp()
     cGraphicsLib& lib = GUI::gGUI.GetGraphicsLib();
     m_Movie->Initialize(m_Repository, &lib, m_Scene.get());
     lib.Initialize(false);
+    Qv::bitmapRepository.loadTextures_(nullptr, true);
     lib.Upload();
     m_Movie->PostInitialize();
     ASSERT_TRUE(m_Movie->IsLoaded());
