@@ -14,6 +14,8 @@
 #include "GUI/Movie/GUIQVModelNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "GUI/RTISystem/ClassRTI.h"
+#include "GUI/RTISystem/ConfigSerializer.h"
+#include "base/config.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/GUIQVPlaneButton.h"
 #include "TOV_GUI/Components/METROButtonComponent.h"
@@ -472,13 +474,22 @@ TEST(ButtonClasses, CreatableNamesMakeTheirClassWithBasesAndInterfaces)
 {
     zzgui::GuiShell shell(ZZ_PROGRAM_DATA_DIR); // the class registry filled
     cClassRTIRegistry* registry = cClassRTIRegistry::GetInstance();
-    for (const char* name : {"cButtonSetButton", "cMETROButtonComponent", "cMETROBackButton", "cGUIMultiScreenButton",
-                             "cSimpleGUIButtonComponent", "cPressableGUIButton"}) {
+    const char* const names[] = {"cButtonSetButton", "cMETROButtonComponent", "cMETROBackButton",
+                                 "cGUIMultiScreenButton", "cSimpleGUIButtonComponent", "cPressableGUIButton"};
+    // Each made from a configuration, as a screen's file makes it.
+    std::string text;
+    for (const char* name : names)
+        text += std::string("Made") + name + " = { Class = " + name + " }\n";
+    Qv::Config config;
+    Qv::TextFileMessages messages;
+    ASSERT_TRUE(config.load(Qv::PureString(text.c_str(), static_cast<Qv::s32>(text.size())), messages));
+    cConfigSerializer serializer;
+    serializer.Create(config);
+    for (const char* name : names) {
         SCOPED_TRACE(name);
-        cClassRTIBase* rti = registry->GetClass(Qv::PureString(name));
-        ASSERT_NE(rti, nullptr);
-        cObjectPtr object = rti->CreateObject();
+        cObjectPtr object = serializer.GetObject(Qv::PureString((std::string("Made") + name).c_str()));
         ASSERT_FALSE(object.IsNull());
+        EXPECT_EQ(object.m_Class, registry->GetClass(Qv::PureString(name)));
         EXPECT_TRUE(object.IsInstanceOf(&cGUIButtonComponent::s_ClassRTI));
         EXPECT_TRUE(object.IsInstanceOf(&cBasicNavComponent::s_ClassRTI));
         EXPECT_TRUE(object.IsInstanceOf(&GUI::cGUIComponent::s_ClassRTI));
@@ -493,8 +504,9 @@ TEST(ButtonClasses, CreatableNamesMakeTheirClassWithBasesAndInterfaces)
         if (auto* set = dynamic_cast<cButtonSetButton*>(button)) {
             EXPECT_EQ(set->GetActivationDelay(), 0.0f);
         }
-        object.Delete();
     }
+    for (cObjectPtr root : serializer.GetRoots())
+        root.Delete();
     cObjectPtr back = registry->GetClass(Qv::PureString("cMETROBackButton"))->CreateObject();
     EXPECT_TRUE(back.IsInstanceOf(&cMETROButtonComponent::s_ClassRTI));
     back.Delete();
