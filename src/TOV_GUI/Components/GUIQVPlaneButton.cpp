@@ -94,6 +94,16 @@ void cGUIQVPlaneButton::OnTouchEnter(int) { SetShown(m_Highlight, true); }
 
 void cGUIQVPlaneButton::OnTouchLeave(int) { SetShown(m_Highlight, false); }
 
+void cGUIQVPlaneButton::OnGesture(GUI::sGestureData&)
+{
+    Qv::fatalStop("GUI plane button: a gesture reached the component instead of its space button");
+}
+
+bool cGUIQVPlaneButton::CheckTouch(const GUI::sTouchEventData&) const
+{
+    Qv::fatalStop("GUI plane button: a touch test reached the component instead of its space button");
+}
+
 void cGUIQVPlaneButton::cTouchButtonInterface::OnClick(int) { m_Button->GenerateEvent(0); }
 
 bool cGUIQVPlaneButton::cTouchButtonInterface::IsEnabled() const { return m_Button->IsActive(); }

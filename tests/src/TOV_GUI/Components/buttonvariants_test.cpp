@@ -220,6 +220,11 @@ TEST_F(Variants, PlaneButtonUsedUnboundStops)
 {
     auto* b = new cGUIQVPlaneButton(m_Group.get(), 11);
     EXPECT_DEATH(b->Activate(), "bound");
+    // Touches go to the space button; the component's own hooks stop.
+    GUI::sGestureData gesture;
+    EXPECT_DEATH(b->OnGesture(gesture), "space button");
+    GUI::sTouchEventData touch;
+    EXPECT_DEATH((void)b->CheckTouch(touch), "space button");
 }
 
 } // namespace
