@@ -155,14 +155,8 @@ void cButtonSetButton::SetText(const Qv::Ucs2& text)
 
 void cButtonSetButton::SetColor(unsigned int color)
 {
-    Qv::Material* material = nullptr;
-    Qv::EffectMaterial::Parameter* parameter = IconParameter(m_Icon, "color", &material);
-    if (!parameter)
-        return;
-    parameter->setFloatAt(0, static_cast<float>((color >> 16) & 0xFF) / 255.0f);
-    parameter->setFloatAt(1, static_cast<float>((color >> 8) & 0xFF) / 255.0f);
-    parameter->setFloatAt(2, static_cast<float>(color & 0xFF) / 255.0f);
-    MarkChanged(*material);
+    if (m_Icon.GetMovie() && m_Icon.GetMovie()->IsShown())
+        SetMaterialColor(m_Icon, color);
 }
 
 void cButtonSetButton::SetSaturation(float saturation)
@@ -420,13 +414,7 @@ void cButtonSetButton::OnFocusLost()
 
 void cButtonSetButton::OnTouchEnter(int)
 {
-    if (GUI::cGUINavigationLayout* layout = GetNavLayout()) {
-        m_NavNode.SetFocused();
-        if (!layout->IsFocusShown())
-            OnFocused();
-    } else {
-        OnFocused();
-    }
+    FocusByTouch(&m_NavNode);
     if (m_Tooltip.IsValid())
         StartTooltip();
 }
@@ -603,14 +591,7 @@ void cGUIMultiScreenButton::SetScreenNavNode(cScreenNavNode* node)
 
 void cGUIMultiScreenButton::OnTouchEnter(int)
 {
-    GUI::cGUINavigationLayout* layout = m_ScreenNavNode ? m_ScreenNavNode->GetLayout() : nullptr;
-    if (layout) {
-        m_ScreenNavNode->SetFocused();
-        if (!layout->IsFocusShown())
-            OnFocused();
-    } else {
-        OnFocused();
-    }
+    FocusByTouch(m_ScreenNavNode);
     if (m_Tooltip.IsValid())
         StartTooltip();
 }

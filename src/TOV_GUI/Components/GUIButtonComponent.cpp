@@ -6,6 +6,8 @@
 #include "base/log.h"
 #include "base/syserror.h"
 
+#include "render/effectmaterial.h"
+
 #include "GUI/GUI.h"
 #include "GUI/Movie/GUIQVModelNode.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
@@ -149,6 +151,35 @@ void cGUIButtonComponent::BindChild(cGUIQVMovieNodeOwner& owner, const char* nam
         owner.Set(m_Owner.GetMovie(), node);
     else
         owner.Invalidate();
+}
+
+bool cGUIButtonComponent::SetMaterialColor(const cGUIQVMovieNodeOwner& node, unsigned int color)
+{
+    Qv::Material* material = node.IsValid() ? node.AsMaterial(0) : nullptr;
+    if (!material || !material->isKindOf(Qv::EffectMaterial::m_stypeInfo))
+        return false;
+    auto* effect = static_cast<Qv::EffectMaterial*>(material);
+    const Qv::s32 index = effect->findParameterIndexByName(Qv::PureString("color"));
+    if (index < 0)
+        return false;
+    Qv::EffectMaterial::Parameter& parameter = effect->m_parameters[index];
+    parameter.setFloatAt(0, static_cast<float>((color >> 16) & 0xFF) / 255.0f);
+    parameter.setFloatAt(1, static_cast<float>((color >> 8) & 0xFF) / 255.0f);
+    parameter.setFloatAt(2, static_cast<float>(color & 0xFF) / 255.0f);
+    material->m_flags |= Qv::Material::flagInstanceHashStale;
+    return true;
+}
+
+void cGUIButtonComponent::FocusByTouch(GUI::cGUINavigationNode* node)
+{
+    GUI::cGUINavigationLayout* layout = node ? node->GetLayout() : nullptr;
+    if (!layout) {
+        OnFocused();
+        return;
+    }
+    node->SetFocused();
+    if (!layout->IsFocusShown())
+        OnFocused();
 }
 
 // --- the layout object --------------------------------------------------------

@@ -109,6 +109,13 @@ protected:
     // Whether a node the button cannot do without is bound; one log line
     // naming the movie and the node when it is not.
     bool RequireNode(const cGUIQVMovieNodeOwner& owner, const char* name) const;
+    // The node's material 0 "color" from 0xRRGGBB (the top byte ignored),
+    // marked changed; false when the material has no such parameter.
+    static bool SetMaterialColor(const cGUIQVMovieNodeOwner& node, unsigned int color);
+    // Focus by touch through a navigation node: made the focused node of its
+    // layout, and focused here unless that layout shows the focus itself;
+    // without node or layout, focused here.
+    void FocusByTouch(GUI::cGUINavigationNode* node);
 };
 
 // The abstract base of the menu-set components; it declares the button

@@ -53,7 +53,11 @@ void cGUIQVPlaneButton::ChangeTexture(cGUIQVTexture& texture)
     if (m_Plane)
         m_OwnTexture.SetPlane(m_Plane, 0);
     m_ShownTexture.Destroy();
-    m_ShownTexture.Create(texture);
+    // A texture still being made is followed, so that it shows once made.
+    if (texture.GetTextureObject())
+        m_ShownTexture.Set(texture.GetTextureObject());
+    else
+        m_ShownTexture.Create(texture);
     if (m_Plane && IsActive() && m_ShownTexture.IsLoaded())
         m_ShownTexture.SetPlane(m_Plane, 0);
 }
@@ -89,6 +93,16 @@ void cGUIQVPlaneButton::Deactivated()
 void cGUIQVPlaneButton::OnTouchEnter(int) { SetShown(m_Highlight, true); }
 
 void cGUIQVPlaneButton::OnTouchLeave(int) { SetShown(m_Highlight, false); }
+
+void cGUIQVPlaneButton::OnGesture(GUI::sGestureData&)
+{
+    Qv::fatalStop("GUI plane button: a gesture reached the component instead of its space button");
+}
+
+bool cGUIQVPlaneButton::CheckTouch(const GUI::sTouchEventData&) const
+{
+    Qv::fatalStop("GUI plane button: a touch test reached the component instead of its space button");
+}
 
 void cGUIQVPlaneButton::cTouchButtonInterface::OnClick(int) { m_Button->GenerateEvent(0); }
 

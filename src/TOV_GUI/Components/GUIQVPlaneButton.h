@@ -36,6 +36,10 @@ public:
     void SetupNodes() override {}
     virtual void OnTouchEnter(int touchId);
     virtual void OnTouchLeave(int touchId);
+    // Touches reach the embedded space button, never the component: these
+    // stop the program if ever called.
+    virtual void OnGesture(GUI::sGestureData& event);
+    bool CheckTouch(const GUI::sTouchEventData& event) const override;
 
     // Plane, highlight and hit space, in this order; all three are needed.
     void BindToSpace(Qv::Fp::Space* plane, Qv::Fp::Space* highlight, Qv::Fp::Space* hit);

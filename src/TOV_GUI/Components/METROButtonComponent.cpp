@@ -1,7 +1,5 @@
 #include "TOV_GUI/Components/METROButtonComponent.h"
 
-#include "render/effectmaterial.h"
-
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/RenderableTextObject.h"
 #include "TOV_GUI/GUISFX.h"
@@ -43,28 +41,12 @@ void cMETROButtonComponent::SetupNodes()
 
 void cMETROButtonComponent::SetColor(int color)
 {
-    const auto bits = static_cast<Qv::u32>(color);
-    const float r = static_cast<float>((bits >> 16) & 0xFF) / 255.0f;
-    const float g = static_cast<float>((bits >> 8) & 0xFF) / 255.0f;
-    const float b = static_cast<float>(bits & 0xFF) / 255.0f;
-    if (m_Icon.IsValid()) {
-        Qv::Material* material = m_Icon.AsMaterial(0);
-        if (material && material->isKindOf(Qv::EffectMaterial::m_stypeInfo)) {
-            auto* effect = static_cast<Qv::EffectMaterial*>(material);
-            const Qv::s32 index = effect->findParameterIndexByName(Qv::PureString("color"));
-            if (index >= 0) {
-                Qv::EffectMaterial::Parameter& parameter = effect->m_parameters[index];
-                parameter.setFloatAt(0, r);
-                parameter.setFloatAt(1, g);
-                parameter.setFloatAt(2, b);
-                material->m_flags |= Qv::Material::flagInstanceHashStale;
-            }
-        }
-    }
-    if (m_Caption.IsValid()) {
-        if (cRenderableTextObject* text = m_Caption.AsText())
-            text->SetColor(Qv::ColorRgb3f(r, g, b));
-    }
+    const auto bits = static_cast<unsigned int>(color);
+    SetMaterialColor(m_Icon, bits);
+    if (cRenderableTextObject* text = m_Caption.IsValid() ? m_Caption.AsText() : nullptr)
+        text->SetColor(Qv::ColorRgb3f(static_cast<float>((bits >> 16) & 0xFF) / 255.0f,
+                                      static_cast<float>((bits >> 8) & 0xFF) / 255.0f,
+                                      static_cast<float>(bits & 0xFF) / 255.0f));
 }
 
 void cMETROButtonComponent::Activate()
@@ -161,17 +143,10 @@ void cMETROButtonComponent::OnGesture(GUI::sGestureData& event)
 
 void cMETROButtonComponent::OnTouchEnter(int touchId)
 {
-    GUI::cGUINavigationLayout* layout = GetNavLayout();
-    if (!layout) {
-        OnFocused();
-        return;
-    }
-    // -2 stands for the pointer: its arrival is heard once.
-    if (touchId == -2 && !IsFocused())
+    // -2 stands for the pointer: its arrival in a layout is heard once.
+    if (GetNavLayout() && touchId == -2 && !IsFocused())
         gGUISFX.PlaySFX(gGUISFX.GetSFX(cGUISFX::Navigate));
-    m_NavNode.SetFocused();
-    if (!layout->IsFocusShown())
-        OnFocused();
+    FocusByTouch(&m_NavNode);
 }
 
 void cMETROButtonComponent::OnTouchLeave(int)
