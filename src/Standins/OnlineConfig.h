@@ -1,0 +1,65 @@
+#pragma once
+// Stand-in of the application's online configuration: accessors over the
+// server parameters that tune small behaviours without a new release
+// (promotion banner, tutorial skip button, touch behaviour of the
+// collection, plunger hint delay, buy-in tokens), each read from the
+// telemetry service with its compiled-in default, and the virtual settings
+// whose base values the product keeps. Reached through
+// PlatformLib::Singleton<cKOROnlineConfig>::Get().
+//
+// Later work adds its accessors here, each with its parameter below.
+#include "base/qvstring.h"
+
+#include "Process/PlatformLib/Singleton.h"
+#include "Standins/GameServerTelemetry.h"
+
+namespace PlatformLib {
+namespace GameServerTelemetryParameters {
+// "BannerEnabled" (bool, false).
+GameServerBoolParameter& ParameterBannerEnabled();
+// "BannerID" (text, empty): the promotion to prefer.
+GameServerStrParameter& ParameterBannerID();
+// "InstantEnterOnTouch" (bool, true).
+GameServerBoolParameter& ParameterInstantEnterOnTouch();
+// "EnableTutorialSkipButton" (bool, true).
+GameServerBoolParameter& ParameterEnableTutorialSkipButton();
+// "PlungerHelperAppaerTimer" (float, 0.1 seconds).
+GameServerFloatParameter& ParameterPlungerHelperAppaerTimer();
+// "BuyInTokenAvailable" (bool, true).
+GameServerBoolParameter& ParameterBuyInTokenAvailable();
+} // namespace GameServerTelemetryParameters
+} // namespace PlatformLib
+
+class cQGSOnlineConfigBase {
+public:
+    // The per-table gift parameters: the name with the table id in decimal.
+    static constexpr const char* BuyInTokenGiftPattern = "BuyInTokenGiftWhenPurchasedTablePITID_%n";
+
+    cQGSOnlineConfigBase() = default;
+    virtual ~cQGSOnlineConfigBase() = default;
+    cQGSOnlineConfigBase(const cQGSOnlineConfigBase&) = delete;
+    cQGSOnlineConfigBase& operator=(const cQGSOnlineConfigBase&) = delete;
+
+    virtual bool Is50PercentSale() { return false; }
+    virtual bool IsBuyIn50GiftPackAvailable() { return false; }
+    virtual bool IsStoreButtonEnabled() { return false; }
+
+    bool IsBannerEnabled() const;
+    // A copy of the promotion id to prefer (empty: none).
+    Qv::String GetBannerID();
+    bool IsEnabledTutorialSkipButton() const;
+    bool IsInstantEnterOnTouch() const;
+    // Seconds before the plunger hint shows.
+    float GetPlungerHelperAppaerTimer() const;
+    bool IsBuyInTokenAvailable();
+    // The tokens given with the purchase of the table of that platform id:
+    // its integer parameter (low 32 bits), 0 when the server sets none.
+    int GetBuyInTokenForThisTablePITIDWhenBuyed(int tableId);
+};
+
+class cKOROnlineConfig : public cQGSOnlineConfigBase, public PlatformLib::Singleton<cKOROnlineConfig> {
+    friend class PlatformLib::Singleton<cKOROnlineConfig>;
+
+protected:
+    cKOROnlineConfig() = default;
+};
