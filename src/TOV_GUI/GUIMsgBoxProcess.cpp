@@ -83,6 +83,7 @@ void cGUIMsgBoxProcess::Invalidate(bool cancel)
 {
     for (Function& function : m_Functions)
         function.clear();
+    m_FunctionCount = 0;
     if (cancel)
         Cancel();
 }

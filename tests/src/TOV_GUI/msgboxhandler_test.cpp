@@ -12,83 +12,15 @@
 
 #include "GUI/GUI.h"
 #include "GUI/RTISystem/ClassRTI.h"
-#include "GUI/RTISystem/SQVM.h"
-#include "TOV_GUI/GUIDefaultMsgBoxInstance.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
-#include "TOV_GUI/TOVMenuObject.h"
-#include "support/process_test_clock.h"
-
-// The interface the test instances name.
-class cFakeShowInterface : public cGUIMsgBoxHandlerInterface {
-    RTI_DECLARE_ABSTRACT_CLASS(cFakeShowInterface)
-};
-RTI_DEFINE_ABSTRACT_CLASS(cFakeShowInterface)
-void cFakeShowInterface::InitClass(cClassRTIBase*, cFakeShowInterface*) {}
+#include "msgboxfixture.h"
 
 namespace {
 
-std::vector<std::string>& Trace()
-{
-    static std::vector<std::string> trace;
-    return trace;
-}
+using msgboxtest::Names;
+using msgboxtest::Trace;
 
-std::map<const cGUIMsgBoxInstance*, std::string>& Names()
-{
-    static std::map<const cGUIMsgBoxInstance*, std::string> names;
-    return names;
-}
-
-// Shows at once and stays active for HideFrames of its own frames after it
-// was told to hide.
-class cFakeMsgBoxLayer : public GUI::cGUILayer {
-    RTI_DECLARE_CLASS_WITH(cFakeMsgBoxLayer, GUI::tGUILayerClassRTI)
-public:
-    static constexpr int HideFrames = 2;
-
-    void ActivateInstance(cGUIMsgBoxInstance* instance)
-    {
-        Trace().push_back("show " + Names()[instance]);
-        m_Active = true;
-        m_HideCountdown = -1;
-    }
-    void DeactivateInstance(cGUIMsgBoxInstance* instance)
-    {
-        Trace().push_back("hide " + Names()[instance] + " " + std::to_string(instance->m_Result));
-        m_HideCountdown = HideFrames;
-    }
-
-    void Destroy() override {}
-    void Initialize(Qv::LoadRepository&, cGraphicsLib*) override {}
-    void Upload(Qv::UploadRepository&) override {}
-    void PostInitialize() override {}
-    void Process(float) override
-    {
-        if (m_HideCountdown > 0 && --m_HideCountdown == 0)
-            m_Active = false;
-    }
-    bool IsActive() const override { return m_Active; }
-    bool HandleInput() const override { return true; }
-    void PrepareForOrientationChange() override {}
-    bool IsReadyForOrientationChange() const override { return true; }
-    void BeReadyForOrientationChangeNow() override {}
-    void ChangeOrientation(int) override {}
-    void OnResolutionChanged() override {}
-
-    bool m_Active = false;
-    int m_HideCountdown = -1;
-    tGUIMsgBoxLayerInterface<cFakeMsgBoxLayer, cFakeShowInterface> m_Interface{this};
-};
-RTI_DEFINE_CLASS_WITH(cFakeMsgBoxLayer, GUI::tGUILayerClassRTI)
-void cFakeMsgBoxLayer::InitClass(cClassRTIBase* rti, cFakeMsgBoxLayer* p)
-{
-    rti->AddParent<GUI::cGUILayer>(p);
-    rti->AddInterface(TOVMemberInterface<cFakeShowInterface, cFakeMsgBoxLayer,
-                                         tGUIMsgBoxLayerInterface<cFakeMsgBoxLayer, cFakeShowInterface>,
-                                         &cFakeMsgBoxLayer::m_Interface>(p));
-}
-
-// A layer that offers nothing, ahead of the fake one in the root's order.
+// A layer that offers nothing.
 class cPlainLayer : public cFakeMsgBoxLayer {
     RTI_DECLARE_CLASS_WITH(cPlainLayer, GUI::tGUILayerClassRTI)
 };
@@ -108,45 +40,21 @@ public:
     ~cTestInstance() override { Names().erase(this); }
 };
 
-class MsgBoxHandlerTest : public ::testing::Test {
+class MsgBoxHandlerTest : public MsgBoxFixture {
 protected:
     void SetUp() override
     {
-        gSQVM.Init();
-        cClassRTIRegistry::GetInstance()->Initialize();
-        process_test_clock::Install();
-        GUI::gGUI.Shutdown();
+        MsgBoxFixture::SetUp();
+        // A layer that offers nothing.
         m_Plain = new cPlainLayer;
         m_Plain->SetLayerName(Qv::PureString("Plain"));
         m_Plain->SetPriority(1);
         GUI::gGUI.AddGUILayer(m_Plain);
-        m_Layer = new cFakeMsgBoxLayer;
-        m_Layer->SetLayerName(Qv::PureString("Boxes"));
-        m_Layer->SetPriority(5);
-        GUI::gGUI.AddGUILayer(m_Layer);
-        m_Handler = cGUIMsgBoxHandler::Get();
-        // The channels start working on their first update.
-        Frame();
-        Trace().clear();
     }
     void TearDown() override
     {
-        for (int i = 0; i < cGUIMsgBoxInstance::ChannelCount; ++i)
-            m_Handler->GetChannel(i)->Cancel();
-        delete m_Handler;
-        Frame();
-        Frame();
-        GUI::gGUI.Shutdown();
         m_Instances.clear();
-        process_test_clock::Remove();
-    }
-
-    // One frame: the processes, then the layer.
-    void Frame()
-    {
-        process_test_clock::Step(1.0 / 60.0);
-        if (m_Layer)
-            m_Layer->Process(1.0f / 60.0f);
+        MsgBoxFixture::TearDown();
     }
 
     cTestInstance* Instance(const std::string& name)
@@ -202,8 +110,6 @@ protected:
         return out;
     }
 
-    cGUIMsgBoxHandler* m_Handler = nullptr;
-    cFakeMsgBoxLayer* m_Layer = nullptr;
     cPlainLayer* m_Plain = nullptr;
     std::map<std::string, PlatformLib::PPtr<cTestInstance>> m_Instances;
 };
@@ -286,8 +192,7 @@ TEST_F(MsgBoxHandlerTest, ChannelOutsideRangeRefusesWithSix)
 
 TEST_F(MsgBoxHandlerTest, InstanceNoLayerCanShowClosesWithSix)
 {
-    // No layer of this program offers the standard boxes' interface.
-    PlatformLib::PPtr<cTestInstance> lost = new cTestInstance("lost", &cGUIDefaultMsgBoxHandlerInterface::s_ClassRTI);
+    PlatformLib::PPtr<cTestInstance> lost = new cTestInstance("lost", &cUnofferedShowInterface::s_ClassRTI);
     m_Handler->OpenMsgBox(lost, 1);
     EXPECT_EQ(lost->m_Result, 6);
     EXPECT_FALSE(lost->m_Open);
