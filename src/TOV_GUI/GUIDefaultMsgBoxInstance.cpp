@@ -1,6 +1,8 @@
 #include "TOV_GUI/GUIDefaultMsgBoxInstance.h"
 
-RTI_DEFINE_ABSTRACT_CLASS(cGUIDefaultMsgBoxHandlerInterface)
+tSelfInitAbstractClassRTI<cGUIDefaultMsgBoxHandlerInterface>
+    cGUIDefaultMsgBoxHandlerInterface::s_ClassRTI(Qv::PureString("cGUIDefaultMsgBoxHandlerInterface"));
+cClassRTIBase* cGUIDefaultMsgBoxHandlerInterface::GetClass() const { return &s_ClassRTI; }
 void cGUIDefaultMsgBoxHandlerInterface::InitClass(cClassRTIBase* classRTI, cGUIDefaultMsgBoxHandlerInterface* probe)
 {
     classRTI->AddParent<cGUIMsgBoxHandlerInterface>(probe);

@@ -3,6 +3,7 @@
 // by the message-box layer through cGUIDefaultMsgBoxHandlerInterface. The
 // message-box processes create and fill these instances; the layer asks the
 // instance to fill its text node and buttons.
+#include "GUI/Components/BasicNavComponent.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "base/embeddedstring.h"
 #include "base/purestring.h"
@@ -18,7 +19,10 @@ class cGUIQVMovieNodeOwner;
 
 // The interface the message-box layer offers for standard instances.
 class cGUIDefaultMsgBoxHandlerInterface : public cGUIMsgBoxHandlerInterface {
-    RTI_DECLARE_ABSTRACT_CLASS(cGUIDefaultMsgBoxHandlerInterface)
+public:
+    virtual cClassRTIBase* GetClass() const;
+    static tSelfInitAbstractClassRTI<cGUIDefaultMsgBoxHandlerInterface> s_ClassRTI;
+    static void InitClass(cClassRTIBase* classRTI, cGUIDefaultMsgBoxHandlerInterface* probe);
 };
 
 class cGUIDefaultMsgBoxInstance : public cGUIMsgBoxInstance {
