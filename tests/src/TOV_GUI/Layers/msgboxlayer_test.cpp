@@ -313,4 +313,23 @@ TEST_F(MsgBoxLayerTest, WithNavigationTheFirstButtonHasTheFocusAndArrowsMoveIt)
     ASSERT_TRUE(UntilEnded(*box));
 }
 
+TEST_F(MsgBoxLayerTest, AnOrientationChangeKeepsTheOneMovieAndItsBox)
+{
+    PlatformLib::PPtr<Instance> box = Open({{"MBOK", 0}});
+    ASSERT_TRUE(UntilShown());
+    cGUIQVMovie* movie = m_Layer->GetCurrentMovie();
+    ASSERT_NE(movie, nullptr);
+    ASSERT_NE(m_Layer->GetCurrentCamera(), nullptr);
+    EXPECT_EQ(m_Layer->GetCurrentCamera(), &m_Layer->m_RenderCamera.GetPerspectiveCamera());
+    m_Driver->setOrientation(1);
+    m_Driver->frames(10);
+    EXPECT_EQ(m_Layer->GetCurrentMovie(), movie);
+    EXPECT_TRUE(movie->IsShown());
+    EXPECT_EQ(m_Layer->GetCurrentCamera(), &m_Layer->m_RenderCamera.GetPerspectiveCamera());
+    EXPECT_EQ(m_Layer->GetState(), State::StateShown);
+    EXPECT_TRUE(m_Driver->sendButton(GUI::GUI_BUTTON_CONFIRM));
+    EXPECT_EQ(box->m_Result, 0);
+    ASSERT_TRUE(UntilEnded(*box));
+}
+
 } // namespace
