@@ -87,7 +87,7 @@ cGUIMsgBoxLayerBase::cGUIMsgBoxLayerBase()
 
 cGUIMsgBoxLayerBase::~cGUIMsgBoxLayerBase()
 {
-    RemoveKeyHandler();
+    m_RootKeyHandler.Leave();
     ForgetCamera();
 }
 
@@ -143,26 +143,6 @@ void cGUIMsgBoxLayerBase::ForgetCamera()
 {
     TOVRemoveRenderCamera(m_Scene, m_RenderCamera);
     m_CurrentCamera = nullptr;
-}
-
-void cGUIMsgBoxLayerBase::AddKeyHandler()
-{
-    GUI::cGUIParamHolder* holder = Holder();
-    GUI::cGUIKeyboardEventDispatcher* root = holder ? holder->GetKeyEventHandlersRoot() : nullptr;
-    if (!root || m_KeyHandlerAdded)
-        return;
-    root->AddHandler(&m_KeyHandler, true);
-    m_KeyHandlerAdded = true;
-}
-
-void cGUIMsgBoxLayerBase::RemoveKeyHandler()
-{
-    if (!m_KeyHandlerAdded)
-        return;
-    m_KeyHandlerAdded = false;
-    GUI::cGUIParamHolder* holder = Holder();
-    if (GUI::cGUIKeyboardEventDispatcher* root = holder ? holder->GetKeyEventHandlersRoot() : nullptr)
-        root->RemoveHandler(m_KeyHandler.GetId());
 }
 
 void cGUIMsgBoxLayerBase::Initialize(Qv::LoadRepository& repository, cGraphicsLib* library)
@@ -260,7 +240,7 @@ void cGUIMsgBoxLayerBase::ShowUp()
     if (s_AVCHandler)
         s_AVCHandler->DisableDisplay();
     gApplet.ShowCursor();
-    AddKeyHandler();
+    m_RootKeyHandler.Join();
     m_ShowingUp = true;
 }
 
@@ -272,7 +252,7 @@ void cGUIMsgBoxLayerBase::TearDown()
     if (s_AVCHandler)
         s_AVCHandler->EnableDisplay();
     gApplet.HideCursor();
-    RemoveKeyHandler();
+    m_RootKeyHandler.Leave();
 }
 
 void cGUIMsgBoxLayerBase::ActivateInstance(cGUIMsgBoxInstance* instance)

@@ -38,6 +38,7 @@
 #include "TOV_GUI/GUIDefaultMsgBoxInstance.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/Layers/GUIMsgBoxButton.h"
+#include "TOV_GUI/Layers/TOVRootKeyHandler.h"
 #include "TOV_GUI/TOVMenuObject.h"
 #include "TOV_GUI/TOVRenderCamera.h"
 #include "scene/scene.h"
@@ -149,6 +150,7 @@ public:
     cGUIQVMovieNodeOwner m_WindowArea;
     cGUIQVMovieNodeOwner m_ButtonLine;
     GUI::tGUIKeyboardEventHandler<cGUIMsgBoxLayerBase> m_KeyHandler{this};
+    cTOVRootKeyHandler m_RootKeyHandler{m_KeyHandler};
     tTOVGUIFlaggedRenderableLayerInterface<cGUIMsgBoxLayerBase> m_FlaggedRenderable{this};
 
 protected:
@@ -165,12 +167,9 @@ private:
     static void InvertInToOut(const cGUIQVMovieNodeOwner& owner);
     static bool IsPlaying(const cGUIQVMovieNodeOwner& owner);
     void ForgetCamera();
-    void AddKeyHandler();
-    void RemoveKeyHandler();
     void ShowUp();
     void TearDown();
 
-    bool m_KeyHandlerAdded = false;
     bool m_ShowingUp = false;
     static cZoruzozAVCHandler* s_AVCHandler;
 };

@@ -150,7 +150,7 @@ cGUIPopupScreenLayer::cGUIPopupScreenLayer()
 
 cGUIPopupScreenLayer::~cGUIPopupScreenLayer()
 {
-    RemoveKeyHandler();
+    m_RootKeyHandler.Leave();
     TOVRemoveRenderCamera(m_OwnScene, m_RenderCamera);
 }
 
@@ -193,26 +193,6 @@ void cGUIPopupScreenLayer::ShowBackground()
 {
     if (m_BackgroundMovie && m_BackgroundMovie->IsLoaded() && !m_BackgroundMovie->IsShown())
         m_BackgroundMovie->Show();
-}
-
-void cGUIPopupScreenLayer::AddKeyHandler()
-{
-    GUI::cGUIParamHolder* holder = Holder();
-    GUI::cGUIKeyboardEventDispatcher* root = holder ? holder->GetKeyEventHandlersRoot() : nullptr;
-    if (!root || m_KeyHandlerAdded)
-        return;
-    root->AddHandler(&m_KeyHandler, true);
-    m_KeyHandlerAdded = true;
-}
-
-void cGUIPopupScreenLayer::RemoveKeyHandler()
-{
-    if (!m_KeyHandlerAdded)
-        return;
-    m_KeyHandlerAdded = false;
-    GUI::cGUIParamHolder* holder = Holder();
-    if (GUI::cGUIKeyboardEventDispatcher* root = holder ? holder->GetKeyEventHandlersRoot() : nullptr)
-        root->RemoveHandler(KeyHandlerId);
 }
 
 void cGUIPopupScreenLayer::Initialize(Qv::LoadRepository& repository, cGraphicsLib* library)
@@ -345,7 +325,7 @@ bool cGUIPopupScreenLayer::StorePopupResult(Qv::u8 result)
 
 void cGUIPopupScreenLayer::Activate(const Qv::PureString& name, unsigned int value)
 {
-    AddKeyHandler();
+    m_RootKeyHandler.Join();
     m_ActivationValue = value;
     if (!m_CursorShown) {
         gApplet.ShowCursor();
@@ -396,7 +376,7 @@ void cGUIPopupScreenLayer::Deactivated()
         gApplet.HideCursor();
         m_CursorShown = false;
     }
-    RemoveKeyHandler();
+    m_RootKeyHandler.Leave();
     m_State = StateIdle;
 }
 

@@ -30,6 +30,7 @@
 #include "Standins/Screens/PopupScreenBase.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
+#include "TOV_GUI/Layers/TOVRootKeyHandler.h"
 #include "TOV_GUI/TOVMenuObject.h"
 #include "TOV_GUI/TOVRenderCamera.h"
 #include "scene/scene.h"
@@ -155,6 +156,7 @@ public:
     unsigned int m_ActivationValue = 0;
     PlatformLib::PPtr<cGUIMsgBoxInstance> m_ShownInstance;
     GUI::tGUIKeyboardEventHandler<cGUIPopupScreenLayer> m_KeyHandler{this};
+    cTOVRootKeyHandler m_RootKeyHandler{m_KeyHandler};
     tTOVGUIFlaggedRenderableLayerInterface<cGUIPopupScreenLayer> m_FlaggedRenderable{this};
     cScreenLayerInterface m_ScreenLayerInterface{this};
     cGUIPopupScreenLayerInterface m_PopupInterface{this};
@@ -164,8 +166,5 @@ private:
     void OpenScreen(const Qv::PureString& name, unsigned int value);
     void HideBackground();
     void ShowBackground();
-    void AddKeyHandler();
-    void RemoveKeyHandler();
-    bool m_KeyHandlerAdded = false;
     bool m_InCollectionProcess = false;
 };

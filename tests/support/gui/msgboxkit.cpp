@@ -85,4 +85,49 @@ void endAllBoxes(GuiFrameDriver& driver)
     EXPECT_FALSE(handler->IsActive()) << "a box is still up after its test";
 }
 
+void MsgBoxLayerTestBase::TearDown()
+{
+    if (m_Driver)
+        endAllBoxes(*m_Driver);
+    m_Driver.reset();
+}
+
+void MsgBoxLayerTestBase::Start(const GuiPackages& packages, const char* menuFile, int width, int height)
+{
+    m_Driver.reset();
+    m_Driver = std::make_unique<GuiFrameDriver>(packages, width, height);
+    auto* menu = new TestMenuObject;
+    ASSERT_TRUE(menu->CreateFrom(Qv::PureString(menuFile)));
+    ASSERT_TRUE(m_Driver->start(menu));
+    m_Layer = dynamic_cast<cGUIMsgBoxLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("MsgBox")).get());
+    ASSERT_NE(m_Layer, nullptr);
+    m_Driver->frame();
+}
+
+bool MsgBoxLayerTestBase::UntilShown(const cGUIMsgBoxInstance* instance)
+{
+    for (int i = 0; i < 120; ++i) {
+        if (m_Layer->GetState() == cGUIMsgBoxLayerBase::StateShown &&
+            (!instance || m_Layer->GetShownInstance() == instance))
+            return true;
+        m_Driver->frame();
+    }
+    return false;
+}
+
+bool MsgBoxLayerTestBase::UntilEnded(const cGUIMsgBoxInstance& instance)
+{
+    for (int i = 0; i < 120 && (instance.m_Open || instance.m_Held); ++i)
+        m_Driver->frame();
+    return !instance.m_Open && !instance.m_Held;
+}
+
+void MsgBoxLayerTestBase::Tap(const Qv::Point3_float& point)
+{
+    ASSERT_NE(m_Layer->GetCurrentCamera(), nullptr);
+    tapAt(*m_Driver, *m_Layer, *m_Layer->GetCurrentCamera(), point);
+}
+
+Qv::Point3_float MsgBoxLayerTestBase::ButtonPoint(int index) { return buttonPoint(*m_Layer, index); }
+
 } // namespace zzgui

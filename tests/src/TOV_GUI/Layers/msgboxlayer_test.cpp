@@ -44,29 +44,15 @@ zzgui::GuiPackages& Packages()
 using Instance = cGUIDefaultMsgBoxInstance;
 using State = cGUIMsgBoxLayerBase::eState;
 
-class MsgBoxLayerTest : public ::testing::Test {
+class MsgBoxLayerTest : public zzgui::MsgBoxLayerTestBase {
 protected:
     void SetUp() override { Start("msgbox_menu.cfg"); }
     void TearDown() override
     {
-        if (m_Driver)
-            zzgui::endAllBoxes(*m_Driver);
-        m_Driver.reset();
+        zzgui::MsgBoxLayerTestBase::TearDown();
         cGUIMsgBoxLayerBase::SetAVCHandler(nullptr);
     }
-
-    void Start(const char* file)
-    {
-        m_Driver.reset();
-        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), kWidth, kHeight);
-        auto* menu = new zzgui::TestMenuObject;
-        ASSERT_TRUE(menu->CreateFrom(Qv::PureString(file)));
-        ASSERT_TRUE(m_Driver->start(menu));
-        m_Layer = dynamic_cast<cGUIMsgBoxLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("MsgBox")).get());
-        ASSERT_NE(m_Layer, nullptr);
-        // The channels start working on their first frame.
-        m_Driver->frame();
-    }
+    void Start(const char* file) { zzgui::MsgBoxLayerTestBase::Start(Packages(), file, kWidth, kHeight); }
 
     // A standard box with the buttons (label, type) opened on channel 1.
     PlatformLib::PPtr<Instance> Open(std::initializer_list<std::pair<const char*, int>> buttons,
@@ -81,30 +67,6 @@ protected:
         return instance;
     }
 
-    // Frames until the box is fully shown (false after two seconds).
-    bool UntilShown()
-    {
-        for (int i = 0; i < 120 && m_Layer->GetState() != cGUIMsgBoxLayerBase::StateShown; ++i)
-            m_Driver->frame();
-        return m_Layer->GetState() == cGUIMsgBoxLayerBase::StateShown;
-    }
-    // Frames until the instance has ended (false after two seconds).
-    bool UntilEnded(const Instance& instance)
-    {
-        for (int i = 0; i < 120 && (instance.m_Open || instance.m_Held); ++i)
-            m_Driver->frame();
-        return !instance.m_Open && !instance.m_Held;
-    }
-
-    void Tap(const Qv::Point3_float& point)
-    {
-        ASSERT_NE(m_Layer->GetCurrentCamera(), nullptr);
-        zzgui::tapAt(*m_Driver, *m_Layer, *m_Layer->GetCurrentCamera(), point);
-    }
-    Qv::Point3_float ButtonPoint(int index) { return zzgui::buttonPoint(*m_Layer, index); }
-
-    std::unique_ptr<zzgui::GuiFrameDriver> m_Driver;
-    cGUIMsgBoxLayer* m_Layer = nullptr;
 };
 
 TEST_F(MsgBoxLayerTest, ButtonCodesChooseByTypeAndTheSecondBackCodeTheLastButton)

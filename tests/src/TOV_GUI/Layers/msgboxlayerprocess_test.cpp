@@ -56,24 +56,12 @@ struct Recorder {
     void WaitCancel(cGUIWaitMsgBoxProcess*) { Calls().push_back("wait cancel"); }
 };
 
-class MsgBoxLayerProcessTest : public ::testing::Test {
+class MsgBoxLayerProcessTest : public zzgui::MsgBoxLayerTestBase {
 protected:
     void SetUp() override
     {
         Calls().clear();
-        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), 320, 240);
-        auto* menu = new zzgui::TestMenuObject;
-        ASSERT_TRUE(menu->CreateFrom(Qv::PureString("msgbox_menu.cfg")));
-        ASSERT_TRUE(m_Driver->start(menu));
-        m_Layer = dynamic_cast<cGUIMsgBoxLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("MsgBox")).get());
-        ASSERT_NE(m_Layer, nullptr);
-        m_Driver->frame();
-    }
-    void TearDown() override
-    {
-        if (m_Driver)
-            zzgui::endAllBoxes(*m_Driver);
-        m_Driver.reset();
+        Start(Packages(), "msgbox_menu.cfg");
     }
 
     PlatformLib::PPtr<cGUIMsgBoxProcess> Question()
@@ -86,15 +74,6 @@ protected:
                              cGUIMsgBoxProcess::Function::create<Recorder, &Recorder::Cancel>(&m_Recorder));
         return process;
     }
-    bool UntilShown(const cGUIMsgBoxInstance* instance)
-    {
-        for (int i = 0; i < 120; ++i) {
-            if (m_Layer->GetState() == cGUIMsgBoxLayerBase::StateShown && m_Layer->GetShownInstance() == instance)
-                return true;
-            m_Driver->frame();
-        }
-        return false;
-    }
     // Frames for about that many seconds of real time.
     void RealFrames(double seconds)
     {
@@ -104,21 +83,14 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(16));
         }
     }
+    using zzgui::MsgBoxLayerTestBase::UntilEnded;
     bool UntilEnded(const PlatformLib::Process& process)
     {
         for (int i = 0; i < 180 && !process.IsEnded(); ++i)
             m_Driver->frame();
         return process.IsEnded();
     }
-    void Tap(const Qv::Point3_float& point)
-    {
-        ASSERT_NE(m_Layer->GetCurrentCamera(), nullptr);
-        zzgui::tapAt(*m_Driver, *m_Layer, *m_Layer->GetCurrentCamera(), point);
-    }
-    Qv::Point3_float ButtonPoint(int index) { return zzgui::buttonPoint(*m_Layer, index); }
 
-    std::unique_ptr<zzgui::GuiFrameDriver> m_Driver;
-    cGUIMsgBoxLayer* m_Layer = nullptr;
     Recorder m_Recorder;
 };
 
