@@ -423,6 +423,14 @@ void cGUIPopupScreenLayer::Process(float dt)
     }
 }
 
+void cGUIPopupScreenLayer::PreRender()
+{
+    GUI::cGUIScreenCollection::PreRender();
+    GUI::cGUIParamHolder* holder = Holder();
+    if (Qv::GraphicsContext* context = holder ? holder->GetGraphicsContext() : nullptr)
+        m_OwnScene.updateOn(*context);
+}
+
 void cGUIPopupScreenLayer::Render()
 {
     GUI::cGUIParamHolder* holder = Holder();

@@ -101,6 +101,8 @@ public:
     void Initialize(Qv::LoadRepository& repository, cGraphicsLib* library) override;
     void PostInitialize() override;
     void Process(float dt) override;
+    // The screens, then the layer's own scene against the display.
+    void PreRender() override;
     void Render() override;
     bool OnButtonEvent(GUI::sButtonEventData& event) override;
     bool OnTouchEvent(GUI::sTouchEventData& event) override;

@@ -12,6 +12,9 @@
 #include "GUI/GUIInputData.h"
 #include "GUI/Movie/GUIQVModelNode.h"
 #include "TOV_GUI/Layers/GUIMsgBoxLayer.h"
+#include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
+#include "base/loadrepository.h"
+#include "support/gui/guishell.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "applet.h"
 #include "scene/model.h"
@@ -292,6 +295,31 @@ TEST_F(MsgBoxLayerTest, AnOrientationChangeKeepsTheOneMovieAndItsBox)
     EXPECT_TRUE(m_Driver->sendButton(GUI::GUI_BUTTON_CONFIRM));
     EXPECT_EQ(box->m_Result, 0);
     ASSERT_TRUE(UntilEnded(*box));
+}
+
+// The program's own "layers.cfg" holds both layers, built from its own
+// packages; the message-box layer shows its one movie.
+TEST(MsgBoxDefaultLayers, TheProgramsDefaultLayersHoldTheMessageBoxAndPopupLayers)
+{
+    zzgui::GuiShell shell(ZZ_PROGRAM_DATA_DIR);
+    cTOVDefaultLayersHolder& holder = shell.holder().GetDefaultLayersHolder();
+    Qv::LoadRepository load;
+    Qv::UploadRepository upload;
+    holder.addTo(load);
+    holder.initialize(upload);
+    holder.postInitialize();
+    Qv::SharedPointer<cGUIMsgBoxLayer> box = holder.FindLayer<cGUIMsgBoxLayer>();
+    ASSERT_NE(box.get(), nullptr);
+    ASSERT_NE(box->GetCurrentMovie(), nullptr);
+    EXPECT_TRUE(box->GetCurrentMovie()->IsLoaded());
+    const Qv::PureString path = box->GetCurrentMovie()->GetPath();
+    EXPECT_NE(std::string(path.chars(), size_t(path.length())).find("msgbox_screen.cfg"), std::string::npos);
+    EXPECT_TRUE(box->GetMsg().IsValid());
+    EXPECT_TRUE(box->GetWindowArea().IsValid());
+    EXPECT_NE(holder.FindLayer<cGUIPopupScreenLayer>().get(), nullptr);
+    EXPECT_EQ(GUI::gGUI.FindGUILayer(Qv::PureString("MsgBox")) > GUI::gGUI.FindGUILayer(Qv::PureString("Popups")), true)
+        << "the boxes above the popups";
+    holder.destroy();
 }
 
 } // namespace
