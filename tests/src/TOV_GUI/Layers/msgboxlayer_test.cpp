@@ -11,9 +11,11 @@
 
 #include "GUI/GUIInputData.h"
 #include "GUI/Movie/GUIQVModelNode.h"
+#include "GUI/RenderableTextObject.h"
 #include "TOV_GUI/Layers/GUIMsgBoxLayer.h"
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
 #include "base/loadrepository.h"
+#include "string_table.h"
 #include "support/gui/guishell.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "applet.h"
@@ -295,6 +297,36 @@ TEST_F(MsgBoxLayerTest, AnOrientationChangeKeepsTheOneMovieAndItsBox)
     EXPECT_TRUE(m_Driver->sendButton(GUI::GUI_BUTTON_CONFIRM));
     EXPECT_EQ(box->m_Result, 0);
     ASSERT_TRUE(UntilEnded(*box));
+}
+
+TEST_F(MsgBoxLayerTest, AListInstanceShowsItsTextAsAList)
+{
+    PlatformLib::PPtr<cGUIMsgBoxListInstance> list(new cGUIMsgBoxListInstance);
+    static const Qv::u16 lines[] = {'O', 'n', 'e', '\n', 'T', 'w', 'o', '\n', 'T', 'h', 'r', 'e', 'e'};
+    list->m_Text.set(lines, 13);
+    list->AddButton(Qv::PureString("MBOK"), 0, 0);
+    cGUIMsgBoxHandler::Get()->OpenMsgBox(list.Get(), 1);
+    ASSERT_TRUE(UntilShown());
+    cRenderableTextObject* text = m_Layer->GetMsg().AsText();
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->HasText());
+    EXPECT_EQ(text->GetTextInfo().m_LineCount, 3);
+    EXPECT_TRUE(m_Driver->sendButton(GUI::GUI_BUTTON_CONFIRM));
+    EXPECT_EQ(list->m_Result, 0);
+    ASSERT_TRUE(UntilEnded(*list));
+}
+
+// The texts of the standard buttons, the wait box and the table's two
+// warnings are in the program's string table.
+TEST(MsgBoxTexts, TheProgramsStringTableKnowsTheBoxesKeys)
+{
+    gApplet.SetGameDataPath(Qv::PureString(ZZ_PROGRAM_DATA_DIR));
+    StringTable::createInstance();
+    for (const char* key : {"MBOK", "MBCANCEL", "PLEASEWAIT", "NOT_FACTORY_SETTINGS_POPUP", "OPERATOR_MENU",
+                            "ACHIEVEMENT_NOT_ACCESSIBLE_GAMECENTER"})
+        EXPECT_NE(StringTable::sInstance->getIndex(Qv::PureString(key)), -1) << key;
+    StringTable::destroyInstance();
+    gApplet.SetGameDataPath(Qv::PureString());
 }
 
 // The program's own "layers.cfg" holds both layers, built from its own

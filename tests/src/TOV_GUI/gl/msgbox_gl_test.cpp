@@ -15,6 +15,8 @@
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "base/config.h"
 #include "scene/model.h"
+#include "applet.h"
+#include "string_table.h"
 #include "support/engineenvironment.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
@@ -77,6 +79,9 @@ class MsgBoxDrawing : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The program's own texts, so that the buttons show their captions.
+        gApplet.SetGameDataPath(Qv::PureString(ZZ_GUI_DATA_DIR "../"));
+        StringTable::createInstance();
         m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), kWidth, kHeight, false, true);
         if (!m_Driver->ok())
             GTEST_SKIP() << "no OpenGL ES context";
@@ -96,6 +101,7 @@ protected:
         if (m_Driver && m_Driver->ok())
             zzgui::endAllBoxes(*m_Driver);
         m_Driver.reset();
+        StringTable::destroyInstance();
     }
 
     PlatformLib::PPtr<cGUIDefaultMsgBoxInstance> OpenBox()
