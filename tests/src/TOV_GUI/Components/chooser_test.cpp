@@ -314,6 +314,34 @@ TEST_F(ChooserTest, ButtonCodesGesturesAndTheStepDelegate)
     EXPECT_EQ(other.m_Flags & GUI::sGestureData::FlagClaimed, 0u);
 }
 
+TEST_F(ChooserTest, EveryStepPlaysTheSettingsSound)
+{
+    widgetkit::SoundRecorder sounds;
+    cGUIChooser* chooser = Make("Root.Left");
+    Idle(chooser);
+    GUI::sButtonEventData held = Button(5, 2);
+    chooser->OnButtonEvent(held);
+    GUI::sButtonEventData other = Button(4);
+    chooser->OnButtonEvent(other);
+    EXPECT_TRUE(sounds.m_Played.empty()) << "held and unknown codes play nothing";
+
+    GUI::sButtonEventData next = Button(5);
+    chooser->OnButtonEvent(next);
+    Run(chooser, 25);
+    // An arrow's click reaches the chooser through its button target.
+    chooser->m_ButtonTarget.OnClick(6);
+    EXPECT_EQ(chooser->GetSelected(), 0);
+    Run(chooser, 25);
+    chooser->m_TouchNode.m_TouchId = -2;
+    GUI::sGestureData g;
+    g.m_Type = cGUIChooserBase::StepGesture;
+    g.m_DeltaX = 1.0f;
+    chooser->OnGesture(g);
+    EXPECT_EQ(chooser->GetSelected(), 1);
+    EXPECT_EQ(sounds.m_Played,
+              (std::vector<std::string>{"settings_onoff", "settings_onoff", "settings_onoff"}));
+}
+
 namespace {
 
 // Steps by twice the step, never wrapping.

@@ -6,6 +6,7 @@
 
 #include "GUI/GUI.h"
 #include "GUI/Movie/GUIQVMovieNode.h"
+#include "TOV_GUI/GUISFX.h"
 #include "animwriter.h"
 #include "base/simplememoryfilesystem.h"
 #include "support/engineenvironment.h"
@@ -63,6 +64,34 @@ TestStrings::TestStrings(const std::string& list) : m_List(list), m_Saved(String
 }
 
 TestStrings::~TestStrings() { StringTable::sInstance = m_Saved; }
+
+SoundRecorder::SoundRecorder()
+{
+    SfxManager::setCurrent(this);
+    gGUISFX.Initialize();
+}
+
+SoundRecorder::~SoundRecorder()
+{
+    gGUISFX.Reset();
+    SfxManager::setCurrent(nullptr);
+}
+
+int SoundRecorder::addWave(const Qv::PureString& name, int, int)
+{
+    m_Names.emplace_back(name.chars(), static_cast<size_t>(name.length()));
+    return static_cast<int>(m_Names.size()) - 1;
+}
+
+SfxInstance SoundRecorder::play(Sfx wave, float, int, bool)
+{
+    m_Played.push_back(wave >= 0 && wave < static_cast<int>(m_Names.size()) ? m_Names[size_t(wave)] : "-");
+    SfxSourceVoiceNode& voice = m_Nodes[m_Next];
+    m_Next = (m_Next + 1) % 4;
+    voice.voice.m_playing = 0;
+    voice.m_sound = wave;
+    return SfxInstance(&voice);
+}
 
 void MovieTest::SetUp()
 {

@@ -15,6 +15,7 @@
 #include "base/loadrepository.h"
 #include "base/log.h"
 #include "scene/scene.h"
+#include "sfx_manager.h"
 #include "string_table.h"
 #include "support/gui/guipackages.h"
 #include "support/gui/guishell.h"
@@ -53,6 +54,26 @@ private:
     std::string m_List;
     StringTable m_Table;
     StringTable* m_Saved;
+};
+
+// A sound manager that plays nothing and records the names of the samples
+// played; the menu sounds are registered with it while it lives.
+class SoundRecorder : public SfxManager {
+public:
+    SoundRecorder();
+    ~SoundRecorder() override;
+    int addWave(const Qv::PureString& name, int style, int fallback) override;
+    SfxInstance play(Sfx wave, float volume, int type, bool last) override;
+    using SfxManager::play;
+    SfxInstance playMusic(Sfx) override { return SfxInstance(); }
+    void destroyWave(Sfx) override {}
+
+    std::vector<std::string> m_Names;
+    std::vector<std::string> m_Played;
+
+private:
+    SfxSourceVoiceNode m_Nodes[4];
+    int m_Next = 0;
 };
 
 class MovieTest : public ::testing::Test {
