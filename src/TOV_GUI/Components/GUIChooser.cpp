@@ -366,33 +366,27 @@ void cGUIChooserBase::Deactivated()
         m_Owner.Hide();
 }
 
+void cGUIChooserBase::ApplyEnabledLook(float alpha)
+{
+    m_TargetAlpha = alpha;
+    if (!IsActive())
+        return;
+    ChooserText::SetAlpha(m_Name, alpha);
+    if (m_State == StateIdle) {
+        SetOptionAlpha(alpha);
+        m_Alpha = alpha;
+    }
+}
+
 void cGUIChooserBase::Disable()
 {
-    if (IsActive()) {
-        m_TargetAlpha = DisabledAlpha;
-        ChooserText::SetAlpha(m_Name, DisabledAlpha);
-        if (m_State == StateIdle) {
-            SetOptionAlpha(DisabledAlpha);
-            m_Alpha = DisabledAlpha;
-        }
-    } else {
-        m_TargetAlpha = DisabledAlpha;
-    }
+    ApplyEnabledLook(DisabledAlpha);
     m_Flags &= ~FlagNavigable;
 }
 
 void cGUIChooserBase::Enable()
 {
-    if (IsActive()) {
-        m_TargetAlpha = EnabledAlpha;
-        ChooserText::SetAlpha(m_Name, EnabledAlpha);
-        if (m_State == StateIdle) {
-            SetOptionAlpha(EnabledAlpha);
-            m_Alpha = EnabledAlpha;
-        }
-    } else {
-        m_TargetAlpha = EnabledAlpha;
-    }
+    ApplyEnabledLook(EnabledAlpha);
     m_Flags |= FlagNavigable;
 }
 
@@ -600,6 +594,15 @@ Qv::PureUcs2 cGUIChooserBase::ShownName(Qv::PureUcs2 text, Qv::StaticUcs2& upper
     return upper;
 }
 
+float cGUIChooserBase::FitName(const Qv::PureUcs2& text, float boxWidth, float boxHeight, float y, int vAlign,
+                               float smallest, bool measureHeight)
+{
+    const cGUIQVTextNode* name = m_Name.IsValid() ? m_Name.AsTextNode() : nullptr;
+    ChooserText::SetBox(m_Name, -NameWidth() * 0.5f, y, boxWidth, boxHeight, NameWorld());
+    ChooserText::Fit(m_Name, text, vAlign, 4, name ? name->m_FontSize : -1.0f, smallest);
+    return measureHeight ? ChooserText::LaidHeight(m_Name) : ChooserText::LaidWidth(m_Name);
+}
+
 Qv::Matrix_float cGUIChooserBase::NameWorld() const
 {
     const cGUIQVTextNode* node = m_Name.IsValid() ? m_Name.AsTextNode() : nullptr;
@@ -697,17 +700,10 @@ void cGUIChooser::SetOptionPos()
     Qv::u16 buffer[UpperCapacity];
     Qv::StaticUcs2 upper(buffer, UpperCapacity);
     const Qv::PureUcs2 text = ShownName(GetNameText(), upper);
-    float nameBox = w;
-    ChooserText::SetBox(m_Name, -w * 0.5f, 0.0f, nameBox, h, world);
-    ChooserText::Fit(m_Name, text, 2, 4, name->m_FontSize, 6.0f);
-    float n = ChooserText::LaidWidth(m_Name);
+    float n = FitName(text, w, h, 0.0f, 2, 6.0f, false);
     const float o = ChooserText::LaidWidth(m_Option);
-    if (w < n + o + 0.05f) {
-        nameBox = std::max(w - o - 0.1f, 0.0f);
-        ChooserText::SetBox(m_Name, -w * 0.5f, 0.0f, nameBox, h, world);
-        ChooserText::Fit(m_Name, text, 2, 4, name->m_FontSize, 6.0f);
-        n = ChooserText::LaidWidth(m_Name);
-    }
+    if (w < n + o + 0.05f)
+        n = FitName(text, std::max(w - o - 0.1f, 0.0f), h, 0.0f, 2, 6.0f, false);
     const float block = n + o + 0.05f;
     float start = 0.0f;
     if (name->m_HAlign == 2)

@@ -152,6 +152,11 @@ protected:
     void BindChild(cGUIQVMovieNodeOwner& owner, const char* name, bool required);
     // The name text as shown (upper-cased when the node asks for it).
     Qv::PureUcs2 ShownName(Qv::PureUcs2 text, Qv::StaticUcs2& upper) const;
+    // Fits the name's text into a box of the given size whose left edge is
+    // the Name rectangle's and whose centre line stands at y; answers the
+    // laid-out width, or the height.
+    float FitName(const Qv::PureUcs2& text, float boxWidth, float boxHeight, float y, int vAlign, float smallest,
+                  bool measureHeight);
     // The world matrix of the Name rectangle, brought up to date.
     Qv::Matrix_float NameWorld() const;
     float NameWidth() const;
@@ -165,6 +170,9 @@ protected:
     bool m_Inert = false;
 
 private:
+    // The look of Enable and Disable: the target alpha, and at once while
+    // shown and idle.
+    void ApplyEnabledLook(float alpha);
     void CreateArrows(const Qv::SharedPointer<cGUIQVMovie>& movie);
     void ActivateArrows(bool on);
 };

@@ -78,21 +78,16 @@ void cMETROChooser::SetOptionPos()
     const float w = NameWidth();
     const float h = NameHeight();
     const Qv::Matrix_float world = NameWorld();
-    const cGUIQVTextNode* name = m_Name.AsTextNode();
     Qv::u16 buffer[UpperCapacity];
     Qv::StaticUcs2 upper(buffer, UpperCapacity);
     const Qv::PureUcs2 text = ShownName(NodeNameText(), upper);
     float box = h;
-    ChooserText::SetBox(m_Name, -w * 0.5f, 0.0f, w, box, world);
-    ChooserText::Fit(m_Name, text, 1, 4, name->m_FontSize, 12.0f);
-    float n = ChooserText::LaidHeight(m_Name);
+    float n = FitName(text, w, box, 0.0f, 1, 12.0f, true);
     const float o = ChooserText::LaidHeight(m_Option);
     if (h < n + o + 0.05f) {
         box = std::max(h - o - 0.1f, 0.0f);
         // The box's top edge stays at the rectangle's top.
-        ChooserText::SetBox(m_Name, -w * 0.5f, (h - box) * 0.5f, w, box, world);
-        ChooserText::Fit(m_Name, text, 1, 4, name->m_FontSize, 12.0f);
-        n = ChooserText::LaidHeight(m_Name);
+        n = FitName(text, w, box, (h - box) * 0.5f, 1, 12.0f, true);
     }
     m_NameBoxHeight = box;
     m_OptionTop = h * 0.5f - n - 0.05f;
@@ -195,18 +190,12 @@ void cGUITextureChooser::SetOptionPos()
     const float w = NameWidth();
     const float h = NameHeight();
     const Qv::Matrix_float world = NameWorld();
-    const cGUIQVTextNode* name = m_Name.AsTextNode();
     const Qv::PureUcs2 text = NodeNameText();
-    ChooserText::SetBox(m_Name, -w * 0.5f, 0.0f, w, h, world);
-    ChooserText::Fit(m_Name, text, 2, 4, name->m_FontSize, 12.0f);
-    float n = ChooserText::LaidWidth(m_Name);
+    float n = FitName(text, w, h, 0.0f, 2, 12.0f, false);
     if (m_TextShown) {
         const float o = ChooserText::LaidWidth(m_Option);
-        if (w < n + o + 0.05f) {
-            ChooserText::SetBox(m_Name, -w * 0.5f, 0.0f, std::max(w - o - 0.1f, 0.0f), h, world);
-            ChooserText::Fit(m_Name, text, 2, 4, name->m_FontSize, 12.0f);
-            n = ChooserText::LaidWidth(m_Name);
-        }
+        if (w < n + o + 0.05f)
+            n = FitName(text, std::max(w - o - 0.1f, 0.0f), h, 0.0f, 2, 12.0f, false);
         m_NameX = -(n + o + 0.05f) * 0.5f;
         m_OptionX = m_NameX + n + 0.05f;
         // The option's box is the rectangle's: its left edge at -w / 2.
