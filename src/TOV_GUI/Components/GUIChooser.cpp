@@ -193,18 +193,25 @@ void cGUIChooserBase::AddTo(GUI::cGUITouchHandler* handler)
     cBasicNavComponent::AddTo(handler);
 }
 
-bool cGUIChooserBase::PlayClip(const char* name)
+cGameGUIQVAnim* cGUIChooserBase::SelectClip(const char* name)
 {
     cGameGUIQVAnim* player = m_Anim.IsValid() ? m_Anim.AsAnim() : nullptr;
     if (!player || !player->m_Animation || !player->m_Iterator.m_instance)
-        return false;
+        return nullptr;
     const int clip = player->m_Animation->findClipIndexByName(Qv::PureString(name));
     if (clip < 0)
-        return false;
+        return nullptr;
     player->ActivateClip(clip);
     player->m_Loop = false;
-    player->m_Playing = true;
-    return true;
+    return player;
+}
+
+bool cGUIChooserBase::PlayClip(const char* name)
+{
+    cGameGUIQVAnim* player = SelectClip(name);
+    if (player)
+        player->m_Playing = true;
+    return player != nullptr;
 }
 
 bool cGUIChooserBase::AnimPlaying() const
@@ -231,18 +238,12 @@ void cGUIChooserBase::Activate()
 {
     m_Flags |= FlagActive;
     m_DelayTimer = 0.0f;
-    cGameGUIQVAnim* player = m_Anim.IsValid() ? m_Anim.AsAnim() : nullptr;
-    const int clip = player && player->m_Animation && player->m_Iterator.m_instance
-                         ? player->m_Animation->findClipIndexByName(Qv::PureString("in"))
-                         : -1;
-    if (clip >= 0) {
-        player->ActivateClip(clip);
-        player->m_Loop = false;
+    if (cGameGUIQVAnim* player = SelectClip("in")) {
         if (m_InDelay > NoClipDelay) {
             m_DelayTimer = m_InDelay;
             m_Owner.Hide();
         } else {
-            player->m_Iterator.setToAndApply(player->ClipEnd(clip));
+            player->m_Iterator.setToAndApply(player->m_End);
             player->m_Playing = false;
             m_Owner.Show();
         }
@@ -332,20 +333,14 @@ void cGUIChooserBase::Deactivate()
     m_Flags &= ~(FlagActive | FlagFocused);
     m_Flags |= FlagProcessing;
     OnFocusChange();
-    cGameGUIQVAnim* player = m_Anim.IsValid() ? m_Anim.AsAnim() : nullptr;
-    if (player)
-        player->m_Playing = false;
-    const int clip = player && player->m_Animation && player->m_Iterator.m_instance
-                         ? player->m_Animation->findClipIndexByName(Qv::PureString("out"))
-                         : -1;
-    if (clip >= 0) {
-        player->ActivateClip(clip);
-        player->m_Loop = false;
+    if (cGameGUIQVAnim* anim = m_Anim.IsValid() ? m_Anim.AsAnim() : nullptr)
+        anim->m_Playing = false;
+    if (cGameGUIQVAnim* player = SelectClip("out")) {
         if (m_InDelay > NoClipDelay) {
             m_DelayTimer = m_InDelay;
             m_State = StateWaiting;
         } else {
-            player->m_Iterator.setToAndApply(player->ClipEnd(clip));
+            player->m_Iterator.setToAndApply(player->m_End);
             m_State = StateOut;
         }
     } else {

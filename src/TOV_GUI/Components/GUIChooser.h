@@ -161,6 +161,9 @@ protected:
     Qv::Matrix_float NameWorld() const;
     float NameWidth() const;
     float NameHeight() const;
+    // Stands Anim at the start of the named clip, not playing and not
+    // looping; the player, or null without the clip.
+    cGameGUIQVAnim* SelectClip(const char* name);
     // Plays a named clip on Anim from its start; false without it.
     bool PlayClip(const char* name);
     bool AnimPlaying() const;
