@@ -415,6 +415,34 @@ TEST_F(ChooserTest, NameAndOptionLayOutByAlignment)
     EXPECT_EQ(Utf8(chooser->GetOptionName(3)), "NOT_IN_TABLE") << "a missing key shows itself";
 }
 
+TEST_F(ChooserTest, TouchesCountOnTheNameRectangle)
+{
+    cGUIChooser* chooser = Make("Root.Left");
+    Idle(chooser);
+    struct Case {
+        float x, y;
+        bool hit;
+    };
+    // The rectangle is 4.0 x 0.5 around the chooser's origin.
+    const Case cases[] = {{0.0f, 0.0f, true}, {1.9f, 0.2f, true}, {2.1f, 0.0f, false}, {0.0f, 0.3f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+        GUI::sTouchEventData touch;
+        touch.m_RayOrigin[0] = c.x;
+        touch.m_RayOrigin[1] = c.y;
+        touch.m_RayOrigin[2] = 5.0f;
+        touch.m_RayDirection[2] = -10.0f;
+        EXPECT_EQ(chooser->CheckTouch(touch), c.hit);
+    }
+    // Entering with a touch focuses the chooser and tells the owner once.
+    chooser->OnTouchEnter(1);
+    chooser->OnTouchEnter(1);
+    EXPECT_TRUE(chooser->IsFocused());
+    EXPECT_EQ(m_Group->events, (std::vector<std::string>{"1,7"}));
+    chooser->OnFocusLost();
+    EXPECT_FALSE(chooser->IsFocused());
+}
+
 TEST_F(ChooserTest, TopTextPulses)
 {
     cGUIChooser* chooser = Make("Root.Left");
