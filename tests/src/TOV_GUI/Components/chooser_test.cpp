@@ -490,7 +490,7 @@ TEST_F(ChooserTest, MissingNodesOrAnOddAlignmentLeaveItInert)
         widgetkit::ErrorCapture capture;
         cGUIChooser* chooser = Make(node);
         EXPECT_TRUE(chooser->IsInert());
-        EXPECT_FALSE(capture.m_Errors.empty());
+        EXPECT_EQ(capture.m_Errors.size(), 1u) << "one line";
         chooser->Activate();
         Run(chooser, 5);
         chooser->SetSelected(1);
