@@ -539,7 +539,12 @@ void cButtonSetButton::FinishTooltip()
 
 // --- multi-screen button ------------------------------------------------------------------
 
-cGUIMultiScreenButton::cScreenNavNode::~cScreenNavNode() = default;
+cGUIMultiScreenButton::cScreenNavNode::~cScreenNavNode()
+{
+    // A button that outlives its screen's node must not reach it.
+    if (m_Button && m_Button->m_ScreenNavNode == this)
+        m_Button->m_ScreenNavNode = nullptr;
+}
 
 bool cGUIMultiScreenButton::cScreenNavNode::IsNavigationActive() const
 {

@@ -466,6 +466,12 @@ TEST_F(ButtonSet, MultiScreenButtonTakesItsFocusFromTheScreensNode)
     Touch(2, GUI::sTouchEventData::Begin, kButtonX[0]);
     EXPECT_TRUE(b->IsFocused());
     EXPECT_EQ(m_Layout.GetFocusedNode(), &other->GetNavNode());
+    // A node that goes first is forgotten by its button.
+    {
+        cGUIMultiScreenButton::cScreenNavNode shortLived;
+        b->SetScreenNavNode(&shortLived);
+    }
+    EXPECT_EQ(b->GetScreenNavNode(), nullptr);
 }
 
 // --- class names -------------------------------------------------------------------
