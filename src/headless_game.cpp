@@ -14,6 +14,7 @@
 #include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN3/Challenge.h"
+#include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "Physics/ball.h"
 #include "Physics/collidable.h"
 #include "Physics/flipper.h"
@@ -294,12 +295,38 @@ void HeadlessGame::report(FRTable& host, float seconds)
     std::fprintf(m_out, "launches %d, flips %d, multiballs %d\n", m_launches, m_flips, m_multiballs);
 }
 
+bool HeadlessGame::answerBox(float seconds)
+{
+    if (m_confirmDown) {
+        key(SDLK_RETURN, false);
+        m_confirmDown = false;
+    }
+    if (!cGUIMsgBoxHandler::IsAnyActive()) {
+        m_boxSince = -1.0f;
+        return false;
+    }
+    if (m_boxSince < 0.0f) {
+        m_boxSince = seconds;
+        std::fprintf(m_out, "message box shown at %.2fs\n", double(seconds));
+    }
+    if (seconds >= m_boxSince + kBoxReadTime) {
+        key(SDLK_RETURN, true);
+        m_confirmDown = true;
+        m_boxSince = seconds;
+        ++m_boxesConfirmed;
+        std::fprintf(m_out, "message box confirmed at %.2fs\n", double(seconds));
+    }
+    return true;
+}
+
 void HeadlessGame::step(FRTable& host, int frame, float seconds)
 {
     BallManager* manager = host.ballManager;
     if (!manager || m_ended)
         return;
     releaseDue(seconds);
+    if (answerBox(seconds))
+        return;
     if (m_gameOver) {
         enterInitials(host, seconds);
         return;

@@ -14,6 +14,11 @@
 // It prints the game's start, each ball out, each multiball, the game over
 // with each player's score and the hits of each scoring object of the table.
 //
+// A message box shown while it plays holds the table; the player reads it
+// for kBoxReadTime and confirms it with Enter (pressed one frame, released
+// the next), again each kBoxReadTime while a box stays up, and plays on
+// once no box is shown.
+//
 // A score that enters the table's high-score list opens the table's initials
 // entry at the game's end. The player then types the initials SMP as a
 // person would (arrow keys to the letter, Enter to pick it and Enter to
@@ -82,6 +87,10 @@ public:
     // start its game before the player starts it as the start-game process
     // does (the ball manager's "startGame").
     static constexpr float kStartPatience = 2.0f;
+    // How long the player reads a message box before confirming it.
+    static constexpr float kBoxReadTime = 1.0f;
+    // Enter presses that confirmed a message box.
+    int boxesConfirmed() const { return m_boxesConfirmed; }
     // More than one ball in play for this long is a multiball.
     static constexpr float kMultiballLeast = 1.0f;
 
@@ -101,6 +110,9 @@ private:
     };
 
     void play(FRTable& host, float seconds);
+    // While a message box is shown: reads, then confirms it; true while one
+    // is shown (the player does nothing else then).
+    bool answerBox(float seconds);
     void findFlippers(FRTable& host);
     bool ballNear(FRTable& host, const Arm& body) const;
     // Prints the start of a multiball: more than one ball in play for
@@ -151,5 +163,9 @@ private:
     int m_ballOuts = 0;
     int m_ballOutsSeen = 0;
     Qv::s64 m_finalScore = 0;
+    // Since when a message box is shown (negative: none); Enter is down.
+    float m_boxSince = -1.0f;
+    bool m_confirmDown = false;
+    int m_boxesConfirmed = 0;
     PlatformLib::EventHandler<void()> m_ballOutHandler;
 };

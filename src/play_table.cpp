@@ -23,6 +23,8 @@ PlayTable::PlayTable(TableInfo* info, int gameType) : Table(info, gameType), buy
 
 PlayTable::~PlayTable()
 {
+    if (factoryWarning)
+        factoryWarning->Invalidate(false);
     delete buyIn;
 }
 
@@ -189,7 +191,7 @@ PlayTable::FrameDecision PlayTable::decideFrame()
         SetCompetitionInfo();
     stepHudLayout();
     cGUIPauseMenuObject& pauseMenu = cGUIPauseMenuObject::Get();
-    const bool boxCounts = cGUIMsgBoxHandler::IsActive() && (!gameOver || m_isMultiplayGame);
+    const bool boxCounts = cGUIMsgBoxHandler::IsAnyActive() && (!gameOver || m_isMultiplayGame);
     if (!boxCounts)
         msgBoxSeen = false;
     if (boxCounts) {
@@ -408,10 +410,19 @@ void PlayTable::ActivateFactorySettingsWarningWindow()
         return;
     }
     factoryWarningDeferred = false;
-    cGUIMsgBoxProcess box("NOT_FACTORY_SETTINGS_POPUP", 4);
-    box.AddFunction("MBOK", 0);
-    box.AddFunction("OPERATOR_MENU", 1);
+    factoryWarning = new cGUIMsgBoxProcess(Qv::PureString("NOT_FACTORY_SETTINGS_POPUP"), 4, 1, 0);
+    factoryWarning->AddFunction(Qv::PureString("MBOK"), 0);
+    factoryWarning->AddFunction(
+        Qv::PureString("OPERATOR_MENU"), 1,
+        cGUIMsgBoxProcess::Function::create<PlayTable, &PlayTable::OnOperatorMenuChosen>(this));
     factoryWarningAllowed = false;
+}
+
+void PlayTable::OnOperatorMenuChosen(cGUIMsgBoxProcess*)
+{
+    factoryWarning = nullptr;
+    if (host)
+        host->OpenOperatorMenu();
 }
 
 void PlayTable::SetCompetitionInfo()

@@ -15,6 +15,7 @@
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/WYN/OnlineConfig.h"
 #include "Standins/GameShell.h"
+#include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "table.h"
 #include "base/qvstring.h"
 #include "base/qvtypes.h"
@@ -103,6 +104,8 @@ public:
     // and no extra-ball purchase runs. Runs every 64th frame in single play
     // before the game is over, when the player allows the notices.
     void SetCompetitionInfo();
+    // The factory warning's "OPERATOR_MENU" button: the host's operator menu.
+    void OnOperatorMenuChosen(cGUIMsgBoxProcess* box);
     void SendMetricEvent(const Qv::PureString& a, const Qv::PureString& b);
     // A "MetricEventNG" object's event ("EventName") with its four
     // parameters; any other object sends nothing.
@@ -128,6 +131,9 @@ public:
     bool invalidationNoticePending = false;
     bool factoryWarningAllowed = true;
     bool factoryWarningDeferred = false;
+    // The factory warning's box while it runs; the table lets it go with
+    // itself, so that a late answer calls nothing.
+    PlatformLib::PPtr<cGUIMsgBoxProcess> factoryWarning;
     Qv::s32 scoreThreshold = 2000000;
     float playedTime = 0.0f;
     bool pauseRequest = false;

@@ -1,6 +1,7 @@
 #include "shell_utils.h"
 
 #include "Standins/GameShell.h"
+#include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "app_events.h"
 #include "platform_glue.h"
 #include "scene/camera.h"
@@ -21,8 +22,9 @@ void watchTrailer(int tableId)
         }
         key = info->GetComingSoonMsgKey();
     }
-    cGUIMsgBoxProcess box(key, 0);
-    box.AddFunction(Qv::PureString("MBOK"), 0);
+    // The box runs by itself (the process manager holds it) until answered.
+    auto* box = new cGUIMsgBoxProcess(key, 0, 1, 0);
+    box->AddFunction(Qv::PureString("MBOK"), 0);
 }
 
 void openLink(const Qv::PureString& address)

@@ -8,6 +8,7 @@
 #include "Standins/GameServerTelemetry.h"
 #include "applet.h"
 #include "Standins/GameShell.h"
+#include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "string_table.h"
 #include "viewport_definition.h"
 #include "_linux/display/displayglow.h"
@@ -61,8 +62,9 @@ void GameFlowObject_Table::showAchievementWarning()
     if (!hasAchievements)
         return;
     s_achievementWarningShown = true;
-    cGUIMsgBoxProcess box(Qv::PureString("ACHIEVEMENT_NOT_ACCESSIBLE_GAMECENTER"), 2);
-    box.AddFunction(Qv::PureString("MBOK"), 0);
+    // The box runs by itself (the process manager holds it) until answered.
+    auto* box = new cGUIMsgBoxProcess(Qv::PureString("ACHIEVEMENT_NOT_ACCESSIBLE_GAMECENTER"), 2, 1, 0);
+    box->AddFunction(Qv::PureString("MBOK"), 0);
 }
 
 void GameFlowObject_Table::rereadGlow()

@@ -11,20 +11,6 @@ void record(const char* text)
 }
 } // namespace
 
-cGUIMsgBoxProcess::cGUIMsgBoxProcess(const Qv::PureString& key, int style)
-{
-    Qv::EmbeddedString<256> text;
-    text.format("cGUIMsgBoxProcess %n %n", key, Qv::fs32(style));
-    Standins::recordCall(text);
-}
-
-void cGUIMsgBoxProcess::AddFunction(const Qv::PureString& key, int id)
-{
-    Qv::EmbeddedString<256> text;
-    text.format("cGUIMsgBoxProcess::AddFunction %n %n", key, Qv::fs32(id));
-    Standins::recordCall(text);
-}
-
 void cGUIPauseMenuObject::ChangeToMainMenu()
 {
     record("cGUIPauseMenuObject::ChangeToMainMenu");

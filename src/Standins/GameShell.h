@@ -1,7 +1,6 @@
 #pragma once
 // Stand-ins of the application's GUI, meta-game and metric services as the
-// play table uses them: the message-box handler, the
-// extra-ball purchase handler, the countdown-skip flags of the input, the
+// play table uses them: the extra-ball purchase handler, the countdown-skip flags of the input, the
 // metric system, the game's event classes and the game object. Each call is
 // recorded (Standins::recordCall) with its values, so tests can see them;
 // tests set the answers through the public fields.
@@ -12,21 +11,6 @@
 #include "base/qvtypes.h"
 
 class TableInfo;
-
-// Whether a message box is shown (a setting here).
-class cGUIMsgBoxHandler {
-public:
-    static bool IsActive() { return s_active; }
-    static inline bool s_active = false;
-};
-
-// The message box of a text key and style; shown (recorded) when made.
-class cGUIMsgBoxProcess {
-public:
-    cGUIMsgBoxProcess(const Qv::PureString& key, int style);
-    // A button with its text key and id.
-    void AddFunction(const Qv::PureString& key, int id);
-};
 
 // The extra-ball purchase of a game; the application registers it with the
 // host interface as "BuyExtraBallInterface" for the logic host.

@@ -13,7 +13,7 @@
 #include "GUI/GUI.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
-#include "msgboxfixture.h"
+#include "support/msgbox/msgboxfake.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "base/simplememoryfilesystem.h"
-#include "msgboxfixture.h"
+#include "support/msgbox/msgboxfake.h"
 #include "string_table.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "recordinglauncher.h"
 #include "scene/camera.h"
 #include "shell_utils.h"
+#include "support/msgbox/msgboxfake.h"
 #include "support/testsupport.h"
 #include "table_info_holder.h"
 #include "viewport_definition.h"
@@ -24,10 +25,11 @@ struct TrailerListener {
 };
 
 // A launcher that writes its arguments, one a line.
-class ShellUtilsLauncher : public ::testing::Test {
+class ShellUtilsLauncher : public MsgBoxFixture {
 protected:
     void SetUp() override
     {
+        MsgBoxFixture::SetUp();
         ASSERT_TRUE(m_launcher.written());
         setUrlLauncher(Qv::PureString(m_launcher.path().c_str()));
         cZoruzozWatchTrailerEvent::s_ClassRTI.GetEvent().RegisterEventHandler(
@@ -39,17 +41,25 @@ protected:
         cZoruzozWatchTrailerEvent::s_ClassRTI.GetEvent().UnregisterEventHandler(&m_trailers);
         setUrlLauncher(Qv::PureString());
         gActiveTableID = -1;
+        MsgBoxFixture::TearDown();
     }
 
-    std::string received() { return m_launcher.received(); }
-    std::vector<std::string> calls()
+    // The text and buttons of the box shown now (empty for none); the box
+    // is then confirmed and gone.
+    std::vector<std::string> box()
     {
-        std::vector<std::string> out;
-        for (const Qv::String& c : Standins::recordedCalls())
-            out.emplace_back(c.chars(), size_t(c.length()));
+        Frames(2);
+        if (!m_Layer->m_Shown)
+            return {};
+        std::vector<std::string> out{m_Layer->m_Text};
+        out.insert(out.end(), m_Layer->m_Buttons.begin(), m_Layer->m_Buttons.end());
+        m_Layer->Answer(0);
+        Frames(cFakeMsgBoxLayer::HideFrames + 2);
+        EXPECT_FALSE(m_Handler->IsActive());
         return out;
     }
 
+    std::string received() { return m_launcher.received(); }
     zztest::TempDir m_dir;
     zztest::RecordingLauncher m_launcher{m_dir.path(), "launcher"};
     TrailerListener m_trailers;
@@ -60,8 +70,7 @@ TEST_F(ShellUtilsLauncher, NoActiveTableShowsTheComingSoonBox)
     gActiveTableID = -1;
     watchTrailer(-1);
     EXPECT_EQ(m_trailers.ids, std::vector<int>{-1});
-    EXPECT_EQ(calls(), (std::vector<std::string>{"cGUIMsgBoxProcess COMING_SOON_MESSAGE 0",
-                                                 "cGUIMsgBoxProcess::AddFunction MBOK 0"}));
+    EXPECT_EQ(box(), (std::vector<std::string>{"COMING_SOON_MESSAGE", "MBOK:0"}));
 }
 
 TEST_F(ShellUtilsLauncher, AKnownTableWithATrailerOpensIt)
@@ -77,9 +86,9 @@ TEST_F(ShellUtilsLauncher, AKnownTableWithATrailerOpensIt)
 
     watchTrailer(-1);
     EXPECT_EQ(received(), "https://video.example/trailer?t=1;x\n");
-    EXPECT_TRUE(calls().empty());
+    EXPECT_TRUE(box().empty());
     watchTrailer(78);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"cGUIMsgBoxProcess SOON_78 0", "cGUIMsgBoxProcess::AddFunction MBOK 0"}));
+    EXPECT_EQ(box(), (std::vector<std::string>{"SOON_78", "MBOK:0"}));
     EXPECT_EQ(m_trailers.ids, (std::vector<int>{77, 78}));
 
     for (int id : {77, 78})

@@ -28,6 +28,7 @@
 #include "support/table/tablehost.h"
 #include "table_hud_layout.h"
 #include "play_table.h"
+#include "support/msgbox/msgboxfake.h"
 
 using hosttest::calls;
 
@@ -206,16 +207,28 @@ PlayFrames runUntilResumed(PlayTable& table, int limit)
 
 } // namespace
 
-TEST(PlayTable, AMessageBoxHoldsTheTableThenCountsDown)
+// The play table with the message-box handler and a layer that shows its
+// boxes.
+class PlayTableBoxes : public MsgBoxFixture {};
+
+TEST_F(PlayTableBoxes, AMessageBoxHoldsTheTableThenCountsDown)
 {
     PlayTable table(nullptr);
     EXPECT_TRUE(table.process(1.0f / 60.0f, 1.0f));
-    cGUIMsgBoxHandler::s_active = true;
-    for (int i = 0; i < 5; ++i)
+    PlatformLib::PPtr<cGUIDefaultMsgBoxInstance> box = new cGUIDefaultMsgBoxInstance();
+    box->Open();
+    ASSERT_TRUE(m_Handler->IsActive());
+    for (int i = 0; i < 5; ++i) {
         EXPECT_FALSE(table.process(1.0f / 60.0f, 1.0f));
+        Frame();
+    }
     EXPECT_EQ(table.countdown, 192);
     EXPECT_TRUE(table.soundsPaused);
-    cGUIMsgBoxHandler::s_active = false;
+    // Still held while the answered box hides.
+    m_Layer->Answer(0);
+    EXPECT_FALSE(table.process(1.0f / 60.0f, 1.0f));
+    Frames(cFakeMsgBoxLayer::HideFrames + 1);
+    ASSERT_FALSE(m_Handler->IsActive());
     const PlayFrames frames = runUntilResumed(table, 400);
     EXPECT_EQ(frames.heldFrames, 192);
     ASSERT_EQ(frames.digitRuns.size(), 3u);
@@ -326,10 +339,9 @@ public:
 };
 } // namespace
 
-TEST(PlayTable, TheFactoryWarningWaitsForAFlowChangeAndShowsOnce)
+TEST_F(PlayTableBoxes, TheFactoryWarningWaitsForAFlowChangeAndShowsOnce)
 {
     PlayTable table(nullptr);
-    Standins::clearRecordedCalls();
     // The game flow's manager in the middle of a change.
     // (The object outlives the manager, whose loader thread uses it.)
     IdleFlowObject next;
@@ -337,13 +349,36 @@ TEST(PlayTable, TheFactoryWarningWaitsForAFlowChangeAndShowsOnce)
     flows.change(next);
     gameFlow.setFlowManager(&flows);
     table.ActivateFactorySettingsWarningWindow();
-    EXPECT_EQ(calls({"cGUIMsgBoxProcess"}), "");
+    Frames(2);
+    EXPECT_FALSE(m_Layer->m_Shown);
     gameFlow.setFlowManager(nullptr);
     table.process(1.0f / 60.0f, 1.0f);
+    Frames(2);
+    ASSERT_TRUE(m_Layer->m_Shown);
+    EXPECT_EQ(m_Layer->m_Text, "NOT_FACTORY_SETTINGS_POPUP");
+    EXPECT_EQ(m_Layer->m_Buttons, (std::vector<std::string>{"MBOK:0", "OPERATOR_MENU:1"}));
+    EXPECT_EQ(m_Layer->m_Shown->m_Tag, 4u);
+    // Once per scene.
     table.ActivateFactorySettingsWarningWindow();
-    EXPECT_EQ(calls({"cGUIMsgBoxProcess"}),
-              "cGUIMsgBoxProcess NOT_FACTORY_SETTINGS_POPUP 4, cGUIMsgBoxProcess::AddFunction MBOK 0, "
-              "cGUIMsgBoxProcess::AddFunction OPERATOR_MENU 1");
+    m_Layer->Answer(0);
+    Frames(cFakeMsgBoxLayer::HideFrames + 2);
+    EXPECT_FALSE(m_Handler->IsActive());
+    EXPECT_FALSE(m_Layer->m_Shown);
+}
+
+TEST_F(PlayTableBoxes, AFactoryWarningAnsweredAfterItsTableWentCallsNothing)
+{
+    PlatformLib::PPtr<cGUIMsgBoxProcess> box;
+    {
+        PlayTable table(nullptr);
+        table.ActivateFactorySettingsWarningWindow();
+        box = table.factoryWarning;
+        Frames(2);
+    }
+    m_Layer->Answer(1);
+    Frames(cFakeMsgBoxLayer::HideFrames + 2);
+    EXPECT_TRUE(box->IsEnded());
+    EXPECT_TRUE(box->HasError());
 }
 
 // --- the tweaks' special game end on a host

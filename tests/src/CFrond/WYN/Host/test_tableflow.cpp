@@ -441,17 +441,14 @@ TEST(TableFlow, TheGameAroundTheTable)
         flows.change(*flow);
         flow->FinishLoading();
         ASSERT_EQ(finishChange(flows), Qv::FlowManager::Result_Changed);
-        // The pause menu's GUI along the table's life; the warning once per run
-        // of the program.
+        // The pause menu's GUI along the table's life; the warning's box
+        // process once per run of the program.
         EXPECT_EQ(hosttest::calls({"cGUIPauseMenuObject::CreateFrom", "cGUIPauseMenuObject::addTo",
-                                   "cGUIPauseMenuObject::initialize", "cGUIPauseMenuObject::postInitialize",
-                                   "cGUIMsgBox"}),
+                                   "cGUIPauseMenuObject::initialize", "cGUIPauseMenuObject::postInitialize"}),
                   std::string("cGUIPauseMenuObject::CreateFrom pause_menu.cfg, "
                               "cGUIPauseMenuObject::addTo, cGUIPauseMenuObject::initialize, "
-                              "cGUIPauseMenuObject::postInitialize") +
-                      (run == 0 ? ", cGUIMsgBoxProcess ACHIEVEMENT_NOT_ACCESSIBLE_GAMECENTER 2, "
-                                  "cGUIMsgBoxProcess::AddFunction MBOK 0"
-                                : ""));
+                              "cGUIPauseMenuObject::postInitialize"));
+        EXPECT_TRUE(GameFlowObject_Table::s_achievementWarningShown);
         FRTable* host = flow->getHost();
         ASSERT_NE(host, nullptr);
         auto* tracker = dynamic_cast<BallTracker*>(host->ballTracker);

@@ -1,4 +1,4 @@
-#include "msgboxfixture.h"
+#include "support/msgbox/msgboxfake.h"
 
 #include "GUI/RTISystem/SQVM.h"
 #include "TOV_GUI/TOVMenuObject.h"
