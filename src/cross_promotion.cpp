@@ -191,11 +191,16 @@ void cIAPBundlePromotion::OnActivated()
     cBannerShowedUpEvent(m_ID).Trigger();
 }
 
+void (*cIAPBundlePromotion::s_GoOnlineBox)() = nullptr;
+
 void cIAPBundlePromotion::OnClick()
 {
     if (!net.IsInternet()) {
-        cGUIMsgBoxProcess box(Qv::PureString("GO_ONLINE"), 0);
-        box.AddFunction(Qv::PureString("MBOK"), 0);
+        if (s_GoOnlineBox)
+            s_GoOnlineBox();
+        else
+            log_remote.log_(Qv::LogNotice, "bundle promotion %n: no internet, and no message box to say so",
+                               m_BundleID);
         return;
     }
     if (!gVOZHandler.FindBundle(m_BundleID))

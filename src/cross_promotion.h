@@ -82,6 +82,11 @@ public:
     // a message asks the player to go online.
     void OnClick() override;
 
+    // Shows the "go online" message box. The message boxes live in the GUI
+    // shell, which builds on the catalogue, so the shell sets this when it
+    // loads; unset, the tap without internet only logs.
+    static void (*s_GoOnlineBox)();
+
     Qv::String m_BundleID;
     bool m_ShownUpPending = true;
 };

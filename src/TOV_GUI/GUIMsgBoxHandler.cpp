@@ -215,6 +215,14 @@ cGUIMsgBoxHandlerInstance* cGUIMsgBoxHandler::GetChannel(int channel) const
     return m_Channels[channel].Get();
 }
 
+cGUIMsgBoxHandlerInterface::~cGUIMsgBoxHandlerInterface()
+{
+    if (cGUIMsgBoxHandler* handler = cGUIMsgBoxHandler::GetIfCreated())
+        for (int i = 0; i < cGUIMsgBoxInstance::ChannelCount; ++i)
+            if (cGUIMsgBoxHandlerInstance* channel = handler->GetChannel(i))
+                channel->ForgetShower(this);
+}
+
 bool cGUIMsgBoxHandler::IsAnyActive()
 {
     const cGUIMsgBoxHandler* handler = GetIfCreated();

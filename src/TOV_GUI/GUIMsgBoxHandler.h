@@ -72,7 +72,9 @@ class cGUIMsgBoxHandlerInterface {
     RTI_DECLARE_ABSTRACT_CLASS(cGUIMsgBoxHandlerInterface)
 public:
     cGUIMsgBoxHandlerInterface() = default;
-    virtual ~cGUIMsgBoxHandlerInterface() = default;
+    // A layer that goes away while it shows a box leaves the box closed with
+    // result 6 rather than a channel holding on to it.
+    virtual ~cGUIMsgBoxHandlerInterface();
     cGUIMsgBoxHandlerInterface(const cGUIMsgBoxHandlerInterface&) = delete;
     cGUIMsgBoxHandlerInterface& operator=(const cGUIMsgBoxHandlerInterface&) = delete;
 
@@ -116,6 +118,12 @@ public:
     bool OnStop(double dt) override;
 
     cGUIMsgBoxInstance* GetShownInstance() const { return m_Shown.Get(); }
+    // Lets go of a layer's interface that is going away.
+    void ForgetShower(const cGUIMsgBoxHandlerInterface* shower)
+    {
+        if (m_Shower == shower)
+            m_Shower = nullptr;
+    }
     const Qv::DynamicArray<PlatformLib::RCOReference<cGUIMsgBoxInstance>>& GetQueue() const { return m_Queue; }
 
 private:

@@ -1,5 +1,6 @@
 #include "GUI/Movie/GUIQVTextNode.h"
 
+#include "base/format.h"
 #include "base/log.h"
 #include "render/effectmaterial.h"
 #include "scene/modelmaterial.h"
@@ -111,6 +112,23 @@ cGUIQVTextNode::~cGUIQVTextNode()
 void cGUIQVTextNode::Initialize(cGUIQVMovieNode* parent, cGraphicsLib*)
 {
     m_Parent = parent;
+    // The layout refuses an alignment of the other axis outright: the movie
+    // is refused here, at load, like any other configuration error of it,
+    // not when its text is first laid out. Left as it stands, the layout
+    // gets the plain alignment.
+    const bool verticalAllowed = m_VAlign >= eAlign::ALIGN_NONE && m_VAlign <= eAlign::ALIGN_BOTTOM;
+    const bool horizontalAllowed = m_HAlign == eAlign::ALIGN_NONE || m_HAlign == eAlign::ALIGN_CENTER ||
+                                   (m_HAlign >= eAlign::ALIGN_LEFT && m_HAlign <= eAlign::ALIGN_BULLET);
+    if (!verticalAllowed || !horizontalAllowed) {
+        Qv::EmbeddedString<15> value;
+        value.format("%n", static_cast<int>(verticalAllowed ? m_HAlign : m_VAlign));
+        cGUIQVMovie::ConfigError(this, verticalAllowed ? "the horizontal alignment" : "the vertical alignment",
+                                 value.view());
+        if (!verticalAllowed)
+            m_VAlign = eAlign::ALIGN_NONE;
+        if (!horizontalAllowed)
+            m_HAlign = eAlign::ALIGN_NONE;
+    }
     if (m_SelectionAlpha < -0.5f)
         m_SelectionAlpha = m_Alpha;
 }

@@ -230,6 +230,20 @@ TEST_F(MsgBoxHandlerTest, ChannelNotWorkingYetRefuses)
     EXPECT_TRUE(early->m_Open);
 }
 
+TEST_F(MsgBoxHandlerTest, ALayerGoingAwayClosesItsShownBoxWithSix)
+{
+    cTestInstance* a = Instance("A");
+    m_Handler->OpenMsgBox(a, 1);
+    ASSERT_TRUE(m_Handler->IsActive());
+    // The GUI lets go of its layers, the one showing the box among them.
+    GUI::gGUI.Shutdown();
+    m_Layer = nullptr;
+    Frame();
+    EXPECT_EQ(a->m_Result, 6);
+    EXPECT_FALSE(a->m_Open);
+    EXPECT_FALSE(m_Handler->IsActive());
+}
+
 TEST_F(MsgBoxHandlerTest, StoppedChannelDropsItsShownInstance)
 {
     cTestInstance* a = Instance("A");

@@ -17,6 +17,7 @@
 #include "Process/PlatformLib/ProcessManager.h"
 #include "Process/PlatformLib/System.h"
 #include "Standins/CrossPromotion.h"
+#include "support/msgbox/msgboxfake.h"
 #include "Standins/GameServer.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/OnlineConfig.h"
@@ -94,10 +95,11 @@ const char* const kThreeGames = "CrossPromotion = {\n"
                                 "  ]\n"
                                 "}\n";
 
-class CrossPromotionTest : public ::testing::Test {
+class CrossPromotionTest : public MsgBoxFixture {
 protected:
     void SetUp() override
     {
+        MsgBoxFixture::SetUp();
         gSQVM.Init();
         cClassRTIRegistry::GetInstance()->Initialize();
         cTOVInternetCheckProcess::Get()->SetAnswer(1);
@@ -118,6 +120,7 @@ protected:
         gTableInfoHolder.tableCount = 0;
         cTOVInternetCheckProcess::Get()->SetAnswer(-1);
         setBanners(false, "");
+        MsgBoxFixture::TearDown();
     }
 
     // The package through the remote data handler, as a download.
@@ -379,8 +382,12 @@ TEST_F(CrossPromotionTest, ABundleTapOpensTheBundleLayerOrAsksToGoOnline)
 
     cTOVInternetCheckProcess::Get()->SetAnswer(0);
     cCrossPromotionManager::Get()->GetPromotions()[0]->OnClick();
-    EXPECT_EQ(countCalls("cGUIMsgBoxProcess GO_ONLINE"), 1);
-    EXPECT_EQ(countCalls("cGUIMsgBoxProcess::AddFunction MBOK"), 1);
+    Frames(2);
+    ASSERT_TRUE(m_Layer->m_Shown);
+    EXPECT_EQ(m_Layer->m_Text, "GO_ONLINE");
+    EXPECT_EQ(m_Layer->m_Buttons, std::vector<std::string>{"MBOK:0"});
+    m_Layer->Answer(0);
+    Frames(cFakeMsgBoxLayer::HideFrames + 2);
     EXPECT_FALSE(layer->m_Active);
 
     cTOVInternetCheckProcess::Get()->SetAnswer(1);

@@ -364,6 +364,11 @@ const BrokenMovie kBroken[] = {
      "Templates = { T = { Class = cGUIQVDataNode } }\nRoot = { Class = cMovieTestNode D = { Template = T } }\n",
      "template.cfg: node .* names a data node that is no named struct of the file"},
     {"missing.cfg", nullptr, "cannot load the configuration .*missing.cfg"},
+    // An alignment the text layout refuses for its axis.
+    {"halign.cfg", "Root = { Class = cMovieTestNode T = { Class = cGUIQVStaticTextNode HAlign = 1 } }\n",
+     "halign.cfg: node T names the horizontal alignment 1"},
+    {"valign.cfg", "Root = { Class = cMovieTestNode T = { Class = cGUIQVDynamicTextNode VAlign = 5 } }\n",
+     "valign.cfg: node T names the vertical alignment 5"},
 };
 
 TEST_F(MovieTest, BrokenBundledMoviesStopNamingMovieNodeAndName)

@@ -100,7 +100,7 @@ zzgui::GuiPackages& Packages()
         p->config["text_screen_bg.cfg"] = "Root = { Class = cGUIQVModelNode File = text_screen_bg.qvm }\n";
         p->config["text_screen.cfg"] =
             "Root = { Class = cGUIQVModelNode File = text_screen.qvm\n"
-            "  Caption = { Class = cGUIQVDynamicTextNode Rectangle = CaptionRect Font = gui_sans.fnt HAlign = 1 } }\n";
+            "  Caption = { Class = cGUIQVDynamicTextNode Rectangle = CaptionRect Font = gui_sans.fnt HAlign = 2 } }\n";
         p->config["text_menu.cfg"] = "Screens = { Class = cTOVScreenLayer Handler = { Class = cTextScreenHandler }\n"
                                      "  RenderToPrimary = 1 BackgroundMovie = text_screen_bg.cfg\n"
                                      "  Text = { Movie = text_screen.cfg } }\n";
