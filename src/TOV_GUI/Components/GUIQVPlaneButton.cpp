@@ -1,5 +1,8 @@
 #include "TOV_GUI/Components/GUIQVPlaneButton.h"
 
+#include "GUI/GUI.h"
+#include "base/format.h"
+#include "base/log.h"
 #include "base/syserror.h"
 #include "scene/space.h"
 
@@ -27,18 +30,15 @@ cGUIQVPlaneButton::cGUIQVPlaneButton(GUI::cGUIComponentGroup* group, int id)
 
 cGUIQVPlaneButton::~cGUIQVPlaneButton() = default;
 
-void cGUIQVPlaneButton::RequireBound() const
-{
-    // Binding is the owner's first step: using the button before is a fault
-    // of the program, not of its data.
-    if (!IsBound())
-        Qv::fatalStop("GUI plane button used before it was bound to its spaces");
-}
-
 void cGUIQVPlaneButton::BindToSpace(Qv::Fp::Space* plane, Qv::Fp::Space* highlight, Qv::Fp::Space* hit)
 {
-    if (!plane || !highlight || !hit)
-        Qv::fatalStop("GUI plane button: bound without its plane, highlight and hit spaces");
+    // The spaces come from a model: one that lacks them leaves the button
+    // inert (unbound), with one line.
+    if (!plane || !highlight || !hit) {
+        GUI::log_gui.log_(Qv::LogWarning, "GUI plane button %n: its model lacks the plane, highlight or hit space; "
+                          "the button stays inert", m_TouchArea.GetButtonId());
+        return;
+    }
     m_Plane = plane;
     m_Highlight = highlight;
     m_TouchArea.SetNode(hit);
@@ -64,7 +64,8 @@ void cGUIQVPlaneButton::ChangeTexture(cGUIQVTexture& texture)
 
 void cGUIQVPlaneButton::Activate()
 {
-    RequireBound();
+    if (!IsBound())
+        return;
     m_Flags |= FlagActive;
     m_TouchArea.Activate();
     SetShown(m_Plane, true);
@@ -75,7 +76,8 @@ void cGUIQVPlaneButton::Activate()
 
 void cGUIQVPlaneButton::Deactivate()
 {
-    RequireBound();
+    if (!IsBound())
+        return;
     SetShown(m_Plane, false);
     SetShown(m_Highlight, false);
     m_Flags &= ~FlagActive;
@@ -83,7 +85,8 @@ void cGUIQVPlaneButton::Deactivate()
 
 void cGUIQVPlaneButton::Deactivated()
 {
-    RequireBound();
+    if (!IsBound())
+        return;
     m_OwnTexture.SetPlane(m_Plane, 0);
     SetShown(m_Plane, false);
     SetShown(m_Highlight, false);

@@ -56,5 +56,4 @@ public:
 
 protected:
     // Using the button before binding it stops the program.
-    void RequireBound() const;
 };

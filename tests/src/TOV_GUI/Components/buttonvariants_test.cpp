@@ -216,10 +216,17 @@ TEST_F(Variants, PlaneButtonHighlightsUnderAFingerAndClicksOnRelease)
     EXPECT_EQ(m_Group->events, (Events{{0, 11}}));
 }
 
-TEST_F(Variants, PlaneButtonUsedUnboundStops)
+TEST_F(Variants, PlaneButtonWithoutItsSpacesStaysInert)
 {
     auto* b = new cGUIQVPlaneButton(m_Group.get(), 11);
-    EXPECT_DEATH(b->Activate(), "bound");
+    // A model without the spaces leaves the button unbound, and an unbound
+    // button does nothing.
+    b->BindToSpace(nullptr, nullptr, nullptr);
+    EXPECT_FALSE(b->IsBound());
+    b->Activate();
+    EXPECT_FALSE(b->IsActive());
+    b->Deactivate();
+    b->Deactivated();
     // Touches go to the space button; the component's own hooks stop.
     GUI::sGestureData gesture;
     EXPECT_DEATH(b->OnGesture(gesture), "space button");
