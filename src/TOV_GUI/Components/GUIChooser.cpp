@@ -100,6 +100,7 @@ RTI_DEFINE_ABSTRACT_CLASS(cGUIChooserBase)
 void cGUIChooserBase::InitClass(cClassRTIBase* rti, cGUIChooserBase* p)
 {
     rti->AddParent<cBasicNavComponent>(p);
+    rti->AddInterface(TOVAutoNav::Interface(p));
 }
 
 cGUIChooserBase::cGUIChooserBase() : m_ButtonTarget(this, &cGUIChooserBase::OnClicked) {}

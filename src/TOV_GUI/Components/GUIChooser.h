@@ -18,6 +18,7 @@
 
 #include "GUI/Components/BasicNavComponent.h"
 #include "GUI/Components/GUITouchButton.h"
+#include "TOV_GUI/Components/TOVAutoNav.h"
 #include "base/delegate.h"
 #include "base/dynamicarray.h"
 #include "base/embeddedstring.h"
@@ -141,6 +142,11 @@ public:
     std::unique_ptr<cGUIAnimatedTouchButton> m_NextArrow;
     Qv::EmbeddedString<64> m_NameKey;
     Qv::EmbeddedString<64> m_TooltipKey;
+
+    // Automatic focus navigation: the chooser's node, over its Name box.
+    GUI::cGUINavigationNode* GetAutoNavNode() const { return const_cast<cNavNode*>(&m_NavNode); }
+    const Qv::Fp::Transformable_MaxRectangle* GetAutoNavArea() const { return TOVAutoNav::TextBoxOf(m_Name); }
+    tTOVAutoNavInterface<cGUIChooserBase> m_AutoNav{this};
 
 protected:
     // The text of the Name node's own key (the name key aside).

@@ -14,6 +14,7 @@
 #include "GUI/GUIInputData.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "TOV_GUI/Components/GUIChooser.h"
+#include "TOV_GUI/Components/TOVAutoNav.h"
 #include "base/utf8util.h"
 #include "indicator_kit.h"
 #include "string_table.h"
@@ -441,6 +442,19 @@ TEST_F(ChooserTest, TouchesCountOnTheNameRectangle)
     EXPECT_EQ(m_Group->events, (std::vector<std::string>{"1,7"}));
     chooser->OnFocusLost();
     EXPECT_FALSE(chooser->IsFocused());
+}
+
+TEST_F(ChooserTest, AutomaticNavigationFindsTheChooserOverItsName)
+{
+    cGUIChooser* chooser = Make("Root.Left");
+    Idle(chooser);
+    auto* nav = chooser->GetInterface<cTOVAutoNavInterfaceBase>();
+    ASSERT_EQ(nav, &chooser->m_AutoNav);
+    EXPECT_FALSE(nav->IsGroup());
+    EXPECT_EQ(nav->GetNavNode(), &chooser->GetNavNode());
+    // The Name rectangle: 4.0 x 0.5 around the chooser's origin.
+    EXPECT_FLOAT_EQ(nav->GetSize().x, 4.0f);
+    EXPECT_FLOAT_EQ(nav->GetSize().y, 0.5f);
 }
 
 TEST_F(ChooserTest, TopTextPulses)
