@@ -1,9 +1,26 @@
 #include "game_center_local.h"
 
+#include <cstdlib>
+#include <string>
+
 LocalGameCenter& LocalGameCenter::Get()
 {
     static LocalGameCenter service;
+    static const bool settled = (service.ApplySettings(), true);
+    (void)settled;
     return service;
+}
+
+void LocalGameCenter::ApplySettings()
+{
+    const char* setting = std::getenv("ZORUZOZ_GAME_CENTER_PLAYER");
+    if (!setting || !*setting)
+        return;
+    const std::string text(setting);
+    const std::size_t space = text.find(' ');
+    const std::string id = text.substr(0, space);
+    const std::string alias = space == std::string::npos ? id : text.substr(space + 1);
+    SetPlayer(Qv::PureString(id.c_str()), Qv::PureString(alias.c_str()), true);
 }
 
 void LocalGameCenter::SetPlayer(const Qv::PureString& playerId, const Qv::PureString& alias, bool signedIn)

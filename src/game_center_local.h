@@ -21,6 +21,10 @@ public:
     // The settings' player. A sign-in (authenticate handler) sees the
     // player as set at that moment.
     void SetPlayer(const Qv::PureString& playerId, const Qv::PureString& alias, bool signedIn);
+    // Reads the setting ZORUZOZ_GAME_CENTER_PLAYER, "<id> <alias>" (the
+    // alias is the rest of the text, the id when there is none): that
+    // player, signed in. Unset or empty leaves the player as it is.
+    void ApplySettings();
 
     bool IsAuthenticated() const { return m_SignedIn; }
     const Qv::String& GetPlayerID() const { return m_PlayerId; }

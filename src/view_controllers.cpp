@@ -1,5 +1,7 @@
 #include "view_controllers.h"
 
+#include <cstdlib>
+
 #include <SDL_events.h>
 #include <SDL_keyboard.h>
 
@@ -58,15 +60,20 @@ void ViewController::setPageAddress(const Qv::PureString& address)
 
 Qv::String ViewController::getPageAddress()
 {
-    return s_promotionPage;
+    // Set by the program, else the setting ZORUZOZ_PROMOTION_URL.
+    if (s_promotionPage.length() > 0)
+        return s_promotionPage;
+    const char* setting = std::getenv("ZORUZOZ_PROMOTION_URL");
+    return Qv::String(setting ? setting : "");
 }
 
 void ViewController::viewDidLoad()
 {
     if (StringTable::sInstance)
         m_ExitTitle = StringTable::sInstance->getData(Qv::PureString("CONTINUE"));
-    if (s_promotionPage.length() > 0)
-        openURL(s_promotionPage);
+    const Qv::String page = getPageAddress();
+    if (page.length() > 0)
+        openURL(page);
     else
         log_shell.log_(Qv::LogNotice, "no promotion page address is set; the promotion page is not opened");
 }

@@ -3,6 +3,8 @@
 // connection, achievements, and the ranking-system object.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -80,6 +82,35 @@ TEST(GameCenterIds, LeaderboardAndAchievementIdentifiers)
     EXPECT_EQ(GameCenter::convertLBForOwnServer(-260), 260);
     // The one id without a negative does not overflow.
     EXPECT_EQ(GameCenter::convertLBForOwnServer(-2147483647 - 1), -2147483647 - 1);
+}
+
+TEST(LocalGameCenterSettings, ThePlayerComesFromTheSetting)
+{
+    LocalGameCenter service;
+    const struct {
+        const char* setting;
+        const char* id;
+        const char* alias;
+        bool signedIn;
+    } cases[] = {
+        {nullptr, "", "", false},
+        {"", "", "", false},
+        {"G:42 Ada Lovelace", "G:42", "Ada Lovelace", true},
+        {"G:7", "G:7", "G:7", true},
+    };
+    for (const auto& c : cases) {
+        service.SetPlayer(Qv::PureString(), Qv::PureString(), false);
+        if (c.setting) {
+            ::setenv("ZORUZOZ_GAME_CENTER_PLAYER", c.setting, 1);
+        } else {
+            ::unsetenv("ZORUZOZ_GAME_CENTER_PLAYER");
+        }
+        service.ApplySettings();
+        EXPECT_EQ(str(service.GetPlayerID()), c.id) << (c.setting ? c.setting : "unset");
+        EXPECT_EQ(str(service.GetAlias()), c.alias);
+        EXPECT_EQ(service.IsAuthenticated(), c.signedIn);
+    }
+    ::unsetenv("ZORUZOZ_GAME_CENTER_PLAYER");
 }
 
 TEST_F(GameCenterTest, SigningInTellsTheConnectionAndTheFacadeAndLoadsOncePerPlayer)

@@ -2,6 +2,8 @@
 // agreement in the browser, and text entry from the window's text input.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <SDL.h>
 
 #include <cstring>
@@ -56,6 +58,21 @@ TEST_F(ViewControllersLauncher, RotationFollowsTheRootAndThePromotionExitEnables
     EXPECT_FALSE(page.IsShown());
     EXPECT_TRUE(RootViewController::shouldAutorotate());
     EXPECT_TRUE(rotateEnabled);
+}
+
+TEST_F(ViewControllersLauncher, WithoutAnAddressFromTheProgramThePromotionPageIsTheSetting)
+{
+    ::setenv("ZORUZOZ_PROMOTION_URL", "https://promo.example/from-setting", 1);
+    EXPECT_EQ(str(ViewController::getPageAddress()), "https://promo.example/from-setting");
+    ViewController page;
+    page.present();
+    EXPECT_EQ(m_launcher.received(), "https://promo.example/from-setting\n");
+    // The program's own address goes first.
+    ViewController::setPageAddress(Qv::PureString("https://promo.example/set"));
+    EXPECT_EQ(str(ViewController::getPageAddress()), "https://promo.example/set");
+    ::unsetenv("ZORUZOZ_PROMOTION_URL");
+    ViewController::setPageAddress(Qv::PureString());
+    EXPECT_EQ(str(ViewController::getPageAddress()), "");
 }
 
 TEST_F(ViewControllersLauncher, TheAgreementOpensOurPageAsAFileAddress)
