@@ -120,6 +120,8 @@ public:
     Qv::s8 state = kNew;
     Qv::s8 guiCategory = -1;
     bool owned = false;
+    // A VIP table (reached through the VIP membership); nothing sets it yet.
+    bool vip = false;
     Qv::s8 activeSkin = -1;
     Qv::s8 defaultSkin = -1;
     bool defaultSkinChosen = false;

@@ -35,11 +35,13 @@ void cZoruzozAchievementHandler::SetUnlocked(int id)
         entry->unlocked = true;
     else
         m_Entries.add(Entry{id, true});
+    ++m_ChangeCounter;
 }
 
 void cZoruzozAchievementHandler::Reset()
 {
     m_Entries.removeAll();
+    ++m_ChangeCounter;
 }
 
 namespace {

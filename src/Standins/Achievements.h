@@ -20,6 +20,8 @@ public:
     void Reset();
 
     bool m_Enabled = false;
+    // Raised whenever an achievement changes (lets views redraw only then).
+    int m_ChangeCounter = 0;
 
 private:
     struct Entry {
@@ -39,6 +41,9 @@ public:
     // The entries' scores and the index of the player's own entry (-1: none).
     Qv::DynamicArray<Qv::s64> m_Scores;
     int m_Own = -1;
+    // Uptime seconds of the last update; whether any data have arrived.
+    float m_UpdateTime = 0.0f;
+    bool m_HasData = false;
 };
 
 class FriendsLBInfoHolder {
