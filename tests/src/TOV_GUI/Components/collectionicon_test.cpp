@@ -20,6 +20,8 @@
 #include "base/log.h"
 #include "base/qvp.h"
 #include "base/typeinfo.h"
+#include "render/particleemitter.h"
+#include "scene/space.h"
 #include "scene/scene.h"
 #include "support/engineenvironment.h"
 #include "support/gui/guishell.h"
@@ -330,6 +332,56 @@ TEST_F(CollectionIconTest, MovieWithoutRequiredNodesLeavesIconInert)
     icon->Update(0.1f);
     icon->Activate();
     EXPECT_FALSE(icon->IsActive());
+}
+
+} // namespace
+
+namespace {
+
+// VIP tables: startable ones show the VIP mark, others the restore mark with
+// its looping animation.
+TEST_F(CollectionIconTest, VipTablesShowVipOrRestore)
+{
+    struct Case {
+        int table;
+        bool vip;
+        bool restore;
+    } const cases[] = {{Catalogue::ActiveTable, true, false}, {Catalogue::StoreTable, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        gTableInfoHolder.FindTableInfoPtrByContextID(c.table)->vip = true;
+        cCollectionIconComponent* icon = Icon();
+        icon->SetTableID(c.table, nullptr, nullptr);
+        EXPECT_EQ(Shown(icon->m_VIP), c.vip);
+        EXPECT_EQ(Shown(icon->m_RestoreIcon), c.restore);
+        const cGameGUIQVAnim* loop = icon->m_UpdateAnim.AsAnim();
+        ASSERT_NE(loop, nullptr);
+        EXPECT_EQ(loop->m_Playing && loop->m_Loop, c.restore);
+    }
+}
+
+// The selected icons come forward one after another; the sparks only for a
+// single table.
+TEST_F(CollectionIconTest, SelectionRaisesPriorityAndSparksForOneTable)
+{
+    for (const int count : {1, 2}) {
+        SCOPED_TRACE(count);
+        cCollectionIconComponent* icon = Icon();
+        icon->SetTableID(Catalogue::ActiveTable, nullptr, nullptr);
+        icon->OnSelect(0, count);
+        ASSERT_EQ(icon->GetState(), cCollectionIconComponent::StateSelecting);
+        auto* space = icon->m_Particle.AsSpace();
+        auto* emitter = space ? dynamic_cast<Qv::Fp::ParticleEmitter*>(space->getRenderable()) : nullptr;
+        ASSERT_NE(emitter, nullptr);
+        EXPECT_EQ(emitter->isEmissionStopped(), count != 1);
+        int frames = 0;
+        while (icon->GetState() == cCollectionIconComponent::StateSelecting && frames < 100) {
+            icon->Update(1.0f / 30.0f);
+            ++frames;
+        }
+        EXPECT_EQ(icon->GetState(), cCollectionIconComponent::StateIdle);
+        EXPECT_GT(frames, 3);
+    }
 }
 
 } // namespace
