@@ -1,4 +1,4 @@
-// The collection icon on the program's own sample movie ("collectionicon.cfg"
+// The collection icon on the program's own sample movie ("table_icon.cfg"
 // in the built GUI packages) over the test catalogue: the marks of each
 // kind of table, trophies, the first-place mark, the staggered selection
 // counted in frames, the flash, and the touch and button input.
@@ -70,7 +70,7 @@ protected:
         m_Shell.reset();
     }
 
-    cCollectionIconComponent* Icon(const char* file = "collectionicon.cfg")
+    cCollectionIconComponent* Icon(const char* file = "table_icon.cfg")
     {
         Qv::SharedPointer<cGUIQVMovie> movie(new cGUIQVMovie(Qv::PureString(file)));
         cGraphicsLib& lib = GUI::gGUI.GetGraphicsLib();
@@ -218,7 +218,7 @@ TEST_F(CollectionIconTest, TrophiesFollowTheAchievementCounter)
         for (int i = 0; i < TableInfo::kAchievements; ++i)
             entry->local.systemAchievements[i] = i < c.achievements ? 900 + i : -1;
         cZoruzozAchievementHandler::Get().Reset();
-        cCollectionIconComponent* icon = Icon(c.spots == 4 ? "collectionicon_four.cfg" : "collectionicon.cfg");
+        cCollectionIconComponent* icon = Icon(c.spots == 4 ? "collectionicon_four.cfg" : "table_icon.cfg");
         EXPECT_EQ(icon->GetTrophyCount(), c.spots);
         icon->SetTableID(Catalogue::ActiveTable, nullptr, nullptr);
         for (const auto& trophy : icon->m_Trophies) {
