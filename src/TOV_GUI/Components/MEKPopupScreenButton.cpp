@@ -1,0 +1,168 @@
+#include "TOV_GUI/Components/MEKPopupScreenButton.h"
+
+#include "base/format.h"
+#include "base/log.h"
+
+#include "GUI/GUI.h"
+#include "GUI/Movie/GUIQVTextNode.h"
+#include "GUI/Movie/GameGUIQVAnim.h"
+#include "GUI/RenderableTextObject.h"
+#include "TOV_GUI/GUISFX.h"
+
+RTI_DEFINE_CLASS(cMEKPopupScreenButton)
+
+void cMEKPopupScreenButton::InitClass(cClassRTIBase* rti, cMEKPopupScreenButton* p)
+{
+    rti->AddParent<cGUIButtonComponent>(p);
+    rti->AddInterface(TOVAutoNav::Interface(p));
+}
+
+namespace {
+
+int FindClip(const cGameGUIQVAnim* anim, const char* name)
+{
+    if (!anim || !anim->m_Animation)
+        return -1;
+    return anim->m_Animation->findClipIndexByName(Qv::PureString(name));
+}
+
+void PoseAtEnd(cGameGUIQVAnim* anim, int clip)
+{
+    if (!anim || clip < 0)
+        return;
+    anim->ActivateClip(clip);
+    anim->m_Iterator.setToAndApply(anim->ClipEnd(clip));
+    anim->m_Playing = false;
+}
+
+} // namespace
+
+cMEKPopupScreenButton::cMEKPopupScreenButton() { m_Flags |= FlagButtonEnabled; }
+
+cMEKPopupScreenButton::cMEKPopupScreenButton(GUI::cGUIComponentGroup* group,
+                                             const Qv::SharedPointer<cGUIQVMovie>& movie, const Qv::PureString& path,
+                                             int id, bool activateWithGroup)
+    : cGUIButtonComponent(group, movie, path, id)
+{
+    m_Flags |= FlagButtonEnabled;
+    if (activateWithGroup)
+        m_Flags |= FlagEnabled;
+    else
+        m_Flags &= ~FlagEnabled;
+}
+
+cMEKPopupScreenButton::~cMEKPopupScreenButton() = default;
+
+void cMEKPopupScreenButton::SetupNodes()
+{
+    BindChild(m_Area, "Area");
+    BindChild(m_Anim, "Anim");
+    BindChild(m_Caption, "Caption");
+    m_Usable = false;
+    if (!m_Owner.IsValid())
+        return; // the component said so when it was bound
+    // One line for the first node missing.
+    m_Usable = RequireNode(m_Area, "Area") && RequireNode(m_Anim, "Anim") && RequireNode(m_Caption, "Caption");
+    HideRootAndKeepOwnVisibility();
+}
+
+void cMEKPopupScreenButton::ShowCaptionAlpha(bool enabled)
+{
+    cRenderableTextObject* text = m_Caption.AsText();
+    const cGUIQVTextNode* node = m_Caption.AsTextNode();
+    if (text && node)
+        text->SetAlpha(enabled ? node->m_Alpha : DisabledCaptionAlpha);
+}
+
+void cMEKPopupScreenButton::SwitchClip(int from, int to)
+{
+    cGameGUIQVAnim* anim = m_Anim.AsAnim();
+    if (!anim || from < 0 || to < 0)
+        return;
+    anim->InvertClip(from, to);
+}
+
+void cMEKPopupScreenButton::Activate()
+{
+    if (IsActive() || !m_Usable)
+        return;
+    m_Flags |= FlagActive;
+    m_Owner.Show();
+    cGameGUIQVAnim* anim = m_Anim.AsAnim();
+    m_SelectClip = static_cast<Qv::s16>(FindClip(anim, "select"));
+    m_DefaultClip = static_cast<Qv::s16>(FindClip(anim, "default"));
+    if (anim && anim->m_Animation && (m_SelectClip < 0 || m_DefaultClip < 0)) {
+        const cGUIQVMovie* movie = m_Owner.GetMovie().get();
+        GUI::log_gui.log_(Qv::LogWarning, "GUI popup button: \"Anim\" in %n lacks \"default\" or \"select\", the focus does not animate",
+                          movie ? movie->GetPath() : Qv::PureString("(no movie)"));
+    }
+    PoseAtEnd(anim, m_DefaultClip);
+    PoseAtEnd(anim, FindClip(anim, "in"));
+    ShowCaptionAlpha(IsButtonEnabled());
+    m_Caption.SetDefaultTextColor(false);
+    m_TouchNode.Activate();
+}
+
+void cMEKPopupScreenButton::OnFocused()
+{
+    if (IsFocused())
+        return;
+    m_Flags |= FlagFocused;
+    SwitchClip(m_DefaultClip, m_SelectClip);
+    m_Caption.SetSelectionTextColor(false);
+    GenerateEvent(1);
+}
+
+void cMEKPopupScreenButton::OnFocusLost()
+{
+    m_Flags &= ~FlagFocused;
+    SwitchClip(m_SelectClip, m_DefaultClip);
+    m_Caption.SetDefaultTextColor(false);
+}
+
+void cMEKPopupScreenButton::OnTouchEnter(int)
+{
+    gGUISFX.PlaySFX(gGUISFX.GetSFX(cGUISFX::Navigate));
+    OnFocused();
+}
+
+void cMEKPopupScreenButton::OnTouchLeave(int) { OnFocusLost(); }
+
+void cMEKPopupScreenButton::Enable()
+{
+    if (IsActive())
+        ShowCaptionAlpha(true);
+    m_Flags |= FlagButtonEnabled;
+}
+
+void cMEKPopupScreenButton::Disable()
+{
+    if (IsActive())
+        ShowCaptionAlpha(false);
+    m_Flags &= ~FlagButtonEnabled;
+}
+
+void cMEKPopupScreenButton::Deactivate()
+{
+    m_Flags &= ~FlagActive;
+    m_TouchNode.Deactivate();
+}
+
+void cMEKPopupScreenButton::Deactivated()
+{
+    m_Flags &= ~(FlagActive | FlagProcessing | FlagFocused);
+    m_TouchNode.Deactivate();
+    m_Owner.Hide();
+}
+
+void cMEKPopupScreenButton::SetCaption(const Qv::PureUcs2& text)
+{
+    // Bound in the scene and not hidden with the button.
+    if (!m_Caption.IsVisible() || !m_Caption.GetNode()->IsVisible() || !m_Owner.GetNode()->IsVisible())
+        return;
+    m_Caption.SetScaleText(text, -1.0f, 12.0f);
+    const cGUIQVTextNode* node = m_Caption.AsTextNode();
+    cRenderableTextObject* object = m_Caption.AsText();
+    if (node && object && node->GetRectangle())
+        object->SetWorldMatrix(TOVAutoNav::WorldMatrixOf(node->GetRectangle()));
+}
