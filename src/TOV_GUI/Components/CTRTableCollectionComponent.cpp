@@ -6,6 +6,7 @@
 #include "base/format.h"
 #include "base/log.h"
 #include "render/texture.h"
+#include "scene/model.h"
 #include "scene/space.h"
 
 #include "GUI/GUI.h"
@@ -55,6 +56,7 @@ void cCTRTableCollectionComponent::Construct()
 {
     m_Axis = cGUITouchAreaBase::eFilter_Horizontal;
     m_ButtonSpeed = ButtonSwitchSpeed;
+    std::fill(std::begin(m_ShownIds), std::end(m_ShownIds), NoTable);
     for (sRow& row : m_Matrix) {
         std::fill(std::begin(row.m_Ids), std::end(row.m_Ids), -1);
         row.m_Count = 0;
@@ -294,14 +296,16 @@ void cCTRTableCollectionComponent::OnDialPositionChanged()
 
 void cCTRTableCollectionComponent::ShowSlot(cCollectionIconComponent* icon, int contextId)
 {
-    auto* empty = static_cast<Qv::PlaneTexture*>(m_EmptyTexture.GetTexture());
-    if (contextId < 0) {
-        icon->SetTableID(-1, empty, nullptr);
+    const Qv::SharedPointer<cTableInfoBase> entry =
+        contextId < 0 ? Qv::SharedPointer<cTableInfoBase>() : gTableInfoHolder.FindTableInfoPtrByContextID(contextId);
+    const int shown = entry ? contextId : -1;
+    // A column scrolled back into view shows what it showed before.
+    Qv::s32& current = m_ShownIds[icon->GetId()];
+    if (current == shown)
         return;
-    }
-    const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(contextId);
+    current = shown;
     if (!entry) {
-        icon->SetTableID(-1, empty, nullptr);
+        icon->SetTableID(-1, static_cast<Qv::PlaneTexture*>(m_EmptyTexture.GetTexture()), nullptr);
         return;
     }
     icon->SetTableID(contextId, static_cast<Qv::PlaneTexture*>(entry->GetIconTexture(false)), nullptr);
@@ -319,8 +323,25 @@ void cCTRTableCollectionComponent::SetupVisibleOption(sVisibleOption& entry, flo
     for (int row = 0; row < Rows; ++row) {
         cCollectionIconComponent* icon = m_Icons[option.m_Column + Slots * row];
         icon->Activate();
+        ShowIcon(icon, true);
         ShowSlot(icon, m_Matrix[row].m_Ids[option.m_Column]);
     }
+}
+
+void cCTRTableCollectionComponent::ShowIcon(cCollectionIconComponent* icon, bool show)
+{
+    // The model as a whole: the icon's own nodes keep their visibility.
+    Qv::Fp::Model* model = icon->GetOwner().AsModel();
+    if (model && model->getRoot())
+        model->getRoot()->setVisible(show);
+}
+
+void cCTRTableCollectionComponent::HideIcon(cCollectionIconComponent* icon)
+{
+    // Deactivated and hidden, its movie kept in the scene with its table:
+    // columns scrolling in and out of view cost no loading.
+    icon->Deactivate();
+    ShowIcon(icon, false);
 }
 
 void cCTRTableCollectionComponent::DeactivateVisibleOption(int index)
@@ -331,18 +352,20 @@ void cCTRTableCollectionComponent::DeactivateVisibleOption(int index)
     const int column = option >= 0 && option < m_Options.getCount() ? m_Options[option].m_Column : -1;
     if (column < 0 || column >= Slots)
         return;
-    for (int row = 0; row < Rows; ++row) {
-        cCollectionIconComponent* icon = m_Icons[column + Slots * row];
-        icon->Deactivate();
-        icon->Deactivated();
-    }
+    for (int row = 0; row < Rows; ++row)
+        HideIcon(m_Icons[column + Slots * row]);
 }
 
-void cCTRTableCollectionComponent::DeactivateVisibleOptions(bool)
+void cCTRTableCollectionComponent::DeactivateVisibleOptions(bool deactivated)
 {
     for (int id = 0; id < m_IconTotal; ++id) {
+        if (!deactivated) {
+            HideIcon(m_Icons[id]);
+            continue;
+        }
         m_Icons[id]->Deactivate();
         m_Icons[id]->Deactivated();
+        m_ShownIds[id] = NoTable;
     }
 }
 
@@ -388,6 +411,8 @@ void cCTRTableCollectionComponent::Activate()
         return;
     m_IconGroup.Activate();
     CreateMatrix();
+    // The catalogue may have changed: every icon takes its table anew.
+    std::fill(std::begin(m_ShownIds), std::end(m_ShownIds), NoTable);
     int slot = -1;
     for (int row = 0; row < Rows && slot < 0; ++row) {
         for (int column = 0; column < Slots; ++column) {

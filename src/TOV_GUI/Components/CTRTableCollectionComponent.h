@@ -12,9 +12,11 @@
 // the start of the leftmost column shown (the first column) and four
 // columns fill the area. Sixty collection icons (three rows of twenty, icon
 // id = column + 20 x row), each on its own copy of "table_icon.cfg", show
-// the columns in view. The direction buttons move a focus over the four
-// columns in view (scrolling one column at the edges), touches drag and
-// flick the strip, and a tap on an icon focuses it.
+// the columns in view; the icons of a column that scrolls out of view are
+// deactivated and hidden but keep their movie and table, so that scrolling
+// loads and allocates nothing. The direction buttons move a focus over the
+// four columns in view (scrolling one column at the edges), touches drag
+// and flick the strip, and a tap on an icon focuses it.
 //
 // Events to the owner: 3 an icon took the focus (GetFocusRow and
 // GetFocusColumn name it), 1001 an icon showing a table was clicked.
@@ -127,6 +129,8 @@ private:
     // Shows a slot's table (or the empty picture) on an icon.
     void ShowSlot(cCollectionIconComponent* icon, int contextId);
     void PlaceIcon(cCollectionIconComponent* icon, float x, float y);
+    void ShowIcon(cCollectionIconComponent* icon, bool show);
+    void HideIcon(cCollectionIconComponent* icon);
     // Adds the options from..to (indices) to the visible list, at the front
     // or at the back.
     void AddOptionRange(int from, int to, bool atFront);
@@ -146,6 +150,9 @@ private:
     GUI::cGUINavigationLayout m_IconLayout;
 
     cCollectionIconComponent* m_Icons[IconCount] = {};
+    // What each icon was last given (NoTable: nothing since the activation).
+    static constexpr Qv::s32 NoTable = -2;
+    Qv::s32 m_ShownIds[IconCount];
     int m_IconTotal = 0;
     bool m_Switching = false;
     // Tables of the last build that fitted into no row.

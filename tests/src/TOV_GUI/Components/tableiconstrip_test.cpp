@@ -13,6 +13,8 @@
 #include "GUI/GUI.h"
 #include "GUI/Movie/GUIQVModelNode.h"
 #include "GUI/RTISystem/ClassRTI.h"
+#include "scene/model.h"
+#include "scene/space.h"
 #include "Standins/Achievements.h"
 #include "TOV_GUI/Components/CTRTableCollectionComponent.h"
 #include "TOV_GUI/Components/CollectionIconComponent.h"
@@ -437,6 +439,37 @@ TEST_F(StripTest, ADragScrollsAndSnapsToAColumn)
     EXPECT_GE(strip->GetFirstColumn(), 2);
     const float position = strip->GetPosition();
     EXPECT_NEAR(position, (strip->GetFirstColumn() + 1) * 0.7f, 1e-3f);
+}
+
+TEST_F(StripTest, AColumnOutOfViewIsHiddenAndComesBackWithItsTable)
+{
+    Tables(std::vector<int>(12, 3));
+    Strip* strip = Start();
+    cCollectionIconComponent* icon = strip->GetIcon(1);
+    ASSERT_EQ(icon->GetTableID(), 101);
+    for (int step = 0; step < 3; ++step) {
+        strip->Next();
+        Rest(strip);
+    }
+    ASSERT_EQ(strip->GetFirstColumn(), 4);
+    EXPECT_FALSE(icon->IsActive());
+    EXPECT_FALSE(icon->GetOwner().AsModel()->getRoot()->getVisible());
+    EXPECT_TRUE(strip->GetIcon(7)->IsActive());
+    for (int step = 0; step < 3; ++step) {
+        strip->Prev();
+        Rest(strip);
+    }
+    ASSERT_EQ(strip->GetFirstColumn(), 1);
+    EXPECT_TRUE(icon->IsActive());
+    EXPECT_TRUE(icon->GetOwner().AsModel()->getRoot()->getVisible());
+    EXPECT_EQ(icon->GetTableID(), 101);
+    // A new activation gives every icon its table again.
+    m_Group->Deactivate();
+    m_Group->Deactivated();
+    Tables(std::vector<int>(12, -1));
+    m_Group->Activate();
+    EXPECT_EQ(icon->GetTableID(), 101);
+    EXPECT_EQ(strip->GetIcon(1 + 20)->GetTableID(), 102);
 }
 
 TEST(TableStripClass, IsCreatableByName)
