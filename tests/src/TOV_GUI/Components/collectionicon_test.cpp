@@ -538,6 +538,8 @@ TEST_F(CollectionIconTest, StatusPictureByName)
         const Qv::s32 slot = Qv::bitmapRepository.findTexture(path.view());
         EXPECT_GE(slot, 0);
         EXPECT_EQ(icon->GetStatusTexture().GetSlot(), slot);
+        // Both pictures come with the icon's model: found loaded by name.
+        EXPECT_NE(icon->GetStatusTexture().GetTexture(), nullptr);
     }
 }
 
