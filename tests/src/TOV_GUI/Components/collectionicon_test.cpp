@@ -16,10 +16,14 @@
 #include "Standins/OnlineConfig.h"
 #include "TOV_GUI/Components/CollectionIconComponent.h"
 #include "base/filesystem.h"
+#include "base/format.h"
 #include "base/loadrepository.h"
 #include "base/log.h"
 #include "base/qvp.h"
 #include "base/typeinfo.h"
+#include "preview_table_info.h"
+#include "render/bitmaprepository.h"
+#include "render/texture.h"
 #include "render/particleemitter.h"
 #include "scene/space.h"
 #include "scene/scene.h"
@@ -28,6 +32,7 @@
 #include "support/gui/screenservices.h"
 #include "table_info_holder.h"
 #include "user_profile.h"
+#include "voz_handler.h"
 
 namespace {
 
@@ -234,6 +239,15 @@ TEST_F(CollectionIconTest, TrophiesFollowTheAchievementCounter)
                 shown.push_back(i);
         }
         EXPECT_EQ(shown, c.shown);
+        if (shown.empty())
+            continue;
+        // An unchanged counter redraws nothing; a moved one everything.
+        icon->m_Trophies[shown[0]].Hide();
+        icon->Update(0.0f);
+        EXPECT_FALSE(Shown(icon->m_Trophies[shown[0]]));
+        ++cZoruzozAchievementHandler::Get().m_ChangeCounter;
+        icon->Update(0.0f);
+        EXPECT_TRUE(Shown(icon->m_Trophies[shown[0]]));
     }
 }
 
@@ -381,6 +395,383 @@ TEST_F(CollectionIconTest, SelectionRaisesPriorityAndSparksForOneTable)
         }
         EXPECT_EQ(icon->GetState(), cCollectionIconComponent::StateIdle);
         EXPECT_GT(frames, 3);
+    }
+}
+
+} // namespace
+
+namespace {
+
+cPreviewTableInfo* PreviewOf(int contextId)
+{
+    for (cPreviewTableInfo* preview : VOZHandler::Get().m_PreviewTableInfos) {
+        if (preview->ContextID == contextId)
+            return preview;
+    }
+    return nullptr;
+}
+
+cDate* Day(int year)
+{
+    auto* date = new cDate;
+    date->Year = static_cast<short>(year);
+    date->Month = 1;
+    date->Day = 1;
+    return date;
+}
+
+// The catalogue's news for one test: a table marked new, an update waiting
+// for the installed table, a tournament running on it. The previews go with
+// the catalogue; the tournament is taken out again here.
+class CatalogueNews {
+public:
+    ~CatalogueNews()
+    {
+        Qv::DynamicArray<cTournamentInfo*>& tournaments = gVOZHandler.m_Tournaments;
+        for (Qv::s32 i = tournaments.getCount() - 1; i >= 0; --i) {
+            if (tournaments[i] == m_Tournament) {
+                tournaments.removeAt(i);
+                delete m_Tournament;
+            }
+        }
+    }
+    static void MarkNew(int contextId)
+    {
+        cPreviewTableInfo* preview = PreviewOf(contextId);
+        ASSERT_NE(preview, nullptr);
+        delete preview->New;
+        preview->New = Day(2999);
+    }
+    // An installed table whose remote preview offers a later version.
+    static void OfferUpdate(int contextId)
+    {
+        const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(contextId);
+        ASSERT_TRUE(entry && entry->hasLocalData);
+        auto* preview = new cPreviewTableInfo();
+        preview->ContextID = contextId;
+        preview->GuiCategory = entry->guiCategory;
+        preview->GroupID = entry->purchaseGroup;
+        preview->UpdatetoVersion = entry->local.version + 1;
+        VOZHandler::Get().m_PreviewTableInfos.add(preview);
+        entry->AddDataSource(preview);
+        ASSERT_TRUE(entry->IsUpdateAvailable());
+    }
+    void RunTournament(int contextId)
+    {
+        m_Tournament = new cTournamentInfo();
+        m_Tournament->TableContextID = contextId;
+        m_Tournament->From = Day(2000);
+        m_Tournament->To = Day(2999);
+        gVOZHandler.m_Tournaments.add(m_Tournament);
+    }
+
+private:
+    cTournamentInfo* m_Tournament = nullptr;
+};
+
+bool Looping(const cGUIQVMovieNodeOwner& owner)
+{
+    const cGameGUIQVAnim* player = owner.AsAnim();
+    return player && player->m_Playing && player->m_Loop;
+}
+
+// New, group-new, update and tournament marks over the catalogue: the store
+// table (category 5) is new, the installed table of the same category has
+// an update and a tournament, so the category's group tile shows both the
+// group's new mark and the update mark.
+TEST_F(CollectionIconTest, NewUpdateAndTournamentMarks)
+{
+    CatalogueNews news;
+    CatalogueNews::OfferUpdate(Catalogue::ActiveTable);
+    CatalogueNews::MarkNew(Catalogue::ActiveTable);
+    CatalogueNews::MarkNew(Catalogue::StoreTable);
+    CatalogueNews::MarkNew(Catalogue::GroupTile);
+    news.RunTournament(Catalogue::ActiveTable);
+    struct Case {
+        int table;
+        bool isNew;
+        bool groupNew;
+        bool update;
+        bool tournament;
+    } const cases[] = {
+        // Full versions and group tiles never show "New", even with a new
+        // date.
+        {Catalogue::ActiveTable, false, false, true, true},
+        {Catalogue::StoreTable, true, false, false, false},
+        {Catalogue::GroupTile, false, true, true, false},
+        {Catalogue::ComingSoonTable, false, false, false, false},
+        {Catalogue::BaseTable, false, false, false, false},
+    };
+    cCollectionIconComponent* icon = Icon();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        icon->SetTableID(c.table, nullptr, nullptr);
+        EXPECT_EQ(Shown(icon->m_New), c.isNew);
+        EXPECT_EQ(Shown(icon->m_GroupNew), c.groupNew);
+        EXPECT_EQ(Shown(icon->m_UpdateIcon), c.update);
+        EXPECT_EQ(Shown(icon->m_TournamentIcon), c.tournament);
+        if (c.update) {
+            EXPECT_TRUE(Looping(icon->m_UpdateAnim));
+        }
+    }
+}
+
+// The status picture is the play badge for a full version and the buy
+// badge for a table in the store, each loaded by name.
+TEST_F(CollectionIconTest, StatusPictureByName)
+{
+    struct Case {
+        int table;
+        const char* picture;
+    } const cases[] = {
+        {Catalogue::ActiveTable, "icon_status_play.qvt"},
+        {Catalogue::StoreTable, "icon_status_buy.qvt"},
+        {Catalogue::GroupTile, nullptr},
+        {Catalogue::ActiveTable, "icon_status_play.qvt"},
+    };
+    cCollectionIconComponent* icon = Icon();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        icon->SetTableID(c.table, nullptr, nullptr);
+        const cGUIQVPlaneNode* plane = icon->m_Status.AsPlane();
+        ASSERT_NE(plane, nullptr);
+        if (!c.picture) {
+            EXPECT_FALSE(Shown(icon->m_Status));
+            EXPECT_EQ(plane->GetCurrentTexture(), nullptr);
+            continue;
+        }
+        EXPECT_TRUE(Shown(icon->m_Status));
+        EXPECT_EQ(plane->GetCurrentTexture(), &icon->GetStatusTexture());
+        Qv::EmbeddedString<256> path;
+        path.format("%n%n", GUI::gGUI.GetParamHolder()->GetGFxPath(), Qv::PureString(c.picture));
+        const Qv::s32 slot = Qv::bitmapRepository.findTexture(path.view());
+        EXPECT_GE(slot, 0);
+        EXPECT_EQ(icon->GetStatusTexture().GetSlot(), slot);
+        // Both pictures come with the icon's model: found loaded by name.
+        EXPECT_NE(icon->GetStatusTexture().GetTexture(), nullptr);
+    }
+}
+
+// An empty cell after a table with every mark: only the icon plane, with
+// the empty-cell picture; selecting it shows no frame, status or sparks.
+TEST_F(CollectionIconTest, EmptyCellShowsOnlyItsPicture)
+{
+    CatalogueNews news;
+    CatalogueNews::OfferUpdate(Catalogue::ActiveTable);
+    news.RunTournament(Catalogue::ActiveTable);
+    gTableInfoHolder.FindTableInfoPtrByContextID(Catalogue::ActiveTable)->vip = true;
+    userProfile.tableNode(Catalogue::ActiveTable).flags |= 1u;
+    auto* empty = new Qv::PlaneTexture();
+    empty->addReference();
+
+    for (const int count : {1, 3}) {
+        SCOPED_TRACE(count);
+        cCollectionIconComponent* icon = Icon();
+        icon->SetTableID(Catalogue::ActiveTable, nullptr, nullptr);
+        ASSERT_TRUE(Shown(icon->m_UpdateIcon));
+        ASSERT_TRUE(Shown(icon->m_FirstPlaceIcon));
+        icon->SetTableID(-1, empty, nullptr);
+        EXPECT_EQ(icon->GetTableID(), -1);
+        EXPECT_TRUE(Shown(icon->m_Icon));
+        const cGUIQVPlaneNode* plane = icon->m_Icon.AsPlane();
+        ASSERT_NE(plane, nullptr);
+        ASSERT_NE(plane->GetCurrentTexture(), nullptr);
+        EXPECT_EQ(plane->GetCurrentTexture()->GetTexture(), empty);
+
+        icon->OnSelect(0, count);
+        const cGUIQVMovieNodeOwner* marks[] = {
+            &icon->m_Group,      &icon->m_TournamentIcon, &icon->m_FirstPlaceIcon, &icon->m_New,
+            &icon->m_GroupNew,   &icon->m_UpdateIcon,     &icon->m_RestoreIcon,    &icon->m_BuyBackground,
+            &icon->m_BuyText,    &icon->m_Status,         &icon->m_VIP,            &icon->m_Selection,
+            &icon->m_SelectionGroup, &icon->m_PackSelection};
+        for (const cGUIQVMovieNodeOwner* mark : marks) {
+            EXPECT_FALSE(Shown(*mark)) << std::string(mark->GetNode()->GetName().chars(), static_cast<size_t>(mark->GetNode()->GetName().length()));
+        }
+        for (const auto& trophy : icon->m_Trophies) {
+            EXPECT_FALSE(Shown(trophy));
+        }
+        auto* space = icon->m_Particle.AsSpace();
+        auto* emitter = space ? dynamic_cast<Qv::Fp::ParticleEmitter*>(space->getRenderable()) : nullptr;
+        ASSERT_NE(emitter, nullptr);
+        EXPECT_TRUE(emitter->isEmissionStopped());
+        // The board is asked for full versions only.
+        EXPECT_FALSE(icon->GetFriendsBoard());
+    }
+    // A table without an icon picture: the plane's default picture again.
+    for (auto* icon : m_Icons) {
+        icon->SetTableID(Catalogue::ActiveTable, nullptr, nullptr);
+        const cGUIQVPlaneNode* plane = icon->m_Icon.AsPlane();
+        EXPECT_EQ(plane->GetCurrentTexture(), nullptr);
+        EXPECT_NE(plane->GetTextureState(), cGUIQVPlaneNode::eTexture_Current);
+    }
+    if (empty->dropReference())
+        Qv::Texture::destroy(empty, nullptr);
+}
+
+// The first tap focuses, a second tap of another touch over the icon
+// presses it; a tap another receiver took, or one beside the icon, does
+// nothing.
+TEST_F(CollectionIconTest, SecondTapPresses)
+{
+    zzgui::ServerParameter<bool> parameter(
+        PlatformLib::GameServerTelemetryParameters::ParameterInstantEnterOnTouch(), false);
+    cCollectionIconComponent* icon = Icon();
+    icon->SetTableID(Catalogue::ActiveTable, nullptr, nullptr);
+    auto touch = [&](Qv::u32 id, Qv::u32 type, float x) {
+        GUI::sTouchEventData event;
+        event.m_Flags = GUI::sTouchEventData::FlagRayValid;
+        event.m_TouchId = id;
+        event.m_Type = type;
+        event.m_RayOrigin[0] = x;
+        event.m_RayOrigin[2] = 1.0f;
+        event.m_RayDirection[2] = -1.0f;
+        return icon->GetTouchNode().OnTouchEvent(event);
+    };
+    auto tap = [&](Qv::u32 id, Qv::u16 flags = 0) {
+        GUI::sGestureData gesture;
+        gesture.m_Type = GUI::GESTURE_TAP;
+        gesture.m_TouchId = id;
+        gesture.m_Flags = flags;
+        icon->OnGesture(gesture);
+        return gesture.m_Flags;
+    };
+    // A touch beside the icon is not taken.
+    EXPECT_FALSE(touch(6, GUI::sTouchEventData::Begin, 3.0f));
+    ASSERT_TRUE(touch(7, GUI::sTouchEventData::Begin, 0.1f));
+    EXPECT_TRUE(icon->IsFocused());
+    EXPECT_EQ(m_Group->events, std::vector<int>({1}));
+    EXPECT_EQ(tap(7) & GUI::sGestureData::FlagClaimed, 0u);
+    EXPECT_TRUE(touch(7, GUI::sTouchEventData::End, 0.1f));
+    EXPECT_EQ(m_Group->events, std::vector<int>({1}));
+
+    ASSERT_TRUE(touch(8, GUI::sTouchEventData::Begin, -0.2f));
+    EXPECT_EQ(icon->GetTouchId(), -1) << "a focused icon remembers no touch";
+    EXPECT_EQ(tap(8, GUI::sGestureData::FlagClaimed), GUI::sGestureData::FlagClaimed);
+    EXPECT_EQ(m_Group->events, std::vector<int>({1}));
+    EXPECT_NE(tap(8) & GUI::sGestureData::FlagClaimed, 0u);
+    EXPECT_EQ(m_Group->events, std::vector<int>({1, 0}));
+    touch(8, GUI::sTouchEventData::End, -0.2f);
+    // A tap whose touch is not over the icon.
+    tap(9);
+    EXPECT_EQ(m_Group->events, std::vector<int>({1, 0}));
+}
+
+// The flash of a selected table stops while the keyboard focus is
+// elsewhere and comes back with it; the sparks follow the keyboard focus.
+TEST_F(CollectionIconTest, NoFlashWhileNotAllowed)
+{
+    cCollectionIconComponent* icon = Icon();
+    icon->SetTableID(Catalogue::ActiveTable, nullptr, nullptr);
+    icon->OnSelect(0, 1);
+    for (int i = 0; i < 120 && icon->GetState() != cCollectionIconComponent::StateIdle; ++i)
+        icon->Update(1.0f / 30.0f);
+    ASSERT_EQ(icon->GetState(), cCollectionIconComponent::StateIdle);
+    cGameGUIQVAnim* flash = icon->m_FlashAnim.AsAnim();
+    ASSERT_NE(flash, nullptr);
+    auto* space = icon->m_Particle.AsSpace();
+    auto* emitter = space ? dynamic_cast<Qv::Fp::ParticleEmitter*>(space->getRenderable()) : nullptr;
+    ASSERT_NE(emitter, nullptr);
+
+    icon->OnLoseKeyboardFocus();
+    EXPECT_FALSE(icon->IsFlashAllowed());
+    EXPECT_TRUE(emitter->isEmissionStopped());
+    flash->m_Playing = false;
+    for (int i = 0; i < 4; ++i) {
+        icon->Update(6.0f);
+        EXPECT_FALSE(flash->m_Playing);
+    }
+    icon->OnGainKeyboardFocus();
+    EXPECT_TRUE(icon->IsFlashAllowed());
+    EXPECT_FALSE(emitter->isEmissionStopped());
+    icon->Update(6.0f);
+    EXPECT_TRUE(flash->m_Playing);
+
+    // Not selected: the keyboard focus alone allows no flash.
+    icon->OnDeselect(0, 1);
+    for (int i = 0; i < 60 && icon->GetState() != cCollectionIconComponent::StateIdle; ++i)
+        icon->Update(1.0f / 30.0f);
+    icon->OnGainKeyboardFocus();
+    EXPECT_FALSE(icon->IsFlashAllowed());
+    flash->m_Playing = false;
+    icon->Update(6.0f);
+    EXPECT_FALSE(flash->m_Playing);
+}
+
+// The icons of a pack come forward one after another: while selecting,
+// each one's priority grows with its frames, and the earlier icon (the
+// higher order) stays in front.
+TEST_F(CollectionIconTest, PackPrioritiesRiseOneAfterAnother)
+{
+    cCollectionIconComponent* icons[3] = {Icon(), Icon(), Icon()};
+    auto priority = [](cCollectionIconComponent* icon) {
+        cGUIQVPlaneNode* plane = icon->m_Icon.AsPlane();
+        return static_cast<int>(plane->GetMaterial(0)->m_priority) - plane->m_RenderPriority;
+    };
+    for (int i = 0; i < 3; ++i) {
+        icons[i]->SetTableID(Catalogue::ActiveTable, nullptr, nullptr);
+        ASSERT_EQ(priority(icons[i]), 0);
+    }
+    for (int i = 0; i < 3; ++i)
+        icons[i]->OnSelect(i, 3);
+    int last[3] = {0, 0, 0};
+    for (int frame = 1; frame <= 40; ++frame) {
+        for (auto* icon : icons)
+            icon->Update(1.0f / 30.0f);
+        for (int i = 0; i < 3; ++i) {
+            if (icons[i]->GetState() != cCollectionIconComponent::StateSelecting)
+                continue;
+            SCOPED_TRACE(testing::Message() << "frame " << frame << " icon " << i);
+            EXPECT_GE(priority(icons[i]), last[i]);
+            last[i] = priority(icons[i]);
+            if (i > 0 && icons[i - 1]->GetState() == cCollectionIconComponent::StateSelecting) {
+                EXPECT_GT(priority(icons[i - 1]), priority(icons[i]));
+            }
+        }
+        // The first icon's counter is the frame number: (3 + frame / 2) x 2.
+        if (frame == 4) {
+            EXPECT_EQ(priority(icons[0]), (3 + 4 / 2) * 2);
+        }
+        // Icon 1 waited six frames and is on its first counted frame.
+        if (frame == 7) {
+            EXPECT_EQ(priority(icons[1]), (2 + 1 / 2) * 2);
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(icons[i]->GetState(), cCollectionIconComponent::StateIdle);
+        EXPECT_GT(last[i], 0);
+    }
+}
+
+// The first-place mark from the board's data: at least two entries, the
+// player first with a score of 1 or more.
+TEST_F(CollectionIconTest, FirstPlaceNeedsTwoEntriesAndAScore)
+{
+    struct Case {
+        std::vector<Qv::s64> scores;
+        int own;
+        bool first;
+    } const cases[] = {
+        {{1, 0}, 0, true}, {{5}, 0, false}, {{0, 0}, 0, false}, {{7, 3}, 1, false}, {{}, -1, false},
+    };
+    cCollectionIconComponent* icon = Icon();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scores.size() << " entries, own " << c.own);
+        Qv::SharedPointer<FriendsLBNode> board(new FriendsLBNode(1));
+        for (Qv::s64 score : c.scores)
+            board->m_Scores.add(score);
+        board->m_Own = c.own;
+        board->m_HasData = true;
+        board->m_UpdateTime = 1.0f;
+        FriendsLBInfoHolder::SetLBDataForTest(board);
+        // The remembered bit is the opposite, so the board decides.
+        if (c.first) {
+            userProfile.tableNode(Catalogue::ActiveTable).flags &= ~1u;
+        } else {
+            userProfile.tableNode(Catalogue::ActiveTable).flags |= 1u;
+        }
+        icon->SetTableID(Catalogue::ActiveTable, nullptr, nullptr);
+        EXPECT_EQ(Shown(icon->m_FirstPlaceIcon), c.first);
+        EXPECT_EQ((userProfile.tableNode(Catalogue::ActiveTable).flags & 1u) != 0, c.first);
     }
 }
 
