@@ -7,6 +7,7 @@
 #include "GUI/GUI.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
+#include "TOV_GUI/Components/MovieNodeBinding.h"
 
 namespace {
 
@@ -17,11 +18,7 @@ int FindClip(const cGameGUIQVAnim* anim, const char* name)
     return anim->m_Animation->findClipIndexByName(Qv::PureString(name));
 }
 
-Qv::PureString MovieName(const cGUIQVMovieNodeOwner& owner)
-{
-    const cGUIQVMovie* movie = owner.GetMovie().get();
-    return movie ? movie->GetPath() : Qv::PureString("(no movie)");
-}
+using TOVMovieNodes::MovieName;
 
 } // namespace
 
@@ -44,14 +41,10 @@ cAnimatedPlaneComponent::~cAnimatedPlaneComponent()
 
 void cAnimatedPlaneComponent::SetupNodes()
 {
-    m_Anim.Invalidate();
-    m_Plane.Invalidate();
+    TOVMovieNodes::BindChild(m_Owner, m_Anim, "Anim");
+    TOVMovieNodes::BindChild(m_Owner, m_Plane, "Plane");
     if (!m_Owner.IsValid())
         return; // the component said so when it was bound
-    if (cGUIQVMovieNode* anim = m_Owner.FindNodeByName(Qv::PureString("Anim")))
-        m_Anim.Set(m_Owner.GetMovie(), anim);
-    if (cGUIQVMovieNode* plane = m_Owner.FindNodeByName(Qv::PureString("Plane")))
-        m_Plane.Set(m_Owner.GetMovie(), plane);
     if (!m_Plane.AsPlane()) {
         m_Plane.Invalidate();
         GUI::log_gui.log_(Qv::LogWarning, "GUI animated plane: no plane node \"Plane\" in %n, the component stays inert",

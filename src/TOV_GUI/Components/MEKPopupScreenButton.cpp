@@ -7,6 +7,7 @@
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "GUI/RenderableTextObject.h"
+#include "TOV_GUI/Components/MovieNodeBinding.h"
 #include "TOV_GUI/GUISFX.h"
 
 RTI_DEFINE_CLASS(cMEKPopupScreenButton)
@@ -92,9 +93,8 @@ void cMEKPopupScreenButton::Activate()
     m_SelectClip = static_cast<Qv::s16>(FindClip(anim, "select"));
     m_DefaultClip = static_cast<Qv::s16>(FindClip(anim, "default"));
     if (anim && anim->m_Animation && (m_SelectClip < 0 || m_DefaultClip < 0)) {
-        const cGUIQVMovie* movie = m_Owner.GetMovie().get();
         GUI::log_gui.log_(Qv::LogWarning, "GUI popup button: \"Anim\" in %n lacks \"default\" or \"select\", the focus does not animate",
-                          movie ? movie->GetPath() : Qv::PureString("(no movie)"));
+                          TOVMovieNodes::MovieName(m_Owner));
     }
     PoseAtEnd(anim, m_DefaultClip);
     PoseAtEnd(anim, FindClip(anim, "in"));
