@@ -23,11 +23,26 @@ void cQANGameServer::GetUserName(Qv::Ucs2& name) const
         name = Qv::Ucs2();
 }
 
-bool cTOVInternetCheckProcess::IsInternetAvailable()
+namespace {
+
+int& InternetAnswer()
 {
-    if (m_Answer >= 0)
-        return m_Answer != 0;
+    static int answer = -1;
+    return answer;
+}
+
+bool StandinInternetAvailable()
+{
+    if (InternetAnswer() >= 0)
+        return InternetAnswer() != 0;
     return PlatformLib::Online::Get()->GetNetworkType() > PlatformLib::NetworkType_None;
+}
+
+} // namespace
+
+void Standins::SetInternetAnswer(int answer)
+{
+    InternetAnswer() = answer;
 }
 
 cTOVConnectToQGSProcess::cTOVConnectToQGSProcess(const sQGSConnectConfig& config) : m_Config(config)
@@ -75,7 +90,7 @@ public:
     long long GetGameServerUserID() const override { return gQANGameServer.GetUserID(); }
     void GetGameServerUserName(Qv::Ucs2& name) const override { gQANGameServer.GetUserName(name); }
     PlatformLib::Event<void(int)>& GetGameServerStateEvent() override { return gQANGameServer.m_StateChangedEvent; }
-    bool IsInternetAvailable() override { return cTOVInternetCheckProcess::Get()->IsInternetAvailable(); }
+    bool IsInternetAvailable() override { return StandinInternetAvailable(); }
     void StartConnectToGameServer(const sQGSConnectConfig& config) override { new cTOVConnectToQGSProcess(config); }
 };
 

@@ -1,9 +1,8 @@
 #pragma once
-// Stand-ins of the game-server facade, the internet check and the
-// connect-and-sign-in process until the account library has them. Tests set
-// the facade's state and user, the internet availability, and finish the
-// connect processes by hand. Together they answer the shell's online
-// services (online_seam.h).
+// Stand-ins of the game-server facade and the connect-and-sign-in process
+// until the account library has them. Tests set the facade's state and user,
+// the internet availability, and finish the connect processes by hand.
+// Together they answer the shell's online services (online_seam.h).
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Net/OnlineID.h"
 #include "Process/PlatformLib/Singleton.h"
@@ -39,18 +38,6 @@ private:
 
 extern cQANGameServer gQANGameServer;
 
-// The internet check: the network type of PlatformLib::Online (any network
-// counts), unless a test set the answer.
-class cTOVInternetCheckProcess : public PlatformLib::Singleton<cTOVInternetCheckProcess> {
-public:
-    bool IsInternetAvailable();
-    // -1: ask the network type; 0 or 1: that answer.
-    void SetAnswer(int answer) { m_Answer = answer; }
-
-private:
-    int m_Answer = -1;
-};
-
 // A connect-and-sign-in process: it records its configuration; Finish calls
 // the configuration's callback (the stand-in never connects by itself).
 class cTOVConnectToQGSProcess {
@@ -68,6 +55,10 @@ public:
 };
 
 namespace Standins {
+// The internet availability the stand-in services answer: -1 (the default)
+// asks PlatformLib::Online's network type (any network counts); 0 or 1 is
+// that answer.
+void SetInternetAnswer(int answer);
 // The stand-ins above as the shell's online services.
 cOnlineServices& onlineServices();
 } // namespace Standins

@@ -102,7 +102,7 @@ protected:
         MsgBoxFixture::SetUp();
         gSQVM.Init();
         cClassRTIRegistry::GetInstance()->Initialize();
-        cTOVInternetCheckProcess::Get()->SetAnswer(1);
+        Standins::SetInternetAnswer(1);
         gQANGameServer.SetState(0);
         setBanners(true, "");
         cKORSyncPlayedGamesProcess::Get()->m_CanShowBanner = true;
@@ -118,7 +118,7 @@ protected:
         gVOZHandler.m_Version = -1;
         gTableInfoHolder.entries.removeAll();
         gTableInfoHolder.tableCount = 0;
-        cTOVInternetCheckProcess::Get()->SetAnswer(-1);
+        Standins::SetInternetAnswer(-1);
         setBanners(false, "");
         MsgBoxFixture::TearDown();
     }
@@ -282,7 +282,7 @@ TEST_F(CrossPromotionClick, PingStoreEventAndMetric)
 
     EXPECT_EQ(m_launcher.received(), "https://store.example.invalid/app?id=7\n");
     // Without internet there is no ping, but the store still opens.
-    cTOVInternetCheckProcess::Get()->SetAnswer(0);
+    Standins::SetInternetAnswer(0);
     forgetLaunch();
     game.OnClick();
     ASSERT_TRUE(pollUntilIdle());
@@ -359,9 +359,9 @@ TEST_F(CrossPromotionTest, ABundleBannerUntilTheBundleIsBought)
     setBanners(false, "");
     EXPECT_EQ(chosen(), "P1");
     // The shown-up event fires once, and only with internet.
-    cTOVInternetCheckProcess::Get()->SetAnswer(0);
+    Standins::SetInternetAnswer(0);
     promotions[0]->OnActivated();
-    cTOVInternetCheckProcess::Get()->SetAnswer(1);
+    Standins::SetInternetAnswer(1);
     promotions[0]->OnActivated();
     promotions[0]->OnActivated();
     EXPECT_EQ(countCalls("cBannerShowedUpEvent P1"), 1);
@@ -380,7 +380,7 @@ TEST_F(CrossPromotionTest, ABundleTapOpensTheBundleLayerOrAsksToGoOnline)
     layer->SetLayerName(Qv::PureString("Bundles"));
     GUI::gGUI.AddGUILayer(layer.get());
 
-    cTOVInternetCheckProcess::Get()->SetAnswer(0);
+    Standins::SetInternetAnswer(0);
     cCrossPromotionManager::Get()->GetPromotions()[0]->OnClick();
     Frames(2);
     ASSERT_TRUE(m_Layer->m_Shown);
@@ -390,7 +390,7 @@ TEST_F(CrossPromotionTest, ABundleTapOpensTheBundleLayerOrAsksToGoOnline)
     Frames(cFakeMsgBoxLayer::HideFrames + 2);
     EXPECT_FALSE(layer->m_Active);
 
-    cTOVInternetCheckProcess::Get()->SetAnswer(1);
+    Standins::SetInternetAnswer(1);
     cCrossPromotionManager::Get()->GetPromotions()[0]->OnClick();
     EXPECT_TRUE(layer->m_Active);
     EXPECT_EQ(str(layer->m_BundleId), "B1");

@@ -52,7 +52,7 @@ protected:
         gQANGameServer.SetState(0);
         gQANGameServer.m_UserID = 4711;
         gQANGameServer.m_UserName = ucs2("Ada");
-        cTOVInternetCheckProcess::Get()->SetAnswer(1);
+        Standins::SetInternetAnswer(1);
         m_net.eUserEvents.RegisterEventHandler(Qv::Delegate<void(int)>::create<&Recorder::OnUser>(&m_record));
         m_net.eNetEvent.RegisterEventHandler(Qv::Delegate<void(int)>::create<&Recorder::OnNet>(&m_record));
         m_net.ePlatformAccountEvent.RegisterEventHandler(
@@ -66,7 +66,7 @@ protected:
     {
         cGameServerConnectEvent::s_ClassRTI.GetEvent().UnregisterEventHandler(&m_record);
         cTOVConnectToQGSProcess::FinishAll(false);
-        cTOVInternetCheckProcess::Get()->SetAnswer(-1);
+        Standins::SetInternetAnswer(-1);
         gQANGameServer.SetState(0);
     }
 
@@ -122,13 +122,13 @@ TEST_F(NetTest, UserOnlineNeedsInternetAndUpdateFiresOnChangesOnly)
     m_net.Update();
     EXPECT_TRUE(m_net.IsUserOnline());
     m_net.Update();
-    cTOVInternetCheckProcess::Get()->SetAnswer(0);
+    Standins::SetInternetAnswer(0);
     EXPECT_FALSE(m_net.IsInternet());
     m_net.Update();
     m_net.Update();
     EXPECT_FALSE(m_net.IsUserOnline());
     EXPECT_TRUE(m_net.GetGameServerUser().IsValid());
-    cTOVInternetCheckProcess::Get()->SetAnswer(1);
+    Standins::SetInternetAnswer(1);
     m_net.Update();
     EXPECT_EQ(m_record.net, (std::vector<int>{1, 1, 1}));
 }
@@ -151,12 +151,12 @@ TEST_F(NetTest, ForcedSignInStartsTheProcessWithItsRecord)
 
     // Without internet, even a signed-in user needs the process.
     gQANGameServer.SetState(4);
-    cTOVInternetCheckProcess::Get()->SetAnswer(0);
+    Standins::SetInternetAnswer(0);
     EXPECT_FALSE(m_net.ForceSignInIfNeeded(callback));
     EXPECT_EQ(cTOVConnectToQGSProcess::Started().getCount(), 1);
     cTOVConnectToQGSProcess::FinishAll(false);
     // With internet and the user: nothing to do.
-    cTOVInternetCheckProcess::Get()->SetAnswer(1);
+    Standins::SetInternetAnswer(1);
     EXPECT_TRUE(m_net.ForceSignInIfNeeded(callback));
     EXPECT_EQ(cTOVConnectToQGSProcess::Started().getCount(), 0);
     EXPECT_EQ(m_record.callbacks, (std::vector<int>{1, 0}));

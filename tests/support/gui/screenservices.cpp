@@ -109,12 +109,12 @@ OnlineState::~OnlineState()
 {
     Set(false);
     cTOVConnectToQGSProcess::FinishAll(false);
-    cTOVInternetCheckProcess::Get()->SetAnswer(-1);
+    Standins::SetInternetAnswer(-1);
 }
 
 void OnlineState::Set(bool online)
 {
-    cTOVInternetCheckProcess::Get()->SetAnswer(online ? 1 : 0);
+    Standins::SetInternetAnswer(online ? 1 : 0);
     gQANGameServer.SetState(online ? 4 : 0);
     net.OnSiginStateChanged(gQANGameServer.GetState());
     net.Update();
