@@ -58,7 +58,11 @@ cQGSOnlineOperationBaseProcess::cQGSOnlineOperationBaseProcess(const Qv::PureStr
 
 cQGSOnlineOperationBaseProcess::~cQGSOnlineOperationBaseProcess()
 {
-    m_WaitMsgBox = nullptr;
+    // A wait box still open must not call back into this operation.
+    if (m_WaitMsgBox) {
+        m_WaitMsgBox->DisableCancel();
+        CloseWaitMsgBox(true);
+    }
     m_ErrorMsgBox = nullptr;
 }
 

@@ -223,6 +223,20 @@ TEST_F(OperationBase, CancellingTheWaitBoxRecordsCancelAndTheStopShowsNoBox)
     EXPECT_FALSE(op->m_Errors.m_Entries[0].IsMessage);
 }
 
+TEST_F(OperationBase, AnOperationCancelledFromOutsideTakesItsWaitBoxAlongWhenItGoes)
+{
+    PPtr<Operation> op(new Operation(Config(), 0));
+    op->m_Hold = true;
+    Steps(3);
+    ASSERT_TRUE(IsBoxShown());
+    op->Cancel();
+    Steps(3);
+    EXPECT_TRUE(Ended(op));
+    op = nullptr;
+    Steps(12);
+    EXPECT_FALSE(IsBoxShown());
+}
+
 TEST_F(OperationBase, AnErrorAtTheStopIsShownOnceWithOk)
 {
     PPtr<Operation> op(new Operation(Config(), 0));
