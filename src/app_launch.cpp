@@ -11,6 +11,7 @@
 #include "GUI/RTISystem/ClassRTI.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/PlatformLib/Net/GameServerConnection.h"
+#include "Process/QanGameServer/AccountServices.h"
 #include "Standins/AppServices.h"
 #include "Standins/DeviceClass.h"
 #include "Standins/ProfileProcesses.h"
@@ -86,6 +87,7 @@ void installWindowEvents()
 void applicationTerminates()
 {
     s_WindowEvents.applicationWillTerminate();
+    AccountServices::Stop();
     Qv::setWindowEventDelegate(nullptr);
 }
 

@@ -5,7 +5,6 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Process/PlatformLib/System.h"
 #include "Standins/CrossPromotion.h"
-#include "Standins/GameServer.h"
 #include "Standins/GameShell.h"
 #include "Standins/OnlineConfig.h"
 #include "applet.h"
@@ -144,9 +143,10 @@ void cGameCrossPromotion::OnActivated()
 void cGameCrossPromotion::OnClick()
 {
     if (net.IsInternet() && !m_PingURL.isEmpty()) {
-        const bool signedIn = gQANGameServer.IsSignedIn();
+        cOnlineServices& services = GetOnlineServices();
+        const bool signedIn = services.GetGameServerState() == 4;
         const Qv::u64 who =
-            signedIn ? Qv::u64(gQANGameServer.GetUserID()) : PlatformLib::System::Get()->GetDeviceID();
+            signedIn ? Qv::u64(services.GetGameServerUserID()) : PlatformLib::System::Get()->GetDeviceID();
         Qv::String id;
         id.format("%n", Qv::fu64(who));
         Qv::String address;

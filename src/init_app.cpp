@@ -6,6 +6,8 @@
 #include "Standins/GameShell.h"
 #include "Standins/Starter/GUIStarter.h"
 #include "GUI/GUI.h"
+#include "Process/QanGameServer/AccountServices.h"
+#include "Process/QanGameServer/QANGameServer.h"
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "applet.h"
@@ -161,8 +163,14 @@ void InitAppObject::LoadGameData()
     // from it.
     if (!userProfile.isLoaded())
         userProfile.loadNow();
+    // The account services answer the online questions from here on, and
+    // the internet check starts with them.
+    AccountServices::Start();
     net.Init();
     cTOVGame::Get().OnGameDataLoaded();
+    // The game-server facade follows the connection once the game data are
+    // there (the game object's start-up, when it has its own).
+    gQANGameServer.Init();
     m_State = 7;
 }
 

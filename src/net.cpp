@@ -7,7 +7,35 @@
 Net net;
 
 namespace {
+
 cOnlineServices* s_services = nullptr;
+
+// The answers while no account services are installed (programs and tests
+// without the account library): never signed in, no internet, and a sign-in
+// request fails at once.
+class OfflineServices : public cOnlineServices {
+public:
+    int GetGameServerState() const override { return 0; }
+    long long GetGameServerUserID() const override { return -1; }
+    void GetGameServerUserName(Qv::Ucs2& name) const override { name = Qv::Ucs2(); }
+    PlatformLib::Event<void(int)>& GetGameServerStateEvent() override { return m_StateEvent; }
+    bool IsInternetAvailable() override { return false; }
+    void StartConnectToGameServer(const sQGSConnectConfig& config) override
+    {
+        if (config.callback)
+            config.callback(false);
+    }
+
+private:
+    PlatformLib::Event<void(int)> m_StateEvent;
+};
+
+OfflineServices& Offline()
+{
+    static OfflineServices* services = new OfflineServices();
+    return *services;
+}
+
 } // namespace
 
 void SetOnlineServices(cOnlineServices* services)
@@ -17,7 +45,7 @@ void SetOnlineServices(cOnlineServices* services)
 
 cOnlineServices& GetOnlineServices()
 {
-    return s_services ? *s_services : Standins::onlineServices();
+    return s_services ? *s_services : Offline();
 }
 
 void Net::Init()

@@ -6,7 +6,8 @@
 // online services (online_seam.h), and the game-centre glue's reports. Main
 // thread only.
 #include "Process/PlatformLib/Event.h"
-#include "Standins/GameServer.h"
+#include "Process/PlatformLib/Net/OnlineID.h"
+#include "base/qvstring.h"
 #include "online_seam.h"
 
 class Net {

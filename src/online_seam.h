@@ -3,8 +3,8 @@
 // account services: the facade's sign-in state and its event, the signed-in
 // user, the internet check, and the connect-and-sign-in process. The account
 // library implements it and installs its services with SetOnlineServices; the
-// shell never links that library. Until one is installed, the stand-ins
-// answer (src/Standins/GameServer.h).
+// shell never links that library. Until one is installed, the shell answers
+// offline: never signed in, no internet, sign-in requests fail at once.
 #include "Process/PlatformLib/Event.h"
 #include "base/delegate.h"
 #include "base/qvtypes.h"
@@ -57,6 +57,6 @@ public:
     virtual void StartConnectToGameServer(const sQGSConnectConfig& config) = 0;
 };
 
-// Null goes back to the stand-ins.
+// Null goes back to the offline answers.
 void SetOnlineServices(cOnlineServices* services);
 cOnlineServices& GetOnlineServices();

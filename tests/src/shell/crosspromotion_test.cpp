@@ -18,7 +18,7 @@
 #include "Process/PlatformLib/System.h"
 #include "Standins/CrossPromotion.h"
 #include "support/msgbox/msgboxfake.h"
-#include "Standins/GameServer.h"
+#include "support/online/fakeonlineservices.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/OnlineConfig.h"
 #include "Standins/StandinCalls.h"
@@ -102,8 +102,8 @@ protected:
         MsgBoxFixture::SetUp();
         gSQVM.Init();
         cClassRTIRegistry::GetInstance()->Initialize();
-        cTOVInternetCheckProcess::Get()->SetAnswer(1);
-        gQANGameServer.SetState(0);
+        m_Online.SetInternet(true);
+        m_Online.SetState(0);
         setBanners(true, "");
         cKORSyncPlayedGamesProcess::Get()->m_CanShowBanner = true;
         Standins::adsRemoved = false;
@@ -118,7 +118,6 @@ protected:
         gVOZHandler.m_Version = -1;
         gTableInfoHolder.entries.removeAll();
         gTableInfoHolder.tableCount = 0;
-        cTOVInternetCheckProcess::Get()->SetAnswer(-1);
         setBanners(false, "");
         MsgBoxFixture::TearDown();
     }
@@ -143,6 +142,8 @@ protected:
     }
 
     int m_version = 100;
+
+    zztest::FakeOnlineServices m_Online;
 };
 
 TEST_F(CrossPromotionTest, TheBannerIdWinsElseTheLastAvailableHalfTheTime)
@@ -218,7 +219,7 @@ protected:
         cUrlDriver::Get().CancelAll();
         cUrlDriver::Get().SetCaFile(Qv::PureString());
         setUrlLauncher(Qv::PureString());
-        gQANGameServer.SetState(0);
+        m_Online.SetState(0);
         CrossPromotionTest::TearDown();
     }
     static bool pollUntilIdle()
@@ -254,8 +255,8 @@ TEST_F(CrossPromotionClick, PingStoreEventAndMetric)
     ASSERT_EQ(promotionCount(), 1);
     cCrossPromotionBase& game = *cCrossPromotionManager::Get()->GetPromotions()[0];
 
-    gQANGameServer.m_UserID = 4711;
-    gQANGameServer.SetState(4);
+    m_Online.m_UserID = 4711;
+    m_Online.SetState(4);
     const auto start = std::chrono::steady_clock::now();
     game.OnClick();
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5)
@@ -271,7 +272,7 @@ TEST_F(CrossPromotionClick, PingStoreEventAndMetric)
               1);
 
     // Not signed in: the device's id.
-    gQANGameServer.SetState(0);
+    m_Online.SetState(0);
     forgetLaunch();
     game.OnClick();
     ASSERT_TRUE(pollUntilIdle());
@@ -282,7 +283,7 @@ TEST_F(CrossPromotionClick, PingStoreEventAndMetric)
 
     EXPECT_EQ(m_launcher.received(), "https://store.example.invalid/app?id=7\n");
     // Without internet there is no ping, but the store still opens.
-    cTOVInternetCheckProcess::Get()->SetAnswer(0);
+    m_Online.SetInternet(false);
     forgetLaunch();
     game.OnClick();
     ASSERT_TRUE(pollUntilIdle());
@@ -359,9 +360,9 @@ TEST_F(CrossPromotionTest, ABundleBannerUntilTheBundleIsBought)
     setBanners(false, "");
     EXPECT_EQ(chosen(), "P1");
     // The shown-up event fires once, and only with internet.
-    cTOVInternetCheckProcess::Get()->SetAnswer(0);
+    m_Online.SetInternet(false);
     promotions[0]->OnActivated();
-    cTOVInternetCheckProcess::Get()->SetAnswer(1);
+    m_Online.SetInternet(true);
     promotions[0]->OnActivated();
     promotions[0]->OnActivated();
     EXPECT_EQ(countCalls("cBannerShowedUpEvent P1"), 1);
@@ -380,7 +381,7 @@ TEST_F(CrossPromotionTest, ABundleTapOpensTheBundleLayerOrAsksToGoOnline)
     layer->SetLayerName(Qv::PureString("Bundles"));
     GUI::gGUI.AddGUILayer(layer.get());
 
-    cTOVInternetCheckProcess::Get()->SetAnswer(0);
+    m_Online.SetInternet(false);
     cCrossPromotionManager::Get()->GetPromotions()[0]->OnClick();
     Frames(2);
     ASSERT_TRUE(m_Layer->m_Shown);
@@ -390,7 +391,7 @@ TEST_F(CrossPromotionTest, ABundleTapOpensTheBundleLayerOrAsksToGoOnline)
     Frames(cFakeMsgBoxLayer::HideFrames + 2);
     EXPECT_FALSE(layer->m_Active);
 
-    cTOVInternetCheckProcess::Get()->SetAnswer(1);
+    m_Online.SetInternet(true);
     cCrossPromotionManager::Get()->GetPromotions()[0]->OnClick();
     EXPECT_TRUE(layer->m_Active);
     EXPECT_EQ(str(layer->m_BundleId), "B1");

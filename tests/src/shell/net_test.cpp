@@ -1,15 +1,15 @@
-// The online-state facade on the game-server stand-ins: sign-in states, the
-// internet flag, the forced sign-in and the platform account.
+// The online-state facade on fake online services: sign-in states, the
+// internet flag, the forced sign-in and the platform account; and the
+// shell's offline answers without installed services.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "Process/PlatformLib/System.h"
-#include "Standins/GameServer.h"
-#include "Standins/StandinCalls.h"
 #include "app_events.h"
 #include "net.h"
+#include "support/online/fakeonlineservices.h"
 
 namespace {
 
@@ -49,10 +49,9 @@ class NetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gQANGameServer.SetState(0);
-        gQANGameServer.m_UserID = 4711;
-        gQANGameServer.m_UserName = ucs2("Ada");
-        cTOVInternetCheckProcess::Get()->SetAnswer(1);
+        m_services.m_UserID = 4711;
+        m_services.m_UserName = ucs2("Ada");
+        m_services.SetInternet(true);
         m_net.eUserEvents.RegisterEventHandler(Qv::Delegate<void(int)>::create<&Recorder::OnUser>(&m_record));
         m_net.eNetEvent.RegisterEventHandler(Qv::Delegate<void(int)>::create<&Recorder::OnNet>(&m_record));
         m_net.ePlatformAccountEvent.RegisterEventHandler(
@@ -65,18 +64,17 @@ protected:
     void TearDown() override
     {
         cGameServerConnectEvent::s_ClassRTI.GetEvent().UnregisterEventHandler(&m_record);
-        cTOVConnectToQGSProcess::FinishAll(false);
-        cTOVInternetCheckProcess::Get()->SetAnswer(-1);
-        gQANGameServer.SetState(0);
+        m_services.FinishAll(false);
     }
 
+    zztest::FakeOnlineServices m_services;
     Net m_net;
     Recorder m_record;
 };
 
 TEST_F(NetTest, TwoSignedInNoticesFireOnceWithTheConnectEvent)
 {
-    gQANGameServer.SetState(4);
+    m_services.SetState(4);
     m_net.OnSiginStateChanged(4);
     EXPECT_EQ(m_record.user, std::vector<int>{Net::UserSignedIn});
     EXPECT_EQ(m_net.GetGameServerUser().m_ID, 4711);
@@ -90,7 +88,7 @@ TEST_F(NetTest, TwoSignedInNoticesFireOnceWithTheConnectEvent)
     // Signing out fires once too; states 1 and 3 change nothing.
     m_net.OnSiginStateChanged(3);
     m_net.OnSiginStateChanged(1);
-    gQANGameServer.SetState(2);
+    m_services.SetState(2);
     m_net.OnSiginStateChanged(0);
     EXPECT_EQ(m_record.user, (std::vector<int>{Net::UserSignedIn, Net::UserSignedOut}));
     EXPECT_FALSE(m_net.GetGameServerUser().IsValid());
@@ -106,7 +104,7 @@ TEST_F(NetTest, NobodySignedInStateZeroFiresNothing)
 
 TEST_F(NetTest, InitTakesTheCurrentState)
 {
-    gQANGameServer.SetState(4);
+    m_services.SetState(4);
     Net other;
     other.Init();
     EXPECT_TRUE(other.GetGameServerUser().IsValid());
@@ -116,49 +114,47 @@ TEST_F(NetTest, InitTakesTheCurrentState)
 
 TEST_F(NetTest, UserOnlineNeedsInternetAndUpdateFiresOnChangesOnly)
 {
-    gQANGameServer.SetState(4);
+    m_services.SetState(4);
     // Init cleared the flag; Update has not run yet.
     EXPECT_FALSE(m_net.IsUserOnline());
     m_net.Update();
     EXPECT_TRUE(m_net.IsUserOnline());
     m_net.Update();
-    cTOVInternetCheckProcess::Get()->SetAnswer(0);
+    m_services.SetInternet(false);
     EXPECT_FALSE(m_net.IsInternet());
     m_net.Update();
     m_net.Update();
     EXPECT_FALSE(m_net.IsUserOnline());
     EXPECT_TRUE(m_net.GetGameServerUser().IsValid());
-    cTOVInternetCheckProcess::Get()->SetAnswer(1);
+    m_services.SetInternet(true);
     m_net.Update();
     EXPECT_EQ(m_record.net, (std::vector<int>{1, 1, 1}));
 }
 
 TEST_F(NetTest, ForcedSignInStartsTheProcessWithItsRecord)
 {
-    Standins::clearRecordedCalls();
     const auto callback = Qv::Delegate<void(bool)>::create<&Recorder::OnSignIn>(&m_record);
     EXPECT_FALSE(m_net.ForceSignInIfNeeded(callback));
-    auto& started = cTOVConnectToQGSProcess::Started();
-    ASSERT_EQ(started.getCount(), 1);
-    const sQGSConnectConfig& c = started[0]->m_Config;
+    const auto& started = m_services.Started();
+    ASSERT_EQ(started.size(), 1u);
+    const sQGSConnectConfig& c = started[0];
     EXPECT_EQ(std::vector<int>({c.flag0, c.flag1, c.flag2, c.flag3, c.first, c.second, c.flag4, c.flag5, c.mode}),
               std::vector<int>({0, 0, 1, 0, -1, -1, 0, 1, 1}));
     EXPECT_FALSE(c.last);
-    EXPECT_EQ(Standins::recordedCalls().getCount(), 1);
-    EXPECT_EQ(Standins::recordedCalls()[0], "cTOVConnectToQGSProcess -1 -1 0 0 1 0 0 1 1 false");
-    cTOVConnectToQGSProcess::FinishAll(true);
+    EXPECT_EQ(zztest::FakeOnlineServices::Describe(c), "-1 -1 0 0 1 0 0 1 1 false");
+    m_services.FinishAll(true);
     EXPECT_EQ(m_record.callbacks, std::vector<int>{1});
 
     // Without internet, even a signed-in user needs the process.
-    gQANGameServer.SetState(4);
-    cTOVInternetCheckProcess::Get()->SetAnswer(0);
+    m_services.SetState(4);
+    m_services.SetInternet(false);
     EXPECT_FALSE(m_net.ForceSignInIfNeeded(callback));
-    EXPECT_EQ(cTOVConnectToQGSProcess::Started().getCount(), 1);
-    cTOVConnectToQGSProcess::FinishAll(false);
+    EXPECT_EQ(m_services.Started().size(), 1u);
+    m_services.FinishAll(false);
     // With internet and the user: nothing to do.
-    cTOVInternetCheckProcess::Get()->SetAnswer(1);
+    m_services.SetInternet(true);
     EXPECT_TRUE(m_net.ForceSignInIfNeeded(callback));
-    EXPECT_EQ(cTOVConnectToQGSProcess::Started().getCount(), 0);
+    EXPECT_EQ(m_services.Started().size(), 0u);
     EXPECT_EQ(m_record.callbacks, (std::vector<int>{1, 0}));
 }
 
@@ -182,3 +178,16 @@ TEST_F(NetTest, PlatformAccountAndTheOnlineName)
 }
 
 } // namespace
+
+TEST(NetOffline, WithoutServicesNobodySignsInAndASignInFailsAtOnce)
+{
+    Recorder record;
+    Net offline;
+    offline.Init();
+    offline.Update();
+    EXPECT_FALSE(offline.IsInternet());
+    EXPECT_FALSE(offline.IsUserOnline());
+    EXPECT_EQ(GetOnlineServices().GetGameServerState(), 0);
+    EXPECT_FALSE(offline.ForceSignInIfNeeded(Qv::Delegate<void(bool)>::create<&Recorder::OnSignIn>(&record)));
+    EXPECT_EQ(record.callbacks, std::vector<int>{0});
+}

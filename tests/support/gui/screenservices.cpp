@@ -4,7 +4,6 @@
 #include "net.h"
 #include "preview_table_info.h"
 #include "render/texture.h"
-#include "Standins/GameServer.h"
 #include "table_info.h"
 #include "table_info_holder.h"
 #include "user_profile.h"
@@ -100,7 +99,7 @@ FreshProfile::~FreshProfile() { userProfile.setDefaultValues(); }
 
 OnlineState::OnlineState(bool online)
 {
-    gQANGameServer.m_UserID = UserID;
+    m_Services.m_UserID = UserID;
     net.Init();
     Set(online);
 }
@@ -108,15 +107,14 @@ OnlineState::OnlineState(bool online)
 OnlineState::~OnlineState()
 {
     Set(false);
-    cTOVConnectToQGSProcess::FinishAll(false);
-    cTOVInternetCheckProcess::Get()->SetAnswer(-1);
+    m_Services.FinishAll(false);
 }
 
 void OnlineState::Set(bool online)
 {
-    cTOVInternetCheckProcess::Get()->SetAnswer(online ? 1 : 0);
-    gQANGameServer.SetState(online ? 4 : 0);
-    net.OnSiginStateChanged(gQANGameServer.GetState());
+    m_Services.SetInternet(online);
+    m_Services.SetState(online ? 4 : 0);
+    net.OnSiginStateChanged(m_Services.GetState());
     net.Update();
 }
 

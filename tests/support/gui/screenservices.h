@@ -12,9 +12,9 @@
 // - FreshProfile: the player profile (userProfile) at its defaults; its file
 //   goes to the data folder, which the engine environment of the test
 //   program points at a temporary folder.
-// - OnlineState: the game-server stand-in, the internet check and the
-//   online facade (net) signed in with internet, or offline; set again at
-//   will, offline at the end.
+// - OnlineState: fake online services (the game server's state and user, the
+//   internet answer) and the online facade (net) signed in with internet, or
+//   offline; set again at will, offline at the end.
 // - ServerParameter: a server parameter set to a value for one test (the
 //   previous value back at the end); it is made, with its default, on
 //   first use, as the program makes it.
@@ -24,6 +24,7 @@
 //   zzgui::ServerParameter<bool> skip(Parameters::ParameterEnableTutorialSkipButton(), false);
 #include "Standins/GameServerTelemetry.h"
 #include "base/qvtypes.h"
+#include "support/online/fakeonlineservices.h"
 
 namespace Qv {
 class PlaneTexture;
@@ -73,6 +74,11 @@ public:
     // Signed in (state 4) with internet, or offline (state 0, no internet);
     // the facade hears of it at once.
     void Set(bool online);
+
+    zztest::FakeOnlineServices& Services() { return m_Services; }
+
+private:
+    zztest::FakeOnlineServices m_Services;
 };
 
 template<class T>

@@ -249,9 +249,12 @@ public:
 protected:
     // The TCP channel of a new link (tests put in their own).
     virtual PPtr<TCPChannelBase> CreateTCPChannel();
+    // For connections made by tests: the public state (firing the event)
+    // and the user a sign-in leaves behind.
+    void SetConnectionState(eGameServerConnectionState state);
+    GameServerConnectionParams& MutableParams() { return m_Params; }
 
 private:
-    void SetConnectionState(eGameServerConnectionState state);
     void SetInternalState(eGameServerInternalState state);
     bool ShouldReconnect(double dt);
     bool ShouldSignin(double dt);

@@ -3,7 +3,6 @@
 // parameter set for one test only, and the profile at its defaults.
 #include <gtest/gtest.h>
 
-#include "Standins/GameServer.h"
 #include "Standins/OnlineConfig.h"
 #include "net.h"
 #include "support/gui/screenservices.h"
@@ -61,17 +60,17 @@ TEST(ScreenServices, TheOnlineSwitchReachesTheFacade)
 {
     {
         zzgui::OnlineState online(true);
-        EXPECT_TRUE(gQANGameServer.IsSignedIn());
+        EXPECT_TRUE(online.Services().IsSignedIn());
         EXPECT_TRUE(net.IsUserOnline());
         EXPECT_EQ(net.GetGameServerUser().m_ID, zzgui::OnlineState::UserID);
         online.Set(false);
-        EXPECT_FALSE(gQANGameServer.IsConnected());
+        EXPECT_FALSE(online.Services().IsConnected());
         EXPECT_FALSE(net.IsUserOnline());
         online.Set(true);
         EXPECT_TRUE(net.IsUserOnline());
     }
     EXPECT_FALSE(net.IsUserOnline());
-    EXPECT_FALSE(gQANGameServer.IsSignedIn());
+    EXPECT_EQ(GetOnlineServices().GetGameServerState(), 0);
 }
 
 TEST(ScreenServices, AServerParameterIsSetForOneScopeOnly)
