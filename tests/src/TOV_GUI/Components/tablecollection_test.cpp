@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +38,7 @@
 #include "support/gui/guishell.h"
 #include "support/gui/screenservices.h"
 #include "support/logcapture.h"
+#include "support/testsupport.h"
 #include "table_info_holder.h"
 
 namespace {
@@ -235,6 +239,60 @@ TEST_F(GridTest, WithoutIconAreaTheGridIsInert)
     EXPECT_EQ(grid->GetSelected(), -1);
     grid->Deactivate();
     grid->Deactivated();
+}
+
+std::string FileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A background without its left end is left out with one log line; one
+// without its right end is kept.
+TEST_F(GridTest, BackgroundWithoutLeftEndIsLeftOut)
+{
+    zzgui::GuiPackages packages;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(ZZ_PROGRAM_DATA_DIR) + "gui")) {
+        const std::string bytes = FileText(entry.path());
+        packages.config[entry.path().filename().string()] = bytes;
+        packages.graphics[entry.path().filename().string()] = bytes;
+    }
+    const std::filesystem::path configs =
+        std::filesystem::path(zztest::dataPath("gui")) / ".." / ".." / ".." / "data" / "gui" / "configs";
+    packages.config["table_icon.cfg"] = FileText(configs / "table_icon.cfg");
+    ASSERT_FALSE(packages.config["table_icon.cfg"].empty());
+    packages.config["collectiongrid_ends.cfg"] =
+        "Root = { Class = cGUIQVModelNode File = collectiongrid_screen.qvm\n"
+        "  Matrix = { Class = cGUIQVModelNode File = collectiongrid.qvm PosDummy = MatrixSpot\n"
+        "    IconArea = { Class = cGUIQVRectangleAreaNode Rectangle = IconAreaRect }\n"
+        "    GroupBG1 = { Class = cGUIQVModelNode File = collectiongrid_groupbg.qvm\n"
+        "      Right = { Class = cGUIQVSpaceOwnerNode SpaceName = Right } }\n"
+        "    GroupBG2 = { Class = cGUIQVModelNode File = collectiongrid_groupbg.qvm\n"
+        "      Left = { Class = cGUIQVSpaceOwnerNode SpaceName = Left } } } }\n";
+    ASSERT_TRUE(packages.write());
+    m_Shell.reset();
+    m_Shell = std::make_unique<zzgui::GuiShell>(packages);
+    zztest::LogCapture log(GUI::log_gui);
+    Grid* grid = Make(2, "collectiongrid_ends.cfg");
+    EXPECT_FALSE(grid->IsInert());
+    ASSERT_EQ(grid->GetPackGroups().getCount(), 1);
+    EXPECT_TRUE(grid->GetPackGroups()[0].m_Left.IsValid());
+    EXPECT_FALSE(grid->GetPackGroups()[0].m_Right.IsValid());
+    EXPECT_EQ(log.countContaining("GroupBG1"), 1);
+    // A pack on the grid: the background follows with its left end only.
+    EmptyCatalogue();
+    AddPlain(100, 2, kStore, 9);
+    Commit();
+    SetLayouts("Landscape = { X = 4 Y = 3 }");
+    grid->OnFocused();
+    grid->Activate();
+    grid->Update(0.0f);
+    EXPECT_TRUE(grid->GetPackGroups()[0].m_Background.GetNode()->IsVisible());
+    grid->Deactivate();
+    grid->Deactivated();
+    m_Owner.reset();
+    m_Movie->Hide();
+    m_Movie = Qv::SharedPointer<cGUIQVMovie>();
 }
 
 // W 10, H 6 in a 4 x 3 layout: cells of 2.425 x 1.9333, drawn at 1.93.
