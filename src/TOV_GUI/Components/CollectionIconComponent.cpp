@@ -10,6 +10,7 @@
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "Standins/OnlineConfig.h"
+#include "TOV_GUI/Components/MovieNodeBinding.h"
 #include "TOV_GUI/GUISFX.h"
 #include "table_info_holder.h"
 #include "user_profile.h"
@@ -32,21 +33,8 @@ constexpr int StatusOut = 2;
 // The counter of a deselection runs from this down to 0.
 constexpr int DeselectFrames = 5;
 
-Qv::PureString MovieName(const cGUIQVMovieNodeOwner& owner)
-{
-    if (owner.GetMovie())
-        return owner.GetMovie()->GetPath();
-    return Qv::PureString("(no movie)");
-}
-
-void BindChild(const cGUIQVMovieNodeOwner& root, cGUIQVMovieNodeOwner& child, const char* name)
-{
-    child.Invalidate();
-    if (!root.IsValid())
-        return;
-    if (cGUIQVMovieNode* node = root.FindNodeByName(Qv::PureString(name)))
-        child.Set(root.GetMovie(), node);
-}
+using TOVMovieNodes::BindChild;
+using TOVMovieNodes::MovieName;
 
 void Show(cGUIQVMovieNodeOwner& owner, bool shown)
 {

@@ -11,6 +11,7 @@
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "GUI/RenderableTextObject.h"
+#include "TOV_GUI/Components/MovieNodeBinding.h"
 #include "TOV_GUI/GUISFX.h"
 
 namespace {
@@ -28,23 +29,8 @@ constexpr Qv::u32 ConfirmButton = 0;
 constexpr int TooltipAppear = 0;
 constexpr int TooltipDisappear = 1;
 
-Qv::PureString MovieName(const cGUIQVMovieNodeOwner& owner)
-{
-    if (owner.GetMovie())
-        return owner.GetMovie()->GetPath();
-    return Qv::PureString("(no movie)");
-}
-
-// Binds a sub-node by name; an empty owner when the component has no node or
-// the name finds none.
-void BindChild(const cGUIQVMovieNodeOwner& root, cGUIQVMovieNodeOwner& child, const char* name)
-{
-    child.Invalidate();
-    if (!root.IsValid())
-        return;
-    if (cGUIQVMovieNode* node = root.FindNodeByName(Qv::PureString(name)))
-        child.Set(root.GetMovie(), node);
-}
+using TOVMovieNodes::BindChild;
+using TOVMovieNodes::MovieName;
 
 bool RequireNode(const cGUIQVMovieNodeOwner& root, const cGUIQVMovieNodeOwner& node, const char* name)
 {

@@ -239,6 +239,15 @@ TEST_F(CollectionIconTest, TrophiesFollowTheAchievementCounter)
                 shown.push_back(i);
         }
         EXPECT_EQ(shown, c.shown);
+        if (shown.empty())
+            continue;
+        // An unchanged counter redraws nothing; a moved one everything.
+        icon->m_Trophies[shown[0]].Hide();
+        icon->Update(0.0f);
+        EXPECT_FALSE(Shown(icon->m_Trophies[shown[0]]));
+        ++cZoruzozAchievementHandler::Get().m_ChangeCounter;
+        icon->Update(0.0f);
+        EXPECT_TRUE(Shown(icon->m_Trophies[shown[0]]));
     }
 }
 
@@ -538,6 +547,8 @@ TEST_F(CollectionIconTest, StatusPictureByName)
         const Qv::s32 slot = Qv::bitmapRepository.findTexture(path.view());
         EXPECT_GE(slot, 0);
         EXPECT_EQ(icon->GetStatusTexture().GetSlot(), slot);
+        // Both pictures come with the icon's model: found loaded by name.
+        EXPECT_NE(icon->GetStatusTexture().GetTexture(), nullptr);
     }
 }
 
@@ -586,8 +597,13 @@ TEST_F(CollectionIconTest, EmptyCellShowsOnlyItsPicture)
         // The board is asked for full versions only.
         EXPECT_FALSE(icon->GetFriendsBoard());
     }
-    for (auto* icon : m_Icons)
-        icon->SetTableID(-1, nullptr, nullptr);
+    // A table without an icon picture: the plane's default picture again.
+    for (auto* icon : m_Icons) {
+        icon->SetTableID(Catalogue::ActiveTable, nullptr, nullptr);
+        const cGUIQVPlaneNode* plane = icon->m_Icon.AsPlane();
+        EXPECT_EQ(plane->GetCurrentTexture(), nullptr);
+        EXPECT_NE(plane->GetTextureState(), cGUIQVPlaneNode::eTexture_Current);
+    }
     if (empty->dropReference())
         Qv::Texture::destroy(empty, nullptr);
 }
