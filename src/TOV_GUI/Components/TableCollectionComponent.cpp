@@ -17,6 +17,7 @@
 #include "GUI/Movie/GUIQVMovie.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "Standins/TableSelection.h"
+#include "TOV_GUI/Components/MovieNodeBinding.h"
 #include "TOV_GUI/GUISFX.h"
 #include "string_table.h"
 #include "table_info_holder.h"
@@ -183,7 +184,7 @@ void cTableCollectionComponent::SetupNodes()
     m_IconArea.Invalidate();
     m_PackGroups.removeAll();
     const Qv::SharedPointer<cGUIQVMovie>& movie = m_Owner.GetMovie();
-    const Qv::PureString movieName = movie ? movie->GetPath() : Qv::PureString("(no movie)");
+    const Qv::PureString movieName = TOVMovieNodes::MovieName(m_Owner);
     cGUIQVMovieNode* area = m_Owner.IsValid() ? m_Owner.FindNodeByName(Qv::PureString("IconArea")) : nullptr;
     if (!area || area->GetType() != eGUIMovieNode_RectangleArea) {
         GUI::log_gui.log_(Qv::LogError, "Collection grid: movie %n has no area \"IconArea\"; the grid stays inert",

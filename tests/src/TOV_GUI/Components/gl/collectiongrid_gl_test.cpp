@@ -30,6 +30,8 @@
 
 namespace {
 
+constexpr int kSize = 200;
+
 // Makes a screen of every screen node ("Movie" names its movie).
 class cCollectionGridShotHandler : public cTOVScreenLayerHandler {
     RTI_DECLARE_CLASS(cCollectionGridShotHandler)
@@ -104,22 +106,13 @@ void FillCatalogue()
     gActiveGroupID = -1;
 }
 
-void Shoot(int width, int height, int orientation, const char* screen, const char* reference)
+// Lays the grid out on the screen's movie, taps the pack's middle table
+// and draws; the grid goes again afterwards.
+void Shoot(zzgui::GuiFrameDriver& driver, cTOVScreenLayer& screens, const char* screen, const char* reference)
 {
-    zzgui::GuiFrameDriver driver(Packages(), width, height, false, true);
-    if (!driver.ok())
-        GTEST_SKIP() << "no OpenGL ES context";
-    zzgui::TestCatalogue catalogue;
-    FillCatalogue();
-    driver.setOrientation(orientation);
-    auto* menu = new zzgui::TestMenuObject;
-    ASSERT_TRUE(menu->CreateFrom(Qv::PureString("collectiongrid_shot.cfg")));
-    ASSERT_TRUE(driver.start(menu));
-    auto* screens = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens")).get());
-    ASSERT_NE(screens, nullptr);
-    screens->Activate(Qv::PureString(screen), 0);
+    screens.Activate(Qv::PureString(screen), 0);
     driver.frame();
-    GUI::cGUIScreen* shown = screens->GetCurrentScreen();
+    GUI::cGUIScreen* shown = screens.GetCurrentScreen();
     ASSERT_NE(shown, nullptr);
     Qv::SharedPointer<cGUIQVMovie> movie = shown->GetMovie();
     ASSERT_TRUE(movie);
@@ -150,7 +143,7 @@ void Shoot(int width, int height, int orientation, const char* screen, const cha
     driver.frame();
     const int middle = grid->FindComponentByCtxID(104);
     ASSERT_GE(middle, 0);
-    driver.tapNode(screens->m_RenderCamera.GetPerspectiveCamera(), grid->GetIcon(middle)->m_Area);
+    driver.tapNode(screens.m_RenderCamera.GetPerspectiveCamera(), grid->GetIcon(middle)->m_Area);
     EXPECT_EQ(grid->GetSelectionCount(), 3);
     EXPECT_EQ(grid->GetSelected(), 104);
     for (int frame = 0; frame < 60; ++frame) {
@@ -159,18 +152,29 @@ void Shoot(int width, int height, int orientation, const char* screen, const cha
     }
     EXPECT_TRUE(grid->GetPackGroups()[0].m_Background.GetNode()->IsVisible());
     EXPECT_TRUE(zztest::gl::matchesReference(driver.screenshot(), reference, {12, 0.01}));
+    // The icons go with the group: the screen must not keep their receivers.
+    shown->GetTouchHandler().m_Handlers.removeAll();
     group.Deactivate();
     group.Deactivated();
 }
 
-TEST(CollectionGridDrawing, LandscapeFourByThreeWithASelectedPack)
+// Both orientations in one run of the GUI, the display turned in between.
+TEST(CollectionGridDrawing, LandscapeFourByThreeThenPortraitThreeByFive)
 {
-    Shoot(240, 180, 0, "Landscape", "collectiongrid_landscape");
-}
-
-TEST(CollectionGridDrawing, PortraitThreeByFiveWithASelectedPack)
-{
-    Shoot(180, 240, 1, "Portrait", "collectiongrid_portrait");
+    zzgui::GuiFrameDriver driver(Packages(), kSize, kSize, false, true);
+    if (!driver.ok())
+        GTEST_SKIP() << "no OpenGL ES context";
+    zzgui::TestCatalogue catalogue;
+    FillCatalogue();
+    auto* menu = new zzgui::TestMenuObject;
+    ASSERT_TRUE(menu->CreateFrom(Qv::PureString("collectiongrid_shot.cfg")));
+    ASSERT_TRUE(driver.start(menu));
+    auto* screens = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens")).get());
+    ASSERT_NE(screens, nullptr);
+    Shoot(driver, *screens, "Landscape", "collectiongrid_landscape");
+    driver.setOrientation(1);
+    driver.frames(3);
+    Shoot(driver, *screens, "Portrait", "collectiongrid_portrait");
 }
 
 } // namespace
