@@ -1,0 +1,4 @@
+#include "Standins/TableSelection.h"
+
+int gActiveGroupID = -1;
+bool gGroupSelected = false;
