@@ -57,6 +57,8 @@ class ButtonTest : public ::testing::Test {
 public:
     void SetUp() override;
     void TearDown() override;
+    // The movie configuration the fixture loads.
+    virtual const char* MovieFile() const { return "button_row.cfg"; }
 
     // The path of button n (1-3) in the row.
     static std::string Path(int n) { return "Root.Button" + std::to_string(n); }
