@@ -142,10 +142,13 @@ public:
 constexpr char kStrip[] = "tableswitch_strip.cfg";
 constexpr char kCarousel[] = "tableswitch_carousel.cfg";
 constexpr char kAnchored[] = "tableswitch_anchored.cfg";
+constexpr char kRow[] = "tableswitch_row.cfg";
 
 using Strip = SwitchTest<kStrip>;
 using Carousel = SwitchTest<kCarousel>;
 using Anchored = SwitchTest<kAnchored>;
+// A movie with an area but neither icons nor a clip area.
+using NoIcons = SwitchTest<kRow>;
 
 // The strip is 10 long and 1.9 high: options of 2.0, three fillers a side.
 constexpr int kFirst = 3;
@@ -220,6 +223,43 @@ TEST_F(Strip, TableFiltersChooseTheCatalogueTables)
             delete m_Owner.m_Members[i];
         m_Owner.m_Members.destroy();
     }
+}
+
+// More entries than 8-bit indices reach.
+class ManyEntries {
+public:
+    void Add(cTableSwitchComponent::OptionList& options)
+    {
+        for (int i = 0; i < 300; ++i)
+            options.add().m_TableId = 1000 + i;
+    }
+};
+
+TEST_F(Strip, OptionsAreCutWhereTheIndicesEnd)
+{
+    ManyEntries many;
+    Create();
+    m_Switch->m_ExtraOptions =
+        cTableSwitchComponent::ExtraOptionsDelegate::create<ManyEntries, &ManyEntries::Add>(&many);
+    m_Switch->SetSelectedTable(1299);
+    Start();
+    EXPECT_EQ(m_Switch->GetEndRealOption(), cTableSwitchComponent::MaxOptions);
+    EXPECT_EQ(m_Switch->GetRealOptionNum(), cTableSwitchComponent::MaxOptions - kFirst);
+    EXPECT_EQ(m_Switch->GetOptionNum(), cTableSwitchComponent::MaxOptions + kFirst);
+    // No catalogue table made it; the last entry kept is the last option
+    // before the trailing fillers.
+    EXPECT_EQ(m_Switch->GetOptions()[cTableSwitchComponent::MaxOptions - 1].m_TableId,
+              1000 + cTableSwitchComponent::MaxOptions - kFirst - 1);
+    EXPECT_EQ(m_Switch->GetSelectedTable(), 1000);
+    // Steps reach the last real option and stop there.
+    m_Switch->SetSelectedTable(1000 + cTableSwitchComponent::MaxOptions - kFirst - 1);
+    m_Owner.Deactivate();
+    m_Owner.Deactivated();
+    m_Owner.Activate();
+    EXPECT_EQ(m_Switch->GetSelection(), cTableSwitchComponent::MaxOptions - 1);
+    Press(GUI::GUI_BUTTON_RIGHT);
+    Settle();
+    EXPECT_EQ(m_Switch->GetSelection(), cTableSwitchComponent::MaxOptions - 1);
 }
 
 TEST_F(Strip, TheRequestedTableIsSelectedAndCentred)
@@ -545,6 +585,23 @@ TEST_F(Strip, TheClassesAreFoundByName)
         rti->DestroyObject(object);
     }
     EXPECT_NE(registry->GetClass(Qv::PureString("cTableSwitchInterface")), nullptr);
+}
+
+TEST_F(NoIcons, AMovieWithoutIconsLeavesTheSwitchWithoutVisuals)
+{
+    Create();
+    Start();
+    EXPECT_TRUE(m_Switch->GetNodes().isEmpty());
+    EXPECT_FALSE(m_Switch->m_ClipArea.IsValid());
+    // The options and the selection are there all the same.
+    EXPECT_EQ(m_Switch->GetRealOptionNum(), 3);
+    EXPECT_EQ(m_Switch->GetSelectedTable(), Catalogue::BaseTable);
+    EXPECT_TRUE(Press(GUI::GUI_BUTTON_RIGHT));
+    Settle();
+    EXPECT_FALSE(TapAt(0.0f));
+    m_Switch->RefreshSelection();
+    m_Switch->GetNavNode().OnFocused();
+    m_Switch->GetNavNode().OnFocusLost();
 }
 
 // --- the carousel
