@@ -416,6 +416,28 @@ TEST_F(Strip, ATapSelectsAtOnceAndTheScrollDoesNotTakeTheSelection)
     EXPECT_TRUE(m_Owner.events.empty());
 }
 
+TEST_F(Strip, ATapReachesTheSwitchThroughTheScreensTouchHandler)
+{
+    Create();
+    Start();
+    // Down, a frame, the tap, up: the gesture goes to every receiver.
+    Touch(1, GUI::sTouchEventData::Begin, 4.0f);
+    Step();
+    GUI::sGestureData tap;
+    tap.m_TouchId = 1;
+    tap.m_Type = GUI::GESTURE_TAP;
+    tap.m_Flags = GUI::sGestureData::FlagRayValid | GUI::sGestureData::FlagFinal;
+    tap.m_RayOrigin[0] = 4.0f;
+    tap.m_RayOrigin[2] = 2.0f;
+    tap.m_RayDirection[2] = -4.0f;
+    m_Touch.OnGesture(tap);
+    Touch(1, GUI::sTouchEventData::End, 4.0f);
+    EXPECT_NE(tap.m_Flags & GUI::sGestureData::FlagClaimed, 0u);
+    EXPECT_EQ(m_Switch->GetSelectedTable(), Catalogue::StoreTable);
+    Settle();
+    EXPECT_FLOAT_EQ(m_Switch->GetPosition(), m_Switch->GetOptions()[kFirst + 2].m_Position);
+}
+
 TEST_F(Strip, ATapOnAFillerIsNotTaken)
 {
     Create();
