@@ -77,6 +77,9 @@ public:
     // Down, a frame, the gesture end, up: what a tap gives.
     void Tap(int id, float x);
 
+    // The movie SetUp loads from the program's GUI packages; a fixture of
+    // another sample sets it in its constructor.
+    std::string m_MovieName = "button_row.cfg";
     std::unique_ptr<zzgui::GuiShell> m_Shell;
     std::unique_ptr<RecordingSfx> m_Sfx;
     Qv::LoadRepository m_Repository;
