@@ -16,6 +16,7 @@
 #include "GUI/RenderableTextObject.h"
 #include "TOV_GUI/Components/GUIShortcutButton.h"
 #include "buttontest.h"
+#include "scene/space.h"
 #include "indicator_kit.h"
 #include "support/engineenvironment.h"
 
@@ -79,6 +80,10 @@ TEST_F(ShortcutButton, TheGroupDoesNotActivateIt)
     EXPECT_FALSE(b->IsActive());
     EXPECT_EQ(b->GetWidth(), 0.0f);
     EXPECT_FALSE(b->IsTouchable());
+    cGUIQVPlaneNode* icon = b->GetIcon().AsPlane();
+    ASSERT_NE(icon->GetSpace(), nullptr);
+    EXPECT_FALSE(icon->GetSpace()->getVisible()) << "an inactive button shows nothing";
+    EXPECT_FALSE(Visible(b->GetOwner()));
 }
 
 TEST_F(ShortcutButton, WithoutAnIconItIsAsWideAsItsCaptionAndTouchedOnlyOverIt)
