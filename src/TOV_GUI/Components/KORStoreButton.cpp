@@ -72,32 +72,17 @@ void cKORStoreButton::PoseFader(const char* clip)
     fader->m_Playing = false;
 }
 
+// The button-set button's entry and exit, with the fader standing at the
+// start of its clip until the entry or exit clip starts.
 void cKORStoreButton::OnActivate()
 {
-    cGameGUIQVAnim* anim = m_Anim.AsAnim();
-    const int in = FindClip(anim, "in");
-    if (in >= 0 && m_DelayTimer < NoInClipDelay) {
-        anim->ActivateClip(in);
-        anim->m_Playing = false;
-        ChangeState(eState_Delay);
-    } else {
-        ChangeState(eState_InOut);
-    }
+    cButtonSetButton::OnActivate();
     PoseFader("off");
 }
 
 void cKORStoreButton::OnDeactivate()
 {
-    cGameGUIQVAnim* anim = m_Anim.AsAnim();
-    const int out = FindClip(anim, "out");
-    if (out >= 0 && m_DelayTimer != StoreDelay) {
-        anim->ActivateClip(out);
-        anim->m_Playing = false;
-        m_DelayTimer = m_ActivationDelay;
-        ChangeState(eState_Delay);
-    } else {
-        ChangeState(eState_InOut);
-    }
+    cButtonSetButton::OnDeactivate();
     PoseFader("on");
 }
 
