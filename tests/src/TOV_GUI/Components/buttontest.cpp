@@ -48,7 +48,7 @@ void ButtonTest::SetUp()
     m_Sfx = std::make_unique<RecordingSfx>();
     gGUISFX.Initialize();
     m_Scene = std::make_unique<Qv::Fp::Scene>();
-    m_Movie = Qv::SharedPointer<cGUIQVMovie>(new cGUIQVMovie(Qv::PureString(m_MovieName.c_str())));
+    m_Movie = Qv::SharedPointer<cGUIQVMovie>(new cGUIQVMovie(Qv::PureString(MovieFile())));
     cGraphicsLib& lib = GUI::gGUI.GetGraphicsLib();
     m_Movie->Initialize(m_Repository, &lib, m_Scene.get());
     lib.Initialize(false);

@@ -57,6 +57,8 @@ class ButtonTest : public ::testing::Test {
 public:
     void SetUp() override;
     void TearDown() override;
+    // The movie configuration the fixture loads.
+    virtual const char* MovieFile() const { return "button_row.cfg"; }
 
     // The path of button n (1-3) in the row.
     static std::string Path(int n) { return "Root.Button" + std::to_string(n); }
@@ -77,9 +79,6 @@ public:
     // Down, a frame, the gesture end, up: what a tap gives.
     void Tap(int id, float x);
 
-    // The movie SetUp loads from the program's GUI packages; a fixture of
-    // another sample sets it in its constructor.
-    std::string m_MovieName = "button_row.cfg";
     std::unique_ptr<zzgui::GuiShell> m_Shell;
     std::unique_ptr<RecordingSfx> m_Sfx;
     Qv::LoadRepository m_Repository;

@@ -27,7 +27,7 @@ constexpr float kButtonY = 0.6f;
 
 class ScrollWindow : public buttontest::ButtonTest {
 public:
-    ScrollWindow() { m_MovieName = "scrollwindow_sample.cfg"; }
+    const char* MovieFile() const override { return "scrollwindow_sample.cfg"; }
 
     cScrollableScreenComponent* Make(const char* path, int id = 1)
     {

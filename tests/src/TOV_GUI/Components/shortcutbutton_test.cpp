@@ -35,8 +35,8 @@ public:
         : m_Strings("<UTF-8>\n[SHORTCUT_SAMPLE_SELECT]{Select}\n[SHORTCUT_SAMPLE_BACK]{Back}\n"
                     "[SHORTCUT_SAMPLE_OPTIONS]{Options}\n[STOREBUTTON_SAMPLE_TIP]{Unlocks the table for good.}\n")
     {
-        m_MovieName = "shortcut_sample.cfg";
     }
+    const char* MovieFile() const override { return "shortcut_sample.cfg"; }
 
     void SetUp() override
     {

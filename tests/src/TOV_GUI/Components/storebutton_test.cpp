@@ -34,8 +34,8 @@ public:
         : m_Strings("<UTF-8>\n[SHORTCUT_SAMPLE_SELECT]{Select}\n[SHORTCUT_SAMPLE_BACK]{Back}\n"
                     "[SHORTCUT_SAMPLE_OPTIONS]{Options}\n[STOREBUTTON_SAMPLE_TIP]{Unlocks the table for good.}\n")
     {
-        m_MovieName = "storebutton_sample.cfg";
     }
+    const char* MovieFile() const override { return "storebutton_sample.cfg"; }
 
     cKORStoreButton* Make(int n, float delay, int id = 21)
     {

@@ -64,7 +64,7 @@ public:
 
 class Tooltip : public buttontest::ButtonTest {
 public:
-    Tooltip() { m_MovieName = "tooltip_sample.cfg"; }
+    const char* MovieFile() const override { return "tooltip_sample.cfg"; }
 
     TipButton* Make(const char* path, bool tapSwitch)
     {
