@@ -377,7 +377,7 @@ TEST_F(ScrollWindow, AWindowWithoutItsContentStaysInert)
     EXPECT_EQ(w->GetScrollBarTarget()->GetScrollPos(), 0.5f);
 }
 
-TEST(ScrollWindowClass, IsCreatedByNameWithItsTouchArea)
+TEST_F(ScrollWindow, IsCreatedByNameWithItsTouchArea)
 {
     const cClassRTIBase* rti = cClassRTIRegistry::GetInstance()->GetClass(Qv::PureString("cScrollableScreenComponent"));
     ASSERT_NE(rti, nullptr);
