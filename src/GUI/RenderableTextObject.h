@@ -105,6 +105,9 @@ public:
     // scrolls moves its box (the next SetWorldMatrix places it).
     float GetBoxOffsetY() const { return m_OffsetY; }
     void SetBoxOffsetY(float offsetY) { m_OffsetY = offsetY; }
+    // The same across: a caption making room for an icon beside it.
+    float GetBoxOffsetX() const { return m_OffsetX; }
+    void SetBoxOffsetX(float offsetX) { m_OffsetX = offsetX; }
     int GetVertexCapacity() const { return m_VertexCapacity; }
     int GetIndexCapacity() const { return m_IndexCapacity; }
     // The font size of the last fitted text (SetScaleText, SetPlayerName).
