@@ -1,3 +1,0 @@
-#include "Standins/GUI/GUISkinHandler.h"
-
-cGUISkinHandler gGUISkinHandler;
