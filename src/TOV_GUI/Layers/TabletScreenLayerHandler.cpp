@@ -503,10 +503,13 @@ void cTabletDuskScreenLayerHandler::PostInitialize()
     cTOVScreenLayer* layer = GetLayer();
     if (!skin || !layer)
         return;
+    // A layer without orientation support has its background movie only.
+    cGUIQVMovie* landscape = layer->m_LandscapeMovie ? layer->m_LandscapeMovie.get() : layer->m_BackgroundMovie.get();
+    cGUIQVMovie* portrait = layer->m_PortraitMovie ? layer->m_PortraitMovie.get() : landscape;
     if (skin->GetLandscapeMovie())
-        skin->GetLandscapeMovie()->SetHostMovie(layer->m_LandscapeMovie.get());
+        skin->GetLandscapeMovie()->SetHostMovie(landscape);
     if (skin->GetPortraitMovie())
-        skin->GetPortraitMovie()->SetHostMovie(layer->m_PortraitMovie.get());
+        skin->GetPortraitMovie()->SetHostMovie(portrait);
 }
 
 void cTabletDuskScreenLayerHandler::SetMovie(const Qv::SharedPointer<cGUIQVMovie>& movie)
