@@ -4,7 +4,9 @@
 // and the MEK handler's sliding buttons.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <iterator>
 #include <string>
 
@@ -16,6 +18,8 @@
 #include "Standins/Screens/DelayedActivationScreen.h"
 #include "TOV_GUI/Layers/TabletScreenLayerHandler.h"
 #include "display_manager.h"
+#include "game_flow.h"
+#include "render/flowmanager.h"
 #include "net.h"
 #include "online_seam.h"
 #include "scene/camera.h"
@@ -56,6 +60,21 @@ public:
     void StartConnectToGameServer(const sQGSConnectConfig&) override {}
     bool internet = false;
     PlatformLib::Event<void(int)> m_State;
+};
+
+// A flow object that does nothing: it only keeps a flow manager changing.
+class IdleFlowObject : public GameFlowObject {
+public:
+    Qv::s32 addTo(Qv::LoadRepository&) override { return 0; }
+    void initialize(Qv::UploadRepository&) override {}
+    void removeFrom() override {}
+    void destroy() override {}
+    void process(float) override {}
+    void prerender() override {}
+    void render(Qv::Graphics&) override {}
+    void onPauseRequest() override {}
+    void onResume() override {}
+    void onResolutionChanged() override {}
 };
 
 std::string readFile(const std::string& path)
@@ -332,4 +351,33 @@ TEST_F(TabletScreenHandlerTest, TheMekButtonsSlideOutOnceAndInOnce)
     m_Handler->ShowBackButton(nullptr);
     EXPECT_EQ(slide->m_Clip, in);
     EXPECT_EQ(m_Handler->m_BackHidden, 0);
+}
+
+TEST_F(TabletScreenHandlerTest, DuringAFlowChangeHomeAndBackDoNothing)
+{
+    Show("Entry");
+    cCountingMenuScreen* entry = Counting("Entry");
+    ASSERT_NE(entry, nullptr);
+    Qv::FlowManager other;
+    gameFlow.setFlowManager(&other);
+    auto* next = new IdleFlowObject;
+    other.change(*next);
+    ASSERT_TRUE(gameFlow.isChanging());
+    m_Layer->GetComponents().OnComponentEvent(0, cTabletScreenLayerHandler::HomeId);
+    m_Layer->GetComponents().OnComponentEvent(0, cTabletScreenLayerHandler::BackId);
+    GUI::sButtonEventData key;
+    key.m_Button = 12;
+    EXPECT_FALSE(m_Handler->OnButtonEvent(key)) << "not consumed";
+    EXPECT_EQ(entry->homes, 0);
+    EXPECT_EQ(entry->backs, 0);
+    Qv::s32 r = Qv::FlowManager::Result_Changing;
+    for (int i = 0; i < 5000 && r == Qv::FlowManager::Result_Changing; ++i) {
+        r = other.process();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(r, Qv::FlowManager::Result_Changed);
+    other.endCurrent();
+    gameFlow.setFlowManager(nullptr);
+    m_Layer->GetComponents().OnComponentEvent(0, cTabletScreenLayerHandler::HomeId);
+    EXPECT_EQ(entry->homes, 1);
 }
