@@ -1,9 +1,23 @@
 #include "gui_skin.h"
 
 #include "GUI/GUI.h"
-#include "Standins/GUI/GUISkinHandler.h"
+#include "TOV_GUI/GUISkinHandler.h"
 #include "base/format.h"
 #include "base/qvstring.h"
+
+namespace {
+
+void updateMaterials(Qv::Fp::Model* model)
+{
+    gGUISkinHandler.UpdateMaterials(model, true);
+}
+
+// The GUI framework's models reach the skin handler from the start.
+struct HookIn {
+    HookIn() { setGuiSkinMaterialsHook(&updateMaterials); }
+} sHookIn;
+
+} // namespace
 
 void guiSkinInitialize()
 {
@@ -14,11 +28,6 @@ void guiSkinInitialize()
     path.format("%n%n", configPath, Qv::PureString("skin_handlers.cfg"));
     gGUISkinHandler.Initialize(path);
     gGUISkinHandler.UpdateMaterials(nullptr, true);
-}
-
-void guiSkinUpdateMaterials(Qv::Fp::Model* model)
-{
-    gGUISkinHandler.UpdateMaterials(model, true);
 }
 
 void guiSkinProcess(float dt)

@@ -13,8 +13,12 @@ class Model;
 // The handler on "<GUI configuration path>skin_handlers.cfg", then every
 // model's materials.
 void guiSkinInitialize();
-// A model's skin materials (null: every model's).
+// A model's skin materials (null: every model's). The GUI framework calls
+// it; the skin handler, which sits above the framework, hooks itself in when
+// it is loaded (nothing happens without it).
 void guiSkinUpdateMaterials(Qv::Fp::Model* model);
+using GuiSkinMaterialsHook = void (*)(Qv::Fp::Model* model);
+void setGuiSkinMaterialsHook(GuiSkinMaterialsHook hook);
 void guiSkinProcess(float dt);
 bool isGuiSkinChangePrepared();
 

@@ -1,4 +1,4 @@
-#include "Standins/GUI/GUISkinHandler.h"
+#include "TOV_GUI/GUISkinHandler.h"
 #include "gui_skin.h"
 #include "table_info_holder.h"
 

@@ -9,7 +9,7 @@
 
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "GUI/RTISystem/RTIProperty.h"
-#include "Standins/GUI/GUIShellStandins.h"
+#include "TOV_GUI/Events/Orientation/ScreenOrientationChangedEvent.h"
 
 namespace GUI {
 

@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "GUI/GUI.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
-#include "Standins/GUI/GUIShellStandins.h"
+#include "TOV_GUI/Events/Orientation/ScreenOrientationChangedEvent.h"
 #include "base/loadrepository.h"
 #include "guitest.h"
 #include "render/uploadrepository.h"
@@ -144,6 +145,17 @@ TEST_F(GuiRootTest, RemovalDuringProcessLeavesTheActiveListUntilItsRebuild)
     EXPECT_EQ(first->getReferenceCount(), 1);
 }
 
+namespace {
+// The orientation each report of a completed change carried.
+struct OrientationReports {
+    std::vector<int> orientations;
+    void On(cObjectPtr object)
+    {
+        orientations.push_back(static_cast<cScreenOrientationChangedEvent*>(object.m_Object)->m_Orientation);
+    }
+};
+} // namespace
+
 TEST_F(GuiRootTest, OrientationChangeCompletesAtOnceWhenTheSystemRotates)
 {
     StartWith("");
@@ -151,14 +163,16 @@ TEST_F(GuiRootTest, OrientationChangeCompletesAtOnceWhenTheSystemRotates)
     a->ready = false;
     GUI::gGUI.AddGUILayer(a.get());
     GUI::gGUI.Process(0.016f);
-    const int events = cScreenOrientationChangedEvent::s_TriggerCount;
+    OrientationReports reports;
+    const PlatformLib::EventHandler<void(cObjectPtr)> listener(
+        cScreenOrientationChangedEvent::s_ClassRTI.GetEvent(),
+        Qv::Delegate<void(cObjectPtr)>::create<&OrientationReports::On>(&reports));
     const int updates = m_Holder->pixelScaleUpdates;
     layerLog().clear();
     m_Holder->orientation = 1;
     GUI::gGUI.Process(0.016f);
     EXPECT_EQ(layerLog(), (Names{"A.Prepare", "A.Process", "A.BeReadyNow", "A.ChangeOrientation1"}));
-    EXPECT_EQ(cScreenOrientationChangedEvent::s_TriggerCount, events + 1);
-    EXPECT_EQ(cScreenOrientationChangedEvent::s_LastOrientation, 1);
+    EXPECT_EQ(reports.orientations, (std::vector<int>{1}));
     EXPECT_EQ(m_Holder->pixelScaleUpdates, updates + 1);
     EXPECT_EQ(GUI::gGUI.GetCurrentOrientation(), 1);
     EXPECT_FALSE(GUI::gGUI.IsOrientationChangePending());

@@ -2,7 +2,9 @@
 // start, step and material refreshes.
 #include <gtest/gtest.h>
 
-#include "Standins/GUI/GUISkinHandler.h"
+#include <vector>
+
+#include "TOV_GUI/GUISkinHandler.h"
 #include "gui_skin.h"
 #include "table_info_holder.h"
 
@@ -13,7 +15,7 @@ protected:
     void SetUp() override
     {
         clearCatalogue();
-        gGUISkinHandler = cGUISkinHandler();
+        resetHandler();
         // A plain table, and a base table with two variants, the second
         // active.
         gTableInfoHolder.GetCreateTableInfo(3);
@@ -34,8 +36,9 @@ protected:
     void TearDown() override
     {
         clearCatalogue();
-        gGUISkinHandler = cGUISkinHandler();
+        resetHandler();
     }
+    static void resetHandler() { gGUISkinHandler.Initialize(Qv::PureString("no_such_skin_handlers.cfg")); }
     static void clearCatalogue()
     {
         gTableInfoHolder.entries.removeAll();
@@ -57,42 +60,50 @@ TEST_F(GuiSkinTest, TheSkinOfATable)
     };
     for (const auto& c : cases) {
         ActivateGUISkin(c.contextId);
-        EXPECT_EQ(gGUISkinHandler.m_RequestedSkin, c.skin) << c.contextId;
+        EXPECT_EQ(gGUISkinHandler.GetRequestedSkin(), c.skin) << c.contextId;
     }
 }
 
 TEST_F(GuiSkinTest, ByIndexAndRefresh)
 {
     ActivateGUISkinByIndex(1);
-    EXPECT_EQ(gGUISkinHandler.m_RequestedSkin, 22);
+    EXPECT_EQ(gGUISkinHandler.GetRequestedSkin(), 22);
     ActivateGUISkinByIndex(-1);
-    EXPECT_EQ(gGUISkinHandler.m_RequestedSkin, -1);
+    EXPECT_EQ(gGUISkinHandler.GetRequestedSkin(), -1);
     ActivateGUISkinByIndex(0);
-    EXPECT_EQ(gGUISkinHandler.m_RequestedSkin, 3);
+    EXPECT_EQ(gGUISkinHandler.GetRequestedSkin(), 3);
     // An index past the catalogue is no table.
     ActivateGUISkinByIndex(gTableInfoHolder.entries.getCount());
-    EXPECT_EQ(gGUISkinHandler.m_RequestedSkin, -1);
+    EXPECT_EQ(gGUISkinHandler.GetRequestedSkin(), -1);
 
+    // A refresh without changers has the skin in place at once.
     RefreshGUISkin(20);
-    EXPECT_EQ(gGUISkinHandler.m_RequestedSkin, 22);
-    EXPECT_EQ(gGUISkinHandler.m_Refreshes, 1);
-    EXPECT_FALSE(gGUISkinHandler.m_LastRefreshForced);
+    EXPECT_EQ(gGUISkinHandler.GetRequestedSkin(), 22);
+    EXPECT_EQ(gGUISkinHandler.GetCurrentSkin(), 22);
 }
 
 TEST_F(GuiSkinTest, StartStepAndMaterials)
 {
+    // Without a "skin_handlers.cfg" the handler has no changers, and a skin
+    // asked for is in place after the next step.
     guiSkinInitialize();
-    EXPECT_EQ(gGUISkinHandler.m_Initializations, 1);
-    EXPECT_TRUE(gGUISkinHandler.m_ConfigPath.endsWith(Qv::PureString("skin_handlers.cfg")));
-    EXPECT_EQ(gGUISkinHandler.m_MaterialUpdates, 1);
-    EXPECT_EQ(gGUISkinHandler.m_LastModel, nullptr);
-    EXPECT_TRUE(gGUISkinHandler.m_LastUpdateFlag);
+    EXPECT_TRUE(gGUISkinHandler.GetChangers().isEmpty());
+    struct Recorder {
+        std::vector<int> ids;
+        void OnLoaded(int id) { ids.push_back(id); }
+    } recorder;
+    std::vector<int>& loaded = recorder.ids;
+    PlatformLib::EventHandler<void(int)> onLoaded(gGUISkinHandler.m_SkinLoaded,
+                                                  Qv::Delegate<void(int)>::create<&Recorder::OnLoaded>(&recorder));
 
     ActivateGUISkin(3);
     EXPECT_FALSE(isGuiSkinChangePrepared());
     guiSkinProcess(0.016f);
     EXPECT_TRUE(isGuiSkinChangePrepared());
-    EXPECT_EQ(gGUISkinHandler.m_Steps, 1);
+    EXPECT_EQ(gGUISkinHandler.GetCurrentSkin(), 3);
+    EXPECT_EQ(loaded, std::vector<int>{3});
+    guiSkinProcess(0.016f);
+    EXPECT_EQ(loaded.size(), 1u);
 }
 
 } // namespace

@@ -1,0 +1,16 @@
+#include "gui_skin.h"
+
+namespace {
+GuiSkinMaterialsHook sMaterialsHook = nullptr;
+} // namespace
+
+void setGuiSkinMaterialsHook(GuiSkinMaterialsHook hook)
+{
+    sMaterialsHook = hook;
+}
+
+void guiSkinUpdateMaterials(Qv::Fp::Model* model)
+{
+    if (sMaterialsHook)
+        sMaterialsHook(model);
+}

@@ -1,0 +1,137 @@
+// The program's sample main menu drawn headless: the Dusk screen layer
+// "Screens" with its title, Home and Back, and the skinned background
+// model wearing the sample table's skin, landscape and portrait, against
+// reference images.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "GUI/GUIScreen.h"
+#include "TOV_GUI/GUISkinHandler.h"
+#include "TOV_GUI/Layers/TOVScreenLayer.h"
+#include "TOV_GUI/Layers/TabletDuskSkinLayer.h"
+#include "TOV_GUI/Layers/TabletScreenLayerHandler.h"
+#include "base/filesystem.h"
+#include "base/qvp.h"
+#include "base/qvstring.h"
+#include "base/ucs2.h"
+#include "base/wholefile.h"
+#include "gui_skin.h"
+#include "support/gui/guiframedriver.h"
+#include "table_info_holder.h"
+
+namespace {
+
+// The program's data folder (the GUI graphics are in its "gui/").
+std::string programData()
+{
+    std::string gui = ZZ_GUI_DATA_DIR;
+    return gui.substr(0, gui.size() - std::string("gui/").size());
+}
+
+// The program's GUI data and its main menu's configurations as the program
+// packs them.
+zzgui::GuiPackages& Packages()
+{
+    static zzgui::GuiPackages* packages = [] {
+        auto* p = new zzgui::GuiPackages;
+        for (const auto& entry : std::filesystem::directory_iterator(ZZ_GUI_DATA_DIR)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            p->graphics[entry.path().filename().string()] = bytes;
+        }
+        Qv::fileSystem_default.setNMaxOpenedFiles(1024);
+        if (Qv::qvpManager.getSize() < 16)
+            Qv::qvpManager.setSize(16);
+        for (const char* name : {"main_menu.cfg", "main_menu_bg.cfg", "main_menu_bg_p.cfg", "main_menu_screen.cfg",
+                                 "skin.cfg", "skin_p.cfg", "skin_handlers.cfg"}) {
+            Qv::String text;
+            const std::string member = programData() + "gui_cfg.qvp|" + name;
+            EXPECT_TRUE(Qv::ereadWholeFile(Qv::fileSystem_default, Qv::PureString(member.c_str()), text)) << name;
+            p->config[name] = std::string(text.chars(), static_cast<size_t>(text.length()));
+        }
+        EXPECT_TRUE(p->write());
+        return p;
+    }();
+    return *packages;
+}
+
+struct Shot {
+    int orientation;
+    int width;
+    int height;
+    const char* reference;
+};
+
+class MainMenuDrawing : public ::testing::TestWithParam<Shot> {};
+
+TEST_P(MainMenuDrawing, TheSampleMainMenuWearsTheSampleTablesSkin)
+{
+    const Shot shot = GetParam();
+    auto driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), shot.width, shot.height, false, true);
+    if (!driver->ok())
+        GTEST_SKIP() << "no OpenGL ES context";
+    driver->setOrientation(shot.orientation);
+    // The sample table, in the catalogue with its package's skin folder.
+    gTableInfoHolder.entries.removeAll();
+    gTableInfoHolder.tableCount = 0;
+    cTableInfoBase* table = gTableInfoHolder.GetCreateTableInfo(1).get();
+    table->hasLocalData = true;
+    table->state = 6;
+    const std::string skin = programData() + "tables/SampleTable.qvp|meta/skin/";
+    table->local.skinPath = Qv::PureString(skin.c_str());
+    for (int c = 0; c < 3; ++c)
+        table->local.skinColor1[c] = table->local.skinColor2[c] = 1.0f;
+
+    auto* menu = new zzgui::TestMenuObject;
+    const bool created = menu->CreateFrom(Qv::PureString("main_menu.cfg"));
+    ASSERT_TRUE(driver->start(menu));
+    ASSERT_TRUE(created);
+    guiSkinInitialize();
+    ASSERT_NE(gGUISkinHandler.GetHandler<cTabletDuskTextureChanger>(), nullptr);
+    auto* screens = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens")).get());
+    ASSERT_NE(screens, nullptr);
+    auto* handler = dynamic_cast<cTabletDuskScreenLayerHandler*>(screens->GetHandler());
+    ASSERT_NE(handler, nullptr);
+    screens->Activate(Qv::PureString("Main"), 0);
+    driver->frames(3);
+    ASSERT_NE(screens->GetCurrentScreen(), nullptr);
+    ASSERT_EQ(screens->GetCurrentScreen()->GetState(), GUI::cGUIScreen::StateActive);
+    auto* skinLayer = cTabletDuskScreenLayerHandler::FindSkinLayer();
+    ASSERT_NE(skinLayer, nullptr);
+    EXPECT_TRUE(skinLayer->IsActive());
+    EXPECT_EQ(skinLayer->GetCurrentMovie().get(),
+              (shot.orientation & 1) ? skinLayer->GetPortraitMovie().get() : skinLayer->GetLandscapeMovie().get());
+
+    Qv::Ucs2 title;
+    title.set("Zoruzoz", 7);
+    handler->SetTitle(title, 0);
+    handler->ShowHomeButton(nullptr);
+    handler->ShowBackButton(nullptr);
+    gGUISkinHandler.SetGuiSkin(1);
+    driver->frame();
+    EXPECT_EQ(skinLayer->GetChangeState(), cTabletDuskSkinLayer::ChangeGoingOut);
+    for (int i = 0; i < 120 && skinLayer->GetChangeState() != cTabletDuskSkinLayer::ChangeIdle; ++i)
+        driver->frame();
+    EXPECT_EQ(skinLayer->GetChangeState(), cTabletDuskSkinLayer::ChangeIdle);
+    ASSERT_NE(skinLayer->m_CurrentSet.get(), nullptr);
+    EXPECT_EQ(skinLayer->m_CurrentSet->m_Entries.size(), 1u) << "the sample table's skin_board.qvt";
+    driver->frames(30); // the buttons' and title's clips play out
+    EXPECT_TRUE(zztest::gl::matchesReference(driver->screenshot(), shot.reference));
+    gGUISkinHandler.Shutdown();
+    driver.reset();
+    gTableInfoHolder.entries.removeAll();
+    gTableInfoHolder.tableCount = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, MainMenuDrawing,
+                         ::testing::Values(Shot{0, 160, 120, "tov_main_menu_skin_landscape"},
+                                           Shot{1, 120, 160, "tov_main_menu_skin_portrait"}),
+                         [](const ::testing::TestParamInfo<Shot>& info) {
+                             return info.param.orientation ? std::string("Portrait") : std::string("Landscape");
+                         });
+
+} // namespace
