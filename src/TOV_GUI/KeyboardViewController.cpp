@@ -40,13 +40,17 @@ void KeyboardViewController::viewDidLoad()
 void KeyboardViewController::viewDidLoad(int screenWidth, int screenHeight)
 {
     m_Result = ResultNotShown;
+    m_KeyboardShown = false;
+    // The screen as a portrait one; its orientation says how it is held.
+    resize(screenWidth, screenHeight);
+}
+
+void KeyboardViewController::resize(int screenWidth, int screenHeight)
+{
     screenWidth = screenWidth < 0 ? 0 : screenWidth;
     screenHeight = screenHeight < 0 ? 0 : screenHeight;
-    // The screen as a portrait one; its orientation says how it is held.
     m_ScreenWidth = screenWidth < screenHeight ? screenWidth : screenHeight;
     m_ScreenHeight = screenWidth < screenHeight ? screenHeight : screenWidth;
-    m_KeyboardShown = false;
-    m_Keys.clear();
     updateKeyboardLayout(screenWidth > screenHeight ? LandscapeLeft : Portrait);
 }
 

@@ -78,6 +78,10 @@ public:
     Qv::String getResultString() const;
     int GetResult() const { return m_Result; }
 
+    // The screen took another size (a resized window, a turned display):
+    // the grid is laid out again for it; text, shift and result stay.
+    void resize(int screenWidth, int screenHeight);
+
     // Lays the grid out again for an orientation (1 to 4; others move no
     // frame); the typed text stays.
     void updateKeyboardLayout(int orientation);

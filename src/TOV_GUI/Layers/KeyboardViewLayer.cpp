@@ -302,8 +302,20 @@ bool cKeyboardViewLayer::IsActive() const
 
 void cKeyboardViewLayer::Process(float)
 {
-    if (!KeyboardViewController::GetAttached())
+    KeyboardViewController* keyboard = KeyboardViewController::GetAttached();
+    if (!keyboard) {
         m_PressedKey = -1;
+        return;
+    }
+    // A resized window or a turned display lays the keyboard out again.
+    GUI::cGUIParamHolder* holder = GUI::gGUI.GetParamHolder();
+    const int width = holder ? holder->GetDisplayWidth() : 0;
+    const int height = holder ? holder->GetDisplayHeight() : 0;
+    const sKeyRect& view = keyboard->GetViewFrame();
+    if (width > 0 && height > 0 && (view.width != width || view.height != height)) {
+        keyboard->resize(width, height);
+        m_PressedKey = -1;
+    }
 }
 
 bool cKeyboardViewLayer::OnButtonEvent(GUI::sButtonEventData&)

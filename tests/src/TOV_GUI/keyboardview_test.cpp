@@ -307,6 +307,24 @@ TEST_F(KeyboardModel, ARotationLaysTheGridOutAgainAndKeepsTheText)
     EXPECT_EQ(m_Keyboard.keyAt(-5, 5000), -1);
 }
 
+TEST_F(KeyboardModel, AResizedScreenLaysTheKeyboardOutAgainAndKeepsItsState)
+{
+    Show(u"nick", 30, false);
+    ASSERT_TRUE(press(m_Keyboard, "shift"));
+    m_Keyboard.resize(1080, 1920);
+    EXPECT_EQ(m_Keyboard.GetOrientation(), KeyboardViewController::Portrait);
+    EXPECT_EQ(m_Keyboard.GetKeyboardFrame(), (sKeyRect{0, 1380, 1080, 540}));
+    EXPECT_EQ(m_Keyboard.GetViewFrame(), (sKeyRect{0, 0, 1080, 1920}));
+    EXPECT_EQ(m_Keyboard.GetResult(), KeyboardViewController::ResultShown);
+    EXPECT_TRUE(m_Keyboard.IsAllSelected());
+    EXPECT_TRUE(m_Keyboard.IsShiftPressed());
+    EXPECT_FALSE(m_Keyboard.IsCancelVisible());
+    m_Keyboard.resize(800, 600);
+    EXPECT_EQ(m_Keyboard.GetKeyboardFrame(), (sKeyRect{0, 300, 800, 300}));
+    ASSERT_TRUE(press(m_Keyboard, "X"));
+    EXPECT_EQ(m_Keyboard.GetFieldText(), u16(u"X"));
+}
+
 TEST_F(KeyboardModel, DegenerateScreensLayOutWithoutFailing)
 {
     for (const auto& size : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {-20, 30}, {3, 2}}) {

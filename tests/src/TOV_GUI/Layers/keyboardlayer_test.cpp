@@ -1,14 +1,21 @@
 // The keyboard layer without drawing: it is up exactly while a keyboard or
 // the shell's text entry is, takes every touch and button then, presses the
 // key under a touch (held until released); its painter dims the screen,
-// leaves the hidden cancel key out and shows pressed keys grey.
+// leaves the hidden cancel key out and shows pressed keys grey. The
+// program's default layers hold it above the message boxes.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "GUI/GUI.h"
 #include "GUI/GUIInputData.h"
 #include "TOV_GUI/KeyboardViewController.h"
 #include "TOV_GUI/Layers/KeyboardViewLayer.h"
+#include "TOV_GUI/Layers/TOVDefaultLayersHolder.h"
+#include "TOV_GUI/TOVGUIParamHolder.h"
+#include "base/loadrepository.h"
+#include "render/uploadrepository.h"
+#include "support/gui/guishell.h"
 #include "view_controllers.h"
 
 namespace {
@@ -136,6 +143,20 @@ TEST(KeyboardLayer, ThePainterClipsToItsImage)
     painter.Begin(-3, 0);
     EXPECT_TRUE(painter.GetPixels().empty());
     painter.FillRect({0, 0, 3, 3}, cKeyboardPainter::White);
+}
+
+TEST(KeyboardLayer, TheProgramsDefaultLayersHoldItAboveTheBoxes)
+{
+    zzgui::GuiShell shell(ZZ_PROGRAM_DATA_DIR);
+    cTOVDefaultLayersHolder& holder = shell.holder().GetDefaultLayersHolder();
+    Qv::LoadRepository load;
+    Qv::UploadRepository upload;
+    holder.addTo(load);
+    holder.initialize(upload);
+    holder.postInitialize();
+    EXPECT_NE(holder.FindLayer<cKeyboardViewLayer>().get(), nullptr);
+    EXPECT_GT(GUI::gGUI.FindGUILayer(Qv::PureString("Keyboard")), GUI::gGUI.FindGUILayer(Qv::PureString("MsgBox")));
+    holder.destroy();
 }
 
 } // namespace
