@@ -244,6 +244,15 @@ bool openURL(const Qv::PureString& address)
     return launch(address);
 }
 
+bool openMailLink(const Qv::PureString& address)
+{
+    if (hasNul(address) || !startsWithIgnoringCase(address, "mailto:")) {
+        log_shell.log_(Qv::LogWarning, "mail address refused: only mailto: addresses open");
+        return false;
+    }
+    return launch(address);
+}
+
 bool openLocalFile(const Qv::PureString& path)
 {
     if (hasNul(path) || path.length() == 0 || path[0] != '/') {

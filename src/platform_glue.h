@@ -55,6 +55,9 @@ void installShellPlatformServices();
 // through a shell). Other schemes are refused with one log line. False when
 // refused or not started.
 bool openURL(const Qv::PureString& address);
+// Opens a "mailto:" address with the desktop's mail program, started the
+// same way (one argument, no shell). Other schemes are refused.
+bool openMailLink(const Qv::PureString& address);
 // Opens a local file the program itself names (file:// address).
 bool openLocalFile(const Qv::PureString& path);
 bool PlayYoutube(const Qv::PureString& address);

@@ -185,9 +185,7 @@ void cTextEntry::HideEntry()
 bool cTextEntry::take(const SDL_Event& event)
 {
     if (event.type == SDL_TEXTINPUT) {
-        const Qv::PureString text(event.text.text);
-        if (m_Typed.length() + text.length() <= kMaxTextBytes)
-            m_Typed += text;
+        OnTextInput(Qv::PureString(event.text.text));
         return true;
     }
     if (event.type == SDL_KEYUP)
@@ -203,13 +201,29 @@ bool cTextEntry::take(const SDL_Event& event)
         OnCancel();
         return true;
     case SDLK_BACKSPACE:
-        if (m_Typed.length() > 0)
-            m_Typed = Qv::String(m_Typed.sub(0, m_Typed.length() - lastCharacterLength(m_Typed)));
+        OnDeleteBackward();
         return true;
     default:
         // Typing keys arrive as text; no other key reaches the game meanwhile.
         return true;
     }
+}
+
+void cTextEntry::OnTextInput(const Qv::PureString& text)
+{
+    if (m_Typed.length() + text.length() <= kMaxTextBytes)
+        m_Typed += text;
+}
+
+void cTextEntry::OnDeleteBackward()
+{
+    if (m_Typed.length() > 0)
+        m_Typed = Qv::String(m_Typed.sub(0, m_Typed.length() - lastCharacterLength(m_Typed)));
+}
+
+cTextEntry* cTextEntry::GetShownEntry()
+{
+    return s_activeEntry;
 }
 
 bool offerTextInput(const SDL_Event& event)

@@ -66,6 +66,8 @@ public:
     void Hide() { m_Shown = false; }
     void buttonPressed();
     bool IsFinished() const { return m_Finished; }
+    // Whether the page is still up (it is closed once finished).
+    bool IsShown() const { return m_Shown; }
     // Interface orientations 1 and 2 are portrait.
     void willRotateToInterfaceOrientation(int orientation);
     bool shouldAutorotate() const { return false; }
@@ -91,6 +93,8 @@ private:
 // removes the last character, Enter confirms and Escape cancels.
 class cTextEntry {
 public:
+    // The entry that takes the window's text input now, or null.
+    static cTextEntry* GetShownEntry();
     virtual ~cTextEntry();
     bool IsShown() const { return m_Shown; }
     const Qv::String& GetTypedText() const { return m_Typed; }
@@ -102,6 +106,9 @@ protected:
     void HideEntry();
     virtual void OnConfirm() = 0;
     virtual void OnCancel() = 0;
+    // Typed text (UTF-8) and Backspace; by default they edit m_Typed.
+    virtual void OnTextInput(const Qv::PureString& utf8);
+    virtual void OnDeleteBackward();
 
     Qv::String m_Typed;
 
