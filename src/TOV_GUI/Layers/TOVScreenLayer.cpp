@@ -13,6 +13,7 @@
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "TOV_GUI/Layers/BasicGUILayer.h"
+#include "TOV_GUI/Layers/TabletScreenLayerHandler.h"
 
 namespace {
 
@@ -113,6 +114,12 @@ void cTOVScreenLayer::SetHandler(cTOVScreenLayerHandler* handler)
 void cTOVScreenLayer::SetNavigationInterface(GUI::cGUIScreenCollectionNavigationInterface* navigator)
 {
     SetNavigator(navigator);
+}
+
+void cTOVScreenLayer::UpdateBackgroundAnimation(bool play)
+{
+    if (auto* qp3 = dynamic_cast<cTabletQP3ScreenLayerHandler*>(m_Handler))
+        qp3->UpdateBackgroundAnimation(play);
 }
 
 namespace {

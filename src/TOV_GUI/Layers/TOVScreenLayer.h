@@ -165,6 +165,8 @@ public:
     cTOVScreenLayerHandler* GetHandler() const { return m_Handler; }
     void SetNavigationInterface(GUI::cGUIScreenCollectionNavigationInterface* navigator);
     GUI::cGUIScreenCollectionNavigationInterface* GetNavigationInterface() const { return GetNavigator(); }
+    // The QP3 navigator's background switch goes to a handler that has one.
+    void UpdateBackgroundAnimation(bool play) override;
     void SetLandscapeMovieName(const Qv::String& name);
     void SetPortraitMovieName(const Qv::String& name);
     void SetBackgroundMovieName(const Qv::String& name);

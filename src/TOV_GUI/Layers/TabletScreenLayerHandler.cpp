@@ -29,11 +29,6 @@ namespace {
 
 constexpr int kMovieNameChars = 128;
 
-void logHandler(const Qv::PureString& pattern, const Qv::FormatParameter& a)
-{
-    GUI::log_gui.log_(Qv::LogWarning, pattern, a);
-}
-
 void logHandler(const Qv::PureString& pattern, const Qv::FormatParameter& a, const Qv::FormatParameter& b)
 {
     GUI::log_gui.log_(Qv::LogWarning, pattern, a, b);
@@ -223,7 +218,7 @@ Qv::String cTabletScreenLayerHandler::BackPath(bool& onlyWhenPresent) const
 void cTabletScreenLayerHandler::CreateButton(int id, const Qv::String& path, float delay)
 {
     auto* button = new cGUIMultiScreenButton(m_ComponentGroup, m_Movie, path, id, delay);
-    button->ClearFlags(GUI::cGUIComponent::FlagEnabled | cGUIButtonComponent::FlagPressSound);
+    button->ClearFlags(Qv::u32(GUI::cGUIComponent::FlagEnabled) | Qv::u32(cGUIButtonComponent::FlagPressSound));
     if (m_TouchHandler)
         m_TouchHandler->AddEventHandler(button->GetInterface<GUI::cGUITouchInputHandler>());
 }

@@ -96,6 +96,11 @@ Screens = { Class = cTOVScreenLayer Handler = { Class = cTabletMEKScreenLayerHan
   NoMovie = { Handler = cCountingMenuScreen }
   Empty = { Movie = tsl_plain.cfg Handler = tsl_empty.cfg }
   Online = { Movie = tsl_plain.cfg Handler = { Class = cCountingMenuScreen OnlineStateRequired = 1 } } }
+Switched = { Class = cTOVScreenLayer Handler = { Class = cTabletQP3ScreenLayerHandler }
+  NavigationInterface = { Class = cQP3GUIScreenCollectionNavigator }
+  BackgroundMovie = tsl_qp3.cfg
+  Still = { Movie = tsl_plain.cfg Handler = cCountingMenuScreen }
+  Moving = { Movie = tsl_plain.cfg Handler = cCountingMenuScreen PlayBackgroundAnim = 1 } }
 )";
 
 // 60 frames a second: "in" and "out" of the slides take 10 frames.
@@ -128,6 +133,8 @@ protected:
                 "    AnimBack = { Class = cGUIQVAnimNode File = tsl_slide.qva }\n"
                 "    AnimPanel = { Class = cGUIQVAnimNode File = tsl_slide.qva } } }\n";
             p->config["tsl_plain.cfg"] = "Root = { Class = cGUIQVGroupNode }\n";
+            p->config["tsl_qp3.cfg"] = "Root = { Class = cGUIQVModelNode File = tsl_bg.qvm\n"
+                                       "  BG = { Class = cGUIQVModelNode File = tsl_panel.qvm } }\n";
             p->config["tsl_screen.cfg"] = "Screen = { Class = cCountingMenuScreen }\nMore = { Class = cCountingMenuScreen }\n";
             p->config["tsl_empty.cfg"] = "Nothing = 1\n";
             p->config["tsl_menu.cfg"] = kMenu;
@@ -287,6 +294,24 @@ TEST_F(TabletScreenHandlerTest, BackgroundStatesTwoAndThreeHideTheTitleBackgroun
     m_Handler->Activate(cTabletScreenLayerHandler::kReactivation);
     EXPECT_FALSE(bg->IsVisible());
     EXPECT_EQ(m_Handler->GetDuskBGState(), 2);
+}
+
+TEST_F(TabletScreenHandlerTest, TheQp3NavigatorSwitchesTheBackgroundAsEachNewScreenAsks)
+{
+    auto* layer = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Switched")).get());
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(dynamic_cast<cTabletQP3ScreenLayerHandler*>(layer->GetHandler()), nullptr);
+    ASSERT_NE(layer->GetBackgroundMovie(), nullptr);
+    cGUIQVMovieNode* bg = layer->GetBackgroundMovie()->GetNode(Qv::PureString("Root.BG"));
+    ASSERT_NE(bg, nullptr);
+    layer->Activate(Qv::PureString("Still"), 0);
+    m_Driver->frame();
+    layer->NavForward(Qv::PureString("Moving"), 0, 0);
+    EXPECT_TRUE(bg->IsVisible()) << "the new screen plays the background";
+    layer->NavForward(Qv::PureString("Still"), 0, 0);
+    EXPECT_FALSE(bg->IsVisible()) << "the new screen does not";
+    layer->NavBack(1, 0, 0);
+    EXPECT_TRUE(bg->IsVisible()) << "back on the screen that plays it";
 }
 
 TEST_F(TabletScreenHandlerTest, SafeAreaMarkers)
