@@ -1,10 +1,16 @@
 #include "Process/QanGameServer/AccountSettings.h"
 
+#include <cstdlib>
+
 namespace {
 
 Qv::String& ProbeAddress()
 {
-    static Qv::String* address = new Qv::String();
+    // The setting ZORUZOZ_INTERNET_PROBE gives the first value.
+    static Qv::String* address = [] {
+        const char* setting = std::getenv("ZORUZOZ_INTERNET_PROBE");
+        return new Qv::String(Qv::PureString(setting ? setting : ""));
+    }();
     return *address;
 }
 

@@ -5,7 +5,8 @@
 
 namespace AccountSettings {
 
-// The "host:port" the internet check connects to. Empty (the default): no
+// The "host:port" the internet check connects to, first from the setting
+// ZORUZOZ_INTERNET_PROBE. Empty (the default): no
 // probe runs and the device counts as offline, so a plain run never signs in.
 const Qv::String& GetProbeAddress();
 void SetProbeAddress(const Qv::PureString& address);

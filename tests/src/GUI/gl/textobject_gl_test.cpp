@@ -288,7 +288,7 @@ protected:
 TEST_F(SampleGui, StartsFromThePreInitFileAndDrawsHelloWorld)
 {
     cGraphicsLib& lib = GUI::gGUI.GetGraphicsLib();
-    ASSERT_EQ(lib.GetModelNodes().getCount(), 3) << "the panel, the table icon and the text material's model";
+    ASSERT_EQ(lib.GetModelNodes().getCount(), 4) << "the panel, the two icon models and the text material's model";
     const cGraphicsLib::sModelNode& panel = lib.GetModelNodes()[0];
     EXPECT_TRUE(panel.m_Loaded);
     EXPECT_EQ(panel.m_FreeInstances.getCount(), 2) << "Num = 2: the source and one clone";
