@@ -8,6 +8,8 @@
 // frame is reported.
 #include <benchmark/benchmark.h>
 
+#include "bench/tov_gui/guibenchengine.h"
+
 
 #include "GUI/GUI.h"
 #include "GUI/Movie/GUIQVMovie.h"
@@ -35,12 +37,7 @@ namespace {
 struct GridBench {
     GridBench()
     {
-        Qv::fileSystem_default.setNMaxOpenedFiles(1024);
-        if (Qv::qvpManager.getSize() < 16)
-            Qv::qvpManager.setSize(16);
-        Qv::TypeInfo::update();
-        gSQVM.Init();
-        cClassRTIRegistry::GetInstance()->Initialize();
+        zzbench::startGuiEngine();
         gApplet.SetGameDataPath(Qv::PureString(ZZ_PROGRAM_DATA_DIR));
         holder = new cTOVGUIParamHolder;
         GUI::gGUI.Initialize(holder);

@@ -8,6 +8,8 @@
 // time of the 64 updates per frame is reported.
 #include <benchmark/benchmark.h>
 
+#include "bench/tov_gui/guibenchengine.h"
+
 #include <cstdlib>
 #include <vector>
 
@@ -46,12 +48,7 @@ public:
 struct Environment {
     Environment()
     {
-        Qv::fileSystem_default.setNMaxOpenedFiles(1024);
-        if (Qv::qvpManager.getSize() < 16)
-            Qv::qvpManager.setSize(16);
-        Qv::TypeInfo::update();
-        gSQVM.Init();
-        cClassRTIRegistry::GetInstance()->Initialize();
+        zzbench::startGuiEngine();
         gApplet.SetGameDataPath(Qv::PureString(ZZ_PROGRAM_DATA_DIR));
         displayManager.m_Width = 320;
         displayManager.m_Height = 240;

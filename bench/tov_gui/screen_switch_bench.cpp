@@ -6,6 +6,8 @@
 // with the counting allocator); the CPU time per frame is reported.
 #include <benchmark/benchmark.h>
 
+#include "bench/tov_gui/guibenchengine.h"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -83,12 +85,7 @@ bool WritePackage(const std::string& path, const std::vector<std::pair<std::stri
 struct Environment {
     Environment()
     {
-        Qv::fileSystem_default.setNMaxOpenedFiles(1024);
-        if (Qv::qvpManager.getSize() < 16)
-            Qv::qvpManager.setSize(16);
-        Qv::TypeInfo::update();
-        gSQVM.Init();
-        cClassRTIRegistry::GetInstance()->Initialize();
+        zzbench::startGuiEngine();
 
         folder = (std::filesystem::temp_directory_path() / ("zzbench-tovgui." + std::to_string(getpid()))).string();
         std::filesystem::create_directories(folder);

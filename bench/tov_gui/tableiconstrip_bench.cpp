@@ -7,6 +7,8 @@
 // the counting allocator).
 #include <benchmark/benchmark.h>
 
+#include "bench/tov_gui/guibenchengine.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -40,12 +42,7 @@ constexpr int kPassFrames = 240;
 struct StripRig {
     StripRig()
     {
-        Qv::fileSystem_default.setNMaxOpenedFiles(1024);
-        if (Qv::qvpManager.getSize() < 16)
-            Qv::qvpManager.setSize(16);
-        Qv::TypeInfo::update();
-        gSQVM.Init();
-        cClassRTIRegistry::GetInstance()->Initialize();
+        zzbench::startGuiEngine();
         gApplet.SetGameDataPath(Qv::PureString(ZZ_PROGRAM_DATA_DIR));
         GUI::gGUI.Initialize(new cTOVGUIParamHolder);
 
