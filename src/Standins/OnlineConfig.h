@@ -57,8 +57,25 @@ public:
     int GetBuyInTokenForThisTablePITIDWhenBuyed(int tableId);
 };
 
+// The local notification settings: "LocalPushEnabled" (bool, true),
+// "DisableFreeTableRotation" (bool, false), "FreeTableRotationHours"
+// (float, 24, taken as whole hours).
+namespace PlatformLib {
+namespace GameServerTelemetryParameters {
+GameServerBoolParameter& ParameterLocalPushEnabled();
+GameServerBoolParameter& ParameterDisableFreeTableRotation();
+GameServerFloatParameter& ParameterFreeTableRotationHours();
+} // namespace GameServerTelemetryParameters
+} // namespace PlatformLib
+
 class cKOROnlineConfig : public cQGSOnlineConfigBase, public PlatformLib::Singleton<cKOROnlineConfig> {
     friend class PlatformLib::Singleton<cKOROnlineConfig>;
+
+public:
+    // The local notification settings (above).
+    bool IsLocalPushNotificationEnabled() const;
+    bool IsDisabledFreeTableRotation() const;
+    float GetFreeTableRotationHours() const;
 
 protected:
     cKOROnlineConfig() = default;
