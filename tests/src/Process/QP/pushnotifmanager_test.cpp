@@ -405,8 +405,8 @@ TEST_F(PushNotifManager, TableNotificationsChooseBetweenPopupPlainBoxAndNothing)
         EXPECT_TRUE(m_Manager->GetQueue().isEmpty());
         EXPECT_EQ(m_Manager->GetUpsellPopup() != nullptr, c.popup);
         if (c.popup) {
-            EXPECT_EQ(m_Manager->GetUpsellPopup()->m_TableId, 2);
-            EXPECT_EQ(m_Manager->GetUpsellPopup()->m_Id, Qv::PureString("Offer"));
+            EXPECT_EQ(m_Manager->GetUpsellPopup()->m_TableContextID, 2);
+            EXPECT_EQ(m_Manager->GetUpsellPopup()->m_NotificationID, Qv::PureString("Offer"));
             EXPECT_EQ(m_Manager->GetUpsellPopup()->m_ScreenName, Qv::PureString("PushNotifUpsellScreen"));
             EXPECT_EQ(m_Manager->GetUpsellPopup()->m_Channel, 0);
         }
@@ -441,7 +441,7 @@ TEST_F(PushNotifManager, PictureAnnouncementsAndSeveralTables)
     m_Manager->MultiTableReleased(Qv::String("3"), Qv::String("HEAD"), tables);
     Frames(40, 0.1);
     ASSERT_NE(m_Manager->GetMultiTablePopup(), nullptr);
-    EXPECT_EQ(m_Manager->GetMultiTablePopup()->m_Ids[1], Qv::PureString("Multi"));
+    EXPECT_EQ(m_Manager->GetMultiTablePopup()->m_NotificationIDs[1], Qv::PureString("Multi"));
     EXPECT_TRUE(RunUntilState(cQPPushNotificationManager::StateReady));
 
     tables[1] = Qv::String("Link"); // no table behind it
