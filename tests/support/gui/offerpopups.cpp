@@ -1,0 +1,95 @@
+#include "support/gui/offerpopups.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "GUI/Movie/GUIQVMovieNodeOwner.h"
+#include "base/filesystem.h"
+#include "base/memoryinputstream.h"
+#include "base/wholefile.h"
+#include "scene/space.h"
+#include "string_table.h"
+#include "support/gui/msgboxkit.h"
+
+namespace zzgui {
+
+namespace {
+
+std::string PackedConfig(const std::string& guiDir, const char* name)
+{
+    const std::string data = std::filesystem::weakly_canonical(std::filesystem::path(guiDir) / "..").string();
+    const std::string member = data + "/gui_cfg.qvp|" + name;
+    Qv::String bytes;
+    Qv::ereadWholeFile(*Qv::fileSystem, Qv::PureString(member.c_str()), bytes);
+    EXPECT_GT(bytes.length(), 0) << member;
+    return std::string(bytes.chars(), size_t(bytes.length()));
+}
+
+const char* const kMovies[] = {"packsale_screen.cfg",   "pushnotif_upsell_screen.cfg",
+                               "pushnotif_specialoffer_screen.cfg", "texturedinform_screen.cfg",
+                               "multioffer_screen.cfg", "multioffer_screen_p.cfg",
+                               "offer_bg.cfg",          "offer_bg_p.cfg",
+                               "preinit.cfg"};
+
+const char* const kMenu = R"(
+Popups = {
+  Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI
+  LandscapeMovie = offer_bg.cfg PortraitMovie = offer_bg_p.cfg
+  PackSaleScreen = { Handler = cPackSaleScreen Movie = packsale_screen.cfg MovieP = packsale_screen.cfg }
+  PackSaleThree = { Handler = cPackSaleScreen Movie = pushnotif_upsell_screen.cfg MovieP = pushnotif_upsell_screen.cfg }
+  PushNotifUpsellScreen = { Handler = cPushNotifUpsellScreen Movie = pushnotif_upsell_screen.cfg
+                            MovieP = pushnotif_upsell_screen.cfg }
+  PushNotifSpecialOfferScreen = { Handler = cPushNotifSpecialOfferScreen Movie = pushnotif_specialoffer_screen.cfg
+                                  MovieP = pushnotif_specialoffer_screen.cfg }
+  TexturedInformScreen = { Handler = cTexturedInformScreen Movie = texturedinform_screen.cfg
+                           MovieP = texturedinform_screen.cfg }
+  MultiPushNotifUpsellScreen = { Handler = cMultiPushNotifUpsellScreen Movie = multioffer_screen.cfg
+                                 MovieP = multioffer_screen_p.cfg }
+}
+MsgBox = { Class = cGUIMsgBoxLayer Priority = 100 }
+)";
+
+} // namespace
+
+GuiPackages& offerPopupPackages(const std::string& guiDir)
+{
+    static GuiPackages* packages = [&guiDir] {
+        auto* p = new GuiPackages;
+        addProgramGui(*p, guiDir);
+        for (const char* movie : kMovies)
+            p->config[movie] = PackedConfig(guiDir, movie);
+        p->config["offer_menu.cfg"] = kMenu;
+        EXPECT_TRUE(p->write());
+        return p;
+    }();
+    return *packages;
+}
+
+OfferStrings::OfferStrings() : m_Strings(new StringTable), m_Saved(StringTable::sInstance)
+{
+    const std::string list = "<UTF-8>\n[BUY]{Buy}\n[BUYTABLE]{Buy the whole table now}\n"
+                             "[PACK_DESC]{With %n tokens and a long list of features}\n[PACK_NOTOKEN]{Pack}\n"
+                             "[OFFER_HEADER]{Sale}\n[OFFER_TEXT]{The wizard pack}\n[INFO_TEXT]{News}\n";
+    Qv::MemoryInputStream stream(list.data(), static_cast<Qv::s32>(list.size()));
+    m_Strings->readList(stream);
+    m_Strings->addFile(Qv::PureString("/nonexistent/none"), true, false);
+    StringTable::sInstance = m_Strings;
+}
+
+OfferStrings::~OfferStrings()
+{
+    StringTable::sInstance = m_Saved;
+    delete m_Strings;
+}
+
+Qv::Point3_float nodeCentre(const cGUIQVMovieNodeOwner& node)
+{
+    const Qv::Fp::Space* space = node.IsValid() ? node.AsSpace() : nullptr;
+    if (!space)
+        return Qv::Point3_float{0, 0, 0};
+    const Qv::Matrix_float& m = space->getWorldMatrix();
+    return Qv::Point3_float{m.m[12], m.m[13], m.m[14]};
+}
+
+} // namespace zzgui
