@@ -6,6 +6,7 @@
 
 #include "Process/PlatformLib/Online.h"
 #include "Process/PlatformLib/System.h"
+#include "Process/QP/PushNotif/QPPushNotificationManager.h"
 #include "Standins/AppServices.h"
 #include "Standins/GameShell.h"
 #include "Standins/StandinCalls.h"
@@ -273,7 +274,14 @@ void tovAppDelegate::ProcessPushNotification(const AppDictionary* userInfo, bool
     auto part = [&](size_t i) { return fromStd(parts[i]); };
     auto present = [&](size_t i) { return i < parts.size() && !parts[i].empty(); };
     const Qv::String id = fromStd(idText ? *idText : none);
-    cQPPushNotificationManager& manager = cQPPushNotificationManager::Get();
+    cQPPushNotificationManager* const queue = cQPPushNotificationManager::GetIfCreated();
+    if (!queue) {
+        // The game object makes the manager at start-up, before any
+        // notification can arrive.
+        log_shell.log_(Qv::LogWarning, "a push notification arrived before the notification manager; it is dropped");
+        return;
+    }
+    cQPPushNotificationManager& manager = *queue;
     bool handed = false;
     if (equalsNoCase(command, "NewTableReleasedCommand")) {
         if (count == 4 && idText && present(1) && present(2) && present(3) && present(4) &&
@@ -298,9 +306,9 @@ void tovAppDelegate::ProcessPushNotification(const AppDictionary* userInfo, bool
         }
     } else if (equalsNoCase(command, "MultiTableReleasedCommand")) {
         if (count >= 1 && present(1)) {
-            Qv::String tables[4];
+            Qv::EmbeddedArray<Qv::String, 4> tables;
             for (size_t i = 0; i < 4 && i + 2 < parts.size(); ++i)
-                tables[i] = part(i + 2);
+                tables[Qv::s32(i)] = part(i + 2);
             manager.MultiTableReleased(id, part(1), tables);
             handed = true;
         }

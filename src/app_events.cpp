@@ -99,3 +99,14 @@ void cGameCenterPopUpEvent::Trigger()
 {
     TriggerAppEvent(this, GetClass());
 }
+
+RTI_DEFINE_CLASS_WITH(cPushNotificationReceivedEvent, tEventEmitterRTIClass)
+void cPushNotificationReceivedEvent::InitClass(cClassRTIBase* rti, cPushNotificationReceivedEvent* p)
+{
+    rti->AddProperty(RTIComplexProperty("ID", &p->m_ID));
+    rti->AddProperty(RTIProperty("StartedFromNotification", &p->m_StartedFromNotification));
+}
+void cPushNotificationReceivedEvent::Trigger()
+{
+    TriggerAppEvent(this, GetClass());
+}

@@ -111,3 +111,20 @@ public:
 
     int m_Shown = 0;
 };
+
+// A remote notification is about to be shown (its id, and whether the
+// application was started from it).
+class cPushNotificationReceivedEvent {
+    RTI_DECLARE_CLASS_WITH(cPushNotificationReceivedEvent, tEventEmitterRTIClass)
+public:
+    cPushNotificationReceivedEvent() = default;
+    cPushNotificationReceivedEvent(const Qv::String& id, bool startedFromNotification)
+        : m_ID(id), m_StartedFromNotification(startedFromNotification)
+    {
+    }
+    virtual ~cPushNotificationReceivedEvent() = default;
+    virtual void Trigger();
+
+    Qv::String m_ID;
+    bool m_StartedFromNotification = false;
+};

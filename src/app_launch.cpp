@@ -14,6 +14,7 @@
 #include "Process/QanGameServer/AccountServices.h"
 #include "Standins/AppServices.h"
 #include "Standins/DeviceClass.h"
+#include "Standins/GameShell.h"
 #include "Standins/ProfileProcesses.h"
 #include "app_delegate.h"
 #include "applet.h"
@@ -116,6 +117,10 @@ int initialize(int width, int height)
     gStringBufferHolder.Init();
     trace("cApplet::Init");
     gApplet.Init();
+    // The game object makes the notification manager before a launch
+    // notification can reach it.
+    trace("cTOVGame::Init");
+    cTOVGame::Get().Init();
     // The log keeps the level the program's log was started with (the
     // setting, or every channel at its own level).
     trace("log level");

@@ -34,6 +34,9 @@ public:
     void SetLimitedDevice(bool limited) { m_LimitedDevice = limited; }
     // Never a TV device on this platform.
     bool IsTVDevice() const { return m_TVDevice; }
+    // Set once the main-menu flow object has initialised.
+    bool IsMainMenuReached() const { return m_MainMenuReached; }
+    void SetMainMenuReached(bool reached) { m_MainMenuReached = reached; }
 
     // Passes the text to the presence handler; nothing before Init.
     void SetPresence(const Qv::PureString& text);
@@ -64,6 +67,7 @@ public:
 private:
     bool m_LimitedDevice = false;
     bool m_TVDevice = false;
+    bool m_MainMenuReached = false;
     cZoruzozPresenceHandler* m_PresenceHandler = nullptr;
     Qv::String m_GameDataPath;
     Qv::String m_LanguageCode;

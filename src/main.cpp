@@ -49,6 +49,7 @@
 #include "table_info.h"
 #include "table_info_holder.h"
 #include "frame_step.h"
+#include "Process/QP/PushNotif/UpdatePushNotifDataProcess.h"
 #include "frame_tick.h"
 #include "game_flow.h"
 #include "headless_game.h"
@@ -653,6 +654,8 @@ int runProgram(void* user)
     installShellPlatformServices();
     // The remote data's endpoint (none unless set: no request is made).
     takeRemoteDataSettings();
+    // The notification data's endpoint, the same way.
+    takePushNotifDataSettings();
     setTableLibraryFolder(options.library);
     tovAppDelegate& delegate = tovAppDelegate::Get();
     setLaunchWindow(&displayOptions);

@@ -103,6 +103,9 @@ cUpdateVOZDataProcess* cUpdateVOZDataProcess::Create(int currentVersion)
     return new AppleUpdateVOZDataProcess(currentVersion);
 }
 
+const VOZDownloader::Target VOZDownloader::RemoteData = {"VOZData.qvp", VOZDownloader::RequestPath, &GetVOZDataAddress,
+                                                          &VOZHandler::CheckPackageBytes};
+
 AppleUpdateVOZDataProcess::~AppleUpdateVOZDataProcess()
 {
     delete m_downloader;
@@ -159,11 +162,11 @@ void VOZDownloader::download(int currentVersion)
         return;
     std::error_code error;
     std::filesystem::create_directories(library, error);
-    m_localPath = library + "/VOZData.qvp.tmp";
+    m_localPath = library + "/" + m_target.fileName + ".tmp";
     const bool existed = std::filesystem::exists(m_localPath, error);
     m_handle = std::fopen(m_localPath.c_str(), "ab");
     if (!m_handle) {
-        log_remote.log_(Qv::LogError, "VOZData.qvp.tmp: cannot be opened for writing");
+        log_remote.log_(Qv::LogError, "%n.tmp: cannot be opened for writing", Qv::PureString(m_target.fileName));
         return;
     }
     if (!existed)
@@ -183,10 +186,16 @@ void VOZDownloader::download(int currentVersion)
     char body[4096];
     std::snprintf(body, sizeof(body), "{\n\"version\": %d,\n\"offset\": %d\n}\n", currentVersion, int(m_fileSize));
     cUrlDriver::Request request;
-    const std::string address = toStd(GetVOZDataAddress());
+    const std::string address = toStd(m_target.address());
+    if (!isHttpsAddress(address)) {
+        // No endpoint set (or not an https one): no request is made.
+        closeFile();
+        m_status = Failed;
+        return;
+    }
     // The path is appended to the origin without doubling its slash.
     const std::string origin = !address.empty() && address.back() == '/' ? address.substr(0, address.size() - 1) : address;
-    request.address = Qv::String(Qv::PureString((origin + RequestPath).c_str()));
+    request.address = Qv::String(Qv::PureString((origin + m_target.requestPath).c_str()));
     request.post = true;
     request.body = body;
     request.contentType = "application/octet-stream";
@@ -262,7 +271,8 @@ bool VOZDownloader::didReceiveData(const char* data, size_t size)
             return failInReport(true);
         }
         if (!m_handle || std::fwrite(data + at, 1, rest, m_handle) != rest) {
-            log_remote.log_(Qv::LogError, "VOZData.qvp.tmp: cannot be written; the download is cancelled");
+            log_remote.log_(Qv::LogError, "%n.tmp: cannot be written; the download is cancelled",
+                            Qv::PureString(m_target.fileName));
             return failInReport(true);
         }
         m_fileSize += static_cast<long long>(rest);
@@ -328,11 +338,13 @@ bool VOZDownloader::finishPackage()
     if (file)
         std::fclose(file);
     if (!complete) {
-        log_remote.log_(Qv::LogError, "VOZData.qvp.tmp: shorter than the package; the download is dropped");
+        log_remote.log_(Qv::LogError, "%n.tmp: shorter than the package; the download is dropped",
+                        Qv::PureString(m_target.fileName));
         return false;
     }
     if (Qv::crc32(bytes.data(), Qv::s32(bytes.size())) != Qv::u32(crc)) {
-        log_remote.log_(Qv::LogError, "VOZData.qvp.tmp: the CRC does not match; the download is dropped");
+        log_remote.log_(Qv::LogError, "%n.tmp: the CRC does not match; the download is dropped",
+                        Qv::PureString(m_target.fileName));
         return false;
     }
     m_newVersion = int(version);
@@ -341,8 +353,9 @@ bool VOZDownloader::finishPackage()
         return true;
     }
     Qv::String reason;
-    if (!VOZHandler::CheckPackageBytes(bytes.data(), int(bytes.size()), reason)) {
-        log_remote.log_(Qv::LogError, "downloaded VOZData.qvp: the package is refused (%n)", reason);
+    if (m_target.check && !m_target.check(bytes.data(), int(bytes.size()), reason)) {
+        log_remote.log_(Qv::LogError, "downloaded %n: the package is refused (%n)", Qv::PureString(m_target.fileName),
+                        reason);
         return false;
     }
     // Only the package's own bytes are kept.
@@ -352,7 +365,8 @@ bool VOZDownloader::finishPackage()
     std::filesystem::remove(cached, error);
     std::filesystem::rename(m_localPath, cached, error);
     if (error) {
-        log_remote.log_(Qv::LogError, "VOZData.qvp: the downloaded package cannot be moved into place");
+        log_remote.log_(Qv::LogError, "%n: the downloaded package cannot be moved into place",
+                        Qv::PureString(m_target.fileName));
         deleteTemporaryFile();
     } else {
         setSkipBackup(Qv::PureString(cached.c_str()));

@@ -70,7 +70,21 @@ public:
     static constexpr Qv::u64 MaxHeaderLength = 64 * 1024;
     static constexpr const char* RequestPath = "/iOS_tov_kor2/VOZData/";
 
-    VOZDownloader() = default;
+    // What one kind of package is fetched as: its file name in the library
+    // folder (the transfer goes to that name with ".tmp"), the request path
+    // on the endpoint, the endpoint's address and, when set, the trial check
+    // a new package must pass before it is moved into place.
+    struct Target {
+        const char* fileName;
+        const char* requestPath;
+        Qv::String (*address)();
+        bool (*check)(const unsigned char* bytes, int size, Qv::String& reason);
+    };
+    // The remote data package's target.
+    static const Target RemoteData;
+
+    VOZDownloader() : m_target(RemoteData) {}
+    explicit VOZDownloader(const Target& target) : m_target(target) {}
     ~VOZDownloader();
     VOZDownloader(const VOZDownloader&) = delete;
     VOZDownloader& operator=(const VOZDownloader&) = delete;
@@ -96,6 +110,7 @@ private:
     bool failInReport(bool deleteFile);
     bool finishPackage();
 
+    Target m_target;
     std::string m_localPath;
     std::FILE* m_handle = nullptr;
     int m_prefixLengthBytes = 0;

@@ -1,29 +1,12 @@
 #pragma once
 // Stand-ins of the services the application delegate and the start-up talk
-// to until they land: the push-notification manager, the analytics, the
+// to until they land: the analytics, the
 // attribution and the ad clients, the game centre's view and the
 // platform's application badge. Each records its calls
 // (Standins::recordCall); ids, keys and links are never put into a record
 // or the log, only whether they were given.
 #include "base/purestring.h"
 #include "base/qvstring.h"
-
-// The push notifications the application has been handed, shown by the GUI
-// shell when it lands.
-class cQPPushNotificationManager {
-public:
-    static cQPPushNotificationManager& Get();
-    void TableReleased(const Qv::PureString& id, int table, int kind, const Qv::PureString& text1,
-                       const Qv::PureString& text2);
-    void TexturedInform(const Qv::PureString& id, const Qv::PureString& textKey, int texture);
-    void OpenURL(const Qv::PureString& id, const Qv::PureString& headerKey, const Qv::PureString& address);
-    void Inform(const Qv::PureString& id, const Qv::PureString& textKey);
-    // tables: four ids, the missing ones empty.
-    void MultiTableReleased(const Qv::PureString& id, const Qv::PureString& headerKey, const Qv::String tables[4]);
-    void ShowBundle(const Qv::PureString& id, const Qv::PureString& bundle);
-    void StartSkillzGame(const Qv::PureString& id);
-    void SetStartWithNotification(bool start);
-};
 
 // The analytics client: started with the application's analytics id.
 class cAnalyticsClient {

@@ -108,4 +108,10 @@ public:
     // application's data loaded.
     void InitGameConfig();
     void OnGameDataLoaded();
+    // Creates the notification manager and hears the main menu's root
+    // screen open and close (the manager's popups-enabled flag). Built with
+    // the GUI shell.
+    void Init();
+    void OnPopupsEnabled();
+    void OnPopupsDisabled();
 };

@@ -83,3 +83,44 @@ int cQGSOnlineConfigBase::GetBuyInTokenForThisTablePITIDWhenBuyed(int tableId)
     const long long value = static_cast<const PlatformLib::GameServerIntParameter*>(parameter)->Get();
     return static_cast<int>(static_cast<unsigned long long>(value) & 0xffffffffULL);
 }
+
+// --- the local notification settings
+
+namespace PlatformLib {
+namespace GameServerTelemetryParameters {
+
+GameServerBoolParameter& ParameterLocalPushEnabled()
+{
+    static GameServerBoolParameter parameter(Qv::PureString("LocalPushEnabled"), 2301, kRegisterAtOnce, true);
+    return parameter;
+}
+
+GameServerBoolParameter& ParameterDisableFreeTableRotation()
+{
+    static GameServerBoolParameter parameter(Qv::PureString("DisableFreeTableRotation"), 2302, kRegisterAtOnce,
+                                             false);
+    return parameter;
+}
+
+GameServerFloatParameter& ParameterFreeTableRotationHours()
+{
+    static GameServerFloatParameter parameter(Qv::PureString("FreeTableRotationHours"), 2303, kRegisterAtOnce, 24.0f);
+    return parameter;
+}
+
+} // namespace GameServerTelemetryParameters
+} // namespace PlatformLib
+
+bool cKOROnlineConfig::IsLocalPushNotificationEnabled() const { return Parameters::ParameterLocalPushEnabled().Get(); }
+
+bool cKOROnlineConfig::IsDisabledFreeTableRotation() const
+{
+    return Parameters::ParameterDisableFreeTableRotation().Get();
+}
+
+float cKOROnlineConfig::GetFreeTableRotationHours() const
+{
+    // A value that is no finite number of hours, or a negative one, reads as 0.
+    const float hours = Parameters::ParameterFreeTableRotationHours().Get();
+    return hours >= 0.0f && hours <= 24.0f * 365.0f ? hours : 0.0f;
+}

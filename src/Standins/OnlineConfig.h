@@ -57,10 +57,26 @@ public:
     int GetBuyInTokenForThisTablePITIDWhenBuyed(int tableId);
 };
 
+// The local notification settings: "LocalPushEnabled" (bool, true),
+// "DisableFreeTableRotation" (bool, false), "FreeTableRotationHours"
+// (float, 24, taken as whole hours).
+namespace PlatformLib {
+namespace GameServerTelemetryParameters {
+GameServerBoolParameter& ParameterLocalPushEnabled();
+GameServerBoolParameter& ParameterDisableFreeTableRotation();
+GameServerFloatParameter& ParameterFreeTableRotationHours();
+} // namespace GameServerTelemetryParameters
+} // namespace PlatformLib
+
 class cKOROnlineConfig : public cQGSOnlineConfigBase, public PlatformLib::Singleton<cKOROnlineConfig> {
     friend class PlatformLib::Singleton<cKOROnlineConfig>;
 
 public:
+    // The local notification settings (above).
+    bool IsLocalPushNotificationEnabled() const;
+    bool IsDisabledFreeTableRotation() const;
+    float GetFreeTableRotationHours() const;
+
     // Offer popups: whether the special sale on offer is a half-price one
     // (the sale badge follows it); false until the meta-game's special
     // sales set it.

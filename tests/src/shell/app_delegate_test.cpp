@@ -8,6 +8,7 @@
 
 #include "Process/PlatformLib/Online.h"
 #include "Process/PlatformLib/System.h"
+#include "Process/QP/PushNotif/QPPushNotificationManager.h"
 #include "Standins/AppServices.h"
 #include "Standins/GameShell.h"
 #include "Standins/StandinCalls.h"
@@ -35,6 +36,53 @@ int countCalls(const std::string& prefix)
     for (const std::string& call : calls())
         n += call.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
     return n;
+}
+
+std::string text(const Qv::String& value)
+{
+    return std::string(value.chars() ? value.chars() : "", size_t(value.length()));
+}
+
+// The manager's queued items as the delegate's calls that made them.
+std::vector<std::string> queued()
+{
+    std::vector<std::string> out;
+    const cQPPushNotificationManager* manager = cQPPushNotificationManager::GetIfCreated();
+    if (!manager)
+        return out;
+    for (const cQPPushNotificationManager::sNotificationData& item : manager->GetQueue()) {
+        const std::string id = text(item.id);
+        std::string line = "cQPPushNotificationManager::";
+        switch (item.kind) {
+        case cQPPushNotificationManager::KindTableReleased:
+            line += "TableReleased " + id + " " + std::to_string(item.table) + " " + std::to_string(item.type) + " " +
+                    text(item.key) + " " + text(item.upsellId);
+            break;
+        case cQPPushNotificationManager::KindOpenURL:
+            line += "OpenURL " + id + " " + text(item.key) + " " + text(item.upsellId);
+            break;
+        case cQPPushNotificationManager::KindInform:
+            line += "Inform " + id + " " + text(item.key);
+            break;
+        case cQPPushNotificationManager::KindMultiTableReleased:
+            line += "MultiTableReleased " + id + " " + text(item.key) + " [" + text(item.tables[0]) + "|" +
+                    text(item.tables[1]) + "|" + text(item.tables[2]) + "|" + text(item.tables[3]) + "]";
+            break;
+        case cQPPushNotificationManager::KindShowBundle:
+            line += "ShowBundle " + id + " " + text(item.key);
+            break;
+        case cQPPushNotificationManager::KindStartSkillzGame:
+            line += "StartSkillzGame " + id;
+            break;
+        case cQPPushNotificationManager::KindTexturedInform:
+            line += "TexturedInform " + id + " " + text(item.upsellId) + " " + std::to_string(item.type);
+            break;
+        default:
+            line += "unknown kind";
+        }
+        out.push_back(line);
+    }
+    return out;
 }
 
 // Counts the triggers of an event class and keeps the last object.
@@ -161,21 +209,28 @@ TEST_F(Delegate, PushPayloadsBecomeCommands)
         {"UnknownCommand;1", "77", nullptr},
         {"", "77", nullptr},
     };
+    cQPPushNotificationManager& manager = *cQPPushNotificationManager::Get();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.payload);
         Standins::clearRecordedCalls();
+        manager.SetStartWithNotification(true);
+        const size_t before = queued().size();
         const AppDictionary info = notification(c.payload, c.id);
         delegate.ProcessPushNotification(&info, false);
         const std::vector<std::string> made = calls();
-        ASSERT_GE(made.size(), 2u);
+        ASSERT_EQ(made.size(), 2u);
         EXPECT_EQ(made[0], "setIconBadgeNumber 0");
         EXPECT_EQ(made[1], "cancelAllLocalNotifications");
+        const std::vector<std::string> items = queued();
         if (c.expected) {
-            ASSERT_EQ(made.size(), 4u);
-            EXPECT_EQ(made[2], c.expected);
-            EXPECT_EQ(made[3], "cQPPushNotificationManager::SetStartWithNotification false");
+            ASSERT_EQ(items.size(), before + 1);
+            EXPECT_EQ(items.back(), c.expected);
+            EXPECT_TRUE(manager.IsPending());
+            EXPECT_EQ(manager.GetState(), cQPPushNotificationManager::StateDownload);
+            EXPECT_FALSE(manager.IsStartedFromNotification());
         } else {
-            EXPECT_EQ(made.size(), 2u);
+            EXPECT_EQ(items.size(), before);
+            EXPECT_TRUE(manager.IsStartedFromNotification());
         }
     }
 }
@@ -183,11 +238,15 @@ TEST_F(Delegate, PushPayloadsBecomeCommands)
 TEST_F(Delegate, APushStartMarksTheStartAndAMissingApsOnlyResetsTheBadge)
 {
     Listener<cStartWithPushNotificationEvent> starts;
+    cQPPushNotificationManager& manager = *cQPPushNotificationManager::Get();
+    manager.SetStartWithNotification(false);
     const AppDictionary info = notification("InformCommand;KEY");
     delegate.ProcessPushNotification(&info, true);
     ASSERT_EQ(starts.count, 1);
     EXPECT_EQ(starts.last.m_Text, Qv::PureString("KOR"));
-    EXPECT_EQ(calls().back(), "cQPPushNotificationManager::SetStartWithNotification true");
+    EXPECT_EQ(queued().back(), "cQPPushNotificationManager::Inform 77 KEY");
+    EXPECT_TRUE(manager.IsStartedFromNotification());
+    const size_t before = queued().size();
 
     Standins::clearRecordedCalls();
     AppDictionary noAps;
@@ -196,7 +255,7 @@ TEST_F(Delegate, APushStartMarksTheStartAndAMissingApsOnlyResetsTheBadge)
     delegate.ProcessPushNotification(nullptr, true);
     EXPECT_EQ(starts.count, 2);
     EXPECT_EQ(calls().size(), 4u);
-    EXPECT_EQ(countCalls("cQPPushNotificationManager"), 0);
+    EXPECT_EQ(queued().size(), before);
 }
 
 TEST_F(Delegate, TheDeviceTokenIsKeptWithoutBlanksAndNeverLogged)

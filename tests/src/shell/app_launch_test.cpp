@@ -15,6 +15,7 @@
 #include "GUI/RTISystem/ClassRTI.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/PlatformLib/System.h"
+#include "Process/QP/PushNotif/QPPushNotificationManager.h"
 #include "base/delegate.h"
 #include "_linux/display/displayevents.h"
 #include "frame_tick.h"
@@ -69,7 +70,7 @@ TEST(Launch, RunsItsStepsAndTheEnginesStartInOrder)
     const std::vector<std::string> expected = {
         "idle timer off", "initializeAppStore", "device class", "updateOrientation", "window", "Qv::initialize",
         // Qv::initialize
-        "InitTelemetry", "cStringBufferHolder::Init", "cApplet::Init", "log level", "DisplayManager::initialize",
+        "InitTelemetry", "cStringBufferHolder::Init", "cApplet::Init", "cTOVGame::Init", "log level", "DisplayManager::initialize",
         "Gamepad::initialize", "FRInterface::CreateInterface<WYNInterface>", "cSQVM::Init",
         "cClassRTIRegistry::Initialize", "SfxManager::initialize", "randomize", "GameFlow::initialize",
         "cZoruzozLocalScoreHolder::Init", "GameFlow::changeTo InitAppObject", "cApplet::ShowCursor",
@@ -92,8 +93,13 @@ TEST(Launch, RunsItsStepsAndTheEnginesStartInOrder)
               std::vector<std::string>{"cAttributionTracker::Configure key empty app empty"});
     EXPECT_EQ(cAttributionTracker::Get().GetDelegate(), delegate.attributionDelegate());
     // The push launch reached the manager with the start flag before the ads.
-    EXPECT_EQ(calls("cQPPushNotificationManager::Inform"),
-              std::vector<std::string>{"cQPPushNotificationManager::Inform 5 KEY"});
+    const cQPPushNotificationManager* manager = cQPPushNotificationManager::GetIfCreated();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->GetQueue().getCount(), 1);
+    EXPECT_EQ(manager->GetQueue()[0].kind, cQPPushNotificationManager::KindInform);
+    EXPECT_EQ(manager->GetQueue()[0].id, Qv::PureString("5"));
+    EXPECT_EQ(manager->GetQueue()[0].key, Qv::PureString("KEY"));
+    EXPECT_TRUE(manager->IsStartedFromNotification());
     EXPECT_EQ(gApplet.GetCursorCount(), 1);
     // The start-up object waits in the game flow.
     EXPECT_TRUE(gameFlow.getFlowManager().isChanging());

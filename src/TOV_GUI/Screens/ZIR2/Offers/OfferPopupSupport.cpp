@@ -7,6 +7,7 @@
 #include "GUI/GUIQVTexture.h"
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
+#include "Process/QP/PushNotif/QPPushNotificationManager.h"
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
 #include "preview_table_info.h"
 
@@ -67,10 +68,28 @@ bool LoadTextureTo(cGUIQVMovieNodeOwner& node, cGUIQVTexture& texture, const Qv:
 
 namespace OfferPopup {
 
-sOfferRecord NotificationRecord(const Qv::PureString&) { return sOfferRecord(); }
+sOfferRecord NotificationRecord(const Qv::PureString& id)
+{
+    sOfferRecord record;
+    const sUpsellData* data = cQPPushNotificationManager::Get()->GetUpsellDataByUniqueID(Qv::String(id));
+    if (!data)
+        return record;
+    record.found = true;
+    record.table = data->TableID;
+    record.stamp = data->Stamp;
+    record.picture = data->BackgroundTexture;
+    record.trailer = data->TrailerTexture;
+    return record;
+}
 
-cGUIQVTexture* NotificationPicture(const Qv::PureString&, int) { return nullptr; }
+cGUIQVTexture* NotificationPicture(const Qv::PureString& id, int kind)
+{
+    return cQPPushNotificationManager::Get()->GetTextureForNotification(Qv::String(id), kind);
+}
 
-cGUIQVTexture* NotificationTrailerPicture(const Qv::PureString&, int) { return nullptr; }
+cGUIQVTexture* NotificationTrailerPicture(const Qv::PureString& id, int kind)
+{
+    return cQPPushNotificationManager::Get()->GetTrailerTextureForNotification(Qv::String(id), kind);
+}
 
 } // namespace OfferPopup
