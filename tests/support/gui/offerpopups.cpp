@@ -1,10 +1,14 @@
 #include "support/gui/offerpopups.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
+#include "Process/QP/PushNotif/QPPushNotificationManager.h"
+#include "Process/QP/PushNotif/UpdatePushNotifDataProcess.h"
 #include "base/filesystem.h"
 #include "base/memoryinputstream.h"
 #include "base/wholefile.h"
@@ -64,6 +68,46 @@ GuiPackages& offerPopupPackages(const std::string& guiDir)
         return p;
     }();
     return *packages;
+}
+
+namespace {
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string Record(const char* id, int kind, int table)
+{
+    return std::string("{ ID = ") + id + " DialogType = " + std::to_string(kind) +
+           " BackgroundTexture = offer_pack.qvt TrailerTexture = offer_trailer.qvt TableID = " + std::to_string(table) +
+           " Stamp = 5 }\n";
+}
+
+} // namespace
+
+OfferNotifications::OfferNotifications(const std::string& guiDir)
+{
+    SetPushNotifDataAddress(Qv::PureString());
+    cQPPushNotificationManager* manager = cQPPushNotificationManager::Get();
+    GuiPackages::Members members;
+    members["version.txt"] = "1\n";
+    members["offer_pack.qvt"] = FileBytes(guiDir + "offer_pack.qvt");
+    members["offer_trailer.qvt"] = FileBytes(guiDir + "offer_trailer.qvt");
+    members["Config.cfg"] = "PushNotifData = { Data = [\n" + Record("offer3", 1, 3) + Record("offer40", 1, 40) +
+                            Record("offer30", 1, 30) + Record("offer2", 1, 2) + Record("offer1", 1, 1) +
+                            Record("special", 2, -1) + "] }\n";
+    static zztest::TempDir folder;
+    const std::string path = folder.path() + "/PushNotifData.qvp";
+    loaded = writePackage(path, members) && manager->LoadFromFile(Qv::PureString(path.c_str()), false);
+    EXPECT_TRUE(loaded);
+}
+
+OfferNotifications::~OfferNotifications()
+{
+    if (cQPPushNotificationManager* manager = cQPPushNotificationManager::GetIfCreated())
+        manager->Cancel();
 }
 
 OfferStrings::OfferStrings() : m_Strings(new StringTable), m_Saved(StringTable::sInstance)

@@ -34,6 +34,24 @@ private:
     StringTable* m_Saved;
 };
 
+// The notification manager made (as the game object makes it at start-up),
+// with no download address (its downloads fail at once), holding the
+// records of a notification package of the program's pictures:
+//   "offer3", "offer40", "offer30", "offer2", "offer1": picture kind 1,
+//     the tables 3, 40, 30, 2 and 1, pictures "offer_pack.qvt" and
+//     "offer_trailer.qvt", stamp 5;
+//   "special": picture kind 2, the special offer's record.
+// The destructor cancels the manager; its process ends in the next frames.
+class OfferNotifications {
+public:
+    explicit OfferNotifications(const std::string& guiDir);
+    ~OfferNotifications();
+    OfferNotifications(const OfferNotifications&) = delete;
+    OfferNotifications& operator=(const OfferNotifications&) = delete;
+
+    bool loaded = false;
+};
+
 // The world position of the node's space (its area's centre, a plane's or
 // a model's origin); the origin when it has none.
 Qv::Point3_float nodeCentre(const cGUIQVMovieNodeOwner& node);

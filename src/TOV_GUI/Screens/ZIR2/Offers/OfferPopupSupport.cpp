@@ -68,10 +68,16 @@ bool LoadTextureTo(cGUIQVMovieNodeOwner& node, cGUIQVTexture& texture, const Qv:
 
 namespace OfferPopup {
 
+namespace {
+// The game object makes the manager at start-up; without it there are no
+// records.
+const cQPPushNotificationManager* Manager() { return cQPPushNotificationManager::GetIfCreated(); }
+} // namespace
+
 sOfferRecord NotificationRecord(const Qv::PureString& id)
 {
     sOfferRecord record;
-    const sUpsellData* data = cQPPushNotificationManager::Get()->GetUpsellDataByUniqueID(Qv::String(id));
+    const sUpsellData* data = Manager() ? Manager()->GetUpsellDataByUniqueID(Qv::String(id)) : nullptr;
     if (!data)
         return record;
     record.found = true;
@@ -84,12 +90,12 @@ sOfferRecord NotificationRecord(const Qv::PureString& id)
 
 cGUIQVTexture* NotificationPicture(const Qv::PureString& id, int kind)
 {
-    return cQPPushNotificationManager::Get()->GetTextureForNotification(Qv::String(id), kind);
+    return Manager() ? Manager()->GetTextureForNotification(Qv::String(id), kind) : nullptr;
 }
 
 cGUIQVTexture* NotificationTrailerPicture(const Qv::PureString& id, int kind)
 {
-    return cQPPushNotificationManager::Get()->GetTrailerTextureForNotification(Qv::String(id), kind);
+    return Manager() ? Manager()->GetTrailerTextureForNotification(Qv::String(id), kind) : nullptr;
 }
 
 } // namespace OfferPopup

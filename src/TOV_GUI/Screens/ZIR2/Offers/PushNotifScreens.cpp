@@ -43,11 +43,11 @@ void Bind(const GUI::cGUIScreenHandler& handler, cGUIQVMovieNodeOwner& owner, co
     owner.Set(handler.m_Screen->GetMovie(), Qv::PureString(path));
 }
 
-// The picture of the notification onto the icon plane, when there is one.
+// The picture of the notification onto the icon plane; without one the
+// plane shows its default picture, not that of an earlier notification.
 void ShowPicture(const cGUIQVMovieNodeOwner& icon, const Qv::PureString& id, int kind)
 {
-    if (cGUIQVTexture* picture = OfferPopup::NotificationPicture(id, kind))
-        OfferPopup::SetPlaneTexture(icon, picture);
+    OfferPopup::SetPlaneTexture(icon, OfferPopup::NotificationPicture(id, kind));
 }
 
 // A clip of the node's animation from its start ("in" or "out").
@@ -134,8 +134,8 @@ void cPushNotifUpsellScreen::StartActivation()
 
     ShowPicture(m_Icon, offer.m_NotificationID, offer.m_PictureKind);
     if (m_TrailerIcon.IsValid())
-        if (cGUIQVTexture* trailer = OfferPopup::NotificationTrailerPicture(offer.m_NotificationID, offer.m_PictureKind))
-            OfferPopup::SetPlaneTexture(m_TrailerIcon, trailer);
+        OfferPopup::SetPlaneTexture(m_TrailerIcon,
+                                    OfferPopup::NotificationTrailerPicture(offer.m_NotificationID, offer.m_PictureKind));
 
     const OfferPopup::sOfferRecord record = OfferPopup::NotificationRecord(offer.m_NotificationID);
     const VOZHandler::sStartTip& tip = gVOZHandler.m_Config.StartTip;

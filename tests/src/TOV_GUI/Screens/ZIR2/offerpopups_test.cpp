@@ -15,6 +15,7 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/RenderableTextObject.h"
+#include "Process/QP/PushNotif/QPPushNotificationManager.h"
 #include "Standins/GameServerTelemetry.h"
 #include "string_table.h"
 #include "Standins/OnlineConfig.h"
@@ -35,6 +36,7 @@
 #include "support/gui/screenservices.h"
 #include "support/logcapture.h"
 #include "table_info_holder.h"
+#include "user_profile.h"
 #include "voz_handler.h"
 
 namespace {
@@ -97,7 +99,36 @@ protected:
         cKOROnlineConfig::Get()->Set50PercentSale(false);
         if (m_Driver)
             zzgui::endAllBoxes(*m_Driver);
+        if (m_Notifications) {
+            m_Notifications.reset();
+            for (int i = 0; i < 20 && cQPPushNotificationManager::GetIfCreated(); ++i)
+                m_Driver->frame();
+        }
+        m_Driver->setOrientation(0);
         m_Driver.reset();
+    }
+    void LoadNotifications()
+    {
+        m_Notifications = std::make_unique<zzgui::OfferNotifications>(ZZ_PROGRAM_DATA_DIR "gui/");
+        ASSERT_TRUE(m_Notifications->loaded);
+    }
+    static cQPPushNotificationManager& Manager() { return *cQPPushNotificationManager::GetIfCreated(); }
+    PlatformLib::PPtr<cMultiPushNotifUpsellMsgBoxInstance> OpenMulti(std::vector<const char*> ids)
+    {
+        Qv::EmbeddedArray<Qv::String, 4> array;
+        for (size_t i = 0; i < ids.size(); ++i)
+            array[int(i)] = ids[i];
+        return Open(new cMultiPushNotifUpsellMsgBoxInstance(array));
+    }
+    // The places of the shown panels with their tables.
+    std::vector<std::pair<int, int>> ShownPanels()
+    {
+        std::vector<std::pair<int, int>> shown;
+        auto* multi = Handler<cMultiPushNotifUpsellScreen>("MultiPushNotifUpsellScreen");
+        for (int i = 0; i < cMultiPushNotifUpsellScreen::PanelCount; ++i)
+            if (multi->GetPanel(i).IsShown())
+                shown.emplace_back(i, multi->GetPanel(i).GetTable());
+        return shown;
     }
 
     template<class I>
@@ -152,6 +183,7 @@ protected:
     zzgui::OfferStrings m_Strings;
     TrailerListener m_Trailers;
     std::unique_ptr<zzgui::GuiFrameDriver> m_Driver;
+    std::unique_ptr<zzgui::OfferNotifications> m_Notifications;
     cGUIPopupScreenLayer* m_Layer = nullptr;
 };
 
@@ -509,6 +541,52 @@ TEST_F(OfferPopupTest, OfferPopupsCloseOnATouchOutsideOnly)
     }
 }
 
+TEST_F(OfferPopupTest, TableOfferShowsTheNotificationsPicturesOfItsKind)
+{
+    LoadNotifications();
+    struct Case {
+        int kind;
+        bool pictures;
+    };
+    // Only kind 1 has a record; kind 0 counts as 1.
+    for (const Case c : {Case{1, true}, Case{0, true}, Case{2, false}}) {
+        SCOPED_TRACE(c.kind);
+        const PlatformLib::PPtr<cPushNotifUpsellMsgBoxInstance> popup =
+            Open(new cPushNotifUpsellMsgBoxInstance(TestCatalogue::StoreTable, Qv::String("offer3"), c.kind, false));
+        ASSERT_TRUE(UntilShown("PushNotifUpsellScreen"));
+        auto* handler = Handler<cPushNotifUpsellScreen>("PushNotifUpsellScreen");
+        cGUIQVTexture* picture = Manager().GetTextureForNotification(Qv::String("offer3"), 1);
+        cGUIQVTexture* trailer = Manager().GetTrailerTextureForNotification(Qv::String("offer3"), 1);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(handler->m_Icon.AsPlane()->GetCurrentTexture(), c.pictures ? picture : nullptr);
+        EXPECT_EQ(handler->m_TrailerIcon.AsPlane()->GetCurrentTexture(), c.pictures ? trailer : nullptr);
+        zzgui::endAllBoxes(*m_Driver);
+    }
+}
+
+TEST_F(OfferPopupTest, TableOfferOfTheStartTipCountsItsShowing)
+{
+    LoadNotifications();
+    struct Case {
+        int tipStamp;
+        bool counted;
+    };
+    // The records carry stamp 5; the start tip may be shown once.
+    for (const Case c : {Case{5, true}, Case{6, false}}) {
+        SCOPED_TRACE(c.tipStamp);
+        userProfile.setDefaultValues();
+        gVOZHandler.m_Config.StartTip.Stamp = c.tipStamp;
+        gVOZHandler.m_Config.StartTip.Quanty = 1;
+        const PlatformLib::PPtr<cPushNotifUpsellMsgBoxInstance> popup =
+            Open(new cPushNotifUpsellMsgBoxInstance(TestCatalogue::StoreTable, Qv::String("offer3"), 1, false));
+        ASSERT_TRUE(UntilShown("PushNotifUpsellScreen"));
+        // Once counted, the tip is not shown again.
+        EXPECT_EQ(userProfile.checkStartTip(c.tipStamp, 1), !c.counted);
+        zzgui::endAllBoxes(*m_Driver);
+    }
+    gVOZHandler.m_Config.StartTip = VOZHandler::sStartTip();
+}
+
 // ---------------------------------------------------------------------------
 // Special offer and picture information
 
@@ -574,6 +652,110 @@ TEST_F(OfferPopupTest, PictureInformationWithAnEmptyKeyShowsNoText)
 
 // ---------------------------------------------------------------------------
 // Multi-table offer
+
+TEST_F(OfferPopupTest, MultiOfferLaysItsOffersOutByCountAndOrientation)
+{
+    LoadNotifications();
+    using Panels = std::vector<std::pair<int, int>>;
+    struct Case {
+        std::vector<const char*> ids;
+        int orientation;
+        Panels panels;
+    };
+    const Case cases[] = {
+        {{"offer3"}, 0, {{3, 3}}},
+        {{"offer3", "offer40"}, 0, {{2, 3}, {4, 40}}},
+        {{"offer3", "", "offer40"}, 1, {{1, 3}, {5, 40}}},
+        // The startable table 2 and an unknown record are left out.
+        {{"offer3", "offer2", "offer40", "offer30"}, 0, {{0, 3}, {3, 40}, {6, 30}}},
+        {{"nosuch", "offer30", "offer3", "offer40"}, 1, {{0, 30}, {2, 3}, {5, 40}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ids.size()) + " offers, orientation " + std::to_string(c.orientation));
+        m_Driver->setOrientation(c.orientation);
+        m_Driver->frames(5);
+        const PlatformLib::PPtr<cMultiPushNotifUpsellMsgBoxInstance> popup = OpenMulti(c.ids);
+        ASSERT_TRUE(UntilShown("MultiPushNotifUpsellScreen"));
+        EXPECT_EQ(ShownPanels(), c.panels);
+        zzgui::endAllBoxes(*m_Driver);
+    }
+}
+
+TEST_F(OfferPopupTest, MultiOfferOfOnlyStartableTablesClosesAtOnce)
+{
+    LoadNotifications();
+    const PlatformLib::PPtr<cMultiPushNotifUpsellMsgBoxInstance> popup = OpenMulti({"offer2", "offer1"});
+    EXPECT_TRUE(UntilEnded(*popup));
+    EXPECT_EQ(popup->m_Result, 0);
+}
+
+TEST_F(OfferPopupTest, MultiOfferFollowsTheCatalogueAndClosesWhenNothingIsLeft)
+{
+    LoadNotifications();
+    const PlatformLib::PPtr<cMultiPushNotifUpsellMsgBoxInstance> popup = OpenMulti({"offer3", "offer40"});
+    ASSERT_TRUE(UntilShown("MultiPushNotifUpsellScreen"));
+    EXPECT_EQ(ShownPanels(), (std::vector<std::pair<int, int>>{{2, 3}, {4, 40}}));
+    // Table 40 was bought: one offer left, in the middle.
+    gTableInfoHolder.FindTableInfoPtrByContextID(TestCatalogue::ComingSoonTable)->state = cTableInfoBase::kInstalled;
+    gTableInfoHolder.OnTablesChanged();
+    m_Driver->frame();
+    EXPECT_EQ(ShownPanels(), (std::vector<std::pair<int, int>>{{3, 3}}));
+    EXPECT_TRUE(popup->m_Open);
+    gTableInfoHolder.FindTableInfoPtrByContextID(TestCatalogue::StoreTable)->state = cTableInfoBase::kInstalled;
+    gTableInfoHolder.OnTablesChanged();
+    EXPECT_TRUE(UntilEnded(*popup));
+    EXPECT_EQ(popup->m_Result, 0);
+}
+
+TEST_F(OfferPopupTest, MultiOfferTapsOnAShownPanelKeepItOpen)
+{
+    LoadNotifications();
+    enum Where { PanelArea, BuyArea, TrailerArea, Elsewhere };
+    struct Case {
+        Where where;
+        std::vector<std::string> purchases;
+        std::vector<int> trailers;
+    };
+    const Case cases[] = {
+        {PanelArea, {}, {}},
+        {BuyArea, {"cBuyTableProcess::Create 3 0 0 0"}, {}},
+        {TrailerArea, {}, {TestCatalogue::StoreTable}},
+        {Elsewhere, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.where));
+        Standins::clearRecordedCalls();
+        m_Trailers.ids.clear();
+        const PlatformLib::PPtr<cMultiPushNotifUpsellMsgBoxInstance> popup = OpenMulti({"offer3"});
+        ASSERT_TRUE(UntilShown("MultiPushNotifUpsellScreen"));
+        const cMultiPushNotifPanel& panel =
+            Handler<cMultiPushNotifUpsellScreen>("MultiPushNotifUpsellScreen")->GetPanel(3);
+        const Qv::Point3_float card = zzgui::nodeCentre(panel.m_PanelArea);
+        switch (c.where) {
+        case PanelArea:
+            Tap(Offset(card, 0.0f, 0.5f));
+            break;
+        case BuyArea:
+            Tap(zzgui::nodeCentre(panel.m_BuyArea));
+            break;
+        case TrailerArea:
+            Tap(zzgui::nodeCentre(panel.m_TrailerArea));
+            break;
+        case Elsewhere:
+            Tap(Offset(card, 1.6f, 0.0f));
+            break;
+        }
+        if (c.where == Elsewhere) {
+            EXPECT_TRUE(UntilEnded(*popup));
+            EXPECT_EQ(popup->m_Result, 0);
+        } else {
+            EXPECT_TRUE(StillUp(*popup, "MultiPushNotifUpsellScreen"));
+        }
+        EXPECT_EQ(Purchases(), c.purchases);
+        EXPECT_EQ(m_Trailers.ids, c.trailers);
+        zzgui::endAllBoxes(*m_Driver);
+    }
+}
 
 TEST(MultiOfferPlaces, ByCountAndOrientation)
 {
