@@ -14,6 +14,8 @@
 #include "base/wholefile.h"
 #include "scene/space.h"
 #include "string_table.h"
+#include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
+#include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
 
 namespace zzgui {
@@ -108,6 +110,17 @@ OfferNotifications::~OfferNotifications()
 {
     if (cQPPushNotificationManager* manager = cQPPushNotificationManager::GetIfCreated())
         manager->Cancel();
+}
+
+cGUIPopupScreenLayer* startOfferMenu(GuiFrameDriver& driver)
+{
+    auto* menu = new TestMenuObject;
+    const bool created = menu->CreateFrom(Qv::PureString("offer_menu.cfg"));
+    const bool started = driver.start(menu);
+    EXPECT_TRUE(created && started);
+    auto* layer = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Popups")).get());
+    EXPECT_NE(layer, nullptr);
+    return created && started ? layer : nullptr;
 }
 
 OfferStrings::OfferStrings() : m_Strings(new StringTable), m_Saved(StringTable::sInstance)

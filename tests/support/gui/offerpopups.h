@@ -10,6 +10,7 @@
 #include "base/vector.h"
 #include "support/gui/guipackages.h"
 
+class cGUIPopupScreenLayer;
 class cGUIQVMovieNodeOwner;
 class StringTable;
 
@@ -18,6 +19,12 @@ namespace zzgui {
 // Built once per test program from the program's built GUI folder (ending
 // in '/').
 GuiPackages& offerPopupPackages(const std::string& guiDir);
+
+class GuiFrameDriver;
+
+// Starts the menu "offer_menu.cfg" on the driver: its popup layer, or null
+// (with a test failure).
+cGUIPopupScreenLayer* startOfferMenu(GuiFrameDriver& driver);
 
 // The texts of the popups' keys: "BUY", "BUYTABLE", "PACK_DESC" (with one
 // %n), "PACK_NOTOKEN", "OFFER_HEADER", "OFFER_TEXT", "INFO_TEXT". While it

@@ -72,11 +72,7 @@ protected:
     void SetUp() override
     {
         m_Driver = std::make_unique<zzgui::GuiFrameDriver>(zzgui::offerPopupPackages(ZZ_PROGRAM_DATA_DIR "gui/"));
-        auto* menu = new zzgui::TestMenuObject;
-        const bool created = menu->CreateFrom(Qv::PureString("offer_menu.cfg"));
-        ASSERT_TRUE(m_Driver->start(menu));
-        ASSERT_TRUE(created);
-        m_Layer = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Popups")).get());
+        m_Layer = zzgui::startOfferMenu(*m_Driver);
         ASSERT_NE(m_Layer, nullptr);
         m_Driver->frame();
         // The store table: a pack picture and a trailer picture of the

@@ -31,11 +31,7 @@ protected:
                                                            true);
         if (!m_Driver->ok())
             GTEST_SKIP() << "no OpenGL ES context";
-        auto* menu = new zzgui::TestMenuObject;
-        const bool created = menu->CreateFrom(Qv::PureString("offer_menu.cfg"));
-        ASSERT_TRUE(m_Driver->start(menu));
-        ASSERT_TRUE(created);
-        m_Layer = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Popups")).get());
+        m_Layer = zzgui::startOfferMenu(*m_Driver);
         ASSERT_NE(m_Layer, nullptr);
         m_Notifications = std::make_unique<zzgui::OfferNotifications>(ZZ_GUI_DATA_DIR);
         ASSERT_TRUE(m_Notifications->loaded);
