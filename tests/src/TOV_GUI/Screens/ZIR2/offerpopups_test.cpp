@@ -29,6 +29,7 @@
 #include "TOV_GUI/Screens/ZIR2/Offers/PushNotifScreens.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "app_events.h"
+#include "base/config.h"
 #include "preview_table_info.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
@@ -182,6 +183,57 @@ protected:
     std::unique_ptr<zzgui::OfferNotifications> m_Notifications;
     cGUIPopupScreenLayer* m_Layer = nullptr;
 };
+
+// ---------------------------------------------------------------------------
+// The program's content
+
+// The text of a value of a structure, or "" when it is missing.
+std::string TextOf(const Qv::Config* config, const char* name)
+{
+    const Qv::ConfigNode* node = config ? config->findNode(Qv::PureString(name)) : nullptr;
+    const Qv::PureString text = node ? node->value.getText() : Qv::PureString();
+    return text.chars() ? std::string(text.chars(), size_t(text.length())) : std::string();
+}
+
+TEST(OfferContent, TheProgramsPopupLayerShowsEveryOfferPopupOverTheOfferBackgrounds)
+{
+    Qv::Config layers;
+    Qv::TextFileMessages messages;
+    ASSERT_TRUE(layers.eloadFromFile(Qv::PureString(ZZ_PROGRAM_DATA_DIR "gui_cfg.qvp|layers.cfg"), messages));
+    EXPECT_TRUE(messages.isEmpty());
+    const Qv::ConfigNode* node = layers.findNode(Qv::PureString("Popups"));
+    ASSERT_NE(node, nullptr);
+    const Qv::Config* popups = node->value.getStruct();
+    // The offer block merges into the layer declared before it.
+    EXPECT_EQ(TextOf(popups, "Class"), "cGUIPopupScreenLayer");
+    EXPECT_EQ(TextOf(popups, "LandscapeMovie"), "offer_bg.cfg");
+    EXPECT_EQ(TextOf(popups, "PortraitMovie"), "offer_bg_p.cfg");
+    struct Screen {
+        const char* name;
+        const char* handler;
+        const char* movie;
+        const char* portrait;
+    };
+    const Screen screens[] = {
+        {"PackSaleScreen", "cPackSaleScreen", "packsale_screen.cfg", "packsale_screen.cfg"},
+        {"PushNotifUpsellScreen", "cPushNotifUpsellScreen", "pushnotif_upsell_screen.cfg",
+         "pushnotif_upsell_screen.cfg"},
+        {"PushNotifSpecialOfferScreen", "cPushNotifSpecialOfferScreen", "pushnotif_specialoffer_screen.cfg",
+         "pushnotif_specialoffer_screen.cfg"},
+        {"TexturedInformScreen", "cTexturedInformScreen", "texturedinform_screen.cfg", "texturedinform_screen.cfg"},
+        {"MultiPushNotifUpsellScreen", "cMultiPushNotifUpsellScreen", "multioffer_screen.cfg",
+         "multioffer_screen_p.cfg"},
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        const Qv::ConfigNode* entry = popups ? popups->findNode(Qv::PureString(screen.name)) : nullptr;
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(TextOf(entry->value.getStruct(), "Handler"), screen.handler);
+        EXPECT_EQ(TextOf(entry->value.getStruct(), "Movie"), screen.movie);
+        EXPECT_EQ(TextOf(entry->value.getStruct(), "MovieP"), screen.portrait);
+        EXPECT_NE(cClassRTIRegistry::GetInstance()->GetClass(Qv::PureString(screen.handler)), nullptr);
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Instances
