@@ -137,9 +137,11 @@ void cPushNotifUpsellScreen::StartActivation()
         OfferPopup::SetPlaneTexture(m_TrailerIcon,
                                     OfferPopup::NotificationTrailerPicture(offer.m_NotificationID, offer.m_PictureKind));
 
+    // The offer of the remote data's start tip counts as a showing of the
+    // tip (stamp 0: the remote data has no start tip).
     const OfferPopup::sOfferRecord record = OfferPopup::NotificationRecord(offer.m_NotificationID);
     const VOZHandler::sStartTip& tip = gVOZHandler.m_Config.StartTip;
-    if (record.found && record.stamp == tip.Stamp && userProfile.checkStartTip(tip.Stamp, tip.Quanty))
+    if (record.found && tip.Stamp != 0 && record.stamp == tip.Stamp && userProfile.checkStartTip(tip.Stamp, tip.Quanty))
         userProfile.forceWrite(true);
 }
 
