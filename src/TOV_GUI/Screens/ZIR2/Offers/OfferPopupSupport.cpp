@@ -28,6 +28,14 @@ bool Hits(const cGUIQVMovieNodeOwner& area, const GUI::sTouchEventData& event)
     return area.IntersectSegmentMin(origin, direction) < 1.5f;
 }
 
+bool CloseOnTouchOutside(cPopupScreenBase& popup, const cGUIQVMovieNodeOwner& area, const GUI::sTouchEventData& event)
+{
+    if (event.m_Type != GUI::sTouchEventData::End || Hits(area, event))
+        return false;
+    popup.Close(0);
+    return true;
+}
+
 Qv::PureUcs2 EmptyText()
 {
     static const Qv::u16 none[1] = {0};

@@ -8,6 +8,7 @@
 #include "GUI/GUIInputData.h"
 
 class cGUIMsgBoxInstance;
+class cPopupScreenBase;
 class cGUIQVMovieNodeOwner;
 class cGUIQVTexture;
 
@@ -22,6 +23,10 @@ cGUIMsgBoxInstance* ShownInstance(GUI::cGUIScreenCollection* collection);
 
 // Whether the touch's ray meets the node's area (a missing node: no).
 bool Hits(const cGUIQVMovieNodeOwner& area, const GUI::sTouchEventData& event);
+
+// The outside-touch rule of the offer popups: a touch that ends off the
+// area closes the popup with 0 and is consumed (true); others are not.
+bool CloseOnTouchOutside(cPopupScreenBase& popup, const cGUIQVMovieNodeOwner& area, const GUI::sTouchEventData& event);
 
 // The string table's text of the key (the empty text without a table).
 Qv::PureUcs2 Text(const Qv::PureString& key);

@@ -36,7 +36,8 @@ int cPackSaleScreen::TokensForTable(int tableContextId)
 void cPackSaleScreen::OnInitialize(Qv::LoadRepository&)
 {
     const Qv::SharedPointer<cGUIQVMovie>& movie = m_Screen->GetMovie();
-    auto* buy = new cButtonSetButton(m_ComponentGroup, movie, Qv::PureString("Root.Panel.Buttons.Buy"), BuyButton, 0.0f);
+    auto* buy =
+        new cButtonSetButton(m_ComponentGroup, movie, Qv::PureString("Root.Panel.Buttons.Buy"), BuyButton, 0.0f);
     new cButtonSetButton(m_ComponentGroup, movie, Qv::PureString("Root.Panel.Buttons.Trailer"), TrailerButton, 0.0f);
     cGUIQVMovieNodeOwner second;
     second.Set(movie, Qv::PureString("Root.Panel.Buttons.BtnTrailer"));
@@ -113,10 +114,7 @@ void cPackSaleScreen::OnDefaultBack() { Close(0); }
 
 bool cPackSaleScreen::OnTouchEvent(GUI::sTouchEventData& event)
 {
-    if (event.m_Type != GUI::sTouchEventData::End || OfferPopup::Hits(m_Area, event))
-        return false;
-    Close(0);
-    return true;
+    return OfferPopup::CloseOnTouchOutside(*this, m_Area, event);
 }
 
 void cPackSaleScreen::OnComponentEvent(int event, int id)

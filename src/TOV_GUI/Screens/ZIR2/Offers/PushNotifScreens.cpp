@@ -127,15 +127,16 @@ void cPushNotifUpsellScreen::StartActivation()
             second->Deactivated();
     }
     // The catalogue may have lost the table since the offer was queued.
-    const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(offer.m_TableContextID);
+    const Qv::SharedPointer<cTableInfoBase> entry =
+        gTableInfoHolder.FindTableInfoPtrByContextID(offer.m_TableContextID);
     if (buy)
         buy->SetText(Qv::Ucs2(OfferPopup::Text(
             Qv::PureString(entry.get() && entry->IsPurchaseInGroup() ? "BUY" : "BUYTABLE"))));
 
     ShowPicture(m_Icon, offer.m_NotificationID, offer.m_PictureKind);
     if (m_TrailerIcon.IsValid())
-        OfferPopup::SetPlaneTexture(m_TrailerIcon,
-                                    OfferPopup::NotificationTrailerPicture(offer.m_NotificationID, offer.m_PictureKind));
+        OfferPopup::SetPlaneTexture(
+            m_TrailerIcon, OfferPopup::NotificationTrailerPicture(offer.m_NotificationID, offer.m_PictureKind));
 
     // The offer of the remote data's start tip counts as a showing of the
     // tip (stamp 0: the remote data has no start tip).
@@ -154,10 +155,7 @@ bool cPushNotifUpsellScreen::OnDeactivate(float dt)
 
 bool cPushNotifUpsellScreen::OnTouchEvent(GUI::sTouchEventData& event)
 {
-    if (event.m_Type != GUI::sTouchEventData::End || OfferPopup::Hits(m_Area, event))
-        return false;
-    Close(0);
-    return true;
+    return OfferPopup::CloseOnTouchOutside(*this, m_Area, event);
 }
 
 void cPushNotifUpsellScreen::OnComponentEvent(int event, int id)
@@ -224,7 +222,8 @@ void cPushNotifSpecialOfferScreen::StartActivation()
     OfferPopup::SetFittedText(m_Text, OfferPopup::Text(m_Instance->m_TextKey));
 
     Qv::EmbeddedString<256> badge;
-    const Qv::PureString base = GUI::gGUI.GetParamHolder() ? GUI::gGUI.GetParamHolder()->GetGFxPath() : Qv::PureString();
+    GUI::cGUIParamHolder* holder = GUI::gGUI.GetParamHolder();
+    const Qv::PureString base = holder ? holder->GetGFxPath() : Qv::PureString();
     badge.format("%n%n", base,
                  Qv::PureString(cKOROnlineConfig::Get()->Is50PercentSale() ? HalfPriceBadge : ThirdOffBadge));
     OfferPopup::SetPlaneTexture(m_SaleBadge, GUI::gGUI.GetGraphicsLib().GetPreloadedTextureByName(badge.view()));
@@ -239,10 +238,7 @@ bool cPushNotifSpecialOfferScreen::OnDeactivate(float dt)
 
 bool cPushNotifSpecialOfferScreen::OnTouchEvent(GUI::sTouchEventData& event)
 {
-    if (event.m_Type != GUI::sTouchEventData::End || OfferPopup::Hits(m_Area, event))
-        return false;
-    Close(0);
-    return true;
+    return OfferPopup::CloseOnTouchOutside(*this, m_Area, event);
 }
 
 void cPushNotifSpecialOfferScreen::OnComponentEvent(int event, int id)
@@ -322,8 +318,5 @@ void cTexturedInformScreen::Deactivate(int flags)
 
 bool cTexturedInformScreen::OnTouchEvent(GUI::sTouchEventData& event)
 {
-    if (event.m_Type != GUI::sTouchEventData::End || OfferPopup::Hits(m_Area, event))
-        return false;
-    Close(0);
-    return true;
+    return OfferPopup::CloseOnTouchOutside(*this, m_Area, event);
 }

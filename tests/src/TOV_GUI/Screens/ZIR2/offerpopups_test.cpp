@@ -546,7 +546,8 @@ TEST_F(OfferPopupTest, TableOfferCaptionIsBuyForAPurchaseGroupElseBuyTable)
         const PlatformLib::PPtr<cPushNotifUpsellMsgBoxInstance> popup =
             Open(new cPushNotifUpsellMsgBoxInstance(c.table, Qv::String("n1"), 1, false));
         ASSERT_TRUE(UntilShown("PushNotifUpsellScreen"));
-        auto* buy = dynamic_cast<cButtonSetButton*>(Screen("PushNotifUpsellScreen")->GetComponentGroup().GetComponent(0));
+        GUI::cGUIComponentGroup& group = Screen("PushNotifUpsellScreen")->GetComponentGroup();
+        auto* buy = dynamic_cast<cButtonSetButton*>(group.GetComponent(0));
         ASSERT_NE(buy, nullptr);
         ASSERT_TRUE(buy->m_Caption.IsValid());
         const float shown = buy->m_Caption.AsText()->GetTextInfo().m_Width;
@@ -647,10 +648,12 @@ TEST_F(OfferPopupTest, SpecialOfferBadgeFollowsTheHalfPriceSale)
     for (const Case c : {Case{true, "upsell_image_percent.qvt"}, Case{false, "upsell_image_percent_33.qvt"}}) {
         SCOPED_TRACE(c.badge);
         cKOROnlineConfig::Get()->Set50PercentSale(c.halfPrice);
-        const PlatformLib::PPtr<cPushNotifSpecialOfferMsgBoxInstance> popup = Open(new cPushNotifSpecialOfferMsgBoxInstance(
-            Qv::String("n2"), 1, Qv::String("OFFER_HEADER"), Qv::String("OFFER_TEXT")));
+        const PlatformLib::PPtr<cPushNotifSpecialOfferMsgBoxInstance> popup = Open(
+            new cPushNotifSpecialOfferMsgBoxInstance(Qv::String("n2"), 1, Qv::String("OFFER_HEADER"),
+                                                     Qv::String("OFFER_TEXT")));
         ASSERT_TRUE(UntilShown("PushNotifSpecialOfferScreen"));
-        cGUIQVPlaneNode* badge = Handler<cPushNotifSpecialOfferScreen>("PushNotifSpecialOfferScreen")->m_SaleBadge.AsPlane();
+        auto* handler = Handler<cPushNotifSpecialOfferScreen>("PushNotifSpecialOfferScreen");
+        cGUIQVPlaneNode* badge = handler->m_SaleBadge.AsPlane();
         ASSERT_NE(badge, nullptr);
         ASSERT_NE(badge->GetCurrentTexture(), nullptr);
         ASSERT_NE(badge->GetCurrentTexture()->GetTexture(), nullptr);
