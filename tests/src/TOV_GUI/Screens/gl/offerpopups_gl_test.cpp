@@ -1,7 +1,8 @@
 // The offer popups drawn headless over the program's offer content, against
-// reference images: the table offer that a released-table notification
-// queued on the notification manager opens (with the notification's
-// picture), and the multi-table offer with three tables.
+// reference images: the table offer that a "NewTableReleasedCommand"
+// notification opens, handed by the application delegate to the
+// notification manager (with the notification's picture), and the
+// multi-table offer with three tables.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "Process/QP/PushNotif/QPPushNotificationManager.h"
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
 #include "TOV_GUI/Screens/ZIR2/OfferMsgBoxInstances.h"
+#include "app_delegate.h"
 #include "applet.h"
 #include "support/engineenvironment.h"
 #include "support/gl/headlessgl.h"
@@ -75,14 +77,22 @@ protected:
     cGUIPopupScreenLayer* m_Layer = nullptr;
 };
 
-TEST_F(OfferPopupDrawing, AReleasedTableNotificationOpensTheTableOfferWithItsPicture)
+TEST_F(OfferPopupDrawing, ANewTableReleasedCommandOpensTheTableOfferWithItsPicture)
 {
     cQPPushNotificationManager* manager = cQPPushNotificationManager::GetIfCreated();
     ASSERT_NE(manager, nullptr);
     manager->SetPopupsEnabled(true);
     gApplet.SetMainMenuReached(true);
-    manager->TableReleased(Qv::String("7"), zzgui::TestCatalogue::StoreTable, 1, Qv::String("BUYTABLE"),
-                           Qv::String("offer3"));
+    // The remote notification as the platform hands it to the application
+    // delegate: the released table 3, picture kind 1, its text key and the
+    // record with the pictures.
+    AppDictionary aps;
+    aps.set("alert", "A new table").set("p", "NewTableReleasedCommand;3;1;BUYTABLE;offer3").set("i", "7");
+    AppDictionary info;
+    info.set("aps", aps);
+    tovAppDelegate delegate;
+    delegate.ProcessPushNotification(&info, false);
+    ASSERT_EQ(manager->GetQueue().getCount(), 1);
     ASSERT_TRUE(UntilShown("PushNotifUpsellScreen"));
     ASSERT_NE(manager->GetUpsellPopup(), nullptr);
     EXPECT_EQ(manager->GetUpsellPopup()->m_TableContextID, zzgui::TestCatalogue::StoreTable);
