@@ -77,6 +77,13 @@ public:
     bool IsDisabledFreeTableRotation() const;
     float GetFreeTableRotationHours() const;
 
+    // Offer popups: whether the special sale on offer is a half-price one
+    // (the sale badge follows it); false until the meta-game's special
+    // sales set it.
+    bool Is50PercentSale() override { return m_50PercentSale; }
+    void Set50PercentSale(bool halfPrice) { m_50PercentSale = halfPrice; }
+    bool m_50PercentSale = false;
+
 protected:
     cKOROnlineConfig() = default;
 };

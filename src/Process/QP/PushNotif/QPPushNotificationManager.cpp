@@ -12,7 +12,7 @@
 #include "Standins/CrossPromotion.h"
 #include "Standins/Notifications/TelemetryStates.h"
 #include "Standins/OnlineConfig.h"
-#include "Standins/PushNotifPopups.h"
+#include "TOV_GUI/Screens/ZIR2/OfferMsgBoxInstances.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "app_events.h"

@@ -15,7 +15,7 @@
 #include "GUI/GUIQVTexture.h"
 #include "Standins/GameShell.h"
 #include "Standins/OnlineConfig.h"
-#include "Standins/PushNotifPopups.h"
+#include "TOV_GUI/Screens/ZIR2/OfferMsgBoxInstances.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "_linux/datafolder.h"

@@ -1,0 +1,83 @@
+#include "Standins/StorePurchases.h"
+
+#include "Standins/StandinCalls.h"
+#include "base/format.h"
+
+namespace {
+
+bool s_HoldWizardPack = false;
+cKORBuyProcess* s_LastWizardPack = nullptr;
+
+void Record(const char* what, int a, int b = 0, int c = 0, int d = 0, int count = 1)
+{
+    Qv::String text;
+    switch (count) {
+    case 1:
+        text.format("%n %n", Qv::PureString(what), Qv::fs32(a));
+        break;
+    case 2:
+        text.format("%n %n %n", Qv::PureString(what), Qv::fs32(a), Qv::fs32(b));
+        break;
+    default:
+        text.format("%n %n %n %n %n", Qv::PureString(what), Qv::fs32(a), Qv::fs32(b), Qv::fs32(c), Qv::fs32(d));
+        break;
+    }
+    Standins::recordCall(text);
+}
+
+} // namespace
+
+cBuyTableProcess::cBuyTableProcess() : PlatformLib::Process(Qv::PureString("BuyTableProcess"), true) {}
+
+cBuyTableProcess* cBuyTableProcess::Create(int tableId, bool a, bool b, bool patchCheck)
+{
+    Record("cBuyTableProcess::Create", tableId, a, b, patchCheck, 4);
+    return new cBuyTableProcess();
+}
+
+cBuyPackProcess::cBuyPackProcess(int tableId, int tokens) : PlatformLib::Process(Qv::PureString("BuyPackProcess"), true)
+{
+    Record("cBuyPackProcess", tableId, tokens, 0, 0, 2);
+}
+
+cKORBuyProcess::cKORBuyProcess(Qv::Delegate<void(bool)> callback)
+    : PlatformLib::Process(Qv::PureString("BuyWizardPackProcess"), true), m_Callback(callback), m_Held(s_HoldWizardPack)
+{
+    s_LastWizardPack = this;
+}
+
+cKORBuyProcess::~cKORBuyProcess()
+{
+    if (s_LastWizardPack == this)
+        s_LastWizardPack = nullptr;
+}
+
+PlatformLib::PPtr<cKORBuyProcess> cKORBuyProcess::CreateBuyWizardPackProcess(Qv::Delegate<void(bool)> callback)
+{
+    Standins::recordCall(Qv::PureString("cKORBuyProcess::CreateBuyWizardPackProcess"));
+    return PlatformLib::PPtr<cKORBuyProcess>(new cKORBuyProcess(callback));
+}
+
+void cKORBuyProcess::Complete(bool success)
+{
+    if (m_Done)
+        return;
+    m_Done = true;
+    m_Held = false;
+    const Qv::Delegate<void(bool)> callback = m_Callback;
+    m_Callback.clear();
+    callback(success);
+}
+
+bool cKORBuyProcess::OnWork(double)
+{
+    if (m_Held)
+        return false;
+    // No store here: the purchase does not go through.
+    Complete(false);
+    return true;
+}
+
+void cKORBuyProcess::SetHoldForTest(bool hold) { s_HoldWizardPack = hold; }
+
+cKORBuyProcess* cKORBuyProcess::GetLastForTest() { return s_LastWizardPack; }

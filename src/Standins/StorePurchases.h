@@ -1,0 +1,49 @@
+#pragma once
+// Stand-ins of the store's purchase processes until the store lands: buying
+// a table, a table pack and the wizard pack. Each records its start
+// (Standins::recordCall) with its arguments and runs under the process
+// manager. Without a store no purchase completes: the table and pack
+// purchases end at their first step, the wizard pack reports failure to its
+// callback then, unless held (tests finish it with the outcome they want).
+#include "Process/PlatformLib/Process.h"
+#include "Process/PlatformLib/ReferenceCountedObject.h"
+#include "base/delegate.h"
+
+class cBuyTableProcess : public PlatformLib::Process {
+public:
+    // Records "cBuyTableProcess::Create <table> <a> <b> <patchCheck>".
+    static cBuyTableProcess* Create(int tableId, bool a, bool b, bool patchCheck);
+
+private:
+    cBuyTableProcess();
+};
+
+class cBuyPackProcess : public PlatformLib::Process {
+public:
+    // Records "cBuyPackProcess <table> <tokens>".
+    cBuyPackProcess(int tableId, int tokens);
+};
+
+class cKORBuyProcess : public PlatformLib::Process {
+public:
+    // Records "cKORBuyProcess::CreateBuyWizardPackProcess"; the callback
+    // hears the outcome once.
+    static PlatformLib::PPtr<cKORBuyProcess> CreateBuyWizardPackProcess(Qv::Delegate<void(bool)> callback);
+
+    // Ends the purchase with the outcome (the callback once); nothing when
+    // it ended already.
+    void Complete(bool success);
+    bool OnWork(double dt) override;
+
+    // Tests: wizard-pack purchases started from now on wait for Complete.
+    static void SetHoldForTest(bool hold);
+    // The last wizard-pack purchase started (null when none is alive).
+    static cKORBuyProcess* GetLastForTest();
+    ~cKORBuyProcess() override;
+
+private:
+    explicit cKORBuyProcess(Qv::Delegate<void(bool)> callback);
+    Qv::Delegate<void(bool)> m_Callback;
+    bool m_Held = false;
+    bool m_Done = false;
+};
