@@ -263,7 +263,10 @@ void cInfoPaneQVADialSwitch::Activate()
 {
     m_DummyPages.removeAll();
     m_ColorMaterials.removeAll();
-    cGUIQVModelNode* model = m_Owner.IsValid() ? dynamic_cast<cGUIQVModelNode*>(m_Owner.GetNode()) : nullptr;
+    // The dial's own model, or the model its group node lies in.
+    cGUIQVModelNode* model = nullptr;
+    for (cGUIQVMovieNode* node = m_Owner.GetNode(); node && !model; node = node->GetParent())
+        model = dynamic_cast<cGUIQVModelNode*>(node);
     Qv::Fp::Model* dialModel = model ? model->GetModel() : nullptr;
     for (int n = 1; dialModel; ++n) {
         Qv::EmbeddedString<64> name;

@@ -20,6 +20,10 @@ InfoPane = { Class = cInfoPaneLayer Movie = ip_box.cfg Priority = 20
   D = { Handler = cTestInfoPane Movie = ip_pane.cfg } }
 Single = { Class = cInfoPaneLayer Movie = ip_box.cfg Priority = 21
   Only = { Handler = cTestInfoPane Movie = ip_pane.cfg } }
+Dials = { Class = cInfoPaneLayer Movie = ip_boxq.cfg Priority = 22 DialSwitch = cInfoPaneQVADialSwitch
+  P1 = { Handler = { Class = cTestInfoPane UseQVA = 1 } Movie = ip_pane.cfg }
+  P2 = { Handler = { Class = cTestInfoPane UseQVA = 1 } Movie = ip_pane.cfg }
+  P3 = { Handler = { Class = cTestInfoPane UseQVA = 1 } Movie = ip_pane.cfg } }
 )";
 
 void AddContent(zzgui::GuiPackages& packages)
@@ -42,6 +46,14 @@ void AddContent(zzgui::GuiPackages& packages)
     LeftTouchArea = { Class = cGUIQVGroupNode Area = { Class = cGUIQVRectangleAreaNode Rectangle = LeftRect } }
     RightTouchArea = { Class = cGUIQVGroupNode Area = { Class = cGUIQVRectangleAreaNode Rectangle = RightRect } }
     TableIcon = { Class = cGUIQVGroupNode }
+  } }
+)";
+    packages.graphics["ip_dial.qvm"] = zzgui::modelBytes(
+        "node dummy_info_page1\nnode dummy_info_page2 at 4 0 0\nrectangle DialRect 4 3\n");
+    packages.config["ip_boxq.cfg"] = R"(Root = { Class = cGUIQVModelNode File = ip_root.qvm
+  PaneBox = { Class = cGUIQVModelNode File = ip_box.qvm PosDummy = Slider
+    TouchArea = { Class = cGUIQVModelNode File = ip_dial.qvm
+      Area = { Class = cGUIQVRectangleAreaNode Rectangle = DialRect } }
   } }
 )";
     packages.config["ip_pane.cfg"] = "Root = { Class = cGUIQVModelNode File = ip_pane.qvm }\n";

@@ -55,7 +55,8 @@ namespace infopanekit {
 // write().
 void AddContent(zzgui::GuiPackages& packages);
 // The menu of layers: "Screens" (a screen layer without screens), "InfoPane"
-// with the panes A to D (and three refused entries), "Single" with one pane.
+// with the panes A to D (and three refused entries), "Single" with one pane,
+// "Dials" with three panes on the movie-animation switch (two dummy pages).
 extern const char* const kMenu;
 
 } // namespace infopanekit
