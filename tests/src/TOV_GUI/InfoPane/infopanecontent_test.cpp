@@ -1,6 +1,6 @@
 // The program's own info-pane boxes ("InfoPane" and "GroupInfoPane" of
-// "layers.cfg" with the sample pane) on the program's built GUI data: both
-// are built with their pane, and a box comes in, shows the pane with the
+// "layers.cfg" with the sample pane first) on the program's built GUI data:
+// both are built with their pane, and a box comes in, shows the pane with the
 // sample header key's text and goes out again.
 #include <gtest/gtest.h>
 
@@ -49,7 +49,8 @@ TEST(InfoPaneContent, TheSampleBoxesComeInWithTheirPane)
     for (const char* name : {"InfoPane", "GroupInfoPane"}) {
         auto* layer = dynamic_cast<cInfoPaneLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString(name)).get());
         ASSERT_NE(layer, nullptr) << name;
-        ASSERT_EQ(layer->GetPaneCount(), 1) << name;
+        // Other panes may join the sample one after it.
+        ASSERT_GE(layer->GetPaneCount(), 1) << name;
         EXPECT_NE(dynamic_cast<cSimpleInfoPane*>(layer->GetPane(0)), nullptr) << name;
     }
     auto* layer = dynamic_cast<cInfoPaneLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("InfoPane")).get());
@@ -58,6 +59,8 @@ TEST(InfoPaneContent, TheSampleBoxesComeInWithTheirPane)
         driver->frame();
     ASSERT_EQ(layer->GetState(), cInfoPaneLayer::StateShown);
     ASSERT_NE(layer->GetCurrentPane(), nullptr);
+    // The sample pane always has something to show: it is the first page.
+    EXPECT_EQ(layer->GetCurrentPane()->GetIndex(), 0);
     EXPECT_TRUE(layer->GetCurrentPaneScreen()->IsActive());
     EXPECT_EQ(layer->GetCurrentPane()->GetHeaderText(), driver->holder().GetText(Qv::PureString("INFOPANE_SAMPLE_HEADER")));
     layer->Deactivate();
