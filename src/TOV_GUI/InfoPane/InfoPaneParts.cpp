@@ -1,0 +1,54 @@
+#include "TOV_GUI/InfoPane/InfoPaneParts.h"
+
+#include "base/format.h"
+#include "base/log.h"
+
+#include "GUI/Components/BasicGUIComponent.h"
+#include "GUI/GUI.h"
+#include "GUI/RTISystem/ClassRTI.h"
+
+namespace InfoPaneParts {
+
+cClassRTIBase* FindComponentClass(const Qv::PureString& name, const cClassRTIBase& base, const char* key)
+{
+    if (name.isEmpty())
+        return nullptr;
+    cClassRTIBase* found = cClassRTIRegistry::GetInstance()->GetClass(name);
+    if (!found || dynamic_cast<tAbstractClassRTI*>(found) || !found->IsInstanceOf(&base) ||
+        !found->IsInstanceOf(&cBasicGUIComponent::s_ClassRTI)) {
+        GUI::log_gui.log_(Qv::LogError,
+                          Qv::PureString("info pane: %n names no usable component class \"%n\", none is made"),
+                          Qv::PureString(key), name);
+        return nullptr;
+    }
+    return found;
+}
+
+bool HasNode(const Qv::SharedPointer<cGUIQVMovie>& movie, const char* path)
+{
+    return movie && movie->GetNode(Qv::PureString(path)) != nullptr;
+}
+
+cBasicGUIComponent* CreateComponent(cClassRTIBase* componentClass, GUI::cGUIComponentGroup& group,
+                                    const Qv::SharedPointer<cGUIQVMovie>& movie, const char* path, int id)
+{
+    if (!componentClass)
+        return nullptr;
+    if (!HasNode(movie, path)) {
+        GUI::log_gui.log_(Qv::LogWarning, Qv::PureString("info pane: no node %n in %n for a configured component"),
+                          Qv::PureString(path), movie ? movie->GetPath() : Qv::PureString("(no movie)"));
+        return nullptr;
+    }
+    cObjectPtr object = componentClass->CreateObject();
+    auto* component = object.Cast<cBasicGUIComponent>();
+    if (!component) {
+        componentClass->DestroyObject(object);
+        return nullptr;
+    }
+    component->m_Id = id;
+    group.AddComponent(component);
+    component->SetNode(movie, Qv::PureString(path));
+    return component;
+}
+
+} // namespace InfoPaneParts

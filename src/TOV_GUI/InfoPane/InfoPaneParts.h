@@ -1,0 +1,29 @@
+#pragma once
+// Helpers the info-pane layer and its panes share: the component classes
+// their configuration names, and building such a component on a movie node.
+#include "base/purestring.h"
+#include "base/sharedobject.h"
+
+#include "GUI/Movie/GUIQVMovie.h"
+
+class cBasicGUIComponent;
+class cClassRTIBase;
+namespace GUI {
+class cGUIComponentGroup;
+}
+
+namespace InfoPaneParts {
+
+// The creatable class of the name that derives from the base; null (one log
+// line naming the key) for an empty name, an unknown class, an abstract one
+// or one of another kind.
+cClassRTIBase* FindComponentClass(const Qv::PureString& name, const cClassRTIBase& base, const char* key);
+// A component of the class on the movie node at the path, added to the
+// group with the id; null when the node is missing (one log line naming
+// what it was for when required) or the class makes no GUI component.
+cBasicGUIComponent* CreateComponent(cClassRTIBase* componentClass, GUI::cGUIComponentGroup& group,
+                                    const Qv::SharedPointer<cGUIQVMovie>& movie, const char* path, int id);
+// Whether the movie has the node.
+bool HasNode(const Qv::SharedPointer<cGUIQVMovie>& movie, const char* path);
+
+} // namespace InfoPaneParts
