@@ -552,299 +552,107 @@ void cBundleLayerHandler::Destroy()
 }
 
 // ---------------------------------------------------------------------------
+// cBundleLayerPhases
+
+cBundleLayerHandler& cBundleLayerPhases::Handler() const { return m_Bundles->GetBundleHandler(); }
+
+void cBundleLayerPhases::CreateComponents(GUI::cGUIComponentGroup& group, const Qv::SharedPointer<cGUIQVMovie>& movie)
+{
+    Handler().CreateComponents(group, movie);
+}
+
+void cBundleLayerPhases::AddTouchableComponents(GUI::cGUIComponentGroup& group, GUI::cGUITouchHandler& touch)
+{
+    Handler().AddTouchableComponents(group, touch);
+}
+
+void cBundleLayerPhases::SetupNodes(const Qv::SharedPointer<cGUIQVMovie>& movie) { Handler().SetupNodes(movie); }
+
+void cBundleLayerPhases::Destroy() { Handler().Destroy(); }
+
+void cBundleLayerPhases::Activate()
+{
+    const Qv::String source = m_Source;
+    m_Source.clear();
+    Handler().Activate(source);
+}
+
+bool cBundleLayerPhases::OnPreActivate(float dt) { return Handler().OnPreActivate(dt); }
+
+void cBundleLayerPhases::StartActivation() { Handler().StartActivation(); }
+
+void cBundleLayerPhases::InvertDeactivation() { m_Bundles->InvertAnim(1, 0); }
+
+bool cBundleLayerPhases::OnActivate(float) { return !m_Bundles->IsAnimPlaying(); }
+
+void cBundleLayerPhases::Update(float dt) { Handler().Update(dt); }
+
+void cBundleLayerPhases::MoviePostProcess()
+{
+    cBundleLayerHandler& handler = Handler();
+    const cGUIQVMovieNodeOwner& clip = handler.m_TablesClipArea;
+    if (clip.IsValid() && clip.GetMovie() && clip.GetMovie()->IsShown() && handler.GetTablesData())
+        handler.GetTablesData()->UpdateClipArea(clip);
+}
+
+void cBundleLayerPhases::Deactivate() { Handler().Deactivate(); }
+
+bool cBundleLayerPhases::OnDeactivate(float) { return !m_Bundles->IsAnimPlaying(); }
+
+void cBundleLayerPhases::InvertActivation() { m_Bundles->InvertAnim(0, 1); }
+
+void cBundleLayerPhases::Deactivated() { Handler().Deactivated(); }
+
+bool cBundleLayerPhases::OnButtonEvent(GUI::sButtonEventData& event) { return Handler().OnButtonEvent(event); }
+
+bool cBundleLayerPhases::OnTouchEvent(GUI::sTouchEventData& event)
+{
+    return Handler().m_StripTouchHandler.OnTouch(event);
+}
+
+void cBundleLayerPhases::OnGestureEvent(GUI::sGestureData& event) { Handler().m_StripTouchHandler.OnGesture(event); }
+
+void cBundleLayerPhases::OnComponentEvent(int event, int id) { Handler().OnComponentEvent(event, id); }
+
+// ---------------------------------------------------------------------------
 // cBundleLayer
 
 RTI_DEFINE_CLASS_WITH(cBundleLayer, GUI::tGUILayerClassRTI)
 
-void cBundleLayer::InitClass(cClassRTIBase* rti, cBundleLayer* p)
+void cBundleLayer::InitClass(cClassRTIBase* rti, cBundleLayer* p) { rti->AddParent<cBasicGUILayer>(p); }
+
+cBundleLayer::cBundleLayer()
 {
-    rti->AddParent<GUI::cGUILayer>(p);
-    rti->AddInterface(TOVMemberInterface<cTOVGUIFlaggedRenderableLayerInterface, cBundleLayer,
-                                         tTOVGUIFlaggedRenderableLayerInterface<cBundleLayer>,
-                                         &cBundleLayer::m_FlaggedRenderable>(p));
-    rti->AddProperty(RTIProperty("SupportOrientationChange", &p->m_SupportOrientationChange));
-    rti->AddProperty(RTISetterProperty<cBundleLayer, cBundleLayer, const Qv::String&>(
-        "LandscapeMovie", p, &cBundleLayer::SetLandscapeMovie));
-    rti->AddProperty(RTISetterProperty<cBundleLayer, cBundleLayer, const Qv::String&>(
-        "PortraitMovie", p, &cBundleLayer::SetPortraitMovie));
-    rti->AddProperty(RTISetterProperty<cBundleLayer, cBundleLayer, const Qv::String&>(
-        "BackgroundMovie", p, &cBundleLayer::SetBackgroundMovie));
+    m_Handler = new cBundleLayerPhases(this);
+    m_Handler->m_Layer = this;
 }
 
-cBundleLayer::cBundleLayer() = default;
-
-cBundleLayer::~cBundleLayer()
-{
-    HideBackground();
-    TOVRemoveRenderCamera(m_Scene, m_RenderCamera);
-    m_CurrentCamera = nullptr;
-}
-
-namespace {
-
-void SetMovie(Qv::SharedPointer<cGUIQVMovie>& slot, const Qv::String& name)
-{
-    slot = Qv::SharedPointer<cGUIQVMovie>(new cGUIQVMovie(name));
-}
-
-} // namespace
-
-void cBundleLayer::SetLandscapeMovie(const Qv::String& name) { SetMovie(m_LandscapeMovie, name); }
-void cBundleLayer::SetPortraitMovie(const Qv::String& name) { SetMovie(m_PortraitMovie, name); }
-void cBundleLayer::SetBackgroundMovie(const Qv::String& name) { SetMovie(m_BackgroundMovie, name); }
-
-void cBundleLayer::HideBackground()
-{
-    if (m_BackgroundMovie && m_BackgroundMovie->IsShown())
-        m_BackgroundMovie->Hide();
-}
+cBundleLayer::~cBundleLayer() = default;
 
 bool cBundleLayer::IsAnimPlaying() const
 {
-    const cGameGUIQVAnim* anim = m_Handler.m_Anim.IsValid() ? m_Handler.m_Anim.AsAnim() : nullptr;
+    const cGameGUIQVAnim* anim = m_Bundles.m_Anim.IsValid() ? m_Bundles.m_Anim.AsAnim() : nullptr;
     return anim && anim->m_Playing;
 }
 
 void cBundleLayer::InvertAnim(int from, int to)
 {
-    cGameGUIQVAnim* anim = m_Handler.m_Anim.IsValid() ? m_Handler.m_Anim.AsAnim() : nullptr;
+    cGameGUIQVAnim* anim = m_Bundles.m_Anim.IsValid() ? m_Bundles.m_Anim.AsAnim() : nullptr;
     if (anim && anim->m_Animation && anim->m_Animation->m_clips.getCount() > std::max(from, to))
         anim->InvertClip(from, to);
 }
 
 void cBundleLayer::Activate(const Qv::PureString& source)
 {
-    if (m_State == StateClosing) {
-        InvertAnim(1, 0);
-        m_State = StateOpening;
-    } else if (m_State == StateInactive) {
-        m_Handler.Activate(source);
-        m_State = StateWaiting;
-    }
+    if (m_State == StateInactive)
+        m_Handler->SetParam(source);
+    cBasicGUILayer::Activate();
 }
 
 void cBundleLayer::Activate(const Qv::PureString& bundleId, const Qv::PureString& source)
 {
-    m_Handler.SetRequestedBundle(bundleId);
+    m_Bundles.SetRequestedBundle(bundleId);
     Activate(source);
-}
-
-void cBundleLayer::Deactivate()
-{
-    switch (m_State) {
-    case StateWaiting:
-    case StateOrientationReady:
-        Deactivated(true);
-        break;
-    case StateOpening:
-        m_State = StateClosing;
-        InvertAnim(0, 1);
-        break;
-    case StateActive:
-        m_State = StateClosing;
-        m_Handler.Deactivate();
-        break;
-    case StateOrientationClosing:
-        m_State = StateClosing;
-        break;
-    default:
-        break;
-    }
-}
-
-void cBundleLayer::Deactivated(bool notify)
-{
-    m_Components.Deactivated();
-    if (notify)
-        m_Handler.Deactivated();
-    HideBackground();
-    m_State = StateInactive;
-}
-
-void cBundleLayer::Process(float dt)
-{
-    switch (m_State) {
-    case StateWaiting:
-        if (m_Handler.OnPreActivate(dt)) {
-            if (IsDisplayOrientation(GUI::gGUI.GetCurrentOrientation()))
-                m_Orientation = GUI::gGUI.GetCurrentOrientation();
-            ChangeBackgroundOrientation();
-            m_State = StateOpening;
-            m_Components.Activate();
-            m_Handler.StartActivation();
-        }
-        break;
-    case StateOpening:
-        m_TouchHandler.Update(dt);
-        m_Components.Update(dt);
-        if (!IsAnimPlaying())
-            m_State = StateActive;
-        break;
-    case StateActive:
-        m_TouchHandler.Update(dt);
-        m_Components.Update(dt);
-        m_Handler.Update(dt);
-        break;
-    case StateClosing:
-        m_TouchHandler.Update(dt);
-        m_Components.Update(dt);
-        if (!IsAnimPlaying())
-            Deactivated(true);
-        break;
-    case StateOrientationClosing:
-        m_TouchHandler.Update(dt);
-        m_Components.Update(dt);
-        if (!IsAnimPlaying()) {
-            Deactivated(false);
-            m_State = StateOrientationReady;
-        }
-        break;
-    default:
-        break;
-    }
-}
-
-void cBundleLayer::PrepareForOrientationChange()
-{
-    switch (m_State) {
-    case StateOpening:
-    case StateActive:
-        m_State = StateOrientationClosing;
-        InvertAnim(0, 1);
-        break;
-    case StateInactive:
-    case StateOrientationClosing:
-    case StateOrientationReady:
-        m_State = StateOrientationClosing;
-        break;
-    default:
-        break;
-    }
-}
-
-bool cBundleLayer::IsReadyForOrientationChange() const
-{
-    return m_State == StateWaiting || m_State == StateOrientationReady;
-}
-
-void cBundleLayer::BeReadyForOrientationChangeNow()
-{
-    if (m_State == StateWaiting)
-        return;
-    if (m_State == StateClosing) {
-        Deactivated(true);
-        return;
-    }
-    Deactivated(false);
-    m_State = StateOrientationReady;
-}
-
-void cBundleLayer::ChangeOrientation(int)
-{
-    if (m_State == StateInactive || m_State == StateWaiting)
-        return;
-    m_Handler.Activate(Qv::PureString(""));
-    m_State = StateWaiting;
-}
-
-bool cBundleLayer::SetupBackgroundMovie()
-{
-    if (!m_SupportOrientationChange)
-        return false;
-    if (!IsDisplayOrientation(m_Orientation)) {
-        GUI::log_gui.log_(Qv::LogError, "bundle offer: display orientation %n is none of 0 to 3, the movie stays",
-                          m_Orientation);
-        return false;
-    }
-    Qv::SharedPointer<cGUIQVMovie>& selected = (m_Orientation & 1) ? m_PortraitMovie : m_LandscapeMovie;
-    if (selected.get() == m_BackgroundMovie.get())
-        return false;
-    HideBackground();
-    m_BackgroundMovie = selected;
-    return true;
-}
-
-void cBundleLayer::ChangeBackgroundOrientation()
-{
-    if (SetupBackgroundMovie()) {
-        m_Handler.SetupNodes(m_BackgroundMovie);
-        for (int i = 0; i < m_Components.GetComponentCount(); ++i) {
-            auto* component = dynamic_cast<cBasicGUIComponent*>(m_Components.GetComponentByIndex(i));
-            if (component && component->AutoHandleMovieChange())
-                component->SetMovie(m_BackgroundMovie);
-        }
-    }
-    if (m_BackgroundMovie && m_BackgroundMovie->IsLoaded() && !m_BackgroundMovie->IsShown())
-        m_BackgroundMovie->Show();
-    SetRenderCamera();
-}
-
-void cBundleLayer::SetRenderCamera()
-{
-    Qv::Fp::Camera* source = TOVFirstMovieCamera(m_Scene, m_RenderCamera);
-    m_CurrentCamera =
-        source ? m_RenderCamera.Setup(*source, 1, m_Orientation, cTOVRenderCamera::DisplayAspect()) : nullptr;
-    TOVMakeCurrentCamera(m_Scene, m_CurrentCamera);
-}
-
-void cBundleLayer::Initialize(Qv::LoadRepository& repository, cGraphicsLib* library)
-{
-    Qv::SharedPointer<cGUIQVMovie>* movies[3] = {&m_LandscapeMovie, &m_PortraitMovie, &m_BackgroundMovie};
-    for (Qv::SharedPointer<cGUIQVMovie>* movie : movies)
-        if (*movie && !(*movie)->IsLoaded())
-            (*movie)->Initialize(repository, library, &m_Scene);
-    if (IsDisplayOrientation(GUI::gGUI.GetCurrentOrientation()))
-        m_Orientation = GUI::gGUI.GetCurrentOrientation();
-    SetupBackgroundMovie();
-    m_Handler.CreateComponents(m_Components, m_BackgroundMovie);
-    m_Components.Initialize();
-    m_Handler.AddTouchableComponents(m_Components, m_TouchHandler);
-}
-
-void cBundleLayer::PostInitialize()
-{
-    Qv::SharedPointer<cGUIQVMovie>* movies[3] = {&m_LandscapeMovie, &m_PortraitMovie, &m_BackgroundMovie};
-    for (int i = 0; i < 3; ++i) {
-        const bool repeated = i == 2 && (m_BackgroundMovie.get() == m_LandscapeMovie.get() ||
-                                         m_BackgroundMovie.get() == m_PortraitMovie.get());
-        if (*movies[i] && !repeated)
-            (*movies[i])->PostInitialize();
-    }
-    m_Components.PostInitialize();
-    m_Handler.SetupNodes(m_BackgroundMovie);
-    m_State = StateInactive;
-}
-
-void cBundleLayer::PreRender()
-{
-    if (!m_BackgroundMovie || !m_BackgroundMovie->IsShown())
-        return;
-    m_BackgroundMovie->Process(GUI::gGUI.GetLastFrameTime());
-    const cGUIQVMovieNodeOwner& clip = m_Handler.m_TablesClipArea;
-    if (clip.IsValid() && clip.GetMovie() && clip.GetMovie()->IsShown() && m_Handler.GetTablesData())
-        m_Handler.GetTablesData()->UpdateClipArea(clip);
-}
-
-void cBundleLayer::Render()
-{
-    GUI::cGUIParamHolder* holder = Holder();
-    Qv::Graphics* graphics = holder ? holder->GetGraphics() : nullptr;
-    if (graphics)
-        m_Scene.render(*graphics, Qv::RenderFlags());
-}
-
-void cBundleLayer::Render(int flags)
-{
-    const Qv::u32 pass = TOVGUIRender::PassPrimary | TOVGUIRender::ScenePrimary;
-    if ((Qv::u32(flags) & pass) == pass)
-        Render();
-}
-
-bool cBundleLayer::OnButtonEvent(GUI::sButtonEventData& event)
-{
-    if (m_State == StateActive)
-        m_Handler.OnButtonEvent(event);
-    return true;
 }
 
 bool cBundleLayer::OnTouchEvent(GUI::sTouchEventData& event)
@@ -855,36 +663,7 @@ bool cBundleLayer::OnTouchEvent(GUI::sTouchEventData& event)
     if (!m_CurrentCamera || !holder)
         return false;
     GUI::cGUIInput::ConvertTouchTo(event, *m_CurrentCamera, holder->GetDisplayWidth(), holder->GetDisplayHeight());
-    const bool strip = m_Handler.m_StripTouchHandler.OnTouch(event);
+    const bool strip = m_Bundles.m_StripTouchHandler.OnTouch(event);
     const bool others = m_TouchHandler.OnTouch(event);
     return strip || others;
-}
-
-void cBundleLayer::OnGestureEvent(GUI::sGestureData& event)
-{
-    if (m_State != StateActive) {
-        event.m_Flags |= GUI::sGestureData::FlagClaimed;
-        return;
-    }
-    GUI::cGUIParamHolder* holder = Holder();
-    if (!m_CurrentCamera || !holder)
-        return;
-    GUI::cGUIInput::ConvertTouchTo(event, *m_CurrentCamera, holder->GetDisplayWidth(), holder->GetDisplayHeight());
-    m_Handler.m_StripTouchHandler.OnGesture(event);
-    m_TouchHandler.OnGesture(event);
-}
-
-void cBundleLayer::OnComponentEvent(int event, int id) { m_Handler.OnComponentEvent(event, id); }
-
-void cBundleLayer::OnResolutionChanged()
-{
-    if (m_BackgroundMovie && m_BackgroundMovie->IsShown())
-        SetRenderCamera();
-}
-
-void cBundleLayer::Destroy()
-{
-    Deactivated(false);
-    m_Handler.Destroy();
-    HideBackground();
 }

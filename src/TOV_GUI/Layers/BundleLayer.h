@@ -4,10 +4,11 @@
 // its tables, the original price struck through, the bundle price, the
 // saving, and a buy button; a back button.
 //
-// The layer shows its movie like the basic movie layer (landscape and
-// portrait movies, a component group, a touch handler, a scene and a render
-// camera; activation in phases timed by the movie's "Root.Anim", clip 0 in
-// and clip 1 out) and leaves the work to its embedded cBundleLayerHandler.
+// The layer is a basic movie layer (landscape and portrait movies, a
+// component group, a touch handler, a scene and a render camera) whose
+// phases are timed by the movie's "Root.Anim" (clip 0 in, clip 1 out); the
+// work is its embedded cBundleLayerHandler's, which the layer's handler
+// slot reaches through cBundleLayerPhases.
 //
 // Layer states: 0 inactive, 1 waiting for the handler's consent, 2 opening,
 // 3 active (input handled), 4 closing, 5 closing for an orientation change,
@@ -28,7 +29,9 @@
 #include "GUI/Movie/GUIQVMovie.h"
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
 #include "Process/PlatformLib/Event.h"
+#include "Standins/CrossPromotion.h"
 #include "GUI/RTISystem/ClassRTI.h"
+#include "TOV_GUI/Layers/BasicGUILayer.h"
 #include "TOV_GUI/Layers/BundlePriceEvents.h"
 #include "TOV_GUI/TOVMenuObject.h"
 #include "TOV_GUI/TOVRenderCamera.h"
@@ -157,86 +160,64 @@ private:
     PlatformLib::EventHandler<void(cObjectPtr)> m_BundleOwnershipHandler;
 
     friend class cBundleLayer;
+    friend class cBundleLayerPhases;
 };
 
-class cBundleLayer : public GUI::cGUILayer {
-    RTI_DECLARE_CLASS_WITH(cBundleLayer, GUI::tGUILayerClassRTI)
+// The bundle handler's face towards the basic movie layer: the layer's
+// phases run the handler's operations and wait on "Root.Anim".
+class cBundleLayerPhases : public cBasicGUILayerHandler {
 public:
-    enum eState : int {
-        StateInactive = 0,
-        StateWaiting = 1,
-        StateOpening = 2,
-        StateActive = 3,
-        StateClosing = 4,
-        StateOrientationClosing = 5,
-        StateOrientationReady = 6,
-    };
+    explicit cBundleLayerPhases(cBundleLayer* layer) : m_Bundles(layer) {}
 
-    cBundleLayer();
-    ~cBundleLayer() override;
-
+    void CreateComponents(GUI::cGUIComponentGroup& group, const Qv::SharedPointer<cGUIQVMovie>& movie) override;
+    void AddTouchableComponents(GUI::cGUIComponentGroup& group, GUI::cGUITouchHandler& touch) override;
+    void SetupNodes(const Qv::SharedPointer<cGUIQVMovie>& movie) override;
     void Destroy() override;
-    void Initialize(Qv::LoadRepository& repository, cGraphicsLib* library) override;
-    void Upload(Qv::UploadRepository&) override {}
-    void PostInitialize() override;
-    void Process(float dt) override;
-    void PreRender() override;
-    void Render() override;
-    bool IsActive() const override { return m_State != StateInactive; }
-    bool HandleInput() const override { return true; }
+    // The source of the next opening (the screen-entry event's parameter).
+    void SetParam(const Qv::PureString& source) override { m_Source = Qv::String(source); }
+    void Activate() override;
+    bool OnPreActivate(float dt) override;
+    void StartActivation() override;
+    void InvertDeactivation() override;
+    bool OnActivate(float) override;
+    void Update(float dt) override;
+    void MoviePostProcess() override;
+    void Deactivate() override;
+    bool OnDeactivate(float) override;
+    void InvertActivation() override;
+    void Deactivated() override;
     bool OnButtonEvent(GUI::sButtonEventData& event) override;
     bool OnTouchEvent(GUI::sTouchEventData& event) override;
     void OnGestureEvent(GUI::sGestureData& event) override;
-    void PrepareForOrientationChange() override;
-    bool IsReadyForOrientationChange() const override;
-    void BeReadyForOrientationChangeNow() override;
-    void ChangeOrientation(int orientation) override;
-    void OnResolutionChanged() override;
-    // Draws in the main pass (0x0080 and 0x0004 both set).
-    virtual void Render(int flags);
+    void OnComponentEvent(int event, int id) override;
+
+private:
+    cBundleLayerHandler& Handler() const;
+    cBundleLayer* m_Bundles;
+    Qv::String m_Source;
+};
+
+class cBundleLayer : public cBasicGUILayer, public cBundleOfferOpener {
+    RTI_DECLARE_CLASS_WITH(cBundleLayer, GUI::tGUILayerClassRTI)
+public:
+    cBundleLayer();
+    ~cBundleLayer() override;
+
+    // Both the strip's touch handler and the layer's get the touch.
+    bool OnTouchEvent(GUI::sTouchEventData& event) override;
 
     // Opens the layer; the source is the screen-entry event's parameter.
     void Activate(const Qv::PureString& source);
     // Opens the layer with the bundle of that id preselected.
-    void Activate(const Qv::PureString& bundleId, const Qv::PureString& source);
-    void Deactivate();
-    void Deactivated(bool notify);
-    bool SetupBackgroundMovie();
-    void ChangeBackgroundOrientation();
+    void Activate(const Qv::PureString& bundleId, const Qv::PureString& source) override;
 
-    // Properties.
-    void SetLandscapeMovie(const Qv::String& name);
-    void SetPortraitMovie(const Qv::String& name);
-    void SetBackgroundMovie(const Qv::String& name);
-
-    int GetState() const { return m_State; }
-    int GetOrientation() const { return m_Orientation; }
-    cBundleLayerHandler& GetHandler() { return m_Handler; }
-    GUI::cGUIComponentGroup& GetComponents() { return m_Components; }
-    GUI::cGUITouchHandler& GetTouchHandler() { return m_TouchHandler; }
+    cBundleLayerHandler& GetBundleHandler() { return m_Bundles; }
     const Qv::SharedPointer<cGUIQVMovie>& GetCurrentMovie() const { return m_BackgroundMovie; }
-    Qv::Fp::Camera* GetCurrentCamera() const { return m_CurrentCamera; }
     // Whether "Root.Anim" of the current movie plays.
     bool IsAnimPlaying() const;
-
-    Qv::SharedPointer<cGUIQVMovie> m_LandscapeMovie;
-    Qv::SharedPointer<cGUIQVMovie> m_PortraitMovie;
-    Qv::SharedPointer<cGUIQVMovie> m_BackgroundMovie;
-    bool m_SupportOrientationChange = true;
-    GUI::cGUIComponentGroup m_Components;
-    GUI::cGUITouchHandler m_TouchHandler;
-    Qv::Fp::Scene m_Scene;
-    Qv::Fp::Camera* m_CurrentCamera = nullptr;
-    cTOVRenderCamera m_RenderCamera;
-    int m_Orientation = 0;
-    int m_State = StateInactive;
-    tTOVGUIFlaggedRenderableLayerInterface<cBundleLayer> m_FlaggedRenderable{this};
-    cBundleLayerHandler m_Handler{this};
-
-private:
-    void HideBackground();
-    void SetRenderCamera();
     // Clip from to clip to of "Root.Anim" at the mirrored time.
     void InvertAnim(int from, int to);
-    void OnComponentEvent(int event, int id);
+
+private:
+    cBundleLayerHandler m_Bundles{this};
 };
