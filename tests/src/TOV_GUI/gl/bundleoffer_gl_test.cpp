@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "GUI/GUI.h"
 #include "TOV_GUI/Layers/BundleLayer.h"
 #include "applet.h"
+#include "base/filesystem.h"
+#include "base/wholefile.h"
 #include "base/random.h"
 #include "string_table.h"
 #include "support/engineenvironment.h"
 #include "support/gl/headlessgl.h"
 #include "support/gui/guiframedriver.h"
+#include "support/gui/msgboxkit.h"
 #include "../Layers/bundlekit.h"
 
 namespace {
@@ -29,6 +33,14 @@ zzgui::GuiPackages& Packages()
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
         zzgui::addProgramGui(*p, ZZ_GUI_DATA_DIR);
+        // The offer's movies as the program packs them.
+        for (const char* name : {"bundle_offer.cfg", "bundle_offer_p.cfg"}) {
+            const std::string member = std::string(ZZ_GUI_DATA_DIR "../gui_cfg.qvp|") + name;
+            Qv::String bytes;
+            Qv::ereadWholeFile(*Qv::fileSystem, Qv::PureString(member.c_str()), bytes);
+            EXPECT_GT(bytes.length(), 0) << member;
+            p->config[name] = std::string(bytes.chars(), size_t(bytes.length()));
+        }
         p->config["bundle_gl_menu.cfg"] =
             "Bundles = { Class = cBundleLayer Priority = 60 LandscapeMovie = bundle_offer.cfg "
             "PortraitMovie = bundle_offer_p.cfg }\n";
