@@ -98,19 +98,21 @@ struct OfferRig {
         for (int i = 0; i < 600 && layer->GetState() != cBundleLayer::StateActive; ++i)
             Frame();
     }
-    ~OfferRig()
+
+    // What kept the offer closed.
+    std::string Why()
     {
-        layer->Destroy();
-        layer = Qv::SharedPointer<cBundleLayer>();
-        VOZHandler::Get().m_Bundles.removeAll();
-        gTableInfoHolder.entries.removeAll();
-        Store().Clear();
+        return "the offer did not open: layer state " + std::to_string(int(layer->GetState())) + ", " +
+               std::to_string(layer->GetBundleHandler().GetActiveBundleCount()) + " bundles on offer";
     }
 
+    // One frame of the layer; its movie's clips advance by the frame.
     void Frame()
     {
         layer->Process(kFrame);
         layer->PreRender();
+        if (layer->GetCurrentMovie() && layer->GetCurrentMovie()->IsShown())
+            layer->GetCurrentMovie()->Process(kFrame);
     }
 
     PlatformLib::GameServerBoolParameter on;
@@ -119,15 +121,25 @@ struct OfferRig {
     Qv::SharedPointer<cBundleLayer> layer;
 };
 
+// One rig for both benchmarks, started once and kept to the process's end
+// (taking the offer's GUI down in the middle of the program's other
+// benchmarks does not go cleanly yet).
+OfferRig* Rig()
+{
+    static OfferRig* rig = new OfferRig;
+    return rig;
+}
+
 void BM_BundleStripDragged(benchmark::State& state)
 {
-    auto rig = std::make_unique<OfferRig>();
+    OfferRig* rig = Rig();
     cBundleSwitchComponent* strip = rig->layer->GetBundleHandler().GetStrip();
     if (rig->layer->GetState() != cBundleLayer::StateActive || !strip) {
-        state.SkipWithError("the offer did not open");
+        state.SkipWithError(rig->Why().c_str());
         return;
     }
     strip->m_DragStart = strip->GetPosition();
+    rig->layer->GetBundleHandler().ClearEvents();
     int n = 0;
     for (auto _ : state) {
         // Down the strip over 200 frames and back up over the next 200.
@@ -142,10 +154,10 @@ BENCHMARK(BM_BundleStripDragged);
 
 void BM_BundleCountDown(benchmark::State& state)
 {
-    auto rig = std::make_unique<OfferRig>();
+    OfferRig* rig = Rig();
     cBundleLayerHandler& handler = rig->layer->GetBundleHandler();
     if (rig->layer->GetState() != cBundleLayer::StateActive) {
-        state.SkipWithError("the offer did not open");
+        state.SkipWithError(rig->Why().c_str());
         return;
     }
     double frames = 0.0;

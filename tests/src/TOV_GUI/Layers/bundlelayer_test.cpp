@@ -6,6 +6,7 @@
 // an orientation change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -457,6 +458,40 @@ TEST_F(BundleLayerTest, AnOrientationChangeReopensAtTheSelectedBundleWithItsFina
     EXPECT_EQ(H().GetSelectedBundle().get(), selected);
     EXPECT_EQ(H().GetState(), Handler::StateCounting);
     EXPECT_EQ(Shown(), (std::vector<long long>{1500, 900, 600}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BundleLayerTest, DraggingAcrossManyBundlesHandsEachIconToOneOptionAtATime)
+{
+    m_Catalogue.Add(1, false);
+    std::vector<Qv::SharedPointer<cBundleDefinition>> bundles;
+    for (int i = 0; i < 12; ++i)
+        bundles.push_back(Bundle("d" + std::to_string(i), {1}, {"d.sku"}));
+    m_Offer.Set(bundles);
+    Load();
+    Open();
+    cBundleSwitchComponent& strip = Strip();
+    strip.m_DragStart = strip.GetPosition();
+    for (int t = 0; t <= 400; ++t) {
+        const float along = t < 200 ? float(t) : float(400 - t);
+        strip.UpdateDialAnim(Qv::Point2_float(0.0f, along * 0.05f));
+        Frame();
+        std::vector<const cBundleIconComponent*> seen;
+        for (int o = 0; o < strip.GetOptionNum(); ++o) {
+            const cBundleIconComponent* icon = strip.GetOption(o).m_Icon;
+            if (!icon) {
+                continue;
+            }
+            ASSERT_TRUE(icon->IsActive()) << t;
+            ASSERT_EQ(std::count(seen.begin(), seen.end(), icon), 0) << t;
+            seen.push_back(icon);
+        }
+        ASSERT_LE(seen.size(), size_t(5));
+    }
+    EXPECT_EQ(strip.GetReferenceOptionIndex(), strip.GetMargin());
 }
 
 } // namespace
