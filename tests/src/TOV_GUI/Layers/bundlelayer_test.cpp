@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "GUI/GUI.h"
+#include "GUI/GUIScreen.h"
+#include "GUI/GUIScreenCollection.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "TOV_GUI/Components/BundleComponents.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
@@ -492,6 +494,77 @@ TEST_F(BundleLayerTest, DraggingAcrossManyBundlesHandsEachIconToOneOptionAtATime
         ASSERT_LE(seen.size(), size_t(5));
     }
     EXPECT_EQ(strip.GetReferenceOptionIndex(), strip.GetMargin());
+}
+
+} // namespace
+
+namespace {
+
+// A screen layer that records what the offer asks of it.
+class cRecordingScreens : public GUI::cGUIScreenCollection {
+public:
+    void Activate(const Qv::PureString& name, unsigned int) override
+    {
+        calls.push_back("Activate " + std::string(name.chars(), size_t(name.length())));
+    }
+    void Deactivate(unsigned int) override
+    {
+        calls.push_back("Deactivate");
+        m_Current = nullptr;
+    }
+    void ActivateLastScreenStack(const Qv::PureString& name, unsigned int) override
+    {
+        calls.push_back("Stack " + std::string(name.chars(), size_t(name.length())));
+    }
+    void PrepareForOrientationChange() override {}
+    bool IsReadyForOrientationChange() const override { return true; }
+    void BeReadyForOrientationChangeNow() override {}
+    void ChangeOrientation(int) override {}
+    void OnResolutionChanged() override {}
+    GUI::cGUIScreen* Add(const char* name)
+    {
+        auto* screen = new GUI::cGUIScreen(nullptr, Qv::PureString(name), Qv::PureString("none.cfg"), this);
+        AddScreenToList(screen);
+        return screen;
+    }
+
+    std::vector<std::string> calls;
+};
+
+TEST_F(BundleLayerTest, ClosingBringsBackTheScreenThatWasCurrentElseTheCollectionScreen)
+{
+    m_Catalogue.Add(1, false);
+    m_Offer.Set({Bundle("only", {1}, {"b.sku"})});
+    Load();
+    struct Case {
+        const char* name;
+        bool collectionScreen;
+        const char* current;
+        std::vector<std::string> calls;
+    } const cases[] = {
+        {"a current screen", true, "Sample", {"Deactivate", "Stack Sample"}},
+        {"no current screen", true, nullptr, {"Deactivate", "Activate CollectionScreen"}},
+        // Without a screen to return to the menus stay as they are.
+        {"no collection screen", false, nullptr, {"Deactivate"}},
+    };
+    for (const Case& c : cases) {
+        Qv::SharedPointer<cRecordingScreens> screens(new cRecordingScreens);
+        screens->SetLayerName(Qv::PureString("Screens"));
+        GUI::cGUIScreen* sample = screens->Add("Sample");
+        if (c.collectionScreen) {
+            screens->Add("CollectionScreen");
+        }
+        screens->m_Current = c.current ? sample : nullptr;
+        GUI::gGUI.AddGUILayer(screens.get());
+        Open();
+        EXPECT_EQ(std::string(H().GetReturnScreen().chars(), size_t(H().GetReturnScreen().length())),
+                  c.current ? c.current : "")
+            << c.name;
+        Close();
+        EXPECT_EQ(screens->calls, c.calls) << c.name;
+        EXPECT_TRUE(H().GetReturnScreen().isEmpty()) << c.name;
+        GUI::gGUI.RemoveGUILayer(screens.get());
+    }
 }
 
 } // namespace
