@@ -568,3 +568,27 @@ TEST_F(BundleLayerTest, ClosingBringsBackTheScreenThatWasCurrentElseTheCollectio
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BundleLayerTest, APurchaseOrAPriceWhileClosedReachesTheOfferOnlyWhenOpen)
+{
+    auto bundle = Example(false);
+    m_Offer.Set({bundle});
+    Load();
+    // Store news while the offer is closed changes nothing.
+    ExamplePrices();
+    EXPECT_EQ(H().GetState(), Handler::StateClosed);
+    Open();
+    ASSERT_EQ(H().GetSelectedBundle().get(), bundle.get());
+    cMenuButtonComponent* buy = H().GetBuyButton();
+    ASSERT_NE(buy, nullptr);
+    EXPECT_EQ(std::string(buy->GetCaptionKey().chars(), size_t(buy->GetCaptionKey().length())), "BUNDLE_BUY_BUNDLE");
+    EXPECT_TRUE(buy->HasFlags(GUI::cGUIComponent::FlagNavigable));
+    // The bundle is bought: the button says so and takes no more presses.
+    bundle->OnPurchased(0, 7);
+    EXPECT_EQ(std::string(buy->GetCaptionKey().chars(), size_t(buy->GetCaptionKey().length())), "PURCHASED!");
+    EXPECT_FALSE(buy->HasFlags(GUI::cGUIComponent::FlagNavigable));
+}
+
+} // namespace
