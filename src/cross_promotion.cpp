@@ -206,7 +206,7 @@ void cIAPBundlePromotion::OnClick()
     if (!gVOZHandler.FindBundle(m_BundleID))
         return;
     const Qv::SharedPointer<GUI::cGUILayer> layer = GUI::gGUI.GetGUILayerByName(Qv::PureString("Bundles"));
-    cBundleLayer* bundles = dynamic_cast<cBundleLayer*>(layer.get());
+    cBundleOfferOpener* bundles = dynamic_cast<cBundleOfferOpener*>(layer.get());
     if (!bundles)
         return;
     Qv::EmbeddedString<128> source;

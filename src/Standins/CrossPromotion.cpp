@@ -26,18 +26,3 @@ void cBannerClickedEvent::Trigger()
     TriggerAppEvent(this, GetClass());
 }
 
-RTI_DEFINE_CLASS_WITH(cBundleLayer, GUI::tGUILayerClassRTI)
-void cBundleLayer::InitClass(cClassRTIBase* rti, cBundleLayer* p)
-{
-    rti->AddParent<GUI::cGUILayer>(p);
-}
-
-void cBundleLayer::Activate(const Qv::PureString& bundleId, const Qv::PureString& source)
-{
-    m_BundleId = bundleId;
-    m_Source = source;
-    m_Active = true;
-    Qv::EmbeddedString<512> text;
-    text.format("cBundleLayer::Activate %n %n", bundleId, source);
-    Standins::recordCall(text);
-}

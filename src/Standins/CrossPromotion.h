@@ -49,26 +49,10 @@ public:
     Qv::String m_StoreURL;
 };
 
-// The bundle layer: Activate records the bundle and the source text.
-class cBundleLayer : public GUI::cGUILayer {
-    RTI_DECLARE_CLASS_WITH(cBundleLayer, GUI::tGUILayerClassRTI)
+// What a bundle banner needs of the bundle offer layer ("Bundles"): opening
+// it at a bundle with a source text. The offer layer implements it.
+class cBundleOfferOpener {
 public:
-    void Activate(const Qv::PureString& bundleId, const Qv::PureString& source);
-
-    void Destroy() override {}
-    void Initialize(Qv::LoadRepository&, cGraphicsLib*) override {}
-    void Upload(Qv::UploadRepository&) override {}
-    void PostInitialize() override {}
-    void Process(float) override {}
-    bool IsActive() const override { return m_Active; }
-    bool HandleInput() const override { return m_Active; }
-    void PrepareForOrientationChange() override {}
-    bool IsReadyForOrientationChange() const override { return true; }
-    void BeReadyForOrientationChangeNow() override {}
-    void ChangeOrientation(int) override {}
-    void OnResolutionChanged() override {}
-
-    bool m_Active = false;
-    Qv::String m_BundleId;
-    Qv::String m_Source;
+    virtual ~cBundleOfferOpener() = default;
+    virtual void Activate(const Qv::PureString& bundleId, const Qv::PureString& source) = 0;
 };

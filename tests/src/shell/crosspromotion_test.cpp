@@ -38,6 +38,35 @@
 
 namespace {
 
+// The bundle offer layer as a banner meets it: opening records the bundle
+// and the source text.
+class cRecordingBundleLayer : public GUI::cGUILayer, public cBundleOfferOpener {
+public:
+    void Activate(const Qv::PureString& bundleId, const Qv::PureString& source) override
+    {
+        m_BundleId = bundleId;
+        m_Source = source;
+        m_Active = true;
+    }
+
+    void Destroy() override {}
+    void Initialize(Qv::LoadRepository&, cGraphicsLib*) override {}
+    void Upload(Qv::UploadRepository&) override {}
+    void PostInitialize() override {}
+    void Process(float) override {}
+    bool IsActive() const override { return m_Active; }
+    bool HandleInput() const override { return m_Active; }
+    void PrepareForOrientationChange() override {}
+    bool IsReadyForOrientationChange() const override { return true; }
+    void BeReadyForOrientationChangeNow() override {}
+    void ChangeOrientation(int) override {}
+    void OnResolutionChanged() override {}
+
+    bool m_Active = false;
+    Qv::String m_BundleId;
+    Qv::String m_Source;
+};
+
 using Members = std::vector<std::pair<std::string, std::string>>;
 
 std::string str(const Qv::PureString& s)
@@ -377,7 +406,7 @@ TEST_F(CrossPromotionTest, ABundleTapOpensTheBundleLayerOrAsksToGoOnline)
     PlatformLib::GameServerBoolParameter on(Qv::PureString("BannerBundleOn"), 910, 0, true);
     apply(kBundlePromotions, kBundles);
     ASSERT_EQ(promotionCount(), 3);
-    Qv::SharedPointer<cBundleLayer> layer(new cBundleLayer);
+    Qv::SharedPointer<cRecordingBundleLayer> layer(new cRecordingBundleLayer);
     layer->SetLayerName(Qv::PureString("Bundles"));
     GUI::gGUI.AddGUILayer(layer.get());
 

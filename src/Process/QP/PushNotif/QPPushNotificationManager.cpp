@@ -9,9 +9,9 @@
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Process/PlatformLib/Time.h"
 #include "Process/QP/PushNotif/UpdatePushNotifDataProcess.h"
-#include "Standins/CrossPromotion.h"
 #include "Standins/Notifications/TelemetryStates.h"
 #include "Standins/OnlineConfig.h"
+#include "TOV_GUI/Layers/BundleLayer.h"
 #include "TOV_GUI/Screens/ZIR2/OfferMsgBoxInstances.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
@@ -772,7 +772,7 @@ void cQPPushNotificationManager::ShowNotification()
         m_State = StateReady;
         const Qv::SharedPointer<GUI::cGUILayer> layer = GUI::gGUI.GetGUILayerByName(Qv::PureString("Bundles"));
         if (cBundleLayer* bundles = dynamic_cast<cBundleLayer*>(layer.get()))
-            bundles->Activate(Qv::PureString(), item.key);
+            bundles->Activate(item.key);
         DropFirst();
         break;
     }
