@@ -8,6 +8,7 @@
 #include "scene/camera.h"
 #include "scene/scene.h"
 
+#include "GUI/Components/ComponentClips.h"
 #include "GUI/Components/GUIAreaLayoutComponent.h"
 #include "GUI/GUIInput.h"
 #include "GUI/GUITouchInputHandler.h"
@@ -61,33 +62,6 @@ GUI::cGUIParamHolder* Holder() { return GUI::gGUI.GetParamHolder(); }
 void NewMovie(Qv::SharedPointer<cGUIQVMovie>& slot, const Qv::String& name)
 {
     slot = Qv::SharedPointer<cGUIQVMovie>(new cGUIQVMovie(name));
-}
-
-// The clip player of a bound, shown animation node.
-cGameGUIQVAnim* PlayerOf(const cGUIQVMovieNodeOwner& owner)
-{
-    if (!owner.IsValid() || !owner.GetNode()->IsShown())
-        return nullptr;
-    cGameGUIQVAnim* player = owner.AsAnim();
-    return player && player->m_Animation && player->m_Iterator.m_instance ? player : nullptr;
-}
-
-void PlayNamed(const cGUIQVMovieNodeOwner& owner, const char* name)
-{
-    cGameGUIQVAnim* player = PlayerOf(owner);
-    if (!player)
-        return;
-    const int clip = player->m_Animation->findClipIndexByName(Qv::PureString(name));
-    if (clip < 0)
-        return;
-    player->ActivateClip(clip);
-    player->m_Playing = true;
-}
-
-bool IsPlaying(const cGUIQVMovieNodeOwner& owner)
-{
-    const cGameGUIQVAnim* player = PlayerOf(owner);
-    return player && player->m_Playing;
 }
 
 // The scene's current camera, or null.
@@ -200,7 +174,8 @@ void cButtonLayer::Initialize(Qv::LoadRepository& repository, cGraphicsLib* libr
         for (int i = 0; i < MaxButtons; ++i) {
             Qv::EmbeddedString<32> path;
             path.format("Root.ButtonSet.Button%n", Qv::fs32(i + 1));
-            m_Components.AddComponent(new cGUIShortcutButton(&m_Components, m_Movie, path.view(), i));
+            // Each component joins the group it is made for.
+            new cGUIShortcutButton(&m_Components, m_Movie, path.view(), i);
         }
         m_Layout = new GUI::cGUILayoutLinear();
         m_Layout->m_Orientation = GUI::cGUILayoutLinear::eHorizontal;
@@ -214,15 +189,29 @@ void cButtonLayer::Initialize(Qv::LoadRepository& repository, cGraphicsLib* libr
         auto* area = new cGUIAreaLayoutComponent(&m_Components, m_Movie, Qv::PureString("Root.ButtonSet.Area"),
                                                  AreaComponentId, m_Layout);
         area->ClearFlags(GUI::cGUIComponent::FlagEnabled);
-        m_Components.AddComponent(area);
     }
     m_Components.Initialize();
 
     GUI::cGUIParamHolder* holder = Holder();
-    if (holder && holder->IsXOSwitch()) {
-        std::swap(m_Textures[0], m_Textures[1]);
-        std::swap(m_Sizes[0], m_Sizes[1]);
-    }
+    if (holder && holder->IsXOSwitch())
+        SwapConfirmAndCancel();
+}
+
+void cButtonLayer::SwapConfirmAndCancel()
+{
+    std::swap(m_Textures[0], m_Textures[1]);
+    std::swap(m_Sizes[0], m_Sizes[1]);
+}
+
+void cButtonLayer::BorderOf(Qv::s32 width, Qv::s32 height, Qv::Point2_float corners[4])
+{
+    // Half the row's extent: layout units are hundredths of a GUI unit.
+    const float w = static_cast<float>(width) / 200.0f;
+    const float h = static_cast<float>(height) / 200.0f;
+    corners[0] = Qv::Point2_float(-w - BorderFadeX, -h - BorderFadeY);
+    corners[1] = Qv::Point2_float(-w, -h);
+    corners[2] = Qv::Point2_float(w, h);
+    corners[3] = Qv::Point2_float(w + BorderFadeX, h + BorderFadeY);
 }
 
 void cButtonLayer::Upload(Qv::UploadRepository& repository)
@@ -319,7 +308,7 @@ void cButtonLayer::Deactivate(unsigned int)
         return;
     }
     m_Components.Deactivate();
-    PlayNamed(m_Anim, "out");
+    GUIComponentClips::PlayNamed(m_Anim, "out");
     m_State = StateHiding;
 }
 
@@ -348,7 +337,7 @@ void cButtonLayer::Process(float dt)
         m_Movie->Show();
         m_Components.Deactivated();
         SetupButtons();
-        PlayNamed(m_Anim, "in");
+        GUIComponentClips::PlayNamed(m_Anim, "in");
         if (cGUIQVMovieNode* root = m_Movie->GetRoot()) {
             root->InvalidateWorldMatrix();
             root->ValidateWorldMatrix();
@@ -356,7 +345,7 @@ void cButtonLayer::Process(float dt)
         m_Components.Activate();
         break;
     case StateShowing:
-        if (!IsPlaying(m_Anim))
+        if (!GUIComponentClips::IsPlaying(m_Anim))
             m_State = StateShown;
         break;
     case StateChanging:
@@ -371,7 +360,7 @@ void cButtonLayer::Process(float dt)
         Finish();
         break;
     case StateHiding:
-        if (IsPlaying(m_Anim))
+        if (GUIComponentClips::IsPlaying(m_Anim))
             break;
         m_Components.Deactivated();
         HideMovie();
@@ -420,17 +409,16 @@ void cButtonLayer::SetupButtons()
             layout->AddObject(&button->GetLayoutObject());
         m_Components.ActivateComponentByIndex(i);
         if (info.m_Touchable)
-            m_TouchHandler.AddEventHandler(button->GetInterface<GUI::cGUITouchInputHandler>());
+            m_TouchHandler.AddEventHandler(&button->GetTouchNode());
     }
     if (area)
         area->Activate();
-    if (m_Background.IsValid() && layout) {
-        const float w = static_cast<float>(layout->m_MeasuredWidth) / 200.0f;
-        const float h = static_cast<float>(layout->m_MeasuredHeight) / 200.0f;
+    // An empty row shows no background: there is nothing to frame.
+    if (m_Background.IsValid() && layout && layout->GetObjectCount() > 0) {
+        Qv::Point2_float corners[4];
+        BorderOf(layout->m_MeasuredWidth, layout->m_MeasuredHeight, corners);
         m_Background.Show();
-        m_Background.SetBorder(m_Background.GetNode(), Qv::Point2_float(-w - 0.3f, -h - 0.1f),
-                               Qv::Point2_float(-w, -h), Qv::Point2_float(w, h),
-                               Qv::Point2_float(w + 0.3f, h + 0.1f), 0);
+        m_Background.SetBorder(m_Background.GetNode(), corners[0], corners[1], corners[2], corners[3], 0);
     }
 }
 

@@ -20,6 +20,7 @@
 // to the layers below. GUI thread only.
 #include "base/delegate.h"
 #include "base/embeddedstring.h"
+#include "base/point2_float.h"
 #include "base/qvstring.h"
 #include "base/qvtypes.h"
 #include "base/sharedobject.h"
@@ -45,6 +46,9 @@ public:
     static constexpr int KindCount = 8;
     static constexpr int CaptionCapacity = 64;
     static constexpr int AreaComponentId = 128;
+    // How far the background fades out beside and above/below the row.
+    static constexpr float BorderFadeX = 0.3f;
+    static constexpr float BorderFadeY = 0.1f;
 
     enum eState : Qv::s32 {
         StateInactive = 0,
@@ -124,6 +128,12 @@ public:
     void SetupButtons();
     void OnOrientationChanged();
     void OnComponentEvent(int event, int id);
+    // Kinds 0 and 1 exchange their icons and sizes (the swapped
+    // confirm/cancel layout).
+    void SwapConfirmAndCancel();
+    // The background's border around a row measured W x H layout units:
+    // outer low, inner low, inner high, outer high corner, in GUI units.
+    static void BorderOf(Qv::s32 width, Qv::s32 height, Qv::Point2_float corners[4]);
 
     // Properties: each makes a new movie from the file name.
     void SetLandscapeMovie(const Qv::String& name);
