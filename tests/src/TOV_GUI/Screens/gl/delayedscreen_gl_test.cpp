@@ -1,7 +1,8 @@
 // A menu screen on the screens' base drawn headless in the program's
-// sample main menu: "Second" reached forward from "Main" dresses the Dusk
-// layer with its title ("SAMPLE_SECOND_SCREEN_TITLE"), Back and Home,
-// against a reference image.
+// sample main menu with the program's layers: "Second" reached forward from
+// "Main" dresses the Dusk layer with its title
+// ("SAMPLE_SECOND_SCREEN_TITLE"), Back and Home, and shows the info pane
+// beside it, against a reference image.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -44,12 +45,16 @@ zzgui::GuiPackages& Packages()
         if (Qv::qvpManager.getSize() < 16)
             Qv::qvpManager.setSize(16);
         for (const char* name : {"main_menu.cfg", "main_menu_bg.cfg", "main_menu_bg_p.cfg", "main_menu_screen.cfg",
-                                 "skin.cfg", "skin_p.cfg", "skin_handlers.cfg"}) {
+                                 "skin.cfg", "skin_p.cfg", "skin_handlers.cfg", "layers.cfg", "infopane_box.cfg",
+                                 "infopane_pane.cfg", "progress_popup.cfg", "button_bar.cfg", "msgbox_screen.cfg"}) {
             Qv::String text;
             const std::string member = programData() + "gui_cfg.qvp|" + name;
             EXPECT_TRUE(Qv::ereadWholeFile(Qv::fileSystem_default, Qv::PureString(member.c_str()), text)) << name;
             p->config[name] = std::string(text.chars(), static_cast<size_t>(text.length()));
         }
+        // The program's layers (the info-pane boxes among them) with the main
+        // menu's.
+        p->config["das_gl_menu.cfg"] = p->config["layers.cfg"] + "\n" + p->config["main_menu.cfg"];
         EXPECT_TRUE(p->write());
         return p;
     }();
@@ -66,7 +71,7 @@ TEST(DelayedScreenDrawing, ASecondScreenWithItsTitleBackAndHome)
         GTEST_SKIP() << "no OpenGL ES context";
     }
     auto* menu = new zzgui::TestMenuObject;
-    const bool created = menu->CreateFrom(Qv::PureString("main_menu.cfg"));
+    const bool created = menu->CreateFrom(Qv::PureString("das_gl_menu.cfg"));
     ASSERT_TRUE(driver->start(menu));
     ASSERT_TRUE(created);
     guiSkinInitialize();
@@ -86,7 +91,10 @@ TEST(DelayedScreenDrawing, ASecondScreenWithItsTitleBackAndHome)
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(second->GetName(), Qv::PureString("Second"));
     ASSERT_NE(dynamic_cast<cDelayedActivationScreen*>(second->GetHandler()), nullptr);
-    driver->frames(30); // the buttons' and title's clips play out
+    driver->frames(60); // the buttons', the title's and the info pane's clips play out
+    auto* pane = GUI::gGUI.GetGUILayerByName(Qv::PureString("InfoPane")).get();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->IsActive()) << "the info pane beside the screen";
     EXPECT_TRUE(zztest::gl::matchesReference(driver->screenshot(), "tov_delayed_screen_second"));
     gGUISkinHandler.Shutdown();
     driver.reset();
