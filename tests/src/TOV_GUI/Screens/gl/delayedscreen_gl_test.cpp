@@ -12,6 +12,7 @@
 
 #include "GUI/GUIScreen.h"
 #include "TOV_GUI/GUISkinHandler.h"
+#include "TOV_GUI/Layers/ButtonLayer.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Layers/TabletScreenLayerHandler.h"
 #include "TOV_GUI/Screens/DelayedActivationScreen.h"
@@ -96,6 +97,19 @@ TEST(DelayedScreenDrawing, ASecondScreenWithItsTitleBackAndHome)
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(pane->IsActive()) << "the info pane beside the screen";
     EXPECT_TRUE(zztest::gl::matchesReference(driver->screenshot(), "tov_delayed_screen_second"));
+
+    // The screen's own context buttons go to the program's button bar.
+    auto* handler = static_cast<cDelayedActivationScreen*>(second->GetHandler());
+    auto* bar = dynamic_cast<cButtonLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("ButtonLayer")).get());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(handler->GetButtonSet().AddButton(1, Qv::PureString("MBCANCEL")));
+    handler->ActivateButtonLayer();
+    driver->frames(5);
+    EXPECT_EQ(bar->GetButtonSet(), &handler->GetButtonSet());
+    EXPECT_TRUE(bar->IsActive());
+    handler->DeactivateButtonLayer();
+    driver->frames(60);
+    EXPECT_FALSE(bar->IsActive());
     gGUISkinHandler.Shutdown();
     driver.reset();
     StringTable::destroyInstance();
