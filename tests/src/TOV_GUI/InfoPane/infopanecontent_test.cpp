@@ -1,9 +1,10 @@
 // The program's own info-pane boxes ("InfoPane" and "GroupInfoPane" of
-// "layers.cfg" with the sample pane) on the program's built GUI data: both
-// are built with their pane, and a box comes in, shows the pane with the
+// "layers.cfg" with the sample pane first) on the program's built GUI data:
+// both are built with their pane, and a box comes in, shows the pane with the
 // sample header key's text and goes out again.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -31,8 +32,11 @@ zzgui::GuiPackages& Packages()
         auto* p = new zzgui::GuiPackages;
         zzgui::addProgramGui(*p, std::string(ZZ_PROGRAM_DATA_DIR) + "gui/");
         p->config["layers.cfg"] = SourceFile("layers.cfg");
-        p->config["infopane_box.cfg"] = SourceFile("configs/infopane_box.cfg");
-        p->config["infopane_pane.cfg"] = SourceFile("configs/infopane_pane.cfg");
+        // Every configuration the program copies: the layers of "layers.cfg"
+        // name theirs.
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(ZZ_GUI_SOURCE_DIR) + "configs"))
+            if (entry.path().extension() == ".cfg")
+                p->config[entry.path().filename().string()] = SourceFile("configs/" + entry.path().filename().string());
         EXPECT_TRUE(p->write());
         return p;
     }();
@@ -49,7 +53,8 @@ TEST(InfoPaneContent, TheSampleBoxesComeInWithTheirPane)
     for (const char* name : {"InfoPane", "GroupInfoPane"}) {
         auto* layer = dynamic_cast<cInfoPaneLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString(name)).get());
         ASSERT_NE(layer, nullptr) << name;
-        ASSERT_EQ(layer->GetPaneCount(), 1) << name;
+        // Other panes may join the sample one after it.
+        ASSERT_GE(layer->GetPaneCount(), 1) << name;
         EXPECT_NE(dynamic_cast<cSimpleInfoPane*>(layer->GetPane(0)), nullptr) << name;
     }
     auto* layer = dynamic_cast<cInfoPaneLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("InfoPane")).get());
@@ -58,6 +63,8 @@ TEST(InfoPaneContent, TheSampleBoxesComeInWithTheirPane)
         driver->frame();
     ASSERT_EQ(layer->GetState(), cInfoPaneLayer::StateShown);
     ASSERT_NE(layer->GetCurrentPane(), nullptr);
+    // The sample pane always has something to show: it is the first page.
+    EXPECT_EQ(layer->GetCurrentPane()->GetIndex(), 0);
     EXPECT_TRUE(layer->GetCurrentPaneScreen()->IsActive());
     EXPECT_EQ(layer->GetCurrentPane()->GetHeaderText(), driver->holder().GetText(Qv::PureString("INFOPANE_SAMPLE_HEADER")));
     layer->Deactivate();

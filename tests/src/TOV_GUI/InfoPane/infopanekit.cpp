@@ -1,5 +1,9 @@
 #include "infopanekit.h"
 
+#include <string>
+
+#include <gtest/gtest.h>
+
 #include "support/gui/guiframedriver.h"
 #include "support/gui/screenfixtures.h"
 
@@ -58,6 +62,22 @@ void AddContent(zzgui::GuiPackages& packages)
 )";
     packages.config["ip_pane.cfg"] = "Root = { Class = cGUIQVModelNode File = ip_pane.qvm }\n";
     packages.config["ip_menu.cfg"] = kMenu;
+    // 34 entries: the page mask holds 32.
+    std::string many = "Many = { Class = cInfoPaneLayer Movie = ip_box.cfg\n";
+    for (int i = 0; i < 34; ++i)
+        many += "  P" + std::to_string(i) + " = { Handler = cTestInfoPane Movie = ip_pane.cfg }\n";
+    packages.config["ip_many.cfg"] = many + "}\n";
+}
+
+zzgui::GuiPackages& Packages()
+{
+    static zzgui::GuiPackages* packages = [] {
+        auto* p = new zzgui::GuiPackages;
+        AddContent(*p);
+        EXPECT_TRUE(p->write());
+        return p;
+    }();
+    return *packages;
 }
 
 } // namespace infopanekit

@@ -6,7 +6,9 @@
 // cut-short "in", and a pane that keeps its own icon.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
@@ -25,21 +27,10 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 class InfoPaneLayerTest : public ::testing::Test {
 protected:
-    static zzgui::GuiPackages& Packages()
-    {
-        static zzgui::GuiPackages* packages = [] {
-            auto* p = new zzgui::GuiPackages;
-            infopanekit::AddContent(*p);
-            EXPECT_TRUE(p->write());
-            return p;
-        }();
-        return *packages;
-    }
-
     void SetUp() override
     {
         m_SavedTable = gActiveTableID;
-        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages());
+        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(infopanekit::Packages());
         auto* menu = new zzgui::TestMenuObject;
         const bool created = menu->CreateFrom(Qv::PureString("ip_menu.cfg"));
         ASSERT_TRUE(m_Driver->start(menu));
@@ -224,9 +215,17 @@ TEST_F(InfoPaneLayerTest, AnInvalidCurrentPanePagesOnInTheSameFrame)
     Pane(0)->SetValid(false);
     m_Driver->frame(kFrame);
     EXPECT_EQ(m_Layer->GetState(), cInfoPaneLayer::StatePaging);
-    // It stays a page until the layer has left it.
+    // It stays a page until the layer has left it, and the dial heads for
+    // the next page only.
     EXPECT_NE(m_Layer->GetDialSwitch()->GetOptionMask() & 1u, 0u);
-    ASSERT_GE(FramesUntil(cInfoPaneLayer::StateShown), 0);
+    float farthest = 0.0f;
+    for (int i = 0; i < 600 && m_Layer->GetState() != cInfoPaneLayer::StateShown; ++i) {
+        m_Driver->frame(kFrame);
+        const cInfoPaneDialSwitchBase* dial = m_Layer->GetDialSwitch();
+        farthest = std::max({farthest, dial->GetPosition(), dial->GetScroller().m_Target});
+    }
+    ASSERT_EQ(m_Layer->GetState(), cInfoPaneLayer::StateShown);
+    EXPECT_LE(farthest, 6.01f);
     EXPECT_EQ(Current(), 1);
     m_Driver->frame(kFrame);
     EXPECT_EQ(m_Layer->GetDialSwitch()->GetOptionMask(), 0xEu);
@@ -357,6 +356,68 @@ TEST_F(InfoPaneLayerTest, NavigationNodesOnlyWhileShown)
     // The box has no arrows and the test panes offer nothing.
     m_Layer->GetActiveExternalNavNodes(list);
     EXPECT_EQ(list.getCount(), 0);
+}
+
+TEST_F(InfoPaneLayerTest, KeysPageWhileShownAndOtherKeysGoToThePane)
+{
+    GUI::sButtonEventData key;
+    key.m_Button = 5;
+    // Not shown: only the pane may take it.
+    EXPECT_FALSE(m_Layer->OnKeyEvent(key));
+    Show();
+    EXPECT_TRUE(m_Layer->OnKeyEvent(key));
+    EXPECT_EQ(m_Layer->GetState(), cInfoPaneLayer::StatePaging);
+    EXPECT_FLOAT_EQ(m_Layer->GetPageTimer(), cInfoPaneLayer::UserPageTime);
+    ASSERT_GE(FramesUntil(cInfoPaneLayer::StateShown), 0);
+    EXPECT_EQ(Current(), 1);
+    key.m_Button = 6;
+    EXPECT_TRUE(m_Layer->OnKeyEvent(key));
+    ASSERT_GE(FramesUntil(cInfoPaneLayer::StateShown), 0);
+    EXPECT_EQ(Current(), 0);
+    key.m_Button = 4;
+    EXPECT_TRUE(m_Layer->OnKeyEvent(key));
+    EXPECT_EQ(Pane(0)->buttons, std::vector<int>{4});
+}
+
+TEST_F(InfoPaneLayerTest, AnOrientationChangeTakesTheLayerOutAndBackIn)
+{
+    Show();
+    EXPECT_FALSE(m_Layer->IsReadyForOrientationChange());
+    m_Layer->PrepareForOrientationChange();
+    EXPECT_EQ(m_Layer->GetState(), cInfoPaneLayer::StateMovingOut);
+    EXPECT_TRUE(m_Layer->IsReactivatePending());
+    m_Layer->BeReadyForOrientationChangeNow();
+    EXPECT_EQ(m_Layer->GetState(), cInfoPaneLayer::StateWaitingForSpot);
+    EXPECT_TRUE(m_Layer->IsReadyForOrientationChange());
+    EXPECT_FALSE(m_Layer->GetMovie()->IsShown());
+    EXPECT_FALSE(m_Layer->GetPaneScreen(0)->IsActive());
+    ASSERT_GE(FramesUntil(cInfoPaneLayer::StateShown), 0);
+    EXPECT_TRUE(m_Layer->GetMovie()->IsShown());
+    EXPECT_EQ(Current(), 0);
+
+    // A hidden layer stays hidden.
+    m_Single->PrepareForOrientationChange();
+    m_Single->BeReadyForOrientationChangeNow();
+    m_Driver->frames(3);
+    EXPECT_EQ(m_Single->GetState(), cInfoPaneLayer::StateHidden);
+}
+
+TEST(InfoPaneLayerEntries, PanesPastThe32ndAreLeftOut)
+{
+    zzgui::GuiFrameDriver driver(infopanekit::Packages());
+    auto* menu = new zzgui::TestMenuObject;
+    const bool created = menu->CreateFrom(Qv::PureString("ip_many.cfg"));
+    ASSERT_TRUE(driver.start(menu));
+    ASSERT_TRUE(created);
+    auto* layer = dynamic_cast<cInfoPaneLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Many")).get());
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->GetPaneCount(), cInfoPaneLayer::MaxPanes);
+    layer->Activate();
+    for (int i = 0; i < 120 && layer->GetState() != cInfoPaneLayer::StateShown; ++i)
+        driver.frame();
+    ASSERT_EQ(layer->GetState(), cInfoPaneLayer::StateShown);
+    EXPECT_EQ(layer->GetDialSwitch()->GetOptionMask(), 0xFFFFFFFFu);
+    EXPECT_EQ(layer->GetValidPanes().getCount(), cInfoPaneLayer::MaxPanes);
 }
 
 } // namespace
