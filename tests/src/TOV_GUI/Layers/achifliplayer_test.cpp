@@ -18,6 +18,7 @@
 #include "TOV_GUI/TOVMenuObject.h"
 #include "base/loadrepository.h"
 #include "render/bitmaprepository.h"
+#include "layerstart.h"
 #include "support/gui/guishell.h"
 #include "table_info_holder.h"
 
@@ -43,12 +44,7 @@ protected:
             table->local.systemAchievements[i] = 100 + i;
         m_Layer = Qv::SharedPointer<cGUIAchiFlipLayer>(new cGUIAchiFlipLayer);
         m_Layer->SetMovie(Qv::String("achi_flip.cfg"));
-        cGraphicsLib& lib = GUI::gGUI.GetGraphicsLib();
-        m_Layer->Initialize(m_Repository, &lib);
-        lib.Initialize(false);
-        Qv::bitmapRepository.loadTextures_(nullptr, true);
-        lib.Upload();
-        m_Layer->PostInitialize();
+        layerstart::StartLayer(*m_Layer, m_Repository);
         ASSERT_TRUE(m_Layer->GetMovie()->IsLoaded());
     }
     void TearDown() override
@@ -198,12 +194,7 @@ TEST(CelebrationLayer, LoadsItsMovieAndStaysInactive)
         ASSERT_NE(rti, nullptr);
         Qv::SharedPointer<cGUICelebrationLayer> layer(new cGUICelebrationLayer);
         layer->SetMovie(Qv::String("celebration.cfg"));
-        cGraphicsLib& lib = GUI::gGUI.GetGraphicsLib();
-        layer->Initialize(repository, &lib);
-        lib.Initialize(false);
-        Qv::bitmapRepository.loadTextures_(nullptr, true);
-        lib.Upload();
-        layer->PostInitialize();
+        layerstart::StartLayer(*layer, repository);
         ASSERT_TRUE(layer->GetMovie()->IsLoaded());
         EXPECT_TRUE(layer->m_Root.IsValid());
         EXPECT_TRUE(layer->m_Anim.IsValid());
