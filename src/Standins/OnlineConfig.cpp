@@ -49,6 +49,19 @@ GameServerBoolParameter& ParameterBuyInTokenAvailable()
     return parameter;
 }
 
+// --- the egg-unlock reward
+GameServerBoolParameter& ParameterUseEggProgressUnlock2()
+{
+    static GameServerBoolParameter parameter(Qv::PureString("UseEggProgressUnlock2"), 2243, kRegisterAtOnce, false);
+    return parameter;
+}
+
+GameServerIntParameter& ParameterEggProgressTokenRewardSize()
+{
+    static GameServerIntParameter parameter(Qv::PureString("EggProgressTokenRewardSize"), 2168, kRegisterAtOnce, 10);
+    return parameter;
+}
+
 } // namespace GameServerTelemetryParameters
 } // namespace PlatformLib
 
@@ -82,4 +95,15 @@ int cQGSOnlineConfigBase::GetBuyInTokenForThisTablePITIDWhenBuyed(int tableId)
         return 0;
     const long long value = static_cast<const PlatformLib::GameServerIntParameter*>(parameter)->Get();
     return static_cast<int>(static_cast<unsigned long long>(value) & 0xffffffffULL);
+}
+
+// --- the egg-unlock reward
+bool cKOROnlineConfig::IsEggUnlockEnabled() const { return Parameters::ParameterUseEggProgressUnlock2().Get(); }
+
+int cKOROnlineConfig::GetEggUnlockTokenRewardSize() const
+{
+    if (!IsEggUnlockEnabled())
+        return 0;
+    const long long size = Parameters::ParameterEggProgressTokenRewardSize().Get();
+    return size >= 0 && size <= 1000000 ? static_cast<int>(size) : 0;
 }

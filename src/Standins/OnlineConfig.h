@@ -27,6 +27,11 @@ GameServerBoolParameter& ParameterEnableTutorialSkipButton();
 GameServerFloatParameter& ParameterPlungerHelperAppaerTimer();
 // "BuyInTokenAvailable" (bool, true).
 GameServerBoolParameter& ParameterBuyInTokenAvailable();
+// --- the egg-unlock reward
+// "UseEggProgressUnlock2" (bool, false): tables unlock by score progress.
+GameServerBoolParameter& ParameterUseEggProgressUnlock2();
+// "EggProgressTokenRewardSize" (integer, 10): the tokens of the token reward.
+GameServerIntParameter& ParameterEggProgressTokenRewardSize();
 } // namespace GameServerTelemetryParameters
 } // namespace PlatformLib
 
@@ -59,6 +64,13 @@ public:
 
 class cKOROnlineConfig : public cQGSOnlineConfigBase, public PlatformLib::Singleton<cKOROnlineConfig> {
     friend class PlatformLib::Singleton<cKOROnlineConfig>;
+
+public:
+    // --- the egg-unlock reward
+    bool IsEggUnlockEnabled() const;
+    // The buy-in tokens of the token reward: 0 while unlocking by progress
+    // is off; a server value outside 0 to 1000000 counts as 0.
+    int GetEggUnlockTokenRewardSize() const;
 
 protected:
     cKOROnlineConfig() = default;

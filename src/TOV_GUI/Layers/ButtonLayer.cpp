@@ -291,9 +291,8 @@ void cButtonLayer::Activate(unsigned int)
             OnOrientationChanged();
         }
     } else if (!m_Movie) {
-        // Nothing could ever show: the bar stays off rather than swallowing
-        // the screen's deactivation later.
-        GUI::log_gui.log_(Qv::LogError, "ButtonLayer: activated without a movie, stays inactive");
+        // Nothing could ever show (post-initialisation said so once): the
+        // bar stays off.
         return;
     }
     m_State = m_Movie ? StateActivating : StateActiveNoMovie;

@@ -26,6 +26,7 @@
 #include "render/bitmaprepository.h"
 #include "render/effectmaterial.h"
 #include "string_table.h"
+#include "layerstart.h"
 #include "support/gui/guishell.h"
 
 namespace {
@@ -84,12 +85,7 @@ protected:
     // The layer's life cycle up to post-initialisation.
     void Start()
     {
-        cGraphicsLib& lib = GUI::gGUI.GetGraphicsLib();
-        m_Layer->Initialize(m_Repository, &lib);
-        lib.Initialize(false);
-        Qv::bitmapRepository.loadTextures_(nullptr, true);
-        lib.Upload();
-        m_Layer->PostInitialize();
+        layerstart::StartLayer(*m_Layer, m_Repository);
         ASSERT_NE(m_Layer->GetMovie(), nullptr);
         ASSERT_TRUE(m_Layer->GetMovie()->IsLoaded());
     }
@@ -446,9 +442,7 @@ TEST(ButtonLayerDefault, TheProgramsLayersHoldTheBar)
     cTOVDefaultLayersHolder& holder = shell.holder().GetDefaultLayersHolder();
     Qv::LoadRepository load;
     Qv::UploadRepository upload;
-    holder.addTo(load);
-    holder.initialize(upload);
-    holder.postInitialize();
+    layerstart::StartDefaultLayers(holder, load, upload);
     Qv::SharedPointer<cButtonLayer> bar = holder.FindLayer<cButtonLayer>();
     ASSERT_NE(bar.get(), nullptr);
     EXPECT_EQ(bar->GetLayerName(), "ButtonLayer");
