@@ -45,13 +45,15 @@ zzgui::GuiPackages& Packages()
         Qv::fileSystem_default.setNMaxOpenedFiles(1024);
         if (Qv::qvpManager.getSize() < 16)
             Qv::qvpManager.setSize(16);
-        for (const char* name : {"main_menu.cfg", "main_menu_bg.cfg", "main_menu_bg_p.cfg", "main_menu_screen.cfg",
-                                 "skin.cfg", "skin_p.cfg", "skin_handlers.cfg", "layers.cfg", "infopane_box.cfg",
-                                 "infopane_pane.cfg", "progress_popup.cfg", "button_bar.cfg", "msgbox_screen.cfg"}) {
-            Qv::String text;
-            const std::string member = programData() + "gui_cfg.qvp|" + name;
-            EXPECT_TRUE(Qv::ereadWholeFile(Qv::fileSystem_default, Qv::PureString(member.c_str()), text)) << name;
-            p->config[name] = std::string(text.chars(), static_cast<size_t>(text.length()));
+        // Every configuration of the program's GUI as the sources give it.
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(ZZ_GUI_SOURCE_DIR) + "configs")) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            p->config[entry.path().filename().string()] =
+                std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+        {
+            std::ifstream in(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg", std::ios::binary);
+            p->config["layers.cfg"] = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         }
         // The program's layers (the info-pane boxes among them) with the main
         // menu's.
