@@ -73,6 +73,7 @@ void TellGameType(int gameType)
 GameFlowObject_Table::GameFlowObject_Table()
 {
     m_Instance = this;
+    cRunningTableGame::Set(this);
     FRTable::s_gameTypeSink = &TellGameType;
     cGUIPauseMenuObject::s_Current = &m_pauseMenu;
     Qv::EffectMaterial::siOS8HackEnabled = true;
@@ -505,6 +506,14 @@ void GameFlowObject_Table::ResetBoosters()
         tweaks.ballNumber.value = 0;
     }
     m_booster[0] = m_booster[1] = false;
+}
+
+bool GameFlowObject_Table::HasPlayTable() const { return m_host && m_host->GetPlayTable(); }
+
+bool GameFlowObject_Table::IsGameInProgress() const
+{
+    const PlayTable* play = m_host ? m_host->GetPlayTable() : nullptr;
+    return play && play->gameStarted && !play->gameOver;
 }
 
 bool GameFlowObject_Table::hasActiveBooster() const

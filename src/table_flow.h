@@ -10,8 +10,10 @@
 // the main thread.
 #include <atomic>
 
+#include "Process/PlatformLib/DataBuffer.h"
 #include "Standins/Achievements.h"
 #include "Standins/GUIStandins.h"
+#include "TOV_GUI/Screens/RunningTableGame.h"
 #include "base/config.h"
 #include "base/log.h"
 #include "base/mutex.h"
@@ -34,7 +36,7 @@ class Graphics;
 // configuration.
 extern Qv::Log log_tableflow;
 
-class GameFlowObject_Table : public GameFlowObject {
+class GameFlowObject_Table : public GameFlowObject, public cRunningTableGame {
 public:
     // The one instance there is (null when none).
     static GameFlowObject_Table* m_Instance;
@@ -114,6 +116,18 @@ public:
 
     // The achievement warning is shown at most once per run of the program.
     static bool s_achievementWarningShown;
+
+    // The running game's state stored when the table guide opened over it
+    // (null when none); leaving the table then loses that game.
+    PlatformLib::DataBuffer* GetTGSaveData() const { return m_TGSaveData.Get(); }
+    PlatformLib::PPtr<PlatformLib::DataBuffer> m_TGSaveData;
+
+    // The menus' questions (the running one is the instance).
+    int GetRunningGameType() const override { return m_gameType; }
+    bool HasActiveBooster() const override { return hasActiveBooster(); }
+    bool HasPlayTable() const override;
+    bool IsGameInProgress() const override;
+    bool HasTableGuideState() const override { return GetTGSaveData() != nullptr; }
 
     // The two booster flags (bought for this game).
     bool m_booster[2] = {false, false};

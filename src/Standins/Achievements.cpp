@@ -10,6 +10,22 @@ cZoruzozAchievementHandler& cZoruzozAchievementHandler::Get()
     return handler;
 }
 
+int cZoruzozAchievementHandler::FindSocialTrophyGrp(int id) const
+{
+    for (size_t i = 0; i < m_SocialTrophyGroups.size(); ++i) {
+        if (m_SocialTrophyGroups[i].m_Id == id)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+const cZoruzozAchievementHandler::sSocialTrophyGroup* cZoruzozAchievementHandler::GetSocialTrophyGrp(int index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_SocialTrophyGroups.size())
+        return nullptr;
+    return &m_SocialTrophyGroups[static_cast<size_t>(index)];
+}
+
 cZoruzozAchievementHandler::Entry* cZoruzozAchievementHandler::find(int id)
 {
     for (Entry& entry : m_Entries)

@@ -4,12 +4,28 @@
 // unlocked; ids it did not know are registered as locked) and the friends'
 // leaderboard data (a counted node per leaderboard, fetched when older than
 // the age asked). Calls are recorded (Standins::recordCall).
+#include <string>
+#include <vector>
+
 #include "base/dynamicarray.h"
 #include "base/sharedobject.h"
 
 class cZoruzozAchievementHandler {
 public:
     static cZoruzozAchievementHandler& Get();
+
+    // --- social trophy groups (until the social network exists, filled by
+    // whoever knows them; none by default): per group an id and, per
+    // achievement index, the path of its icon texture.
+    struct sSocialTrophyGroup {
+        int m_Id = 0;
+        std::vector<std::string> m_IconPaths;
+    };
+    // The index of the group with that id (a table's context id), or -1.
+    int FindSocialTrophyGrp(int id) const;
+    // The group at the index, or null.
+    const sSocialTrophyGroup* GetSocialTrophyGrp(int index) const;
+    std::vector<sSocialTrophyGroup> m_SocialTrophyGroups;
 
     // The platform's achievement service can be reached (a setting here).
     bool AchievementsEnabled() const { return m_Enabled; }

@@ -49,6 +49,19 @@ GameServerBoolParameter& ParameterBuyInTokenAvailable()
     return parameter;
 }
 
+// --- the egg-unlock reward
+GameServerBoolParameter& ParameterUseEggProgressUnlock2()
+{
+    static GameServerBoolParameter parameter(Qv::PureString("UseEggProgressUnlock2"), 2243, kRegisterAtOnce, false);
+    return parameter;
+}
+
+GameServerIntParameter& ParameterEggProgressTokenRewardSize()
+{
+    static GameServerIntParameter parameter(Qv::PureString("EggProgressTokenRewardSize"), 2168, kRegisterAtOnce, 10);
+    return parameter;
+}
+
 } // namespace GameServerTelemetryParameters
 } // namespace PlatformLib
 
@@ -123,4 +136,15 @@ float cKOROnlineConfig::GetFreeTableRotationHours() const
     // A value that is no finite number of hours, or a negative one, reads as 0.
     const float hours = Parameters::ParameterFreeTableRotationHours().Get();
     return hours >= 0.0f && hours <= 24.0f * 365.0f ? hours : 0.0f;
+}
+
+// --- the egg-unlock reward
+bool cKOROnlineConfig::IsEggUnlockEnabled() const { return Parameters::ParameterUseEggProgressUnlock2().Get(); }
+
+int cKOROnlineConfig::GetEggUnlockTokenRewardSize() const
+{
+    if (!IsEggUnlockEnabled())
+        return 0;
+    const long long size = Parameters::ParameterEggProgressTokenRewardSize().Get();
+    return size >= 0 && size <= 1000000 ? static_cast<int>(size) : 0;
 }

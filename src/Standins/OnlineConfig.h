@@ -27,6 +27,11 @@ GameServerBoolParameter& ParameterEnableTutorialSkipButton();
 GameServerFloatParameter& ParameterPlungerHelperAppaerTimer();
 // "BuyInTokenAvailable" (bool, true).
 GameServerBoolParameter& ParameterBuyInTokenAvailable();
+// --- the egg-unlock reward
+// "UseEggProgressUnlock2" (bool, false): tables unlock by score progress.
+GameServerBoolParameter& ParameterUseEggProgressUnlock2();
+// "EggProgressTokenRewardSize" (integer, 10): the tokens of the token reward.
+GameServerIntParameter& ParameterEggProgressTokenRewardSize();
 } // namespace GameServerTelemetryParameters
 } // namespace PlatformLib
 
@@ -83,6 +88,12 @@ public:
     bool Is50PercentSale() override { return m_50PercentSale; }
     void Set50PercentSale(bool halfPrice) { m_50PercentSale = halfPrice; }
     bool m_50PercentSale = false;
+
+    // --- the egg-unlock reward
+    bool IsEggUnlockEnabled() const;
+    // The buy-in tokens of the token reward: 0 while unlocking by progress
+    // is off; a server value outside 0 to 1000000 counts as 0.
+    int GetEggUnlockTokenRewardSize() const;
 
 protected:
     cKOROnlineConfig() = default;

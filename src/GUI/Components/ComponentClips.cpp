@@ -47,4 +47,17 @@ bool IsPlaying(const cGUIQVMovieNodeOwner& owner)
     return player && player->m_Playing;
 }
 
+int FindNamedClip(const cGUIQVMovieNodeOwner& owner, const char* name)
+{
+    const cGameGUIQVAnim* player = Player(owner, 0);
+    return player ? player->m_Animation->findClipIndexByName(Qv::PureString(name)) : -1;
+}
+
+void PlayNamed(const cGUIQVMovieNodeOwner& owner, const char* name)
+{
+    const int clip = FindNamedClip(owner, name);
+    if (clip >= 0)
+        Play(owner, clip);
+}
+
 } // namespace GUIComponentClips

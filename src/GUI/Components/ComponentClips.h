@@ -20,5 +20,9 @@ void PlayFrom(const cGUIQVMovieNodeOwner& owner, int other, int clip);
 void SetToEnd(const cGUIQVMovieNodeOwner& owner, int clip);
 // Whether the player is still playing.
 bool IsPlaying(const cGUIQVMovieNodeOwner& owner);
+// The index of the clip of that name, or -1 (also when nothing can play).
+int FindNamedClip(const cGUIQVMovieNodeOwner& owner, const char* name);
+// Plays the clip of that name from its start; nothing without it.
+void PlayNamed(const cGUIQVMovieNodeOwner& owner, const char* name);
 
 } // namespace GUIComponentClips

@@ -10,7 +10,7 @@
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "GUI/RTISystem/RTIProperty.h"
-#include "Standins/Screens/DelayedActivationScreen.h"
+#include "TOV_GUI/Screens/DelayedActivationScreen.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/Layers/TabletDuskSkinLayer.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"

@@ -15,7 +15,7 @@
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "Process/PlatformLib/ProcessManager.h"
-#include "Standins/Screens/DelayedActivationScreen.h"
+#include "TOV_GUI/Screens/DelayedActivationScreen.h"
 #include "TOV_GUI/Layers/TabletScreenLayerHandler.h"
 #include "display_manager.h"
 #include "game_flow.h"

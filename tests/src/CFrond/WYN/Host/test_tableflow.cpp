@@ -584,3 +584,40 @@ TEST(TableFlow, ATableWithoutLoadableLogicIsRefusedAndLeavesTheStoredSettings)
 }
 
 } // namespace
+
+// What the menus ask of the running game: the flow object answers while it
+// lives; without its table logic there is no play table and so no game in
+// progress; a loaded table answers from its play table.
+TEST(TableFlow, TheMenusAskTheRunningGame)
+{
+    {
+        GameFlowObject_Table flow;
+        flow.setGameType(-1);
+        ASSERT_EQ(cRunningTableGame::Get(), &flow);
+        EXPECT_EQ(cRunningTableGame::Get()->GetRunningGameType(), -1);
+        EXPECT_FALSE(flow.HasPlayTable());
+        EXPECT_FALSE(flow.IsGameInProgress());
+        EXPECT_FALSE(flow.HasTableGuideState());
+        EXPECT_FALSE(flow.HasActiveBooster());
+        flow.m_booster[1] = true;
+        EXPECT_TRUE(flow.HasActiveBooster());
+    }
+    EXPECT_EQ(cRunningTableGame::Get(), nullptr);
+
+    Qv::FlowManager flows;
+    GameFlowObject_Table* flow = startTable(flows, 0);
+    ASSERT_NE(flow, nullptr);
+    ASSERT_TRUE(flow->HasPlayTable());
+    PlayTable* play = flow->getHost()->GetPlayTable();
+    play->gameStarted = true;
+    play->gameOver = false;
+    EXPECT_TRUE(flow->IsGameInProgress());
+    play->gameOver = true;
+    EXPECT_FALSE(flow->IsGameInProgress());
+    flow->removeFrom();
+    flow->destroy();
+    EXPECT_FALSE(flow->HasPlayTable());
+    delete flow;
+    EXPECT_EQ(cRunningTableGame::Get(), nullptr);
+    gameFlow.setFlowManager(nullptr);
+}
