@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "GUI/Components/LabelComponents.h"
 #include "GUI/GUIScreen.h"
 #include "TOV_GUI/InfoPane/DescriptionPane.h"
 #include "TOV_GUI/InfoPane/LBPane.h"
@@ -125,7 +126,7 @@ protected:
 
 TEST_F(InfoPaneDrawing, TheLocalLeaderboardShowsTheSampleTablesHighScores)
 {
-    zzgui::GuiFrameDriver driver(Packages(), 160, 120, false, true);
+    zzgui::GuiFrameDriver driver(Packages(), 320, 240, false, true);
     if (!driver.ok())
         GTEST_SKIP() << "no OpenGL ES context";
     auto* menu = new zzgui::TestMenuObject;
@@ -138,7 +139,7 @@ TEST_F(InfoPaneDrawing, TheLocalLeaderboardShowsTheSampleTablesHighScores)
 
 TEST_F(InfoPaneDrawing, TheDescriptionPaneShowsTheSampleTablesDescription)
 {
-    zzgui::GuiFrameDriver driver(Packages(), 160, 120, false, true);
+    zzgui::GuiFrameDriver driver(Packages(), 320, 240, false, true);
     if (!driver.ok())
         GTEST_SKIP() << "no OpenGL ES context";
     auto* menu = new zzgui::TestMenuObject;
@@ -146,6 +147,13 @@ TEST_F(InfoPaneDrawing, TheDescriptionPaneShowsTheSampleTablesDescription)
     ASSERT_TRUE(driver.start(menu));
     ASSERT_TRUE(created);
     ASSERT_TRUE(ShowPane(driver, "Description"));
+    auto* screens = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens")).get());
+    auto* pane = dynamic_cast<cDescriptionPane*>(screens->GetScreenByName(Qv::PureString("Description"))->GetHandler());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->GetShownDescription(), U(kDescription));
+    ASSERT_NE(pane->GetPlainText(), nullptr);
+    EXPECT_TRUE(pane->GetPlainText()->IsActive());
+    EXPECT_TRUE(pane->GetPlainText()->GetTextOwner().IsValid());
     EXPECT_TRUE(zztest::gl::matchesReference(driver.screenshot(), "tov_infopane_description"));
 }
 
