@@ -9,7 +9,7 @@
 #include "GUI/Components/LabelComponents.h"
 #include "GUI/Components/ScrollableTextComponent.h"
 #include "TOV_GUI/InfoPane/DescriptionPane.h"
-#include "infopanekit.h"
+#include "lbpanekit.h"
 #include "preview_table_info.h"
 #include "table_info_holder.h"
 #include "voz_handler.h"

@@ -1,156 +1,63 @@
 #include "infopanekit.h"
 
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <deque>
-#include <filesystem>
-#include <fstream>
-
-#include "GUI/GUI.h"
-#include "Standins/StandinCalls.h"
-#include "base/filesystem.h"
-#include "base/wholefile.h"
-#include "base/memoryinputstream.h"
-#include "net.h"
-#include "support/gui/msgboxkit.h"
+#include "support/gui/guiframedriver.h"
 #include "support/gui/screenfixtures.h"
 
-namespace zzpane {
+RTI_DEFINE_CLASS(cTestInfoPane)
+void cTestInfoPane::InitClass(cClassRTIBase* rti, cTestInfoPane* p) { rti->AddParent<cInfoPane>(p); }
 
-Qv::PureUcs2 U(const char* text)
-{
-    static std::deque<Qv::Ucs2> kept;
-    kept.emplace_back();
-    kept.back().set(text, static_cast<Qv::s32>(std::strlen(text)));
-    return kept.back();
-}
+namespace infopanekit {
 
-PaneServices::PaneServices()
-{
-    m_UserID = UserID;
-    net.Init();
-}
-
-PaneServices::~PaneServices()
-{
-    SetOnline(false);
-}
-
-void PaneServices::SetOnline(bool online)
-{
-    SetInternet(online);
-    SetState(online ? 4 : 0);
-    net.OnSiginStateChanged(GetState());
-    net.Update();
-}
-
-int CallsStartingWith(const std::string& prefix)
-{
-    int count = 0;
-    for (const Qv::String& call : Standins::recordedCalls())
-        if (call.length() >= Qv::s32(prefix.size()) && std::memcmp(call.chars(), prefix.data(), prefix.size()) == 0)
-            ++count;
-    return count;
-}
-
-namespace {
-
-std::string PackageMember(const std::string& package, const char* name)
-{
-    Qv::String bytes;
-    const std::string path = package + "|" + name;
-    Qv::ereadWholeFile(*Qv::fileSystem, Qv::PureString(path.c_str()), bytes);
-    EXPECT_GT(bytes.length(), 0) << path;
-    return std::string(bytes.chars(), size_t(bytes.length()));
-}
-
-// The panes of the tests; every pane moves by its own animation (none), so
-// it needs no info-pane layer.
 const char* const kMenu = R"(
-Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandler }
-  Online = { Movie = lbpane_online.cfg Handler = { Class = cLBPane Type = 0 DataRow = cPSLBPaneOnlineRow UseQVA = 1
-             Header = LB_HEADER_ONLINE } }
-  FriendsOnly = { Movie = lbpane_online.cfg Handler = { Class = cLBPane DataRow = cPSLBPaneOnlineRow UseQVA = 1
-                  UseOnlyFriendsScore = 1 } }
-  Optimized = { Movie = lbpane_online.cfg Handler = { Class = cLBPane DataRow = cPSLBPaneOnlineRow UseQVA = 1
-                Optimized = 1 } }
-  Weekly = { Movie = lbpane_online.cfg Handler = { Class = cLBPane DataRow = cPSLBPaneOnlineRow UseQVA = 1 SubType = 1 } }
-  Local = { Movie = lbpane_local.cfg Handler = { Class = cLBPane Type = 1 DataRow = cPSLBPaneLocalRow UseQVA = 1
-            Header = LB_HEADER_LOCAL } }
-  BadType = { Movie = lbpane_local.cfg Handler = { Class = cLBPane Type = 3 DataRow = cPSLBPaneLocalRow UseQVA = 1 } }
-  BadSubType = { Movie = lbpane_online.cfg Handler = { Class = cLBPane SubType = 5 DataRow = cPSLBPaneOnlineRow
-                 UseQVA = 1 } }
-  NoRowClass = { Movie = lbpane_local.cfg Handler = { Class = cLBPane Type = 1 DataRow = cNoSuchRow UseQVA = 1 } }
-  Description = { Movie = descpane.cfg Handler = { Class = cDescriptionPane UseQVA = 1 } }
-  Scrolling = { Movie = descpane_scroll.cfg Handler = { Class = cDescriptionPane UseQVA = 1 Scrollable = 1 } }
-}
+Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandler } }
+InfoPane = { Class = cInfoPaneLayer Movie = ip_box.cfg Priority = 20
+  A = { Handler = cTestInfoPane Movie = ip_pane.cfg }
+  B = { Handler = { Class = cTestInfoPane UseQVA = 0 } Movie = ip_pane.cfg }
+  NoHandler = { Movie = ip_pane.cfg }
+  C = { Handler = cTestInfoPane Movie = ip_pane.cfg }
+  NoMovie = { Handler = cTestInfoPane }
+  Unknown = { Handler = cNoSuchInfoPane Movie = ip_pane.cfg }
+  D = { Handler = cTestInfoPane Movie = ip_pane.cfg } }
+Single = { Class = cInfoPaneLayer Movie = ip_box.cfg Priority = 21
+  Only = { Handler = cTestInfoPane Movie = ip_pane.cfg } }
+Dials = { Class = cInfoPaneLayer Movie = ip_boxq.cfg Priority = 22 DialSwitch = cInfoPaneQVADialSwitch
+  P1 = { Handler = { Class = cTestInfoPane UseQVA = 1 } Movie = ip_pane.cfg }
+  P2 = { Handler = { Class = cTestInfoPane UseQVA = 1 } Movie = ip_pane.cfg }
+  P3 = { Handler = { Class = cTestInfoPane UseQVA = 1 } Movie = ip_pane.cfg } }
 )";
 
-const char* const kTexts = "<UTF-8>\n"
-                           "[LOADING]{Loading}\n"
-                           "[LBFRIENDS]{Friends}\n"
-                           "[LB_HEADER_ONLINE]{Best}\n"
-                           "[LB_HEADER_LOCAL]{Local}\n"
-                           "[LBNOTRANKEDYET]{Not ranked}\n"
-                           "[INFOPANEL_DESCRIPTION]{About}\n"
-                           "[IAP_02_NAME]{Second table}\n"
-                           "[PACK_DESC_7]{A pack of two tables.}\n";
-
-} // namespace
-
-zzgui::GuiPackages& PaneTest::Packages()
+void AddContent(zzgui::GuiPackages& packages)
 {
-    static zzgui::GuiPackages* packages = [] {
-        zzgui::useScreenFixtures();
-        auto* p = new zzgui::GuiPackages;
-        const std::string gui = std::string(ZZ_PROGRAM_DATA_DIR) + "gui/";
-        zzgui::addProgramGui(*p, gui);
-        const std::string cfg = std::string(ZZ_PROGRAM_DATA_DIR) + "gui_cfg.qvp";
-        for (const char* name : {"lbpane_online.cfg", "lbpane_local.cfg", "descpane.cfg", "descpane_scroll.cfg"})
-            p->config[name] = PackageMember(cfg, name);
-        p->config["pane_menu.cfg"] = kMenu;
-        EXPECT_TRUE(p->write());
-        return p;
-    }();
-    return *packages;
+    zzgui::useScreenFixtures();
+    packages.graphics["ip_root.qvm"] =
+        zzgui::modelBytes("camera Cam_GUI 60 1.333 0.1 100 at 0 0 10\nnode Slider\n");
+    packages.graphics["ip_box.qvm"] = zzgui::modelBytes(
+        "node dummy_list\nnode dummy_list_left at -4 0 0\nnode dummy_list_right at 4 0 0\n"
+        "rectangle DialRect 4 3\nrectangle LeftRect 1 3 at -3 0 0.1\nrectangle RightRect 1 3 at 3 0 0.1\n");
+    packages.graphics["ip_pane.qvm"] = zzgui::modelBytes("node Body\n");
+    // 30 frames a second: "in" and "out" last 0.5 s each.
+    packages.graphics["ip_anim.qva"] = zzgui::animBytes("length 30\nrate 30\nclip in 0 15\nclip out 15 30\n"
+                                                        "node space Slider 1 linear-float\n"
+                                                        "  key 0 -0.6\n  key 15 0\n  key 30 -0.6\n");
+    packages.config["ip_box.cfg"] = R"(Root = { Class = cGUIQVModelNode File = ip_root.qvm
+  Anim = { Class = cGUIQVAnimNode File = ip_anim.qva }
+  PaneBox = { Class = cGUIQVModelNode File = ip_box.qvm PosDummy = Slider
+    TouchArea = { Class = cGUIQVGroupNode Area = { Class = cGUIQVRectangleAreaNode Rectangle = DialRect } }
+    LeftTouchArea = { Class = cGUIQVGroupNode Area = { Class = cGUIQVRectangleAreaNode Rectangle = LeftRect } }
+    RightTouchArea = { Class = cGUIQVGroupNode Area = { Class = cGUIQVRectangleAreaNode Rectangle = RightRect } }
+    TableIcon = { Class = cGUIQVGroupNode }
+  } }
+)";
+    packages.graphics["ip_dial.qvm"] = zzgui::modelBytes(
+        "node dummy_info_page1\nnode dummy_info_page2 at 4 0 0\nrectangle DialRect 4 3\n");
+    packages.config["ip_boxq.cfg"] = R"(Root = { Class = cGUIQVModelNode File = ip_root.qvm
+  PaneBox = { Class = cGUIQVModelNode File = ip_box.qvm PosDummy = Slider
+    TouchArea = { Class = cGUIQVModelNode File = ip_dial.qvm
+      Area = { Class = cGUIQVRectangleAreaNode Rectangle = DialRect } }
+  } }
+)";
+    packages.config["ip_pane.cfg"] = "Root = { Class = cGUIQVModelNode File = ip_pane.qvm }\n";
+    packages.config["ip_menu.cfg"] = kMenu;
 }
 
-void PaneTest::SetUp()
-{
-    Qv::MemoryInputStream stream(kTexts, static_cast<Qv::s32>(std::strlen(kTexts)));
-    m_Strings.readList(stream);
-    m_Strings.addFile(Qv::PureString("/nonexistent/none"), true, false);
-    m_SavedStrings = StringTable::sInstance;
-    StringTable::sInstance = &m_Strings;
-    m_Catalogue = std::make_unique<zzgui::TestCatalogue>();
-    m_Profile = std::make_unique<zzgui::FreshProfile>();
-    m_Services = std::make_unique<PaneServices>();
-    m_Services->SetOnline(true);
-    m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages());
-    auto* menu = new zzgui::TestMenuObject;
-    const bool created = menu->CreateFrom(Qv::PureString("pane_menu.cfg"));
-    ASSERT_TRUE(m_Driver->start(menu));
-    ASSERT_TRUE(created);
-    m_Layer = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens")).get());
-    ASSERT_NE(m_Layer, nullptr);
-}
-
-void PaneTest::TearDown()
-{
-    m_Driver.reset();
-    m_Services.reset();
-    m_Profile.reset();
-    m_Catalogue.reset();
-    StringTable::sInstance = m_SavedStrings;
-}
-
-void PaneTest::Show(const char* name)
-{
-    m_Layer->Activate(Qv::PureString(name), 0);
-    Frames(4);
-}
-
-Qv::PureUcs2 PaneTest::Text(const char* key) const { return m_Strings.getData(Qv::PureString(key)); }
-
-} // namespace zzpane
+} // namespace infopanekit

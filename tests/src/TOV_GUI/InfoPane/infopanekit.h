@@ -1,78 +1,62 @@
 #pragma once
-// The info-pane tests' kit: panes hosted as screens of a screen layer on
-// the program's own pane movies (built from data/gui), with the test
-// catalogue, a fresh profile, a small string table and online services
-// whose sign-in, restriction and status message a test sets.
-#include <gtest/gtest.h>
-
-#include <memory>
+// The info-pane tests' kit: a test pane whose validity, loading mark and
+// icon override the test sets, and the packages with a pane box movie
+// ("Root.Anim" with "in" and "out" of 0.5 s each, "Root.PaneBox" with the
+// dial's area, the side touch areas, the table icon, the header and the
+// three dummy spaces 4 units apart) and a plain pane movie.
 #include <string>
+#include <vector>
 
-#include "GUI/GUIScreen.h"
-#include "TOV_GUI/Layers/TOVScreenLayer.h"
-#include "base/ucs2.h"
-#include "string_table.h"
-#include "support/gui/guiframedriver.h"
-#include "support/gui/screenservices.h"
-#include "support/online/fakeonlineservices.h"
+#include "TOV_GUI/InfoPane/InfoPane.h"
+#include "support/gui/guipackages.h"
 
-namespace zzpane {
-
-// A UCS-2 copy of an ASCII text (kept until the program ends).
-Qv::PureUcs2 U(const char* text);
-
-// The fake online services with the answers of the online panes.
-class PaneServices : public zztest::FakeOnlineServices {
+class cTestInfoPane : public cInfoPane {
+    RTI_DECLARE_CLASS(cTestInfoPane)
 public:
-    static constexpr long long UserID = 4711;
-
-    PaneServices();
-    ~PaneServices() override;
-
-    bool IsGameServerSigningIn() const override { return m_SigningIn; }
-    bool IsGameServerUserRestricted() const override { return m_Restricted; }
-    Qv::PureString GetGameServerStatusMessageKey() const override
+    void Activate(int flags) override { ActivatePane(static_cast<unsigned int>(flags)); }
+    void Deactivate(int flags) override { DeActivatePane(static_cast<unsigned int>(flags)); }
+    void ProcessPane(bool online, int tableId, int tableIndex) override
     {
-        return Qv::PureString(m_StatusKey.c_str(), Qv::s32(m_StatusKey.size()));
+        ++processed;
+        lastOnline = online;
+        lastTableId = tableId;
+        lastTableIndex = tableIndex;
     }
-    // Signed in with internet, or offline; the online facade hears of it.
-    void SetOnline(bool online);
+    Qv::PureUcs2 GetHeaderText() override { return Qv::PureUcs2(); }
+    bool HasIconOverride() const override { return iconOverride; }
+    void OnFocused() override
+    {
+        ++focused;
+        cInfoPane::OnFocused();
+    }
+    void OnFocusLost() override { ++focusLost; }
+    bool OnButtonEvent(GUI::sButtonEventData& event) override
+    {
+        buttons.push_back(static_cast<int>(event.m_Button));
+        return true;
+    }
 
-    bool m_SigningIn = false;
-    bool m_Restricted = false;
-    std::string m_StatusKey;
+    void SetValid(bool valid) { m_DataValid = valid; }
+    void SetLoading(bool loading) { m_Loading = loading; }
+
+    int processed = 0;
+    bool lastOnline = false;
+    int lastTableId = -2;
+    int lastTableIndex = -2;
+    bool iconOverride = false;
+    int focused = 0;
+    int focusLost = 0;
+    std::vector<int> buttons;
 };
 
-// How many recorded stand-in calls start with the text.
-int CallsStartingWith(const std::string& prefix);
+namespace infopanekit {
 
-class PaneTest : public ::testing::Test {
-protected:
-    static zzgui::GuiPackages& Packages();
+// The packages of the layer tests; extra members may be added before
+// write().
+void AddContent(zzgui::GuiPackages& packages);
+// The menu of layers: "Screens" (a screen layer without screens), "InfoPane"
+// with the panes A to D (and three refused entries), "Single" with one pane,
+// "Dials" with three panes on the movie-animation switch (two dummy pages).
+extern const char* const kMenu;
 
-    void SetUp() override;
-    void TearDown() override;
-
-    // The named screen becomes the layer's current one (its pane active).
-    void Show(const char* name);
-    void Frames(int count) { m_Driver->frames(count); }
-    GUI::cGUIScreen* Screen(const char* name) const { return m_Layer->GetScreenByName(Qv::PureString(name)); }
-    template<class H>
-    H* Handler(const char* name) const
-    {
-        GUI::cGUIScreen* screen = Screen(name);
-        return screen ? dynamic_cast<H*>(screen->GetHandler()) : nullptr;
-    }
-    // The string table's text of the key.
-    Qv::PureUcs2 Text(const char* key) const;
-
-    std::unique_ptr<zzgui::TestCatalogue> m_Catalogue;
-    std::unique_ptr<zzgui::FreshProfile> m_Profile;
-    std::unique_ptr<PaneServices> m_Services;
-    std::unique_ptr<zzgui::GuiFrameDriver> m_Driver;
-    cTOVScreenLayer* m_Layer = nullptr;
-    StringTable m_Strings;
-    StringTable* m_SavedStrings = nullptr;
-};
-
-} // namespace zzpane
+} // namespace infopanekit

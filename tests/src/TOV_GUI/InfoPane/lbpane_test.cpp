@@ -23,7 +23,7 @@
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "base/memoryinputstream.h"
 #include "base/ucs2.h"
-#include "infopanekit.h"
+#include "lbpanekit.h"
 #include "net.h"
 #include "string_table.h"
 #include "table_info_holder.h"
