@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "GUI/GUI.h"
+#include "infopanekit.h"
 #include "Standins/StandinCalls.h"
 #include "base/filesystem.h"
 #include "base/wholefile.h"
@@ -85,6 +86,12 @@ Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandl
   Description = { Movie = descpane.cfg Handler = { Class = cDescriptionPane UseQVA = 1 } }
   Scrolling = { Movie = descpane_scroll.cfg Handler = { Class = cDescriptionPane UseQVA = 1 Scrollable = 1 } }
 }
+Box = { Class = cInfoPaneLayer Movie = ip_box.cfg Priority = 20
+  Scores = { Handler = { Class = cLBPane Type = 1 DataRow = cPSLBPaneLocalRow Header = LB_HEADER_LOCAL }
+             Movie = lbpane_local.cfg }
+  Friends = { Handler = { Class = cLBPane DataRow = cPSLBPaneOnlineRow Header = LB_HEADER_ONLINE }
+              Movie = lbpane_online.cfg }
+  About = { Handler = cDescriptionPane Movie = descpane.cfg } }
 )";
 
 const char* const kTexts = "<UTF-8>\n"
@@ -106,6 +113,8 @@ zzgui::GuiPackages& PaneTest::Packages()
         auto* p = new zzgui::GuiPackages;
         const std::string gui = std::string(ZZ_PROGRAM_DATA_DIR) + "gui/";
         zzgui::addProgramGui(*p, gui);
+        // The info-pane box of the layer's tests.
+        infopanekit::AddContent(*p);
         const std::string cfg = std::string(ZZ_PROGRAM_DATA_DIR) + "gui_cfg.qvp";
         for (const char* name : {"lbpane_online.cfg", "lbpane_local.cfg", "descpane.cfg", "descpane_scroll.cfg"})
             p->config[name] = PackageMember(cfg, name);
