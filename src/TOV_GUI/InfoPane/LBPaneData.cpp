@@ -152,7 +152,12 @@ void LBPaneData::CreateEntries(const Qv::SharedPointer<FriendsLBData>& data)
     const int count = data->m_Count < FriendsLBData::MaxEntries ? data->m_Count : FriendsLBData::MaxEntries;
     for (int i = 0; i < count; ++i)
         AddEntry(data->m_Entries[i], i + 1);
-    m_Selection = data->m_OwnIndex;
+    // The player's own entry among those shown: entries with score 0 are
+    // left out, so its place in the friends' data may differ from its place
+    // in the list (none when it was left out).
+    for (int i = 0; i < m_Entries.getCount(); ++i)
+        if (m_Entries[i].m_Rank == data->m_OwnIndex + 1)
+            m_Selection = i;
 }
 
 void LBPaneData::CreateEntries(const PlatformLib::RCOReference<PlatformLib::ScoreboardCache>& cache)

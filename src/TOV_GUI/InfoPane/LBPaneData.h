@@ -58,7 +58,8 @@ public:
 
     // --- the entries
     // From the friends' leaderboard (entries with score 0 are left out but
-    // keep their rank); the selection becomes the player's own index.
+    // keep their rank); the selection becomes the player's own entry among
+    // those shown (-1 when it was left out).
     void CreateEntries(const Qv::SharedPointer<FriendsLBData>& data);
     // From a scoreboard query's rows, in their order.
     void CreateEntries(const PlatformLib::RCOReference<PlatformLib::ScoreboardCache>& cache);

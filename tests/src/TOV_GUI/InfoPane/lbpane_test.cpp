@@ -172,7 +172,9 @@ TEST_F(LBPaneTest, ZeroScoresAreLeftOutWhileRanksCountTheirPlace)
     EXPECT_EQ(data.GetEntry(0).m_Rank, 1);
     EXPECT_EQ(data.GetEntry(1).m_Rank, 3);
     EXPECT_EQ(data.GetEntry(2).m_Rank, 5);
-    EXPECT_EQ(data.GetSelection(), 2);
+    // The player's own entry is the second one shown.
+    EXPECT_EQ(data.GetSelection(), 1);
+    EXPECT_EQ(data.GetEntry(data.GetSelection()).m_UserID.GetID(), kOwnId);
     EXPECT_TRUE(pane->IsFriendsShown());
 }
 

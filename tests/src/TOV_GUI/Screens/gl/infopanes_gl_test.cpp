@@ -60,7 +60,7 @@ zzgui::GuiPackages& Packages()
             p->config[name] = FileText(configs / name);
             EXPECT_FALSE(p->config[name].empty()) << name;
         }
-        p->graphics["infopane_shot.qvm"] = zzgui::modelBytes("camera Cam_GUI 90 1.333 0.1 100 at 0 0 2.6\n");
+        p->graphics["infopane_shot.qvm"] = zzgui::modelBytes("camera Cam_GUI 90 1.333 0.1 100 at 0 0 0.95\n");
         p->config["infopane_shot_bg.cfg"] = "Root = { Class = cGUIQVModelNode File = infopane_shot.qvm }\n";
         p->config["infopane_shot.cfg"] =
             "Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandler }\n"
