@@ -65,6 +65,7 @@ void cInfoPane::OnInitialize(Qv::LoadRepository&)
     if (InfoPaneParts::HasNode(movie, "Root.PaneBox.PanelName"))
         m_PanelNameLabel =
             new cSimpleLabelComponent(&group, movie, Qv::PureString("Root.PaneBox.PanelName"), ComponentPanelName, true);
+    SetupNodes();
 }
 
 void cInfoPane::SetupNodes()

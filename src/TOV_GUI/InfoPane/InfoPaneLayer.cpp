@@ -118,9 +118,9 @@ cInfoPaneLayer::cInfoPaneLayer()
 
 cInfoPaneLayer::~cInfoPaneLayer()
 {
+    // The spot is given back on the way out (Deactivated); the GUI root's
+    // layer list may be going away with this layer, so it is not asked.
     RemoveKeyHandler();
-    if (cTOVScreenLayer* screens = ScreensLayer())
-        screens->UnlockInfoPaneSpot(this);
     for (GUI::cGUIScreen* screen : m_Panes)
         delete screen;
     m_Panes.removeAll();
@@ -277,7 +277,6 @@ void cInfoPaneLayer::Upload(Qv::UploadRepository& repository)
 
 void cInfoPaneLayer::PostInitialize()
 {
-    m_KeyHandler.m_Owner = this;
     Qv::SharedPointer<cGUIQVMovie>* movies[3] = {&m_LandscapeMovie, &m_PortraitMovie, &m_PlainMovie};
     for (Qv::SharedPointer<cGUIQVMovie>* movie : movies)
         if (*movie && (*movie)->IsLoaded())

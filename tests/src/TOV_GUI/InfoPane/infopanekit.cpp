@@ -1,5 +1,7 @@
 #include "infopanekit.h"
 
+#include <string>
+
 #include "support/gui/guiframedriver.h"
 #include "support/gui/screenfixtures.h"
 
@@ -58,6 +60,11 @@ void AddContent(zzgui::GuiPackages& packages)
 )";
     packages.config["ip_pane.cfg"] = "Root = { Class = cGUIQVModelNode File = ip_pane.qvm }\n";
     packages.config["ip_menu.cfg"] = kMenu;
+    // 34 entries: the page mask holds 32.
+    std::string many = "Many = { Class = cInfoPaneLayer Movie = ip_box.cfg\n";
+    for (int i = 0; i < 34; ++i)
+        many += "  P" + std::to_string(i) + " = { Handler = cTestInfoPane Movie = ip_pane.cfg }\n";
+    packages.config["ip_many.cfg"] = many + "}\n";
 }
 
 } // namespace infopanekit

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
@@ -357,6 +358,71 @@ TEST_F(InfoPaneLayerTest, NavigationNodesOnlyWhileShown)
     // The box has no arrows and the test panes offer nothing.
     m_Layer->GetActiveExternalNavNodes(list);
     EXPECT_EQ(list.getCount(), 0);
+}
+
+TEST_F(InfoPaneLayerTest, KeysPageWhileShownAndOtherKeysGoToThePane)
+{
+    GUI::sButtonEventData key;
+    key.m_Button = 5;
+    // Not shown: only the pane may take it.
+    EXPECT_FALSE(m_Layer->OnKeyEvent(key));
+    Show();
+    EXPECT_TRUE(m_Layer->OnKeyEvent(key));
+    EXPECT_EQ(m_Layer->GetState(), cInfoPaneLayer::StatePaging);
+    EXPECT_FLOAT_EQ(m_Layer->GetPageTimer(), cInfoPaneLayer::UserPageTime);
+    ASSERT_GE(FramesUntil(cInfoPaneLayer::StateShown), 0);
+    EXPECT_EQ(Current(), 1);
+    key.m_Button = 6;
+    EXPECT_TRUE(m_Layer->OnKeyEvent(key));
+    ASSERT_GE(FramesUntil(cInfoPaneLayer::StateShown), 0);
+    EXPECT_EQ(Current(), 0);
+    key.m_Button = 4;
+    EXPECT_TRUE(m_Layer->OnKeyEvent(key));
+    EXPECT_EQ(Pane(0)->buttons, std::vector<int>{4});
+}
+
+TEST_F(InfoPaneLayerTest, AnOrientationChangeTakesTheLayerOutAndBackIn)
+{
+    Show();
+    EXPECT_FALSE(m_Layer->IsReadyForOrientationChange());
+    m_Layer->PrepareForOrientationChange();
+    EXPECT_EQ(m_Layer->GetState(), cInfoPaneLayer::StateMovingOut);
+    EXPECT_TRUE(m_Layer->IsReactivatePending());
+    m_Layer->BeReadyForOrientationChangeNow();
+    EXPECT_EQ(m_Layer->GetState(), cInfoPaneLayer::StateWaitingForSpot);
+    EXPECT_TRUE(m_Layer->IsReadyForOrientationChange());
+    EXPECT_FALSE(m_Layer->GetMovie()->IsShown());
+    EXPECT_FALSE(m_Layer->GetPaneScreen(0)->IsActive());
+    ASSERT_GE(FramesUntil(cInfoPaneLayer::StateShown), 0);
+    EXPECT_TRUE(m_Layer->GetMovie()->IsShown());
+    EXPECT_EQ(Current(), 0);
+
+    // A hidden layer stays hidden.
+    m_Single->PrepareForOrientationChange();
+    m_Single->BeReadyForOrientationChangeNow();
+    m_Driver->frames(3);
+    EXPECT_EQ(m_Single->GetState(), cInfoPaneLayer::StateHidden);
+}
+
+TEST(InfoPaneLayerEntries, PanesPastThe32ndAreLeftOut)
+{
+    zzgui::GuiPackages packages;
+    infopanekit::AddContent(packages);
+    ASSERT_TRUE(packages.write());
+    zzgui::GuiFrameDriver driver(packages);
+    auto* menu = new zzgui::TestMenuObject;
+    const bool created = menu->CreateFrom(Qv::PureString("ip_many.cfg"));
+    ASSERT_TRUE(driver.start(menu));
+    ASSERT_TRUE(created);
+    auto* layer = dynamic_cast<cInfoPaneLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Many")).get());
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->GetPaneCount(), cInfoPaneLayer::MaxPanes);
+    layer->Activate();
+    for (int i = 0; i < 120 && layer->GetState() != cInfoPaneLayer::StateShown; ++i)
+        driver.frame();
+    ASSERT_EQ(layer->GetState(), cInfoPaneLayer::StateShown);
+    EXPECT_EQ(layer->GetDialSwitch()->GetOptionMask(), 0xFFFFFFFFu);
+    EXPECT_EQ(layer->GetValidPanes().getCount(), cInfoPaneLayer::MaxPanes);
 }
 
 } // namespace

@@ -80,7 +80,7 @@ const char* const kTexts = "<UTF-8>\n[LBNOTRANKEDYET]{No scores yet}\n[IAP_02_NA
 const char* const kDescription = "A small table of our own: a walled playfield, a plunger lane on the right and "
                                  "two flippers over a centre drain.";
 
-class InfoPaneDrawing : public ::testing::Test {
+class PaneContentDrawing : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -124,7 +124,7 @@ protected:
     StringTable* m_SavedStrings = nullptr;
 };
 
-TEST_F(InfoPaneDrawing, TheLocalLeaderboardShowsTheSampleTablesHighScores)
+TEST_F(PaneContentDrawing, TheLocalLeaderboardShowsTheSampleTablesHighScores)
 {
     zzgui::GuiFrameDriver driver(Packages(), 320, 240, false, true);
     if (!driver.ok())
@@ -137,7 +137,7 @@ TEST_F(InfoPaneDrawing, TheLocalLeaderboardShowsTheSampleTablesHighScores)
     EXPECT_TRUE(zztest::gl::matchesReference(driver.screenshot(), "tov_infopane_local_leaderboard"));
 }
 
-TEST_F(InfoPaneDrawing, TheDescriptionPaneShowsTheSampleTablesDescription)
+TEST_F(PaneContentDrawing, TheDescriptionPaneShowsTheSampleTablesDescription)
 {
     zzgui::GuiFrameDriver driver(Packages(), 320, 240, false, true);
     if (!driver.ok())

@@ -1,0 +1,73 @@
+// The program's own info-pane boxes ("InfoPane" and "GroupInfoPane" of
+// "layers.cfg" with the sample pane first) on the program's built GUI data:
+// both are built with their pane, and a box comes in, shows the pane with the
+// sample header key's text and goes out again.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "TOV_GUI/InfoPane/InfoPaneLayer.h"
+#include "TOV_GUI/InfoPane/SimpleInfoPane.h"
+#include "TOV_GUI/TOVGUIParamHolder.h"
+#include "support/gui/guiframedriver.h"
+#include "support/gui/msgboxkit.h"
+
+namespace {
+
+std::string SourceFile(const std::string& name)
+{
+    std::ifstream in(std::string(ZZ_GUI_SOURCE_DIR) + name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The program's built GUI with its configurations as the sources give them.
+zzgui::GuiPackages& Packages()
+{
+    static zzgui::GuiPackages* packages = [] {
+        auto* p = new zzgui::GuiPackages;
+        zzgui::addProgramGui(*p, std::string(ZZ_PROGRAM_DATA_DIR) + "gui/");
+        p->config["layers.cfg"] = SourceFile("layers.cfg");
+        p->config["infopane_box.cfg"] = SourceFile("configs/infopane_box.cfg");
+        p->config["infopane_pane.cfg"] = SourceFile("configs/infopane_pane.cfg");
+        EXPECT_TRUE(p->write());
+        return p;
+    }();
+    return *packages;
+}
+
+TEST(InfoPaneContent, TheSampleBoxesComeInWithTheirPane)
+{
+    auto driver = std::make_unique<zzgui::GuiFrameDriver>(Packages());
+    auto* menu = new zzgui::TestMenuObject;
+    const bool created = menu->CreateFrom(Qv::PureString("layers.cfg"));
+    ASSERT_TRUE(driver->start(menu));
+    ASSERT_TRUE(created);
+    for (const char* name : {"InfoPane", "GroupInfoPane"}) {
+        auto* layer = dynamic_cast<cInfoPaneLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString(name)).get());
+        ASSERT_NE(layer, nullptr) << name;
+        // Other panes may join the sample one after it.
+        ASSERT_GE(layer->GetPaneCount(), 1) << name;
+        EXPECT_NE(dynamic_cast<cSimpleInfoPane*>(layer->GetPane(0)), nullptr) << name;
+    }
+    auto* layer = dynamic_cast<cInfoPaneLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("InfoPane")).get());
+    layer->Activate();
+    for (int i = 0; i < 120 && layer->GetState() != cInfoPaneLayer::StateShown; ++i)
+        driver->frame();
+    ASSERT_EQ(layer->GetState(), cInfoPaneLayer::StateShown);
+    ASSERT_NE(layer->GetCurrentPane(), nullptr);
+    // The sample pane always has something to show: it is the first page.
+    EXPECT_EQ(layer->GetCurrentPane()->GetIndex(), 0);
+    EXPECT_TRUE(layer->GetCurrentPaneScreen()->IsActive());
+    EXPECT_EQ(layer->GetCurrentPane()->GetHeaderText(), driver->holder().GetText(Qv::PureString("INFOPANE_SAMPLE_HEADER")));
+    layer->Deactivate();
+    for (int i = 0; i < 120 && layer->GetState() != cInfoPaneLayer::StateHidden; ++i)
+        driver->frame();
+    EXPECT_EQ(layer->GetState(), cInfoPaneLayer::StateHidden);
+    driver.reset();
+}
+
+} // namespace
