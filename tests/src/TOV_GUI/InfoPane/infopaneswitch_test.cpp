@@ -207,4 +207,35 @@ TEST_F(InfoPaneSwitchTest, TableIconTextureAndTableIdCases)
         Qv::Texture::destroy(texture, nullptr);
 }
 
+TEST_F(InfoPaneSwitchTest, ADragMakesThePaneAtTheCentreCurrentAndLeavesOnlyItActive)
+{
+    Show(m_Layer);
+    cInfoPaneDialSwitchBase* dial = m_Layer->GetDialSwitch();
+    // The finger takes the dial (as the base does when a drag starts) and
+    // moves it most of the way to the second page.
+    dial->m_State = cDialSwitchBaseComponent::eState_Touch;
+    dial->OnScrollStarted();
+    EXPECT_EQ(m_Layer->GetState(), cInfoPaneLayer::StatePaging);
+    EXPECT_TRUE(m_Layer->IsLastChangeByUser());
+    EXPECT_FLOAT_EQ(m_Layer->GetPageTimer(), cInfoPaneLayer::UserPageTime);
+    EXPECT_TRUE(dial->IsScrollByUser());
+    dial->m_Position = 5.0f;
+    dial->OnDialPositionChanged();
+    EXPECT_EQ(Current(m_Layer), 1);
+    // Both panes are on view while the dial turns; the old one slides left.
+    EXPECT_TRUE(m_Layer->GetPaneScreen(0)->IsActive());
+    EXPECT_TRUE(m_Layer->GetPaneScreen(1)->IsActive());
+    EXPECT_EQ(m_Layer->GetVisiblePanes().getCount(), 1);
+    EXPECT_GT(m_Layer->GetPane(0)->GetModelAnimation().GetTime(), 0.5f);
+    // Released: the dial snaps to the second page and settles there.
+    Settle(m_Layer);
+    EXPECT_EQ(Current(m_Layer), 1);
+    EXPECT_FLOAT_EQ(dial->GetPosition(), 6.0f);
+    EXPECT_TRUE(m_Layer->GetVisiblePanes().isEmpty());
+    EXPECT_TRUE(m_Layer->GetPaneScreen(1)->IsActive());
+    for (int i : {0, 2, 3})
+        EXPECT_FALSE(m_Layer->GetPaneScreen(i)->IsActive()) << i;
+    EXPECT_NEAR(m_Layer->GetPane(1)->GetModelAnimation().GetTime(), 0.5f, 1e-4f);
+}
+
 } // namespace
