@@ -402,6 +402,41 @@ TEST_F(LBPaneTest, AnInvalidConfigurationLeavesThePaneOutOfThePages)
     EXPECT_TRUE(Pane("Local")->IsConfigValid());
 }
 
+TEST_F(LBPaneTest, TheLeaderboardComesFromTheTableBySubTypeUnlessFixed)
+{
+    gTableInfoHolder.FindTableInfoPtrByContextID(zzgui::TestCatalogue::ActiveTable)->leaderboardIdExtra = 41;
+    struct Case {
+        const char* pane;
+        int board;
+        bool superScore;
+    };
+    const Case cases[] = {{"Online", kBoard, false}, {"Second", 41, false}, {"Fixed", 77, false}, {"Super", 1, true}};
+    for (const Case& c : cases) {
+        cLBPane* pane = Pane(c.pane);
+        Step(pane);
+        EXPECT_EQ(pane->GetLeaderboard(), c.board) << c.pane;
+        EXPECT_EQ(pane->GetData()->IsSuperScore(), c.superScore) << c.pane;
+        // A fixed board stays when the table goes away; a followed one goes.
+        Step(pane, 999);
+        EXPECT_EQ(pane->GetLeaderboard(), c.board == kBoard || c.board == 41 ? -1 : c.board) << c.pane;
+    }
+}
+
+TEST_F(LBPaneTest, AnOwnEntryWithScoreZeroLeavesTheOverlayRowEmpty)
+{
+    cFacebookHandler::Get()->SetStateForTest(false, 0);
+    Show("Online");
+    cLBPane* pane = Pane("Online");
+    Arrive(Friends({{55, 900}, {56, 400}, {kOwnId, 0}}, 2));
+    Step(pane);
+    Step(pane);
+    ASSERT_TRUE(pane->GetData()->IsOverlay());
+    EXPECT_EQ(pane->GetData()->GetSelection(), -1);
+    pane->GetListBox()->Refresh();
+    Frames(1);
+    EXPECT_TRUE(Row(pane, 1)->IsShownEmpty());
+}
+
 TEST_F(LBPaneTest, AWeeklyPaneShowsTheNotRankedLine)
 {
     Show("Weekly");

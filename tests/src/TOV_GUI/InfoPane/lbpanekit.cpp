@@ -77,6 +77,9 @@ Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandl
   Optimized = { Movie = lbpane_online.cfg Handler = { Class = cLBPane DataRow = cPSLBPaneOnlineRow UseQVA = 1
                 Optimized = 1 } }
   Weekly = { Movie = lbpane_online.cfg Handler = { Class = cLBPane DataRow = cPSLBPaneOnlineRow UseQVA = 1 SubType = 1 } }
+  Second = { Movie = lbpane_online.cfg Handler = { Class = cLBPane DataRow = cPSLBPaneOnlineRow UseQVA = 1 SubType = 2 } }
+  Fixed = { Movie = lbpane_online.cfg Handler = { Class = cLBPane DataRow = cPSLBPaneOnlineRow UseQVA = 1 Leaderboard = 77 } }
+  Super = { Movie = lbpane_online.cfg Handler = { Class = cLBPane DataRow = cPSLBPaneOnlineRow UseQVA = 1 Superscore = 1 } }
   Local = { Movie = lbpane_local.cfg Handler = { Class = cLBPane Type = 1 DataRow = cPSLBPaneLocalRow UseQVA = 1
             Header = LB_HEADER_LOCAL } }
   BadType = { Movie = lbpane_local.cfg Handler = { Class = cLBPane Type = 3 DataRow = cPSLBPaneLocalRow UseQVA = 1 } }
