@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "scene/animation.h"
 
+#include "GUI/Components/ComponentClips.h"
 #include "GUI/Components/GUIScrollBar.h"
 #include "GUI/Components/LabelComponents.h"
 #include "GUI/GUIInput.h"
@@ -53,27 +54,14 @@ cTOVScreenLayer* ScreensLayer()
 
 cInfoPane* PaneOf(GUI::cGUIScreen* screen) { return screen ? static_cast<cInfoPane*>(screen->GetHandler()) : nullptr; }
 
-int ClipOf(const cGameGUIQVAnim& player, const char* name)
-{
-    return player.m_Animation ? player.m_Animation->findClipIndexByName(Qv::PureString(name)) : -1;
-}
-
-cGameGUIQVAnim* Player(const cGUIQVMovieNodeOwner& owner)
-{
-    if (!owner.IsValid() || !owner.GetNode()->IsShown())
-        return nullptr;
-    cGameGUIQVAnim* player = owner.AsAnim();
-    return player && player->m_Animation && player->m_Iterator.m_instance ? player : nullptr;
-}
+// The clip player of "Root.Anim" when it can play (any clip), else null.
+cGameGUIQVAnim* Player(const cGUIQVMovieNodeOwner& owner) { return GUIComponentClips::Player(owner, 0); }
 
 void PlayClip(const cGUIQVMovieNodeOwner& owner, const char* name)
 {
-    cGameGUIQVAnim* player = Player(owner);
-    const int clip = player ? ClipOf(*player, name) : -1;
-    if (clip < 0)
-        return;
-    player->ActivateClip(clip);
-    player->m_Playing = true;
+    const cGameGUIQVAnim* player = Player(owner);
+    if (player)
+        GUIComponentClips::Play(owner, player->m_Animation->findClipIndexByName(Qv::PureString(name)));
 }
 
 bool AddNav(cBasicGUIComponent* component, Qv::EmbeddedFenceArray<cTOVAutoNavInterfaceBase*, 256>& list)
@@ -414,11 +402,7 @@ void cInfoPaneLayer::RemoveKeyHandler()
         root->RemoveHandler(m_KeyHandler.GetId());
 }
 
-bool cInfoPaneLayer::AnimPlaying() const
-{
-    const cGameGUIQVAnim* player = Player(m_Anim);
-    return player && player->m_Playing;
-}
+bool cInfoPaneLayer::AnimPlaying() const { return GUIComponentClips::IsPlaying(m_Anim); }
 
 void cInfoPaneLayer::PutActiveTableIcon()
 {
@@ -631,26 +615,23 @@ void cInfoPaneLayer::Render()
 // ---------------------------------------------------------------------------
 // paging
 
-void cInfoPaneLayer::OnPrevPane(bool byUser)
-{
-    if (m_ValidPanes.isEmpty())
-        return;
-    const int state = m_State;
-    if (state == StateShown)
-        OnScrollStarted(byUser);
-    if ((state == StateShown || state == StatePaging) && m_DialSwitch)
-        m_DialSwitch->Prev();
-}
+void cInfoPaneLayer::OnPrevPane(bool byUser) { TurnPage(byUser, false); }
 
-void cInfoPaneLayer::OnNextPane(bool byUser)
+void cInfoPaneLayer::OnNextPane(bool byUser) { TurnPage(byUser, true); }
+
+void cInfoPaneLayer::TurnPage(bool byUser, bool next)
 {
     if (m_ValidPanes.isEmpty())
         return;
     const int state = m_State;
     if (state == StateShown)
         OnScrollStarted(byUser);
-    if ((state == StateShown || state == StatePaging) && m_DialSwitch)
+    if ((state != StateShown && state != StatePaging) || !m_DialSwitch)
+        return;
+    if (next)
         m_DialSwitch->Next();
+    else
+        m_DialSwitch->Prev();
 }
 
 void cInfoPaneLayer::OnScrollStarted(bool byUser)
@@ -739,26 +720,22 @@ void cInfoPaneLayer::OnScrollFinished()
 // ---------------------------------------------------------------------------
 // for the panes
 
-void cInfoPaneLayer::SetHeaderText(const Qv::PureUcs2& text, bool force)
+void cInfoPaneLayer::SetText(int component, const Qv::PureUcs2& text, bool force)
 {
-    auto* header = dynamic_cast<cDynamicTextComponent*>(m_Components.GetComponent(ComponentHeader));
-    if (!header)
+    auto* label = dynamic_cast<cDynamicTextComponent*>(m_Components.GetComponent(component));
+    if (!label)
         return;
     if (force)
-        header->ForceText(text);
+        label->ForceText(text);
     else
-        header->SetText(text);
+        label->SetText(text);
 }
+
+void cInfoPaneLayer::SetHeaderText(const Qv::PureUcs2& text, bool force) { SetText(ComponentHeader, text, force); }
 
 void cInfoPaneLayer::SetPanelNameText(const Qv::PureUcs2& text, bool force)
 {
-    auto* name = dynamic_cast<cDynamicTextComponent*>(m_Components.GetComponent(ComponentPanelName));
-    if (!name)
-        return;
-    if (force)
-        name->ForceText(text);
-    else
-        name->SetText(text);
+    SetText(ComponentPanelName, text, force);
 }
 
 void cInfoPaneLayer::SetTableIcon(int tableId)

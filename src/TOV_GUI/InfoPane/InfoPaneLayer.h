@@ -252,6 +252,10 @@ private:
     void AddKeyHandler();
     void RemoveKeyHandler();
     bool AnimPlaying() const;
+    // OnPrevPane and OnNextPane.
+    void TurnPage(bool byUser, bool next);
+    // The text of a text component of the layer, when it has one.
+    void SetText(int component, const Qv::PureUcs2& text, bool force);
     void PutActiveTableIcon();
 
     bool m_KeyHandlerAdded = false;

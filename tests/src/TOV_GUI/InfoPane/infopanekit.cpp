@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "support/gui/guiframedriver.h"
 #include "support/gui/screenfixtures.h"
 
@@ -65,6 +67,17 @@ void AddContent(zzgui::GuiPackages& packages)
     for (int i = 0; i < 34; ++i)
         many += "  P" + std::to_string(i) + " = { Handler = cTestInfoPane Movie = ip_pane.cfg }\n";
     packages.config["ip_many.cfg"] = many + "}\n";
+}
+
+zzgui::GuiPackages& Packages()
+{
+    static zzgui::GuiPackages* packages = [] {
+        auto* p = new zzgui::GuiPackages;
+        AddContent(*p);
+        EXPECT_TRUE(p->write());
+        return p;
+    }();
+    return *packages;
 }
 
 } // namespace infopanekit

@@ -54,6 +54,8 @@ namespace infopanekit {
 // The packages of the layer tests; extra members may be added before
 // write().
 void AddContent(zzgui::GuiPackages& packages);
+// The kit's content, written once for the program.
+zzgui::GuiPackages& Packages();
 // The menu of layers: "Screens" (a screen layer without screens), "InfoPane"
 // with the panes A to D (and three refused entries), "Single" with one pane,
 // "Dials" with three panes on the movie-animation switch (two dummy pages).

@@ -26,21 +26,10 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 class InfoPaneLayerTest : public ::testing::Test {
 protected:
-    static zzgui::GuiPackages& Packages()
-    {
-        static zzgui::GuiPackages* packages = [] {
-            auto* p = new zzgui::GuiPackages;
-            infopanekit::AddContent(*p);
-            EXPECT_TRUE(p->write());
-            return p;
-        }();
-        return *packages;
-    }
-
     void SetUp() override
     {
         m_SavedTable = gActiveTableID;
-        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages());
+        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(infopanekit::Packages());
         auto* menu = new zzgui::TestMenuObject;
         const bool created = menu->CreateFrom(Qv::PureString("ip_menu.cfg"));
         ASSERT_TRUE(m_Driver->start(menu));
@@ -406,10 +395,7 @@ TEST_F(InfoPaneLayerTest, AnOrientationChangeTakesTheLayerOutAndBackIn)
 
 TEST(InfoPaneLayerEntries, PanesPastThe32ndAreLeftOut)
 {
-    zzgui::GuiPackages packages;
-    infopanekit::AddContent(packages);
-    ASSERT_TRUE(packages.write());
-    zzgui::GuiFrameDriver driver(packages);
+    zzgui::GuiFrameDriver driver(infopanekit::Packages());
     auto* menu = new zzgui::TestMenuObject;
     const bool created = menu->CreateFrom(Qv::PureString("ip_many.cfg"));
     ASSERT_TRUE(driver.start(menu));

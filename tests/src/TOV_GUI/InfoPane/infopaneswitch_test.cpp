@@ -23,20 +23,9 @@ namespace {
 
 class InfoPaneSwitchTest : public ::testing::Test {
 protected:
-    static zzgui::GuiPackages& Packages()
-    {
-        static zzgui::GuiPackages* packages = [] {
-            auto* p = new zzgui::GuiPackages;
-            infopanekit::AddContent(*p);
-            EXPECT_TRUE(p->write());
-            return p;
-        }();
-        return *packages;
-    }
-
     void SetUp() override
     {
-        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages());
+        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(infopanekit::Packages());
         auto* menu = new zzgui::TestMenuObject;
         const bool created = menu->CreateFrom(Qv::PureString("ip_menu.cfg"));
         ASSERT_TRUE(m_Driver->start(menu));
