@@ -571,7 +571,10 @@ void cInfoPaneLayer::UpdatePanes(float dt)
         mask |= 1u << current->GetIndex();
     if (m_Movie && m_Movie->IsShown() && m_DialSwitch && m_DialSwitch->IsActive())
         m_DialSwitch->CheckOptions(mask);
-    if (current && !current->IsDataValid())
+    // A current pane that has nothing to show any more is paged away from
+    // once; while that turn runs, asking again would step the dial on
+    // past the next page every frame.
+    if (current && !current->IsDataValid() && m_State != StatePaging)
         OnNextPane(false);
     if (m_State != StateShown)
         return;

@@ -4,6 +4,7 @@
 // sample header key's text and goes out again.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -31,8 +32,11 @@ zzgui::GuiPackages& Packages()
         auto* p = new zzgui::GuiPackages;
         zzgui::addProgramGui(*p, std::string(ZZ_PROGRAM_DATA_DIR) + "gui/");
         p->config["layers.cfg"] = SourceFile("layers.cfg");
-        p->config["infopane_box.cfg"] = SourceFile("configs/infopane_box.cfg");
-        p->config["infopane_pane.cfg"] = SourceFile("configs/infopane_pane.cfg");
+        // Every configuration the program copies: the layers of "layers.cfg"
+        // name theirs.
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(ZZ_GUI_SOURCE_DIR) + "configs"))
+            if (entry.path().extension() == ".cfg")
+                p->config[entry.path().filename().string()] = SourceFile("configs/" + entry.path().filename().string());
         EXPECT_TRUE(p->write());
         return p;
     }();

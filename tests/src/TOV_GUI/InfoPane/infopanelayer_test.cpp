@@ -6,6 +6,7 @@
 // cut-short "in", and a pane that keeps its own icon.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -214,9 +215,17 @@ TEST_F(InfoPaneLayerTest, AnInvalidCurrentPanePagesOnInTheSameFrame)
     Pane(0)->SetValid(false);
     m_Driver->frame(kFrame);
     EXPECT_EQ(m_Layer->GetState(), cInfoPaneLayer::StatePaging);
-    // It stays a page until the layer has left it.
+    // It stays a page until the layer has left it, and the dial heads for
+    // the next page only.
     EXPECT_NE(m_Layer->GetDialSwitch()->GetOptionMask() & 1u, 0u);
-    ASSERT_GE(FramesUntil(cInfoPaneLayer::StateShown), 0);
+    float farthest = 0.0f;
+    for (int i = 0; i < 600 && m_Layer->GetState() != cInfoPaneLayer::StateShown; ++i) {
+        m_Driver->frame(kFrame);
+        const cInfoPaneDialSwitchBase* dial = m_Layer->GetDialSwitch();
+        farthest = std::max({farthest, dial->GetPosition(), dial->GetScroller().m_Target});
+    }
+    ASSERT_EQ(m_Layer->GetState(), cInfoPaneLayer::StateShown);
+    EXPECT_LE(farthest, 6.01f);
     EXPECT_EQ(Current(), 1);
     m_Driver->frame(kFrame);
     EXPECT_EQ(m_Layer->GetDialSwitch()->GetOptionMask(), 0xEu);
