@@ -1,7 +1,6 @@
 // The sample "InfoPane" box of the program's layers with the leaderboard
-// and description panes joined to it (the block below, which the program's
-// layers.cfg takes): every pane loads from the program's movies, and the
-// box pages through them, each coming in active.
+// and description panes joined to it: every pane loads from the program's
+// movies, and the box pages through them, each coming in active.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,25 +26,12 @@ std::string SourceFile(const std::string& name)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The panes' entries merged into the sample box (the program's layers.cfg
-// carries the same block).
-const char* const kPanes = R"(
-InfoPane = {
-  Scores = { Handler = { Class = cLBPane Type = 1 DataRow = cPSLBPaneLocalRow Header = LB_HEADER_LOCAL } Movie = lbpane_local.cfg }
-  Leaderboard = { Handler = { Class = cLBPane Type = 0 DataRow = cPSLBPaneOnlineRow Header = LB_HEADER_ONLINE Optimized = 1 } Movie = lbpane_online.cfg }
-  Description = { Handler = { Class = cDescriptionPane } Movie = descpane.cfg }
-}
-)";
-
 zzgui::GuiPackages& Packages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
         zzgui::addProgramGui(*p, std::string(ZZ_PROGRAM_DATA_DIR) + "gui/");
-        std::string layers = SourceFile("layers.cfg");
-        if (layers.find("lbpane_local.cfg") == std::string::npos)
-            layers += kPanes;
-        p->config["layers.cfg"] = layers;
+        p->config["layers.cfg"] = SourceFile("layers.cfg");
         for (const auto& entry : std::filesystem::directory_iterator(std::string(ZZ_GUI_SOURCE_DIR) + "configs")) {
             const std::string name = entry.path().filename().string();
             p->config[name] = SourceFile("configs/" + name);
