@@ -7,6 +7,7 @@
 // offline: never signed in, no internet, sign-in requests fail at once.
 #include "Process/PlatformLib/Event.h"
 #include "base/delegate.h"
+#include "base/purestring.h"
 #include "base/qvtypes.h"
 #include "base/ucs2.h"
 #include "buffered_string.h"
@@ -55,6 +56,13 @@ public:
     // Starts a connect-and-sign-in process, which calls the configuration's
     // callback with its result.
     virtual void StartConnectToGameServer(const sQGSConnectConfig& config) = 0;
+
+    // The game-server facade is connecting or signing in now; the signed-in
+    // user may not see online scores; the string-table key of the facade's
+    // current status message (empty when none). Offline: none of them.
+    virtual bool IsGameServerSigningIn() const { return false; }
+    virtual bool IsGameServerUserRestricted() const { return false; }
+    virtual Qv::PureString GetGameServerStatusMessageKey() const { return Qv::PureString(); }
 };
 
 // Null goes back to the offline answers.

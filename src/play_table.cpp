@@ -343,6 +343,7 @@ void PlayTable::gameEnd(Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed
         const Qv::PureString views[3] = {values[0], values[1], values[2]};
         MetricSystem::AddMetricEvent(event, 3, keys, views);
         cZoruzozSingleGameEndEvent e;
+        e.tableId = m_tableInfo ? m_tableInfo->contextId : -1;
         e.score = score;
         e.time = playTime;
         e.scoreSpeed = scoreSpeed;
@@ -375,7 +376,9 @@ void PlayTable::endHotseatGame(int players, Qv::u64 s1, Qv::u64 s2, Qv::u64 s3, 
     Standins::recordCall("HSResultScreen activated");
     gameOver = true;
     MetricSystem::AddMetricEvent("Local Hotseat GameEnd");
-    cZoruzozLocalHSGameEndEvent().Trigger();
+    cZoruzozLocalHSGameEndEvent hotSeatEnd;
+    hotSeatEnd.tableId = m_tableInfo ? m_tableInfo->contextId : -1;
+    hotSeatEnd.Trigger();
 }
 
 void PlayTable::invalidateGame(int reason)

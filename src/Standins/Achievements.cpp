@@ -60,9 +60,25 @@ void cZoruzozAchievementHandler::Reset()
     ++m_ChangeCounter;
 }
 
+void FriendsLBData::Add(const PlatformLib::OnlineID& user, long long score, const Qv::PureUcs2& name)
+{
+    if (m_Count >= MaxEntries)
+        return;
+    sFriendsLBEntry& entry = m_Entries[m_Count++];
+    entry.m_UserID = user;
+    entry.m_Score = score;
+    entry.m_Name.set(name);
+}
+
 namespace {
 Qv::SharedPointer<FriendsLBNode> s_friendsData;
 } // namespace
+
+PlatformLib::Event<void(int)>& FriendsLBInfoHolder::NodeChangedEvent()
+{
+    static PlatformLib::Event<void(int)> event;
+    return event;
+}
 
 Qv::SharedPointer<FriendsLBNode> FriendsLBInfoHolder::GetLBData(int leaderboardId, float maxAge)
 {
@@ -79,6 +95,11 @@ void FriendsLBInfoHolder::UpdateNode(int table, long long score)
     Qv::EmbeddedString<96> text;
     text.format("FriendsLBInfoHolder::UpdateNode %n %n", Qv::fs32(table), Qv::fs64(score));
     Standins::recordCall(text.view());
+}
+
+Qv::SharedPointer<FriendsLBNode> FriendsLBInfoHolder::GetNode(int index)
+{
+    return index == 0 ? s_friendsData : Qv::SharedPointer<FriendsLBNode>();
 }
 
 void FriendsLBInfoHolder::SetLBDataForTest(const Qv::SharedPointer<FriendsLBNode>& node)

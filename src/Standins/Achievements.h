@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Process/PlatformLib/Event.h"
+#include "Process/PlatformLib/Net/OnlineID.h"
 #include "base/dynamicarray.h"
 #include "base/sharedobject.h"
+#include "base/ucs2.h"
 
 class cZoruzozAchievementHandler {
 public:
@@ -49,11 +52,38 @@ private:
     Qv::DynamicArray<Entry> m_Entries;
 };
 
+// One friend's score on a leaderboard view.
+struct sFriendsLBEntry {
+    PlatformLib::OnlineID m_UserID;
+    long long m_Score = 0;
+    Qv::EmbeddedUcs2<32> m_Name;
+
+    void GetName(Qv::EmbeddedUcs2<32>& name) const { name = m_Name; }
+};
+
+// The friends' leaderboard of one view as it arrived: at most 101 entries,
+// highest score first, and where the player's own entry is.
+class FriendsLBData : public Qv::VSharedObject {
+public:
+    static constexpr int MaxEntries = 101;
+
+    // Appends an entry (nothing beyond MaxEntries).
+    void Add(const PlatformLib::OnlineID& user, long long score, const Qv::PureUcs2& name);
+
+    sFriendsLBEntry m_Entries[MaxEntries];
+    int m_Count = 0;
+    int m_OwnIndex = -1;
+    int m_ViewID = -1;
+};
+
 // The friends' scores of one leaderboard.
 class FriendsLBNode : public Qv::VSharedObject {
 public:
     explicit FriendsLBNode(int leaderboardId) : m_LeaderboardId(leaderboardId) {}
     int m_LeaderboardId;
+    int GetViewID() const { return m_LeaderboardId; }
+    // The entries with names and ids once they arrived (null until then).
+    Qv::SharedPointer<FriendsLBData> m_Data;
     // The entries' scores and the index of the player's own entry (-1: none).
     Qv::DynamicArray<Qv::s64> m_Scores;
     int m_Own = -1;
@@ -64,11 +94,20 @@ public:
 
 class FriendsLBInfoHolder {
 public:
+    using FriendLBNode = FriendsLBNode;
+    using FriendLBData = FriendsLBData;
+    using sFriendLBEntry = sFriendsLBEntry;
+
+    // Fired with the node's index when a node got new data.
+    static PlatformLib::Event<void(int)>& NodeChangedEvent();
     // The node of the leaderboard (fetched again when older than maxAge
     // seconds; the stand-in has nothing to fetch).
     static Qv::SharedPointer<FriendsLBNode> GetLBData(int leaderboardId, float maxAge);
     // Records a local score of a table.
     static void UpdateNode(int table, long long score);
+    // The node of the index in the holder's nodes (the stand-in holds the
+    // test node as node 0); null for other indices.
+    static Qv::SharedPointer<FriendsLBNode> GetNode(int index);
     // Tests: the node GetLBData answers (null: an empty one, as before).
     static void SetLBDataForTest(const Qv::SharedPointer<FriendsLBNode>& node);
 };

@@ -3,6 +3,12 @@
 // It keeps the authentication text of the last successful login, which the
 // game-server connection sends as the authentication info of social
 // accounts; it is empty unless a test sets it.
+//
+// The session's connected flag and sign-in state (with the event that tells
+// of its changes) stay as a test sets them; Connect only counts the logins
+// asked for. The friends list (cFacebookFriendsHandler) is empty.
+#include "Process/PlatformLib/Event.h"
+#include "Process/PlatformLib/Net/OnlineID.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
 
@@ -15,8 +21,40 @@ public:
     Qv::String GetAuthenticationString() const;
     void SetAuthenticationString(const Qv::PureString& text);
 
+    // Main thread only from here on.
+    bool IsConnected() const { return m_Connected; }
+    int GetSignInState() const { return m_SignInState; }
+    // Starts a login unless one runs (here: counted).
+    void Connect(bool silent);
+    int GetConnectRequests() const { return m_ConnectRequests; }
+    // Tests: the session's state; the event fires when it changed.
+    void SetStateForTest(bool connected, int signInState);
+
+    PlatformLib::Event<void(int)> m_SignInStateEvent;
+
 private:
+    bool m_Connected = false;
+    int m_SignInState = 0;
+    int m_ConnectRequests = 0;
+
     cFacebookHandler();
     struct Guarded;
     Guarded* m_Guarded;
+};
+
+// One friend of the social network.
+struct sFacebookFriend {
+    PlatformLib::OnlineID m_ID;
+    Qv::String m_Name;
+};
+
+class cFacebookFriendsHandler {
+public:
+    static cFacebookFriendsHandler& Get();
+
+    // The friend with the id, or null (the stand-in knows none).
+    const sFacebookFriend* FindFriend(const PlatformLib::OnlineID&) const { return nullptr; }
+
+    // Fired when the friends list changed.
+    PlatformLib::Event<void(int)> m_FriendsChangedEvent;
 };

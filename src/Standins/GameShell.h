@@ -79,17 +79,28 @@ class cZoruzozGameStartedEvent {
 class cZoruzozContentProgressEvent {
     ZZ_STANDIN_EVENT(cZoruzozContentProgressEvent)
 };
+// Game ends carry the context id of the table played (-1: unknown).
 class cZoruzozLocalHSGameEndEvent {
     ZZ_STANDIN_EVENT(cZoruzozLocalHSGameEndEvent)
+    int tableId = -1;
 };
 class cZoruzozSingleGameEndEvent {
     ZZ_STANDIN_EVENT(cZoruzozSingleGameEndEvent)
+    int tableId = -1;
     Qv::s64 score = 0;
     Qv::s64 time = 0;
     Qv::s64 scoreSpeed = 0;
     Qv::s64 bestOneMinute = 0;
     bool buyIn = false;
     int legalState = 0;
+};
+// The player turned to another leaderboard: the table and the pane's name.
+class cLeaderboardFilterChangedEvent {
+    ZZ_STANDIN_EVENT(cLeaderboardFilterChangedEvent)
+    cLeaderboardFilterChangedEvent() = default;
+    cLeaderboardFilterChangedEvent(int table, const Qv::PureString& pane);
+    int tableId = -1;
+    Qv::PureString paneName;
 };
 class cWYNGameplayEvent {
     ZZ_STANDIN_EVENT(cWYNGameplayEvent)

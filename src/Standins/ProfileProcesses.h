@@ -9,6 +9,7 @@
 // folder, so a crash or power loss at any moment leaves either the old file or
 // the new one whole. A failed save keeps the old file and reports an error.
 #include "CFrond/Common/DataBuffer.h"
+#include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Process.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "base/purestring.h"
@@ -68,6 +69,9 @@ public:
     int GetSaveCount() const { return m_SaveCount; }
     // Tests only: answer as if an online user's profile were loaded.
     void SetValidForTest(bool valid) { m_Valid = valid; }
+
+    // Fired when the loaded online user's profile changed.
+    PlatformLib::Event<void()> m_ProfileChangedEvent;
 
 private:
     bool m_Valid = false;

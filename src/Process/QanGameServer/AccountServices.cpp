@@ -23,6 +23,21 @@ PlatformLib::Event<void(int)>& cAccountOnlineServices::GetGameServerStateEvent()
     return gQANGameServer.m_StateEvent;
 }
 
+bool cAccountOnlineServices::IsGameServerSigningIn() const
+{
+    return gQANGameServer.IsSigningIn();
+}
+
+bool cAccountOnlineServices::IsGameServerUserRestricted() const
+{
+    return gQANGameServer.IsRestrictedUser();
+}
+
+Qv::PureString cAccountOnlineServices::GetGameServerStatusMessageKey() const
+{
+    return gQANGameServer.GetStatusMessageKey();
+}
+
 bool cAccountOnlineServices::IsInternetAvailable()
 {
     return cTOVInternetCheckProcess::Get()->IsOnline();

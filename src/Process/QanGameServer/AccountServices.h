@@ -13,6 +13,9 @@ public:
     bool IsInternetAvailable() override;
     // A sign-in process with the fields of the shell's record.
     void StartConnectToGameServer(const sQGSConnectConfig& config) override;
+    bool IsGameServerSigningIn() const override;
+    bool IsGameServerUserRestricted() const override;
+    Qv::PureString GetGameServerStatusMessageKey() const override;
 };
 
 namespace AccountServices {

@@ -112,6 +112,7 @@ void cQANGameServer::OnConnectionStateChanged(PlatformLib::eGameServerConnection
 {
     m_State = state;
     if (state == PlatformLib::eGameServerConnectionState_SignedIn) {
+        m_StatusMessageKey.clear();
         PlatformLib::GameServerConnection* connection = Connection();
         userProfile.m_GameServer.SetUserID(connection->GetUserID());
         userProfile.m_GameServer.SetUserKey(connection->GetUserKey());

@@ -10,6 +10,7 @@
 #include "Process/PlatformLib/Net/GameServerTransaction.h"
 #include "Process/PlatformLib/Net/GameServerTypes.h"
 #include "Standins/Account/TOVConnectToQGSProcess.h"
+#include "base/qvstring.h"
 #include "base/ucs2.h"
 
 class cQANGameServer {
@@ -44,6 +45,11 @@ public:
     int ConvertScoreboardID(int id) const { return id; }
     bool IsRestrictedUser() const { return m_RestrictedUser; }
     void SetRestrictedUser(bool restricted) { m_RestrictedUser = restricted; }
+    // The string-table key of a message about the connection that screens
+    // show in place of their sign-in line (empty when none); cleared when
+    // the connection signs in.
+    Qv::PureString GetStatusMessageKey() const { return m_StatusMessageKey; }
+    void SetStatusMessageKey(const Qv::PureString& key) { m_StatusMessageKey = key; }
     // Starts a sign-in process with the configuration; it runs on its own.
     void Connect(const cTOVConnectToQGSProcess::sConfig& config);
 
@@ -55,6 +61,7 @@ public:
     PlatformLib::Event<void(int)> m_StateEvent;
     int m_State = 0;
     bool m_RestrictedUser = false;
+    Qv::String m_StatusMessageKey;
 
 private:
     PlatformLib::EventHandler<void(int)> m_NetHandler;

@@ -27,3 +27,23 @@ void cFacebookHandler::SetAuthenticationString(const Qv::PureString& text)
     Qv::MutexLock lock(m_Guarded->mutex);
     m_Guarded->authentication = text;
 }
+
+void cFacebookHandler::Connect(bool)
+{
+    ++m_ConnectRequests;
+}
+
+void cFacebookHandler::SetStateForTest(bool connected, int signInState)
+{
+    const bool changed = connected != m_Connected || signInState != m_SignInState;
+    m_Connected = connected;
+    m_SignInState = signInState;
+    if (changed)
+        m_SignInStateEvent.Trigger(signInState);
+}
+
+cFacebookFriendsHandler& cFacebookFriendsHandler::Get()
+{
+    static cFacebookFriendsHandler* handler = new cFacebookFriendsHandler();
+    return *handler;
+}

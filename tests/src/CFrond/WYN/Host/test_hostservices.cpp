@@ -297,6 +297,34 @@ TEST(PlayTable, MetricRanges)
     EXPECT_TRUE(range(LLONG_MAX, 10).ends_with(" - 9223372036854775807"));
 }
 
+// Hears the table id the game-end events carry.
+struct GameEndTables {
+    GameEndTables()
+    {
+        single.Register(cZoruzozSingleGameEndEvent::s_ClassRTI.GetEvent(),
+                        Qv::Delegate<void(cObjectPtr)>::create<&GameEndTables::OnSingle>(this));
+        hotSeat.Register(cZoruzozLocalHSGameEndEvent::s_ClassRTI.GetEvent(),
+                         Qv::Delegate<void(cObjectPtr)>::create<&GameEndTables::OnHotSeat>(this));
+    }
+    void OnSingle(cObjectPtr event) { singleTable = event.Cast<cZoruzozSingleGameEndEvent>()->tableId; }
+    void OnHotSeat(cObjectPtr event) { hotSeatTable = event.Cast<cZoruzozLocalHSGameEndEvent>()->tableId; }
+    PlatformLib::EventHandler<void(cObjectPtr)> single;
+    PlatformLib::EventHandler<void(cObjectPtr)> hotSeat;
+    int singleTable = -2;
+    int hotSeatTable = -2;
+};
+
+TEST(PlayTable, GameEndsCarryTheTablePlayed)
+{
+    HostFixture f;
+    GameEndTables heard;
+    f.host->GameBegin();
+    f.host->GameEnd(1000, 0, 0, 0);
+    EXPECT_EQ(heard.singleTable, f.host->tableInfo->contextId);
+    f.host->HotseatGameEnd(2, 10, 20, 0, 0);
+    EXPECT_EQ(heard.hotSeatTable, f.host->tableInfo->contextId);
+}
+
 TEST(PlayTable, GameEndWithoutAStartAndHotSeatEnds)
 {
     HostFixture f;
