@@ -14,6 +14,7 @@
 #include "base/config.h"
 #include "base/loadrepository.h"
 #include "render/bitmaprepository.h"
+#include "scene/materialrepository.h"
 
 namespace {
 
@@ -56,7 +57,10 @@ struct BarRig {
         bar->Destroy();
         bar = Qv::SharedPointer<cButtonLayer>();
         repository.removeAll();
+        // The GUI ends, and the materials its movies left go before the
+        // engine's pools end with the process.
         GUI::gGUI.Shutdown();
+        Qv::materialRepository.cleanup();
     }
     bool Settle()
     {
@@ -74,6 +78,8 @@ struct BarRig {
 void BM_ButtonBarEqualSetEachFrame(benchmark::State& state)
 {
     BarRig rig;
+    rig.bar->ChangeButtons(rig.shown);
+    rig.Settle();
     if (rig.bar->GetState() != cButtonLayer::StateShown) {
         state.SkipWithError("the bar did not show");
         return;
