@@ -114,4 +114,7 @@ public:
     void Init();
     void OnPopupsEnabled();
     void OnPopupsDisabled();
+    // The main menu has been reached after the application started
+    // (recorded).
+    void OnStartupFinished();
 };

@@ -49,6 +49,12 @@ GameServerBoolParameter& ParameterBuyInTokenAvailable()
     return parameter;
 }
 
+GameServerIntParameter& ParameterDialogType()
+{
+    static GameServerIntParameter parameter(Qv::PureString("DialogType"), 1925, kRegisterAtOnce, 1);
+    return parameter;
+}
+
 } // namespace GameServerTelemetryParameters
 } // namespace PlatformLib
 
@@ -123,4 +129,10 @@ float cKOROnlineConfig::GetFreeTableRotationHours() const
     // A value that is no finite number of hours, or a negative one, reads as 0.
     const float hours = Parameters::ParameterFreeTableRotationHours().Get();
     return hours >= 0.0f && hours <= 24.0f * 365.0f ? hours : 0.0f;
+}
+
+int cQGSOnlineConfigBase::GetDialogType() const
+{
+    return static_cast<int>(
+        static_cast<Qv::u32>(PlatformLib::GameServerTelemetryParameters::ParameterDialogType().Get()));
 }

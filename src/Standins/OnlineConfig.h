@@ -27,6 +27,8 @@ GameServerBoolParameter& ParameterEnableTutorialSkipButton();
 GameServerFloatParameter& ParameterPlungerHelperAppaerTimer();
 // "BuyInTokenAvailable" (bool, true).
 GameServerBoolParameter& ParameterBuyInTokenAvailable();
+// "DialogType" (integer, 1): the picture kind of the start tip's popup.
+GameServerIntParameter& ParameterDialogType();
 } // namespace GameServerTelemetryParameters
 } // namespace PlatformLib
 
@@ -55,6 +57,9 @@ public:
     // The tokens given with the purchase of the table of that platform id:
     // its integer parameter (low 32 bits), 0 when the server sets none.
     int GetBuyInTokenForThisTablePITIDWhenBuyed(int tableId);
+    // The picture kind of the start tip's popup: the low 32 bits of
+    // "DialogType".
+    int GetDialogType() const;
 };
 
 // The local notification settings: "LocalPushEnabled" (bool, true),
