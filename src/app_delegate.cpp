@@ -6,7 +6,6 @@
 
 #include "Process/PlatformLib/Online.h"
 #include "Process/PlatformLib/System.h"
-#include "Process/QP/PushNotif/QPPushNotificationManager.h"
 #include "Standins/AppServices.h"
 #include "Standins/GameShell.h"
 #include "Standins/StandinCalls.h"
@@ -17,6 +16,7 @@
 #include "game_center.h"
 #include "game_center_local.h"
 #include "game_flow.h"
+#include "push_notification_queue.h"
 #include "shell_log.h"
 
 // --- AppDictionary
@@ -274,14 +274,14 @@ void tovAppDelegate::ProcessPushNotification(const AppDictionary* userInfo, bool
     auto part = [&](size_t i) { return fromStd(parts[i]); };
     auto present = [&](size_t i) { return i < parts.size() && !parts[i].empty(); };
     const Qv::String id = fromStd(idText ? *idText : none);
-    cQPPushNotificationManager* const queue = cQPPushNotificationManager::GetIfCreated();
+    cPushNotificationQueueInterface* const queue = cPushNotificationQueueInterface::GetInstalled();
     if (!queue) {
-        // The game object makes the manager at start-up, before any
-        // notification can arrive.
+        // The game object makes the notification manager at start-up,
+        // before any notification can arrive.
         log_shell.log_(Qv::LogWarning, "a push notification arrived before the notification manager; it is dropped");
         return;
     }
-    cQPPushNotificationManager& manager = *queue;
+    cPushNotificationQueueInterface& manager = *queue;
     bool handed = false;
     if (equalsNoCase(command, "NewTableReleasedCommand")) {
         if (count == 4 && idText && present(1) && present(2) && present(3) && present(4) &&

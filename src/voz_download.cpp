@@ -113,32 +113,40 @@ AppleUpdateVOZDataProcess::~AppleUpdateVOZDataProcess()
 
 bool AppleUpdateVOZDataProcess::OnWork(double)
 {
-    if (m_step == 0) {
-        m_downloader = new VOZDownloader();
-        m_downloader->download(m_CurrentVersion);
-        m_step = 1;
+    return stepPackageDownload(VOZDownloader::RemoteData, &loadCachedVoz, *this, m_step, m_downloader, m_CurrentVersion,
+                               m_NewVersion, m_Data);
+}
+
+bool stepPackageDownload(const VOZDownloader::Target& target, PlatformLib::DataBuffer* (*loadCached)(),
+                         PlatformLib::Process& process, int& step, VOZDownloader*& downloader, int currentVersion,
+                         int& newVersion, PlatformLib::PPtr<PlatformLib::DataBuffer>& data)
+{
+    if (step == 0) {
+        downloader = new VOZDownloader(target);
+        downloader->download(currentVersion);
+        step = 1;
         return false;
     }
-    if (!m_downloader)
+    if (!downloader)
         return true;
-    switch (m_downloader->GetStatus()) {
+    switch (downloader->GetStatus()) {
     case VOZDownloader::Failed:
-        delete m_downloader;
-        m_downloader = nullptr;
-        SetError(-1);
+        delete downloader;
+        downloader = nullptr;
+        process.SetError(-1);
         return true;
     case VOZDownloader::Finished: {
-        const int newVersion = m_downloader->GetNewVersion();
-        if (newVersion >= 0 && newVersion > m_CurrentVersion) {
-            PlatformLib::DataBuffer* data = loadCachedVoz();
-            m_Data = data;
-            if (data) {
-                data->RemoveRef(); // the reference loadCachedVoz gave
-                m_NewVersion = newVersion;
+        const int announced = downloader->GetNewVersion();
+        if (announced >= 0 && announced > currentVersion) {
+            PlatformLib::DataBuffer* buffer = loadCached();
+            data = buffer;
+            if (buffer) {
+                buffer->RemoveRef(); // the reference the loader gave
+                newVersion = announced;
             }
         }
-        delete m_downloader;
-        m_downloader = nullptr;
+        delete downloader;
+        downloader = nullptr;
         return true;
     }
     default:
@@ -158,7 +166,9 @@ void VOZDownloader::download(int currentVersion)
     m_currentVersion = currentVersion;
     const std::string library = toStd(getLibraryPath());
     m_status = Failed;
-    if (library.empty())
+    const std::string address = toStd(m_target.address());
+    // No endpoint set (or not an https one): no request is made.
+    if (library.empty() || !isHttpsAddress(address))
         return;
     std::error_code error;
     std::filesystem::create_directories(library, error);
@@ -186,13 +196,6 @@ void VOZDownloader::download(int currentVersion)
     char body[4096];
     std::snprintf(body, sizeof(body), "{\n\"version\": %d,\n\"offset\": %d\n}\n", currentVersion, int(m_fileSize));
     cUrlDriver::Request request;
-    const std::string address = toStd(m_target.address());
-    if (!isHttpsAddress(address)) {
-        // No endpoint set (or not an https one): no request is made.
-        closeFile();
-        m_status = Failed;
-        return;
-    }
     // The path is appended to the origin without doubling its slash.
     const std::string origin = !address.empty() && address.back() == '/' ? address.substr(0, address.size() - 1) : address;
     request.address = Qv::String(Qv::PureString((origin + m_target.requestPath).c_str()));

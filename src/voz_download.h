@@ -140,6 +140,14 @@ private:
     VOZDownloader* m_downloader = nullptr;
 };
 
+// One step of a download process over its downloader (step 0 starts it,
+// step 1 polls it without blocking): true once the process is done. A
+// failed transfer sets error -1; a newer package is read back from the
+// library folder by loadCached into data, and newVersion becomes its version.
+bool stepPackageDownload(const VOZDownloader::Target& target, PlatformLib::DataBuffer* (*loadCached)(),
+                         PlatformLib::Process& process, int& step, VOZDownloader*& downloader, int currentVersion,
+                         int& newVersion, PlatformLib::PPtr<PlatformLib::DataBuffer>& data);
+
 // The cached packages of the library folder, read whole (a new reference),
 // or null when the file is missing or cannot be read.
 PlatformLib::DataBuffer* loadCachedVoz();

@@ -14,8 +14,8 @@ cPushNotifUpsellMsgBoxInstance::cPushNotifUpsellMsgBoxInstance(int tableId, cons
                                                                bool trailerMode)
     : cGUIPopupScreenMBoxInstance(Qv::String("PushNotifUpsellScreen"), ActivationValue),
       m_PictureKind(pictureKind(kind)),
-      m_TableId(tableId),
-      m_Id(id),
+      m_TableContextID(tableId),
+      m_NotificationID(id),
       m_TrailerMode(trailerMode)
 {
 }
@@ -24,14 +24,14 @@ cMultiPushNotifUpsellMsgBoxInstance::cMultiPushNotifUpsellMsgBoxInstance(const Q
     : cGUIPopupScreenMBoxInstance(Qv::String("MultiPushNotifUpsellScreen"), ActivationValue)
 {
     for (int i = 0; i < 4; ++i)
-        m_Ids[i] = ids[i];
+        m_NotificationIDs[i] = ids[i];
 }
 
 cTexturedInformMsgBoxInstance::cTexturedInformMsgBoxInstance(const Qv::String& id, int kind,
                                                              const Qv::String& textKey)
     : cGUIPopupScreenMBoxInstance(Qv::String("TexturedInformScreen"), ActivationValue),
       m_PictureKind(pictureKind(kind)),
-      m_Id(id),
+      m_NotificationID(id),
       m_TextKey(textKey)
 {
 }
@@ -41,7 +41,7 @@ cPushNotifSpecialOfferMsgBoxInstance::cPushNotifSpecialOfferMsgBoxInstance(const
                                                                            const Qv::String& textKey)
     : cGUIPopupScreenMBoxInstance(Qv::String("PushNotifSpecialOfferScreen"), ActivationValue),
       m_PictureKind(pictureKind(kind)),
-      m_Id(id),
+      m_NotificationID(id),
       m_HeaderKey(headerKey),
       m_TextKey(textKey)
 {

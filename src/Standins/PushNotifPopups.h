@@ -14,8 +14,8 @@ public:
     cPushNotifUpsellMsgBoxInstance(int tableId, const Qv::String& id, int pictureKind, bool trailerMode);
 
     int m_PictureKind;
-    int m_TableId;
-    Qv::String m_Id;
+    int m_TableContextID;
+    Qv::String m_NotificationID;
     bool m_TrailerMode;
 };
 
@@ -24,7 +24,7 @@ class cMultiPushNotifUpsellMsgBoxInstance : public cGUIPopupScreenMBoxInstance {
 public:
     explicit cMultiPushNotifUpsellMsgBoxInstance(const Qv::EmbeddedArray<Qv::String, 4>& ids);
 
-    Qv::EmbeddedArray<Qv::String, 4> m_Ids;
+    Qv::EmbeddedArray<Qv::String, 4> m_NotificationIDs;
 };
 
 // A picture announcement with a text.
@@ -33,7 +33,7 @@ public:
     cTexturedInformMsgBoxInstance(const Qv::String& id, int pictureKind, const Qv::String& textKey);
 
     int m_PictureKind;
-    Qv::String m_Id;
+    Qv::String m_NotificationID;
     Qv::String m_TextKey;
 };
 
@@ -44,7 +44,7 @@ public:
                                          const Qv::String& textKey);
 
     int m_PictureKind;
-    Qv::String m_Id;
+    Qv::String m_NotificationID;
     Qv::String m_HeaderKey;
     Qv::String m_TextKey;
 };

@@ -401,8 +401,8 @@ TEST_F(StartUpPopUps, ATrailerTipWithAPictureOpensTheOfferPopupAndEndsWithoutWai
     ASSERT_NE(m_Popups->m_Shown.Get(), nullptr);
     auto* popup = dynamic_cast<cPushNotifUpsellMsgBoxInstance*>(m_Popups->m_Shown.Get());
     ASSERT_NE(popup, nullptr);
-    EXPECT_EQ(popup->m_TableId, 2);
-    EXPECT_EQ(popup->m_Id, Qv::PureString("Trailer2"));
+    EXPECT_EQ(popup->m_TableContextID, 2);
+    EXPECT_EQ(popup->m_NotificationID, Qv::PureString("Trailer2"));
     EXPECT_EQ(popup->m_PictureKind, 1);
     EXPECT_TRUE(popup->m_TrailerMode);
     // The process went on to its end while the popup is still up.

@@ -61,6 +61,9 @@ TEST(Launch, RunsItsStepsAndTheEnginesStartInOrder)
     setLaunchTrace(&traceStep);
     setLaunchStartsAudio(false);
     tovAppDelegate delegate;
+    // The manager lives for the whole program (other tests may have made it).
+    const cQPPushNotificationManager* existing = cQPPushNotificationManager::GetIfCreated();
+    const int queuedBefore = existing ? existing->GetQueue().getCount() : 0;
     AppDictionary aps;
     aps.set("p", "InformCommand;KEY").set("i", "5");
     AppDictionary remote;
@@ -94,12 +97,15 @@ TEST(Launch, RunsItsStepsAndTheEnginesStartInOrder)
     EXPECT_EQ(cAttributionTracker::Get().GetDelegate(), delegate.attributionDelegate());
     // The push launch reached the manager with the start flag before the ads.
     const cQPPushNotificationManager* manager = cQPPushNotificationManager::GetIfCreated();
-    ASSERT_NE(manager, nullptr);
-    ASSERT_EQ(manager->GetQueue().getCount(), 1);
-    EXPECT_EQ(manager->GetQueue()[0].kind, cQPPushNotificationManager::KindInform);
-    EXPECT_EQ(manager->GetQueue()[0].id, Qv::PureString("5"));
-    EXPECT_EQ(manager->GetQueue()[0].key, Qv::PureString("KEY"));
-    EXPECT_TRUE(manager->IsStartedFromNotification());
+    EXPECT_NE(manager, nullptr);
+    if (manager) {
+        EXPECT_EQ(manager->GetQueue().getCount(), queuedBefore + 1);
+        const cQPPushNotificationManager::sNotificationData& item = manager->GetQueue()[manager->GetQueue().getCount() - 1];
+        EXPECT_EQ(item.kind, cQPPushNotificationManager::KindInform);
+        EXPECT_EQ(item.id, Qv::PureString("5"));
+        EXPECT_EQ(item.key, Qv::PureString("KEY"));
+        EXPECT_TRUE(manager->IsStartedFromNotification());
+    }
     EXPECT_EQ(gApplet.GetCursorCount(), 1);
     // The start-up object waits in the game flow.
     EXPECT_TRUE(gameFlow.getFlowManager().isChanging());

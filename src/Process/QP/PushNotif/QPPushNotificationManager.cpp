@@ -186,6 +186,73 @@ cQPPushNotificationManager::~cQPPushNotificationManager()
     DestroyData();
 }
 
+// --- queueing: each operation sets pending, sends the manager back to its
+// download state (the data are refreshed before anything is shown) and
+// appends one item.
+
+cQPPushNotificationManager::sNotificationData& cQPPushNotificationManager::Enqueue(const Qv::String& id, int kind)
+{
+    m_Pending = true;
+    m_State = StateDownload;
+    sNotificationData& item = m_Queue.add();
+    item.id = id;
+    item.kind = kind;
+    return item;
+}
+
+void cQPPushNotificationManager::TableReleased(const Qv::String& id, int table, int type, const Qv::String& key,
+                                               const Qv::String& upsellId)
+{
+    sNotificationData& item = Enqueue(id, KindTableReleased);
+    item.table = table;
+    item.type = type;
+    item.key = key;
+    item.upsellId = upsellId;
+}
+
+void cQPPushNotificationManager::OpenURL(const Qv::String& id, const Qv::String& headerKey, const Qv::String& upsellId)
+{
+    sNotificationData& item = Enqueue(id, KindOpenURL);
+    item.key = headerKey;
+    item.upsellId = upsellId;
+}
+
+void cQPPushNotificationManager::Inform(const Qv::String& id, const Qv::String& key)
+{
+    Enqueue(id, KindInform).key = key;
+}
+
+void cQPPushNotificationManager::MultiTableReleased(const Qv::String& id, const Qv::String& headerKey,
+                                                    const Qv::EmbeddedArray<Qv::String, 4>& tables)
+{
+    sNotificationData& item = Enqueue(id, KindMultiTableReleased);
+    item.key = headerKey;
+    for (int i = 0; i < 4; ++i)
+        item.tables[i] = tables[i];
+}
+
+void cQPPushNotificationManager::ShowBundle(const Qv::String& id, const Qv::String& bundleName)
+{
+    Enqueue(id, KindShowBundle).key = bundleName;
+}
+
+void cQPPushNotificationManager::StartSkillzGame(const Qv::String& id)
+{
+    Enqueue(id, KindStartSkillzGame);
+}
+
+void cQPPushNotificationManager::TexturedInform(const Qv::String& id, const Qv::String& upsellId, int type)
+{
+    sNotificationData& item = Enqueue(id, KindTexturedInform);
+    item.upsellId = upsellId;
+    item.type = type;
+}
+
+void cQPPushNotificationManager::SetStartWithNotification(bool start)
+{
+    m_StartedFromNotification = start;
+}
+
 void cQPPushNotificationManager::SetLinkOpener(LinkOpener opener)
 {
     linkOpener() = opener ? opener : &openThroughBrowser;
@@ -522,6 +589,10 @@ bool cQPPushNotificationManager::OnWork(double dt)
         break;
     case StateShowing:
         if (IsDialogClosed()) {
+            // A link box closed without "CONTINUE" (its handler drops the
+            // item): the link is not shown again and again.
+            if (m_MessageBox && !m_Queue.isEmpty() && m_Queue[0].kind == KindOpenURL && !m_Queue[0].url.isEmpty())
+                DropFirst();
             m_State = StateReady;
             m_Pending = false;
         }

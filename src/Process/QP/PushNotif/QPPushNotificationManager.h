@@ -26,6 +26,7 @@
 #include "base/purestring.h"
 #include "base/qvstring.h"
 #include "base/qvtypes.h"
+#include "push_notification_queue.h"
 
 namespace Qv {
 class Config;
@@ -68,7 +69,8 @@ struct sUpsellData {
 };
 
 class cQPPushNotificationManager : public PlatformLib::Process,
-                                   public PlatformLib::Singleton<cQPPushNotificationManager> {
+                                   public PlatformLib::Singleton<cQPPushNotificationManager>,
+                                   public cPushNotificationQueueInterface {
     RTI_DECLARE_CLASS_WITH(cQPPushNotificationManager, tPushNotificationManagerClassRTI)
 public:
     // What a queued notification is.
@@ -106,17 +108,18 @@ public:
     cQPPushNotificationManager();
     ~cQPPushNotificationManager() override;
 
-    // --- queueing (the application delegate, one call per command): each sets
-    // pending, sends the manager back to state 0 and appends one item.
-    void TableReleased(const Qv::String& id, int table, int type, const Qv::String& key, const Qv::String& upsellId);
-    void OpenURL(const Qv::String& id, const Qv::String& headerKey, const Qv::String& upsellId);
-    void Inform(const Qv::String& id, const Qv::String& key);
+    // --- queueing (the application delegate, one call per command, through
+    // cPushNotificationQueueInterface): each sets pending, sends the manager
+    // back to state 0 and appends one item.
+    void TableReleased(const Qv::String& id, int table, int type, const Qv::String& key, const Qv::String& upsellId) override;
+    void OpenURL(const Qv::String& id, const Qv::String& headerKey, const Qv::String& upsellId) override;
+    void Inform(const Qv::String& id, const Qv::String& key) override;
     void MultiTableReleased(const Qv::String& id, const Qv::String& headerKey,
-                            const Qv::EmbeddedArray<Qv::String, 4>& tables);
-    void ShowBundle(const Qv::String& id, const Qv::String& bundleName);
-    void StartSkillzGame(const Qv::String& id);
-    void TexturedInform(const Qv::String& id, const Qv::String& upsellId, int type);
-    void SetStartWithNotification(bool start);
+                            const Qv::EmbeddedArray<Qv::String, 4>& tables) override;
+    void ShowBundle(const Qv::String& id, const Qv::String& bundleName) override;
+    void StartSkillzGame(const Qv::String& id) override;
+    void TexturedInform(const Qv::String& id, const Qv::String& upsellId, int type) override;
+    void SetStartWithNotification(bool start) override;
 
     // --- lookups for the popups and the start-up pop-up
     // The first record with that ID, or null.

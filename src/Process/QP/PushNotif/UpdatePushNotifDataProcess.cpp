@@ -62,35 +62,6 @@ cQPiOSUpdatePushNotifDataProcess::~cQPiOSUpdatePushNotifDataProcess()
 
 bool cQPiOSUpdatePushNotifDataProcess::OnWork(double)
 {
-    if (m_State == 0) {
-        m_Downloader = new VOZDownloader(pushNotifTarget());
-        m_Downloader->download(m_CurrentVersion);
-        m_State = 1;
-        return false;
-    }
-    if (!m_Downloader)
-        return true;
-    switch (m_Downloader->GetStatus()) {
-    case VOZDownloader::Failed:
-        delete m_Downloader;
-        m_Downloader = nullptr;
-        SetError(-1);
-        return true;
-    case VOZDownloader::Finished: {
-        const int newVersion = m_Downloader->GetNewVersion();
-        if (newVersion >= 0 && newVersion > m_CurrentVersion) {
-            PlatformLib::DataBuffer* data = loadCachedPushData();
-            m_Data = data;
-            if (data) {
-                data->RemoveRef(); // the reference loadCachedPushData gave
-                m_NewVersion = newVersion;
-            }
-        }
-        delete m_Downloader;
-        m_Downloader = nullptr;
-        return true;
-    }
-    default:
-        return false;
-    }
+    return stepPackageDownload(pushNotifTarget(), &loadCachedPushData, *this, m_State, m_Downloader, m_CurrentVersion,
+                               m_NewVersion, m_Data);
 }
