@@ -103,7 +103,7 @@ void cSplashLayer::PostInitialize()
         m_Scene = TOVGUIScene();
     m_CurrentModel = &m_LandscapeModel;
     if (m_Scene && m_LandscapeModel.getRoot()) {
-        m_LandscapeModel.getRoot()->addTo(*m_Scene);
+        m_Scene->add(m_LandscapeModel);
         m_InScene = true;
         TOVMakeCurrentCamera(*m_Scene, ModelCamera(m_LandscapeModel));
     }
@@ -139,8 +139,8 @@ void cSplashLayer::Activate(unsigned int)
 void cSplashLayer::Destroy()
 {
     m_Active = false;
-    if (m_InScene && m_Scene && m_CurrentModel && m_CurrentModel->getRoot())
-        m_CurrentModel->getRoot()->removeFrom(*m_Scene);
+    if (m_InScene && m_Scene && m_CurrentModel)
+        m_Scene->remove(*m_CurrentModel);
     m_InScene = false;
     // The scene keeps no camera of a layer that goes.
     if (m_Scene) {
@@ -201,11 +201,11 @@ void cSplashLayer::ChangeOrientation(int orientation)
     const bool portrait = orientation == 1 || orientation == 3;
     Qv::Fp::Model* chosen = portrait ? &m_PortraitModel : &m_LandscapeModel;
     if (m_Scene) {
-        if (m_InScene && m_CurrentModel && m_CurrentModel->getRoot())
-            m_CurrentModel->getRoot()->removeFrom(*m_Scene);
+        if (m_InScene && m_CurrentModel)
+            m_Scene->remove(*m_CurrentModel);
         m_InScene = false;
         if (chosen->getRoot()) {
-            chosen->getRoot()->addTo(*m_Scene);
+            m_Scene->add(*chosen);
             m_InScene = true;
         }
     }

@@ -4,6 +4,7 @@
 // reference images.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -15,6 +16,8 @@
 #include "Standins/Screens/KORTableCollectionScreen.h"
 #include "TOV_GUI/GUIMainMenuObject.h"
 #include "TOV_GUI/GUIStarterObject.h"
+#include "TOV_GUI/TOVMenuObject.h"
+#include "scene/scene.h"
 #include "TOV_GUI/Layers/SplashLayer.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "_linux/datafolder.h"
@@ -71,12 +74,19 @@ TEST(StartUpDrawing, TheProgramGoesThroughTheSplashToTheMainMenu)
     ASSERT_TRUE(gameFlow.changeTo(InitAppObject::Create()));
 
     const float dt = 1.0f / 60.0f;
+    // Frames until the condition holds; while the flow manager changes, each
+    // frame leaves the loader thread a millisecond. False after the frame
+    // budget once a minute has passed.
     auto until = [&](auto condition, int budget) {
-        for (int i = 0; i < budget && !condition(); ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int i = 0; !condition(); ++i) {
+            if (i >= budget && std::chrono::steady_clock::now() >= deadline)
+                return false;
             Qv::step(dt);
-            std::this_thread::yield();
+            if (gameFlow.isChanging())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return condition();
+        return true;
     };
     // The starter shows for at least two seconds.
     ASSERT_TRUE(until([] { return Current<cGUIStarterObject>() != nullptr; }, 600));
