@@ -139,14 +139,24 @@ void cSplashLayer::Activate(unsigned int)
 void cSplashLayer::Destroy()
 {
     m_Active = false;
-    if (m_InScene && m_Scene && m_CurrentModel)
+    if (!m_Scene) {
+        m_InScene = false;
+        return;
+    }
+    // The scene keeps no camera of a layer that goes; a camera of the next
+    // menu that is current already stays current.
+    const auto& cameras = m_Scene->getCameras();
+    const int index = m_Scene->getCurrentCamera();
+    Qv::Fp::Camera* current = index >= 0 && index < cameras.getCount() ? cameras[index].camera : nullptr;
+    const bool mine = current == &m_RenderCamera.GetOrthoCamera() || current == &m_RenderCamera.GetPerspectiveCamera() ||
+                      (m_CurrentModel && current == ModelCamera(*m_CurrentModel));
+    if (m_InScene && m_CurrentModel)
         m_Scene->remove(*m_CurrentModel);
     m_InScene = false;
-    // The scene keeps no camera of a layer that goes.
-    if (m_Scene) {
-        TOVRemoveRenderCamera(*m_Scene, m_RenderCamera);
-        m_Scene->setCurrentCamera(-1);
-    }
+    TOVRemoveRenderCamera(*m_Scene, m_RenderCamera);
+    m_Scene->setCurrentCamera(-1);
+    if (current && !mine)
+        m_Scene->setCurrentCamera(m_Scene->add(*current));
 }
 
 void cSplashLayer::Process(float dt)
