@@ -598,3 +598,22 @@ TEST_F(PushNotifManager, ARotationNotificationIsScheduledOncePerTableInARow)
 }
 
 } // namespace
+
+namespace {
+
+// The package the program carries passes the checks the manager makes.
+TEST_F(PushNotifManager, TheCarriedPackageLoads)
+{
+    const std::string path = std::string(ZZ_PROGRAM_DATA_DIR) + "PushNotifData.qvp";
+    ASSERT_TRUE(m_Manager->LoadFromFile(Qv::PureString(path.c_str()), false));
+    EXPECT_EQ(m_Manager->GetDataVersion(), 1);
+    EXPECT_EQ(m_Manager->GetUpsellData().getCount(), 3);
+    EXPECT_NE(m_Manager->GetTextureForNotification(Qv::String("SampleTable"), 1), nullptr);
+    EXPECT_NE(m_Manager->GetTrailerTextureForNotification(Qv::String("SampleTable"), 1), nullptr);
+    EXPECT_EQ(m_Manager->GetTextKeyForNotification(Qv::String("SampleNews"), 1), Qv::PureString("PUSH_NOTIFICATION_NEWS"));
+    ASSERT_NE(m_Manager->GetUpsellDataByUniqueID(Qv::String("SampleLink")), nullptr);
+    EXPECT_EQ(m_Manager->GetUpsellDataByUniqueID(Qv::String("SampleLink"))->URL,
+              Qv::PureString("https://example.invalid/zoruzoz"));
+}
+
+} // namespace
