@@ -2,25 +2,30 @@
 
 #include <string>
 
-#include "Standins/AppServices.h"
-#include "Standins/GameShell.h"
-#include "Standins/Starter/GUIStarter.h"
 #include "GUI/GUI.h"
+#include "Process/PopUpMessageBoxAtStartUpProcess.h"
 #include "Process/QanGameServer/AccountServices.h"
 #include "Process/QanGameServer/QANGameServer.h"
+#include "Standins/AppServices.h"
+#include "Standins/GameShell.h"
+#include "Standins/StorePurchases.h"
+#include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUISFX.h"
+#include "TOV_GUI/GUIStarterObject.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "applet.h"
 #include "base/filesystem.h"
 #include "base/syserror.h"
 #include "controller.h"
+#include "direct_table_start.h"
 #include "game_center.h"
-#include "gui_skin.h"
 #include "game_config.h"
+#include "gui_skin.h"
 #include "host_startup.h"
 #include "net.h"
 #include "platform_glue.h"
 #include "score_text.h"
+#include "shell_utils.h"
 #include "sfx_manager.h"
 #include "string_table.h"
 #include "table_info_holder.h"
@@ -150,6 +155,16 @@ void InitAppObject::LoadGameData()
     GUI::gGUI.Initialize(new cTOVGUIParamHolder);
     gGUISFX.Initialize();
     guiSkinInitialize();
+    // The message-box channels start working on their first update; made
+    // now, they work before the menus' first box (a box opened on a channel
+    // that does not work yet would close unseen).
+    cGUIMsgBoxHandler::Get();
+    // The start tip's trailer button plays the table's trailer; its buy
+    // button starts the table's purchase.
+    cPopUpMessageBoxAtStartUpProcess::sActions startTipActions;
+    startTipActions.watchTrailer = &watchTrailer;
+    startTipActions.buyTable = [](int tableId) { cBuyTableProcess::Create(tableId, false, false, true); };
+    cPopUpMessageBoxAtStartUpProcess::SetActions(startTipActions);
     // The remote data package: the one of the game data, or the cached
     // download; the frames check for a newer one when its address is set.
     gVOZHandler.Init();
@@ -180,7 +195,10 @@ void InitAppObject::ChangeGameFlow()
     // frame that finds the change under way makes none.
     if (gameFlow.isQuitting() || gameFlow.getFlowManager().isChanging())
         return;
-    gameFlow.changeTo(new cGUIStarterObject);
+    if (s_StartMenus)
+        gameFlow.changeTo(new cGUIStarterObject);
+    else
+        gameFlow.changeTo(new DirectTableStartObject);
 }
 
 void IphoneInitAppObject::ObtainGameDataPath()

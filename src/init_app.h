@@ -38,6 +38,11 @@ public:
 
     int getState() const { return m_State; }
 
+    // Where the start-up hands over: the GUI starter (the splash, then the
+    // menus) when set, else the direct table start. The menus cannot start
+    // a game yet, so the program leaves it clear; tests of the menus set it.
+    static inline bool s_StartMenus = false;
+
     // The operations, in the order the states run them.
     virtual void onError() {}
     virtual void PreInit();

@@ -59,7 +59,7 @@
 #include "platform_glue.h"
 #include "view_controllers.h"
 #include "voz_download.h"
-#include "Standins/Starter/GUIStarter.h"
+#include "direct_table_start.h"
 #include "render/flowmanager.h"
 
 namespace {
@@ -489,7 +489,7 @@ public:
     }
 
 private:
-    static GameFlowObject_Table* table() { return cGUIStarterObject::s_StartedTable; }
+    static GameFlowObject_Table* table() { return DirectTableStartObject::s_StartedTable; }
     static bool tableIsCurrent() { return table() && gameFlow.getCurrent() == table(); }
 
     int runFrames(FrameTick& frameTick)
@@ -522,7 +522,7 @@ private:
                              int(gameFlow.getFlowManager().getFailureCode()));
                 return 1;
             }
-            if (cGUIStarterObject::s_Failed)
+            if (DirectTableStartObject::s_Failed)
                 return 1;
             const bool current = tableIsCurrent();
             if (current && !wasCurrent)
@@ -677,9 +677,9 @@ int runProgram(void* user)
     SDL_DisableScreenSaver();
     installWindowEvents();
     // What the starter starts.
-    cGUIStarterObject::s_Settings.table = options.table;
-    cGUIStarterObject::s_Settings.players = options.players;
-    cGUIStarterObject::s_Settings.fixedSeed = ownPlayerPlays(options);
+    DirectTableStartObject::s_Settings.table = options.table;
+    DirectTableStartObject::s_Settings.players = options.players;
+    DirectTableStartObject::s_Settings.fixedSeed = ownPlayerPlays(options);
     auto controls = std::make_unique<DesktopControls>();
     DotMatrixPicture picture;
     int result = TableRun(options, *controls, picture).run();

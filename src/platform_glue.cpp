@@ -393,3 +393,5 @@ bool Base64::decode(const char* text, Qv::s32 length, Qv::DynamicArray<Qv::u8>& 
     }
     return true;
 }
+
+cZoruzozAVCHandler gAVCHandler;

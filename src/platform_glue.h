@@ -132,3 +132,6 @@ public:
     // as 0; white space is not skipped.
     static bool decode(const char* text, Qv::s32 length, Qv::DynamicArray<Qv::u8>& bytes);
 };
+
+// The application's one audio-visual-content handler.
+extern cZoruzozAVCHandler gAVCHandler;

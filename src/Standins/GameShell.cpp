@@ -80,6 +80,11 @@ void cTOVGame::OnGameDataLoaded()
     record("cTOVGame::OnGameDataLoaded");
 }
 
+void cTOVGame::OnStartupFinished()
+{
+    record("cTOVGame::OnStartupFinished");
+}
+
 void MetricSystem::AddMetricEvent(const Qv::PureString& name, int count, const Qv::PureString* keys,
                                   const Qv::PureString* values)
 {

@@ -125,4 +125,7 @@ public:
     void Init();
     void OnPopupsEnabled();
     void OnPopupsDisabled();
+    // The main menu has been reached after the application started
+    // (recorded).
+    void OnStartupFinished();
 };

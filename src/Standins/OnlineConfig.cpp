@@ -62,6 +62,12 @@ GameServerIntParameter& ParameterEggProgressTokenRewardSize()
     return parameter;
 }
 
+GameServerIntParameter& ParameterDialogType()
+{
+    static GameServerIntParameter parameter(Qv::PureString("DialogType"), 1925, kRegisterAtOnce, 1);
+    return parameter;
+}
+
 } // namespace GameServerTelemetryParameters
 } // namespace PlatformLib
 
@@ -147,4 +153,10 @@ int cKOROnlineConfig::GetEggUnlockTokenRewardSize() const
         return 0;
     const long long size = Parameters::ParameterEggProgressTokenRewardSize().Get();
     return size >= 0 && size <= 1000000 ? static_cast<int>(size) : 0;
+}
+
+int cQGSOnlineConfigBase::GetDialogType() const
+{
+    return static_cast<int>(
+        static_cast<Qv::u32>(PlatformLib::GameServerTelemetryParameters::ParameterDialogType().Get()));
 }

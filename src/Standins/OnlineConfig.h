@@ -32,6 +32,8 @@ GameServerBoolParameter& ParameterBuyInTokenAvailable();
 GameServerBoolParameter& ParameterUseEggProgressUnlock2();
 // "EggProgressTokenRewardSize" (integer, 10): the tokens of the token reward.
 GameServerIntParameter& ParameterEggProgressTokenRewardSize();
+// "DialogType" (integer, 1): the picture kind of the start tip's popup.
+GameServerIntParameter& ParameterDialogType();
 } // namespace GameServerTelemetryParameters
 } // namespace PlatformLib
 
@@ -60,6 +62,9 @@ public:
     // The tokens given with the purchase of the table of that platform id:
     // its integer parameter (low 32 bits), 0 when the server sets none.
     int GetBuyInTokenForThisTablePITIDWhenBuyed(int tableId);
+    // The picture kind of the start tip's popup: the low 32 bits of
+    // "DialogType".
+    int GetDialogType() const;
 };
 
 // The local notification settings: "LocalPushEnabled" (bool, true),

@@ -3,8 +3,6 @@
 #include "Standins/StandinCalls.h"
 #include "game_flow.h"
 
-cZoruzozAVCHandler gAVCHandler;
-
 RTI_DEFINE_CLASS_WITH(cZoruzozExitSessionEvent, tEventEmitterRTIClass)
 void cZoruzozExitSessionEvent::InitClass(cClassRTIBase*, cZoruzozExitSessionEvent*) {}
 void cZoruzozExitSessionEvent::Trigger()

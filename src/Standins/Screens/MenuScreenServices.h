@@ -1,9 +1,9 @@
 #pragma once
-// Stand-ins of what the menu screens' base needs of services not built yet,
+// Stand-ins of what the menu screens' base needs of services not built yet
+// (the AVC handler whose display-disable count a shown menu screen holds is
+// the application's, gAVCHandler of platform_glue.h),
 // each with the names the real ones will have:
 //
-// - gAVCHandler: the AVC handler whose display-disable count a shown menu
-//   screen holds.
 // - cZoruzozExitSessionEvent: the metric event of leaving a table game
 //   (recorded, and fired to its listeners).
 // - cLoadingScreen ("LoadingScreen"): the screen that shows the loading of a
@@ -18,8 +18,6 @@
 #include "platform_glue.h"
 
 class GameFlowObject;
-
-extern cZoruzozAVCHandler gAVCHandler;
 
 class cZoruzozExitSessionEvent {
     RTI_DECLARE_CLASS_WITH(cZoruzozExitSessionEvent, tEventEmitterRTIClass)

@@ -22,7 +22,7 @@
 #include "Standins/AppServices.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/StandinCalls.h"
-#include "Standins/Starter/GUIStarter.h"
+#include "direct_table_start.h"
 #include "app_delegate.h"
 #include "app_launch.h"
 #include "applet.h"
@@ -130,7 +130,7 @@ TEST(StartUp, RunsOneStateAFrameAndMakesOneStarter)
     gSQVM.Init();
     cClassRTIRegistry::GetInstance()->Initialize();
     gameFlow.initialize();
-    cGUIStarterObject::s_Created = 0;
+    DirectTableStartObject::s_Created = 0;
     StartUpWithoutData startUp;
     EXPECT_EQ(startUp.addTo(gameFlow.getLoadRepository()), 0);
     for (int state = 1; state <= 7; ++state) {
@@ -154,20 +154,20 @@ TEST(StartUp, RunsOneStateAFrameAndMakesOneStarter)
     gGameConfig.m_PreviewTableInfos.removeAll();
     gGameConfig.TitleID = Qv::String();
     EXPECT_NE(StringTable::sInstance, nullptr);
-    EXPECT_EQ(cGUIStarterObject::s_Created, 0);
+    EXPECT_EQ(DirectTableStartObject::s_Created, 0);
     // State 7 makes the starter, and while the change is pending no other.
     startUp.process(0.0f);
-    EXPECT_EQ(cGUIStarterObject::s_Created, 1);
+    EXPECT_EQ(DirectTableStartObject::s_Created, 1);
     EXPECT_TRUE(gameFlow.getFlowManager().isChanging());
     startUp.process(0.0f);
     startUp.process(0.0f);
-    EXPECT_EQ(cGUIStarterObject::s_Created, 1);
+    EXPECT_EQ(DirectTableStartObject::s_Created, 1);
     EXPECT_EQ(startUp.getState(), 7);
     gameFlow.end();
     // None once the application quits.
     gameFlow.quit();
     startUp.process(0.0f);
-    EXPECT_EQ(cGUIStarterObject::s_Created, 1);
+    EXPECT_EQ(DirectTableStartObject::s_Created, 1);
     gameFlow.initialize();
     startUp.destroy();
     StringTable::destroyInstance();
@@ -175,21 +175,21 @@ TEST(StartUp, RunsOneStateAFrameAndMakesOneStarter)
 
 TEST(StartUp, TheStarterSaysWhenTheCatalogueLacksTheTable)
 {
-    const GUIStarterSettings saved = cGUIStarterObject::s_Settings;
-    cGUIStarterObject::s_Settings.table = 99;
-    cGUIStarterObject::s_Failed = false;
-    cGUIStarterObject starter;
+    const DirectTableStartSettings saved = DirectTableStartObject::s_Settings;
+    DirectTableStartObject::s_Settings.table = 99;
+    DirectTableStartObject::s_Failed = false;
+    DirectTableStartObject starter;
     EXPECT_EQ(starter.addTo(gameFlow.getLoadRepository()), 0);
     testing::internal::CaptureStderr();
     starter.process(0.0f);
     // Once: a later frame starts nothing more.
     starter.process(0.0f);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(cGUIStarterObject::s_Failed);
-    EXPECT_EQ(cGUIStarterObject::s_StartedTable, nullptr);
+    EXPECT_TRUE(DirectTableStartObject::s_Failed);
+    EXPECT_EQ(DirectTableStartObject::s_StartedTable, nullptr);
     EXPECT_EQ(err, "zoruzoz: no table with context id 99 in the catalogue\n");
-    cGUIStarterObject::s_Failed = false;
-    cGUIStarterObject::s_Settings = saved;
+    DirectTableStartObject::s_Failed = false;
+    DirectTableStartObject::s_Settings = saved;
 }
 
 int throwingBody(void*)

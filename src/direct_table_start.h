@@ -1,14 +1,16 @@
 #pragma once
-// The GUI starter until the GUI shell lands: where the splash and the main
-// menu will start, it starts the table the program was told to play (the
-// sample table unless told) as the start-game process does: the table's
-// catalogue entry and a table flow object of single or hot-seat play, to
-// which it changes the game flow.
+// The program's direct table start: instead of the splash and the menus,
+// the start-up hands over to this flow object, which starts the table the
+// program was told to play (the sample table unless told) as the start-game
+// process does: the table's catalogue entry and a table flow object of
+// single or hot-seat play, to which it changes the game flow. Runs without a
+// display, with a table named on the command line, and until the menus can
+// start a game, every run.
 #include "game_flow.h"
 
 class GameFlowObject_Table;
 
-struct GUIStarterSettings {
+struct DirectTableStartSettings {
     // The context id of the table to play.
     int table = 10;
     // 1: single play; 2 to 4: a hot-seat game.
@@ -18,9 +20,9 @@ struct GUIStarterSettings {
     bool fixedSeed = false;
 };
 
-class cGUIStarterObject : public GameFlowObject {
+class DirectTableStartObject : public GameFlowObject {
 public:
-    cGUIStarterObject();
+    DirectTableStartObject();
 
     // The starter loads nothing.
     Qv::s32 addTo(Qv::LoadRepository& repository) override;
@@ -30,7 +32,7 @@ public:
     void render(Qv::Graphics& graphics) override;
 
     // What the starter starts (set before the start-up).
-    static inline GUIStarterSettings s_Settings;
+    static inline DirectTableStartSettings s_Settings;
     // The table handed to the game flow, null until then (the game flow owns
     // it); failed: the catalogue has no table of the id, said on standard
     // error.

@@ -1,4 +1,4 @@
-#include "Standins/Starter/GUIStarter.h"
+#include "direct_table_start.h"
 
 #include <cstdio>
 
@@ -7,22 +7,22 @@
 #include "table_info.h"
 #include "table_info_holder.h"
 
-cGUIStarterObject::cGUIStarterObject()
+DirectTableStartObject::DirectTableStartObject()
 {
     ++s_Created;
 }
 
-Qv::s32 cGUIStarterObject::addTo(Qv::LoadRepository&)
+Qv::s32 DirectTableStartObject::addTo(Qv::LoadRepository&)
 {
     return 0;
 }
 
-void cGUIStarterObject::process(float)
+void DirectTableStartObject::process(float)
 {
     if (m_Started)
         return;
     m_Started = true;
-    const GUIStarterSettings& settings = s_Settings;
+    const DirectTableStartSettings& settings = s_Settings;
     // The description to start, of a table that can be started.
     const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(settings.table);
     const TableInfo* info = entry ? entry->GetTableInfo(4) : nullptr;
@@ -44,7 +44,7 @@ void cGUIStarterObject::process(float)
     table->FinishLoading();
 }
 
-void cGUIStarterObject::render(Qv::Graphics& graphics)
+void DirectTableStartObject::render(Qv::Graphics& graphics)
 {
     clearDisplayFrame(graphics);
 }
