@@ -27,6 +27,11 @@ public:
 
     cAbstractSelector() = default;
 
+    // The selector of a vertical scrolling list (the list boxes of panes
+    // and offers): its speeds, coasting and item size, vertical drags, no
+    // wrap; the touch area is the caller's.
+    static sDescriptor VerticalListDescriptor();
+
     void Init(const sDescriptor& descriptor);
     // The scroller's item size for n items along the scroll axis.
     void SetupTouchScroller(int n);

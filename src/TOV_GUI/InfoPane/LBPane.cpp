@@ -151,26 +151,10 @@ void cLBPane::OnInitialize(Qv::LoadRepository& repository)
     descriptor.m_LowerScrollThreshold = -1.0f;
     m_ListBox = new cGUIListBox(&screen->GetComponentGroup(), descriptor, cGUIListBox::HandlerPtr(m_Data.get()), movie, Qv::PureString(root),
                                 ComponentList);
-    cAbstractSelector::sDescriptor selector;
-    selector.m_Selector.m_MinSpeed = 0.1f;
-    selector.m_Selector.m_MaxSpeed = 50.0f;
-    selector.m_Selector.m_ImpulseStep = 0.3f;
-    selector.m_Selector.m_Acceleration = 20.0f;
-    selector.m_Selector.m_Deceleration = 8.0f;
-    selector.m_Selector.m_Reserved0 = 50.0f;
-    selector.m_Selector.m_Friction = 4.5f;
-    selector.m_Selector.m_MinCoastSpeed = 0.2f;
-    selector.m_Selector.m_Reserved1 = 10;
-    selector.m_Selector.m_Wrap = false;
-    selector.m_Scroller.m_ItemWidth = 8.0f;
-    selector.m_Scroller.m_ItemHeight = 0.7f;
-    selector.m_Scroller.m_Reserved = 0;
+    cAbstractSelector::sDescriptor selector = cAbstractSelector::VerticalListDescriptor();
     // Drags on the layer's touch area scroll the list (none without a
     // layer: the list box's own node then).
     selector.m_Scroller.m_Area = m_Layer ? &m_Layer->m_TouchArea : nullptr;
-    selector.m_Scroller.m_Filter = cGUITouchAreaBase::eFilter_Vertical;
-    selector.m_Scroller.m_Wrap = false;
-    selector.m_Vertical = true;
     m_ListBox->SetSelectorDescriptor(selector);
     screen->GetNavigationLayout().SetDefaultNode(&m_ListBox->GetNavNode());
     screen->AutoRegisterTouchableComponents(false);

@@ -103,24 +103,8 @@ void cBundleLayerHandler::CreateComponents(GUI::cGUIComponentGroup& group, const
     list.m_LowerScrollThreshold = -1.0f;
     m_TableList = new cGUIListBox(&group, list, cGUIListBox::HandlerPtr(m_TablesData.get()), shared,
                                   Qv::PureString("Root.Tables"), TableListId);
-    cAbstractSelector::sDescriptor selector;
-    selector.m_Selector.m_MinSpeed = 0.1f;
-    selector.m_Selector.m_MaxSpeed = 50.0f;
-    selector.m_Selector.m_ImpulseStep = 0.3f;
-    selector.m_Selector.m_Acceleration = 20.0f;
-    selector.m_Selector.m_Deceleration = 8.0f;
-    selector.m_Selector.m_Reserved0 = 50.0f;
-    selector.m_Selector.m_Friction = 4.5f;
-    selector.m_Selector.m_MinCoastSpeed = 0.2f;
-    selector.m_Selector.m_Reserved1 = 10;
-    selector.m_Selector.m_Wrap = false;
-    selector.m_Scroller.m_ItemWidth = 8.0f;
-    selector.m_Scroller.m_ItemHeight = 0.7f;
-    selector.m_Scroller.m_Reserved = 0;
+    cAbstractSelector::sDescriptor selector = cAbstractSelector::VerticalListDescriptor();
     selector.m_Scroller.m_Area = &m_TablesArea;
-    selector.m_Scroller.m_Filter = cGUITouchAreaBase::eFilter_Vertical;
-    selector.m_Scroller.m_Wrap = false;
-    selector.m_Vertical = true;
     m_TableList->SetSelectorDescriptor(selector);
     group.SetEventDelegate(
         GUI::cGUIComponentGroup::EventDelegate::create<cBundleLayerHandler, &cBundleLayerHandler::OnComponentEvent>(this));
