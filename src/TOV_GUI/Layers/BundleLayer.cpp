@@ -24,6 +24,7 @@
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/InfoPane/InfoPaneLayer.h"
 #include "TOV_GUI/Layers/BasicGUILayer.h"
+#include "TOV_GUI/Screens/DelayedActivationScreen.h"
 #include "bundle_definition.h"
 #include "table_info_holder.h"
 #include "voz_handler.h"
@@ -643,6 +644,12 @@ void cBundleLayer::Activate(const Qv::PureString& source)
 
 void cBundleLayer::Activate(const Qv::PureString& bundleId, const Qv::PureString& source)
 {
+    // The collection screen closes its group info panel first.
+    const Qv::SharedPointer<GUI::cGUILayer> layer = GUI::gGUI.GetGUILayerByName(kScreensLayer);
+    if (GUI::cGUIScreenCollection* screens = AsScreens(layer))
+        if (GUI::cGUIScreen* collection = screens->GetScreenByName(Qv::PureString("CollectionScreen")))
+            if (auto* handler = dynamic_cast<cDelayedActivationScreen*>(collection->GetHandler()))
+                handler->DeactivateGroupInfoPanel();
     m_Bundles.SetRequestedBundle(bundleId);
     Activate(source);
 }
