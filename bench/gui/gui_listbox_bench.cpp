@@ -149,8 +149,8 @@ void BM_ListBoxFlickFrame(benchmark::State& state)
     gSQVM.Init();
     cClassRTIRegistry::GetInstance()->Initialize();
     WriteFiles();
-    auto* holder = static_cast<cTOVGUIParamHolder*>(GUI::gGUI.GetParamHolder());
-    holder->SetDisplay(kWidth, kHeight, nullptr, nullptr);
+    auto* holder = static_cast<guibench::BenchParamHolder*>(GUI::gGUI.GetParamHolder());
+    holder->SetDisplay(kWidth, kHeight);
     GUI::gGUI.GetInput().Initialize(holder);
 
     Qv::Fp::Scene scene;

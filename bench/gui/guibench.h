@@ -19,8 +19,14 @@ namespace guibench {
 class BenchParamHolder : public GUI::cGUIParamHolder {
 public:
     explicit BenchParamHolder(const std::string& folder) : m_Path(folder.c_str()) {}
-    int GetDisplayWidth() const override { return 0; }
-    int GetDisplayHeight() const override { return 0; }
+    // The display size the GUI input turns touches with (none until set).
+    void SetDisplay(int width, int height)
+    {
+        m_Width = width;
+        m_Height = height;
+    }
+    int GetDisplayWidth() const override { return m_Width; }
+    int GetDisplayHeight() const override { return m_Height; }
     int GetOrientation() const override { return 0; }
     bool OSRotateDisplay() const override { return true; }
     Qv::GraphicsContext* GetGraphicsContext() const override { return nullptr; }
@@ -48,6 +54,8 @@ public:
 
 private:
     Qv::String m_Path;
+    int m_Width = 0;
+    int m_Height = 0;
 };
 
 // The folder of the benchmark's files (configs, movies, fonts).
