@@ -58,28 +58,9 @@ void cBenchScreenHandler::InitClass(cClassRTIBase* rti, cBenchScreenHandler* p)
 
 class BenchMenu : public cTOVMenuObject {};
 
-std::vector<Qv::u8> Bytes(const std::string& text) { return std::vector<Qv::u8>(text.begin(), text.end()); }
-
-std::vector<Qv::u8> Model(const std::string& description)
-{
-    ModelTool::ModelDescription model;
-    std::string problem;
-    if (!ModelTool::describeModelText(description, ".", model, problem))
-        return {};
-    return ModelTool::writeModel(model);
-}
-
-bool WritePackage(const std::string& path, const std::vector<std::pair<std::string, std::vector<Qv::u8>>>& members)
-{
-    std::vector<QvpTool::MemberDesc> list;
-    for (const auto& [name, data] : members) {
-        QvpTool::MemberDesc& member = list.emplace_back();
-        member.name = name;
-        member.data = data;
-    }
-    std::vector<Qv::u8> bytes;
-    return QvpTool::buildPackage(list, QvpTool::PackOptions(), bytes) && QvpTool::writeWholeFile(path, bytes);
-}
+using zzbench::Bytes;
+using zzbench::Model;
+using zzbench::WritePackage;
 
 // The GUI environment on the bench's packages, and the menu, once.
 struct Environment {
