@@ -50,6 +50,7 @@
 #include "table_info_holder.h"
 #include "frame_step.h"
 #include "Process/QP/PushNotif/UpdatePushNotifDataProcess.h"
+#include "Process/QanGameServer/ClientSettingsFile.h"
 #include "frame_tick.h"
 #include "game_flow.h"
 #include "headless_game.h"
@@ -125,6 +126,8 @@ struct Options {
     // --keys: a person's keys by frame, given in place of the program's own
     // player.
     std::vector<ScriptedKey> keys;
+    // --online-settings: the game server's client settings file.
+    const char* onlineSettings = nullptr;
 };
 
 struct OptionEntry {
@@ -231,6 +234,12 @@ bool takeKeys(Options& options, const char* value)
     return !options.keys.empty();
 }
 
+bool takeOnlineSettings(Options& options, const char* value)
+{
+    options.onlineSettings = value;
+    return value[0] != '\0';
+}
+
 bool takeHelp(Options& options, const char*)
 {
     options.help = true;
@@ -258,6 +267,11 @@ const OptionEntry optionTable[] = {
      "what the log shows: debug, notice, info, warning, error or silent (default: the setting ZORUZOZ_LOG_LEVEL, "
      "else warning)",
      takeLogLevel},
+    {"--online-settings", nullptr, "FILE",
+     "the client settings file of a game server (its client.cfg): the server's address, the CA file of its "
+     "certificate, the internet check's address, the error-report form, the network type and the title "
+     "configuration's address; a missing file or a bad value is logged and the run goes on (offline at worst)",
+     takeOnlineSettings},
     {"--help", "-h", nullptr, "print this text and exit", takeHelp},
 };
 
@@ -656,6 +670,10 @@ int runProgram(void* user)
     takeRemoteDataSettings();
     // The notification data's endpoint, the same way.
     takePushNotifDataSettings();
+    // The game server named by its client settings file: the run signs in
+    // there once the internet check finds the server's probe address.
+    if (options.onlineSettings)
+        AccountSettings::ApplyClientSettingsFile(Qv::PureString(options.onlineSettings));
     setTableLibraryFolder(options.library);
     tovAppDelegate& delegate = tovAppDelegate::Get();
     setLaunchWindow(&displayOptions);

@@ -55,8 +55,8 @@ void Net::Init()
     m_SecondUser.SetInvalid();
     m_UserOnlineName = Qv::Ucs2();
     m_PlatformAccountLoggedIn = false;
-    m_AuthInfo.type = 17;
-    m_AuthInfo.userId.setNull();
+    m_AuthInfo.Type = 17;
+    m_AuthInfo.User.setNull();
     cOnlineServices& services = GetOnlineServices();
     m_StateHandler.Register(services.GetGameServerStateEvent(),
                             Qv::Delegate<void(int)>::create<&Net::OnSiginStateChanged>(this));
@@ -131,16 +131,16 @@ void Net::SetUserOnlineName(const Qv::PureUcs2& name)
 
 void Net::OnUserLoggedIn(const Qv::String& userId, const Qv::PureString&)
 {
-    m_AuthInfo.type = 1;
+    m_AuthInfo.Type = 1;
     m_PlatformAccountLoggedIn = true;
-    m_AuthInfo.userId.set(userId);
+    m_AuthInfo.User.set(userId);
     ePlatformAccountEvent.Trigger(PlatformAccountLoggedIn);
 }
 
 void Net::OnUserLoggedOut(const Qv::String&)
 {
-    m_AuthInfo.type = 17;
+    m_AuthInfo.Type = 17;
     m_PlatformAccountLoggedIn = false;
-    m_AuthInfo.userId.setNull();
+    m_AuthInfo.User.setNull();
     ePlatformAccountEvent.Trigger(PlatformAccountLoggedOut);
 }

@@ -11,6 +11,7 @@
 #include "base/qvtypes.h"
 #include "base/ucs2.h"
 #include "buffered_string.h"
+#include "Process/QanGameServer/QGSAuthInfo.h"
 
 // The configuration of a connect-and-sign-in process, field by field.
 struct sQGSConnectConfig {
@@ -26,16 +27,6 @@ struct sQGSConnectConfig {
     // Called with the result when the process ends.
     Qv::Delegate<void(bool)> callback;
     bool last = false;
-};
-
-// Authentication info of a platform account: the type (1 game centre, 17
-// none), a second number and three texts (the first is the user id).
-struct sQGSAuthInfo {
-    int type = 17;
-    int second = 0;
-    BufferedString userId;
-    BufferedString text2;
-    BufferedString text3;
 };
 
 class cOnlineServices {

@@ -12,6 +12,8 @@
 #include "base/purestring.h"
 #include "base/qvstring.h"
 
+struct sQGSAuthInfo;
+
 class cFacebookHandler {
 public:
     // The one session, made on first use.
@@ -32,7 +34,25 @@ public:
 
     PlatformLib::Event<void(int)> m_SignInStateEvent;
 
+    // The login's identity: the social user id (empty while logged out), the
+    // social user's name and the access token (a secret: never logged).
+    // Logged out unless a test logs in.
+    const Qv::String& GetUserID() const { return m_UserID; }
+    const Qv::String& GetUserName() const { return m_UserName; }
+    bool IsLoggedIn() const { return m_UserID.length() > 0; }
+    // The game server's authentication type of social accounts (11).
+    int GetAuthType() const;
+    // Type 11, the user "<social id>|<platform name>", the access token as
+    // password, Param 3, no data. Defined with the account services.
+    sQGSAuthInfo GetAuthInfo() const;
+    // Tests: logs in with the identity, or out with an empty id.
+    void SetLoginForTest(const Qv::PureString& userID, const Qv::PureString& userName,
+                         const Qv::PureString& accessToken);
+
 private:
+    Qv::String m_UserID;
+    Qv::String m_UserName;
+    Qv::String m_AccessToken;
     bool m_Connected = false;
     int m_SignInState = 0;
     int m_ConnectRequests = 0;

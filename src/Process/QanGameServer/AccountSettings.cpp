@@ -1,5 +1,7 @@
 #include "Process/QanGameServer/AccountSettings.h"
 
+#include "voz_handler.h"
+
 #include <cstdlib>
 
 namespace {
@@ -14,7 +16,45 @@ Qv::String& ProbeAddress()
     return *address;
 }
 
+Qv::String& DevicePassword()
+{
+    // The password the game server's device accounts were made with.
+    static Qv::String* password = [] {
+        const char* setting = std::getenv("ZORUZOZ_DEVICE_PASSWORD");
+        return new Qv::String(Qv::PureString(setting && setting[0] ? setting : "mivret"));
+    }();
+    return *password;
+}
+
+Qv::String& GameServerAddress()
+{
+    static Qv::String* address = new Qv::String();
+    return *address;
+}
+
 } // namespace
+
+Qv::String AccountSettings::GetGameServerAddress()
+{
+    if (GameServerAddress().length() > 0)
+        return GameServerAddress();
+    return gVOZHandler.m_Config.RegServerIP;
+}
+
+void AccountSettings::SetGameServerAddress(const Qv::PureString& address)
+{
+    GameServerAddress() = address;
+}
+
+const Qv::String& AccountSettings::GetDevicePassword()
+{
+    return DevicePassword();
+}
+
+void AccountSettings::SetDevicePassword(const Qv::PureString& password)
+{
+    DevicePassword() = password;
+}
 
 const Qv::String& AccountSettings::GetProbeAddress()
 {

@@ -3,6 +3,8 @@
 #include "Process/PlatformLib/Net/GameServer.h"
 #include "Process/PlatformLib/Random64.h"
 #include "Process/PlatformLib/System.h"
+#include "base/format.h"
+#include "base/log.h"
 #include "buffered_string.h"
 #include "net.h"
 #include "user_profile.h"
@@ -10,6 +12,8 @@
 cQANGameServer gQANGameServer;
 
 namespace {
+
+Qv::Log log_gameserver(Qv::log, Qv::PureString("gsfacade"), Qv::LogNotice);
 
 PlatformLib::GameServerConnection* Connection()
 {
@@ -111,6 +115,8 @@ void cQANGameServer::OnNetEvent(int event)
 void cQANGameServer::OnConnectionStateChanged(PlatformLib::eGameServerConnectionState state)
 {
     m_State = state;
+    // Only the state's name: the user's id and key are never logged.
+    log_gameserver.log_(Qv::LogInfo, "game server connection: %n", PlatformLib::GetConnectionStateName(state));
     if (state == PlatformLib::eGameServerConnectionState_SignedIn) {
         m_StatusMessageKey.clear();
         PlatformLib::GameServerConnection* connection = Connection();

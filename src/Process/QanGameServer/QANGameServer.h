@@ -9,7 +9,7 @@
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Net/GameServerTransaction.h"
 #include "Process/PlatformLib/Net/GameServerTypes.h"
-#include "Standins/Account/TOVConnectToQGSProcess.h"
+#include "Process/QanGameServer/TOVConnectToQGSProcess.h"
 #include "base/qvstring.h"
 #include "base/ucs2.h"
 

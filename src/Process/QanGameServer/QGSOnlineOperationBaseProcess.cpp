@@ -2,7 +2,7 @@
 
 #include "Process/PlatformLib/Net/GameServerComplexTransaction.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Standins/Account/TOVConnectToQGSProcess.h"
+#include "Process/QanGameServer/TOVConnectToQGSProcess.h"
 #include "base/random.h"
 #include "net.h"
 

@@ -42,6 +42,19 @@ void cFacebookHandler::SetStateForTest(bool connected, int signInState)
         m_SignInStateEvent.Trigger(signInState);
 }
 
+void cFacebookHandler::SetLoginForTest(const Qv::PureString& userID, const Qv::PureString& userName,
+                                       const Qv::PureString& accessToken)
+{
+    m_UserID = userID;
+    m_UserName = userName;
+    m_AccessToken = accessToken;
+}
+
+int cFacebookHandler::GetAuthType() const
+{
+    return 11;
+}
+
 cFacebookFriendsHandler& cFacebookFriendsHandler::Get()
 {
     static cFacebookFriendsHandler* handler = new cFacebookFriendsHandler();

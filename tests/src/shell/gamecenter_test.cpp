@@ -130,7 +130,7 @@ TEST_F(GameCenterTest, SigningInTellsTheConnectionAndTheFacadeAndLoadsOncePerPla
     EXPECT_EQ(str(GameCenter::GetUserIDFromLocalUser()), "123");
     EXPECT_EQ(str(GameCenter::GetUserName()), "Ada");
     EXPECT_TRUE(net.IsPlatformAccountLoggedIn());
-    EXPECT_EQ(str(net.GetThirdpartyAuthInfo().userId), "123");
+    EXPECT_EQ(str(net.GetThirdpartyAuthInfo().User), "123");
     // A new player: the achievements are loaded, the handler starts over,
     // the friends are counted.
     EXPECT_EQ(service.GetAchievementLoads(), 1);

@@ -108,8 +108,8 @@ TEST_F(NetTest, InitTakesTheCurrentState)
     Net other;
     other.Init();
     EXPECT_TRUE(other.GetGameServerUser().IsValid());
-    EXPECT_EQ(other.GetThirdpartyAuthInfo().type, 17);
-    EXPECT_TRUE(other.GetThirdpartyAuthInfo().userId.isNull());
+    EXPECT_EQ(other.GetThirdpartyAuthInfo().Type, 17);
+    EXPECT_TRUE(other.GetThirdpartyAuthInfo().User.isNull());
 }
 
 TEST_F(NetTest, UserOnlineNeedsInternetAndUpdateFiresOnChangesOnly)
@@ -162,13 +162,13 @@ TEST_F(NetTest, PlatformAccountAndTheOnlineName)
 {
     m_net.OnUserLoggedIn(Qv::String("G:1234"), Qv::PureString("ada"));
     sQGSAuthInfo info = m_net.GetThirdpartyAuthInfo();
-    EXPECT_EQ(info.type, 1);
-    EXPECT_EQ(info.userId.view(), "G:1234");
+    EXPECT_EQ(info.Type, 1);
+    EXPECT_EQ(info.User.view(), "G:1234");
     EXPECT_TRUE(m_net.IsPlatformAccountLoggedIn());
     m_net.OnUserLoggedOut(Qv::String("G:1234"));
     info = m_net.GetThirdpartyAuthInfo();
-    EXPECT_EQ(info.type, 17);
-    EXPECT_TRUE(info.userId.isNull());
+    EXPECT_EQ(info.Type, 17);
+    EXPECT_TRUE(info.User.isNull());
     EXPECT_FALSE(m_net.IsPlatformAccountLoggedIn());
     EXPECT_EQ(m_record.account, (std::vector<int>{1, 2}));
 

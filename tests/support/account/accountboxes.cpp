@@ -28,7 +28,21 @@ void AccountBoxFixture::SetUp()
               "[PLEASEWAIT] {Wait}\n"
               "[MBRETRY] {Retry}\n"
               "[MBCANCEL] {Cancel}\n"
-              "[MBOK] {OK}\n";
+              "[MBOK] {OK}\n"
+              "[NEED_ACCOUNT_SIGN_IN] {Need account}\n"
+              "[LOC_MAINTANCE_MSG] {Maintenance}\n"
+              "[LOC_ERROR_NO_CONNECTION_MSG] {No connection}\n"
+              "[LOC_GDPR_TOKEN_UNAVAILABLE_DESC] {No token}\n"
+              "[LOC_PRIVACY_POLICY_RECONFIRM_DESC] {Terms changed}\n"
+              "[LOC_GDPR_REACTIVATE_REVOKED_PP] {Terms revoked}\n"
+              "[LOC_PRIVACY_POLICY_RECONFIRM] {Accept}\n"
+              "[LOC_PRIVACY_POLICY_REFUSE] {Refuse}\n"
+              "[PRIVACY_POLICY] {Policy}\n"
+              "[LOC_GDPR_ERASURE_AREYOUSURE_DESC] {Erase?}\n"
+              "[LOC_GUI_PROCEED] {Proceed}\n"
+              "[GUI_CANCEL] {Back}\n"
+              "[LOC_GDPR_DELETE_ERROR_DESC] {Erase failed}\n"
+              "[LOC_GDPR_DELETE_ERROR_CONTINUE] {Continue}\n";
     Qv::SimpleMemoryFileSystem files;
     files.setNMaxOpenedFiles(2);
     files.addEntry(Qv::PureString("account_eng.lst"), m_Texts.data(), Qv::s32(m_Texts.size()));

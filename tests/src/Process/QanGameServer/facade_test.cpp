@@ -33,6 +33,12 @@ struct StateRecord {
     void OnState(int state) { states.push_back(state); }
 };
 
+// The sign-in processes that exist, oldest first.
+const Qv::DynamicArray<cTOVConnectToQGSProcess*>& Started()
+{
+    return cTOVConnectToQGSProcess::GetExisting();
+}
+
 class Facade : public ::testing::Test {
 protected:
     void SetUp() override
@@ -41,7 +47,6 @@ protected:
         m_server = std::make_unique<accounttest::FakeGameServer>();
         setProfileKeyFolder(Qv::PureString(m_dir.path().c_str()));
         userProfile.setDefaultValues();
-            cTOVConnectToQGSProcess::SetHold(true);
         gQANGameServer.m_State = 0;
         gQANGameServer.m_StateEvent.RegisterEventHandler(
             Qv::Delegate<void(int)>::create<&StateRecord::OnState>(&m_record));
@@ -52,7 +57,6 @@ protected:
         gQANGameServer.m_StateEvent.UnregisterEventHandler(&m_record);
         gQANGameServer.m_State = 0;
         CancelSignIns();
-        cTOVConnectToQGSProcess::SetHold(false);
         m_server.reset();
         userProfile.setDefaultValues();
         setProfileKeyFolder(Qv::PureString());
@@ -61,8 +65,9 @@ protected:
 
     static void CancelSignIns()
     {
-        while (cTOVConnectToQGSProcess::Started().getCount() > 0) {
-            cTOVConnectToQGSProcess::Started()[0]->Cancel();
+        for (int i = 0; i < 20 && Started().getCount() > 0; ++i) {
+            for (Qv::s32 j = 0; j < Started().getCount(); ++j)
+                Started()[j]->Cancel();
             process_test_clock::Step(0.01);
         }
         for (int i = 0; i < 3; ++i)
@@ -203,17 +208,18 @@ TEST_F(Facade, OnlyTheAvailabilityEventWithInternetStartsTheAutomaticSignIn)
 {
     // Init asks at once; without internet nothing starts.
     gQANGameServer.Init();
-    EXPECT_EQ(cTOVConnectToQGSProcess::Started().getCount(), 0);
+    EXPECT_EQ(Started().getCount(), 0);
     net.eNetEvent.Trigger(Net::NetAvailabilityChanged);
-    EXPECT_EQ(cTOVConnectToQGSProcess::Started().getCount(), 0);
+    EXPECT_EQ(Started().getCount(), 0);
     m_online.SetInternet(true);
     net.eNetEvent.Trigger(2);
     gQANGameServer.OnNetEvent(0);
-    EXPECT_EQ(cTOVConnectToQGSProcess::Started().getCount(), 0);
+    EXPECT_EQ(Started().getCount(), 0);
 
     net.eNetEvent.Trigger(Net::NetAvailabilityChanged);
-    ASSERT_EQ(cTOVConnectToQGSProcess::Started().getCount(), 1);
-    const cTOVConnectToQGSProcess::sConfig& c = cTOVConnectToQGSProcess::Started()[0]->m_ConnectConfig;
+    ASSERT_EQ(Started().getCount(), 1);
+    const cTOVConnectToQGSProcess& p = *Started()[0];
+    const cQGSOnlineOperationBaseProcess::sConfig& c = p.m_Config;
     EXPECT_TRUE(c.NoWaitMsgBox);
     EXPECT_TRUE(c.NoErrorMsgBox);
     EXPECT_TRUE(c.CancelableWait);
@@ -221,17 +227,17 @@ TEST_F(Facade, OnlyTheAvailabilityEventWithInternetStartsTheAutomaticSignIn)
     EXPECT_EQ(c.UserID, ~Qv::u64(0));
     EXPECT_TRUE(c.Silent);
     EXPECT_FALSE(c.ErrorBreaksSilence);
-    EXPECT_EQ(c.ConnectionLevel, 2);
-    EXPECT_FALSE(c.FinishedCallback);
-    EXPECT_FALSE(c.NoRevokedTermsPrompt);
+    EXPECT_EQ(p.m_ConnectionLevel, 2);
+    EXPECT_FALSE(p.m_FinishedCallback);
+    EXPECT_FALSE(p.m_NoRevokedTermsPrompt);
 
     // Detached, the event starts nothing; attached with internet, Init
     // starts one at once.
     gQANGameServer.Destroy();
     net.eNetEvent.Trigger(Net::NetAvailabilityChanged);
-    EXPECT_EQ(cTOVConnectToQGSProcess::Started().getCount(), 1);
+    EXPECT_EQ(Started().getCount(), 1);
     gQANGameServer.Init();
-    EXPECT_EQ(cTOVConnectToQGSProcess::Started().getCount(), 2);
+    EXPECT_EQ(Started().getCount(), 2);
 }
 
 TEST_F(Facade, ResumingReconnectsOnlyAfterASetup)
@@ -283,9 +289,9 @@ TEST_F(Facade, TheShellsQuestionsAndSignInRequestsReachTheFacade)
     request.mode = 1;
     request.callback = Qv::Delegate<void(bool)>::create<&Callbacks::OnResult>(&callbacks);
     services.StartConnectToGameServer(request);
-    ASSERT_EQ(cTOVConnectToQGSProcess::Started().getCount(), 1);
-    cTOVConnectToQGSProcess* process = cTOVConnectToQGSProcess::Started()[0];
-    const cTOVConnectToQGSProcess::sConfig& c = process->m_ConnectConfig;
+    ASSERT_EQ(Started().getCount(), 1);
+    cTOVConnectToQGSProcess* process = Started()[0];
+    const cQGSOnlineOperationBaseProcess::sConfig& c = process->m_Config;
     EXPECT_FALSE(c.NoWaitMsgBox);
     EXPECT_FALSE(c.NoErrorMsgBox);
     EXPECT_TRUE(c.CancelableWait);
@@ -293,14 +299,13 @@ TEST_F(Facade, TheShellsQuestionsAndSignInRequestsReachTheFacade)
     EXPECT_EQ(c.UserID, ~Qv::u64(0));
     EXPECT_FALSE(c.Silent);
     EXPECT_TRUE(c.ErrorBreaksSilence);
-    EXPECT_EQ(c.ConnectionLevel, 1);
-    EXPECT_FALSE(c.NoRevokedTermsPrompt);
+    EXPECT_EQ(process->m_ConnectionLevel, 1);
+    EXPECT_FALSE(process->m_NoRevokedTermsPrompt);
     // Signed in already: the sign-in ends well and says so once.
-    process->Finish(0);
     for (int i = 0; i < 6; ++i)
         process_test_clock::Step(0.01);
     EXPECT_EQ(callbacks.results, std::vector<int>{1});
-    EXPECT_EQ(cTOVConnectToQGSProcess::Started().getCount(), 0);
+    EXPECT_EQ(Started().getCount(), 0);
 }
 
 } // namespace

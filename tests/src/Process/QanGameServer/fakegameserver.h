@@ -10,6 +10,14 @@ namespace accounttest {
 
 class FakeConnection : public PlatformLib::GameServerConnection {
 public:
+    // A connect stays at its first step (no link is opened) until the test
+    // sets a state or disconnects; a disconnect runs back to idle as usual.
+    bool OnWork(double dt) override
+    {
+        if (GetInternalState() == PlatformLib::eGameServerInternalState_Connecting)
+            return false;
+        return PlatformLib::GameServerConnection::OnWork(dt);
+    }
     void SetState(PlatformLib::eGameServerConnectionState state) { SetConnectionState(state); }
     void SetUser(Qv::u64 id, const char* key, const char* name)
     {

@@ -11,7 +11,9 @@
 #include "Process/PlatformLib/Net/GameServerComplexTransaction.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/QanGameServer/QGSOnlineOperationBaseProcess.h"
-#include "Standins/Account/TOVConnectToQGSProcess.h"
+#include "Process/QanGameServer/TOVConnectToQGSProcess.h"
+#include "_linux/datafolder.h"
+#include "support/testsupport.h"
 #include "fakegameserver.h"
 #include "support/account/accountboxes.h"
 
@@ -69,7 +71,6 @@ protected:
     void TearDown() override
     {
         gQANGameServer.m_State = 0;
-        cTOVConnectToQGSProcess::SetHold(false);
         zztest::AccountBoxFixture::TearDown();
     }
 
@@ -367,7 +368,11 @@ public:
 
 TEST_F(OperationBase, DoConnectWaitsForTheSignInAndTakesOverItsFailure)
 {
-    cTOVConnectToQGSProcess::SetHold(true);
+    // The device's identity is kept in a folder of the test's own.
+    zztest::TempDir folder;
+    const Qv::String previousFolder = Qv::getDataFolder();
+    Qv::setDataFolder(Qv::PureString(folder.path().c_str()));
+    accounttest::FakeGameServer server;
     m_Online.SetInternet(true);
     Config config;
     config.NoRetry = true;
@@ -375,8 +380,9 @@ TEST_F(OperationBase, DoConnectWaitsForTheSignInAndTakesOverItsFailure)
     config.ErrorBreaksSilence = false;
     PPtr<ConnectingOperation> op(new ConnectingOperation(config));
     Steps(3);
-    ASSERT_EQ(cTOVConnectToQGSProcess::Started().getCount(), 1);
-    const cTOVConnectToQGSProcess::sConfig& child = cTOVConnectToQGSProcess::Started()[0]->m_ConnectConfig;
+    ASSERT_EQ(cTOVConnectToQGSProcess::GetExisting().getCount(), 1);
+    cTOVConnectToQGSProcess& sub = *cTOVConnectToQGSProcess::GetExisting()[0];
+    const Config& child = sub.m_Config;
     EXPECT_TRUE(child.NoWaitMsgBox);
     EXPECT_FALSE(child.NoErrorMsgBox);
     EXPECT_FALSE(child.CancelableWait);
@@ -384,22 +390,32 @@ TEST_F(OperationBase, DoConnectWaitsForTheSignInAndTakesOverItsFailure)
     EXPECT_EQ(child.UserID, ~Qv::u64(0));
     EXPECT_FALSE(child.Silent);
     EXPECT_FALSE(child.ErrorBreaksSilence);
-    EXPECT_EQ(child.ConnectionLevel, 1);
-    EXPECT_FALSE(child.NoRevokedTermsPrompt);
+    EXPECT_EQ(sub.m_ConnectionLevel, 1);
+    EXPECT_FALSE(sub.m_NoRevokedTermsPrompt);
     EXPECT_EQ(op->m_Step, 1) << "waiting for the sign-in";
 
-    cTOVConnectToQGSProcess::Started()[0]->Finish(2);
-    Steps(12);
+    // The sign-in's connection fails with NotConnected.
+    for (int i = 0; i < 20 && sub.m_State != cTOVConnectToQGSProcess::StateWaitConnection; ++i)
+        Step();
+    ASSERT_EQ(sub.m_State, cTOVConnectToQGSProcess::StateWaitConnection);
+    server.Connection().GetErrorEvent().Trigger(2);
+    server.Connection().Disconnect(false);
+    // Each failure is told with the sign-in message and OK only.
+    for (int i = 0; i < 60 && op->GetState() != PlatformLib::eProcessState::Finished;
+         ++i) {
+        Step();
+        if (IsBoxShown() && !Current().buttons.empty()) {
+            EXPECT_EQ(Current().text, "No sign-in");
+            EXPECT_EQ(Current().buttons, std::vector<std::string>{"MBOK"});
+            Press("MBOK");
+        }
+    }
+    EXPECT_EQ(op->GetState(), PlatformLib::eProcessState::Finished);
     EXPECT_EQ(op->GetErrorCode(), 2);
     EXPECT_TRUE(op->m_Errors.FindError(ETLXErrorSource::GameServer, 2));
     EXPECT_TRUE(op->m_Errors.FindError(ETLXErrorSource::Operation, sTLXErrorObject::CodeSignInFailedOnline));
-    // The sign-in message with OK.
-    ASSERT_TRUE(IsBoxShown());
-    EXPECT_EQ(Current().text, "No sign-in");
-    EXPECT_EQ(Current().buttons, std::vector<std::string>{"MBOK"});
-    ASSERT_TRUE(Press("MBOK"));
-    Steps(12);
-    EXPECT_EQ(op->GetState(), PlatformLib::eProcessState::Finished);
+    EXPECT_FALSE(m_ShownBoxes.empty());
+    Qv::setDataFolder(previousFolder);
 }
 
 class SubOperation : public cQGSOnlineOperationSubProcess {

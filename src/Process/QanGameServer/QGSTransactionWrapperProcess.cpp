@@ -1,0 +1,254 @@
+#include "Process/QanGameServer/QGSTransactionWrapperProcess.h"
+
+#include "Process/PlatformLib/Net/GameServer.h"
+#include "Process/QanGameServer/AccountSettings.h"
+#include "game_config.h"
+
+// Records an entry whose text only tells where it was raised, setting the
+// process error.
+#define WRAPPER_RECORD(source, code, retry)                                                                           \
+    AddError((source), (code), (retry), QGSDiagnosticText((source), (code), __PRETTY_FUNCTION__, __FILE__, __LINE__), \
+             false)
+
+namespace {
+
+PlatformLib::GameServerConnection* Connection()
+{
+    return PlatformLib::GameServer::Get()->GetConnection();
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ the base
+
+cQGSTransactionWrapperBaseProcess::cQGSTransactionWrapperBaseProcess(const Qv::PureString& name,
+                                                                     const sConfig& config)
+    : cQGSOnlineOperationBaseProcess(name, config)
+{
+}
+
+cQGSTransactionWrapperBaseProcess::~cQGSTransactionWrapperBaseProcess() = default;
+
+void cQGSTransactionWrapperBaseProcess::StartGSTransaction(int next)
+{
+    if (m_Transaction) {
+        WRAPPER_RECORD(ETLXErrorSource::Operation, sTLXErrorObject::CodeUnexpectedState, false);
+        return;
+    }
+    DisableSilentMode();
+    m_Transaction = CreateTransaction(m_Token);
+    if (!m_Transaction) {
+        WRAPPER_RECORD(ETLXErrorSource::Operation, sTLXErrorObject::CodeMissing, false);
+        return;
+    }
+    PopWaitMsgBox(true);
+    WaitForProcess(PlatformLib::ProcessReference(m_Transaction.Get()), PlatformLib::eSubProcessFinishTask::None,
+                   PlatformLib::eSubProcessFinishTask::None, PlatformLib::eSubProcessFinishTask::Cancel,
+                   PlatformLib::eProcessState::Finished);
+    m_State = static_cast<Qv::s8>(next);
+}
+
+void cQGSTransactionWrapperBaseProcess::OnGSTransactionCompleted(int next)
+{
+    if (!m_Transaction) {
+        WRAPPER_RECORD(ETLXErrorSource::Operation, sTLXErrorObject::CodeMissing, true);
+        return;
+    }
+    if (m_Transaction->HasError()) {
+        OnError(m_Transaction->GetErrorCode(), m_Transaction->IsCanceled(), next);
+        m_Transaction = nullptr;
+        return;
+    }
+    m_State = static_cast<Qv::s8>(next);
+}
+
+PlatformLib::PPtr<PlatformLib::Process> cQGSTransactionWrapperBaseProcess::CreateTransaction(unsigned long long)
+{
+    return PlatformLib::PPtr<PlatformLib::Process>();
+}
+
+bool cQGSTransactionWrapperBaseProcess::ProcessResult()
+{
+    return true;
+}
+
+void cQGSTransactionWrapperBaseProcess::OnError(int code, bool canceled, int)
+{
+    const bool linkFailure = code == PlatformLib::eGameServerErrorCode_NotConnected ||
+                             code == PlatformLib::eGameServerErrorCode_Timeout ||
+                             code == PlatformLib::eGameServerErrorCode_NoInternetConnection;
+    // A failure of the link repeats the same request on retry; any other
+    // failure must not be answered as the same request again.
+    if (!linkFailure)
+        m_Token = GetNextTransactionToken();
+    WRAPPER_RECORD(ETLXErrorSource::GameServer, code, !canceled && !IsCanceled());
+}
+
+bool cQGSTransactionWrapperBaseProcess::ProcessErrorState()
+{
+    DisableSilentMode();
+    if (m_ErrorMsgBox) {
+        if (!m_ErrorMsgBox->IsCloseEventValid())
+            return false;
+        const cGUIDefaultMsgBoxInstance* instance = m_ErrorMsgBox->GetInstance();
+        if (m_RetryAllowed && instance && instance->m_Result == ResultRetry) {
+            OnRetry();
+            return false;
+        }
+        return OnRetryCancel();
+    }
+    if (!IsErrorMsgRequired())
+        return true;
+    PopErrorMsgBox(!m_Config.NoRetry && m_RetryAllowed);
+    return false;
+}
+
+void cQGSTransactionWrapperBaseProcess::OnRetry()
+{
+    ClearError();
+    m_ErrorMsgBox = nullptr;
+    m_Transaction = nullptr;
+    m_State = m_RetryState;
+}
+
+bool cQGSTransactionWrapperBaseProcess::OnRetryCancel()
+{
+    m_Aborted = true;
+    return true;
+}
+
+BufferedUcs2 cQGSTransactionWrapperBaseProcess::GetErrorMsg() const
+{
+    const int newest = m_Errors.FindLastErrorFrom(ETLXErrorSource::GameServer);
+    if (newest >= 0) {
+        BufferedUcs2 text =
+            sTLXErrorObject::GetErrorMsgFor(ETLXErrorSource::GameServer, m_Errors.m_Entries[newest].Code, true);
+        if (!text.isNull())
+            return text;
+    }
+    return m_Errors.GetErrorMsg();
+}
+
+// ------------------------------------------------------- the connect-only one
+
+cQGSConnectOnlyTransactionWrapperProcess::cQGSConnectOnlyTransactionWrapperProcess(const Qv::PureString& name,
+                                                                                   const sConfig& config)
+    : cQGSTransactionWrapperBaseProcess(name, config),
+      m_DisconnectOnStop(config.DisconnectOnStop),
+      m_AuthInfo(config.AuthInfo)
+{
+    m_State = StateConnect;
+    m_RetryState = StateConnect;
+}
+
+cQGSConnectOnlyTransactionWrapperProcess::~cQGSConnectOnlyTransactionWrapperProcess()
+{
+    m_ConnectionErrorHandler.Unregister();
+}
+
+bool cQGSConnectOnlyTransactionWrapperProcess::OnStart(double dt)
+{
+    if (m_AuthInfo.IsValid()) {
+        cQGSOnlineOperationBaseProcess::OnStart(dt);
+        m_State = StateConnect;
+        return true;
+    }
+    WRAPPER_RECORD(ETLXErrorSource::Operation, sTLXErrorObject::CodeNoAuthInfo, false);
+    Stop();
+    return false;
+}
+
+bool cQGSConnectOnlyTransactionWrapperProcess::OnWork(double)
+{
+    PlatformLib::GameServerConnection* connection = Connection();
+    switch (m_State) {
+    case StateConnect:
+        if (connection->GetConnectionState() > PlatformLib::eGameServerConnectionState_Connecting) {
+            m_State = StateStart;
+        } else {
+            m_ConnectionErrorHandler.Register(
+                connection->GetErrorEvent(),
+                Qv::Delegate<void(int)>::create<&cQGSConnectOnlyTransactionWrapperProcess::OnConnectionError>(this));
+            const Qv::String address = AccountSettings::GetGameServerAddress();
+            connection->Connect(address, gGameConfig.TitleID, MetricVersion, PlatformLib::CT_SSL);
+            m_ConnectionStarted = true;
+            m_State = StateWaitConnection;
+        }
+        break;
+    case StateWaitConnection: {
+        const PlatformLib::eGameServerConnectionState state = connection->GetConnectionState();
+        if (state == PlatformLib::eGameServerConnectionState_Connecting ||
+            state == PlatformLib::eGameServerConnectionState_SigningIn)
+            break;
+        m_ConnectionErrorHandler.Unregister();
+        if (state >= PlatformLib::eGameServerConnectionState_Connected)
+            m_State = StateStart;
+        else if (!HasError())
+            WRAPPER_RECORD(ETLXErrorSource::Operation, sTLXErrorObject::CodeNotConnected, true);
+        break;
+    }
+    case StateStart:
+        m_ConnectionErrorHandler.Unregister();
+        if (connection->GetConnectionState() < PlatformLib::eGameServerConnectionState_Connected)
+            WRAPPER_RECORD(ETLXErrorSource::Operation, sTLXErrorObject::CodeNotConnected, true);
+        else
+            StartGSTransaction(StateCompleted);
+        break;
+    case StateCompleted:
+        OnGSTransactionCompleted(StateResult);
+        break;
+    case StateError:
+        return ProcessErrorState();
+    case StateResult:
+        return ProcessResult();
+    default:
+        m_ConnectionErrorHandler.Unregister();
+        WRAPPER_RECORD(ETLXErrorSource::Operation, sTLXErrorObject::CodeUnexpectedState, true);
+        break;
+    }
+    if (HasError())
+        m_State = StateError;
+    return false;
+}
+
+void cQGSConnectOnlyTransactionWrapperProcess::OnConnectionError(int code)
+{
+    const char* key = "LOC_GDPR_TOKEN_UNAVAILABLE_DESC";
+    if (code == PlatformLib::eGameServerErrorCode_NotConnected || code == PlatformLib::eGameServerErrorCode_Timeout ||
+        code == 208)
+        key = "LOC_MAINTANCE_MSG";
+    else if (code == PlatformLib::eGameServerErrorCode_NoInternetConnection)
+        key = "LOC_ERROR_NO_CONNECTION_MSG";
+    AddError(ETLXErrorSource::GameServer, code, true, TLXStringTableText(key), true);
+}
+
+bool cQGSConnectOnlyTransactionWrapperProcess::OnStop(double dt)
+{
+    m_ConnectionErrorHandler.Unregister();
+    if (m_ConnectionStarted && (!m_Config.NoWaitMsgBox || m_DisconnectOnStop))
+        Connection()->Disconnect(false);
+    return cQGSTransactionWrapperBaseProcess::OnStop(dt);
+}
+
+// ------------------------------------------------------ private-data deletion
+
+cQGSDeletePrivateDataWrapperProcess::cQGSDeletePrivateDataWrapperProcess(
+    const cQGSConnectOnlyTransactionWrapperProcess::sConfig& config)
+    : cQGSConnectOnlyTransactionWrapperProcess(Qv::PureString("cTOVGSDeletePrivateDataWrapperProcess"), config)
+{
+}
+
+cQGSDeletePrivateDataWrapperProcess::~cQGSDeletePrivateDataWrapperProcess() = default;
+
+PlatformLib::PPtr<PlatformLib::Process> cQGSDeletePrivateDataWrapperProcess::CreateTransaction(unsigned long long)
+{
+    PlatformLib::RCOReference<PlatformLib::Process> transaction = Connection()->DeletePrivateData(
+        m_AuthInfo.User, static_cast<PlatformLib::eGameServerAuthenticationType>(m_AuthInfo.Type));
+    return PlatformLib::PPtr<PlatformLib::Process>(transaction.Get());
+}
+
+bool cQGSDeletePrivateDataWrapperProcess::ProcessResult()
+{
+    Connection()->Disconnect(false);
+    return true;
+}
