@@ -592,11 +592,20 @@ Qv::String UserProfileGameServerSection::GetUserKey() const
     return loadKey();
 }
 
+namespace {
+int (*s_CurrentPPVersionSource)() = nullptr;
+} // namespace
+
+void setCurrentPPVersionSource(int (*source)())
+{
+    s_CurrentPPVersionSource = source;
+}
+
 void UserProfileGameServerSection::SetPPAccepted(bool accepted)
 {
     m_Values.ppAccepted = accepted;
-    // The remote data's current policy version; 1 until that handler exists.
-    m_Values.ppVersion = accepted ? 1 : -1;
+    // The remote data's current policy version.
+    m_Values.ppVersion = accepted ? (s_CurrentPPVersionSource ? s_CurrentPPVersionSource() : 1) : -1;
 }
 
 // ------------------------------------------------------------------ social network

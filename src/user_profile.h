@@ -198,6 +198,10 @@ struct sGameServerValues {
     int ppVersion = 1;
 };
 
+// Where SetPPAccepted(true) reads the current privacy-policy version (the
+// remote data's, which registers itself); 1 while nothing is registered.
+void setCurrentPPVersionSource(int (*source)());
+
 class UserProfileGameServerSection : public UserProfileSection {
 public:
     UserProfileGameServerSection(Qv::s16 id, Qv::s16 version) : UserProfileSection(id), m_Version(version) {}

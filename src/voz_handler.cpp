@@ -11,6 +11,7 @@
 #include "string_table.h"
 #include "table_info_holder.h"
 #include "voz_download.h"
+#include "user_profile.h"
 
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Standins/ProfileProcesses.h"
@@ -179,6 +180,18 @@ VOZHandler::~VOZHandler()
 {
     Clear();
 }
+
+namespace {
+
+// The profile stores the current privacy-policy version when the player
+// accepts the policy.
+int CurrentPPVersion()
+{
+    return gVOZHandler.m_Config.PPVersion;
+}
+const bool s_PPVersionSourceRegistered = (setCurrentPPVersionSource(&CurrentPPVersion), true);
+
+} // namespace
 
 VOZHandler& VOZHandler::Get()
 {

@@ -35,10 +35,11 @@ inline PlatformLib::RCOReference<PlatformLib::GameServerConnection> MakeFakeConn
 // Needs the process clock installed for its whole life.
 class FakeGameServer {
 public:
-    FakeGameServer()
+    // Null: a client with the real connection, which opens links.
+    explicit FakeGameServer(PlatformLib::GameServer::ConnectionFactory factory = &MakeFakeConnection)
     {
         Destroy();
-        PlatformLib::GameServer::SetConnectionFactory(&MakeFakeConnection);
+        PlatformLib::GameServer::SetConnectionFactory(factory);
         PlatformLib::GameServer::Get();
     }
     ~FakeGameServer()
@@ -49,6 +50,7 @@ public:
     FakeGameServer(const FakeGameServer&) = delete;
     FakeGameServer& operator=(const FakeGameServer&) = delete;
 
+    PlatformLib::GameServerConnection& RealConnection() { return *PlatformLib::GameServer::Get()->GetConnection(); }
     FakeConnection& Connection()
     {
         return *static_cast<FakeConnection*>(PlatformLib::GameServer::Get()->GetConnection());
