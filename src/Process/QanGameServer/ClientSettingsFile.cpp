@@ -122,10 +122,15 @@ bool AccountSettings::ApplyClientSettingsFile(const Qv::PureString& pathText)
     SettingsReader reader(config, path);
     std::string value;
     if (reader.Read("GameServer", value)) {
-        if (IsHostPort(Qv::PureString(value.c_str())))
-            SetGameServerAddress(Qv::PureString(value.c_str()));
-        else
+        if (!IsHostPort(Qv::PureString(value.c_str()))) {
+            // The rest of the file belongs to that server: without it the
+            // run stays as it was.
             reader.Refuse("GameServer");
+            return false;
+        }
+        SetGameServerAddress(Qv::PureString(value.c_str()));
+    } else if (!reader.AllTaken()) {
+        return false;
     }
     if (reader.Read("CAFile", value)) {
         std::string file = value;

@@ -6,7 +6,8 @@
 // newest title configuration's address. Each valid key sets its setting for
 // the run; a missing file or an invalid value gives one log line naming the
 // file (and the key, never the value) and changes nothing else, so the run
-// goes on with what it has.
+// goes on with what it has. An unusable "GameServer" leaves every other key
+// of the file unused too (they describe that server).
 #include "base/purestring.h"
 
 namespace AccountSettings {

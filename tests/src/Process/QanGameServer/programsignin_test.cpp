@@ -1,0 +1,172 @@
+// The program with --online-settings: headless runs of the built program
+// against a local game server the test starts, on a data folder whose
+// profile (accepted terms) the test wrote. The run signs in and the log
+// shows the connection's states but neither the user key nor the device id;
+// a second run reuses the account; a settings file with an unusable server
+// address, or none, leaves the run offline with one log line.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Process/PlatformLib/System.h"
+#include "Standins/ProfileProcesses.h"
+#include "_linux/datafolder.h"
+#include "support/gameserver/testgameserver.h"
+#include "support/testsupport.h"
+#include "user_profile.h"
+#include "voz_handler.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int CountLines(const std::string& text, const std::string& needle)
+{
+    int count = 0;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find(needle) != std::string::npos)
+            ++count;
+    return count;
+}
+
+class ProgramSignIn : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Server.isRunning()) << m_Server.startError();
+        m_DataFolder = m_Home.path() + "/zoruzoz";
+        m_PreviousFolder = Qv::getDataFolder();
+        WriteAcceptingProfile();
+    }
+    void TearDown() override { Qv::setDataFolder(m_PreviousFolder); }
+
+    // The profile the program reads at start: the current terms accepted.
+    void WriteAcceptingProfile()
+    {
+        const std::string documents = m_DataFolder + "/Documents";
+        std::error_code error;
+        std::filesystem::create_directories(documents, error);
+        ASSERT_FALSE(error) << documents;
+        const Qv::String savedFolder = Standins::getProfileFolder();
+        Standins::setProfileFolder(Qv::PureString(documents.c_str()));
+        userProfile.setDefaultValues();
+        const int current = gVOZHandler.m_Config.PPVersion;
+        gVOZHandler.m_Config.PPVersion = 1;
+        userProfile.setPPAccepted(true);
+        gVOZHandler.m_Config.PPVersion = current;
+        userProfile.forceWrite();
+        userProfile.finishWriting();
+        Standins::setProfileFolder(savedFolder);
+        userProfile.setDefaultValues();
+        struct stat info;
+        ASSERT_EQ(::stat((documents + "/profile.dat").c_str(), &info), 0);
+    }
+
+    // Runs the program headless for the frames with the options; its exit
+    // status, standard error in m_Err.
+    int Run(int frames, const std::string& options)
+    {
+        const std::string out = m_Home.path() + "/out.txt";
+        const std::string err = m_Home.path() + "/err.txt";
+        const std::string command = "cd '" + m_Home.path() + "' && XDG_DATA_HOME='" + m_Home.path() +
+                                    "' SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" ZZ_PROGRAM_PATH
+                                    "' --headless --frames " +
+                                    std::to_string(frames) + " --log-level info " + options + " >'" + out +
+                                    "' 2>'" + err + "'";
+        const int status = std::system(command.c_str());
+        m_Err = ReadAll(err);
+        m_Out = ReadAll(out);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The user-channel requests the server received: register (0) or sign in (1).
+    int UserRequests(char command) const
+    {
+        int count = 0;
+        for (const zztest::GameServerReceivedMessage& m : m_Server.receivedMessages())
+            if (m.body.size() > 2 && m.body[0] == 'U' && m.body[1] == command)
+                ++count;
+        return count;
+    }
+
+    zztest::TestGameServer m_Server;
+    zztest::TempDir m_Home;
+    std::string m_DataFolder;
+    Qv::String m_PreviousFolder;
+    std::string m_Out;
+    std::string m_Err;
+};
+
+TEST_F(ProgramSignIn, SignsInWithTheServersSettingsAndReusesTheAccount)
+{
+    const std::string settings = m_Server.clientSettings().clientSettingsFile;
+    ASSERT_EQ(Run(2400, "--online-settings '" + settings + "'"), 0) << m_Err.substr(0, 2000);
+    EXPECT_EQ(UserRequests(0), 1) << "registered once";
+    EXPECT_EQ(UserRequests(1), 1) << "signed in";
+    EXPECT_EQ(CountLines(m_Err, "game server connection: SignedIn"), 1) << m_Err.substr(m_Err.size() > 3000 ? m_Err.size() - 3000 : 0);
+    EXPECT_EQ(CountLines(m_Err, "game server connection: Connecting"), 1);
+
+    // Neither the key the server handed out nor the device's id is logged.
+    const std::string key = m_Server.userKey(1);
+    ASSERT_FALSE(key.empty());
+    Qv::setDataFolder(Qv::PureString(m_DataFolder.c_str()));
+    const Qv::String& id = PlatformLib::System::Get()->GetDeviceID_str();
+    const std::string device(id.chars(), size_t(id.length()));
+    ASSERT_FALSE(device.empty());
+    for (const std::string* text : {&m_Out, &m_Err}) {
+        EXPECT_EQ(text->find(key), std::string::npos);
+        EXPECT_EQ(text->find(device), std::string::npos);
+    }
+    const std::string logFile = ReadAll(m_DataFolder + "/zoruzoz.log");
+    EXPECT_EQ(logFile.find(key), std::string::npos);
+    EXPECT_EQ(logFile.find(device), std::string::npos);
+
+    // The same data folder: the account is signed in again, not made anew.
+    ASSERT_EQ(Run(2400, "--online-settings '" + settings + "'"), 0);
+    EXPECT_EQ(UserRequests(0), 1);
+    EXPECT_EQ(UserRequests(1), 2);
+    EXPECT_EQ(CountLines(m_Err, "game server connection: SignedIn"), 1);
+}
+
+TEST_F(ProgramSignIn, AnUnusableSettingsFileLeavesTheRunOffline)
+{
+    const int plain = Run(300, "");
+    EXPECT_EQ(CountLines(m_Err, "game server connection"), 0);
+
+    // The server's own file with its address spoilt.
+    std::string text = ReadAll(m_Server.clientSettings().clientSettingsFile);
+    const size_t at = text.find("GameServer = ");
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + 14, "no port ");
+    const std::string bad = m_Home.path() + "/client.cfg";
+    ASSERT_TRUE(zztest::writeFile(bad, text));
+    const std::string missing = m_Home.path() + "/none/client.cfg";
+    struct Case {
+        std::string file;
+        int keyLines;
+    };
+    for (const Case& c : {Case{bad, 1}, Case{missing, 0}}) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(Run(300, "--online-settings '" + c.file + "'"), plain);
+        EXPECT_EQ(CountLines(m_Err, c.file), 1) << m_Err.substr(0, 2000);
+        EXPECT_EQ(CountLines(m_Err, "\"GameServer\""), c.keyLines);
+        EXPECT_EQ(CountLines(m_Err, "game server connection"), 0);
+    }
+    EXPECT_TRUE(m_Server.receivedMessages().empty());
+}
+
+} // namespace
