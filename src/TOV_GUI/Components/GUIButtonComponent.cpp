@@ -11,6 +11,9 @@
 #include "GUI/GUI.h"
 #include "GUI/Movie/GUIQVModelNode.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
+#include "GUI/Movie/GUIQVTextNode.h"
+#include "GUI/RenderableTextObject.h"
+#include "TOV_GUI/Components/TOVAutoNav.h"
 
 RTI_DEFINE_ABSTRACT_CLASS(cGUIButtonComponent)
 RTI_DEFINE_ABSTRACT_CLASS(cMenuSetBasicComponent)
@@ -132,6 +135,26 @@ void cGUIButtonComponent::HideRootAndKeepOwnVisibility()
         return;
     m_Owner.Hide();
     root->SetFlag(eGUIMovieNodeFlag_OwnVisibility, true);
+}
+
+void cGUIButtonComponent::ShowCaptionAlpha(const cGUIQVMovieNodeOwner& caption, bool enabled, float disabledAlpha)
+{
+    cRenderableTextObject* text = caption.IsValid() ? caption.AsText() : nullptr;
+    const cGUIQVTextNode* node = caption.IsValid() ? caption.AsTextNode() : nullptr;
+    if (text && node)
+        text->SetAlpha(enabled ? node->m_Alpha : disabledAlpha);
+}
+
+void cGUIButtonComponent::FitCaption(cGUIQVMovieNodeOwner& caption, const Qv::PureUcs2& text)
+{
+    if (!caption.IsVisible() || !caption.GetNode()->IsVisible() || !m_Owner.GetNode() ||
+        !m_Owner.GetNode()->IsVisible())
+        return;
+    caption.SetScaleText(text, -1.0f, 12.0f);
+    const cGUIQVTextNode* node = caption.AsTextNode();
+    cRenderableTextObject* object = caption.AsText();
+    if (node && object && node->GetRectangle())
+        object->SetWorldMatrix(TOVAutoNav::WorldMatrixOf(node->GetRectangle()));
 }
 
 bool cGUIButtonComponent::RequireNode(const cGUIQVMovieNodeOwner& owner, const char* name) const

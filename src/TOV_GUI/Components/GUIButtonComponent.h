@@ -103,6 +103,13 @@ protected:
     // The root node's visibility flag that makes a parent's show and hide
     // pass the node over.
     void HideRootAndKeepOwnVisibility();
+    // A caption node's text at its own transparency, or at disabledAlpha;
+    // nothing without a bound text node.
+    static void ShowCaptionAlpha(const cGUIQVMovieNodeOwner& caption, bool enabled, float disabledAlpha);
+    // Fits the text into a caption node that is bound and shown with the
+    // button (from the node's own size down to 12) and places the text at
+    // the node's rectangle; nothing otherwise.
+    void FitCaption(cGUIQVMovieNodeOwner& caption, const Qv::PureUcs2& text);
     // Binds the owner to the child of the root node of that (dotted) name,
     // or leaves it unbound.
     void BindChild(cGUIQVMovieNodeOwner& owner, const char* name);

@@ -69,10 +69,7 @@ void cMEKPopupScreenButton::SetupNodes()
 
 void cMEKPopupScreenButton::ShowCaptionAlpha(bool enabled)
 {
-    cRenderableTextObject* text = m_Caption.AsText();
-    const cGUIQVTextNode* node = m_Caption.AsTextNode();
-    if (text && node)
-        text->SetAlpha(enabled ? node->m_Alpha : DisabledCaptionAlpha);
+    cGUIButtonComponent::ShowCaptionAlpha(m_Caption, enabled, DisabledCaptionAlpha);
 }
 
 void cMEKPopupScreenButton::SwitchClip(int from, int to)
@@ -155,14 +152,4 @@ void cMEKPopupScreenButton::Deactivated()
     m_Owner.Hide();
 }
 
-void cMEKPopupScreenButton::SetCaption(const Qv::PureUcs2& text)
-{
-    // Bound in the scene and not hidden with the button.
-    if (!m_Caption.IsVisible() || !m_Caption.GetNode()->IsVisible() || !m_Owner.GetNode()->IsVisible())
-        return;
-    m_Caption.SetScaleText(text, -1.0f, 12.0f);
-    const cGUIQVTextNode* node = m_Caption.AsTextNode();
-    cRenderableTextObject* object = m_Caption.AsText();
-    if (node && object && node->GetRectangle())
-        object->SetWorldMatrix(TOVAutoNav::WorldMatrixOf(node->GetRectangle()));
-}
+void cMEKPopupScreenButton::SetCaption(const Qv::PureUcs2& text) { FitCaption(m_Caption, text); }

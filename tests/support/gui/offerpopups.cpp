@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "GUI/GUIScreen.h"
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
 #include "Process/QP/PushNotif/QPPushNotificationManager.h"
 #include "Process/QP/PushNotif/UpdatePushNotifDataProcess.h"
@@ -14,15 +15,14 @@
 #include "base/wholefile.h"
 #include "scene/space.h"
 #include "string_table.h"
+#include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
 
 namespace zzgui {
 
-namespace {
-
-std::string PackedConfig(const std::string& guiDir, const char* name)
+std::string packedConfig(const std::string& guiDir, const char* name)
 {
     const std::string data = std::filesystem::weakly_canonical(std::filesystem::path(guiDir) / "..").string();
     const std::string member = data + "/gui_cfg.qvp|" + name;
@@ -31,6 +31,8 @@ std::string PackedConfig(const std::string& guiDir, const char* name)
     EXPECT_GT(bytes.length(), 0) << member;
     return std::string(bytes.chars(), size_t(bytes.length()));
 }
+
+namespace {
 
 const char* const kMovies[] = {"packsale_screen.cfg",   "pushnotif_upsell_screen.cfg",
                                "pushnotif_specialoffer_screen.cfg", "texturedinform_screen.cfg",
@@ -64,7 +66,7 @@ GuiPackages& offerPopupPackages(const std::string& guiDir)
         auto* p = new GuiPackages;
         addProgramGui(*p, guiDir);
         for (const char* movie : kMovies)
-            p->config[movie] = PackedConfig(guiDir, movie);
+            p->config[movie] = packedConfig(guiDir, movie);
         p->config["offer_menu.cfg"] = kMenu;
         EXPECT_TRUE(p->write());
         return p;
@@ -112,32 +114,65 @@ OfferNotifications::~OfferNotifications()
         manager->Cancel();
 }
 
-cGUIPopupScreenLayer* startOfferMenu(GuiFrameDriver& driver)
+cGUIPopupScreenLayer* startPopupMenu(GuiFrameDriver& driver, const char* menuFile)
 {
     auto* menu = new TestMenuObject;
-    const bool created = menu->CreateFrom(Qv::PureString("offer_menu.cfg"));
+    const bool created = menu->CreateFrom(Qv::PureString(menuFile));
     const bool started = driver.start(menu);
-    EXPECT_TRUE(created && started);
+    EXPECT_TRUE(created && started) << menuFile;
     auto* layer = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Popups")).get());
     EXPECT_NE(layer, nullptr);
     return created && started ? layer : nullptr;
 }
 
-OfferStrings::OfferStrings() : m_Strings(new StringTable), m_Saved(StringTable::sInstance)
+cGUIPopupScreenLayer* startOfferMenu(GuiFrameDriver& driver) { return startPopupMenu(driver, "offer_menu.cfg"); }
+
+bool untilPopupShown(GuiFrameDriver& driver, cGUIPopupScreenLayer& layer)
 {
-    const std::string list = "<UTF-8>\n[BUY]{Buy}\n[BUYTABLE]{Buy the whole table now}\n"
-                             "[PACK_DESC]{With %n tokens and a long list of features}\n[PACK_NOTOKEN]{Pack}\n"
-                             "[OFFER_HEADER]{Sale}\n[OFFER_TEXT]{The wizard pack}\n[INFO_TEXT]{News}\n";
+    for (int i = 0; i < 120; ++i) {
+        driver.frame();
+        GUI::cGUIScreen* current = layer.GetCurrentScreen();
+        if (current && current->GetState() == GUI::cGUIScreen::StateActive)
+            return true;
+    }
+    return false;
+}
+
+std::string asciiOf(const Qv::PureUcs2& text)
+{
+    std::string s;
+    for (Qv::s32 i = 0; i < text.length(); ++i)
+        s += text.units()[i] < 0x80 ? static_cast<char>(text.units()[i]) : '?';
+    return s;
+}
+
+bool untilBoxEnded(GuiFrameDriver& driver, const cGUIMsgBoxInstance& instance)
+{
+    for (int i = 0; i < 120 && (instance.m_Open || instance.m_Held); ++i)
+        driver.frame();
+    return !instance.m_Open && !instance.m_Held;
+}
+
+TestStrings::TestStrings(const std::string& entries) : m_Strings(new StringTable), m_Saved(StringTable::sInstance)
+{
+    const std::string list = "<UTF-8>\n" + entries;
     Qv::MemoryInputStream stream(list.data(), static_cast<Qv::s32>(list.size()));
     m_Strings->readList(stream);
     m_Strings->addFile(Qv::PureString("/nonexistent/none"), true, false);
     StringTable::sInstance = m_Strings;
 }
 
-OfferStrings::~OfferStrings()
+TestStrings::~TestStrings()
 {
     StringTable::sInstance = m_Saved;
     delete m_Strings;
+}
+
+OfferStrings::OfferStrings()
+    : TestStrings("[BUY]{Buy}\n[BUYTABLE]{Buy the whole table now}\n"
+                  "[PACK_DESC]{With %n tokens and a long list of features}\n[PACK_NOTOKEN]{Pack}\n"
+                  "[OFFER_HEADER]{Sale}\n[OFFER_TEXT]{The wizard pack}\n[INFO_TEXT]{News}\n")
+{
 }
 
 Qv::Point3_float nodeCentre(const cGUIQVMovieNodeOwner& node)

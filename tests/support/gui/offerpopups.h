@@ -7,9 +7,11 @@
 // keys the popups show; and the centre of a node in the world.
 #include <string>
 
+#include "base/ucs2.h"
 #include "base/vector.h"
 #include "support/gui/guipackages.h"
 
+class cGUIMsgBoxInstance;
 class cGUIPopupScreenLayer;
 class cGUIQVMovieNodeOwner;
 class StringTable;
@@ -22,23 +24,45 @@ GuiPackages& offerPopupPackages(const std::string& guiDir);
 
 class GuiFrameDriver;
 
-// Starts the menu "offer_menu.cfg" on the driver: its popup layer, or null
-// (with a test failure).
+// A member of the program's packed GUI configuration ("gui_cfg.qvp" beside
+// the built GUI folder, ending in '/'); empty, with a test failure, when
+// there is none.
+std::string packedConfig(const std::string& guiDir, const char* name);
+
+// Starts a menu file on the driver: its popup layer "Popups", or null (with
+// a test failure).
+cGUIPopupScreenLayer* startPopupMenu(GuiFrameDriver& driver, const char* menuFile);
+// Starts the menu "offer_menu.cfg" on the driver.
 cGUIPopupScreenLayer* startOfferMenu(GuiFrameDriver& driver);
 
-// The texts of the popups' keys: "BUY", "BUYTABLE", "PACK_DESC" (with one
-// %n), "PACK_NOTOKEN", "OFFER_HEADER", "OFFER_TEXT", "INFO_TEXT". While it
-// lives it is the string table.
-class OfferStrings {
+// The text with every character beyond ASCII as '?'.
+std::string asciiOf(const Qv::PureUcs2& text);
+
+// Frames until the layer's current screen is fully shown; false after two
+// seconds.
+bool untilPopupShown(GuiFrameDriver& driver, cGUIPopupScreenLayer& layer);
+// Frames until no channel holds the instance any more; false after two
+// seconds.
+bool untilBoxEnded(GuiFrameDriver& driver, const cGUIMsgBoxInstance& instance);
+
+// A string table of a list's entries ("[KEY]{text}" lines) while it lives.
+class TestStrings {
 public:
-    OfferStrings();
-    ~OfferStrings();
-    OfferStrings(const OfferStrings&) = delete;
-    OfferStrings& operator=(const OfferStrings&) = delete;
+    explicit TestStrings(const std::string& entries);
+    ~TestStrings();
+    TestStrings(const TestStrings&) = delete;
+    TestStrings& operator=(const TestStrings&) = delete;
 
 private:
     StringTable* m_Strings;
     StringTable* m_Saved;
+};
+
+// The texts of the popups' keys: "BUY", "BUYTABLE", "PACK_DESC" (with one
+// %n), "PACK_NOTOKEN", "OFFER_HEADER", "OFFER_TEXT", "INFO_TEXT".
+class OfferStrings : public TestStrings {
+public:
+    OfferStrings();
 };
 
 // The notification manager made (as the game object makes it at start-up),

@@ -70,10 +70,7 @@ void cEULAPopupScreenButton::SetupNodes()
 
 void cEULAPopupScreenButton::ShowCaptionAlpha(bool enabled)
 {
-    cRenderableTextObject* text = m_CaptionNode.IsValid() ? m_CaptionNode.AsText() : nullptr;
-    const cGUIQVTextNode* node = m_CaptionNode.IsValid() ? m_CaptionNode.AsTextNode() : nullptr;
-    if (text && node)
-        text->SetAlpha(enabled ? node->m_Alpha : DisabledCaptionAlpha);
+    cGUIButtonComponent::ShowCaptionAlpha(m_CaptionNode, enabled, DisabledCaptionAlpha);
 }
 
 void cEULAPopupScreenButton::Activate()
@@ -163,17 +160,7 @@ void cEULAPopupScreenButton::Disable()
         ShowCaptionAlpha(false);
 }
 
-void cEULAPopupScreenButton::SetCaption(const Qv::PureUcs2& text)
-{
-    // Bound in the scene and not hidden with the button.
-    if (!m_CaptionNode.IsValid() || !m_CaptionNode.IsVisible() || !m_Owner.GetNode()->IsVisible())
-        return;
-    m_CaptionNode.SetScaleText(text, -1.0f, MinimumFontSize);
-    const cGUIQVTextNode* node = m_CaptionNode.AsTextNode();
-    cRenderableTextObject* object = m_CaptionNode.AsText();
-    if (node && object && node->GetRectangle())
-        object->SetWorldMatrix(TOVAutoNav::WorldMatrixOf(node->GetRectangle()));
-}
+void cEULAPopupScreenButton::SetCaption(const Qv::PureUcs2& text) { FitCaption(m_CaptionNode, text); }
 
 void cEULAPopupScreenButton::SetIconTexture(cGUIQVTexture* texture)
 {

@@ -20,18 +20,11 @@
 #include "support/engineenvironment.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
+#include "support/gui/offerpopups.h"
 
 namespace {
 
 ::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
-
-std::string Ascii(const Qv::PureUcs2& text)
-{
-    std::string s;
-    for (Qv::s32 i = 0; i < text.length(); ++i)
-        s += text.units()[i] < 0x80 ? static_cast<char>(text.units()[i]) : '?';
-    return s;
-}
 
 zzgui::GuiPackages& Packages()
 {
@@ -80,20 +73,9 @@ protected:
     bool Open(Instance& instance)
     {
         cGUIMsgBoxHandler::Get()->OpenMsgBox(&instance, 0);
-        for (int i = 0; i < 120; ++i) {
-            m_Driver->frame();
-            GUI::cGUIScreen* current = m_Layer->GetCurrentScreen();
-            if (current && current->GetState() == GUI::cGUIScreen::StateActive)
-                return true;
-        }
-        return false;
+        return zzgui::untilPopupShown(*m_Driver, *m_Layer);
     }
-    bool UntilEnded(const Instance& instance)
-    {
-        for (int i = 0; i < 120 && (instance.m_Open || instance.m_Held); ++i)
-            m_Driver->frame();
-        return !instance.m_Open && !instance.m_Held;
-    }
+    bool UntilEnded(const Instance& instance) { return zzgui::untilBoxEnded(*m_Driver, instance); }
     cProgressWaitPopupScreen* Popup() const
     {
         GUI::cGUIScreen* screen = m_Layer->GetScreenByName(Qv::PureString("ProgressPopupScreen"));
@@ -119,7 +101,7 @@ TEST(ProgressWaitPercent, TheProgressIsShownInWholePercentRoundedToTheNearest)
     } cases[] = {{0.0f, "0%"},      {1.0f, "100%"},     {0.425f, "43%"},   {0.004f, "0%"},
                  {0.995f, "100%"},  {1.5f, "150%"},     {-0.2f, "-20%"},   {1e30f, "0%"}};
     for (const auto& c : cases)
-        EXPECT_EQ(Ascii(cProgressWaitPopupScreen::PercentText(c.progress)), c.text) << c.progress;
+        EXPECT_EQ(zzgui::asciiOf(cProgressWaitPopupScreen::PercentText(c.progress)), c.text) << c.progress;
 }
 
 TEST(ProgressWaitInstance, ItIsAPopupOfItsScreenAndCutsLongKeys)
