@@ -461,6 +461,7 @@ TEST_F(SignIn, RefusingOffersTheDeletionCancelReturnsAndProceedDeletes)
     // Deleted over a link that did not sign in; the player is restricted and
     // the refusal ends a sign-in that had to be made.
     EXPECT_EQ(DeletionRequests(), 1);
+    EXPECT_EQ(SignInOneShotFlags().size(), 2u) << "the account's sign-in and the refused one only";
     EXPECT_TRUE(p->HasError());
     EXPECT_TRUE(p->m_Aborted);
     EXPECT_TRUE(p->m_Errors.FindError(ETLXErrorSource::Operation, sTLXErrorObject::CodeCanceled));
