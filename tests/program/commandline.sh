@@ -150,5 +150,10 @@ grep -q -F "$line" "$work/quiet.err" && fail "--log-level error let the warning 
 ZORUZOZ_LOG_LEVEL=silent "$program" --headless --frames 5 --library "$bad/tables" > /dev/null 2> "$work/quiet.err"
 grep -q -F "$line" "$work/quiet.err" && fail "ZORUZOZ_LOG_LEVEL=silent let the warning through"
 
+# The game server's client settings file: named in the help, and its file
+# is needed.
+case $help in *"--online-settings FILE"*"client.cfg"*) ;; *) fail "--help does not name --online-settings: $help" ;; esac
+expect 2 "--online-settings needs a value (FILE)" "$program" --online-settings
+
 [ "$failures" -eq 0 ] || exit 1
 echo "program command line: all checks passed"
