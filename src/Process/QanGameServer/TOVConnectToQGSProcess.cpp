@@ -448,6 +448,7 @@ bool cTOVConnectToQGSProcess::OnStop(double dt)
         } else {
             connection->Signout();
             gQANGameServer.SetRestrictedUser(true);
+            log_signin.log_(Qv::LogInfo, "signed out again: the privacy policy is not accepted; the player is restricted");
         }
     }
     if (!cQGSOnlineOperationBaseProcess::OnStop(dt))
