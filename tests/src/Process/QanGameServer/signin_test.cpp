@@ -15,7 +15,9 @@
 #include "Process/PlatformLib/Net/GameServer.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
 #include "Process/QanGameServer/AccountSettings.h"
+#include "Process/PlatformLib/System.h"
 #include "Process/QanGameServer/QANGameServer.h"
+#include "Process/QanGameServer/QGSTransactionWrapperProcess.h"
 #include "Process/QanGameServer/TOVConnectToQGSProcess.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
@@ -501,6 +503,34 @@ TEST_F(SignIn, AFailedDeletionShowsItsBoxThenTheTermsAgain)
     EXPECT_TRUE(m_TestServer->setAccountDisabled(id, true)) << "the account is still there";
     p->Cancel();
     StepUntil([&] { return Ended(p); });
+}
+
+TEST_F(SignIn, TheDeletionConnectsItselfAndARetryRepeatsAFailedRequest)
+{
+    const Qv::u64 id = MakeAccount();
+    // The first request fails on the server; the retry goes through.
+    zztest::GameServerFaultRule rule;
+    rule.channel = 'T';
+    rule.command = 1;
+    rule.action.kind = GameServerTool::FaultAction::Kind::ResultCode;
+    rule.action.code = 6;
+    rule.uses = 1;
+    m_TestServer->addFault(rule);
+    cQGSConnectOnlyTransactionWrapperProcess::sConfig config;
+    config.AuthInfo.Type = 9;
+    config.AuthInfo.User.set(PlatformLib::System::Get()->GetDeviceID_str());
+    PPtr<cQGSDeletePrivateDataWrapperProcess> deletion(new cQGSDeletePrivateDataWrapperProcess(config));
+    ASSERT_TRUE(StepUntil([&] { return ErrorBoxShown(); }));
+    EXPECT_EQ(Current().buttons, (std::vector<std::string>{"MBRETRY", "MBCANCEL"}));
+    EXPECT_TRUE(deletion->m_Errors.FindError(ETLXErrorSource::GameServer, 6));
+    EXPECT_TRUE(deletion->m_ConnectionStarted);
+    ASSERT_TRUE(Press("MBRETRY"));
+    ASSERT_TRUE(StepUntil([&] { return deletion->GetState() == PlatformLib::eProcessState::Finished; }));
+    EXPECT_FALSE(deletion->HasError());
+    EXPECT_EQ(DeletionRequests(), 2);
+    EXPECT_EQ(SignInOneShotFlags().size(), 1u) << "no sign-in for the deletion";
+    EXPECT_FALSE(m_TestServer->setAccountDisabled(id, false)) << "the account is gone";
+    EXPECT_EQ(Connection().GetConnectionState(), State::eGameServerConnectionState_Disconnected);
 }
 
 // ---------------------------------- on a connection whose state the test sets
