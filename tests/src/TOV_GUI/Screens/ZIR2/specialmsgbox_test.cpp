@@ -348,3 +348,28 @@ TEST_F(SpecialMsgBoxTest, AnEntryWithALoadedIconShowsItAndTheOthersHideTheirs)
     EXPECT_NE(shown.AsPlane()->GetCurrentTexture(), &instance->m_ListButtons[0].m_Icon);
     EXPECT_EQ(popup->GetInstance(), nullptr);
 }
+
+TEST_F(SpecialMsgBoxTest, ATurnOfTheDisplayShowsTheSameBoxAgain)
+{
+    Answer answer;
+    PlatformLib::PPtr<Instance> instance = Make({20}, {21, 22});
+    instance->m_ListButtons[1].m_Callback = answer.Callback();
+    ASSERT_TRUE(Open(*instance));
+    m_Driver->setOrientation(1);
+    m_Driver->frames(5);
+    ASSERT_TRUE(zzgui::untilPopupShown(*m_Driver, *m_Layer));
+    EXPECT_EQ(m_Layer->GetLayerOrientation(), 1);
+    EXPECT_EQ(m_Layer->GetActivationValue(), 255u);
+    Screen* popup = Popup();
+    EXPECT_EQ(popup->GetInstance(), instance.Get());
+    EXPECT_TRUE(instance->m_Open);
+    EXPECT_TRUE(popup->GetNormalButton(0)->IsActive());
+    EXPECT_FALSE(popup->GetNormalButton(1)->IsActive());
+    EXPECT_EQ(popup->GetButtonLayout()->m_Objects.getCount(), 2);
+    EXPECT_TRUE(Press(22));
+    ASSERT_TRUE(UntilEnded(*instance));
+    EXPECT_EQ(answer.asked.size(), 1u);
+    EXPECT_EQ(instance->m_Result, 22);
+    m_Driver->setOrientation(0);
+    m_Driver->frames(5);
+}
