@@ -5,6 +5,7 @@
 // transparency and focus with and without "Anim".
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -329,4 +330,23 @@ TEST_F(LegalPopupTest, TheFocusAnimatesAndShowsTheSelectionOnlyWithAnAnim)
         ASSERT_TRUE(UntilEnded(*instance));
         EXPECT_EQ(instance->m_Result, 6);
     }
+}
+
+TEST_F(LegalPopupTest, KeysReachThePopupsThroughTheProgramsInput)
+{
+    // Enter accepts the first focus of the start popup (Continue).
+    PlatformLib::PPtr<cShowEULAStartMBoxInstance> start = new cShowEULAStartMBoxInstance();
+    ASSERT_TRUE(Open(*start));
+    m_Driver->pressKey(SDLK_RETURN);
+    ASSERT_TRUE(UntilEnded(*start));
+    EXPECT_EQ(start->m_Result, 0);
+    // Backspace on the licence popup: the reminder, and the popup stays.
+    PlatformLib::PPtr<cShowEULAMBoxInstance> licence = new cShowEULAMBoxInstance();
+    ASSERT_TRUE(Open(*licence));
+    m_Driver->pressKey(SDLK_BACKSPACE);
+    m_Driver->frames(30);
+    EXPECT_TRUE(IsUp("ShowEULAPopup"));
+    cGUIMsgBoxInstance* box = cGUIMsgBoxHandler::Get()->GetChannel(1)->GetShownInstance();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(zzgui::asciiOf(box->m_Text), "The terms must be accepted");
 }

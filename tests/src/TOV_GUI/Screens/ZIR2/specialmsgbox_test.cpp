@@ -13,6 +13,7 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/Layout/GUILayoutLinear.h"
 #include "GUI/Movie/GUIQVModelNode.h"
+#include "GUI/Movie/GUIQVPlaneNode.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
 #include "TOV_GUI/Screens/ZIR2/EULAPopupScreenButton.h"
@@ -325,4 +326,50 @@ TEST_F(SpecialMsgBoxTest, APressPlaysThePressSoundAndAnEntryWithoutCodeClosesWit
     ASSERT_TRUE(UntilEnded(*instance));
     EXPECT_EQ(instance->m_Result, 3);
     EXPECT_EQ(std::count(sounds.plays.begin(), sounds.plays.end(), std::string("gomb_megnyomas")), 1);
+}
+
+TEST_F(SpecialMsgBoxTest, AnEntryWithALoadedIconShowsItAndTheOthersHideTheirs)
+{
+    PlatformLib::PPtr<Instance> instance = Make({20}, {21, 22});
+    ASSERT_TRUE(instance->m_ListButtons[0].m_Icon.Create(Qv::PureString("shortcut_icon_accept.qvt"), true));
+    ASSERT_TRUE(instance->m_ListButtons[0].m_Icon.IsLoaded());
+    ASSERT_TRUE(Open(*instance));
+    Screen* popup = Popup();
+    const cGUIQVMovieNodeOwner& shown = popup->GetListButton(0)->GetIcon();
+    ASSERT_NE(shown.AsPlane(), nullptr);
+    EXPECT_TRUE(shown.GetNode()->IsVisible());
+    EXPECT_EQ(shown.AsPlane()->GetCurrentTexture(), &instance->m_ListButtons[0].m_Icon);
+    for (cEULAPopupScreenButton* other : {popup->GetListButton(1), popup->GetNormalButton(0)})
+        EXPECT_FALSE(other->GetIcon().GetNode()->IsVisible());
+    // Closed, the buttons let go of the entry's picture before the instance
+    // may go.
+    popup->OnDefaultBack();
+    ASSERT_TRUE(UntilEnded(*instance));
+    EXPECT_NE(shown.AsPlane()->GetCurrentTexture(), &instance->m_ListButtons[0].m_Icon);
+    EXPECT_EQ(popup->GetInstance(), nullptr);
+}
+
+TEST_F(SpecialMsgBoxTest, ATurnOfTheDisplayShowsTheSameBoxAgain)
+{
+    Answer answer;
+    PlatformLib::PPtr<Instance> instance = Make({20}, {21, 22});
+    instance->m_ListButtons[1].m_Callback = answer.Callback();
+    ASSERT_TRUE(Open(*instance));
+    m_Driver->setOrientation(1);
+    m_Driver->frames(5);
+    ASSERT_TRUE(zzgui::untilPopupShown(*m_Driver, *m_Layer));
+    EXPECT_EQ(m_Layer->GetLayerOrientation(), 1);
+    EXPECT_EQ(m_Layer->GetActivationValue(), 255u);
+    Screen* popup = Popup();
+    EXPECT_EQ(popup->GetInstance(), instance.Get());
+    EXPECT_TRUE(instance->m_Open);
+    EXPECT_TRUE(popup->GetNormalButton(0)->IsActive());
+    EXPECT_FALSE(popup->GetNormalButton(1)->IsActive());
+    EXPECT_EQ(popup->GetButtonLayout()->m_Objects.getCount(), 2);
+    EXPECT_TRUE(Press(22));
+    ASSERT_TRUE(UntilEnded(*instance));
+    EXPECT_EQ(answer.asked.size(), 1u);
+    EXPECT_EQ(instance->m_Result, 22);
+    m_Driver->setOrientation(0);
+    m_Driver->frames(5);
 }
