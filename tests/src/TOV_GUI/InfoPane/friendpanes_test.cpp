@@ -87,6 +87,7 @@ protected:
         if (HasFatalFailure())
             return;
         gTableInfoHolder.FindTableInfoPtrByContextID(Catalogue::ActiveTable)->leaderboardIdAllTime = kBoard;
+        gTableInfoHolder.FindTableInfoPtrByContextID(Catalogue::ActiveTable)->local.name = U("Two");
         m_Node = Qv::SharedPointer<FriendsLBNode>(new FriendsLBNode(kBoard));
         FriendsLBInfoHolder::SetLBDataForTest(m_Node);
         cFacebookHandler::Get()->SetStateForTest(true, 1);
