@@ -28,6 +28,7 @@
 #include "base/format.h"
 #include "lbpanekit.h"
 #include "net.h"
+#include "online_seam.h"
 #include "table_info_holder.h"
 
 namespace {
@@ -367,6 +368,28 @@ TEST_F(FriendPaneTest, AKnownSocialFriendIsShownByTheSocialName)
     EXPECT_EQ(Narrow(pane->GetBottomText()), Call("need", {"Ann Social", "300"}));
     // The stored name stays the leaderboard's.
     EXPECT_EQ(Narrow(pane->GetShownName()), "ann");
+    // A change of the friends list redraws the shown type at once.
+    cFacebookFriendsHandler::Get().AddFriendForTest(PlatformLib::OnlineID(55), Qv::PureString("Ann Renamed"));
+    EXPECT_EQ(Narrow(pane->GetBottomText()), Call("need", {"Ann Renamed", "300"}));
+    cFacebookFriendsHandler::Get().ClearFriendsForTest();
+    EXPECT_EQ(Narrow(pane->GetBottomText()), Call("need", {"ann", "300"}));
+}
+
+TEST_F(FriendPaneTest, AGameServerChangeRedrawsTheSignInLine)
+{
+    SignedOut(true, false, "");
+    Show("Challenge");
+    cChallengePane* pane = Challenge();
+    Step(pane);
+    ASSERT_EQ(Narrow(pane->GetCenterText()), "c-signin");
+    m_Services->m_StatusKey = "LBFRIENDS";
+    GetOnlineServices().GetGameServerStateEvent().Trigger(2);
+    EXPECT_EQ(Narrow(pane->GetCenterText()), "Friends");
+    // Another type is left alone.
+    pane->SetType(cFriendPaneBase::DisplayNotRanked, true);
+    m_Services->m_StatusKey = "";
+    GetOnlineServices().GetGameServerStateEvent().Trigger(2);
+    EXPECT_EQ(Narrow(pane->GetCenterText()), "c-notranked");
 }
 
 // --- the king pane ---------------------------------------------------------------
