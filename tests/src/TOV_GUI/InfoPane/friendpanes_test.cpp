@@ -97,6 +97,7 @@ protected:
         ZoruzozKingInfoHolder::Get()->ResetForTest();
         Standins::clearRecordedCalls();
         m_TableName = Narrow(gTableInfoHolder.FindTableInfoPtrByContextID(Catalogue::ActiveTable)->GetName());
+        ASSERT_EQ(m_TableName, "Two");
     }
     void TearDown() override
     {
@@ -212,6 +213,19 @@ TEST_F(FriendPaneTest, ChallengeTypesAndNeededScoresFollowTheFriendsList)
             EXPECT_EQ(pane->GetNeededScore(), c.needed);
         }
     }
+}
+
+TEST_F(FriendPaneTest, WithoutASecondTopLineTheTopLineSaysItAll)
+{
+    Show("PlainChallenge");
+    auto* pane = Handler<cChallengePane>("PlainChallenge");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_FALSE(pane->GetTopBonus().IsValid());
+    Arrive(Friends({{55, 800, "ann"}, {kOwn, 500, "me"}}, 1), 2.0f);
+    Steps(pane, 2);
+    EXPECT_EQ(Narrow(pane->GetTopText()), Call("top", {"ann", "800", m_TableName}));
+    EXPECT_EQ(Narrow(pane->GetTopBonusText()), "");
+    EXPECT_EQ(Narrow(pane->GetBottomText()), Call("need", {"ann", "300"}));
 }
 
 TEST_F(FriendPaneTest, ChallengeKeepsItsTableForAnActiveTableOutsideTheCatalogue)

@@ -89,6 +89,7 @@ Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandl
   Description = { Movie = descpane.cfg Handler = { Class = cDescriptionPane UseQVA = 1 } }
   Scrolling = { Movie = descpane_scroll.cfg Handler = { Class = cDescriptionPane UseQVA = 1 Scrollable = 1 } }
   Challenge = { Movie = friendpane.cfg Handler = { Class = cChallengePane UseQVA = 1 } }
+  PlainChallenge = { Movie = friendpane_plain.cfg Handler = { Class = cChallengePane UseQVA = 1 } }
   King = { Movie = friendpane.cfg Handler = { Class = cZoruzozKingPane UseQVA = 1 } }
   KingIcon = { Movie = friendpane.cfg Handler = { Class = cZoruzozKingPane UseQVA = 1 Icon = no_such_icon.qvt } }
   Eggs = { Movie = eggpane.cfg Handler = { Class = cKOREggsUnlockProgressPane UseQVA = 1 } }
@@ -156,6 +157,12 @@ zzgui::GuiPackages& PaneTest::Packages()
         for (const char* name : {"lbpane_online.cfg", "lbpane_local.cfg", "descpane.cfg", "descpane_scroll.cfg", "friendpane.cfg",
                                  "eggpane.cfg"})
             p->config[name] = PackageMember(cfg, name);
+        // The friend panes' movie without the second top line.
+        std::string plain = p->config["friendpane.cfg"];
+        const size_t bonus = plain.find("  TopBonusText");
+        if (bonus != std::string::npos)
+            plain.erase(bonus, plain.find('\n', bonus) - bonus + 1);
+        p->config["friendpane_plain.cfg"] = plain;
         p->config["pane_menu.cfg"] = kMenu;
         EXPECT_TRUE(p->write());
         return p;
