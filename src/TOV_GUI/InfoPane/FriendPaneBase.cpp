@@ -36,7 +36,17 @@ cFriendPaneBase::cFriendPaneBase(const char* signInKey, const char* offlineKey)
 {
 }
 
-cFriendPaneBase::~cFriendPaneBase() { m_Avatar.Destroy(); }
+cFriendPaneBase::~cFriendPaneBase()
+{
+    // The screen's movie outlives its handler: its picture plane must not
+    // keep the avatar handle that goes with the pane.
+    if (m_AvatarIcon.IsValid()) {
+        cGUIQVPlaneNode* plane = m_AvatarIcon.AsPlane();
+        if (plane && plane->GetCurrentTexture() == &m_Avatar)
+            plane->SetDefaultTexture(true);
+    }
+    m_Avatar.Destroy();
+}
 
 Qv::String cFriendPaneBase::ContentRoot() const
 {
