@@ -516,6 +516,13 @@ bool GameFlowObject_Table::IsGameInProgress() const
     return play && play->gameStarted && !play->gameOver;
 }
 
+long long GameFlowObject_Table::GetRunningGameScore() const { return m_host ? m_host->GetScore() : 0; }
+
+long long GameFlowObject_Table::GetRunningBallScore() const
+{
+    return m_metaGame ? m_metaGame->GetCurrentBallScore() : 0;
+}
+
 bool GameFlowObject_Table::hasActiveBooster() const
 {
     if (m_booster[0] || m_booster[1])

@@ -128,6 +128,8 @@ public:
     bool HasPlayTable() const override;
     bool IsGameInProgress() const override;
     bool HasTableGuideState() const override { return GetTGSaveData() != nullptr; }
+    long long GetRunningGameScore() const override;
+    long long GetRunningBallScore() const override;
 
     // The two booster flags (bought for this game).
     bool m_booster[2] = {false, false};

@@ -15,6 +15,56 @@ PlatformLib::PPtr<PlatformLib::Process> cKOREggUnlockProgressHandler::ClaimRewar
 
 int cKOREggUnlockProgressHandler::GetAvailableReward(int) const { return m_AvailableReward; }
 
+const cKOREggUnlockProgressHandler::sTableProgress* cKOREggUnlockProgressHandler::FindProgress(int tableId) const
+{
+    for (const sEntry& entry : m_Progress)
+        if (entry.m_Table == tableId)
+            return &entry.m_Progress;
+    return nullptr;
+}
+
+int cKOREggUnlockProgressHandler::GetTableEggUnlockProgress(int tableId) const
+{
+    const sTableProgress* progress = FindProgress(tableId);
+    return progress ? progress->m_Bits : 0;
+}
+
+long long cKOREggUnlockProgressHandler::GetRequiredComulativeScore(int tableId) const
+{
+    const sTableProgress* progress = FindProgress(tableId);
+    return progress ? progress->m_RequiredCumulative : 0;
+}
+
+long long cKOREggUnlockProgressHandler::GetComulativEggProgress(int tableId) const
+{
+    const sTableProgress* progress = FindProgress(tableId);
+    return progress ? progress->m_Cumulative : 0;
+}
+
+long long cKOREggUnlockProgressHandler::GetRequiredOneGameScore(int tableId) const
+{
+    const sTableProgress* progress = FindProgress(tableId);
+    return progress ? progress->m_RequiredOneGame : 0;
+}
+
+long long cKOREggUnlockProgressHandler::GetRequiredOneBallScore(int tableId) const
+{
+    const sTableProgress* progress = FindProgress(tableId);
+    return progress ? progress->m_RequiredOneBall : 0;
+}
+
+void cKOREggUnlockProgressHandler::SetProgressForTest(int tableId, const sTableProgress& progress)
+{
+    for (sEntry& entry : m_Progress)
+        if (entry.m_Table == tableId) {
+            entry.m_Progress = progress;
+            return;
+        }
+    m_Progress.push_back(sEntry{tableId, progress});
+}
+
+void cKOREggUnlockProgressHandler::ClearProgressForTest() { m_Progress.clear(); }
+
 cKOREggUnlockProgressHandler& EggUnlockProgressHandler()
 {
     static cKOREggUnlockProgressHandler handler;

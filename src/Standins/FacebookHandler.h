@@ -6,7 +6,8 @@
 //
 // The session's connected flag and sign-in state (with the event that tells
 // of its changes) stay as a test sets them; Connect only counts the logins
-// asked for. The friends list (cFacebookFriendsHandler) is empty.
+// asked for. The friends list (cFacebookFriendsHandler) is empty unless a
+// test fills it.
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Net/OnlineID.h"
 #include "base/purestring.h"
@@ -72,9 +73,19 @@ class cFacebookFriendsHandler {
 public:
     static cFacebookFriendsHandler& Get();
 
-    // The friend with the id, or null (the stand-in knows none).
-    const sFacebookFriend* FindFriend(const PlatformLib::OnlineID&) const { return nullptr; }
+    // The friend with the id (the same 64-bit user id), or null.
+    const sFacebookFriend* FindFriend(const PlatformLib::OnlineID& id) const;
 
     // Fired when the friends list changed.
     PlatformLib::Event<void(int)> m_FriendsChangedEvent;
+
+    // --- the friends the stand-in knows: none unless a test adds them.
+    // Adds (or renames) a friend; the change event fires.
+    void AddFriendForTest(const PlatformLib::OnlineID& id, const Qv::PureString& name);
+    // Forgets every friend; the change event fires.
+    void ClearFriendsForTest();
+
+private:
+    struct Friends;
+    Friends* m_Friends = nullptr;
 };

@@ -55,4 +55,7 @@ public:
     virtual bool IsMultiplayLike() const { return false; }
     // The scene's view of the meta game (the scene owns it); null for none.
     virtual cZoruzozMetaGameInterface* CreateInterface() { return nullptr; }
+    // The unlock progress's score of the current ball (the game score minus
+    // the game score when the ball began); 0 here.
+    virtual long long GetCurrentBallScore() const { return 0; }
 };

@@ -1,5 +1,7 @@
 #include "Standins/FacebookHandler.h"
 
+#include <vector>
+
 #include "base/mutex.h"
 
 struct cFacebookHandler::Guarded {
@@ -59,4 +61,44 @@ cFacebookFriendsHandler& cFacebookFriendsHandler::Get()
 {
     static cFacebookFriendsHandler* handler = new cFacebookFriendsHandler();
     return *handler;
+}
+
+// --- the friends a test gave the stand-in
+
+struct cFacebookFriendsHandler::Friends {
+    std::vector<sFacebookFriend> list;
+};
+
+const sFacebookFriend* cFacebookFriendsHandler::FindFriend(const PlatformLib::OnlineID& id) const
+{
+    if (!m_Friends)
+        return nullptr;
+    for (const sFacebookFriend& known : m_Friends->list)
+        if (known.m_ID.GetID() == id.GetID())
+            return &known;
+    return nullptr;
+}
+
+void cFacebookFriendsHandler::AddFriendForTest(const PlatformLib::OnlineID& id, const Qv::PureString& name)
+{
+    if (!m_Friends)
+        m_Friends = new Friends();
+    sFacebookFriend* entry = nullptr;
+    for (sFacebookFriend& known : m_Friends->list)
+        if (known.m_ID.GetID() == id.GetID())
+            entry = &known;
+    if (!entry) {
+        m_Friends->list.emplace_back();
+        entry = &m_Friends->list.back();
+        entry->m_ID = id;
+    }
+    entry->m_Name = name;
+    m_FriendsChangedEvent.Trigger(0);
+}
+
+void cFacebookFriendsHandler::ClearFriendsForTest()
+{
+    if (m_Friends)
+        m_Friends->list.clear();
+    m_FriendsChangedEvent.Trigger(0);
 }

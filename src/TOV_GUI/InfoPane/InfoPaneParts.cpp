@@ -5,6 +5,11 @@
 
 #include "GUI/Components/BasicGUIComponent.h"
 #include "GUI/GUI.h"
+#include "GUI/GraphicsLib.h"
+#include "GUI/Movie/GUIQVMovieNodeOwner.h"
+#include "TOV_GUI/Components/TOVAutoNav.h"
+#include "TOV_GUI/TOVGUIParamHolder.h"
+#include "base/embeddedstring.h"
 #include "GUI/RTISystem/ClassRTI.h"
 
 namespace InfoPaneParts {
@@ -27,6 +32,38 @@ cClassRTIBase* FindComponentClass(const Qv::PureString& name, const cClassRTIBas
 bool HasNode(const Qv::SharedPointer<cGUIQVMovie>& movie, const char* path)
 {
     return movie && movie->GetNode(Qv::PureString(path)) != nullptr;
+}
+
+void BindBelow(const Qv::SharedPointer<cGUIQVMovie>& movie, const Qv::PureString& root,
+               cGUIQVMovieNodeOwner* const* owners, const char* const* names, int count)
+{
+    for (int i = 0; i < count; ++i)
+        owners[i]->Invalidate();
+    cGUIQVMovieNode* rootNode = movie ? movie->GetNode(root) : nullptr;
+    if (!rootNode)
+        return;
+    cGUIQVMovieNodeOwner rootOwner;
+    rootOwner.Set(movie, rootNode);
+    for (int i = 0; i < count; ++i)
+        if (cGUIQVMovieNode* node = rootOwner.FindNodeByName(Qv::PureString(names[i])))
+            owners[i]->Set(movie, node);
+}
+
+void AddActiveNavNode(cBasicGUIComponent* component, Qv::EmbeddedFenceArray<cTOVAutoNavInterfaceBase*, 256>& list)
+{
+    if (!component || !component->IsActive())
+        return;
+    if (cTOVAutoNavInterfaceBase* nav = component->GetInterface<cTOVAutoNavInterfaceBase>())
+        if (!list.isFull())
+            list.add(nav);
+}
+
+cGUIQVTexture* PreloadedPicture(const Qv::PureString& name)
+{
+    Qv::EmbeddedString<256> path;
+    const cTOVGUIParamHolder* holder = cTOVGUIParamHolder::Get();
+    path.format("%n%n", holder ? holder->GetGFxPath() : Qv::PureString(), name);
+    return GUI::gGUI.GetGraphicsLib().GetPreloadedTextureByName(path.view());
 }
 
 cBasicGUIComponent* CreateComponent(cClassRTIBase* componentClass, GUI::cGUIComponentGroup& group,

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers the info-pane layer and its panes share: the component classes
 // their configuration names, and building such a component on a movie node.
+#include "base/fixedarrays.h"
 #include "base/purestring.h"
 #include "base/sharedobject.h"
 
@@ -8,6 +9,9 @@
 
 class cBasicGUIComponent;
 class cClassRTIBase;
+class cGUIQVMovieNodeOwner;
+class cGUIQVTexture;
+class cTOVAutoNavInterfaceBase;
 namespace GUI {
 class cGUIComponentGroup;
 }
@@ -25,5 +29,16 @@ cBasicGUIComponent* CreateComponent(cClassRTIBase* componentClass, GUI::cGUIComp
                                     const Qv::SharedPointer<cGUIQVMovie>& movie, const char* path, int id);
 // Whether the movie has the node.
 bool HasNode(const Qv::SharedPointer<cGUIQVMovie>& movie, const char* path);
+// Binds each owner to the node of its name below the root node (the path
+// in the movie); owners whose node is missing (or all, without the root)
+// stay unbound.
+void BindBelow(const Qv::SharedPointer<cGUIQVMovie>& movie, const Qv::PureString& root,
+               cGUIQVMovieNodeOwner* const* owners, const char* const* names, int count);
+// Appends the component's automatic navigation while it is active (nothing
+// for null, an inactive one or a full list).
+void AddActiveNavNode(cBasicGUIComponent* component, Qv::EmbeddedFenceArray<cTOVAutoNavInterfaceBase*, 256>& list);
+// The preloaded GUI picture of the name below the GUI graphics path, or
+// null when it is not preloaded.
+cGUIQVTexture* PreloadedPicture(const Qv::PureString& name);
 
 } // namespace InfoPaneParts

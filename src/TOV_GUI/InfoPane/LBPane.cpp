@@ -15,6 +15,7 @@
 #include "TOV_GUI/Components/TOVAutoNav.h"
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/InfoPane/InfoPaneLayer.h"
+#include "TOV_GUI/InfoPane/InfoPaneParts.h"
 #include "TOV_GUI/InfoPane/PaneTexts.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "applet.h"
@@ -192,21 +193,11 @@ void cLBPane::OnPostInitialize()
 void cLBPane::SetupNodes()
 {
     cInfoPane::SetupNodes();
-    m_OfflineText.Invalidate();
-    m_FacebookOverlay.Invalidate();
     GUI::cGUIScreen* screen = GetScreen();
-    if (!screen || !screen->GetMovie())
-        return;
-    const Qv::SharedPointer<cGUIQVMovie>& movie = screen->GetMovie();
-    cGUIQVMovieNode* root = movie->GetNode(Qv::PureString(ContentRoot()));
-    if (!root)
-        return;
-    cGUIQVMovieNodeOwner rootOwner;
-    rootOwner.Set(movie, root);
-    if (cGUIQVMovieNode* node = rootOwner.FindNodeByName(Qv::PureString("OfflineText")))
-        m_OfflineText.Set(movie, node);
-    if (cGUIQVMovieNode* node = rootOwner.FindNodeByName(Qv::PureString("FacebookOverlay")))
-        m_FacebookOverlay.Set(movie, node);
+    cGUIQVMovieNodeOwner* const owners[] = {&m_OfflineText, &m_FacebookOverlay};
+    const char* const names[] = {"OfflineText", "FacebookOverlay"};
+    InfoPaneParts::BindBelow(screen ? screen->GetMovie() : Qv::SharedPointer<cGUIQVMovie>(),
+                             Qv::PureString(ContentRoot()), owners, names, 2);
 }
 
 void cLBPane::Activate(int flags)
@@ -243,10 +234,7 @@ void cLBPane::Activated()
             m_Layer->SetTableIcon(info ? dynamic_cast<Qv::PlaneTexture*>(info->GetIconTexture(false)) : nullptr);
         }
     } else {
-        Qv::EmbeddedString<256> name;
-        const cTOVGUIParamHolder* holder = cTOVGUIParamHolder::Get();
-        name.format("%n%n", holder ? holder->GetGFxPath() : Qv::PureString(), Qv::PureString(m_Icon));
-        cGUIQVTexture* texture = GUI::gGUI.GetGraphicsLib().GetPreloadedTextureByName(name.view());
+        cGUIQVTexture* texture = InfoPaneParts::PreloadedPicture(Qv::PureString(m_Icon));
         Qv::PlaneTexture* plane = texture ? texture->GetTexture() : nullptr;
         SetTableIcon(plane);
         if (m_Layer)
@@ -285,11 +273,7 @@ void cLBPane::OnComponentEvent(int event, int id)
 
 void cLBPane::GetActiveExternalNavNodes(Qv::EmbeddedFenceArray<cTOVAutoNavInterfaceBase*, 256>& list)
 {
-    if (!m_ConnectButton || !m_ConnectButton->IsActive())
-        return;
-    if (cTOVAutoNavInterfaceBase* nav = m_ConnectButton->GetInterface<cTOVAutoNavInterfaceBase>())
-        if (!list.isFull())
-            list.add(nav);
+    InfoPaneParts::AddActiveNavNode(m_ConnectButton, list);
 }
 
 // --- every frame --------------------------------------------------------------

@@ -19,6 +19,11 @@ public:
     // The play table reports a game that is running and not over.
     virtual bool IsGameInProgress() const = 0;
     virtual bool HasTableGuideState() const = 0;
+    // The game's score (the highest player score) and the score of the
+    // current ball (the game score minus the game score when the ball
+    // began, as the game's unlock progress keeps it); 0 when unknown.
+    virtual long long GetRunningGameScore() const { return 0; }
+    virtual long long GetRunningBallScore() const { return 0; }
 
     // The running table game, or null.
     static cRunningTableGame* Get() { return s_Current; }

@@ -1,5 +1,6 @@
 // The sample "InfoPane" box of the program's layers with the leaderboard
-// and description panes joined to it: every pane loads from the program's
+// and description panes, the friend panes and the unlock-progress pane
+// joined to it: every pane loads from the program's
 // movies, and the box pages through them, each coming in active.
 #include <gtest/gtest.h>
 
@@ -10,9 +11,12 @@
 #include <string>
 
 #include "GUI/GUIScreen.h"
+#include "TOV_GUI/InfoPane/ChallengePane.h"
 #include "TOV_GUI/InfoPane/DescriptionPane.h"
 #include "TOV_GUI/InfoPane/InfoPaneLayer.h"
 #include "TOV_GUI/InfoPane/LBPane.h"
+#include "TOV_GUI/InfoPane/MEK/KOREggsUnlockProgressPane.h"
+#include "TOV_GUI/InfoPane/ZoruzozKingPane.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
 #include "support/gui/screenservices.h"
@@ -53,10 +57,15 @@ TEST(LBPaneContent, TheSampleBoxPagesThroughTheScoresLeaderboardAndDescription)
     ASSERT_TRUE(created);
     auto* layer = dynamic_cast<cInfoPaneLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("InfoPane")).get());
     ASSERT_NE(layer, nullptr);
-    ASSERT_EQ(layer->GetPaneCount(), 4);
+    ASSERT_EQ(layer->GetPaneCount(), 7);
     EXPECT_NE(dynamic_cast<cLBPane*>(layer->GetPane(1)), nullptr);
     EXPECT_NE(dynamic_cast<cLBPane*>(layer->GetPane(2)), nullptr);
     EXPECT_NE(dynamic_cast<cDescriptionPane*>(layer->GetPane(3)), nullptr);
+    // The friends' challenge, the king among the friends and the unlock
+    // progress (a page only while unlock progress is enabled, off here).
+    EXPECT_NE(dynamic_cast<cChallengePane*>(layer->GetPane(4)), nullptr);
+    EXPECT_NE(dynamic_cast<cZoruzozKingPane*>(layer->GetPane(5)), nullptr);
+    EXPECT_NE(dynamic_cast<cKOREggsUnlockProgressPane*>(layer->GetPane(6)), nullptr);
     layer->Activate();
     const auto settle = [&] {
         for (int i = 0; i < 120 && layer->GetState() != cInfoPaneLayer::StateShown; ++i)
@@ -73,7 +82,7 @@ TEST(LBPaneContent, TheSampleBoxPagesThroughTheScoresLeaderboardAndDescription)
         ASSERT_NE(layer->GetCurrentPane(), nullptr);
         EXPECT_TRUE(layer->GetCurrentPaneScreen()->IsActive()) << page;
     }
-    EXPECT_EQ(layer->GetValidPanes().getCount(), 4);
+    EXPECT_EQ(layer->GetValidPanes().getCount(), 6);
     auto* about = dynamic_cast<cDescriptionPane*>(layer->GetPane(3));
     EXPECT_EQ(about->GetTableId(), int(zzgui::TestCatalogue::ActiveTable));
     layer->Deactivate();

@@ -88,6 +88,11 @@ Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandl
   NoRowClass = { Movie = lbpane_local.cfg Handler = { Class = cLBPane Type = 1 DataRow = cNoSuchRow UseQVA = 1 } }
   Description = { Movie = descpane.cfg Handler = { Class = cDescriptionPane UseQVA = 1 } }
   Scrolling = { Movie = descpane_scroll.cfg Handler = { Class = cDescriptionPane UseQVA = 1 Scrollable = 1 } }
+  Challenge = { Movie = friendpane.cfg Handler = { Class = cChallengePane UseQVA = 1 } }
+  PlainChallenge = { Movie = friendpane_plain.cfg Handler = { Class = cChallengePane UseQVA = 1 } }
+  King = { Movie = friendpane.cfg Handler = { Class = cZoruzozKingPane UseQVA = 1 } }
+  KingIcon = { Movie = friendpane.cfg Handler = { Class = cZoruzozKingPane UseQVA = 1 Icon = no_such_icon.qvt } }
+  Eggs = { Movie = eggpane.cfg Handler = { Class = cKOREggsUnlockProgressPane UseQVA = 1 } }
 }
 Box = { Class = cInfoPaneLayer Movie = ip_box.cfg Priority = 20
   Scores = { Handler = { Class = cLBPane Type = 1 DataRow = cPSLBPaneLocalRow Header = LB_HEADER_LOCAL }
@@ -95,6 +100,8 @@ Box = { Class = cInfoPaneLayer Movie = ip_box.cfg Priority = 20
   Friends = { Handler = { Class = cLBPane DataRow = cPSLBPaneOnlineRow Header = LB_HEADER_ONLINE }
               Movie = lbpane_online.cfg }
   About = { Handler = cDescriptionPane Movie = descpane.cfg } }
+Kings = { Class = cInfoPaneLayer Movie = ip_box.cfg Priority = 21
+  Crown = { Handler = { Class = cZoruzozKingPane Icon = no_such_icon.qvt } Movie = friendpane.cfg } }
 )";
 
 const char* const kTexts = "<UTF-8>\n"
@@ -105,7 +112,35 @@ const char* const kTexts = "<UTF-8>\n"
                            "[LBNOTRANKEDYET]{Not ranked}\n"
                            "[INFOPANEL_DESCRIPTION]{About}\n"
                            "[IAP_02_NAME]{Second table}\n"
-                           "[PACK_DESC_7]{A pack of two tables.}\n";
+                           "[PACK_DESC_7]{A pack of two tables.}\n"
+                           // The friend panes' and the unlock pane's texts,
+                           // their parameters in brackets.
+                           "[CHALLENGE_TITLE]{Challenge}\n"
+                           "[CHALLENGER_LOAD]{c-load}\n"
+                           "[CHALLENGER_SIGN_IN]{c-signin}\n"
+                           "[CHALLENGER_OFFLINE]{c-offline}\n"
+                           "[CHALLENGER_NOFRIENDS]{c-nofriends}\n"
+                           "[CHALLENGER_NOT_RANKED_YET]{c-notranked}\n"
+                           "[CHALLENGER_NEED_SCORE]{need(%n,%n)}\n"
+                           "[CHALLENGER_NEED_SCORE_01]{top(%n,%n,%n)}\n"
+                           "[CHALLENGER_NEED_SCORE_01_PART1]{part1(%n,%n,%n)}\n"
+                           "[CHALLENGER_NEED_SCORE_01_PART2]{part2(%n,%n,%n)}\n"
+                           "[CHALLENGER_NEED_SCORE_02]{lead(%n,%n)}\n"
+                           "[ZORUZOZKING_TITLE]{King}\n"
+                           "[KING_LOAD]{k-load}\n"
+                           "[KING_SIGN_IN]{k-signin}\n"
+                           "[KING_OFFLINE]{k-offline}\n"
+                           "[KING_NEEDS_FRIENDS]{k-needsfriends}\n"
+                           "[KING_NO_KING_YET]{k-noking}\n"
+                           "[KING_NEED_SCORE]{kneed(%n)}\n"
+                           "[KING_NEED_SCORE_01]{king(%n,%n)}\n"
+                           "[KING_NEED_SCORE_02]{youking(%n)}\n"
+                           "[EGG_CONDITION_COMPLETE]{done}\n"
+                           "[EGG_INFO_PANEL_SCORE]{all(%n)}\n"
+                           "[EGG_INFO_PANEL_1_SESSION]{game(%n)}\n"
+                           "[EGG_INFO_PANEL_BALL]{ball(%n,%n)}\n"
+                           "[EGG_UNLOCK_1ST_EGG_FIRST]{first1}\n"
+                           "[EGG_UNLOCK_2ND_EGG_FIRST]{first2}\n";
 
 } // namespace
 
@@ -119,8 +154,15 @@ zzgui::GuiPackages& PaneTest::Packages()
         // The info-pane box of the layer's tests.
         infopanekit::AddContent(*p);
         const std::string cfg = std::string(ZZ_PROGRAM_DATA_DIR) + "gui_cfg.qvp";
-        for (const char* name : {"lbpane_online.cfg", "lbpane_local.cfg", "descpane.cfg", "descpane_scroll.cfg"})
+        for (const char* name : {"lbpane_online.cfg", "lbpane_local.cfg", "descpane.cfg", "descpane_scroll.cfg", "friendpane.cfg",
+                                 "eggpane.cfg"})
             p->config[name] = PackageMember(cfg, name);
+        // The friend panes' movie without the second top line.
+        std::string plain = p->config["friendpane.cfg"];
+        const size_t bonus = plain.find("  TopBonusText");
+        if (bonus != std::string::npos)
+            plain.erase(bonus, plain.find('\n', bonus) - bonus + 1);
+        p->config["friendpane_plain.cfg"] = plain;
         p->config["pane_menu.cfg"] = kMenu;
         EXPECT_TRUE(p->write());
         return p;

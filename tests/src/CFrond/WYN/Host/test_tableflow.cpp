@@ -601,6 +601,9 @@ TEST(TableFlow, TheMenusAskTheRunningGame)
         EXPECT_FALSE(flow.HasActiveBooster());
         flow.m_booster[1] = true;
         EXPECT_TRUE(flow.HasActiveBooster());
+        // Without table logic or meta game no score is known.
+        EXPECT_EQ(flow.GetRunningGameScore(), 0);
+        EXPECT_EQ(flow.GetRunningBallScore(), 0);
     }
     EXPECT_EQ(cRunningTableGame::Get(), nullptr);
 
@@ -614,6 +617,15 @@ TEST(TableFlow, TheMenusAskTheRunningGame)
     EXPECT_TRUE(flow->IsGameInProgress());
     play->gameOver = true;
     EXPECT_FALSE(flow->IsGameInProgress());
+    // The scores: the game's from its table logic, the ball's from the
+    // game's meta game (which the flow object owns).
+    struct BallScoreMetaGame : cZoruzozMetaGame {
+        long long GetCurrentBallScore() const override { return 1234; }
+    };
+    EXPECT_EQ(flow->GetRunningGameScore(), flow->getHost()->GetScore());
+    EXPECT_EQ(flow->GetRunningBallScore(), 0);
+    flow->setMetaGame(new BallScoreMetaGame);
+    EXPECT_EQ(flow->GetRunningBallScore(), 1234);
     flow->removeFrom();
     flow->destroy();
     EXPECT_FALSE(flow->HasPlayTable());
