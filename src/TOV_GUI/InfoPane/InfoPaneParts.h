@@ -1,12 +1,14 @@
 #pragma once
 // Helpers the info-pane layer and its panes share: the component classes
 // their configuration names, and building such a component on a movie node.
+#include "base/dynamicarray.h"
 #include "base/purestring.h"
 #include "base/sharedobject.h"
 
 #include "GUI/Movie/GUIQVMovie.h"
 
 class cBasicGUIComponent;
+class cGUIQVMovieNodeOwner;
 class cClassRTIBase;
 namespace GUI {
 class cGUIComponentGroup;
@@ -25,5 +27,9 @@ cBasicGUIComponent* CreateComponent(cClassRTIBase* componentClass, GUI::cGUIComp
                                     const Qv::SharedPointer<cGUIQVMovie>& movie, const char* path, int id);
 // Whether the movie has the node.
 bool HasNode(const Qv::SharedPointer<cGUIQVMovie>& movie, const char* path);
+// Tints colour material j with the GUI colour list's entry (index + j)
+// modulo the smaller of the list's length and the option count (its
+// "color" parameter's red, green and blue); nothing when that is 0.
+void TintColorMaterials(const Qv::DynamicArray<cGUIQVMovieNodeOwner>& materials, int optionCount, int index);
 
 } // namespace InfoPaneParts
