@@ -554,7 +554,10 @@ const cBookScreen::sActivePage* cBookScreen::FindActivePage(int page) const
 Qv::Ucs2 cBookScreen::MakeAboutText(const Qv::PureString& textKey) const
 {
     Qv::EmbeddedUcs2<AboutPartCapacity> userId;
-    const unsigned long long id = static_cast<unsigned long long>(GetOnlineServices().GetGameServerUserID());
+    // The user id counts only while signed in.
+    cOnlineServices& online = GetOnlineServices();
+    const unsigned long long id =
+        online.GetGameServerState() >= 4 ? static_cast<unsigned long long>(online.GetGameServerUserID()) : 0;
     if (id != 0) {
         Qv::u16 units[AboutPartCapacity];
         Qv::StaticUcs2 text(units, AboutPartCapacity);
@@ -572,6 +575,12 @@ Qv::Ucs2 cBookScreen::MakeAboutText(const Qv::PureString& textKey) const
     Qv::EmbeddedUcs2<AboutTextCapacity> whole;
     whole.format(Qv::PureString("%n\n\n%n"), Qv::fucs2(LocalText(textKey)), Qv::fucs2(versionLine.view()));
     return Qv::Ucs2(whole.view());
+}
+
+bool cBookScreen::IsAboutPage(int page) const
+{
+    return page >= 0 && page == m_Book.GetPageCount() - 1 &&
+           m_Book.GetPage(page).m_TextKey.view().firstIndexOf(Qv::PureString("ABOUT")) >= 0;
 }
 
 void cBookScreen::ActivatePage(int page)
@@ -604,8 +613,7 @@ void cBookScreen::ActivatePage(int page)
             slot.m_Text->SetText(EmptyText(), h, v);
         } else {
             const BookInfo::sPage& info = m_Book.GetPage(page);
-            if (info.m_TextKey.view().firstIndexOf(Qv::PureString("ABOUT")) >= 0 &&
-                page == m_Book.GetPageCount() - 1) {
+            if (IsAboutPage(page)) {
                 const Qv::Ucs2 about = MakeAboutText(info.m_TextKey.view());
                 slot.m_Text->SetText(Qv::PureUcs2(about.units(), about.length()), h, v);
             } else {

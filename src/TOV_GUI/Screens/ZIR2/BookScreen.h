@@ -178,6 +178,8 @@ public:
     const cGUIQVMovieNodeOwner& GetIndicatorAnim() const { return m_IndicatorAnim; }
     // The slot's clip area, or the screen's when it has none.
     const cGUIQVMovieNodeOwner& ClipAreaOf(const sBookPage& slot) const;
+    // The last page of the list whose text key contains "ABOUT".
+    bool IsAboutPage(int page) const;
     // The about text of a page's text key (version line, device line).
     Qv::Ucs2 MakeAboutText(const Qv::PureString& textKey) const;
 

@@ -1,0 +1,563 @@
+// The paged help book: the page list a key base finds in a string table
+// (chapters, pictures, right-to-left order, the chapter limit, cut keys),
+// the page strip's switch (options, a drag, the page sound, wrapping, page
+// ratios), the picture frame's repeated request, and the screen on the
+// program's sample book movie (one page, the automatic navigation's keys,
+// the return after a rotation and the about page).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GUI/GUI.h"
+#include "GUI/GUIScreen.h"
+#include "GUI/RenderableTextObject.h"
+#include "GUI/Components/ScrollableTextComponent.h"
+#include "TOV_GUI/Layers/TOVScreenLayer.h"
+#include "TOV_GUI/TOVGUIParamHolder.h"
+#include "TOV_GUI/Screens/ZIR2/BookPaneDialSwitch.h"
+#include "TOV_GUI/Screens/ZIR2/BookScreen.h"
+#include "applet.h"
+#include "base/memoryinputstream.h"
+#include "string_table.h"
+#include "support/gui/guiframedriver.h"
+#include "support/gui/msgboxkit.h"
+#include "support/gui/screenfixtures.h"
+#include "support/online/fakeonlineservices.h"
+
+namespace {
+
+// A sorted string table of "[key]{text}" lines.
+void FillTable(StringTable& table, const std::string& entries)
+{
+    const std::string list = "<UTF-8>\n" + entries;
+    Qv::MemoryInputStream stream(list.data(), static_cast<Qv::s32>(list.size()));
+    table.readList(stream);
+    table.addFile(Qv::PureString("/nonexistent/none"), true, false);
+}
+
+std::string Keys(const std::vector<std::string>& keys)
+{
+    std::string entries;
+    for (const std::string& key : keys)
+        entries += "[" + key + "]{" + key + " text}\n";
+    return entries;
+}
+
+std::string S(const Qv::PureString& text) { return std::string(text.chars(), size_t(text.length())); }
+
+std::string U8(const Qv::PureUcs2& text)
+{
+    std::string out;
+    for (Qv::s32 i = 0; i < text.length(); ++i)
+        out += text.units()[i] < 128 ? char(text.units()[i]) : '?';
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// The page list
+
+struct BookCase {
+    const char* name;
+    std::vector<std::string> keys;
+    const char* keyBase;
+    bool rightToLeft;
+    // Per page: header key, text key, picture.
+    std::vector<std::vector<std::string>> pages;
+};
+
+TEST(BookInfo, PagesFromTheKeyPattern)
+{
+    const std::vector<std::string> general = {"HTP_GENERAL_01_HEAD", "HTP_GENERAL_01_1", "HTP_GENERAL_01_2",
+                                              "HTP_GENERAL_02_HEAD", "HTP_GENERAL_02_1"};
+    const BookCase cases[] = {
+        {"two chapters",
+         general,
+         "HTP_GENERAL",
+         false,
+         {{"HTP_GENERAL_01_HEAD", "HTP_GENERAL_01_1", "htp_general_01.qvt"},
+          {"HTP_GENERAL_01_HEAD", "HTP_GENERAL_01_2", "htp_general_01.qvt"},
+          {"HTP_GENERAL_02_HEAD", "HTP_GENERAL_02_1", "htp_general_02.qvt"}}},
+        {"a chapter without its first page",
+         {"HTP_GENERAL_01_HEAD", "HTP_GENERAL_01_2", "HTP_GENERAL_02_HEAD", "HTP_GENERAL_02_1"},
+         "HTP_GENERAL",
+         false,
+         {{"HTP_GENERAL_02_HEAD", "HTP_GENERAL_02_1", "htp_general_02.qvt"}}},
+        {"no first header", {"HTP_GENERAL_01_1", "HTP_GENERAL_02_HEAD", "HTP_GENERAL_02_1"}, "HTP_GENERAL", false, {}},
+        {"right to left",
+         general,
+         "HTP_GENERAL",
+         true,
+         {{"HTP_GENERAL_02_HEAD", "HTP_GENERAL_02_1", "htp_general_02.qvt"},
+          {"HTP_GENERAL_01_HEAD", "HTP_GENERAL_01_2", "htp_general_01.qvt"},
+          {"HTP_GENERAL_01_HEAD", "HTP_GENERAL_01_1", "htp_general_01.qvt"}}},
+        {"one page right to left",
+         {"HTP_GENERAL_01_HEAD", "HTP_GENERAL_01_1"},
+         "HTP_GENERAL",
+         true,
+         {{"HTP_GENERAL_01_HEAD", "HTP_GENERAL_01_1", "htp_general_01.qvt"}}},
+        {"lower case kept in the keys", {"Guide_01_HEAD", "Guide_01_1"}, "Guide", false,
+         {{"Guide_01_HEAD", "Guide_01_1", "guide_01.qvt"}}},
+        // A picture name must stay a plain name in the picture folder.
+        {"a key base that leaves the folder", {"../UP_01_HEAD", "../UP_01_1"}, "../UP", false,
+         {{"../UP_01_HEAD", "../UP_01_1", ""}}},
+        {"a key base naming a package member", {"A|B_01_HEAD", "A|B_01_1"}, "A|B", false,
+         {{"A|B_01_HEAD", "A|B_01_1", ""}}},
+    };
+    const bool saved = DevConfig.rightToLeftText;
+    for (const BookCase& c : cases) {
+        StringTable table;
+        FillTable(table, Keys(c.keys));
+        DevConfig.rightToLeftText = c.rightToLeft;
+        BookInfo book;
+        book.m_CurrentPage = 1;
+        book.Create(Qv::PureString("gui_cfg.qvp|"), Qv::PureString("HOWTOPLAY"), Qv::PureString(c.keyBase), &table, 2,
+                    3);
+        ASSERT_EQ(book.GetPageCount(), int(c.pages.size())) << c.name;
+        for (int i = 0; i < book.GetPageCount(); ++i) {
+            EXPECT_EQ(S(book.GetPage(i).m_HeaderKey), c.pages[i][0]) << c.name << " " << i;
+            EXPECT_EQ(S(book.GetPage(i).m_TextKey), c.pages[i][1]) << c.name << " " << i;
+            EXPECT_EQ(S(book.GetPage(i).m_ImageName), c.pages[i][2]) << c.name << " " << i;
+        }
+        EXPECT_EQ(book.m_CurrentPage, 1) << c.name;
+        EXPECT_EQ(S(book.m_ImagePrefix), "gui_cfg.qvp|");
+        EXPECT_EQ(S(book.m_TitleKey), "HOWTOPLAY");
+        EXPECT_EQ(book.m_Horizontal, 2);
+        EXPECT_EQ(book.m_Vertical, 3);
+    }
+    DevConfig.rightToLeftText = saved;
+}
+
+TEST(BookInfo, ChaptersEndAfter255AndLongKeysAreCut)
+{
+    // Every chapter number a header could have: the book stops at 255.
+    std::vector<std::string> keys;
+    for (int c = 1; c <= 256; ++c) {
+        const std::string chapter = "B_" + std::string(c < 10 ? "0" : "") + std::to_string(c);
+        keys.push_back(chapter + "_HEAD");
+        keys.push_back(chapter + "_1");
+    }
+    StringTable table;
+    FillTable(table, Keys(keys));
+    BookInfo book;
+    book.Create(Qv::PureString(""), Qv::PureString(""), Qv::PureString("B"), &table, 0, 0);
+    ASSERT_EQ(book.GetPageCount(), 255);
+    EXPECT_EQ(S(book.GetPage(0).m_TextKey), "B_01_1");
+    EXPECT_EQ(S(book.GetPage(99).m_TextKey), "B_100_1");
+    EXPECT_EQ(S(book.GetPage(254).m_HeaderKey), "B_255_HEAD");
+
+    // Keys longer than their 64 bytes are cut, never written past; the
+    // prefix is cut at 128 bytes. No table key matches a cut header.
+    const std::string longBase(100, 'K');
+    StringTable other;
+    FillTable(other, Keys({longBase + "_01_HEAD", longBase + "_01_1"}));
+    const std::string longPrefix(300, 'p');
+    book.Create(Qv::PureString(longPrefix.c_str()), Qv::PureString(longBase.c_str()),
+                Qv::PureString(longBase.c_str()), &other, 0, 0);
+    EXPECT_EQ(book.GetPageCount(), 0);
+    EXPECT_EQ(book.m_ImagePrefix.length(), BookInfo::PrefixCapacity);
+    EXPECT_EQ(book.m_TitleKey.length(), BookInfo::KeyCapacity);
+    // No table: no pages.
+    book.Create(Qv::PureString(""), Qv::PureString(""), Qv::PureString("B"), nullptr, 0, 0);
+    EXPECT_EQ(book.GetPageCount(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// The screen on the sample book movie
+
+std::string SourceConfig(const char* name)
+{
+    std::ifstream in(std::string(ZZ_GUI_SOURCE_DIR) + "configs/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+const char* const kMenu = R"(
+Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandler }
+  Book = { Movie = book_screen.cfg Handler = { Class = cBookScreen } }
+  AutoNav = { Movie = book_screen.cfg Handler = { Class = cBookScreen UseAutoNav = 1 } }
+  Half = { Movie = book_screen.cfg Handler = { Class = cBookScreen PageRatio = 0.5 } }
+  Wide = { Movie = book_wide.cfg Handler = { Class = cBookScreen } }
+}
+)";
+
+const char* const kTexts = "[HOWTOPLAY]{How to play}\n"
+                           "[USER_ID]{Version %n, user %n}\n"
+                           "[NOT_AVAILABLE]{none}\n"
+                           "[B_01_HEAD]{One}\n[B_01_1]{Page 1}\n[B_01_2]{Page 2}\n"
+                           "[B_02_HEAD]{Two}\n[B_02_1]{Page 3}\n[B_02_2]{Page 4}\n"
+                           "[B_03_HEAD]{Three}\n[B_03_1]{Page 5}\n"
+                           "[S_01_HEAD]{Single}\n[S_01_1]{The only page}\n"
+                           "[GAME_ABOUT_01_HEAD]{About}\n[GAME_ABOUT_01_1]{Our game}\n[GAME_ABOUT_02_HEAD]{More}\n"
+                           "[GAME_ABOUT_02_1]{The end}\n";
+
+class BookScreenTest : public ::testing::Test {
+protected:
+    static zzgui::GuiPackages& Packages()
+    {
+        static zzgui::GuiPackages* packages = [] {
+            zzgui::useScreenFixtures();
+            auto* p = new zzgui::GuiPackages;
+            zzgui::addProgramGui(*p, std::string(ZZ_PROGRAM_DATA_DIR) + "gui/");
+            p->config["book_screen.cfg"] = SourceConfig("book_screen.cfg");
+            // The same book with a strip 400 units wide.
+            p->graphics["book_wide.qvm"] = zzgui::modelBytes(
+                "rectangle HeaderRect 2.2 0.3 at 0.7 0.75 0.05\nrectangle SwitchRect 400 1.3 at 0.7 -0.1 0.05\n"
+                "rectangle ClipRect 2.3 1.3 at 0.7 -0.1 0.03\nrectangle LeftRect 0.2 1.3 at -0.45 -0.1 0.06\n"
+                "rectangle RightRect 0.2 1.3 at 1.85 -0.1 0.06\nnode ArrowLeftPos\nnode ArrowRightPos\n"
+                "node dummy_list\nnode dummy_list_left at -400 0 0\nnode dummy_list_right at 400 0 0\n");
+            std::string wide = p->config["book_screen.cfg"];
+            const std::string panel = "File = book_panel.qvm";
+            wide.replace(wide.find(panel), panel.size(), "File = book_wide.qvm");
+            p->config["book_wide.cfg"] = wide;
+            p->config["book_menu.cfg"] = kMenu;
+            EXPECT_TRUE(p->write());
+            return p;
+        }();
+        return *packages;
+    }
+
+    void SetUp() override
+    {
+        FillTable(m_Strings, kTexts);
+        m_SavedStrings = StringTable::sInstance;
+        StringTable::sInstance = &m_Strings;
+        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages());
+        auto* menu = new zzgui::TestMenuObject;
+        const bool created = menu->CreateFrom(Qv::PureString("book_menu.cfg"));
+        ASSERT_TRUE(m_Driver->start(menu));
+        ASSERT_TRUE(created);
+        m_Layer = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens")).get());
+        ASSERT_NE(m_Layer, nullptr);
+    }
+    void TearDown() override
+    {
+        m_Driver.reset();
+        StringTable::sInstance = m_SavedStrings;
+    }
+
+    cBookScreen* Book(const char* name) const
+    {
+        GUI::cGUIScreen* screen = m_Layer->GetScreenByName(Qv::PureString(name));
+        return screen ? dynamic_cast<cBookScreen*>(screen->GetHandler()) : nullptr;
+    }
+    // Fills the screen's book and shows the screen until it is active.
+    cBookScreen* Open(const char* name, const char* keyBase, unsigned int param = 0)
+    {
+        cBookScreen* book = Book(name);
+        EXPECT_NE(book, nullptr);
+        if (!book)
+            return nullptr;
+        book->SetInfo(m_Driver->holder().GetConfigPath(), Qv::PureString(keyBase), &m_Strings, Qv::PureString("HOWTOPLAY"),
+                      0, 0);
+        Show(name, param);
+        return book;
+    }
+    void Show(const char* name, unsigned int param = 0)
+    {
+        m_Layer->Activate(Qv::PureString(name), param);
+        for (int i = 0; i < 120; ++i) {
+            GUI::cGUIScreen* current = m_Layer->GetCurrentScreen();
+            if (current && current->GetName() == Qv::PureString(name) &&
+                current->GetState() == GUI::cGUIScreen::StateActive)
+                break;
+            m_Driver->frame();
+        }
+        GUI::cGUIScreen* current = m_Layer->GetCurrentScreen();
+        ASSERT_NE(current, nullptr);
+        ASSERT_EQ(current->GetState(), GUI::cGUIScreen::StateActive);
+    }
+    void Leave()
+    {
+        m_Layer->Deactivate(0);
+        m_Driver->frames(60);
+    }
+    // Frames until the strip rests.
+    void Settle(cBookScreen* book)
+    {
+        for (int i = 0; i < 600 && (book->IsScrolling() || book->GetSwitch()->GetState() != 0); ++i)
+            m_Driver->frame();
+        ASSERT_FALSE(book->IsScrolling());
+    }
+    static std::vector<int> ActivePages(const cBookScreen* book)
+    {
+        std::vector<int> pages;
+        for (int i = 0; i < book->GetActivePageCount(); ++i)
+            pages.push_back(book->GetActivePage(i).m_Page);
+        return pages;
+    }
+    static GUI::cGUIComponent* Component(cBookScreen* book, int id)
+    {
+        return book->GetComponentGroup()->GetComponent(id);
+    }
+
+    StringTable m_Strings;
+    StringTable* m_SavedStrings = nullptr;
+    std::unique_ptr<zzgui::GuiFrameDriver> m_Driver;
+    cTOVScreenLayer* m_Layer = nullptr;
+};
+
+TEST_F(BookScreenTest, OptionsOfFivePagesOnAStrip400Wide)
+{
+    cBookScreen* book = Open("Wide", "B");
+    ASSERT_EQ(book->GetPageCount(), 5);
+    cBookPaneDialSwitch* dial = book->GetSwitch();
+    ASSERT_NE(dial, nullptr);
+    ASSERT_EQ(dial->GetOptions().getCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FLOAT_EQ(dial->GetOptions()[i].m_Centre, 200.0f + 400.0f * float(i)) << i;
+        EXPECT_FLOAT_EQ(dial->GetOptions()[i].m_Width, 400.0f);
+        EXPECT_EQ(dial->GetOptions()[i].m_Page, i);
+    }
+    EXPECT_FLOAT_EQ(dial->GetPeriod(), 2000.0f);
+    EXPECT_FLOAT_EQ(dial->m_ArrivalTolerance, 600.0f);
+    // At rest on the first page, alone on the strip.
+    EXPECT_EQ(book->GetCurrentPage(), 0);
+    EXPECT_EQ(ActivePages(book), std::vector<int>{0});
+    EXPECT_FLOAT_EQ(dial->GetPosition(), 200.0f);
+}
+
+TEST_F(BookScreenTest, ADragFromTheSecondPageToTheThird)
+{
+    cBookScreen* book = Open("Book", "B");
+    cBookPaneDialSwitch* dial = book->GetSwitch();
+    const float width = dial->GetOptions()[0].m_Width;
+    ASSERT_GT(width, 0.0f);
+    dial->Next();
+    Settle(book);
+    ASSERT_EQ(book->GetCurrentPage(), 1);
+    ASSERT_EQ(ActivePages(book), std::vector<int>{1});
+
+    // The finger takes the strip (as the dial does when a drag starts).
+    dial->m_State = cDialSwitchBaseComponent::eState_Touch;
+    dial->OnScrollStarted();
+    EXPECT_TRUE(book->IsScrolling());
+    dial->m_Position = 1.5f * width + 0.4f * width;
+    dial->OnDialPositionChanged();
+    EXPECT_EQ(book->GetCurrentPage(), 1) << "page 3 is not yet within half a width";
+    EXPECT_EQ(ActivePages(book), (std::vector<int>{1, 2}));
+    dial->m_Position = 2.5f * width - 0.4f * width;
+    dial->OnDialPositionChanged();
+    EXPECT_EQ(book->GetCurrentPage(), 2);
+    EXPECT_EQ(ActivePages(book), (std::vector<int>{1, 2}));
+    // Released: the strip snaps to page 3 and only it stays, at the centre.
+    dial->FinishTouchSwitch();
+    Settle(book);
+    EXPECT_EQ(book->GetCurrentPage(), 2);
+    ASSERT_EQ(ActivePages(book), std::vector<int>{2});
+    EXPECT_NEAR(book->GetActivePage(0).m_Slot->m_Slide.GetTime(), 0.5f, 1e-4f);
+    EXPECT_NEAR(dial->GetPosition(), 2.5f * width, 0.002f);
+}
+
+TEST_F(BookScreenTest, ThePageSoundOnlyForFastTurnsAndOncePerDrag)
+{
+    zzgui::RecordingMenuSounds sounds;
+    cBookScreen* book = Open("Book", "B");
+    cBookPaneDialSwitch* dial = book->GetSwitch();
+    const float width = dial->GetOptions()[0].m_Width;
+    struct Case {
+        float velocity;
+        bool pending;
+        int state;
+        const char* sound;
+    };
+    const Case cases[] = {{10.0f, true, 1, nullptr},       {15.0f, true, 1, nullptr},
+                          {-15.0f, true, 1, nullptr},      {20.0f, true, 1, "lapozas04r"},
+                          {-20.0f, true, 1, "lapozas04"},  {20.0f, false, 1, nullptr},
+                          {30.0f, false, 5, "lapozas04r"}, {-30.0f, false, 5, "lapozas04"}};
+    for (const Case& c : cases) {
+        sounds.plays.clear();
+        book->SetActivePage(0);
+        dial->m_SoundPending = c.pending;
+        dial->m_State = c.state;
+        dial->m_Scroller.m_Speed = c.velocity;
+        cDialSwitchBaseComponent::sVisibleOption entry;
+        entry.m_Option = 1;
+        entry.m_Position = 1.5f * width;
+        entry.m_Size = width;
+        entry.m_UserData = 1;
+        dial->UpdateVisibleOption(entry, 0.0f, 1.5f * width);
+        EXPECT_EQ(book->GetCurrentPage(), 1) << c.velocity;
+        if (c.sound) {
+            EXPECT_EQ(sounds.plays, std::vector<std::string>{c.sound}) << c.velocity;
+            EXPECT_FALSE(dial->m_SoundPending);
+        } else {
+            EXPECT_TRUE(sounds.plays.empty()) << c.velocity;
+        }
+        // The same page again plays nothing.
+        sounds.plays.clear();
+        dial->m_SoundPending = true;
+        dial->UpdateVisibleOption(entry, 0.0f, 1.5f * width);
+        EXPECT_TRUE(sounds.plays.empty()) << c.velocity;
+    }
+    dial->m_State = 0;
+}
+
+TEST_F(BookScreenTest, NextAfterTheLastPageShowsTheFirst)
+{
+    cBookScreen* book = Open("Book", "B");
+    cBookPaneDialSwitch* dial = book->GetSwitch();
+    for (int page = 1; page <= 5; ++page) {
+        dial->Next();
+        Settle(book);
+        EXPECT_EQ(book->GetCurrentPage(), page % 5) << page;
+        EXPECT_EQ(ActivePages(book), std::vector<int>{page % 5});
+    }
+    // And back from the first is the last.
+    dial->Prev();
+    Settle(book);
+    EXPECT_EQ(book->GetCurrentPage(), 4);
+}
+
+TEST_F(BookScreenTest, APageRatioOfAHalfMovesAPageAQuarterOfItsSlide)
+{
+    for (const char* name : {"Book", "Half"}) {
+        cBookScreen* book = Open(name, "B");
+        cBookPaneDialSwitch* dial = book->GetSwitch();
+        const float width = dial->GetOptions()[0].m_Width;
+        const float ratio = std::string(name) == "Half" ? 0.5f : 1.0f;
+        book->ActivatePage(1);
+        cDialSwitchBaseComponent::sVisibleOption entry;
+        entry.m_Option = 1;
+        entry.m_Position = 1.5f * width;
+        entry.m_Size = width;
+        entry.m_UserData = 1;
+        const cBookScreen::sActivePage* page = book->FindActivePage(1);
+        ASSERT_NE(page, nullptr);
+        // One width right of the centre, then one width left.
+        dial->UpdateVisibleOption(entry, width, 0.5f * width);
+        EXPECT_NEAR(page->m_Slot->m_Slide.GetTime(), 0.5f - 0.5f * ratio, 1e-5f) << name;
+        dial->UpdateVisibleOption(entry, -width, 2.5f * width);
+        EXPECT_NEAR(page->m_Slot->m_Slide.GetTime(), 0.5f + 0.5f * ratio, 1e-5f) << name;
+        Leave();
+    }
+}
+
+TEST_F(BookScreenTest, OnePagePinsTheStripAndKeepsTheArrowsAway)
+{
+    cBookScreen* book = Open("Book", "S");
+    ASSERT_EQ(book->GetPageCount(), 1);
+    cBookPaneDialSwitch* dial = book->GetSwitch();
+    EXPECT_TRUE(dial->IsActive());
+    EXPECT_FALSE(Component(book, cBookScreen::ComponentArrowLeft)->IsActive());
+    EXPECT_FALSE(Component(book, cBookScreen::ComponentArrowRight)->IsActive());
+    // Moved off, the dial comes back to the page's centre.
+    dial->m_Position += 0.3f;
+    dial->OnDialPositionChanged();
+    EXPECT_FLOAT_EQ(dial->GetPosition(), dial->GetOptions()[0].m_Centre);
+    // The page buttons and the arrows' events turn nothing.
+    for (Qv::u32 code : {28u, 29u}) {
+        GUI::sButtonEventData event;
+        event.m_Button = code;
+        EXPECT_TRUE(book->OnButtonEvent(event));
+    }
+    book->OnComponentEvent(0, cBookScreen::ComponentArrowRight);
+    m_Driver->frames(30);
+    EXPECT_EQ(book->GetCurrentPage(), 0);
+    EXPECT_EQ(dial->GetState(), 0);
+    // A short page leaves the focus to the menu screens' own.
+    EXPECT_EQ(book->GetFocusNode(), nullptr);
+
+    // Several pages: the arrows come up and the strip takes the focus.
+    Leave();
+    book = Open("Book", "B");
+    EXPECT_TRUE(Component(book, cBookScreen::ComponentArrowLeft)->IsActive());
+    EXPECT_TRUE(Component(book, cBookScreen::ComponentArrowRight)->IsActive());
+    EXPECT_EQ(book->GetFocusNode(), &book->GetSwitch()->GetNavNode());
+}
+
+TEST_F(BookScreenTest, WithAutomaticNavigationLeftAndRightAreLeftWhilePageButtonsTurn)
+{
+    struct Case {
+        const char* screen;
+        Qv::u32 code;
+        bool taken;
+        int page;
+    };
+    const Case cases[] = {{"Book", 5, true, 1},     {"Book", 6, true, 4},     {"Book", 29, true, 1},
+                          {"Book", 28, true, 4},    {"AutoNav", 5, false, 0}, {"AutoNav", 6, false, 0},
+                          {"AutoNav", 29, true, 1}, {"AutoNav", 28, true, 4}};
+    for (const Case& c : cases) {
+        cBookScreen* book = Open(c.screen, "B");
+        GUI::sButtonEventData event;
+        event.m_Button = c.code;
+        EXPECT_EQ(book->OnButtonEvent(event), c.taken) << c.screen << " " << c.code;
+        Settle(book);
+        EXPECT_EQ(book->GetCurrentPage(), c.page) << c.screen << " " << c.code;
+        Leave();
+    }
+}
+
+TEST_F(BookScreenTest, TheSamePageAfterARotationTheFirstAfterAnyOtherReturn)
+{
+    cBookScreen* book = Open("Book", "B");
+    book->GetSwitch()->Next();
+    Settle(book);
+    book->GetSwitch()->Next();
+    Settle(book);
+    ASSERT_EQ(book->GetCurrentPage(), 2);
+    Leave();
+    Show("Book", cDelayedActivationScreen::ReactivationParam);
+    EXPECT_EQ(book->GetCurrentPage(), 2);
+    EXPECT_EQ(ActivePages(book), std::vector<int>{2});
+    Leave();
+    Show("Book", 0);
+    EXPECT_EQ(book->GetCurrentPage(), 0);
+    EXPECT_EQ(ActivePages(book), std::vector<int>{0});
+}
+
+TEST_F(BookScreenTest, TheAboutPageAppendsVersionUserAndDevice)
+{
+    zztest::FakeOnlineServices services;
+    cBookScreen* book = Open("Book", "GAME_ABOUT");
+    ASSERT_EQ(book->GetPageCount(), 2);
+    // Only the last entry is the about page.
+    EXPECT_FALSE(book->IsAboutPage(0));
+    EXPECT_TRUE(book->IsAboutPage(1));
+    const std::string signedOut = U8(book->MakeAboutText(Qv::PureString("GAME_ABOUT_02_1")));
+    EXPECT_EQ(signedOut.rfind("The end\n\nVersion ", 0), 0u) << signedOut;
+    EXPECT_NE(signedOut.find(", user none/\n"), std::string::npos) << signedOut;
+    book->GetSwitch()->Next();
+    Settle(book);
+    EXPECT_EQ(ActivePages(book), std::vector<int>{1});
+
+    services.m_UserID = 123456789;
+    services.SetState(4);
+    const std::string signedIn = U8(book->MakeAboutText(Qv::PureString("GAME_ABOUT_02_1")));
+    EXPECT_NE(signedIn.find(", user 1-2345-6789/\n"), std::string::npos) << signedIn;
+}
+
+TEST_F(BookScreenTest, ThePictureFrameAsksOnceForTheSamePicture)
+{
+    cBookScreen* book = Open("Book", "B");
+    cBookImageHolder* holder = book->GetImageHolder();
+    ASSERT_NE(holder, nullptr);
+    m_Driver->frames(30);
+    // The first chapter's picture was asked for when the first page came;
+    // there is no such picture, so the frame keeps its default one.
+    EXPECT_EQ(S(holder->GetImagePath()), S(m_Driver->holder().GetConfigPath()) + "b_01.qvt");
+    EXPECT_EQ(holder->GetState(), cBookImageHolder::StateWaiting);
+    // A page of the same chapter does not ask again.
+    book->GetSwitch()->Next();
+    Settle(book);
+    ASSERT_EQ(book->GetCurrentPage(), 1);
+    EXPECT_EQ(S(holder->GetImagePath()), S(m_Driver->holder().GetConfigPath()) + "b_01.qvt");
+    EXPECT_EQ(holder->GetState(), cBookImageHolder::StateWaiting);
+
+    holder->ChangeTexture(m_Driver->holder().GetConfigPath(), Qv::PureString("htp_general_01.qvt"));
+    EXPECT_EQ(holder->GetState(), cBookImageHolder::StateHiding);
+    m_Driver->frames(30);
+    // Loaded and swapped in ("in" runs or has run).
+    const int state = holder->GetState();
+    EXPECT_TRUE(state == cBookImageHolder::StateShowing || state == cBookImageHolder::StateIdle) << state;
+    const Qv::PlaneTexture* shown = holder->GetShownTexture().GetTexture();
+    ASSERT_NE(shown, nullptr);
+    holder->ChangeTexture(m_Driver->holder().GetConfigPath(), Qv::PureString("htp_general_01.qvt"));
+    EXPECT_EQ(holder->GetState(), state);
+    EXPECT_EQ(holder->GetShownTexture().GetTexture(), shown);
+}
+
+} // namespace
