@@ -897,12 +897,12 @@ void cBookScreen::OnGestureEvent(GUI::sGestureData& event)
 
 void cBookScreen::Deactivate(int param)
 {
+    // The parameter is kept as the menu screens keep it, so that a leave
+    // after a rotation still ends the visit.
+    m_ActivationParam = param;
     PlayClip(m_ScreenAnim, "out");
     if (m_ComponentGroup)
         m_ComponentGroup->Deactivate();
-    // The menu screens' own deactivation is left out on purpose: the book
-    // keeps its places until it has gone.
-    (void)param;
 }
 
 bool cBookScreen::OnDeactivate(float)

@@ -21,6 +21,9 @@
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "TOV_GUI/Screens/ZIR2/BookPaneDialSwitch.h"
 #include "TOV_GUI/Screens/ZIR2/BookScreen.h"
+#include "GUI/Movie/GUIQVModelNode.h"
+#include "Standins/StandinCalls.h"
+#include "render/effectmaterial.h"
 #include "applet.h"
 #include "base/memoryinputstream.h"
 #include "string_table.h"
@@ -28,6 +31,15 @@
 #include "support/gui/msgboxkit.h"
 #include "support/gui/screenfixtures.h"
 #include "support/online/fakeonlineservices.h"
+
+// A table guide's book: no picture, and page changes are reported.
+class cTestGuideBook : public cBookScreen {
+    RTI_DECLARE_CLASS(cTestGuideBook)
+public:
+    cTestGuideBook() { m_Guide = true; }
+};
+RTI_DEFINE_CLASS(cTestGuideBook)
+void cTestGuideBook::InitClass(cClassRTIBase* rti, cTestGuideBook* p) { rti->AddParent<cBookScreen>(p); }
 
 namespace {
 
@@ -181,6 +193,10 @@ Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandl
   AutoNav = { Movie = book_screen.cfg Handler = { Class = cBookScreen UseAutoNav = 1 } }
   Half = { Movie = book_screen.cfg Handler = { Class = cBookScreen PageRatio = 0.5 } }
   Wide = { Movie = book_wide.cfg Handler = { Class = cBookScreen } }
+  Portrait = { Movie = book_screen.cfg Handler = { Class = cBookScreen UseOrientationForImageName = 1 } }
+  Guide = { Movie = book_screen.cfg Handler = { Class = cTestGuideBook } }
+  BookScreen = { Movie = book_screen.cfg Handler = { Class = cBookScreen } }
+  Qva = { Movie = book_qva.cfg Handler = { Class = cBookScreen DialSwitch = cBookPaneQVADialSwitch UseQVA = 1 } }
 }
 )";
 
@@ -191,6 +207,7 @@ const char* const kTexts = "[HOWTOPLAY]{How to play}\n"
                            "[B_02_HEAD]{Two}\n[B_02_1]{Page 3}\n[B_02_2]{Page 4}\n"
                            "[B_03_HEAD]{Three}\n[B_03_1]{Page 5}\n"
                            "[S_01_HEAD]{Single}\n[S_01_1]{The only page}\n"
+                           "[HTP_GENERAL_01_HEAD]{Flippers}\n[HTP_GENERAL_01_1]{Tap}\n"
                            "[GAME_ABOUT_01_HEAD]{About}\n[GAME_ABOUT_01_1]{Our game}\n[GAME_ABOUT_02_HEAD]{More}\n"
                            "[GAME_ABOUT_02_1]{The end}\n";
 
@@ -213,6 +230,29 @@ protected:
             const std::string panel = "File = book_panel.qvm";
             wide.replace(wide.find(panel), panel.size(), "File = book_wide.qvm");
             p->config["book_wide.cfg"] = wide;
+            // The same book on the movie-animation switch: two dummy pages
+            // and five colour materials.
+            std::string tint;
+            for (int i = 1; i <= 5; ++i)
+                tint += "material tint" + std::to_string(i) + " gui_tint.fx\nparam color float3 0 0 0\n"
+                        "param alpha float 1\nparam saturation float 1\nquad Q" + std::to_string(i) + " tint" +
+                        std::to_string(i) + " 0.1 0.1 at " + std::to_string(i) + " 3 0 rotate 90 0 0\n";
+            p->graphics["book_qvadial.qvm"] = zzgui::modelBytes(
+                tint + "node dummy_info_page01\nnode dummy_info_page02 at 2.3 0 0\n"
+                       "rectangle SwitchRect 2.1 0.95 at 0 0 0.05\n");
+            std::string qva = p->config["book_screen.cfg"];
+            const std::string dial =
+                "Switch = { Class = cGUIQVGroupNode Area = { Class = cGUIQVRectangleAreaNode Rectangle = SwitchRect } }";
+            std::string colours;
+            for (int i = 1; i <= 5; ++i)
+                colours += " ColorMat0" + std::to_string(i) + " = { Class = cGUIQVSpaceOwnerNode SpaceName = Q" +
+                           std::to_string(i) + " }";
+            qva.replace(qva.find(dial), dial.size(),
+                        "Switch = { Class = cGUIQVModelNode File = book_qvadial.qvm PosDummy = dummy_list"
+                        " Area = { Class = cGUIQVRectangleAreaNode Rectangle = SwitchRect }" +
+                            colours + " }");
+            p->config["book_qva.cfg"] = qva;
+            p->config["colors.cfg"] = "Colors = [ 0x000011 0x000022 0x000033 ]\n";
             p->config["book_menu.cfg"] = kMenu;
             EXPECT_TRUE(p->write());
             return p;
@@ -558,6 +598,126 @@ TEST_F(BookScreenTest, ThePictureFrameAsksOnceForTheSamePicture)
     holder->ChangeTexture(m_Driver->holder().GetConfigPath(), Qv::PureString("htp_general_01.qvt"));
     EXPECT_EQ(holder->GetState(), state);
     EXPECT_EQ(holder->GetShownTexture().GetTexture(), shown);
+}
+
+TEST_F(BookScreenTest, TheHowToPlayEntryFillsTheBookAndGoesForward)
+{
+    Show("Book");
+    ASSERT_TRUE(cBookScreen::ShowHowToPlay(m_Layer));
+    for (int i = 0; i < 120 && m_Layer->GetCurrentScreen()->GetState() != GUI::cGUIScreen::StateActive; ++i)
+        m_Driver->frame();
+    ASSERT_EQ(m_Layer->GetCurrentScreen()->GetName(), Qv::PureString("BookScreen"));
+    cBookScreen* book = Book("BookScreen");
+    ASSERT_EQ(book->GetPageCount(), 1);
+    EXPECT_EQ(S(book->GetBook().m_ImagePrefix), S(m_Driver->holder().GetConfigPath()));
+    EXPECT_EQ(S(book->GetBook().m_TitleKey), "HOWTOPLAY");
+    EXPECT_EQ(S(book->GetTitleKey()), "HOWTOPLAY");
+    EXPECT_EQ(book->GetBook().m_Horizontal, 2);
+    EXPECT_EQ(book->GetBook().m_Vertical, 2);
+    // Without a book screen, or without pages, nothing happens.
+    EXPECT_FALSE(cBookScreen::ShowHowToPlay(nullptr));
+    StringTable empty;
+    FillTable(empty, "[HOWTOPLAY]{How to play}\n");
+    StringTable::sInstance = &empty;
+    EXPECT_FALSE(cBookScreen::ShowHowToPlay(m_Layer));
+    EXPECT_EQ(book->GetPageCount(), 0);
+    StringTable::sInstance = &m_Strings;
+    EXPECT_EQ(m_Layer->GetCurrentScreen()->GetName(), Qv::PureString("BookScreen"));
+}
+
+TEST_F(BookScreenTest, PortraitPicturesWhenTheBookAsksForThem)
+{
+    struct Case {
+        const char* screen;
+        int orientation;
+        const char* picture;
+    };
+    const Case cases[] = {{"Portrait", 0, "b_01.qvt"}, {"Portrait", 1, "b_01_p.qvt"}, {"Portrait", 2, "b_01.qvt"},
+                          {"Portrait", 3, "b_01_p.qvt"}, {"Book", 1, "b_01.qvt"},     {"Book", 3, "b_01.qvt"}};
+    for (const Case& c : cases) {
+        m_Driver->setOrientation(c.orientation);
+        m_Driver->frames(20);
+        ASSERT_EQ(GUI::gGUI.GetCurrentOrientation(), c.orientation);
+        cBookScreen* book = Open(c.screen, "B");
+        book->OnSetActivePage(0);
+        EXPECT_EQ(S(book->GetImageHolder()->GetImagePath()), S(m_Driver->holder().GetConfigPath()) + c.picture)
+            << c.screen << " " << c.orientation;
+        Leave();
+    }
+    m_Driver->setOrientation(0);
+    m_Driver->frames(20);
+}
+
+TEST_F(BookScreenTest, TheGuidesBookReportsEachNewPageAndShowsNoPicture)
+{
+    Standins::clearRecordedCalls();
+    cBookScreen* book = Open("Guide", "B");
+    EXPECT_TRUE(book->IsGuide());
+    EXPECT_EQ(book->GetImageHolder(), nullptr);
+    book->GetSwitch()->Next();
+    Settle(book);
+    // The page already on view again: not reported twice.
+    book->ActivatePage(1);
+    std::vector<std::string> reports;
+    for (const Qv::String& call : Standins::recordedCalls())
+        if (S(call).rfind("cTableGuidePageChangedEvent", 0) == 0)
+            reports.push_back(S(call));
+    EXPECT_EQ(reports, (std::vector<std::string>{"cTableGuidePageChangedEvent 0", "cTableGuidePageChangedEvent 1"}));
+}
+
+TEST_F(BookScreenTest, TheMovieAnimationSwitchHangsPagesAndTintsByPage)
+{
+    cBookScreen* book = Open("Qva", "B");
+    auto* dial = dynamic_cast<cBookPaneQVADialSwitch*>(book->GetSwitch());
+    ASSERT_NE(dial, nullptr);
+    ASSERT_EQ(dial->GetPageSpaces().getCount(), 2);
+    ASSERT_EQ(dial->GetColorMaterialCount(), 5);
+    // At rest the current page hangs on the first dummy page.
+    ASSERT_EQ(ActivePages(book), std::vector<int>{0});
+    auto* node = dynamic_cast<cGUIQVModelNode*>(book->GetActivePage(0).m_Slot->m_Page.GetNode());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetPositionDummy(), dial->GetPageSpaces()[0]);
+    // Three colours, five options: from index 4 the materials take colours
+    // 1, 2, 0, 1, 2 of the list.
+    dial->SetColors(4);
+    for (int i = 0; i < 5; ++i) {
+        auto* material = dynamic_cast<Qv::EffectMaterial*>(dial->m_ColorMaterials[i].AsMaterial(0));
+        ASSERT_NE(material, nullptr) << i;
+        const Qv::s32 parameter = material->findParameterIndexByName(Qv::PureString("color"));
+        ASSERT_GE(parameter, 0);
+        const float expected = float(0x11 * ((4 + i) % 3 + 1)) / 255.0f;
+        EXPECT_NEAR(material->m_parameters[parameter].floatAt(2), expected, 1e-5f) << i;
+        EXPECT_NEAR(material->m_parameters[parameter].floatAt(0), 0.0f, 1e-5f) << i;
+    }
+}
+
+TEST_F(BookScreenTest, KeysOfTheBooksOwnHandlerAndOfTheMenuScreensHandler)
+{
+    cBookScreen* book = Open("Book", "B");
+    struct Case {
+        bool bookHandler;
+        Qv::u32 key;
+        bool taken;
+        int page;
+    };
+    // The book's own handler turns with 5 and 6; the menu screens' handler
+    // passes keys 0 and 1 as left and right to the layer (which pages the
+    // book); keys the book does not know are not taken.
+    const Case cases[] = {{true, 5, true, 1},  {true, 6, true, 4},   {true, 9, false, 0},
+                          {false, 1, true, 1}, {false, 0, true, 4}, {false, 4, false, 0}};
+    for (const Case& c : cases) {
+        Leave();
+        Show("Book");
+        book->GetBookKeyboardHandler().m_HasFocus = c.bookHandler;
+        book->GetKeyboardHandler().m_HasFocus = !c.bookHandler;
+        GUI::sButtonEventData event;
+        event.m_Button = c.key;
+        EXPECT_EQ(book->OnKeyEvent(event), c.taken) << c.bookHandler << " " << c.key;
+        Settle(book);
+        EXPECT_EQ(book->GetCurrentPage(), c.page) << c.bookHandler << " " << c.key;
+        book->GetBookKeyboardHandler().m_HasFocus = false;
+        book->GetKeyboardHandler().m_HasFocus = false;
+    }
 }
 
 } // namespace
