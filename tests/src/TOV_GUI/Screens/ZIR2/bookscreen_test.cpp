@@ -15,6 +15,7 @@
 
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
+#include "GUI/Components/LabelComponents.h"
 #include "GUI/RenderableTextObject.h"
 #include "GUI/Components/ScrollableTextComponent.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
@@ -24,6 +25,8 @@
 #include "GUI/Movie/GUIQVModelNode.h"
 #include "Standins/StandinCalls.h"
 #include "render/effectmaterial.h"
+#include "GUI/Movie/GUIQVPlaneNode.h"
+#include "scene/transformablekinds.h"
 #include "applet.h"
 #include "base/memoryinputstream.h"
 #include "string_table.h"
@@ -196,6 +199,7 @@ Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandl
   Portrait = { Movie = book_screen.cfg Handler = { Class = cBookScreen UseOrientationForImageName = 1 } }
   Guide = { Movie = book_screen.cfg Handler = { Class = cTestGuideBook } }
   BookScreen = { Movie = book_screen.cfg Handler = { Class = cBookScreen } }
+  Whole = { Movie = book_whole.cfg Handler = { Class = cBookScreen MoveWholePage = 1 } }
   Qva = { Movie = book_qva.cfg Handler = { Class = cBookScreen DialSwitch = cBookPaneQVADialSwitch UseQVA = 1 } }
 }
 )";
@@ -252,6 +256,13 @@ protected:
                         " Area = { Class = cGUIQVRectangleAreaNode Rectangle = SwitchRect }" +
                             colours + " }");
             p->config["book_qva.cfg"] = qva;
+            // The same book with a header on each page.
+            std::string whole = p->config["book_screen.cfg"];
+            const std::string text = "Text = { Class = cGUIQVGroupNode";
+            for (size_t at = whole.find(text); at != std::string::npos; at = whole.find(text, at + 200))
+                whole.insert(at, "Header = { Class = cGUIQVDynamicTextNode Rectangle = HeaderRect Font = gui_sans.fnt }\n"
+                                 "      ");
+            p->config["book_whole.cfg"] = whole;
             p->config["colors.cfg"] = "Colors = [ 0x000011 0x000022 0x000033 ]\n";
             p->config["book_menu.cfg"] = kMenu;
             EXPECT_TRUE(p->write());
@@ -718,6 +729,94 @@ TEST_F(BookScreenTest, KeysOfTheBooksOwnHandlerAndOfTheMenuScreensHandler)
         book->GetBookKeyboardHandler().m_HasFocus = false;
         book->GetKeyboardHandler().m_HasFocus = false;
     }
+}
+
+TEST_F(BookScreenTest, TheHeaderFollowsTheChapterSharedOrOnEachPage)
+{
+    cBookScreen* book = Open("Book", "B");
+    auto* header = dynamic_cast<cDynamicTextComponent*>(Component(book, cBookScreen::ComponentHeader));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(U8(header->GetText()), "One");
+    for (int i = 0; i < 2; ++i) {
+        book->GetSwitch()->Next();
+        Settle(book);
+    }
+    ASSERT_EQ(book->GetCurrentPage(), 2);
+    EXPECT_EQ(U8(header->GetText()), "Two");
+    Leave();
+
+    // Each page's own header, and no shared one.
+    book = Open("Whole", "B");
+    EXPECT_EQ(Component(book, cBookScreen::ComponentHeader), nullptr);
+    ASSERT_EQ(book->GetActivePageCount(), 1);
+    const cBookScreen::sBookPage& slot = *book->GetActivePage(0).m_Slot;
+    ASSERT_TRUE(slot.m_Header.IsValid());
+    EXPECT_TRUE(slot.m_Header.IsVisible());
+    // The sample book's pages have no header of their own: hidden there.
+    Leave();
+    book = Open("Book", "B");
+    EXPECT_FALSE(book->GetActivePage(0).m_Slot->m_Header.IsValid());
+}
+
+TEST_F(BookScreenTest, ATapOnASideAreaTurnsThePage)
+{
+    struct Case {
+        const char* area;
+        float dx;
+        bool claimed;
+        int page;
+    };
+    const Case cases[] = {{"Root.BookPanel.LeftTouchArea.Area", 0.0f, false, 4},
+                          {"Root.BookPanel.RightTouchArea.Area", 0.0f, false, 1},
+                          {"Root.BookPanel.RightTouchArea.Area", 0.0f, true, 0},
+                          {"Root.BookPanel.RightTouchArea.Area", 5.0f, false, 0}};
+    for (const Case& c : cases) {
+        cBookScreen* book = Open("Book", "B");
+        auto* area = dynamic_cast<cGUIQVRectangleAreaNode*>(
+            m_Layer->GetScreenByName(Qv::PureString("Book"))->GetMovie()->GetNode(Qv::PureString(c.area)));
+        ASSERT_NE(area, nullptr) << c.area;
+        ASSERT_NE(area->GetRectangle(), nullptr);
+        const Qv::Point3_float centre = area->GetRectangle()->getWorldMatrix().getTranslation();
+        GUI::sGestureData tap;
+        tap.m_Type = GUI::GESTURE_TAP;
+        tap.m_Flags = GUI::sGestureData::FlagRayValid | (c.claimed ? GUI::sGestureData::FlagClaimed : 0u);
+        tap.m_RayOrigin[0] = centre.x + c.dx;
+        tap.m_RayOrigin[1] = centre.y;
+        tap.m_RayOrigin[2] = centre.z + 1.0f;
+        tap.m_RayDirection[2] = -2.0f;
+        book->OnGestureEvent(tap);
+        Settle(book);
+        EXPECT_EQ(book->GetCurrentPage(), c.page) << c.area << " " << c.dx << " " << c.claimed;
+        Leave();
+    }
+}
+
+TEST_F(BookScreenTest, ThePictureFrameWaitsForTheNewestPictureAndLetsGoWhenTheBookLeaves)
+{
+    cBookScreen* book = Open("Book", "B");
+    cBookImageHolder* holder = book->GetImageHolder();
+    const Qv::PureString prefix = m_Driver->holder().GetConfigPath();
+    holder->ChangeTexture(prefix, Qv::PureString("htp_general_01.qvt"));
+    EXPECT_EQ(holder->GetState(), cBookImageHolder::StateHiding);
+    // Asked again while hiding: the newest picture is the one loaded.
+    holder->ChangeTexture(prefix, Qv::PureString("htp_general_02.qvt"));
+    EXPECT_EQ(holder->GetState(), cBookImageHolder::StateHiding);
+    EXPECT_EQ(S(holder->GetImagePath()), S(prefix) + "htp_general_02.qvt");
+    m_Driver->frames(30);
+    ASSERT_NE(holder->GetShownTexture().GetTexture(), nullptr);
+    EXPECT_EQ(holder->GetShownTexture().GetTexture(), holder->GetLoadingTexture().GetTexture());
+    // A path longer than its 1024 bytes is cut, never written past.
+    const std::string longName(1500, 'x');
+    holder->ChangeTexture(prefix, Qv::PureString(longName.c_str()));
+    EXPECT_EQ(holder->GetImagePath().length(), cBookImageHolder::PathCapacity);
+    m_Driver->frames(5);
+    // The book leaves: the frame drops its pictures and its path.
+    Leave();
+    EXPECT_FALSE(holder->IsActive());
+    EXPECT_EQ(holder->GetShownTexture().GetTexture(), nullptr);
+    EXPECT_EQ(holder->GetLoadingTexture().GetTexture(), nullptr);
+    EXPECT_TRUE(holder->GetImagePath().isEmpty());
+    EXPECT_EQ(book->GetActivePageCount(), 0);
 }
 
 } // namespace
