@@ -20,6 +20,7 @@
 #include "GUI/Components/ScrollableTextComponent.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
+#include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/Screens/ZIR2/BookPaneDialSwitch.h"
 #include "TOV_GUI/Screens/ZIR2/BookScreen.h"
 #include "GUI/Movie/GUIQVModelNode.h"
@@ -321,9 +322,9 @@ protected:
         ASSERT_NE(current, nullptr);
         ASSERT_EQ(current->GetState(), GUI::cGUIScreen::StateActive);
     }
-    void Leave()
+    void Leave(unsigned int param = 0)
     {
-        m_Layer->Deactivate(0);
+        m_Layer->Deactivate(param);
         m_Driver->frames(60);
     }
     // Frames until the strip rests.
@@ -756,6 +757,38 @@ TEST_F(BookScreenTest, TheHeaderFollowsTheChapterSharedOrOnEachPage)
     Leave();
     book = Open("Book", "B");
     EXPECT_FALSE(book->GetActivePage(0).m_Slot->m_Header.IsValid());
+}
+
+// Hears the screen entries that carry a parameter.
+struct EntryListener {
+    EntryListener()
+    {
+        cZoruzozOnEnterScreenWithParamEvent::s_ClassRTI.GetEvent().RegisterEventHandler(
+            Qv::Delegate<void(cObjectPtr)>::create<&EntryListener::On>(this));
+    }
+    ~EntryListener() { cZoruzozOnEnterScreenWithParamEvent::s_ClassRTI.GetEvent().UnregisterEventHandler(this); }
+    EntryListener(const EntryListener&) = delete;
+    EntryListener& operator=(const EntryListener&) = delete;
+    void On(cObjectPtr object)
+    {
+        auto* event = static_cast<cZoruzozOnEnterScreenWithParamEvent*>(object.m_Object);
+        heard.push_back(S(event->GetScreenName()) + " " + S(event->GetParam()));
+    }
+    std::vector<std::string> heard;
+};
+
+TEST_F(BookScreenTest, EnteringTheBookNamesTheScreenAndTheTitleOnceAVisit)
+{
+    EntryListener listener;
+    Open("Book", "B");
+    EXPECT_EQ(listener.heard, std::vector<std::string>{"Book HOWTOPLAY"});
+    // The return after a rotation is the same visit; a new visit is heard.
+    Leave(cDelayedActivationScreen::ReactivationParam);
+    Show("Book", cDelayedActivationScreen::ReactivationParam);
+    EXPECT_EQ(listener.heard.size(), 1u);
+    Leave();
+    Show("Book", 0);
+    EXPECT_EQ(listener.heard.size(), 2u);
 }
 
 TEST_F(BookScreenTest, ATapOnASideAreaTurnsThePage)
