@@ -21,6 +21,7 @@
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
+#include "TOV_GUI/Components/IndicatorComponents.h"
 #include "TOV_GUI/Screens/ZIR2/BookPaneDialSwitch.h"
 #include "TOV_GUI/Screens/ZIR2/BookScreen.h"
 #include "GUI/Movie/GUIQVModelNode.h"
@@ -44,6 +45,51 @@ public:
 };
 RTI_DEFINE_CLASS(cTestGuideBook)
 void cTestGuideBook::InitClass(cClassRTIBase* rti, cTestGuideBook* p) { rti->AddParent<cBookScreen>(p); }
+
+// A page indicator that keeps what it is told.
+class cRecordingIndicator : public cBasicGUIComponent {
+    RTI_DECLARE_CLASS(cRecordingIndicator)
+public:
+    cRecordingIndicator() : m_Interface(this) {}
+    void Activate() override { m_Flags |= FlagActive; }
+    void Deactivate() override { m_Flags &= ~FlagActive; }
+    void Deactivated() override { m_Flags &= ~FlagActive; }
+    void SetupNodes() override {}
+    void SetSize(Qv::u8 value) { size = value; }
+    void SetLoading(bool) {}
+    void SetSelected(Qv::s8 value) { selected = value; }
+    void SetPosition(float value, float of)
+    {
+        position = value;
+        range = of;
+        ++positions;
+    }
+    void OnScrollFinished() {}
+    void SetSizeLimit(float value) { limit = value; }
+
+    tIndicatorInterface<cRecordingIndicator> m_Interface;
+    int size = -1;
+    int selected = -2;
+    float position = -1.0f;
+    float range = -1.0f;
+    int positions = 0;
+    float limit = -1.0f;
+};
+namespace {
+cObjectPtr CastToRecordingIndicator(cObjectPtr object)
+{
+    if (!object.m_Object)
+        return cObjectPtr();
+    return cObjectPtr(&static_cast<cRecordingIndicator*>(object.m_Object)->m_Interface, &cIndicatorInterface::s_ClassRTI);
+}
+} // namespace
+RTI_DEFINE_CLASS(cRecordingIndicator)
+void cRecordingIndicator::InitClass(cClassRTIBase* rti, cRecordingIndicator* p)
+{
+    rti->AddParent<cBasicGUIComponent>(p);
+    rti->AddInterface(new cInterfaceDefinitionBase(cIndicatorInterface::s_ClassRTI, &CastToRecordingIndicator,
+                                                   cClassRTIBase::MemberOffset(p)));
+}
 
 namespace {
 
@@ -200,6 +246,8 @@ Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandl
   Portrait = { Movie = book_screen.cfg Handler = { Class = cBookScreen UseOrientationForImageName = 1 } }
   Guide = { Movie = book_screen.cfg Handler = { Class = cTestGuideBook } }
   BookScreen = { Movie = book_screen.cfg Handler = { Class = cBookScreen } }
+  Indicated = { Movie = book_indicated.cfg Handler = { Class = cBookScreen Indicator = cRecordingIndicator
+                IndicatorMinSize = 0.5 } }
   Whole = { Movie = book_whole.cfg Handler = { Class = cBookScreen MoveWholePage = 1 } }
   Qva = { Movie = book_qva.cfg Handler = { Class = cBookScreen DialSwitch = cBookPaneQVADialSwitch UseQVA = 1 } }
 }
@@ -264,6 +312,11 @@ protected:
                 whole.insert(at, "Header = { Class = cGUIQVDynamicTextNode Rectangle = HeaderRect Font = gui_sans.fnt }\n"
                                  "      ");
             p->config["book_whole.cfg"] = whole;
+            // The same book with a page indicator.
+            std::string indicated = p->config["book_screen.cfg"];
+            const std::string clip = "ClipArea = { Class = cGUIQVClipAreaNode Rectangle = ClipRect }";
+            indicated.insert(indicated.find(clip) + clip.size(), "\n    Indicator = { Class = cGUIQVGroupNode }");
+            p->config["book_indicated.cfg"] = indicated;
             p->config["colors.cfg"] = "Colors = [ 0x000011 0x000022 0x000033 ]\n";
             p->config["book_menu.cfg"] = kMenu;
             EXPECT_TRUE(p->write());
@@ -759,6 +812,31 @@ TEST_F(BookScreenTest, TheHeaderFollowsTheChapterSharedOrOnEachPage)
     EXPECT_FALSE(book->GetActivePage(0).m_Slot->m_Header.IsValid());
 }
 
+TEST_F(BookScreenTest, TheIndicatorFollowsTheStripAndTheCurrentPage)
+{
+    cBookScreen* book = Open("Indicated", "B");
+    auto* indicator = dynamic_cast<cRecordingIndicator*>(Component(book, cBookScreen::ComponentIndicator));
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_FLOAT_EQ(indicator->limit, 0.5f);
+    EXPECT_EQ(indicator->size, 5);
+    EXPECT_EQ(indicator->selected, 0);
+    const float width = book->GetSwitch()->GetOptions()[0].m_Width;
+    // While the strip turns the indicator follows the dial; at rest it
+    // stands at the page's centre out of the whole strip.
+    const int before = indicator->positions;
+    book->GetSwitch()->Next();
+    m_Driver->frame();
+    EXPECT_TRUE(book->IsScrolling());
+    Settle(book);
+    EXPECT_GT(indicator->positions, before + 1);
+    EXPECT_NEAR(indicator->position, 1.5f * width, 0.002f);
+    EXPECT_FLOAT_EQ(indicator->range, 5.0f * width);
+    // A page chosen while the strip rests is selected at once.
+    EXPECT_TRUE(book->SetActivePage(3));
+    EXPECT_EQ(indicator->selected, 3);
+    EXPECT_FALSE(book->SetActivePage(3));
+}
+
 // Hears the screen entries that carry a parameter.
 struct EntryListener {
     EntryListener()
@@ -842,7 +920,15 @@ TEST_F(BookScreenTest, ThePictureFrameWaitsForTheNewestPictureAndLetsGoWhenTheBo
     const std::string longName(1500, 'x');
     holder->ChangeTexture(prefix, Qv::PureString(longName.c_str()));
     EXPECT_EQ(holder->GetImagePath().length(), cBookImageHolder::PathCapacity);
-    m_Driver->frames(5);
+    m_Driver->frames(30);
+    // No picture by that name (nor by none): the frame waits with its
+    // default picture.
+    EXPECT_EQ(holder->GetState(), cBookImageHolder::StateWaiting);
+    EXPECT_EQ(holder->GetShownTexture().GetTexture(), nullptr);
+    holder->ChangeTexture(prefix, Qv::PureString(""));
+    m_Driver->frames(30);
+    EXPECT_EQ(holder->GetState(), cBookImageHolder::StateWaiting);
+    EXPECT_EQ(holder->GetShownTexture().GetTexture(), nullptr);
     // The book leaves: the frame drops its pictures and its path.
     Leave();
     EXPECT_FALSE(holder->IsActive());
