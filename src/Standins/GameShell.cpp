@@ -186,6 +186,16 @@ void cWYNGameplayEvent::Trigger()
     Standins::recordCall(text);    TriggerAppEvent(this, GetClass());
 }
 
+RTI_DEFINE_CLASS_WITH(cTableGuidePageChangedEvent, tEventEmitterRTIClass)
+void cTableGuidePageChangedEvent::InitClass(cClassRTIBase*, cTableGuidePageChangedEvent*) {}
+void cTableGuidePageChangedEvent::Trigger()
+{
+    Qv::EmbeddedString<64> text;
+    text.format("cTableGuidePageChangedEvent %n", Qv::fs32(page));
+    Standins::recordCall(text);
+    TriggerAppEvent(this, GetClass());
+}
+
 void cTOVGame::OnSingleGameEnd(TableInfo*, Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed, int legalState)
 {
     Qv::EmbeddedString<256> text;

@@ -109,6 +109,13 @@ class cWYNGameplayEvent {
                       const Qv::PureString& c, const Qv::PureString& d);
     Qv::PureString values[5];
 };
+// The player turned the table guide to a page.
+class cTableGuidePageChangedEvent {
+    ZZ_STANDIN_EVENT(cTableGuidePageChangedEvent)
+    cTableGuidePageChangedEvent() = default;
+    explicit cTableGuidePageChangedEvent(int page) : page(page) {}
+    int page = -1;
+};
 #undef ZZ_STANDIN_EVENT
 
 class cTOVGame {

@@ -15,6 +15,7 @@
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/InfoPane/InfoPane.h"
 #include "TOV_GUI/InfoPane/InfoPaneLayer.h"
+#include "TOV_GUI/InfoPane/InfoPaneParts.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
 
 RTI_DEFINE_ABSTRACT_CLASS(cInfoPaneDialSwitchBase)
@@ -354,24 +355,5 @@ void cInfoPaneQVADialSwitch::OnScrollFinished()
 
 void cInfoPaneQVADialSwitch::SetColors(int k)
 {
-    auto* holder = dynamic_cast<cTOVGUIParamHolder*>(GUI::gGUI.GetParamHolder());
-    if (!holder)
-        return;
-    const Qv::DynamicArray<Qv::s32>& colors = holder->GetColors();
-    const int count = colors.getCount() < m_Options.getCount() ? colors.getCount() : m_Options.getCount();
-    if (count <= 0)
-        return;
-    for (int j = 0; j < m_ColorMaterials.getCount(); ++j) {
-        auto* material = dynamic_cast<Qv::EffectMaterial*>(m_ColorMaterials[j].AsMaterial(0));
-        if (!material)
-            continue;
-        const Qv::s32 parameter = material->findParameterIndexByName(Qv::PureString("color"));
-        if (parameter < 0)
-            continue;
-        const Qv::u32 rgb = static_cast<Qv::u32>(colors[((k + j) % count + count) % count]);
-        material->m_parameters[parameter].setFloatAt(0, static_cast<float>((rgb >> 16) & 0xFF) / 255.0f);
-        material->m_parameters[parameter].setFloatAt(1, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f);
-        material->m_parameters[parameter].setFloatAt(2, static_cast<float>(rgb & 0xFF) / 255.0f);
-        material->m_flags |= Qv::Material::flagInstanceHashStale;
-    }
+    InfoPaneParts::TintColorMaterials(m_ColorMaterials, m_Options.getCount(), k);
 }

@@ -11,6 +11,7 @@
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "base/embeddedstring.h"
 #include "GUI/RTISystem/ClassRTI.h"
+#include "render/effectmaterial.h"
 
 namespace InfoPaneParts {
 
@@ -86,6 +87,34 @@ cBasicGUIComponent* CreateComponent(cClassRTIBase* componentClass, GUI::cGUIComp
     group.AddComponent(component);
     component->SetNode(movie, Qv::PureString(path));
     return component;
+}
+
+} // namespace InfoPaneParts
+
+namespace InfoPaneParts {
+
+void TintColorMaterials(const Qv::DynamicArray<cGUIQVMovieNodeOwner>& materials, int optionCount, int index)
+{
+    auto* holder = dynamic_cast<cTOVGUIParamHolder*>(GUI::gGUI.GetParamHolder());
+    if (!holder)
+        return;
+    const Qv::DynamicArray<Qv::s32>& colors = holder->GetColors();
+    const int count = colors.getCount() < optionCount ? colors.getCount() : optionCount;
+    if (count <= 0)
+        return;
+    for (int j = 0; j < materials.getCount(); ++j) {
+        auto* material = dynamic_cast<Qv::EffectMaterial*>(materials[j].AsMaterial(0));
+        if (!material)
+            continue;
+        const Qv::s32 parameter = material->findParameterIndexByName(Qv::PureString("color"));
+        if (parameter < 0)
+            continue;
+        const Qv::u32 rgb = static_cast<Qv::u32>(colors[((index + j) % count + count) % count]);
+        material->m_parameters[parameter].setFloatAt(0, static_cast<float>((rgb >> 16) & 0xFF) / 255.0f);
+        material->m_parameters[parameter].setFloatAt(1, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f);
+        material->m_parameters[parameter].setFloatAt(2, static_cast<float>(rgb & 0xFF) / 255.0f);
+        material->m_flags |= Qv::Material::flagInstanceHashStale;
+    }
 }
 
 } // namespace InfoPaneParts

@@ -2,6 +2,7 @@
 // Helpers the info-pane layer and its panes share: the component classes
 // their configuration names, and building such a component on a movie node.
 #include "base/fixedarrays.h"
+#include "base/dynamicarray.h"
 #include "base/purestring.h"
 #include "base/sharedobject.h"
 
@@ -40,5 +41,9 @@ void AddActiveNavNode(cBasicGUIComponent* component, Qv::EmbeddedFenceArray<cTOV
 // The preloaded GUI picture of the name below the GUI graphics path, or
 // null when it is not preloaded.
 cGUIQVTexture* PreloadedPicture(const Qv::PureString& name);
+// Tints colour material j with the GUI colour list's entry (index + j)
+// modulo the smaller of the list's length and the option count (its
+// "color" parameter's red, green and blue); nothing when that is 0.
+void TintColorMaterials(const Qv::DynamicArray<cGUIQVMovieNodeOwner>& materials, int optionCount, int index);
 
 } // namespace InfoPaneParts
