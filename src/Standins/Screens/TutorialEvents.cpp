@@ -1,0 +1,24 @@
+#include "Standins/Screens/TutorialEvents.h"
+
+#include <cstdio>
+
+#include "Standins/StandinCalls.h"
+#include "base/purestring.h"
+
+RTI_DEFINE_CLASS_WITH(cTutorialSkippedEvent, tEventEmitterRTIClass)
+void cTutorialSkippedEvent::InitClass(cClassRTIBase*, cTutorialSkippedEvent*) {}
+void cTutorialSkippedEvent::Trigger()
+{
+    Standins::recordCall(Qv::PureString("cTutorialSkippedEvent"));
+    TriggerAppEvent(this, GetClass());
+}
+
+RTI_DEFINE_CLASS_WITH(cTutorialEndEvent, tEventEmitterRTIClass)
+void cTutorialEndEvent::InitClass(cClassRTIBase*, cTutorialEndEvent*) {}
+void cTutorialEndEvent::Trigger()
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "cTutorialEndEvent %.3f", static_cast<double>(m_Elapsed));
+    Standins::recordCall(Qv::PureString(text));
+    TriggerAppEvent(this, GetClass());
+}
