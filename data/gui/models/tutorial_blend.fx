@@ -4,6 +4,7 @@
 // textureA x factorA + textureB x factorB, plus the second binding of A
 // weighted by factorC (0 for a plain cross-fade); tinted by "diffuseColor"
 // and faded by "alpha". The tutorial drives the factors and the pictures.
+// It covers whatever the layers below drew, depth or not.
 // Material parameters, in this order: diffuseColor (float4), alpha (float),
 // textureB, textureA2, textureA (textures), factorA, factorB, factorC
 // (floats).
@@ -59,7 +60,7 @@ technique Blend
         VertexShader = compile vs_2_0 mainVS();
         PixelShader = compile ps_2_0 mainPS();
         QvBlend = blend;
-        QvDepthTestEnable = true;
+        QvDepthTestEnable = false;
         QvDepthWriteEnable = false;
         QvCullFace = none;
     }
