@@ -4,7 +4,7 @@
 #include "Standins/GameShell.h"
 #include "Standins/OnlineConfig.h"
 #include "Standins/Screens/MenuScreen.h"
-#include "Standins/TutorialLayerStandin.h"
+#include "TOV_GUI/Screens/ZIR2/TutorialLayer.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "user_profile.h"
 

@@ -5,14 +5,6 @@
 #include "Standins/StandinCalls.h"
 #include "base/purestring.h"
 
-RTI_DEFINE_CLASS_WITH(cTutorialSkippedEvent, tEventEmitterRTIClass)
-void cTutorialSkippedEvent::InitClass(cClassRTIBase*, cTutorialSkippedEvent*) {}
-void cTutorialSkippedEvent::Trigger()
-{
-    Standins::recordCall(Qv::PureString("cTutorialSkippedEvent"));
-    TriggerAppEvent(this, GetClass());
-}
-
 RTI_DEFINE_CLASS_WITH(cTutorialEndEvent, tEventEmitterRTIClass)
 void cTutorialEndEvent::InitClass(cClassRTIBase*, cTutorialEndEvent*) {}
 void cTutorialEndEvent::Trigger()

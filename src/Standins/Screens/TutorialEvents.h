@@ -1,18 +1,9 @@
 #pragma once
-// The analytics events of the controls tutorial, until the metric events
-// land: the run was skipped (the skip button or the back key), or completed
-// with the seconds it ran. Each is recorded as a stand-in call and fired to
-// the listeners of its class object.
+// The analytics event of a completed controls tutorial, until the metric
+// events land: the seconds the run went on. It is recorded as a stand-in call
+// and fired to the listeners of its class object. (A skipped run fires
+// cTutorialSkippedEvent of Standins/GameShell.h.)
 #include "GUI/RTISystem/EventEmitter.h"
-
-class cTutorialSkippedEvent {
-    RTI_DECLARE_CLASS_WITH(cTutorialSkippedEvent, tEventEmitterRTIClass)
-public:
-    cTutorialSkippedEvent() = default;
-    virtual ~cTutorialSkippedEvent() = default;
-    // Recorded as "cTutorialSkippedEvent".
-    void Trigger();
-};
 
 class cTutorialEndEvent {
     RTI_DECLARE_CLASS_WITH(cTutorialEndEvent, tEventEmitterRTIClass)

@@ -22,6 +22,7 @@
 #include "GUI/GUIScreenCollection.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "GUI/RTISystem/RTIProperty.h"
+#include "Standins/GameShell.h"
 #include "Standins/OnlineConfig.h"
 #include "TOV_GUI/Layers/BasicGUILayer.h"
 #include "Standins/Screens/TutorialEvents.h"

@@ -16,14 +16,18 @@
 #include "GUI/GUIInputData.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
+#include "Standins/GameShell.h"
 #include "Standins/OnlineConfig.h"
+#include "Standins/Screens/MenuScreen.h"
 #include "Standins/Screens/TutorialEvents.h"
+#include "Standins/StandinCalls.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/GUIMsgBoxLayer.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/ZIR2/TutorialLayer.h"
+#include "TOV_GUI/TutorialProcess.h"
 #include "gui_skin.h"
 #include "render/effectmaterial.h"
 #include "render/texture.h"
@@ -458,6 +462,43 @@ TEST_F(TutorialLayerTest, EndingFromOutsideClosesTheBox)
     EXPECT_TRUE(UntilScreen("Main"));
     EXPECT_EQ(m_SkippedEvents.count, 0);
     EXPECT_EQ(m_Ended.count, 0);
+}
+
+// The offer before a first game opens this layer and starts the game only
+// once the walk-through has ended and the layer is idle again.
+TEST_F(TutorialLayerTest, TheOfferBeforeAGameWaitsForTheWalkThrough)
+{
+    zzgui::ServerParameter<bool> enabled(Parameters::ParameterTutorialEnabled(), true);
+    zzgui::ServerParameter<bool> forced(Parameters::ParameterTutorialPopUp(), true);
+    Qv::u8& offered = userProfile.m_AA.m_Values.flags[UserProfileAASection::kFirstTutorialDone];
+    const Qv::u8 savedOffered = offered;
+    offered = 0;
+    auto started = [] {
+        int n = 0;
+        for (const Qv::String& call : Standins::recordedCalls())
+            if (Qv::PureString(call).firstIndexOf(Qv::PureString("cMEKStartGameBaseProcess::Create")) == 0)
+                ++n;
+        return n;
+    };
+    Standins::clearRecordedCalls();
+    cMenuScreen screen;
+    screen.StartGame(0);
+    ASSERT_NE(UntilBox(), nullptr) << "the offer opened the walk-through";
+    EXPECT_EQ(BoxText(), "TUTORIAL_DESC_01_1");
+    EXPECT_EQ(std::string(m_Entered.last.m_Param.chars(), size_t(m_Entered.last.m_Param.length())), "Button");
+    Continue();
+    EXPECT_EQ(BoxText(), "TUTORIAL_DESC_01_2");
+    EXPECT_EQ(started(), 0) << "no game while the tutorial shows";
+    EXPECT_TRUE(m_Driver->sendButton(GUI::GUI_BUTTON_12));
+    int frames = 0;
+    for (; frames < 60 && started() == 0; ++frames) {
+        EXPECT_TRUE(m_Tutorial->IsActive() || m_Tutorial->GetState() == cTutorialLayer::StateIdle);
+        Step();
+    }
+    EXPECT_EQ(started(), 1);
+    EXPECT_FALSE(m_Tutorial->IsActive());
+    EXPECT_EQ(offered, 1);
+    offered = savedOffered;
 }
 
 // With the perspective camera of the sample movie the dummies land on the
