@@ -66,7 +66,12 @@ zzgui::GuiPackages& Packages()
         p->config["tutorial_menu.cfg"] =
             p->config["layers.cfg"] + "\n" + p->config["main_menu.cfg"] +
             "\nScreens.CollectionScreen = { Handler = cDelayedActivationScreen Movie = main_menu_screen.cfg "
-            "MovieP = main_menu_screen.cfg }\n";
+            "MovieP = main_menu_screen.cfg }\n"
+            // Tutorials whose content lacks the nodes, the planes and the
+            // movies.
+            "BareTutorial = { Class = cTutorialLayer Priority = 86 SupportOrientationChange = 0 "
+            "BackgroundMovie = main_menu_screen.cfg }\n"
+            "EmptyTutorial = { Class = cTutorialLayer Priority = 87 }\n";
         EXPECT_TRUE(p->write());
         return p;
     }();
@@ -499,6 +504,124 @@ TEST_F(TutorialLayerTest, TheOfferBeforeAGameWaitsForTheWalkThrough)
     EXPECT_FALSE(m_Tutorial->IsActive());
     EXPECT_EQ(offered, 1);
     offered = savedOffered;
+}
+
+// Content without the listed nodes, without the blend material or without
+// any movie leaves those parts inert; the walk-through itself goes through.
+TEST_F(TutorialLayerTest, ContentWithoutNodesOrMoviesStillWalksThrough)
+{
+    zzgui::ServerParameter<bool> skip(Parameters::ParameterEnableTutorialSkipButton(), false);
+    cTutorialLayer* const sample = m_Tutorial;
+    for (const char* name : {"BareTutorial", "EmptyTutorial"}) {
+        SCOPED_TRACE(name);
+        m_Tutorial = dynamic_cast<cTutorialLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString(name)).get());
+        ASSERT_NE(m_Tutorial, nullptr);
+        const int ended = m_Ended.count;
+        Open();
+        EXPECT_EQ(m_Tutorial->GetHandler().m_Blender.m_Material, nullptr);
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(BoxText(), "TUTORIAL_DESC_01_" + std::to_string(i + 1));
+            Continue();
+        }
+        ASSERT_TRUE(UntilIdle());
+        EXPECT_EQ(m_Ended.count, ended + 1);
+        EXPECT_TRUE(UntilScreen("Main"));
+    }
+    m_Tutorial = sample;
+}
+
+TEST_F(TutorialLayerTest, APictureNoLoaderTakesLeavesTheHandleEmpty)
+{
+    cGUIQVTexture texture;
+    {
+        zztest::LogCapture log(GUI::log_gui);
+        cTextureBlender::LoadTextureTo(texture, Qv::String("tutorial_screen.qvm"));
+        EXPECT_EQ(log.countContaining("tutorial_screen.qvm"), 1) << testing::PrintToString(log.lines);
+    }
+    EXPECT_EQ(texture.GetTexture(), nullptr);
+    // A picture is loaded once and shared by name.
+    cGUIQVTexture first;
+    cGUIQVTexture second;
+    cTextureBlender::LoadTextureTo(first, Qv::String("tutorial.qvt"));
+    cTextureBlender::LoadTextureTo(second, Qv::String("tutorial.qvt"));
+    ASSERT_NE(first.GetTexture(), nullptr);
+    EXPECT_EQ(first.GetTexture(), second.GetTexture());
+    // The blender writes no picture it does not have: the plane keeps its own.
+    cTutorialLayerHandler& h = m_Tutorial->GetHandler();
+    Open();
+    ASSERT_NE(h.m_Blender.m_Material, nullptr);
+    h.m_Blender.m_TextureB.Destroy();
+    h.m_Blender.m_Material->setParameterValue(cTextureBlender::TextureBParameter, first.GetTexture());
+    Step();
+    EXPECT_EQ(h.m_Blender.m_Material->m_parameters[cTextureBlender::TextureBParameter].texture(), first.GetTexture());
+    m_Tutorial->Deactivate();
+    ASSERT_TRUE(UntilIdle());
+}
+
+// The marks: the wanted one comes in once the one on screen has gone out; a
+// change during "in" waits for the loop.
+TEST_F(TutorialLayerTest, TheMarksComeInAfterTheOldOneHasGone)
+{
+    cTutorialLayerHandler& h = m_Tutorial->GetHandler();
+    Open(); // the movie is shown: its animations are bound
+    cGameGUIQVAnim* plunger = h.m_Nodes[Handler::NodePlungerAnim].AsAnim();
+    cGameGUIQVAnim* flippers = h.m_Nodes[Handler::NodeFlippersAnim].AsAnim();
+    ASSERT_NE(plunger, nullptr);
+    ASSERT_NE(flippers, nullptr);
+    ASSERT_NE(plunger->m_Animation, nullptr);
+    auto clip = [](cGameGUIQVAnim* anim, const char* name) {
+        return int(anim->m_Animation->findClipIndexByName(Qv::PureString(name)));
+    };
+    cAnimationChanger changer;
+    changer.m_Next = plunger;
+    changer.Update();
+    EXPECT_EQ(changer.m_State, cAnimationChanger::StateEntering);
+    EXPECT_EQ(changer.m_Current, plunger);
+    EXPECT_EQ(plunger->m_Clip, clip(plunger, "in"));
+    EXPECT_TRUE(plunger->m_Playing);
+    EXPECT_FALSE(plunger->m_Loop);
+    // Wanted elsewhere during "in": nothing until "in" has played.
+    changer.m_Next = flippers;
+    changer.Update();
+    EXPECT_EQ(changer.m_State, cAnimationChanger::StateEntering);
+    plunger->m_Playing = false;
+    changer.Update();
+    EXPECT_EQ(changer.m_State, cAnimationChanger::StateResting);
+    EXPECT_EQ(plunger->m_Clip, clip(plunger, "loop"));
+    EXPECT_TRUE(plunger->m_Loop);
+    changer.Update();
+    EXPECT_EQ(changer.m_State, cAnimationChanger::StateLeaving);
+    EXPECT_EQ(plunger->m_Clip, clip(plunger, "out"));
+    EXPECT_FALSE(plunger->m_Loop);
+    changer.Update();
+    EXPECT_EQ(changer.m_State, cAnimationChanger::StateLeaving) << "out still plays";
+    plunger->m_Playing = false;
+    changer.Update();
+    EXPECT_EQ(changer.m_Current, flippers);
+    EXPECT_EQ(flippers->m_Clip, clip(flippers, "in"));
+    EXPECT_EQ(changer.m_State, cAnimationChanger::StateEntering);
+    // None wanted: out, then rest with nothing on screen.
+    changer.m_Next = nullptr;
+    flippers->m_Playing = false;
+    changer.Update();
+    changer.Update();
+    EXPECT_EQ(changer.m_State, cAnimationChanger::StateLeaving);
+    flippers->m_Playing = false;
+    changer.Update();
+    EXPECT_EQ(changer.m_State, cAnimationChanger::StateResting);
+    EXPECT_EQ(changer.m_Current, nullptr);
+    // An animation without the clips never plays and never holds the changer.
+    cGameGUIQVAnim bare;
+    changer.m_Next = &bare;
+    changer.Update();
+    EXPECT_FALSE(bare.m_Playing);
+    changer.Update();
+    EXPECT_EQ(changer.m_State, cAnimationChanger::StateResting);
+    EXPECT_EQ(changer.m_Current, &bare);
+    plunger->m_Playing = false;
+    flippers->m_Playing = false;
+    m_Tutorial->Deactivate();
+    ASSERT_TRUE(UntilIdle());
 }
 
 // With the perspective camera of the sample movie the dummies land on the
