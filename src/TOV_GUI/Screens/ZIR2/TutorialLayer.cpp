@@ -243,6 +243,8 @@ const char* const cTutorialLayerHandler::NodePaths[NodeCount] = {
     "Root.NudgeAnim",
 };
 
+cTutorialLayerHandler::cTutorialLayerHandler(cTutorialLayer* owner) : m_Owner(owner) {}
+
 cTutorialLayerHandler::~cTutorialLayerHandler() { DropBox(true); }
 
 void cTutorialLayerHandler::SetupNodes(const Qv::SharedPointer<cGUIQVMovie>& movie)
@@ -290,9 +292,14 @@ void cTutorialLayerHandler::StartActivation()
     if (shown.IsValid() && !m_Blender.m_Material)
         GUI::log_gui.log_(Qv::LogWarning, "tutorial: %n has no blend material; the background does not fade",
                           Qv::PureString(NodePaths[landscape ? NodeBG : NodeBGP]));
-    cTextureBlender::LoadTextureTo(m_Blender.m_TextureA, Qv::String(landscape ? "tutorial.qvt" : "tutorial_p.qvt"));
-    cTextureBlender::LoadTextureTo(m_Blender.m_TextureB,
-                                   Qv::String(landscape ? "tutorial_plunger.qvt" : "tutorial_plunger_p.qvt"));
+    // The pictures go onto the plane's material; content without one needs
+    // none.
+    if (m_Blender.m_Material) {
+        cTextureBlender::LoadTextureTo(m_Blender.m_TextureA,
+                                       Qv::String(landscape ? "tutorial.qvt" : "tutorial_p.qvt"));
+        cTextureBlender::LoadTextureTo(m_Blender.m_TextureB,
+                                       Qv::String(landscape ? "tutorial_plunger.qvt" : "tutorial_plunger_p.qvt"));
+    }
     shown.Show();
     m_Elapsed = 0.0f;
     m_Entered = 1;

@@ -154,7 +154,7 @@ public:
     // The results of the boxes' buttons.
     enum { ResultContinue = 0, ResultSkip = 1 };
 
-    explicit cTutorialLayerHandler(cTutorialLayer* owner) : m_Owner(owner) {}
+    explicit cTutorialLayerHandler(cTutorialLayer* owner);
     virtual ~cTutorialLayerHandler();
     cTutorialLayerHandler(const cTutorialLayerHandler&) = delete;
     cTutorialLayerHandler& operator=(const cTutorialLayerHandler&) = delete;
@@ -164,7 +164,8 @@ public:
     // A run starts (or restarts after a rotation, with an empty name): the
     // menu screen and the info panes leave; the entry event once per run.
     void Activate(const Qv::PureString& name);
-    // The scene of the orientation: background plane, material, pictures.
+    // The scene of the orientation: the background plane, its blend material
+    // and, for a plane that has one, the two pictures.
     void StartActivation();
     // One running frame.
     void Update(float dt);
