@@ -624,6 +624,65 @@ TEST_F(TutorialLayerTest, TheMarksComeInAfterTheOldOneHasGone)
     ASSERT_TRUE(UntilIdle());
 }
 
+// The GUI root's orientation protocol, state by state: a running layer asks
+// for the rotation and restarts with the box of its step; one waiting to
+// start or stopping keeps its state; a forced readiness drops the box, and a
+// stopping layer simply ends.
+TEST_F(TutorialLayerTest, TheOrientationProtocolStateByState)
+{
+    using L = cTutorialLayer;
+    cTutorialLayerHandler& h = m_Tutorial->GetHandler();
+    OpenAt(2);
+    PlatformLib::PPtr<cGUIMsgBoxProcess> box = h.m_MsgBox;
+    m_Tutorial->PrepareForOrientationChange();
+    EXPECT_EQ(m_Tutorial->GetState(), L::StateRotationRequested);
+    EXPECT_FALSE(m_Tutorial->IsReadyForOrientationChange());
+    m_Tutorial->Process(kFrame);
+    EXPECT_EQ(m_Tutorial->GetState(), L::StateWaiting) << "restarts at once";
+    EXPECT_TRUE(m_Tutorial->IsReadyForOrientationChange());
+    EXPECT_EQ(h.m_Step, 2) << "the step that was showing";
+    EXPECT_EQ(h.m_MsgBox.Get(), nullptr);
+    // Waiting to start: the protocol leaves it waiting.
+    m_Tutorial->PrepareForOrientationChange();
+    m_Tutorial->BeReadyForOrientationChangeNow();
+    m_Tutorial->ChangeOrientation(0);
+    EXPECT_EQ(m_Tutorial->GetState(), L::StateWaiting);
+    EXPECT_EQ(BoxText(), "TUTORIAL_DESC_01_3") << "the same box again";
+    EXPECT_TRUE(box->IsEnded()) << "the old box was closed";
+    EXPECT_EQ(m_Entered.count, 1);
+
+    // Forced while running: the box goes, the layer idles for the rotation
+    // and restarts on ChangeOrientation with the same step.
+    box = h.m_MsgBox;
+    m_Tutorial->BeReadyForOrientationChangeNow();
+    EXPECT_EQ(m_Tutorial->GetState(), L::StateRotationReady);
+    EXPECT_TRUE(m_Tutorial->IsReadyForOrientationChange());
+    EXPECT_TRUE(m_Tutorial->IsActive());
+    m_Tutorial->ChangeOrientation(0);
+    EXPECT_EQ(m_Tutorial->GetState(), L::StateWaiting);
+    EXPECT_EQ(BoxText(), "TUTORIAL_DESC_01_3");
+    EXPECT_NE(h.m_MsgBox.Get(), box.Get());
+
+    // Stopping: a request keeps it stopping, a forced readiness ends it.
+    m_Tutorial->Deactivate();
+    EXPECT_EQ(m_Tutorial->GetState(), L::StateStopping);
+    m_Tutorial->PrepareForOrientationChange();
+    EXPECT_EQ(m_Tutorial->GetState(), L::StateStopping);
+    m_Tutorial->BeReadyForOrientationChangeNow();
+    EXPECT_EQ(m_Tutorial->GetState(), L::StateIdle);
+    EXPECT_TRUE(UntilScreen("Main"));
+    EXPECT_EQ(m_SkippedEvents.count, 0);
+    EXPECT_EQ(m_Ended.count, 0);
+
+    // Idle for a rotation, then ended: at once.
+    Open();
+    m_Tutorial->BeReadyForOrientationChangeNow();
+    ASSERT_EQ(m_Tutorial->GetState(), L::StateRotationReady);
+    m_Tutorial->Deactivate();
+    EXPECT_EQ(m_Tutorial->GetState(), L::StateIdle);
+    EXPECT_TRUE(UntilScreen("Main"));
+}
+
 // With the perspective camera of the sample movie the dummies land on the
 // display's corners and edges; the launch, camera and pause dummies where
 // the player's HUD layout puts those buttons.
