@@ -191,6 +191,7 @@ TEST_F(TutorialProcessTest, TheForcedTutorialOpensAndTheGameFollowsItsClose)
     StartGame(0);
     Frame();
     ASSERT_TRUE(Tutorial()->IsActive());
+    EXPECT_EQ(Recorded("cTutorialLayer::Activate Button"), 1);
     EXPECT_EQ(OfferedFlag(), 1);
     EXPECT_FALSE(m_Boxes->m_Shown);
     Frames(10);
