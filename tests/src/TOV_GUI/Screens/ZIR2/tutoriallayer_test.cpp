@@ -683,6 +683,39 @@ TEST_F(TutorialLayerTest, TheOrientationProtocolStateByState)
     EXPECT_TRUE(UntilScreen("Main"));
 }
 
+// The layer takes every button while it is up, and every touch and gesture
+// outside its running state (claimed, so nothing below reacts).
+TEST_F(TutorialLayerTest, TheLayerTakesTheInputWhileItIsUp)
+{
+    auto answers = [&](bool& button, bool& touch, bool& claimed) {
+        GUI::sButtonEventData press;
+        press.m_Button = GUI::GUI_BUTTON_CONFIRM;
+        button = m_Tutorial->OnButtonEvent(press);
+        GUI::sTouchEventData finger;
+        touch = m_Tutorial->OnTouchEvent(finger);
+        GUI::sGestureData gesture;
+        m_Tutorial->OnGestureEvent(gesture);
+        claimed = (gesture.m_Flags & GUI::sGestureData::FlagClaimed) != 0;
+    };
+    bool button = false;
+    bool touch = false;
+    bool claimed = false;
+    m_Tutorial->Activate(Qv::PureString("Button"));
+    ASSERT_EQ(m_Tutorial->GetState(), cTutorialLayer::StateWaiting);
+    answers(button, touch, claimed);
+    EXPECT_TRUE(button);
+    EXPECT_TRUE(touch);
+    EXPECT_TRUE(claimed);
+    ASSERT_NE(UntilBox(), nullptr);
+    ASSERT_EQ(m_Tutorial->GetState(), cTutorialLayer::StateRunning);
+    answers(button, touch, claimed);
+    EXPECT_TRUE(button);
+    EXPECT_FALSE(touch) << "nothing of the tutorial takes touches";
+    EXPECT_FALSE(claimed);
+    m_Tutorial->Deactivate();
+    ASSERT_TRUE(UntilIdle());
+}
+
 // With the perspective camera of the sample movie the dummies land on the
 // display's corners and edges; the launch, camera and pause dummies where
 // the player's HUD layout puts those buttons.
