@@ -177,6 +177,14 @@ int MenuSetBench::PoolIndexOf(const cBasicGUIComponent* component) const
     return -1;
 }
 
+cGUIMenuSet* MenuSetBench::TakeSet()
+{
+    for (Qv::s32 i = 0; i < m_Roots.getCount(); ++i)
+        if (m_Roots[i].Cast<cGUIMenuSet>() == set)
+            m_Roots[i] = cObjectPtr();
+    return set;
+}
+
 std::vector<std::string> MenuSetBench::TakeCalls()
 {
     std::vector<std::string> calls;

@@ -74,6 +74,12 @@ public:
         ClearFlags(FlagActive | FlagProcessing | FlagFocused);
         ++hides;
     }
+    // The exit clip: busy until the test clears it.
+    void Deactivate() override
+    {
+        ClearFlags(FlagActive);
+        SetFlags(FlagProcessing);
+    }
     void Enable() override { SetFlags(FlagNavigable); }
     void Disable() override { ClearFlags(FlagNavigable); }
     bool IsEnabledLook() const { return HasFlags(FlagNavigable); }
@@ -115,6 +121,8 @@ public:
     int PoolIndexOf(const cBasicGUIComponent* component) const;
     cFakeMenuButton* Button(int index) const { return dynamic_cast<cFakeMenuButton*>(pool[index]); }
     cGUIMenuOption* Option(int menu, int index) const { return set->GetMenu(menu)->m_Options[index]; }
+    // The menu set, no longer deleted by the bench.
+    cGUIMenuSet* TakeSet();
     // Calls recorded since the last look, then forgotten.
     std::vector<std::string> TakeCalls();
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TOV_GUI/Screens/MenuSet/GUIMenuButton.h"
+#include "TOV_GUI/Screens/MenuSet/GUIMenuSetHost.h"
 #include "menuset_kit.h"
 #include "support/engineenvironment.h"
 
@@ -310,6 +311,47 @@ TEST(MenuSetHandlers, FunctionHandlersPassTheirArgumentOrCallNothingWithoutATarg
         EXPECT_EQ(static_cast<int>(errors.lines.size()), c.errorLines)
             << (errors.lines.empty() ? "" : errors.lines.front());
     }
+}
+
+// ---------------------------------------------------------------------------
+// The host's part
+
+TEST(MenuSetHost, AMenuChangeWaitsUntilThePoolHasFinishedItsExit)
+{
+    MenuSetBench bench;
+    ASSERT_TRUE(bench.Build("Set = { Class = cGUIMenuSet FirstDummy = 1 DummyNum = 5 DummyNumP = 5 AlignCenter = 0 "
+                            "DummyNameFormat = \"D%n\" Menu = [ { Class = cGUIMenuList Options = [ " +
+                            Button(2) + " ] } { Class = cGUIMenuList Options = [ " + Button(2) + Button(2) +
+                            " ] } ] }"));
+    bench.MakePool("bb");
+    cGUIMenuSetHost host;
+    host.SetMenuSet(bench.TakeSet());
+    // The set keeps the interface it was given.
+    auto* own = new tGUIMenuInterface<cRecordingMenuScreen>(&bench.screen);
+    host.SetInterface(own);
+    EXPECT_EQ(host.GetMenuSet()->m_MenuInterface, &bench.menuInterface);
+    for (Qv::s32 i = 0; i < bench.pool.getCount(); ++i)
+        host.AddToPool(bench.pool[i]);
+    host.ActivateMenu(0, 0);
+    EXPECT_EQ(host.GetMenuSet()->GetActiveMenu(), 0);
+    host.RequestMenu(1);
+    EXPECT_FALSE(bench.pool[0]->IsActive());
+    host.Update(0);
+    EXPECT_TRUE(host.HasPendingMenu());
+    EXPECT_EQ(host.GetMenuSet()->GetActiveMenu(), 0);
+    bench.pool[0]->ClearFlags(GUI::cGUIComponent::FlagProcessing);
+    host.Update(0);
+    EXPECT_FALSE(host.HasPendingMenu());
+    EXPECT_EQ(host.GetMenuSet()->GetActiveMenu(), 1);
+    EXPECT_EQ(host.GetMenuSet()->GetPlacements().getCount(), 2);
+    bench.TakeCalls();
+    host.OnComponentEvent(0, 1);
+    EXPECT_TRUE(bench.TakeCalls().empty());
+    host.RequestMenu(-1);
+    bench.pool[0]->ClearFlags(GUI::cGUIComponent::FlagProcessing);
+    bench.pool[1]->ClearFlags(GUI::cGUIComponent::FlagProcessing);
+    host.Update(0);
+    EXPECT_EQ(bench.TakeCalls(), Calls({"NavBack 0"}));
 }
 
 } // namespace
