@@ -1,6 +1,7 @@
 #include "Standins/Screens/MenuScreenServices.h"
 
 #include "Standins/StandinCalls.h"
+#include "TOV_GUI/GUIMainMenuObject.h"
 #include "game_flow.h"
 
 RTI_DEFINE_CLASS_WITH(cZoruzozExitSessionEvent, tEventEmitterRTIClass)
@@ -33,4 +34,4 @@ void cLoadingScreen::StartActivation()
         gameFlow.changeTo(object);
 }
 
-GameFlowObject* CreateMainMenuGameFlowObject() { return nullptr; }
+GameFlowObject* CreateMainMenuGameFlowObject() { return new cGUIMainMenuGameFlowObject(nullptr, nullptr, false); }
