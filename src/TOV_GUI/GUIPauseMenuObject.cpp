@@ -5,6 +5,7 @@
 #include "Standins/FrameStep.h"
 #include "Standins/GameShell.h"
 #include "Standins/Screens/MenuScreenServices.h"
+#include "TOV_GUI/GUIMainMenuObject.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/InGameUIInterface.h"
@@ -92,11 +93,11 @@ void cGUIPauseMenuObject::postInitialize()
     const GUI::cGUI::LayerList& layers = GUI::gGUI.GetLayers();
     for (int i = 0; i < layers.getCount(); ++i) {
         auto* screens = dynamic_cast<GUI::cGUIScreenCollection*>(layers[i].get());
-        if (!screens)
+        if (!screens || !TOVIsMainScreenLayer(screens))
             continue;
-        if (TOVIsMainScreenLayer(screens))
-            m_PauseScreenLayer = layers[i];
-        // Screens the menus left open close now.
+        m_PauseScreenLayer = layers[i];
+        // Screens the menus left open close now. (A popup layer keeps its
+        // popup: the message-box handler still holds its instance.)
         if (screens->IsActive())
             screens->Deactivated();
     }
@@ -241,14 +242,13 @@ void cGUIPauseMenuObject::ChangeToMainMenu()
         screens && screens->FindScreenByName(loading) >= 0 ? screens->GetScreenByName(loading) : nullptr;
     auto* handler = screen ? dynamic_cast<cLoadingScreen*>(screen->GetHandler()) : nullptr;
     if (handler) {
-        handler->SetGFObject(CreateMainMenuGameFlowObject());
+        handler->SetGFObject(new cGUIMainMenuGameFlowObject(nullptr, nullptr, false));
         screens->NavForward(loading, 3, 0);
     } else if (HasGUI()) {
         // Without a loading screen the main menu follows at once.
         GUI::log_gui.log_(Qv::LogError, "pause menu: %n has no %n screen; the main menu follows without it",
                           Qv::PureString(ConfigFile), loading);
-        if (GameFlowObject* menu = CreateMainMenuGameFlowObject())
-            gameFlow.changeTo(menu);
+        gameFlow.changeTo(new cGUIMainMenuGameFlowObject(nullptr, nullptr, false));
     }
     cZoruzozExitSessionEvent event;
     event.Trigger();

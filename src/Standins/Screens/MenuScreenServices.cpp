@@ -1,7 +1,6 @@
 #include "Standins/Screens/MenuScreenServices.h"
 
 #include "Standins/StandinCalls.h"
-#include "TOV_GUI/GUIMainMenuObject.h"
 #include "game_flow.h"
 
 RTI_DEFINE_CLASS_WITH(cZoruzozExitSessionEvent, tEventEmitterRTIClass)
@@ -34,4 +33,4 @@ void cLoadingScreen::StartActivation()
         gameFlow.changeTo(object);
 }
 
-GameFlowObject* CreateMainMenuGameFlowObject() { return new cGUIMainMenuGameFlowObject(nullptr, nullptr, false); }
+GameFlowObject* CreateMainMenuGameFlowObject() { return nullptr; }

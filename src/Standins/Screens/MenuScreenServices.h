@@ -11,7 +11,8 @@
 //   starts and owns it until then.
 // - CreateMainMenuGameFlowObject: the main menu's flow object that the
 //   loading screen loads when the player leaves a table (made with no menu
-//   object, no default layers and false).
+//   object, no default layers and false); none until the GUI shell's
+//   main-menu flow object lands.
 #include "GUI/RTISystem/EventEmitter.h"
 #include "TOV_GUI/Screens/ZIR2/OrientedScreen.h"
 #include "platform_glue.h"
