@@ -36,8 +36,9 @@ void cGUIMenuSetHost::SetInterface(cGUIMenuInterface* menuInterface)
         m_Set->m_MenuInterface = m_Interface;
 }
 
-int cGUIMenuSetHost::CreatePool(GUI::cGUIComponentGroup* group, Qv::SharedPointer<cGUIQVMovie>& movie)
+int cGUIMenuSetHost::CreatePool(GUI::cGUIComponentGroup* group, const Qv::SharedPointer<cGUIQVMovie>& screenMovie)
 {
+    Qv::SharedPointer<cGUIQVMovie> movie = screenMovie;
     if (!movie.get())
         return 0;
     int made = 0;

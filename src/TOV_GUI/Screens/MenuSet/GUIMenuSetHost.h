@@ -39,7 +39,7 @@ public:
 
     // The menu buttons of the movie's numbered nodes, added to the group
     // (which owns them). Returns how many.
-    int CreatePool(GUI::cGUIComponentGroup* group, Qv::SharedPointer<cGUIQVMovie>& movie);
+    int CreatePool(GUI::cGUIComponentGroup* group, const Qv::SharedPointer<cGUIQVMovie>& screenMovie);
     // Adds a component made elsewhere (choosers, sliders) to the pool.
     void AddToPool(cBasicGUIComponent* component) { m_Pool.add(component); }
     const Qv::DynamicArray<cBasicGUIComponent*>& GetPool() const { return m_Pool; }

@@ -13,6 +13,7 @@
 #include "GUI/Movie/GUIQVMovie.h"
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "TOV_GUI/Screens/MenuSet/GUIMenuButton.h"
+#include "TOV_GUI/Screens/MenuSet/GUIMenuSetHost.h"
 #include "base/filesystem.h"
 #include "base/loadrepository.h"
 #include "base/qvp.h"
@@ -313,48 +314,91 @@ TEST(MenuButtonOptions, SnippetsComeOnlyFromTheProgramsGUIConfiguration)
     EXPECT_FALSE(cGUIMenuSnippet::IsTrustedSource(Qv::PureString("/tmp/gui_cfg.qvp|main_menu.cfg")));
 }
 
+// A movie of the program's GUI packages, loaded on the GUI shell.
+class ProgramMovie {
+public:
+    explicit ProgramMovie(const char* file)
+    {
+        Qv::fileSystem_default.setNMaxOpenedFiles(1024);
+        if (Qv::qvpManager.getSize() < 16)
+            Qv::qvpManager.setSize(16);
+        Qv::TypeInfo::update();
+        m_Shell = std::make_unique<zzgui::GuiShell>(ZZ_PROGRAM_DATA_DIR);
+        movie = Qv::SharedPointer<cGUIQVMovie>(new cGUIQVMovie(Qv::PureString(file)));
+        cGraphicsLib& lib = GUI::gGUI.GetGraphicsLib();
+        movie->Initialize(m_Repository, &lib, &m_Scene);
+        lib.Initialize(false);
+        lib.Upload();
+        movie->PostInitialize();
+    }
+    ~ProgramMovie()
+    {
+        group.reset();
+        movie = Qv::SharedPointer<cGUIQVMovie>();
+    }
+
+    Qv::SharedPointer<cGUIQVMovie> movie;
+    std::unique_ptr<GUI::cGUIComponentGroup> group = std::make_unique<GUI::cGUIComponentGroup>();
+
+private:
+    MenuSetBench m_Bench; // the script VM and the class registry
+    std::unique_ptr<zzgui::GuiShell> m_Shell;
+    Qv::Fp::Scene m_Scene;
+    Qv::LoadRepository m_Repository;
+};
+
 // The caption filter needs caption nodes: the program's own menu button
 // movie, whose captions draw upper-cased; the second button's is switched to
 // draw as typed.
 TEST(MenuButtonOptions, UpperCaseChoosesComponentsByTheirCaptionsDrawing)
 {
-    Qv::fileSystem_default.setNMaxOpenedFiles(1024);
-    if (Qv::qvpManager.getSize() < 16)
-        Qv::qvpManager.setSize(16);
-    Qv::TypeInfo::update();
-    MenuSetBench bench;
-    zzgui::GuiShell shell(ZZ_PROGRAM_DATA_DIR);
-    Qv::Fp::Scene scene;
-    Qv::LoadRepository repository;
-    {
-        Qv::SharedPointer<cGUIQVMovie> movie(new cGUIQVMovie(Qv::PureString("menubutton.cfg")));
-        cGraphicsLib& lib = GUI::gGUI.GetGraphicsLib();
-        movie->Initialize(repository, &lib, &scene);
-        lib.Initialize(false);
-        lib.Upload();
-        movie->PostInitialize();
-        GUI::cGUIComponentGroup group;
-        auto* upper = new cMenuButtonComponent(&group, movie, Qv::PureString("Root.Button0"), 0, -1.0f, nullptr, true);
-        auto* typed = new cMenuButtonComponent(&group, movie, Qv::PureString("Root.Button1"), 1, -1.0f, nullptr, true);
-        ASSERT_TRUE(cGUIMenuButtonBase::DrawsUpperCase(upper));
-        ASSERT_NE(typed->m_Caption.AsTextNode(), nullptr);
-        typed->m_Caption.AsTextNode()->m_ToUpperCase = false;
-        cFakePlainComponent plain(2);
-        struct Case {
-            int upperCase;
-            bool takesUpper;
-            bool takesTyped;
-        };
-        const Case cases[] = {{0, false, true}, {1, true, false}, {2, true, true}, {-3, true, false}};
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.upperCase);
-            cGUIMenuButton option;
-            option.m_UpperCase = static_cast<signed char>(c.upperCase);
-            EXPECT_EQ(option.CheckComponent(upper) != 0, c.takesUpper);
-            EXPECT_EQ(option.CheckComponent(typed) != 0, c.takesTyped);
-            EXPECT_EQ(option.CheckComponent(&plain), 0);
-        }
+    ProgramMovie program("menubutton.cfg");
+    GUI::cGUIComponentGroup* group = program.group.get();
+    auto* upper =
+        new cMenuButtonComponent(group, program.movie, Qv::PureString("Root.Button0"), 0, -1.0f, nullptr, true);
+    auto* typed =
+        new cMenuButtonComponent(group, program.movie, Qv::PureString("Root.Button1"), 1, -1.0f, nullptr, true);
+    ASSERT_TRUE(cGUIMenuButtonBase::DrawsUpperCase(upper));
+    ASSERT_NE(typed->m_Caption.AsTextNode(), nullptr);
+    typed->m_Caption.AsTextNode()->m_ToUpperCase = false;
+    cFakePlainComponent plain(2);
+    struct Case {
+        int upperCase;
+        bool takesUpper;
+        bool takesTyped;
+    };
+    const Case cases[] = {{0, false, true}, {1, true, false}, {2, true, true}, {-3, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.upperCase);
+        cGUIMenuButton option;
+        option.m_UpperCase = static_cast<signed char>(c.upperCase);
+        EXPECT_EQ(option.CheckComponent(upper) != 0, c.takesUpper);
+        EXPECT_EQ(option.CheckComponent(typed) != 0, c.takesTyped);
+        EXPECT_EQ(option.CheckComponent(&plain), 0);
     }
+}
+
+// The pool a menu screen hosts its menu on: the root screen's movie as the
+// program packs it carries "Root.Buttons.Menu01" and "Menu02".
+TEST(MenuButtonOptions, TheHostsPoolIsTheMoviesNumberedMenuButtons)
+{
+    ProgramMovie program("kor_collection_screen.cfg");
+    GUI::cGUIComponentGroup& group = *program.group;
+    cGUIMenuSetHost host;
+    ASSERT_EQ(host.CreatePool(&group, program.movie), 2);
+    ASSERT_EQ(group.GetComponentCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        auto* button = dynamic_cast<cMenuButtonComponent*>(host.GetPool()[i]);
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->IsInert());
+        EXPECT_EQ(button->GetId(), i);
+        EXPECT_FLOAT_EQ(button->GetEntryDelay(), 0.05f * static_cast<float>(i));
+        // The menu set activates the buttons it places, not the group.
+        EXPECT_FALSE(button->IsEnabled());
+    }
+    group.Activate();
+    EXPECT_FALSE(host.GetPool()[0]->IsActive());
 }
 
 } // namespace
