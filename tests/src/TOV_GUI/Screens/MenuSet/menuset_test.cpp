@@ -260,6 +260,24 @@ TEST(MenuSetLayout, ListsTakeOneStructureOrNameAndDropItemsOfTheWrongClass)
     EXPECT_EQ(bench.set->GetPlacements().getCount(), 1);
 }
 
+TEST(MenuSetLayout, AnOptionOfAnUnknownComponentClassIsNeverPlaced)
+{
+    ErrorLines errors;
+    MenuSetBench bench;
+    ASSERT_TRUE(bench.Build(OneMenu("FirstDummy = 1 DummyNum = 5 DummyNumP = 5 AlignCenter = 0", "",
+                                    Button(2, "Component = cNoSuchComponent") + Button(2) +
+                                        "{ Class = cGUIMenuButton Component = cFakePlainComponent } ")));
+    ASSERT_EQ(errors.Count("no class \"cNoSuchComponent\""), 1) << errors.lines.front();
+    EXPECT_EQ(errors.Count("Options:0:Component"), 1);
+    bench.MakePool("bpb");
+    bench.Activate(0);
+    // The unknown class takes nothing; a button on a plain component
+    // neither: buttons need menu button components.
+    EXPECT_EQ(bench.Placements(), "0:Dummy01");
+    EXPECT_EQ(bench.Option(0, 0)->m_ComponentId, -1);
+    EXPECT_EQ(bench.Option(0, 2)->m_ComponentId, -1);
+}
+
 // ---------------------------------------------------------------------------
 // Handlers
 
