@@ -91,10 +91,14 @@ void cGUI::Shutdown()
 {
     m_ActiveLayers.destroy();
     m_Layers.destroy();
+    // The holder's own layers (the default ones) still show movies whose
+    // text objects belong to the graphics library: they go before it is
+    // cleared.
+    if (m_ParamHolder)
+        m_ParamHolder->PreDestroy();
     m_GraphicsLib.Clear();
     m_Input.Shutdown();
     if (m_ParamHolder) {
-        m_ParamHolder->PreDestroy();
         delete m_ParamHolder;
         m_ParamHolder = nullptr;
     }

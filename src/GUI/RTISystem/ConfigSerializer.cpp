@@ -429,7 +429,7 @@ const Qv::ConfigValue* cConfigSerializer::LookupTemplate(const Qv::PureString& n
 Qv::PureString cConfigSerializer::CurrentFileName() const
 {
     if (m_ActiveFiles.isEmpty())
-        return Qv::PureString("(configuration in memory)");
+        return Qv::PureString(InMemoryFileName);
     return m_ActiveFiles.last().view();
 }
 

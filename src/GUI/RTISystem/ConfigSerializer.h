@@ -169,6 +169,10 @@ public:
     const Qv::DynamicArray<sObjectEntry>& GetObjects() const { return m_Objects; }
     Qv::PureString GetCurrentPath() const { return m_CurrentPath.view(); }
     Qv::PureString GetDefaultPath() const { return m_DefaultPath.view(); }
+    // The file being read (the innermost include), or InMemoryFileName for a
+    // configuration built in memory.
+    static constexpr const char* InMemoryFileName = "(configuration in memory)";
+    Qv::PureString GetCurrentFileName() const { return CurrentFileName(); }
 
     Qv::DynamicArray<sObjectStackInfo> m_ObjectStack;
     Qv::DynamicArray<sObjectEntry> m_Objects;
