@@ -38,7 +38,7 @@ void PlayTable::initialize()
 
 void PlayTable::reset(bool full)
 {
-    cGUIPauseMenuObject::Get().ResetNotify();
+    cTablePauseMenuInterface::Get().ResetNotify();
     playedTime = 0.0f;
     gameStarted = false;
     Table::reset(full);
@@ -47,7 +47,7 @@ void PlayTable::reset(bool full)
 void PlayTable::restart()
 {
     factoryWarningDeferred = false;
-    cGUIPauseMenuObject::Get().ResetNotify();
+    cTablePauseMenuInterface::Get().ResetNotify();
     playedTime = 0.0f;
     gameOver = false;
     Table::restart();
@@ -150,7 +150,7 @@ bool PlayTable::setPermanentStorage(const RCOReference<DataBuffer>& buffer)
 
 bool PlayTable::isCameraViewChangeOk() const
 {
-    return !cGUIPauseMenuObject::Get().IsTablePaused() && countdown < 0;
+    return !cTablePauseMenuInterface::Get().IsTablePaused() && countdown < 0;
 }
 
 namespace {
@@ -169,7 +169,7 @@ Qv::s32 wrapStep(Qv::s32 v, Qv::s32 step, Qv::s32 top)
 void PlayTable::stepHudLayout()
 {
     const Controller::Node* input = controller.activeNode;
-    if (!input || (input->layoutX == 0 && input->layoutY == 0) || cGUIPauseMenuObject::Get().IsTablePaused() ||
+    if (!input || (input->layoutX == 0 && input->layoutY == 0) || cTablePauseMenuInterface::Get().IsTablePaused() ||
         countdown >= 0 || m_operatorMenuMode != 0)
         return;
     UserProfile& profile = userProfile;
@@ -190,7 +190,7 @@ PlayTable::FrameDecision PlayTable::decideFrame()
     if ((s_frameCounter++ & 63u) == 0 && Standins::gameType == 0 && !gameOver && Standins::competitionNotices)
         SetCompetitionInfo();
     stepHudLayout();
-    cGUIPauseMenuObject& pauseMenu = cGUIPauseMenuObject::Get();
+    cTablePauseMenuInterface& pauseMenu = cTablePauseMenuInterface::Get();
     const bool boxCounts = cGUIMsgBoxHandler::IsAnyActive() && (!gameOver || m_isMultiplayGame);
     if (!boxCounts)
         msgBoxSeen = false;
@@ -258,7 +258,7 @@ void PlayTable::finishFrame(const FrameDecision& decision, float dt, bool tableP
 {
     if (decision.running && !decision.countdown)
         playedTime += dt;
-    if (decision.decrement && !cGUIPauseMenuObject::Get().IsTablePaused())
+    if (decision.decrement && !cTablePauseMenuInterface::Get().IsTablePaused())
         countdown -= 1;
     if (countdown <= -1) {
         countdown = -1;
@@ -302,7 +302,7 @@ void PlayTable::gameBegin_(bool newGame)
         invalidationReason = -1;
         invalidationNoticePending = false;
         gameScore = 0;
-        cGUIPauseMenuObject::Get().ResetNotify();
+        cTablePauseMenuInterface::Get().ResetNotify();
     }
     if (newGame)
         buyIn->OnGameStarted(Standins::gameType, Standins::startFlag);
@@ -354,7 +354,7 @@ void PlayTable::gameEnd(Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed
     }
     cTOVGame::Get().OnSingleGameEnd(m_tableInfo, score, bestOneMinute, scoreSpeed, legalState);
     gameOver = true;
-    cGUIPauseMenuObject::Get().ResetNotify();
+    cTablePauseMenuInterface::Get().ResetNotify();
     cZoruzozContentProgressEvent().Trigger();
     playedTime = 0.0f;
 }
@@ -430,13 +430,13 @@ void PlayTable::OnOperatorMenuChosen(cGUIMsgBoxProcess*)
 
 void PlayTable::SetCompetitionInfo()
 {
-    cGUIPauseMenuObject& pauseMenu = cGUIPauseMenuObject::Get();
+    cTablePauseMenuInterface& pauseMenu = cTablePauseMenuInterface::Get();
     if (!pauseMenu.IsNotifyWindowRdy() || buyIn->IsPurchaseInProgress() || !invalidationNoticePending)
         return;
     if (invalidationReason == 1)
-        pauseMenu.SetNotify("CH_INVALIDATED_CAUSE_1_0", "CH_INVALIDATED_CAUSE_1_1");
+        pauseMenu.SetNotify(Qv::PureString("CH_INVALIDATED_CAUSE_1_0"), Qv::PureString("CH_INVALIDATED_CAUSE_1_1"));
     else if (invalidationReason == 3)
-        pauseMenu.SetNotify("CH_INVALIDATED_CAUSE_3_0", "CH_INVALIDATED_CAUSE_3_1");
+        pauseMenu.SetNotify(Qv::PureString("CH_INVALIDATED_CAUSE_3_0"), Qv::PureString("CH_INVALIDATED_CAUSE_3_1"));
     else
         return;
     invalidationNoticePending = false;

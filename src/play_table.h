@@ -17,6 +17,7 @@
 #include "Standins/GameShell.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "table.h"
+#include "table_pause_menu.h"
 #include "base/qvstring.h"
 #include "base/qvtypes.h"
 

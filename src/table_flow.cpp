@@ -78,7 +78,7 @@ GameFlowObject_Table::GameFlowObject_Table()
     cRunningTableGame::Set(this);
     cInGameHudTable::Set(&TableFlowHud());
     FRTable::s_gameTypeSink = &TellGameType;
-    cGUIPauseMenuObject::s_Current = &m_pauseMenu;
+    cTablePauseMenuInterface::SetCurrent(&m_pauseMenu);
     Qv::EffectMaterial::siOS8HackEnabled = true;
 }
 
@@ -95,8 +95,8 @@ GameFlowObject_Table::~GameFlowObject_Table()
         if (cInGameHudTable::Get() == &TableFlowHud())
             cInGameHudTable::Set(nullptr);
     }
-    if (cGUIPauseMenuObject::s_Current == &m_pauseMenu)
-        cGUIPauseMenuObject::s_Current = nullptr;
+    if (cTablePauseMenuInterface::GetCurrent() == &m_pauseMenu)
+        cTablePauseMenuInterface::SetCurrent(nullptr);
     Qv::EffectMaterial::siOS8HackEnabled = false;
 }
 
@@ -112,7 +112,7 @@ bool GameFlowObject_Table::setMetaInfo(const TableInfo& info, int gameType, cons
     m_modelName = modelName;
     m_scoreModelName = scoreModelName;
     setGameType(gameType);
-    m_pauseMenu.m_GameType = gameType;
+    m_pauseMenu.SetGameMode(gameType);
 
     const Qv::String name = info.nameUtf8();
     const Qv::PureString table("Table");
@@ -215,7 +215,7 @@ Qv::s32 GameFlowObject_Table::addTo(Qv::LoadRepository& repository)
 
 void GameFlowObject_Table::initialize(Qv::UploadRepository& repository)
 {
-    m_pauseMenu.initialize();
+    m_pauseMenu.initialize(repository);
     if (m_secondHost)
         m_secondHost->GetPlayTable()->cloneFromMasterTable();
     Qv::BigTime now;
@@ -243,6 +243,7 @@ void GameFlowObject_Table::initialize(Qv::UploadRepository& repository)
 
 void GameFlowObject_Table::upload()
 {
+    m_pauseMenu.upload();
     if (m_host)
         m_host->GetPlayTable()->upload();
     if (m_secondHost)
@@ -388,7 +389,7 @@ void GameFlowObject_Table::frame(float dt)
         if (m_metaGame->IsValid())
             m_metaGame->PostProcess(dt, first.countdown >= 0);
         else if (!m_keepOnInvalidMetaGame)
-            cGUIPauseMenuObject::Get().ChangeToMainMenu();
+            cTablePauseMenuInterface::Get().ChangeToMainMenu();
     }
 }
 
@@ -416,16 +417,17 @@ void GameFlowObject_Table::stopWorker()
     m_workerStarted = false;
 }
 
-void GameFlowObject_Table::prerender()
-{
-    if (m_host)
-        m_host->GetPlayTable()->prerender();
-}
-
 void GameFlowObject_Table::render(Qv::Graphics& graphics)
 {
     if (!m_host)
         return;
+    Qv::u32 flags = m_pauseMenu.GetRenderTargetFlags();
+    if (!m_pauseMenu.RenderTable()) {
+        // The GUI is the frame (the table stands still under the pause menu).
+        m_pauseMenu.SetRenderFlags(flags);
+        m_pauseMenu.render();
+        return;
+    }
     // On the display the table is the frame: it starts in the display
     // manager's main frame buffer and ends with its post effect.
     const bool onDisplay = &graphics == displayManager.getGraphics();
@@ -442,8 +444,19 @@ void GameFlowObject_Table::render(Qv::Graphics& graphics)
         viewport.aspectRatio = float(viewport.width) / float(viewport.height);
     }
     scene.render(graphics, TableRenderTarget_Screen);
-    if (onDisplay)
+    if (onDisplay) {
         displayManager.calculatePostEffect();
+        graphics.setViewport(0, 0, displayManager.m_Width, displayManager.m_Height);
+    }
+    // The GUI goes over the finished table, in the frame buffer as it is.
+    m_pauseMenu.RenderGUIToPrimary(flags | TOVGUIRender::CurrentFrameBuffer);
+}
+
+void GameFlowObject_Table::prerender()
+{
+    if (m_host)
+        m_host->GetPlayTable()->prerender();
+    m_pauseMenu.prerender();
 }
 
 void GameFlowObject_Table::onPauseRequest()

@@ -12,7 +12,7 @@
 
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Standins/Achievements.h"
-#include "Standins/GUIStandins.h"
+#include "TOV_GUI/GUIPauseMenuObject.h"
 #include "TOV_GUI/Screens/RunningTableGame.h"
 #include "base/config.h"
 #include "base/log.h"

@@ -17,6 +17,7 @@
 #include "bigyo.h"
 #include "table.h"
 #include "table_path.h"
+#include "table_pause_menu.h"
 #include "table_stream.h"
 
 namespace {
@@ -324,17 +325,7 @@ void Table::playAchievementAnimation(int trophy)
 void Table::setCompetitionNotify(const Qv::PureUcs2& top, const Qv::PureUcs2& bottom)
 {
     // The two lines, joined by a line feed.
-    Qv::Ucs2 text;
-    const Qv::s32 a = top.length() > 0 ? top.length() : 0;
-    const Qv::s32 b = bottom.length() > 0 ? bottom.length() : 0;
-    text.allocate(a + 1 + b);
-    if (a > 0)
-        std::memcpy(text.data(), top.units(), sizeof(Qv::u16) * size_t(a));
-    text.data()[a] = '\n';
-    if (b > 0)
-        std::memcpy(text.data() + a + 1, bottom.units(), sizeof(Qv::u16) * size_t(b));
-    if (cGUIPauseMenuObject::s_Current)
-        cGUIPauseMenuObject::s_Current->SetNotify(text);
+    cTablePauseMenuInterface::Get().SetNotify(cTablePauseMenuInterface::JoinLines(top, bottom));
 }
 
 void Table::changeMusic(int wave)
@@ -408,8 +399,7 @@ void Table::reset(bool resetPlayers)
 
     m_nudgePhase = -1.0f;
     preReset(resetPlayers);
-    if (cGUIPauseMenuObject::s_Current)
-        cGUIPauseMenuObject::s_Current->OnResetTable();
+    cTablePauseMenuInterface::Get().OnResetTable();
     sfxManager.killAllByType(SfxManager::VoiceEffects);
     sfxManager.killAllByType(SfxManager::VoicePhysical);
 }

@@ -8,7 +8,10 @@ class cMetricStat {
 public:
     static cMetricStat& Get();
     void OnUpdate(float dt);
+    // Sends the statistics collected so far (counted here).
+    void OnFlush() { ++flushes; }
 
     int updates = 0;
     double seconds = 0.0;
+    int flushes = 0;
 };

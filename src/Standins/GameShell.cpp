@@ -11,41 +11,6 @@ void record(const char* text)
 }
 } // namespace
 
-void cGUIPauseMenuObject::ChangeToMainMenu()
-{
-    record("cGUIPauseMenuObject::ChangeToMainMenu");
-}
-
-void cGUIPauseMenuObject::OnPause()
-{
-    record("cGUIPauseMenuObject::OnPause");
-    active = true;
-}
-
-void cGUIPauseMenuObject::OnPauseToAvatar()
-{
-    record("cGUIPauseMenuObject::OnPauseToAvatar");
-    active = true;
-}
-
-void cGUIPauseMenuObject::ResetNotify()
-{
-    record("cGUIPauseMenuObject::ResetNotify");
-}
-
-void cGUIPauseMenuObject::SetNotify(const Qv::PureString& top, const Qv::PureString& bottom)
-{
-    Qv::EmbeddedString<256> text;
-    text.format("cGUIPauseMenuObject::SetNotify %n %n", top, bottom);
-    Standins::recordCall(text);
-}
-
-cGUIPauseMenuObject& cGUIPauseMenuObject::Get()
-{
-    static cGUIPauseMenuObject menu;
-    return s_Current ? *s_Current : menu;
-}
-
 void BuyInHandler::StartPurchase()
 {
     record("BuyInHandler::StartPurchase");
@@ -96,6 +61,22 @@ void MetricSystem::AddMetricEvent(const Qv::PureString& name, int count, const Q
         text = next;
     }
     Standins::recordCall(text);
+}
+
+RTI_DEFINE_CLASS_WITH(cZoruzozPauseGameEvent, tEventEmitterRTIClass)
+void cZoruzozPauseGameEvent::InitClass(cClassRTIBase*, cZoruzozPauseGameEvent*) {}
+void cZoruzozPauseGameEvent::Trigger()
+{
+    record("cZoruzozPauseGameEvent");
+    TriggerAppEvent(this, GetClass());
+}
+
+RTI_DEFINE_CLASS_WITH(cTutorialSkippedEvent, tEventEmitterRTIClass)
+void cTutorialSkippedEvent::InitClass(cClassRTIBase*, cTutorialSkippedEvent*) {}
+void cTutorialSkippedEvent::Trigger()
+{
+    record("cTutorialSkippedEvent");
+    TriggerAppEvent(this, GetClass());
 }
 
 RTI_DEFINE_CLASS_WITH(cZoruzozStartSessionEvent, tEventEmitterRTIClass)

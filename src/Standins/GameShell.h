@@ -6,7 +6,6 @@
 // tests set the answers through the public fields.
 #include "CFrond/Common/FRInterface.h"
 #include "GUI/RTISystem/EventEmitter.h"
-#include "Standins/GUIStandins.h"
 #include "base/purestring.h"
 #include "base/qvtypes.h"
 
@@ -101,6 +100,14 @@ class cLeaderboardFilterChangedEvent {
     cLeaderboardFilterChangedEvent(int table, const Qv::PureString& pane);
     int tableId = -1;
     Qv::PureString paneName;
+};
+// The player paused a running table.
+class cZoruzozPauseGameEvent {
+    ZZ_STANDIN_EVENT(cZoruzozPauseGameEvent)
+};
+// The player declined the tutorial offered before the first game.
+class cTutorialSkippedEvent {
+    ZZ_STANDIN_EVENT(cTutorialSkippedEvent)
 };
 class cWYNGameplayEvent {
     ZZ_STANDIN_EVENT(cWYNGameplayEvent)

@@ -68,6 +68,19 @@ GameServerIntParameter& ParameterDialogType()
     return parameter;
 }
 
+// --- the tutorial before the first game
+GameServerBoolParameter& ParameterTutorialEnabled()
+{
+    static GameServerBoolParameter parameter(Qv::PureString("TutorialEnabled"), 1924, kRegisterAtOnce, true);
+    return parameter;
+}
+
+GameServerBoolParameter& ParameterTutorialPopUp()
+{
+    static GameServerBoolParameter parameter(Qv::PureString("TutorialPopUp"), 1927, kRegisterAtOnce, true);
+    return parameter;
+}
+
 } // namespace GameServerTelemetryParameters
 } // namespace PlatformLib
 
@@ -160,3 +173,6 @@ int cQGSOnlineConfigBase::GetDialogType() const
     return static_cast<int>(
         static_cast<Qv::u32>(PlatformLib::GameServerTelemetryParameters::ParameterDialogType().Get()));
 }
+
+// --- the tutorial before the first game
+bool cKOROnlineConfig::IsForceTutorialPopUp() const { return Parameters::ParameterTutorialPopUp().Get(); }

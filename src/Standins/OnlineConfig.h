@@ -78,6 +78,15 @@ GameServerFloatParameter& ParameterFreeTableRotationHours();
 } // namespace GameServerTelemetryParameters
 } // namespace PlatformLib
 
+// The tutorial before the first game: "TutorialEnabled" (bool, true) and
+// "TutorialPopUp" (bool, true: the tutorial opens without asking).
+namespace PlatformLib {
+namespace GameServerTelemetryParameters {
+GameServerBoolParameter& ParameterTutorialEnabled();
+GameServerBoolParameter& ParameterTutorialPopUp();
+} // namespace GameServerTelemetryParameters
+} // namespace PlatformLib
+
 class cKOROnlineConfig : public cQGSOnlineConfigBase, public PlatformLib::Singleton<cKOROnlineConfig> {
     friend class PlatformLib::Singleton<cKOROnlineConfig>;
 
@@ -99,6 +108,12 @@ public:
     // The buy-in tokens of the token reward: 0 while unlocking by progress
     // is off; a server value outside 0 to 1000000 counts as 0.
     int GetEggUnlockTokenRewardSize() const;
+
+    // --- the tutorial before the first game
+    // "TutorialEnabled", always false on a television device (built with
+    // the GUI shell, which knows the device).
+    bool IsTutorialEnabled() const;
+    bool IsForceTutorialPopUp() const;
 
 protected:
     cKOROnlineConfig() = default;

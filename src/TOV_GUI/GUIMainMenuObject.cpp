@@ -32,25 +32,6 @@ struct sProfileRewrite {
 };
 sProfileRewrite s_ProfileRewrite;
 
-// The screen layer that is the menu's main one, or null.
-bool IsMainScreenLayer(GUI::cGUILayer* layer)
-{
-    if (!dynamic_cast<GUI::cGUIScreenCollection*>(layer))
-        return false;
-    const cObjectPtr object(layer, layer->GetClass());
-    const cObjectPtr found = object.GetInterface(&cTOVScreenLayerInterface::s_ClassRTI);
-    const auto* screenLayer = static_cast<cTOVScreenLayerInterface*>(found.m_Object);
-    return screenLayer && screenLayer->IsMainScreenLayer();
-}
-
-cTOVScreenLayerInterface* ScreenLayerInterface(GUI::cGUILayer* layer)
-{
-    if (!layer)
-        return nullptr;
-    const cObjectPtr object(layer, layer->GetClass());
-    return static_cast<cTOVScreenLayerInterface*>(object.GetInterface(&cTOVScreenLayerInterface::s_ClassRTI).m_Object);
-}
-
 } // namespace
 
 void TOVClearMenuFrame(Qv::Graphics& graphics)
@@ -76,7 +57,7 @@ void cGUIMainMenuObject::postInitialize()
     m_MainScreenLayer.release();
     const GUI::cGUI::LayerList& layers = GUI::gGUI.GetLayers();
     for (int i = layers.getCount() - 1; i >= 0; --i)
-        if (IsMainScreenLayer(layers[i].get())) {
+        if (TOVIsMainScreenLayer(layers[i].get())) {
             m_MainScreenLayer = layers[i];
             break;
         }
@@ -145,7 +126,7 @@ void cGUIMainMenuObject::RenderGUIToPrimaryAfterPost(Qv::u32 flags)
 
 Qv::Fp::Space* cGUIMainMenuObject::Get3DCameraSpace() const
 {
-    const cTOVScreenLayerInterface* screens = ScreenLayerInterface(m_MainScreenLayer.get());
+    const cTOVScreenLayerInterface* screens = TOVScreenLayerInterfaceOf(m_MainScreenLayer.get());
     return screens ? screens->Get3DCameraSpace() : nullptr;
 }
 

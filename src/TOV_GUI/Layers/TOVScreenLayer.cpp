@@ -532,3 +532,19 @@ void cTOVScreenLayer::Render(int flags)
     if (((f & primary) == primary && m_RenderToPrimary) || ((f & secondary) == secondary && m_RenderToSecondary))
         GUI::cGUIScreenCollection::Render();
 }
+
+cTOVScreenLayerInterface* TOVScreenLayerInterfaceOf(GUI::cGUILayer* layer)
+{
+    if (!layer)
+        return nullptr;
+    const cObjectPtr object(layer, layer->GetClass());
+    return static_cast<cTOVScreenLayerInterface*>(object.GetInterface(&cTOVScreenLayerInterface::s_ClassRTI).m_Object);
+}
+
+bool TOVIsMainScreenLayer(GUI::cGUILayer* layer)
+{
+    if (!dynamic_cast<GUI::cGUIScreenCollection*>(layer))
+        return false;
+    const cTOVScreenLayerInterface* screenLayer = TOVScreenLayerInterfaceOf(layer);
+    return screenLayer && screenLayer->IsMainScreenLayer();
+}

@@ -227,3 +227,10 @@ private:
     bool m_ShowRunning = false;
 };
 
+
+// The screen-layer interface a layer offers, or null (no layer, or a layer
+// without it).
+cTOVScreenLayerInterface* TOVScreenLayerInterfaceOf(GUI::cGUILayer* layer);
+// A screen collection whose screen-layer interface says it is a menu's main
+// screen layer.
+bool TOVIsMainScreenLayer(GUI::cGUILayer* layer);

@@ -25,6 +25,7 @@
 #include "base/memoryinputstream.h"
 #include "hosttest.h"
 #include "support/logic/logicengine.h"
+#include "support/table/fakepausemenu.h"
 #include "support/table/tablehost.h"
 #include "table_hud_layout.h"
 #include "play_table.h"
@@ -263,25 +264,25 @@ TEST(PlayTable, APauseRequestOpensThePauseMenuOnThePrimaryTableOnly)
 {
     PlayTable second(nullptr);
     second.primary = false;
-    cGUIPauseMenuObject::Get().active = false;
+    tabletest::FakePauseMenu menu;
     // The pause bit of the current input set.
     Controller::Node& input = *controller.activeNode;
     input.buttonsPressed = Controller::pauseButtonBit;
     EXPECT_FALSE(second.process(1.0f / 60.0f, 1.0f));
-    EXPECT_FALSE(cGUIPauseMenuObject::Get().active);
+    EXPECT_FALSE(menu.active);
     PlayTable first(nullptr);
     EXPECT_FALSE(first.process(1.0f / 60.0f, 1.0f));
-    EXPECT_TRUE(cGUIPauseMenuObject::Get().active);
+    EXPECT_TRUE(menu.active);
     input.buttonsPressed = 0;
-    cGUIPauseMenuObject::Get().active = false;
+    menu.active = false;
     EXPECT_TRUE(first.process(1.0f / 60.0f, 1.0f));
 
     // The flow object's request pauses once: it is used up.
     first.pauseRequest = true;
     EXPECT_FALSE(first.process(1.0f / 60.0f, 1.0f));
-    EXPECT_TRUE(cGUIPauseMenuObject::Get().active);
+    EXPECT_TRUE(menu.active);
     EXPECT_FALSE(first.pauseRequest);
-    cGUIPauseMenuObject::Get().active = false;
+    menu.active = false;
     EXPECT_TRUE(first.process(1.0f / 60.0f, 1.0f));
 }
 
@@ -567,21 +568,22 @@ TEST(HostServices, AnExtraBallPurchaseIsPolledUntilItFinishes)
 TEST(PlayTable, SlowMotionShowsTheCause1NoticeOnceWhenTheWindowIsReady)
 {
     HostFixture f;
-    cGUIPauseMenuObject& menu = cGUIPauseMenuObject::Get();
+    tabletest::FakePauseMenu menu;
     menu.notifyReady = false;
     f.host->GameBegin();
     controller.activeNode->slowMotion = 1;
     f.host->Process(1.0f / 60.0f);
     controller.activeNode->slowMotion = 0;
-    Standins::clearRecordedCalls();
+    menu.calls.clear();
     for (int i = 0; i < 130; ++i)
         f.host->Process(1.0f / 60.0f);
-    EXPECT_EQ(calls({"cGUIPauseMenuObject::SetNotify"}), "");
+    EXPECT_EQ(menu.callsOf("SetNotify"), "");
     menu.notifyReady = true;
     for (int i = 0; i < 200; ++i)
         f.host->Process(1.0f / 60.0f);
-    EXPECT_EQ(calls({"cGUIPauseMenuObject::SetNotify"}),
-              "cGUIPauseMenuObject::SetNotify CH_INVALIDATED_CAUSE_1_0 CH_INVALIDATED_CAUSE_1_1");
+    // The two texts of the keys, one line each (no string table here: the
+    // keys themselves).
+    EXPECT_EQ(menu.callsOf("SetNotify"), "SetNotify CH_INVALIDATED_CAUSE_1_0\nCH_INVALIDATED_CAUSE_1_1");
 }
 
 TEST(PlayTable, TheStoredGameResumesBehindTheCountdown)

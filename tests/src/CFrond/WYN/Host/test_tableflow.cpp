@@ -19,6 +19,7 @@
 #include "Standins/GameServerTelemetry.h"
 #include "string_table.h"
 #include "Standins/GameShell.h"
+#include "Standins/GUIStandins.h"
 #include "Standins/MetaGame.h"
 #include "Standins/StandinCalls.h"
 #include "block_allocator.h"
@@ -30,6 +31,7 @@
 #include "render/particleemitter.h"
 #include "scene/forcefield.h"
 #include "render/uploadrepository.h"
+#include "support/table/fakepausemenu.h"
 #include "table_flow.h"
 #include "table_info.h"
 #include "base/filesystem.h"
@@ -267,21 +269,24 @@ TEST(TableFlow, AnInvalidMetaGameAsksForTheMainMenuEveryFrame)
     Standins::clearRecordedCalls();
     GameFlowObject_Table* flow = startTable(flows, 0, meta);
     ASSERT_NE(flow, nullptr);
+    tabletest::FakePauseMenu menu;
     flow->process(1.0f / 60.0f);
-    EXPECT_EQ(hosttest::calls({"Meta::", "cGUIPauseMenuObject::ChangeToMainMenu"}),
+    EXPECT_EQ(hosttest::calls({"Meta::"}),
               "Meta::OnInitGameMode, Meta::OnLoadingFinished, Meta::OnTableVisible, Meta::PostProcess");
+    EXPECT_EQ(menu.callsOf("ChangeToMainMenu"), "");
     Standins::clearRecordedCalls();
     meta->valid = false;
     for (int i = 0; i < 3; ++i)
         flow->process(1.0f / 60.0f);
-    EXPECT_EQ(hosttest::calls({"Meta::", "cGUIPauseMenuObject::ChangeToMainMenu"}),
-              "cGUIPauseMenuObject::ChangeToMainMenu, cGUIPauseMenuObject::ChangeToMainMenu, "
-              "cGUIPauseMenuObject::ChangeToMainMenu");
+    EXPECT_EQ(hosttest::calls({"Meta::"}), "");
+    EXPECT_EQ(menu.callsOf("ChangeToMainMenu"), "ChangeToMainMenu, ChangeToMainMenu, ChangeToMainMenu");
     // Kept on: nothing is asked.
     Standins::clearRecordedCalls();
+    menu.calls.clear();
     flow->m_keepOnInvalidMetaGame = true;
     flow->process(1.0f / 60.0f);
-    EXPECT_EQ(hosttest::calls({"Meta::", "cGUIPauseMenuObject::ChangeToMainMenu"}), "");
+    EXPECT_EQ(hosttest::calls({"Meta::"}), "");
+    EXPECT_EQ(menu.callsOf("ChangeToMainMenu"), "");
     // A replay: the game mode again, the hosts, then the meta game.
     flow->Restart();
     EXPECT_EQ(hosttest::calls({"Meta::"}), "Meta::OnInitGameMode, Meta::Restart");
@@ -309,10 +314,17 @@ TEST(TableFlow, SplitPlayStepsBothTablesInLockStep)
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     // Each table's meta-game layer in the pause menu, for its player slot.
-    EXPECT_EQ(hosttest::calls({"cGUIPauseMenuObject::AddGUILayer"}),
-              "cGUIPauseMenuObject::AddGUILayer MetaGameLayer1 2, cGUIPauseMenuObject::AddGUILayer MetaGameLayer2 3");
-    ASSERT_EQ(flow->getPauseMenu().m_Layers.getCount(), 2);
-    EXPECT_EQ(flow->getPauseMenu().m_Layers[1]->m_Host, second);
+    const cTOVMenuObject::LayerList& layers = flow->getPauseMenu().GetLayers();
+    ASSERT_EQ(layers.getCount(), 2);
+    auto* firstLayer = dynamic_cast<cMetaGameInfoLayer*>(layers[0].get());
+    auto* secondLayer = dynamic_cast<cMetaGameInfoLayer*>(layers[1].get());
+    ASSERT_NE(firstLayer, nullptr);
+    ASSERT_NE(secondLayer, nullptr);
+    EXPECT_EQ(firstLayer->GetLayerName(), Qv::PureString("MetaGameLayer1"));
+    EXPECT_EQ(firstLayer->m_Slot, 2);
+    EXPECT_EQ(secondLayer->GetLayerName(), Qv::PureString("MetaGameLayer2"));
+    EXPECT_EQ(secondLayer->m_Slot, 3);
+    EXPECT_EQ(secondLayer->m_Host, second);
     EXPECT_TRUE(flow->isWorkerRunning());
     // The second table's emitters are pushed by its own force fields (the
     // first table's move on the main thread meanwhile).
@@ -425,9 +437,10 @@ TEST(TableFlow, TheGameAroundTheTable)
         gameFlow.setFlowManager(&flows);
         Standins::clearRecordedCalls();
         auto* flow = new GameFlowObject_Table;
-        EXPECT_EQ(&cGUIPauseMenuObject::Get(), &flow->getPauseMenu());
+        EXPECT_EQ(cTablePauseMenuInterface::GetCurrent(),
+                  static_cast<cTablePauseMenuInterface*>(&flow->getPauseMenu()));
         ASSERT_TRUE(flow->setMetaInfo(info, 0, Qv::PureString("table.qvm"), Qv::PureString("score.qvm")));
-        EXPECT_EQ(flow->getPauseMenu().m_GameType, 0);
+        EXPECT_EQ(flow->getPauseMenu().GetGameMode(), 0);
         // Achievements the handler did not know, the friends' scores of the
         // table's leaderboard and of leaderboard 1, the session's start.
         EXPECT_EQ(hosttest::calls({"cZoruzozAchievementHandler", "FriendsLB", "cZoruzozStartSession"}),
@@ -441,13 +454,10 @@ TEST(TableFlow, TheGameAroundTheTable)
         flows.change(*flow);
         flow->FinishLoading();
         ASSERT_EQ(finishChange(flows), Qv::FlowManager::Result_Changed);
-        // The pause menu's GUI along the table's life; the warning's box
-        // process once per run of the program.
-        EXPECT_EQ(hosttest::calls({"cGUIPauseMenuObject::CreateFrom", "cGUIPauseMenuObject::addTo",
-                                   "cGUIPauseMenuObject::initialize", "cGUIPauseMenuObject::postInitialize"}),
-                  std::string("cGUIPauseMenuObject::CreateFrom pause_menu.cfg, "
-                              "cGUIPauseMenuObject::addTo, cGUIPauseMenuObject::initialize, "
-                              "cGUIPauseMenuObject::postInitialize"));
+        // The pause menu is ready once the table is (here without a GUI: no
+        // layers); the warning's box process once per run of the program.
+        EXPECT_TRUE(flow->getPauseMenu().IsGUIReady());
+        EXPECT_EQ(flow->getPauseMenu().GetLayers().getCount(), 0);
         EXPECT_TRUE(GameFlowObject_Table::s_achievementWarningShown);
         FRTable* host = flow->getHost();
         ASSERT_NE(host, nullptr);
@@ -458,12 +468,12 @@ TEST(TableFlow, TheGameAroundTheTable)
             EXPECT_EQ(host->operatorMenu->navigationButtonMask[0], 1);
             EXPECT_EQ(host->operatorMenu->navigationButtonMask[1], 2);
         }
-        // The pause menu runs only while it is shown.
+        // Without pause screens nothing pauses and the table draws itself.
         flow->process(1.0f / 60.0f);
-        EXPECT_EQ(flow->getPauseMenu().m_Processed, 0);
-        flow->getPauseMenu().guiActive = true;
-        flow->process(1.0f / 60.0f);
-        EXPECT_EQ(flow->getPauseMenu().m_Processed, 1);
+        EXPECT_FALSE(flow->getPauseMenu().IsPauseMenuActive());
+        EXPECT_FALSE(flow->getPauseMenu().IsTablePaused());
+        EXPECT_TRUE(flow->getPauseMenu().RenderTable());
+        EXPECT_EQ(flow->getPauseMenu().GetRenderTargetFlags(), cGUIPauseMenuObject::PlayRenderFlags);
         // A table in a viewport of its own gets the default one back.
         PlayTable& scene = *host->GetPlayTable();
         scene.m_viewport.custom = 1;
@@ -478,9 +488,9 @@ TEST(TableFlow, TheGameAroundTheTable)
         EXPECT_EQ(controller.swipeStart[0], -1.0f);
         EXPECT_EQ(controller.swipeStart[1], -1.0f);
         EXPECT_EQ(tableStringTable.getCount(), 0);
-        EXPECT_NE(hosttest::calls({"cGUIPauseMenuObject::destroy"}), "");
+        EXPECT_FALSE(flow->getPauseMenu().IsGUIReady());
         delete flow;
-        EXPECT_EQ(cGUIPauseMenuObject::s_Current, nullptr);
+        EXPECT_EQ(cTablePauseMenuInterface::GetCurrent(), nullptr);
         gameFlow.setFlowManager(nullptr);
     }
     PlatformLib::GameServerTelemetryParameters::ParameterBT_BallTrackinEnabled2().Set(Qv::String());
