@@ -30,7 +30,10 @@ public:
         const PlayTable* scene = table();
         return scene && scene->buyIn && scene->buyIn->IsPurchaseInProgress();
     }
-    bool IsNotifyCounterActive() const override { return false; }
+    bool IsNotifyCounterActive() const override
+    {
+        return GameFlowObject_Table::m_Instance && GameFlowObject_Table::m_Instance->getPauseMenu().IsNotifyCounterActive();
+    }
     cZoruzozMetaGameInterface* GetMetaGameInterface() const override
     {
         return table() ? table()->m_multiplayer : nullptr;

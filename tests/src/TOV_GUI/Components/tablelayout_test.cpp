@@ -19,6 +19,7 @@
 #include "scene/model.h"
 #include "scene/space.h"
 #include "support/engineenvironment.h"
+#include "support/gui/fakehudtable.h"
 #include "support/logcapture.h"
 #include "table_hud_layout.h"
 #include "user_profile.h"
@@ -27,45 +28,7 @@ namespace {
 
 ::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
-class FakeTable : public cInGameHudTable {
-public:
-    int GetDMSize() const override { return dmSize; }
-    int GetDMPos() const override { return dmPos; }
-    void SetDotMatrixMaterial(signed char size, Qv::EffectMaterial* material) override
-    {
-        materialSize = size;
-        material_ = material;
-        ++materialCalls;
-    }
-    int GetGameType() const override { return gameType; }
-    int GetOperatorMenuMode() const override { return opMode; }
-    int GetOperatorMenuDMSize() const override { return opSize; }
-    int GetOperatorMenuDMPos() const override { return opPos; }
-    bool IsDotMatrixVisible() const override { return dmdVisible; }
-    bool IsGameRunning() const override { return running; }
-    int GetCountdownDigit() const override { return digit; }
-    float GetCountdownScale() const override { return digitScale; }
-    bool IsBuyInPurchaseRunning() const override { return buyIn; }
-    bool IsNotifyCounterActive() const override { return counterNotice; }
-    cZoruzozMetaGameInterface* GetMetaGameInterface() const override { return metaInterface; }
-    cZoruzozMetaGame* GetMetaGame() const override { return metaGame; }
-    void SetDefaultViewport(int width, int height) override
-    {
-        viewportWidth = width;
-        viewportHeight = height;
-    }
-
-    int dmSize = 2, dmPos = 0, gameType = 0, opMode = 0, opSize = 0, opPos = -1;
-    bool dmdVisible = true, running = true, buyIn = false, counterNotice = false;
-    int digit = -1;
-    float digitScale = 0.51f;
-    cZoruzozMetaGameInterface* metaInterface = nullptr;
-    cZoruzozMetaGame* metaGame = nullptr;
-    int viewportWidth = 0, viewportHeight = 0;
-    signed char materialSize = 0;
-    Qv::EffectMaterial* material_ = nullptr;
-    int materialCalls = 0;
-};
+using FakeTable = zzgui::FakeHudTable;
 
 // A meta game of up to four members with scores.
 class FakeMetaGame : public cZoruzozMetaGame {
@@ -244,8 +207,8 @@ TEST_F(TableLayoutTest, FindsTheHudSpacesAndHidesThoseShownOnDemand)
     EXPECT_TRUE(Shown(hud->m_DotMatrix));
     EXPECT_TRUE(Shown(hud->m_CameraIcon));
     EXPECT_EQ(m_Table.materialSize, 2);
-    EXPECT_EQ(m_Table.material_, hud->GetDotMatrixMaterial());
-    EXPECT_NE(m_Table.material_, nullptr);
+    EXPECT_EQ(m_Table.dotMatrixMaterial, hud->GetDotMatrixMaterial());
+    EXPECT_NE(m_Table.dotMatrixMaterial, nullptr);
     EXPECT_FALSE(Shown(hud->m_CounterPlane));
     EXPECT_EQ(hud->GetCounterShown(), -1);
 }

@@ -20,37 +20,13 @@
 #include "TOV_GUI/Components/InGameHudTable.h"
 #include "TOV_GUI/Components/TableGUILayoutComponent.h"
 #include "TOV_GUI/Layers/BasicGUILayer.h"
+#include "support/gui/fakehudtable.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/screenservices.h"
 #include "support/testsupport.h"
 #include "user_profile.h"
 
 namespace {
-
-// The running table as the HUD sees it: a single game with its dot matrix
-// shown, no operator menu, no meta game.
-class ShotTable : public cInGameHudTable {
-public:
-    int GetDMSize() const override { return 2; }
-    int GetDMPos() const override { return layoutType; }
-    void SetDotMatrixMaterial(signed char, Qv::EffectMaterial*) override {}
-    int GetGameType() const override { return 0; }
-    int GetOperatorMenuMode() const override { return 0; }
-    int GetOperatorMenuDMSize() const override { return 0; }
-    int GetOperatorMenuDMPos() const override { return -1; }
-    bool IsDotMatrixVisible() const override { return true; }
-    bool IsGameRunning() const override { return true; }
-    int GetCountdownDigit() const override { return digit; }
-    float GetCountdownScale() const override { return 0.3f; }
-    bool IsBuyInPurchaseRunning() const override { return false; }
-    bool IsNotifyCounterActive() const override { return false; }
-    cZoruzozMetaGameInterface* GetMetaGameInterface() const override { return nullptr; }
-    cZoruzozMetaGame* GetMetaGame() const override { return nullptr; }
-    void SetDefaultViewport(int, int) override {}
-
-    int layoutType = 0;
-    int digit = -1;
-};
 
 // Puts the HUD layout on the movie's root as the in-game layer does, and
 // lets it place the HUD before the layer's scene is drawn with the camera
@@ -116,7 +92,8 @@ protected:
         if (!driver.ok())
             GTEST_SKIP() << "no OpenGL ES context";
         zzgui::FreshProfile profile;
-        userProfile.setTableHudLayout(0x6010 | m_Table.layoutType);
+        userProfile.setTableHudLayout(0x6010 | m_Table.dmPos);
+        m_Table.digitScale = 0.3f;
         driver.setOrientation(orientation);
         cInGameHudTable::Set(&m_Table);
         auto* menu = new zzgui::TestMenuObject;
@@ -138,19 +115,20 @@ protected:
         driver.frames(5);
     }
 
-    ShotTable m_Table;
+    // A single game with its dot matrix shown.
+    zzgui::FakeHudTable m_Table;
     int m_SavedWord = userProfile.tableHudLayout();
 };
 
 TEST_F(HudDrawing, LandscapeDotMatrixAndIcons)
 {
-    m_Table.layoutType = 0; // top left
+    m_Table.dmPos = 0; // top left
     Shoot(480, 320, 0, "tov_hud_landscape");
 }
 
 TEST_F(HudDrawing, PortraitDotMatrixBelowAndTheCountdown)
 {
-    m_Table.layoutType = 3; // bottom left
+    m_Table.dmPos = 3; // bottom left
     m_Table.digit = 2;
     Shoot(320, 480, 1, "tov_hud_portrait");
 }
