@@ -34,6 +34,8 @@ public:
     void SetLimitedDevice(bool limited) { m_LimitedDevice = limited; }
     // Never a TV device on this platform.
     bool IsTVDevice() const { return m_TVDevice; }
+    // For tests of what a television device does differently.
+    void SetTVDevice(bool tv) { m_TVDevice = tv; }
     // Set once the main-menu flow object has initialised.
     bool IsMainMenuReached() const { return m_MainMenuReached; }
     void SetMainMenuReached(bool reached) { m_MainMenuReached = reached; }

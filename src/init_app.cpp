@@ -22,6 +22,7 @@
 #include "game_config.h"
 #include "gui_skin.h"
 #include "host_startup.h"
+#include "menu_table_start.h"
 #include "net.h"
 #include "platform_glue.h"
 #include "score_text.h"
@@ -165,6 +166,8 @@ void InitAppObject::LoadGameData()
     startTipActions.watchTrailer = &watchTrailer;
     startTipActions.buyTable = [](int tableId) { cBuyTableProcess::Create(tableId, false, false, true); };
     cPopUpMessageBoxAtStartUpProcess::SetActions(startTipActions);
+    // A game started in the menus builds its table's flow object.
+    MenuTableStart::Install();
     // The remote data package: the one of the game data, or the cached
     // download; the frames check for a newer one when its address is set.
     gVOZHandler.Init();

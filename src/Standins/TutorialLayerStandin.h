@@ -1,12 +1,10 @@
 #pragma once
 // Stand-in of the tutorial layer (the GUI layer "Tutorial") until it lands,
-// with its names: Activate opens it with the name of what opened it, and
-// IsActive is false once it has closed. It has nothing to show: unless its
-// configuration says "StayOpen", it closes by itself on the first frame it
-// is processed; otherwise it stays open until Close.
+// with its names: Activate opens it with the name of what opened it,
+// Deactivate closes it, and IsActive is false once it has closed. It has
+// nothing to show.
 #include "GUI/GUI.h"
 #include "base/purestring.h"
-#include "base/qvstring.h"
 
 class cTutorialLayer : public GUI::cGUILayer {
     RTI_DECLARE_CLASS_WITH(cTutorialLayer, GUI::tGUILayerClassRTI)
@@ -15,15 +13,13 @@ public:
 
     // Opens the layer (recorded as "cTutorialLayer::Activate <source>").
     void Activate(const Qv::PureString& source);
-    void Close() { m_Active = false; }
-    const Qv::String& GetSource() const { return m_Source; }
-    int GetActivations() const { return m_Activations; }
+    void Deactivate() { m_Active = false; }
 
     void Destroy() override { m_Active = false; }
     void Initialize(Qv::LoadRepository&, cGraphicsLib*) override {}
     void Upload(Qv::UploadRepository&) override {}
     void PostInitialize() override {}
-    void Process(float dt) override;
+    void Process(float) override {}
     bool IsActive() const override { return m_Active; }
     bool HandleInput() const override { return false; }
     void PrepareForOrientationChange() override {}
@@ -32,10 +28,6 @@ public:
     void ChangeOrientation(int) override {}
     void OnResolutionChanged() override {}
 
-    bool m_StayOpen = false;
-
 private:
     bool m_Active = false;
-    int m_Activations = 0;
-    Qv::String m_Source;
 };

@@ -14,6 +14,7 @@
 #include "GUI/GUIScreenCollection.h"
 #include "Standins/FrameStep.h"
 #include "Standins/Screens/MenuScreenServices.h"
+#include "Standins/Screens/PauseScreens.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/GUIMainMenuObject.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
@@ -55,7 +56,7 @@ namespace {
 
 const char* const kPauseMenu = R"(
 Pause = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandler } PauseMenu = 1 Priority = 10
-  PauseScreen = { Movie = pm_plain.cfg }
+  PauseScreen = { Movie = pm_plain.cfg Handler = { Class = cPauseScreen } }
   MultiPauseScreen = { Movie = pm_plain.cfg }
   SSPauseScreen = { Movie = pm_plain.cfg }
   AvatarScreen = { Movie = pm_plain.cfg }
@@ -324,6 +325,32 @@ TEST_F(PauseMenuObjectTest, NoticesAndTheTableGUIGoToTheInGameGUI)
     EXPECT_FALSE(inGame.m_Shown);
     m_Menu->ShowTableGUI();
     EXPECT_TRUE(inGame.m_Shown);
+}
+
+// The pause screen's two buttons: Resume closes the menu, Main menu leaves
+// the table.
+TEST_F(PauseMenuObjectTest, ThePauseScreensButtonsResumeOrLeave)
+{
+    Start("pm_menu.cfg");
+    cTablePauseMenuInterface::SetCurrent(m_Menu);
+    m_Menu->OnPause();
+    ASSERT_TRUE(UntilActive("PauseScreen"));
+    auto* screen = dynamic_cast<cPauseScreen*>(Pause()->GetScreenByName(Qv::PureString("PauseScreen"))->GetHandler());
+    ASSERT_NE(screen, nullptr);
+    screen->OnComponentEvent(0, cPauseScreen::ResumeButtonId);
+    ASSERT_TRUE(UntilClosed());
+    EXPECT_FALSE(m_Menu->IsPauseMenuActive());
+
+    m_Menu->OnPause();
+    ASSERT_TRUE(UntilActive("PauseScreen"));
+    Standins::clearRecordedCalls();
+    screen->OnComponentEvent(1, cPauseScreen::ExitButtonId);
+    m_Driver->frames(3);
+    EXPECT_EQ(Current(), "PauseScreen") << "only a click leaves";
+    screen->OnComponentEvent(0, cPauseScreen::ExitButtonId);
+    EXPECT_TRUE(UntilActive("LoadingScreen"));
+    EXPECT_EQ(Recorded("cZoruzozExitSessionEvent"), 1);
+    cTablePauseMenuInterface::SetCurrent(nullptr);
 }
 
 // Without its layers it answers as if nothing were over the table, and

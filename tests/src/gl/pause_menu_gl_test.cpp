@@ -1,0 +1,111 @@
+// The pause menu over the sample table, drawn headless: the table plays a
+// moment, the player pauses, and the program's pause screen (Resume and Main
+// menu on their panel) shows over the last frame of the table, which stands
+// still under it. Compared with a reference image.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CFrond/WYN/WYN.h"
+#include "GUI/GUIScreen.h"
+#include "GUI/GUIScreenCollection.h"
+#include "Standins/Screens/PauseScreens.h"
+#include "TOV_GUI/Components/SimpleGUIButtonComponent.h"
+#include "base/system.h"
+#include "display_manager.h"
+#include "render/bitmaprepository.h"
+#include "render/graphics.h"
+#include "scene/materialrepository.h"
+#include "string_table.h"
+#include "support/gl/headlessgl.h"
+#include "support/gui/guishell.h"
+#include "support/table/sampleflow.h"
+#include "table_flow.h"
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+// The program's data folder: the sample table's package is in its "tables".
+std::string ProgramDataDir()
+{
+    std::string package = ZZ_SAMPLE_TABLE_PACKAGE;
+    const std::string tail = "tables/SampleTable.qvp";
+    return package.substr(0, package.size() - tail.size());
+}
+
+void DrawFrame(GameFlowObject_Table& flow)
+{
+    Qv::Graphics& graphics = *displayManager.getGraphics();
+    graphics.lock();
+    displayManager.release();
+    flow.prerender();
+    flow.render(graphics);
+    graphics.unlock();
+    displayManager.swap();
+}
+
+TEST(PauseMenuOverTheTable, ThePauseScreenShowsOverTheStandingTable)
+{
+    DisplayManager::WindowOptions options;
+    options.headless = true;
+    options.width = kWidth;
+    options.height = kHeight;
+    options.glow = false;
+    if (!displayManager.open(options))
+        GTEST_SKIP() << "no headless OpenGL ES context";
+    displayManager.m_Width = kWidth;
+    displayManager.m_Height = kHeight;
+    if (!Qv::isSystemInitialized())
+        Qv::initializeSystem(0, nullptr);
+    FRInterface* const earlier = FRInterface::m_Instance;
+    FRInterface::m_Instance = nullptr;
+    FRInterface::CreateInterface<WYNInterface>();
+    zztest::gl::Image image;
+    {
+        zzgui::GuiShell shell(ProgramDataDir());
+        StringTable::createInstance();
+        zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, displayManager.m_GraphicsContext);
+        ASSERT_NE(sample.flow(), nullptr);
+        GameFlowObject_Table& flow = *sample.flow();
+        cGUIPauseMenuObject& menu = flow.getPauseMenu();
+        ASSERT_TRUE(menu.IsGUIReady());
+        ASSERT_NE(menu.GetPauseScreenLayer(), nullptr) << "the program's pause_menu.cfg has its screen layer";
+        for (int i = 0; i < 30; ++i) {
+            flow.process(kDt);
+            DrawFrame(flow);
+        }
+        menu.OnPause();
+        for (int i = 0; i < 60; ++i) {
+            flow.process(kDt);
+            DrawFrame(flow);
+        }
+        auto* screens = dynamic_cast<GUI::cGUIScreenCollection*>(menu.GetPauseScreenLayer());
+        ASSERT_NE(screens, nullptr);
+        ASSERT_NE(screens->GetCurrentScreen(), nullptr);
+        EXPECT_EQ(screens->GetCurrentScreen()->GetName(), Qv::PureString("PauseScreen"));
+        auto* pause = dynamic_cast<cPauseScreen*>(screens->GetCurrentScreen()->GetHandler());
+        ASSERT_NE(pause, nullptr);
+        ASSERT_NE(pause->GetResumeButton(), nullptr);
+        EXPECT_TRUE(pause->GetResumeButton()->m_ButtonText.IsValid());
+        EXPECT_TRUE(pause->GetResumeButton()->IsActive());
+        EXPECT_TRUE(menu.IsTablePaused());
+        EXPECT_FALSE(menu.RenderTable());
+        image = zztest::gl::readBack(*displayManager.m_GraphicsContext);
+        menu.OnDeactivatePauseMenu();
+        for (int i = 0; i < 30; ++i)
+            flow.process(kDt);
+        EXPECT_FALSE(menu.IsPauseMenuActive());
+        StringTable::destroyInstance();
+    }
+    delete FRInterface::m_Instance;
+    FRInterface::m_Instance = earlier;
+    Qv::materialRepository.cleanup();
+    Qv::bitmapRepository.cleanup();
+    displayManager.close();
+    EXPECT_TRUE(zztest::gl::matchesReference(image, "pause_screen_over_table", {12, 0.02}));
+}
+
+} // namespace
