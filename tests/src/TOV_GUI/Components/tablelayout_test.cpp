@@ -555,6 +555,48 @@ TEST_F(TableLayoutArrows, MembersOutsideTheColoursAndHiddenBarsArePassedOver)
     }
 }
 
+TEST_F(TableLayoutArrows, WithAnArrowMissingTheArrowsStayHiddenAndTheBarStillShows)
+{
+    m_Meta.m_MatchSettings.goal = 100;
+    m_Meta.members = 2;
+    m_Meta.scores[0] = 50;
+    // The movie as if it had no blue arrow.
+    cGUIQVMovieNodeOwner root;
+    root.Set(m_Movie, Qv::PureString("Root"));
+    ASSERT_NE(root.AsModel(), nullptr);
+    Qv::Fp::Space* blue = root.AsModel()->findSpaceByName(Qv::PureString("multi_arrow_blue"));
+    ASSERT_NE(blue, nullptr);
+    blue->setName(Qv::PureString("no_arrow"));
+    zztest::LogCapture log(GUI::log_gui);
+    LayoutUnderTest* hud = Start();
+    EXPECT_EQ(log.count("GUI HUD layout: the HUD movie Root has the red arrow but not all four"), 1);
+    Update(3);
+    EXPECT_GT(hud->GetArrowProgress(0), 0.0f);
+    for (int c : {0, 1, 3})
+        EXPECT_FALSE(Shown(hud->m_Arrows[c])) << c;
+    EXPECT_TRUE(Shown(hud->m_MultiLine));
+    blue->setName(Qv::PureString("multi_arrow_blue"));
+}
+
+TEST_F(TableLayoutTest, LeavingGivesTheDotMatrixItsOwnPictureBack)
+{
+    LayoutUnderTest* hud = Start();
+    Qv::Fp::Transformable* plane = hud->m_DotMatrix;
+    const void* own = ShownTexture(plane);
+    ASSERT_NE(own, nullptr);
+    // The table's display shows on the material meanwhile.
+    cGUIQVTexture display;
+    display.CreateRef(hud->m_CameraIcon, 0);
+    display.SetPlane(plane, 0);
+    ASSERT_NE(ShownTexture(plane), own);
+    m_Group->Deactivate();
+    m_Group->Deactivated();
+    EXPECT_EQ(ShownTexture(plane), own);
+    EXPECT_EQ(hud->GetTable(), nullptr);
+    EXPECT_FALSE(hud->IsActive());
+    display.Destroy();
+}
+
 TEST_F(TableLayoutTest, WithoutATableNothingIsPlaced)
 {
     cInGameHudTable::Set(nullptr);
