@@ -115,6 +115,7 @@ void cGUIPauseMenuObject::postInitialize()
         if (screens->FindScreenByName(Qv::PureString(SkinOnlyScreen)) >= 0)
             m_SkinOnlyScreen = screens->GetScreenByName(Qv::PureString(SkinOnlyScreen));
     m_RenderTableBehind = false;
+    m_Leaving = false;
     m_GUIReady = true;
 }
 
@@ -136,6 +137,7 @@ void cGUIPauseMenuObject::destroy()
     m_BundleLayer.release();
     m_SkinOnlyScreen = nullptr;
     m_GUIReady = false;
+    m_Leaving = false;
     cTOVMenuObject::destroy();
 }
 
@@ -236,6 +238,10 @@ void cGUIPauseMenuObject::OnPauseToAvatar() { OpenPauseScreen(Qv::PureString(Ava
 
 void cGUIPauseMenuObject::ChangeToMainMenu()
 {
+    // The table may ask every frame until the flow changes: one way out.
+    if (m_Leaving)
+        return;
+    m_Leaving = true;
     GUI::cGUIScreenCollection* screens = PauseScreens();
     const Qv::PureString loading(LoadingScreen);
     GUI::cGUIScreen* screen =

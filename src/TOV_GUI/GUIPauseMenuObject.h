@@ -69,6 +69,7 @@ public:
     bool IsActive() const { return true; }
     void OnPause() override;
     void OnPauseToAvatar() override;
+    // Once per table: later calls do nothing.
     void ChangeToMainMenu() override;
     Qv::u32 GetRenderTargetFlags() const;
     void RenderGUIToPrimary(Qv::u32 flags);
@@ -137,4 +138,7 @@ private:
     Qv::u32 m_RenderFlags = 0;
     // The configuration defined no main screen layer (said once).
     bool m_NoPauseLayerLogged = false;
+    // The way to the main menu has been taken (asked again, nothing more
+    // happens).
+    bool m_Leaving = false;
 };

@@ -292,6 +292,9 @@ TEST_F(PauseMenuObjectTest, LeavingShowsTheLoadingScreenWithANewMainMenuOnce)
     Standins::clearRecordedCalls();
     m_Menu->ChangeToMainMenu();
     ASSERT_TRUE(UntilActive("LoadingScreen"));
+    // The table asks every frame until the flow changes: one way out.
+    m_Menu->ChangeToMainMenu();
+    m_Driver->frames(2);
     auto* loading = dynamic_cast<cHoldingLoadingScreen*>(Pause()->GetScreenByName(Qv::PureString("LoadingScreen"))
                                                              ->GetHandler());
     ASSERT_NE(loading, nullptr);
