@@ -20,6 +20,7 @@
 #include "scene/space.h"
 #include "support/engineenvironment.h"
 #include "support/gui/fakehudtable.h"
+#include "support/gui/ingamestub.h"
 #include "support/logcapture.h"
 #include "table_hud_layout.h"
 #include "user_profile.h"
@@ -74,6 +75,7 @@ public:
         askedMask = playerMask;
         askedDmdVisible = dmdVisible;
         askedGameType = gameType;
+        askedOpMenu = opMenuOnScreen;
         if (useFixed)
             data = fixed;
         else
@@ -88,6 +90,7 @@ public:
     bool askedDmdVisible = false;
     int askedMask = -1;
     int askedGameType = 99;
+    bool askedOpMenu = false;
 };
 
 void Place(TableHudLayoutData& data, int word, int x, int y)
@@ -595,6 +598,27 @@ TEST_F(TableLayoutTest, LeavingGivesTheDotMatrixItsOwnPictureBack)
     EXPECT_EQ(hud->GetTable(), nullptr);
     EXPECT_FALSE(hud->IsActive());
     display.Destroy();
+}
+
+TEST_F(TableLayoutTest, AnOperatorMenuLayerOnScreenMovesTheDotMatrixIn)
+{
+    userProfile.setTableHudLayout(0x6010); // layout 0 at the top left
+    // The GUI root's "OpMenuLayer", up or not.
+    auto* opMenu = new cStubInGameLayer;
+    opMenu->SetLayerName(Qv::PureString("OpMenuLayer"));
+    GUI::gGUI.AddGUILayer(opMenu);
+    LayoutUnderTest* hud = Start(false);
+    struct Case {
+        bool up;
+        float x; // pixels from the left: the margin, and 100 more with the menu up
+    } cases[] = {{false, 5.0f}, {true, 105.0f}, {false, 5.0f}};
+    for (const Case& c : cases) {
+        opMenu->m_Active = c.up;
+        Update();
+        EXPECT_EQ(hud->askedOpMenu, c.up);
+        EXPECT_NEAR((5.12f - M(hud->m_DotMatrix)[14]) * 100.0f, c.x, 1e-2f) << c.up;
+    }
+    GUI::gGUI.RemoveGUILayer(opMenu);
 }
 
 TEST_F(TableLayoutTest, WithoutATableNothingIsPlaced)
