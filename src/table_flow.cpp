@@ -27,6 +27,8 @@
 #include "display_manager.h"
 #include "dotmatrix_image.h"
 #include "play_table.h"
+#include "table_flow_hud.h"
+#include "TOV_GUI/Components/InGameHudTable.h"
 #include "render/effectmaterial.h"
 #include "render/graphics.h"
 #include "render/uploadrepository.h"
@@ -74,6 +76,7 @@ GameFlowObject_Table::GameFlowObject_Table()
 {
     m_Instance = this;
     cRunningTableGame::Set(this);
+    cInGameHudTable::Set(&TableFlowHud());
     FRTable::s_gameTypeSink = &TellGameType;
     cTablePauseMenuInterface::SetCurrent(&m_pauseMenu);
     Qv::EffectMaterial::siOS8HackEnabled = true;
@@ -89,6 +92,8 @@ GameFlowObject_Table::~GameFlowObject_Table()
     if (m_Instance == this) {
         m_Instance = nullptr;
         FRTable::s_gameTypeSink = nullptr;
+        if (cInGameHudTable::Get() == &TableFlowHud())
+            cInGameHudTable::Set(nullptr);
     }
     if (cTablePauseMenuInterface::GetCurrent() == &m_pauseMenu)
         cTablePauseMenuInterface::SetCurrent(nullptr);

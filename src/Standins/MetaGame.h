@@ -38,6 +38,8 @@ public:
     // Colour indices of the local player and of player n.
     virtual int GetMyColor() const = 0;
     virtual int GetPlayerColor(int player) const = 0;
+    // Whether the member of the meta game is the local player.
+    virtual bool IsMe(int) const { return false; }
 };
 
 // The meta game of a table game (hot seat, egg-unlock progress): the hooks
@@ -58,4 +60,26 @@ public:
     // The unlock progress's score of the current ball (the game score minus
     // the game score when the ball began); 0 here.
     virtual long long GetCurrentBallScore() const { return 0; }
+
+    // What the in-game HUD shows of it: whether it is played against others
+    // (true unless a kind answers otherwise), the players present (a bit per
+    // player), the members with their colours (0 to 3) and scores, the
+    // leader's score, and the time played and left (seconds).
+    virtual bool IsMultiplay() const { return true; }
+    virtual Qv::s32 GetPlayersPresenceMask() const { return 0; }
+    virtual int GetMemberNum() const { return 0; }
+    virtual int GetColorOf(int member) const { return member; }
+    virtual Qv::s64 GetScoreOf(int) const { return 0; }
+    virtual Qv::s64 GetLeaderScore() const { return 0; }
+    virtual float GetElapsedTime() const { return 0.0f; }
+    virtual float GetTimeLeft() const { return 0.0f; }
+
+    // The match's settings: the goal (zero or more a score goal, negative
+    // minus the time limit in seconds; its low 32 bits are the score-limit
+    // value) and the penalty.
+    struct sMatchSettings {
+        Qv::s64 goal = 0;
+        Qv::s32 penalty = 0;
+    };
+    sMatchSettings m_MatchSettings;
 };

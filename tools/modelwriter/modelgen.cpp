@@ -84,7 +84,9 @@ const char usageText[] =
     "Options after a node: at X Y Z, rotate X Y Z (about x, then y, then z), scale X Y Z,\n"
     "parent NODE, lookat NODE (a look-at constraint: the node's -z axis points at\n"
     "NODE), hidden; for meshes colour R G B A (the vertex colour, 0 to 1), uv U V\n"
-    "(texture repeats of boxes, quads and skins), segments N (spheres 3 to 64, skins 1\n"
+    "(texture repeats of boxes, quads and skins), mesh-rotate X Y Z and mesh-at X Y Z\n"
+    "(boxes, quads, spheres: the mesh's vertices turned, then moved, in the node's frame),\n"
+    "segments N (spheres 3 to 64, skins 1\n"
     "to 64); for lights\n"
     "multiplier M. For emitters: seed N, once (no looping), local (particles in the\n"
     "node's space), mirror-u, mirror-v, random-spin, stopped, interpolate, angle MIN\n"
@@ -131,6 +133,11 @@ struct Node {
     float scale[3] = {1, 1, 1};
     float colour[4] = {1, 1, 1, 1};
     float uv[2] = {1, 1};
+    // Meshes: a placement baked into the vertices (rotation, then offset), so
+    // that the node's origin can sit at a corner of its mesh.
+    float meshAt[3] = {0, 0, 0};
+    float meshRotate[3] = {0, 0, 0};
+    bool meshPlaced = false;
     int segments = 16;
     float multiplier = 1;
     bool hidden = false;
@@ -437,6 +444,14 @@ std::string parseNodeOptions(std::istringstream& words, Node& node)
             for (float c : node.colour)
                 if (c < 0.0f || c > 1.0f)
                     return "colour needs four numbers from 0 to 1";
+        } else if (option == "mesh-at" && mesh && node.kind != "skin") {
+            if (!readInto(words, node.meshAt, 3))
+                return "mesh-at needs three numbers";
+            node.meshPlaced = true;
+        } else if (option == "mesh-rotate" && mesh && node.kind != "skin") {
+            if (!readInto(words, node.meshRotate, 3))
+                return "mesh-rotate needs three angles in degrees";
+            node.meshPlaced = true;
         } else if (option == "uv" && (node.kind == "box" || node.kind == "quad" || node.kind == "skin")) {
             if (!readInto(words, node.uv, 2))
                 return "uv needs two numbers";
@@ -1009,6 +1024,21 @@ void transform(const float* m, const float* p, float w, float* out)
     std::memcpy(out, t, sizeof t);
 }
 
+// The mesh's own placement (mesh-rotate, then mesh-at) baked into its
+// vertices and normals.
+void placeMesh(Geometry& g, const Node& n)
+{
+    Node placement;
+    std::memcpy(placement.rotate, n.meshRotate, sizeof placement.rotate);
+    std::memcpy(placement.at, n.meshAt, sizeof placement.at);
+    float m[16];
+    localMatrix(placement, m);
+    for (Vertex& v : g.vertices) {
+        transform(m, v.p, 1.0f, v.p);
+        transform(m, v.n, 0.0f, v.n);
+    }
+}
+
 // The strip in the node's xz plane in columns along x, in the bind pose
 // (the node's world placement baked in).
 Geometry skinGeometry(const Node& n)
@@ -1346,10 +1376,12 @@ bool build(Description& d, const std::string& folder, ModelDescription& model, s
         const Node& n = d.nodes[i];
         if (!isMesh(n.kind))
             continue;
-        const Geometry g = n.kind == "box"    ? boxGeometry(n)
-                           : n.kind == "quad" ? quadGeometry(n)
-                           : n.kind == "skin" ? skinGeometry(n)
-                                              : sphereGeometry(n);
+        Geometry g = n.kind == "box"    ? boxGeometry(n)
+                     : n.kind == "quad" ? quadGeometry(n)
+                     : n.kind == "skin" ? skinGeometry(n)
+                                        : sphereGeometry(n);
+        if (n.meshPlaced)
+            placeMesh(g, n);
         if (g.vertices.size() > 65536) {
             problem = at(n.line) + "a mesh has at most 65536 vertices";
             return false;

@@ -151,6 +151,36 @@ TEST_F(ModelGenTest, NodesMeshesAndParameters)
     EXPECT_FLOAT_EQ(red.m_parameters[ambient].floatAt(2), 0.3f);
 }
 
+TEST_F(ModelGenTest, AMeshTurnedAndMovedWithinItsNode)
+{
+    // A 2 x 1 quad turned over (facing -y, v running down -z) and moved so
+    // that the node's origin is its top-left corner; the node stays where
+    // it is placed.
+    const std::string text = "material red ../effects/lit.fx\n"
+                             "quad plate red 2 1 mesh-rotate 180 0 0 mesh-at 1 0 -0.5 at 3 0 0\n"
+                             "box crate red 2 4 6 mesh-at 0 2 0\n";
+    ModelTool::ModelDescription d;
+    std::string problem;
+    ASSERT_TRUE(ModelTool::describeModelText(text, ZZ_SAMPLE_TABLE_DIR, d, problem)) << problem;
+    load(d);
+    auto& plate = static_cast<Qv::Fp::Transformable_Mesh&>(model.getSpaceByName("plate"));
+    EXPECT_EQ(plate.getWorldMatrix().getTranslation(), Qv::Point3_float(3, 0, 0));
+    auto& mesh = static_cast<Qv::MultiStreamStaticMesh&>(*plate.getMesh());
+    Qv::Aabb_float box;
+    mesh.calculateAabb(box);
+    EXPECT_NEAR(box.getCentre().x, 1.0f, 1e-5f);
+    EXPECT_NEAR(box.getCentre().z, -0.5f, 1e-5f);
+    EXPECT_NEAR(box.getHalfExtents().x, 1.0f, 1e-5f);
+    EXPECT_NEAR(box.getHalfExtents().z, 0.5f, 1e-5f);
+    Qv::BoundingSphere_float sphere;
+    mesh.getBoundingSphere(sphere);
+    EXPECT_NEAR(sphere.centre.x, 1.0f, 1e-5f);
+    auto& crate = static_cast<Qv::Fp::Transformable_Mesh&>(model.getSpaceByName("crate"));
+    static_cast<Qv::MultiStreamStaticMesh&>(*crate.getMesh()).calculateAabb(box);
+    EXPECT_NEAR(box.getCentre().y, 2.0f, 1e-5f);
+    EXPECT_NEAR(box.getHalfExtents().y, 2.0f, 1e-5f);
+}
+
 TEST_F(ModelGenTest, EmittersShapesCurvesFieldsAndSprites)
 {
     const std::string text =
@@ -371,6 +401,11 @@ TEST(ModelGenTextTest, MistakesNameTheirLine)
         {"linestrip l 2 0 0 0 1 1\n", "1: linestrip needs a point count from 1 to 1000"},
         {"material m plain.fx\nquad a m 1 1 collision none.txt\n", "2: cannot read the collision description"},
         {"material m plain.fx\nquad a m 1 1 collision bad.txt\n", "2: " + dir.file("bad.txt") + ":1: unknown keyword"},
+        {"material m plain.fx\nquad a m 1 1 mesh-at 1 2\n", "2: mesh-at needs three numbers"},
+        {"material m plain.fx\nbox a m 1 1 1 mesh-rotate 90\n", "2: mesh-rotate needs three angles in degrees"},
+        {"node a mesh-at 0 0 0\n", "1: unknown option 'mesh-at' for a node"},
+        {"material m plain.fx\nskeleton s\njoint a s\nskin k m s 1 1 mesh-rotate 0 0 0\n",
+         "4: unknown option 'mesh-rotate' for a skin"},
     };
     for (const auto& c : cases) {
         ModelTool::ModelDescription d;

@@ -33,6 +33,8 @@
 #include "render/uploadrepository.h"
 #include "support/table/fakepausemenu.h"
 #include "table_flow.h"
+#include "table_flow_hud.h"
+#include "TOV_GUI/Components/InGameHudTable.h"
 #include "table_info.h"
 #include "base/filesystem.h"
 #include "sfx_manager.h"
@@ -641,5 +643,68 @@ TEST(TableFlow, TheMenusAskTheRunningGame)
     EXPECT_FALSE(flow->HasPlayTable());
     delete flow;
     EXPECT_EQ(cRunningTableGame::Get(), nullptr);
+    gameFlow.setFlowManager(nullptr);
+}
+
+TEST(TableFlow, TheHudReadsAndWritesTheRunningTable)
+{
+    {
+        GameFlowObject_Table flow;
+        ASSERT_EQ(cInGameHudTable::Get(), &TableFlowHud());
+        // No play table yet: the answers of no table, and nothing to write.
+        EXPECT_EQ(TableFlowHud().GetCountdownDigit(), -1);
+        EXPECT_FALSE(TableFlowHud().IsGameRunning());
+        EXPECT_FALSE(TableFlowHud().IsDotMatrixVisible());
+        EXPECT_EQ(TableFlowHud().GetMetaGameInterface(), nullptr);
+        TableFlowHud().SetDefaultViewport(100, 50);
+        TableFlowHud().SetDotMatrixMaterial(2, nullptr);
+    }
+    EXPECT_EQ(cInGameHudTable::Get(), nullptr);
+
+    Qv::FlowManager flows;
+    auto* meta = new cZoruzozMetaGame;
+    GameFlowObject_Table* flow = startTable(flows, 0, meta);
+    ASSERT_NE(flow, nullptr);
+    PlayTable* play = flow->getHost()->GetPlayTable();
+    cInGameHudTable& hud = *cInGameHudTable::Get();
+    EXPECT_EQ(hud.GetMetaGame(), meta);
+    EXPECT_EQ(hud.GetGameType(), 0);
+    play->countdownDigit = 2;
+    play->countdownScale = 0.4f;
+    play->gameStarted = true;
+    play->m_dmdVisible = true;
+    EXPECT_EQ(hud.GetCountdownDigit(), 2);
+    EXPECT_FLOAT_EQ(hud.GetCountdownScale(), 0.4f);
+    EXPECT_TRUE(hud.IsGameRunning());
+    EXPECT_TRUE(hud.IsDotMatrixVisible());
+    EXPECT_EQ(hud.GetDMSize(), play->GetDMSize());
+    EXPECT_EQ(hud.GetDMPos(), play->GetDMPos());
+    // The operator menu's own size and position.
+    play->m_operatorMenuMode = 1;
+    play->m_dmdSizeOverride = 1;
+    play->m_dmdPositionOverride = 2;
+    EXPECT_EQ(hud.GetOperatorMenuMode(), 1);
+    EXPECT_EQ(hud.GetOperatorMenuDMSize(), 1);
+    EXPECT_EQ(hud.GetOperatorMenuDMPos(), 2);
+    EXPECT_EQ(hud.GetDMSize(), 1);
+    EXPECT_EQ(hud.GetDMPos(), 2);
+    play->m_operatorMenuMode = 0;
+    EXPECT_FALSE(hud.IsBuyInPurchaseRunning());
+    play->buyIn->inProgress = true;
+    EXPECT_TRUE(hud.IsBuyInPurchaseRunning());
+    play->buyIn->inProgress = false;
+    // Without an in-game GUI no notice is the competition text.
+    EXPECT_FALSE(hud.IsNotifyCounterActive());
+    play->m_viewport.custom = 1;
+    hud.SetDefaultViewport(640, 480);
+    EXPECT_EQ(play->m_viewport.x, 0);
+    EXPECT_EQ(play->m_viewport.width, 640);
+    EXPECT_EQ(play->m_viewport.height, 480);
+    EXPECT_FLOAT_EQ(play->m_viewport.aspectRatio, 640.0f / 480.0f);
+    EXPECT_EQ(play->m_viewport.custom, 0);
+    flow->removeFrom();
+    flow->destroy();
+    delete flow;
+    EXPECT_EQ(cInGameHudTable::Get(), nullptr);
     gameFlow.setFlowManager(nullptr);
 }
