@@ -6,8 +6,10 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Standins/Screens/StartGameProcess.h"
 #include "Standins/StandinCalls.h"
+#include "TOV_GUI/Screens/ZIR2/BookScreen.h"
 #include "TOV_GUI/TutorialProcess.h"
 #include "base/format.h"
+#include "base/log.h"
 #include "online_seam.h"
 #include "table_info_holder.h"
 
@@ -20,6 +22,7 @@ void cMenuScreen::InitClass(cClassRTIBase* rti, cMenuScreen* p)
     rti->AddProperty(RTIFunctionProperty<&cMenuScreen::NavToScreen>("NavToScreen", p));
     rti->AddProperty(RTIFunctionProperty<static_cast<void (cMenuScreen::*)(int)>(&cMenuScreen::StartGame)>(
         "StartGame", p));
+    rti->AddProperty(RTIFunctionProperty<&cMenuScreen::ShowHowToPlay>("ShowHowToPlay", p));
 }
 
 GUI_MENU_INTERFACE_DEFINE(cMenuScreen)
@@ -97,6 +100,12 @@ void cMenuScreen::OpenPrivacyPolicy() { Standins::recordCall(Qv::PureString("cMe
 void cMenuScreen::OpenCodeOfConduct() { Standins::recordCall(Qv::PureString("cMenuScreen::OpenCodeOfConduct")); }
 void cMenuScreen::RestorePurchases() { Standins::recordCall(Qv::PureString("cMenuScreen::RestorePurchases")); }
 void cMenuScreen::ManagePersonalData() { Standins::recordCall(Qv::PureString("cMenuScreen::ManagePersonalData")); }
+
+void cMenuScreen::ShowHowToPlay(int)
+{
+    if (!cBookScreen::ShowHowToPlay(GetCollection()))
+        GUI::log_gui.log_(Qv::LogWarning, "menu screen: the how-to-play book cannot be shown (no book screen or no pages)");
+}
 
 void cMenuScreen::StartGame(int gameType)
 {

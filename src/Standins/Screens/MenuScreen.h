@@ -54,6 +54,9 @@ public:
     void OpenCodeOfConduct();
     void RestorePurchases();
     void ManagePersonalData();
+    // Opens the how-to-play book on this screen's collection (the value is
+    // the option's and unused).
+    void ShowHowToPlay(int value);
 
     // Stores the game type (0 single, 2 to 4 hot seat) and creates the
     // tutorial offer for this screen.

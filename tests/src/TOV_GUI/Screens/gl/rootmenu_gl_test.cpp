@@ -1,9 +1,10 @@
 // The root screen of the program's sample main menu ("main_menu.cfg" and the
 // program's layers, read from the sources) drawn headless: its menu set lays
-// "Play" out on the screen model's dummy "Dummy02" against a reference
-// image, and choosing "Play" starts a single game of the active table
-// through the menu screen's game start (the tutorial offer already answered,
-// the start-game process records the start).
+// "Play" and "How to play" out on the screen model's dummies "Dummy01" and
+// "Dummy03" against a reference image; choosing "Play" starts a single game
+// of the active table through the menu screen's game start (the tutorial
+// offer already answered, the start-game process records the start), and
+// "How to play" opens the help book.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,19 +105,24 @@ TEST(RootMenuDrawing, PlayIsLaidOutByTheMenuSetAndStartsAGame)
     auto* root = dynamic_cast<cKORTableCollectionScreen*>(current->GetHandler());
     ASSERT_NE(root, nullptr);
 
-    // The pool of the movie's two menu buttons; the menu's one option on
-    // the second of the four dummies (centred: 1 + (4 - 2) / 2).
+    // The pool of the movie's two menu buttons; the menu's two options (two
+    // dummies each) on the first and third of the four dummies (centred:
+    // 1 + (4 + 1 - 4) / 2).
     cGUIMenuSet* set = root->GetMenuSet();
     ASSERT_NE(set, nullptr);
     ASSERT_EQ(root->GetMenuHost().GetPool().getCount(), 2);
-    ASSERT_EQ(set->GetPlacements().getCount(), 1);
-    EXPECT_EQ(set->GetPlacements()[0].m_DummyName.view(), Qv::PureString("Dummy02"));
+    ASSERT_EQ(set->GetPlacements().getCount(), 2);
+    EXPECT_EQ(set->GetPlacements()[0].m_DummyName.view(), Qv::PureString("Dummy01"));
+    EXPECT_EQ(set->GetPlacements()[1].m_DummyName.view(), Qv::PureString("Dummy03"));
     auto* play = dynamic_cast<cMenuButtonComponent*>(root->GetMenuHost().GetPool()[0]);
     ASSERT_NE(play, nullptr);
     EXPECT_FALSE(play->IsInert());
     EXPECT_TRUE(play->IsActive());
-    EXPECT_FALSE(root->GetMenuHost().GetPool()[1]->IsActive());
     EXPECT_EQ(play->GetCaptionKey(), Qv::PureString("PLAY"));
+    auto* help = dynamic_cast<cMenuButtonComponent*>(root->GetMenuHost().GetPool()[1]);
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->IsActive());
+    EXPECT_EQ(help->GetCaptionKey(), Qv::PureString("HOWTOPLAY"));
     EXPECT_EQ(root->GetDefaultFocused(), play);
     driver->frames(60); // the button's entry clip plays out
     EXPECT_TRUE(zztest::gl::matchesReference(driver->screenshot(), "tov_root_screen_menu"));
@@ -128,6 +134,18 @@ TEST(RootMenuDrawing, PlayIsLaidOutByTheMenuSetAndStartsAGame)
     EXPECT_EQ(root->GetGameType(), 0);
     driver->frames(3);
     EXPECT_TRUE(Recorded("cMEKStartGameBaseProcess::Create " + std::to_string(gActiveTableID) + " 0 "));
+
+    // "How to play": the sample how-to-play book comes forward.
+    help->GenerateEvent(0);
+    for (int i = 0; i < 120; ++i) {
+        current = screens->GetCurrentScreen();
+        if (current && current->GetName() == Qv::PureString("BookScreen"))
+            break;
+        driver->frame();
+    }
+    current = screens->GetCurrentScreen();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->GetName(), Qv::PureString("BookScreen"));
 
     gGUISkinHandler.Shutdown();
     driver.reset();
