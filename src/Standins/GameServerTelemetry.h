@@ -215,6 +215,9 @@ public:
     // The value of the text parameter of that name, or the default when
     // there is no text parameter of that name.
     Qv::String GetStrParameterValue(const Qv::PureString& name, const Qv::PureString& defaultValue) const;
+    // The value of the integer parameter of that name, or the default when
+    // there is no integer parameter of that name.
+    long long GetIntParameterValue(const Qv::PureString& name, long long defaultValue) const;
     // The text-state collection of that name ("SYSID3", the hashed account
     // ids), or null.
     GameServerStateCollection* GetStrCollectionState(const Qv::PureString& name) const;
@@ -238,6 +241,15 @@ private:
     GameServerTelemetry();
     struct State;
     State* m_State;
+};
+
+// The service is also reached as the platform's singleton.
+template<class T>
+class Singleton;
+template<>
+class Singleton<GameServerTelemetry> {
+public:
+    static GameServerTelemetry* Get() { return GameServerTelemetry::Get(); }
 };
 
 // The server parameters the table host reads, each made on first use with

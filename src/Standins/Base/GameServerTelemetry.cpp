@@ -28,6 +28,15 @@ Qv::String GameServerTelemetry::GetStrParameterValue(const Qv::PureString& name,
     return Qv::String(defaultValue);
 }
 
+long long GameServerTelemetry::GetIntParameterValue(const Qv::PureString& name, long long defaultValue) const
+{
+    Qv::MutexLock lock(m_State->mutex);
+    for (GameServerParameterBase* parameter : m_State->parameters)
+        if (parameter->GetName() == name && parameter->GetType() == GameServerParameterBase::TypeInt)
+            return static_cast<GameServerIntParameter*>(parameter)->Get();
+    return defaultValue;
+}
+
 GameServerStateCollection* GameServerTelemetry::GetStrCollectionState(const Qv::PureString& name) const
 {
     if (m_State->sysIDs.GetName() == name)

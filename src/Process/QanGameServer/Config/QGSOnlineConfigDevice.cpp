@@ -1,9 +1,9 @@
 // The online configuration's tutorial switch, built with the GUI shell: a
 // television device never offers the tutorial.
-#include "Standins/OnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "applet.h"
 
-bool cKOROnlineConfig::IsTutorialEnabled() const
+bool cQGSOnlineConfigBase::IsTutorialEnabled() const
 {
     return !gApplet.IsTVDevice() && PlatformLib::GameServerTelemetryParameters::ParameterTutorialEnabled().Get();
 }

@@ -1,0 +1,114 @@
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
+
+#include <climits>
+
+#include "Process/PlatformLib/Singleton.h"
+#include "base/format.h"
+
+namespace PlatformLib {
+namespace GameServerTelemetryParameters {
+
+namespace {
+// The smallest 32-bit integer registers a parameter with the telemetry
+// service as it is made.
+constexpr int kRegisterAtOnce = INT_MIN;
+} // namespace
+
+#define ONLINE_CONFIG_PARAMETER(Kind, Name, Id, Default)                                  \
+    Kind& Parameter##Name()                                                              \
+    {                                                                                    \
+        static Kind parameter(Qv::PureString(#Name), Id, kRegisterAtOnce, Default);      \
+        return parameter;                                                                \
+    }
+
+ONLINE_CONFIG_PARAMETER(GameServerBoolParameter, BannerEnabled, 1907, false)
+ONLINE_CONFIG_PARAMETER(GameServerBoolParameter, StartingPopups, 1909, false)
+ONLINE_CONFIG_PARAMETER(GameServerBoolParameter, InstantEnterOnTouch, 1910, true)
+ONLINE_CONFIG_PARAMETER(GameServerBoolParameter, CitadelHighlight, 1911, false)
+ONLINE_CONFIG_PARAMETER(GameServerBoolParameter, TutorialEnabled, 1924, true)
+ONLINE_CONFIG_PARAMETER(GameServerIntParameter, DialogType, 1925, 1)
+ONLINE_CONFIG_PARAMETER(GameServerBoolParameter, EnableTutorialSkipButton, 1926, true)
+ONLINE_CONFIG_PARAMETER(GameServerBoolParameter, TutorialPopUp, 1927, true)
+ONLINE_CONFIG_PARAMETER(GameServerFloatParameter, PlungerHelperAppaerTimer, 1928, 0.1f)
+ONLINE_CONFIG_PARAMETER(GameServerBoolParameter, BuyInTokenAvailable, 1950, true)
+ONLINE_CONFIG_PARAMETER(GameServerStrParameter, BannerID, 2115, Qv::String())
+ONLINE_CONFIG_PARAMETER(GameServerIntParameter, BuyInTokenPackGiftNum, 2309, 50)
+ONLINE_CONFIG_PARAMETER(GameServerBoolParameter, BuyInScreenBuyButtonDisabled, 2318, true)
+
+#undef ONLINE_CONFIG_PARAMETER
+
+void DeclareOnlineConfigParameters()
+{
+    ParameterBannerEnabled();
+    ParameterStartingPopups();
+    ParameterInstantEnterOnTouch();
+    ParameterCitadelHighlight();
+    ParameterTutorialEnabled();
+    ParameterDialogType();
+    ParameterEnableTutorialSkipButton();
+    ParameterTutorialPopUp();
+    ParameterPlungerHelperAppaerTimer();
+    ParameterBuyInTokenAvailable();
+    ParameterBannerID();
+    ParameterBuyInTokenPackGiftNum();
+    ParameterBuyInScreenBuyButtonDisabled();
+}
+
+} // namespace GameServerTelemetryParameters
+} // namespace PlatformLib
+
+namespace Parameters = PlatformLib::GameServerTelemetryParameters;
+
+namespace {
+
+// The low 32 bits of a server integer, as the accessors hand them out.
+int Low32(long long value)
+{
+    return static_cast<int>(static_cast<Qv::u32>(static_cast<unsigned long long>(value)));
+}
+
+} // namespace
+
+Qv::String cQGSOnlineConfigBase::GetDownloadConfig() { return Qv::String(Qv::PureString("")); }
+
+Qv::String cQGSOnlineConfigBase::GetAdSystemConfig() { return Qv::String(Qv::PureString("")); }
+
+long long cQGSOnlineConfigBase::GetAdProviderPriority(const Qv::String&) { return 0; }
+
+Qv::String cQGSOnlineConfigBase::GetBuyInMesssageKeyPostfix() { return Qv::String(); }
+
+int cQGSOnlineConfigBase::GetBuyInTokenPackGiftNum() { return Low32(Parameters::ParameterBuyInTokenPackGiftNum().Get()); }
+
+bool cQGSOnlineConfigBase::IsBuyInScreenBuyButtonDisabled()
+{
+    return Parameters::ParameterBuyInScreenBuyButtonDisabled().Get();
+}
+
+bool cQGSOnlineConfigBase::IsBannerEnabled() const { return Parameters::ParameterBannerEnabled().Get(); }
+
+Qv::String cQGSOnlineConfigBase::GetBannerID() { return Parameters::ParameterBannerID().Get(); }
+
+bool cQGSOnlineConfigBase::IsEnabledTutorialSkipButton() const
+{
+    return Parameters::ParameterEnableTutorialSkipButton().Get();
+}
+
+int cQGSOnlineConfigBase::GetDialogType() const { return Low32(Parameters::ParameterDialogType().Get()); }
+
+bool cQGSOnlineConfigBase::IsInstantEnterOnTouch() const { return Parameters::ParameterInstantEnterOnTouch().Get(); }
+
+bool cQGSOnlineConfigBase::IsForceTutorialPopUp() const { return Parameters::ParameterTutorialPopUp().Get(); }
+
+float cQGSOnlineConfigBase::GetPlungerHelperAppaerTimer() const
+{
+    return Parameters::ParameterPlungerHelperAppaerTimer().Get();
+}
+
+bool cQGSOnlineConfigBase::IsBuyInTokenAvailable() { return Parameters::ParameterBuyInTokenAvailable().Get(); }
+
+int cQGSOnlineConfigBase::GetBuyInTokenForThisTablePITIDWhenBuyed(int tableId)
+{
+    Qv::String name;
+    name.format(Qv::PureString(BuyInTokenGiftPattern), Qv::fs32(tableId));
+    return Low32(PlatformLib::Singleton<PlatformLib::GameServerTelemetry>::Get()->GetIntParameterValue(name, 0));
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The base of the application's online configuration: accessors over the
+// server parameters that tune small behaviours without a new release
+// (promotion banner, tutorial, start-up dialog, collection touch behaviour,
+// plunger hint delay, buy-in tokens), the virtual settings whose base values
+// the product's configuration replaces, and the event fired when a new
+// online configuration package arrives. Each server parameter is declared
+// once, made on first use with its name, id and default; the telemetry
+// service replaces the default with the server's value.
+#include "Process/PlatformLib/Event.h"
+#include "Standins/GameServerTelemetry.h"
+#include "base/purestring.h"
+#include "base/qvstring.h"
+
+namespace Qv {
+class FileSystem;
+}
+
+namespace PlatformLib {
+namespace GameServerTelemetryParameters {
+GameServerBoolParameter& ParameterBannerEnabled();             // 1907, false
+GameServerBoolParameter& ParameterStartingPopups();            // 1909, false
+GameServerBoolParameter& ParameterInstantEnterOnTouch();       // 1910, true
+GameServerBoolParameter& ParameterCitadelHighlight();          // 1911, false
+GameServerBoolParameter& ParameterTutorialEnabled();           // 1924, true
+GameServerIntParameter& ParameterDialogType();                 // 1925, 1
+GameServerBoolParameter& ParameterEnableTutorialSkipButton();  // 1926, true
+GameServerBoolParameter& ParameterTutorialPopUp();             // 1927, true
+GameServerFloatParameter& ParameterPlungerHelperAppaerTimer(); // 1928, 0.1 s
+GameServerBoolParameter& ParameterBuyInTokenAvailable();       // 1950, true
+GameServerStrParameter& ParameterBannerID();                   // 2115, empty
+GameServerIntParameter& ParameterBuyInTokenPackGiftNum();      // 2309, 50
+GameServerBoolParameter& ParameterBuyInScreenBuyButtonDisabled(); // 2318, true
+
+// Makes every parameter above (and so registers it) before the first read.
+void DeclareOnlineConfigParameters();
+} // namespace GameServerTelemetryParameters
+} // namespace PlatformLib
+
+class cQGSOnlineConfigBase {
+public:
+    // The per-table gift parameters: the name with the table id in decimal.
+    static constexpr const char* BuyInTokenGiftPattern = "BuyInTokenGiftWhenPurchasedTablePITID_%n";
+
+    cQGSOnlineConfigBase() = default;
+    virtual ~cQGSOnlineConfigBase() = default;
+    cQGSOnlineConfigBase(const cQGSOnlineConfigBase&) = delete;
+    cQGSOnlineConfigBase& operator=(const cQGSOnlineConfigBase&) = delete;
+
+    // Fired with the package's name ("OnlineConfig.qvp") and a file system
+    // holding it when a new online configuration package has arrived.
+    PlatformLib::Event<void(const Qv::PureString&, Qv::FileSystem&)> m_ConfigChangedEvent;
+
+    // Settings the product's configuration replaces; these are the base values.
+    virtual Qv::String GetDownloadConfig();
+    virtual Qv::String GetAdSystemConfig();
+    virtual long long GetAdProviderPriority(const Qv::String& provider);
+    virtual Qv::String GetBuyInMesssageKeyPostfix();
+    virtual bool Is50PercentSale() { return false; }
+    virtual bool IsBuyIn50GiftPackAvailable() { return false; }
+    // The tokens of the buy-in token gift pack: the low 32 bits of
+    // "BuyInTokenPackGiftNum".
+    virtual int GetBuyInTokenPackGiftNum();
+    virtual bool IsStoreButtonEnabled() { return false; }
+    virtual bool IsBuyInScreenBuyButtonDisabled();
+    virtual bool IsWatchTrailerButtonVisible() { return true; }
+
+    bool IsBannerEnabled() const;
+    // A copy of the promotion id to prefer (empty: none).
+    Qv::String GetBannerID();
+    // Never on a television device, whatever the server says (built with the
+    // GUI shell, which knows the device).
+    bool IsTutorialEnabled() const;
+    bool IsEnabledTutorialSkipButton() const;
+    // The picture kind of the start tip's popup: the low 32 bits of
+    // "DialogType".
+    int GetDialogType() const;
+    bool IsInstantEnterOnTouch() const;
+    // The tutorial opens without asking.
+    bool IsForceTutorialPopUp() const;
+    // Seconds before the plunger hint shows.
+    float GetPlungerHelperAppaerTimer() const;
+    bool IsBuyInTokenAvailable();
+    // The tokens given with the purchase of the table of that platform id:
+    // its integer parameter (low 32 bits), 0 when the server sets none.
+    int GetBuyInTokenForThisTablePITIDWhenBuyed(int tableId);
+    bool IsExtraBoosterAvailable() const { return false; }
+};
