@@ -42,7 +42,14 @@ void AccountBoxFixture::SetUp()
               "[LOC_GUI_PROCEED] {Proceed}\n"
               "[GUI_CANCEL] {Back}\n"
               "[LOC_GDPR_DELETE_ERROR_DESC] {Erase failed}\n"
-              "[LOC_GDPR_DELETE_ERROR_CONTINUE] {Continue}\n";
+              "[LOC_GDPR_DELETE_ERROR_CONTINUE] {Continue}\n"
+              // The nickname change.
+              "[NICKNAME_WARNING] {Careful}\n"
+              "[SETTING_NICKNAME] {Nickname}\n"
+              "[INVALID_NICKNAME_LESS_THAN_3_CHARS] {Too short}\n"
+              "[INVALID_NICKNAME_SPACE_ONLY] {Only spaces}\n"
+              "[NICK_CHANGE_SUCCESSFULL] {Name changed}\n"
+              "[NICK_CHANGE_FAIL] {Name not changed}\n";
     Qv::SimpleMemoryFileSystem files;
     files.setNMaxOpenedFiles(2);
     files.addEntry(Qv::PureString("account_eng.lst"), m_Texts.data(), Qv::s32(m_Texts.size()));
