@@ -222,6 +222,15 @@ TEST_F(ChangeNickName, SignedInAlreadyTheSignInStillRunsOnceAndTheNewNameReaches
     // The success box outlives the process.
     ASSERT_TRUE(StepUntil([&] { return IsBoxShown() && Current().text == "Name changed"; }));
     EXPECT_EQ(Current().buttons, std::vector<std::string>{"MBOK"});
+    ASSERT_TRUE(Press("MBOK"));
+
+    // The server keeps it: signed in anew, the account answers with the new name.
+    Connection().Disconnect(false);
+    ASSERT_TRUE(StepUntil(
+        [&] { return Connection().GetInternalState() == PlatformLib::eGameServerInternalState_Idle; }));
+    ASSERT_TRUE(SignIn());
+    EXPECT_EQ(std::string(Connection().GetUserName().chars(), size_t(Connection().GetUserName().length())),
+              "Zo\xC3\xAB the Great");
 }
 
 TEST_F(ChangeNickName, ANameTheServerRefusesEndsWithItsCodeAndTheFailureBox)
