@@ -21,21 +21,7 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-class RecordingGroup : public GUI::cGUIComponentGroup {
-public:
-    void OnComponentEvent(int event, int) override { events.push_back(event); }
-    int Count(int event) const
-    {
-        int n = 0;
-        for (int e : events) {
-            if (e == event) {
-                ++n;
-            }
-        }
-        return n;
-    }
-    std::vector<int> events;
-};
+using RecordingGroup = widgetkit::EventLog;
 
 class SliderTest : public widgetkit::MovieTest {
 protected:
