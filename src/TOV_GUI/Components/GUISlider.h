@@ -101,6 +101,13 @@ public:
     const sDescriptor& GetDescriptor() const { return m_Descriptor; }
     float GetCommitCountdown() const { return m_CommitCountdown; }
     float GetDelay() const { return m_Delay; }
+    // The activation delay (below -0.5: none) and the end margin (0..0.5).
+    void SetDelay(float delay) { m_Delay = delay == delay ? delay : NoDelay - 0.5f; }
+    void SetMargin(float margin)
+    {
+        if (margin >= 0.0f && margin < 0.5f)
+            m_Descriptor.m_Margin = margin;
+    }
     void SetCaptionKey(const Qv::PureString& key) { m_CaptionKey.set(key); }
     void SetTooltipKey(const Qv::PureString& key) { m_TooltipKey.set(key); }
     // The time "ScrollAnim" shows (value x its length), -1 without it.

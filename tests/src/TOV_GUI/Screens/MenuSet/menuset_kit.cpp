@@ -8,6 +8,7 @@
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "GUI/RTISystem/SQVM.h"
+#include "TOV_GUI/Components/GUISlider.h"
 
 namespace menusetkit {
 
@@ -36,6 +37,7 @@ void cRecordingMenuScreen::InitClass(cClassRTIBase* rti, cRecordingMenuScreen* p
     rti->AddProperty(RTIFunctionProperty<&cRecordingMenuScreen::Caption>("Caption", p));
     rti->AddProperty(RTIFunctionProperty<&cRecordingMenuScreen::Disabled>("Disabled", p));
     rti->AddProperty(RTIFunctionProperty<&cRecordingMenuScreen::Shown>("Shown", p));
+    rti->AddProperty(RTIProperty("Volume", &p->volume));
 }
 
 GUI_MENU_INTERFACE_DEFINE(cRecordingMenuScreen)
@@ -150,10 +152,15 @@ void MenuSetBench::MakePool(const std::string& kinds)
 {
     for (size_t i = 0; i < kinds.size(); ++i) {
         const int id = static_cast<int>(i);
-        if (kinds[i] == 'p')
+        if (kinds[i] == 'p') {
             pool.add(new cFakePlainComponent(id));
-        else
+        } else if (kinds[i] == 's') {
+            auto* slider = new cGUISlider();
+            slider->m_Id = id;
+            pool.add(slider);
+        } else {
             pool.add(new cFakeMenuButton(id));
+        }
     }
 }
 

@@ -56,6 +56,8 @@ public:
     int tableAnswer = 1;
     int disabledAnswer = 0;
     int shownAnswer = 1;
+    // A float setting that slider options show and write.
+    float volume = 0.0f;
 };
 
 GUI_MENU_INTERFACE_DECLARE(cRecordingMenuScreen)
@@ -112,7 +114,8 @@ public:
     // Builds the text; the first top-level object is the menu set. False
     // (with a test failure) when the text does not parse or makes no set.
     bool Build(const std::string& text);
-    // Pool: 'b' a fake menu button, 'p' a plain component; ids 0, 1, ...
+    // Pool: 'b' a fake menu button, 'p' a plain component, 's' a slider
+    // without a movie; ids 0, 1, ...
     void MakePool(const std::string& kinds);
 
     void Activate(int menu, int orientation = 0) { set->ActivateMenu(menu, orientation, pool); }
