@@ -8,6 +8,7 @@
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "GUI/RTISystem/SQVM.h"
+#include "TOV_GUI/Components/GUIChooser.h"
 #include "TOV_GUI/Components/GUISlider.h"
 
 namespace menusetkit {
@@ -38,6 +39,8 @@ void cRecordingMenuScreen::InitClass(cClassRTIBase* rti, cRecordingMenuScreen* p
     rti->AddProperty(RTIFunctionProperty<&cRecordingMenuScreen::Disabled>("Disabled", p));
     rti->AddProperty(RTIFunctionProperty<&cRecordingMenuScreen::Shown>("Shown", p));
     rti->AddProperty(RTIProperty("Volume", &p->volume));
+    rti->AddProperty(RTIProperty("Speed", &p->speed));
+    rti->AddProperty(RTIFunctionProperty<&cRecordingMenuScreen::Portrait>("Portrait", p));
 }
 
 GUI_MENU_INTERFACE_DEFINE(cRecordingMenuScreen)
@@ -73,6 +76,12 @@ void cRecordingMenuScreen::OpenPrivacyPolicy() { calls.push_back("OpenPrivacyPol
 void cRecordingMenuScreen::OpenCodeOfConduct() { calls.push_back("OpenCodeOfConduct"); }
 void cRecordingMenuScreen::RestorePurchases() { calls.push_back("RestorePurchases"); }
 void cRecordingMenuScreen::ManagePersonalData() { calls.push_back("ManagePersonalData"); }
+int cRecordingMenuScreen::Portrait()
+{
+    calls.push_back("Portrait");
+    return portraitAnswer;
+}
+
 void cRecordingMenuScreen::Play(int value) { calls.push_back("Play " + std::to_string(value)); }
 
 void cRecordingMenuScreen::Take(cObjectPtr object)
@@ -158,6 +167,10 @@ void MenuSetBench::MakePool(const std::string& kinds)
             auto* slider = new cGUISlider();
             slider->m_Id = id;
             pool.add(slider);
+        } else if (kinds[i] == 'c') {
+            auto* chooser = new cGUIChooser();
+            chooser->m_Id = id;
+            pool.add(chooser);
         } else {
             pool.add(new cFakeMenuButton(id));
         }

@@ -49,6 +49,7 @@ public:
     Qv::Ucs2 Caption(const Qv::PureString& action);
     int Disabled(const Qv::PureString& action);
     int Shown(const Qv::PureString& action);
+    int Portrait();
 
     std::vector<std::string> calls;
     cBasicGUIComponent* focused = nullptr;
@@ -58,6 +59,10 @@ public:
     int shownAnswer = 1;
     // A float setting that slider options show and write.
     float volume = 0.0f;
+    // An integer setting that chooser options show and write.
+    int speed = 0;
+    // What Portrait answers (the portrait options when nonzero).
+    int portraitAnswer = 0;
 };
 
 GUI_MENU_INTERFACE_DECLARE(cRecordingMenuScreen)
@@ -115,7 +120,7 @@ public:
     // (with a test failure) when the text does not parse or makes no set.
     bool Build(const std::string& text);
     // Pool: 'b' a fake menu button, 'p' a plain component, 's' a slider
-    // without a movie; ids 0, 1, ...
+    // and 'c' a chooser, both without a movie; ids 0, 1, ...
     void MakePool(const std::string& kinds);
 
     void Activate(int menu, int orientation = 0) { set->ActivateMenu(menu, orientation, pool); }
