@@ -223,3 +223,18 @@ void cGUIMenuChooser::OnEvent(cGUIMenuInterface* menuInterface, int event)
     }
     RunHandlers(menuInterface, event);
 }
+
+RTI_DEFINE_CLASS(cSimpleChooserMenuEventHandler)
+void cSimpleChooserMenuEventHandler::InitClass(cClassRTIBase* rti, cSimpleChooserMenuEventHandler* p)
+{
+    rti->AddParent<cGUIFunctionMenuOptionEventHandler>(p);
+}
+
+void cSimpleChooserMenuEventHandler::Trigger(cGUIMenuOption* option, cGUIMenuInterface* menuInterface)
+{
+    const auto* chooser = dynamic_cast<cGUIMenuChooser*>(option);
+    const cObjectPtr target = ResolveTarget(menuInterface);
+    if (target.IsNull() || !chooser || !chooser->m_Chooser)
+        return;
+    GUIMenuBindFunction<void(int)>(target, m_Function)(chooser->m_Chooser->GetSelectedData());
+}

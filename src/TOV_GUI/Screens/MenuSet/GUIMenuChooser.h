@@ -66,3 +66,10 @@ private:
     cRTIProperty* IntProperty();
     bool m_Reported = false;
 };
+
+// Calls Function with the user data of the chooser's selected option.
+class cSimpleChooserMenuEventHandler : public cGUIFunctionMenuOptionEventHandler {
+    RTI_DECLARE_CLASS(cSimpleChooserMenuEventHandler)
+public:
+    void Trigger(cGUIMenuOption* option, cGUIMenuInterface* menuInterface) override;
+};

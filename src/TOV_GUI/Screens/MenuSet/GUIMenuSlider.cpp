@@ -77,3 +77,18 @@ void cGUIMenuSlider::OnEvent(cGUIMenuInterface* menuInterface, int event)
     }
     RunHandlers(menuInterface, event);
 }
+
+RTI_DEFINE_CLASS(cSimpleSliderMenuEventHandler)
+void cSimpleSliderMenuEventHandler::InitClass(cClassRTIBase* rti, cSimpleSliderMenuEventHandler* p)
+{
+    rti->AddParent<cGUIFunctionMenuOptionEventHandler>(p);
+}
+
+void cSimpleSliderMenuEventHandler::Trigger(cGUIMenuOption* option, cGUIMenuInterface* menuInterface)
+{
+    const auto* slider = dynamic_cast<cGUIMenuSlider*>(option);
+    const cObjectPtr target = ResolveTarget(menuInterface);
+    if (target.IsNull() || !slider || !slider->m_Slider)
+        return;
+    GUIMenuBindFunction<void(float)>(target, m_Function)(slider->m_Slider->GetValue());
+}

@@ -40,3 +40,10 @@ private:
     cRTIProperty* FloatProperty();
     bool m_Reported = false;
 };
+
+// Calls Function with the slider's current value.
+class cSimpleSliderMenuEventHandler : public cGUIFunctionMenuOptionEventHandler {
+    RTI_DECLARE_CLASS(cSimpleSliderMenuEventHandler)
+public:
+    void Trigger(cGUIMenuOption* option, cGUIMenuInterface* menuInterface) override;
+};

@@ -24,10 +24,13 @@ std::string OneChooser(const std::string& keys, const std::string& before = "")
                     "DummyNameFormat = \"Dummy%n\" Menu = [ { Class = cGUIMenuList Options = [ "
                     "{ Class = cGUIMenuChooser Caption = SPEED Target = cRecordingMenuScreen Property = Speed " +
            keys +
-           " EventHandlers = [ { Class = cSimpleFunctionMenuEventHandler Event = 4 "
-           "Target = cRecordingMenuScreen Function = Play } "
-           "{ Class = cSimpleFunctionMenuEventHandler Event = 1 Target = cRecordingMenuScreen Function = Play } ] }"
-           " ] } ] }\n";
+           (keys.find("EventHandlers") != std::string::npos
+                ? std::string()
+                : std::string(" EventHandlers = [ { Class = cSimpleFunctionMenuEventHandler Event = 4 "
+                              "Target = cRecordingMenuScreen Function = Play } "
+                              "{ Class = cSimpleFunctionMenuEventHandler Event = 1 Target = cRecordingMenuScreen "
+                              "Function = Play } ]")) +
+           " } ] } ] }\n";
 }
 
 cGUIMenuChooser* OptionOf(const MenuSetBench& bench)
@@ -158,4 +161,18 @@ TEST(MenuChooserOptions, BadEntriesAreSkippedWithOneLineEach)
             EXPECT_GE(lines.Count(c.logged), 1) << c.keys;
         }
     }
+}
+
+TEST(MenuChooserOptions, TheChooserHandlerPassesTheSelectedData)
+{
+    MenuSetBench bench;
+    ASSERT_TRUE(bench.Build(OneChooser("Options = [ { Key = A UserData = 5 } { Key = B UserData = 9 } ] "
+                                       "EventHandlers = [ { Class = cSimpleChooserMenuEventHandler Event = 4 "
+                                       "Target = cRecordingMenuScreen Function = Play } ]")));
+    bench.MakePool("c");
+    bench.Activate(0);
+    bench.TakeCalls();
+    ChooserOf(bench)->SetSelected(1);
+    bench.set->OnEvent(0, cGUIChooserBase::ComponentEventSelectionChanged);
+    EXPECT_EQ(bench.TakeCalls(), std::vector<std::string>{"Play 9"});
 }

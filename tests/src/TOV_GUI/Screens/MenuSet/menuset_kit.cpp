@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "base/config.h"
 
 #include "GUI/GUI.h"
@@ -41,6 +43,7 @@ void cRecordingMenuScreen::InitClass(cClassRTIBase* rti, cRecordingMenuScreen* p
     rti->AddProperty(RTIProperty("Volume", &p->volume));
     rti->AddProperty(RTIProperty("Speed", &p->speed));
     rti->AddProperty(RTIFunctionProperty<&cRecordingMenuScreen::Portrait>("Portrait", p));
+    rti->AddProperty(RTIFunctionProperty<&cRecordingMenuScreen::Level>("Level", p));
 }
 
 GUI_MENU_INTERFACE_DEFINE(cRecordingMenuScreen)
@@ -76,6 +79,13 @@ void cRecordingMenuScreen::OpenPrivacyPolicy() { calls.push_back("OpenPrivacyPol
 void cRecordingMenuScreen::OpenCodeOfConduct() { calls.push_back("OpenCodeOfConduct"); }
 void cRecordingMenuScreen::RestorePurchases() { calls.push_back("RestorePurchases"); }
 void cRecordingMenuScreen::ManagePersonalData() { calls.push_back("ManagePersonalData"); }
+void cRecordingMenuScreen::Level(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "Level %.2f", static_cast<double>(value));
+    calls.push_back(text);
+}
+
 int cRecordingMenuScreen::Portrait()
 {
     calls.push_back("Portrait");

@@ -50,6 +50,7 @@ public:
     int Disabled(const Qv::PureString& action);
     int Shown(const Qv::PureString& action);
     int Portrait();
+    void Level(float value);
 
     std::vector<std::string> calls;
     cBasicGUIComponent* focused = nullptr;

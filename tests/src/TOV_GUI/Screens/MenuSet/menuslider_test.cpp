@@ -100,3 +100,21 @@ TEST(MenuSliderOptions, AMissingPropertyChangesNothing)
     EXPECT_FLOAT_EQ(bench.screen.volume, 0.6f);
     EXPECT_EQ(lines.Count("Loudness"), 1);
 }
+
+TEST(MenuSliderOptions, TheSliderHandlerPassesTheValue)
+{
+    const std::string text = "Set = { Class = cGUIMenuSet FirstDummy = 1 DummyNum = 5 DummyNumP = 5 AlignCenter = 0 "
+                             "DummyNameFormat = \"Dummy%n\" Menu = [ { Class = cGUIMenuList Options = [ "
+                             "{ Class = cGUIMenuSlider Target = cRecordingMenuScreen Property = Volume "
+                             "EventHandlers = [ { Class = cSimpleSliderMenuEventHandler Event = 5 "
+                             "Target = cRecordingMenuScreen Function = Level } ] } ] } ] }\n";
+    MenuSetBench bench;
+    ASSERT_TRUE(bench.Build(text));
+    bench.MakePool("s");
+    bench.Activate(0);
+    bench.TakeCalls();
+    SliderOf(bench)->SetValue(0.75f);
+    bench.set->OnEvent(0, cGUISlider::EventValueCommitted);
+    EXPECT_EQ(bench.TakeCalls(), std::vector<std::string>{"Level 0.75"});
+    EXPECT_FLOAT_EQ(bench.screen.volume, 0.75f);
+}
