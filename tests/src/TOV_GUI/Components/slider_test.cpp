@@ -12,7 +12,9 @@
 
 #include "GUI/GUIInputData.h"
 #include "GUI/RTISystem/ClassRTI.h"
+#include "TOV_GUI/Components/GUIChooser.h"
 #include "TOV_GUI/Components/GUISlider.h"
+#include "TOV_GUI/Screens/MenuSet/GUIMenuSetHost.h"
 #include "TOV_GUI/Components/TOVAutoNav.h"
 #include "indicator_kit.h"
 #include "support/gui/guiframedriver.h"
@@ -55,7 +57,11 @@ protected:
                                        slider("Full", "slider_clips.qva", true, true) +
                                        slider("InOnly", "slider_inonly.qva", true, true) +
                                        slider("NoScroll", "slider_clips.qva", false, true) +
-                                       slider("NoArea", "slider_clips.qva", true, false) + "}\n";
+                                       slider("NoArea", "slider_clips.qva", true, false) +
+                                       "  Buttons = { Class = cGUIQVGroupNode\n"
+                                       "    Chooser01 = { Class = cGUIQVModelNode File = slider_panel.qvm }\n" +
+                                       slider("Slider01", "slider_clips.qva", true, true) +
+                                       slider("Slider02", nullptr, true, true) + "  }\n}\n";
     }
 
     void SetUp() override
@@ -364,4 +370,19 @@ TEST_F(SliderTest, FocusRaisesOneEventAndTooltipComesFromData)
     EXPECT_EQ(slider->GetTooltip().length(), 8);
     slider->SetTooltipKey(Qv::PureString("SL_NAME"));
     EXPECT_EQ(slider->GetTooltip().length(), 6);
+}
+
+TEST_F(SliderTest, TheMenuHostsPoolTakesTheNumberedChoosersAndSliders)
+{
+    cGUIMenuSetHost host;
+    ASSERT_EQ(host.CreatePool(m_Group.get(), m_Movie), 3);
+    const auto& pool = host.GetPool();
+    EXPECT_NE(dynamic_cast<cGUIChooser*>(pool[0]), nullptr);
+    for (int i = 1; i < 3; ++i) {
+        auto* slider = dynamic_cast<cGUISlider*>(pool[i]);
+        ASSERT_NE(slider, nullptr) << i;
+        EXPECT_EQ(slider->GetId(), i);
+        EXPECT_FLOAT_EQ(slider->GetDelay(), 0.05f * static_cast<float>(i - 1));
+        EXPECT_FLOAT_EQ(slider->GetDescriptor().m_Step, 0.01f);
+    }
 }
