@@ -193,6 +193,11 @@ void cGUIMenuChooser::SetupOption(int index, cBasicGUIComponent* component, cGUI
         m_Chooser->m_NameKey.set(m_Caption.view());
         m_Chooser->m_TooltipKey.set(m_Tooltip.view());
         m_Chooser->m_InDelay = EntryDelay(index);
+        if (!m_StepCallback.isEmpty()) {
+            const cObjectPtr target = GUIMenuResolveTarget(menuInterface, m_Target.m_Class);
+            m_Chooser->m_StepDelegate =
+                GUIMenuBindFunction<int(int, int, cGUIChooserBase*)>(target, m_StepCallback);
+        }
     }
     Bind(component);
     Refresh(menuInterface);

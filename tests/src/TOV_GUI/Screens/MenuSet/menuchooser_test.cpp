@@ -176,3 +176,16 @@ TEST(MenuChooserOptions, TheChooserHandlerPassesTheSelectedData)
     bench.set->OnEvent(0, cGUIChooserBase::ComponentEventSelectionChanged);
     EXPECT_EQ(bench.TakeCalls(), std::vector<std::string>{"Play 9"});
 }
+
+TEST(MenuChooserOptions, StepCallbackOfTheTargetDecidesTheStep)
+{
+    MenuSetBench bench;
+    ASSERT_TRUE(bench.Build(OneChooser("OptionsPattern = { Num = 5 Key = \"S%n\" } StepCallback = Skip")));
+    bench.MakePool("c");
+    bench.Activate(0);
+    bench.TakeCalls();
+    cGUIChooserBase* chooser = ChooserOf(bench);
+    chooser->Step(1);
+    EXPECT_EQ(chooser->GetSelected(), 2);
+    EXPECT_EQ(bench.TakeCalls(), std::vector<std::string>{"Skip 0 1"});
+}

@@ -44,6 +44,7 @@ void cRecordingMenuScreen::InitClass(cClassRTIBase* rti, cRecordingMenuScreen* p
     rti->AddProperty(RTIProperty("Speed", &p->speed));
     rti->AddProperty(RTIFunctionProperty<&cRecordingMenuScreen::Portrait>("Portrait", p));
     rti->AddProperty(RTIFunctionProperty<&cRecordingMenuScreen::Level>("Level", p));
+    rti->AddProperty(RTIFunctionProperty<&cRecordingMenuScreen::Skip>("Skip", p));
 }
 
 GUI_MENU_INTERFACE_DEFINE(cRecordingMenuScreen)
@@ -84,6 +85,12 @@ void cRecordingMenuScreen::Level(float value)
     char text[32];
     std::snprintf(text, sizeof text, "Level %.2f", static_cast<double>(value));
     calls.push_back(text);
+}
+
+int cRecordingMenuScreen::Skip(int index, int step, cGUIChooserBase* chooser)
+{
+    calls.push_back("Skip " + std::to_string(index) + " " + std::to_string(step) + (chooser ? "" : " null"));
+    return index + 2 * step;
 }
 
 int cRecordingMenuScreen::Portrait()

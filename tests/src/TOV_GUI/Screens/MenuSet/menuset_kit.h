@@ -25,6 +25,8 @@ std::string Ascii(const Qv::PureUcs2& text);
 
 // The host screen: every operation and every script-callable function
 // call is recorded as one line ("StartGame 3", "Play 2", ...).
+class cGUIChooserBase;
+
 class cRecordingMenuScreen {
     RTI_DECLARE_CLASS(cRecordingMenuScreen)
 public:
@@ -51,6 +53,8 @@ public:
     int Shown(const Qv::PureString& action);
     int Portrait();
     void Level(float value);
+    // A chooser's step callback: steps by twice the step.
+    int Skip(int index, int step, cGUIChooserBase* chooser);
 
     std::vector<std::string> calls;
     cBasicGUIComponent* focused = nullptr;
