@@ -559,27 +559,35 @@ Qv::PureUcs2 cGUIChooserBase::GetOptionName(int index) const
     return TableText(Qv::PureString(key, std::max<Qv::s32>(n, 0)));
 }
 
-Qv::PureUcs2 cGUIChooserBase::GetTooltip()
+Qv::PureUcs2 cGUIChooserBase::GetTooltip() { return WidgetData::Tooltip(m_TooltipKey.view(), m_Data); }
+
+Qv::PureString cGUIChooserBase::GetDMDClip() const { return WidgetData::DMDClip(m_Data); }
+
+namespace WidgetData {
+
+Qv::PureUcs2 Tooltip(const Qv::PureString& tooltipKey, const cGUIQVMovieNodeOwner& data)
 {
-    if (!m_TooltipKey.isEmpty())
-        return TableText(m_TooltipKey.view());
-    if (Qv::Config* data = m_Data.IsValid() ? m_Data.AsData() : nullptr) {
-        const Qv::ConfigValue* value = data->findConfigValue(Qv::PureString("Tooltip"));
+    if (!tooltipKey.isEmpty())
+        return TableText(tooltipKey);
+    if (Qv::Config* config = data.IsValid() ? data.AsData() : nullptr) {
+        const Qv::ConfigValue* value = config->findConfigValue(Qv::PureString("Tooltip"));
         if (value && value->isText())
             return TableText(value->getText());
     }
-    return EmptyText();
+    return NoText();
 }
 
-Qv::PureString cGUIChooserBase::GetDMDClip() const
+Qv::PureString DMDClip(const cGUIQVMovieNodeOwner& data)
 {
-    if (Qv::Config* data = m_Data.IsValid() ? m_Data.AsData() : nullptr) {
-        const Qv::ConfigValue* value = data->findConfigValue(Qv::PureString("DMD"));
+    if (Qv::Config* config = data.IsValid() ? data.AsData() : nullptr) {
+        const Qv::ConfigValue* value = config->findConfigValue(Qv::PureString("DMD"));
         if (value && value->isText())
             return value->getText();
     }
     return Qv::PureString();
 }
+
+} // namespace WidgetData
 
 Qv::PureUcs2 cGUIChooserBase::ShownName(Qv::PureUcs2 text, Qv::StaticUcs2& upper) const
 {

@@ -249,3 +249,12 @@ float LaidHeight(const cGUIQVMovieNodeOwner& node);
 void SetAlpha(const cGUIQVMovieNodeOwner& node, float alpha);
 
 } // namespace ChooserText
+
+// The texts a widget takes from its optional "Data" node.
+namespace WidgetData {
+// The string-table text of the tooltip key when it is not empty, else of the
+// key under "Tooltip" in the data node, else the empty text.
+Qv::PureUcs2 Tooltip(const Qv::PureString& tooltipKey, const cGUIQVMovieNodeOwner& data);
+// The data node's "DMD" value, or an empty string.
+Qv::PureString DMDClip(const cGUIQVMovieNodeOwner& data);
+} // namespace WidgetData

@@ -1,5 +1,8 @@
 #include "TOV_GUI/Screens/MenuSet/GUIMenuSetHost.h"
 
+#include "TOV_GUI/Components/GUIChooser.h"
+#include "TOV_GUI/Components/GUISlider.h"
+
 #include "base/embeddedstring.h"
 #include "base/format.h"
 
@@ -50,6 +53,28 @@ int cGUIMenuSetHost::CreatePool(GUI::cGUIComponentGroup* group, const Qv::Shared
         auto* button = new cMenuButtonComponent(group, movie, path.view(), n - 1,
                                                 static_cast<float>(n - 1) * ButtonStagger, nullptr, false);
         m_Pool.add(button);
+        ++made;
+    }
+    // Then the value widgets, numbered on from the buttons: choosers and
+    // sliders with the default descriptors, entering one after another.
+    for (int n = 1; n <= MaxMenuButtons; ++n) {
+        Qv::EmbeddedString<64> path;
+        path.format(Qv::PureString("Root.Buttons.Chooser0%n"), n);
+        if (!movie->GetNode(path.view()))
+            break;
+        auto* chooser = new cGUIChooser(group, movie, path.view(), cGUIChooserBase::sDescriptor(), made,
+                                        static_cast<float>(n - 1) * ButtonStagger);
+        m_Pool.add(chooser);
+        ++made;
+    }
+    for (int n = 1; n <= MaxMenuButtons; ++n) {
+        Qv::EmbeddedString<64> path;
+        path.format(Qv::PureString("Root.Buttons.Slider0%n"), n);
+        if (!movie->GetNode(path.view()))
+            break;
+        auto* slider = new cGUISlider(group, movie, path.view(), cGUISlider::sDescriptor(), made,
+                                      static_cast<float>(n - 1) * ButtonStagger);
+        m_Pool.add(slider);
         ++made;
     }
     return made;

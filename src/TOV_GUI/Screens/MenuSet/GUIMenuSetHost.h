@@ -37,8 +37,9 @@ public:
     void SetInterface(cGUIMenuInterface* menuInterface);
     cGUIMenuInterface* GetInterface() const { return m_Interface; }
 
-    // The menu buttons of the movie's numbered nodes, added to the group
-    // (which owns them). Returns how many.
+    // The menu buttons, choosers and sliders of the movie's numbered nodes
+    // ("Root.Buttons.Menu0%n", "Chooser0%n", "Slider0%n"), added to the
+    // group (which owns them) with ids in that order. Returns how many.
     int CreatePool(GUI::cGUIComponentGroup* group, const Qv::SharedPointer<cGUIQVMovie>& screenMovie);
     // Adds a component made elsewhere (choosers, sliders) to the pool.
     void AddToPool(cBasicGUIComponent* component) { m_Pool.add(component); }

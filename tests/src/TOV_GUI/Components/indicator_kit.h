@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "GUI/Components/GUIComponent.h"
 #include "GUI/Movie/GUIQVMovie.h"
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
 #include "base/loadrepository.h"
@@ -97,6 +98,23 @@ protected:
     Qv::LoadRepository m_Repository;
     Qv::Fp::Scene m_Scene;
     std::vector<Qv::SharedPointer<cGUIQVMovie>> m_Movies;
+};
+
+// A component group recording the events its components raise, in order.
+class EventLog : public GUI::cGUIComponentGroup {
+public:
+    void OnComponentEvent(int event, int) override { events.push_back(event); }
+    int Count(int event) const
+    {
+        int n = 0;
+        for (int e : events) {
+            if (e == event) {
+                ++n;
+            }
+        }
+        return n;
+    }
+    std::vector<int> events;
 };
 
 } // namespace widgetkit

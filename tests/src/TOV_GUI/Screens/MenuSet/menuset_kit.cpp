@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "base/config.h"
 
 #include "GUI/GUI.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "GUI/RTISystem/SQVM.h"
+#include "TOV_GUI/Components/GUIChooser.h"
+#include "TOV_GUI/Components/GUISlider.h"
 
 namespace menusetkit {
 
@@ -36,6 +40,11 @@ void cRecordingMenuScreen::InitClass(cClassRTIBase* rti, cRecordingMenuScreen* p
     rti->AddProperty(RTIFunctionProperty<&cRecordingMenuScreen::Caption>("Caption", p));
     rti->AddProperty(RTIFunctionProperty<&cRecordingMenuScreen::Disabled>("Disabled", p));
     rti->AddProperty(RTIFunctionProperty<&cRecordingMenuScreen::Shown>("Shown", p));
+    rti->AddProperty(RTIProperty("Volume", &p->volume));
+    rti->AddProperty(RTIProperty("Speed", &p->speed));
+    rti->AddProperty(RTIFunctionProperty<&cRecordingMenuScreen::Portrait>("Portrait", p));
+    rti->AddProperty(RTIFunctionProperty<&cRecordingMenuScreen::Level>("Level", p));
+    rti->AddProperty(RTIFunctionProperty<&cRecordingMenuScreen::Skip>("Skip", p));
 }
 
 GUI_MENU_INTERFACE_DEFINE(cRecordingMenuScreen)
@@ -71,6 +80,25 @@ void cRecordingMenuScreen::OpenPrivacyPolicy() { calls.push_back("OpenPrivacyPol
 void cRecordingMenuScreen::OpenCodeOfConduct() { calls.push_back("OpenCodeOfConduct"); }
 void cRecordingMenuScreen::RestorePurchases() { calls.push_back("RestorePurchases"); }
 void cRecordingMenuScreen::ManagePersonalData() { calls.push_back("ManagePersonalData"); }
+void cRecordingMenuScreen::Level(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "Level %.2f", static_cast<double>(value));
+    calls.push_back(text);
+}
+
+int cRecordingMenuScreen::Skip(int index, int step, cGUIChooserBase* chooser)
+{
+    calls.push_back("Skip " + std::to_string(index) + " " + std::to_string(step) + (chooser ? "" : " null"));
+    return index + 2 * step;
+}
+
+int cRecordingMenuScreen::Portrait()
+{
+    calls.push_back("Portrait");
+    return portraitAnswer;
+}
+
 void cRecordingMenuScreen::Play(int value) { calls.push_back("Play " + std::to_string(value)); }
 
 void cRecordingMenuScreen::Take(cObjectPtr object)
@@ -150,10 +178,19 @@ void MenuSetBench::MakePool(const std::string& kinds)
 {
     for (size_t i = 0; i < kinds.size(); ++i) {
         const int id = static_cast<int>(i);
-        if (kinds[i] == 'p')
+        if (kinds[i] == 'p') {
             pool.add(new cFakePlainComponent(id));
-        else
+        } else if (kinds[i] == 's') {
+            auto* slider = new cGUISlider();
+            slider->m_Id = id;
+            pool.add(slider);
+        } else if (kinds[i] == 'c') {
+            auto* chooser = new cGUIChooser();
+            chooser->m_Id = id;
+            pool.add(chooser);
+        } else {
             pool.add(new cFakeMenuButton(id));
+        }
     }
 }
 

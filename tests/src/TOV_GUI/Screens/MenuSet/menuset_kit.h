@@ -25,6 +25,8 @@ std::string Ascii(const Qv::PureUcs2& text);
 
 // The host screen: every operation and every script-callable function
 // call is recorded as one line ("StartGame 3", "Play 2", ...).
+class cGUIChooserBase;
+
 class cRecordingMenuScreen {
     RTI_DECLARE_CLASS(cRecordingMenuScreen)
 public:
@@ -49,6 +51,10 @@ public:
     Qv::Ucs2 Caption(const Qv::PureString& action);
     int Disabled(const Qv::PureString& action);
     int Shown(const Qv::PureString& action);
+    int Portrait();
+    void Level(float value);
+    // A chooser's step callback: steps by twice the step.
+    int Skip(int index, int step, cGUIChooserBase* chooser);
 
     std::vector<std::string> calls;
     cBasicGUIComponent* focused = nullptr;
@@ -56,6 +62,12 @@ public:
     int tableAnswer = 1;
     int disabledAnswer = 0;
     int shownAnswer = 1;
+    // A float setting that slider options show and write.
+    float volume = 0.0f;
+    // An integer setting that chooser options show and write.
+    int speed = 0;
+    // What Portrait answers (the portrait options when nonzero).
+    int portraitAnswer = 0;
 };
 
 GUI_MENU_INTERFACE_DECLARE(cRecordingMenuScreen)
@@ -112,7 +124,8 @@ public:
     // Builds the text; the first top-level object is the menu set. False
     // (with a test failure) when the text does not parse or makes no set.
     bool Build(const std::string& text);
-    // Pool: 'b' a fake menu button, 'p' a plain component; ids 0, 1, ...
+    // Pool: 'b' a fake menu button, 'p' a plain component, 's' a slider
+    // and 'c' a chooser, both without a movie; ids 0, 1, ...
     void MakePool(const std::string& kinds);
 
     void Activate(int menu, int orientation = 0) { set->ActivateMenu(menu, orientation, pool); }
