@@ -6,6 +6,7 @@
 // material. The table game's flow object answers while it exists (it links
 // the GUI, not the other way round); without one no table runs under the
 // HUD.
+#include "base/qvstring.h"
 #include "base/qvtypes.h"
 
 namespace Qv {
@@ -55,6 +56,9 @@ public:
     virtual cZoruzozMetaGame* GetMetaGame() const = 0;
     // The table covers the whole display of that size again.
     virtual void SetDefaultViewport(int width, int height) = 0;
+    // The table's own path (its folder, or its package with the member
+    // separator), in front of the names of its files; empty when unknown.
+    virtual Qv::String GetTablePath() const { return Qv::String(); }
 
     // The running table, or null.
     static cInGameHudTable* Get() { return s_Current; }

@@ -29,6 +29,7 @@ public:
     bool IsNotifyCounterActive() const override { return counterNotice; }
     cZoruzozMetaGameInterface* GetMetaGameInterface() const override { return metaInterface; }
     cZoruzozMetaGame* GetMetaGame() const override { return metaGame; }
+    Qv::String GetTablePath() const override { return tablePath; }
     void SetDefaultViewport(int width, int height) override
     {
         viewportWidth = width;
@@ -42,6 +43,7 @@ public:
     cZoruzozMetaGameInterface* metaInterface = nullptr;
     cZoruzozMetaGame* metaGame = nullptr;
     int viewportWidth = 0, viewportHeight = 0;
+    Qv::String tablePath;
     signed char materialSize = 0;
     Qv::EffectMaterial* dotMatrixMaterial = nullptr;
     int materialCalls = 0;
