@@ -244,3 +244,49 @@ TEST_F(InGameGUITest, CompetitionTextBecomesTheNotificationWhileTheCounterRuns)
 }
 
 } // namespace
+
+namespace {
+
+TEST(InGameGUILayer, OffersTheInGameInterfaceWithItsHandler)
+{
+    cClassRTIRegistry::GetInstance()->Initialize();
+    cClassRTIBase* rti = cClassRTIRegistry::GetInstance()->GetClass(Qv::PureString("cInGameGUILayer2"));
+    ASSERT_NE(rti, nullptr);
+    zzgui::FakeHudTable table;
+    table.running = false;
+    cInGameHudTable::Set(&table);
+    {
+        Qv::SharedPointer<cInGameGUILayer2> layer(new cInGameGUILayer2);
+        layer->SetHandlerClass(Qv::String("cInGameGUIHandler"));
+        cInGameGUIHandler* handler = layer->GetInGameHandler();
+        ASSERT_NE(handler, nullptr);
+        cInGameUIInterface* ui = cInGameUIInterface::Of(layer.get());
+        ASSERT_NE(ui, nullptr);
+        EXPECT_FALSE(ui->UseDefaultTableRender());
+
+        ui->Hide();
+        EXPECT_FALSE(layer->IsShowingHUD());
+        ui->Show();
+        EXPECT_TRUE(layer->IsShowingHUD());
+
+        // The window is ready until a message opens it.
+        handler->PostInitialize();
+        EXPECT_TRUE(ui->IsNotifyWindowRdy());
+        const std::u16string text = Text("note");
+        ui->SetNotify(View(text));
+        EXPECT_EQ(handler->GetNotifyKind(), 2);
+        handler->Update(0.1f);
+        EXPECT_FALSE(ui->IsNotifyWindowRdy());
+        EXPECT_FALSE(ui->IsNotifyCounterActive());
+        ui->ResetNotify();
+        EXPECT_EQ(handler->GetNotifyKind(), 0);
+
+        handler->SetOSBComponentState(nullptr, 2, Launch(true));
+        ui->OnResetTable();
+        EXPECT_FALSE(handler->GetLaunchState().visible);
+        EXPECT_FALSE(handler->IsLaunchStateChanged());
+    }
+    cInGameHudTable::Set(nullptr);
+}
+
+} // namespace
