@@ -504,6 +504,14 @@ void Controller::handleTouch(Node& n, float x, float y, float pressure, Qv::u8 n
     for (const sTouchBlankArea& a : blankAreas)
         if (x >= a.xMin && x <= a.xMax && y >= a.yMin && y <= a.yMax)
             return;
+    if (touchAnywhereLaunches) {
+        // Before the first launch without a launch button the whole table
+        // is the launch button.
+        n.buttons |= 1u;
+        n.launchState = 2;
+        n.launchPull = 1.0f;
+        return;
+    }
 
     int flipper = 0; // -1 left, +1 right
     if (nudgeCode == 19) {

@@ -169,6 +169,9 @@ public:
     Qv::u8 touchDisabled;
     // Set: the records are cleared instead of filled (the table guide is open).
     Qv::u8 inputBlocked;
+    // Set by the in-game GUI while no launch button shows and no game runs:
+    // a tap anywhere on the table launches.
+    Qv::u8 touchAnywhereLaunches = 0;
     // The followed view touch and the touch that went down in the pause area.
     bool hasViewTouch;
     Qv::s32 viewTouchId;

@@ -42,6 +42,7 @@ public:
     {
         return GameFlowObject_Table::m_Instance ? GameFlowObject_Table::m_Instance->getMetaGame() : nullptr;
     }
+    Qv::String GetTablePath() const override { return table() ? table()->tablePath() : Qv::String(); }
     void SetDefaultViewport(int width, int height) override
     {
         PlayTable* scene = table();

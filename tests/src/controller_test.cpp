@@ -549,6 +549,22 @@ TEST_F(ControllerTest, DisabledTouchesAreNotLookedAt)
     EXPECT_EQ(step(touches({touch(1, 0.1f, 0.9f)})).leftFlipper, 1);
 }
 
+TEST_F(ControllerTest, TouchAnywhereLaunchesInsteadOfFlipping)
+{
+    c.touchAnywhereLaunches = 1;
+    const Node& n = step(touches({touch(1, 0.1f, 0.9f)}));
+    EXPECT_EQ(n.buttons & bit(0), bit(0));
+    EXPECT_EQ(n.launchState, 2);
+    EXPECT_FLOAT_EQ(n.launchPull, 1.0f);
+    EXPECT_EQ(n.leftFlipper, 0);
+    // Blank areas and locked touches still do nothing.
+    c.addTouchBlankArea(2, 0.0f, 0.2f, 0.8f, 1.0f);
+    EXPECT_EQ(step(touches({touch(1, 0.1f, 0.9f)})).buttons & bit(0), 0u);
+    c.touchAnywhereLaunches = 0;
+    c.removeTouchBlankArea(2);
+    EXPECT_EQ(step(touches({touch(1, 0.1f, 0.9f)})).leftFlipper, 1);
+}
+
 TEST_F(ControllerTest, LaunchPressWithATouchAddsButtonZero)
 {
     profile().setControl_analogLaunch(4);

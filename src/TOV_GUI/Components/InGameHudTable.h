@@ -6,6 +6,8 @@
 // material. The table game's flow object answers while it exists (it links
 // the GUI, not the other way round); without one no table runs under the
 // HUD.
+#include "base/qvstring.h"
+#include "base/ucs2.h"
 #include "base/qvtypes.h"
 
 namespace Qv {
@@ -55,6 +57,18 @@ public:
     virtual cZoruzozMetaGame* GetMetaGame() const = 0;
     // The table covers the whole display of that size again.
     virtual void SetDefaultViewport(int width, int height) = 0;
+    // The table's own path (its folder, or its package with the member
+    // separator), in front of the names of its files; empty when unknown.
+    virtual Qv::String GetTablePath() const { return Qv::String(); }
+    // The competition against a friend's score: whether its running text
+    // shows, how often the text changed, the text, and a new start of it.
+    virtual bool IsCompetitionActive() const { return false; }
+    virtual int GetCompetitionUpdateCount() const { return 0; }
+    virtual Qv::PureUcs2 GetCompetitionText() const { return Qv::PureUcs2(); }
+    virtual void ResetCompetition() {}
+    // The table's scene prepared and drawn under the HUD (the whole frame).
+    virtual void PreRenderTable() {}
+    virtual void RenderTable() {}
 
     // The running table, or null.
     static cInGameHudTable* Get() { return s_Current; }

@@ -29,6 +29,11 @@ public:
     bool IsNotifyCounterActive() const override { return counterNotice; }
     cZoruzozMetaGameInterface* GetMetaGameInterface() const override { return metaInterface; }
     cZoruzozMetaGame* GetMetaGame() const override { return metaGame; }
+    Qv::String GetTablePath() const override { return tablePath; }
+    bool IsCompetitionActive() const override { return competitionActive; }
+    int GetCompetitionUpdateCount() const override { return competitionUpdates; }
+    Qv::PureUcs2 GetCompetitionText() const override { return competitionText; }
+    void ResetCompetition() override { ++competitionResets; }
     void SetDefaultViewport(int width, int height) override
     {
         viewportWidth = width;
@@ -42,6 +47,11 @@ public:
     cZoruzozMetaGameInterface* metaInterface = nullptr;
     cZoruzozMetaGame* metaGame = nullptr;
     int viewportWidth = 0, viewportHeight = 0;
+    Qv::String tablePath;
+    bool competitionActive = false;
+    int competitionUpdates = 0;
+    Qv::PureUcs2 competitionText;
+    int competitionResets = 0;
     signed char materialSize = 0;
     Qv::EffectMaterial* dotMatrixMaterial = nullptr;
     int materialCalls = 0;
