@@ -358,4 +358,44 @@ TEST_F(UserProfileHandlerTest, MutatedFilesLoadAsValidFilesOrAsTheDefaults)
     EXPECT_GT(valid, 0);
 }
 
+// The player profile's five per-user settings follow the signed-in user; its
+// own copies answer while no user is held.
+TEST_F(UserProfileHandlerTest, TheProfilesPerUserSettingsFollowTheSignedInUser)
+{
+    const float ownMusic = userProfile.musicVolume();
+    SignIn(11);
+    Work();
+    userProfile.setMusicVolume(0.11f);
+    userProfile.setTableHudLayout(0x1111);
+    userProfile.setControl_nudge(3);
+    userProfile.setBallTrailEnabled(!m_handler->m_ArcadeFXSection.m_Values.ballTrailEnabled);
+    EXPECT_EQ(m_handler->m_SFXSection.m_Volumes[2], 0.11f);
+    EXPECT_EQ(m_handler->m_TableHUDSection.m_Values.tableHudLayout, 0x1111);
+    EXPECT_EQ(m_handler->m_ControlSection.m_Values.control_nudge, 3);
+    userProfile.forceWrite();
+    Work();
+    EXPECT_TRUE(Exists(FileOf(11)));
+
+    SignIn(12);
+    Work();
+    EXPECT_EQ(userProfile.musicVolume(), 0.5f);
+    EXPECT_NE(userProfile.tableHudLayout(), 0x1111);
+    userProfile.setMusicVolume(0.12f);
+    userProfile.forceWrite();
+    Work();
+
+    SignIn(11);
+    Work();
+    EXPECT_EQ(userProfile.musicVolume(), 0.11f);
+    EXPECT_EQ(userProfile.tableHudLayout(), 0x1111);
+    EXPECT_EQ(userProfile.control_nudge(), 3);
+    SignIn(12);
+    Work();
+    EXPECT_EQ(userProfile.musicVolume(), 0.12f);
+
+    m_handler->Forget();
+    EXPECT_EQ(userProfile.musicVolume(), ownMusic);
+    userProfile.finishWriting();
+}
+
 } // namespace
