@@ -15,7 +15,7 @@
 #include "Standins/AppServices.h"
 #include "Standins/DeviceClass.h"
 #include "Standins/GameShell.h"
-#include "Standins/ProfileProcesses.h"
+#include "Standins/ProfileEvents.h"
 #include "app_delegate.h"
 #include "applet.h"
 #include "base/gamepad.h"

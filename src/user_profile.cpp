@@ -9,7 +9,10 @@
 #include <string>
 
 #include "Process/PlatformLib/ProcessManager.h"
-#include "Standins/ProfileProcesses.h"
+#include "Process/ProfileFileIO.h"
+#include "Process/UserProfileHandler.h"
+#include "Process/ZoruzozProfileProcess.h"
+#include "Standins/ProfileEvents.h"
 #include "_linux/datafolder.h"
 #include "base/crc32.h"
 #include "base/format.h"
@@ -32,13 +35,6 @@ Qv::String s_keyFolder;
 std::string text(const Qv::PureString& s)
 {
     return s.chars() ? std::string(s.chars(), static_cast<size_t>(s.length())) : std::string();
-}
-
-// The profile lives in the documents folder unless a test put it elsewhere.
-void useDocumentsFolder()
-{
-    if (Standins::getProfileFolder().length() == 0)
-        Standins::setProfileFolder(getDocumentPath());
 }
 
 void damaged(const char* what)
@@ -1107,7 +1103,52 @@ void UserProfile::registerSection(UserProfileSection* section)
 
 bool UserProfile::online()
 {
-    return cUserProfileHandler::Get().IsValid();
+    return cUserProfileHandler::Get()->IsValid();
+}
+
+UserProfileArcadeFXSection& UserProfile::arcadeFX()
+{
+    return online() ? cUserProfileHandler::Get()->m_ArcadeFXSection : m_ArcadeFX;
+}
+
+const UserProfileArcadeFXSection& UserProfile::arcadeFX() const
+{
+    return online() ? cUserProfileHandler::Get()->m_ArcadeFXSection : m_ArcadeFX;
+}
+
+UserProfileSFXSection& UserProfile::sfx()
+{
+    return online() ? cUserProfileHandler::Get()->m_SFXSection : m_SFX;
+}
+
+const UserProfileSFXSection& UserProfile::sfx() const
+{
+    return online() ? cUserProfileHandler::Get()->m_SFXSection : m_SFX;
+}
+
+UserProfileTableHUDSection& UserProfile::hud()
+{
+    return online() ? cUserProfileHandler::Get()->m_TableHUDSection : m_HUD;
+}
+
+const UserProfileTableHUDSection& UserProfile::hud() const
+{
+    return online() ? cUserProfileHandler::Get()->m_TableHUDSection : m_HUD;
+}
+
+UserProfileControlSection& UserProfile::controls()
+{
+    return online() ? cUserProfileHandler::Get()->m_ControlSection : m_Controls;
+}
+
+const UserProfileControlSection& UserProfile::controls() const
+{
+    return online() ? cUserProfileHandler::Get()->m_ControlSection : m_Controls;
+}
+
+UserProfileTablesSection& UserProfile::tables()
+{
+    return online() ? cUserProfileHandler::Get()->m_TablesSection : m_Tables;
 }
 
 void UserProfile::init()
@@ -1116,7 +1157,6 @@ void UserProfile::init()
         return;
     m_LoadStarted = true;
     m_Loaded = false;
-    useDocumentsFolder();
     gLoadProcess = cZoruzozLoadProfileProcess::Create();
     m_Corrupt = false;
     m_CopiedProfile = false;
@@ -1154,7 +1194,9 @@ void UserProfile::process(float dt)
         cProfileChangedLiteEvent::Trigger();
     } else if (gSaveProcess && gSaveProcess->GetState() == PlatformLib::eProcessState::Finished) {
         if (gSaveProcess->HasError()) {
+            // The sections count as saved; the retry writes them anyway.
             m_Dirty = true;
+            m_RewriteAfterReset = true;
         } else if (m_TakenOverFile.length() > 0) {
             // "profile.dat" holds the old file's data now: the old file is
             // renamed, never deleted.
@@ -1179,7 +1221,7 @@ void UserProfile::process(float dt)
         if (m_Dirty) {
             m_Dirty = false;
             write_(false);
-            cUserProfileHandler::Get().Save();
+            cUserProfileHandler::Get()->Save();
         }
     }
 }
@@ -1221,7 +1263,6 @@ void UserProfile::write_(bool)
     io.SetPosition(0);
     io.se_write<Qv::u32>(length);
     io.se_write<Qv::u32>(crc);
-    useDocumentsFolder();
     gSaveProcess = cZoruzozSaveProfileProcess::Create(buffer, true);
     m_RewriteAfterReset = false;
 }
@@ -1229,7 +1270,7 @@ void UserProfile::write_(bool)
 void UserProfile::forceWrite(bool)
 {
     write_(false);
-    cUserProfileHandler::Get().Save();
+    cUserProfileHandler::Get()->Save();
 }
 
 bool UserProfile::isCorrupt()
@@ -1308,25 +1349,37 @@ void UserProfile::setValuesFrom(const void* data, int size)
 
 void UserProfile::walkRecords(DataBufferIOHandler& io, Qv::u32 end)
 {
+    const char* damage = nullptr;
+    if (!readUserProfileRecords(io, end, m_Sections, m_SectionCount, &damage))
+        damaged(damage);
+}
+
+bool readUserProfileRecords(DataBufferIOHandler& io, Qv::u32 end, UserProfileSection* const* sections, int count,
+                            const char** damage)
+{
     DataBuffer* buffer = io.GetBuffer().Get();
+    if (end > buffer->GetSize()) {
+        *damage = "its length is beyond its end";
+        return false;
+    }
     while (io.GetPosition() < end) {
         const unsigned start = io.GetPosition();
         if (end - start < 6) {
-            damaged("its last record is cut short");
-            return;
+            *damage = "its last record is cut short";
+            return false;
         }
         const Qv::s16 id = io.se_read<Qv::s16>();
         const unsigned sizeAt = io.GetPosition();
         const Qv::u32 size = io.se_read<Qv::u32>();
         const Qv::u64 recordEnd = Qv::u64(sizeAt) + 4 + size;
         if (recordEnd > end) {
-            damaged("its last record is cut short");
-            return;
+            *damage = "its last record is cut short";
+            return false;
         }
         UserProfileSection* section = nullptr;
-        for (int i = 0; i < m_SectionCount && !section; ++i)
-            if (m_Sections[i]->GetId() == id)
-                section = m_Sections[i];
+        for (int i = 0; i < count && !section; ++i)
+            if (sections[i]->GetId() == id)
+                section = sections[i];
         if (section) {
             // The section sees its own record only.
             const unsigned whole = buffer->GetSize();
@@ -1338,6 +1391,7 @@ void UserProfile::walkRecords(DataBufferIOHandler& io, Qv::u32 end)
         }
         io.SetPosition(unsigned(recordEnd));
     }
+    return true;
 }
 
 void UserProfile::LegacyLoad(int version, DataBufferIOHandler& io)
@@ -1455,13 +1509,13 @@ void UserProfile::SetDefaultLocalHighscores()
 void UserProfile::resetArcadeFXToDefault(bool competitionNotify)
 {
     if (online())
-        m_Online.arcadeFX.ResetToDefault(competitionNotify);
+        cUserProfileHandler::Get()->m_ArcadeFXSection.ResetToDefault(competitionNotify);
     m_ArcadeFX.ResetToDefault(competitionNotify);
 }
 
 void UserProfile::keepDamagedFile()
 {
-    const std::string path = text(Standins::profilePath());
+    const std::string path = text(getProfileName());
     struct stat info;
     if (path.empty() || ::lstat(path.c_str(), &info) != 0)
         return;

@@ -416,14 +416,12 @@ public:
 };
 extern UserProfileReader userProfileReaders[4];
 
-// The sections an online user's profile has of its own (the accessor rule).
-struct UserProfileOnlineSections {
-    UserProfileTablesSection tables{0, 3};
-    UserProfileArcadeFXSection arcadeFX{3, 1};
-    UserProfileSFXSection sfx{4, 1};
-    UserProfileTableHUDSection hud{7, 1};
-    UserProfileControlSection controls{8, 5};
-};
+// Reads the records of a profile image from the handler's position up to end
+// into the sections with their ids (each section sees its own record only;
+// records of other ids are skipped). False, with what is wrong in damage, when
+// a record does not fit before end; the records read before stay.
+bool readUserProfileRecords(DataBufferIOHandler& io, Qv::u32 end, UserProfileSection* const* sections, int count,
+                            const char** damage);
 
 // The neighbours above the profile in the build, set by whoever has them:
 // the table catalogue's profile-loaded handler and the sound manager's
@@ -574,8 +572,6 @@ public:
     UserProfileVIPSection m_VIP{22, 2};
     UserProfileAdSystemSection m_AdSystem{23, 1};
     UserProfileEggUnlockSection m_EggUnlock{25, 1};
-    // The online user's own sections (see the accessor rule).
-    UserProfileOnlineSections m_Online;
 
 private:
     void registerSection(UserProfileSection* section);
@@ -584,16 +580,18 @@ private:
     void keepDamagedFile();
     void takeOverOldProfile();
 
+    // The signed-in user's copy (the user-profile handler's) while it holds
+    // a user, else the profile's own section.
     static bool online();
-    UserProfileArcadeFXSection& arcadeFX() { return online() ? m_Online.arcadeFX : m_ArcadeFX; }
-    const UserProfileArcadeFXSection& arcadeFX() const { return online() ? m_Online.arcadeFX : m_ArcadeFX; }
-    UserProfileSFXSection& sfx() { return online() ? m_Online.sfx : m_SFX; }
-    const UserProfileSFXSection& sfx() const { return online() ? m_Online.sfx : m_SFX; }
-    UserProfileTableHUDSection& hud() { return online() ? m_Online.hud : m_HUD; }
-    const UserProfileTableHUDSection& hud() const { return online() ? m_Online.hud : m_HUD; }
-    UserProfileControlSection& controls() { return online() ? m_Online.controls : m_Controls; }
-    const UserProfileControlSection& controls() const { return online() ? m_Online.controls : m_Controls; }
-    UserProfileTablesSection& tables() { return online() ? m_Online.tables : m_Tables; }
+    UserProfileArcadeFXSection& arcadeFX();
+    const UserProfileArcadeFXSection& arcadeFX() const;
+    UserProfileSFXSection& sfx();
+    const UserProfileSFXSection& sfx() const;
+    UserProfileTableHUDSection& hud();
+    const UserProfileTableHUDSection& hud() const;
+    UserProfileControlSection& controls();
+    const UserProfileControlSection& controls() const;
+    UserProfileTablesSection& tables();
 
     bool m_Corrupt = false;
     bool m_CopiedProfile = false;

@@ -14,7 +14,7 @@
 #include "user_profile.h"
 
 #include "Process/PlatformLib/DataBuffer.h"
-#include "Standins/ProfileProcesses.h"
+#include "Standins/ProfileEvents.h"
 #include "Process/PlatformLib/Singleton.h"
 #include "base/bigtime.h"
 #include "base/config.h"

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "Process/PlatformLib/ProcessManager.h"
-#include "Standins/ProfileProcesses.h"
+#include "Process/ProfileFileIO.h"
+#include "Process/ZoruzozProfileProcess.h"
+#include "Standins/StandinCalls.h"
 #include "user_profile.h"
 
 namespace {
@@ -21,11 +23,11 @@ struct BenchFolder {
         char pattern[] = "/tmp/zzprofilebench.XXXXXX";
         if (::mkdtemp(pattern))
             path = pattern;
-        Standins::setProfileFolder(Qv::PureString(path.c_str()));
+        setProfileFolder(Qv::PureString(path.c_str()));
     }
     ~BenchFolder()
     {
-        Standins::setProfileFolder(Qv::PureString());
+        setProfileFolder(Qv::PureString());
         ::unlink((path + "/profile.dat").c_str());
         ::rmdir(path.c_str());
     }

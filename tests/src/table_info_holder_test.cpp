@@ -11,7 +11,7 @@
 #include "applet.h"
 #include "game_config.h"
 #include "voz_handler.h"
-#include "Standins/ProfileProcesses.h"
+#include "Process/ProfileFileIO.h"
 #include "Standins/StandinCalls.h"
 #include "user_profile.h"
 #include "_linux/libraryfolder.h"
@@ -429,7 +429,7 @@ TEST_F(TableInfoHolderTest, TheChosenSkinComesBackWithTheProfile)
         holder.FindTableInfoPtrByContextID(20)->SetActiveSkin(22);
     }
     zztest::TempDir dir;
-    Standins::setProfileFolder(Qv::PureString(dir.path().c_str()));
+    setProfileFolder(Qv::PureString(dir.path().c_str()));
     userProfile.forceWrite();
     userProfile.finishWriting();
     const std::string bytes = zztest::readFile(dir.file("profile.dat"));
@@ -448,7 +448,7 @@ TEST_F(TableInfoHolderTest, TheChosenSkinComesBackWithTheProfile)
     setUserProfileServices(services);
     userProfile.setValuesFrom(bytes.data(), int(bytes.size()));
     setUserProfileServices(UserProfileServices());
-    Standins::setProfileFolder(Qv::PureString());
+    setProfileFolder(Qv::PureString());
     s_loadedHolder = nullptr;
     EXPECT_EQ(base.activeSkin, 22);
     EXPECT_TRUE(base.defaultSkinChosen);

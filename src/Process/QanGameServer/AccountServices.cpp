@@ -2,6 +2,7 @@
 
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/TOVInternetCheckProcess.h"
+#include "Process/UserProfileHandler.h"
 
 int cAccountOnlineServices::GetGameServerState() const
 {
@@ -73,6 +74,8 @@ cAccountOnlineServices& Services()
 void AccountServices::Start()
 {
     SetOnlineServices(&Services());
+    // The signed-in user's own settings follow the facade's sign-ins.
+    cUserProfileHandler::Get()->AttachToGameServer();
     cTOVInternetCheckProcess::Get();
 }
 

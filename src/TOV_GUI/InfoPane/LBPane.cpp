@@ -10,7 +10,7 @@
 #include "Standins/FacebookHandler.h"
 #include "Standins/GameShell.h"
 #include "Standins/GetHighScoresProcess.h"
-#include "Standins/ProfileProcesses.h"
+#include "Process/UserProfileHandler.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/Components/TOVAutoNav.h"
 #include "TOV_GUI/GUISFX.h"
@@ -181,7 +181,7 @@ void cLBPane::OnPostInitialize()
         m_QGSHandler.Register(GetOnlineServices().GetGameServerStateEvent(),
                               Qv::Delegate<void(int)>::create<&cLBPane::OnQGSStateChanged>(this));
     } else {
-        m_ProfileHandler.Register(cUserProfileHandler::Get().m_ProfileChangedEvent,
+        m_ProfileHandler.Register(cUserProfileHandler::Get()->m_LoadedEvent,
                                   Qv::Delegate<void()>::create<&cLBPane::OnUserProfileChanged>(this));
         m_SingleEndHandler.Register(cZoruzozSingleGameEndEvent::s_ClassRTI.GetEvent(),
                                     Qv::Delegate<void(cObjectPtr)>::create<&cLBPane::OnSingleGameEnd>(this));

@@ -15,7 +15,9 @@
 #include "Process/QP/PushNotif/UpdatePushNotifDataProcess.h"
 #include "Standins/GameShell.h"
 #include "Standins/OnlineConfig.h"
-#include "Standins/ProfileProcesses.h"
+#include "Process/ProfileFileIO.h"
+#include "Process/ZoruzozProfileProcess.h"
+#include "Standins/StandinCalls.h"
 #include "TOV_GUI/Screens/ZIR2/OfferMsgBoxInstances.h"
 #include "Standins/StartupStandins.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
@@ -141,7 +143,7 @@ protected:
     void SetUp() override
     {
         MsgBoxFixture::SetUp();
-        Standins::setProfileFolder(Qv::PureString(m_Folder.path().c_str()));
+        setProfileFolder(Qv::PureString(m_Folder.path().c_str()));
         m_Screens = new cFakeScreens;
         GUI::gGUI.AddGUILayer(m_Screens);
         m_Popups = new cFakePopupLayer;
@@ -200,7 +202,7 @@ protected:
         gVOZHandler.m_Config.StartTip = VOZHandler::sStartTip();
         PlatformLib::GameServerTelemetryParameters::ParameterBuyInTokenAvailable().Set(true);
         MsgBoxFixture::TearDown();
-        Standins::setProfileFolder(Qv::PureString());
+        setProfileFolder(Qv::PureString());
     }
     static void AddTable(int contextId, int state, int group)
     {

@@ -16,7 +16,9 @@
 
 #include "GUI/GUIScreen.h"
 #include "Process/PopUpMessageBoxAtStartUpProcess.h"
-#include "Standins/ProfileProcesses.h"
+#include "Process/ProfileFileIO.h"
+#include "Process/ZoruzozProfileProcess.h"
+#include "Standins/StandinCalls.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/StartupStandins.h"
 #include "TOV_GUI/GUIMainMenuObject.h"
@@ -132,7 +134,7 @@ protected:
     void SetUp() override
     {
         s_MainThread = std::this_thread::get_id();
-        Standins::setProfileFolder(Qv::PureString(m_Folder.path().c_str()));
+        setProfileFolder(Qv::PureString(m_Folder.path().c_str()));
         m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages());
         // As at the program's start: the message-box channels work before
         // the menus start.
@@ -162,7 +164,7 @@ protected:
         if (cTOVGUIParamHolder* holder = cTOVGUIParamHolder::Get())
             holder->GetDefaultLayersHolder().destroy();
         PlatformLib::GameServerTelemetryParameters::ParameterLogoSkippable().Set(true);
-        Standins::setProfileFolder(Qv::PureString());
+        setProfileFolder(Qv::PureString());
         StringTable::sInstance = m_SavedTable;
     }
 

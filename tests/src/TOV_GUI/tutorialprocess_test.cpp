@@ -12,7 +12,9 @@
 
 #include "GUI/GUI.h"
 #include "Standins/OnlineConfig.h"
-#include "Standins/ProfileProcesses.h"
+#include "Process/ProfileFileIO.h"
+#include "Process/ZoruzozProfileProcess.h"
+#include "Standins/StandinCalls.h"
 #include "Standins/Screens/MenuScreen.h"
 #include "Standins/Screens/StartGameProcess.h"
 #include "Standins/StandinCalls.h"

@@ -20,7 +20,10 @@
 #include "Process/PlatformLib/Hash.h"
 #include "Process/PlatformLib/ProcessManager.h"
 #include "Standins/Achievements.h"
-#include "Standins/ProfileProcesses.h"
+#include "Process/ProfileFileIO.h"
+#include "Process/UserProfileHandler.h"
+#include "Process/ZoruzozProfileProcess.h"
+#include "Standins/ProfileEvents.h"
 #include "_linux/datafolder.h"
 #include "support/testsupport.h"
 #include "user_profile.h"
@@ -171,7 +174,7 @@ protected:
         Qv::setDataFolder(Qv::PureString(m_dir.path().c_str()));
         ::mkdir(m_dir.file("Documents").c_str(), 0700);
         ::mkdir(m_dir.file("Library").c_str(), 0700);
-        Standins::setProfileFolder(Qv::PureString(m_dir.file("Documents").c_str()));
+        setProfileFolder(Qv::PureString(m_dir.file("Documents").c_str()));
         setProfileKeyFolder(Qv::PureString(m_dir.file("Library").c_str()));
         UserProfileServices services;
         services.onProfileLoaded = [] { ++s_profileLoaded; };
@@ -186,7 +189,7 @@ protected:
         gLoadProcess = nullptr;
         setUserProfileServices(UserProfileServices());
         setProfileKeyFolder(Qv::PureString());
-        Standins::setProfileFolder(Qv::PureString());
+        setProfileFolder(Qv::PureString());
         Qv::setDataFolder(m_savedData);
     }
     // A new profile, as at the program's start.
@@ -805,7 +808,7 @@ TEST_F(ProfileTest, TwoWritesAtTimerZeroSaveOnceAboutTwoSecondsLater)
     for (int i = 0; i < 60; ++i)
         frame(0.1f);
     ASSERT_EQ(p.GetSaveTimer(), 0.0f);
-    const int savesBefore = cUserProfileHandler::Get().GetSaveCount();
+    const int savesBefore = cUserProfileHandler::Get()->GetSaveRequestCount();
     p.write();
     p.write();
     float t = 0.0f;
@@ -820,7 +823,7 @@ TEST_F(ProfileTest, TwoWritesAtTimerZeroSaveOnceAboutTwoSecondsLater)
         was = p.isSaving();
     }
     EXPECT_EQ(started, 1);
-    EXPECT_EQ(cUserProfileHandler::Get().GetSaveCount(), savesBefore + 1);
+    EXPECT_EQ(cUserProfileHandler::Get()->GetSaveRequestCount(), savesBefore + 1);
     EXPECT_GT(p.GetSaveTimer(), 20.0f);
 }
 

@@ -7,7 +7,9 @@
 
 #include <string>
 
-#include "Standins/ProfileProcesses.h"
+#include "Process/ProfileFileIO.h"
+#include "Process/ZoruzozProfileProcess.h"
+#include "Standins/StandinCalls.h"
 #include "user_profile.h"
 
 namespace zztest {
@@ -16,7 +18,7 @@ inline bool saveAndReloadUserProfile()
 {
     userProfile.forceWrite();
     userProfile.finishWriting();
-    const Qv::String path = Standins::profilePath();
+    const Qv::String path = getProfileName();
     const std::string name(path.chars() ? path.chars() : "", size_t(path.length()));
     const int fd = name.empty() ? -1 : ::open(name.c_str(), O_RDONLY);
     if (fd < 0)

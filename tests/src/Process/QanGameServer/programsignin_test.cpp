@@ -15,7 +15,9 @@
 #include <string>
 
 #include "Process/PlatformLib/System.h"
-#include "Standins/ProfileProcesses.h"
+#include "Process/ProfileFileIO.h"
+#include "Process/ZoruzozProfileProcess.h"
+#include "Standins/StandinCalls.h"
 #include "_linux/datafolder.h"
 #include "support/gameserver/testgameserver.h"
 #include "support/testsupport.h"
@@ -61,8 +63,8 @@ protected:
         std::error_code error;
         std::filesystem::create_directories(documents, error);
         ASSERT_FALSE(error) << documents;
-        const Qv::String savedFolder = Standins::getProfileFolder();
-        Standins::setProfileFolder(Qv::PureString(documents.c_str()));
+        const Qv::String savedFolder = getProfileFolder();
+        setProfileFolder(Qv::PureString(documents.c_str()));
         userProfile.setDefaultValues();
         const int current = gVOZHandler.m_Config.PPVersion;
         gVOZHandler.m_Config.PPVersion = 1;
@@ -70,7 +72,7 @@ protected:
         gVOZHandler.m_Config.PPVersion = current;
         userProfile.forceWrite();
         userProfile.finishWriting();
-        Standins::setProfileFolder(savedFolder);
+        setProfileFolder(savedFolder);
         userProfile.setDefaultValues();
         struct stat info;
         ASSERT_EQ(::stat((documents + "/profile.dat").c_str(), &info), 0);

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "Standins/MetaGame.h"
-#include "Standins/ProfileProcesses.h"
+#include "Process/UserProfileHandler.h"
 #include "TOV_GUI/Components/InGameHudTable.h"
 #include "TOV_GUI/Components/TableGUILayoutComponent.h"
 #include "buttontest.h"
@@ -380,11 +380,11 @@ TEST_F(TableLayoutTest, AnOperatorMenuWithoutAPositionCentresTheDotMatrix)
 TEST_F(TableLayoutTest, TheLayoutComesFromTheOnlineProfileFirst)
 {
     userProfile.setTableHudLayout(0x6010);
-    cUserProfileHandler::Get().SetValidForTest(true);
-    const int onlineWord = userProfile.m_Online.hud.m_Values.tableHudLayout;
-    const int onlineX = userProfile.m_Online.hud.m_Values.safeframeX;
-    userProfile.m_Online.hud.m_Values.tableHudLayout = 0x1208; // pip mode 1, fixed viewport, no notify window
-    userProfile.m_Online.hud.m_Values.safeframeX = 7;
+    cUserProfileHandler::Get()->m_UserID = 42;
+    const int onlineWord = cUserProfileHandler::Get()->m_TableHUDSection.m_Values.tableHudLayout;
+    const int onlineX = cUserProfileHandler::Get()->m_TableHUDSection.m_Values.safeframeX;
+    cUserProfileHandler::Get()->m_TableHUDSection.m_Values.tableHudLayout = 0x1208; // pip mode 1, fixed viewport, no notify window
+    cUserProfileHandler::Get()->m_TableHUDSection.m_Values.safeframeX = 7;
     LayoutUnderTest* hud = Start();
     Update();
     EXPECT_EQ(hud->asked.pipMode, 1);
@@ -394,9 +394,9 @@ TEST_F(TableLayoutTest, TheLayoutComesFromTheOnlineProfileFirst)
     // The table's dot-matrix size and position replace the word's.
     EXPECT_EQ(hud->asked.dmdSize, 2);
     EXPECT_EQ(hud->asked.layoutType, 0);
-    cUserProfileHandler::Get().SetValidForTest(false);
-    userProfile.m_Online.hud.m_Values.tableHudLayout = onlineWord;
-    userProfile.m_Online.hud.m_Values.safeframeX = onlineX;
+    cUserProfileHandler::Get()->m_UserID = cUserProfileHandler::kNoUser;
+    cUserProfileHandler::Get()->m_TableHUDSection.m_Values.tableHudLayout = onlineWord;
+    cUserProfileHandler::Get()->m_TableHUDSection.m_Values.safeframeX = onlineX;
     Update();
     EXPECT_EQ(hud->asked.pipMode, 2);
     EXPECT_EQ(hud->asked.notifyWindow, 1);

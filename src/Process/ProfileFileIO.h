@@ -1,0 +1,35 @@
+#pragma once
+// Whole-file reads and crash-safe whole-file writes of the player's profile
+// files in the documents folder.
+//
+// A write goes to "<name>.tmp" (created anew with mode 0600, never through a
+// link), is synced, renamed over "<name>" and the rename is synced in the
+// folder (created 0700 when missing), so a crash or power loss at any moment
+// leaves either the old file or the new one whole. A failed write keeps the
+// old file.
+#include "CFrond/Common/DataBuffer.h"
+#include "base/purestring.h"
+#include "base/qvstring.h"
+
+namespace ProfileFiles {
+
+// Files larger than this are not profiles and are never read.
+constexpr unsigned kMaxFileBytes = 64u << 20;
+
+enum class ReadResult { Read, Missing, Empty, Unreadable };
+
+// Reads the whole regular file at path into a new buffer of its size. Missing,
+// empty, oversized or unreadable files give no buffer.
+ReadResult ReadWholeFile(const Qv::PureString& path, RCOReference<DataBuffer>& data);
+
+// Writes the bytes as the whole new content of path (see above). False with a
+// reason in error when the old file (if any) stays.
+bool WriteWholeFile(const Qv::PureString& path, const void* data, unsigned size, Qv::String& error);
+
+} // namespace ProfileFiles
+
+// The folder of the profile files: the documents folder unless one was set
+// (tests and the table catalogue's tests set their own; empty goes back to the
+// documents folder).
+void setProfileFolder(const Qv::PureString& folder);
+Qv::String getProfileFolder();
