@@ -12,6 +12,7 @@
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/PlatformLib/Net/GameServerConnection.h"
 #include "Process/QanGameServer/AccountServices.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Standins/AppServices.h"
 #include "Standins/DeviceClass.h"
 #include "Standins/GameShell.h"
@@ -111,8 +112,10 @@ namespace Qv {
 
 int initialize(int width, int height)
 {
-    // The telemetry catalogue registers itself with the network layer.
+    // The telemetry catalogue registers itself with the network layer; the
+    // online configuration's server parameters are declared with it.
     trace("InitTelemetry");
+    PlatformLib::GameServerTelemetryParameters::DeclareOnlineConfigParameters();
     trace("cStringBufferHolder::Init");
     gStringBufferHolder.Init();
     trace("cApplet::Init");
