@@ -253,7 +253,7 @@ void cInGamePlaneButton::ChangeIconTexture(bool enabled, const Qv::PureString& g
         m_IconTexture.Create(Qv::PureString(path), true);
         Qv::bitmapRepository.updateBitmapManagers();
     } else if (!enabled) {
-        m_IconTexture.Create(Qv::PureString(DisabledIcon), false);
+        m_IconTexture.Create(Qv::PureString(DisabledIcon), true);
     } else {
         return; // the plane keeps its own texture
     }
