@@ -47,8 +47,12 @@ void cMenuScreen::OnInitialize(Qv::LoadRepository& repository)
     cDelayedActivationScreen::OnInitialize(repository);
     if (!m_MenuHost.GetInterface())
         m_MenuHost.SetInterface(CreateMenuInterface());
-    if (GUI::cGUIScreen* screen = GetScreen(); screen && m_MenuHost.GetPool().isEmpty())
+    if (GUI::cGUIScreen* screen = GetScreen(); screen && m_MenuHost.GetPool().isEmpty()) {
         m_MenuHost.CreatePool(GetComponentGroup(), screen->GetMovie());
+        // The pool's buttons, choosers and sliders take touches and drags
+        // through the screen's touch handler.
+        screen->AutoRegisterTouchableComponents(false);
+    }
 }
 
 void cMenuScreen::StartActivation()

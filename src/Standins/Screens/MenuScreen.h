@@ -3,12 +3,13 @@
 // from a menu set) until it lands, with its names.
 //
 // It hosts a menu set ("MenuSet", owned): on initialisation it makes the
-// pool of menu buttons on the movie's nodes "Root.Buttons.Menu0%n" and its
-// interface object (tGUIMenuInterface of its class, which the set gets
-// unless it has one); each activation lays out menu 0 for the collection's
-// orientation; ActivateMenu(n) changes the menu once the buttons have
-// finished their exit; component events go to the menu set. Choosers and
-// sliders join the pool when they land.
+// pool of menu buttons, choosers and sliders on the movie's nodes
+// "Root.Buttons.Menu0%n", "Chooser0%n" and "Slider0%n" (registered with the
+// screen's touch handler) and its interface object (tGUIMenuInterface of its
+// class, which the set gets unless it has one); each activation lays out
+// menu 0 for the collection's orientation; ActivateMenu(n) changes the menu
+// once the components have finished their exit; component events go to the
+// menu set.
 //
 // Host operations: SetDefaultFocused makes the component's navigation node
 // the layout's default one; CheckOnline and CheckTable answer 1 until the

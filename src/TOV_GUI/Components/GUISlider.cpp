@@ -194,7 +194,10 @@ void cGUISlider::ShowScroll()
     cGameGUIQVAnim* player = m_ScrollAnim.IsValid() ? m_ScrollAnim.AsAnim() : nullptr;
     if (!player || !player->m_Animation || !player->m_Iterator.m_instance)
         return;
-    const float time = m_Value * player->m_Animation->m_length;
+    // The player's time is in seconds; the length is in key-time units.
+    const Qv::Fp::Animation& animation = *player->m_Animation;
+    const float seconds = animation.m_rate > 0.0f ? animation.m_length / animation.m_rate : animation.m_length;
+    const float time = m_Value * seconds;
     if (player->GetTime() != time)
         player->m_Iterator.setToAndApply(time);
 }

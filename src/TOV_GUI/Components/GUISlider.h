@@ -110,7 +110,8 @@ public:
     }
     void SetCaptionKey(const Qv::PureString& key) { m_CaptionKey.set(key); }
     void SetTooltipKey(const Qv::PureString& key) { m_TooltipKey.set(key); }
-    // The time "ScrollAnim" shows (value x its length), -1 without it.
+    // The time "ScrollAnim" shows (value x its length in seconds), -1
+    // without it.
     float GetScrollTime() const;
 
     // Takes the value from a position 0..1 along the slide area (as the

@@ -305,8 +305,9 @@ TEST_F(SliderTest, SetValueClampsWithoutAnEventAndShowsOnTheScroll)
     EXPECT_TRUE(m_Group->events.empty());
     slider->SetValue(1.0f);
     slider->Update(kDt);
+    // The knob's clip is 60 frames at 60 a second: value 1 shows its end.
     const float full = slider->GetScrollTime();
-    EXPECT_GT(full, 0.0f);
+    EXPECT_FLOAT_EQ(full, 1.0f);
     slider->SetValue(0.5f);
     slider->Update(kDt);
     EXPECT_NEAR(slider->GetScrollTime(), full * 0.5f, 1e-4f);
