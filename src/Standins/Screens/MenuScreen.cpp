@@ -3,6 +3,7 @@
 #include "GUI/Components/BasicNavComponent.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/GUIScreenCollection.h"
+#include "GUI/GUITouchInputHandler.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Standins/Screens/StartGameProcess.h"
 #include "Standins/StandinCalls.h"
@@ -50,8 +51,12 @@ void cMenuScreen::OnInitialize(Qv::LoadRepository& repository)
     if (GUI::cGUIScreen* screen = GetScreen(); screen && m_MenuHost.GetPool().isEmpty()) {
         m_MenuHost.CreatePool(GetComponentGroup(), screen->GetMovie());
         // The pool's buttons, choosers and sliders take touches and drags
-        // through the screen's touch handler.
-        screen->AutoRegisterTouchableComponents(false);
+        // through the screen's touch handler (only these: a derived screen
+        // registers its own components).
+        const Qv::DynamicArray<cBasicGUIComponent*>& pool = m_MenuHost.GetPool();
+        for (Qv::s32 i = 0; i < pool.getCount(); ++i)
+            if (auto* receiver = pool[i] ? pool[i]->GetInterface<GUI::cGUITouchInputHandler>() : nullptr)
+                receiver->AddTo(&screen->GetTouchHandler());
     }
 }
 
