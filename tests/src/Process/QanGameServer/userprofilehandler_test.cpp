@@ -162,6 +162,35 @@ TEST_F(UserProfileHandlerTest, ANewUserGetsTheDefaultsAndTheFirstChangedSaveCrea
     EXPECT_EQ(loaded, 1);
 }
 
+// The tables keep their changed marks through a save (any node lookup marks
+// its node): the handler still writes a table change once, and a save of
+// the same bytes writes nothing.
+TEST_F(UserProfileHandlerTest, ATableChangeIsWrittenOnceThoughTheTablesStayMarked)
+{
+    SignIn(8);
+    Work();
+    sTableNodeBase& node = m_handler->m_TablesSection.m_Nodes[2];
+    node.bestScore = 4242;
+    node.MarkChanged();
+    m_handler->Save();
+    Work();
+    ASSERT_TRUE(Exists(FileOf(8)));
+    EXPECT_TRUE(m_handler->m_TablesSection.IsChanged());
+    ASSERT_EQ(::rename(FileOf(8).c_str(), (FileOf(8) + ".kept").c_str()), 0);
+    m_handler->Save();
+    Work();
+    EXPECT_FALSE(Exists(FileOf(8)));
+    ASSERT_EQ(::rename((FileOf(8) + ".kept").c_str(), FileOf(8).c_str()), 0);
+    // A later change is written again and read back.
+    node.bestScore = 4343;
+    m_handler->Save();
+    Work();
+    m_handler->Forget();
+    SignIn(8);
+    Work();
+    EXPECT_EQ(m_handler->m_TablesSection.m_Nodes[2].bestScore, 4343);
+}
+
 TEST_F(UserProfileHandlerTest, SaveBeforeAnySignInWritesNothing)
 {
     Volume() = 0.5f;
