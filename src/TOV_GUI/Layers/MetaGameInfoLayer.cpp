@@ -139,6 +139,13 @@ void cMetaGameInfoLayer::UpdateLargeDisplay()
     m_LargeDisplay = query && query->GetDMSize(m_Host) > 1;
 }
 
+void cMetaGameInfoLayer::SetLine(int index, const Qv::PureUcs2& text)
+{
+    m_LineTexts[index].set(text);
+    ++m_LineWrites[index];
+    m_Labels[index]->SetText(text);
+}
+
 void cMetaGameInfoLayer::ShowLabels(bool show)
 {
     for (cSimpleLabelComponent* label : m_Labels) {
@@ -219,14 +226,13 @@ void cMetaGameInfoLayer::UpdateMetaGameText()
     const int scoreLimit = static_cast<int>(static_cast<Qv::u32>(static_cast<Qv::u64>(goal) & 0xFFFFFFFFu));
     if (!m_TextSet) {
         m_Labels[LabelPenalty]->Activate();
-        m_Labels[LabelPenalty]->SetText(
-            keyText("INGAME_PENALTY", Qv::fucs2(getPenaltyString(game->m_MatchSettings.penalty))).view());
+        SetLine(LabelPenalty, keyText("INGAME_PENALTY", Qv::fucs2(getPenaltyString(game->m_MatchSettings.penalty))).view());
         m_Labels[LabelGoal]->Activate();
         if (goal >= 0) {
-            m_Labels[LabelGoal]->SetText(keyText("INGAME_SCORELIMIT", Qv::fucs2(getScoreLimitString(scoreLimit))).view());
+            SetLine(LabelGoal, keyText("INGAME_SCORELIMIT", Qv::fucs2(getScoreLimitString(scoreLimit))).view());
         } else {
             m_SecondsShown = NoSecondsShown;
-            m_Labels[LabelGoal]->SetText(keyText("INGAME_TIMELIMIT", Qv::fucs2(Qv::PureUcs2())).view());
+            SetLine(LabelGoal, keyText("INGAME_TIMELIMIT", Qv::fucs2(Qv::PureUcs2())).view());
         }
         m_TextSet = true;
     }
@@ -236,10 +242,10 @@ void cMetaGameInfoLayer::UpdateMetaGameText()
     if (seconds == m_SecondsShown)
         return;
     if (seconds < 0) {
-        m_Labels[LabelGoal]->SetText(keyText("INGAME_SCORELIMIT", Qv::fucs2(getScoreLimitString(scoreLimit))).view());
+        SetLine(LabelGoal, keyText("INGAME_SCORELIMIT", Qv::fucs2(getScoreLimitString(scoreLimit))).view());
     } else {
         const Qv::EmbeddedString<32> time = FormatTime(seconds);
-        m_Labels[LabelGoal]->SetText(keyText("INGAME_TIMELIMIT", Qv::fstring(time.view())).view());
+        SetLine(LabelGoal, keyText("INGAME_TIMELIMIT", Qv::fstring(time.view())).view());
     }
     m_SecondsShown = seconds;
 }

@@ -93,11 +93,15 @@ public:
     Qv::s32 GetSecondsShown() const { return m_SecondsShown; }
     cGUIQVMovie* GetMovie() const { return m_Movie.get(); }
     cSimpleLabelComponent* GetLabel(int index) const { return m_Labels[index]; }
+    // The text last written to a line, and how often it was written.
+    Qv::PureUcs2 GetLineText(int index) const { return m_LineTexts[index].view(); }
+    int GetLineWrites(int index) const { return m_LineWrites[index]; }
 
     tTOVGUIFlaggedRenderableLayerInterface<cMetaGameInfoLayer> m_FlaggedRenderable{this};
 
 private:
     void ShowLabels(bool show);
+    void SetLine(int index, const Qv::PureUcs2& text);
     void UpdateLargeDisplay();
     void OnInGameGUIActivated() { Activate(); }
     void OnInGameGUIDeactivated() { Deactivate(); }
@@ -111,6 +115,8 @@ private:
     GUI::cGUIComponentGroup m_Group;
     FRTable* m_Host = nullptr;
     cSimpleLabelComponent* m_Labels[2] = {};
+    Qv::EmbeddedUcs2<256> m_LineTexts[2];
+    int m_LineWrites[2] = {};
     Qv::Fp::Scene m_Scene;
     cTOVRenderCamera m_RenderCamera;
     PlatformLib::EventHandler<void()> m_ActivatedHandler;
