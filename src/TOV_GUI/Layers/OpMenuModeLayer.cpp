@@ -100,7 +100,7 @@ void cOpMenuModeLayer::Destroy()
         if (GUI::cGUIKeyboardEventDispatcher* root = keyRoot())
             root->RemoveHandler(KeyHandlerId);
     }
-    m_HudRoot.Invalidate();
+    Unbind();
     m_OkIcon.Destroy();
     m_CancelIcon.Destroy();
 }
@@ -126,16 +126,23 @@ void cOpMenuModeLayer::Deactivate(unsigned int)
     m_Active = false;
     m_Group.Deactivate();
     m_Group.Deactivated();
-    m_HudRoot.Invalidate();
+    Unbind();
     controller.enableTouch();
 }
 
 void cOpMenuModeLayer::Process(float dt)
 {
     if (m_HudRoot.IsValid()) {
-        m_TouchHandler.Update(dt);
-        m_Group.Update(dt);
-        return;
+        if (m_HudRoot.AsModel() == m_BoundModel) {
+            m_TouchHandler.Update(dt);
+            m_Group.Update(dt);
+            return;
+        }
+        // The HUD went (its model instance goes back to the library) or
+        // shows another instance: the buttons bind again once it is up.
+        m_Group.Deactivate();
+        m_Group.Deactivated();
+        Unbind();
     }
     if (m_Active)
         BindButtons();
@@ -150,6 +157,7 @@ void cOpMenuModeLayer::BindButtons()
     if (!m_HudRoot.IsValid())
         return;
     Qv::Fp::Model* model = m_HudRoot.AsModel();
+    m_BoundModel = model;
     for (int i = 0; i < ButtonCount; ++i) {
         const sButtonSpaces& spaces = s_Buttons[i];
         Qv::Fp::Space* plane = model ? model->findSpaceByName(Qv::PureString(spaces.plane)) : nullptr;
@@ -167,6 +175,7 @@ void cOpMenuModeLayer::BindButtons()
 void cOpMenuModeLayer::Unbind()
 {
     m_HudRoot.Invalidate();
+    m_BoundModel = nullptr;
 }
 
 bool cOpMenuModeLayer::OnTouchEvent(GUI::sTouchEventData& event)

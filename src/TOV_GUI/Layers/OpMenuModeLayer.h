@@ -5,7 +5,8 @@
 // key event is swallowed and the table's own touch input is off. The layer
 // draws nothing: the icons are spaces of the HUD movie of the in-game layer
 // ("InGameGUI"), bound in the first frame in which both this layer and the
-// in-game layer are active, and bound again after an orientation change.
+// in-game layer are active, and bound again after an orientation change or
+// when the HUD was hidden and comes back.
 //
 // The table activates the layer for operator-menu modes 1 and 2 and
 // deactivates it for any other mode.
@@ -17,6 +18,9 @@
 #include "TOV_GUI/Layers/TOVGUILayer.h"
 
 class cGUIQVPlaneButton;
+namespace Qv::Fp {
+class Model;
+} // namespace Qv::Fp
 
 class cOpMenuModeLayer : public cTOVGUILayer {
     RTI_DECLARE_CLASS_WITH(cOpMenuModeLayer, GUI::tGUILayerClassRTI)
@@ -81,6 +85,8 @@ private:
     void Unbind();
 
     cGUIQVMovieNodeOwner m_HudRoot;
+    // The HUD model instance the buttons are bound to.
+    Qv::Fp::Model* m_BoundModel = nullptr;
     GUI::cGUIComponentGroup m_Group;
     GUI::cGUITouchHandler m_TouchHandler;
     cGUIQVTexture m_OkIcon;

@@ -365,7 +365,7 @@ TEST_F(OpMenuLayerTest, TwoTapsOnOkInOneFrameAreOnePress)
     EXPECT_EQ(Pressed(), 0x01u);
 }
 
-TEST_F(OpMenuLayerTest, ATouchWhileTheHudIsHiddenIsNotTaken)
+TEST_F(OpMenuLayerTest, ATouchWhileTheHudIsHiddenIsNotTakenAndTheButtonsComeBackWithIt)
 {
     Bring();
     m_Driver->frame();
@@ -373,7 +373,12 @@ TEST_F(OpMenuLayerTest, ATouchWhileTheHudIsHiddenIsNotTaken)
     m_Hud->Hide();
     EXPECT_FALSE(TapAt(ok));
     EXPECT_EQ(Pressed(), 0u);
+    m_Driver->frame();
+    EXPECT_FALSE(m_Overlay->IsBound()) << "the HUD went";
     m_Hud->Show();
+    m_Driver->frame();
+    ASSERT_TRUE(m_Overlay->IsBound()) << "bound again to the HUD that came back";
+    EXPECT_TRUE(m_Hud->Space("icon_ok")->getVisible());
     EXPECT_TRUE(TapIcon(2));
     EXPECT_EQ(Pressed(), 0x01u);
 }
