@@ -24,8 +24,11 @@
 #include "table_materials.h"
 #include "table_path.h"
 // The operator menu's touch overlay, which the table brings up and down.
+#include <pthread.h>
+
 #include "GUI/GUI.h"
 #include "TOV_GUI/GUIPauseMenuObject.h"
+#include "base/system.h"
 #include "TOV_GUI/Layers/OpMenuModeLayer.h"
 
 namespace {
@@ -324,7 +327,10 @@ void Table::setOperatorMenuMode(int mode, bool force)
         return;
     m_operatorMenuMode = mode;
     // The operator menu's touch overlay is up for modes 1 and 2, once the
-    // table's GUI exists.
+    // table's GUI exists. The GUI belongs to the main thread: the second
+    // table of split play, stepped on its worker, leaves it alone.
+    if (!pthread_equal(pthread_self(), Qv::mainThread))
+        return;
     const cGUIPauseMenuObject* menu = cGUIPauseMenuObject::GetCurrentMenu();
     if (!menu || !menu->IsGUIReady())
         return;
