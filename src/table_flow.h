@@ -130,6 +130,7 @@ public:
     bool HasTableGuideState() const override { return GetTGSaveData() != nullptr; }
     long long GetRunningGameScore() const override;
     long long GetRunningBallScore() const override;
+    const TableInfo* GetRunningTableInfo() const override { return &m_tableInfo; }
 
     // The two booster flags (bought for this game).
     bool m_booster[2] = {false, false};

@@ -4,6 +4,8 @@
 // progress and whether the table guide keeps a stored state of it. The
 // table game's flow object answers while it exists; without one no table
 // game runs.
+struct TableInfo;
+
 class cRunningTableGame {
 public:
     cRunningTableGame() = default;
@@ -24,6 +26,9 @@ public:
     // began, as the game's unlock progress keeps it); 0 when unknown.
     virtual long long GetRunningGameScore() const { return 0; }
     virtual long long GetRunningBallScore() const { return 0; }
+    // The description of the table that runs (its name, context id and
+    // "PITid=" value); null when unknown.
+    virtual const TableInfo* GetRunningTableInfo() const { return nullptr; }
 
     // The running table game, or null.
     static cRunningTableGame* Get() { return s_Current; }
