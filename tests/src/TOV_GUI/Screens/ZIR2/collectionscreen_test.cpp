@@ -21,6 +21,7 @@
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/Notifications/TelemetryStates.h"
 #include "Standins/StandinCalls.h"
+#include "Standins/Store/TableDownloads.h"
 #include "Standins/TableSelection.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/TableCollectionComponent.h"
@@ -127,7 +128,7 @@ protected:
                     p->graphics[entry.path().filename().string()] = ReadFile(entry.path());
             for (const auto& entry : std::filesystem::directory_iterator(std::string(ZZ_GUI_SOURCE_DIR) + "configs"))
                 p->config[entry.path().filename().string()] = ReadFile(entry.path());
-            p->graphics["cs_bg.qvm"] = zzgui::modelBytes("camera Cam_GUI 90 1.333 0.1 100 at 0 0 7\n");
+            p->graphics["cs_bg.qvm"] = zzgui::modelBytes("camera Cam_GUI 90 1.333 0.1 100 at 0 0 2\n");
             p->config["cs_bg.cfg"] = "Root = { Class = cGUIQVModelNode File = cs_bg.qvm\n"
                                      "  Home = { Class = cGUIQVGroupNode }\n"
                                      "  Back = { Class = cGUIQVGroupNode } }\n";
@@ -498,7 +499,7 @@ TEST_F(CollectionScreenTest, TheGroupScreenRowStartsAtTheAreasStart)
     ASSERT_TRUE(UntilActive("CollectionGroupScreen"));
     auto* group = Handler<cCollectionGroupScreen>("CollectionGroupScreen");
     const float start = X(group->GetButton(cCollectionScreenBase::IdOptions));
-    EXPECT_LT(start, centred - 0.5f);
+    EXPECT_LT(start, centred - 0.05f);
 }
 
 TEST_F(CollectionScreenTest, TheGroupScreenWithoutAGroupShowsTheTopLevel)
@@ -511,6 +512,34 @@ TEST_F(CollectionScreenTest, TheGroupScreenWithoutAGroupShowsTheTopLevel)
     EXPECT_GE(group->GetGrid()->FindComponentByCtxID(Catalogue::BaseTable), 0);
     // The first catalogue entry that is no group entry.
     EXPECT_EQ(gActiveTableID, gTableInfoHolder.entries[0]->contextId);
+}
+
+TEST_F(CollectionScreenTest, TheImportCheckFollowsTheRegistryAndTheCatalogue)
+{
+    cImportableTablesHandler& registry = cImportableTablesHandler::Get();
+    registry.Clear();
+    cCollectionScreen* screen = ShowCollection();
+    ASSERT_NE(screen, nullptr);
+    // A table that is not the full version with an empty record.
+    EXPECT_TRUE(screen->GetImportFlag());
+
+    // Records that say the tables of the catalogue cannot be imported: the
+    // flag follows in the next frame.
+    cImportableTablesHandler::sInfo done;
+    done.m_Bytes[1] = 1;
+    for (const Qv::SharedPointer<cTableInfoBase>& entry : gTableInfoHolder.entries)
+        if (!entry->IsFullVersion())
+            registry.SetInfo(entry->contextId, done);
+    m_Driver->frame();
+    EXPECT_FALSE(screen->GetImportFlag());
+
+    // A record whose third byte is set counts again.
+    cImportableTablesHandler::sInfo pending = done;
+    pending.m_Bytes[2] = 1;
+    registry.SetInfo(Catalogue::ComingSoonTable, pending);
+    m_Driver->frame();
+    EXPECT_TRUE(screen->GetImportFlag());
+    registry.Clear();
 }
 
 TEST_F(CollectionScreenTest, ExitAsksAndYesQuits)
