@@ -27,6 +27,7 @@
 #include "TOV_GUI/Layers/BundleLayer.h"
 #include "TOV_GUI/Screens/ZIR2/Collection/AnimatedButtonLayout.h"
 #include "TOV_GUI/Screens/ZIR2/OfferMsgBoxInstances.h"
+#include "TOV_GUI/Screens/ZIR2/ScreenClips.h"
 #include "TOV_GUI/Screens/ZIR2/TutorialLayer.h"
 #include "Process/QP/OpenDashboardMenuEvent.h"
 #include "applet.h"
@@ -59,38 +60,9 @@ Qv::String& MicroBlogAddress()
     return address;
 }
 
-cGameGUIQVAnim* Player(const cGUIQVMovieNodeOwner& owner)
-{
-    cGameGUIQVAnim* player = owner.IsValid() ? owner.AsAnim() : nullptr;
-    return player && player->m_Animation && player->m_Iterator.m_instance ? player : nullptr;
-}
-
-void PlayClip(const cGUIQVMovieNodeOwner& owner, const char* name)
-{
-    cGameGUIQVAnim* player = Player(owner);
-    if (!player)
-        return;
-    const int clip = player->m_Animation->findClipIndexByName(Qv::PureString(name));
-    if (clip < 0)
-        return;
-    player->ActivateClip(clip);
-    player->m_Loop = false;
-    player->m_Playing = true;
-}
-
-bool IsPlaying(const cGUIQVMovieNodeOwner& owner)
-{
-    const cGameGUIQVAnim* player = Player(owner);
-    return player && player->m_Playing;
-}
-
-void BindOptional(cGUIQVMovieNodeOwner& owner, const Qv::SharedPointer<cGUIQVMovie>& movie, const char* path)
-{
-    owner.Invalidate();
-    if (movie)
-        if (cGUIQVMovieNode* node = movie->GetNode(Qv::PureString(path)))
-            owner.Set(movie, node);
-}
+using TOVScreenClips::BindOptional;
+using TOVScreenClips::IsPlaying;
+using TOVScreenClips::PlayClip;
 
 Qv::SharedPointer<cTableInfoBase> EntryOf(int contextId)
 {
