@@ -17,6 +17,7 @@
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GUIQVModelNode.h"
+#include "Process/QP/SendFeedbackMailProcess.h"
 #include "Process/PlatformLib/Event.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/Notifications/TelemetryStates.h"
@@ -605,5 +606,55 @@ TEST_F(CollectionScreenTest, TheSkinSelectorPreviewsOnTouchAndChoosesOnPress)
     EXPECT_EQ(Entry(Catalogue::BaseTable)->GetActiveSkin()->contextId, int(Catalogue::Skin));
     EXPECT_TRUE(UntilActive("CollectionScreen"));
 }
+
+// The feedback button starts shown only when a mail can go out and the
+// device is no television.
+struct FeedbackCase {
+    bool canSend;
+    bool tv;
+    bool shown;
+};
+
+class CollectionFeedbackTest : public CollectionScreenTest, public ::testing::WithParamInterface<FeedbackCase> {
+protected:
+    class Composer : public cMailComposer {
+    public:
+        explicit Composer(bool canSend) : m_CanSend(canSend) {}
+        bool CanSendMail() override { return m_CanSend; }
+        void Present(const sFeedbackMail&, cMailComposerDelegate* delegate) override
+        {
+            delegate->MailComposeDidFinish(cMailComposerDelegate::ResultCancelled);
+        }
+        bool m_CanSend;
+    };
+
+    void SetUp() override
+    {
+        cSendFeedbackMailInternalProcess::SetComposer(&m_Composer);
+        gApplet.SetTVDevice(GetParam().tv);
+        CollectionScreenTest::SetUp();
+    }
+    void TearDown() override
+    {
+        CollectionScreenTest::TearDown();
+        cSendFeedbackMailInternalProcess::SetComposer(nullptr);
+        gApplet.SetTVDevice(false);
+    }
+
+    Composer m_Composer{GetParam().canSend};
+};
+
+TEST_P(CollectionFeedbackTest, TheFeedbackButtonShowsWhenMailCanGoOut)
+{
+    cCollectionScreen* screen = ShowCollection();
+    ASSERT_NE(screen, nullptr);
+    cButtonSetButton* feedback = screen->GetButton(cCollectionScreenBase::IdFeedback);
+    ASSERT_NE(feedback, nullptr);
+    EXPECT_EQ(feedback->IsActive(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, CollectionFeedbackTest,
+                         ::testing::Values(FeedbackCase{true, false, true}, FeedbackCase{false, false, false},
+                                           FeedbackCase{true, true, false}));
 
 } // namespace
