@@ -125,7 +125,9 @@ cTableCollectionComponent* CreateGrid(GUI::cGUIScreenHandler& handler, GUI::cGUI
     }
     auto* grid = new cTableCollectionComponent(handler.GetComponentGroup(), movie, Qv::PureString("Root.Matrix"),
                                                creator, id);
-    cGraphicsLib* library = movie && movie->GetGraphicsLib() ? movie->GetGraphicsLib() : &GUI::gGUI.GetGraphicsLib();
+    if (!movie || !movie->GetScene())
+        return grid; // no movie to show icons in: the grid stays inert
+    cGraphicsLib* library = movie->GetGraphicsLib() ? movie->GetGraphicsLib() : &GUI::gGUI.GetGraphicsLib();
     grid->CreateIconComponents(repository, *library, *movie->GetScene(), creator->GetMaxSize());
     return grid;
 }
