@@ -192,8 +192,15 @@ private:
     Entries* m_Entries;
 };
 
+template<class Sig>
+class Event;
+
 class GameServerTelemetry {
 public:
+    // Fired with the name and the parameter when a server parameter changes
+    // (no server changes them here; tests fire it).
+    Event<void(const Qv::PureString&, GameServerParameterBase*)>& GetParameterChangedEvent();
+
     struct RecordedEvent {
         int typeId = 0;
         Qv::String typeName;

@@ -142,4 +142,8 @@ public:
     // The main menu has been reached after the application started
     // (recorded).
     void OnStartupFinished();
+
+    // The tables that come with the game (downloaded rather than bought):
+    // context ids 1, 2 and 3.
+    bool IsBaseTable(int contextId) const { return contextId >= 1 && contextId <= 3; }
 };

@@ -182,6 +182,12 @@ void cSendFeedbackMailInternalProcess::SetComposer(cMailComposer* composer)
     s_Composer = composer;
 }
 
+bool cSendFeedbackMailInternalProcess::CanSendMail()
+{
+    cMailtoComposer desktop;
+    return s_Composer ? s_Composer->CanSendMail() : desktop.CanSendMail();
+}
+
 Qv::String cSendFeedbackMailInternalProcess::Body(const Qv::PureUcs2& title, int gameVersion,
                                                  const Qv::PureString& deviceType, const Qv::PureString& osVersion,
                                                  Qv::u64 deviceId, Qv::u64 userId)

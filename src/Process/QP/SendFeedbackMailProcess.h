@@ -83,6 +83,8 @@ public:
     static cSendFeedbackMailInternalProcess* Create();
     // The composer new mails go to (not owned; null: the desktop's).
     static void SetComposer(cMailComposer* composer);
+    // Whether the composer new mails go to can send at all.
+    static bool CanSendMail();
 
     // The mail's body: the title, the game version, the device type, the
     // system version, the device id, the user id and the application id, a

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Process/PlatformLib/DataBuffer.h"
+#include "Process/PlatformLib/Event.h"
 #include "Standins/StandinCalls.h"
 #include "base/format.h"
 #include "base/mutex.h"
@@ -130,6 +131,13 @@ GameServerTelemetry* GameServerTelemetry::Get()
     // function-local statics that unregister as late as program exit.
     static GameServerTelemetry* service = new GameServerTelemetry();
     return service;
+}
+
+Event<void(const Qv::PureString&, GameServerParameterBase*)>& GameServerTelemetry::GetParameterChangedEvent()
+{
+    // Kept to the end, as the service is.
+    static auto* event = new Event<void(const Qv::PureString&, GameServerParameterBase*)>();
+    return *event;
 }
 
 GameServerParameterBase* GameServerTelemetry::GetParameter(const Qv::PureString& name) const

@@ -7,5 +7,17 @@ GameServerS64State& StatePushNotificationDataVersion()
     static GameServerS64State state;
     return state;
 }
+
+GameServerBoolState& StateNewUser()
+{
+    static GameServerBoolState state;
+    return state;
+}
+
+GameServerBoolState& StateBuyInTokenEnabled()
+{
+    static GameServerBoolState state;
+    return state;
+}
 } // namespace GameServerTelemetryStates
 } // namespace PlatformLib

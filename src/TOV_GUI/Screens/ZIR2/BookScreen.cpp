@@ -18,6 +18,7 @@
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/InfoPane/InfoPaneParts.h"
 #include "TOV_GUI/Screens/ZIR2/BookPaneDialSwitch.h"
+#include "TOV_GUI/Screens/ZIR2/ScreenClips.h"
 #include "applet.h"
 #include "base/format.h"
 #include "base/log.h"
@@ -74,37 +75,10 @@ void LowerAscii(Qv::EmbeddedString<BookInfo::KeyCapacity>& text)
             chars[i] = static_cast<char>(chars[i] - 'A' + 'a');
 }
 
-cGameGUIQVAnim* Player(const cGUIQVMovieNodeOwner& owner)
-{
-    cGameGUIQVAnim* player = owner.IsValid() ? owner.AsAnim() : nullptr;
-    return player && player->m_Animation && player->m_Iterator.m_instance ? player : nullptr;
-}
-
-void PlayClip(const cGUIQVMovieNodeOwner& owner, const char* name)
-{
-    cGameGUIQVAnim* player = Player(owner);
-    if (!player)
-        return;
-    const int clip = player->m_Animation->findClipIndexByName(Qv::PureString(name));
-    if (clip < 0)
-        return;
-    player->ActivateClip(clip);
-    player->m_Loop = false;
-    player->m_Playing = true;
-}
-
-bool IsPlaying(const cGUIQVMovieNodeOwner& owner)
-{
-    const cGameGUIQVAnim* player = Player(owner);
-    return player && player->m_Playing;
-}
-
-void BindOptional(cGUIQVMovieNodeOwner& owner, const Qv::SharedPointer<cGUIQVMovie>& movie, const char* path)
-{
-    owner.Invalidate();
-    if (movie && movie->GetNode(Qv::PureString(path)))
-        owner.Set(movie, Qv::PureString(path));
-}
+using TOVScreenClips::BindOptional;
+using TOVScreenClips::IsPlaying;
+using TOVScreenClips::Player;
+using TOVScreenClips::PlayClip;
 
 } // namespace
 

@@ -1,0 +1,55 @@
+#include "Standins/Store/TableDownloads.h"
+
+#include "Standins/StandinCalls.h"
+#include "base/format.h"
+#include "base/qvstring.h"
+
+cZoruzozDownloadTableProcess::cZoruzozDownloadTableProcess()
+    : PlatformLib::Process(Qv::PureString("DownloadTableProcess"), true)
+{
+}
+
+cZoruzozDownloadTableProcess* cZoruzozDownloadTableProcess::Create(const sParams& params)
+{
+    Qv::String text;
+    text.format("cZoruzozDownloadTableProcess::Create %n %n", Qv::fs32(params.m_TableContextID),
+                Qv::fs32(params.m_ShowProgress ? 1 : 0));
+    Standins::recordCall(text);
+    return new cZoruzozDownloadTableProcess();
+}
+
+cMobileRestoreTablesProcess::cMobileRestoreTablesProcess()
+    : PlatformLib::Process(Qv::PureString("RestoreTablesProcess"), true)
+{
+    Standins::recordCall(Qv::PureString("cMobileRestoreTablesProcess"));
+}
+
+cImportableTablesHandler& cImportableTablesHandler::Get()
+{
+    static cImportableTablesHandler handler;
+    return handler;
+}
+
+cImportableTablesHandler::sInfo& cImportableTablesHandler::GetInfo(int contextId, bool)
+{
+    for (sEntry& entry : m_Entries)
+        if (entry.m_ContextID == contextId)
+            return entry.m_Info;
+    sEntry entry;
+    entry.m_ContextID = contextId;
+    // An empty record changes nothing the stamp tells of.
+    m_Entries.add(entry);
+    return m_Entries[m_Entries.getCount() - 1].m_Info;
+}
+
+void cImportableTablesHandler::SetInfo(int contextId, const sInfo& info)
+{
+    GetInfo(contextId, true) = info;
+    ++m_Stamp;
+}
+
+void cImportableTablesHandler::Clear()
+{
+    m_Entries.removeAll();
+    ++m_Stamp;
+}
