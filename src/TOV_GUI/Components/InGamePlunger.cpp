@@ -422,6 +422,8 @@ void cInGamePlungerBase::ActivateHelperIfNeeded(bool)
     if (IsGameRunning() && (m_HelperState == HelperDue || m_HelperState == HelperShown) && !viewHeld &&
         !gApplet.IsTVDevice()) {
         m_HelperRoot.Show();
+        // Showing the hint shows its children: the other side goes again.
+        SelectHelperSide();
         cGameGUIQVAnim* player = PlayerOf(*m_HelperActiveAnim);
         if (HasClip(player, 0)) {
             player->ActivateClip(0);
