@@ -422,8 +422,11 @@ void cInGamePlungerBase::ActivateHelperIfNeeded(bool)
     if (IsGameRunning() && (m_HelperState == HelperDue || m_HelperState == HelperShown) && !viewHeld &&
         !gApplet.IsTVDevice()) {
         m_HelperRoot.Show();
-        // Showing the hint shows its children: the other side goes again.
+        // Showing the hint shows its children: the other side goes again,
+        // the active side shows (also when it keeps its own visibility).
         SelectHelperSide();
+        if (m_HelperActiveRoot->IsValid())
+            m_HelperActiveRoot->Show();
         cGameGUIQVAnim* player = PlayerOf(*m_HelperActiveAnim);
         if (HasClip(player, 0)) {
             player->ActivateClip(0);
