@@ -149,6 +149,7 @@ public:
     sViewportDefinition* GetRunningViewport() override;
     bool StoreRunningState(DataBufferIOHandler& out) override;
     bool RestoreRunningState(DataBufferIOHandler& in) override;
+    const TableInfo* GetRunningTableInfo() const override { return &m_tableInfo; }
 
     // The two booster flags (bought for this game).
     bool m_booster[2] = {false, false};

@@ -24,6 +24,24 @@ cTableInfoBase* activeTable()
 
 } // namespace
 
+Qv::s32 EncodeWholeCharactersUtf8(const Qv::Ucs2& text, char* buffer, Qv::s32 capacity)
+{
+    if (text.isEmpty() || capacity <= 0)
+        return 0;
+    // Whole characters only: count the units whose encoding still fits.
+    Qv::s32 units = 0;
+    Qv::s32 bytes = 0;
+    while (units < text.length()) {
+        const Qv::s32 size = Qv::Utf8Util::encodedSize(text.units() + units, 1);
+        if (bytes + size > capacity)
+            break;
+        bytes += size;
+        ++units;
+    }
+    const Qv::s32 written = Qv::Utf8Util::encode(text.units(), units, buffer, capacity);
+    return written < 0 ? 0 : written;
+}
+
 RTI_DEFINE_CLASS_WITH(cZoruzozOnEnterScreenEvent, tEventEmitterRTIClass)
 void cZoruzozOnEnterScreenEvent::InitClass(cClassRTIBase* rti, cZoruzozOnEnterScreenEvent* p)
 {
@@ -52,21 +70,7 @@ cZoruzozOnEnterScreenWithTableNameEvent::cZoruzozOnEnterScreenWithTableNameEvent
     const cTableInfoBase* table = activeTable();
     if (!table)
         return;
-    const Qv::Ucs2 name = table->GetName();
-    if (name.isEmpty())
-        return;
-    // Whole characters only: count the units whose encoding still fits.
-    Qv::s32 units = 0;
-    Qv::s32 bytes = 0;
-    while (units < name.length()) {
-        const Qv::s32 size = Qv::Utf8Util::encodedSize(name.units() + units, 1);
-        if (bytes + size > NameBytes)
-            break;
-        bytes += size;
-        ++units;
-    }
-    const Qv::s32 written = Qv::Utf8Util::encode(name.units(), units, m_NameUTF8, NameBytes);
-    m_NameLength = written < 0 ? 0 : written;
+    m_NameLength = EncodeWholeCharactersUtf8(table->GetName(), m_NameUTF8, NameBytes);
 }
 
 void cZoruzozOnEnterScreenWithTableNameEvent::Trigger()

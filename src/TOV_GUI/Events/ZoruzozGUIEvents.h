@@ -12,6 +12,10 @@
 #include "base/qvtypes.h"
 #include "base/ucs2.h"
 
+// The text as UTF-8 in the buffer, cut after the last whole character that
+// fits the capacity; the byte count (0 for an empty text).
+Qv::s32 EncodeWholeCharactersUtf8(const Qv::Ucs2& text, char* buffer, Qv::s32 capacity);
+
 class cZoruzozOnEnterScreenEvent {
     RTI_DECLARE_CLASS_WITH(cZoruzozOnEnterScreenEvent, tEventEmitterRTIClass)
 public:

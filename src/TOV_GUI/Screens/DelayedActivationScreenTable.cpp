@@ -1,6 +1,7 @@
 // The screen base's ways into the running table game: restart, resume, the
 // operator menu, the table guide and the table's viewport.
 #include "Standins/Screens/StartGameProcess.h"
+#include "TOV_GUI/Events/StartOPMenuEvent.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/GUIPauseMenuObject.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
@@ -88,6 +89,8 @@ void cDelayedActivationScreen::StartOpMenu() const
     cRunningTableGame* game = cRunningTableGame::Get();
     if (!game)
         return;
+    cZoruzozStartOPMenuEvent event;
+    event.Trigger();
     game->OpenRunningOperatorMenu();
     DeactivatePauseMenu();
 }

@@ -8,6 +8,8 @@ struct sViewportDefinition;
 // progress and whether the table guide keeps a stored state of it. The
 // table game's flow object answers while it exists; without one no table
 // game runs.
+struct TableInfo;
+
 class cRunningTableGame {
 public:
     cRunningTableGame() = default;
@@ -28,6 +30,9 @@ public:
     // began, as the game's unlock progress keeps it); 0 when unknown.
     virtual long long GetRunningGameScore() const { return 0; }
     virtual long long GetRunningBallScore() const { return 0; }
+    // The description of the table that runs (its name, context id and
+    // "PITid=" value); null when unknown.
+    virtual const TableInfo* GetRunningTableInfo() const { return nullptr; }
 
     // What the pause menus do to the running table (each nothing, or the
     // answer of no table, unless the game has it).

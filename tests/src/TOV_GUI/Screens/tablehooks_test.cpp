@@ -8,6 +8,7 @@
 
 #include "CFrond/Common/DataBuffer.h"
 #include "Standins/StandinCalls.h"
+#include "TOV_GUI/Events/StartOPMenuEvent.h"
 #include "TOV_GUI/Screens/DelayedActivationScreen.h"
 #include "TOV_GUI/Screens/RunningTableGame.h"
 #include "TOV_GUI/Screens/TableStateJobs.h"
@@ -69,9 +70,28 @@ public:
     std::vector<Qv::u8> restored;
 };
 
+// Counts the operator-menu events.
+struct OpMenuEvents {
+    void OnEvent(cObjectPtr) { ++count; }
+    int count = 0;
+};
+
 class TableHooks : public MsgBoxFixture {
 protected:
+    void SetUp() override
+    {
+        MsgBoxFixture::SetUp();
+        cZoruzozStartOPMenuEvent::s_ClassRTI.GetEvent().RegisterEventHandler(
+            Qv::Delegate<void(cObjectPtr)>::create<&OpMenuEvents::OnEvent>(&m_OpMenuEvents));
+    }
+    void TearDown() override
+    {
+        cZoruzozStartOPMenuEvent::s_ClassRTI.GetEvent().UnregisterEventHandler(&m_OpMenuEvents);
+        MsgBoxFixture::TearDown();
+    }
+
     cDelayedActivationScreen m_Screen;
+    OpMenuEvents m_OpMenuEvents;
 };
 
 TEST_F(TableHooks, WithoutATableGameNothingHappens)
@@ -92,6 +112,7 @@ TEST_F(TableHooks, WithoutATableGameNothingHappens)
     m_Screen.SetTableViewport(0, 0, 100, 50);
     m_Screen.ResetTableViewport();
     EXPECT_TRUE(Standins::recordedCalls().isEmpty());
+    EXPECT_EQ(m_OpMenuEvents.count, 0);
 
     SaveTableJob save;
     save.Start(Qv::PureString("Default"));
@@ -150,6 +171,7 @@ TEST_F(TableHooks, RestartsAndTheOperatorMenuReachTheGame)
     EXPECT_EQ(std::string(call.chars(), size_t(call.length())), "cMEKStartGameBaseProcess::Create 12 3 true true");
     m_Screen.RestartTable_(true);
     m_Screen.StartOpMenu();
+    EXPECT_EQ(m_OpMenuEvents.count, 1);
     EXPECT_EQ(game.calls, (std::vector<std::string>{"ResetBoosters", "Restart", "OpenOperatorMenu"}));
 }
 
