@@ -17,6 +17,20 @@
 #include "scene/animation.h"
 #include "user_profile.h"
 
+namespace {
+
+// Plays the clip once from its start.
+void PlayClip(cGameGUIQVAnim& player, int clip)
+{
+    if (clip < 0 || clip >= player.m_Animation->m_clips.getCount())
+        return;
+    player.ActivateClip(clip);
+    player.m_Loop = false;
+    player.m_Playing = true;
+}
+
+} // namespace
+
 namespace ControlSettings {
 
 float ArmSliderValue(float stored)
@@ -48,7 +62,7 @@ void ShowWarning(cGUIQVMovieNodeOwner& anim, bool& shown, bool show)
     shown = show;
     cGameGUIQVAnim* player = anim.AsAnim();
     if (player && player->m_Animation && player->m_Iterator.m_instance)
-        player->ActivateClip(show ? 0 : 1);
+        PlayClip(*player, show ? 0 : 1);
 }
 
 } // namespace ControlSettings
@@ -184,9 +198,7 @@ void cControlsScreen::StartActivation()
     ActivateButtonLayer();
     cGameGUIQVAnim* player = m_Anim.AsAnim();
     if (player && player->m_Animation && player->m_Iterator.m_instance) {
-        const int in = player->m_Animation->findClipIndexByName(Qv::PureString("in"));
-        if (in >= 0)
-            player->ActivateClip(in);
+        PlayClip(*player, player->m_Animation->findClipIndexByName(Qv::PureString("in")));
     }
     ProfileToSliders();
     if (m_RumbleChooser) {
