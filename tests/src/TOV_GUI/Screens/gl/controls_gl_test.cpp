@@ -19,6 +19,7 @@
 #include "gui_skin.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"
+#include "support/gui/msgboxkit.h"
 #include "support/testsupport.h"
 #include "Process/ProfileFileIO.h"
 #include "user_profile.h"
@@ -41,13 +42,12 @@ zzgui::GuiPackages& Packages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
-        for (const auto& entry : std::filesystem::directory_iterator(ZZ_GUI_DATA_DIR)) {
-            p->graphics[entry.path().filename().string()] = readFile(entry.path());
-            p->config[entry.path().filename().string()] = p->graphics[entry.path().filename().string()];
-        }
         Qv::fileSystem_default.setNMaxOpenedFiles(1024);
         if (Qv::qvpManager.getSize() < 16)
             Qv::qvpManager.setSize(16);
+        // The program's built GUI data in both packages, then the sources of
+        // its configurations.
+        zzgui::addProgramGui(*p, ZZ_GUI_DATA_DIR);
         for (const auto& entry : std::filesystem::directory_iterator(std::string(ZZ_GUI_SOURCE_DIR) + "configs"))
             p->config[entry.path().filename().string()] = readFile(entry.path());
         p->config["layers.cfg"] = readFile(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg");
