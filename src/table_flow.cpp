@@ -12,7 +12,7 @@
 #include "game_flow.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/GameShell.h"
-#include "Standins/GUIStandins.h"
+#include "TOV_GUI/Layers/MetaGameInfoLayer.h"
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/Launcher.h"
 #include "Standins/MetaGame.h"

@@ -23,6 +23,10 @@
 #include "table_camera.h"
 #include "table_materials.h"
 #include "table_path.h"
+// The operator menu's touch overlay, which the table brings up and down.
+#include "GUI/GUI.h"
+#include "TOV_GUI/GUIPauseMenuObject.h"
+#include "TOV_GUI/Layers/OpMenuModeLayer.h"
 
 namespace {
 
@@ -318,9 +322,21 @@ void Table::setOperatorMenuMode(int mode, bool force)
 {
     if (mode == m_operatorMenuMode && !force)
         return;
-    // The operator menu's touch layer belongs to the GUI, which shows it
-    // for modes 1 and 2 once it exists.
     m_operatorMenuMode = mode;
+    // The operator menu's touch overlay is up for modes 1 and 2, once the
+    // table's GUI exists.
+    const cGUIPauseMenuObject* menu = cGUIPauseMenuObject::GetCurrentMenu();
+    if (!menu || !menu->IsGUIReady())
+        return;
+    const Qv::SharedPointer<GUI::cGUILayer> layer =
+        GUI::gGUI.GetGUILayerByName(Qv::PureString(cOpMenuModeLayer::LayerName));
+    auto* overlay = dynamic_cast<cOpMenuModeLayer*>(layer.get());
+    if (!overlay)
+        return;
+    if (mode == 1 || mode == 2)
+        overlay->Activate(0);
+    else
+        overlay->Deactivate(0);
 }
 
 int Table::GetDMSize() const

@@ -14,9 +14,10 @@
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
 #include "TOV_GUI/Layers/TOVGUILayer.h"
 #include "base/dynamicarray.h"
+#include "scene/animation.h"
+#include "scene/scene.h"
 
 class cInGamePlaneButton;
-class cGameGUIQVAnim;
 
 class cInGameGUILayer : public cTOVGUILayer, public OSBInterface {
     RTI_DECLARE_CLASS_WITH(cInGameGUILayer, GUI::tGUILayerClassRTI)
@@ -60,17 +61,18 @@ public:
     cGUIQVMovie* GetMovie() const { return m_Movie.get(); }
     cInGamePlaneButton* GetLaunchButton() const { return m_LaunchButton; }
     const Qv::SharedPointer<GUI::cGUILayer>& GetScreensLayer() const { return m_ScreensLayer; }
+    const Qv::Fp::Animation& GetChallengeAnimation() const { return m_ChallengeAnimation; }
 
 private:
     GUI::cGUIComponentGroup m_Group;
     GUI::cGUITouchHandler m_TouchHandler;
     OSBState m_LaunchState;
     bool m_LaunchStateChanged = false;
-    cGameGUIQVAnim* m_ChallengeAnim = nullptr;
+    Qv::Fp::Animation m_ChallengeAnimation;
+    Qv::Fp::Scene m_Scene;
     Qv::SharedPointer<cGUIQVMovie> m_Movie;
     Qv::SharedPointer<GUI::cGUILayer> m_ScreensLayer;
     cInGamePlaneButton* m_LaunchButton = nullptr;
-    Qv::DynamicArray<cGUIQVTexture*> m_CameraTextures;
     cGUIQVMovieNodeOwner m_NotifyText, m_NotifyWindow, m_CompText, m_PlungerHelp, m_TimerAnim, m_TimerGlow, m_TimesUp,
         m_TimesUpAnim, m_RaceOver, m_RaceOverAnim, m_CameraIcon;
     bool m_CursorShown = false;

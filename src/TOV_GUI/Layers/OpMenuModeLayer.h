@@ -36,8 +36,8 @@ public:
     };
     static const sButtonSpaces s_Buttons[ButtonCount];
 
-    // The controller bit a click of the component id presses: 1 << id
-    // (ok 0x01, cancel 0x02, right 0x20, left 0x40).
+    // The controller bit a click of the component id presses: 0x02 for
+    // cancel (id 2), else 1 << id (ok 0x01, right 0x20, left 0x40).
     static Qv::u32 ButtonBit(int componentId);
 
     cOpMenuModeLayer();
@@ -73,6 +73,8 @@ public:
     cGUIQVPlaneButton* GetButton(int index) const { return m_Buttons[index]; }
     GUI::cGUIComponentGroup& GetGroup() { return m_Group; }
     GUI::cGUIKeyboardEventHandler& GetKeyHandler() { return m_KeyHandler; }
+    const cGUIQVTexture& GetOkIcon() const { return m_OkIcon; }
+    const cGUIQVTexture& GetCancelIcon() const { return m_CancelIcon; }
 
 private:
     void BindButtons();

@@ -269,11 +269,13 @@ bool FRTable::IsOperatorMenuOpen() const
 
 void FRTable::SetOperatorMenuMode(int mode)
 {
-    scene->m_operatorMenuMode = mode;
+    // The display's place and size first: the table's mode change brings
+    // the GUI's operator-menu overlay up or down.
     if (mode != 0) {
         scene->m_dmdPositionOverride = -1;
         scene->m_dmdSizeOverride = 3;
     }
+    scene->setOperatorMenuMode(mode, false);
 }
 
 void FRTable::SetOperatorMenuSize(int size)

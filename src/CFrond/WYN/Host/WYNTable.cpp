@@ -356,7 +356,8 @@ void FRTable::Reset()
     pendingPopupSpace = nullptr;
     DelayedCallBase::ResetDelayedCalls(this);
     commitPending = true;
-    scene->m_operatorMenuMode = 0;
+    // Through the table: the GUI's operator-menu overlay goes with the mode.
+    scene->setOperatorMenuMode(0, false);
     timeScale = 1.0f;
     legalState = 0;
     inPlayBallMask = 0;

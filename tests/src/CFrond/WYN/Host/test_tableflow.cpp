@@ -19,7 +19,7 @@
 #include "Standins/GameServerTelemetry.h"
 #include "string_table.h"
 #include "Standins/GameShell.h"
-#include "Standins/GUIStandins.h"
+#include "TOV_GUI/Layers/MetaGameInfoLayer.h"
 #include "Standins/MetaGame.h"
 #include "Standins/StandinCalls.h"
 #include "block_allocator.h"
@@ -331,10 +331,10 @@ TEST(TableFlow, SplitPlayStepsBothTablesInLockStep)
     ASSERT_NE(firstLayer, nullptr);
     ASSERT_NE(secondLayer, nullptr);
     EXPECT_EQ(firstLayer->GetLayerName(), Qv::PureString("MetaGameLayer1"));
-    EXPECT_EQ(firstLayer->m_Slot, 2);
+    EXPECT_EQ(firstLayer->GetPriority(), 2);
     EXPECT_EQ(secondLayer->GetLayerName(), Qv::PureString("MetaGameLayer2"));
-    EXPECT_EQ(secondLayer->m_Slot, 3);
-    EXPECT_EQ(secondLayer->m_Host, second);
+    EXPECT_EQ(secondLayer->GetPriority(), 3);
+    EXPECT_EQ(secondLayer->GetHost(), second);
     EXPECT_TRUE(flow->isWorkerRunning());
     // The second table's emitters are pushed by its own force fields (the
     // first table's move on the main thread meanwhile).
