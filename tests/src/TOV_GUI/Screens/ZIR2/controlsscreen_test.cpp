@@ -314,6 +314,28 @@ TEST_F(ControlsScreenTest, TheWarningByNudgeTypeAndLanguage)
     }
 }
 
+// A user profile loaded while the screen shows: the widgets follow it, and
+// once the screen is left they no longer listen.
+TEST_F(ControlsScreenTest, TheWidgetsFollowAProfileLoadedMeanwhile)
+{
+    cControlsScreen* screen = Controls();
+    ASSERT_NE(screen, nullptr);
+    userProfile.SetControl_nudgeSensitivity(0.25f);
+    userProfile.SetControl_armSensitivity(0.0f);
+    userProfile.setUseRumble(true);
+    userProfile.setControl_nudge(18);
+    cUserProfileHandler::Get()->m_LoadedEvent.Trigger();
+    EXPECT_FLOAT_EQ(screen->GetNudgeSlider()->GetValue(), 0.25f);
+    EXPECT_FLOAT_EQ(screen->GetArmSlider()->GetValue(), 1.0f);
+    EXPECT_EQ(screen->GetRumbleChooser()->GetSelected(), 1);
+    EXPECT_EQ(screen->GetNudgeTypeChooser()->GetSelected(), 2);
+    EXPECT_TRUE(screen->IsWarningShown());
+    Leave();
+    userProfile.SetControl_nudgeSensitivity(0.75f);
+    cUserProfileHandler::Get()->m_LoadedEvent.Trigger();
+    EXPECT_FLOAT_EQ(screen->GetNudgeSlider()->GetValue(), 0.25f);
+}
+
 TEST_F(ControlsScreenTest, AMovieWithoutTheOptionalControlsGivesAScreenWithoutThem)
 {
     userProfile.setUseRumble(true);
