@@ -692,7 +692,8 @@ void Controller::releaseTouch(Qv::s32 touchId)
 void Controller::setVibration(Qv::u16 left, Qv::u16 right)
 {
     const int slot = activeNode == &nodes[1] ? 1 : 0;
-    const bool on = userProfile.useVibration(slot) != 0;
+    // The controls screen's vibration switch holds for every slot.
+    const bool on = userProfile.useVibration(slot) != 0 && userProfile.useRumble();
     if (m_VibrationOutput)
         m_VibrationOutput(m_VibrationOutputUser, on ? left : 0, on ? right : 0);
 }

@@ -121,8 +121,9 @@ public:
     void resetIgnorList() { lockedTouches.removeAll(); }
 
     // The left and right strengths of the active slot go to the vibration
-    // output while the profile's vibration switch of that slot is on; with
-    // the switch off the output gets 0 and 0. Without an output nothing.
+    // output while the profile's vibration switch of that slot and the
+    // player's vibration setting (the controls screens') are on; otherwise
+    // the output gets 0 and 0. Without an output nothing.
     void setVibration(Qv::u16 left, Qv::u16 right);
     // Stops the vibration (0 and 0 to the output).
     void zeroVibration();

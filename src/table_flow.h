@@ -10,6 +10,7 @@
 // the main thread.
 #include <atomic>
 
+#include "CFrond/Common/DataBuffer.h"
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Standins/Achievements.h"
 #include "TOV_GUI/GUIPauseMenuObject.h"
@@ -119,8 +120,11 @@ public:
 
     // The running game's state stored when the table guide opened over it
     // (null when none); leaving the table then loses that game.
-    PlatformLib::DataBuffer* GetTGSaveData() const { return m_TGSaveData.Get(); }
-    PlatformLib::PPtr<PlatformLib::DataBuffer> m_TGSaveData;
+    // The buffer is the table logic's, as its stored state is written.
+    DataBuffer* GetTGSaveData() const { return m_TGSaveData.Get(); }
+    RCOReference<DataBuffer> m_TGSaveData;
+    // The table guide runs over the game.
+    bool m_tableGuideRunning = false;
 
     // The menus' questions (the running one is the instance).
     int GetRunningGameType() const override { return m_gameType; }
@@ -130,6 +134,21 @@ public:
     bool HasTableGuideState() const override { return GetTGSaveData() != nullptr; }
     long long GetRunningGameScore() const override;
     long long GetRunningBallScore() const override;
+    // What the pause menus do to the running table.
+    int GetRunningTableID() const override { return m_tableInfo.contextId; }
+    void ResetRunningBoosters() override { ResetBoosters(); }
+    void RestartRunningGame() override { Restart(); }
+    cGUIPauseMenuObject* GetRunningPauseMenu() override { return &m_pauseMenu; }
+    void OpenRunningOperatorMenu() override;
+    void RunningTableGuideStart() override;
+    void RunningTableGuidePage(int page) override;
+    void RunningTableGuideFinish() override;
+    void SetTableGuideRunning(bool running) override { m_tableGuideRunning = running; }
+    bool IsTableGuideRunning() const override { return m_tableGuideRunning; }
+    void SetRunningArmSensitivity(float sensitivity) override;
+    sViewportDefinition* GetRunningViewport() override;
+    bool StoreRunningState(DataBufferIOHandler& out) override;
+    bool RestoreRunningState(DataBufferIOHandler& in) override;
     const TableInfo* GetRunningTableInfo() const override { return &m_tableInfo; }
 
     // The two booster flags (bought for this game).

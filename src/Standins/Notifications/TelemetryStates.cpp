@@ -19,5 +19,29 @@ GameServerBoolState& StateBuyInTokenEnabled()
     static GameServerBoolState state;
     return state;
 }
+
+GameServerFloatState& StateNudgeSensitivity()
+{
+    static GameServerFloatState state;
+    return state;
+}
+
+GameServerS64State& StateNudgeType()
+{
+    static GameServerS64State state;
+    return state;
+}
+
+GameServerBoolState& StateVibration()
+{
+    static GameServerBoolState state;
+    return state;
+}
+
+GameServerFloatState& StateVibrationStrength()
+{
+    static GameServerFloatState state;
+    return state;
+}
 } // namespace GameServerTelemetryStates
 } // namespace PlatformLib

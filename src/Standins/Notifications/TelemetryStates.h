@@ -13,12 +13,16 @@ private:
     Qv::s64 m_Value = 0;
 };
 
-namespace GameServerTelemetryStates {
-// The version of the loaded notification data.
-GameServerS64State& StatePushNotificationDataVersion();
-} // namespace GameServerTelemetryStates
+// A float and a bool state of the same kind.
+class GameServerFloatState {
+public:
+    void SetValue(float value) { m_Value = value; }
+    float GetValue() const { return m_Value; }
 
-// The telemetry's yes/no states, sent as 1 or 0.
+private:
+    float m_Value = 0.0f;
+};
+
 class GameServerBoolState {
 public:
     void SetValue(bool value) { m_Value = value; }
@@ -27,6 +31,16 @@ public:
 private:
     bool m_Value = false;
 };
+
+namespace GameServerTelemetryStates {
+// The version of the loaded notification data.
+GameServerS64State& StatePushNotificationDataVersion();
+// The player's control settings as the controls screen left them.
+GameServerFloatState& StateNudgeSensitivity();
+GameServerS64State& StateNudgeType();
+GameServerBoolState& StateVibration();
+GameServerFloatState& StateVibrationStrength();
+} // namespace GameServerTelemetryStates
 
 namespace GameServerTelemetryStates {
 // "NewUser": the player has not played before.

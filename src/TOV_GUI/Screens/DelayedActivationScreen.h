@@ -136,6 +136,39 @@ public:
     // object and the session ends; otherwise the root screen.
     void ChangeToMainMenu();
 
+    // The running table game, for the screens over it (the pause menus, the
+    // table guide, the operator-menu entry). Unless said otherwise each needs
+    // a running table game and does nothing without one.
+    // The screen's layer is the pause-menu layer.
+    bool IsPauseMenu() const;
+    // The running game's table id, -1 without one.
+    int GetPlayTableID() const;
+    // True when the version is not above the program's content version;
+    // else the box "PATCH_REQUIRED" (with "MBOK") and false.
+    bool CheckTableVersion(int version) const;
+    bool OnResumeGame() const { return true; }
+    // A new game of the running table (the start-game process, offline while
+    // the game server is not connected).
+    void RestartTable(bool) const;
+    // The running game again in place (boosters taken back); with true the
+    // pause menu closes too.
+    void RestartTable_(bool closePauseMenu) const;
+    void DeactivatePauseMenu() const;
+    // Whether restarting loses something: an active booster (flag set, true),
+    // else a game in progress. False without a table game.
+    bool NeedRestartWarning(bool& booster) const;
+    // The operator menu opens over the table and the pause menu closes.
+    void StartOpMenu() const;
+    // The table guide over the table: its mode of the table logic, the
+    // in-game GUI hidden meanwhile and the game's flag set.
+    void StartTableGuide();
+    void SetActiveGuidePage(int page);
+    // Also gives the table the whole display back.
+    void StopTableGuide();
+    // Where the table is drawn (pixels); the reset is the whole display.
+    void SetTableViewport(int x, int y, int width, int height);
+    void ResetTableViewport();
+
     bool IsOnlineStateRequired() const { return m_OnlineStateRequired; }
     // Active: shown and taking input.
     bool IsScreenActive() const;

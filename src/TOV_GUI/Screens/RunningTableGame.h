@@ -1,4 +1,8 @@
 #pragma once
+class DataBufferIOHandler;
+class cGUIPauseMenuObject;
+struct sViewportDefinition;
+
 // What the menu screens ask of the table game that runs under them (the
 // pause menus): its type, whether boosters are active, whether a game is in
 // progress and whether the table guide keeps a stored state of it. The
@@ -29,6 +33,34 @@ public:
     // The description of the table that runs (its name, context id and
     // "PITid=" value); null when unknown.
     virtual const TableInfo* GetRunningTableInfo() const { return nullptr; }
+
+    // What the pause menus do to the running table (each nothing, or the
+    // answer of no table, unless the game has it).
+    // The table's context id (-1: unknown).
+    virtual int GetRunningTableID() const { return -1; }
+    // Takes the game's boosters back; restarts the game in place.
+    virtual void ResetRunningBoosters() {}
+    virtual void RestartRunningGame() {}
+    // The game's pause menu object, or null.
+    virtual cGUIPauseMenuObject* GetRunningPauseMenu() { return nullptr; }
+    // The table's operator menu opens over the game.
+    virtual void OpenRunningOperatorMenu() {}
+    // The table guide's mode of the table logic: start, page, finish; the
+    // game's flag that the guide runs.
+    virtual void RunningTableGuideStart() {}
+    virtual void RunningTableGuidePage(int) {}
+    virtual void RunningTableGuideFinish() {}
+    virtual void SetTableGuideRunning(bool) {}
+    virtual bool IsTableGuideRunning() const { return false; }
+    // Applies a flipper sensitivity to the running table.
+    virtual void SetRunningArmSensitivity(float) {}
+    // Where the play table is drawn, or null without one.
+    virtual sViewportDefinition* GetRunningViewport() { return nullptr; }
+    // Writes the running game's stored state through the handler (false when
+    // it did not fit or there is no table); restores one (false when the
+    // table refuses it).
+    virtual bool StoreRunningState(DataBufferIOHandler&) { return false; }
+    virtual bool RestoreRunningState(DataBufferIOHandler&) { return false; }
 
     // The running table game, or null.
     static cRunningTableGame* Get() { return s_Current; }

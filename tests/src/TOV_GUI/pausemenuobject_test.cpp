@@ -21,6 +21,8 @@
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/GUIPauseMenuObject.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
+#include "TOV_GUI/Screens/DelayedActivationScreen.h"
+#include "TOV_GUI/Screens/RunningTableGame.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "support/engineenvironment.h"
 #include "support/gui/guiframedriver.h"
@@ -386,3 +388,45 @@ TEST_F(PauseMenuObjectTest, WithoutItsLayersNothingPausesAndNoNoticeIsShown)
 }
 
 } // namespace
+
+namespace {
+// A running table game whose pause menu is the menu object under test.
+class PausedTableGame : public cRunningTableGame {
+public:
+    explicit PausedTableGame(cGUIPauseMenuObject* menu) : m_Menu(menu) { Set(this); }
+    ~PausedTableGame() override { Set(nullptr); }
+    int GetRunningGameType() const override { return 0; }
+    bool HasActiveBooster() const override { return false; }
+    bool HasPlayTable() const override { return true; }
+    bool IsGameInProgress() const override { return true; }
+    bool HasTableGuideState() const override { return false; }
+    cGUIPauseMenuObject* GetRunningPauseMenu() override { return m_Menu; }
+    void OpenRunningOperatorMenu() override { ++opened; }
+    cGUIPauseMenuObject* m_Menu;
+    int opened = 0;
+};
+} // namespace
+
+// The menu screens' way to the operator menu closes the pause menu; the
+// table guide hides the in-game GUI while it runs.
+TEST_F(PauseMenuObjectTest, TheOperatorMenuAndTheGuideFromAMenuScreen)
+{
+    Start("pm_menu.cfg");
+    PausedTableGame game(m_Menu);
+    cDelayedActivationScreen screen;
+    m_Menu->SetGameMode(0);
+    m_Menu->OnPause();
+    ASSERT_TRUE(UntilActive("PauseScreen"));
+    screen.StartOpMenu();
+    EXPECT_EQ(game.opened, 1);
+    ASSERT_TRUE(UntilClosed());
+    m_Driver->frame();
+    EXPECT_FALSE(m_Menu->IsPauseMenuActive());
+
+    screen.StartTableGuide();
+    m_Driver->frames(2);
+    EXPECT_FALSE(InGame()->m_Shown);
+    screen.StopTableGuide();
+    m_Driver->frames(2);
+    EXPECT_TRUE(InGame()->m_Shown);
+}

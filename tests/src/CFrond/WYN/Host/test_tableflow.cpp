@@ -35,6 +35,14 @@
 #include "table_flow.h"
 #include "table_flow_hud.h"
 #include "TOV_GUI/Components/InGameHudTable.h"
+#include "TOV_GUI/Events/StartOPMenuEvent.h"
+#include "TOV_GUI/Screens/DelayedActivationScreen.h"
+#include "TOV_GUI/Screens/TableStateJobs.h"
+#include "CFrond/Common/Nodes/Numbers.h"
+#include "CFrond/WYN/Balls/Ball.h"
+#include "CFrond/WYN/Balls/BallManager.h"
+#include "Physics/ball.h"
+#include <cstdio>
 #include "table_info.h"
 #include "base/filesystem.h"
 #include "sfx_manager.h"
@@ -707,4 +715,116 @@ TEST(TableFlow, TheHudReadsAndWritesTheRunningTable)
     delete flow;
     EXPECT_EQ(cInGameHudTable::Get(), nullptr);
     gameFlow.setFlowManager(nullptr);
+}
+
+namespace {
+
+// What the player sees of a game: the balls, the players and their scores.
+std::string gameSummary(FRTable& host)
+{
+    std::string s;
+    for (int i = 0; i < FRTable::kMaxBalls; ++i) {
+        FRBall* ball = host.GetBall(i);
+        if (!ball || !ball->physicsBall)
+            continue;
+        const Qv::Point3_float p = ball->physicsBall->m_position;
+        char text[96];
+        std::snprintf(text, sizeof text, "ball %d %a %a %a\n", i, double(p.x), double(p.y), double(p.z));
+        s += text;
+    }
+    BallManager& balls = *host.ballManager;
+    s += "player " + std::to_string(balls.Player) + " of " + std::to_string(balls.Players) + "\n";
+    for (int i = 0; i < balls.Players; ++i)
+        s += "score " + std::to_string(balls.GetPlayerScore(unsigned(i))) + "\n";
+    return s;
+}
+
+// Counts the operator-menu events.
+struct OpMenuEvents {
+    void OnEvent(cObjectPtr) { ++count; }
+    int count = 0;
+};
+
+} // namespace
+
+// The menu screens' hooks over the sample table's game: its id, the restart
+// warning, the operator menu, the arm sensitivity and the viewport; the
+// guide's jobs keep a game in progress and give it back as it was.
+TEST(TableFlow, TheMenuScreensReachTheSampleTablesGame)
+{
+    cDelayedActivationScreen screen;
+    EXPECT_EQ(screen.GetPlayTableID(), -1);
+    Qv::FlowManager flows;
+    GameFlowObject_Table* flow = startTable(flows, 2);
+    ASSERT_NE(flow, nullptr);
+    FRTable& host = *flow->getHost();
+    PlayTable* play = host.GetPlayTable();
+    EXPECT_EQ(screen.GetPlayTableID(), 10);
+
+    // No game yet: nothing to save, nothing lost but a booster.
+    bool booster = true;
+    EXPECT_FALSE(screen.NeedRestartWarning(booster));
+    EXPECT_FALSE(booster);
+    flow->m_booster[0] = true;
+    EXPECT_TRUE(screen.NeedRestartWarning(booster));
+    EXPECT_TRUE(booster);
+    flow->m_booster[0] = false;
+    RCOReference<SaveTableJob> none(new SaveTableJob);
+    none->Start(Qv::PureString("Default"));
+    EXPECT_EQ(none->GetBuffer().Get(), nullptr);
+
+    // A game of two players in progress.
+    host.ballManager->OnstartGame(2);
+    if (FRTarget* launcher = host.FindObjectByID(Qv::PureString("Plunger"))) {
+        const int slot = launcher->FindSlot(Qv::PureString("launchAuto"));
+        if (slot >= 0)
+            launcher->GetSlot(unsigned(slot)).m_Handler._Call(launcher, nullptr);
+    }
+    for (int frame = 0; frame < 300; ++frame)
+        host.Process(1.0f / 60.0f);
+    play->gameStarted = true;
+    EXPECT_TRUE(screen.NeedRestartWarning(booster));
+    EXPECT_FALSE(booster);
+
+    const std::string stored = gameSummary(host);
+    RCOReference<SaveTableJob> save(new SaveTableJob);
+    save->Start(Qv::PureString("Default"));
+    ASSERT_NE(save->GetBuffer().Get(), nullptr);
+    EXPECT_GT(save->GetBuffer()->GetSize(), 0u);
+    EXPECT_LT(save->GetBuffer()->GetSize(), SaveTableJob::kFirstCapacity);
+    for (int frame = 0; frame < 120; ++frame)
+        host.Process(1.0f / 60.0f);
+    ASSERT_NE(gameSummary(host), stored);
+    RCOReference<LoadTableJob> load(new LoadTableJob(save->GetBuffer()));
+    load->Start(Qv::PureString("Default"));
+    EXPECT_TRUE(load->WasRestored());
+    EXPECT_EQ(gameSummary(host), stored);
+
+    // The flipper sensitivity of the player's settings.
+    auto* limit = static_cast<FloatNumber*>(host.FindObjectByShortID("armSensitivity"));
+    ASSERT_NE(limit, nullptr);
+    flow->SetRunningArmSensitivity(0.3f);
+    EXPECT_FLOAT_EQ(limit->value, 0.3f);
+
+    screen.SetTableViewport(0, 0, 100, 50);
+    EXPECT_EQ(play->m_viewport.width, 100);
+    EXPECT_FLOAT_EQ(play->m_viewport.aspectRatio, 2.0f);
+    EXPECT_TRUE(play->m_viewport.custom);
+    screen.ResetTableViewport();
+    EXPECT_FALSE(play->m_viewport.custom);
+
+    // The operator menu opens over the table, announced.
+    OpMenuEvents events;
+    cZoruzozStartOPMenuEvent::s_ClassRTI.GetEvent().RegisterEventHandler(
+        Qv::Delegate<void(cObjectPtr)>::create<&OpMenuEvents::OnEvent>(&events));
+    screen.StartOpMenu();
+    cZoruzozStartOPMenuEvent::s_ClassRTI.GetEvent().UnregisterEventHandler(&events);
+    EXPECT_EQ(events.count, 1);
+    EXPECT_TRUE(host.IsOperatorMenuOpen());
+
+    flow->removeFrom();
+    flow->destroy();
+    delete flow;
+    gameFlow.setFlowManager(nullptr);
+    EXPECT_EQ(screen.GetPlayTableID(), -1);
 }

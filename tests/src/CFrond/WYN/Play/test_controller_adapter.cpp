@@ -179,6 +179,8 @@ TEST(PlayControllerAdapter, Vibration)
         {"strengths outside 0 to 1 from table data are held to the range", {"L 0 2", "R 0 -1"}, 65535, 0,
          "65535/0 65535/0"},
         {"with the profile's switch off the device gets nothing", {"switchOff", "L 0 1"}, 65535, 0, "0/0"},
+        {"with the controls screen's vibration off the device gets nothing", {"rumbleOff", "L 0 1"}, 65535, 0,
+         "0/0"},
         {"a reset while vibrating stops the device", {"L 0 1", "reset"}, 0, 0, "65535/0 0/0"},
     };
     for (const Case& c : cases) {
@@ -203,6 +205,8 @@ TEST(PlayControllerAdapter, Vibration)
                 table.host.step(static_cast<int>(time));
             else if (op == "switchOff")
                 userProfile.setUseVibration(0);
+            else if (op == "rumbleOff")
+                userProfile.setUseRumble(false);
             else
                 ADD_FAILURE() << "unknown step " << step;
         }
