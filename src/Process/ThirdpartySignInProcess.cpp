@@ -11,6 +11,16 @@ constexpr int kResultOk = 0;
 constexpr int kNotSignedIn = -1;
 constexpr int kUnknownState = -2;
 
+// The wait box has not reached the message-box system yet: the step fails
+// only once the box has had its frame on the screen.
+bool NotYetShown(const cGUIWaitMsgBoxProcess* box)
+{
+    if (!box || box->IsEnded() || box->IsCanceled())
+        return false;
+    const cGUIDefaultMsgBoxInstance* instance = box->GetInstance();
+    return instance && !instance->m_Open && instance->m_Result == cGUIMsgBoxInstance::ResultNone;
+}
+
 } // namespace
 
 PlatformLib::PPtr<cThirdpartySignInProcess> cThirdpartySignInProcess::Create(Callback onFinished, bool noWaitMsgBox,
@@ -74,6 +84,8 @@ bool cThirdpartySignInProcess::OnWork(double)
         return HasError();
     }
     case StateFail:
+        if (NotYetShown(m_WaitMsgBox.Get()))
+            return false;
         SetError(kNotSignedIn);
         return true;
     default:
