@@ -177,6 +177,18 @@ protected:
         return Text(Connection().GetUserName());
     }
 
+    // The server answers the next transaction request with the code.
+    void RefuseNextRequest(int code)
+    {
+        zztest::GameServerFaultRule rule;
+        rule.channel = 'T';
+        rule.command = GameServerTool::TxRequest;
+        rule.action.kind = GameServerTool::FaultAction::Kind::FinalResult;
+        rule.action.code = static_cast<Qv::u8>(code);
+        rule.uses = 1;
+        m_TestServer->addFault(rule);
+    }
+
     // Back to no connection (the facade follows).
     void SignOut()
     {
@@ -268,13 +280,7 @@ TEST_F(GameCenterAccount, ANameTheServerRefusesLeavesTheOnlineName)
 {
     ASSERT_TRUE(SignIn());
     net.SetUserOnlineName(Ucs2(u"Before"));
-    zztest::GameServerFaultRule rule;
-    rule.channel = 'T';
-    rule.command = GameServerTool::TxRequest;
-    rule.action.kind = GameServerTool::FaultAction::Kind::FinalResult;
-    rule.action.code = 20;
-    rule.uses = 1;
-    m_TestServer->addFault(rule);
+    RefuseNextRequest(20);
     m_Name = new DefaultName();
     ASSERT_TRUE(StepUntil([&] { return Ended(m_Name.Get()); }));
     EXPECT_EQ(m_Name->GetErrorCode(), 20);
@@ -410,13 +416,7 @@ TEST_F(GameCenterAccount, AFailedTieStillSendsTheFriends)
 {
     SetFriends(1);
     ASSERT_TRUE(SignIn());
-    zztest::GameServerFaultRule rule;
-    rule.channel = 'T';
-    rule.command = GameServerTool::TxRequest;
-    rule.action.kind = GameServerTool::FaultAction::Kind::FinalResult;
-    rule.action.code = 20;
-    rule.uses = 1;
-    m_TestServer->addFault(rule);
+    RefuseNextRequest(20);
     const size_t before = Requests().size();
     m_Link = new Link();
     ASSERT_TRUE(StepUntil([&] { return Ended(m_Link.Get()); }));
