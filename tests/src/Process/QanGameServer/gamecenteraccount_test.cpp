@@ -404,6 +404,26 @@ TEST_F(GameCenterAccount, APlayerIdWithAQuoteArrivesAsValidJson)
     EXPECT_TRUE(held);
 }
 
+TEST_F(GameCenterAccount, TwoLinksAtOnceEachGetTheirFriends)
+{
+    SetFriends(1);
+    ASSERT_TRUE(SignIn());
+    const size_t before = Requests().size();
+    m_Link = new Link();
+    PPtr<Link> second(new Link());
+    ASSERT_TRUE(StepUntil([&] { return Ended(m_Link.Get()) && Ended(second.Get()); }));
+    for (const Link* link : {m_Link.Get(), second.Get()}) {
+        EXPECT_EQ(link->m_State, Link::StateDone);
+        ASSERT_TRUE(link->m_UpdateFriendsTransaction);
+        EXPECT_FALSE(link->m_UpdateFriendsTransaction->HasError());
+    }
+    int uploads = 0;
+    const std::vector<std::string> requests = Requests();
+    for (size_t i = before; i < requests.size(); ++i)
+        uploads += requests[i].find(FriendsBody({"f0"})) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(uploads, 2);
+}
+
 TEST_F(GameCenterAccount, ALinkThatEndsBeforeItsFriendsArriveCausesNothing)
 {
     SetFriends(2);
