@@ -453,6 +453,28 @@ TEST_F(GameCenterAccount, AFailedTieStillSendsTheFriends)
     EXPECT_TRUE(SentAfter(before, FriendsBody({"f0"})));
 }
 
+TEST_F(GameCenterAccount, ACanceledTransactionCancelsItsProcess)
+{
+    SetFriends(1);
+    ASSERT_TRUE(SignIn());
+    net.SetUserOnlineName(Ucs2(u"Before"));
+    const size_t before = Requests().size();
+    m_Name = new DefaultName();
+    m_Link = new Link();
+    ASSERT_TRUE(StepUntil([&] { return m_Name->m_SetUserNameTransaction && m_Link->m_SetUniqueIDTransaction; }));
+    ASSERT_FALSE(m_Name->m_SetUserNameTransaction->IsEnded());
+    ASSERT_FALSE(m_Link->m_SetUniqueIDTransaction->IsEnded());
+    m_Name->m_SetUserNameTransaction->Cancel();
+    m_Link->m_SetUniqueIDTransaction->Cancel();
+    ASSERT_TRUE(StepUntil([&] { return Ended(m_Name.Get()) && Ended(m_Link.Get()); }));
+    EXPECT_TRUE(m_Name->IsCanceled());
+    EXPECT_TRUE(m_Link->IsCanceled());
+    EXPECT_EQ(Text16(net.GetUserOnlineName()), u"Before");
+    EXPECT_FALSE(m_Link->m_UpdateFriendsTransaction);
+    Steps(10);
+    EXPECT_FALSE(SentAfter(before, FriendsHead(1)));
+}
+
 // --- the game object
 
 TEST_F(GameCenterAccount, TheGameObjectLinksAndNamesOnceBothAreSignedIn)
