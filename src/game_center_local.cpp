@@ -13,6 +13,7 @@ LocalGameCenter& LocalGameCenter::Get()
 
 void LocalGameCenter::ApplySettings()
 {
+    ApplyFriendsSetting();
     const char* setting = std::getenv("ZORUZOZ_GAME_CENTER_PLAYER");
     if (!setting || !*setting)
         return;
@@ -70,7 +71,42 @@ bool LocalGameCenter::LoadAchievements(Qv::DynamicArray<Qv::String>& identifiers
 int LocalGameCenter::LoadFriendsCount()
 {
     ++m_FriendLoads;
-    return 0;
+    return m_Friends.getCount();
+}
+
+bool LocalGameCenter::LoadFriends(Qv::DynamicArray<Qv::String>& playerIds)
+{
+    ++m_FriendLoads;
+    playerIds.removeAll();
+    if (m_FailLoads)
+        return false;
+    playerIds = m_Friends;
+    return true;
+}
+
+void LocalGameCenter::SetFriends(const Qv::DynamicArray<Qv::String>& playerIds)
+{
+    m_Friends = playerIds;
+}
+
+void LocalGameCenter::ApplyFriendsSetting()
+{
+    const char* setting = std::getenv("ZORUZOZ_GAME_CENTER_FRIENDS");
+    if (!setting)
+        return;
+    m_Friends.removeAll();
+    const std::string text(setting);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t start = text.find_first_not_of(" \t", at);
+        if (start == std::string::npos)
+            break;
+        std::size_t end = text.find_first_of(" \t", start);
+        if (end == std::string::npos)
+            end = text.size();
+        m_Friends.add(Qv::String(Qv::PureString(text.substr(start, end - start).c_str())));
+        at = end;
+    }
 }
 
 void LocalGameCenter::Reset()

@@ -3,7 +3,8 @@
 // local one of its own: its local player (an id with the service's
 // two-character prefix, an alias, signed in or not) comes from the settings
 // and is not signed in unless they say so; the achievements it is told of
-// are kept for the run; the player has no friends. Reports and loads
+// are kept for the run; the player's friends (their player ids) come from
+// the settings or a test, none unless they say so. Reports and loads
 // succeed unless a test asks them to fail. Main thread only.
 #include <functional>
 
@@ -40,8 +41,15 @@ public:
     bool ReportAchievement(const Qv::PureString& identifier);
     // The identifiers reported so far; false (none) when loads fail.
     bool LoadAchievements(Qv::DynamicArray<Qv::String>& identifiers);
-    // The player's friends: none.
+    // The number of the player's friends.
     int LoadFriendsCount();
+    // The friends' player ids; false (none) when loads fail.
+    bool LoadFriends(Qv::DynamicArray<Qv::String>& playerIds);
+    // The player's friends from now on.
+    void SetFriends(const Qv::DynamicArray<Qv::String>& playerIds);
+    // Reads the setting ZORUZOZ_GAME_CENTER_FRIENDS, player ids separated
+    // by blanks. Unset leaves the friends as they are.
+    void ApplyFriendsSetting();
 
     // Counts of sign-ins and loads, so that callers can see what was asked.
     int GetSignIns() const { return m_SignIns; }
@@ -61,6 +69,7 @@ private:
     bool m_SignedIn = false;
     AuthenticateHandler m_Handler;
     Qv::DynamicArray<Qv::String> m_Reported;
+    Qv::DynamicArray<Qv::String> m_Friends;
     int m_SignIns = 0;
     int m_AchievementLoads = 0;
     int m_FriendLoads = 0;

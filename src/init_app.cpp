@@ -5,6 +5,7 @@
 #include "GUI/GUI.h"
 #include "Process/PopUpMessageBoxAtStartUpProcess.h"
 #include "Process/QanGameServer/AccountServices.h"
+#include "Standins/Account/MEKGame.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Standins/AppServices.h"
 #include "Standins/GameShell.h"
@@ -189,6 +190,9 @@ void InitAppObject::LoadGameData()
     // The game-server facade follows the connection once the game data are
     // there (the game object's start-up, when it has its own).
     gQANGameServer.Init();
+    // The game object starts the game centre's account links when its
+    // player and the game server are both signed in.
+    cMEKGame::Get().Init();
     m_State = 7;
 }
 

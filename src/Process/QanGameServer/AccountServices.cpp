@@ -3,6 +3,7 @@
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/TOVInternetCheckProcess.h"
 #include "Process/UserProfileHandler.h"
+#include "Standins/Account/MEKGame.h"
 
 int cAccountOnlineServices::GetGameServerState() const
 {
@@ -81,6 +82,7 @@ void AccountServices::Start()
 
 void AccountServices::Stop()
 {
+    cMEKGame::Get().Destroy();
     gQANGameServer.Destroy();
     SetOnlineServices(nullptr);
 }
