@@ -2,6 +2,7 @@
 
 #include "Process/PlatformLib/Net/GameServerAccountTransactions.h"
 #include "Process/PlatformLib/System.h"
+#include "Process/ThirdpartySignInProcess.h"
 #include "Standins/FacebookHandler.h"
 #include "Standins/FacebookLoginProcess.h"
 #include "Standins/RemoteDataStandins.h"
@@ -303,10 +304,12 @@ void cOpenManageYourPersonalDataDashboardProcess::OnAuthPicked(int type)
             m_State = StateCheckIdentity;
             break;
         }
+        // No game-centre player: the sign-in step shows its hint (and fails
+        // on this platform), after which the picker comes back.
         m_SignInErrorKey.set(Qv::PureString("LOC_SIGNIN_NATIVE_GDPR"));
-        // The game-service sign-in step follows with the linked-account
-        // sign-in process.
-        m_State = StateCheckIdentity;
+        m_ThirdpartySignInProcess = cThirdpartySignInProcess::Create(cThirdpartySignInProcess::Callback(), true, true);
+        WaitFor(m_ThirdpartySignInProcess.Get());
+        m_State = StateIdentityPending;
         break;
     case AuthDevice:
         m_AuthInfo.Type = AuthDevice;
