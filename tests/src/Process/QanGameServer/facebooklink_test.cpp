@@ -12,8 +12,10 @@
 
 #include "Process/PlatformLib/Net/GameServerAccountTransactions.h"
 #include "Process/QanGameServer/QGSFacebookProfileLinkProcess.h"
+#include "Standins/Account/MEKGame.h"
 #include "Standins/Account/MEKStatHandler.h"
 #include "Standins/FacebookHandler.h"
+#include "Standins/FacebookLoginProcess.h"
 #include "applet.h"
 #include "signedinfixture.h"
 
@@ -189,6 +191,7 @@ protected:
 
 TEST_F(SocialLinkOtherOwner, ProceedingSignsTheDeviceInToTheOwner)
 {
+    const int logouts = cFacebookHandler::Get()->GetLogoutCount();
     PPtr<Link> p = Start<Link>();
     ASSERT_TRUE(ShowsBox(p, "SYNC_SYNCHRONIZE_OTHER_AREYOUSURE"));
     EXPECT_EQ(Current().buttons, (std::vector<std::string>{"SYNC_PROGRESS", "MBCANCEL"}));
@@ -201,7 +204,7 @@ TEST_F(SocialLinkOtherOwner, ProceedingSignsTheDeviceInToTheOwner)
     for (const std::string& line : m_TestServer->logLines())
         signIns += line.find("user " + std::to_string(m_Owner) + " signed in") != std::string::npos ? 1 : 0;
     EXPECT_EQ(signIns, 2);
-    EXPECT_EQ(cFacebookHandler::Get()->GetLogoutCount(), 0);
+    EXPECT_EQ(cFacebookHandler::Get()->GetLogoutCount(), logouts);
     EXPECT_TRUE(cFacebookFriendsHandler::Get().IsRefreshRequested());
 }
 
@@ -362,6 +365,49 @@ TEST_F(SocialLink, UnlinkWaitsForSignInsThenForgetsTheAccountAndSignsInAsTheDevi
     ASSERT_TRUE(SignedInAgain());
     EXPECT_EQ(UserID(), user) << "the device's own account";
     EXPECT_TRUE(m_ShownBoxes.empty());
+}
+
+TEST_F(SocialLink, TheGameObjectLinksOnASocialLoginAndUnlinksOnALogout)
+{
+    ASSERT_TRUE(SignIn());
+    const Qv::u64 deviceUser = UserID();
+    cMEKGame& game = cMEKGame::Get();
+    game.Init();
+    cFacebookHandler::sLoginScript login;
+    login.Outcome = cFacebookHandler::eLoginOutcome::Succeed;
+    login.UserID = Qv::PureString(kSocialID);
+    login.UserName = Qv::PureString("Sam");
+    login.AccessToken = Qv::PureString("tok");
+    login.IDListText = Qv::PureString(kIDList);
+    cFacebookHandler::Get()->SetLoginScriptForTest(login);
+    PPtr<PlatformLib::Process> loginProcess(cFacebookHandler::Get()->Connect(false));
+    ASSERT_TRUE(StepUntil([&] { return Ended(loginProcess.Get()); }));
+    EXPECT_EQ(m_LoginEvents, std::vector<int>{1});
+    PPtr<Link> link = game.m_FacebookLinkProcess;
+    ASSERT_TRUE(link);
+    ASSERT_TRUE(ShowsBox(link, "SYNC_FACEBOOK_NONTIED_SUCCESS"));
+    ASSERT_TRUE(Press("MBOK"));
+    ASSERT_TRUE(StepUntil([&] { return Ended(link.Get()); }));
+    EXPECT_EQ(Owner(kIDList), deviceUser);
+
+    // The logout drops the account and signs in again as the device.
+    cFacebookHandler::Get()->Disconnect();
+    PPtr<Unlink> unlink = game.m_FacebookUnlinkProcess;
+    ASSERT_TRUE(unlink);
+    ASSERT_TRUE(StepUntil([&] { return Ended(unlink.Get()); }));
+    ASSERT_TRUE(SignedInAgain());
+    EXPECT_EQ(UserID(), deviceUser);
+    EXPECT_EQ(game.m_FacebookLinkProcess, link) << "no social login: the sign-in starts no link";
+
+    // Signed in while logged in to the social network: a link process runs.
+    LogIn(kSocialID, kIDList);
+    PPtr<Unlink> again(new Unlink());
+    m_Processes.push_back(PPtr<PlatformLib::Process>(again.Get()));
+    ASSERT_TRUE(StepUntil([&] { return Ended(again.Get()); }));
+    ASSERT_TRUE(SignedInAgain());
+    EXPECT_NE(game.m_FacebookLinkProcess, link);
+    game.Destroy();
+    cFacebookHandler::Get()->SetLoginScriptForTest(cFacebookHandler::sLoginScript());
 }
 
 } // namespace
