@@ -112,7 +112,33 @@ cOpenManageYourPersonalDataDashboardProcess::cOpenManageYourPersonalDataDashboar
 {
 }
 
-cOpenManageYourPersonalDataDashboardProcess::~cOpenManageYourPersonalDataDashboardProcess() = default;
+cOpenManageYourPersonalDataDashboardProcess::~cOpenManageYourPersonalDataDashboardProcess()
+{
+    ClosePicker();
+}
+
+void cOpenManageYourPersonalDataDashboardProcess::ClosePicker()
+{
+    auto* picker = dynamic_cast<cSpecialMsgBoxInstance*>(m_AuthPicker.Get());
+    if (!picker)
+        return;
+    for (Qv::s32 i = 0; i < picker->GetListButtonCount(); ++i)
+        picker->m_ListButtons[i].m_Callback = cSpecialMsgBoxInstance::sButton::Callback();
+    if (picker->m_Open)
+        picker->Close();
+}
+
+bool cOpenManageYourPersonalDataDashboardProcess::OnStop(double dt)
+{
+    ClosePicker();
+    return cQGSOnlineOperationBaseProcess::OnStop(dt);
+}
+
+bool cOpenManageYourPersonalDataDashboardProcess::OnCancel(double dt)
+{
+    ClosePicker();
+    return cQGSOnlineOperationBaseProcess::OnCancel(dt);
+}
 
 bool cOpenManageYourPersonalDataDashboardProcess::OnStart(double)
 {

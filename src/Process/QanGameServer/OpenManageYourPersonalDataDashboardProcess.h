@@ -73,6 +73,9 @@ public:
 
     bool OnStart(double dt) override;
     bool OnWork(double dt) override;
+    // Both close a picker still shown (its buttons call this process).
+    bool OnStop(double dt) override;
+    bool OnCancel(double dt) override;
 
     void PopAuthPicker();
     void SetupAuthOptionButton(int type, cSpecialMsgBoxInstance::sButton& button);
@@ -97,6 +100,8 @@ public:
 private:
     void WaitFor(PlatformLib::Process* child);
     void OpenPage();
+    // Closes the picker and forgets its buttons' calls into this process.
+    void ClosePicker();
 };
 
 // The personal-data page's address: the template in the %n language filled

@@ -315,4 +315,16 @@ TEST_F(DashboardTest, ClosingThePickerEndsQuietly)
         EXPECT_EQ(box.text, "Wait") << "only the wait box";
 }
 
+TEST_F(DashboardTest, ACancelledOperationClosesItsPicker)
+{
+    ASSERT_TRUE(StartToPicker());
+    PPtr<cGUIMsgBoxInstance> picker(Picker());
+    m_Process->Cancel();
+    ASSERT_TRUE(StepUntil([&] { return Ended(m_Process.Get()); }));
+    EXPECT_FALSE(picker->m_Open);
+    auto* special = static_cast<cSpecialMsgBoxInstance*>(picker.Get());
+    for (int i = 0; i < special->GetListButtonCount(); ++i)
+        EXPECT_FALSE(special->m_ListButtons[i].m_Callback) << "no call into the ended operation";
+}
+
 } // namespace
