@@ -44,8 +44,14 @@ bool cChangeDefaultNickNameToThirdPartyUserNameProcess::OnWork(double)
         return false;
     }
     case StateResult:
-        if (m_SetUserNameTransaction && !m_SetUserNameTransaction->HasError())
-            net.SetUserOnlineName(m_NickName.view());
+        if (m_SetUserNameTransaction && !m_SetUserNameTransaction->HasError()) {
+            // The name the server took: the alias, unless its UTF-8 form was
+            // too long for the request and lost its last characters.
+            const Qv::String& sent = m_SetUserNameTransaction->GetUserName();
+            Qv::EmbeddedUcs2<MaxNameUnits> taken;
+            taken.setAsUtf8(sent.chars(), sent.length());
+            net.SetUserOnlineName(taken.view());
+        }
         return true;
     default:
         // No step leads here; end with an error rather than stopping the program.

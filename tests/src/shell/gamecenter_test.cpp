@@ -215,4 +215,43 @@ TEST_F(GameCenterTest, AskingForAnAchievementSignsInAPlayerNotYetTaken)
     EXPECT_TRUE(GameCenter::IsAuthenticated());
 }
 
+TEST_F(GameCenterTest, TheSettingsNameThePlayersFriendsAndAFailedLoadGivesNone)
+{
+    LocalGameCenter& service = LocalGameCenter::Get();
+    const struct {
+        const char* setting;
+        std::vector<std::string> friends;
+    } cases[] = {
+        {nullptr, {"G:kept"}},
+        {"", {}},
+        {"G:1  G:2\tG:3 ", {"G:1", "G:2", "G:3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "unset");
+        Qv::DynamicArray<Qv::String> kept;
+        kept.add(Qv::String(Qv::PureString("G:kept")));
+        service.SetFriends(kept);
+        if (c.setting) {
+            ::setenv("ZORUZOZ_GAME_CENTER_FRIENDS", c.setting, 1);
+        } else {
+            ::unsetenv("ZORUZOZ_GAME_CENTER_FRIENDS");
+        }
+        service.ApplyFriendsSetting();
+        Qv::DynamicArray<Qv::String> loaded;
+        ASSERT_TRUE(service.LoadFriends(loaded));
+        std::vector<std::string> ids;
+        for (const Qv::String& id : loaded)
+            ids.push_back(str(id));
+        EXPECT_EQ(ids, c.friends);
+        EXPECT_EQ(service.LoadFriendsCount(), int(c.friends.size()));
+    }
+    ::unsetenv("ZORUZOZ_GAME_CENTER_FRIENDS");
+    service.m_FailLoads = true;
+    Qv::DynamicArray<Qv::String> loaded;
+    loaded.add(Qv::String(Qv::PureString("stale")));
+    EXPECT_FALSE(service.LoadFriends(loaded));
+    EXPECT_EQ(loaded.getCount(), 0);
+    service.m_FailLoads = false;
+}
+
 } // namespace

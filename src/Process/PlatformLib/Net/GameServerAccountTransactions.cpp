@@ -9,6 +9,18 @@ namespace {
 constexpr int kMaxString1L = 255;
 constexpr int kMaxString2L = 65535;
 
+// The longest start of a UTF-8 text that a one-byte length can carry and
+// that ends between two characters, so that the name the server keeps and
+// the one the connection records are the same, valid text.
+Qv::PureString FitForShortLength(const Qv::PureString& text)
+{
+    Qv::s32 length = text.length() < kMaxString1L ? text.length() : kMaxString1L;
+    if (length < text.length())
+        while (length > 0 && (static_cast<Qv::u8>(text.chars()[length]) & 0xC0) == 0x80)
+            --length;
+    return Qv::PureString(text.chars(), length);
+}
+
 // Begins a profile-service request: the header, u8 9 and the sub-command.
 RCOReference<WriteBuffer> BeginRequest(GameServerTransaction& transaction, Qv::u8 subCommand, int sizeHint)
 {
@@ -106,7 +118,7 @@ void GameServerGetUserExtraData::ProcessResult(ReadBuffer& reply)
 GameServerSetUserName::GameServerSetUserName(GameServerTransactionManager& manager, const Qv::PureString& name)
     : GameServerTransaction(manager, ProfileService, Qv::PureString("GameServerSetUserNameTransaction"), 0, false,
                             true),
-      m_Name(name)
+      m_Name(FitForShortLength(name))
 {
 }
 

@@ -80,6 +80,7 @@ private:
 
 class GameServerSetUserName : public GameServerTransaction {
 public:
+    // A name of more than 255 bytes is cut to the characters that fit.
     GameServerSetUserName(GameServerTransactionManager& manager, const Qv::PureString& name);
     explicit GameServerSetUserName(const Qv::PureString& name);
 

@@ -283,8 +283,12 @@ TEST_F(ChangeNickName, AnOverlongKeyboardResultIsCutTo256Units)
     PastTheWarning();
     Type(std::u16string(300, u'x'));
     ASSERT_TRUE(StepUntil([&] { return Ended(); }));
-    // The name handed to the game server holds the first 256 units.
-    EXPECT_EQ(SentNames(), std::vector<std::string>{std::string(256, 'x')});
+    // The name keeps the first 256 units; the request carries the 255 bytes
+    // its one-byte length allows, and the connection records the same.
+    EXPECT_EQ(m_Process->m_NickName.length(), 256);
+    EXPECT_EQ(SentNames(), std::vector<std::string>{std::string(255, 'x')});
+    EXPECT_EQ(std::string(Connection().GetUserName().chars(), size_t(Connection().GetUserName().length())),
+              std::string(255, 'x'));
 }
 
 } // namespace

@@ -254,15 +254,18 @@ TEST_F(GameCenterAccount, TheAliasBecomesTheOnlineNameAndTheServersName)
     EXPECT_TRUE(m_ShownBoxes.empty()) << "the change is silent";
 }
 
-TEST_F(GameCenterAccount, AnAliasOfMoreThan256UnitsIsCutAndStillEncodedWhole)
+TEST_F(GameCenterAccount, AnAliasOfMoreThan256UnitsIsCutAndTheServersNameIsTheOnlineName)
 {
     struct Case {
         const char* name;
         std::string unit;
+        // What the request's one-byte length carries of 256 units.
+        int sentUnits;
     } cases[] = {
-        {"one byte a unit", "x"},
-        // 256 units of two bytes: more than 256 bytes of UTF-8.
-        {"two bytes a unit", "\xC3\xA9"},
+        {"one byte a unit", "x", 255},
+        // 256 units of two bytes are 512 bytes of UTF-8: they are encoded
+        // whole, then cut between characters for the request.
+        {"two bytes a unit", "\xC3\xA9", 127},
     };
     ASSERT_TRUE(SignIn());
     for (const Case& c : cases) {
@@ -270,10 +273,15 @@ TEST_F(GameCenterAccount, AnAliasOfMoreThan256UnitsIsCutAndStillEncodedWhole)
         SetPlayer("p1", Repeat(c.unit, 300), true);
         m_Name = new DefaultName();
         ASSERT_TRUE(StepUntil([&] { return Ended(m_Name.Get()); }));
+        EXPECT_FALSE(m_Name->HasError()) << m_Name->GetErrorCode();
         EXPECT_EQ(m_Name->m_NickName.length(), 256);
         ASSERT_TRUE(m_Name->m_SetUserNameTransaction);
-        EXPECT_EQ(Text(m_Name->m_SetUserNameTransaction->GetUserName()), Repeat(c.unit, 256));
+        const std::string sent = Repeat(c.unit, c.sentUnits);
+        EXPECT_EQ(Text(m_Name->m_SetUserNameTransaction->GetUserName()), sent);
+        EXPECT_EQ(Text(Connection().GetUserName()), sent);
+        EXPECT_EQ(net.GetUserOnlineName().length(), c.sentUnits);
     }
+    EXPECT_EQ(ServerName(), Repeat("\xC3\xA9", 127));
 }
 
 TEST_F(GameCenterAccount, ANameTheServerRefusesLeavesTheOnlineName)

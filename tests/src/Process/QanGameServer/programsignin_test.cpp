@@ -171,4 +171,30 @@ TEST_F(ProgramSignIn, AnUnusableSettingsFileLeavesTheRunOffline)
     EXPECT_TRUE(m_Server.receivedMessages().empty());
 }
 
+TEST_F(ProgramSignIn, AGameCentrePlayerNamesAndLinksTheAccountAfterTheSignIn)
+{
+    ::setenv("ZORUZOZ_GAME_CENTER_PLAYER", "G:p9 Ada", 1);
+    ::setenv("ZORUZOZ_GAME_CENTER_FRIENDS", "G:f1 G:f2", 1);
+    const std::string settings = m_Server.clientSettings().clientSettingsFile;
+    const int status = Run(2400, "--online-settings '" + settings + "'");
+    ::unsetenv("ZORUZOZ_GAME_CENTER_PLAYER");
+    ::unsetenv("ZORUZOZ_GAME_CENTER_FRIENDS");
+    ASSERT_EQ(status, 0) << m_Err.substr(0, 2000);
+    ASSERT_EQ(UserRequests(1), 1) << "signed in";
+    // Without anything asking for it: the alias as the user's name, the
+    // game centre's identity (type 1, the flag set) and its friends.
+    const std::string identity = "{\"Common\":\"G:p9\"}";
+    const std::string wanted[] = {
+        std::string("\x09\x05\x03", 3) + "Ada",
+        std::string("\x09\x06\x01", 3) + char(0) + char(identity.size()) + identity + '\x01',
+        std::string("\x06\x00\x01\x02", 4) + "\x04G:f1\x04G:f2",
+    };
+    for (const std::string& bytes : wanted) {
+        bool sent = false;
+        for (const zztest::GameServerReceivedMessage& m : m_Server.receivedMessages())
+            sent = sent || (m.body.size() > 2 && m.body[0] == 'T' && m.body.find(bytes) != std::string::npos);
+        EXPECT_TRUE(sent) << bytes;
+    }
+}
+
 } // namespace

@@ -415,6 +415,34 @@ TEST_F(ProfileService, ASuccessfulSetUserNameStoresTheNameOnTheConnectionAndAnEr
     EXPECT_EQ(str(connection->GetUserName()), "Ada Lovelace");
 }
 
+TEST_F(ProfileService, AUserNameOfMoreThan255BytesIsCutBetweenCharacters)
+{
+    auto repeat = [](const std::string& piece, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i)
+            out += piece;
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string kept;
+    } cases[] = {
+        {"255 bytes fit", repeat("x", 255), repeat("x", 255)},
+        {"one byte a character", repeat("x", 300), repeat("x", 255)},
+        {"two bytes a character", repeat("\xC3\xA9", 200), repeat("\xC3\xA9", 127)},
+        {"three bytes a character", repeat("\xE2\x82\xAC", 100), repeat("\xE2\x82\xAC", 85)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto t = Make<GameServerSetUserName>(Qv::PureString(c.name.c_str(), Qv::s32(c.name.size())));
+        EXPECT_EQ(str(t->GetUserName()), c.kept);
+        EXPECT_EQ(body(t->CreateRequest()), std::string("\x09\x05", 2) + s1(c.kept));
+        withExactBody("", [&](ReadBuffer& r) { t->HandleResponse(r, eGameServerErrorCode_OK); });
+        EXPECT_EQ(str(connection->GetUserName()), c.kept);
+    }
+}
+
 TEST_F(ProfileService, UniqueIDListReplies)
 {
     struct Case {
