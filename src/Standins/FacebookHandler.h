@@ -57,17 +57,16 @@ public:
     // The id-list text: a JSON object, built at login, that maps the maker's
     // applications to the player's ids in them (empty while logged out).
     const Qv::String& GetIDListText() const { return m_IDListText; }
-    // The stand-in's login process (Connect) ends as the scripted login
-    // says: by default it fails at its first step.
     // Forgets the ids, counts the logout and fires the login event with 0.
     void Disconnect();
     int GetLogoutCount() const { return m_LogoutCount; }
     // Fired with 1 after a successful login and with 0 after a logout.
     PlatformLib::Event<void(int)> m_LoginChangedEvent;
 
-    // How the next login processes end (tests): fail (error -1), log in with
-    // the identity (and fire the login event with 1), be cancelled as by the
-    // player, or keep running until the test scripts another ending.
+    // How the stand-in's login processes (Connect) end, as a test scripts
+    // it: fail (error -1, the default), log in with the identity (and fire
+    // the login event with 1), be cancelled as by the player, or keep
+    // running until the test scripts another ending.
     enum class eLoginOutcome { Fail, Succeed, Cancel, Pending };
     struct sLoginScript {
         eLoginOutcome Outcome = eLoginOutcome::Fail;
