@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "Process/PlatformLib/Net/GameServerAccountTransactions.h"
 #include "Process/PlatformLib/System.h"
 #include "Process/QanGameServer/OpenManageYourPersonalDataDashboardProcess.h"
 #include "Process/ThirdpartySignInProcess.h"
 #include "Standins/FacebookHandler.h"
 #include "Standins/RemoteDataStandins.h"
 #include "applet.h"
+#include "net.h"
 #include "platform_glue.h"
 #include "signedinfixture.h"
 #include "src/shell/recordinglauncher.h"
@@ -325,6 +327,27 @@ TEST_F(DashboardTest, ACancelledOperationClosesItsPicker)
     auto* special = static_cast<cSpecialMsgBoxInstance*>(picker.Get());
     for (int i = 0; i < special->GetListButtonCount(); ++i)
         EXPECT_FALSE(special->m_ListButtons[i].m_Callback) << "no call into the ended operation";
+}
+
+TEST_F(DashboardTest, ASignedInGameCentrePlayerGetsThePageWithoutTheHint)
+{
+    ASSERT_TRUE(SignIn());
+    // The server knows the game-centre player's id as an identity of this
+    // account.
+    PPtr<PlatformLib::GameServerSetUserUniqueID> tie(new PlatformLib::GameServerSetUserUniqueID(
+        PlatformLib::eGameServerAuthenticationType_GameCenter, Qv::PureString("G:1234"), true));
+    ASSERT_TRUE(StepUntil([&] { return Ended(tie.Get()); }));
+    ASSERT_FALSE(tie->HasError());
+    net.OnUserLoggedIn(Qv::String("G:1234"), Qv::PureString("Sam"));
+    ASSERT_TRUE(StartToPicker());
+    ASSERT_TRUE(Pick(Dashboard::AuthGameService));
+    ASSERT_TRUE(StepUntil([&] { return Ended(m_Process.Get()); }));
+    net.OnUserLoggedOut(Qv::String("G:1234"));
+    EXPECT_FALSE(m_Process->HasError());
+    EXPECT_FALSE(m_Process->m_ThirdpartySignInProcess);
+    EXPECT_EQ(TokenRequests(1, "G:1234"), 1);
+    const std::string address = m_Launcher->received();
+    EXPECT_EQ(address, Expected(TokenIn(address)));
 }
 
 } // namespace
