@@ -33,8 +33,10 @@ struct cGameCenterLocalPlayer::sPendingLoad {
 
 cGameCenterLocalPlayer& cGameCenterLocalPlayer::localPlayer()
 {
-    static cGameCenterLocalPlayer player;
-    return player;
+    // Never destroyed: what it holds must not outlive the process manager
+    // at the program's end.
+    static cGameCenterLocalPlayer* player = new cGameCenterLocalPlayer();
+    return *player;
 }
 
 bool cGameCenterLocalPlayer::isAuthenticated() const
@@ -58,8 +60,9 @@ void cGameCenterLocalPlayer::loadFriendsWithCompletionHandler(PlatformLib::Proce
                                                               FriendsCompletion completion)
 {
     m_Pending.add(new sPendingLoad{PlatformLib::ProcessReference(waiter), std::move(completion)});
-    // A delivery that has ended (or was shut down) is replaced.
-    if (!m_Delivery || m_Delivery->IsEnded() || m_Delivery->IsCanceled())
+    // A delivery past its working state (it found nothing left, or was
+    // canceled or shut down) is replaced.
+    if (!m_Delivery || m_Delivery->GetState() > PlatformLib::eProcessState::Work || m_Delivery->IsCanceled())
         m_Delivery = new cGameCenterFriendsDelivery();
 }
 

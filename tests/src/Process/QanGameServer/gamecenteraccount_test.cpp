@@ -404,6 +404,26 @@ TEST_F(GameCenterAccount, APlayerIdWithAQuoteArrivesAsValidJson)
     EXPECT_TRUE(held);
 }
 
+TEST_F(GameCenterAccount, TwoLinksAtOnceEachGetTheirFriends)
+{
+    SetFriends(1);
+    ASSERT_TRUE(SignIn());
+    const size_t before = Requests().size();
+    m_Link = new Link();
+    PPtr<Link> second(new Link());
+    ASSERT_TRUE(StepUntil([&] { return Ended(m_Link.Get()) && Ended(second.Get()); }));
+    for (const Link* link : {m_Link.Get(), second.Get()}) {
+        EXPECT_EQ(link->m_State, Link::StateDone);
+        ASSERT_TRUE(link->m_UpdateFriendsTransaction);
+        EXPECT_FALSE(link->m_UpdateFriendsTransaction->HasError());
+    }
+    int uploads = 0;
+    const std::vector<std::string> requests = Requests();
+    for (size_t i = before; i < requests.size(); ++i)
+        uploads += requests[i].find(FriendsBody({"f0"})) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(uploads, 2);
+}
+
 TEST_F(GameCenterAccount, ALinkThatEndsBeforeItsFriendsArriveCausesNothing)
 {
     SetFriends(2);
@@ -431,6 +451,28 @@ TEST_F(GameCenterAccount, AFailedTieStillSendsTheFriends)
     EXPECT_EQ(m_Link->GetErrorCode(), 20) << "the tie's code stays with the link";
     EXPECT_EQ(m_Link->m_State, Link::StateDone);
     EXPECT_TRUE(SentAfter(before, FriendsBody({"f0"})));
+}
+
+TEST_F(GameCenterAccount, ACanceledTransactionCancelsItsProcess)
+{
+    SetFriends(1);
+    ASSERT_TRUE(SignIn());
+    net.SetUserOnlineName(Ucs2(u"Before"));
+    const size_t before = Requests().size();
+    m_Name = new DefaultName();
+    m_Link = new Link();
+    ASSERT_TRUE(StepUntil([&] { return m_Name->m_SetUserNameTransaction && m_Link->m_SetUniqueIDTransaction; }));
+    ASSERT_FALSE(m_Name->m_SetUserNameTransaction->IsEnded());
+    ASSERT_FALSE(m_Link->m_SetUniqueIDTransaction->IsEnded());
+    m_Name->m_SetUserNameTransaction->Cancel();
+    m_Link->m_SetUniqueIDTransaction->Cancel();
+    ASSERT_TRUE(StepUntil([&] { return Ended(m_Name.Get()) && Ended(m_Link.Get()); }));
+    EXPECT_TRUE(m_Name->IsCanceled());
+    EXPECT_TRUE(m_Link->IsCanceled());
+    EXPECT_EQ(Text16(net.GetUserOnlineName()), u"Before");
+    EXPECT_FALSE(m_Link->m_UpdateFriendsTransaction);
+    Steps(10);
+    EXPECT_FALSE(SentAfter(before, FriendsHead(1)));
 }
 
 // --- the game object
