@@ -172,6 +172,17 @@ bool storeKey(const Qv::PureString& key)
     return ok;
 }
 
+// Forgets the stored key: the file goes (a missing file is no error).
+void removeKey()
+{
+    const std::string path = text(keyPath());
+    if (path.empty())
+        return;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        log_shell.log_(Qv::LogWarning, "profile: the game-server key file %n cannot be removed",
+                       Qv::PureString(path.c_str()));
+}
+
 Qv::String loadKey()
 {
     Qv::String key;
@@ -575,7 +586,7 @@ void UserProfileGameServerSection::ClearSensitiveData()
     m_Values.userByte = 0;
     m_Values.userWord = 0;
     m_Values.watchAdTimeStamp = 0;
-    storeKey(Qv::PureString(""));
+    removeKey();
 }
 
 void UserProfileGameServerSection::SetUserKey(const Qv::PureString& key)

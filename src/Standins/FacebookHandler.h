@@ -5,15 +5,16 @@
 // accounts; it is empty unless a test sets it.
 //
 // The session's connected flag and sign-in state (with the event that tells
-// of its changes) stay as a test sets them; Connect only counts the logins
-// asked for. The friends list (cFacebookFriendsHandler) is empty unless a
-// test fills it.
+// of its changes) stay as a test sets them; Connect counts the logins asked
+// for and starts a login process that ends as a test scripted it. The
+// friends list (cFacebookFriendsHandler) is empty unless a test fills it.
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Net/OnlineID.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
 
 struct sQGSAuthInfo;
+class cFacebookLoginProcess;
 
 class cFacebookHandler {
 public:
@@ -27,8 +28,9 @@ public:
     // Main thread only from here on.
     bool IsConnected() const { return m_Connected; }
     int GetSignInState() const { return m_SignInState; }
-    // Starts a login unless one runs (here: counted).
-    void Connect(bool silent);
+    // Starts a login process unless one runs (each call is counted), and
+    // returns the running one.
+    cFacebookLoginProcess* Connect(bool silent);
     int GetConnectRequests() const { return m_ConnectRequests; }
     // Tests: the session's state; the event fires when it changed.
     void SetStateForTest(bool connected, int signInState);
@@ -50,7 +52,42 @@ public:
     void SetLoginForTest(const Qv::PureString& userID, const Qv::PureString& userName,
                          const Qv::PureString& accessToken);
 
+    // --- the login and logout processes, the id list and the login event
+    //
+    // The id-list text: a JSON object, built at login, that maps the maker's
+    // applications to the player's ids in them (empty while logged out).
+    const Qv::String& GetIDListText() const { return m_IDListText; }
+    // Forgets the ids, counts the logout and fires the login event with 0.
+    void Disconnect();
+    int GetLogoutCount() const { return m_LogoutCount; }
+    // Fired with 1 after a successful login and with 0 after a logout.
+    PlatformLib::Event<void(int)> m_LoginChangedEvent;
+
+    // How the stand-in's login processes (Connect) end, as a test scripts
+    // it: fail (error -1, the default), log in with the identity (and fire
+    // the login event with 1), be cancelled as by the player, or keep
+    // running until the test scripts another ending.
+    enum class eLoginOutcome { Fail, Succeed, Cancel, Pending };
+    struct sLoginScript {
+        eLoginOutcome Outcome = eLoginOutcome::Fail;
+        Qv::String UserID;
+        Qv::String UserName;
+        Qv::String AccessToken;
+        Qv::String IDListText;
+    };
+    void SetLoginScriptForTest(const sLoginScript& script) { m_LoginScript = script; }
+    const sLoginScript& GetLoginScript() const { return m_LoginScript; }
+    void SetIDListForTest(const Qv::PureString& text) { m_IDListText = text; }
+    // Made by the login process on success.
+    void CompleteLogin(const sLoginScript& identity);
+
 private:
+    Qv::String m_IDListText;
+    sLoginScript m_LoginScript;
+    cFacebookLoginProcess* m_LoginProcess = nullptr;
+    int m_LogoutCount = 0;
+    friend class cFacebookLoginProcess;
+
     Qv::String m_UserID;
     Qv::String m_UserName;
     Qv::String m_AccessToken;
@@ -85,7 +122,18 @@ public:
     // Forgets every friend; the change event fires.
     void ClearFriendsForTest();
 
+    // --- the refresh request: set by whoever knows the friends changed; the
+    // handler, when idle, clears it and fetches the list again (Update).
+    void RequestRefresh() { m_RefreshRequested = true; }
+    bool IsRefreshRequested() const { return m_RefreshRequested; }
+    // Clears a set request and counts the fetch (the stand-in fetches nothing).
+    void Update();
+    int GetRefreshCount() const { return m_RefreshCount; }
+
 private:
+    bool m_RefreshRequested = false;
+    int m_RefreshCount = 0;
+
     struct Friends;
     Friends* m_Friends = nullptr;
 };

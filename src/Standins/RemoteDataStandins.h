@@ -9,6 +9,7 @@
 namespace Qv {
 class FileSystem;
 }
+class BufferedString;
 
 // What a configured service was last given.
 struct sRemoteConfigRecord {
@@ -24,5 +25,14 @@ struct sRemoteConfigRecord {
 class cVuZevidarGDPRHandler : public PlatformLib::Singleton<cVuZevidarGDPRHandler>, public sRemoteConfigRecord {
 public:
     void LoadFrom(const Qv::PureString& fileName, Qv::FileSystem*) { Record(fileName); }
+
+    // --- the privacy handlers' query parameters for the personal-data page:
+    // appended as they are (defined with the account services); none
+    // unless a test sets them.
+    void ProvideInfoForURL(BufferedString& address) const;
+    void SetURLParametersForTest(const Qv::PureString& parameters) { m_URLParameters = parameters; }
+
+private:
+    Qv::String m_URLParameters;
 };
 

@@ -3,6 +3,8 @@
 #include "Process/MEK/ChangeDefaultNickNameToThirdPartyUserNameProcess.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/QanGameServer/QGSGameCenterProfileLinkSigninProcess.h"
+#include "Process/QanGameServer/QGSFacebookProfileLinkProcess.h"
+#include "Standins/FacebookHandler.h"
 #include "game_center.h"
 #include "net.h"
 
@@ -23,6 +25,7 @@ void cMEKGame::Init()
     m_ThirdPartyUserSignedIn = false;
     if (GameCenter::IsAuthenticated())
         OnThirdPartyUserEvent(ThirdPartyUserSignedIn);
+    InitSocialLinks();
 }
 
 void cMEKGame::Destroy()
@@ -30,6 +33,7 @@ void cMEKGame::Destroy()
     m_ThirdPartyUserHandler.Unregister();
     m_LoginHandler.Unregister();
     m_ThirdPartyUserSignedIn = false;
+    DestroySocialLinks();
 }
 
 void cMEKGame::OnThirdPartyUserEvent(int event)
@@ -49,4 +53,35 @@ void cMEKGame::StartGameCenterProcesses()
 {
     m_DefaultNickNameProcess = new cChangeDefaultNickNameToThirdPartyUserNameProcess();
     m_GameCenterLinkProcess = new cQGSGameCenterProfileLinkSigninProcess();
+}
+
+// --- the social-network account links
+
+void cMEKGame::InitSocialLinks()
+{
+    m_FacebookLoginHandler.Register(cFacebookHandler::Get()->m_LoginChangedEvent,
+                                    Qv::Delegate<void(int)>::create<&cMEKGame::OnFacebookLoginChanged>(this));
+    m_SocialLinkLoginHandler.Register(
+        gQANGameServer.m_StateEvent, Qv::Delegate<void(int)>::create<&cMEKGame::OnGameServerStateForSocialLink>(this));
+}
+
+void cMEKGame::DestroySocialLinks()
+{
+    m_FacebookLoginHandler.Unregister();
+    m_SocialLinkLoginHandler.Unregister();
+}
+
+void cMEKGame::OnFacebookLoginChanged(int loggedIn)
+{
+    if (loggedIn == 1)
+        m_FacebookLinkProcess = new cQGSFacebookProfileLinkSigninProcess();
+    else if (loggedIn == 0)
+        m_FacebookUnlinkProcess = new cQGSFacebookProfileLinkSignoutProcess();
+}
+
+void cMEKGame::OnGameServerStateForSocialLink(int state)
+{
+    // Without a social login the link would end at once: none is started.
+    if (state == GameServerSignedIn && cFacebookHandler::Get()->IsLoggedIn())
+        m_FacebookLinkProcess = new cQGSFacebookProfileLinkSigninProcess();
 }

@@ -10,6 +10,8 @@
 
 class cChangeDefaultNickNameToThirdPartyUserNameProcess;
 class cQGSGameCenterProfileLinkSigninProcess;
+class cQGSFacebookProfileLinkSigninProcess;
+class cQGSFacebookProfileLinkSignoutProcess;
 
 class cMEKGame {
 public:
@@ -36,7 +38,22 @@ public:
     PlatformLib::PPtr<cChangeDefaultNickNameToThirdPartyUserNameProcess> m_DefaultNickNameProcess;
     PlatformLib::PPtr<cQGSGameCenterProfileLinkSigninProcess> m_GameCenterLinkProcess;
 
+    // --- the social-network account links: a social login starts the link
+    // process, a social logout the unlink process; a game-server sign-in
+    // while the player is logged in there starts the link process too.
+    // 1: logged in; 0: logged out.
+    void OnFacebookLoginChanged(int loggedIn);
+    // The processes last started.
+    PlatformLib::PPtr<cQGSFacebookProfileLinkSigninProcess> m_FacebookLinkProcess;
+    PlatformLib::PPtr<cQGSFacebookProfileLinkSignoutProcess> m_FacebookUnlinkProcess;
+
 private:
+    void InitSocialLinks();
+    void DestroySocialLinks();
+    void OnGameServerStateForSocialLink(int state);
+    PlatformLib::EventHandler<void(int)> m_FacebookLoginHandler;
+    PlatformLib::EventHandler<void(int)> m_SocialLinkLoginHandler;
+
     void StartGameCenterProcesses();
 
     bool m_ThirdPartyUserSignedIn = false;

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "Standins/FacebookLoginProcess.h"
+
 #include "base/mutex.h"
 
 struct cFacebookHandler::Guarded {
@@ -30,9 +32,29 @@ void cFacebookHandler::SetAuthenticationString(const Qv::PureString& text)
     m_Guarded->authentication = text;
 }
 
-void cFacebookHandler::Connect(bool)
+cFacebookLoginProcess* cFacebookHandler::Connect(bool silent)
 {
     ++m_ConnectRequests;
+    if (!m_LoginProcess || m_LoginProcess->IsEnded())
+        m_LoginProcess = new cFacebookLoginProcess(silent);
+    return m_LoginProcess;
+}
+
+void cFacebookHandler::CompleteLogin(const sLoginScript& identity)
+{
+    SetLoginForTest(identity.UserID, identity.UserName, identity.AccessToken);
+    m_IDListText = identity.IDListText;
+    m_LoginChangedEvent.Trigger(1);
+}
+
+void cFacebookHandler::Disconnect()
+{
+    m_UserID = Qv::String();
+    m_UserName = Qv::String();
+    m_AccessToken = Qv::String();
+    m_IDListText = Qv::String();
+    ++m_LogoutCount;
+    m_LoginChangedEvent.Trigger(0);
 }
 
 void cFacebookHandler::SetStateForTest(bool connected, int signInState)
@@ -101,4 +123,12 @@ void cFacebookFriendsHandler::ClearFriendsForTest()
     if (m_Friends)
         m_Friends->list.clear();
     m_FriendsChangedEvent.Trigger(0);
+}
+
+void cFacebookFriendsHandler::Update()
+{
+    if (!m_RefreshRequested)
+        return;
+    m_RefreshRequested = false;
+    ++m_RefreshCount;
 }

@@ -9,10 +9,12 @@
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Standins/DeviceClass.h"
 #include "Standins/FacebookHandler.h"
+#include "Standins/FacebookLoginProcess.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/Presence.h"
 #include "Standins/StandinCalls.h"
 #include "base/filesystem.h"
+#include "support/process_test_clock.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -154,6 +156,79 @@ TEST_F(StandinTest, SocialSessionKeepsItsAuthenticationText)
     cFacebookHandler::Get()->SetAuthenticationString(Qv::PureString("{\"token\":\"t\"}"));
     EXPECT_EQ(cFacebookHandler::Get()->GetAuthenticationString(), Qv::PureString("{\"token\":\"t\"}"));
     cFacebookHandler::Get()->SetAuthenticationString(Qv::PureString(""));
+}
+
+// The stand-in social login: Connect hands out the running login process,
+// which ends as scripted; a logout forgets the identity; both tell the login
+// event. The friends handler's refresh request is taken by its update.
+struct LoginEvents {
+    std::vector<int> values;
+    void On(int value) { values.push_back(value); }
+};
+
+TEST_F(StandinTest, SocialLoginEndsAsScriptedAndLogoutForgetsTheIdentity)
+{
+    process_test_clock::Install();
+    cFacebookHandler* social = cFacebookHandler::Get();
+    LoginEvents events;
+    PlatformLib::EventHandler<void(int)> handler;
+    handler.Register(social->m_LoginChangedEvent, Qv::Delegate<void(int)>::create<&LoginEvents::On>(&events));
+    using Outcome = cFacebookHandler::eLoginOutcome;
+    struct Case {
+        Outcome outcome;
+        bool error;
+        bool canceled;
+        bool loggedIn;
+    };
+    for (const Case& c : {Case{Outcome::Fail, true, false, false}, Case{Outcome::Cancel, false, true, false},
+                          Case{Outcome::Succeed, false, false, true}}) {
+        SCOPED_TRACE(int(c.outcome));
+        cFacebookHandler::sLoginScript script;
+        script.Outcome = Outcome::Pending;
+        social->SetLoginScriptForTest(script);
+        const int requests = social->GetConnectRequests();
+        PlatformLib::PPtr<cFacebookLoginProcess> login(social->Connect(true));
+        ASSERT_TRUE(login);
+        for (int i = 0; i < 3; ++i)
+            process_test_clock::Step(0.02);
+        EXPECT_FALSE(login->IsEnded());
+        EXPECT_EQ(social->Connect(false), login.Get()) << "the running one";
+        EXPECT_EQ(social->GetConnectRequests(), requests + 2);
+        script.Outcome = c.outcome;
+        script.UserID = Qv::PureString("42");
+        script.IDListText = Qv::PureString("{\"app\":\"42\"}");
+        social->SetLoginScriptForTest(script);
+        for (int i = 0; i < 5 && !login->IsEnded(); ++i)
+            process_test_clock::Step(0.02);
+        EXPECT_TRUE(login->IsEnded());
+        EXPECT_EQ(login->HasError(), c.error);
+        EXPECT_EQ(login->IsCanceled(), c.canceled);
+        EXPECT_EQ(social->IsLoggedIn(), c.loggedIn);
+        EXPECT_NE(social->Connect(false), login.Get()) << "a new login after the end";
+        social->SetLoginScriptForTest(cFacebookHandler::sLoginScript());
+        for (int i = 0; i < 3; ++i)
+            process_test_clock::Step(0.02);
+    }
+    EXPECT_EQ(events.values, std::vector<int>{1});
+    EXPECT_EQ(social->GetIDListText(), Qv::PureString("{\"app\":\"42\"}"));
+    const int logouts = social->GetLogoutCount();
+    social->Disconnect();
+    EXPECT_EQ(social->GetLogoutCount(), logouts + 1);
+    EXPECT_FALSE(social->IsLoggedIn());
+    EXPECT_TRUE(social->GetIDListText().isEmpty());
+    EXPECT_EQ(events.values, (std::vector<int>{1, 0}));
+    handler.Unregister();
+
+    cFacebookFriendsHandler& friends = cFacebookFriendsHandler::Get();
+    const int refreshes = friends.GetRefreshCount();
+    friends.Update();
+    EXPECT_EQ(friends.GetRefreshCount(), refreshes);
+    friends.RequestRefresh();
+    EXPECT_TRUE(friends.IsRefreshRequested());
+    friends.Update();
+    EXPECT_FALSE(friends.IsRefreshRequested());
+    EXPECT_EQ(friends.GetRefreshCount(), refreshes + 1);
+    process_test_clock::Remove();
 }
 
 } // namespace

@@ -937,6 +937,8 @@ TEST_F(ProfileTest, AStoredGameServerKeyMovesToItsOwnFile)
     EXPECT_NE(bytes.find("two"), std::string::npos);
     p.clearSensitiveData();
     EXPECT_TRUE(p.m_GameServer.GetUserKey().isEmpty());
+    // Forgetting the key removes its file.
+    EXPECT_NE(::stat(m_dir.file("Library/gameserver.key").c_str(), &info), 0);
 }
 
 // ------------------------------------------------------------------ table nodes

@@ -1,0 +1,10 @@
+// The privacy handlers' part of the personal-data page's address, made here
+// because the remote-data stand-ins do not link the shared string buffers.
+#include "Standins/RemoteDataStandins.h"
+#include "buffered_string.h"
+
+void cVuZevidarGDPRHandler::ProvideInfoForURL(BufferedString& address) const
+{
+    if (m_URLParameters.length() > 0)
+        address += Qv::PureString(m_URLParameters);
+}
