@@ -813,9 +813,11 @@ int runProgram(void* user)
     DirectTableStartObject::s_Settings.fixedSeed = ownPlayerPlays(options);
     auto controls = std::make_unique<DesktopControls>();
     DotMatrixPicture picture;
-    // In a window the menus start, unless a table or a person's keys are
-    // given; headless the table starts directly, as always.
-    const bool menus = !displayManager.isHeadless() && !options.tableGiven && options.keys.empty();
+    // In a window the menus start, unless a table, a person's keys or a
+    // picture of the table's run are asked for; headless the table starts
+    // directly, as always.
+    const bool menus = !displayManager.isHeadless() && !options.tableGiven && options.keys.empty() &&
+                       !options.dmdPng && !options.screenshot;
     int result = 0;
     if (menus) {
         InitAppObject::s_StartMenus = true;
