@@ -131,6 +131,17 @@ protected:
     void ReleaseSideFlipper();
     // Drops a held touch of the touch area.
     void DropTouch();
+    // The touch area holds a touch.
+    bool IsTouchHeld() const;
+    bool HasActiveLauncher() const;
+    // The active launcher's side (SideNone without one).
+    Qv::u8 ActiveSide() const;
+    // The configured hint delay (seconds; unusable values give the default).
+    static float HelperDelay();
+    // The hint's animation and root of the active launcher's side.
+    void SelectHelperSide();
+    // The side root at the bottom corner of the active launcher's side.
+    void PlaceHelperSideRoot();
 
     cInGamePlungerTable* m_Table = nullptr;
     bool m_LastGameRunning = false;

@@ -712,6 +712,9 @@ def setup():
     autoPlunge.connect('Signal2', launchControl, 'disableProcess')
     autoPlunge.connect('Signal3', shootBall, 'input')
     launchControl.processEnabled = False
+    # The launch control is the table's right launcher: on a touch screen
+    # the plunger zone lies over the lane on the right.
+    launchControl.LauncherMode = 'Right'
     launchControl.connect('launchPressureChanged', plungerPull, 'test')
     plungerPull.limit = 0.0
     plungerPull.connect('over', pullScale, 'mul')
