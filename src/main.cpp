@@ -54,6 +54,10 @@
 #include "frame_tick.h"
 #include "game_flow.h"
 #include "headless_game.h"
+#include "init_app.h"
+#include "menu_road.h"
+#include "TOV_GUI/GUISkinHandler.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "host_startup.h"
 #include "app_delegate.h"
 #include "app_launch.h"
@@ -109,6 +113,10 @@ struct Options {
     int frames = kGameFrameCap;
     bool framesGiven = false;
     int table = 10;
+    // --table was given: a window goes straight to that table.
+    bool tableGiven = false;
+    // --picture-dir: a PNG of each step of the road through the menus.
+    const char* pictureDir = nullptr;
     // 1: single play; 2 to 4: a hot-seat game.
     int players = 1;
     // In a window the program's own player plays (headless it always does).
@@ -170,7 +178,14 @@ bool takeAutoplay(Options& options, const char*)
 
 bool takeTable(Options& options, const char* value)
 {
+    options.tableGiven = true;
     return takeWholeNumber(value, INT32_MIN, INT32_MAX, options.table);
+}
+
+bool takePictureDir(Options& options, const char* value)
+{
+    options.pictureDir = value;
+    return value[0] != '\0';
 }
 
 bool takeHeadless(Options& options, const char*)
@@ -254,6 +269,10 @@ const OptionEntry optionTable[] = {
      takeAutoplay},
     {"--headless", nullptr, nullptr, "no window: draw into a headless OpenGL ES context", takeHeadless},
     {"--screenshot", nullptr, "FILE.png", "save the last frame as a PNG image", takeScreenshot},
+    {"--picture-dir", nullptr, "DIR",
+     "in the menus, save a PNG of each step of the road (splash, main menu, tutorial offer, table, pause, main "
+     "menu again) into DIR",
+     takePictureDir},
     {"--dmd-png", nullptr, "FILE.png", "save the dot-matrix display (as its largest display shows it) as a PNG image",
      takeDmdPng},
     {"--dmd-frame", nullptr, "N", "the frame, 1 to the last, whose display --dmd-png saves; the run lasts to it (default: the last)",
@@ -638,6 +657,100 @@ private:
     double m_seconds = 0.0;
 };
 
+// The run through the menus in a window: the start-up's starter, the splash
+// and the main menu, and from there the table and back, until the window is
+// closed (a person's run; --frames limits it only when given). With
+// --autoplay the road's driver walks it as a person would and the program's
+// own player plays the table; the run ends when the road is done, with
+// status 0 only when that happens within the frames (--frames, else the
+// cap).
+class MenuRun {
+public:
+    MenuRun(const Options& options, DesktopControls& controls)
+        : m_options(options),
+          m_controls(controls),
+          m_road(options.autoplay, [](const SDL_Event& event) { Qv::handleDisplayEvent(event); })
+    {
+        m_controls.programKeys().SetReplayOnLaunch(!options.autoplay);
+    }
+
+    int run()
+    {
+        FrameTick& frameTick = programTick();
+        frameTick.setPresent(&MenuRun::present, this);
+        const int status = runFrames(frameTick);
+        frameTick.setPresent(nullptr, nullptr);
+        return status;
+    }
+
+private:
+    int runFrames(FrameTick& frameTick)
+    {
+        const bool limited = m_options.framesGiven || m_options.autoplay;
+        for (;;) {
+            if (!Qv::pumpDisplayEvents()) {
+                std::printf("quit requested\n");
+                if (gameFlow.isChanging())
+                    gameFlow.quit();
+                if (m_options.autoplay) {
+                    complain("the road through the menus was left at its step \"%s\"",
+                             MenuRoad::stepName(m_road.step()));
+                    return 1;
+                }
+                return m_failed ? 1 : 0;
+            }
+            waitInTheBackground();
+            if (GameFlowObject_Table* table = GameFlowObject_Table::m_Instance;
+                table && gameFlow.getCurrent() == table)
+                m_controls.programKeys().Apply(table->getHost());
+            if (!frameTick.tick()) {
+                complain("a change of the game flow failed");
+                return 1;
+            }
+            ++m_frame;
+            m_road.afterFrame(m_frame, frameTick.lastFrameTime());
+            if (m_options.autoplay && m_road.completed()) {
+                std::printf("the road through the menus is done after %d frames; quit\n", m_frame);
+                return m_failed ? 1 : 0;
+            }
+            if (limited && m_frame >= m_options.frames) {
+                std::printf("%d frames played\n", m_frame);
+                if (m_options.autoplay) {
+                    complain("the road through the menus did not end within %d frames (at its step \"%s\")",
+                             m_options.frames, MenuRoad::stepName(m_road.step()));
+                    return 1;
+                }
+                return m_failed ? 1 : 0;
+            }
+        }
+    }
+
+    // A step's picture is taken from the frame it is due at.
+    static void present(void* user)
+    {
+        MenuRun& run = *static_cast<MenuRun*>(user);
+        if (!run.m_options.pictureDir || run.m_road.pictureDue().empty()) {
+            displayManager.swap();
+            return;
+        }
+        presentKeptFrame();
+        const std::string path = std::string(run.m_options.pictureDir) + "/" + run.m_road.takePicture() + ".png";
+        std::string reason;
+        if (displayManager.saveCapture(path.c_str(), reason)) {
+            std::printf("picture %s\n", path.c_str());
+        } else {
+            complain("picture %s: %s", path.c_str(), reason.c_str());
+            run.m_failed = true;
+        }
+    }
+
+    const Options& m_options;
+    DesktopControls& m_controls;
+    MenuRoad m_road;
+    int m_frame = 0;
+    bool m_failed = false;
+};
+
 struct ProgramArguments {
     int argc;
     char** argv;
@@ -659,7 +772,7 @@ int runProgram(void* user)
     Qv::ProgramLog programLog;
     programLog.start(logLevel, Qv::getDataFolder());
     std::printf("zoruzoz (Linux): engine, platform runtime, table-logic core, ball physics and sound; "
-                "a table played through its logic and drawn each frame; no menus yet.\n");
+                "a table played through its logic and drawn each frame; in a window the menus lead to it.\n");
     std::printf("program directory: %s\n", text(Qv::System::getProgramDirectory()).c_str());
     // The window (or the headless context) comes first in the launch: the
     // engine takes its drawable's size.
@@ -700,7 +813,24 @@ int runProgram(void* user)
     DirectTableStartObject::s_Settings.fixedSeed = ownPlayerPlays(options);
     auto controls = std::make_unique<DesktopControls>();
     DotMatrixPicture picture;
-    int result = TableRun(options, *controls, picture).run();
+    // In a window the menus start, unless a table, a person's keys or a
+    // picture of the table's run are asked for; headless the table starts
+    // directly, as always.
+    const bool menus = !displayManager.isHeadless() && !options.tableGiven && options.keys.empty() &&
+                       !options.dmdPng && !options.screenshot;
+    int result = 0;
+    if (menus) {
+        InitAppObject::s_StartMenus = true;
+        // Until a table carousel chooses one, the menus' active table is the
+        // program's table (the sample table unless --library holds others).
+        if (gActiveTableID == -1)
+            gActiveTableID = options.table;
+        // The tutorial is offered (asked), not forced.
+        PlatformLib::GameServerTelemetryParameters::ParameterTutorialPopUp().Set(false);
+        result = MenuRun(options, *controls).run();
+    } else {
+        result = TableRun(options, *controls, picture).run();
+    }
     std::string reason;
     if (options.dmdPng) {
         if (picture.rgba.empty()) {
@@ -723,6 +853,9 @@ int runProgram(void* user)
     applicationTerminates();
     // The current flow object goes as the shell lets it go at the end.
     gameFlow.end();
+    // The skins' textures go while the bitmap repository is there (a skin
+    // chosen in the menus or for the pause screen holds some).
+    gGUISkinHandler.Shutdown();
     // The GUI root lets go of its layers and textures while the display's
     // context is still there.
     GUI::gGUI.Shutdown();

@@ -417,22 +417,8 @@ void GameFlowObject_Table::stopWorker()
     m_workerStarted = false;
 }
 
-void GameFlowObject_Table::render(Qv::Graphics& graphics)
+void GameFlowObject_Table::drawTableScene(Qv::Graphics& graphics)
 {
-    if (!m_host)
-        return;
-    Qv::u32 flags = m_pauseMenu.GetRenderTargetFlags();
-    if (!m_pauseMenu.RenderTable()) {
-        // The GUI is the frame (the table stands still under the pause menu).
-        m_pauseMenu.SetRenderFlags(flags);
-        m_pauseMenu.render();
-        return;
-    }
-    // On the display the table is the frame: it starts in the display
-    // manager's main frame buffer and ends with its post effect.
-    const bool onDisplay = &graphics == displayManager.getGraphics();
-    if (onDisplay)
-        displayManager.beginFrame();
     PlayTable& scene = *m_host->GetPlayTable();
     // Without a viewport of its own the table covers the target.
     sViewportDefinition& viewport = scene.m_viewport;
@@ -444,6 +430,26 @@ void GameFlowObject_Table::render(Qv::Graphics& graphics)
         viewport.aspectRatio = float(viewport.width) / float(viewport.height);
     }
     scene.render(graphics, TableRenderTarget_Screen);
+}
+
+void GameFlowObject_Table::render(Qv::Graphics& graphics)
+{
+    if (!m_host)
+        return;
+    Qv::u32 flags = m_pauseMenu.GetRenderTargetFlags();
+    if (!m_pauseMenu.RenderTable()) {
+        // The GUI is the frame: the in-game GUI draws the table under its
+        // HUD, and under the pause menu the table stands still.
+        m_pauseMenu.SetRenderFlags(flags);
+        m_pauseMenu.render();
+        return;
+    }
+    // On the display the table is the frame: it starts in the display
+    // manager's main frame buffer and ends with its post effect.
+    const bool onDisplay = &graphics == displayManager.getGraphics();
+    if (onDisplay)
+        displayManager.beginFrame();
+    drawTableScene(graphics);
     if (onDisplay) {
         displayManager.calculatePostEffect();
         graphics.setViewport(0, 0, displayManager.m_Width, displayManager.m_Height);
@@ -452,9 +458,22 @@ void GameFlowObject_Table::render(Qv::Graphics& graphics)
     m_pauseMenu.RenderGUIToPrimary(flags | TOVGUIRender::CurrentFrameBuffer);
 }
 
+void GameFlowObject_Table::renderTableUnderGUI(Qv::Graphics& graphics)
+{
+    if (!m_host)
+        return;
+    // The GUI's pass has bound the main frame buffer; the frame starts here
+    // and the GUI's pass ends it with the post effect.
+    if (&graphics == displayManager.getGraphics())
+        displayManager.beginFrame();
+    drawTableScene(graphics);
+    graphics.setViewport(0, 0, displayManager.m_Width, displayManager.m_Height);
+}
+
 void GameFlowObject_Table::prerender()
 {
-    if (m_host)
+    // While the in-game GUI draws the table it prepares it too.
+    if (m_host && !m_pauseMenu.IsInGameGUIDrawingTable())
         m_host->GetPlayTable()->prerender();
     m_pauseMenu.prerender();
 }

@@ -76,6 +76,10 @@ public:
     // Draws the first table from its camera over the graphics' viewport
     // (unless the table has a viewport of its own).
     void render(Qv::Graphics& graphics) override;
+    // The first table's scene alone, on the display's main frame buffer as
+    // it is bound (cleared first), the viewport back to the whole display
+    // after it: the in-game GUI draws the table this way under its HUD.
+    void renderTableUnderGUI(Qv::Graphics& graphics);
     void onPauseRequest() override;
     void onResume() override {}
     // The display changed size: the pause menu, and a table drawn in a
@@ -157,6 +161,7 @@ public:
     bool m_startFlag = false;
 
 private:
+    void drawTableScene(Qv::Graphics& graphics);
     FRTable* makeHost(int gameType, FRTable* master);
     void frame(float dt);
     void physicsThread();

@@ -3,6 +3,7 @@
 #include "CFrond/WYN/WYN.h"
 #include "TOV_GUI/Components/InGameHudTable.h"
 #include "Standins/GameShell.h"
+#include "display_manager.h"
 #include "play_table.h"
 #include "table_flow.h"
 
@@ -54,6 +55,18 @@ public:
         scene->m_viewport.height = height;
         scene->m_viewport.aspectRatio = float(width) / float(height);
         scene->m_viewport.custom = 0;
+    }
+
+    void PreRenderTable() override
+    {
+        if (PlayTable* scene = table())
+            scene->prerender();
+    }
+    void RenderTable() override
+    {
+        GameFlowObject_Table* flow = GameFlowObject_Table::m_Instance;
+        if (Qv::Graphics* graphics = displayManager.getGraphics(); flow && graphics)
+            flow->renderTableUnderGUI(*graphics);
     }
 
 private:

@@ -195,6 +195,11 @@ bool cGUIPauseMenuObject::RenderTable() const
     return m_InGame ? m_InGame->UseDefaultTableRender() : true;
 }
 
+bool cGUIPauseMenuObject::IsInGameGUIDrawingTable() const
+{
+    return m_InGame && m_InGame->IsActive() && !m_InGame->UseDefaultTableRender();
+}
+
 Qv::u32 cGUIPauseMenuObject::GetRenderTargetFlags() const
 {
     Qv::u32 flags =

@@ -66,6 +66,8 @@ public:
     // While the pause menu is up the render-table-behind flag; otherwise the
     // in-game GUI decides, and without one the table draws itself.
     bool RenderTable() const;
+    // The in-game GUI is up and draws the table itself (it prepares it too).
+    bool IsInGameGUIDrawingTable() const;
     bool IsActive() const { return true; }
     void OnPause() override;
     void OnPauseToAvatar() override;

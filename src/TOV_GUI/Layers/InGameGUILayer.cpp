@@ -6,6 +6,7 @@
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "TOV_GUI/Components/InGameHudTable.h"
 #include "TOV_GUI/Components/InGamePlaneButton.h"
+#include "TOV_GUI/Components/InGamePlunger.h"
 #include "TOV_GUI/Components/TableGUILayoutComponent.h"
 #include "TOV_GUI/TOVMenuObject.h"
 #include "controller.h"
@@ -41,6 +42,8 @@ void cInGameGUIHandler::CreateComponents(GUI::cGUIComponentGroup& group, const Q
     m_LaunchButton = new cInGamePlaneButton(&group, movie, Qv::PureString("Root.SelectionButton"), LaunchComponent);
     // Only this handler activates it, from the table's state.
     m_LaunchButton->ClearFlags(GUI::cGUIComponent::FlagEnabled);
+    // The touch plunger of the main table.
+    m_Plunger = new cSimpleInGamePlunger(&group, 3, 0);
     m_HudLayout = new cTableGUILayoutComponent(&group, movie, Qv::PureString("Root"), 4);
 }
 
@@ -93,6 +96,8 @@ void cInGameGUIHandler::HideTimers()
 
 void cInGameGUIHandler::Activate()
 {
+    if (m_Plunger)
+        m_Plunger->SetHelperNode(m_PlungerHelp);
     HideTimers();
     const cInGameHudTable* table = cInGameHudTable::Get();
     m_LargeDisplay = table && table->GetDMSize() > 1;
@@ -137,6 +142,8 @@ void cInGameGUIHandler::Deactivated()
 
 void cInGameGUIHandler::OnResolutionChanged()
 {
+    if (m_Plunger && m_Plunger->IsActive())
+        m_Plunger->OnResolutionChanged();
     if (m_HudLayout)
         m_HudLayout->OnResolutionChanged();
 }
@@ -217,8 +224,9 @@ void cInGameGUIHandler::PlayWindowClip(int clip)
 
 void cInGameGUIHandler::WindowFirstFrame()
 {
+    // An animation node that has not been shown yet is bound to nothing.
     cGameGUIQVAnim* anim = m_NotifyWindowAnim.AsAnim();
-    if (!anim)
+    if (!anim || !anim->m_Animation)
         return;
     anim->m_Iterator.setToAndApply(0.0f);
     anim->m_Playing = false;
@@ -483,8 +491,10 @@ void cInGameGUILayer2::Render(int flags)
 
 void cInGameGUILayer2::SetRenderCamera(int)
 {
-    const auto& cameras = m_Scene.getCameras();
-    m_CurrentCamera = cameras.getCount() > 0 ? cameras[0].camera : nullptr;
+    // The HUD movie's own camera, as it is: the HUD layout fits it to the
+    // display.
+    m_CurrentCamera = TOVFirstMovieCamera(m_Scene, m_RenderCamera);
+    TOVMakeCurrentCamera(m_Scene, m_CurrentCamera);
     if (m_Handler)
         m_Handler->OnResolutionChanged();
 }

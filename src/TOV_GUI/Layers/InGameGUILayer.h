@@ -2,7 +2,7 @@
 // The in-game GUI over a running table: cInGameGUILayer2 draws the table and
 // then the HUD movie, and offers the in-game UI interface (the layer name
 // "InGameGUI"); cInGameGUIHandler, its handler, builds the HUD's components
-// (the launch button, the HUD layout), runs the timed notification window
+// (the launch button, the touch plunger, the HUD layout), runs the timed notification window
 // and the competition text, and takes the table logic's on-screen-button
 // states ("OSBInterface": only the launch button, component 2).
 //
@@ -17,6 +17,7 @@
 #include "TOV_GUI/Layers/BasicGUILayer.h"
 
 class cInGamePlaneButton;
+class cSimpleInGamePlunger;
 class cTableGUILayoutComponent;
 class cInGameHudTable;
 
@@ -63,6 +64,7 @@ public:
     const OSBState& GetLaunchState() const { return m_LaunchState; }
     bool IsLaunchStateChanged() const { return m_LaunchStateChanged; }
     cInGamePlaneButton* GetLaunchButton() const { return m_LaunchButton; }
+    cSimpleInGamePlunger* GetPlunger() const { return m_Plunger; }
     cTableGUILayoutComponent* GetHudLayout() const { return m_HudLayout; }
 
     cGUIQVMovieNodeOwner m_PlungerHelp;
@@ -86,6 +88,7 @@ private:
     void HideTimers();
     static bool CompetitionNotifyWanted();
 
+    cSimpleInGamePlunger* m_Plunger = nullptr;
     OSBState m_LaunchState;
     bool m_LaunchStateChanged = false;
     cInGamePlaneButton* m_LaunchButton = nullptr;

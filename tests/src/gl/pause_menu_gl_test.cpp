@@ -1,5 +1,6 @@
 // The pause menu over the sample table, drawn headless: the table plays a
-// moment, the player pauses, and the program's pause screen (Resume and Main
+// moment under the in-game HUD (the display, the camera and pause icons),
+// the player pauses, and the program's pause screen (Resume and Main
 // menu on their panel) shows over the last frame of the table, which stands
 // still under it. Compared with a reference image.
 #include <gtest/gtest.h>
@@ -64,6 +65,7 @@ TEST(PauseMenuOverTheTable, ThePauseScreenShowsOverTheStandingTable)
     FRInterface::m_Instance = nullptr;
     FRInterface::CreateInterface<WYNInterface>();
     zztest::gl::Image image;
+    zztest::gl::Image playing;
     {
         zzgui::GuiShell shell(ProgramDataDir());
         StringTable::createInstance();
@@ -73,10 +75,16 @@ TEST(PauseMenuOverTheTable, ThePauseScreenShowsOverTheStandingTable)
         cGUIPauseMenuObject& menu = flow.getPauseMenu();
         ASSERT_TRUE(menu.IsGUIReady());
         ASSERT_NE(menu.GetPauseScreenLayer(), nullptr) << "the program's pause_menu.cfg has its screen layer";
+        // The in-game GUI draws the table under its HUD while the game runs.
+        ASSERT_NE(GUI::gGUI.GetGUILayerByName(Qv::PureString("InGameGUI")), nullptr);
+        EXPECT_TRUE(menu.IsInGameGUIDrawingTable());
+        EXPECT_FALSE(menu.RenderTable());
         for (int i = 0; i < 30; ++i) {
             flow.process(kDt);
             DrawFrame(flow);
         }
+        // The table under the HUD: the display, the camera and pause icons.
+        playing = zztest::gl::readBack(*displayManager.m_GraphicsContext);
         menu.OnPause();
         for (int i = 0; i < 60; ++i) {
             flow.process(kDt);
@@ -105,6 +113,7 @@ TEST(PauseMenuOverTheTable, ThePauseScreenShowsOverTheStandingTable)
     Qv::materialRepository.cleanup();
     Qv::bitmapRepository.cleanup();
     displayManager.close();
+    EXPECT_TRUE(zztest::gl::matchesReference(playing, "table_under_hud", {12, 0.02}));
     EXPECT_TRUE(zztest::gl::matchesReference(image, "pause_screen_over_table", {12, 0.02}));
 }
 

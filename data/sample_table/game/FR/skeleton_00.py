@@ -153,6 +153,7 @@ setupTypeTable([
 'LampListX4',
 'Challenge',
 'ChallengeTask',
+'OnScreenButtons',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -1613,4 +1614,11 @@ def setup():
     drain.connect('entered', drainSteps, 'input')
     drainSteps.connect('Signal1', jukeBox, 'restore')
     drainSteps.connect('Signal2', drainTask, 'Progress')
+    # ---- The in-game HUD's launch button (its own look): shown while a ball
+    # waits at the plunger, gone once the ball leaves the lane's foot.
+    launchButton = f(127, 'LaunchButton')
+    launchButtonOff = f(63, 'LaunchButtonOff')
+    laneFootEntered.connect('Signal3', launchButton, 'On')
+    laneFoot.connect('leaved', launchButtonOff, 'input')
+    launchButtonOff.connect('Signal1', launchButton, 'Off')
     return

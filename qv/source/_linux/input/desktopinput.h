@@ -62,6 +62,8 @@ public:
     // One key of the keyboard table: its SDL key code and name, the buttons
     // it holds, and the channel it moves (-1 none) with its value. A nudge
     // key's value becomes kHardNudge (with its sign) when pressed with Shift.
+    // The gamepad bit of the table's pause request (the HUD's pause icon).
+    static constexpr u32 kPauseBit = 10;
     struct KeyBinding {
         s32 key;
         const char* name;

@@ -9,6 +9,9 @@
 #include <string>
 
 #include "CFrond/Common/FRInterface.h"
+#include "TOV_GUI/Components/InGamePlaneButton.h"
+#include "TOV_GUI/Components/InGamePlunger.h"
+#include "TOV_GUI/Components/TableGUILayoutComponent.h"
 #include "TOV_GUI/Layers/InGameGUILayer.h"
 #include "controller.h"
 #include "support/gui/fakehudtable.h"
@@ -94,6 +97,21 @@ TEST_F(InGameGUITest, RegistersItsOnScreenButtonInterfaceWhileItExists)
     EXPECT_EQ(host.GetComponentInterface<OSBInterface>(), static_cast<OSBInterface*>(m_Handler.get()));
     m_Handler.reset();
     EXPECT_EQ(host.GetComponentInterface<OSBInterface>(), nullptr);
+}
+
+TEST_F(InGameGUITest, BuildsTheLaunchButtonThePlungerAndTheHudLayoutInItsGroup)
+{
+    GUI::cGUIComponentGroup group;
+    m_Handler->CreateComponents(group, Qv::SharedPointer<cGUIQVMovie>());
+    ASSERT_NE(m_Handler->GetLaunchButton(), nullptr);
+    ASSERT_NE(m_Handler->GetPlunger(), nullptr);
+    ASSERT_NE(m_Handler->GetHudLayout(), nullptr);
+    EXPECT_EQ(m_Handler->GetLaunchButton()->GetId(), 2);
+    EXPECT_EQ(m_Handler->GetPlunger()->GetId(), 3);
+    EXPECT_EQ(m_Handler->GetHudLayout()->GetId(), 4);
+    EXPECT_EQ(group.GetComponentCount(), 3);
+    // Only the handler starts the launch button, from the table's state.
+    EXPECT_FALSE(m_Handler->GetLaunchButton()->IsEnabled());
 }
 
 TEST_F(InGameGUITest, TakesOnlyTheLaunchButtonsState)

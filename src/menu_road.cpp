@@ -1,0 +1,288 @@
+#include "menu_road.h"
+
+#include <SDL.h>
+#include <cstdio>
+
+#include "CFrond/WYN/WYN.h"
+#include "GUI/GUI.h"
+#include "GUI/GUIScreen.h"
+#include "GUI/GUIScreenCollection.h"
+#include "TOV_GUI/GUIMainMenuObject.h"
+#include "TOV_GUI/GUIMsgBoxHandler.h"
+#include "TOV_GUI/GUIPauseMenuObject.h"
+#include "TOV_GUI/Layers/SplashLayer.h"
+#include "Standins/Screens/PauseScreens.h"
+#include "TOV_GUI/Components/SimpleGUIButtonComponent.h"
+#include "display_manager.h"
+#include "scene/camera.h"
+#include "game_flow.h"
+#include "headless_game.h"
+#include "play_table.h"
+#include "table_flow.h"
+
+namespace {
+
+// Frames a step's look is given to settle (clips, fades) before its picture
+// and before the driver acts.
+constexpr int kSettleFrames = 45;
+// Table frames the program's player plays before it pauses.
+constexpr int kTableFrames = 420;
+// Frames the mouse button is held for a click.
+constexpr int kClickFrames = 4;
+
+GUI::cGUIScreenCollection* ScreensOf(GUI::cGUILayer* layer)
+{
+    return dynamic_cast<GUI::cGUIScreenCollection*>(layer);
+}
+
+// The name of the current screen of a screen layer that is active, or "".
+Qv::PureString CurrentScreenName(GUI::cGUILayer* layer)
+{
+    GUI::cGUIScreenCollection* screens = ScreensOf(layer);
+    if (!screens || !screens->IsActive() || !screens->GetCurrentScreen())
+        return Qv::PureString("");
+    return screens->GetCurrentScreen()->GetName();
+}
+
+bool MainMenuShows()
+{
+    if (!dynamic_cast<cGUIMainMenuGameFlowObject*>(gameFlow.getCurrent()) || gameFlow.isChanging())
+        return false;
+    const Qv::SharedPointer<GUI::cGUILayer> screens = GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens"));
+    return CurrentScreenName(screens.get()) == Qv::PureString("KORTableCollectionScreen") &&
+           !cGUIMsgBoxHandler::IsAnyActive();
+}
+
+GameFlowObject_Table* CurrentTable()
+{
+    GameFlowObject_Table* table = GameFlowObject_Table::m_Instance;
+    return table && gameFlow.getCurrent() == table && !gameFlow.isChanging() ? table : nullptr;
+}
+
+// The pause screen shows over the current table.
+bool PauseShows()
+{
+    GameFlowObject_Table* table = CurrentTable();
+    if (!table)
+        return false;
+    cGUIPauseMenuObject& menu = table->getPauseMenu();
+    return menu.IsPauseMenuActive() &&
+           CurrentScreenName(menu.GetPauseScreenLayer()) != Qv::PureString("LoadingScreen");
+}
+
+// Where the pause screen's "Main menu" button is on the window (its hit
+// area's centre through the screen's camera); false while none shows.
+bool PauseExitPixel(int& x, int& y)
+{
+    GameFlowObject_Table* table = CurrentTable();
+    GUI::cGUIScreenCollection* screens = table ? ScreensOf(table->getPauseMenu().GetPauseScreenLayer()) : nullptr;
+    if (!screens || !screens->GetCurrentScreen())
+        return false;
+    auto* pause = dynamic_cast<cPauseScreen*>(screens->GetCurrentScreen()->GetHandler());
+    cSimpleGUIButtonComponent* exit = pause ? pause->GetExitButton() : nullptr;
+    Qv::Fp::Camera* camera = screens->GetCamera();
+    Qv::Fp::Space* area = exit ? exit->m_Area.AsSpace() : nullptr;
+    if (!camera || !area || displayManager.m_Width <= 0 || displayManager.m_Height <= 0)
+        return false;
+    const Qv::Point3_float ndc = camera->project(area->getWorldMatrix().getTranslation());
+    x = int((ndc.x + 1.0f) * 0.5f * float(displayManager.m_Width));
+    y = int((1.0f - ndc.y) * 0.5f * float(displayManager.m_Height));
+    return x >= 0 && y >= 0 && x < displayManager.m_Width && y < displayManager.m_Height;
+}
+
+} // namespace
+
+MenuRoad::MenuRoad(bool drive, EventSink events) : m_Drive(drive), m_Events(std::move(events)) {}
+
+MenuRoad::~MenuRoad() { delete m_Player; }
+
+const char* MenuRoad::stepName(eStep step)
+{
+    static const char* const names[] = {"starting",      "splash",        "main menu",
+                                        "tutorial offer", "loading",       "table",
+                                        "pause screen",   "leaving",       "main menu again",
+                                        "done"};
+    return step >= StepStarting && step <= StepDone ? names[step] : "?";
+}
+
+std::string MenuRoad::takePicture()
+{
+    std::string picture;
+    picture.swap(m_Picture);
+    return picture;
+}
+
+void MenuRoad::enter(eStep step)
+{
+    if (step == StepTable || step == StepMainMenuAgain)
+        std::printf("road: after %d frames\n", m_Frame);
+    m_Step = step;
+    m_StepFrames = 0;
+    m_Keys = 0;
+    std::printf("road: %s\n", stepName(step));
+}
+
+void MenuRoad::key(Qv::s32 sym, bool down)
+{
+    if (!m_Events)
+        return;
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = sym;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    m_Events(event);
+}
+
+void MenuRoad::mouse(int x, int y, bool down)
+{
+    if (!m_Events)
+        return;
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    event.button.x = x;
+    event.button.y = y;
+    m_Events(event);
+}
+
+void MenuRoad::click(int x, int y)
+{
+    mouse(x, y, true);
+    m_ClickFrames = 0;
+    m_ClickX = x;
+    m_ClickY = y;
+    m_Clicked = true;
+    ++m_Keys;
+}
+
+void MenuRoad::tap(Qv::s32 sym)
+{
+    key(sym, true);
+    m_Held = sym;
+    ++m_Keys;
+}
+
+void MenuRoad::afterFrame(int frame, float dt)
+{
+    if (m_Held) {
+        key(m_Held, false);
+        m_Held = 0;
+    }
+    // A click is held a few frames, as a finger's tap.
+    if (m_Clicked && ++m_ClickFrames >= kClickFrames) {
+        mouse(m_ClickX, m_ClickY, false);
+        m_Clicked = false;
+    }
+    ++m_StepFrames;
+    m_Frame = frame;
+    // Where the program is; a step's picture follows once it has settled.
+    switch (m_Step) {
+    case StepStarting: {
+        const Qv::SharedPointer<GUI::cGUILayer> splash =
+            GUI::gGUI.GetGUILayerByName(Qv::PureString(cSplashLayer::LayerName));
+        if (splash && splash->IsActive())
+            enter(StepSplash);
+        else if (MainMenuShows())
+            enter(StepMainMenu);
+        break;
+    }
+    case StepSplash:
+        if (m_StepFrames == kSettleFrames)
+            m_Picture = "01_splash";
+        if (MainMenuShows())
+            enter(StepMainMenu);
+        break;
+    case StepMainMenu:
+        if (m_StepFrames == kSettleFrames)
+            m_Picture = "02_main_menu";
+        if (cGUIMsgBoxHandler::IsAnyActive() && m_Keys > 0)
+            enter(StepTutorialOffer);
+        else if (gameFlow.isChanging() || GameFlowObject_Table::m_Instance)
+            enter(StepLoading);
+        break;
+    case StepTutorialOffer:
+        if (m_StepFrames == kSettleFrames)
+            m_Picture = "03_tutorial_offer";
+        if (!cGUIMsgBoxHandler::IsAnyActive())
+            enter(StepLoading);
+        break;
+    case StepLoading:
+        if (CurrentTable())
+            enter(StepTable);
+        break;
+    case StepTable:
+        if (PauseShows())
+            enter(StepPause);
+        break;
+    case StepPause:
+        if (m_StepFrames == kSettleFrames)
+            m_Picture = "05_pause";
+        if (!CurrentTable() || !PauseShows())
+            enter(StepLeaving);
+        break;
+    case StepLeaving:
+        if (MainMenuShows())
+            enter(StepMainMenuAgain);
+        break;
+    case StepMainMenuAgain:
+        if (m_StepFrames == kSettleFrames)
+            m_Picture = "06_main_menu_again";
+        break;
+    case StepDone:
+        break;
+    }
+    if (m_Drive)
+        drive(frame, dt);
+}
+
+void MenuRoad::drive(int, float dt)
+{
+    // Keys are given once the step's look has settled (after its picture),
+    // one a few frames apart.
+    const bool ready = m_StepFrames > kSettleFrames && m_StepFrames % 20 == 0 && !m_Held && !m_Clicked;
+    switch (m_Step) {
+    case StepMainMenu:
+        // "Play" is the menu's first button, focused when the menu opens.
+        if (ready && m_Keys < 3)
+            tap(SDLK_RETURN);
+        break;
+    case StepTutorialOffer:
+        // The offer's "GUI_NO" answers the back key (Backspace).
+        if (ready && m_Keys < 3)
+            tap(SDLK_BACKSPACE);
+        break;
+    case StepTable: {
+        GameFlowObject_Table* table = CurrentTable();
+        if (!table || !table->getHost())
+            break;
+        if (!m_Player)
+            m_Player = new HeadlessGame(kHeadlessGameStartFrame, stdout, m_Events);
+        ++m_TableFrame;
+        m_TableSeconds += double(dt);
+        m_Player->step(*table->getHost(), m_TableFrame, float(m_TableSeconds));
+        if (m_StepFrames == kTableFrames)
+            m_Picture = "04_table";
+        // Escape is the HUD's pause icon.
+        if (m_StepFrames > kTableFrames && m_StepFrames % 30 == 0 && !m_Held)
+            tap(SDLK_ESCAPE);
+        break;
+    }
+    case StepPause:
+        // A click on "Main menu".
+        if (ready && !m_Clicked) {
+            int x = 0, y = 0;
+            if (PauseExitPixel(x, y))
+                click(x, y);
+        }
+        break;
+    case StepMainMenuAgain:
+        if (m_StepFrames > kSettleFrames + 1)
+            enter(StepDone);
+        break;
+    default:
+        break;
+    }
+}

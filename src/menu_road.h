@@ -1,0 +1,89 @@
+#pragma once
+// The program's road through its menus in a window: the splash, the main
+// menu with its root screen, "Play", the tutorial offer, the loading screen,
+// the table under its HUD, the pause screen, its way back to the main menu.
+//
+// MenuRoad watches where the program is after each frame (which flow object
+// is current, which screen, box or layer shows) and tells the steps as they
+// are reached. With a driver it also walks the road as a person does, only
+// through key events handed to the display's event path: Enter on "Play",
+// Backspace to answer the tutorial offer with its back button ("GUI_NO"),
+// the program's own player on the table, Escape (the HUD's pause
+// icon), a click on the pause screen's "Main menu", and at last
+// the window's close. Each step reached can be kept as a picture.
+#include <functional>
+#include <string>
+
+#include "base/qvtypes.h"
+
+union SDL_Event;
+class FRTable;
+class HeadlessGame;
+
+class MenuRoad {
+public:
+    enum eStep {
+        StepStarting = 0,
+        StepSplash,
+        StepMainMenu,
+        StepTutorialOffer,
+        StepLoading,
+        StepTable,
+        StepPause,
+        StepLeaving,
+        StepMainMenuAgain,
+        StepDone,
+    };
+    using EventSink = std::function<void(const SDL_Event&)>;
+
+    // drive: walk the road (else only watch it); events: where the driver's
+    // key events go.
+    MenuRoad(bool drive, EventSink events);
+    ~MenuRoad();
+    MenuRoad(const MenuRoad&) = delete;
+    MenuRoad& operator=(const MenuRoad&) = delete;
+
+    // After each frame (counted from 1), with dt its time.
+    void afterFrame(int frame, float dt);
+
+    eStep step() const { return m_Step; }
+    // The driver has walked the whole road (the window's close is due).
+    bool completed() const { return m_Step == StepDone; }
+    // A step whose picture is due with this frame's present, or empty; the
+    // name is the file's ("01_splash", ...). Cleared by takePicture.
+    const std::string& pictureDue() const { return m_Picture; }
+    std::string takePicture();
+    // The step's name, as the run prints it.
+    static const char* stepName(eStep step);
+
+private:
+    void enter(eStep step);
+    void key(Qv::s32 sym, bool down);
+    // Presses a key now; released after the next frame.
+    void tap(Qv::s32 sym);
+    // The left mouse button at a window pixel; click: down now, up after
+    // the next frame.
+    void mouse(int x, int y, bool down);
+    void click(int x, int y);
+    void drive(int frame, float dt);
+
+    const bool m_Drive;
+    EventSink m_Events;
+    eStep m_Step = StepStarting;
+    std::string m_Picture;
+    // Frames since the step was entered.
+    int m_StepFrames = 0;
+    int m_Frame = 0;
+    // A tapped key to release after the next frame (0 none).
+    Qv::s32 m_Held = 0;
+    bool m_Clicked = false;
+    int m_ClickFrames = 0;
+    int m_ClickX = 0;
+    int m_ClickY = 0;
+    // The keys given in the step so far.
+    int m_Keys = 0;
+    // The program's player on the table, and its table time.
+    HeadlessGame* m_Player = nullptr;
+    int m_TableFrame = 0;
+    double m_TableSeconds = 0.0;
+};
