@@ -2,6 +2,7 @@
 
 #include "CFrond/Common/FRInterface.h"
 #include "TOV_GUI/Components/InGamePlaneButton.h"
+#include "TOV_GUI/Components/InGamePlunger.h"
 #include "applet.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
@@ -44,6 +45,7 @@ void cInGameGUILayer::Initialize(Qv::LoadRepository& repository, cGraphicsLib* l
     // Only the table's state would bring it up.
     m_LaunchButton->ClearFlags(GUI::cGUIComponent::FlagEnabled);
     m_LaunchButton->AddTo(&m_TouchHandler);
+    m_Plunger = new cSimpleInGamePlunger(&m_Group, 5, 0);
     m_Group.Initialize();
 }
 
@@ -83,7 +85,11 @@ void cInGameGUILayer::Destroy()
     m_ScreensLayer.release();
 }
 
-void cInGameGUILayer::SetResolution() {}
+void cInGameGUILayer::SetResolution()
+{
+    if (m_Plunger && m_Plunger->IsActive())
+        m_Plunger->OnResolutionChanged();
+}
 
 void cInGameGUILayer::SetOSBComponentState(FREngine*, int component, const OSBState& state)
 {

@@ -18,6 +18,7 @@
 #include "scene/scene.h"
 
 class cInGamePlaneButton;
+class cSimpleInGamePlunger;
 
 class cInGameGUILayer : public cTOVGUILayer, public OSBInterface {
     RTI_DECLARE_CLASS_WITH(cInGameGUILayer, GUI::tGUILayerClassRTI)
@@ -60,6 +61,7 @@ public:
     bool GetComponentEnabled(int component) const;
     cGUIQVMovie* GetMovie() const { return m_Movie.get(); }
     cInGamePlaneButton* GetLaunchButton() const { return m_LaunchButton; }
+    cSimpleInGamePlunger* GetPlunger() const { return m_Plunger; }
     const Qv::SharedPointer<GUI::cGUILayer>& GetScreensLayer() const { return m_ScreensLayer; }
     const Qv::Fp::Animation& GetChallengeAnimation() const { return m_ChallengeAnimation; }
 
@@ -73,6 +75,7 @@ private:
     Qv::SharedPointer<cGUIQVMovie> m_Movie;
     Qv::SharedPointer<GUI::cGUILayer> m_ScreensLayer;
     cInGamePlaneButton* m_LaunchButton = nullptr;
+    cSimpleInGamePlunger* m_Plunger = nullptr;
     cGUIQVMovieNodeOwner m_NotifyText, m_NotifyWindow, m_CompText, m_PlungerHelp, m_TimerAnim, m_TimerGlow, m_TimesUp,
         m_TimesUpAnim, m_RaceOver, m_RaceOverAnim, m_CameraIcon;
     bool m_CursorShown = false;

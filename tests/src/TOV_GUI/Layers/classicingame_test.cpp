@@ -10,6 +10,7 @@
 #include "GUI/GUI.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "TOV_GUI/Components/InGamePlaneButton.h"
+#include "TOV_GUI/Components/InGamePlunger.h"
 #include "TOV_GUI/Layers/ClassicInGameGUILayer.h"
 #include "base/loadrepository.h"
 #include "layerstart.h"
@@ -86,6 +87,10 @@ TEST_F(ClassicInGameLayerTest, LoadsItsHudAndAnimationButIsNeverActive)
     ASSERT_NE(m_Layer->GetLaunchButton(), nullptr);
     EXPECT_TRUE(m_Layer->GetLaunchButton()->GetOwner().IsValid()) << "Root.SelectionButton";
     EXPECT_GT(m_Layer->GetChallengeAnimation().m_length, 0.0f);
+    // The touch plunger rides in the layer's group and stays down with it.
+    ASSERT_NE(m_Layer->GetPlunger(), nullptr);
+    EXPECT_FALSE(m_Layer->GetPlunger()->IsActive());
+    m_Layer->SetResolution();
     EXPECT_FALSE(m_Layer->IsActive());
     m_Layer->SetOSBComponentState(nullptr, 2, State(true, true, OSBPosition_Left, "x.qvt"));
     EXPECT_FALSE(m_Layer->IsActive());
