@@ -79,11 +79,11 @@ TEST_F(ModelGenTest, TheSampleTableLoads)
     EXPECT_NEAR(-eye.m[9], towards.y, 1e-5f);
     EXPECT_NEAR(-eye.m[10], towards.z, 1e-5f);
     EXPECT_NE(dynamic_cast<Qv::Fp::DirectionalLight*>(&model.getSpaceByName("sun")), nullptr);
-    // Nine effect materials, five of them with the three textures of the
-    // package (the display's until the table binds its own).
+    // Eight effect materials, the textured ones sharing the package's three
+    // textures (the display shows on the HUD, not on the model).
     Qv::ModelMeta meta;
     model.getModelMeta(meta);
-    EXPECT_EQ(meta.m_materials.getCount(), 9);
+    EXPECT_EQ(meta.m_materials.getCount(), 8);
     EXPECT_EQ(model.getTextures().getCount(), 3);
     auto& playfield = static_cast<Qv::EffectMaterial&>(model.getMaterialByName("playfield"));
     EXPECT_EQ(playfield.m_techniques[0].m_name, Qv::PureString("LitTextured"));

@@ -40,13 +40,12 @@ TEST(ProgramGlTest, HeadlessRunSavesTheLastFrame)
     EXPECT_EQ(image.width, 800);
     EXPECT_EQ(image.height, 480);
     // The table's model is drawn on the program's background from its
-    // camera: the corners keep the background (the top left one holds the
-    // dot-matrix display), the middle third of the frame shows the table.
-    for (int y : {0, 479})
-        for (int x : {0, 799})
-            if (x != 0 || y != 0) {
-                EXPECT_EQ(image.pixelText(x, y), "(24, 48, 96, 255)") << x << ", " << y;
-            }
+    // camera: the bottom corners keep the background (the HUD's dot-matrix
+    // display and icons sit along the top), the middle third of the frame
+    // shows the table.
+    for (int x : {0, 799}) {
+        EXPECT_EQ(image.pixelText(x, 479), "(24, 48, 96, 255)") << x << ", 479";
+    }
     int covered = 0;
     for (int y = 0; y < 480; y += 4)
         for (int x = 267; x < 533; x += 4)

@@ -408,6 +408,8 @@ TEST_F(ControlsScreenTest, TheMenuScreensPropertiesAndLeavingForATurn)
 
 TEST(ControlsScreenClasses, TheScreensAndTheInterfaceAreMadeByName)
 {
+    // The classes' parents are recorded when the registry starts.
+    cClassRTIRegistry::GetInstance()->Initialize();
     for (const char* name : {"cControlsScreen", "cMobileControlsScreen", "cMobileControlsScreenInterface"})
         EXPECT_NE(cClassRTIRegistry::GetInstance()->GetClass(Qv::PureString(name)), nullptr) << name;
     cClassRTIBase* interface = cClassRTIRegistry::GetInstance()->GetClass(Qv::PureString("cMobileControlsScreenInterface"));
