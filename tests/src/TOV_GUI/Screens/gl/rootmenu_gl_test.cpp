@@ -15,6 +15,8 @@
 #include <iterator>
 #include <string>
 
+#include <SDL2/SDL_keycode.h>
+
 #include "GUI/GUIScreen.h"
 #include "Standins/Screens/KORTableCollectionScreen.h"
 #include "Standins/StandinCalls.h"
@@ -187,8 +189,9 @@ TEST(RootMenuDrawing, PlayIsLaidOutByTheMenuSetAndStartsAGame)
 }
 
 // "Tables" and "Controls" each go forward to their screen over the root
-// screen; Back (the layer's back button event) returns to the root screen,
-// "Play" still its focused button.
+// screen, by keys as by selection; Back (the layer's back button event)
+// returns to the root screen, whose keys go on from the button it was left
+// by (Down from "Tables" reaches "Controls").
 TEST(RootMenuDrawing, TablesAndControlsOpenTheirScreensAndBackReturns)
 {
     RootMenu menu;
@@ -197,15 +200,28 @@ TEST(RootMenuDrawing, TablesAndControlsOpenTheirScreensAndBackReturns)
     ASSERT_NE(menu.screens, nullptr);
     ASSERT_NE(menu.root, nullptr);
     menu.driver->frames(60);
+    // Down presses before Enter (-1: the button's own selection).
     const struct {
         int button;
+        int downs;
         const char* screen;
-    } cases[] = {{1, "CollectionScreen"}, {2, "ControlsScreen"}, {1, "CollectionScreen"}};
+    } cases[] = {{1, 1, "CollectionScreen"},
+                 {2, 1, "ControlsScreen"},
+                 {1, -1, "CollectionScreen"},
+                 {2, -1, "ControlsScreen"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screen);
+        SCOPED_TRACE(c.downs);
         cMenuButtonComponent* button = menu.button(c.button);
         ASSERT_NE(button, nullptr);
-        button->GenerateEvent(0);
+        if (c.downs >= 0) {
+            for (int i = 0; i < c.downs; ++i)
+                menu.driver->pressKey(SDLK_DOWN);
+            EXPECT_TRUE(button->IsFocused());
+            menu.driver->pressKey(SDLK_RETURN);
+        } else {
+            button->GenerateEvent(0);
+        }
         ASSERT_TRUE(menu.waitFor(c.screen));
         EXPECT_EQ(menu.screens->GetStack().getCount(), 2);
         menu.driver->frames(30);
