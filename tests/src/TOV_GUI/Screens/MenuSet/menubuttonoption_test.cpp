@@ -379,15 +379,15 @@ TEST(MenuButtonOptions, UpperCaseChoosesComponentsByTheirCaptionsDrawing)
 }
 
 // The pool a menu screen hosts its menu on: the root screen's movie as the
-// program packs it carries "Root.Buttons.Menu01" and "Menu02".
+// program packs it carries "Root.Buttons.Menu01" to "Menu04".
 TEST(MenuButtonOptions, TheHostsPoolIsTheMoviesNumberedMenuButtons)
 {
     ProgramMovie program("kor_collection_screen.cfg");
     GUI::cGUIComponentGroup& group = *program.group;
     cGUIMenuSetHost host;
-    ASSERT_EQ(host.CreatePool(&group, program.movie), 2);
-    ASSERT_EQ(group.GetComponentCount(), 2);
-    for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(host.CreatePool(&group, program.movie), 4);
+    ASSERT_EQ(group.GetComponentCount(), 4);
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         auto* button = dynamic_cast<cMenuButtonComponent*>(host.GetPool()[i]);
         ASSERT_NE(button, nullptr);

@@ -1,10 +1,12 @@
 // The root screen of the program's sample main menu ("main_menu.cfg" and the
 // program's layers, read from the sources) drawn headless: its menu set lays
-// "Play" and "How to play" out on the screen model's dummies "Dummy01" and
-// "Dummy03" against a reference image; choosing "Play" starts a single game
-// of the active table through the menu screen's game start (the tutorial
-// offer already answered, the start-game process records the start), and
-// "How to play" opens the help book.
+// "Play", "Tables", "Controls" and "How to play" out on the screen model's
+// dummies "Dummy01", "Dummy03", "Dummy05" and "Dummy07" against a reference
+// image, "Play" focused; choosing "Play" starts a single game of the active
+// table through the menu screen's game start (the tutorial offer already
+// answered, the start-game process records the start), "How to play" opens
+// the help book, "Tables" and "Controls" go forward to the collection and the
+// controls screens, and Back from either returns to the root screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include <SDL2/SDL_keycode.h>
 
 #include "GUI/GUIScreen.h"
 #include "Standins/Screens/KORTableCollectionScreen.h"
@@ -76,80 +80,157 @@ bool Recorded(const std::string& prefix)
     return false;
 }
 
+// The program's main menu in a headless frame driver with the root screen
+// opened and active.
+struct RootMenu {
+    std::unique_ptr<zzgui::GuiFrameDriver> driver;
+    cTOVScreenLayer* screens = nullptr;
+    cKORTableCollectionScreen* root = nullptr;
+
+    // False when no OpenGL ES context is to be had.
+    bool open()
+    {
+        gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
+        StringTable::createInstance();
+        driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), 320, 240, false, true);
+        if (!driver->ok())
+            return false;
+        auto* menu = new zzgui::TestMenuObject;
+        const bool created = menu->CreateFrom(Qv::PureString("root_menu_gl.cfg"));
+        EXPECT_TRUE(driver->start(menu));
+        EXPECT_TRUE(created);
+        guiSkinInitialize();
+        screens = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens")).get());
+        if (!screens)
+            return true;
+        screens->Activate(Qv::PureString("KORTableCollectionScreen"), 0);
+        waitFor("KORTableCollectionScreen");
+        GUI::cGUIScreen* current = screens->GetCurrentScreen();
+        root = current ? dynamic_cast<cKORTableCollectionScreen*>(current->GetHandler()) : nullptr;
+        return true;
+    }
+
+    // Frames until the named screen is the active current one (at most two
+    // seconds); whether it is.
+    bool waitFor(const char* name)
+    {
+        for (int i = 0; i < 120; ++i) {
+            if (isActive(name))
+                return true;
+            driver->frame();
+        }
+        return isActive(name);
+    }
+
+    bool isActive(const char* name) const
+    {
+        GUI::cGUIScreen* current = screens ? screens->GetCurrentScreen() : nullptr;
+        return current && current->GetName() == Qv::PureString(name) &&
+               current->GetState() == GUI::cGUIScreen::StateActive;
+    }
+
+    cMenuButtonComponent* button(int index) const
+    {
+        if (!root || index >= root->GetMenuHost().GetPool().getCount())
+            return nullptr;
+        return dynamic_cast<cMenuButtonComponent*>(root->GetMenuHost().GetPool()[index]);
+    }
+
+    ~RootMenu()
+    {
+        gGUISkinHandler.Shutdown();
+        driver.reset();
+        StringTable::destroyInstance();
+    }
+};
+
 TEST(RootMenuDrawing, PlayIsLaidOutByTheMenuSetAndStartsAGame)
 {
-    gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
-    StringTable::createInstance();
-    auto driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), 320, 240, false, true);
-    if (!driver->ok()) {
-        StringTable::destroyInstance();
+    RootMenu menu;
+    if (!menu.open())
         GTEST_SKIP() << "no OpenGL ES context";
-    }
-    auto* menu = new zzgui::TestMenuObject;
-    const bool created = menu->CreateFrom(Qv::PureString("root_menu_gl.cfg"));
-    ASSERT_TRUE(driver->start(menu));
-    ASSERT_TRUE(created);
-    guiSkinInitialize();
-    auto* screens = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens")).get());
-    ASSERT_NE(screens, nullptr);
-    screens->Activate(Qv::PureString("KORTableCollectionScreen"), 0);
-    for (int i = 0; i < 120; ++i) {
-        GUI::cGUIScreen* current = screens->GetCurrentScreen();
-        if (current && current->GetState() == GUI::cGUIScreen::StateActive)
-            break;
-        driver->frame();
-    }
-    GUI::cGUIScreen* current = screens->GetCurrentScreen();
-    ASSERT_NE(current, nullptr);
-    ASSERT_EQ(current->GetState(), GUI::cGUIScreen::StateActive);
-    auto* root = dynamic_cast<cKORTableCollectionScreen*>(current->GetHandler());
-    ASSERT_NE(root, nullptr);
+    ASSERT_NE(menu.screens, nullptr);
+    ASSERT_NE(menu.root, nullptr);
+    cKORTableCollectionScreen* root = menu.root;
 
-    // The pool of the movie's two menu buttons; the menu's two options (two
-    // dummies each) on the first and third of the four dummies (centred:
-    // 1 + (4 + 1 - 4) / 2).
+    // The pool of the movie's four menu buttons; the menu's four options
+    // (two dummies each) on every other one of the eight dummies (centred:
+    // 1 + (8 + 1 - 8) / 2).
     cGUIMenuSet* set = root->GetMenuSet();
     ASSERT_NE(set, nullptr);
-    ASSERT_EQ(root->GetMenuHost().GetPool().getCount(), 2);
-    ASSERT_EQ(set->GetPlacements().getCount(), 2);
-    EXPECT_EQ(set->GetPlacements()[0].m_DummyName.view(), Qv::PureString("Dummy01"));
-    EXPECT_EQ(set->GetPlacements()[1].m_DummyName.view(), Qv::PureString("Dummy03"));
-    auto* play = dynamic_cast<cMenuButtonComponent*>(root->GetMenuHost().GetPool()[0]);
-    ASSERT_NE(play, nullptr);
-    EXPECT_FALSE(play->IsInert());
-    EXPECT_TRUE(play->IsActive());
-    EXPECT_EQ(play->GetCaptionKey(), Qv::PureString("PLAY"));
-    auto* help = dynamic_cast<cMenuButtonComponent*>(root->GetMenuHost().GetPool()[1]);
-    ASSERT_NE(help, nullptr);
-    EXPECT_TRUE(help->IsActive());
-    EXPECT_EQ(help->GetCaptionKey(), Qv::PureString("HOWTOPLAY"));
+    ASSERT_EQ(root->GetMenuHost().GetPool().getCount(), 4);
+    ASSERT_EQ(set->GetPlacements().getCount(), 4);
+    const char* dummies[] = {"Dummy01", "Dummy03", "Dummy05", "Dummy07"};
+    const char* captions[] = {"PLAY", "ROOT_MENU_TABLES", "ROOT_MENU_CONTROLS", "HOWTOPLAY"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(set->GetPlacements()[i].m_DummyName.view(), Qv::PureString(dummies[i])) << i;
+        cMenuButtonComponent* button = menu.button(i);
+        ASSERT_NE(button, nullptr) << i;
+        EXPECT_FALSE(button->IsInert()) << i;
+        EXPECT_TRUE(button->IsActive()) << i;
+        EXPECT_EQ(button->GetCaptionKey(), Qv::PureString(captions[i])) << i;
+    }
+    cMenuButtonComponent* play = menu.button(0);
     EXPECT_EQ(root->GetDefaultFocused(), play);
-    driver->frames(60); // the button's entry clip plays out
-    EXPECT_TRUE(zztest::gl::matchesReference(driver->screenshot(), "tov_root_screen_menu"));
+    menu.driver->frames(60); // the buttons' entry clips play out
+    EXPECT_TRUE(zztest::gl::matchesReference(menu.driver->screenshot(), "tov_root_screen_menu"));
 
     // "Play": command 3 to the screen's game start.
     userProfile.m_AA.m_Values.flags[UserProfileAASection::kFirstTutorialDone] = 1;
     Standins::clearRecordedCalls();
     play->GenerateEvent(0);
     EXPECT_EQ(root->GetGameType(), 0);
-    driver->frames(3);
+    menu.driver->frames(3);
     EXPECT_TRUE(Recorded("cMEKStartGameBaseProcess::Create " + std::to_string(gActiveTableID) + " 0 "));
 
     // "How to play": the sample how-to-play book comes forward.
-    help->GenerateEvent(0);
-    for (int i = 0; i < 120; ++i) {
-        current = screens->GetCurrentScreen();
-        if (current && current->GetName() == Qv::PureString("BookScreen"))
-            break;
-        driver->frame();
-    }
-    current = screens->GetCurrentScreen();
-    ASSERT_NE(current, nullptr);
-    EXPECT_EQ(current->GetName(), Qv::PureString("BookScreen"));
+    menu.button(3)->GenerateEvent(0);
+    EXPECT_TRUE(menu.waitFor("BookScreen"));
+}
 
-    gGUISkinHandler.Shutdown();
-    driver.reset();
-    StringTable::destroyInstance();
+// "Tables" and "Controls" each go forward to their screen over the root
+// screen, by keys as by selection; Back (the layer's back button event)
+// returns to the root screen, whose keys go on from the button it was left
+// by (Down from "Tables" reaches "Controls").
+TEST(RootMenuDrawing, TablesAndControlsOpenTheirScreensAndBackReturns)
+{
+    RootMenu menu;
+    if (!menu.open())
+        GTEST_SKIP() << "no OpenGL ES context";
+    ASSERT_NE(menu.screens, nullptr);
+    ASSERT_NE(menu.root, nullptr);
+    menu.driver->frames(60);
+    // Down presses before Enter (-1: the button's own selection).
+    const struct {
+        int button;
+        int downs;
+        const char* screen;
+    } cases[] = {{1, 1, "CollectionScreen"},
+                 {2, 1, "ControlsScreen"},
+                 {1, -1, "CollectionScreen"},
+                 {2, -1, "ControlsScreen"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        SCOPED_TRACE(c.downs);
+        cMenuButtonComponent* button = menu.button(c.button);
+        ASSERT_NE(button, nullptr);
+        if (c.downs >= 0) {
+            for (int i = 0; i < c.downs; ++i)
+                menu.driver->pressKey(SDLK_DOWN);
+            EXPECT_TRUE(button->IsFocused());
+            menu.driver->pressKey(SDLK_RETURN);
+        } else {
+            button->GenerateEvent(0);
+        }
+        ASSERT_TRUE(menu.waitFor(c.screen));
+        EXPECT_EQ(menu.screens->GetStack().getCount(), 2);
+        menu.driver->frames(30);
+        EXPECT_TRUE(menu.driver->sendButton(GUI::GUI_BUTTON_BACK));
+        ASSERT_TRUE(menu.waitFor("KORTableCollectionScreen"));
+        EXPECT_EQ(menu.screens->GetStack().getCount(), 1);
+        EXPECT_EQ(menu.root->GetDefaultFocused(), menu.button(0));
+        menu.driver->frames(30);
+    }
 }
 
 } // namespace
