@@ -26,7 +26,7 @@ namespace {
 // and before the driver acts.
 constexpr int kSettleFrames = 45;
 // Table frames the program's player plays before it pauses.
-constexpr int kTableFrames = 420;
+constexpr int kTableFrames = 120;
 // Frames the mouse button is held for a click.
 constexpr int kClickFrames = 4;
 

@@ -22,6 +22,14 @@ void cPauseScreen::OnInitialize(Qv::LoadRepository&)
     };
     m_Resume = button("Root.Resume", ResumeButtonId);
     m_Exit = button("Root.Exit", ExitButtonId);
+    // The buttons take touches (a click) and the keys' focus, "Resume"
+    // first.
+    GetScreen()->AutoRegisterTouchableComponents(false);
+    if (GUI::cGUINavigationLayout* layout = GetNavigationLayout()) {
+        cSimpleGUIButtonComponent* first = m_Resume ? m_Resume : m_Exit;
+        if (first)
+            layout->SetDefaultNode(&first->GetNavNode());
+    }
 }
 
 void cPauseScreen::Activate(int)
