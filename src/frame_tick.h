@@ -81,6 +81,8 @@ public:
     // The frame time of the last tick.
     float lastFrameTime() const { return m_lastDt; }
     bool realTime() const { return m_realTime; }
+    // Real time or fixed steps from the next tick on.
+    void setRealTime(bool realTime) { m_realTime = realTime; }
 
 private:
     FrameClock& m_clock;

@@ -678,7 +678,13 @@ public:
     {
         FrameTick& frameTick = programTick();
         frameTick.setPresent(&MenuRun::present, this);
+        // The driver's road steps in fixed frame times: the same run, and
+        // the same pictures, on a slow machine as on a fast one.
+        const bool realTime = frameTick.realTime();
+        if (m_options.autoplay)
+            frameTick.setRealTime(false);
         const int status = runFrames(frameTick);
+        frameTick.setRealTime(realTime);
         frameTick.setPresent(nullptr, nullptr);
         return status;
     }

@@ -25,8 +25,10 @@ namespace {
 // Frames a step's look is given to settle (clips, fades) before its picture
 // and before the driver acts.
 constexpr int kSettleFrames = 45;
+// The time into the splash's first clip for its picture (seconds).
+constexpr float kSplashPictureTime = 1.0f;
 // Table frames the program's player plays before it pauses.
-constexpr int kTableFrames = 420;
+constexpr int kTableFrames = 120;
 // Frames the mouse button is held for a click.
 constexpr int kClickFrames = 4;
 
@@ -189,12 +191,21 @@ void MenuRoad::afterFrame(int frame, float dt)
             enter(StepMainMenu);
         break;
     }
-    case StepSplash:
-        if (m_StepFrames == kSettleFrames)
+    case StepSplash: {
+        // The splash's picture at a fixed point of its first clip: the same
+        // look however long the start-up's loading beside it takes.
+        const Qv::SharedPointer<GUI::cGUILayer> layer =
+            GUI::gGUI.GetGUILayerByName(Qv::PureString(cSplashLayer::LayerName));
+        const auto* splash = dynamic_cast<const cSplashLayer*>(layer.get());
+        if (!m_SplashPictured && splash &&
+            (splash->GetClipIndex() > 0 || splash->GetPlayer().GetTime() >= kSplashPictureTime)) {
+            m_SplashPictured = true;
             m_Picture = "01_splash";
+        }
         if (MainMenuShows())
             enter(StepMainMenu);
         break;
+    }
     case StepMainMenu:
         if (m_StepFrames == kSettleFrames)
             m_Picture = "02_main_menu";

@@ -80,6 +80,7 @@ private:
     int m_ClickFrames = 0;
     int m_ClickX = 0;
     int m_ClickY = 0;
+    bool m_SplashPictured = false;
     // The keys given in the step so far.
     int m_Keys = 0;
     // The program's player on the table, and its table time.

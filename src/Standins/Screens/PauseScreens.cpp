@@ -22,17 +22,26 @@ void cPauseScreen::OnInitialize(Qv::LoadRepository&)
     };
     m_Resume = button("Root.Resume", ResumeButtonId);
     m_Exit = button("Root.Exit", ExitButtonId);
+    // The buttons take touches (a click) and the keys' focus, "Resume"
+    // first.
+    GetScreen()->AutoRegisterTouchableComponents(false);
+    if (GUI::cGUINavigationLayout* layout = GetNavigationLayout()) {
+        cSimpleGUIButtonComponent* first = m_Resume ? m_Resume : m_Exit;
+        if (first)
+            layout->SetDefaultNode(&first->GetNavNode());
+    }
 }
 
-void cPauseScreen::Activate(int)
+void cPauseScreen::StartActivation()
 {
+    cOrientedScreenHandler::StartActivation();
     const GUI::cGUIParamHolder* holder = GUI::gGUI.GetParamHolder();
     if (!holder)
         return;
-    if (m_Resume && m_Resume->m_ButtonText.IsValid())
-        m_Resume->m_ButtonText.SetScaleText(holder->GetText(Qv::PureString(ResumeKey)), -1.0f, 12.0f);
-    if (m_Exit && m_Exit->m_ButtonText.IsValid())
-        m_Exit->m_ButtonText.SetScaleText(holder->GetText(Qv::PureString(ExitKey)), -1.0f, 12.0f);
+    if (m_Resume)
+        m_Resume->SetCaption(holder->GetText(Qv::PureString(ResumeKey)));
+    if (m_Exit)
+        m_Exit->SetCaption(holder->GetText(Qv::PureString(ExitKey)));
 }
 
 void cPauseScreen::OnComponentEvent(int event, int id)

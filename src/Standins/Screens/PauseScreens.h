@@ -19,8 +19,8 @@ public:
     cPauseScreen() = default;
 
     void OnInitialize(Qv::LoadRepository& repository) override;
-    // The captions.
-    void Activate(int flags) override;
+    // The captions, once the movie shows.
+    void StartActivation() override;
     void OnComponentEvent(int event, int id) override;
 
     cSimpleGUIButtonComponent* GetResumeButton() const { return m_Resume; }

@@ -21,6 +21,9 @@ public:
     void SetupNodes() override;
     void OnFocused() override;
     void OnFocusLost() override;
+    // The caption's text fitted into ButtonText and placed at its rectangle
+    // (while the button shows).
+    void SetCaption(const Qv::PureUcs2& text) { FitCaption(m_ButtonText, text); }
 
     cGUIQVMovieNodeOwner m_Selection;
     cGUIQVMovieNodeOwner m_ButtonText;

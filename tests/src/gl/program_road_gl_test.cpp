@@ -1,0 +1,110 @@
+// The program in a window on Xvfb walks its road through the menus with its
+// own driver: the splash, the main menu, "Play", the tutorial offer, the
+// table under its HUD, Escape to the pause screen, a click on "Main menu",
+// the loading screen and the main menu again. Each step's picture is kept
+// (for a person to look at) and, scaled down, compared with a reference.
+// And --table in a window goes straight to the table.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/gl/headlessgl.h"
+#include "support/testsupport.h"
+
+namespace {
+
+// Only with an X display of our own: ctest runs these under xvfb-run with
+// ZZ_XVFB_DISPLAY set.
+bool OwnDisplay()
+{
+    const char* named = std::getenv("DISPLAY");
+    return std::getenv("ZZ_XVFB_DISPLAY") && named && *named;
+}
+
+// Runs the program in a window with a fresh data folder (the profile that
+// remembers the tutorial offer starts empty); its exit code and output.
+int RunInAWindow(const std::string& arguments, const zztest::TempDir& dir, std::string& output)
+{
+    const std::string log = dir.file("output.txt");
+    const std::string command = "XDG_DATA_HOME='" + dir.path() + "' '" + ZZ_PROGRAM_PATH + "' " + arguments + " >'" +
+                                log + "' 2>&1";
+    const int status = std::system(command.c_str());
+    output = zztest::readFile(log);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A box filter down by the factor: small references that still show the
+// layout of each screen.
+zztest::gl::Image ScaledDown(const zztest::gl::Image& image, int factor)
+{
+    zztest::gl::Image small;
+    small.width = image.width / factor;
+    small.height = image.height / factor;
+    small.rgba.resize(size_t(small.width) * size_t(small.height) * 4);
+    for (int y = 0; y < small.height; ++y)
+        for (int x = 0; x < small.width; ++x)
+            for (int c = 0; c < 4; ++c) {
+                int sum = 0;
+                for (int dy = 0; dy < factor; ++dy)
+                    for (int dx = 0; dx < factor; ++dx)
+                        sum += image.at(x * factor + dx, y * factor + dy)[c];
+                small.rgba[(size_t(y) * size_t(small.width) + size_t(x)) * 4 + size_t(c)] =
+                    std::uint8_t(sum / (factor * factor));
+            }
+    return small;
+}
+
+TEST(ProgramRoad, FromTheSplashToTheTableAndBackInAWindow)
+{
+    if (!OwnDisplay())
+        GTEST_SKIP() << "no X display of our own (the test runs under xvfb-run)";
+    zztest::TempDir dir;
+    const std::string pictures = ZZ_ROAD_PICTURES_DIR;
+    ::mkdir(pictures.c_str(), 0755);
+    std::string output;
+    ASSERT_EQ(RunInAWindow("--autoplay --frames 2000 --picture-dir '" + pictures + "'", dir, output), 0) << output;
+    // Every step was reached, in order; Escape opened the pause screen.
+    size_t at = 0;
+    for (const char* step : {"road: splash", "road: main menu", "road: tutorial offer", "road: loading",
+                             "road: table", "road: pause screen", "road: leaving", "road: main menu again",
+                             "road: done"}) {
+        const size_t found = output.find(step, at);
+        ASSERT_NE(found, std::string::npos) << step << "\n" << output;
+        at = found + 1;
+    }
+    // The moving parts (the ball, the pane's texts) differ from run to run
+    // by a little; the screens' layout must not. The splash's pieces move
+    // while the start-up loads beside it: only its background and its
+    // largest pieces are compared.
+    const zztest::gl::Tolerance tolerance{40, 0.04};
+    const zztest::gl::Tolerance splashTolerance{40, 0.12};
+    for (const char* name : {"01_splash", "02_main_menu", "03_tutorial_offer", "04_table", "05_pause"}) {
+        SCOPED_TRACE(name);
+        const bool splash = std::string(name) == "01_splash";
+        zztest::gl::Image image;
+        ASSERT_TRUE(zztest::gl::loadPng(pictures + "/" + name + ".png", image)) << output;
+        EXPECT_EQ(image.width, 800);
+        EXPECT_EQ(image.height, 480);
+        EXPECT_TRUE(zztest::gl::matchesReference(ScaledDown(image, 4), std::string("road_") + name,
+                                                     splash ? splashTolerance : tolerance));
+    }
+}
+
+TEST(ProgramRoad, TableGoesStraightToTheTableInAWindow)
+{
+    if (!OwnDisplay())
+        GTEST_SKIP() << "no X display of our own (the test runs under xvfb-run)";
+    zztest::TempDir dir;
+    std::string output;
+    ASSERT_EQ(RunInAWindow("--table 10 --frames 30", dir, output), 0) << output;
+    EXPECT_NE(output.find("table: SAMPLE (context id 10)"), std::string::npos) << output;
+    EXPECT_NE(output.find("30 frames played"), std::string::npos) << output;
+    // No menu was passed through.
+    EXPECT_EQ(output.find("road:"), std::string::npos) << output;
+}
+
+} // namespace
