@@ -313,10 +313,15 @@ void cPublishToFBScreen::OnClicked(int code)
 void cPublishToFBScreen::SetupPreview()
 {
     m_PreviewMessage = m_Message.length() > 0 ? m_Message : Localized(Qv::PureString("EDIT_TEXT_MSG"));
-    if (m_MessageLabel)
+    // The labels keep their nodes hidden until they have a text to show.
+    if (m_MessageLabel) {
         m_MessageLabel->SetText(m_PreviewMessage);
-    if (m_StoryLabel)
+        m_MessageLabel->GetOwner().Show();
+    }
+    if (m_StoryLabel) {
         m_StoryLabel->SetText(m_StoryText);
+        m_StoryLabel->GetOwner().Show();
+    }
 }
 
 int cPublishToFBScreen::VariantOfDraw(int draw, int count)
