@@ -99,10 +99,10 @@ std::string Movie()
 
 const char* const kMenu = R"(
 Screens = { Class = cTOVScreenLayer Handler = { Class = cTabletScreenLayerHandler }
-  LandscapeMovie = pub_bg.cfg PortraitMovie = pub_bg.cfg
-  Root = { Movie = pub_plain.cfg Handler = { Class = cDelayedActivationScreen } }
-  Publish = { Movie = pub_full.cfg Handler = { Class = cPublishToFBScreen } }
-  Bare = { Movie = pub_plain.cfg Handler = { Class = cPublishToFBScreen } } }
+  SupportOrientationChange = 1 LandscapeMovie = pub_bg.cfg PortraitMovie = pub_bg.cfg
+  Root = { Movie = pub_plain.cfg MovieP = pub_plain.cfg Handler = { Class = cDelayedActivationScreen } }
+  Publish = { Movie = pub_full.cfg MovieP = pub_full.cfg Handler = { Class = cPublishToFBScreen } }
+  Bare = { Movie = pub_plain.cfg MovieP = pub_plain.cfg Handler = { Class = cPublishToFBScreen } } }
 )";
 
 zzgui::GuiPackages& Packages()
@@ -454,4 +454,35 @@ TEST_F(PublishToFBScreenTest, ALongNameIsCutAndAMovieWithoutNodesStaysInert)
     EXPECT_EQ(bare->GetPlayerName().length(), cPublishToFBScreen::PlayerNameCapacity);
     bare->OnClicked(cPublishToFBScreen::ButtonCancel);
     ASSERT_TRUE(Reach("Root", [] {}));
+}
+
+TEST_F(PublishToFBScreenTest, ATurnKeepsTheMessageAndTheCallbackANewVisitStartsAfresh)
+{
+    cPublishToFBScreen* composer = Open(2, 1, 300);
+    ASSERT_NE(composer, nullptr);
+    composer->OnClicked(cPublishToFBScreen::ButtonEdit);
+    m_Driver->frames(2);
+    EXPECT_TRUE(TypeText("kept"));
+    EXPECT_TRUE(Key(SDLK_RETURN));
+    m_Driver->frames(5);
+    ASSERT_EQ(Text16(composer->GetMessage()), u"kept");
+    const std::u16string story = Text16(composer->GetStoryText());
+
+    m_Driver->setOrientation(1);
+    m_Driver->frames(10);
+    ASSERT_TRUE(Reach("Publish", [] {}));
+    EXPECT_EQ(composer->GetActivationParam(), cDelayedActivationScreen::ReactivationParam);
+    EXPECT_EQ(composer->GetState(), cPublishToFBScreen::StateReady);
+    EXPECT_EQ(Text16(composer->GetMessage()), u"kept");
+    EXPECT_EQ(Text16(composer->GetStoryText()), story) << "the same draw";
+    EXPECT_TRUE(composer->GetCompletionCallback().isBound());
+
+    composer->OnClicked(cPublishToFBScreen::ButtonCancel);
+    ASSERT_TRUE(Reach("Root", [] {}));
+    EXPECT_FALSE(composer->GetCompletionCallback().isBound());
+    ASSERT_EQ(Open(2, 1, 300), composer);
+    EXPECT_TRUE(composer->GetMessage().isEmpty());
+    EXPECT_EQ(Text16(composer->GetPreviewMessage()), u"Write a message");
+    m_Driver->setOrientation(0);
+    m_Driver->frames(10);
 }
