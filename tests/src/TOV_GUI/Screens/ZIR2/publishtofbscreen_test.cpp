@@ -486,3 +486,21 @@ TEST_F(PublishToFBScreenTest, ATurnKeepsTheMessageAndTheCallbackANewVisitStartsA
     m_Driver->setOrientation(0);
     m_Driver->frames(10);
 }
+
+TEST_F(PublishToFBScreenTest, LeavingWaitsForTheOutClipAndAMovieWithoutOneLeavesAtOnce)
+{
+    const struct {
+        const char* screen;
+        bool clip;
+    } cases[] = {{"Publish", true}, {"Bare", false}};
+    for (const auto& c : cases) {
+        cPublishToFBScreen* composer = Open(0, 1, 10, c.screen);
+        ASSERT_NE(composer, nullptr);
+        composer->OnClicked(cPublishToFBScreen::ButtonCancel);
+        m_Driver->frames(3);
+        GUI::cGUIScreen* screen = m_Layer->GetScreenByName(Qv::PureString(c.screen));
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->GetState() == GUI::cGUIScreen::StateDeactivating, c.clip) << c.screen;
+        ASSERT_TRUE(Reach("Root", [] {}));
+    }
+}
