@@ -1,6 +1,7 @@
 // The post composer drawn headless in the program's sample main menu with the
 // program's layers and texts: a new personal best's post on the sample table
-// with a message typed on the keyboard, against a reference image.
+// with a message typed on the keyboard, against a reference image; a tap on
+// its cancel button goes back.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -123,6 +124,15 @@ TEST(PublishDrawing, TheComposerWithAStoryAndAMessage)
     ASSERT_EQ(composer->GetState(), cPublishToFBScreen::StateReady);
     driver->frames(60);
     EXPECT_TRUE(zztest::gl::matchesReference(driver->screenshot(), "tov_publish_composer"));
+    // A tap on "Cancel" goes back.
+    ASSERT_NE(screens->GetCamera(), nullptr);
+    cGUIQVMovieNodeOwner cancel;
+    cancel.Set(screen->GetMovie(), Qv::PureString("Root.Panel.Button02"));
+    ASSERT_TRUE(cancel.IsValid());
+    driver->tapNode(*screens->GetCamera(), cancel);
+    for (int i = 0; i < 120 && screens->GetCurrentScreen() != screens->GetScreenByName(Qv::PureString("Main")); ++i)
+        driver->frame();
+    EXPECT_EQ(screens->GetCurrentScreen(), screens->GetScreenByName(Qv::PureString("Main")));
     gGUISkinHandler.Shutdown();
     driver.reset();
     StringTable::destroyInstance();
