@@ -504,3 +504,18 @@ TEST_F(PublishToFBScreenTest, LeavingWaitsForTheOutClipAndAMovieWithoutOneLeaves
         ASSERT_TRUE(Reach("Root", [] {}));
     }
 }
+
+TEST_F(PublishToFBScreenTest, StoryAndPostTextsAreCutAtTheirCapacity)
+{
+    StringTable longTexts;
+    FillTable(longTexts, "[GENERAL_SCORE_POST01]{" + std::string(1500, 'w') + " %1% %2% %3%}\n[IAP_01_NAME]{Tide}\n");
+    StringTable::sInstance = &longTexts;
+    gVOZHandler.m_Config.FacebookActor = Qv::String("Actor");
+    cPublishToFBScreen* composer = Open(0, 1, 10);
+    ASSERT_NE(composer, nullptr);
+    EXPECT_EQ(composer->GetStoryText().length(), cPublishToFBScreen::TextCapacity);
+    EXPECT_EQ(composer->GetPostText().length(), cPublishToFBScreen::TextCapacity);
+    composer->OnClicked(cPublishToFBScreen::ButtonCancel);
+    ASSERT_TRUE(Reach("Root", [] {}));
+    StringTable::sInstance = &m_Strings;
+}
