@@ -199,4 +199,37 @@ void BM_InGameOverlayFrame(benchmark::State& state)
 }
 BENCHMARK(BM_InGameOverlayFrame)->Unit(benchmark::kMicrosecond);
 
+// The same frame while the table's operator menu is open (mode 1): the
+// operator-menu layer is active with the HUD's four icons bound as its
+// buttons, the notify window is gone.
+void BM_InGameOverlayOperatorMenuFrame(benchmark::State& state)
+{
+    Environment& env = Env();
+    if (!env.ok) {
+        state.SkipWithError("the in-game layer did not come up with its HUD on the program's packages");
+        return;
+    }
+    env.game.table.opMode = 1;
+    env.opMenu->Activate(0);
+    for (int i = 0; i < 60; ++i)
+        env.frame();
+    zztest::allocationCount = 0;
+    zztest::countAllocations = true;
+    for (auto _ : state)
+        env.frame();
+    zztest::countAllocations = false;
+    const long allocations = zztest::allocationCount.load();
+    state.counters["allocations"] = benchmark::Counter(static_cast<double>(allocations));
+    const bool bound = env.opMenu->IsBound();
+    state.counters["icons_bound"] = bound ? 1 : 0;
+    env.opMenu->Deactivate(0);
+    env.game.table.opMode = 0;
+    env.frame();
+    if (allocations != 0)
+        state.SkipWithError("a frame of the in-game overlay allocated");
+    if (!bound)
+        state.SkipWithError("the operator-menu layer did not bind the HUD's icons");
+}
+BENCHMARK(BM_InGameOverlayOperatorMenuFrame)->Unit(benchmark::kMicrosecond);
+
 } // namespace
