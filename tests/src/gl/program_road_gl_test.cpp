@@ -1,7 +1,9 @@
 // The program in a window on Xvfb walks its road through the menus with its
 // own driver: the splash, the main menu, "Play", the tutorial offer, the
 // table under its HUD, Escape to the pause screen, a click on "Main menu",
-// the loading screen and the main menu again. Each step's picture is kept
+// the loading screen and the main menu again. On the table a mouse drag
+// down the touch plunger's zone fires the first ball waiting in the lane,
+// and the lane's sensor reports it. Each step's picture is kept
 // (for a person to look at) and, scaled down, compared with a reference.
 // And --table in a window goes straight to the table.
 #include <gtest/gtest.h>
@@ -69,9 +71,12 @@ TEST(ProgramRoad, FromTheSplashToTheTableAndBackInAWindow)
     ASSERT_EQ(RunInAWindow("--autoplay --frames 2000 --picture-dir '" + pictures + "'", dir, output), 0) << output;
     // Every step was reached, in order; Escape opened the pause screen.
     size_t at = 0;
+    // The drag pulled the plunger fully with the ball still waiting; the
+    // lane's wire saw the ball go up only after the release.
     for (const char* step : {"road: splash", "road: main menu", "road: tutorial offer", "road: loading",
-                             "road: table", "road: pause screen", "road: leaving", "road: main menu again",
-                             "road: done"}) {
+                             "road: table", "road: plunger drag from", "road: plunger pulled to 1.00, the ball waits",
+                             "road: plunger fired ball 0: LaneWire reported it", "road: pause screen",
+                             "road: leaving", "road: main menu again", "road: done"}) {
         const size_t found = output.find(step, at);
         ASSERT_NE(found, std::string::npos) << step << "\n" << output;
         at = found + 1;
@@ -82,7 +87,8 @@ TEST(ProgramRoad, FromTheSplashToTheTableAndBackInAWindow)
     // largest pieces are compared.
     const zztest::gl::Tolerance tolerance{40, 0.04};
     const zztest::gl::Tolerance splashTolerance{40, 0.12};
-    for (const char* name : {"01_splash", "02_main_menu", "03_tutorial_offer", "04_table", "05_pause"}) {
+    for (const char* name :
+         {"01_splash", "02_main_menu", "03_tutorial_offer", "04_table", "04_plunger_pulled", "05_pause"}) {
         SCOPED_TRACE(name);
         const bool splash = std::string(name) == "01_splash";
         zztest::gl::Image image;
