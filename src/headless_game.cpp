@@ -248,7 +248,7 @@ void HeadlessGame::play(FRTable& host, float seconds)
     // A ball waiting in the launcher: the launch key held a while.
     LauncherBase* launcher = manager ? manager->GetLauncher() : nullptr;
     if (launcher && launcher->LaunchSequenceInitiated == LauncherBase::kPrepared && !m_launch.down &&
-        seconds >= m_launch.restUntil) {
+        !m_holdLaunches && seconds >= m_launch.restUntil) {
         press(m_launch, seconds + kLaunchHoldLeast + (kLaunchHoldMost - kLaunchHoldLeast) * random());
         ++m_launches;
     }
@@ -335,6 +335,13 @@ void HeadlessGame::step(FRTable& host, int frame, float seconds)
     if (!m_started) {
         if (scene.gameStarted && !scene.gameOver) {
             m_started = true;
+            // While launches are someone else's, the key that started the
+            // game goes up at once: held on, the launch control would take
+            // it as a pull of the first ball and shoot it when it goes up.
+            if (m_holdLaunches && m_launch.down) {
+                key(m_launch.code, false);
+                m_launch.down = false;
+            }
             if (!m_flippersFound)
                 findFlippers(host);
             std::fprintf(m_out, "game start at %.2fs: %d player%s, %lld balls, %d flippers\n", double(seconds),

@@ -76,6 +76,10 @@ public:
     int launches() const { return m_launches; }
     // Flipper-key presses.
     int flips() const { return m_flips; }
+    // While held, a ball waiting in the launcher is left to someone else
+    // (a finger on the touch plunger); the player fires none, and lets the
+    // launch key that started the game go as soon as the game runs.
+    void holdLaunches(bool hold) { m_holdLaunches = hold; }
 
     // How long keys are held, in seconds.
     static constexpr float kLaunchHoldLeast = 0.4f;
@@ -147,6 +151,7 @@ private:
     bool m_flippersFound = false;
     int m_launches = 0;
     int m_flips = 0;
+    bool m_holdLaunches = false;
     // Since when more than one ball is in play (negative: not now), and
     // whether that multiball was said.
     float m_severalSince = -1.0f;

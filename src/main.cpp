@@ -270,8 +270,8 @@ const OptionEntry optionTable[] = {
     {"--headless", nullptr, nullptr, "no window: draw into a headless OpenGL ES context", takeHeadless},
     {"--screenshot", nullptr, "FILE.png", "save the last frame as a PNG image", takeScreenshot},
     {"--picture-dir", nullptr, "DIR",
-     "in the menus, save a PNG of each step of the road (splash, main menu, tutorial offer, table, pause, main "
-     "menu again) into DIR",
+     "in the menus, save a PNG of each step of the road (splash, main menu, tutorial offer, table, the plunger "
+     "pulled, pause, main menu again) into DIR",
      takePictureDir},
     {"--dmd-png", nullptr, "FILE.png", "save the dot-matrix display (as its largest display shows it) as a PNG image",
      takeDmdPng},
@@ -309,15 +309,22 @@ void printUsage()
                 "at most 100 frames a second are shown; headless, each frame advances it\n"
                 "1/60 s as fast as it can.\n"
                 "\n"
-                "In a window you play: the launch key starts a game and fires each ball from\n"
-                "the plunger lane, F and J work the flippers; after the game the launch key\n"
-                "starts the next. Headless (or with --autoplay) the program's own player\n"
-                "plays one game through the same keys, from a fixed seed, so that a run is\n"
-                "the same every time; it prints the game start, each ball out, the game over\n"
-                "with the scores and the hits of each scoring feature. At a game's end a\n"
-                "score that enters the high-score list asks for initials (the player types\n"
-                "SMP). The table's dot-matrix display shows at the top of the view (--dmd-png\n"
-                "saves it as a picture). F2 opens the table's operator menu on the display.\n"
+                "In a window the program opens its menus: the splash, the main menu, Play,\n"
+                "the tutorial offer, the loading screen and the table under its HUD; Escape\n"
+                "pauses, and the pause screen's \"Main menu\" goes back to the main menu\n"
+                "(--table goes straight to the table). On the table you play: the launch key\n"
+                "starts a game and fires each ball from the plunger lane (or drag the mouse\n"
+                "down the right part of the window: the touch plunger), F and J work the\n"
+                "flippers; after the game the launch key starts the next. Headless the\n"
+                "program's own player plays one game through the same keys, from a fixed\n"
+                "seed, so that a run is the same every time; it prints the game start, each\n"
+                "ball out, the game over with the scores and the hits of each scoring\n"
+                "feature. With --autoplay in a window the program walks that road itself:\n"
+                "its player on the table, the first ball fired by a mouse drag down the\n"
+                "touch plunger, then the pause. At a game's end a score that enters the\n"
+                "high-score list asks for initials (the player types SMP). The table's\n"
+                "dot-matrix display shows on the HUD at the top left (--dmd-png saves it as\n"
+                "a picture). F2 opens the table's operator menu on the display.\n"
                 "Problems with the table's data are logged, one line each, to standard error\n"
                 "and to zoruzoz.log in the data folder (the last run's only).\n"
                 "\n"

@@ -1,8 +1,13 @@
 #include "menu_road.h"
 
 #include <SDL.h>
+
+#include <algorithm>
 #include <cstdio>
 
+#include "CFrond/WYN/Balls/BallManager.h"
+#include "CFrond/WYN/Balls/Launcher.h"
+#include "CFrond/WYN/Sensor.h"
 #include "CFrond/WYN/WYN.h"
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
@@ -12,7 +17,11 @@
 #include "TOV_GUI/GUIPauseMenuObject.h"
 #include "TOV_GUI/Layers/SplashLayer.h"
 #include "Standins/Screens/PauseScreens.h"
+#include "TOV_GUI/Components/InGamePlunger.h"
 #include "TOV_GUI/Components/SimpleGUIButtonComponent.h"
+#include "TOV_GUI/InGameUIInterface.h"
+#include "TOV_GUI/Layers/InGameGUILayer.h"
+#include "controller.h"
 #include "display_manager.h"
 #include "scene/camera.h"
 #include "game_flow.h"
@@ -31,6 +40,19 @@ constexpr float kSplashPictureTime = 1.0f;
 constexpr int kTableFrames = 120;
 // Frames the mouse button is held for a click.
 constexpr int kClickFrames = 4;
+// The drag on the touch plunger: frames a ball waits at the plunger before
+// the finger goes down, frames of the pull from the zone's top to the
+// window's bottom edge, frames held there, and frames after the release
+// within which the lane must report the ball.
+constexpr int kDragWait = 30;
+constexpr int kDragSteps = 12;
+constexpr int kDragHold = 20;
+constexpr int kDragPatience = 120;
+// Where the finger goes down: this fraction of the zone's height below its
+// top.
+constexpr float kDragStart = 0.1f;
+// The roll-over wire of the sample table's plunger lane.
+constexpr const char* kLaneSensor = "LaneWire";
 
 GUI::cGUIScreenCollection* ScreensOf(GUI::cGUILayer* layer)
 {
@@ -92,6 +114,47 @@ bool PauseExitPixel(int& x, int& y)
     return x >= 0 && y >= 0 && x < displayManager.m_Width && y < displayManager.m_Height;
 }
 
+// The touch plunger of the in-game layer, when its launcher is known.
+cInGamePlungerBase* ActivePlunger()
+{
+    const Qv::SharedPointer<GUI::cGUILayer> layer =
+        GUI::gGUI.GetGUILayerByName(Qv::PureString(cInGameUIInterface::LayerName));
+    auto* inGame = dynamic_cast<cInGameGUILayer2*>(layer.get());
+    cInGameGUIHandler* handler = inGame && inGame->IsActive() ? inGame->GetInGameHandler() : nullptr;
+    cInGamePlungerBase* plunger = handler ? handler->GetPlunger() : nullptr;
+    return plunger && plunger->GetActiveLauncher() < plunger->GetLauncherCount() ? plunger : nullptr;
+}
+
+// The active launcher's zone on the window: the column of its centre, the
+// row where a finger goes down (near the zone's top) and the window's
+// bottom row; false without a zone.
+bool PlungerZonePixels(int& x, int& top, int& bottom)
+{
+    const cInGamePlungerBase* plunger = ActivePlunger();
+    const int width = displayManager.m_Width, height = displayManager.m_Height;
+    if (!plunger || width <= 0 || height <= 0)
+        return false;
+    const float* rect = plunger->GetLauncher(plunger->GetActiveLauncher()).rect;
+    x = int((rect[0] + rect[2] * 0.5f) * float(width));
+    top = int((rect[1] + rect[3] * kDragStart) * float(height));
+    bottom = height - 1;
+    return x >= 0 && x < width && top >= 0 && top < bottom;
+}
+
+// A ball waits at the plunger for the player.
+bool BallWaitsAtPlunger(FRTable& host)
+{
+    LauncherBase* launcher = host.ballManager ? host.ballManager->GetLauncher() : nullptr;
+    return launcher && launcher->LaunchSequenceInitiated == LauncherBase::kPrepared;
+}
+
+// The balls the lane's sensor saw come onto it in the last frame.
+Qv::u32 LaneEntered(FRTable& host)
+{
+    const auto* sensor = dynamic_cast<const FRSensor*>(host.FindObjectByID(Qv::PureString(kLaneSensor)));
+    return sensor ? sensor->GetEntered() : 0;
+}
+
 } // namespace
 
 MenuRoad::MenuRoad(bool drive, EventSink events) : m_Drive(drive), m_Events(std::move(events)) {}
@@ -147,6 +210,18 @@ void MenuRoad::mouse(int x, int y, bool down)
     event.button.clicks = 1;
     event.button.x = x;
     event.button.y = y;
+    m_Events(event);
+}
+
+void MenuRoad::motion(int x, int y)
+{
+    if (!m_Events)
+        return;
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.state = SDL_BUTTON_LMASK;
+    event.motion.x = x;
+    event.motion.y = y;
     m_Events(event);
 }
 
@@ -269,15 +344,19 @@ void MenuRoad::drive(int, float dt)
         GameFlowObject_Table* table = CurrentTable();
         if (!table || !table->getHost())
             break;
-        if (!m_Player)
+        if (!m_Player) {
             m_Player = new HeadlessGame(kHeadlessGameStartFrame, stdout, m_Events);
+            // The first waiting ball is the touch plunger's.
+            m_Player->holdLaunches(true);
+        }
         ++m_TableFrame;
         m_TableSeconds += double(dt);
         m_Player->step(*table->getHost(), m_TableFrame, float(m_TableSeconds));
+        drivePlunger(*table->getHost());
         if (m_StepFrames == kTableFrames)
             m_Picture = "04_table";
-        // Escape is the HUD's pause icon.
-        if (m_StepFrames > kTableFrames && m_StepFrames % 30 == 0 && !m_Held)
+        // Escape is the HUD's pause icon, once the plunger has fired a ball.
+        if (m_StepFrames > kTableFrames && m_Drag == DragFired && m_StepFrames % 30 == 0 && !m_Held)
             tap(SDLK_ESCAPE);
         break;
     }
@@ -294,6 +373,65 @@ void MenuRoad::drive(int, float dt)
             enter(StepDone);
         break;
     default:
+        break;
+    }
+}
+
+void MenuRoad::drivePlunger(FRTable& host)
+{
+    switch (m_Drag) {
+    case DragWaiting: {
+        // A person looks at the waiting ball a moment, then pulls.
+        if (!m_Player || !m_Player->started() || !BallWaitsAtPlunger(host)) {
+            m_DragFrames = 0;
+            break;
+        }
+        int top = 0;
+        if (++m_DragFrames < kDragWait || m_Clicked || !PlungerZonePixels(m_DragX, top, m_DragBottom))
+            break;
+        m_DragY = top;
+        m_DragStep = std::max(1, (m_DragBottom - top + kDragSteps - 1) / kDragSteps);
+        mouse(m_DragX, m_DragY, true);
+        std::printf("road: plunger drag from (%d, %d) to the bottom edge\n", m_DragX, m_DragY);
+        m_Drag = DragPulling;
+        m_DragFrames = 0;
+        break;
+    }
+    case DragPulling:
+        m_DragY = std::min(m_DragBottom, m_DragY + m_DragStep);
+        motion(m_DragX, m_DragY);
+        if (m_DragY >= m_DragBottom) {
+            m_Drag = DragHeld;
+            m_DragFrames = 0;
+        }
+        break;
+    case DragHeld:
+        if (++m_DragFrames < kDragHold)
+            break;
+        std::printf("road: plunger pulled to %.2f%s\n", double(controller.nodes[0].launchPull),
+                    BallWaitsAtPlunger(host) ? ", the ball waits" : "");
+        m_Picture = "04_plunger_pulled";
+        mouse(m_DragX, m_DragY, false);
+        m_Drag = DragReleased;
+        m_DragFrames = 0;
+        break;
+    case DragReleased:
+        if (const Qv::u32 entered = LaneEntered(host)) {
+            int ball = 0;
+            while (!(entered & (1u << ball)))
+                ++ball;
+            std::printf("road: plunger fired ball %d: %s reported it after %d frames\n", ball, kLaneSensor,
+                        m_DragFrames);
+            m_Drag = DragFired;
+            m_Player->holdLaunches(false);
+        } else if (++m_DragFrames > kDragPatience) {
+            std::printf("road: the plunger drag fired no ball (%s reported nothing)\n", kLaneSensor);
+            m_Drag = DragFailed;
+            m_Player->holdLaunches(false);
+        }
+        break;
+    case DragFired:
+    case DragFailed:
         break;
     }
 }

@@ -11,6 +11,13 @@
 // the program's own player on the table, Escape (the HUD's pause
 // icon), a click on the pause screen's "Main menu", and at last
 // the window's close. Each step reached can be kept as a picture.
+//
+// On the table the first ball that waits at the plunger is not the
+// player's: the driver drags the mouse (the desktop's one finger) down the
+// touch plunger's zone to the window's bottom edge, holds it there and lets
+// go; the lane's roll-over wire ("LaneWire") must then report the ball
+// going up the lane. Only after that does the player fire the balls and the
+// driver pause; a drag that fires nothing leaves the road unfinished.
 #include <functional>
 #include <string>
 
@@ -35,6 +42,10 @@ public:
         StepDone,
     };
     using EventSink = std::function<void(const SDL_Event&)>;
+    // The drag on the touch plunger: waiting for a ball at the plunger,
+    // pulling down, held at the bottom, let go, the lane reported the ball
+    // (or nothing came within the patience).
+    enum eDrag { DragWaiting = 0, DragPulling, DragHeld, DragReleased, DragFired, DragFailed };
 
     // drive: walk the road (else only watch it); events: where the driver's
     // key events go.
@@ -55,6 +66,7 @@ public:
     std::string takePicture();
     // The step's name, as the run prints it.
     static const char* stepName(eStep step);
+    eDrag drag() const { return m_Drag; }
 
 private:
     void enter(eStep step);
@@ -65,7 +77,11 @@ private:
     // the next frame.
     void mouse(int x, int y, bool down);
     void click(int x, int y);
+    // The left mouse button held, moved to a window pixel.
+    void motion(int x, int y);
     void drive(int frame, float dt);
+    // One frame of the drag on the touch plunger.
+    void drivePlunger(FRTable& host);
 
     const bool m_Drive;
     EventSink m_Events;
@@ -87,4 +103,10 @@ private:
     HeadlessGame* m_Player = nullptr;
     int m_TableFrame = 0;
     double m_TableSeconds = 0.0;
+    eDrag m_Drag = DragWaiting;
+    int m_DragFrames = 0;
+    int m_DragX = 0;
+    int m_DragY = 0;
+    int m_DragBottom = 0;
+    int m_DragStep = 1;
 };

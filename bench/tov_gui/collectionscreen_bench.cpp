@@ -8,12 +8,11 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/tov_gui/guibenchengine.h"
+#include "bench/tov_gui/guibenchlayers.h"
 
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,21 +37,14 @@ constexpr int kTables = 50;
 
 class BenchMenu : public cTOVMenuObject {};
 
-std::vector<Qv::u8> FileBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<Qv::u8>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 struct Environment {
     Environment()
     {
         zzbench::startGuiEngine();
         folder = (std::filesystem::temp_directory_path() / ("zzbench-collection." + std::to_string(getpid()))).string();
         std::filesystem::create_directories(folder);
-        std::vector<std::pair<std::string, std::vector<Qv::u8>>> configs;
-        for (const auto& entry : std::filesystem::directory_iterator(std::string(ZZ_GUI_SOURCE_DIR) + "configs"))
-            configs.emplace_back(entry.path().filename().string(), FileBytes(entry.path()));
+        std::vector<std::pair<std::string, std::vector<Qv::u8>>> configs =
+            zzbench::FolderMembers(std::string(ZZ_GUI_SOURCE_DIR) + "configs");
         configs.emplace_back("preinit.cfg", zzbench::Bytes("\n"));
         configs.emplace_back("bench_bg.cfg", zzbench::Bytes("Root = { Class = cGUIQVModelNode File = collection_screen.qvm\n"
                                                             "  Home = { Class = cGUIQVGroupNode }\n"

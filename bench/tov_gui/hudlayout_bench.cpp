@@ -6,6 +6,7 @@
 // with the counting allocator); the CPU time of one layout is reported.
 #include <benchmark/benchmark.h>
 
+#include "bench/tov_gui/fourplayerhud.h"
 #include "bench/tov_gui/guibenchengine.h"
 
 #include <cstdlib>
@@ -13,7 +14,6 @@
 #include "GUI/GUI.h"
 #include "GUI/Components/GUIComponent.h"
 #include "GUI/Movie/GUIQVMovie.h"
-#include "Standins/MetaGame.h"
 #include "TOV_GUI/Components/InGameHudTable.h"
 #include "TOV_GUI/Components/TableGUILayoutComponent.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
@@ -24,28 +24,8 @@
 #include "scene/materialrepository.h"
 #include "scene/scene.h"
 #include "tests/support/allocationcount.h"
-#include "tests/support/gui/fakehudtable.h"
 
 namespace {
-
-class FourPlayers : public cZoruzozMetaGame {
-public:
-    bool IsMultiplayLike() const override { return true; }
-    Qv::s32 GetPlayersPresenceMask() const override { return 0xF; }
-    int GetMemberNum() const override { return 4; }
-    Qv::s64 GetScoreOf(int member) const override { return scores[member]; }
-    Qv::s64 GetLeaderScore() const override { return scores[0]; }
-
-    Qv::s64 scores[4] = {400000, 300000, 200000, 100000};
-};
-
-class FourPlayerView : public cZoruzozMetaGameInterface {
-public:
-    bool IsValid() const override { return true; }
-    int GetMyColor() const override { return 1; }
-    int GetPlayerColor(int player) const override { return player; }
-    bool IsMe(int member) const override { return member == 1; }
-};
 
 class HudGroup : public GUI::cGUIComponentGroup {
 public:
@@ -63,13 +43,7 @@ struct Environment {
         displayManager.m_HudScale1 = 512;
         displayManager.m_HudScale2 = 512;
         GUI::gGUI.Initialize(new cTOVGUIParamHolder);
-        meta.m_MatchSettings.goal = 1000000;
-        table.gameType = 2;
-        table.counterNotice = true;
-        table.digitScale = 0.4f;
-        table.metaGame = &meta;
-        table.metaInterface = &view;
-        cInGameHudTable::Set(&table);
+        cInGameHudTable::Set(&game.table);
 
         cGraphicsLib& lib = GUI::gGUI.GetGraphicsLib();
         movie = Qv::SharedPointer<cGUIQVMovie>(new cGUIQVMovie(Qv::PureString("ingame_hud.cfg")));
@@ -84,16 +58,14 @@ struct Environment {
         group.Initialize();
         group.PostInitialize();
         group.Activate();
-        ok = !hud->IsInert() && hud->GetTable() == &table;
+        ok = !hud->IsInert() && hud->GetTable() == &game.table;
     }
     ~Environment() { cInGameHudTable::Set(nullptr); }
 
     bool ok = false;
-    FourPlayers meta;
-    FourPlayerView view;
+    zzbench::FourPlayerTable game;
     Qv::LoadRepository load;
     Qv::Fp::Scene scene;
-    zzgui::FakeHudTable table;
     HudGroup group;
     Qv::SharedPointer<cGUIQVMovie> movie;
     cTableGUILayoutComponent* hud = nullptr;
@@ -127,12 +99,7 @@ void BM_HudLayoutFourPlayers(benchmark::State& state)
     zztest::countAllocations = true;
     long frames = 0;
     for (auto _ : state) {
-        // The countdown shows each digit for 64 frames, then rests.
-        const long phase = frames % 256;
-        env.table.digit = phase < 192 ? 3 - int(phase / 64) : -1;
-        // The scores move round the goal, so the arrows never settle.
-        Qv::s64& score = env.meta.scores[frames & 3];
-        score = (score + 1000) % 1000000;
+        env.game.step(frames);
         env.hud->UpdateLayout();
         ++frames;
     }

@@ -6,14 +6,14 @@
 // time per frame is reported.
 #include <benchmark/benchmark.h>
 
+#include "bench/tov_gui/guibenchlayers.h"
+
 #include "GUI/GUI.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/PlatformLib/ProcessManager.h"
 #include "Process/PlatformLib/Time.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
-#include "TOV_GUI/Layers/GUIMsgBoxLayer.h"
-#include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
 #include "tests/support/allocationcount.h"
 
 namespace {
@@ -27,14 +27,7 @@ void BM_IdleMessageBoxes(benchmark::State& state)
     cClassRTIRegistry::GetInstance()->Initialize();
     PlatformLib::Time::SetClock(&Now);
     GUI::gGUI.Shutdown();
-    auto* boxes = new cGUIMsgBoxLayer;
-    boxes->SetLayerName(Qv::PureString("MsgBox"));
-    boxes->SetPriority(100);
-    GUI::gGUI.AddGUILayer(boxes);
-    auto* popups = new cGUIPopupScreenLayer;
-    popups->SetLayerName(Qv::PureString("Popups"));
-    popups->SetPriority(90);
-    GUI::gGUI.AddGUILayer(popups);
+    zzbench::AddMessageBoxLayers();
     cGUIMsgBoxHandler* handler = cGUIMsgBoxHandler::Get();
     const auto frame = [] {
         s_Now += 1.0 / 60.0;

@@ -479,8 +479,14 @@ void cInGameGUILayer2::Render()
 {
     if (cInGameHudTable* table = cInGameHudTable::Get())
         table->RenderTable();
-    if (m_ShowHUD)
-        cBasicGUILayer::Render();
+    // The HUD only while its movie shows. A movie that hid took its camera
+    // out of the scene, which keeps the index of its current camera as it
+    // was: an index past the scene's cameras is taken again from the movie.
+    if (!m_ShowHUD || !m_BackgroundMovie || !m_BackgroundMovie->IsShown())
+        return;
+    if (m_Scene.getCurrentCamera() >= m_Scene.getCameras().getCount())
+        TOVMakeCurrentCamera(m_Scene, TOVFirstMovieCamera(m_Scene, m_RenderCamera));
+    cBasicGUILayer::Render();
 }
 
 void cInGameGUILayer2::Render(int flags)

@@ -1,9 +1,12 @@
 // The program in a window on Xvfb walks its road through the menus with its
 // own driver: the splash, the main menu, "Play", the tutorial offer, the
 // table under its HUD, Escape to the pause screen, a click on "Main menu",
-// the loading screen and the main menu again. Each step's picture is kept
+// the loading screen and the main menu again. On the table a mouse drag
+// down the touch plunger's zone fires the first ball waiting in the lane,
+// and the lane's sensor reports it. Each step's picture is kept
 // (for a person to look at) and, scaled down, compared with a reference.
-// And --table in a window goes straight to the table.
+// And --table in a window goes straight to the table; headless, the touch
+// plunger's hint shows over the ball waiting in the sample table's lane.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -25,9 +28,9 @@ bool OwnDisplay()
     return std::getenv("ZZ_XVFB_DISPLAY") && named && *named;
 }
 
-// Runs the program in a window with a fresh data folder (the profile that
+// Runs the program with a fresh data folder (the profile that
 // remembers the tutorial offer starts empty); its exit code and output.
-int RunInAWindow(const std::string& arguments, const zztest::TempDir& dir, std::string& output)
+int RunProgram(const std::string& arguments, const zztest::TempDir& dir, std::string& output)
 {
     const std::string log = dir.file("output.txt");
     const std::string command = "XDG_DATA_HOME='" + dir.path() + "' '" + ZZ_PROGRAM_PATH + "' " + arguments + " >'" +
@@ -66,12 +69,15 @@ TEST(ProgramRoad, FromTheSplashToTheTableAndBackInAWindow)
     const std::string pictures = ZZ_ROAD_PICTURES_DIR;
     ::mkdir(pictures.c_str(), 0755);
     std::string output;
-    ASSERT_EQ(RunInAWindow("--autoplay --frames 2000 --picture-dir '" + pictures + "'", dir, output), 0) << output;
+    ASSERT_EQ(RunProgram("--autoplay --frames 2000 --picture-dir '" + pictures + "'", dir, output), 0) << output;
     // Every step was reached, in order; Escape opened the pause screen.
     size_t at = 0;
+    // The drag pulled the plunger fully with the ball still waiting; the
+    // lane's wire saw the ball go up only after the release.
     for (const char* step : {"road: splash", "road: main menu", "road: tutorial offer", "road: loading",
-                             "road: table", "road: pause screen", "road: leaving", "road: main menu again",
-                             "road: done"}) {
+                             "road: table", "road: plunger drag from", "road: plunger pulled to 1.00, the ball waits",
+                             "road: plunger fired ball 0: LaneWire reported it", "road: pause screen",
+                             "road: leaving", "road: main menu again", "road: done"}) {
         const size_t found = output.find(step, at);
         ASSERT_NE(found, std::string::npos) << step << "\n" << output;
         at = found + 1;
@@ -82,7 +88,8 @@ TEST(ProgramRoad, FromTheSplashToTheTableAndBackInAWindow)
     // largest pieces are compared.
     const zztest::gl::Tolerance tolerance{40, 0.04};
     const zztest::gl::Tolerance splashTolerance{40, 0.12};
-    for (const char* name : {"01_splash", "02_main_menu", "03_tutorial_offer", "04_table", "05_pause"}) {
+    for (const char* name :
+         {"01_splash", "02_main_menu", "03_tutorial_offer", "04_table", "04_plunger_pulled", "05_pause"}) {
         SCOPED_TRACE(name);
         const bool splash = std::string(name) == "01_splash";
         zztest::gl::Image image;
@@ -100,11 +107,38 @@ TEST(ProgramRoad, TableGoesStraightToTheTableInAWindow)
         GTEST_SKIP() << "no X display of our own (the test runs under xvfb-run)";
     zztest::TempDir dir;
     std::string output;
-    ASSERT_EQ(RunInAWindow("--table 10 --frames 30", dir, output), 0) << output;
+    ASSERT_EQ(RunProgram("--table 10 --frames 30", dir, output), 0) << output;
     EXPECT_NE(output.find("table: SAMPLE (context id 10)"), std::string::npos) << output;
     EXPECT_NE(output.find("30 frames played"), std::string::npos) << output;
     // No menu was passed through.
     EXPECT_EQ(output.find("road:"), std::string::npos) << output;
+}
+
+TEST(ProgramPlungerHint, TheHintShowsOverTheBallWaitingInTheLaneHeadless)
+{
+    zztest::gl::HeadlessContext gl{16, 16};
+    if (!gl.ok())
+        GTEST_SKIP() << "no OpenGL ES context";
+    zztest::TempDir dir;
+    std::string output;
+    // The launch key starts the game; nobody fires the first ball, so it
+    // waits in the lane and after the hint's delay the hint shows beside the
+    // launch button. Headless frames are fixed: the picture is the same run
+    // after run, so the tolerance is tight enough that the hint's arrow
+    // alone would break it.
+    const std::string picture = dir.file("plunger_hint.png");
+    ASSERT_EQ(RunProgram("--headless --frames 300 --keys 120:Space --screenshot '" + picture + "'", dir, output), 0)
+        << output;
+    EXPECT_NE(output.find("300 frames played"), std::string::npos) << output;
+    zztest::gl::Image image;
+    ASSERT_TRUE(zztest::gl::loadPng(picture, image)) << output;
+    ASSERT_EQ(image.width, 800);
+    ASSERT_EQ(image.height, 480);
+    const std::string kept = std::string(ZZ_ROAD_PICTURES_DIR) + "/plunger_hint.png";
+    ::mkdir(ZZ_ROAD_PICTURES_DIR, 0755);
+    EXPECT_TRUE(zztest::gl::savePng(image, kept));
+    EXPECT_TRUE(zztest::gl::matchesReference(ScaledDown(image, 4), "program_plunger_hint",
+                                                 zztest::gl::Tolerance{24, 0.01}));
 }
 
 } // namespace
