@@ -1,10 +1,11 @@
 // The root screen of the program's sample main menu ("main_menu.cfg" and the
 // program's layers, read from the sources) drawn headless: its menu set lays
-// "Play", "Tables", "Controls" and "How to play" out on the screen model's
-// dummies "Dummy01", "Dummy03", "Dummy05" and "Dummy07" against a reference
-// image, "Play" focused; choosing "Play" starts a single game of the active
-// table through the menu screen's game start (the tutorial offer already
-// answered, the start-game process records the start), "How to play" opens
+// its seven options ("Play", "Hot seat", "Tables", "Table", "Leaderboards",
+// "Controls", "How to play") on every other dummy of the screen model against
+// a reference image, "Play" focused; choosing "Play" starts a single game of
+// the active table through the menu screen's game start (the tutorial offer
+// already answered, the start-game process records the start), "Hot seat" a
+// game of type 2, "How to play" opens
 // the help book, "Tables" and "Controls" go forward to the collection and the
 // controls screens, and Back from either returns to the root screen.
 #include <gtest/gtest.h>
@@ -153,16 +154,17 @@ TEST(RootMenuDrawing, PlayIsLaidOutByTheMenuSetAndStartsAGame)
     ASSERT_NE(menu.root, nullptr);
     cKORTableCollectionScreen* root = menu.root;
 
-    // The pool of the movie's four menu buttons; the menu's four options
-    // (two dummies each) on every other one of the eight dummies (centred:
-    // 1 + (8 + 1 - 8) / 2).
+    // The pool of the movie's seven menu buttons; the menu's seven options
+    // (two dummies each) on every other one of the fourteen dummies
+    // (centred: 1 + (14 + 1 - 14) / 2).
     cGUIMenuSet* set = root->GetMenuSet();
     ASSERT_NE(set, nullptr);
-    ASSERT_EQ(root->GetMenuHost().GetPool().getCount(), 4);
-    ASSERT_EQ(set->GetPlacements().getCount(), 4);
-    const char* dummies[] = {"Dummy01", "Dummy03", "Dummy05", "Dummy07"};
-    const char* captions[] = {"PLAY", "ROOT_MENU_TABLES", "ROOT_MENU_CONTROLS", "HOWTOPLAY"};
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(root->GetMenuHost().GetPool().getCount(), 7);
+    ASSERT_EQ(set->GetPlacements().getCount(), 7);
+    const char* dummies[] = {"Dummy01", "Dummy03", "Dummy05", "Dummy07", "Dummy09", "Dummy11", "Dummy13"};
+    const char* captions[] = {"PLAY",           "ROOT_MENU_HOTSEAT",      "ROOT_MENU_TABLES", "ROOT_MENU_TABLE",
+                              "ROOT_MENU_LEADERBOARDS", "ROOT_MENU_CONTROLS", "HOWTOPLAY"};
+    for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(set->GetPlacements()[i].m_DummyName.view(), Qv::PureString(dummies[i])) << i;
         cMenuButtonComponent* button = menu.button(i);
         ASSERT_NE(button, nullptr) << i;
@@ -175,23 +177,29 @@ TEST(RootMenuDrawing, PlayIsLaidOutByTheMenuSetAndStartsAGame)
     menu.driver->frames(60); // the buttons' entry clips play out
     EXPECT_TRUE(zztest::gl::matchesReference(menu.driver->screenshot(), "tov_root_screen_menu"));
 
-    // "Play": command 3 to the screen's game start.
+    // "Play": the screen's single game through the tutorial offer.
     userProfile.m_AA.m_Values.flags[UserProfileAASection::kFirstTutorialDone] = 1;
     Standins::clearRecordedCalls();
     play->GenerateEvent(0);
     EXPECT_EQ(root->GetGameType(), 0);
     menu.driver->frames(3);
     EXPECT_TRUE(Recorded("cMEKStartGameBaseProcess::Create " + std::to_string(gActiveTableID) + " 0 "));
+    // "Hot seat": a game of two at one device.
+    Standins::clearRecordedCalls();
+    menu.button(1)->GenerateEvent(0);
+    EXPECT_EQ(root->GetGameType(), 2);
+    menu.driver->frames(3);
+    EXPECT_TRUE(Recorded("cMEKStartGameBaseProcess::Create " + std::to_string(gActiveTableID) + " 2 "));
 
     // "How to play": the sample how-to-play book comes forward.
-    menu.button(3)->GenerateEvent(0);
+    menu.button(6)->GenerateEvent(0);
     EXPECT_TRUE(menu.waitFor("BookScreen"));
 }
 
 // "Tables" and "Controls" each go forward to their screen over the root
 // screen, by keys as by selection; Back (the layer's back button event)
-// returns to the root screen, whose keys go on from the button it was left
-// by (Down from "Tables" reaches "Controls").
+// returns to the root screen, whose activation clears the focus: the keys
+// start again from "Play".
 TEST(RootMenuDrawing, TablesAndControlsOpenTheirScreensAndBackReturns)
 {
     RootMenu menu;
@@ -205,10 +213,10 @@ TEST(RootMenuDrawing, TablesAndControlsOpenTheirScreensAndBackReturns)
         int button;
         int downs;
         const char* screen;
-    } cases[] = {{1, 1, "CollectionScreen"},
-                 {2, 1, "ControlsScreen"},
-                 {1, -1, "CollectionScreen"},
-                 {2, -1, "ControlsScreen"}};
+    } cases[] = {{2, 2, "CollectionScreen"},
+                 {5, 5, "ControlsScreen"},
+                 {2, -1, "CollectionScreen"},
+                 {5, -1, "ControlsScreen"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screen);
         SCOPED_TRACE(c.downs);
