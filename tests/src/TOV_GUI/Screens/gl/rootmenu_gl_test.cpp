@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <SDL2/SDL_keycode.h>
 
@@ -25,6 +26,7 @@
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/MenuSet/GUIMenuSet.h"
+#include "TOV_GUI/Screens/ZIR2/TableScreen.h"
 #include "applet.h"
 #include "base/filesystem.h"
 #include "base/qvp.h"
@@ -239,6 +241,63 @@ TEST(RootMenuDrawing, TablesAndControlsOpenTheirScreensAndBackReturns)
         EXPECT_EQ(menu.root->GetDefaultFocused(), menu.button(0));
         menu.driver->frames(30);
     }
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> PlacedCaptions(cGUIMenuSet* set)
+{
+    std::vector<std::string> captions;
+    for (Qv::s32 i = 0; set && i < set->GetPlacements().getCount(); ++i) {
+        auto* button = dynamic_cast<cMenuButtonComponent*>(set->GetPlacements()[i].m_Component);
+        const Qv::PureString key = button ? button->GetCaptionKey() : Qv::PureString();
+        captions.emplace_back(key.chars() ? key.chars() : "", size_t(key.length()));
+    }
+    return captions;
+}
+
+// "Table" opens the active table's screen: an installed table shows
+// menu 0 (drawn against a reference); the catalogue's change to a table on
+// offer alone swaps in menu 4 once the shown buttons have left; a table no
+// menu fits sends the screen back to the root screen.
+TEST(RootMenuDrawing, TheTableScreenFollowsTheCatalogue)
+{
+    RootMenu menu;
+    if (!menu.open())
+        GTEST_SKIP() << "no OpenGL ES context";
+    ASSERT_NE(menu.root, nullptr);
+    // An installed table of the catalogue, active.
+    Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.GetCreateTableInfo(77);
+    entry->state = 6;
+    gActiveTableID = 77;
+    menu.driver->frames(30);
+    menu.button(3)->GenerateEvent(0);
+    ASSERT_TRUE(menu.waitFor("TableScreen"));
+    auto* table = dynamic_cast<cTableScreen*>(menu.screens->GetCurrentScreen()->GetHandler());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetTableState(), 0);
+    EXPECT_EQ(PlacedCaptions(table->GetMenuSet()),
+              std::vector<std::string>({"PLAY", "WATCHTRAILER", "TABLE_MENU_DELETE"}));
+    menu.driver->frames(60);
+    EXPECT_TRUE(zztest::gl::matchesReference(menu.driver->screenshot(), "gui_table_screen_menu0"));
+
+    entry->state = 3;
+    gTableInfoHolder.tablesChanged.Trigger();
+    EXPECT_EQ(table->GetTableState(), 4);
+    EXPECT_TRUE(table->IsMenuChangePending());
+    for (int i = 0; i < 120 && table->IsMenuChangePending(); ++i)
+        menu.driver->frame();
+    EXPECT_FALSE(table->IsMenuChangePending());
+    EXPECT_EQ(PlacedCaptions(table->GetMenuSet()), std::vector<std::string>({"BUYTABLE", "WATCHTRAILER"}));
+
+    entry->state = 2;
+    gTableInfoHolder.tablesChanged.Trigger();
+    EXPECT_TRUE(menu.waitFor("KORTableCollectionScreen"));
+    gActiveTableID = -1;
+    entry = Qv::SharedPointer<cTableInfoBase>();
+    gTableInfoHolder.entries.removeAll();
 }
 
 } // namespace
