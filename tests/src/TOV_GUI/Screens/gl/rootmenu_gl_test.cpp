@@ -19,6 +19,7 @@
 
 #include <SDL2/SDL_keycode.h>
 
+#include "GUI/GUINavigationLayout.h"
 #include "GUI/GUIScreen.h"
 #include "Standins/Screens/KORTableCollectionScreen.h"
 #include "Standins/StandinCalls.h"
@@ -298,6 +299,34 @@ TEST(RootMenuDrawing, TheTableScreenFollowsTheCatalogue)
     gActiveTableID = -1;
     entry = Qv::SharedPointer<cTableInfoBase>();
     gTableInfoHolder.entries.removeAll();
+}
+
+} // namespace
+
+namespace {
+
+// The menu set's default component takes the focus at once only on a screen
+// with "ForceDefaultFocused"; otherwise it only becomes the default.
+TEST(RootMenuDrawing, TheDefaultComponentTakesTheFocusOnlyWhenForced)
+{
+    RootMenu menu;
+    if (!menu.open())
+        GTEST_SKIP() << "no OpenGL ES context";
+    ASSERT_NE(menu.root, nullptr);
+    menu.driver->frames(30);
+    GUI::cGUINavigationLayout* layout = menu.root->GetNavigationLayout();
+    ASSERT_NE(layout, nullptr);
+    // Down focuses "Hot seat".
+    menu.driver->pressKey(SDLK_DOWN);
+    ASSERT_EQ(layout->GetFocusedNode(), &menu.button(1)->GetNavNode());
+    menu.root->SetDefaultFocused(menu.button(4));
+    EXPECT_EQ(layout->GetDefaultNode(), &menu.button(4)->GetNavNode());
+    EXPECT_EQ(layout->GetFocusedNode(), &menu.button(1)->GetNavNode());
+    menu.root->SetForceDefaultFocused(true);
+    menu.root->SetDefaultFocused(menu.button(4));
+    EXPECT_EQ(layout->GetFocusedNode(), &menu.button(4)->GetNavNode());
+    EXPECT_TRUE(menu.button(4)->IsFocused());
+    EXPECT_FALSE(menu.button(1)->IsFocused());
 }
 
 } // namespace
