@@ -330,3 +330,33 @@ TEST(RootMenuDrawing, TheDefaultComponentTakesTheFocusOnlyWhenForced)
 }
 
 } // namespace
+
+namespace {
+
+// "NavToBookScreen": the table guide needs a running table and stays
+// without one; the book screen is filled with the parameters' prefix and
+// comes forward.
+TEST(RootMenuDrawing, TheBookOpensWithItsParametersAndTheGuideNeedsATable)
+{
+    RootMenu menu;
+    if (!menu.open())
+        GTEST_SKIP() << "no OpenGL ES context";
+    ASSERT_NE(menu.root, nullptr);
+    menu.driver->frames(30);
+    cBookScreenOpenParams guide;
+    guide.m_TableGuide = true;
+    guide.SetPrefix(Qv::String(Qv::PureString("HTP_%n_")));
+    menu.root->NavToBookScreen(&guide);
+    menu.root->NavToBookScreen(nullptr);
+    menu.driver->frames(10);
+    EXPECT_TRUE(menu.isActive("KORTableCollectionScreen"));
+    EXPECT_EQ(menu.screens->GetStack().getCount(), 1);
+
+    cBookScreenOpenParams book;
+    book.SetPrefix(Qv::String(Qv::PureString("HTP_GENERAL")));
+    book.SetTitle(Qv::String(Qv::PureString("HOWTOPLAY")));
+    menu.root->NavToBookScreen(&book);
+    EXPECT_TRUE(menu.waitFor("BookScreen"));
+}
+
+} // namespace
