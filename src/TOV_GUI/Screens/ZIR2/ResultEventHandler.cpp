@@ -15,10 +15,7 @@
 #include "base/random.h"
 #include "base/syserror.h"
 #include "score_text.h"
-#if __has_include("TOV_GUI/Screens/ZIR2/SingleResultLBDesc.h")
 #include "TOV_GUI/Screens/ZIR2/SingleResultLBDesc.h"
-#define ZZ_HAS_RESULT_LB 1
-#endif
 
 namespace {
 
@@ -82,10 +79,8 @@ cGUIAchiFlipLayer* FlipLayer()
 
 void FinishPlaceChange(cResultEventHandler::sEvent& event)
 {
-#ifdef ZZ_HAS_RESULT_LB
     if (event.m_Description)
         event.m_Description->FinishPlaceChange();
-#endif
     if (event.m_ListBox)
         event.m_ListBox->Refresh();
 }
@@ -97,13 +92,11 @@ bool ProcessPlaceChange(cResultEventHandler::sEvent& event)
         return true;
     }
     ++event.m_Frame;
-#ifdef ZZ_HAS_RESULT_LB
     if (SingleResultLBDesc* description = event.m_Description) {
         description->MoveRow(event.m_OldRow, static_cast<float>(event.m_OldRow - event.m_NewRow) / 60.0f);
         for (int row = event.m_NewRow; row < event.m_OldRow; ++row)
             description->MoveRow(row, -1.0f / 60.0f);
     }
-#endif
     return false;
 }
 
@@ -191,12 +184,10 @@ void cResultEventHandler::AddPlaceChangeEvent(SingleResultLBDesc* description, c
         return;
     event->m_Description = description;
     event->m_ListBox = listBox;
-#ifdef ZZ_HAS_RESULT_LB
     if (description) {
         event->m_OldRow = description->GetOldRow();
         event->m_NewRow = description->GetNewRow();
     }
-#endif
     event->m_Frame = 0;
 }
 

@@ -15,6 +15,7 @@
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/Layers/GUIAchiFlipLayer.h"
 #include "TOV_GUI/Screens/ZIR2/ResultEventHandler.h"
+#include "TOV_GUI/Screens/ZIR2/SingleResultLBDesc.h"
 #include "base/random.h"
 #include "support/engineenvironment.h"
 #include "support/gui/offerpopups.h"
@@ -223,6 +224,17 @@ TEST_F(ResultEventsTest, RestoreDuringACountUpShowsItsFinalValueAndTheNextStarts
     EXPECT_EQ(m_Handler.GetCurrentIndex(), 2);
     m_Handler.ProcessEvents();
     EXPECT_EQ(next.processed, 1);
+}
+
+TEST_F(ResultEventsTest, APlaceChangeWithEqualRowsCompletesOnItsSixtiethCallWithoutMovement)
+{
+    Qv::SharedPointer<SingleResultLBDesc> description(new SingleResultLBDesc);
+    ASSERT_EQ(description->GetOldRow(), description->GetNewRow());
+    m_Handler.AddPlaceChangeEvent(description.get(), nullptr, 5, 9);
+    m_Handler.StartProcessing();
+    EXPECT_EQ(RunEvent(0), 60);
+    EXPECT_FALSE(description->AreRowsMoved());
+    EXPECT_FALSE(description->IsPlaceChangePending());
 }
 
 TEST_F(ResultEventsTest, ResetKeepsTheIndexOnlyWhenAsked)
