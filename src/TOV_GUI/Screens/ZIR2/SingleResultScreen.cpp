@@ -10,7 +10,7 @@
 #include "Standins/GameShell.h"
 #include "Standins/OnlineConfig.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
-#include "Standins/StandinCalls.h"
+#include "Standins/Screens/ScreenEvents.h"
 #include "Standins/Screens/FinishSingleGameProcess.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
@@ -54,14 +54,6 @@ bool HasNode(const Qv::SharedPointer<cGUIQVMovie>& movie, const char* path)
 }
 
 int Sound(int slot) { return gGUISFX.GetSFX(slot); }
-
-// The rate prompt's and the restart's reports (recorded).
-void Report(const char* name, Qv::s64 score, Qv::s64 best)
-{
-    Qv::EmbeddedString<128> text;
-    text.format("%n %n %n", Qv::PureString(name), Qv::fs64(score), Qv::fs64(best));
-    Standins::recordCall(text);
-}
 
 // The end of a single game in the menu application: the end-of-game process
 // starts, the result screen takes it and the table, and shows (128).
@@ -465,7 +457,7 @@ void cSingleResultScreen::StartActivation()
         const int prompt = RatePromptFor(before, before + 1);
         if (prompt != RateNone) {
             const cZoruzozScoreCounter& c = m_Process->GetScoreCounter();
-            Report("cRateUsPopupEvent", c.m_Score, c.m_PreviousBest);
+            cRateUsPopupEvent(c.m_Score, c.m_PreviousBest).Trigger();
             auto* box = new cGUIMsgBoxProcess(Qv::PureString("RATEUS"), 0, 1, 0);
             box->AddFunction(Qv::PureString("MBOK"), 0,
                              cGUIMsgBoxProcess::Function::create<cSingleResultScreen, &cSingleResultScreen::OnRateOK>(this));
@@ -573,7 +565,7 @@ void cSingleResultScreen::OnFBPublishFinished() { m_StoryKind = StoryNone; }
 
 void cSingleResultScreen::OnRestartTable()
 {
-    Standins::recordCall("cZoruzozRestartTableEvent");
+    cZoruzozRestartTableEvent().Trigger();
     m_Process = PlatformLib::PPtr<cZoruzozFinishSingleGameProcess>();
     if (OnResumeGame())
         RestartTable(true);
@@ -583,7 +575,7 @@ void cSingleResultScreen::OnRateOK(cGUIMsgBoxProcess*)
 {
     rate();
     const cZoruzozScoreCounter* c = m_Process ? &m_Process->GetScoreCounter() : nullptr;
-    Report("cRateUsCompletedEvent", c ? c->m_Score : 0, c ? c->m_PreviousBest : 0);
+    cRateUsCompletedEvent(c ? c->m_Score : 0, c ? c->m_PreviousBest : 0).Trigger();
     userProfile.m_AA.m_Values.rateUsState = 100;
     userProfile.write();
 }
@@ -591,13 +583,13 @@ void cSingleResultScreen::OnRateOK(cGUIMsgBoxProcess*)
 void cSingleResultScreen::OnRateLater(cGUIMsgBoxProcess*)
 {
     const cZoruzozScoreCounter* c = m_Process ? &m_Process->GetScoreCounter() : nullptr;
-    Report("cRateUsLaterEvent", c ? c->m_Score : 0, c ? c->m_PreviousBest : 0);
+    cRateUsLaterEvent(c ? c->m_Score : 0, c ? c->m_PreviousBest : 0).Trigger();
 }
 
 void cSingleResultScreen::OnRateNever(cGUIMsgBoxProcess*)
 {
     const cZoruzozScoreCounter* c = m_Process ? &m_Process->GetScoreCounter() : nullptr;
-    Report("cRateUsNeverEvent", c ? c->m_Score : 0, c ? c->m_PreviousBest : 0);
+    cRateUsNeverEvent(c ? c->m_Score : 0, c ? c->m_PreviousBest : 0).Trigger();
 }
 
 bool cSingleResultScreen::OnButtonEvent(GUI::sButtonEventData& event)
