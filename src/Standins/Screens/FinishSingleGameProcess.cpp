@@ -1,5 +1,6 @@
 #include "Standins/Screens/FinishSingleGameProcess.h"
 
+#include "Standins/Achievements.h"
 #include "Standins/StandinCalls.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
@@ -25,11 +26,19 @@ cZoruzozFinishSingleGameProcess::cZoruzozFinishSingleGameProcess(int contextId, 
 {
     // An invalid game keeps the table's best as it was.
     m_Counter.Init(contextId, score, legalState == 0 ? 0 : 1);
+    // Without the friends' super scores there is no wizard score to show.
+    const Qv::SharedPointer<FriendsLBNode> friends = FriendsLBInfoHolder::GetLBData(1, -1.0f);
+    if (!friends || !friends->m_Data || friends->m_Data->m_Count == 0)
+        m_Counter.m_FriendsDone = false;
 }
 
 bool cZoruzozFinishSingleGameProcess::OnWork(double)
 {
-    m_Counter.ValidateWizardScore();
+    // The wizard score counts the friends' super scores: only once they
+    // arrived (never offline).
+    const Qv::SharedPointer<FriendsLBNode> friends = FriendsLBInfoHolder::GetLBData(1, -1.0f);
+    if (friends && friends->m_Data && friends->m_Data->m_Count > 0)
+        m_Counter.ValidateWizardScore();
     m_Counter.m_Done = true;
     return true;
 }

@@ -3,7 +3,8 @@
 // its name: created when a single game ends, it holds the game's score
 // counter (set up at creation: the table's best kept in the profile, the
 // other tables' total, the super score), and finishes on its first step:
-// the friends' super scores are counted into the wizard score then.
+// the friends' super scores, when they have arrived, are counted into the
+// wizard score then.
 // Nothing is sent to the game server; the record kind and the all-time
 // record flag stay 0 unless a test sets them.
 #include "Process/PlatformLib/Process.h"
