@@ -3,6 +3,7 @@
 #include "GUI/GUI.h"
 #include "GUI/GUINavigationLayout.h"
 #include "GUI/GUIScreen.h"
+#include "GUI/Movie/GUIQVModelNode.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
@@ -362,8 +363,19 @@ void cHSResultScreen::SetPlayer(int rank, int position, float delay)
     Qv::Fp::Model* model = m_Panel.IsValid() ? m_Panel.AsModel() : nullptr;
     Qv::EmbeddedString<32> marker;
     marker.format("dummy_pos0%n", Qv::fs32(position));
-    if (Qv::Fp::Space* space = model ? model->findSpaceByName(marker.view()) : nullptr)
-        card->GetOwner().SetWorldMatrix(space->getWorldMatrix());
+    Qv::Fp::Space* space = model ? model->findSpaceByName(marker.view()) : nullptr;
+    auto* cardNode = dynamic_cast<cGUIQVModelNode*>(card->GetOwner().GetNode());
+    if (space && cardNode) {
+        // The card keeps following its own dummy; the offset puts it on the
+        // marker.
+        Qv::Matrix_float offset = space->getWorldMatrix();
+        if (Qv::Fp::Space* dummy = cardNode->GetPositionDummy()) {
+            Qv::Matrix_float inverse;
+            dummy->getWorldMatrix().getInverse(inverse);
+            Qv::multiply(&offset, &inverse, &space->getWorldMatrix());
+        }
+        cardNode->SetOffsetMatrix(offset);
+    }
 }
 
 void cHSResultScreen::StartActivation()

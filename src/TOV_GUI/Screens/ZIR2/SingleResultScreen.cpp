@@ -189,6 +189,10 @@ void cSingleResultScreen::ShowText(int id, const Qv::PureUcs2& text, bool select
     m_Selected[id] = selected;
     if (cSimpleLabelComponent* label = m_Labels[id]) {
         label->SetText(text);
+        if (text.length() > 0)
+            label->GetOwner().Show();
+        else
+            label->GetOwner().Hide();
         if (label->GetOwner().AsTextNode()) {
             if (selected)
                 label->GetOwner().SetSelectionTextColor(false);
