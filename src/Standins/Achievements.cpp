@@ -180,6 +180,8 @@ public:
 
 // After a failed fetch no new one starts for this many steps.
 constexpr int FailureCoolDownSteps = 300;
+// A board a screen holds is fetched again when its data are older.
+constexpr float RefreshAgeSeconds = 300.0f;
 
 struct sHolder {
     // The node every board answers in tests (null: none).
@@ -211,13 +213,15 @@ int FindNodeIndex(int board)
     return -1;
 }
 
-// Every node's data dropped, nothing waiting, no fetch.
-void DropAllData()
+// Every node's data dropped and no fetch; with the queue the boards waiting
+// for one are forgotten too.
+void DropAllData(bool queue = true)
 {
     sHolder& h = Holder();
     for (int i = 0; i < h.nodes.getCount(); ++i)
         h.nodes[i]->ClearData();
-    h.updateList.removeAll();
+    if (queue)
+        h.updateList.removeAll();
     if (h.fetchingBoard >= 0 && h.source)
         h.source->CancelFetch();
     h.fetchingBoard = -1;
@@ -247,9 +251,13 @@ PlatformLib::Event<void(int)>& FriendsLBInfoHolder::NodeChangedEvent()
 
 Qv::SharedPointer<FriendsLBNode> FriendsLBInfoHolder::GetLBData(int leaderboardId, float maxAge)
 {
-    Qv::EmbeddedString<64> text;
-    text.format("FriendsLBInfoHolder::GetLBData %n %n", Qv::fs32(leaderboardId), Qv::fs32(int(maxAge)));
-    Standins::recordCall(text.view());
+    // Only the calls that may fetch are recorded: reads of what is held come
+    // every frame from the result screens.
+    if (maxAge >= 0.0f) {
+        Qv::EmbeddedString<64> text;
+        text.format("FriendsLBInfoHolder::GetLBData %n %n", Qv::fs32(leaderboardId), Qv::fs32(maxAge < 2.0e9f ? int(maxAge) : 2000000000));
+        Standins::recordCall(text.view());
+    }
     sHolder& h = Holder();
     if (h.testNode)
         return h.testNode;
@@ -339,7 +347,8 @@ void FriendsLBInfoHolder::Step()
     }
     const long long user = h.source->GetUserID();
     if (!h.active || user != h.userId) {
-        DropAllData();
+        // Another player's friends: the boards asked for are fetched anew.
+        DropAllData(false);
         h.userId = user;
         h.active = true;
     }
@@ -366,6 +375,17 @@ void FriendsLBInfoHolder::Step()
     if (h.coolDown > 0) {
         --h.coolDown;
         return;
+    }
+    if (h.updateList.getCount() == 0) {
+        // Boards that somebody besides the holder keeps are kept fresh.
+        const float now = float(PlatformLib::Time::GetTime());
+        for (int i = 0; i < h.nodes.getCount(); ++i) {
+            const FriendsLBNode& node = *h.nodes[i];
+            if (node.m_HasData && node.getReferenceCount() > 1 && node.m_UpdateTime < now - RefreshAgeSeconds) {
+                AskForFetch(node.m_LeaderboardId);
+                break;
+            }
+        }
     }
     if (h.updateList.getCount() == 0)
         return;

@@ -20,6 +20,7 @@
 #include "Standins/Achievements.h"
 #include "base/dynamicarray.h"
 #include "base/qvtypes.h"
+#include "base/ucs2.h"
 
 class SingleResultLBDesc : public cGUIListBox::cHandlerInterface {
 public:
@@ -85,15 +86,51 @@ public:
     int GetShowTop() const { return m_ShowTop; }
     void SetShowTop(int showTop) { m_ShowTop = showTop; }
     // The list rows shown (row nodes / 3).
-    int GetVisibleRows() const { return m_RowNodes.getCount() / 3; }
+    int GetVisibleRows() const { return m_Rows.getCount(); }
     const PlatformLib::OnlineID& GetPlayerID() const { return m_PlayerID; }
-    // The row's rank, name and score text nodes (null outside the rows).
+    // The row's rank (0), name (1) and score (2) text nodes (null outside
+    // the rows).
     const cGUIQVMovieNodeOwner* GetRowNode(int row, int which) const;
     const cGUIQVMovieNodeOwner& GetDivider() const { return m_Divider; }
+    // The texts last written into the row's rank (0), name (1) and score (2)
+    // (kept whether or not the nodes exist); empty outside the rows.
+    Qv::PureUcs2 GetRowText(int row, int which) const;
+    // The row is drawn in the selection colour (the player's row).
+    bool IsRowSelected(int row) const;
+    // How far the row's texts stand from rest, in rows (upward positive).
+    float GetRowShift(int row) const;
+    // Tests: the rows of a movie without nodes (texts are kept, nothing is
+    // drawn).
+    void SetRowCountForTest(int rows);
+
+    // One item of the lists the climb is worked out on: the board's entry (or
+    // -1: the player appended), its score and place.
+    struct sItem {
+        int m_Source;
+        Qv::s64 m_Score;
+        int m_Place;
+    };
+    static constexpr int MaxItems = FriendsLBData::MaxEntries + 1;
 
 private:
+    struct sRowState {
+        Qv::EmbeddedUcs2<16> m_Rank;
+        Qv::EmbeddedUcs2<MaxNameLength> m_Name;
+        Qv::EmbeddedUcs2<48> m_Score;
+        bool m_Selected = false;
+        float m_Shift = 0.0f;
+    };
+
     void ClearEntries();
-    void Rebuild(int board);
+    // Adds the list's item at the index (nothing outside the list).
+    void AddItem(const FriendsLBData& data, const sItem* items, int count, int index, int place);
+    void WriteRow(int row, const Qv::PureUcs2& rank, const Qv::PureUcs2& name, const Qv::PureUcs2& score,
+                  bool selected);
+    // The row's texts placed at their shift.
+    void PlaceRow(int row);
+
+    // The player appended to a board that lacks the player.
+    sEntry m_Appended;
 
     sEntry m_Entries[MaxEntries];
     int m_EntryCount = 0;
@@ -104,10 +141,10 @@ private:
     int m_NewRow = 0;
     int m_Board = -1;
     int m_PlayerRow = -1;
-    float m_TextOffset = 0.0f;
     int m_ShowTop = 3;
     PlatformLib::OnlineID m_PlayerID;
     cGUIQVMovieNodeOwner m_Divider;
     // Three per row: rank, name, score.
     Qv::DynamicArray<cGUIQVMovieNodeOwner> m_RowNodes;
+    Qv::DynamicArray<sRowState> m_Rows;
 };
