@@ -93,7 +93,9 @@ bool ProcessPlaceChange(cResultEventHandler::sEvent& event)
     }
     ++event.m_Frame;
     if (SingleResultLBDesc* description = event.m_Description) {
-        description->MoveRow(event.m_OldRow, static_cast<float>(event.m_OldRow - event.m_NewRow) / 60.0f);
+        // Equal rows make no step at all (nothing moves).
+        if (event.m_OldRow != event.m_NewRow)
+            description->MoveRow(event.m_OldRow, static_cast<float>(event.m_OldRow - event.m_NewRow) / 60.0f);
         for (int row = event.m_NewRow; row < event.m_OldRow; ++row)
             description->MoveRow(row, -1.0f / 60.0f);
     }
