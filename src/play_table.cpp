@@ -6,6 +6,7 @@
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/WYN.h"
 #include "game_flow.h"
+#include "hotseat_result.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/StandinCalls.h"
 #include "user_profile.h"
@@ -368,12 +369,12 @@ void PlayTable::endHotseatGame(int players, Qv::u64 s1, Qv::u64 s2, Qv::u64 s3, 
     }
     gameStarted = false;
     const Qv::u64 scores[4] = {s1, s2, s3, s4};
-    for (int player = players; player >= 1; --player) {
-        Qv::EmbeddedString<128> text;
-        text.format("HSResultScreen %n %n", Qv::fs32(player), Qv::fu64(scores[player - 1]));
-        Standins::recordCall(text);
+    if (cHotSeatResultTarget* result = cHotSeatResultTarget::GetCurrent()) {
+        result->ClearPlayers();
+        for (int player = players; player >= 1; --player)
+            result->AddPlayer(player, static_cast<Qv::s64>(scores[player - 1]));
+        result->Show();
     }
-    Standins::recordCall("HSResultScreen activated");
     gameOver = true;
     MetricSystem::AddMetricEvent("Local Hotseat GameEnd");
     cZoruzozLocalHSGameEndEvent hotSeatEnd;

@@ -463,6 +463,8 @@ public:
     void forceWrite(bool unused = true);
     // True once after a corrupt load.
     bool isCorrupt();
+    // The same without taking the flag.
+    bool hasCorruptLoad() const { return m_Corrupt; }
     bool isCopiedProfile() const { return m_CopiedProfile; }
     bool isLoaded() const { return m_Loaded; }
     bool isSaving() const;

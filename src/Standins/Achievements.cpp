@@ -408,3 +408,19 @@ void FriendsLBInfoHolder::ResetForTest()
     h.updateList.removeAll();
     h.testNode = Qv::SharedPointer<FriendsLBNode>();
 }
+
+// --- the social trophy records of the result screens
+bool cZoruzozAchievementHandler::FindSocialTrophy(int trophyId, int& group, int& index) const
+{
+    for (size_t g = 0; g < m_SocialTrophyGroups.size(); ++g) {
+        const std::vector<sSocialTrophy>& trophies = m_SocialTrophyGroups[g].m_Trophies;
+        for (size_t i = 0; i < trophies.size(); ++i) {
+            if (trophies[i].m_AchievementId == trophyId) {
+                group = static_cast<int>(g);
+                index = static_cast<int>(i);
+                return true;
+            }
+        }
+    }
+    return false;
+}

@@ -30,10 +30,23 @@ public:
     // --- social trophy groups (until the social network exists, filled by
     // whoever knows them; none by default): per group an id and, per
     // achievement index, the path of its icon texture.
+    struct sSocialTrophy {
+        int m_AchievementId = 0;
+        std::string m_NameKey;
+        std::string m_DescriptionKey;
+        std::string m_DoneKey;
+        std::string m_TexturePath;
+    };
     struct sSocialTrophyGroup {
         int m_Id = 0;
         std::vector<std::string> m_IconPaths;
+        // The group's own texture and its trophies (settable by tests).
+        std::string m_Texture;
+        std::vector<sSocialTrophy> m_Trophies;
     };
+    // The group and index of the trophy with that achievement id; false
+    // (both left as they are) when no group has it.
+    bool FindSocialTrophy(int trophyId, int& group, int& index) const;
     // The index of the group with that id (a table's context id), or -1.
     int FindSocialTrophyGrp(int id) const;
     // The group at the index, or null.

@@ -163,12 +163,16 @@ void cTableGuidePageChangedEvent::Trigger()
     TriggerAppEvent(this, GetClass());
 }
 
-void cTOVGame::OnSingleGameEnd(TableInfo*, Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed, int legalState)
+void cTOVGame::OnSingleGameEnd(TableInfo* info, Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed,
+                               int legalState)
 {
     Qv::EmbeddedString<256> text;
     text.format("cTOVGame::OnSingleGameEnd %n %n %n %n", Qv::fs64(score), Qv::fs64(bestOneMinute),
                 Qv::fs64(scoreSpeed), Qv::fs32(legalState));
     Standins::recordCall(text);
+    // The menu application shows the result (the GUI installs the steps).
+    if (s_SingleGameEnd)
+        s_SingleGameEnd(info, score, legalState);
 }
 
 cTOVGame& cTOVGame::Get()

@@ -122,6 +122,11 @@ class cTableGuidePageChangedEvent {
 class cTOVGame {
 public:
     void OnSingleGameEnd(TableInfo* info, Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed, int legalState);
+    // The menu application's end of a single game: the end-of-game process
+    // and the result screen (none in headless runs).
+    using SingleGameEndSteps = void (*)(TableInfo* info, Qv::s64 score, int legalState);
+    static void SetSingleGameEndSteps(SingleGameEndSteps steps) { s_SingleGameEnd = steps; }
+    static SingleGameEndSteps GetSingleGameEndSteps() { return s_SingleGameEnd; }
     static cTOVGame& Get();
     // The game's start-up hooks (recorded): its configuration, and the
     // application's data loaded.
@@ -140,4 +145,7 @@ public:
     // The tables that come with the game (downloaded rather than bought):
     // context ids 1, 2 and 3.
     bool IsBaseTable(int contextId) const { return contextId >= 1 && contextId <= 3; }
+
+private:
+    static inline SingleGameEndSteps s_SingleGameEnd = nullptr;
 };

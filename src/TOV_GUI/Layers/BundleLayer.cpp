@@ -109,8 +109,8 @@ void cBundleLayerHandler::CreateComponents(GUI::cGUIComponentGroup& group, const
     m_TableList->SetSelectorDescriptor(selector);
     group.SetEventDelegate(
         GUI::cGUIComponentGroup::EventDelegate::create<cBundleLayerHandler, &cBundleLayerHandler::OnComponentEvent>(this));
-    m_PriceEvents.SetOwner(&group);
-    m_PriceEvents.SetPause(2);
+    m_PriceEvents.SetComponentGroup(&group);
+    m_PriceEvents.SetDelay(2);
 }
 
 void cBundleLayerHandler::AddTouchableComponents(GUI::cGUIComponentGroup& group, GUI::cGUITouchHandler& touch)

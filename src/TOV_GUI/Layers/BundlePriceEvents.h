@@ -18,7 +18,7 @@
 
 #include "GUI/Components/GUIListBox.h"
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
-#include "Standins/ResultEventHandler.h"
+#include "TOV_GUI/Screens/ZIR2/ResultEventHandler.h"
 
 class cBundleLayerHandler;
 class cBundleDefinition;

@@ -24,6 +24,7 @@
 #include "Physics/ball.h"
 #include "game_flow.h"
 #include "table_info.h"
+#include "support/table/hotseatresult.h"
 #include "Standins/GameShell.h"
 #include "CFrond/WYN/Nudge.h"
 #include "CFrond/WYN/Balls/Launcher.h"
@@ -304,6 +305,7 @@ TEST(GameOver, TheOfferAndTheScoresOfTheEnd)
         g.bm->Player = 2;
         g.board().Score = 30;
         Standins::clearRecordedCalls();
+        zztest::RecordingHotSeatResult hotSeat;
         g.bm->GameOver();
         EXPECT_FALSE(g.bm->Run);
         EXPECT_EQ(calls({"HSResultScreen"}), "HSResultScreen 4 40, HSResultScreen 3 30, HSResultScreen 2 20, "

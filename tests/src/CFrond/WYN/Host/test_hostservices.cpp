@@ -19,6 +19,7 @@
 #include "CFrond/WYN/OpMenu/Settings.h"
 #include "CFrond/WYN/Balls/Launcher.h"
 #include "Standins/StandinCalls.h"
+#include "support/table/hotseatresult.h"
 #include "user_profile.h"
 #include "animation_player.h"
 #include "controller.h"
@@ -346,6 +347,7 @@ TEST(PlayTable, GameEndWithoutAStartAndHotSeatEnds)
               "Time=20 - 40 ScoreSpeed=10 - 20");
 
     Standins::clearRecordedCalls();
+    zztest::RecordingHotSeatResult hotSeat;
     f.host->HotseatGameEnd(5, 1, 2, 3, 4);
     EXPECT_EQ(calls({"HSResultScreen", "MetricSystem::"}), "");
     f.host->HotseatGameEnd(3, 100, 200, 300, 400);

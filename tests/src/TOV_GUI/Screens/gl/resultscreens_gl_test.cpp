@@ -1,0 +1,159 @@
+// The result screens of the program's sample main menu ("main_menu.cfg" and
+// the program's layers, read from the sources) drawn headless: a finished
+// single game offline (the count-ups skipped to their end, the offline
+// messages) and a hot-seat game of three players, against reference images.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "GUI/GUIScreen.h"
+#include "Standins/GameShell.h"
+#include "TOV_GUI/GUISkinHandler.h"
+#include "TOV_GUI/Layers/TOVScreenLayer.h"
+#include "TOV_GUI/Screens/ZIR2/HSResultScreen.h"
+#include "TOV_GUI/Screens/ZIR2/SingleResultScreen.h"
+#include "applet.h"
+#include "base/filesystem.h"
+#include "base/qvp.h"
+#include "gui_skin.h"
+#include "hotseat_result.h"
+#include "string_table.h"
+#include "support/gui/guiframedriver.h"
+#include "table_info.h"
+
+namespace {
+
+std::string programData()
+{
+    std::string gui = ZZ_GUI_DATA_DIR;
+    return gui.substr(0, gui.size() - std::string("gui/").size());
+}
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+zzgui::GuiPackages& Packages()
+{
+    static zzgui::GuiPackages* packages = [] {
+        auto* p = new zzgui::GuiPackages;
+        for (const auto& entry : std::filesystem::directory_iterator(ZZ_GUI_DATA_DIR))
+            p->graphics[entry.path().filename().string()] = ReadFile(entry.path());
+        Qv::fileSystem_default.setNMaxOpenedFiles(1024);
+        if (Qv::qvpManager.getSize() < 16)
+            Qv::qvpManager.setSize(16);
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(ZZ_GUI_SOURCE_DIR) + "configs"))
+            p->config[entry.path().filename().string()] = ReadFile(entry.path());
+        p->config["result_menu_gl.cfg"] =
+            ReadFile(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg") + "\n" + p->config["main_menu.cfg"];
+        EXPECT_TRUE(p->write());
+        return p;
+    }();
+    return *packages;
+}
+
+struct ResultMenu {
+    std::unique_ptr<zzgui::GuiFrameDriver> driver;
+    cTOVScreenLayer* screens = nullptr;
+
+    bool open()
+    {
+        gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
+        StringTable::createInstance();
+        driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), 320, 240, false, true);
+        if (!driver->ok())
+            return false;
+        auto* menu = new zzgui::TestMenuObject;
+        const bool created = menu->CreateFrom(Qv::PureString("result_menu_gl.cfg"));
+        EXPECT_TRUE(driver->start(menu));
+        EXPECT_TRUE(created);
+        guiSkinInitialize();
+        screens = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens")).get());
+        return true;
+    }
+    bool waitFor(const char* name)
+    {
+        for (int i = 0; i < 120; ++i) {
+            GUI::cGUIScreen* current = screens ? screens->GetCurrentScreen() : nullptr;
+            if (current && current->GetName() == Qv::PureString(name) &&
+                current->GetState() == GUI::cGUIScreen::StateActive)
+                return true;
+            driver->frame();
+        }
+        return false;
+    }
+    template<class T>
+    T* handler(const char* name) const
+    {
+        GUI::cGUIScreen* screen = screens ? screens->GetScreenByName(Qv::PureString(name)) : nullptr;
+        return screen ? dynamic_cast<T*>(screen->GetHandler()) : nullptr;
+    }
+    ~ResultMenu()
+    {
+        gGUISkinHandler.Shutdown();
+        driver.reset();
+        StringTable::destroyInstance();
+    }
+};
+
+TEST(ResultScreensDrawing, AFinishedSingleGameEndsOnTheResultScreenOffline)
+{
+    ResultMenu menu;
+    if (!menu.open())
+        GTEST_SKIP() << "no OpenGL ES context";
+    ASSERT_NE(menu.screens, nullptr);
+    auto* result = menu.handler<cSingleResultScreen>("ResultScreen");
+    ASSERT_NE(result, nullptr);
+
+    TableInfo table{};
+    table.name = Qv::Ucs2(Qv::PureUcs2());
+    table.contextId = 1;
+    table.leaderboardIdAllTime = -1;
+    cTOVGame::Get().OnSingleGameEnd(&table, 123456, 0, 0, 0);
+    ASSERT_TRUE(menu.waitFor("ResultScreen"));
+    for (int i = 0; i < 120 && !result->IsSetupDone(); ++i)
+        menu.driver->frame();
+    ASSERT_TRUE(result->IsSetupDone()) << "the end-of-game process finishes";
+    EXPECT_GE(result->GetEvents().GetEventCount(), 4);
+    GUI::sButtonEventData press;
+    press.m_Button = 0;
+    EXPECT_TRUE(result->OnButtonEvent(press)) << "code 0 skips the count-ups";
+    EXPECT_FALSE(result->GetEvents().HasCurrentEvent());
+    menu.driver->frames(40);
+    // Offline or signed out: the wizard score asks to go online or sign in.
+    const Qv::PureString wizard = result->GetShownKey(cSingleResultScreen::DisabledWizardScore);
+    EXPECT_TRUE(wizard == Qv::PureString("SR_OFFLINE_TEAMFORCE") || wizard == Qv::PureString("SR_SIGN_IN_TEAMFORCE"))
+        << std::string(wizard.chars() ? wizard.chars() : "", size_t(wizard.length())) << " events "
+        << result->GetEvents().GetEventCount();
+    EXPECT_TRUE(zztest::gl::matchesReference(menu.driver->screenshot(), "tov_result_screen_offline"));
+}
+
+TEST(ResultScreensDrawing, AHotSeatGameOfThreeEndsOnItsCards)
+{
+    ResultMenu menu;
+    if (!menu.open())
+        GTEST_SKIP() << "no OpenGL ES context";
+    ASSERT_NE(menu.screens, nullptr);
+    auto* hotSeat = menu.handler<cHSResultScreen>("HSResultScreen");
+    ASSERT_NE(hotSeat, nullptr);
+    ASSERT_EQ(cHotSeatResultTarget::GetCurrent(), hotSeat);
+    hotSeat->ClearPlayers();
+    hotSeat->AddPlayer(3, 30000);
+    hotSeat->AddPlayer(2, 120000);
+    hotSeat->AddPlayer(1, 75000);
+    hotSeat->Show();
+    ASSERT_TRUE(menu.waitFor("HSResultScreen"));
+    menu.driver->frames(60);
+    EXPECT_EQ(hotSeat->GetPlayer(0).m_Player, 2);
+    EXPECT_EQ(hotSeat->GetCardPosition(0), 2) << "landscape: 5 - 3 + 0";
+    ASSERT_NE(hotSeat->GetCard(2), nullptr);
+    EXPECT_TRUE(hotSeat->GetCard(2)->IsMedalShown()) << "bronze for the third";
+    EXPECT_TRUE(zztest::gl::matchesReference(menu.driver->screenshot(), "tov_hsresult_screen_three"));
+}
+
+} // namespace
