@@ -3,6 +3,7 @@
 #include "GUI/Components/GUIComponent.h"
 #include "GUI/GUI.h"
 #include "GUI/GUITouchHandler.h"
+#include "GUI/Movie/GUIQVMovie.h"
 #include "GUI/Movie/GUIQVMovieNode.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
@@ -63,9 +64,10 @@ int cBasicLeaderboardData::OnMovieChanged(GUI::cGUIComponentGroup* rows, GUI::cG
     m_RankWidth = -1.0f;
     m_ClipArea.Invalidate();
     m_EmptyText.Invalidate();
-    if (owner && owner->IsValid()) {
-        if (cGUIQVMovieNode* clip = owner->FindNodeByName(Qv::PureString("Root.Leaderboards.ClipArea")))
-            m_ClipArea.Set(owner->GetMovie(), clip);
+    if (owner && owner->GetMovie()) {
+        const Qv::SharedPointer<cGUIQVMovie>& movie = owner->GetMovie();
+        if (cGUIQVMovieNode* clip = movie->GetNode(Qv::PureString("Root.Leaderboards.ClipArea")))
+            m_ClipArea.Set(movie, clip);
     }
 
     // Rows made for an earlier movie are used again, in group order.
@@ -374,8 +376,11 @@ int cOnlineHighscoreData::Update()
     if (!m_ListBox || !m_Viewer)
         return m_LoadingCountdown;
     const int version = m_Viewer->GetVersion();
-    if (version != m_DataVersion) {
-        m_DataVersion = version;
+    if (version != m_ViewerVersion) {
+        // The list's redraw counter only grows: the overlay and the social
+        // events count on it too.
+        m_ViewerVersion = version;
+        ++m_DataVersion;
         const bool loading = m_Viewer->IsLoading();
         if (m_Viewer->GetFilter() == 2 && !loading && m_OwnRowPending) {
             m_OwnRowPending = false;
@@ -432,6 +437,9 @@ cMEKOnlineHighscoreData::cMEKOnlineHighscoreData()
 {
     m_SignInHandler.Register(cFacebookHandler::Get()->m_SignInStateEvent,
                              Qv::Delegate<void(int)>::create<&cMEKOnlineHighscoreData::OnSignInStateChanged>(this));
+    // A login or logout of the stand-in's session is a sign-in change too.
+    m_LoginHandler.Register(cFacebookHandler::Get()->m_LoginChangedEvent,
+                            Qv::Delegate<void(int)>::create<&cMEKOnlineHighscoreData::OnSignInStateChanged>(this));
     m_FriendsHandler.Register(cFacebookFriendsHandler::Get().m_FriendsChangedEvent,
                               Qv::Delegate<void(int)>::create<&cMEKOnlineHighscoreData::OnFriendsChanged>(this));
 }

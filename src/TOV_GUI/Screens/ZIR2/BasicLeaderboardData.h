@@ -158,6 +158,8 @@ protected:
     int m_ScoreboardID = -1;
     bool m_MyCountry = false;
     bool m_Enabled = false;
+    // The viewer's version the rows were last drawn for.
+    int m_ViewerVersion = -1;
     Qv::u8 m_LoadingCountdown = 0;
     bool m_OwnRowPending = false;
     bool m_NoOwnRowSelection = false;
@@ -204,5 +206,6 @@ private:
     cMenuButtonComponent* m_ConnectButton = nullptr;
     cGUIQVMovieNodeOwner m_Overlay;
     PlatformLib::EventHandler<void(int)> m_SignInHandler;
+    PlatformLib::EventHandler<void(int)> m_LoginHandler;
     PlatformLib::EventHandler<void(int)> m_FriendsHandler;
 };
