@@ -1,5 +1,11 @@
 #include "Standins/Achievements.h"
 
+#include <utility>
+
+#include "Process/PlatformLib/Process.h"
+#include "Process/PlatformLib/Time.h"
+#include "Standins/FacebookHandler.h"
+#include "Standins/MEKUserData.h"
 #include "Standins/StandinCalls.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
@@ -60,18 +66,179 @@ void cZoruzozAchievementHandler::Reset()
     ++m_ChangeCounter;
 }
 
+// --- the friends' boards -----------------------------------------------------
+
+void sFriendsLBEntry::GetName(Qv::EmbeddedUcs2<32>& name) const
+{
+    // A social friend whose user data carry a name is shown by it.
+    if (const sFacebookFriend* known = cFacebookFriendsHandler::Get().FindFriend(m_UserID)) {
+        cMEKUserData data;
+        data.Read(known->m_ExtraData.chars(), known->m_ExtraData.length());
+        if (data.HasName()) {
+            name = data.m_Name;
+            return;
+        }
+    }
+    name = m_Name;
+}
+
 void FriendsLBData::Add(const PlatformLib::OnlineID& user, long long score, const Qv::PureUcs2& name)
 {
+    Add(user, score, 0, name);
+}
+
+void FriendsLBData::Add(const PlatformLib::OnlineID& user, long long score, int place, const Qv::PureUcs2& name)
+{
+    if (m_Count < 0)
+        m_Count = 0;
     if (m_Count >= MaxEntries)
         return;
     sFriendsLBEntry& entry = m_Entries[m_Count++];
     entry.m_UserID = user;
     entry.m_Score = score;
+    entry.m_Place = place;
     entry.m_Name.set(name);
 }
 
+void FriendsLBData::Sort(long long playerId)
+{
+    const int count = m_Count < 0 ? 0 : (m_Count > MaxEntries ? MaxEntries : m_Count);
+    // Insertion sort: stable, so entries equal in score and place keep their
+    // order.
+    for (int i = 1; i < count; ++i) {
+        for (int j = i; j > 0; --j) {
+            const sFriendsLBEntry& a = m_Entries[j - 1];
+            const sFriendsLBEntry& b = m_Entries[j];
+            const bool before = b.m_Score > a.m_Score || (b.m_Score == a.m_Score && b.m_Place < a.m_Place);
+            if (!before)
+                break;
+            std::swap(m_Entries[j - 1], m_Entries[j]);
+        }
+    }
+    FindOwnIndex(playerId);
+}
+
+void FriendsLBData::FindOwnIndex(long long playerId)
+{
+    m_OwnIndex = -1;
+    if (playerId == -1)
+        return;
+    const int count = m_Count < 0 ? 0 : (m_Count > MaxEntries ? MaxEntries : m_Count);
+    for (int i = 0; i < count; ++i)
+        if (m_Entries[i].m_UserID.GetID() == playerId) {
+            m_OwnIndex = i;
+            return;
+        }
+}
+
+void FriendsLBData::Clear()
+{
+    for (int i = 0; i < MaxEntries; ++i)
+        m_Entries[i] = sFriendsLBEntry();
+    m_Count = 0;
+    m_OwnIndex = -1;
+}
+
+void FriendsLBNode::SetData(const Qv::SharedPointer<FriendsLBData>& data)
+{
+    m_Data = data;
+    m_Scores.removeAll();
+    m_Own = -1;
+    m_HasData = bool(data);
+    m_UpdateTime = float(PlatformLib::Time::GetTime());
+    if (!data)
+        return;
+    const int count = data->m_Count < 0 ? 0 : (data->m_Count > FriendsLBData::MaxEntries ? FriendsLBData::MaxEntries
+                                                                                           : data->m_Count);
+    for (int i = 0; i < count; ++i)
+        m_Scores.add(data->m_Entries[i].m_Score);
+    if (data->m_OwnIndex >= 0 && data->m_OwnIndex < count)
+        m_Own = data->m_OwnIndex;
+}
+
+void FriendsLBNode::ClearData()
+{
+    m_Data = Qv::SharedPointer<FriendsLBData>();
+    m_Scores.removeAll();
+    m_Own = -1;
+    m_HasData = false;
+    m_UpdateTime = 0.0f;
+}
+
 namespace {
-Qv::SharedPointer<FriendsLBNode> s_friendsData;
+
+// Steps the holder every frame while a source is installed.
+class cFriendsLBProcess : public PlatformLib::Process {
+public:
+    cFriendsLBProcess() : PlatformLib::Process(Qv::PureString("FriendsLBInfoHolder"), true) {}
+    bool OnWork(double) override
+    {
+        FriendsLBInfoHolder::Step();
+        return false;
+    }
+};
+
+// After a failed fetch no new one starts for this many steps.
+constexpr int FailureCoolDownSteps = 300;
+
+struct sHolder {
+    // The node every board answers in tests (null: none).
+    Qv::SharedPointer<FriendsLBNode> testNode;
+    Qv::DynamicArray<Qv::SharedPointer<FriendsLBNode>> nodes;
+    // Boards waiting for a fetch, each at most once; served from the end.
+    Qv::DynamicArray<int> updateList;
+    cFriendsLBSource* source = nullptr;
+    PlatformLib::RCOReference<cFriendsLBProcess> process;
+    int fetchingBoard = -1;
+    Qv::SharedPointer<FriendsLBData> fetched;
+    int coolDown = 0;
+    long long userId = -1;
+    bool active = false;
+};
+
+sHolder& Holder()
+{
+    static sHolder* holder = new sHolder();
+    return *holder;
+}
+
+int FindNodeIndex(int board)
+{
+    const sHolder& h = Holder();
+    for (int i = 0; i < h.nodes.getCount(); ++i)
+        if (h.nodes[i]->m_LeaderboardId == board)
+            return i;
+    return -1;
+}
+
+// Every node's data dropped and no fetch; with the queue the boards waiting
+// for one are forgotten too.
+void DropAllData(bool queue = true)
+{
+    sHolder& h = Holder();
+    for (int i = 0; i < h.nodes.getCount(); ++i)
+        h.nodes[i]->ClearData();
+    if (queue)
+        h.updateList.removeAll();
+    if (h.fetchingBoard >= 0 && h.source)
+        h.source->CancelFetch();
+    h.fetchingBoard = -1;
+    h.fetched = Qv::SharedPointer<FriendsLBData>();
+    h.coolDown = 0;
+}
+
+void AskForFetch(int board)
+{
+    sHolder& h = Holder();
+    for (int i = 0; i < h.updateList.getCount(); ++i)
+        if (h.updateList[i] == board) {
+            h.updateList.removeAt(i);
+            break;
+        }
+    // The board asked for last is served first.
+    h.updateList.add(board);
+}
+
 } // namespace
 
 PlatformLib::Event<void(int)>& FriendsLBInfoHolder::NodeChangedEvent()
@@ -82,12 +249,36 @@ PlatformLib::Event<void(int)>& FriendsLBInfoHolder::NodeChangedEvent()
 
 Qv::SharedPointer<FriendsLBNode> FriendsLBInfoHolder::GetLBData(int leaderboardId, float maxAge)
 {
-    Qv::EmbeddedString<64> text;
-    text.format("FriendsLBInfoHolder::GetLBData %n %n", Qv::fs32(leaderboardId), Qv::fs32(int(maxAge)));
-    Standins::recordCall(text.view());
-    if (s_friendsData)
-        return s_friendsData;
-    return Qv::SharedPointer<FriendsLBNode>(new FriendsLBNode(leaderboardId));
+    // Only the calls that may fetch are recorded: reads of what is held come
+    // every frame from the result screens.
+    if (maxAge >= 0.0f) {
+        Qv::EmbeddedString<64> text;
+        text.format("FriendsLBInfoHolder::GetLBData %n %n", Qv::fs32(leaderboardId), Qv::fs32(maxAge < 2.0e9f ? int(maxAge) : 2000000000));
+        Standins::recordCall(text.view());
+    }
+    sHolder& h = Holder();
+    if (h.testNode)
+        return h.testNode;
+    Qv::SharedPointer<FriendsLBNode> node = FindOrCreateNode(leaderboardId);
+    // A negative age reads what is held; NaN asks for nothing either.
+    if (!(maxAge >= 0.0f) || !h.source || !h.source->IsSignedIn() || h.fetchingBoard == leaderboardId)
+        return node;
+    const float now = float(PlatformLib::Time::GetTime());
+    const bool fresh = node->m_HasData && node->m_UpdateTime > now - maxAge;
+    if (!fresh)
+        AskForFetch(leaderboardId);
+    return node;
+}
+
+Qv::SharedPointer<FriendsLBNode> FriendsLBInfoHolder::FindOrCreateNode(int leaderboardId)
+{
+    sHolder& h = Holder();
+    const int index = FindNodeIndex(leaderboardId);
+    if (index >= 0)
+        return h.nodes[index];
+    Qv::SharedPointer<FriendsLBNode> node(new FriendsLBNode(leaderboardId));
+    h.nodes.add(node);
+    return node;
 }
 
 void FriendsLBInfoHolder::UpdateNode(int table, long long score)
@@ -99,10 +290,108 @@ void FriendsLBInfoHolder::UpdateNode(int table, long long score)
 
 Qv::SharedPointer<FriendsLBNode> FriendsLBInfoHolder::GetNode(int index)
 {
-    return index == 0 ? s_friendsData : Qv::SharedPointer<FriendsLBNode>();
+    const sHolder& h = Holder();
+    if (h.testNode)
+        return index == 0 ? h.testNode : Qv::SharedPointer<FriendsLBNode>();
+    if (index < 0 || index >= h.nodes.getCount())
+        return Qv::SharedPointer<FriendsLBNode>();
+    return h.nodes[index];
 }
 
 void FriendsLBInfoHolder::SetLBDataForTest(const Qv::SharedPointer<FriendsLBNode>& node)
 {
-    s_friendsData = node;
+    Holder().testNode = node;
+}
+
+void FriendsLBInfoHolder::SetSource(cFriendsLBSource* source)
+{
+    sHolder& h = Holder();
+    if (h.source == source)
+        return;
+    DropAllData();
+    h.active = false;
+    h.userId = -1;
+    h.source = source;
+    if (source && !h.process)
+        h.process = PlatformLib::RCOReference<cFriendsLBProcess>(new cFriendsLBProcess());
+    if (!source && h.process) {
+        h.process->Cancel();
+        h.process = PlatformLib::RCOReference<cFriendsLBProcess>();
+    }
+}
+
+cFriendsLBSource* FriendsLBInfoHolder::GetSource()
+{
+    return Holder().source;
+}
+
+bool FriendsLBInfoHolder::IsFetching()
+{
+    const sHolder& h = Holder();
+    return h.fetchingBoard >= 0 || h.updateList.getCount() > 0;
+}
+
+void FriendsLBInfoHolder::Step()
+{
+    sHolder& h = Holder();
+    if (!h.source)
+        return;
+    if (!h.source->IsSignedIn()) {
+        // Signed out: nobody's friends are known any more.
+        if (h.active)
+            DropAllData();
+        h.active = false;
+        return;
+    }
+    const long long user = h.source->GetUserID();
+    if (!h.active || user != h.userId) {
+        // Another player's friends: the boards asked for are fetched anew.
+        DropAllData(false);
+        h.userId = user;
+        h.active = true;
+    }
+    if (h.fetchingBoard >= 0) {
+        const int result = h.source->PollFetch(*h.fetched);
+        if (result == 0)
+            return;
+        const int board = h.fetchingBoard;
+        Qv::SharedPointer<FriendsLBData> data = h.fetched;
+        h.fetchingBoard = -1;
+        h.fetched = Qv::SharedPointer<FriendsLBData>();
+        if (result < 0) {
+            h.coolDown = FailureCoolDownSteps;
+            return;
+        }
+        data->m_ViewID = board;
+        data->Sort(user);
+        const int index = FindNodeIndex(board);
+        Qv::SharedPointer<FriendsLBNode> node = FindOrCreateNode(board);
+        node->SetData(data);
+        NodeChangedEvent().Trigger(index >= 0 ? index : FindNodeIndex(board));
+        return;
+    }
+    if (h.coolDown > 0) {
+        --h.coolDown;
+        return;
+    }
+    if (h.updateList.getCount() == 0)
+        return;
+    const int board = h.updateList[h.updateList.getCount() - 1];
+    h.updateList.removeAt(h.updateList.getCount() - 1);
+    h.fetched = Qv::SharedPointer<FriendsLBData>(new FriendsLBData());
+    if (h.source->StartFetch(board)) {
+        h.fetchingBoard = board;
+    } else {
+        h.fetched = Qv::SharedPointer<FriendsLBData>();
+        h.coolDown = FailureCoolDownSteps;
+    }
+}
+
+void FriendsLBInfoHolder::ResetForTest()
+{
+    SetSource(nullptr);
+    sHolder& h = Holder();
+    h.nodes.removeAll();
+    h.updateList.removeAll();
+    h.testNode = Qv::SharedPointer<FriendsLBNode>();
 }

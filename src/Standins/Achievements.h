@@ -4,6 +4,15 @@
 // unlocked; ids it did not know are registered as locked) and the friends'
 // leaderboard data (a counted node per leaderboard, fetched when older than
 // the age asked). Calls are recorded (Standins::recordCall).
+//
+// The friends' boards: one node per board, kept for the whole run (screens
+// hold references to them). While the player is signed in and a source of
+// boards is installed (the account services install the game server's),
+// GetLBData with an age of 0 or more fetches a node older than that age: the
+// player and the player's friends with their scores, at most 101 entries in
+// place order. Fetches run one at a time on a process of their own; signing
+// out drops every node's data (the nodes stay). Tests may set a node's data
+// directly (FriendsLBNode::SetData).
 #include <string>
 #include <vector>
 
@@ -56,9 +65,14 @@ private:
 struct sFriendsLBEntry {
     PlatformLib::OnlineID m_UserID;
     long long m_Score = 0;
+    // The place: the rank the server gave the entry (0 for entries made
+    // here); lists that show the entry write the place they show.
+    int m_Place = 0;
     Qv::EmbeddedUcs2<32> m_Name;
 
-    void GetName(Qv::EmbeddedUcs2<32>& name) const { name = m_Name; }
+    // The name to show: a social friend's own name when the friend's user
+    // data carry one, else the stored name (at most 32 characters).
+    void GetName(Qv::EmbeddedUcs2<32>& name) const;
 };
 
 // The friends' leaderboard of one view as it arrived: at most 101 entries,
@@ -69,6 +83,14 @@ public:
 
     // Appends an entry (nothing beyond MaxEntries).
     void Add(const PlatformLib::OnlineID& user, long long score, const Qv::PureUcs2& name);
+    // The same with the place the server gave it.
+    void Add(const PlatformLib::OnlineID& user, long long score, int place, const Qv::PureUcs2& name);
+    // Higher score first, equal scores by ascending place; the player's index
+    // found again by the id (-1 when absent, or for id -1).
+    void Sort(long long playerId);
+    void FindOwnIndex(long long playerId);
+    // Every entry gone; the player's index -1.
+    void Clear();
 
     sFriendsLBEntry m_Entries[MaxEntries];
     int m_Count = 0;
@@ -90,6 +112,30 @@ public:
     // Uptime seconds of the last update; whether any data have arrived.
     float m_UpdateTime = 0.0f;
     bool m_HasData = false;
+
+    // New data (null: none): the scores and the player's index follow it;
+    // the update time becomes now.
+    void SetData(const Qv::SharedPointer<FriendsLBData>& data);
+    // The data dropped (the node stays).
+    void ClearData();
+};
+
+// Where the friends' boards come from: the account services install the
+// game server's (the caller and the caller's friends of a board). One fetch
+// at a time.
+class cFriendsLBSource {
+public:
+    virtual ~cFriendsLBSource() = default;
+    // The player is signed in; the player's user id (-1: none).
+    virtual bool IsSignedIn() const = 0;
+    virtual long long GetUserID() const = 0;
+    // Starts fetching the board; false when it cannot start.
+    virtual bool StartFetch(int board) = 0;
+    // The running fetch: 0 still running, 1 done (its entries written into
+    // data, in the server's order, at most FriendsLBData::MaxEntries), -1
+    // failed.
+    virtual int PollFetch(FriendsLBData& data) = 0;
+    virtual void CancelFetch() = 0;
 };
 
 class FriendsLBInfoHolder {
@@ -108,6 +154,21 @@ public:
     // The node of the index in the holder's nodes (the stand-in holds the
     // test node as node 0); null for other indices.
     static Qv::SharedPointer<FriendsLBNode> GetNode(int index);
-    // Tests: the node GetLBData answers (null: an empty one, as before).
+    // Tests: the node GetLBData answers for every board (null: the board's
+    // own node, as before).
     static void SetLBDataForTest(const Qv::SharedPointer<FriendsLBNode>& node);
+
+    // --- the boards from the installed source
+    // Null: none (nothing is fetched).
+    static void SetSource(cFriendsLBSource* source);
+    static cFriendsLBSource* GetSource();
+    // The board's node, made when new (never null).
+    static Qv::SharedPointer<FriendsLBNode> FindOrCreateNode(int leaderboardId);
+    // One step of the fetching (the holder's process runs it every frame):
+    // sign-out drops the data; otherwise the next asked board is fetched.
+    static void Step();
+    // A fetch runs or boards wait for one.
+    static bool IsFetching();
+    // Tests: every node forgotten, no fetch, no source.
+    static void ResetForTest();
 };

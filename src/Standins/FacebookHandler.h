@@ -104,6 +104,9 @@ private:
 struct sFacebookFriend {
     PlatformLib::OnlineID m_ID;
     Qv::String m_Name;
+    // The friend's user-data record as the server keeps it (bytes; empty:
+    // none).
+    Qv::String m_ExtraData;
 };
 
 class cFacebookFriendsHandler {
@@ -121,6 +124,8 @@ public:
     void AddFriendForTest(const PlatformLib::OnlineID& id, const Qv::PureString& name);
     // Forgets every friend; the change event fires.
     void ClearFriendsForTest();
+    // The known friend's user-data record (nothing for a stranger).
+    void SetFriendExtraDataForTest(const PlatformLib::OnlineID& id, const Qv::PureString& bytes);
 
     // --- the refresh request: set by whoever knows the friends changed; the
     // handler, when idle, clears it and fetches the list again (Update).

@@ -3,6 +3,7 @@
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/TOVInternetCheckProcess.h"
 #include "Process/UserProfileHandler.h"
+#include "Standins/Account/FriendsLBServerSource.h"
 #include "Standins/Account/MEKGame.h"
 
 int cAccountOnlineServices::GetGameServerState() const
@@ -78,11 +79,14 @@ void AccountServices::Start()
     // The signed-in user's own settings follow the facade's sign-ins.
     cUserProfileHandler::Get()->AttachToGameServer();
     cTOVInternetCheckProcess::Get();
+    // The friends' boards come from the game server.
+    FriendsLBInfoHolder::SetSource(&cFriendsLBServerSource::Get());
 }
 
 void AccountServices::Stop()
 {
     cMEKGame::Get().Destroy();
     gQANGameServer.Destroy();
+    FriendsLBInfoHolder::SetSource(nullptr);
     SetOnlineServices(nullptr);
 }

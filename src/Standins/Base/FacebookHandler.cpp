@@ -118,6 +118,15 @@ void cFacebookFriendsHandler::AddFriendForTest(const PlatformLib::OnlineID& id, 
     m_FriendsChangedEvent.Trigger(0);
 }
 
+void cFacebookFriendsHandler::SetFriendExtraDataForTest(const PlatformLib::OnlineID& id, const Qv::PureString& bytes)
+{
+    if (!m_Friends)
+        return;
+    for (sFacebookFriend& known : m_Friends->list)
+        if (known.m_ID.GetID() == id.GetID())
+            known.m_ExtraData = bytes;
+}
+
 void cFacebookFriendsHandler::ClearFriendsForTest()
 {
     if (m_Friends)

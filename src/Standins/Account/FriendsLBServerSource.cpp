@@ -1,0 +1,73 @@
+#include "Standins/Account/FriendsLBServerSource.h"
+
+#include <limits>
+
+#include "Process/PlatformLib/Net/UserNameString.h"
+#include "Process/QanGameServer/QANGameServer.h"
+
+cFriendsLBServerSource::~cFriendsLBServerSource()
+{
+    CancelFetch();
+}
+
+cFriendsLBServerSource& cFriendsLBServerSource::Get()
+{
+    static cFriendsLBServerSource* source = new cFriendsLBServerSource();
+    return *source;
+}
+
+bool cFriendsLBServerSource::IsSignedIn() const
+{
+    return gQANGameServer.IsSignedIn();
+}
+
+long long cFriendsLBServerSource::GetUserID() const
+{
+    return gQANGameServer.IsSignedIn() ? static_cast<long long>(gQANGameServer.GetUserID()) : -1;
+}
+
+bool cFriendsLBServerSource::StartFetch(int board)
+{
+    CancelFetch();
+    const PlatformLib::PPtr<PlatformLib::GameServerTransactionManager> manager = gQANGameServer.GetTransactionManager();
+    if (!manager || !gQANGameServer.IsSignedIn())
+        return false;
+    m_Query = PlatformLib::RCOReference<PlatformLib::GSScoreboardQueryTransaction>(
+        new PlatformLib::GSScoreboardQueryTransaction(*manager, PlatformLib::eScoreboardTaskType_QueryFriends, board,
+                                                      gQANGameServer.GetUserID(), QueryFirst, QueryCount, QueryFilter,
+                                                      QueryOption));
+    return true;
+}
+
+int cFriendsLBServerSource::PollFetch(FriendsLBData& data)
+{
+    if (!m_Query)
+        return -1;
+    if (!m_Query->IsEnded())
+        return 0;
+    const PlatformLib::RCOReference<PlatformLib::GSScoreboardQueryTransaction> query = m_Query;
+    m_Query = PlatformLib::RCOReference<PlatformLib::GSScoreboardQueryTransaction>();
+    if (query->HasError())
+        return -1;
+    data.Clear();
+    for (int i = 0; i < query->GetEntryCount() && data.m_Count < FriendsLBData::MaxEntries; ++i) {
+        const PlatformLib::GSSBQueryEntry* row = query->GetEntry(i);
+        if (!row)
+            continue;
+        constexpr Qv::u64 largest = Qv::u64(std::numeric_limits<long long>::max());
+        const long long score = row->GetScore() > largest ? std::numeric_limits<long long>::max()
+                                                           : static_cast<long long>(row->GetScore());
+        const int place = row->GetRank() > Qv::u32(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                                     : int(row->GetRank());
+        const PlatformLib::tZoruzozUserNameString<32> name(row->GetUserName());
+        data.Add(PlatformLib::OnlineID(static_cast<long long>(row->GetUserID())), score, place, name.view());
+    }
+    return 1;
+}
+
+void cFriendsLBServerSource::CancelFetch()
+{
+    if (m_Query && !m_Query->IsEnded())
+        m_Query->Cancel();
+    m_Query = PlatformLib::RCOReference<PlatformLib::GSScoreboardQueryTransaction>();
+}

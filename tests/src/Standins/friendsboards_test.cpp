@@ -1,0 +1,286 @@
+// The friends' boards kept per board and filled by a scripted source: which
+// asks fetch (signed in, older than the age; never for a negative age), the
+// order boards are served in, the filled data in place order with the
+// player's index, the node-changed event, a failed fetch's pause, and
+// sign-out and a user switch dropping the data while the nodes stay. The
+// user-data record: its stored form read back, records cut short and
+// out-of-range values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Standins/Account/MEKStatHandler.h"
+#include "Standins/Achievements.h"
+#include "Standins/MEKUserData.h"
+
+namespace {
+
+// A source whose fetches end as the test says.
+class ScriptedSource : public cFriendsLBSource {
+public:
+    bool IsSignedIn() const override { return signedIn; }
+    long long GetUserID() const override { return user; }
+    bool StartFetch(int board) override
+    {
+        started.push_back(board);
+        running = true;
+        return true;
+    }
+    int PollFetch(FriendsLBData& data) override
+    {
+        if (result == 0)
+            return 0;
+        running = false;
+        if (result > 0) {
+            for (const auto& row : rows)
+                data.Add(PlatformLib::OnlineID(row.first), row.second, 0, Qv::PureUcs2());
+        }
+        return result;
+    }
+    void CancelFetch() override
+    {
+        running = false;
+        ++cancels;
+    }
+
+    bool signedIn = true;
+    long long user = 9;
+    int result = 1;
+    bool running = false;
+    int cancels = 0;
+    std::vector<int> started;
+    std::vector<std::pair<long long, long long>> rows;
+};
+
+class FriendsBoardsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FriendsLBInfoHolder::ResetForTest();
+        FriendsLBInfoHolder::SetSource(&m_Source);
+        m_Changed.Register(FriendsLBInfoHolder::NodeChangedEvent(),
+                           Qv::Delegate<void(int)>::create<&FriendsBoardsTest::OnChanged>(this));
+    }
+    void TearDown() override
+    {
+        m_Changed.Unregister();
+        FriendsLBInfoHolder::ResetForTest();
+    }
+    void OnChanged(int index) { m_ChangedNodes.push_back(index); }
+    static void Steps(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            FriendsLBInfoHolder::Step();
+    }
+
+    ScriptedSource m_Source;
+    PlatformLib::EventHandler<void(int)> m_Changed;
+    std::vector<int> m_ChangedNodes;
+};
+
+TEST_F(FriendsBoardsTest, AFetchFillsTheBoardInPlaceOrderWithThePlayersIndex)
+{
+    m_Source.rows = {{3, 100}, {9, 700}, {4, 300}};
+    Qv::SharedPointer<FriendsLBNode> node = FriendsLBInfoHolder::GetLBData(40, 300.0f);
+    EXPECT_TRUE(FriendsLBInfoHolder::IsFetching());
+    Steps(3);
+    ASSERT_TRUE(node->m_Data);
+    EXPECT_EQ(m_Source.started, std::vector<int>{40});
+    const FriendsLBData& data = *node->m_Data;
+    ASSERT_EQ(data.m_Count, 3);
+    EXPECT_EQ(data.m_Entries[0].m_UserID.GetID(), 9);
+    EXPECT_EQ(data.m_Entries[1].m_UserID.GetID(), 4);
+    EXPECT_EQ(data.m_Entries[2].m_UserID.GetID(), 3);
+    EXPECT_EQ(data.m_OwnIndex, 0);
+    EXPECT_EQ(data.m_ViewID, 40);
+    EXPECT_EQ(node->m_Own, 0);
+    EXPECT_EQ(node->m_Scores.getCount(), 3);
+    EXPECT_EQ(m_ChangedNodes, std::vector<int>{0});
+    EXPECT_EQ(FriendsLBInfoHolder::GetNode(0).get(), node.get());
+    // Fresh enough: asked again within the age, nothing is fetched.
+    FriendsLBInfoHolder::GetLBData(40, 300.0f);
+    EXPECT_FALSE(FriendsLBInfoHolder::IsFetching());
+}
+
+TEST_F(FriendsBoardsTest, WhichAsksFetch)
+{
+    struct Case {
+        const char* what;
+        bool signedIn;
+        float age;
+        bool fetches;
+    };
+    const Case cases[] = {
+        {"signed in, any age", true, 0.0f, true},
+        {"signed in, a negative age reads what is held", true, -1.0f, false},
+        {"signed in, no age at all", true, std::nanf(""), false},
+        {"signed out", false, 300.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FriendsLBInfoHolder::ResetForTest();
+        FriendsLBInfoHolder::SetSource(&m_Source);
+        m_Source.signedIn = c.signedIn;
+        m_Source.started.clear();
+        Qv::SharedPointer<FriendsLBNode> node = FriendsLBInfoHolder::GetLBData(40, c.age);
+        ASSERT_TRUE(node);
+        Steps(3);
+        EXPECT_EQ(!m_Source.started.empty(), c.fetches);
+        EXPECT_EQ(bool(node->m_Data), c.fetches);
+    }
+}
+
+TEST_F(FriendsBoardsTest, TheBoardAskedForLastIsServedFirst)
+{
+    m_Source.result = 0;
+    FriendsLBInfoHolder::GetLBData(1, 0.0f);
+    FriendsLBInfoHolder::GetLBData(2, 0.0f);
+    FriendsLBInfoHolder::GetLBData(3, 0.0f);
+    FriendsLBInfoHolder::GetLBData(1, 0.0f);
+    FriendsLBInfoHolder::Step();
+    m_Source.result = 1;
+    Steps(6);
+    EXPECT_EQ(m_Source.started, (std::vector<int>{1, 3, 2}));
+}
+
+TEST_F(FriendsBoardsTest, AFailedFetchPausesFetchingFor300Steps)
+{
+    m_Source.result = -1;
+    Qv::SharedPointer<FriendsLBNode> node = FriendsLBInfoHolder::GetLBData(40, 0.0f);
+    Steps(2);
+    EXPECT_FALSE(node->m_Data);
+    m_Source.result = 1;
+    FriendsLBInfoHolder::GetLBData(40, 0.0f);
+    Steps(300);
+    EXPECT_EQ(m_Source.started.size(), 1u);
+    Steps(2);
+    EXPECT_EQ(m_Source.started.size(), 2u);
+    EXPECT_TRUE(node->m_Data);
+}
+
+TEST_F(FriendsBoardsTest, SignOutAndAUserSwitchDropTheDataButKeepTheNodes)
+{
+    m_Source.rows = {{9, 700}};
+    Qv::SharedPointer<FriendsLBNode> node = FriendsLBInfoHolder::GetLBData(40, 0.0f);
+    Steps(3);
+    ASSERT_TRUE(node->m_Data);
+    m_Source.signedIn = false;
+    FriendsLBInfoHolder::Step();
+    EXPECT_FALSE(node->m_Data);
+    EXPECT_EQ(node->m_Own, -1);
+    EXPECT_EQ(FriendsLBInfoHolder::GetLBData(40, -1.0f).get(), node.get());
+
+    m_Source.signedIn = true;
+    FriendsLBInfoHolder::GetLBData(40, 0.0f);
+    Steps(3);
+    ASSERT_TRUE(node->m_Data);
+    // A fetch under way when the user changes is cancelled.
+    m_Source.result = 0;
+    FriendsLBInfoHolder::GetLBData(41, 0.0f);
+    FriendsLBInfoHolder::Step();
+    ASSERT_TRUE(m_Source.running);
+    m_Source.user = 10;
+    FriendsLBInfoHolder::Step();
+    EXPECT_FALSE(node->m_Data);
+    EXPECT_EQ(m_Source.cancels, 1);
+    EXPECT_FALSE(FriendsLBInfoHolder::IsFetching());
+}
+
+TEST_F(FriendsBoardsTest, TestsMaySetABoardsDataDirectly)
+{
+    Qv::SharedPointer<FriendsLBData> data(new FriendsLBData());
+    data->Add(PlatformLib::OnlineID(5), 50, 2, Qv::PureUcs2());
+    data->Add(PlatformLib::OnlineID(9), 50, 1, Qv::PureUcs2());
+    data->Add(PlatformLib::OnlineID(7), 80, 3, Qv::PureUcs2());
+    data->Sort(9);
+    EXPECT_EQ(data->m_Entries[0].m_UserID.GetID(), 7);
+    // Equal scores: the lower place first.
+    EXPECT_EQ(data->m_Entries[1].m_UserID.GetID(), 9);
+    EXPECT_EQ(data->m_OwnIndex, 1);
+    FriendsLBInfoHolder::FindOrCreateNode(40)->SetData(data);
+    EXPECT_EQ(FriendsLBInfoHolder::GetLBData(40, -1.0f)->m_Data.get(), data.get());
+    EXPECT_TRUE(m_Source.started.empty());
+}
+
+// --- the user-data record
+
+TEST(UserDataRecord, TheStoredFormReadsBack)
+{
+    cMEKUserData written;
+    written.m_AvatarVisibility = cMEKUserData::FriendsOnly;
+    written.m_NameVisibility = cMEKUserData::Everyone;
+    written.m_NameFlag = 1;
+    static const Qv::u16 name[] = {'K', 0x00E9, 'k'};
+    written.m_Name.set(Qv::PureUcs2(name, 3));
+    written.m_PictureID.set(Qv::PureString("pic-42"));
+    PlatformLib::RCOReference<PlatformLib::DataBuffer> bytes = written.Write();
+    cMEKUserData read;
+    EXPECT_TRUE(read.Read(bytes.Get()));
+    EXPECT_EQ(read.m_AvatarVisibility, 1);
+    EXPECT_EQ(read.m_NameVisibility, 2);
+    EXPECT_TRUE(read.HasName());
+    EXPECT_TRUE(read.m_Name.view() == Qv::PureUcs2(name, 3));
+    EXPECT_EQ(std::string(read.m_PictureID.chars(), size_t(read.m_PictureID.length())), "pic-42");
+}
+
+TEST(UserDataRecord, ARecordCutShortKeepsTheDefaultsOfWhatWasNotRead)
+{
+    cMEKUserData written;
+    written.m_AvatarVisibility = 2;
+    written.m_NameVisibility = 2;
+    written.m_NameFlag = 1;
+    static const Qv::u16 name[] = {'A', 'b'};
+    written.m_Name.set(Qv::PureUcs2(name, 2));
+    written.m_PictureID.set(Qv::PureString("p"));
+    Qv::DynamicArray<char> bytes;
+    written.Write(bytes);
+    // Every length short of the whole record.
+    for (int length = 0; length < bytes.getCount(); ++length) {
+        SCOPED_TRACE(length);
+        cMEKUserData read;
+        EXPECT_FALSE(read.Read(length > 0 ? &bytes[0] : nullptr, length));
+        EXPECT_EQ(read.m_AvatarVisibility, length >= 5 ? 2 : 0);
+        EXPECT_EQ(read.m_PictureID.length(), 0);
+        if (length < 10) {
+            EXPECT_EQ(read.m_Name.length(), 0);
+        }
+    }
+    cMEKUserData none;
+    EXPECT_FALSE(none.Read(static_cast<const PlatformLib::DataBuffer*>(nullptr)));
+}
+
+TEST(UserDataRecord, OutOfRangeValuesAreRefused)
+{
+    // Visibility 7 is read as hidden; a name longer than 32 ends the read.
+    const char visibility[] = {1, 0, 7, 2, 1, 0, 0};
+    cMEKUserData read;
+    EXPECT_TRUE(read.Read(visibility, int(sizeof(visibility))));
+    EXPECT_EQ(read.m_AvatarVisibility, cMEKUserData::Hidden);
+    EXPECT_EQ(read.m_NameVisibility, cMEKUserData::Everyone);
+
+    std::string longName = std::string("\x01\x00\x02\x02\x01", 5) + char(40) + std::string(80, 'a') + char(0);
+    cMEKUserData named;
+    EXPECT_FALSE(named.Read(longName.data(), int(longName.size())));
+    EXPECT_EQ(named.m_Name.length(), 0);
+    EXPECT_FALSE(named.HasName());
+}
+
+TEST(UserStatsRecord, StartsNotLoadedAndResetsForTests)
+{
+    cMEKStatHandler::ResetUserStatsForTest();
+    cMEKUserStatsData& stats = cMEKStatHandler::GetUserStatsData();
+    EXPECT_FALSE(stats.m_Loaded);
+    EXPECT_FALSE(stats.CarriesSocialName());
+    stats.m_Loaded = true;
+    stats.m_HasSocialName = true;
+    stats.m_ShowSocialName = true;
+    static const Qv::u16 name[] = {'S'};
+    stats.m_SocialName.set(Qv::PureUcs2(name, 1));
+    EXPECT_TRUE(cMEKStatHandler::GetUserStatsData().CarriesSocialName());
+    cMEKStatHandler::ResetUserStatsForTest();
+    EXPECT_FALSE(cMEKStatHandler::GetUserStatsData().m_Loaded);
+}
+
+} // namespace
