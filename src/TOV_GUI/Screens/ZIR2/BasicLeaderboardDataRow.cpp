@@ -7,8 +7,13 @@
 #include "GUI/RenderableTextObject.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
 #include "Process/PlatformLib/Net/UserNameString.h"
+#include "Standins/Account/MEKStatHandler.h"
 #include "Standins/AvatarTextures.h"
 #include "Standins/FacebookHandler.h"
+#include "Standins/MEKUserData.h"
+#include "GUI/Font/GUIFont.h"
+#include "GUI/GUI.h"
+#include "GUI/GraphicsLib.h"
 #include "TOV_GUI/InfoPane/PaneTexts.h"
 #include "online_seam.h"
 #include "score_list.h"
@@ -430,7 +435,36 @@ void cMEKOnlineLBDataRow::SetData(const PlatformLib::OnlineID& user,
     m_AvatarTexture.Set(Qv::SharedPointer<TextureObject>());
     if (!extraData)
         return;
-    (void)user;
+    cMEKUserData record;
+    record.Read(extraData.Get());
+    cGUIQVTextNode* nameNode = m_Name.IsValid() ? m_Name.AsTextNode() : nullptr;
+    const GUI::cGUIBasicFont* font = nameNode ? nameNode->GetFont() : nullptr;
+    cFacebookHandler* social = cFacebookHandler::Get();
+    if (IsOwnUser(user)) {
+        // Without a social login the player's row keeps its board name.
+        if (!social->IsLoggedIn())
+            return;
+        // The player's own row shows the social account's picture and name.
+        if (record.m_AvatarVisibility != cMEKUserData::Hidden)
+            ShowAvatarOf(user);
+        if (record.m_NameVisibility != cMEKUserData::Hidden) {
+            const PlatformLib::tZoruzozUserNameString<32> name(Qv::PureString(social->GetUserName()), font);
+            m_NameText.set(name.view());
+            WritePlayerName(m_Name, m_NameText.view());
+        }
+        return;
+    }
+    if (!record.m_PictureID.isEmpty() && CheckFBLevel(record.m_AvatarVisibility, user))
+        ShowAvatarOf(user);
+    if (record.m_Name.length() > 0 && CheckFBLevel(record.m_NameVisibility, user)) {
+        if (const sFacebookFriend* friendEntry = cFacebookFriendsHandler::Get().FindFriend(user)) {
+            const PlatformLib::tZoruzozUserNameString<32> name(Qv::PureString(friendEntry->m_Name), font);
+            m_NameText.set(name.view());
+        } else {
+            m_NameText.set(record.m_Name.view());
+        }
+        WritePlayerName(m_Name, m_NameText.view());
+    }
 }
 
 void cMEKOnlineLBDataRow::SetEmpty()
@@ -503,6 +537,28 @@ void cMEKLBPaneRow::SetData(LBPaneData::sEntry* entry, int index, int scoreboard
     }
     const long long score = ShownScore(entry->m_Score, scoreboardId);
     const bool own = IsOwnUser(entry->m_UserID);
-    SetRowData(entry->m_Rank, entry->m_Name.view(), score);
+    cFacebookHandler* social = cFacebookHandler::Get();
+    Qv::EmbeddedUcs2<64> name(entry->m_Name.view());
+    if (own) {
+        const cMEKUserStatsData& stats = cMEKStatHandler::GetUserStatsData();
+        if (social->IsLoggedIn() && stats.m_Loaded && stats.m_Record.m_NameVisibility != cMEKUserData::Hidden) {
+            const GUI::cGUIBasicFont* font = GUI::gGUI.GetGraphicsLib().GetFonts().ClaimFont(0);
+            const PlatformLib::tZoruzozUserNameString<64> social64(Qv::PureString(social->GetUserName()), font);
+            name.set(social64.view());
+        }
+    } else {
+        cMEKUserData record;
+        const sFacebookFriend* friendEntry = cFacebookFriendsHandler::Get().FindFriend(entry->m_UserID);
+        // A friend's record comes with the friend; the friends list of the
+        // stand-in keeps none, so the entry's own data stands for it.
+        record.Read(entry->m_Data.Get());
+        if (friendEntry) {
+            if (record.m_NameVisibility != cMEKUserData::Hidden && record.m_Name.length() > 0)
+                name.set(record.m_Name.view());
+        } else if (record.m_Name.length() > 0 && record.m_NameVisibility == cMEKUserData::Everyone) {
+            name.set(record.m_Name.view());
+        }
+    }
+    SetRowData(entry->m_Rank, name.view(), score);
     cLBPaneDefaultRow::SetFocused(own);
 }

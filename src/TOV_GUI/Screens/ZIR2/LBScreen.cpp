@@ -14,6 +14,7 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Process/QP/OpenDashboardMenuEvent.h"
 #include "Standins/FacebookHandler.h"
+#include "Standins/Screens/ScreenEvents.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/GUIChooser.h"
 #include "TOV_GUI/Components/IndicatorComponents.h"
@@ -725,6 +726,8 @@ void cLBScreen::ReportChange()
     m_ReportedFilter = m_CurrentFilter;
     m_ReportedCategory = m_CurrentCategory;
     ++m_ReportCount;
+    cLeaderboardFilterChangedEvent event(m_CurrentTable, m_CurrentFilter, m_CurrentCategory);
+    event.Trigger();
 }
 
 void cLBScreen::UpdateFilterText(bool fromChooser)

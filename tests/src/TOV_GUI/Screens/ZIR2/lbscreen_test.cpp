@@ -21,6 +21,8 @@
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
 #include "Process/PlatformLib/Net/UserNameString.h"
 #include "Standins/FacebookHandler.h"
+#include "Standins/MEKUserData.h"
+#include "Standins/Account/MEKStatHandler.h"
 #include "Standins/ScoreboardViewer.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/ZIR2/BasicLeaderboardData.h"
@@ -502,4 +504,124 @@ TEST_F(LBScreenTest, TableButtonsApplyOnTheNextFrame)
     EXPECT_EQ(screen->GetReportedTable(), 2);
     // The super-score category keeps board 1 for every table.
     EXPECT_EQ(dynamic_cast<cOnlineHighscoreData*>(screen->GetCategory(1))->GetScoreboardID(), 1);
+}
+
+TEST_F(LBScreenTest, PictureRowsShowNamesAndPicturesAsTheUserGrantsThem)
+{
+    const long long stranger = 900;
+    const long long buddy = 901;
+    cFacebookFriendsHandler::Get().ClearFriendsForTest();
+    cFacebookFriendsHandler::Get().AddFriendForTest(PlatformLib::OnlineID(buddy), Qv::PureString("Buddy"));
+    const struct {
+        const char* name;
+        long long user;
+        bool socialLogin;
+        int visibility;
+        const char* shown;
+        bool picture;
+    } cases[] = {
+        {"player, no social login", kPlayer, false, 2, "board", false},
+        {"player, hidden", kPlayer, true, 0, "board", false},
+        {"player, friends only", kPlayer, true, 1, "Me Social", true},
+        {"player, everyone", kPlayer, true, 2, "Me Social", true},
+        {"friend, hidden", buddy, false, 0, "board", false},
+        {"friend, friends only", buddy, false, 1, "Buddy", true},
+        {"friend, everyone", buddy, false, 2, "Buddy", true},
+        {"stranger, hidden", stranger, false, 0, "board", false},
+        {"stranger, friends only", stranger, false, 1, "board", false},
+        {"stranger, everyone", stranger, false, 2, "Record", true},
+    };
+    for (const auto& c : cases) {
+        cFacebookHandler::Get()->SetLoginForTest(Qv::PureString(c.socialLogin ? "fb" : ""), Qv::PureString("Me Social"),
+                                                 Qv::PureString(""));
+        cMEKUserData record;
+        record.m_AvatarVisibility = Qv::u8(c.visibility);
+        record.m_NameVisibility = Qv::u8(c.visibility);
+        record.m_NameFlag = 1;
+        const Qv::u16 recordName[] = {'R', 'e', 'c', 'o', 'r', 'd'};
+        record.m_Name.set(Qv::PureUcs2(recordName, 6));
+        record.m_PictureID.set(Qv::PureString("pic"));
+        PlatformLib::ScoreboardEntry entry;
+        entry.m_User = PlatformLib::OnlineID(c.user);
+        entry.m_Rank = 3;
+        entry.m_Score = 10;
+        entry.m_UserName.Set(Qv::PureString("board"));
+        entry.m_ExtraData = record.Write();
+        cMEKOnlineLBDataRow row;
+        row.SetData(&entry, 2, 77, false, false);
+        EXPECT_EQ(S(row.GetNameText()), c.shown) << c.name;
+        EXPECT_EQ(row.GetAvatarUser().GetID() == c.user, c.picture) << c.name;
+        EXPECT_EQ(row.IsHighlighted(), c.user == kPlayer) << c.name;
+    }
+    // A stranger who grants the name to friends becomes a friend.
+    cFacebookHandler::Get()->SetLoginForTest(Qv::PureString(""), Qv::PureString(""), Qv::PureString(""));
+    cMEKUserData record;
+    record.m_NameVisibility = cMEKUserData::FriendsOnly;
+    const Qv::u16 recordName[] = {'R'};
+    record.m_Name.set(Qv::PureUcs2(recordName, 1));
+    PlatformLib::ScoreboardEntry entry;
+    entry.m_User = PlatformLib::OnlineID(stranger);
+    entry.m_Rank = 4;
+    entry.m_UserName.Set(Qv::PureString("board"));
+    entry.m_ExtraData = record.Write();
+    cMEKOnlineLBDataRow row;
+    row.SetData(&entry, 3, 77, false, false);
+    EXPECT_EQ(S(row.GetNameText()), "board");
+    cFacebookFriendsHandler::Get().AddFriendForTest(PlatformLib::OnlineID(stranger), Qv::PureString("New Friend"));
+    row.SetData(&entry, 3, 77, false, false);
+    EXPECT_EQ(S(row.GetNameText()), "New Friend");
+    cFacebookFriendsHandler::Get().ClearFriendsForTest();
+}
+
+TEST_F(LBScreenTest, PaneRowsWhileLoadingAndForThePlayerFriendsAndStrangers)
+{
+    const Qv::u16 boardName[] = {'b', 'o', 'a', 'r', 'd'};
+    cMEKLBPaneRow row;
+    cFacebookHandler::Get()->SetLoginForTest(Qv::PureString(""), Qv::PureString(""), Qv::PureString(""));
+    row.SetData(nullptr, 2, 77, false, true);
+    EXPECT_EQ(S(row.GetNameText()), "");
+    EXPECT_EQ(S(row.GetRankText()), "");
+    cFacebookHandler::Get()->SetLoginForTest(Qv::PureString("fb"), Qv::PureString("Me Social"), Qv::PureString(""));
+    row.SetData(nullptr, 2, 77, false, true);
+    EXPECT_EQ(S(row.GetNameText()), "Loading");
+    EXPECT_EQ(S(row.GetRankText()), "3.");
+
+    cFacebookFriendsHandler::Get().ClearFriendsForTest();
+    cFacebookFriendsHandler::Get().AddFriendForTest(PlatformLib::OnlineID(901), Qv::PureString("Buddy"));
+    cMEKStatHandler::ResetUserStatsForTest();
+    const struct {
+        const char* name;
+        long long user;
+        bool statsLoaded;
+        int visibility;
+        const char* shown;
+    } cases[] = {
+        {"player, statistics not loaded", kPlayer, false, 2, "board"},
+        {"player, name hidden", kPlayer, true, 0, "board"},
+        {"player, name shown", kPlayer, true, 1, "Me Social"},
+        {"friend, friends only", 901, false, 1, "Rec"},
+        {"friend, hidden", 901, false, 0, "board"},
+        {"stranger, friends only", 900, false, 1, "board"},
+        {"stranger, everyone", 900, false, 2, "Rec"},
+    };
+    for (const auto& c : cases) {
+        cMEKUserStatsData& stats = cMEKStatHandler::GetUserStatsData();
+        stats.m_Loaded = c.statsLoaded;
+        stats.m_Record.m_NameVisibility = Qv::u8(c.visibility);
+        cMEKUserData record;
+        record.m_NameVisibility = Qv::u8(c.visibility);
+        const Qv::u16 recordName[] = {'R', 'e', 'c'};
+        record.m_Name.set(Qv::PureUcs2(recordName, 3));
+        LBPaneData::sEntry entry;
+        entry.m_UserID = PlatformLib::OnlineID(c.user);
+        entry.m_Rank = 5;
+        entry.m_Score = 20;
+        entry.m_Name.set(Qv::PureUcs2(boardName, 5));
+        entry.m_Data = record.Write();
+        row.SetData(&entry, 4, 77, false, false);
+        EXPECT_EQ(S(row.GetNameText()), c.shown) << c.name;
+        EXPECT_EQ(row.IsHighlighted(), c.user == kPlayer) << c.name;
+    }
+    cMEKStatHandler::ResetUserStatsForTest();
+    cFacebookFriendsHandler::Get().ClearFriendsForTest();
 }
