@@ -201,7 +201,12 @@ void cOnlineHighscoreData::InitClass(cClassRTIBase* rti, cOnlineHighscoreData* p
 
 cOnlineHighscoreData::cOnlineHighscoreData() : m_Viewer(cZoruzozScoreboardViewerBase::Create(ViewerRows)) {}
 
-cOnlineHighscoreData::~cOnlineHighscoreData() = default;
+cOnlineHighscoreData::~cOnlineHighscoreData()
+{
+    // A viewer the process manager steps is let go there too.
+    if (m_Viewer && m_Viewer->GetState() != PlatformLib::eProcessState::None && !m_Viewer->IsEnded())
+        m_Viewer->Cancel();
+}
 
 void cOnlineHighscoreData::SetSuperscore(bool on)
 {
