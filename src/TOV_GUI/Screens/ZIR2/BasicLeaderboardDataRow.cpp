@@ -369,6 +369,10 @@ void cMEKOnlineLBDataRow::SetupNodes()
     BindChild(m_Owner, m_Rank, "Rank");
     BindChild(m_Owner, m_Name, "Name");
     BindChild(m_Owner, m_Score, "Score");
+    // A movie whose rows also serve the plain rows keeps the score text in
+    // "Score.Number": it serves when "Score" is no text itself.
+    if (m_Score.IsValid() && !m_Score.AsTextNode())
+        BindChild(m_Owner, m_Score, "Score.Number");
     BindChild(m_Owner, m_Avatar, "Avatar");
 }
 

@@ -260,8 +260,6 @@ void cLBScreenDialSwitch::OnSizeChangeFinished(bool)
     if (m_State == eState_Idle && m_OwnerScreen) {
         m_OwnerScreen->OnScrollFinished(false);
         m_VisibleOptions.removeAll();
-        // The shown category comes up again where the dial rests.
-        OnDialPositionChanged();
     }
 }
 
