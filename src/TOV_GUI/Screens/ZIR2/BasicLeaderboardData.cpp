@@ -323,8 +323,13 @@ void cOnlineHighscoreData::Refresh()
 
 void cOnlineHighscoreData::SetScoreboardID(int id)
 {
+    const bool changed = id != m_ScoreboardID;
     m_ScoreboardID = id;
     if (!m_Enabled || !m_Viewer)
+        return;
+    // The same board again (a return to the screen applies its table anew)
+    // keeps the list where it stands.
+    if (!changed && m_Viewer->GetScoreboardID() == id)
         return;
     m_Viewer->SetScoreboardID(id);
     m_OwnRowPending = true;

@@ -867,6 +867,9 @@ void cLBScreen::ActivateLB(int category)
     data->Enable();
     slot->m_ListBox->Activate();
     slot->m_ListBox->OnFocusLost();
+    // The list takes the new rows now, so that the restored place is not
+    // undone as a new data set.
+    slot->m_ListBox->Refresh();
     const int visible = slot->m_ListBox->GetVisibleRows();
     int row = m_SavedRow[category];
     const int rowLimit = data->GetDataSize() - visible;

@@ -229,6 +229,17 @@ protected:
         EXPECT_TRUE(current && current->GetState() == GUI::cGUIScreen::StateActive);
         return Screen(name);
     }
+    void WaitFor(const char* name)
+    {
+        for (int i = 0; i < 120; ++i) {
+            GUI::cGUIScreen* current = m_Layer->GetCurrentScreen();
+            if (current && current->GetName() == Qv::PureString(name) &&
+                current->GetState() == GUI::cGUIScreen::StateActive)
+                return;
+            m_Driver->frame();
+        }
+        ADD_FAILURE() << name << " did not come up";
+    }
     static ScriptedViewer* ViewerOf(cBasicLeaderboardData* data)
     {
         auto* online = dynamic_cast<cOnlineHighscoreData*>(data);
@@ -624,4 +635,44 @@ TEST_F(LBScreenTest, PaneRowsWhileLoadingAndForThePlayerFriendsAndStrangers)
     }
     cMEKStatHandler::ResetUserStatsForTest();
     cFacebookFriendsHandler::Get().ClearFriendsForTest();
+}
+
+TEST_F(LBScreenTest, AnInvisibleSecondCategoryShrinksTheDialToOneOption)
+{
+    cLBScreen* screen = Show("Hidden");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->GetDial()->GetVisibleCount(), 1);
+    screen->SwitchCategoryRight();
+    EXPECT_FALSE(screen->IsScrolling());
+    m_Driver->frames(60 * 25);
+    EXPECT_EQ(screen->GetCurrentCategory(), 0);
+}
+
+TEST_F(LBScreenTest, ReturningWith255RestoresTheCategoryAndTheListPosition)
+{
+    cLBScreen* screen = Show("Two");
+    for (int i = 0; i < screen->GetCategoryCount(); ++i)
+        ViewerOf(screen->GetCategory(i))->Fill(40, 0);
+    screen->SwitchCategoryRight();
+    Settle(screen);
+    ASSERT_EQ(screen->GetCurrentCategory(), 1);
+    cGUIListBox* list = screen->GetCategory(1)->GetListBox();
+    ASSERT_NE(list, nullptr);
+    list->SetSelection(20);
+    const int top = list->GetTop();
+    const int cursor = list->GetCursor();
+    ASSERT_GT(top, 0);
+
+    // Another screen over it (its list positions are kept), then back.
+    m_Layer->NavForward(Qv::PureString("One"), 0, 255);
+    WaitFor("One");
+    EXPECT_EQ(screen->GetSavedRow(1), top);
+    EXPECT_EQ(screen->GetSavedOffset(1), cursor);
+    m_Layer->NavBack(1, 255, 0);
+    WaitFor("Two");
+    Settle(screen);
+    EXPECT_EQ(screen->GetCurrentCategory(), 1);
+    list = screen->GetCategory(1)->GetListBox();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetTop(), top);
 }
