@@ -676,3 +676,27 @@ TEST_F(LBScreenTest, ReturningWith255RestoresTheCategoryAndTheListPosition)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->GetTop(), top);
 }
+
+TEST_F(LBScreenTest, ButtonsOfTheDialAndTheFilter)
+{
+    cLBScreen* screen = Show("Two");
+    // Button 3 steps the filter; 28 and 29 turn the dial; held buttons do
+    // nothing.
+    GUI::sButtonEventData button;
+    button.m_Button = 3;
+    EXPECT_TRUE(screen->OnButtonEvent(button));
+    EXPECT_EQ(screen->GetCurrentFilter(), 1);
+    button.m_Type = GUI::sButtonEventData::Held;
+    EXPECT_FALSE(screen->OnButtonEvent(button));
+    EXPECT_EQ(screen->GetCurrentFilter(), 1);
+    button.m_Type = GUI::sButtonEventData::Pressed;
+    button.m_Button = 29;
+    EXPECT_TRUE(screen->OnButtonEvent(button));
+    EXPECT_TRUE(screen->IsScrolling());
+    Settle(screen);
+    EXPECT_EQ(screen->GetCurrentCategory(), 1);
+    button.m_Button = 28;
+    EXPECT_TRUE(screen->OnButtonEvent(button));
+    Settle(screen);
+    EXPECT_EQ(screen->GetCurrentCategory(), 0);
+}
