@@ -189,23 +189,27 @@ GUI::cGUINavigationNode* cPopupScreenBase::DoNavigation(GUI::cGUINavigationNode*
 {
     if (!m_ComponentGroup)
         return nullptr;
-    tTOVAutoNavList entries;
-    for (int i = 0; i < m_ComponentGroup->GetComponentCount(); ++i) {
-        GUI::cGUIComponent* component = m_ComponentGroup->GetComponentByIndex(i);
-        if (auto* nav = component ? component->GetInterface<cTOVAutoNavInterfaceBase>() : nullptr)
-            nav->AddTo(entries);
-    }
     cTOVAutoNavInterfaceBase* source = nullptr;
     tTOVAutoNavList candidates;
-    for (Qv::s32 i = 0; i < entries.getCount(); ++i) {
-        cTOVAutoNavInterfaceBase* entry = entries[i];
-        GUI::cGUINavigationNode* node = entry->GetNavNode();
-        if (!node)
+    for (int i = 0; i < m_ComponentGroup->GetComponentCount(); ++i) {
+        GUI::cGUIComponent* component = m_ComponentGroup->GetComponentByIndex(i);
+        auto* nav = component ? component->GetInterface<cTOVAutoNavInterfaceBase>() : nullptr;
+        if (!nav)
             continue;
-        if (node == focused)
-            source = entry;
-        else if (node->IsNavigationActive())
-            cTOVAutoNavInterfaceBase::Append(candidates, entry);
+        tTOVAutoNavList entries;
+        nav->AddTo(entries);
+        for (Qv::s32 k = 0; k < entries.getCount(); ++k) {
+            cTOVAutoNavInterfaceBase* entry = entries[k];
+            GUI::cGUINavigationNode* node = entry->GetNavNode();
+            if (!node)
+                continue;
+            // Only components that take part (bit 0 of their flags) and
+            // navigable nodes are candidates; the list stops at 256.
+            if (node == focused)
+                source = entry;
+            else if (component->IsActive() && node->IsNavigationActive())
+                cTOVAutoNavInterfaceBase::Append(candidates, entry);
+        }
     }
     return source ? source->DoNavigation(candidates, direction) : nullptr;
 }

@@ -179,6 +179,40 @@ TEST_F(LegalPopupTest, TheStartPopupsButtonsCloseItWithTheirResults)
     }
 }
 
+TEST_F(LegalPopupTest, AutomaticNavigationMovesBetweenTheButtonsThatTakePart)
+{
+    PlatformLib::PPtr<cShowEULAStartMBoxInstance> instance = new cShowEULAStartMBoxInstance();
+    ASSERT_TRUE(Open(*instance));
+    auto* popup = Popup<cShowEULAStartPopupScreen>("ShowEULAStartPopup");
+    ASSERT_NE(popup, nullptr);
+    GUI::cGUINavigationNode* from = popup->GetButton(cShowEULAStartPopupScreen::ButtonContinue)->GetAutoNavNode();
+    GUI::cGUINavigationNode* others[] = {popup->GetButton(cShowEULAStartPopupScreen::ButtonInfo)->GetAutoNavNode(),
+                                         popup->GetButton(cShowEULAStartPopupScreen::ButtonExit)->GetAutoNavNode()};
+    const Qv::Point2_float directions[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    // Some direction leads from Continue to another button, none back to
+    // itself or elsewhere.
+    int moves = 0;
+    for (const Qv::Point2_float& d : directions) {
+        GUI::cGUINavigationNode* next = popup->DoNavigation(from, d);
+        if (!next)
+            continue;
+        ++moves;
+        EXPECT_TRUE(next == others[0] || next == others[1]);
+    }
+    EXPECT_GT(moves, 0);
+    // A focused node that is none of the buttons' goes nowhere.
+    EXPECT_EQ(popup->DoNavigation(nullptr, directions[0]), nullptr);
+    // Buttons that do not take part are no candidates.
+    popup->GetButton(cShowEULAStartPopupScreen::ButtonInfo)->Deactivate();
+    popup->GetButton(cShowEULAStartPopupScreen::ButtonExit)->Deactivate();
+    for (const Qv::Point2_float& d : directions) {
+        GUI::cGUINavigationNode* next = popup->DoNavigation(from, d);
+        EXPECT_TRUE(next == nullptr || next == from);
+    }
+    popup->Close(0);
+    ASSERT_TRUE(UntilEnded(*instance));
+}
+
 TEST_F(LegalPopupTest, AStartMovieWithoutExitHasContinueAndInfoOnly)
 {
     PlatformLib::PPtr<cShowEULAStartMBoxInstance> instance = new cShowEULAStartMBoxInstance();
