@@ -180,6 +180,8 @@ public:
 
 // After a failed fetch no new one starts for this many steps.
 constexpr int FailureCoolDownSteps = 300;
+// A board a screen holds is fetched again when its data are older.
+constexpr float RefreshAgeSeconds = 300.0f;
 
 struct sHolder {
     // The node every board answers in tests (null: none).
@@ -373,6 +375,17 @@ void FriendsLBInfoHolder::Step()
     if (h.coolDown > 0) {
         --h.coolDown;
         return;
+    }
+    if (h.updateList.getCount() == 0) {
+        // Boards that somebody besides the holder keeps are kept fresh.
+        const float now = float(PlatformLib::Time::GetTime());
+        for (int i = 0; i < h.nodes.getCount(); ++i) {
+            const FriendsLBNode& node = *h.nodes[i];
+            if (node.m_HasData && node.getReferenceCount() > 1 && node.m_UpdateTime < now - RefreshAgeSeconds) {
+                AskForFetch(node.m_LeaderboardId);
+                break;
+            }
+        }
     }
     if (h.updateList.getCount() == 0)
         return;

@@ -10,7 +10,8 @@
 // boards is installed (the account services install the game server's),
 // GetLBData with an age of 0 or more fetches a node older than that age: the
 // player and the player's friends with their scores, at most 101 entries in
-// place order. Fetches run one at a time on a process of their own; signing
+// place order; a board somebody keeps is fetched again when its data are
+// older than 300 s. Fetches run one at a time on a process of their own; signing
 // out drops every node's data (the nodes stay). Tests may set a node's data
 // directly (FriendsLBNode::SetData).
 #include <string>

@@ -1,6 +1,6 @@
 // The friends' boards kept per board and filled by a scripted source: which
 // asks fetch (signed in, older than the age; never for a negative age), the
-// order boards are served in, the filled data in place order with the
+// order boards are served in, the refresh of a kept board, the filled data in place order with the
 // player's index, the node-changed event, a failed fetch's pause, and
 // sign-out and a user switch dropping the data while the nodes stay. The
 // user-data record: its stored form read back, records cut short and
@@ -14,6 +14,7 @@
 #include "Standins/Account/MEKStatHandler.h"
 #include "Standins/Achievements.h"
 #include "Standins/MEKUserData.h"
+#include "support/process_test_clock.h"
 
 namespace {
 
@@ -186,6 +187,27 @@ TEST_F(FriendsBoardsTest, SignOutAndAUserSwitchDropTheDataButKeepTheNodes)
     EXPECT_FALSE(node->m_Data);
     EXPECT_EQ(m_Source.cancels, 1);
     EXPECT_FALSE(FriendsLBInfoHolder::IsFetching());
+}
+
+TEST_F(FriendsBoardsTest, ABoardSomebodyKeepsIsFetchedAgainWhenOlderThan300Seconds)
+{
+    process_test_clock::Install();
+    Qv::SharedPointer<FriendsLBNode> node = FriendsLBInfoHolder::GetLBData(40, 0.0f);
+    Steps(3);
+    ASSERT_TRUE(node->m_Data);
+    ASSERT_EQ(m_Source.started.size(), 1u);
+    process_test_clock::Now() += 299.0;
+    Steps(3);
+    EXPECT_EQ(m_Source.started.size(), 1u);
+    process_test_clock::Now() += 2.0;
+    Steps(3);
+    EXPECT_EQ(m_Source.started.size(), 2u);
+    // Nobody keeps it any more: it is left as it is.
+    node = Qv::SharedPointer<FriendsLBNode>();
+    process_test_clock::Now() += 301.0;
+    Steps(3);
+    EXPECT_EQ(m_Source.started.size(), 2u);
+    process_test_clock::Remove();
 }
 
 TEST_F(FriendsBoardsTest, TestsMaySetABoardsDataDirectly)
