@@ -215,6 +215,9 @@ void cLBScreenDialSwitch::OnScrollFinished()
     m_UserStarted = false;
     m_SizeChangeRunning = false;
     m_FixedTarget = false;
+    // The screen let the lists that left go; the next turn sets its options
+    // up anew (the current list stays on).
+    m_VisibleOptions.removeAll();
 }
 
 void cLBScreenDialSwitch::SetOptionNum(int count)

@@ -140,6 +140,10 @@ Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandl
   Two = { Movie = lb_screen.cfg Handler = { Class = cLBScreen TableSwitch = ""
           AllTime = { Class = cMEKOnlineHighscoreData Type = 4 LBID = 77 DataRow = cPSOnlineLBDataRow NameKey = LB_ALLTIME }
           Super = { Class = cOnlineHighscoreData Superscore = 1 DataRow = cMEKOnlineLBDataRow NameKey = LB_SUPER } } }
+  Three = { Movie = lb_screen.cfg Handler = { Class = cLBScreen TableSwitch = ""
+          A = { Class = cOnlineHighscoreData Type = 4 LBID = 5 DataRow = cPSOnlineLBDataRow NameKey = LB_ALLTIME }
+          B = { Class = cOnlineHighscoreData Type = 4 LBID = 6 DataRow = cPSOnlineLBDataRow NameKey = LB_ALLTIME }
+          C = { Class = cOnlineHighscoreData Superscore = 1 DataRow = cMEKOnlineLBDataRow NameKey = LB_SUPER } } }
   One = { Movie = lb_screen.cfg Handler = { Class = cLBScreen TableSwitch = ""
           AllTime = { Class = cOnlineHighscoreData Type = 4 LBID = 77 DataRow = cPSOnlineLBDataRow NameKey = LB_ALLTIME } } }
   Hidden = { Movie = lb_screen.cfg Handler = { Class = cLBScreen TableSwitch = "" Type = 3
@@ -699,4 +703,22 @@ TEST_F(LBScreenTest, ButtonsOfTheDialAndTheFilter)
     EXPECT_TRUE(screen->OnButtonEvent(button));
     Settle(screen);
     EXPECT_EQ(screen->GetCurrentCategory(), 0);
+}
+
+TEST_F(LBScreenTest, ThreeCategoriesTurnRoundWithNeighboursWhileTurningAndOneListAtRest)
+{
+    cLBScreen* screen = Show("Three");
+    for (int turn = 1; turn <= 6; ++turn) {
+        screen->SwitchCategoryRight();
+        int most = 0;
+        for (int i = 0; i < 600 && (screen->IsScrolling() || screen->GetDial()->GetState() != 0); ++i) {
+            m_Driver->frame();
+            most = std::max(most, screen->GetActiveCount());
+        }
+        EXPECT_EQ(screen->GetCurrentCategory(), turn % 3) << turn;
+        // The current list and its neighbours: at most three at once.
+        EXPECT_GE(most, 2) << turn;
+        EXPECT_LE(most, 3) << turn;
+        EXPECT_EQ(screen->GetActiveCount(), 1) << turn;
+    }
 }
