@@ -138,11 +138,14 @@ Environment& Env()
     return *environment;
 }
 
-// One frame; a resting dial starts its next turn.
+// One frame; a resting dial starts its next turn as the screen's own
+// turns do (a turn by the player also sends the metric event).
 void Frame(Environment& env)
 {
-    if (!env.screen->IsScrolling())
-        env.screen->SwitchCategoryRight();
+    if (!env.screen->IsScrolling()) {
+        env.screen->OnScrollStarted();
+        env.screen->GetDial()->Next();
+    }
     env.menu->process(1.0f / 60.0f);
     env.menu->prerender();
 }
