@@ -722,3 +722,22 @@ TEST_F(LBScreenTest, ThreeCategoriesTurnRoundWithNeighboursWhileTurningAndOneLis
         EXPECT_EQ(screen->GetActiveCount(), 1) << turn;
     }
 }
+
+TEST_F(LBScreenTest, AFriendListChangeRefreshesTheFriendsBoardAndOnlyRedrawsOthers)
+{
+    cLBScreen* screen = Show("Two");
+    auto* overlay = dynamic_cast<cMEKOnlineHighscoreData*>(screen->GetCategory(0));
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(overlay->IsEnabled());
+    ScriptedViewer* viewer = ViewerOf(overlay);
+    ASSERT_EQ(overlay->GetFilter(), 2);
+    cFacebookFriendsHandler::Get().AddFriendForTest(PlatformLib::OnlineID(901), Qv::PureString("Buddy"));
+    EXPECT_EQ(viewer->m_Refreshes, 1);
+
+    overlay->SetFilter(0);
+    const int version = overlay->m_DataVersion;
+    cFacebookFriendsHandler::Get().AddFriendForTest(PlatformLib::OnlineID(902), Qv::PureString("Pal"));
+    EXPECT_EQ(viewer->m_Refreshes, 1);
+    EXPECT_EQ(overlay->m_DataVersion, version + 1);
+    cFacebookFriendsHandler::Get().ClearFriendsForTest();
+}
