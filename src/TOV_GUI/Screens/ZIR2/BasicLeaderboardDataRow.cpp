@@ -127,12 +127,12 @@ float cBasicLeaderboardDataRow::MeasureText(const cGUIQVMovieNodeOwner& node, co
     GUI::cGUIBasicFont* font = textNode ? textNode->GetFont() : nullptr;
     if (!font)
         return 0.0f;
-    float boxWidth = 1000.0f;
+    // The text on one line however long: a rank wider than its box widens
+    // the column rather than wrapping.
+    const float boxWidth = 1000.0f;
     float boxHeight = 1000.0f;
-    if (cRenderableTextObject* object = textNode->GetTextObject(); object && object->GetBoxWidth() > 0.0f) {
-        boxWidth = object->GetBoxWidth();
+    if (cRenderableTextObject* object = textNode->GetTextObject(); object && object->GetBoxHeight() > 0.0f)
         boxHeight = object->GetBoxHeight();
-    }
     // One creator for every row: measuring allocates nothing once its line
     // array has grown.
     static GUI::cGUITextCreator creator;

@@ -741,3 +741,40 @@ TEST_F(LBScreenTest, AFriendListChangeRefreshesTheFriendsBoardAndOnlyRedrawsOthe
     EXPECT_EQ(overlay->m_DataVersion, version + 1);
     cFacebookFriendsHandler::Get().ClearFriendsForTest();
 }
+
+TEST_F(LBScreenTest, TheRankColumnTakesTheWidestRankButNeverLessThanThreeDigits)
+{
+    cLBScreen* screen = Show("One");
+    auto* data = dynamic_cast<cOnlineHighscoreData*>(screen->GetCategory(0));
+    ScriptedViewer* viewer = ViewerOf(data);
+    viewer->Fill(20, 0);
+    m_Driver->frames(2);
+    const float least = data->GetRankWidth();
+    ASSERT_GT(least, 0.0f) << "the rank font measures \"000.\"";
+    const auto column = [&](float& end) {
+        int rows = 0;
+        for (int i = 0; i < data->GetRowCount(); ++i) {
+            auto* row = dynamic_cast<cBasicLeaderboardDataDefaultRow*>(data->GetRow(i));
+            if (!row || row->GetState() != cBasicLeaderboardDataRow::StateData)
+                continue;
+            ++rows;
+            const float rankEnd = row->GetRankX() + row->GetRankWidth();
+            EXPECT_NEAR(row->GetNameX() - rankEnd, cBasicLeaderboardDataDefaultRow::NameGap, 1e-4f) << i;
+            if (rows == 1)
+                end = rankEnd;
+            EXPECT_NEAR(rankEnd, end, 1e-4f) << i;
+        }
+        return rows;
+    };
+    float shortEnd = 0.0f;
+    ASSERT_GT(column(shortEnd), 2);
+
+    // Places of five digits widen the column for every row.
+    for (size_t i = 0; i < viewer->m_Rows.size(); ++i)
+        viewer->m_Rows[i].m_Rank = Qv::u32(12340 + i);
+    ++viewer->m_Version;
+    m_Driver->frames(2);
+    float longEnd = 0.0f;
+    ASSERT_GT(column(longEnd), 2);
+    EXPECT_GT(longEnd, shortEnd);
+}
