@@ -801,6 +801,14 @@ void cLBScreen::OnTableChanged()
         ReportChange();
 }
 
+void cLBScreen::PickTable(int tableId)
+{
+    if (tableId == -1 || tableId == m_CurrentTable)
+        return;
+    SelectTable(tableId);
+    m_TableCountdown = TableRestFrames;
+}
+
 void cLBScreen::SelectTable(int tableId)
 {
     m_CurrentTable = tableId;
@@ -1020,11 +1028,7 @@ void cLBScreen::OnComponentEvent(int event, int id)
             m_CurrentFilter = m_FilterChooser->GetSelectedData();
             OnFilterChanged(true);
         } else if (id == ComponentTableSwitch && m_TableSwitch) {
-            const int table = m_TableSwitch->GetSelectedTable();
-            if (table != -1 && table != m_CurrentTable) {
-                SelectTable(table);
-                m_TableCountdown = TableRestFrames;
-            }
+            PickTable(m_TableSwitch->GetSelectedTable());
         }
         return;
     }

@@ -202,6 +202,9 @@ public:
     void StepFilter();
     void OnFilterChanged(bool fromChooser);
     void OnTableChanged();
+    // The table picker came to a table: it applies once the picker has
+    // rested on it for 45 frames.
+    void PickTable(int tableId);
     // The picker's hook: an option per extra entry with a texture.
     void AddExtraLBs(Qv::DynamicArray<cTableSwitchComponent::sOption>& options);
     static Qv::PureUcs2 GetFilterName(int filter);

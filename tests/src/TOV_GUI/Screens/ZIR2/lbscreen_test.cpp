@@ -244,6 +244,7 @@ protected:
         }
         ADD_FAILURE() << name << " did not come up";
     }
+    static int TableRest() { return cLBScreen::TableRestFrames; }
     static ScriptedViewer* ViewerOf(cBasicLeaderboardData* data)
     {
         auto* online = dynamic_cast<cOnlineHighscoreData*>(data);
@@ -777,4 +778,23 @@ TEST_F(LBScreenTest, TheRankColumnTakesTheWidestRankButNeverLessThanThreeDigits)
     float longEnd = 0.0f;
     ASSERT_GT(column(longEnd), 2);
     EXPECT_GT(longEnd, shortEnd);
+}
+
+TEST_F(LBScreenTest, FlickingThePickerAppliesOnlyTheTableItRestsOnFor45Frames)
+{
+    cLBScreen* screen = Show("Two");
+    const int reports = screen->GetReportCount();
+    screen->PickTable(1);
+    m_Driver->frames(10);
+    screen->PickTable(2);
+    m_Driver->frames(10);
+    screen->PickTable(3);
+    m_Driver->frames(TableRest() - 1);
+    EXPECT_EQ(screen->GetReportCount(), reports);
+    m_Driver->frames(1);
+    EXPECT_EQ(screen->GetReportCount(), reports + 1);
+    EXPECT_EQ(screen->GetReportedTable(), 3);
+    // The same table again changes nothing.
+    screen->PickTable(3);
+    EXPECT_EQ(screen->GetTableCountdown(), 0);
 }
