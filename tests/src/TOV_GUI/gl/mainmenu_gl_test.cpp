@@ -50,7 +50,7 @@ zzgui::GuiPackages& Packages()
                                  "skin.cfg", "skin_p.cfg", "skin_handlers.cfg", "kor_collection_screen.cfg",
                                  "book_screen.cfg", "collection_screen.cfg", "skin_selector_screen.cfg",
                                  "collectiongrid_layout.cfg", "table_icon.cfg", "controls_screen.cfg",
-                                 "loading_screen.cfg"}) {
+                                 "loading_screen.cfg", "lb_screen.cfg"}) {
             Qv::String text;
             const std::string member = programData() + "gui_cfg.qvp|" + name;
             EXPECT_TRUE(Qv::ereadWholeFile(Qv::fileSystem_default, Qv::PureString(member.c_str()), text)) << name;
