@@ -18,7 +18,6 @@
 #include "online_seam.h"
 #include "score_list.h"
 #include "score_text.h"
-#include "shell_utils.h"
 
 namespace {
 
@@ -26,9 +25,13 @@ using eAlign = GUI::cGUITextCreator::eAlign;
 
 Qv::PureUcs2 EmptyText() { return InfoPaneTexts::Empty(); }
 
+// The game-wide super-score board (the shell's isSuperscoreLB, which the
+// GUI shell cannot link: it is built on the shell).
+bool IsSuperScoreBoard(int scoreboardId) { return scoreboardId == 1; }
+
 long long ShownScore(long long score, int scoreboardId)
 {
-    if (!isSuperscoreLB(scoreboardId))
+    if (!IsSuperScoreBoard(scoreboardId))
         return score;
     cZoruzozSuperScore super;
     super.SetNativeValue(score);

@@ -12,7 +12,7 @@
 #include "GUI/Movie/GUIQVModelNode.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "GUI/RTISystem/RTIProperty.h"
-#include "Process/QP/OpenDashboardMenuEvent.h"
+#include "GUI/RTISystem/EventEmitter.h"
 #include "Standins/FacebookHandler.h"
 #include "Standins/Screens/ScreenEvents.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
@@ -63,6 +63,21 @@ void Log(const char* text, const Qv::PureString& detail)
 }
 
 Qv::PureUcs2 Empty() { return InfoPaneTexts::Empty(); }
+
+// The dashboard event of the platform dialogs ("cOpenDashboardMenuEvent"),
+// found by its class name: the GUI shell is built without them, and a
+// program without them has no such event to fire.
+void TriggerDashboardEvent()
+{
+    cClassRTIBase* eventClass = cClassRTIRegistry::GetInstance()->GetClass(Qv::PureString("cOpenDashboardMenuEvent"));
+    if (!eventClass)
+        return;
+    cObjectPtr event = eventClass->CreateObject();
+    if (!event.m_Object)
+        return;
+    TriggerAppEvent(event.m_Object, eventClass);
+    event.Delete();
+}
 
 } // namespace
 
@@ -1040,7 +1055,7 @@ void cLBScreen::OnComponentEvent(int event, int id)
         return;
     case ComponentDashboard:
         gRankingSystem.OpenDashboard();
-        cOpenDashboardMenuEvent::Trigger();
+        TriggerDashboardEvent();
         return;
     case ComponentArrowLeft:
         SwitchCategoryLeft();
