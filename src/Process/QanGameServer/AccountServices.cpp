@@ -4,6 +4,7 @@
 #include "Process/TOVInternetCheckProcess.h"
 #include "Process/UserProfileHandler.h"
 #include "Standins/Account/FriendsLBServerSource.h"
+#include "Standins/Account/QGSScoreboardViewer.h"
 #include "Standins/Account/MEKGame.h"
 
 int cAccountOnlineServices::GetGameServerState() const
@@ -81,6 +82,8 @@ void AccountServices::Start()
     cTOVInternetCheckProcess::Get();
     // The friends' boards come from the game server.
     FriendsLBInfoHolder::SetSource(&cFriendsLBServerSource::Get());
+    // The leaderboard lists read the game server's boards.
+    cZoruzozScoreboardViewerBase::SetServerFactory(&cZoruzozScoreboardViewer::Make);
 }
 
 void AccountServices::Stop()
@@ -88,5 +91,6 @@ void AccountServices::Stop()
     cMEKGame::Get().Destroy();
     gQANGameServer.Destroy();
     FriendsLBInfoHolder::SetSource(nullptr);
+    cZoruzozScoreboardViewerBase::SetServerFactory({});
     SetOnlineServices(nullptr);
 }

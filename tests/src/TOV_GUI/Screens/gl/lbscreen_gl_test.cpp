@@ -1,0 +1,182 @@
+// The leaderboard screen drawn headless in the program's sample main menu
+// with the program's layers and texts, over a viewer whose rows the test
+// sets: the list of the first category in the centre, and the dial half-way
+// through a turn to the second, each against a reference image.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <deque>
+#include <string>
+
+#include "GUI/GUIScreen.h"
+#include "TOV_GUI/GUISkinHandler.h"
+#include "TOV_GUI/Layers/TOVScreenLayer.h"
+#include "Process/PlatformLib/Net/ScoreboardCache.h"
+#include "Standins/ScoreboardViewer.h"
+#include "TOV_GUI/Screens/ZIR2/LBScreen.h"
+#include "TOV_GUI/TOVGUIParamHolder.h"
+#include "applet.h"
+#include "base/filesystem.h"
+#include "base/qvp.h"
+#include "base/qvstring.h"
+#include "gui_skin.h"
+#include "string_table.h"
+#include "support/gui/guiframedriver.h"
+
+namespace {
+
+std::string programData()
+{
+    std::string gui = ZZ_GUI_DATA_DIR;
+    return gui.substr(0, gui.size() - std::string("gui/").size());
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+zzgui::GuiPackages& Packages()
+{
+    static zzgui::GuiPackages* packages = [] {
+        auto* p = new zzgui::GuiPackages;
+        // The program's built GUI data in both packages (the texts' fonts
+        // are looked for beside the configuration).
+        for (const auto& entry : std::filesystem::directory_iterator(ZZ_GUI_DATA_DIR)) {
+            p->graphics[entry.path().filename().string()] = readFile(entry.path());
+            p->config[entry.path().filename().string()] = p->graphics[entry.path().filename().string()];
+        }
+        Qv::fileSystem_default.setNMaxOpenedFiles(1024);
+        if (Qv::qvpManager.getSize() < 16)
+            Qv::qvpManager.setSize(16);
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(ZZ_GUI_SOURCE_DIR) + "configs"))
+            p->config[entry.path().filename().string()] = readFile(entry.path());
+        p->config["layers.cfg"] = readFile(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg");
+        p->config["lb_gl_menu.cfg"] = p->config["layers.cfg"] + "\n" + p->config["main_menu.cfg"];
+        EXPECT_TRUE(p->write());
+        return p;
+    }();
+    return *packages;
+}
+
+// Ten rows of fixed names and scores, never loading.
+class FixedViewer : public cZoruzozScoreboardViewerBase {
+public:
+    FixedViewer()
+    {
+        for (int i = 1; i <= 10; ++i) {
+            PlatformLib::ScoreboardEntry& entry = m_Rows.emplace_back();
+            entry.m_User = PlatformLib::OnlineID(100 + i);
+            entry.m_Rank = Qv::u32(i);
+            entry.m_Score = 1250000LL * (11 - i);
+            const std::string name = "Player " + std::to_string(i);
+            entry.m_UserName.Set(Qv::PureString(name.c_str()));
+        }
+    }
+    bool SetScoreboardID(int id) override { return (m_Board = id), true; }
+    int GetScoreboardID() const override { return m_Board; }
+    bool SetFilter(int filter) override { return (m_Filter = filter), true; }
+    int GetFilter() const override { return m_Filter; }
+    bool SetMyCountry(bool) override { return true; }
+    bool GetMyCountry() const override { return false; }
+    int GetScoreboardSize() const override { return int(m_Rows.size()); }
+    int GetVersion() const override { return 1; }
+    bool IsLoading() const override { return false; }
+    const PlatformLib::ScoreboardEntry* GetEntry(int place) const override
+    {
+        return place >= 1 && place <= int(m_Rows.size()) ? &m_Rows[size_t(place - 1)] : nullptr;
+    }
+    int GetUserRank() const override { return 0; }
+    void Reset() override {}
+    void Refresh() override {}
+
+private:
+    std::deque<PlatformLib::ScoreboardEntry> m_Rows;
+    int m_Board = -1;
+    int m_Filter = 0;
+};
+
+class LBDrawing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cZoruzozScoreboardViewerBase::SetFactoryForTest(
+            [](int) { return PlatformLib::PPtr<cZoruzozScoreboardViewerBase>(new FixedViewer); });
+        gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
+        StringTable::createInstance();
+        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), 320, 240, false, true);
+        if (!m_Driver->ok())
+            GTEST_SKIP() << "no OpenGL ES context";
+        auto* menu = new zzgui::TestMenuObject;
+        const bool created = menu->CreateFrom(Qv::PureString("lb_gl_menu.cfg"));
+        ASSERT_TRUE(m_Driver->start(menu));
+        ASSERT_TRUE(created);
+        guiSkinInitialize();
+        m_Screens = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens")).get());
+        ASSERT_NE(m_Screens, nullptr);
+        m_Screens->Activate(Qv::PureString("Main"), 0);
+        m_Driver->frames(3);
+    }
+    void TearDown() override
+    {
+        if (m_Driver && m_Driver->ok())
+            gGUISkinHandler.Shutdown();
+        m_Driver.reset();
+        StringTable::destroyInstance();
+        cZoruzozScoreboardViewerBase::SetFactoryForTest({});
+    }
+
+    cLBScreen* Open()
+    {
+        m_Screens->NavForward(Qv::PureString("LBScreen"), 0, 0);
+        for (int i = 0; i < 120; ++i) {
+            GUI::cGUIScreen* current = m_Screens->GetCurrentScreen();
+            if (current && current->GetName() == Qv::PureString("LBScreen") &&
+                current->GetState() == GUI::cGUIScreen::StateActive)
+                break;
+            m_Driver->frame();
+        }
+        GUI::cGUIScreen* current = m_Screens->GetCurrentScreen();
+        EXPECT_NE(current, nullptr);
+        if (!current || current->GetName() != Qv::PureString("LBScreen"))
+            return nullptr;
+        m_Driver->frames(10);
+        return dynamic_cast<cLBScreen*>(current->GetHandler());
+    }
+
+    std::unique_ptr<zzgui::GuiFrameDriver> m_Driver;
+    cTOVScreenLayer* m_Screens = nullptr;
+};
+
+TEST_F(LBDrawing, TheFirstCategorysListInTheCentre)
+{
+    cLBScreen* screen = Open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->GetCategoryCount(), 2);
+    EXPECT_EQ(screen->GetCurrentCategory(), 0);
+    EXPECT_EQ(screen->GetActiveCount(), 1);
+    EXPECT_TRUE(zztest::gl::matchesReference(m_Driver->screenshot(), "tov_lb_screen_centre"));
+}
+
+TEST_F(LBDrawing, HalfWayThroughATurnToTheSecondCategory)
+{
+    cLBScreen* screen = Open();
+    ASSERT_NE(screen, nullptr);
+    screen->SwitchCategoryRight();
+    ASSERT_TRUE(screen->IsScrolling());
+    // Frames until the two lists stand about half-way.
+    for (int i = 0; i < 120 && screen->IsScrolling(); ++i) {
+        if (screen->GetActiveCount() == 2 && screen->GetSlot(0).m_InUse && screen->GetSlot(1).m_InUse &&
+            std::abs(screen->GetSlot(0).m_Position - 0.5f) > 0.15f && std::abs(screen->GetSlot(0).m_Position - 0.5f) < 0.3f)
+            break;
+        m_Driver->frame();
+    }
+    ASSERT_TRUE(screen->IsScrolling());
+    EXPECT_EQ(screen->GetActiveCount(), 2);
+    EXPECT_TRUE(zztest::gl::matchesReference(m_Driver->screenshot(), "tov_lb_screen_turning"));
+}
+
+} // namespace
