@@ -1,11 +1,6 @@
 #include "menu_table_start.h"
 
-#include "GUI/GUI.h"
-#include "GUI/GUIScreen.h"
-#include "GUI/GUIScreenCollection.h"
-#include "Standins/Screens/MenuScreenServices.h"
 #include "Standins/Screens/StartGameProcess.h"
-#include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "base/format.h"
 #include "game_flow.h"
 #include "table_flow.h"
@@ -16,54 +11,59 @@ namespace MenuTableStart {
 
 namespace {
 
-const char* const kLoadingScreen = "LoadingScreen";
+class cTableHooks : public cStartGameTableHooks {
+public:
+    GameFlowObject* CreateTableFlowObject(int tableId, int gameType, bool, bool) override
+    {
+        return MenuTableStart::CreateTableFlowObject(tableId, gameType);
+    }
+    bool IsTableAlive(const GameFlowObject* object) const override
+    {
+        return object && GameFlowObject_Table::m_Instance == object;
+    }
+    bool IsTableLoaded(const GameFlowObject* object) const override
+    {
+        return IsTableAlive(object) && GameFlowObject_Table::m_Instance->isInitialized();
+    }
+    void FinishTableLoading(GameFlowObject* object) override
+    {
+        if (IsTableAlive(object))
+            GameFlowObject_Table::m_Instance->FinishLoading();
+    }
+};
 
-// The main screen layer of the menus in the GUI root (the last one), or null.
-GUI::cGUIScreenCollection* MenuScreens()
-{
-    const GUI::cGUI::LayerList& layers = GUI::gGUI.GetLayers();
-    for (int i = layers.getCount() - 1; i >= 0; --i)
-        if (TOVIsMainScreenLayer(layers[i].get()))
-            return dynamic_cast<GUI::cGUIScreenCollection*>(layers[i].get());
-    return nullptr;
-}
+cTableHooks gHooks;
 
 } // namespace
 
-void Install() { cMEKStartGameBaseProcess::SetStarter(&Start); }
+void Install() { cMEKStartGameBaseProcess::SetTableHooks(&gHooks); }
 
-bool Start(int tableId, int gameType, bool, bool)
+bool Start(int tableId, int gameType, bool offline, bool restart)
+{
+    Install();
+    return cMEKStartGameBaseProcess::Create(tableId, gameType, offline, restart);
+}
+
+GameFlowObject* CreateTableFlowObject(int tableId, int gameType)
 {
     if (gameFlow.isChanging()) {
         log_tableflow.log_(Qv::LogWarning, "table %n: a flow change is under way; the game does not start",
                            Qv::fs32(tableId));
-        return false;
+        return nullptr;
     }
     const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(tableId);
     const TableInfo* info = entry ? entry->GetTableInfo(4) : nullptr;
     if (!info) {
         log_tableflow.log_(Qv::LogError, "table %n is not in the catalogue; the game does not start",
                            Qv::fs32(tableId));
-        return false;
+        return nullptr;
     }
     auto* table = new GameFlowObject_Table;
     if (!table->setMetaInfo(*info, gameType, Qv::PureString("table.qvm"), Qv::PureString("score.qvm"))) {
         delete table;
-        return false;
+        return nullptr;
     }
-    // Nothing else of the start is waited for.
-    table->FinishLoading();
-    GUI::cGUIScreenCollection* screens = MenuScreens();
-    const Qv::PureString loading(kLoadingScreen);
-    GUI::cGUIScreen* screen =
-        screens && screens->FindScreenByName(loading) >= 0 ? screens->GetScreenByName(loading) : nullptr;
-    if (auto* handler = screen ? dynamic_cast<cLoadingScreen*>(screen->GetHandler()) : nullptr) {
-        handler->SetGFObject(table);
-        screens->NavForward(loading, 0, 0);
-        return true;
-    }
-    // The game flow owns it from here on (and deletes it when it refuses).
-    return gameFlow.changeTo(table);
+    return table;
 }
 
 } // namespace MenuTableStart

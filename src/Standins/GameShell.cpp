@@ -137,20 +137,6 @@ void cZoruzozSingleGameEndEvent::Trigger()
     Standins::recordCall(text);    TriggerAppEvent(this, GetClass());
 }
 
-RTI_DEFINE_CLASS_WITH(cLeaderboardFilterChangedEvent, tEventEmitterRTIClass)
-void cLeaderboardFilterChangedEvent::InitClass(cClassRTIBase*, cLeaderboardFilterChangedEvent*) {}
-cLeaderboardFilterChangedEvent::cLeaderboardFilterChangedEvent(int table, const Qv::PureString& pane)
-    : tableId(table), paneName(pane)
-{
-}
-void cLeaderboardFilterChangedEvent::Trigger()
-{
-    Qv::EmbeddedString<192> text;
-    text.format("cLeaderboardFilterChangedEvent %n %n", Qv::fs32(tableId), paneName);
-    Standins::recordCall(text);
-    TriggerAppEvent(this, GetClass());
-}
-
 RTI_DEFINE_CLASS_WITH(cWYNGameplayEvent, tEventEmitterRTIClass)
 void cWYNGameplayEvent::InitClass(cClassRTIBase*, cWYNGameplayEvent*) {}
 

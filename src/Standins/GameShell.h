@@ -93,14 +93,8 @@ class cZoruzozSingleGameEndEvent {
     bool buyIn = false;
     int legalState = 0;
 };
-// The player turned to another leaderboard: the table and the pane's name.
-class cLeaderboardFilterChangedEvent {
-    ZZ_STANDIN_EVENT(cLeaderboardFilterChangedEvent)
-    cLeaderboardFilterChangedEvent() = default;
-    cLeaderboardFilterChangedEvent(int table, const Qv::PureString& pane);
-    int tableId = -1;
-    Qv::PureString paneName;
-};
+// The leaderboard change event is with the screens' metric events
+// (Standins/Screens/ScreenEvents.h).
 // The player paused a running table.
 class cZoruzozPauseGameEvent {
     ZZ_STANDIN_EVENT(cZoruzozPauseGameEvent)

@@ -55,6 +55,12 @@ public:
     // is off; a server value outside 0 to 1000000 counts as 0.
     int GetEggUnlockTokenRewardSize() const;
 
+    // --- the trailer button of the table screens: shown unless a test or
+    // the meta-game hides it.
+    bool IsWatchTrailerButtonVisible() override { return m_WatchTrailerButtonVisible; }
+    void SetWatchTrailerButtonVisible(bool visible) { m_WatchTrailerButtonVisible = visible; }
+    bool m_WatchTrailerButtonVisible = true;
+
 protected:
     cKOROnlineConfig() = default;
 };

@@ -5,6 +5,7 @@
 #include "Standins/FrameStep.h"
 #include "Standins/GameShell.h"
 #include "Standins/Screens/MenuScreenServices.h"
+#include "TOV_GUI/Screens/ZIR2/LoadingScreen.h"
 #include "TOV_GUI/GUIMainMenuObject.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUISFX.h"

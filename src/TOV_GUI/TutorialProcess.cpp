@@ -3,7 +3,7 @@
 #include "GUI/GUI.h"
 #include "Standins/GameShell.h"
 #include "Standins/OnlineConfig.h"
-#include "Standins/Screens/MenuScreen.h"
+#include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
 #include "TOV_GUI/Screens/ZIR2/TutorialLayer.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "user_profile.h"

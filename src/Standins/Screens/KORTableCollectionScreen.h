@@ -6,7 +6,7 @@
 // table through the menu screen's game start).
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
 #include "GUI/RTISystem/ClassRTI.h"
-#include "Standins/Screens/MenuScreen.h"
+#include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
 
 class cSimpleLabelComponent;
 

@@ -6,15 +6,11 @@
 //
 // - cZoruzozExitSessionEvent: the metric event of leaving a table game
 //   (recorded, and fired to its listeners).
-// - cLoadingScreen ("LoadingScreen"): the screen that shows the loading of a
-//   flow object; this one hands the flow object to the game flow when it
-//   starts and owns it until then.
 // - CreateMainMenuGameFlowObject: the main menu's flow object that the
 //   loading screen loads when the player leaves a table (made with no menu
 //   object, no default layers and false); none until the GUI shell's
 //   main-menu flow object lands.
 #include "GUI/RTISystem/EventEmitter.h"
-#include "TOV_GUI/Screens/ZIR2/OrientedScreen.h"
 #include "platform_glue.h"
 
 class GameFlowObject;
@@ -26,22 +22,6 @@ public:
     virtual ~cZoruzozExitSessionEvent() = default;
     // Recorded as "cZoruzozExitSessionEvent".
     void Trigger();
-};
-
-class cLoadingScreen : public cOrientedScreenHandler {
-    RTI_DECLARE_CLASS(cLoadingScreen)
-public:
-    cLoadingScreen() = default;
-    // Deletes a flow object it still holds.
-    ~cLoadingScreen() override;
-
-    // Takes the flow object (a held one is deleted first).
-    void SetGFObject(GameFlowObject* object);
-    GameFlowObject* GetGFObject() const { return m_Object; }
-    // The held flow object goes to the game flow.
-    void StartActivation() override;
-
-    GameFlowObject* m_Object = nullptr;
 };
 
 GameFlowObject* CreateMainMenuGameFlowObject();

@@ -9,6 +9,7 @@
 #include "Standins/Achievements.h"
 #include "Standins/FacebookHandler.h"
 #include "Standins/GameShell.h"
+#include "Standins/Screens/ScreenEvents.h"
 #include "Standins/GetHighScoresProcess.h"
 #include "Process/UserProfileHandler.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"

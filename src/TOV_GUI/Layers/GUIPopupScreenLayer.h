@@ -27,7 +27,7 @@
 #include "GUI/GUIScreenCollection.h"
 #include "GUI/Movie/GUIQVMovie.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
-#include "Standins/Screens/PopupScreenBase.h"
+#include "TOV_GUI/Screens/ZIR2/PopupScreenBase.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Layers/TOVRootKeyHandler.h"

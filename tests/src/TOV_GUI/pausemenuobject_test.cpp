@@ -14,6 +14,7 @@
 #include "GUI/GUIScreenCollection.h"
 #include "Standins/FrameStep.h"
 #include "Standins/Screens/MenuScreenServices.h"
+#include "TOV_GUI/Screens/ZIR2/LoadingScreen.h"
 #include "Standins/Screens/PauseScreens.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/GUIMainMenuObject.h"
@@ -39,6 +40,7 @@ class cHoldingLoadingScreen : public cLoadingScreen {
     RTI_DECLARE_CLASS(cHoldingLoadingScreen)
 public:
     void StartActivation() override {}
+    void OnUpdate(float) override {}
     void Activate(int flags) override
     {
         activations.push_back(flags);

@@ -15,7 +15,7 @@
 #include "Process/ProfileFileIO.h"
 #include "Process/ZoruzozProfileProcess.h"
 #include "Standins/StandinCalls.h"
-#include "Standins/Screens/MenuScreen.h"
+#include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
 #include "Standins/Screens/StartGameProcess.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/Screens/ZIR2/TutorialLayer.h"

@@ -86,6 +86,12 @@ public:
             m_Screen->ManagePersonalData();
     }
 
+    bool SetOwner(cObjectPtr owner) override
+    {
+        m_Screen = owner.Cast<T>();
+        return m_Screen != nullptr;
+    }
+
     T* m_Screen;
 
 private:

@@ -54,6 +54,10 @@ public:
     virtual void OpenCodeOfConduct() = 0;
     virtual void RestorePurchases() = 0;
     virtual void ManagePersonalData() = 0;
+    // Takes the screen the operations go to (an interface created by class
+    // name gets it after creation); false when the object is of no class the
+    // interface serves.
+    virtual bool SetOwner(cObjectPtr) { return false; }
 };
 
 // The object a Target class names, seen from the interface object: the

@@ -13,7 +13,7 @@
 // warning ("Root.WarningAnim", when the movie has it). Leaving the screen
 // writes the profile file, except when it only turns with the device.
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
-#include "Standins/Screens/MenuScreen.h"
+#include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
 
 class cMobileControlsScreen : public cMenuScreen {
     RTI_DECLARE_CLASS(cMobileControlsScreen)

@@ -19,7 +19,7 @@
 
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
-#include "Standins/Screens/PopupScreenBase.h"
+#include "TOV_GUI/Screens/ZIR2/PopupScreenBase.h"
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
 
 class cMenuButtonComponent;

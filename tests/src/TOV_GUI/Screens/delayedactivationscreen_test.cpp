@@ -14,6 +14,7 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "Standins/Screens/MenuScreenServices.h"
+#include "TOV_GUI/Screens/ZIR2/LoadingScreen.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/TableSelection.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"

@@ -15,7 +15,7 @@
 // closes with 6. Back never closes it: the box "EULA_ENFORCE" tells the
 // player that the terms must be accepted.
 #include "Process/PlatformLib/ReferenceCountedObject.h"
-#include "Standins/Screens/PopupScreenBase.h"
+#include "TOV_GUI/Screens/ZIR2/PopupScreenBase.h"
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
 
 class cEULAPopupScreenButton;

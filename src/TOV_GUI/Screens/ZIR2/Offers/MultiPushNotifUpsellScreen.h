@@ -12,7 +12,7 @@
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
-#include "Standins/Screens/PopupScreenBase.h"
+#include "TOV_GUI/Screens/ZIR2/PopupScreenBase.h"
 
 class cButtonSetButton;
 class cGUIQVTexture;

@@ -13,7 +13,7 @@
 #include "GUI/GUIQVTexture.h"
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
-#include "Standins/Screens/PopupScreenBase.h"
+#include "TOV_GUI/Screens/ZIR2/PopupScreenBase.h"
 
 class cPackSaleMsgBoxInstance;
 

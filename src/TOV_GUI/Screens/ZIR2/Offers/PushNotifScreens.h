@@ -21,7 +21,7 @@
 // A notification picture that is missing leaves the plane's default picture.
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
-#include "Standins/Screens/PopupScreenBase.h"
+#include "TOV_GUI/Screens/ZIR2/PopupScreenBase.h"
 
 class cPushNotifUpsellMsgBoxInstance;
 class cPushNotifSpecialOfferMsgBoxInstance;

@@ -17,7 +17,7 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "GUI/RTISystem/RTIProperty.h"
-#include "Standins/Screens/MenuScreen.h"
+#include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
 #include "TOV_GUI/Components/GUIChooser.h"
 #include "TOV_GUI/Components/GUISlider.h"
 #include "TOV_GUI/Components/MenuSetWidgets.h"

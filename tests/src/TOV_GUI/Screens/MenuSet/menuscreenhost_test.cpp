@@ -1,6 +1,6 @@
 // The menu screen as the host of a menu set, without a movie: its interface
 // object reaches the screen for options targeting its class (and a derived
-// screen's for its own class), the stand-in's answers and recorded calls,
+// screen's for its own class), its answers signed out and without a table,
 // and a scripted option calling the screen's script functions.
 #include <gtest/gtest.h>
 
@@ -8,22 +8,13 @@
 #include <vector>
 
 #include "Standins/Screens/KORTableCollectionScreen.h"
-#include "Standins/Screens/MenuScreen.h"
+#include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
 #include "Standins/StandinCalls.h"
 #include "menuset_kit.h"
 
 namespace {
 
 using menusetkit::Str;
-
-std::vector<std::string> Recorded()
-{
-    std::vector<std::string> calls;
-    const Qv::DynamicArray<Qv::String> recorded = Standins::recordedCalls();
-    for (Qv::s32 i = 0; i < recorded.getCount(); ++i)
-        calls.push_back(Str(recorded[i]));
-    return calls;
-}
 
 TEST(MenuScreenHost, TheInterfaceReachesTheScreenOfItsClass)
 {
@@ -44,27 +35,18 @@ TEST(MenuScreenHost, TheInterfaceReachesTheScreenOfItsClass)
     EXPECT_EQ(GUIMenuResolveTarget(&rootInterface, &cMenuScreen::s_ClassRTI).m_Object, static_cast<void*>(&root));
 }
 
-TEST(MenuScreenHost, TheStandInAnswersOneAndRecordsWhatItLacks)
+TEST(MenuScreenHost, SignedOutAndWithoutTheTableTheOptionsDoNotRun)
 {
     menusetkit::MenuSetBench bench;
     cMenuScreen screen;
     tGUIMenuInterface<cMenuScreen> menuInterface(&screen);
-    Standins::clearRecordedCalls();
-    EXPECT_EQ(menuInterface.CheckOnline(nullptr), 1);
-    EXPECT_EQ(menuInterface.CheckTable(), 1);
-    menuInterface.StartPurchase(4);
-    menuInterface.OpenEula();
-    menuInterface.OpenPrivacyPolicy();
-    menuInterface.OpenCodeOfConduct();
-    menuInterface.RestorePurchases();
-    menuInterface.ManagePersonalData();
+    // No account services: never signed in; the active table is none of
+    // the catalogue's.
+    EXPECT_EQ(menuInterface.CheckOnline(nullptr), 0);
+    EXPECT_EQ(menuInterface.CheckTable(), 0);
     // Without a screen collection navigation does nothing.
     menuInterface.NavBack(0);
     menuInterface.NavToScreen(Qv::PureString("Options"), 0);
-    EXPECT_EQ(Recorded(), std::vector<std::string>({"cMenuScreen::StartPurchase 4", "cMenuScreen::OpenEula",
-                                                    "cMenuScreen::OpenPrivacyPolicy", "cMenuScreen::OpenCodeOfConduct",
-                                                    "cMenuScreen::RestorePurchases",
-                                                    "cMenuScreen::ManagePersonalData"}));
     // No navigation layout yet: the default component is only kept.
     cFakeMenuButton button(0);
     menuInterface.SetDefaultFocused(&button);
@@ -76,15 +58,15 @@ TEST(MenuScreenHost, AScriptedOptionCallsTheScreensScriptFunctions)
     menusetkit::MenuSetBench bench;
     ASSERT_TRUE(bench.Build("Set = { Class = cGUIMenuSet FirstDummy = 1 DummyNum = 5 DummyNumP = 5 AlignCenter = 0 "
                             "Menu = [ { Class = cGUIMenuList Options = [ { Class = cScriptedGUIMenuButton "
-                            "Target = cMenuScreen OnSelected = \"this.Interface.ActivateMenu(1);\" } ] } ] }"));
+                            "Target = cMenuScreen OnSelected = \"this.Interface.StartLocalMultiGame(7);\" } ] } ] }"));
     cMenuScreen screen;
     tGUIMenuInterface<cMenuScreen> menuInterface(&screen);
     bench.set->m_MenuInterface = &menuInterface;
     bench.MakePool("b");
     bench.set->ActivateMenu(0, 0, bench.pool);
     bench.set->OnEvent(0, 0);
-    EXPECT_TRUE(screen.GetMenuHost().HasPendingMenu());
-    EXPECT_EQ(screen.GetMenuHost().GetPendingMenu(), 1);
+    // A game type the game start does not take is not stored.
+    EXPECT_EQ(screen.GetGameType(), 0);
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "GUI/RTISystem/ClassRTI.h"
-#include "Standins/Screens/PopupScreenBase.h"
+#include "TOV_GUI/Screens/ZIR2/PopupScreenBase.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/screenfixtures.h"

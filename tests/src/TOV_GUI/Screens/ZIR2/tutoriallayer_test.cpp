@@ -18,7 +18,7 @@
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "Standins/GameShell.h"
 #include "Standins/OnlineConfig.h"
-#include "Standins/Screens/MenuScreen.h"
+#include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
 #include "Standins/Screens/TutorialEvents.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"

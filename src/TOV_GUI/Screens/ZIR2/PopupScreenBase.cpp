@@ -1,4 +1,4 @@
-#include "Standins/Screens/PopupScreenBase.h"
+#include "TOV_GUI/Screens/ZIR2/PopupScreenBase.h"
 
 #include "base/format.h"
 #include "scene/animation.h"
@@ -7,6 +7,10 @@
 #include "GUI/GUIScreenCollection.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "GUI/RTISystem/RTIProperty.h"
+#include "GUI/GUINavigationLayout.h"
+#include "GUI/Components/GUIComponent.h"
+#include "TOV_GUI/Components/TOVAutoNav.h"
+#include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/GUISFX.h"
 
 namespace {
@@ -80,9 +84,27 @@ void cPopupScreenBase::InitClass(cClassRTIBase* rti, cPopupScreenBase* p)
     rti->AddProperty(RTIProperty("BackEnabled", &p->m_BackEnabled));
 }
 
+cPopupScreenBase::cPopupScreenBase() = default;
+cPopupScreenBase::~cPopupScreenBase() = default;
+
 void cPopupScreenBase::OnPostInitialize()
 {
+    if (m_ComponentGroup)
+        m_ComponentGroup->SetEventDelegate(GUI::cGUIComponentGroup::EventDelegate::create<&GUI::cGUIScreenHandler::OnComponentEvent>(
+            static_cast<GUI::cGUIScreenHandler*>(this)));
+    if (m_UseAutoNav && m_NavigationLayout) {
+        m_NavigationLayout->SetNavigationFunction(
+            GUI::cGUINavigationLayout::NavigationFunction::create<&cPopupScreenBase::DoNavigation>(this));
+        if (m_ComponentGroup) {
+            for (int i = 0; i < m_ComponentGroup->GetComponentCount(); ++i) {
+                GUI::cGUIComponent* component = m_ComponentGroup->GetComponentByIndex(i);
+                if (auto* nav = component ? component->GetInterface<cTOVAutoNavInterfaceBase>() : nullptr)
+                    nav->SetNavigationLayout(m_NavigationLayout);
+            }
+        }
+    }
     m_ActivationEventSent = false;
+    m_KeyboardHandler.m_Owner = this;
     SetupNodes();
 }
 
@@ -142,22 +164,50 @@ void cPopupScreenBase::Deactivated()
         m_ActivationEventSent = false;
 }
 
+bool cPopupScreenBase::OnKeyEvent(GUI::sButtonEventData&) { return false; }
+
 void cPopupScreenBase::OnGainKeyboardFocus()
 {
-    if (m_KeyboardFocused)
-        return;
-    m_KeyboardFocused = true;
     if (m_Screen && m_Screen->GetState() == GUI::cGUIScreen::StateActive && m_NavigationLayout)
         m_NavigationLayout->OnFocused();
 }
 
 void cPopupScreenBase::OnLoseKeyboardFocus()
 {
-    if (!m_KeyboardFocused)
-        return;
-    m_KeyboardFocused = false;
     if (m_NavigationLayout)
         m_NavigationLayout->OnFocusLost();
+}
+
+void cPopupScreenBase::TriggerActivationEvent() const
+{
+    cZoruzozPopupScreenActivatedEvent event(Qv::String(m_Screen ? m_Screen->GetName() : Qv::PureString()));
+    event.Trigger();
+}
+
+GUI::cGUINavigationNode* cPopupScreenBase::DoNavigation(GUI::cGUINavigationNode* focused,
+                                                        const Qv::Point2_float& direction)
+{
+    if (!m_ComponentGroup)
+        return nullptr;
+    tTOVAutoNavList entries;
+    for (int i = 0; i < m_ComponentGroup->GetComponentCount(); ++i) {
+        GUI::cGUIComponent* component = m_ComponentGroup->GetComponentByIndex(i);
+        if (auto* nav = component ? component->GetInterface<cTOVAutoNavInterfaceBase>() : nullptr)
+            nav->AddTo(entries);
+    }
+    cTOVAutoNavInterfaceBase* source = nullptr;
+    tTOVAutoNavList candidates;
+    for (Qv::s32 i = 0; i < entries.getCount(); ++i) {
+        cTOVAutoNavInterfaceBase* entry = entries[i];
+        GUI::cGUINavigationNode* node = entry->GetNavNode();
+        if (!node)
+            continue;
+        if (node == focused)
+            source = entry;
+        else if (node->IsNavigationActive())
+            cTOVAutoNavInterfaceBase::Append(candidates, entry);
+    }
+    return source ? source->DoNavigation(candidates, direction) : nullptr;
 }
 
 void cPopupScreenBase::OnDefaultBack()
