@@ -11,8 +11,8 @@
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUIPauseMenuObject.h"
 #include "TOV_GUI/Layers/SplashLayer.h"
-#include "Standins/Screens/PauseScreens.h"
-#include "TOV_GUI/Components/SimpleGUIButtonComponent.h"
+#include "TOV_GUI/Components/ButtonSetButton.h"
+#include "TOV_GUI/Screens/ZIR2/PauseScreen.h"
 #include "display_manager.h"
 #include "scene/camera.h"
 #include "game_flow.h"
@@ -72,8 +72,8 @@ bool PauseShows()
            CurrentScreenName(menu.GetPauseScreenLayer()) != Qv::PureString("LoadingScreen");
 }
 
-// Where the pause screen's "Main menu" button is on the window (its hit
-// area's centre through the screen's camera); false while none shows.
+// Where the pause screen's Home shortcut is on the window (its hit area's
+// centre through the screen's camera); false while none shows.
 bool PauseExitPixel(int& x, int& y)
 {
     GameFlowObject_Table* table = CurrentTable();
@@ -81,9 +81,11 @@ bool PauseExitPixel(int& x, int& y)
     if (!screens || !screens->GetCurrentScreen())
         return false;
     auto* pause = dynamic_cast<cPauseScreen*>(screens->GetCurrentScreen()->GetHandler());
-    cSimpleGUIButtonComponent* exit = pause ? pause->GetExitButton() : nullptr;
+    auto* exit = pause ? dynamic_cast<cButtonSetButton*>(
+                             pause->GetComponentGroup()->GetComponent(cPauseScreen::HomeShortcutId))
+                       : nullptr;
     Qv::Fp::Camera* camera = screens->GetCamera();
-    Qv::Fp::Space* area = exit ? exit->m_Area.AsSpace() : nullptr;
+    Qv::Fp::Space* area = exit ? exit->GetArea().AsSpace() : nullptr;
     if (!camera || !area || displayManager.m_Width <= 0 || displayManager.m_Height <= 0)
         return false;
     const Qv::Point3_float ndc = camera->project(area->getWorldMatrix().getTranslation());
