@@ -104,8 +104,13 @@ TEST(PauseMenuOverTheTable, ThePauseScreenShowsOverTheStandingTable)
         EXPECT_FALSE(menu.RenderTable());
         image = zztest::gl::readBack(*displayManager.m_GraphicsContext);
         menu.OnDeactivatePauseMenu();
-        for (int i = 0; i < 30; ++i)
+        // The menu buttons play their way out first.
+        // The menu buttons play their way out first (their clips run as the
+        // frames are drawn).
+        for (int i = 0; i < 90 && menu.IsPauseMenuActive(); ++i) {
+            DrawFrame(flow);
             flow.process(kDt);
+        }
         EXPECT_FALSE(menu.IsPauseMenuActive());
         StringTable::destroyInstance();
     }
