@@ -284,8 +284,12 @@ void MenuRoad::drive(int, float dt)
         break;
     }
     case StepPause:
-        // A click on "Main menu".
-        if (ready && !m_Clicked) {
+        // A click on the Home shortcut; leaving a game in progress asks
+        // first, and Enter takes the question's "CONTINUE".
+        if (cGUIMsgBoxHandler::IsAnyActive()) {
+            if (m_StepFrames % 20 == 0 && !m_Held)
+                tap(SDLK_RETURN);
+        } else if (ready && !m_Clicked) {
             int x = 0, y = 0;
             if (PauseExitPixel(x, y))
                 click(x, y);
