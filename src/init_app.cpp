@@ -7,6 +7,9 @@
 #include "Process/QP/OpenDashboardMenuEvent.h"
 #include "Process/QP/SendFeedbackMailProcess.h"
 #include "Process/QanGameServer/AccountServices.h"
+#include "Process/QanGameServer/OpenManageYourPersonalDataDashboardProcess.h"
+#include "Process/QP/SendFeedbackMailProcess.h"
+#include "Process/QP/iOSViewEULAProcess.h"
 #include "Standins/Account/MEKGame.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Standins/AppServices.h"
@@ -14,6 +17,7 @@
 #include "Standins/StorePurchases.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUISFX.h"
+#include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
 #include "TOV_GUI/GUIStarterObject.h"
 #include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
 #include "TOV_GUI/Screens/ZIR2/PauseScreen.h"
@@ -171,6 +175,18 @@ void InitAppObject::LoadGameData()
     startTipActions.watchTrailer = &watchTrailer;
     startTipActions.buyTable = [](int tableId) { cBuyTableProcess::Create(tableId, false, false, true); };
     cPopUpMessageBoxAtStartUpProcess::SetActions(startTipActions);
+    // The menu screens open links in the browser, play trailers, write the
+    // feedback mail, show the agreement offline and open the personal-data
+    // page.
+    cMenuScreen::sActions menuActions;
+    menuActions.openLink = &openLink;
+    menuActions.watchTrailer = &watchTrailer;
+    menuActions.startFeedbackMail = [] { new cSendFeedbackMailProcess(); };
+    menuActions.startEulaViewer = [] { new ciOSViewEULAProcess(); };
+    menuActions.startPersonalDataDashboard = []() -> PlatformLib::PPtr<PlatformLib::Process> {
+        return PlatformLib::PPtr<PlatformLib::Process>(new cOpenManageYourPersonalDataDashboardProcess());
+    };
+    cMenuScreen::Actions() = menuActions;
     // A game started in the menus builds its table's flow object.
     MenuTableStart::Install();
     // The pause menu's game-centre button reports its menu event; its

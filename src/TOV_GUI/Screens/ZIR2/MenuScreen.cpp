@@ -8,7 +8,7 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Standins/OnlineConfig.h"
 #include "Standins/Screens/StartGameProcess.h"
-#include "Standins/StandinCalls.h"
+#include "Standins/Screens/TableStoreProcesses.h"
 #include "Standins/StorePurchases.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/Layers/GUIMsgBoxLayer.h"
@@ -57,13 +57,6 @@ Qv::SharedPointer<cTableInfoBase> ExaminedEntry(int tableId)
     return entry;
 }
 
-void Record(const char* what, int value)
-{
-    Qv::EmbeddedString<96> text;
-    text.format(Qv::PureString("%n %n"), Qv::PureString(what), value);
-    Standins::recordCall(text.view());
-}
-
 bool IsAcceptedGameType(int gameType) { return gameType == 0 || (gameType >= 2 && gameType <= 4); }
 
 } // namespace
@@ -83,6 +76,15 @@ void cBookScreenOpenParams::InitClass(cClassRTIBase* rti, cBookScreenOpenParams*
 
 void cBookScreenOpenParams::SetPrefix(const Qv::String& prefix) { StoreCut(m_Prefix, prefix, "Prefix"); }
 void cBookScreenOpenParams::SetTitle(const Qv::String& title) { StoreCut(m_Title, title, "Title"); }
+
+// ---------------------------------------------------------------------------
+// cZoruzozViewTableFeaturesEvent
+
+RTI_DEFINE_CLASS_WITH(cZoruzozViewTableFeaturesEvent, tEventEmitterRTIClass)
+void cZoruzozViewTableFeaturesEvent::InitClass(cClassRTIBase* rti, cZoruzozViewTableFeaturesEvent* p)
+{
+    rti->AddParent<cZoruzozStoreEvent>(p);
+}
 
 // ---------------------------------------------------------------------------
 // cMenuScreen
@@ -202,7 +204,7 @@ void cMenuScreen::SetupNodes()
         TOVScreenClips::BindOptional(m_Anim, screen->GetMovie(), "Root.Anim");
 }
 
-void cMenuScreen::StartActivation()
+void cMenuScreen::PrepareActivation()
 {
     cDelayedActivationScreen::StartActivation();
     ActivateButtonLayer();
@@ -212,11 +214,21 @@ void cMenuScreen::StartActivation()
             player->ActivateClip(clip);
         m_Anim.InvalidateWorldMatrix();
     }
+}
+
+void cMenuScreen::ClearFocus()
+{
+    if (GUI::cGUINavigationLayout* layout = GetNavigationLayout())
+        layout->SetFocused(nullptr);
+}
+
+void cMenuScreen::StartActivation()
+{
+    PrepareActivation();
     m_Activating = true;
     m_MenuHost.ActivateMenu(0, GetOrientation());
     m_Activating = false;
-    if (GUI::cGUINavigationLayout* layout = GetNavigationLayout())
-        layout->SetFocused(nullptr);
+    ClearFocus();
 }
 
 void cMenuScreen::OnUpdate(float dt)
@@ -347,7 +359,8 @@ void cMenuScreen::TableFeatures(int)
             box->AddFunction(Qv::PureString("CONTINUE"), 0);
         }
     }
-    Record("cZoruzozViewTableFeaturesEvent", table);
+    cZoruzozViewTableFeaturesEvent event(table);
+    event.Trigger();
 }
 
 void cMenuScreen::WatchTrailer(int)
@@ -362,17 +375,17 @@ void cMenuScreen::StartPurchase(int flag) { cBuyTableProcess::Create(gActiveTabl
 
 void cMenuScreen::UpdateTable(int)
 {
-    Record("cKORUpdateTableProcess", gActiveTableID);
+    new cKORUpdateTableProcess(gActiveTableID);
 }
 
 void cMenuScreen::DeleteTable()
 {
-    Record("cDeleteTableProcess", gActiveTableID);
+    new cDeleteTableProcess(gActiveTableID);
 }
 
 void cMenuScreen::RestorePurchases()
 {
-    Record("cKORRestorePurchasesProcess", -1);
+    new cKORRestorePurchasesProcess();
 }
 
 int cMenuScreen::CheckOnline(cGUIMenuOption*) { return net.ForceSignInIfNeeded(Qv::Delegate<void(bool)>()) ? 1 : 0; }

@@ -24,6 +24,7 @@
 #include "GUI/RTISystem/ClassRTI.h"
 #include "Process/PlatformLib/Process.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
+#include "Standins/Screens/ScreenEvents.h"
 #include "TOV_GUI/Screens/DelayedActivationScreen.h"
 #include "TOV_GUI/Screens/MenuSet/GUIMenuInterface.h"
 #include "TOV_GUI/Screens/MenuSet/GUIMenuSetHost.h"
@@ -54,6 +55,15 @@ public:
 private:
     Qv::EmbeddedString<TextCapacity + 1> m_Prefix;
     Qv::EmbeddedString<TextCapacity + 1> m_Title;
+};
+
+// The player looked at a table's feature list: a store event with the
+// table's id.
+class cZoruzozViewTableFeaturesEvent : public cZoruzozStoreEvent {
+    RTI_DECLARE_CLASS_WITH(cZoruzozViewTableFeaturesEvent, tEventEmitterRTIClass)
+public:
+    explicit cZoruzozViewTableFeaturesEvent(int table = -1) : tableId(table) {}
+    int tableId;
 };
 
 class cMenuScreen : public cDelayedActivationScreen {
@@ -165,6 +175,11 @@ protected:
     // Opens a link through the installed browser action (only http and
     // https addresses of printable ASCII; anything else one log line).
     static void OpenCheckedLink(const Qv::PureString& address, const char* what);
+    // The start of every activation before the menu: the button layer and
+    // "Root.Anim" at the start of its clip "in".
+    void PrepareActivation();
+    // Clears the navigation focus.
+    void ClearFocus();
 
     cGUIQVMovieNodeOwner m_Anim;
     bool m_ForceDefaultFocused = false;

@@ -49,7 +49,8 @@ zzgui::GuiPackages& Packages()
         for (const char* name : {"main_menu.cfg", "main_menu_bg.cfg", "main_menu_bg_p.cfg", "main_menu_screen.cfg",
                                  "skin.cfg", "skin_p.cfg", "skin_handlers.cfg", "kor_collection_screen.cfg",
                                  "book_screen.cfg", "collection_screen.cfg", "skin_selector_screen.cfg",
-                                 "collectiongrid_layout.cfg", "table_icon.cfg", "controls_screen.cfg"}) {
+                                 "collectiongrid_layout.cfg", "table_icon.cfg", "controls_screen.cfg",
+                                 "loading_screen.cfg"}) {
             Qv::String text;
             const std::string member = programData() + "gui_cfg.qvp|" + name;
             EXPECT_TRUE(Qv::ereadWholeFile(Qv::fileSystem_default, Qv::PureString(member.c_str()), text)) << name;

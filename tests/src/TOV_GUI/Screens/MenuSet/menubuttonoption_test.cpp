@@ -379,15 +379,15 @@ TEST(MenuButtonOptions, UpperCaseChoosesComponentsByTheirCaptionsDrawing)
 }
 
 // The pool a menu screen hosts its menu on: the root screen's movie as the
-// program packs it carries "Root.Buttons.Menu01" to "Menu04".
+// program packs it carries "Root.Buttons.Menu01" to "Menu07".
 TEST(MenuButtonOptions, TheHostsPoolIsTheMoviesNumberedMenuButtons)
 {
     ProgramMovie program("kor_collection_screen.cfg");
     GUI::cGUIComponentGroup& group = *program.group;
     cGUIMenuSetHost host;
-    ASSERT_EQ(host.CreatePool(&group, program.movie), 4);
-    ASSERT_EQ(group.GetComponentCount(), 4);
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(host.CreatePool(&group, program.movie), 7);
+    ASSERT_EQ(group.GetComponentCount(), 7);
+    for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
         auto* button = dynamic_cast<cMenuButtonComponent*>(host.GetPool()[i]);
         ASSERT_NE(button, nullptr);

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "GUI/GUINavigationLayout.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "GUI/RTISystem/ClassRTI.h"
+#include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/Screens/ZIR2/PopupScreenBase.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "support/gui/guiframedriver.h"
@@ -271,6 +273,55 @@ TEST_F(PopupScreenBaseTest, APopupWaitsForTheScreenUnderneathAndTellsItsShowingO
         ASSERT_GE(FramesUntil("Animated", GUI::cGUIScreen::StateActive), 0);
         EXPECT_EQ(popup->events, step.events);
     }
+}
+
+TEST_F(PopupScreenBaseTest, TheShowingIsToldWithThePopupsName)
+{
+    struct Heard {
+        Heard()
+        {
+            cZoruzozPopupScreenActivatedEvent::s_ClassRTI.GetEvent().RegisterEventHandler(
+                Qv::Delegate<void(cObjectPtr)>::create<&Heard::On>(this));
+        }
+        ~Heard() { cZoruzozPopupScreenActivatedEvent::s_ClassRTI.GetEvent().UnregisterEventHandler(this); }
+        Heard(const Heard&) = delete;
+        Heard& operator=(const Heard&) = delete;
+        void On(cObjectPtr object)
+        {
+            const Qv::String name = static_cast<cZoruzozPopupScreenActivatedEvent*>(object.m_Object)->GetScreenName();
+            names.emplace_back(name.chars(), size_t(name.length()));
+        }
+        std::vector<std::string> names;
+    } heard;
+    m_Layer->Activate(Qv::PureString("Closed"), 0);
+    m_Driver->frames(2);
+    EXPECT_EQ(heard.names, std::vector<std::string>{"Closed"});
+    EXPECT_TRUE(Handler("Closed")->HasActivationEventFired());
+}
+
+TEST_F(PopupScreenBaseTest, AutomaticNavigationAndTheKeyboardFocusFollowTheKeys)
+{
+    // "UseAutoNav" installs the popup's navigation step on the layout; a
+    // focused node that is none of the components' goes nowhere.
+    GUI::cGUINavigationLayout* layout = Handler("First")->GetNavigationLayout();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_TRUE(layout->GetNavigationFunction().isBound());
+    EXPECT_EQ(Handler("First")->DoNavigation(nullptr, Qv::Point2_float(0.0f, 1.0f)), nullptr);
+    EXPECT_FALSE(Handler("Animated")->GetNavigationLayout()->GetNavigationFunction().isBound());
+
+    // The keyboard handler tells the popup once per change of focus; the
+    // keys themselves are not taken.
+    GUI::sButtonEventData key;
+    key.m_Button = 5;
+    auto& keys = Handler("First")->GetKeyboardHandler();
+    EXPECT_FALSE(keys.OnKeyEvent(key));
+    m_Layer->Activate(Qv::PureString("First"), 0);
+    m_Driver->frames(2);
+    keys.OnFocused();
+    keys.OnFocused();
+    EXPECT_TRUE(keys.HasFocus());
+    keys.OnFocusLost();
+    EXPECT_FALSE(keys.HasFocus());
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 // The root screen of the program's sample main menu ("main_menu.cfg" and the
 // program's layers, read from the sources) drawn headless: its menu set lays
-// "Play", "Tables", "Controls" and "How to play" out on the screen model's
-// dummies "Dummy01", "Dummy03", "Dummy05" and "Dummy07" against a reference
-// image, "Play" focused; choosing "Play" starts a single game of the active
-// table through the menu screen's game start (the tutorial offer already
-// answered, the start-game process records the start), "How to play" opens
+// its seven options ("Play", "Hot seat", "Tables", "Table", "Leaderboards",
+// "Controls", "How to play") on every other dummy of the screen model against
+// a reference image, "Play" focused; choosing "Play" starts a single game of
+// the active table through the menu screen's game start (the tutorial offer
+// already answered, the start-game process records the start), "Hot seat" a
+// game of type 2, "How to play" opens
 // the help book, "Tables" and "Controls" go forward to the collection and the
 // controls screens, and Back from either returns to the root screen.
 #include <gtest/gtest.h>
@@ -14,9 +15,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <SDL2/SDL_keycode.h>
 
+#include "GUI/GUINavigationLayout.h"
 #include "GUI/GUIScreen.h"
 #include "Standins/Screens/KORTableCollectionScreen.h"
 #include "Standins/StandinCalls.h"
@@ -24,6 +27,7 @@
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/MenuSet/GUIMenuSet.h"
+#include "TOV_GUI/Screens/ZIR2/TableScreen.h"
 #include "applet.h"
 #include "base/filesystem.h"
 #include "base/qvp.h"
@@ -153,16 +157,17 @@ TEST(RootMenuDrawing, PlayIsLaidOutByTheMenuSetAndStartsAGame)
     ASSERT_NE(menu.root, nullptr);
     cKORTableCollectionScreen* root = menu.root;
 
-    // The pool of the movie's four menu buttons; the menu's four options
-    // (two dummies each) on every other one of the eight dummies (centred:
-    // 1 + (8 + 1 - 8) / 2).
+    // The pool of the movie's seven menu buttons; the menu's seven options
+    // (two dummies each) on every other one of the fourteen dummies
+    // (centred: 1 + (14 + 1 - 14) / 2).
     cGUIMenuSet* set = root->GetMenuSet();
     ASSERT_NE(set, nullptr);
-    ASSERT_EQ(root->GetMenuHost().GetPool().getCount(), 4);
-    ASSERT_EQ(set->GetPlacements().getCount(), 4);
-    const char* dummies[] = {"Dummy01", "Dummy03", "Dummy05", "Dummy07"};
-    const char* captions[] = {"PLAY", "ROOT_MENU_TABLES", "ROOT_MENU_CONTROLS", "HOWTOPLAY"};
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(root->GetMenuHost().GetPool().getCount(), 7);
+    ASSERT_EQ(set->GetPlacements().getCount(), 7);
+    const char* dummies[] = {"Dummy01", "Dummy03", "Dummy05", "Dummy07", "Dummy09", "Dummy11", "Dummy13"};
+    const char* captions[] = {"PLAY",           "ROOT_MENU_HOTSEAT",      "ROOT_MENU_TABLES", "ROOT_MENU_TABLE",
+                              "ROOT_MENU_LEADERBOARDS", "ROOT_MENU_CONTROLS", "HOWTOPLAY"};
+    for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(set->GetPlacements()[i].m_DummyName.view(), Qv::PureString(dummies[i])) << i;
         cMenuButtonComponent* button = menu.button(i);
         ASSERT_NE(button, nullptr) << i;
@@ -175,23 +180,29 @@ TEST(RootMenuDrawing, PlayIsLaidOutByTheMenuSetAndStartsAGame)
     menu.driver->frames(60); // the buttons' entry clips play out
     EXPECT_TRUE(zztest::gl::matchesReference(menu.driver->screenshot(), "tov_root_screen_menu"));
 
-    // "Play": command 3 to the screen's game start.
+    // "Play": the screen's single game through the tutorial offer.
     userProfile.m_AA.m_Values.flags[UserProfileAASection::kFirstTutorialDone] = 1;
     Standins::clearRecordedCalls();
     play->GenerateEvent(0);
     EXPECT_EQ(root->GetGameType(), 0);
     menu.driver->frames(3);
     EXPECT_TRUE(Recorded("cMEKStartGameBaseProcess::Create " + std::to_string(gActiveTableID) + " 0 "));
+    // "Hot seat": a game of two at one device.
+    Standins::clearRecordedCalls();
+    menu.button(1)->GenerateEvent(0);
+    EXPECT_EQ(root->GetGameType(), 2);
+    menu.driver->frames(3);
+    EXPECT_TRUE(Recorded("cMEKStartGameBaseProcess::Create " + std::to_string(gActiveTableID) + " 2 "));
 
     // "How to play": the sample how-to-play book comes forward.
-    menu.button(3)->GenerateEvent(0);
+    menu.button(6)->GenerateEvent(0);
     EXPECT_TRUE(menu.waitFor("BookScreen"));
 }
 
 // "Tables" and "Controls" each go forward to their screen over the root
 // screen, by keys as by selection; Back (the layer's back button event)
-// returns to the root screen, whose keys go on from the button it was left
-// by (Down from "Tables" reaches "Controls").
+// returns to the root screen, whose activation clears the focus: the keys
+// start again from "Play".
 TEST(RootMenuDrawing, TablesAndControlsOpenTheirScreensAndBackReturns)
 {
     RootMenu menu;
@@ -205,10 +216,10 @@ TEST(RootMenuDrawing, TablesAndControlsOpenTheirScreensAndBackReturns)
         int button;
         int downs;
         const char* screen;
-    } cases[] = {{1, 1, "CollectionScreen"},
-                 {2, 1, "ControlsScreen"},
-                 {1, -1, "CollectionScreen"},
-                 {2, -1, "ControlsScreen"}};
+    } cases[] = {{2, 2, "CollectionScreen"},
+                 {5, 5, "ControlsScreen"},
+                 {2, -1, "CollectionScreen"},
+                 {5, -1, "ControlsScreen"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screen);
         SCOPED_TRACE(c.downs);
@@ -231,6 +242,121 @@ TEST(RootMenuDrawing, TablesAndControlsOpenTheirScreensAndBackReturns)
         EXPECT_EQ(menu.root->GetDefaultFocused(), menu.button(0));
         menu.driver->frames(30);
     }
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> PlacedCaptions(cGUIMenuSet* set)
+{
+    std::vector<std::string> captions;
+    for (Qv::s32 i = 0; set && i < set->GetPlacements().getCount(); ++i) {
+        auto* button = dynamic_cast<cMenuButtonComponent*>(set->GetPlacements()[i].m_Component);
+        const Qv::PureString key = button ? button->GetCaptionKey() : Qv::PureString();
+        captions.emplace_back(key.chars() ? key.chars() : "", size_t(key.length()));
+    }
+    return captions;
+}
+
+// "Table" opens the active table's screen: an installed table shows
+// menu 0 (drawn against a reference); the catalogue's change to a table on
+// offer alone swaps in menu 4 once the shown buttons have left; a table no
+// menu fits sends the screen back to the root screen.
+TEST(RootMenuDrawing, TheTableScreenFollowsTheCatalogue)
+{
+    RootMenu menu;
+    if (!menu.open())
+        GTEST_SKIP() << "no OpenGL ES context";
+    ASSERT_NE(menu.root, nullptr);
+    // An installed table of the catalogue, active.
+    Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.GetCreateTableInfo(77);
+    entry->state = 6;
+    gActiveTableID = 77;
+    menu.driver->frames(30);
+    menu.button(3)->GenerateEvent(0);
+    ASSERT_TRUE(menu.waitFor("TableScreen"));
+    auto* table = dynamic_cast<cTableScreen*>(menu.screens->GetCurrentScreen()->GetHandler());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetTableState(), 0);
+    EXPECT_EQ(PlacedCaptions(table->GetMenuSet()),
+              std::vector<std::string>({"PLAY", "WATCHTRAILER", "TABLE_MENU_DELETE"}));
+    menu.driver->frames(60);
+    EXPECT_TRUE(zztest::gl::matchesReference(menu.driver->screenshot(), "gui_table_screen_menu0"));
+
+    entry->state = 3;
+    gTableInfoHolder.tablesChanged.Trigger();
+    EXPECT_EQ(table->GetTableState(), 4);
+    EXPECT_TRUE(table->IsMenuChangePending());
+    for (int i = 0; i < 120 && table->IsMenuChangePending(); ++i)
+        menu.driver->frame();
+    EXPECT_FALSE(table->IsMenuChangePending());
+    EXPECT_EQ(PlacedCaptions(table->GetMenuSet()), std::vector<std::string>({"BUYTABLE", "WATCHTRAILER"}));
+
+    entry->state = 2;
+    gTableInfoHolder.tablesChanged.Trigger();
+    EXPECT_TRUE(menu.waitFor("KORTableCollectionScreen"));
+    gActiveTableID = -1;
+    entry = Qv::SharedPointer<cTableInfoBase>();
+    gTableInfoHolder.entries.removeAll();
+}
+
+} // namespace
+
+namespace {
+
+// The menu set's default component takes the focus at once only on a screen
+// with "ForceDefaultFocused"; otherwise it only becomes the default.
+TEST(RootMenuDrawing, TheDefaultComponentTakesTheFocusOnlyWhenForced)
+{
+    RootMenu menu;
+    if (!menu.open())
+        GTEST_SKIP() << "no OpenGL ES context";
+    ASSERT_NE(menu.root, nullptr);
+    menu.driver->frames(30);
+    GUI::cGUINavigationLayout* layout = menu.root->GetNavigationLayout();
+    ASSERT_NE(layout, nullptr);
+    // Down focuses "Hot seat".
+    menu.driver->pressKey(SDLK_DOWN);
+    ASSERT_EQ(layout->GetFocusedNode(), &menu.button(1)->GetNavNode());
+    menu.root->SetDefaultFocused(menu.button(4));
+    EXPECT_EQ(layout->GetDefaultNode(), &menu.button(4)->GetNavNode());
+    EXPECT_EQ(layout->GetFocusedNode(), &menu.button(1)->GetNavNode());
+    menu.root->SetForceDefaultFocused(true);
+    menu.root->SetDefaultFocused(menu.button(4));
+    EXPECT_EQ(layout->GetFocusedNode(), &menu.button(4)->GetNavNode());
+    EXPECT_TRUE(menu.button(4)->IsFocused());
+    EXPECT_FALSE(menu.button(1)->IsFocused());
+}
+
+} // namespace
+
+namespace {
+
+// "NavToBookScreen": the table guide needs a running table and stays
+// without one; the book screen is filled with the parameters' prefix and
+// comes forward.
+TEST(RootMenuDrawing, TheBookOpensWithItsParametersAndTheGuideNeedsATable)
+{
+    RootMenu menu;
+    if (!menu.open())
+        GTEST_SKIP() << "no OpenGL ES context";
+    ASSERT_NE(menu.root, nullptr);
+    menu.driver->frames(30);
+    cBookScreenOpenParams guide;
+    guide.m_TableGuide = true;
+    guide.SetPrefix(Qv::String(Qv::PureString("HTP_%n_")));
+    menu.root->NavToBookScreen(&guide);
+    menu.root->NavToBookScreen(nullptr);
+    menu.driver->frames(10);
+    EXPECT_TRUE(menu.isActive("KORTableCollectionScreen"));
+    EXPECT_EQ(menu.screens->GetStack().getCount(), 1);
+
+    cBookScreenOpenParams book;
+    book.SetPrefix(Qv::String(Qv::PureString("HTP_GENERAL")));
+    book.SetTitle(Qv::String(Qv::PureString("HOWTOPLAY")));
+    menu.root->NavToBookScreen(&book);
+    EXPECT_TRUE(menu.waitFor("BookScreen"));
 }
 
 } // namespace

@@ -1,0 +1,103 @@
+// The screens' metric events: each records its values and fires its class's
+// event to the listeners; the table-loaded event fires once per timing, the
+// resume event names the running game type, the store events fire as their
+// own class.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GUI/RTISystem/ClassRTI.h"
+#include "Standins/GameShell.h"
+#include "Standins/Screens/ScreenEvents.h"
+#include "Standins/StandinCalls.h"
+
+namespace {
+
+std::vector<std::string> Calls()
+{
+    std::vector<std::string> out;
+    for (const Qv::String& call : Standins::recordedCalls())
+        out.emplace_back(call.chars(), size_t(call.length()));
+    return out;
+}
+
+// Counts the events of one class while it lives.
+template<class E>
+struct Heard {
+    Heard() { E::s_ClassRTI.GetEvent().RegisterEventHandler(Qv::Delegate<void(cObjectPtr)>::create<&Heard::On>(this)); }
+    ~Heard() { E::s_ClassRTI.GetEvent().UnregisterEventHandler(this); }
+    Heard(const Heard&) = delete;
+    Heard& operator=(const Heard&) = delete;
+    void On(cObjectPtr) { ++count; }
+    int count = 0;
+};
+
+// A store event of its own class, as the menus' feature event is.
+class cSampleStoreEvent : public cZoruzozStoreEvent {
+    RTI_DECLARE_CLASS_WITH(cSampleStoreEvent, tEventEmitterRTIClass)
+};
+RTI_DEFINE_CLASS_WITH(cSampleStoreEvent, tEventEmitterRTIClass)
+void cSampleStoreEvent::InitClass(cClassRTIBase* rti, cSampleStoreEvent* p) { rti->AddParent<cZoruzozStoreEvent>(p); }
+
+class ScreenEventsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cClassRTIRegistry::GetInstance()->Initialize();
+        Standins::clearRecordedCalls();
+    }
+    void TearDown() override { Standins::gameType = 0; }
+};
+
+TEST_F(ScreenEventsTest, TheTableLoadedEventFiresOncePerTiming)
+{
+    Heard<cZoruzozTableLoadedEvent> heard;
+    cZoruzozTableLoadedEvent event;
+    // Not timing: nothing.
+    event.Finished();
+    EXPECT_EQ(heard.count, 0);
+    event.Start(false);
+    EXPECT_TRUE(event.IsTiming());
+    event.Finished();
+    event.Finished();
+    EXPECT_EQ(heard.count, 1);
+    EXPECT_FALSE(event.IsTiming());
+    EXPECT_GE(event.GetLoadMilliseconds(), 0);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"cZoruzozTableLoadedEvent"});
+}
+
+TEST_F(ScreenEventsTest, EventsRecordTheirValues)
+{
+    Heard<cLeaderboardFilterChangedEvent> filters;
+    Heard<cRateUsLaterEvent> later;
+    cLeaderboardFilterChangedEvent(12, 2, 5).Trigger();
+    cLeaderboardFilterChangedEvent(12, Qv::PureString("Friends")).Trigger();
+    cRateUsPopupEvent(1500000, 900000).Trigger();
+    cRateUsCompletedEvent(-1, 0).Trigger();
+    cRateUsLaterEvent(7, 8).Trigger();
+    cRateUsNeverEvent(9000000000LL, 1).Trigger();
+    cZoruzozRestartTableEvent().Trigger();
+    Standins::gameType = 0;
+    cZoruzozResumeGameEvent().Trigger();
+    Standins::gameType = 3;
+    cZoruzozResumeGameEvent().Trigger();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{
+                           "cLeaderboardFilterChangedEvent 12 2 5", "cLeaderboardFilterChangedEvent 12 Friends",
+                           "cRateUsPopupEvent 1500000 900000", "cRateUsCompletedEvent -1 0", "cRateUsLaterEvent 7 8",
+                           "cRateUsNeverEvent 9000000000 1", "cZoruzozRestartTableEvent",
+                           "cZoruzozResumeGameEvent single", "cZoruzozResumeGameEvent hotseat"}));
+    EXPECT_EQ(filters.count, 2);
+    EXPECT_EQ(later.count, 1);
+}
+
+TEST_F(ScreenEventsTest, AStoreEventFiresAsItsOwnClass)
+{
+    Heard<cSampleStoreEvent> own;
+    cSampleStoreEvent event;
+    event.Trigger();
+    EXPECT_EQ(own.count, 1);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"cSampleStoreEvent"});
+}
+
+} // namespace
