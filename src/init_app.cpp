@@ -4,6 +4,8 @@
 
 #include "GUI/GUI.h"
 #include "Process/PopUpMessageBoxAtStartUpProcess.h"
+#include "Process/QP/OpenDashboardMenuEvent.h"
+#include "Process/QP/SendFeedbackMailProcess.h"
 #include "Process/QanGameServer/AccountServices.h"
 #include "Process/QanGameServer/OpenManageYourPersonalDataDashboardProcess.h"
 #include "Process/QP/SendFeedbackMailProcess.h"
@@ -17,6 +19,8 @@
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
 #include "TOV_GUI/GUIStarterObject.h"
+#include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
+#include "TOV_GUI/Screens/ZIR2/PauseScreen.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "applet.h"
 #include "base/filesystem.h"
@@ -185,6 +189,11 @@ void InitAppObject::LoadGameData()
     cMenuScreen::Actions() = menuActions;
     // A game started in the menus builds its table's flow object.
     MenuTableStart::Install();
+    // The pause menu's game-centre button reports its menu event; its
+    // feedback button asks before the mail opens.
+    sPauseMenuPlatform::Get().dashboardOpened = &cOpenDashboardMenuEvent::Trigger;
+    if (!cMenuScreen::Actions().startFeedbackMail)
+        cMenuScreen::Actions().startFeedbackMail = [] { new cSendFeedbackMailProcess; };
     // The remote data package: the one of the game data, or the cached
     // download; the frames check for a newer one when its address is set.
     gVOZHandler.Init();

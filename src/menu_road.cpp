@@ -16,12 +16,13 @@
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUIPauseMenuObject.h"
 #include "TOV_GUI/Layers/SplashLayer.h"
-#include "Standins/Screens/PauseScreens.h"
 #include "TOV_GUI/Components/InGamePlunger.h"
 #include "TOV_GUI/Components/SimpleGUIButtonComponent.h"
 #include "TOV_GUI/InGameUIInterface.h"
 #include "TOV_GUI/Layers/InGameGUILayer.h"
 #include "controller.h"
+#include "TOV_GUI/Components/ButtonSetButton.h"
+#include "TOV_GUI/Screens/ZIR2/PauseScreen.h"
 #include "display_manager.h"
 #include "scene/camera.h"
 #include "game_flow.h"
@@ -94,8 +95,8 @@ bool PauseShows()
            CurrentScreenName(menu.GetPauseScreenLayer()) != Qv::PureString("LoadingScreen");
 }
 
-// Where the pause screen's "Main menu" button is on the window (its hit
-// area's centre through the screen's camera); false while none shows.
+// Where the pause screen's Home shortcut is on the window (its hit area's
+// centre through the screen's camera); false while none shows.
 bool PauseExitPixel(int& x, int& y)
 {
     GameFlowObject_Table* table = CurrentTable();
@@ -103,9 +104,11 @@ bool PauseExitPixel(int& x, int& y)
     if (!screens || !screens->GetCurrentScreen())
         return false;
     auto* pause = dynamic_cast<cPauseScreen*>(screens->GetCurrentScreen()->GetHandler());
-    cSimpleGUIButtonComponent* exit = pause ? pause->GetExitButton() : nullptr;
+    auto* exit = pause ? dynamic_cast<cButtonSetButton*>(
+                             pause->GetComponentGroup()->GetComponent(cPauseScreen::HomeShortcutId))
+                       : nullptr;
     Qv::Fp::Camera* camera = screens->GetCamera();
-    Qv::Fp::Space* area = exit ? exit->m_Area.AsSpace() : nullptr;
+    Qv::Fp::Space* area = exit ? exit->GetArea().AsSpace() : nullptr;
     if (!camera || !area || displayManager.m_Width <= 0 || displayManager.m_Height <= 0)
         return false;
     const Qv::Point3_float ndc = camera->project(area->getWorldMatrix().getTranslation());
@@ -361,8 +364,12 @@ void MenuRoad::drive(int, float dt)
         break;
     }
     case StepPause:
-        // A click on "Main menu".
-        if (ready && !m_Clicked) {
+        // A click on the Home shortcut; leaving a game in progress asks
+        // first, and Enter takes the question's "CONTINUE".
+        if (cGUIMsgBoxHandler::IsAnyActive()) {
+            if (m_StepFrames % 20 == 0 && !m_Held)
+                tap(SDLK_RETURN);
+        } else if (ready && !m_Clicked) {
             int x = 0, y = 0;
             if (PauseExitPixel(x, y))
                 click(x, y);

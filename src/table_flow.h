@@ -149,6 +149,7 @@ public:
     void RunningTableGuideFinish() override;
     void SetTableGuideRunning(bool running) override { m_tableGuideRunning = running; }
     bool IsTableGuideRunning() const override { return m_tableGuideRunning; }
+    void HoldTableGuideState(DataBuffer* buffer) override { m_TGSaveData = RCOReference<DataBuffer>(buffer); }
     void SetRunningArmSensitivity(float sensitivity) override;
     sViewportDefinition* GetRunningViewport() override;
     bool StoreRunningState(DataBufferIOHandler& out) override;

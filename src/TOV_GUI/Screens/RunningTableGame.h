@@ -1,4 +1,5 @@
 #pragma once
+class DataBuffer;
 class DataBufferIOHandler;
 class cGUIPauseMenuObject;
 struct sViewportDefinition;
@@ -52,6 +53,9 @@ public:
     virtual void RunningTableGuideFinish() {}
     virtual void SetTableGuideRunning(bool) {}
     virtual bool IsTableGuideRunning() const { return false; }
+    // Keeps the state the table guide saved of the game while it runs (null
+    // lets go of it).
+    virtual void HoldTableGuideState(DataBuffer*) {}
     // Applies a flipper sensitivity to the running table.
     virtual void SetRunningArmSensitivity(float) {}
     // Where the play table is drawn, or null without one.

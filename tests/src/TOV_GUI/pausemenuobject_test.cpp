@@ -15,7 +15,7 @@
 #include "Standins/FrameStep.h"
 #include "Standins/Screens/MenuScreenServices.h"
 #include "TOV_GUI/Screens/ZIR2/LoadingScreen.h"
-#include "Standins/Screens/PauseScreens.h"
+#include "TOV_GUI/Screens/ZIR2/PauseScreen.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/GUIMainMenuObject.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
@@ -334,7 +334,7 @@ TEST_F(PauseMenuObjectTest, NoticesAndTheTableGUIGoToTheInGameGUI)
     EXPECT_TRUE(inGame.m_Shown);
 }
 
-// The pause screen's two buttons: Resume closes the menu, Main menu leaves
+// The pause screen's Resume closes the menu, its Home shortcut leaves
 // the table.
 TEST_F(PauseMenuObjectTest, ThePauseScreensButtonsResumeOrLeave)
 {
@@ -344,17 +344,27 @@ TEST_F(PauseMenuObjectTest, ThePauseScreensButtonsResumeOrLeave)
     ASSERT_TRUE(UntilActive("PauseScreen"));
     auto* screen = dynamic_cast<cPauseScreen*>(Pause()->GetScreenByName(Qv::PureString("PauseScreen"))->GetHandler());
     ASSERT_NE(screen, nullptr);
-    screen->OnComponentEvent(0, cPauseScreen::ResumeButtonId);
+    screen->OnComponentEvent(0, cPauseScreen::ResumeId);
     ASSERT_TRUE(UntilClosed());
     EXPECT_FALSE(m_Menu->IsPauseMenuActive());
 
+    // Home leaves the running game (none in progress: no question).
+    struct IdleTable : cRunningTableGame {
+        IdleTable() { Set(this); }
+        ~IdleTable() override { Set(nullptr); }
+        int GetRunningGameType() const override { return 0; }
+        bool HasActiveBooster() const override { return false; }
+        bool HasPlayTable() const override { return true; }
+        bool IsGameInProgress() const override { return false; }
+        bool HasTableGuideState() const override { return false; }
+    } table;
     m_Menu->OnPause();
     ASSERT_TRUE(UntilActive("PauseScreen"));
     Standins::clearRecordedCalls();
-    screen->OnComponentEvent(1, cPauseScreen::ExitButtonId);
+    screen->OnComponentEvent(1, cPauseScreen::HomeShortcutId);
     m_Driver->frames(3);
     EXPECT_EQ(Current(), "PauseScreen") << "only a click leaves";
-    screen->OnComponentEvent(0, cPauseScreen::ExitButtonId);
+    screen->OnComponentEvent(0, cPauseScreen::HomeShortcutId);
     EXPECT_TRUE(UntilActive("LoadingScreen"));
     EXPECT_EQ(Recorded("cZoruzozExitSessionEvent"), 1);
     cTablePauseMenuInterface::SetCurrent(nullptr);

@@ -10,7 +10,8 @@
 #include "CFrond/WYN/WYN.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/GUIScreenCollection.h"
-#include "Standins/Screens/PauseScreens.h"
+#include "TOV_GUI/Components/MenuButtonComponent.h"
+#include "TOV_GUI/Screens/ZIR2/PauseScreen.h"
 #include "TOV_GUI/Components/SimpleGUIButtonComponent.h"
 #include "base/system.h"
 #include "display_manager.h"
@@ -96,15 +97,20 @@ TEST(PauseMenuOverTheTable, ThePauseScreenShowsOverTheStandingTable)
         EXPECT_EQ(screens->GetCurrentScreen()->GetName(), Qv::PureString("PauseScreen"));
         auto* pause = dynamic_cast<cPauseScreen*>(screens->GetCurrentScreen()->GetHandler());
         ASSERT_NE(pause, nullptr);
-        ASSERT_NE(pause->GetResumeButton(), nullptr);
-        EXPECT_TRUE(pause->GetResumeButton()->m_ButtonText.IsValid());
-        EXPECT_TRUE(pause->GetResumeButton()->IsActive());
+        GUI::cGUIComponent* resume = pause->GetComponentGroup()->GetComponent(cPauseScreen::ResumeId);
+        ASSERT_NE(dynamic_cast<cMenuButtonComponent*>(resume), nullptr);
+        EXPECT_TRUE(resume->IsActive());
         EXPECT_TRUE(menu.IsTablePaused());
         EXPECT_FALSE(menu.RenderTable());
         image = zztest::gl::readBack(*displayManager.m_GraphicsContext);
         menu.OnDeactivatePauseMenu();
-        for (int i = 0; i < 30; ++i)
+        // The menu buttons play their way out first.
+        // The menu buttons play their way out first (their clips run as the
+        // frames are drawn).
+        for (int i = 0; i < 90 && menu.IsPauseMenuActive(); ++i) {
+            DrawFrame(flow);
             flow.process(kDt);
+        }
         EXPECT_FALSE(menu.IsPauseMenuActive());
         StringTable::destroyInstance();
     }

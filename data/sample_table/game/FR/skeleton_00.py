@@ -154,6 +154,7 @@ setupTypeTable([
 'Challenge',
 'ChallengeTask',
 'OnScreenButtons',
+'HowToPlayInterface',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -1621,4 +1622,63 @@ def setup():
     laneFootEntered.connect('Signal3', launchButton, 'On')
     laneFoot.connect('leaved', launchButtonOff, 'input')
     launchButtonOff.connect('Signal1', launchButton, 'Off')
+    # ---- The table guide: while the rule book is open over the table, each
+    # of its three pages lights one lamp of the target bank and shows what
+    # the page tells on the display (page 0 the targets, 1 the lock, 2 the
+    # bumpers); a signal feeds one slot, so the page goes through a
+    # replicator. The game itself is kept by the host meanwhile and comes back
+    # when the book closes.
+    howToPlay = f(128, 'HowToPlay')
+    guidePages = f(121, 'GuidePages')
+    guidePage1 = f(123, 'GuidePage1')
+    guidePage2 = f(123, 'GuidePage2')
+    guidePage3 = f(123, 'GuidePage3')
+    guideMsg1 = f(55, 'GuideMsg1')
+    guideMsg2 = f(55, 'GuideMsg2')
+    guideMsg3 = f(55, 'GuideMsg3')
+    guideEvent1 = f(97, 'GuideEvent1')
+    guideEvent2 = f(97, 'GuideEvent2')
+    guideEvent3 = f(97, 'GuideEvent3')
+    guideEmitter1 = f(96, 'GuideEmitter1')
+    guideEmitter2 = f(96, 'GuideEmitter2')
+    guideEmitter3 = f(96, 'GuideEmitter3')
+    guidePage1.limit = 0
+    guidePage2.limit = 1
+    guidePage3.limit = 2
+    guideMsg1.msg = 'HIT TARGETS'
+    guideMsg2.msg = 'LOCK BALL'
+    guideMsg3.msg = 'BUMPERS'
+    guideMsg1.font = largeFont
+    guideMsg1.horizontal = 'Center'
+    guideMsg1.vertical = 'Center'
+    guideMsg1.time = 30.0
+    guideMsg2.font = largeFont
+    guideMsg2.horizontal = 'Center'
+    guideMsg2.vertical = 'Center'
+    guideMsg2.time = 30.0
+    guideMsg3.font = largeFont
+    guideMsg3.horizontal = 'Center'
+    guideMsg3.vertical = 'Center'
+    guideMsg3.time = 30.0
+    guideEvent1.target = eventLayer
+    guideEvent1.msg = guideMsg1
+    guideEmitter1.key = guideEvent1
+    guideEmitter1.DMI = eventLayer
+    guideEvent2.target = eventLayer
+    guideEvent2.msg = guideMsg2
+    guideEmitter2.key = guideEvent2
+    guideEmitter2.DMI = eventLayer
+    guideEvent3.target = eventLayer
+    guideEvent3.msg = guideMsg3
+    guideEmitter3.key = guideEvent3
+    guideEmitter3.DMI = eventLayer
+    howToPlay.connect('start', targetLampHandler, 'allOff')
+    howToPlay.connect('page', guidePages, 'input')
+    guidePages.connect('Signal1', targetLampHandler, 'onlyOn')
+    guidePages.connect('Signal2', guidePage1, 'test')
+    guidePages.connect('Signal3', guidePage2, 'test')
+    guidePages.connect('Signal4', guidePage3, 'test')
+    guidePage1.connect('equals', guideEmitter1, 'emit')
+    guidePage2.connect('equals', guideEmitter2, 'emit')
+    guidePage3.connect('equals', guideEmitter3, 'emit')
     return

@@ -26,6 +26,7 @@
 #include "CFrond/WYN/DotMatrixLayer.h"
 #include "CFrond/WYN/DotMatrixMessage.h"
 #include "CFrond/WYN/Sensor.h"
+#include "CFrond/WYN/WYNLampHandler.h"
 #include "CFrond/WYN/WYNLightController.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
@@ -941,4 +942,57 @@ TEST(PermanentStorage, ADamagedOrForeignBlobLeavesTheDefaultsAndTheNextCommitMen
     SmallTable t(0, {"pp = PermanentProbe('Probe')"}, 8);
     EXPECT_EQ(permanentLoad(profile.tableNodeAlt(8).data), PermanentStorage::kLoaded);
     profile.tableNodeAlt(8).data = nullptr;
+}
+
+// ---- The table guide over a game in play: each page of the sample table's
+// guide lights its lamp of the target bank and shows its text on the
+// display; the game stored before the guide comes back as it was.
+namespace {
+
+std::string layerKeys(FRTable& host)
+{
+    std::string s;
+    auto layers = host.GetTypeManager().GetIterator(Qv::PureString("DMInterface"));
+    FRTarget* node = nullptr;
+    while (layers.GetNext(node)) {
+        const auto& layer = static_cast<const DMInterface&>(*node);
+        for (Qv::s32 i = 0; i < layer.Messages.getCount(); ++i) {
+            const FRStr& key = layer.Messages[i]->Key;
+            s += std::string(key.View().chars(), size_t(key.View().length())) + " ";
+        }
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(StoredState, TheGuidesPagesLightTheirLampAndShowTheirTextThenTheGameComesBack)
+{
+    SampleGame game(0, 1, 300);
+    FRTable& host = game.host;
+    const Bytes state = storedState(host, false);
+    ASSERT_FALSE(state.empty());
+    const std::string stored = tableSummary(host);
+
+    ASSERT_NE(host.FindObjectByShortID("howToPlay"), nullptr);
+    EXPECT_EQ(std::string(host.loadMessages.chars(), size_t(host.loadMessages.length())), "");
+    host.HowToPlayStart();
+    host.Process(1.0f / 60.0f);
+    auto* lamps = static_cast<LampHandler*>(host.FindObjectByShortID("targetLampHandler"));
+    ASSERT_NE(lamps, nullptr);
+    ASSERT_EQ(lamps->currentStates.getCount(), 3);
+    const char* const texts[] = {"GuideMsg1", "GuideMsg2", "GuideMsg3"};
+    for (int page = 0; page < 3; ++page) {
+        host.HowToPlayPage(page);
+        for (int frame = 0; frame < 10; ++frame)
+            host.Process(1.0f / 60.0f);
+        for (int lamp = 0; lamp < 3; ++lamp)
+            EXPECT_EQ(lamps->currentStates[lamp], lamp == page ? 1 : 0) << "page " << page << " lamp " << lamp;
+        EXPECT_NE(layerKeys(host).find(texts[page]), std::string::npos) << "page " << page << ": " << layerKeys(host);
+    }
+    host.HowToPlayFinish();
+    ASSERT_TRUE(load(host, state, false));
+    EXPECT_EQ(tableSummary(host), stored);
+    const Bytes again = storedState(host, false);
+    EXPECT_TRUE(sceneBlock(again) == sceneBlock(state));
 }
