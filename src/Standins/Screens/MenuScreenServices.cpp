@@ -1,7 +1,6 @@
 #include "Standins/Screens/MenuScreenServices.h"
 
 #include "Standins/StandinCalls.h"
-#include "game_flow.h"
 
 RTI_DEFINE_CLASS_WITH(cZoruzozExitSessionEvent, tEventEmitterRTIClass)
 void cZoruzozExitSessionEvent::InitClass(cClassRTIBase*, cZoruzozExitSessionEvent*) {}
@@ -10,5 +9,3 @@ void cZoruzozExitSessionEvent::Trigger()
     Standins::recordCall(Qv::PureString("cZoruzozExitSessionEvent"));
     TriggerAppEvent(this, GetClass());
 }
-
-GameFlowObject* CreateMainMenuGameFlowObject() { return nullptr; }

@@ -6,14 +6,8 @@
 //
 // - cZoruzozExitSessionEvent: the metric event of leaving a table game
 //   (recorded, and fired to its listeners).
-// - CreateMainMenuGameFlowObject: the main menu's flow object that the
-//   loading screen loads when the player leaves a table (made with no menu
-//   object, no default layers and false); none until the GUI shell's
-//   main-menu flow object lands.
 #include "GUI/RTISystem/EventEmitter.h"
 #include "platform_glue.h"
-
-class GameFlowObject;
 
 class cZoruzozExitSessionEvent {
     RTI_DECLARE_CLASS_WITH(cZoruzozExitSessionEvent, tEventEmitterRTIClass)
@@ -23,5 +17,3 @@ public:
     // Recorded as "cZoruzozExitSessionEvent".
     void Trigger();
 };
-
-GameFlowObject* CreateMainMenuGameFlowObject();

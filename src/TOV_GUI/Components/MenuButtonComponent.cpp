@@ -230,15 +230,16 @@ void cMenuButtonComponent::SetupNodes()
     KeepOwnVisibility(m_Btn);
 }
 
-void cMenuButtonComponent::StoreKey(Qv::String& key, const Qv::PureString& value, const char* what)
+void cMenuButtonComponent::StoreKey(Qv::EmbeddedString<KeyCapacity + 1>& key, const Qv::PureString& value,
+                                    const char* what)
 {
     if (value.length() > KeyCapacity) {
         GUI::log_gui.log_(Qv::LogError, "Menu button: the %n key \"%n\" is longer than 64 bytes and is cut",
                           Qv::PureString(what), value);
-        key = Qv::PureString(value.chars(), KeyCapacity);
+        key.set(Qv::PureString(value.chars(), KeyCapacity));
         return;
     }
-    key = value;
+    key.set(value);
 }
 
 Qv::PureUcs2 cMenuButtonComponent::Localised(const Qv::PureString& key) const
@@ -254,7 +255,7 @@ void cMenuButtonComponent::SetCaption(const Qv::PureString& key)
     StoreKey(m_CaptionKey, key, "caption");
     if (m_Inert || !IsActive())
         return;
-    SetCaption(Localised(m_CaptionKey), false);
+    SetCaption(Localised(m_CaptionKey.view()), false);
     if (m_Phase == PhaseDelay) {
         m_Caption.Hide();
         m_CaptionForIcon.Hide();
@@ -264,7 +265,7 @@ void cMenuButtonComponent::SetCaption(const Qv::PureString& key)
 void cMenuButtonComponent::SetCaption(const Qv::PureUcs2& text, bool forgetKey)
 {
     if (forgetKey)
-        m_CaptionKey = Qv::PureString();
+        m_CaptionKey.set(Qv::PureString());
     if (m_Inert)
         return;
     m_Caption.SetScaleText(text, 0.0f, MinimumCaptionSize);
@@ -357,7 +358,7 @@ void cMenuButtonComponent::Activate()
         return;
     SetFlags(FlagActive);
     if (m_CaptionKey.length() > 0)
-        SetCaption(Localised(m_CaptionKey), false);
+        SetCaption(Localised(m_CaptionKey.view()), false);
     m_Owner.Show();
     m_TooltipState = TooltipHidden;
     m_Tooltip.Hide();
@@ -594,7 +595,7 @@ void cMenuButtonComponent::UpdateTooltip(float dt)
 Qv::PureUcs2 cMenuButtonComponent::GetTooltip()
 {
     if (m_TooltipKey.length() > 0)
-        return Localised(m_TooltipKey);
+        return Localised(m_TooltipKey.view());
     if (m_Data.IsValid()) {
         const Qv::Config* data = m_Data.AsData();
         return Localised(data ? data->findValue(Qv::PureString("Tooltip")) : Qv::PureString());

@@ -92,8 +92,8 @@ public:
 
     int GetPhase() const { return m_Phase; }
     eTooltip GetTooltipState() const { return m_TooltipState; }
-    Qv::PureString GetCaptionKey() const { return m_CaptionKey; }
-    Qv::PureString GetTooltipKey() const { return m_TooltipKey; }
+    Qv::PureString GetCaptionKey() const { return m_CaptionKey.view(); }
+    Qv::PureString GetTooltipKey() const { return m_TooltipKey.view(); }
     float GetEntryDelay() const { return m_EntryDelay; }
     bool IsInert() const { return m_Inert; }
 
@@ -116,7 +116,7 @@ public:
     cGUIQVMovieNodeOwner m_Icon;
 
 private:
-    void StoreKey(Qv::String& key, const Qv::PureString& value, const char* what);
+    void StoreKey(Qv::EmbeddedString<KeyCapacity + 1>& key, const Qv::PureString& value, const char* what);
     void ShowCaptionText();
     void SetCaptionLook(bool enabled);
     void SetCaptionColors(bool selected);
@@ -131,8 +131,10 @@ private:
     void UpdateTooltip(float dt);
     Qv::PureUcs2 Localised(const Qv::PureString& key) const;
 
-    Qv::String m_CaptionKey;
-    Qv::String m_TooltipKey;
+    // Kept in place: a menu change that gives the button other keys
+    // allocates nothing.
+    Qv::EmbeddedString<KeyCapacity + 1> m_CaptionKey;
+    Qv::EmbeddedString<KeyCapacity + 1> m_TooltipKey;
     int m_Phase = PhaseDone;
     int m_Clip = -1;
     float m_Countdown = -1.0f;

@@ -11,6 +11,7 @@
 #include "TOV_GUI/Screens/ZIR2/LoadingScreen.h"
 #include "Standins/TableSelection.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
+#include "TOV_GUI/GUIMainMenuObject.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/InfoPane/InfoPaneLayer.h"
@@ -606,14 +607,25 @@ void cDelayedActivationScreen::ChangeToMainMenu()
 {
     if (!m_Collection)
         return;
-    if (cRunningTableGame::Get()) {
-        if (GUI::cGUIScreen* loading = m_Collection->GetScreenByName(kLoadingScreen))
-            if (auto* handler = dynamic_cast<cLoadingScreen*>(loading->GetHandler()))
-                handler->SetGFObject(CreateMainMenuGameFlowObject());
-        m_Collection->NavForward(kLoadingScreen, 0, 0);
-        cZoruzozExitSessionEvent event;
-        event.Trigger();
+    if (!cRunningTableGame::Get()) {
+        m_Collection->NavToEntryPoint(kRootScreen, 0, 0);
         return;
     }
-    m_Collection->NavToEntryPoint(kRootScreen, 0, 0);
+    // The main menu is loaded anew (its own menu object and default layers):
+    // the table's flow object and the layers of this screen go with the
+    // change. The loading screen owns the new flow object until it hands it
+    // to the game flow, and deletes it should it go first.
+    GUI::cGUIScreen* loading =
+        m_Collection->FindScreenByName(kLoadingScreen) >= 0 ? m_Collection->GetScreenByName(kLoadingScreen) : nullptr;
+    auto* handler = loading ? dynamic_cast<cLoadingScreen*>(loading->GetHandler()) : nullptr;
+    if (handler) {
+        handler->SetGFObject(new cGUIMainMenuGameFlowObject(nullptr, nullptr, false));
+        m_Collection->NavForward(kLoadingScreen, 0, 0);
+    } else {
+        GUI::log_gui.log_(Qv::LogError, "screen %n: no %n screen beside it; the main menu follows without it",
+                          m_Screen ? m_Screen->GetName() : Qv::PureString(), kLoadingScreen);
+        gameFlow.changeTo(new cGUIMainMenuGameFlowObject(nullptr, nullptr, false));
+    }
+    cZoruzozExitSessionEvent event;
+    event.Trigger();
 }

@@ -132,8 +132,10 @@ public:
     // loses progress, with the key of the warning.
     bool NeedExitWarning(int, Qv::PureString& key) const;
     void OnExitToMainMenu_Yes(cGUIMsgBoxProcess* box);
-    // While a table game runs: the loading screen takes the main menu's flow
-    // object and the session ends; otherwise the root screen.
+    // While a table game runs: the loading screen beside this screen takes a
+    // new main menu's flow object (without one the game flow changes to it
+    // at once, one log line) and the session ends; otherwise the root
+    // screen.
     void ChangeToMainMenu();
 
     // The running table game, for the screens over it (the pause menus, the

@@ -64,6 +64,8 @@ int cGUIMenuSetHost::CreatePool(GUI::cGUIComponentGroup* group, const Qv::Shared
             break;
         auto* chooser = new cGUIChooser(group, movie, path.view(), cGUIChooserBase::sDescriptor(), made,
                                         static_cast<float>(n - 1) * ButtonStagger);
+        // Like the buttons, shown only where the menu set places it.
+        chooser->ClearFlags(GUI::cGUIComponent::FlagEnabled);
         m_Pool.add(chooser);
         ++made;
     }
@@ -74,6 +76,7 @@ int cGUIMenuSetHost::CreatePool(GUI::cGUIComponentGroup* group, const Qv::Shared
             break;
         auto* slider = new cGUISlider(group, movie, path.view(), cGUISlider::sDescriptor(), made,
                                       static_cast<float>(n - 1) * ButtonStagger);
+        slider->ClearFlags(GUI::cGUIComponent::FlagEnabled);
         m_Pool.add(slider);
         ++made;
     }

@@ -5,8 +5,11 @@
 // their sounds, and Home on the pause-menu layer with its questions.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GUI/Components/BasicGUIComponent.h"
@@ -24,13 +27,16 @@
 #include "base/utf8util.h"
 #include "support/engineenvironment.h"
 #include "string_table.h"
+#include "support/gui/busyflow.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/guipackages.h"
 #include "support/gui/msgboxkit.h"
 #include "support/gui/screenfixtures.h"
 #include "support/gui/screenservices.h"
 #include "support/msgbox/msgboxfake.h"
+#include "TOV_GUI/GUIMainMenuObject.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
+#include "game_flow.h"
 #include "TOV_GUI/Screens/RunningTableGame.h"
 #include "table_info_holder.h"
 
@@ -181,6 +187,11 @@ protected:
                                       "  Back = { Class = cGUIQVGroupNode } }\n";
             p->config["das_plain.cfg"] = "Root = { Class = cGUIQVGroupNode }\n";
             p->config["das_menu.cfg"] = kMenu;
+            // The main menu a table's Home loads anew.
+            p->config["main_menu.cfg"] =
+                "Home = { Class = cTOVScreenLayer Handler = { Class = cTabletScreenLayerHandler }\n"
+                "  BackgroundMovie = das_bg.cfg\n"
+                "  KORTableCollectionScreen = { Movie = das_plain.cfg Handler = { Class = cProbeScreen } } }\n";
             EXPECT_TRUE(p->write());
             return p;
         }();
@@ -563,6 +574,16 @@ public:
     bool inProgress = false;
     bool guideState = false;
 };
+
+// Whether the session of the table game was left.
+bool Exited()
+{
+    for (const Qv::String& call : Standins::recordedCalls())
+        if (call == Qv::PureString("cZoruzozExitSessionEvent"))
+            return true;
+    return false;
+}
+
 } // namespace
 
 // Home on the pause menu's layer, by the running game's type and state.
@@ -596,7 +617,13 @@ TEST_F(DelayedActivationScreenTest, HomeOnThePauseMenuLeavesAtOnceOrAsksFirst)
         Standins::clearRecordedCalls();
         pause->Activate(Qv::PureString("PauseMain"), 0);
         ASSERT_TRUE(UntilActive("PauseMain", pause)) << c.gameType;
+        // The change itself would take the test's menu away: once the way
+        // out has started the flow stays busy and the loading screen keeps
+        // what it was given.
+        std::optional<zzgui::BusyFlowManager> busy;
         Probe("PauseMain", pause)->OnDefaultHome();
+        if (!c.question)
+            busy.emplace();
         for (int i = 0; i < 60 && c.question && !m_Boxes->m_Shown; ++i)
             m_Driver->frame();
         if (c.question) {
@@ -605,13 +632,19 @@ TEST_F(DelayedActivationScreenTest, HomeOnThePauseMenuLeavesAtOnceOrAsksFirst)
             EXPECT_EQ(m_Boxes->m_Buttons, (std::vector<std::string>{"CONTINUE:0", "MBCANCEL:1"})) << c.gameType;
             EXPECT_EQ(pause->GetCurrentScreen()->GetName(), Qv::PureString("PauseMain")) << "not yet";
             m_Boxes->Answer(0);
-            m_Driver->frames(cFakeMsgBoxLayer::HideFrames + 2);
+            for (int i = 0; i < cFakeMsgBoxLayer::HideFrames + 2 && !Exited(); ++i)
+                m_Driver->frame();
+            EXPECT_TRUE(Exited()) << c.gameType;
+            busy.emplace();
         }
         EXPECT_TRUE(UntilActive("LoadingScreen", pause)) << c.gameType;
-        bool exited = false;
-        for (const Qv::String& call : Standins::recordedCalls())
-            exited = exited || call == Qv::PureString("cZoruzozExitSessionEvent");
-        EXPECT_TRUE(exited) << c.gameType;
+        auto* loading = dynamic_cast<cLoadingScreen*>(pause->GetScreenByName(Qv::PureString("LoadingScreen"))->GetHandler());
+        ASSERT_NE(loading, nullptr);
+        auto* next = dynamic_cast<cGUIMainMenuGameFlowObject*>(loading->GetGFObject());
+        ASSERT_NE(next, nullptr) << c.gameType;
+        EXPECT_TRUE(next->LoadsItself());
+        EXPECT_FALSE(next->GetMenu()->IsFirstStart());
+        EXPECT_TRUE(Exited()) << c.gameType;
         pause->Deactivate(0);
         m_Driver->frames(3);
         cRunningTableGame::Set(nullptr);
@@ -631,4 +664,39 @@ TEST_F(DelayedActivationScreenTest, WithoutATableGameTheWayHomeIsTheRootScreen)
     // The layer has no "KORTableCollectionScreen": it stays where it is.
     EXPECT_EQ(m_Layer->GetCurrentScreen()->GetName(), Qv::PureString("Second"));
     EXPECT_TRUE(Standins::recordedCalls().isEmpty()) << "no session ended";
+}
+
+// Home from a table's screen: the loading screen hands the new main menu to
+// the game flow, the table's layers go with the change and the main menu
+// opens on its root screen.
+TEST_F(DelayedActivationScreenTest, HomeFromATableReachesTheMainMenu)
+{
+    cTOVScreenLayer* pause = Layer("Pause");
+    ASSERT_NE(pause, nullptr);
+    FakeTableGame table;
+    cRunningTableGame::Set(&table);
+    pause->Activate(Qv::PureString("PauseMain"), 0);
+    ASSERT_TRUE(UntilActive("PauseMain", pause));
+    Probe("PauseMain", pause)->OnDefaultHome();
+    // From here on the test's layers may be gone: only the game flow is asked.
+    pause = nullptr;
+    m_Layer = nullptr;
+    m_Handler = nullptr;
+    m_Boxes = nullptr;
+    // The new menu loads on the flow's loader thread: frames until it is
+    // current, for at most ten seconds.
+    cGUIMainMenuGameFlowObject* menu = nullptr;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!menu && std::chrono::steady_clock::now() < deadline) {
+        Frame();
+        if (!gameFlow.isChanging())
+            menu = dynamic_cast<cGUIMainMenuGameFlowObject*>(gameFlow.getCurrent());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    cRunningTableGame::Set(nullptr);
+    ASSERT_NE(menu, nullptr) << "the main menu follows";
+    EXPECT_EQ(Layer("Pause"), nullptr) << "the table's layers went";
+    cTOVScreenLayer* home = Layer("Home");
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(UntilActive("KORTableCollectionScreen", home));
 }

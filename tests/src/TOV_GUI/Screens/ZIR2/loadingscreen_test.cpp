@@ -32,6 +32,7 @@
 #include "game_flow.h"
 #include "render/flowmanager.h"
 #include "string_table.h"
+#include "support/gui/busyflow.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/screenfixtures.h"
 #include "support/gui/screenservices.h"
@@ -92,37 +93,6 @@ public:
     bool HasPlayTable() const override { return false; }
     bool IsGameInProgress() const override { return false; }
     bool HasTableGuideState() const override { return false; }
-};
-
-// A flow manager that is busy changing until it is let go.
-class BusyFlowManager {
-public:
-    class Still : public Qv::FlowObject {
-    public:
-        Qv::s32 addTo(Qv::LoadRepository&) override { return 0; }
-        void initialize(Qv::UploadRepository&) override {}
-    };
-    BusyFlowManager()
-    {
-        gameFlow.setFlowManager(&m_Manager);
-        m_Manager.change(*new Still);
-    }
-    ~BusyFlowManager() { Release(); }
-    void Release()
-    {
-        if (m_Released)
-            return;
-        m_Released = true;
-        Qv::s32 result = Qv::FlowManager::Result_Changing;
-        while (result == Qv::FlowManager::Result_Changing)
-            result = m_Manager.process();
-        m_Manager.endCurrent();
-        gameFlow.setFlowManager(nullptr);
-    }
-
-private:
-    Qv::FlowManager m_Manager;
-    bool m_Released = false;
 };
 
 std::string twoPixelTga()
@@ -413,7 +383,7 @@ TEST_F(LoadingScreenTest, TheFlowObjectReachesTheGameFlowOnceTheFlowManagerIsIdl
 {
     cLoadingScreen& screen = *Handler("LoadingScreen");
     {
-        BusyFlowManager busy;
+        zzgui::BusyFlowManager busy;
         screen.SetGFObject(new RefusedFlowObject);
         ASSERT_TRUE(Show("LoadingScreen"));
         m_Driver->frames(5);
