@@ -18,6 +18,7 @@
 #include "applet.h"
 #include "base/filesystem.h"
 #include "base/qvp.h"
+#include "render/bitmaprepository.h"
 #include "gui_skin.h"
 #include "hotseat_result.h"
 #include "string_table.h"
@@ -49,6 +50,10 @@ zzgui::GuiPackages& Packages()
             Qv::qvpManager.setSize(16);
         for (const auto& entry : std::filesystem::directory_iterator(std::string(ZZ_GUI_SOURCE_DIR) + "configs"))
             p->config[entry.path().filename().string()] = ReadFile(entry.path());
+        // The start-up configuration as the program packs it: the fonts of the texts and the models
+        // whose instances each keep their own materials (the hot-seat cards).
+        p->config["preinit.cfg"] = ReadFile(std::string(ZZ_GUI_DATA_DIR) + "preinit.cfg");
+        EXPECT_FALSE(p->config["preinit.cfg"].empty());
         p->config["result_menu_gl.cfg"] =
             ReadFile(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg") + "\n" + p->config["main_menu.cfg"];
         EXPECT_TRUE(p->write());
@@ -97,6 +102,8 @@ struct ResultMenu {
     {
         gGUISkinHandler.Shutdown();
         driver.reset();
+        // The pictures the menu's models left go with their context: the next menu loads its own.
+        Qv::bitmapRepository.cleanup();
         StringTable::destroyInstance();
     }
 };
