@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "GUI/Components/LabelComponents.h"
 #include "GUI/GUIScreen.h"
 #include "Standins/GameShell.h"
 #include "TOV_GUI/GUISkinHandler.h"
@@ -132,6 +133,13 @@ TEST(ResultScreensDrawing, AFinishedSingleGameEndsOnTheResultScreenOffline)
     EXPECT_TRUE(result->OnButtonEvent(press)) << "code 0 skips the count-ups";
     EXPECT_FALSE(result->GetEvents().HasCurrentEvent());
     menu.driver->frames(40);
+    // The skipped count-ups show their final values on the rows the screen had cleared and hidden.
+    for (const int id : {cSingleResultScreen::TableTopScore, cSingleResultScreen::OtherTablesScore,
+                         cSingleResultScreen::SumScore, cSingleResultScreen::SuperScoreScore}) {
+        auto* label = dynamic_cast<cSimpleLabelComponent*>(result->GetComponentGroup()->GetComponent(id));
+        ASSERT_NE(label, nullptr) << id;
+        EXPECT_TRUE(label->GetOwner().IsVisible()) << id;
+    }
     // Offline or signed out: the wizard score asks to go online or sign in.
     const Qv::PureString wizard = result->GetShownKey(cSingleResultScreen::DisabledWizardScore);
     EXPECT_TRUE(wizard == Qv::PureString("SR_OFFLINE_TEAMFORCE") || wizard == Qv::PureString("SR_SIGN_IN_TEAMFORCE"))
