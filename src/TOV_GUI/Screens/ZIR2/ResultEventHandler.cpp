@@ -26,13 +26,16 @@ cSimpleLabelComponent* Label(GUI::cGUIComponent* component)
     return dynamic_cast<cSimpleLabelComponent*>(component);
 }
 
-// The label's text in the node's normal or selection colour.
+// The label's text in the node's normal or selection colour; the owner
+// hides its empty labels, so a label with a text is shown.
 void ShowOnLabel(GUI::cGUIComponent* component, const Qv::PureUcs2& text, bool highlight, bool colour)
 {
     cSimpleLabelComponent* label = Label(component);
     if (!label)
         return;
     label->SetText(text);
+    if (text.length() > 0)
+        label->GetOwner().Show();
     if (!colour || !label->GetOwner().IsValid() || !label->GetOwner().AsTextNode())
         return;
     if (highlight)

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "GUI/Components/LabelComponents.h"
 #include "GUI/GUIScreen.h"
 #include "Standins/GameShell.h"
 #include "TOV_GUI/GUISkinHandler.h"
@@ -18,6 +19,7 @@
 #include "applet.h"
 #include "base/filesystem.h"
 #include "base/qvp.h"
+#include "render/bitmaprepository.h"
 #include "gui_skin.h"
 #include "hotseat_result.h"
 #include "string_table.h"
@@ -49,6 +51,10 @@ zzgui::GuiPackages& Packages()
             Qv::qvpManager.setSize(16);
         for (const auto& entry : std::filesystem::directory_iterator(std::string(ZZ_GUI_SOURCE_DIR) + "configs"))
             p->config[entry.path().filename().string()] = ReadFile(entry.path());
+        // The start-up configuration as the program packs it: the fonts of the texts and the models
+        // whose instances each keep their own materials (the hot-seat cards).
+        p->config["preinit.cfg"] = ReadFile(std::string(ZZ_GUI_DATA_DIR) + "preinit.cfg");
+        EXPECT_FALSE(p->config["preinit.cfg"].empty());
         p->config["result_menu_gl.cfg"] =
             ReadFile(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg") + "\n" + p->config["main_menu.cfg"];
         EXPECT_TRUE(p->write());
@@ -97,6 +103,8 @@ struct ResultMenu {
     {
         gGUISkinHandler.Shutdown();
         driver.reset();
+        // The pictures the menu's models left go with their context: the next menu loads its own.
+        Qv::bitmapRepository.cleanup();
         StringTable::destroyInstance();
     }
 };
@@ -125,6 +133,13 @@ TEST(ResultScreensDrawing, AFinishedSingleGameEndsOnTheResultScreenOffline)
     EXPECT_TRUE(result->OnButtonEvent(press)) << "code 0 skips the count-ups";
     EXPECT_FALSE(result->GetEvents().HasCurrentEvent());
     menu.driver->frames(40);
+    // The skipped count-ups show their final values on the rows the screen had cleared and hidden.
+    for (const int id : {cSingleResultScreen::TableTopScore, cSingleResultScreen::OtherTablesScore,
+                         cSingleResultScreen::SumScore, cSingleResultScreen::SuperScoreScore}) {
+        auto* label = dynamic_cast<cSimpleLabelComponent*>(result->GetComponentGroup()->GetComponent(id));
+        ASSERT_NE(label, nullptr) << id;
+        EXPECT_TRUE(label->GetOwner().IsVisible()) << id;
+    }
     // Offline or signed out: the wizard score asks to go online or sign in.
     const Qv::PureString wizard = result->GetShownKey(cSingleResultScreen::DisabledWizardScore);
     EXPECT_TRUE(wizard == Qv::PureString("SR_OFFLINE_TEAMFORCE") || wizard == Qv::PureString("SR_SIGN_IN_TEAMFORCE"))
