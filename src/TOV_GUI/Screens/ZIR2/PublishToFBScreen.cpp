@@ -34,12 +34,12 @@ constexpr int kClipOut = 1;
 constexpr int kVariantSpan = 1024;
 
 // The buttons by position: code and label key.
-struct sButtonSpec {
+struct sButtonDef {
     int m_Code;
     const char* m_Key;
     bool m_Shown;
 };
-const sButtonSpec kButtons[cPublishToFBScreen::ButtonCount] = {
+const sButtonDef kButtons[cPublishToFBScreen::ButtonCount] = {
     {cPublishToFBScreen::ButtonPublish, "PUBLISH", true},
     {cPublishToFBScreen::ButtonEdit, "EDIT_TEXT_MSG", false},
     {cPublishToFBScreen::ButtonCancel, "MBCANCEL", true},
@@ -278,9 +278,9 @@ bool cPublishToFBScreen::OnButtonEvent(GUI::sButtonEventData& event)
 {
     if (event.m_Type != GUI::sButtonEventData::Pressed)
         return false;
-    for (const sButtonSpec& spec : kButtons) {
-        if (Qv::s32(event.m_Button) == spec.m_Code) {
-            OnClicked(spec.m_Code);
+    for (const sButtonDef& button : kButtons) {
+        if (Qv::s32(event.m_Button) == button.m_Code) {
+            OnClicked(button.m_Code);
             return true;
         }
     }
