@@ -1,4 +1,5 @@
 #include "TOV_GUI/InfoPane/LBPaneData.h"
+#include "TOV_GUI/InfoPane/MovieRows.h"
 
 #include "GUI/Components/GUIComponent.h"
 #include "GUI/GUITouchHandler.h"
@@ -21,9 +22,6 @@ namespace {
 
 Qv::PureUcs2 EmptyText() { return InfoPaneTexts::Empty(); }
 Qv::PureUcs2 Text(const Qv::PureString& key) { return InfoPaneTexts::Of(key); }
-
-// Component flag value 2: the row is activated with its group.
-constexpr Qv::u32 BoundRowFlag = GUI::cGUIComponent::FlagEnabled;
 
 } // namespace
 
@@ -56,51 +54,7 @@ int LBPaneData::Initialize(GUI::cGUIComponentGroup* rows, GUI::cGUITouchHandler*
 
 int LBPaneData::OnMovieChanged(GUI::cGUIComponentGroup* rows, GUI::cGUITouchHandler*, cGUIQVMovieNodeOwner* owner)
 {
-    // The rows already made are the group's components.
-    m_Rows.removeAll();
-    for (int i = 0; i < rows->GetComponentCount(); ++i)
-        if (auto* row = dynamic_cast<cLBPaneRowBase*>(rows->GetComponentByIndex(i)))
-            m_Rows.add(row);
-
-    const Qv::SharedPointer<cGUIQVMovie>& movie = owner->GetMovie();
-    int bound = 0;
-    for (int n = 1;; ++n) {
-        Qv::EmbeddedString<16> name;
-        name.format("Row%n", Qv::fs32(n));
-        cGUIQVMovieNode* node = owner->IsValid() ? owner->FindNodeByName(name.view()) : nullptr;
-        if (!node)
-            break;
-        cLBPaneRowBase* row = nullptr;
-        if (n <= m_Rows.getCount()) {
-            row = m_Rows[n - 1];
-        } else {
-            if (!m_RowClass)
-                break;
-            const cObjectPtr object = m_RowClass->CreateObject();
-            row = object.Cast<cLBPaneRowBase>();
-            if (!row) {
-                cObjectPtr drop = object;
-                drop.Delete();
-                break;
-            }
-            // Rows take no touch: nothing goes to the touch handler.
-            row->m_Id = n - 1;
-            rows->AddComponent(row);
-            m_Rows.add(row);
-        }
-        row->SetNode(movie, node);
-        row->SetupNodes();
-        row->SetFlags(BoundRowFlag);
-        ++bound;
-    }
-    // Rows beyond the last node are let go.
-    while (m_Rows.getCount() > bound) {
-        cLBPaneRowBase* row = m_Rows[m_Rows.getCount() - 1];
-        row->SetNode(movie, static_cast<cGUIQVMovieNode*>(nullptr));
-        row->ClearFlags(BoundRowFlag);
-        m_Rows.removeAt(m_Rows.getCount() - 1);
-    }
-    return m_Rows.getCount();
+    return zzrows::BindMovieRows(m_Rows, rows, owner, m_RowClass, -1);
 }
 
 void LBPaneData::SetupRow(GUI::cGUIComponentGroup*, int row, int item, bool focused)

@@ -10,6 +10,7 @@
 #include "Standins/FacebookHandler.h"
 #include "Standins/ScoreboardViewer.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
+#include "TOV_GUI/InfoPane/MovieRows.h"
 #include "TOV_GUI/InfoPane/PaneTexts.h"
 #include "TOV_GUI/Screens/ZIR2/BasicLeaderboardDataRow.h"
 #include "TOV_GUI/Screens/ZIR2/LBScreen.h"
@@ -20,9 +21,6 @@
 #include "table_info_holder.h"
 
 namespace {
-
-// Component flag 2: the row is in use by the list.
-constexpr Qv::u32 RowInUse = GUI::cGUIComponent::FlagEnabled;
 
 Qv::PureUcs2 Text(const char* key) { return InfoPaneTexts::Of(Qv::PureString(key)); }
 
@@ -70,48 +68,7 @@ int cBasicLeaderboardData::OnMovieChanged(GUI::cGUIComponentGroup* rows, GUI::cG
             m_ClipArea.Set(movie, clip);
     }
 
-    // Rows made for an earlier movie are used again, in group order.
-    m_Rows.removeAll();
-    for (int i = 0; i < rows->GetComponentCount(); ++i)
-        if (auto* row = dynamic_cast<cBasicLeaderboardDataRow*>(rows->GetComponentByIndex(i)))
-            m_Rows.add(row);
-
-    int bound = 0;
-    for (int n = 1; owner && owner->IsValid(); ++n) {
-        Qv::EmbeddedString<16> name;
-        name.format("Row%n", Qv::fs32(n, 2, Qv::FormatPad::zero));
-        cGUIQVMovieNode* node = owner->FindNodeByName(name.view());
-        if (!node)
-            break;
-        cBasicLeaderboardDataRow* row = nullptr;
-        if (n <= m_Rows.getCount()) {
-            row = m_Rows[n - 1];
-        } else {
-            if (!m_RowClass)
-                break;
-            const cObjectPtr object = m_RowClass->CreateObject();
-            row = object.Cast<cBasicLeaderboardDataRow>();
-            if (!row) {
-                cObjectPtr drop = object;
-                drop.Delete();
-                break;
-            }
-            // Rows take no touch: nothing goes to the touch handler.
-            row->m_Id = n - 1;
-            rows->AddComponent(row);
-            m_Rows.add(row);
-        }
-        row->SetNode(owner->GetMovie(), node);
-        row->SetupNodes();
-        row->SetFlags(RowInUse);
-        ++bound;
-    }
-    while (m_Rows.getCount() > bound) {
-        cBasicLeaderboardDataRow* row = m_Rows[m_Rows.getCount() - 1];
-        row->SetNode(owner ? owner->GetMovie() : Qv::SharedPointer<cGUIQVMovie>(), static_cast<cGUIQVMovieNode*>(nullptr));
-        row->ClearFlags(RowInUse);
-        m_Rows.removeAt(m_Rows.getCount() - 1);
-    }
+    zzrows::BindMovieRows(m_Rows, rows, owner, m_RowClass, 2);
     if (m_FocusedRow >= m_Rows.getCount())
         m_FocusedRow = m_Rows.getCount() - 1;
     if (owner && owner->IsValid())
