@@ -155,6 +155,7 @@ public:
     bool StoreRunningState(DataBufferIOHandler& out) override;
     bool RestoreRunningState(DataBufferIOHandler& in) override;
     const TableInfo* GetRunningTableInfo() const override { return &m_tableInfo; }
+    FRTable* GetRunningLogic() override { return m_host; }
 
     // The two booster flags (bought for this game).
     bool m_booster[2] = {false, false};

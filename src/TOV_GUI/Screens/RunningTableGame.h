@@ -1,6 +1,7 @@
 #pragma once
 class DataBuffer;
 class DataBufferIOHandler;
+class FRTable;
 class cGUIPauseMenuObject;
 struct sViewportDefinition;
 
@@ -65,6 +66,8 @@ public:
     // table refuses it).
     virtual bool StoreRunningState(DataBufferIOHandler&) { return false; }
     virtual bool RestoreRunningState(DataBufferIOHandler&) { return false; }
+    // The table logic of the game (its audits and operator menu), or null.
+    virtual FRTable* GetRunningLogic() { return nullptr; }
 
     // The running table game, or null.
     static cRunningTableGame* Get() { return s_Current; }
