@@ -113,7 +113,7 @@ std::string SourceConfig(const char* name)
 }
 
 // The program's movie with its first three row nodes only (one row in the
-// window) and a filter button in place of the chooser.
+// window).
 std::string FewRows()
 {
     std::string movie = SourceConfig("statistics_screen.cfg");
@@ -125,20 +125,21 @@ std::string FewRows()
     return movie;
 }
 
-std::string WithFilterButton()
+// The program's movie with a chooser of the two views in place of the
+// switch button.
+std::string WithChooser()
 {
     std::string movie = SourceConfig("statistics_screen.cfg");
-    const size_t at = movie.find("    FilterChooser = {");
+    const size_t at = movie.find("    FilterBtn = {");
     const size_t end = movie.find("    ResetBtn = {");
     if (at == std::string::npos || end == std::string::npos)
         return movie;
     movie.replace(at, end - at,
-                  "    FilterBtn = { Class = cGUIQVModelNode File = menubutton.qvm PosDummy = ChooserPos\n"
-                  "      Caption = { Class = cGUIQVStaticTextNode Rectangle = CaptionRect Text = \"STATISTICS_ALL_TIME\" "
-                  "Font = gui_sans.fnt HAlign = 2 }\n"
-                  "      Anim = { Class = cGUIQVAnimNode File = menubutton_anim.qva }\n"
-                  "      Area = { Class = cGUIQVRectangleAreaNode Rectangle = AreaRect }\n"
-                  "      Saturation = { Class = cGUIQVSpaceOwnerNode SpaceName = Face } }\n");
+                  "    FilterChooser = { Class = cGUIQVModelNode File = chooser_sample.qvm PosDummy = FilterBtnPos\n"
+                  "      Name = { Class = cGUIQVStaticTextNode Rectangle = ChooserNameRect Text = \"STATISTICS_VIEW\" "
+                  "Font = gui_sans.fnt HAlign = 4 }\n"
+                  "      Option = { Class = cGUIQVDynamicTextNode Rectangle = ChooserNameRect Font = gui_sans.fnt }\n"
+                  "      Anim = { Class = cGUIQVAnimNode File = chooser_sample_clips.qva } }\n");
     return movie;
 }
 
@@ -146,7 +147,7 @@ const char* const kMenu = R"(
 Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandler } PauseMenu = 1
   Stats = { Movie = statistics_screen.cfg Handler = { Class = cStatisticsScreen } }
   Few = { Movie = statistics_few.cfg Handler = { Class = cStatisticsScreen } }
-  Button = { Movie = statistics_button.cfg Handler = { Class = cStatisticsScreen } }
+  Chooser = { Movie = statistics_chooser.cfg Handler = { Class = cStatisticsScreen } }
 }
 Boxes = { Class = cFakeMsgBoxLayer Priority = 20 }
 )";
@@ -154,6 +155,7 @@ Boxes = { Class = cFakeMsgBoxLayer Priority = 20 }
 const char* const kTexts = "<UTF-8>\n"
                            "[STATISTICS_ALL_TIME]{All time}\n"
                            "[STATISTICS_LAST_RESET]{Since cleared}\n"
+                           "[STATISTICS_VIEW]{Show}\n"
                            "[AUDITS_AREYOUSURE]{Clear?}\n"
                            "[CLEAR_AUDITS]{Clear}\n"
                            "[MBCANCEL]{Cancel}\n"
@@ -169,7 +171,7 @@ protected:
             zzgui::addProgramGui(*p, std::string(ZZ_PROGRAM_DATA_DIR) + "gui/");
             p->config["statistics_screen.cfg"] = SourceConfig("statistics_screen.cfg");
             p->config["statistics_few.cfg"] = FewRows();
-            p->config["statistics_button.cfg"] = WithFilterButton();
+            p->config["statistics_chooser.cfg"] = WithChooser();
             p->config["statistics_menu.cfg"] = kMenu;
             EXPECT_TRUE(p->write());
             return p;
@@ -283,7 +285,7 @@ TEST_F(StatisticsScreenTest, RowsShowEachViewAsTheTableFormatsItAndBlankRowsPast
     game.Handler().AddBooking(game.Audit("time"), BookingValue::Float(30.0f));
     ASSERT_EQ(game.host->GetStatsNum(), 5);
     Start();
-    cStatisticsScreen* screen = Show("Stats");
+    cStatisticsScreen* screen = Show("Chooser");
     ASSERT_NE(screen, nullptr);
     cStatisticsData& data = *screen->GetData();
     EXPECT_EQ(data.GetRowCount(), 8);
@@ -331,7 +333,7 @@ TEST_F(StatisticsScreenTest, ClearingAsksFirstCancelKeepsEverythingAndClearShows
     AuditGame game(-7);
     game.SetAudit("games", BookingValue::Int(3));
     Start();
-    cStatisticsScreen* screen = Show("Stats");
+    cStatisticsScreen* screen = Show("Chooser");
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(screen->IsAllTime());
 
@@ -363,7 +365,7 @@ TEST_F(StatisticsScreenTest, TheChooserSetsTheViewTheButtonAndCodeThreeToggleItA
     game.Handler().Reset(false);
     Start();
     {
-        cStatisticsScreen* screen = Show("Stats");
+        cStatisticsScreen* screen = Show("Chooser");
         ASSERT_NE(screen, nullptr);
         cGUIChooser& chooser = *screen->GetFilterChooser();
         // The chooser's own change: the view follows it; the chooser is not
@@ -387,9 +389,8 @@ TEST_F(StatisticsScreenTest, TheChooserSetsTheViewTheButtonAndCodeThreeToggleItA
         EXPECT_FALSE(screen->OnButtonEvent(other));
     }
     {
-        // A movie with the filter button and no chooser: the button toggles
-        // and has the first focus.
-        cStatisticsScreen* screen = Show("Button");
+        // The program's movie: the switch button and no chooser.
+        cStatisticsScreen* screen = Show("Stats");
         ASSERT_NE(screen, nullptr);
         EXPECT_EQ(screen->GetFilterChooser(), nullptr);
         const bool before = screen->IsAllTime();
