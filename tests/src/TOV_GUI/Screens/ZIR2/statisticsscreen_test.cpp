@@ -21,6 +21,7 @@
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
+#include "Process/UserProfileHandler.h"
 #include "TOV_GUI/Components/GUIChooser.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
@@ -463,4 +464,29 @@ TEST_F(StatisticsScreenTest, WithoutATableTheListIsEmptyAndClearingDoesNothing)
     screen->OnClearAudits_Yes(nullptr);
     EXPECT_TRUE(screen->IsAllTime());
     EXPECT_EQ(log.count("statistics screen: no table runs; there are no audits to clear"), 1);
+}
+
+TEST_F(StatisticsScreenTest, AProfileChangeRedrawsTheKeptViewUntilTheScreenLeaves)
+{
+    AuditGame game(-7);
+    Start();
+    cStatisticsScreen* screen = Show("Chooser");
+    ASSERT_NE(screen, nullptr);
+    GUI::sButtonEventData toggle = Button(3);
+    ASSERT_TRUE(screen->OnButtonEvent(toggle));
+    ASSERT_FALSE(screen->IsAllTime());
+    cGUIChooser& chooser = *screen->GetFilterChooser();
+    const int version = screen->GetData()->m_DataVersion;
+    cUserProfileHandler::Get()->m_LoadedEvent.Trigger();
+    EXPECT_GT(screen->GetData()->m_DataVersion, version);
+    EXPECT_FALSE(screen->GetData()->IsAllTime());
+    EXPECT_EQ(chooser.GetSelectedData(), cStatisticsScreen::ValueSinceReset);
+
+    // Another screen comes: the statistics screen no longer listens.
+    Show("Stats");
+    const int left = screen->GetData()->m_DataVersion;
+    cUserProfileHandler::Get()->m_LoadedEvent.Trigger();
+    EXPECT_EQ(screen->GetData()->m_DataVersion, left);
+    // The view is kept for the next visit.
+    EXPECT_FALSE(screen->IsAllTime());
 }
