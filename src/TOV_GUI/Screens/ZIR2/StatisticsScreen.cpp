@@ -511,3 +511,10 @@ bool cStatisticsScreen::OnDeactivate(float)
 {
     return !IsPlaying(m_Anim) && !(m_ComponentGroup && m_ComponentGroup->IsProcessing());
 }
+
+void cStatisticsScreen::Deactivated()
+{
+    cDelayedActivationScreen::Deactivated();
+    if (m_Data)
+        m_Data->SetTable(nullptr);
+}

@@ -120,6 +120,9 @@ public:
     bool OnActivate(float dt) override;
     void Deactivate(int param) override;
     bool OnDeactivate(float dt) override;
+    // The rows let go of the table (a later visit takes the one running
+    // then).
+    void Deactivated() override;
     void OnComponentEvent(int event, int id) override;
     bool OnButtonEvent(GUI::sButtonEventData& event) override;
     void OnPreRender() override;

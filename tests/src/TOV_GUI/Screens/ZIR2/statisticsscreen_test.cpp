@@ -487,6 +487,11 @@ TEST_F(StatisticsScreenTest, AProfileChangeRedrawsTheKeptViewUntilTheScreenLeave
     const int left = screen->GetData()->m_DataVersion;
     cUserProfileHandler::Get()->m_LoadedEvent.Trigger();
     EXPECT_EQ(screen->GetData()->m_DataVersion, left);
-    // The view is kept for the next visit.
+    // The view is kept for the next visit; the table is let go.
     EXPECT_FALSE(screen->IsAllTime());
+    EXPECT_EQ(screen->GetData()->GetTable(), nullptr);
+    cStatisticsScreen* again = Show("Chooser");
+    ASSERT_EQ(again, screen);
+    EXPECT_EQ(screen->GetData()->GetTable(), game.host.get());
+    EXPECT_FALSE(screen->GetData()->IsAllTime());
 }
