@@ -24,6 +24,7 @@
 #include "Process/UserProfileHandler.h"
 #include "TOV_GUI/Components/GUIChooser.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
+#include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/RunningTableGame.h"
 #include "TOV_GUI/Screens/ZIR2/StatisticsScreen.h"
@@ -376,10 +377,15 @@ TEST_F(StatisticsScreenTest, TheChooserSetsTheViewTheButtonAndCodeThreeToggleItA
         m_Driver->frames(2);
         EXPECT_FALSE(screen->IsAllTime());
         EXPECT_EQ(Window(*screen)[0], "GAMES=0");
-        // Code 3 toggles and the chooser follows; releases are not taken.
+        // Code 3 toggles with the filter sound and the chooser follows;
+        // releases are not taken.
+        zzgui::RecordingMenuSounds sounds;
         GUI::sButtonEventData press = Button(3);
         EXPECT_TRUE(screen->OnButtonEvent(press));
         EXPECT_TRUE(screen->IsAllTime());
+        const Qv::PureString filterSound = cGUISFX::GetSampleName(cStatisticsScreen::FilterSound);
+        EXPECT_EQ(sounds.plays,
+                  std::vector<std::string>{std::string(filterSound.chars(), size_t(filterSound.length()))});
         EXPECT_EQ(chooser.GetSelectedData(), cStatisticsScreen::ValueAllTime);
         GUI::sButtonEventData held = Button(3);
         held.m_Type = GUI::sButtonEventData::Held;
