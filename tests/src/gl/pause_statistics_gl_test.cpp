@@ -88,7 +88,8 @@ TEST(PauseMenuStatistics, TheStatisticsButtonListsTheRunningTablesAuditsAndClear
         auto* screens = dynamic_cast<GUI::cGUIScreenCollection*>(menu.GetPauseScreenLayer());
         ASSERT_NE(screens, nullptr);
         ASSERT_NE(screens->GetCurrentScreen(), nullptr);
-        auto* pause = dynamic_cast<cPauseScreen*>(screens->GetCurrentScreen()->GetHandler());
+        GUI::cGUIScreen* pauseScreen = screens->GetCurrentScreen();
+        auto* pause = dynamic_cast<cPauseScreen*>(pauseScreen->GetHandler());
         ASSERT_NE(pause, nullptr);
         pause->OnComponentEvent(0, cPauseScreen::StatisticsId);
         for (int i = 0; i < 120; ++i) {
@@ -125,6 +126,17 @@ TEST(PauseMenuStatistics, TheStatisticsButtonListsTheRunningTablesAuditsAndClear
         EXPECT_FALSE(statistics->IsAllTime());
         EXPECT_EQ(U8(data.GetShownValue(1)), "0");
         EXPECT_EQ(U8(flow.getHost()->GetStatValue(0, 0).View()), "0");
+
+        // The pause screen under it has left; going back brings it again
+        // and the statistics screen leaves.
+        EXPECT_EQ(pauseScreen->GetState(), GUI::cGUIScreen::StateInactive);
+        screens->NavBack(1, 0, 0);
+        for (int i = 0; i < 120 && current->GetState() != GUI::cGUIScreen::StateInactive; ++i) {
+            flow.process(kDt);
+            DrawFrame(flow);
+        }
+        EXPECT_EQ(current->GetState(), GUI::cGUIScreen::StateInactive);
+        EXPECT_EQ(screens->GetCurrentScreen(), pauseScreen);
 
         menu.OnDeactivatePauseMenu();
         for (int i = 0; i < 90 && menu.IsPauseMenuActive(); ++i) {
