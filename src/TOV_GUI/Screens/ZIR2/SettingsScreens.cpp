@@ -9,7 +9,6 @@
 #include "base/log.h"
 #include "platform_glue.h"
 #include "sfx_manager.h"
-#include "shell_utils.h"
 #include "table_hud_layout.h"
 #include "user_profile.h"
 
@@ -17,7 +16,8 @@ namespace SettingsScreens {
 
 namespace {
 const bool* gForcedNotched = nullptr;
-}
+bool (*gNotchedQuery)() = nullptr;
+} // namespace
 
 int DMSizeOf(int hudWord)
 {
@@ -44,7 +44,14 @@ int WrapIndex(int index, int step, int n)
     return next;
 }
 
-bool NotchedMode() { return gForcedNotched ? *gForcedNotched : iphoneXMode(); }
+bool NotchedMode()
+{
+    if (gForcedNotched)
+        return *gForcedNotched;
+    return gNotchedQuery && gNotchedQuery();
+}
+
+void SetNotchedModeQuery(bool (*query)()) { gNotchedQuery = query; }
 
 void ForceNotchedMode(const bool* forced) { gForcedNotched = forced; }
 

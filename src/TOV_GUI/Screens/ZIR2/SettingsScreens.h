@@ -50,9 +50,11 @@ int WithDMSize(int hudWord, int size);
 // The index reached from index by step over n options, wrapping: below 0
 // gives n - 1, n or more gives 0.
 int WrapIndex(int index, int step, int n);
-// Notched-display mode as the visual screen sees it (the device's unless a
-// test forces it; null gives the device's back).
+// Notched-display mode as the visual screen sees it: the device's, as the
+// query the shell installs answers it (none: no notch), unless a test forces
+// it (null gives the device's back).
 bool NotchedMode();
+void SetNotchedModeQuery(bool (*query)());
 void ForceNotchedMode(const bool* forced);
 } // namespace SettingsScreens
 
