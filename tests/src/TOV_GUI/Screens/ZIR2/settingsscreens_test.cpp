@@ -94,6 +94,12 @@ TEST_F(SettingsScreensTest, TheDotMatrixSizeIsTheWordsFieldAndShowsThreeWhenNotc
     }
     ForceNotchedMode(nullptr);
     EXPECT_FALSE(visual.IsIphoneXMode()) << "a desktop has no notch";
+    // The device's answer comes through the query the shell installs.
+    SetNotchedModeQuery([] { return true; });
+    visual.SetDMSize(1);
+    EXPECT_EQ(visual.GetDMSize(), 3);
+    SetNotchedModeQuery(nullptr);
+    EXPECT_EQ(visual.GetDMSize(), 1);
     // Sizes written from outside 0-3 are kept within, the other fields stay.
     zztest::LogCapture log(GUI::log_gui);
     audio.SetDMSize(7);
@@ -506,6 +512,7 @@ TEST_F(SettingsLayerTest, AudioAndVisualWriteTheProfileWhenTheyCloseAndBoundGFXQ
     auto* audio = Show<cAudioSettingsScreen>("Audio");
     ASSERT_NE(audio, nullptr);
     EXPECT_EQ(m_Log->countContaining("GFXQuality"), 1) << "bound in the configuration: one line, no stop";
+    EXPECT_FALSE(audio->IsPauseMenuFn(Qv::PureString("")));
     EXPECT_TRUE(audio->IsSubscribed());
     int saves = Saves();
     audio->Deactivate(cDelayedActivationScreen::ReactivationParam);
