@@ -2,6 +2,7 @@
 
 #include "Standins/GameShell.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
+#include "TOV_GUI/Screens/ZIR2/SettingsScreens.h"
 #include "app_events.h"
 #include "platform_glue.h"
 #include "scene/camera.h"
@@ -51,3 +52,10 @@ void Unproject(const Qv::Fp::Camera& camera, const Qv::Point3_float& screenPoint
     matrix.m[13] = world.y;
     object.setWorldMatrix(matrix);
 }
+
+namespace {
+
+// The visual settings screen asks the device's notched-display mode here.
+const bool gNotchedQueryInstalled = (SettingsScreens::SetNotchedModeQuery(&iphoneXMode), true);
+
+} // namespace

@@ -1,13 +1,15 @@
 // The root screen of the program's sample main menu ("main_menu.cfg" and the
 // program's layers, read from the sources) drawn headless: its menu set lays
-// its seven options ("Play", "Hot seat", "Tables", "Table", "Leaderboards",
-// "Controls", "How to play") on every other dummy of the screen model against
-// a reference image, "Play" focused; choosing "Play" starts a single game of
+// its nine options ("Play", "Hot seat", "Tables", "Table", "Leaderboards",
+// "Controls", "How to play", "Options", "Trophies") on every other dummy of
+// the screen model, in two columns inside the skin's board, against a
+// reference image, "Play" focused; choosing "Play" starts a single game of
 // the active table through the menu screen's game start (the tutorial offer
 // already answered, the start-game process records the start), "Hot seat" a
 // game of type 2, "How to play" opens
-// the help book, "Tables" and "Controls" go forward to the collection and the
-// controls screens, and Back from either returns to the root screen.
+// the help book, "Tables", "Controls" and "Options" go forward to the
+// collection, the controls and the options screens, and Back from each
+// returns to the root screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -157,18 +159,19 @@ TEST(RootMenuDrawing, PlayIsLaidOutByTheMenuSetAndStartsAGame)
     ASSERT_NE(menu.root, nullptr);
     cKORTableCollectionScreen* root = menu.root;
 
-    // The pool of the movie's seven menu buttons; the menu's seven options
-    // (two dummies each) on every other one of the fourteen dummies
-    // (centred: 1 + (14 + 1 - 14) / 2).
+    // The pool of the movie's nine menu buttons; the menu's nine options
+    // (two dummies each) on every other one of the eighteen dummies (five
+    // in the left column, four in the right).
     cGUIMenuSet* set = root->GetMenuSet();
     ASSERT_NE(set, nullptr);
-    ASSERT_EQ(root->GetMenuHost().GetPool().getCount(), 7);
-    ASSERT_EQ(set->GetPlacements().getCount(), 7);
-    const char* dummies[] = {"Dummy01", "Dummy03", "Dummy05", "Dummy07", "Dummy09", "Dummy11", "Dummy13"};
-    const char* captions[] = {"PLAY",           "ROOT_MENU_HOTSEAT",      "ROOT_MENU_TABLES", "ROOT_MENU_TABLE",
-                              "ROOT_MENU_LEADERBOARDS", "ROOT_MENU_CONTROLS", "HOWTOPLAY"};
-    for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(set->GetPlacements()[i].m_DummyName.view(), Qv::PureString(dummies[i])) << i;
+    ASSERT_EQ(root->GetMenuHost().GetPool().getCount(), 9);
+    ASSERT_EQ(set->GetPlacements().getCount(), 9);
+    const char* captions[] = {"PLAY",          "ROOT_MENU_HOTSEAT",      "ROOT_MENU_TABLES",
+                              "ROOT_MENU_TABLE", "ROOT_MENU_LEADERBOARDS", "ROOT_MENU_CONTROLS",
+                              "HOWTOPLAY",     "ROOT_MENU_OPTIONS",      "ROOT_MENU_TROPHIES"};
+    for (int i = 0; i < 9; ++i) {
+        const std::string dummy = (2 * i + 1 < 10 ? "Dummy0" : "Dummy") + std::to_string(2 * i + 1);
+        EXPECT_EQ(set->GetPlacements()[i].m_DummyName.view(), Qv::PureString(dummy.c_str())) << i;
         cMenuButtonComponent* button = menu.button(i);
         ASSERT_NE(button, nullptr) << i;
         EXPECT_FALSE(button->IsInert()) << i;
@@ -199,8 +202,9 @@ TEST(RootMenuDrawing, PlayIsLaidOutByTheMenuSetAndStartsAGame)
     EXPECT_TRUE(menu.waitFor("BookScreen"));
 }
 
-// "Tables" and "Controls" each go forward to their screen over the root
-// screen, by keys as by selection; Back (the layer's back button event)
+// "Tables", "Controls" and "Options" each go forward to their screen over
+// the root screen, by keys (down a column, right to the second column) as by
+// selection; Back (the layer's back button event)
 // returns to the root screen, whose activation clears the focus: the keys
 // start again from "Play".
 TEST(RootMenuDrawing, TablesAndControlsOpenTheirScreensAndBackReturns)
@@ -211,23 +215,23 @@ TEST(RootMenuDrawing, TablesAndControlsOpenTheirScreensAndBackReturns)
     ASSERT_NE(menu.screens, nullptr);
     ASSERT_NE(menu.root, nullptr);
     menu.driver->frames(60);
-    // Down presses before Enter (-1: the button's own selection).
+    // Keys before Enter, D down and R right (null: the button's own
+    // selection).
     const struct {
         int button;
-        int downs;
+        const char* keys;
         const char* screen;
-    } cases[] = {{2, 2, "CollectionScreen"},
-                 {5, 5, "ControlsScreen"},
-                 {2, -1, "CollectionScreen"},
-                 {5, -1, "ControlsScreen"}};
+    } cases[] = {{2, "DD", "CollectionScreen"},      {5, "R", "ControlsScreen"},
+                 {7, "RDD", "OptionsScreen"},       {2, nullptr, "CollectionScreen"},
+                 {5, nullptr, "ControlsScreen"},     {7, nullptr, "OptionsScreen"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screen);
-        SCOPED_TRACE(c.downs);
+        SCOPED_TRACE(c.keys ? c.keys : "selected");
         cMenuButtonComponent* button = menu.button(c.button);
         ASSERT_NE(button, nullptr);
-        if (c.downs >= 0) {
-            for (int i = 0; i < c.downs; ++i)
-                menu.driver->pressKey(SDLK_DOWN);
+        if (c.keys) {
+            for (const char* k = c.keys; *k; ++k)
+                menu.driver->pressKey(*k == 'D' ? SDLK_DOWN : SDLK_RIGHT);
             EXPECT_TRUE(button->IsFocused());
             menu.driver->pressKey(SDLK_RETURN);
         } else {
