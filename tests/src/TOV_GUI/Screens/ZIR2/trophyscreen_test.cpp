@@ -125,7 +125,7 @@ protected:
         cZoruzozAchievementHandler::sSocialTrophyGroup group;
         group.m_Id = kGroup;
         group.m_Trophies.push_back({701, "group_a_name", "group_a_desc", "group_a_done", "trophies/a.qvt"});
-        group.m_Trophies.push_back({702, "group_b_name", "group_b_desc", "group_b_done", "trophies/b.qvt"});
+        group.m_Trophies.push_back({702, std::string(70, 'k'), "group_b_desc", "group_b_done", "trophies/b.qvt"});
         achievements.m_SocialTrophyGroups.push_back(group);
 
         Qv::MemoryInputStream stream(kTexts, Qv::s32(std::strlen(kTexts)));
@@ -371,6 +371,23 @@ TEST_F(TrophyScreenTest, TheSocialGroupIsAnEntryOfTheSwitchWithItsTrophies)
     EXPECT_EQ(K(first->GetNameKey()), "GROUP_A_NAME");
     EXPECT_EQ(K(first->GetTexturePath()), "trophies/a.qvt");
     EXPECT_EQ(S(screen->GetNameText()->GetText()), "Group a");
+    // Keys are cut at 64 bytes.
+    EXPECT_EQ(K(screen->GetShownIcon(1)->GetNameKey()), std::string(64, 'K'));
+}
+
+TEST(ProgramSocialTrophies, TheGroupIsAddedOnceWithItsTwoTrophies)
+{
+    cZoruzozAchievementHandler& handler = cZoruzozAchievementHandler::Get();
+    handler.m_SocialTrophyGroups.clear();
+    SocialTrophies::AddProgramGroup(handler);
+    SocialTrophies::AddProgramGroup(handler);
+    ASSERT_EQ(handler.m_SocialTrophyGroups.size(), 1u);
+    const int index = handler.FindSocialTrophyGrp(SocialTrophies::ProgramSocialGroupId);
+    ASSERT_EQ(index, 0);
+    const cZoruzozAchievementHandler::sSocialTrophyGroup* group = handler.GetSocialTrophyGrp(index);
+    ASSERT_EQ(group->m_Trophies.size(), 2u);
+    EXPECT_EQ(group->m_Trophies[1].m_NameKey, "TRP_SOCIAL_02_NAME");
+    handler.m_SocialTrophyGroups.clear();
 }
 
 TEST_F(TrophyScreenTest, KeysMoveTheFocusBetweenTheStripAndTheTrophies)
