@@ -638,6 +638,9 @@ void cTrophyScreen::OnUpdate(float)
 {
     if (!m_UseAnimatedChange && m_Countdown > 0 && --m_Countdown == 0)
         OnTableChanged();
+    // A trophy unlocked while it is shown gets its done text.
+    if (m_Selected && m_InfoState == 2 && m_Selected->IsUnlocked() != m_InfoUnlocked)
+        m_InfoState = 0;
     UpdateSelectedTrophyInfo();
     ProcessTableChange();
 }
@@ -804,6 +807,7 @@ void cTrophyScreen::UpdateSelectedTrophyInfo()
         m_NameText->SetText(m_Selected->GetName());
     if (m_DescriptionText)
         m_DescriptionText->SetText(m_Selected->GetDescription());
+    m_InfoUnlocked = m_Selected->IsUnlocked();
     m_InfoState = 2;
 }
 

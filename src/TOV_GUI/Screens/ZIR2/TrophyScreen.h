@@ -212,6 +212,8 @@ private:
     // it is no change.
     int m_InitialTable = -1;
     int m_InfoState = 0;
+    // Whether the texts shown are those of an unlocked trophy.
+    bool m_InfoUnlocked = false;
     int m_Countdown = 0;
     int m_ChangeState = eChange_Switching;
     int m_RowMoves = 0;

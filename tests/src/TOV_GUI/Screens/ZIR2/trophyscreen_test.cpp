@@ -291,6 +291,8 @@ TEST_F(TrophyScreenTest, UnlocksWhileOpenShowAtTheNextUpdateWithTheDoneTextOrThe
     EXPECT_TRUE(second->IsUnlocked());
     EXPECT_FALSE(screen->GetIcon(2)->IsUnlocked());
     EXPECT_EQ(S(first->GetDescription()), "Did one");
+    m_Driver->frame();
+    EXPECT_EQ(S(screen->GetDescriptionText()->GetText()), "Did one") << "the shown trophy's text follows";
     // No done text for the second trophy: its description.
     EXPECT_EQ(S(second->GetDescription()), "Do two");
 
@@ -331,6 +333,17 @@ TEST_F(TrophyScreenTest, StepsWithin45FramesChangeTheTrophiesOnce45FramesAfterTh
     m_Layer->Activate(Qv::PureString("Other"), 0);
     m_Driver->frames(60);
     EXPECT_EQ(gGUISkinHandler.GetRequestedSkin(), kTable + 3);
+
+    // Shown again with 255 (an orientation change) the chosen table stays;
+    // any other activation starts from the active table.
+    screen = Show("Trophies", 255);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(ShownTrophies(screen), (std::vector<int>{10}));
+    m_Layer->Activate(Qv::PureString("Other"), 0);
+    m_Driver->frames(60);
+    screen = Show("Trophies", 0);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(ShownTrophies(screen), (std::vector<int>{30, 31, 32}));
 }
 
 TEST_F(TrophyScreenTest, TheAnimatedChangeLetsTheIconsLeaveFirst)
