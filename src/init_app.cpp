@@ -12,6 +12,7 @@
 #include "Process/QP/iOSViewEULAProcess.h"
 #include "Standins/Account/MEKGame.h"
 #include "Process/QanGameServer/QANGameServer.h"
+#include "Standins/Achievements.h"
 #include "Standins/AppServices.h"
 #include "Standins/GameShell.h"
 #include "Standins/StorePurchases.h"
@@ -202,6 +203,9 @@ void InitAppObject::LoadGameData()
     startTableHost();
     printTableCatalogue(stdout);
     gTableInfoHolder.Init();
+    // The program's social trophies (one more entry of the trophy screen)
+    // until the social network delivers real ones.
+    SocialTrophies::AddProgramGroup(cZoruzozAchievementHandler::Get());
     gRankingSystem.Init();
     // The player's profile, read to its end before any table takes its data
     // from it.

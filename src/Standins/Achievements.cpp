@@ -424,3 +424,16 @@ bool cZoruzozAchievementHandler::FindSocialTrophy(int trophyId, int& group, int&
     }
     return false;
 }
+
+// --- the program's social trophies -------------------------------------------
+
+void SocialTrophies::AddProgramGroup(cZoruzozAchievementHandler& handler)
+{
+    if (handler.FindSocialTrophyGrp(ProgramSocialGroupId) >= 0)
+        return;
+    cZoruzozAchievementHandler::sSocialTrophyGroup group;
+    group.m_Id = ProgramSocialGroupId;
+    group.m_Trophies.push_back({9001, "TRP_SOCIAL_01_NAME", "TRP_SOCIAL_01_DESC", "TRP_SOCIAL_01_DONE", "trophy_social.qvt"});
+    group.m_Trophies.push_back({9002, "TRP_SOCIAL_02_NAME", "TRP_SOCIAL_02_DESC", "TRP_SOCIAL_02_DONE", "trophy_social.qvt"});
+    handler.m_SocialTrophyGroups.push_back(group);
+}

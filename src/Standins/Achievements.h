@@ -186,3 +186,14 @@ public:
     // Tests: every node forgotten, no fetch, no source.
     static void ResetForTest();
 };
+
+// --- the program's social trophies -------------------------------------------
+// The one social trophy group the program offers until the social network
+// delivers real ones: id ProgramSocialGroupId (no catalogue table has it),
+// two trophies (achievement ids 9001 and 9002) with the keys
+// "TRP_SOCIAL_01_..." and "TRP_SOCIAL_02_..." and the GUI picture "trophy_social.qvt".
+// Adding it twice keeps one.
+namespace SocialTrophies {
+constexpr int ProgramSocialGroupId = 900;
+void AddProgramGroup(cZoruzozAchievementHandler& handler);
+} // namespace SocialTrophies
