@@ -11,6 +11,7 @@
 #include <atomic>
 
 #include "CFrond/Common/DataBuffer.h"
+#include "CFrond/WYN/Host/TableAudits.h"
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Standins/Achievements.h"
 #include "TOV_GUI/GUIPauseMenuObject.h"
@@ -155,7 +156,13 @@ public:
     bool StoreRunningState(DataBufferIOHandler& out) override;
     bool RestoreRunningState(DataBufferIOHandler& in) override;
     const TableInfo* GetRunningTableInfo() const override { return &m_tableInfo; }
-    FRTable* GetRunningLogic() override { return m_host; }
+    cRunningTableAudits* GetRunningAudits() override
+    {
+        if (!m_host)
+            return nullptr;
+        m_audits.SetTable(m_host);
+        return &m_audits;
+    }
 
     // The two booster flags (bought for this game).
     bool m_booster[2] = {false, false};
@@ -191,6 +198,7 @@ private:
     SfxInstance m_defaultVoice;
     SfxInstance m_musicVoices[3];
     cGUIPauseMenuObject m_pauseMenu;
+    FRTableAudits m_audits;
     // The friends' scores of the table's leaderboard and of leaderboard 1.
     Qv::SharedPointer<FriendsLBNode> m_friendsLeaderboard[2];
     // Set on the loader thread; the main thread may look while it waits.

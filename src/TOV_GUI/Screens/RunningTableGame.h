@@ -1,7 +1,7 @@
 #pragma once
 class DataBuffer;
 class DataBufferIOHandler;
-class FRTable;
+class FRUcs2;
 class cGUIPauseMenuObject;
 struct sViewportDefinition;
 
@@ -11,6 +11,22 @@ struct sViewportDefinition;
 // table game's flow object answers while it exists; without one no table
 // game runs.
 struct TableInfo;
+
+// The running table's audits as the statistics screen lists and clears them:
+// how many there are, each one's name and value (all-time or since they were
+// last cleared) as the table formats them. The table's side answers; the GUI
+// cannot reach into the table's logic itself.
+class cRunningTableAudits {
+public:
+    virtual int GetStatsNum() const = 0;
+    virtual FRUcs2 GetStatName(int index) = 0;
+    virtual FRUcs2 GetStatValue(int index, int allTime) = 0;
+    // Sets the counts since the last clearing back to 0.
+    virtual void ClearAudits() = 0;
+
+protected:
+    ~cRunningTableAudits() = default;
+};
 
 class cRunningTableGame {
 public:
@@ -66,8 +82,8 @@ public:
     // table refuses it).
     virtual bool StoreRunningState(DataBufferIOHandler&) { return false; }
     virtual bool RestoreRunningState(DataBufferIOHandler&) { return false; }
-    // The table logic of the game (its audits and operator menu), or null.
-    virtual FRTable* GetRunningLogic() { return nullptr; }
+    // The audits of the game's table, or null.
+    virtual cRunningTableAudits* GetRunningAudits() { return nullptr; }
 
     // The running table game, or null.
     static cRunningTableGame* Get() { return s_Current; }

@@ -74,7 +74,8 @@ TEST(PauseMenuStatistics, TheStatisticsButtonListsTheRunningTablesAuditsAndClear
         zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, displayManager.m_GraphicsContext);
         ASSERT_NE(sample.flow(), nullptr);
         GameFlowObject_Table& flow = *sample.flow();
-        EXPECT_EQ(flow.GetRunningLogic(), flow.getHost());
+        ASSERT_NE(flow.GetRunningAudits(), nullptr);
+        EXPECT_EQ(static_cast<FRTableAudits*>(flow.GetRunningAudits())->GetTable(), flow.getHost());
         cGUIPauseMenuObject& menu = flow.getPauseMenu();
         for (int i = 0; i < 30; ++i) {
             flow.process(kDt);
@@ -110,7 +111,7 @@ TEST(PauseMenuStatistics, TheStatisticsButtonListsTheRunningTablesAuditsAndClear
             DrawFrame(flow);
         }
         cStatisticsData& data = *statistics->GetData();
-        EXPECT_EQ(data.GetTable(), flow.getHost());
+        EXPECT_EQ(data.GetTable(), flow.GetRunningAudits());
         ASSERT_EQ(data.GetDataSize(), 6);
         ASSERT_GE(data.GetRowCount(), 3);
         // The list's first row in the window: the games, named by the table.

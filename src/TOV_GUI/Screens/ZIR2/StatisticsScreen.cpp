@@ -1,8 +1,6 @@
 #include "TOV_GUI/Screens/ZIR2/StatisticsScreen.h"
 
-#include "CFrond/WYN/OpMenu/OperatorMenu.h"
-#include "CFrond/WYN/OpMenu/Settings.h"
-#include "CFrond/WYN/WYN.h"
+#include "CFrond/Common/FRStr.h"
 #include "GUI/Components/GUIScrollBar.h"
 #include "GUI/GUI.h"
 #include "GUI/GUINavigationLayout.h"
@@ -50,11 +48,11 @@ void Log(const char* text)
         GUI::log_gui.log_(Qv::LogWarning, "statistics screen: %n", Qv::PureString(text));
 }
 
-// The running table's logic, or null.
-FRTable* RunningTable()
+// The running table's audits, or null.
+cRunningTableAudits* RunningTable()
 {
     cRunningTableGame* game = cRunningTableGame::Get();
-    return game ? game->GetRunningLogic() : nullptr;
+    return game ? game->GetRunningAudits() : nullptr;
 }
 
 void Fit(cGUIQVMovieNodeOwner& node, const Qv::PureUcs2& text)
@@ -291,7 +289,7 @@ void cStatisticsScreen::SetupNodes()
 
 void cStatisticsScreen::TakeRunningTable()
 {
-    FRTable* table = RunningTable();
+    cRunningTableAudits* table = RunningTable();
     if (!table)
         Log("no table runs; the list stays empty");
     if (m_Data) {
@@ -396,17 +394,13 @@ void cStatisticsScreen::OnClearAudits()
 
 void cStatisticsScreen::OnClearAudits_Yes(cGUIMsgBoxProcess*)
 {
-    FRTable* table = m_Data ? m_Data->GetTable() : nullptr;
+    cRunningTableAudits* table = m_Data ? m_Data->GetTable() : nullptr;
     if (!table) {
         Log("no table runs; there are no audits to clear");
         return;
     }
     m_AllTime = false;
-    if (table->operatorMenu)
-        table->operatorMenu->ResetBookings();
-    else if (table->settingsHandler)
-        // A logic without an operator menu keeps its audits all the same.
-        table->settingsHandler->Reset(false);
+    table->ClearAudits();
     if (m_Data) {
         m_Data->SetAllTime(m_AllTime);
         m_Data->Changed();

@@ -26,7 +26,7 @@
 #include "base/dynamicarray.h"
 #include "base/ucs2.h"
 
-class FRTable;
+class cRunningTableAudits;
 class cGUIChooser;
 class cGUIMsgBoxProcess;
 class cGUIScrollBar;
@@ -55,8 +55,8 @@ public:
     void UpdateClipArea();
 
     // --- the screen's side
-    void SetTable(FRTable* table) { m_Table = table; }
-    FRTable* GetTable() const { return m_Table; }
+    void SetTable(cRunningTableAudits* table) { m_Table = table; }
+    cRunningTableAudits* GetTable() const { return m_Table; }
     void SetAllTime(bool allTime) { m_AllTime = allTime; }
     bool IsAllTime() const { return m_AllTime; }
     // The rows are drawn again.
@@ -84,7 +84,7 @@ private:
     Qv::DynamicArray<sShown> m_Shown;
     cGUIQVMovieNodeOwner m_ClipArea;
     int m_FocusedRow = -1;
-    FRTable* m_Table = nullptr;
+    cRunningTableAudits* m_Table = nullptr;
     bool m_AllTime = true;
 };
 

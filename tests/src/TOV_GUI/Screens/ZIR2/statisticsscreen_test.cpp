@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CFrond/WYN/Host/TableAudits.h"
 #include "CFrond/Common/FRInterface.h"
 #include "CFrond/WYN/OpMenu/Bookings.h"
 #include "CFrond/WYN/OpMenu/Settings.h"
@@ -89,7 +90,11 @@ public:
     bool IsGameInProgress() const override { return false; }
     bool HasTableGuideState() const override { return false; }
     int GetRunningTableID() const override { return id; }
-    FRTable* GetRunningLogic() override { return host.get(); }
+    cRunningTableAudits* GetRunningAudits() override
+    {
+        audits.SetTable(host.get());
+        return &audits;
+    }
 
     Booking* Audit(const char* id) { return static_cast<Booking*>(host->FindObjectByShortID(Qv::PureString(id))); }
     SettingsHandler& Handler() { return *static_cast<SettingsHandler*>(host->FindObjectByShortID(Qv::PureString("sh"))); }
@@ -98,6 +103,7 @@ public:
     int id;
     zztest::TableFolder folder;
     std::unique_ptr<FRTable> host;
+    FRTableAudits audits;
 };
 
 std::string U8(const Qv::PureUcs2& text)
@@ -498,6 +504,6 @@ TEST_F(StatisticsScreenTest, AProfileChangeRedrawsTheKeptViewUntilTheScreenLeave
     EXPECT_EQ(screen->GetData()->GetTable(), nullptr);
     cStatisticsScreen* again = Show("Chooser");
     ASSERT_EQ(again, screen);
-    EXPECT_EQ(screen->GetData()->GetTable(), game.host.get());
+    EXPECT_EQ(screen->GetData()->GetTable(), &game.audits);
     EXPECT_FALSE(screen->GetData()->IsAllTime());
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "CFrond/WYN/Host/TableAudits.h"
 #include "CFrond/Common/FRInterface.h"
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/BallSaver.h"
@@ -114,10 +115,15 @@ public:
     bool IsGameInProgress() const override { return false; }
     bool HasTableGuideState() const override { return false; }
     int GetRunningTableID() const override { return -1; }
-    FRTable* GetRunningLogic() override { return host.get(); }
+    cRunningTableAudits* GetRunningAudits() override
+    {
+        audits.SetTable(host.get());
+        return &audits;
+    }
 
     zztest::TableFolder folder;
     std::unique_ptr<FRTable> host;
+    FRTableAudits audits;
 
 private:
     void Frame()
