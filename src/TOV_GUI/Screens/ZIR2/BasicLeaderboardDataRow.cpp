@@ -316,20 +316,36 @@ void cPSOnlineLBDataRow::InitClass(cClassRTIBase* rti, cPSOnlineLBDataRow* p)
     rti->AddParent<cBasicLeaderboardDataDefaultRow>(p);
 }
 
-cPSOnlineLBDataRow::cPSOnlineLBDataRow() { m_User.SetInvalid(); }
+cPSOnlineLBDataRow::cPSOnlineLBDataRow() = default;
+
+void cPSOnlineLBDataRow::ForgetUser()
+{
+    m_User.Clear();
+    m_HasUser = false;
+}
+
+PlatformLib::OnlineID cPSOnlineLBDataRow::GetOnlineID() const
+{
+    if (m_HasUser)
+        return m_User;
+    PlatformLib::OnlineID nobody;
+    nobody.SetInvalid();
+    return nobody;
+}
 
 void cPSOnlineLBDataRow::SetData(const PlatformLib::ScoreboardEntry* entry, int index, int scoreboardId, bool,
                                  bool loading)
 {
     if (!entry || loading) {
         SetLoadingRow(index + 1);
-        m_User.SetInvalid();
+        ForgetUser();
         SetFocused(false);
         return;
     }
     EntryName<32>(*entry, m_Name, m_NameText);
     const Qv::EmbeddedUcs2<64> name = m_NameText;
     m_User = entry->m_User;
+    m_HasUser = true;
     SetRowData(int(entry->m_Rank), name.view(), LBPaneData::ShownScore(entry->m_Score, scoreboardId));
     // Only the player's own row is highlighted, whatever has the list's focus.
     SetFocused(IsOwnUser(entry->m_User));
@@ -338,7 +354,7 @@ void cPSOnlineLBDataRow::SetData(const PlatformLib::ScoreboardEntry* entry, int 
 void cPSOnlineLBDataRow::SetEmpty()
 {
     cBasicLeaderboardDataDefaultRow::SetEmpty();
-    m_User.SetInvalid();
+    ForgetUser();
 }
 
 // --- cMEKOnlineLBDataRow --------------------------------------------------------
