@@ -33,6 +33,9 @@
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
 #include "support/gui/screenfixtures.h"
+#include "support/gui/screenservices.h"
+#include "table_info_holder.h"
+#include "TOV_GUI/Components/TableSwitchInterface.h"
 #include "support/online/fakeonlineservices.h"
 
 // A category whose visibility the test sets (as a table without such a
@@ -163,6 +166,9 @@ Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandl
           A = { Class = cOnlineHighscoreData Type = 4 LBID = 5 DataRow = cPSOnlineLBDataRow NameKey = LB_ALLTIME }
           B = { Class = cVisibilityScriptedLBData Type = 4 LBID = 6 DataRow = cPSOnlineLBDataRow NameKey = LB_ALLTIME }
           C = { Class = cOnlineHighscoreData Superscore = 1 DataRow = cMEKOnlineLBDataRow NameKey = LB_SUPER } } }
+  Picked = { Movie = lb_screen.cfg Handler = { Class = cLBScreen
+          AllTime = { Class = cOnlineHighscoreData Type = 0 DataRow = cPSOnlineLBDataRow NameKey = LB_ALLTIME }
+          Super = { Class = cOnlineHighscoreData Superscore = 1 DataRow = cMEKOnlineLBDataRow NameKey = LB_SUPER } } }
   One = { Movie = lb_screen.cfg Handler = { Class = cLBScreen TableSwitch = ""
           AllTime = { Class = cOnlineHighscoreData Type = 4 LBID = 77 DataRow = cPSOnlineLBDataRow NameKey = LB_ALLTIME } } }
   Hidden = { Movie = lb_screen.cfg Handler = { Class = cLBScreen TableSwitch = "" Type = 3
@@ -928,4 +934,34 @@ TEST_F(LBScreenTest, KeysOfTheLeaderboardsOwnHandlerAndOfTheScreensHandler)
         m_Layer->Activate(Qv::PureString("One"), 0);
         WaitFor("One");
     }
+}
+
+TEST_F(LBScreenTest, TheMoviesTablePickerStartsOnTheActiveTableAndAppliesTheTableItRestsOn)
+{
+    zzgui::TestCatalogue catalogue;
+    gTableInfoHolder.FindTableInfoPtrByContextID(zzgui::TestCatalogue::BaseTable)->leaderboardIdAllTime = 41;
+    gTableInfoHolder.FindTableInfoPtrByContextID(zzgui::TestCatalogue::ActiveTable)->leaderboardIdAllTime = 42;
+    cLBScreen* screen = Show("Picked");
+    ASSERT_NE(screen, nullptr);
+    cTableSwitchInterface* picker = screen->GetTableSwitch();
+    ASSERT_NE(picker, nullptr) << "the leaderboard movie has a table picker";
+    auto* allTime = dynamic_cast<cOnlineHighscoreData*>(screen->GetCategory(0));
+    auto* super = dynamic_cast<cOnlineHighscoreData*>(screen->GetCategory(1));
+    ASSERT_NE(allTime, nullptr);
+    m_Driver->frames(TableRest() + 2);
+    EXPECT_EQ(picker->GetSelectedTable(), zzgui::TestCatalogue::ActiveTable);
+    EXPECT_EQ(screen->GetCurrentTable(), zzgui::TestCatalogue::ActiveTable);
+    EXPECT_EQ(allTime->GetScoreboardID(), 42);
+
+    // The player steps the picker back to the table before.
+    picker->Prev();
+    int frames = 0;
+    while (frames < 4 * TableRest() && allTime->GetScoreboardID() != 41) {
+        m_Driver->frame();
+        ++frames;
+    }
+    EXPECT_EQ(screen->GetCurrentTable(), zzgui::TestCatalogue::BaseTable);
+    EXPECT_EQ(allTime->GetScoreboardID(), 41);
+    EXPECT_GE(frames, TableRest()) << "the table applies once the picker has rested on it";
+    EXPECT_EQ(super->GetScoreboardID(), 1);
 }
