@@ -276,6 +276,9 @@ protected:
         auto* online = dynamic_cast<cOnlineHighscoreData*>(data);
         return online ? static_cast<ScriptedViewer*>(online->GetViewer()) : nullptr;
     }
+    // The next table hides the second category of "Shrinking" while the
+    // dial stands on the third.
+    void TurnBackAndShrink(cLBScreen* screen, bool dragged);
     void Settle(cLBScreen* screen)
     {
         for (int i = 0; i < 600 && (screen->IsScrolling() || screen->GetDial()->GetState() != 0); ++i)
@@ -827,14 +830,28 @@ TEST_F(LBScreenTest, FlickingThePickerAppliesOnlyTheTableItRestsOnFor45Frames)
 
 TEST_F(LBScreenTest, AHiddenSecondCategoryShrinksTheDialAndTurnsItBackFromBeyond)
 {
-    cLBScreen* screen = Show("Shrinking");
-    ASSERT_NE(screen, nullptr);
-    ASSERT_EQ(screen->GetDial()->GetVisibleCount(), 3);
-    for (int i = 0; i < 2; ++i) {
-        screen->SwitchCategoryRight();
-        Settle(screen);
+    // Turned there by its buttons, or dragged there (a drag leaves the dial
+    // no button target).
+    for (const bool dragged : {false, true}) {
+        cLBScreen* screen = Show("Shrinking");
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(screen->GetDial()->GetVisibleCount(), 3);
+        for (int i = 0; i < 2; ++i) {
+            screen->SwitchCategoryRight();
+            Settle(screen);
+        }
+        ASSERT_EQ(screen->GetCurrentCategory(), 2);
+        if (dragged)
+            screen->GetDial()->m_TargetOption = -1;
+        TurnBackAndShrink(screen, dragged);
+        m_Layer->Activate(Qv::PureString("One"), 0);
+        WaitFor("One");
     }
-    ASSERT_EQ(screen->GetCurrentCategory(), 2);
+}
+
+void LBScreenTest::TurnBackAndShrink(cLBScreen* screen, bool dragged)
+{
+    SCOPED_TRACE(dragged ? "dragged" : "turned by buttons");
 
     // The next table hides the second category: the dial stood beyond the
     // first, so it turns back to it before it shrinks.
@@ -846,13 +863,16 @@ TEST_F(LBScreenTest, AHiddenSecondCategoryShrinksTheDialAndTurnsItBackFromBeyond
     EXPECT_EQ(screen->GetDial()->GetOptionNum(), 3) << "the options shrink once the dial has arrived";
     float last = screen->GetDial()->GetPosition();
     bool backwards = true;
+    int frames = 0;
     for (int i = 0; i < 600 && screen->IsScrolling(); ++i) {
         m_Driver->frame();
+        ++frames;
         if (screen->IsScrolling())
             backwards = backwards && screen->GetDial()->GetPosition() <= last + 1e-4f;
         last = screen->GetDial()->GetPosition();
     }
     EXPECT_TRUE(backwards);
+    EXPECT_GT(frames, 3) << "the dial turns back, it does not jump";
     Settle(screen);
     EXPECT_FALSE(screen->GetDial()->IsSizeChangeRunning());
     EXPECT_EQ(screen->GetDial()->GetOptionNum(), 1);
