@@ -27,6 +27,17 @@ Qv::PureUcs2 Text(const Qv::PureString& key) { return InfoPaneTexts::Of(key); }
 
 // --- LBPaneData -------------------------------------------------------------
 
+long long LBPaneData::ShownScore(long long score, int scoreboardId)
+{
+    // The game-wide super-score board (the shell's isSuperscoreLB, which the
+    // GUI shell cannot link: it is built on the shell).
+    if (scoreboardId != 1)
+        return score;
+    cZoruzozSuperScore super;
+    super.SetNativeValue(score);
+    return super.GetPublicValue();
+}
+
 LBPaneData::LBPaneData(cClassRTIBase* rowClass, bool superScore) : m_RowClass(rowClass), m_SuperScore(superScore) {}
 
 LBPaneData::~LBPaneData() = default;
@@ -356,8 +367,7 @@ void cPSLBPaneOnlineRow::SetData(LBPaneData::sEntry* entry, int index, int super
         SetEmpty();
         return;
     }
-    const long long score = superScore ? cZoruzozSuperScore(entry->m_Score).GetPublicValue() : entry->m_Score;
-    SetRowData(entry->m_Rank, entry->m_Name.view(), score);
+    SetRowData(entry->m_Rank, entry->m_Name.view(), LBPaneData::ShownScore(entry->m_Score, superScore));
     const long long own = GetOnlineServices().GetGameServerUserID();
     SetFocused(own != -1 && entry->m_UserID.GetID() == own);
 }

@@ -39,6 +39,11 @@ public:
         PlatformLib::PPtr<PlatformLib::DataBuffer> m_Data;
     };
 
+    // The score a row shows: boards keep super scores in their native form
+    // (a millionth of a point); board 1, the game-wide super-score board,
+    // shows their public value.
+    static long long ShownScore(long long score, int scoreboardId);
+
     // Rows of the class (a cLBPaneRowBase class; none: no rows are made);
     // scores of a super-score leaderboard are shown in their public form.
     LBPaneData(cClassRTIBase* rowClass, bool superScore);

@@ -16,7 +16,6 @@
 #include "GUI/GraphicsLib.h"
 #include "TOV_GUI/InfoPane/PaneTexts.h"
 #include "online_seam.h"
-#include "score_list.h"
 #include "score_text.h"
 
 namespace {
@@ -24,19 +23,6 @@ namespace {
 using eAlign = GUI::cGUITextCreator::eAlign;
 
 Qv::PureUcs2 EmptyText() { return InfoPaneTexts::Empty(); }
-
-// The game-wide super-score board (the shell's isSuperscoreLB, which the
-// GUI shell cannot link: it is built on the shell).
-bool IsSuperScoreBoard(int scoreboardId) { return scoreboardId == 1; }
-
-long long ShownScore(long long score, int scoreboardId)
-{
-    if (!IsSuperScoreBoard(scoreboardId))
-        return score;
-    cZoruzozSuperScore super;
-    super.SetNativeValue(score);
-    return super.GetPublicValue();
-}
 
 long long OwnUserID() { return GetOnlineServices().GetGameServerUserID(); }
 
@@ -330,21 +316,37 @@ void cPSOnlineLBDataRow::InitClass(cClassRTIBase* rti, cPSOnlineLBDataRow* p)
     rti->AddParent<cBasicLeaderboardDataDefaultRow>(p);
 }
 
-cPSOnlineLBDataRow::cPSOnlineLBDataRow() { m_User.SetInvalid(); }
+cPSOnlineLBDataRow::cPSOnlineLBDataRow() = default;
+
+void cPSOnlineLBDataRow::ForgetUser()
+{
+    m_User.Clear();
+    m_HasUser = false;
+}
+
+PlatformLib::OnlineID cPSOnlineLBDataRow::GetOnlineID() const
+{
+    if (m_HasUser)
+        return m_User;
+    PlatformLib::OnlineID nobody;
+    nobody.SetInvalid();
+    return nobody;
+}
 
 void cPSOnlineLBDataRow::SetData(const PlatformLib::ScoreboardEntry* entry, int index, int scoreboardId, bool,
                                  bool loading)
 {
     if (!entry || loading) {
         SetLoadingRow(index + 1);
-        m_User.SetInvalid();
+        ForgetUser();
         SetFocused(false);
         return;
     }
     EntryName<32>(*entry, m_Name, m_NameText);
     const Qv::EmbeddedUcs2<64> name = m_NameText;
     m_User = entry->m_User;
-    SetRowData(int(entry->m_Rank), name.view(), ShownScore(entry->m_Score, scoreboardId));
+    m_HasUser = true;
+    SetRowData(int(entry->m_Rank), name.view(), LBPaneData::ShownScore(entry->m_Score, scoreboardId));
     // Only the player's own row is highlighted, whatever has the list's focus.
     SetFocused(IsOwnUser(entry->m_User));
 }
@@ -352,7 +354,7 @@ void cPSOnlineLBDataRow::SetData(const PlatformLib::ScoreboardEntry* entry, int 
 void cPSOnlineLBDataRow::SetEmpty()
 {
     cBasicLeaderboardDataDefaultRow::SetEmpty();
-    m_User.SetInvalid();
+    ForgetUser();
 }
 
 // --- cMEKOnlineLBDataRow --------------------------------------------------------
@@ -394,7 +396,7 @@ void cMEKOnlineLBDataRow::SetData(const PlatformLib::ScoreboardEntry* entry, int
     }
     EntryName<64>(*entry, m_Name, m_NameText);
     const Qv::EmbeddedUcs2<64> name = m_NameText;
-    SetRowData(int(entry->m_Rank), name.view(), ShownScore(entry->m_Score, scoreboardId));
+    SetRowData(int(entry->m_Rank), name.view(), LBPaneData::ShownScore(entry->m_Score, scoreboardId));
     SetData(entry->m_User, entry->m_ExtraData);
     SetFocused(IsOwnUser(entry->m_User) ? true : focused);
 }
@@ -542,7 +544,7 @@ void cMEKLBPaneRow::SetData(LBPaneData::sEntry* entry, int index, int scoreboard
         SetEmpty();
         return;
     }
-    const long long score = ShownScore(entry->m_Score, scoreboardId);
+    const long long score = LBPaneData::ShownScore(entry->m_Score, scoreboardId);
     const bool own = IsOwnUser(entry->m_UserID);
     cFacebookHandler* social = cFacebookHandler::Get();
     Qv::EmbeddedUcs2<64> name(entry->m_Name.view());

@@ -162,10 +162,16 @@ public:
                  bool loading) override;
     using cBasicLeaderboardDataDefaultRow::SetData;
     void SetEmpty() override;
-    PlatformLib::OnlineID GetOnlineID() const override { return m_User; }
+    // The entry's user; nobody (id -1) while the row shows no entry.
+    PlatformLib::OnlineID GetOnlineID() const override;
 
 private:
+    // Without a user the row holds no text of "nobody": rows change their
+    // entries every frame while a list slides, and keep no storage for it.
+    void ForgetUser();
+
     PlatformLib::OnlineID m_User;
+    bool m_HasUser = false;
 };
 
 class cMEKOnlineLBDataRow : public cBasicLeaderboardDataRow {

@@ -245,11 +245,16 @@ void cLBScreenDialSwitch::SetOptionNum(int count)
     if (count > 0 && count <= m_Options.getCount()) {
         const float centre = m_Options[count - 1].m_Centre;
         const float position = m_DialLength > 0.0f ? std::fmod(m_Position, m_DialLength) : m_Position;
-        if (position > centre + m_ArrivalTolerance * 0.0f + 1e-4f) {
-            // Back to the last option that stays, as a turn of its own.
+        if (position > centre + 0.001f) {
+            // Back to the last option that stays, as a turn of its own; the
+            // options shrink once it has arrived.
             m_SizeChangeRunning = true;
+            m_Scroller.m_Position = m_Position;
+            m_Scroller.m_Target = m_Position - position + centre;
+            m_Scroller.m_Speed = -40.0f;
             m_Scroller.m_MaxSpeed = 40.0f;
-            StepButtonSwitch(count - 1);
+            m_TargetOption = count - 1;
+            m_FixedTarget = true;
             OnScrollStarted();
             OnSwitchAnimStart();
             m_State = eState_SizeChange;
@@ -891,6 +896,9 @@ void cLBScreen::ActivateLB(int category)
     data->SetListBox(slot->m_ListBox);
     slot->m_ListBox->SetLBData(cGUIListBox::HandlerPtr(data));
     data->Enable();
+    // The screen activates the lists itself (they stay out of the group's
+    // activation); while in use a list takes its row buttons.
+    slot->m_ListBox->SetFlags(GUI::cGUIComponent::FlagEnabled);
     slot->m_ListBox->Activate();
     slot->m_ListBox->OnFocusLost();
     // The list takes the new rows now, so that the restored place is not
@@ -923,6 +931,7 @@ void cLBScreen::DeactivateLBByIndex(int index)
     }
     if (slot.m_ListBox) {
         slot.m_ListBox->Deactivated();
+        slot.m_ListBox->ClearFlags(GUI::cGUIComponent::FlagEnabled);
         slot.m_ListBox->SetLBData(cGUIListBox::HandlerPtr());
     }
     if (slot.m_Shown) {

@@ -224,6 +224,8 @@ public:
     int GetActiveCount() const { return m_Active.getCount(); }
     const sActiveLB& GetActive(int index) const { return m_Active[index]; }
     cLBScreenDialSwitch* GetDial() const { return m_Dial; }
+    // The table picker (none without one).
+    cTableSwitchInterface* GetTableSwitch() const { return m_TableSwitch; }
     int GetExtraEntryCount() const { return m_ExtraEntries.getCount(); }
     int GetSavedRow(int category) const { return m_SavedRow[category]; }
     int GetSavedOffset(int category) const { return m_SavedOffset[category]; }

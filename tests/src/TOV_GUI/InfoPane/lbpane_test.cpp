@@ -363,6 +363,32 @@ TEST(LBPaneRowText, RanksBelowOneAreEmptyAndScoresAtOrBelowZeroAreZero)
     }
 }
 
+// Boards keep super scores in their native form (a millionth of a point);
+// the super-score board's rows show the public value, other boards the
+// score as it is.
+TEST(LBPaneRowText, SuperScoreBoardRowsShowThePublicValue)
+{
+    struct Case {
+        int board;
+        long long stored;
+        long long shown;
+    };
+    const Case cases[] = {{1, 42000000, 42}, {1, 1999999, 1}, {1, 500000, 0}, {0, 42000000, 42000000}, {7, 1234, 1234}};
+    for (const Case& c : cases) {
+        cLBPaneDefaultRow expected;
+        expected.SetRowData(2, U("AAA"), c.shown);
+        LBPaneData::sEntry entry;
+        entry.m_UserID = PlatformLib::OnlineID(55);
+        entry.m_Rank = 2;
+        entry.m_Score = c.stored;
+        entry.m_Name.set(U("AAA"));
+        cPSLBPaneOnlineRow online;
+        online.SetData(&entry, 1, c.board, false, false);
+        EXPECT_EQ(online.GetScoreText(), expected.GetScoreText()) << c.board << " " << c.stored;
+    }
+    EXPECT_EQ(LBPaneData::ShownScore(-3000000, 1), -3);
+}
+
 TEST_F(LBPaneTest, TheLocalListRefreshesAtTheEndOfAGameAndIsNeverHighlighted)
 {
     Show("Local");

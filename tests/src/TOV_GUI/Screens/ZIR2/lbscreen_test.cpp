@@ -33,7 +33,25 @@
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
 #include "support/gui/screenfixtures.h"
+#include "support/gui/screenservices.h"
+#include "table_info_holder.h"
+#include "TOV_GUI/Components/TableSwitchInterface.h"
 #include "support/online/fakeonlineservices.h"
+
+// A category whose visibility the test sets (as a table without such a
+// board would hide it).
+class cVisibilityScriptedLBData : public cOnlineHighscoreData {
+    RTI_DECLARE_CLASS(cVisibilityScriptedLBData)
+public:
+    bool IsVisible() const override { return s_Visible && cOnlineHighscoreData::IsVisible(); }
+    static inline bool s_Visible = true;
+};
+
+RTI_DEFINE_CLASS(cVisibilityScriptedLBData)
+void cVisibilityScriptedLBData::InitClass(cClassRTIBase* rti, cVisibilityScriptedLBData* p)
+{
+    rti->AddParent<cOnlineHighscoreData>(p);
+}
 
 namespace {
 
@@ -144,6 +162,13 @@ Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandl
           A = { Class = cOnlineHighscoreData Type = 4 LBID = 5 DataRow = cPSOnlineLBDataRow NameKey = LB_ALLTIME }
           B = { Class = cOnlineHighscoreData Type = 4 LBID = 6 DataRow = cPSOnlineLBDataRow NameKey = LB_ALLTIME }
           C = { Class = cOnlineHighscoreData Superscore = 1 DataRow = cMEKOnlineLBDataRow NameKey = LB_SUPER } } }
+  Shrinking = { Movie = lb_screen.cfg Handler = { Class = cLBScreen TableSwitch = ""
+          A = { Class = cOnlineHighscoreData Type = 4 LBID = 5 DataRow = cPSOnlineLBDataRow NameKey = LB_ALLTIME }
+          B = { Class = cVisibilityScriptedLBData Type = 4 LBID = 6 DataRow = cPSOnlineLBDataRow NameKey = LB_ALLTIME }
+          C = { Class = cOnlineHighscoreData Superscore = 1 DataRow = cMEKOnlineLBDataRow NameKey = LB_SUPER } } }
+  Picked = { Movie = lb_screen.cfg Handler = { Class = cLBScreen
+          AllTime = { Class = cOnlineHighscoreData Type = 0 DataRow = cPSOnlineLBDataRow NameKey = LB_ALLTIME }
+          Super = { Class = cOnlineHighscoreData Superscore = 1 DataRow = cMEKOnlineLBDataRow NameKey = LB_SUPER } } }
   One = { Movie = lb_screen.cfg Handler = { Class = cLBScreen TableSwitch = ""
           AllTime = { Class = cOnlineHighscoreData Type = 4 LBID = 77 DataRow = cPSOnlineLBDataRow NameKey = LB_ALLTIME } } }
   Hidden = { Movie = lb_screen.cfg Handler = { Class = cLBScreen TableSwitch = "" Type = 3
@@ -207,6 +232,7 @@ protected:
     }
     void TearDown() override
     {
+        cVisibilityScriptedLBData::s_Visible = true;
         m_Driver.reset();
         m_Services.reset();
         cFacebookHandler::Get()->SetLoginForTest(Qv::PureString(), Qv::PureString(), Qv::PureString());
@@ -250,6 +276,9 @@ protected:
         auto* online = dynamic_cast<cOnlineHighscoreData*>(data);
         return online ? static_cast<ScriptedViewer*>(online->GetViewer()) : nullptr;
     }
+    // The next table hides the second category of "Shrinking" while the
+    // dial stands on the third.
+    void TurnBackAndShrink(cLBScreen* screen, bool dragged);
     void Settle(cLBScreen* screen)
     {
         for (int i = 0; i < 600 && (screen->IsScrolling() || screen->GetDial()->GetState() != 0); ++i)
@@ -797,4 +826,162 @@ TEST_F(LBScreenTest, FlickingThePickerAppliesOnlyTheTableItRestsOnFor45Frames)
     // The same table again changes nothing.
     screen->PickTable(3);
     EXPECT_EQ(screen->GetTableCountdown(), 0);
+}
+
+TEST_F(LBScreenTest, AHiddenSecondCategoryShrinksTheDialAndTurnsItBackFromBeyond)
+{
+    // Turned there by its buttons, or dragged there (a drag leaves the dial
+    // no button target).
+    for (const bool dragged : {false, true}) {
+        cLBScreen* screen = Show("Shrinking");
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(screen->GetDial()->GetVisibleCount(), 3);
+        for (int i = 0; i < 2; ++i) {
+            screen->SwitchCategoryRight();
+            Settle(screen);
+        }
+        ASSERT_EQ(screen->GetCurrentCategory(), 2);
+        if (dragged)
+            screen->GetDial()->m_TargetOption = -1;
+        TurnBackAndShrink(screen, dragged);
+        m_Layer->Activate(Qv::PureString("One"), 0);
+        WaitFor("One");
+    }
+}
+
+void LBScreenTest::TurnBackAndShrink(cLBScreen* screen, bool dragged)
+{
+    SCOPED_TRACE(dragged ? "dragged" : "turned by buttons");
+
+    // The next table hides the second category: the dial stood beyond the
+    // first, so it turns back to it before it shrinks.
+    cVisibilityScriptedLBData::s_Visible = false;
+    screen->OnComponentEvent(0, cLBScreen::ComponentTableButton1);
+    m_Driver->frame();
+    EXPECT_TRUE(screen->IsScrolling());
+    EXPECT_TRUE(screen->GetDial()->IsSizeChangeRunning());
+    EXPECT_EQ(screen->GetDial()->GetOptionNum(), 3) << "the options shrink once the dial has arrived";
+    float last = screen->GetDial()->GetPosition();
+    bool backwards = true;
+    int frames = 0;
+    for (int i = 0; i < 600 && screen->IsScrolling(); ++i) {
+        m_Driver->frame();
+        ++frames;
+        if (screen->IsScrolling())
+            backwards = backwards && screen->GetDial()->GetPosition() <= last + 1e-4f;
+        last = screen->GetDial()->GetPosition();
+    }
+    EXPECT_TRUE(backwards);
+    EXPECT_GT(frames, 3) << "the dial turns back, it does not jump";
+    Settle(screen);
+    EXPECT_FALSE(screen->GetDial()->IsSizeChangeRunning());
+    EXPECT_EQ(screen->GetDial()->GetOptionNum(), 1);
+    EXPECT_EQ(screen->GetCurrentCategory(), 0);
+    ASSERT_EQ(screen->GetActiveCount(), 1);
+    EXPECT_EQ(screen->GetActive(0).m_Category, 0);
+    EXPECT_FLOAT_EQ(screen->GetActive(0).m_Slot->m_Position, 0.5f);
+    screen->SwitchCategoryRight();
+    EXPECT_FALSE(screen->IsScrolling());
+
+    // Shown again: the dial has its three options back, no turn needed.
+    cVisibilityScriptedLBData::s_Visible = true;
+    screen->OnComponentEvent(0, cLBScreen::ComponentTableButton1 + 1);
+    m_Driver->frame();
+    EXPECT_FALSE(screen->IsScrolling());
+    EXPECT_EQ(screen->GetDial()->GetOptionNum(), 3);
+}
+
+TEST_F(LBScreenTest, AHiddenCategoryBeyondADialAtTheFirstShrinksItAtOnce)
+{
+    cLBScreen* screen = Show("Shrinking");
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->GetCurrentCategory(), 0);
+    cVisibilityScriptedLBData::s_Visible = false;
+    screen->OnComponentEvent(0, cLBScreen::ComponentTableButton1);
+    m_Driver->frame();
+    EXPECT_FALSE(screen->IsScrolling());
+    EXPECT_FALSE(screen->GetDial()->IsSizeChangeRunning());
+    EXPECT_EQ(screen->GetDial()->GetOptionNum(), 1);
+    EXPECT_EQ(screen->GetCurrentCategory(), 0);
+    EXPECT_EQ(screen->GetActiveCount(), 1);
+}
+
+TEST_F(LBScreenTest, KeysOfTheLeaderboardsOwnHandlerAndOfTheScreensHandler)
+{
+    // Keys 4-7 of the screen's own handler: down and up move the list,
+    // right and left turn the dial. The base screen's handler passes its
+    // keys to the layer as GUI buttons, which neither turn nor move.
+    struct Case {
+        const char* name;
+        bool ownHandler;
+        Qv::u32 key;
+        bool taken;
+        int category;
+        int rowStep;
+    };
+    const Case cases[] = {
+        {"own: right", true, 5, true, 1, 0},   {"own: left", true, 6, true, 2, 0},
+        {"own: down", true, 4, true, 0, 1},    {"own: up", true, 7, true, 0, -1},
+        {"base: right", false, 1, false, 0, 0}, {"base: key 4", false, 4, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        cLBScreen* screen = Show("Three");
+        ASSERT_NE(screen, nullptr);
+        for (int i = 0; i < screen->GetCategoryCount(); ++i)
+            ViewerOf(screen->GetCategory(i))->Fill(40, 0);
+        m_Driver->frames(2);
+        cGUIListBox* list = screen->GetCategory(0)->GetListBox();
+        ASSERT_NE(list, nullptr) << c.name;
+        list->SetSelection(5);
+        m_Driver->frames(2);
+        const int row = list->GetSelectedItem();
+        screen->GetLBKeyboardHandler().m_HasFocus = c.ownHandler;
+        screen->GetKeyboardHandler().m_HasFocus = !c.ownHandler;
+        GUI::sButtonEventData event;
+        event.m_Button = c.key;
+        const bool taken = screen->OnKeyEvent(event);
+        if (c.taken) {
+            EXPECT_TRUE(taken) << c.name;
+        }
+        Settle(screen);
+        m_Driver->frames(2);
+        EXPECT_EQ(screen->GetCurrentCategory(), c.category) << c.name;
+        if (c.category == 0) {
+            EXPECT_EQ(list->GetSelectedItem(), row + c.rowStep) << c.name;
+        }
+        screen->GetLBKeyboardHandler().m_HasFocus = false;
+        screen->GetKeyboardHandler().m_HasFocus = false;
+        m_Layer->Activate(Qv::PureString("One"), 0);
+        WaitFor("One");
+    }
+}
+
+TEST_F(LBScreenTest, TheMoviesTablePickerStartsOnTheActiveTableAndAppliesTheTableItRestsOn)
+{
+    zzgui::TestCatalogue catalogue;
+    gTableInfoHolder.FindTableInfoPtrByContextID(zzgui::TestCatalogue::BaseTable)->leaderboardIdAllTime = 41;
+    gTableInfoHolder.FindTableInfoPtrByContextID(zzgui::TestCatalogue::ActiveTable)->leaderboardIdAllTime = 42;
+    cLBScreen* screen = Show("Picked");
+    ASSERT_NE(screen, nullptr);
+    cTableSwitchInterface* picker = screen->GetTableSwitch();
+    ASSERT_NE(picker, nullptr) << "the leaderboard movie has a table picker";
+    auto* allTime = dynamic_cast<cOnlineHighscoreData*>(screen->GetCategory(0));
+    auto* super = dynamic_cast<cOnlineHighscoreData*>(screen->GetCategory(1));
+    ASSERT_NE(allTime, nullptr);
+    m_Driver->frames(TableRest() + 2);
+    EXPECT_EQ(picker->GetSelectedTable(), zzgui::TestCatalogue::ActiveTable);
+    EXPECT_EQ(screen->GetCurrentTable(), zzgui::TestCatalogue::ActiveTable);
+    EXPECT_EQ(allTime->GetScoreboardID(), 42);
+
+    // The player steps the picker back to the table before.
+    picker->Prev();
+    int frames = 0;
+    while (frames < 4 * TableRest() && allTime->GetScoreboardID() != 41) {
+        m_Driver->frame();
+        ++frames;
+    }
+    EXPECT_EQ(screen->GetCurrentTable(), zzgui::TestCatalogue::BaseTable);
+    EXPECT_EQ(allTime->GetScoreboardID(), 41);
+    EXPECT_GE(frames, TableRest()) << "the table applies once the picker has rested on it";
+    EXPECT_EQ(super->GetScoreboardID(), 1);
 }
