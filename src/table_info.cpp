@@ -228,6 +228,8 @@ void parseLine(const LineSource& source, TableInfo& info, bool& descriptionTaken
         readText(value, info.name, source);
     } else if (takeKey(text, "shortName=", value)) {
         info.shortName = value;
+    } else if (takeKey(text, "featuresKey=", value)) {
+        info.featuresKey = value;
     } else if (takeKey(text, "packName=", value)) {
         readText(value, info.packName, source);
     } else if (takeKey(text, "description_", value)) {
@@ -353,6 +355,7 @@ void TableInfo::setDefaults()
     packName = Qv::Ucs2();
     description = Qv::Ucs2();
     shortName = "TABLE";
+    featuresKey = Qv::String();
     contextId = -1;
     PITid = -1;
     demoOfferId = 0;

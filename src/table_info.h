@@ -125,6 +125,9 @@ struct TableInfo {
     Qv::Ucs2 nameWithIconPrefix; // U+F000, a space, the name
     Qv::Ucs2 nameWithIconSuffix; // the name, a space, U+F000
     Qv::String shortName;
+    // "featuresKey=": the string key of the table's feature list (empty:
+    // none).
+    Qv::String featuresKey;
     Qv::s32 contextId;
     Qv::s32 PITid;
     Qv::u64 demoOfferId;

@@ -333,9 +333,16 @@ PREVIEW_TEXT(GetPackageDescription, PackageDesc)
 PREVIEW_TEXT(GetPackageDescriptionNoToken, PackageDescNoToken)
 PREVIEW_TEXT(GetPackBackgroundTexture, PackBackgroundTexture)
 PREVIEW_TEXT(GetPackTrailerTexture, PackTrailerTexture)
-PREVIEW_TEXT(GetFeatures, FeaturesKey)
 PREVIEW_TEXT(GetTrailer, TrailerURL)
 #undef PREVIEW_TEXT
+
+Qv::String cTableInfoBase::GetFeatures() const
+{
+    // The published list first; an installed package names its own.
+    if (preview && !preview->FeaturesKey.isEmpty())
+        return preview->FeaturesKey;
+    return hasLocalData ? local.featuresKey : Qv::String();
+}
 
 int cTableInfoBase::GetDownloadSize() const
 {

@@ -80,6 +80,8 @@ public:
     Qv::String GetPackageDescriptionNoToken() const;
     Qv::String GetPackBackgroundTexture() const;
     Qv::String GetPackTrailerTexture() const;
+    // The string key of the feature list: the preview's, else the installed
+    // package's "featuresKey="; empty when neither names one.
     Qv::String GetFeatures() const;
     Qv::String GetTrailer() const;
     int GetDownloadSize() const;

@@ -271,10 +271,13 @@ void cGUIScreenCollection::AddScreenToList(cGUIScreen* screen)
 
 void cGUIScreenCollection::ForgetActiveScreens()
 {
-    if (m_Current)
+    // Each screen hears it once: the current screen is on the active list
+    // too, and a layer may have let its screens go before.
+    if (m_Current && m_Current->IsActive())
         m_Current->Deactivated();
     for (int i = 0; i < m_ActiveList.getCount(); ++i)
-        m_ActiveList[i]->Deactivated();
+        if (m_ActiveList[i]->IsActive())
+            m_ActiveList[i]->Deactivated();
     m_Current = nullptr;
     m_ActiveList.removeAll();
     m_Stack.removeAll();

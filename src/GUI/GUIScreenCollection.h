@@ -187,8 +187,9 @@ public:
     Qv::SharedPointer<cGUIScreenCollectionNavigationInterface> m_Navigator;
 
 private:
-    // Tells the current and the closing screens they are deactivated and
-    // forgets the current screen, the closing list, the stack and the history.
+    // Tells the current and the closing screens that are still active (each
+    // once) they are deactivated and forgets the current screen, the closing
+    // list, the stack and the history.
     void ForgetActiveScreens();
 };
 

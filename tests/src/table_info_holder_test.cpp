@@ -314,6 +314,40 @@ TEST_F(TableInfoHolderTest, AnInstalledTableWithAPreview)
     changed.Unregister();
 }
 
+// The feature list's key: the published preview's, else the installed
+// package's own.
+TEST_F(TableInfoHolderTest, TheFeatureListIsThePreviewsElseThePackagesOwn)
+{
+    const struct {
+        const char* local;   // null: not installed
+        const char* remote;  // null: no preview
+        const char* features;
+    } cases[] = {
+        {"OWN_FEATURES", nullptr, "OWN_FEATURES"},
+        {"OWN_FEATURES", "SHOP_FEATURES", "SHOP_FEATURES"},
+        {"OWN_FEATURES", "", "OWN_FEATURES"},
+        {nullptr, "SHOP_FEATURES", "SHOP_FEATURES"},
+        {"", nullptr, ""},
+        {nullptr, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        cTableInfoBase entry(10);
+        cPreviewTableInfo shop;
+        if (c.local) {
+            entry.hasLocalData = true;
+            entry.local.featuresKey = c.local;
+        }
+        if (c.remote) {
+            shop.FeaturesKey = c.remote;
+            entry.preview = &shop;
+        }
+        const Qv::String features = entry.GetFeatures();
+        EXPECT_EQ(std::string(features.chars(), static_cast<std::size_t>(features.length())), c.features)
+            << (c.local ? c.local : "-") << " " << (c.remote ? c.remote : "-");
+        entry.preview = nullptr;
+    }
+}
+
 TEST_F(TableInfoHolderTest, FileNames)
 {
     cTableInfoBase none(1);

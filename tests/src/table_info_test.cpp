@@ -35,6 +35,7 @@ TEST_F(TableCfgTest, ANameAloneGivesTheDefaults)
     EXPECT_EQ(str(info.packName), "Foo");
     EXPECT_EQ(str(info.description), "Foo");
     EXPECT_EQ(str(info.shortName), "TABLE");
+    EXPECT_TRUE(info.featuresKey.isEmpty());
     EXPECT_EQ(info.contextId, -1);
     EXPECT_EQ(info.PITid, -1);
     EXPECT_EQ(info.guiIndex, -1);
@@ -77,6 +78,7 @@ TEST_F(TableCfgTest, EveryKey)
 {
     const TableInfo info = parse("name=Big Table\n"
                                  "shortName=BIG\n"
+                                 "featuresKey=BIG_FEATURES\n"
                                  "packName=Pack\n"
                                  "PITid=1000\n"
                                  "demoOfferId=18446744073709551615\n"
@@ -105,6 +107,7 @@ TEST_F(TableCfgTest, EveryKey)
                                  "highScore=ABC:1000000\n");
     EXPECT_EQ(str(info.name), "Big Table");
     EXPECT_EQ(str(info.shortName), "BIG");
+    EXPECT_EQ(str(info.featuresKey), "BIG_FEATURES");
     EXPECT_EQ(str(info.packName), "Pack");
     EXPECT_EQ(str(info.description), "Big Table");
     EXPECT_EQ(info.PITid, 1000);

@@ -1,5 +1,7 @@
 #include "GUI/Movie/GUIQVModelNode.h"
 
+#include <cstring>
+
 #include "base/syserror.h"
 #include "scene/model.h"
 #include "scene/scene.h"
@@ -237,7 +239,12 @@ void cGUIQVModelNode::SetVisibility(bool visible)
 
 void cGUIQVModelNode::SetPositionDummyName(const Qv::PureString& name)
 {
-    m_PosDummyName = name;
+    // Menus move their buttons between dummies of names of one length: the
+    // name is copied over the old one then, without a new buffer.
+    if (name.length() > 0 && name.length() == m_PosDummyName.length())
+        std::memmove(m_PosDummyName.data(), name.chars(), static_cast<std::size_t>(name.length()));
+    else
+        m_PosDummyName = name;
     if (!IsShown() || !GetParentModel())
         return;
     ResolvePositionDummy();

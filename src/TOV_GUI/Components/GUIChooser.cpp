@@ -389,9 +389,11 @@ void cGUIChooserBase::Enable()
 void cGUIChooserBase::AddOption(const Qv::PureString& key, int userData)
 {
     sOption option;
-    Qv::Ucs2 text;
+    // Formatted straight into the option's own buffer: a menu that lays out
+    // its choosers again allocates nothing.
+    Qv::StaticUcs2 text(option.m_Text.buffer(), option.m_Text.capacity());
     text.format(Qv::PureString("%n"), key);
-    option.m_Text.set(text);
+    option.m_Text.setLength(text.length());
     option.m_StringIndex = StringTable::sInstance ? StringTable::sInstance->getIndex(key) : -1;
     option.m_UserData = userData;
     m_Options.add(option);

@@ -112,6 +112,24 @@ TEST_F(ScreenCollectionTest, AClosingScreenFinishesInTheActiveListAndCanBeTakenB
     EXPECT_EQ(TakeCalls().back(), "C.Button");
 }
 
+// Letting go of the collection's screens tells each screen still active
+// once: a screen its owner already deactivated hears nothing more.
+TEST_F(ScreenCollectionTest, LettingGoTellsEachScreenStillActiveOnce)
+{
+    Build(false);
+    auto& c = *m_Collection;
+    Handler("A").deactivateFrames = 2;
+    c.Activate(N("A"), 0);
+    c.NavForward(N("B"));
+    ASSERT_EQ(Describe(), "cur=B stack=[A B] act=[A] hist=[]");
+    // The owner lets the current screen go first and keeps it current.
+    c.GetCurrentScreen()->Deactivated();
+    TakeCalls();
+    c.Deactivated();
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"A.Deactivated"}));
+    EXPECT_EQ(Describe(), "cur=- stack=[] act=[] hist=[]");
+}
+
 TEST_F(ScreenCollectionTest, TheCollectionEndsItselfWhenItsLastScreenIsDone)
 {
     Build(false);

@@ -5,13 +5,16 @@
 // "meta/" folder (the default logo for a table outside the catalogue, a
 // name that is not plain or a file that does not load), the visibility of
 // the panel's nodes on a limited device, the table-loaded event of a table
-// flow object, the swallowed input, and the start-game processes driving
-// the screen's questions before the table finishes loading.
+// flow object (also when the menus are torn down under the shown screen),
+// the swallowed input, the program's loading screen over a paused table,
+// and the start-game processes driving the screen's questions before the
+// table finishes loading.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,6 +24,7 @@
 #include "GUI/GUIQVTexture.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
+#include "GUI/Movie/GUIQVTextNode.h"
 #include "Standins/FrameStep.h"
 #include "Standins/Screens/StartGameProcess.h"
 #include "Standins/StandinCalls.h"
@@ -122,8 +126,15 @@ Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandl
     Handler = { Class = cAskedLoadingScreen Tips = [ "TIP_A" "TIP_B" "TIP_C" "TIP_D" "TIP_E" ] } }
   OneTip = { Movie = ls_loading.cfg Handler = { Class = cLoadingScreen Tips = [ "TIP_A" ] Picture = "own.qvt" } }
   NoTips = { Movie = ls_plain.cfg Handler = { Class = cLoadingScreen Picture = "../outside.qvt" } }
-  Bare = { Movie = ls_bare.cfg Handler = { Class = cLoadingScreen Tips = [ "TIP_A" ] } } }
+  Bare = { Movie = ls_bare.cfg Handler = { Class = cLoadingScreen Tips = [ "TIP_A" ] } }
+  PauseLoading = { Movie = pause_loading.cfg Handler = { Class = cLoadingScreen } } }
 )";
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // 60 frames a second: the clips last a quarter of a second.
 const char* const kClips = "length 30\nrate 60\nclip in 0 15\nclip out 15 30\n"
@@ -163,6 +174,10 @@ protected:
             p->config["ls_bare.cfg"] = "Root = { Class = cGUIQVModelNode File = ls_model.qvm\n" + panel + "  } }\n";
             p->config["ls_plain.cfg"] = "Root = { Class = cGUIQVGroupNode }\n";
             p->config["ls_menu.cfg"] = kMenu;
+            // The program's loading screen over a paused table.
+            p->config["pause_loading.cfg"] = ReadFile(std::string(ZZ_GUI_SOURCE_DIR) + "configs/pause_loading.cfg");
+            p->graphics["pause_loading_panel.qvm"] =
+                ReadFile(std::string(ZZ_PROGRAM_DATA_DIR) + "gui/pause_loading_panel.qvm");
             EXPECT_TRUE(p->write());
             return p;
         }();
@@ -189,7 +204,7 @@ protected:
     void TearDown() override
     {
         // A change still under way ends first.
-        for (int i = 0; i < 600 && gameFlow.isChanging(); ++i)
+        for (int i = 0; i < 600 && m_Driver && gameFlow.isChanging(); ++i)
             m_Driver->frame();
         cMEKStartGameBaseProcess::SetTableHooks(nullptr);
         m_Driver.reset();
@@ -427,6 +442,37 @@ TEST_F(LoadingScreenTest, ATableFlowObjectFiresTheTableLoadedEventOnceWhenTheScr
     m_Layer->NavBack(1, 0, 0);
     ASSERT_TRUE(UntilInactive("LoadingScreen"));
     EXPECT_EQ(Recorded("cZoruzozTableLoadedEvent"), 1);
+}
+
+// The menus go while the table they handed over loads: the screen, still
+// shown, ends its load timing then, fires the event once and flushes the
+// frame statistics once.
+TEST_F(LoadingScreenTest, TheMenusTornDownUnderTheShownScreenStillFireTheTableLoadedEvent)
+{
+    cLoadingScreen& screen = *Handler("LoadingScreen");
+    const int flushes = cMetricStat::Get().flushes;
+    screen.SetGFObject(new RefusedTableFlowObject);
+    ASSERT_TRUE(Show("LoadingScreen"));
+    ASSERT_GE(FramesUntilHandedOver(screen), 0);
+    UntilRefused();
+    ASSERT_EQ(m_Layer->GetCurrentScreen()->GetName(), Qv::PureString("LoadingScreen"));
+    EXPECT_EQ(Recorded("cZoruzozTableLoadedEvent"), 0);
+    m_Driver.reset();
+    EXPECT_EQ(Recorded("cZoruzozTableLoadedEvent"), 1);
+    EXPECT_EQ(cMetricStat::Get().flushes, flushes + 1);
+}
+
+// The program's loading screen on the way back from a table carries the tip
+// node (empty without tips).
+TEST_F(LoadingScreenTest, ThePauseMenusLoadingScreenHasItsTip)
+{
+    GUI::cGUIScreen* pause = m_Layer->GetScreenByName(Qv::PureString("PauseLoading"));
+    ASSERT_NE(pause, nullptr);
+    ASSERT_TRUE(pause->GetMovie());
+    EXPECT_NE(dynamic_cast<cGUIQVDynamicTextNode*>(pause->GetMovie()->GetNode(Qv::PureString("Root.Panel.Tip"))),
+              nullptr);
+    ASSERT_TRUE(Show("PauseLoading"));
+    EXPECT_EQ(TipText(*Handler("PauseLoading")), "");
 }
 
 TEST_F(LoadingScreenTest, ButtonsAndTouchesAreTakenAndDoNothing)

@@ -1,7 +1,8 @@
 // The menu screen on a screen layer, frame by frame: the pool of numbered
 // menu buttons, choosers and sliders its movie carries, menu changes asked
 // for within one frame, the tutorial entry without its layer, and the
-// table's features in a list-style box.
+// table's features in a list-style box; the table screen of a table with
+// skins, and the scripted table screen's menu after a purchase.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,12 +21,15 @@
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Layers/TabletScreenLayerHandler.h"
 #include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
+#include "TOV_GUI/Screens/ZIR2/TableScreen.h"
 #include "preview_table_info.h"
 #include "support/engineenvironment.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/guipackages.h"
 #include "support/gui/msgboxkit.h"
+#include "support/gui/offerpopups.h"
 #include "support/gui/screenfixtures.h"
+#include "support/gui/screenservices.h"
 #include "support/msgbox/msgboxfake.h"
 #include "table_info_holder.h"
 
@@ -74,6 +78,23 @@ const char* const kMenuSet = R"(MenuSet = { Class = cGUIMenuSet FirstDummy = 1 D
                  { Class = cGUIMenuList DefaultSelected = 0 Options = [ { Class = cGUIMenuButton Command = 4 }
                      { Class = cGUIMenuButton Command = 4 } ] } ] })";
 
+// The table screen's seven menus, menu n with (n % 4) + 1 buttons (menu 0
+// one, menu 4 one, menu 1 two); the scripted table screen's one menu of two.
+std::string TableMenus(int menus)
+{
+    std::string set = "MenuSet = { Class = cGUIMenuSet FirstDummy = 1 DummyNum = 8 DummyNumP = 8\n"
+                      "        DummyNameFormat = \"Dummy%n\" Menu = [ ";
+    for (int menu = 0; menu < menus; ++menu) {
+        set += "{ Class = cGUIMenuList DefaultSelected = 0 Options = [ ";
+        for (int option = 0; option <= (menus == 1 ? 1 : menu % 4); ++option)
+            set += "{ Class = cGUIMenuButton Command = 4 } ";
+        set += "] } ";
+    }
+    return set + "] }";
+}
+const std::string kTableMenuSet = TableMenus(7);
+const std::string kScriptedMenuSet = TableMenus(1);
+
 class MenuScreenFramesTest : public ::testing::Test {
 protected:
     static zzgui::GuiPackages& Packages()
@@ -103,7 +124,9 @@ protected:
                 std::string("Screens = { Class = cTOVScreenLayer Handler = { Class = cHidingTabletHandler }\n"
                             "  BackgroundMovie = msf_bg.cfg\n"
                             "  Menu = { Movie = msf_screen.cfg Handler = { Class = cMenuScreen\n") +
-                kMenuSet + " } } }\nBoxes = { Class = cFakeMsgBoxLayer Priority = 5 }\n";
+                kMenuSet + " } }\n  Table = { Movie = msf_screen.cfg Handler = { Class = cTableScreen\n" +
+                kTableMenuSet + " } }\n  Scripted = { Movie = msf_screen.cfg Handler = { Class = cScriptedTableScreen\n" +
+                kScriptedMenuSet + " } } }\nBoxes = { Class = cFakeMsgBoxLayer Priority = 5 }\n";
             EXPECT_TRUE(p->write());
             return p;
         }();
@@ -138,9 +161,9 @@ protected:
         gTableInfoHolder.entries.removeAll();
     }
 
-    bool ShowMenu()
+    bool ShowMenu(const char* name = "Menu")
     {
-        m_Layer->Activate(Qv::PureString("Menu"), 0);
+        m_Layer->Activate(Qv::PureString(name), 0);
         for (int i = 0; i < 120; ++i) {
             GUI::cGUIScreen* current = m_Layer->GetCurrentScreen();
             if (current && current->GetState() == GUI::cGUIScreen::StateActive)
@@ -149,12 +172,25 @@ protected:
         }
         return false;
     }
-    int ActiveComponents() const
+    int ActiveComponents() const { return ActiveComponents(*m_Screen); }
+    static int ActiveComponents(const cMenuScreen& screen)
     {
         int n = 0;
-        for (Qv::s32 i = 0; i < m_Screen->GetComponents().getCount(); ++i)
-            n += m_Screen->GetComponents()[i]->IsActive() ? 1 : 0;
+        for (Qv::s32 i = 0; i < screen.GetComponents().getCount(); ++i)
+            n += screen.GetComponents()[i]->IsActive() ? 1 : 0;
         return n;
+    }
+    template<class H>
+    H* Handler(const char* name) const
+    {
+        return dynamic_cast<H*>(m_Layer->GetScreenByName(Qv::PureString(name))->GetHandler());
+    }
+    // Frames until the screen's menu change is done; false after a second.
+    bool UntilSettled(const cMenuScreen& screen)
+    {
+        for (int i = 0; i < 60 && screen.IsMenuChangePending(); ++i)
+            m_Driver->frame();
+        return !screen.IsMenuChangePending();
     }
 
     // A component still busy after its deactivation.
@@ -281,4 +317,74 @@ TEST_F(MenuScreenFramesTest, TheFeaturesOfATableShowInAListBoxWithContinue)
     EXPECT_EQ(m_Boxes->m_Buttons, std::vector<std::string>{"CONTINUE:0"});
     m_Boxes->Answer(0);
     m_Driver->frames(cFakeMsgBoxLayer::HideFrames + 2);
+}
+
+// A table with skins: the screen shows the active skin's entry (installed,
+// menu 0, while the base table itself is only on offer) and captions the
+// skin selector with the text of "<SHORT>_SELECT_SKIN" of the base table.
+TEST_F(MenuScreenFramesTest, ATableWithSkinsIsShownThroughItsActiveSkin)
+{
+    zzgui::TestCatalogue catalogue;
+    zzgui::TestStrings strings("[BASE_SELECT_SKIN]{Pick a look}\n");
+    const Qv::SharedPointer<cTableInfoBase> base =
+        gTableInfoHolder.FindTableInfoPtrByContextID(zzgui::TestCatalogue::BaseTable);
+    ASSERT_TRUE(base);
+    ASSERT_FALSE(base->skins.isEmpty());
+    base->local.shortName = "BASE";
+    base->activeSkin = zzgui::TestCatalogue::Skin;
+    base->state = cTableInfoBase::kInStore;
+    gActiveTableID = zzgui::TestCatalogue::BaseTable;
+    auto* table = Handler<cTableScreen>("Table");
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(ShowMenu("Table"));
+    EXPECT_EQ(table->GetTableId(), zzgui::TestCatalogue::Skin);
+    EXPECT_EQ(table->GetTableState(), 0);
+    EXPECT_EQ(ActiveComponents(*table), 1) << "menu 0";
+    EXPECT_TRUE(table->IsSkinnedTable(Qv::PureString()));
+    EXPECT_EQ(std::string(table->GetSkinSelectKey().chars(), size_t(table->GetSkinSelectKey().length())),
+              "BASE_SELECT_SKIN");
+    const Qv::Ucs2 caption = table->GetSkinSelectorCaption(Qv::PureString());
+    EXPECT_EQ(std::string(caption.units(), caption.units() + caption.length()), "Pick a look");
+
+    // A table without skins: no key, no skins, its own entry.
+    gActiveTableID = zzgui::TestCatalogue::ActiveTable;
+    ASSERT_TRUE(ShowMenu("Menu"));
+    ASSERT_TRUE(ShowMenu("Table"));
+    EXPECT_EQ(table->GetTableId(), int(zzgui::TestCatalogue::ActiveTable));
+    EXPECT_FALSE(table->IsSkinnedTable(Qv::PureString()));
+}
+
+// The scripted table screen lays its menu out again when a catalogue change
+// alters what its options ask, and a purchase alters that only for a table
+// that cannot be started.
+TEST_F(MenuScreenFramesTest, APurchaseReactivatesTheScriptedMenuOnlyForATableNotStartable)
+{
+    zzgui::TestCatalogue catalogue;
+    auto* scripted = Handler<cScriptedTableScreen>("Scripted");
+    ASSERT_NE(scripted, nullptr);
+    const Qv::SharedPointer<cTableInfoBase> entry =
+        gTableInfoHolder.FindTableInfoPtrByContextID(zzgui::TestCatalogue::ActiveTable);
+    ASSERT_TRUE(entry);
+    const struct {
+        Qv::s8 state;
+        bool reactivates;
+    } cases[] = {{cTableInfoBase::kInstalled, false}, {cTableInfoBase::kInStore, true}};
+    for (const auto& c : cases) {
+        entry->state = c.state;
+        entry->owned = false;
+        ASSERT_TRUE(ShowMenu("Menu"));
+        ASSERT_TRUE(ShowMenu("Scripted")) << int(c.state);
+        ASSERT_TRUE(UntilSettled(*scripted));
+        EXPECT_EQ(scripted->IsStartable(), !c.reactivates);
+        EXPECT_FALSE(scripted->IsPurchased());
+        entry->owned = true;
+        gTableInfoHolder.tablesChanged.Trigger();
+        EXPECT_EQ(scripted->IsMenuChangePending(), c.reactivates) << int(c.state);
+        ASSERT_TRUE(UntilSettled(*scripted));
+        EXPECT_EQ(ActiveComponents(*scripted), 2) << int(c.state);
+        EXPECT_EQ(scripted->IsPurchased(), c.reactivates) << "the record is kept only when it changed";
+        // Nothing else changed: a second event lays out nothing.
+        gTableInfoHolder.tablesChanged.Trigger();
+        EXPECT_FALSE(scripted->IsMenuChangePending());
+    }
 }

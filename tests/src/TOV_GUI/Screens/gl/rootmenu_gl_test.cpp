@@ -27,6 +27,7 @@
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/GUISkinHandler.h"
+#include "TOV_GUI/Layers/GUIMsgBoxLayer.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/MenuSet/GUIMenuSet.h"
 #include "TOV_GUI/Screens/ZIR2/TableScreen.h"
@@ -36,6 +37,7 @@
 #include "gui_skin.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"
+#include "support/gui/msgboxkit.h"
 #include "table_info_holder.h"
 #include "user_profile.h"
 
@@ -264,7 +266,8 @@ std::vector<std::string> PlacedCaptions(cGUIMenuSet* set)
 }
 
 // "Table" opens the active table's screen: an installed table shows
-// menu 0 (drawn against a reference); the catalogue's change to a table on
+// menu 0 (drawn against a reference) and, through "Features", the feature
+// list its package names in a list-style box; the catalogue's change to a table on
 // offer alone swaps in menu 4 once the shown buttons have left; a table no
 // menu fits sends the screen back to the root screen.
 TEST(RootMenuDrawing, TheTableScreenFollowsTheCatalogue)
@@ -284,9 +287,32 @@ TEST(RootMenuDrawing, TheTableScreenFollowsTheCatalogue)
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->GetTableState(), 0);
     EXPECT_EQ(PlacedCaptions(table->GetMenuSet()),
-              std::vector<std::string>({"PLAY", "WATCHTRAILER", "TABLE_MENU_DELETE"}));
+              std::vector<std::string>({"PLAY", "TABLE_MENU_FEATURES", "WATCHTRAILER", "TABLE_MENU_DELETE"}));
     menu.driver->frames(60);
     EXPECT_TRUE(zztest::gl::matchesReference(menu.driver->screenshot(), "gui_table_screen_menu0"));
+
+    // "Features": the feature list the table's package names, in a
+    // list-style box over the screen.
+    entry->hasLocalData = true;
+    entry->local.featuresKey = "SAMPLE_FEATURES";
+    auto* features = dynamic_cast<cMenuButtonComponent*>(table->GetMenuHost().GetPool()[1]);
+    ASSERT_NE(features, nullptr);
+    features->GenerateEvent(0);
+    menu.driver->frames(60);
+    auto* boxes = dynamic_cast<cGUIMsgBoxLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("MsgBox")).get());
+    ASSERT_NE(boxes, nullptr);
+    auto* list = dynamic_cast<cGUIMsgBoxListInstance*>(boxes->GetShownInstance());
+    ASSERT_NE(list, nullptr) << "a list-style box";
+    // The key's text, or the key itself where the string table lacks it.
+    const Qv::PureString key("SAMPLE_FEATURES");
+    std::u16string expected(key.chars(), key.chars() + key.length());
+    if (StringTable::sInstance && StringTable::sInstance->getIndex(key) >= 0) {
+        const Qv::Ucs2 text(StringTable::sInstance->getData(key));
+        expected.assign(text.units(), text.units() + text.length());
+    }
+    EXPECT_EQ(std::u16string(list->m_Text.units(), list->m_Text.units() + list->m_Text.length()), expected);
+    zzgui::endAllBoxes(*menu.driver);
+    entry->hasLocalData = false;
 
     entry->state = 3;
     gTableInfoHolder.tablesChanged.Trigger();
