@@ -1,6 +1,7 @@
 #include "TOV_GUI/Screens/ZIR2/LBScreen.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "GUI/Components/GUIListBox.h"
 #include "GUI/Components/GUIScrollBar.h"
@@ -505,7 +506,11 @@ void cLBScreen::OnInitialize(Qv::LoadRepository&)
     for (int i = 0; i < 3; ++i) {
         Qv::EmbeddedString<64> path;
         path.format("Root.Leaderboards.TableButtons.Button0%n", Qv::fs32(i + 1));
-        if (InfoPaneParts::HasNode(movie, path.chars()))
+        // The node lookup takes a terminated name; the embedded text has no terminator.
+        char name[65];
+        std::memcpy(name, path.chars(), static_cast<std::size_t>(path.length()));
+        name[path.length()] = '\0';
+        if (InfoPaneParts::HasNode(movie, name))
             m_TableButtons[i] = new cKORTableIconButton(m_ComponentGroup, movie, path.view(), ComponentTableButton1 + i,
                                                         -1.0f);
     }
