@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
 #include "applet.h"
@@ -551,6 +552,11 @@ bool GameFlowObject_Table::IsGameInProgress() const
 {
     const PlayTable* play = m_host ? m_host->GetPlayTable() : nullptr;
     return play && play->gameStarted && !play->gameOver;
+}
+
+bool GameFlowObject_Table::IsInitialsEntryOpen() const
+{
+    return m_host && InitialsConsole::FindOpen(*m_host) != nullptr;
 }
 
 long long GameFlowObject_Table::GetRunningGameScore() const { return m_host ? m_host->GetScore() : 0; }
