@@ -515,9 +515,13 @@ void GameFlowObject_Table::destroy()
     delete m_host;
     m_host = nullptr;
     // The dot-matrix objects and their dot data live as long as the display
-    // device of the scene, which went with its host.
-    dotMatrixImageRepository.destroy();
-    gameAllocator.destroy();
+    // device of the scene, which went with its host. A table that replaces
+    // this one (a restart) has loaded its own into the same store already:
+    // the store is emptied only when the newest table goes.
+    if (!m_Instance || m_Instance == this) {
+        dotMatrixImageRepository.destroy();
+        gameAllocator.destroy();
+    }
     m_postInitialized = false;
 }
 
