@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
 #include "applet.h"
@@ -514,9 +515,13 @@ void GameFlowObject_Table::destroy()
     delete m_host;
     m_host = nullptr;
     // The dot-matrix objects and their dot data live as long as the display
-    // device of the scene, which went with its host.
-    dotMatrixImageRepository.destroy();
-    gameAllocator.destroy();
+    // device of the scene, which went with its host. A table that replaces
+    // this one (a restart) has loaded its own into the same store already:
+    // the store is emptied only when the newest table goes.
+    if (!m_Instance || m_Instance == this) {
+        dotMatrixImageRepository.destroy();
+        gameAllocator.destroy();
+    }
     m_postInitialized = false;
 }
 
@@ -551,6 +556,11 @@ bool GameFlowObject_Table::IsGameInProgress() const
 {
     const PlayTable* play = m_host ? m_host->GetPlayTable() : nullptr;
     return play && play->gameStarted && !play->gameOver;
+}
+
+bool GameFlowObject_Table::IsInitialsEntryOpen() const
+{
+    return m_host && InitialsConsole::FindOpen(*m_host) != nullptr;
 }
 
 long long GameFlowObject_Table::GetRunningGameScore() const { return m_host ? m_host->GetScore() : 0; }

@@ -137,6 +137,7 @@ public:
     bool HasPlayTable() const override;
     bool IsGameInProgress() const override;
     bool HasTableGuideState() const override { return GetTGSaveData() != nullptr; }
+    bool IsInitialsEntryOpen() const override;
     long long GetRunningGameScore() const override;
     long long GetRunningBallScore() const override;
     // What the pause menus do to the running table.

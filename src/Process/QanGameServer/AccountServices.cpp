@@ -3,6 +3,7 @@
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/TOVInternetCheckProcess.h"
 #include "Process/UserProfileHandler.h"
+#include "Standins/Account/FinishScoreServerSender.h"
 #include "Standins/Account/FriendsLBServerSource.h"
 #include "Standins/Account/QGSScoreboardViewer.h"
 #include "Standins/Account/MEKGame.h"
@@ -84,6 +85,8 @@ void AccountServices::Start()
     FriendsLBInfoHolder::SetSource(&cFriendsLBServerSource::Get());
     // The leaderboard lists read the game server's boards.
     cZoruzozScoreboardViewerBase::SetServerFactory(&cZoruzozScoreboardViewer::Make);
+    // A finished game's scores go to the game server.
+    cZoruzozFinishSingleGameProcess::SetScoreSender(&cFinishScoreServerSender::Get());
 }
 
 void AccountServices::Stop()
@@ -92,5 +95,6 @@ void AccountServices::Stop()
     gQANGameServer.Destroy();
     FriendsLBInfoHolder::SetSource(nullptr);
     cZoruzozScoreboardViewerBase::SetServerFactory({});
+    cZoruzozFinishSingleGameProcess::SetScoreSender(nullptr);
     SetOnlineServices(nullptr);
 }

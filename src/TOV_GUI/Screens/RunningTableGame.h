@@ -43,6 +43,9 @@ public:
     // The play table reports a game that is running and not over.
     virtual bool IsGameInProgress() const = 0;
     virtual bool HasTableGuideState() const = 0;
+    // The table's initials entry (a high score's name) is open and takes the
+    // keys.
+    virtual bool IsInitialsEntryOpen() const { return false; }
     // The game's score (the highest player score) and the score of the
     // current ball (the game score minus the game score when the ball
     // began, as the game's unlock progress keeps it); 0 when unknown.

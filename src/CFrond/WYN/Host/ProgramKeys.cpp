@@ -5,6 +5,7 @@
 #include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/WYN.h"
 #include "play_table.h"
+#include "table_pause_menu.h"
 
 const ProgramKeys::Binding ProgramKeys::bindings[] = {
     {SDLK_F2, kOpenOperatorMenu},
@@ -29,7 +30,10 @@ void ProgramKeys::Apply(FRTable* table)
         return;
     if ((pending & kOpenOperatorMenu) && table->operatorMenu)
         table->OpenOperatorMenu();
-    if ((pending & kReplay) && m_replayOnLaunch && table->GetPlayTable()->gameOver && !InitialsConsole::FindOpen(*table))
+    // Over a finished game the menus' result screen, when one is up, has
+    // its own restart (and takes the same keys).
+    if ((pending & kReplay) && m_replayOnLaunch && table->GetPlayTable()->gameOver &&
+        !InitialsConsole::FindOpen(*table) && !cTablePauseMenuInterface::Get().IsPauseMenuActive())
         table->Restart();
 }
 

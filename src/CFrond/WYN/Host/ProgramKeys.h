@@ -4,7 +4,8 @@
 // table; where the program lets a person play on (a window without its own
 // player), the launch keys after a game's end, with no initials entry open,
 // replay the table as the result screen's replay does (a reset and a new
-// start without reloading), and the table's attract mode takes over.
+// start without reloading), and the table's attract mode takes over; not
+// while the menus over the table (their result screen) are up.
 //
 // The display layer's event pump hands every event to HandleEvent; a key
 // that goes down asks for its action, which runs at the next Apply, between

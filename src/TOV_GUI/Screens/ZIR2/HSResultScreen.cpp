@@ -1,5 +1,7 @@
 #include "TOV_GUI/Screens/ZIR2/HSResultScreen.h"
 
+#include "TOV_GUI/Screens/ZIR2/ResultActivation.h"
+
 #include "GUI/GUI.h"
 #include "GUI/GUINavigationLayout.h"
 #include "GUI/GUIScreen.h"
@@ -306,9 +308,8 @@ void cHSResultScreen::Show()
 {
     if (!m_Screen)
         return;
-    Qv::SharedPointer<GUI::cGUILayer> layer = GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens"));
-    if (auto* screens = dynamic_cast<cTOVScreenLayer*>(layer.get()))
-        screens->Activate(Qv::PureString("HSResultScreen"), 0);
+    // Once the table's initials entry is closed.
+    ResultActivation::Request("HSResultScreen", 0);
 }
 
 void cHSResultScreen::RankPlayers(sPlayer* players, int count)

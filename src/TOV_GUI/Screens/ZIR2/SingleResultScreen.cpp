@@ -16,6 +16,7 @@
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/Screens/ZIR2/PublishToFBScreen.h"
+#include "TOV_GUI/Screens/ZIR2/ResultActivation.h"
 #include "TOV_GUI/Screens/ZIR2/ScreenClips.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultLBDesc.h"
 #include "applet.h"
@@ -55,26 +56,26 @@ bool HasNode(const Qv::SharedPointer<cGUIQVMovie>& movie, const char* path)
 
 int Sound(int slot) { return gGUISFX.GetSFX(slot); }
 
-// The end of a single game in the menu application: the end-of-game process
-// starts, the result screen takes it and the table, and shows (128).
+// The end of a single game: the end-of-game process starts at once, the
+// result screen takes it and the table, and shows (128) once the table's
+// initials entry is closed.
 void ShowSingleResult(TableInfo* table, Qv::s64 score, int legalState)
 {
-    Qv::SharedPointer<GUI::cGUILayer> layer = GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens"));
-    auto* screens = dynamic_cast<cTOVScreenLayer*>(layer.get());
+    cKOROnlineConfig* config = cKOROnlineConfig::Get();
+    const char* name = config && config->IsEggUnlockEnabled() ? "ResultScreenEggs" : "ResultScreen";
+    GUI::cGUIScreenCollection* screens = ResultActivation::FindLayer(Qv::PureString(name));
     if (!screens)
         return;
     PlatformLib::PPtr<cZoruzozFinishSingleGameProcess> process =
         cZoruzozFinishSingleGameProcess::Create(table ? table->contextId : -1, score, legalState, !net.IsUserOnline());
-    cKOROnlineConfig* config = cKOROnlineConfig::Get();
-    const Qv::PureString name(config && config->IsEggUnlockEnabled() ? "ResultScreenEggs" : "ResultScreen");
-    GUI::cGUIScreen* screen = screens->GetScreenByName(name);
+    GUI::cGUIScreen* screen = screens->GetScreenByName(Qv::PureString(name));
     cSingleResultScreenInterface* result = screen ? cSingleResultScreen::InterfaceOf(screen->GetHandler()) : nullptr;
     if (!result) {
-        GUI::log_gui.log_(Qv::LogWarning, "the game ended without a result screen %n", name);
+        GUI::log_gui.log_(Qv::LogWarning, "the game ended without a result screen %n", Qv::PureString(name));
         return;
     }
     result->OnGameEnd(process.Get(), table);
-    screens->Activate(name, cSingleResultScreen::NewResult);
+    ResultActivation::Request(name, cSingleResultScreen::NewResult);
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "hosttest.h"
 #include "play_table.h"
 #include "render/effectelement.h"
+#include "render/bitmaprepository.h"
 #include "render/flowmanager.h"
 #include "render/particleemitter.h"
 #include "scene/forcefield.h"
@@ -827,4 +828,30 @@ TEST(TableFlow, TheMenuScreensReachTheSampleTablesGame)
     delete flow;
     gameFlow.setFlowManager(nullptr);
     EXPECT_EQ(screen.GetPlayTableID(), -1);
+}
+
+// A restart loads the table's next flow object while the previous one is
+// still current; when the previous one goes, the next one's display objects
+// (in the store the tables share) stay, and the change finishes cleanly
+// (the texture cleanup reads the next table's display textures).
+TEST(TableFlow, ARestartKeepsTheNextTablesDisplayWhenThePreviousGoes)
+{
+    Qv::FlowManager flows;
+    GameFlowObject_Table* first = startTable(flows, 0);
+    ASSERT_NE(first, nullptr);
+    auto* next = new GameFlowObject_Table;
+    ASSERT_TRUE(next->setMetaInfo(sampleTable(), 0, Qv::PureString("table.qvm"), Qv::PureString("score.qvm")));
+    flows.change(*next);
+    next->FinishLoading();
+    ASSERT_EQ(finishChange(flows), Qv::FlowManager::Result_Changed);
+    ASSERT_TRUE(next->HasPlayTable());
+    EXPECT_EQ(GameFlowObject_Table::m_Instance, next);
+    // The next table plays on with its display.
+    for (int i = 0; i < 3; ++i)
+        next->process(1.0f / 60.0f);
+    Qv::bitmapRepository.cleanup();
+    next->removeFrom();
+    next->destroy();
+    delete next;
+    gameFlow.setFlowManager(nullptr);
 }

@@ -1,0 +1,184 @@
+// The end of a single game on the sample table under the program's GUI: the
+// program's player plays it to its end, its score enters the table's list
+// and the initials entry opens. The game object hears the end at once (the
+// end-of-game process starts), but the result screen waits while the entry
+// takes the keys and opens over the table once the initials are in. Its
+// restart starts the table again; the launch keys replay nothing under it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "CFrond/WYN/Host/InitialsConsole.h"
+#include "CFrond/WYN/WYN.h"
+#include "GUI/GUIScreen.h"
+#include "GUI/GUIScreenCollection.h"
+#include "Process/PlatformLib/ProcessManager.h"
+#include "Standins/Screens/StartGameProcess.h"
+#include "Standins/StandinCalls.h"
+#include "TOV_GUI/Screens/ZIR2/ResultActivation.h"
+#include "TOV_GUI/Screens/ZIR2/SingleResultScreen.h"
+#include "base/system.h"
+#include "display_manager.h"
+#include "headless_game.h"
+#include "render/bitmaprepository.h"
+#include "render/graphics.h"
+#include "scene/materialrepository.h"
+#include "string_table.h"
+#include "support/gl/headlessgl.h"
+#include "support/gui/guishell.h"
+#include "support/input/scriptedinput.h"
+#include "support/table/sampleflow.h"
+#include "table_flow.h"
+#include "user_profile.h"
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+// Frames the player waits before it types the initials.
+constexpr int kPatience = 40;
+
+std::string ProgramDataDir()
+{
+    std::string package = ZZ_SAMPLE_TABLE_PACKAGE;
+    const std::string tail = "tables/SampleTable.qvp";
+    return package.substr(0, package.size() - tail.size());
+}
+
+void DrawFrame(GameFlowObject_Table& flow)
+{
+    Qv::Graphics& graphics = *displayManager.getGraphics();
+    graphics.lock();
+    displayManager.release();
+    flow.prerender();
+    flow.render(graphics);
+    graphics.unlock();
+    displayManager.swap();
+}
+
+struct Start {
+    int table = -1;
+    int type = -1;
+    bool restart = false;
+    int count = 0;
+};
+Start g_Start;
+
+bool RecordStart(int table, int type, bool, bool restart)
+{
+    g_Start.table = table;
+    g_Start.type = type;
+    g_Start.restart = restart;
+    ++g_Start.count;
+    return true;
+}
+
+bool Recorded(const char* prefix)
+{
+    const Qv::DynamicArray<Qv::String> calls = Standins::recordedCalls();
+    const std::string wanted(prefix);
+    for (int i = 0; i < calls.getCount(); ++i)
+        if (std::string(calls[i].chars(), size_t(calls[i].length())).rfind(wanted, 0) == 0)
+            return true;
+    return false;
+}
+
+TEST(GameEndResult, TheResultOpensOverTheTableOnceTheInitialsAreIn)
+{
+    DisplayManager::WindowOptions options;
+    options.headless = true;
+    options.width = kWidth;
+    options.height = kHeight;
+    options.glow = false;
+    if (!displayManager.open(options))
+        GTEST_SKIP() << "no headless OpenGL ES context";
+    displayManager.m_Width = kWidth;
+    displayManager.m_Height = kHeight;
+    if (!Qv::isSystemInitialized())
+        Qv::initializeSystem(0, nullptr);
+    FRInterface* const earlier = FRInterface::m_Instance;
+    FRInterface::m_Instance = nullptr;
+    FRInterface::CreateInterface<WYNInterface>();
+    cMEKStartGameBaseProcess::SetStarter(&RecordStart);
+    std::FILE* report = std::tmpfile();
+    ASSERT_NE(report, nullptr);
+    // An empty list: the game's score enters it.
+    userProfile.tableNode(10).Reset();
+    {
+        zzgui::GuiShell shell(ProgramDataDir());
+        StringTable::createInstance();
+        zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, displayManager.m_GraphicsContext);
+        ASSERT_NE(sample.flow(), nullptr);
+        GameFlowObject_Table& flow = *sample.flow();
+        FRTable& host = *flow.getHost();
+        cGUIPauseMenuObject& menu = flow.getPauseMenu();
+        auto* screens = dynamic_cast<GUI::cGUIScreenCollection*>(menu.GetPauseScreenLayer());
+        ASSERT_NE(screens, nullptr);
+        ASSERT_GE(screens->FindScreenByName(Qv::PureString("ResultScreen")), 0)
+            << "the program's pause_menu.cfg holds the result screen";
+        zztest::ScriptedInput input;
+        HeadlessGame game(kHeadlessGameStartFrame, report, input.desktop(), kPatience);
+        int frame = 0;
+        auto step = [&] {
+            ++frame;
+            input.step(kDt);
+            flow.process(kDt);
+            game.step(host, frame, float(frame) * kDt);
+            PlatformLib::gProcessManager.Update();
+            // The GUI's clips run as its frames are drawn; the game itself
+            // needs no pictures.
+            if (host.GetPlayTable()->gameOver)
+                DrawFrame(flow);
+        };
+        Standins::clearRecordedCalls();
+        // The game to its end.
+        while (!host.GetPlayTable()->gameOver && frame < 60 * 60 * 10)
+            step();
+        ASSERT_TRUE(host.GetPlayTable()->gameOver);
+        // The end was heard at once: the end-of-game process runs.
+        EXPECT_TRUE(Recorded("cZoruzozFinishSingleGameProcess::Create 10 "));
+        // The entry is open and the result waits under it, frame after frame.
+        ASSERT_NE(InitialsConsole::FindOpen(host), nullptr);
+        EXPECT_TRUE(flow.IsInitialsEntryOpen());
+        for (int i = 0; i < kPatience / 2; ++i) {
+            step();
+            EXPECT_TRUE(ResultActivation::IsWaiting());
+            EXPECT_FALSE(screens->IsActive()) << "frame " << frame;
+        }
+        while (!game.ended() && frame < 60 * 60 * 12)
+            step();
+        ASSERT_TRUE(game.ended());
+        EXPECT_EQ(InitialsConsole::FindOpen(host), nullptr);
+        // The next frame the result opens over the standing table.
+        step();
+        EXPECT_FALSE(ResultActivation::IsWaiting());
+        ASSERT_NE(screens->GetCurrentScreen(), nullptr);
+        EXPECT_EQ(screens->GetCurrentScreen()->GetName(), Qv::PureString("ResultScreen"));
+        EXPECT_TRUE(menu.IsTablePaused());
+        auto* result = dynamic_cast<cSingleResultScreen*>(screens->GetCurrentScreen()->GetHandler());
+        ASSERT_NE(result, nullptr);
+        // Its count-ups run; a launch key replays nothing under it.
+        for (int i = 0; i < 120; ++i)
+            step();
+        EXPECT_TRUE(result->IsSetupDone());
+        EXPECT_TRUE(host.GetPlayTable()->gameOver);
+        // Restart: the table's game starts again, single, as a restart.
+        result->OnComponentEvent(0, cSingleResultScreen::RestartButton);
+        EXPECT_EQ(g_Start.count, 1);
+        EXPECT_EQ(g_Start.table, 10);
+        EXPECT_EQ(g_Start.type, 0);
+        EXPECT_TRUE(g_Start.restart);
+        StringTable::destroyInstance();
+    }
+    std::fclose(report);
+    cMEKStartGameBaseProcess::SetStarter(nullptr);
+    delete FRInterface::m_Instance;
+    FRInterface::m_Instance = earlier;
+    Qv::materialRepository.cleanup();
+    Qv::bitmapRepository.cleanup();
+    displayManager.close();
+}
+
+} // namespace
