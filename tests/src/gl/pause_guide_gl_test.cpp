@@ -11,6 +11,7 @@
 
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/WYN.h"
+#include "GUI/GUIInputData.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/GUIScreenCollection.h"
 #include "TOV_GUI/Screens/ZIR2/PauseScreen.h"
@@ -190,7 +191,10 @@ TEST(PauseScreensOverTheTable, TheGuidePlaysItsFirstPageInItsWindowAndGivesTheGa
             EXPECT_EQ(controller.inputBlocked, blocked);
             EXPECT_TRUE(menu.IsTablePaused());
             EXPECT_FALSE(flow.getHost()->GetPlayTable()->m_viewport.custom);
-            menu.OnDeactivatePauseMenu();
+            // The menus' escape button (Escape) resumes the game.
+            GUI::sButtonEventData escape;
+            escape.m_Button = GUI::GUI_BUTTON_12;
+            EXPECT_TRUE(menu.GetPauseScreenLayer()->OnButtonEvent(escape));
             for (int i = 0; i < 90 && menu.IsPauseMenuActive(); ++i)
                 Frames(flow, 1);
             EXPECT_FALSE(menu.IsPauseMenuActive());
