@@ -66,6 +66,7 @@
 #include "voz_download.h"
 #include "direct_table_start.h"
 #include "render/flowmanager.h"
+#include "TOV_GUI/Screens/ZIR2/PauseScreen.h"
 
 namespace {
 
@@ -792,6 +793,10 @@ int runProgram(void* user)
     DisplayManager::WindowOptions displayOptions;
     displayOptions.headless = options.headless;
     installShellPlatformServices();
+    // The system version the pause menu asks of the platform (its dashboard
+    // shortcut needs 6.0 or later).
+    sPauseMenuPlatform::Get().systemVersion =
+        sPauseMenuPlatform::SystemVersionFrom(std::getenv(sPauseMenuPlatform::SystemVersionSetting));
     // The remote data's endpoint (none unless set: no request is made).
     takeRemoteDataSettings();
     // The notification data's endpoint, the same way.

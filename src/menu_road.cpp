@@ -21,8 +21,7 @@
 #include "TOV_GUI/InGameUIInterface.h"
 #include "TOV_GUI/Layers/InGameGUILayer.h"
 #include "controller.h"
-#include "TOV_GUI/Components/ButtonSetButton.h"
-#include "TOV_GUI/Screens/ZIR2/PauseScreen.h"
+#include "TOV_GUI/Screens/ZIR2/TableGuideScreen.h"
 #include "display_manager.h"
 #include "scene/camera.h"
 #include "game_flow.h"
@@ -39,6 +38,10 @@ constexpr int kSettleFrames = 45;
 constexpr float kSplashPictureTime = 1.0f;
 // Table frames the program's player plays before it pauses.
 constexpr int kTableFrames = 120;
+// Frames each page of the table guide is given before the next.
+constexpr int kGuidePageFrames = 60;
+// The sample table's guide pages.
+constexpr int kGuidePages = 3;
 // Frames the mouse button is held for a click.
 constexpr int kClickFrames = 4;
 // The drag on the touch plunger: frames a ball waits at the plunger before
@@ -95,20 +98,42 @@ bool PauseShows()
            CurrentScreenName(menu.GetPauseScreenLayer()) != Qv::PureString("LoadingScreen");
 }
 
-// Where the pause screen's Home shortcut is on the window (its hit area's
-// centre through the screen's camera); false while none shows.
-bool PauseExitPixel(int& x, int& y)
+// The pause layer of the current table, while the pause menu shows.
+GUI::cGUIScreenCollection* PauseScreens()
 {
     GameFlowObject_Table* table = CurrentTable();
-    GUI::cGUIScreenCollection* screens = table ? ScreensOf(table->getPauseMenu().GetPauseScreenLayer()) : nullptr;
-    if (!screens || !screens->GetCurrentScreen())
+    return table && PauseShows() ? ScreensOf(table->getPauseMenu().GetPauseScreenLayer()) : nullptr;
+}
+
+// The pause layer shows the named screen.
+bool PauseScreenIs(const char* name)
+{
+    GUI::cGUIScreenCollection* screens = PauseScreens();
+    return screens && screens->GetCurrentScreen() && screens->GetCurrentScreen()->GetName() == Qv::PureString(name);
+}
+
+// The table guide while the pause layer shows it.
+cTableGuideScreen* ShownGuide()
+{
+    GUI::cGUIScreenCollection* screens = PauseScreens();
+    if (!screens || !screens->GetCurrentScreen() || !PauseScreenIs("TableGuide"))
+        return nullptr;
+    return dynamic_cast<cTableGuideScreen*>(screens->GetCurrentScreen()->GetHandler());
+}
+
+// Where a node of the current pause screen's movie (a button's hit area) is
+// on the window: its centre through the layer's camera; false while none
+// shows.
+bool PauseNodePixel(const char* path, int& x, int& y)
+{
+    GUI::cGUIScreenCollection* screens = PauseScreens();
+    GUI::cGUIScreen* screen = screens ? screens->GetCurrentScreen() : nullptr;
+    if (!screen)
         return false;
-    auto* pause = dynamic_cast<cPauseScreen*>(screens->GetCurrentScreen()->GetHandler());
-    auto* exit = pause ? dynamic_cast<cButtonSetButton*>(
-                             pause->GetComponentGroup()->GetComponent(cPauseScreen::HomeShortcutId))
-                       : nullptr;
+    cGUIQVMovieNodeOwner node;
+    node.Set(screen->GetMovie(), Qv::PureString(path));
     Qv::Fp::Camera* camera = screens->GetCamera();
-    Qv::Fp::Space* area = exit ? exit->GetArea().AsSpace() : nullptr;
+    Qv::Fp::Space* area = node.IsValid() ? node.AsSpace() : nullptr;
     if (!camera || !area || displayManager.m_Width <= 0 || displayManager.m_Height <= 0)
         return false;
     const Qv::Point3_float ndc = camera->project(area->getWorldMatrix().getTranslation());
@@ -166,9 +191,17 @@ MenuRoad::~MenuRoad() { delete m_Player; }
 
 const char* MenuRoad::stepName(eStep step)
 {
-    static const char* const names[] = {"starting",      "splash",        "main menu",
-                                        "tutorial offer", "loading",       "table",
-                                        "pause screen",   "leaving",       "main menu again",
+    static const char* const names[] = {"starting",
+                                        "splash",
+                                        "main menu",
+                                        "tutorial offer",
+                                        "loading",
+                                        "table",
+                                        "pause screen",
+                                        "table guide",
+                                        "back on the pause screen",
+                                        "leaving",
+                                        "main menu again",
                                         "done"};
     return step >= StepStarting && step <= StepDone ? names[step] : "?";
 }
@@ -309,6 +342,30 @@ void MenuRoad::afterFrame(int frame, float dt)
     case StepPause:
         if (m_StepFrames == kSettleFrames)
             m_Picture = "05_pause";
+        if (ShownGuide()) {
+            m_GuidePage = -1;
+            enter(StepGuide);
+        } else if (!CurrentTable() || !PauseShows()) {
+            enter(StepLeaving);
+        }
+        break;
+    case StepGuide:
+        watchGuide();
+        if (PauseScreenIs("PauseScreen"))
+            enter(StepPauseAfterGuide);
+        else if (!PauseShows())
+            enter(StepLeaving);
+        break;
+    case StepPauseAfterGuide:
+        // The guide put the game back as it was when the guide opened.
+        if (m_StepFrames == 1) {
+            GUI::cGUIScreenCollection* screens = PauseScreens();
+            GUI::cGUIScreen* guide = screens ? screens->GetScreenByName(Qv::PureString("TableGuide")) : nullptr;
+            auto* handler = guide ? dynamic_cast<cTableGuideScreen*>(guide->GetHandler()) : nullptr;
+            if (handler)
+                std::printf("road: the guide saved the game %d time(s) and put it back %d time(s)\n",
+                            handler->GetSaveCount(), handler->GetRestoreCount());
+        }
         if (!CurrentTable() || !PauseShows())
             enter(StepLeaving);
         break;
@@ -318,7 +375,7 @@ void MenuRoad::afterFrame(int frame, float dt)
         break;
     case StepMainMenuAgain:
         if (m_StepFrames == kSettleFrames)
-            m_Picture = "06_main_menu_again";
+            m_Picture = "10_main_menu_again";
         break;
     case StepDone:
         break;
@@ -344,18 +401,8 @@ void MenuRoad::drive(int, float dt)
             tap(SDLK_BACKSPACE);
         break;
     case StepTable: {
-        GameFlowObject_Table* table = CurrentTable();
-        if (!table || !table->getHost())
+        if (!playTable(dt))
             break;
-        if (!m_Player) {
-            m_Player = new HeadlessGame(kHeadlessGameStartFrame, stdout, m_Events);
-            // The first waiting ball is the touch plunger's.
-            m_Player->holdLaunches(true);
-        }
-        ++m_TableFrame;
-        m_TableSeconds += double(dt);
-        m_Player->step(*table->getHost(), m_TableFrame, float(m_TableSeconds));
-        drivePlunger(*table->getHost());
         if (m_StepFrames == kTableFrames)
             m_Picture = "04_table";
         // Escape is the HUD's pause icon, once the plunger has fired a ball.
@@ -363,7 +410,33 @@ void MenuRoad::drive(int, float dt)
             tap(SDLK_ESCAPE);
         break;
     }
-    case StepPause:
+    case StepPause: {
+        // A click on the rule sheet.
+        int x = 0, y = 0;
+        if (ready && m_Keys < 3 && !cGUIMsgBoxHandler::IsAnyActive() &&
+            PauseNodePixel("Root.Buttons.RuleSheet.Area", x, y))
+            click(x, y);
+        break;
+    }
+    case StepGuide: {
+        // Each page is given its time (the first also the window's way in),
+        // then Right turns to the next; after the last, Backspace goes back.
+        const int frames = m_StepFrames - m_GuidePageFrame;
+        if (m_GuidePage == 0 && frames == kGuidePageFrames / 2)
+            m_Picture = "06_guide";
+        if (m_GuidePage < 0 || m_Held || frames < kGuidePageFrames)
+            break;
+        if (m_GuidePage + 1 < kGuidePages) {
+            if (frames % 20 == 0 && m_Keys < 2 * kGuidePages)
+                tap(SDLK_RIGHT);
+        } else if (frames == kGuidePageFrames) {
+            m_Picture = "07_guide_last_page";
+        } else if (frames > kGuidePageFrames + 1 && frames % 20 == 0 && m_Keys < 3 * kGuidePages) {
+            tap(SDLK_BACKSPACE);
+        }
+        break;
+    }
+    case StepPauseAfterGuide:
         // A click on the Home shortcut; leaving a game in progress asks
         // first, and Enter takes the question's "CONTINUE".
         if (cGUIMsgBoxHandler::IsAnyActive()) {
@@ -371,7 +444,7 @@ void MenuRoad::drive(int, float dt)
                 tap(SDLK_RETURN);
         } else if (ready && !m_Clicked) {
             int x = 0, y = 0;
-            if (PauseExitPixel(x, y))
+            if (PauseNodePixel("Root.Shortcuts.Home.Area", x, y))
                 click(x, y);
         }
         break;
@@ -382,6 +455,35 @@ void MenuRoad::drive(int, float dt)
     default:
         break;
     }
+}
+
+bool MenuRoad::playTable(float dt)
+{
+    GameFlowObject_Table* table = CurrentTable();
+    if (!table || !table->getHost())
+        return false;
+    if (!m_Player) {
+        m_Player = new HeadlessGame(kHeadlessGameStartFrame, stdout, m_Events);
+        // The first waiting ball is the touch plunger's.
+        m_Player->holdLaunches(true);
+    }
+    ++m_TableFrame;
+    m_TableSeconds += double(dt);
+    m_Player->step(*table->getHost(), m_TableFrame, float(m_TableSeconds));
+    drivePlunger(*table->getHost());
+    return true;
+}
+
+void MenuRoad::watchGuide()
+{
+    const cTableGuideScreen* guide = ShownGuide();
+    // The table plays a page once it is in its guide mode.
+    const int page = guide && guide->IsStarted() ? guide->GetGuidePage() : -1;
+    if (page < 0 || page == m_GuidePage)
+        return;
+    m_GuidePage = page;
+    m_GuidePageFrame = m_StepFrames;
+    std::printf("road: the table plays guide page %d of %d\n", page + 1, kGuidePages);
 }
 
 void MenuRoad::drivePlunger(FRTable& host)

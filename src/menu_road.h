@@ -9,8 +9,10 @@
 // through key events handed to the display's event path: Enter on "Play",
 // Backspace to answer the tutorial offer with its back button ("GUI_NO"),
 // the program's own player on the table, Escape (the HUD's pause
-// icon), a click on the pause screen's "Main menu", and at last
-// the window's close. Each step reached can be kept as a picture.
+// icon), a click on the pause screen's "Rule sheet", Right to page through
+// the table guide while the table plays each page in its window, Backspace
+// back to the pause screen, a click on the pause screen's "Main menu", and
+// at last the window's close. Each step reached can be kept as a picture.
 //
 // On the table the first ball that waits at the plunger is not the
 // player's: the driver drags the mouse (the desktop's one finger) down the
@@ -37,6 +39,8 @@ public:
         StepLoading,
         StepTable,
         StepPause,
+        StepGuide,
+        StepPauseAfterGuide,
         StepLeaving,
         StepMainMenuAgain,
         StepDone,
@@ -82,6 +86,11 @@ private:
     void drive(int frame, float dt);
     // One frame of the drag on the touch plunger.
     void drivePlunger(FRTable& host);
+    // One frame of the program's player on the current table (false
+    // without one).
+    bool playTable(float dt);
+    // The guide's pages while it shows: told as the table plays each.
+    void watchGuide();
 
     const bool m_Drive;
     EventSink m_Events;
@@ -109,4 +118,8 @@ private:
     int m_DragY = 0;
     int m_DragBottom = 0;
     int m_DragStep = 1;
+    // The guide page the table played last (-1 none), and the frame of the
+    // guide step it began.
+    int m_GuidePage = -1;
+    int m_GuidePageFrame = 0;
 };

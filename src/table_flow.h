@@ -149,7 +149,13 @@ public:
     void RunningTableGuideStart() override;
     void RunningTableGuidePage(int page) override;
     void RunningTableGuideFinish() override;
-    void SetTableGuideRunning(bool running) override { m_tableGuideRunning = running; }
+    // While the guide runs the table plays on behind the pause menu (its
+    // pages, drawn into the guide's window).
+    void SetTableGuideRunning(bool running) override
+    {
+        m_tableGuideRunning = running;
+        m_pauseMenu.SetRenderTableBehind(running);
+    }
     bool IsTableGuideRunning() const override { return m_tableGuideRunning; }
     void HoldTableGuideState(DataBuffer* buffer) override { m_TGSaveData = RCOReference<DataBuffer>(buffer); }
     void SetRunningArmSensitivity(float sensitivity) override;

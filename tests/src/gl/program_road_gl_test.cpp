@@ -1,7 +1,9 @@
 // The program in a window on Xvfb walks its road through the menus with its
 // own driver: the splash, the main menu, "Play", the tutorial offer, the
-// table under its HUD, Escape to the pause screen, a click on "Main menu",
-// the loading screen and the main menu again. On the table a mouse drag
+// table under its HUD, Escape to the pause screen, a click on the rule
+// sheet, the table guide's three pages played by the table in the guide's
+// window, Backspace back to the pause screen, a click on "Main menu", the loading
+// screen and the main menu again. On the table a mouse drag
 // down the touch plunger's zone fires the first ball waiting in the lane,
 // and the lane's sensor reports it. Each step's picture is kept
 // (for a person to look at) and, scaled down, compared with a reference.
@@ -69,7 +71,7 @@ TEST(ProgramRoad, FromTheSplashToTheTableAndBackInAWindow)
     const std::string pictures = ZZ_ROAD_PICTURES_DIR;
     ::mkdir(pictures.c_str(), 0755);
     std::string output;
-    ASSERT_EQ(RunProgram("--autoplay --frames 2000 --picture-dir '" + pictures + "'", dir, output), 0) << output;
+    ASSERT_EQ(RunProgram("--autoplay --frames 3000 --picture-dir '" + pictures + "'", dir, output), 0) << output;
     // Every step was reached, in order; Escape opened the pause screen.
     size_t at = 0;
     // The drag pulled the plunger fully with the ball still waiting; the
@@ -77,7 +79,10 @@ TEST(ProgramRoad, FromTheSplashToTheTableAndBackInAWindow)
     for (const char* step : {"road: splash", "road: main menu", "road: tutorial offer", "road: loading",
                              "road: table", "road: plunger drag from", "road: plunger pulled to 1.00, the ball waits",
                              "road: plunger fired ball 0: LaneWire reported it", "road: pause screen",
-                             "road: leaving", "road: main menu again", "road: done"}) {
+                             "road: table guide", "road: the table plays guide page 1 of 3",
+                             "road: the table plays guide page 2 of 3", "road: the table plays guide page 3 of 3",
+                             "road: back on the pause screen",
+                             "road: the guide saved the game 1 time(s) and put it back 1 time(s)", "road: leaving", "road: main menu again", "road: done"}) {
         const size_t found = output.find(step, at);
         ASSERT_NE(found, std::string::npos) << step << "\n" << output;
         at = found + 1;
@@ -89,7 +94,8 @@ TEST(ProgramRoad, FromTheSplashToTheTableAndBackInAWindow)
     const zztest::gl::Tolerance tolerance{40, 0.04};
     const zztest::gl::Tolerance splashTolerance{40, 0.12};
     for (const char* name :
-         {"01_splash", "02_main_menu", "03_tutorial_offer", "04_table", "04_plunger_pulled", "05_pause"}) {
+         {"01_splash", "02_main_menu", "03_tutorial_offer", "04_table", "04_plunger_pulled", "05_pause", "06_guide",
+          "07_guide_last_page"}) {
         SCOPED_TRACE(name);
         const bool splash = std::string(name) == "01_splash";
         zztest::gl::Image image;

@@ -89,8 +89,8 @@ const DesktopInput::KeyBinding DesktopInput::keyBindings[] = {
     {SDLK_k, "K", 0, Gamepad::channelLeftStickX, DesktopInput::kNudge, true},
     {SDLK_b, "B", 0, Gamepad::channelLeftStickY, DesktopInput::kNudge, true},
     // The pause icon of the in-game HUD: the same pause request its touch
-    // gives.
-    {SDLK_ESCAPE, "Escape", bit(DesktopInput::kPauseBit), -1, 0.0f, false},
+    // gives; in the menus the escape button (the pause menu resumes).
+    {SDLK_ESCAPE, "Escape", bit(DesktopInput::kPauseBit) | bit(DesktopInput::kMenuEscapeBit), -1, 0.0f, false},
 };
 const s32 DesktopInput::keyBindingCount = s32(sizeof keyBindings / sizeof keyBindings[0]);
 

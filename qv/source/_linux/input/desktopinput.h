@@ -64,6 +64,9 @@ public:
     // key's value becomes kHardNudge (with its sign) when pressed with Shift.
     // The gamepad bit of the table's pause request (the HUD's pause icon).
     static constexpr u32 kPauseBit = 10;
+    // The gamepad bit of the menus' escape button (back, or leave the
+    // pause menu), which Escape gives with the pause request.
+    static constexpr u32 kMenuEscapeBit = 12;
     struct KeyBinding {
         s32 key;
         const char* name;

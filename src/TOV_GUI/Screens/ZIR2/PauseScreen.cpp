@@ -1,5 +1,6 @@
 #include "TOV_GUI/Screens/ZIR2/PauseScreen.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "GUI/GUI.h"
@@ -79,6 +80,23 @@ sPauseMenuPlatform& sPauseMenuPlatform::Get()
 bool sPauseMenuPlatform::CanSendMail() const
 {
     return canSendMail ? canSendMail() : !gGameConfig.FeedbackMail.isEmpty();
+}
+
+float sPauseMenuPlatform::SystemVersionFrom(const char* setting)
+{
+    constexpr float kDefault = 6.0f;
+    constexpr float kHighest = 1000.0f;
+    if (!setting || !*setting)
+        return kDefault;
+    char* end = nullptr;
+    const float version = std::strtof(setting, &end);
+    // Only a whole number text, finite and in range (NaN fails both tests).
+    if (end == setting || *end != '\0' || !(version >= 0.0f && version <= kHighest)) {
+        GUI::log_gui.log_(Qv::LogWarning, "%n is not a system version; 6.0 is used",
+                          Qv::PureString(SystemVersionSetting));
+        return kDefault;
+    }
+    return version;
 }
 
 // ---------------------------------------------------------------------------

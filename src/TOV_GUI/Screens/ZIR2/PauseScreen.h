@@ -45,6 +45,12 @@ struct sPauseMenuPlatform {
     void (*dashboardOpened)() = nullptr;
     static sPauseMenuPlatform& Get();
     bool CanSendMail() const;
+    // The system version a setting's text gives: a number from 0 to 1000
+    // ("5.1", "6"); unset or empty gives 6.0, anything else 6.0 with one
+    // log line.
+    static float SystemVersionFrom(const char* setting);
+    // The name of that setting in the environment.
+    static constexpr const char* SystemVersionSetting = "ZORUZOZ_SYSTEM_VERSION";
 };
 
 // The shortcut row both pause screens share.

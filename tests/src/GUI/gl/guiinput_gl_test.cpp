@@ -88,7 +88,8 @@ TEST_F(GuiInputDrivenTest, KeysOfTheDesktopInputAreGUIButtons)
         Qv::s32 key;
         const char* code;
     } keys[] = {{SDLK_RETURN, "0"}, {SDLK_SPACE, "0"}, {SDLK_BACKSPACE, "1"}, {SDLK_v, "2"},
-                {SDLK_RIGHT, "5"}, {SDLK_LEFT, "6"},  {SDLK_UP, "7"},        {SDLK_DOWN, "4"}};
+                {SDLK_RIGHT, "5"}, {SDLK_LEFT, "6"},  {SDLK_UP, "7"},        {SDLK_DOWN, "4"},
+                {SDLK_ESCAPE, "12"}};
     for (const auto& k : keys) {
         input.keyDown(k.key);
         EXPECT_EQ(Frame(input), (std::vector<std::string>{std::string("press ") + k.code})) << k.code;

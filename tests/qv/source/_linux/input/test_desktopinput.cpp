@@ -127,7 +127,8 @@ TEST(DesktopInput, KeyTable)
                                                        keyEvent(SDLK_f, true, KMOD_NONE, true)},
          "buttons 0"},
         {"an unbound key", {keyEvent(SDLK_x, true)}, "buttons 0"},
-        {"Escape: the pause request's bit 10", {keyEvent(SDLK_ESCAPE, true)}, "buttons 1024"},
+        {"Escape: the pause request's bit 10 and the menus' escape bit 12", {keyEvent(SDLK_ESCAPE, true)},
+         "buttons 5120"},
     };
     for (const EventCase& c : cases)
         EXPECT_EQ(padStateAfter(c.events), c.state) << c.what;

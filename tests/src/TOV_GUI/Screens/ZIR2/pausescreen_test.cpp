@@ -294,6 +294,22 @@ TEST_F(PauseScreenTest, ThePlatformsAnswersKeepTheFeedbackAndDashboardButtonsBac
     }
 }
 
+// The desktop's system version comes from a setting's text: a number, else
+// the default 6.0.
+TEST(PauseMenuPlatform, TheSystemVersionSettingIsANumberElseSix)
+{
+    struct Case {
+        const char* text;
+        float version;
+    };
+    const Case cases[] = {{nullptr, 6.0f}, {"", 6.0f},     {"5.1", 5.1f},     {"6", 6.0f},   {"17.4", 17.4f},
+                          {"abc", 6.0f},   {"5.1x", 6.0f}, {"nan", 6.0f},     {"inf", 6.0f}, {"-3", 6.0f},
+                          {"1e40", 6.0f},  {"0", 0.0f},    {" 7", 7.0f}};
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(sPauseMenuPlatform::SystemVersionFrom(c.text), c.version) << (c.text ? c.text : "(unset)");
+    }
+}
+
 TEST_F(PauseScreenTest, TheRowShowsInPortraitOnlyWhenAllowed)
 {
     Start();
