@@ -9,6 +9,7 @@
 #include "render/uploadrepository.h"
 #include "table_info_holder.h"
 
+#include "GUI/GUI.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "TOV_GUI/Layers/TOVGUILayer.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
@@ -178,8 +179,19 @@ void cTOVMenuObject::PreparePrimaryRender(Qv::u32 flags)
 void cTOVMenuObject::RenderSceneToPrimary()
 {
     Qv::Graphics* graphics = displayManager.getGraphics();
-    if (graphics && m_Scene)
-        m_Scene->render(*graphics, Qv::RenderFlags());
+    if (!graphics || !m_Scene)
+        return;
+    // Movies that go take their cameras out of the shared GUI scene, and the
+    // scene does not move its current camera's index with them: an index
+    // that no longer names a camera leaves the graphics' camera in place.
+    const int current = m_Scene->getCurrentCamera();
+    if (current < -1 || current >= m_Scene->getCameras().getCount()) {
+        if (GUI::log_gui.isLogging(Qv::LogWarning))
+            GUI::log_gui.log_(Qv::LogWarning, "GUI scene: current camera %n of %n cameras is gone; drawn without it",
+                              Qv::fs32(current), Qv::fs32(m_Scene->getCameras().getCount()));
+        m_Scene->setCurrentCamera(-1);
+    }
+    m_Scene->render(*graphics, Qv::RenderFlags());
 }
 
 void cTOVMenuObject::FinishPrimaryRender(Qv::u32 flags)

@@ -16,6 +16,7 @@
 #include "GUI/GUIScreenCollection.h"
 #include "TOV_GUI/Screens/ZIR2/PauseScreen.h"
 #include "TOV_GUI/Screens/ZIR2/TableGuideScreen.h"
+#include "TOV_GUI/TOVMenuObject.h"
 #include "base/system.h"
 #include "controller.h"
 #include "display_manager.h"
@@ -200,6 +201,48 @@ TEST(PauseScreensOverTheTable, TheGuidePlaysItsFirstPageInItsWindowAndGivesTheGa
             EXPECT_FALSE(menu.IsPauseMenuActive());
         },
         "table_guide_over_table");
+}
+
+} // namespace
+
+namespace {
+
+// Resumed once and paused again, the pause screen's Main menu leaves for the
+// main menu through the loading screen; the frames on the way draw the GUI's
+// scene whose cameras came and went with the movies of both pauses, also
+// when its current camera's index has outlived its camera.
+TEST(PauseScreensOverTheTable, MainMenuAfterAResumeAndASecondPauseLeavesThroughTheLoadingScreen)
+{
+    OverTheSampleTable(
+        [](GameFlowObject_Table& flow, zztest::gl::Image&) {
+            Frames(flow, 30);
+            cGUIPauseMenuObject& menu = flow.getPauseMenu();
+            menu.OnPause();
+            Frames(flow, 60);
+            ASSERT_EQ(CurrentScreen(flow), "PauseScreen");
+            menu.OnDeactivatePauseMenu();
+            for (int i = 0; i < 90 && menu.IsPauseMenuActive(); ++i)
+                Frames(flow, 1);
+            ASSERT_FALSE(menu.IsPauseMenuActive());
+            Frames(flow, 30);
+            menu.OnPause();
+            Frames(flow, 60);
+            // A movie's camera that went before the current one leaves the
+            // shared scene's index past its cameras: the paused frames draw on.
+            Qv::Fp::Scene* scene = TOVGUIScene();
+            ASSERT_NE(scene, nullptr);
+            scene->setCurrentCamera(scene->getCameras().getCount());
+            Frames(flow, 2);
+            EXPECT_EQ(scene->getCurrentCamera(), -1);
+            auto* pause = CurrentHandler<cPauseScreen>(flow);
+            ASSERT_NE(pause, nullptr);
+            pause->OnComponentEvent(0, cPauseScreen::HomeId);
+            for (int i = 0; i < 120 && CurrentScreen(flow) != "LoadingScreen"; ++i)
+                Frames(flow, 1);
+            EXPECT_EQ(CurrentScreen(flow), "LoadingScreen");
+            Frames(flow, 60);
+        },
+        "");
 }
 
 } // namespace
