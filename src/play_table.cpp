@@ -192,6 +192,16 @@ PlayTable::FrameDecision PlayTable::decideFrame()
         SetCompetitionInfo();
     stepHudLayout();
     cTablePauseMenuInterface& pauseMenu = cTablePauseMenuInterface::Get();
+    const Controller::Node* input = controller.activeNode;
+    // The key that left the pause menu may be the pause key itself (Escape
+    // resumes as it pauses): held on from that press, it does not pause
+    // again; it counts once it has been let go.
+    const bool menuActive = pauseMenu.IsPauseMenuActive();
+    if (pauseMenuWasActive && !menuActive)
+        pauseKeyHeldOver = true;
+    pauseMenuWasActive = menuActive;
+    if (pauseKeyHeldOver && (!input || (input->buttons & Controller::pauseButtonBit) == 0))
+        pauseKeyHeldOver = false;
     const bool boxCounts = cGUIMsgBoxHandler::IsAnyActive() && (!gameOver || m_isMultiplayGame);
     if (!boxCounts)
         msgBoxSeen = false;
@@ -212,8 +222,7 @@ PlayTable::FrameDecision PlayTable::decideFrame()
     d.decrement = true;
     // The pause bit of the current input set, the controller's own pause
     // conditions, or the flow object's request.
-    const Controller::Node* input = controller.activeNode;
-    const bool pauseBit = input && (input->buttonsPressed & Controller::pauseButtonBit) != 0;
+    const bool pauseBit = !pauseKeyHeldOver && input && (input->buttonsPressed & Controller::pauseButtonBit) != 0;
     const bool noDevice = !controller.isControllerDeviceConnected() && !pauseMenu.IsPauseMenuActive();
     if (controller.isPauseMenuPressed() || pauseRequest || pauseBit || noDevice) {
         // The request is acted on here: it does not pause again once the

@@ -138,6 +138,10 @@ public:
     Qv::s32 scoreThreshold = 2000000;
     float playedTime = 0.0f;
     bool pauseRequest = false;
+    // The pause menu was up at the last frame decision; the pause key that
+    // closed it is still held.
+    bool pauseMenuWasActive = false;
+    bool pauseKeyHeldOver = false;
     bool msgBoxSeen = false;
     bool avatarRequest = false;
     bool writeProfileAtShutdown = true;

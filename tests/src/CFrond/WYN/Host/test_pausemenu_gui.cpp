@@ -78,6 +78,24 @@ TEST(PlayTableOverTheGUI, ThePauseMenuObjectPausesTheTableAndTakesItsNotices)
     for (int i = 0; i < 60 && menu->IsPauseMenuActive(); ++i)
         driver.frame();
     ASSERT_FALSE(menu->IsPauseMenuActive());
+    // Escape leaves the pause menu as it enters it: its press, seen by the
+    // table once the menu has gone and held on, does not pause again; the
+    // next press does.
+    input.buttons = input.buttonsPressed = Controller::pauseButtonBit;
+    table.process(1.0f / 60.0f, 1.0f);
+    input.buttonsPressed = 0;
+    table.process(1.0f / 60.0f, 1.0f);
+    EXPECT_FALSE(menu->IsPauseMenuActive());
+    input.buttons = 0;
+    table.process(1.0f / 60.0f, 1.0f);
+    input.buttons = input.buttonsPressed = Controller::pauseButtonBit;
+    table.process(1.0f / 60.0f, 1.0f);
+    input.buttons = input.buttonsPressed = 0;
+    EXPECT_TRUE(menu->IsPauseMenuActive());
+    menu->OnDeactivatePauseMenu();
+    for (int i = 0; i < 60 && menu->IsPauseMenuActive(); ++i)
+        driver.frame();
+    ASSERT_FALSE(menu->IsPauseMenuActive());
     table.avatarRequest = true;
     table.process(1.0f / 60.0f, 1.0f);
     EXPECT_EQ(CurrentScreen(*menu), "AvatarScreen");
