@@ -200,6 +200,8 @@ const char* MenuRoad::stepName(eStep step)
                                         "pause screen",
                                         "table guide",
                                         "back on the pause screen",
+                                        "resumed",
+                                        "pause screen again",
                                         "leaving",
                                         "main menu again",
                                         "done"};
@@ -366,6 +368,14 @@ void MenuRoad::afterFrame(int frame, float dt)
                 std::printf("road: the guide saved the game %d time(s) and put it back %d time(s)\n",
                             handler->GetSaveCount(), handler->GetRestoreCount());
         }
+        if (CurrentTable() && !PauseShows())
+            enter(StepResumed);
+        break;
+    case StepResumed:
+        if (PauseShows())
+            enter(StepPauseAgain);
+        break;
+    case StepPauseAgain:
         if (!CurrentTable() || !PauseShows())
             enter(StepLeaving);
         break;
@@ -437,6 +447,20 @@ void MenuRoad::drive(int, float dt)
         break;
     }
     case StepPauseAfterGuide:
+        // Escape resumes the game.
+        if (ready && m_Keys < 3)
+            tap(SDLK_ESCAPE);
+        break;
+    case StepResumed:
+        if (!playTable(dt))
+            break;
+        if (m_StepFrames == kSettleFrames)
+            m_Picture = "08_resumed";
+        // Escape pauses again.
+        if (m_StepFrames > kTableFrames && m_StepFrames % 30 == 0 && !m_Held)
+            tap(SDLK_ESCAPE);
+        break;
+    case StepPauseAgain:
         // A click on the Home shortcut; leaving a game in progress asks
         // first, and Enter takes the question's "CONTINUE".
         if (cGUIMsgBoxHandler::IsAnyActive()) {

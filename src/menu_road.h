@@ -11,8 +11,9 @@
 // the program's own player on the table, Escape (the HUD's pause
 // icon), a click on the pause screen's "Rule sheet", Right to page through
 // the table guide while the table plays each page in its window, Backspace
-// back to the pause screen, a click on the pause screen's "Main menu", and
-// at last the window's close. Each step reached can be kept as a picture.
+// back to the pause screen, Escape to resume the game, Escape again to
+// pause it, a click on the pause screen's "Main menu", and at last
+// the window's close. Each step reached can be kept as a picture.
 //
 // On the table the first ball that waits at the plunger is not the
 // player's: the driver drags the mouse (the desktop's one finger) down the
@@ -41,6 +42,8 @@ public:
         StepPause,
         StepGuide,
         StepPauseAfterGuide,
+        StepResumed,
+        StepPauseAgain,
         StepLeaving,
         StepMainMenuAgain,
         StepDone,

@@ -2,8 +2,9 @@
 // own driver: the splash, the main menu, "Play", the tutorial offer, the
 // table under its HUD, Escape to the pause screen, a click on the rule
 // sheet, the table guide's three pages played by the table in the guide's
-// window, Backspace back to the pause screen, a click on "Main menu", the loading
-// screen and the main menu again. On the table a mouse drag
+// window, Backspace back to the pause screen, Escape to resume the game and
+// again to pause it, a click on "Main menu", the loading screen and the main
+// menu again. On the table a mouse drag
 // down the touch plunger's zone fires the first ball waiting in the lane,
 // and the lane's sensor reports it. Each step's picture is kept
 // (for a person to look at) and, scaled down, compared with a reference.
@@ -82,7 +83,8 @@ TEST(ProgramRoad, FromTheSplashToTheTableAndBackInAWindow)
                              "road: table guide", "road: the table plays guide page 1 of 3",
                              "road: the table plays guide page 2 of 3", "road: the table plays guide page 3 of 3",
                              "road: back on the pause screen",
-                             "road: the guide saved the game 1 time(s) and put it back 1 time(s)", "road: leaving", "road: main menu again", "road: done"}) {
+                             "road: the guide saved the game 1 time(s) and put it back 1 time(s)", "road: resumed",
+                             "road: pause screen again", "road: leaving", "road: main menu again", "road: done"}) {
         const size_t found = output.find(step, at);
         ASSERT_NE(found, std::string::npos) << step << "\n" << output;
         at = found + 1;
