@@ -414,8 +414,12 @@ TEST_F(GameServerClient, KeepAliveAfterTenQuietSeconds)
     for (int i = 0; i < 9; ++i)
         Step(1.0);
     EXPECT_EQ(Count(UserCommands(true), kCmdKeepAlive), before);
-    ASSERT_TRUE(StepUntil([&] { return Count(UserCommands(true), kCmdKeepAlive) > before; }, 50, 1.0));
-    EXPECT_TRUE(Working(c));
+    // The tenth quiet second; then small fake steps while the server reads
+    // the keep-alive, so that a busy machine's slow server does not run the
+    // fake clock into the answer's time limit.
+    Step(1.0);
+    ASSERT_TRUE(StepUntil([&] { return Count(UserCommands(true), kCmdKeepAlive) > before; }, 20000, 0.002));
+    EXPECT_TRUE(StepUntil([&] { return Working(c); }, 2000, 0.002));
 }
 
 TEST_F(GameServerClient, SilenceGivesTimeoutAndAReportThatReachesTheForm)
