@@ -693,8 +693,6 @@ void cTrophyScreen::ProcessTableChange()
         m_ShownCount = 0;
         ActivateTableTrophies();
         return;
-    default:
-        Qv::fatalStop("trophy screen: change state outside 0-3");
     }
 }
 

@@ -215,7 +215,7 @@ private:
     // Whether the texts shown are those of an unlocked trophy.
     bool m_InfoUnlocked = false;
     int m_Countdown = 0;
-    int m_ChangeState = eChange_Switching;
+    eChangeState m_ChangeState = eChange_Switching;
     int m_RowMoves = 0;
     cTrophyIconComponent* m_Selected = nullptr;
     bool m_TrophiesFocused = false;
