@@ -4,11 +4,15 @@
 // end-of-game process starts), but the result screen waits while the entry
 // takes the keys and opens over the table once the initials are in. Its
 // restart starts the table again; the launch keys replay nothing under it.
+// A hot-seat game of two ends the same way on the players' cards
+// ("HSResultScreen"), ranked by their final scores.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
+#include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/WYN.h"
 #include "GUI/GUIScreen.h"
@@ -16,6 +20,7 @@
 #include "Process/PlatformLib/ProcessManager.h"
 #include "Standins/Screens/StartGameProcess.h"
 #include "Standins/StandinCalls.h"
+#include "TOV_GUI/Screens/ZIR2/HSResultScreen.h"
 #include "TOV_GUI/Screens/ZIR2/ResultActivation.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultScreen.h"
 #include "base/system.h"
@@ -75,6 +80,32 @@ bool RecordStart(int table, int type, bool, bool restart)
     return true;
 }
 
+bool OpenDisplay()
+{
+    DisplayManager::WindowOptions options;
+    options.headless = true;
+    options.width = kWidth;
+    options.height = kHeight;
+    options.glow = false;
+    if (!displayManager.open(options))
+        return false;
+    displayManager.m_Width = kWidth;
+    displayManager.m_Height = kHeight;
+    if (!Qv::isSystemInitialized())
+        Qv::initializeSystem(0, nullptr);
+    return true;
+}
+
+void CloseDisplay(FRInterface* earlier)
+{
+    cMEKStartGameBaseProcess::SetStarter(nullptr);
+    delete FRInterface::m_Instance;
+    FRInterface::m_Instance = earlier;
+    Qv::materialRepository.cleanup();
+    Qv::bitmapRepository.cleanup();
+    displayManager.close();
+}
+
 bool Recorded(const char* prefix)
 {
     const Qv::DynamicArray<Qv::String> calls = Standins::recordedCalls();
@@ -87,17 +118,8 @@ bool Recorded(const char* prefix)
 
 TEST(GameEndResult, TheResultOpensOverTheTableOnceTheInitialsAreIn)
 {
-    DisplayManager::WindowOptions options;
-    options.headless = true;
-    options.width = kWidth;
-    options.height = kHeight;
-    options.glow = false;
-    if (!displayManager.open(options))
+    if (!OpenDisplay())
         GTEST_SKIP() << "no headless OpenGL ES context";
-    displayManager.m_Width = kWidth;
-    displayManager.m_Height = kHeight;
-    if (!Qv::isSystemInitialized())
-        Qv::initializeSystem(0, nullptr);
     FRInterface* const earlier = FRInterface::m_Instance;
     FRInterface::m_Instance = nullptr;
     FRInterface::CreateInterface<WYNInterface>();
@@ -173,12 +195,79 @@ TEST(GameEndResult, TheResultOpensOverTheTableOnceTheInitialsAreIn)
         StringTable::destroyInstance();
     }
     std::fclose(report);
-    cMEKStartGameBaseProcess::SetStarter(nullptr);
-    delete FRInterface::m_Instance;
-    FRInterface::m_Instance = earlier;
-    Qv::materialRepository.cleanup();
-    Qv::bitmapRepository.cleanup();
-    displayManager.close();
+    CloseDisplay(earlier);
+}
+
+TEST(GameEndResult, AHotSeatGameOfTwoEndsOnThePlayersCardsOverTheTable)
+{
+    if (!OpenDisplay())
+        GTEST_SKIP() << "no headless OpenGL ES context";
+    g_Start = Start{};
+    FRInterface* const earlier = FRInterface::m_Instance;
+    FRInterface::m_Instance = nullptr;
+    FRInterface::CreateInterface<WYNInterface>();
+    cMEKStartGameBaseProcess::SetStarter(&RecordStart);
+    std::FILE* report = std::tmpfile();
+    ASSERT_NE(report, nullptr);
+    userProfile.tableNode(10).Reset();
+    {
+        zzgui::GuiShell shell(ProgramDataDir());
+        StringTable::createInstance();
+        zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, displayManager.m_GraphicsContext, std::string(), 2);
+        ASSERT_NE(sample.flow(), nullptr);
+        GameFlowObject_Table& flow = *sample.flow();
+        FRTable& host = *flow.getHost();
+        cGUIPauseMenuObject& menu = flow.getPauseMenu();
+        auto* screens = dynamic_cast<GUI::cGUIScreenCollection*>(menu.GetPauseScreenLayer());
+        ASSERT_NE(screens, nullptr);
+        ASSERT_GE(screens->FindScreenByName(Qv::PureString("HSResultScreen")), 0);
+        zztest::ScriptedInput input;
+        HeadlessGame game(kHeadlessGameStartFrame, report, input.desktop(), kPatience);
+        int frame = 0;
+        auto step = [&] {
+            ++frame;
+            input.step(kDt);
+            flow.process(kDt);
+            game.step(host, frame, float(frame) * kDt);
+            PlatformLib::gProcessManager.Update();
+            if (host.GetPlayTable()->gameOver)
+                DrawFrame(flow);
+        };
+        while (!host.GetPlayTable()->gameOver && frame < 60 * 60 * 20)
+            step();
+        BallManager* balls = host.ballManager;
+        ASSERT_NE(balls, nullptr);
+        ASSERT_TRUE(host.GetPlayTable()->gameOver)
+            << "player " << balls->Player << " of " << balls->Players << ", balls left " << balls->BallsLeft
+            << ", frame " << frame;
+        EXPECT_EQ(balls->Players, 2);
+        while (!game.ended() && frame < 60 * 60 * 22)
+            step();
+        EXPECT_EQ(InitialsConsole::FindOpen(host), nullptr);
+        for (int i = 0; i < 3; ++i)
+            step();
+        EXPECT_FALSE(ResultActivation::IsWaiting());
+        ASSERT_NE(screens->GetCurrentScreen(), nullptr);
+        EXPECT_EQ(screens->GetCurrentScreen()->GetName(), Qv::PureString("HSResultScreen"));
+        auto* cards = dynamic_cast<cHSResultScreen*>(screens->GetCurrentScreen()->GetHandler());
+        ASSERT_NE(cards, nullptr);
+        for (int i = 0; i < 60; ++i)
+            step();
+        ASSERT_EQ(cards->GetPlayerCount(), 2);
+        const Qv::s64 first = static_cast<Qv::s64>(balls->GetPlayerScore(0));
+        const Qv::s64 second = static_cast<Qv::s64>(balls->GetPlayerScore(1));
+        EXPECT_EQ(cards->GetPlayer(0).m_Score, std::max(first, second));
+        EXPECT_EQ(cards->GetPlayer(1).m_Score, std::min(first, second));
+        // Restart: the same hot-seat game again.
+        cards->OnComponentEvent(0, cHSResultScreen::RestartButton);
+        EXPECT_EQ(g_Start.count, 1);
+        EXPECT_EQ(g_Start.table, 10);
+        EXPECT_EQ(g_Start.type, 2);
+        EXPECT_TRUE(g_Start.restart);
+        StringTable::destroyInstance();
+    }
+    std::fclose(report);
+    CloseDisplay(earlier);
 }
 
 } // namespace

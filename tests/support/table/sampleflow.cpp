@@ -22,7 +22,8 @@ TableInfo packageTableInfo(const std::string& package)
     return info;
 }
 
-SampleFlow::SampleFlow(const std::string& package, Qv::GraphicsContext* context, const std::string& hiddenInMirror)
+SampleFlow::SampleFlow(const std::string& package, Qv::GraphicsContext* context, const std::string& hiddenInMirror,
+                       int gameType)
     : m_flows(new Qv::FlowManager)
 {
     gameFlow.setFlowManager(m_flows);
@@ -32,7 +33,7 @@ SampleFlow::SampleFlow(const std::string& package, Qv::GraphicsContext* context,
     TableInfo info = packageTableInfo(package);
     if (!hiddenInMirror.empty())
         info.hideForMirror.add(Qv::String(hiddenInMirror.c_str()));
-    flow->setMetaInfo(info, 0, Qv::PureString("table.qvm"), Qv::PureString("score.qvm"));
+    flow->setMetaInfo(info, gameType, Qv::PureString("table.qvm"), Qv::PureString("score.qvm"));
     m_flows->change(*flow);
     flow->FinishLoading();
     Qv::s32 result = Qv::FlowManager::Result_Changing;

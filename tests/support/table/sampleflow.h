@@ -22,9 +22,9 @@ TableInfo packageTableInfo(const std::string& package);
 class SampleFlow {
 public:
     // hiddenInMirror: a node name for the entry's "hideForMirror=" (none
-    // when empty).
+    // when empty); gameType: 0 a single game, 2 to 4 players in turn.
     SampleFlow(const std::string& package, Qv::GraphicsContext* context,
-               const std::string& hiddenInMirror = std::string());
+               const std::string& hiddenInMirror = std::string(), int gameType = 0);
     ~SampleFlow();
     SampleFlow(const SampleFlow&) = delete;
     SampleFlow& operator=(const SampleFlow&) = delete;

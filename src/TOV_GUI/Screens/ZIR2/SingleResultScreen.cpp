@@ -1,11 +1,14 @@
 #include "TOV_GUI/Screens/ZIR2/SingleResultScreen.h"
 
+#include "GUI/Components/GUIAreaLayoutComponent.h"
 #include "GUI/Components/GUIListBox.h"
 #include "GUI/Components/LabelComponents.h"
 #include "GUI/GUI.h"
 #include "GUI/GUINavigationLayout.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/GUIScreenCollection.h"
+#include "GUI/Layout/GUILayoutLinear.h"
+#include "GUI/Movie/GUIQVPlaneNode.h"
 #include "Standins/Achievements.h"
 #include "Standins/GameShell.h"
 #include "Standins/OnlineConfig.h"
@@ -23,11 +26,14 @@
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "base/syserror.h"
+#include "bundle_definition.h"
+#include "cross_promotion.h"
 #include "net.h"
 #include "platform_glue.h"
 #include "score_text.h"
 #include "table_info.h"
 #include "user_profile.h"
+#include "voz_handler.h"
 
 namespace {
 
@@ -96,8 +102,13 @@ cSingleResultScreen::cSingleResultScreen() : m_Description(new SingleResultLBDes
 
 cSingleResultScreen::~cSingleResultScreen()
 {
+    m_RemoteDataHandler.Unregister();
+    m_BundleHandler.Unregister();
     m_TableIcon.Destroy();
     m_PromotionIcon.Destroy();
+    if (m_Layout)
+        delete m_Layout->m_Params;
+    delete m_Layout;
 }
 
 cSingleResultScreenInterface* cSingleResultScreen::InterfaceOf(GUI::cGUIScreenHandler* handler)
@@ -167,9 +178,60 @@ void cSingleResultScreen::OnInitialize(Qv::LoadRepository&)
     }
     if (m_Buttons[PromotionButton])
         m_Buttons[PromotionButton]->m_Flags &= ~GUI::cGUIComponent::FlagEnabled;
+    if (HasNode(movie, "Root.Area"))
+        MakeAreaLayout(movie);
     m_Screen->AutoRegisterTouchableComponents(false);
     if (m_UseAutoNav && m_NavigationLayout && m_Buttons[RestartButton])
         m_NavigationLayout->SetDefaultNode(&m_Buttons[RestartButton]->GetNavNode());
+}
+
+// The buttons but home in one row across "Root.Area": a button put away
+// (leaderboards offline, no share, no promotion) leaves no gap.
+void cSingleResultScreen::MakeAreaLayout(const Qv::SharedPointer<cGUIQVMovie>& movie)
+{
+    if (m_Layout)
+        delete m_Layout->m_Params;
+    delete m_Layout;
+    m_Layout = new GUI::cGUILayoutLinear();
+    auto* params = new GUI::cGUILayoutParam();
+    params->m_Weight = 1.0f;
+    m_Layout->m_Params = params;
+    m_Layout->m_Orientation = GUI::cGUILayoutLinear::eHorizontal;
+    m_Layout->m_VAlign = GUI::cGUILayoutLinear::eAlign_Centre;
+    m_Layout->m_HAlign = GUI::cGUILayoutLinear::eAlign_Start;
+    m_Layout->m_Padding = 5;
+    m_Layout->m_FillParent = true;
+    m_AreaLayout = new cGUIAreaLayoutComponent(m_ComponentGroup, movie, Qv::PureString("Root.Area"), AreaLayout,
+                                               m_Layout);
+    m_AreaLayout->ClearFlags(GUI::cGUIComponent::FlagEnabled);
+    LayOutButtons();
+}
+
+bool cSingleResultScreen::IsButtonOffered(int id) const
+{
+    switch (id) {
+    case RestartButton:
+        return true;
+    case LeaderboardsButton:
+        return IsOnline();
+    case FacebookButton:
+        return m_StoryKind != StoryNone;
+    case PromotionButton:
+        return static_cast<bool>(m_Promotion);
+    default:
+        return false;
+    }
+}
+
+void cSingleResultScreen::LayOutButtons()
+{
+    if (!m_Layout || !m_AreaLayout)
+        return;
+    m_Layout->m_Objects.removeAll();
+    for (int id = 0; id < ComponentCount; ++id)
+        if (m_Buttons[id] && id != HomeButton && IsButtonOffered(id))
+            m_Layout->AddObject(&m_Buttons[id]->GetLayoutObject());
+    m_AreaLayout->UpdateLayout();
 }
 
 void cSingleResultScreen::OnPostInitialize()
@@ -415,13 +477,44 @@ void cSingleResultScreen::SetButtons()
     }
     if (!IsOnline() && m_ComponentGroup)
         m_ComponentGroup->DeactivateComponent(LeaderboardsButton, true);
+    LayOutButtons();
 }
 
 void cSingleResultScreen::UpdatePromotionButton()
 {
-    // No promotion is offered until the remote promotions reach this screen.
-    if (m_Buttons[PromotionButton] && m_ComponentGroup)
-        m_ComponentGroup->DeactivateComponent(PromotionButton, true);
+    cButtonSetButton* button = m_Buttons[PromotionButton];
+    if (!button)
+        return;
+    if (m_Promotion && !m_Promotion->IsAvailable())
+        DropPromotion();
+    if (!m_Promotion)
+        m_Promotion = s_FindPromotion ? s_FindPromotion() : cCrossPromotionManager::Get()->FindActivePromotion();
+    if (!m_Promotion) {
+        if (m_ComponentGroup)
+            m_ComponentGroup->DeactivateComponent(PromotionButton, true);
+        LayOutButtons();
+        return;
+    }
+    m_PromotionIcon.Create(m_Promotion->GetTexture());
+    if (cGUIQVPlaneNode* icon = button->m_Icon.AsPlane())
+        icon->SetTexture(&m_PromotionIcon);
+    if (m_ComponentGroup)
+        m_ComponentGroup->ActivateComponent(PromotionButton);
+    const Qv::PureUcs2 text = m_Promotion->GetText();
+    Qv::Ucs2 caption;
+    caption.set(text.units(), text.length());
+    button->SetText(caption);
+    LayOutButtons();
+    m_Promotion->OnActivated();
+}
+
+void cSingleResultScreen::DropPromotion()
+{
+    if (cButtonSetButton* button = m_Buttons[PromotionButton])
+        if (cGUIQVPlaneNode* icon = button->m_Icon.AsPlane())
+            icon->SetTexture(nullptr);
+    m_PromotionIcon.Destroy();
+    m_Promotion = Qv::SharedPointer<cCrossPromotionBase>();
 }
 
 void cSingleResultScreen::StartActivation()
@@ -474,6 +567,13 @@ void cSingleResultScreen::StartActivation()
                                  cGUIMsgBoxProcess::Function::create<cSingleResultScreen, &cSingleResultScreen::OnRateNever>(this));
         }
     }
+    m_RemoteDataHandler.Register(
+        gVOZHandler.m_DataChanged,
+        Qv::Delegate<void()>::create<cSingleResultScreen, &cSingleResultScreen::OnRemoteDataChanged>(this));
+    m_BundleHandler.Register(
+        cBundlePurchasedEvent::s_ClassRTI.GetEvent(),
+        Qv::Delegate<void(cObjectPtr)>::create<cSingleResultScreen, &cSingleResultScreen::OnBundleOwnershipChanged>(
+            this));
     UpdatePromotionButton();
 }
 
@@ -510,7 +610,9 @@ void cSingleResultScreen::Deactivated()
     if (GetActivationParam() == 0)
         userProfile.forceWrite(true);
     m_TableIcon.Destroy();
-    m_PromotionIcon.Destroy();
+    DropPromotion();
+    m_RemoteDataHandler.Unregister();
+    m_BundleHandler.Unregister();
     cDelayedActivationScreen::Deactivated();
 }
 
@@ -646,6 +748,10 @@ void cSingleResultScreen::OnComponentEvent(int event, int id)
         break;
     case HomeButton:
         ChangeToMainMenu();
+        break;
+    case PromotionButton:
+        if (m_Promotion)
+            m_Promotion->OnClick();
         break;
     default:
         break;

@@ -16,18 +16,25 @@
 
 #include "GUI/GUIQVTexture.h"
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
+#include "GUI/RTISystem/ClassRTI.h"
+#include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "TOV_GUI/Layers/ButtonLayer.h"
 #include "TOV_GUI/Screens/DelayedActivationScreen.h"
 #include "TOV_GUI/Screens/ZIR2/ResultEventHandler.h"
 
 class cButtonSetButton;
+class cCrossPromotionBase;
+class cGUIAreaLayoutComponent;
 class cGUIListBox;
 class cGUIMsgBoxProcess;
 class cSimpleLabelComponent;
 class cZoruzozFinishSingleGameProcess;
 class SingleResultLBDesc;
 struct TableInfo;
+namespace GUI {
+class cGUILayoutLinear;
+}
 
 // What the game object tells a result screen.
 class cSingleResultScreenInterface {
@@ -151,6 +158,15 @@ public:
     // Whether a label shows in its selection colour.
     bool IsShownSelected(int id) const { return id >= 0 && id < ComponentCount && m_Selected[id]; }
     int GetTouchId() const { return m_TouchId; }
+    // The promotion the button shows (null when none).
+    cCrossPromotionBase* GetPromotion() const { return m_Promotion.get(); }
+    cButtonSetButton* GetButton(int id) const { return id >= 0 && id < ComponentCount ? m_Buttons[id] : nullptr; }
+    cGUIAreaLayoutComponent* GetAreaLayout() const { return m_AreaLayout; }
+
+    // Where the button looks for a promotion: the cross-promotion manager's
+    // active one unless set (tests set their own).
+    using PromotionFinder = Qv::SharedPointer<cCrossPromotionBase> (*)();
+    static void SetPromotionFinder(PromotionFinder finder) { s_FindPromotion = finder; }
 
     int m_ShowTop = 2;
 
@@ -164,6 +180,14 @@ private:
     void OpenLeaderboards(bool withSound);
     void OpenComposer();
     void NavForward(const char* screen, unsigned int activation);
+    void MakeAreaLayout(const Qv::SharedPointer<cGUIQVMovie>& movie);
+    // The row holds the offered buttons only, so that one put away leaves
+    // no gap.
+    bool IsButtonOffered(int id) const;
+    void LayOutButtons();
+    void OnRemoteDataChanged() { UpdatePromotionButton(); }
+    void OnBundleOwnershipChanged(cObjectPtr) { UpdatePromotionButton(); }
+    void DropPromotion();
 
     tSingleResultScreenInterface<cSingleResultScreen> m_Interface{this};
     int m_StoryKind = StoryNone;
@@ -186,4 +210,10 @@ private:
     Qv::EmbeddedString<64> m_Keys[ComponentCount];
     Qv::Ucs2 m_Texts[ComponentCount];
     bool m_Selected[ComponentCount] = {};
+    Qv::SharedPointer<cCrossPromotionBase> m_Promotion;
+    cGUIAreaLayoutComponent* m_AreaLayout = nullptr;
+    GUI::cGUILayoutLinear* m_Layout = nullptr;
+    PlatformLib::EventHandler<void()> m_RemoteDataHandler;
+    PlatformLib::EventHandler<void(cObjectPtr)> m_BundleHandler;
+    static inline PromotionFinder s_FindPromotion = nullptr;
 };

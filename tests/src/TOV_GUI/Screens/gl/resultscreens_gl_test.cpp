@@ -9,9 +9,11 @@
 #include <iterator>
 #include <string>
 
+#include "GUI/Components/GUIAreaLayoutComponent.h"
 #include "GUI/Components/LabelComponents.h"
 #include "GUI/GUIScreen.h"
 #include "Standins/GameShell.h"
+#include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/ZIR2/HSResultScreen.h"
@@ -19,6 +21,8 @@
 #include "applet.h"
 #include "base/filesystem.h"
 #include "base/qvp.h"
+#include "cross_promotion.h"
+#include "voz_handler.h"
 #include "render/bitmaprepository.h"
 #include "gui_skin.h"
 #include "hotseat_result.h"
@@ -146,6 +150,88 @@ TEST(ResultScreensDrawing, AFinishedSingleGameEndsOnTheResultScreenOffline)
         << std::string(wizard.chars() ? wizard.chars() : "", size_t(wizard.length())) << " events "
         << result->GetEvents().GetEventCount();
     EXPECT_TRUE(zztest::gl::matchesReference(menu.driver->screenshot(), "tov_result_screen_offline"));
+}
+
+// A promotion the test offers and withdraws; it counts what the screen asks
+// of it.
+class cTestPromotion : public cCrossPromotionBase {
+    RTI_DECLARE_CLASS(cTestPromotion)
+public:
+    bool IsAvailable() override { return m_Available; }
+    void OnActivated() override { ++m_Activated; }
+    void OnClick() override { ++m_Clicked; }
+
+    bool m_Available = true;
+    int m_Activated = 0;
+    int m_Clicked = 0;
+};
+RTI_DEFINE_CLASS(cTestPromotion)
+void cTestPromotion::InitClass(cClassRTIBase* rti, cTestPromotion* p) { rti->AddParent<cCrossPromotionBase>(p); }
+
+Qv::SharedPointer<cCrossPromotionBase> g_Offered;
+Qv::SharedPointer<cCrossPromotionBase> Offered() { return g_Offered; }
+
+TEST(ResultScreensDrawing, ThePromotionButtonFollowsTheOfferedPromotionInTheButtonRow)
+{
+    ResultMenu menu;
+    if (!menu.open())
+        GTEST_SKIP() << "no OpenGL ES context";
+    ASSERT_NE(menu.screens, nullptr);
+    auto* result = menu.handler<cSingleResultScreen>("ResultScreen");
+    ASSERT_NE(result, nullptr);
+    cButtonSetButton* button = result->GetButton(cSingleResultScreen::PromotionButton);
+    ASSERT_NE(button, nullptr) << "the movie has Root.CrossPromotion";
+    ASSERT_NE(result->GetAreaLayout(), nullptr) << "the movie has Root.Area";
+    Qv::SharedPointer<cTestPromotion> promotion(new cTestPromotion);
+    promotion->m_TextKey = Qv::String("SR_PROMOTION");
+    promotion->m_Texture.Create(Qv::PureString("gui_rank_gold.pxt"), true);
+    g_Offered = promotion.get();
+    cSingleResultScreen::SetPromotionFinder(&Offered);
+
+    TableInfo table{};
+    table.name = Qv::Ucs2(Qv::PureUcs2());
+    table.contextId = 1;
+    table.leaderboardIdAllTime = -1;
+    cTOVGame::Get().OnSingleGameEnd(&table, 4321, 0, 0, 0);
+    ASSERT_TRUE(menu.waitFor("ResultScreen"));
+    for (int i = 0; i < 120 && !result->IsSetupDone(); ++i)
+        menu.driver->frame();
+    GUI::sButtonEventData press;
+    press.m_Button = 0;
+    result->OnButtonEvent(press);
+    menu.driver->frames(40);
+    // Offered: the button shows it and told it so, once.
+    EXPECT_EQ(result->GetPromotion(), promotion.get());
+    EXPECT_TRUE(button->IsActive());
+    EXPECT_EQ(promotion->m_Activated, 1);
+    // A tap hands the promotion its click.
+    result->OnComponentEvent(0, cSingleResultScreen::PromotionButton);
+    EXPECT_EQ(promotion->m_Clicked, 1);
+    // Offline the leaderboards button is away: the promotion takes its
+    // place in the row beside restart.
+    EXPECT_TRUE(zztest::gl::matchesReference(menu.driver->screenshot(), "tov_result_screen_promotion"));
+
+    // The remote data change and the promotion is no longer available: the
+    // screen drops it and, with nothing else offered, puts the button away.
+    promotion->m_Available = false;
+    g_Offered = Qv::SharedPointer<cCrossPromotionBase>();
+    gVOZHandler.m_DataChanged.Trigger();
+    menu.driver->frames(20);
+    EXPECT_EQ(result->GetPromotion(), nullptr);
+    EXPECT_FALSE(button->IsActive());
+    result->OnComponentEvent(0, cSingleResultScreen::PromotionButton);
+    EXPECT_EQ(promotion->m_Clicked, 1) << "a tap on the put-away button reaches nothing";
+
+    // Another remote update offers one again: the button follows.
+    Qv::SharedPointer<cTestPromotion> second(new cTestPromotion);
+    g_Offered = second.get();
+    gVOZHandler.m_DataChanged.Trigger();
+    menu.driver->frames(20);
+    EXPECT_EQ(result->GetPromotion(), second.get());
+    EXPECT_TRUE(button->IsActive());
+    EXPECT_EQ(second->m_Activated, 1);
+    cSingleResultScreen::SetPromotionFinder(nullptr);
+    g_Offered = Qv::SharedPointer<cCrossPromotionBase>();
 }
 
 TEST(ResultScreensDrawing, AHotSeatGameOfThreeEndsOnItsCards)
