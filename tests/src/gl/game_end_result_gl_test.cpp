@@ -181,6 +181,8 @@ TEST(GameEndResult, TheResultOpensOverTheTableOnceTheInitialsAreIn)
         EXPECT_TRUE(menu.IsTablePaused());
         auto* result = dynamic_cast<cSingleResultScreen*>(screens->GetCurrentScreen()->GetHandler());
         ASSERT_NE(result, nullptr);
+        // It takes the info pane's spot: the menus' pane does not show over its list.
+        EXPECT_TRUE(result->m_LockInfoPaneSpot);
         // Its count-ups run; a launch key replays nothing under it.
         for (int i = 0; i < 120; ++i)
             step();
@@ -251,6 +253,7 @@ TEST(GameEndResult, AHotSeatGameOfTwoEndsOnThePlayersCardsOverTheTable)
         EXPECT_EQ(screens->GetCurrentScreen()->GetName(), Qv::PureString("HSResultScreen"));
         auto* cards = dynamic_cast<cHSResultScreen*>(screens->GetCurrentScreen()->GetHandler());
         ASSERT_NE(cards, nullptr);
+        EXPECT_TRUE(cards->m_LockInfoPaneSpot) << "the menus' pane does not show over the cards";
         for (int i = 0; i < 60; ++i)
             step();
         ASSERT_EQ(cards->GetPlayerCount(), 2);
