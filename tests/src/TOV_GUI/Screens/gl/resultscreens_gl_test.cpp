@@ -21,6 +21,7 @@
 #include "applet.h"
 #include "base/filesystem.h"
 #include "base/qvp.h"
+#include "bundle_definition.h"
 #include "cross_promotion.h"
 #include "voz_handler.h"
 #include "render/bitmaprepository.h"
@@ -230,6 +231,14 @@ TEST(ResultScreensDrawing, ThePromotionButtonFollowsTheOfferedPromotionInTheButt
     EXPECT_EQ(result->GetPromotion(), second.get());
     EXPECT_TRUE(button->IsActive());
     EXPECT_EQ(second->m_Activated, 1);
+
+    // A bundle bought takes that promotion away too.
+    second->m_Available = false;
+    g_Offered = Qv::SharedPointer<cCrossPromotionBase>();
+    cBundlePurchasedEvent().Trigger();
+    menu.driver->frames(20);
+    EXPECT_EQ(result->GetPromotion(), nullptr);
+    EXPECT_FALSE(button->IsActive());
     cSingleResultScreen::SetPromotionFinder(nullptr);
     g_Offered = Qv::SharedPointer<cCrossPromotionBase>();
 }
