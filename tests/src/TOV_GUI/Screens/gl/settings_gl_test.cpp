@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "GUI/Components/BasicNavComponent.h"
 #include "GUI/GUIScreen.h"
 #include "Process/ProfileFileIO.h"
 #include "TOV_GUI/Components/GUIChooser.h"
@@ -105,18 +106,25 @@ struct SettingsMenu {
         screens = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens")).get());
         return screens != nullptr;
     }
-    // The options screen's option of the index ("Audio", "Visual",
-    // "Effects") chosen; the settings screen of the name once it is active
-    // and has settled, or null.
-    GUI::cGUIScreenHandler* choose(int index, const char* name)
+    // The options screen open and settled; false when it is not.
+    bool openOptions()
     {
         screens->Activate(Qv::PureString("Main"), 0);
         driver->frames(3);
         screens->NavForward(Qv::PureString("OptionsScreen"), 0, 0);
         options = dynamic_cast<cMenuScreen*>(WaitFor(*driver, *screens, "OptionsScreen"));
         if (!options || options->GetMenuSet()->GetPlacements().getCount() != 3)
-            return nullptr;
+            return false;
         driver->frames(30);
+        return true;
+    }
+    // The options screen's option of the index ("Audio", "Visual",
+    // "Effects") chosen; the settings screen of the name once it is active
+    // and has settled, or null.
+    GUI::cGUIScreenHandler* choose(int index, const char* name)
+    {
+        if (!openOptions())
+            return nullptr;
         options->GetMenuSet()->GetPlacements()[index].m_Component->GenerateEvent(0);
         GUI::cGUIScreenHandler* screen = WaitFor(*driver, *screens, name);
         driver->frames(60);
@@ -229,6 +237,55 @@ TEST(SettingsDrawing, TheEffectsSettingsOverTheProfile)
     EXPECT_EQ(ChooserAt(*list, 2)->GetSelectedData(), 0);
     EXPECT_EQ(ChooserAt(*list, 3)->GetSelectedData(), 1);
     EXPECT_TRUE(zztest::gl::matchesReference(menu.driver->screenshot(), "tov_effects_settings_screen"));
+}
+
+// The focused node of the screen's navigation layout.
+const GUI::cGUINavigationNode* Focused(cMenuScreen& screen)
+{
+    return screen.GetScreen()->GetNavigationLayout().GetFocusedNode();
+}
+
+// The navigation node of the menu's laid-out option at the index.
+const GUI::cGUINavigationNode* OptionNode(cMenuScreen& screen, int index)
+{
+    auto* component = dynamic_cast<cBasicNavComponent*>(screen.GetMenuSet()->GetPlacements()[index].m_Component);
+    return component ? &component->GetNavNode() : nullptr;
+}
+
+// Down on the options screen and on a settings screen moves the focus from
+// option to option of the menu (not to the layer's Back or Home, placed
+// beside the options), Up back; the focus starts on the first option.
+TEST(SettingsDrawing, DownAndUpMoveThroughTheMenusOptions)
+{
+    SettingsMenu menu;
+    if (!menu.open()) {
+        if (menu.driver && !menu.driver->ok()) {
+            GTEST_SKIP() << "no OpenGL ES context";
+        }
+        FAIL() << "the menu was not made";
+    }
+    ASSERT_TRUE(menu.openOptions());
+    ASSERT_NE(OptionNode(*menu.options, 0), nullptr);
+    EXPECT_EQ(Focused(*menu.options), OptionNode(*menu.options, 0));
+    const struct {
+        Qv::u32 button;
+        int option;
+    } steps[] = {{GUI::GUI_BUTTON_DOWN, 1}, {GUI::GUI_BUTTON_DOWN, 2}, {GUI::GUI_BUTTON_UP, 1}};
+    for (const auto& step : steps) {
+        EXPECT_TRUE(menu.driver->sendButton(step.button)) << step.option;
+        menu.driver->frames(5);
+        EXPECT_EQ(Focused(*menu.options), OptionNode(*menu.options, step.option)) << step.option;
+    }
+    EXPECT_TRUE(menu.options->GetScreen()->GetNavigationLayout().IsFocusShown());
+
+    menu.options->GetMenuSet()->GetPlacements()[0].m_Component->GenerateEvent(0);
+    auto* audio = dynamic_cast<cAudioSettingsScreen*>(WaitFor(*menu.driver, *menu.screens, "AudioSettingsScreen"));
+    ASSERT_NE(audio, nullptr);
+    menu.driver->frames(60);
+    menu.driver->sendButton(GUI::GUI_BUTTON_DOWN);
+    menu.driver->frames(5);
+    ASSERT_NE(OptionNode(*audio, 1), nullptr);
+    EXPECT_EQ(Focused(*audio), OptionNode(*audio, 1));
 }
 
 } // namespace
