@@ -7,6 +7,7 @@
 #include "CFrond/WYN/WYN.h"
 #include "game_flow.h"
 #include "hotseat_result.h"
+#include "Standins/Achievements.h"
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/StandinCalls.h"
 #include "user_profile.h"
@@ -16,6 +17,7 @@
 #include "base/memoryinputstream.h"
 #include "base/outputstream.h"
 #include "controller.h"
+#include "game_center.h"
 #include "table_hud_layout.h"
 #include "table_info.h"
 #include "table_stream.h"
@@ -412,6 +414,29 @@ void PlayTable::achievementEarned(int index)
     Qv::EmbeddedString<64> text;
     text.format("PlayTable::achievementEarned %n", Qv::fs32(index));
     Standins::recordCall(text);
+    // Only a valid single-player game earns trophies, each index once while
+    // this table lives; an index past the table's own pictures (at most 15,
+    // so the mask holds them) is not the table's.
+    if (index < 0 || index >= m_achievementCount || Standins::gameType != 0 || invalidationReason >= 0 || !m_tableInfo)
+        return;
+    const Qv::u32 bit = Qv::u32(1) << index;
+    if ((m_reportedAchievements & bit) != 0)
+        return;
+    m_reportedAchievements |= bit;
+    const Qv::s32 id = m_tableInfo->systemAchievements[index];
+    if (id == -1)
+        return;
+    // The desktop keeps its unlocks in the achievement service itself; a
+    // signed-in game centre hears of them too.
+    cZoruzozAchievementHandler& achievements = cZoruzozAchievementHandler::Get();
+    if (achievements.IsAchivementUnlocked(id))
+        return;
+    achievements.SetUnlocked(id);
+    if (GameCenter::IsAuthenticated())
+        GameCenter::unlockAchievement(id);
+    if (host && host->controller)
+        host->controller->StopVibration();
+    playAchievementAnimation(index);
 }
 
 void PlayTable::ActivateFactorySettingsWarningWindow()

@@ -155,6 +155,7 @@ setupTypeTable([
 'ChallengeTask',
 'OnScreenButtons',
 'HowToPlayInterface',
+'AchievementAndTrophyBox',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -536,9 +537,16 @@ def setup():
     bumperScore1.geometry = 'bumper1'
     bumperScore2.geometry = 'bumper2'
     bumperScore3.geometry = 'bumper3'
-    baseBumper1.connect('hit', bumperScore1, 'point')
-    baseBumper2.connect('hit', bumperScore2, 'point')
-    baseBumper3.connect('hit', bumperScore3, 'point')
+    # A bumper's hit scores and counts towards the bumper trophy (below).
+    bumperHit1Steps = f(63, 'BumperHit1Steps')
+    bumperHit2Steps = f(63, 'BumperHit2Steps')
+    bumperHit3Steps = f(63, 'BumperHit3Steps')
+    baseBumper1.connect('hit', bumperHit1Steps, 'input')
+    baseBumper2.connect('hit', bumperHit2Steps, 'input')
+    baseBumper3.connect('hit', bumperHit3Steps, 'input')
+    bumperHit1Steps.connect('Signal1', bumperScore1, 'point')
+    bumperHit2Steps.connect('Signal1', bumperScore2, 'point')
+    bumperHit3Steps.connect('Signal1', bumperScore3, 'point')
     # ---- The game. Three balls a player; the drain hands each ball that
     # falls in to the ball manager's "ballout". The sequences are short
     # pauses of our own: a second after a lost ball the ball-out ends, a
@@ -751,7 +759,11 @@ def setup():
     ballManager.connect('gameOver', gameOverSteps, 'input')
     gameOverSteps.connect('Signal1', startControl, 'enableProcess')
     gameOverSteps.connect('Signal2', highScoreCheck, 'cast')
-    scoreBoard.connect('score', tableSettings, 'registerHighscore')
+    # Each new score goes to the settings (the high-score audits) and to the
+    # million trophy's test (below).
+    scoreSteps = f(121, 'ScoreSteps')
+    scoreBoard.connect('score', scoreSteps, 'input')
+    scoreSteps.connect('Signal1', tableSettings, 'registerHighscore')
     highScoreCheck.connect('signal', highScores, 'evaluateHighScore')
     highScores.connect('inputInitial', initialsEntry, 'cast')
     initialsEntry.connect('signal', highScoreEntry, 'input')
@@ -1681,4 +1693,33 @@ def setup():
     guidePage1.connect('equals', guideEmitter1, 'emit')
     guidePage2.connect('equals', guideEmitter2, 'emit')
     guidePage3.connect('equals', guideEmitter3, 'emit')
+    # ---- Trophies: the table's three achievements. A ramp pass earns the
+    # first; the fiftieth bumper hit of a game the second (each game counts
+    # from nought); a score above 999,999 the third. A box awards only in a
+    # single-player game at factory settings that is not tilted.
+    rampTrophy = f(129, 'RampTrophy')
+    bumperTrophy = f(129, 'BumperTrophy')
+    millionTrophy = f(129, 'MillionTrophy')
+    bumperHits = f(99, 'BumperHits')
+    fiftyHits = f(123, 'FiftyHits')
+    trophyStart = f(57, 'TrophyStart')
+    noHits = f(27, 'NoHits')
+    millionScore = f(123, 'MillionScore')
+    rampTrophy.index = 0
+    bumperTrophy.index = 1
+    millionTrophy.index = 2
+    bumperHits.Number = 0
+    fiftyHits.limit = 50
+    noHits.data = 0
+    millionScore.limit = 999999
+    rampHit.connect('Signal4', rampTrophy, 'earned')
+    bumperHit1Steps.connect('Signal2', bumperHits, 'inc1')
+    bumperHit2Steps.connect('Signal2', bumperHits, 'inc1')
+    bumperHit3Steps.connect('Signal2', bumperHits, 'inc1')
+    bumperHits.connect('setted', fiftyHits, 'test')
+    fiftyHits.connect('equals', bumperTrophy, 'earned')
+    trophyStart.connect('Start', noHits, 'cast')
+    noHits.connect('signal', bumperHits, 'set')
+    scoreSteps.connect('Signal2', millionScore, 'test')
+    millionScore.connect('over', millionTrophy, 'earned')
     return

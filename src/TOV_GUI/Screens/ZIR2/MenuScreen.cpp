@@ -11,6 +11,7 @@
 #include "Standins/Screens/TableStoreProcesses.h"
 #include "Standins/StorePurchases.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
+#include "TOV_GUI/Components/TOVAutoNav.h"
 #include "TOV_GUI/Layers/GUIMsgBoxLayer.h"
 #include "TOV_GUI/Screens/ZIR2/BookScreen.h"
 #include "TOV_GUI/Screens/ZIR2/ScreenClips.h"
@@ -400,6 +401,52 @@ int cMenuScreen::CheckTable()
 
 // ---------------------------------------------------------------------------
 // Focus
+
+namespace {
+
+// The automatic-navigation face of a menu option's widget, or null.
+cTOVAutoNavInterfaceBase* AutoNavOf(cBasicGUIComponent* component)
+{
+    return component ? component->GetInterface<cTOVAutoNavInterfaceBase>() : nullptr;
+}
+
+} // namespace
+
+bool cMenuScreen::OnButtonEvent(GUI::sButtonEventData& event)
+{
+    if (event.m_Type == GUI::sButtonEventData::Held)
+        return false;
+    if (event.m_Button != GUI::GUI_BUTTON_DOWN && event.m_Button != GUI::GUI_BUTTON_UP)
+        return false;
+    GUI::cGUINavigationLayout* layout = GetNavigationLayout();
+    cGUIMenuSet* menu = GetMenuSet();
+    if (!layout || !menu)
+        return false;
+    const GUI::cGUINavigationNode* focused = layout->GetFocusedNode();
+    cTOVAutoNavInterfaceBase* origin = nullptr;
+    tTOVAutoNavList candidates;
+    for (const cGUIMenuSet::sPlacement& placement : menu->GetPlacements()) {
+        cTOVAutoNavInterfaceBase* nav = AutoNavOf(placement.m_Component);
+        GUI::cGUINavigationNode* node = nav ? nav->GetNavNode() : nullptr;
+        if (!node)
+            continue;
+        if (node == focused)
+            origin = nav;
+        else if (placement.m_Component->IsActive() && node->IsNavigationActive())
+            nav->AddTo(candidates);
+    }
+    if (!origin)
+        return false;
+    const Qv::Point2_float direction(0.0f, event.m_Button == GUI::GUI_BUTTON_DOWN ? -1.0f : 1.0f);
+    cTOVAutoNavInterfaceBase* next = origin->DoNavigation(candidates, direction, false, false);
+    GUI::cGUINavigationNode* node = next ? next->GetNavNode() : nullptr;
+    if (!node)
+        return false;
+    // As the layout does: the first press shows the focus, then moves it.
+    layout->Enable();
+    layout->SetFocused(node);
+    return true;
+}
 
 void cMenuScreen::SetDefaultFocused(cBasicGUIComponent* component)
 {

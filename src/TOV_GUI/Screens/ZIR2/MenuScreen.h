@@ -163,6 +163,13 @@ public:
     cGUIMenuSetHost& GetMenuHost() { return m_MenuHost; }
     const Qv::DynamicArray<cBasicGUIComponent*>& GetComponents() const { return m_MenuHost.GetPool(); }
     cBasicGUIComponent* GetDefaultFocused() const { return m_DefaultFocused; }
+    // Up and Down while an option of the menu has the focus move it to the
+    // nearest option of the menu that way (showing the focus first, as the
+    // screen's navigation does); past the menu's edge they are left to the
+    // screen's navigation (the layer's Back and Home among others), so that
+    // a button of another layer placed near the options never takes the
+    // focus from within the menu. Left and Right stay the options' own.
+    bool OnButtonEvent(GUI::sButtonEventData& event) override;
     void SetForceDefaultFocused(bool force) { m_ForceDefaultFocused = force; }
     int GetForceSide() const { return m_ForceSide; }
     void SetForceSide(int side) { m_ForceSide = side; }

@@ -573,8 +573,11 @@ bool cTrophyScreen::OnActivate(float)
         return false;
     if (m_NavigationLayout)
         m_NavigationLayout->Enable();
-    m_IconRow.GetInnerLayout().Enable();
+    // The row's activation sets its layout's focus display back to the
+    // device's default (hidden off a TV), and a row whose focus is hidden
+    // cannot be navigated into: it is enabled after its activation.
     m_IconRow.OnActivate();
+    m_IconRow.GetInnerLayout().Enable();
     return true;
 }
 

@@ -120,6 +120,16 @@ TEST(TrophyScreenDrawing, TheSampleTablesThreeTrophiesWithTheFirstUnlocked)
                               size_t(trophies->GetShownIcon(2)->GetNameKey().length())),
                   "TRP_SAMPLE_03_NAME");
         EXPECT_TRUE(zztest::gl::matchesReference(driver->screenshot(), "tov_trophy_screen"));
+        // The keys: the row of trophies has the focus; Right moves to the
+        // next trophy, whose texts then show, Left back.
+        ASSERT_EQ(trophies->GetSelectedIcon(), trophies->GetShownIcon(0));
+        const Qv::u32 steps[] = {GUI::GUI_BUTTON_RIGHT, GUI::GUI_BUTTON_RIGHT, GUI::GUI_BUTTON_LEFT};
+        const int selected[] = {1, 2, 1};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(driver->sendButton(steps[i])) << i;
+            driver->frames(5);
+            EXPECT_EQ(trophies->GetSelectedIcon(), trophies->GetShownIcon(selected[i])) << i;
+        }
         gGUISkinHandler.Shutdown();
         driver.reset();
         cZoruzozAchievementHandler::Get().Reset();
