@@ -144,6 +144,23 @@ bool PauseNodePixel(const char* path, int& x, int& y)
     return x >= 0 && y >= 0 && x < displayManager.m_Width && y < displayManager.m_Height;
 }
 
+// A label's text for the road's report (characters outside ASCII as '?').
+std::string Printable(const Qv::PureUcs2& text)
+{
+    std::string out;
+    for (Qv::s32 i = 0; i < text.length(); ++i)
+        out += text[i] >= 32 && text[i] < 127 ? char(text[i]) : '?';
+    return out;
+}
+
+// The result screen the pause layer shows, or null.
+cSingleResultScreen* ShownResult()
+{
+    GUI::cGUIScreenCollection* screens = PauseScreens();
+    GUI::cGUIScreen* screen = screens ? screens->GetCurrentScreen() : nullptr;
+    return screen ? dynamic_cast<cSingleResultScreen*>(screen->GetHandler()) : nullptr;
+}
+
 // The touch plunger of the in-game layer, when its launcher is known.
 cInGamePlungerBase* ActivePlunger()
 {
@@ -437,6 +454,9 @@ void MenuRoad::afterFrame(int frame, float dt)
         if (m_ResultDoneFrames < 0 && resultEventsDone()) {
             m_ResultDoneFrames = 0;
             std::printf("road: the result's events are done after %d frames\n", m_StepFrames);
+            if (cSingleResultScreen* result = ShownResult())
+                std::printf("road: the result shows \"%s\"\n",
+                            Printable(result->GetShownText(cSingleResultScreen::ScoreLabel)).c_str());
         } else if (m_ResultDoneFrames >= 0) {
             ++m_ResultDoneFrames;
         }
@@ -647,9 +667,7 @@ bool MenuRoad::pauseScreenReady() const
 
 bool MenuRoad::resultEventsDone()
 {
-    GUI::cGUIScreenCollection* screens = PauseScreens();
-    GUI::cGUIScreen* screen = screens ? screens->GetCurrentScreen() : nullptr;
-    auto* result = screen ? dynamic_cast<cSingleResultScreen*>(screen->GetHandler()) : nullptr;
+    cSingleResultScreen* result = ShownResult();
     return result && result->IsSetupDone() && !result->GetEvents().HasCurrentEvent();
 }
 

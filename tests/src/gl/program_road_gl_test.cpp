@@ -96,6 +96,21 @@ TEST(ProgramRoad, FromTheSplashToTheTableAndBackInAWindow)
         ASSERT_NE(found, std::string::npos) << step << "\n" << output;
         at = found + 1;
     }
+    // The result screen shows the score the player's game ended with.
+    {
+        const size_t over = output.find("game over at ");
+        const size_t scoreAt = output.find(", score ", over);
+        ASSERT_NE(scoreAt, std::string::npos) << output;
+        const long long score = std::atoll(output.c_str() + scoreAt + 8);
+        EXPECT_GT(score, 0);
+        std::string grouped = std::to_string(score);
+        for (int at = int(grouped.size()) - 3; at > 0; at -= 3)
+            grouped.insert(size_t(at), ",");
+        const size_t shown = output.find("road: the result shows ");
+        ASSERT_NE(shown, std::string::npos) << output;
+        const std::string line = output.substr(shown, output.find('\n', shown) - shown);
+        EXPECT_EQ(line, "road: the result shows \"Score: " + grouped + "\"");
+    }
     // The moving parts (the ball, the pane's texts) differ from run to run
     // by a little; the screens' layout must not. The splash's pieces move
     // while the start-up loads beside it: only its background and its
