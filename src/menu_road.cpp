@@ -231,6 +231,7 @@ const char* MenuRoad::stepName(eStep step)
                                         "leaving",
                                         "main menu again",
                                         "done"};
+    static_assert(sizeof(names) / sizeof(names[0]) == StepDone + 1, "a name for each step");
     return step >= StepStarting && step <= StepDone ? names[step] : "?";
 }
 
