@@ -257,7 +257,7 @@ void HeadlessGame::play(FRTable& host, float seconds)
         findFlippers(host);
     for (const Flipper& flipper : m_flippers) {
         HeldKey& held = *flipper.key;
-        if (held.down || seconds < held.restUntil || !ballNear(host, *flipper.body))
+        if (m_holdFlippers || held.down || seconds < held.restUntil || !ballNear(host, *flipper.body))
             continue;
         press(held, seconds + kFlipHold * (0.8f + 0.4f * random()));
         ++m_flips;

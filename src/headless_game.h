@@ -80,6 +80,9 @@ public:
     // (a finger on the touch plunger); the player fires none, and lets the
     // launch key that started the game go as soon as the game runs.
     void holdLaunches(bool hold) { m_holdLaunches = hold; }
+    // While held, the player works no flipper (a person who lets the balls
+    // go); a flipper's key already down goes up at its time.
+    void holdFlippers(bool hold) { m_holdFlippers = hold; }
 
     // How long keys are held, in seconds.
     static constexpr float kLaunchHoldLeast = 0.4f;
@@ -152,6 +155,7 @@ private:
     int m_launches = 0;
     int m_flips = 0;
     bool m_holdLaunches = false;
+    bool m_holdFlippers = false;
     // Since when more than one ball is in play (negative: not now), and
     // whether that multiball was said.
     float m_severalSince = -1.0f;

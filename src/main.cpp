@@ -272,7 +272,7 @@ const OptionEntry optionTable[] = {
     {"--screenshot", nullptr, "FILE.png", "save the last frame as a PNG image", takeScreenshot},
     {"--picture-dir", nullptr, "DIR",
      "in the menus, save a PNG of each step of the road (splash, main menu, tutorial offer, table, the plunger "
-     "pulled, pause, main menu again) into DIR",
+     "pulled, pause, table guide, statistics, options, audio settings, result, main menu again) into DIR",
      takePictureDir},
     {"--dmd-png", nullptr, "FILE.png", "save the dot-matrix display (as its largest display shows it) as a PNG image",
      takeDmdPng},
@@ -322,7 +322,10 @@ void printUsage()
                 "ball out, the game over with the scores and the hits of each scoring\n"
                 "feature. With --autoplay in a window the program walks that road itself:\n"
                 "its player on the table, the first ball fired by a mouse drag down the\n"
-                "touch plunger, then the pause. At a game's end a score that enters the\n"
+                "touch plunger, then the pause, the table guide, the statistics and the\n"
+                "audio settings from the pause menu; then the player plays the game to its\n"
+                "end (letting the balls go) and the road goes from the result screen back to\n"
+                "the main menu. At a game's end a score that enters the\n"
                 "high-score list asks for initials (the player types SMP). The table's\n"
                 "dot-matrix display shows on the HUD at the top left (--dmd-png saves it as\n"
                 "a picture). F2 opens the table's operator menu on the display.\n"

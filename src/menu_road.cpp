@@ -21,6 +21,8 @@
 #include "TOV_GUI/InGameUIInterface.h"
 #include "TOV_GUI/Layers/InGameGUILayer.h"
 #include "controller.h"
+#include "TOV_GUI/Screens/ZIR2/ResultEventHandler.h"
+#include "TOV_GUI/Screens/ZIR2/SingleResultScreen.h"
 #include "TOV_GUI/Screens/ZIR2/TableGuideScreen.h"
 #include "display_manager.h"
 #include "scene/camera.h"
@@ -142,6 +144,23 @@ bool PauseNodePixel(const char* path, int& x, int& y)
     return x >= 0 && y >= 0 && x < displayManager.m_Width && y < displayManager.m_Height;
 }
 
+// A label's text for the road's report (characters outside ASCII as '?').
+std::string Printable(const Qv::PureUcs2& text)
+{
+    std::string out;
+    for (Qv::s32 i = 0; i < text.length(); ++i)
+        out += text[i] >= 32 && text[i] < 127 ? char(text[i]) : '?';
+    return out;
+}
+
+// The result screen the pause layer shows, or null.
+cSingleResultScreen* ShownResult()
+{
+    GUI::cGUIScreenCollection* screens = PauseScreens();
+    GUI::cGUIScreen* screen = screens ? screens->GetCurrentScreen() : nullptr;
+    return screen ? dynamic_cast<cSingleResultScreen*>(screen->GetHandler()) : nullptr;
+}
+
 // The touch plunger of the in-game layer, when its launcher is known.
 cInGamePlungerBase* ActivePlunger()
 {
@@ -202,9 +221,17 @@ const char* MenuRoad::stepName(eStep step)
                                         "back on the pause screen",
                                         "resumed",
                                         "pause screen again",
+                                        "statistics",
+                                        "back on the pause screen from the statistics",
+                                        "options",
+                                        "audio settings",
+                                        "back on the pause screen from the options",
+                                        "playing on to the game's end",
+                                        "result screen",
                                         "leaving",
                                         "main menu again",
                                         "done"};
+    static_assert(sizeof(names) / sizeof(names[0]) == StepDone + 1, "a name for each step");
     return step >= StepStarting && step <= StepDone ? names[step] : "?";
 }
 
@@ -293,6 +320,7 @@ void MenuRoad::afterFrame(int frame, float dt)
     }
     ++m_StepFrames;
     m_Frame = frame;
+    watchPauseScreen();
     // Where the program is; a step's picture follows once it has settled.
     switch (m_Step) {
     case StepStarting: {
@@ -376,6 +404,65 @@ void MenuRoad::afterFrame(int frame, float dt)
             enter(StepPauseAgain);
         break;
     case StepPauseAgain:
+        if (PauseScreenIs("StatisticsScreen"))
+            enter(StepStatistics);
+        else if (!CurrentTable() || !PauseShows())
+            enter(StepLeaving);
+        break;
+    case StepStatistics:
+        if (m_StepFrames == kSettleFrames)
+            m_Picture = "09_statistics";
+        if (PauseScreenIs("PauseScreen"))
+            enter(StepPauseAfterStatistics);
+        else if (!CurrentTable() || !PauseShows())
+            enter(StepLeaving);
+        break;
+    case StepPauseAfterStatistics:
+        if (PauseScreenIs("OptionsScreen"))
+            enter(StepOptions);
+        else if (!CurrentTable() || !PauseShows())
+            enter(StepLeaving);
+        break;
+    case StepOptions:
+        if (m_StepFrames == kSettleFrames)
+            m_Picture = "10_options";
+        if (PauseScreenIs("AudioSettingsScreen"))
+            enter(StepAudioSettings);
+        else if (!CurrentTable() || !PauseShows())
+            enter(StepLeaving);
+        break;
+    case StepAudioSettings:
+        if (m_StepFrames == kSettleFrames)
+            m_Picture = "11_audio_settings";
+        if (PauseScreenIs("PauseScreen"))
+            enter(StepPauseAfterOptions);
+        else if (!CurrentTable() || !PauseShows())
+            enter(StepLeaving);
+        break;
+    case StepPauseAfterOptions:
+        if (CurrentTable() && !PauseShows())
+            enter(StepPlayingOn);
+        break;
+    case StepPlayingOn:
+        // The game's end opens the result over the table once the initials
+        // (if the score asked for them) are in.
+        if (PauseScreenIs("ResultScreen")) {
+            m_ResultDoneFrames = -1;
+            enter(StepResult);
+        }
+        break;
+    case StepResult:
+        if (m_ResultDoneFrames < 0 && resultEventsDone()) {
+            m_ResultDoneFrames = 0;
+            std::printf("road: the result's events are done after %d frames\n", m_StepFrames);
+            if (cSingleResultScreen* result = ShownResult())
+                std::printf("road: the result shows \"%s\"\n",
+                            Printable(result->GetShownText(cSingleResultScreen::ScoreLabel)).c_str());
+        } else if (m_ResultDoneFrames >= 0) {
+            ++m_ResultDoneFrames;
+        }
+        if (m_ResultDoneFrames == kSettleFrames)
+            m_Picture = "12_result";
         if (!CurrentTable() || !PauseShows())
             enter(StepLeaving);
         break;
@@ -385,7 +472,7 @@ void MenuRoad::afterFrame(int frame, float dt)
         break;
     case StepMainMenuAgain:
         if (m_StepFrames == kSettleFrames)
-            m_Picture = "10_main_menu_again";
+            m_Picture = "13_main_menu_again";
         break;
     case StepDone:
         break;
@@ -460,15 +547,67 @@ void MenuRoad::drive(int, float dt)
         if (m_StepFrames > kTableFrames && m_StepFrames % 30 == 0 && !m_Held)
             tap(SDLK_ESCAPE);
         break;
-    case StepPauseAgain:
-        // A click on the Home shortcut; leaving a game in progress asks
-        // first, and Enter takes the question's "CONTINUE".
-        if (cGUIMsgBoxHandler::IsAnyActive()) {
+    case StepPauseAgain: {
+        // A click on "Statistics".
+        int x = 0, y = 0;
+        if (pauseScreenReady() && m_Keys < 3 && PauseScreenIs("PauseScreen") &&
+            PauseNodePixel("Root.Buttons.Statistics.Area", x, y))
+            click(x, y);
+        break;
+    }
+    case StepStatistics:
+        // Backspace goes back to the pause screen.
+        if (pauseScreenReady() && m_Keys < 3 && PauseScreenIs("StatisticsScreen"))
+            tap(SDLK_BACKSPACE);
+        break;
+    case StepPauseAfterStatistics: {
+        // A click on the Options shortcut.
+        int x = 0, y = 0;
+        if (pauseScreenReady() && m_Keys < 3 && PauseScreenIs("PauseScreen") &&
+            PauseNodePixel("Root.Shortcuts.Options.Area", x, y))
+            click(x, y);
+        break;
+    }
+    case StepOptions: {
+        // A click on the first option, "Audio".
+        int x = 0, y = 0;
+        if (pauseScreenReady() && m_Keys < 3 && PauseScreenIs("OptionsScreen") &&
+            PauseNodePixel("Root.Buttons.Menu01.Area", x, y))
+            click(x, y);
+        break;
+    }
+    case StepAudioSettings:
+        // Backspace back to the options, and again to the pause screen;
+        // each once its screen has settled.
+        if (pauseScreenReady() && m_Keys < 6 &&
+            (PauseScreenIs("AudioSettingsScreen") || PauseScreenIs("OptionsScreen")))
+            tap(SDLK_BACKSPACE);
+        break;
+    case StepPauseAfterOptions:
+        // Escape resumes the game.
+        if (pauseScreenReady() && m_Keys < 3 && PauseScreenIs("PauseScreen"))
+            tap(SDLK_ESCAPE);
+        break;
+    case StepPlayingOn:
+        // The player plays the game to its end without a pause; it lets the
+        // balls go, so that the end comes soon.
+        if (m_Player && m_StepFrames == 1) {
+            m_Player->holdFlippers(true);
+            std::printf("road: the player lets the balls go\n");
+        }
+        playTable(dt);
+        break;
+    case StepResult:
+        // Once the events are done and pictured, a click on "Main menu";
+        // a question on the way is taken with Enter.
+        if (m_ResultDoneFrames <= kSettleFrames) {
+            break;
+        } else if (cGUIMsgBoxHandler::IsAnyActive()) {
             if (m_StepFrames % 20 == 0 && !m_Held)
                 tap(SDLK_RETURN);
-        } else if (ready && !m_Clicked) {
+        } else if (pauseScreenReady() && m_Keys < 3 && PauseScreenIs("ResultScreen")) {
             int x = 0, y = 0;
-            if (PauseNodePixel("Root.Shortcuts.Home.Area", x, y))
+            if (PauseNodePixel("Root.Home.Area", x, y))
                 click(x, y);
         }
         break;
@@ -508,6 +647,29 @@ void MenuRoad::watchGuide()
     m_GuidePage = page;
     m_GuidePageFrame = m_StepFrames;
     std::printf("road: the table plays guide page %d of %d\n", page + 1, kGuidePages);
+}
+
+void MenuRoad::watchPauseScreen()
+{
+    GUI::cGUIScreenCollection* screens = PauseScreens();
+    const void* current = screens ? screens->GetCurrentScreen() : nullptr;
+    if (current != m_PauseScreen) {
+        m_PauseScreen = current;
+        m_PauseScreenFrames = 0;
+    }
+    ++m_PauseScreenFrames;
+}
+
+bool MenuRoad::pauseScreenReady() const
+{
+    return m_StepFrames > kSettleFrames && m_PauseScreenFrames > kSettleFrames && m_StepFrames % 20 == 0 &&
+           !m_Held && !m_Clicked && !cGUIMsgBoxHandler::IsAnyActive();
+}
+
+bool MenuRoad::resultEventsDone()
+{
+    cSingleResultScreen* result = ShownResult();
+    return result && result->IsSetupDone() && !result->GetEvents().HasCurrentEvent();
 }
 
 void MenuRoad::drivePlunger(FRTable& host)

@@ -12,8 +12,13 @@
 // icon), a click on the pause screen's "Rule sheet", Right to page through
 // the table guide while the table plays each page in its window, Backspace
 // back to the pause screen, Escape to resume the game, Escape again to
-// pause it, a click on the pause screen's "Main menu", and at last
-// the window's close. Each step reached can be kept as a picture.
+// pause it, a click on "Statistics" and Backspace back, a click on the
+// "Options" shortcut, a click on its "Audio" and Backspace twice back,
+// Escape to resume the game, which the player plays on to its end (it lets
+// the balls go: no flipper moves; the initials, if asked for, are typed),
+// the result screen over the table until its count-ups are done, a click
+// on its "Main menu", and at last the window's close. Each step reached
+// can be kept as a picture.
 //
 // On the table the first ball that waits at the plunger is not the
 // player's: the driver drags the mouse (the desktop's one finger) down the
@@ -44,6 +49,13 @@ public:
         StepPauseAfterGuide,
         StepResumed,
         StepPauseAgain,
+        StepStatistics,
+        StepPauseAfterStatistics,
+        StepOptions,
+        StepAudioSettings,
+        StepPauseAfterOptions,
+        StepPlayingOn,
+        StepResult,
         StepLeaving,
         StepMainMenuAgain,
         StepDone,
@@ -94,6 +106,13 @@ private:
     bool playTable(float dt);
     // The guide's pages while it shows: told as the table plays each.
     void watchGuide();
+    // Follows the pause layer's current screen: frames since it changed.
+    void watchPauseScreen();
+    // A key or click may be given on the pause layer's current screen: the
+    // step's look and the screen's own have settled, nothing is held.
+    bool pauseScreenReady() const;
+    // The result screen's events are all done.
+    static bool resultEventsDone();
 
     const bool m_Drive;
     EventSink m_Events;
@@ -125,4 +144,10 @@ private:
     // guide step it began.
     int m_GuidePage = -1;
     int m_GuidePageFrame = 0;
+    // The pause layer's current screen as last seen, and the frames since
+    // it became current.
+    const void* m_PauseScreen = nullptr;
+    int m_PauseScreenFrames = 0;
+    // Frames since the result's events were all done (-1 not yet).
+    int m_ResultDoneFrames = -1;
 };

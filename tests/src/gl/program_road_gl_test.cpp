@@ -3,8 +3,10 @@
 // table under its HUD, Escape to the pause screen, a click on the rule
 // sheet, the table guide's three pages played by the table in the guide's
 // window, Backspace back to the pause screen, Escape to resume the game and
-// again to pause it, a click on "Main menu", the loading screen and the main
-// menu again. On the table a mouse drag
+// again to pause it, "Statistics" and back, the "Options" shortcut, its
+// "Audio" and back twice, Escape to resume the game, which the player plays
+// to its end, the result screen once its count-ups are done, its "Main
+// menu", the loading screen and the main menu again. On the table a mouse drag
 // down the touch plunger's zone fires the first ball waiting in the lane,
 // and the lane's sensor reports it. Each step's picture is kept
 // (for a person to look at) and, scaled down, compared with a reference.
@@ -72,7 +74,7 @@ TEST(ProgramRoad, FromTheSplashToTheTableAndBackInAWindow)
     const std::string pictures = ZZ_ROAD_PICTURES_DIR;
     ::mkdir(pictures.c_str(), 0755);
     std::string output;
-    ASSERT_EQ(RunProgram("--autoplay --frames 3000 --picture-dir '" + pictures + "'", dir, output), 0) << output;
+    ASSERT_EQ(RunProgram("--autoplay --frames 6000 --picture-dir '" + pictures + "'", dir, output), 0) << output;
     // Every step was reached, in order; Escape opened the pause screen.
     size_t at = 0;
     // The drag pulled the plunger fully with the ball still waiting; the
@@ -84,10 +86,30 @@ TEST(ProgramRoad, FromTheSplashToTheTableAndBackInAWindow)
                              "road: the table plays guide page 2 of 3", "road: the table plays guide page 3 of 3",
                              "road: back on the pause screen",
                              "road: the guide saved the game 1 time(s) and put it back 1 time(s)", "road: resumed",
-                             "road: pause screen again", "road: leaving", "road: main menu again", "road: done"}) {
+                             "road: pause screen again", "road: statistics",
+                             "road: back on the pause screen from the statistics", "road: options",
+                             "road: audio settings", "road: back on the pause screen from the options",
+                             "road: playing on to the game's end", "road: the player lets the balls go",
+                             "game over at", "road: result screen", "road: the result's events are done after",
+                             "road: leaving", "road: main menu again", "road: done"}) {
         const size_t found = output.find(step, at);
         ASSERT_NE(found, std::string::npos) << step << "\n" << output;
         at = found + 1;
+    }
+    // The result screen shows the score the player's game ended with.
+    {
+        const size_t over = output.find("game over at ");
+        const size_t scoreAt = output.find(", score ", over);
+        ASSERT_NE(scoreAt, std::string::npos) << output;
+        const long long score = std::atoll(output.c_str() + scoreAt + 8);
+        EXPECT_GT(score, 0);
+        std::string grouped = std::to_string(score);
+        for (int at = int(grouped.size()) - 3; at > 0; at -= 3)
+            grouped.insert(size_t(at), ",");
+        const size_t shown = output.find("road: the result shows ");
+        ASSERT_NE(shown, std::string::npos) << output;
+        const std::string line = output.substr(shown, output.find('\n', shown) - shown);
+        EXPECT_EQ(line, "road: the result shows \"Score: " + grouped + "\"");
     }
     // The moving parts (the ball, the pane's texts) differ from run to run
     // by a little; the screens' layout must not. The splash's pieces move
@@ -97,7 +119,7 @@ TEST(ProgramRoad, FromTheSplashToTheTableAndBackInAWindow)
     const zztest::gl::Tolerance splashTolerance{40, 0.12};
     for (const char* name :
          {"01_splash", "02_main_menu", "03_tutorial_offer", "04_table", "04_plunger_pulled", "05_pause", "06_guide",
-          "07_guide_last_page"}) {
+          "07_guide_last_page", "09_statistics", "10_options", "11_audio_settings", "12_result"}) {
         SCOPED_TRACE(name);
         const bool splash = std::string(name) == "01_splash";
         zztest::gl::Image image;
