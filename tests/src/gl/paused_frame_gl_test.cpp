@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "CFrond/WYN/WYN.h"
 #include "GUI/GUIScreen.h"
@@ -19,8 +20,10 @@
 #include "render/graphics.h"
 #include "scene/materialrepository.h"
 #include "string_table.h"
+#include "GUI/GUI.h"
 #include "support/gl/headlessgl.h"
 #include "support/gui/guishell.h"
+#include "support/logcapture.h"
 #include "support/table/sampleflow.h"
 #include "table_flow.h"
 
@@ -78,6 +81,9 @@ TEST_P(PausedTableFrames, APausedFrameShowsNothingOfTheScreenBefore)
     {
         zzgui::GuiShell shell(zztest::programDataDir(ZZ_SAMPLE_TABLE_PACKAGE));
         StringTable::createInstance();
+        // The pause menu's content (its screens, the statistics list) loads
+        // without an error.
+        zztest::LogCapture guiLog(GUI::log_gui);
         zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, displayManager.m_GraphicsContext);
         ASSERT_NE(sample.flow(), nullptr);
         GameFlowObject_Table& flow = *sample.flow();
@@ -95,6 +101,7 @@ TEST_P(PausedTableFrames, APausedFrameShowsNothingOfTheScreenBefore)
         Frames(flow, 1);
         again = zztest::gl::readBack(*displayManager.m_GraphicsContext);
 
+        EXPECT_EQ(guiLog.linesAtLeast(Qv::LogError), std::vector<std::string>{});
         auto* pause = dynamic_cast<cPauseScreen*>(pauseScreen->GetHandler());
         ASSERT_NE(pause, nullptr);
         pause->OnComponentEvent(0, cPauseScreen::StatisticsId);
