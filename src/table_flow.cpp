@@ -440,11 +440,17 @@ void GameFlowObject_Table::render(Qv::Graphics& graphics)
     Qv::u32 flags = m_pauseMenu.GetRenderTargetFlags();
     if (!m_pauseMenu.RenderTable()) {
         // The GUI is the frame: the in-game GUI draws the table under its
-        // HUD, and under the pause menu the table stands still.
+        // HUD, and under the pause menu the table stands still (its kept
+        // picture starts each frame).
+        if (m_pauseMenu.IsTablePaused())
+            drawPausedTable(graphics);
+        else
+            m_stillFrame.forget();
         m_pauseMenu.SetRenderFlags(flags);
         m_pauseMenu.render();
         return;
     }
+    m_stillFrame.forget();
     // On the display the table is the frame: it starts in the display
     // manager's main frame buffer and ends with its post effect.
     const bool onDisplay = &graphics == displayManager.getGraphics();
@@ -457,6 +463,27 @@ void GameFlowObject_Table::render(Qv::Graphics& graphics)
     }
     // The GUI goes over the finished table, in the frame buffer as it is.
     m_pauseMenu.RenderGUIToPrimary(flags | TOVGUIRender::CurrentFrameBuffer);
+}
+
+void GameFlowObject_Table::drawPausedTable(Qv::Graphics& graphics)
+{
+    // Only the display's frame is the pause menu's (its GUI draws there).
+    if (&graphics != displayManager.getGraphics() || !displayManager.m_GraphicsContext)
+        return;
+    const Qv::s32 width = displayManager.m_Width;
+    const Qv::s32 height = displayManager.m_Height;
+    if (!m_stillFrame.isKept(width, height) &&
+        m_stillFrame.beginKeeping(*displayManager.m_GraphicsContext, graphics, width, height)) {
+        drawTableScene(graphics);
+        m_stillFrame.endKeeping();
+    }
+    displayManager.beginFrame();
+    graphics.setViewport(0, 0, width, height);
+    if (m_stillFrame.isKept(width, height))
+        m_stillFrame.draw(graphics);
+    else
+        drawTableScene(graphics);
+    graphics.setViewport(0, 0, width, height);
 }
 
 void GameFlowObject_Table::renderTableUnderGUI(Qv::Graphics& graphics)
@@ -489,6 +516,7 @@ void GameFlowObject_Table::destroy()
 {
     MetricSystem::AddMetricEvent(Qv::PureString("Exit Table"));
     m_pauseMenu.destroy();
+    m_stillFrame.release();
     controller.setPendingLaunchQuery(nullptr, nullptr);
     // The worker goes before either host does.
     stopWorker();

@@ -26,6 +26,7 @@
 #include "sfx_manager.h"
 #include "play_table.h"
 #include "table_info.h"
+#include "table_flow_still_frame.h"
 
 class FRTable;
 class cZoruzozMetaGame;
@@ -178,6 +179,9 @@ public:
 
 private:
     void drawTableScene(Qv::Graphics& graphics);
+    // The paused table under the GUI: its kept picture (drawn once when the
+    // pause begins), or the table drawn again when no picture can be kept.
+    void drawPausedTable(Qv::Graphics& graphics);
     FRTable* makeHost(int gameType, FRTable* master);
     void frame(float dt);
     void physicsThread();
@@ -205,6 +209,7 @@ private:
     SfxInstance m_defaultVoice;
     SfxInstance m_musicVoices[3];
     cGUIPauseMenuObject m_pauseMenu;
+    TableStillFrame m_stillFrame;
     FRTableAudits m_audits;
     // The friends' scores of the table's leaderboard and of leaderboard 1.
     Qv::SharedPointer<FriendsLBNode> m_friendsLeaderboard[2];

@@ -23,10 +23,21 @@ public:
         m_channel.removeSink(this);
         m_channel.setLevel(m_savedLevel);
     }
-    void write(const Qv::Log&, Qv::LogLevel, const Qv::PureString& text) override
+    void write(const Qv::Log&, Qv::LogLevel level, const Qv::PureString& text) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
         lines.emplace_back(text.chars(), static_cast<size_t>(text.length()));
+        levels.push_back(level);
+    }
+    // The messages of the level or above.
+    std::vector<std::string> linesAtLeast(Qv::LogLevel level)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        std::vector<std::string> found;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (levels[i] >= level)
+                found.push_back(lines[i]);
+        return found;
     }
     // The messages that start with the prefix.
     int count(const std::string& prefix)
@@ -47,6 +58,8 @@ public:
         return n;
     }
     std::vector<std::string> lines;
+    // The level of each line.
+    std::vector<Qv::LogLevel> levels;
 
 private:
     Qv::Log& m_channel;

@@ -173,13 +173,40 @@ float cGUITouchAreaBase::IntersectSegmentPlane(const Qv::Point3_float& origin, c
 // ---------------------------------------------------------------------------
 // cGUITouchArea
 
+namespace {
+
+// The rectangle an area node takes touches on: a rectangle area's, or the
+// rectangle a clip area clips to (a scrolling text takes its drags on the
+// box that clips it). Null for other nodes, and while the node is hidden.
+const Qv::Fp::Transformable_MaxRectangle* AreaRectangle(const cGUIQVMovieNodeOwner& area)
+{
+    const cGUIQVMovieNode* node = area.IsValid() ? area.GetNode() : nullptr;
+    if (!node)
+        return nullptr;
+    switch (node->GetType()) {
+    case eGUIMovieNode_RectangleArea:
+        return static_cast<const cGUIQVRectangleAreaNode*>(node)->GetRectangle();
+    case eGUIMovieNode_ClipArea:
+        return static_cast<const cGUIQVClipAreaNode*>(node)->GetRectangle();
+    default:
+        return nullptr;
+    }
+}
+
+bool TakesTouches(const cGUIQVMovieNode* node)
+{
+    return node && (node->GetType() == eGUIMovieNode_RectangleArea || node->GetType() == eGUIMovieNode_ClipArea);
+}
+
+} // namespace
+
 void cGUITouchArea::Init(const Qv::SharedPointer<cGUIQVMovie>& movie, cGUIQVMovieNode* areaNode, eFilters filter,
                          eTypes type)
 {
     m_Filter = filter;
     m_Type = type;
-    if (!areaNode || areaNode->GetType() != eGUIMovieNode_RectangleArea) {
-        GUI::log_gui.log_(Qv::LogError, "GUI touch area: %n is no rectangle area node, the area takes no touch",
+    if (!TakesTouches(areaNode)) {
+        GUI::log_gui.log_(Qv::LogError, "GUI touch area: %n is no rectangle area or clip area node, the area takes no touch",
                           areaNode ? Qv::PureString(areaNode->GetName()) : Qv::PureString("(no node)"));
         m_Area.Invalidate();
         return;
@@ -187,13 +214,21 @@ void cGUITouchArea::Init(const Qv::SharedPointer<cGUIQVMovie>& movie, cGUIQVMovi
     m_Area.Set(movie, areaNode);
 }
 
-float cGUITouchArea::GetAreaWidth() const { return m_Area.IsValid() ? m_Area.AsArea()->GetWidth() : 0.0f; }
+float cGUITouchArea::GetAreaWidth() const
+{
+    const Qv::Fp::Transformable_MaxRectangle* rectangle = AreaRectangle(m_Area);
+    return rectangle ? rectangle->m_extentX : 0.0f;
+}
 
-float cGUITouchArea::GetAreaHeight() const { return m_Area.IsValid() ? m_Area.AsArea()->GetHeight() : 0.0f; }
+float cGUITouchArea::GetAreaHeight() const
+{
+    const Qv::Fp::Transformable_MaxRectangle* rectangle = AreaRectangle(m_Area);
+    return rectangle ? rectangle->m_extentY : 0.0f;
+}
 
 float cGUITouchArea::PlaneHit(const float origin[3], const float direction[3]) const
 {
-    const Qv::Fp::Transformable_MaxRectangle* rectangle = m_Area.IsValid() ? m_Area.AsArea()->GetRectangle() : nullptr;
+    const Qv::Fp::Transformable_MaxRectangle* rectangle = AreaRectangle(m_Area);
     if (!rectangle)
         return 2.0f;
     const Qv::Matrix_float& world = rectangle->getWorldMatrix();
@@ -206,14 +241,15 @@ float cGUITouchArea::PlaneHit(const float origin[3], const float direction[3]) c
 
 bool cGUITouchArea::CheckTouch(const GUI::sTouchEventData& event) const
 {
-    if (!m_Area.IsValid())
+    const Qv::Fp::Transformable_MaxRectangle* rectangle = AreaRectangle(m_Area);
+    if (!rectangle)
         return false;
     // A drag that owns its touch goes on wherever the finger is over the
     // area's plane.
     if (m_LockTouch && m_TouchId != -1 && static_cast<int>(event.m_TouchId) == m_TouchId &&
         event.m_Type != TouchProbe)
         return PlaneHit(event.m_RayOrigin, event.m_RayDirection) <= 1.0f;
-    return m_Area.AsArea()->IntersectSegmentMin(
+    return rectangle->intersectSegmentMin(
                Qv::Point3_float(event.m_RayOrigin[0], event.m_RayOrigin[1], event.m_RayOrigin[2]),
                Qv::Vector3_float(event.m_RayDirection[0], event.m_RayDirection[1], event.m_RayDirection[2])) <
            HitLimit;
@@ -224,9 +260,12 @@ bool cGUITouchArea::CheckTouch(const GUI::sGestureData& event, Qv::Point2_float&
     const float t = PlaneHit(event.m_RayOrigin, event.m_RayDirection);
     if (t > 1.0f)
         return false;
-    const Qv::Vector3_float at = m_Area.AsArea()->GetDistance(
-        Qv::Point3_float(event.m_RayOrigin[0], event.m_RayOrigin[1], event.m_RayOrigin[2]),
-        Qv::Vector3_float(event.m_RayDirection[0], event.m_RayDirection[1], event.m_RayDirection[2]), t);
+    // PlaneHit found the rectangle.
+    Qv::Matrix_float inverse;
+    AreaRectangle(m_Area)->getWorldMatrix().getInverse(inverse);
+    const Qv::Point3_float at = inverse.transformPoint(Qv::Point3_float(event.m_RayOrigin[0] + t * event.m_RayDirection[0],
+                                                                        event.m_RayOrigin[1] + t * event.m_RayDirection[1],
+                                                                        event.m_RayOrigin[2] + t * event.m_RayDirection[2]));
     local = m_Mirrored ? Qv::Point2_float(-at.x, -at.y) : Qv::Point2_float(at.x, at.y);
     return true;
 }

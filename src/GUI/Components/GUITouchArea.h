@@ -98,7 +98,8 @@ class cGUITouchArea : public cGUITouchAreaBase {
 public:
     cGUITouchArea() = default;
 
-    // Binds the area to a rectangle area node of the movie; any other node
+    // Binds the area to a rectangle area node of the movie, or to a clip
+    // area node (touches land on the rectangle it clips to); any other node
     // (or none) leaves the area inert, with one log line.
     void Init(const Qv::SharedPointer<cGUIQVMovie>& movie, cGUIQVMovieNode* areaNode, eFilters filter, eTypes type);
 

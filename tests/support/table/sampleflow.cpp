@@ -2,7 +2,9 @@
 
 #include <thread>
 
+#include "display_manager.h"
 #include "game_flow.h"
+#include "render/graphics.h"
 #include "render/flowmanager.h"
 #include "table_flow.h"
 
@@ -20,6 +22,23 @@ TableInfo packageTableInfo(const std::string& package)
     info.contextId = 10;
     info.appVersion = 63;
     return info;
+}
+
+std::string programDataDir(const std::string& package)
+{
+    const std::string tail = "tables/" + package.substr(package.find_last_of('/') + 1);
+    return package.substr(0, package.size() - tail.size());
+}
+
+void drawFlowFrame(GameFlowObject_Table& flow)
+{
+    Qv::Graphics& graphics = *displayManager.getGraphics();
+    graphics.lock();
+    displayManager.release();
+    flow.prerender();
+    flow.render(graphics);
+    graphics.unlock();
+    displayManager.swap();
 }
 
 SampleFlow::SampleFlow(const std::string& package, Qv::GraphicsContext* context, const std::string& hiddenInMirror,

@@ -18,6 +18,11 @@ namespace zztest {
 
 // The catalogue entry of the package file (context id 10).
 TableInfo packageTableInfo(const std::string& package);
+// The program's data folder of a package in its "tables/" folder.
+std::string programDataDir(const std::string& package);
+// One frame of the flow object on the display manager's graphics as the
+// program draws it (prerender, render), then the swap.
+void drawFlowFrame(GameFlowObject_Table& flow);
 
 class SampleFlow {
 public:

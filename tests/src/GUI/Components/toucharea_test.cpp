@@ -267,7 +267,8 @@ namespace {
 
 const char* const kAreaModel = "rectangle Box 10 4\n";
 const char* const kAreaMovie = "Root = { Class = cGUIQVModelNode File = area.qvm\n"
-                               "  Area = { Class = cGUIQVRectangleAreaNode Rectangle = Box } }\n";
+                               "  Area = { Class = cGUIQVRectangleAreaNode Rectangle = Box }\n"
+                               "  Clip = { Class = cGUIQVClipAreaNode Rectangle = Box } }\n";
 
 class MovieAreaTest : public touchtest::ShownMovieTest {
 protected:
@@ -385,6 +386,29 @@ TEST_F(MovieAreaTest, AnAreaWithoutARectangleAreaNodeIsInertWithOneLogLine)
         area.OnGesture(start);
         EXPECT_FALSE(area.IsProcessing());
     }
+}
+
+TEST_F(MovieAreaTest, AClipAreaTakesTouchesOnTheRectangleItClipsTo)
+{
+    movietest::GuiLogCapture capture;
+    cGUITouchArea area;
+    Init(area, cGUITouchAreaBase::eType_Position, "Root.Clip");
+    EXPECT_TRUE(capture.m_Errors.empty());
+    ASSERT_TRUE(area.GetArea().IsValid());
+    EXPECT_FLOAT_EQ(area.GetAreaWidth(), 10.0f);
+    EXPECT_FLOAT_EQ(area.GetAreaHeight(), 4.0f);
+    // Off the rectangle (its edge is at x 5) nothing begins.
+    auto outside = Ray<GUI::sTouchEventData>(0, 8, 1);
+    EXPECT_FALSE(area.OnTouchEvent(outside));
+    auto begin = Ray<GUI::sTouchEventData>(0, 1, -1);
+    ASSERT_TRUE(area.OnTouchEvent(begin));
+    auto start = Ray<GUI::sGestureData>(0, 1, -1);
+    area.OnGesture(start);
+    ExpectPoint(area.GetStartPosition(), 1, -1, "start");
+    area.Update(0.016f);
+    auto move = Ray<GUI::sGestureData>(2, 3, 1.5f);
+    area.OnGesture(move);
+    ExpectPoint(area.GetValue(), 3, 1.5f, "moved");
 }
 
 // ---------------------------------------------------------------------------

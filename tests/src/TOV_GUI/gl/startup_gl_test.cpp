@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
@@ -32,6 +34,7 @@
 #include "init_app.h"
 #include "scene/materialrepository.h"
 #include "support/gl/headlessgl.h"
+#include "support/logcapture.h"
 #include "support/testsupport.h"
 #include "user_profile.h"
 
@@ -69,6 +72,9 @@ TEST(StartUpDrawing, TheProgramGoesThroughTheSplashToTheMainMenu)
     Qv::gamepads[0].setOrientationDelay(1.0e9f);
     Qv::gamepads[0].settleOrientation(0);
     controller.nodes[0].orientation = 0;
+    // The GUI content of a normal start is whole: nothing it loads logs an
+    // error.
+    auto guiLog = std::make_unique<zztest::LogCapture>(GUI::log_gui);
     gameFlow.initialize();
     InitAppObject::s_StartMenus = true;
     ASSERT_TRUE(gameFlow.changeTo(InitAppObject::Create()));
@@ -127,6 +133,9 @@ TEST(StartUpDrawing, TheProgramGoesThroughTheSplashToTheMainMenu)
         Qv::step(dt);
     displayManager.setMainFrameBuffer();
     EXPECT_TRUE(zztest::gl::matchesReference(zztest::gl::readBack(0, 0, kWidth, kHeight), "tov_startup_main_menu"));
+
+    EXPECT_EQ(guiLog->linesAtLeast(Qv::LogError), std::vector<std::string>{});
+    guiLog.reset();
 
     if (cPopUpMessageBoxAtStartUpProcess* popups = cPopUpMessageBoxAtStartUpProcess::GetLast())
         popups->Cancel();

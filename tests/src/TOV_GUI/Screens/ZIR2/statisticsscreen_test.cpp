@@ -6,6 +6,7 @@
 // chooser, the keys, the table's icon and the screen without a table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -21,6 +22,8 @@
 #include "GUI/Components/GUIListBox.h"
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
+#include "GUI/Movie/GUIQVModelNode.h"
+#include "GUI/Movie/GUIQVMovie.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "Process/UserProfileHandler.h"
 #include "TOV_GUI/Components/GUIChooser.h"
@@ -30,6 +33,7 @@
 #include "TOV_GUI/Screens/RunningTableGame.h"
 #include "TOV_GUI/Screens/ZIR2/StatisticsScreen.h"
 #include "base/memoryinputstream.h"
+#include "scene/model.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
@@ -449,6 +453,41 @@ TEST_F(StatisticsScreenTest, FewerRowsThanAuditsScrollWithCodesArrowsAndKeys)
     GUI::sButtonEventData up = Button(7);
     EXPECT_TRUE(screen->OnKeyEvent(up));
     EXPECT_EQ(shownFirst(), "GAMES");
+}
+
+TEST_F(StatisticsScreenTest, TheRowsFollowTheListsScrollPositionARowAtATime)
+{
+    AuditGame game(-7);
+    Start();
+    cStatisticsScreen* screen = Show("Few");
+    ASSERT_NE(screen, nullptr);
+    GUI::cGUIScreen* owner = m_Layer->GetScreenByName(Qv::PureString("Few"));
+    ASSERT_NE(owner, nullptr);
+    auto rowY = [&](const char* row) {
+        auto* node = dynamic_cast<cGUIQVModelNode*>(owner->GetMovie()->GetNode(Qv::PureString(row)));
+        Qv::Fp::Model* model = node ? node->GetModel() : nullptr;
+        return model && model->getRoot() ? model->getRoot()->getWorldMatrix()[13] : -1000.0f;
+    };
+    m_Driver->frames(30);
+    const float rest = rowY("Root.Leaderboard.ListBox.Row2");
+    const float rowStep = rowY("Root.Leaderboard.ListBox.Row1") - rest;
+    ASSERT_GT(rowStep, 0.0f);
+    // The list turns on under the pointer (a wheel's step) and coasts: at
+    // every frame the rows stand the scrolled part of a row above their
+    // places, and each whole row steps the list's window on instead.
+    cAbstractSelector& selector = screen->GetListBox()->GetSelector();
+    selector.OnTouchEnter(0);
+    selector.ScrollToNext();
+    float highest = rest;
+    for (int i = 0; i < 300 && (i == 0 || selector.IsProcessing()); ++i) {
+        m_Driver->frame();
+        const float y = rowY("Root.Leaderboard.ListBox.Row2");
+        EXPECT_NEAR(y, rest + selector.GetFraction() * rowStep, 1e-3f) << i;
+        highest = std::max(highest, y);
+    }
+    EXPECT_GT(highest, rest + 0.5f * rowStep) << "the rows slide on the way";
+    EXPECT_GE(selector.GetSelection(), 2);
+    EXPECT_NE(U8(screen->GetData()->GetShownName(1)), "GAMES");
 }
 
 TEST_F(StatisticsScreenTest, ATableOutsideTheCatalogueShowsTheDefaultIcon)
