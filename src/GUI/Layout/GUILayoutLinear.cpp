@@ -295,4 +295,25 @@ void cGUILayoutLinear::OnLayout(const sGUILayoutRefPosition& position, const sGU
     }
 }
 
+cGUILayoutLinear* cGUILayoutLinear::MakeOwnedRow(Qv::s8 hAlign, Qv::s8 padding)
+{
+    auto* row = new cGUILayoutLinear();
+    auto* params = new cGUILayoutParam();
+    params->m_Weight = 1.0f;
+    row->m_Params = params;
+    row->m_Orientation = eHorizontal;
+    row->m_VAlign = eAlign_Centre;
+    row->m_HAlign = hAlign;
+    row->m_Padding = padding;
+    row->m_FillParent = true;
+    return row;
+}
+
+void cGUILayoutLinear::DestroyOwnedRow(cGUILayoutLinear* row)
+{
+    if (row)
+        delete row->m_Params;
+    delete row;
+}
+
 } // namespace GUI

@@ -32,6 +32,12 @@ public:
     cGUILayoutParam* GetParams() const override { return m_Params; }
     void CheckConfiguration() override;
 
+    // A horizontal row filling its parent, centred across, with a parameter
+    // block of weight 1 that the row owns (screens' button rows); release
+    // it with DestroyOwnedRow, which takes null too.
+    static cGUILayoutLinear* MakeOwnedRow(Qv::s8 hAlign, Qv::s8 padding);
+    static void DestroyOwnedRow(cGUILayoutLinear* row);
+
     // The settings as used (out-of-table values are the first value).
     int MainAxis() const;
     int MainAlign() const;

@@ -104,9 +104,7 @@ float sPauseMenuPlatform::SystemVersionFrom(const char* setting)
 
 cPauseShortcutRow::~cPauseShortcutRow()
 {
-    if (m_Layout)
-        delete m_Layout->m_Params;
-    delete m_Layout;
+    GUI::cGUILayoutLinear::DestroyOwnedRow(m_Layout);
 }
 
 cButtonSetButton* cPauseShortcutRow::CreateButton(GUI::cGUIComponentGroup* group,
@@ -122,18 +120,8 @@ cButtonSetButton* cPauseShortcutRow::CreateButton(GUI::cGUIComponentGroup* group
 void cPauseShortcutRow::MakeLayout(GUI::cGUIComponentGroup* group, const Qv::SharedPointer<cGUIQVMovie>& movie,
                                    int areaId, int excludedId, Qv::s8 hAlign, Qv::s8 padding)
 {
-    if (m_Layout)
-        delete m_Layout->m_Params;
-    delete m_Layout;
-    m_Layout = new GUI::cGUILayoutLinear();
-    auto* params = new GUI::cGUILayoutParam();
-    params->m_Weight = 1.0f;
-    m_Layout->m_Params = params;
-    m_Layout->m_Orientation = GUI::cGUILayoutLinear::eHorizontal;
-    m_Layout->m_VAlign = GUI::cGUILayoutLinear::eAlign_Centre;
-    m_Layout->m_HAlign = hAlign;
-    m_Layout->m_Padding = padding;
-    m_Layout->m_FillParent = true;
+    GUI::cGUILayoutLinear::DestroyOwnedRow(m_Layout);
+    m_Layout = GUI::cGUILayoutLinear::MakeOwnedRow(hAlign, padding);
     m_Area = new cGUIAreaLayoutComponent(group, movie, Qv::PureString("Root.Shortcuts.Area"), areaId, m_Layout);
     m_Area->ClearFlags(GUI::cGUIComponent::FlagEnabled);
     for (int i = 0; i < group->GetComponentCount(); ++i) {

@@ -106,9 +106,7 @@ cSingleResultScreen::~cSingleResultScreen()
     m_BundleHandler.Unregister();
     m_TableIcon.Destroy();
     m_PromotionIcon.Destroy();
-    if (m_Layout)
-        delete m_Layout->m_Params;
-    delete m_Layout;
+    GUI::cGUILayoutLinear::DestroyOwnedRow(m_Layout);
 }
 
 cSingleResultScreenInterface* cSingleResultScreen::InterfaceOf(GUI::cGUIScreenHandler* handler)
@@ -189,18 +187,8 @@ void cSingleResultScreen::OnInitialize(Qv::LoadRepository&)
 // (leaderboards offline, no share, no promotion) leaves no gap.
 void cSingleResultScreen::MakeAreaLayout(const Qv::SharedPointer<cGUIQVMovie>& movie)
 {
-    if (m_Layout)
-        delete m_Layout->m_Params;
-    delete m_Layout;
-    m_Layout = new GUI::cGUILayoutLinear();
-    auto* params = new GUI::cGUILayoutParam();
-    params->m_Weight = 1.0f;
-    m_Layout->m_Params = params;
-    m_Layout->m_Orientation = GUI::cGUILayoutLinear::eHorizontal;
-    m_Layout->m_VAlign = GUI::cGUILayoutLinear::eAlign_Centre;
-    m_Layout->m_HAlign = GUI::cGUILayoutLinear::eAlign_Start;
-    m_Layout->m_Padding = 5;
-    m_Layout->m_FillParent = true;
+    GUI::cGUILayoutLinear::DestroyOwnedRow(m_Layout);
+    m_Layout = GUI::cGUILayoutLinear::MakeOwnedRow(GUI::cGUILayoutLinear::eAlign_Start, 5);
     m_AreaLayout = new cGUIAreaLayoutComponent(m_ComponentGroup, movie, Qv::PureString("Root.Area"), AreaLayout,
                                                m_Layout);
     m_AreaLayout->ClearFlags(GUI::cGUIComponent::FlagEnabled);

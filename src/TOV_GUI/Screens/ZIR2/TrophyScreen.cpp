@@ -384,9 +384,7 @@ cTrophyScreen::cTrophyScreen()
 
 cTrophyScreen::~cTrophyScreen()
 {
-    if (m_Layout)
-        delete m_Layout->m_Params;
-    delete m_Layout;
+    GUI::cGUILayoutLinear::DestroyOwnedRow(m_Layout);
 }
 
 void cTrophyScreen::SetTableSwitchClass(const Qv::String& name)
@@ -418,15 +416,7 @@ void cTrophyScreen::OnInitialize(Qv::LoadRepository&)
     }
 
     if (m_UseLayout && InfoPaneParts::HasNode(movie, "Root.TrophyPanel.Area")) {
-        m_Layout = new GUI::cGUILayoutLinear();
-        auto* params = new GUI::cGUILayoutParam();
-        params->m_Weight = 1.0f;
-        m_Layout->m_Params = params;
-        m_Layout->m_Orientation = GUI::cGUILayoutLinear::eHorizontal;
-        m_Layout->m_VAlign = GUI::cGUILayoutLinear::eAlign_Centre;
-        m_Layout->m_HAlign = GUI::cGUILayoutLinear::eAlign_Centre;
-        m_Layout->m_Padding = 0;
-        m_Layout->m_FillParent = true;
+        m_Layout = GUI::cGUILayoutLinear::MakeOwnedRow(GUI::cGUILayoutLinear::eAlign_Centre, 0);
         m_AreaLayout = new cGUIAreaLayoutComponent(m_ComponentGroup, movie, Qv::PureString("Root.TrophyPanel.Area"),
                                                    ComponentArea, m_Layout);
         m_AreaLayout->ClearFlags(GUI::cGUIComponent::FlagEnabled);
