@@ -236,6 +236,12 @@ void cGUIQVMovieNodeOwner::Hide()
         m_Node->SetVisibility(false);
 }
 
+void cGUIQVMovieNodeOwner::SetShown(bool shown)
+{
+    if (m_Node)
+        m_Node->SetVisibility(shown);
+}
+
 bool cGUIQVMovieNodeOwner::IsVisible() const
 {
     return m_Node && m_Movie && m_Movie->IsShown() && m_Node->IsShown();

@@ -85,6 +85,8 @@ public:
     // --- visibility
     void Show();
     void Hide();
+    // Show or Hide by the flag.
+    void SetShown(bool shown);
     // The movie is shown and the node is shown (bound); the visible bit is
     // not consulted.
     bool IsVisible() const;

@@ -25,16 +25,6 @@ void FitText(cGUIQVMovieNodeOwner& node, const Qv::Ucs2& text)
         node.SetScaleText(text, -1.0f, 12.0f);
 }
 
-void SetShown(cGUIQVMovieNodeOwner& node, bool shown)
-{
-    if (!node.IsValid())
-        return;
-    if (shown)
-        node.Show();
-    else
-        node.Hide();
-}
-
 } // namespace
 
 cKORStoreButton::cKORStoreButton() { m_ActivationDelay = StoreDelay; }
@@ -106,6 +96,6 @@ void cKORStoreButton::SetDescText(const Qv::Ucs2& text) { FitText(m_Desc, text);
 
 void cKORStoreButton::SetPriceText(const Qv::Ucs2& text) { FitText(m_Price, text); }
 
-void cKORStoreButton::SetCollectedIcon(bool shown) { SetShown(m_Collected, shown); }
+void cKORStoreButton::SetCollectedIcon(bool shown) { m_Collected.SetShown(shown); }
 
-void cKORStoreButton::SetBestDealVisible(bool shown) { SetShown(m_BestDeal, shown); }
+void cKORStoreButton::SetBestDealVisible(bool shown) { m_BestDeal.SetShown(shown); }

@@ -40,16 +40,6 @@ void BindChild(const cGUIQVMovieNodeOwner& row, cGUIQVMovieNodeOwner& owner, con
         owner.Invalidate();
 }
 
-void Show(cGUIQVMovieNodeOwner& node, bool shown)
-{
-    if (!node.IsValid())
-        return;
-    if (shown)
-        node.Show();
-    else
-        node.Hide();
-}
-
 // The name as a UCS-2 text of at most N characters, from the entry's UTF-8.
 template<int N>
 void EntryName(const PlatformLib::ScoreboardEntry& entry, const cGUIQVMovieNodeOwner& node, Qv::EmbeddedUcs2<64>& out)
@@ -201,13 +191,13 @@ void cBasicLeaderboardDataDefaultRow::ReleaseNodes()
 void cBasicLeaderboardDataDefaultRow::HideExtras()
 {
     for (cGUIQVMovieNodeOwner* node : {&m_Avatar, &m_MetaTextF, &m_MetaFlagF, &m_MetaTextB, &m_MetaFlagB})
-        Show(*node, false);
+        node->SetShown(false);
 }
 
 void cBasicLeaderboardDataDefaultRow::SetRank(int rank)
 {
     RankText(rank, m_RankText);
-    Show(m_Rank, true);
+    m_Rank.SetShown(true);
     if (m_Rank.IsValid())
         m_Rank.SetScaleText(m_RankText.view(), -1.0f, 1.0f);
 }
@@ -215,7 +205,7 @@ void cBasicLeaderboardDataDefaultRow::SetRank(int rank)
 void cBasicLeaderboardDataDefaultRow::SetScore(long long score)
 {
     ScoreText(score, 256, m_ScoreText);
-    Show(m_Score, true);
+    m_Score.SetShown(true);
     WriteScaled(m_Score, m_ScoreText.view());
 }
 
@@ -223,7 +213,7 @@ void cBasicLeaderboardDataDefaultRow::SetRowData(int rank, const Qv::PureUcs2& n
 {
     SetRank(rank);
     m_NameText.set(name);
-    Show(m_Name, true);
+    m_Name.SetShown(true);
     WritePlayerName(m_Name, m_NameText.view());
     SetScore(score);
     HideExtras();
@@ -234,7 +224,7 @@ void cBasicLeaderboardDataDefaultRow::SetLoadingRow(int rank)
 {
     SetRank(rank);
     m_NameText.set(InfoPaneTexts::Of(Qv::PureString("LOADING")));
-    Show(m_Name, true);
+    m_Name.SetShown(true);
     WriteScaled(m_Name, m_NameText.view());
     m_ScoreText.setLength(0);
     WriteScaled(m_Score, EmptyText());
@@ -250,8 +240,8 @@ void cBasicLeaderboardDataDefaultRow::SetEmpty()
     WriteScaled(m_Rank, EmptyText());
     WriteScaled(m_Name, EmptyText());
     WriteScaled(m_Score, EmptyText());
-    Show(m_BackgroundOn, false);
-    Show(m_BackgroundOff, false);
+    m_BackgroundOn.SetShown(false);
+    m_BackgroundOff.SetShown(false);
     HideExtras();
     m_Highlighted = false;
     m_State = StateEmpty;
@@ -270,8 +260,8 @@ void cBasicLeaderboardDataDefaultRow::SetFocused(bool focused)
         else
             node->SetDefaultTextColor(true);
     }
-    Show(m_BackgroundOn, focused);
-    Show(m_BackgroundOff, !focused);
+    m_BackgroundOn.SetShown(focused);
+    m_BackgroundOff.SetShown(!focused);
 }
 
 void cBasicLeaderboardDataDefaultRow::UpdateClipArea(const cGUIQVMovieNodeOwner& clip)
@@ -404,13 +394,13 @@ void cMEKOnlineLBDataRow::SetData(const PlatformLib::ScoreboardEntry* entry, int
 void cMEKOnlineLBDataRow::SetRowData(int rank, const Qv::PureUcs2& name, long long score)
 {
     RankText(rank, m_RankText);
-    Show(m_Rank, true);
+    m_Rank.SetShown(true);
     WriteScaled(m_Rank, m_RankText.view());
     m_NameText.set(name);
-    Show(m_Name, true);
+    m_Name.SetShown(true);
     WritePlayerName(m_Name, m_NameText.view());
     ScoreText(score, 32, m_ScoreText);
-    Show(m_Score, true);
+    m_Score.SetShown(true);
     WriteScaled(m_Score, m_ScoreText.view());
     m_State = StateData;
 }
@@ -484,9 +474,9 @@ void cMEKOnlineLBDataRow::SetEmpty()
     WriteScaled(m_Rank, EmptyText());
     WriteScaled(m_Name, EmptyText());
     WriteScaled(m_Score, EmptyText());
-    Show(m_BackgroundOn, false);
-    Show(m_BackgroundOff, false);
-    Show(m_Avatar, false);
+    m_BackgroundOn.SetShown(false);
+    m_BackgroundOff.SetShown(false);
+    m_Avatar.SetShown(false);
     m_AvatarShown = false;
     m_Highlighted = false;
     m_State = StateEmpty;
@@ -505,8 +495,8 @@ void cMEKOnlineLBDataRow::SetFocused(bool focused)
         else
             node->SetDefaultTextColor(true);
     }
-    Show(m_BackgroundOn, focused);
-    Show(m_BackgroundOff, !focused);
+    m_BackgroundOn.SetShown(focused);
+    m_BackgroundOff.SetShown(!focused);
 }
 
 void cMEKOnlineLBDataRow::UpdateClipArea(const cGUIQVMovieNodeOwner& clip)

@@ -61,16 +61,6 @@ void Fit(cGUIQVMovieNodeOwner& node, const Qv::PureUcs2& text)
         node.SetScaleText(text, -1.0f, 12.0f);
 }
 
-void Show(cGUIQVMovieNodeOwner& node, bool shown)
-{
-    if (!node.IsValid())
-        return;
-    if (shown)
-        node.Show();
-    else
-        node.Hide();
-}
-
 } // namespace
 
 // --- cStatisticsData ------------------------------------------------------------------
@@ -130,8 +120,8 @@ void cStatisticsData::Highlight(int row, bool focused)
         else
             node.SetDefaultTextColor(true);
     }
-    Show(Node(row, NodeBackgroundOn), focused);
-    Show(Node(row, NodeBackgroundOff), !focused);
+    Node(row, NodeBackgroundOn).SetShown(focused);
+    Node(row, NodeBackgroundOff).SetShown(!focused);
 }
 
 void cStatisticsData::SetupRow(GUI::cGUIComponentGroup*, int row, int item, bool focused)
