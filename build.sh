@@ -6,6 +6,9 @@ cd "$(dirname "$0")"
 root=$(pwd)
 bash tools/setup.sh
 export CCACHE_BASEDIR="$root"
+# The test programs are built with precompiled headers, which ccache caches
+# only when told that their time stamps and macros may be trusted.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 jobs=$(nproc)
 case "${1:-}" in
   run)

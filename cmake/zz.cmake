@@ -24,7 +24,7 @@ function(zz_library name)
 endfunction()
 
 # zz_test(name DIRS dir... DEPS target... [NO_LEAK_CHECK])
-# One test program per subsystem; every TEST becomes a ctest case.
+# One test program per subsystem; every test suite becomes a ctest case.
 function(zz_test name)
   cmake_parse_arguments(A "NO_LEAK_CHECK" "" "DIRS;DEPS" ${ARGN})
   set(srcs "")
@@ -36,6 +36,7 @@ function(zz_test name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  zz_test_pch(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPS} zz_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   set(env "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
@@ -45,15 +46,24 @@ function(zz_test name)
     list(APPEND env "ASAN_OPTIONS=detect_leaks=1")
   endif()
   list(APPEND env "SDL_AUDIODRIVER=dummy" "SDL_VIDEODRIVER=offscreen")
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
-  # The environment is set once the tests are discovered: a list passed
-  # through gtest_discover_tests' PROPERTIES reaches the tests with its first
-  # variable only.
-  set(envFile ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
-  file(WRITE ${envFile}
-    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\nendif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${envFile})
+  # Each test suite is one ctest case, run in a process of its own: starting a
+  # sanitized test program (its shared libraries relocated, their classes
+  # registered, the leak check at exit) costs more than most of its tests, so
+  # one process per test spent most of the test time starting programs. The
+  # suites are listed from the built program when ctest runs.
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake CONTENT
+"set(ZZ_CMAKE_COMMAND \"${CMAKE_COMMAND}\")
+include(${CMAKE_SOURCE_DIR}/cmake/zz_suites.cmake)
+zz_add_suites(${name} \"$<TARGET_FILE:${name}>\" \"${env}\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+endfunction()
+
+# The headers nearly every test source includes, compiled once per test
+# target: parsing GoogleTest and the standard library was a good part of
+# each test source's compile time.
+function(zz_test_pch target)
+  target_precompile_headers(${target} PRIVATE
+    <gtest/gtest.h> <algorithm> <cmath> <cstring> <filesystem> <fstream> <functional> <map> <memory>
+    <string> <thread> <vector>)
 endfunction()
