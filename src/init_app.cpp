@@ -164,6 +164,10 @@ void InitAppObject::LoadGameData()
     // The GUI root on the application's GUI environment; the root keeps
     // the holder for the rest of the run.
     GUI::gGUI.Initialize(new cTOVGUIParamHolder);
+    // The models of the program's own GUI package load now: a damaged one
+    // stops here, naming its file, never later when a screen first shows
+    // it (the pause screens' models after Play).
+    GUI::gGUI.GetGraphicsLib().LoadBundledModels();
     gGUISFX.Initialize();
     guiSkinInitialize();
     // The message-box channels start working on their first update; made

@@ -30,6 +30,17 @@ float cGUITextCreator::SnapToPixels(float value, float p)
     return static_cast<float>(static_cast<int>(pixels + (pixels >= 0.0f ? 1e-3f : -1e-3f))) / p;
 }
 
+float cGUITextCreator::ClampFontSize(float size)
+{
+    constexpr float lowest = -32768.0f;
+    constexpr float highest = 32767.0f;
+    if (size >= lowest && size <= highest)
+        return size;
+    const float clamped = size > highest ? highest : (size < lowest ? lowest : 0.0f);
+    log_gui.log_(Qv::LogWarning, "GUI font size %n out of range, %n used", size, clamped);
+    return clamped;
+}
+
 float cGUITextCreator::FontScale()
 {
     const cGUIParamHolder* holder = gGUI.GetParamHolder();
@@ -125,6 +136,7 @@ void cGUITextCreator::WrapText(const Qv::PureUcs2& text, const cGUIBasicFont* fo
     float scaled = static_cast<float>(size);
     if (!sizeIsFinal)
         scaled *= FontScale();
+    scaled = ClampFontSize(scaled);
     m_FontSize = static_cast<Qv::s16>(static_cast<int>(scaled));
     if (!font) {
         m_GlyphScale = m_LineSpacing = m_LetterSpacing = m_SpaceWidth = 0.0f;
@@ -421,7 +433,7 @@ void cGUITextCreator::CreateListText(const Qv::PureUcs2& text, const Qv::PureUcs
     const Qv::PureUcs2 working(m_ListText, copied);
 
     // 2. The largest size from the font size down that fits the box.
-    int size = static_cast<int>(FontScale() * static_cast<float>(fontSize));
+    int size = static_cast<int>(ClampFontSize(FontScale() * static_cast<float>(fontSize)));
     const auto layOut = [&](int s) -> bool {
         const float glyphScale = font ? font->GetScaleMultiplier(s) * 0.01f : 0.0f;
         const float letterSpacing = glyphScale * (font ? font->m_Scale : 1.0f);

@@ -123,6 +123,10 @@ public:
     int GetBuiltVertexCount() const { return m_BuiltVertexCount; }
     int GetBuiltIndexCount() const { return m_BuiltIndexCount; }
 
+    // A font size the layout can hold (a signed 16-bit number): the size
+    // itself when it fits, else the nearest end of the range (0 for NaN),
+    // with one log line.
+    static float ClampFontSize(float size);
     // The parameter holder's scales (font 1, vertex-to-pixel 100 without one).
     static float FontScale();
     static float PixelScale();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/config.h"
+#include "base/filesystem.h"
 #include "base/format.h"
 #include "base/log.h"
 #include "base/syserror.h"
@@ -357,6 +358,25 @@ void cGraphicsLib::Initialize(bool)
     for (int i = 0; i < m_AnimationNodes.getCount(); ++i)
         m_AnimationNodes[i].m_Loaded = true;
     m_LoadRepository.removeAll();
+}
+
+int cGraphicsLib::LoadBundledModels()
+{
+    Qv::DynamicArray<Qv::String> names;
+    if (m_BasePath.isEmpty() || Qv::fileSystem->getFileList(m_BasePath.view(), names, 1) != 0)
+        return 0;
+    int declared = 0;
+    for (int i = 0; i < names.getCount(); ++i) {
+        const Qv::PureString name(names[i]);
+        if (name.length() <= 4 || !name.endsWith(Qv::PureString(".qvm")) || name.firstIndexOf(Qv::PureString("/")) >= 0)
+            continue;
+        FindModelNode(name);
+        ++declared;
+    }
+    Initialize(false);
+    Qv::bitmapRepository.loadTextures_(nullptr, true);
+    Upload();
+    return declared;
 }
 
 cGraphicsLib::sModelRef cGraphicsLib::CloneModel(int index, bool upload)

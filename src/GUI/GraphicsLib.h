@@ -102,6 +102,12 @@ public:
     // Loads what was declared and not yet loaded (fromMemory is not used by
     // this system: every caller passes false).
     void Initialize(bool fromMemory);
+    // Declares every model file (".qvm") at the top of the base path (the
+    // program's own GUI package) and loads them now, then uploads: a damaged
+    // one stops the program at start-up naming its file, and the screens
+    // opened later (the pause screens after Play, say) find their models
+    // loaded instead of reading them then. The number declared.
+    int LoadBundledModels();
     void Upload();
     void Upload(Qv::UploadRepository& repository);
     void PostInitialize();

@@ -186,7 +186,7 @@ void cRenderableTextObject::SetScaleText(const Qv::PureUcs2& text, eAlign vertic
 {
     GUI::cGUITextCreator& creator = GUI::gGUI.GetTextCreator();
     m_TextInfo = sTextInfo{};
-    int size = static_cast<int>(GUI::cGUITextCreator::FontScale() * fontSize);
+    int size = static_cast<int>(GUI::cGUITextCreator::ClampFontSize(GUI::cGUITextCreator::FontScale() * fontSize));
     const int minimum = static_cast<int>(minimumSize);
     if (size < minimum) {
         creator.GetTextInfo(m_TextInfo, text, m_Font, size, m_BoxWidth, m_BoxHeight, vertical, horizontal,

@@ -1,6 +1,7 @@
 #include "audio/oggvorbis.h"
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -37,6 +38,18 @@ public:
     }
     // Past the page the packet ended in (valid once it ended).
     s32 nextPage() const { return m_pageEnd; }
+    // Moves to the packet after the one just finished: the page's next
+    // segment, else the start of the next page; false when no whole page
+    // stands there or it continues an earlier packet.
+    bool nextPacket()
+    {
+        if (m_segment < m_segmentCount) {
+            m_segmentLeft = 0;
+            m_lastSegment = false;
+            return true;
+        }
+        return startAt(m_pageEnd);
+    }
 
     bool byte(u8& value)
     {
@@ -151,6 +164,154 @@ bool isVorbisHeader(PacketReader& packet, u8 type)
     return b[0] == type && std::memcmp(b + 1, "vorbis", 6) == 0;
 }
 
+// The bits of a packet, least significant first, read exactly as the
+// decoder reads them: a read that meets the end of the packet gives 0, and
+// so does every read after it.
+class PacketBits {
+public:
+    explicit PacketBits(PacketReader& packet) : m_packet(packet) {}
+
+    u32 bits(s32 count)
+    {
+        if (m_valid < 0)
+            return 0;
+        if (m_valid < count) {
+            if (count > 24) {
+                const u32 low = bits(24);
+                return low + (bits(count - 24) << 24);
+            }
+            if (m_valid == 0)
+                m_accumulator = 0;
+            while (m_valid < count) {
+                u8 b = 0;
+                if (!m_packet.byte(b)) {
+                    m_valid = -1;
+                    return 0;
+                }
+                m_accumulator += u32(b) << m_valid;
+                m_valid += 8;
+            }
+        }
+        const u32 value = m_accumulator & ((1u << count) - 1u);
+        m_accumulator >>= count;
+        m_valid -= count;
+        return value;
+    }
+    bool ended() const { return m_valid < 0; }
+
+private:
+    PacketReader& m_packet;
+    u32 m_accumulator = 0;
+    s32 m_valid = 0;
+};
+
+// The number of bits of the value (0 for 0).
+s32 bitWidth(s64 value)
+{
+    s32 n = 0;
+    while (value > 0) {
+        ++n;
+        value >>= 1;
+    }
+    return n;
+}
+
+constexpr s64 kLookupRefused = -1;  // the decoder refuses the codebook itself
+constexpr s64 kLookupOverflow = -2; // the decoder's computation leaves the int range
+
+// The lookup values of a lookup-type-1 codebook, computed step by step as
+// the decoder does (in float and double, as its C code promotes them), where
+// each value the decoder turns into an int is first checked to fit one: a
+// long codebook dimension makes the decoder's powers overflow it.
+s64 lookup1Values(s64 entries, s64 dimensions)
+{
+    const float perDimension = float(std::log(double(float(entries)))) / float(dimensions);
+    s64 r = s64(std::floor(std::exp(double(perDimension))));
+    const double above = std::floor(std::pow(double(float(r) + 1.0f), double(dimensions)));
+    if (!(above < 2147483648.0))
+        return kLookupOverflow;
+    if (s64(above) <= entries)
+        ++r;
+    if (std::pow(double(float(r) + 1.0f), double(dimensions)) <= double(entries))
+        return kLookupRefused;
+    const double at = std::floor(std::pow(double(float(r)), double(dimensions)));
+    if (!(at < 2147483648.0))
+        return kLookupOverflow;
+    if (s64(at) > entries)
+        return kLookupRefused;
+    return r;
+}
+
+// Walks the setup header's codebooks as the decoder reads them, up to the
+// first one the decoder refuses by itself (or the end of the packet); false
+// when a codebook's lookup values cannot be computed within the decoder's
+// int range.
+bool codebookLookupsFit(PacketReader& packet)
+{
+    PacketBits in(packet);
+    const s32 count = s32(in.bits(8)) + 1;
+    for (s32 i = 0; i < count; ++i) {
+        if (in.bits(8) != 0x42 || in.bits(8) != 0x43 || in.bits(8) != 0x56)
+            return true;
+        const u32 dimensionsLow = in.bits(8);
+        const s64 dimensions = (s64(in.bits(8)) << 8) + dimensionsLow;
+        const u32 entries0 = in.bits(8);
+        const u32 entries1 = in.bits(8);
+        const s64 entries = (s64(in.bits(8)) << 16) + (s64(entries1) << 8) + entries0;
+        const bool ordered = in.bits(1) != 0;
+        const bool sparse = ordered ? false : in.bits(1) != 0;
+        if (dimensions == 0 && entries != 0)
+            return true;
+        if (ordered) {
+            s64 current = 0;
+            s32 length = s32(in.bits(5)) + 1;
+            while (current < entries) {
+                const s64 n = in.bits(bitWidth(entries - current));
+                if (length >= 32 || current + n > entries)
+                    return true;
+                current += n;
+                ++length;
+            }
+        } else {
+            for (s64 j = 0; j < entries && !in.ended(); ++j) {
+                const bool present = sparse ? in.bits(1) != 0 : true;
+                if (present && in.bits(5) + 1 == 32)
+                    return true;
+            }
+        }
+        // Past the end every field reads 0: lookup type 0, then no sync.
+        const u32 lookupType = in.bits(4);
+        if (in.ended() || lookupType > 2)
+            return true;
+        if (lookupType == 0)
+            continue;
+        in.bits(32); // minimum value
+        in.bits(32); // delta value
+        const s32 valueBits = s32(in.bits(4)) + 1;
+        in.bits(1); // sequence flag
+        s64 values;
+        if (lookupType == 1) {
+            values = lookup1Values(entries, dimensions);
+            if (values == kLookupOverflow)
+                return false;
+            if (values == kLookupRefused)
+                return true;
+        } else {
+            values = entries * dimensions;
+            if (values > INT_MAX)
+                return false;
+        }
+        if (values == 0)
+            return true;
+        for (s64 j = 0; j < values; ++j) {
+            in.bits(valueBits);
+            if (in.ended())
+                return true;
+        }
+    }
+    return true;
+}
+
 struct ArenaDeleter {
     void operator()(u8* arena) const { delete[] arena; }
 };
@@ -205,7 +366,12 @@ bool checkVorbisHeaders(const u8* data, s32 size)
         if (!packet.word(length) || !packet.skip(length))
             return false;
     u8 framing = 0;
-    return packet.byte(framing) && (framing & 1) != 0;
+    if (!packet.byte(framing) || (framing & 1) == 0)
+        return false;
+    // The setup header is the next packet.
+    if (!packet.finish() || !packet.nextPacket() || !isVorbisHeader(packet, 5))
+        return false;
+    return codebookLookupsFit(packet);
 }
 
 stb_vorbis* openVorbisDecoder(const u8* data, s32 size, u8* arena, s32 arenaSize, int* error)

@@ -5,7 +5,10 @@
 // The decoder never sees bytes that were not checked first: the Ogg pages of
 // the identification and comment headers are walked here, and a comment
 // header whose vendor text, comment count or comment lengths do not fit its
-// packet is refused (the decoder would trust them). Every decoder works in an
+// packet is refused (the decoder would trust them), and so is a setup header
+// with a codebook whose lookup values the decoder cannot compute within its
+// int range (a lookup-type-1 codebook of thousands of dimensions makes it
+// convert an infinite power to an int). Every decoder works in an
 // arena of a bounded size that the caller owns, so damaged setup data cannot
 // make it allocate without limit, and its clean-up frees nothing.
 #include "base/loadable.h"
@@ -19,8 +22,9 @@ namespace Qv {
 // its work space while decoding).
 constexpr s32 vorbisDecoderMemoryLimit = 4 << 20;
 
-// Whether the Ogg pages up to the end of the comment header are whole and the
-// comment header's lengths fit its packet.
+// Whether the Ogg pages up to the end of the comment header are whole, the
+// comment header's lengths fit its packet, a setup header follows and its
+// codebooks' lookup values can be computed.
 bool checkVorbisHeaders(const u8* data, s32 size);
 // Checks the headers, clears the arena and opens a decoder in it; null when
 // the bytes are refused or cannot be decoded within the arena (the decoder's

@@ -17,6 +17,9 @@ FileInputStream::~FileInputStream()
 bool FileInputStream::open(const ConstString& name)
 {
     close();
+    // The stream now stands for this file, opened or not: a pooled stream
+    // must not report a failure under the file it read before.
+    setName(name.chars(), name.length());
     const FilenameNormalizer path(name);
     int fd;
     do

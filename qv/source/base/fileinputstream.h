@@ -14,8 +14,9 @@ public:
     ~FileInputStream() override;
 
     // Opens the file read-only (an open file is closed first): low-level
-    // position 0, the whole file readable, the window empty. On failure the
-    // last error is set from the system error number.
+    // position 0, the whole file readable, the window empty. The stream takes
+    // the name even when the open fails. On failure the last error is set
+    // from the system error number.
     bool open(const ConstString& name);
     // The same; a failure calls the error handler and stops the system.
     void fopen(const ConstString& name);

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "base/filesystemfile.h"
+#include "base/format.h"
+#include "base/log.h"
 #include "base/qvp.h"
 
 namespace Qv {
@@ -458,8 +460,14 @@ bool FileSystem_General::readFileContent(const PureString& name, FileContent& co
         bool delta = false;
         const bool ok = slot->readFileContent(member, delta, content);
         qvpManager.close(*slot);
-        if (ok && delta)
-            fatalStop("readFileContent of a delta member");
+        if (ok && delta) {
+            // A delta member's stored bytes are a patch, not its contents;
+            // the whole-file read serves loads that may fail, so it refuses.
+            content.free();
+            if (log_qv.isLogging(LogWarning))
+                log_qv.log_(LogWarning, "a delta member cannot be read whole: %n", p.name);
+            return false;
+        }
         return ok;
     }
 

@@ -46,7 +46,8 @@ public:
     FileSystem(const FileSystem&) = delete;
     FileSystem& operator=(const FileSystem&) = delete;
 
-    // Reads a whole file; the base version is a fatal stop.
+    // Reads a whole file; the base version is a fatal stop. A package member
+    // stored as a delta is refused (false, one log line).
     virtual bool readFileContent(const PureString& name, FileContent& content);
     virtual void setNMaxOpenedFiles(s32 count) = 0;
     // Appends the names below path (see the file systems); 0 on success.

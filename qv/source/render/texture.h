@@ -268,6 +268,11 @@ public:
 // cube maps: DXT and PVRTC blocks).
 bool isUploadablePixelFormat(s32 format, bool cube);
 
+// The longest side a plane texture's first level may have to be uploaded
+// whole: the test override when set, else the driver's limit on the
+// context's view (at most maxTextureSide), else maxTextureSide without one.
+s32 maxUploadTextureSide(GraphicsContext* context);
+
 // The picture of textures that are missing: side x side RGBA8 pixels of
 // magenta and black squares of 4 x 4 pixels, so that a surface without its
 // texture shows plainly.

@@ -199,6 +199,18 @@ bool isUploadablePixelFormat(s32 format, bool cube)
     return plainFormat(format) != 0 || compressedFormat(format, internalFormat, blockBytes);
 }
 
+s32 maxUploadTextureSide(GraphicsContext* context)
+{
+    if (PlaneTexture::m_maxTextureSizeForTests > 0)
+        return PlaneTexture::m_maxTextureSizeForTests;
+    if (!context || !context->getView())
+        return maxTextureSide;
+    context->makeCurrent();
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    return size > 0 && size < maxTextureSide ? s32(size) : maxTextureSide;
+}
+
 u32 Texture::getTextureObject(const GraphicsContext& context) const
 {
     const BitmapManager* manager = context.m_bitmapManager;

@@ -10,6 +10,7 @@
 #include "render/bitmaprepository.h"
 #include "render/graphics.h"
 #include "render/pixelformat.h"
+#include "render/texture.h"
 
 #include "GUI/GUI.h"
 
@@ -36,6 +37,17 @@ Qv::s32 EnginePixelFormat(Qv::u16 code)
     default:
         return -1;
     }
+}
+
+// The format a font texture of that engine format is drawn in: the format
+// itself when the upload takes it, else the one its decompression gives
+// when the upload takes that; -1 when neither.
+Qv::s32 DrawablePixelFormat(Qv::s32 format)
+{
+    if (format != Qv::SwappedBC5 && Qv::isUploadablePixelFormat(format, false))
+        return format;
+    const Qv::s32 decoded = Qv::decompressedPixelFormat(format, 1);
+    return decoded >= 0 && decoded != format && Qv::isUploadablePixelFormat(decoded, false) ? decoded : -1;
 }
 
 // Reads little-endian 16-bit numbers, never past the end.
@@ -132,15 +144,17 @@ void cGUIQVFont::Reset()
     m_LineHeight = 0.0f;
 }
 
-bool cGUIQVFont::Create_NoUpload(Qv::Graphics*, const Qv::PureString& fileName, bool refuse)
+bool cGUIQVFont::Create_NoUpload(Qv::Graphics* graphics, const Qv::PureString& fileName, bool refuse)
 {
     Qv::String bytes;
     if (!Qv::ereadWholeFile(*Qv::fileSystem, fileName, bytes))
         return FontFailure(fileName, "the file is missing or cannot be read", refuse);
-    return CreateFromBytes(fileName, reinterpret_cast<const Qv::u8*>(bytes.chars()), bytes.length(), refuse);
+    return CreateFromBytes(fileName, reinterpret_cast<const Qv::u8*>(bytes.chars()), bytes.length(), refuse,
+                           Qv::maxUploadTextureSide(graphics ? &graphics->getContext() : nullptr));
 }
 
-bool cGUIQVFont::CreateFromBytes(const Qv::PureString& fileName, const Qv::u8* bytes, Qv::s64 size, bool refuse)
+bool cGUIQVFont::CreateFromBytes(const Qv::PureString& fileName, const Qv::u8* bytes, Qv::s64 size, bool refuse,
+                                 Qv::s32 maxSide)
 {
     Reset();
     ByteReader in(bytes, size);
@@ -152,9 +166,18 @@ bool cGUIQVFont::CreateFromBytes(const Qv::PureString& fileName, const Qv::u8* b
         return FontFailure(fileName, "unknown texture format code", refuse);
     if (width == 0 || height == 0)
         return FontFailure(fileName, "the texture has no pixels", refuse);
+    // What the upload cannot take must be found now, while the file can be
+    // named: a pixel format that neither uploads nor decompresses to one that
+    // does, and sides the driver would not take (a single level is skipped
+    // whole, leaving the text invisible).
+    const Qv::s32 drawable = DrawablePixelFormat(format);
+    if (drawable < 0)
+        return FontFailure(fileName, "the texture's pixel format cannot be drawn", refuse);
     const Qv::s64 pixelBytes = Qv::planePixelsSizeInBytes(format, width, height, 1);
     if (pixelBytes <= 0 || pixelBytes > 0x40000000)
         return FontFailure(fileName, "the texture is too large", refuse);
+    if (width > maxSide || height > maxSide)
+        return FontFailure(fileName, "the texture is larger than the graphics driver takes", refuse);
     const Qv::u8* pixels = in.Take(pixelBytes);
     if (!pixels)
         return FontFailure(fileName, "the file ends inside the texture", refuse);
@@ -178,7 +201,7 @@ bool cGUIQVFont::CreateFromBytes(const Qv::PureString& fileName, const Qv::u8* b
 
     m_PlaneTexture.createPixels(width, height, static_cast<Qv::PixelFormat>(format), 1, 0);
     std::memcpy(m_PlaneTexture.m_pixels, pixels, static_cast<std::size_t>(pixelBytes));
-    if (format == Qv::SwappedBC5)
+    if (drawable != format)
         m_PlaneTexture.decompress();
     m_TextureWidth = width;
     m_TextureHeight = height;

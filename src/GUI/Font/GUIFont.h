@@ -69,11 +69,15 @@ public:
     cGUIQVFont& operator=(const cGUIQVFont&) = delete;
 
     // Reads the font file through the global file system. A missing or
-    // damaged file stops the program naming it, unless refuse is set: then
-    // one log line and false, and the font stays empty.
+    // damaged file, a texture whose pixel format cannot be drawn or whose
+    // sides the graphics' driver does not take stops the program naming it,
+    // unless refuse is set: then one log line and false, and the font stays
+    // empty.
     bool Create_NoUpload(Qv::Graphics* graphics, const Qv::PureString& fileName, bool refuse = false);
-    // The same from the file's bytes (name for messages).
-    bool CreateFromBytes(const Qv::PureString& fileName, const Qv::u8* bytes, Qv::s64 size, bool refuse);
+    // The same from the file's bytes (name for messages), with the longest
+    // texture side the upload takes.
+    bool CreateFromBytes(const Qv::PureString& fileName, const Qv::u8* bytes, Qv::s64 size, bool refuse,
+                         Qv::s32 maxSide = Qv::maxTextureSide);
 
     bool IsUploaded() const override { return m_Uploaded; }
     void Upload(Qv::GraphicsContext& context, bool dropPixels) override;

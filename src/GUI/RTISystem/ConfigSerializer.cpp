@@ -16,10 +16,11 @@ cGUIConfigLoader* gGUIConfigLoader = nullptr;
 namespace {
 
 [[noreturn]] void StopSerializer(const Qv::PureString& pattern, const Qv::PureString& a,
-                                 const Qv::PureString& b = Qv::PureString("", 0))
+                                 const Qv::PureString& b = Qv::PureString("", 0),
+                                 const Qv::PureString& c = Qv::PureString("", 0))
 {
     Qv::EmbeddedString<383> reason;
-    reason.format(pattern, a, b);
+    reason.format(pattern, a, b, c);
     char text[384];
     std::memcpy(text, reason.chars(), static_cast<std::size_t>(reason.length()));
     text[reason.length()] = '\0';
@@ -176,6 +177,7 @@ void cConfigSerializer::Create(const Qv::PureString& fileName)
     if (!config)
         StopSerializer("cConfigSerializer: cannot load the configuration %n%n", fileName);
     m_ActiveFiles.add().set(fileName);
+    m_ReadFiles.add().set(fileName);
     CreateFrom(*config);
     m_ActiveFiles.removeAll();
     ResolveRefenrences();
@@ -332,15 +334,41 @@ cObjectPtr cConfigSerializer::PushCreateObject(const Qv::PureString& name, const
             Refuse("names no class", name, Qv::PureString());
             return cObjectPtr();
         }
-        StopSerializer("cConfigSerializer: the object %n names no class%n", name);
+        StopSerializer("cConfigSerializer: %n: the object %n names no class%n", CurrentFileName(), name);
     }
     cClassRTIBase* classRTI = cClassRTIRegistry::GetInstance()->GetClass(className);
-    if (m_Refusing && (!classRTI || dynamic_cast<tAbstractClassRTI*>(classRTI))) {
+    const bool isAbstract = classRTI && dynamic_cast<tAbstractClassRTI*>(classRTI);
+    if (m_Refusing && (!classRTI || isAbstract)) {
         Refuse("names an unknown class", name, className);
         return cObjectPtr();
     }
     if (!classRTI)
-        StopSerializer("cConfigSerializer: the object %n names the unknown class %n", name, className);
+        StopSerializer("cConfigSerializer: %n: the object %n names the unknown class %n", CurrentFileName(), name,
+                       className);
+    if (isAbstract)
+        StopSerializer("cConfigSerializer: %n: the object %n cannot create an abstract class %n", CurrentFileName(),
+                       name, className);
+    // Includes and templates can multiply the objects of a short text (a
+    // template whose sub-objects use templates, a file included many times
+    // over): a build makes a bounded number of objects.
+    if (m_Objects.getCount() >= MaxObjectsPerBuild) {
+        if (!m_Refusing) {
+            NameString limit;
+            limit.format("%n", MaxObjectsPerBuild);
+            StopSerializer("cConfigSerializer: %n: more than %n objects in one build%n", CurrentFileName(),
+                           limit.view());
+        }
+        m_Refused = true;
+        if (!m_ObjectLimitReported) {
+            m_ObjectLimitReported = true;
+            Qv::EmbeddedString<512> message;
+            message.format("cConfigSerializer: %n: more than %n objects in one build, the object %n and the rest "
+                           "left out",
+                           CurrentFileName(), MaxObjectsPerBuild, name);
+            log_rti.log_(Qv::LogError, "%n", message.view());
+        }
+        return cObjectPtr();
+    }
     const cObjectPtr object = classRTI->CreateObject();
     PushObject(name, object);
     return object;
@@ -412,7 +440,7 @@ const Qv::ConfigValue& cConfigSerializer::FindTemplate(const Qv::PureString& nam
     for (Qv::s32 i = 0; i < m_Templates.getCount(); ++i)
         if (m_Templates[i].m_Name.view() == name)
             return *m_Templates[i].m_Value;
-    StopSerializer("cConfigSerializer: the template %n is not defined%n", name);
+    StopSerializer("cConfigSerializer: %n: the template %n is not defined%n", CurrentFileName(), name);
 }
 
 const Qv::ConfigValue* cConfigSerializer::LookupTemplate(const Qv::PureString& name, const Qv::PureString& key)
@@ -533,6 +561,16 @@ void cConfigSerializer::IncludeFilesFrom(const Qv::ConfigNode& node)
             log_rti.log_(Qv::LogError, "cConfigSerializer: include %n is already being read, skipped", fileName.view());
             continue;
         }
+        // Once per build: a second reading would only build the same objects
+        // again, and files that include each other many times over would
+        // build exponentially many.
+        if (WasFileRead(fileName.view())) {
+            Qv::EmbeddedString<512> message;
+            message.format("cConfigSerializer: %n: include %n was read before in this build, skipped",
+                           CurrentFileName(), fileName.view());
+            log_rti.log_(Qv::LogWarning, "%n", message.view());
+            continue;
+        }
         Qv::Config* config = nullptr;
         if (m_Refusing) {
             const int result = m_Loader->TryLoadConfig(fileName.view(), config, m_FileSystem);
@@ -551,6 +589,7 @@ void cConfigSerializer::IncludeFilesFrom(const Qv::ConfigNode& node)
             StopSerializer("cConfigSerializer: cannot load the included configuration %n%n", fileName.view());
         m_IncludedFiles.add(config);
         m_ActiveFiles.add().set(fileName.view());
+        m_ReadFiles.add().set(fileName.view());
         CreateFrom(*config);
         m_ActiveFiles.chop(m_ActiveFiles.getCount() - 1);
     }
@@ -560,6 +599,14 @@ bool cConfigSerializer::IsFileActive(const Qv::PureString& fileName) const
 {
     for (Qv::s32 i = 0; i < m_ActiveFiles.getCount(); ++i)
         if (m_ActiveFiles[i].view() == fileName)
+            return true;
+    return false;
+}
+
+bool cConfigSerializer::WasFileRead(const Qv::PureString& fileName) const
+{
+    for (Qv::s32 i = 0; i < m_ReadFiles.getCount(); ++i)
+        if (m_ReadFiles[i].view() == fileName)
             return true;
     return false;
 }
@@ -605,8 +652,10 @@ void cConfigSerializer::Reset()
     m_References.removeAll();
     m_Roots.removeAll();
     m_ActiveFiles.removeAll();
+    m_ReadFiles.removeAll();
     m_CurrentPath.setLength(0);
     m_Refused = false;
+    m_ObjectLimitReported = false;
 }
 
 void cConfigSerializer::EndBuild()

@@ -16,13 +16,16 @@
 // Names and paths have fixed sizes (64 characters for names, 256 for paths,
 // 128 for include names); longer ones are cut with a message on the "rti" log
 // channel. A missing template, an object without a known class and a file
-// the loader cannot deliver stop the system, unless the serializer refuses
-// (content from outside: packages, downloads, remote data): then such an
-// object or file is left out with one log line naming the file and the key,
-// and HasRefused() tells the caller. Include names stay inside the
+// the loader cannot deliver stop the system naming the file, unless the
+// serializer refuses (content from outside: packages, downloads, remote
+// data): then such an object or file is left out with one log line naming the
+// file and the key, and HasRefused() tells the caller. Include names stay inside the
 // including file's package or folder: an absolute name, a name with a ".."
 // component or one naming another package is skipped with a message, and so
-// is an include that would read a file again while it is being read.
+// is an include that would read a file again while it is being read or that
+// was read before in the same build. A build makes at most
+// MaxObjectsPerBuild objects: beyond that it stops naming the file, or when
+// refusing leaves the rest out with one log line.
 #include "base/config.h"
 #include "base/dynamicarray.h"
 #include "base/embeddedstring.h"
@@ -72,6 +75,7 @@ public:
     static constexpr int MaxPathLength = 256;
     static constexpr int MaxIncludeNameLength = 128;
     static constexpr int MaxDefaultPathLength = 64;
+    static constexpr int MaxObjectsPerBuild = 16384;
 
     using NameString = Qv::EmbeddedString<MaxNameLength>;
     using PathString = Qv::EmbeddedString<MaxPathLength>;
@@ -192,6 +196,7 @@ private:
                                 const Qv::ConfigNode* node);
     void BuildTopLevel(Qv::Config& config, cObjectPtr rootObject, bool& rootDone);
     bool IsFileActive(const Qv::PureString& fileName) const;
+    bool WasFileRead(const Qv::PureString& fileName) const;
     void EndBuild();
     // The template of that name, or null (a stop unless refusing; the
     // refusal is logged for the object of that key).
@@ -204,6 +209,9 @@ private:
     // The files being read right now (the top file and the includes on the
     // way to the current one), against include cycles.
     Qv::DynamicArray<Qv::EmbeddedString<MaxPathLength>> m_ActiveFiles;
+    // Every file read in this build (the top file and each include).
+    Qv::DynamicArray<Qv::EmbeddedString<MaxPathLength>> m_ReadFiles;
     bool m_Refusing = false;
     bool m_Refused = false;
+    bool m_ObjectLimitReported = false;
 };

@@ -60,6 +60,27 @@ TEST_F(TextCreatorTest, ScaleAndSpaceWidth)
     EXPECT_FLOAT_EQ(Creator().GetGlyphScale(), 0.05f);
 }
 
+// The layout keeps its size in 16 bits: a larger one is held at the end of
+// the range with one log line, never wrapped to a negative size.
+TEST_F(TextCreatorTest, FontSizesBeyondSixteenBitsAreClampedWithOneLogLine)
+{
+    const Qv::Ucs2 text = guitest::ucs2("A");
+    struct Case {
+        int size;
+        int expected;
+        int lines;
+    };
+    for (const Case c : {Case{32767, 32767, 0}, Case{32768, 32767, 1}, Case{40000, 32767, 1}, Case{1 << 30, 32767, 1},
+                         Case{-32768, -32768, 0}, Case{-40000, -32768, 1}}) {
+        zztest::LogCapture capture(GUI::log_gui);
+        Creator().WrapText(text, m_Font, c.size, 100.0f, 10.0f, 0.0f, true, 0.0f, true);
+        EXPECT_EQ(Creator().GetFontSize(), c.expected) << c.size;
+        EXPECT_EQ(capture.countContaining("GUI font size"), c.lines) << c.size;
+        if (c.size > 0)
+            EXPECT_GT(Creator().GetGlyphScale(), 0.0f) << c.size;
+    }
+}
+
 TEST_F(TextCreatorTest, WrappingCases)
 {
     struct Case {

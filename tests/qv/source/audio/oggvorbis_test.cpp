@@ -2,6 +2,7 @@
 // soft failures, the header check before the decoder, and damaged files.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -159,6 +160,161 @@ TEST(OggVorbisTest, ALoadableThatIsRefusedLoadsAsSilenceNamingTheFile)
     EXPECT_EQ(ogg.m_data, nullptr);
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_NE(log.lines()[0].find("Ogg Vorbis file sounds/music.ogg refused"), std::string::npos);
+}
+
+// Ogg Vorbis files built here: the identification and comment headers of a
+// mono 22,050 Hz stream and a setup header of one codebook, each packet on a
+// page of its own.
+class VorbisBits {
+public:
+    void put(Qv::u32 value, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            if (m_used % 8 == 0)
+                m_bytes.push_back('\0');
+            if ((value >> i) & 1u)
+                m_bytes.back() = char(m_bytes.back() | (1 << (m_used % 8)));
+            ++m_used;
+        }
+    }
+    const std::string& bytes() const { return m_bytes; }
+
+private:
+    std::string m_bytes;
+    int m_used = 0;
+};
+
+Qv::u32 oggCrc(const std::string& page)
+{
+    Qv::u32 crc = 0;
+    for (unsigned char c : page) {
+        crc ^= Qv::u32(c) << 24;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+std::string oggPage(const std::string& packet, Qv::u32 sequence, Qv::u8 flags)
+{
+    std::string page("OggS\0", 5);
+    page += char(flags);
+    page += std::string(8, '\0'); // granule position
+    page += std::string("\x51\x0A\x00\x00", 4); // stream serial number
+    for (int i = 0; i < 4; ++i)
+        page += char((sequence >> (8 * i)) & 0xFF);
+    page += std::string(4, '\0'); // check sum, set below
+    std::string segments;
+    size_t left = packet.size();
+    for (; left >= 255; left -= 255)
+        segments += char(0xFF);
+    segments += char(left);
+    page += char(segments.size());
+    page += segments + packet;
+    putWord(page, 22, oggCrc(page));
+    return page;
+}
+
+struct Codebook {
+    Qv::u32 dimensions;
+    Qv::u32 entries;
+    int lookupType;
+    int multiplicands = 0; // as many as the lookup has values
+};
+
+// The setup header holds the one codebook; zero bits follow it (a floor of
+// type 0, which the decoder does not take), so the decoder refuses the file
+// later in any case: the header check is what is tested.
+std::string vorbisWithCodebook(const Codebook& book)
+{
+    std::string id("\x01vorbis", 7);
+    id += std::string(4, '\0'); // version
+    id += char(1);              // channels
+    id += std::string("\x22\x56\x00\x00", 4); // 22,050 Hz
+    id += std::string(12, '\0'); // bit rates
+    id += char(0xB8);           // block sizes 256 and 2048
+    id += char(1);              // framing
+    std::string comment("\x03vorbis", 7);
+    comment += std::string("\x04\0\0\0test", 8);
+    comment += std::string(4, '\0');
+    comment += char(1);
+
+    VorbisBits bits;
+    bits.put(0, 8); // one codebook
+    bits.put(0x42, 8);
+    bits.put(0x43, 8);
+    bits.put(0x56, 8);
+    bits.put(book.dimensions, 16);
+    bits.put(book.entries, 24);
+    if (book.entries > 64) {
+        bits.put(1, 1); // ordered: every entry of length 1 in one run
+        bits.put(0, 5);
+        bits.put(book.entries, Qv::s32(std::bit_width(book.entries)));
+    } else {
+        bits.put(0, 1); // unordered
+        bits.put(0, 1); // not sparse
+        for (Qv::u32 i = 0; i < book.entries; ++i)
+            bits.put(0, 5); // length 1
+    }
+    bits.put(Qv::u32(book.lookupType), 4);
+    if (book.lookupType > 0) {
+        bits.put(0, 32); // minimum
+        bits.put(0x60000000u, 32); // delta
+        bits.put(3, 4);  // four bits a value
+        bits.put(0, 1);
+        for (int i = 0; i < book.multiplicands; ++i)
+            bits.put(Qv::u32(i % 16), 4);
+    }
+    const std::string setup = std::string("\x05vorbis", 7) + bits.bytes();
+    return oggPage(id, 0, 2) + oggPage(comment, 1, 0) + oggPage(setup, 2, 0);
+}
+
+// A codebook of lookup type 1 has floor(entries^(1/dimensions)) values; the
+// decoder computes it through powers it converts to int, so a long
+// dimension overflows them (2^5231 in a damaged file found by fuzzing). The
+// header check refuses such codebooks, and type-2 ones whose entries times
+// dimensions leave the int range, before the decoder sees them.
+TEST(OggVorbisTest, CodebooksWhoseLookupValuesCannotBeComputedAreRefused)
+{
+    struct Case {
+        Codebook book;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {{2, 16, 1, 4}, true},         // 4 values a dimension
+        {{30, 2, 1, 1}, true},         // 2^30 still fits
+        {{31, 2, 1}, false},           // 2^31 does not
+        {{5231, 2, 1}, false},         // the damaged file's codebook
+        {{40, 1, 1}, false},
+        {{3, 20, 2, 60}, true},        // 60 values
+        {{65535, 0xFFFFFF, 2}, false}, // entries x dimensions past 2^31
+        {{65535, 0xFFFFFF, 0}, true},  // no lookup: nothing computed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.book.dimensions << " dimensions, " << c.book.entries << " entries, type "
+                                        << c.book.lookupType);
+        const std::string bytes = vorbisWithCodebook(c.book);
+        EXPECT_EQ(Qv::checkVorbisHeaders(reinterpret_cast<const Qv::u8*>(bytes.data()), Qv::s32(bytes.size())),
+                  c.accepted);
+        Qv::OggVorbis ogg;
+        EXPECT_FALSE(audiotest::loadOgg(ogg, bytes)) << "the file ends after its codebook";
+        EXPECT_EQ(ogg.m_data, nullptr);
+    }
+
+    const std::string damaged = vorbisWithCodebook({5231, 2, 1});
+    audiotest::AudioLogLines log;
+    Qv::LoadableOggVorbis loadable;
+    Qv::MemoryInputStream stream(damaged.data(), Qv::s32(damaged.size()));
+    EXPECT_TRUE(loadable.loadableLoad("sounds/codebook.ogg", stream, nullptr));
+    EXPECT_EQ(loadable.m_data, nullptr);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("Ogg Vorbis file sounds/codebook.ogg refused"), std::string::npos);
+    int error = 0;
+    std::vector<Qv::u8> arena(1 << 16);
+    EXPECT_EQ(Qv::openVorbisDecoder(reinterpret_cast<const Qv::u8*>(damaged.data()), Qv::s32(damaged.size()),
+                                    arena.data(), Qv::s32(arena.size()), &error),
+              nullptr);
+    EXPECT_EQ(error, -1) << "refused before the decoder";
 }
 
 TEST(OggVorbisTest, TheDecoderNeedsNoMoreThanTheMeasuredArena)

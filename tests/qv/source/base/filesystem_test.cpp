@@ -362,6 +362,22 @@ TEST_F(FileSystems, MustSucceedOpensCallTheHandlerThenStop)
     EXPECT_DEATH(Qv::fileSystem->open("nothing.cfg"), "");
 }
 
+// A pooled stream that read one file and then fails to open another stops
+// naming the file that is missing, not the one it read before.
+TEST_F(FileSystems, AMissingFileStopsNamingItself)
+{
+    put("read-before.cfg", "x");
+    Qv::FileSystem_General fs;
+    fs.setNMaxOpenedFiles(1);
+    fs.setBaseDirectory(Qv::PureString((dir.path() + "/").c_str()));
+    fs.close(*fs.open("read-before.cfg"));
+    EXPECT_DEATH(fs.open("gone.cfg"), "cannot open file: .*/gone\\.cfg");
+    // The refusing open names nothing but leaves the stream named after the
+    // file it tried.
+    EXPECT_EQ(fs.eopen("gone.cfg"), nullptr);
+    EXPECT_EQ(std::string(fs.m_fileStreams[0].getName()), dir.path() + "/gone.cfg");
+}
+
 // The loader and the main thread open and close members and files at once.
 TEST_F(FileSystems, ConcurrentOpens)
 {

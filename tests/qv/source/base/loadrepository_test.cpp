@@ -297,6 +297,36 @@ TEST_F(LoadRepositoryTest, UnnamedLoadablesLoadWithoutAFile)
     EXPECT_EQ(m_repository.getCount(), 0);
 }
 
+// A member stored as a delta holds a patch, not its contents: a load that
+// may fail refuses it with one log line naming the package and member, and
+// the program goes on.
+TEST_F(LoadRepositoryTest, AMayFailLoadRefusesADeltaMember)
+{
+    const std::string older = "older contents\n" + std::string(2000, 'o');
+    std::string newer = older;
+    newer.replace(100, 5, "XXXXX");
+    QvpTool::MemberDesc delta = qvptest::member("skin/x.cfg", newer, 1);
+    delta.delta = true;
+    delta.reference = qvptest::bytesOf(older);
+    qvptest::writeBytes(path("patch.qvp"), qvptest::pack({delta, qvptest::member("skin/y.cfg", "plain y\n")}));
+    m_repository.addSearchPath(qvString(path("patch.qvp") + "|"));
+
+    zztest::LogCapture capture(Qv::log_qv);
+    FakeLoadable first(m_log, "skin/x.cfg");
+    m_repository.add(first);
+    EXPECT_FALSE(m_repository.load_(nullptr, true));
+    EXPECT_EQ(m_log, Log{});
+    EXPECT_EQ(capture.countContaining("delta member"), 1);
+    EXPECT_EQ(capture.countContaining("patch.qvp|skin/x.cfg"), 1);
+    EXPECT_EQ(Qv::qvpManager.getInUseCount(), 0);
+
+    // The package's other members still load.
+    FakeLoadable second(m_log, "skin/y.cfg");
+    m_repository.add(second);
+    EXPECT_TRUE(m_repository.load_(nullptr, true));
+    EXPECT_EQ(second.m_text, "plain y");
+}
+
 class PlainLoadable : public Qv::Loadable {
 public:
     void loadableDestroy() override {}

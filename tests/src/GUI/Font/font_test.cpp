@@ -114,6 +114,18 @@ std::vector<Damage> DamagedFonts()
     std::vector<std::uint8_t> huge = good;
     huge[2] = huge[3] = huge[4] = huge[5] = 0xFF; // 65535 x 65535 RGBA8
     cases.push_back({"huge.fnt", huge, "the texture is too large"});
+    // Code 5 reads as a format of 8 bits a pixel that no upload takes and
+    // nothing decompresses.
+    GuiFontTool::FontImage format5 = guitest::fixedFont(8, 4, Codes{'a', 'b'});
+    format5.formatCode = 5;
+    format5.pixels.assign(std::size_t(format5.width) * format5.height, 0);
+    cases.push_back({"format5.fnt", guitest::fontBytes(format5), "pixel format cannot be drawn"});
+    // Wider than any texture the upload takes (without a graphics context
+    // the engine's own limit of 16384).
+    GuiFontTool::FontImage wide = guitest::fixedFont(8, 4, Codes{'a'});
+    wide.width = 16400;
+    wide.pixels.assign(std::size_t(wide.width) * wide.height * 4, 0);
+    cases.push_back({"wide.fnt", guitest::fontBytes(wide), "larger than the graphics driver takes"});
     return cases;
 }
 
@@ -158,6 +170,44 @@ TEST_F(FontTest, DamagedBundledFontStopsNamingTheFile)
             font.Create_NoUpload(nullptr, View(Full("absent.fnt")));
         },
         "absent.fnt: the file is missing");
+}
+
+// Format code 1 is a tiled block format the upload does not take: it is
+// decompressed when read, so the font draws.
+TEST_F(FontTest, TiledBlockFontsAreDecompressedWhenRead)
+{
+    GuiFontTool::FontImage image = guitest::fixedFont(8, 4, Codes{'?', 'a'});
+    image.formatCode = 1;
+    image.pixels.assign(std::size_t(image.width) * image.height, 0xFF);
+    const std::string path = Full(Write("tiled.fnt", guitest::fontBytes(image)));
+    GUI::cGUIQVFont font;
+    ASSERT_TRUE(font.Create_NoUpload(nullptr, View(path), true));
+    EXPECT_EQ(font.GetPlaneTexture().m_format, Qv::RGBA8);
+    EXPECT_TRUE(Qv::isUploadablePixelFormat(font.GetPlaneTexture().m_format, false));
+    EXPECT_EQ(font.GetPlaneTexture().m_width, 16);
+    EXPECT_FLOAT_EQ(font.GetGlyphInfo('a').m_Advance, 4.0f);
+}
+
+// The driver's texture limit (here a small one in its place) is checked when
+// the font is read, not left to the upload.
+TEST_F(FontTest, TextureSidesAboveTheDriversLimitAreRefused)
+{
+    const std::string path = Full(Write("limit.fnt", guitest::fontBytes(guitest::fixedFont(8, 4, Codes{'a', 'b'}))));
+    struct LimitOverride {
+        explicit LimitOverride(Qv::s32 side) { Qv::PlaneTexture::m_maxTextureSizeForTests = side; }
+        ~LimitOverride() { Qv::PlaneTexture::m_maxTextureSizeForTests = 0; }
+    };
+    {
+        LimitOverride limit(16);
+        GUI::cGUIQVFont font;
+        EXPECT_TRUE(font.Create_NoUpload(nullptr, View(path), true)) << "16 x 8 fits a limit of 16";
+    }
+    LimitOverride limit(8);
+    zztest::LogCapture capture(GUI::log_gui);
+    GUI::cGUIQVFont font;
+    EXPECT_FALSE(font.Create_NoUpload(nullptr, View(path), true));
+    EXPECT_FALSE(font.IsCreated());
+    EXPECT_EQ(capture.countContaining("limit.fnt: the texture is larger than the graphics driver takes"), 1);
 }
 
 TEST_F(FontTest, StorageRegistersEachFontOnceUnderItsFullName)

@@ -2,11 +2,13 @@
 // back at Hide, the parent model chain (groups transparent), spaces found
 // up the chain, placement at a position dummy with an offset in the dummy's
 // frame, and the interface node whose model its user sets.
+#include <filesystem>
 #include <memory>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "GUI/Movie/GUIQVModelNode.h"
+#include "base/config.h"
 #include "movietest.h"
 #include "scene/model.h"
 #include "scene/space.h"
@@ -326,6 +328,58 @@ TEST_F(ModelNodeTest, NamesThatResolveNowhere)
     EXPECT_EQ(kid->GetPositionDummy(), nullptr);
     movie->Process(0.1f);
     EXPECT_THAT(RootTranslation(kid), At({1, 2, 0}));
+}
+
+// The program's own models load at start-up: a damaged one stops then,
+// naming its file, and a screen that first shows a model later (the pause
+// screens after Play) takes the loaded one without reading the file again.
+TEST_F(ModelNodeTest, BundledModelsLoadAtStartUpAndLateScreensReadNothing)
+{
+    const std::string folder = guitest::tempFolder() + "bundle/";
+    std::filesystem::create_directories(folder);
+    movietest::WriteModel("bundle/panel.qvm", kOuterModel);
+    movietest::WriteModel("bundle/chip.qvm", kInnerModel);
+    guitest::writeTempFile("bundle/readme.txt", "not a model");
+    Lib().PreInit(Qv::PureString(folder.c_str()), Qv::Config());
+    EXPECT_EQ(Lib().LoadBundledModels(), 2);
+    ASSERT_EQ(Lib().GetModelNodes().getCount(), 2);
+    for (const cGraphicsLib::sModelNode& node : Lib().GetModelNodes()) {
+        EXPECT_TRUE(node.m_Loaded) << Str(node.m_FileName.view());
+        EXPECT_NE(node.m_Model->getRoot(), nullptr) << Str(node.m_FileName.view());
+    }
+
+    // Damaged after start-up: the late screen never reads it.
+    guitest::writeTempFile("bundle/panel.qvm", "not a model at all");
+    auto movie = Load("bundle/late.cfg", "Root = { Class = cGUIQVModelNode File = panel.qvm }\n");
+    ASSERT_TRUE(movie->IsLoaded());
+    EXPECT_EQ(Lib().GetModelNodes().getCount(), 2);
+    movie->Show();
+    EXPECT_NE(Model(movie, "Root")->GetModel(), nullptr);
+    movie->Hide();
+
+    // Damaged at start-up: the program stops there, naming the file.
+    EXPECT_DEATH(
+        {
+            Lib().Clear();
+            Lib().PreInit(Qv::PureString(folder.c_str()), Qv::Config());
+            Lib().LoadBundledModels();
+        },
+        "model file .*bundle/panel\\.qvm: not a model");
+    std::filesystem::remove_all(folder);
+}
+
+// Every model the build puts in the program's GUI folder loads that way
+// without a stop or an error line.
+TEST_F(ModelNodeTest, TheProgramsOwnModelsAllLoadAtStartUp)
+{
+    movietest::GuiLogCapture capture;
+    Lib().PreInit(Qv::PureString(ZZ_GUI_DATA_DIR), Qv::Config());
+    const int declared = Lib().LoadBundledModels();
+    EXPECT_GE(declared, 1);
+    EXPECT_EQ(Lib().GetModelNodes().getCount(), declared);
+    for (const cGraphicsLib::sModelNode& node : Lib().GetModelNodes())
+        EXPECT_NE(node.m_Model->getRoot(), nullptr) << Str(node.m_FileName.view());
+    EXPECT_TRUE(capture.m_Errors.empty()) << capture.m_Errors.front();
 }
 
 } // namespace

@@ -304,6 +304,78 @@ TEST_F(ConfigSerializerTest, IncludesStayInsideTheIncludingFolder)
     EXPECT_FALSE(m_Serializer.GetObject("Top").IsNull());
 }
 
+// Files that include each other four times over would build 4^N objects:
+// each file is read at most once per build, a repeat is skipped with one
+// line, and the next build reads them all again.
+TEST_F(ConfigSerializerTest, EachFileIsIncludedAtMostOncePerBuild)
+{
+    const int levels = 6;
+    std::vector<RtiMember> members;
+    for (int k = 0; k <= levels; ++k) {
+        std::string text = "L" + std::to_string(k) + " = { Class = cRtiTestButton }\n";
+        if (k < levels) {
+            const std::string next = "\"l" + std::to_string(k + 1) + ".cfg\"";
+            text += "Includes = { a = " + next + " b = " + next + " c = " + next + " d = " + next + " }\n";
+        }
+        members.push_back({"ui/l" + std::to_string(k) + ".cfg", text});
+    }
+    RtiMemoryPackage package(members);
+    m_Serializer.SetFileSystem(package.Files());
+    RtiCaptureSink messages;
+    for (int build = 0; build < 2; ++build) {
+        SCOPED_TRACE(build);
+        RtiTestDeleteObjects(m_Serializer);
+        m_Serializer.Create("gui.qvp|ui/l0.cfg");
+        EXPECT_EQ(m_Serializer.GetObjects().getCount(), levels + 1);
+        for (int k = 0; k <= levels; ++k)
+            EXPECT_NE(Get<cRtiTestButton>(("L" + std::to_string(k)).c_str()), nullptr) << k;
+        EXPECT_EQ(messages.Count("was read before in this build, skipped"), 3 * levels * (build + 1));
+    }
+    EXPECT_EQ(messages.Count("gui.qvp|ui/l2.cfg: include gui.qvp|ui/l3.cfg was read before"), 2 * 3);
+}
+
+// A template with many sub-objects used many times builds far more objects
+// than the text is long: a build makes at most MaxObjectsPerBuild objects.
+// Content from outside is cut there with one line; the program's own stops
+// naming the file.
+namespace {
+std::string ManyObjectsText()
+{
+    std::string items;
+    for (int i = 0; i < 50; ++i)
+        items += " { Class = cRtiTestButton }";
+    std::string text = "Templates = { Fifty = { Class = cRtiTestScreen Items = [" + items + " ] } }\n";
+    for (int i = 0; i < 400; ++i)
+        text += "S" + std::to_string(i) + " = { Template = Fifty }\n";
+    return text;
+}
+} // namespace
+
+TEST(ConfigSerializerLimitTest, ABuildMakesABoundedNumberOfObjects)
+{
+    RtiTestEnsureReady();
+    RtiMemoryPackage package(std::vector<RtiMember>{{"many.cfg", ManyObjectsText()}});
+    RtiCaptureSink sink;
+    cConfigSerializer serializer;
+    serializer.SetRefusing(true);
+    serializer.SetFileSystem(package.Files());
+    serializer.Create("gui.qvp|many.cfg");
+    EXPECT_TRUE(serializer.HasRefused());
+    EXPECT_EQ(serializer.GetObjects().getCount(), cConfigSerializer::MaxObjectsPerBuild);
+    EXPECT_EQ(sink.Count("gui.qvp|many.cfg: more than 16384 objects in one build"), 1);
+    EXPECT_NE(serializer.GetObject("S0").Cast<cRtiTestScreen>(), nullptr);
+    EXPECT_TRUE(serializer.GetObject("S399").IsNull());
+    RtiTestDeleteObjects(serializer);
+
+    EXPECT_DEATH(
+        {
+            cConfigSerializer own;
+            own.SetFileSystem(package.Files());
+            own.Create("gui.qvp|many.cfg");
+        },
+        "gui.qvp.many.cfg: more than 16384 objects in one build");
+}
+
 TEST_F(ConfigSerializerTest, SerializeRootAppliesOnlyTheFirstObjectDescription)
 {
     cRtiTestScreen screen;
@@ -379,11 +451,12 @@ TEST(ConfigSerializerDeathTest, MissingClassesTemplatesAndFilesStop)
         const char* text;
         const char* message;
     };
+    // Each stop names the file it was reading.
     const Case cases[] = {
         {"X = { Template = Nope }", "the template Nope is not defined"},
         {"X = { Class = cNoSuchClass }", "the object X names the unknown class cNoSuchClass"},
         {"X = { Count = 1 }", "the object X names no class"},
-        {"X = { Class = cRtiTestClickable }", "cannot create an abstract class"},
+        {"X = { Class = cRtiTestClickable }", "the object X cannot create an abstract class cRtiTestClickable"},
     };
     for (const Case& c : cases) {
         Qv::Config config;
@@ -394,7 +467,17 @@ TEST(ConfigSerializerDeathTest, MissingClassesTemplatesAndFilesStop)
                 cConfigSerializer serializer;
                 serializer.Create(config);
             },
-            c.message)
+            std::string("cConfigSerializer: .configuration in memory.: ") + c.message)
+            << c.text;
+        RtiMemoryPackage inPackage(std::vector<RtiMember>{{"top.cfg", "Includes = { i = \"sub/root.cfg\" }"},
+                                                          {"sub/root.cfg", c.text}});
+        EXPECT_DEATH(
+            {
+                cConfigSerializer serializer;
+                serializer.SetFileSystem(inPackage.Files());
+                serializer.Create("gui.qvp|top.cfg");
+            },
+            std::string("cConfigSerializer: gui.qvp.sub/root.cfg: ") + c.message)
             << c.text;
     }
     RtiMemoryPackage package(std::vector<RtiMember>{{"a.cfg", "Includes = { i = \"missing.cfg\" }"}});
