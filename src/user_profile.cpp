@@ -54,6 +54,19 @@ float getFloat(DataBufferIOHandler& io)
     return value;
 }
 
+// A stored setting that must be a number from low to high: anything else (NaN,
+// infinities, a wild value from a damaged or edited file) gives the default,
+// with one log line.
+float getSetting(DataBufferIOHandler& io, float low, float high, float fallback, const char* what)
+{
+    const float value = getFloat(io);
+    if (value >= low && value <= high)
+        return value;
+    log_shell.log_(Qv::LogWarning, "profile: the stored %n (%n) is out of its range; the default is used",
+                   Qv::PureString(what), Qv::ffloat(value));
+    return fallback;
+}
+
 // A byte read as a bool is true only when it is 1.
 bool getBool(DataBufferIOHandler& io)
 {
@@ -126,6 +139,40 @@ void sortHighScores(sLocalHighScore* entries, int count)
             entries[j] = entries[j - 1];
         entries[j] = entry;
     }
+}
+
+// Whether the bytes from pos to end are one whole profile of the layout from
+// before the sections (after its version word): every field and all 45 table
+// records there, nothing left over. A damaged file whose first word happens to
+// be small is not one.
+bool isWholeLegacyProfile(const Qv::u8* data, Qv::u64 pos, Qv::u64 end, Qv::s64 version)
+{
+    if (version < 1 || version > 255)
+        return false;
+    // Six words, the control codes and sensitivity, volumes, options, HUD,
+    // the skipped words and stamps (the start tip from version 11 on).
+    pos += 24 + 5 + 4 + 1 + 2 + 12 + 1 + 4 + 4 + 20 + (version >= 11 ? 8 : 0) + 8 + 32;
+    for (int table = 0; table < 45; ++table) {
+        if (pos + 21 > end)
+            return false;
+        const unsigned entries = data[pos + 20];
+        pos += 21;
+        for (unsigned k = 0; k < entries; ++k) {
+            if (pos + 1 > end)
+                return false;
+            pos += 1 + Qv::u64(data[pos]) + 8;
+            if (pos > end)
+                return false;
+        }
+        if (pos + 4 > end)
+            return false;
+        const Qv::u64 length = Qv::u64(data[pos]) | Qv::u64(data[pos + 1]) << 8 | Qv::u64(data[pos + 2]) << 16 |
+                               Qv::u64(data[pos + 3]) << 24;
+        pos += 4 + length;
+        if (pos > end)
+            return false;
+    }
+    return pos == end;
 }
 
 // ------------------------------------------------------------------ key file
@@ -317,7 +364,7 @@ bool UserProfileSFXSection::Load(DataBufferIOHandler& io)
     if (!takeFixedRecord(*this, io, record, m_Version))
         return false;
     for (float& v : m_Volumes)
-        v = getFloat(io);
+        v = getSetting(io, 0.0f, 1.0f, 0.5f, "sound volume");
     memcpy(m_Saved, m_Volumes, sizeof m_Saved);
     return true;
 }
@@ -337,7 +384,7 @@ bool UserProfile3DSettingsSection::Load(DataBufferIOHandler& io)
     if (!takeFixedRecord(*this, io, record, m_Version))
         return false;
     m_Stereo = getBool(io);
-    m_Depth = getFloat(io);
+    m_Depth = getSetting(io, 0.0f, kMaxStereoDepth, 1.0f, "stereo depth");
     m_SavedStereo = m_Stereo;
     m_SavedDepth = m_Depth;
     return true;
@@ -395,17 +442,17 @@ bool UserProfileControlSection::Load(DataBufferIOHandler& io)
     v.control_slowMotion = io.se_read<Qv::u8>();
     v.control_screenLayout = io.se_read<Qv::u8>();
     v.control_extra1 = io.se_read<Qv::u8>();
-    v.control_nudgeSensitivity = getFloat(io);
+    v.control_nudgeSensitivity = getSetting(io, 0.0f, 1.0f, 0.6f, "nudge sensitivity");
     v.useVibration = getBool(io);
     v.control_extra2 = io.se_read<Qv::u8>();
     if (version == 2) {
         v.control_rumbleSensitivity = 0.05f;
         v.useRumble = false;
     } else {
-        v.control_rumbleSensitivity = getFloat(io);
+        v.control_rumbleSensitivity = getSetting(io, 0.0f, 1.0f, 0.05f, "rumble sensitivity");
         v.useRumble = getBool(io);
         if (version >= 4)
-            v.control_armSensitivity = getFloat(io);
+            v.control_armSensitivity = getSetting(io, 0.0f, 1.0f, 0.05f, "flipper sensitivity");
         if (version >= 5)
             v.control_extra3 = io.se_read<Qv::u8>();
     }
@@ -1168,10 +1215,35 @@ void UserProfile::init()
         return;
     m_LoadStarted = true;
     m_Loaded = false;
+    takeLock();
     gLoadProcess = cZoruzozLoadProfileProcess::Create();
     m_Corrupt = false;
     m_CopiedProfile = false;
     m_RewriteAfterReset = false;
+}
+
+void UserProfile::takeLock()
+{
+    // Two instances saving one file would cut each other's saves: the second
+    // one reads the profile and plays, but never writes it.
+    const Qv::String name = getProfileName();
+    if (!m_Lock)
+        m_Lock = std::make_unique<ProfileFiles::FileLock>();
+    switch (m_Lock->Take(name)) {
+    case ProfileFiles::LockResult::Held:
+        ProfileFiles::RemoveStaleTemporaries(name);
+        break;
+    case ProfileFiles::LockResult::Busy:
+        m_SaveBlocked = true;
+        log_shell.log_(Qv::LogWarning,
+                       "profile %n: another instance of the program uses it; this one runs without saving it",
+                       Qv::PureString(kProfileFileName));
+        break;
+    case ProfileFiles::LockResult::Failed:
+        // No lock to be had (no folder yet, a read-only one): the saves say
+        // for themselves whether they work.
+        break;
+    }
 }
 
 bool UserProfile::isSaving() const
@@ -1196,7 +1268,12 @@ void UserProfile::process(float dt)
         else if (!m_Corrupt)
             takeOverOldProfile();
         if (m_Corrupt) {
-            keepDamagedFile();
+            // The file of another instance (which holds the lock) stays.
+            if (!m_SaveBlocked && !keepDamagedFile()) {
+                m_SaveBlocked = true;
+                log_shell.log_(Qv::LogWarning, "profile %n: it stays as it is; this run does not save the profile",
+                               Qv::PureString(kProfileFileName));
+            }
             clearSensitiveData();
             m_RewriteAfterReset = true;
         }
@@ -1205,8 +1282,10 @@ void UserProfile::process(float dt)
         cProfileChangedLiteEvent::Trigger();
     } else if (gSaveProcess && gSaveProcess->GetState() == PlatformLib::eProcessState::Finished) {
         if (gSaveProcess->HasError()) {
-            // The sections count as saved; the retry writes them anyway.
+            // The sections count as saved; the retry writes them anyway, at
+            // the next expiry or the limit from now.
             m_Dirty = true;
+            m_UnsavedFor = 0.0f;
             m_RewriteAfterReset = true;
         } else if (m_TakenOverFile.length() > 0) {
             // "profile.dat" holds the old file's data now: the old file is
@@ -1227,8 +1306,13 @@ void UserProfile::process(float dt)
                 s_services.setVolume(type, volumes.m_Volumes[type]);
     }
     m_SaveTimer -= dt;
-    if (m_SaveTimer <= 0.0f) {
-        m_SaveTimer = 0.0f;
+    if (m_Dirty)
+        m_UnsavedFor += dt;
+    // Requests that keep coming move the save on, but never past the limit:
+    // a change made while others follow it every second is still saved.
+    if (m_SaveTimer <= 0.0f || (m_Dirty && m_UnsavedFor >= kMaxUnsavedSeconds)) {
+        if (m_SaveTimer < 0.0f)
+            m_SaveTimer = 0.0f;
         if (m_Dirty) {
             m_Dirty = false;
             write_(false);
@@ -1239,6 +1323,8 @@ void UserProfile::process(float dt)
 
 void UserProfile::write()
 {
+    if (!m_Dirty)
+        m_UnsavedFor = 0.0f;
     m_Dirty = true;
     m_SaveTimer += 1.0f;
 }
@@ -1257,7 +1343,7 @@ void UserProfile::write_(bool)
         sum += Qv::u64(m_Sections[i]->GetDataSize()) + 6;
         changed = changed || m_Sections[i]->IsChanged();
     }
-    if (!changed && !m_RewriteAfterReset)
+    if ((!changed && !m_RewriteAfterReset) || m_SaveBlocked)
         return;
     if (sum + 12 > 0x7FFFFFF0u) {
         log_shell.log_(Qv::LogError, "profile %n: too large to save", Qv::PureString(kProfileFileName));
@@ -1335,14 +1421,20 @@ void UserProfile::setValuesFrom(const void* data, int size)
         return;
     }
     if (Qv::crc32(buffer->GetData() + 8, Qv::s32(length)) != crc) {
-        if (length > 255) {
+        // A profile from before the sections: its first word is its version.
+        // Only a whole one is read as such; anything else is damaged.
+        if (!isWholeLegacyProfile(buffer->GetData(), 4, unsigned(size), length)) {
             damaged("its check sum does not match");
             m_Corrupt = true;
             return;
         }
-        // A profile from before the sections: its first word is its version.
         io.SetPosition(4);
         LegacyLoad(int(length), io);
+        return;
+    }
+    if (length < 4) {
+        damaged("too short for its marker");
+        m_Corrupt = true;
         return;
     }
     // Nothing past the checked bytes is read.
@@ -1350,6 +1442,11 @@ void UserProfile::setValuesFrom(const void* data, int size)
     DataBufferIOHandler checked(buffer);
     checked.SetPosition(8);
     const Qv::s32 marker = checked.se_read<Qv::s32>();
+    if (marker != -1 && !isWholeLegacyProfile(buffer->GetData(), 12, 8 + Qv::u64(length), marker)) {
+        damaged("neither its marker nor an old profile");
+        m_Corrupt = true;
+        return;
+    }
     if (marker != -1)
         LegacyLoad(marker, checked);
     else
@@ -1415,12 +1512,12 @@ void UserProfile::LegacyLoad(int version, DataBufferIOHandler& io)
     c.control_analogLaunch = io.se_read<Qv::u8>();
     c.control_digitalLaunch = io.se_read<Qv::u8>();
     c.control_viewMode = io.se_read<Qv::u8>();
-    c.control_nudgeSensitivity = getFloat(io);
+    c.control_nudgeSensitivity = getSetting(io, 0.0f, 1.0f, 0.6f, "nudge sensitivity");
     io.se_read<Qv::u8>();
     c.control_slowMotion = io.se_read<Qv::u8>();
     c.control_screenLayout = io.se_read<Qv::u8>();
     for (float& v : m_SFX.m_Volumes)
-        v = getFloat(io);
+        v = getSetting(io, 0.0f, 1.0f, 0.5f, "sound volume");
     io.se_read<Qv::u8>();
     const Qv::u32 options = io.se_read<Qv::u32>();
     c.useVibration = (options & (1u << 2)) != 0;
@@ -1524,12 +1621,14 @@ void UserProfile::resetArcadeFXToDefault(bool competitionNotify)
     m_ArcadeFX.ResetToDefault(competitionNotify);
 }
 
-void UserProfile::keepDamagedFile()
+bool UserProfile::keepDamagedFile()
 {
     const std::string path = text(getProfileName());
     struct stat info;
-    if (path.empty() || ::lstat(path.c_str(), &info) != 0)
-        return;
+    if (path.empty())
+        return true;
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT;
     for (int i = 0; i < 100; ++i) {
         std::string aside = path + ".damaged";
         if (i > 0)
@@ -1539,11 +1638,12 @@ void UserProfile::keepDamagedFile()
         if (::rename(path.c_str(), aside.c_str()) == 0) {
             log_shell.log_(Qv::LogWarning, "profile %n: damaged; kept as %n, the profile starts again",
                            Qv::PureString(path.c_str()), Qv::PureString(aside.c_str()));
-            return;
+            return true;
         }
         break;
     }
     log_shell.log_(Qv::LogWarning, "profile %n: damaged and cannot be kept aside", Qv::PureString(path.c_str()));
+    return false;
 }
 
 void UserProfile::finishWriting()

@@ -12,6 +12,8 @@
 // checked against the bytes its record has left before anything is allocated;
 // one that does not fit ends the record (what was read stays, the rest keeps
 // its defaults, one log line), and a record cut short ends the walk.
+#include <memory>
+
 #include "CFrond/Common/DataBuffer.h"
 #include "base/dynamicarray.h"
 #include "base/purestring.h"
@@ -100,6 +102,8 @@ public:
 class UserProfile3DSettingsSection : public UserProfileSection {
 public:
     UserProfile3DSettingsSection(Qv::s16 id, Qv::s16 version) : UserProfileSection(id), m_Version(version) {}
+    // A stored depth beyond this (or not a number) loads as the default.
+    static constexpr float kMaxStereoDepth = 10.0f;
     int GetDataSize() const override { return 7; }
     bool IsChanged() const override { return m_Stereo != m_SavedStereo || m_Depth != m_SavedDepth; }
     bool Load(DataBufferIOHandler& io) override;
@@ -219,6 +223,11 @@ public:
     Qv::String GetUserKey() const;
     bool IsPPAccepted() const { return m_Values.ppAccepted; }
     void SetPPAccepted(bool accepted);
+    // The name the device's account is made with: drawn once ("Guest" and a
+    // random number, never the device id, which a board would show) and kept
+    // in userString2.
+    const Qv::String& GetDeviceAccountName() const { return m_Values.userString2; }
+    void SetDeviceAccountName(const Qv::PureString& name) { m_Values.userString2 = name; }
     int GetAcceptedPPVersion() const { return m_Values.ppVersion; }
 
     sGameServerValues m_Values;
@@ -439,6 +448,10 @@ int userProfileTableFamily(int contextId);
 // Where the game-server key file lives (the library folder unless set).
 void setProfileKeyFolder(const Qv::PureString& folder);
 
+namespace ProfileFiles {
+class FileLock;
+}
+
 class UserProfile {
 public:
     enum { kTableNodes = 128, kMaxSections = 20 };
@@ -455,8 +468,10 @@ public:
     void init();
     void process(float dt);
     // Asks for a save: the next timer expiry writes; each call moves it one
-    // second on.
+    // second on, but never more than kMaxUnsavedSeconds after the first
+    // change that is not saved yet.
     void write();
+    static constexpr float kMaxUnsavedSeconds = 8.0f;
     // Builds the file image and starts the save now (nothing when nothing
     // changed).
     void write_(bool unused = false);
@@ -480,6 +495,8 @@ public:
     void loadNow();
     float GetSaveTimer() const { return m_SaveTimer; }
     bool IsDirty() const { return m_Dirty; }
+    // True when this run does not save the profile (see m_SaveBlocked).
+    bool isSaveBlocked() const { return m_SaveBlocked; }
 
     // --- table nodes
 
@@ -579,8 +596,11 @@ private:
     void registerSection(UserProfileSection* section);
     void walkRecords(DataBufferIOHandler& io, Qv::u32 end);
     void finishLoad();
-    void keepDamagedFile();
+    // False when the damaged file could not be set aside (it stays, and
+    // nothing saves over it in this run).
+    bool keepDamagedFile();
     void takeOverOldProfile();
+    void takeLock();
 
     // The signed-in user's copy (the user-profile handler's) while it holds
     // a user, else the profile's own section.
@@ -600,6 +620,13 @@ private:
     bool m_RewriteAfterReset = false;
     bool m_Dirty = false;
     float m_SaveTimer = 5.0f;
+    // Seconds since the first write request that is not saved yet.
+    float m_UnsavedFor = 0.0f;
+    // This run never writes "profile.dat": a damaged or unreadable file could
+    // not be set aside, or another instance of the program holds it.
+    bool m_SaveBlocked = false;
+    // The lock on "profile.dat" taken by init, held for the profile's life.
+    std::unique_ptr<ProfileFiles::FileLock> m_Lock;
     // The old profile file taken over at the first start: renamed once
     // "profile.dat" is saved.
     Qv::String m_TakenOverFile;

@@ -8,6 +8,10 @@
 #include <filesystem>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "Process/PlatformLib/Net/NetSettings.h"
 #include "Process/PlatformLib/Net/UrlDriver.h"
 #include "platform_glue.h"
@@ -57,6 +61,19 @@ Qv::String& endpointAddress()
 std::string toStd(const Qv::PureString& text)
 {
     return std::string(text.chars() ? text.chars() : "", size_t(text.length() > 0 ? text.length() : 0));
+}
+
+// The partial package, opened for appending; made the owner's only.
+FILE* openAppendPrivate(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return nullptr;
+    ::fchmod(fd, 0600);
+    FILE* file = ::fdopen(fd, "ab");
+    if (!file)
+        ::close(fd);
+    return file;
 }
 
 bool isHttpsAddress(const std::string& address)
@@ -174,7 +191,7 @@ void VOZDownloader::download(int currentVersion)
     std::filesystem::create_directories(library, error);
     m_localPath = library + "/" + m_target.fileName + ".tmp";
     const bool existed = std::filesystem::exists(m_localPath, error);
-    m_handle = std::fopen(m_localPath.c_str(), "ab");
+    m_handle = openAppendPrivate(m_localPath);
     if (!m_handle) {
         log_remote.log_(Qv::LogError, "%n.tmp: cannot be opened for writing", Qv::PureString(m_target.fileName));
         return;
@@ -187,7 +204,7 @@ void VOZDownloader::download(int currentVersion)
         // Not a partial package of ours: start again from nothing.
         closeFile();
         deleteTemporaryFile();
-        m_handle = std::fopen(m_localPath.c_str(), "ab");
+        m_handle = openAppendPrivate(m_localPath);
         if (!m_handle)
             return;
         m_fileSize = 0;

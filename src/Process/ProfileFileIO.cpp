@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <sys/file.h>
+
 #include <string>
 
 #include "_linux/datafolder.h"
@@ -105,8 +108,9 @@ bool ProfileFiles::WriteWholeFile(const Qv::PureString& path, const void* data, 
         setError(error, "cannot create the folder", errno ? errno : EACCES);
         return false;
     }
-    const std::string temporary = name + ".tmp";
-    // A temporary file left by a cut-off write is replaced, never appended to.
+    const std::string temporary = text(TemporaryPath(path));
+    // A temporary file left by a cut-off write (of a process with the same
+    // id) is replaced, never appended to.
     ::unlink(temporary.c_str());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
@@ -138,4 +142,77 @@ bool ProfileFiles::WriteWholeFile(const Qv::PureString& path, const void* data, 
         ::close(dir);
     }
     return true;
+}
+
+Qv::String ProfileFiles::TemporaryPath(const Qv::PureString& path)
+{
+    Qv::String name;
+    name.format("%n.%n.tmp", path, Qv::fs32(::getpid()));
+    return name;
+}
+
+ProfileFiles::LockResult ProfileFiles::FileLock::Take(const Qv::PureString& path)
+{
+    Release();
+    const std::string name = text(path);
+    if (name.empty())
+        return LockResult::Failed;
+    const size_t slash = name.rfind('/');
+    if (slash != std::string::npos && !Qv::createPrivateFolder(Qv::PureString(name.substr(0, slash).c_str())))
+        return LockResult::Failed;
+    const std::string lockName = name + ".lock";
+    const int fd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return LockResult::Failed;
+    int result;
+    do
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        return busy ? LockResult::Busy : LockResult::Failed;
+    }
+    m_Fd = fd;
+    return LockResult::Held;
+}
+
+void ProfileFiles::FileLock::Release()
+{
+    if (m_Fd >= 0)
+        ::close(m_Fd);
+    m_Fd = -1;
+}
+
+void ProfileFiles::RemoveStaleTemporaries(const Qv::PureString& path)
+{
+    const std::string name = text(path);
+    const size_t slash = name.rfind('/');
+    if (name.empty() || slash == std::string::npos)
+        return;
+    const std::string folder = name.substr(0, slash);
+    const std::string base = name.substr(slash + 1) + ".";
+    const std::string own = text(TemporaryPath(path)).substr(slash + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string entryName = entry->d_name;
+        // "<name>.tmp" or "<name>.<digits>.tmp", never this process's own.
+        if (entryName == own || entryName.size() < base.size() + 3 || entryName.compare(0, base.size(), base) != 0 ||
+            entryName.compare(entryName.size() - 3, 3, "tmp") != 0)
+            continue;
+        const std::string middle = entryName.substr(base.size(), entryName.size() - base.size() - 3);
+        bool stale = middle.empty();
+        if (!stale && middle.size() >= 2 && middle.back() == '.') {
+            stale = true;
+            for (size_t i = 0; i + 1 < middle.size(); ++i)
+                stale = stale && middle[i] >= '0' && middle[i] <= '9';
+        }
+        struct stat info;
+        const std::string full = folder + "/" + entryName;
+        if (stale && ::lstat(full.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            ::unlink(full.c_str());
+    }
+    ::closedir(dir);
 }

@@ -2,8 +2,9 @@
 // Whole-file reads and crash-safe whole-file writes of the player's profile
 // files in the documents folder.
 //
-// A write goes to "<name>.tmp" (created anew with mode 0600, never through a
-// link), is synced, renamed over "<name>" and the rename is synced in the
+// A write goes to "<name>.<process id>.tmp" (created anew with mode 0600,
+// never through a link; another process never writes the same one), is
+// synced, renamed over "<name>" and the rename is synced in the
 // folder (created 0700 when missing), so a crash or power loss at any moment
 // leaves either the old file or the new one whole. A failed write keeps the
 // old file.
@@ -25,6 +26,32 @@ ReadResult ReadWholeFile(const Qv::PureString& path, RCOReference<DataBuffer>& d
 // Writes the bytes as the whole new content of path (see above). False with a
 // reason in error when the old file (if any) stays.
 bool WriteWholeFile(const Qv::PureString& path, const void* data, unsigned size, Qv::String& error);
+
+// The temporary file this process writes path through.
+Qv::String TemporaryPath(const Qv::PureString& path);
+
+enum class LockResult { Held, Busy, Failed };
+
+// One process at a time saves a file: an exclusive lock (flock) on
+// "<path>.lock" (created 0600; the folder 0700 when missing), held while the
+// object lives. Busy: another process holds it.
+class FileLock {
+public:
+    FileLock() = default;
+    ~FileLock() { Release(); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    LockResult Take(const Qv::PureString& path);
+    void Release();
+    bool IsHeld() const { return m_Fd >= 0; }
+
+private:
+    int m_Fd = -1;
+};
+
+// With the lock of path held: removes the temporary files of path that
+// writes of other processes left behind when they were cut off.
+void RemoveStaleTemporaries(const Qv::PureString& path);
 
 } // namespace ProfileFiles
 

@@ -45,8 +45,11 @@ bool cDefaultLoadProfileProcess::OnWork(double)
     const Qv::String name = getProfileName();
     RCOReference<DataBuffer> data;
     const ProfileFiles::ReadResult result = ProfileFiles::ReadWholeFile(name, data);
-    if (result == ProfileFiles::ReadResult::Unreadable)
-        log_shell.log_(Qv::LogWarning, "profile %n: not a readable profile file", name);
+    if (result == ProfileFiles::ReadResult::Unreadable) {
+        log_shell.log_(Qv::LogWarning, "profile %n: there but not readable", name);
+        SetError(kErrorUnreadable);
+        return true;
+    }
     if (result != ProfileFiles::ReadResult::Read) {
         SetError(kErrorMissing);
         return true;

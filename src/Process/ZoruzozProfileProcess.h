@@ -14,8 +14,12 @@ Qv::String getProfileName();
 
 class cZoruzozLoadProfileProcess : public PlatformLib::Process {
 public:
-    // A missing, empty or unreadable file: no saved profile.
+    // A missing or empty file: no saved profile.
     enum { kErrorMissing = -1 };
+    // A file that is there but cannot be read (permissions, an I/O error, not
+    // a regular file, far too large): it may hold the player's data, so the
+    // profile treats it as damaged (kept aside, never saved over).
+    enum { kErrorUnreadable = 2 };
     // A new load, registered (and so started) with the process manager.
     static cZoruzozLoadProfileProcess* Create();
     ~cZoruzozLoadProfileProcess() override;

@@ -40,6 +40,9 @@ const char* const kMigrations[] = {
     "  result INTEGER NOT NULL,"
     "  answered INTEGER NOT NULL);"
     "CREATE INDEX requests_by_transaction ON requests(transaction_id);",
+    // 3: what a device identity's password must prove (NULL for identities
+    // registered before: the server's shared device password holds for them).
+    "ALTER TABLE unique_ids ADD COLUMN secret TEXT;",
 };
 
 const int kSchemaVersion = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
@@ -58,7 +61,7 @@ AccountStore::~AccountStore()
 
 void AccountStore::close()
 {
-    for (sqlite3_stmt** s : {&m_findIdentity, &m_insertAccount, &m_insertIdentity, &m_findAccount, &m_setDisabled,
+    for (sqlite3_stmt** s : {&m_findIdentity, &m_identitySecret, &m_insertAccount, &m_insertIdentity, &m_findAccount, &m_setDisabled,
                              &m_newTransaction, &m_finishTransaction, &m_recordRequest, &m_countRequests, &m_begin, &m_commit, &m_rollback}) {
         sqlite3_finalize(*s);
         *s = nullptr;
@@ -215,8 +218,33 @@ AccountStore::Outcome AccountStore::findIdentity(int authType, const std::string
     return outcome;
 }
 
+AccountStore::Outcome AccountStore::identitySecret(int authType, const std::string& authId, std::string& secret)
+{
+    secret.clear();
+    sqlite3_stmt* s =
+        prepare(m_identitySecret, "SELECT secret FROM unique_ids WHERE auth_type = ? AND unique_id = ?");
+    if (!s)
+        return Outcome::Failed;
+    sqlite3_bind_int(s, 1, authType);
+    sqlite3_bind_blob(s, 2, authId.data(), static_cast<int>(authId.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(s);
+    Outcome outcome = Outcome::Failed;
+    if (rc == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(s, 0);
+        if (text)
+            secret.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(s, 0)));
+        outcome = Outcome::Done;
+    } else if (rc == SQLITE_DONE) {
+        outcome = Outcome::NotFound;
+    } else {
+        fail("identity secret");
+    }
+    sqlite3_reset(s);
+    return outcome;
+}
+
 AccountStore::Outcome AccountStore::registerIdentity(int authType, const std::string& authId, const std::string& name,
-                                                     uint64_t& userId)
+                                                     uint64_t& userId, const std::string& secret)
 {
     if (!m_db || !begin())
         return Outcome::Failed;
@@ -244,7 +272,8 @@ AccountStore::Outcome AccountStore::registerIdentity(int authType, const std::st
     }
     sqlite3_reset(s);
     const sqlite3_int64 id = sqlite3_last_insert_rowid(m_db);
-    s = prepare(m_insertIdentity, "INSERT INTO unique_ids (auth_type, unique_id, user_id) VALUES (?, ?, ?)");
+    s = prepare(m_insertIdentity,
+                "INSERT INTO unique_ids (auth_type, unique_id, user_id, secret) VALUES (?, ?, ?, ?)");
     if (!s) {
         rollback();
         return Outcome::Failed;
@@ -252,6 +281,10 @@ AccountStore::Outcome AccountStore::registerIdentity(int authType, const std::st
     sqlite3_bind_int(s, 1, authType);
     sqlite3_bind_blob(s, 2, authId.data(), static_cast<int>(authId.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(s, 3, id);
+    if (secret.empty())
+        sqlite3_bind_null(s, 4);
+    else
+        sqlite3_bind_text(s, 4, secret.data(), static_cast<int>(secret.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(s) != SQLITE_DONE) {
         fail("insert identity");
         sqlite3_reset(s);

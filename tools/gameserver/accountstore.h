@@ -39,8 +39,13 @@ public:
     enum class Outcome { Done, Existing, NotFound, Failed };
 
     // Finds the account that owns the identity (authentication type and id),
-    // or creates one with the name: Existing or Done, userId set.
-    Outcome registerIdentity(int authType, const std::string& authId, const std::string& name, uint64_t& userId);
+    // or creates one with the name, the identity keeping the secret (none
+    // when empty): Existing or Done, userId set.
+    Outcome registerIdentity(int authType, const std::string& authId, const std::string& name, uint64_t& userId,
+                             const std::string& secret = std::string());
+    // The secret kept with the identity (empty when it has none): Done,
+    // NotFound or Failed.
+    Outcome identitySecret(int authType, const std::string& authId, std::string& secret);
     // Done with the account, NotFound, or Failed.
     Outcome findAccount(uint64_t userId, Account& account);
     Outcome findIdentity(int authType, const std::string& authId, uint64_t& userId);
@@ -82,6 +87,7 @@ private:
     std::string m_path;
     std::string m_lastError;
     sqlite3_stmt* m_findIdentity = nullptr;
+    sqlite3_stmt* m_identitySecret = nullptr;
     sqlite3_stmt* m_insertAccount = nullptr;
     sqlite3_stmt* m_insertIdentity = nullptr;
     sqlite3_stmt* m_findAccount = nullptr;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -141,6 +142,21 @@ std::string deriveUserKey(std::string_view secret, uint64_t userId)
     HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()), reinterpret_cast<const unsigned char*>(id.data()),
          id.size(), mac, &macSize);
     return toHex(std::string_view(reinterpret_cast<const char*>(mac), 16));
+}
+
+std::string devicePasswordProof(std::string_view secret, std::string_view authId, std::string_view password)
+{
+    std::string message("device");
+    message.push_back('\0');
+    message.append(authId);
+    message.push_back('\0');
+    message.append(password);
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int macSize = 0;
+    HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
+         reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac, &macSize);
+    OPENSSL_cleanse(message.data(), message.size());
+    return toHex(std::string_view(reinterpret_cast<const char*>(mac), macSize));
 }
 
 bool constantTimeEquals(std::string_view a, std::string_view b)

@@ -46,6 +46,10 @@ private:
 // The user key of an account: the first 32 hexadecimal digits of
 // HMAC-SHA256(secret, decimal user id). Keys are never stored.
 std::string deriveUserKey(std::string_view secret, uint64_t userId);
+// What the server keeps of a device account's password: the 64 hexadecimal
+// digits of HMAC-SHA256(secret, "device" 0 id 0 password), so the database
+// alone tells nothing of the password.
+std::string devicePasswordProof(std::string_view secret, std::string_view authId, std::string_view password);
 // Compares without an early exit on the first difference.
 bool constantTimeEquals(std::string_view a, std::string_view b);
 // Bytes from the system's random source; false when it failed.

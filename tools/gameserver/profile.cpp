@@ -369,15 +369,16 @@ ServiceReply ProfileService::handle(uint64_t user, std::string_view body, std::s
     if (check.left() != 0)
         return error(TxResultInvalidPacket);
     const std::string_view fields = body.substr(2);
-    // The token and the deletion name their account by its identity; the
-    // others work on the link's signed-in user.
-    if (sub == SubWebToken)
-        return webToken(fields);
-    if (sub == SubDeletePrivateData)
-        return deletePrivateData(fields);
+    // Every request needs a signed-in link. The token and the deletion name
+    // their account by its identity, which must be the signed-in user's own:
+    // an identity's text proves nothing (a device id may be seen by others).
     if (user == 0)
         return error(kResultNotSignedIn);
     switch (sub) {
+    case SubWebToken:
+        return webToken(user, fields);
+    case SubDeletePrivateData:
+        return deletePrivateData(user, fields);
     case SubProfile:
         return profileRequest(user, fields);
     case SubUpdateStorage:
@@ -704,7 +705,7 @@ ServiceReply ProfileService::uniqueIdList(uint64_t user, std::string_view)
     return ok(w.take());
 }
 
-ServiceReply ProfileService::webToken(std::string_view fields)
+ServiceReply ProfileService::webToken(uint64_t user, std::string_view fields)
 {
     ByteReader r(fields);
     uint8_t type = 0;
@@ -715,6 +716,8 @@ ServiceReply ProfileService::webToken(std::string_view fields)
     const uint8_t found = findIdentity(type, text, owner);
     if (found != TxResultOk)
         return error(found);
+    if (owner != user)
+        return error(kResultInvalidUserId);
     const int64_t now = m_clock();
     sqlite3_stmt* s = statement(Query::ExpireTokens);
     if (!s)
@@ -762,7 +765,7 @@ bool ProfileService::tokenValid(std::string_view token, uint64_t& user)
     return rc == SQLITE_ROW;
 }
 
-ServiceReply ProfileService::deletePrivateData(std::string_view fields)
+ServiceReply ProfileService::deletePrivateData(uint64_t user, std::string_view fields)
 {
     ByteReader r(fields);
     uint8_t type = 0;
@@ -773,6 +776,8 @@ ServiceReply ProfileService::deletePrivateData(std::string_view fields)
     const uint8_t found = findIdentity(type, text, owner);
     if (found != TxResultOk)
         return error(found);
+    if (owner != user)
+        return error(kResultInvalidUserId);
     // Each table of the account, then the account: its user id and key are
     // gone with it, so the old key signs in no more.
     for (size_t i = kFirstDeletion; i < kStatementCount; ++i) {

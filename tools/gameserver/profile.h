@@ -79,8 +79,8 @@ private:
     ServiceReply setUniqueId(uint64_t user, std::string_view body);
     ServiceReply userByUniqueId(uint64_t user, std::string_view body);
     ServiceReply uniqueIdList(uint64_t user, std::string_view body);
-    ServiceReply webToken(std::string_view body);
-    ServiceReply deletePrivateData(std::string_view body);
+    ServiceReply webToken(uint64_t user, std::string_view body);
+    ServiceReply deletePrivateData(uint64_t user, std::string_view body);
 
     // 0 found, 66 when no account owns the identity, 6 on failure.
     uint8_t findIdentity(uint8_t type, std::string_view id, uint64_t& user);

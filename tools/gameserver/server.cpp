@@ -753,12 +753,35 @@ std::string GameServer::Impl::handleUser(Link& link, uint8_t command, std::strin
 
 std::string GameServer::Impl::registerAccount(Link& link, const RegisterRequest& request)
 {
-    if (request.authType == kAuthTypeDeviceId && !constantTimeEquals(request.authPassword, settings.devicePassword)) {
-        say(name(link) + ": a device account register with a wrong password");
-        return registerReply(ResultAuthenticationFailed, 0, {});
+    // A device account's id is no secret (a player may show it): its
+    // password is. A device identity keeps the proof of the password it was
+    // registered with, and only that password finds the account again; one
+    // registered before identities kept proofs takes the shared setting.
+    std::string proof;
+    if (request.authType == kAuthTypeDeviceId) {
+        if (request.authPassword.empty()) {
+            say(name(link) + ": a device account register without a password");
+            return registerReply(ResultAuthenticationFailed, 0, {});
+        }
+        proof = devicePasswordProof(secret, request.authId, request.authPassword);
+        std::string kept;
+        switch (store.identitySecret(request.authType, request.authId, kept)) {
+        case AccountStore::Outcome::Done:
+            if (kept.empty() ? !constantTimeEquals(request.authPassword, settings.devicePassword)
+                             : !constantTimeEquals(kept, proof)) {
+                say(name(link) + ": a device account register with a wrong password");
+                return registerReply(ResultAuthenticationFailed, 0, {});
+            }
+            break;
+        case AccountStore::Outcome::NotFound:
+            break;
+        default:
+            say(name(link) + ": register failed: " + store.lastError());
+            return registerReply(ResultSqlError, 0, {});
+        }
     }
     uint64_t userId = 0;
-    switch (store.registerIdentity(request.authType, request.authId, request.userName, userId)) {
+    switch (store.registerIdentity(request.authType, request.authId, request.userName, userId, proof)) {
     case AccountStore::Outcome::Done:
         say(name(link) + ": registered user " + std::to_string(userId));
         return registerReply(ResultOk, userId, deriveUserKey(secret, userId));

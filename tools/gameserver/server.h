@@ -38,7 +38,10 @@ struct ServerSettings {
     std::string contentFolder;
 
     AesKey channelKey = defaultChannelKey();
-    // A register of the device-id type must carry this password.
+    // The password of the device-id accounts registered before each device
+    // identity kept the proof of its own password (a register of such an
+    // account must carry it). A new device identity keeps the password it is
+    // registered with, and a register of it must carry that one.
     std::string devicePassword = "mivret";
 
     int maxLinks = 512;

@@ -15,6 +15,7 @@
 namespace Qv {
 
 const char* const deviceIdFileName = "device_id";
+const char* const deviceSecretFileName = "device_secret";
 
 namespace {
 
@@ -153,9 +154,11 @@ bool isUuidText(const PureString& text)
     return true;
 }
 
-bool loadOrCreateDeviceId(const PureString& folder, String& text)
+namespace {
+
+bool loadOrCreatePrivateUuid(const PureString& folder, const char* fileName, String& text)
 {
-    const String finalPath = pathOf(folder, deviceIdFileName);
+    const String finalPath = pathOf(folder, fileName);
     StringZeroTerminator<512> finalZ(finalPath);
     // Two attempts: a second process may create the file between our read
     // and our link.
@@ -165,7 +168,7 @@ bool loadOrCreateDeviceId(const PureString& folder, String& text)
 
         String fresh = makeUuidText();
         String tempName;
-        tempName.format("%n.%n.tmp", PureString(deviceIdFileName), static_cast<s32>(getpid()));
+        tempName.format("%n.%n.tmp", PureString(fileName), static_cast<s32>(getpid()));
         const String tempPath = pathOf(folder, StringZeroTerminator<64>(tempName).get());
         StringZeroTerminator<512> tempZ(tempPath);
         if (!writePrivateFile(tempZ, fresh)) {
@@ -200,6 +203,18 @@ bool loadOrCreateDeviceId(const PureString& folder, String& text)
         return true;
     text = makeUuidText();
     return false;
+}
+
+} // namespace
+
+bool loadOrCreateDeviceId(const PureString& folder, String& text)
+{
+    return loadOrCreatePrivateUuid(folder, deviceIdFileName, text);
+}
+
+bool loadOrCreateDeviceSecret(const PureString& folder, String& text)
+{
+    return loadOrCreatePrivateUuid(folder, deviceSecretFileName, text);
 }
 
 } // namespace Qv

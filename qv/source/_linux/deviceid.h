@@ -24,4 +24,10 @@ bool isUuidText(const PureString& text);
 // holding a new identifier that lasts only as long as the caller keeps it.
 bool loadOrCreateDeviceId(const PureString& folder, String& text);
 
+// The device's own secret, drawn once (a random UUID) and kept like the
+// identifier in a private file of its own: the password of the account the
+// device signs in with. Never logged.
+extern const char* const deviceSecretFileName;
+bool loadOrCreateDeviceSecret(const PureString& folder, String& text);
+
 } // namespace Qv

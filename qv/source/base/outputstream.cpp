@@ -69,7 +69,8 @@ bool FileOutputStream::openWithFlags(const PureString& name, int flags)
     StringZeroTerminator<256> path(name);
     int fd;
     do
-        fd = ::open(path.get(), flags | O_CLOEXEC, 0666);
+        // Files the program makes are the owner's only.
+        fd = ::open(path.get(), flags | O_CLOEXEC, 0600);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         m_error.setFromErrno();

@@ -382,6 +382,10 @@ bool SourceVoice::isReusable() const
 
 void SourceVoice::setVolume(float gain)
 {
+    if (!(gain > 0.0f))
+        gain = 0.0f;
+    else if (gain > maximumGain)
+        gain = maximumGain;
     MutexLock lock(mutex);
     m_volume = static_cast<s32>(std::lrint(gain * 1024.0f));
 }

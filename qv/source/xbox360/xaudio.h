@@ -77,8 +77,11 @@ public:
     bool isPlaying() const;
     // Neither playing nor paused.
     bool isReusable() const;
-    // The gain times 1024, rounded to the nearest (half to even).
+    // The gain times 1024, rounded to the nearest (half to even). A gain
+    // below 0 or not a number is 0, one above maximumGain is maximumGain, so
+    // the mixer's integer gains never overflow.
     void setVolume(float gain);
+    static constexpr float maximumGain = 4.0f;
     // For a voice that does not play: closes its Vorbis decoder, forgets the
     // sound. The voice keeps its slot.
     void destroy();

@@ -381,6 +381,11 @@ FRHash PermanentStorage::GetLegacyHash()
 
 bool PermanentStorage::Save(unsigned version, RCOReference<DataBuffer>& buffer)
 {
+    if (m_StoredOtherLayout) {
+        if (buffer.Get())
+            buffer->SetFilled(false);
+        return false;
+    }
     if (!buffer.Get())
         buffer = RCOReference<DataBuffer>(new DataBuffer(kDefaultBufferSize));
     DataBufferIOHandler handler(buffer);
@@ -424,6 +429,13 @@ bool ReadWholeRecord(DataBufferIOHandler& handler, BookingValue& value)
 } // namespace
 
 PermanentStorage::LoadResult PermanentStorage::Load(const RCOReference<DataBuffer>& buffer)
+{
+    const LoadResult result = LoadBlob(buffer);
+    m_StoredOtherLayout = result == kLoadOtherLayout;
+    return result;
+}
+
+PermanentStorage::LoadResult PermanentStorage::LoadBlob(const RCOReference<DataBuffer>& buffer)
 {
     if (!buffer.Get())
         return kLoadNone;

@@ -135,8 +135,13 @@ public:
     // Writes the blob at the start of the buffer (a new 65536-byte one when
     // the reference is null), cuts the buffer to the bytes written and marks
     // it filled. False, and the buffer not marked filled, when the blob did
-    // not fit.
+    // not fit, or when the last load found a blob of another layout (see
+    // KeepsStoredBlob).
     bool Save(unsigned version, RCOReference<DataBuffer>& buffer);
+    // The last load found a blob of another layout (a cut or changed logic
+    // file binds other values): that blob is the player's data and is never
+    // written over by one of this layout.
+    bool KeepsStoredBlob() const { return m_StoredOtherLayout; }
     enum LoadResult { kLoaded, kLoadNone, kLoadOtherLayout, kLoadDamaged };
     // Loads the values when the blob's layout hash matches (current layout
     // from version 27, else or on a mismatch the legacy one) and every record
@@ -148,5 +153,8 @@ public:
     int GetGroupCount() const { return m_Groups.GetCount(); }
 
 private:
+    LoadResult LoadBlob(const RCOReference<DataBuffer>& buffer);
+
     FRMap<FRStr, PermanentStorageGroup*> m_Groups;
+    bool m_StoredOtherLayout = false;
 };

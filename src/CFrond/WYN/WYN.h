@@ -435,6 +435,8 @@ public:
     // The table's permanent settings: operator settings, audits and the
     // camera choices (group "camera").
     PermanentStorage permanentStorage;
+    // The kept blob of another layout has been reported (once per table).
+    bool m_permanentKeptLogged = false;
     // The hash read with the last stored state.
     FRHash storedHash;
     CameraCallListener* cameraCalls = nullptr;

@@ -132,14 +132,13 @@ eFileErrorCodes SaveFileJob::SaveData(const Qv::PureString& fileName, RCOReferen
     Qv::String temporary;
     temporary.format("%n.tmp", path);
     const Qv::StringZeroTerminator<1024> temporaryZ(temporary);
-    // Encrypted files hold what is private to the user (keys, account
-    // data): only the owner may read them, also a temporary left from
-    // an earlier attempt.
-    const bool ownerOnly = level == FileSecurityLevel_Encrypted;
-    const int fd = ::open(temporaryZ.get(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ownerOnly ? 0600 : 0666);
+    // Every file of the data folder is the owner's only (the plain ones too:
+    // caches of the account's configuration), also a temporary left from an
+    // earlier attempt.
+    const int fd = ::open(temporaryZ.get(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return fail("Failed to create file");
-    if (ownerOnly && ::fchmod(fd, 0600) != 0) {
+    if (::fchmod(fd, 0600) != 0) {
         ::close(fd);
         ::unlink(temporaryZ.get());
         return fail("Failed to create file");

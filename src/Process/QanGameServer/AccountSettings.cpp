@@ -1,5 +1,7 @@
 #include "Process/QanGameServer/AccountSettings.h"
 
+#include "_linux/datafolder.h"
+#include "_linux/deviceid.h"
 #include "voz_handler.h"
 
 #include <cstdlib>
@@ -18,10 +20,10 @@ Qv::String& ProbeAddress()
 
 Qv::String& DevicePassword()
 {
-    // The password the game server's device accounts were made with.
+    // Empty until it is set or the device's secret is read.
     static Qv::String* password = [] {
         const char* setting = std::getenv("ZORUZOZ_DEVICE_PASSWORD");
-        return new Qv::String(Qv::PureString(setting && setting[0] ? setting : "mivret"));
+        return new Qv::String(Qv::PureString(setting && setting[0] ? setting : ""));
     }();
     return *password;
 }
@@ -48,7 +50,20 @@ void AccountSettings::SetGameServerAddress(const Qv::PureString& address)
 
 const Qv::String& AccountSettings::GetDevicePassword()
 {
-    return DevicePassword();
+    Qv::String& password = DevicePassword();
+    if (password.length() == 0) {
+        // The device's own secret, drawn at its first use and kept in a
+        // private file of the data folder (one that cannot be kept holds for
+        // this run only).
+        const Qv::String folder = Qv::getDataFolder();
+        Qv::String secret;
+        if (folder.length() > 0)
+            Qv::loadOrCreateDeviceSecret(folder, secret);
+        else
+            secret = Qv::makeUuidText();
+        password = secret;
+    }
+    return password;
 }
 
 void AccountSettings::SetDevicePassword(const Qv::PureString& password)

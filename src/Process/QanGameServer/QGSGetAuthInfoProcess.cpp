@@ -5,6 +5,7 @@
 #include "Standins/FacebookHandler.h"
 #include "base/format.h"
 #include "base/random.h"
+#include "user_profile.h"
 
 PlatformLib::PPtr<cQGSGetAuthInfoProcess> cQGSGetAuthInfoProcess::Create(bool silent, int preferredType)
 {
@@ -49,8 +50,17 @@ cQGSiOSGetAuthInfoProcess::~cQGSiOSGetAuthInfoProcess() = default;
 void cQGSiOSGetAuthInfoProcess::FillFromDevice()
 {
     PlatformLib::System* system = PlatformLib::System::Get();
-    const Qv::u64 id = system->GetDeviceID();
-    m_DefaultUserName.format(Qv::PureString("Guest%n"), Qv::fu64(id));
+    // The account's public name never tells the device id (the account's
+    // identity): the random guest name drawn at construction, kept in the
+    // profile so that the device's account keeps it.
+    UserProfileGameServerSection& account = userProfile.m_GameServer;
+    const Qv::String& kept = account.GetDeviceAccountName();
+    if (kept.length() > 0) {
+        m_DefaultUserName.set(kept);
+    } else {
+        account.SetDeviceAccountName(Qv::PureString(m_DefaultUserName.chars(), m_DefaultUserName.length()));
+        userProfile.write();
+    }
     m_AuthInfo.Type = 9;
     m_AuthInfo.User.set(system->GetDeviceID_str());
     m_AuthInfo.Password.set(AccountSettings::GetDevicePassword());

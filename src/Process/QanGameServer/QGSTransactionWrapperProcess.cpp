@@ -3,6 +3,7 @@
 #include "Process/PlatformLib/Net/GameServer.h"
 #include "Process/QanGameServer/AccountSettings.h"
 #include "game_config.h"
+#include "user_profile.h"
 
 // Records an entry whose text only tells where it was raised, setting the
 // process error.
@@ -163,14 +164,17 @@ bool cQGSConnectOnlyTransactionWrapperProcess::OnWork(double)
     PlatformLib::GameServerConnection* connection = Connection();
     switch (m_State) {
     case StateConnect:
-        if (connection->GetConnectionState() > PlatformLib::eGameServerConnectionState_Connecting) {
+        // The server answers these requests for the identity's signed-in
+        // owner only (an identity's text is no proof: a device id may be seen
+        // by others), so the link signs in with the configuration's
+        // authentication info first.
+        if (connection->GetConnectionState() == PlatformLib::eGameServerConnectionState_SignedIn) {
             m_State = StateStart;
         } else {
             m_ConnectionErrorHandler.Register(
                 connection->GetErrorEvent(),
                 Qv::Delegate<void(int)>::create<&cQGSConnectOnlyTransactionWrapperProcess::OnConnectionError>(this));
-            const Qv::String address = AccountSettings::GetGameServerAddress();
-            connection->Connect(address, gGameConfig.TitleID, MetricVersion, PlatformLib::CT_SSL);
+            connection->Connect(SignInParams());
             m_ConnectionStarted = true;
             m_State = StateWaitConnection;
         }
@@ -181,7 +185,7 @@ bool cQGSConnectOnlyTransactionWrapperProcess::OnWork(double)
             state == PlatformLib::eGameServerConnectionState_SigningIn)
             break;
         m_ConnectionErrorHandler.Unregister();
-        if (state >= PlatformLib::eGameServerConnectionState_Connected)
+        if (state == PlatformLib::eGameServerConnectionState_SignedIn)
             m_State = StateStart;
         else if (!HasError())
             WRAPPER_RECORD(ETLXErrorSource::Operation, sTLXErrorObject::CodeNotConnected, true);
@@ -189,7 +193,7 @@ bool cQGSConnectOnlyTransactionWrapperProcess::OnWork(double)
     }
     case StateStart:
         m_ConnectionErrorHandler.Unregister();
-        if (connection->GetConnectionState() < PlatformLib::eGameServerConnectionState_Connected)
+        if (connection->GetConnectionState() != PlatformLib::eGameServerConnectionState_SignedIn)
             WRAPPER_RECORD(ETLXErrorSource::Operation, sTLXErrorObject::CodeNotConnected, true);
         else
             StartGSTransaction(StateCompleted);
@@ -209,6 +213,31 @@ bool cQGSConnectOnlyTransactionWrapperProcess::OnWork(double)
     if (HasError())
         m_State = StateError;
     return false;
+}
+
+PlatformLib::GameServerConnectionParams cQGSConnectOnlyTransactionWrapperProcess::SignInParams() const
+{
+    PlatformLib::GameServerConnectionParams params;
+    params.m_ConnectionType = PlatformLib::CT_SSL;
+    params.m_MetricVersion = MetricVersion;
+    params.m_ServerAddress = AccountSettings::GetGameServerAddress();
+    params.m_TitleID = gGameConfig.TitleID;
+    params.m_TitleVersion.format(Qv::PureString("%n"), Qv::fs32(gGameConfig.AppVersion));
+    params.m_UserName = userProfile.m_GameServer.GetDeviceAccountName();
+    params.m_ClientFlag = true;
+    // The player asked for this request: an account disabled by refused
+    // terms signs in for it once (its deletion follows).
+    params.m_OneShotFlag = true;
+    params.m_AuthType = static_cast<PlatformLib::eGameServerAuthenticationType>(m_AuthInfo.Type);
+    params.m_AuthID = Qv::PureString(m_AuthInfo.User.chars(), m_AuthInfo.User.length());
+    if (m_AuthInfo.Password.length() > 0)
+        params.m_AuthPassword = Qv::PureString(m_AuthInfo.Password.chars(), m_AuthInfo.Password.length());
+    else if (m_AuthInfo.Type == 9)
+        params.m_AuthPassword = AccountSettings::GetDevicePassword();
+    params.m_AuthInfo = Qv::PureString(m_AuthInfo.Data.chars(), m_AuthInfo.Data.length());
+    params.m_UserID = userProfile.m_GameServer.GetUserID();
+    params.m_UserKey = userProfile.m_GameServer.GetUserKey();
+    return params;
 }
 
 void cQGSConnectOnlyTransactionWrapperProcess::OnConnectionError(int code)

@@ -4,10 +4,12 @@
 // error entries (a failure of the link keeps the token so that a retry
 // repeats the same request; any other failure draws a new one) and offers
 // Retry, which reruns from the subclass's retry state. The connect-only
-// wrapper first connects the game server itself, without signing in, with
-// the authentication info of its configuration, and disconnects at the end
+// wrapper first connects the game server itself and signs in with the
+// authentication info of its configuration (the server answers requests that
+// name an identity for its signed-in owner only), and disconnects at the end
 // when it made the connection. Main thread only.
 #include "Process/PlatformLib/Event.h"
+#include "Process/PlatformLib/Net/GameServerConnection.h"
 #include "Process/QanGameServer/QGSAuthInfo.h"
 #include "Process/QanGameServer/QGSOnlineOperationBaseProcess.h"
 
@@ -68,6 +70,9 @@ public:
     bool OnWork(double dt) override;
     bool OnStop(double dt) override;
     void OnConnectionError(int code);
+    // The sign-in of the configuration's authentication info (with the
+    // profile's user id and key when it has them).
+    PlatformLib::GameServerConnectionParams SignInParams() const;
 
     PlatformLib::EventHandler<void(int)> m_ConnectionErrorHandler;
     bool m_DisconnectOnStop = false;
@@ -76,7 +81,7 @@ public:
 };
 
 // Deletes the private data of the account of the configuration's
-// authentication info, on a connection without sign-in.
+// authentication info, signed in as that account.
 class cQGSDeletePrivateDataWrapperProcess : public cQGSConnectOnlyTransactionWrapperProcess {
 public:
     explicit cQGSDeletePrivateDataWrapperProcess(const cQGSConnectOnlyTransactionWrapperProcess::sConfig& config);

@@ -11,7 +11,9 @@
 #include <zlib.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,8 @@
 #include "Process/ZoruzozProfileProcess.h"
 #include "Standins/ProfileEvents.h"
 #include "_linux/datafolder.h"
+#include "shell_log.h"
+#include "support/logcapture.h"
 #include "support/testsupport.h"
 #include "user_profile.h"
 
@@ -202,6 +206,8 @@ protected:
         return *m_profile;
     }
     std::string path(const char* suffix = "") const { return m_dir.file(std::string("Documents/profile.dat") + suffix); }
+    // The temporary file this process saves through.
+    std::string temporary() const { return path(".") + std::to_string(::getpid()) + ".tmp"; }
     std::string file() const { return zztest::readFile(path()); }
     void put(const std::string& bytes) { ASSERT_TRUE(zztest::writeFile(path(), bytes)); }
     // Saves now and runs the save to its end; the file's bytes.
@@ -239,7 +245,7 @@ TEST_F(ProfileTest, DefaultsAreSavedByteForByteAndReloadIdentical)
     struct stat info;
     ASSERT_EQ(::stat(path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_NE(::access(path(".tmp").c_str(), F_OK), 0);
+    EXPECT_NE(::access(temporary().c_str(), F_OK), 0);
 
     UserProfile& again = fresh();
     again.loadNow();
@@ -383,6 +389,95 @@ TEST_F(ProfileTest, ACutLegacyProfileStopsWhereItEnds)
     }
 }
 
+// Only a whole old profile is read in the old layout; a file that merely
+// looks like one (a small first word under a bad check sum, a check sum that
+// matches a zero length, a marker other than -1) is damaged: nothing of it is
+// taken, and the load sets it aside and says so.
+TEST_F(ProfileTest, OnlyAWholeLegacyProfileIsReadAsOne)
+{
+    const std::string whole = legacyImage(10, 0, 45, 2);
+    std::string cut = whole.substr(0, whole.size() - 1);
+    std::string trailing = whole + "x";
+    std::string zeros(64, '\0');
+    std::string versionZero = whole;
+    versionZero[0] = 0;
+    // A matching check sum around a body whose marker is not -1.
+    const std::string sealedJunk = image(std::string(40, '\x11'), 7);
+    const std::string sealedOddMarker = image(whole.substr(4), 0x12345678);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool legacy;
+    } cases[] = {
+        {"whole, version 10", whole, true},
+        {"whole under a sealed marker 11", image(legacyImage(11, 0, 45, 1).substr(4), 11), true},
+        {"cut by one byte", cut, false},
+        {"one byte too many", trailing, false},
+        {"header only", whole.substr(0, 130), false},
+        {"zero-filled", zeros, false},
+        {"version 0", versionZero, false},
+        {"sealed junk, marker 7", sealedJunk, false},
+        {"sealed, marker 0x12345678", sealedOddMarker, false},
+        {"sealed, length 2", std::string("\x02\0\0\0\0\0\0\0\xFF\xFF", 10), false},
+    };
+    for (const Case& c : cases) {
+        UserProfile& p = fresh();
+        p.setSfxVolume(0.9f);
+        p.tableNodeAlt(0).bestScore = 5;
+        p.setValuesFrom(c.bytes.data(), int(c.bytes.size()));
+        EXPECT_EQ(p.isCorrupt(), !c.legacy) << c.what;
+        // Nothing of a damaged file is taken.
+        EXPECT_FLOAT_EQ(p.sfxVolume(), c.legacy ? 0.1f : 0.9f) << c.what;
+        EXPECT_EQ(p.tableNodeAlt(0).bestScore, c.legacy ? 1000 : 5) << c.what;
+    }
+    // Through the load: kept aside, said once, and the next save rewrites.
+    put(zeros);
+    UserProfile& p = fresh();
+    p.loadNow();
+    EXPECT_TRUE(p.isCorrupt());
+    EXPECT_EQ(zztest::readFile(path(".damaged")), zeros);
+}
+
+// Numbers read from the file are settings only when they are numbers in
+// their range: a stored effects volume of 1e6 or a nudge sensitivity of
+// 1.65e19 (seen in damaged files) loads as the default, in both layouts; the
+// values beside it load as stored.
+TEST_F(ProfileTest, StoredSettingsOutOfRangeLoadAsTheirDefaults)
+{
+    const float wild[] = {1e6f, 1.65e19f, NAN, INFINITY, -INFINITY, -0.5f, 1.01f};
+    for (const float bad : wild) {
+        SCOPED_TRACE(bad);
+        std::string r = record(4, Bytes().u16(1).f32(bad).f32(0.25f).f32(bad));
+        r += record(5, Bytes().u16(1).u8(1).f32(bad == 1.01f ? 1e30f : bad));
+        Bytes c;
+        c.u16(5).u8(10).u8(19).u8(12).u8(0).u8(2).u8(15).u8(15).u8(0).f32(bad).u8(1).u8(0).f32(bad).u8(1).f32(bad).u8(0);
+        r += record(8, c);
+        UserProfile& p = fresh();
+        p.setValuesFrom(image(r).data(), int(image(r).size()));
+        EXPECT_FALSE(p.isCorrupt());
+        EXPECT_FLOAT_EQ(p.sfxVolume(), 0.5f);
+        EXPECT_FLOAT_EQ(p.physicalSfxVolume(), 0.25f);
+        EXPECT_FLOAT_EQ(p.musicVolume(), 0.5f);
+        EXPECT_FLOAT_EQ(p.stereoDepth(), 1.0f);
+        EXPECT_FLOAT_EQ(p.control_nudgeSensitivity(), 0.6f);
+        EXPECT_FLOAT_EQ(p.control_rumbleSensitivity(), 0.05f);
+        EXPECT_FLOAT_EQ(p.control_armSensitivity(), 0.05f);
+
+        // The old layout: the nudge sensitivity and the volumes.
+        std::string legacy = legacyImage(10, 0, 45, 0);
+        const size_t nudgeAt = 4 + 24 + 5, volumesAt = nudgeAt + 4 + 1 + 2;
+        memcpy(&legacy[nudgeAt], &bad, 4);
+        memcpy(&legacy[volumesAt], &bad, 4);
+        UserProfile& q = fresh();
+        q.setValuesFrom(legacy.data(), int(legacy.size()));
+        EXPECT_FALSE(q.isCorrupt());
+        EXPECT_FLOAT_EQ(q.control_nudgeSensitivity(), 0.6f);
+        EXPECT_FLOAT_EQ(q.sfxVolume(), 0.5f);
+        EXPECT_FLOAT_EQ(q.physicalSfxVolume(), 0.2f);
+        EXPECT_EQ(q.control_viewMode(), 5);
+    }
+}
+
 TEST_F(ProfileTest, ACorruptFileIsKeptAsideAndRewrittenOnce)
 {
     Bytes junk;
@@ -404,6 +499,62 @@ TEST_F(ProfileTest, ACorruptFileIsKeptAsideAndRewrittenOnce)
     UserProfile& q = fresh();
     q.loadNow();
     EXPECT_FALSE(q.isCorrupt());
+}
+
+// A profile that is there but cannot be read may hold the player's scores:
+// it is said on screen like a damaged one and set aside, and when it cannot
+// be set aside nothing saves over it.
+TEST_F(ProfileTest, AnUnreadableFileIsKeptAsideOrNeverSavedOver)
+{
+    enum Kind { Folder, Oversized, NoPermission };
+    for (const Kind kind : {Folder, Oversized, NoPermission}) {
+        if (kind == NoPermission && ::geteuid() == 0)
+            continue; // root reads it anyway
+        for (const bool asideTaken : {false, true}) {
+            SCOPED_TRACE(std::to_string(int(kind)) + (asideTaken ? " aside taken" : ""));
+            std::filesystem::remove_all(m_dir.file("Documents"));
+            ASSERT_EQ(::mkdir(m_dir.file("Documents").c_str(), 0700), 0);
+            if (kind == Folder) {
+                ASSERT_EQ(::mkdir(path().c_str(), 0700), 0);
+                ASSERT_TRUE(zztest::writeFile(path() + "/scores", "kept"));
+            } else {
+                put("scores");
+                if (kind == Oversized)
+                    ASSERT_EQ(::truncate(path().c_str(), off_t(ProfileFiles::kMaxFileBytes) + 1), 0);
+                else
+                    ASSERT_EQ(::chmod(path().c_str(), 0), 0);
+            }
+            if (asideTaken) {
+                ASSERT_TRUE(zztest::writeFile(path(".damaged"), "older"));
+                for (int i = 1; i < 100; ++i)
+                    ASSERT_TRUE(zztest::writeFile(path(".damaged.") + std::to_string(i), "older"));
+            }
+            struct stat before;
+            ASSERT_EQ(::lstat(path().c_str(), &before), 0);
+            UserProfile& p = fresh();
+            p.loadNow();
+            EXPECT_TRUE(p.isCorrupt());
+            p.setSfxVolume(0.3f);
+            p.write();
+            for (int i = 0; i < 200; ++i)
+                frame(0.1f);
+            p.finishWriting();
+            const std::string kept = asideTaken ? path() : path(".damaged");
+            struct stat after;
+            ASSERT_EQ(::lstat(kept.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_size, before.st_size);
+            EXPECT_EQ(p.isSaveBlocked(), asideTaken);
+            if (!asideTaken) {
+                UserProfile& q = fresh();
+                q.loadNow();
+                EXPECT_FALSE(q.isCorrupt());
+                EXPECT_FLOAT_EQ(q.sfxVolume(), 0.3f);
+            }
+            if (kind == NoPermission)
+                ::chmod(kept.c_str(), 0600);
+        }
+    }
 }
 
 TEST_F(ProfileTest, ShortAndOversizedFilesAreCorruptWithoutReadingPastThem)
@@ -780,6 +931,44 @@ TEST(ProfileSections, PendingScoreVersions)
 
 // ------------------------------------------------------------------ throttle
 
+// Two instances of the program on one data folder: the first takes the
+// profile's lock; the second says so, reads the profile and plays, but never
+// writes it (nor sets it aside), so neither cuts the other's save. Each
+// process saves through a temporary file of its own, and the lock's holder
+// clears the temporaries that cut-off writes of others left.
+TEST_F(ProfileTest, ASecondInstanceRunsWithoutSavingTheProfile)
+{
+    m_profile->setSfxVolume(0.2f);
+    const std::string first = save();
+    const std::string foreign = path(".4242424.tmp");
+    ASSERT_TRUE(zztest::writeFile(path(".tmp"), "cut off"));
+    ASSERT_TRUE(zztest::writeFile(foreign, "cut off"));
+    UserProfile& holder = fresh();
+    holder.loadNow();
+    EXPECT_FALSE(holder.isSaveBlocked());
+    EXPECT_NE(::access(path(".tmp").c_str(), F_OK), 0);
+    EXPECT_NE(::access(foreign.c_str(), F_OK), 0);
+
+    zztest::LogCapture log(log_shell);
+    auto second = std::make_unique<UserProfile>();
+    second->loadNow();
+    EXPECT_TRUE(second->isSaveBlocked());
+    EXPECT_EQ(log.countContaining("another instance of the program uses it"), 1);
+    EXPECT_FLOAT_EQ(second->sfxVolume(), 0.2f);
+    second->setSfxVolume(0.9f);
+    second->forceWrite();
+    second->finishWriting();
+    EXPECT_EQ(file(), first);
+
+    // The holder saves as ever; once it is gone the next instance holds it.
+    holder.setSfxVolume(0.3f);
+    EXPECT_NE(save(), first);
+    second.reset();
+    fresh().loadNow();
+    EXPECT_FALSE(m_profile->isSaveBlocked());
+    EXPECT_FLOAT_EQ(m_profile->sfxVolume(), 0.3f);
+}
+
 TEST_F(ProfileTest, TheFirstSaveComesAfterFiveSecondsAndOnlyAfterAWrite)
 {
     UserProfile& p = *m_profile;
@@ -827,6 +1016,41 @@ TEST_F(ProfileTest, TwoWritesAtTimerZeroSaveOnceAboutTwoSecondsLater)
     EXPECT_GT(p.GetSaveTimer(), 20.0f);
 }
 
+// Requests every second (or faster) used to push the save on for as long as
+// they came: the first unsaved change is saved within the limit, however
+// often requests follow it, after the program's first save as well.
+TEST_F(ProfileTest, ChangesMadeEverySecondAreSavedWithinTheLimit)
+{
+    for (const float every : {1.0f, 0.5f, 0.1f}) {
+        for (const bool afterASave : {false, true}) {
+            UserProfile& q = fresh();
+            if (afterASave) {
+                q.write_();
+                q.finishWriting();
+                ASSERT_GT(q.GetSaveTimer(), 20.0f);
+            }
+            float t = 0.0f;
+            float sinceRequest = every;
+            float savedAt = -1.0f;
+            int volume = 0;
+            while (t < 40.0f && savedAt < 0.0f) {
+                if (sinceRequest >= every - 1e-4f) {
+                    q.setSfxVolume(float(++volume % 10) / 10.0f);
+                    q.write();
+                    sinceRequest = 0.0f;
+                }
+                frame(0.1f);
+                t += 0.1f;
+                sinceRequest += 0.1f;
+                if (q.isSaving())
+                    savedAt = t;
+            }
+            EXPECT_GE(savedAt, 0.0f) << every << " " << afterASave;
+            EXPECT_LE(savedAt, UserProfile::kMaxUnsavedSeconds + 0.25f) << every << " " << afterASave;
+        }
+    }
+}
+
 TEST_F(ProfileTest, ForceWriteDuringASaveStartsItAgainWithTheCurrentData)
 {
     UserProfile& p = *m_profile;
@@ -866,21 +1090,21 @@ TEST_F(ProfileTest, AFailedSaveKeepsTheLastGoodFileAndIsTriedAgain)
     UserProfile& p = *m_profile;
     const std::string good = save();
     // A temporary file left by a cut-off save does not matter.
-    ASSERT_TRUE(zztest::writeFile(path(".tmp"), "leftover"));
+    ASSERT_TRUE(zztest::writeFile(temporary(), "leftover"));
     p.setSfxVolume(0.3f);
     const std::string second = save();
     EXPECT_NE(second, good);
-    EXPECT_NE(::access(path(".tmp").c_str(), F_OK), 0);
+    EXPECT_NE(::access(temporary().c_str(), F_OK), 0);
     // Something in the way of the temporary file: the save fails, the last
     // file stays, and the change waits for the next try.
-    ASSERT_EQ(::mkdir(path(".tmp").c_str(), 0700), 0);
-    ASSERT_TRUE(zztest::writeFile(path(".tmp") + "/x", "x"));
+    ASSERT_EQ(::mkdir(temporary().c_str(), 0700), 0);
+    ASSERT_TRUE(zztest::writeFile(temporary() + "/x", "x"));
     p.setSfxVolume(0.4f);
     save();
     EXPECT_TRUE(p.IsDirty());
     EXPECT_EQ(file(), second);
-    ASSERT_EQ(::unlink((path(".tmp") + "/x").c_str()), 0);
-    ASSERT_EQ(::rmdir(path(".tmp").c_str()), 0);
+    ASSERT_EQ(::unlink((temporary() + "/x").c_str()), 0);
+    ASSERT_EQ(::rmdir(temporary().c_str()), 0);
     // A read-only folder (which does not stop root).
     if (::geteuid() != 0) {
         ASSERT_EQ(::chmod(m_dir.file("Documents").c_str(), 0500), 0);

@@ -180,7 +180,10 @@ TEST_F(Profile, UniqueIdsTokensAndTheDeletion)
     EXPECT_EQ(list.body, std::string("\x02\x01\x05G:one\x09\x04" "1001", 14));
 
     // A token works for its owner until it expires; only its hash is kept.
-    const ServiceReply token = service.handle(0, idRequest(21, 9, "1001"), {});
+    // Only the signed-in owner of the identity gets one.
+    EXPECT_EQ(service.handle(0, idRequest(21, 9, "1001"), {}).result, 3);
+    EXPECT_EQ(service.handle(other, idRequest(21, 9, "1001"), {}).result, 17);
+    const ServiceReply token = service.handle(user, idRequest(21, 9, "1001"), {});
     ASSERT_EQ(token.result, TxResultOk);
     ASSERT_EQ(token.body.size(), 2u + 64u);
     const std::string text = token.body.substr(2);
@@ -189,16 +192,23 @@ TEST_F(Profile, UniqueIdsTokensAndTheDeletion)
     EXPECT_EQ(owner, user);
     now += kWebTokenSeconds * 1000000;
     EXPECT_FALSE(service.tokenValid(text, owner));
-    EXPECT_EQ(service.handle(0, idRequest(21, 9, "nobody"), {}).result, 66);
+    EXPECT_EQ(service.handle(user, idRequest(21, 9, "nobody"), {}).result, 66);
 
-    // The deletion removes the account with its data.
+    // The deletion removes the account with its data, for its signed-in
+    // owner only: a link that never signed in, or another user, naming the
+    // identity (a device id may be seen by anyone) deletes nothing.
     service.handle(user, profileRequest({{1, "Gems", "4", "", "", 0}}), {});
     service.handle(user, storageRequest(1, user, 3), "blob");
-    EXPECT_EQ(service.handle(0, idRequest(22, 9, "1001"), {}).result, TxResultOk);
     AccountStore::Account account;
+    EXPECT_EQ(service.handle(0, idRequest(22, 9, "1001"), {}).result, 3);
+    EXPECT_EQ(service.handle(other, idRequest(22, 9, "1001"), {}).result, 17);
+    EXPECT_EQ(store.findAccount(user, account), AccountStore::Outcome::Done);
+    EXPECT_EQ(fields(service.handle(user, profileRequest({{0, "Gems", "0", "", "", 0}}), {})),
+              (std::vector<std::string>{"4", "4", "0"}));
+    EXPECT_EQ(service.handle(user, idRequest(22, 9, "1001"), {}).result, TxResultOk);
     EXPECT_EQ(store.findAccount(user, account), AccountStore::Outcome::NotFound);
     EXPECT_EQ(service.handle(other, idRequest(9, 1, "G:one"), {}).result, 66);
-    EXPECT_EQ(service.handle(0, idRequest(22, 9, "1001"), {}).result, 66);
+    EXPECT_EQ(service.handle(other, idRequest(22, 9, "1001"), {}).result, 66);
     // A new account that takes the identity starts empty.
     uint64_t again = 0;
     ASSERT_EQ(store.registerIdentity(9, "1001", "Again", again), AccountStore::Outcome::Done);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "accountstore.h"
 #include "base/config.h"
 #include "support/gameserver/rawclient.h"
 #include "support/gameserver/testgameserver.h"
@@ -289,14 +290,66 @@ TEST(GameServerUsers, SignInOutcomes)
     EXPECT_EQ(toHex(fourth.receiveMessage().value_or("").substr(0, 2)), "5500");
 }
 
-TEST(GameServerUsers, DeviceAccountsNeedTheDevicePassword)
+// A device id is no secret: a device account is found again only with the
+// password it was made with (each device draws its own), never with the
+// shared setting or a guess; nor does a board's user id sign in without the
+// key. Accounts made before the per-device passwords keep the shared one.
+TEST(GameServerUsers, DeviceAccountsNeedTheirOwnPassword)
 {
-    TestGameServer server;
+    zztest::TempDir folder;
+    zztest::GameServerTestOptions options;
+    options.dataFolder = folder.file("data");
+    uint64_t legacyId = 0;
+    {
+        TestGameServer server(options);
+        ASSERT_TRUE(server.isRunning()) << server.startError();
+    }
+    {
+        // An account of the schema before: its identity keeps no proof.
+        GameServerTool::AccountStore store;
+        std::string error;
+        ASSERT_TRUE(store.open(options.dataFolder + "/accounts.db", error)) << error;
+        ASSERT_EQ(store.registerIdentity(9, "1234", "Old", legacyId), GameServerTool::AccountStore::Outcome::Done);
+    }
+    TestGameServer server(options);
     ASSERT_TRUE(server.isRunning()) << server.startError();
+    RawClient victim;
+    ASSERT_TRUE(connectTo(victim, server, LinkType::Plain));
+    ASSERT_TRUE(victim.sendMessage(zztest::registerMessage("Player7", "T", 9, "77", "drawn-secret", "{}")));
+    const auto made = victim.receiveMessage();
+    ASSERT_TRUE(made);
+    ASSERT_EQ(toHex(made->substr(0, 2)), "5500");
+    GameServerTool::ByteReader r(std::string_view(*made).substr(2));
+    uint64_t victimId = 0;
+    std::string victimKey;
+    ASSERT_TRUE(r.u64(victimId) && r.s1(victimKey));
+
+    // The take-over: the id (or a name holding it) read from a board.
+    RawClient thief;
+    ASSERT_TRUE(connectTo(thief, server, LinkType::Plain));
+    for (const char* password : {"mivret", "guess", "", "drawn-secret "}) {
+        SCOPED_TRACE(password);
+        ASSERT_TRUE(thief.sendMessage(zztest::registerMessage("Thief", "T", 9, "77", password, "{}")));
+        EXPECT_EQ(toHex(thief.receiveMessage().value_or("")), "5543");
+    }
+    ASSERT_TRUE(thief.sendMessage(zztest::signinMessage(victimId, std::string(32, '0'), "Thief", "77")));
+    EXPECT_EQ(toHex(thief.receiveMessage().value_or("").substr(0, 2)), "5543");
+    // The owner's own password finds the account again.
+    ASSERT_TRUE(victim.sendMessage(zztest::registerMessage("Player7", "T", 9, "77", "drawn-secret", "{}")));
+    const auto again = victim.receiveMessage();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(toHex(again->substr(0, 2)), "5540");
+    EXPECT_EQ(again->substr(again->size() - 32), victimKey);
+    // The account of before: the shared setting, nothing else.
+    ASSERT_TRUE(thief.sendMessage(zztest::registerMessage("G", "T", 9, "1234", "guess", "{}")));
+    EXPECT_EQ(toHex(thief.receiveMessage().value_or("")), "5543");
+    ASSERT_TRUE(victim.sendMessage(zztest::registerMessage("G", "T", 9, "1234", "mivret", "{}")));
+    EXPECT_EQ(toHex(victim.receiveMessage().value_or("").substr(0, 2)), "5540");
+    for (const std::string& line : server.logLines())
+        EXPECT_EQ(line.find("drawn-secret"), std::string::npos) << line;
+
     RawClient client;
     ASSERT_TRUE(connectTo(client, server, LinkType::Plain));
-    ASSERT_TRUE(client.sendMessage(zztest::registerMessage("G", "T", 9, "77", "guess", "{}")));
-    EXPECT_EQ(toHex(client.receiveMessage().value_or("")), "5543");
     // Other account types carry no device password.
     ASSERT_TRUE(client.sendMessage(zztest::registerMessage("G", "T", 11, "77|iOS", "token", "[]")));
     EXPECT_EQ(toHex(client.receiveMessage().value_or("").substr(0, 2)), "5500");

@@ -351,6 +351,19 @@ void FRTable::CommitPermanent()
     // would write are bare defaults over the player's stored ones.
     if (!logicLoaded)
         return;
+    // A stored blob of another layout (a cut or changed logic file) stays as
+    // it is: this session's values are not written over it.
+    if (permanentStorage.KeepsStoredBlob()) {
+        if (!m_permanentKeptLogged && log_wyn.isLogging(Qv::LogWarning)) {
+            const Qv::PureString table = tableInfo ? Qv::PureString(tableInfo->shortName) : Qv::PureString();
+            log_wyn.log_(Qv::LogWarning,
+                         "the stored operator settings of table \"%n\" are of another layout and stay; this "
+                         "session's are not kept",
+                         table);
+        }
+        m_permanentKeptLogged = true;
+        return;
+    }
     RCOReference<DataBuffer> buffer(new DataBuffer(PermanentStorage::kDefaultBufferSize));
     if (!permanentStorage.Save(kSaveVersion, buffer)) {
         if (log_wyn.isLogging(Qv::LogWarning))

@@ -252,6 +252,27 @@ TEST_F(MixerTest, VolumeRoundsToTheNearestStepAndScales)
     EXPECT_EQ(audiotest::render(3), (std::vector<s16>{500, -500, 2, -1, 1, 0}));
 }
 
+// A wild volume (a damaged setting of 1e6, an infinity, NaN) is clamped
+// before it reaches the mixer's integer gains, which it would overflow.
+TEST_F(MixerTest, AVolumeOutOfRangeIsClamped)
+{
+    SourceVoice voice;
+    const struct {
+        float gain;
+        Qv::s32 volume;
+    } cases[] = {{1e6f, 4096}, {INFINITY, 4096}, {4.0f, 4096}, {-1.0f, 0}, {-INFINITY, 0}, {NAN, 0}};
+    for (const auto& c : cases) {
+        voice.setVolume(c.gain);
+        EXPECT_EQ(voice.m_volume, c.volume) << c.gain;
+    }
+    PcmSound sound(2, 44100, {1000, -1000, 30000, -30000});
+    voice.initialize(sound.wav);
+    voice.submit(sound.wav, false);
+    voice.setVolume(1e6f);
+    voice.start();
+    EXPECT_EQ(audiotest::render(2), (std::vector<s16>{4000, -4000, 32767, -32768}));
+}
+
 TEST_F(MixerTest, SumsOfLoudVoicesClip)
 {
     PcmSound loud(2, 44100, {30000, -30000, 20000, -20000, -30000, 30000});

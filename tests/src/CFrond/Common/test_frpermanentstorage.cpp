@@ -106,6 +106,39 @@ TEST(PermanentStorageTest, IgnoresABlobOfAnotherLayout)
         EXPECT_EQ((*wider.GetSettings(FRStr::Ref("settings")))[k].AsInt(), 100 + k);
 }
 
+// A logic file cut short binds fewer values: its layout is another one, and
+// the stored blob (the player's audits and adjustments) is never written over
+// with the shorter one; a blob of the current layout or a damaged one is.
+TEST(PermanentStorageTest, AStoredBlobOfAnotherLayoutIsNeverWrittenOver)
+{
+    PermanentStorage whole;
+    psDefine(whole, 3);
+    (*whole.GetSettings(FRStr::Ref("settings")))[2] = BookingValue::Int(77);
+    RCOReference<DataBuffer> stored;
+    ASSERT_TRUE(whole.Save(44, stored));
+
+    PermanentStorage cut;
+    psDefine(cut, 1);
+    ASSERT_EQ(cut.Load(stored), PermanentStorage::kLoadOtherLayout);
+    EXPECT_TRUE(cut.KeepsStoredBlob());
+    RCOReference<DataBuffer> next;
+    EXPECT_FALSE(cut.Save(44, next));
+    EXPECT_TRUE(!next.Get() || !next->IsFilled());
+
+    // A blob of its own layout (or none, or a damaged one) is replaced as ever.
+    RCOReference<DataBuffer> own;
+    PermanentStorage same;
+    psDefine(same, 1);
+    ASSERT_TRUE(same.Save(44, own));
+    ASSERT_EQ(cut.Load(own), PermanentStorage::kLoaded);
+    EXPECT_FALSE(cut.KeepsStoredBlob());
+    EXPECT_TRUE(cut.Save(44, next));
+    ASSERT_EQ(cut.Load(zztest::bufferFromHex("2c 00")), PermanentStorage::kLoadDamaged);
+    EXPECT_FALSE(cut.KeepsStoredBlob());
+    RCOReference<DataBuffer> again;
+    EXPECT_TRUE(cut.Save(44, again));
+}
+
 TEST(PermanentStorageTest, AcceptsALegacyBlobWithoutVersion)
 {
     PermanentStorage store;

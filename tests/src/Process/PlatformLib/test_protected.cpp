@@ -292,6 +292,23 @@ TEST_F(PlatformProtectedFile, EncryptedFilesAreTheOwnersOnly)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// The plain and hashed files (the game configuration's cache among them)
+// are the owner's only as well.
+TEST_F(PlatformProtectedFile, EveryLevelWritesTheOwnersOnly)
+{
+    for (const int level : {0, 1, 2}) {
+        const std::string file = Path("level" + std::to_string(level) + ".dat");
+        zztest::writeFile(file + ".tmp", "left over");
+        chmod((file + ".tmp").c_str(), 0644);
+        ASSERT_EQ(SaveFileJob::SaveData(Qv::PureString(file.c_str()), ProtectedTestBuffer("data"),
+                                        static_cast<eFileSecurityLevel>(level), nullptr, nullptr),
+                  PlatformLib::FileError_None);
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << level;
+    }
+}
+
 TEST_F(PlatformProtectedFile, HashedFileLayout)
 {
     const std::string file = Path("hashed.dat");

@@ -3,6 +3,8 @@
 // logged in there.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "Process/PlatformLib/System.h"
@@ -12,6 +14,7 @@
 #include "_linux/datafolder.h"
 #include "support/process_test_clock.h"
 #include "support/testsupport.h"
+#include "user_profile.h"
 
 namespace {
 
@@ -20,6 +23,11 @@ using PlatformLib::PPtr;
 std::string Text(const BufferedString& s)
 {
     return s.isNull() ? std::string() : std::string(s.chars(), size_t(s.length()));
+}
+
+std::string Text(const Qv::String& s)
+{
+    return std::string(s.chars() ? s.chars() : "", size_t(s.length()));
 }
 
 bool IsGuestWithNumber(const std::string& name)
@@ -79,8 +87,14 @@ TEST_F(AuthInfo, ANewRecordIsInvalidAndCarriesParamThree)
     EXPECT_TRUE(info.User.isNull() || info.User.length() == 0);
 }
 
-TEST_F(AuthInfo, TheDeviceSignsInWithItsIdThePasswordSettingAndAGuestName)
+// The device id is the account's identity and may be seen (a board shows
+// the account's name): the name never tells it, and the password is the
+// device's own secret, drawn once and kept in a private file, not a text
+// every device shares.
+TEST_F(AuthInfo, TheDeviceSignsInWithItsIdItsOwnSecretAndAKeptGuestName)
 {
+    AccountSettings::SetDevicePassword(Qv::PureString());
+    userProfile.m_GameServer.SetDeviceAccountName(Qv::PureString());
     PPtr<cQGSGetAuthInfoProcess> process = cQGSGetAuthInfoProcess::Create(true, -1);
     ASSERT_TRUE(dynamic_cast<cQGSiOSGetAuthInfoProcess*>(process.Get()));
     EXPECT_TRUE(process->m_Silent);
@@ -89,10 +103,25 @@ TEST_F(AuthInfo, TheDeviceSignsInWithItsIdThePasswordSettingAndAGuestName)
     ASSERT_FALSE(id.empty());
     EXPECT_EQ(process->m_AuthInfo.Type, 9);
     EXPECT_EQ(Text(process->m_AuthInfo.User), id);
-    EXPECT_EQ(Text(process->m_AuthInfo.Password), "mivret");
+    const std::string secret = Text(process->m_AuthInfo.Password);
+    EXPECT_EQ(secret.size(), 36u);
+    EXPECT_NE(secret, "mivret");
+    EXPECT_EQ(zztest::readFile(m_Folder.file("device_secret")), secret + "\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(m_Folder.file("device_secret").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(process->m_AuthInfo.Data.length(), 0);
     EXPECT_EQ(process->m_AuthInfo.Param, 3);
-    EXPECT_EQ(Text(process->m_DefaultUserName), "Guest" + id);
+    const std::string name = Text(process->m_DefaultUserName);
+    EXPECT_TRUE(IsGuestWithNumber(name)) << name;
+    EXPECT_EQ(name.find(id), std::string::npos) << name;
+    EXPECT_EQ(Text(userProfile.m_GameServer.GetDeviceAccountName()), name);
+    // The next sign-in (a later run reads the same file) keeps both.
+    AccountSettings::SetDevicePassword(Qv::PureString());
+    PPtr<cQGSGetAuthInfoProcess> again = cQGSGetAuthInfoProcess::Create(true, -1);
+    Finish(again);
+    EXPECT_EQ(Text(again->m_AuthInfo.Password), secret);
+    EXPECT_EQ(Text(again->m_DefaultUserName), name);
 
     // The password is a setting; a cancelled device process still leaves
     // the whole record.

@@ -16,6 +16,12 @@
 
 namespace {
 
+// The temporary file this process saves a profile file through.
+std::string Tmp()
+{
+    return "." + std::to_string(::getpid()) + ".tmp";
+}
+
 class ProfileProcessTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -104,13 +110,15 @@ TEST_F(ProfileProcessTest, TheFileArrivesByteForByte)
     }
 }
 
-TEST_F(ProfileProcessTest, AFolderInPlaceOfTheFileIsNoProfile)
+// Something there that cannot be read is not "no profile": it may hold the
+// player's scores.
+TEST_F(ProfileProcessTest, AFolderInPlaceOfTheFileIsUnreadable)
 {
     ::mkdir(m_folder.c_str(), 0700);
     ::mkdir(ProfileFile().c_str(), 0700);
     PlatformLib::PPtr<cZoruzozLoadProfileProcess> load(cZoruzozLoadProfileProcess::Create());
     EXPECT_EQ(RunToEnd(*load), 5);
-    EXPECT_EQ(load->GetErrorCode(), -1);
+    EXPECT_EQ(load->GetErrorCode(), int(cZoruzozLoadProfileProcess::kErrorUnreadable));
     EXPECT_FALSE(load->GetData());
 }
 
@@ -134,7 +142,7 @@ TEST_F(ProfileProcessTest, TheSaveWritesNothingInItsFirstUpdateAndExactlyTheBuff
         EXPECT_EQ(size_t(info.st_size), bytes.size());
         EXPECT_EQ(Mode(ProfileFile()), mode_t(0600));
         EXPECT_EQ(Mode(m_folder), mode_t(0700));
-        EXPECT_NE(::access((ProfileFile() + ".tmp").c_str(), F_OK), 0);
+        EXPECT_NE(::access((ProfileFile() + Tmp()).c_str(), F_OK), 0);
     }
 }
 
@@ -147,11 +155,11 @@ TEST_F(ProfileProcessTest, ALeftOverTemporaryFileIsReplacedNotFollowed)
     ASSERT_TRUE(zztest::writeFile(elsewhere, "not ours"));
     for (bool link : {false, true}) {
         SCOPED_TRACE(link);
-        ::unlink((ProfileFile() + ".tmp").c_str());
+        ::unlink((ProfileFile() + Tmp()).c_str());
         if (link) {
-            ASSERT_EQ(::symlink(elsewhere.c_str(), (ProfileFile() + ".tmp").c_str()), 0);
+            ASSERT_EQ(::symlink(elsewhere.c_str(), (ProfileFile() + Tmp()).c_str()), 0);
         } else {
-            ASSERT_TRUE(zztest::writeFile(ProfileFile() + ".tmp", "half a save from a crash"));
+            ASSERT_TRUE(zztest::writeFile(ProfileFile() + Tmp(), "half a save from a crash"));
         }
         PlatformLib::PPtr<cZoruzozSaveProfileProcess> save(cZoruzozSaveProfileProcess::Create(Buffer("new"), true));
         EXPECT_EQ(RunToEnd(*save), 2);
@@ -182,8 +190,8 @@ TEST_F(ProfileProcessTest, AFolderThatCannotBeWrittenKeepsTheLastGoodFileAndRepo
         SCOPED_TRACE(c.what);
         const bool taken = std::string(c.what) == "temporary name taken";
         if (taken) {
-            ::mkdir((ProfileFile() + ".tmp").c_str(), 0700);
-            ASSERT_TRUE(zztest::writeFile(ProfileFile() + ".tmp/keep", "k"));
+            ::mkdir((ProfileFile() + Tmp()).c_str(), 0700);
+            ASSERT_TRUE(zztest::writeFile(ProfileFile() + Tmp() + "/keep", "k"));
         }
         if (std::string(c.what) == "read-only folder") {
             ::chmod(m_folder.c_str(), 0500);
@@ -195,8 +203,8 @@ TEST_F(ProfileProcessTest, AFolderThatCannotBeWrittenKeepsTheLastGoodFileAndRepo
         EXPECT_EQ(save->GetErrorCode(), int(cZoruzozSaveProfileProcess::kErrorWrite));
         ::chmod(m_folder.c_str(), 0700);
         if (taken) {
-            ::unlink((ProfileFile() + ".tmp/keep").c_str());
-            ::rmdir((ProfileFile() + ".tmp").c_str());
+            ::unlink((ProfileFile() + Tmp() + "/keep").c_str());
+            ::rmdir((ProfileFile() + Tmp()).c_str());
         }
     }
     EXPECT_EQ(zztest::readFile(ProfileFile()), "last good");

@@ -460,10 +460,12 @@ TEST_F(SignIn, RefusingOffersTheDeletionCancelReturnsAndProceedDeletes)
     ASSERT_TRUE(WaitForBox("Erase?"));
     ASSERT_TRUE(Press("LOC_GUI_PROCEED"));
     ASSERT_TRUE(StepUntil([&] { return Ended(p); }));
-    // Deleted over a link that did not sign in; the player is restricted and
+    // Deleted over a link signed in as the account (the server deletes for
+    // the owner only), once for the deletion; the player is restricted and
     // the refusal ends a sign-in that had to be made.
     EXPECT_EQ(DeletionRequests(), 1);
-    EXPECT_EQ(SignInOneShotFlags().size(), 2u) << "the account's sign-in and the refused one only";
+    EXPECT_EQ(SignInOneShotFlags(), (std::vector<int>{0, 0, 1}))
+        << "the account's sign-in, the refused one and the deletion's";
     EXPECT_TRUE(p->HasError());
     EXPECT_TRUE(p->m_Aborted);
     EXPECT_TRUE(p->m_Errors.FindError(ETLXErrorSource::Operation, sTLXErrorObject::CodeCanceled));
@@ -528,7 +530,7 @@ TEST_F(SignIn, TheDeletionConnectsItselfAndARetryRepeatsAFailedRequest)
     ASSERT_TRUE(StepUntil([&] { return deletion->GetState() == PlatformLib::eProcessState::Finished; }));
     EXPECT_FALSE(deletion->HasError());
     EXPECT_EQ(DeletionRequests(), 2);
-    EXPECT_EQ(SignInOneShotFlags().size(), 1u) << "no sign-in for the deletion";
+    EXPECT_EQ(SignInOneShotFlags(), (std::vector<int>{0, 1})) << "the deletion signs in, once";
     EXPECT_FALSE(m_TestServer->setAccountDisabled(id, false)) << "the account is gone";
     EXPECT_EQ(Connection().GetConnectionState(), State::eGameServerConnectionState_Disconnected);
 }

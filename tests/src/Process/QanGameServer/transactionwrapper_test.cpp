@@ -124,7 +124,7 @@ protected:
 
 TEST_F(Wrapper, ARetriedLinkFailureKeepsItsTokenAServerErrorDrawsANewOne)
 {
-    Connection().SetState(State::eGameServerConnectionState_Connected);
+    Connection().SetState(State::eGameServerConnectionState_SignedIn);
     Config config = DeviceConfig();
     PPtr<ScriptedWrapper> op(new ScriptedWrapper(config));
     op->m_Codes = {13, 7, 2, 0};
@@ -147,9 +147,9 @@ TEST_F(Wrapper, ARetriedLinkFailureKeepsItsTokenAServerErrorDrawsANewOne)
     EXPECT_EQ(op->m_Tokens[1], 42u) << "a time-out is repeated with its token";
     EXPECT_NE(op->m_Tokens[2], 42u) << "a server error draws a new token";
     EXPECT_EQ(op->m_Tokens[3], op->m_Tokens[2]) << "NotConnected is repeated with its token";
-    // The connection was there: neither made nor closed.
+    // The signed-in connection was there: neither made nor closed.
     EXPECT_FALSE(op->m_ConnectionStarted);
-    EXPECT_EQ(Connection().GetConnectionState(), State::eGameServerConnectionState_Connected);
+    EXPECT_EQ(Connection().GetConnectionState(), State::eGameServerConnectionState_SignedIn);
 }
 
 TEST_F(Wrapper, ACancelledTransactionOffersNoRetry)
@@ -206,16 +206,17 @@ TEST_F(Wrapper, AConnectionItMadeIsClosedAtTheEndUnlessItRunsWithoutBoxAndKeepsI
         PPtr<ScriptedWrapper> op(new ScriptedWrapper(config));
         StepUntilState(op, cQGSConnectOnlyTransactionWrapperProcess::StateWaitConnection);
         ASSERT_EQ(op->m_State, cQGSConnectOnlyTransactionWrapperProcess::StateWaitConnection);
-        // Connected without signing in, to the address of the settings.
-        EXPECT_EQ(Connection().GetServerAddress(), Qv::PureString("127.0.0.1:9"));
+        // Signed in as the configuration's identity (the server answers its
+        // owner only), at the address of the settings.
+        EXPECT_EQ(Connection().GetParams().m_ServerAddress, Qv::PureString("127.0.0.1:9"));
         EXPECT_EQ(Connection().GetParams().m_MetricVersion, 3589);
-        EXPECT_EQ(Connection().GetConnectionType(), PlatformLib::CT_SSL);
+        EXPECT_EQ(Connection().GetParams().m_ConnectionType, PlatformLib::CT_SSL);
         op->m_HoldTransactions = true;
-        Connection().SetState(State::eGameServerConnectionState_Connected);
+        Connection().SetState(State::eGameServerConnectionState_SignedIn);
         StepUntilState(op, cQGSConnectOnlyTransactionWrapperProcess::StateCompleted);
         ASSERT_TRUE(op->m_Last);
         // Stands in for the link staying up while the transaction runs.
-        Connection().SetState(State::eGameServerConnectionState_Connected);
+        Connection().SetState(State::eGameServerConnectionState_SignedIn);
         op->m_Last->m_Hold = false;
         op->m_Last->m_Code = 0;
         for (int i = 0; i < 30 && !Ended(op); ++i)

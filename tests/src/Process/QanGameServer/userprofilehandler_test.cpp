@@ -18,6 +18,12 @@
 
 namespace {
 
+// The temporary file this process saves a profile file through.
+std::string Tmp()
+{
+    return "." + std::to_string(::getpid()) + ".tmp";
+}
+
 void PutU16(std::string& out, Qv::u16 v)
 {
     out += char(v & 0xFF);
@@ -324,13 +330,13 @@ TEST_F(UserProfileHandlerTest, AFailedWriteKeepsTheLastFileAndIsRepeatedByTheNex
     const std::string first = zztest::readFile(FileOf(3));
     ASSERT_FALSE(first.empty());
     // A folder in the temporary file's place stops the write.
-    ::mkdir((FileOf(3) + ".tmp").c_str(), 0700);
-    ASSERT_TRUE(zztest::writeFile(FileOf(3) + ".tmp/x", "x"));
+    ::mkdir((FileOf(3) + Tmp()).c_str(), 0700);
+    ASSERT_TRUE(zztest::writeFile(FileOf(3) + Tmp() + "/x", "x"));
     Volume() = 0.3f;
     EXPECT_FALSE(m_handler->SaveUserProfile());
     EXPECT_EQ(zztest::readFile(FileOf(3)), first);
-    ::unlink((FileOf(3) + ".tmp/x").c_str());
-    ::rmdir((FileOf(3) + ".tmp").c_str());
+    ::unlink((FileOf(3) + Tmp() + "/x").c_str());
+    ::rmdir((FileOf(3) + Tmp()).c_str());
     // No change since, but the failed write is made good.
     EXPECT_TRUE(m_handler->SaveUserProfile());
     m_handler->Forget();
