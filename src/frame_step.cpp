@@ -1,5 +1,6 @@
 #include "frame_step.h"
 
+#include "GUI/GUI.h"
 #include "Process/PlatformLib/ProcessManager.h"
 #include "Standins/FrameStep.h"
 #include "gui_skin.h"
@@ -89,6 +90,9 @@ bool step(float dt)
         graphics->lock();
     if (s_draws)
         displayManager.release();
+    // The movies drawn next advance by the whole frame, not by its last
+    // sub-step.
+    GUI::gGUI.SetLastFrameTime(dt);
     trace("prerender");
     gameFlow.prerender();
     if (graphics) {

@@ -472,7 +472,12 @@ void GameFlowObject_Table::drawPausedTable(Qv::Graphics& graphics)
         return;
     const Qv::s32 width = displayManager.m_Width;
     const Qv::s32 height = displayManager.m_Height;
-    if (!m_stillFrame.isKept(width, height) &&
+    // While a screen narrows the table (the rule sheet's window, also while
+    // it closes) the table is drawn as it is: a picture kept now would show
+    // the narrowed table until the game resumes.
+    if (m_host->GetPlayTable()->m_viewport.custom)
+        m_stillFrame.forget();
+    else if (!m_stillFrame.isKept(width, height) &&
         m_stillFrame.beginKeeping(*displayManager.m_GraphicsContext, graphics, width, height)) {
         drawTableScene(graphics);
         m_stillFrame.endKeeping();

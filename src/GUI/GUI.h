@@ -178,6 +178,9 @@ public:
     bool FreeTextures() const { return m_FreeTextures; }
     bool IsOrientationChangePending() const { return m_OrientationChangePending; }
     float GetLastFrameTime() const { return m_LastFrameTime; }
+    // The application's frame step stores the whole frame's time here before
+    // the frame is drawn (Process keeps its own step's, which may be half).
+    void SetLastFrameTime(float dt) { m_LastFrameTime = dt; }
     int GetCurrentOrientation() const { return m_CurrentOrientation; }
 
     // Ends the run's GUI: releases the layers, deletes the holder. The global

@@ -1,6 +1,7 @@
 #include "base/gamepad.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "base/rendererseam.h"
 
@@ -34,6 +35,12 @@ void Gamepad::processAll(float dt)
 {
     for (Gamepad& g : gamepads)
         g.process(dt, true);
+    // Every gamepad has read the touches of this frame.
+    if (DynamicArray<EAGLTouch>* list = eaglTouches)
+        for (s32 i = 0; i < list->getCount(); ++i)
+            (*list)[i].seen = true;
+    if (DynamicArray<EAGLTouch>* ended = eaglShortTouches)
+        ended->removeAll();
 }
 
 bool Gamepad::isInitialized()
@@ -61,21 +68,23 @@ void Gamepad::process(float dt, bool)
     m_current.touchCount = 0;
     std::memset(m_current.keys, 0, sizeof m_current.keys);
 
-    if (const DynamicArray<EAGLTouch>* list = eaglTouches) {
-        s32 n = list->getCount();
-        if (n > maxTouches)
-            n = maxTouches;
-        for (s32 i = 0; i < n; ++i) {
+    // The live touches, then the ones that ended since the last frame
+    // without a frame seeing them.
+    s32 n = 0;
+    for (const DynamicArray<EAGLTouch>* list : {eaglTouches, eaglShortTouches}) {
+        if (!list)
+            continue;
+        for (s32 i = 0; i < list->getCount() && n < maxTouches; ++i) {
             const EAGLTouch& source = (*list)[i];
-            Touch& t = m_current.touches[i];
+            Touch& t = m_current.touches[n++];
             t.id = source.id;
             t.phase = touchPhaseDown;
             t.x = source.x;
             t.y = source.y;
             t.pressure = 1.0f;
         }
-        m_current.touchCount = n;
     }
+    m_current.touchCount = n;
 
     m_current.accelerometer[0] = eaglAcceleration[0];
     m_current.accelerometer[1] = -eaglAcceleration[1];

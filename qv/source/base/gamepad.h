@@ -3,7 +3,8 @@
 //
 // Once per frame Qv::Gamepad::processAll turns the current state into the
 // previous one, clears the current one and refills it from the rendering
-// view (up to 32 touches and the accelerometer, base/rendererseam.h), and
+// view (up to 32 touches, those that ended unseen since the last frame
+// included, and the accelerometer, base/rendererseam.h), and
 // settles the device orientation that the application shell stores in
 // Qv::iOSOrientation. The controller and the GUI read the fields directly.
 //

@@ -7,6 +7,7 @@ namespace Qv {
 constinit GraphicsDevice* GraphicsDevice::m_graphicsDevices = nullptr;
 constinit RendererShutdown rendererShutdown = {nullptr, nullptr};
 constinit DynamicArray<EAGLTouch>* eaglTouches = nullptr;
+constinit DynamicArray<EAGLTouch>* eaglShortTouches = nullptr;
 constinit float eaglAcceleration[3] = {0.0f, 0.0f, 0.0f};
 
 GraphicsDevice::GraphicsDevice() : m_next(m_graphicsDevices), m_active(false)

@@ -48,10 +48,15 @@ struct EAGLTouch {
     s32 id;            // unique per touch for the whole run
     float x;           // 0..1 across the drawing surface, from the left
     float y;           // 0..1, from the top
+    bool seen = false; // a frame has read it (Qv::Gamepad::processAll)
 };
 
 // The live view's touch list; null while no view exists (no touches).
 extern DynamicArray<EAGLTouch>* eaglTouches;
+// The touches that ended before a frame read them, where they ended: the
+// next frame still reads them down, so that a tap shorter than a frame is a
+// touch that begins and ends. Null while no view exists.
+extern DynamicArray<EAGLTouch>* eaglShortTouches;
 // The last accelerometer reading x, y, z in units of g.
 extern float eaglAcceleration[3];
 

@@ -422,7 +422,7 @@ void cCollectionIconComponent::OnSelect(int index, int count)
     m_SelectionSize = static_cast<Qv::u8>(count);
     m_State = StateWaiting;
     SetFlags(FlagFocused);
-    m_Delay = static_cast<Qv::s8>(SelectStagger * index);
+    m_Delay = SelectStagger * index;
     const bool empty = m_TableId < 0;
     if (count == 1) {
         Show(m_PackSelection, false);
@@ -442,7 +442,7 @@ void cCollectionIconComponent::OnDeselect(int index, int count)
     m_Order = static_cast<Qv::s16>(count - index);
     m_State = StateWaiting;
     ClearFlags(FlagFocused);
-    m_Delay = static_cast<Qv::s8>(DeselectStagger * (count - index) - DeselectStagger);
+    m_Delay = DeselectStagger * (count - index) - DeselectStagger;
     Update(0.0f);
 }
 

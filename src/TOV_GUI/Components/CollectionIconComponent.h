@@ -136,7 +136,8 @@ private:
     cGUIQVTexture m_IconTexture;
     int m_TrophyCount = 0;
     cGUIQVTexture m_StatusTexture;
-    Qv::s8 m_Delay = 0;
+    // Frames; a pack of up to the grid's 195 cells staggers past 8 bits.
+    int m_Delay = 0;
     Qv::u8 m_SelectionSize = 0;
     Qv::s16 m_Order = 0;
     int m_State = StateIdle;

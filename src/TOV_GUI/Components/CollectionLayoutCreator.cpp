@@ -221,6 +221,16 @@ bool cCollectionLayoutCreator::PlaceAll(const Qv::StaticArray<const sTableInfo>&
     return true;
 }
 
+int cCollectionLayoutCreator::PlaceCount(const Qv::StaticArray<const sTableInfo>& tables)
+{
+    int index = 0;
+    while (index < tables.getCount()) {
+        if (!AddTable(index, tables))
+            break;
+    }
+    return index;
+}
+
 float cCollectionLayoutCreator::Score(int columns, int rows, int tables, float width, float height)
 {
     const float aspect = height > 0.0f ? width / height : 0.0f;
@@ -267,6 +277,7 @@ void cCollectionLayoutCreator::CreateDynamic(const Qv::StaticArray<const sTableI
     int bestRows = DynamicMin;
     float bestScore = 1000.0f;
     float bestCell = 0.0f;
+    bool found = false;
     for (int c = DynamicMin; c <= DynamicMax; ++c) {
         for (int r = DynamicMin; r <= DynamicMax; ++r) {
             const int cells = c * r;
@@ -275,7 +286,8 @@ void cCollectionLayoutCreator::CreateDynamic(const Qv::StaticArray<const sTableI
             if (cells <= count && !(full && cells == limit))
                 continue;
             StartLayout(c, r);
-            if (!PlaceAll(tables) && !full)
+            const bool all = PlaceAll(tables);
+            if (!all && !full)
                 continue;
             const float cellW = width / static_cast<float>(c);
             const float cellH = height / static_cast<float>(r);
@@ -286,6 +298,34 @@ void cCollectionLayoutCreator::CreateDynamic(const Qv::StaticArray<const sTableI
                 bestRows = r;
                 bestScore = score;
                 bestCell = cell;
+                found = found || all;
+            }
+        }
+    }
+    if (!found && count > 0) {
+        // No size takes every table (more tables than cells, or packs kept
+        // in line that fit no row within the cells limit): the size that
+        // places the most, then the same ranking as above.
+        int bestPlaced = 0;
+        for (int c = DynamicMin; c <= DynamicMax; ++c) {
+            for (int r = DynamicMin; r <= DynamicMax; ++r) {
+                if (c * r > limit)
+                    continue;
+                StartLayout(c, r);
+                const int placed = PlaceCount(tables);
+                const float cellW = width / static_cast<float>(c);
+                const float cellH = height / static_cast<float>(r);
+                const float cell = cellW < cellH ? cellW : cellH;
+                const float score = Score(c, r, count, width, height);
+                if (placed > bestPlaced ||
+                    (placed == bestPlaced && placed > 0 &&
+                     (cell > bestCell || (std::fabs(cell - bestCell) < 0.01f && score < bestScore)))) {
+                    bestPlaced = placed;
+                    bestColumns = c;
+                    bestRows = r;
+                    bestScore = score;
+                    bestCell = cell;
+                }
             }
         }
     }

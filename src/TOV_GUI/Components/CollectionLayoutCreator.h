@@ -131,6 +131,8 @@ private:
     void StartLayout(int columns, int rows);
     // Places units from index 0; true when every table found a place.
     bool PlaceAll(const Qv::StaticArray<const sTableInfo>& tables);
+    // Places units from the first until one fails; how many tables it placed.
+    int PlaceCount(const Qv::StaticArray<const sTableInfo>& tables);
     void CreateFixed(const Qv::StaticArray<const sTableInfo>& tables, int orientation);
     void CreateDynamic(const Qv::StaticArray<const sTableInfo>& tables, float width, float height);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 #include "GUI/GUI.h"
 #include "GUI/GUITextCreator.h"
@@ -277,7 +279,7 @@ void cGUIChooserBase::Update(float dt)
                 m_Selected = 0;
             SetOption();
             SetOptionPos();
-            const float alpha = IsEnabled() && HasFlags(FlagNavigable) ? EnabledAlpha : DisabledAlpha;
+            const float alpha = !m_Disabled && HasFlags(FlagNavigable) ? EnabledAlpha : DisabledAlpha;
             SetOptionAlpha(alpha);
             m_Name.SetDefaultTextColor(false);
             m_Alpha = alpha;
@@ -376,12 +378,14 @@ void cGUIChooserBase::ApplyEnabledLook(float alpha)
 
 void cGUIChooserBase::Disable()
 {
+    m_Disabled = true;
     ApplyEnabledLook(DisabledAlpha);
     m_Flags &= ~FlagNavigable;
 }
 
 void cGUIChooserBase::Enable()
 {
+    m_Disabled = false;
     ApplyEnabledLook(EnabledAlpha);
     m_Flags |= FlagNavigable;
 }
@@ -653,9 +657,27 @@ void cGUIChooser::SetupNodes()
         MarkInert("the name's \"HAlign\" is not 2, 4 or 5");
 }
 
+void cGUIChooser::PlaceTexts(const Qv::Matrix_float& world)
+{
+    // The laid-out texts move without being laid out again: their boxes keep
+    // their size and start at the texts' x, so that a placement from the
+    // rectangle (the text nodes' own, when the movie moves them) keeps the
+    // layout too.
+    for (auto [node, x] : {std::pair<const cGUIQVMovieNodeOwner*, float>(&m_Name, m_NameX), {&m_Option, m_OptionX}}) {
+        cRenderableTextObject* object = node->IsValid() ? node->AsText() : nullptr;
+        if (!object)
+            continue;
+        object->SetBoxOffsetX(x);
+        object->SetWorldMatrix(world);
+    }
+}
+
 void cGUIChooser::Update(float dt)
 {
     cGUIChooserBase::Update(dt);
+    // The screen's clips move the name's rectangle; the option follows it.
+    if (m_Placed && !m_Inert && m_State != StateWaiting)
+        PlaceTexts(NameWorld());
     if (!m_TopText.IsValid())
         return;
     if (m_TopTextVisible) {
@@ -681,9 +703,11 @@ void cGUIChooser::SetOption()
 {
     if (m_Inert)
         return;
+    const cGUIQVTextNode* option = m_Option.IsValid() ? m_Option.AsTextNode() : nullptr;
+    if (!option)
+        return;
     const float w = NameWidth();
     ChooserText::SetBox(m_Option, 0.0f, 0.0f, w * 0.5f, NameHeight(), NameWorld());
-    const cGUIQVTextNode* option = m_Option.AsTextNode();
     ChooserText::Fit(m_Option, GetOptionName(m_Selected), 2, 4, option->m_FontSize, 12.0f);
     ChooserText::SetAlpha(m_Option, m_OptionAlphaShown);
     SetOptionPos();
@@ -702,7 +726,10 @@ void cGUIChooser::SetOptionPos()
     const float w = NameWidth();
     const float h = NameHeight();
     const Qv::Matrix_float world = NameWorld();
-    const cGUIQVTextNode* name = m_Name.AsTextNode();
+    const cGUIQVTextNode* name = m_Name.IsValid() ? m_Name.AsTextNode() : nullptr;
+    m_Placed = false;
+    if (!name)
+        return;
     Qv::u16 buffer[UpperCapacity];
     Qv::StaticUcs2 upper(buffer, UpperCapacity);
     const Qv::PureUcs2 text = ShownName(GetNameText(), upper);
@@ -725,20 +752,8 @@ void cGUIChooser::SetOptionPos()
     }
     m_NameTextWidth = n;
     m_OptionTextWidth = o;
-    // Move the laid-out texts without laying them out again: their boxes
-    // keep their size, the world matrices carry the shift.
-    auto place = [&](const cGUIQVMovieNodeOwner& node, float boxLeft, float x) {
-        cRenderableTextObject* object = node.AsText();
-        if (!object)
-            return;
-        Qv::Matrix_float shift = Qv::Matrix_float::identity;
-        shift[12] = x - boxLeft;
-        Qv::Matrix_float placed;
-        Qv::multiply(&placed, &world, &shift);
-        object->SetWorldMatrix(placed);
-    };
-    place(m_Name, -w * 0.5f, m_NameX);
-    place(m_Option, 0.0f, m_OptionX);
+    m_Placed = true;
+    PlaceTexts(world);
     // A new box starts white and half transparent.
     OnFocusChange();
     ChooserText::SetAlpha(m_Name, m_TargetAlpha);

@@ -119,6 +119,9 @@ public:
     float GetAlpha() const { return m_Alpha; }
     float GetTargetAlpha() const { return m_TargetAlpha; }
     bool IsInert() const { return m_Inert; }
+    // Disable's dim look and refused input; apart from FlagEnabled, which
+    // says whether the group activates the chooser.
+    bool IsDisabled() const { return m_Disabled; }
     cGUIAnimatedTouchButton* GetNextArrow() const { return m_NextArrow.get(); }
     cGUIAnimatedTouchButton* GetPrevArrow() const { return m_PrevArrow.get(); }
 
@@ -128,6 +131,7 @@ public:
     int m_SecondNextCode = -1;
     float m_Alpha = 0.0f;
     float m_TargetAlpha = EnabledAlpha;
+    bool m_Disabled = false;
     float m_DelayTimer = 0.0f;
     float m_InDelay = -1.0f;
     StepDelegate m_StepDelegate;
@@ -222,8 +226,13 @@ public:
     bool m_TopTextVisible = false;
 
 private:
+    // Places the laid-out name and option on the Name rectangle's world.
+    void PlaceTexts(const Qv::Matrix_float& world);
+
     float m_NameX = 0.0f;
     float m_OptionX = 0.0f;
+    // SetOptionPos has laid the texts out (their x above stand).
+    bool m_Placed = false;
     float m_NameTextWidth = 0.0f;
     float m_OptionTextWidth = 0.0f;
     float m_OptionAlphaShown = 0.0f;

@@ -217,7 +217,7 @@ void cGUISlider::Activate()
     m_Flags |= FlagActive;
     m_Countdown = 0.0f;
     if (const cGUIQVTextNode* text = m_Caption.IsValid() ? m_Caption.AsTextNode() : nullptr) {
-        CaptionAlpha(IsEnabled() ? EnabledAlpha : DisabledAlpha);
+        CaptionAlpha(m_Disabled ? DisabledAlpha : EnabledAlpha);
         m_Caption.SetDefaultTextColor(false);
         if (!m_CaptionKey.isEmpty())
             ChooserText::Fit(m_Caption, TableText(m_CaptionKey.view()), text->m_VAlign, text->m_HAlign, -1.0f,
@@ -268,7 +268,7 @@ void cGUISlider::Update(float dt)
             break;
         }
         m_State = StateActive;
-        if (IsEnabled() && !m_Inert)
+        if (!m_Disabled && !m_Inert)
             m_SlideArea.Activate();
         if (IsFocused()) {
             PlayClip("select");
@@ -418,7 +418,7 @@ void cGUISlider::Disable()
 {
     if (IsActive())
         CaptionAlpha(DisabledAlpha);
-    m_Flags &= ~FlagEnabled;
+    m_Disabled = true;
     m_SlideArea.Deactivate();
 }
 
@@ -426,7 +426,7 @@ void cGUISlider::Enable()
 {
     if (IsActive())
         CaptionAlpha(EnabledAlpha);
-    m_Flags |= FlagEnabled;
+    m_Disabled = false;
     if (m_State >= StateActive && !m_Inert)
         m_SlideArea.Activate();
 }

@@ -98,6 +98,7 @@ public:
     float GetValue() const { return m_Value; }
     int GetState() const { return m_State; }
     bool IsInert() const { return m_Inert; }
+    bool IsDisabled() const { return m_Disabled; }
     const sDescriptor& GetDescriptor() const { return m_Descriptor; }
     float GetCommitCountdown() const { return m_CommitCountdown; }
     float GetDelay() const { return m_Delay; }
@@ -162,4 +163,7 @@ private:
     Qv::EmbeddedString<64> m_TooltipKey;
     cGUISliderTouchArea m_SlideArea;
     bool m_Inert = false;
+    // Disable's dim caption and still slide; apart from FlagEnabled, which
+    // says whether the group activates the slider.
+    bool m_Disabled = false;
 };

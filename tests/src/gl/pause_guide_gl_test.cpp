@@ -171,6 +171,7 @@ TEST(PauseScreensOverTheTable, TheGuidePlaysItsFirstPageInItsWindowAndGivesTheGa
             auto* pause = CurrentHandler<cPauseScreen>(flow);
             ASSERT_NE(pause, nullptr);
             const Qv::u8 blocked = controller.inputBlocked;
+            const zztest::gl::Image paused = zztest::gl::readBack(*displayManager.m_GraphicsContext);
             pause->OnComponentEvent(0, cPauseScreen::RuleSheetId);
             Frames(flow, 90);
             EXPECT_EQ(CurrentScreen(flow), "TableGuide");
@@ -192,6 +193,10 @@ TEST(PauseScreensOverTheTable, TheGuidePlaysItsFirstPageInItsWindowAndGivesTheGa
             EXPECT_EQ(controller.inputBlocked, blocked);
             EXPECT_TRUE(menu.IsTablePaused());
             EXPECT_FALSE(flow.getHost()->GetPlayTable()->m_viewport.custom);
+            // The paused table stands as it did before the rule sheet, over
+            // the whole display (not as the guide's window narrowed it).
+            EXPECT_TRUE(zztest::gl::imagesMatch(zztest::gl::readBack(*displayManager.m_GraphicsContext), paused,
+                                                {12, 0.02}));
             // The menus' escape button (Escape) resumes the game.
             GUI::sButtonEventData escape;
             escape.m_Button = GUI::GUI_BUTTON_12;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "GUI/GUI.h"
 #include "display_manager.h"
 #include "frame_step.h"
 #include "frame_tick.h"
@@ -71,11 +72,19 @@ class CountingObject : public GameFlowObject {
 public:
     Qv::s32 addTo(Qv::LoadRepository&) override { return 0; }
     void initialize(Qv::UploadRepository&) override {}
-    void process(float dt) override { processed.push_back(dt); }
+    void process(float dt) override
+    {
+        processed.push_back(dt);
+        // As the menus and the table do: the GUI steps with the sub-step.
+        GUI::gGUI.Process(dt);
+    }
+    void prerender() override { guiFrameTimes.push_back(GUI::gGUI.GetLastFrameTime()); }
     void render(Qv::Graphics&) override {}
     void onResolutionChanged() override { ++resolutionChanges; }
 
     std::vector<float> processed;
+    // The GUI root's frame time as the frame is drawn.
+    std::vector<float> guiFrameTimes;
     int resolutionChanges = 0;
 };
 
@@ -180,6 +189,20 @@ TEST_F(FrameStepTest, SubStepsSplitFramesAboveAFortiethOfASecond)
 
 // The tick's frame time: the first tick and ticks after 0.2, 0.001 and
 // 0.02 s of the clock; the steps the game flow gets from them.
+// The movies drawn in prerender advance by the whole frame, also when the
+// frame ran in two sub-steps.
+TEST_F(FrameStepTest, TheGUIDrawsWithTheWholeFramesTime)
+{
+    CountingObject& object = current();
+    for (float dt : {0.016f, 0.025f, 0.04f, 0.05f}) {
+        SCOPED_TRACE(dt);
+        object.guiFrameTimes.clear();
+        ASSERT_TRUE(Qv::step(dt));
+        ASSERT_EQ(object.guiFrameTimes.size(), 1u);
+        EXPECT_FLOAT_EQ(object.guiFrameTimes[0], dt);
+    }
+}
+
 TEST_F(FrameStepTest, TheTickClampsTheTimeSinceThePreviousTick)
 {
     struct Case {

@@ -217,9 +217,10 @@ void ScriptedInput::step(int steps, float dt)
 
 void ScriptedInput::feed(void* user)
 {
-    const ScriptedInput& self = *static_cast<const ScriptedInput*>(user);
+    ScriptedInput& self = *static_cast<ScriptedInput*>(user);
     Qv::Gamepad& pad = Qv::gamepads[0];
     self.m_desktop.writeGamepad(pad);
+    self.m_desktop.frameRead();
     pad.m_current.buttons |= self.m_buttons;
     for (int c = 0; c < Qv::Gamepad::channelCount; ++c)
         if (self.m_channelSet[c])

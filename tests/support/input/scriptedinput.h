@@ -17,8 +17,9 @@
 // live rendering view's points), handed to the display layer at once as the
 // SDL finger or left-mouse-button events a window delivers; the next step's
 // gamepad 0 shows them as touches. They need a live view (a headless graphics
-// context will do); without one the display layer drops them. A touch that
-// goes down and up again before a step is never seen.
+// context will do); without one the display layer drops them. A touch or a
+// key that goes down and up again before a step is down in that step and up
+// in the next.
 // Every strength pair the controller sends to the vibration output is kept
 // (and handed to the desktop input).
 //

@@ -57,6 +57,8 @@ EAGLView* EAGLView::initWithFrame(const ViewRect& frame, Qv::Display* display)
 
     view->m_touches = new Qv::DynamicArray<Qv::EAGLTouch>();
     Qv::eaglTouches = view->m_touches;
+    view->m_shortTouches = new Qv::DynamicArray<Qv::EAGLTouch>();
+    Qv::eaglShortTouches = view->m_shortTouches;
     s_liveView = view;
     for (int i = 0; i < 3; ++i)
         Qv::eaglAcceleration[i] = restingAcceleration[i];
@@ -71,6 +73,10 @@ EAGLView::~EAGLView()
         Qv::eaglTouches = nullptr;
     delete m_touches;
     m_touches = nullptr;
+    if (Qv::eaglShortTouches == m_shortTouches)
+        Qv::eaglShortTouches = nullptr;
+    delete m_shortTouches;
+    m_shortTouches = nullptr;
     if (m_context) {
         destroySurface();
         delete m_context;
@@ -270,7 +276,14 @@ void EAGLView::handleTouches(const ViewTouch* touches, Qv::s32 count)
             list[found].x = t.location.x * m_ootx;
             list[found].y = t.location.y * m_ooty;
         } else {
-            // Ended or cancelled: the records behind move up, in order.
+            // Ended or cancelled: the records behind move up, in order. One
+            // no frame has read yet waits for the next one.
+            if (!list[found].seen) {
+                Qv::EAGLTouch ended = list[found];
+                ended.x = t.location.x * m_ootx;
+                ended.y = t.location.y * m_ooty;
+                m_shortTouches->add(ended);
+            }
             list.removeAt(found);
         }
     }

@@ -2,8 +2,9 @@
 // EAGLView: the rendering view. It owns the OpenGL ES 2 context and the
 // surface the frames are drawn to, presents them, and turns touches and
 // accelerometer readings into the engine's globals (base/rendererseam.h):
-// the touch list behind Qv::eaglTouches, Qv::globalTouchId and
-// Qv::eaglAcceleration, which the gamepad layer polls once per frame.
+// the touch lists behind Qv::eaglTouches and Qv::eaglShortTouches,
+// Qv::globalTouchId and Qv::eaglAcceleration, which the gamepad layer polls
+// once per frame.
 //
 // On a window (Qv::gWindow set) the surface is the window's: framebuffer 0,
 // with the depth buffer of the window's configuration. Headless, the view
@@ -140,6 +141,7 @@ private:
     float m_ooty = 0.0f;
     EAGLViewDelegate* m_delegate = nullptr;
     Qv::DynamicArray<Qv::EAGLTouch>* m_touches = nullptr;
+    Qv::DynamicArray<Qv::EAGLTouch>* m_shortTouches = nullptr;
     Qv::Display* m_Display = nullptr;
     ViewRect m_bounds = {{0.0f, 0.0f}, {0.0f, 0.0f}};
     Qv::s32 m_pixelWidth = 0;

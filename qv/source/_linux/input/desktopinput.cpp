@@ -131,6 +131,7 @@ void DesktopInput::handleEvent(const SDL_Event& event)
             break;
         if (event.type == SDL_CONTROLLERBUTTONDOWN) {
             p->buttons |= bit(button);
+            p->latched |= bit(button);
             makeActive(p->id);
         } else {
             p->buttons &= ~bit(button);
@@ -155,12 +156,16 @@ void DesktopInput::handleEvent(const SDL_Event& event)
 
 void DesktopInput::keyDown(s32 key, u16 modifiers)
 {
-    for (s32 i = 0; i < m_keyCount; ++i)
-        if (m_keys[i].key == key)
+    for (s32 i = 0; i < m_keyCount; ++i) {
+        if (m_keys[i].key == key) {
+            // Down again before a frame read its release: held on.
+            m_keys[i].released = false;
             return;
+        }
+    }
     if (m_keyCount >= maxKeys)
         return;
-    HeldKey held = {key, nullptr, 0.0f};
+    HeldKey held = {key, nullptr, 0.0f, false, false};
     for (const KeyBinding& b : keyBindings) {
         if (b.key != key)
             continue;
@@ -178,11 +183,33 @@ void DesktopInput::keyUp(s32 key)
     for (s32 i = 0; i < m_keyCount; ++i) {
         if (m_keys[i].key != key)
             continue;
-        for (s32 k = i + 1; k < m_keyCount; ++k)
-            m_keys[k - 1] = m_keys[k];
-        --m_keyCount;
+        if (!m_keys[i].seen) {
+            // A tap shorter than a frame: the next frame still sees it down.
+            m_keys[i].released = true;
+            return;
+        }
+        removeKey(i);
         return;
     }
+}
+
+void DesktopInput::removeKey(s32 index)
+{
+    for (s32 k = index + 1; k < m_keyCount; ++k)
+        m_keys[k - 1] = m_keys[k];
+    --m_keyCount;
+}
+
+void DesktopInput::frameRead()
+{
+    for (s32 i = m_keyCount - 1; i >= 0; --i) {
+        if (m_keys[i].released)
+            removeKey(i);
+        else
+            m_keys[i].seen = true;
+    }
+    for (s32 i = 0; i < m_padCount; ++i)
+        m_pads[i].latched = 0;
 }
 
 DesktopInput::Pad* DesktopInput::pad(s32 id, bool make)
@@ -253,8 +280,9 @@ void DesktopInput::writeGamepad(Gamepad& pad) const
 
     for (s32 i = 0; i < m_padCount; ++i) {
         const Pad& p = m_pads[i];
+        const u32 down = p.buttons | p.latched;
         for (const PadButton& b : padButtons) {
-            if (!(p.buttons & bit(u32(b.button))))
+            if (!(down & bit(u32(b.button))))
                 continue;
             buttons |= bit(b.gamepadBit);
             if (b.channel >= 0)
@@ -304,7 +332,9 @@ void DesktopInput::rawInputHook(const SDL_Event& event, void* user)
 
 void DesktopInput::gamepadFeed(void* user)
 {
-    static_cast<const DesktopInput*>(user)->writeGamepad(gamepads[0]);
+    DesktopInput& input = *static_cast<DesktopInput*>(user);
+    input.writeGamepad(gamepads[0]);
+    input.frameRead();
 }
 
 void DesktopInput::vibrationOutput(void* user, u16 left, u16 right)

@@ -4,8 +4,11 @@
 // The display layer's event pump hands every keyboard and game-controller
 // event to handleEvent (rawInputHook is its hook); once per engine step,
 // right after the gamepads advance, writeGamepad puts what is held into the
-// gamepad's current state (gamepadFeed is the controller's feed). Touches and
-// the mouse reach the gamepad through the rendering view, not here.
+// gamepad's current state (gamepadFeed is the controller's feed), and
+// frameRead lets go of what was released meanwhile. A key or button pressed
+// and released between two frames so still shows held in one frame: a tap
+// is a press, then a release. Touches and the mouse reach the gamepad through
+// the rendering view, not here.
 //
 // Keys (keyBindings lists them):
 //   F, J                  left and right flipper: bits 13 and 14 with full
@@ -87,8 +90,11 @@ public:
     // A keyboard or game-controller event; others are ignored. Key repeats
     // change nothing.
     void handleEvent(const SDL_Event& event);
-    // Adds what is held to the gamepad's current state (see above).
+    // Adds what is held to the gamepad's current state (see above), with
+    // the presses released again since the last frameRead.
     void writeGamepad(Gamepad& pad) const;
+    // A frame has read the state: the keys and buttons released since go.
+    void frameRead();
     // The rumble of the active controller, 0 to 65535 for the low- and the
     // high-frequency motor.
     void setRumble(u16 left, u16 right);
@@ -99,7 +105,7 @@ public:
     // the DesktopInput)
 
     static void rawInputHook(const SDL_Event& event, void* user);
-    // Writes gamepad 0.
+    // Writes gamepad 0, then frameRead.
     static void gamepadFeed(void* user);
     static void vibrationOutput(void* user, u16 left, u16 right);
 
@@ -120,15 +126,19 @@ private:
         s32 key;
         const KeyBinding* binding; // null: a key of no binding
         float value;               // the binding's value as pressed
+        bool seen;                 // a frame has read it held
+        bool released;             // up again before a frame read it
     };
     struct Pad {
         s32 id;
         u32 buttons; // SDL controller buttons, bit per button
+        u32 latched; // the ones pressed since the last frame read them
         s16 axes[axisCount];
     };
 
     void keyDown(s32 key, u16 modifiers);
     void keyUp(s32 key);
+    void removeKey(s32 index);
     // The record of the controller; made when missing (null when full).
     Pad* pad(s32 id, bool make);
     void removePad(s32 id);

@@ -695,6 +695,8 @@ bool cSingleResultScreen::OnButtonEvent(GUI::sButtonEventData& event)
     case 0:
         if (m_Events.HasCurrentEvent()) {
             SkipAllEvents();
+        } else if (m_NavigationLayout && m_NavigationLayout->OnButtonEvent(event)) {
+            // The focused button takes its own accept.
         } else {
             gGUISFX.PlaySlot(cGUISFX::Press);
             OnRestartTable();

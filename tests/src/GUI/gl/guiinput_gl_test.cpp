@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GUI/GUI.h"
+#include "_linux/display/displayevents.h"
 #include "_linux/display/eaglview.h"
 #include "base/gamepad.h"
 #include "guitest.h"
@@ -97,6 +98,83 @@ TEST_F(GuiInputDrivenTest, KeysOfTheDesktopInputAreGUIButtons)
         input.keyUp(k.key);
         EXPECT_TRUE(Frame(input).empty()) << k.code;
     }
+}
+
+// Presses and releases that come between two frames, pushed into SDL's queue
+// as the window delivers them and pumped by the display layer: each one is
+// down in the next frame and up in the one after, so a tap shorter than a
+// frame still reaches the GUI.
+TEST_F(GuiInputDrivenTest, APressAndReleaseWithinOneFrameIsATap)
+{
+    zztest::gl::HeadlessContext gl{kSize, kSize};
+    ASSERT_TRUE(gl.ok());
+    zztest::ScriptedInput input;
+    Qv::pumpDisplayEvents(); // starts SDL's events
+    Qv::setRawInputHook(&Qv::DesktopInput::rawInputHook, &input.desktop());
+    const auto push = [](SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); };
+    const auto key = [](Uint32 type, SDL_Keycode sym) {
+        SDL_Event e = {};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = sym;
+        return e;
+    };
+    const auto mouse = [](Uint32 type, int x, int y) {
+        SDL_Event e = {};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = x;
+        e.button.y = y;
+        return e;
+    };
+    const auto finger = [](Uint32 type, float x, float y) {
+        SDL_Event e = {};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = 7;
+        e.tfinger.x = x / float(kSize);
+        e.tfinger.y = y / float(kSize);
+        e.tfinger.pressure = type == SDL_FINGERUP ? 0.0f : 1.0f;
+        return e;
+    };
+    const auto frame = [&] {
+        Qv::pumpDisplayEvents();
+        return Frame(input);
+    };
+
+    push(key(SDL_KEYDOWN, SDLK_RETURN));
+    push(key(SDL_KEYUP, SDLK_RETURN));
+    EXPECT_EQ(frame(), (std::vector<std::string>{"press 0"}));
+    EXPECT_TRUE(frame().empty());
+
+    const int click = Qv::globalTouchId;
+    push(mouse(SDL_MOUSEBUTTONDOWN, 400, 300));
+    push(mouse(SDL_MOUSEBUTTONUP, 400, 300));
+    EXPECT_EQ(frame(), (std::vector<std::string>{Begin(click, 400, 300), G(0, click, 400, 300)}));
+    EXPECT_EQ(frame(), (std::vector<std::string>{GEnd(1, click, 400, 300), End(click, 400, 300)}));
+    EXPECT_TRUE(frame().empty());
+
+    const int tap = Qv::globalTouchId;
+    push(finger(SDL_FINGERDOWN, 200, 100));
+    push(finger(SDL_FINGERUP, 200, 100));
+    EXPECT_EQ(frame(), (std::vector<std::string>{Begin(tap, 200, 100), G(0, tap, 200, 100)}));
+    EXPECT_EQ(frame(), (std::vector<std::string>{GEnd(1, tap, 200, 100), End(tap, 200, 100)}));
+    EXPECT_TRUE(frame().empty());
+
+    // Two clicks in one frame are two taps, one after the other's frame.
+    push(mouse(SDL_MOUSEBUTTONDOWN, 100, 100));
+    push(mouse(SDL_MOUSEBUTTONUP, 100, 100));
+    push(mouse(SDL_MOUSEBUTTONDOWN, 500, 500));
+    push(mouse(SDL_MOUSEBUTTONUP, 500, 500));
+    Qv::pumpDisplayEvents();
+    input.step();
+    EXPECT_EQ(Qv::gamepads[0].getTouchCount(), 2);
+    input.step();
+    EXPECT_EQ(Qv::gamepads[0].getTouchCount(), 0);
+
+    Qv::setRawInputHook(nullptr, nullptr);
 }
 
 } // namespace

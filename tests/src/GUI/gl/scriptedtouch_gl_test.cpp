@@ -48,7 +48,7 @@ TEST(ScriptedTouchGlTest, FingersAndTheMouseReachGamepadZeroStepByStep)
         {3, Action::Move, kMouse, 100.0f, 10.0f},
         {4, Action::Up, 3, 40.0f, 50.0f},
         {5, Action::Up, kMouse, 100.0f, 10.0f},
-        // Down and up before one step: never seen.
+        // Down and up before one step: down in that step, up in the next.
         {6, Action::Down, 4, 1.0f, 1.0f},
         {6, Action::Up, 4, 1.0f, 1.0f},
     });
@@ -58,6 +58,7 @@ TEST(ScriptedTouchGlTest, FingersAndTheMouseReachGamepadZeroStepByStep)
         {{0, 40, 50}, {1, 100, 10}},
         {{1, 100, 10}},
         {},
+        {{2, 1, 1}},
         {},
     };
     for (size_t step = 0; step < expected.size(); ++step) {

@@ -12,7 +12,11 @@
 #include <vector>
 
 #include "GUI/GUIInputData.h"
+#include "GUI/Movie/GUIQVModelNode.h"
+#include "GUI/Movie/GUIQVTextNode.h"
 #include "GUI/RTISystem/ClassRTI.h"
+#include "GUI/RenderableTextObject.h"
+#include "scene/transformablekinds.h"
 #include "TOV_GUI/Components/GUIChooser.h"
 #include "TOV_GUI/Components/TOVAutoNav.h"
 #include "base/utf8util.h"
@@ -232,6 +236,17 @@ TEST_F(ChooserTest, InDelaysAndDisabling)
         EXPECT_GE(frames, 9) << "the in clip plays through";
     }
     {
+        SCOPED_TRACE("left to a menu set (the group's FlagEnabled cleared): 1.0, dim only when disabled");
+        cGUIChooser* chooser = Make("Root.Right");
+        chooser->ClearFlags(GUI::cGUIComponent::FlagEnabled);
+        Idle(chooser);
+        EXPECT_EQ(chooser->GetAlpha(), 1.0f);
+        EXPECT_EQ(chooser->GetOptionAlphaShown(), 1.0f);
+        chooser->Disable();
+        EXPECT_NEAR(chooser->GetAlpha(), 0.4f, 1e-6f);
+        EXPECT_FALSE(chooser->IsEnabled());
+    }
+    {
         SCOPED_TRACE("disabled: 0.4, enabled while idle: 1.0 at once");
         cGUIChooser* chooser = Make("Root.Right");
         chooser->Disable();
@@ -414,6 +429,44 @@ TEST_F(ChooserTest, NameAndOptionLayOutByAlignment)
               "dmd_chooser");
     chooser->AddOption(Qv::PureString("NOT_IN_TABLE"), 40);
     EXPECT_EQ(Utf8(chooser->GetOptionName(3)), "NOT_IN_TABLE") << "a missing key shows itself";
+}
+
+// The screen's clips move the chooser after its layout: the name and the
+// option stay where the layout put them on the name's rectangle, the option
+// at the name's x + n + 0.05.
+TEST_F(ChooserTest, TheTextsFollowTheNameRectangleWhenTheChooserMoves)
+{
+    for (const char* node : {"Root.Left", "Root.Centre", "Root.Right"}) {
+        SCOPED_TRACE(node);
+        cGUIChooser* chooser = Make(node);
+        Idle(chooser);
+        auto* model = dynamic_cast<cGUIQVModelNode*>(m_Movie->GetNode(Qv::PureString(node)));
+        ASSERT_NE(model, nullptr);
+        const float moves[][2] = {{1.5f, 0.7f}, {-3.0f, 0.2f}, {0.25f, -1.0f}};
+        for (const auto& move : moves) {
+            Qv::Matrix_float offset = Qv::Matrix_float::identity;
+            offset[12] = move[0];
+            offset[13] = move[1];
+            model->SetOffsetMatrix(offset);
+            Run(chooser, 1);
+            const auto* name = static_cast<const cGUIQVTextNode*>(chooser->m_Name.AsTextNode());
+            ASSERT_NE(name, nullptr);
+            const Qv::Matrix_float& rect = name->GetRectangle()->getWorldMatrix();
+            cRenderableTextObject* nameText = chooser->m_Name.AsText();
+            cRenderableTextObject* optionText = chooser->m_Option.AsText();
+            ASSERT_NE(nameText, nullptr);
+            ASSERT_NE(optionText, nullptr);
+            const Qv::Matrix_float& nameWorld = nameText->GetMesh().getWorldMatrix();
+            const Qv::Matrix_float& optionWorld = optionText->GetMesh().getWorldMatrix();
+            // The texts snap to whole pixels (0.01 units here).
+            constexpr float kSnap = 0.02f;
+            EXPECT_NEAR(nameWorld[12], rect[12] + rect[0] * chooser->GetNameX(), kSnap) << move[0];
+            EXPECT_NEAR(nameWorld[13], optionWorld[13], kSnap) << move[1];
+            EXPECT_NEAR(optionWorld[12] - nameWorld[12], rect[0] * (chooser->GetNameWidth() + 0.05f), kSnap)
+                << move[0];
+            EXPECT_NEAR(optionWorld[13], rect[13] + rect[5] * nameText->GetBoxOffsetY(), kSnap) << move[1];
+        }
+    }
 }
 
 TEST_F(ChooserTest, TouchesCountOnTheNameRectangle)

@@ -183,6 +183,23 @@ TEST_F(CollectionIconTest, PackSelectionIsStaggeredInFrames)
     EXPECT_EQ(icons[0]->GetDelay(), 6 - 1);
 }
 
+// A pack of thirty: the last icon waits 6 x 29 frames, past what 8 bits hold.
+TEST_F(CollectionIconTest, ALargePackStaggersWithoutWrapping)
+{
+    cCollectionIconComponent* icon = Icon();
+    icon->SetTableID(Catalogue::ActiveTable, nullptr, nullptr);
+    icon->OnSelect(29, 30);
+    EXPECT_EQ(icon->GetState(), cCollectionIconComponent::StateWaiting);
+    EXPECT_EQ(icon->GetDelay(), 6 * 29 - 1);
+    for (int frame = 1; frame < 6 * 29; ++frame)
+        icon->Update(0.0f);
+    EXPECT_EQ(icon->GetState(), cCollectionIconComponent::StateWaiting);
+    icon->Update(0.0f);
+    EXPECT_NE(icon->GetState(), cCollectionIconComponent::StateWaiting);
+    icon->OnDeselect(0, 60);
+    EXPECT_EQ(icon->GetDelay(), 3 * 60 - 3 - 1);
+}
+
 TEST_F(CollectionIconTest, SingleSelectionFlashesEveryFiveSeconds)
 {
     cCollectionIconComponent* icon = Icon();

@@ -197,6 +197,41 @@ TEST(CollectionLayoutCreator, DynamicSearchStaysWithinTheIcons)
     EXPECT_EQ(creator.GetMaxSize(), 0);
 }
 
+// Packs kept in line that no size with a free cell within the limit takes:
+// the size that places the most of them, not the 3 x 3 fallback.
+TEST(CollectionLayoutCreator, DynamicPacksBeyondTheLimitTakeTheSizeThatPlacesMost)
+{
+    Creator creator;
+    creator.m_UseDynamicMatrix = true;
+    creator.m_MaxSize = 64;
+    std::vector<int> groups;
+    for (int pack = 0; pack < 9; ++pack)
+        for (int i = 0; i < 7; ++i)
+            groups.push_back(pack);
+    const auto tables = Tables(groups);
+    creator.Create(View(tables), 0, 10.0f, 10.0f);
+    EXPECT_EQ(creator.GetColumns(), 7);
+    EXPECT_EQ(creator.GetRows(), 9);
+    int placed = 0;
+    for (int r = 0; r < creator.GetUsedRows(); ++r)
+        placed += creator.GetFillCount(r);
+    EXPECT_EQ(placed, 63);
+
+    // Packs of twelve: rows of 12 or more only, none within 64 cells holds
+    // all six; five rows of twelve place five packs.
+    groups.clear();
+    for (int pack = 0; pack < 6; ++pack)
+        for (int i = 0; i < 12; ++i)
+            groups.push_back(pack);
+    const auto twelves = Tables(groups);
+    creator.Create(View(twelves), 0, 10.0f, 10.0f);
+    placed = 0;
+    for (int r = 0; r < creator.GetUsedRows(); ++r)
+        placed += creator.GetFillCount(r);
+    EXPECT_EQ(placed, 60);
+    EXPECT_LE(creator.GetColumns() * creator.GetRows(), 64);
+}
+
 TEST(CollectionLayoutCreator, GroupThatFitsNoRowIsNotPlaced)
 {
     Creator creator;

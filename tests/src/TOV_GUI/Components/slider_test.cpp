@@ -387,3 +387,51 @@ TEST_F(SliderTest, TheMenuHostsPoolTakesTheNumberedChoosersAndSliders)
         EXPECT_FLOAT_EQ(slider->GetDescriptor().m_Step, 0.01f);
     }
 }
+
+// The host clears the pool's FlagEnabled so that the group leaves them to the
+// menu set; placed and activated they still look and act enabled. Disable
+// and Enable change the look and the input only, never whether the group
+// activates them.
+TEST_F(SliderTest, ThePoolsChoosersAndSlidersLookEnabledUntilDisabled)
+{
+    cGUIMenuSetHost host;
+    ASSERT_EQ(host.CreatePool(m_Group.get(), m_Movie), 3);
+    const auto& pool = host.GetPool();
+    auto* chooser = dynamic_cast<cGUIChooser*>(pool[0]);
+    auto* slider = dynamic_cast<cGUISlider*>(pool[1]);
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_FALSE(chooser->IsEnabled());
+    EXPECT_FALSE(slider->IsEnabled());
+    chooser->Activate();
+    slider->Activate();
+    for (int i = 0; i < 30; ++i) {
+        Frames(1, kDt);
+        chooser->Update(kDt);
+        slider->Update(kDt);
+    }
+    ASSERT_EQ(slider->GetState(), cGUISlider::StateActive);
+    EXPECT_TRUE(slider->GetSlideArea().IsActive()) << "a placed slider takes slides";
+
+    chooser->Disable();
+    slider->Disable();
+    EXPECT_TRUE(chooser->IsDisabled());
+    EXPECT_TRUE(slider->IsDisabled());
+    EXPECT_NEAR(chooser->GetTargetAlpha(), cGUIChooserBase::DisabledAlpha, 1e-6f);
+    EXPECT_FALSE(slider->GetSlideArea().IsActive());
+    slider->Enable();
+    chooser->Enable();
+    EXPECT_FALSE(slider->IsDisabled());
+    EXPECT_TRUE(slider->GetSlideArea().IsActive());
+    EXPECT_FALSE(chooser->IsDisabled());
+    // The group's bit stays the host's.
+    EXPECT_FALSE(chooser->IsEnabled());
+    EXPECT_FALSE(slider->IsEnabled());
+    // An enabled slider left disabled comes back dim and still.
+    cGUISlider* plain = Make("Root.Full");
+    plain->Disable();
+    EXPECT_TRUE(plain->IsEnabled());
+    plain->Activate();
+    Run(plain, 30);
+    EXPECT_FALSE(plain->GetSlideArea().IsActive());
+}

@@ -82,11 +82,26 @@ struct EventCase {
     const char* state;
 };
 
+// In a case's events: a frame reads the input here.
+SDL_Event frameEvent()
+{
+    SDL_Event e = {};
+    e.type = SDL_USEREVENT;
+    return e;
+}
+
 std::string padStateAfter(const std::vector<SDL_Event>& events)
 {
     DesktopInput input;
-    for (const SDL_Event& e : events)
+    for (const SDL_Event& e : events) {
+        if (e.type == SDL_USEREVENT) {
+            Gamepad pad;
+            input.writeGamepad(pad);
+            input.frameRead();
+            continue;
+        }
         input.handleEvent(e);
+    }
     return padState(input);
 }
 
@@ -121,11 +136,21 @@ TEST(DesktopInput, KeyTable)
         {"D and K cancel", {keyEvent(SDLK_d, true), keyEvent(SDLK_k, true)}, "buttons 0"},
         {"the strength is the one of the press", {keyEvent(SDLK_d, true), keyEvent(SDLK_LSHIFT, true)},
          "buttons 0 17=-0.7"},
-        {"let go", {keyEvent(SDLK_f, true), keyEvent(SDLK_d, true), keyEvent(SDLK_f, false), keyEvent(SDLK_d, false)},
+        {"let go",
+         {keyEvent(SDLK_f, true), keyEvent(SDLK_d, true), frameEvent(), keyEvent(SDLK_f, false),
+          keyEvent(SDLK_d, false)},
          "buttons 0"},
-        {"a repeat after the release holds nothing", {keyEvent(SDLK_f, true), keyEvent(SDLK_f, false),
-                                                       keyEvent(SDLK_f, true, KMOD_NONE, true)},
+        {"a repeat after the release holds nothing",
+         {keyEvent(SDLK_f, true), frameEvent(), keyEvent(SDLK_f, false), keyEvent(SDLK_f, true, KMOD_NONE, true)},
          "buttons 0"},
+        {"a tap between two frames: held in the next frame",
+         {keyEvent(SDLK_f, true), keyEvent(SDLK_d, true), keyEvent(SDLK_f, false), keyEvent(SDLK_d, false)},
+         "buttons 8192 13=1 17=-0.7"},
+        {"a tap between two frames: let go in the frame after",
+         {keyEvent(SDLK_f, true), keyEvent(SDLK_f, false), frameEvent()}, "buttons 0"},
+        {"down, up and down again between two frames: held on",
+         {keyEvent(SDLK_f, true), keyEvent(SDLK_f, false), keyEvent(SDLK_f, true), frameEvent()},
+         "buttons 8192 13=1"},
         {"an unbound key", {keyEvent(SDLK_x, true)}, "buttons 0"},
         {"Escape: the pause request's bit 10 and the menus' escape bit 12", {keyEvent(SDLK_ESCAPE, true)},
          "buttons 5120"},
@@ -172,7 +197,13 @@ TEST(DesktopInput, ControllerEvents)
          "buttons 3 17=-1"},
         {"keys and a controller on one channel", {keyEvent(SDLK_k, true), axisEvent(7, SDL_CONTROLLER_AXIS_LEFTX, -16384)},
          "buttons 0 17=0.7"},
-        {"released", {buttonEvent(7, SDL_CONTROLLER_BUTTON_A, true), buttonEvent(7, SDL_CONTROLLER_BUTTON_A, false)},
+        {"released",
+         {buttonEvent(7, SDL_CONTROLLER_BUTTON_A, true), frameEvent(), buttonEvent(7, SDL_CONTROLLER_BUTTON_A, false)},
+         "buttons 0"},
+        {"a press between two frames: held in the next frame",
+         {buttonEvent(7, SDL_CONTROLLER_BUTTON_A, true), buttonEvent(7, SDL_CONTROLLER_BUTTON_A, false)}, "buttons 1"},
+        {"a press between two frames: released in the frame after",
+         {buttonEvent(7, SDL_CONTROLLER_BUTTON_A, true), buttonEvent(7, SDL_CONTROLLER_BUTTON_A, false), frameEvent()},
          "buttons 0"},
     };
     for (const EventCase& c : cases)

@@ -117,8 +117,13 @@ TEST(DisplayEventsGlTest, FingersAndTheLeftMouseButtonBecomeTouches)
     Qv::pumpDisplayEvents();
     expectTouches(touches(first), {{1, 0.5f, 0.5f}, {2, 0.5f, 0.5f}}, "first ended");
 
-    // The gamepad layer reads the list once per frame.
-    Qv::gamepads[0].process(0.016f, true);
+    // The gamepad layer reads the list once per frame; the first finger,
+    // which ended before a frame saw it, is read down once more.
+    Qv::Gamepad::processAll(0.016f);
+    EXPECT_EQ(Qv::gamepads[0].getTouchCount(), 3);
+    EXPECT_EQ(Qv::gamepads[0].getTouch(0).id, first + 1);
+    EXPECT_EQ(Qv::gamepads[0].getTouch(2).id, first);
+    Qv::Gamepad::processAll(0.016f);
     EXPECT_EQ(Qv::gamepads[0].getTouchCount(), 2);
     EXPECT_EQ(Qv::gamepads[0].getTouch(0).id, first + 1);
 

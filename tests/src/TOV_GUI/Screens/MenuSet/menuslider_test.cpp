@@ -82,7 +82,7 @@ TEST(MenuSliderOptions, IsDisabledGivesTheDisabledLook)
         bench.screen.disabledAnswer = answer;
         bench.MakePool("s");
         bench.Activate(0);
-        EXPECT_EQ(SliderOf(bench)->IsEnabled(), answer == 0) << answer;
+        EXPECT_EQ(SliderOf(bench)->IsDisabled(), answer != 0) << answer;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "GUI/Components/LabelComponents.h"
 #include "GUI/GUIScreen.h"
 #include "Standins/GameShell.h"
+#include "Standins/StandinCalls.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
@@ -151,6 +152,26 @@ TEST(ResultScreensDrawing, AFinishedSingleGameEndsOnTheResultScreenOffline)
         << std::string(wizard.chars() ? wizard.chars() : "", size_t(wizard.length())) << " events "
         << result->GetEvents().GetEventCount();
     EXPECT_TRUE(zztest::gl::matchesReference(menu.driver->screenshot(), "tov_result_screen_offline"));
+
+    // After the count-ups accept goes to the focused button: "Main menu"
+    // focused leaves for the main menu and does not play again.
+    cButtonSetButton* home = result->GetButton(cSingleResultScreen::HomeButton);
+    ASSERT_NE(home, nullptr);
+    GUI::cGUIScreen* screen = menu.screens->GetScreenByName(Qv::PureString("ResultScreen"));
+    ASSERT_NE(screen, nullptr);
+    screen->GetNavigationLayout().SetFocused(&home->GetNavNode());
+    // A key of no meaning shows the focus, as the player's first key does.
+    GUI::sButtonEventData other;
+    other.m_Button = 99;
+    screen->GetNavigationLayout().OnButtonEvent(other);
+    menu.driver->frames(30);
+    ASSERT_TRUE(home->IsFocused());
+    Standins::clearRecordedCalls();
+    EXPECT_TRUE(result->OnButtonEvent(press));
+    const Qv::DynamicArray<Qv::String> calls = Standins::recordedCalls();
+    for (Qv::s32 i = 0; i < calls.getCount(); ++i)
+        EXPECT_EQ(std::string(calls[i].chars(), size_t(calls[i].length())).find("RestartTable"), std::string::npos)
+            << "accept on the focused Main menu restarted the table";
 }
 
 // A promotion the test offers and withdraws; it counts what the screen asks
