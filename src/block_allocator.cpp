@@ -1,6 +1,7 @@
 #include "block_allocator.h"
 
 #include <cstring>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -82,6 +83,14 @@ void BlockObstackAllocator::destroy()
     for (Qv::u8* piece : m_Large)
         delete[] piece;
     m_Large.removeAll();
+}
+
+void BlockObstackAllocator::swap(BlockObstackAllocator& other)
+{
+    std::swap(m_Head, other.m_Head);
+    std::swap(m_Current, other.m_Current);
+    std::swap(m_Used, other.m_Used);
+    std::swap(m_Large, other.m_Large);
 }
 
 Qv::s32 BlockObstackAllocator::getBlockCount() const

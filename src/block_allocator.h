@@ -30,6 +30,8 @@ public:
     void free(void*) {}
     // Frees every block of the chain and every large piece.
     void destroy();
+    // Exchanges what the two allocators hold.
+    void swap(BlockObstackAllocator& other);
 
     // Blocks of the chain and large pieces held now.
     Qv::s32 getBlockCount() const;

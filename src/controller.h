@@ -173,6 +173,8 @@ public:
     // Set by the in-game GUI while no launch button shows and no game runs:
     // a tap anywhere on the table launches.
     Qv::u8 touchAnywhereLaunches = 0;
+    // Set once the start-up has given the platform's pads their slots.
+    Qv::u8 platformReady = 0;
     // The followed view touch and the touch that went down in the pause area.
     bool hasViewTouch;
     Qv::s32 viewTouchId;

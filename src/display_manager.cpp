@@ -1,6 +1,5 @@
 #include "display_manager.h"
 
-#include <GLES2/gl2.h>
 #include <SDL.h>
 #include <cstdio>
 
@@ -175,12 +174,7 @@ void DisplayManager::addHalfSizeFrameBuffer()
 {
     m_HalfSizeFrameBuffer =
         m_OwnContext->addFrameBuffer({m_Width / 2, m_Height / 2, 0, Qv::RGBA8, kDepth16});
-    if (const GLuint texture = m_HalfSizeFrameBuffer->m_colorTexture.getTextureObject(*m_OwnContext)) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
+    m_OwnContext->setTextureLinear(m_HalfSizeFrameBuffer->m_colorTexture.getTextureObject(*m_OwnContext), false);
     m_OwnContext->setBackFrameBuffer();
 }
 

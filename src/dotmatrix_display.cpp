@@ -1,7 +1,5 @@
 #include "dotmatrix_display.h"
 
-#include <GLES2/gl2.h>
-
 #include <bit>
 #include <cstring>
 
@@ -194,11 +192,7 @@ void DotMatrixDisplay::initialize(int mode)
         for (Qv::PlaneTexture& texture : textures) {
             if (!isOn(texture, *context))
                 texture.createOn(*context);
-            glBindTexture(GL_TEXTURE_2D, texture.getTextureObject(*context));
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            context->setTextureLinear(texture.getTextureObject(*context), true);
         }
     }
     renderMode = mode;

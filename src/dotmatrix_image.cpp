@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "block_allocator.h"
 #include "base/jenkins.h"
@@ -159,6 +160,14 @@ Qv::u8* DotMatrixImageRepository::add(const Qv::u8* bytes, Qv::s32 length)
     nodes.add(Node{hash, data, length, buckets[bucket]});
     buckets[bucket] = nodes.getCount() - 1;
     return data;
+}
+
+void DotMatrixImageRepository::swap(DotMatrixImageRepository& other)
+{
+    std::swap(buckets, other.buckets);
+    std::swap(nodes, other.nodes);
+    std::swap(requestedBytes, other.requestedBytes);
+    std::swap(storedBytes, other.storedBytes);
 }
 
 void DotMatrixImageRepository::destroy()

@@ -65,6 +65,11 @@ public:
     Qv::u8* add(const Qv::u8* bytes, Qv::s32 length);
     // Frees all stored data and the nodes; statistics back to 0.
     void destroy();
+    // Exchanges what the two repositories hold (with the allocators their
+    // data came from, which are exchanged alongside).
+    void swap(DotMatrixImageRepository& other);
+    // The distinct runs kept.
+    Qv::s32 getCount() const { return nodes.getCount(); }
 
     // Statistics: all bytes ever passed to add, and the distinct bytes kept.
     Qv::s64 requestedBytes = 0;

@@ -15,6 +15,8 @@
 #include "Standins/Achievements.h"
 #include "Standins/AppServices.h"
 #include "Standins/GameShell.h"
+#include "Standins/GameServerTelemetry.h"
+#include "Standins/Store/TableDownloads.h"
 #include "Standins/StorePurchases.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUISFX.h"
@@ -130,10 +132,19 @@ void InitAppObject::InitGame()
     m_State = 4;
 }
 
+PlatformLib::GameServerStrState& InitAppObject::LanguageState()
+{
+    static PlatformLib::GameServerStrState state(Qv::PureString("Language"), 250, Qv::PureString("account"),
+                                                 -2147483647 - 1, 0, 999999, Qv::PureString(""));
+    return state;
+}
+
 void InitAppObject::loadLanguage()
 {
     StringTable::createInstance();
     m_State = 5;
+    // The telemetry tells the player's language with its events.
+    LanguageState().SetValue(gApplet.GetLanguageCode());
 }
 
 void InitAppObject::ApplyLanguageSettings()
@@ -145,6 +156,7 @@ void InitAppObject::ApplyLanguageSettings()
 void InitAppObject::InitPlatform()
 {
     controller.padIndex[0] = 0;
+    controller.platformReady = 1;
     m_State = 6;
 }
 
@@ -207,6 +219,7 @@ void InitAppObject::LoadGameData()
     startTableHost();
     printTableCatalogue(stdout);
     gTableInfoHolder.Init();
+    cImportableTablesHandler::Get().Init();
     // The program's social trophies (one more entry of the trophy screen)
     // until the social network delivers real ones.
     SocialTrophies::AddProgramGroup(cZoruzozAchievementHandler::Get());
@@ -218,6 +231,7 @@ void InitAppObject::LoadGameData()
     // The account services answer the online questions from here on, and
     // the internet check starts with them.
     AccountServices::Start();
+    // Keeps the game-centre player signed in above.
     net.Init();
     cTOVGame::Get().OnGameDataLoaded();
     // The game-server facade follows the connection once the game data are

@@ -533,7 +533,14 @@ public:
     }
 
 private:
-    static GameFlowObject_Table* table() { return DirectTableStartObject::s_StartedTable; }
+    // The table being played: the one the start made, or the one that took
+    // its place (the result screen's "Play again" loads the table anew), so
+    // the frames of every table count.
+    static GameFlowObject_Table* table()
+    {
+        return GameFlowObject_Table::m_Instance ? GameFlowObject_Table::m_Instance
+                                                : DirectTableStartObject::s_StartedTable;
+    }
     static bool tableIsCurrent() { return table() && gameFlow.getCurrent() == table(); }
 
     int runFrames(FrameTick& frameTick)

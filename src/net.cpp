@@ -54,9 +54,12 @@ void Net::Init()
     m_GameServerUser.SetInvalid();
     m_SecondUser.SetInvalid();
     m_UserOnlineName = Qv::Ucs2();
-    m_PlatformAccountLoggedIn = false;
-    m_AuthInfo.Type = 17;
-    m_AuthInfo.User.setNull();
+    // The game-centre player is the game-centre glue's to tell: one signed
+    // in before (the start-up signs the player in first) stays signed in.
+    if (!m_PlatformAccountLoggedIn) {
+        m_AuthInfo.Type = 17;
+        m_AuthInfo.User.setNull();
+    }
     cOnlineServices& services = GetOnlineServices();
     m_StateHandler.Register(services.GetGameServerStateEvent(),
                             Qv::Delegate<void(int)>::create<&Net::OnSiginStateChanged>(this));

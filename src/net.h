@@ -20,8 +20,9 @@ public:
     Net(const Net&) = delete;
     Net& operator=(const Net&) = delete;
 
-    // Resets the state, follows the game-server facade's state changes and
-    // takes its current state at once.
+    // Resets the internet and game-server state (a game-centre player
+    // already signed in stays), follows the game-server facade's state
+    // changes and takes its current state at once.
     void Init();
     // The facade's state: 0 or 2 sign the user out, 4 signs the facade's user
     // in; other states change nothing.

@@ -75,6 +75,10 @@ void TellGameType(int gameType)
 
 GameFlowObject_Table::GameFlowObject_Table()
 {
+    // The table this one replaces keeps its dot-matrix store to itself and
+    // gives it back when it goes; this one fills the stores afresh.
+    if (m_Instance)
+        m_Instance->retireDotMatrixStore();
     m_Instance = this;
     cRunningTableGame::Set(this);
     cInGameHudTable::Set(&TableFlowHud());
@@ -549,13 +553,27 @@ void GameFlowObject_Table::destroy()
     m_host = nullptr;
     // The dot-matrix objects and their dot data live as long as the display
     // device of the scene, which went with its host. A table that replaces
-    // this one (a restart) has loaded its own into the same store already:
-    // the store is emptied only when the newest table goes.
+    // this one (a restart, or "Play again" on the result screen) loads its
+    // own into the stores, after this one's were set aside: those go now,
+    // the stores themselves only when the newest table goes.
+    if (m_dotMatrixRetired) {
+        m_retiredImages.destroy();
+        m_retiredAllocator.destroy();
+    }
     if (!m_Instance || m_Instance == this) {
         dotMatrixImageRepository.destroy();
         gameAllocator.destroy();
     }
     m_postInitialized = false;
+}
+
+void GameFlowObject_Table::retireDotMatrixStore()
+{
+    if (m_dotMatrixRetired)
+        return;
+    m_dotMatrixRetired = true;
+    gameAllocator.swap(m_retiredAllocator);
+    dotMatrixImageRepository.swap(m_retiredImages);
 }
 
 void GameFlowObject_Table::Restart()

@@ -22,6 +22,8 @@
 #include "base/qvstring.h"
 #include "base/sharedobject.h"
 #include "base/thread.h"
+#include "block_allocator.h"
+#include "dotmatrix_image.h"
 #include "game_flow.h"
 #include "sfx_manager.h"
 #include "play_table.h"
@@ -103,6 +105,9 @@ public:
     const Qv::Config& getTableConfig() const { return m_tableConfig; }
     bool isInitialized() const { return m_initialized; }
     bool isPostInitialized() const { return m_postInitialized; }
+    // Sets this table's dot-matrix objects and data aside (once): a table
+    // that replaces it is being made.
+    void retireDotMatrixStore();
     // The worker of split play was started and not joined yet.
     bool isWorkerRunning() const { return m_workerStarted; }
 
@@ -210,6 +215,12 @@ private:
     SfxInstance m_musicVoices[3];
     cGUIPauseMenuObject m_pauseMenu;
     TableStillFrame m_stillFrame;
+    // The dot-matrix objects and dot data of this table, set aside when a
+    // table that replaces it starts loading its own (which then fill the
+    // stores afresh); given back when this table goes.
+    BlockObstackAllocator m_retiredAllocator;
+    DotMatrixImageRepository m_retiredImages;
+    bool m_dotMatrixRetired = false;
     FRTableAudits m_audits;
     // The friends' scores of the table's leaderboard and of leaderboard 1.
     Qv::SharedPointer<FriendsLBNode> m_friendsLeaderboard[2];

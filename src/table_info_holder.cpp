@@ -18,6 +18,8 @@
 
 cTableInfoHolder gTableInfoHolder;
 int gActiveTableID = -1;
+int gActiveGroupID = -1;
+bool gGroupSelected = false;
 
 namespace {
 

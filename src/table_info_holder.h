@@ -200,6 +200,10 @@ extern cTableInfoHolder gTableInfoHolder;
 
 // The context id of the table chosen in the menus or being played; -1 none.
 extern int gActiveTableID;
+// The catalogue group whose tables the collection shows; -1 the top level.
+extern int gActiveGroupID;
+// A group entry rather than a single table is selected in the collection.
+extern bool gGroupSelected;
 
 // The string-table key of the active table's name.
 const char* GetCindersTableNameLocKey(int);

@@ -10,7 +10,6 @@
 #include "render/bitmaploader.h"
 #include "render/bitmaprepository.h"
 #include "render/effectmaterial.h"
-#include "render/gles.h"
 #include "render/graphicscontext.h"
 #include "render/texture.h"
 #include "render/uploadrepository.h"
@@ -113,11 +112,7 @@ void TextureObject::CreateTexture(int width, int height, int format, int mipCoun
         return;
     ensureManagerRecord(*context, texture->m_slot);
     texture->createOn(*context);
-    glBindTexture(GL_TEXTURE_2D, texture->getTextureObject(*context));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    context->setTextureLinear(texture->getTextureObject(*context), true);
     m_Created = true;
 }
 

@@ -192,6 +192,33 @@ private:
     Entries* m_Entries;
 };
 
+// A named text state the telemetry sends with its events (the player's
+// language, say): made from its name, its id, its category, the server's
+// three integer fields and a default text, which is its value until set.
+// Registered with the service by name while it lives. Any thread.
+class GameServerStrState {
+public:
+    GameServerStrState(const Qv::PureString& name, int id, const Qv::PureString& category, int first, int second,
+                       int third, const Qv::PureString& defaultValue);
+    virtual ~GameServerStrState();
+    GameServerStrState(const GameServerStrState&) = delete;
+    GameServerStrState& operator=(const GameServerStrState&) = delete;
+
+    virtual void SetValue(const Qv::PureString& value);
+    Qv::String GetValue() const { return m_Value.GetValue(); }
+    const Qv::String& GetName() const { return m_Name; }
+    int GetId() const { return m_Id; }
+    const Qv::String& GetCategory() const { return m_Category; }
+    int GetField(int index) const { return index >= 0 && index < 3 ? m_Fields[index] : 0; }
+
+private:
+    Qv::String m_Name;
+    int m_Id;
+    Qv::String m_Category;
+    int m_Fields[3];
+    GameServerState m_Value;
+};
+
 template<class Sig>
 class Event;
 
@@ -225,6 +252,10 @@ public:
     // The value of the integer parameter of that name, or the default when
     // there is no integer parameter of that name.
     long long GetIntParameterValue(const Qv::PureString& name, long long defaultValue) const;
+    // The text state of that name, or null.
+    GameServerStrState* FindStrState(const Qv::PureString& name) const;
+    void RegisterStrState(GameServerStrState& state);
+    void UnregisterStrState(GameServerStrState& state);
     // The text-state collection of that name ("SYSID3", the hashed account
     // ids), or null.
     GameServerStateCollection* GetStrCollectionState(const Qv::PureString& name) const;
@@ -239,7 +270,9 @@ public:
         CreateEventFromList(typeName, static_cast<int>(sizeof...(P)), list + 1);
     }
 
-    // The events handed over so far (a copy), oldest first.
+    // The events handed over so far (a copy), oldest first: the latest
+    // kMaxRecordedEvents of them.
+    static constexpr int kMaxRecordedEvents = 1024;
     Qv::DynamicArray<RecordedEvent> GetRecordedEvents() const;
     void ClearRecordedEvents();
     void Record(const GameServerEventType& type, int count, const GameServerEventParameter* parameters);

@@ -3,7 +3,9 @@
 // configuration base: the product's own accessors (local notifications, the
 // egg-unlock reward, the half-price sale flag), each read from the telemetry
 // service with its compiled-in default. Reached through
-// PlatformLib::Singleton<cKOROnlineConfig>::Get().
+// PlatformLib::Singleton<cKOROnlineConfig>::Get(); once made it is the
+// account layer's current online configuration, which the screens read
+// (cQGSOnlineConfigBase::Current()).
 //
 // Later work adds its accessors here, each with its parameter below.
 #include "base/qvstring.h"
@@ -62,5 +64,6 @@ public:
     bool m_WatchTrailerButtonVisible = true;
 
 protected:
-    cKOROnlineConfig() = default;
+    // The screens read it as the application's online configuration.
+    cKOROnlineConfig() { SetCurrent(this); }
 };

@@ -2,7 +2,7 @@
 
 #include "GUI/GUI.h"
 #include "Standins/GameShell.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
 #include "TOV_GUI/Screens/ZIR2/TutorialLayer.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
@@ -72,7 +72,7 @@ void cTutorialProcess::Decide()
     m_State = StateStartGame;
     if (IsTutorialOffered())
         return;
-    cKOROnlineConfig* config = cKOROnlineConfig::Get();
+    cQGSOnlineConfigBase* config = &cQGSOnlineConfigBase::Current();
     if (!config->IsTutorialEnabled())
         return;
     if (config->IsForceTutorialPopUp()) {

@@ -294,6 +294,34 @@ void GraphicsContext::setVertexAttribArrayEnable(u32 mask)
     m_states.vertexAttribArrays = mask;
 }
 
+void GraphicsContext::setTextureLinear(u32 textureObject, bool clampToEdge)
+{
+    if (!textureObject)
+        return;
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, GLuint(textureObject));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (clampToEdge) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+}
+
+void GraphicsContext::drawClientQuad(const float* corners)
+{
+    if (!corners)
+        return;
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), corners);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), corners + 2);
+    setVertexAttribArrayEnable((1u << 0) | (1u << 2));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    setVertexAttribArrayEnable(0);
+}
+
 void GraphicsContext::updateManagers()
 {
     const s32 n = simpleMeshSurfaceRepository.getItemCount();

@@ -124,6 +124,15 @@ public:
     void setVertexAttribArrayEnable(u32 mask);
     // One node per repository slot; before every renderable surface uploads.
     void updateManagers();
+    // Linear filtering (minification and magnification) for a 2D texture
+    // object of this context; with clampToEdge its coordinates are clamped
+    // to the edge as well. The 2D texture binding is put back as it was.
+    void setTextureLinear(u32 textureObject, bool clampToEdge);
+    // Draws a strip of four corners from client memory, four floats a
+    // corner: x and y in clip space (attribute 0) and the texture
+    // coordinate (attribute 2), with the program and the states in use. No
+    // array buffer is bound and no attribute is enabled afterwards.
+    void drawClientQuad(const float* corners);
 
     // The other cached states (the effect materials' pass states).
     void setCullFaceEnable(bool on);

@@ -15,8 +15,22 @@ struct GameServerTelemetry::State {
     Qv::DynamicArray<GameServerParameterBase*> parameters;
     Qv::DynamicArray<const GameServerEventType*> eventTypes;
     Qv::DynamicArray<RecordedEvent> events;
+    Qv::DynamicArray<GameServerStrState*> strStates;
     GameServerStateCollection sysIDs{Qv::PureString("SYSID3")};
 };
+
+namespace {
+
+// A real client sends its events and forgets them; the record keeps the
+// latest ones only, so a long run (table after table) does not grow it.
+GameServerTelemetry::RecordedEvent& NextRecord(Qv::DynamicArray<GameServerTelemetry::RecordedEvent>& events)
+{
+    while (events.getCount() >= GameServerTelemetry::kMaxRecordedEvents)
+        events.removeAt(0);
+    return events.add();
+}
+
+} // namespace
 
 GameServerTelemetry::GameServerTelemetry() : m_State(new State()) {}
 
@@ -38,6 +52,49 @@ long long GameServerTelemetry::GetIntParameterValue(const Qv::PureString& name, 
     return defaultValue;
 }
 
+GameServerStrState* GameServerTelemetry::FindStrState(const Qv::PureString& name) const
+{
+    Qv::MutexLock lock(m_State->mutex);
+    for (GameServerStrState* state : m_State->strStates)
+        if (state->GetName() == name)
+            return state;
+    return nullptr;
+}
+
+void GameServerTelemetry::RegisterStrState(GameServerStrState& state)
+{
+    Qv::MutexLock lock(m_State->mutex);
+    m_State->strStates.add(&state);
+}
+
+void GameServerTelemetry::UnregisterStrState(GameServerStrState& state)
+{
+    Qv::MutexLock lock(m_State->mutex);
+    for (Qv::s32 i = 0; i < m_State->strStates.getCount(); ++i)
+        if (m_State->strStates[i] == &state) {
+            m_State->strStates.removeAt(i);
+            return;
+        }
+}
+
+GameServerStrState::GameServerStrState(const Qv::PureString& name, int id, const Qv::PureString& category, int first,
+                                       int second, int third, const Qv::PureString& defaultValue)
+    : m_Name(name), m_Id(id), m_Category(category), m_Fields{first, second, third}
+{
+    m_Value.SetValue(defaultValue);
+    GameServerTelemetry::Get()->RegisterStrState(*this);
+}
+
+GameServerStrState::~GameServerStrState()
+{
+    GameServerTelemetry::Get()->UnregisterStrState(*this);
+}
+
+void GameServerStrState::SetValue(const Qv::PureString& value)
+{
+    m_Value.SetValue(value);
+}
+
 GameServerStateCollection* GameServerTelemetry::GetStrCollectionState(const Qv::PureString& name) const
 {
     if (m_State->sysIDs.GetName() == name)
@@ -56,7 +113,7 @@ void GameServerTelemetry::CreateEventFromList(const Qv::PureString& typeName, in
     call.format("GameServerEvent %n", typeName);
     Standins::recordCall(call);
     Qv::MutexLock lock(m_State->mutex);
-    RecordedEvent& event = m_State->events.add();
+    RecordedEvent& event = NextRecord(m_State->events);
     event.typeId = 0;
     event.typeName = typeName;
     for (int i = 0; i < count; ++i)
@@ -210,7 +267,7 @@ void GameServerTelemetry::Record(const GameServerEventType& type, int count, con
     call.format("GameServerEvent %n %n", Qv::fs32(type.GetId()), type.GetName());
     Standins::recordCall(call);
     Qv::MutexLock lock(m_State->mutex);
-    RecordedEvent& event = m_State->events.add();
+    RecordedEvent& event = NextRecord(m_State->events);
     event.typeId = type.GetId();
     event.typeName = type.GetName();
     event.group = type.GetGroup();

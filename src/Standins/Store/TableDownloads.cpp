@@ -48,6 +48,11 @@ void cImportableTablesHandler::SetInfo(int contextId, const sInfo& info)
     ++m_Stamp;
 }
 
+void cImportableTablesHandler::Init()
+{
+    Clear();
+}
+
 void cImportableTablesHandler::Clear()
 {
     m_Entries.removeAll();

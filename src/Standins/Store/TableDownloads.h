@@ -40,6 +40,9 @@ public:
 
     static cImportableTablesHandler& Get();
 
+    // Empties the registry (the start-up, while it loads the game data).
+    void Init();
+
     // The record of the table; an empty record is added when there is none.
     sInfo& GetInfo(int contextId, bool add);
     int GetStamp() const { return m_Stamp; }

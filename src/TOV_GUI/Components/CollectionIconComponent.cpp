@@ -9,7 +9,7 @@
 #include "GUI/GUITouchInputHandler.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/Components/MovieNodeBinding.h"
 #include "TOV_GUI/GUISFX.h"
 #include "table_info_holder.h"
@@ -598,7 +598,7 @@ void cCollectionIconComponent::OnTouchEnter(int touchId)
         OnFocused();
     m_TouchId = touchId;
     gGUISFX.PlaySlot(NavigateSound);
-    cKOROnlineConfig* config = cKOROnlineConfig::Get();
+    cQGSOnlineConfigBase* config = &cQGSOnlineConfigBase::Current();
     if (config && config->IsInstantEnterOnTouch())
         GenerateEvent(EventPressed);
 }

@@ -15,7 +15,7 @@
 #include "GUI/Movie/GUIQVMovieNode.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/Components/InGamePlungerTable.h"
 #include "applet.h"
 #include "controller.h"
@@ -149,7 +149,7 @@ cInGamePlungerBase::~cInGamePlungerBase() = default;
 
 float cInGamePlungerBase::HelperDelay()
 {
-    const float delay = cKOROnlineConfig::Get()->GetPlungerHelperAppaerTimer();
+    const float delay = cQGSOnlineConfigBase::Current().GetPlungerHelperAppaerTimer();
     if (std::isfinite(delay) && delay >= 0.0f)
         return delay;
     static bool reported = false;

@@ -16,7 +16,6 @@
 #include "GUI/Movie/GUIQVModelNode.h"
 #include "GUI/Movie/GUIQVMovie.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
-#include "Standins/TableSelection.h"
 #include "TOV_GUI/Components/MovieNodeBinding.h"
 #include "TOV_GUI/GUISFX.h"
 #include "string_table.h"

@@ -57,12 +57,7 @@ void drawBlended(Qv::RenderTargetFilter& filter, Qv::GraphicsContext& context)
     context.setFaceCulling_(Qv::FaceCulling_None);
     // Clip-space position and texture coordinate of the four corners.
     static const float corners[16] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, 1, 1, 1};
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, corners);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 16, corners + 2);
-    context.setVertexAttribArrayEnable(5);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    context.setVertexAttribArrayEnable(0);
+    context.drawClientQuad(corners);
     filter.m_program.end();
     context.setBlendEnable(false);
 }

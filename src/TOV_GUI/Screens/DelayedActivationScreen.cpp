@@ -9,7 +9,6 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Standins/Screens/MenuScreenServices.h"
 #include "TOV_GUI/Screens/ZIR2/LoadingScreen.h"
-#include "Standins/TableSelection.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/GUIMainMenuObject.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"

@@ -150,6 +150,39 @@ TEST_F(StandinTest, StringParametersAndTheAccountIdStates)
     EXPECT_EQ(ids->GetState(GameServerStateCollection::kMaxStates), nullptr);
 }
 
+TEST_F(StandinTest, TheEventRecordKeepsTheLatestEventsOnly)
+{
+    using namespace PlatformLib;
+    GameServerTelemetry* telemetry = GameServerTelemetry::Get();
+    telemetry->ClearRecordedEvents();
+    // Table after table sends its events: the record does not grow with
+    // them.
+    const int sent = 3 * GameServerTelemetry::kMaxRecordedEvents;
+    for (int i = 0; i < sent; ++i)
+        telemetry->CreateEvent(Qv::PureString("TableSession"), i);
+    const Qv::DynamicArray<GameServerTelemetry::RecordedEvent> events = telemetry->GetRecordedEvents();
+    ASSERT_EQ(events.getCount(), GameServerTelemetry::kMaxRecordedEvents);
+    EXPECT_EQ(events[0].parameters[0].GetInt(), sent - GameServerTelemetry::kMaxRecordedEvents);
+    EXPECT_EQ(events[events.getCount() - 1].parameters[0].GetInt(), sent - 1);
+    telemetry->ClearRecordedEvents();
+}
+
+TEST_F(StandinTest, ATextStateIsFoundByNameWhileItLives)
+{
+    using namespace PlatformLib;
+    GameServerTelemetry* telemetry = GameServerTelemetry::Get();
+    {
+        GameServerStrState state(Qv::PureString("Mood"), 7, Qv::PureString("account"), 1, 2, 3,
+                                 Qv::PureString("calm"));
+        ASSERT_EQ(telemetry->FindStrState(Qv::PureString("Mood")), &state);
+        EXPECT_EQ(state.GetValue(), Qv::PureString("calm"));
+        state.SetValue(Qv::PureString("glad"));
+        EXPECT_EQ(telemetry->FindStrState(Qv::PureString("Mood"))->GetValue(), Qv::PureString("glad"));
+        EXPECT_EQ(state.GetField(1), 2);
+    }
+    EXPECT_EQ(telemetry->FindStrState(Qv::PureString("Mood")), nullptr);
+}
+
 TEST_F(StandinTest, SocialSessionKeepsItsAuthenticationText)
 {
     EXPECT_TRUE(cFacebookHandler::Get()->GetAuthenticationString().isEmpty());

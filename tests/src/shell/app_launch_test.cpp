@@ -26,6 +26,7 @@
 #include "app_delegate.h"
 #include "app_launch.h"
 #include "applet.h"
+#include "controller.h"
 #include "game_config.h"
 #include "preview_table_info.h"
 #include "game_flow.h"
@@ -133,9 +134,26 @@ TEST(StartUp, RunsOneStateAFrameAndMakesOneStarter)
     DirectTableStartObject::s_Created = 0;
     StartUpWithoutData startUp;
     EXPECT_EQ(startUp.addTo(gameFlow.getLoadRepository()), 0);
+    controller.platformReady = 0;
     for (int state = 1; state <= 7; ++state) {
         startUp.process(0.0f);
         EXPECT_EQ(startUp.getState(), state);
+        if (state == 5) {
+            // The language went to the telemetry's "Language" state.
+            PlatformLib::GameServerStrState* language =
+                PlatformLib::GameServerTelemetry::Get()->FindStrState(Qv::PureString("Language"));
+            ASSERT_NE(language, nullptr);
+            EXPECT_EQ(language->GetValue(), gApplet.GetLanguageCode());
+            EXPECT_FALSE(language->GetValue().isEmpty());
+            EXPECT_EQ(language->GetId(), 250);
+            EXPECT_EQ(language->GetCategory(), Qv::PureString("account"));
+            EXPECT_EQ(language->GetField(0), -2147483647 - 1);
+            EXPECT_EQ(language->GetField(2), 999999);
+        }
+        if (state == 6) {
+            EXPECT_EQ(controller.padIndex[0], 0);
+            EXPECT_EQ(controller.platformReady, 1);
+        }
     }
     // The program's data folder is the game-data path.
     EXPECT_EQ(std::string(gApplet.GetGameDataPath().chars(), size_t(gApplet.GetGameDataPath().length())),

@@ -177,6 +177,25 @@ TEST_F(NetTest, PlatformAccountAndTheOnlineName)
     EXPECT_EQ(m_record.names, std::vector<std::string>{"Grace"});
 }
 
+TEST_F(NetTest, InitKeepsTheGameCentrePlayerSignedInBefore)
+{
+    // The start-up signs the game-centre player in, then starts the facade.
+    Net fresh;
+    fresh.OnUserLoggedIn(Qv::String("G:1234"), Qv::PureString("ada"));
+    fresh.Init();
+    EXPECT_TRUE(fresh.IsPlatformAccountLoggedIn());
+    sQGSAuthInfo info = fresh.GetThirdpartyAuthInfo();
+    EXPECT_EQ(info.Type, 1);
+    EXPECT_EQ(info.User.view(), "G:1234");
+    // Without a player the facade starts with nobody.
+    Net nobody;
+    nobody.Init();
+    EXPECT_FALSE(nobody.IsPlatformAccountLoggedIn());
+    info = nobody.GetThirdpartyAuthInfo();
+    EXPECT_EQ(info.Type, 17);
+    EXPECT_TRUE(info.User.isNull());
+}
+
 } // namespace
 
 TEST(NetOffline, WithoutServicesNobodySignsInAndASignInFailsAtOnce)

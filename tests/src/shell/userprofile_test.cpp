@@ -380,12 +380,53 @@ TEST_F(ProfileTest, AWrongCheckSumWithASmallFirstWordIsALegacyProfile)
 
 TEST_F(ProfileTest, ACutLegacyProfileStopsWhereItEnds)
 {
+    const std::string whole = legacyImage(10, 0, 2, 3);
     for (int cut = 0; cut < 60; ++cut) {
+        SCOPED_TRACE(cut);
         UserProfile& p = fresh();
-        std::string bytes = legacyImage(10, 0, 2, 3);
-        bytes += std::string(size_t(cut), '\xFF');
-        bytes.resize(bytes.size() - size_t(cut * 2 < int(bytes.size()) - 8 ? cut * 2 : 0));
-        p.setValuesFrom(bytes.data(), int(bytes.size()));
+        // The last cut bytes are gone; bytes beyond the file's end are never
+        // taken (a read past the copy is an address error).
+        const std::string bytes = whole.substr(0, whole.size() - size_t(cut));
+        std::unique_ptr<char[]> exact(new char[bytes.size()]);
+        memcpy(exact.get(), bytes.data(), bytes.size());
+        p.setValuesFrom(exact.get(), int(bytes.size()));
+        const sTableNodeBase& first = p.tableNodeAlt(0);
+        const sTableNodeBase& second = p.tableNodeAlt(1);
+        if (cut == 0) {
+            // The whole profile reads as written.
+            EXPECT_FALSE(p.isCorrupt());
+            EXPECT_EQ(first.bestScore, 1000);
+            EXPECT_EQ(second.bestScore, 1001);
+            ASSERT_EQ(first.highScoreCount, 3);
+            EXPECT_EQ(first.highScores[0].score, 102);
+            EXPECT_EQ(name(first.highScores[0]), "ABC");
+            ASSERT_TRUE(first.data);
+            EXPECT_EQ(first.data->GetSize(), 3u);
+            EXPECT_EQ(p.control_arms(), 1);
+            continue;
+        }
+        // A cut profile: what is taken is what was written, nothing is made
+        // up from the missing end.
+        EXPECT_TRUE(first.bestScore == 0 || first.bestScore == 1000) << first.bestScore;
+        EXPECT_TRUE(second.bestScore == 0 || second.bestScore == 1001) << second.bestScore;
+        EXPECT_EQ(second.highScoreCount, 0);
+        EXPECT_FALSE(second.data);
+        EXPECT_LE(first.highScoreCount, 3);
+        for (int k = 0; k < first.highScoreCount; ++k) {
+            EXPECT_GE(first.highScores[k].score, 100);
+            EXPECT_LE(first.highScores[k].score, 102);
+        }
+        if (first.data) {
+            ASSERT_EQ(first.data->GetSize(), 3u);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(first.data->GetData()), 3), "xyz");
+        }
+        for (int t = 2; t < 128; ++t)
+            EXPECT_EQ(p.tableNodeAlt(t).bestScore, 0) << t;
+        // A damaged profile keeps nothing of it.
+        if (p.isCorrupt()) {
+            EXPECT_EQ(first.bestScore, 0);
+            EXPECT_EQ(second.bestScore, 0);
+        }
     }
 }
 
@@ -628,6 +669,7 @@ TEST_F(ProfileTest, RandomDamageNeverReadsOutsideTheData)
     p.m_ScoreList.AddEntry(3, 10, RCOReference<DataBuffer>(new DataBuffer(4)), 1);
     const std::string good = save();
     Qv::u32 seed = 12345;
+    int taken = 0;
     for (int round = 0; round < 300; ++round) {
         std::string bytes = good;
         for (int k = 0; k < 4; ++k) {
@@ -640,8 +682,42 @@ TEST_F(ProfileTest, RandomDamageNeverReadsOutsideTheData)
         const Qv::u32 crc = Qv::u32(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())));
         memcpy(&bytes[4], &crc, 4);
         UserProfile& q = fresh();
-        q.setValuesFrom(bytes.data(), int(bytes.size()));
+        std::unique_ptr<char[]> exact(new char[bytes.size()]);
+        memcpy(exact.get(), bytes.data(), bytes.size());
+        q.setValuesFrom(exact.get(), int(bytes.size()));
+        // Whatever of the damaged records is taken comes from the file: the
+        // stored blobs together are no longer than it, the lists hold no
+        // more entries than its bytes can carry, the high-score lists stay
+        // within their ten places.
+        size_t blobs = 0;
+        for (const sTableNodeBase& node : q.m_Tables.m_Nodes) {
+            if (node.data)
+                blobs += node.data->GetSize();
+            EXPECT_GE(node.highScoreCount, 0);
+            EXPECT_LE(node.highScoreCount, int(sTableNodeBase::kMaxHighScores));
+        }
+        EXPECT_LE(blobs, bytes.size()) << round;
+        EXPECT_LE(size_t(q.m_VIP.m_Entries.getCount()) * 4, bytes.size()) << round;
+        EXPECT_LE(size_t(q.m_ScoreList.GetEntries().getCount()) * 8, bytes.size()) << round;
+        for (const sScoreListEntry& entry : q.m_ScoreList.GetEntries())
+            if (entry.data)
+                EXPECT_LE(entry.data->GetSize(), 255u) << round;
+        taken += q.isCorrupt() ? 0 : 1;
     }
+    // Most damage hits values, not the layout: such profiles load.
+    EXPECT_GT(taken, 0);
+    // Undamaged, the same bytes give back what was saved.
+    UserProfile& r = fresh();
+    std::unique_ptr<char[]> exact(new char[good.size()]);
+    memcpy(exact.get(), good.data(), good.size());
+    r.setValuesFrom(exact.get(), int(good.size()));
+    EXPECT_FALSE(r.isCorrupt());
+    ASSERT_TRUE(r.tableNodeAlt(1).data);
+    EXPECT_EQ(r.tableNodeAlt(1).data->GetSize(), 40u);
+    ASSERT_EQ(r.m_VIP.m_Entries.getCount(), 1);
+    EXPECT_EQ(r.m_VIP.m_Entries[0].name, Qv::PureString("x"));
+    ASSERT_EQ(r.m_ScoreList.GetEntries().getCount(), 1);
+    EXPECT_EQ(r.m_ScoreList.GetEntries()[0].score, 10);
 }
 
 // ------------------------------------------------------------------ sections

@@ -14,6 +14,7 @@
 #include "Process/PlatformLib/Random64.h"
 #include "Process/PlatformLib/System.h"
 #include "Process/PlatformLib/Time.h"
+#include "base/dynamicarray.h"
 #include "Standins/FacebookHandler.h"
 #include "Standins/GameServerTelemetry.h"
 
@@ -595,7 +596,10 @@ void GameServerConnection::HandleConnectionError(eGameServerErrorCode code, doub
     }
     CancelWait(true);
     const Qv::PureString what = details.isEmpty() ? GetInternalConnectionStateName(m_InternalState) : details;
-    m_ReportProcess = ReportError(Qv::PureString("Connection"), code, what, this);
+    // The report doubles as the check for internet (the connection reads a
+    // failed post as no internet), and the reconnect's back-off spaces these
+    // out already: never held back.
+    m_ReportProcess = ReportError(Qv::PureString("Connection"), code, what, this, false);
     SetInternalState(eGameServerInternalState_CheckingInternetConnection);
     if (m_ReportProcess)
         WaitForProcess(ProcessReference(m_ReportProcess.Get()), eSubProcessFinishTask::None,
@@ -899,13 +903,56 @@ bool GameServerConnection::OnCancel(double dt)
 // ---------------------------------------------------------------------------
 // Error reports
 
-RCOReference<HTTPBase> ReportError(const Qv::PureString& operation, eGameServerErrorCode code,
-                                   const Qv::PureString& details, GameServerConnection* connection)
+namespace {
+
+Qv::DynamicArray<GameServerConnection::ErrorReportWindow>& UnconnectedReportWindows()
 {
-    GameServerTelemetry::Get()->CreateEvent(Qv::PureString("GameServerError"), operation, GetGSErrorName(code),
-                                            details);
+    static Qv::DynamicArray<GameServerConnection::ErrorReportWindow> windows;
+    return windows;
+}
+
+} // namespace
+
+bool TakeErrorReportSlot(GameServerConnection* connection, const Qv::PureString& operation)
+{
+    const double now = Time::GetTime();
+    Qv::DynamicArray<GameServerConnection::ErrorReportWindow>& windows =
+        connection ? connection->GetErrorReportWindows() : UnconnectedReportWindows();
+    GameServerConnection::ErrorReportWindow* window = nullptr;
+    for (int i = 0; i < windows.getCount() && !window; ++i)
+        if (windows[i].operation == operation)
+            window = &windows[i];
+    if (!window) {
+        window = &windows.add();
+        window->operation = operation;
+        window->start = now;
+    }
+    if (now - window->start >= ErrorReportWindowSeconds || now < window->start) {
+        window->start = now;
+        window->count = 0;
+    }
+    if (window->count >= MaxErrorReportsPerHour)
+        return false;
+    ++window->count;
+    return true;
+}
+
+void ResetErrorReportLimits()
+{
+    UnconnectedReportWindows().removeAll();
+}
+
+RCOReference<HTTPBase> ReportError(const Qv::PureString& operation, eGameServerErrorCode code,
+                                   const Qv::PureString& details, GameServerConnection* connection, bool limited)
+{
     if (!connection)
         connection = GameServerConnection::GetFacadeConnection();
+    // An operation that keeps failing (a server answering 208 to every
+    // request) would post a report each time: a few an hour tell as much.
+    if (limited && !TakeErrorReportSlot(connection, operation))
+        return RCOReference<HTTPBase>();
+    GameServerTelemetry::Get()->CreateEvent(Qv::PureString("GameServerError"), operation, GetGSErrorName(code),
+                                            details);
 
     GameServerErrorReportFields fields;
     System* system = System::Get();

@@ -22,6 +22,7 @@
 #include "Process/PlatformLib/Process.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
+#include "base/dynamicarray.h"
 #include "base/qvtypes.h"
 
 namespace PlatformLib {
@@ -246,6 +247,15 @@ public:
     static GameServerConnection* GetFacadeConnection();
     static void SetFacadeConnection(GameServerConnection* connection);
 
+    // The error reports of one operation in its current hour.
+    struct ErrorReportWindow {
+        Qv::String operation;
+        double start = 0.0;
+        int count = 0;
+    };
+    // The counts of this connection's reports (ReportError keeps them).
+    Qv::DynamicArray<ErrorReportWindow>& GetErrorReportWindows() { return m_ErrorReportWindows; }
+
 protected:
     // The TCP channel of a new link (tests put in their own).
     virtual PPtr<TCPChannelBase> CreateTCPChannel();
@@ -299,6 +309,7 @@ private:
     ErrorEvent m_ErrorEvent;
     EventHandler<void()> m_PauseHandler;
     double m_LastWorkTime;
+    Qv::DynamicArray<ErrorReportWindow> m_ErrorReportWindows;
 
     static HashMap<Qv::String, GameServerUserInfo> m_UserInfoCache;
     static Qv::String m_LastUserAuthID;
@@ -311,7 +322,21 @@ private:
 // process, null when no request could be made (no https error-report host):
 // a caller that waits reads that as a failed report. The report holds
 // account data and is never logged.
+// Limited, at most MaxErrorReportsPerHour reports of one operation on one
+// connection go out in an hour (counted from its first report of that
+// hour); further ones are neither posted nor recorded, and the answer is
+// null.
 RCOReference<HTTPBase> ReportError(const Qv::PureString& operation, eGameServerErrorCode code,
-                                   const Qv::PureString& details, GameServerConnection* connection);
+                                   const Qv::PureString& details, GameServerConnection* connection,
+                                   bool limited = true);
+
+constexpr int MaxErrorReportsPerHour = 4;
+constexpr double ErrorReportWindowSeconds = 3600.0;
+// Counts a report of the operation against its hour on the connection
+// (null: the reports without any connection): false when the hour's reports
+// are used up.
+bool TakeErrorReportSlot(GameServerConnection* connection, const Qv::PureString& operation);
+// Forgets the counts of the reports without any connection (tests).
+void ResetErrorReportLimits();
 
 } // namespace PlatformLib

@@ -34,12 +34,18 @@ bool GameServerStoreManager::OnWork(double)
     if (!connection || connection->GetConnectionState() < eGameServerConnectionState_Connected)
         return false;
     PPtr<GameServerStoreRequest> next;
-    if (!m_Queue.Pop(next))
-        return false;
+    // A request that ended while it was queued (cancelled, or out of time)
+    // sends nothing.
+    do {
+        if (!m_Queue.Pop(next))
+            return false;
+    } while (!next || next->IsEnded() || next->IsOutOfTime());
     m_Current = next;
     next->Start();
+    // However the request ends, the channel goes on with the next one: a
+    // cancel ends that request only.
     WaitForProcess(ProcessReference(next.Get()), eSubProcessFinishTask::None, eSubProcessFinishTask::None,
-                   eSubProcessFinishTask::Cancel, eProcessState::Finished);
+                   eSubProcessFinishTask::None, eProcessState::Finished);
     return false;
 }
 
@@ -55,7 +61,7 @@ void GameServerStoreManager::OnDataReceived(ReadBuffer& in)
 // The request
 
 GameServerStoreRequest::GameServerStoreRequest(const Qv::PureString& name, GameServerStoreManager& manager)
-    : Process(name, true), m_Manager(manager), m_Started(false)
+    : Process(name, true), m_Manager(manager), m_Started(false), m_Age(0.0)
 {
     m_Manager.AddRequest(PPtr<GameServerStoreRequest>(this));
 }
@@ -76,14 +82,18 @@ void GameServerStoreRequest::Finish(ReadBuffer& in)
     Stop();
 }
 
-bool GameServerStoreRequest::OnStart(double)
+bool GameServerStoreRequest::OnStart(double dt)
 {
-    return m_Started;
+    // The time limit runs from the queueing: a request waiting behind others
+    // or for the link fails like one without a reply.
+    m_Age += dt;
+    return m_Started || IsOutOfTime();
 }
 
-bool GameServerStoreRequest::OnWork(double)
+bool GameServerStoreRequest::OnWork(double dt)
 {
-    if (GetTimeInState() > Timeout) {
+    m_Age += dt;
+    if (IsOutOfTime()) {
         SetError(eGameServerErrorCode_Timeout);
         return true;
     }

@@ -3,8 +3,9 @@
 // The manager keeps the requests in the order they were made and runs them
 // strictly one at a time: once the connection is at least Connected it sends
 // the oldest request's message and hands that request the next packet that
-// arrives on 'S'; a request without a reply within 30 s of working fails with
-// Timeout (13) and the next one goes. A packet while no request is current
+// arrives on 'S'; a request without a reply within 30 s of being queued fails
+// with Timeout (13) and the next one goes. A request that is cancelled (or
+// fails) ends alone: the channel goes on with the next. A packet while no request is current
 // is dropped. (The channel byte 'S' is not the scoreboard service letter 'S'
 // of transaction messages, which travel on 'T'.) Main thread only.
 #include "Process/PlatformLib/DataBuffer.h"
@@ -47,7 +48,7 @@ private:
 // A request kind supplies its message and its reply reader.
 class GameServerStoreRequest : public Process {
 public:
-    static constexpr double Timeout = 30.0; // seconds of working without a reply
+    static constexpr double Timeout = 30.0; // seconds from the queueing without a reply
 
     GameServerStoreRequest(const Qv::PureString& name, GameServerStoreManager& manager);
     ~GameServerStoreRequest() override;
@@ -59,11 +60,14 @@ public:
     void Finish(ReadBuffer& in);
 
     bool IsStarted() const { return m_Started; }
+    // The time limit has passed (counted from the queueing).
+    bool IsOutOfTime() const { return m_Age > Timeout; }
     GameServerStoreManager& GetManager() const { return m_Manager; }
 
-    // Waits in the start state until the manager started it.
+    // Waits in the start state until the manager started it (or the time
+    // limit passed).
     bool OnStart(double dt) override;
-    // Waits for the reply; fails with Timeout after 30 s.
+    // Waits for the reply; fails with Timeout 30 s after the queueing.
     bool OnWork(double dt) override;
 
 protected:
@@ -76,6 +80,7 @@ protected:
 private:
     GameServerStoreManager& m_Manager;
     bool m_Started;
+    double m_Age; // seconds since the queueing
 };
 
 } // namespace PlatformLib

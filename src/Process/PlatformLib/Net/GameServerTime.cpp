@@ -1,5 +1,6 @@
 #include "Process/PlatformLib/Net/GameServerTime.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -161,7 +162,8 @@ GameServerTime::GameServerTime()
       m_Synchronised(false),
       m_SampleCount(0),
       m_Timers(32),
-      m_RetryTime(0.0)
+      m_RetryTime(0.0),
+      m_RetryPause(TimersRetryPause)
 {
     m_ResumeHandler.Register(System::Get()->m_ForegroundEvent,
                              Qv::Delegate<void()>::create<&GameServerTime::OnGameResumed>(this));
@@ -355,9 +357,13 @@ bool GameServerTime::OnWork(double)
         }
         case StepCheckTimers:
             if (m_SyncAllTransaction && m_SyncAllTransaction->HasError()) {
-                m_RetryTime = now + TimersRetryPause;
+                // A server that keeps failing is asked less and less often,
+                // as the connection backs off its reconnects.
+                m_RetryTime = now + m_RetryPause;
+                m_RetryPause = std::min(m_RetryPause * 2.0, TimersMaxRetryPause);
                 m_SyncStep = StepSyncTimers;
             } else {
+                m_RetryPause = TimersRetryPause;
                 m_SyncStep = StepSynchronised;
             }
             m_SyncAllTransaction = nullptr;

@@ -79,8 +79,11 @@ public:
     static constexpr int SampleCount = 5;
     // A lost reply: the measurement starts over after this long.
     static constexpr double ReplyTimeout = 3000.0;
-    // A failed fetch of the timers is tried again after this pause.
+    // A failed fetch of the timers is tried again after this pause, which
+    // doubles with each further failure up to the longest pause (the
+    // connection's longest reconnect delay); a success starts it over.
     static constexpr double TimersRetryPause = 5.0;
+    static constexpr double TimersMaxRetryPause = 60.0;
     // Timers the service keeps at most; names beyond are not taken.
     static constexpr int MaxTimers = 1024;
     static const char* const ConfigFileName; // "GameServerTime.cfg"
@@ -195,6 +198,7 @@ private:
     TimerFinishedEvent m_TimerFinishedEvent;
     RCOReference<GameServerSyncAllTimersTransaction> m_SyncAllTransaction;
     double m_RetryTime;
+    double m_RetryPause;
     EventHandler<void()> m_ResumeHandler;
     Qv::String m_ToldConfigProblem;
 };

@@ -61,6 +61,32 @@ namespace Parameters = PlatformLib::GameServerTelemetryParameters;
 
 namespace {
 
+cQGSOnlineConfigBase* s_Current = nullptr;
+
+} // namespace
+
+cQGSOnlineConfigBase::~cQGSOnlineConfigBase()
+{
+    if (s_Current == this)
+        s_Current = nullptr;
+}
+
+cQGSOnlineConfigBase& cQGSOnlineConfigBase::Current()
+{
+    if (s_Current)
+        return *s_Current;
+    // Made once, kept to the end of the run.
+    static cQGSOnlineConfigBase* base = new cQGSOnlineConfigBase();
+    return *base;
+}
+
+void cQGSOnlineConfigBase::SetCurrent(cQGSOnlineConfigBase* config)
+{
+    s_Current = config;
+}
+
+namespace {
+
 // The low 32 bits of a server integer, as the accessors hand them out.
 int Low32(long long value)
 {

@@ -43,7 +43,15 @@ public:
     static constexpr const char* BuyInTokenGiftPattern = "BuyInTokenGiftWhenPurchasedTablePITID_%n";
 
     cQGSOnlineConfigBase() = default;
-    virtual ~cQGSOnlineConfigBase() = default;
+    virtual ~cQGSOnlineConfigBase();
+
+    // The application's online configuration as the screens read it: the
+    // product's once it has installed itself, else one with the base
+    // values. Main thread only.
+    static cQGSOnlineConfigBase& Current();
+    // The product's configuration installs itself (null: the base values
+    // again). A configuration that is destroyed uninstalls itself.
+    static void SetCurrent(cQGSOnlineConfigBase* config);
     cQGSOnlineConfigBase(const cQGSOnlineConfigBase&) = delete;
     cQGSOnlineConfigBase& operator=(const cQGSOnlineConfigBase&) = delete;
 

@@ -6,7 +6,7 @@
 #include "GUI/GUIScreenCollection.h"
 #include "GUI/GUITouchInputHandler.h"
 #include "GUI/RTISystem/RTIProperty.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Standins/Screens/StartGameProcess.h"
 #include "Standins/Screens/TableStoreProcesses.h"
 #include "Standins/StorePurchases.h"
@@ -298,7 +298,7 @@ void cMenuScreen::NavToLegalResourcesScreen() { NavToScreen(Qv::PureString("Lega
 
 bool cMenuScreen::IsTutorialEnabled()
 {
-    return cKOROnlineConfig::Get()->IsTutorialEnabled() && !gApplet.IsTVDevice();
+    return cQGSOnlineConfigBase::Current().IsTutorialEnabled() && !gApplet.IsTVDevice();
 }
 
 bool cMenuScreen::IsLegalScreenEnabled() { return !gApplet.IsTVDevice(); }

@@ -13,7 +13,7 @@
 #include "Standins/FrameStep.h"
 #include "Standins/GameShell.h"
 #include "Standins/Screens/ScreenEvents.h"
-#include "Standins/TableSelection.h"
+#include "table_info_holder.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"

@@ -3,9 +3,8 @@
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/RTISystem/RTIProperty.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Standins/Screens/StartGameProcess.h"
-#include "Standins/TableSelection.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "base/log.h"
 #include "string_table.h"
@@ -271,7 +270,7 @@ void cScriptedTableScreen::OnTableStateChanged() { ShowMenu(0); }
 
 bool cScriptedTableScreen::IsWatchTrailerButtonVisible()
 {
-    return cKOROnlineConfig::Get()->IsWatchTrailerButtonVisible();
+    return cQGSOnlineConfigBase::Current().IsWatchTrailerButtonVisible();
 }
 
 bool cScriptedTableScreen::CheckTableVersion()

@@ -23,7 +23,7 @@
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Standins/GameShell.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/Layers/BasicGUILayer.h"
 #include "Standins/Screens/TutorialEvents.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
@@ -443,7 +443,7 @@ void cTutorialLayerHandler::RunStep()
         box->AddFunction(
             Qv::PureString("TUTORIAL_BUTTON_GOTIT"), ResultContinue,
             cGUIMsgBoxProcess::Function::create<cTutorialLayerHandler, &cTutorialLayerHandler::OnContinue>(this));
-        if (PlatformLib::Singleton<cKOROnlineConfig>::Get()->IsEnabledTutorialSkipButton())
+        if (cQGSOnlineConfigBase::Current().IsEnabledTutorialSkipButton())
             box->AddFunction(
                 Qv::PureString("TUTORIAL_BUTTON_SKIP"), ResultSkip,
                 cGUIMsgBoxProcess::Function::create<cTutorialLayerHandler, &cTutorialLayerHandler::OnSkip>(this));

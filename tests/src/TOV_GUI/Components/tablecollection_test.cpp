@@ -20,7 +20,6 @@
 #include "GUI/Movie/GUIQVModelNode.h"
 #include "GUI/Movie/GUIQVMovie.h"
 #include "Standins/Achievements.h"
-#include "Standins/TableSelection.h"
 #include "TOV_GUI/Components/CollectionLayoutCreator.h"
 #include "TOV_GUI/Components/TableCollectionComponent.h"
 #include "base/config.h"

@@ -19,7 +19,6 @@
 #include "Standins/Screens/MenuScreenServices.h"
 #include "TOV_GUI/Screens/ZIR2/LoadingScreen.h"
 #include "Standins/StandinCalls.h"
-#include "Standins/TableSelection.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/Layers/TabletScreenLayerHandler.h"
 #include "TOV_GUI/Screens/DelayedActivationScreen.h"

@@ -13,10 +13,9 @@
 #include "Standins/GameServerTelemetry.h"
 #include "Standins/GameShell.h"
 #include "Standins/Notifications/TelemetryStates.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Standins/Store/TableDownloads.h"
 #include "Standins/StorePurchases.h"
-#include "Standins/TableSelection.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/CollectionLayoutCreator.h"
 #include "TOV_GUI/Components/TableCollectionComponent.h"
@@ -358,7 +357,7 @@ void cCollectionScreenBase::UpdateStoreButton()
 {
     if (!GetButton(m_StoreId) || !m_ButtonLayout)
         return;
-    cKOROnlineConfig* config = cKOROnlineConfig::Get();
+    cQGSOnlineConfigBase* config = &cQGSOnlineConfigBase::Current();
     const bool shown = config && config->IsBuyInTokenAvailable() && config->IsStoreButtonEnabled() &&
                        userProfile.isPPAccepted() && !gQANGameServer.IsRestrictedUser() &&
                        gQANGameServer.IsSignedIn();

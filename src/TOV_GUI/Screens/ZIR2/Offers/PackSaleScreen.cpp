@@ -5,7 +5,7 @@
 
 #include "GUI/Components/GUIComponent.h"
 #include "GUI/GUIScreen.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Standins/StorePurchases.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Screens/ZIR2/OfferMsgBoxInstances.h"
@@ -30,7 +30,7 @@ cPackSaleScreen::~cPackSaleScreen()
 int cPackSaleScreen::TokensForTable(int tableContextId)
 {
     const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(tableContextId);
-    return entry.get() ? cKOROnlineConfig::Get()->GetBuyInTokenForThisTablePITIDWhenBuyed(entry->GetPLTID()) : 0;
+    return entry.get() ? cQGSOnlineConfigBase::Current().GetBuyInTokenForThisTablePITIDWhenBuyed(entry->GetPLTID()) : 0;
 }
 
 void cPackSaleScreen::OnInitialize(Qv::LoadRepository&)
@@ -82,7 +82,7 @@ void cPackSaleScreen::StartActivation()
     OfferPopup::LoadTextureTo(m_Icon, m_IconTexture, entry->GetPackBackgroundTexture());
     OfferPopup::LoadTextureTo(m_TrailerIcon, m_TrailerTexture, entry->GetPackTrailerTexture());
 
-    cKOROnlineConfig* config = cKOROnlineConfig::Get();
+    cQGSOnlineConfigBase* config = &cQGSOnlineConfigBase::Current();
     const int tokens = config->GetBuyInTokenForThisTablePITIDWhenBuyed(entry->GetPLTID());
     Qv::Ucs2 text;
     if (tokens > 0 && config->IsBuyIn50GiftPackAvailable()) {

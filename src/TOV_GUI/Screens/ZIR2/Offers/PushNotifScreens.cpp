@@ -9,7 +9,7 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/GraphicsLib.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Standins/StorePurchases.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Screens/ZIR2/OfferMsgBoxInstances.h"
@@ -225,7 +225,7 @@ void cPushNotifSpecialOfferScreen::StartActivation()
     GUI::cGUIParamHolder* holder = GUI::gGUI.GetParamHolder();
     const Qv::PureString base = holder ? holder->GetGFxPath() : Qv::PureString();
     badge.format("%n%n", base,
-                 Qv::PureString(cKOROnlineConfig::Get()->Is50PercentSale() ? HalfPriceBadge : ThirdOffBadge));
+                 Qv::PureString(cQGSOnlineConfigBase::Current().Is50PercentSale() ? HalfPriceBadge : ThirdOffBadge));
     OfferPopup::SetPlaneTexture(m_SaleBadge, GUI::gGUI.GetGraphicsLib().GetPreloadedTextureByName(badge.view()));
 }
 

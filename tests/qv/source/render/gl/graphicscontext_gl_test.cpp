@@ -195,6 +195,100 @@ TEST(GraphicsContextGlTest, ClearReadsBackAndSwapLeavesNoError)
     EXPECT_EQ(after.pixelText(40, 5), "(255, 255, 255, 255)");
 }
 
+TEST(GraphicsContextGlTest, LinearSamplingIsSetOnTheTextureAndTheBindingStays)
+{
+    HeadlessContext gl;
+    ASSERT_TRUE(gl.ok());
+    GraphicsContext& context = gl.context();
+    GLuint textures[2] = {};
+    glGenTextures(2, textures);
+    const Qv::u8 texel[4] = {1, 2, 3, 4};
+    for (GLuint t : textures) {
+        glBindTexture(GL_TEXTURE_2D, t);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    }
+    // The other texture is the bound one; the call leaves it so.
+    context.setTextureLinear(textures[0], true);
+    context.setTextureLinear(textures[1], false);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(GLuint(bound), textures[1]);
+    struct Expected {
+        GLuint texture;
+        GLint wrap;
+    } cases[] = {{textures[0], GL_CLAMP_TO_EDGE}, {textures[1], GL_REPEAT}};
+    for (const Expected& c : cases) {
+        glBindTexture(GL_TEXTURE_2D, c.texture);
+        GLint value = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &value);
+        EXPECT_EQ(value, GL_LINEAR);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &value);
+        EXPECT_EQ(value, GL_LINEAR);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &value);
+        EXPECT_EQ(value, c.wrap);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &value);
+        EXPECT_EQ(value, c.wrap);
+    }
+    // No texture object: nothing happens.
+    context.setTextureLinear(0, true);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(2, textures);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(GraphicsContextGlTest, AClientQuadCoversWhatItsCornersSayAndLeavesNoAttributeOn)
+{
+    HeadlessContext gl(32, 32);
+    ASSERT_TRUE(gl.ok());
+    GraphicsContext& context = gl.context();
+    context.setBackFrameBuffer();
+    // The texture coordinate is the colour's red and green.
+    const char* vertex = "attribute vec2 p; attribute vec2 t; varying vec2 v;\n"
+                         "void main() { v = t; gl_Position = vec4(p, 0.0, 1.0); }\n";
+    const char* fragment = "precision mediump float; varying vec2 v;\n"
+                           "void main() { gl_FragColor = vec4(v, 1.0, 1.0); }\n";
+    auto compile = [](GLenum kind, const char* source) {
+        const GLuint shader = glCreateShader(kind);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        return shader;
+    };
+    const GLuint program = glCreateProgram();
+    const GLuint vs = compile(GL_VERTEX_SHADER, vertex);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment);
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glBindAttribLocation(program, 0, "p");
+    glBindAttribLocation(program, 2, "t");
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    ASSERT_EQ(linked, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glUseProgram(program);
+    context.setDepthTestEnable(false);
+    context.setBlendEnable(false);
+    context.setFaceCulling_(Qv::FaceCulling_None);
+    // The right half of the screen, texture coordinate (1, 0) everywhere.
+    static const float corners[16] = {0, -1, 1, 0, 1, -1, 1, 0, 0, 1, 1, 0, 1, 1, 1, 0};
+    context.drawClientQuad(corners);
+    glUseProgram(0);
+    const zztest::gl::Image image = zztest::gl::readBack(context);
+    EXPECT_EQ(image.pixelText(24, 16), "(255, 0, 255, 255)");
+    EXPECT_EQ(image.pixelText(8, 16), "(0, 0, 0, 255)");
+    EXPECT_EQ(context.getCachedStates().vertexAttribArrays, 0u);
+    for (GLuint attribute : {0u, 2u}) {
+        GLint enabled = 1;
+        glGetVertexAttribiv(attribute, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        EXPECT_EQ(enabled, 0) << attribute;
+    }
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    glDeleteProgram(program);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST(GraphicsContextGlTest, NodesFollowTheSurfaceSlots)
 {
     HeadlessContext gl;

@@ -23,6 +23,7 @@
 #include "Standins/MetaGame.h"
 #include "Standins/StandinCalls.h"
 #include "block_allocator.h"
+#include "dotmatrix_image.h"
 #include "controller.h"
 #include "hosttest.h"
 #include "play_table.h"
@@ -853,5 +854,48 @@ TEST(TableFlow, ARestartKeepsTheNextTablesDisplayWhenThePreviousGoes)
     next->removeFrom();
     next->destroy();
     delete next;
+    gameFlow.setFlowManager(nullptr);
+}
+
+// The memory of the dot-matrix store: the blocks before the current one in
+// full, the used part of the current one, and the large pieces.
+static long long dotMatrixStoreBytes()
+{
+    const long long blocks = gameAllocator.getBlockCount();
+    return (blocks > 0 ? (blocks - 1) * BlockObstackAllocator::kBlockSize + gameAllocator.getUsed() : 0) +
+           gameAllocator.getLargeCount();
+}
+
+TEST(TableFlow, ReloadingTheTableKeepsTheDotMatrixStoreAtOneTablesSize)
+{
+    // "Play again" on the result screen makes a new table while the old one
+    // still plays; the old one goes once the new one is current.
+    Qv::FlowManager flows;
+    GameFlowObject_Table* current = startTable(flows, 0);
+    ASSERT_NE(current, nullptr);
+    for (int i = 0; i < 3; ++i)
+        current->process(1.0f / 60.0f);
+    const long long oneTable = dotMatrixStoreBytes();
+    const Qv::s32 oneTablesImages = dotMatrixImageRepository.getCount();
+    EXPECT_GT(oneTable, 0);
+    for (int reload = 0; reload < 4; ++reload) {
+        SCOPED_TRACE(reload);
+        auto* next = new GameFlowObject_Table;
+        ASSERT_TRUE(next->setMetaInfo(sampleTable(), 0, Qv::PureString("table.qvm"), Qv::PureString("score.qvm")));
+        flows.change(*next);
+        next->FinishLoading();
+        ASSERT_EQ(finishChange(flows), Qv::FlowManager::Result_Changed);
+        ASSERT_TRUE(next->HasPlayTable());
+        for (int i = 0; i < 3; ++i)
+            next->process(1.0f / 60.0f);
+        current = next;
+        EXPECT_EQ(dotMatrixStoreBytes(), oneTable);
+        EXPECT_EQ(dotMatrixImageRepository.getCount(), oneTablesImages);
+    }
+    Qv::bitmapRepository.cleanup();
+    current->removeFrom();
+    current->destroy();
+    EXPECT_TRUE(gameAllocator.isEmpty());
+    delete current;
     gameFlow.setFlowManager(nullptr);
 }

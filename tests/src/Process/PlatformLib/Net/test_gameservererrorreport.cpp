@@ -1,16 +1,20 @@
 // The error report's body (17 entries in order, one per line, values
-// escaped so that any user name keeps the object valid) and the settings
+// escaped so that any user name keeps the object valid), the settings
 // that decide where reports go and whether credentials may use links
-// without encryption.
+// without encryption, and how many reports of one operation go out.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Process/PlatformLib/Net/GameServerConnection.h"
 #include "Process/PlatformLib/Net/GameServerErrorReport.h"
+#include "Process/PlatformLib/Net/HTTP.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
+#include "Standins/GameServerTelemetry.h"
 #include "reportform.h"
+#include "support/process_test_clock.h"
 
 using namespace PlatformLib;
 
@@ -134,3 +138,49 @@ TEST(GameServerErrorReportSettings, CredentialsOnUnencryptedLinksDefaultOff)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// How many reports go out
+
+namespace {
+
+int ReportsOf(const std::string& operation)
+{
+    int n = 0;
+    for (const auto& e : GameServerTelemetry::Get()->GetRecordedEvents())
+        if (Text(e.typeName) == "GameServerError" && e.parameters.getCount() == 3 &&
+            Text(e.parameters[0].GetText()) == operation)
+            ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(GameServerErrorReportLimit, AnOperationThatKeepsFailingIsReportedAFewTimesAnHour)
+{
+    process_test_clock::Install();
+    ResetErrorReportLimits();
+    GameServerTelemetry::Get()->ClearRecordedEvents();
+    // A server answering 208 to every request, for an hour.
+    for (int i = 0; i < 700; ++i) {
+        ReportError(Qv::PureString("LimitTestSyncAll"), static_cast<eGameServerErrorCode>(208),
+                    Qv::PureString("Working"), nullptr);
+        process_test_clock::Step(3599.0 / 700.0);
+    }
+    EXPECT_EQ(ReportsOf("LimitTestSyncAll"), MaxErrorReportsPerHour);
+    // Another operation has its own count.
+    ReportError(Qv::PureString("LimitTestStorage"), eGameServerErrorCode_Timeout, Qv::PureString(), nullptr);
+    EXPECT_EQ(ReportsOf("LimitTestStorage"), 1);
+    // The next hour reports again.
+    process_test_clock::Step(2.0);
+    ReportError(Qv::PureString("LimitTestSyncAll"), eGameServerErrorCode_Timeout, Qv::PureString(), nullptr);
+    EXPECT_EQ(ReportsOf("LimitTestSyncAll"), MaxErrorReportsPerHour + 1);
+    // The connection's report (its check for internet) is never held back.
+    for (int i = 0; i < 3 * MaxErrorReportsPerHour; ++i)
+        ReportError(Qv::PureString("LimitTestConnection"), eGameServerErrorCode_Timeout, Qv::PureString(), nullptr,
+                    false);
+    EXPECT_EQ(ReportsOf("LimitTestConnection"), 3 * MaxErrorReportsPerHour);
+    ResetErrorReportLimits();
+    GameServerTelemetry::Get()->ClearRecordedEvents();
+    process_test_clock::Remove();
+}

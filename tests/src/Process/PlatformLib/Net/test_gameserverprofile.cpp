@@ -576,6 +576,47 @@ std::string RandomBody(std::mt19937& random)
     return b;
 }
 
+// What a reply with a 16-bit length (high byte first) and that many bytes
+// carries; nothing when the length does not fit the reply.
+bool Lengthed(const std::string& b, std::string& carried)
+{
+    if (b.size() < 2)
+        return false;
+    const size_t length = (size_t(Qv::u8(b[0])) << 8) | Qv::u8(b[1]);
+    if (length > b.size() - 2)
+        return false;
+    carried = b.substr(2, length);
+    return true;
+}
+
+// The unique-id list of a reply: a count, then per entry a type byte and a
+// text with a one-byte length; false when an entry does not fit.
+bool IDList(const std::string& b, std::vector<std::pair<int, std::string>>& list)
+{
+    if (b.empty())
+        return false;
+    const size_t count = Qv::u8(b[0]);
+    size_t at = 1;
+    for (size_t i = 0; i < count; ++i) {
+        if (b.size() - at < 2)
+            return false;
+        const int type = Qv::u8(b[at]);
+        const size_t length = Qv::u8(b[at + 1]);
+        if (length > b.size() - at - 2)
+            return false;
+        list.emplace_back(type, b.substr(at + 2, length));
+        at += 2 + length;
+    }
+    return true;
+}
+
+std::string Bytes(const RCOReference<DataBuffer>& data)
+{
+    if (!data || data->GetLength() <= 0)
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(data->GetData()), size_t(data->GetLength()));
+}
+
 TEST_F(ProfileService, RandomRepliesNeitherCrashNorReadPastTheEnd)
 {
     constexpr int kBodies = 100000;
@@ -589,18 +630,49 @@ TEST_F(ProfileService, RandomRepliesNeitherCrashNorReadPastTheEnd)
     auto user = Make<GameServerGetUserInfoByUniqueID>(eGameServerAuthenticationType_GameCenter, Qv::PureString("g"),
                                                       eUniqueIDListFormat_Plain);
     auto token = Make<GameServerGetWebAuthenticationToken>(eGameServerAuthenticationType_DeviceID, Qv::PureString("1"));
+    // Each reply is either taken whole (what was read is what the bytes
+    // say) or refused as an invalid packet; both happen.
+    int taken = 0;
+    int refused = 0;
     for (int i = 0; i < kBodies; ++i) {
         const std::string b = RandomBody(random);
+        SCOPED_TRACE(i);
         feed(*profile, b);
         feed(*storage, b);
-        feed(*extra, b);
         feed(*user, b);
+        std::string carried;
+        const bool fits = Lengthed(b, carried);
+        (fits ? taken : refused) += 1;
+        extra->ClearError();
+        feed(*extra, b);
+        ASSERT_EQ(extra->HasError(), !fits);
+        if (fits) {
+            ASSERT_EQ(Bytes(extra->GetData()), carried);
+        } else {
+            ASSERT_EQ(extra->GetErrorCode(), eGameServerErrorCode_InvalidPacket);
+        }
+        token->ClearError();
         feed(*token, b);
-        withExactBody(b, [](ReadBuffer& r) {
+        ASSERT_EQ(token->HasError(), !fits);
+        if (fits)
+            ASSERT_EQ(str(token->GetToken()), carried);
+        std::vector<std::pair<int, std::string>> expected;
+        const bool listFits = IDList(b, expected);
+        withExactBody(b, [&](ReadBuffer& r) {
             Qv::DynamicArray<UserUniqueID> list;
-            ReadUniqueIDList(r, list);
+            const int result = ReadUniqueIDList(r, list);
+            ASSERT_EQ(result, listFits ? int(eGameServerErrorCode_OK) : int(eGameServerErrorCode_InvalidPacket));
+            if (!listFits)
+                return;
+            ASSERT_EQ(list.getCount(), int(expected.size()));
+            for (int k = 0; k < list.getCount(); ++k) {
+                EXPECT_EQ(list[k].m_AuthType, expected[size_t(k)].first);
+                EXPECT_EQ(str(list[k].m_UniqueID), expected[size_t(k)].second);
+            }
         });
     }
+    EXPECT_GT(taken, 0);
+    EXPECT_GT(refused, 0);
 }
 
 } // namespace

@@ -147,10 +147,13 @@ TEST_F(StoreChannel, AnUnansweredRequestTimesOutAfterThirtySecondsAndTheNextGoes
     server.addFault(silence);
     server.echoChannel('S');
     Request first = Make("lost");
-    Request second = Make("next");
     ASSERT_TRUE(StepUntil([&] { return Sent().size() == 1 && first->GetState() == eProcessState::Work; }));
-    // 29 s of fake time in steps the link keeps alive: nothing else goes out.
-    for (int i = 0; i < 29 * 4; ++i)
+    // 29 s of fake time in steps the link keeps alive: nothing else goes
+    // out; the second request is queued half-way.
+    for (int i = 0; i < 15 * 4; ++i)
+        Step(0.25);
+    Request second = Make("next");
+    for (int i = 0; i < 14 * 4; ++i)
         Step(0.25);
     EXPECT_FALSE(first->IsEnded());
     EXPECT_EQ(Sent().size(), 1u);
@@ -169,7 +172,7 @@ TEST_F(StoreChannel, AnUnansweredRequestTimesOutAfterThirtySecondsAndTheNextGoes
 TEST_F(StoreChannel, RequestsWaitWhileTheLinkIsDownAndStrayPacketsChangeNothing)
 {
     Request r = Make("waits");
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 200; ++i)
         Step(0.1);
     EXPECT_FALSE(r->IsStarted());
     EXPECT_EQ(r->GetState(), eProcessState::Start);
@@ -187,6 +190,53 @@ TEST_F(StoreChannel, RequestsWaitWhileTheLinkIsDownAndStrayPacketsChangeNothing)
     ASSERT_TRUE(StepUntil([&] { return r->IsEnded(); }));
     EXPECT_EQ(Sent(), std::vector<std::string>{"waits"});
     EXPECT_EQ(r->replies, std::vector<std::string>{"waits"});
+}
+
+TEST_F(StoreChannel, AQueuedRequestTimesOutThirtySecondsAfterItWasQueued)
+{
+    // The link never comes up: the request is never sent, yet it ends.
+    Request r = Make("never sent");
+    for (int i = 0; i < 29 * 4; ++i)
+        Step(0.25);
+    EXPECT_FALSE(r->IsEnded());
+    ASSERT_TRUE(StepUntil([&] { return r->IsEnded(); }, 20, 0.25));
+    EXPECT_EQ(r->GetErrorCode(), eGameServerErrorCode_Timeout);
+    EXPECT_FALSE(r->IsStarted());
+    // Sent nothing once the link is up, and the channel still works.
+    ConnectPlain();
+    Request next = Make("after");
+    ASSERT_TRUE(StepUntil([&] { return next->IsEnded(); }));
+    EXPECT_EQ(Sent(), std::vector<std::string>{"after"});
+    EXPECT_EQ(next->replies, std::vector<std::string>{"after"});
+}
+
+TEST_F(StoreChannel, ACancelledRequestEndsAloneAndTheChannelGoesOn)
+{
+    ConnectPlain();
+    // The first 'S' message goes unanswered, so the first request is the
+    // current one when it is cancelled.
+    server.clearFaults();
+    zztest::GameServerFaultRule silence;
+    silence.channel = 'S';
+    silence.action.kind = GameServerTool::FaultAction::Kind::Silence;
+    silence.uses = 1;
+    server.addFault(silence);
+    server.echoChannel('S');
+    Request current = Make("cancelled while sent");
+    Request queued = Make("cancelled while queued");
+    Request last = Make("last");
+    ASSERT_TRUE(StepUntil([&] { return Sent().size() == 1 && current->GetState() == eProcessState::Work; }));
+    queued->Cancel();
+    current->Cancel();
+    ASSERT_TRUE(StepUntil([&] { return last->IsEnded(); }));
+    EXPECT_TRUE(current->IsEnded());
+    EXPECT_TRUE(queued->IsEnded());
+    // The request cancelled in the queue never went out.
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"cancelled while sent", "last"}));
+    EXPECT_EQ(last->replies, std::vector<std::string>{"last"});
+    EXPECT_FALSE(last->HasError());
+    EXPECT_FALSE(manager->IsCanceled());
+    EXPECT_EQ(manager->GetState(), eProcessState::Work);
 }
 
 // ---------------------------------------------------------------------------

@@ -512,6 +512,36 @@ TEST_F(ServerTime, ASyncAllReplyCutInItsSecondEntryKeepsTheFirstTimerAndIsTriedA
     EXPECT_EQ(Clock().GetTimerCount(), 1);
 }
 
+TEST_F(ServerTime, AServerThatKeepsFailingTheTimersIsAskedLessAndLessOften)
+{
+    GameServerTime::SetClock(nullptr);
+    // Every answer is cut in its second entry: each fetch fails.
+    auto answers = std::make_shared<std::atomic<int>>(0);
+    GameServerTool::ServiceHandler handler;
+    handler.measure = [](std::string_view bytes) { return bytes.size(); };
+    handler.handle = [answers](const GameServerTool::ServiceRequest&) {
+        ++*answers;
+        const std::string body = "\x02" + S1("First") + F64(60.0) + S1("Second");
+        return std::vector<GameServerTool::ServiceReply>{{0, body}};
+    };
+    server.server().setService('D', handler);
+    SignIn();
+    ASSERT_TRUE(StepUntil([&] { return answers->load() == 1; }, 4000, 0.002));
+    // Ten minutes: pauses of 5, 10, 20 and 40 s, then one a minute, some
+    // fifteen tries, a few more when the link is set up anew on the fast
+    // fake clock (a fixed five-second pause would ask 120 times).
+    for (int i = 0; i < 600 * 4; ++i)
+        Step(0.25);
+    const int tries = answers->load();
+    EXPECT_GE(tries, 10);
+    EXPECT_LE(tries, 24);
+    EXPECT_NE(Clock().GetSyncStep(), GameServerTime::StepSynchronised);
+    // The pause stays at a minute (twelve tries at five seconds).
+    for (int i = 0; i < 59 * 4; ++i)
+        Step(0.25);
+    EXPECT_LE(answers->load(), tries + 2);
+}
+
 // A timer set straight from replies: a stopped timer raises the event once.
 TEST_F(ServerTime, SyncTimerRaisesTheFinishedEventOnlyWhenItStopsARunningTimer)
 {

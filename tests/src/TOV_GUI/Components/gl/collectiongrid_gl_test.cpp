@@ -16,7 +16,6 @@
 #include "GUI/GUIQVTexture.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/RTISystem/ClassRTI.h"
-#include "Standins/TableSelection.h"
 #include "TOV_GUI/Components/CollectionLayoutCreator.h"
 #include "TOV_GUI/Components/TableCollectionComponent.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"

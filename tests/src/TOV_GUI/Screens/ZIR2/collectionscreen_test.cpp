@@ -23,7 +23,6 @@
 #include "Standins/Notifications/TelemetryStates.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/Store/TableDownloads.h"
-#include "Standins/TableSelection.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/TableCollectionComponent.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"

@@ -664,6 +664,34 @@ TEST_F(OfferPopupTest, SpecialOfferBadgeFollowsTheHalfPriceSale)
     }
 }
 
+// The badge follows the application's online configuration that the
+// account layer holds, whichever class it is.
+TEST_F(OfferPopupTest, SpecialOfferBadgeReadsTheAccountLayersConfiguration)
+{
+    class HalfPriceConfig : public cQGSOnlineConfigBase {
+    public:
+        bool Is50PercentSale() override { return true; }
+    };
+    HalfPriceConfig config;
+    cQGSOnlineConfigBase& before = cQGSOnlineConfigBase::Current();
+    cQGSOnlineConfigBase::SetCurrent(&config);
+    EXPECT_EQ(&cQGSOnlineConfigBase::Current(), &config);
+    const PlatformLib::PPtr<cPushNotifSpecialOfferMsgBoxInstance> popup = Open(new cPushNotifSpecialOfferMsgBoxInstance(
+        Qv::String("n2"), 1, Qv::String("OFFER_HEADER"), Qv::String("OFFER_TEXT")));
+    const bool shown = UntilShown("PushNotifSpecialOfferScreen");
+    cGUIQVPlaneNode* badge = shown ? Handler<cPushNotifSpecialOfferScreen>("PushNotifSpecialOfferScreen")->m_SaleBadge.AsPlane()
+                                   : nullptr;
+    Qv::String name;
+    if (badge && badge->GetCurrentTexture() && badge->GetCurrentTexture()->GetTexture())
+        name = badge->GetCurrentTexture()->GetTexture()->getName();
+    zzgui::endAllBoxes(*m_Driver);
+    cQGSOnlineConfigBase::SetCurrent(&before);
+    ASSERT_TRUE(shown);
+    Qv::String expected;
+    expected.format("%n%n", m_Driver->holder().GetGFxPath(), Qv::PureString("upsell_image_percent.qvt"));
+    EXPECT_EQ(name, Qv::PureString(expected));
+}
+
 TEST_F(OfferPopupTest, SpecialOfferBuyStartsTheWizardPackAndClosesWhenItEnds)
 {
     cKORBuyProcess::SetHoldForTest(true);

@@ -14,7 +14,6 @@
 
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
-#include "Standins/TableSelection.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/ZIR2/Collection/CollectionScreen.h"
 #include "applet.h"

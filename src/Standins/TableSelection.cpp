@@ -1,4 +1,0 @@
-#include "Standins/TableSelection.h"
-
-int gActiveGroupID = -1;
-bool gGroupSelected = false;
