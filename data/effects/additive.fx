@@ -1,13 +1,15 @@
-// Additive glow: a texture added to what is drawn, tinted by a colour, with
-// the depth writes it switches off restored by a second pass that draws
-// nothing (a material marks its last pass as the restore pass).
-// Material parameters: glowColor (float4), glowMap (texture).
+// Additive glow: a texture added to what is drawn, tinted by a colour and
+// scaled by an amount (a lamp's brightness), with the depth writes it
+// switches off restored by a second pass that draws nothing (a material
+// marks its last pass as the restore pass).
+// Material parameters: glowColor (float4), glowMap (texture), amount (float).
 #ifdef QV_GLSL
 #define tex2D texture2D
 #endif
 
 uniform highp mat4 worldViewProjection;
 uniform lowp vec4 glowColor;
+uniform lowp float amount;
 uniform sampler2D glowMap;
 varying mediump vec2 v_tex0;
 
@@ -27,7 +29,7 @@ precision mediump float;
 
 void main()
 {
-    gl_FragColor = tex2D(glowMap, v_tex0) * glowColor;
+    gl_FragColor = tex2D(glowMap, v_tex0) * glowColor * amount;
 }
 // QVEND
 

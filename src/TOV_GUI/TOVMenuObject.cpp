@@ -184,10 +184,12 @@ void cTOVMenuObject::RenderSceneToPrimary()
     // Movies that go take their cameras out of the shared GUI scene, and the
     // scene does not move its current camera's index with them: an index
     // that no longer names a camera leaves the graphics' camera in place.
+    // That is the normal way of a screen that closes (the result screen's
+    // movie going back to the main menu), so it is only a notice.
     const int current = m_Scene->getCurrentCamera();
     if (current < -1 || current >= m_Scene->getCameras().getCount()) {
-        if (GUI::log_gui.isLogging(Qv::LogWarning))
-            GUI::log_gui.log_(Qv::LogWarning, "GUI scene: current camera %n of %n cameras is gone; drawn without it",
+        if (GUI::log_gui.isLogging(Qv::LogNotice))
+            GUI::log_gui.log_(Qv::LogNotice, "GUI scene: current camera %n of %n cameras is gone; drawn without it",
                               Qv::fs32(current), Qv::fs32(m_Scene->getCameras().getCount()));
         m_Scene->setCurrentCamera(-1);
     }

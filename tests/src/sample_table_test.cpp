@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CFrond/Common/FRLoadReport.h"
 #include "string_table.h"
@@ -51,15 +52,53 @@ Qv::u32 u32At(const std::string& bytes, size_t offset)
 
 TEST(SampleTable, HoldsWhatATableNeeds)
 {
-    for (const char* name : {"meta/table.cfg", "meta/icon.qvt", "table.cfg", "table_txt_eng.lst",
-                             "game/FR/skeleton_00.py", "playfield.col", "bumper_ring1.qva", "bumper_ring2.qva",
-                             "bumper_ring3.qva"})
+    for (const char* name : {"meta/table.cfg", "meta/icon.qvt", "table.cfg", "table_txt_eng.lst", "HTP_eng.lst",
+                             "game/FR/skeleton_00.py", "playfield.col", "gfx/table.qvm", "gfx/trophy.qvm",
+                             "gfx/trophy.qva"})
         EXPECT_TRUE(Qv::fileSystem->exists(view(member(name)))) << name;
+}
+
+// The animation files that the rules' elements name ("Animation = 'x'") lie
+// beside the table model, where the table looks for them, and load.
+TEST(SampleTable, EveryAnimationItsRulesNameIsBesideTheModel)
+{
+    const std::string logic = readMember("game/FR/skeleton_00.py");
+    const std::string key = ".Animation = '";
+    std::vector<std::string> names;
+    for (size_t at = logic.find(key); at != std::string::npos; at = logic.find(key, at + 1)) {
+        const size_t start = at + key.size();
+        names.push_back(logic.substr(start, logic.find('\'', start) - start));
+    }
+    EXPECT_EQ(names.size(), 6u); // the bumpers' rings, the ramp gate, the button, the kicker
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string file = "gfx/" + name + ".qva";
+        ASSERT_TRUE(Qv::fileSystem->exists(view(member(file))));
+        const std::string bytes = readMember(file);
+        Qv::MemoryInputStream stream(bytes.data(), static_cast<Qv::s32>(bytes.size()));
+        Qv::Fp::Animation animation;
+        EXPECT_TRUE(animation.loadableLoad(view(member(file)), stream, nullptr));
+    }
+}
+
+// The rule sheet of the table guide: a chapter for each of the guide's three
+// pages (the targets, the lock, the bumpers), under the table's short name.
+TEST(SampleTable, ItsRuleSheetHasAChapterForEachGuidePage)
+{
+    StringTable texts;
+    texts.addFile(view(member("HTP")), true, false);
+    for (const char* chapter : {"HTP_SAMPLE_01", "HTP_SAMPLE_02", "HTP_SAMPLE_03"}) {
+        for (const char* suffix : {"_HEAD", "_1"}) {
+            const std::string name = std::string(chapter) + suffix;
+            EXPECT_FALSE(str(texts.getData(view(name))).empty()) << name;
+        }
+    }
+    EXPECT_LT(texts.getIndex(Qv::PureString("HTP_SAMPLE_04_HEAD")), 0);
 }
 
 TEST(SampleTable, ItsBumperRingsAreAnimationsWithTheRingClip)
 {
-    for (const char* name : {"bumper_ring1.qva", "bumper_ring2.qva", "bumper_ring3.qva"}) {
+    for (const char* name : {"gfx/bumper_ring1.qva", "gfx/bumper_ring2.qva", "gfx/bumper_ring3.qva"}) {
         SCOPED_TRACE(name);
         const std::string bytes = readMember(name);
         Qv::MemoryInputStream stream(bytes.data(), static_cast<Qv::s32>(bytes.size()));
@@ -67,7 +106,7 @@ TEST(SampleTable, ItsBumperRingsAreAnimationsWithTheRingClip)
         ASSERT_TRUE(animation.loadableLoad(view(member(name)), stream, nullptr));
         EXPECT_EQ(animation.findClipIndexByName(Qv::PureString("ring")), 0);
         ASSERT_EQ(animation.m_nodes.getCount(), 1);
-        EXPECT_EQ(str(animation.m_nodes[0].name.view()), std::string("bumperRing") + name[11]);
+        EXPECT_EQ(str(animation.m_nodes[0].name.view()), std::string("bumperRing") + name[15]);
     }
 }
 

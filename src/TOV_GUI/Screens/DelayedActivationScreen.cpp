@@ -390,7 +390,9 @@ void cDelayedActivationScreen::SetInfoPaneLayer(const char* name, bool active, b
 
 void cDelayedActivationScreen::ActivateInfoPane() const { SetInfoPaneLayer("InfoPane", true, true); }
 void cDelayedActivationScreen::ActivateGroupInfoPane() const { SetInfoPaneLayer("GroupInfoPane", true, false); }
-void cDelayedActivationScreen::DeactivateInfoPanel() const { SetInfoPaneLayer("InfoPane", false, true); }
+// A screen that hides the pane needs none: without the layer (a table played
+// without the menus) there is nothing to hide.
+void cDelayedActivationScreen::DeactivateInfoPanel() const { SetInfoPaneLayer("InfoPane", false, false); }
 void cDelayedActivationScreen::DeactivateGroupInfoPanel() const { SetInfoPaneLayer("GroupInfoPane", false, false); }
 
 // ---------------------------------------------------------------------------
