@@ -119,8 +119,9 @@ TEST(TextureFuzzTest, OutsidePicturesAreRefusedNeverAStop)
         SCOPED_TRACE(b);
         const bool taken = check(bases[b], "whole");
         // The DDS and TGA pictures (not the cube map) are taken whole.
-        if (b == 4 || b == 5 || b == 7 || b == 8)
+        if (b == 4 || b == 5 || b == 7 || b == 8) {
             EXPECT_TRUE(taken);
+        }
         for (size_t keep = 0; keep < bases[b].size(); ++keep)
             EXPECT_FALSE(check(Bytes(bases[b].begin(), bases[b].begin() + long(keep)), "cut")) << keep;
         for (int round = 0; round < 40; ++round)
