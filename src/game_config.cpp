@@ -113,7 +113,7 @@ void cGameConfig::Init()
     if (loader.TryLoadConfig(previewFile, config, nullptr) == 0 && config) {
         cConfigSerializer serializer;
         serializer.Create(*config);
-        takeObjectsOfClass(serializer, m_PreviewTableInfos, previewFile);
+        takePreviewTables(serializer, m_PreviewTableInfos, previewFile);
         loader.ReleaseConfig(*config);
     }
 

@@ -59,6 +59,8 @@
 #include "TOV_GUI/GUISkinHandler.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "host_startup.h"
+#include "Process/PlatformLib/ProcessManager.h"
+#include "Standins/GameShell.h"
 #include "app_delegate.h"
 #include "app_launch.h"
 #include "platform_glue.h"
@@ -775,6 +777,42 @@ private:
     bool m_failed = false;
 };
 
+// The program's end, one list in this order, for every way a run ends: each
+// step lets go of its objects while what they need is still there. Nothing
+// a process or the GUI holds outlives the engine (the process manager's and
+// the singletons' static destructors run after the engine has gone).
+void endProgram(std::unique_ptr<DesktopControls>& controls, Qv::ProgramLog& programLog)
+{
+    applicationTerminates();
+    // The current flow object goes as the shell lets it go at the end.
+    gameFlow.end();
+    // The profile's pending save runs to its end while its process is
+    // stepped as ever.
+    userProfile.finishWriting();
+    // The notification manager's records hold GUI textures and its dialogs
+    // GUI objects: they go before the GUI and the bitmap repository; then
+    // every process the process manager still holds.
+    cTOVGame::Get().Shutdown();
+    PlatformLib::gProcessManager.ReleaseProcesses();
+    // The skins' textures go while the bitmap repository is there (a skin
+    // chosen in the menus or for the pause screen holds some).
+    gGUISkinHandler.Shutdown();
+    // The GUI root lets go of its layers and textures while the display's
+    // context is still there.
+    GUI::gGUI.Shutdown();
+    // The holder's copies of the descriptions let go of their icons while
+    // the catalogue's go; a save the GUI's end asked for runs to its end.
+    gTableInfoHolder.entries.removeAll();
+    stopTableHost();
+    PlatformLib::gProcessManager.ReleaseProcesses();
+    delete FRInterface::m_Instance;
+    FRInterface::m_Instance = nullptr;
+    controls.reset();
+    displayManager.close();
+    programLog.stop();
+    Qv::shutdownSystem();
+}
+
 struct ProgramArguments {
     int argc;
     char** argv;
@@ -824,13 +862,8 @@ int runProgram(void* user)
     if (!displayManager.isOpen()) {
         // Nothing could show the table: the run would play on undrawn.
         complain("no display and no headless OpenGL ES context: nothing to play on");
-        gameFlow.end();
-        GUI::gGUI.Shutdown();
-        delete FRInterface::m_Instance;
-        FRInterface::m_Instance = nullptr;
-        displayManager.close();
-        programLog.stop();
-        Qv::shutdownSystem();
+        std::unique_ptr<DesktopControls> noControls;
+        endProgram(noControls, programLog);
         return 1;
     }
     SDL_DisableScreenSaver();
@@ -878,25 +911,7 @@ int runProgram(void* user)
         complain("screenshot %s: %s", options.screenshot, reason.c_str());
         result = 1;
     }
-    applicationTerminates();
-    // The current flow object goes as the shell lets it go at the end.
-    gameFlow.end();
-    // The skins' textures go while the bitmap repository is there (a skin
-    // chosen in the menus or for the pause screen holds some).
-    gGUISkinHandler.Shutdown();
-    // The GUI root lets go of its layers and textures while the display's
-    // context is still there.
-    GUI::gGUI.Shutdown();
-    // The holder's copies of the descriptions let go of their icons while
-    // the catalogue's go; the profile's pending save runs to its end.
-    gTableInfoHolder.entries.removeAll();
-    stopTableHost();
-    delete FRInterface::m_Instance;
-    FRInterface::m_Instance = nullptr;
-    controls.reset();
-    displayManager.close();
-    programLog.stop();
-    Qv::shutdownSystem();
+    endProgram(controls, programLog);
     return result;
 }
 

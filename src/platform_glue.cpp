@@ -2,9 +2,11 @@
 
 #include <errno.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <thread>
 
 #include "Process/PlatformLib/Net/UrlDriver.h"
@@ -16,6 +18,7 @@
 #include "app_delegate.h"
 #include "base/log.h"
 #include "base/mutex.h"
+#include "base/stringzeroterminator.h"
 #include "Standins/Store.h"
 #include "shell_log.h"
 #include "view_controllers.h"
@@ -145,6 +148,34 @@ Qv::String getDocumentPath()
 Qv::String getLibraryPath()
 {
     return dataSubfolder("Library");
+}
+
+Qv::String getRemoteDataPath()
+{
+    const Qv::String library = getLibraryPath();
+    if (library.length() == 0)
+        return library;
+    return dataSubfolder("Library/RemoteData");
+}
+
+void moveDownloadOutOfLibrary(const char* fileName)
+{
+    const Qv::String library = getLibraryPath();
+    const Qv::String folder = getRemoteDataPath();
+    if (library.length() == 0 || folder.length() == 0)
+        return;
+    for (const char* ending : {"", ".tmp", ".bad"}) {
+        Qv::String from, to;
+        from.format("%n/%n%n", library, Qv::PureString(fileName), Qv::PureString(ending));
+        to.format("%n/%n%n", folder, Qv::PureString(fileName), Qv::PureString(ending));
+        const Qv::StringZeroTerminator<1024> fromText(from);
+        const Qv::StringZeroTerminator<1024> toText(to);
+        struct stat information;
+        if (::stat(fromText.get(), &information) != 0)
+            continue;
+        if (::stat(toText.get(), &information) == 0 || std::rename(fromText.get(), toText.get()) != 0)
+            std::remove(fromText.get());
+    }
 }
 
 Qv::String getLibraryCachesPath()

@@ -167,18 +167,23 @@ bool bindNamedTexture(cGUIQVTexture& texture, const Qv::PureString& name, Qv::Fi
         log_remote.log_(Qv::LogNotice, "%n: no texture file %n", record, name);
         return false;
     }
-    Qv::Texture* loaded = nullptr;
+    // Pictures of the data are outside data: read whole and checked against
+    // their bytes, a damaged one is refused here, never by the loaders' stop.
+    Qv::PlaneTexture* loaded = nullptr;
+    const char* problem = "cannot be opened";
     if (Qv::InputStream* stream = source->eopen(path)) {
-        loaded = Qv::BitmapLoader::sloadTexture(*stream, nullptr, nullptr);
+        loaded = Qv::BitmapLoader::sloadOutsidePlaneTexture(*stream, problem);
         source->close(*stream);
     }
     if (!loaded) {
-        log_remote.log_(Qv::LogWarning, "%n: %n is not a texture; no texture", record, name);
+        Qv::String message;
+        message.format("%n: the picture %n is refused (%n); no texture", record, name, Qv::PureString(problem));
+        log_remote.log_(Qv::LogWarning, "%n", message);
         return false;
     }
     loaded->setName(name);
     Qv::bitmapRepository.add(*loaded, true);
-    texture.CreateRef(dynamic_cast<Qv::PlaneTexture*>(loaded));
+    texture.CreateRef(loaded);
     return true;
 }
 

@@ -202,7 +202,10 @@ public:
 // followed by the name in the engine file system. A loaded texture is named
 // after the name and added to the repository. A name that is not a plain
 // file name, or a "package|member" name whose sides are not, counts as
-// missing (one log line naming the record). False when nothing was bound.
+// missing (one log line naming the record). The file is read whole and
+// checked against its bytes: a picture that is cut or that a loader would
+// stop on is refused (one log line), never loaded. False when nothing was
+// bound.
 bool bindNamedTexture(cGUIQVTexture& texture, const Qv::PureString& name, Qv::FileSystem* fileSystem,
                       const Qv::PureString& record);
 // Whether a name from outside data may name a file: plain, or "package|member"

@@ -173,12 +173,17 @@ void StringTable::load(Qv::FileSystem& fileSystem, const Qv::PureString& baseNam
     log_shell.log_(Qv::LogWarning, "string list %n: no list file, read as empty", baseName);
 }
 
+bool StringTable::readMarkerLine(Qv::InputStream& stream)
+{
+    Qv::String first;
+    stream.readLine(first, 1024);
+    return first.firstIndexOf(kMarker) >= 0;
+}
+
 StringTable::ListResult StringTable::readList(Qv::InputStream& stream)
 {
     ListResult result;
-    Qv::String first;
-    stream.readLine(first, 1024);
-    if (first.firstIndexOf(kMarker) < 0)
+    if (!readMarkerLine(stream))
         return result;
     result.marked = true;
     ListParser* parser = new ListParser();

@@ -62,6 +62,10 @@ public:
     };
     // Reads entries from a list file's stream (marker line first).
     ListResult readList(Qv::InputStream& stream);
+    // Whether the line the stream starts with holds the marker (the stream
+    // is left after that line). The test readList makes, for checks of
+    // lists before they are used.
+    static bool readMarkerLine(Qv::InputStream& stream);
 
     // Lookups by key need sorted entries (bisection over the byte order of
     // Qv::PureString::compare). The text of a missing key is

@@ -16,6 +16,7 @@
 #include "base/inputstream.h"
 #include "base/log.h"
 #include "base/memoryinputstream.h"
+#include "base/qvp.h"
 #include "base/utf8util.h"
 #include "base/wholefile.h"
 #include "table_path.h"
@@ -531,11 +532,18 @@ void processDir(const Qv::PureString& directory)
                 known = known || info.rootPath == root;
             if (known)
                 continue;
-            if (Qv::fileSystem->exists(joined(root, "meta/table.cfg")))
-                addTable(root, *Qv::fileSystem);
-            else
+            Qv::String outside;
+            if (!Qv::fileSystem->exists(joined(root, "meta/table.cfg"))) {
                 log_table.log_(Qv::LogWarning,
                                "table package %n: left out, it cannot be read or holds no meta/table.cfg", path);
+            } else if (!Qv::allQvpMembersInside(*Qv::fileSystem, path, outside)) {
+                // A cut package (an interrupted download): none of it is
+                // played, so no load ever meets the missing bytes.
+                log_table.log_(Qv::LogWarning, "table package %n: left out, it is cut (member %n lies outside it)",
+                               path, outside);
+            } else {
+                addTable(root, *Qv::fileSystem);
+            }
         } else if (Qv::fileSystem->exists(joined(path, "/meta/table.cfg"))) {
             addTable(joined(path, "/"), *Qv::fileSystem);
         }

@@ -548,6 +548,15 @@ void cTableInfoHolder::AddDataSource(const TableInfo& info)
     entry->AddDataSource(info);
 }
 
+bool cTableInfoHolder::AcceptsPreview(const cPreviewTableInfo& preview, const Qv::PureString& file)
+{
+    if (preview.GUIIndex <= cTableInfoBase::MaxGUIIndex)
+        return true;
+    log_remote.log_(Qv::LogWarning, "%n: the preview of context id %n has a menu order out of range; it is left out",
+                    file, Qv::fs32(preview.ContextID));
+    return false;
+}
+
 void cTableInfoHolder::AddDataSource(const cPreviewTableInfo* preview)
 {
     if (const Qv::SharedPointer<cTableInfoBase> entry = FindTableInfoPtrByContextID(preview->ContextID)) {

@@ -61,8 +61,18 @@ public:
     bool IsPurchaseInGroup() const { return purchaseGroup != -1; }
     // In a purchase group that gTableInfoHolder holds more than one entry of.
     bool IsRealGroup() const;
-    // Tables not installed sort after installed ones (group tiles do not).
-    Qv::s32 GetGUIIndex() const { return IsGroup() || IsFullVersion() ? guiIndex : guiIndex + 2048; }
+    // Tables not installed sort after installed ones (group tiles do not):
+    // their menu order is moved on by NotInstalledOrder. A preview whose
+    // order is above MaxGUIIndex is refused where it is read; the move never
+    // overflows.
+    static constexpr Qv::s32 NotInstalledOrder = 2048;
+    static constexpr Qv::s32 MaxGUIIndex = 0x7FFFFFFF - NotInstalledOrder;
+    Qv::s32 GetGUIIndex() const
+    {
+        if (IsGroup() || IsFullVersion())
+            return guiIndex;
+        return guiIndex > MaxGUIIndex ? 0x7FFFFFFF : guiIndex + NotInstalledOrder;
+    }
     // The offer of the kind: the preview's, else the remote data package's
     // offer-id set of the context id; null when none.
     const sOfferID* GetOfferID(int kind) const;
@@ -155,6 +165,10 @@ public:
     // is none; a new skin is linked to its base table's entry).
     void AddDataSource(const TableInfo& info);
     void AddDataSource(const cPreviewTableInfo* preview);
+    // Whether a preview read from the file may join the catalogue: its menu
+    // order (GUIIndex, which defaults to the context id) is at most
+    // MaxGUIIndex. False with one log line naming the file and the entry.
+    static bool AcceptsPreview(const cPreviewTableInfo& preview, const Qv::PureString& file);
     Qv::SharedPointer<cTableInfoBase>& GetCreateTableInfo(Qv::s32 contextId);
     // index: 0 to tableCount - 1.
     Qv::SharedPointer<cTableInfoBase> GetTableInfo(Qv::s32 index) const { return entries[index]; }

@@ -25,11 +25,13 @@
 
 namespace {
 
-PlatformLib::DataBuffer* loadLibraryFile(const char* format)
+PlatformLib::DataBuffer* loadCachedDownload(const char* format)
 {
-    const Qv::String library = getLibraryPath();
+    const Qv::String folder = getRemoteDataPath();
+    if (folder.isEmpty())
+        return nullptr;
     Qv::String path;
-    path.format(Qv::PureString(format), library);
+    path.format(Qv::PureString(format), folder);
     Qv::InputStream* stream = Qv::fileSystem->eopen(path);
     if (!stream)
         return nullptr;
@@ -181,15 +183,16 @@ void VOZDownloader::download(int currentVersion)
 {
     m_config = Qv::Config();
     m_currentVersion = currentVersion;
-    const std::string library = toStd(getLibraryPath());
     m_status = Failed;
     const std::string address = toStd(m_target.address());
     // No endpoint set (or not an https one): no request is made.
-    if (library.empty() || !isHttpsAddress(address))
+    if (!isHttpsAddress(address))
         return;
+    const std::string folder = toStd(getRemoteDataPath());
+    if (folder.empty())
+        return;
+    m_localPath = folder + "/" + m_target.fileName + ".tmp";
     std::error_code error;
-    std::filesystem::create_directories(library, error);
-    m_localPath = library + "/" + m_target.fileName + ".tmp";
     const bool existed = std::filesystem::exists(m_localPath, error);
     m_handle = openAppendPrivate(m_localPath);
     if (!m_handle) {
@@ -381,8 +384,8 @@ bool VOZDownloader::finishPackage()
     // Only the package's own bytes are kept.
     std::error_code error;
     std::filesystem::resize_file(m_localPath, static_cast<std::uintmax_t>(size), error);
+    // One rename replaces the cached copy: until it, the last good one stays.
     const std::string cached = m_localPath.substr(0, m_localPath.size() - 4);
-    std::filesystem::remove(cached, error);
     std::filesystem::rename(m_localPath, cached, error);
     if (error) {
         log_remote.log_(Qv::LogError, "%n: the downloaded package cannot be moved into place",
@@ -419,10 +422,10 @@ void VOZDownloader::deleteTemporaryFile()
 
 PlatformLib::DataBuffer* loadCachedVoz()
 {
-    return loadLibraryFile("%n/VOZData.qvp");
+    return loadCachedDownload("%n/VOZData.qvp");
 }
 
 PlatformLib::DataBuffer* loadCachedPushData()
 {
-    return loadLibraryFile("%n/PushNotifData.qvp");
+    return loadCachedDownload("%n/PushNotifData.qvp");
 }

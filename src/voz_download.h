@@ -2,15 +2,17 @@
 // The check for a newer remote data package: a process the remote data
 // handler starts at most once an hour. It asks the remote data endpoint
 // (HTTPS, an address from the settings) whether a package newer than the
-// current version exists; a newer one is downloaded into the library folder
-// and read back as the process's data.
+// current version exists; a newer one is downloaded into the remote data
+// folder (never the library folder, which the table scan reads) and read
+// back as the process's data.
 //
 // The exchange is one POST of {"version": N, "offset": K}; the reply is a
 // magic number, the length of a header text (engine configuration format:
 // "status", "size", "crc", "version") and the package bytes from the offset
 // on. A download cut short leaves "VOZData.qvp.tmp", and the next check asks
-// only for the rest. A complete package must match its CRC and pass the
-// remote data handler's trial check before it becomes "VOZData.qvp".
+// only for the rest. A complete package must match its CRC and pass its
+// trial check before one rename makes it "VOZData.qvp"; a package that
+// fails either is deleted, never resumed.
 #include <cstdio>
 #include <string>
 
@@ -70,10 +72,10 @@ public:
     static constexpr Qv::u64 MaxHeaderLength = 64 * 1024;
     static constexpr const char* RequestPath = "/iOS_tov_kor2/VOZData/";
 
-    // What one kind of package is fetched as: its file name in the library
-    // folder (the transfer goes to that name with ".tmp"), the request path
-    // on the endpoint, the endpoint's address and, when set, the trial check
-    // a new package must pass before it is moved into place.
+    // What one kind of package is fetched as: its file name in the remote
+    // data folder (the transfer goes to that name with ".tmp"), the request
+    // path on the endpoint, the endpoint's address and the trial check a new
+    // package must pass before it is moved into place.
     struct Target {
         const char* fileName;
         const char* requestPath;
@@ -143,12 +145,13 @@ private:
 // One step of a download process over its downloader (step 0 starts it,
 // step 1 polls it without blocking): true once the process is done. A
 // failed transfer sets error -1; a newer package is read back from the
-// library folder by loadCached into data, and newVersion becomes its version.
+// remote data folder by loadCached into data, and newVersion becomes its
+// version.
 bool stepPackageDownload(const VOZDownloader::Target& target, PlatformLib::DataBuffer* (*loadCached)(),
                          PlatformLib::Process& process, int& step, VOZDownloader*& downloader, int currentVersion,
                          int& newVersion, PlatformLib::PPtr<PlatformLib::DataBuffer>& data);
 
-// The cached packages of the library folder, read whole (a new reference),
+// The cached packages of the remote data folder, read whole (a new reference),
 // or null when the file is missing or cannot be read.
 PlatformLib::DataBuffer* loadCachedVoz();
 PlatformLib::DataBuffer* loadCachedPushData();

@@ -22,10 +22,13 @@
 #include "base/inputstream.h"
 #include "base/format.h"
 #include "base/log.h"
+#include "base/memoryinputstream.h"
 #include "base/qvp.h"
 #include "base/simplememoryfilesystem.h"
 #include "base/stringzeroterminator.h"
 #include "base/syserror.h"
+#include "base/wholefile.h"
+#include "render/bitmaploader.h"
 
 VOZHandler gVOZHandler;
 
@@ -168,6 +171,63 @@ bool buildObjectFile(Qv::FileSystem* fileSystem, const Qv::PureString& prefix, c
 
 } // namespace
 
+bool checkPackageMembers(Qv::FileSystem& fileSystem, const Qv::PureString& prefix, Qv::String& reason)
+{
+    // The member names from the package's own table (folders are only part
+    // of the names).
+    const Qv::PureString packageName =
+        prefix.endsWith(Qv::PureString("|")) ? prefix.sub(0, prefix.length() - 1) : prefix;
+    Qv::DynamicArray<Qv::String> names;
+    Qv::Qvp* slot = nullptr;
+    if (Qv::qvpManager.eopen(packageName, slot, &fileSystem) != 0 || !slot) {
+        reason = Qv::PureString("the package cannot be read");
+        return false;
+    }
+    const Qv::QvpHeader& header = *slot->m_header;
+    for (const Qv::u8* raw = header.firstEntry(); raw; raw = header.nextEntry(raw)) {
+        Qv::QvpHeader::Entry entry;
+        Qv::QvpHeader::decode(raw, entry);
+        names.add(Qv::String(entry.getName()));
+    }
+    Qv::qvpManager.close(*slot);
+    for (const Qv::String& name : names) {
+        Qv::String path;
+        path.format("%n%n", prefix, name);
+        Qv::String bytes;
+        if (!Qv::ereadWholeFile(fileSystem, path, bytes)) {
+            reason.format("%n: cannot be read (cut or outside the package)", name);
+            return false;
+        }
+        const Qv::u8* data = reinterpret_cast<const Qv::u8*>(bytes.chars());
+        if (name.endsWith(Qv::PureString(".lst"))) {
+            Qv::MemoryInputStream stream(bytes.chars(), bytes.length());
+            if (!StringTable::readMarkerLine(stream)) {
+                reason.format("%n: no <UTF-8> marker on its first line", name);
+                return false;
+            }
+        } else if (Qv::BitmapLoader::srecognises(data, bytes.length())) {
+            if (const char* problem = Qv::BitmapLoader::splaneTextureProblem(data, bytes.length())) {
+                reason.format("%n: the picture does not load (%n)", name, Qv::PureString(problem));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void takePreviewTables(cConfigSerializer& serializer, Qv::DynamicArray<cPreviewTableInfo*>& list,
+                       const Qv::PureString& file)
+{
+    Qv::DynamicArray<cPreviewTableInfo*> taken;
+    takeObjectsOfClass(serializer, taken, file);
+    for (cPreviewTableInfo* preview : taken) {
+        if (cTableInfoHolder::AcceptsPreview(*preview, file))
+            list.add(preview);
+        else
+            delete preview;
+    }
+}
+
 void logDroppedObject(const Qv::PureString& file, const Qv::PureString& className)
 {
     log_remote.log_(Qv::LogWarning, "%n: an object of class %n does not belong here; it is dropped", file,
@@ -233,19 +293,20 @@ void VOZHandler::CreateDefault()
 void VOZHandler::TryLoadCached()
 {
     Qv::qvpManager.closeCached(INT_MAX);
-    const Qv::String library = getLibraryPath();
-    if (library.isEmpty())
+    moveDownloadOutOfLibrary("VOZData.qvp");
+    const Qv::String folder = getRemoteDataPath();
+    if (folder.isEmpty())
         return;
     Qv::String path;
-    path.format("%n/VOZData.qvp", library);
+    path.format("%n/VOZData.qvp", folder);
     if (!Qv::fileSystem->exists(path))
         return;
     if (LoadFromFile(path, true) == 0 && Qv::fileSystem->exists(path)) {
-        // Set aside a cached package that does not pass, so that the next
-        // start does not try it again; the default content stays.
+        // Set aside a cached package that does not pass (one rename, over an
+        // older copy set aside), so that the next start does not try it
+        // again; the default content stays.
         Qv::String aside;
         aside.format("%n.bad", path);
-        std::remove(Qv::StringZeroTerminator<1024>(aside).get());
         std::rename(Qv::StringZeroTerminator<1024>(path).get(), Qv::StringZeroTerminator<1024>(aside).get());
     }
 }
@@ -324,7 +385,7 @@ void VOZHandler::CreateData(Qv::FileSystem* fileSystem, const Qv::PureString& pr
 
     const int offersBefore = offerItemsRefused();
     auto takePreviews = [this](cConfigSerializer& serializer, const Qv::PureString& file) {
-        takeObjectsOfClass(serializer, m_PreviewTableInfos, file);
+        takePreviewTables(serializer, m_PreviewTableInfos, file);
     };
     buildObjectFile(fileSystem, prefix, "PreviewTables.cfg", trusted, takePreviews);
     buildObjectFile(fileSystem, prefix, "PreviewTables2.cfg", trusted, takePreviews);
@@ -450,16 +511,10 @@ bool VOZHandler::CheckPackage(Qv::FileSystem& fileSystem, const Qv::PureString& 
         reason = Qv::PureString("no dlc_servers.txt");
         return false;
     }
-    const Qv::String texts = member(prefix, "VOZText_eng.lst");
-    if (Qv::InputStream* stream = fileSystem.eopen(texts)) {
-        Qv::String line;
-        stream->readLine(line, MaxLineLength);
-        fileSystem.close(*stream);
-        if (line != Qv::PureString("<UTF-8>")) {
-            reason = Qv::PureString("VOZText_eng.lst has no marker");
-            return false;
-        }
-    }
+    // Every member read once: the pictures are checked before anything
+    // binds them, the string lists by the string table's own test.
+    if (!checkPackageMembers(fileSystem, prefix, reason))
+        return false;
     if (Qv::Config* config = loadConfigValuesFile(&fileSystem, prefix)) {
         const char* missing = missingRequiredMember(*config);
         delete config;

@@ -40,6 +40,20 @@ void takeObjectsOfClass(cConfigSerializer& serializer, Qv::DynamicArray<T*>& lis
 
 void logDroppedObject(const Qv::PureString& file, const Qv::PureString& className);
 
+// takeObjectsOfClass for preview tables, keeping only the previews the
+// table catalogue accepts (cTableInfoHolder::AcceptsPreview); the others
+// are deleted, one log line each.
+void takePreviewTables(cConfigSerializer& serializer, Qv::DynamicArray<cPreviewTableInfo*>& list,
+                       const Qv::PureString& file);
+
+// The members of a package from outside (a download), each read whole: every
+// member must read to its end (none lies outside the package), every member
+// a texture loader recognises must be a picture that loads (its header and
+// sizes checked against its bytes, so no loader stops on it later), and
+// every string list ("*.lst") must hold the string table's marker. False
+// with the reason naming the first member that fails. prefix: "package|".
+bool checkPackageMembers(Qv::FileSystem& fileSystem, const Qv::PureString& prefix, Qv::String& reason);
+
 template<class T>
 void takeObjectsOfClass(cConfigSerializer& serializer, Qv::DynamicArray<T*>& list, const Qv::PureString& file)
 {
@@ -129,9 +143,10 @@ public:
 
     // Whether a package that did not come with the program may be used: it
     // opens, has "version.txt" with a number and "dlc_servers.txt", its
-    // "StartTip" / "EULA" have their required members, its "VOZText" tables
-    // have their marker, its object files build without refusals (unknown
-    // classes, offers without "Type" or "ID"). False with the reason.
+    // members pass checkPackageMembers (pictures that load, "VOZText" lists
+    // with their marker), its "StartTip" / "EULA" have their required
+    // members, its object files build without refusals (unknown classes,
+    // offers without "Type" or "ID"). False with the reason.
     static bool CheckPackage(Qv::FileSystem& fileSystem, const Qv::PureString& prefix, Qv::String& reason);
     static bool CheckPackageBytes(const unsigned char* bytes, int size, Qv::String& reason);
 

@@ -136,6 +136,10 @@ public:
     // screen open and close (the manager's popups-enabled flag). Built with
     // the GUI shell.
     void Init();
+    // The program's end, before the GUI and the engine go: the notification
+    // manager stops and lets go of its data (its pictures are GUI textures)
+    // and of its dialogs.
+    void Shutdown();
     void OnPopupsEnabled();
     void OnPopupsDisabled();
     // The main menu has been reached after the application started

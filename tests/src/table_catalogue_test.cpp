@@ -227,6 +227,35 @@ TEST_F(CatalogueTest, ADamagedSpokenNameIsSilentAndTheScanGoesOn)
     EXPECT_FALSE(sfxManager.play(cutTable->nameVoiceOver, 1.0f, SfxManager::VoiceEffects, false).IsValid());
 }
 
+// A table package cut short (an interrupted download) whose description
+// still reads is left out at the scan with one line naming the first member
+// past its end: it is never offered, so no load of its sounds meets the
+// missing bytes. The whole package is a table.
+TEST_F(CatalogueTest, ACutPackageIsLeftOutNamingTheMemberOutsideIt)
+{
+    // Bytes that do not compress, so that the cut falls in the sound.
+    std::string sound = tinyWav();
+    Qv::u32 noise = 12345;
+    for (int i = 0; i < 6000; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        sound += char(noise >> 24);
+    }
+    package("Cut.qvp", {description("name=Cut\ncontextId=4"), {"sfx/ball.wav", sound}});
+    const std::string file = lib("Cut.qvp");
+    const std::string whole = zztest::readFile(file);
+    ASSERT_TRUE(zztest::writeFile(file, whole.substr(0, whole.size() - 100)));
+    zztest::LogCapture log(log_table);
+    initializeTableInfo();
+    refreshFsTableInfo();
+    EXPECT_EQ(findTableInfoByContextId(4), -1);
+    EXPECT_EQ(log.countContaining("table package " + file + ": left out"), 1);
+    EXPECT_EQ(log.countContaining("sfx/ball.wav"), 1);
+
+    ASSERT_TRUE(zztest::writeFile(file, whole));
+    refreshFsTableInfo();
+    EXPECT_NE(findTableInfoByContextId(4), -1);
+}
+
 TEST_F(CatalogueTest, SkinsBringTheirBaseTable)
 {
     const Member base = {"meta/base/table.cfg", "name=Base\ncontextId=5\nbaseTable=1"};

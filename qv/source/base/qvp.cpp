@@ -295,6 +295,27 @@ bool Qvp::readFileContent(const PureString& member, bool& delta, FileSystem::Fil
     return true;
 }
 
+bool allQvpMembersInside(FileSystem& fileSystem, const PureString& packageName, String& outside)
+{
+    outside = String();
+    Qvp* slot = nullptr;
+    if (qvpManager.eopen(packageName, slot, &fileSystem) != 0 || !slot)
+        return false;
+    bool inside = true;
+    const QvpHeader& header = *slot->m_header;
+    for (const u8* raw = header.firstEntry(); raw; raw = header.nextEntry(raw)) {
+        QvpHeader::Entry entry;
+        QvpHeader::decode(raw, entry);
+        if (!header.isReadable(entry)) {
+            outside = String(entry.getName());
+            inside = false;
+            break;
+        }
+    }
+    qvpManager.close(*slot);
+    return inside;
+}
+
 // ---------------------------------------------------------------- QvpManager
 
 QvpManager::QvpManager() : m_mutex(fileSystemMutex()) {}

@@ -169,6 +169,13 @@ private:
     void forgetUnusedHeaders();
 };
 
+// Whether every member of the package can be read: its stored bytes lie
+// inside the package file and its sizes are in range (a cut file, such as
+// an interrupted download, has members beyond its end). False with the
+// name of the first member that cannot be read, or with an empty name when
+// the package itself does not open or parse.
+bool allQvpMembersInside(FileSystem& fileSystem, const PureString& packageName, String& outside);
+
 struct QvpMeta {
     u64 packageSize = 0;
     u32 fingerprint[kQvpFingerprintWords] = {};

@@ -1,11 +1,13 @@
 #include "render/bitmaploader.h"
 
+#include <cstddef>
 #include <cstdio>
 
 #include "base/filesystem.h"
 #include "base/format.h"
 #include "base/inputstream.h"
 #include "base/log.h"
+#include "base/memoryinputstream.h"
 #include "render/texture.h"
 
 namespace Qv {
@@ -111,7 +113,88 @@ Texture* BitmapLoader::sloadTexture(const PureString& name, VMemoryAllocator_Raw
     return texture;
 }
 
+const char* BitmapLoader::planeProblem(const u8*, s64)
+{
+    return "this kind of texture file is not taken from outside";
+}
+
+const char* BitmapLoader::splaneTextureProblem(const u8* bytes, s64 size)
+{
+    if (!bytes || size <= 0)
+        return "empty";
+    if (size > maxTextureBytes)
+        return "larger than any texture";
+    MemoryInputStream stream(bytes, s32(size));
+    for (BitmapLoader* l = m_loaders.getFirst(); l; l = l->m_next)
+        if (l->canLoad(stream))
+            return l->planeProblem(bytes, size);
+    return "not a texture file";
+}
+
+bool BitmapLoader::srecognises(const u8* bytes, s64 size)
+{
+    if (!bytes || size <= 0 || size > maxTextureBytes)
+        return false;
+    MemoryInputStream stream(bytes, s32(size));
+    for (BitmapLoader* l = m_loaders.getFirst(); l; l = l->m_next)
+        if (l->canLoad(stream))
+            return true;
+    return false;
+}
+
+PlaneTexture* BitmapLoader::sloadOutsidePlaneTexture(InputStream& stream, const char*& problem)
+{
+    problem = nullptr;
+    s64 size = 0;
+    if (!stream.getSize(size) || size - stream.position() <= 0) {
+        problem = "empty";
+        return nullptr;
+    }
+    size -= stream.position();
+    if (size > maxTextureBytes) {
+        problem = "larger than any texture";
+        return nullptr;
+    }
+    u8* bytes = new u8[std::size_t(size)];
+    s64 got = 0;
+    while (got < size) {
+        const s32 chunk = size - got > 0x40000000 ? 0x40000000 : s32(size - got);
+        const s32 read = stream.read(bytes + got, chunk);
+        if (read <= 0)
+            break;
+        got += read;
+    }
+    PlaneTexture* plane = nullptr;
+    if (got != size) {
+        problem = "cannot be read";
+    } else if ((problem = splaneTextureProblem(bytes, size)) == nullptr) {
+        MemoryInputStream memory(bytes, s32(size));
+        Texture* texture = sloadTexture(memory, nullptr, nullptr);
+        plane = dynamic_cast<PlaneTexture*>(texture);
+        if (!plane) {
+            if (texture)
+                Texture::destroy(texture, nullptr);
+            problem = "not a plane texture";
+        } else if (TextureFile::undrawableProblem(plane->getFormat(), plane->getMipCount()) == nullptr &&
+                   !isUploadablePixelFormat(plane->getFormat(), false)) {
+            plane->decompress();
+        }
+    }
+    delete[] bytes;
+    return plane;
+}
+
 namespace TextureFile {
+
+const char* undrawableProblem(s32 format, s32 mipCount)
+{
+    if (isUploadablePixelFormat(format, false))
+        return nullptr;
+    const s32 decoded = decompressedPixelFormat(format, mipCount);
+    if (decoded >= 0 && isUploadablePixelFormat(decoded, false))
+        return nullptr;
+    return "its pixel format cannot be drawn here";
+}
 
 void stop(const char* what)
 {

@@ -14,6 +14,11 @@
 // that pass canLoad always give a texture or make the orderly stop with a
 // message naming the file.
 //
+// Pictures from outside the program (downloads) never reach those stops:
+// they are read whole and checked against their own bytes first
+// (splaneTextureProblem, sloadOutsidePlaneTexture), and refused when a
+// loader would stop on them or the pixels would not fit in the file.
+//
 // Loaders keep no state between loads and run on whatever thread calls them
 // (the repository's batch load runs on the flow manager's loader thread).
 #include "base/lists.h"
@@ -24,6 +29,7 @@
 namespace Qv {
 
 class InputStream;
+class PlaneTexture;
 class Texture;
 
 // The magic word of the engine's container files and the container types
@@ -50,6 +56,11 @@ public:
     // Reads a plane texture file again into an existing texture; any
     // mismatch is the orderly stop.
     virtual void reloadTexture(InputStream& stream, Texture& texture) = 0;
+    // What keeps the whole file in bytes from loading through this loader
+    // as a drawable plane texture: a header it stops on or refuses, a shape
+    // out of range, fewer bytes than the pixels need, a pixel format the
+    // upload does not take. Null when it loads. The default refuses.
+    virtual const char* planeProblem(const u8* bytes, s64 size);
 
     // The first loader that recognises the stream loads it; null when none does.
     static Texture* sloadTexture(InputStream& stream, VMemoryAllocator_Raw* objectAllocator,
@@ -59,6 +70,18 @@ public:
     // or no loader recognises it.
     static Texture* sloadTexture(const PureString& name, VMemoryAllocator_Raw* objectAllocator,
                                  VMemoryAllocator_Raw* pixelAllocator);
+    // The problem of a whole texture file in memory as a picture (see
+    // planeProblem): the first loader that recognises it checks it; null
+    // when it loads, "not a texture file" when no loader knows it.
+    static const char* splaneTextureProblem(const u8* bytes, s64 size);
+    // Whether a texture loader recognises the file in memory (loading it
+    // would go to that loader).
+    static bool srecognises(const u8* bytes, s64 size);
+    // A picture from outside: the rest of the stream is read whole (at most
+    // maxTextureBytes), checked and loaded as a drawable plane texture
+    // (reference count 0, not in the repository). Null with the problem
+    // when anything would keep it from loading; never a stop.
+    static PlaneTexture* sloadOutsidePlaneTexture(InputStream& stream, const char*& problem);
 
     PureString m_name;
     s32 m_priority;
@@ -73,6 +96,7 @@ public:
     Texture* loadTexture(InputStream& stream, VMemoryAllocator_Raw* objectAllocator,
                          VMemoryAllocator_Raw* pixelAllocator) override;
     void reloadTexture(InputStream& stream, Texture& texture) override;
+    const char* planeProblem(const u8* bytes, s64 size) override;
 };
 
 class BitmapLoader_Dds : public BitmapLoader {
@@ -82,6 +106,7 @@ public:
     Texture* loadTexture(InputStream& stream, VMemoryAllocator_Raw* objectAllocator,
                          VMemoryAllocator_Raw* pixelAllocator) override;
     void reloadTexture(InputStream& stream, Texture& texture) override;
+    const char* planeProblem(const u8* bytes, s64 size) override;
 };
 
 class BitmapLoader_Tga : public BitmapLoader {
@@ -91,6 +116,7 @@ public:
     Texture* loadTexture(InputStream& stream, VMemoryAllocator_Raw* objectAllocator,
                          VMemoryAllocator_Raw* pixelAllocator) override;
     void reloadTexture(InputStream& stream, Texture& texture) override;
+    const char* planeProblem(const u8* bytes, s64 size) override;
 };
 
 // The three registered loaders.
@@ -114,6 +140,15 @@ u32 readU32(InputStream& stream);
 void skip(InputStream& stream, s64 count);
 // Reads count bytes and steps back; false when fewer were there.
 bool peek(InputStream& stream, u8* destination, s32 count);
+// Null when a plane texture of this format and mip count can be drawn (as
+// it is or once decompressed), else what is wrong.
+const char* undrawableProblem(s32 format, s32 mipCount);
+// Little-endian words of a file in memory (the caller checked the length).
+inline u16 u16At(const u8* bytes, s64 at) { return u16(bytes[at] | (bytes[at + 1] << 8)); }
+inline u32 u32At(const u8* bytes, s64 at)
+{
+    return u32(bytes[at]) | (u32(bytes[at + 1]) << 8) | (u32(bytes[at + 2]) << 16) | (u32(bytes[at + 3]) << 24);
+}
 
 } // namespace TextureFile
 } // namespace Qv

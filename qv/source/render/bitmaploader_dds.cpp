@@ -104,6 +104,58 @@ Texture* BitmapLoader_Dds::loadTexture(InputStream& stream, VMemoryAllocator_Raw
     return plane;
 }
 
+const char* BitmapLoader_Dds::planeProblem(const u8* bytes, s64 size)
+{
+    // The header as loadTexture reads it; the pixels must all be there.
+    using TextureFile::u32At;
+    constexpr s64 headerBytes = 128;
+    if (size < headerBytes)
+        return "the DDS header is cut";
+    if (u32At(bytes, 0) != ddsMagic)
+        return "not a DDS file";
+    if (u32At(bytes, 4) != 124)
+        return "the DDS header size is not 124";
+    const u32 flags = u32At(bytes, 8);
+    if ((flags & 0x1007) != 0x1007)
+        return "the DDS header lacks caps, height, width or pixel format";
+    const s32 height = s32(u32At(bytes, 12));
+    const s32 width = s32(u32At(bytes, 16));
+    const s32 mipCount = (flags & 0x20000) ? s32(u32At(bytes, 28)) : 1;
+    if (u32At(bytes, 76) != 32)
+        return "the DDS pixel format size is not 32";
+    const u32 pixelFlags = u32At(bytes, 80);
+    const u32 code = u32At(bytes, 84);
+    const u32 bitCount = u32At(bytes, 88);
+    const u32 caps2 = u32At(bytes, 112);
+    s32 format = PixelFormat_None;
+    if (pixelFlags & 4) {
+        static const char* const codes[5] = {"DXT1", "DXT2", "DXT3", "DXT4", "DXT5"};
+        for (s32 k = 0; k < 5; ++k)
+            if (code == fourCc(codes[k]))
+                format = DXT1 + k;
+        if (format == PixelFormat_None)
+            return "the DDS four-character code is not DXT1 to DXT5";
+    } else {
+        if ((pixelFlags & 0x41) != 0x41)
+            return "the DDS pixels are neither blocks nor RGB with alpha";
+        if (bitCount != 32)
+            return "the DDS pixels are not 32 bits";
+        if (u32At(bytes, 92) != 0x00FF0000 || u32At(bytes, 96) != 0x0000FF00 || u32At(bytes, 100) != 0x000000FF ||
+            u32At(bytes, 104) != 0xFF000000)
+            return "the DDS channel masks are not those of BGRA";
+        format = RGBA8;
+    }
+    if (caps2 & 0x200000)
+        return "DDS volume textures are not supported";
+    if (caps2 & 0x200)
+        return "a DDS cube map is no plane texture";
+    if (const char* problem = planeTextureShapeProblem(format, width, height, mipCount))
+        return problem;
+    if (size - headerBytes < planePixelsSizeInBytes(format, width, height, mipCount))
+        return "the DDS pixels are cut";
+    return TextureFile::undrawableProblem(format, mipCount);
+}
+
 void BitmapLoader_Dds::reloadTexture(InputStream&, Texture&)
 {
     TextureFile::stop("DDS files are not reloaded");

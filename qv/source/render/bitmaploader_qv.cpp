@@ -214,6 +214,39 @@ Texture* BitmapLoader_Qv::loadTexture(InputStream& stream, VMemoryAllocator_Raw*
     return texture;
 }
 
+const char* BitmapLoader_Qv::planeProblem(const u8* bytes, s64 size)
+{
+    // The header as readPlane reads it; the stored pixels must all be there.
+    using TextureFile::u32At;
+    constexpr s64 headerBytes = 24;
+    if (size < 8 || u32At(bytes, 0) != qvContainerMagic)
+        return "not a texture file";
+    const u32 type = u32At(bytes, 4);
+    if (type == qvtCubeType)
+        return "a cube map is no plane texture";
+    if (type != qvtPlaneType)
+        return "not a texture file";
+    if (size < headerBytes)
+        return "the texture header is cut";
+    const u32 code = u32At(bytes, 8);
+    const s32 width = s32(u32At(bytes, 12));
+    const s32 height = s32(u32At(bytes, 16));
+    const s32 mipCount = s32(u32At(bytes, 20));
+    s32 format;
+    const PlaneLayout layout = planeLayout(code, format);
+    if (layout == PlaneLayout::Unknown)
+        return "unknown format code";
+    if (layout == PlaneLayout::Unloadable)
+        return "this format code cannot be loaded";
+    if (const char* problem = planeTextureShapeProblem(format, width, height, mipCount))
+        return problem;
+    const s64 pixels = planePixelsSizeInBytes(format, width, height, mipCount);
+    const s64 stored = layout == PlaneLayout::Rgb24 ? 3 * (pixels / 4) : pixels;
+    if (size - headerBytes < stored)
+        return "the texture's pixels are cut";
+    return TextureFile::undrawableProblem(format, mipCount);
+}
+
 void BitmapLoader_Qv::reloadTexture(InputStream& stream, Texture& texture)
 {
     const u32 magic = TextureFile::readU32(stream);

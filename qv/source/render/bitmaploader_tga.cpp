@@ -100,6 +100,57 @@ Texture* BitmapLoader_Tga::loadTexture(InputStream& stream, VMemoryAllocator_Raw
     return texture;
 }
 
+const char* BitmapLoader_Tga::planeProblem(const u8* bytes, s64 size)
+{
+    // The header as loadTexture reads it, with every read checked against
+    // the bytes there are.
+    if (size < 18)
+        return "the TGA header is cut";
+    const u8 idLength = bytes[0];
+    const u8 colorMapType = bytes[1];
+    const u8 imageType = bytes[2];
+    const u16 colorMapLength = TextureFile::u16At(bytes, 5);
+    const u8 colorMapEntryBits = bytes[7];
+    const s32 width = TextureFile::u16At(bytes, 12);
+    const s32 height = TextureFile::u16At(bytes, 14);
+    const u8 depth = bytes[16];
+    const u8 descriptor = bytes[17];
+    s64 at = 18 + s64(idLength);
+    if (colorMapType == 1) {
+        if (colorMapEntryBits != 16 && colorMapEntryBits != 24 && colorMapEntryBits != 32)
+            return "the TGA colour-map entries are not 16, 24 or 32 bits";
+        at += s64(colorMapEntryBits) * colorMapLength / 8;
+    }
+    const bool grey = imageType == 3;
+    if (grey ? depth != 8 : (depth != 24 && depth != 32))
+        return grey ? "the TGA grey image is not 8 bits" : "the TGA pixels are not 24 or 32 bits";
+    if (imageType != 2 && imageType != 3 && imageType != 10)
+        return "colour-mapped TGA images are not supported";
+    const u8 origin = descriptor & 0x30;
+    if (origin != 0x20 && origin != 0)
+        return "TGA images with a right-hand origin are not supported";
+    if (const char* problem = planeTextureShapeProblem(RGBA8, width, height, 1))
+        return problem;
+    const s64 bytesPerPixel = grey ? 1 : depth / 8;
+    const s64 count = s64(width) * height;
+    if (imageType != 10)
+        return at <= size && size - at >= count * bytesPerPixel ? nullptr : "the TGA pixels are cut";
+    // Run-length packets: each header and its pixels must be there.
+    s64 filled = 0;
+    while (filled < count) {
+        if (at >= size)
+            return "the TGA pixels are cut";
+        const u8 header = bytes[at++];
+        const s64 run = std::min<s64>((header & 0x7F) + 1, count - filled);
+        const s64 need = (header & 0x80) ? bytesPerPixel : run * bytesPerPixel;
+        if (size - at < need)
+            return "the TGA pixels are cut";
+        at += need;
+        filled += run;
+    }
+    return nullptr;
+}
+
 void BitmapLoader_Tga::reloadTexture(InputStream&, Texture&)
 {
     TextureFile::stop("TGA files are not reloaded");

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Process/PlatformLib/Service.h"
 #include "Process/PlatformLib/Time.h"
 
 namespace PlatformLib {
@@ -57,6 +58,29 @@ void ProcessManager::Unregister(Process* process)
             m_Pending.removeAt(j);
         }
     }
+}
+
+void ProcessManager::ReleaseProcesses()
+{
+    // Taken out under the lock, released after it: a process's destructor
+    // may unregister others.
+    Qv::DynamicArray<ProcessReference> released;
+    {
+        ScopedLock<PLock> lock(m_Lock);
+        for (Qv::DynamicArray<ProcessReference>* list : {&m_Registered, &m_Pending}) {
+            Qv::DynamicArray<ProcessReference> services;
+            for (const ProcessReference& p : *list) {
+                if (dynamic_cast<Service*>(p.Get()))
+                    services.add(p);
+                else
+                    released.add(p);
+            }
+            *list = std::move(services);
+        }
+        m_CurrentIndex = 0;
+    }
+    while (!released.isEmpty())
+        released.removeAt(released.getCount() - 1);
 }
 
 bool ProcessManager::IsRegistered(Process* process)

@@ -28,6 +28,15 @@ public:
     // are shut down unstepped, then registered ones by falling shutdown
     // priority, owners before what they own.
     void Shutdown();
+    // The program's end: the manager lets go of every process it holds,
+    // registered or pending, but the services, so that a process nobody
+    // else holds is destroyed now, while what it owns (GUI objects,
+    // textures) can still go, not by the manager's static destructor after
+    // the engine. Services hold themselves and live to the program's end:
+    // they stay registered and are stepped as before, as are processes
+    // registered later (the profile's last save needs both). Main thread,
+    // outside Update.
+    void ReleaseProcesses();
     // The highest shutdown priority among the registered processes, 0 when none.
     int GetMaxShutdownPriority() const;
 

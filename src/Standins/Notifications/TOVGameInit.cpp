@@ -29,6 +29,11 @@ void cTOVGame::Init()
                       Qv::Delegate<void(cObjectPtr)>::create<&RootScreenListener::OnClosed>(&l));
 }
 
+void cTOVGame::Shutdown()
+{
+    cQPPushNotificationManager::End();
+}
+
 void cTOVGame::OnPopupsEnabled()
 {
     if (cQPPushNotificationManager* manager = cQPPushNotificationManager::GetIfCreated())

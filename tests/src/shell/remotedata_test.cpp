@@ -311,6 +311,44 @@ Members samplePackage(int version)
                            "StartTip = { Stamp = 2 Quanty = 1 Key = TIP1 }\n"}};
 }
 
+std::string le16(int value)
+{
+    return std::string{char(value & 0xFF), char((value >> 8) & 0xFF)};
+}
+
+std::string le32Text(Qv::u32 value)
+{
+    return le16(int(value & 0xFFFF)) + le16(int(value >> 16));
+}
+
+// A 32-bit TGA picture (top-left origin) with that many bytes of pixels.
+std::string tgaPicture(int width, int height, size_t pixelBytes)
+{
+    std::string header(18, '\0');
+    header[2] = 2;
+    header.replace(12, 2, le16(width));
+    header.replace(14, 2, le16(height));
+    header[16] = 32;
+    header[17] = 0x20;
+    return header + std::string(pixelBytes, '\x40');
+}
+
+// A DXT1 DDS picture with that many bytes of blocks.
+std::string ddsPicture(int width, int height, size_t blockBytes)
+{
+    std::string header = "DDS " + le32Text(124) + le32Text(0x1007) + le32Text(Qv::u32(height)) +
+                         le32Text(Qv::u32(width)) + std::string(56, '\0') + le32Text(32) + le32Text(4) + "DXT1";
+    header += std::string(128 - header.size(), '\0');
+    return header + std::string(blockBytes, '\x11');
+}
+
+// An engine plane texture file (RGBA8, one level) with that many pixel bytes.
+std::string qvtPicture(int width, int height, size_t pixelBytes)
+{
+    return le32Text(0xCD1A5651u) + le32Text(16) + le32Text(22) + le32Text(Qv::u32(width)) +
+           le32Text(Qv::u32(height)) + le32Text(1) + std::string(pixelBytes, '\x22');
+}
+
 class RemoteHandler : public RemoteRecords {
 protected:
     void SetUp() override
@@ -423,6 +461,161 @@ TEST_F(RemoteHandler, PackagesThatFailTheCheckAreRefused)
     EXPECT_EQ(m_handler.m_PreviewTableInfos.getCount(), 2);
 }
 
+// A picture of a downloaded or cached package is outside data: one that is
+// cut (its header promises more pixels than it holds) refuses the package
+// with one log line naming it, before any record binds it; the loaders,
+// which stop the program on such files, never see it. A sound picture
+// binds.
+TEST_F(RemoteHandler, ACutPictureRefusesThePackageNamingIt)
+{
+    ASSERT_TRUE(apply(samplePackage(2)));
+    struct Case {
+        const char* what;
+        const char* picture;
+        std::string bytes;
+        const char* member; // the object file that names it
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a preview's icon, TGA", "CutIcon.tga", tgaPicture(256, 256, 10), "PreviewTables.cfg",
+         "T1 = { Class = cPreviewTableInfo ContextID = 1 IconTexture = \"VOZData.qvp|CutIcon.tga\" }\n"},
+        {"a bundle's icon, DDS", "CutBundle.dds", ddsPicture(64, 64, 10), "Bundles.cfg",
+         "B1 = { Class = cBundleDefinition Icon = \"VOZData.qvp|CutBundle.dds\" Tables = [1] }\n"},
+        {"a promotion's banner, engine texture", "CutBanner.qvt", qvtPicture(64, 64, 10), "CrossPromotion.cfg",
+         "CrossPromotion = { CrossPromotions = [ { Class = cGameCrossPromotion ID = g Texture = CutBanner.qvt } ] }\n"},
+        {"a picture nothing names", "Spare.tga", tgaPicture(16, 16, 3), nullptr, nullptr},
+        {"a header alone", "Header.tga", tgaPicture(8, 8, 0).substr(0, 12), nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Members members = samplePackage(5);
+        members.emplace_back(c.picture, c.bytes);
+        if (c.member) {
+            bool replaced = false;
+            for (auto& [name, data] : members)
+                if (name == c.member) {
+                    data = c.text;
+                    replaced = true;
+                }
+            if (!replaced)
+                members.emplace_back(c.member, c.text);
+        }
+        zztest::LogCapture log(log_remote);
+        EXPECT_FALSE(apply(members));
+        EXPECT_EQ(m_handler.m_Version, 2);
+        EXPECT_EQ(log.countContaining("refused"), 1);
+        EXPECT_EQ(log.countContaining(c.picture), 1) << "one line names the picture";
+    }
+    // The same pictures whole: the package is applied and the preview shows
+    // its icon.
+    Members sound = samplePackage(6);
+    sound.emplace_back("Icon.tga", tgaPicture(4, 4, 4 * 4 * 4));
+    sound.emplace_back("Banner.qvt", qvtPicture(4, 4, 4 * 4 * 4));
+    sound[2].second = "T1 = { Class = cPreviewTableInfo ContextID = 1 IconTexture = \"VOZData.qvp|Icon.tga\" }\n";
+    ASSERT_TRUE(apply(sound));
+    EXPECT_EQ(m_handler.m_Version, 6);
+    ASSERT_EQ(m_handler.m_PreviewTableInfos.getCount(), 2);
+    EXPECT_TRUE(m_handler.m_PreviewTableInfos[0]->IconTexture.GetTexture());
+    m_handler.Clear();
+}
+
+// The cached package with a cut picture (an interrupted write, a damaged
+// disk) costs no start: it is set aside, one line names the picture, and
+// the content stays.
+TEST_F(RemoteHandler, ACachedPackageWithACutPictureIsSetAside)
+{
+    const Qv::String remote = getRemoteDataPath();
+    const std::string cached = std::string(remote.chars(), size_t(remote.length())) + "/VOZData.qvp";
+    Members members = samplePackage(9);
+    members.emplace_back("CutIcon.tga", tgaPicture(256, 256, 10));
+    members[2].second = "T1 = { Class = cPreviewTableInfo ContextID = 1 IconTexture = \"VOZData.qvp|CutIcon.tga\" }\n";
+    ASSERT_TRUE(QvpTool::writeWholeFile(cached, package(members)));
+    ASSERT_TRUE(apply(samplePackage(2)));
+    zztest::LogCapture log(log_remote);
+    m_handler.TryLoadCached();
+    EXPECT_EQ(m_handler.m_Version, 2);
+    EXPECT_EQ(m_handler.m_PreviewTableInfos.getCount(), 2);
+    EXPECT_FALSE(std::filesystem::exists(cached));
+    EXPECT_TRUE(std::filesystem::exists(cached + ".bad"));
+    EXPECT_EQ(log.countContaining("CutIcon.tga"), 1);
+    std::filesystem::remove(cached + ".bad");
+}
+
+// A picture the records name from the program's own game data is read the
+// same way: cut, it is no texture (one line), never a stop.
+TEST_F(RemoteRecords, ACutPictureBindsNoTexture)
+{
+    zztest::TempDir data;
+    ASSERT_TRUE(zztest::writeFile(data.file("CutIcon.tga"), tgaPicture(256, 256, 10)));
+    const Qv::String dataPath = gApplet.GetGameDataPath();
+    gApplet.SetGameDataPath(Qv::PureString((data.path() + "/").c_str()));
+    {
+        zztest::LogCapture log(log_remote);
+        Built built("T = { Class = cPreviewTableInfo ContextID = 4 IconTexture = CutIcon.tga }\n");
+        ASSERT_EQ(built.serializer.GetRoots().getCount(), 1);
+        EXPECT_FALSE(built.root<cPreviewTableInfo>(0)->IconTexture.GetTexture());
+        EXPECT_EQ(log.countContaining("CutIcon.tga"), 1);
+    }
+    gApplet.SetGameDataPath(dataPath);
+}
+
+// The check takes the string lists by the string table's rule (the first
+// line holds the marker): the program's own default package passes it, so
+// a newer package of the same make is applied.
+TEST_F(RemoteHandler, TheProgramsOwnPackagePassesTheCheck)
+{
+    const std::string path = std::string(ZZ_PROGRAM_DATA_DIR) + "/VOZData.qvp";
+    const std::string bytes = zztest::readFile(path);
+    ASSERT_FALSE(bytes.empty()) << path;
+    Qv::String reason;
+    EXPECT_TRUE(VOZHandler::CheckPackageBytes(reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()),
+                                              reason))
+        << reason.chars();
+    Members marked = samplePackage(7);
+    marked.emplace_back("VOZText_eng.lst", "<UTF-8> the texts of the remote data\n[K]{k}\n");
+    marked.emplace_back("VOZText_ger.lst", "\xEF\xBB\xBF<UTF-8>\n[K]{k}\n");
+    EXPECT_TRUE(apply(marked));
+    EXPECT_EQ(m_handler.m_Version, 7);
+    Members unmarked = samplePackage(8);
+    unmarked.emplace_back("VOZText_ger.lst", "[K]{k}\n");
+    EXPECT_FALSE(apply(unmarked)) << "every list is checked, not only the English one";
+}
+
+// A preview's menu order (its GUIIndex, or the context id it defaults to)
+// near 2^31 would overflow the catalogue's order of tables not installed:
+// the entry is left out with one log line, the rest of the list is used.
+TEST_F(RemoteHandler, APreviewWhoseMenuOrderWouldOverflowIsLeftOut)
+{
+    struct Case {
+        const char* what;
+        const char* preview;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a context id near 2^31", "T = { Class = cPreviewTableInfo ContextID = 2147483000 }\n", false},
+        {"a menu order near 2^31", "T = { Class = cPreviewTableInfo ContextID = 5 GUIIndex = 2147482000 }\n", false},
+        {"the highest menu order that fits",
+         "T = { Class = cPreviewTableInfo ContextID = 5 GUIIndex = 2147481599 }\n", true},
+    };
+    int version = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Members members = samplePackage(version++);
+        members[2].second = std::string("T1 = { Class = cPreviewTableInfo ContextID = 1 }\n") + c.preview;
+        zztest::LogCapture log(log_remote);
+        ASSERT_TRUE(apply(members));
+        EXPECT_EQ(m_handler.m_PreviewTableInfos.getCount(), c.kept ? 3 : 2);
+        EXPECT_EQ(m_handler.m_PreviewTableInfos[0]->ContextID, 1);
+        EXPECT_EQ(log.countContaining("menu order"), c.kept ? 0 : 1);
+    }
+    // The catalogue sorts what it is given without overflowing.
+    cTableInfoBase entry(9);
+    entry.guiIndex = cTableInfoBase::MaxGUIIndex + 1;
+    EXPECT_EQ(entry.GetGUIIndex(), 0x7FFFFFFF);
+    entry.guiIndex = cTableInfoBase::MaxGUIIndex;
+    EXPECT_EQ(entry.GetGUIIndex(), 0x7FFFFFFF);
+}
+
 TEST_F(RemoteHandler, TheTitleConfigurationFollowsTheOfferSets)
 {
     cGameConfig& game = gGameConfig;
@@ -472,8 +665,8 @@ TEST_F(RemoteHandler, WithoutItsFilesTheTitleConfigurationKeepsItsDefaultsAndFol
 
 TEST_F(RemoteHandler, ABadCachedPackageIsSetAsideAndTheProgramRunsOn)
 {
-    const Qv::String library = getLibraryPath();
-    const std::string folder(library.chars(), size_t(library.length()));
+    const Qv::String remote = getRemoteDataPath();
+    const std::string folder(remote.chars(), size_t(remote.length()));
     std::filesystem::create_directories(folder);
     const std::string cached = folder + "/VOZData.qvp";
     Members bad = samplePackage(9);
@@ -595,8 +788,8 @@ protected:
     void SetUp() override
     {
         RemoteHandler::SetUp();
-        const Qv::String library = getLibraryPath();
-        m_cached = std::string(library.chars(), size_t(library.length())) + "/VOZData.qvp";
+        const Qv::String remote = getRemoteDataPath();
+        m_cached = std::string(remote.chars(), size_t(remote.length())) + "/VOZData.qvp";
         m_partial = m_cached + ".tmp";
         removeFiles();
         m_server = std::make_unique<zztest::TestServer>(true);
@@ -723,6 +916,10 @@ TEST_F(RemoteDownload, ReplyModes)
     Members unknown = samplePackage(2);
     unknown[2].second = "X = { Class = cNoSuchClass }\n";
     const std::vector<Qv::u8> unknownClass = package(unknown);
+    Members cut = samplePackage(2);
+    cut.emplace_back("CutIcon.tga", tgaPicture(256, 256, 10));
+    cut[2].second = "T1 = { Class = cPreviewTableInfo ContextID = 1 IconTexture = \"VOZData.qvp|CutIcon.tga\" }\n";
+    const std::vector<Qv::u8> cutPicture = package(cut);
     const std::vector<Qv::u8> same = package(samplePackage(1));
     // The start of the package, as an earlier cut check left it.
     const std::string leftover = asText(good).substr(0, 10);
@@ -758,6 +955,8 @@ TEST_F(RemoteDownload, ReplyModes)
          false, true, -1, false},
         {"an object of an unknown class",
          replyBody(replyHeader("newVersion", unknownClass, 2), asText(unknownClass)), false, false, true, -1, false},
+        {"a cut picture", replyBody(replyHeader("newVersion", cutPicture, 2), asText(cutPicture)), false, false, true,
+         -1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

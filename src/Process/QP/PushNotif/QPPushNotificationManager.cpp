@@ -7,6 +7,7 @@
 #include "GUI/GUIQVTexture.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "Process/PlatformLib/DataBuffer.h"
+#include "Process/PlatformLib/ProcessManager.h"
 #include "Process/PlatformLib/Time.h"
 #include "Process/QP/PushNotif/UpdatePushNotifDataProcess.h"
 #include "Standins/Notifications/TelemetryStates.h"
@@ -26,6 +27,7 @@
 #include "base/simplememoryfilesystem.h"
 #include "base/stringzeroterminator.h"
 #include "base/utf8util.h"
+#include "base/wholefile.h"
 #include "platform_glue.h"
 #include "render/bitmaploader.h"
 #include "render/bitmaprepository.h"
@@ -101,18 +103,6 @@ const Qv::ConfigNode* findKey(const Qv::Config& record, const char* key)
     return record.findNode(Qv::PureString(key));
 }
 
-// A required text key; false (one log line) when it is missing or no text.
-bool requiredText(const Qv::Config& record, const char* key, Qv::String& value)
-{
-    const Qv::ConfigNode* node = findKey(record, key);
-    if (!node || !node->value.isText()) {
-        log_shell.log_(Qv::LogError, "PushNotifData.qvp|Config.cfg: a record has no \"%n\"", Qv::PureString(key));
-        return false;
-    }
-    value = node->value.getText();
-    return true;
-}
-
 void optionalText(const Qv::Config& record, const char* key, Qv::String& value)
 {
     if (const Qv::ConfigNode* node = findKey(record, key); node && node->value.isText())
@@ -158,7 +148,129 @@ bool isLoadablePlaneTexture(Qv::FileSystem& fileSystem, const Qv::PureString& pa
     return code != 224 && code != 225 && !(code >= 240 && code <= 244);
 }
 
+// The repository name of a package's picture: by data version and member
+// name, so that a reload of the same package takes the loaded picture and a
+// newer package loads its own.
+Qv::String pictureKey(Qv::s32 version, const Qv::PureString& name)
+{
+    Qv::String key;
+    key.format("%nv%n/%n", kPrefix, Qv::fs32(version), name);
+    return key;
+}
+
+// What keeps a record's picture from being used, or null: a name that is no
+// plain member name or too long, a member that is missing or no plane
+// texture file, or one whose pixels do not fit in its bytes.
+bool pictureProblem(Qv::FileSystem& fileSystem, const Qv::PureString& prefix, Qv::s32 version,
+                    const Qv::PureString& name, Qv::String& reason)
+{
+    if (!isPlainTableFileName(name)) {
+        reason.format("PushNotifData.qvp: the picture name %n is not a plain member name", name);
+        return true;
+    }
+    if (pictureKey(version, name).length() > MaxTextureName) {
+        reason.format("PushNotifData.qvp: the picture name %n is too long", name);
+        return true;
+    }
+    const Qv::String path = member(prefix, name);
+    if (!isLoadablePlaneTexture(fileSystem, path)) {
+        reason.format("%n: missing or not a plane texture the program loads", path);
+        return true;
+    }
+    Qv::String bytes;
+    if (!Qv::ereadWholeFile(fileSystem, path, bytes)) {
+        reason.format("%n: cannot be read", path);
+        return true;
+    }
+    if (const char* problem =
+            Qv::BitmapLoader::splaneTextureProblem(reinterpret_cast<const Qv::u8*>(bytes.chars()), bytes.length())) {
+        reason.format("%n: the picture does not load (%n)", path, Qv::PureString(problem));
+        return true;
+    }
+    return false;
+}
+
+// The required keys of a record: "ID", "BackgroundTexture" (or its
+// language's "BackgroundTexture_<code>"), "TrailerTexture" and a numeric
+// "DialogType". False with the reason.
+bool readRecordKeys(const Qv::Config& fields, Qv::String& id, Qv::String& background, Qv::String& trailer,
+                    Qv::s32& dialogType, Qv::String& reason)
+{
+    for (const char* key : {"ID", "BackgroundTexture", "TrailerTexture"}) {
+        const Qv::ConfigNode* node = findKey(fields, key);
+        if (!node || !node->value.isText()) {
+            reason.format("PushNotifData.qvp|Config.cfg: a record has no \"%n\"", Qv::PureString(key));
+            return false;
+        }
+    }
+    id = findKey(fields, "ID")->value.getText();
+    background = findKey(fields, "BackgroundTexture")->value.getText();
+    trailer = findKey(fields, "TrailerTexture")->value.getText();
+    const Qv::ConfigNode* typeNode = findKey(fields, "DialogType");
+    if (!typeNode || !typeNode->value.isText() || !typeNode->value.getText().isS32()) {
+        reason.format("PushNotifData.qvp|Config.cfg: record %n has no numeric \"DialogType\"", id);
+        return false;
+    }
+    dialogType = typeNode->value.getText().asS32();
+    Qv::String localised;
+    localised.format("BackgroundTexture_%n", gApplet.GetLanguageCode());
+    if (const Qv::ConfigNode* node = fields.findNode(localised); node && node->value.isText())
+        background = node->value.getText();
+    return true;
+}
+
 } // namespace
+
+// The trial read of a downloaded package's records before the package is
+// kept: the checks of a load (keys, pictures), nothing built or bound.
+class tPushNotifDataCheckClassRTI : public tClassRTI {
+public:
+    using tClassRTI::tClassRTI;
+    void SerializeCustom(cObjectPtr object, const Qv::ConfigNode& node, cConfigSerializer* serializer) override;
+};
+
+class cPushNotifDataCheck {
+    RTI_DECLARE_CLASS_WITH(cPushNotifDataCheck, tPushNotifDataCheckClassRTI)
+public:
+    virtual ~cPushNotifDataCheck() = default;
+    void SerializeCustom(const Qv::ConfigNode& node);
+
+    Qv::FileSystem* m_FileSystem = nullptr;
+    Qv::s32 m_Version = 0;
+    bool m_Failed = false;
+    Qv::String m_Reason;
+};
+
+RTI_DEFINE_CLASS_WITH(cPushNotifDataCheck, tPushNotifDataCheckClassRTI)
+
+void cPushNotifDataCheck::InitClass(cClassRTIBase*, cPushNotifDataCheck*) {}
+
+void tPushNotifDataCheckClassRTI::SerializeCustom(cObjectPtr object, const Qv::ConfigNode& node, cConfigSerializer*)
+{
+    if (object.m_Object)
+        static_cast<cPushNotifDataCheck*>(object.m_Object)->SerializeCustom(node);
+}
+
+void cPushNotifDataCheck::SerializeCustom(const Qv::ConfigNode& node)
+{
+    if (node.name != Qv::PureString("Data") || !m_FileSystem || m_Failed)
+        return;
+    if (!node.value.isList() && !node.value.isStruct()) {
+        m_Reason = Qv::PureString("PushNotifData.qvp|Config.cfg: \"Data\" is no list of records");
+        m_Failed = true;
+        return;
+    }
+    for (Qv::s32 i = 0; i < node.value.getCount() && !m_Failed; ++i) {
+        const Qv::Config* fields = node.value[i].getStruct();
+        if (!fields)
+            continue;
+        Qv::String id, background, trailer;
+        Qv::s32 dialogType = 0;
+        m_Failed = !readRecordKeys(*fields, id, background, trailer, dialogType, m_Reason) ||
+                   pictureProblem(*m_FileSystem, kPrefix, m_Version, background, m_Reason) ||
+                   pictureProblem(*m_FileSystem, kPrefix, m_Version, trailer, m_Reason);
+    }
+}
 
 // ---------------------------------------------------------------------------
 // sUpsellData
@@ -184,6 +296,24 @@ cQPPushNotificationManager::cQPPushNotificationManager()
 cQPPushNotificationManager::~cQPPushNotificationManager()
 {
     DestroyData();
+}
+
+void cQPPushNotificationManager::End()
+{
+    cQPPushNotificationManager* manager = GetIfCreated();
+    if (!manager)
+        return;
+    // Held until the end of this call: leaving the process manager may
+    // drop the last other reference.
+    PlatformLib::PPtr<cQPPushNotificationManager> keep(manager);
+    manager->ReleaseDialogs();
+    manager->CancelWait(true);
+    PlatformLib::CancelProcess(manager->m_UpdateProcess);
+    manager->DestroyData();
+    manager->m_Queue.removeAll();
+    manager->m_Pending = false;
+    manager->Shutdown();
+    PlatformLib::gProcessManager.Unregister(manager);
 }
 
 // --- queueing: each operation sets pending, sends the manager back to its
@@ -342,11 +472,12 @@ bool cQPPushNotificationManager::LoadFromFile(const Qv::PureString& path, bool o
 bool cQPPushNotificationManager::TryLoadCached()
 {
     Qv::qvpManager.closeCached(INT_MAX);
-    const Qv::String library = getLibraryPath();
-    if (library.isEmpty())
+    moveDownloadOutOfLibrary(PackageName);
+    const Qv::String folder = getRemoteDataPath();
+    if (folder.isEmpty())
         return false;
     Qv::String path;
-    path.format("%n/PushNotifData.qvp", library);
+    path.format("%n/PushNotifData.qvp", folder);
     if (!Qv::fileSystem->exists(path))
         return false;
     const bool loaded = LoadFromFile(path, true);
@@ -357,14 +488,60 @@ bool cQPPushNotificationManager::TryLoadCached()
 
 void cQPPushNotificationManager::DeleteCachedCopy()
 {
-    const Qv::String library = getLibraryPath();
-    if (library.isEmpty())
+    const Qv::String folder = getRemoteDataPath();
+    if (folder.isEmpty())
         return;
     Qv::qvpManager.closeCached(INT_MAX);
     Qv::String path;
-    path.format("%n/PushNotifData.qvp", library);
+    path.format("%n/PushNotifData.qvp", folder);
     if (std::remove(Qv::StringZeroTerminator<1024>(path).get()) == 0)
         log_shell.log_(Qv::LogWarning, "the cached PushNotifData.qvp was refused and is deleted");
+}
+
+bool cQPPushNotificationManager::CheckPackageBytes(const unsigned char* bytes, int size, Qv::String& reason)
+{
+    if (!bytes || size <= 0) {
+        reason = Qv::PureString("empty");
+        return false;
+    }
+    Qv::SimpleMemoryFileSystem memory;
+    memory.setNMaxOpenedFiles(8);
+    memory.addEntry(Qv::PureString(PackageName), bytes, size);
+    bool good = false;
+    Qv::String line;
+    Qv::s32 version = -1;
+    if (Qv::InputStream* stream = memory.eopen(member(kPrefix, Qv::PureString("version.txt")))) {
+        stream->readLine(line, MaxLineLength);
+        memory.close(*stream);
+        version = line.isS32() ? line.asS32() : -1;
+    }
+    const Qv::String path = member(kPrefix, Qv::PureString("Config.cfg"));
+    Qv::Config config;
+    Qv::TextFileMessages messages;
+    if (version < 0) {
+        reason = Qv::PureString("no version number in version.txt");
+    } else if (!checkPackageMembers(memory, kPrefix, reason)) {
+        // The reason names the member.
+    } else if (!memory.exists(path) || !config.eloadFromFile(path, messages, &memory) || !messages.isEmpty()) {
+        reason = Qv::PureString("Config.cfg is missing or not readable");
+    } else {
+        cPushNotifDataCheck check;
+        check.m_FileSystem = &memory;
+        check.m_Version = version;
+        cConfigSerializer serializer;
+        serializer.SetFileSystem(&memory);
+        serializer.SetRefusing(true);
+        serializer.SerializeRoot(config, cObjectPtr(&check, &cPushNotifDataCheck::s_ClassRTI));
+        if (serializer.HasRefused())
+            reason = Qv::PureString("Config.cfg: an object was left out");
+        else if (check.m_Failed)
+            reason = check.m_Reason;
+        else
+            good = true;
+    }
+    Qv::qvpManager.closeCached(INT_MAX);
+    memory.destroy();
+    return good;
 }
 
 bool cQPPushNotificationManager::CreateFromFS(Qv::FileSystem& fileSystem, const Qv::PureString& prefix,
@@ -390,6 +567,8 @@ bool cQPPushNotificationManager::CreateFromFS(Qv::FileSystem& fileSystem, const 
     }
     m_DataVersion = version;
     PlatformLib::GameServerTelemetryStates::StatePushNotificationDataVersion().SetValue(Qv::s64(version));
+    log_shell.log_(Qv::LogInfo, "notification data version %n loaded (%n records)", Qv::fs32(version),
+                   Qv::fs32(m_UpsellData.getCount()));
     return true;
 }
 
@@ -451,22 +630,12 @@ void cQPPushNotificationManager::SerializeCustom(const Qv::ConfigNode& node, cCo
 
 sUpsellData* cQPPushNotificationManager::BuildRecord(const Qv::Config& fields)
 {
-    Qv::String id, background, trailer;
+    Qv::String id, background, trailer, reason;
     Qv::s32 dialogType = 0;
-    const Qv::ConfigNode* typeNode = findKey(fields, "DialogType");
-    if (!requiredText(fields, "ID", id) || !requiredText(fields, "BackgroundTexture", background) ||
-        !requiredText(fields, "TrailerTexture", trailer))
-        return nullptr;
-    if (!typeNode || !typeNode->value.isText() || !typeNode->value.getText().isS32()) {
-        log_shell.log_(Qv::LogError, "PushNotifData.qvp|Config.cfg: record %n has no numeric \"DialogType\"", id);
+    if (!readRecordKeys(fields, id, background, trailer, dialogType, reason)) {
+        log_shell.log_(Qv::LogError, "%n", reason);
         return nullptr;
     }
-    dialogType = typeNode->value.getText().asS32();
-    Qv::String localised;
-    localised.format("BackgroundTexture_%n", gApplet.GetLanguageCode());
-    if (const Qv::ConfigNode* node = fields.findNode(localised); node && node->value.isText())
-        background = node->value.getText();
-
     sUpsellData* record = new sUpsellData();
     optionalText(fields, "URL", record->URL);
     optionalNumber(fields, "TableID", record->TableID);
@@ -489,40 +658,33 @@ sUpsellData* cQPPushNotificationManager::BuildRecord(const Qv::Config& fields)
 bool cQPPushNotificationManager::SetTexture(const Qv::PureString& name, cGUIQVTexture& texture,
                                             Qv::FileSystem& fileSystem)
 {
-    if (!isPlainTableFileName(name)) {
-        log_shell.log_(Qv::LogError, "PushNotifData.qvp: the picture name %n is not a plain member name", name);
-        return false;
-    }
     // Shared by data version and member name: a reload of the same package
     // takes the loaded picture, a newer package loads its own.
-    Qv::String key;
-    key.format("%nv%n/%n", kPrefix, Qv::fs32(m_BuildVersion), name);
-    if (key.length() > MaxTextureName) {
-        log_shell.log_(Qv::LogError, "PushNotifData.qvp: the picture name %n is too long", name);
-        return false;
-    }
-    const Qv::s32 slot = Qv::bitmapRepository.findTexture(key);
-    if (slot >= 0 && Qv::bitmapRepository.hasTexture(slot)) {
-        if (auto* shared = dynamic_cast<Qv::PlaneTexture*>(Qv::bitmapRepository.texture(slot))) {
-            texture.CreateRef(shared);
-            return true;
+    const Qv::String key = pictureKey(m_BuildVersion, name);
+    if (isPlainTableFileName(name) && key.length() <= MaxTextureName) {
+        const Qv::s32 slot = Qv::bitmapRepository.findTexture(key);
+        if (slot >= 0 && Qv::bitmapRepository.hasTexture(slot)) {
+            if (auto* shared = dynamic_cast<Qv::PlaneTexture*>(Qv::bitmapRepository.texture(slot))) {
+                texture.CreateRef(shared);
+                return true;
+            }
         }
     }
-    const Qv::String path = member(m_BuildPrefix.isEmpty() ? kPrefix : Qv::PureString(m_BuildPrefix), name);
-    if (!isLoadablePlaneTexture(fileSystem, path)) {
-        log_shell.log_(Qv::LogError, "%n: missing or not a plane texture the program loads", path);
+    const Qv::PureString prefix = m_BuildPrefix.isEmpty() ? kPrefix : Qv::PureString(m_BuildPrefix);
+    Qv::String reason;
+    if (pictureProblem(fileSystem, prefix, m_BuildVersion, name, reason)) {
+        log_shell.log_(Qv::LogError, "%n", reason);
         return false;
     }
+    const Qv::String path = member(prefix, name);
     Qv::InputStream* stream = fileSystem.eopen(path);
     if (!stream)
         return false;
-    Qv::Texture* loaded = Qv::BitmapLoader::sloadTexture(*stream, nullptr, nullptr);
+    const char* problem = nullptr;
+    Qv::PlaneTexture* plane = Qv::BitmapLoader::sloadOutsidePlaneTexture(*stream, problem);
     fileSystem.close(*stream);
-    auto* plane = dynamic_cast<Qv::PlaneTexture*>(loaded);
     if (!plane) {
-        if (loaded)
-            Qv::Texture::destroy(loaded, nullptr);
-        log_shell.log_(Qv::LogError, "%n: the picture does not load", path);
+        log_shell.log_(Qv::LogError, "%n: the picture does not load (%n)", path, Qv::PureString(problem));
         return false;
     }
     plane->setName(key);
@@ -624,7 +786,7 @@ void cQPPushNotificationManager::TakeDownload()
     CreateFromFS(memory, kPrefix, true);
     Qv::qvpManager.closeCached(INT_MAX);
     memory.destroy();
-    // The library copy the download left is that package: a refused one goes.
+    // The cached copy the download left is that package: a refused one goes.
     if (m_LastLoadRefused)
         DeleteCachedCopy();
 }

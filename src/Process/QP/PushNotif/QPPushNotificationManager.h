@@ -4,9 +4,10 @@
 // (the main menu reached, its root screen open, no message box up, two
 // seconds after the last dialog). What a notification shows comes from the
 // notification data package "PushNotifData.qvp": the copy the program
-// carries, a newer copy cached in the library folder by an earlier download,
-// and a newer one downloaded at start, hourly while idle and whenever a
-// notification arrives.
+// carries, a newer copy cached in the remote data folder by an earlier
+// download (checked before it replaced the cached one), and a newer one
+// downloaded at start, hourly while idle and whenever a notification
+// arrives.
 //
 // A package replaces the loaded data only after every check has passed:
 // "version.txt" reads, "Config.cfg" parses, every record has its required
@@ -107,6 +108,10 @@ public:
     // Registered with the process manager at once.
     cQPPushNotificationManager();
     ~cQPPushNotificationManager() override;
+    // The program's end: the manager (if made) lets go of its dialogs, its
+    // download and its records with their pictures, is shut down and leaves
+    // the process manager; nothing of it outlives the GUI.
+    static void End();
 
     // --- queueing (the application delegate, one call per command, through
     // cPushNotificationQueueInterface): each sets pending, sends the manager
@@ -142,10 +147,16 @@ public:
     void SetPopupsEnabled(bool enabled) { m_PopupsEnabled = enabled; }
 
     // --- data loading
+    // Whether a downloaded package may replace the cached one: the checks a
+    // load makes ("version.txt" with a number, "Config.cfg" parses, every
+    // record has its required keys and pictures that load), and every member
+    // reads and every picture-like member loads. Nothing is built or bound.
+    // False with the reason (naming the member).
+    static bool CheckPackageBytes(const unsigned char* bytes, int size, Qv::String& reason);
     // Reads a package file whole and loads it (see CreateFromFS).
     bool LoadFromFile(const Qv::PureString& path, bool onlyIfNewer);
-    // The copy an earlier download left in the library folder, only if newer;
-    // a copy that fails its checks is deleted.
+    // The copy an earlier download left in the remote data folder, only if
+    // newer; a copy that fails its checks is deleted.
     bool TryLoadCached();
     // Loads the package held under prefix ("PushNotifData.qvp|") in the file
     // system; false when it is refused or not newer (with onlyIfNewer).
@@ -194,7 +205,7 @@ private:
     // Opens the plain box with "CONTINUE" (handler: null or one of the two
     // dialog handlers) and keeps it as the message box.
     cGUIMsgBoxProcess* OpenPlainBox(const Qv::String& key, void (cQPPushNotificationManager::*handler)(cGUIMsgBoxProcess*));
-    // Deletes the library copy (it was refused).
+    // Deletes the cached copy (it was refused).
     void DeleteCachedCopy();
     void DropFirst();
     void ReleaseDialogs();

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Process/QP/PushNotif/QPPushNotificationManager.h"
 #include "voz_download.h"
 
 namespace {
@@ -14,10 +15,11 @@ Qv::String& endpointAddress()
 
 const VOZDownloader::Target& pushNotifTarget()
 {
-    // The package's own checks run when the manager loads it.
+    // A new package passes the manager's checks before it replaces the
+    // cached one: a bad download never costs the last good copy.
     static const VOZDownloader::Target target = {cUpdatePushNotifDataProcess::FileName,
                                                  cUpdatePushNotifDataProcess::RequestPath, &GetPushNotifDataAddress,
-                                                 nullptr};
+                                                 &cQPPushNotificationManager::CheckPackageBytes};
     return target;
 }
 

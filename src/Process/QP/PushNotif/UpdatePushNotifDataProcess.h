@@ -4,9 +4,10 @@
 // magic number, header text and package bytes from the offset on), asked of
 // the notification data endpoint, "/iOS_tov_kor2/PushNotifData/" on an HTTPS
 // address from the settings. A transfer cut short leaves
-// "PushNotifData.qvp.tmp" in the library folder and the next one asks only
-// for the rest; a complete package that matches its CRC becomes
-// "PushNotifData.qvp" there and its bytes are handed to the caller.
+// "PushNotifData.qvp.tmp" in the remote data folder and the next one asks
+// only for the rest; a complete package that matches its CRC and passes the
+// notification manager's checks becomes "PushNotifData.qvp" there (one
+// rename) and its bytes are handed to the caller; one that fails is deleted.
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Process/PlatformLib/Process.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"

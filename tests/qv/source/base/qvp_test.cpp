@@ -282,6 +282,39 @@ TEST_F(QvpPackages, UnreadableEntriesFail)
     EXPECT_EQ(content.data, nullptr);
 }
 
+// A package cut short (an interrupted download) is found out before any of
+// its members is loaded: the first member whose bytes lie past the end is
+// named; a whole package passes; a file that is no package names none.
+TEST_F(QvpPackages, ACutPackageNamesItsFirstMemberOutside)
+{
+    const Bytes whole = pack({member("meta/table.cfg", "name=Cut"), member("sfx/ball.wav", qvpText(4000, 'a')),
+                              member("sfx/flipper.wav", qvpText(3000, 'b'))});
+    struct Case {
+        const char* what;
+        size_t keep;
+        bool inside;
+        const char* outside;
+    };
+    const Case cases[] = {
+        {"whole", whole.size(), true, ""},
+        {"the last member cut by one byte", whole.size() - 1, false, "sfx/flipper.wav"},
+        {"cut inside the first sound", whole.size() - 5000, false, "sfx/ball.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = write("cut.qvp", Bytes(whole.begin(), whole.begin() + long(c.keep)));
+        Qv::qvpManager.closeCached(INT_MAX);
+        Qv::String outside;
+        EXPECT_EQ(Qv::allQvpMembersInside(*Qv::fileSystem, Qv::PureString(file.c_str()), outside), c.inside);
+        EXPECT_EQ(std::string(outside.chars() ? outside.chars() : "", size_t(outside.length())), c.outside);
+        EXPECT_EQ(Qv::qvpManager.getInUseCount(), 0);
+    }
+    const std::string junk = write("junk.qvp", Bytes(64, 0x5A));
+    Qv::String outside;
+    EXPECT_FALSE(Qv::allQvpMembersInside(*Qv::fileSystem, Qv::PureString(junk.c_str()), outside));
+    EXPECT_TRUE(outside.isEmpty());
+}
+
 TEST_F(QvpPackages, MustSucceedOpenOfUnreadableEntryStops)
 {
     QvpTool::MemberDesc huge = member("huge", "0123456789");

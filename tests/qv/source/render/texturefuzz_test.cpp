@@ -1,7 +1,8 @@
 // Damaged texture files: every mutation of a valid engine, DDS or TGA file
 // must end in null, in a texture that can be used, or in the orderly stop;
 // never in a crash, a hang or a sanitizer report. Each case runs in a child
-// process whose fatal-stop hook exits with a known code.
+// process whose fatal-stop hook exits with a known code. Read as pictures
+// from outside, the same files never reach the stop.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -9,7 +10,9 @@
 
 #include <memory>
 
+#include "base/memoryinputstream.h"
 #include "base/syserror.h"
+#include "render/bitmaploader.h"
 #include "render/texture.h"
 #include "texturefiles.h"
 
@@ -88,6 +91,42 @@ TEST(TextureFuzzTest, DamagedFilesEndInOrder)
                 endedInOrder, "")
                 << "base " << b << " round " << round << " seed " << seed;
         }
+}
+
+// Pictures from outside (downloads): the same damaged files, and each file
+// cut at every length, are read through the refusing load, which never
+// stops: a file the check passes loads as a plane texture, one it refuses
+// gives null and its reason. Run in the test's own process: a stop ends
+// the test.
+TEST(TextureFuzzTest, OutsidePicturesAreRefusedNeverAStop)
+{
+    const std::vector<Bytes> bases = baseFiles();
+    texturetest::Mutator mutator{777};
+    auto check = [](const Bytes& file, const char* what) {
+        const char* problem = Qv::BitmapLoader::splaneTextureProblem(file.data(), Qv::s64(file.size()));
+        Qv::MemoryInputStream stream(file.data(), Qv::s32(file.size()));
+        const char* refused = nullptr;
+        Qv::PlaneTexture* plane = Qv::BitmapLoader::sloadOutsidePlaneTexture(stream, refused);
+        EXPECT_EQ(plane != nullptr, problem == nullptr) << what << (problem ? problem : "");
+        EXPECT_EQ(plane == nullptr, refused != nullptr) << what;
+        if (plane) {
+            EXPECT_TRUE(Qv::isUploadablePixelFormat(plane->getFormat(), false)) << what;
+            Qv::Texture::destroy(plane, nullptr);
+        }
+        return problem == nullptr;
+    };
+    for (size_t b = 0; b < bases.size(); ++b) {
+        SCOPED_TRACE(b);
+        const bool taken = check(bases[b], "whole");
+        // The DDS and TGA pictures (not the cube map) are taken whole.
+        if (b == 4 || b == 5 || b == 7 || b == 8) {
+            EXPECT_TRUE(taken);
+        }
+        for (size_t keep = 0; keep < bases[b].size(); ++keep)
+            EXPECT_FALSE(check(Bytes(bases[b].begin(), bases[b].begin() + long(keep)), "cut")) << keep;
+        for (int round = 0; round < 40; ++round)
+            check(mutator.mutate(bases[b]), "damaged");
+    }
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // The notification data download against the test HTTPS peer: the request,
 // a transfer broken off and resumed from its offset, the reply's header in
 // one-byte pieces, the replies that fail (header length 0 or far too long,
-// a wrong CRC, a wrong certificate, no address), "noNewVersion" and a new
-// package that replaces the library copy.
+// a wrong CRC, a wrong certificate, no address, a package that fails the
+// manager's checks), "noNewVersion" and a new package that replaces the
+// cached copy.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "_linux/datafolder.h"
 #include "base/crc32.h"
 #include "platform_glue.h"
+#include "qvpackwriter.h"
 #include "support/net/testserver.h"
 #include "support/testsupport.h"
 #include "voz_download.h"
@@ -46,13 +48,36 @@ std::string reply(const std::string& text, const std::string& bytes)
     return le32(VOZDownloader::Magic) + le32(Qv::u32(text.size())) + text + bytes;
 }
 
-// Package bytes (the download does not look inside).
-std::string packageBytes()
+// An engine plane texture file of w x h RGBA8 pixels, cut to its first
+// `keep` bytes when asked.
+std::string planePicture(int w, int h, size_t keep = std::string::npos)
 {
-    std::string bytes;
-    for (int i = 0; i < 3000; ++i)
+    std::string bytes = le32(0xCD1A5651u) + le32(16) + le32(22) + le32(Qv::u32(w)) + le32(Qv::u32(h)) + le32(1);
+    for (int i = 0; i < w * h * 4; ++i)
         bytes += char((i * 7 + 3) & 0xFF);
-    return bytes;
+    return bytes.substr(0, keep);
+}
+
+// A notification data package of that version with one record and its
+// pictures (the download checks it as the manager would load it).
+std::string packageBytes(int version = 4, const std::string& background = planePicture(16, 16))
+{
+    const std::vector<std::pair<std::string, std::string>> members = {
+        {"version.txt", std::to_string(version) + "\n"},
+        {"Config.cfg", "PushNotifData = { Data = [ { ID = Offer DialogType = 1 BackgroundTexture = back.qvt "
+                       "TrailerTexture = trailer.qvt } ] }\n"},
+        {"back.qvt", background},
+        {"trailer.qvt", planePicture(4, 4)},
+    };
+    std::vector<QvpTool::MemberDesc> descs;
+    for (const auto& [name, data] : members) {
+        QvpTool::MemberDesc& desc = descs.emplace_back();
+        desc.name = name;
+        desc.data.assign(data.begin(), data.end());
+    }
+    std::vector<Qv::u8> bytes;
+    EXPECT_TRUE(QvpTool::buildPackage(descs, QvpTool::PackOptions(), bytes));
+    return std::string(bytes.begin(), bytes.end());
 }
 
 class PushNotifDownload : public ::testing::Test {
@@ -60,8 +85,8 @@ protected:
     void SetUp() override
     {
         Qv::setDataFolder(Qv::PureString(m_Folder.path().c_str()));
-        const Qv::String library = getLibraryPath();
-        m_Cached = std::string(library.chars(), size_t(library.length())) + "/PushNotifData.qvp";
+        const Qv::String folder = getRemoteDataPath();
+        m_Cached = std::string(folder.chars(), size_t(folder.length())) + "/PushNotifData.qvp";
         m_Partial = m_Cached + ".tmp";
         m_Server = std::make_unique<zztest::TestServer>(true);
         ASSERT_TRUE(m_Server->isRunning());
@@ -174,6 +199,47 @@ TEST_F(PushNotifDownload, ReplyModes)
         EXPECT_EQ(std::filesystem::exists(m_Cached), c.data);
         EXPECT_EQ(process->GetNewVersion(), c.data ? 4 : 2);
     }
+}
+
+// A download that matches its CRC but fails the manager's checks (here a
+// cut picture) never replaces the last good copy; its partial file goes,
+// so the next transfer starts afresh.
+TEST_F(PushNotifDownload, ABadPackageNeverReplacesTheCachedCopy)
+{
+    const std::string good = packageBytes(3);
+    ASSERT_TRUE(zztest::writeFile(m_Cached, good));
+    struct Case {
+        const char* what;
+        std::string package;
+    };
+    const Case cases[] = {
+        {"a cut picture", packageBytes(4, planePicture(16, 16, 40))},
+        {"not a package", std::string(3000, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        serve(reply(header("newVersion", c.package, 4), c.package));
+        PlatformLib::PPtr<cUpdatePushNotifDataProcess> process = download(3);
+        EXPECT_TRUE(process->HasError());
+        EXPECT_FALSE(process->GetData());
+        EXPECT_EQ(process->GetNewVersion(), 3);
+        EXPECT_EQ(zztest::readFile(m_Cached), good) << "the last good copy stays";
+        EXPECT_FALSE(std::filesystem::exists(m_Partial)) << "never resumed";
+    }
+}
+
+// The cached downloads live in a folder of their own: the library folder,
+// which the table scan reads, holds none of them.
+TEST_F(PushNotifDownload, TheCachedCopyIsOutsideTheLibraryFolder)
+{
+    const std::string package = packageBytes();
+    serve(reply(header("newVersion", package, 4), package));
+    PlatformLib::PPtr<cUpdatePushNotifDataProcess> process = download(2);
+    ASSERT_TRUE(process->GetData());
+    EXPECT_EQ(zztest::readFile(m_Cached), package);
+    const Qv::String library = getLibraryPath();
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(library.chars(), size_t(library.length()))))
+        EXPECT_TRUE(entry.is_directory()) << entry.path();
 }
 
 TEST_F(PushNotifDownload, WithoutATrustedAddressNothingIsFetched)

@@ -173,15 +173,22 @@ protected:
         memory.destroy();
         return loaded;
     }
-    std::string library() const
+    // The folder of the cached downloads.
+    std::string remoteData() const
     {
-        const Qv::String path = getLibraryPath();
+        const Qv::String path = getRemoteDataPath();
         return std::string(path.chars(), size_t(path.length()));
     }
     void writeCached(const Members& members)
     {
-        std::filesystem::create_directories(library());
-        ASSERT_TRUE(QvpTool::writeWholeFile(library() + "/PushNotifData.qvp", package(members)));
+        std::filesystem::create_directories(remoteData());
+        ASSERT_TRUE(QvpTool::writeWholeFile(remoteData() + "/PushNotifData.qvp", package(members)));
+    }
+    // The download's check of the package's bytes.
+    static bool passesCheck(const Members& members, Qv::String& reason)
+    {
+        const std::vector<Qv::u8> bytes = package(members);
+        return cQPPushNotificationManager::CheckPackageBytes(bytes.data(), int(bytes.size()), reason);
     }
     // Popups on, the manager started and through its first download (none
     // set: it fails at once) to the ready state.
@@ -469,7 +476,7 @@ TEST_F(PushNotifManager, CarriedCachedAndReloadedDataSharePictures)
     writeCached(standardPackage(2));
     EXPECT_FALSE(m_Manager->TryLoadCached());
     EXPECT_EQ(m_Manager->GetDataVersion(), 3);
-    EXPECT_TRUE(std::filesystem::exists(library() + "/PushNotifData.qvp"));
+    EXPECT_TRUE(std::filesystem::exists(remoteData() + "/PushNotifData.qvp"));
     writeCached(dataPackage(3, record("Offer", "TableID = 1")));
     EXPECT_TRUE(m_Manager->TryLoadCached());
     EXPECT_EQ(m_Manager->GetUpsellDataByUniqueID(Qv::String("Offer"))->TableID, 1);
@@ -499,6 +506,8 @@ TEST_F(PushNotifManager, PackagesThatFailTheirChecksAreRefusedAndTheDataStay)
     missingPicture.erase(missingPicture.begin() + 3);
     Members notAPicture = standardPackage(5);
     notAPicture[2].second = "not a picture";
+    Members cutPicture = standardPackage(5);
+    cutPicture[2].second = picture(64, 64, 0x40).substr(0, 34);
     const Case cases[] = {
         {"no TrailerTexture",
          dataPackage(5, "{ ID = A DialogType = 1 BackgroundTexture = back.qvt }")},
@@ -509,6 +518,7 @@ TEST_F(PushNotifManager, PackagesThatFailTheirChecksAreRefusedAndTheDataStay)
          dataPackage(5, "{ ID = A DialogType = 1 BackgroundTexture = ../x.qvt TrailerTexture = trailer.qvt }")},
         {"a missing picture", missingPicture},
         {"a picture that is no texture", notAPicture},
+        {"a cut picture", cutPicture},
         {"no version.txt", noVersion},
         {"no Config.cfg", noConfig},
         {"a Config.cfg that does not parse", dataPackage(5, "{ ID = A ")},
@@ -522,12 +532,20 @@ TEST_F(PushNotifManager, PackagesThatFailTheirChecksAreRefusedAndTheDataStay)
         EXPECT_EQ(m_Manager->GetUpsellData().getCount(), 5);
         EXPECT_NE(m_Manager->GetTextureForNotification(Qv::String("Offer"), 1), nullptr);
         EXPECT_FALSE(log.lines.empty());
+        // The download's check refuses what the load refuses, before the
+        // package replaces the cached one.
+        Qv::String reason;
+        EXPECT_FALSE(passesCheck(c.members, reason));
+        EXPECT_FALSE(reason.isEmpty());
     }
+    Qv::String reason;
+    EXPECT_TRUE(passesCheck(standardPackage(5), reason)) << reason.chars();
+    EXPECT_EQ(m_Manager->GetDataVersion(), 3) << "the check builds and binds nothing";
 
     // A refused cached copy is deleted; the program runs on with its data.
     writeCached(dataPackage(6, "{ ID = A DialogType = 1 BackgroundTexture = ../x.qvt TrailerTexture = t.qvt }"));
     EXPECT_FALSE(m_Manager->TryLoadCached());
-    EXPECT_FALSE(std::filesystem::exists(library() + "/PushNotifData.qvp"));
+    EXPECT_FALSE(std::filesystem::exists(remoteData() + "/PushNotifData.qvp"));
     EXPECT_EQ(m_Manager->GetDataVersion(), 3);
 }
 
@@ -611,6 +629,11 @@ TEST_F(PushNotifManager, TheCarriedPackageLoads)
     EXPECT_NE(m_Manager->GetTextureForNotification(Qv::String("SampleTable"), 1), nullptr);
     EXPECT_NE(m_Manager->GetTrailerTextureForNotification(Qv::String("SampleTable"), 1), nullptr);
     EXPECT_EQ(m_Manager->GetTextKeyForNotification(Qv::String("SampleNews"), 1), Qv::PureString("PUSH_NOTIFICATION_NEWS"));
+    const std::string bytes = zztest::readFile(path);
+    Qv::String reason;
+    EXPECT_TRUE(cQPPushNotificationManager::CheckPackageBytes(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                              int(bytes.size()), reason))
+        << reason.chars();
     ASSERT_NE(m_Manager->GetUpsellDataByUniqueID(Qv::String("SampleLink")), nullptr);
     EXPECT_EQ(m_Manager->GetUpsellDataByUniqueID(Qv::String("SampleLink"))->URL,
               Qv::PureString("https://example.invalid/zoruzoz"));
