@@ -27,9 +27,15 @@
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/GUISkinHandler.h"
+#include "TOV_GUI/InfoPane/InfoPaneLayer.h"
+#include "TOV_GUI/TOVMenuObject.h"
+#include "GUI/GUIScreenCollection.h"
 #include "TOV_GUI/Layers/GUIMsgBoxLayer.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
+#include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Screens/MenuSet/GUIMenuSet.h"
+#include "TOV_GUI/Screens/ZIR2/BookScreen.h"
+#include "TOV_GUI/Screens/ZIR2/Collection/CollectionScreen.h"
 #include "TOV_GUI/Screens/ZIR2/TableScreen.h"
 #include "applet.h"
 #include "base/filesystem.h"
@@ -248,6 +254,84 @@ TEST(RootMenuDrawing, TablesAndControlsOpenTheirScreensAndBackReturns)
         EXPECT_EQ(menu.root->GetDefaultFocused(), menu.button(0));
         menu.driver->frames(30);
     }
+}
+
+// The info pane beside the root screen pages by a tap on either side of its
+// box and by a drag across it, with touches through the GUI's touch handler
+// as the display delivers them, and never only by itself.
+TEST(RootMenuDrawing, TheInfoPanePagesByTapsOnItsSidesAndByDrags)
+{
+    RootMenu menu;
+    if (!menu.open())
+        GTEST_SKIP() << "no OpenGL ES context";
+    auto* pane = dynamic_cast<cInfoPaneLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("InfoPane")).get());
+    ASSERT_NE(pane, nullptr);
+    for (int i = 0; i < 240 && pane->GetState() != cInfoPaneLayer::StateShown; ++i)
+        menu.driver->frame();
+    ASSERT_EQ(pane->GetState(), cInfoPaneLayer::StateShown);
+    ASSERT_GE(pane->GetVisiblePanes().getCount(), 2);
+    Qv::Fp::Camera* camera = GUI::cGUIScreenCollection::SceneCamera(TOVGUIScene());
+    ASSERT_NE(camera, nullptr);
+    // Frames until the pane has changed and the box rests again.
+    auto settle = [&](GUI::cGUIScreen* before) {
+        for (int i = 0; i < 120 && (pane->GetCurrentPaneScreen() == before || pane->GetState() != cInfoPaneLayer::StateShown);
+             ++i)
+            menu.driver->frame();
+    };
+
+    cGUIQVMovieNodeOwner right;
+    right.Set(pane->GetMovie(), Qv::PureString("Root.PaneBox.RightTouchArea.Area"));
+    ASSERT_TRUE(right.IsValid());
+    GUI::cGUIScreen* first = pane->GetCurrentPaneScreen();
+    menu.driver->tapNode(*camera, right);
+    settle(first);
+    EXPECT_NE(pane->GetCurrentPaneScreen(), first) << "a tap on the right side pages";
+    EXPECT_TRUE(pane->IsLastChangeByUser());
+
+    cGUIQVMovieNodeOwner left;
+    left.Set(pane->GetMovie(), Qv::PureString("Root.PaneBox.LeftTouchArea.Area"));
+    ASSERT_TRUE(left.IsValid());
+    GUI::cGUIScreen* second = pane->GetCurrentPaneScreen();
+    menu.driver->tapNode(*camera, left);
+    settle(second);
+    EXPECT_EQ(pane->GetCurrentPaneScreen(), first) << "a tap on the left side pages back";
+
+    // A drag from right to left across the box turns to the next pane.
+    cGUIQVMovieNodeOwner area;
+    area.Set(pane->GetMovie(), Qv::PureString("Root.PaneBox.TouchArea.Area"));
+    ASSERT_TRUE(area.IsValid());
+    ASSERT_NE(area.AsSpace(), nullptr);
+    int x = 0;
+    int y = 0;
+    menu.driver->pixelOf(*camera, area.AsSpace()->getWorldMatrix().getTranslation(), x, y);
+    menu.driver->swipe(x + 25, y, x - 25, y, 6);
+    settle(first);
+    EXPECT_NE(pane->GetCurrentPaneScreen(), first) << "a drag pages";
+}
+
+// The collection's Help opens the how-to-play book, which the main menu's
+// layer holds by the name the button goes to.
+TEST(RootMenuDrawing, TheCollectionsHelpOpensTheHowToPlayBook)
+{
+    RootMenu menu;
+    if (!menu.open())
+        GTEST_SKIP() << "no OpenGL ES context";
+    ASSERT_NE(menu.root, nullptr);
+    menu.driver->frames(60);
+    ASSERT_NE(menu.button(2), nullptr);
+    menu.button(2)->GenerateEvent(0);
+    ASSERT_TRUE(menu.waitFor("CollectionScreen"));
+    menu.driver->frames(60);
+    auto* collection = dynamic_cast<cCollectionScreen*>(menu.screens->GetCurrentScreen()->GetHandler());
+    ASSERT_NE(collection, nullptr);
+    cButtonSetButton* help = collection->GetButton(cCollectionScreenBase::IdHelp);
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->IsActive());
+    collection->OnComponentEvent(0, cCollectionScreenBase::IdHelp);
+    ASSERT_TRUE(menu.waitFor("HelpScreen"));
+    auto* book = dynamic_cast<cBookScreen*>(menu.screens->GetCurrentScreen()->GetHandler());
+    ASSERT_NE(book, nullptr);
+    EXPECT_GT(book->GetPageCount(), 0);
 }
 
 } // namespace
