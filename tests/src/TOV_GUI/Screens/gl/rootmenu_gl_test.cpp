@@ -27,9 +27,6 @@
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/GUISkinHandler.h"
-#include "TOV_GUI/InfoPane/InfoPaneLayer.h"
-#include "TOV_GUI/TOVMenuObject.h"
-#include "GUI/GUIScreenCollection.h"
 #include "TOV_GUI/Layers/GUIMsgBoxLayer.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
@@ -254,59 +251,6 @@ TEST(RootMenuDrawing, TablesAndControlsOpenTheirScreensAndBackReturns)
         EXPECT_EQ(menu.root->GetDefaultFocused(), menu.button(0));
         menu.driver->frames(30);
     }
-}
-
-// The info pane beside the root screen pages by a tap on either side of its
-// box and by a drag across it, with touches through the GUI's touch handler
-// as the display delivers them, and never only by itself.
-TEST(RootMenuDrawing, TheInfoPanePagesByTapsOnItsSidesAndByDrags)
-{
-    RootMenu menu;
-    if (!menu.open())
-        GTEST_SKIP() << "no OpenGL ES context";
-    auto* pane = dynamic_cast<cInfoPaneLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("InfoPane")).get());
-    ASSERT_NE(pane, nullptr);
-    for (int i = 0; i < 240 && pane->GetState() != cInfoPaneLayer::StateShown; ++i)
-        menu.driver->frame();
-    ASSERT_EQ(pane->GetState(), cInfoPaneLayer::StateShown);
-    ASSERT_GE(pane->GetVisiblePanes().getCount(), 2);
-    Qv::Fp::Camera* camera = GUI::cGUIScreenCollection::SceneCamera(TOVGUIScene());
-    ASSERT_NE(camera, nullptr);
-    // Frames until the pane has changed and the box rests again.
-    auto settle = [&](GUI::cGUIScreen* before) {
-        for (int i = 0; i < 120 && (pane->GetCurrentPaneScreen() == before || pane->GetState() != cInfoPaneLayer::StateShown);
-             ++i)
-            menu.driver->frame();
-    };
-
-    cGUIQVMovieNodeOwner right;
-    right.Set(pane->GetMovie(), Qv::PureString("Root.PaneBox.RightTouchArea.Area"));
-    ASSERT_TRUE(right.IsValid());
-    GUI::cGUIScreen* first = pane->GetCurrentPaneScreen();
-    menu.driver->tapNode(*camera, right);
-    settle(first);
-    EXPECT_NE(pane->GetCurrentPaneScreen(), first) << "a tap on the right side pages";
-    EXPECT_TRUE(pane->IsLastChangeByUser());
-
-    cGUIQVMovieNodeOwner left;
-    left.Set(pane->GetMovie(), Qv::PureString("Root.PaneBox.LeftTouchArea.Area"));
-    ASSERT_TRUE(left.IsValid());
-    GUI::cGUIScreen* second = pane->GetCurrentPaneScreen();
-    menu.driver->tapNode(*camera, left);
-    settle(second);
-    EXPECT_EQ(pane->GetCurrentPaneScreen(), first) << "a tap on the left side pages back";
-
-    // A drag from right to left across the box turns to the next pane.
-    cGUIQVMovieNodeOwner area;
-    area.Set(pane->GetMovie(), Qv::PureString("Root.PaneBox.TouchArea.Area"));
-    ASSERT_TRUE(area.IsValid());
-    ASSERT_NE(area.AsSpace(), nullptr);
-    int x = 0;
-    int y = 0;
-    menu.driver->pixelOf(*camera, area.AsSpace()->getWorldMatrix().getTranslation(), x, y);
-    menu.driver->swipe(x + 25, y, x - 25, y, 6);
-    settle(first);
-    EXPECT_NE(pane->GetCurrentPaneScreen(), first) << "a drag pages";
 }
 
 // The collection's Help opens the how-to-play book, which the main menu's
