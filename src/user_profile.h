@@ -148,7 +148,8 @@ struct sControlValues {
     Qv::u8 control_extra2 = 0;
     bool useVibration = true;
     float control_rumbleSensitivity = 0.05f;
-    bool useRumble = true;
+    // The controls screens' vibration switch: off until the player turns it on.
+    bool useRumble = false;
     float control_armSensitivity = 0.05f;
     Qv::u8 control_extra3 = 0;
     bool operator==(const sControlValues&) const = default;

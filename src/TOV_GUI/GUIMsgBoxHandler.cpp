@@ -84,17 +84,7 @@ void cGUIMsgBoxHandlerInstance::ActivateInstance(cGUIMsgBoxInstance* instance)
     instance->m_Result = cGUIMsgBoxInstance::ResultNone;
     instance->m_Held = true;
     m_Shower = nullptr;
-    if (instance->m_HandlerInterface) {
-        const GUI::cGUI::LayerList& layers = GUI::gGUI.GetLayers();
-        for (int i = 0; i < layers.getCount() && !m_Shower; ++i) {
-            GUI::cGUILayer* layer = layers[i].get();
-            if (!layer)
-                continue;
-            const cObjectPtr object(layer, layer->GetClass());
-            const cObjectPtr offered = object.GetInterface(instance->m_HandlerInterface);
-            m_Shower = static_cast<cGUIMsgBoxHandlerInterface*>(offered.m_Object);
-        }
-    }
+    m_Shower = cGUIMsgBoxHandler::FindShower(instance->m_HandlerInterface);
     if (!m_Shower) {
         // Nothing can show it: it ends at once without a choice.
         instance->m_Result = cGUIMsgBoxInstance::ResultClosed;
@@ -175,6 +165,23 @@ cGUIMsgBoxHandler::~cGUIMsgBoxHandler()
 {
     for (int i = cGUIMsgBoxInstance::ChannelCount - 1; i >= 0; --i)
         m_Channels[i] = nullptr;
+}
+
+cGUIMsgBoxHandlerInterface* cGUIMsgBoxHandler::FindShower(cClassRTIBase* handlerInterface)
+{
+    if (!handlerInterface)
+        return nullptr;
+    const GUI::cGUI::LayerList& layers = GUI::gGUI.GetLayers();
+    for (int i = 0; i < layers.getCount(); ++i) {
+        GUI::cGUILayer* layer = layers[i].get();
+        if (!layer)
+            continue;
+        const cObjectPtr object(layer, layer->GetClass());
+        const cObjectPtr offered = object.GetInterface(handlerInterface);
+        if (offered.m_Object)
+            return static_cast<cGUIMsgBoxHandlerInterface*>(offered.m_Object);
+    }
+    return nullptr;
 }
 
 void cGUIMsgBoxHandler::OpenMsgBox(cGUIMsgBoxInstance* instance, int channel)

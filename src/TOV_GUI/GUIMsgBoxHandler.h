@@ -158,6 +158,10 @@ public:
     // True when the handler exists and a channel shows an instance; callers
     // that only ask never create the handler.
     static bool IsAnyActive();
+    // The first GUI layer's interface that can show instances needing the
+    // interface, or null when no layer offers it (such an instance would end
+    // at once without a choice).
+    static cGUIMsgBoxHandlerInterface* FindShower(cClassRTIBase* handlerInterface);
 
 private:
     PlatformLib::PPtr<cGUIMsgBoxHandlerInstance> m_Channels[cGUIMsgBoxInstance::ChannelCount];

@@ -5,6 +5,8 @@
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
 #include "TOV_GUI/Screens/ZIR2/TutorialLayer.h"
+#include "TOV_GUI/GUIDefaultMsgBoxInstance.h"
+#include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "user_profile.h"
 
@@ -77,6 +79,13 @@ void cTutorialProcess::Decide()
         return;
     if (config->IsForceTutorialPopUp()) {
         OnTutorialOk(nullptr);
+        return;
+    }
+    // A box that no layer can show would end at once without an answer and
+    // the player would press "Play" to no effect: without one the game
+    // starts, and the offer waits for a start that can ask.
+    if (!cGUIMsgBoxHandler::FindShower(&cGUIDefaultMsgBoxHandlerInterface::s_ClassRTI)) {
+        GUI::log_gui.log_(Qv::LogWarning, "tutorial offer: no layer shows message boxes; the game starts without it");
         return;
     }
     m_State = StateOffer;

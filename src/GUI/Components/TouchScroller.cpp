@@ -67,12 +67,12 @@ void cTouchScroller::Lock()
 void cTouchScroller::Unlock()
 {
     m_Locked = false;
+    // A selector given no area (a list moved by its buttons alone) drags on
+    // nothing; that is no fault in the movie, so the area is not asked to
+    // take the missing node (it would log one).
     const cGUIQVMovieNodeOwner* area = m_Descriptor.m_Area;
-    if (area)
+    if (area && area->IsValid())
         m_TouchArea.Init(area->GetMovie(), area->GetNode(), m_Descriptor.m_Filter, cGUITouchAreaBase::eType_Relative);
-    else
-        m_TouchArea.Init(Qv::SharedPointer<cGUIQVMovie>(), nullptr, m_Descriptor.m_Filter,
-                         cGUITouchAreaBase::eType_Relative);
     m_TouchArea.Activate();
 }
 

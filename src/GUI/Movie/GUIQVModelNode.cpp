@@ -198,8 +198,22 @@ void cGUIQVModelNode::Show(cGraphicsLib* lib, Qv::Fp::Scene& scene)
 
 void cGUIQVModelNode::Hide(cGraphicsLib* lib, Qv::Fp::Scene& scene)
 {
-    if (Qv::Fp::Model* model = GetModel(); model && !m_Abstract)
+    if (Qv::Fp::Model* model = GetModel(); model && !m_Abstract) {
+        // The scene keeps its current camera as an index: a camera of this
+        // model that goes moves the cameras after it, so the index follows
+        // the current camera, or becomes "none" when it was this model's.
+        const auto& cameras = scene.getCameras();
+        const int index = scene.getCurrentCamera();
+        const Qv::Fp::Camera* current = index >= 0 && index < cameras.getCount() ? cameras[index].camera : nullptr;
         scene.remove(*model);
+        if (current) {
+            int now = -1;
+            for (int i = 0; i < cameras.getCount() && now < 0; ++i)
+                if (cameras[i].camera == current)
+                    now = i;
+            scene.setCurrentCamera(now);
+        }
+    }
     if (lib)
         lib->ReleaseModel(m_ModelRef);
     m_PosDummy = nullptr;

@@ -4,6 +4,7 @@
 #include "GUI/Components/LabelComponents.h"
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
+#include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "base/ucs2.h"
 #include "table_info_holder.h"
 
@@ -37,4 +38,22 @@ void cKORTableCollectionScreen::Activate(int flags)
     const Qv::SharedPointer<cTableInfoBase> table = gTableInfoHolder.FindTableInfoPtrByContextID(gActiveTableID);
     const Qv::Ucs2 name = table ? table->GetName() : Qv::Ucs2(holder->GetEmptyText());
     m_TableName->SetText(name);
+}
+
+void cKORTableCollectionScreen::StartActivation()
+{
+    cMenuScreen::StartActivation();
+    cTOVMainMenuRootScreenOpened(m_ActivationFlags).Trigger();
+}
+
+void cKORTableCollectionScreen::Deactivate(int param)
+{
+    cMenuScreen::Deactivate(param);
+    cTOVMainMenuRootScreenClosed(param).Trigger();
+}
+
+void cKORTableCollectionScreen::Deactivated()
+{
+    cTOVMainMenuRootScreenClosed(m_ActivationFlags).Trigger();
+    cMenuScreen::Deactivated();
 }

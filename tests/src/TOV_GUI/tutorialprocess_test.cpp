@@ -3,7 +3,8 @@
 // was answered before, no offer on a television device or with tutorials
 // off, the tutorial opened without asking by default and the game after it
 // has closed, the offer's yes and no, a tap beside the box, no tutorial
-// layer at all, and the forced profile save before every start.
+// layer or no message-box layer at all, and the forced profile save before
+// every start.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -26,6 +27,7 @@
 #include "support/gui/guiframedriver.h"
 #include "support/gui/guipackages.h"
 #include "support/gui/msgboxkit.h"
+#include "support/logcapture.h"
 #include "support/msgbox/msgboxfake.h"
 #include "table_info_holder.h"
 #include "user_profile.h"
@@ -43,6 +45,9 @@ Boxes = { Class = cFakeMsgBoxLayer Priority = 20 }
 const char* const kNoTutorial = R"(
 Boxes = { Class = cFakeMsgBoxLayer Priority = 20 }
 )";
+const char* const kNoBoxes = R"(
+Tutorial = { Class = cTutorialLayer Priority = 15 }
+)";
 
 zzgui::GuiPackages& Packages()
 {
@@ -50,6 +55,7 @@ zzgui::GuiPackages& Packages()
         auto* p = new zzgui::GuiPackages;
         p->config["tp_layers.cfg"] = kLayers;
         p->config["tp_bare.cfg"] = kNoTutorial;
+        p->config["tp_noboxes.cfg"] = kNoBoxes;
         EXPECT_TRUE(p->write());
         return p;
     }();
@@ -73,7 +79,7 @@ Qv::u8& OfferedFlag() { return userProfile.m_AA.m_Values.flags[UserProfileAASect
 
 class TutorialProcessTest : public ::testing::Test {
 protected:
-    void Start(const char* config)
+    void Start(const char* config, bool withBoxes = true)
     {
         m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages());
         auto* menu = new zzgui::TestMenuObject;
@@ -81,7 +87,7 @@ protected:
         ASSERT_TRUE(m_Driver->start(menu));
         ASSERT_TRUE(created);
         m_Boxes = dynamic_cast<cFakeMsgBoxLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Boxes")).get());
-        ASSERT_NE(m_Boxes, nullptr);
+        ASSERT_EQ(m_Boxes != nullptr, withBoxes);
         cGUIMsgBoxHandler::Get();
         m_Driver->frame();
     }
@@ -96,7 +102,7 @@ protected:
     }
     void TearDown() override
     {
-        if (m_Driver)
+        if (m_Driver && m_Boxes)
             zzgui::endAllBoxes(*m_Driver);
         m_Driver.reset();
         cMEKStartGameBaseProcess::SetStarter(nullptr);
@@ -282,6 +288,24 @@ TEST_F(TutorialProcessTest, WithoutATutorialLayerTheGameStartsAtOnce)
     EXPECT_EQ(gStarts.size(), 1u);
     EXPECT_EQ(OfferedFlag(), 1);
     EXPECT_EQ(gSavedFirst, std::vector<bool>(gStarts.size(), true));
+}
+
+// Without a layer that shows message boxes the offer could never be
+// answered: the game starts all the same, with one log line, and the next
+// start may ask.
+TEST_F(TutorialProcessTest, WithoutABoxLayerTheOfferIsSkippedAndTheGameStarts)
+{
+    Start("tp_noboxes.cfg", false);
+    Parameters::ParameterTutorialPopUp().Set(false);
+    zztest::LogCapture log(GUI::log_gui);
+    StartGame(0);
+    Frames(3);
+    EXPECT_EQ(gStarts, std::vector<int>{2});
+    EXPECT_EQ(gSavedFirst, std::vector<bool>(gStarts.size(), true));
+    EXPECT_EQ(OfferedFlag(), 0) << "not asked";
+    EXPECT_FALSE(Tutorial()->IsActive());
+    EXPECT_EQ(Recorded("cTutorialSkippedEvent"), 0);
+    EXPECT_EQ(log.countContaining("no layer shows message boxes"), 1);
 }
 
 } // namespace

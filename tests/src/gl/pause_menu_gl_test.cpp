@@ -11,6 +11,7 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/GUIScreenCollection.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
+#include "TOV_GUI/Screens/ZIR2/BookScreen.h"
 #include "TOV_GUI/Screens/ZIR2/PauseScreen.h"
 #include "TOV_GUI/Components/SimpleGUIButtonComponent.h"
 #include "base/system.h"
@@ -103,6 +104,28 @@ TEST(PauseMenuOverTheTable, ThePauseScreenShowsOverTheStandingTable)
         EXPECT_TRUE(menu.IsTablePaused());
         EXPECT_FALSE(menu.RenderTable());
         image = zztest::gl::readBack(*displayManager.m_GraphicsContext);
+        // Help opens the how-to-play book, which the pause layer holds by
+        // the name the shortcut goes to; back returns to the pause screen.
+        GUI::cGUIComponent* help = pause->GetComponentGroup()->GetComponent(cPauseScreen::HelpId);
+        ASSERT_NE(help, nullptr);
+        EXPECT_TRUE(help->IsEnabled());
+        pause->OnComponentEvent(0, cPauseScreen::HelpId);
+        for (int i = 0; i < 90 && screens->GetCurrentScreen()->GetName() != Qv::PureString("HelpScreen"); ++i) {
+            flow.process(kDt);
+            DrawFrame(flow);
+        }
+        ASSERT_EQ(screens->GetCurrentScreen()->GetName(), Qv::PureString("HelpScreen"));
+        auto* book = dynamic_cast<cBookScreen*>(screens->GetCurrentScreen()->GetHandler());
+        ASSERT_NE(book, nullptr);
+        EXPECT_GT(book->GetPageCount(), 0);
+        screens->NavBack(1, 0, 0);
+        for (int i = 0; i < 90 && !(screens->GetCurrentScreen()->GetName() == Qv::PureString("PauseScreen") &&
+                                    screens->GetCurrentScreen()->GetState() == GUI::cGUIScreen::StateActive);
+             ++i) {
+            flow.process(kDt);
+            DrawFrame(flow);
+        }
+        EXPECT_EQ(screens->GetCurrentScreen()->GetName(), Qv::PureString("PauseScreen"));
         menu.OnDeactivatePauseMenu();
         // The menu buttons play their way out first.
         // The menu buttons play their way out first (their clips run as the

@@ -98,7 +98,7 @@ std::string defaultTables()
 std::string defaultControls()
 {
     Bytes c;
-    c.u16(5).u8(10).u8(19).u8(12).u8(0).u8(2).u8(15).u8(15).u8(0).f32(0.6f).u8(1).u8(0).f32(0.05f).u8(1).f32(0.05f).u8(0);
+    c.u16(5).u8(10).u8(19).u8(12).u8(0).u8(2).u8(15).u8(15).u8(0).f32(0.6f).u8(1).u8(0).f32(0.05f).u8(0).f32(0.05f).u8(0);
     return record(8, c);
 }
 
@@ -793,9 +793,9 @@ TEST(ProfileSections, ControlVersionsAndSizes)
     const Case cases[] = {
         {5, 24, true, 0.3f, true, 0.7f, 9},   {4, 23, true, 0.3f, true, 0.7f, 42},
         {3, 19, true, 0.3f, true, 0.9f, 42},  {2, 14, true, 0.05f, false, 0.9f, 42},
-        {2, 30, true, 0.05f, false, 0.9f, 42}, {5, 23, false, 0.05f, true, 0.05f, 0},
-        {4, 24, false, 0.05f, true, 0.05f, 0}, {3, 20, false, 0.05f, true, 0.05f, 0},
-        {1, 24, false, 0.05f, true, 0.05f, 0}, {6, 24, false, 0.05f, true, 0.05f, 0},
+        {2, 30, true, 0.05f, false, 0.9f, 42}, {5, 23, false, 0.05f, false, 0.05f, 0},
+        {4, 24, false, 0.05f, false, 0.05f, 0}, {3, 20, false, 0.05f, false, 0.05f, 0},
+        {1, 24, false, 0.05f, false, 0.05f, 0}, {6, 24, false, 0.05f, false, 0.05f, 0},
     };
     for (const Case& c : cases) {
         UserProfileControlSection s(8, 5);

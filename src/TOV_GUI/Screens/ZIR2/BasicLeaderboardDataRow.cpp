@@ -366,7 +366,9 @@ void cMEKOnlineLBDataRow::SetupNodes()
     BindChild(m_Owner, m_Score, "Score");
     // A movie whose rows also serve the plain rows keeps the score text in
     // "Score.Number": it serves when "Score" is no text itself.
-    if (m_Score.IsValid() && !m_Score.AsTextNode())
+    // The type is asked of the node itself: a typed accessor would log the
+    // probe as an error on every row.
+    if (m_Score.IsValid() && m_Score.GetNode()->GetType() != eGUIMovieNode_Text)
         BindChild(m_Owner, m_Score, "Score.Number");
     BindChild(m_Owner, m_Avatar, "Avatar");
 }

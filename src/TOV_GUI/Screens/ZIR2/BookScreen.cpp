@@ -155,6 +155,7 @@ void cBookScreen::InitClass(cClassRTIBase* rti, cBookScreen* p)
                                                                                      &cBookScreen::SetDialSwitchClass));
     rti->AddProperty(RTIProperty("PageRatio", &p->m_PageRatio));
     rti->AddProperty(RTIProperty("PageRatioP", &p->m_PageRatioP));
+    rti->AddProperty(RTIProperty("HowToPlay", &p->m_HowToPlay));
 }
 
 cBookScreen::cBookScreen()
@@ -197,12 +198,18 @@ bool cBookScreen::ShowHowToPlay(GUI::cGUIScreenCollection* collection)
     const GUI::cGUIParamHolder* holder = GUI::gGUI.GetParamHolder();
     if (!book || !holder)
         return false;
-    book->SetInfo(holder->GetConfigPath(), kHowToPlayKeyBase, StringTable::sInstance, kHowToPlayTitle,
-                  kHowToPlayLayout, kHowToPlayLayout);
+    book->FillHowToPlay();
     if (book->GetPageCount() == 0)
         return false;
     collection->NavForward(kBookScreenName, 0, 0);
     return true;
+}
+
+void cBookScreen::FillHowToPlay()
+{
+    const GUI::cGUIParamHolder* holder = GUI::gGUI.GetParamHolder();
+    SetInfo(holder ? holder->GetConfigPath() : Qv::PureString(), kHowToPlayKeyBase, StringTable::sInstance,
+            kHowToPlayTitle, kHowToPlayLayout, kHowToPlayLayout);
 }
 
 // ---------------------------------------------------------------------------
@@ -438,6 +445,9 @@ GUI::cGUINavigationNode* cBookScreen::AutoNavNode()
 
 void cBookScreen::Activate(int param)
 {
+    // Coming back to it keeps the page the player was on.
+    if (m_HowToPlay && (param != ReactivationParam || GetPageCount() == 0))
+        FillHowToPlay();
     cDelayedActivationScreen::Activate(param);
     if (!m_Book.m_TitleKey.isEmpty())
         SetTitle(LocalText(m_Book.m_TitleKey.view()), 0);

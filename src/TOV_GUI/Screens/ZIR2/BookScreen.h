@@ -25,6 +25,8 @@
 //   MoveWholePage (0)  UseQVA (0)  UseOrientationForImageName (0)
 //   Indicator (class)  IndicatorMinSize (0.34)  ScrollBar (class)
 //   DialSwitch (class, cBookPaneDialSwitch)  PageRatio (1.0)  PageRatioP (1.0)
+//   HowToPlay (0): the screen fills itself with the how-to-play book when it
+//   opens, so buttons can go forward to it by name alone.
 #include "base/dynamicarray.h"
 #include "base/embeddedstring.h"
 #include "base/purestring.h"
@@ -124,6 +126,9 @@ public:
     // then forward to "BookScreen" on the collection. False (nothing
     // happens) without such a screen or without pages.
     static bool ShowHowToPlay(GUI::cGUIScreenCollection* collection);
+    // Fills the book with the how-to-play book (as above, without going
+    // anywhere).
+    void FillHowToPlay();
 
     // --- page operations
     void ActivatePage(int page);
@@ -194,6 +199,7 @@ public:
     float m_PageRatio = 1.0f;
     float m_PageRatioP = 1.0f;
     float m_IndicatorMinSize = DefaultIndicatorMinSize;
+    bool m_HowToPlay = false;
 
 protected:
     // A derived table-guide screen sets it in its constructor: no picture,

@@ -473,6 +473,11 @@ void cLBScreen::OnInitialize(Qv::LoadRepository&)
         m_Type = 1;
     }
 
+    // Every slot's list scrolls by drags on the screen's one scroll area.
+    BindOptional(m_ScrollArea, movie, "Root.Leaderboards.LBScrollArea");
+    cAbstractSelector::sDescriptor selector = cAbstractSelector::VerticalListDescriptor();
+    selector.m_Scroller.m_Area = m_ScrollArea.IsValid() ? &m_ScrollArea : nullptr;
+
     // The slots: one list box per "Leaderboard0<n>" node.
     m_SlotCount = 0;
     for (int n = 1; m_SlotCount < MaxSlots; ++n) {
@@ -498,7 +503,7 @@ void cLBScreen::OnInitialize(Qv::LoadRepository&)
         slot.m_ListBox = new cGUIListBox(m_ComponentGroup, list, cGUIListBox::HandlerPtr(), movie, path.view(),
                                          FirstListBox - 1 + n);
         slot.m_ListBox->ClearFlags(GUI::cGUIComponent::FlagEnabled);
-        slot.m_ListBox->SetSelectorDescriptor(cAbstractSelector::VerticalListDescriptor());
+        slot.m_ListBox->SetSelectorDescriptor(selector);
         slot.m_InUse = false;
     }
 

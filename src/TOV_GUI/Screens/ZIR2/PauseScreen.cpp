@@ -42,6 +42,14 @@ bool HasNode(const Qv::SharedPointer<cGUIQVMovie>& movie, const char* path)
     return movie && movie->GetNode(Qv::PureString(path)) != nullptr;
 }
 
+// A shortcut to a screen the layer does not hold would lead nowhere: its
+// button is not shown.
+void HideWithoutScreen(cButtonSetButton* button, GUI::cGUIScreenCollection* collection, const char* screen)
+{
+    if (button && (!collection || !collection->GetScreenByName(Qv::PureString(screen))))
+        button->ClearFlags(GUI::cGUIComponent::FlagEnabled);
+}
+
 int RunningGameType()
 {
     const cRunningTableGame* game = cRunningTableGame::Get();
@@ -187,7 +195,7 @@ void cPauseScreen::OnInitialize(Qv::LoadRepository&)
     CreateButton("Root.Shortcuts.Options", OptionsId);
     CreateButton("Root.Shortcuts.Trophy", TrophyId);
     CreateButton("Root.Shortcuts.Leaderboards", LeaderboardsId);
-    CreateButton("Root.Shortcuts.Help", HelpId);
+    HideWithoutScreen(CreateButton("Root.Shortcuts.Help", HelpId), m_Collection, "HelpScreen");
     cButtonSetButton* dashboard = CreateButton("Root.Shortcuts.DashBoard", DashBoardId);
     cButtonSetButton* feedback = CreateButton("Root.Buttons.FeedbackButton", FeedbackId);
     if (feedback && (!sPauseMenuPlatform::Get().CanSendMail() || gApplet.IsTVDevice()))
@@ -483,7 +491,7 @@ void cScriptedPauseScreen::OnInitialize(Qv::LoadRepository& repository)
         CreateButton("Root.Shortcuts.Options", OptionsId);
         CreateButton("Root.Shortcuts.Trophy", TrophyId);
         CreateButton("Root.Shortcuts.Leaderboards", LeaderboardsId);
-        CreateButton("Root.Shortcuts.Help", HelpId);
+        HideWithoutScreen(CreateButton("Root.Shortcuts.Help", HelpId), m_Collection, "HelpScreen");
         CreateButton("Root.Shortcuts.DashBoard", DashBoardId);
         if (m_UseLayout)
             m_Row.MakeLayout(m_ComponentGroup, m_Screen->GetMovie(), ShortcutAreaId, -1, m_HAlign, m_Padding);

@@ -525,3 +525,19 @@ TEST_F(SelectorTest, StopSettlesTheSelectionAndANarrowerRangeLimitsIt)
     m_Selector.OnTouchEvent(touch);
     EXPECT_EQ(m_Selector.GetScroller().GetTouchArea().GetTouchId(), -1);
 }
+
+// A selector given no touch area (moved by its buttons alone) unlocks and
+// takes touches without a word: nothing is wrong with its movie.
+TEST_F(SelectorTest, WithoutATouchAreaItUnlocksSilentlyAndTakesNoTouch)
+{
+    movietest::GuiLogCapture capture;
+    cAbstractSelector selector;
+    cAbstractSelector::sDescriptor d = cAbstractSelector::VerticalListDescriptor();
+    selector.Init(d);
+    selector.Unlock();
+    selector.SetRange(5);
+    EXPECT_TRUE(capture.m_Errors.empty());
+    GUI::sTouchEventData touch = touchtest::RayEvent<GUI::sTouchEventData>(0, 0, 0);
+    EXPECT_FALSE(selector.OnTouchEvent(touch));
+    EXPECT_FALSE(selector.GetScroller().GetTouchArea().GetArea().IsValid());
+}

@@ -383,3 +383,30 @@ TEST_F(ModelNodeTest, TheProgramsOwnModelsAllLoadAtStartUp)
 }
 
 } // namespace
+
+// The scene names its current camera by index: when a model with a camera
+// leaves, the index keeps naming the same camera, or none once that camera
+// itself has gone (never a place past the end of the list).
+TEST_F(ModelNodeTest, TheCurrentCameraFollowsWhenAModelWithACameraGoes)
+{
+    movietest::WriteModel("cam_a.qvm", "camera CamA 90 1.333 0.1 100 at 0 0 2\n");
+    movietest::WriteModel("cam_b.qvm", "camera CamB 90 1.333 0.1 100 at 0 0 3\n");
+    auto first = Load("cam_a.cfg", "Root = { Class = cGUIQVModelNode File = cam_a.qvm }\n");
+    auto second = Load("cam_b.cfg", "Root = { Class = cGUIQVModelNode File = cam_b.qvm }\n");
+    first->Show();
+    second->Show();
+    const auto& cameras = m_Scene.getCameras();
+    ASSERT_EQ(cameras.getCount(), 2);
+    const Qv::Fp::Camera* secondCamera = cameras[1].camera;
+    m_Scene.setCurrentCamera(1);
+    first->Hide();
+    ASSERT_EQ(cameras.getCount(), 1);
+    EXPECT_EQ(m_Scene.getCurrentCamera(), 0);
+    EXPECT_EQ(cameras[0].camera, secondCamera);
+    // A model without the current camera leaves it alone.
+    first->Show();
+    first->Hide();
+    EXPECT_EQ(m_Scene.getCurrentCamera(), 0);
+    second->Hide();
+    EXPECT_EQ(m_Scene.getCurrentCamera(), -1);
+}

@@ -209,8 +209,10 @@ void cCollectionScreenBase::OnInitialize(Qv::LoadRepository& repository)
         {"Root.Buttons.Bundles", IdBundles, false},    {"Root.Buttons.Store", m_StoreId, false},
         {"Root.Buttons.Restore", IdRestore, true},     {"Root.Buttons.ExitButton", IdExit, true},
     };
+    // Help leads to the help book by name; without it the button is not shown.
+    const bool help = m_Collection && m_Collection->GetScreenByName(Qv::PureString("HelpScreen"));
     for (const auto& button : bar)
-        CreateButton(Qv::PureString(button.path), button.id, delay, button.shown);
+        CreateButton(Qv::PureString(button.path), button.id, delay, button.id == IdHelp ? help : button.shown);
     if (cButtonSetButton* dashboard = GetButton(IdDashboard))
         dashboard->m_ClickAfterSound = true;
 

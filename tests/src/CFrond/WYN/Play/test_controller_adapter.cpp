@@ -184,6 +184,9 @@ TEST(PlayControllerAdapter, Vibration)
         {"a reset while vibrating stops the device", {"L 0 1", "reset"}, 0, 0, "65535/0 0/0"},
     };
     for (const Case& c : cases) {
+        // The player has turned vibration on (a new profile has it off).
+        userProfile.setUseVibration(1);
+        userProfile.setUseRumble(true);
         AdapterTable table;
         FRController& a = table.adapter();
         for (const std::string& step : c.steps) {
@@ -214,6 +217,8 @@ TEST(PlayControllerAdapter, Vibration)
         EXPECT_EQ(a.rightStrength, c.right) << c.what;
         EXPECT_EQ(pairs(table.input.vibrations), c.outputs) << c.what;
     }
+    userProfile.setUseVibration(1);
+    userProfile.setUseRumble(false);
 }
 
 TEST(PlayControllerAdapter, LaunchCurve)

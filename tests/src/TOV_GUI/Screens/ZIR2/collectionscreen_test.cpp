@@ -112,6 +112,16 @@ Screens = { Class = cTOVScreenLayer Handler = { Class = cCollectionTitleHandler 
   SkinSelectorScreen = { Movie = skin_selector_screen.cfg MovieP = skin_selector_screen.cfg
     Handler = { Class = cSkinSelectorScreen CLCConfig = "collectiongrid_layout.cfg" } }
   TableScreen = { Movie = cs_plain.cfg MovieP = cs_plain.cfg Handler = { Class = cDelayedActivationScreen } }
+  OptionsScreen = { Movie = cs_plain.cfg MovieP = cs_plain.cfg Handler = { Class = cDelayedActivationScreen } }
+  HelpScreen = { Movie = cs_plain.cfg MovieP = cs_plain.cfg Handler = { Class = cDelayedActivationScreen } } }
+Boxes = { Class = cFakeMsgBoxLayer Priority = 5 }
+)";
+// The same screens without the help book.
+const char* const kMenuWithoutHelp = R"(
+Screens = { Class = cTOVScreenLayer Handler = { Class = cCollectionTitleHandler }
+  LandscapeMovie = cs_bg.cfg PortraitMovie = cs_bg.cfg
+  CollectionScreen = { Movie = collection_screen.cfg MovieP = collection_screen.cfg
+    Handler = { Class = cCollectionScreen UseBackButton = 0 UseHomeButton = 0 CLCConfig = "collectiongrid_layout.cfg" } }
   OptionsScreen = { Movie = cs_plain.cfg MovieP = cs_plain.cfg Handler = { Class = cDelayedActivationScreen } } }
 Boxes = { Class = cFakeMsgBoxLayer Priority = 5 }
 )";
@@ -134,11 +144,14 @@ protected:
                                      "  Back = { Class = cGUIQVGroupNode } }\n";
             p->config["cs_plain.cfg"] = "Root = { Class = cGUIQVGroupNode }\n";
             p->config["cs_menu.cfg"] = kMenu;
+            p->config["cs_menu_nohelp.cfg"] = kMenuWithoutHelp;
             EXPECT_TRUE(p->write());
             return p;
         }();
         return *packages;
     }
+
+    virtual const char* MenuConfig() const { return "cs_menu.cfg"; }
 
     void SetUp() override
     {
@@ -152,7 +165,7 @@ protected:
         gGroupSelected = false;
         m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages());
         auto* menu = new zzgui::TestMenuObject;
-        const bool created = menu->CreateFrom(Qv::PureString("cs_menu.cfg"));
+        const bool created = menu->CreateFrom(Qv::PureString(MenuConfig()));
         ASSERT_TRUE(m_Driver->start(menu));
         ASSERT_TRUE(created);
         m_Layer = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens")).get());
@@ -540,6 +553,40 @@ TEST_F(CollectionScreenTest, TheImportCheckFollowsTheRegistryAndTheCatalogue)
     m_Driver->frame();
     EXPECT_TRUE(screen->GetImportFlag());
     registry.Clear();
+}
+
+// Help goes forward to the help book by its name.
+TEST_F(CollectionScreenTest, HelpOpensTheHelpScreen)
+{
+    cCollectionScreen* screen = ShowCollection();
+    ASSERT_NE(screen, nullptr);
+    m_Driver->frames(60);
+    cButtonSetButton* help = screen->GetButton(cCollectionScreenBase::IdHelp);
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->IsActive());
+    screen->OnComponentEvent(0, cCollectionScreenBase::IdHelp);
+    EXPECT_TRUE(UntilActive("HelpScreen"));
+}
+
+class CollectionScreenWithoutHelpTest : public CollectionScreenTest {
+protected:
+    const char* MenuConfig() const override { return "cs_menu_nohelp.cfg"; }
+};
+
+// A layer without the help book: the Help button, which would lead nowhere,
+// is not shown, and the row holds the others as before.
+TEST_F(CollectionScreenWithoutHelpTest, TheHelpButtonIsNotShown)
+{
+    cCollectionScreen* screen = ShowCollection();
+    ASSERT_NE(screen, nullptr);
+    m_Driver->frames(60);
+    cButtonSetButton* help = screen->GetButton(cCollectionScreenBase::IdHelp);
+    ASSERT_NE(help, nullptr);
+    EXPECT_FALSE(help->IsActive());
+    EXPECT_FALSE(help->IsEnabled());
+    EXPECT_TRUE(screen->GetButton(cCollectionScreenBase::IdOptions)->IsActive());
+    EXPECT_EQ(screen->GetButtonLayout()->FindEntry(cCollectionScreenBase::IdHelp)->m_State,
+              cAnimatedButtonLayout::EntryHidden);
 }
 
 TEST_F(CollectionScreenTest, ExitAsksAndYesQuits)

@@ -98,6 +98,13 @@ Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandl
     CustomInterface = cPauseMenuScreenInterface } }
   SkinOnly = { Movie = pause_skinonly.cfg Handler = { Class = cSkinOnlyScreen } }
   StatisticsScreen = { Movie = pause_skinonly.cfg Handler = { Class = cSkinOnlyScreen } }
+  HelpScreen = { Movie = pause_skinonly.cfg Handler = { Class = cSkinOnlyScreen } }
+}
+NoHelp = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandler } PauseMenu = 1
+  BackgroundMovie = pause_menu_bg.cfg
+  Type0 = { Movie = pause_screen.cfg Handler = { Class = cPauseScreen GameType = 0 } }
+  Scripted = { Movie = pause_screen.cfg Handler = { Class = cScriptedPauseScreen
+    CustomInterface = cPauseMenuScreenInterface } }
 }
 Boxes = { Class = cFakeMsgBoxLayer Priority = 20 }
 )";
@@ -501,6 +508,34 @@ TEST_F(PauseScreenTest, EachTipOnceBeforeAnyRepeatsANewOneEvery480Frames)
         m_Layer->Deactivate(0);
         m_Driver->frames(20);
     }
+}
+
+// Help goes forward to the help book by name; in a layer without one the
+// Help shortcut, which would lead nowhere, is not shown.
+TEST_F(PauseScreenTest, HelpOpensTheHelpBookAndIsHiddenWithoutIt)
+{
+    Start();
+    auto* noHelp = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("NoHelp")).get());
+    ASSERT_NE(noHelp, nullptr);
+    for (const char* name : {"Type0", "Scripted"}) {
+        GUI::cGUIComponentGroup* with = m_Layer->GetScreenByName(Qv::PureString(name))->GetHandler()->GetComponentGroup();
+        GUI::cGUIComponentGroup* without = noHelp->GetScreenByName(Qv::PureString(name))->GetHandler()->GetComponentGroup();
+        const int help = std::string(name) == "Type0" ? int(cPauseScreen::HelpId) : int(cScriptedPauseScreen::HelpId);
+        ASSERT_NE(with->GetComponent(help), nullptr) << name;
+        ASSERT_NE(without->GetComponent(help), nullptr) << name;
+        EXPECT_TRUE(with->GetComponent(help)->IsEnabled()) << name;
+        EXPECT_FALSE(without->GetComponent(help)->IsEnabled()) << name;
+    }
+    Show("Type0");
+    Handler("Type0")->OnComponentEvent(0, cPauseScreen::HelpId);
+    bool reached = false;
+    for (int i = 0; i < 120 && !reached; ++i) {
+        GUI::cGUIScreen* current = m_Layer->GetCurrentScreen();
+        reached = current && current->GetName() == Qv::PureString("HelpScreen") &&
+                  current->GetState() == GUI::cGUIScreen::StateActive;
+        m_Driver->frame();
+    }
+    EXPECT_TRUE(reached);
 }
 
 } // namespace

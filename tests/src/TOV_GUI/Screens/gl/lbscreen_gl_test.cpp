@@ -10,7 +10,9 @@
 #include <deque>
 #include <string>
 
+#include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
+#include "GUI/Components/GUIListBox.h"
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
@@ -24,6 +26,7 @@
 #include "gui_skin.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"
+#include "support/logcapture.h"
 
 namespace {
 
@@ -62,16 +65,20 @@ zzgui::GuiPackages& Packages()
     return *packages;
 }
 
-// Ten rows of fixed names and scores, never loading.
+// The rows the next viewers hold.
+int gRowCount = 10;
+
+// Rows of fixed names and scores (ten unless a test asks for more), never
+// loading.
 class FixedViewer : public cZoruzozScoreboardViewerBase {
 public:
     FixedViewer()
     {
-        for (int i = 1; i <= 10; ++i) {
+        for (int i = 1; i <= gRowCount; ++i) {
             PlatformLib::ScoreboardEntry& entry = m_Rows.emplace_back();
             entry.m_User = PlatformLib::OnlineID(100 + i);
             entry.m_Rank = Qv::u32(i);
-            entry.m_Score = 1250000LL * (11 - i);
+            entry.m_Score = 1250000LL * (gRowCount + 1 - i);
             const std::string name = "Player " + std::to_string(i);
             entry.m_UserName.Set(Qv::PureString(name.c_str()));
         }
@@ -127,6 +134,7 @@ protected:
         m_Driver.reset();
         StringTable::destroyInstance();
         cZoruzozScoreboardViewerBase::SetFactoryForTest({});
+        gRowCount = 10;
     }
 
     cLBScreen* Open()
@@ -177,6 +185,33 @@ TEST_F(LBDrawing, HalfWayThroughATurnToTheSecondCategory)
     ASSERT_TRUE(screen->IsScrolling());
     EXPECT_EQ(screen->GetActiveCount(), 2);
     EXPECT_TRUE(zztest::gl::matchesReference(m_Driver->screenshot(), "tov_lb_screen_turning"));
+}
+
+// A finger dragged up over the list scrolls it through the touch handler,
+// as on the device; the visit logs no error.
+TEST_F(LBDrawing, ADragScrollsTheListAndTheVisitLogsNoError)
+{
+    gRowCount = 40;
+    zztest::LogCapture log(GUI::log_gui);
+    cLBScreen* screen = Open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->GetActiveCount(), 1);
+    cGUIListBox* list = screen->GetActive(0).m_Slot->m_ListBox;
+    ASSERT_NE(list, nullptr);
+    m_Driver->frames(30);
+    const int top = list->GetTop();
+    cGUIQVMovieNodeOwner area;
+    area.Set(m_Screens->GetCurrentScreen()->GetMovie(), Qv::PureString("Root.Leaderboards.LBScrollArea"));
+    ASSERT_TRUE(area.IsValid());
+    ASSERT_NE(m_Screens->GetCamera(), nullptr);
+    const Qv::Point3_float centre = area.AsSpace()->getWorldMatrix().getTranslation();
+    int x = 0;
+    int y = 0;
+    m_Driver->pixelOf(*m_Screens->GetCamera(), centre, x, y);
+    m_Driver->swipe(x, y + 40, x, y - 40, 8);
+    m_Driver->frames(90);
+    EXPECT_GT(list->GetTop(), top) << "the rows moved up under the finger";
+    EXPECT_EQ(log.linesAtLeast(Qv::LogError), std::vector<std::string>{});
 }
 
 } // namespace

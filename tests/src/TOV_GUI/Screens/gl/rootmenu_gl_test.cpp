@@ -29,7 +29,10 @@
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/GUIMsgBoxLayer.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
+#include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Screens/MenuSet/GUIMenuSet.h"
+#include "TOV_GUI/Screens/ZIR2/BookScreen.h"
+#include "TOV_GUI/Screens/ZIR2/Collection/CollectionScreen.h"
 #include "TOV_GUI/Screens/ZIR2/TableScreen.h"
 #include "applet.h"
 #include "base/filesystem.h"
@@ -248,6 +251,31 @@ TEST(RootMenuDrawing, TablesAndControlsOpenTheirScreensAndBackReturns)
         EXPECT_EQ(menu.root->GetDefaultFocused(), menu.button(0));
         menu.driver->frames(30);
     }
+}
+
+// The collection's Help opens the how-to-play book, which the main menu's
+// layer holds by the name the button goes to.
+TEST(RootMenuDrawing, TheCollectionsHelpOpensTheHowToPlayBook)
+{
+    RootMenu menu;
+    if (!menu.open())
+        GTEST_SKIP() << "no OpenGL ES context";
+    ASSERT_NE(menu.root, nullptr);
+    menu.driver->frames(60);
+    ASSERT_NE(menu.button(2), nullptr);
+    menu.button(2)->GenerateEvent(0);
+    ASSERT_TRUE(menu.waitFor("CollectionScreen"));
+    menu.driver->frames(60);
+    auto* collection = dynamic_cast<cCollectionScreen*>(menu.screens->GetCurrentScreen()->GetHandler());
+    ASSERT_NE(collection, nullptr);
+    cButtonSetButton* help = collection->GetButton(cCollectionScreenBase::IdHelp);
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->IsActive());
+    collection->OnComponentEvent(0, cCollectionScreenBase::IdHelp);
+    ASSERT_TRUE(menu.waitFor("HelpScreen"));
+    auto* book = dynamic_cast<cBookScreen*>(menu.screens->GetCurrentScreen()->GetHandler());
+    ASSERT_NE(book, nullptr);
+    EXPECT_GT(book->GetPageCount(), 0);
 }
 
 } // namespace
