@@ -51,10 +51,16 @@ function(zz_test name)
   # registered, the leak check at exit) costs more than most of its tests, so
   # one process per test spent most of the test time starting programs. The
   # suites are listed from the built program when ctest runs.
+  # The drawing programs (headless OpenGL) run each test in a process of its own.
+  if(name MATCHES "_gl$")
+    set(eachTest TRUE)
+  else()
+    set(eachTest FALSE)
+  endif()
   file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake CONTENT
 "set(ZZ_CMAKE_COMMAND \"${CMAKE_COMMAND}\")
 include(${CMAKE_SOURCE_DIR}/cmake/zz_suites.cmake)
-zz_add_suites(${name} \"$<TARGET_FILE:${name}>\" \"${env}\")
+zz_add_suites(${name} \"$<TARGET_FILE:${name}>\" \"${env}\" ${eachTest})
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
 endfunction()

@@ -1,8 +1,10 @@
 # Read by ctest (a test include file of the tests folder): lists the test
 # suites of a built test program and adds one ctest case per suite, named
 # PROGRAM.SUITE, which runs the suite's tests with the program's environment.
-# ZZ_CMAKE_COMMAND names cmake (ctest does not set CMAKE_COMMAND).
-function(zz_add_suites name program env)
+# With eachTest true, each test is a case of its own, named SUITE.TEST: the
+# drawing tests share one graphics context and GUI and need a fresh process
+# each. ZZ_CMAKE_COMMAND names cmake (ctest does not set CMAKE_COMMAND).
+function(zz_add_suites name program env eachTest)
   if(NOT EXISTS "${program}")
     # A program that was not built shows as one case that cannot run.
     add_test(${name}.NOT_BUILT "${program}")
@@ -27,11 +29,18 @@ function(zz_add_suites name program env)
   endif()
   string(REPLACE "\n" ";" lines "${listing}")
   foreach(line IN LISTS lines)
-    # Suites start in the first column ("Suite." or "Prefix/Suite/0.  # TypeParam = ...").
+    # Suites start in the first column ("Suite." or "Prefix/Suite/0.  # TypeParam = ..."),
+    # their tests follow indented ("  Test" or "  Test/0  # GetParam() = ...").
     if(line MATCHES "^([^ #][^ ]*)\\.")
       set(suite "${CMAKE_MATCH_1}")
-      add_test(${name}.${suite} "${program}" "--gtest_filter=${suite}.*")
-      set_tests_properties(${name}.${suite} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 1500)
+      if(NOT eachTest)
+        add_test(${name}.${suite} "${program}" "--gtest_filter=${suite}.*")
+        set_tests_properties(${name}.${suite} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 1500)
+      endif()
+    elseif(eachTest AND line MATCHES "^  ([^ #]+)")
+      set(test "${suite}.${CMAKE_MATCH_1}")
+      add_test(${test} "${program}" "--gtest_filter=${test}")
+      set_tests_properties(${test} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
     endif()
   endforeach()
 endfunction()
