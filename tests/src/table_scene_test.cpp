@@ -810,9 +810,10 @@ TEST(SampleTableScene, ThePackagedModelsLoadAndABallFalls)
     t.start();
 
     // The playfield, flippers, lane, bumpers, the button's target, the
-    // kicker, the sling shots' four faces, the three targets and the two
-    // spinners stand; the drain senses; the ramp's wire is a rail.
-    EXPECT_EQ(table.m_staticBodies.getCount(), 18);
+    // kicker, the sling shots' four faces, the three targets, the two
+    // spinners, the centre post and the lane gate stand; the drain senses;
+    // the ramp's wire is a rail.
+    EXPECT_EQ(table.m_staticBodies.getCount(), 20);
     ASSERT_EQ(table.m_ballSplines.getCount(), 1);
     EXPECT_EQ(table.m_ballSplines[0]->m_segments.getCount(), 3);
     EXPECT_NE(Table::collisionShape(node(table, "drain")), nullptr);

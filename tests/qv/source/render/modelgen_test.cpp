@@ -87,8 +87,8 @@ TEST_F(ModelGenTest, TheSampleTableLoads)
     EXPECT_EQ(model.getTextures().getCount(), 3);
     auto& playfield = static_cast<Qv::EffectMaterial&>(model.getMaterialByName("playfield"));
     EXPECT_EQ(playfield.m_techniques[0].m_name, Qv::PureString("LitTextured"));
-    // The glow's restore pass and the blended techniques are marked.
-    auto& glow = static_cast<Qv::EffectMaterial&>(model.getMaterialByName("glow"));
+    // The lamp glow's restore pass and the blended techniques are marked.
+    auto& glow = static_cast<Qv::EffectMaterial&>(model.getMaterialByName("lamp"));
     EXPECT_EQ(glow.m_techniques[0].m_flags, 3u);
     EXPECT_EQ(static_cast<Qv::EffectMaterial&>(model.getMaterialByName("arrow")).sceneRenderPriority(), 5);
     // The model's bounds hold the cabinet.

@@ -27,8 +27,8 @@ using zztest::gl::HeadlessContext;
 
 // The sample table's model as the build stages it for its package, with
 // its textures and its animation next to it.
-const std::string sampleModel = std::string(ZZ_SAMPLE_TABLE_STAGE) + "/table.qvm";
-const std::string sampleAnimation = std::string(ZZ_SAMPLE_TABLE_STAGE) + "/toy.qva";
+const std::string sampleModel = std::string(ZZ_SAMPLE_TABLE_STAGE) + "/gfx/table.qvm";
+const std::string sampleAnimation = std::string(ZZ_SAMPLE_TABLE_STAGE) + "/gfx/toy.qva";
 
 template<class T>
 void loadFile(T& loadable, const std::string& path)

@@ -130,8 +130,10 @@ TEST(SampleTrophies, ARampPassFiftyBumperHitsAndAMillionEarnTheThreeTrophies)
     cZoruzozAchievementHandler::Get().Reset();
     Standins::clearRecordedCalls();
     g.host.scoreBoard->AddScore(5000, nullptr, false);
+    // (The bumper shots may have sent a ball up the ramp as well.)
+    const int passes = g.number("rampPasses");
     g.shot(-0.15f, -0.385f, 0.0f, 0.0f, 150);
-    EXPECT_EQ(g.number("rampPasses"), 2);
+    EXPECT_EQ(g.number("rampPasses"), passes + 1);
     EXPECT_EQ(hosttest::calls({"cZoruzozAchievementHandler::"}), "");
     EXPECT_EQ(g.unlocked(), "000");
 }
