@@ -380,7 +380,7 @@ TEST_F(ProfileTest, AWrongCheckSumWithASmallFirstWordIsALegacyProfile)
 
 TEST_F(ProfileTest, ACutLegacyProfileStopsWhereItEnds)
 {
-    const std::string whole = legacyImage(10, 0, 2, 3);
+    const std::string whole = legacyImage(10, 0, 45, 3);
     for (int cut = 0; cut < 60; ++cut) {
         SCOPED_TRACE(cut);
         UserProfile& p = fresh();

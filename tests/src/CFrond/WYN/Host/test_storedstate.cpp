@@ -907,7 +907,7 @@ TEST(PermanentStorage, CommitsAtItsPointsAndComesBackFromTheProfileFile)
     profile.tableNodeAlt(9).data = nullptr;
 }
 
-TEST(PermanentStorage, ADamagedOrForeignBlobLeavesTheDefaultsAndTheNextCommitMendsIt)
+TEST(PermanentStorage, ADamagedOrForeignBlobLeavesTheDefaultsAndACommitMendsOnlyTheDamagedOne)
 {
     UserProfile& profile = userProfile;
     profile.tableNodeAlt(8).data = nullptr;
@@ -928,17 +928,25 @@ TEST(PermanentStorage, ADamagedOrForeignBlobLeavesTheDefaultsAndTheNextCommitMen
     Bytes foreign(committed->GetData(), committed->GetData() + committed->GetSize());
     foreign[6] ^= 0xFF;
     blobs.push_back(foreign);
-    for (const Bytes& blob : blobs) {
+    auto store = [&](const Bytes& blob) {
         RCOReference<DataBuffer> buffer(new DataBuffer(unsigned(blob.size())));
         if (!blob.empty())
             std::memcpy(buffer->GetData(), blob.data(), blob.size());
         buffer->SetFilled(true);
         profile.tableNodeAlt(8).data = buffer;
+    };
+    for (const Bytes& blob : blobs) {
+        store(blob);
         SmallTable t(0, {"pp = PermanentProbe('Probe')"}, 8);
         ASSERT_EQ((*static_cast<PermanentProbe*>(t.host->FindObjectByShortID("pp"))->group)[0].AsInt(), 0)
             << blob.size();
     }
-    // The defaults were committed over the damaged blob: it loads whole.
+    // A blob of another layout is never written over: it may be another
+    // version's settings.
+    EXPECT_EQ(permanentLoad(profile.tableNodeAlt(8).data), PermanentStorage::kLoadOtherLayout);
+    // The defaults are committed over a damaged blob: it loads whole.
+    store(blobs[blobs.size() / 2]);
+    { SmallTable damaged(0, {"pp = PermanentProbe('Probe')"}, 8); }
     SmallTable t(0, {"pp = PermanentProbe('Probe')"}, 8);
     EXPECT_EQ(permanentLoad(profile.tableNodeAlt(8).data), PermanentStorage::kLoaded);
     profile.tableNodeAlt(8).data = nullptr;
