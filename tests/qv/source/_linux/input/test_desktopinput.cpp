@@ -275,9 +275,14 @@ protected:
     {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
         Qv::setRawInputHook(&DesktopInput::rawInputHook, &input.desktop());
+        // The player has turned vibration on (a new profile has it off).
+        userProfile.setUseVibration(1);
+        userProfile.setUseRumble(true);
     }
     void TearDown() override
     {
+        userProfile.setUseVibration(1);
+        userProfile.setUseRumble(false);
         for (int i = SDL_NumJoysticks() - 1; i >= 0; --i)
             if (SDL_JoystickIsVirtual(i))
                 SDL_JoystickDetachVirtual(i);

@@ -184,11 +184,11 @@ TEST(PlayControllerAdapter, Vibration)
         {"a reset while vibrating stops the device", {"L 0 1", "reset"}, 0, 0, "65535/0 0/0"},
     };
     for (const Case& c : cases) {
+        AdapterTable table;
+        FRController& a = table.adapter();
         // The player has turned vibration on (a new profile has it off).
         userProfile.setUseVibration(1);
         userProfile.setUseRumble(true);
-        AdapterTable table;
-        FRController& a = table.adapter();
         for (const std::string& step : c.steps) {
             std::istringstream in(step);
             std::string op;
