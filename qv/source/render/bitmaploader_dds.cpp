@@ -16,6 +16,17 @@ u32 fourCc(const char* code)
     return u32(u8(code[0])) | (u32(u8(code[1])) << 8) | (u32(u8(code[2])) << 16) | (u32(u8(code[3])) << 24);
 }
 
+// The block format a four-character code names, PixelFormat_None for any
+// code but DXT1 to DXT5.
+s32 dxtFormatOf(u32 code)
+{
+    static const char* const codes[5] = {"DXT1", "DXT2", "DXT3", "DXT4", "DXT5"};
+    for (s32 k = 0; k < 5; ++k)
+        if (code == fourCc(codes[k]))
+            return DXT1 + k;
+    return PixelFormat_None;
+}
+
 void checkShape(const char* problem)
 {
     if (problem)
@@ -59,10 +70,7 @@ Texture* BitmapLoader_Dds::loadTexture(InputStream& stream, VMemoryAllocator_Raw
 
     s32 format = PixelFormat_None;
     if (pixelFlags & 4) {
-        static const char* const codes[5] = {"DXT1", "DXT2", "DXT3", "DXT4", "DXT5"};
-        for (s32 k = 0; k < 5; ++k)
-            if (code == fourCc(codes[k]))
-                format = DXT1 + k;
+        format = dxtFormatOf(code);
         if (format == PixelFormat_None)
             stop("the DDS four-character code is not DXT1 to DXT5");
     } else {
@@ -129,10 +137,7 @@ const char* BitmapLoader_Dds::planeProblem(const u8* bytes, s64 size)
     const u32 caps2 = u32At(bytes, 112);
     s32 format = PixelFormat_None;
     if (pixelFlags & 4) {
-        static const char* const codes[5] = {"DXT1", "DXT2", "DXT3", "DXT4", "DXT5"};
-        for (s32 k = 0; k < 5; ++k)
-            if (code == fourCc(codes[k]))
-                format = DXT1 + k;
+        format = dxtFormatOf(code);
         if (format == PixelFormat_None)
             return "the DDS four-character code is not DXT1 to DXT5";
     } else {
