@@ -5,23 +5,29 @@
 # meets the same name of another file of its target. Checking the whole
 # target at once keeps any batching of it clean. Only the syntax is checked.
 #
-#   tools/unitycheck.sh [-j N] [TARGET...]     (default: every target)
+#   tools/unitycheck.sh [-j N] [--batch N] [TARGET...]   (default: every target)
+#
+# --batch N checks batches of N sources instead (1: each file alone, as the
+# Release flavour compiles it).
 #
 # Prints the errors of each failing target and the files they name.
 # Exit status: 0 every checked target compiles, 1 some do not, 2 bad usage.
 set -euo pipefail
 
 usage() {
-  sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
 }
 
 jobs=$(nproc)
+batch=0
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
     -h|--help) usage; exit 0 ;;
     -j) [ $# -ge 2 ] || { echo "unitycheck.sh: -j needs a number" >&2; exit 2; }
         jobs=$2; shift ;;
+    --batch) [ $# -ge 2 ] || { echo "unitycheck.sh: --batch needs a number" >&2; exit 2; }
+        batch=$2; shift ;;
     -*) echo "unitycheck.sh: unknown option '$1'" >&2; usage >&2; exit 2 ;;
     *) targets+=("$1") ;;
   esac
@@ -31,10 +37,14 @@ if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
   echo "unitycheck.sh: -j needs a positive number, not '$jobs'" >&2
   exit 2
 fi
+if ! [[ "$batch" =~ ^[0-9]+$ ]]; then
+  echo "unitycheck.sh: --batch needs a number, not '$batch'" >&2
+  exit 2
+fi
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build/unitycheck"
-if ! cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Test -DZZ_UNITY=ON -DZZ_UNITY_BATCH=0 > "$build.log" 2>&1; then
+build="$root/build/unitycheck-$batch"
+if ! cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Test -DZZ_UNITY=ON -DZZ_UNITY_BATCH="$batch" > "$build.log" 2>&1; then
   echo "unitycheck.sh: configuring $build failed; see $build.log" >&2
   exit 1
 fi
@@ -73,6 +83,6 @@ with ThreadPoolExecutor(jobs) as pool:
         for f in files:
             print("    " + f)
         print(errors)
-print(f"{len(units) - failed} of {len(units)} targets compile as one unit")
+print(f"{len(units) - failed} of {len(units)} units compile")
 sys.exit(1 if failed else 0)
 EOF
