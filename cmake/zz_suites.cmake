@@ -1,6 +1,9 @@
 # Read by ctest (a test include file of the tests folder): lists the test
-# suites of a built test program and adds one ctest case per suite, named
-# PROGRAM.SUITE, which runs the suite's tests with the program's environment.
+# suites of a built test program and adds one ctest case per run of up to
+# eight consecutive suites, named PROGRAM.SUITE (one suite) or
+# PROGRAM.FIRST..LAST, which runs their tests in one process with the
+# program's environment: a sanitized process takes about half a second to
+# start and to end, more than most suites take to run.
 # With eachTest true, each test is a case of its own, named SUITE.TEST: the
 # drawing tests share one graphics context and GUI and need a fresh process
 # each. ZZ_CMAKE_COMMAND names cmake (ctest does not set CMAKE_COMMAND).
@@ -28,14 +31,19 @@ function(zz_add_suites name program env eachTest)
     return()
   endif()
   string(REPLACE "\n" ";" lines "${listing}")
+  set(group "")
   foreach(line IN LISTS lines)
     # Suites start in the first column ("Suite." or "Prefix/Suite/0.  # TypeParam = ..."),
     # their tests follow indented ("  Test" or "  Test/0  # GetParam() = ...").
     if(line MATCHES "^([^ #][^ ]*)\\.")
       set(suite "${CMAKE_MATCH_1}")
       if(NOT eachTest)
-        add_test(${name}.${suite} "${program}" "--gtest_filter=${suite}.*")
-        set_tests_properties(${name}.${suite} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 1500)
+        list(APPEND group "${suite}")
+        list(LENGTH group size)
+        if(size EQUAL 8)
+          zz_add_suite_group(${name} "${program}" "${env}" "${group}")
+          set(group "")
+        endif()
       endif()
     elseif(eachTest AND line MATCHES "^  ([^ #]+)")
       set(test "${suite}.${CMAKE_MATCH_1}")
@@ -43,4 +51,21 @@ function(zz_add_suites name program env eachTest)
       set_tests_properties(${test} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
     endif()
   endforeach()
+  if(group)
+    zz_add_suite_group(${name} "${program}" "${env}" "${group}")
+  endif()
+endfunction()
+
+function(zz_add_suite_group name program env suites)
+  list(GET suites 0 first)
+  list(GET suites -1 last)
+  if(first STREQUAL last)
+    set(case "${name}.${first}")
+  else()
+    set(case "${name}.${first}..${last}")
+  endif()
+  list(TRANSFORM suites APPEND ".*")
+  string(JOIN ":" filter ${suites})
+  add_test(${case} "${program}" "--gtest_filter=${filter}")
+  set_tests_properties(${case} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 1500)
 endfunction()

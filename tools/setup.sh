@@ -3,7 +3,7 @@
 # Quick and silent when everything is present; runs apt-get update only when something is missing.
 set -euo pipefail
 PACKAGES=(
-  g++ cmake ninja-build pkg-config ccache lld
+  g++ cmake ninja-build pkg-config ccache lld lld-16
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libstb-dev fonts-dejavu-core

@@ -44,6 +44,7 @@ fi
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/unitycheck-$batch"
+mkdir -p "$root/build"
 if ! cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Test -DZZ_UNITY=ON -DZZ_UNITY_BATCH="$batch" > "$build.log" 2>&1; then
   echo "unitycheck.sh: configuring $build failed; see $build.log" >&2
   exit 1
