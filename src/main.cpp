@@ -108,7 +108,7 @@ struct ScriptedKey {
 // The most keys --keys takes.
 constexpr size_t kMostScriptedKeys = 1000;
 // A headless run draws one frame in this many (and the last).
-constexpr int kHeadlessDrawInterval = 8;
+constexpr int kHeadlessDrawInterval = 32;
 
 struct Options {
     // --frames: the frames to run (0 to 1000000); without it, framesGiven is
