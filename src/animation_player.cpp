@@ -1,6 +1,5 @@
 #include "animation_player.h"
 
-#include <bit>
 #include <cstring>
 
 #include "base/format.h"
@@ -9,22 +8,14 @@
 #include "base/outputstream.h"
 #include "scene/model.h"
 #include "scene/space.h"
+#include "state_words.h"
 #include "table_path.h"
 
 
 namespace {
 
-void writeBeU32(Qv::OutputStream& stream, Qv::u32 value)
-{
-    const Qv::u8 bytes[4] = {static_cast<Qv::u8>(value >> 24), static_cast<Qv::u8>(value >> 16),
-                             static_cast<Qv::u8>(value >> 8), static_cast<Qv::u8>(value)};
-    stream.writeSafe(bytes, 4);
-}
-
-void writeBeFloat(Qv::OutputStream& stream, float value)
-{
-    writeBeU32(stream, std::bit_cast<Qv::u32>(value));
-}
+using StateWords::writeBeFloat;
+using StateWords::writeBeU32;
 
 } // namespace
 

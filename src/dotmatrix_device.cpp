@@ -24,11 +24,6 @@ T* allocateNode(A&&... args)
     return new (gameAllocator.allocate(int(sizeof(T)))) T(static_cast<A&&>(args)...);
 }
 
-Qv::s32 clampToS32(Qv::s64 v)
-{
-    return v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : Qv::s32(v);
-}
-
 } // namespace
 
 DotMatrixDevice::DotMatrixDevice() : presentBuffer(new Qv::u8[dotMatrixBufferSize]) {}
@@ -108,8 +103,8 @@ void DotMatrixDevice::drawText(const DotMatrixText& text, int x, int y, int clip
 {
     for (Qv::s32 i = 0; i < text.count; ++i) {
         const DotMatrixText::Entry& e = text.entries[i];
-        drawImage(e.image, clampToS32(Qv::s64(x) + e.x - 1), clampToS32(Qv::s64(y) + e.y - 1), clipX, clipY,
-                  clipWidth, clipHeight);
+        drawImage(e.image, dotMatrixClampToS32(Qv::s64(x) + e.x - 1), dotMatrixClampToS32(Qv::s64(y) + e.y - 1),
+                  clipX, clipY, clipWidth, clipHeight);
     }
 }
 

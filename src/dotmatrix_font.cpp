@@ -17,11 +17,6 @@ struct ByCode {
 // Code, advance, width and height: the least a glyph record takes.
 constexpr Qv::s64 glyphHeadBytes = 8;
 
-Qv::s32 clampToS32(Qv::s64 v)
-{
-    return v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : Qv::s32(v);
-}
-
 } // namespace
 
 DotMatrixFont::DotMatrixFont(DmxSafeDump& safeDump, Qv::s32 letterSpacing, Qv::s32 spaceWidth, Qv::u8 border)
@@ -110,10 +105,10 @@ void DotMatrixFont::getText(DotMatrixText& text, Qv::PureUcs2 string) const
         Qv::s32 g = findGlyph(ch);
         if (g < 0)
             g = 0;
-        text.entries[count++] = DotMatrixText::Entry{glyphs[g].image, clampToS32(pen), 0};
+        text.entries[count++] = DotMatrixText::Entry{glyphs[g].image, dotMatrixClampToS32(pen), 0};
         pen += Qv::s64(glyphs[g].advance) + letterSpacing;
     }
     text.count = count;
-    text.width = clampToS32(pen - letterSpacing);
+    text.width = dotMatrixClampToS32(pen - letterSpacing);
     text.height = height;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// What the dot-matrix display's pieces share: the dot values and the buffer
-// geometry, the two intrusive object lists of the device, the interface of
-// the objects it advances every frame, the drawing rule of images and the
-// log channel of the display's files.
+// What the dot-matrix display's pieces share: the dot values, the buffer
+// geometry and the clamp of text positions, the two intrusive object lists of
+// the device, the interface of the objects it advances every frame, the
+// drawing rule of images and the log channel of the display's files.
 #include "base/purestring.h"
 #include "base/qvtypes.h"
 
@@ -26,6 +26,13 @@ enum DotMatrixDot : Qv::u8 {
 constexpr Qv::s32 dotMatrixWidth = 128;
 constexpr Qv::s32 dotMatrixHeight = 32;
 constexpr Qv::s32 dotMatrixBufferSize = dotMatrixWidth * dotMatrixHeight;
+
+// A text position as the font lays it out and the device draws it: held
+// within -0x7FFFFFFF to 0x7FFFFFFF.
+inline Qv::s32 dotMatrixClampToS32(Qv::s64 v)
+{
+    return v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : Qv::s32(v);
+}
 
 // What both object lists hold: objects of the game allocator that only the
 // list destroys.

@@ -14,21 +14,12 @@
 #include "base/outputstream.h"
 #include "render/effectmaterial.h"
 #include "scene/space.h"
+#include "state_words.h"
 
 namespace {
 
-void writeBeU32(Qv::OutputStream& stream, Qv::u32 value)
-{
-    const Qv::u8 bytes[4] = {Qv::u8(value >> 24), Qv::u8(value >> 16), Qv::u8(value >> 8), Qv::u8(value)};
-    stream.writeSafe(bytes, 4);
-}
-
-void writeBeFloat(Qv::OutputStream& stream, float value)
-{
-    Qv::u32 bits;
-    std::memcpy(&bits, &value, 4);
-    writeBeU32(stream, bits);
-}
+using StateWords::writeBeFloat;
+using StateWords::writeBeU32;
 
 float readBeFloat(const Qv::u8* p)
 {

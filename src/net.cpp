@@ -8,7 +8,7 @@ Net net;
 
 namespace {
 
-cOnlineServices* s_services = nullptr;
+cOnlineServices* s_onlineServices = nullptr;
 
 // The answers while no account services are installed (programs and tests
 // without the account library): never signed in, no internet, and a sign-in
@@ -40,12 +40,12 @@ OfflineServices& Offline()
 
 void SetOnlineServices(cOnlineServices* services)
 {
-    s_services = services;
+    s_onlineServices = services;
 }
 
 cOnlineServices& GetOnlineServices()
 {
-    return s_services ? *s_services : Offline();
+    return s_onlineServices ? *s_onlineServices : Offline();
 }
 
 void Net::Init()

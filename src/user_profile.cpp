@@ -17,6 +17,7 @@
 #include "base/crc32.h"
 #include "base/format.h"
 #include "base/log.h"
+#include "base/stdstring.h"
 #include "platform_glue.h"
 #include "shell_log.h"
 
@@ -28,14 +29,9 @@ UserProfileReader userProfileReaders[4];
 
 namespace {
 
-UserProfileServices s_services;
+UserProfileServices s_profileServices;
 DefaultHighScoresSource s_defaultHighScores = nullptr;
 Qv::String s_keyFolder;
-
-std::string text(const Qv::PureString& s)
-{
-    return s.chars() ? std::string(s.chars(), static_cast<size_t>(s.length())) : std::string();
-}
 
 void damaged(const char* what)
 {
@@ -188,7 +184,7 @@ Qv::String keyPath()
 
 bool storeKey(const Qv::PureString& key)
 {
-    const std::string path = text(keyPath());
+    const std::string path = Qv::stdString(keyPath());
     if (path.empty()) {
         log_shell.log_(Qv::LogWarning, "profile: no library folder; the game-server key is not kept");
         return false;
@@ -222,7 +218,7 @@ bool storeKey(const Qv::PureString& key)
 // Forgets the stored key: the file goes (a missing file is no error).
 void removeKey()
 {
-    const std::string path = text(keyPath());
+    const std::string path = Qv::stdString(keyPath());
     if (path.empty())
         return;
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
@@ -233,7 +229,7 @@ void removeKey()
 Qv::String loadKey()
 {
     Qv::String key;
-    const std::string path = text(keyPath());
+    const std::string path = Qv::stdString(keyPath());
     const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return key;
@@ -252,12 +248,12 @@ Qv::String loadKey()
 
 void setUserProfileServices(const UserProfileServices& services)
 {
-    s_services = services;
+    s_profileServices = services;
 }
 
 int userProfileTableFamily(int contextId)
 {
-    return s_services.tableFamily ? s_services.tableFamily(contextId) : contextId;
+    return s_profileServices.tableFamily ? s_profileServices.tableFamily(contextId) : contextId;
 }
 
 void setDefaultHighScoresSource(DefaultHighScoresSource source)
@@ -1290,7 +1286,7 @@ void UserProfile::process(float dt)
         } else if (m_TakenOverFile.length() > 0) {
             // "profile.dat" holds the old file's data now: the old file is
             // renamed, never deleted.
-            const std::string old = text(m_TakenOverFile);
+            const std::string old = Qv::stdString(m_TakenOverFile);
             if (::rename(old.c_str(), (old + ".migrated").c_str()) != 0)
                 log_shell.log_(Qv::LogWarning, "profile: %n cannot be renamed after the take-over",
                                m_TakenOverFile);
@@ -1299,11 +1295,12 @@ void UserProfile::process(float dt)
         gSaveProcess = nullptr;
         cProfileChangedLiteEvent::Trigger();
     }
-    if (s_services.getVolume && s_services.setVolume && !cAdSystemManager::Get().IsInterstitialAdOnProgress()) {
+    if (s_profileServices.getVolume && s_profileServices.setVolume &&
+        !cAdSystemManager::Get().IsInterstitialAdOnProgress()) {
         const UserProfileSFXSection& volumes = sfx();
         for (int type = 0; type < 3; ++type)
-            if (volumes.m_Volumes[type] != s_services.getVolume(type))
-                s_services.setVolume(type, volumes.m_Volumes[type]);
+            if (volumes.m_Volumes[type] != s_profileServices.getVolume(type))
+                s_profileServices.setVolume(type, volumes.m_Volumes[type]);
     }
     m_SaveTimer -= dt;
     if (m_Dirty)
@@ -1451,8 +1448,8 @@ void UserProfile::setValuesFrom(const void* data, int size)
         LegacyLoad(marker, checked);
     else
         walkRecords(checked, 8 + length);
-    if (s_services.onProfileLoaded)
-        s_services.onProfileLoaded();
+    if (s_profileServices.onProfileLoaded)
+        s_profileServices.onProfileLoaded();
 }
 
 void UserProfile::walkRecords(DataBufferIOHandler& io, Qv::u32 end)
@@ -1623,7 +1620,7 @@ void UserProfile::resetArcadeFXToDefault(bool competitionNotify)
 
 bool UserProfile::keepDamagedFile()
 {
-    const std::string path = text(getProfileName());
+    const std::string path = Qv::stdString(getProfileName());
     struct stat info;
     if (path.empty())
         return true;

@@ -102,7 +102,7 @@ bool readInt(const Qv::Config& config, const char* key, int& value)
     return true;
 }
 
-bool readU32(const Qv::Config& config, const char* key, Qv::u32& value)
+bool readConfigU32(const Qv::Config& config, const char* key, Qv::u32& value)
 {
     const Qv::ConfigNode* node = config.findNode(Qv::PureString(key));
     if (!node || !node->value.isText() || !node->value.getText().isU32())
@@ -461,8 +461,8 @@ void VOZHandler::ReadConfigValues(const Qv::Config& config, bool trusted)
     readInt(config, "ServerPort", v.ServerPort);
     readText(config, "GameServerIP", v.GameServerIP);
     readText(config, "RegServerIP", v.RegServerIP);
-    readU32(config, "OldGameServerIP", v.OldGameServerIP);
-    readU32(config, "OldGameServerPort", v.OldGameServerPort);
+    readConfigU32(config, "OldGameServerIP", v.OldGameServerIP);
+    readConfigU32(config, "OldGameServerPort", v.OldGameServerPort);
     readInt(config, "GameVersion", v.GameVersion);
     readText(config, "BuyInSKU", v.BuyInSKU);
     v.ManageDataURL = Qv::String();

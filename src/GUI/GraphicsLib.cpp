@@ -16,6 +16,7 @@
 #include "scene/scene.h"
 
 #include "GUI/GUI.h"
+#include "GUI/HolderContext.h"
 #include "GUI/RenderableTextObject.h"
 #include "gui_skin.h"
 #include "GUI/GUIQVTexture.h"
@@ -65,11 +66,7 @@ void SetCut(Qv::EmbeddedString<N>& out, const Qv::PureString& text, const char* 
     }
 }
 
-Qv::GraphicsContext* HolderContext()
-{
-    const GUI::cGUIParamHolder* holder = GUI::gGUI.GetParamHolder();
-    return holder ? holder->GetGraphicsContext() : nullptr;
-}
+using GUI::HolderContext;
 
 } // namespace
 

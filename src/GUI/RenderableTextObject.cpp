@@ -11,6 +11,7 @@
 
 #include "GUI/Font/GUIFont.h"
 #include "GUI/GUI.h"
+#include "GUI/HolderContext.h"
 
 namespace {
 
@@ -19,11 +20,7 @@ const char* const kParameterNames[5] = {"alpha", "color", "fadeHorizontal", "fad
 
 float Snap(float value) { return GUI::cGUITextCreator::SnapToPixels(value, GUI::cGUITextCreator::PixelScale()); }
 
-Qv::GraphicsContext* HolderContext()
-{
-    const GUI::cGUIParamHolder* holder = GUI::gGUI.GetParamHolder();
-    return holder ? holder->GetGraphicsContext() : nullptr;
-}
+using GUI::HolderContext;
 
 constexpr int InitialCharacters = 20;
 

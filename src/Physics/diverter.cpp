@@ -12,13 +12,13 @@
 
 using Physics::Ball;
 using Physics::Contact;
+using Physics::halfPi;
 using Physics::RigidBodyBase;
 using Physics::Scene;
 using Qv::Vector3_float;
 
 namespace {
 
-constexpr float halfPi = 1.5707964f;
 // A blocked side stops the gate once it has left upright by this much.
 constexpr float blockAngle = 0.01f;
 

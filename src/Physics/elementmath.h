@@ -1,6 +1,6 @@
 #pragma once
-// What the element bodies share: their uniform random draw and the turn of a
-// body about its own x axis.
+// What the element bodies share: their uniform random draw, the turn of a
+// body about its own x axis and the quarter turn their stops are measured to.
 #include "base/matrix.h"
 
 // The turn of b about the x axis as seen in the frame a: with v = b's y axis
@@ -10,6 +10,9 @@
 float rt(const Qv::Matrix3x4c_float &a, const Qv::Matrix3x4c_float &b);
 
 namespace Physics {
+
+// A quarter turn, pi / 2 as a float.
+inline constexpr float halfPi = 1.5707964f;
 
 // Advances a generator state as state x 1664525 + 1013904223 and gives the top
 // 23 bits of the new state as a fraction in [0, 1).

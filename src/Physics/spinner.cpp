@@ -12,6 +12,7 @@
 
 using Physics::Ball;
 using Physics::Contact;
+using Physics::halfPi;
 using Physics::RigidBodyBase;
 using Physics::Scene;
 using Qv::Vector3_float;
@@ -20,7 +21,6 @@ namespace {
 
 constexpr float pi = 3.1415927f;
 constexpr float twoPi = 6.2831855f;
-constexpr float halfPi = 1.5707964f;
 
 // An angle difference taken once into (-pi, pi]: the shorter arc.
 float wrapOnce(float d)

@@ -13,16 +13,12 @@
 
 #include "_linux/datafolder.h"
 #include "base/format.h"
+#include "base/stdstring.h"
 #include "platform_glue.h"
 
 namespace {
 
 Qv::String s_folder;
-
-std::string text(const Qv::PureString& s)
-{
-    return s.chars() ? std::string(s.chars(), static_cast<size_t>(s.length())) : std::string();
-}
 
 bool writeAll(int fd, const Qv::u8* data, size_t count)
 {
@@ -60,7 +56,7 @@ Qv::String getProfileFolder()
 ProfileFiles::ReadResult ProfileFiles::ReadWholeFile(const Qv::PureString& path, RCOReference<DataBuffer>& data)
 {
     data = RCOReference<DataBuffer>();
-    const std::string name = text(path);
+    const std::string name = Qv::stdString(path);
     if (name.empty())
         return ReadResult::Missing;
     // Non-blocking: a named pipe put in the file's place never hangs the read.
@@ -97,7 +93,7 @@ ProfileFiles::ReadResult ProfileFiles::ReadWholeFile(const Qv::PureString& path,
 
 bool ProfileFiles::WriteWholeFile(const Qv::PureString& path, const void* data, unsigned size, Qv::String& error)
 {
-    const std::string name = text(path);
+    const std::string name = Qv::stdString(path);
     if (name.empty()) {
         setError(error, "no documents folder", ENOENT);
         return false;
@@ -108,7 +104,7 @@ bool ProfileFiles::WriteWholeFile(const Qv::PureString& path, const void* data, 
         setError(error, "cannot create the folder", errno ? errno : EACCES);
         return false;
     }
-    const std::string temporary = text(TemporaryPath(path));
+    const std::string temporary = Qv::stdString(TemporaryPath(path));
     // A temporary file left by a cut-off write (of a process with the same
     // id) is replaced, never appended to.
     ::unlink(temporary.c_str());
@@ -154,7 +150,7 @@ Qv::String ProfileFiles::TemporaryPath(const Qv::PureString& path)
 ProfileFiles::LockResult ProfileFiles::FileLock::Take(const Qv::PureString& path)
 {
     Release();
-    const std::string name = text(path);
+    const std::string name = Qv::stdString(path);
     if (name.empty())
         return LockResult::Failed;
     const size_t slash = name.rfind('/');
@@ -186,13 +182,13 @@ void ProfileFiles::FileLock::Release()
 
 void ProfileFiles::RemoveStaleTemporaries(const Qv::PureString& path)
 {
-    const std::string name = text(path);
+    const std::string name = Qv::stdString(path);
     const size_t slash = name.rfind('/');
     if (name.empty() || slash == std::string::npos)
         return;
     const std::string folder = name.substr(0, slash);
     const std::string base = name.substr(slash + 1) + ".";
-    const std::string own = text(TemporaryPath(path)).substr(slash + 1);
+    const std::string own = Qv::stdString(TemporaryPath(path)).substr(slash + 1);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;

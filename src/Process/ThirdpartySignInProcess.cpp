@@ -1,12 +1,13 @@
 #include "Process/ThirdpartySignInProcess.h"
 
+#include "Process/QanGameServer/AccountBoxes.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 
 namespace {
 
-constexpr Qv::s8 kWaitBoxPriority = 10;
+using AccountBoxes::kResultOk;
+using AccountBoxes::kWaitBoxPriority;
 constexpr Qv::s8 kHintBoxPriority = 1;
-constexpr int kResultOk = 0;
 // The outcome on this platform: the game centre's sign-in cannot be opened.
 constexpr int kNotSignedIn = -1;
 constexpr int kUnknownState = -2;

@@ -5,10 +5,6 @@
 #include "base/format.h"
 
 namespace {
-void record(const char* text)
-{
-    Standins::recordCall(Qv::PureString(text));
-}
 const char* given(const Qv::PureString& value)
 {
     return value.length() > 0 ? "given" : "empty";
@@ -47,17 +43,17 @@ void cAttributionTracker::Configure(const Qv::PureString& developerKey, const Qv
 
 void cAttributionTracker::TrackAppLaunch()
 {
-    record("cAttributionTracker::TrackAppLaunch");
+    Standins::recordCall("cAttributionTracker::TrackAppLaunch");
 }
 
 void cAttributionTracker::ContinueUserActivity(const Qv::PureString&)
 {
-    record("cAttributionTracker::ContinueUserActivity");
+    Standins::recordCall("cAttributionTracker::ContinueUserActivity");
 }
 
 void cAttributionTracker::HandleOpenURL(const Qv::PureString&, const Qv::PureString&)
 {
-    record("cAttributionTracker::HandleOpenURL");
+    Standins::recordCall("cAttributionTracker::HandleOpenURL");
 }
 
 cQanAdSystem& cQanAdSystem::Get()
@@ -68,22 +64,22 @@ cQanAdSystem& cQanAdSystem::Get()
 
 void cQanAdSystem::Init(void*, void*)
 {
-    record("cQanAdSystem::Init");
+    Standins::recordCall("cQanAdSystem::Init");
 }
 
 ciOSGameCenterNotConnectedProcess::ciOSGameCenterNotConnectedProcess()
 {
-    record("ciOSGameCenterNotConnectedProcess");
+    Standins::recordCall("ciOSGameCenterNotConnectedProcess");
 }
 
 void presentGameCenterView()
 {
-    record("presentGameCenterView");
+    Standins::recordCall("presentGameCenterView");
 }
 
 void dismissGameCenterView()
 {
-    record("dismissGameCenterView");
+    Standins::recordCall("dismissGameCenterView");
 }
 
 namespace Standins {
@@ -97,7 +93,7 @@ void setIconBadgeNumber(int number)
 
 void cancelAllLocalNotifications()
 {
-    record("cancelAllLocalNotifications");
+    Standins::recordCall("cancelAllLocalNotifications");
 }
 
 void setIdleTimerDisabled(bool disabled)

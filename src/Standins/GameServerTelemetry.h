@@ -3,6 +3,7 @@
 // parameters, held in a local map with their compiled-in defaults (no server
 // ever changes them, tests may), and the telemetry events, recorded instead
 // of queued for sending.
+#include <climits>
 #include <type_traits>
 
 #include "base/dynamicarray.h"
@@ -295,6 +296,9 @@ public:
 // The server parameters the table host reads, each made on first use with
 // its default.
 namespace GameServerTelemetryParameters {
+// The smallest 32-bit integer as qualifier registers a parameter with the
+// telemetry service as it is made.
+inline constexpr int kRegisterAtOnce = INT_MIN;
 // "PorszivoFactor" (float, 1.0).
 GameServerFloatParameter& ParameterPorszivoFactor();
 // "BT_BallTrackinEnabled2" (text, empty): the table ids with ball tracking,

@@ -4,16 +4,9 @@
 #include "base/embeddedstring.h"
 #include "base/format.h"
 
-namespace {
-void record(const char* text)
-{
-    Standins::recordCall(Qv::PureString(text));
-}
-} // namespace
-
 void BuyInHandler::StartPurchase()
 {
-    record("BuyInHandler::StartPurchase");
+    Standins::recordCall("BuyInHandler::StartPurchase");
     inProgress = true;
     finished = false;
 }
@@ -27,27 +20,27 @@ void BuyInHandler::OnGameStarted(int gameType, bool flag)
 
 void MetricSystem::Init()
 {
-    record("MetricSystem::Init");
+    Standins::recordCall("MetricSystem::Init");
 }
 
 void MetricSystem::SessionStart()
 {
-    record("MetricSystem::SessionStart");
+    Standins::recordCall("MetricSystem::SessionStart");
 }
 
 void cTOVGame::InitGameConfig()
 {
-    record("cTOVGame::InitGameConfig");
+    Standins::recordCall("cTOVGame::InitGameConfig");
 }
 
 void cTOVGame::OnGameDataLoaded()
 {
-    record("cTOVGame::OnGameDataLoaded");
+    Standins::recordCall("cTOVGame::OnGameDataLoaded");
 }
 
 void cTOVGame::OnStartupFinished()
 {
-    record("cTOVGame::OnStartupFinished");
+    Standins::recordCall("cTOVGame::OnStartupFinished");
 }
 
 void MetricSystem::AddMetricEvent(const Qv::PureString& name, int count, const Qv::PureString* keys,
@@ -67,7 +60,7 @@ RTI_DEFINE_CLASS_WITH(cZoruzozPauseGameEvent, tEventEmitterRTIClass)
 void cZoruzozPauseGameEvent::InitClass(cClassRTIBase*, cZoruzozPauseGameEvent*) {}
 void cZoruzozPauseGameEvent::Trigger()
 {
-    record("cZoruzozPauseGameEvent");
+    Standins::recordCall("cZoruzozPauseGameEvent");
     TriggerAppEvent(this, GetClass());
 }
 
@@ -75,7 +68,7 @@ RTI_DEFINE_CLASS_WITH(cTutorialSkippedEvent, tEventEmitterRTIClass)
 void cTutorialSkippedEvent::InitClass(cClassRTIBase*, cTutorialSkippedEvent*) {}
 void cTutorialSkippedEvent::Trigger()
 {
-    record("cTutorialSkippedEvent");
+    Standins::recordCall("cTutorialSkippedEvent");
     TriggerAppEvent(this, GetClass());
 }
 
@@ -83,7 +76,7 @@ RTI_DEFINE_CLASS_WITH(cZoruzozStartSessionEvent, tEventEmitterRTIClass)
 void cZoruzozStartSessionEvent::InitClass(cClassRTIBase*, cZoruzozStartSessionEvent*) {}
 void cZoruzozStartSessionEvent::Trigger()
 {
-    record("cZoruzozStartSessionEvent");
+    Standins::recordCall("cZoruzozStartSessionEvent");
     TriggerAppEvent(this, GetClass());
 }
 
@@ -91,7 +84,7 @@ RTI_DEFINE_CLASS_WITH(cSessionEndEvent, tEventEmitterRTIClass)
 void cSessionEndEvent::InitClass(cClassRTIBase*, cSessionEndEvent*) {}
 void cSessionEndEvent::Trigger()
 {
-    record("cSessionEndEvent");
+    Standins::recordCall("cSessionEndEvent");
     TriggerAppEvent(this, GetClass());
 }
 
@@ -99,7 +92,7 @@ RTI_DEFINE_CLASS_WITH(cTablesChangedEvent, tEventEmitterRTIClass)
 void cTablesChangedEvent::InitClass(cClassRTIBase*, cTablesChangedEvent*) {}
 void cTablesChangedEvent::Trigger()
 {
-    record("cTablesChangedEvent");
+    Standins::recordCall("cTablesChangedEvent");
     TriggerAppEvent(this, GetClass());
 }
 
@@ -107,7 +100,7 @@ RTI_DEFINE_CLASS_WITH(cZoruzozGameStartedEvent, tEventEmitterRTIClass)
 void cZoruzozGameStartedEvent::InitClass(cClassRTIBase*, cZoruzozGameStartedEvent*) {}
 void cZoruzozGameStartedEvent::Trigger()
 {
-    record("cZoruzozGameStartedEvent");
+    Standins::recordCall("cZoruzozGameStartedEvent");
     TriggerAppEvent(this, GetClass());
 }
 
@@ -115,7 +108,7 @@ RTI_DEFINE_CLASS_WITH(cZoruzozContentProgressEvent, tEventEmitterRTIClass)
 void cZoruzozContentProgressEvent::InitClass(cClassRTIBase*, cZoruzozContentProgressEvent*) {}
 void cZoruzozContentProgressEvent::Trigger()
 {
-    record("cZoruzozContentProgressEvent");
+    Standins::recordCall("cZoruzozContentProgressEvent");
     TriggerAppEvent(this, GetClass());
 }
 
@@ -123,7 +116,7 @@ RTI_DEFINE_CLASS_WITH(cZoruzozLocalHSGameEndEvent, tEventEmitterRTIClass)
 void cZoruzozLocalHSGameEndEvent::InitClass(cClassRTIBase*, cZoruzozLocalHSGameEndEvent*) {}
 void cZoruzozLocalHSGameEndEvent::Trigger()
 {
-    record("cZoruzozLocalHSGameEndEvent");
+    Standins::recordCall("cZoruzozLocalHSGameEndEvent");
     TriggerAppEvent(this, GetClass());
 }
 

@@ -1,15 +1,9 @@
 #include "Standins/OnlineConfig.h"
 
-#include <climits>
-
 #include "base/format.h"
 
 namespace PlatformLib {
 namespace GameServerTelemetryParameters {
-
-// The smallest 32-bit integer as qualifier registers a parameter with the
-// telemetry service as it is made.
-constexpr int kRegisterAtOnce = INT_MIN;
 
 // --- the egg-unlock reward
 GameServerBoolParameter& ParameterUseEggProgressUnlock2()

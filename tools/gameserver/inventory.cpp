@@ -15,10 +15,9 @@ namespace {
 
 constexpr uint8_t kVersion = 1;
 constexpr uint8_t kCommand = 5;
-constexpr uint8_t kResultNotSignedIn = 3;
 constexpr uint8_t kResultLimitReached = 30;
 
-const char* const kSchema =
+const char* const kInventorySchema =
     "CREATE TABLE IF NOT EXISTS inventory ("
     "  user_id INTEGER NOT NULL,"
     "  name BLOB NOT NULL,"
@@ -115,7 +114,7 @@ bool InventoryStore::open(const std::string& path, std::string& error)
     sqlite3_busy_timeout(m_db, 2000);
     char* message = nullptr;
     if (sqlite3_exec(m_db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(m_db, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
+        sqlite3_exec(m_db, kInventorySchema, nullptr, nullptr, &message) != SQLITE_OK) {
         error = path + ": cannot prepare the inventory table: " + (message ? message : sqlite3_errmsg(m_db));
         sqlite3_free(message);
         close();

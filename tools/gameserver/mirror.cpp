@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/config.h"
+#include "base/stdstring.h"
 #include "reportform.h"
 
 namespace GameServerTool {
@@ -64,11 +65,6 @@ long long rangeStart(const httplib::Request& request)
     return std::stoll(digits);
 }
 
-std::string text(const Qv::PureString& t)
-{
-    return t.chars() ? std::string(t.chars(), static_cast<size_t>(t.length())) : std::string();
-}
-
 } // namespace
 
 void loadMirrorSettings(const Qv::Config& config, const std::string& path, MirrorSettings& settings,
@@ -79,7 +75,7 @@ void loadMirrorSettings(const Qv::Config& config, const std::string& path, Mirro
         bool valid = true;
         for (Qv::s32 i = 0; valid && i < v->getCount(); ++i) {
             const Qv::ConfigValue& item = (*v)[i];
-            const std::string entry = item.isText() ? text(item.getText()) : std::string();
+            const std::string entry = item.isText() ? Qv::stdString(item.getText()) : std::string();
             const size_t colon = entry.rfind(':');
             const std::string name = colon == std::string::npos ? std::string() : entry.substr(0, colon);
             const std::string digits = colon == std::string::npos ? std::string() : entry.substr(colon + 1);
@@ -100,9 +96,9 @@ void loadMirrorSettings(const Qv::Config& config, const std::string& path, Mirro
         bool valid = true;
         for (Qv::s32 i = 0; valid && i < v->getCount(); ++i) {
             const Qv::ConfigValue& item = (*v)[i];
-            valid = item.isText() && isPlainName(text(item.getText()));
+            valid = item.isText() && isPlainName(Qv::stdString(item.getText()));
             if (valid)
-                failing.insert(text(item.getText()));
+                failing.insert(Qv::stdString(item.getText()));
         }
         if (valid)
             settings.failing = std::move(failing);

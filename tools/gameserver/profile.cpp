@@ -4,7 +4,6 @@
 #include <sqlite3.h>
 
 #include <charconv>
-#include <chrono>
 #include <limits>
 #include <map>
 #include <set>
@@ -19,8 +18,6 @@ namespace GameServerTool {
 namespace {
 
 constexpr uint8_t kProfileTag = 9;
-constexpr uint8_t kResultNotSignedIn = 3;
-constexpr uint8_t kResultInvalidUserId = 17;
 constexpr uint8_t kResultAlreadyOwned = 64;
 constexpr uint8_t kResultNotRegistered = 66;
 constexpr size_t kMaxItems = 255;
@@ -45,7 +42,7 @@ enum Sub : uint8_t {
 
 // Beside the accounts they belong to; the deletion of an account's private
 // data removes its rows from each.
-const char kSchema[] =
+const char kProfileSchema[] =
     "CREATE TABLE IF NOT EXISTS profile_values ("
     "  user_id INTEGER NOT NULL REFERENCES accounts(user_id),"
     "  key BLOB NOT NULL,"
@@ -67,7 +64,7 @@ const char kSchema[] =
     "  expires INTEGER NOT NULL);"; // microseconds since 1970
 
 // In the order of ProfileService::Query.
-const char* const kStatements[] = {
+const char* const kProfileStatements[] = {
     "SELECT value FROM profile_values WHERE user_id = ?1 AND key = ?2",
     "INSERT INTO profile_values (user_id, key, value) VALUES (?1, ?2, ?3)"
     " ON CONFLICT (user_id, key) DO UPDATE SET value = excluded.value",
@@ -96,31 +93,14 @@ const char* const kStatements[] = {
     "DELETE FROM accounts WHERE user_id = ?1",
 };
 
-constexpr size_t kStatementCount = sizeof kStatements / sizeof kStatements[0];
+constexpr size_t kProfileStatementCount = sizeof kProfileStatements / sizeof kProfileStatements[0];
 constexpr int kFirstDeletion = 14;
 
-int64_t systemMicroseconds()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-ServiceReply error(uint8_t result)
-{
-    return ServiceReply{result, {}};
-}
+using Replies::error;
 
 ServiceReply ok(std::string body = {})
 {
     return ServiceReply{TxResultOk, std::move(body)};
-}
-
-std::string_view columnBytes(sqlite3_stmt* s, int column)
-{
-    const void* p = sqlite3_column_blob(s, column);
-    const int n = sqlite3_column_bytes(s, column);
-    return p && n > 0 ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
 }
 
 void bindBytes(sqlite3_stmt* s, int index, std::string_view bytes)
@@ -172,14 +152,14 @@ struct Item {
     uint8_t handling = 0;
 };
 
-enum class Parsed { Ok, Short, BadValue, UnknownSub };
+enum class ParsedFields { Ok, Short, BadValue, UnknownSub };
 
-Parsed parseItems(ByteReader& r, std::vector<Item>& items)
+ParsedFields parseItems(ByteReader& r, std::vector<Item>& items)
 {
     std::string name;
     uint8_t count = 0;
     if (!r.s1(name) || !r.u8(count))
-        return Parsed::Short;
+        return ParsedFields::Short;
     bool bad = false;
     for (unsigned i = 0; i < count; ++i) {
         Item item;
@@ -187,7 +167,7 @@ Parsed parseItems(ByteReader& r, std::vector<Item>& items)
         std::string_view key, value, lower, upper;
         if (!r.u8(item.flag) || !r.u8(item.operation) || !readZ(r, key) || !r.u8(type) || !readZ(r, value) ||
             !readZ(r, lower) || !readZ(r, upper) || !r.u8(item.handling))
-            return Parsed::Short;
+            return ParsedFields::Short;
         item.key = std::string(key);
         const bool bounded = item.handling != 0;
         if (type != 0 || item.operation > 2 || item.handling > 2 || key.empty() || !parseDecimal(value, item.value) ||
@@ -197,12 +177,12 @@ Parsed parseItems(ByteReader& r, std::vector<Item>& items)
             bad = true;
         items.push_back(std::move(item));
     }
-    return bad ? Parsed::BadValue : Parsed::Ok;
+    return bad ? ParsedFields::BadValue : ParsedFields::Ok;
 }
 
 // Reads one request's fields after u8 9 and the sub-command, so that its
 // length is known; the values are checked by the handlers.
-Parsed skipFields(ByteReader& r, uint8_t sub)
+ParsedFields skipFields(ByteReader& r, uint8_t sub)
 {
     uint64_t u64 = 0;
     uint8_t u8 = 0;
@@ -212,28 +192,28 @@ Parsed skipFields(ByteReader& r, uint8_t sub)
     switch (sub) {
     case SubProfile: {
         std::vector<Item> items;
-        const Parsed p = parseItems(r, items);
-        return p == Parsed::BadValue ? Parsed::Ok : p;
+        const ParsedFields p = parseItems(r, items);
+        return p == ParsedFields::BadValue ? ParsedFields::Ok : p;
     }
     case SubUpdateStorage:
     case SubReadStorage:
-        return r.u64(u64) && r.u8(u8) ? Parsed::Ok : Parsed::Short;
+        return r.u64(u64) && r.u8(u8) ? ParsedFields::Ok : ParsedFields::Short;
     case SubSetExtraData:
-        return r.u16(u16) && r.raw(u16, view) ? Parsed::Ok : Parsed::Short;
+        return r.u16(u16) && r.raw(u16, view) ? ParsedFields::Ok : ParsedFields::Short;
     case SubGetExtraData:
     case SubUniqueIdList:
-        return Parsed::Ok;
+        return ParsedFields::Ok;
     case SubSetUserName:
-        return r.s1(text) ? Parsed::Ok : Parsed::Short;
+        return r.s1(text) ? ParsedFields::Ok : ParsedFields::Short;
     case SubSetUniqueId:
-        return r.u8(u8) && r.s2(text) && r.u8(u8) ? Parsed::Ok : Parsed::Short;
+        return r.u8(u8) && r.s2(text) && r.u8(u8) ? ParsedFields::Ok : ParsedFields::Short;
     case SubUserByUniqueId:
-        return r.u8(u8) && r.s2(text) ? Parsed::Ok : Parsed::Short;
+        return r.u8(u8) && r.s2(text) ? ParsedFields::Ok : ParsedFields::Short;
     case SubWebToken:
     case SubDeletePrivateData:
-        return r.u8(u8) && r.s1(text) ? Parsed::Ok : Parsed::Short;
+        return r.u8(u8) && r.s1(text) ? ParsedFields::Ok : ParsedFields::Short;
     default:
-        return Parsed::UnknownSub;
+        return ParsedFields::UnknownSub;
     }
 }
 
@@ -303,7 +283,7 @@ std::string unwrapCommonId(std::string_view text)
 }
 
 ProfileService::ProfileService(AccountStore& store)
-    : m_store(store), m_clock(systemMicroseconds), m_statements(kStatements, kStatementCount)
+    : m_store(store), m_clock(systemMicroseconds), m_statements(kProfileStatements, kProfileStatementCount)
 {
 }
 
@@ -311,7 +291,7 @@ ProfileService::~ProfileService() = default;
 
 bool ProfileService::open(std::string& error)
 {
-    return createServiceTables(m_store.database(), kSchema, "profile", error);
+    return createServiceTables(m_store.database(), kProfileSchema, "profile", error);
 }
 
 sqlite3_stmt* ProfileService::statement(Query which)
@@ -330,7 +310,7 @@ size_t ProfileService::measure(std::string_view bytes)
 {
     ByteReader r(bytes);
     uint8_t tag = 0, sub = 0;
-    if (!r.u8(tag) || !r.u8(sub) || skipFields(r, sub) != Parsed::Ok)
+    if (!r.u8(tag) || !r.u8(sub) || skipFields(r, sub) != ParsedFields::Ok)
         return std::string_view::npos;
     return bytes.size() - r.left();
 }
@@ -359,9 +339,9 @@ ServiceReply ProfileService::handle(uint64_t user, std::string_view body, std::s
     // The whole request is read before anything is done.
     ByteReader check(body.substr(2));
     switch (skipFields(check, sub)) {
-    case Parsed::Ok:
+    case ParsedFields::Ok:
         break;
-    case Parsed::UnknownSub:
+    case ParsedFields::UnknownSub:
         return error(TxResultUnknownOperation);
     default:
         return error(TxResultInvalidPacket);
@@ -423,7 +403,7 @@ ServiceReply ProfileService::profileRequest(uint64_t user, std::string_view fiel
 {
     ByteReader r(fields);
     std::vector<Item> items;
-    if (parseItems(r, items) != Parsed::Ok || items.size() > kMaxItems)
+    if (parseItems(r, items) != ParsedFields::Ok || items.size() > kMaxItems)
         return error(TxResultInvalidParameter);
     // Every result is worked out before anything is written, so a refused
     // request changes nothing; a key named twice sees the first change.
@@ -780,7 +760,7 @@ ServiceReply ProfileService::deletePrivateData(uint64_t user, std::string_view f
         return error(kResultInvalidUserId);
     // Each table of the account, then the account: its user id and key are
     // gone with it, so the old key signs in no more.
-    for (size_t i = kFirstDeletion; i < kStatementCount; ++i) {
+    for (size_t i = kFirstDeletion; i < kProfileStatementCount; ++i) {
         sqlite3_stmt* s = m_statements.get(m_store.database(), i, m_lastError);
         if (!s)
             return error(TxResultSqlError);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstring>
 #include <limits>
 
@@ -17,16 +16,15 @@ namespace {
 
 constexpr uint8_t kScoreboardVersion = 6;
 
-// Result codes of this service beyond the transaction channel's own.
+// Result codes of this service beyond the transaction channel's own (and
+// the ones it shares with other services).
 constexpr uint8_t kResultVersionMismatch = 1;
-constexpr uint8_t kResultNotSignedIn = 3;
-constexpr uint8_t kResultInvalidUserId = 17;
 
 // The tables live in the account database beside the accounts they point
 // to. Scores are kept per board and user (the user's best); the rank order
 // is score descending, then the earlier time, then the lower user id, and
 // both indexes serve it (every group, one group).
-const char kSchema[] =
+const char kScoreboardSchema[] =
     "CREATE TABLE IF NOT EXISTS scores ("
     "  board INTEGER NOT NULL,"
     "  user_id INTEGER NOT NULL REFERENCES accounts(user_id),"
@@ -70,7 +68,7 @@ const char kSchema[] =
 #define RANK_ORDER "s.score DESC, s.set_at, s.user_id"
 
 // In the order of ScoreboardService::Query.
-const char* const kStatements[] = {
+const char* const kScoreboardStatements[] = {
     // Range, RangeGroup: ?1 board, ?2 limit, ?3 offset, ?4 group. The ranks
     // are skipped on the index alone; only the rows answered are read (in
     // the order of the index walk; the caller sorts them again).
@@ -125,19 +123,12 @@ const char* const kStatements[] = {
 #undef ROW_COLUMNS
 #undef RANK_ORDER
 
-constexpr size_t kStatementCount = sizeof kStatements / sizeof kStatements[0];
+constexpr size_t kScoreboardStatementCount = sizeof kScoreboardStatements / sizeof kScoreboardStatements[0];
 
 const std::array<const char*, 17> kAuthTypeNames = {
     "Google", "GameCenter", "Facebook", "Xbox", "Steam", "Swarm", "Debug", "Qan", "Amazon",
     "DeviceID", "GooglePlayGames", "FacebookPerPlatf", "Free", "PS4", "Oculus", "ZoruzozCab", "Random",
 };
-
-int64_t systemMicroseconds()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 // The double of an entry travels in the byte order of the client's data
 // buffers: little-endian.
@@ -149,17 +140,7 @@ void writeDoubleLittleEndian(ByteWriter& w, double v)
         w.u8(static_cast<uint8_t>(bits >> (8 * i)));
 }
 
-ServiceReply error(uint8_t result)
-{
-    return ServiceReply{result, {}};
-}
-
-std::string_view columnBytes(sqlite3_stmt* s, int column)
-{
-    const void* p = sqlite3_column_blob(s, column);
-    const int n = sqlite3_column_bytes(s, column);
-    return p && n > 0 ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
-}
+using Replies::error;
 
 } // namespace
 
@@ -231,7 +212,7 @@ std::string_view authTypeName(unsigned type)
 }
 
 ScoreboardService::ScoreboardService(AccountStore& store)
-    : m_store(store), m_clock(systemMicroseconds), m_statements(kStatements, kStatementCount)
+    : m_store(store), m_clock(systemMicroseconds), m_statements(kScoreboardStatements, kScoreboardStatementCount)
 {
 }
 
@@ -239,7 +220,7 @@ ScoreboardService::~ScoreboardService() = default;
 
 bool ScoreboardService::open(std::string& error)
 {
-    return createServiceTables(m_store.database(), kSchema, "scoreboards", error);
+    return createServiceTables(m_store.database(), kScoreboardSchema, "scoreboards", error);
 }
 
 sqlite3_stmt* ScoreboardService::statement(Query which)
@@ -681,8 +662,8 @@ std::string ScoreboardService::rangeQueryPlan(bool groupFilter)
     sqlite3* db = m_store.database();
     if (!db)
         return std::string();
-    const std::string sql =
-        std::string("EXPLAIN QUERY PLAN ") + kStatements[static_cast<size_t>(groupFilter ? Query::RangeGroup : Query::Range)];
+    const std::string sql = std::string("EXPLAIN QUERY PLAN ") +
+                            kScoreboardStatements[static_cast<size_t>(groupFilter ? Query::RangeGroup : Query::Range)];
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
         return std::string();

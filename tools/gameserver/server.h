@@ -145,6 +145,16 @@ struct ServiceReply {
     std::string body; // after the result code
 };
 
+namespace Replies {
+
+// A reply of the result code alone.
+inline ServiceReply error(uint8_t result)
+{
+    return ServiceReply{result, {}};
+}
+
+} // namespace Replies
+
 // A service behind one letter of the transaction channel.
 struct ServiceHandler {
     // The length of the request body at the front of the bytes (a complex

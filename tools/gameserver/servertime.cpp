@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "base/config.h"
+#include "base/stdstring.h"
 #include "server.h"
 #include "wire.h"
 
@@ -17,7 +18,6 @@ namespace {
 constexpr uint8_t kTimerVersion = 1;
 constexpr uint8_t kAllTimers = 1;
 constexpr uint8_t kOneTimer = 3;
-constexpr uint8_t kResultNotSignedIn = 3;
 constexpr double kMaxSkew = 1e9;
 constexpr size_t kMaxTimers = 255;
 
@@ -46,11 +46,6 @@ bool parseTimer(const std::string& text, ServerTimer& timer)
         return false;
     timer.period = 0;
     return second == std::string::npos || parseNumber(text.substr(second + 1), 0, 1e9, timer.period);
-}
-
-std::string text(const Qv::PureString& t)
-{
-    return t.chars() ? std::string(t.chars(), static_cast<size_t>(t.length())) : std::string();
 }
 
 } // namespace
@@ -168,7 +163,7 @@ void loadTimeSettings(const Qv::Config& config, const std::string& path, TimeSet
 {
     if (const Qv::ConfigValue* v = config.findConfigValue(Qv::PureString("TimeSkewSeconds"))) {
         double skew = 0;
-        if (v->isText() && parseNumber(text(v->getText()), -kMaxSkew, kMaxSkew, skew))
+        if (v->isText() && parseNumber(Qv::stdString(v->getText()), -kMaxSkew, kMaxSkew, skew))
             settings.skewSeconds = skew;
         else
             log(path + ": TimeSkewSeconds is not a number from -1e9 to 1e9, the default stays");
@@ -179,7 +174,7 @@ void loadTimeSettings(const Qv::Config& config, const std::string& path, TimeSet
         for (Qv::s32 i = 0; valid && i < v->getCount(); ++i) {
             const Qv::ConfigValue& item = (*v)[i];
             ServerTimer timer;
-            valid = item.isText() && parseTimer(text(item.getText()), timer);
+            valid = item.isText() && parseTimer(Qv::stdString(item.getText()), timer);
             if (valid)
                 timers.push_back(std::move(timer));
         }

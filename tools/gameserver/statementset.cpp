@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+
 namespace GameServerTool {
 
 StatementSet::StatementSet(const char* const* sql, size_t count) : m_sql(sql), m_statements(count, nullptr) {}
@@ -44,6 +46,20 @@ bool createServiceTables(sqlite3* db, const char* schema, const char* who, std::
         return false;
     }
     return true;
+}
+
+std::string_view columnBytes(sqlite3_stmt* s, int column)
+{
+    const void* p = sqlite3_column_blob(s, column);
+    const int n = sqlite3_column_bytes(s, column);
+    return p && n > 0 ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
+}
+
+int64_t systemMicroseconds()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace GameServerTool

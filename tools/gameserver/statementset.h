@@ -1,8 +1,11 @@
 #pragma once
 // What the services on the account database share: their tables made by a
-// schema script, and their prepared statements, made on first use and kept.
+// schema script, their prepared statements, made on first use and kept, the
+// reading of blob columns and the clock their rows are stamped with.
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -30,5 +33,12 @@ private:
 // Runs the schema script in one transaction. False, with "<who>: ..." in
 // error, when the database is not open or the script fails.
 bool createServiceTables(sqlite3* db, const char* schema, const char* who, std::string& error);
+
+// The bytes of a blob column of the statement's current row; empty for a
+// null or empty blob.
+std::string_view columnBytes(sqlite3_stmt* s, int column);
+
+// Microseconds since 1970 by the system clock.
+int64_t systemMicroseconds();
 
 } // namespace GameServerTool

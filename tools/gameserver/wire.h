@@ -116,6 +116,10 @@ enum ResultCode : uint8_t {
     ResultDisabled = 70,
 };
 
+// Result codes of the services' replies that more than one service gives.
+constexpr uint8_t kResultNotSignedIn = 3;
+constexpr uint8_t kResultInvalidUserId = 17;
+
 // The device-id account type: its register must carry the device password.
 constexpr uint8_t kAuthTypeDeviceId = 9;
 

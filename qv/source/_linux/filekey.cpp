@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/hexdigit.h"
 #include "base/mutex.h"
 
 namespace Qv {
@@ -21,17 +22,6 @@ FileKeyState& fileKeyState()
 {
     static FileKeyState* state = new FileKeyState();
     return *state;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 } // namespace

@@ -76,7 +76,7 @@ constexpr AesTables kAes = makeAesTables();
 static_assert(kAes.sbox[0x00] == 0x63 && kAes.sbox[0x01] == 0x7C && kAes.sbox[0x53] == 0xED);
 static_assert(kAes.inverseSbox[0x63] == 0x00);
 
-constexpr u32 kRoundConstants[10] = {
+constexpr u32 kAesRoundConstants[10] = {
     0x01000000u, 0x02000000u, 0x04000000u, 0x08000000u, 0x10000000u,
     0x20000000u, 0x40000000u, 0x80000000u, 0x1B000000u, 0x36000000u,
 };
@@ -130,7 +130,7 @@ void expandCryptKey(RoundKeys& rk, const void* key)
     for (int i = 4; i < 44; ++i) {
         u32 temp = rk.w[i - 1];
         if (i % 4 == 0) {
-            temp = subWord((temp << 8) | (temp >> 24)) ^ kRoundConstants[i / 4 - 1];
+            temp = subWord((temp << 8) | (temp >> 24)) ^ kAesRoundConstants[i / 4 - 1];
         }
         rk.w[i] = rk.w[i - 4] ^ temp;
     }

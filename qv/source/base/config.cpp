@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/hexdigit.h"
 #include "base/syserror.h"
 
 namespace Qv {
@@ -345,17 +346,6 @@ bool isWordChar(char c)
     default:
         return false;
     }
-}
-
-s32 hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 enum class Step { Ok, End, Fail };

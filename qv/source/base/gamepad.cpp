@@ -15,14 +15,14 @@ constinit Gamepad gamepads[gamepadCount];
 namespace {
 
 GamepadConfig s_config;
-bool s_initialized = false;
+bool s_gamepadsInitialized = false;
 
 } // namespace
 
 void Gamepad::initialize(const GamepadConfig& config)
 {
     s_config = config;
-    s_initialized = true;
+    s_gamepadsInitialized = true;
     for (Gamepad& g : gamepads) {
         g.m_method = config.m_method;
         g.settleOrientation(iOSOrientation);
@@ -45,7 +45,7 @@ void Gamepad::processAll(float dt)
 
 bool Gamepad::isInitialized()
 {
-    return s_initialized;
+    return s_gamepadsInitialized;
 }
 
 const GamepadConfig& Gamepad::getConfig()

@@ -10,8 +10,8 @@ namespace Qv {
 namespace {
 
 // Constant-initialised, so channels may register from any static initialiser.
-constinit Log* s_firstUnresolved = nullptr;
-constinit Log* s_firstRoot = nullptr;
+constinit Log* s_firstUnresolvedLog = nullptr;
+constinit Log* s_firstRootLog = nullptr;
 
 } // namespace
 
@@ -39,11 +39,11 @@ Log::Log(const PureString& name, LogLevel level)
       m_furtherSinks(nullptr), m_furtherCount(0), m_furtherCapacity(0)
 {
     // Roots are kept in their own list, through the sibling links.
-    m_nextSibling = s_firstRoot;
-    if (s_firstRoot != nullptr) {
-        s_firstRoot->m_previousSibling = this;
+    m_nextSibling = s_firstRootLog;
+    if (s_firstRootLog != nullptr) {
+        s_firstRootLog->m_previousSibling = this;
     }
-    s_firstRoot = this;
+    s_firstRootLog = this;
 }
 
 Log::~Log()
@@ -65,8 +65,8 @@ Log::~Log()
     if (m_parent == nullptr) {
         if (m_previousSibling != nullptr) {
             m_previousSibling->m_nextSibling = m_nextSibling;
-        } else if (s_firstRoot == this) {
-            s_firstRoot = m_nextSibling;
+        } else if (s_firstRootLog == this) {
+            s_firstRootLog = m_nextSibling;
         }
         if (m_nextSibling != nullptr) {
             m_nextSibling->m_previousSibling = m_previousSibling;
@@ -80,11 +80,11 @@ Log::~Log()
 void Log::pushUnresolved()
 {
     m_previousUnresolved = nullptr;
-    m_nextUnresolved = s_firstUnresolved;
-    if (s_firstUnresolved != nullptr) {
-        s_firstUnresolved->m_previousUnresolved = this;
+    m_nextUnresolved = s_firstUnresolvedLog;
+    if (s_firstUnresolvedLog != nullptr) {
+        s_firstUnresolvedLog->m_previousUnresolved = this;
     }
-    s_firstUnresolved = this;
+    s_firstUnresolvedLog = this;
     m_unresolved = true;
 }
 
@@ -93,7 +93,7 @@ void Log::removeUnresolved()
     if (m_previousUnresolved != nullptr) {
         m_previousUnresolved->m_nextUnresolved = m_nextUnresolved;
     } else {
-        s_firstUnresolved = m_nextUnresolved;
+        s_firstUnresolvedLog = m_nextUnresolved;
     }
     if (m_nextUnresolved != nullptr) {
         m_nextUnresolved->m_previousUnresolved = m_previousUnresolved;
@@ -122,8 +122,8 @@ void Log::takeOutOfTree()
 
 void Log::update()
 {
-    while (s_firstUnresolved != nullptr) {
-        Log* channel = s_firstUnresolved;
+    while (s_firstUnresolvedLog != nullptr) {
+        Log* channel = s_firstUnresolvedLog;
         channel->removeUnresolved();
         Log* parent = channel->m_parent;
         channel->m_previousSibling = nullptr;
@@ -137,7 +137,7 @@ void Log::update()
         channel->m_inTree = true;
         channel->m_effectiveLevel = -1;
     }
-    for (Log* root = s_firstRoot; root != nullptr; root = root->m_nextSibling) {
+    for (Log* root = s_firstRootLog; root != nullptr; root = root->m_nextSibling) {
         root->resolve(nullptr);
     }
 }
@@ -167,7 +167,7 @@ void Log::resolve(const Log* parent)
 
 void Log::unlink()
 {
-    for (Log* root = s_firstRoot; root != nullptr; root = root->m_nextSibling) {
+    for (Log* root = s_firstRootLog; root != nullptr; root = root->m_nextSibling) {
         // Children first: each subtree is emptied before its top leaves.
         Log* channel = root->m_firstChild;
         while (channel != nullptr) {

@@ -1,21 +1,13 @@
 #include "base/random.h"
 
 #include "base/bigtime.h"
+#include "base/bitrotate.h"
 
 namespace Qv {
 
 constinit FastRandom fastRandom;
 constinit Random random;
 constinit GoodRandom goodRandom;
-
-namespace {
-
-inline u32 rotr(u32 x, int n)
-{
-    return (x >> n) | (x << (32 - n));
-}
-
-} // namespace
 
 u32 randomSeedFromUptime()
 {

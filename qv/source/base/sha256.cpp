@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "base/bitrotate.h"
+
 namespace Qv {
 
 namespace {
 
-constexpr u32 kRoundConstants[64] = {
+constexpr u32 kSha256RoundConstants[64] = {
     0x428a2f98u, 0x71374491u, 0xb5c0fbcfu, 0xe9b5dba5u, 0x3956c25bu, 0x59f111f1u, 0x923f82a4u, 0xab1c5ed5u,
     0xd807aa98u, 0x12835b01u, 0x243185beu, 0x550c7dc3u, 0x72be5d74u, 0x80deb1feu, 0x9bdc06a7u, 0xc19bf174u,
     0xe49b69c1u, 0xefbe4786u, 0x0fc19dc6u, 0x240ca1ccu, 0x2de92c6fu, 0x4a7484aau, 0x5cb0a9dcu, 0x76f988dau,
@@ -20,11 +22,6 @@ constexpr u32 kRoundConstants[64] = {
 constexpr u32 kInitialState[8] = {
     0x6a09e667u, 0xbb67ae85u, 0x3c6ef372u, 0xa54ff53au, 0x510e527fu, 0x9b05688cu, 0x1f83d9abu, 0x5be0cd19u,
 };
-
-inline u32 rotr(u32 x, int n)
-{
-    return (x >> n) | (x << (32 - n));
-}
 
 void compress(u32 state[8], const u32 block[16])
 {
@@ -42,7 +39,7 @@ void compress(u32 state[8], const u32 block[16])
     for (int i = 0; i < 64; ++i) {
         u32 s1 = rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25);
         u32 ch = (e & f) ^ (~e & g);
-        u32 t1 = h + s1 + ch + kRoundConstants[i] + w[i];
+        u32 t1 = h + s1 + ch + kSha256RoundConstants[i] + w[i];
         u32 s0 = rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22);
         u32 maj = (a & b) ^ (a & c) ^ (b & c);
         u32 t2 = s0 + maj;

@@ -38,7 +38,7 @@ struct HookList {
 // them before this file's own initialisers run.
 constinit HookList s_startHooks = {};
 constinit HookList s_exitHooks = {};
-constinit bool s_initialized = false;
+constinit bool s_systemInitialized = false;
 
 void addHook(HookList& list, SystemHookFunction function, void* pointer, s32 priority, const char* overflow)
 {
@@ -156,8 +156,8 @@ void initializeSystem(s32 argc, const char* const* argv)
     const char* executable = getExecutablePath(argc > 0 && argv ? argv[0] : nullptr);
     if (executable && executable[0])
         System::setProgramPath(PureString(executable));
-    if (!s_initialized) {
-        s_initialized = true;
+    if (!s_systemInitialized) {
+        s_systemInitialized = true;
         runHooks(s_startHooks);
     }
 }
@@ -165,15 +165,15 @@ void initializeSystem(s32 argc, const char* const* argv)
 void shutdownSystem()
 {
     System::shutdown();
-    if (s_initialized) {
-        s_initialized = false;
+    if (s_systemInitialized) {
+        s_systemInitialized = false;
         runHooks(s_exitHooks);
     }
 }
 
 bool isSystemInitialized()
 {
-    return s_initialized;
+    return s_systemInitialized;
 }
 
 void addAtStart(SystemHookFunction function, void* pointer, s32 priority)

@@ -11,9 +11,9 @@ namespace {
 
 // The list heads are constant-initialised, so records may register from any
 // static initialiser of any translation unit.
-constinit TypeInfo* s_firstRoot = nullptr;
+constinit TypeInfo* s_firstRootType = nullptr;
 constinit TypeInfo* s_lastRoot = nullptr;
-constinit TypeInfo* s_firstUnresolved = nullptr;
+constinit TypeInfo* s_firstUnresolvedType = nullptr;
 constinit s32 s_count = 0;
 
 [[noreturn]] void stopWithTypeMessage(const char* what, u32 id, const char* below)
@@ -35,7 +35,7 @@ TypeInfo::TypeInfo(u32 id, const char* name)
     if (s_lastRoot)
         s_lastRoot->m_next = this;
     else
-        s_firstRoot = this;
+        s_firstRootType = this;
     s_lastRoot = this;
     ++s_count;
 }
@@ -68,16 +68,16 @@ TypeInfo::~TypeInfo()
 void TypeInfo::pushUnresolved()
 {
     m_previous = nullptr;
-    m_next = s_firstUnresolved;
-    if (s_firstUnresolved)
-        s_firstUnresolved->m_previous = this;
-    s_firstUnresolved = this;
+    m_next = s_firstUnresolvedType;
+    if (s_firstUnresolvedType)
+        s_firstUnresolvedType->m_previous = this;
+    s_firstUnresolvedType = this;
 }
 
 // Out of the root list or the unresolved list, whichever holds the record.
 void TypeInfo::removeFromList()
 {
-    TypeInfo*& first = m_parent ? s_firstUnresolved : s_firstRoot;
+    TypeInfo*& first = m_parent ? s_firstUnresolvedType : s_firstRootType;
     if (m_previous)
         m_previous->m_next = m_next;
     else if (first == this)
@@ -124,7 +124,7 @@ void TypeInfo::update()
     // The unresolved list holds the latest registration first; putting each
     // record at the head of its parent's children restores registration
     // order among siblings.
-    while (TypeInfo* t = s_firstUnresolved) {
+    while (TypeInfo* t = s_firstUnresolvedType) {
         t->removeFromList();
         t->linkBelowParent();
     }
@@ -132,7 +132,7 @@ void TypeInfo::update()
     // Pre-order numbering without recursion: first numbers on the way down,
     // last numbers when a subtree is left.
     s32 number = 0;
-    for (TypeInfo* root = s_firstRoot; root; root = root->m_next) {
+    for (TypeInfo* root = s_firstRootType; root; root = root->m_next) {
         TypeInfo* t = root;
         for (;;) {
             t->m_firstNumber = number++;
@@ -154,7 +154,7 @@ void TypeInfo::update()
 
 void TypeInfo::unlink()
 {
-    for (TypeInfo* root = s_firstRoot; root; root = root->m_next) {
+    for (TypeInfo* root = s_firstRootType; root; root = root->m_next) {
         root->m_firstNumber = -1;
         root->m_lastNumber = -1;
         // Post-order: a record leaves after everything below it.
@@ -227,7 +227,7 @@ bool TypeInfo::isKindOf(const TypeInfo& base) const
 
 TypeInfo* TypeInfo::getFirstRoot()
 {
-    return s_firstRoot;
+    return s_firstRootType;
 }
 
 s32 TypeInfo::getCount()

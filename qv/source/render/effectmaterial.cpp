@@ -16,6 +16,7 @@
 #include "render/light.h"
 #include "render/shaderparameter.h"
 #include "render/texture.h"
+#include "render/texturerelease.h"
 #include "scene/materialrepository.h"
 #include "scene/model.h"
 #include "scene/modelcheck.h"
@@ -36,12 +37,6 @@ s32 readBeCount(InputStream& stream, s64 minBytesEach, const char* what)
     if (count > 0x7FFFFFFFu || s64(count) * minBytesEach > left)
         Fp::stopOnModelFileValue(what, count, u64(left / minBytesEach) + 1);
     return s32(count);
-}
-
-void releaseTexture(Texture* texture)
-{
-    if (texture && texture->dropReference())
-        Texture::destroy(texture, bitmapRepository.m_objectAllocator);
 }
 
 // The words of a parameter that its value takes, as the instance hash and

@@ -163,7 +163,7 @@ const NamedValue* lookup(const NamedValue* values, s32 count, PureString name)
     return nullptr;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isBlankOrLineBreak(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // --------------------------------------------------------------- the parser
 
@@ -181,7 +181,7 @@ private:
 
     void skipBlanks()
     {
-        while (m_p < m_end && isBlank(*m_p)) {
+        while (m_p < m_end && isBlankOrLineBreak(*m_p)) {
             if (*m_p == '\n')
                 nextMessageLine(m_messages);
             ++m_p;
@@ -195,7 +195,7 @@ private:
         if (atEnd())
             return false;
         const char* start = m_p;
-        while (m_p < m_end && !isBlank(*m_p))
+        while (m_p < m_end && !isBlankOrLineBreak(*m_p))
             ++m_p;
         out = PureString(start, s32(m_p - start));
         return true;
@@ -341,9 +341,9 @@ void EffectParser::lineDirective()
         ++q;
     }
     PureString name(q, s32(lineEnd - q));
-    while (name.length() > 0 && isBlank(name[0]))
+    while (name.length() > 0 && isBlankOrLineBreak(name[0]))
         name = name.sub(1);
-    while (name.length() > 0 && isBlank(name[name.length() - 1]))
+    while (name.length() > 0 && isBlankOrLineBreak(name[name.length() - 1]))
         name = name.sub(0, name.length() - 1);
     if (name.length() > 0 && name[0] == '"')
         name = name.sub(1);

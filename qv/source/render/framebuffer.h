@@ -32,6 +32,10 @@ struct FrameBufferConfig {
     s32 depthFormat;
 };
 
+// The depth format code the engine's own frame buffers pass (any code but -1
+// gives the same 16-bit depth buffer).
+constexpr s32 frameBufferDepth16 = 89;
+
 class FrameBuffer {
 public:
     // Both textures join the bitmap repository, each holding one reference

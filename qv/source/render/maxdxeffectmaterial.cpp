@@ -9,6 +9,7 @@
 #include "base/syserror.h"
 #include "render/bitmaprepository.h"
 #include "render/texture.h"
+#include "render/texturerelease.h"
 #include "scene/modelcheck.h"
 #include "scene/modelmeta.h"
 
@@ -17,12 +18,6 @@ namespace Qv {
 namespace {
 
 MaxDxEffectMaterial_creator maxDxCreator;
-
-void releaseTexture(Texture *texture)
-{
-    if (texture && texture->dropReference())
-        Texture::destroy(texture, bitmapRepository.m_objectAllocator);
-}
 
 bool isNodeType(s32 type) { return type >= 9 && type <= 12; }
 

@@ -16,7 +16,6 @@ namespace Qv {
 namespace {
 
 constexpr s32 colorRGBA8 = RGBA8;
-constexpr s32 depth16 = 89;
 
 // The text of a key of the section; null when the key is missing. A value
 // that is no number gives null too, with bad set.
@@ -103,7 +102,7 @@ void PostEffect_Glow::initialize(GraphicsContext& context, s32 width, s32 height
 
     m_frameBufferCount = 0;
     if (ownSource == OwnSource_FrameBuffer)
-        addFrameBuffer(width, height, colorRGBA8, depth16);
+        addFrameBuffer(width, height, colorRGBA8, frameBufferDepth16);
     else
         m_frameBuffers[m_frameBufferCount++] = nullptr;
 

@@ -9,6 +9,7 @@
 #include "render/bitmaprepository.h"
 #include "render/graphics.h"
 #include "render/texture.h"
+#include "render/texturerelease.h"
 #include "scene/modelcheck.h"
 #include "scene/modelmeta.h"
 
@@ -34,12 +35,6 @@ s32 checkedKind(s32 kind)
     if (kind < 0 || kind > 3)
         fatalStop("simple shader: a shading kind outside 0 to 3");
     return kind;
-}
-
-void releaseTexture(Texture *texture)
-{
-    if (texture && texture->dropReference())
-        Texture::destroy(texture, bitmapRepository.m_objectAllocator);
 }
 
 } // namespace

@@ -17,7 +17,7 @@ namespace Fp {
 namespace {
 
 Transformable_Mesh_creator meshNodeCreator;
-Transformable_Sphere_creator sphereCreator;
+Transformable_Sphere_creator sphereNodeCreator;
 Transformable_MaterialLib_creator materialLibCreator;
 Transformable_CorneredUnitCube_creator cubeCreator;
 Transformable_MaxBox_creator boxCreator;
@@ -43,7 +43,7 @@ TypeInfo_WithCreatorDerived<Fp::Space_creator>
                         Fp::Transformable_Sphere_creator>::m_stypeInfo(Fp::kTypeTransformable_Sphere,
                                                                        "Fp::Transformable_Sphere",
                                                                        Fp::Transformable::m_stypeInfo,
-                                                                       Fp::sphereCreator);
+                                                                       Fp::sphereNodeCreator);
 template<>
 TypeInfo_WithCreatorDerived<Fp::Space_creator>
     TypeInfoableDerived<Fp::kTypeTransformable_MaterialLib, Fp::Transformable, Fp::Transformable_MaterialLib,

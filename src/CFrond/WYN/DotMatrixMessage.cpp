@@ -13,6 +13,7 @@
 #include "CFrond/Common/Nodes/NodeText.h"
 #include "CFrond/Common/Nodes/Numbers.h"
 #include "CFrond/WYN/DotMatrix.h"
+#include "CFrond/WYN/DotMatrixSwing.h"
 #include "CFrond/WYN/DotmatrixAnimation.h"
 #include "CFrond/WYN/WYN.h"
 #include "dotmatrix_device.h"
@@ -30,7 +31,7 @@ bool s_ScrolledMsgsRegistered = false;
 typedef FREnumPVP<HPosList, FRStr> HPosPVP;
 typedef FREnumPVP<VPosList, FRStr> VPosPVP;
 
-constexpr float kPi = 3.14159265358979f;
+using DotMatrixSwing::kPi;
 constexpr float kMaxSwingPeriod = 5.0f;
 constexpr int kDisplayWidth = 128;
 constexpr int kDisplayHeight = 32;

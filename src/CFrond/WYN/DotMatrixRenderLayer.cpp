@@ -6,6 +6,7 @@
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/FRUtil.h"
 #include "CFrond/WYN/DotmatrixAnimation.h"
+#include "CFrond/WYN/DotMatrixSwing.h"
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/FRFont.h"
 #include "dotmatrix_device.h"
@@ -15,7 +16,7 @@ namespace {
 
 // Every version: the initial record holds all saved properties.
 constexpr unsigned kAllVersions = 0xFFFFFFFFu;
-constexpr float kPi = 3.14159265358979f;
+using DotMatrixSwing::kPi;
 
 // The text is the one-letter word, in either case.
 bool IsWord(const FRStr& text, char a, char b = 0)

@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "GUI/Components/ComponentMotion.h"
+
 namespace {
 
 // Below this a distance or a speed counts as none.
-constexpr float Epsilon = 1e-6f;
+constexpr float SelectorEpsilon = 1e-6f;
 // A selector that turned round stops on the target when this close.
 constexpr float SnapDistance = 0.2f;
 
-float Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
+using GUIComponents::Sign;
 
 } // namespace
 
@@ -42,7 +44,7 @@ void cAnimatedSelector::SetRange(int n)
 
 void cAnimatedSelector::Stop(bool snap)
 {
-    if (snap && std::fabs(m_Speed) > Epsilon)
+    if (snap && std::fabs(m_Speed) > SelectorEpsilon)
         m_Current = m_Speed > 0.0f ? static_cast<int>(m_Position) + 1 : static_cast<int>(m_Position);
     m_Speed = 0.0f;
     m_Mode = eMode_Idle;
@@ -108,12 +110,12 @@ void cAnimatedSelector::MoveToTarget(float dt)
 {
     const float target = static_cast<float>(m_Target);
     const float dist = std::fabs(target - m_Position);
-    if (dist <= Epsilon) {
+    if (dist <= SelectorEpsilon) {
         Arrive();
         return;
     }
     float& v = m_Speed;
-    const float d = std::fabs(v) >= Epsilon ? Sign(v) : Sign(target - m_Position);
+    const float d = std::fabs(v) >= SelectorEpsilon ? Sign(v) : Sign(target - m_Position);
     const bool away = (target - m_Position) * d < 0.0f;
     const float minSpeed = m_Descriptor.m_MinSpeed;
     if (!away && dist > v * v / (2.0f * m_Descriptor.m_Deceleration)) {
@@ -126,7 +128,7 @@ void cAnimatedSelector::MoveToTarget(float dt)
         // The braking that stops within b: back at the current item when
         // moving away, on the target when not.
         const float b = away ? std::fabs(m_Position - static_cast<float>(m_Current)) : dist;
-        if (b > Epsilon)
+        if (b > SelectorEpsilon)
             v += d * (-0.5f * v * v / b) * dt;
         else
             v = 0.0f; // already there: no division by a zero distance
@@ -144,7 +146,7 @@ void cAnimatedSelector::MoveToTarget(float dt)
 void cAnimatedSelector::Coast(float dt)
 {
     float& v = m_Speed;
-    if (std::fabs(v) < Epsilon) {
+    if (std::fabs(v) < SelectorEpsilon) {
         m_Mode = eMode_Idle;
         m_Current = m_Target = static_cast<int>(m_Position + 0.5f);
         return;

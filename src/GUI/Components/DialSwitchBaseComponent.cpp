@@ -5,6 +5,7 @@
 
 #include "base/format.h"
 
+#include "GUI/Components/ComponentMotion.h"
 #include "GUI/GUI.h"
 #include "GUI/GUIInput.h"
 #include "GUI/GUIScreenCollection.h"
@@ -12,8 +13,7 @@
 
 namespace {
 
-// A snap or button motion has arrived within this of its target.
-constexpr float ArrivalDistance = 0.001f;
+using GUIComponents::ArrivalDistance;
 // Nearest-target search: a candidate must be closer than this.
 constexpr float FarAway = 1000.0f;
 // Options that only touch the window's edges by this much are not in it.

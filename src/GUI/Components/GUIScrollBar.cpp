@@ -7,6 +7,7 @@
 #include "scene/transformablekinds.h"
 
 #include "GUI/Components/ComponentClips.h"
+#include "GUI/Components/ComponentMotion.h"
 #include "GUI/GUITouchHandler.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 
@@ -15,7 +16,7 @@ namespace {
 constexpr int ClipShow = 0;
 constexpr int ClipHide = 1;
 
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+using GUIComponents::Clamp01;
 
 void ActivateButton(cGUIAnimatedTouchButton* button)
 {

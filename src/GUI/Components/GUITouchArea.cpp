@@ -5,12 +5,14 @@
 
 #include "base/format.h"
 
+#include "GUI/Components/ComponentMotion.h"
+#include "GUI/Components/TouchHit.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "scene/transformablekinds.h"
 
 namespace {
 
-constexpr Qv::u32 GestureClaimed = GUI::sGestureData::FlagClaimed;
+using GUIComponents::GestureClaimed;
 
 // The share of its speed a drag keeps when the finger holds still, and the
 // speed below which it stops.
@@ -20,12 +22,11 @@ constexpr float StillSpeed = 1e-5f;
 // Parallel within this, a ray does not cross an area's plane.
 constexpr float PlaneEpsilon = 1e-5f;
 
-// A segment parameter below this is a hit.
-constexpr float HitLimit = 1.5f;
+using GUIComponents::HitLimit;
 
 float Ratio(float value, float size) { return size > 0.0f ? value / size : 0.0f; }
 
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+using GUIComponents::Clamp01;
 
 } // namespace
 

@@ -10,15 +10,15 @@
 #include "scene/transformablekinds.h"
 #include "scene/typeids.h"
 
+#include "GUI/Components/TouchHit.h"
 #include "GUI/Movie/GUIQVModelPartNodes.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
 
 namespace {
 
-constexpr Qv::u32 GestureClaimed = GUI::sGestureData::FlagClaimed;
+using GUIComponents::GestureClaimed;
 
-// A segment parameter below this is a hit.
-constexpr float HitLimit = 1.5f;
+using GUIComponents::HitLimit;
 
 // Whether the node owner can hit-test the node type.
 bool IsHitTestable(const cGUIQVMovieNode* node)

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "GUI/Components/ComponentMotion.h"
+
 namespace {
 
-constexpr float ArrivalDistance = 0.001f;
+using GUIComponents::ArrivalDistance;
 
 } // namespace
 

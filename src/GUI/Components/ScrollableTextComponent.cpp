@@ -8,6 +8,7 @@
 
 #include "GUI/GUI.h"
 #include "GUI/GUITextCreator.h"
+#include "GUI/Components/TouchHit.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "GUI/RenderableTextObject.h"
@@ -22,8 +23,7 @@ constexpr float ButtonStep = 0.4f;
 constexpr float ReleaseSpeedFactor = 33.0f;
 // A coast is at rest this close to its target or its speed.
 constexpr float RestTolerance = 0.001f;
-// A touch ray hits the scroll area below this segment parameter.
-constexpr float HitLimit = 1.5f;
+using GUIComponents::HitLimit;
 
 cGUIQVTextNode* TextNodeOf(const cGUIQVMovieNodeOwner& owner)
 {

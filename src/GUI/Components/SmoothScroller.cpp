@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "GUI/Components/ComponentMotion.h"
+
 namespace {
 
 // Below this a distance or a speed counts as none.
-constexpr float Epsilon = 0.001f;
+constexpr float ScrollerEpsilon = 0.001f;
 
-float Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
+using GUIComponents::Sign;
 
 } // namespace
 
@@ -18,13 +20,13 @@ void cSmoothScroller::Update(float dt)
     const float v = m_Speed;
     const float m = m_MaxSpeed;
     const float dist = std::fabs(p - t);
-    float d = std::fabs(v) >= Epsilon ? Sign(v) : 0.0f;
-    if (dist > Epsilon && d == 0.0f)
+    float d = std::fabs(v) >= ScrollerEpsilon ? Sign(v) : 0.0f;
+    if (dist > ScrollerEpsilon && d == 0.0f)
         d = Sign(t - p);
     float a;
     if ((t - p) * d > 0.0f) {
         if (dist <= v * v / (2.0f * m_Deceleration)) {
-            a = dist < Epsilon ? 0.0f : -(v * v / 2.0f) / dist * d;
+            a = dist < ScrollerEpsilon ? 0.0f : -(v * v / 2.0f) / dist * d;
         } else {
             a = std::fabs(v) < std::fabs(m) ? d * m_Acceleration : 0.0f;
             if (std::fabs(v) > std::fabs(m))

@@ -9,19 +9,15 @@
 
 #include "GUI/GUI.h"
 #include "GUI/Movie/GUIQVMovie.h"
+#include "GUI/Movie/SpaceWorldMatrix.h"
 #include "GUI/RTISystem/RTIProperty.h"
 
 namespace {
 
 const Qv::PureString kParentRoot("ParentRoot");
 
-// Gives the space the world matrix when it is a placed node (a model's root
-// always is).
-void SetSpaceWorldMatrix(Qv::Fp::Space* space, const Qv::Matrix_float& m)
-{
-    if (space && space->isTransformable())
-        static_cast<Qv::Fp::Transformable*>(space)->setWorldMatrix(m);
-}
+// A model's root is always a placed node.
+using GUIMovie::SetSpaceWorldMatrix;
 
 } // namespace
 

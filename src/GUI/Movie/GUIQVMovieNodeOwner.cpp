@@ -18,6 +18,7 @@
 #include "GUI/Movie/GUIQVModelPartNodes.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GUIQVTextNode.h"
+#include "GUI/Movie/SpaceWorldMatrix.h"
 #include "GUI/RenderableTextObject.h"
 
 namespace {
@@ -64,11 +65,7 @@ float SpaceHit(const Qv::Fp::Space* space, const Qv::Point3_float& start, const 
 }
 
 // Sets the world matrix of a space that is a transformable.
-void SetSpaceWorldMatrix(Qv::Fp::Space* space, const Qv::Matrix_float& matrix)
-{
-    if (space && space->isKindOf(Qv::Fp::Transformable::m_stypeInfo))
-        static_cast<Qv::Fp::Transformable*>(space)->setWorldMatrix(matrix);
-}
+using GUIMovie::SetSpaceWorldMatrix;
 
 // The space owner's material 0 as an effect material (the fades live in
 // effect materials only), or null.

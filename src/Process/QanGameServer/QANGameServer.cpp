@@ -3,6 +3,7 @@
 #include "Process/PlatformLib/Net/GameServer.h"
 #include "Process/PlatformLib/Random64.h"
 #include "Process/PlatformLib/System.h"
+#include "Process/QanGameServer/QGSConnection.h"
 #include "base/format.h"
 #include "base/log.h"
 #include "buffered_string.h"
@@ -15,10 +16,7 @@ namespace {
 
 Qv::Log log_gameserver(Qv::log, Qv::PureString("gsfacade"), Qv::LogNotice);
 
-PlatformLib::GameServerConnection* Connection()
-{
-    return PlatformLib::GameServer::Get()->GetConnection();
-}
+using QGS::Connection;
 
 // The connection's state without making the game server: none before it exists.
 PlatformLib::eGameServerConnectionState LiveState()

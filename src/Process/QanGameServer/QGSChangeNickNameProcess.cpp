@@ -1,6 +1,7 @@
 #include "Process/QanGameServer/QGSChangeNickNameProcess.h"
 
 #include "Process/QP/ZoruzozOSKDialogProcess.h"
+#include "Process/QanGameServer/AccountBoxes.h"
 #include "Process/QanGameServer/TOVConnectToQGSProcess.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "base/utf8util.h"
@@ -9,9 +10,9 @@
 
 namespace {
 
-constexpr Qv::s8 kWaitBoxPriority = 10;
+using AccountBoxes::kResultOk;
+using AccountBoxes::kWaitBoxPriority;
 constexpr Qv::s8 kBoxPriority = 1;
-constexpr int kResultOk = 0;
 constexpr int kResultCancel = 1;
 // A box closed without a choice.
 constexpr Qv::s8 kResultClosed = 6;

@@ -2,6 +2,7 @@
 
 #include "Process/PlatformLib/Net/GameServer.h"
 #include "Process/QanGameServer/QANGameServer.h"
+#include "Process/QanGameServer/QGSConnection.h"
 #include "Process/QanGameServer/TOVConnectToQGSProcess.h"
 #include "Standins/Account/MEKStatHandler.h"
 #include "Standins/FacebookHandler.h"
@@ -12,10 +13,7 @@ bool cQGSFacebookProfileLinkSigninProcess::m_AlreadyRunning = false;
 
 namespace {
 
-PlatformLib::GameServerConnection* Connection()
-{
-    return PlatformLib::GameServer::Get()->GetConnection();
-}
+using QGS::Connection;
 
 // Waits for the child: nothing on success or error, this process is
 // cancelled when the child is, the wait ends when the child has finished

@@ -2,6 +2,7 @@
 
 #include "Process/PlatformLib/Net/GameServer.h"
 #include "Process/QanGameServer/AccountSettings.h"
+#include "Process/QanGameServer/QGSConnection.h"
 #include "game_config.h"
 #include "user_profile.h"
 
@@ -13,10 +14,7 @@
 
 namespace {
 
-PlatformLib::GameServerConnection* Connection()
-{
-    return PlatformLib::GameServer::Get()->GetConnection();
-}
+using QGS::Connection;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "Process/PlatformLib/Net/GameServer.h"
 #include "Process/QanGameServer/AccountSettings.h"
 #include "Process/QanGameServer/QANGameServer.h"
+#include "Process/QanGameServer/QGSConnection.h"
 #include "Process/QanGameServer/QGSGetAuthInfoProcess.h"
 #include "Process/QanGameServer/QGSTransactionWrapperProcess.h"
 #include "Standins/PrivacyEvents.h"
@@ -29,10 +30,7 @@ namespace {
 
 Qv::Log log_signin(Qv::log, Qv::PureString("signin"), Qv::LogNotice);
 
-PlatformLib::GameServerConnection* Connection()
-{
-    return PlatformLib::GameServer::Get()->GetConnection();
-}
+using QGS::Connection;
 
 // A default box of one or two buttons, opened at once.
 PlatformLib::PPtr<cGUIDefaultMsgBoxInstance> OpenDefaultBox(Qv::s8 priority, const char* textKey,

@@ -35,7 +35,7 @@ std::string WithoutLines(const std::string& text, const std::string& needle)
     return out;
 }
 
-const char* const kMenu = R"(
+const char* const kLegalMenu = R"(
 Popups = {
   Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI
   LandscapeMovie = offer_bg.cfg PortraitMovie = offer_bg_p.cfg
@@ -59,7 +59,7 @@ GuiPackages& legalPopupPackages(const std::string& guiDir)
             p->config[movie] = packedConfig(guiDir, movie);
         p->config["eula_start_noexit.cfg"] = WithoutBlock(p->config["eula_start_popup.cfg"], "Exit");
         p->config["eula_popup_noanim.cfg"] = WithoutLines(p->config["eula_popup.cfg"], "popupbutton_anim.qva");
-        p->config["legal_menu.cfg"] = kMenu;
+        p->config["legal_menu.cfg"] = kLegalMenu;
         EXPECT_TRUE(p->write());
         return p;
     }();

@@ -40,7 +40,7 @@ const char* const kMovies[] = {"packsale_screen.cfg",   "pushnotif_upsell_screen
                                "offer_bg.cfg",          "offer_bg_p.cfg",
                                "preinit.cfg"};
 
-const char* const kMenu = R"(
+const char* const kOfferMenu = R"(
 Popups = {
   Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI
   LandscapeMovie = offer_bg.cfg PortraitMovie = offer_bg_p.cfg
@@ -67,7 +67,7 @@ GuiPackages& offerPopupPackages(const std::string& guiDir)
         addProgramGui(*p, guiDir);
         for (const char* movie : kMovies)
             p->config[movie] = packedConfig(guiDir, movie);
-        p->config["offer_menu.cfg"] = kMenu;
+        p->config["offer_menu.cfg"] = kOfferMenu;
         EXPECT_TRUE(p->write());
         return p;
     }();

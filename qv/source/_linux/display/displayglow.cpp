@@ -12,7 +12,6 @@ namespace {
 
 constexpr s32 startDownScale = 8;
 constexpr float startBlurRadius = 3.0f;
-constexpr s32 depth16 = 89;
 
 } // namespace
 
@@ -27,7 +26,7 @@ void DisplayGlow::open(GraphicsContext& context, s32 width, s32 height)
     m_context = &context;
     m_width = width;
     m_height = height;
-    m_scene = context.addFrameBuffer({width, height, 0, RGBA8, depth16});
+    m_scene = context.addFrameBuffer({width, height, 0, RGBA8, frameBufferDepth16});
     m_glow.initialize(context, width, height, startDownScale, PostEffect_Glow::Type_Add,
                       PostEffect_Glow::OwnSource_None);
     m_glow.m_glowBlurRadius = startBlurRadius;

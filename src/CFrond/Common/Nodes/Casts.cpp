@@ -6,14 +6,12 @@
 #include "CFrond/Common/FREngine.h"
 #include "CFrond/Common/FRUtil.h"
 #include "CFrond/Common/Nodes/NodeText.h"
+#include "CFrond/Common/Nodes/UnsetValues.h"
 #include "CFrond/Common/Point2Str.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 
 namespace {
-
-const Qv::s64 kUnsetInt = Qv::s64(-9223372036854775807LL - 1);
-const float kUnsetFloat = -3.4028235e38f;
 
 // The composed text of the number casts.
 class FRCastText {
@@ -214,26 +212,26 @@ FR_NODE_BEGIN(Cast_VOID_BOOL, "Cast_VOID_BOOL")
 FR_NODE_END()
 
 FR_NODE_BEGIN(Cast_VOID_INT, "Cast_VOID_INT")
-    FR_PROP_FN("data", Setdata, Getdata, FRInt64PVP, kUnsetInt, 0);
+    FR_PROP_FN("data", Setdata, Getdata, FRInt64PVP, FRUnset::kInt, 0);
     FR_SLOT("cast", Oncast);
     FR_SIGNAL(s_signal, "signal", "Qv::s64");
 FR_NODE_END()
 
 void Cast_VOID_INT::Initialize()
 {
-    if (data == kUnsetInt && m_Engine && m_Engine->GetLogicVersion() <= 6)
+    if (data == FRUnset::kInt && m_Engine && m_Engine->GetLogicVersion() <= 6)
         data = 0;
 }
 
 FR_NODE_BEGIN(Cast_VOID_FLOAT, "Cast_VOID_FLOAT")
-    FR_PROP_FN("data", Setdata, Getdata, FRFloatPVP, kUnsetFloat, 0);
+    FR_PROP_FN("data", Setdata, Getdata, FRFloatPVP, FRUnset::kFloat, 0);
     FR_SLOT("cast", Oncast);
     FR_SIGNAL(s_signal, "signal", "float");
 FR_NODE_END()
 
 void Cast_VOID_FLOAT::Initialize()
 {
-    if (data == kUnsetFloat && m_Engine && m_Engine->GetLogicVersion() <= 6)
+    if (data == FRUnset::kFloat && m_Engine && m_Engine->GetLogicVersion() <= 6)
         data = 0.0f;
 }
 

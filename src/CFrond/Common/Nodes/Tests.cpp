@@ -4,11 +4,7 @@
 #include "CFrond/Common/FREngine.h"
 #include "CFrond/Common/FRInterface.h"
 #include "CFrond/Common/Nodes/NodeText.h"
-
-namespace {
-const Qv::s64 kUnsetInt = Qv::s64(-9223372036854775807LL - 1);
-const float kUnsetFloat = -3.4028235e38f;
-} // namespace
+#include "CFrond/Common/Nodes/UnsetValues.h"
 
 void FRLocalizedLimit::Fetch(FRTarget& node, const FRUcs2& key)
 {
@@ -40,19 +36,19 @@ const FRUcs2& FRLocalizedLimit::Choose(FRTarget& node, const FRUcs2& rawLimit) c
     FR_SIGNAL(s_equals, "equals", kind)
 
 FR_NODE_BEGIN(TestINT, "TestINT")
-    FR_TEST_MEMBERS(FRInt64PVP, kUnsetInt, "Qv::s64");
+    FR_TEST_MEMBERS(FRInt64PVP, FRUnset::kInt, "Qv::s64");
 FR_NODE_END()
 
 FR_NODE_BEGIN(TestINT_VOID, "TestINT_VOID")
-    FR_TEST_MEMBERS(FRInt64PVP, kUnsetInt, "void");
+    FR_TEST_MEMBERS(FRInt64PVP, FRUnset::kInt, "void");
 FR_NODE_END()
 
 FR_NODE_BEGIN(TestFLOAT, "TestFLOAT")
-    FR_TEST_MEMBERS(FRFloatPVP, kUnsetFloat, "float");
+    FR_TEST_MEMBERS(FRFloatPVP, FRUnset::kFloat, "float");
 FR_NODE_END()
 
 FR_NODE_BEGIN(TestFLOAT_VOID, "TestFLOAT_VOID")
-    FR_TEST_MEMBERS(FRFloatPVP, kUnsetFloat, "void");
+    FR_TEST_MEMBERS(FRFloatPVP, FRUnset::kFloat, "void");
 FR_NODE_END()
 
 FR_NODE_BEGIN(TestSTR_BASE, "TestSTR_BASE")

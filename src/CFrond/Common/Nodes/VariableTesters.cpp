@@ -6,16 +6,12 @@
 #include "CFrond/Common/FREngine.h"
 #include "CFrond/Common/FRUtil.h"
 #include "CFrond/Common/Nodes/Numbers.h"
-
-namespace {
-const Qv::s64 kUnsetInt = Qv::s64(-9223372036854775807LL - 1);
-const float kUnsetFloat = -3.4028235e38f;
-} // namespace
+#include "CFrond/Common/Nodes/UnsetValues.h"
 
 template<class L, bool kVoid>
 void FRVariableTesterBase<L, kVoid>::ApplyCompatibility()
 {
-    const L unset = std::is_same_v<L, float> ? L(kUnsetFloat) : L(kUnsetInt);
+    const L unset = std::is_same_v<L, float> ? L(FRUnset::kFloat) : L(FRUnset::kInt);
     if (limit == unset && m_Engine && m_Engine->GetLogicVersion() <= 8)
         limit = L(0);
 }
@@ -69,17 +65,17 @@ template class FRVariableTesterBase<float, true>;
     FR_SIGNAL(s_notEquals, "notEquals", kind)
 
 FR_NODE_BEGIN(VariableTesterINT_INT, "VariableTesterINT_INT")
-    FR_TESTER_MEMBERS(FRInt64PVP, kUnsetInt, "Qv::s64");
+    FR_TESTER_MEMBERS(FRInt64PVP, FRUnset::kInt, "Qv::s64");
 FR_NODE_END()
 
 FR_NODE_BEGIN(VariableTesterINT_VOID, "VariableTesterINT_VOID")
-    FR_TESTER_MEMBERS(FRInt64PVP, kUnsetInt, "void");
+    FR_TESTER_MEMBERS(FRInt64PVP, FRUnset::kInt, "void");
 FR_NODE_END()
 
 FR_NODE_BEGIN(VariableTesterFLOAT_INT, "VariableTesterFLOAT_INT")
-    FR_TESTER_MEMBERS(FRFloatPVP, kUnsetFloat, "Qv::s64");
+    FR_TESTER_MEMBERS(FRFloatPVP, FRUnset::kFloat, "Qv::s64");
 FR_NODE_END()
 
 FR_NODE_BEGIN(VariableTesterFLOAT_VOID, "VariableTesterFLOAT_VOID")
-    FR_TESTER_MEMBERS(FRFloatPVP, kUnsetFloat, "void");
+    FR_TESTER_MEMBERS(FRFloatPVP, FRUnset::kFloat, "void");
 FR_NODE_END()

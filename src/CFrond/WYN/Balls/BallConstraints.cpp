@@ -7,6 +7,7 @@
 #include "CFrond/WYN/Balls/BallEffects.h"
 #include "CFrond/WYN/Balls/BallSpeed.h"
 #include "CFrond/WYN/FRGeometryPVP.h"
+#include "CFrond/WYN/Host/TableHost.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ballspline.h"
 #include "Physics/pendulum.h"
@@ -17,10 +18,7 @@
 
 namespace {
 
-FRTable* HostOf(FRTarget& target)
-{
-    return dynamic_cast<FRTable*>(target.GetEngine());
-}
+using WYNHost::HostOf;
 
 } // namespace
 

@@ -1,13 +1,11 @@
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/WYN/TableRuleObjects.h"
+#include "CFrond/WYN/Host/TableHost.h"
 #include "CFrond/WYN/WYN.h"
 #include "play_table.h"
 
 namespace {
-FRTable* HostOf(const FRTarget& node)
-{
-    return dynamic_cast<FRTable*>(node.GetEngine());
-}
+using WYNHost::HostOf;
 
 // The scene's placement modes: the HUD layout's, and the handler's.
 constexpr int kLayoutMode = 0;

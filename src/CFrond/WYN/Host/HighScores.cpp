@@ -3,13 +3,11 @@
 #include "CFrond/WYN/TableRuleObjects.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN/Balls/BallManager.h"
+#include "CFrond/WYN/Host/TableHost.h"
 #include "play_table.h"
 
 namespace {
-FRTable* HostOf(const FRTarget& node)
-{
-    return dynamic_cast<FRTable*>(node.GetEngine());
-}
+using WYNHost::HostOf;
 
 // The host's list as the rules see it: empty while the game's tweaks
 // disable local high scores.

@@ -5,6 +5,7 @@
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/Common/FREnumPVP.h"
 #include "CFrond/Common/FRInterface.h"
+#include "CFrond/WYN/Host/TableHost.h"
 #include "CFrond/WYN/WYN.h"
 
 // --- the enumerations
@@ -79,10 +80,7 @@ private:
 typedef ButtonListPVP<FROSBList> FROSBListPVP;
 typedef ButtonListPVP<FROSBPosList> FROSBPosListPVP;
 
-FRTable* HostOf(FREngine* engine)
-{
-    return dynamic_cast<FRTable*>(engine);
-}
+using WYNHost::HostOf;
 
 // A copy of the text that owns its buffer (the host's stored names may be
 // what the text borrows from).

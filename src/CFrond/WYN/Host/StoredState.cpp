@@ -17,6 +17,7 @@
 #include "CFrond/Common/Flow/DelayedCall.h"
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/WYN.h"
+#include "CFrond/WYN/Host/StateFloats.h"
 #include "Standins/StandinCalls.h"
 #include "user_profile.h"
 #include "base/format.h"
@@ -43,17 +44,8 @@ public:
     std::vector<Qv::u8> bytes;
 };
 
-void WriteFloat(DataBufferIOHandler& out, float value)
-{
-    out.WriteRaw(&value, sizeof value);
-}
-
-float ReadFloat(DataBufferIOHandler& in)
-{
-    float value = 0.0f;
-    in.ReadRaw(&value, sizeof value);
-    return value;
-}
+using WYNHost::ReadFloat;
+using WYNHost::WriteFloat;
 
 // Moves the position n bytes on, at most to the end.
 void Skip(DataBufferIOHandler& in, unsigned n)

@@ -7,19 +7,11 @@
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN/Nudge.h"
 #include "CFrond/WYN/Balls/Launcher.h"
+#include "CFrond/WYN/Host/StateFloats.h"
 
 namespace {
-void WriteFloat(DataBufferIOHandler& out, float value)
-{
-    out.WriteRaw(&value, sizeof(value));
-}
-
-float ReadFloat(DataBufferIOHandler& in)
-{
-    float value = 0.0f;
-    in.ReadRaw(&value, sizeof(value));
-    return value;
-}
+using WYNHost::ReadFloat;
+using WYNHost::WriteFloat;
 
 bool ReadBool(DataBufferIOHandler& in)
 {

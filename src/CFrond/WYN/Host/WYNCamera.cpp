@@ -164,7 +164,7 @@ int SceneMode(Qv::s64 mode)
 }
 
 // The host of the engine when it has a scene; null otherwise.
-FRTable* HostOf(FREngine* engine)
+FRTable* SceneHostOf(FREngine* engine)
 {
     FRTable* host = dynamic_cast<FRTable*>(engine);
     return host && host->scene ? host : nullptr;
@@ -174,7 +174,7 @@ FRTable* HostOf(FREngine* engine)
 
 FRTable* BallTracking::Host() const
 {
-    return HostOf(m_Engine);
+    return SceneHostOf(m_Engine);
 }
 
 void BallTracking::Detach(Qv::s64 ball)
@@ -325,20 +325,20 @@ FR_OBJECT_PVP(DMInterfaceBasePVP, DMInterfaceBase, "DMInterfaceBase");
 
 CameraManager* ManagerOf(FREngine* engine)
 {
-    FRTable* host = HostOf(engine);
+    FRTable* host = SceneHostOf(engine);
     return host ? host->cameraManager : nullptr;
 }
 
 // The fixed node of an interface: the split-screen one on the second table.
 const FRStr& FixedNode(FREngine* engine, const FRStr& camera, const FRStr& splitScreen)
 {
-    FRTable* host = HostOf(engine);
+    FRTable* host = SceneHostOf(engine);
     return host && host->tableMode == -1 ? splitScreen : camera;
 }
 
 void ShowFixed(FREngine* engine, const FRStr& node, bool immediately)
 {
-    if (FRTable* host = HostOf(engine))
+    if (FRTable* host = SceneHostOf(engine))
         host->SetFixedCameraMode(node.View(), immediately);
 }
 
@@ -471,7 +471,7 @@ FR_NODE_END()
 
 void SixaxisCamera::Onactivate()
 {
-    FRTable* host = HostOf(m_Engine);
+    FRTable* host = SceneHostOf(m_Engine);
     if (!host)
         return;
     const Qv::PureString names[5] = {centerDummy.View(), bottomLimitDummy.View(), topLimitDummy.View(),
@@ -487,13 +487,13 @@ FR_NODE_END()
 
 void PIP_Camera::OnPIPOff()
 {
-    if (FRTable* host = HostOf(m_Engine))
+    if (FRTable* host = SceneHostOf(m_Engine))
         host->SetPipOff();
 }
 
 void PIP_Camera::OnActivate()
 {
-    if (FRTable* host = HostOf(m_Engine))
+    if (FRTable* host = SceneHostOf(m_Engine))
         host->SetPipCamera(Camera.View());
 }
 
@@ -508,7 +508,7 @@ FR_NODE_END()
 
 void PIPConfig::OngetConf()
 {
-    FRTable* host = HostOf(m_Engine);
+    FRTable* host = SceneHostOf(m_Engine);
     if (!host)
         return;
     const int mode = host->scene->pipMode();
@@ -573,7 +573,7 @@ bool Laying()
 
 FRTable* CameraManager::Host() const
 {
-    return HostOf(m_Engine);
+    return SceneHostOf(m_Engine);
 }
 
 bool CameraManager::IsSecondSplitTable() const

@@ -36,7 +36,7 @@ bool UpperCode(const Qv::PureString& code, char (&out)[GUIDisplay::kMaxCode + 1]
     return true;
 }
 
-bool NumberCode(const Qv::PureString& code, float& value)
+bool ReadNumberCode(const Qv::PureString& code, float& value)
 {
     if (!code.isS32())
         return false;
@@ -65,7 +65,7 @@ MenuTextPlacement PlaceMenuText(const Qv::PureString& horizontal, const Qv::Pure
     const bool vKnown = UpperCode(vertical, vBuffer, vCode);
 
     float x = 0.0f;
-    if (hKnown && !NumberCode(hCode, x)) {
+    if (hKnown && !ReadNumberCode(hCode, x)) {
         bool aligned = false;
         if (hCode == "R") {
             x = static_cast<float>(kTextRight - w);
@@ -83,7 +83,7 @@ MenuTextPlacement PlaceMenuText(const Qv::PureString& horizontal, const Qv::Pure
 
     float y = 0.0f;
     if (vKnown) {
-        if (NumberCode(vCode, y))
+        if (ReadNumberCode(vCode, y))
             p.rowKnown = true;
         else if (vCode == "U" || vCode == "T")
             p.rowKnown = true, y = 0.0f;

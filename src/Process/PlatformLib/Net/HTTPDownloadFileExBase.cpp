@@ -20,6 +20,7 @@
 #include "base/qvp.h"
 #include "base/random.h"
 #include "base/shuffle.h"
+#include "base/stdstring.h"
 #include "base/syserror.h"
 
 namespace PlatformLib {
@@ -27,11 +28,6 @@ namespace PlatformLib {
 Qv::Log log_download(Qv::log, Qv::PureString("download"), Qv::LogNotice);
 
 namespace {
-
-std::string Text(const Qv::PureString& text)
-{
-    return text.chars() ? std::string(text.chars(), static_cast<size_t>(text.length())) : std::string();
-}
 
 Qv::String QvText(const std::string& text)
 {
@@ -82,7 +78,7 @@ HTTPDownloadFileExBase::HTTPDownloadFileExBase(const sParams& params)
         m_PackageCheck = false;
         break;
     case 0: {
-        const std::string destination = Text(m_Params.destination);
+        const std::string destination = Qv::stdString(m_Params.destination);
         const size_t at = destination.rfind(".qvp");
         m_PackageCheck = at != std::string::npos && at + 4 == destination.size();
         break;
@@ -99,8 +95,8 @@ HTTPDownloadFileExBase::HTTPDownloadFileExBase(const sParams& params)
         m_Mirrors[i].index = i;
     m_Fallback.url = m_Params.fallbackUrl;
     m_Fallback.index = -1;
-    m_TempPath = QvText(Text(m_Params.destination) + ".tmp");
-    m_MetaPath = QvText(Text(m_Params.destination) + ".meta");
+    m_TempPath = QvText(Qv::stdString(m_Params.destination) + ".tmp");
+    m_MetaPath = QvText(Qv::stdString(m_Params.destination) + ".meta");
     m_StartTime = Time::GetTime();
     m_StartServerTime = ServerTimeNow();
     m_Current = m_Mirrors.getCount() > 0 ? &m_Mirrors[0] : &m_Fallback;
@@ -127,7 +123,7 @@ void HTTPDownloadFileExBase::DisableBackup(const Qv::PureString&) {}
 
 bool HTTPDownloadFileExBase::IsSecureUrl(const Qv::PureString& url)
 {
-    const std::string text = Text(url);
+    const std::string text = Qv::stdString(url);
     static const char scheme[] = "https://";
     if (text.size() <= sizeof scheme - 1)
         return false;
@@ -229,8 +225,8 @@ void HTTPDownloadFileExBase::StartDownloadInternal(const Qv::PureString& url)
         HandleMetaError();
         return;
     }
-    const std::string metaUrl = AppendQuery(Text(url) + Text(m_Params.fileName), System::Get()->GetDeviceID(),
-                                            m_StartServerTime, ServerTimeNow());
+    const std::string metaUrl = AppendQuery(Qv::stdString(url) + Qv::stdString(m_Params.fileName),
+                                            System::Get()->GetDeviceID(), m_StartServerTime, ServerTimeNow());
     m_MetaRequest = RCOReference<Process>(new IphoneHTTP(QvText(metaUrl), RCOReference<DataBuffer>()));
 }
 
@@ -360,7 +356,7 @@ void HTTPDownloadFileExBase::ProcessMetaResponse(Process* request)
 
     // Up to date?
     m_ResumeOffset = 0;
-    const std::string destination = Text(m_Params.destination);
+    const std::string destination = Qv::stdString(m_Params.destination);
     if (m_PackageCheck && RegularFileSize(destination) >= 0) {
         const Qv::String local = PackageFingerprint(destination);
         if (!local.isEmpty() && local == m_RemoteFingerprint) {
@@ -375,7 +371,7 @@ void HTTPDownloadFileExBase::ProcessMetaResponse(Process* request)
         m_TotalSize = size.asS32();
 
     // Resume?
-    const std::string temporary = Text(m_TempPath);
+    const std::string temporary = Qv::stdString(m_TempPath);
     const long long temporarySize = RegularFileSize(temporary);
     if (temporarySize >= 0) {
         Qv::String local;
@@ -417,15 +413,15 @@ void HTTPDownloadFileExBase::ProcessMetaResponse(Process* request)
     m_SpeedTestStart = Time::GetTime();
     m_IntervalBytes = 0;
     m_IntervalElapsed = 0.0;
-    const std::string transferUrl = AppendQuery(Text(m_MediaLink), System::Get()->GetDeviceID(), m_StartServerTime,
-                                                ServerTimeNow());
+    const std::string transferUrl = AppendQuery(Qv::stdString(m_MediaLink), System::Get()->GetDeviceID(),
+                                                m_StartServerTime, ServerTimeNow());
     StartDownload(QvText(transferUrl), headers, Qv::PureString(""));
 }
 
 bool HTTPDownloadFileExBase::OpenOutput()
 {
     CloseOutput();
-    const std::string temporary = Text(m_TempPath);
+    const std::string temporary = Qv::stdString(m_TempPath);
     if (Exists(temporary)) {
         if (m_ResumeOffset == 0) {
             RemoveFile(temporary);
@@ -453,7 +449,7 @@ void HTTPDownloadFileExBase::CloseOutput()
 
 void HTTPDownloadFileExBase::WriteMetaFile()
 {
-    const std::string fingerprint = Text(m_RemoteFingerprint);
+    const std::string fingerprint = Qv::stdString(m_RemoteFingerprint);
     if (fingerprint.size() > 255)
         return;
     Qv::FileOutputStream meta;
@@ -561,8 +557,8 @@ void HTTPDownloadFileExBase::OnDownloadError(const Qv::PureString& text)
     if (m_Result != ResultWorking || IsEnded())
         return;
     m_Current->failed = true;
-    m_ErrorLines.add(QvText("Http error: " + Text(IphoneHTTP::WithoutQuery(m_Current->url)) + " # '" + Text(text) +
-                            "'"));
+    m_ErrorLines.add(QvText("Http error: " + Qv::stdString(IphoneHTTP::WithoutQuery(m_Current->url)) + " # '" +
+                            Qv::stdString(text) + "'"));
     CloseOutput();
     if (GoOnWithNextServer())
         return;
@@ -570,7 +566,7 @@ void HTTPDownloadFileExBase::OnDownloadError(const Qv::PureString& text)
     for (Qv::s32 i = 0; i < m_ErrorLines.getCount(); ++i) {
         if (i > 0)
             joined += "\n";
-        joined += Text(m_ErrorLines[i]);
+        joined += Qv::stdString(m_ErrorLines[i]);
     }
     FireFinishedEvent(QvText(joined));
     SetError(-1);
@@ -602,8 +598,8 @@ void HTTPDownloadFileExBase::FinishCheck()
 {
     const JobReference check = m_Check;
     m_Check = JobReference();
-    const std::string temporary = Text(m_TempPath);
-    const std::string destination = Text(m_Params.destination);
+    const std::string temporary = Qv::stdString(m_TempPath);
+    const std::string destination = Qv::stdString(m_Params.destination);
     if (!check->HasError() && !check->IsCancelled()) {
         // rename replaces the old file in one step.
         if (::rename(temporary.c_str(), destination.c_str()) != 0) {
@@ -616,7 +612,7 @@ void HTTPDownloadFileExBase::FinishCheck()
             return;
         }
         FireFinishedEvent(Qv::PureString(""));
-        RemoveFile(Text(m_MetaPath));
+        RemoveFile(Qv::stdString(m_MetaPath));
         DisableBackup(m_Params.destination);
         m_Result = ResultDone;
         Stop();
@@ -624,7 +620,7 @@ void HTTPDownloadFileExBase::FinishCheck()
     }
     FireFinishedEvent(Qv::PureString("Validation failed"));
     RemoveFile(temporary);
-    RemoveFile(Text(m_MetaPath));
+    RemoveFile(Qv::stdString(m_MetaPath));
     m_ResumeOffset = 0;
     m_CurrentBytes = 0;
     // The server that gave a wrong file is not asked again.
@@ -642,7 +638,7 @@ std::string HTTPDownloadFileExBase::ServerElement(const sUrlInfo& info, bool ave
 {
     const Qv::u32 speed =
         averages ? (info.speedCount > 0 ? info.speedSum / static_cast<Qv::u32>(info.speedCount) : 0) : info.lastSpeed;
-    return "[\"" + Text(IphoneHTTP::WithoutQuery(info.url)) + "\", " + std::to_string(speed) + ", " +
+    return "[\"" + Qv::stdString(IphoneHTTP::WithoutQuery(info.url)) + "\", " + std::to_string(speed) + ", " +
            std::to_string(info.bytes) + ", " + (info.failed ? "1" : "0") + "]";
 }
 

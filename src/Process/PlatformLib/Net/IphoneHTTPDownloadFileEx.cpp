@@ -5,6 +5,7 @@
 #include "Process/PlatformLib/Net/HTTP.h"
 #include "Process/PlatformLib/Net/UrlDriver.h"
 #include "base/format.h"
+#include "base/stdstring.h"
 
 namespace PlatformLib {
 
@@ -16,15 +17,6 @@ struct IphoneHTTPDownloadFileEx::Downloader {
     bool statusFailed = false;
 };
 
-namespace {
-
-std::string Text(const Qv::PureString& text)
-{
-    return text.chars() ? std::string(text.chars(), static_cast<size_t>(text.length())) : std::string();
-}
-
-} // namespace
-
 IphoneHTTPDownloadFileEx::IphoneHTTPDownloadFileEx(const sParams& params) : HTTPDownloadFileExBase(params) {}
 
 IphoneHTTPDownloadFileEx::~IphoneHTTPDownloadFileEx()
@@ -34,7 +26,7 @@ IphoneHTTPDownloadFileEx::~IphoneHTTPDownloadFileEx()
 
 bool IphoneHTTPDownloadFileEx::SplitHeaderLine(const Qv::PureString& line, std::string& name, std::string& value)
 {
-    const std::string text = Text(line);
+    const std::string text = Qv::stdString(line);
     const size_t colon = text.find(':');
     if (colon == std::string::npos)
         return false;
@@ -71,7 +63,7 @@ void IphoneHTTPDownloadFileEx::StartDownload(const Qv::PureString& url, const Qv
     if (postData.length() > 0) {
         request.post = true;
         request.contentType = "application/octet-stream";
-        request.body = Text(postData);
+        request.body = Qv::stdString(postData);
     }
     request.onStatus = [downloader](long status) {
         if (status == 206 || status == 200) {

@@ -1,18 +1,10 @@
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 
-#include <climits>
-
 #include "Process/PlatformLib/Singleton.h"
 #include "base/format.h"
 
 namespace PlatformLib {
 namespace GameServerTelemetryParameters {
-
-namespace {
-// The smallest 32-bit integer registers a parameter with the telemetry
-// service as it is made.
-constexpr int kRegisterAtOnce = INT_MIN;
-} // namespace
 
 #define ONLINE_CONFIG_PARAMETER(Kind, Name, Id, Default)                                  \
     Kind& Parameter##Name()                                                              \
