@@ -6,6 +6,7 @@
 #include "Process/QP/PushNotif/QPPushNotificationManager.h"
 #include "Standins/OnlineConfig.h"
 #include "Standins/StartupStandins.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/Screens/ZIR2/OfferMsgBoxInstances.h"
@@ -40,10 +41,7 @@ bool IsCollectionScreenShown()
 
 Qv::u8& FirstStartFlag() { return userProfile.m_AA.m_Values.flags[UserProfileAASection::kStartupPopupPending]; }
 
-bool IsRunning(PlatformLib::eProcessState state)
-{
-    return state != PlatformLib::eProcessState::Finished && state != PlatformLib::eProcessState::Stopped;
-}
+using TOVGUIHelpers::IsRunning;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "GUI/GUI.h"
 #include "Standins/GameShell.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
 #include "TOV_GUI/Screens/ZIR2/TutorialLayer.h"
 #include "TOV_GUI/GUIDefaultMsgBoxInstance.h"
@@ -22,10 +23,7 @@ cTutorialLayer* FindTutorialLayer()
     return dynamic_cast<cTutorialLayer*>(layer.get());
 }
 
-bool IsRunning(PlatformLib::eProcessState state)
-{
-    return state != PlatformLib::eProcessState::Finished && state != PlatformLib::eProcessState::Stopped;
-}
+using TOVGUIHelpers::IsRunning;
 
 } // namespace
 

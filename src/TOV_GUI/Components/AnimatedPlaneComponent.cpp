@@ -8,15 +8,11 @@
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "TOV_GUI/Components/MovieNodeBinding.h"
+#include "TOV_GUI/GUIHelpers.h"
 
 namespace {
 
-int FindClip(const cGameGUIQVAnim* anim, const char* name)
-{
-    if (!anim || !anim->m_Animation)
-        return -1;
-    return anim->m_Animation->findClipIndexByName(Qv::PureString(name));
-}
+using TOVGUIHelpers::FindClip;
 
 using TOVMovieNodes::MovieName;
 

@@ -10,6 +10,7 @@
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "Standins/BundleStore/LicenseHandler.h"
 #include "Process/PlatformLib/Singleton.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/Layers/BundleLayer.h"
 #include "base/embeddedstring.h"
@@ -22,11 +23,7 @@ namespace {
 
 cZoruzozLicenseHandler& Store() { return *PlatformLib::Singleton<cZoruzozLicenseHandler>::Get(); }
 
-Qv::PureUcs2 EmptyText()
-{
-    GUI::cGUIParamHolder* holder = GUI::gGUI.GetParamHolder();
-    return holder ? holder->GetEmptyText() : Qv::PureUcs2();
-}
+using TOVGUIHelpers::EmptyText;
 
 // The product id of the table's own store offer (empty without one).
 Qv::PureString TableOfferSKU(const cTableInfoBase& table)

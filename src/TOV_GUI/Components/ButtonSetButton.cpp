@@ -9,6 +9,7 @@
 #include "GUI/Movie/GUIQVModelNode.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUISFX.h"
 
 RTI_DEFINE_CLASS(cButtonSetButton)
@@ -33,18 +34,8 @@ void cPressableGUIButton::InitClass(cClassRTIBase* rti, cPressableGUIButton* p)
 
 namespace {
 
-// The clip of that name in the player's animation, or -1.
-int FindClip(const cGameGUIQVAnim* anim, const char* name)
-{
-    if (!anim || !anim->m_Animation)
-        return -1;
-    return anim->m_Animation->findClipIndexByName(Qv::PureString(name));
-}
-
-int ClipCount(const cGameGUIQVAnim* anim)
-{
-    return anim && anim->m_Animation ? static_cast<int>(anim->m_Animation->m_clips.getCount()) : 0;
-}
+using TOVGUIHelpers::ClipCount;
+using TOVGUIHelpers::FindClip;
 
 // From the clip's first frame, playing.
 void PlayFromStart(cGameGUIQVAnim* anim, int clip)

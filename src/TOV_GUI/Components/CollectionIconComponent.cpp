@@ -11,17 +11,19 @@
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/Components/MovieNodeBinding.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUISFX.h"
+#include "TOV_GUI/Screens/ZIR2/ScreenClips.h"
 #include "table_info_holder.h"
 #include "user_profile.h"
 #include "voz_handler.h"
 
 namespace {
 
-constexpr float HitLimit = 1.5f;
-constexpr Qv::u32 ConfirmButton = 0;
+using TOVGUIHelpers::ConfirmButton;
+using TOVGUIHelpers::HitLimit;
 // The navigation sound of the collection.
-constexpr int NavigateSound = 3;
+using TOVGUIHelpers::NavigateSound;
 // Seconds after which the friends' board is fetched again.
 constexpr float BoardMaxAge = 300.0f;
 // The profile's table flag: the player led the table's friends' board.
@@ -33,44 +35,25 @@ constexpr int StatusOut = 2;
 // The counter of a deselection runs from this down to 0.
 constexpr int DeselectFrames = 5;
 
+using TOVGUIHelpers::EntryOf;
+using TOVGUIHelpers::HasClip;
+using TOVGUIHelpers::IsTap;
+using TOVGUIHelpers::JumpToEnd;
+using TOVGUIHelpers::Show;
 using TOVMovieNodes::BindChild;
 using TOVMovieNodes::MovieName;
-
-void Show(cGUIQVMovieNodeOwner& owner, bool shown)
-{
-    if (!owner.IsValid())
-        return;
-    if (shown)
-        owner.Show();
-    else
-        owner.Hide();
-}
-
-cGameGUIQVAnim* PlayerOf(const cGUIQVMovieNodeOwner& owner)
-{
-    if (!owner.IsValid())
-        return nullptr;
-    cGameGUIQVAnim* player = owner.AsAnim();
-    if (!player || !player->m_Animation || !player->m_Iterator.m_instance)
-        return nullptr;
-    return player;
-}
-
-bool ValidClip(const cGameGUIQVAnim* player, int clip)
-{
-    return player && clip >= 0 && clip < player->m_Animation->m_clips.getCount();
-}
+using TOVScreenClips::Player;
 
 int ClipIndex(const cGUIQVMovieNodeOwner& owner, const char* name)
 {
-    cGameGUIQVAnim* player = PlayerOf(owner);
+    cGameGUIQVAnim* player = Player(owner);
     return player ? player->m_Animation->findClipIndexByName(Qv::PureString(name)) : -1;
 }
 
 void Play(const cGUIQVMovieNodeOwner& owner, int clip, bool loop)
 {
-    cGameGUIQVAnim* player = PlayerOf(owner);
-    if (!ValidClip(player, clip))
+    cGameGUIQVAnim* player = Player(owner);
+    if (!HasClip(player, clip))
         return;
     player->ActivateClip(clip);
     player->m_Loop = loop;
@@ -80,15 +63,15 @@ void Play(const cGUIQVMovieNodeOwner& owner, int clip, bool loop)
 
 void Stop(const cGUIQVMovieNodeOwner& owner)
 {
-    if (cGameGUIQVAnim* player = PlayerOf(owner))
+    if (cGameGUIQVAnim* player = Player(owner))
         player->m_Playing = false;
 }
 
 // Hands over from clip a to clip b without looping.
 void Invert(const cGUIQVMovieNodeOwner& owner, int a, int b)
 {
-    cGameGUIQVAnim* player = PlayerOf(owner);
-    if (!ValidClip(player, a) || !ValidClip(player, b))
+    cGameGUIQVAnim* player = Player(owner);
+    if (!HasClip(player, a) || !HasClip(player, b))
         return;
     player->m_Loop = false;
     player->InvertClip(a, b);
@@ -96,18 +79,8 @@ void Invert(const cGUIQVMovieNodeOwner& owner, int a, int b)
 
 bool Playing(const cGUIQVMovieNodeOwner& owner)
 {
-    const cGameGUIQVAnim* player = PlayerOf(owner);
+    const cGameGUIQVAnim* player = Player(owner);
     return player && player->m_Playing;
-}
-
-void JumpToEnd(const cGUIQVMovieNodeOwner& owner, int clip)
-{
-    cGameGUIQVAnim* player = PlayerOf(owner);
-    if (!ValidClip(player, clip))
-        return;
-    player->ActivateClip(clip);
-    player->m_Iterator.setToAndApply(player->ClipEnd(clip));
-    player->m_Playing = false;
 }
 
 Qv::Fp::ParticleEmitter* EmitterOf(const cGUIQVMovieNodeOwner& owner)
@@ -118,15 +91,6 @@ Qv::Fp::ParticleEmitter* EmitterOf(const cGUIQVMovieNodeOwner& owner)
     if (!space)
         return nullptr;
     return dynamic_cast<Qv::Fp::ParticleEmitter*>(space->getRenderable());
-}
-
-bool IsTap(Qv::u32 type) { return type == GUI::GESTURE_TAP || type == 9; }
-
-Qv::SharedPointer<cTableInfoBase> EntryOf(int tableId)
-{
-    if (tableId < 0)
-        return Qv::SharedPointer<cTableInfoBase>();
-    return gTableInfoHolder.FindTableInfoPtrByContextID(tableId);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "GUI/RenderableTextObject.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUISFX.h"
 #include "applet.h"
 #include "base/config.h"
@@ -23,20 +24,9 @@
 
 namespace {
 
-constexpr int UpperCapacity = 256;
-
-Qv::PureUcs2 NoText()
-{
-    static const Qv::u16 none[1] = {0};
-    if (StringTable::sInstance)
-        return StringTable::sInstance->getData(Qv::s32(-1));
-    return Qv::PureUcs2(none, 0);
-}
-
-Qv::PureUcs2 TableText(const Qv::PureString& key)
-{
-    return StringTable::sInstance ? Qv::PureUcs2(StringTable::sInstance->getData(key)) : NoText();
-}
+using TOVGUIHelpers::NoText;
+using TOVGUIHelpers::TableText;
+using TOVGUIHelpers::UpperCapacity;
 
 // The Name node's own string-table key ("Text" of a static text node).
 Qv::PureString NodeKey(const cGUIQVMovieNodeOwner& owner)

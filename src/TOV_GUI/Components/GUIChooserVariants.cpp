@@ -7,13 +7,14 @@
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "GUI/RenderableTextObject.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "base/format.h"
 #include "base/utf8util.h"
 #include "scene/transformablekinds.h"
 
 namespace {
 
-constexpr int UpperCapacity = 256;
+using TOVGUIHelpers::UpperCapacity;
 
 // Sets a text without fitting it.
 void PlainText(const cGUIQVMovieNodeOwner& node, const Qv::PureUcs2& text, int vAlign, int hAlign)

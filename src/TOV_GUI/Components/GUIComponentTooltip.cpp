@@ -5,17 +5,13 @@
 #include "GUI/GUI.h"
 #include "GUI/Movie/GUIQVMovieNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUISFX.h"
 
 namespace {
 
-// A touch ray meets the hit node below this segment parameter.
-constexpr float HitLimit = 1.5f;
-
-int ClipCount(const cGameGUIQVAnim* anim)
-{
-    return anim && anim->m_Animation ? static_cast<int>(anim->m_Animation->m_clips.getCount()) : 0;
-}
+using TOVGUIHelpers::ClipCount;
+using TOVGUIHelpers::HitLimit;
 
 } // namespace
 

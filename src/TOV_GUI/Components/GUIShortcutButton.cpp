@@ -9,6 +9,7 @@
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "GUI/RenderableTextObject.h"
+#include "TOV_GUI/GUIHelpers.h"
 
 RTI_DEFINE_ABSTRACT_CLASS(cGUIShortcutButton)
 
@@ -20,7 +21,7 @@ void cGUIShortcutButton::InitClass(cClassRTIBase* rti, cGUIShortcutButton* p)
 namespace {
 
 // A touch ray meets the area at most this far along.
-constexpr float HitLimit = 1.5f;
+using TOVGUIHelpers::HitLimit;
 
 using eAlign = GUI::cGUITextCreator::eAlign;
 

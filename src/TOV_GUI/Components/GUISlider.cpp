@@ -8,6 +8,7 @@
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "GUI/RenderableTextObject.h"
 #include "TOV_GUI/Components/GUIChooser.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "base/config.h"
 #include "base/format.h"
 #include "scene/animation.h"
@@ -20,18 +21,8 @@ constexpr float DisabledAlpha = 0.4f;
 // The caption's text shrinks down to this size to fit its box.
 constexpr float SmallestCaptionSize = 12.0f;
 
-Qv::PureUcs2 NoText()
-{
-    static const Qv::u16 none[1] = {0};
-    if (StringTable::sInstance)
-        return StringTable::sInstance->getData(Qv::s32(-1));
-    return Qv::PureUcs2(none, 0);
-}
-
-Qv::PureUcs2 TableText(const Qv::PureString& key)
-{
-    return StringTable::sInstance ? Qv::PureUcs2(StringTable::sInstance->getData(key)) : NoText();
-}
+using TOVGUIHelpers::NoText;
+using TOVGUIHelpers::TableText;
 
 } // namespace
 

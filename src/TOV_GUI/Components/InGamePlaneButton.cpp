@@ -13,6 +13,7 @@
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "TOV_GUI/Components/InGameHudTable.h"
 #include "TOV_GUI/Components/MovieNodeBinding.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "controller.h"
 #include "display_manager.h"
 #include "table_hud_layout.h"
@@ -20,12 +21,7 @@
 
 namespace {
 
-int FindClip(const cGameGUIQVAnim* anim, const char* name)
-{
-    if (!anim || !anim->m_Animation)
-        return -1;
-    return anim->m_Animation->findClipIndexByName(Qv::PureString(name));
-}
+using TOVGUIHelpers::FindClip;
 
 bool EndsWithQvt(const Qv::PureString& name)
 {

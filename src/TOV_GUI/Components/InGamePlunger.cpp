@@ -17,6 +17,7 @@
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/Components/InGamePlungerTable.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "applet.h"
 #include "controller.h"
 #include "display_manager.h"
@@ -33,7 +34,7 @@ constexpr float MinTravel = 0.0001f;
 // The value of a pull without travel and of a touch that holds still.
 constexpr float PullBase = 0.2f;
 // A touch ray meets a node nearer than this.
-constexpr float HitLimit = 1.5f;
+using TOVGUIHelpers::HitLimit;
 // The movie variant's snaps at the ends of its gauge.
 constexpr float SnapFull = 0.95f;
 constexpr float SnapRest = 0.05f;
@@ -78,7 +79,7 @@ Qv::Fp::Transformable* TransformableOf(const cGUIQVMovieNodeOwner& owner)
 }
 
 // The clip player of an animation node, when it has an animation.
-cGameGUIQVAnim* PlayerOf(const cGUIQVMovieNodeOwner& owner)
+cGameGUIQVAnim* ClipPlayerOf(const cGUIQVMovieNodeOwner& owner)
 {
     if (!owner.IsValid())
         return nullptr;
@@ -86,21 +87,18 @@ cGameGUIQVAnim* PlayerOf(const cGUIQVMovieNodeOwner& owner)
     return player && player->m_Animation ? player : nullptr;
 }
 
-bool HasClip(const cGameGUIQVAnim* player, int clip)
-{
-    return player && clip >= 0 && clip < player->m_Animation->m_clips.getCount();
-}
+using TOVGUIHelpers::HasClip;
 
 void StopAnim(const cGUIQVMovieNodeOwner& owner)
 {
-    if (cGameGUIQVAnim* player = PlayerOf(owner))
+    if (cGameGUIQVAnim* player = ClipPlayerOf(owner))
         player->m_Playing = false;
 }
 
 // Stands the clip at its last frame and stops.
 void EndClip(const cGUIQVMovieNodeOwner& owner, int clip)
 {
-    cGameGUIQVAnim* player = PlayerOf(owner);
+    cGameGUIQVAnim* player = ClipPlayerOf(owner);
     if (!HasClip(player, clip))
         return;
     player->ActivateClip(clip);
@@ -109,11 +107,7 @@ void EndClip(const cGUIQVMovieNodeOwner& owner, int clip)
     player->m_Clip = -1;
 }
 
-void KeepOwnVisibility(const cGUIQVMovieNodeOwner& owner)
-{
-    if (cGUIQVMovieNode* node = owner.GetNode())
-        node->SetFlag(eGUIMovieNodeFlag_OwnVisibility, true);
-}
+using TOVGUIHelpers::KeepOwnVisibility;
 
 } // namespace
 
@@ -355,7 +349,7 @@ void cInGamePlungerBase::SetPlungerPressure(float value)
 
 void cInGamePlungerBase::SetPlungerAnim(float fraction)
 {
-    cGameGUIQVAnim* player = PlayerOf(m_Anim);
+    cGameGUIQVAnim* player = ClipPlayerOf(m_Anim);
     if (!player || !(player->m_Animation->m_rate > 0.0f))
         return;
     if (!(fraction >= 0.0f))
@@ -427,7 +421,7 @@ void cInGamePlungerBase::ActivateHelperIfNeeded(bool)
         SelectHelperSide();
         if (m_HelperActiveRoot->IsValid())
             m_HelperActiveRoot->Show();
-        cGameGUIQVAnim* player = PlayerOf(*m_HelperActiveAnim);
+        cGameGUIQVAnim* player = ClipPlayerOf(*m_HelperActiveAnim);
         if (HasClip(player, 0)) {
             player->ActivateClip(0);
             player->m_Loop = true;
@@ -662,7 +656,7 @@ void cInGamePlunger::Activate()
 void cInGamePlunger::Update(float dt)
 {
     cInGamePlungerBase::Update(dt);
-    cGameGUIQVAnim* player = PlayerOf(m_VisibilityAnim);
+    cGameGUIQVAnim* player = ClipPlayerOf(m_VisibilityAnim);
     const bool stopped = !player || !player->m_Playing;
     if (m_Visibility == VisibilityShowing && stopped) {
         if (m_Bound)
@@ -721,7 +715,7 @@ void cInGamePlunger::ShowPlunger(bool immediate)
 {
     if (m_Visibility == VisibilityShowing || m_Visibility == VisibilityShown)
         return;
-    cGameGUIQVAnim* player = PlayerOf(m_VisibilityAnim);
+    cGameGUIQVAnim* player = ClipPlayerOf(m_VisibilityAnim);
     if (HasClip(player, ClipShow) && HasClip(player, ClipHide) && !immediate) {
         player->InvertClip(ClipHide, ClipShow);
         m_Visibility = VisibilityShowing;
@@ -737,7 +731,7 @@ void cInGamePlunger::HidePlunger(bool immediate)
 {
     if (m_Visibility == VisibilityHidden || (m_Visibility == VisibilityHiding && !immediate))
         return;
-    cGameGUIQVAnim* player = PlayerOf(m_VisibilityAnim);
+    cGameGUIQVAnim* player = ClipPlayerOf(m_VisibilityAnim);
     if (HasClip(player, ClipShow) && HasClip(player, ClipHide) && !immediate) {
         player->InvertClip(ClipShow, ClipHide);
         m_Visibility = VisibilityHiding;

@@ -9,6 +9,8 @@
 #include "GUI/Movie/GUIQVMovieNode.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
+#include "TOV_GUI/GUIHelpers.h"
+#include "TOV_GUI/Screens/ZIR2/ScreenClips.h"
 #include "base/format.h"
 #include "scene/animation.h"
 
@@ -19,20 +21,8 @@ namespace IndicatorNodes {
 
 namespace {
 
-cGameGUIQVAnim* Player(const cGUIQVMovieNodeOwner& anim)
-{
-    if (!anim.IsValid())
-        return nullptr;
-    cGameGUIQVAnim* player = anim.AsAnim();
-    if (!player || !player->m_Animation || !player->m_Iterator.m_instance)
-        return nullptr;
-    return player;
-}
-
-bool HasClip(const cGameGUIQVAnim* player, int clip)
-{
-    return player && clip >= 0 && clip < player->m_Animation->m_clips.getCount();
-}
+using TOVGUIHelpers::HasClip;
+using TOVScreenClips::Player;
 
 } // namespace
 

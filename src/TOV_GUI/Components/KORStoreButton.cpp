@@ -1,6 +1,7 @@
 #include "TOV_GUI/Components/KORStoreButton.h"
 
 #include "GUI/Movie/GameGUIQVAnim.h"
+#include "TOV_GUI/GUIHelpers.h"
 
 RTI_DEFINE_CLASS(cKORStoreButton)
 
@@ -12,12 +13,7 @@ void cKORStoreButton::InitClass(cClassRTIBase* rti, cKORStoreButton* p)
 
 namespace {
 
-int FindClip(const cGameGUIQVAnim* anim, const char* name)
-{
-    if (!anim || !anim->m_Animation)
-        return -1;
-    return anim->m_Animation->findClipIndexByName(Qv::PureString(name));
-}
+using TOVGUIHelpers::FindClip;
 
 void FitText(cGUIQVMovieNodeOwner& node, const Qv::Ucs2& text)
 {

@@ -5,6 +5,7 @@
 #include "base/random.h"
 
 #include "GUI/Movie/GameGUIQVAnim.h"
+#include "TOV_GUI/GUIHelpers.h"
 
 RTI_DEFINE_CLASS(cKORTableIconButton)
 
@@ -15,10 +16,7 @@ void cKORTableIconButton::InitClass(cClassRTIBase* rti, cKORTableIconButton* p)
 
 namespace {
 
-int ClipCount(const cGameGUIQVAnim* anim)
-{
-    return anim && anim->m_Animation ? static_cast<int>(anim->m_Animation->m_clips.getCount()) : 0;
-}
+using TOVGUIHelpers::ClipCount;
 
 } // namespace
 

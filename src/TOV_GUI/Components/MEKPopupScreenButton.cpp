@@ -8,6 +8,7 @@
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "GUI/RenderableTextObject.h"
 #include "TOV_GUI/Components/MovieNodeBinding.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUISFX.h"
 
 RTI_DEFINE_CLASS(cMEKPopupScreenButton)
@@ -20,14 +21,10 @@ void cMEKPopupScreenButton::InitClass(cClassRTIBase* rti, cMEKPopupScreenButton*
 
 namespace {
 
-int FindClip(const cGameGUIQVAnim* anim, const char* name)
-{
-    if (!anim || !anim->m_Animation)
-        return -1;
-    return anim->m_Animation->findClipIndexByName(Qv::PureString(name));
-}
+using TOVGUIHelpers::FindClip;
 
-void PoseAtEnd(cGameGUIQVAnim* anim, int clip)
+// Standing on the clip's last frame, not playing.
+void StandAtEnd(cGameGUIQVAnim* anim, int clip)
 {
     if (!anim || clip < 0)
         return;
@@ -93,8 +90,8 @@ void cMEKPopupScreenButton::Activate()
         GUI::log_gui.log_(Qv::LogWarning, "GUI popup button: \"Anim\" in %n lacks \"default\" or \"select\", the focus does not animate",
                           TOVMovieNodes::MovieName(m_Owner));
     }
-    PoseAtEnd(anim, m_DefaultClip);
-    PoseAtEnd(anim, FindClip(anim, "in"));
+    StandAtEnd(anim, m_DefaultClip);
+    StandAtEnd(anim, FindClip(anim, "in"));
     ShowCaptionAlpha(IsButtonEnabled());
     m_Caption.SetDefaultTextColor(false);
     m_TouchNode.Activate();

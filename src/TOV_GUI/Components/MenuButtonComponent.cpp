@@ -12,23 +12,28 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "GUI/RenderableTextObject.h"
 #include "TOV_GUI/Components/MovieNodeBinding.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUISFX.h"
 
 namespace {
 
 // Touch rays meet an area closer than this.
-constexpr float HitLimit = 1.5f;
+using TOVGUIHelpers::HitLimit;
 // Entry delays not above this mean none.
 constexpr float NoDelay = -0.5f;
 // The smallest font size a fitted caption shrinks to.
 constexpr float MinimumCaptionSize = 12.0f;
 
 // The confirm button.
-constexpr Qv::u32 ConfirmButton = 0;
+using TOVGUIHelpers::ConfirmButton;
 // The tooltip animation's clips.
 constexpr int TooltipAppear = 0;
 constexpr int TooltipDisappear = 1;
 
+using TOVGUIHelpers::HasClip;
+using TOVGUIHelpers::IsTap;
+using TOVGUIHelpers::KeepOwnVisibility;
+using TOVGUIHelpers::ShownPlayer;
 using TOVMovieNodes::BindChild;
 using TOVMovieNodes::MovieName;
 
@@ -41,56 +46,35 @@ bool RequireNode(const cGUIQVMovieNodeOwner& root, const cGUIQVMovieNodeOwner& n
     return false;
 }
 
-void KeepOwnVisibility(const cGUIQVMovieNodeOwner& owner)
+int ShownClipIndex(const cGUIQVMovieNodeOwner& owner, const char* name)
 {
-    if (cGUIQVMovieNode* node = owner.GetNode())
-        node->SetFlag(eGUIMovieNodeFlag_OwnVisibility, true);
-}
-
-cGameGUIQVAnim* PlayerOf(const cGUIQVMovieNodeOwner& owner)
-{
-    if (!owner.IsValid() || !owner.GetNode()->IsShown())
-        return nullptr;
-    cGameGUIQVAnim* player = owner.AsAnim();
-    if (!player || !player->m_Animation || !player->m_Iterator.m_instance)
-        return nullptr;
-    return player;
-}
-
-int ClipIndex(const cGUIQVMovieNodeOwner& owner, const char* name)
-{
-    cGameGUIQVAnim* player = PlayerOf(owner);
+    cGameGUIQVAnim* player = ShownPlayer(owner);
     return player ? player->m_Animation->findClipIndexByName(Qv::PureString(name)) : -1;
-}
-
-bool ValidClip(const cGameGUIQVAnim* player, int clip)
-{
-    return player && clip >= 0 && clip < player->m_Animation->m_clips.getCount();
 }
 
 // The clip made current, standing at its start, not playing.
 void StandAtStart(const cGUIQVMovieNodeOwner& owner, int clip)
 {
-    cGameGUIQVAnim* player = PlayerOf(owner);
-    if (!ValidClip(player, clip))
+    cGameGUIQVAnim* player = ShownPlayer(owner);
+    if (!HasClip(player, clip))
         return;
     player->ActivateClip(clip);
     player->m_Playing = false;
 }
 
-void Play(const cGUIQVMovieNodeOwner& owner, int clip)
+void PlayShown(const cGUIQVMovieNodeOwner& owner, int clip)
 {
-    cGameGUIQVAnim* player = PlayerOf(owner);
-    if (!ValidClip(player, clip))
+    cGameGUIQVAnim* player = ShownPlayer(owner);
+    if (!HasClip(player, clip))
         return;
     player->ActivateClip(clip);
     player->m_Playing = true;
 }
 
-void JumpToEnd(const cGUIQVMovieNodeOwner& owner, int clip)
+void JumpShownToEnd(const cGUIQVMovieNodeOwner& owner, int clip)
 {
-    cGameGUIQVAnim* player = PlayerOf(owner);
-    if (!ValidClip(player, clip))
+    cGameGUIQVAnim* player = ShownPlayer(owner);
+    if (!HasClip(player, clip))
         return;
     player->ActivateClip(clip);
     player->m_Iterator.setToAndApply(player->ClipEnd(clip));
@@ -109,7 +93,7 @@ void StartEntry(cGUIQVMovieNodeOwner& root, const cGUIQVMovieNodeOwner& anim, in
         root.Hide();
     } else {
         phase = 1;
-        JumpToEnd(anim, clip);
+        JumpShownToEnd(anim, clip);
         root.Show();
     }
 }
@@ -121,7 +105,7 @@ void CountDownEntry(cGUIQVMovieNodeOwner& root, const cGUIQVMovieNodeOwner& anim
 {
     if (countdown < dt) {
         root.Show();
-        Play(anim, clip);
+        PlayShown(anim, clip);
         phase = 1;
     } else {
         countdown -= dt;
@@ -131,7 +115,7 @@ void CountDownEntry(cGUIQVMovieNodeOwner& root, const cGUIQVMovieNodeOwner& anim
 // A player that cannot play counts as stopped.
 bool Stopped(const cGUIQVMovieNodeOwner& owner)
 {
-    const cGameGUIQVAnim* player = PlayerOf(owner);
+    const cGameGUIQVAnim* player = ShownPlayer(owner);
     return !player || !player->m_Playing;
 }
 
@@ -142,8 +126,6 @@ void SetTextAlpha(const cGUIQVMovieNodeOwner& owner, float alpha)
     if (cRenderableTextObject* text = owner.AsText())
         text->SetAlpha(alpha);
 }
-
-bool IsTap(Qv::u32 type) { return type == GUI::GESTURE_TAP || type == 9; }
 
 // The gesture belongs to the receiver's touch; one without a touch id
 // counts as the receiver's when it holds one.
@@ -338,13 +320,13 @@ void cMenuButtonComponent::SetCaptionColors(bool selected)
 
 int cMenuButtonComponent::MakeClipCurrent(const char* name)
 {
-    m_Clip = ClipIndex(m_Anim, name);
+    m_Clip = ShownClipIndex(m_Anim, name);
     StandAtStart(m_Anim, m_Clip);
     return m_Clip;
 }
 
 
-void cMenuButtonComponent::PlayNamedClip(const char* name) { Play(m_Anim, ClipIndex(m_Anim, name)); }
+void cMenuButtonComponent::PlayNamedClip(const char* name) { PlayShown(m_Anim, ShownClipIndex(m_Anim, name)); }
 
 bool cMenuButtonComponent::ClipStopped() const { return Stopped(m_Anim); }
 
@@ -415,7 +397,7 @@ void cMenuButtonComponent::Deactivate()
         m_Phase = PhaseDelay;
     } else {
         m_Phase = PhaseClip;
-        JumpToEnd(m_Anim, m_Clip);
+        JumpShownToEnd(m_Anim, m_Clip);
         m_Owner.Hide();
     }
     SetFlags(FlagProcessing);
@@ -537,8 +519,8 @@ void cMenuButtonComponent::StartTooltip()
         m_TooltipState = TooltipWaiting;
         m_TooltipCountdown = TooltipDelay;
     } else if (m_TooltipState == TooltipDisappearing) {
-        if (cGameGUIQVAnim* player = PlayerOf(m_TooltipAnim))
-            if (ValidClip(player, TooltipDisappear))
+        if (cGameGUIQVAnim* player = ShownPlayer(m_TooltipAnim))
+            if (HasClip(player, TooltipDisappear))
                 player->InvertClip(TooltipDisappear);
         m_TooltipState = TooltipWaiting;
     }
@@ -551,13 +533,13 @@ void cMenuButtonComponent::EndTooltip()
         m_TooltipState = TooltipHidden;
         break;
     case TooltipAppearing:
-        if (cGameGUIQVAnim* player = PlayerOf(m_TooltipAnim))
-            if (ValidClip(player, TooltipAppear))
+        if (cGameGUIQVAnim* player = ShownPlayer(m_TooltipAnim))
+            if (HasClip(player, TooltipAppear))
                 player->InvertClip(TooltipAppear);
         m_TooltipState = TooltipDisappearing;
         break;
     case TooltipShown:
-        Play(m_TooltipAnim, TooltipDisappear);
+        PlayShown(m_TooltipAnim, TooltipDisappear);
         m_TooltipState = TooltipDisappearing;
         break;
     default:
@@ -572,7 +554,7 @@ void cMenuButtonComponent::UpdateTooltip(float dt)
         m_TooltipCountdown -= dt;
         if (m_TooltipCountdown < 0.0f) {
             m_Tooltip.Show();
-            Play(m_TooltipAnim, TooltipAppear);
+            PlayShown(m_TooltipAnim, TooltipAppear);
             gGUISFX.PlaySlot(cGUISFX::Popup);
             m_TooltipState = TooltipAppearing;
         }
@@ -664,7 +646,7 @@ void cMETROMenuButtonComponent::Activate()
     SetFlags(FlagActive);
     m_Owner.Show();
     SetTextAlpha(m_Caption, HasFlags(FlagNavigable) ? 1.0f : cMenuButtonComponent::DisabledAlpha);
-    const int clip = ClipIndex(m_Anim, "in");
+    const int clip = ShownClipIndex(m_Anim, "in");
     StandAtStart(m_Anim, clip);
     StartEntry(m_Owner, m_Anim, clip, m_EntryDelay, m_Countdown, m_Phase);
     SetFlags(FlagProcessing);
@@ -677,7 +659,7 @@ void cMETROMenuButtonComponent::Update(float dt)
     switch (m_Phase) {
     case PhaseDelay:
         SetFlags(FlagProcessing);
-        CountDownEntry(m_Owner, m_Anim, ClipIndex(m_Anim, "in"), dt, m_Countdown, m_Phase);
+        CountDownEntry(m_Owner, m_Anim, ShownClipIndex(m_Anim, "in"), dt, m_Countdown, m_Phase);
         break;
     case PhaseClip:
         if (Stopped(m_Anim)) {
@@ -688,7 +670,7 @@ void cMETROMenuButtonComponent::Update(float dt)
             if (IsActive()) {
                 m_TouchNode.Activate();
                 if (IsFocused())
-                    Play(m_Anim, ClipIndex(m_Anim, "select"));
+                    PlayShown(m_Anim, ShownClipIndex(m_Anim, "select"));
             } else {
                 m_Owner.Hide();
             }
@@ -725,7 +707,7 @@ void cMETROMenuButtonComponent::Deactivate()
     ClearFlags(FlagActive | FlagProcessing | FlagFocused);
     SetFlags(FlagProcessing);
     if (m_Countdown <= NoDelay) {
-        Play(m_Anim, ClipIndex(m_Anim, "out"));
+        PlayShown(m_Anim, ShownClipIndex(m_Anim, "out"));
         m_Phase = PhaseOut;
     } else {
         m_Phase = PhasePendingOut;
@@ -760,7 +742,7 @@ void cMETROMenuButtonComponent::OnFocused()
         return;
     SetFlags(FlagFocused);
     if (!m_Inert && EntryDone())
-        Play(m_Anim, ClipIndex(m_Anim, "select"));
+        PlayShown(m_Anim, ShownClipIndex(m_Anim, "select"));
     GenerateEvent(cMenuButtonComponent::EventFocused);
 }
 
@@ -770,7 +752,7 @@ void cMETROMenuButtonComponent::OnFocusLost()
         return;
     ClearFlags(FlagFocused);
     if (!m_Inert && EntryDone())
-        Play(m_Anim, ClipIndex(m_Anim, "default"));
+        PlayShown(m_Anim, ShownClipIndex(m_Anim, "default"));
 }
 
 void cMETROMenuButtonComponent::OnTouchEnter(int touchId)

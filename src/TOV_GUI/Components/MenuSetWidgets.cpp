@@ -8,6 +8,7 @@
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "TOV_GUI/Components/GUIChooser.h"
 #include "TOV_GUI/Components/GUISlider.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUISFX.h"
 #include "base/format.h"
 #include "scene/animation.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr Qv::u32 ConfirmButton = 0;
+using TOVGUIHelpers::ConfirmButton;
 constexpr int FocusClip = 0;
 constexpr int UnfocusClip = 1;
 // Five steps of 0.2 leave a rounding rest; the fade ends there.
@@ -29,7 +30,7 @@ cGameGUIQVAnim* PlayerOf(const cGUIQVMovieNodeOwner& owner, int clip)
     return clip >= 0 && clip < player->m_Animation->m_clips.getCount() ? player : nullptr;
 }
 
-void PlayClip(const cGUIQVMovieNodeOwner& owner, int clip)
+void PlayFocusClip(const cGUIQVMovieNodeOwner& owner, int clip)
 {
     if (cGameGUIQVAnim* player = PlayerOf(owner, clip)) {
         player->ActivateClip(clip);
@@ -38,14 +39,7 @@ void PlayClip(const cGUIQVMovieNodeOwner& owner, int clip)
     }
 }
 
-void JumpToEnd(const cGUIQVMovieNodeOwner& owner, int clip)
-{
-    if (cGameGUIQVAnim* player = PlayerOf(owner, clip)) {
-        player->ActivateClip(clip);
-        player->m_Iterator.setToAndApply(player->ClipEnd(clip));
-        player->m_Playing = false;
-    }
-}
+using TOVGUIHelpers::JumpToEnd;
 
 } // namespace
 
@@ -60,20 +54,20 @@ struct MenuSetFocus {
         widget.SetFlags(GUI::cGUIComponent::FlagFocused);
         if (!widget.IsActive())
             return false;
-        PlayClip(anim, FocusClip);
+        PlayFocusClip(anim, FocusClip);
         return true;
     }
     static void Lose(cMenuSetBasicComponent& widget, const cGUIQVMovieNodeOwner& anim)
     {
         widget.ClearFlags(GUI::cGUIComponent::FlagFocused);
         if (widget.IsActive())
-            PlayClip(anim, UnfocusClip);
+            PlayFocusClip(anim, UnfocusClip);
     }
 };
 
 namespace {
 
-bool IsTap(Qv::u32 type) { return type == GUI::GESTURE_TAP || type == 9; }
+using TOVGUIHelpers::IsTap;
 
 } // namespace
 
@@ -584,14 +578,14 @@ void cMenuSetSliderComponent::OnGesture(GUI::sGestureData& event) { m_SlideTouch
 void cMenuSetSliderComponent::OnFocused()
 {
     m_Flags |= FlagFocused;
-    PlayClip(m_Anim, FocusClip);
+    PlayFocusClip(m_Anim, FocusClip);
     GenerateEvent(EventFocused);
 }
 
 void cMenuSetSliderComponent::OnFocusLost()
 {
     m_Flags &= ~FlagFocused;
-    PlayClip(m_Anim, UnfocusClip);
+    PlayFocusClip(m_Anim, UnfocusClip);
 }
 
 void cMenuSetSliderComponent::Deactivate()

@@ -8,13 +8,14 @@
 #include "GUI/GUI.h"
 #include "GUI/Movie/GUIQVModelNode.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
+#include "TOV_GUI/GUIHelpers.h"
 
 namespace {
 
 // A coast is at rest this close to its target or its speed.
 constexpr float RestTolerance = 0.001f;
 // A touch ray hits the window below this segment parameter.
-constexpr float HitLimit = 1.5f;
+using TOVGUIHelpers::HitLimit;
 
 cObjectPtr CastToTouchArea(cObjectPtr object)
 {

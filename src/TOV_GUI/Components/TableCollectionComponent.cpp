@@ -17,23 +17,21 @@
 #include "GUI/Movie/GUIQVMovie.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "TOV_GUI/Components/MovieNodeBinding.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUISFX.h"
 #include "string_table.h"
 #include "table_info_holder.h"
 
 namespace {
 
-constexpr float HitLimit = 1.5f;
+using TOVGUIHelpers::HitLimit;
 // The grid's navigation sound ("gomb_navigalas2").
-constexpr int NavigateSound = 3;
+using TOVGUIHelpers::NavigateSound;
 constexpr const char* IconMovie = "table_icon.cfg";
 
-Qv::SharedPointer<cTableInfoBase> EntryOf(int contextId)
-{
-    if (contextId < 0)
-        return Qv::SharedPointer<cTableInfoBase>();
-    return gTableInfoHolder.FindTableInfoPtrByContextID(contextId);
-}
+using TOVGUIHelpers::EntryOf;
+using TOVGUIHelpers::ModelNodeOf;
+using TOVGUIHelpers::Show;
 
 float Truncate2(float value) { return std::trunc(value * 100.0f) / 100.0f; }
 
@@ -47,14 +45,6 @@ Qv::Matrix_float ScaleThenMove(float scale, float x, float y)
     m[13] = y;
     m[14] = 0.0f;
     return m;
-}
-
-cGUIQVModelNode* ModelNodeOf(const cGUIQVMovieNodeOwner& owner)
-{
-    cGUIQVMovieNode* node = owner.GetNode();
-    if (!node || node->GetType() != eGUIMovieNode_Model)
-        return nullptr;
-    return static_cast<cGUIQVModelNode*>(node);
 }
 
 Qv::Fp::Transformable_MaxRectangle* RectangleOf(const cGUIQVMovieNodeOwner& area)
@@ -99,16 +89,6 @@ void PlaceBone(const cGUIQVMovieNodeOwner& end, const Qv::Matrix_float& target)
     Qv::Matrix_float local;
     Qv::multiply(&local, &skeleton.m_joints[index].local, &change);
     skeleton.animatableSet(index * 4, local);
-}
-
-void Show(cGUIQVMovieNodeOwner& owner, bool shown)
-{
-    if (!owner.IsValid())
-        return;
-    if (shown)
-        owner.Show();
-    else
-        owner.Hide();
 }
 
 } // namespace

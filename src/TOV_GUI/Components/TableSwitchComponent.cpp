@@ -15,6 +15,7 @@
 #include "GUI/Movie/GUIQVModelNode.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "Standins/Achievements.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUISFX.h"
 #include "table_info_holder.h"
 
@@ -50,11 +51,9 @@ void cQP2TableSwitchComponent::InitClass(cClassRTIBase* rti, cQP2TableSwitchComp
 
 namespace {
 
-using namespace GUIComponentClips;
-
 // The clip of that name in the owner's animation, -1 when it has none (or
 // the node is not shown).
-int ClipIndex(const cGUIQVMovieNodeOwner& owner, const char* name)
+int ClipIndexIfShown(const cGUIQVMovieNodeOwner& owner, const char* name)
 {
     if (!owner.IsValid() || !owner.GetNode()->IsShown())
         return -1;
@@ -67,19 +66,14 @@ int ClipIndex(const cGUIQVMovieNodeOwner& owner, const char* name)
 // Stands at the clip's first frame, not playing.
 void SetToStart(const cGUIQVMovieNodeOwner& owner, int clip)
 {
-    if (cGameGUIQVAnim* player = Player(owner, clip)) {
+    if (cGameGUIQVAnim* player = GUIComponentClips::Player(owner, clip)) {
         player->ActivateClip(clip);
         player->m_Iterator.setToAndApply(player->ClipStart(clip));
         player->m_Playing = false;
     }
 }
 
-// The owner's node as a model node, or null.
-cGUIQVModelNode* ModelNodeOf(const cGUIQVMovieNodeOwner& owner)
-{
-    cGUIQVMovieNode* node = owner.GetNode();
-    return node && node->GetType() == eGUIMovieNode_Model ? static_cast<cGUIQVModelNode*>(node) : nullptr;
-}
+using TOVGUIHelpers::ModelNodeOf;
 
 // A required part of a pool node: one log line when it is missing.
 bool BindPart(cGUIQVMovieNodeOwner& part, const cGUIQVMovieNodeOwner& node, const char* name, bool required)
@@ -246,16 +240,16 @@ void cTableSwitchComponent::FindClips(const char* selectName, const char* defaul
     if (m_Nodes.isEmpty())
         return;
     const sTableNode& first = m_Nodes[0];
-    m_SelectClip = ClipIndex(first.m_Anim, selectName);
-    m_DefaultClip = ClipIndex(first.m_Anim, defaultName);
+    m_SelectClip = ClipIndexIfShown(first.m_Anim, selectName);
+    m_DefaultClip = ClipIndexIfShown(first.m_Anim, defaultName);
     if (!m_Navigable)
         return;
     if (first.m_FocusAnim.IsValid()) {
-        m_FocusOnClip = ClipIndex(first.m_FocusAnim, "select");
-        m_FocusOffClip = ClipIndex(first.m_FocusAnim, "default");
+        m_FocusOnClip = ClipIndexIfShown(first.m_FocusAnim, "select");
+        m_FocusOffClip = ClipIndexIfShown(first.m_FocusAnim, "default");
     } else {
-        m_FocusOnClip = ClipIndex(first.m_Anim, "focus_on");
-        m_FocusOffClip = ClipIndex(first.m_Anim, "focus_off");
+        m_FocusOnClip = ClipIndexIfShown(first.m_Anim, "focus_on");
+        m_FocusOffClip = ClipIndexIfShown(first.m_Anim, "focus_off");
     }
 }
 
@@ -610,17 +604,17 @@ void cTableSwitchComponent::SetNodeSelected(sTableNode& node, bool animate)
     const bool focusOffPose = UsesFocusOffPose(node);
     if (animate) {
         if (focusOffPose)
-            SetToEnd(node.m_Anim, m_FocusOffClip);
+            GUIComponentClips::SetToEnd(node.m_Anim, m_FocusOffClip);
         else
-            PlayFrom(node.m_Anim, m_DefaultClip, m_SelectClip);
+            GUIComponentClips::PlayFrom(node.m_Anim, m_DefaultClip, m_SelectClip);
         if (focused && node.m_FocusAnim.IsValid())
-            PlayFrom(node.m_FocusAnim, m_FocusOffClip, m_FocusOnClip);
-        Play(node.m_FlashAnim, 0);
+            GUIComponentClips::PlayFrom(node.m_FocusAnim, m_FocusOffClip, m_FocusOnClip);
+        GUIComponentClips::Play(node.m_FlashAnim, 0);
         node.m_Phase = ePhase_Selecting;
     } else {
-        SetToEnd(node.m_Anim, focusOffPose ? m_FocusOffClip : m_SelectClip);
+        GUIComponentClips::SetToEnd(node.m_Anim, focusOffPose ? m_FocusOffClip : m_SelectClip);
         if (focused)
-            SetToEnd(node.m_FocusAnim, m_FocusOnClip);
+            GUIComponentClips::SetToEnd(node.m_FocusAnim, m_FocusOnClip);
         SetToStart(node.m_FlashAnim, 0);
         node.m_Phase = ePhase_Selected;
     }
@@ -634,17 +628,17 @@ void cTableSwitchComponent::SetNodeDeselected(sTableNode& node, bool animate)
     SetEmitter(node.m_Particle, false, false);
     if (animate) {
         if (node.m_TableId != -1) {
-            PlayFrom(node.m_Anim, m_SelectClip, m_DefaultClip);
+            GUIComponentClips::PlayFrom(node.m_Anim, m_SelectClip, m_DefaultClip);
             if (IsFocused() && node.m_FocusAnim.IsValid())
-                PlayFrom(node.m_FocusAnim, m_FocusOnClip, m_FocusOffClip);
+                GUIComponentClips::PlayFrom(node.m_FocusAnim, m_FocusOnClip, m_FocusOffClip);
         } else {
-            SetToEnd(node.m_Anim, m_DefaultClip);
+            GUIComponentClips::SetToEnd(node.m_Anim, m_DefaultClip);
         }
         node.m_Phase = ePhase_Deselecting;
     } else {
-        SetToEnd(node.m_Anim, m_DefaultClip);
+        GUIComponentClips::SetToEnd(node.m_Anim, m_DefaultClip);
         if (IsFocused())
-            SetToEnd(node.m_FocusAnim, m_FocusOffClip);
+            GUIComponentClips::SetToEnd(node.m_FocusAnim, m_FocusOffClip);
         node.m_Phase = ePhase_Idle;
     }
 }
@@ -652,8 +646,8 @@ void cTableSwitchComponent::SetNodeDeselected(sTableNode& node, bool animate)
 void cTableSwitchComponent::ResetAnimState(sTableNode& node)
 {
     node.m_Phase = ePhase_Idle;
-    SetToEnd(node.m_Anim, m_DefaultClip);
-    SetToEnd(node.m_FocusAnim, m_FocusOffClip);
+    GUIComponentClips::SetToEnd(node.m_Anim, m_DefaultClip);
+    GUIComponentClips::SetToEnd(node.m_FocusAnim, m_FocusOffClip);
     SetToStart(node.m_FlashAnim, 0);
     SetEmitter(node.m_Particle, false, true);
 }
@@ -667,10 +661,10 @@ void cTableSwitchComponent::RefreshSelection()
     if (!node.m_InUse || !node.m_Node.IsVisible() || node.m_TableId == -1)
         return;
     if (UsesFocusOffPose(node))
-        SetToEnd(node.m_Anim, m_FocusOffClip);
+        GUIComponentClips::SetToEnd(node.m_Anim, m_FocusOffClip);
     else
-        PlayFrom(node.m_Anim, m_DefaultClip, m_SelectClip);
-    Play(node.m_FlashAnim, 0);
+        GUIComponentClips::PlayFrom(node.m_Anim, m_DefaultClip, m_SelectClip);
+    GUIComponentClips::Play(node.m_FlashAnim, 0);
     if (IsFocused())
         SetEmitter(node.m_Particle, true, false);
 }
@@ -785,7 +779,7 @@ void cTableSwitchComponent::OnFocused()
         sTableNode& node = m_Nodes[index];
         SetEmitter(node.m_Particle, true, false);
         if (m_FocusOnClip >= 0) {
-            Play(node.m_FocusAnim.IsValid() ? node.m_FocusAnim : node.m_Anim, m_FocusOnClip);
+            GUIComponentClips::Play(node.m_FocusAnim.IsValid() ? node.m_FocusAnim : node.m_Anim, m_FocusOnClip);
             node.m_Phase = ePhase_FocusGained;
         }
     }
@@ -804,7 +798,7 @@ void cTableSwitchComponent::OnFocusLost()
     const int index = FindNodeOfOption(m_Selection);
     if (index != -1 && m_FocusOffClip >= 0) {
         sTableNode& node = m_Nodes[index];
-        Play(node.m_FocusAnim.IsValid() ? node.m_FocusAnim : node.m_Anim, m_FocusOffClip);
+        GUIComponentClips::Play(node.m_FocusAnim.IsValid() ? node.m_FocusAnim : node.m_Anim, m_FocusOffClip);
         node.m_Phase = ePhase_FocusLost;
     }
     GenerateEvent(eEvent_FocusLost);

@@ -9,12 +9,6 @@
 #include "base/format.h"
 #include "table_info_holder.h"
 
-namespace {
-
-Qv::PureUcs2 Text(const char* key) { return InfoPaneTexts::Of(Qv::PureString(key)); }
-
-} // namespace
-
 RTI_DEFINE_CLASS(cChallengePane)
 void cChallengePane::InitClass(cClassRTIBase* rti, cChallengePane* p) { rti->AddParent<cFriendPaneBase>(p); }
 
@@ -48,7 +42,7 @@ void cChallengePane::Activate(int flags)
 
 void cChallengePane::Deactivate(int flags) { DeActivatePane(static_cast<unsigned int>(flags)); }
 
-Qv::PureUcs2 cChallengePane::GetHeaderText() { return Text("CHALLENGE_TITLE"); }
+Qv::PureUcs2 cChallengePane::GetHeaderText() { return InfoPaneTexts::Of("CHALLENGE_TITLE"); }
 
 void cChallengePane::Reset()
 {
@@ -190,7 +184,7 @@ void cChallengePane::WriteContent(Qv::u8 type)
     const Qv::PureUcs2 empty = InfoPaneTexts::Empty();
     switch (type) {
     case DisplayNoFriends:
-        WriteLabels(empty, empty, Text("CHALLENGER_NOFRIENDS"));
+        WriteLabels(empty, empty, InfoPaneTexts::Of("CHALLENGER_NOFRIENDS"));
         WriteBonus(empty);
         HideAvatarBG(false);
         break;
@@ -205,7 +199,7 @@ void cChallengePane::WriteContent(Qv::u8 type)
         const Qv::Ucs2 tableName = table ? table->GetName() : Qv::Ucs2(empty);
         Qv::EmbeddedUcs2<128> top;
         if (type == DisplayChampion) {
-            top.format(Text("CHALLENGER_NEED_SCORE_02"), score.view(), Qv::PureUcs2(tableName));
+            top.format(InfoPaneTexts::Of("CHALLENGER_NEED_SCORE_02"), score.view(), Qv::PureUcs2(tableName));
             WriteLabels(top.view(), empty, empty);
             WriteBonus(empty);
             ShowAvatarBG();
@@ -216,21 +210,24 @@ void cChallengePane::WriteContent(Qv::u8 type)
         Qv::EmbeddedUcs2<32> needed;
         ScoreText(m_NeededScore, needed);
         Qv::EmbeddedUcs2<128> bottom;
-        bottom.format(Text("CHALLENGER_NEED_SCORE"), name.view(), needed.view());
+        bottom.format(InfoPaneTexts::Of("CHALLENGER_NEED_SCORE"), name.view(), needed.view());
         if (m_TopBonus.IsValid()) {
-            top.format(Text("CHALLENGER_NEED_SCORE_01_PART1"), name.view(), score.view(), Qv::PureUcs2(tableName));
+            top.format(InfoPaneTexts::Of("CHALLENGER_NEED_SCORE_01_PART1"), name.view(), score.view(),
+                       Qv::PureUcs2(tableName));
             Qv::EmbeddedUcs2<128> bonus;
-            bonus.format(Text("CHALLENGER_NEED_SCORE_01_PART2"), name.view(), score.view(), Qv::PureUcs2(tableName));
+            bonus.format(InfoPaneTexts::Of("CHALLENGER_NEED_SCORE_01_PART2"), name.view(), score.view(),
+                         Qv::PureUcs2(tableName));
             WriteBonus(bonus.view());
         } else {
-            top.format(Text("CHALLENGER_NEED_SCORE_01"), name.view(), score.view(), Qv::PureUcs2(tableName));
+            top.format(InfoPaneTexts::Of("CHALLENGER_NEED_SCORE_01"), name.view(), score.view(),
+                       Qv::PureUcs2(tableName));
         }
         WriteLabels(top.view(), bottom.view(), empty);
         ShowAvatarBG();
         break;
     }
     case DisplayNotRanked:
-        WriteLabels(empty, empty, Text("CHALLENGER_NOT_RANKED_YET"));
+        WriteLabels(empty, empty, InfoPaneTexts::Of("CHALLENGER_NOT_RANKED_YET"));
         WriteBonus(empty);
         HideAvatarBG(false);
         break;
@@ -246,7 +243,7 @@ void cChallengePane::WriteContent(Qv::u8 type)
         m_Loading = true;
         break;
     default:
-        WriteLabels(empty, empty, Text("CHALLENGER_LOAD"));
+        WriteLabels(empty, empty, InfoPaneTexts::Of("CHALLENGER_LOAD"));
         WriteBonus(empty);
         HideAvatarBG(false);
         m_Loading = true;

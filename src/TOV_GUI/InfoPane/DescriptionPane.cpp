@@ -10,12 +10,6 @@
 #include "base/format.h"
 #include "table_info_holder.h"
 
-namespace {
-
-Qv::PureUcs2 Text(const Qv::PureString& key) { return InfoPaneTexts::Of(key); }
-
-} // namespace
-
 RTI_DEFINE_CLASS(cDescriptionPane)
 void cDescriptionPane::InitClass(cClassRTIBase* rti, cDescriptionPane* p)
 {
@@ -147,12 +141,12 @@ void cDescriptionPane::UpdateInfo(bool setHeader)
     if (info->IsStartable() || info->purchaseGroup == -1)
         description = info->GetDescription();
     else
-        description = Text(info->GetPackageDescription());
-    m_Header.set(Text(Qv::PureString(GetCindersTableNameLocKey(gActiveTableID))));
+        description = InfoPaneTexts::Of(info->GetPackageDescription());
+    m_Header.set(InfoPaneTexts::Of(Qv::PureString(GetCindersTableNameLocKey(gActiveTableID))));
     if (m_Active) {
         SetTableIcon(m_TableId);
         SetDescription(description);
-        m_PanelNameText.set(Text(Qv::PureString("INFOPANEL_DESCRIPTION")));
+        m_PanelNameText.set(InfoPaneTexts::Of(Qv::PureString("INFOPANEL_DESCRIPTION")));
         SetPanelNameText(m_PanelNameText.view());
     }
     if (setHeader)

@@ -19,6 +19,7 @@
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/IndicatorComponents.h"
 #include "TOV_GUI/Components/TOVAutoNav.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/InfoPane/InfoPane.h"
 #include "TOV_GUI/InfoPane/InfoPaneDialSwitch.h"
 #include "TOV_GUI/InfoPane/InfoPaneParts.h"
@@ -30,22 +31,10 @@
 
 namespace {
 
-GUI::cGUIParamHolder* Holder() { return GUI::gGUI.GetParamHolder(); }
-
-void NewMovie(Qv::SharedPointer<cGUIQVMovie>& slot, const Qv::String& name)
-{
-    slot = Qv::SharedPointer<cGUIQVMovie>(new cGUIQVMovie(name));
-}
-
-const Qv::ConfigValue* Key(const Qv::Config* keys, const char* name)
-{
-    return keys ? keys->findConfigValue(Qv::PureString(name)) : nullptr;
-}
-
-Qv::PureString TextOf(const Qv::ConfigValue* value)
-{
-    return value && value->isText() ? value->getText() : Qv::PureString();
-}
+using TOVGUIHelpers::Holder;
+using TOVGUIHelpers::Key;
+using TOVGUIHelpers::NewMovie;
+using TOVGUIHelpers::TextOf;
 
 cTOVScreenLayer* ScreensLayer()
 {
@@ -54,12 +43,11 @@ cTOVScreenLayer* ScreensLayer()
 
 cInfoPane* PaneOf(GUI::cGUIScreen* screen) { return screen ? static_cast<cInfoPane*>(screen->GetHandler()) : nullptr; }
 
-// The clip player of "Root.Anim" when it can play (any clip), else null.
-cGameGUIQVAnim* Player(const cGUIQVMovieNodeOwner& owner) { return GUIComponentClips::Player(owner, 0); }
-
-void PlayClip(const cGUIQVMovieNodeOwner& owner, const char* name)
+// Plays a clip of "Root.Anim" by name when the animation can play (any
+// clip).
+void PlayPaneClip(const cGUIQVMovieNodeOwner& owner, const char* name)
 {
-    const cGameGUIQVAnim* player = Player(owner);
+    const cGameGUIQVAnim* player = GUIComponentClips::Player(owner, 0);
     if (player)
         GUIComponentClips::Play(owner, player->m_Animation->findClipIndexByName(Qv::PureString(name)));
 }
@@ -336,11 +324,11 @@ void cInfoPaneLayer::RunOut(bool deactivateCurrent)
         if (deactivateCurrent && m_CurrentPane)
             m_CurrentPane->Deactivate(1);
     }
-    if (cGameGUIQVAnim* player = Player(m_Anim)) {
+    if (cGameGUIQVAnim* player = GUIComponentClips::Player(m_Anim, 0)) {
         if (player->m_Playing && player->m_Clip >= 0)
             player->InvertClip(player->m_Clip);
         else
-            PlayClip(m_Anim, "out");
+            PlayPaneClip(m_Anim, "out");
     }
     m_Components.Deactivate();
     m_State = StateMovingOut;
@@ -451,7 +439,7 @@ void cInfoPaneLayer::StartActivate()
         m_DialSwitch->InitAnimations(m_PaneBox);
         m_DialAnimationsBound = true;
     }
-    PlayClip(m_Anim, "in");
+    PlayPaneClip(m_Anim, "in");
     if (m_Movie && m_Movie->IsShown())
         m_Movie->Process(0.0f);
     if (m_CurrentPane) {

@@ -31,9 +31,6 @@
 
 namespace {
 
-Qv::PureUcs2 EmptyText() { return InfoPaneTexts::Empty(); }
-Qv::PureUcs2 Text(const Qv::PureString& key) { return InfoPaneTexts::Of(key); }
-
 // The super-score leaderboard is kind 1 (the shell's isSuperscoreLB; the
 // shell's utilities build on this library, so the test is repeated here).
 bool IsSuperScoreBoard(int leaderboardId) { return leaderboardId == 1; }
@@ -455,7 +452,7 @@ void cLBPane::SetLineText(const Qv::PureString& key)
     m_InfoKey = key;
     if (!m_OfflineText.IsValid())
         return;
-    m_OfflineText.SetScaleText(key.isEmpty() ? EmptyText() : Text(key), -1.0f, 12.0f);
+    m_OfflineText.SetScaleText(key.isEmpty() ? InfoPaneTexts::Empty() : InfoPaneTexts::Of(key), -1.0f, 12.0f);
 }
 
 void cLBPane::SetInfoText()
@@ -508,9 +505,9 @@ void cLBPane::SetLocalHSInfoText()
 
 void cLBPane::SetHeaderText()
 {
-    const Qv::PureUcs2 header = m_HeaderKey.isEmpty() ? EmptyText() : Text(m_HeaderKey);
+    const Qv::PureUcs2 header = m_HeaderKey.isEmpty() ? InfoPaneTexts::Empty() : InfoPaneTexts::Of(m_HeaderKey);
     if (m_FriendsShown && m_Type == TypeOnline)
-        m_Header.format("%n (%n)", header, Text("LBFRIENDS"));
+        m_Header.format("%n (%n)", header, InfoPaneTexts::Of("LBFRIENDS"));
     else
         m_Header.format("%n", header);
     if (!ScreenActive())

@@ -18,13 +18,6 @@
 #include "table_info_holder.h"
 #include "user_profile.h"
 
-namespace {
-
-Qv::PureUcs2 EmptyText() { return InfoPaneTexts::Empty(); }
-Qv::PureUcs2 Text(const Qv::PureString& key) { return InfoPaneTexts::Of(key); }
-
-} // namespace
-
 // --- LBPaneData -------------------------------------------------------------
 
 long long LBPaneData::ShownScore(long long score, int scoreboardId)
@@ -287,7 +280,7 @@ void cLBPaneDefaultRow::SetRowData(int rank, const Qv::PureUcs2& name, long long
     Qv::EmbeddedUcs2<16> rankText;
     if (rank >= 1)
         rankText.format("%n.", Qv::fs32(rank));
-    WriteRank(rank >= 1 ? rankText.view() : EmptyText());
+    WriteRank(rank >= 1 ? rankText.view() : InfoPaneTexts::Empty());
     WriteName(name, true);
     // Scores at or below 0 are written as 0; millions from the limit on.
     Qv::u16 buffer[48];
@@ -358,8 +351,8 @@ void cPSLBPaneOnlineRow::SetData(LBPaneData::sEntry* entry, int index, int super
         Qv::EmbeddedUcs2<16> rank;
         rank.format("%n.", Qv::fs32(index + 1));
         WriteRank(rank.view());
-        WriteName(Text("LOADING"), false);
-        WriteScore(EmptyText());
+        WriteName(InfoPaneTexts::Of("LOADING"), false);
+        WriteScore(InfoPaneTexts::Empty());
         SetFocused(focused);
         return;
     }

@@ -15,7 +15,7 @@ void cSimpleInfoPane::InitClass(cClassRTIBase* rti, cSimpleInfoPane* p)
 
 namespace {
 
-Qv::PureUcs2 TextOf(const Qv::String& key)
+Qv::PureUcs2 PaneText(const Qv::String& key)
 {
     GUI::cGUIParamHolder* holder = GUI::gGUI.GetParamHolder();
     if (!holder)
@@ -39,7 +39,7 @@ void cSimpleInfoPane::Activate(int flags)
 {
     ActivatePane(static_cast<unsigned int>(flags));
     if (m_Text.IsValid() && m_Text.AsTextNode())
-        m_Text.SetScaleText(TextOf(m_TextKey), 0.0f, 12.0f);
+        m_Text.SetScaleText(PaneText(m_TextKey), 0.0f, 12.0f);
 }
 
-Qv::PureUcs2 cSimpleInfoPane::GetHeaderText() { return TextOf(m_HeaderKey); }
+Qv::PureUcs2 cSimpleInfoPane::GetHeaderText() { return PaneText(m_HeaderKey); }

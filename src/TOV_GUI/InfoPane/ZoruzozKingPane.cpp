@@ -16,12 +16,6 @@
 #include "base/embeddedstring.h"
 #include "base/format.h"
 
-namespace {
-
-Qv::PureUcs2 Text(const char* key) { return InfoPaneTexts::Of(Qv::PureString(key)); }
-
-} // namespace
-
 RTI_DEFINE_CLASS(cZoruzozKingPane)
 void cZoruzozKingPane::InitClass(cClassRTIBase* rti, cZoruzozKingPane* p)
 {
@@ -71,7 +65,7 @@ void cZoruzozKingPane::Activated()
         m_Layer->SetTableIcon(plane);
 }
 
-Qv::PureUcs2 cZoruzozKingPane::GetHeaderText() { return Text("ZORUZOZKING_TITLE"); }
+Qv::PureUcs2 cZoruzozKingPane::GetHeaderText() { return InfoPaneTexts::Of("ZORUZOZKING_TITLE"); }
 
 void cZoruzozKingPane::Reset()
 {
@@ -199,23 +193,23 @@ void cZoruzozKingPane::WriteContent(Qv::u8 type)
     ScoreText(m_ShownScore, score);
     switch (type) {
     case DisplayNoFriends:
-        WriteLabels(empty, empty, Text("KING_NEEDS_FRIENDS"));
+        WriteLabels(empty, empty, InfoPaneTexts::Of("KING_NEEDS_FRIENDS"));
         HideAvatarBG(false);
         break;
     case DisplayFriend: {
         Qv::EmbeddedUcs2<32> needed;
         ScoreText(m_NeededScore, needed);
         Qv::EmbeddedUcs2<128> top;
-        top.format(Text("KING_NEED_SCORE_01"), m_ShownName.view(), score.view());
+        top.format(InfoPaneTexts::Of("KING_NEED_SCORE_01"), m_ShownName.view(), score.view());
         Qv::EmbeddedUcs2<128> bottom;
-        bottom.format(Text("KING_NEED_SCORE"), needed.view());
+        bottom.format(InfoPaneTexts::Of("KING_NEED_SCORE"), needed.view());
         WriteLabels(top.view(), bottom.view(), empty);
         ShowAvatarBG();
         break;
     }
     case DisplayChampion: {
         Qv::EmbeddedUcs2<128> top;
-        top.format(Text("KING_NEED_SCORE_02"), score.view());
+        top.format(InfoPaneTexts::Of("KING_NEED_SCORE_02"), score.view());
         WriteLabels(top.view(), empty, empty);
         ShowAvatarBG();
         if (m_Champion.IsValid())
@@ -223,7 +217,7 @@ void cZoruzozKingPane::WriteContent(Qv::u8 type)
         break;
     }
     case DisplayNotRanked:
-        WriteLabels(empty, empty, Text("KING_NO_KING_YET"));
+        WriteLabels(empty, empty, InfoPaneTexts::Of("KING_NO_KING_YET"));
         HideAvatarBG(false);
         break;
     case DisplayKingSignIn:
@@ -235,7 +229,7 @@ void cZoruzozKingPane::WriteContent(Qv::u8 type)
         HideAvatarBG(false);
         break;
     default:
-        WriteLabels(empty, empty, Text("KING_LOAD"));
+        WriteLabels(empty, empty, InfoPaneTexts::Of("KING_LOAD"));
         HideAvatarBG(false);
         break;
     }

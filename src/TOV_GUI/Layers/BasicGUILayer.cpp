@@ -10,6 +10,7 @@
 #include "GUI/GUIInput.h"
 #include "GUI/GUITouchInputHandler.h"
 #include "GUI/RTISystem/RTIProperty.h"
+#include "TOV_GUI/GUIHelpers.h"
 
 // ---------------------------------------------------------------------------
 // Cameras of movie layers
@@ -134,7 +135,7 @@ void SetMovie(Qv::SharedPointer<cGUIQVMovie>& slot, const Qv::String& name)
     slot = Qv::SharedPointer<cGUIQVMovie>(new cGUIQVMovie(name));
 }
 
-GUI::cGUIParamHolder* Holder() { return GUI::gGUI.GetParamHolder(); }
+using TOVGUIHelpers::Holder;
 
 } // namespace
 

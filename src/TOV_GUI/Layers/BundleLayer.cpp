@@ -21,6 +21,7 @@
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/InfoPane/InfoPaneLayer.h"
 #include "TOV_GUI/Layers/BasicGUILayer.h"
@@ -36,12 +37,8 @@ const Qv::PureString kInfoPaneLayer("InfoPane");
 const Qv::PureString kGroupInfoPaneLayer("GroupInfoPane");
 const Qv::PureString kCollectionScreen("CollectionScreen");
 
-GUI::cGUIParamHolder* Holder() { return GUI::gGUI.GetParamHolder(); }
-
-GUI::cGUIScreenCollection* AsScreens(const Qv::SharedPointer<GUI::cGUILayer>& layer)
-{
-    return dynamic_cast<GUI::cGUIScreenCollection*>(layer.get());
-}
+using TOVGUIHelpers::AsScreens;
+using TOVGUIHelpers::Holder;
 
 // The info panes close as the screens close them: a plain deactivation.
 void CloseInfoPaneLayer(GUI::cGUILayer& layer)

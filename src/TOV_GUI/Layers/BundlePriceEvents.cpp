@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "GUI/GUI.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/Layers/BundleLayer.h"
 #include "base/format.h"
 #include "base/random.h"
@@ -13,13 +14,9 @@
 namespace {
 
 // Score texts never switch to the million form here.
-constexpr long long NoScoreLimit = 0x7fffffffffffffffLL;
+using TOVGUIHelpers::NoScoreLimit;
 
-Qv::PureUcs2 EmptyText()
-{
-    GUI::cGUIParamHolder* holder = GUI::gGUI.GetParamHolder();
-    return holder ? holder->GetEmptyText() : Qv::PureUcs2();
-}
+using TOVGUIHelpers::EmptyText;
 
 } // namespace
 

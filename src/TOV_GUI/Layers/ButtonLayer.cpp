@@ -17,6 +17,7 @@
 #include "GUI/Movie/GUIQVMovieNode.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "TOV_GUI/Components/GUIShortcutButton.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/TOVMenuObject.h"
 
 // ---------------------------------------------------------------------------
@@ -57,12 +58,8 @@ void cButtonLayer::InitClass(cClassRTIBase* rti, cButtonLayer* p)
 
 namespace {
 
-GUI::cGUIParamHolder* Holder() { return GUI::gGUI.GetParamHolder(); }
-
-void NewMovie(Qv::SharedPointer<cGUIQVMovie>& slot, const Qv::String& name)
-{
-    slot = Qv::SharedPointer<cGUIQVMovie>(new cGUIQVMovie(name));
-}
+using TOVGUIHelpers::Holder;
+using TOVGUIHelpers::NewMovie;
 
 // The scene's current camera, or null.
 Qv::Fp::Camera* CurrentCamera(const Qv::Fp::Scene* scene)
@@ -75,7 +72,7 @@ Qv::Fp::Camera* CurrentCamera(const Qv::Fp::Scene* scene)
     return scene->getCameras()[index].camera;
 }
 
-const Qv::ConfigValue* Key(const Qv::Config& keys, const char* name)
+const Qv::ConfigValue* ButtonKey(const Qv::Config& keys, const char* name)
 {
     return keys.findConfigValue(Qv::PureString(name));
 }
@@ -132,7 +129,7 @@ void cButtonLayer::SerializeCustom(const Qv::ConfigNode& node, cConfigSerializer
         size = 0.0f;
     for (Qv::s32 i = 0; i < node.value.getCount(); ++i) {
         const Qv::Config* keys = node.value[i].getStruct();
-        const Qv::ConfigValue* button = keys ? Key(*keys, "Button") : nullptr;
+        const Qv::ConfigValue* button = keys ? ButtonKey(*keys, "Button") : nullptr;
         const Qv::PureString kindText = button ? button->getText() : Qv::PureString();
         const int kind = kindText.isS32() ? kindText.asS32() : -1;
         if (!IsValidKind(kind)) {
@@ -147,11 +144,11 @@ void cButtonLayer::SerializeCustom(const Qv::ConfigNode& node, cConfigSerializer
             m_Textures[kind] = nullptr;
         }
         m_Textures[kind] = new cGUIQVTexture();
-        const Qv::ConfigValue* texture = Key(*keys, "Texture");
+        const Qv::ConfigValue* texture = ButtonKey(*keys, "Texture");
         const Qv::PureString textureName = texture ? texture->getText() : Qv::PureString();
         if (!textureName.isEmpty())
             m_Textures[kind]->Create(textureName, true);
-        const Qv::ConfigValue* size = Key(*keys, "Size");
+        const Qv::ConfigValue* size = ButtonKey(*keys, "Size");
         const Qv::PureString sizeText = size ? size->getText() : Qv::PureString();
         m_Sizes[kind] = sizeText.isFloat() ? sizeText.asFloat() : 0.0f;
     }

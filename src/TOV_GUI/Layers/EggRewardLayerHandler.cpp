@@ -29,11 +29,6 @@ constexpr float ClaimButtonDelay = 0.05f;
 constexpr Qv::u32 ConfirmCode = 0;
 constexpr Qv::u32 OtherClaimCode = 2;
 
-cGameGUIQVAnim* Player(const cGUIQVMovieNodeOwner& owner)
-{
-    return GUIComponentClips::Player(owner, 0);
-}
-
 } // namespace
 
 const char* cKOREggRewardLayerHandler::PictureOf(int reward)
@@ -120,7 +115,7 @@ void cKOREggRewardLayerHandler::SetupReward()
 void cKOREggRewardLayerHandler::StartActivation()
 {
     GUIComponentClips::Play(m_InOutAnim, 0);
-    if (cGameGUIQVAnim* loop = Player(m_LoopAnim)) {
+    if (cGameGUIQVAnim* loop = GUIComponentClips::Player(m_LoopAnim, 0)) {
         loop->m_Iterator.setToAndApply(0.0f);
         loop->m_Start = 0.0f;
         loop->m_End = loop->m_Animation->m_rate > 0.0f ? loop->m_Animation->m_length / loop->m_Animation->m_rate : 0.0f;

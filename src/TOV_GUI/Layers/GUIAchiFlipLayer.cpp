@@ -10,6 +10,7 @@
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Standins/Achievements.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/Layers/BasicGUILayer.h"
 #include "table_info_holder.h"
 #include "table_path.h"
@@ -28,7 +29,7 @@ void cGUIAchiFlipLayer::InitClass(cClassRTIBase* rti, cGUIAchiFlipLayer* p)
 
 namespace {
 
-GUI::cGUIParamHolder* Holder() { return GUI::gGUI.GetParamHolder(); }
+using TOVGUIHelpers::Holder;
 
 } // namespace
 

@@ -12,18 +12,15 @@
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "GUI/RenderableTextObject.h"
+#include "TOV_GUI/GUIHelpers.h"
 
 namespace {
 
-// The menu sounds a button plays.
-constexpr int kPressSound = 4;
+using TOVGUIHelpers::HitLimit;
+using TOVGUIHelpers::Holder;
+using TOVGUIHelpers::PressSound;
 
-// Rays meeting a part nearer than this hit it.
-constexpr float kHitDistance = 1.5f;
-
-GUI::cGUIParamHolder* Holder() { return GUI::gGUI.GetParamHolder(); }
-
-Qv::PureUcs2 Text(const Qv::String& key)
+Qv::PureUcs2 LabelText(const Qv::String& key)
 {
     GUI::cGUIParamHolder* holder = Holder();
     if (holder)
@@ -35,7 +32,7 @@ Qv::PureUcs2 Text(const Qv::String& key)
 void PlayPress()
 {
     if (GUI::cGUIParamHolder* holder = Holder())
-        holder->PlaySFX(kPressSound);
+        holder->PlaySFX(PressSound);
 }
 
 void Bind(cGUIQVMovieNodeOwner& part, const cGUIQVMovieNodeOwner& button, cGUIQVMovieNode* node)
@@ -89,7 +86,7 @@ void cGUIMsgBoxButton::ShowCountdownText()
     if (!m_Caption.IsValid() || !m_Caption.AsText())
         return;
     Qv::EmbeddedUcs2<256> text;
-    text.format(Text(m_CountdownKey), static_cast<int>(m_Countdown));
+    text.format(LabelText(m_CountdownKey), static_cast<int>(m_Countdown));
     cGUIQVMovieNodeOwner caption = m_Caption;
     caption.SetScaleText(text.view(), -1.0f, 12.0f);
 }
@@ -109,7 +106,7 @@ void cGUIMsgBoxButton::Set(int type, Qv::u8 style, cGUIQVTexture*, const Qv::Pur
     cGUIQVMovieNodeOwner label = LabelNode();
     if (label.IsValid() && label.AsTextNode() && !m_Focused)
         label.SetDefaultTextColor(true);
-    ShowText(Text(m_LabelKey));
+    ShowText(LabelText(m_LabelKey));
     ShowNode(m_FB, m_Style == StyleSocial);
 }
 
@@ -179,7 +176,7 @@ void cGUIMsgBoxButton::Update(float dt)
         return;
     }
     m_Countdown = 0.0f;
-    ShowText(Text(m_LabelKey));
+    ShowText(LabelText(m_LabelKey));
 }
 
 void cGUIMsgBoxButton::OnTouchEnter(int touchId)
@@ -224,9 +221,9 @@ bool cGUIMsgBoxButton::CheckTouch(const GUI::sTouchEventData& event) const
         return false;
     const Qv::Point3_float start(event.m_RayOrigin[0], event.m_RayOrigin[1], event.m_RayOrigin[2]);
     const Qv::Vector3_float vector(event.m_RayDirection[0], event.m_RayDirection[1], event.m_RayDirection[2]);
-    if (m_ButtonBG.IsValid() && m_ButtonBG.IntersectSegmentMin(start, vector) < kHitDistance)
+    if (m_ButtonBG.IsValid() && m_ButtonBG.IntersectSegmentMin(start, vector) < HitLimit)
         return true;
-    return m_Area.IsValid() && m_Area.IntersectSegmentMin(start, vector) <= kHitDistance;
+    return m_Area.IsValid() && m_Area.IntersectSegmentMin(start, vector) <= HitLimit;
 }
 
 bool cGUIMsgBoxButton::OnButtonEvent(GUI::sButtonEventData& event)

@@ -16,33 +16,21 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "GUI/RenderableTextObject.h"
 #include "TOV_GUI/Layers/BasicGUILayer.h"
+#include "TOV_GUI/GUIHelpers.h"
 
 namespace {
 
-// Menu sounds: 0 "failed", 4 "gomb_megnyomas".
+// Menu sounds: 0 "failed", 4 "gomb_megnyomas" (PressSound).
 constexpr int kFailedSound = 0;
-constexpr int kPressSound = 4;
+using TOVGUIHelpers::PressSound;
 
-// A touch ray meeting the window's area at this parameter or beyond misses
-// the window.
-constexpr float kHitDistance = 1.5f;
+// A touch ray meeting the window's area at this parameter (HitLimit) or
+// beyond misses the window.
+using TOVGUIHelpers::HitLimit;
 
-GUI::cGUIParamHolder* Holder() { return GUI::gGUI.GetParamHolder(); }
-
-void NewMovie(Qv::SharedPointer<cGUIQVMovie>& slot, const Qv::String& name)
-{
-    slot = Qv::SharedPointer<cGUIQVMovie>(new cGUIQVMovie(name));
-}
-
-cGameGUIQVAnim* Player(const cGUIQVMovieNodeOwner& owner)
-{
-    if (!owner.IsValid() || !owner.GetNode()->IsShown())
-        return nullptr;
-    cGameGUIQVAnim* player = owner.AsAnim();
-    if (!player || !player->m_Animation || !player->m_Iterator.m_instance)
-        return nullptr;
-    return player;
-}
+using TOVGUIHelpers::Holder;
+using TOVGUIHelpers::NewMovie;
+using TOVGUIHelpers::ShownPlayer;
 
 int ClipOf(const cGameGUIQVAnim& player, const char* name)
 {
@@ -97,7 +85,7 @@ void cGUIMsgBoxLayerBase::SetMovieName(const Qv::String& name) { NewMovie(m_Curr
 
 void cGUIMsgBoxLayerBase::PlayClip(const cGUIQVMovieNodeOwner& owner, const char* name)
 {
-    cGameGUIQVAnim* player = Player(owner);
+    cGameGUIQVAnim* player = ShownPlayer(owner);
     const int clip = player ? ClipOf(*player, name) : -1;
     if (clip < 0)
         return;
@@ -107,7 +95,7 @@ void cGUIMsgBoxLayerBase::PlayClip(const cGUIQVMovieNodeOwner& owner, const char
 
 void cGUIMsgBoxLayerBase::SetClipToEnd(const cGUIQVMovieNodeOwner& owner, const char* name)
 {
-    cGameGUIQVAnim* player = Player(owner);
+    cGameGUIQVAnim* player = ShownPlayer(owner);
     const int clip = player ? ClipOf(*player, name) : -1;
     if (clip < 0)
         return;
@@ -118,7 +106,7 @@ void cGUIMsgBoxLayerBase::SetClipToEnd(const cGUIQVMovieNodeOwner& owner, const 
 
 void cGUIMsgBoxLayerBase::InvertInToOut(const cGUIQVMovieNodeOwner& owner)
 {
-    cGameGUIQVAnim* player = Player(owner);
+    cGameGUIQVAnim* player = ShownPlayer(owner);
     if (!player)
         return;
     const int in = ClipOf(*player, "in");
@@ -135,7 +123,7 @@ void cGUIMsgBoxLayerBase::InvertInToOut(const cGUIQVMovieNodeOwner& owner)
 
 bool cGUIMsgBoxLayerBase::IsPlaying(const cGUIQVMovieNodeOwner& owner)
 {
-    const cGameGUIQVAnim* player = Player(owner);
+    const cGameGUIQVAnim* player = ShownPlayer(owner);
     return player && player->m_Playing;
 }
 
@@ -278,7 +266,7 @@ void cGUIMsgBoxLayerBase::DeactivateInstance(cGUIMsgBoxInstance* instance)
         m_NavigationLayout.OnDeactivate();
     }
     InvertInToOut(m_Anim);
-    cGameGUIQVAnim* shade = Player(m_BlacknessAnim);
+    cGameGUIQVAnim* shade = ShownPlayer(m_BlacknessAnim);
     const int out = shade ? ClipOf(*shade, "out") : -1;
     if (out >= 0) {
         shade->ActivateClip(out);
@@ -372,7 +360,7 @@ bool cGUIMsgBoxLayerBase::OnTouchEvent(GUI::sTouchEventData& event)
         return true;
     const Qv::Point3_float start(event.m_RayOrigin[0], event.m_RayOrigin[1], event.m_RayOrigin[2]);
     const Qv::Vector3_float vector(event.m_RayDirection[0], event.m_RayDirection[1], event.m_RayDirection[2]);
-    if (m_WindowArea.IntersectSegmentMin(start, vector) >= kHitDistance)
+    if (m_WindowArea.IntersectSegmentMin(start, vector) >= HitLimit)
         Answer(cGUIMsgBoxInstance::ResultClosed, -1);
     return true;
 }
@@ -605,7 +593,7 @@ bool cGUIMsgBoxLayer::OnButtonEvent(GUI::sButtonEventData& event)
         return true;
     for (int i = 0; i < instance->m_ButtonCount && i < cGUIDefaultMsgBoxInstance::MaxButtons; ++i)
         if (instance->m_Buttons[i].type == Qv::s32(event.m_Button)) {
-            Answer(Qv::s8(i), kPressSound);
+            Answer(Qv::s8(i), PressSound);
             return true;
         }
     if (instance->m_ButtonCount > 0 && event.m_Button == GUI::GUI_BUTTON_12 && !instance->m_BackGives8) {
@@ -617,7 +605,7 @@ bool cGUIMsgBoxLayer::OnButtonEvent(GUI::sButtonEventData& event)
         return true;
     }
     if (instance->m_BackGives8 && (event.m_Button == GUI::GUI_BUTTON_12 || event.m_Button == GUI::GUI_BUTTON_BACK))
-        Answer(cGUIMsgBoxInstance::ResultBack, kPressSound);
+        Answer(cGUIMsgBoxInstance::ResultBack, PressSound);
     return true;
 }
 

@@ -13,17 +13,16 @@
 #include "GUI/Movie/GUIQVModelNode.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "GUI/RTISystem/RTIProperty.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/Layers/BasicGUILayer.h"
 #include "TOV_GUI/Screens/ZIR2/OrientedScreen.h"
 
 namespace {
 
-GUI::cGUIParamHolder* Holder() { return GUI::gGUI.GetParamHolder(); }
-
-void NewMovie(Qv::SharedPointer<cGUIQVMovie>& slot, const Qv::String& name)
-{
-    slot = Qv::SharedPointer<cGUIQVMovie>(new cGUIQVMovie(name));
-}
+using TOVGUIHelpers::Holder;
+using TOVGUIHelpers::Key;
+using TOVGUIHelpers::NewMovie;
+using TOVGUIHelpers::TextOf;
 
 bool EndsWithCfg(const Qv::PureString& text)
 {
@@ -32,16 +31,6 @@ bool EndsWithCfg(const Qv::PureString& text)
         return false;
     const char* c = text.chars() + n - 4;
     return c[0] == '.' && c[1] == 'c' && c[2] == 'f' && c[3] == 'g';
-}
-
-const Qv::ConfigValue* Key(const Qv::Config* keys, const char* name)
-{
-    return keys ? keys->findConfigValue(Qv::PureString(name)) : nullptr;
-}
-
-Qv::PureString TextOf(const Qv::ConfigValue* value)
-{
-    return value && value->isText() ? value->getText() : Qv::PureString();
 }
 
 // The handler of a popup screen: built from a structure, loaded from a

@@ -12,12 +12,14 @@
 #include "GUI/Movie/GUIQVModelNode.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "GUI/RTISystem/RTIProperty.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/Layers/BasicGUILayer.h"
 #include "TOV_GUI/Layers/TabletScreenLayerHandler.h"
 
 namespace {
 
-GUI::cGUIParamHolder* Holder() { return GUI::gGUI.GetParamHolder(); }
+using TOVGUIHelpers::Holder;
+using TOVGUIHelpers::NewMovie;
 
 } // namespace
 
@@ -121,15 +123,6 @@ void cTOVScreenLayer::UpdateBackgroundAnimation(bool play)
     if (auto* qp3 = dynamic_cast<cTabletQP3ScreenLayerHandler*>(m_Handler))
         qp3->UpdateBackgroundAnimation(play);
 }
-
-namespace {
-
-void NewMovie(Qv::SharedPointer<cGUIQVMovie>& slot, const Qv::String& name)
-{
-    slot = Qv::SharedPointer<cGUIQVMovie>(new cGUIQVMovie(name));
-}
-
-} // namespace
 
 void cTOVScreenLayer::SetLandscapeMovieName(const Qv::String& name) { NewMovie(m_LandscapeMovie, name); }
 void cTOVScreenLayer::SetPortraitMovieName(const Qv::String& name) { NewMovie(m_PortraitMovie, name); }

@@ -8,6 +8,7 @@
 #include "GUI/GUIScreenCollection.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Standins/Screens/MenuScreenServices.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/Screens/ZIR2/LoadingScreen.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/GUIMainMenuObject.h"
@@ -34,13 +35,7 @@ const Qv::PureString kRootScreen("KORTableCollectionScreen");
 const Qv::PureString kLoadingScreen("LoadingScreen");
 const Qv::PureString kExitQuestion("REALLYWANTEXITTOMAINMENU");
 
-Qv::PureUcs2 LocalText(const Qv::PureString& key)
-{
-    if (!StringTable::sInstance)
-        return Qv::PureUcs2();
-    const Qv::Ucs2& text = StringTable::sInstance->getData(key);
-    return Qv::PureUcs2(text.units(), text.length());
-}
+using TOVGUIHelpers::LocalText;
 
 // Asks whether to leave the table for the main menu: "CONTINUE" leaves,
 // "MBCANCEL" stays.

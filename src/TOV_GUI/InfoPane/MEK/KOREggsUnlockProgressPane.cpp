@@ -17,8 +17,6 @@
 
 namespace {
 
-Qv::PureUcs2 Text(const char* key) { return InfoPaneTexts::Of(Qv::PureString(key)); }
-
 // A score in full with thousands grouping.
 struct ScoreString {
     explicit ScoreString(long long score) : text(buffer, 32) { getScoreString(score, text, LLONG_MAX); }
@@ -231,11 +229,11 @@ void cKOREggsUnlockProgressPane::UpdateEggs()
     // Step 1: the cumulative score (with the running game's score).
     const long long cumulativeTarget = handler.GetRequiredComulativeScore(m_TableID);
     if (bits & 1) {
-        ShowState(m_Eggs[0], Text("EGG_CONDITION_COMPLETE"));
+        ShowState(m_Eggs[0], InfoPaneTexts::Of("EGG_CONDITION_COMPLETE"));
     } else {
         const ScoreString target(cumulativeTarget);
         Qv::EmbeddedUcs2<128> text;
-        text.format(Text("EGG_INFO_PANEL_SCORE"), Qv::PureUcs2(target.text));
+        text.format(InfoPaneTexts::Of("EGG_INFO_PANEL_SCORE"), Qv::PureUcs2(target.text));
         ShowProgress(m_Eggs[0], text.view(), Add(handler.GetComulativEggProgress(m_TableID), gameScore),
                      cumulativeTarget);
     }
@@ -245,13 +243,13 @@ void cKOREggsUnlockProgressPane::UpdateEggs()
         const long long oneGame = handler.GetRequiredOneGameScore(m_TableID);
         const ScoreString target(oneGame);
         Qv::EmbeddedUcs2<128> text;
-        text.format(Text("EGG_INFO_PANEL_1_SESSION"), Qv::PureUcs2(target.text));
+        text.format(InfoPaneTexts::Of("EGG_INFO_PANEL_1_SESSION"), Qv::PureUcs2(target.text));
         if (!(bits & 1))
-            ShowState(m_Eggs[1], Text("EGG_UNLOCK_1ST_EGG_FIRST"));
+            ShowState(m_Eggs[1], InfoPaneTexts::Of("EGG_UNLOCK_1ST_EGG_FIRST"));
         else if (!(bits & 2) && game)
             ShowProgress(m_Eggs[1], text.view(), gameScore, oneGame);
         else
-            ShowState(m_Eggs[1], (bits & 2) ? Text("EGG_CONDITION_COMPLETE") : text.view());
+            ShowState(m_Eggs[1], (bits & 2) ? InfoPaneTexts::Of("EGG_CONDITION_COMPLETE") : text.view());
     }
 
     // Step 3: one ball (reachable by step 2 alone).
@@ -259,13 +257,13 @@ void cKOREggsUnlockProgressPane::UpdateEggs()
         const long long oneBall = handler.GetRequiredOneBallScore(m_TableID);
         const ScoreString target(oneBall);
         Qv::EmbeddedUcs2<128> text;
-        text.format(Text("EGG_INFO_PANEL_BALL"), Qv::PureUcs2(target.text), Qv::fs32(1));
+        text.format(InfoPaneTexts::Of("EGG_INFO_PANEL_BALL"), Qv::PureUcs2(target.text), Qv::fs32(1));
         if (!(bits & 2))
-            ShowState(m_Eggs[2], Text("EGG_UNLOCK_2ND_EGG_FIRST"));
+            ShowState(m_Eggs[2], InfoPaneTexts::Of("EGG_UNLOCK_2ND_EGG_FIRST"));
         else if (!(bits & 4) && game)
             ShowProgress(m_Eggs[2], text.view(), game->GetRunningBallScore(), oneBall);
         else
-            ShowState(m_Eggs[2], (bits & 4) ? Text("EGG_CONDITION_COMPLETE") : text.view());
+            ShowState(m_Eggs[2], (bits & 4) ? InfoPaneTexts::Of("EGG_CONDITION_COMPLETE") : text.view());
     }
 
     for (int i = 0; i < EggCount; ++i) {

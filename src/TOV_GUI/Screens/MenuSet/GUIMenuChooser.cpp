@@ -8,6 +8,7 @@
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "TOV_GUI/Components/GUIChooser.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/Screens/MenuSet/GUIMenuSetProperties.h"
 #include "base/config.h"
 #include "base/format.h"
@@ -16,7 +17,7 @@
 namespace {
 
 // Numeric options show every digit.
-constexpr long long NoScoreLimit = 0x7fffffffffffffffLL;
+using TOVGUIHelpers::NoScoreLimit;
 
 // A signed 32-bit integer written in full (decimal, optional sign).
 bool ParseInt(const Qv::PureString& text, int& out)

@@ -22,8 +22,6 @@
 
 namespace {
 
-Qv::PureUcs2 Text(const char* key) { return InfoPaneTexts::Of(Qv::PureString(key)); }
-
 bool SignedIn() { return GetOnlineServices().GetGameServerState() > 3; }
 
 } // namespace
@@ -384,9 +382,9 @@ Qv::PureUcs2 cOnlineHighscoreData::GetEmptyText() const
     switch (m_Filter) {
     case 0:
     case 1:
-        return Text("LBNOTRANKEDYET");
+        return InfoPaneTexts::Of("LBNOTRANKEDYET");
     case 2:
-        return Text("SBNOFRIENDS");
+        return InfoPaneTexts::Of("SBNOFRIENDS");
     default:
         return InfoPaneTexts::Empty();
     }
@@ -520,7 +518,7 @@ void cMEKOnlineHighscoreData::PostUpdate()
 {
     if (GetDataSize() != 0) {
         if (m_Viewer && m_Viewer->IsLoading() && !m_OverlayActive)
-            ShowEmptyText(Text("LOADING"), true);
+            ShowEmptyText(InfoPaneTexts::Of("LOADING"), true);
         else
             HideEmptyText();
         return;
@@ -528,7 +526,7 @@ void cMEKOnlineHighscoreData::PostUpdate()
     if (SignedIn())
         ShowEmptyText(GetEmptyText(), true);
     else
-        ShowEmptyText(Text("NEED_INTERNET"), true);
+        ShowEmptyText(InfoPaneTexts::Of("NEED_INTERNET"), true);
 }
 
 void cMEKOnlineHighscoreData::UpdateClipArea()

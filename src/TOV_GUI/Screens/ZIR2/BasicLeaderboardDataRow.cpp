@@ -14,6 +14,7 @@
 #include "GUI/Font/GUIFont.h"
 #include "GUI/GUI.h"
 #include "GUI/GraphicsLib.h"
+#include "TOV_GUI/Components/MovieNodeBinding.h"
 #include "TOV_GUI/InfoPane/PaneTexts.h"
 #include "online_seam.h"
 #include "score_text.h"
@@ -21,8 +22,6 @@
 namespace {
 
 using eAlign = GUI::cGUITextCreator::eAlign;
-
-Qv::PureUcs2 EmptyText() { return InfoPaneTexts::Empty(); }
 
 long long OwnUserID() { return GetOnlineServices().GetGameServerUserID(); }
 
@@ -32,13 +31,7 @@ bool IsOwnUser(const PlatformLib::OnlineID& user)
     return own != -1 && user.GetID() == own;
 }
 
-void BindChild(const cGUIQVMovieNodeOwner& row, cGUIQVMovieNodeOwner& owner, const char* path)
-{
-    if (cGUIQVMovieNode* node = row.IsValid() ? row.FindNodeByName(Qv::PureString(path)) : nullptr)
-        owner.Set(row.GetMovie(), node);
-    else
-        owner.Invalidate();
-}
+using TOVMovieNodes::BindChild;
 
 // The name as a UCS-2 text of at most N characters, from the entry's UTF-8.
 template<int N>
@@ -227,7 +220,7 @@ void cBasicLeaderboardDataDefaultRow::SetLoadingRow(int rank)
     m_Name.SetShown(true);
     WriteScaled(m_Name, m_NameText.view());
     m_ScoreText.setLength(0);
-    WriteScaled(m_Score, EmptyText());
+    WriteScaled(m_Score, InfoPaneTexts::Empty());
     HideExtras();
     m_State = StateLoading;
 }
@@ -237,9 +230,9 @@ void cBasicLeaderboardDataDefaultRow::SetEmpty()
     m_RankText.setLength(0);
     m_NameText.setLength(0);
     m_ScoreText.setLength(0);
-    WriteScaled(m_Rank, EmptyText());
-    WriteScaled(m_Name, EmptyText());
-    WriteScaled(m_Score, EmptyText());
+    WriteScaled(m_Rank, InfoPaneTexts::Empty());
+    WriteScaled(m_Name, InfoPaneTexts::Empty());
+    WriteScaled(m_Score, InfoPaneTexts::Empty());
     m_BackgroundOn.SetShown(false);
     m_BackgroundOff.SetShown(false);
     HideExtras();
@@ -473,9 +466,9 @@ void cMEKOnlineLBDataRow::SetEmpty()
     m_RankText.setLength(0);
     m_NameText.setLength(0);
     m_ScoreText.setLength(0);
-    WriteScaled(m_Rank, EmptyText());
-    WriteScaled(m_Name, EmptyText());
-    WriteScaled(m_Score, EmptyText());
+    WriteScaled(m_Rank, InfoPaneTexts::Empty());
+    WriteScaled(m_Name, InfoPaneTexts::Empty());
+    WriteScaled(m_Score, InfoPaneTexts::Empty());
     m_BackgroundOn.SetShown(false);
     m_BackgroundOff.SetShown(false);
     m_Avatar.SetShown(false);
@@ -520,15 +513,15 @@ void cMEKLBPaneRow::SetData(LBPaneData::sEntry* entry, int index, int scoreboard
 {
     if (loading) {
         if (!cFacebookHandler::Get()->IsLoggedIn()) {
-            WriteName(EmptyText(), false);
-            WriteRank(EmptyText());
+            WriteName(InfoPaneTexts::Empty(), false);
+            WriteRank(InfoPaneTexts::Empty());
         } else {
             WriteName(InfoPaneTexts::Of(Qv::PureString("LOADING")), false);
             Qv::EmbeddedUcs2<16> rank;
             rank.format("%n.", Qv::fs32(index + 1));
             WriteRank(rank.view());
         }
-        WriteScore(EmptyText());
+        WriteScore(InfoPaneTexts::Empty());
         cLBPaneDefaultRow::SetFocused(focused);
         return;
     }

@@ -10,6 +10,7 @@
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/InfoPane/InfoPaneParts.h"
 #include "TOV_GUI/Screens/ZIR2/BookScreen.h"
+#include "TOV_GUI/Screens/ZIR2/ScreenClips.h"
 #include "base/format.h"
 #include "base/log.h"
 #include "render/bitmaprepository.h"
@@ -18,11 +19,8 @@
 
 namespace {
 
-cGameGUIQVAnim* Player(const cGUIQVMovieNodeOwner& owner)
-{
-    cGameGUIQVAnim* player = owner.IsValid() ? owner.AsAnim() : nullptr;
-    return player && player->m_Animation && player->m_Iterator.m_instance ? player : nullptr;
-}
+using TOVScreenClips::IsPlaying;
+using TOVScreenClips::Player;
 
 void PlayClipIndex(const cGUIQVMovieNodeOwner& owner, int clip)
 {
@@ -39,12 +37,6 @@ void PlayClipNamed(const cGUIQVMovieNodeOwner& owner, const char* name)
     cGameGUIQVAnim* player = Player(owner);
     if (player)
         PlayClipIndex(owner, player->m_Animation->findClipIndexByName(Qv::PureString(name)));
-}
-
-bool IsPlaying(const cGUIQVMovieNodeOwner& owner)
-{
-    const cGameGUIQVAnim* player = Player(owner);
-    return player && player->m_Playing;
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/IndicatorComponents.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/InfoPane/InfoPaneParts.h"
 #include "TOV_GUI/Screens/ZIR2/BookPaneDialSwitch.h"
 #include "TOV_GUI/Screens/ZIR2/ScreenClips.h"
@@ -38,34 +39,24 @@ const Qv::PureString kHowToPlayTitle("HOWTOPLAY");
 constexpr int kHowToPlayLayout = 2;
 
 // The arrows: node, id, whether they come up with the group.
-struct sArrow {
+struct sBookArrow {
     const char* path;
     int id;
     bool withGroup;
 };
-constexpr sArrow kArrows[4] = {{"Root.BookPanel.ArrowLeft", cBookScreen::ComponentArrowLeft, false},
-                               {"Root.BookPanel.ArrowRight", cBookScreen::ComponentArrowRight, false},
-                               {"Root.BookPanel.ArrowUp", cBookScreen::ComponentArrowUp, true},
-                               {"Root.BookPanel.ArrowDown", cBookScreen::ComponentArrowDown, true}};
+constexpr sBookArrow kBookArrows[4] = {{"Root.BookPanel.ArrowLeft", cBookScreen::ComponentArrowLeft, false},
+                                       {"Root.BookPanel.ArrowRight", cBookScreen::ComponentArrowRight, false},
+                                       {"Root.BookPanel.ArrowUp", cBookScreen::ComponentArrowUp, true},
+                                       {"Root.BookPanel.ArrowDown", cBookScreen::ComponentArrowDown, true}};
 constexpr float kArrowDelay = -0.5f;
 
 // Key codes 0-3 and 5 of the screen's own key handler as GUI buttons.
-constexpr int kKeyButtons[6] = {6, 5, 7, 4, -1, 0};
+constexpr int kBookKeyButtons[6] = {6, 5, 7, 4, -1, 0};
 
 // The texts of a book come from the GUI's table.
-Qv::PureUcs2 LocalText(const Qv::PureString& key)
-{
-    if (!StringTable::sInstance)
-        return Qv::PureUcs2();
-    const Qv::Ucs2& text = StringTable::sInstance->getData(key);
-    return Qv::PureUcs2(text.units(), text.length());
-}
+using TOVGUIHelpers::LocalText;
 
-Qv::PureUcs2 EmptyText()
-{
-    const GUI::cGUIParamHolder* holder = GUI::gGUI.GetParamHolder();
-    return holder ? holder->GetEmptyText() : Qv::PureUcs2();
-}
+using TOVGUIHelpers::EmptyText;
 
 void LowerAscii(Qv::EmbeddedString<BookInfo::KeyCapacity>& text)
 {
@@ -262,7 +253,7 @@ void cBookScreen::OnInitialize(Qv::LoadRepository&)
                 m_ScrollBar->SetPlayAnimOnDeactivate(false);
         }
 
-    for (const sArrow& arrow : kArrows) {
+    for (const sBookArrow& arrow : kBookArrows) {
         if (!InfoPaneParts::HasNode(movie, arrow.path))
             continue;
         auto* button =
@@ -804,10 +795,10 @@ bool cBookScreen::OnButtonEvent(GUI::sButtonEventData& event)
 bool cBookScreen::OnKeyEvent(GUI::sButtonEventData& event)
 {
     if (IsBaseHandlerFocused()) {
-        if (event.m_Button > 5 || kKeyButtons[event.m_Button] < 0 || !m_Collection)
+        if (event.m_Button > 5 || kBookKeyButtons[event.m_Button] < 0 || !m_Collection)
             return false;
         GUI::sButtonEventData button = event;
-        button.m_Button = static_cast<Qv::u32>(kKeyButtons[event.m_Button]);
+        button.m_Button = static_cast<Qv::u32>(kBookKeyButtons[event.m_Button]);
         return m_Collection->OnButtonEvent(button);
     }
     if (IsBookHandlerFocused()) {

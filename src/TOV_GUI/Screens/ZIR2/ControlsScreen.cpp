@@ -20,7 +20,7 @@
 namespace {
 
 // Plays the clip once from its start.
-void PlayClip(cGameGUIQVAnim& player, int clip)
+void PlayClipOnce(cGameGUIQVAnim& player, int clip)
 {
     if (clip < 0 || clip >= player.m_Animation->m_clips.getCount())
         return;
@@ -62,7 +62,7 @@ void ShowWarning(cGUIQVMovieNodeOwner& anim, bool& shown, bool show)
     shown = show;
     cGameGUIQVAnim* player = anim.AsAnim();
     if (player && player->m_Animation && player->m_Iterator.m_instance)
-        PlayClip(*player, show ? 0 : 1);
+        PlayClipOnce(*player, show ? 0 : 1);
 }
 
 } // namespace ControlSettings
@@ -198,7 +198,7 @@ void cControlsScreen::StartActivation()
     ActivateButtonLayer();
     cGameGUIQVAnim* player = m_Anim.AsAnim();
     if (player && player->m_Animation && player->m_Iterator.m_instance) {
-        PlayClip(*player, player->m_Animation->findClipIndexByName(Qv::PureString("in")));
+        PlayClipOnce(*player, player->m_Animation->findClipIndexByName(Qv::PureString("in")));
     }
     ProfileToSliders();
     if (m_RumbleChooser) {

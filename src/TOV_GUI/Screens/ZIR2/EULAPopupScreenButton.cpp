@@ -17,7 +17,7 @@ void cEULAPopupScreenButton::InitClass(cClassRTIBase* rti, cEULAPopupScreenButto
 
 namespace {
 
-int FindClip(const cGameGUIQVAnim* anim, const char* name)
+int FindPlayableClip(const cGameGUIQVAnim* anim, const char* name)
 {
     if (!anim || !anim->m_Animation || !anim->m_Iterator.m_instance)
         return -1;
@@ -80,10 +80,10 @@ void cEULAPopupScreenButton::Activate()
     m_Flags |= FlagActive;
     m_Owner.Show();
     cGameGUIQVAnim* anim = m_Anim.IsValid() ? m_Anim.AsAnim() : nullptr;
-    m_SelectClip = static_cast<Qv::s16>(FindClip(anim, "select"));
-    m_DefaultClip = static_cast<Qv::s16>(FindClip(anim, "default"));
+    m_SelectClip = static_cast<Qv::s16>(FindPlayableClip(anim, "select"));
+    m_DefaultClip = static_cast<Qv::s16>(FindPlayableClip(anim, "default"));
     PoseAtStart(anim, m_DefaultClip);
-    PoseAtStart(anim, FindClip(anim, "in"));
+    PoseAtStart(anim, FindPlayableClip(anim, "in"));
     // A fresh button has no focus to show.
     m_Selection.Hide();
     if (m_CaptionNode.IsValid()) {

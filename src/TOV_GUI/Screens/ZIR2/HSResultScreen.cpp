@@ -9,7 +9,9 @@
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUISFX.h"
+#include "TOV_GUI/InfoPane/InfoPaneParts.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/RunningTableGame.h"
 #include "TOV_GUI/Screens/ZIR2/ScreenClips.h"
@@ -22,22 +24,14 @@
 
 namespace {
 
-constexpr long long NoScoreLimit = 0x7fffffffffffffffLL;
+using TOVGUIHelpers::NoScoreLimit;
 constexpr float CardStep = 0.05f;
 const char* const kCardPaths[cHSResultScreen::MaxPlayers] = {"Root.Players.Player01", "Root.Players.Player02",
                                                             "Root.Players.Player03", "Root.Players.Player04"};
 const char* const kMedals[3] = {"gui_rank_gold.pxt", "gui_rank_silver.pxt", "gui_rank_bronze.pxt"};
 
-Qv::PureUcs2 Text(const char* key)
-{
-    GUI::cGUIParamHolder* holder = GUI::gGUI.GetParamHolder();
-    return holder ? holder->GetText(Qv::PureString(key)) : Qv::PureUcs2();
-}
-
-bool HasNode(const Qv::SharedPointer<cGUIQVMovie>& movie, const char* path)
-{
-    return movie && movie->GetNode(Qv::PureString(path)) != nullptr;
-}
+using InfoPaneParts::HasNode;
+using TOVGUIHelpers::Text;
 
 } // namespace
 

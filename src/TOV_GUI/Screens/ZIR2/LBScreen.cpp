@@ -45,25 +45,24 @@ using TOVScreenClips::PlayClip;
 
 const char* const kFilterKeys[4] = {"SCOREBOARD_OVERALL", "LBMYSELF", "LBFRIENDS", "MY_COUNTRY"};
 
-struct sArrow {
+struct sLBArrow {
     const char* path;
     int id;
 };
-constexpr sArrow kArrows[4] = {{"Root.Leaderboards.ArrowLeft", cLBScreen::ComponentArrowLeft},
-                               {"Root.Leaderboards.ArrowRight", cLBScreen::ComponentArrowRight},
-                               {"Root.Leaderboards.ArrowUp", cLBScreen::ComponentArrowUp},
-                               {"Root.Leaderboards.ArrowDown", cLBScreen::ComponentArrowDown}};
+constexpr sLBArrow kLBArrows[4] = {{"Root.Leaderboards.ArrowLeft", cLBScreen::ComponentArrowLeft},
+                                   {"Root.Leaderboards.ArrowRight", cLBScreen::ComponentArrowRight},
+                                   {"Root.Leaderboards.ArrowUp", cLBScreen::ComponentArrowUp},
+                                   {"Root.Leaderboards.ArrowDown", cLBScreen::ComponentArrowDown}};
 
 // Key codes 0, 1, 2, 3 and 5 of the base screen's keys as GUI buttons.
 constexpr int kBaseKeyButtons[6] = {6, 5, 7, 4, -1, 0};
 
-void Log(const char* text, const Qv::PureString& detail)
+void LogLeaderboard(const char* text, const Qv::PureString& detail)
 {
     if (GUI::log_gui.isLogging(Qv::LogWarning))
         GUI::log_gui.log_(Qv::LogWarning, "leaderboard screen: %n%n", Qv::PureString(text), detail);
 }
 
-Qv::PureUcs2 Empty() { return InfoPaneTexts::Empty(); }
 
 // The dashboard event of the platform dialogs ("cOpenDashboardMenuEvent"),
 // found by its class name: the GUI shell is built without them, and a
@@ -360,13 +359,13 @@ void cLBScreen::AddCategory(const Qv::SharedPointer<cBasicLeaderboardData>& cate
     if (!category)
         return;
     if (m_Categories.getCount() >= MaxCategories) {
-        Log("more than 16 categories; left out: ", Qv::PureString());
+        LogLeaderboard("more than 16 categories; left out: ", Qv::PureString());
         return;
     }
     category->SetOwner(this);
     category->OnPostSerialize();
     if (!category->IsUsable()) {
-        Log("a category's \"DataRow\" names no row class that shows entries; the category is left out",
+        LogLeaderboard("a category's \"DataRow\" names no row class that shows entries; the category is left out",
             Qv::PureString());
         return;
     }
@@ -376,7 +375,7 @@ void cLBScreen::AddCategory(const Qv::SharedPointer<cBasicLeaderboardData>& cate
 void cLBScreen::AddExtraEntry(cLBScreenExtraTableListEntry* entry)
 {
     if (m_ExtraEntries.getCount() >= MaxExtraEntries) {
-        Log("more than 4 extra table entries; left out", Qv::PureString());
+        LogLeaderboard("more than 4 extra table entries; left out", Qv::PureString());
         delete entry;
         return;
     }
@@ -464,12 +463,12 @@ void cLBScreen::OnInitialize(Qv::LoadRepository&)
                                                                            ComponentIndicator))
             m_Indicator = indicator->GetInterface<cIndicatorInterface>();
 
-    for (const sArrow& arrow : kArrows)
+    for (const sLBArrow& arrow : kLBArrows)
         if (InfoPaneParts::HasNode(movie, arrow.path))
             new cPressableGUIButton(m_ComponentGroup, movie, Qv::PureString(arrow.path), arrow.id, -0.5f);
 
     if (m_Type != 1) {
-        Log("\"Type\" is not 1; read as 1", Qv::PureString());
+        LogLeaderboard("\"Type\" is not 1; read as 1", Qv::PureString());
         m_Type = 1;
     }
 
@@ -597,7 +596,7 @@ void cLBScreen::SetupLBAnim()
     Qv::Fp::Space* left = model->FindSpaceByName(Qv::PureString("dummy_list_left"));
     Qv::Fp::Space* right = model->FindSpaceByName(Qv::PureString("dummy_list_right"));
     if (!centre || !left || !right) {
-        Log("\"Root.Leaderboards\" lacks a dummy_list space; the lists do not slide", Qv::PureString());
+        LogLeaderboard("\"Root.Leaderboards\" lacks a dummy_list space; the lists do not slide", Qv::PureString());
         return;
     }
     Qv::Matrix_float inverse;
@@ -747,7 +746,7 @@ void cLBScreen::OnPreRender()
 Qv::PureUcs2 cLBScreen::GetFilterName(int filter)
 {
     if (filter < 0 || filter > 3)
-        return Empty();
+        return InfoPaneTexts::Empty();
     return InfoPaneTexts::Of(Qv::PureString(kFilterKeys[filter]));
 }
 
@@ -766,7 +765,7 @@ void cLBScreen::UpdateFilterText(bool fromChooser)
     cBasicLeaderboardData* category = GetCategory(m_CurrentCategory);
     if (m_FilterText.IsValid()) {
         if (category && !category->HasFilters())
-            m_FilterText.SetScaleText(Empty(), -1.0f, 12.0f);
+            m_FilterText.SetScaleText(InfoPaneTexts::Empty(), -1.0f, 12.0f);
         else
             m_FilterText.SetScaleText(GetFilterName(m_CurrentFilter), -1.0f, 12.0f);
     }
@@ -888,7 +887,7 @@ void cLBScreen::ActivateLB(int category)
             break;
         }
     if (!slot || m_Active.getCount() >= MaxActive) {
-        Log("no free list for a category; it is not shown while the dial turns", Qv::PureString());
+        LogLeaderboard("no free list for a category; it is not shown while the dial turns", Qv::PureString());
         return;
     }
     m_Active.add(sActiveLB{category, slot});
@@ -896,7 +895,7 @@ void cLBScreen::ActivateLB(int category)
     slot->m_Leaderboard.Show();
     cBasicLeaderboardData* data = GetCategory(category);
     if (slot->m_Category.IsValid())
-        slot->m_Category.SetScaleText(data ? data->GetName() : Empty(), 12.0f, 1.0f);
+        slot->m_Category.SetScaleText(data ? data->GetName() : InfoPaneTexts::Empty(), 12.0f, 1.0f);
     if (slot->m_Filter.IsValid())
         slot->m_Filter.SetScaleText(GetFilterName(m_CurrentFilter), 12.0f, 1.0f);
     if (!data || !slot->m_ListBox)
@@ -989,7 +988,7 @@ void cLBScreen::SetActiveLB(int category)
     m_CurrentCategory = category;
     if (m_CategoryTitle) {
         cBasicLeaderboardData* data = GetCategory(category);
-        m_CategoryTitle->SetText(data ? data->GetName() : Empty());
+        m_CategoryTitle->SetText(data ? data->GetName() : InfoPaneTexts::Empty());
     }
 }
 

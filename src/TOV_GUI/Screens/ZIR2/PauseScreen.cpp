@@ -19,6 +19,7 @@
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/GUIPauseMenuObject.h"
 #include "TOV_GUI/GUISFX.h"
+#include "TOV_GUI/InfoPane/InfoPaneParts.h"
 #include "TOV_GUI/Screens/RunningTableGame.h"
 #include "TOV_GUI/Screens/ZIR2/ScreenClips.h"
 #include "TOV_GUI/Screens/ZIR2/TableGuideScreen.h"
@@ -29,18 +30,18 @@
 #include "net.h"
 #include "render/effectmaterial.h"
 
-using namespace TOVScreenClips;
-
 namespace {
+
+using TOVScreenClips::BindOptional;
+using TOVScreenClips::IsPlaying;
+using TOVScreenClips::PlayClip;
+using TOVScreenClips::Player;
 
 const Qv::PureString kGuideScreen("TableGuide");
 constexpr float kMinimumDashboardVersion = 6.0f;
 constexpr int kResumeSound = 0;
 
-bool HasNode(const Qv::SharedPointer<cGUIQVMovie>& movie, const char* path)
-{
-    return movie && movie->GetNode(Qv::PureString(path)) != nullptr;
-}
+using InfoPaneParts::HasNode;
 
 // A shortcut to a screen the layer does not hold would lead nowhere: its
 // button is not shown.

@@ -12,18 +12,13 @@
 #include "TOV_GUI/Components/TOVAutoNav.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/GUISFX.h"
+#include "TOV_GUI/Screens/ZIR2/ScreenClips.h"
 
 namespace {
 
 // The clip player of the owner's animation node, or null when the movie
 // lacks the node or the node has nothing to play.
-cGameGUIQVAnim* Player(const cGUIQVMovieNodeOwner& owner)
-{
-    if (!owner.IsValid())
-        return nullptr;
-    cGameGUIQVAnim* player = owner.AsAnim();
-    return player && player->m_Animation && player->m_Iterator.m_instance ? player : nullptr;
-}
+using TOVScreenClips::Player;
 
 int Clip(const cGameGUIQVAnim& player, const char* name)
 {
@@ -59,11 +54,7 @@ void PlayOut(const cGUIQVMovieNodeOwner& owner)
     }
 }
 
-bool IsPlaying(const cGUIQVMovieNodeOwner& owner)
-{
-    const cGameGUIQVAnim* player = Player(owner);
-    return player && player->m_Playing;
-}
+using TOVScreenClips::IsPlaying;
 
 void Rewind(const cGUIQVMovieNodeOwner& owner)
 {

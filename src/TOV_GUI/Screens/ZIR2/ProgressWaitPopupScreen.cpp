@@ -7,6 +7,7 @@
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "base/format.h"
 #include "base/log.h"
 #include "string_table.h"
@@ -25,13 +26,7 @@ void StoreKey(Qv::EmbeddedString<cProgressWaitMBoxInstance::KeyCapacity>& buffer
     buffer.set(key);
 }
 
-Qv::PureUcs2 LocalText(const Qv::PureString& key)
-{
-    if (!StringTable::sInstance)
-        return Qv::PureUcs2();
-    const Qv::Ucs2& text = StringTable::sInstance->getData(key);
-    return Qv::PureUcs2(text.units(), text.length());
-}
+using TOVGUIHelpers::LocalText;
 
 } // namespace
 

@@ -9,17 +9,19 @@
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "Standins/Achievements.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/Layers/GUIAchiFlipLayer.h"
 #include "base/format.h"
 #include "base/random.h"
 #include "base/syserror.h"
 #include "score_text.h"
+#include "TOV_GUI/Screens/ZIR2/ScreenClips.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultLBDesc.h"
 
 namespace {
 
-constexpr long long NoScoreLimit = 0x7fffffffffffffffLL;
+using TOVGUIHelpers::NoScoreLimit;
 
 cSimpleLabelComponent* Label(GUI::cGUIComponent* component)
 {
@@ -44,11 +46,7 @@ void ShowOnLabel(GUI::cGUIComponent* component, const Qv::PureUcs2& text, bool h
         label->GetOwner().SetDefaultTextColor(false);
 }
 
-cGameGUIQVAnim* Player(const cGUIQVMovieNodeOwner& owner)
-{
-    cGameGUIQVAnim* player = owner.IsValid() ? owner.AsAnim() : nullptr;
-    return player && player->m_Animation && player->m_Iterator.m_instance ? player : nullptr;
-}
+using TOVScreenClips::Player;
 
 // The animation's length in seconds.
 float Duration(const cGameGUIQVAnim& player)

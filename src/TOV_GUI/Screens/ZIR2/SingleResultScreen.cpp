@@ -17,7 +17,9 @@
 #include "Standins/Screens/FinishSingleGameProcess.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUISFX.h"
+#include "TOV_GUI/InfoPane/InfoPaneParts.h"
 #include "TOV_GUI/Screens/ZIR2/PublishToFBScreen.h"
 #include "TOV_GUI/Screens/ZIR2/ResultActivation.h"
 #include "TOV_GUI/Screens/ZIR2/ScreenClips.h"
@@ -37,7 +39,7 @@
 
 namespace {
 
-constexpr long long NoScoreLimit = 0x7fffffffffffffffLL;
+using TOVGUIHelpers::NoScoreLimit;
 constexpr int CountSteps = 30;
 
 const char* const kLabelPaths[cSingleResultScreen::ComponentCount] = {
@@ -49,16 +51,8 @@ const char* const kLabelPaths[cSingleResultScreen::ComponentCount] = {
     "Root.Panel.ListBox.Title", nullptr, "Root.Panel.SuperScoreBoxText", "Root.Panel.DisabledWizardScore",
     "Root.Panel.DisabledLB", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
-Qv::PureUcs2 Text(const char* key)
-{
-    GUI::cGUIParamHolder* holder = GUI::gGUI.GetParamHolder();
-    return holder ? holder->GetText(Qv::PureString(key)) : Qv::PureUcs2();
-}
-
-bool HasNode(const Qv::SharedPointer<cGUIQVMovie>& movie, const char* path)
-{
-    return movie && movie->GetNode(Qv::PureString(path)) != nullptr;
-}
+using InfoPaneParts::HasNode;
+using TOVGUIHelpers::Text;
 
 int Sound(int slot) { return gGUISFX.GetSFX(slot); }
 

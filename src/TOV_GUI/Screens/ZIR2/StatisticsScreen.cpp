@@ -39,8 +39,8 @@ struct sButton {
     const char* path;
     int id;
 };
-constexpr sButton kArrows[2] = {{"Root.Leaderboard.ArrowUp", cStatisticsScreen::ComponentArrowUp},
-                                {"Root.Leaderboard.ArrowDown", cStatisticsScreen::ComponentArrowDown}};
+constexpr sButton kStatisticsArrows[2] = {{"Root.Leaderboard.ArrowUp", cStatisticsScreen::ComponentArrowUp},
+                                          {"Root.Leaderboard.ArrowDown", cStatisticsScreen::ComponentArrowDown}};
 
 void Log(const char* text)
 {
@@ -237,7 +237,7 @@ void cStatisticsScreen::OnInitialize(Qv::LoadRepository&)
     if (InfoPaneParts::HasNode(movie, "Root.Leaderboard.ResetBtn"))
         new cMenuButtonComponent(m_ComponentGroup, movie, Qv::PureString("Root.Leaderboard.ResetBtn"),
                                  ComponentResetButton, -1.0f, nullptr, true);
-    for (const sButton& arrow : kArrows)
+    for (const sButton& arrow : kStatisticsArrows)
         if (InfoPaneParts::HasNode(movie, arrow.path))
             new cPressableGUIButton(m_ComponentGroup, movie, Qv::PureString(arrow.path), arrow.id, -0.5f);
 

@@ -25,9 +25,11 @@
 #include "table_info.h"
 #include "table_info_holder.h"
 
-using namespace TOVScreenClips;
-
 namespace {
+
+using TOVScreenClips::BindOptional;
+using TOVScreenClips::IsPlaying;
+using TOVScreenClips::Player;
 
 const Qv::PureString kJobQueue("Default");
 const Qv::PureString kRuleSheetTitle("RULESHEET");

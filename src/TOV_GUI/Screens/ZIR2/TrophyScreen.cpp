@@ -15,6 +15,7 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Standins/Achievements.h"
 #include "TOV_GUI/Components/TableSwitchInterface.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/InfoPane/InfoPaneParts.h"
 #include "TOV_GUI/Screens/ZIR2/ScreenClips.h"
@@ -28,25 +29,20 @@ RTI_DEFINE_CLASS(cTrophyScreen)
 
 namespace {
 
-void Log(const char* text, const Qv::PureString& detail)
+void LogTrophies(const char* text, const Qv::PureString& detail)
 {
     if (GUI::log_gui.isLogging(Qv::LogWarning))
         GUI::log_gui.log_(Qv::LogWarning, "trophy screen: %n%n", Qv::PureString(text), detail);
 }
 
-int FindClip(const cGameGUIQVAnim* anim, const char* name)
-{
-    if (!anim || !anim->m_Animation)
-        return -1;
-    return anim->m_Animation->findClipIndexByName(Qv::PureString(name));
-}
+using TOVGUIHelpers::FindClip;
 
 // The player of a bound node that has an animation, or null.
-cGameGUIQVAnim* PlayerOf(const cGUIQVMovieNodeOwner& owner) { return TOVScreenClips::Player(owner); }
+using TOVScreenClips::Player;
 
-void PlayClip(const cGUIQVMovieNodeOwner& owner, int clip)
+void PlayTrophyClip(const cGUIQVMovieNodeOwner& owner, int clip)
 {
-    cGameGUIQVAnim* anim = PlayerOf(owner);
+    cGameGUIQVAnim* anim = Player(owner);
     if (!anim || clip < 0)
         return;
     anim->ActivateClip(clip);
@@ -55,9 +51,9 @@ void PlayClip(const cGUIQVMovieNodeOwner& owner, int clip)
 }
 
 // Standing at the clip's first frame, stopped.
-void PoseAtStart(const cGUIQVMovieNodeOwner& owner, int clip)
+void PoseAtClipStart(const cGUIQVMovieNodeOwner& owner, int clip)
 {
-    cGameGUIQVAnim* anim = PlayerOf(owner);
+    cGameGUIQVAnim* anim = Player(owner);
     if (!anim || clip < 0)
         return;
     anim->ActivateClip(clip);
@@ -82,7 +78,7 @@ void SetKey(Qv::EmbeddedString<N>& key, const std::string& text)
     ToCapitals(key);
 }
 
-Qv::PureUcs2 TextOf(const Qv::PureString& key)
+Qv::PureUcs2 TrophyText(const Qv::PureString& key)
 {
     if (key.isEmpty() || !StringTable::sInstance)
         return Qv::PureUcs2();
@@ -151,12 +147,12 @@ void cTrophyIconComponent::Activate()
     if (IsActive() || !m_Usable)
         return;
     m_Owner.Show();
-    cGameGUIQVAnim* anim = PlayerOf(m_Anim);
+    cGameGUIQVAnim* anim = Player(m_Anim);
     m_InClip = FindClip(anim, "in");
     m_OutClip = FindClip(anim, "out");
     m_SelectClip = FindClip(anim, "select");
     m_DefaultClip = FindClip(anim, "default");
-    cGameGUIQVAnim* focus = PlayerOf(m_FocusAnim);
+    cGameGUIQVAnim* focus = Player(m_FocusAnim);
     m_FocusSelectClip = FindClip(focus, "select");
     if (m_FocusSelectClip < 0)
         m_FocusSelectClip = FindClip(focus, "on");
@@ -165,12 +161,12 @@ void cTrophyIconComponent::Activate()
         m_FocusDefaultClip = FindClip(focus, "off");
 
     m_Flags |= FlagActive;
-    PoseAtStart(m_Anim, m_DefaultClip);
+    PoseAtClipStart(m_Anim, m_DefaultClip);
     if (m_InClip >= 0) {
-        PlayClip(m_Anim, m_InClip);
+        PlayTrophyClip(m_Anim, m_InClip);
         m_Flags |= FlagProcessing;
     }
-    PoseAtStart(m_FocusAnim, m_FocusDefaultClip);
+    PoseAtClipStart(m_FocusAnim, m_FocusDefaultClip);
     if (m_AchievementId != -1)
         ChangeTrophyTexture();
     m_TouchNode.Activate();
@@ -195,14 +191,14 @@ void cTrophyIconComponent::ChangeTrophyTexture()
             m_TexturePath = Qv::String();
     }
     if (m_TexturePath.isEmpty()) {
-        Log("a trophy without a picture of its own shows the locked picture", Qv::PureString());
+        LogTrophies("a trophy without a picture of its own shows the locked picture", Qv::PureString());
     } else if (m_Texture.Create(m_TexturePath, true)) {
         m_HasTexture = true;
         Qv::bitmapRepository.updateBitmapManagers();
         m_Texture.Upload();
     } else {
         m_Texture.Destroy();
-        Log("a trophy picture cannot be loaded, the locked picture stays: ", m_TexturePath);
+        LogTrophies("a trophy picture cannot be loaded, the locked picture stays: ", m_TexturePath);
     }
     m_ChangeCounter = cZoruzozAchievementHandler::Get().m_ChangeCounter;
     ShowUnlockState();
@@ -223,15 +219,15 @@ void cTrophyIconComponent::ShowUnlockState()
 void cTrophyIconComponent::Update(float)
 {
     if (IsAnimating()) {
-        const cGameGUIQVAnim* anim = PlayerOf(m_Anim);
+        const cGameGUIQVAnim* anim = Player(m_Anim);
         if (anim && anim->m_Playing)
             return;
         m_Flags &= ~FlagProcessing;
         if (IsActive()) {
             if (m_Selected)
-                PlayClip(m_Anim, m_SelectClip);
+                PlayTrophyClip(m_Anim, m_SelectClip);
             if (IsFocused())
-                PlayClip(m_FocusAnim, m_FocusSelectClip);
+                PlayTrophyClip(m_FocusAnim, m_FocusSelectClip);
         }
     }
     const int counter = cZoruzozAchievementHandler::Get().m_ChangeCounter;
@@ -247,8 +243,8 @@ void cTrophyIconComponent::Deactivate()
         return;
     m_Flags &= ~FlagActive;
     m_TouchNode.Deactivate();
-    if (m_OutClip >= 0 && PlayerOf(m_Anim)) {
-        PlayClip(m_Anim, m_OutClip);
+    if (m_OutClip >= 0 && Player(m_Anim)) {
+        PlayTrophyClip(m_Anim, m_OutClip);
         m_Flags |= FlagProcessing;
     }
 }
@@ -261,7 +257,7 @@ void cTrophyIconComponent::Deactivated()
     m_TableId = -1;
     m_Flags &= ~(FlagActive | FlagProcessing | FlagFocused);
     m_TouchNode.Deactivate();
-    if (cGameGUIQVAnim* anim = PlayerOf(m_Anim))
+    if (cGameGUIQVAnim* anim = Player(m_Anim))
         anim->m_Playing = false;
     ShowDefaultPicture(false);
     ReleaseTexture();
@@ -273,7 +269,7 @@ void cTrophyIconComponent::OnFocused()
 {
     m_Flags |= FlagFocused;
     if (IsActive() && !IsAnimating())
-        PlayClip(m_FocusAnim, m_FocusSelectClip);
+        PlayTrophyClip(m_FocusAnim, m_FocusSelectClip);
     GenerateEvent(1);
     GenerateEvent(EventSelected);
 }
@@ -281,7 +277,7 @@ void cTrophyIconComponent::OnFocused()
 void cTrophyIconComponent::OnFocusLost()
 {
     m_Flags &= ~FlagFocused;
-    PlayClip(m_FocusAnim, m_FocusDefaultClip);
+    PlayTrophyClip(m_FocusAnim, m_FocusDefaultClip);
 }
 
 void cTrophyIconComponent::OnTouchEnter(int)
@@ -301,16 +297,16 @@ void cTrophyIconComponent::SetSelected(bool selected, bool immediate)
         return;
     const int clip = selected ? m_SelectClip : m_DefaultClip;
     if (!immediate) {
-        PlayClip(m_Anim, clip);
+        PlayTrophyClip(m_Anim, clip);
         return;
     }
-    cGameGUIQVAnim* anim = PlayerOf(m_Anim);
+    cGameGUIQVAnim* anim = Player(m_Anim);
     if (anim && clip >= 0) {
         anim->ActivateClip(clip);
         anim->m_Iterator.setToAndApply(anim->ClipStart(clip));
         anim->m_Playing = false;
     }
-    cGameGUIQVAnim* focus = PlayerOf(m_FocusAnim);
+    cGameGUIQVAnim* focus = Player(m_FocusAnim);
     if (focus && focus->m_Playing && focus->m_Clip >= 0) {
         const int running = focus->m_Clip;
         focus->m_Iterator.setToAndApply(focus->ClipStart(running));
@@ -357,11 +353,11 @@ void cTrophyIconComponent::OnTableChanged(int tableId, int catalogueIndex)
         m_DoneKey = m_DescriptionKey;
 }
 
-Qv::PureUcs2 cTrophyIconComponent::GetName() const { return TextOf(m_NameKey.view()); }
+Qv::PureUcs2 cTrophyIconComponent::GetName() const { return TrophyText(m_NameKey.view()); }
 
 Qv::PureUcs2 cTrophyIconComponent::GetDescription() const
 {
-    return TextOf(m_Unlocked ? m_DoneKey.view() : m_DescriptionKey.view());
+    return TrophyText(m_Unlocked ? m_DoneKey.view() : m_DescriptionKey.view());
 }
 
 // --- cTrophyScreen: configuration ------------------------------------------------------
@@ -407,7 +403,7 @@ void cTrophyScreen::OnInitialize(Qv::LoadRepository&)
         Qv::EmbeddedString<64> path;
         path.format("Root.TrophyPanel.Trophy0%n", Qv::fs32(i + 1));
         if (!movie || !movie->GetNode(path.view())) {
-            Log("the movie lacks the trophy icon ", path.view());
+            LogTrophies("the movie lacks the trophy icon ", path.view());
             continue;
         }
         m_Icons[i] = new cTrophyIconComponent(m_ComponentGroup, movie, path.view(), i);
@@ -549,7 +545,7 @@ void cTrophyScreen::StartActivation()
                 m_ComponentGroup ? m_ComponentGroup->GetComponent(ComponentTableSwitch) : nullptr)
             picker->Activate();
     }
-    PlayClip(m_Anim, 0);
+    PlayTrophyClip(m_Anim, 0);
     m_Countdown = 0;
     OnTableChanged();
     UpdateSelectedTrophyInfo();
@@ -896,7 +892,7 @@ void cTrophyScreen::Deactivate(int param)
 {
     if (param != ReactivationParam)
         ActivateGUISkin(gActiveTableID);
-    PlayClip(m_Anim, 1);
+    PlayTrophyClip(m_Anim, 1);
     m_IconRow.OnDeactivate();
     for (int i = 0; i < m_ShownCount; ++i)
         m_Shown[i]->Deactivate();

@@ -27,6 +27,7 @@
 #include "TOV_GUI/Layers/BasicGUILayer.h"
 #include "Standins/Screens/TutorialEvents.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
+#include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/InfoPane/InfoPaneLayer.h"
 #include "table_hud_layout.h"
@@ -34,7 +35,7 @@
 
 namespace {
 
-GUI::cGUIParamHolder* Holder() { return GUI::gGUI.GetParamHolder(); }
+using TOVGUIHelpers::Holder;
 
 int DisplayWidth() { return Holder() ? Holder()->GetDisplayWidth() : 0; }
 int DisplayHeight() { return Holder() ? Holder()->GetDisplayHeight() : 0; }
@@ -43,10 +44,7 @@ int HolderOrientation() { return Holder() ? Holder()->GetOrientation() : 0; }
 bool IsLandscape(int orientation) { return orientation == 0 || orientation == 2; }
 bool IsPortrait(int orientation) { return orientation == 1 || orientation == 3; }
 
-GUI::cGUIScreenCollection* AsScreens(const Qv::SharedPointer<GUI::cGUILayer>& layer)
-{
-    return dynamic_cast<GUI::cGUIScreenCollection*>(layer.get());
-}
+using TOVGUIHelpers::AsScreens;
 
 void HideInfoPane(const Qv::SharedPointer<GUI::cGUILayer>& layer)
 {
