@@ -21,7 +21,11 @@
 
 namespace {
 
-using namespace bundlekit;
+using bundlekit::Bundle;
+using bundlekit::Catalogue;
+using bundlekit::Offer;
+using bundlekit::Price;
+using bundlekit::TableSKU;
 
 constexpr int kBundleOfferWidth = 240;
 constexpr int kBundleOfferHeight = 180;
