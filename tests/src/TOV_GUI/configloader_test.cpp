@@ -10,12 +10,10 @@
 
 #include "GUI/RTISystem/TOVGUIConfigLoader.h"
 #include "base/config.h"
-#include "support/engineenvironment.h"
+#include "tovguiengine.h"
 #include "support/gui/guipackages.h"
 
 namespace {
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 class GuiConfigCache : public ::testing::Test {
 protected:

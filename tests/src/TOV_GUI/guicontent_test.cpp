@@ -10,12 +10,10 @@
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "base/filesystem.h"
 #include "base/loadrepository.h"
-#include "support/engineenvironment.h"
+#include "tovguiengine.h"
 #include "support/gui/guishell.h"
 
 namespace {
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 TEST(GuiContent, TheProgramsPackagesHoldTheEnvironmentsFilesInBothDirections)
 {

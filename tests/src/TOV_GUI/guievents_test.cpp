@@ -10,23 +10,15 @@
 #include "GUI/RTISystem/SQVM.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "table_info_holder.h"
+#include "tovguitext.h"
 
 namespace {
 
-std::string text(const Qv::PureString& s)
-{
-    return s.chars() ? std::string(s.chars(), static_cast<size_t>(s.length())) : std::string();
-}
-
-Qv::Ucs2 ucs2(const char* utf8)
-{
-    Qv::Ucs2 out;
-    out.set(utf8, static_cast<Qv::s32>(std::char_traits<char>::length(utf8)));
-    return out;
-}
+using tovguitest::text;
+using tovguitest::ucs2FromUtf8;
 
 // Records which class's event fired, and with which class object.
-struct Heard {
+struct HeardEvent {
     const char* listenedTo = nullptr;
     cClassRTIBase* objectClass = nullptr;
     void* object = nullptr;
@@ -66,33 +58,34 @@ protected:
 
 // One listener per class; the log says which of them heard an event.
 template<class E>
-struct Listener {
-    explicit Listener(const char* name, std::vector<Heard>& log) : m_Name(name), m_Log(log)
+struct EventClassListener {
+    explicit EventClassListener(const char* name, std::vector<HeardEvent>& log) : m_Name(name), m_Log(log)
     {
-        E::s_ClassRTI.GetEvent().RegisterEventHandler(Qv::Delegate<void(cObjectPtr)>::create<&Listener::On>(this));
+        E::s_ClassRTI.GetEvent().RegisterEventHandler(
+            Qv::Delegate<void(cObjectPtr)>::create<&EventClassListener::On>(this));
     }
-    ~Listener() { E::s_ClassRTI.GetEvent().UnregisterEventHandler(this); }
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
+    ~EventClassListener() { E::s_ClassRTI.GetEvent().UnregisterEventHandler(this); }
+    EventClassListener(const EventClassListener&) = delete;
+    EventClassListener& operator=(const EventClassListener&) = delete;
     void On(cObjectPtr object) { m_Log.push_back({m_Name, object.m_Class, object.m_Object}); }
 
     const char* m_Name;
-    std::vector<Heard>& m_Log;
+    std::vector<HeardEvent>& m_Log;
 };
 
 } // namespace
 
 TEST_F(GuiEventsTest, EachClassReachesOnlyItsOwnListeners)
 {
-    std::vector<Heard> log;
-    Listener<cZoruzozOnEnterScreenEvent> enter("enter", log);
-    Listener<cZoruzozOnEnterScreenWithTableNameEvent> withTable("withTable", log);
-    Listener<cZoruzozOnEnterScreenWithParamEvent> withParam("withParam", log);
-    Listener<cZoruzozPopupScreenActivatedEvent> popup("popup", log);
-    Listener<cZoruzozPopupScreenActivatedWithParamsEvent> popupParams("popupParams", log);
-    Listener<cTOVMainMenuRootScreenOpened> opened("opened", log);
-    Listener<cTOVMainMenuRootScreenClosed> closed("closed", log);
-    Listener<cScreenOrientationChangedEvent> orientation("orientation", log);
+    std::vector<HeardEvent> log;
+    EventClassListener<cZoruzozOnEnterScreenEvent> enter("enter", log);
+    EventClassListener<cZoruzozOnEnterScreenWithTableNameEvent> withTable("withTable", log);
+    EventClassListener<cZoruzozOnEnterScreenWithParamEvent> withParam("withParam", log);
+    EventClassListener<cZoruzozPopupScreenActivatedEvent> popup("popup", log);
+    EventClassListener<cZoruzozPopupScreenActivatedWithParamsEvent> popupParams("popupParams", log);
+    EventClassListener<cTOVMainMenuRootScreenOpened> opened("opened", log);
+    EventClassListener<cTOVMainMenuRootScreenClosed> closed("closed", log);
+    EventClassListener<cScreenOrientationChangedEvent> orientation("orientation", log);
 
     cZoruzozOnEnterScreenEvent e1(Qv::String("Settings"));
     cZoruzozOnEnterScreenWithTableNameEvent e2(Qv::String("TableScreen"));
@@ -184,7 +177,7 @@ TEST_F(GuiEventsTest, ListenersReadTheValuesByNameAndCannotWriteThem)
 
 TEST_F(GuiEventsTest, WithoutAnActiveTableTheNamesAreEmptyAndTheIdIsMinusOne)
 {
-    addTable(5, ucs2("Desert Run"), 905);
+    addTable(5, ucs2FromUtf8("Desert Run"), 905);
     for (int active : {-1, 6}) { // none chosen; an id no catalogue entry has
         gActiveTableID = active;
         cZoruzozOnEnterScreenWithTableNameEvent event(Qv::String("TableScreen"));
@@ -197,17 +190,17 @@ TEST_F(GuiEventsTest, WithoutAnActiveTableTheNamesAreEmptyAndTheIdIsMinusOne)
 
 TEST_F(GuiEventsTest, TheActiveTableIsLookedUpWhenAsked)
 {
-    addTable(5, ucs2("Desert Run"), 905);
+    addTable(5, ucs2FromUtf8("Desert Run"), 905);
     gActiveTableID = 5;
     cZoruzozOnEnterScreenWithTableNameEvent event(Qv::String("TableScreen"));
     EXPECT_EQ(text(event.GetActiveTableNameUTF8()), "Desert Run");
-    EXPECT_EQ(event.GetActiveTableName(), ucs2("Desert Run"));
+    EXPECT_EQ(event.GetActiveTableName(), ucs2FromUtf8("Desert Run"));
     EXPECT_EQ(event.GetActiveTableUID(), 905);
     // The stored name stays; name and id follow the active table.
-    addTable(8, ucs2("Ice Caves"), 908);
+    addTable(8, ucs2FromUtf8("Ice Caves"), 908);
     gActiveTableID = 8;
     EXPECT_EQ(text(event.GetActiveTableNameUTF8()), "Desert Run");
-    EXPECT_EQ(event.GetActiveTableName(), ucs2("Ice Caves"));
+    EXPECT_EQ(event.GetActiveTableName(), ucs2FromUtf8("Ice Caves"));
     EXPECT_EQ(event.GetActiveTableUID(), 908);
 }
 
@@ -236,7 +229,7 @@ TEST_F(GuiEventsTest, LongTableNamesAreCutAtAWholeCharacter)
     gActiveTableID = 5;
     for (const auto& c : cases) {
         clearCatalogue();
-        addTable(5, ucs2(c.name.c_str()), 1);
+        addTable(5, ucs2FromUtf8(c.name.c_str()), 1);
         cZoruzozOnEnterScreenWithTableNameEvent event(Qv::String("TableScreen"));
         EXPECT_EQ(text(event.GetActiveTableNameUTF8()), c.stored) << c.name.size();
         EXPECT_LE(event.GetActiveTableNameUTF8().length(), cZoruzozOnEnterScreenWithTableNameEvent::NameBytes);

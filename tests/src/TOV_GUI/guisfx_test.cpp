@@ -11,13 +11,11 @@
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "applet.h"
-#include "support/engineenvironment.h"
+#include "tovguiengine.h"
 #include "support/gui/guipackages.h"
 #include "support/gui/guishell.h"
 
 namespace {
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 // A sound manager that plays nothing: sounds get ids in the order of their
 // names, the names of `missing` take the fallback, plays are recorded by

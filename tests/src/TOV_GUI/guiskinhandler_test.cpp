@@ -15,13 +15,12 @@
 #include "gui_skin.h"
 #include "render/effectmaterial.h"
 #include "render/texture.h"
-#include "support/engineenvironment.h"
+#include "tovguiengine.h"
 #include "support/gui/guipackages.h"
 #include "support/gui/guishell.h"
 #include "support/logcapture.h"
 #include "table_info_holder.h"
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
+#include "skinpicture.h"
 
 // A changer that writes down the steps it is given.
 class cRecordingSkinChanger : public cGUISkinChangerInterface {
@@ -53,19 +52,7 @@ void cRecordingSkinChanger::InitClass(cClassRTIBase* rti, cRecordingSkinChanger*
 
 namespace {
 
-// A 2 x 1 true-colour picture with alpha (the loaders know a file by its
-// bytes, not by its name).
-std::string twoPixelTga()
-{
-    std::string tga(18, '\0');
-    tga[2] = 2;
-    tga[12] = 2;
-    tga[14] = 1;
-    tga[16] = 32;
-    tga[17] = 0x28;
-    tga += std::string("\x30\x20\x10\xFF\x60\x50\x40\x80", 8);
-    return tga;
-}
+using tovguitest::twoPixelTga;
 
 std::string nameOf(const Qv::Texture* texture)
 {

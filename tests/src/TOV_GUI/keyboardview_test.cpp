@@ -13,6 +13,7 @@
 
 #include "TOV_GUI/KeyboardViewController.h"
 #include "view_controllers.h"
+#include "tovguitext.h"
 
 namespace {
 
@@ -21,22 +22,19 @@ std::u16string u16(const char16_t* text)
     return std::u16string(text);
 }
 
-Qv::PureUcs2 ucs2(const std::u16string& text)
+Qv::PureUcs2 ucs2View(const std::u16string& text)
 {
     return Qv::PureUcs2(reinterpret_cast<const Qv::u16*>(text.data()), Qv::s32(text.size()));
 }
 
-std::string str(const Qv::PureString& s)
-{
-    return std::string(s.chars() ? s.chars() : "", size_t(s.length()));
-}
+using tovguitest::text;
 
 // The first key with this title.
 int findKey(const KeyboardViewController& keyboard, const std::string& title)
 {
     const auto& keys = keyboard.GetKeys();
     for (size_t i = 0; i < keys.size(); ++i)
-        if (str(keys[i].title) == title)
+        if (text(keys[i].title) == title)
             return int(i);
     return -1;
 }
@@ -59,7 +57,7 @@ protected:
 
     void Show(const std::u16string& text, int maximum = 30, bool cancelable = true)
     {
-        m_Keyboard.show(ucs2(u"SETTING_NICKNAME"), ucs2(text), 1, maximum, cancelable);
+        m_Keyboard.show(ucs2View(u"SETTING_NICKNAME"), ucs2View(text), 1, maximum, cancelable);
     }
 
     KeyboardViewController m_Keyboard;
@@ -101,7 +99,7 @@ TEST_F(KeyboardModel, KeyPressesEditTheTextAndEndTheKeyboard)
         Show(c.defaultText);
         for (const std::string& key : c.presses)
             ASSERT_TRUE(press(m_Keyboard, key)) << key;
-        EXPECT_EQ(str(m_Keyboard.getResultString()), c.text);
+        EXPECT_EQ(text(m_Keyboard.getResultString()), c.text);
         EXPECT_EQ(m_Keyboard.GetResult(), c.result);
         EXPECT_EQ(m_Keyboard.isFinished(), c.result >= 2);
         EXPECT_EQ(m_Keyboard.isCanceled(), c.result == 3);
@@ -123,12 +121,12 @@ TEST_F(KeyboardModel, TheDefaultTextStartsSelectedAndTheTitleIsShown)
     EXPECT_EQ(m_Keyboard.GetSelectionStart(), 0);
     EXPECT_EQ(m_Keyboard.GetSelectionEnd(), 3);
     EXPECT_EQ(m_Keyboard.GetFieldText(), u16(u"Zoë"));
-    EXPECT_EQ(m_Keyboard.GetTitle(), ucs2(u"SETTING_NICKNAME"));
+    EXPECT_EQ(m_Keyboard.GetTitle(), ucs2View(u"SETTING_NICKNAME"));
     EXPECT_EQ(m_Keyboard.GetMaxCharacterCount(), 30);
     EXPECT_TRUE(m_Keyboard.IsKeyboardShown());
     EXPECT_EQ(m_Keyboard.GetResult(), KeyboardViewController::ResultShown);
     // UTF-8 out.
-    EXPECT_EQ(str(m_Keyboard.getResultString()), "Zo\xC3\xAB");
+    EXPECT_EQ(text(m_Keyboard.getResultString()), "Zo\xC3\xAB");
 }
 
 TEST_F(KeyboardModel, WithoutCancelTheCancelKeyIsHiddenAndOnlyConfirmingEndsIt)
@@ -175,7 +173,7 @@ TEST_F(KeyboardModel, ThePhysicalKeyboardTypesIntoTheField)
     key.key.keysym.sym = SDLK_RETURN;
     EXPECT_TRUE(offerTextInput(key));
     EXPECT_EQ(m_Keyboard.GetResult(), KeyboardViewController::ResultConfirmed);
-    EXPECT_EQ(str(m_Keyboard.getResultString()), "Zo\xC3\xABx");
+    EXPECT_EQ(tovguitest::text(m_Keyboard.getResultString()), "Zo\xC3\xABx");
     // Off the screen, the keyboard takes nothing.
     EXPECT_FALSE(offerTextInput(text));
 

@@ -13,18 +13,13 @@
 #include "base/simplememoryfilesystem.h"
 #include "support/msgbox/msgboxfake.h"
 #include "string_table.h"
+#include "tovguitext.h"
 
 namespace {
 
 using State = PlatformLib::eProcessState;
 
-std::string Ascii(const Qv::PureUcs2& text)
-{
-    std::string out;
-    for (int i = 0; i < text.length(); ++i)
-        out += static_cast<char>(text.units()[i]);
-    return out;
-}
+using tovguitest::Ascii;
 
 class MsgBoxProcessTest : public MsgBoxFixture {
 protected:

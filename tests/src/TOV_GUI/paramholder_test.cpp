@@ -9,16 +9,15 @@
 #include "GUI/GUI.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
-#include "support/engineenvironment.h"
+#include "tovguiengine.h"
 #include "support/gui/guipackages.h"
 #include "support/gui/guishell.h"
 #include "support/logcapture.h"
+#include "tovguitext.h"
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
-
-std::string str(const Qv::PureString& s) { return std::string(s.chars(), static_cast<size_t>(s.length())); }
+using tovguitest::text;
 
 std::vector<Qv::s32> colors(const cTOVGUIParamHolder& holder)
 {
@@ -45,10 +44,10 @@ TEST(GuiParamHolder, EachTextDirectionReadsItsOwnFolderOfTheConfigurationPackage
         const cTOVGUIParamHolder& holder = shell.holder();
         EXPECT_EQ(cTOVGUIParamHolder::Get(), &holder);
         EXPECT_EQ(holder.IsMirrored(), c.rightToLeft);
-        EXPECT_EQ(str(holder.GetConfigPath()), c.configPath);
-        EXPECT_EQ(str(holder.GetInitCfgFileName()), c.configPath + "preinit.cfg");
-        EXPECT_EQ(str(holder.GetFontPath()), data + "gui.qvp|");
-        EXPECT_EQ(str(holder.GetGFxPath()), data + "gui.qvp|");
+        EXPECT_EQ(text(holder.GetConfigPath()), c.configPath);
+        EXPECT_EQ(text(holder.GetInitCfgFileName()), c.configPath + "preinit.cfg");
+        EXPECT_EQ(text(holder.GetFontPath()), data + "gui.qvp|");
+        EXPECT_EQ(text(holder.GetGFxPath()), data + "gui.qvp|");
         EXPECT_EQ(colors(holder), c.colors);
         // The colours were read through the cache and given back.
         EXPECT_EQ(gGUIConfigLoader, &shell.holder().GetConfigLoader());

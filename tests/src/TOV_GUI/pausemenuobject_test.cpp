@@ -25,7 +25,7 @@
 #include "TOV_GUI/Screens/DelayedActivationScreen.h"
 #include "TOV_GUI/Screens/RunningTableGame.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
-#include "support/engineenvironment.h"
+#include "tovguiengine.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/guipackages.h"
 #include "support/gui/ingamestub.h"
@@ -56,8 +56,6 @@ void cHoldingLoadingScreen::InitClass(cClassRTIBase* rti, cHoldingLoadingScreen*
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
-
 const char* const kPauseMenu = R"(
 Pause = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandler } PauseMenu = 1 Priority = 10
   PauseScreen = { Movie = pm_plain.cfg Handler = { Class = cPauseScreen } }
@@ -75,7 +73,7 @@ const char* const kBare = R"(
 Boxes = { Class = cFakeMsgBoxLayer Priority = 20 }
 )";
 
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& PauseMenuPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         zzgui::useScreenFixtures();
@@ -94,7 +92,7 @@ class PauseMenuObjectTest : public ::testing::Test {
 protected:
     void Start(const char* config)
     {
-        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages());
+        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(PauseMenuPackages());
         m_Menu = new cGUIPauseMenuObject;
         const bool created = m_Menu->CreateFrom(Qv::PureString(config));
         ASSERT_TRUE(m_Driver->start(m_Menu));

@@ -13,7 +13,7 @@ namespace {
 // What a fit keeps of the source view.
 enum class Kept { Horizontal, Vertical, Unchanged, NineBySixteenWidth };
 
-struct Case {
+struct CameraCase {
     int mode;
     int orientation;
     float aspect;
@@ -21,7 +21,7 @@ struct Case {
     Kept perspective;
 };
 
-std::string describe(const Case& c)
+std::string describe(const CameraCase& c)
 {
     return "mode " + std::to_string(c.mode) + ", orientation " + std::to_string(c.orientation) + ", aspect " +
            std::to_string(c.aspect);
@@ -30,7 +30,7 @@ std::string describe(const Case& c)
 TEST(RenderCamera, EachFitModeKeepsItsExtentInEachOrientation)
 {
     using K = Kept;
-    const std::vector<Case> cases = {
+    const std::vector<CameraCase> cases = {
         {0, 0, 1.6f, K::Horizontal, K::Horizontal},
         {0, 2, 1.6f, K::Horizontal, K::Horizontal},
         {0, 1, 0.6f, K::Vertical, K::Vertical},
@@ -51,7 +51,7 @@ TEST(RenderCamera, EachFitModeKeepsItsExtentInEachOrientation)
         {5, 0, 1.6f, K::Unchanged, K::Unchanged},
         {-1, 1, 0.6f, K::Unchanged, K::Unchanged},
     };
-    for (const Case& c : cases) {
+    for (const CameraCase& c : cases) {
         SCOPED_TRACE(describe(c));
         // An orthographic movie camera 4 wide and 2 high, off the origin.
         Qv::Fp::OrthoCamera ortho;

@@ -12,20 +12,12 @@
 #include "TOV_GUI/Screens/RunningTableGame.h"
 #include "table_info.h"
 #include "table_info_holder.h"
+#include "tovguitext.h"
 
 namespace {
 
-std::string text(const Qv::PureString& s)
-{
-    return s.chars() ? std::string(s.chars(), static_cast<size_t>(s.length())) : std::string();
-}
-
-Qv::Ucs2 ucs2(const std::string& utf8)
-{
-    Qv::Ucs2 out;
-    out.set(utf8.c_str(), static_cast<Qv::s32>(utf8.size()));
-    return out;
-}
+using tovguitest::text;
+using tovguitest::ucs2FromUtf8;
 
 // A running table game that tells its description.
 class RunningTable : public cRunningTableGame {
@@ -60,7 +52,7 @@ protected:
     {
         cTableInfoBase* table = gTableInfoHolder.GetCreateTableInfo(contextId).get();
         table->hasLocalData = true;
-        table->local.name = ucs2("Catalogue Name");
+        table->local.name = ucs2FromUtf8("Catalogue Name");
         table->local.PITid = platformId;
     }
 };
@@ -68,7 +60,7 @@ protected:
 TEST_F(StartOPMenuEventTest, TheIdIsTheCataloguesElseTheTablesOwn)
 {
     RunningTable running;
-    running.info.name = ucs2("Desert Run");
+    running.info.name = ucs2FromUtf8("Desert Run");
     running.info.contextId = 5;
     running.info.PITid = 77;
     {
@@ -80,11 +72,11 @@ TEST_F(StartOPMenuEventTest, TheIdIsTheCataloguesElseTheTablesOwn)
     cZoruzozStartOPMenuEvent event;
     EXPECT_EQ(event.GetTableUID(), 905);
     EXPECT_EQ(text(event.GetActiveTableNameUTF8()), "Desert Run");
-    EXPECT_EQ(event.GetActiveTableName(), ucs2("Desert Run"));
+    EXPECT_EQ(event.GetActiveTableName(), ucs2FromUtf8("Desert Run"));
     // The stored name stays; the name asked for follows the running table.
-    running.info.name = ucs2("Ice Caves");
+    running.info.name = ucs2FromUtf8("Ice Caves");
     EXPECT_EQ(text(event.GetActiveTableNameUTF8()), "Desert Run");
-    EXPECT_EQ(event.GetActiveTableName(), ucs2("Ice Caves"));
+    EXPECT_EQ(event.GetActiveTableName(), ucs2FromUtf8("Ice Caves"));
 }
 
 TEST_F(StartOPMenuEventTest, WithoutARunningTableTheNameIsEmpty)
@@ -112,14 +104,14 @@ TEST_F(StartOPMenuEventTest, ALongNameIsCutAtAWholeCharacter)
     };
     RunningTable running;
     for (const auto& c : cases) {
-        running.info.name = ucs2(c.name);
+        running.info.name = ucs2FromUtf8(c.name);
         cZoruzozStartOPMenuEvent event;
         EXPECT_EQ(text(event.GetActiveTableNameUTF8()), c.stored) << c.name.size();
     }
 }
 
 // Reads the report's reflected values by name, as the metric listener does.
-struct Listener {
+struct StartOPMenuListener {
     void On(cObjectPtr object)
     {
         heard = object.m_Class;
@@ -140,16 +132,16 @@ struct Listener {
 TEST_F(StartOPMenuEventTest, ListenersHearTheEventAndReadItsNamesByReflection)
 {
     RunningTable running;
-    running.info.name = ucs2("Desert Run");
-    Listener listener;
+    running.info.name = ucs2FromUtf8("Desert Run");
+    StartOPMenuListener listener;
     auto& event = cZoruzozStartOPMenuEvent::s_ClassRTI.GetEvent();
-    event.RegisterEventHandler(Qv::Delegate<void(cObjectPtr)>::create<&Listener::On>(&listener));
+    event.RegisterEventHandler(Qv::Delegate<void(cObjectPtr)>::create<&StartOPMenuListener::On>(&listener));
     cZoruzozStartOPMenuEvent report;
     report.Trigger();
     event.UnregisterEventHandler(&listener);
     EXPECT_EQ(listener.heard, &cZoruzozStartOPMenuEvent::s_ClassRTI);
     EXPECT_EQ(listener.stored, "Desert Run");
-    EXPECT_EQ(listener.asked, ucs2("Desert Run"));
+    EXPECT_EQ(listener.asked, ucs2FromUtf8("Desert Run"));
     EXPECT_EQ(cClassRTIRegistry::GetInstance()->GetClass("cZoruzozStartOPMenuEvent"),
               &cZoruzozStartOPMenuEvent::s_ClassRTI);
 }

@@ -30,32 +30,21 @@
 #include "table_info_holder.h"
 #include "user_profile.h"
 #include "voz_handler.h"
+#include "tovguipackage.h"
 
 namespace {
 
-using Members = std::vector<std::pair<std::string, std::string>>;
+using tovguitest::Members;
+using tovguitest::package;
 
 // A plane texture file of 2 x 2 RGBA8 pixels.
-std::string picture()
+std::string smallPicture()
 {
     std::string bytes;
     for (Qv::u32 v : {0xCD1A5651u, 16u, 22u, 2u, 2u, 1u})
         for (int i = 0; i < 4; ++i)
             bytes += char((v >> (8 * i)) & 0xFF);
     bytes.append(16, char(0x60));
-    return bytes;
-}
-
-std::vector<Qv::u8> package(const Members& members)
-{
-    std::vector<QvpTool::MemberDesc> descs;
-    for (const auto& [name, data] : members) {
-        QvpTool::MemberDesc& desc = descs.emplace_back();
-        desc.name = name;
-        desc.data.assign(data.begin(), data.end());
-    }
-    std::vector<Qv::u8> bytes;
-    EXPECT_TRUE(QvpTool::buildPackage(descs, QvpTool::PackOptions(), bytes));
     return bytes;
 }
 
@@ -161,8 +150,8 @@ protected:
                            {"Config.cfg", "PushNotifData = {\n  Data = [\n"
                                           "{ ID = Trailer2 DialogType = 1 BackgroundTexture = back.qvt "
                                           "TrailerTexture = trailer.qvt TableID = 2 }\n  ]\n}\n"},
-                           {"back.qvt", picture()},
-                           {"trailer.qvt", picture()}});
+                           {"back.qvt", smallPicture()},
+                           {"trailer.qvt", smallPicture()}});
         Qv::SimpleMemoryFileSystem memory;
         memory.setNMaxOpenedFiles(8);
         memory.addEntry(Qv::PureString("PushNotifData.qvp"), m_Bytes.data(), Qv::s32(m_Bytes.size()));

@@ -84,7 +84,7 @@ void cRootScreenProbe::InitClass(cClassRTIBase* rti, cRootScreenProbe* p) { rti-
 const char* const kSplashAnimation = "length 45\nrate 30\nclip a 0 15\nclip b 15 30\nclip c 30 45\n"
                                      "node space Mark 0 linear-float\n  key 0 0\n  key 45 3\n";
 
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& StartUpPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         zzgui::useScreenFixtures();
@@ -135,7 +135,7 @@ protected:
     {
         s_MainThread = std::this_thread::get_id();
         setProfileFolder(Qv::PureString(m_Folder.path().c_str()));
-        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages());
+        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(StartUpPackages());
         // As at the program's start: the message-box channels work before
         // the menus start.
         cGUIMsgBoxHandler::Get();

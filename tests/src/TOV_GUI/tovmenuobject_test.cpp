@@ -19,12 +19,13 @@
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "support/gui/guiframedriver.h"
 #include "support/logcapture.h"
+#include "tovguitext.h"
 
 namespace {
 
-std::string Str(const Qv::PureString& s) { return std::string(s.chars(), size_t(s.length())); }
+using tovguitest::text;
 
-std::vector<std::string>& Heard()
+std::vector<std::string>& MenuHeard()
 {
     static std::vector<std::string> heard;
     return heard;
@@ -34,12 +35,12 @@ std::vector<std::string>& Heard()
 class cMenuPanelHandler : public cBasicGUILayerHandler {
     RTI_DECLARE_CLASS(cMenuPanelHandler)
 public:
-    void Activate() override { Heard().push_back("panel.Activate"); }
-    void Activated() override { Heard().push_back("panel.Activated"); }
-    void Deactivated() override { Heard().push_back("panel.Deactivated"); }
+    void Activate() override { MenuHeard().push_back("panel.Activate"); }
+    void Activated() override { MenuHeard().push_back("panel.Activated"); }
+    void Deactivated() override { MenuHeard().push_back("panel.Deactivated"); }
     bool OnButtonEvent(GUI::sButtonEventData& event) override
     {
-        Heard().push_back("panel.Button" + std::to_string(event.m_Button));
+        MenuHeard().push_back("panel.Button" + std::to_string(event.m_Button));
         return false;
     }
 };
@@ -50,8 +51,11 @@ void cMenuPanelHandler::InitClass(cClassRTIBase* rti, cMenuPanelHandler* p) { rt
 class SlowScreenHandler : public GUI::cGUIScreenHandler {
 public:
     bool OnActivate(float) override { return activateFrames-- <= 0; }
-    void Activate(int flags) override { Heard().push_back(Str(GetScreen()->GetName()) + ".Activate" + std::to_string(flags)); }
-    void Deactivated() override { Heard().push_back(Str(GetScreen()->GetName()) + ".Deactivated"); }
+    void Activate(int flags) override
+    {
+        MenuHeard().push_back(text(GetScreen()->GetName()) + ".Activate" + std::to_string(flags));
+    }
+    void Deactivated() override { MenuHeard().push_back(text(GetScreen()->GetName()) + ".Deactivated"); }
     int activateFrames = 0;
 };
 
@@ -67,11 +71,11 @@ public:
             return;
         GetLayer()->AddScreen(new GUI::cGUIScreen(new SlowScreenHandler, node.name, movie->getText(), GetLayer()));
     }
-    void Activate(unsigned int flags) override { Heard().push_back("screens.Activate" + std::to_string(flags)); }
-    void Deactivated() override { Heard().push_back("screens.Deactivated"); }
+    void Activate(unsigned int flags) override { MenuHeard().push_back("screens.Activate" + std::to_string(flags)); }
+    void Deactivated() override { MenuHeard().push_back("screens.Deactivated"); }
     bool OnButtonEvent(GUI::sButtonEventData& event) override
     {
-        Heard().push_back("screens.Button" + std::to_string(event.m_Button));
+        MenuHeard().push_back("screens.Button" + std::to_string(event.m_Button));
         return event.m_Button == 1;
     }
 };
@@ -81,7 +85,7 @@ void cTwoScreenHandler::InitClass(cClassRTIBase* rti, cTwoScreenHandler* p)
     rti->AddParent<cTOVScreenLayerHandler>(p);
 }
 
-const char* const kMenu = R"(
+const char* const kMenuObjectMenu = R"(
 Panel = { Class = cBasicGUILayer Priority = 20 HandlerClass = cMenuPanelHandler
           LandscapeMovie = panel_land.cfg PortraitMovie = panel_port.cfg }
 Screens = { Class = cTOVScreenLayer Priority = 10 Handler = { Class = cTwoScreenHandler }
@@ -108,7 +112,7 @@ protected:
             p->config["panel_port.cfg"] = "Root = { Class = cGUIQVModelNode File = panel_p.qvm }\n";
             p->config["screen_a.cfg"] = "Root = { Class = cGUIQVGroupNode }\n";
             p->config["screen_b.cfg"] = "Root = { Class = cGUIQVGroupNode }\n";
-            p->config["menu.cfg"] = kMenu;
+            p->config["menu.cfg"] = kMenuObjectMenu;
             p->config["preinit.cfg"] = "\n";
             EXPECT_TRUE(p->write());
             return p;
@@ -118,7 +122,7 @@ protected:
 
     void SetUp() override
     {
-        Heard().clear();
+        MenuHeard().clear();
         m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages());
     }
     void TearDown() override { m_Driver.reset(); }
@@ -154,7 +158,7 @@ TEST_F(TOVMenuObjectTest, LoadsOnTheLoaderThreadAndItsLayersJoinTheRoot)
     // and the menu's scene.
     const GUI::cGUI::LayerList& layers = GUI::gGUI.GetLayers();
     ASSERT_EQ(layers.getCount(), 2);
-    EXPECT_EQ(Str(layers[0]->GetLayerName()), "Screens");
+    EXPECT_EQ(text(layers[0]->GetLayerName()), "Screens");
     auto* screens = Layer<cTOVScreenLayer>("Screens");
     ASSERT_NE(screens, nullptr);
     EXPECT_EQ(screens->GetScreenCount(), 2);
@@ -165,7 +169,7 @@ TEST_F(TOVMenuObjectTest, LoadsOnTheLoaderThreadAndItsLayersJoinTheRoot)
     // left the cache.
     cTOVGUIConfigLoader& cache = m_Driver->holder().GetConfigLoader();
     for (int i = 0; i < cache.m_Cache.getCount(); ++i) {
-        EXPECT_GT(cache.m_Cache[i].m_Users, 0) << Str(cache.m_Cache[i].m_Name);
+        EXPECT_GT(cache.m_Cache[i].m_Users, 0) << text(cache.m_Cache[i].m_Name);
     }
 }
 
@@ -184,7 +188,7 @@ TEST_F(TOVMenuObjectTest, ScreenLayerFollowsAnOrientationChange)
     EXPECT_EQ(screens->GetBackgroundMovie(), screens->m_LandscapeMovie.get());
     EXPECT_NE(screens->Get3DCameraSpace(), nullptr);
     EXPECT_NE(screens->GetCamera(), nullptr);
-    Heard().clear();
+    MenuHeard().clear();
 
     m_Driver->setOrientation(1);
     m_Driver->frames(4);
@@ -199,7 +203,7 @@ TEST_F(TOVMenuObjectTest, ScreenLayerFollowsAnOrientationChange)
     EXPECT_EQ(panel->m_BackgroundMovie.get(), panel->m_PortraitMovie.get());
     EXPECT_EQ(panel->GetState(), cBasicGUILayer::StateActive);
     // Both came back with the flags of the orientation change.
-    const std::vector<std::string>& heard = Heard();
+    const std::vector<std::string>& heard = MenuHeard();
     EXPECT_NE(std::find(heard.begin(), heard.end(), "screens.Activate255"), heard.end());
     EXPECT_NE(std::find(heard.begin(), heard.end(), "A.Activate255"), heard.end());
     EXPECT_NE(std::find(heard.begin(), heard.end(), "panel.Activate"), heard.end());
@@ -215,14 +219,14 @@ TEST_F(TOVMenuObjectTest, ButtonCodesGoToTheTopActiveLayerFirst)
     panel->Activate();
     m_Driver->frames(1);
     // The panel (above) is still activating: it takes the code unheard.
-    Heard().clear();
+    MenuHeard().clear();
     EXPECT_TRUE(m_Driver->sendButton(4));
-    EXPECT_TRUE(Heard().empty());
+    EXPECT_TRUE(MenuHeard().empty());
     m_Driver->frames(3);
     ASSERT_EQ(panel->GetState(), cBasicGUILayer::StateActive);
-    Heard().clear();
+    MenuHeard().clear();
     EXPECT_TRUE(m_Driver->sendButton(4));
-    EXPECT_EQ(Heard(), std::vector<std::string>{"panel.Button4"});
+    EXPECT_EQ(MenuHeard(), std::vector<std::string>{"panel.Button4"});
 
     // Without the panel the screen layer offers it to its screen, then to
     // its handler, which takes only "back".
@@ -234,9 +238,9 @@ TEST_F(TOVMenuObjectTest, ButtonCodesGoToTheTopActiveLayerFirst)
     };
     for (const Code c : {Code{4, false}, Code{1, true}}) {
         SCOPED_TRACE(c.code);
-        Heard().clear();
+        MenuHeard().clear();
         EXPECT_EQ(m_Driver->sendButton(c.code), c.taken);
-        EXPECT_EQ(Heard(), std::vector<std::string>{"screens.Button" + std::to_string(c.code)});
+        EXPECT_EQ(MenuHeard(), std::vector<std::string>{"screens.Button" + std::to_string(c.code)});
     }
 }
 
@@ -371,7 +375,7 @@ public:
     void BeReadyForOrientationChangeNow() override {}
     void ChangeOrientation(int) override {}
     void OnResolutionChanged() override {}
-    void Render(int flags) { Heard().push_back(Str(GetLayerName()) + ":" + std::to_string(flags)); }
+    void Render(int flags) { MenuHeard().push_back(text(GetLayerName()) + ":" + std::to_string(flags)); }
 
     bool active = true;
     tTOVGUIFlaggedRenderableLayerInterface<cFlagRecordingLayer> m_Flagged{this};
@@ -403,11 +407,12 @@ TEST_F(TOVMenuObjectTest, TheRenderPassReachesTheActiveFlaggedLayersInRootOrder)
     menu->flags = 0x3085;
     ASSERT_TRUE(m_Driver->start(menu));
     m_Driver->frame();
-    Heard().clear();
+    MenuHeard().clear();
     menu->RenderFullFrame(menu->flags);
-    EXPECT_EQ(Heard(), (std::vector<std::string>{"bottom:" + std::to_string(0x3085), "top:" + std::to_string(0x3085),
-                                                 "bottom:" + std::to_string(0x3885),
-                                                 "top:" + std::to_string(0x3885)}));
+    EXPECT_EQ(MenuHeard(), (std::vector<std::string>{"bottom:" + std::to_string(0x3085),
+                                                     "top:" + std::to_string(0x3085),
+                                                     "bottom:" + std::to_string(0x3885),
+                                                     "top:" + std::to_string(0x3885)}));
 }
 
 TEST_F(TOVMenuObjectTest, ConfigurationsTheMenuCannotUseLeaveOneLogLineAndNoLayer)

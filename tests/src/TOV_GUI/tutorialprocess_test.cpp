@@ -23,7 +23,7 @@
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/TutorialProcess.h"
 #include "applet.h"
-#include "support/engineenvironment.h"
+#include "tovguiengine.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/guipackages.h"
 #include "support/gui/msgboxkit.h"
@@ -33,8 +33,6 @@
 #include "user_profile.h"
 
 namespace {
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 namespace Parameters = PlatformLib::GameServerTelemetryParameters;
 
@@ -49,7 +47,7 @@ const char* const kNoBoxes = R"(
 Tutorial = { Class = cTutorialLayer Priority = 15 }
 )";
 
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& TutorialPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -81,7 +79,7 @@ class TutorialProcessTest : public ::testing::Test {
 protected:
     void Start(const char* config, bool withBoxes = true)
     {
-        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages());
+        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(TutorialPackages());
         auto* menu = new zzgui::TestMenuObject;
         const bool created = menu->CreateFrom(Qv::PureString(config));
         ASSERT_TRUE(m_Driver->start(menu));

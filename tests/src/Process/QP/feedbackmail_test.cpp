@@ -18,15 +18,13 @@
 #include "src/shell/recordinglauncher.h"
 #include "support/msgbox/msgboxfake.h"
 #include "support/testsupport.h"
+#include "src/TOV_GUI/tovguitext.h"
 
 namespace {
 
 using State = PlatformLib::eProcessState;
 
-std::string str(const Qv::PureString& s)
-{
-    return std::string(s.chars() ? s.chars() : "", size_t(s.length()));
-}
+using tovguitest::text;
 
 std::vector<std::string> lines(const std::string& text)
 {
@@ -55,9 +53,9 @@ protected:
     void SetUp() override
     {
         MsgBoxFixture::SetUp();
-        m_SavedData = str(Qv::getDataFolder());
+        m_SavedData = text(Qv::getDataFolder());
         Qv::setDataFolder(Qv::PureString(m_Dir.path().c_str()));
-        const std::string documents = str(getDocumentPath());
+        const std::string documents = text(getDocumentPath());
         ASSERT_FALSE(documents.empty());
         for (const char* name : {"b_log.txt", "a_log.txt", "c.txt"})
             ASSERT_TRUE(zztest::writeFile(documents + "/" + name, std::string("log of ") + name));
@@ -104,9 +102,9 @@ TEST_F(FeedbackMail, ContinueOpensTheMailWithTheTextLogs)
     ASSERT_EQ(m_Composer.m_Mails.size(), 1u);
     const sFeedbackMail& mail = m_Composer.m_Mails[0];
     ASSERT_EQ(mail.to.size(), 1u);
-    EXPECT_EQ(str(mail.to[0]), "support@zoruzoz.example");
-    EXPECT_EQ(str(mail.subject), "Feedback");
-    const std::vector<std::string> body = lines(str(mail.body));
+    EXPECT_EQ(text(mail.to[0]), "support@zoruzoz.example");
+    EXPECT_EQ(text(mail.subject), "Feedback");
+    const std::vector<std::string> body = lines(text(mail.body));
     ASSERT_EQ(body.size(), 7u);
     EXPECT_EQ(body[0], "GameTitle:Zoruzoz");
     EXPECT_EQ(body[1], "GameVersion:" + std::to_string(gGameConfig.AppVersion));
@@ -121,8 +119,8 @@ TEST_F(FeedbackMail, ContinueOpensTheMailWithTheTextLogs)
     const char* names[] = {"a_log.txt", "b_log.txt", "c.txt"};
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(names[i]);
-        EXPECT_EQ(str(mail.attachments[i].fileName), names[i]);
-        EXPECT_EQ(str(mail.attachments[i].mimeType), "txt/rtf");
+        EXPECT_EQ(text(mail.attachments[i].fileName), names[i]);
+        EXPECT_EQ(text(mail.attachments[i].mimeType), "txt/rtf");
         EXPECT_EQ(std::string(mail.attachments[i].data.begin(), mail.attachments[i].data.end()),
                   std::string("log of ") + names[i]);
     }
@@ -169,7 +167,7 @@ TEST(FeedbackMailBody, TheBodyHasItsSevenLinesWithinItsLimit)
     const Qv::u16 title[] = {'Z', 'o', 0xEB};
     const Qv::String body = cSendFeedbackMailInternalProcess::Body(
         Qv::PureUcs2(title, 3), 74, Qv::PureString("x86_64"), Qv::PureString("Linux 6.1"), 18446744073709551615ull, 42);
-    EXPECT_EQ(str(body), "GameTitle:Zo\xC3\xAB\nGameVersion:74\nDeviceType:x86_64\nOSVersion:Linux 6.1\n"
+    EXPECT_EQ(text(body), "GameTitle:Zo\xC3\xAB\nGameVersion:74\nDeviceType:x86_64\nOSVersion:Linux 6.1\n"
                          "DeviceID:18446744073709551615\nUserID:42\nAppID:3589\n");
     // A title too long is cut at 1024 bytes, never inside a character.
     std::vector<Qv::u16> longTitle(600, 0xEB);
@@ -186,17 +184,17 @@ TEST(FeedbackMailBody, TheMailtoLinkCarriesTheAddressSubjectAndBody)
     mail.to.push_back(Qv::String("support+zz@zoruzoz.example"));
     mail.subject = Qv::String("Feedback");
     mail.body = Qv::String("GameTitle:Zo\xC3\xAB & co\nAppID:3589\n");
-    EXPECT_EQ(str(cMailtoComposer::MailtoAddress(mail)),
+    EXPECT_EQ(text(cMailtoComposer::MailtoAddress(mail)),
               "mailto:support+zz@zoruzoz.example?subject=Feedback&body=GameTitle%3AZo%C3%AB%20%26%20co%0D%0A"
               "AppID%3A3589%0D%0A");
     for (const char* address : {"", "support", "@zoruzoz.example", "support@", "a@b@c", "a b@c.d", "a@b.c?cc=x@y",
                                 "a@b.c&body=x", "a@b.c\n", "\xC3\xAB@b.c"}) {
         SCOPED_TRACE(address);
         mail.to[0] = Qv::String(address);
-        EXPECT_EQ(str(cMailtoComposer::MailtoAddress(mail)), "");
+        EXPECT_EQ(text(cMailtoComposer::MailtoAddress(mail)), "");
     }
     mail.to.clear();
-    EXPECT_EQ(str(cMailtoComposer::MailtoAddress(mail)), "");
+    EXPECT_EQ(text(cMailtoComposer::MailtoAddress(mail)), "");
 }
 
 class DesktopFeedbackMail : public FeedbackMail {

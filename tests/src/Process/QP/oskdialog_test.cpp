@@ -13,20 +13,14 @@
 #include "TOV_GUI/KeyboardViewController.h"
 #include "support/process_test_clock.h"
 #include "view_controllers.h"
+#include "src/TOV_GUI/tovguitext.h"
 
 namespace {
 
 using State = PlatformLib::eProcessState;
 
-Qv::PureUcs2 ucs2(const char16_t* text)
-{
-    return Qv::PureUcs2(reinterpret_cast<const Qv::u16*>(text), Qv::s32(std::char_traits<char16_t>::length(text)));
-}
-
-std::u16string text16(const Qv::PureUcs2& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.units()), size_t(text.length()));
-}
+using tovguitest::text16;
+using tovguitest::ucs2;
 
 bool type(const char* utf8)
 {

@@ -33,13 +33,15 @@
 #include "support/testsupport.h"
 #include "table_info_holder.h"
 #include "user_profile.h"
+#include "src/TOV_GUI/tovguipackage.h"
 
 namespace {
 
-using Members = std::vector<std::pair<std::string, std::string>>;
+using tovguitest::Members;
+using tovguitest::package;
 
 // A plane texture file of w x h RGBA8 pixels of one colour.
-std::string picture(int w, int h, unsigned char shade)
+std::string shadedPicture(int w, int h, unsigned char shade)
 {
     std::string bytes;
     auto u32 = [&](Qv::u32 v) {
@@ -56,19 +58,6 @@ std::string picture(int w, int h, unsigned char shade)
     return bytes;
 }
 
-std::vector<Qv::u8> package(const Members& members)
-{
-    std::vector<QvpTool::MemberDesc> descs;
-    for (const auto& [name, data] : members) {
-        QvpTool::MemberDesc& desc = descs.emplace_back();
-        desc.name = name;
-        desc.data.assign(data.begin(), data.end());
-    }
-    std::vector<Qv::u8> bytes;
-    EXPECT_TRUE(QvpTool::buildPackage(descs, QvpTool::PackOptions(), bytes));
-    return bytes;
-}
-
 std::string record(const std::string& id, const std::string& extra)
 {
     return "{ ID = " + id + " DialogType = 1 BackgroundTexture = back.qvt TrailerTexture = trailer.qvt " + extra + " }";
@@ -79,8 +68,8 @@ Members dataPackage(int version, const std::string& records)
 {
     return {{"version.txt", std::to_string(version) + "\n"},
             {"Config.cfg", "PushNotifData = {\n  Data = [\n" + records + "\n  ]\n}\n"},
-            {"back.qvt", picture(4, 2, 0x40)},
-            {"trailer.qvt", picture(2, 2, 0x80)}};
+            {"back.qvt", shadedPicture(4, 2, 0x40)},
+            {"trailer.qvt", shadedPicture(2, 2, 0x80)}};
 }
 
 Members standardPackage(int version)
@@ -485,7 +474,7 @@ TEST_F(PushNotifManager, CarriedCachedAndReloadedDataSharePictures)
 
     // A newer package never shows the old picture.
     Members newer = standardPackage(4);
-    newer[2].second = picture(8, 8, 0x10);
+    newer[2].second = shadedPicture(8, 8, 0x10);
     ASSERT_TRUE(load(newer, true));
     EXPECT_NE(m_Manager->GetTextureForNotification(Qv::String("Offer"), 1)->GetTexture(), shared);
     EXPECT_EQ(m_Manager->GetTextureForNotification(Qv::String("Offer"), 1)->GetTexture()->m_width, 8);
@@ -507,7 +496,7 @@ TEST_F(PushNotifManager, PackagesThatFailTheirChecksAreRefusedAndTheDataStay)
     Members notAPicture = standardPackage(5);
     notAPicture[2].second = "not a picture";
     Members cutPicture = standardPackage(5);
-    cutPicture[2].second = picture(64, 64, 0x40).substr(0, 34);
+    cutPicture[2].second = shadedPicture(64, 64, 0x40).substr(0, 34);
     const Case cases[] = {
         {"no TrailerTexture",
          dataPackage(5, "{ ID = A DialogType = 1 BackgroundTexture = back.qvt }")},

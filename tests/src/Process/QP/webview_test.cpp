@@ -17,17 +17,15 @@
 #include "src/shell/recordinglauncher.h"
 #include "support/process_test_clock.h"
 #include "support/testsupport.h"
+#include "src/TOV_GUI/tovguitext.h"
 
 namespace {
 
 using State = PlatformLib::eProcessState;
 
-std::string str(const Qv::PureString& s)
-{
-    return std::string(s.chars() ? s.chars() : "", size_t(s.length()));
-}
+using tovguitest::text;
 
-std::vector<std::string>& Trace()
+std::vector<std::string>& WebViewTrace()
 {
     static std::vector<std::string> trace;
     return trace;
@@ -35,8 +33,8 @@ std::vector<std::string>& Trace()
 
 class cFakeContainer : public AdViewController {
 public:
-    void Present() override { Trace().push_back("present container"); }
-    void Dismiss() override { Trace().push_back("dismiss container"); }
+    void Present() override { WebViewTrace().push_back("present container"); }
+    void Dismiss() override { WebViewTrace().push_back("dismiss container"); }
 };
 
 class cFakeVideo : public TOVVideoPlayer {
@@ -44,7 +42,7 @@ public:
     void PlayVideo(const Qv::PureString& address, AdViewController* container) override
     {
         m_Finished = false;
-        Trace().push_back("play " + str(address) + (container ? "" : " (no container)"));
+        WebViewTrace().push_back("play " + text(address) + (container ? "" : " (no container)"));
     }
 };
 
@@ -55,7 +53,7 @@ public:
     void Show(AdViewController*) override
     {
         m_Shown = true;
-        Trace().push_back("show page " + str(m_Address));
+        WebViewTrace().push_back("show page " + text(m_Address));
     }
     void Hide() override { m_Shown = false; }
     bool IsShown() const override { return m_Shown; }
@@ -67,7 +65,7 @@ public:
 protected:
     Qv::String EvaluateScript(const Qv::PureString& script) override
     {
-        const std::string call = str(script);
+        const std::string call = text(script);
         m_Scripts.push_back(call);
         const size_t open = call.find('"');
         const std::string button = call.substr(open + 1, call.rfind('"') - open - 1);
@@ -112,7 +110,7 @@ protected:
         ciOSWebViewProcess::SetControllers(&m_Controllers);
         ciOSWebViewProcess::SetVideoAddress(Qv::PureString("https://ads.example/video.mp4"));
         ciOSWebViewProcess::SetPageAddress(Qv::PureString("https://ads.example/page.html"));
-        Trace().clear();
+        WebViewTrace().clear();
     }
     void TearDown() override
     {
@@ -147,7 +145,7 @@ TEST_F(WebView, TheLeftButtonLoopsAndTheRightOneEndsAndTellsTheProviderOnce)
 {
     PlatformLib::PPtr<ciOSWebViewProcess> process =
         new ciOSWebViewProcess(ciOSWebViewProcess::ClosedHandler::create<WebView, &WebView::OnClosed>(this));
-    EXPECT_EQ(Trace(), std::vector<std::string>{"present container"});
+    EXPECT_EQ(WebViewTrace(), std::vector<std::string>{"present container"});
     Frames(3);
     EXPECT_EQ(process->GetStep(), ciOSWebViewProcess::StepVideo);
     // The video ended as failed: the page opens all the same.
@@ -182,10 +180,12 @@ TEST_F(WebView, TheLeftButtonLoopsAndTheRightOneEndsAndTellsTheProviderOnce)
     Frames(3);
     EXPECT_EQ(process->GetState(), State::Finished);
     EXPECT_EQ(m_Closed, 1);
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"present container", "play https://ads.example/video.mp4",
-                                                 "show page https://ads.example/page.html",
-                                                 "play https://ads.example/video.mp4",
-                                                 "show page https://ads.example/page.html", "dismiss container"}));
+    EXPECT_EQ(WebViewTrace(), (std::vector<std::string>{"present container",
+                                                        "play https://ads.example/video.mp4",
+                                                        "show page https://ads.example/page.html",
+                                                        "play https://ads.example/video.mp4",
+                                                        "show page https://ads.example/page.html",
+                                                        "dismiss container"}));
     Frames(3);
     EXPECT_EQ(m_Closed, 1);
 }
@@ -276,16 +276,16 @@ TEST_F(WebView, AddressesAreHttpsSettings)
     ciOSWebViewProcess::SetPageAddress(Qv::PureString());
     ::unsetenv("ZORUZOZ_AD_VIDEO_URL");
     ::unsetenv("ZORUZOZ_AD_PAGE_URL");
-    EXPECT_EQ(str(ciOSWebViewProcess::GetVideoAddress()), "");
-    EXPECT_EQ(str(ciOSWebViewProcess::GetPageAddress()), "");
+    EXPECT_EQ(text(ciOSWebViewProcess::GetVideoAddress()), "");
+    EXPECT_EQ(text(ciOSWebViewProcess::GetPageAddress()), "");
     ::setenv("ZORUZOZ_AD_PAGE_URL", "https://ads.example/from-setting", 1);
     ::setenv("ZORUZOZ_AD_VIDEO_URL", "http://ads.example/plain.mp4", 1);
-    EXPECT_EQ(str(ciOSWebViewProcess::GetPageAddress()), "https://ads.example/from-setting");
-    EXPECT_EQ(str(ciOSWebViewProcess::GetVideoAddress()), "");
+    EXPECT_EQ(text(ciOSWebViewProcess::GetPageAddress()), "https://ads.example/from-setting");
+    EXPECT_EQ(text(ciOSWebViewProcess::GetVideoAddress()), "");
     ciOSWebViewProcess::SetPageAddress(Qv::PureString("javascript:alert(1)"));
-    EXPECT_EQ(str(ciOSWebViewProcess::GetPageAddress()), "");
+    EXPECT_EQ(text(ciOSWebViewProcess::GetPageAddress()), "");
     ciOSWebViewProcess::SetPageAddress(Qv::PureString("https://ads.example/set"));
-    EXPECT_EQ(str(ciOSWebViewProcess::GetPageAddress()), "https://ads.example/set");
+    EXPECT_EQ(text(ciOSWebViewProcess::GetPageAddress()), "https://ads.example/set");
     ::unsetenv("ZORUZOZ_AD_VIDEO_URL");
     ::unsetenv("ZORUZOZ_AD_PAGE_URL");
 }

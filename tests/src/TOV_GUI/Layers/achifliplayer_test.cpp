@@ -21,14 +21,15 @@
 #include "layerstart.h"
 #include "support/gui/guishell.h"
 #include "table_info_holder.h"
+#include "../tovguitext.h"
 
 namespace {
 
 const std::string kSamplePackage = std::string(ZZ_PROGRAM_DATA_DIR) + "tables/SampleTable.qvp|";
 constexpr int kTable = 7;
-constexpr float kFrame = 1.0f / 30.0f;
+constexpr float kAchiFlipFrame = 1.0f / 30.0f;
 
-std::string Text(const Qv::PureString& s) { return std::string(s.chars() ? s.chars() : "", size_t(s.length())); }
+using tovguitest::text;
 
 class AchiFlipTest : public ::testing::Test {
 protected:
@@ -63,7 +64,7 @@ protected:
     {
         const int queued = m_Layer->GetQueueCount();
         for (int i = 1; i <= 600; ++i) {
-            m_Layer->Process(kFrame);
+            m_Layer->Process(kAchiFlipFrame);
             if (!m_Layer->IsActive() || m_Layer->GetQueueCount() != queued)
                 return i;
         }
@@ -86,7 +87,7 @@ TEST_F(AchiFlipTest, NoticesOfOneFrameShowInTurnForTheWholeAnimation)
     ASSERT_NE(m_Layer->GetAnim().AsAnim(), nullptr);
     EXPECT_TRUE(m_Layer->GetAnim().AsAnim()->m_Playing);
     // The sample table's first achievement has its picture.
-    EXPECT_EQ(Text(m_Layer->GetIconPath()), kSamplePackage + "meta/achievement_00.qvt");
+    EXPECT_EQ(text(m_Layer->GetIconPath()), kSamplePackage + "meta/achievement_00.qvt");
     EXPECT_NE(m_Layer->GetIcon().GetTexture(), nullptr);
     EXPECT_TRUE(m_Layer->GetIconNode().GetNode()->IsVisible());
     // The animation is 60 frames long at 30 a second.
@@ -121,13 +122,13 @@ TEST_F(AchiFlipTest, DeactivateDuringTheSecondDropsTheThird)
         m_Layer->Activate(kTable, i);
     FramesOfNotice();
     EXPECT_EQ(m_Layer->GetQueueCount(), 1) << "the second shows";
-    m_Layer->Process(kFrame);
+    m_Layer->Process(kAchiFlipFrame);
     m_Layer->Deactivate();
     EXPECT_FALSE(m_Layer->IsActive());
     EXPECT_EQ(m_Layer->GetQueueCount(), 0);
     EXPECT_FALSE(m_Layer->GetMovie()->IsShown());
     EXPECT_EQ(m_Layer->GetIcon().GetTexture(), nullptr);
-    m_Layer->Process(kFrame);
+    m_Layer->Process(kAchiFlipFrame);
     EXPECT_FALSE(m_Layer->IsActive());
     m_Layer->Deactivate();
     EXPECT_FALSE(m_Layer->IsActive());
@@ -171,7 +172,7 @@ TEST_F(AchiFlipTest, IconPaths)
         {42, 0, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Text(cGUIAchiFlipLayer::IconPath(c.contextId, c.index)), c.path) << c.contextId << "/" << c.index;
+        EXPECT_EQ(text(cGUIAchiFlipLayer::IconPath(c.contextId, c.index)), c.path) << c.contextId << "/" << c.index;
 
     // A notice without a picture plays with the icon hidden.
     m_Layer->Activate(8, 0);

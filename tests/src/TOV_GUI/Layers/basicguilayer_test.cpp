@@ -15,7 +15,7 @@
 namespace {
 
 // What the recording handlers heard, in order.
-std::vector<std::string>& Heard()
+std::vector<std::string>& LayerHeard()
 {
     static std::vector<std::string> heard;
     return heard;
@@ -24,7 +24,7 @@ std::vector<std::string>& Heard()
 std::vector<std::string> TakeHeard()
 {
     std::vector<std::string> out;
-    out.swap(Heard());
+    out.swap(LayerHeard());
     return out;
 }
 
@@ -32,31 +32,31 @@ std::vector<std::string> TakeHeard()
 class cRecordingLayerHandler : public cBasicGUILayerHandler {
     RTI_DECLARE_CLASS(cRecordingLayerHandler)
 public:
-    void SetParam(int param) override { Heard().push_back("Param" + std::to_string(param)); }
-    void Activate() override { Heard().push_back("Activate"); }
+    void SetParam(int param) override { LayerHeard().push_back("Param" + std::to_string(param)); }
+    void Activate() override { LayerHeard().push_back("Activate"); }
     bool OnPreActivate(float) override { return preActivateDone; }
-    void StartActivation() override { Heard().push_back("StartActivation"); }
-    void InvertDeactivation() override { Heard().push_back("InvertDeactivation"); }
+    void StartActivation() override { LayerHeard().push_back("StartActivation"); }
+    void InvertDeactivation() override { LayerHeard().push_back("InvertDeactivation"); }
     bool OnActivate(float) override { return activateDone; }
-    void Activated() override { Heard().push_back("Activated"); }
-    void Deactivate() override { Heard().push_back("Deactivate"); }
+    void Activated() override { LayerHeard().push_back("Activated"); }
+    void Deactivate() override { LayerHeard().push_back("Deactivate"); }
     bool OnDeactivate(float) override { return deactivateDone; }
-    void InvertActivation() override { Heard().push_back("InvertActivation"); }
-    void Deactivated() override { Heard().push_back("Deactivated"); }
+    void InvertActivation() override { LayerHeard().push_back("InvertActivation"); }
+    void Deactivated() override { LayerHeard().push_back("Deactivated"); }
     bool OnButtonEvent(GUI::sButtonEventData&) override
     {
-        Heard().push_back("Button");
+        LayerHeard().push_back("Button");
         return false;
     }
     bool OnTouchEvent(GUI::sTouchEventData&) override
     {
-        Heard().push_back("Touch");
+        LayerHeard().push_back("Touch");
         return false;
     }
-    void OnGestureEvent(GUI::sGestureData&) override { Heard().push_back("Gesture"); }
+    void OnGestureEvent(GUI::sGestureData&) override { LayerHeard().push_back("Gesture"); }
     void OnComponentEvent(int event, int id) override
     {
-        Heard().push_back("Event" + std::to_string(event) + "," + std::to_string(id));
+        LayerHeard().push_back("Event" + std::to_string(event) + "," + std::to_string(id));
     }
 
     bool preActivateDone = false;
@@ -79,7 +79,7 @@ public:
 RTI_DEFINE_CLASS(cNotAHandler)
 void cNotAHandler::InitClass(cClassRTIBase*, cNotAHandler*) {}
 
-using State = cBasicGUILayer::eState;
+using LayerState = cBasicGUILayer::eState;
 
 class BasicGUILayerTest : public ::testing::Test {
 protected:
@@ -145,7 +145,7 @@ protected:
     Qv::SharedPointer<cBasicGUILayer> m_Layer;
 };
 
-struct Case {
+struct TransitionCase {
     int from;
     int to;
     std::vector<std::string> heard;
@@ -156,7 +156,7 @@ TEST_F(BasicGUILayerTest, TheOperationsFromEachState)
     struct Operation {
         const char* name;
         void (*run)(cBasicGUILayer&);
-        std::vector<Case> cases;
+        std::vector<TransitionCase> cases;
     };
     const std::vector<Operation> operations = {
         {"Activate",
@@ -206,7 +206,7 @@ TEST_F(BasicGUILayerTest, TheOperationsFromEachState)
           {6, 1, {"Activate"}}}},
     };
     for (const Operation& operation : operations) {
-        for (const Case& c : operation.cases) {
+        for (const TransitionCase& c : operation.cases) {
             SCOPED_TRACE(std::string(operation.name) + " from state " + std::to_string(c.from));
             BringTo(c.from);
             operation.run(*m_Layer);
@@ -263,11 +263,11 @@ TEST_F(BasicGUILayerTest, AFullRunThroughTheStatesWithAParameter)
     m_Layer->Activate(7);
     m_Layer->Process(0.01f);
     m_Layer->Process(0.01f);
-    EXPECT_EQ(m_Layer->GetState(), State::StateActive);
+    EXPECT_EQ(m_Layer->GetState(), LayerState::StateActive);
     m_Layer->OnComponentEvent(4, 9);
     m_Layer->Deactivate();
     m_Layer->Process(0.01f);
-    EXPECT_EQ(m_Layer->GetState(), State::StateInactive);
+    EXPECT_EQ(m_Layer->GetState(), LayerState::StateInactive);
     EXPECT_EQ(TakeHeard(), (std::vector<std::string>{"Param7", "Activate", "StartActivation", "Activated",
                                                      "Event4,9", "Deactivate", "Deactivated"}));
 }
@@ -302,10 +302,10 @@ TEST_F(BasicGUILayerTest, AHandlerClassTheLayerCannotMakeLeavesItWithoutAHandler
         layer.Activate();
         layer.Process(0.01f);
         layer.Process(0.01f);
-        EXPECT_EQ(layer.GetState(), State::StateActive);
+        EXPECT_EQ(layer.GetState(), LayerState::StateActive);
         layer.Deactivate();
         layer.Process(0.01f);
-        EXPECT_EQ(layer.GetState(), State::StateInactive);
+        EXPECT_EQ(layer.GetState(), LayerState::StateInactive);
     }
 }
 

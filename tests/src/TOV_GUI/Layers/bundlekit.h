@@ -20,7 +20,8 @@
 
 namespace bundlekit {
 
-inline std::string Ascii(const Qv::PureUcs2& text)
+// The text with each unit past ASCII shown as '?'.
+inline std::string AsciiOrQuestionMarks(const Qv::PureUcs2& text)
 {
     std::string s;
     for (Qv::s32 i = 0; i < text.length(); ++i)

@@ -29,9 +29,13 @@
 
 namespace {
 
-using namespace bundlekit;
+using bundlekit::Bundle;
+using bundlekit::Catalogue;
+using bundlekit::Offer;
+using bundlekit::Price;
+using bundlekit::TableSKU;
 using Handler = cBundleLayerHandler;
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kBundleFrame = 1.0f / 60.0f;
 
 // A layer of the root whose activity the test sets; "closing" it through
 // the offer's info-pane closer is recorded.
@@ -122,10 +126,10 @@ protected:
 
     void Frame()
     {
-        m_Layer->Process(kFrame);
+        m_Layer->Process(kBundleFrame);
         m_Layer->PreRender();
         if (m_Layer->GetCurrentMovie() && m_Layer->GetCurrentMovie()->IsShown())
-            m_Layer->GetCurrentMovie()->Process(kFrame);
+            m_Layer->GetCurrentMovie()->Process(kBundleFrame);
     }
     void Frames(int count)
     {

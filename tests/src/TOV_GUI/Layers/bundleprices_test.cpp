@@ -16,13 +16,18 @@
 
 namespace {
 
-using namespace bundlekit;
+using bundlekit::AsciiOrQuestionMarks;
+using bundlekit::Bundle;
+using bundlekit::Catalogue;
+using bundlekit::Price;
+using bundlekit::TableSKU;
+using bundlekit::Ucs2;
 
 std::string PriceText(long long value, const char* pattern)
 {
     Qv::EmbeddedUcs2<256> out;
     FormatBundlePrice(value, Ucs2(pattern), out);
-    return Ascii(out.view());
+    return AsciiOrQuestionMarks(out.view());
 }
 
 TEST(BundlePriceText, WholePartGroupedCentsInTwoDigitsIntoThePattern)
@@ -161,7 +166,7 @@ TEST_F(BundleIconPrices, MissingPricesKeepTheIconUnverifiedUntilTheStoreBringsTh
     EXPECT_EQ(Percent(bundle), -1000);
     EXPECT_FALSE(m_Icon.IsVerified());
     ASSERT_EQ(m_Icon.GetTableInfos().getCount(), 2);
-    EXPECT_EQ(Ascii(m_Icon.GetPricePattern()), "EUR %n");
+    EXPECT_EQ(AsciiOrQuestionMarks(m_Icon.GetPricePattern()), "EUR %n");
 
     // A price that is not known yet, or for another product, changes nothing.
     m_Icon.OnSKUInfoUpdated(Qv::PureString("b.own1"), cZoruzozLicenseHandler::FlagPriceKnown);
@@ -178,7 +183,7 @@ TEST_F(BundleIconPrices, MissingPricesKeepTheIconUnverifiedUntilTheStoreBringsTh
     ASSERT_TRUE(m_Icon.GetSavePercent(percent));
     EXPECT_EQ(percent, 20);
     // The first price's pattern stays.
-    EXPECT_EQ(Ascii(m_Icon.GetPricePattern()), "EUR %n");
+    EXPECT_EQ(AsciiOrQuestionMarks(m_Icon.GetPricePattern()), "EUR %n");
 
     // Ownership changes reach the icon through the catalogue.
     gTableInfoHolder.FindTableInfoPtrByContextID(2)->owned = false;

@@ -31,7 +31,7 @@
 
 namespace {
 
-using State = cButtonLayer::eState;
+using ButtonLayerState = cButtonLayer::eState;
 
 // Eight kinds, kind k sized 0.1 + k / 10.
 const char* const kButtons = "Buttons = [\n"
@@ -56,7 +56,7 @@ void Configure(cButtonLayer& layer, const char* text)
 }
 
 // Records what the set's delegate hears.
-struct Listener {
+struct ButtonSetListener {
     void OnEvent(int event, int kind) { heard.emplace_back(event, kind); }
     std::vector<std::pair<int, int>> heard;
 };
@@ -70,7 +70,8 @@ protected:
         m_Layer = Qv::SharedPointer<cButtonLayer>(new cButtonLayer);
         m_Layer->SetMovie(Qv::String("button_bar.cfg"));
         Configure(*m_Layer, kButtons);
-        m_Set.SetDelegate(cButtonLayer::cButtonSet::Delegate::create<Listener, &Listener::OnEvent>(&m_Listener));
+        m_Set.SetDelegate(
+            cButtonLayer::cButtonSet::Delegate::create<ButtonSetListener, &ButtonSetListener::OnEvent>(&m_Listener));
     }
     void TearDown() override
     {
@@ -95,7 +96,7 @@ protected:
             m_Layer->Process(dt);
     }
     // Frames until the state is reached (at most two seconds).
-    bool RunTo(State state)
+    bool RunTo(ButtonLayerState state)
     {
         for (int i = 0; i < 60 && m_Layer->GetState() != state; ++i)
             m_Layer->Process(1.0f / 30.0f);
@@ -112,7 +113,7 @@ protected:
     {
         m_Layer->ChangeButtons(m_Set);
         m_Layer->Activate(0);
-        ASSERT_TRUE(RunTo(State::StateShown));
+        ASSERT_TRUE(RunTo(ButtonLayerState::StateShown));
     }
     cGameGUIQVAnim* Anim() const { return m_Layer->m_Anim.AsAnim(); }
     int ActiveButtons() const
@@ -127,22 +128,22 @@ protected:
     Qv::LoadRepository m_Repository;
     Qv::SharedPointer<cButtonLayer> m_Layer;
     cButtonLayer::cButtonSet m_Set;
-    Listener m_Listener;
+    ButtonSetListener m_Listener;
 };
 
 TEST_F(ButtonLayerTest, ActivationShowsTheSetWithTheInClip)
 {
     Start();
-    EXPECT_EQ(m_Layer->GetState(), State::StateInactive);
+    EXPECT_EQ(m_Layer->GetState(), ButtonLayerState::StateInactive);
     EXPECT_FALSE(m_Layer->IsActive());
     EXPECT_EQ(m_Layer->GetLayerName(), "ButtonLayer");
     FillSet({{0, "SHORTCUT_SAMPLE_SELECT"}, {1, "SHORTCUT_SAMPLE_BACK"}, {3, "SHORTCUT_SAMPLE_OPTIONS"}});
     m_Layer->ChangeButtons(m_Set);
     m_Layer->Activate(0);
-    EXPECT_EQ(m_Layer->GetState(), State::StateActivating);
+    EXPECT_EQ(m_Layer->GetState(), ButtonLayerState::StateActivating);
     EXPECT_TRUE(m_Layer->IsActive());
     m_Layer->Process(0.0f);
-    EXPECT_EQ(m_Layer->GetState(), State::StateShowing);
+    EXPECT_EQ(m_Layer->GetState(), ButtonLayerState::StateShowing);
     EXPECT_TRUE(m_Layer->GetMovie()->IsShown());
     ASSERT_NE(Anim(), nullptr);
     EXPECT_TRUE(Anim()->m_Playing) << "the in clip plays";
@@ -151,10 +152,10 @@ TEST_F(ButtonLayerTest, ActivationShowsTheSetWithTheInClip)
     EXPECT_EQ(m_Layer->GetButton(2)->GetCaptionKey(), "SHORTCUT_SAMPLE_OPTIONS");
     EXPECT_FLOAT_EQ(m_Layer->GetButton(2)->GetIconSpace(), 0.4f);
     EXPECT_EQ(m_Layer->GetTouchHandler().GetCount(), 3);
-    ASSERT_TRUE(RunTo(State::StateShown));
+    ASSERT_TRUE(RunTo(ButtonLayerState::StateShown));
     // A second Activate while shown changes nothing.
     m_Layer->Activate(0);
-    EXPECT_EQ(m_Layer->GetState(), State::StateShown);
+    EXPECT_EQ(m_Layer->GetState(), ButtonLayerState::StateShown);
 }
 
 // In the shown state: a set that differs only in its flags leaves the
@@ -180,7 +181,7 @@ TEST_F(ButtonLayerTest, OnlyKindsCaptionsAndCountDecideARebuild)
     for (const Case& c : cases) {
         FillSet({{0, "SHORTCUT_SAMPLE_SELECT"}, {1, "SHORTCUT_SAMPLE_BACK"}});
         m_Layer->Deactivate(0);
-        ASSERT_TRUE(RunTo(State::StateInactive)) << c.what;
+        ASSERT_TRUE(RunTo(ButtonLayerState::StateInactive)) << c.what;
         Show();
         cButtonLayer::cButtonSet other = m_Set;
         if (c.index < 0) {
@@ -193,14 +194,14 @@ TEST_F(ButtonLayerTest, OnlyKindsCaptionsAndCountDecideARebuild)
         m_Layer->ChangeButtons(other);
         EXPECT_EQ(m_Layer->GetButtonSet(), &other) << c.what;
         if (!c.rebuilds) {
-            EXPECT_EQ(m_Layer->GetState(), State::StateShown) << c.what;
+            EXPECT_EQ(m_Layer->GetState(), ButtonLayerState::StateShown) << c.what;
             EXPECT_TRUE(m_Layer->GetButton(1)->IsTouchable()) << c.what << ": the flag waits for a rebuild";
             m_Layer->ChangeButtons(m_Set);
             continue;
         }
-        EXPECT_EQ(m_Layer->GetState(), State::StateChanging) << c.what;
+        EXPECT_EQ(m_Layer->GetState(), ButtonLayerState::StateChanging) << c.what;
         EXPECT_FALSE(Anim()->m_Playing) << c.what << ": no in clip";
-        ASSERT_TRUE(RunTo(State::StateShown)) << c.what;
+        ASSERT_TRUE(RunTo(ButtonLayerState::StateShown)) << c.what;
         EXPECT_FALSE(Anim()->m_Playing) << c.what;
         EXPECT_EQ(m_Layer->GetShownCount(), other.m_Count) << c.what;
         const int i = c.index < 0 ? other.m_Count - 1 : c.index;
@@ -208,7 +209,7 @@ TEST_F(ButtonLayerTest, OnlyKindsCaptionsAndCountDecideARebuild)
         EXPECT_TRUE(m_Layer->GetButton(i)->IsActive()) << c.what;
         EXPECT_FLOAT_EQ(m_Layer->GetButton(i)->GetIconSpace(), 0.1f * static_cast<float>(c.kind + 1)) << c.what;
         m_Layer->ChangeButtons(m_Set);
-        ASSERT_TRUE(RunTo(State::StateShown)) << c.what;
+        ASSERT_TRUE(RunTo(ButtonLayerState::StateShown)) << c.what;
     }
 }
 
@@ -230,14 +231,14 @@ TEST_F(ButtonLayerTest, DeactivateBeforeShowingLeavesWithoutTheOutClip)
     m_Layer->ChangeButtons(m_Set);
     m_Layer->Activate(0);
     m_Layer->Deactivate(0);
-    EXPECT_EQ(m_Layer->GetState(), State::StateLeaving);
+    EXPECT_EQ(m_Layer->GetState(), ButtonLayerState::StateLeaving);
     m_Layer->Process(0.0f);
-    EXPECT_EQ(m_Layer->GetState(), State::StateInactive);
+    EXPECT_EQ(m_Layer->GetState(), ButtonLayerState::StateInactive);
     EXPECT_FALSE(m_Layer->GetMovie()->IsShown());
     EXPECT_EQ(m_Layer->GetButtonSet(), nullptr) << "a normal deactivation detaches the set";
     // Deactivate when inactive is ignored.
     m_Layer->Deactivate(0);
-    EXPECT_EQ(m_Layer->GetState(), State::StateInactive);
+    EXPECT_EQ(m_Layer->GetState(), ButtonLayerState::StateInactive);
 }
 
 TEST_F(ButtonLayerTest, DeactivateWhenShownPlaysOutThenDetaches)
@@ -246,11 +247,11 @@ TEST_F(ButtonLayerTest, DeactivateWhenShownPlaysOutThenDetaches)
     FillSet({{0, "SHORTCUT_SAMPLE_SELECT"}, {1, "SHORTCUT_SAMPLE_BACK"}});
     Show();
     m_Layer->Deactivate(0);
-    EXPECT_EQ(m_Layer->GetState(), State::StateHiding);
+    EXPECT_EQ(m_Layer->GetState(), ButtonLayerState::StateHiding);
     EXPECT_TRUE(Anim()->m_Playing);
     m_Layer->Deactivate(0);
-    EXPECT_EQ(m_Layer->GetState(), State::StateHiding) << "ignored while hiding";
-    ASSERT_TRUE(RunTo(State::StateInactive));
+    EXPECT_EQ(m_Layer->GetState(), ButtonLayerState::StateHiding) << "ignored while hiding";
+    ASSERT_TRUE(RunTo(ButtonLayerState::StateInactive));
     EXPECT_FALSE(m_Layer->GetMovie()->IsShown());
     EXPECT_EQ(m_Layer->GetButtonSet(), nullptr);
 }
@@ -288,7 +289,7 @@ TEST_F(ButtonLayerTest, TouchesAreTakenOnlyWhenShown)
     m_Layer->ChangeButtons(m_Set);
     m_Layer->Activate(0);
     m_Layer->Process(0.0f);
-    ASSERT_EQ(m_Layer->GetState(), State::StateShowing);
+    ASSERT_EQ(m_Layer->GetState(), ButtonLayerState::StateShowing);
     GUI::sTouchEventData touch;
     touch.m_Type = GUI::sTouchEventData::Begin;
     EXPECT_FALSE(m_Layer->OnTouchEvent(touch));
@@ -371,10 +372,10 @@ TEST_F(ButtonLayerTest, BadSetsAreCut)
     EXPECT_FALSE(m_Layer->GetButton(1)->IsActive());
     EXPECT_EQ(m_Layer->GetShownCount(), 4);
     m_Layer->ChangeButtons(m_Set);
-    EXPECT_EQ(m_Layer->GetState(), State::StateShown) << "the same set does not rebuild";
+    EXPECT_EQ(m_Layer->GetState(), ButtonLayerState::StateShown) << "the same set does not rebuild";
     m_Set.m_Count = 9;
     m_Layer->ChangeButtons(m_Set);
-    ASSERT_TRUE(RunTo(State::StateShown));
+    ASSERT_TRUE(RunTo(ButtonLayerState::StateShown));
     EXPECT_EQ(m_Layer->GetShownCount(), 4);
     const std::string longKey(80, 'K');
     EXPECT_TRUE(m_Set.AddButton(0, Qv::PureString(longKey.c_str())) == false);
@@ -392,7 +393,7 @@ TEST_F(ButtonLayerTest, OrientationChanges)
     Show();
     m_Layer->PrepareForOrientationChange();
     EXPECT_TRUE(m_Layer->IsReadyForOrientationChange());
-    EXPECT_EQ(m_Layer->GetState(), State::StateShown);
+    EXPECT_EQ(m_Layer->GetState(), ButtonLayerState::StateShown);
     m_Layer->Destroy();
 
     m_Layer = Qv::SharedPointer<cButtonLayer>(new cButtonLayer);
@@ -405,18 +406,18 @@ TEST_F(ButtonLayerTest, OrientationChanges)
     Show();
     m_Layer->PrepareForOrientationChange();
     EXPECT_FALSE(m_Layer->IsReadyForOrientationChange());
-    ASSERT_TRUE(RunTo(State::StateInactive));
+    ASSERT_TRUE(RunTo(ButtonLayerState::StateInactive));
     EXPECT_TRUE(m_Layer->IsReadyForOrientationChange());
     m_Layer->BeReadyForOrientationChangeNow();
     EXPECT_EQ(m_Layer->GetMovie(), nullptr);
     EXPECT_EQ(m_Layer->GetButtonSet(), &m_Set);
     m_Layer->ChangeOrientation(1);
-    EXPECT_EQ(m_Layer->GetState(), State::StateActivating);
-    ASSERT_TRUE(RunTo(State::StateShown));
+    EXPECT_EQ(m_Layer->GetState(), ButtonLayerState::StateActivating);
+    ASSERT_TRUE(RunTo(ButtonLayerState::StateShown));
     EXPECT_EQ(m_Layer->GetMovie(), landscape) << "orientation 0 still: the landscape movie";
     EXPECT_EQ(m_Layer->GetButton(0)->GetCaptionKey(), "SHORTCUT_SAMPLE_SELECT");
     m_Layer->Deactivate(0);
-    ASSERT_TRUE(RunTo(State::StateInactive));
+    ASSERT_TRUE(RunTo(ButtonLayerState::StateInactive));
     EXPECT_EQ(m_Layer->GetButtonSet(), nullptr);
 }
 
@@ -430,7 +431,7 @@ TEST_F(ButtonLayerTest, WithoutAMovieTheBarStaysInactive)
     m_Layer->PostInitialize();
     m_Layer->ChangeButtons(m_Set);
     m_Layer->Activate(0);
-    EXPECT_EQ(m_Layer->GetState(), State::StateInactive);
+    EXPECT_EQ(m_Layer->GetState(), ButtonLayerState::StateInactive);
     m_Layer->Process(0.1f);
     EXPECT_FALSE(m_Layer->IsActive());
 }

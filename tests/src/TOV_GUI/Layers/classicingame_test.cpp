@@ -14,23 +14,16 @@
 #include "TOV_GUI/Layers/ClassicInGameGUILayer.h"
 #include "base/loadrepository.h"
 #include "layerstart.h"
-#include "support/engineenvironment.h"
+#include "../tovguiengine.h"
 #include "support/gui/guishell.h"
 #include "table_hud_layout.h"
+#include "ingamehost.h"
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
+using tovguitest::TestHost;
 
-class TestHost : public FRInterface {
-public:
-    FRUcs2 GetString(const Qv::PureString&, const Qv::PureString&, bool) override { return FRUcs2(); }
-    FRUcs2 GetStringU16(const Qv::PureString&, const Qv::PureUcs2&, bool) override { return FRUcs2(); }
-    FRUcs2 GetEngString(const Qv::PureString&, const Qv::PureString&) override { return FRUcs2(); }
-    FRUcs2 GetEngStringU16(const Qv::PureString&, const Qv::PureUcs2&) override { return FRUcs2(); }
-};
-
-OSBState State(bool visible, bool enabled, int position, const char* texture)
+OSBState MakeOSBState(bool visible, bool enabled, int position, const char* texture)
 {
     OSBState s;
     s.visible = visible;
@@ -92,14 +85,14 @@ TEST_F(ClassicInGameLayerTest, LoadsItsHudAndAnimationButIsNeverActive)
     EXPECT_FALSE(m_Layer->GetPlunger()->IsActive());
     m_Layer->SetResolution();
     EXPECT_FALSE(m_Layer->IsActive());
-    m_Layer->SetOSBComponentState(nullptr, 2, State(true, true, OSBPosition_Left, "x.qvt"));
+    m_Layer->SetOSBComponentState(nullptr, 2, MakeOSBState(true, true, OSBPosition_Left, "x.qvt"));
     EXPECT_FALSE(m_Layer->IsActive());
     EXPECT_FALSE(m_Layer->GetLaunchButton()->IsActive());
 }
 
 TEST_F(ClassicInGameLayerTest, BeforeAnyStateTheLaunchButtonIsNotVisible)
 {
-    OSBState state = State(true, true, 3, "stale.qvt");
+    OSBState state = MakeOSBState(true, true, 3, "stale.qvt");
     m_Layer->GetOSBComponentState(nullptr, 2, state);
     EXPECT_FALSE(state.visible);
     EXPECT_FALSE(state.enabled);
@@ -110,9 +103,9 @@ TEST_F(ClassicInGameLayerTest, BeforeAnyStateTheLaunchButtonIsNotVisible)
 
 TEST_F(ClassicInGameLayerTest, TakesTheLaunchButtonsStateAndTheEnabledValuesOfFiveAndSix)
 {
-    m_Layer->SetOSBComponentState(nullptr, 3, State(true, true, OSBPosition_Left, "a.qvt"));
+    m_Layer->SetOSBComponentState(nullptr, 3, MakeOSBState(true, true, OSBPosition_Left, "a.qvt"));
     EXPECT_FALSE(m_Layer->IsLaunchStateChanged());
-    m_Layer->SetOSBComponentState(nullptr, 2, State(true, true, OSBPosition_Right, "launch.qvt"));
+    m_Layer->SetOSBComponentState(nullptr, 2, MakeOSBState(true, true, OSBPosition_Right, "launch.qvt"));
     EXPECT_TRUE(m_Layer->IsLaunchStateChanged());
     EXPECT_EQ(launchButtonPos, OSBPosition_Right);
     OSBState state;
@@ -120,8 +113,8 @@ TEST_F(ClassicInGameLayerTest, TakesTheLaunchButtonsStateAndTheEnabledValuesOfFi
     EXPECT_TRUE(state.visible);
     EXPECT_EQ(state.texture, Qv::String(Qv::PureString("launch.qvt")));
     // Other components answer the default, whatever they were given.
-    m_Layer->SetOSBComponentState(nullptr, 5, State(true, true, 0, "five.qvt"));
-    m_Layer->SetOSBComponentState(nullptr, 6, State(true, false, 0, "six.qvt"));
+    m_Layer->SetOSBComponentState(nullptr, 5, MakeOSBState(true, true, 0, "five.qvt"));
+    m_Layer->SetOSBComponentState(nullptr, 6, MakeOSBState(true, false, 0, "six.qvt"));
     EXPECT_TRUE(m_Layer->GetComponentEnabled(5));
     EXPECT_FALSE(m_Layer->GetComponentEnabled(6));
     m_Layer->GetOSBComponentState(nullptr, 5, state);

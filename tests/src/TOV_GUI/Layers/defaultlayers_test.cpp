@@ -13,14 +13,12 @@
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "base/loadrepository.h"
 #include "render/uploadrepository.h"
-#include "support/engineenvironment.h"
+#include "../tovguiengine.h"
 #include "support/gui/guipackages.h"
 #include "support/gui/guishell.h"
 #include "support/logcapture.h"
 
 namespace {
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 std::vector<std::string> gSteps;
 

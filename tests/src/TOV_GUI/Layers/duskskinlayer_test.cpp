@@ -17,25 +17,14 @@
 #include "support/gui/screenfixtures.h"
 #include "support/logcapture.h"
 #include "table_info_holder.h"
+#include "../tovguitext.h"
+#include "../skinpicture.h"
 
 namespace {
 
-std::string twoPixelTga()
-{
-    std::string tga(18, '\0');
-    tga[2] = 2;
-    tga[12] = 2;
-    tga[14] = 1;
-    tga[16] = 32;
-    tga[17] = 0x28;
-    tga += std::string("\x30\x20\x10\xFF\x60\x50\x40\x80", 8);
-    return tga;
-}
+using tovguitest::twoPixelTga;
 
-std::string text(const Qv::PureString& s)
-{
-    return s.chars() ? std::string(s.chars(), static_cast<size_t>(s.length())) : std::string();
-}
+using tovguitest::text;
 
 // 60 frames a second: "out" and "in" last 10 frames each.
 const char* const kClips = "length 20\nrate 60\nclip out 0 10\nclip in 10 20\n"

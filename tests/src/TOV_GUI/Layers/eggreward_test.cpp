@@ -26,16 +26,14 @@
 #include "layerstart.h"
 #include "support/gui/guishell.h"
 #include "table_info_holder.h"
+#include "../tovguitext.h"
 
 namespace {
 
 namespace Parameters = PlatformLib::GameServerTelemetryParameters;
-using State = cBasicGUILayer::eState;
+using LayerState = cBasicGUILayer::eState;
 
-std::u16string Text(const Qv::PureUcs2& s)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(s.units()), size_t(s.length()));
-}
+using tovguitest::text16;
 
 // A grant that works until told it is done.
 struct GrantProcess : public PlatformLib::Process {
@@ -84,7 +82,7 @@ protected:
     {
         return dynamic_cast<cKOREggRewardLayerHandler*>(m_Layer->GetHandler());
     }
-    bool RunTo(State state)
+    bool RunTo(LayerState state)
     {
         for (int i = 0; i < 120 && m_Layer->GetState() != state; ++i)
             Frame();
@@ -102,7 +100,7 @@ protected:
     void Open(int reward)
     {
         m_Layer->Activate(reward);
-        ASSERT_TRUE(RunTo(State::StateActive));
+        ASSERT_TRUE(RunTo(LayerState::StateActive));
     }
     cGUIQVPlaneNode* Icon() const { return Handler()->m_RewardIcon.AsPlane(); }
     // The texture the picture file gives.
@@ -127,7 +125,7 @@ TEST_F(EggRewardTest, ATableRewardShowsItsPictureAndName)
     EXPECT_EQ(h->GetRewardTexture().GetTexture(), Picture("table_icon_kor.qvt"));
     ASSERT_NE(Icon(), nullptr);
     EXPECT_EQ(Icon()->GetCurrentTexture(), &h->GetRewardTexture());
-    EXPECT_EQ(Text(h->GetRewardText()), u"Kingdom is unlocked!");
+    EXPECT_EQ(text16(h->GetRewardText()), u"Kingdom is unlocked!");
     ASSERT_NE(h->m_RewardText.AsText(), nullptr);
     EXPECT_TRUE(h->m_RewardText.AsText()->HasText());
 }
@@ -135,14 +133,14 @@ TEST_F(EggRewardTest, ATableRewardShowsItsPictureAndName)
 TEST_F(EggRewardTest, TheTokenRewardShowsTheNumberAndTheDefaultIcon)
 {
     Open(cKOREggRewardLayerHandler::TokenReward);
-    EXPECT_EQ(Text(Handler()->GetRewardText()), u"You get 10 buy-in tokens!");
+    EXPECT_EQ(text16(Handler()->GetRewardText()), u"You get 10 buy-in tokens!");
     EXPECT_EQ(Handler()->GetRewardTexture().GetTexture(), nullptr);
     EXPECT_NE(Icon()->GetCurrentTexture(), &Handler()->GetRewardTexture());
     // Unlocking switched off: no text at all.
     Parameters::ParameterUseEggProgressUnlock2().Set(false);
     m_Layer->Activate(cKOREggRewardLayerHandler::TokenReward);
     Handler()->SetParam(cKOREggRewardLayerHandler::TokenReward);
-    EXPECT_TRUE(Text(Handler()->GetRewardText()).empty());
+    EXPECT_TRUE(text16(Handler()->GetRewardText()).empty());
 }
 
 TEST_F(EggRewardTest, ANewRewardWhileShownIsDrawnAtOnce)
@@ -151,7 +149,7 @@ TEST_F(EggRewardTest, ANewRewardWhileShownIsDrawnAtOnce)
     Handler()->SetParam(3);
     EXPECT_EQ(Handler()->GetRewardTexture().GetTexture(), Picture("table_icon_hol.qvt"));
     // Table 3 is not in the catalogue: the text stays as it was.
-    EXPECT_TRUE(Text(Handler()->GetRewardText()).empty());
+    EXPECT_TRUE(text16(Handler()->GetRewardText()).empty());
     Handler()->SetParam(1);
     EXPECT_EQ(Handler()->GetRewardTexture().GetTexture(), Picture("table_icon_cinders.qvt"));
 }
@@ -193,8 +191,8 @@ TEST_F(EggRewardTest, ATableClaimClosesAtOnce)
     EXPECT_TRUE(m_Layer->OnButtonEvent(press));
     EXPECT_EQ(EggUnlockProgressHandler().m_LastClaimTable, 5);
     EXPECT_EQ(EggUnlockProgressHandler().m_LastClaimReward, 2);
-    EXPECT_EQ(m_Layer->GetState(), State::StateDeactivating);
-    ASSERT_TRUE(RunTo(State::StateInactive));
+    EXPECT_EQ(m_Layer->GetState(), LayerState::StateDeactivating);
+    ASSERT_TRUE(RunTo(LayerState::StateInactive));
     EXPECT_EQ(Handler()->GetRewardTexture().GetTexture(), nullptr) << "the picture is released";
     gActiveTableID = -1;
 }
@@ -213,11 +211,11 @@ TEST_F(EggRewardTest, TheTokenClaimWaitsForTheGrant)
         EXPECT_EQ(Handler()->GetClaimProcess(), grant.Get()) << failed;
         for (int i = 0; i < 10; ++i)
             Frame();
-        EXPECT_EQ(m_Layer->GetState(), State::StateActive) << failed << ": still granting";
+        EXPECT_EQ(m_Layer->GetState(), LayerState::StateActive) << failed << ": still granting";
         if (failed)
             grant->SetError(-1);
         grant->done = true;
-        ASSERT_TRUE(RunTo(State::StateInactive)) << failed;
+        ASSERT_TRUE(RunTo(LayerState::StateInactive)) << failed;
         EXPECT_EQ(Handler()->GetClaimProcess(), nullptr);
         EXPECT_EQ(Handler()->GetTableId(), -1);
         EXPECT_EQ(EggUnlockProgressHandler().m_ClaimCount, failed ? 2 : 1);
@@ -237,9 +235,9 @@ TEST_F(EggRewardTest, ASecondClaimDropsTheGrantAndCloses)
     GUI::sButtonEventData press;
     EXPECT_TRUE(Handler()->OnButtonEvent(press));
     EXPECT_EQ(Handler()->GetClaimProcess(), nullptr);
-    EXPECT_EQ(m_Layer->GetState(), State::StateDeactivating);
+    EXPECT_EQ(m_Layer->GetState(), LayerState::StateDeactivating);
     EXPECT_NE(grant->GetState(), PlatformLib::eProcessState::Finished) << "the grant goes on";
-    ASSERT_TRUE(RunTo(State::StateInactive));
+    ASSERT_TRUE(RunTo(LayerState::StateInactive));
     grant->done = true;
     for (int i = 0; i < 5; ++i)
         PlatformLib::gProcessManager.Update();

@@ -17,18 +17,13 @@
 #include "support/gui/fakehudtable.h"
 #include "table_hud_layout.h"
 #include "user_profile.h"
+#include "ingamehost.h"
 
 namespace {
 
-class TestHost : public FRInterface {
-public:
-    FRUcs2 GetString(const Qv::PureString&, const Qv::PureString&, bool) override { return FRUcs2(); }
-    FRUcs2 GetStringU16(const Qv::PureString&, const Qv::PureUcs2&, bool) override { return FRUcs2(); }
-    FRUcs2 GetEngString(const Qv::PureString&, const Qv::PureString&) override { return FRUcs2(); }
-    FRUcs2 GetEngStringU16(const Qv::PureString&, const Qv::PureUcs2&) override { return FRUcs2(); }
-};
+using tovguitest::TestHost;
 
-std::u16string Text(const char* s)
+std::u16string Widen(const char* s)
 {
     std::u16string t;
     for (; *s; ++s) {
@@ -167,7 +162,7 @@ TEST_F(InGameGUITest, TouchInputKeptInDotMatrixPlacingTakenInOperatorMenu)
 
 TEST_F(InGameGUITest, MessageOpensStaysThreeSecondsAndCloses)
 {
-    const std::u16string a = Text("Beat Anna");
+    const std::u16string a = Widen("Beat Anna");
     m_Handler->SetNotify(View(a), 2);
     EXPECT_EQ(m_Handler->GetNotifyKind(), 2);
     EXPECT_FLOAT_EQ(m_Handler->GetMessageTime(), 3.0f);
@@ -190,7 +185,7 @@ TEST_F(InGameGUITest, MessageOpensStaysThreeSecondsAndCloses)
 
 TEST_F(InGameGUITest, MessageOverAnotherClosesTheWindowFirst)
 {
-    const std::u16string a = Text("first"), b = Text("second");
+    const std::u16string a = Widen("first"), b = Widen("second");
     m_Handler->SetNotify(View(a), 2);
     Frame();
     Frame();
@@ -217,13 +212,13 @@ TEST_F(InGameGUITest, NotifyTextIsCutAt1024Characters)
 TEST_F(InGameGUITest, MessageResetsTheCompetitionCounter)
 {
     const int before = m_Table.competitionResets;
-    m_Handler->SetNotify(View(Text("hello")), 2);
+    m_Handler->SetNotify(View(Widen("hello")), 2);
     EXPECT_EQ(m_Table.competitionResets, before + 1);
 }
 
 TEST_F(InGameGUITest, NotificationsOffCloseTheWindowWithItsAnimationOperatorMenuAtOnce)
 {
-    m_Handler->SetNotify(View(Text("one")), 2);
+    m_Handler->SetNotify(View(Widen("one")), 2);
     Frame();
     Frame();
     ASSERT_EQ(m_Handler->GetWindowState(), cInGameGUIHandler::WindowOpen);
@@ -234,12 +229,12 @@ TEST_F(InGameGUITest, NotificationsOffCloseTheWindowWithItsAnimationOperatorMenu
     Frame();
     EXPECT_EQ(m_Handler->GetWindowState(), cInGameGUIHandler::WindowClosed);
     // Disabled: further messages are dropped.
-    m_Handler->SetNotify(View(Text("two")), 2);
+    m_Handler->SetNotify(View(Widen("two")), 2);
     EXPECT_EQ(m_Handler->GetNotifyKind(), 0);
 
     userProfile.setCompetitionNotifyEnabled(true);
     Frame();
-    m_Handler->SetNotify(View(Text("three")), 2);
+    m_Handler->SetNotify(View(Widen("three")), 2);
     Frame();
     Frame();
     ASSERT_EQ(m_Handler->GetWindowState(), cInGameGUIHandler::WindowOpen);
@@ -251,7 +246,7 @@ TEST_F(InGameGUITest, NotificationsOffCloseTheWindowWithItsAnimationOperatorMenu
 
 TEST_F(InGameGUITest, CompetitionTextBecomesTheNotificationWhileTheCounterRuns)
 {
-    const std::u16string progress = Text("12,000 to beat");
+    const std::u16string progress = Widen("12,000 to beat");
     m_Table.competitionActive = true;
     m_Table.competitionText = View(progress);
     Frame();
@@ -290,7 +285,7 @@ TEST(InGameGUILayer, OffersTheInGameInterfaceWithItsHandler)
         // The window is ready until a message opens it.
         handler->PostInitialize();
         EXPECT_TRUE(ui->IsNotifyWindowRdy());
-        const std::u16string text = Text("note");
+        const std::u16string text = Widen("note");
         ui->SetNotify(View(text));
         EXPECT_EQ(handler->GetNotifyKind(), 2);
         handler->Update(0.1f);

@@ -17,13 +17,11 @@
 #include "render/uploadrepository.h"
 #include "support/gui/guishell.h"
 #include "view_controllers.h"
+#include "../tovguitext.h"
 
 namespace {
 
-Qv::PureUcs2 ucs2(const char16_t* text)
-{
-    return Qv::PureUcs2(reinterpret_cast<const Qv::u16*>(text), Qv::s32(std::char_traits<char16_t>::length(text)));
-}
+using tovguitest::ucs2;
 
 int keyIndex(const KeyboardViewController& keyboard, const char* title)
 {

@@ -17,12 +17,10 @@
 #include "base/loadrepository.h"
 #include "layerstart.h"
 #include "string_table.h"
-#include "support/engineenvironment.h"
+#include "../tovguiengine.h"
 #include "support/gui/guishell.h"
 
 namespace {
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 std::string Utf8(const Qv::PureUcs2& s)
 {

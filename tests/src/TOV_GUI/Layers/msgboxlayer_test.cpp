@@ -33,7 +33,7 @@ constexpr int kHeight = 240;
 
 // The program's GUI graphics and its message-box movie, and a menu with
 // the message-box layer alone.
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& MsgBoxLayerPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -47,7 +47,7 @@ zzgui::GuiPackages& Packages()
 }
 
 using Instance = cGUIDefaultMsgBoxInstance;
-using State = cGUIMsgBoxLayerBase::eState;
+using MsgBoxLayerState = cGUIMsgBoxLayerBase::eState;
 
 class MsgBoxLayerTest : public zzgui::MsgBoxLayerTestBase {
 protected:
@@ -57,7 +57,7 @@ protected:
         zzgui::MsgBoxLayerTestBase::TearDown();
         cGUIMsgBoxLayerBase::SetAVCHandler(nullptr);
     }
-    void Start(const char* file) { zzgui::MsgBoxLayerTestBase::Start(Packages(), file, kWidth, kHeight); }
+    void Start(const char* file) { zzgui::MsgBoxLayerTestBase::Start(MsgBoxLayerPackages(), file, kWidth, kHeight); }
 
     // A standard box with the buttons (label, type) opened on channel 1.
     PlatformLib::PPtr<Instance> Open(std::initializer_list<std::pair<const char*, int>> buttons,
@@ -103,14 +103,14 @@ TEST_F(MsgBoxLayerTest, ButtonCodesChooseByTypeAndTheSecondBackCodeTheLastButton
         if (c.result < 0) {
             m_Driver->frames(3);
             EXPECT_TRUE(box->m_Open);
-            EXPECT_EQ(m_Layer->GetState(), State::StateShown);
+            EXPECT_EQ(m_Layer->GetState(), MsgBoxLayerState::StateShown);
             box->Close();
         } else {
             EXPECT_EQ(box->m_Result, c.result);
         }
         ASSERT_TRUE(UntilEnded(*box));
         m_Driver->frames(2);
-        EXPECT_EQ(m_Layer->GetState(), State::StateHidden);
+        EXPECT_EQ(m_Layer->GetState(), MsgBoxLayerState::StateHidden);
         if (c.result >= 0) {
             EXPECT_EQ(box->m_Result, c.result);
         } else {
@@ -123,7 +123,7 @@ TEST_F(MsgBoxLayerTest, InputWhileTheBoxAnimatesInIsSwallowed)
 {
     PlatformLib::PPtr<Instance> box = Open({{"MBOK", 0}, {"MBCANCEL", 1}});
     m_Driver->frame();
-    ASSERT_EQ(m_Layer->GetState(), State::StateShowing);
+    ASSERT_EQ(m_Layer->GetState(), MsgBoxLayerState::StateShowing);
     EXPECT_TRUE(m_Driver->sendButton(GUI::GUI_BUTTON_CONFIRM));
     GUI::sButtonEventData key;
     key.m_Button = 5;
@@ -293,7 +293,7 @@ TEST_F(MsgBoxLayerTest, AnOrientationChangeKeepsTheOneMovieAndItsBox)
     EXPECT_EQ(m_Layer->GetCurrentMovie(), movie);
     EXPECT_TRUE(movie->IsShown());
     EXPECT_EQ(m_Layer->GetCurrentCamera(), &m_Layer->m_RenderCamera.GetPerspectiveCamera());
-    EXPECT_EQ(m_Layer->GetState(), State::StateShown);
+    EXPECT_EQ(m_Layer->GetState(), MsgBoxLayerState::StateShown);
     EXPECT_TRUE(m_Driver->sendButton(GUI::GUI_BUTTON_CONFIRM));
     EXPECT_EQ(box->m_Result, 0);
     ASSERT_TRUE(UntilEnded(*box));

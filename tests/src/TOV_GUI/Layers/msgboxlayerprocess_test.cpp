@@ -18,10 +18,11 @@
 #include "scene/model.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
+#include "../tovguitext.h"
 
 namespace {
 
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& MsgBoxProcessPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -33,15 +34,7 @@ zzgui::GuiPackages& Packages()
     return *packages;
 }
 
-// The text's characters, each unit taken as one byte (the tests' texts are
-// ASCII).
-std::string Ascii(const Qv::PureUcs2& text)
-{
-    std::string out;
-    for (Qv::s32 i = 0; i < text.length(); ++i)
-        out += char(text.units()[i]);
-    return out;
-}
+using tovguitest::Ascii;
 
 // What the functions of the boxes were called for.
 std::vector<std::string>& Calls()
@@ -61,7 +54,7 @@ protected:
     void SetUp() override
     {
         Calls().clear();
-        Start(Packages(), "msgbox_menu.cfg");
+        Start(MsgBoxProcessPackages(), "msgbox_menu.cfg");
     }
 
     PlatformLib::PPtr<cGUIMsgBoxProcess> Question()

@@ -30,7 +30,7 @@
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/space.h"
-#include "support/engineenvironment.h"
+#include "../tovguiengine.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/guipackages.h"
 
@@ -131,8 +131,6 @@ void cOpTestHudLayer::InitClass(cClassRTIBase* rti, cOpTestHudLayer* p)
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
-
 // Icon centres, in the order of the overlay's buttons (left, right, ok,
 // cancel): in a row in landscape, in a column in portrait.
 const float kLandscape[4][2] = {{-3, 0}, {-1, 0}, {1, 0}, {3, 0}};
@@ -158,7 +156,7 @@ std::string HudModel(const float (&at)[4][2])
     return d;
 }
 
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& OPMenuPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -195,7 +193,7 @@ class OpMenuLayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages());
+        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(OPMenuPackages());
         auto* menu = new zzgui::TestMenuObject;
         ASSERT_TRUE(menu->CreateFrom(Qv::PureString("op_layers.cfg")));
         ASSERT_TRUE(m_Driver->start(menu));

@@ -39,7 +39,7 @@ std::string ScreenNodes()
     return nodes;
 }
 
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& PopupPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -69,7 +69,7 @@ class PopupScreenLayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages());
+        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(PopupPackages());
         auto* menu = new zzgui::TestMenuObject;
         // The screen with the unknown handler is left out (one log line).
         menu->CreateFrom(Qv::PureString("popup_menu.cfg"));

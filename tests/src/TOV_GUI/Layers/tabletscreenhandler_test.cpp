@@ -83,7 +83,7 @@ std::string readFile(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-const char* const kMenu = R"(
+const char* const kTabletMenu = R"(
 Screens = { Class = cTOVScreenLayer Handler = { Class = cTabletMEKScreenLayerHandler }
   BackgroundMovie = tsl_bg.cfg
   Entry = { Movie = tsl_plain.cfg Handler = { Class = cCountingMenuScreen } }
@@ -137,7 +137,7 @@ protected:
                                        "  BG = { Class = cGUIQVModelNode File = tsl_panel.qvm } }\n";
             p->config["tsl_screen.cfg"] = "Screen = { Class = cCountingMenuScreen }\nMore = { Class = cCountingMenuScreen }\n";
             p->config["tsl_empty.cfg"] = "Nothing = 1\n";
-            p->config["tsl_menu.cfg"] = kMenu;
+            p->config["tsl_menu.cfg"] = kTabletMenu;
             EXPECT_TRUE(p->write());
             return p;
         }();

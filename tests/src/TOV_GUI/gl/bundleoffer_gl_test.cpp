@@ -13,7 +13,7 @@
 #include "base/wholefile.h"
 #include "base/random.h"
 #include "string_table.h"
-#include "support/engineenvironment.h"
+#include "../tovguiengine.h"
 #include "support/gl/headlessgl.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
@@ -21,14 +21,16 @@
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
+using bundlekit::Bundle;
+using bundlekit::Catalogue;
+using bundlekit::Offer;
+using bundlekit::Price;
+using bundlekit::TableSKU;
 
-using namespace bundlekit;
+constexpr int kBundleOfferWidth = 240;
+constexpr int kBundleOfferHeight = 180;
 
-constexpr int kWidth = 240;
-constexpr int kHeight = 180;
-
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& BundleOfferPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -73,7 +75,8 @@ TEST(BundleOfferDrawing, TwoBundlesAfterTheCountDown)
         auto all = Bundle("all", {1, 2, 3}, {"all.all", "all.own1"});
         offer.Set({pair, all});
 
-        auto driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), kWidth, kHeight, false, true);
+        auto driver = std::make_unique<zzgui::GuiFrameDriver>(BundleOfferPackages(),
+                                                              kBundleOfferWidth, kBundleOfferHeight, false, true);
         if (!driver->ok()) {
             driver.reset();
             StringTable::destroyInstance();

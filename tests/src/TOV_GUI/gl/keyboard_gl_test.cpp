@@ -13,19 +13,17 @@
 #include "TOV_GUI/KeyboardViewController.h"
 #include "TOV_GUI/Layers/KeyboardViewLayer.h"
 #include "applet.h"
-#include "support/engineenvironment.h"
+#include "../tovguiengine.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
 #include "view_controllers.h"
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
+constexpr int kKeyboardWidth = 640;
+constexpr int kKeyboardHeight = 360;
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 360;
-
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& KeyboardPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -67,7 +65,8 @@ class KeyboardDrawing : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), kWidth, kHeight, false, true);
+        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(KeyboardPackages(),
+                                                           kKeyboardWidth, kKeyboardHeight, false, true);
         if (!m_Driver->ok())
             GTEST_SKIP() << "no OpenGL ES context";
         auto* menu = new zzgui::TestMenuObject;
@@ -105,7 +104,7 @@ protected:
 TEST_F(KeyboardDrawing, TitleTypedTextAndAHeldKey)
 {
     EXPECT_FALSE(m_Layer->IsActive());
-    m_Keyboard.viewDidLoad(kWidth, kHeight);
+    m_Keyboard.viewDidLoad(kKeyboardWidth, kKeyboardHeight);
     m_Keyboard.show(ucs2(u"Nickname"), ucs2(u"guest"), 1, 30, true);
     EXPECT_TRUE(m_Layer->IsActive());
     int x = 0, y = 0;

@@ -34,7 +34,7 @@ std::string programData()
 
 // The program's GUI data and its main menu's configurations as the program
 // packs them.
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& MainMenuPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -76,7 +76,7 @@ class MainMenuDrawing : public ::testing::TestWithParam<Shot> {};
 TEST_P(MainMenuDrawing, TheSampleMainMenuWearsTheSampleTablesSkin)
 {
     const Shot shot = GetParam();
-    auto driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), shot.width, shot.height, false, true);
+    auto driver = std::make_unique<zzgui::GuiFrameDriver>(MainMenuPackages(), shot.width, shot.height, false, true);
     if (!driver->ok())
         GTEST_SKIP() << "no OpenGL ES context";
     driver->setOrientation(shot.orientation);

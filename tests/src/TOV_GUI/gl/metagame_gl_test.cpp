@@ -14,16 +14,14 @@
 #include "base/filesystem.h"
 #include "base/wholefile.h"
 #include "string_table.h"
-#include "support/engineenvironment.h"
+#include "../tovguiengine.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
-
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+constexpr int kMetaGameWidth = 320;
+constexpr int kMetaGameHeight = 240;
 
 class Match : public cZoruzozMetaGame {
 public:
@@ -43,7 +41,7 @@ public:
     cZoruzozMetaGame* game = nullptr;
 };
 
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& MetaGamePackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -72,7 +70,7 @@ TEST(MetaGameDrawing, ThePenaltyAndTheTimeLeftOfAMatch)
     LargeTable table;
     table.game = &match;
     {
-        zzgui::GuiFrameDriver driver(Packages(), kWidth, kHeight, false, true);
+        zzgui::GuiFrameDriver driver(MetaGamePackages(), kMetaGameWidth, kMetaGameHeight, false, true);
         if (!driver.ok()) {
             StringTable::destroyInstance();
             GTEST_SKIP() << "no OpenGL ES context";

@@ -17,18 +17,16 @@
 #include "scene/model.h"
 #include "applet.h"
 #include "string_table.h"
-#include "support/engineenvironment.h"
+// The engine's file system reads the program's packed GUI configuration
+// before the frame driver starts.
+#include "../tovguiengine.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
 
 namespace {
 
-// The engine's file system reads the program's packed GUI configuration
-// before the frame driver starts.
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
-
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
+constexpr int kMsgBoxWidth = 160;
+constexpr int kMsgBoxHeight = 120;
 
 // A screen of every screen node ("Movie" names its movie).
 class cMsgBoxBackdropHandler : public cTOVScreenLayerHandler {
@@ -54,7 +52,7 @@ class cGlPopupScreen : public cPopupScreenBase {
 RTI_DEFINE_CLASS(cGlPopupScreen)
 void cGlPopupScreen::InitClass(cClassRTIBase* rti, cGlPopupScreen* p) { rti->AddParent<cPopupScreenBase>(p); }
 
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& MsgBoxPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -82,7 +80,7 @@ protected:
         // The program's own texts, so that the buttons show their captions.
         gApplet.SetGameDataPath(Qv::PureString(ZZ_GUI_DATA_DIR "../"));
         StringTable::createInstance();
-        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), kWidth, kHeight, false, true);
+        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(MsgBoxPackages(), kMsgBoxWidth, kMsgBoxHeight, false, true);
         if (!m_Driver->ok())
             GTEST_SKIP() << "no OpenGL ES context";
         auto* menu = new zzgui::TestMenuObject;

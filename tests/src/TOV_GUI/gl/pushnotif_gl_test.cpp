@@ -11,19 +11,17 @@
 #include "TOV_GUI/Layers/GUIMsgBoxLayer.h"
 #include "applet.h"
 #include "string_table.h"
-#include "support/engineenvironment.h"
+#include "../tovguiengine.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
 #include "support/process_test_clock.h"
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
+constexpr int kPushNotifWidth = 160;
+constexpr int kPushNotifHeight = 120;
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
-
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& PushNotifPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -39,7 +37,8 @@ TEST(PushNotifDrawing, AnAnnouncementsBox)
 {
     gApplet.SetGameDataPath(Qv::PureString(ZZ_GUI_DATA_DIR "../"));
     StringTable::createInstance();
-    auto driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), kWidth, kHeight, false, true);
+    auto driver = std::make_unique<zzgui::GuiFrameDriver>(PushNotifPackages(),
+                                                          kPushNotifWidth, kPushNotifHeight, false, true);
     if (!driver->ok()) {
         StringTable::destroyInstance();
         GTEST_SKIP() << "no OpenGL ES context";

@@ -18,17 +18,15 @@
 #include "base/filesystem.h"
 #include "base/wholefile.h"
 #include "string_table.h"
-#include "support/engineenvironment.h"
+#include "../tovguiengine.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
 #include "table_info_holder.h"
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
-
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+constexpr int kRewardWidth = 320;
+constexpr int kRewardHeight = 240;
 
 // The screens the bar sits over: each screen node is a screen of its
 // "Movie" (the bar draws in the screens' scene, through their camera).
@@ -49,7 +47,7 @@ void cBarBackdropHandler::InitClass(cClassRTIBase* rti, cBarBackdropHandler* p)
     rti->AddParent<cTOVScreenLayerHandler>(p);
 }
 
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& RewardPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -88,7 +86,7 @@ protected:
         // The program's own texts.
         gApplet.SetGameDataPath(Qv::PureString(ZZ_GUI_DATA_DIR "../"));
         StringTable::createInstance();
-        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), kWidth, kHeight, false, true);
+        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(RewardPackages(), kRewardWidth, kRewardHeight, false, true);
         if (!m_Driver->ok())
             GTEST_SKIP() << "no OpenGL ES context";
         auto* menu = new zzgui::TestMenuObject;

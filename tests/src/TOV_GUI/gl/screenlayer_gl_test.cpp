@@ -28,8 +28,8 @@
 
 namespace {
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
+constexpr int kScreenLayerWidth = 160;
+constexpr int kScreenLayerHeight = 120;
 
 // What the basic layer's handler saw: touches with whether their ray hit
 // the panel's area, and gesture kinds.
@@ -85,7 +85,7 @@ void cTextScreenHandler::InitClass(cClassRTIBase* rti, cTextScreenHandler* p)
 
 // The program's GUI data (sample movie, fonts, text material) in both
 // packages, and the test's screen: a camera behind a caption box.
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& ScreenLayerPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -123,7 +123,8 @@ protected:
     void Start(const char* file)
     {
         m_Driver.reset();
-        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), kWidth, kHeight, false, true);
+        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(ScreenLayerPackages(),
+                                                           kScreenLayerWidth, kScreenLayerHeight, false, true);
         if (!m_Driver->ok())
             GTEST_SKIP() << "no OpenGL ES context";
         m_Menu = new zzgui::TestMenuObject;
@@ -183,7 +184,8 @@ TEST_F(ScreenLayerDrawing, FlagsThatLeaveTheFrameBufferToTheCaller)
     // Without the flag the menu draws into the main frame buffer, whole.
     m_Menu->PreparePrimaryRender(0);
     EXPECT_NE(state(), callers);
-    EXPECT_EQ(state().substr(state().find(' ') + 1), "0,0," + std::to_string(kWidth) + "," + std::to_string(kHeight));
+    EXPECT_EQ(state().substr(state().find(' ') + 1),
+              "0,0," + std::to_string(kScreenLayerWidth) + "," + std::to_string(kScreenLayerHeight));
     glDeleteFramebuffers(1, &own);
     graphics.unlock();
 }
@@ -209,7 +211,7 @@ TEST_F(ScreenLayerDrawing, TouchesAndGesturesReachTheActiveBasicLayerThroughItsC
 
     // A swipe from the corner (outside the area) across it.
     Seen().clear();
-    m_Driver->swipe(2, 2, kWidth / 2, kHeight / 2, 4);
+    m_Driver->swipe(2, 2, kScreenLayerWidth / 2, kScreenLayerHeight / 2, 4);
     ASSERT_FALSE(Seen().empty());
     EXPECT_EQ(Seen().front(), "touch0 miss");
     EXPECT_NE(std::find(Seen().begin(), Seen().end(), "touch2 hit"), Seen().end());

@@ -40,8 +40,8 @@
 
 namespace {
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
+constexpr int kStartUpWidth = 160;
+constexpr int kStartUpHeight = 120;
 
 template<class T>
 T* Current()
@@ -55,13 +55,13 @@ TEST(StartUpDrawing, TheProgramGoesThroughTheSplashToTheMainMenu)
     Qv::setDataFolder(Qv::PureString(folder.path().c_str()));
     DisplayManager::WindowOptions options;
     options.headless = true;
-    options.width = kWidth;
-    options.height = kHeight;
+    options.width = kStartUpWidth;
+    options.height = kStartUpHeight;
     options.glow = false;
     if (!displayManager.open(options))
         GTEST_SKIP() << "no OpenGL ES context";
-    displayManager.m_Width = kWidth;
-    displayManager.m_Height = kHeight;
+    displayManager.m_Width = kStartUpWidth;
+    displayManager.m_Height = kStartUpHeight;
     Qv::fileSystem_default.setNMaxOpenedFiles(1024);
     if (Qv::qvpManager.getSize() < 16)
         Qv::qvpManager.setSize(16);
@@ -118,7 +118,8 @@ TEST(StartUpDrawing, TheProgramGoesThroughTheSplashToTheMainMenu)
         Qv::step(dt);
     ASSERT_EQ(splash->GetClipIndex(), 1);
     displayManager.setMainFrameBuffer();
-    EXPECT_TRUE(zztest::gl::matchesReference(zztest::gl::readBack(0, 0, kWidth, kHeight), "tov_startup_splash"));
+    EXPECT_TRUE(zztest::gl::matchesReference(zztest::gl::readBack(0, 0, kStartUpWidth, kStartUpHeight),
+                                             "tov_startup_splash"));
     // The main menu after the last clip, its root screen open with the
     // first start's flags.
     ASSERT_TRUE(until([] { return Current<cGUIMainMenuGameFlowObject>() && !gameFlow.isChanging(); }, 3000));
@@ -132,7 +133,8 @@ TEST(StartUpDrawing, TheProgramGoesThroughTheSplashToTheMainMenu)
     for (int i = 0; i < 60; ++i)
         Qv::step(dt);
     displayManager.setMainFrameBuffer();
-    EXPECT_TRUE(zztest::gl::matchesReference(zztest::gl::readBack(0, 0, kWidth, kHeight), "tov_startup_main_menu"));
+    EXPECT_TRUE(zztest::gl::matchesReference(zztest::gl::readBack(0, 0, kStartUpWidth, kStartUpHeight),
+                                             "tov_startup_main_menu"));
 
     EXPECT_EQ(guiLog->linesAtLeast(Qv::LogError), std::vector<std::string>{});
     guiLog.reset();
