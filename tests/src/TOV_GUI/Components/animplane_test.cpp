@@ -8,7 +8,7 @@
 #include "TOV_GUI/Components/AnimatedPlaneComponent.h"
 #include "buttontest.h"
 #include "render/texture.h"
-#include "widgettest.h"
+#include "tovwidgets.h"
 
 namespace {
 

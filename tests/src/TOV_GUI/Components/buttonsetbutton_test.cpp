@@ -22,7 +22,7 @@
 #include "TOV_GUI/Components/SimpleGUIButtonComponent.h"
 #include "buttontest.h"
 #include "render/effectmaterial.h"
-#include "widgettest.h"
+#include "tovwidgets.h"
 
 namespace {
 

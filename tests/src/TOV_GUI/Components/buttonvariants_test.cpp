@@ -16,7 +16,7 @@
 #include "render/effectmaterial.h"
 #include "render/pixelformat.h"
 #include "scene/space.h"
-#include "widgettest.h"
+#include "tovwidgets.h"
 
 namespace {
 

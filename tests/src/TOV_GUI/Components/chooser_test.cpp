@@ -23,11 +23,11 @@
 #include "indicator_kit.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"
-#include "widgettest.h"
+#include "tovwidgets.h"
 
 namespace {
 
-using widgettest::kDt;
+using tovwidgets::kDt;
 
 std::string Utf8(const Qv::PureUcs2& text)
 {
@@ -119,7 +119,7 @@ protected:
     }
 
     // Owns the choosers; they go before the GUI shell does.
-    std::unique_ptr<widgettest::EventLines> m_Group = std::make_unique<widgettest::EventLines>();
+    std::unique_ptr<tovwidgets::EventLines> m_Group = std::make_unique<tovwidgets::EventLines>();
     std::unique_ptr<widgetkit::TestStrings> m_Strings;
     Qv::SharedPointer<cGUIQVMovie> m_Movie;
 };

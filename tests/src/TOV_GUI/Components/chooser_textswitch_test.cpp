@@ -14,11 +14,11 @@
 #include "base/format.h"
 #include "indicator_kit.h"
 #include "support/gui/guiframedriver.h"
-#include "widgettest.h"
+#include "tovwidgets.h"
 
 namespace {
 
-using widgettest::kDt;
+using tovwidgets::kDt;
 
 class TextSwitchTest : public widgetkit::MovieTest {
 protected:

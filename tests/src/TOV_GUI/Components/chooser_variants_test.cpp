@@ -12,11 +12,11 @@
 #include "TOV_GUI/Components/GUIChooserVariants.h"
 #include "indicator_kit.h"
 #include "support/gui/guiframedriver.h"
-#include "widgettest.h"
+#include "tovwidgets.h"
 
 namespace {
 
-using widgettest::kDt;
+using tovwidgets::kDt;
 
 class ChooserVariantsTest : public widgetkit::MovieTest {
 protected:

@@ -31,16 +31,16 @@
 #include "support/gui/guishell.h"
 #include "support/gui/screenservices.h"
 #include "table_info_holder.h"
+#include "tovwidgets.h"
 #include "user_profile.h"
 #include "voz_handler.h"
-#include "widgettest.h"
 
 namespace {
 
 using Catalogue = zzgui::TestCatalogue;
 
 using RecordingGroup = widgetkit::EventLog;
-using widgettest::Shown;
+using tovwidgets::Shown;
 
 class CollectionIconTest : public ::testing::Test {
 protected:

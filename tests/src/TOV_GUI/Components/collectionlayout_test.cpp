@@ -17,7 +17,7 @@
 #include "base/typeinfo.h"
 #include "support/gui/guishell.h"
 #include "support/logcapture.h"
-#include "widgettest.h"
+#include "tovwidgets.h"
 
 namespace {
 

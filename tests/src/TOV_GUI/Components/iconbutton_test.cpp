@@ -11,11 +11,11 @@
 #include "GUI/RenderableTextObject.h"
 #include "TOV_GUI/Components/KORTableIconButton.h"
 #include "buttontest.h"
-#include "widgettest.h"
+#include "tovwidgets.h"
 
 namespace {
 
-using widgettest::Shown;
+using tovwidgets::Shown;
 
 Qv::Ucs2 Text(const char16_t* text)
 {

@@ -9,7 +9,7 @@
 #include "TOV_GUI/GUISFX.h"
 #include "animwriter.h"
 #include "base/simplememoryfilesystem.h"
-#include "widgettest.h" // the program's engine, which the movie tests need
+#include "tovwidgets.h" // the program's engine, which the movie tests need
 
 namespace widgetkit {
 

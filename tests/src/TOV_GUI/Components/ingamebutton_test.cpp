@@ -13,7 +13,7 @@
 #include "controller.h"
 #include "display_manager.h"
 #include "table_hud_layout.h"
-#include "widgettest.h"
+#include "tovwidgets.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "controller.h"
 #include "display_manager.h"
 #include "scene/transformablekinds.h"
-#include "widgettest.h"
+#include "tovwidgets.h"
 
 namespace {
 

@@ -36,14 +36,14 @@
 #include "sfx_manager.h"
 #include "string_table.h"
 #include "support/gui/guishell.h"
-#include "widgettest.h"
+#include "tovwidgets.h"
 
 namespace {
 
 using menusetkit::Ascii;
 using menusetkit::ErrorLines;
 using menusetkit::Str;
-using widgettest::kDt;
+using tovwidgets::kDt;
 
 Qv::Ucs2 Ucs2(const char* text)
 {
@@ -127,7 +127,7 @@ protected:
         lib.Upload();
         m_Movie->PostInitialize();
         m_Movie->Show();
-        m_Group = std::make_unique<widgettest::EventLines>();
+        m_Group = std::make_unique<tovwidgets::EventLines>();
     }
     cMenuButtonComponent* Button(int index, float delay)
     {
@@ -202,7 +202,7 @@ protected:
     Qv::LoadRepository m_Repository;
     Qv::Fp::Scene m_Scene;
     Qv::SharedPointer<cGUIQVMovie> m_Movie;
-    std::unique_ptr<widgettest::EventLines> m_Group;
+    std::unique_ptr<tovwidgets::EventLines> m_Group;
 };
 
 TEST_F(MenuButtonTest, StaggeredDelaysAppearInTurnAndNoDelayShowsTheFinalPoseAtOnce)

@@ -20,11 +20,11 @@
 #include "TOV_GUI/Components/TOVAutoNav.h"
 #include "indicator_kit.h"
 #include "support/gui/guiframedriver.h"
-#include "widgettest.h"
+#include "tovwidgets.h"
 
 namespace {
 
-using widgettest::kDt;
+using tovwidgets::kDt;
 
 using RecordingGroup = widgetkit::EventLog;
 

@@ -14,14 +14,14 @@
 #include "controller.h"
 #include "plunger_kit.h"
 #include "support/gui/guishell.h"
-#include "widgettest.h"
+#include "tovwidgets.h"
 
 namespace {
 
 using plungertest::Finger;
 using plungertest::PlungerFixture;
 
-using widgettest::kDt;
+using tovwidgets::kDt;
 
 class SimplePlungerTest : public ::testing::Test {
 public:

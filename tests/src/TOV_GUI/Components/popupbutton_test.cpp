@@ -14,7 +14,7 @@
 #include "TOV_GUI/Components/MEKPopupScreenButton.h"
 #include "buttontest.h"
 #include "render/effectmaterial.h"
-#include "widgettest.h"
+#include "tovwidgets.h"
 
 namespace {
 

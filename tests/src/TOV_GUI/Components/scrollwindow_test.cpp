@@ -14,11 +14,11 @@
 #include "TOV_GUI/Components/ScrollableScreenComponent.h"
 #include "TOV_GUI/Components/SimpleGUIButtonComponent.h"
 #include "buttontest.h"
-#include "widgettest.h"
+#include "tovwidgets.h"
 
 namespace {
 
-using widgettest::kDt;
+using tovwidgets::kDt;
 // The first window's 3 x 2 rectangle is centred on the origin; the first
 // button of its content sits 0.4 below its top at scroll position 0.
 constexpr float kButtonY = 0.6f;

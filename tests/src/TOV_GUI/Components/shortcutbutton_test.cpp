@@ -18,7 +18,7 @@
 #include "buttontest.h"
 #include "scene/space.h"
 #include "indicator_kit.h"
-#include "widgettest.h"
+#include "tovwidgets.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "buttontest.h"
 #include "indicator_kit.h"
 #include "scene/space.h"
-#include "widgettest.h"
+#include "tovwidgets.h"
 
 namespace {
 

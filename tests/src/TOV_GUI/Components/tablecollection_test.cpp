@@ -39,7 +39,7 @@
 #include "support/logcapture.h"
 #include "support/testsupport.h"
 #include "table_info_holder.h"
-#include "widgettest.h"
+#include "tovwidgets.h"
 
 namespace {
 

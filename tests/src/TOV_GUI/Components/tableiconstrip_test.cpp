@@ -22,7 +22,7 @@
 #include "render/bitmaprepository.h"
 #include "support/gui/screenservices.h"
 #include "table_info_holder.h"
-#include "widgettest.h"
+#include "tovwidgets.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "support/gui/ingamestub.h"
 #include "support/logcapture.h"
 #include "table_hud_layout.h"
+#include "tovwidgets.h"
 #include "user_profile.h"
-#include "widgettest.h"
 
 namespace {
 

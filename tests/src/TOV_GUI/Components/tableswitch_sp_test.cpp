@@ -16,7 +16,7 @@
 #include "TOV_GUI/Components/SPTableSwitchComponent.h"
 #include "TOV_GUI/Components/TOVAutoNav.h"
 #include "buttontest.h"
-#include "widgettest.h"
+#include "tovwidgets.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "scene/space.h"
 #include "support/gui/screenservices.h"
 #include "table_info_holder.h"
-#include "widgettest.h"
+#include "tovwidgets.h"
 
 namespace {
 

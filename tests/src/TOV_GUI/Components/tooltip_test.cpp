@@ -12,7 +12,7 @@
 #include "TOV_GUI/Components/GUIComponentTooltip.h"
 #include "TOV_GUI/Components/SimpleGUIButtonComponent.h"
 #include "buttontest.h"
-#include "widgettest.h"
+#include "tovwidgets.h"
 
 namespace {
 

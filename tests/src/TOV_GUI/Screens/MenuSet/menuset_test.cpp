@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../../Components/widgettest.h"
+#include "../../Components/tovwidgets.h"
 #include "TOV_GUI/Screens/MenuSet/GUIMenuButton.h"
 #include "TOV_GUI/Screens/MenuSet/GUIMenuSetHost.h"
 #include "menuset_kit.h"

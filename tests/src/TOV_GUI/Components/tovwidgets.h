@@ -12,7 +12,7 @@
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
 #include "support/engineenvironment.h"
 
-namespace widgettest {
+namespace tovwidgets {
 
 // The program installs its engine once: every file that needs it includes
 // this header, and the inline variable is initialised once for the program.
@@ -31,4 +31,4 @@ public:
     std::vector<std::string> events;
 };
 
-} // namespace widgettest
+} // namespace tovwidgets
