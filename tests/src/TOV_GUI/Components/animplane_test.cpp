@@ -8,11 +8,9 @@
 #include "TOV_GUI/Components/AnimatedPlaneComponent.h"
 #include "buttontest.h"
 #include "render/texture.h"
-#include "support/engineenvironment.h"
+#include "tovwidgets.h"
 
 namespace {
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 class AnimPlaneTest : public buttontest::ButtonTest {
 public:

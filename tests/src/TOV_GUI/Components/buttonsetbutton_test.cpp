@@ -22,13 +22,11 @@
 #include "TOV_GUI/Components/SimpleGUIButtonComponent.h"
 #include "buttontest.h"
 #include "render/effectmaterial.h"
-#include "support/engineenvironment.h"
+#include "tovwidgets.h"
 
 namespace {
 
 using buttontest::kButtonX;
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 using Events = std::vector<std::pair<int, int>>;
 

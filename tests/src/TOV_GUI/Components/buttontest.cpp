@@ -2,6 +2,7 @@
 
 #include "GUI/Components/BasicNavComponent.h"
 #include "GUI/GUI.h"
+#include "GUI/GUIQVTexture.h"
 #include "TOV_GUI/GUISFX.h"
 #include "render/bitmaprepository.h"
 
@@ -40,6 +41,13 @@ void RecordingSfx::FinishAll()
 {
     for (SfxSourceVoiceNode& v : m_Nodes)
         v.voice.m_playing = 0;
+}
+
+const void* ShownTexture(Qv::Fp::Space* space)
+{
+    cGUIQVTexture probe;
+    probe.CreateRef(space, 0);
+    return probe.GetTexture();
 }
 
 void ButtonTest::SetUp()

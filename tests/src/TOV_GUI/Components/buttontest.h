@@ -53,6 +53,9 @@ private:
     int m_Next = 0;
 };
 
+// The texture the space's material shows in its "textureSampler".
+const void* ShownTexture(Qv::Fp::Space* space);
+
 class ButtonTest : public ::testing::Test {
 public:
     void SetUp() override;

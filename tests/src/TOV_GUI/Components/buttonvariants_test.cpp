@@ -16,14 +16,12 @@
 #include "render/effectmaterial.h"
 #include "render/pixelformat.h"
 #include "scene/space.h"
-#include "support/engineenvironment.h"
+#include "tovwidgets.h"
 
 namespace {
 
 using buttontest::kButtonX;
 using Events = std::vector<std::pair<int, int>>;
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 // The first three channels of the material's "color".
 std::vector<float> ColorOf(const cGUIQVMovieNodeOwner& node)
@@ -38,13 +36,7 @@ std::vector<float> ColorOf(const cGUIQVMovieNodeOwner& node)
     return {p.floatAt(0), p.floatAt(1), p.floatAt(2)};
 }
 
-// The texture the space's material shows in its "textureSampler".
-const void* ShownTexture(Qv::Fp::Space* space)
-{
-    cGUIQVTexture probe;
-    probe.CreateRef(space, 0);
-    return probe.GetTexture();
-}
+using buttontest::ShownTexture;
 
 class Variants : public buttontest::ButtonTest {
 public:

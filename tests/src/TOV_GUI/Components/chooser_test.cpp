@@ -23,10 +23,11 @@
 #include "indicator_kit.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"
+#include "tovwidgets.h"
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using tovwidgets::kDt;
 
 std::string Utf8(const Qv::PureUcs2& text)
 {
@@ -34,16 +35,6 @@ std::string Utf8(const Qv::PureUcs2& text)
     const Qv::s32 n = Qv::Utf8Util::encode(text.units(), text.length(), out, 511);
     return std::string(out, static_cast<size_t>(n > 0 ? n : 0));
 }
-
-// Records the component events of a group: "event,id".
-class RecordingGroup : public GUI::cGUIComponentGroup {
-public:
-    void OnComponentEvent(int event, int id) override
-    {
-        events.push_back(std::to_string(event) + "," + std::to_string(id));
-    }
-    std::vector<std::string> events;
-};
 
 class ChooserTest : public widgetkit::MovieTest {
 protected:
@@ -128,7 +119,7 @@ protected:
     }
 
     // Owns the choosers; they go before the GUI shell does.
-    std::unique_ptr<RecordingGroup> m_Group = std::make_unique<RecordingGroup>();
+    std::unique_ptr<tovwidgets::EventLines> m_Group = std::make_unique<tovwidgets::EventLines>();
     std::unique_ptr<widgetkit::TestStrings> m_Strings;
     Qv::SharedPointer<cGUIQVMovie> m_Movie;
 };

@@ -14,10 +14,11 @@
 #include "base/format.h"
 #include "indicator_kit.h"
 #include "support/gui/guiframedriver.h"
+#include "tovwidgets.h"
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using tovwidgets::kDt;
 
 class TextSwitchTest : public widgetkit::MovieTest {
 protected:

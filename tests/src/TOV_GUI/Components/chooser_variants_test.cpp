@@ -12,10 +12,11 @@
 #include "TOV_GUI/Components/GUIChooserVariants.h"
 #include "indicator_kit.h"
 #include "support/gui/guiframedriver.h"
+#include "tovwidgets.h"
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using tovwidgets::kDt;
 
 class ChooserVariantsTest : public widgetkit::MovieTest {
 protected:

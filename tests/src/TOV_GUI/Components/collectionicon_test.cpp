@@ -21,32 +21,26 @@
 #include "base/log.h"
 #include "base/qvp.h"
 #include "base/typeinfo.h"
+#include "indicator_kit.h"
 #include "preview_table_info.h"
 #include "render/bitmaprepository.h"
 #include "render/texture.h"
 #include "render/particleemitter.h"
 #include "scene/space.h"
 #include "scene/scene.h"
-#include "support/engineenvironment.h"
 #include "support/gui/guishell.h"
 #include "support/gui/screenservices.h"
 #include "table_info_holder.h"
+#include "tovwidgets.h"
 #include "user_profile.h"
 #include "voz_handler.h"
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
-
 using Catalogue = zzgui::TestCatalogue;
 
-class RecordingGroup : public GUI::cGUIComponentGroup {
-public:
-    void OnComponentEvent(int event, int) override { events.push_back(event); }
-    std::vector<int> events;
-};
-
-bool Shown(const cGUIQVMovieNodeOwner& owner) { return owner.IsValid() && owner.GetNode()->IsVisible(); }
+using RecordingGroup = widgetkit::EventLog;
+using tovwidgets::Shown;
 
 class CollectionIconTest : public ::testing::Test {
 protected:

@@ -15,13 +15,11 @@
 #include "base/filesystem.h"
 #include "base/qvp.h"
 #include "base/typeinfo.h"
-#include "support/engineenvironment.h"
 #include "support/gui/guishell.h"
 #include "support/logcapture.h"
+#include "tovwidgets.h"
 
 namespace {
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 using Creator = cCollectionLayoutCreator;
 using Rows = std::vector<std::vector<int>>;

@@ -11,13 +11,11 @@
 #include "GUI/RenderableTextObject.h"
 #include "TOV_GUI/Components/KORTableIconButton.h"
 #include "buttontest.h"
-#include "support/engineenvironment.h"
+#include "tovwidgets.h"
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
-
-bool Shown(const cGUIQVMovieNodeOwner& owner) { return owner.IsValid() && owner.GetNode()->IsVisible(); }
+using tovwidgets::Shown;
 
 Qv::Ucs2 Text(const char16_t* text)
 {

@@ -9,15 +9,9 @@
 #include "TOV_GUI/GUISFX.h"
 #include "animwriter.h"
 #include "base/simplememoryfilesystem.h"
-#include "support/engineenvironment.h"
+#include "tovwidgets.h" // the program's engine, which the movie tests need
 
 namespace widgetkit {
-
-namespace {
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
-
-} // namespace
 
 bool Visible(const cGUIQVMovieNodeOwner& owner)
 {

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr float kDt = 1.0f / 30.0f;
+constexpr float kIndicatorDt = 1.0f / 30.0f;
 
 // Clips of a third of a second each: 0 show, 1 idle, 2 hide.
 const char* const kClips = "length 30\nrate 30\nclip show 0 10\nclip idle 10 20\nclip hide 20 30\n"
@@ -175,8 +175,8 @@ TEST_F(IndicatorTest, BarSlidesToANewPageOnceAndNotForTheSamePage)
     EXPECT_NEAR(Offset(bar.m_Indicator)[12], -0.75f, 1e-5f) << "stays while it hides";
     int frames = 0;
     while (bar.GetState() != cIndicatorHandlerComponent::StateIdle && frames < 100) {
-        Frames(1, kDt);
-        bar.Update(kDt);
+        Frames(1, kIndicatorDt);
+        bar.Update(kIndicatorDt);
         ++frames;
     }
     EXPECT_EQ(bar.GetState(), cIndicatorHandlerComponent::StateIdle);
@@ -262,7 +262,7 @@ TEST_F(IndicatorTest, CircleTurnsItsArcAndLoadsOnce)
     EXPECT_EQ(circle.GetState(), cCircleIndicatorHandlerComponent::StateLoadingIn);
     EXPECT_FALSE(widgetkit::Visible(circle.m_Indicator));
     EXPECT_TRUE(widgetkit::Visible(circle.m_Loading));
-    Frames(3, kDt);
+    Frames(3, kIndicatorDt);
     const float t = Time(circle.m_LoadingAnim);
     EXPECT_GT(t, 0.0f);
     indicator.SetLoading(true);
@@ -270,16 +270,16 @@ TEST_F(IndicatorTest, CircleTurnsItsArcAndLoadsOnce)
     // Pages given while loading wait for its end.
     indicator.SetSelected(2);
     for (int i = 0; i < 20; ++i) {
-        Frames(1, kDt);
-        circle.Update(kDt);
+        Frames(1, kIndicatorDt);
+        circle.Update(kIndicatorDt);
     }
     EXPECT_EQ(circle.GetState(), cCircleIndicatorHandlerComponent::StateLoading);
     EXPECT_TRUE(circle.m_LoadingAnim.AsAnim()->m_Loop);
     indicator.SetLoading(false);
     EXPECT_EQ(circle.GetState(), cCircleIndicatorHandlerComponent::StateLoadingOut);
     for (int i = 0; i < 20; ++i) {
-        Frames(1, kDt);
-        circle.Update(kDt);
+        Frames(1, kIndicatorDt);
+        circle.Update(kIndicatorDt);
     }
     EXPECT_EQ(circle.GetState(), cCircleIndicatorHandlerComponent::StatePage);
     EXPECT_FALSE(widgetkit::Visible(circle.m_Loading));
@@ -346,12 +346,12 @@ TEST_F(IndicatorTest, ThumbIgnoresTinyChangesAndFollowsItsTarget)
     EXPECT_NEAR(Offset(bar.m_Indicator)[13], 0.75f, 1e-6f) << "0.0005 does not move it";
     EXPECT_EQ(bar.GetLastScrollPos(), 0.0f);
     target.pos = 0.5f;
-    bar.Update(kDt); // the base follows the target
+    bar.Update(kIndicatorDt); // the base follows the target
     EXPECT_NEAR(Offset(bar.m_Indicator)[13], 0.0f, 1e-5f);
     EXPECT_EQ(bar.GetLastScrollPos(), 0.5f);
 
     target.enabled = false;
-    bar.Update(kDt);
+    bar.Update(kIndicatorDt);
     EXPECT_FALSE(bar.IsBarEnabled());
     EXPECT_FALSE(widgetkit::Visible(bar.m_Indicator));
     bar.SetTarget(nullptr);
@@ -384,7 +384,7 @@ TEST_F(IndicatorTest, MissingNodesLeaveTheComponentsInertWithALogLine)
     bar.SetSelected(1);
     bar.Activate();
     bar.SetPosition(1.0f, 4.0f);
-    bar.Update(kDt);
+    bar.Update(kIndicatorDt);
     bar.Deactivated();
 
     Target target;
@@ -392,7 +392,7 @@ TEST_F(IndicatorTest, MissingNodesLeaveTheComponentsInertWithALogLine)
     scroll.PostInitialize();
     scroll.SetTarget(&target);
     scroll.Activate();
-    scroll.Update(kDt);
+    scroll.Update(kIndicatorDt);
     EXPECT_EQ(scroll.GetTouchPosFromArea(), 0.0f);
     scroll.Deactivated();
 }

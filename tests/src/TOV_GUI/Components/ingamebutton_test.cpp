@@ -13,11 +13,9 @@
 #include "controller.h"
 #include "display_manager.h"
 #include "table_hud_layout.h"
-#include "support/engineenvironment.h"
+#include "tovwidgets.h"
 
 namespace {
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 OSBState State(bool visible, bool enabled, int position, const char* texture, const char* disabled = "")
 {

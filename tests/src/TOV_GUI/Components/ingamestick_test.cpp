@@ -12,11 +12,9 @@
 #include "controller.h"
 #include "display_manager.h"
 #include "scene/transformablekinds.h"
-#include "support/engineenvironment.h"
+#include "tovwidgets.h"
 
 namespace {
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 class InGameStickTest : public buttontest::ButtonTest {
 public:

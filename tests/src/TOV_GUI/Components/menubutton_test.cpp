@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../Screens/MenuSet/menuset_kit.h"
 #include "GUI/GUI.h"
 #include "GUI/Movie/GUIQVMovie.h"
 #include "GUI/Movie/GUIQVTextNode.h"
@@ -34,24 +35,15 @@
 #include "scene/scene.h"
 #include "sfx_manager.h"
 #include "string_table.h"
-#include "support/engineenvironment.h"
 #include "support/gui/guishell.h"
+#include "tovwidgets.h"
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
-
-constexpr float kFrame = 1.0f / 60.0f;
-
-std::string Str(const Qv::PureString& s) { return std::string(s.chars() ? s.chars() : "", size_t(s.length())); }
-
-std::string Ascii(const Qv::PureUcs2& text)
-{
-    std::string s;
-    for (Qv::s32 i = 0; i < text.length(); ++i)
-        s += text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
-    return s;
-}
+using menusetkit::Ascii;
+using menusetkit::ErrorLines;
+using menusetkit::Str;
+using tovwidgets::kDt;
 
 Qv::Ucs2 Ucs2(const char* text)
 {
@@ -59,26 +51,6 @@ Qv::Ucs2 Ucs2(const char* text)
     u.set(text, static_cast<Qv::s32>(std::strlen(text)));
     return u;
 }
-
-// The events the buttons raise, as "event,id".
-class RecordingGroup : public GUI::cGUIComponentGroup {
-public:
-    void OnComponentEvent(int event, int id) override { events.push_back(std::to_string(event) + "," + std::to_string(id)); }
-    std::vector<std::string> events;
-};
-
-// Collects the GUI channel's error lines.
-class ErrorLines : public Qv::LogSink {
-public:
-    ErrorLines() { GUI::log_gui.addSink(this); }
-    ~ErrorLines() override { GUI::log_gui.removeSink(this); }
-    void write(const Qv::Log&, Qv::LogLevel level, const Qv::PureString& text) override
-    {
-        if (level >= Qv::LogError)
-            lines.push_back(Str(text));
-    }
-    std::vector<std::string> lines;
-};
 
 // A sound manager that records the samples played through the menu sounds.
 class RecordingSfx : public SfxManager {
@@ -155,7 +127,7 @@ protected:
         lib.Upload();
         m_Movie->PostInitialize();
         m_Movie->Show();
-        m_Group = std::make_unique<RecordingGroup>();
+        m_Group = std::make_unique<tovwidgets::EventLines>();
     }
     cMenuButtonComponent* Button(int index, float delay)
     {
@@ -164,7 +136,7 @@ protected:
                                                 nullptr, true);
         return button;
     }
-    void Frames(int count, float dt = kFrame)
+    void Frames(int count, float dt = kDt)
     {
         for (int i = 0; i < count; ++i) {
             m_Group->Update(dt);
@@ -230,7 +202,7 @@ protected:
     Qv::LoadRepository m_Repository;
     Qv::Fp::Scene m_Scene;
     Qv::SharedPointer<cGUIQVMovie> m_Movie;
-    std::unique_ptr<RecordingGroup> m_Group;
+    std::unique_ptr<tovwidgets::EventLines> m_Group;
 };
 
 TEST_F(MenuButtonTest, StaggeredDelaysAppearInTurnAndNoDelayShowsTheFinalPoseAtOnce)
@@ -589,8 +561,8 @@ TEST_F(TileButtonTest, ExitPlaysOutOrLetsThePendingDelayRunOut)
     EXPECT_EQ(tile->GetPhase(), cMETROMenuButtonComponent::PhaseOut);
     EXPECT_TRUE(tile->IsProcessing());
     for (int i = 0; i < 60 && tile->GetPhase() == cMETROMenuButtonComponent::PhaseOut; ++i) {
-        tile->Update(kFrame);
-        m_Movie->Process(kFrame);
+        tile->Update(kDt);
+        m_Movie->Process(kDt);
     }
     EXPECT_EQ(tile->GetPhase(), cMETROMenuButtonComponent::PhaseOutDone);
     EXPECT_FALSE(tile->GetOwner().GetNode()->IsVisible());
@@ -604,7 +576,7 @@ TEST_F(TileButtonTest, ExitPlaysOutOrLetsThePendingDelayRunOut)
     tile->Deactivate();
     EXPECT_EQ(tile->GetPhase(), cMETROMenuButtonComponent::PhasePendingOut);
     for (int i = 0; i < 60 && tile->GetPhase() == cMETROMenuButtonComponent::PhasePendingOut; ++i)
-        tile->Update(kFrame);
+        tile->Update(kDt);
     EXPECT_EQ(tile->GetPhase(), cMETROMenuButtonComponent::PhasePendingOutDone);
     EXPECT_FALSE(tile->GetOwner().GetNode()->IsVisible());
 }
@@ -692,7 +664,7 @@ TEST_F(MenuButtonTest, DirectionKeysMoveTheFocusByGeometry)
     m_Group->Activate();
     for (int i = 0; i < 60; ++i) {
         Frames(1);
-        row->Process(kFrame);
+        row->Process(kDt);
     }
 
     GUI::cGUINavigationLayout layout;

@@ -19,7 +19,7 @@ namespace {
 using plungertest::Finger;
 using plungertest::PlungerFixture;
 
-constexpr float kDt = 0.1f;
+constexpr float kHintDt = 0.1f;
 namespace Parameters = PlatformLib::GameServerTelemetryParameters;
 
 class PlungerHintTest : public buttontest::ButtonTest {
@@ -60,9 +60,9 @@ public:
         controller.nodes[0].viewHeld = m_ViewHeld;
         if (finger)
             finger->Hold();
-        m_Input->Update(kDt);
-        m_Group->Update(kDt);
-        m_Movie->Process(kDt);
+        m_Input->Update(kHintDt);
+        m_Group->Update(kHintDt);
+        m_Movie->Process(kHintDt);
     }
     static bool Visible(const cGUIQVMovieNodeOwner& owner)
     {

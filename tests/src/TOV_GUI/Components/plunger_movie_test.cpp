@@ -17,7 +17,7 @@ namespace {
 
 using plungertest::PlungerFixture;
 
-constexpr float kDt = 1.0f / 30.0f;
+constexpr float kMovieDt = 1.0f / 30.0f;
 // The slots of the row the samples stand in.
 constexpr float kMiddle = 0.0f, kRight = 1.8f, kLeft = -1.8f;
 
@@ -56,9 +56,9 @@ public:
         PlungerFixture::ClearNodes();
         if (m_Held)
             Send(GUI::sTouchEventData::Move);
-        m_Input->Update(kDt);
-        m_Group->Update(kDt);
-        m_Movie->Process(kDt);
+        m_Input->Update(kMovieDt);
+        m_Group->Update(kMovieDt);
+        m_Movie->Process(kMovieDt);
     }
     void Steps(int n)
     {

@@ -14,13 +14,14 @@
 #include "controller.h"
 #include "plunger_kit.h"
 #include "support/gui/guishell.h"
+#include "tovwidgets.h"
 
 namespace {
 
 using plungertest::Finger;
 using plungertest::PlungerFixture;
 
-constexpr float kDt = 1.0f / 60.0f;
+using tovwidgets::kDt;
 
 class SimplePlungerTest : public ::testing::Test {
 public:

@@ -14,14 +14,12 @@
 #include "TOV_GUI/Components/MEKPopupScreenButton.h"
 #include "buttontest.h"
 #include "render/effectmaterial.h"
-#include "support/engineenvironment.h"
+#include "tovwidgets.h"
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
-
 using Events = std::vector<std::pair<int, int>>;
-constexpr float kX[2] = {-1.2f, 1.2f};
+constexpr float kPopupX[2] = {-1.2f, 1.2f};
 constexpr Qv::u16 kBuy[] = {'B', 'U', 'Y'};
 
 Qv::PureUcs2 Caption() { return Qv::PureUcs2(kBuy, 3); }
@@ -70,19 +68,19 @@ TEST_F(PopupButtonTest, AQuickEnterAndLeaveReversesFromTheMirroredPoint)
     cMEKPopupScreenButton* b = Add(1);
     Start();
     cGameGUIQVAnim* anim = b->m_Anim.AsAnim();
-    Touch(1, GUI::sTouchEventData::Begin, kX[0]);
+    Touch(1, GUI::sTouchEventData::Begin, kPopupX[0]);
     EXPECT_TRUE(b->IsFocused());
     EXPECT_EQ(anim->m_Clip, b->GetSelectClip());
     EXPECT_FLOAT_EQ(anim->GetTime(), anim->ClipStart(b->GetSelectClip()));
     for (int i = 0; i < 3; ++i) {
-        Touch(1, GUI::sTouchEventData::Move, kX[0]); // the finger stays
+        Touch(1, GUI::sTouchEventData::Move, kPopupX[0]); // the finger stays
         Frame(0.05f);
     }
     const float selectLength = anim->ClipEnd(b->GetSelectClip()) - anim->ClipStart(b->GetSelectClip());
     const float played = anim->GetTime() - anim->ClipStart(b->GetSelectClip());
     ASSERT_GT(played, 0.0f);
     ASSERT_LT(played, selectLength);
-    Touch(1, GUI::sTouchEventData::Move, kX[0] + 5.0f, 2.0f);
+    Touch(1, GUI::sTouchEventData::Move, kPopupX[0] + 5.0f, 2.0f);
     Frame(0.0f);
     EXPECT_FALSE(b->IsFocused());
     EXPECT_EQ(anim->m_Clip, b->GetDefaultClip());
@@ -110,7 +108,7 @@ TEST_F(PopupButtonTest, ReleaseClicksWithoutASoundAndEntryPlaysTheNavigationSoun
 {
     cMEKPopupScreenButton* b = Add(1);
     Start();
-    Tap(1, kX[0]);
+    Tap(1, kPopupX[0]);
     EXPECT_EQ(m_Group->events, (Events{{1, 21}, {0, 21}}));
     EXPECT_EQ(Count("gomb_navigalas"), 1);
     EXPECT_EQ(Count("gomb_megnyomas"), 0);
@@ -143,7 +141,7 @@ TEST_F(PopupButtonTest, WithoutCaptionTheButtonStaysInert)
     Start();
     EXPECT_FALSE(b->IsUsable());
     EXPECT_FALSE(b->IsActive());
-    Tap(1, kX[1]);
+    Tap(1, kPopupX[1]);
     EXPECT_TRUE(m_Group->events.empty());
 }
 

@@ -14,13 +14,11 @@
 #include "TOV_GUI/Components/ScrollableScreenComponent.h"
 #include "TOV_GUI/Components/SimpleGUIButtonComponent.h"
 #include "buttontest.h"
-#include "support/engineenvironment.h"
+#include "tovwidgets.h"
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
-
-constexpr float kFrame = 1.0f / 60.0f;
+using tovwidgets::kDt;
 // The first window's 3 x 2 rectangle is centred on the origin; the first
 // button of its content sits 0.4 below its top at scroll position 0.
 constexpr float kButtonY = 0.6f;
@@ -195,7 +193,7 @@ TEST_F(ScrollWindow, AReleaseFlingsOnlyWithMovementInTheLastUpdate)
     const float released = w->GetPosition();
     Up(2, -0.3f);
     EXPECT_EQ(w->GetState(), cScrollableScreenComponent::eState_Coasting);
-    EXPECT_NEAR(w->GetScroller().GetSpeed(), 3.3f - 30.0f * kFrame, 1e-3f) << "braking at 30";
+    EXPECT_NEAR(w->GetScroller().GetSpeed(), 3.3f - 30.0f * kDt, 1e-3f) << "braking at 30";
     EXPECT_NEAR(w->GetScroller().GetTarget(), 2.0f, 1e-4f);
     ASSERT_TRUE(FramesUntilIdle(w));
     // v² / 2a of a coast that starts at 3.3 and brakes at 30.
@@ -213,7 +211,7 @@ TEST_F(ScrollWindow, HeldButtonsAccelerateToTwoUnitsASecondAndBrakeToRest)
         const float speed = w->GetScroller().GetSpeed();
         EXPECT_LE(speed, 2.0f + 1e-4f) << i;
         if (i < 7) {
-            EXPECT_NEAR(speed, 15.0f * kFrame * static_cast<float>(i + 1), 1e-3f) << i;
+            EXPECT_NEAR(speed, 15.0f * kDt * static_cast<float>(i + 1), 1e-3f) << i;
         }
         top = speed;
     }
@@ -223,7 +221,7 @@ TEST_F(ScrollWindow, HeldButtonsAccelerateToTwoUnitsASecondAndBrakeToRest)
     // Let go: braking at 30 from 2.0.
     Frame();
     EXPECT_EQ(w->GetState(), cScrollableScreenComponent::eState_Coasting);
-    EXPECT_NEAR(w->GetScroller().GetSpeed(), 2.0f - 30.0f * kFrame, 1e-3f);
+    EXPECT_NEAR(w->GetScroller().GetSpeed(), 2.0f - 30.0f * kDt, 1e-3f);
     ASSERT_TRUE(FramesUntilIdle(w));
     EXPECT_NEAR(w->GetScroller().GetSpeed(), 0.0f, 1e-3f);
     EXPECT_EQ(w->GetDirection(), cScrollableScreenComponent::eDirection_None);
@@ -256,7 +254,7 @@ TEST_F(ScrollWindow, AScrollGestureCoastsByItsVerticalMovement)
     EXPECT_NEAR(w->GetScroller().GetSpeed(), -6.0f, 1e-4f);
     EXPECT_EQ(w->GetScroller().GetTarget(), 0.0f);
     Frame();
-    EXPECT_NEAR(w->GetScroller().GetSpeed(), -6.0f + 30.0f * kFrame, 1e-3f);
+    EXPECT_NEAR(w->GetScroller().GetSpeed(), -6.0f + 30.0f * kDt, 1e-3f);
     ASSERT_TRUE(FramesUntilIdle(w));
     EXPECT_NEAR(w->GetPosition(), 1.0f - 0.6f, 0.06f);
 

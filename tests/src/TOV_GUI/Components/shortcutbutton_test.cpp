@@ -18,11 +18,9 @@
 #include "buttontest.h"
 #include "scene/space.h"
 #include "indicator_kit.h"
-#include "support/engineenvironment.h"
+#include "tovwidgets.h"
 
 namespace {
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 // The single button's area runs from x -1.0 to 1.0 at y -1.2.
 constexpr float kAreaLeft = -1.0f;

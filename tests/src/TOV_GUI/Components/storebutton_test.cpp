@@ -16,17 +16,15 @@
 #include "buttontest.h"
 #include "indicator_kit.h"
 #include "scene/space.h"
-#include "support/engineenvironment.h"
+#include "tovwidgets.h"
 
 namespace {
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 using Events = std::vector<std::pair<int, int>>;
 
 // The first item's centre.
-constexpr float kX = -2.3f;
-constexpr float kY = -0.3f;
+constexpr float kItemX = -2.3f;
+constexpr float kItemY = -0.3f;
 
 class StoreButton : public buttontest::ButtonTest {
 public:
@@ -56,7 +54,7 @@ public:
     void Hold(int id, int frames)
     {
         for (int i = 0; i < frames; ++i) {
-            Touch(id, GUI::sTouchEventData::Move, kX, kY);
+            Touch(id, GUI::sTouchEventData::Move, kItemX, kItemY);
             Frame();
         }
     }
@@ -148,7 +146,7 @@ TEST_F(StoreButton, ARestingFingerOpensTheTooltipAndDoesNotPress)
     cKORStoreButton* b = Make(1, 0.5f);
     Start();
     Settle();
-    Touch(1, GUI::sTouchEventData::Begin, kX, kY);
+    Touch(1, GUI::sTouchEventData::Begin, kItemX, kItemY);
     Gesture(1, GUI::GESTURE_DOWN);
     Frame();
     EXPECT_EQ(b->GetTooltipState(), 1);
@@ -157,7 +155,7 @@ TEST_F(StoreButton, ARestingFingerOpensTheTooltipAndDoesNotPress)
     EXPECT_TRUE(Visible(b->m_Tooltip));
     EXPECT_EQ(Count("popup"), 1);
     Gesture(1, GUI::GESTURE_TAP);
-    Touch(1, GUI::sTouchEventData::End, kX, kY);
+    Touch(1, GUI::sTouchEventData::End, kItemX, kItemY);
     EXPECT_EQ(Clicks(), 0) << "the touch served the tooltip";
     EXPECT_EQ(Count("gomb_megnyomas"), 0);
     EXPECT_EQ(b->GetTooltipState(), 4);
@@ -167,7 +165,7 @@ TEST_F(StoreButton, ARestingFingerOpensTheTooltipAndDoesNotPress)
     EXPECT_FALSE(Visible(b->m_Tooltip));
 
     // A quick tap presses, with the press sound.
-    Tap(2, kX);
+    Tap(2, kItemX);
     EXPECT_EQ(Clicks(), 1);
     EXPECT_EQ(Count("gomb_megnyomas"), 1);
     EXPECT_EQ(Count("popup"), 1);
@@ -199,13 +197,13 @@ TEST_F(StoreButton, FocusSelectsAcceptHitsAndALeavingTouchTurnsHitBack)
     EXPECT_FALSE(Visible(byKey->m_Selection));
     EXPECT_FALSE(byKey->GetParticleSpace()->getVisible());
 
-    Touch(1, GUI::sTouchEventData::Begin, kX, kY);
+    Touch(1, GUI::sTouchEventData::Begin, kItemX, kItemY);
     EXPECT_EQ(b->GetState(), 3) << "focus by touch selects";
     EXPECT_EQ(Anim(b)->m_Clip, Clip(b, "select"));
     Hold(1, 30);
     EXPECT_TRUE(b->OnButtonEvent(accept));
     EXPECT_EQ(b->GetState(), 5);
-    Touch(1, GUI::sTouchEventData::End, kX, kY);
+    Touch(1, GUI::sTouchEventData::End, kItemX, kItemY);
     EXPECT_EQ(b->GetState(), 3);
     EXPECT_EQ(Anim(b)->m_Clip, Clip(b, "hit"));
     EXPECT_TRUE(Anim(b)->m_Reverse) << "hit runs backwards";

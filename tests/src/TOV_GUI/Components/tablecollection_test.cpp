@@ -27,32 +27,25 @@
 #include "base/loadrepository.h"
 #include "base/qvp.h"
 #include "base/typeinfo.h"
+#include "buttontest.h"
 #include "controller.h"
 #include "indicator_kit.h"
 #include "preview_table_info.h"
 #include "scene/model.h"
 #include "scene/scene.h"
 #include "scene/space.h"
-#include "support/engineenvironment.h"
 #include "support/gui/guishell.h"
 #include "support/gui/screenservices.h"
 #include "support/logcapture.h"
 #include "support/testsupport.h"
 #include "table_info_holder.h"
+#include "tovwidgets.h"
 
 namespace {
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 using Catalogue = zzgui::TestCatalogue;
 using Grid = cTableCollectionComponent;
 using Events = std::vector<std::pair<int, int>>;
-
-class RecordingGroup : public GUI::cGUIComponentGroup {
-public:
-    void OnComponentEvent(int event, int id) override { events.emplace_back(event, id); }
-    Events events;
-};
 
 constexpr int kGridId = 14;
 constexpr Qv::s8 kInstalled = 6;
@@ -70,7 +63,7 @@ public:
         m_Catalogue = std::make_unique<Catalogue>();
         m_Profile = std::make_unique<zzgui::FreshProfile>();
         cZoruzozAchievementHandler::Get().Reset();
-        m_Owner = std::make_unique<RecordingGroup>();
+        m_Owner = std::make_unique<buttontest::RecordingGroup>();
         gActiveGroupID = -1;
         controller.nodes[0].orientation = 0;
     }
@@ -197,7 +190,7 @@ public:
     std::vector<std::unique_ptr<cPreviewTableInfo>> m_Previews;
     std::unique_ptr<Catalogue> m_Catalogue;
     std::unique_ptr<zzgui::FreshProfile> m_Profile;
-    std::unique_ptr<RecordingGroup> m_Owner;
+    std::unique_ptr<buttontest::RecordingGroup> m_Owner;
     cCollectionLayoutCreator m_Creator;
     Qv::SharedPointer<cGUIQVMovie> m_Movie;
     Qv::LoadRepository m_Repository;
@@ -221,7 +214,7 @@ TEST_F(GridTest, SampleMovieBindsTheAreaAndOneBackground)
 TEST_F(GridTest, IconCountStaysWithinOneAndTheCells)
 {
     EXPECT_EQ(Make(0)->GetIconCount(), 1);
-    m_Owner = std::make_unique<RecordingGroup>();
+    m_Owner = std::make_unique<buttontest::RecordingGroup>();
     EXPECT_EQ(Make(500)->GetIconCount(), Grid::MaxCells);
 }
 
@@ -393,7 +386,7 @@ TEST_F(GridTest, TableListFollowsLevelVisibilityAndLimits)
         } else {
             m_Creator.m_UseDynamicMatrix = true;
         }
-        m_Owner = std::make_unique<RecordingGroup>();
+        m_Owner = std::make_unique<buttontest::RecordingGroup>();
         Grid* grid = Active(c.icons);
         EXPECT_EQ(grid->GetTableCount(), c.tableCount);
         const std::vector<int> shown = Shown(grid);

@@ -20,16 +20,14 @@
 #include "TOV_GUI/Components/CollectionIconComponent.h"
 #include "buttontest.h"
 #include "render/bitmaprepository.h"
-#include "support/engineenvironment.h"
 #include "support/gui/screenservices.h"
 #include "table_info_holder.h"
+#include "tovwidgets.h"
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
-
 using Catalogue = zzgui::TestCatalogue;
-using Strip = cCTRTableCollectionComponent;
+using IconStrip = cCTRTableCollectionComponent;
 constexpr int kStripId = 5;
 constexpr int kFirstTable = 101;
 
@@ -70,9 +68,9 @@ public:
 
     // Loads, registers and activates the strip; it holds the screen's focus
     // when focused is set.
-    Strip* Start(bool focused = true)
+    IconStrip* Start(bool focused = true)
     {
-        auto* strip = new Strip(m_Group.get(), m_Movie, Qv::PureString("Root"), kStripId);
+        auto* strip = new IconStrip(m_Group.get(), m_Movie, Qv::PureString("Root"), kStripId);
         strip->GetNavNode().m_Layout = &m_Outer;
         m_Group->Initialize();
         cGraphicsLib& lib = GUI::gGUI.GetGraphicsLib();
@@ -88,34 +86,34 @@ public:
         return strip;
     }
     // Frames until the strip stops scrolling (at most 3 s).
-    void Rest(Strip* strip)
+    void Rest(IconStrip* strip)
     {
-        for (int i = 0; i < 180 && (strip->IsSwitching() || strip->GetState() != Strip::eState_Idle); ++i)
+        for (int i = 0; i < 180 && (strip->IsSwitching() || strip->GetState() != IconStrip::eState_Idle); ++i)
             Frame();
         ASSERT_FALSE(strip->IsSwitching());
     }
-    static void Press(Strip* strip, Qv::u32 button)
+    static void Press(IconStrip* strip, Qv::u32 button)
     {
         GUI::sButtonEventData event;
         event.m_Type = GUI::sButtonEventData::Pressed;
         event.m_Button = button;
         strip->OnButtonEvent(event);
     }
-    static std::vector<int> Row(Strip* strip, int row)
+    static std::vector<int> Row(IconStrip* strip, int row)
     {
-        const Strip::sRow& r = strip->GetRow(row);
+        const IconStrip::sRow& r = strip->GetRow(row);
         return std::vector<int>(std::begin(r.m_Ids), std::end(r.m_Ids));
     }
     // The row's slots: the ids given, then empty slots up to 20.
     static std::vector<int> Slots(std::vector<int> ids)
     {
-        ids.resize(Strip::Slots, -1);
+        ids.resize(IconStrip::Slots, -1);
         return ids;
     }
-    static int FocusedId(Strip* strip)
+    static int FocusedId(IconStrip* strip)
     {
         GUI::cGUINavigationNode* node = strip->GetIconLayout().GetFocusedNode();
-        for (int id = 0; id < Strip::IconCount; ++id) {
+        for (int id = 0; id < IconStrip::IconCount; ++id) {
             if (node && node == &strip->GetIcon(id)->GetNavNode())
                 return id;
         }
@@ -148,7 +146,7 @@ public:
 TEST_F(StripTest, FiveSingleTablesFillTheRowsInTurn)
 {
     Tables({-1, -1, -1, -1, -1});
-    Strip* strip = Start();
+    IconStrip* strip = Start();
     ASSERT_FALSE(strip->IsInert());
     EXPECT_EQ(Row(strip, 0), Slots({-1, 101, 104}));
     EXPECT_EQ(Row(strip, 1), Slots({-1, 102, 105}));
@@ -178,7 +176,7 @@ TEST_F(StripTest, FiveSingleTablesFillTheRowsInTurn)
 TEST_F(StripTest, APurchaseGroupStaysInOneRow)
 {
     Tables({-1, 7, 7, 7, -1});
-    Strip* strip = Start();
+    IconStrip* strip = Start();
     EXPECT_EQ(Row(strip, 0), Slots({-1, 101}));
     EXPECT_EQ(Row(strip, 1), Slots({-1, 102, 103, 104}));
     EXPECT_EQ(Row(strip, 2), Slots({-1, 105}));
@@ -187,7 +185,7 @@ TEST_F(StripTest, APurchaseGroupStaysInOneRow)
 
 TEST_F(StripTest, TheTestCatalogueShowsEachVisibleTableOnce)
 {
-    Strip* strip = Start();
+    IconStrip* strip = Start();
     std::vector<int> visible;
     for (int i = 0; i < gTableInfoHolder.tableCount; ++i) {
         if (gTableInfoHolder.GetTableInfo(i)->IsVisible())
@@ -197,9 +195,9 @@ TEST_F(StripTest, TheTestCatalogueShowsEachVisibleTableOnce)
     std::vector<int> shown;
     int activeRow = -1;
     int activeColumn = -1;
-    for (int r = 0; r < Strip::Rows; ++r) {
+    for (int r = 0; r < IconStrip::Rows; ++r) {
         EXPECT_EQ(strip->GetRow(r).m_Ids[0], -1);
-        for (int c = 0; c < Strip::Slots; ++c) {
+        for (int c = 0; c < IconStrip::Slots; ++c) {
             const int id = strip->GetRow(r).m_Ids[c];
             if (id >= 0)
                 shown.push_back(id);
@@ -216,7 +214,7 @@ TEST_F(StripTest, TheTestCatalogueShowsEachVisibleTableOnce)
     ASSERT_GE(activeRow, 0);
     EXPECT_EQ(strip->GetFocusRow(), activeRow);
     EXPECT_EQ(strip->GetFirstColumn() + strip->GetFocusColumn(), activeColumn);
-    cCollectionIconComponent* icon = strip->GetIcon(activeColumn + Strip::Slots * activeRow);
+    cCollectionIconComponent* icon = strip->GetIcon(activeColumn + IconStrip::Slots * activeRow);
     EXPECT_EQ(icon->GetTableID(), static_cast<int>(Catalogue::ActiveTable));
     EXPECT_TRUE(icon->IsFocused());
 }
@@ -224,7 +222,7 @@ TEST_F(StripTest, TheTestCatalogueShowsEachVisibleTableOnce)
 TEST_F(StripTest, TwelveTablesInARowGiveFifteenOptions)
 {
     Tables(std::vector<int>(12, 3));
-    Strip* strip = Start();
+    IconStrip* strip = Start();
     EXPECT_EQ(strip->GetWidestRow(), 13);
     EXPECT_EQ(strip->GetLastFirstColumn(), 9);
     EXPECT_EQ(strip->GetOptionNum(), 15);
@@ -237,7 +235,7 @@ TEST_F(StripTest, TheActiveTableAtColumnTwelveStartsAtTheLastFirstColumn)
     groups[0] = -1; // row 0 gets table 101, row 1 the group 102 to 113
     Tables(groups);
     gActiveTableID = 113;
-    Strip* strip = Start();
+    IconStrip* strip = Start();
     ASSERT_EQ(strip->GetRow(1).m_Ids[12], 113);
     EXPECT_EQ(strip->GetLastFirstColumn(), 9);
     EXPECT_EQ(strip->GetFirstColumn(), 9);
@@ -255,7 +253,7 @@ TEST_F(StripTest, RightAtTheLastFocusColumnScrollsOneColumn)
     groups[0] = -1;
     Tables(groups);
     gActiveTableID = 105; // row 1, column 4
-    Strip* strip = Start();
+    IconStrip* strip = Start();
     ASSERT_EQ(strip->GetFirstColumn(), 4);
     ASSERT_EQ(strip->GetFocusColumn(), 0);
     for (int step = 1; step <= 3; ++step) {
@@ -288,7 +286,7 @@ TEST_F(StripTest, RightAtTheLastFocusColumnScrollsOneColumn)
 TEST_F(StripTest, DownOnTheLastRowWrapsToTheFirst)
 {
     Tables({-1, -1, -1, -1, -1});
-    Strip* strip = Start();
+    IconStrip* strip = Start();
     const int expected[] = {1, 2, 0};
     for (int row : expected) {
         Press(strip, GUI::GUI_BUTTON_DOWN);
@@ -298,14 +296,14 @@ TEST_F(StripTest, DownOnTheLastRowWrapsToTheFirst)
     Press(strip, GUI::GUI_BUTTON_UP);
     EXPECT_EQ(strip->GetFocusRow(), 2);
     // Each focus step tells the owner.
-    EXPECT_EQ(Count(Strip::EventIconFocused), 5);
+    EXPECT_EQ(Count(IconStrip::EventIconFocused), 5);
     EXPECT_EQ(m_Group->events.back(), (std::pair<int, int>{3, kStripId}));
 }
 
 TEST_F(StripTest, AClickOnAnEmptySlotFocusesItWithoutChoosing)
 {
     Tables({-1, -1, -1, -1, -1});
-    Strip* strip = Start();
+    IconStrip* strip = Start();
     GUI::sButtonEventData confirm;
     confirm.m_Type = GUI::sButtonEventData::Pressed;
     confirm.m_Button = GUI::GUI_BUTTON_CONFIRM;
@@ -318,24 +316,24 @@ TEST_F(StripTest, AClickOnAnEmptySlotFocusesItWithoutChoosing)
     EXPECT_EQ(FocusedId(strip), 42);
     EXPECT_EQ(strip->GetFocusRow(), 2);
     EXPECT_EQ(strip->GetFocusColumn(), 1);
-    EXPECT_EQ(Count(Strip::EventTableClicked), 0);
-    EXPECT_EQ(Count(Strip::EventIconFocused), 1);
+    EXPECT_EQ(Count(IconStrip::EventTableClicked), 0);
+    EXPECT_EQ(Count(IconStrip::EventIconFocused), 1);
     // A table's icon is chosen.
     cCollectionIconComponent* table = strip->GetIcon(2 + 20);
     EXPECT_EQ(table->GetTableID(), 105);
     table->OnButtonEvent(confirm);
     EXPECT_EQ(FocusedId(strip), 22);
-    EXPECT_EQ(Count(Strip::EventTableClicked), 1);
+    EXPECT_EQ(Count(IconStrip::EventTableClicked), 1);
     EXPECT_EQ(m_Group->events.back(), (std::pair<int, int>{1001, kStripId}));
     // The confirm button reaches the focused icon through the strip.
     Press(strip, GUI::GUI_BUTTON_CONFIRM);
-    EXPECT_EQ(Count(Strip::EventTableClicked), 2);
+    EXPECT_EQ(Count(IconStrip::EventTableClicked), 2);
 }
 
 TEST_F(StripTest, TwentyFiveTablesOfOneGroupFillNoTwentyFirstSlot)
 {
     Tables(std::vector<int>(25, 9));
-    Strip* strip = Start();
+    IconStrip* strip = Start();
     std::vector<int> row0 = {-1};
     for (int id = 101; id <= 119; ++id)
         row0.push_back(id);
@@ -357,10 +355,10 @@ TEST_F(StripTest, GroupsThatDoNotFitMoveToARowWithRoom)
     std::vector<int> groups(15, -1);
     groups.resize(15 + 16, 4);
     Tables(groups);
-    Strip* strip = Start();
+    IconStrip* strip = Start();
     int placed = 0;
-    for (int r = 0; r < Strip::Rows; ++r) {
-        for (int c = 0; c < Strip::Slots; ++c)
+    for (int r = 0; r < IconStrip::Rows; ++r) {
+        for (int c = 0; c < IconStrip::Slots; ++c)
             placed += strip->GetRow(r).m_Ids[c] >= 0;
     }
     EXPECT_EQ(placed, 15 + 14);
@@ -382,7 +380,7 @@ TEST_F(StripTest, GroupsThatDoNotFitMoveToARowWithRoom)
 TEST_F(StripTest, TouchingAnIconFocusesItAndTellsTheOwner)
 {
     Tables({-1, -1, -1, -1, -1});
-    Strip* strip = Start(false);
+    IconStrip* strip = Start(false);
     EXPECT_FALSE(strip->IsFocused());
     cCollectionIconComponent* icon = strip->GetIcon(2 + 20);
     icon->OnTouchEnter(1);
@@ -392,7 +390,7 @@ TEST_F(StripTest, TouchingAnIconFocusesItAndTellsTheOwner)
     // The strip took the screen's focus with it.
     EXPECT_EQ(m_Outer.GetFocusedNode(), &strip->GetNavNode());
     EXPECT_TRUE(strip->IsFocused());
-    EXPECT_EQ(Count(Strip::EventIconFocused), 1);
+    EXPECT_EQ(Count(IconStrip::EventIconFocused), 1);
     // Losing the screen's focus takes it off the icons.
     strip->OnFocusLost();
     EXPECT_EQ(FocusedId(strip), -1);
@@ -402,11 +400,11 @@ TEST_F(StripTest, TouchingAnIconFocusesItAndTellsTheOwner)
 TEST_F(StripTest, IconsStandInThreeRowsOverTheArea)
 {
     Tables({-1, -1, -1, -1, -1});
-    Strip* strip = Start();
+    IconStrip* strip = Start();
     // Column 1 is the first one in view: its centre is 1.05 left of the
     // area's, the rows a third of the area's height apart.
     const float y[] = {1.1f, 0.0f, -1.1f};
-    for (int row = 0; row < Strip::Rows; ++row) {
+    for (int row = 0; row < IconStrip::Rows; ++row) {
         auto* model = static_cast<cGUIQVModelNode*>(strip->GetIcon(1 + 20 * row)->GetOwner().GetNode());
         EXPECT_NEAR(model->GetOffsetMatrix().m[12], -1.05f, 1e-4f);
         EXPECT_NEAR(model->GetOffsetMatrix().m[13], y[row], 1e-4f);
@@ -420,7 +418,7 @@ TEST_F(StripTest, IconsStandInThreeRowsOverTheArea)
 TEST_F(StripTest, ADragScrollsAndSnapsToAColumn)
 {
     Tables(std::vector<int>(12, 3));
-    Strip* strip = Start();
+    IconStrip* strip = Start();
     ASSERT_EQ(strip->GetFirstColumn(), 1);
     Touch(1, GUI::sTouchEventData::Begin, 1.2f, 0.2f);
     GestureAt(1, GUI::GESTURE_DOWN, 1.2f, 0.2f);
@@ -444,7 +442,7 @@ TEST_F(StripTest, ADragScrollsAndSnapsToAColumn)
 TEST_F(StripTest, AColumnOutOfViewIsHiddenAndComesBackWithItsTable)
 {
     Tables(std::vector<int>(12, 3));
-    Strip* strip = Start();
+    IconStrip* strip = Start();
     cCollectionIconComponent* icon = strip->GetIcon(1);
     ASSERT_EQ(icon->GetTableID(), 101);
     for (int step = 0; step < 3; ++step) {

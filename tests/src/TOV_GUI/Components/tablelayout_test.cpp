@@ -18,16 +18,14 @@
 #include "scene/camera.h"
 #include "scene/model.h"
 #include "scene/space.h"
-#include "support/engineenvironment.h"
 #include "support/gui/fakehudtable.h"
 #include "support/gui/ingamestub.h"
 #include "support/logcapture.h"
 #include "table_hud_layout.h"
+#include "tovwidgets.h"
 #include "user_profile.h"
 
 namespace {
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 using FakeTable = zzgui::FakeHudTable;
 
@@ -99,13 +97,7 @@ void Place(TableHudLayoutData& data, int word, int x, int y)
     data.words[word + 1] = y;
 }
 
-// The texture the space's material shows in its "textureSampler".
-const void* ShownTexture(Qv::Fp::Space* space)
-{
-    cGUIQVTexture probe;
-    probe.CreateRef(space, 0);
-    return probe.GetTexture();
-}
+using buttontest::ShownTexture;
 
 class TableLayoutTest : public buttontest::ButtonTest {
 public:

@@ -16,23 +16,21 @@
 #include "TOV_GUI/Components/SPTableSwitchComponent.h"
 #include "TOV_GUI/Components/TOVAutoNav.h"
 #include "buttontest.h"
-#include "support/engineenvironment.h"
+#include "tovwidgets.h"
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
-
 // (event, id, the switch's selection when the event came).
-using Events = std::vector<std::tuple<int, int, int>>;
+using SwitchEvents = std::vector<std::tuple<int, int, int>>;
 
-class OwnerGroup : public GUI::cGUIComponentGroup {
+class SwitchOwnerGroup : public GUI::cGUIComponentGroup {
 public:
     void OnComponentEvent(int event, int id) override
     {
         events.emplace_back(event, id, sw ? sw->GetSelectedTable() : -2);
     }
     cSPTableSwitchComponent* sw = nullptr;
-    Events events;
+    SwitchEvents events;
 };
 
 class SwitchRow : public buttontest::ButtonTest {
@@ -119,7 +117,7 @@ public:
         buttontest::ButtonTest::TearDown();
     }
 
-    OwnerGroup m_Owner;
+    SwitchOwnerGroup m_Owner;
     cSPTableSwitchComponent* m_Switch = nullptr;
 };
 
@@ -133,12 +131,12 @@ TEST_F(SwitchRow, RightOnTheLastButtonWrapsToTheFirst)
     Make();
     m_Switch->SetSelectedTable(9);
     EXPECT_EQ(Focused(), 9);
-    EXPECT_EQ(m_Owner.events, (Events{{4, 7, 9}}));
+    EXPECT_EQ(m_Owner.events, (SwitchEvents{{4, 7, 9}}));
     m_Owner.events.clear();
     EXPECT_TRUE(Press(GUI::GUI_BUTTON_RIGHT));
     EXPECT_EQ(Focused(), 3);
     EXPECT_EQ(m_Switch->GetSelectedTable(), 3);
-    EXPECT_EQ(m_Owner.events, (Events{{4, 7, 3}}));
+    EXPECT_EQ(m_Owner.events, (SwitchEvents{{4, 7, 3}}));
     // Stepping in code goes the same way round, both ways.
     EXPECT_TRUE(m_Switch->Next());
     EXPECT_EQ(m_Switch->GetSelectedTable(), 5);
@@ -167,7 +165,7 @@ TEST_F(SwitchRow, PressingTheSelectedButtonOnlyReportsThePress)
     m_Owner.events.clear();
     EXPECT_TRUE(Press(GUI::GUI_BUTTON_CONFIRM));
     Settle();
-    EXPECT_EQ(m_Owner.events, (Events{{1002, 7, 5}}));
+    EXPECT_EQ(m_Owner.events, (SwitchEvents{{1002, 7, 5}}));
 }
 
 TEST_F(SwitchRow, TappingAnotherButtonSelectsItBeforeThePress)
@@ -177,7 +175,7 @@ TEST_F(SwitchRow, TappingAnotherButtonSelectsItBeforeThePress)
     Settle();
     m_Owner.events.clear();
     TapTable(9);
-    EXPECT_EQ(m_Owner.events, (Events{{4, 7, 9}, {1002, 7, 9}}));
+    EXPECT_EQ(m_Owner.events, (SwitchEvents{{4, 7, 9}, {1002, 7, 9}}));
     EXPECT_EQ(Focused(), 9);
 }
 
@@ -206,7 +204,7 @@ TEST_F(SwitchRow, ReportsFocusAndEveryActivation)
     Settle();
     m_Owner.Deactivated();
     m_Owner.Activate();
-    EXPECT_EQ(m_Owner.events, (Events{{2, 7, -1}, {1, 7, -1}, {4, 7, -1}}));
+    EXPECT_EQ(m_Owner.events, (SwitchEvents{{2, 7, -1}, {1, 7, -1}, {4, 7, -1}}));
 }
 
 TEST_F(SwitchRow, LaysTheButtonsOutInOneCentredRow)

@@ -19,22 +19,14 @@
 #include "render/particleemitter.h"
 #include "scene/animation.h"
 #include "scene/space.h"
-#include "support/engineenvironment.h"
 #include "support/gui/screenservices.h"
 #include "table_info_holder.h"
+#include "tovwidgets.h"
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
-
 using Events = std::vector<std::pair<int, int>>;
 using Catalogue = zzgui::TestCatalogue;
-
-class OwnerGroup : public GUI::cGUIComponentGroup {
-public:
-    void OnComponentEvent(int event, int id) override { events.emplace_back(event, id); }
-    Events events;
-};
 
 // The table ids of the options, -1 for fillers.
 std::vector<int> TablesOf(const cTableSwitchComponent& sw)
@@ -135,7 +127,7 @@ public:
     }
 
     Catalogue m_Catalogue;
-    OwnerGroup m_Owner;
+    buttontest::RecordingGroup m_Owner;
     cTableSwitchComponent* m_Switch = nullptr;
 };
 

@@ -12,15 +12,13 @@
 #include "TOV_GUI/Components/GUIComponentTooltip.h"
 #include "TOV_GUI/Components/SimpleGUIButtonComponent.h"
 #include "buttontest.h"
-#include "support/engineenvironment.h"
+#include "tovwidgets.h"
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
-
 // The sample button's centre.
-constexpr float kX = 0.0f;
-constexpr float kY = -0.4f;
+constexpr float kTipButtonX = 0.0f;
+constexpr float kTipButtonY = -0.4f;
 
 // A UTF-16 literal as the texts' string form.
 Qv::PureUcs2 U(const char16_t* text)
@@ -84,30 +82,30 @@ public:
     void Hold(int id, int frames)
     {
         for (int i = 0; i < frames; ++i) {
-            Touch(id, GUI::sTouchEventData::Move, kX, kY);
+            Touch(id, GUI::sTouchEventData::Move, kTipButtonX, kTipButtonY);
             Frame();
         }
     }
     void Press(int id)
     {
-        Touch(id, GUI::sTouchEventData::Begin, kX, kY);
+        Touch(id, GUI::sTouchEventData::Begin, kTipButtonX, kTipButtonY);
         Gesture(id, GUI::GESTURE_DOWN);
         Frame();
     }
     void Lift(int id)
     {
-        Touch(id, GUI::sTouchEventData::End, kX, kY);
+        Touch(id, GUI::sTouchEventData::End, kTipButtonX, kTipButtonY);
         Frame();
     }
     // What a tap on the button gives.
-    void TapButton(int id, float y = kY)
+    void TapButton(int id, float y = kTipButtonY)
     {
-        Touch(id, GUI::sTouchEventData::Begin, kX, y);
+        Touch(id, GUI::sTouchEventData::Begin, kTipButtonX, y);
         Gesture(id, GUI::GESTURE_DOWN);
         Frame();
-        Touch(id, GUI::sTouchEventData::Move, kX, y);
+        Touch(id, GUI::sTouchEventData::Move, kTipButtonX, y);
         Gesture(id, GUI::GESTURE_TAP);
-        Touch(id, GUI::sTouchEventData::End, kX, y);
+        Touch(id, GUI::sTouchEventData::End, kTipButtonX, y);
     }
     // Frames until the state is reached (at most 5 s); false when it is not.
     bool FramesUntil(const cGUIComponentTooltip& tip, int state)
@@ -238,7 +236,7 @@ TEST_F(Tooltip, ReturningWhileItHidesReversesTheClipAndWaitsAgain)
     ASSERT_NE(anim, nullptr);
     EXPECT_EQ(anim->m_Clip, 1);
     Frames(2);
-    Touch(2, GUI::sTouchEventData::Begin, kX, kY);
+    Touch(2, GUI::sTouchEventData::Begin, kTipButtonX, kTipButtonY);
     EXPECT_EQ(b->m_Tip.GetState(), cGUIComponentTooltip::eState_Waiting);
     EXPECT_TRUE(anim->m_Playing);
     EXPECT_TRUE(anim->m_Reverse) << "the hide clip runs back";

@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr int kWidth = 240;
-constexpr int kHeight = 120;
+constexpr int kButtonRowWidth = 240;
+constexpr int kButtonRowHeight = 120;
 
 // Puts three buttons on the row.
 class cButtonRowHandler : public GUI::cGUIScreenHandler {
@@ -40,7 +40,7 @@ public:
     cButtonSetButton* m_Buttons[3] = {};
 };
 
-cButtonRowHandler* gRowHandler = nullptr;
+cButtonRowHandler* gButtonRowHandler = nullptr;
 
 // Makes the row's screen ("Movie" names its movie).
 class cButtonRowScreens : public cTOVScreenLayerHandler {
@@ -52,8 +52,8 @@ public:
         const Qv::ConfigValue* movie = keys ? keys->findConfigValue(Qv::PureString("Movie")) : nullptr;
         if (!movie || !movie->isText())
             return;
-        gRowHandler = new cButtonRowHandler;
-        GetLayer()->AddScreen(new GUI::cGUIScreen(gRowHandler, node.name, movie->getText(), GetLayer()));
+        gButtonRowHandler = new cButtonRowHandler;
+        GetLayer()->AddScreen(new GUI::cGUIScreen(gButtonRowHandler, node.name, movie->getText(), GetLayer()));
     }
 };
 RTI_DEFINE_CLASS(cButtonRowScreens)
@@ -63,7 +63,7 @@ void cButtonRowScreens::InitClass(cClassRTIBase* rti, cButtonRowScreens* p)
 }
 
 // The program's GUI data and the row's movie as the program packs it.
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& ButtonRowPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -94,7 +94,7 @@ zzgui::GuiPackages& Packages()
 
 TEST(ButtonRowDrawing, RestingSelectedAndDisabledButtons)
 {
-    zzgui::GuiFrameDriver driver(Packages(), kWidth, kHeight, false, true);
+    zzgui::GuiFrameDriver driver(ButtonRowPackages(), kButtonRowWidth, kButtonRowHeight, false, true);
     if (!driver.ok())
         GTEST_SKIP() << "no OpenGL ES context";
     auto* menu = new zzgui::TestMenuObject;
@@ -104,8 +104,8 @@ TEST(ButtonRowDrawing, RestingSelectedAndDisabledButtons)
     ASSERT_NE(screens, nullptr);
     screens->Activate(Qv::PureString("Row"), 0);
     driver.frames(60); // the "in" clips play out
-    ASSERT_NE(gRowHandler, nullptr);
-    cButtonSetButton* const* buttons = gRowHandler->m_Buttons;
+    ASSERT_NE(gButtonRowHandler, nullptr);
+    cButtonSetButton* const* buttons = gButtonRowHandler->m_Buttons;
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(buttons[i]->IsActive()) << i;
         EXPECT_EQ(buttons[i]->GetState(), 0) << i;

@@ -17,19 +17,16 @@
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "base/config.h"
 #include "base/simplememoryfilesystem.h"
+#include "drawingtest.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+constexpr int kChooserWidth = 320;
+constexpr int kChooserHeight = 240;
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using drawingtest::FileText;
 
 // Makes a screen of every screen node ("Movie" names its movie).
 class cChooserSampleScreenHandler : public cTOVScreenLayerHandler {
@@ -51,19 +48,19 @@ void cChooserSampleScreenHandler::InitClass(cClassRTIBase* rti, cChooserSampleSc
 
 // The program's GUI data (fonts, effects, the sample content's models and
 // animations) and the sample screen's configurations.
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& ChooserSamplePackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
         for (const auto& entry : std::filesystem::directory_iterator(ZZ_GUI_DATA_DIR)) {
             if (!entry.is_regular_file())
                 continue;
-            const std::string bytes = ReadFile(entry.path());
+            const std::string bytes = FileText(entry.path());
             p->config[entry.path().filename().string()] = bytes;
             p->graphics[entry.path().filename().string()] = bytes;
         }
         for (const char* name : {"chooser_sample.cfg", "chooser_sample_bg.cfg"})
-            p->config[name] = ReadFile(std::filesystem::path(ZZ_GUI_SOURCE_DIR) / "configs" / name);
+            p->config[name] = FileText(std::filesystem::path(ZZ_GUI_SOURCE_DIR) / "configs" / name);
         p->config["chooser_sample_menu.cfg"] =
             "Screens = { Class = cTOVScreenLayer Handler = { Class = cChooserSampleScreenHandler }\n"
             "  RenderToPrimary = 1 BackgroundMovie = chooser_sample_bg.cfg\n"
@@ -90,7 +87,7 @@ public:
 TEST(ChooserDrawing, ChooserIndicatorAndScrollBarOnTheSampleScreen)
 {
     // The program's English texts.
-    const std::string list = ReadFile(std::filesystem::path(ZZ_TXT_SOURCE_DIR) / "gui_eng.lst");
+    const std::string list = FileText(std::filesystem::path(ZZ_TXT_SOURCE_DIR) / "gui_eng.lst");
     StringTable table;
     {
         Qv::SimpleMemoryFileSystem files;
@@ -101,7 +98,8 @@ TEST(ChooserDrawing, ChooserIndicatorAndScrollBarOnTheSampleScreen)
     StringTable* saved = StringTable::sInstance;
     StringTable::sInstance = &table;
     {
-        auto driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), kWidth, kHeight, false, true);
+        auto driver = std::make_unique<zzgui::GuiFrameDriver>(ChooserSamplePackages(), kChooserWidth, kChooserHeight,
+                                                              false, true);
         if (!driver->ok()) {
             StringTable::sInstance = saved;
             GTEST_SKIP() << "no OpenGL ES context";

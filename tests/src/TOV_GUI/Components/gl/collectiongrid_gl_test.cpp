@@ -22,6 +22,7 @@
 #include "base/config.h"
 #include "base/loadrepository.h"
 #include "controller.h"
+#include "drawingtest.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/screenservices.h"
 #include "support/testsupport.h"
@@ -49,15 +50,11 @@ void cCollectionGridShotHandler::InitClass(cClassRTIBase* rti, cCollectionGridSh
     rti->AddParent<cTOVScreenLayerHandler>(p);
 }
 
-std::string FileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using drawingtest::FileText;
 
 // The program's built GUI data and a menu whose screen layer shows the two
 // sample grids.
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& CollectionGridPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -160,7 +157,7 @@ void Shoot(zzgui::GuiFrameDriver& driver, cTOVScreenLayer& screens, const char* 
 // Both orientations in one run of the GUI, the display turned in between.
 TEST(CollectionGridDrawing, LandscapeFourByThreeThenPortraitThreeByFive)
 {
-    zzgui::GuiFrameDriver driver(Packages(), kSize, kSize, false, true);
+    zzgui::GuiFrameDriver driver(CollectionGridPackages(), kSize, kSize, false, true);
     if (!driver.ok())
         GTEST_SKIP() << "no OpenGL ES context";
     zzgui::TestCatalogue catalogue;

@@ -27,8 +27,8 @@
 
 namespace {
 
-constexpr int kWidth = 240;
-constexpr int kHeight = 80;
+constexpr int kIconRowWidth = 240;
+constexpr int kIconRowHeight = 80;
 constexpr int kIcons = 4;
 // Cell pitch in world units (the icons are one unit wide).
 constexpr float kPitch = 1.15f;
@@ -52,7 +52,7 @@ public:
     cCollectionIconComponent* m_Icons[kIcons] = {};
 };
 
-cIconRowHandler* gRowHandler = nullptr;
+cIconRowHandler* gIconRowHandler = nullptr;
 
 class cIconRowScreens : public cTOVScreenLayerHandler {
     RTI_DECLARE_CLASS(cIconRowScreens)
@@ -63,8 +63,8 @@ public:
         const Qv::ConfigValue* movie = keys ? keys->findConfigValue(Qv::PureString("Movie")) : nullptr;
         if (!movie || !movie->isText())
             return;
-        gRowHandler = new cIconRowHandler;
-        GetLayer()->AddScreen(new GUI::cGUIScreen(gRowHandler, node.name, movie->getText(), GetLayer()));
+        gIconRowHandler = new cIconRowHandler;
+        GetLayer()->AddScreen(new GUI::cGUIScreen(gIconRowHandler, node.name, movie->getText(), GetLayer()));
     }
 };
 RTI_DEFINE_CLASS(cIconRowScreens)
@@ -82,7 +82,7 @@ std::string FromQvp(const char* member)
 }
 
 // The program's GUI data with the icon movie as the program packs it.
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& IconRowPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -114,7 +114,7 @@ zzgui::GuiPackages& Packages()
 
 TEST(CollectionIconDrawing, PlayBuyGroupAndSelectedPack)
 {
-    zzgui::GuiFrameDriver driver(Packages(), kWidth, kHeight, false, true);
+    zzgui::GuiFrameDriver driver(IconRowPackages(), kIconRowWidth, kIconRowHeight, false, true);
     if (!driver.ok())
         GTEST_SKIP() << "no OpenGL ES context";
     zzgui::TestCatalogue catalogue;
@@ -126,30 +126,30 @@ TEST(CollectionIconDrawing, PlayBuyGroupAndSelectedPack)
     ASSERT_NE(screens, nullptr);
     screens->Activate(Qv::PureString("Row"), 0);
     driver.frames(2);
-    ASSERT_NE(gRowHandler, nullptr);
+    ASSERT_NE(gIconRowHandler, nullptr);
 
     cGUIQVTexture picture;
     ASSERT_TRUE(picture.Create(Qv::PureString("collectionicon_table.qvt"), true));
     const int tables[kIcons] = {zzgui::TestCatalogue::ActiveTable, zzgui::TestCatalogue::StoreTable,
                                 zzgui::TestCatalogue::GroupTile, zzgui::TestCatalogue::StoreTable};
     for (int i = 0; i < kIcons; ++i) {
-        cCollectionIconComponent* icon = gRowHandler->m_Icons[i];
+        cCollectionIconComponent* icon = gIconRowHandler->m_Icons[i];
         ASSERT_FALSE(icon->IsInert()) << i;
         icon->Activate();
         // The cell's place (the grids hang the icons under their area).
         Qv::Matrix_float cell = Qv::Matrix_float::identity;
         cell.setTranslation(Qv::Point3_float(kPitch * (float(i) - 1.5f), 0.0f, 0.0f));
         cGUIQVMovieNodeOwner root;
-        root.Set(gRowHandler->m_Movies[i], gRowHandler->m_Movies[i]->GetRoot());
+        root.Set(gIconRowHandler->m_Movies[i], gIconRowHandler->m_Movies[i]->GetRoot());
         root.SetWorldMatrix(cell);
         icon->SetTableID(tables[i], picture.GetTexture(), nullptr);
     }
     // The last icon is one of a pack of three being selected.
-    gRowHandler->m_Icons[3]->OnSelect(0, 3);
+    gIconRowHandler->m_Icons[3]->OnSelect(0, 3);
     driver.frames(30);
-    EXPECT_EQ(gRowHandler->m_Icons[3]->GetState(), cCollectionIconComponent::StateIdle);
+    EXPECT_EQ(gIconRowHandler->m_Icons[3]->GetState(), cCollectionIconComponent::StateIdle);
     EXPECT_TRUE(zztest::gl::matchesReference(driver.screenshot(), "collectionicon_row", {12, 0.01}));
-    for (cCollectionIconComponent* icon : gRowHandler->m_Icons)
+    for (cCollectionIconComponent* icon : gIconRowHandler->m_Icons)
         icon->Deactivated();
 }
 

@@ -20,6 +20,7 @@
 #include "TOV_GUI/Components/InGameHudTable.h"
 #include "TOV_GUI/Components/TableGUILayoutComponent.h"
 #include "TOV_GUI/Layers/BasicGUILayer.h"
+#include "drawingtest.h"
 #include "support/gui/fakehudtable.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/screenservices.h"
@@ -51,13 +52,9 @@ public:
 RTI_DEFINE_CLASS(cHudShotHandler)
 void cHudShotHandler::InitClass(cClassRTIBase* rti, cHudShotHandler* p) { rti->AddParent<cBasicGUILayerHandler>(p); }
 
-std::string FileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using drawingtest::FileText;
 
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& HudPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -88,7 +85,7 @@ protected:
     // the frame with the reference.
     void Shoot(int width, int height, int orientation, const char* reference)
     {
-        zzgui::GuiFrameDriver driver(Packages(), width, height, false, true);
+        zzgui::GuiFrameDriver driver(HudPackages(), width, height, false, true);
         if (!driver.ok())
             GTEST_SKIP() << "no OpenGL ES context";
         zzgui::FreshProfile profile;

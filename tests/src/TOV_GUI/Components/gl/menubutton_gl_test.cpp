@@ -16,13 +16,14 @@
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "base/config.h"
 #include "base/ucs2.h"
+#include "drawingtest.h"
 #include "support/gui/guiframedriver.h"
 #include "support/testsupport.h"
 
 namespace {
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
+constexpr int kMenuButtonWidth = 160;
+constexpr int kMenuButtonHeight = 120;
 
 // Makes a screen of every screen node ("Movie" names its movie).
 class cMenuButtonShotHandler : public cTOVScreenLayerHandler {
@@ -42,15 +43,11 @@ void cMenuButtonShotHandler::InitClass(cClassRTIBase* rti, cMenuButtonShotHandle
     rti->AddParent<cTOVScreenLayerHandler>(p);
 }
 
-std::string FileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using drawingtest::FileText;
 
 // The program's built GUI data with the sample movie's configuration, and a
 // menu whose screen layer shows it.
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& MenuButtonPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -82,7 +79,7 @@ Qv::Ucs2 Ucs2(const char* text)
 
 TEST(MenuButtonDrawing, DefaultFocusedDisabledAndIconButtons)
 {
-    zzgui::GuiFrameDriver driver(Packages(), kWidth, kHeight, false, true);
+    zzgui::GuiFrameDriver driver(MenuButtonPackages(), kMenuButtonWidth, kMenuButtonHeight, false, true);
     if (!driver.ok())
         GTEST_SKIP() << "no OpenGL ES context";
     auto* menu = new zzgui::TestMenuObject;

@@ -24,6 +24,7 @@
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/MenuSet/GUIMenuSet.h"
 #include "base/simplememoryfilesystem.h"
+#include "drawingtest.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"
 
@@ -56,28 +57,24 @@ cGUIMenuInterface* cSampleSettingsScreen::CreateMenuInterface()
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+constexpr int kMenuScreenWidth = 320;
+constexpr int kMenuScreenHeight = 240;
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using drawingtest::FileText;
 
 // The program's GUI graphics as built, its GUI configurations as the
 // sources give them, and a screen layer with the settings screen.
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& MenuScreenPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
         for (const auto& entry : std::filesystem::directory_iterator(ZZ_GUI_DATA_DIR)) {
-            const std::string bytes = ReadFile(entry.path());
+            const std::string bytes = FileText(entry.path());
             p->config[entry.path().filename().string()] = bytes;
             p->graphics[entry.path().filename().string()] = bytes;
         }
         for (const auto& entry : std::filesystem::directory_iterator(std::string(ZZ_GUI_SOURCE_DIR) + "configs"))
-            p->config[entry.path().filename().string()] = ReadFile(entry.path());
+            p->config[entry.path().filename().string()] = FileText(entry.path());
         p->config["menu_sample_gl.cfg"] =
             "Screens = { Class = cTOVScreenLayer Handler = { Class = cTabletScreenLayerHandler }\n"
             "  RenderToPrimary = 1 BackgroundMovie = chooser_sample_bg.cfg\n"
@@ -103,7 +100,7 @@ class EnglishTexts {
 public:
     EnglishTexts()
     {
-        const std::string list = ReadFile(std::filesystem::path(ZZ_TXT_SOURCE_DIR) / "gui_eng.lst");
+        const std::string list = FileText(std::filesystem::path(ZZ_TXT_SOURCE_DIR) / "gui_eng.lst");
         Qv::SimpleMemoryFileSystem files;
         files.setNMaxOpenedFiles(2);
         files.addEntry(Qv::PureString("sample_eng.lst"), list.data(), Qv::s32(list.size()));
@@ -133,7 +130,8 @@ void PixelAlongY(zzgui::GuiFrameDriver& driver, const Qv::Fp::Camera& camera, co
 TEST(MenuScreenDrawing, KeysAndDragsWriteTheSettingsAndTheScreenShowsItsWidgets)
 {
     EnglishTexts texts;
-    auto driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), kWidth, kHeight, false, true);
+    auto driver =
+        std::make_unique<zzgui::GuiFrameDriver>(MenuScreenPackages(), kMenuScreenWidth, kMenuScreenHeight, false, true);
     if (!driver->ok())
         GTEST_SKIP() << "no OpenGL ES context";
     auto* menu = new zzgui::TestMenuObject;

@@ -21,6 +21,7 @@
 #include "TOV_GUI/Components/InGamePlunger.h"
 #include "TOV_GUI/Components/TableGUILayoutComponent.h"
 #include "TOV_GUI/Layers/BasicGUILayer.h"
+#include "drawingtest.h"
 #include "support/gui/fakehudtable.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/screenservices.h"
@@ -66,13 +67,9 @@ void cPlungerShotHandler::InitClass(cClassRTIBase* rti, cPlungerShotHandler* p)
     rti->AddParent<cBasicGUILayerHandler>(p);
 }
 
-std::string FileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using drawingtest::FileText;
 
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& PlungerHintPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -94,7 +91,7 @@ zzgui::GuiPackages& Packages()
 
 TEST(PlungerHintDrawing, TheHintArrowStandsOverTheRightLauncher)
 {
-    zzgui::GuiFrameDriver driver(Packages(), 480, 320, false, true);
+    zzgui::GuiFrameDriver driver(PlungerHintPackages(), 480, 320, false, true);
     if (!driver.ok())
         GTEST_SKIP() << "no OpenGL ES context";
     zzgui::FreshProfile profile;

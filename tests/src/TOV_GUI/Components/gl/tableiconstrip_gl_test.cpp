@@ -16,6 +16,7 @@
 #include "TOV_GUI/Components/CollectionIconComponent.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "base/config.h"
+#include "drawingtest.h"
 #include "render/bitmaprepository.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/screenservices.h"
@@ -24,8 +25,8 @@
 
 namespace {
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
+constexpr int kTableStripWidth = 160;
+constexpr int kTableStripHeight = 120;
 
 // Makes a screen of every screen node ("Movie" names its movie).
 class cTableStripShotHandler : public cTOVScreenLayerHandler {
@@ -45,13 +46,9 @@ void cTableStripShotHandler::InitClass(cClassRTIBase* rti, cTableStripShotHandle
     rti->AddParent<cTOVScreenLayerHandler>(p);
 }
 
-std::string FileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using drawingtest::FileText;
 
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& TableStripPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -78,7 +75,7 @@ zzgui::GuiPackages& Packages()
 
 TEST(TableStripDrawing, NineSampleTablesWithTheFirstFocused)
 {
-    zzgui::GuiFrameDriver driver(Packages(), kWidth, kHeight, false, true);
+    zzgui::GuiFrameDriver driver(TableStripPackages(), kTableStripWidth, kTableStripHeight, false, true);
     if (!driver.ok())
         GTEST_SKIP() << "no OpenGL ES context";
     zzgui::TestCatalogue catalogue;

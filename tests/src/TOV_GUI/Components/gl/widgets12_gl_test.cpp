@@ -34,8 +34,8 @@
 
 namespace {
 
-constexpr int kWidth = 240;
-constexpr int kHeight = 120;
+constexpr int kSampleWidth = 240;
+constexpr int kSampleHeight = 120;
 
 // The program's English texts as the GUI's string table while it lives.
 class ProgramTexts {
@@ -89,7 +89,7 @@ void cSampleScreens::InitClass(cClassRTIBase* rti, cSampleScreens* p) { rti->Add
 
 // The program's GUI data and the three samples as the program packs them,
 // each on a menu of its own whose camera stands back by the given distance.
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& Widgets12Packages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -151,7 +151,7 @@ Qv::Ucs2 Text(const std::u16string& text)
 TEST(Widgets12Drawing, AScrolledWindowWithItsScrollBar)
 {
     ProgramTexts texts;
-    zzgui::GuiFrameDriver driver(Packages(), kWidth, kHeight, false, true);
+    zzgui::GuiFrameDriver driver(Widgets12Packages(), kSampleWidth, kSampleHeight, false, true);
     if (!driver.ok())
         GTEST_SKIP() << "no OpenGL ES context";
     cScrollableScreenComponent* window = nullptr;
@@ -193,7 +193,7 @@ TEST(Widgets12Drawing, AScrolledWindowWithItsScrollBar)
 TEST(Widgets12Drawing, ARowOfShortcutButtonsOneWithAnIcon)
 {
     ProgramTexts texts;
-    zzgui::GuiFrameDriver driver(Packages(), kWidth, kHeight, false, true);
+    zzgui::GuiFrameDriver driver(Widgets12Packages(), kSampleWidth, kSampleHeight, false, true);
     if (!driver.ok())
         GTEST_SKIP() << "no OpenGL ES context";
     static std::string paths[5];
@@ -250,7 +250,7 @@ TEST(Widgets12Drawing, ARowOfShortcutButtonsOneWithAnIcon)
 TEST(Widgets12Drawing, ThreeStoreItemsOneFocusedWithItsTooltip)
 {
     ProgramTexts texts;
-    zzgui::GuiFrameDriver driver(Packages(), kWidth, kHeight, false, true);
+    zzgui::GuiFrameDriver driver(Widgets12Packages(), kSampleWidth, kSampleHeight, false, true);
     if (!driver.ok())
         GTEST_SKIP() << "no OpenGL ES context";
     static std::string paths[3];

@@ -8,14 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "../../Components/tovwidgets.h"
 #include "TOV_GUI/Screens/MenuSet/GUIMenuButton.h"
 #include "TOV_GUI/Screens/MenuSet/GUIMenuSetHost.h"
 #include "menuset_kit.h"
-#include "support/engineenvironment.h"
 
 namespace {
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 using menusetkit::ErrorLines;
 using menusetkit::MenuSetBench;
