@@ -24,7 +24,7 @@ using Progress = cKOREggUnlockProgressHandler::sTableProgress;
 namespace Parameters = PlatformLib::GameServerTelemetryParameters;
 
 // A table game under the menus with the scores a test sets.
-class FakeTableGame : public cRunningTableGame {
+class EggTableGame : public cRunningTableGame {
 public:
     int GetRunningGameType() const override { return type; }
     bool HasActiveBooster() const override { return false; }
@@ -39,15 +39,8 @@ public:
     long long ballScore = 0;
 };
 
-std::string Narrow(const Qv::PureUcs2& text)
-{
-    std::string out;
-    for (int i = 0; i < text.length(); ++i)
-        out += char(text.units()[i]);
-    return out;
-}
-
-bool Seen(const cGUIQVMovieNodeOwner& owner) { return owner.GetNode() && owner.GetNode()->IsVisible(); }
+using zzpane::Narrow;
+using zzpane::Seen;
 
 // What one step shows: its state text, target text, value text, whether
 // the bar shows (and its fill) and whether the egg is open.
@@ -135,7 +128,7 @@ TEST_F(EggPaneTest, TheThreeStepsFollowTheProgressAndTheRunningGame)
     Show("Eggs");
     cKOREggsUnlockProgressPane* pane = Pane();
     ASSERT_NE(pane, nullptr);
-    FakeTableGame game;
+    EggTableGame game;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EggUnlockProgressHandler().SetProgressForTest(Catalogue::ActiveTable, c.progress);

@@ -33,10 +33,12 @@
 
 namespace {
 
+using zzpane::kBoard;
+using zzpane::Narrow;
+using zzpane::Seen;
 using zzpane::U;
 using Catalogue = zzgui::TestCatalogue;
 
-constexpr int kBoard = 40;
 constexpr long long kOwn = zzpane::PaneServices::UserID;
 
 struct Entry {
@@ -67,17 +69,6 @@ std::string Call(const char* name, std::initializer_list<std::string> parameters
         first = false;
     }
     return text + ")";
-}
-
-// The node's own visibility flag (drawn once its movie is shown).
-bool Seen(const cGUIQVMovieNodeOwner& owner) { return owner.GetNode() && owner.GetNode()->IsVisible(); }
-
-std::string Narrow(const Qv::PureUcs2& text)
-{
-    std::string out;
-    for (int i = 0; i < text.length(); ++i)
-        out += char(text.units()[i]);
-    return out;
 }
 
 class FriendPaneTest : public zzpane::PaneTest {

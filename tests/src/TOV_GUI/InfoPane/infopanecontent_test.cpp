@@ -15,18 +15,14 @@
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
+#include "panecontentkit.h"
 
 namespace {
 
-std::string SourceFile(const std::string& name)
-{
-    std::ifstream in(std::string(ZZ_GUI_SOURCE_DIR) + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using zzpane::SourceFile;
 
 // The program's built GUI with its configurations as the sources give them.
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& InfoPaneContentPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -45,7 +41,7 @@ zzgui::GuiPackages& Packages()
 
 TEST(InfoPaneContent, TheSampleBoxesComeInWithTheirPane)
 {
-    auto driver = std::make_unique<zzgui::GuiFrameDriver>(Packages());
+    auto driver = std::make_unique<zzgui::GuiFrameDriver>(InfoPaneContentPackages());
     auto* menu = new zzgui::TestMenuObject;
     const bool created = menu->CreateFrom(Qv::PureString("layers.cfg"));
     ASSERT_TRUE(driver->start(menu));

@@ -31,13 +31,14 @@
 
 namespace {
 
+using zzpane::kBoard;
 using zzpane::U;
 
-constexpr int kBoard = 40;
 constexpr long long kOwnId = zzpane::PaneServices::UserID;
 
 // Friends' data of the board: (id, score, name) entries, the own index.
-Qv::SharedPointer<FriendsLBData> Friends(std::initializer_list<std::pair<long long, long long>> entries, int own = -1)
+Qv::SharedPointer<FriendsLBData> LBFriends(std::initializer_list<std::pair<long long, long long>> entries,
+                                           int own = -1)
 {
     Qv::SharedPointer<FriendsLBData> data(new FriendsLBData());
     data->m_ViewID = kBoard;
@@ -109,7 +110,7 @@ TEST_F(LBPaneTest, OneFriendFallsBackToTheTopTenThroughEveryState)
     Step(pane);
     EXPECT_EQ(pane->GetLeaderboard(), kBoard);
     EXPECT_EQ(pane->GetState(), cLBPane::StateWaitFriends);
-    Arrive(Friends({{55, 700}}));
+    Arrive(LBFriends({{55, 700}}));
     Step(pane);
     EXPECT_EQ(pane->GetState(), cLBPane::StateAskServer);
     Step(pane);
@@ -151,7 +152,7 @@ TEST_F(LBPaneTest, FriendsOnlyShowsOneFriendAndAnEmptyListForAFirstScoreOfZero)
         Show("FriendsOnly");
         cLBPane* pane = Pane("FriendsOnly");
         pane->Reset();
-        Arrive(Friends(c.entries));
+        Arrive(LBFriends(c.entries));
         Step(pane);
         EXPECT_EQ(pane->GetState(), c.state);
         EXPECT_EQ(pane->GetData()->GetEntryCount(), c.shown);
@@ -164,7 +165,7 @@ TEST_F(LBPaneTest, ZeroScoresAreLeftOutWhileRanksCountTheirPlace)
 {
     Show("Online");
     cLBPane* pane = Pane("Online");
-    Arrive(Friends({{55, 900}, {56, 0}, {kOwnId, 400}, {57, 0}, {58, 100}}, 2));
+    Arrive(LBFriends({{55, 900}, {56, 0}, {kOwnId, 400}, {57, 0}, {58, 100}}, 2));
     Step(pane);
     ASSERT_EQ(pane->GetState(), cLBPane::StateJustShown);
     const LBPaneData& data = *pane->GetData();
@@ -202,7 +203,7 @@ TEST_F(LBPaneTest, TheConnectOverlayShowsOneRowWithThePlayersOwnEntryFirst)
     cFacebookHandler::Get()->SetStateForTest(false, 0);
     Show("Online");
     cLBPane* pane = Pane("Online");
-    Arrive(Friends({{55, 900}, {kOwnId, 400}}, 1));
+    Arrive(LBFriends({{55, 900}, {kOwnId, 400}}, 1));
     Step(pane);
     Step(pane);
     ASSERT_EQ(pane->GetState(), cLBPane::StateShown);
@@ -227,7 +228,7 @@ TEST_F(LBPaneTest, OnlyThePlayersOwnOnlineRowIsHighlighted)
 {
     Show("Online");
     cLBPane* pane = Pane("Online");
-    Arrive(Friends({{55, 900}, {kOwnId, 400}, {57, 100}}, 1));
+    Arrive(LBFriends({{55, 900}, {kOwnId, 400}, {57, 100}}, 1));
     Step(pane);
     pane->GetListBox()->SetSelection(0, 0);
     pane->GetListBox()->Refresh();
@@ -263,7 +264,7 @@ TEST_F(LBPaneTest, GoingOfflineEmptiesTheListAndShowsTheLineOfTheReason)
         cLBPane* pane = Pane("Online");
         m_Services->SetOnline(true);
         pane->Reset();
-        Arrive(Friends({{55, 900}, {56, 400}}));
+        Arrive(LBFriends({{55, 900}, {56, 400}}));
         Step(pane);
         ASSERT_EQ(pane->GetData()->GetEntryCount(), 2);
         const int revision = pane->GetData()->GetRevision();
@@ -311,7 +312,7 @@ TEST_F(LBPaneTest, AFailedTopTenStaysEmptyAndIsNotAskedAgain)
 {
     Show("Online");
     cLBPane* pane = Pane("Online");
-    Arrive(Friends({{55, 700}}));
+    Arrive(LBFriends({{55, 700}}));
     Step(pane);
     Step(pane);
     const int created = cGetHighScoresProcess::CreatedCount();
@@ -329,11 +330,11 @@ TEST_F(LBPaneTest, NewerFriendsDataRebuildsTheShownList)
 {
     Show("Online");
     cLBPane* pane = Pane("Online");
-    Arrive(Friends({{55, 900}, {56, 400}}), 5.0f);
+    Arrive(LBFriends({{55, 900}, {56, 400}}), 5.0f);
     Step(pane);
     Step(pane);
     ASSERT_EQ(pane->GetState(), cLBPane::StateShown);
-    Arrive(Friends({{55, 900}, {56, 400}, {57, 300}}), 9.0f);
+    Arrive(LBFriends({{55, 900}, {56, 400}, {57, 300}}), 9.0f);
     Step(pane);
     EXPECT_EQ(pane->GetState(), cLBPane::StateWaitFriends);
     Step(pane);
@@ -453,7 +454,7 @@ TEST_F(LBPaneTest, AnOwnEntryWithScoreZeroLeavesTheOverlayRowEmpty)
     cFacebookHandler::Get()->SetStateForTest(false, 0);
     Show("Online");
     cLBPane* pane = Pane("Online");
-    Arrive(Friends({{55, 900}, {56, 400}, {kOwnId, 0}}, 2));
+    Arrive(LBFriends({{55, 900}, {56, 400}, {kOwnId, 0}}, 2));
     Step(pane);
     Step(pane);
     ASSERT_TRUE(pane->GetData()->IsOverlay());

@@ -20,17 +20,13 @@
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
 #include "support/gui/screenservices.h"
+#include "panecontentkit.h"
 
 namespace {
 
-std::string SourceFile(const std::string& name)
-{
-    std::ifstream in(std::string(ZZ_GUI_SOURCE_DIR) + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using zzpane::SourceFile;
 
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& LBPaneContentPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -50,7 +46,7 @@ TEST(LBPaneContent, TheSampleBoxPagesThroughTheScoresLeaderboardAndDescription)
 {
     zzgui::TestCatalogue catalogue;
     zzgui::FreshProfile profile;
-    auto driver = std::make_unique<zzgui::GuiFrameDriver>(Packages());
+    auto driver = std::make_unique<zzgui::GuiFrameDriver>(LBPaneContentPackages());
     auto* menu = new zzgui::TestMenuObject;
     const bool created = menu->CreateFrom(Qv::PureString("layers.cfg"));
     ASSERT_TRUE(driver->start(menu));

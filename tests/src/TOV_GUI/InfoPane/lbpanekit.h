@@ -9,6 +9,8 @@
 #include <string>
 
 #include "GUI/GUIScreen.h"
+#include "GUI/Movie/GUIQVMovieNode.h"
+#include "GUI/Movie/GUIQVMovieNodeOwner.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "base/ucs2.h"
 #include "string_table.h"
@@ -20,6 +22,21 @@ namespace zzpane {
 
 // A UCS-2 copy of an ASCII text (kept until the program ends).
 Qv::PureUcs2 U(const char* text);
+
+// The text's units, each as one char.
+inline std::string Narrow(const Qv::PureUcs2& text)
+{
+    std::string out;
+    for (int i = 0; i < text.length(); ++i)
+        out += char(text.units()[i]);
+    return out;
+}
+
+// The node's own visibility flag (drawn once its movie is shown).
+inline bool Seen(const cGUIQVMovieNodeOwner& owner) { return owner.GetNode() && owner.GetNode()->IsVisible(); }
+
+// The all-time leaderboard the tests give the active table.
+inline constexpr int kBoard = 40;
 
 // The fake online services with the answers of the online panes.
 class PaneServices : public zztest::FakeOnlineServices {

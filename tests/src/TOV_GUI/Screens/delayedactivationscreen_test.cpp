@@ -25,7 +25,7 @@
 #include "TOV_GUI/Screens/DelayedActivationScreen.h"
 #include "applet.h"
 #include "base/utf8util.h"
-#include "support/engineenvironment.h"
+#include "screentestkit.h"
 #include "string_table.h"
 #include "support/gui/busyflow.h"
 #include "support/gui/guiframedriver.h"
@@ -41,8 +41,6 @@
 #include "table_info_holder.h"
 
 namespace {
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 std::string Utf8(const Qv::PureUcs2& text)
 {
@@ -151,7 +149,7 @@ void cProbeScreen::InitClass(cClassRTIBase* rti, cProbeScreen* p) { rti->AddPare
 
 namespace {
 
-const char* const kMenu = R"(
+const char* const kDelayedActivationMenu = R"(
 Screens = { Class = cTOVScreenLayer Handler = { Class = cRecordingTabletHandler }
   SupportOrientationChange = 1 LandscapeMovie = das_bg.cfg PortraitMovie = das_bg.cfg
   Root = { Movie = das_plain.cfg MovieP = das_plain.cfg Handler = { Class = cProbeScreen UseHomeButton = 0 } }
@@ -187,7 +185,7 @@ protected:
                                       "  Home = { Class = cGUIQVGroupNode }\n"
                                       "  Back = { Class = cGUIQVGroupNode } }\n";
             p->config["das_plain.cfg"] = "Root = { Class = cGUIQVGroupNode }\n";
-            p->config["das_menu.cfg"] = kMenu;
+            p->config["das_menu.cfg"] = kDelayedActivationMenu;
             // The main menu a table's Home loads anew.
             p->config["main_menu.cfg"] =
                 "Home = { Class = cTOVScreenLayer Handler = { Class = cTabletScreenLayerHandler }\n"

@@ -36,6 +36,7 @@
 #include "support/gui/msgboxkit.h"
 #include "support/gui/screenfixtures.h"
 #include "support/online/fakeonlineservices.h"
+#include "../screentestkit.h"
 
 // A table guide's book: no picture, and page changes are reported.
 class cTestGuideBook : public cBookScreen {
@@ -93,14 +94,9 @@ void cRecordingIndicator::InitClass(cClassRTIBase* rti, cRecordingIndicator* p)
 
 namespace {
 
-// A sorted string table of "[key]{text}" lines.
-void FillTable(StringTable& table, const std::string& entries)
-{
-    const std::string list = "<UTF-8>\n" + entries;
-    Qv::MemoryInputStream stream(list.data(), static_cast<Qv::s32>(list.size()));
-    table.readList(stream);
-    table.addFile(Qv::PureString("/nonexistent/none"), true, false);
-}
+using zzscreens::FillTable;
+using zzscreens::S;
+using zzscreens::SourceConfig;
 
 std::string Keys(const std::vector<std::string>& keys)
 {
@@ -109,8 +105,6 @@ std::string Keys(const std::vector<std::string>& keys)
         entries += "[" + key + "]{" + key + " text}\n";
     return entries;
 }
-
-std::string S(const Qv::PureString& text) { return std::string(text.chars(), size_t(text.length())); }
 
 std::string U8(const Qv::PureUcs2& text)
 {
@@ -231,13 +225,7 @@ TEST(BookInfo, ChaptersEndAfter255AndLongKeysAreCut)
 // ---------------------------------------------------------------------------
 // The screen on the sample book movie
 
-std::string SourceConfig(const char* name)
-{
-    std::ifstream in(std::string(ZZ_GUI_SOURCE_DIR) + "configs/" + name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-const char* const kMenu = R"(
+const char* const kBookMenu = R"(
 Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandler }
   Book = { Movie = book_screen.cfg Handler = { Class = cBookScreen } }
   AutoNav = { Movie = book_screen.cfg Handler = { Class = cBookScreen UseAutoNav = 1 } }
@@ -253,16 +241,16 @@ Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandl
 }
 )";
 
-const char* const kTexts = "[HOWTOPLAY]{How to play}\n"
-                           "[USER_ID]{Version %n, user %n}\n"
-                           "[NOT_AVAILABLE]{none}\n"
-                           "[B_01_HEAD]{One}\n[B_01_1]{Page 1}\n[B_01_2]{Page 2}\n"
-                           "[B_02_HEAD]{Two}\n[B_02_1]{Page 3}\n[B_02_2]{Page 4}\n"
-                           "[B_03_HEAD]{Three}\n[B_03_1]{Page 5}\n"
-                           "[S_01_HEAD]{Single}\n[S_01_1]{The only page}\n"
-                           "[HTP_GENERAL_01_HEAD]{Flippers}\n[HTP_GENERAL_01_1]{Tap}\n"
-                           "[GAME_ABOUT_01_HEAD]{About}\n[GAME_ABOUT_01_1]{Our game}\n[GAME_ABOUT_02_HEAD]{More}\n"
-                           "[GAME_ABOUT_02_1]{The end}\n";
+const char* const kBookTexts = "[HOWTOPLAY]{How to play}\n"
+                               "[USER_ID]{Version %n, user %n}\n"
+                               "[NOT_AVAILABLE]{none}\n"
+                               "[B_01_HEAD]{One}\n[B_01_1]{Page 1}\n[B_01_2]{Page 2}\n"
+                               "[B_02_HEAD]{Two}\n[B_02_1]{Page 3}\n[B_02_2]{Page 4}\n"
+                               "[B_03_HEAD]{Three}\n[B_03_1]{Page 5}\n"
+                               "[S_01_HEAD]{Single}\n[S_01_1]{The only page}\n"
+                               "[HTP_GENERAL_01_HEAD]{Flippers}\n[HTP_GENERAL_01_1]{Tap}\n"
+                               "[GAME_ABOUT_01_HEAD]{About}\n[GAME_ABOUT_01_1]{Our game}\n[GAME_ABOUT_02_HEAD]{More}\n"
+                               "[GAME_ABOUT_02_1]{The end}\n";
 
 class BookScreenTest : public ::testing::Test {
 protected:
@@ -318,7 +306,7 @@ protected:
             indicated.insert(indicated.find(clip) + clip.size(), "\n    Indicator = { Class = cGUIQVGroupNode }");
             p->config["book_indicated.cfg"] = indicated;
             p->config["colors.cfg"] = "Colors = [ 0x000011 0x000022 0x000033 ]\n";
-            p->config["book_menu.cfg"] = kMenu;
+            p->config["book_menu.cfg"] = kBookMenu;
             EXPECT_TRUE(p->write());
             return p;
         }();
@@ -327,7 +315,7 @@ protected:
 
     void SetUp() override
     {
-        FillTable(m_Strings, kTexts);
+        FillTable(m_Strings, kBookTexts);
         m_SavedStrings = StringTable::sInstance;
         StringTable::sInstance = &m_Strings;
         m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages());
@@ -838,15 +826,15 @@ TEST_F(BookScreenTest, TheIndicatorFollowsTheStripAndTheCurrentPage)
 }
 
 // Hears the screen entries that carry a parameter.
-struct EntryListener {
-    EntryListener()
+struct BookEntryListener {
+    BookEntryListener()
     {
         cZoruzozOnEnterScreenWithParamEvent::s_ClassRTI.GetEvent().RegisterEventHandler(
-            Qv::Delegate<void(cObjectPtr)>::create<&EntryListener::On>(this));
+            Qv::Delegate<void(cObjectPtr)>::create<&BookEntryListener::On>(this));
     }
-    ~EntryListener() { cZoruzozOnEnterScreenWithParamEvent::s_ClassRTI.GetEvent().UnregisterEventHandler(this); }
-    EntryListener(const EntryListener&) = delete;
-    EntryListener& operator=(const EntryListener&) = delete;
+    ~BookEntryListener() { cZoruzozOnEnterScreenWithParamEvent::s_ClassRTI.GetEvent().UnregisterEventHandler(this); }
+    BookEntryListener(const BookEntryListener&) = delete;
+    BookEntryListener& operator=(const BookEntryListener&) = delete;
     void On(cObjectPtr object)
     {
         auto* event = static_cast<cZoruzozOnEnterScreenWithParamEvent*>(object.m_Object);
@@ -857,7 +845,7 @@ struct EntryListener {
 
 TEST_F(BookScreenTest, EnteringTheBookNamesTheScreenAndTheTitleOnceAVisit)
 {
-    EntryListener listener;
+    BookEntryListener listener;
     Open("Book", "B");
     EXPECT_EQ(listener.heard, std::vector<std::string>{"Book HOWTOPLAY"});
     // The return after a rotation is the same visit; a new visit is heard.

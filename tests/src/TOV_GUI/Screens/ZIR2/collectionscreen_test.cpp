@@ -37,7 +37,7 @@
 #include "game_flow.h"
 #include "gui_skin.h"
 #include "string_table.h"
-#include "support/engineenvironment.h"
+#include "../screentestkit.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/guipackages.h"
 #include "support/gui/msgboxkit.h"
@@ -49,7 +49,7 @@
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
+using zzscreens::ReadFile;
 
 using Catalogue = zzgui::TestCatalogue;
 
@@ -65,12 +65,6 @@ std::string Ascii(const Qv::PureUcs2& text)
     for (Qv::s32 i = 0; i < text.length(); ++i)
         out += text.units()[i] < 0x80 ? static_cast<char>(text.units()[i]) : '?';
     return out;
-}
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 bool Recorded(const std::string& call)
@@ -102,7 +96,7 @@ void cCollectionTitleHandler::InitClass(cClassRTIBase* rti, cCollectionTitleHand
 
 namespace {
 
-const char* const kMenu = R"(
+const char* const kCollectionMenu = R"(
 Screens = { Class = cTOVScreenLayer Handler = { Class = cCollectionTitleHandler }
   LandscapeMovie = cs_bg.cfg PortraitMovie = cs_bg.cfg
   CollectionScreen = { Movie = collection_screen.cfg MovieP = collection_screen.cfg
@@ -143,7 +137,7 @@ protected:
                                      "  Home = { Class = cGUIQVGroupNode }\n"
                                      "  Back = { Class = cGUIQVGroupNode } }\n";
             p->config["cs_plain.cfg"] = "Root = { Class = cGUIQVGroupNode }\n";
-            p->config["cs_menu.cfg"] = kMenu;
+            p->config["cs_menu.cfg"] = kCollectionMenu;
             p->config["cs_menu_nohelp.cfg"] = kMenuWithoutHelp;
             EXPECT_TRUE(p->write());
             return p;

@@ -25,7 +25,7 @@
 #include "TOV_GUI/Screens/ZIR2/ControlsScreen.h"
 #include "TOV_GUI/Screens/ZIR2/MobileControlsScreen.h"
 #include "applet.h"
-#include "support/engineenvironment.h"
+#include "../screentestkit.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/guipackages.h"
 #include "support/gui/msgboxkit.h"
@@ -33,8 +33,6 @@
 #include "user_profile.h"
 
 namespace {
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 // A chooser or a slider on a panel of the test's model.
 std::string Chooser(const char* name)
@@ -74,7 +72,7 @@ std::string Movie(bool bare)
     return s;
 }
 
-const char* const kMenu = R"(
+const char* const kControlsMenu = R"(
 Screens = { Class = cTOVScreenLayer Handler = { Class = cTabletScreenLayerHandler }
   LandscapeMovie = ctl_bg.cfg PortraitMovie = ctl_bg.cfg
   Root = { Movie = ctl_plain.cfg Handler = { Class = cDelayedActivationScreen } }
@@ -83,7 +81,7 @@ Screens = { Class = cTOVScreenLayer Handler = { Class = cTabletScreenLayerHandle
   Mobile = { Movie = ctl_mobile.cfg Handler = { Class = cMobileControlsScreen } } }
 )";
 
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& ControlsPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         zzgui::useScreenFixtures();
@@ -110,7 +108,7 @@ zzgui::GuiPackages& Packages()
         p->config["ctl_bare.cfg"] = Movie(true);
         p->config["ctl_mobile.cfg"] = "Root = { Class = cGUIQVModelNode File = ctl_panel.qvm\n"
                                       "  WarningAnim = { Class = cGUIQVAnimNode File = ctl_warning.qva } }\n";
-        p->config["ctl_menu.cfg"] = kMenu;
+        p->config["ctl_menu.cfg"] = kControlsMenu;
         EXPECT_TRUE(p->write());
         return p;
     }();
@@ -143,7 +141,7 @@ protected:
         userProfile.setDefaultValues();
         setProfileFolder(Qv::PureString(m_Dir.path().c_str()));
         gApplet.SetLanguageCode(Qv::PureString("eng"));
-        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages());
+        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(ControlsPackages());
         auto* menu = new zzgui::TestMenuObject;
         const bool created = menu->CreateFrom(Qv::PureString("ctl_menu.cfg"));
         ASSERT_TRUE(m_Driver->start(menu));

@@ -12,11 +12,9 @@
 #include "TOV_GUI/Screens/RunningTableGame.h"
 #include "TOV_GUI/Screens/ZIR2/HSResultScreen.h"
 #include "hotseat_result.h"
-#include "support/engineenvironment.h"
+#include "../screentestkit.h"
 
 namespace {
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 using sPlayer = cHSResultScreen::sPlayer;
 

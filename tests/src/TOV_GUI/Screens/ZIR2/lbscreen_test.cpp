@@ -37,6 +37,7 @@
 #include "table_info_holder.h"
 #include "TOV_GUI/Components/TableSwitchInterface.h"
 #include "support/online/fakeonlineservices.h"
+#include "../screentestkit.h"
 
 // A category whose visibility the test sets (as a table without such a
 // board would hide it).
@@ -139,21 +140,10 @@ std::vector<ScriptedViewer*>& Viewers()
     return viewers;
 }
 
-std::string SourceConfig(const char* name)
-{
-    std::ifstream in(std::string(ZZ_GUI_SOURCE_DIR) + "configs/" + name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using zzscreens::S;
+using zzscreens::SourceConfig;
 
-std::string S(const Qv::PureUcs2& text)
-{
-    std::string out;
-    for (Qv::s32 i = 0; i < text.length(); ++i)
-        out += text.units()[i] < 128 ? char(text.units()[i]) : '#';
-    return out;
-}
-
-const char* const kMenu = R"(
+const char* const kLBMenu = R"(
 Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandler }
   Two = { Movie = lb_screen.cfg Handler = { Class = cLBScreen TableSwitch = ""
           AllTime = { Class = cMEKOnlineHighscoreData Type = 4 LBID = 77 DataRow = cPSOnlineLBDataRow NameKey = LB_ALLTIME }
@@ -179,16 +169,16 @@ Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandl
 }
 )";
 
-const char* const kTexts = "<UTF-8>\n"
-                           "[LOADING]{Loading}\n"
-                           "[LBNOTRANKEDYET]{Not ranked}\n"
-                           "[SBNOFRIENDS]{No friends}\n"
-                           "[NEED_INTERNET]{Offline}\n"
-                           "[SCOREBOARD_OVERALL]{Overall}\n"
-                           "[LBMYSELF]{Around me}\n"
-                           "[LBFRIENDS]{Friends}\n"
-                           "[LB_ALLTIME]{All time}\n"
-                           "[LB_SUPER]{Super}\n";
+const char* const kLBTexts = "<UTF-8>\n"
+                             "[LOADING]{Loading}\n"
+                             "[LBNOTRANKEDYET]{Not ranked}\n"
+                             "[SBNOFRIENDS]{No friends}\n"
+                             "[NEED_INTERNET]{Offline}\n"
+                             "[SCOREBOARD_OVERALL]{Overall}\n"
+                             "[LBMYSELF]{Around me}\n"
+                             "[LBFRIENDS]{Friends}\n"
+                             "[LB_ALLTIME]{All time}\n"
+                             "[LB_SUPER]{Super}\n";
 
 class LBScreenTest : public ::testing::Test {
 protected:
@@ -199,7 +189,7 @@ protected:
             auto* p = new zzgui::GuiPackages;
             zzgui::addProgramGui(*p, std::string(ZZ_PROGRAM_DATA_DIR) + "gui/");
             p->config["lb_screen.cfg"] = SourceConfig("lb_screen.cfg");
-            p->config["lb_menu.cfg"] = kMenu;
+            p->config["lb_menu.cfg"] = kLBMenu;
             EXPECT_TRUE(p->write());
             return p;
         }();
@@ -214,7 +204,7 @@ protected:
             Viewers().push_back(viewer);
             return PlatformLib::PPtr<cZoruzozScoreboardViewerBase>(viewer);
         });
-        Qv::MemoryInputStream stream(kTexts, Qv::s32(std::strlen(kTexts)));
+        Qv::MemoryInputStream stream(kLBTexts, Qv::s32(std::strlen(kLBTexts)));
         m_Strings.readList(stream);
         m_Strings.addFile(Qv::PureString("/nonexistent/none"), true, false);
         m_SavedStrings = StringTable::sInstance;

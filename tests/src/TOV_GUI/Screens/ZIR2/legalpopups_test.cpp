@@ -23,7 +23,7 @@
 #include "TOV_GUI/Screens/ZIR2/Legal/EULAPopupScreens.h"
 #include "platform_glue.h"
 #include "render/effectmaterial.h"
-#include "support/engineenvironment.h"
+#include "../screentestkit.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/legalpopups.h"
 #include "support/gui/msgboxkit.h"
@@ -32,8 +32,6 @@
 #include "voz_handler.h"
 
 namespace {
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 // A launcher that appends each argument it receives as a line.
 class AppendingLauncher {

@@ -44,6 +44,7 @@
 #include "support/testsupport.h"
 #include "table_info_holder.h"
 #include "table_path.h"
+#include "../screentestkit.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ std::string Text(const Qv::PureUcs2& text)
     return out;
 }
 
-const char* const kMenu = R"(
+const char* const kLoadingMenu = R"(
 Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandler }
   Home = { Movie = ls_plain.cfg Handler = { Class = cDelayedActivationScreen } }
   LoadingScreen = { Movie = ls_loading.cfg
@@ -130,11 +131,7 @@ Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandl
   PauseLoading = { Movie = pause_loading.cfg Handler = { Class = cLoadingScreen } } }
 )";
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using zzscreens::ReadFile;
 
 // 60 frames a second: the clips last a quarter of a second.
 const char* const kClips = "length 30\nrate 60\nclip in 0 15\nclip out 15 30\n"
@@ -173,7 +170,7 @@ protected:
                                           "    InfoBar = { Class = cGUIQVSpaceOwnerNode SpaceName = InfoQuad } } }\n";
             p->config["ls_bare.cfg"] = "Root = { Class = cGUIQVModelNode File = ls_model.qvm\n" + panel + "  } }\n";
             p->config["ls_plain.cfg"] = "Root = { Class = cGUIQVGroupNode }\n";
-            p->config["ls_menu.cfg"] = kMenu;
+            p->config["ls_menu.cfg"] = kLoadingMenu;
             // The program's loading screen over a paused table.
             p->config["pause_loading.cfg"] = ReadFile(std::string(ZZ_GUI_SOURCE_DIR) + "configs/pause_loading.cfg");
             p->graphics["pause_loading_panel.qvm"] =

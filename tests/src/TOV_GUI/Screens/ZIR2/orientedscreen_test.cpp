@@ -15,15 +15,13 @@
 #include "GUI/RTISystem/ClassRTI.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/ZIR2/OrientedScreen.h"
-#include "support/engineenvironment.h"
+#include "../screentestkit.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/screenfixtures.h"
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
-
 namespace {
 
-std::vector<std::string>& Heard()
+std::vector<std::string>& OrientedHeard()
 {
     static std::vector<std::string> heard;
     return heard;
@@ -44,7 +42,7 @@ public:
     void SetupNodes() override {}
     void SetMovie(const Qv::SharedPointer<cGUIQVMovie>& movie) override
     {
-        Heard().push_back("component.SetMovie");
+        OrientedHeard().push_back("component.SetMovie");
         cBasicGUIComponent::SetMovie(movie);
     }
     int updates = 0;
@@ -56,14 +54,14 @@ class cRecordingOrientedHandler : public cOrientedScreenHandler {
     RTI_DECLARE_CLASS(cRecordingOrientedHandler)
 public:
     void OnInitialize(Qv::LoadRepository&) override { probe = new ProbeComponent(m_ComponentGroup, m_Screen->GetMovie()); }
-    void Activate(int flags) override { Heard().push_back("Activate" + std::to_string(flags)); }
+    void Activate(int flags) override { OrientedHeard().push_back("Activate" + std::to_string(flags)); }
     void OnOrientationChanged(int orientation) override
     {
-        Heard().push_back("OnOrientationChanged" + std::to_string(orientation));
+        OrientedHeard().push_back("OnOrientationChanged" + std::to_string(orientation));
         cOrientedScreenHandler::OnOrientationChanged(orientation);
     }
-    void SetupNodes() override { Heard().push_back("SetupNodes"); }
-    void OnUpdate(float) override { Heard().push_back("OnUpdate"); }
+    void SetupNodes() override { OrientedHeard().push_back("SetupNodes"); }
+    void OnUpdate(float) override { OrientedHeard().push_back("OnUpdate"); }
     ProbeComponent* probe = nullptr;
 };
 RTI_DEFINE_CLASS(cRecordingOrientedHandler)
@@ -74,7 +72,7 @@ void cRecordingOrientedHandler::InitClass(cClassRTIBase* rti, cRecordingOriented
 
 // The screen movies' roots are linked groups: they hang into the layer's
 // background movie when shown.
-const char* const kMenu = R"(
+const char* const kOrientedMenu = R"(
 Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandler }
             SupportOrientationChange = 1
             LandscapeMovie = os_land.cfg PortraitMovie = os_port.cfg
@@ -98,7 +96,7 @@ protected:
             p->config["os_port.cfg"] = "Root = { Class = cGUIQVModelNode File = os_port.qvm }\n";
             p->config["os_screen_l.cfg"] = "Root = { Class = cGUIQVGroupNode }\n";
             p->config["os_screen_p.cfg"] = "Root = { Class = cGUIQVGroupNode }\n";
-            p->config["os_menu.cfg"] = kMenu;
+            p->config["os_menu.cfg"] = kOrientedMenu;
             EXPECT_TRUE(p->write());
             return p;
         }();
@@ -107,7 +105,7 @@ protected:
 
     void SetUp() override
     {
-        Heard().clear();
+        OrientedHeard().clear();
         m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages());
         auto* menu = new zzgui::TestMenuObject;
         const bool created = menu->CreateFrom(Qv::PureString("os_menu.cfg"));
@@ -163,19 +161,20 @@ TEST_F(OrientedScreenTest, ActivatedInAnotherOrientationItSwitchesMovieBeforeThe
 
     Show(m_Screens, "Oriented");
     EXPECT_EQ(screen->GetState(), GUI::cGUIScreen::StateActive);
-    EXPECT_EQ(std::count(Heard().begin(), Heard().end(), "OnOrientationChanged0"), 0) << "already landscape";
+    EXPECT_EQ(std::count(OrientedHeard().begin(), OrientedHeard().end(), "OnOrientationChanged0"), 0)
+        << "already landscape";
     EXPECT_TRUE(screen->GetLandscapeMovie()->IsShown());
     Leave(m_Screens);
 
     m_Driver->setOrientation(1);
     m_Driver->frames(2);
     ASSERT_EQ(GUI::gGUI.GetCurrentOrientation(), 1);
-    Heard().clear();
+    OrientedHeard().clear();
     Show(m_Screens, "Oriented", 5);
     const std::vector<std::string> expected = {"OnOrientationChanged1", "SetupNodes", "component.SetMovie",
                                                "Activate5"};
-    ASSERT_GE(Heard().size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(Heard().begin(), Heard().begin() + 4), expected);
+    ASSERT_GE(OrientedHeard().size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(OrientedHeard().begin(), OrientedHeard().begin() + 4), expected);
     EXPECT_TRUE(screen->IsPortraitCurrent());
     EXPECT_EQ(screen->GetNode(), screen->GetPortraitMovie()->GetRoot());
     EXPECT_EQ(Handler(screen)->probe->GetOwner().GetMovie().get(), screen->GetPortraitMovie().get());
@@ -185,9 +184,9 @@ TEST_F(OrientedScreenTest, ActivatedInAnotherOrientationItSwitchesMovieBeforeThe
 
     // Again in the same orientation: no change told.
     Leave(m_Screens);
-    Heard().clear();
+    OrientedHeard().clear();
     Show(m_Screens, "Oriented");
-    EXPECT_EQ(std::count_if(Heard().begin(), Heard().end(),
+    EXPECT_EQ(std::count_if(OrientedHeard().begin(), OrientedHeard().end(),
                             [](const std::string& s) { return s.rfind("OnOrientationChanged", 0) == 0; }),
               0);
     EXPECT_TRUE(screen->IsPortraitCurrent());
@@ -208,18 +207,18 @@ TEST_F(OrientedScreenTest, ARotationWhileShownComesBackInThePortraitMovie)
     auto* screen = dynamic_cast<cOrientedScreen*>(m_Screens->GetScreenByName(Qv::PureString("Oriented")));
     ASSERT_NE(screen, nullptr);
     Show(m_Screens, "Oriented");
-    Heard().clear();
+    OrientedHeard().clear();
     m_Driver->setOrientation(1);
     m_Driver->frames(4);
     ASSERT_EQ(m_Screens->GetLayerOrientation(), 1);
     EXPECT_EQ(m_Screens->GetCurrentScreen(), screen);
     EXPECT_EQ(screen->GetState(), GUI::cGUIScreen::StateActive);
     EXPECT_TRUE(screen->IsPortraitCurrent());
-    const auto changed = std::find(Heard().begin(), Heard().end(), "OnOrientationChanged1");
-    const auto activated = std::find(Heard().begin(), Heard().end(), "Activate255");
-    ASSERT_NE(changed, Heard().end());
+    const auto changed = std::find(OrientedHeard().begin(), OrientedHeard().end(), "OnOrientationChanged1");
+    const auto activated = std::find(OrientedHeard().begin(), OrientedHeard().end(), "Activate255");
+    ASSERT_NE(changed, OrientedHeard().end());
     EXPECT_LT(changed, activated);
-    EXPECT_EQ(std::count(Heard().begin(), Heard().end(), "OnOrientationChanged1"), 1);
+    EXPECT_EQ(std::count(OrientedHeard().begin(), OrientedHeard().end(), "OnOrientationChanged1"), 1);
 }
 
 TEST_F(OrientedScreenTest, MoviesHangIntoTheLayersBackgroundMovies)
@@ -250,13 +249,13 @@ TEST_F(OrientedScreenTest, ASingleMovieScreenKeepsItsMovieInBothOrientations)
         SCOPED_TRACE(orientation);
         m_Driver->setOrientation(orientation);
         m_Driver->frames(2);
-        Heard().clear();
+        OrientedHeard().clear();
         Show(m_Screens, "Single");
         EXPECT_EQ(single->GetState(), GUI::cGUIScreen::StateActive);
         EXPECT_EQ(single->GetMovie().get(), movie);
         EXPECT_EQ(single->GetNode(), root);
         EXPECT_TRUE(movie->IsShown());
-        EXPECT_EQ(std::find(Heard().begin(), Heard().end(), "SetupNodes"), Heard().end());
+        EXPECT_EQ(std::find(OrientedHeard().begin(), OrientedHeard().end(), "SetupNodes"), OrientedHeard().end());
         Leave(m_Screens);
     }
 }
@@ -270,18 +269,18 @@ TEST_F(OrientedScreenTest, UpdateOfAnInactiveScreenDoesNothing)
     // A busy component is updated by an active screen even while itself
     // inactive; an inactive screen leaves it alone.
     probe->SetFlags(GUI::cGUIComponent::FlagProcessing);
-    Heard().clear();
+    OrientedHeard().clear();
     screen->Update(0.1f);
     EXPECT_EQ(probe->updates, 0);
-    EXPECT_TRUE(Heard().empty());
+    EXPECT_TRUE(OrientedHeard().empty());
     EXPECT_EQ(screen->GetState(), GUI::cGUIScreen::StateInactive);
 
     Show(m_Screens, "Oriented");
     const int before = probe->updates;
-    Heard().clear();
+    OrientedHeard().clear();
     screen->Update(0.1f);
     EXPECT_GT(probe->updates, before);
-    EXPECT_EQ(Heard(), std::vector<std::string>{"OnUpdate"});
+    EXPECT_EQ(OrientedHeard(), std::vector<std::string>{"OnUpdate"});
 }
 
 TEST_F(OrientedScreenTest, TheHandlerReadsTheOrientationOfItsCollection)

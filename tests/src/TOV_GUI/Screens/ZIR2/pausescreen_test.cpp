@@ -35,6 +35,7 @@
 #include "support/gui/msgboxkit.h"
 #include "support/gui/screenfixtures.h"
 #include "support/msgbox/msgboxfake.h"
+#include "../screentestkit.h"
 
 namespace {
 
@@ -58,11 +59,7 @@ public:
     std::vector<std::string> calls;
 };
 
-std::string SourceConfig(const char* name)
-{
-    std::ifstream in(std::string(ZZ_GUI_SOURCE_DIR) + "configs/" + name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using zzscreens::SourceConfig;
 
 // The movie without the named node's block (a line "    Name = {" up to its
 // closing "    }").
@@ -85,7 +82,7 @@ int Count(const char* call)
     return n;
 }
 
-const char* const kMenu = R"(
+const char* const kPauseMenu = R"(
 Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandler } PauseMenu = 1
   BackgroundMovie = pause_menu_bg.cfg
   Type0 = { Movie = pause_screen.cfg Handler = { Class = cPauseScreen GameType = 0 } }
@@ -121,7 +118,7 @@ protected:
                 p->config[name] = SourceConfig(name);
             p->config["pause_sparse.cfg"] =
                 Without(Without(SourceConfig("pause_screen.cfg"), "Trophy"), "OpMenu");
-            p->config["pause_test_menu.cfg"] = kMenu;
+            p->config["pause_test_menu.cfg"] = kPauseMenu;
             EXPECT_TRUE(p->write());
             return p;
         }();

@@ -65,7 +65,7 @@ void cSlowLeavingHandler::InitClass(cClassRTIBase* rti, cSlowLeavingHandler* p)
     rti->AddParent<GUI::cGUIScreenHandler>(p);
 }
 
-const char* const kMenu = R"(
+const char* const kPopupMenu = R"(
 Popups = { Class = cRecordingPopupLayer Handler = { Class = cScreenFixtureLayerHandler }
   First = { Movie = pp_plain.cfg Handler = { Class = cPopupScreenBase BackEnabled = 1 } }
   Second = { Movie = pp_plain.cfg Handler = { Class = cPopupScreenBase BackEnabled = 1 } }
@@ -95,7 +95,7 @@ protected:
             p->config["pp_anim.cfg"] = "Root = { Class = cGUIQVModelNode File = pp_popup.qvm\n"
                                        "  Anim = { Class = cGUIQVAnimNode File = pp_anim.qva }\n"
                                        "  DarkenAnim = { Class = cGUIQVAnimNode File = pp_darken.qva } }\n";
-            p->config["pp_menu.cfg"] = kMenu;
+            p->config["pp_menu.cfg"] = kPopupMenu;
             EXPECT_TRUE(p->write());
             return p;
         }();

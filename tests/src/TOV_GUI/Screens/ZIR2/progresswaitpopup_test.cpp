@@ -17,16 +17,14 @@
 #include "base/filesystem.h"
 #include "base/wholefile.h"
 #include "base/qvstring.h"
-#include "support/engineenvironment.h"
+#include "../screentestkit.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
 #include "support/gui/offerpopups.h"
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
-
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& ProgressPopupPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -54,7 +52,7 @@ class ProgressWaitPopupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages());
+        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(ProgressPopupPackages());
         auto* menu = new zzgui::TestMenuObject;
         ASSERT_TRUE(menu->CreateFrom(Qv::PureString("progress_menu.cfg")));
         ASSERT_TRUE(m_Driver->start(menu));

@@ -22,7 +22,7 @@
 #include "base/random.h"
 #include "net.h"
 #include "string_table.h"
-#include "support/engineenvironment.h"
+#include "../screentestkit.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/guipackages.h"
 #include "support/gui/msgboxkit.h"
@@ -33,7 +33,7 @@
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
+using zzscreens::FillTable;
 
 Qv::PureUcs2 Ucs2(const char16_t* text)
 {
@@ -46,7 +46,7 @@ std::u16string Text16(const Qv::PureUcs2& text)
 }
 
 // The post keys of our string table: each names itself and its parameters.
-const char* const kTexts = R"([GENERAL_SCORE_POST01]{general %1% %2% %3%}
+const char* const kPublishTexts = R"([GENERAL_SCORE_POST01]{general %1% %2% %3%}
 [BEST_SCORE_POST01]{best1 %1% %2% %3%}
 [BEST_SCORE_POST02]{best2 %1% %2% %3%}
 [BEST_SCORE_POST03]{best3 %1% %2% %3%}
@@ -70,14 +70,6 @@ const char* const kTexts = R"([GENERAL_SCORE_POST01]{general %1% %2% %3%}
 [MBCANCEL]{Cancel}
 )";
 
-void FillTable(StringTable& table, const std::string& entries)
-{
-    const std::string list = "<UTF-8>\n" + entries;
-    Qv::MemoryInputStream stream(list.data(), static_cast<Qv::s32>(list.size()));
-    table.readList(stream);
-    table.addFile(Qv::PureString("/nonexistent/none"), true, false);
-}
-
 // The composer's movie: the panel with its two texts and three buttons, and
 // the clips in and out.
 std::string Button(int i, const char* dummy)
@@ -97,7 +89,7 @@ std::string Movie()
            Button(0, "dummy_button01") + Button(1, "dummy_button02") + Button(2, "dummy_button03") + "  } }\n";
 }
 
-const char* const kMenu = R"(
+const char* const kPublishMenu = R"(
 Screens = { Class = cTOVScreenLayer Handler = { Class = cTabletScreenLayerHandler }
   SupportOrientationChange = 1 LandscapeMovie = pub_bg.cfg PortraitMovie = pub_bg.cfg
   Root = { Movie = pub_plain.cfg MovieP = pub_plain.cfg Handler = { Class = cDelayedActivationScreen } }
@@ -105,7 +97,7 @@ Screens = { Class = cTOVScreenLayer Handler = { Class = cTabletScreenLayerHandle
   Bare = { Movie = pub_plain.cfg MovieP = pub_plain.cfg Handler = { Class = cPublishToFBScreen } } }
 )";
 
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& PublishPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         zzgui::useScreenFixtures();
@@ -128,7 +120,7 @@ zzgui::GuiPackages& Packages()
                                   "  Back = { Class = cGUIQVGroupNode } }\n";
         p->config["pub_plain.cfg"] = "Root = { Class = cGUIQVGroupNode }\n";
         p->config["pub_full.cfg"] = Movie();
-        p->config["pub_menu.cfg"] = kMenu;
+        p->config["pub_menu.cfg"] = kPublishMenu;
         EXPECT_TRUE(p->write());
         return p;
     }();
@@ -162,7 +154,7 @@ class PublishToFBScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FillTable(m_Strings, kTexts);
+        FillTable(m_Strings, kPublishTexts);
         m_SavedStrings = StringTable::sInstance;
         StringTable::sInstance = &m_Strings;
         m_SavedName = net.GetUserOnlineName();
@@ -174,7 +166,7 @@ protected:
             gTableInfoHolder.GetCreateTableInfo(id);
         cZoruzozFBPublishProcess::ResetRecordForTest();
         cZoruzozPrepareFBPublishProcess::ResetForTest();
-        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages());
+        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(PublishPackages());
         auto* menu = new zzgui::TestMenuObject;
         const bool created = menu->CreateFrom(Qv::PureString("pub_menu.cfg"));
         ASSERT_TRUE(m_Driver->start(menu));

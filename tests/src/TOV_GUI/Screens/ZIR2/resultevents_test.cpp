@@ -17,14 +17,12 @@
 #include "TOV_GUI/Screens/ZIR2/ResultEventHandler.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultLBDesc.h"
 #include "base/random.h"
-#include "support/engineenvironment.h"
+#include "../screentestkit.h"
 #include "support/gui/offerpopups.h"
 #include "support/gui/screenfixtures.h"
 #include "support/logcapture.h"
 
 namespace {
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 Qv::Ucs2 Text(const char* ascii)
 {

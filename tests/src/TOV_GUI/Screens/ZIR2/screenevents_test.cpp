@@ -11,24 +11,22 @@
 #include "Standins/GameShell.h"
 #include "Standins/Screens/ScreenEvents.h"
 #include "Standins/StandinCalls.h"
+#include "../screentestkit.h"
 
 namespace {
 
-std::vector<std::string> Calls()
-{
-    std::vector<std::string> out;
-    for (const Qv::String& call : Standins::recordedCalls())
-        out.emplace_back(call.chars(), size_t(call.length()));
-    return out;
-}
+using zzscreens::Calls;
 
 // Counts the events of one class while it lives.
 template<class E>
-struct Heard {
-    Heard() { E::s_ClassRTI.GetEvent().RegisterEventHandler(Qv::Delegate<void(cObjectPtr)>::create<&Heard::On>(this)); }
-    ~Heard() { E::s_ClassRTI.GetEvent().UnregisterEventHandler(this); }
-    Heard(const Heard&) = delete;
-    Heard& operator=(const Heard&) = delete;
+struct HeardCount {
+    HeardCount()
+    {
+        E::s_ClassRTI.GetEvent().RegisterEventHandler(Qv::Delegate<void(cObjectPtr)>::create<&HeardCount::On>(this));
+    }
+    ~HeardCount() { E::s_ClassRTI.GetEvent().UnregisterEventHandler(this); }
+    HeardCount(const HeardCount&) = delete;
+    HeardCount& operator=(const HeardCount&) = delete;
     void On(cObjectPtr) { ++count; }
     int count = 0;
 };
@@ -52,7 +50,7 @@ protected:
 
 TEST_F(ScreenEventsTest, TheTableLoadedEventFiresOncePerTiming)
 {
-    Heard<cZoruzozTableLoadedEvent> heard;
+    HeardCount<cZoruzozTableLoadedEvent> heard;
     cZoruzozTableLoadedEvent event;
     // Not timing: nothing.
     event.Finished();
@@ -69,8 +67,8 @@ TEST_F(ScreenEventsTest, TheTableLoadedEventFiresOncePerTiming)
 
 TEST_F(ScreenEventsTest, EventsRecordTheirValues)
 {
-    Heard<cLeaderboardFilterChangedEvent> filters;
-    Heard<cRateUsLaterEvent> later;
+    HeardCount<cLeaderboardFilterChangedEvent> filters;
+    HeardCount<cRateUsLaterEvent> later;
     cLeaderboardFilterChangedEvent(12, 2, 5).Trigger();
     cLeaderboardFilterChangedEvent(12, Qv::PureString("Friends")).Trigger();
     cRateUsPopupEvent(1500000, 900000).Trigger();
@@ -93,7 +91,7 @@ TEST_F(ScreenEventsTest, EventsRecordTheirValues)
 
 TEST_F(ScreenEventsTest, AStoreEventFiresAsItsOwnClass)
 {
-    Heard<cSampleStoreEvent> own;
+    HeardCount<cSampleStoreEvent> own;
     cSampleStoreEvent event;
     event.Trigger();
     EXPECT_EQ(own.count, 1);

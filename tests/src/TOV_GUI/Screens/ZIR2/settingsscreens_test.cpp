@@ -23,7 +23,7 @@
 #include "TOV_GUI/Screens/ZIR2/SettingsScreens.h"
 #include "base/filesystem.h"
 #include "sfx_manager.h"
-#include "support/engineenvironment.h"
+#include "../screentestkit.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/guipackages.h"
 #include "support/gui/msgboxkit.h"
@@ -34,10 +34,6 @@
 #include "wavwriter.h"
 
 namespace {
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
-
-using namespace SettingsScreens;
 
 // A chooser without a movie holding options with these values.
 std::unique_ptr<cGUIChooser> ChooserOf(std::initializer_list<int> values)
@@ -61,7 +57,7 @@ protected:
     }
     void TearDown() override
     {
-        ForceNotchedMode(nullptr);
+        SettingsScreens::ForceNotchedMode(nullptr);
         userProfile.finishWriting();
         userProfile.setDefaultValues();
     }
@@ -73,9 +69,9 @@ protected:
 
 TEST_F(SettingsScreensTest, TheDotMatrixSizeIsTheWordsFieldAndShowsThreeWhenNotched)
 {
-    EXPECT_EQ(DMSizeOf(0x6010), 2);
-    EXPECT_EQ(WithDMSize(0x6010, 0), 0x6000);
-    EXPECT_EQ(WithDMSize(0x6000, 3), 0x6018);
+    EXPECT_EQ(SettingsScreens::DMSizeOf(0x6010), 2);
+    EXPECT_EQ(SettingsScreens::WithDMSize(0x6010, 0), 0x6000);
+    EXPECT_EQ(SettingsScreens::WithDMSize(0x6000, 3), 0x6018);
     cAudioSettingsScreen audio;
     cZIR2VisualSettingsScreen visual;
     const struct {
@@ -85,20 +81,20 @@ TEST_F(SettingsScreensTest, TheDotMatrixSizeIsTheWordsFieldAndShowsThreeWhenNotc
     } cases[] = {{0, true, 0}, {1, true, 3}, {2, true, 3}, {3, true, 3}, {1, false, 1}, {2, false, 2}};
     for (const auto& c : cases) {
         const bool notched = c.notched;
-        ForceNotchedMode(&notched);
+        SettingsScreens::ForceNotchedMode(&notched);
         visual.SetDMSize(c.stored);
-        EXPECT_EQ(DMSizeOf(userProfile.tableHudLayout()), c.stored);
+        EXPECT_EQ(SettingsScreens::DMSizeOf(userProfile.tableHudLayout()), c.stored);
         EXPECT_EQ(visual.GetDMSize(), c.visualShows) << c.stored << " " << c.notched;
         EXPECT_EQ(audio.GetDMSize(), c.stored) << "the audio screen shows what is stored";
         EXPECT_EQ(visual.IsIphoneXMode(), c.notched);
     }
-    ForceNotchedMode(nullptr);
+    SettingsScreens::ForceNotchedMode(nullptr);
     EXPECT_FALSE(visual.IsIphoneXMode()) << "a desktop has no notch";
     // The device's answer comes through the query the shell installs.
-    SetNotchedModeQuery([] { return true; });
+    SettingsScreens::SetNotchedModeQuery([] { return true; });
     visual.SetDMSize(1);
     EXPECT_EQ(visual.GetDMSize(), 3);
-    SetNotchedModeQuery(nullptr);
+    SettingsScreens::SetNotchedModeQuery(nullptr);
     EXPECT_EQ(visual.GetDMSize(), 1);
     // Sizes written from outside 0-3 are kept within, the other fields stay.
     zztest::LogCapture log(GUI::log_gui);

@@ -12,14 +12,12 @@
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultLBDesc.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultScreen.h"
-#include "support/engineenvironment.h"
+#include "../screentestkit.h"
 #include "support/gui/offerpopups.h"
 #include "support/gui/screenfixtures.h"
 #include "table_info.h"
 
 namespace {
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 using Screen = cSingleResultScreen;
 

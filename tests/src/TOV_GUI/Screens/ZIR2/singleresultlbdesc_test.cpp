@@ -16,19 +16,14 @@
 #include "base/ucs2.h"
 #include "net.h"
 #include "support/online/fakeonlineservices.h"
+#include "../screentestkit.h"
 
 namespace {
 
-constexpr int kBoard = 40;
-constexpr long long kPlayer = 500;
+constexpr int kDescBoard = 40;
+constexpr long long kDescPlayer = 500;
 
-std::string Narrow(const Qv::PureUcs2& text)
-{
-    std::string out;
-    for (int i = 0; i < text.length(); ++i)
-        out += text.units()[i] < 128 ? char(text.units()[i]) : '#';
-    return out;
-}
+using zzscreens::S;
 
 // The ASCII text in UCS-2.
 Qv::EmbeddedUcs2<64> Wide(const std::string& text)
@@ -51,7 +46,7 @@ protected:
     void SetUp() override
     {
         FriendsLBInfoHolder::ResetForTest();
-        m_Online.m_UserID = kPlayer;
+        m_Online.m_UserID = kDescPlayer;
         m_Online.SetState(4);
         net.SetUserOnlineName(Wide("Player").view());
         m_Desc = Qv::SharedPointer<SingleResultLBDesc>(new SingleResultLBDesc());
@@ -75,10 +70,10 @@ protected:
         data->m_ViewID = board;
         int place = 1;
         for (const Friend& entry : entries) {
-            const std::string name = entry.id == kPlayer ? "Player" : "f" + std::to_string(entry.id);
+            const std::string name = entry.id == kDescPlayer ? "Player" : "f" + std::to_string(entry.id);
             data->Add(PlatformLib::OnlineID(entry.id), entry.score, place++, Wide(name).view());
         }
-        data->FindOwnIndex(kPlayer);
+        data->FindOwnIndex(kDescPlayer);
         FriendsLBInfoHolder::FindOrCreateNode(board)->SetData(data);
     }
     // n entries with ids 1.. and scores 10 * (n - index) * 1000; the player at
@@ -87,7 +82,7 @@ protected:
     {
         std::vector<Friend> entries;
         for (int i = 0; i < n; ++i)
-            entries.push_back({i == player ? kPlayer : i + 1, 10000LL * (n - i)});
+            entries.push_back({i == player ? kDescPlayer : i + 1, 10000LL * (n - i)});
         return entries;
     }
     // "place:id" per held entry ("P" for the player).
@@ -97,7 +92,8 @@ protected:
         for (int i = 0; i < m_Desc->GetEntryCount(); ++i) {
             const SingleResultLBDesc::sEntry* entry = m_Desc->GetEntry(i);
             out += (out.empty() ? "" : " ") + std::to_string(entry->m_Place) + ":" +
-                   (entry->m_UserID.GetID() == kPlayer ? std::string("P") : std::to_string(entry->m_UserID.GetID()));
+                   (entry->m_UserID.GetID() == kDescPlayer ? std::string("P")
+                                                           : std::to_string(entry->m_UserID.GetID()));
         }
         return out;
     }
@@ -127,8 +123,8 @@ protected:
 
 TEST_F(SingleResultLBDescTest, PlayerOffTheBoardScoringAboveAllClimbsFromTheLastRowToTheFirst)
 {
-    Board(kBoard, {{1, 300}, {2, 200}, {3, 100}});
-    ASSERT_TRUE(m_Desc->CheckLB(kBoard, 0, 1000));
+    Board(kDescBoard, {{1, 300}, {2, 200}, {3, 100}});
+    ASSERT_TRUE(m_Desc->CheckLB(kDescBoard, 0, 1000));
     EXPECT_EQ(Held(), "2:1 3:2 4:3 1:P");
     EXPECT_TRUE(m_Desc->IsPlaceChangePending());
     EXPECT_EQ(m_Desc->GetOldRow(), 3);
@@ -175,18 +171,18 @@ TEST_F(SingleResultLBDescTest, TheLayoutsOfAGamesEnd)
         m_Desc = Qv::SharedPointer<SingleResultLBDesc>(new SingleResultLBDesc());
         m_Desc->SetRowCountForTest(7);
         m_Desc->SetShowTop(2);
-        Board(kBoard, Descending(c.boardSize, c.player));
-        ASSERT_TRUE(m_Desc->CheckLB(kBoard, c.oldScore, c.newScore));
+        Board(kDescBoard, Descending(c.boardSize, c.player));
+        ASSERT_TRUE(m_Desc->CheckLB(kDescBoard, c.oldScore, c.newScore));
         EXPECT_EQ(Held(), c.held);
         EXPECT_EQ(m_Desc->IsPlaceChangePending(), c.pending);
         EXPECT_EQ(m_Desc->IsDividerOn(), c.divider);
-        EXPECT_EQ(m_Desc->GetBoard(), kBoard);
+        EXPECT_EQ(m_Desc->GetBoard(), kDescBoard);
         if (c.pending) {
             EXPECT_EQ(m_Desc->GetOldRow(), c.oldRow);
             EXPECT_EQ(m_Desc->GetNewRow(), c.newRow);
             const SingleResultLBDesc::sEntry* moving = m_Desc->GetEntry(c.oldRow);
             ASSERT_NE(moving, nullptr);
-            EXPECT_EQ(moving->m_UserID.GetID(), kPlayer);
+            EXPECT_EQ(moving->m_UserID.GetID(), kDescPlayer);
             EXPECT_EQ(moving->m_Score, c.newScore);
         }
     }
@@ -194,11 +190,11 @@ TEST_F(SingleResultLBDescTest, TheLayoutsOfAGamesEnd)
 
 TEST_F(SingleResultLBDescTest, AGameThatDoesNotImproveThePlaceChangesNothingWhenEntriesAreHeld)
 {
-    Board(kBoard, {{1, 300}, {kPlayer, 200}, {3, 100}});
-    m_Desc->SetScoreboard(kBoard);
+    Board(kDescBoard, {{1, 300}, {kDescPlayer, 200}, {3, 100}});
+    m_Desc->SetScoreboard(kDescBoard);
     ASSERT_EQ(Held(), "1:1 2:P 3:3");
     const int counter = m_Desc->GetChangeCounter();
-    EXPECT_TRUE(m_Desc->CheckLB(kBoard, 200, 250));
+    EXPECT_TRUE(m_Desc->CheckLB(kDescBoard, 200, 250));
     EXPECT_EQ(Held(), "1:1 2:P 3:3");
     EXPECT_EQ(m_Desc->GetEntry(1)->m_Score, 200);
     EXPECT_EQ(m_Desc->GetChangeCounter(), counter);
@@ -207,8 +203,8 @@ TEST_F(SingleResultLBDescTest, AGameThatDoesNotImproveThePlaceChangesNothingWhen
 
 TEST_F(SingleResultLBDescTest, EqualScoresKeepTheirFormerPlaceOrder)
 {
-    Board(kBoard, {{1, 500}, {2, 300}, {3, 300}, {kPlayer, 100}});
-    ASSERT_TRUE(m_Desc->CheckLB(kBoard, 100, 300));
+    Board(kDescBoard, {{1, 500}, {2, 300}, {3, 300}, {kDescPlayer, 100}});
+    ASSERT_TRUE(m_Desc->CheckLB(kDescBoard, 100, 300));
     // The player reaches the friends' score but does not pass them.
     EXPECT_EQ(Held(), "1:1 2:2 3:3 4:P");
     EXPECT_FALSE(m_Desc->IsPlaceChangePending());
@@ -216,7 +212,7 @@ TEST_F(SingleResultLBDescTest, EqualScoresKeepTheirFormerPlaceOrder)
 
 TEST_F(SingleResultLBDescTest, SetScoreboardShowsTheTopAndTheRowsAroundAPlayerFarDown)
 {
-    Board(kBoard, Descending(40, 30));
+    Board(kDescBoard, Descending(40, 30));
     for (const bool divider : {false, true}) {
         SCOPED_TRACE(divider);
         m_Desc = Qv::SharedPointer<SingleResultLBDesc>(new SingleResultLBDesc());
@@ -224,10 +220,10 @@ TEST_F(SingleResultLBDescTest, SetScoreboardShowsTheTopAndTheRowsAroundAPlayerFa
         m_Desc->SetShowTop(2);
         if (divider) {
             // A game far down turned the divider on.
-            ASSERT_TRUE(m_Desc->CheckLB(kBoard, 100000, 100000));
+            ASSERT_TRUE(m_Desc->CheckLB(kDescBoard, 100000, 100000));
             ASSERT_TRUE(m_Desc->IsDividerOn());
         }
-        m_Desc->SetScoreboard(kBoard);
+        m_Desc->SetScoreboard(kDescBoard);
         EXPECT_EQ(Held(), "1:1 2:2 29:29 30:30 31:P 32:32 33:33 34:34 35:35 36:36 37:37 38:38 39:39 40:40");
         EXPECT_EQ(m_Desc->GetPlayerRow(), 4);
         EXPECT_EQ(m_Desc->IsDividerOn(), divider);
@@ -236,31 +232,31 @@ TEST_F(SingleResultLBDescTest, SetScoreboardShowsTheTopAndTheRowsAroundAPlayerFa
 
 TEST_F(SingleResultLBDescTest, SetScoreboardShowsNoRowsOfABoardWithoutScores)
 {
-    Board(kBoard, {{1, 0}, {2, 0}, {kPlayer, 0}});
-    m_Desc->SetScoreboard(kBoard);
+    Board(kDescBoard, {{1, 0}, {2, 0}, {kDescPlayer, 0}});
+    m_Desc->SetScoreboard(kDescBoard);
     EXPECT_EQ(m_Desc->GetEntryCount(), 0);
-    EXPECT_EQ(m_Desc->GetBoard(), kBoard);
+    EXPECT_EQ(m_Desc->GetBoard(), kDescBoard);
     FillRows();
-    EXPECT_EQ(Narrow(m_Desc->GetRowText(0, 0)), "");
+    EXPECT_EQ(S(m_Desc->GetRowText(0, 0)), "");
 }
 
 TEST_F(SingleResultLBDescTest, SetScoreboardHoldsAtMostTwentyEntries)
 {
-    Board(kBoard, Descending(60));
-    m_Desc->SetScoreboard(kBoard);
+    Board(kDescBoard, Descending(60));
+    m_Desc->SetScoreboard(kDescBoard);
     EXPECT_EQ(m_Desc->GetEntryCount(), SingleResultLBDesc::MaxEntries);
     EXPECT_EQ(m_Desc->GetEntry(19)->m_Place, 20);
 }
 
 TEST_F(SingleResultLBDescTest, ABoardWithoutDataAnswersFalseAndChangesNothing)
 {
-    Board(kBoard, {{1, 300}, {kPlayer, 200}});
-    m_Desc->SetScoreboard(kBoard);
+    Board(kDescBoard, {{1, 300}, {kDescPlayer, 200}});
+    m_Desc->SetScoreboard(kDescBoard);
     const int counter = m_Desc->GetChangeCounter();
     FriendsLBInfoHolder::FindOrCreateNode(41);
     EXPECT_FALSE(m_Desc->CheckLB(41, 0, 1000));
     EXPECT_EQ(Held(), "1:1 2:P");
-    EXPECT_EQ(m_Desc->GetBoard(), kBoard);
+    EXPECT_EQ(m_Desc->GetBoard(), kDescBoard);
     EXPECT_EQ(m_Desc->GetChangeCounter(), counter);
 
     SingleResultLBDesc fresh;
@@ -276,8 +272,8 @@ TEST_F(SingleResultLBDescTest, MoviesWithTooFewRowsShowWhatFitsAndTouchNothingEl
         m_Desc = Qv::SharedPointer<SingleResultLBDesc>(new SingleResultLBDesc());
         m_Desc->SetRowCountForTest(rows);
         m_Desc->SetShowTop(2);
-        Board(kBoard, Descending(30, 25));
-        ASSERT_TRUE(m_Desc->CheckLB(kBoard, 50000, 205000));
+        Board(kDescBoard, Descending(30, 25));
+        ASSERT_TRUE(m_Desc->CheckLB(kDescBoard, 50000, 205000));
         EXPECT_LE(m_Desc->GetEntryCount(), SingleResultLBDesc::MaxEntries);
         // The list box asks for every row it has and for rows it does not.
         for (int row = -1; row <= rows + 2; ++row)
@@ -295,26 +291,26 @@ TEST_F(SingleResultLBDescTest, MoviesWithTooFewRowsShowWhatFitsAndTouchNothingEl
 
 TEST_F(SingleResultLBDescTest, RowsShowPlaceNameAndScore)
 {
-    Board(kBoard, {{1, 1234567}, {kPlayer, 900000000}});
-    m_Desc->SetScoreboard(kBoard);
+    Board(kDescBoard, {{1, 1234567}, {kDescPlayer, 900000000}});
+    m_Desc->SetScoreboard(kDescBoard);
     FillRows();
-    EXPECT_EQ(Narrow(m_Desc->GetRowText(0, 0)), "1.");
-    EXPECT_EQ(Narrow(m_Desc->GetRowText(0, 1)), "f1");
-    EXPECT_EQ(Narrow(m_Desc->GetRowText(0, 2)), "1,234,567");
+    EXPECT_EQ(S(m_Desc->GetRowText(0, 0)), "1.");
+    EXPECT_EQ(S(m_Desc->GetRowText(0, 1)), "f1");
+    EXPECT_EQ(S(m_Desc->GetRowText(0, 2)), "1,234,567");
     EXPECT_FALSE(m_Desc->IsRowSelected(0));
-    EXPECT_EQ(Narrow(m_Desc->GetRowText(1, 0)), "2.");
-    EXPECT_EQ(Narrow(m_Desc->GetRowText(1, 1)), "Player");
-    EXPECT_EQ(Narrow(m_Desc->GetRowText(1, 2)), "900M");
+    EXPECT_EQ(S(m_Desc->GetRowText(1, 0)), "2.");
+    EXPECT_EQ(S(m_Desc->GetRowText(1, 1)), "Player");
+    EXPECT_EQ(S(m_Desc->GetRowText(1, 2)), "900M");
     EXPECT_TRUE(m_Desc->IsRowSelected(1));
-    EXPECT_EQ(Narrow(m_Desc->GetRowText(2, 1)), "");
+    EXPECT_EQ(S(m_Desc->GetRowText(2, 1)), "");
     EXPECT_FALSE(m_Desc->IsRowSelected(2));
 
     // The twelfth place; the super-score board shows its public value.
     Board(1, Descending(12, 11));
     m_Desc->SetScoreboard(1);
     FillRows();
-    EXPECT_EQ(Narrow(m_Desc->GetRowText(4, 0)), "12.");
-    EXPECT_EQ(Narrow(m_Desc->GetRowText(4, 2)), "10,000");
+    EXPECT_EQ(S(m_Desc->GetRowText(4, 0)), "12.");
+    EXPECT_EQ(S(m_Desc->GetRowText(4, 2)), "10,000");
     EXPECT_TRUE(m_Desc->IsRowSelected(4));
 }
 
@@ -328,7 +324,7 @@ TEST_F(SingleResultLBDescTest, ThePlayersSocialNameNeedsTheIdentityAndBothFlags)
         {true, true, true, "Social"}, {false, true, true, "Player"}, {true, false, true, "Player"},
         {true, true, false, "Player"},
     };
-    Board(kBoard, {{kPlayer, 100}});
+    Board(kDescBoard, {{kDescPlayer, 100}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         cFacebookHandler::Get()->SetLoginForTest(Qv::PureString(c.loggedIn ? "fb1" : ""), Qv::PureString("fb"),
@@ -337,15 +333,15 @@ TEST_F(SingleResultLBDescTest, ThePlayersSocialNameNeedsTheIdentityAndBothFlags)
         stats.m_SocialName.set(Wide("Social").view());
         stats.m_HasSocialName = c.has;
         stats.m_ShowSocialName = c.show;
-        m_Desc->SetScoreboard(kBoard);
+        m_Desc->SetScoreboard(kDescBoard);
         FillRows();
-        EXPECT_EQ(Narrow(m_Desc->GetRowText(0, 1)), c.name);
+        EXPECT_EQ(S(m_Desc->GetRowText(0, 1)), c.name);
     }
 }
 
 TEST_F(SingleResultLBDescTest, AFriendsRecordNameIsShownForTheFriend)
 {
-    Board(kBoard, {{1, 300}, {2, 200}, {3, 100}});
+    Board(kDescBoard, {{1, 300}, {2, 200}, {3, 100}});
     cFacebookFriendsHandler& friends = cFacebookFriendsHandler::Get();
     friends.AddFriendForTest(PlatformLib::OnlineID(1), Qv::PureString("one"));
     friends.AddFriendForTest(PlatformLib::OnlineID(2), Qv::PureString("two"));
@@ -359,17 +355,17 @@ TEST_F(SingleResultLBDescTest, AFriendsRecordNameIsShownForTheFriend)
     unflagged.m_NameFlag = 0;
     unflagged.Write(bytes);
     friends.SetFriendExtraDataForTest(PlatformLib::OnlineID(2), Qv::PureString(&bytes[0], bytes.getCount()));
-    m_Desc->SetScoreboard(kBoard);
+    m_Desc->SetScoreboard(kDescBoard);
     FillRows();
-    EXPECT_EQ(Narrow(m_Desc->GetRowText(0, 1)), "Named");
-    EXPECT_EQ(Narrow(m_Desc->GetRowText(1, 1)), "f2");
-    EXPECT_EQ(Narrow(m_Desc->GetRowText(2, 1)), "f3");
+    EXPECT_EQ(S(m_Desc->GetRowText(0, 1)), "Named");
+    EXPECT_EQ(S(m_Desc->GetRowText(1, 1)), "f2");
+    EXPECT_EQ(S(m_Desc->GetRowText(2, 1)), "f3");
 }
 
 TEST_F(SingleResultLBDescTest, TheClimbMovesRowsAndTheEndReturnsThemToRestOnce)
 {
-    Board(kBoard, {{1, 300}, {2, 200}, {3, 100}});
-    ASSERT_TRUE(m_Desc->CheckLB(kBoard, 0, 1000));
+    Board(kDescBoard, {{1, 300}, {2, 200}, {3, 100}});
+    ASSERT_TRUE(m_Desc->CheckLB(kDescBoard, 0, 1000));
     m_Desc->MoveRow(3, 0.5f);
     m_Desc->MoveRow(3, 0.25f);
     m_Desc->MoveRow(1, -0.5f);
@@ -390,8 +386,8 @@ TEST_F(SingleResultLBDescTest, TheClimbMovesRowsAndTheEndReturnsThemToRestOnce)
 
 TEST_F(SingleResultLBDescTest, AResetClearsTheListBeforeTheNextGame)
 {
-    Board(kBoard, {{1, 300}});
-    ASSERT_TRUE(m_Desc->CheckLB(kBoard, 0, 1000));
+    Board(kDescBoard, {{1, 300}});
+    ASSERT_TRUE(m_Desc->CheckLB(kDescBoard, 0, 1000));
     const int counter = m_Desc->GetChangeCounter();
     m_Desc->Reset();
     EXPECT_EQ(m_Desc->GetEntryCount(), 0);

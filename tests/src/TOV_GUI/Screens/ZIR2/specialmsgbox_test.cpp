@@ -18,7 +18,7 @@
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
 #include "TOV_GUI/Screens/ZIR2/EULAPopupScreenButton.h"
 #include "TOV_GUI/Screens/ZIR2/SpecialMsgBoxPopupScreen.h"
-#include "support/engineenvironment.h"
+#include "../screentestkit.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/legalpopups.h"
 #include "support/gui/msgboxkit.h"
@@ -32,10 +32,8 @@
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
-
-using Instance = cSpecialMsgBoxInstance;
-using Screen = cSpecialMsgBoxPopupScreen;
+using SpecialBox = cSpecialMsgBoxInstance;
+using SpecialPopup = cSpecialMsgBoxPopupScreen;
 
 // Callbacks that record the instance they were asked about and answer as
 // told.
@@ -47,7 +45,7 @@ struct Answer {
         asked.push_back(instance);
         return answer;
     }
-    Instance::sButton::Callback Callback() { return Instance::sButton::Callback::create<&Answer::Ask>(this); }
+    SpecialBox::sButton::Callback Callback() { return SpecialBox::sButton::Callback::create<&Answer::Ask>(this); }
 };
 
 const char* const kKeys[] = {"CHOICE_A", "CHOICE_B", "CHOICE_C", "CHOICE_D", "CHOICE_E", "CHOICE_F"};
@@ -70,9 +68,9 @@ protected:
 
     // A box with the text "BOX_TEXT" and the codes of its rows' entries
     // (captions "CHOICE_A" on, in order: normal first).
-    PlatformLib::PPtr<Instance> Make(std::vector<int> normal, std::vector<int> list)
+    PlatformLib::PPtr<SpecialBox> Make(std::vector<int> normal, std::vector<int> list)
     {
-        PlatformLib::PPtr<Instance> instance = new Instance();
+        PlatformLib::PPtr<SpecialBox> instance = new SpecialBox();
         instance->m_Text = StringTable::sInstance->getData(Qv::PureString("BOX_TEXT"));
         int k = 0;
         for (int code : normal)
@@ -83,16 +81,16 @@ protected:
     }
     // Opens the instance as its creators do and runs frames until its popup
     // is fully shown.
-    bool Open(Instance& instance)
+    bool Open(SpecialBox& instance)
     {
         instance.Open();
         return zzgui::untilPopupShown(*m_Driver, *m_Layer);
     }
-    bool UntilEnded(const Instance& instance) { return zzgui::untilBoxEnded(*m_Driver, instance); }
-    Screen* Popup() const
+    bool UntilEnded(const SpecialBox& instance) { return zzgui::untilBoxEnded(*m_Driver, instance); }
+    SpecialPopup* Popup() const
     {
         GUI::cGUIScreen* s = m_Layer->GetScreenByName(Qv::PureString("SpecialMsgBoxPopup"));
-        return s ? dynamic_cast<Screen*>(s->GetHandler()) : nullptr;
+        return s ? dynamic_cast<SpecialPopup*>(s->GetHandler()) : nullptr;
     }
     bool IsUp() const
     {
@@ -127,7 +125,7 @@ protected:
 TEST_F(SpecialMsgBoxTest, TheInstanceQueuesWithTheStandardBoxesAndKeepsItsEntries)
 {
     Answer answer;
-    PlatformLib::PPtr<Instance> instance = new Instance();
+    PlatformLib::PPtr<SpecialBox> instance = new SpecialBox();
     EXPECT_EQ(instance->m_ScreenName, Qv::PureString("SpecialMsgBoxPopup"));
     EXPECT_EQ(instance->m_ActivationValue, 0);
     EXPECT_EQ(instance->m_Channel, 1);
@@ -135,7 +133,7 @@ TEST_F(SpecialMsgBoxTest, TheInstanceQueuesWithTheStandardBoxesAndKeepsItsEntrie
     EXPECT_EQ(instance->GetNormalButtonCount(), 0);
     EXPECT_EQ(instance->GetListButtonCount(), 0);
 
-    Instance::sButton* button = instance->AddListButton();
+    SpecialBox::sButton* button = instance->AddListButton();
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(instance->GetListButtonCount(), 1);
     EXPECT_FALSE(button->m_Callback);
@@ -148,7 +146,7 @@ TEST_F(SpecialMsgBoxTest, TheInstanceQueuesWithTheStandardBoxesAndKeepsItsEntrie
 
 TEST_F(SpecialMsgBoxTest, EntriesBeyondTheRowsAreIgnoredWithOneLine)
 {
-    PlatformLib::PPtr<Instance> instance = new Instance();
+    PlatformLib::PPtr<SpecialBox> instance = new SpecialBox();
     zztest::LogCapture log(GUI::log_gui);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(instance->AddNormalButton(i, Qv::PureString("CHOICE_A")), i < 2) << i;
@@ -171,10 +169,10 @@ TEST_F(SpecialMsgBoxTest, TheCountsDecideTheButtonsShownLaidOutAndWhereTheFirstN
     } cases[] = {{1, 0, "dummy_button02"}, {2, 2, "dummy_button01"}, {0, 4, "dummy_button01"}, {1, 3, "dummy_button02"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.normal) + " normal, " + std::to_string(c.list) + " list");
-        PlatformLib::PPtr<Instance> instance =
+        PlatformLib::PPtr<SpecialBox> instance =
             Make(std::vector<int>(size_t(c.normal), 20), std::vector<int>(size_t(c.list), 21));
         ASSERT_TRUE(Open(*instance));
-        Screen* popup = Popup();
+        SpecialPopup* popup = Popup();
         EXPECT_EQ(popup->GetInstance(), instance.Get());
         EXPECT_TRUE(popup->GetMsgNode().AsText()->HasText());
         for (int i = 0; i < 2; ++i) {
@@ -208,9 +206,9 @@ TEST_F(SpecialMsgBoxTest, TheCountsDecideTheButtonsShownLaidOutAndWhereTheFirstN
 
 TEST_F(SpecialMsgBoxTest, TwoListButtonsAreStackedInTheAreaOneAboveTheOther)
 {
-    PlatformLib::PPtr<Instance> instance = Make({20, 21}, {22, 23});
+    PlatformLib::PPtr<SpecialBox> instance = Make({20, 21}, {22, 23});
     ASSERT_TRUE(Open(*instance));
-    Screen* popup = Popup();
+    SpecialPopup* popup = Popup();
     const Qv::Point3_float first = zzgui::nodeCentre(popup->GetListButton(0)->GetArea());
     const Qv::Point3_float second = zzgui::nodeCentre(popup->GetListButton(1)->GetArea());
     EXPECT_NEAR(first.x, second.x, 1e-3f);
@@ -231,8 +229,8 @@ TEST_F(SpecialMsgBoxTest, AButtonClosesWithItsCodeUnlessItsCallbackSaysNo)
         SCOPED_TRACE(std::string(c.list ? "list" : "normal") + (c.byCode ? " by code" : " by touch"));
         Answer answer;
         answer.answer = false;
-        PlatformLib::PPtr<Instance> instance = Make({0, 1}, {3, 30});
-        Instance::sButton& entry = c.list ? instance->m_ListButtons[1] : instance->m_NormalButtons[1];
+        PlatformLib::PPtr<SpecialBox> instance = Make({0, 1}, {3, 30});
+        SpecialBox::sButton& entry = c.list ? instance->m_ListButtons[1] : instance->m_NormalButtons[1];
         entry.m_Callback = answer.Callback();
         ASSERT_TRUE(Open(*instance));
         cEULAPopupScreenButton* button = c.list ? Popup()->GetListButton(1) : Popup()->GetNormalButton(1);
@@ -265,12 +263,12 @@ TEST_F(SpecialMsgBoxTest, EqualCodesGoToTheNormalRowFirstAndTheLowerIndex)
         int asked; // the entry whose callback answers, numbered across the rows
     } cases[] = {{{5, 5}, {5}, 0}, {{9, 5}, {5, 5}, 1}, {{9}, {4, 5, 5}, 2}};
     for (const auto& c : cases) {
-        PlatformLib::PPtr<Instance> instance = Make(c.normal, c.list);
+        PlatformLib::PPtr<SpecialBox> instance = Make(c.normal, c.list);
         std::vector<Answer> answers(c.normal.size() + c.list.size());
         for (size_t i = 0; i < answers.size(); ++i) {
             answers[i].answer = false;
-            Instance::sButton& entry = i < c.normal.size() ? instance->m_NormalButtons[i]
-                                                           : instance->m_ListButtons[i - c.normal.size()];
+            SpecialBox::sButton& entry = i < c.normal.size() ? instance->m_NormalButtons[i]
+                                                             : instance->m_ListButtons[i - c.normal.size()];
             entry.m_Callback = answers[i].Callback();
         }
         ASSERT_TRUE(Open(*instance));
@@ -292,7 +290,7 @@ TEST_F(SpecialMsgBoxTest, CodeTwelveClosesWithEightOnlyWithANormalButtonButBackA
     } cases[] = {{{}, false}, {{20}, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.normal.size());
-        PlatformLib::PPtr<Instance> instance = Make(c.normal, {21, 22});
+        PlatformLib::PPtr<SpecialBox> instance = Make(c.normal, {21, 22});
         ASSERT_TRUE(Open(*instance));
         sounds.plays.clear();
         // Held and repeated presses and codes nobody has do nothing.
@@ -319,7 +317,7 @@ TEST_F(SpecialMsgBoxTest, APressPlaysThePressSoundAndAnEntryWithoutCodeClosesWit
     zzgui::RecordingMenuSounds sounds;
     // The identity picker's entries: cancel with code 1, the list's without
     // a code (-1); a list entry j without a code closes with j + 2.
-    PlatformLib::PPtr<Instance> instance = Make({1}, {-1, -1});
+    PlatformLib::PPtr<SpecialBox> instance = Make({1}, {-1, -1});
     ASSERT_TRUE(Open(*instance));
     sounds.plays.clear();
     Tap(Popup()->GetListButton(1));
@@ -330,11 +328,11 @@ TEST_F(SpecialMsgBoxTest, APressPlaysThePressSoundAndAnEntryWithoutCodeClosesWit
 
 TEST_F(SpecialMsgBoxTest, AnEntryWithALoadedIconShowsItAndTheOthersHideTheirs)
 {
-    PlatformLib::PPtr<Instance> instance = Make({20}, {21, 22});
+    PlatformLib::PPtr<SpecialBox> instance = Make({20}, {21, 22});
     ASSERT_TRUE(instance->m_ListButtons[0].m_Icon.Create(Qv::PureString("shortcut_icon_accept.qvt"), true));
     ASSERT_TRUE(instance->m_ListButtons[0].m_Icon.IsLoaded());
     ASSERT_TRUE(Open(*instance));
-    Screen* popup = Popup();
+    SpecialPopup* popup = Popup();
     const cGUIQVMovieNodeOwner& shown = popup->GetListButton(0)->GetIcon();
     ASSERT_NE(shown.AsPlane(), nullptr);
     EXPECT_TRUE(shown.GetNode()->IsVisible());
@@ -352,7 +350,7 @@ TEST_F(SpecialMsgBoxTest, AnEntryWithALoadedIconShowsItAndTheOthersHideTheirs)
 TEST_F(SpecialMsgBoxTest, ATurnOfTheDisplayShowsTheSameBoxAgain)
 {
     Answer answer;
-    PlatformLib::PPtr<Instance> instance = Make({20}, {21, 22});
+    PlatformLib::PPtr<SpecialBox> instance = Make({20}, {21, 22});
     instance->m_ListButtons[1].m_Callback = answer.Callback();
     ASSERT_TRUE(Open(*instance));
     m_Driver->setOrientation(1);
@@ -360,7 +358,7 @@ TEST_F(SpecialMsgBoxTest, ATurnOfTheDisplayShowsTheSameBoxAgain)
     ASSERT_TRUE(zzgui::untilPopupShown(*m_Driver, *m_Layer));
     EXPECT_EQ(m_Layer->GetLayerOrientation(), 1);
     EXPECT_EQ(m_Layer->GetActivationValue(), 255u);
-    Screen* popup = Popup();
+    SpecialPopup* popup = Popup();
     EXPECT_EQ(popup->GetInstance(), instance.Get());
     EXPECT_TRUE(instance->m_Open);
     EXPECT_TRUE(popup->GetNormalButton(0)->IsActive());

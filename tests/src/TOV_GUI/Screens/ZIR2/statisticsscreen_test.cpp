@@ -41,6 +41,7 @@
 #include "support/logcapture.h"
 #include "support/msgbox/msgboxfake.h"
 #include "support/table/hosttable.h"
+#include "../screentestkit.h"
 
 namespace {
 
@@ -110,19 +111,8 @@ public:
     FRTableAudits audits;
 };
 
-std::string U8(const Qv::PureUcs2& text)
-{
-    std::string out;
-    for (Qv::s32 i = 0; i < text.length(); ++i)
-        out += text.units()[i] < 128 ? char(text.units()[i]) : '#';
-    return out;
-}
-
-std::string SourceConfig(const char* name)
-{
-    std::ifstream in(std::string(ZZ_GUI_SOURCE_DIR) + "configs/" + name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using zzscreens::S;
+using zzscreens::SourceConfig;
 
 // The program's movie with its first three row nodes only (one row in the
 // window).
@@ -155,7 +145,7 @@ std::string WithChooser()
     return movie;
 }
 
-const char* const kMenu = R"(
+const char* const kStatisticsMenu = R"(
 Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandler } PauseMenu = 1
   Stats = { Movie = statistics_screen.cfg Handler = { Class = cStatisticsScreen } }
   Few = { Movie = statistics_few.cfg Handler = { Class = cStatisticsScreen } }
@@ -164,14 +154,14 @@ Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandl
 Boxes = { Class = cFakeMsgBoxLayer Priority = 20 }
 )";
 
-const char* const kTexts = "<UTF-8>\n"
-                           "[STATISTICS_ALL_TIME]{All time}\n"
-                           "[STATISTICS_LAST_RESET]{Since cleared}\n"
-                           "[STATISTICS_VIEW]{Show}\n"
-                           "[AUDITS_AREYOUSURE]{Clear?}\n"
-                           "[CLEAR_AUDITS]{Clear}\n"
-                           "[MBCANCEL]{Cancel}\n"
-                           "[MBOK]{OK}\n";
+const char* const kStatisticsTexts = "<UTF-8>\n"
+                                     "[STATISTICS_ALL_TIME]{All time}\n"
+                                     "[STATISTICS_LAST_RESET]{Since cleared}\n"
+                                     "[STATISTICS_VIEW]{Show}\n"
+                                     "[AUDITS_AREYOUSURE]{Clear?}\n"
+                                     "[CLEAR_AUDITS]{Clear}\n"
+                                     "[MBCANCEL]{Cancel}\n"
+                                     "[MBOK]{OK}\n";
 
 class StatisticsScreenTest : public ::testing::Test {
 protected:
@@ -184,7 +174,7 @@ protected:
             p->config["statistics_screen.cfg"] = SourceConfig("statistics_screen.cfg");
             p->config["statistics_few.cfg"] = FewRows();
             p->config["statistics_chooser.cfg"] = WithChooser();
-            p->config["statistics_menu.cfg"] = kMenu;
+            p->config["statistics_menu.cfg"] = kStatisticsMenu;
             EXPECT_TRUE(p->write());
             return p;
         }();
@@ -193,7 +183,7 @@ protected:
 
     void SetUp() override
     {
-        Qv::MemoryInputStream stream(kTexts, Qv::s32(std::strlen(kTexts)));
+        Qv::MemoryInputStream stream(kStatisticsTexts, Qv::s32(std::strlen(kStatisticsTexts)));
         m_Strings.readList(stream);
         m_Strings.addFile(Qv::PureString("/nonexistent/none"), true, false);
         m_SavedStrings = StringTable::sInstance;
@@ -264,7 +254,7 @@ protected:
         std::vector<std::string> rows;
         cStatisticsData& data = *screen.GetData();
         for (int row = 1; row + 1 < data.GetRowCount(); ++row)
-            rows.push_back(U8(data.GetShownName(row)) + "=" + U8(data.GetShownValue(row)));
+            rows.push_back(S(data.GetShownName(row)) + "=" + S(data.GetShownValue(row)));
         return rows;
     }
     static GUI::sButtonEventData Button(int code)
@@ -329,15 +319,15 @@ TEST_F(StatisticsScreenTest, RowsShowEachViewAsTheTableFormatsItAndBlankRowsPast
         EXPECT_EQ(rows[5], "=");
         // The rows say what the table says.
         for (int i = 0; i < 5; ++i) {
-            const std::string name = U8(game.host->GetStatName(i).View()).substr(0, cStatisticsData::TextCapacity);
-            EXPECT_EQ(rows[size_t(i)], name + "=" + U8(game.host->GetStatValue(i, c.allTime ? 1 : 0).View())) << i;
+            const std::string name = S(game.host->GetStatName(i).View()).substr(0, cStatisticsData::TextCapacity);
+            EXPECT_EQ(rows[size_t(i)], name + "=" + S(game.host->GetStatValue(i, c.allTime ? 1 : 0).View())) << i;
         }
-        EXPECT_EQ(U8(screen->GetShownFilterText()), c.allTime ? "All time" : "Since cleared");
+        EXPECT_EQ(S(screen->GetShownFilterText()), c.allTime ? "All time" : "Since cleared");
         EXPECT_EQ(screen->GetFilterChooser()->GetSelectedData(), c.allTime ? 1 : 0);
     }
-    EXPECT_EQ(U8(game.host->GetStatValue(2, 1).View()), "250.00%");
+    EXPECT_EQ(S(game.host->GetStatValue(2, 1).View()), "250.00%");
     // The row above the window is the list's extra row: blank.
-    EXPECT_EQ(U8(data.GetShownName(0)), "");
+    EXPECT_EQ(S(data.GetShownName(0)), "");
 }
 
 TEST_F(StatisticsScreenTest, ClearingAsksFirstCancelKeepsEverythingAndClearShowsTheClearedView)
@@ -356,7 +346,7 @@ TEST_F(StatisticsScreenTest, ClearingAsksFirstCancelKeepsEverythingAndClearShows
     m_Driver->frames(2);
     EXPECT_TRUE(screen->IsAllTime());
     EXPECT_EQ(Window(*screen)[0], "GAMES=3");
-    EXPECT_EQ(U8(game.host->GetStatValue(0, 0).View()), "3");
+    EXPECT_EQ(S(game.host->GetStatValue(0, 0).View()), "3");
 
     screen->OnComponentEvent(0, cStatisticsScreen::ComponentResetButton);
     EXPECT_EQ(Box(), "Clear?");
@@ -364,10 +354,10 @@ TEST_F(StatisticsScreenTest, ClearingAsksFirstCancelKeepsEverythingAndClearShows
     m_Driver->frames(2);
     EXPECT_FALSE(screen->IsAllTime());
     EXPECT_EQ(screen->GetFilterChooser()->GetSelectedData(), cStatisticsScreen::ValueSinceReset);
-    EXPECT_EQ(U8(screen->GetShownFilterText()), "Since cleared");
+    EXPECT_EQ(S(screen->GetShownFilterText()), "Since cleared");
     EXPECT_EQ(Window(*screen)[0], "GAMES=0");
     // All time keeps its count.
-    EXPECT_EQ(U8(game.host->GetStatValue(0, 1).View()), "3");
+    EXPECT_EQ(S(game.host->GetStatValue(0, 1).View()), "3");
 }
 
 TEST_F(StatisticsScreenTest, TheChooserSetsTheViewTheButtonAndCodeThreeToggleItAndMoveTheChooser)
@@ -430,7 +420,7 @@ TEST_F(StatisticsScreenTest, FewerRowsThanAuditsScrollWithCodesArrowsAndKeys)
     ASSERT_EQ(list.GetVisibleRows(), 1);
     auto shownFirst = [&] {
         m_Driver->frames(30);
-        return U8(data.GetShownName(1));
+        return S(data.GetShownName(1));
     };
     EXPECT_EQ(shownFirst(), "GAMES");
     GUI::sButtonEventData next = Button(31);
@@ -487,7 +477,7 @@ TEST_F(StatisticsScreenTest, TheRowsFollowTheListsScrollPositionARowAtATime)
     }
     EXPECT_GT(highest, rest + 0.5f * rowStep) << "the rows slide on the way";
     EXPECT_GE(selector.GetSelection(), 2);
-    EXPECT_NE(U8(screen->GetData()->GetShownName(1)), "GAMES");
+    EXPECT_NE(S(screen->GetData()->GetShownName(1)), "GAMES");
 }
 
 TEST_F(StatisticsScreenTest, ATableOutsideTheCatalogueShowsTheDefaultIcon)

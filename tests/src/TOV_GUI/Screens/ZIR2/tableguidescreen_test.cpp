@@ -28,6 +28,7 @@
 #include "support/gui/screenfixtures.h"
 #include "table_info.h"
 #include "viewport_definition.h"
+#include "../screentestkit.h"
 
 namespace {
 
@@ -87,23 +88,11 @@ public:
     std::vector<std::string> calls;
 };
 
-void FillTable(StringTable& table, const std::string& entries)
-{
-    const std::string list = "<UTF-8>\n" + entries;
-    Qv::MemoryInputStream stream(list.data(), static_cast<Qv::s32>(list.size()));
-    table.readList(stream);
-    table.addFile(Qv::PureString("/nonexistent/none"), true, false);
-}
+using zzscreens::FillTable;
+using zzscreens::S;
+using zzscreens::SourceConfig;
 
-std::string SourceConfig(const char* name)
-{
-    std::ifstream in(std::string(ZZ_GUI_SOURCE_DIR) + "configs/" + name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string S(const Qv::PureString& text) { return std::string(text.chars(), size_t(text.length())); }
-
-const char* const kMenu = R"(
+const char* const kTableGuideMenu = R"(
 Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandler }
   BackgroundMovie = pause_menu_bg.cfg
   TableGuide = { Movie = table_guide.cfg Handler = { Class = cTableGuideScreen } }
@@ -111,10 +100,10 @@ Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandl
 }
 )";
 
-const char* const kTexts = "[RULESHEET]{Rules}\n"
-                           "[HTP_SAMPLE_01_HEAD]{Lanes}\n[HTP_SAMPLE_01_1]{Light the lanes}\n"
-                           "[HTP_SAMPLE_02_HEAD]{Ramp}\n[HTP_SAMPLE_02_1]{Shoot the ramp}\n"
-                           "[HTP_SAMPLE_03_HEAD]{Bumpers}\n[HTP_SAMPLE_03_1]{Hit the bumpers}\n";
+const char* const kTableGuideTexts = "[RULESHEET]{Rules}\n"
+                                     "[HTP_SAMPLE_01_HEAD]{Lanes}\n[HTP_SAMPLE_01_1]{Light the lanes}\n"
+                                     "[HTP_SAMPLE_02_HEAD]{Ramp}\n[HTP_SAMPLE_02_1]{Shoot the ramp}\n"
+                                     "[HTP_SAMPLE_03_HEAD]{Bumpers}\n[HTP_SAMPLE_03_1]{Hit the bumpers}\n";
 
 class TableGuideTest : public ::testing::Test {
 protected:
@@ -127,7 +116,7 @@ protected:
             p->config["book_screen.cfg"] = SourceConfig("book_screen.cfg");
             p->config["table_guide.cfg"] = SourceConfig("table_guide.cfg");
             p->config["pause_menu_bg.cfg"] = SourceConfig("pause_menu_bg.cfg");
-            p->config["guide_menu.cfg"] = kMenu;
+            p->config["guide_menu.cfg"] = kTableGuideMenu;
             EXPECT_TRUE(p->write());
             return p;
         }();
@@ -136,7 +125,7 @@ protected:
 
     void SetUp() override
     {
-        FillTable(m_Strings, kTexts);
+        FillTable(m_Strings, kTableGuideTexts);
         m_SavedStrings = StringTable::sInstance;
         StringTable::sInstance = &m_Strings;
         controller.inputBlocked = 0;

@@ -10,16 +10,11 @@
 #include "Standins/Screens/StartGameProcess.h"
 #include "Standins/Screens/TableStoreProcesses.h"
 #include "Standins/StandinCalls.h"
+#include "../screentestkit.h"
 
 namespace {
 
-std::vector<std::string> Calls()
-{
-    std::vector<std::string> out;
-    for (const Qv::String& call : Standins::recordedCalls())
-        out.emplace_back(call.chars(), size_t(call.length()));
-    return out;
-}
+using zzscreens::Calls;
 
 TEST(TableStoreProcesses, EachRecordsItsStartAndEndsAtItsFirstStep)
 {

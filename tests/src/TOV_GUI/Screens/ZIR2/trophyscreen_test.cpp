@@ -29,6 +29,7 @@
 #include "support/gui/screenfixtures.h"
 #include "table_info.h"
 #include "table_info_holder.h"
+#include "../screentestkit.h"
 
 namespace {
 
@@ -38,23 +39,12 @@ namespace {
 constexpr int kTable = 100;
 constexpr int kGroup = 900;
 
-std::string SourceConfig(const char* name)
-{
-    std::ifstream in(std::string(ZZ_GUI_SOURCE_DIR) + "configs/" + name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using zzscreens::S;
+using zzscreens::SourceConfig;
 
 std::string K(const Qv::PureString& text) { return std::string(text.chars(), size_t(text.length())); }
 
-std::string S(const Qv::PureUcs2& text)
-{
-    std::string out;
-    for (Qv::s32 i = 0; i < text.length(); ++i)
-        out += text.units()[i] < 128 ? char(text.units()[i]) : '#';
-    return out;
-}
-
-const char* const kMenu = R"(
+const char* const kTrophyMenu = R"(
 Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandler }
   Trophies = { Movie = trophy_screen.cfg Handler = { Class = cTrophyScreen } }
   Animated = { Movie = trophy_screen.cfg Handler = { Class = cTrophyScreen UseAnimatedChange = 1 } }
@@ -63,17 +53,17 @@ Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandl
 }
 )";
 
-const char* const kTexts = "<UTF-8>\n"
-                           "[TRP_T3_01_NAME]{Three one}\n"
-                           "[TRP_T3_01_DESC]{Do one}\n"
-                           "[TRP_T3_01_DONE]{Did one}\n"
-                           "[TRP_T3_02_NAME]{Three two}\n"
-                           "[TRP_T3_02_DESC]{Do two}\n"
-                           "[TRP_T5_05_NAME]{Five five}\n"
-                           "[TRP_T5_05_DESC]{Do five}\n"
-                           "[TRP_T5_05_DONE]{Did five}\n"
-                           "[GROUP_A_NAME]{Group a}\n"
-                           "[GROUP_A_DESC]{Group do a}\n";
+const char* const kTrophyTexts = "<UTF-8>\n"
+                                 "[TRP_T3_01_NAME]{Three one}\n"
+                                 "[TRP_T3_01_DESC]{Do one}\n"
+                                 "[TRP_T3_01_DONE]{Did one}\n"
+                                 "[TRP_T3_02_NAME]{Three two}\n"
+                                 "[TRP_T3_02_DESC]{Do two}\n"
+                                 "[TRP_T5_05_NAME]{Five five}\n"
+                                 "[TRP_T5_05_DESC]{Do five}\n"
+                                 "[TRP_T5_05_DONE]{Did five}\n"
+                                 "[GROUP_A_NAME]{Group a}\n"
+                                 "[GROUP_A_DESC]{Group do a}\n";
 
 class TrophyScreenTest : public ::testing::Test {
 protected:
@@ -84,7 +74,7 @@ protected:
             auto* p = new zzgui::GuiPackages;
             zzgui::addProgramGui(*p, std::string(ZZ_PROGRAM_DATA_DIR) + "gui/");
             p->config["trophy_screen.cfg"] = SourceConfig("trophy_screen.cfg");
-            p->config["trophy_menu.cfg"] = kMenu;
+            p->config["trophy_menu.cfg"] = kTrophyMenu;
             EXPECT_TRUE(p->write());
             return p;
         }();
@@ -128,7 +118,7 @@ protected:
         group.m_Trophies.push_back({702, std::string(70, 'k'), "group_b_desc", "group_b_done", "trophies/b.qvt"});
         achievements.m_SocialTrophyGroups.push_back(group);
 
-        Qv::MemoryInputStream stream(kTexts, Qv::s32(std::strlen(kTexts)));
+        Qv::MemoryInputStream stream(kTrophyTexts, Qv::s32(std::strlen(kTrophyTexts)));
         m_Strings.readList(stream);
         m_Strings.addFile(Qv::PureString("/nonexistent/none"), true, false);
         m_SavedStrings = StringTable::sInstance;

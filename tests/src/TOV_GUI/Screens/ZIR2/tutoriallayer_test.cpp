@@ -44,9 +44,9 @@ namespace {
 
 namespace Parameters = PlatformLib::GameServerTelemetryParameters;
 using Handler = cTutorialLayerHandler;
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kTutorialFrame = 1.0f / 60.0f;
 
-std::string SourceFile(const std::string& name)
+std::string GuiSource(const std::string& name)
 {
     std::ifstream in(std::string(ZZ_GUI_SOURCE_DIR) + name, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -54,15 +54,15 @@ std::string SourceFile(const std::string& name)
 
 // The program's GUI with its layers and the sample main menu, plus a screen
 // "CollectionScreen" for the runs that start without a current screen.
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& TutorialPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
         zzgui::addProgramGui(*p, std::string(ZZ_PROGRAM_DATA_DIR) + "gui/");
         for (const auto& entry : std::filesystem::directory_iterator(std::string(ZZ_GUI_SOURCE_DIR) + "configs"))
             if (entry.path().extension() == ".cfg")
-                p->config[entry.path().filename().string()] = SourceFile("configs/" + entry.path().filename().string());
-        p->config["layers.cfg"] = SourceFile("layers.cfg");
+                p->config[entry.path().filename().string()] = GuiSource("configs/" + entry.path().filename().string());
+        p->config["layers.cfg"] = GuiSource("layers.cfg");
         p->config["tutorial_menu.cfg"] =
             p->config["layers.cfg"] + "\n" + p->config["main_menu.cfg"] +
             "\nScreens.CollectionScreen = { Handler = cDelayedActivationScreen Movie = main_menu_screen.cfg "
@@ -78,7 +78,7 @@ zzgui::GuiPackages& Packages()
     return *packages;
 }
 
-std::string Ascii(const Qv::PureUcs2& text)
+std::string TutorialAscii(const Qv::PureUcs2& text)
 {
     std::string out;
     for (Qv::s32 i = 0; i < text.length(); ++i)
@@ -107,7 +107,7 @@ protected:
     void SetUp() override { StartMenu(320, 240); }
     void StartMenu(int width, int height)
     {
-        Start(Packages(), "tutorial_menu.cfg", width, height);
+        Start(TutorialPackages(), "tutorial_menu.cfg", width, height);
         guiSkinInitialize();
         m_Screens = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens")).get());
         ASSERT_NE(m_Screens, nullptr);
@@ -164,7 +164,7 @@ protected:
     std::string BoxText()
     {
         cGUIDefaultMsgBoxInstance* box = UntilBox();
-        return box ? Ascii(box->m_Text) : std::string();
+        return box ? TutorialAscii(box->m_Text) : std::string();
     }
     std::vector<std::string> BoxButtons()
     {
@@ -309,7 +309,7 @@ TEST_F(TutorialLayerTest, PlayOnTheLastBoxCompletesWithTheSecondsSpentRunning)
     ASSERT_EQ(m_Ended.count, 1);
     EXPECT_EQ(m_SkippedEvents.count, 0);
     // Every frame in which the layer ran, up to and with the completing one.
-    EXPECT_NEAR(m_Ended.last.m_Elapsed, float(m_RunningFrames) * kFrame, 1e-3f) << m_RunningFrames;
+    EXPECT_NEAR(m_Ended.last.m_Elapsed, float(m_RunningFrames) * kTutorialFrame, 1e-3f) << m_RunningFrames;
     EXPECT_GT(m_RunningFrames, 8);
     // The next running frame ends the walk-through, the one after that
     // leaves the layer idle.
@@ -351,7 +351,7 @@ TEST_F(TutorialLayerTest, ARotationShowsTheSameBoxAgainWithThePortraitPictures)
     }
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(before->IsEnded()) << "the old box was closed";
-    EXPECT_EQ(Ascii(box->m_Text), "TUTORIAL_DESC_01_5");
+    EXPECT_EQ(TutorialAscii(box->m_Text), "TUTORIAL_DESC_01_5");
     EXPECT_EQ(m_Tutorial->GetOrientation(), 1);
     EXPECT_EQ(m_Tutorial->m_BackgroundMovie.get(), m_Tutorial->m_PortraitMovie.get());
     EXPECT_EQ(m_Entered.count, 1) << "no second entry event";
@@ -637,7 +637,7 @@ TEST_F(TutorialLayerTest, TheOrientationProtocolStateByState)
     m_Tutorial->PrepareForOrientationChange();
     EXPECT_EQ(m_Tutorial->GetState(), L::StateRotationRequested);
     EXPECT_FALSE(m_Tutorial->IsReadyForOrientationChange());
-    m_Tutorial->Process(kFrame);
+    m_Tutorial->Process(kTutorialFrame);
     EXPECT_EQ(m_Tutorial->GetState(), L::StateWaiting) << "restarts at once";
     EXPECT_TRUE(m_Tutorial->IsReadyForOrientationChange());
     EXPECT_EQ(h.m_Step, 2) << "the step that was showing";

@@ -24,22 +24,14 @@
 #include "gui_skin.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"
+#include "screendrawingkit.h"
 
 namespace {
 
-std::string programData()
-{
-    std::string gui = ZZ_GUI_DATA_DIR;
-    return gui.substr(0, gui.size() - std::string("gui/").size());
-}
+using zzscreensgl::programData;
+using zzscreensgl::readFile;
 
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& BookPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -81,7 +73,7 @@ protected:
         Qv::setPlatformServices(&m_Device);
         gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
         StringTable::createInstance();
-        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), 320, 240, false, true);
+        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(BookPackages(), 320, 240, false, true);
         if (!m_Driver->ok())
             GTEST_SKIP() << "no OpenGL ES context";
         auto* menu = new zzgui::TestMenuObject;

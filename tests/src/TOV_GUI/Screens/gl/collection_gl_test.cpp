@@ -22,35 +22,26 @@
 #include "support/gui/msgboxkit.h"
 #include "support/gui/screenservices.h"
 #include "table_info_holder.h"
+#include "screendrawingkit.h"
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
-
-std::string programData()
-{
-    std::string gui = ZZ_GUI_DATA_DIR;
-    return gui.substr(0, gui.size() - std::string("gui/").size());
-}
-
-std::string FileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using zzscreensgl::kHeight;
+using zzscreensgl::kWidth;
+using zzscreensgl::programData;
+using zzscreensgl::readFile;
 
 // The program's built GUI data, its GUI configurations as the sources give
 // them, and a menu of the two screens on a plain background.
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& CollectionPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
         for (const auto& entry : std::filesystem::directory_iterator(ZZ_GUI_DATA_DIR))
             if (entry.is_regular_file())
-                p->graphics[entry.path().filename().string()] = FileText(entry.path());
+                p->graphics[entry.path().filename().string()] = readFile(entry.path());
         for (const auto& entry : std::filesystem::directory_iterator(std::string(ZZ_GUI_SOURCE_DIR) + "configs"))
-            p->config[entry.path().filename().string()] = FileText(entry.path());
+            p->config[entry.path().filename().string()] = readFile(entry.path());
         p->config["collection_shot_bg.cfg"] = "Root = { Class = cGUIQVModelNode File = main_menu_bg.qvm\n"
                                               "  Home = { Class = cGUIQVGroupNode }\n"
                                               "  Back = { Class = cGUIQVGroupNode } }\n";
@@ -84,7 +75,7 @@ void Shoot(const char* screenName, int group, const char* reference)
     gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
     StringTable::createInstance();
     {
-        zzgui::GuiFrameDriver driver(Packages(), kWidth, kHeight, false, true);
+        zzgui::GuiFrameDriver driver(CollectionPackages(), kWidth, kHeight, false, true);
         if (!driver.ok()) {
             StringTable::destroyInstance();
             GTEST_SKIP() << "no OpenGL ES context";

@@ -23,22 +23,14 @@
 #include "support/testsupport.h"
 #include "Process/ProfileFileIO.h"
 #include "user_profile.h"
+#include "screendrawingkit.h"
 
 namespace {
 
-std::string programData()
-{
-    std::string gui = ZZ_GUI_DATA_DIR;
-    return gui.substr(0, gui.size() - std::string("gui/").size());
-}
+using zzscreensgl::programData;
+using zzscreensgl::readFile;
 
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& ControlsPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -64,7 +56,7 @@ TEST(ControlsDrawing, TheControlsScreenWithTheWarning)
     setProfileFolder(Qv::PureString(profileDir.path().c_str()));
     gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
     StringTable::createInstance();
-    auto driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), 320, 240, false, true);
+    auto driver = std::make_unique<zzgui::GuiFrameDriver>(ControlsPackages(), 320, 240, false, true);
     if (!driver->ok())
         GTEST_SKIP() << "no OpenGL ES context";
     auto* menu = new zzgui::TestMenuObject;

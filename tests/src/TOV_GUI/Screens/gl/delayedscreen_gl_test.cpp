@@ -24,16 +24,13 @@
 #include "gui_skin.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"
+#include "screendrawingkit.h"
 
 namespace {
 
-std::string programData()
-{
-    std::string gui = ZZ_GUI_DATA_DIR;
-    return gui.substr(0, gui.size() - std::string("gui/").size());
-}
+using zzscreensgl::programData;
 
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& DelayedScreenPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -68,7 +65,7 @@ TEST(DelayedScreenDrawing, ASecondScreenWithItsTitleBackAndHome)
 {
     gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
     StringTable::createInstance();
-    auto driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), 320, 240, false, true);
+    auto driver = std::make_unique<zzgui::GuiFrameDriver>(DelayedScreenPackages(), 320, 240, false, true);
     if (!driver->ok()) {
         StringTable::destroyInstance();
         GTEST_SKIP() << "no OpenGL ES context";

@@ -30,37 +30,27 @@
 #include "support/gui/screenservices.h"
 #include "support/testsupport.h"
 #include "table_info_holder.h"
+#include "screendrawingkit.h"
 
 namespace {
 
 constexpr long long kOwn = 4711;
 
-std::string FileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using zzscreensgl::readFile;
+using zzscreensgl::U;
 
-Qv::PureUcs2 U(const char* text)
-{
-    static std::deque<Qv::Ucs2> kept;
-    kept.emplace_back();
-    kept.back().set(text, static_cast<Qv::s32>(std::strlen(text)));
-    return kept.back();
-}
-
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& FriendPanesPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         zzgui::useScreenFixtures();
         auto* p = new zzgui::GuiPackages;
         for (const auto& entry : std::filesystem::directory_iterator(ZZ_GUI_DATA_DIR)) {
-            const std::string bytes = FileText(entry.path());
+            const std::string bytes = readFile(entry.path());
             p->config[entry.path().filename().string()] = bytes;
             p->graphics[entry.path().filename().string()] = bytes;
         }
         for (const char* name : {"friendpane.cfg", "eggpane.cfg"}) {
-            p->config[name] = FileText(std::filesystem::path(ZZ_GUI_SOURCE_DIR) / "configs" / name);
+            p->config[name] = readFile(std::filesystem::path(ZZ_GUI_SOURCE_DIR) / "configs" / name);
             EXPECT_FALSE(p->config[name].empty()) << name;
         }
         p->graphics["friendpane_shot.qvm"] = zzgui::modelBytes("camera Cam_GUI 90 1.333 0.1 100 at 0 0 0.95\n");
@@ -77,16 +67,16 @@ zzgui::GuiPackages& Packages()
     return *packages;
 }
 
-const char* const kTexts = "<UTF-8>\n"
-                           "[IAP_02_NAME]{Sample Table}\n"
-                           "[LB_CONNECT]{Connect}\n"
-                           "[CHALLENGER_NEED_SCORE]{To pass %n: %n more points}\n"
-                           "[CHALLENGER_NEED_SCORE_01_PART1]{Beat %n}\n"
-                           "[CHALLENGER_NEED_SCORE_01_PART2]{%n scored %n on %n}\n"
-                           "[KING_NEED_SCORE_02]{You are king with %n}\n"
-                           "[EGG_CONDITION_COMPLETE]{Done!}\n"
-                           "[EGG_INFO_PANEL_1_SESSION]{Score %n in one game}\n"
-                           "[EGG_UNLOCK_2ND_EGG_FIRST]{Open the second egg first}\n";
+const char* const kFriendPanesTexts = "<UTF-8>\n"
+                                      "[IAP_02_NAME]{Sample Table}\n"
+                                      "[LB_CONNECT]{Connect}\n"
+                                      "[CHALLENGER_NEED_SCORE]{To pass %n: %n more points}\n"
+                                      "[CHALLENGER_NEED_SCORE_01_PART1]{Beat %n}\n"
+                                      "[CHALLENGER_NEED_SCORE_01_PART2]{%n scored %n on %n}\n"
+                                      "[KING_NEED_SCORE_02]{You are king with %n}\n"
+                                      "[EGG_CONDITION_COMPLETE]{Done!}\n"
+                                      "[EGG_INFO_PANEL_1_SESSION]{Score %n in one game}\n"
+                                      "[EGG_UNLOCK_2ND_EGG_FIRST]{Open the second egg first}\n";
 
 // A single game under the menus with a score.
 class RunningGame : public cRunningTableGame {
@@ -103,7 +93,7 @@ class FriendPaneDrawing : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Qv::MemoryInputStream stream(kTexts, static_cast<Qv::s32>(std::strlen(kTexts)));
+        Qv::MemoryInputStream stream(kFriendPanesTexts, static_cast<Qv::s32>(std::strlen(kFriendPanesTexts)));
         m_Strings.readList(stream);
         m_Strings.addFile(Qv::PureString("/nonexistent/none"), true, false);
         m_SavedStrings = StringTable::sInstance;
@@ -158,7 +148,7 @@ protected:
 
 TEST_F(FriendPaneDrawing, TheChallengeShowsTheFriendToBeatWithTheirAvatar)
 {
-    zzgui::GuiFrameDriver driver(Packages(), 320, 240, false, true);
+    zzgui::GuiFrameDriver driver(FriendPanesPackages(), 320, 240, false, true);
     if (!driver.ok())
         GTEST_SKIP() << "no OpenGL ES context";
     ASSERT_TRUE(Start(driver));
@@ -176,7 +166,7 @@ TEST_F(FriendPaneDrawing, TheChallengeShowsTheFriendToBeatWithTheirAvatar)
 
 TEST_F(FriendPaneDrawing, TheKingPaneCrownsThePlayer)
 {
-    zzgui::GuiFrameDriver driver(Packages(), 320, 240, false, true);
+    zzgui::GuiFrameDriver driver(FriendPanesPackages(), 320, 240, false, true);
     if (!driver.ok())
         GTEST_SKIP() << "no OpenGL ES context";
     ASSERT_TRUE(Start(driver));
@@ -189,7 +179,7 @@ TEST_F(FriendPaneDrawing, TheKingPaneCrownsThePlayer)
 
 TEST_F(FriendPaneDrawing, TheUnlockStepsShowTheGameInProgress)
 {
-    zzgui::GuiFrameDriver driver(Packages(), 320, 240, false, true);
+    zzgui::GuiFrameDriver driver(FriendPanesPackages(), 320, 240, false, true);
     if (!driver.ok())
         GTEST_SKIP() << "no OpenGL ES context";
     ASSERT_TRUE(Start(driver));

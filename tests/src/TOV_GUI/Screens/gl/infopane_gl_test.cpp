@@ -17,6 +17,7 @@
 #include "support/gui/guiframedriver.h"
 #include "support/gui/screenfixtures.h"
 #include "support/testsupport.h"
+#include "screendrawingkit.h"
 
 namespace {
 
@@ -32,28 +33,20 @@ public:
 RTI_DEFINE_CLASS(cDrawnInfoPane)
 void cDrawnInfoPane::InitClass(cClassRTIBase* rti, cDrawnInfoPane* p) { rti->AddParent<cInfoPane>(p); }
 
-std::string FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string Tint(const char* name, const char* rgb)
-{
-    return std::string("material ") + name + " gui_tint.fx\nparam color float3 " + rgb +
-           "\nparam alpha float 1\nparam saturation float 1\nparam textureSaturation float 1\n";
-}
+using zzscreensgl::readFile;
+using zzscreensgl::Shot;
+using zzscreensgl::Tint;
 
 // The screen layer's backgrounds give the cameras. The box: a frame panel
 // with the three places of the panes (landscape at the right, portrait at
 // the bottom). The pane: a bar with a mark, wide in landscape, tall in
 // portrait.
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& InfoPanePackages()
 {
     static zzgui::GuiPackages* packages = [] {
         zzgui::useScreenFixtures();
         auto* p = new zzgui::GuiPackages;
-        p->graphics["gui_tint.fx"] = FileBytes(zztest::dataPath("gui_movie") + "/gui_tint.fx");
+        p->graphics["gui_tint.fx"] = readFile(zztest::dataPath("gui_movie") + "/gui_tint.fx");
         p->graphics["ipg_land.qvm"] = zzgui::modelBytes("camera Cam_GUI 90 1.333 0.1 100 at 0 0 2\n" +
                                                         Tint("back", "0.1 0.12 0.2") +
                                                         "quad Back back 3.8 2.8 rotate 90 0 0\n");
@@ -103,19 +96,12 @@ zzgui::GuiPackages& Packages()
     return *packages;
 }
 
-struct Shot {
-    int orientation;
-    int width;
-    int height;
-    const char* reference;
-};
-
 class InfoPaneDrawing : public ::testing::TestWithParam<Shot> {};
 
 TEST_P(InfoPaneDrawing, TheBoxShowsItsPaneInTheMovieOfTheOrientation)
 {
     const Shot shot = GetParam();
-    auto driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), shot.width, shot.height, false, true);
+    auto driver = std::make_unique<zzgui::GuiFrameDriver>(InfoPanePackages(), shot.width, shot.height, false, true);
     if (!driver->ok())
         GTEST_SKIP() << "no OpenGL ES context";
     driver->setOrientation(shot.orientation);

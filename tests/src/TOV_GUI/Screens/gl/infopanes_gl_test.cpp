@@ -25,39 +25,29 @@
 #include "support/testsupport.h"
 #include "table_info_holder.h"
 #include "user_profile.h"
+#include "screendrawingkit.h"
 
 namespace {
 
-std::string FileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-Qv::PureUcs2 U(const char* text)
-{
-    static std::deque<Qv::Ucs2> kept;
-    kept.emplace_back();
-    kept.back().set(text, static_cast<Qv::s32>(std::strlen(text)));
-    return kept.back();
-}
+using zzscreensgl::readFile;
+using zzscreensgl::U;
 
 // The program's built GUI data and the pane movies from the sources, a
 // camera over the pane, and a screen layer with both panes.
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& PaneContentPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         zzgui::useScreenFixtures();
         auto* p = new zzgui::GuiPackages;
         for (const auto& entry : std::filesystem::directory_iterator(ZZ_GUI_DATA_DIR)) {
-            const std::string bytes = FileText(entry.path());
+            const std::string bytes = readFile(entry.path());
             p->config[entry.path().filename().string()] = bytes;
             p->graphics[entry.path().filename().string()] = bytes;
         }
         const std::filesystem::path configs =
             std::filesystem::path(zztest::dataPath("gui")) / ".." / ".." / ".." / "data" / "gui" / "configs";
         for (const char* name : {"lbpane_local.cfg", "descpane.cfg"}) {
-            p->config[name] = FileText(configs / name);
+            p->config[name] = readFile(configs / name);
             EXPECT_FALSE(p->config[name].empty()) << name;
         }
         p->graphics["infopane_shot.qvm"] = zzgui::modelBytes("camera Cam_GUI 90 1.333 0.1 100 at 0 0 0.95\n");
@@ -74,8 +64,8 @@ zzgui::GuiPackages& Packages()
     return *packages;
 }
 
-const char* const kTexts = "<UTF-8>\n[LBNOTRANKEDYET]{No scores yet}\n[IAP_02_NAME]{Sample Table}\n"
-                           "[INFOPANEL_DESCRIPTION]{About the table}\n";
+const char* const kPaneContentTexts = "<UTF-8>\n[LBNOTRANKEDYET]{No scores yet}\n[IAP_02_NAME]{Sample Table}\n"
+                                      "[INFOPANEL_DESCRIPTION]{About the table}\n";
 // The sample table's own description (data/sample_table/meta/table.cfg).
 const char* const kDescription = "A small table of our own: a walled playfield, a plunger lane on the right and "
                                  "two flippers over a centre drain.";
@@ -84,7 +74,7 @@ class PaneContentDrawing : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Qv::MemoryInputStream stream(kTexts, static_cast<Qv::s32>(std::strlen(kTexts)));
+        Qv::MemoryInputStream stream(kPaneContentTexts, static_cast<Qv::s32>(std::strlen(kPaneContentTexts)));
         m_Strings.readList(stream);
         m_Strings.addFile(Qv::PureString("/nonexistent/none"), true, false);
         m_SavedStrings = StringTable::sInstance;
@@ -126,7 +116,7 @@ protected:
 
 TEST_F(PaneContentDrawing, TheLocalLeaderboardShowsTheSampleTablesHighScores)
 {
-    zzgui::GuiFrameDriver driver(Packages(), 320, 240, false, true);
+    zzgui::GuiFrameDriver driver(PaneContentPackages(), 320, 240, false, true);
     if (!driver.ok())
         GTEST_SKIP() << "no OpenGL ES context";
     auto* menu = new zzgui::TestMenuObject;
@@ -139,7 +129,7 @@ TEST_F(PaneContentDrawing, TheLocalLeaderboardShowsTheSampleTablesHighScores)
 
 TEST_F(PaneContentDrawing, TheDescriptionPaneShowsTheSampleTablesDescription)
 {
-    zzgui::GuiFrameDriver driver(Packages(), 320, 240, false, true);
+    zzgui::GuiFrameDriver driver(PaneContentPackages(), 320, 240, false, true);
     if (!driver.ok())
         GTEST_SKIP() << "no OpenGL ES context";
     auto* menu = new zzgui::TestMenuObject;

@@ -27,22 +27,14 @@
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"
 #include "support/logcapture.h"
+#include "screendrawingkit.h"
 
 namespace {
 
-std::string programData()
-{
-    std::string gui = ZZ_GUI_DATA_DIR;
-    return gui.substr(0, gui.size() - std::string("gui/").size());
-}
+using zzscreensgl::programData;
+using zzscreensgl::readFile;
 
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& LBPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -114,7 +106,7 @@ protected:
             [](int) { return PlatformLib::PPtr<cZoruzozScoreboardViewerBase>(new FixedViewer); });
         gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
         StringTable::createInstance();
-        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), 320, 240, false, true);
+        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(LBPackages(), 320, 240, false, true);
         if (!m_Driver->ok())
             GTEST_SKIP() << "no OpenGL ES context";
         auto* menu = new zzgui::TestMenuObject;

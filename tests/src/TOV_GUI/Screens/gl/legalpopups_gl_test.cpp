@@ -12,16 +12,14 @@
 #include "TOV_GUI/Screens/ZIR2/SpecialMsgBoxPopupScreen.h"
 #include "applet.h"
 #include "string_table.h"
-#include "support/engineenvironment.h"
+#include "screendrawingkit.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
 #include "support/gui/offerpopups.h"
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
-
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& LegalPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -48,7 +46,7 @@ void Draw(cGUIPopupScreenMBoxInstance* instance, int channel, const char* refere
     PlatformLib::PPtr<cGUIPopupScreenMBoxInstance> keep(instance);
     gApplet.SetGameDataPath(Qv::PureString(ZZ_GUI_DATA_DIR "../"));
     StringTable::createInstance();
-    auto driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), 160, 120, false, true);
+    auto driver = std::make_unique<zzgui::GuiFrameDriver>(LegalPackages(), 160, 120, false, true);
     if (!driver->ok()) {
         StringTable::destroyInstance();
         GTEST_SKIP() << "no OpenGL ES context";

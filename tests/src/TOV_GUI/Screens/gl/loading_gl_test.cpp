@@ -15,7 +15,7 @@
 #include "base/random.h"
 #include "base/wholefile.h"
 #include "string_table.h"
-#include "support/engineenvironment.h"
+#include "screendrawingkit.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
 #include "support/gui/screenfixtures.h"
@@ -24,9 +24,7 @@
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
-
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& LoadingPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         zzgui::useScreenFixtures();
@@ -53,7 +51,7 @@ TEST(LoadingScreenDrawing, TheSampleTablesPictureWithATip)
 {
     gApplet.SetGameDataPath(Qv::PureString(ZZ_GUI_DATA_DIR "../"));
     StringTable::createInstance();
-    auto driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), 160, 120, false, true);
+    auto driver = std::make_unique<zzgui::GuiFrameDriver>(LoadingPackages(), 160, 120, false, true);
     if (!driver->ok()) {
         StringTable::destroyInstance();
         GTEST_SKIP() << "no OpenGL ES context";

@@ -14,7 +14,7 @@
 #include "TOV_GUI/Screens/ZIR2/OfferMsgBoxInstances.h"
 #include "app_delegate.h"
 #include "applet.h"
-#include "support/engineenvironment.h"
+#include "screendrawingkit.h"
 #include "support/gl/headlessgl.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
@@ -22,8 +22,6 @@
 #include "support/gui/screenservices.h"
 
 namespace {
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 class OfferPopupDrawing : public ::testing::Test {
 protected:

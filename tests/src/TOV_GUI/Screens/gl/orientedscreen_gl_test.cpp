@@ -16,31 +16,23 @@
 #include "support/gui/guiframedriver.h"
 #include "support/gui/screenfixtures.h"
 #include "support/testsupport.h"
+#include "screendrawingkit.h"
 
 namespace {
 
-std::string FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// A flat colour of the tint effect.
-std::string Tint(const char* name, const char* rgb)
-{
-    return std::string("material ") + name + " gui_tint.fx\nparam color float3 " + rgb +
-           "\nparam alpha float 1\nparam saturation float 1\nparam textureSaturation float 1\n";
-}
+using zzscreensgl::readFile;
+using zzscreensgl::Shot;
+using zzscreensgl::Tint;
 
 // Backgrounds: a camera fitted to each orientation over a dark panel.
 // Screens: the landscape movie a wide bar with a square at its left, the
 // portrait movie a tall bar with a square at its top.
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& OrientedPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         zzgui::useScreenFixtures();
         auto* p = new zzgui::GuiPackages;
-        p->graphics["gui_tint.fx"] = FileBytes(zztest::dataPath("gui_movie") + "/gui_tint.fx");
+        p->graphics["gui_tint.fx"] = readFile(zztest::dataPath("gui_movie") + "/gui_tint.fx");
         p->graphics["osg_land.qvm"] = zzgui::modelBytes("camera Cam_GUI 90 1.333 0.1 100 at 0 0 2\n" +
                                                         Tint("back", "0.1 0.12 0.2") +
                                                         "quad Back back 3.8 2.8 rotate 90 0 0\n");
@@ -71,19 +63,12 @@ zzgui::GuiPackages& Packages()
     return *packages;
 }
 
-struct Shot {
-    int orientation;
-    int width;
-    int height;
-    const char* reference;
-};
-
 class OrientedScreenDrawing : public ::testing::TestWithParam<Shot> {};
 
 TEST_P(OrientedScreenDrawing, TheScreenShowsTheMovieOfTheOrientation)
 {
     const Shot shot = GetParam();
-    auto driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), shot.width, shot.height, false, true);
+    auto driver = std::make_unique<zzgui::GuiFrameDriver>(OrientedPackages(), shot.width, shot.height, false, true);
     if (!driver->ok())
         GTEST_SKIP() << "no OpenGL ES context";
     driver->setOrientation(shot.orientation);

@@ -12,15 +12,13 @@
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/ZIR2/PopupScreenBase.h"
-#include "support/engineenvironment.h"
+#include "screendrawingkit.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
 #include "support/gui/offerpopups.h"
 #include "support/gui/screenfixtures.h"
 
 namespace {
-
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
 // 30 frames a second: the panel rises in a third of a second, the shade
 // slides over the screen in a quarter.
@@ -29,7 +27,7 @@ const char* const kPanelClips = "length 20\nrate 30\nclip in 0 10\nclip out 10 2
 const char* const kShadeClips = "length 16\nrate 30\nclip in 0 8\nclip out 8 16\n"
                                 "node space ShadePivot 0 linear-float\n  key 0 -5\n  key 8 0\n  key 16 -5\n";
 
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& PopupPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         zzgui::useScreenFixtures();
@@ -75,7 +73,7 @@ zzgui::GuiPackages& Packages()
 
 TEST(PopupBaseDrawing, APopupWithItsDarkeningOverAScreen)
 {
-    auto driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), 160, 120, false, true);
+    auto driver = std::make_unique<zzgui::GuiFrameDriver>(PopupPackages(), 160, 120, false, true);
     if (!driver->ok())
         GTEST_SKIP() << "no OpenGL ES context";
     cGUIPopupScreenLayer* popups = zzgui::startPopupMenu(*driver, "pbgl_menu.cfg");

@@ -15,15 +15,13 @@
 #include "base/filesystem.h"
 #include "base/wholefile.h"
 #include "string_table.h"
-#include "support/engineenvironment.h"
+#include "screendrawingkit.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
-
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& ProgressPopupPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -48,7 +46,7 @@ TEST(ProgressPopupDrawing, TheBarAt43PercentWithItsTitleAndCancelButton)
 {
     gApplet.SetGameDataPath(Qv::PureString(ZZ_GUI_DATA_DIR "../"));
     StringTable::createInstance();
-    auto driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), 160, 120, false, true);
+    auto driver = std::make_unique<zzgui::GuiFrameDriver>(ProgressPopupPackages(), 160, 120, false, true);
     if (!driver->ok()) {
         StringTable::destroyInstance();
         GTEST_SKIP() << "no OpenGL ES context";

@@ -23,17 +23,19 @@
 #include "support/gui/guiframedriver.h"
 #include "support/gui/screenfixtures.h"
 #include "support/online/fakeonlineservices.h"
+#include "screendrawingkit.h"
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+using zzscreensgl::kHeight;
+using zzscreensgl::kWidth;
+
 constexpr int kBoard = 1010;
 constexpr long long kPlayer = 500;
 
 // The program's GUI data and the list's movie, a camera in front of the list and a screen layer
 // with the list's screen.
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& ResultListPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -74,7 +76,7 @@ Qv::EmbeddedUcs2<32> Name(const char* text)
 
 TEST(ResultListDrawing, ThePlayersRowClimbsOverThreeFriends)
 {
-    auto driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), kWidth, kHeight, false, true);
+    auto driver = std::make_unique<zzgui::GuiFrameDriver>(ResultListPackages(), kWidth, kHeight, false, true);
     if (!driver->ok())
         GTEST_SKIP() << "no OpenGL ES context";
     auto* menu = new zzgui::TestMenuObject;

@@ -31,38 +31,30 @@
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"
 #include "table_info.h"
+#include "screendrawingkit.h"
 
 namespace {
 
-std::string programData()
-{
-    std::string gui = ZZ_GUI_DATA_DIR;
-    return gui.substr(0, gui.size() - std::string("gui/").size());
-}
+using zzscreensgl::programData;
+using zzscreensgl::readFile;
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& ResultScreensPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
         for (const auto& entry : std::filesystem::directory_iterator(ZZ_GUI_DATA_DIR))
-            p->graphics[entry.path().filename().string()] = ReadFile(entry.path());
+            p->graphics[entry.path().filename().string()] = readFile(entry.path());
         Qv::fileSystem_default.setNMaxOpenedFiles(1024);
         if (Qv::qvpManager.getSize() < 16)
             Qv::qvpManager.setSize(16);
         for (const auto& entry : std::filesystem::directory_iterator(std::string(ZZ_GUI_SOURCE_DIR) + "configs"))
-            p->config[entry.path().filename().string()] = ReadFile(entry.path());
+            p->config[entry.path().filename().string()] = readFile(entry.path());
         // The start-up configuration as the program packs it: the fonts of the texts and the models
         // whose instances each keep their own materials (the hot-seat cards).
-        p->config["preinit.cfg"] = ReadFile(std::string(ZZ_GUI_DATA_DIR) + "preinit.cfg");
+        p->config["preinit.cfg"] = readFile(std::string(ZZ_GUI_DATA_DIR) + "preinit.cfg");
         EXPECT_FALSE(p->config["preinit.cfg"].empty());
         p->config["result_menu_gl.cfg"] =
-            ReadFile(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg") + "\n" + p->config["main_menu.cfg"];
+            readFile(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg") + "\n" + p->config["main_menu.cfg"];
         EXPECT_TRUE(p->write());
         return p;
     }();
@@ -77,7 +69,7 @@ struct ResultMenu {
     {
         gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
         StringTable::createInstance();
-        driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), 320, 240, false, true);
+        driver = std::make_unique<zzgui::GuiFrameDriver>(ResultScreensPackages(), 320, 240, false, true);
         if (!driver->ok())
             return false;
         auto* menu = new zzgui::TestMenuObject;

@@ -43,37 +43,29 @@
 #include "support/gui/msgboxkit.h"
 #include "table_info_holder.h"
 #include "user_profile.h"
+#include "screendrawingkit.h"
 
 namespace {
 
-std::string programData()
-{
-    std::string gui = ZZ_GUI_DATA_DIR;
-    return gui.substr(0, gui.size() - std::string("gui/").size());
-}
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using zzscreensgl::programData;
+using zzscreensgl::readFile;
 
 // The program's GUI graphics as built, its GUI configurations as the
 // sources give them, and one menu of the program's layers with the main
 // menu's.
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& RootMenuPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
         for (const auto& entry : std::filesystem::directory_iterator(ZZ_GUI_DATA_DIR))
-            p->graphics[entry.path().filename().string()] = ReadFile(entry.path());
+            p->graphics[entry.path().filename().string()] = readFile(entry.path());
         Qv::fileSystem_default.setNMaxOpenedFiles(1024);
         if (Qv::qvpManager.getSize() < 16)
             Qv::qvpManager.setSize(16);
         for (const auto& entry : std::filesystem::directory_iterator(std::string(ZZ_GUI_SOURCE_DIR) + "configs"))
-            p->config[entry.path().filename().string()] = ReadFile(entry.path());
+            p->config[entry.path().filename().string()] = readFile(entry.path());
         p->config["root_menu_gl.cfg"] =
-            ReadFile(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg") + "\n" + p->config["main_menu.cfg"];
+            readFile(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg") + "\n" + p->config["main_menu.cfg"];
         EXPECT_TRUE(p->write());
         return p;
     }();
@@ -103,7 +95,7 @@ struct RootMenu {
     {
         gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
         StringTable::createInstance();
-        driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), 320, 240, false, true);
+        driver = std::make_unique<zzgui::GuiFrameDriver>(RootMenuPackages(), 320, 240, false, true);
         if (!driver->ok())
             return false;
         auto* menu = new zzgui::TestMenuObject;

@@ -33,22 +33,14 @@
 #include "support/gui/msgboxkit.h"
 #include "support/testsupport.h"
 #include "user_profile.h"
+#include "screendrawingkit.h"
 
 namespace {
 
-std::string programData()
-{
-    std::string gui = ZZ_GUI_DATA_DIR;
-    return gui.substr(0, gui.size() - std::string("gui/").size());
-}
+using zzscreensgl::programData;
+using zzscreensgl::readFile;
 
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& SettingsPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -94,7 +86,7 @@ struct SettingsMenu {
         setProfileFolder(Qv::PureString(profileDir.path().c_str()));
         gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
         StringTable::createInstance();
-        driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), 320, 240, false, true);
+        driver = std::make_unique<zzgui::GuiFrameDriver>(SettingsPackages(), 320, 240, false, true);
         if (!driver->ok())
             return false;
         auto* menu = new zzgui::TestMenuObject;

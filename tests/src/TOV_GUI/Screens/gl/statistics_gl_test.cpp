@@ -32,20 +32,12 @@
 #include "support/gui/msgboxkit.h"
 #include "support/table/hosttable.h"
 #include "support/testsupport.h"
+#include "screendrawingkit.h"
 
 namespace {
 
-std::string programData()
-{
-    std::string gui = ZZ_GUI_DATA_DIR;
-    return gui.substr(0, gui.size() - std::string("gui/").size());
-}
-
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using zzscreensgl::programData;
+using zzscreensgl::readFile;
 
 // The statistics screen on a screen layer of the pause menu's kind, over
 // its backdrop.
@@ -56,7 +48,7 @@ Screens = { Class = cTOVScreenLayer Handler = { Class = cTabletScreenLayerHandle
     Handler = { Class = cStatisticsScreen TitleKey = "STATISTICS_TITLE" } } }
 )";
 
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& StatisticsPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -150,7 +142,7 @@ TEST(StatisticsDrawing, TheSampleTablesAuditsAfterOnePlayedGame)
         PlayedSample sample;
         ASSERT_TRUE(sample.PlayOneGame());
         ASSERT_EQ(sample.host->GetStatsNum(), 6);
-        auto driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), 320, 240, false, true);
+        auto driver = std::make_unique<zzgui::GuiFrameDriver>(StatisticsPackages(), 320, 240, false, true);
         if (!driver->ok()) {
             driver.reset();
             StringTable::destroyInstance();

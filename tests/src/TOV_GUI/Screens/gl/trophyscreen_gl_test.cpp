@@ -21,7 +21,7 @@
 #include "base/wholefile.h"
 #include "gui_skin.h"
 #include "string_table.h"
-#include "support/engineenvironment.h"
+#include "screendrawingkit.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/screenservices.h"
 #include "table_info.h"
@@ -29,21 +29,10 @@
 
 namespace {
 
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
+using zzscreensgl::programData;
+using zzscreensgl::readFile;
 
-std::string programData()
-{
-    std::string gui = ZZ_GUI_DATA_DIR;
-    return gui.substr(0, gui.size() - std::string("gui/").size());
-}
-
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& TrophyPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -68,7 +57,7 @@ TEST(TrophyScreenDrawing, TheSampleTablesThreeTrophiesWithTheFirstUnlocked)
 {
     gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
     StringTable::createInstance();
-    auto driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), 320, 240, false, true);
+    auto driver = std::make_unique<zzgui::GuiFrameDriver>(TrophyPackages(), 320, 240, false, true);
     if (!driver->ok()) {
         StringTable::destroyInstance();
         GTEST_SKIP() << "no OpenGL ES context";

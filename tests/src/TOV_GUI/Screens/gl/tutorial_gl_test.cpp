@@ -26,16 +26,13 @@
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
 #include "support/gui/screenservices.h"
+#include "screendrawingkit.h"
 
 namespace {
 
 namespace Parameters = PlatformLib::GameServerTelemetryParameters;
 
-std::string programData()
-{
-    std::string gui = ZZ_GUI_DATA_DIR;
-    return gui.substr(0, gui.size() - std::string("gui/").size());
-}
+using zzscreensgl::programData;
 
 std::string SourceFile(const std::string& name)
 {
@@ -43,7 +40,7 @@ std::string SourceFile(const std::string& name)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-zzgui::GuiPackages& Packages()
+zzgui::GuiPackages& TutorialPackages()
 {
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
@@ -62,7 +59,7 @@ zzgui::GuiPackages& Packages()
     return *packages;
 }
 
-struct Shot {
+struct TutorialShot {
     int orientation;
     int width;
     int height;
@@ -70,15 +67,15 @@ struct Shot {
     const char* reference;
 };
 
-class TutorialDrawing : public ::testing::TestWithParam<Shot> {};
+class TutorialDrawing : public ::testing::TestWithParam<TutorialShot> {};
 
 TEST_P(TutorialDrawing, TheBoxOverItsBackgroundAndMarks)
 {
-    const Shot shot = GetParam();
+    const TutorialShot shot = GetParam();
     gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
     StringTable::createInstance();
     zzgui::ServerParameter<bool> skip(Parameters::ParameterEnableTutorialSkipButton(), false);
-    auto driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), shot.width, shot.height, false, true);
+    auto driver = std::make_unique<zzgui::GuiFrameDriver>(TutorialPackages(), shot.width, shot.height, false, true);
     if (!driver->ok()) {
         StringTable::destroyInstance();
         GTEST_SKIP() << "no OpenGL ES context";
@@ -128,11 +125,11 @@ TEST_P(TutorialDrawing, TheBoxOverItsBackgroundAndMarks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, TutorialDrawing,
-                         ::testing::Values(Shot{0, 320, 240, 1, "tov_tutorial_plunger"},
-                                           Shot{0, 320, 240, 2, "tov_tutorial_flippers"},
-                                           Shot{1, 240, 320, 1, "tov_tutorial_plunger_p"},
-                                           Shot{1, 240, 320, 2, "tov_tutorial_flippers_p"}),
-                         [](const ::testing::TestParamInfo<Shot>& info) {
+                         ::testing::Values(TutorialShot{0, 320, 240, 1, "tov_tutorial_plunger"},
+                                           TutorialShot{0, 320, 240, 2, "tov_tutorial_flippers"},
+                                           TutorialShot{1, 240, 320, 1, "tov_tutorial_plunger_p"},
+                                           TutorialShot{1, 240, 320, 2, "tov_tutorial_flippers_p"}),
+                         [](const ::testing::TestParamInfo<TutorialShot>& info) {
                              return std::string(info.param.orientation ? "Portrait" : "Landscape") +
                                     (info.param.step == 1 ? "Plunger" : "Flippers");
                          });

@@ -1,0 +1,66 @@
+#pragma once
+// What the screens' drawing tests of one program share: the engine,
+// installed once for the program, the program's data folder, whole files,
+// UCS-2 texts, tinted materials and the size and places of their pictures.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "base/ucs2.h"
+#include "support/engineenvironment.h"
+
+namespace zzscreensgl {
+
+// The program's engine (support/engineenvironment.h), one for the whole
+// program however many of its test files include this.
+inline ::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
+
+// The pictures' size.
+inline constexpr int kWidth = 320;
+inline constexpr int kHeight = 240;
+
+// One picture: the orientation it is drawn in, its size and its reference.
+struct Shot {
+    int orientation;
+    int width;
+    int height;
+    const char* reference;
+};
+
+// The program's data folder (the built GUI data's parent).
+inline std::string programData()
+{
+    std::string gui = ZZ_GUI_DATA_DIR;
+    return gui.substr(0, gui.size() - std::string("gui/").size());
+}
+
+// The whole file.
+inline std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A UCS-2 copy of an ASCII text (kept until the program ends).
+inline Qv::PureUcs2 U(const char* text)
+{
+    static std::deque<Qv::Ucs2> kept;
+    kept.emplace_back();
+    kept.back().set(text, static_cast<Qv::s32>(std::strlen(text)));
+    return kept.back();
+}
+
+// A material of the GUI's tint effect in one colour ("r g b"), opaque and
+// fully saturated.
+inline std::string Tint(const char* name, const char* rgb)
+{
+    return std::string("material ") + name + " gui_tint.fx\nparam color float3 " + rgb +
+           "\nparam alpha float 1\nparam saturation float 1\nparam textureSaturation float 1\n";
+}
+
+} // namespace zzscreensgl
