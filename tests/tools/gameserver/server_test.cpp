@@ -14,6 +14,7 @@
 #include "base/config.h"
 #include "support/gameserver/rawclient.h"
 #include "support/gameserver/testgameserver.h"
+#include "wirebytes.h"
 
 using namespace GameServerTool;
 using zztest::RawClient;
@@ -21,8 +22,7 @@ using zztest::TestGameServer;
 
 namespace {
 
-// Byte tables are written as numbers and compared as hexadecimal text.
-constexpr auto bytes = &zztest::wireBytes;
+using gameservertest::bytes;
 
 zztest::RawTlsOptions trusting(const TestGameServer& server)
 {

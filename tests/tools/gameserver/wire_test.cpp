@@ -10,13 +10,13 @@
 #include "crypto.h"
 #include "support/gameserver/rawclient.h"
 #include "wire.h"
+#include "wirebytes.h"
 
 using namespace GameServerTool;
 
 namespace {
 
-// Byte tables are written as numbers and compared as hexadecimal text.
-constexpr auto bytes = &zztest::wireBytes;
+using gameservertest::bytes;
 
 std::vector<std::string> feedAll(FrameReader& reader, const std::string& input, FrameReader::Result& result)
 {

@@ -9,10 +9,13 @@ using PlatformLib::eProcessState;
 using PlatformLib::gProcessManager;
 using PlatformLib::RCOReference;
 using PlatformLib::Service;
-using PlatformLib::ShutdownHandler;
 using PlatformLib::Singleton;
 
 namespace {
+
+// Named in this file's namespace: the common library's shutdown list has the
+// same name at global scope.
+using PlatformLib::ShutdownHandler;
 
 int g_plainConstructions = 0;
 

@@ -15,20 +15,13 @@
 #include "support/process_test_clock.h"
 #include "support/testsupport.h"
 #include "user_profile.h"
+#include "accounttext.h"
 
 namespace {
 
 using PlatformLib::PPtr;
 
-std::string Text(const BufferedString& s)
-{
-    return s.isNull() ? std::string() : std::string(s.chars(), size_t(s.length()));
-}
-
-std::string Text(const Qv::String& s)
-{
-    return std::string(s.chars() ? s.chars() : "", size_t(s.length()));
-}
+using accounttest::Text;
 
 bool IsGuestWithNumber(const std::string& name)
 {

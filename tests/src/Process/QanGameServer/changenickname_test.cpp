@@ -13,23 +13,15 @@
 #include "Process/QanGameServer/QGSChangeNickNameProcess.h"
 #include "net.h"
 #include "signedinfixture.h"
+#include "accounttext.h"
 
 namespace {
 
 using PlatformLib::PPtr;
 using Nick = cQGSChangeNickNameProcess;
 
-std::u16string Text16(const Qv::PureUcs2& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.units()), size_t(text.length()));
-}
-
-Qv::Ucs2 Ucs2(const std::u16string& text)
-{
-    Qv::Ucs2 out;
-    out.set(reinterpret_cast<const Qv::u16*>(text.data()), Qv::s32(text.size()));
-    return out;
-}
+using accounttest::Text16;
+using accounttest::Ucs2;
 
 // A keyboard that answers with the next scripted result (or keeps running
 // while there is none).

@@ -12,13 +12,11 @@
 #include "_linux/systeminfo.h"
 #include "support/logcapture.h"
 #include "support/testsupport.h"
+#include "accounttext.h"
 
 namespace {
 
-std::string Text(const Qv::PureString& s)
-{
-    return s.chars() ? std::string(s.chars(), size_t(s.length())) : std::string();
-}
+using accounttest::Text;
 
 const char* const kFullFile = "# written by a test\n"
                               "GameServer = \"127.0.0.1:47100\"\n"

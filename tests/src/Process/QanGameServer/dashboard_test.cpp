@@ -23,16 +23,14 @@
 #include "signedinfixture.h"
 #include "src/shell/recordinglauncher.h"
 #include "support/logcapture.h"
+#include "accounttext.h"
 
 namespace {
 
 using PlatformLib::PPtr;
 using Dashboard = cOpenManageYourPersonalDataDashboardProcess;
 
-std::string Text(const BufferedString& text)
-{
-    return std::string(text.chars() ? text.chars() : "", size_t(text.length()));
-}
+using accounttest::Text;
 
 TEST(ManageDataAddress, FillsOnlyTheFourParametersAndEncodesTheToken)
 {

@@ -14,7 +14,11 @@
 
 namespace {
 
-using namespace PlatformLib;
+using PlatformLib::eScoreboardTaskType_QueryRange;
+using PlatformLib::GameServerTransactionManager;
+using PlatformLib::GSScoreboardQueryTransaction;
+using PlatformLib::PPtr;
+using PlatformLib::SetCredentialsOnUnencryptedLinks;
 
 constexpr int kTable = 31;
 constexpr int kTableBoard = 1031;

@@ -20,9 +20,18 @@
 
 namespace {
 
-using namespace PlatformLib;
+using PlatformLib::CT_Normal;
+using PlatformLib::eGameServerAuthenticationType_DeviceID;
+using PlatformLib::eGameServerConnectionState_SignedIn;
+using PlatformLib::GameServerConnection;
+using PlatformLib::GameServerConnectionParams;
+using PlatformLib::GameServerTransactionManager;
+using PlatformLib::GSSetScoreTransaction;
+using PlatformLib::GSUpdateFriendsTransaction;
+using PlatformLib::PPtr;
+using PlatformLib::SetCredentialsOnUnencryptedLinks;
 
-constexpr int kBoard = 1010;
+constexpr int kFriendsBoard = 1010;
 
 class FriendsBoardFromServer : public accounttest::SignedInFixture {
 protected:
@@ -84,7 +93,8 @@ protected:
         EXPECT_TRUE(StepUntil(
             [&] { return f.connection->GetConnectionState() == eGameServerConnectionState_SignedIn; }));
         const Qv::u64 id = f.connection->GetUserID();
-        Run<GSSetScoreTransaction>(*f.manager, kBoard, id, score, 0, PlatformLib::RCOReference<PlatformLib::DataBuffer>());
+        Run<GSSetScoreTransaction>(*f.manager, kFriendsBoard, id, score, 0,
+                                   PlatformLib::RCOReference<PlatformLib::DataBuffer>());
         return id;
     }
 
@@ -111,7 +121,7 @@ TEST_F(FriendsBoardFromServer, TheBoardComesFromTheServerAndTheListClimbsOverIt)
     EXPECT_EQ(update->GetFriendIDs().getCount(), 3);
 
     // Asked with an age, the holder fetches the board; its node fills.
-    Qv::SharedPointer<FriendsLBNode> node = FriendsLBInfoHolder::GetLBData(kBoard, 300.0f);
+    Qv::SharedPointer<FriendsLBNode> node = FriendsLBInfoHolder::GetLBData(kFriendsBoard, 300.0f);
     ASSERT_TRUE(node);
     ASSERT_TRUE(StepUntil([&] { return bool(node->m_Data); }));
     const FriendsLBData& data = *node->m_Data;
@@ -127,7 +137,7 @@ TEST_F(FriendsBoardFromServer, TheBoardComesFromTheServerAndTheListClimbsOverIt)
     Qv::SharedPointer<SingleResultLBDesc> list(new SingleResultLBDesc());
     list->SetRowCountForTest(7);
     list->SetShowTop(2);
-    ASSERT_TRUE(list->CheckLB(kBoard, 0, 2500));
+    ASSERT_TRUE(list->CheckLB(kFriendsBoard, 0, 2500));
     EXPECT_TRUE(list->IsPlaceChangePending());
     EXPECT_EQ(list->GetOldRow(), 3);
     EXPECT_EQ(list->GetNewRow(), 1);
@@ -144,19 +154,19 @@ TEST_F(FriendsBoardFromServer, TheBoardComesFromTheServerAndTheListClimbsOverIt)
     Step();
     EXPECT_FALSE(node->m_Data);
     list->Reset();
-    EXPECT_FALSE(list->CheckLB(kBoard, 0, 2500));
+    EXPECT_FALSE(list->CheckLB(kFriendsBoard, 0, 2500));
 }
 
 TEST_F(FriendsBoardFromServer, NothingIsFetchedWhileSignedOutOrForANegativeAge)
 {
-    Qv::SharedPointer<FriendsLBNode> node = FriendsLBInfoHolder::GetLBData(kBoard, 300.0f);
+    Qv::SharedPointer<FriendsLBNode> node = FriendsLBInfoHolder::GetLBData(kFriendsBoard, 300.0f);
     Steps(30);
     EXPECT_FALSE(node->m_Data);
     EXPECT_FALSE(FriendsLBInfoHolder::IsFetching());
     ASSERT_TRUE(SignIn());
-    FriendsLBInfoHolder::GetLBData(kBoard, -1.0f);
+    FriendsLBInfoHolder::GetLBData(kFriendsBoard, -1.0f);
     EXPECT_FALSE(FriendsLBInfoHolder::IsFetching());
-    FriendsLBInfoHolder::GetLBData(kBoard, 0.0f);
+    FriendsLBInfoHolder::GetLBData(kFriendsBoard, 0.0f);
     EXPECT_TRUE(FriendsLBInfoHolder::IsFetching());
     ASSERT_TRUE(StepUntil([&] { return bool(node->m_Data); }));
     // Nobody scored on the board yet: it holds no entries.

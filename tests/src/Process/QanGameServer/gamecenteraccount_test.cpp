@@ -19,29 +19,17 @@
 #include "game_center_player.h"
 #include "net.h"
 #include "signedinfixture.h"
+#include "accounttext.h"
 
 namespace {
 
 using PlatformLib::PPtr;
 using DefaultName = cChangeDefaultNickNameToThirdPartyUserNameProcess;
-using Link = cQGSGameCenterProfileLinkSigninProcess;
+using GameCenterLink = cQGSGameCenterProfileLinkSigninProcess;
 
-std::string Text(const Qv::PureString& text)
-{
-    return std::string(text.chars(), size_t(text.length()));
-}
-
-std::u16string Text16(const Qv::PureUcs2& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.units()), size_t(text.length()));
-}
-
-Qv::Ucs2 Ucs2(const std::u16string& text)
-{
-    Qv::Ucs2 out;
-    out.set(reinterpret_cast<const Qv::u16*>(text.data()), Qv::s32(text.size()));
-    return out;
-}
+using accounttest::Text;
+using accounttest::Text16;
+using accounttest::Ucs2;
 
 std::string Repeat(const std::string& piece, int count)
 {
@@ -76,7 +64,7 @@ protected:
         for (DefaultName* p : {m_Name.Get(), cMEKGame::Get().m_DefaultNickNameProcess.Get()})
             if (p)
                 running.insert(running.end(), {p, p->m_SetUserNameTransaction.Get()});
-        for (Link* p : {m_Link.Get(), cMEKGame::Get().m_GameCenterLinkProcess.Get()})
+        for (GameCenterLink* p : {m_Link.Get(), cMEKGame::Get().m_GameCenterLinkProcess.Get()})
             if (p)
                 running.insert(running.end(),
                                {p, p->m_SetUniqueIDTransaction.Get(), p->m_UpdateFriendsTransaction.Get()});
@@ -204,7 +192,7 @@ protected:
     }
 
     PPtr<DefaultName> m_Name;
-    PPtr<Link> m_Link;
+    PPtr<GameCenterLink> m_Link;
     Qv::Ucs2 m_SavedName;
 };
 
@@ -320,9 +308,9 @@ TEST_F(GameCenterAccount, TheLinkSendsNothingWhenItHasNothingToDo)
             SignOut();
         }
         const size_t before = Requests().size();
-        m_Link = new Link();
+        m_Link = new GameCenterLink();
         ASSERT_TRUE(StepUntil([&] { return Ended(m_Link.Get()); }));
-        EXPECT_EQ(m_Link->m_State, Link::StateCheck);
+        EXPECT_EQ(m_Link->m_State, GameCenterLink::StateCheck);
         EXPECT_FALSE(m_Link->m_SetUniqueIDTransaction);
         EXPECT_FALSE(m_Link->m_UpdateFriendsTransaction);
         EXPECT_EQ(Requests().size(), before);
@@ -339,15 +327,15 @@ TEST_F(GameCenterAccount, TheLinkTiesTheIdentityThenSendsTheFriendsThatArriveLat
     }());
     ASSERT_TRUE(SignIn());
     const size_t before = Requests().size();
-    m_Link = new Link();
+    m_Link = new GameCenterLink();
     // The friends are asked for; their ids come on a later frame.
-    ASSERT_TRUE(StepUntil([&] { return m_Link->m_State == Link::StateWaitFriends || Ended(m_Link.Get()); }));
-    ASSERT_EQ(m_Link->m_State, Link::StateWaitFriends);
+    ASSERT_TRUE(StepUntil([&] { return m_Link->m_State == GameCenterLink::StateWaitFriends || Ended(m_Link.Get()); }));
+    ASSERT_EQ(m_Link->m_State, GameCenterLink::StateWaitFriends);
     EXPECT_EQ(cGameCenterLocalPlayer::localPlayer().GetPendingFriendLoads(), 1);
     EXPECT_FALSE(m_Link->m_UpdateFriendsTransaction);
     ASSERT_TRUE(StepUntil([&] { return Ended(m_Link.Get()); }));
     EXPECT_FALSE(m_Link->HasError()) << m_Link->GetErrorCode();
-    EXPECT_EQ(m_Link->m_State, Link::StateDone);
+    EXPECT_EQ(m_Link->m_State, GameCenterLink::StateDone);
     EXPECT_TRUE(SentAfter(before, TieBody("{\"Common\":\"p1\"}")));
     EXPECT_TRUE(SentAfter(before, FriendsBody({"G:bea", "G:cy"})));
     const std::vector<std::pair<int, std::string>> expected = {{1, "{\"Common\":\"p1\"}"}};
@@ -375,7 +363,7 @@ TEST_F(GameCenterAccount, TheFriendsUploadCarriesAtMost255IdsAndNoneWhenThereAre
         SetFriends(c.friends);
         LocalGameCenter::Get().m_FailLoads = c.failLoad;
         const size_t before = Requests().size();
-        m_Link = new Link();
+        m_Link = new GameCenterLink();
         ASSERT_TRUE(StepUntil([&] { return Ended(m_Link.Get()); }));
         ASSERT_TRUE(m_Link->m_UpdateFriendsTransaction);
         std::vector<std::string> ids;
@@ -392,11 +380,11 @@ TEST_F(GameCenterAccount, APlayerIdWithAQuoteArrivesAsValidJson)
     SetPlayer("G:a\"b\\c", "Ada", true);
     ASSERT_TRUE(SignIn());
     const size_t before = Requests().size();
-    m_Link = new Link();
+    m_Link = new GameCenterLink();
     ASSERT_TRUE(StepUntil([&] { return Ended(m_Link.Get()); }));
     const std::string escaped = "{\"Common\":\"G:a\\\"b\\\\c\"}";
-    EXPECT_EQ(Text(Link::MakeIdentityText(Qv::PureString("G:a\"b\\c"))), escaped);
-    EXPECT_EQ(Text(Link::MakeIdentityText(Qv::PureString("G:1234"))), "{\"Common\":\"G:1234\"}");
+    EXPECT_EQ(Text(GameCenterLink::MakeIdentityText(Qv::PureString("G:a\"b\\c"))), escaped);
+    EXPECT_EQ(Text(GameCenterLink::MakeIdentityText(Qv::PureString("G:1234"))), "{\"Common\":\"G:1234\"}");
     EXPECT_TRUE(SentAfter(before, TieBody(escaped)));
     bool held = false;
     for (const auto& id : ServerIdentities())
@@ -409,11 +397,11 @@ TEST_F(GameCenterAccount, TwoLinksAtOnceEachGetTheirFriends)
     SetFriends(1);
     ASSERT_TRUE(SignIn());
     const size_t before = Requests().size();
-    m_Link = new Link();
-    PPtr<Link> second(new Link());
+    m_Link = new GameCenterLink();
+    PPtr<GameCenterLink> second(new GameCenterLink());
     ASSERT_TRUE(StepUntil([&] { return Ended(m_Link.Get()) && Ended(second.Get()); }));
-    for (const Link* link : {m_Link.Get(), second.Get()}) {
-        EXPECT_EQ(link->m_State, Link::StateDone);
+    for (const GameCenterLink* link : {m_Link.Get(), second.Get()}) {
+        EXPECT_EQ(link->m_State, GameCenterLink::StateDone);
         ASSERT_TRUE(link->m_UpdateFriendsTransaction);
         EXPECT_FALSE(link->m_UpdateFriendsTransaction->HasError());
     }
@@ -428,9 +416,9 @@ TEST_F(GameCenterAccount, ALinkThatEndsBeforeItsFriendsArriveCausesNothing)
 {
     SetFriends(2);
     ASSERT_TRUE(SignIn());
-    m_Link = new Link();
-    ASSERT_TRUE(StepUntil([&] { return m_Link->m_State == Link::StateWaitFriends || Ended(m_Link.Get()); }));
-    ASSERT_EQ(m_Link->m_State, Link::StateWaitFriends);
+    m_Link = new GameCenterLink();
+    ASSERT_TRUE(StepUntil([&] { return m_Link->m_State == GameCenterLink::StateWaitFriends || Ended(m_Link.Get()); }));
+    ASSERT_EQ(m_Link->m_State, GameCenterLink::StateWaitFriends);
     const size_t before = Requests().size();
     m_Link->Cancel();
     m_Link = nullptr;
@@ -446,10 +434,10 @@ TEST_F(GameCenterAccount, AFailedTieStillSendsTheFriends)
     ASSERT_TRUE(SignIn());
     RefuseNextRequest(20);
     const size_t before = Requests().size();
-    m_Link = new Link();
+    m_Link = new GameCenterLink();
     ASSERT_TRUE(StepUntil([&] { return Ended(m_Link.Get()); }));
     EXPECT_EQ(m_Link->GetErrorCode(), 20) << "the tie's code stays with the link";
-    EXPECT_EQ(m_Link->m_State, Link::StateDone);
+    EXPECT_EQ(m_Link->m_State, GameCenterLink::StateDone);
     EXPECT_TRUE(SentAfter(before, FriendsBody({"f0"})));
 }
 
@@ -460,7 +448,7 @@ TEST_F(GameCenterAccount, ACanceledTransactionCancelsItsProcess)
     net.SetUserOnlineName(Ucs2(u"Before"));
     const size_t before = Requests().size();
     m_Name = new DefaultName();
-    m_Link = new Link();
+    m_Link = new GameCenterLink();
     ASSERT_TRUE(StepUntil([&] { return m_Name->m_SetUserNameTransaction && m_Link->m_SetUniqueIDTransaction; }));
     ASSERT_FALSE(m_Name->m_SetUserNameTransaction->IsEnded());
     ASSERT_FALSE(m_Link->m_SetUniqueIDTransaction->IsEnded());

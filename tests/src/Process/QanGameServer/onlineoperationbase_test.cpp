@@ -16,19 +16,14 @@
 #include "support/testsupport.h"
 #include "fakegameserver.h"
 #include "support/account/accountboxes.h"
+#include "accounttext.h"
 
 namespace {
 
 using Config = cQGSOnlineOperationBaseProcess::sConfig;
 using PlatformLib::PPtr;
 
-std::string Utf8(const BufferedUcs2& text)
-{
-    std::string out;
-    for (Qv::s32 i = 0; i < text.length(); ++i)
-        out += static_cast<char>(text.units()[i] < 0x80 ? text.units()[i] : '?');
-    return out;
-}
+using accounttest::Utf8;
 
 // Fails with game-server code 13 as often as told, then (unless held) ends.
 class Operation : public cQGSOnlineOperationBaseProcess {

@@ -15,7 +15,7 @@ std::u16string U(const BufferedUcs2& text)
     return std::u16string(reinterpret_cast<const char16_t*>(text.units()), static_cast<size_t>(text.length()));
 }
 
-BufferedUcs2 Text(const char16_t* text)
+BufferedUcs2 BufferedText(const char16_t* text)
 {
     BufferedUcs2 out;
     out.set(reinterpret_cast<const Qv::u16*>(text), static_cast<Qv::s32>(std::char_traits<char16_t>::length(text)));
@@ -138,9 +138,9 @@ TEST_F(ErrorList, TakeoverKeepsEverythingAndTakesTheMessage)
 {
     sTLXErrorObject here;
     sTLXErrorObject other;
-    here.AddError(0, -4, Text(u"own"), true);
+    here.AddError(0, -4, BufferedText(u"own"), true);
     other.AddError(2, 70, BufferedUcs2(), false);
-    other.AddError(0, -21, Text(u"child says"), true);
+    other.AddError(0, -21, BufferedText(u"child says"), true);
     here.AddErrors(other);
     ASSERT_EQ(here.m_Entries.getCount(), 4);
     EXPECT_EQ(here.m_Entries[0].Code, -4);
@@ -188,7 +188,7 @@ TEST_F(ErrorList, ThirtyOneOrThirtyTwoEmptyTheListFirst)
 TEST_F(ErrorList, ClearMarksOrRemoves)
 {
     sTLXErrorObject list;
-    list.AddError(0, -3, Text(u"said"), true);
+    list.AddError(0, -3, BufferedText(u"said"), true);
     list.AddError(2, 13, BufferedUcs2(), false);
     EXPECT_EQ(list.FindLastErrorFrom(0), 0);
     list.Clear(true);
@@ -214,11 +214,11 @@ TEST_F(ErrorList, MessageChoice)
 
     // A download-step message is never chosen.
     sTLXErrorObject download;
-    download.AddError(1, 4, Text(u"download step"), false);
+    download.AddError(1, 4, BufferedText(u"download step"), false);
     download.m_Entries[0].IsMessage = true;
     EXPECT_EQ(U(download.GetErrorMsg()), u"Oops\n\n(1 - 0x00000004)");
     download.AddError(0, -3, BufferedUcs2(), false);
-    download.AddError(1, 5, Text(u"later step"), false);
+    download.AddError(1, 5, BufferedText(u"later step"), false);
     download.m_Entries[2].IsMessage = true;
     EXPECT_EQ(U(download.GetErrorMsg()), u"Oops\n\n(1 - 0x00000005)");
 
@@ -229,13 +229,13 @@ TEST_F(ErrorList, MessageChoice)
 
     // The newest uncleared entry's message wins over an older one.
     sTLXErrorObject two;
-    two.AddError(0, -3, Text(u"first"), false);
-    two.AddError(2, 70, Text(u"second"), false);
+    two.AddError(0, -3, BufferedText(u"first"), false);
+    two.AddError(2, 70, BufferedText(u"second"), false);
     two.m_Entries[1].IsMessage = true;
     EXPECT_EQ(U(two.GetErrorMsg()), u"second");
     // A diagnostic text is never the message.
     sTLXErrorObject diagnostic;
-    diagnostic.AddError(0, -3, Text(u"Error [0;-3] in function f"), false);
+    diagnostic.AddError(0, -3, BufferedText(u"Error [0;-3] in function f"), false);
     EXPECT_EQ(U(diagnostic.GetErrorMsg()), u"Oops\n\n(0 - 0xfffffffd)");
 }
 
@@ -277,7 +277,7 @@ TEST_F(ErrorList, JsonForm)
 
     sTLXErrorObject list;
     list.AddError(2, 13, BufferedUcs2(), false);
-    list.AddError(0, -21, Text(u"caf\u00e9 \"q\" \\ \n"), true);
+    list.AddError(0, -21, BufferedText(u"caf\u00e9 \"q\" \\ \n"), true);
     list.Clear(true);
     list.AddError(0, -3, BufferedUcs2(), false);
     const BufferedString json = list.ToJSON();

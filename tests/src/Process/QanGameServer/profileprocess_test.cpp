@@ -13,14 +13,11 @@
 #include "Process/ZoruzozProfileProcess.h"
 #include "support/process_test_clock.h"
 #include "support/testsupport.h"
+#include "profiletempfile.h"
 
 namespace {
 
-// The temporary file this process saves a profile file through.
-std::string Tmp()
-{
-    return "." + std::to_string(::getpid()) + ".tmp";
-}
+using accounttest::Tmp;
 
 class ProfileProcessTest : public ::testing::Test {
 protected:

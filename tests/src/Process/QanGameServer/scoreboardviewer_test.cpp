@@ -16,9 +16,18 @@
 
 namespace {
 
-using namespace PlatformLib;
+using PlatformLib::CT_Normal;
+using PlatformLib::eGameServerAuthenticationType_DeviceID;
+using PlatformLib::eGameServerConnectionState_SignedIn;
+using PlatformLib::GameServerConnection;
+using PlatformLib::GameServerConnectionParams;
+using PlatformLib::GameServerTransactionManager;
+using PlatformLib::GSSetScoreTransaction;
+using PlatformLib::GSUpdateFriendsTransaction;
+using PlatformLib::PPtr;
+using PlatformLib::SetCredentialsOnUnencryptedLinks;
 
-constexpr int kBoard = 1020;
+constexpr int kViewerBoard = 1020;
 
 class ScoreboardViewerFromServer : public accounttest::SignedInFixture {
 protected:
@@ -75,7 +84,8 @@ protected:
         EXPECT_TRUE(
             StepUntil([&] { return p.connection->GetConnectionState() == eGameServerConnectionState_SignedIn; }));
         const Qv::u64 id = p.connection->GetUserID();
-        Run<GSSetScoreTransaction>(*p.manager, kBoard, id, score, 0, PlatformLib::RCOReference<PlatformLib::DataBuffer>());
+        Run<GSSetScoreTransaction>(*p.manager, kViewerBoard, id, score, 0,
+                                   PlatformLib::RCOReference<PlatformLib::DataBuffer>());
         return id;
     }
 
@@ -100,10 +110,11 @@ TEST_F(ScoreboardViewerFromServer, OverallAroundMeAndFriendsFromTheServer)
     const Qv::u64 player = gQANGameServer.GetUserID();
     const PPtr<GameServerTransactionManager> manager = gQANGameServer.GetTransactionManager();
     ASSERT_TRUE(manager);
-    Run<GSSetScoreTransaction>(*manager, kBoard, player, Qv::u64(1000), 0, PlatformLib::RCOReference<PlatformLib::DataBuffer>());
+    Run<GSSetScoreTransaction>(*manager, kViewerBoard, player, Qv::u64(1000), 0,
+                               PlatformLib::RCOReference<PlatformLib::DataBuffer>());
 
     cZoruzozScoreboardViewer viewer(100);
-    viewer.SetScoreboardID(kBoard);
+    viewer.SetScoreboardID(kViewerBoard);
     viewer.SetFilter(0);
     const int before = viewer.GetVersion();
     ASSERT_TRUE(Answered(viewer));
@@ -111,7 +122,7 @@ TEST_F(ScoreboardViewerFromServer, OverallAroundMeAndFriendsFromTheServer)
     ASSERT_EQ(viewer.GetScoreboardSize(), 4);
     const Qv::u64 order[4] = {first, second, player, third};
     for (int place = 1; place <= 4; ++place) {
-        const ScoreboardEntry* entry = viewer.GetEntry(place);
+        const PlatformLib::ScoreboardEntry* entry = viewer.GetEntry(place);
         ASSERT_NE(entry, nullptr) << place;
         EXPECT_EQ(entry->m_User.GetID(), static_cast<long long>(order[place - 1])) << place;
         EXPECT_EQ(entry->m_Rank, Qv::u32(place));
@@ -149,7 +160,7 @@ TEST_F(ScoreboardViewerFromServer, SignedOutThereAreNoRowsAndNoBoardFetchesNothi
     viewer.Step();
     EXPECT_FALSE(viewer.IsLoading());
     EXPECT_EQ(viewer.GetScoreboardSize(), 0);
-    viewer.SetScoreboardID(kBoard);
+    viewer.SetScoreboardID(kViewerBoard);
     for (int i = 0; i < 10; ++i) {
         viewer.Step();
         Step();

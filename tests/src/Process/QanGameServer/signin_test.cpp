@@ -32,6 +32,7 @@
 #include "support/gameserver/testgameserver.h"
 #include "user_profile.h"
 #include "voz_handler.h"
+#include "accounttext.h"
 
 // Shows the popup-screen boxes (the legal-terms box) for the test to answer.
 class cFakeTermsLayer : public GUI::cGUILayer {
@@ -97,15 +98,9 @@ using PlatformLib::PPtr;
 using Process = cTOVConnectToQGSProcess;
 using State = PlatformLib::eGameServerConnectionState;
 
-std::string Text(const Qv::PureUcs2& text)
-{
-    std::string out;
-    for (Qv::s32 i = 0; i < text.length(); ++i)
-        out += static_cast<char>(text.units()[i] < 0x80 ? text.units()[i] : '?');
-    return out;
-}
+using accounttest::Utf8;
 
-struct Callbacks {
+struct SignInCallbacks {
     std::vector<int> results;
     void OnFinished(bool ok) { results.push_back(ok ? 1 : 0); }
 };
@@ -215,7 +210,7 @@ protected:
         config.ErrorBreaksSilence = start.errorBreaksSilence;
         config.ConnectionLevel = start.level;
         config.NoRevokedTermsPrompt = start.noRevokedTermsPrompt;
-        config.FinishedCallback = Qv::Delegate<void(bool)>::create<&Callbacks::OnFinished>(&m_Callbacks);
+        config.FinishedCallback = Qv::Delegate<void(bool)>::create<&SignInCallbacks::OnFinished>(&m_Callbacks);
         PPtr<Process> process(new Process(config));
         m_Processes.push_back(process);
         return process;
@@ -245,10 +240,10 @@ protected:
     {
         std::vector<std::string> out;
         for (int i = 0; i < box.GetNormalButtonCount(); ++i)
-            out.push_back(std::to_string(box.m_NormalButtons[i].m_Code) + " " + Text(box.m_NormalButtons[i].m_Caption));
+            out.push_back(std::to_string(box.m_NormalButtons[i].m_Code) + " " + Utf8(box.m_NormalButtons[i].m_Caption));
         out.push_back("|");
         for (int i = 0; i < box.GetListButtonCount(); ++i)
-            out.push_back(std::to_string(box.m_ListButtons[i].m_Code) + " " + Text(box.m_ListButtons[i].m_Caption));
+            out.push_back(std::to_string(box.m_ListButtons[i].m_Code) + " " + Utf8(box.m_ListButtons[i].m_Caption));
         return out;
     }
 
@@ -258,7 +253,7 @@ protected:
     std::unique_ptr<zztest::TestGameServer> m_TestServer;
     std::unique_ptr<accounttest::FakeGameServer> m_Server;
     cFakeTermsLayer* m_Terms = nullptr;
-    Callbacks m_Callbacks;
+    SignInCallbacks m_Callbacks;
     std::vector<PPtr<Process>> m_Processes;
     Qv::String m_SavedTitle;
     int m_SavedVersion = 0;
@@ -325,7 +320,7 @@ protected:
     std::string WaitForTerms()
     {
         StepUntil([&] { return m_Terms->Shown() != nullptr; });
-        return m_Terms->Shown() ? Text(m_Terms->Shown()->m_Text) : std::string();
+        return m_Terms->Shown() ? Utf8(m_Terms->Shown()->m_Text) : std::string();
     }
 
     bool WaitForBox(const std::string& text)

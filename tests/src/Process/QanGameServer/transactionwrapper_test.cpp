@@ -11,19 +11,14 @@
 #include "Process/QanGameServer/QGSTransactionWrapperProcess.h"
 #include "fakegameserver.h"
 #include "support/account/accountboxes.h"
+#include "accounttext.h"
 
 namespace {
 
 using PlatformLib::PPtr;
 using State = PlatformLib::eGameServerConnectionState;
 
-std::string Utf8(const BufferedUcs2& text)
-{
-    std::string out;
-    for (Qv::s32 i = 0; i < text.length(); ++i)
-        out += static_cast<char>(text.units()[i] < 0x80 ? text.units()[i] : '?');
-    return out;
-}
+using accounttest::Utf8;
 
 // A transaction that ends in its first step with the code it was given.
 class ScriptedTransaction : public PlatformLib::Process {
@@ -70,11 +65,11 @@ public:
     int m_Results = 0;
 };
 
-using Config = cQGSConnectOnlyTransactionWrapperProcess::sConfig;
+using WrapperConfig = cQGSConnectOnlyTransactionWrapperProcess::sConfig;
 
-Config DeviceConfig()
+WrapperConfig DeviceConfig()
 {
-    Config config;
+    WrapperConfig config;
     config.AuthInfo.Type = 9;
     config.AuthInfo.User.set(Qv::PureString("1234"));
     return config;
@@ -125,7 +120,7 @@ protected:
 TEST_F(Wrapper, ARetriedLinkFailureKeepsItsTokenAServerErrorDrawsANewOne)
 {
     Connection().SetState(State::eGameServerConnectionState_SignedIn);
-    Config config = DeviceConfig();
+    WrapperConfig config = DeviceConfig();
     PPtr<ScriptedWrapper> op(new ScriptedWrapper(config));
     op->m_Codes = {13, 7, 2, 0};
     op->m_Token = 42;
@@ -162,7 +157,7 @@ TEST_F(Wrapper, ACancelledTransactionOffersNoRetry)
     const Case cases[] = {{13, false, true}, {13, true, false}, {7, true, false}, {31, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + (c.transactionCancelled ? " cancelled" : ""));
-        Config config = DeviceConfig();
+        WrapperConfig config = DeviceConfig();
         config.NoWaitMsgBox = true;
         PPtr<ScriptedWrapper> op(new ScriptedWrapper(config));
         op->OnError(c.code, c.transactionCancelled, cQGSConnectOnlyTransactionWrapperProcess::StateResult);
@@ -176,7 +171,7 @@ TEST_F(Wrapper, ACancelledTransactionOffersNoRetry)
 
 TEST_F(Wrapper, AnInvalidAuthenticationInfoStopsBeforeConnecting)
 {
-    Config config;
+    WrapperConfig config;
     PPtr<ScriptedWrapper> op(new ScriptedWrapper(config));
     Steps(10);
     EXPECT_TRUE(Ended(op));
@@ -200,7 +195,7 @@ TEST_F(Wrapper, AConnectionItMadeIsClosedAtTheEndUnlessItRunsWithoutBoxAndKeepsI
         SCOPED_TRACE(std::to_string(c.noWaitBox) + std::to_string(c.disconnectOnStop));
         Connection().Disconnect(false);
         Steps(5);
-        Config config = DeviceConfig();
+        WrapperConfig config = DeviceConfig();
         config.NoWaitMsgBox = c.noWaitBox;
         config.DisconnectOnStop = c.disconnectOnStop;
         PPtr<ScriptedWrapper> op(new ScriptedWrapper(config));
@@ -244,7 +239,7 @@ TEST_F(Wrapper, TheConnectionsFailuresShowTheirTexts)
         Connection().Disconnect(false);
         Steps(5);
         m_ShownBoxes.clear();
-        Config config = DeviceConfig();
+        WrapperConfig config = DeviceConfig();
         PPtr<ScriptedWrapper> op(new ScriptedWrapper(config));
         StepUntilState(op, cQGSConnectOnlyTransactionWrapperProcess::StateWaitConnection);
         ASSERT_EQ(op->m_State, cQGSConnectOnlyTransactionWrapperProcess::StateWaitConnection);

@@ -15,14 +15,11 @@
 #include "base/crc32.h"
 #include "support/online/fakeonlineservices.h"
 #include "support/testsupport.h"
+#include "profiletempfile.h"
 
 namespace {
 
-// The temporary file this process saves a profile file through.
-std::string Tmp()
-{
-    return "." + std::to_string(::getpid()) + ".tmp";
-}
+using accounttest::Tmp;
 
 void PutU16(std::string& out, Qv::u16 v)
 {

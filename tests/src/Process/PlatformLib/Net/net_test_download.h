@@ -5,14 +5,10 @@
 #include <vector>
 
 #include "base/purestring.h"
+#include "net_test_text.h"
 #include "qvpackwriter.h"
 
 namespace net_test {
-
-inline std::string Text(const Qv::PureString& text)
-{
-    return text.chars() ? std::string(text.chars(), static_cast<size_t>(text.length())) : std::string();
-}
 
 // A fingerprinted package (version 3) with one stored member of `payload`
 // pseudo-random bytes drawn from the seed; empty when it cannot be built.

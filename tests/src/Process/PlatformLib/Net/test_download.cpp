@@ -26,6 +26,7 @@
 #include "support/net/testserver.h"
 #include "support/process_test_clock.h"
 #include "support/testsupport.h"
+#include "net_test_reply.h"
 
 using PlatformLib::HTTPDownloadFileExBase;
 using PlatformLib::IphoneHTTPDownloadFileEx;
@@ -58,13 +59,7 @@ std::string MetaJson(const std::string& size, const std::string& mediaLink, cons
            "\"}";
 }
 
-zztest::ScriptedReply Reply(int status, const std::string& body)
-{
-    zztest::ScriptedReply reply;
-    reply.status = status;
-    reply.body = body;
-    return reply;
-}
+using net_test::Reply;
 
 // The events as they came.
 struct Recorder {

@@ -63,7 +63,7 @@ struct Watcher {
     }
 };
 
-bool RunToEnd(HTTPDownloadFileExBase& download, double seconds = 60.0)
+bool RunMirroredToEnd(HTTPDownloadFileExBase& download, double seconds = 60.0)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end && !download.IsEnded()) {
@@ -133,7 +133,7 @@ TEST_F(MirrorDownload, APackageCutByTheServerIsResumedByANewDownload)
     m_server.server().setMirrorSettings(settings);
     {
         RCOReference<IphoneHTTPDownloadFileEx> first(new IphoneHTTPDownloadFileEx(Params({"a"})));
-        ASSERT_TRUE(RunToEnd(*first));
+        ASSERT_TRUE(RunMirroredToEnd(*first));
         EXPECT_EQ(first->GetResult(), 7u);
         EXPECT_EQ(first->GetErrorCode(), -1);
     }
@@ -144,7 +144,7 @@ TEST_F(MirrorDownload, APackageCutByTheServerIsResumedByANewDownload)
     RCOReference<IphoneHTTPDownloadFileEx> second(new IphoneHTTPDownloadFileEx(Params({"a"})));
     Watcher watcher;
     watcher.Attach(*second);
-    ASSERT_TRUE(RunToEnd(*second));
+    ASSERT_TRUE(RunMirroredToEnd(*second));
     EXPECT_EQ(second->GetResult(), 1u);
     EXPECT_EQ(watcher.resumeOffset, 1 << 20);
     ASSERT_FALSE(watcher.progress.empty());
@@ -164,7 +164,7 @@ TEST_F(MirrorDownload, AMirrorThatIgnoresRangesGivesTheRightFile)
     RCOReference<IphoneHTTPDownloadFileEx> download(new IphoneHTTPDownloadFileEx(Params({"a"})));
     Watcher watcher;
     watcher.Attach(*download);
-    ASSERT_TRUE(RunToEnd(*download));
+    ASSERT_TRUE(RunMirroredToEnd(*download));
     EXPECT_EQ(download->GetResult(), 1u);
     EXPECT_EQ(watcher.resumeOffset, 1000);
     EXPECT_EQ(watcher.progress.back(), package.size());
@@ -185,7 +185,7 @@ TEST_F(MirrorDownload, ThreeMirrorsAreEachMeasuredOnceThenTheFastestIsKept)
     RCOReference<IphoneHTTPDownloadFileEx> download(new IphoneHTTPDownloadFileEx(params));
     Watcher watcher;
     watcher.Attach(*download);
-    ASSERT_TRUE(RunToEnd(*download));
+    ASSERT_TRUE(RunMirroredToEnd(*download));
     EXPECT_EQ(download->GetResult(), 1u);
     EXPECT_TRUE(zztest::readFile(Destination()) == package);
     // No choice before every mirror had its interval; then the fastest, with

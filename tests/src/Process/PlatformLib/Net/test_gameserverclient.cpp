@@ -29,6 +29,7 @@
 #include "support/logcapture.h"
 #include "support/process_test_clock.h"
 #include "net_test_steps.h"
+#include "net_test_text.h"
 
 using namespace PlatformLib;
 
@@ -39,10 +40,7 @@ constexpr int kCmdSignin = 1;
 constexpr int kCmdKeepAlive = 2;
 constexpr int kCmdSetTitle = 5;
 
-std::string Text(const Qv::PureString& s)
-{
-    return std::string(s.chars() ? s.chars() : "", static_cast<size_t>(s.chars() ? s.length() : 0));
-}
+using net_test::Text;
 
 GameServerTool::FaultAction Action(GameServerTool::FaultAction::Kind kind, uint8_t code = 0, size_t bytes = 0)
 {
@@ -54,7 +52,7 @@ GameServerTool::FaultAction Action(GameServerTool::FaultAction::Kind kind, uint8
 }
 
 // The public states and error codes a connection signals.
-struct Recorder {
+struct ConnectionRecorder {
     std::vector<int> states;
     std::vector<int> errors;
     EventHandler<void(eGameServerConnectionState)> stateHandler;
@@ -65,8 +63,8 @@ struct Recorder {
     void Attach(GameServerConnection& c)
     {
         stateHandler.Register(c.GetStateChangedEvent(),
-                              Qv::Delegate<void(eGameServerConnectionState)>::create<&Recorder::OnState>(this));
-        errorHandler.Register(c.GetErrorEvent(), Qv::Delegate<void(int)>::create<&Recorder::OnError>(this));
+                              Qv::Delegate<void(eGameServerConnectionState)>::create<&ConnectionRecorder::OnState>(this));
+        errorHandler.Register(c.GetErrorEvent(), Qv::Delegate<void(int)>::create<&ConnectionRecorder::OnError>(this));
     }
 };
 
@@ -116,7 +114,7 @@ protected:
     }
 
     // A connection whose start (loading the cache file) is over.
-    GameServerConnection& Make(Recorder* recorder = nullptr)
+    GameServerConnection& Make(ConnectionRecorder* recorder = nullptr)
     {
         connections.emplace_back(new GameServerConnection());
         GameServerConnection& c = *connections.back();
@@ -200,7 +198,7 @@ protected:
 
 TEST_F(GameServerClient, SignsInOverTLSAndASecondConnectionSkipsTheRegister)
 {
-    Recorder r;
+    ConnectionRecorder r;
     GameServerConnection& c = Make(&r);
     GameServerConnectionParams p = Params();
     ASSERT_TRUE(SignIn(c, p));
@@ -251,7 +249,7 @@ TEST_F(GameServerClient, SignsInOverTLSAndASecondConnectionSkipsTheRegister)
 
 TEST_F(GameServerClient, ConnectOnlyReachesConnected)
 {
-    Recorder r;
+    ConnectionRecorder r;
     GameServerConnection& c = Make(&r);
     // A title id longer than its place goes out cut to 64 bytes.
     const std::string longTitle(100, 'T');
@@ -283,7 +281,7 @@ TEST_F(GameServerClient, ScriptedSigninRepliesDecideWhatFollows)
     // 67 with an authentication id: register again, silently.
     {
         server.addFault({0, -1, 'U', kCmdSignin, Action(GameServerTool::FaultAction::Kind::ResultCode, 67), 1});
-        Recorder r;
+        ConnectionRecorder r;
         GameServerConnection& c = Make(&r);
         ASSERT_TRUE(SignIn(c, Params(CT_SSL, "device-67")));
         EXPECT_TRUE(r.errors.empty());
@@ -295,7 +293,7 @@ TEST_F(GameServerClient, ScriptedSigninRepliesDecideWhatFollows)
 TEST_F(GameServerClient, SigninRefusedWithoutAnIdEndsConnected)
 {
     server.addFault({0, -1, 'U', kCmdSignin, Action(GameServerTool::FaultAction::Kind::ResultCode, 67), -1});
-    Recorder r;
+    ConnectionRecorder r;
     GameServerConnection& c = Make(&r);
     GameServerConnectionParams p = Params(CT_SSL, "");
     p.m_UserID = 77;
@@ -312,7 +310,7 @@ TEST_F(GameServerClient, SigninRefusedWithoutAnIdEndsConnected)
 TEST_F(GameServerClient, PlatformMismatchDisconnectsForGood)
 {
     server.addFault({0, -1, 'U', kCmdSignin, Action(GameServerTool::FaultAction::Kind::ResultCode, 68), -1});
-    Recorder r;
+    ConnectionRecorder r;
     GameServerConnection& c = Make(&r);
     c.Connect(Params());
     ASSERT_TRUE(StepUntil([&] { return c.GetInternalState() == eGameServerInternalState_Idle && !r.errors.empty(); }));
@@ -353,7 +351,7 @@ TEST_F(GameServerClient, SetTitleRepliesAndErrors)
     // An error: reported as "SetTitleID" and tried again.
     server.addFault({0, -1, 'U', kCmdSetTitle, Action(GameServerTool::FaultAction::Kind::ResultCode, 6), 1});
     GameServerTelemetry::Get()->ClearRecordedEvents();
-    Recorder r;
+    ConnectionRecorder r;
     GameServerConnection& d = Make(&r);
     ASSERT_TRUE(SignIn(d, Params()));
     EXPECT_EQ(r.errors, (std::vector<int>{6}));
@@ -385,7 +383,7 @@ TEST_F(GameServerClient, CredentialsStayOffLinksWithoutEncryption)
     for (int type : {CT_Normal, CT_AES}) {
         SCOPED_TRACE(type);
         SetCredentialsOnUnencryptedLinks(false);
-        Recorder r;
+        ConnectionRecorder r;
         GameServerConnection& c = Make(&r);
         c.Connect(Params(type, "plain-" + std::to_string(type)));
         ASSERT_TRUE(StepUntil([&] { return !r.errors.empty(); }));
@@ -425,7 +423,7 @@ TEST_F(GameServerClient, KeepAliveAfterTenQuietSeconds)
 TEST_F(GameServerClient, SilenceGivesTimeoutAndAReportThatReachesTheForm)
 {
     server.addFault({0, -1, 'U', kCmdKeepAlive, Action(GameServerTool::FaultAction::Kind::Silence), -1});
-    Recorder r;
+    ConnectionRecorder r;
     GameServerConnection& c = Make(&r);
     ASSERT_TRUE(SignIn(c, Params()));
     const size_t reportsBefore = server.server().storedErrorReports().size();
@@ -456,7 +454,7 @@ TEST_F(GameServerClient, AFailedReportReadsAsNoInternetConnection)
         SCOPED_TRACE(host);
         SetErrorReportHost(Qv::PureString(host.c_str()));
         server.addFault({0, -1, 'U', kCmdKeepAlive, Action(GameServerTool::FaultAction::Kind::Silence), -1});
-        Recorder r;
+        ConnectionRecorder r;
         GameServerConnection& c = Make(&r);
         ASSERT_TRUE(SignIn(c, Params()));
         ASSERT_TRUE(StepUntil([&] { return !r.errors.empty(); }, 400, 0.5));
@@ -469,7 +467,7 @@ TEST_F(GameServerClient, AFailedReportReadsAsNoInternetConnection)
 TEST_F(GameServerClient, ReconnectDelaysGrowUpToAMinuteAndPauseResetsThem)
 {
     SetErrorReportHost(Qv::PureString(""));
-    Recorder r;
+    ConnectionRecorder r;
     GameServerConnection& c = Make(&r);
     GameServerConnectionParams p = Params();
     p.m_ServerAddress = Qv::PureString("127.0.0.1:1"); // nobody listens
@@ -498,7 +496,7 @@ TEST_F(GameServerClient, ReconnectDelaysGrowUpToAMinuteAndPauseResetsThem)
 
 TEST_F(GameServerClient, AStepGapOverTenSecondsDisconnectsWithoutAReport)
 {
-    Recorder r;
+    ConnectionRecorder r;
     GameServerConnection& c = Make(&r);
     ASSERT_TRUE(SignIn(c, Params()));
     GameServerTelemetry::Get()->ClearRecordedEvents();
@@ -512,7 +510,7 @@ TEST_F(GameServerClient, AStepGapOverTenSecondsDisconnectsWithoutAReport)
 
 TEST_F(GameServerClient, NothingReconnectsWithoutANetwork)
 {
-    Recorder r;
+    ConnectionRecorder r;
     GameServerConnection& c = Make(&r);
     ASSERT_TRUE(SignIn(c, Params()));
     ASSERT_TRUE(Qv::setForcedNetworkType(0));
@@ -529,7 +527,7 @@ TEST_F(GameServerClient, NothingReconnectsWithoutANetwork)
 TEST_F(GameServerClient, AGarbageFloodFailsTheLinkAndTheConnectionComesBack)
 {
     server.addFault({0, -1, 'U', kCmdSetTitle, Action(GameServerTool::FaultAction::Kind::Garbage, 0, 1 << 20), 1});
-    Recorder r;
+    ConnectionRecorder r;
     GameServerConnection& c = Make(&r);
     c.Connect(Params());
     ASSERT_TRUE(StepUntil([&] { return Working(c); }, 8000, 0.05));

@@ -7,15 +7,13 @@
 #include <string>
 
 #include "Process/PlatformLib/Net/GameServerConnection.h"
+#include "net_test_text.h"
 
 using namespace PlatformLib;
 
 namespace {
 
-std::string Text(const Qv::PureString& s)
-{
-    return std::string(s.chars() ? s.chars() : "", static_cast<size_t>(s.chars() ? s.length() : 0));
-}
+using net_test::Text;
 
 // Cache-file bytes built field by field.
 struct CacheBytes {

@@ -15,15 +15,13 @@
 #include "Standins/GameServerTelemetry.h"
 #include "reportform.h"
 #include "support/process_test_clock.h"
+#include "net_test_text.h"
 
 using namespace PlatformLib;
 
 namespace {
 
-std::string Text(const Qv::PureString& s)
-{
-    return std::string(s.chars() ? s.chars() : "", static_cast<size_t>(s.chars() ? s.length() : 0));
-}
+using net_test::Text;
 
 std::vector<std::string> Lines(const std::string& text)
 {

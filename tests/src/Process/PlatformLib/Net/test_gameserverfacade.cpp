@@ -22,6 +22,7 @@
 #include "support/gameserver/testgameserver.h"
 #include "net_test_steps.h"
 #include "support/process_test_clock.h"
+#include "net_test_text.h"
 
 using namespace PlatformLib;
 
@@ -30,10 +31,7 @@ namespace {
 using net_test::Step;
 using net_test::StepUntil;
 
-std::string Text(const Qv::PureString& s)
-{
-    return std::string(s.chars() ? s.chars() : "", static_cast<size_t>(s.chars() ? s.length() : 0));
-}
+using net_test::Text;
 
 bool gConfigBeforeConnection = false;
 int gConnectionsMade = 0;

@@ -20,6 +20,7 @@
 #include "net_test_bytes.h"
 #include "support/process_test_clock.h"
 #include "support/testsupport.h"
+#include "net_test_text.h"
 
 using namespace PlatformLib;
 using nettest::be;
@@ -27,6 +28,10 @@ using nettest::s1;
 using nettest::str;
 
 namespace {
+
+using nettest::body;
+using nettest::feed;
+using nettest::withExactBody;
 
 std::string z(const std::string& text)
 {
@@ -38,20 +43,8 @@ std::string s2(const std::string& text)
     return be(text.size(), 2) + text;
 }
 
-// The request body after the channel byte and the 18-byte header.
-std::string body(const RCOReference<WriteBuffer>& request)
-{
-    const int header = 1 + GameServerTransaction::HeaderSize;
-    return std::string(request->GetData() + header, size_t(request->GetLength() - header));
-}
+using net_test::bytes;
 
-std::string bytes(const RCOReference<DataBuffer>& buffer)
-{
-    return buffer ? std::string(buffer->GetData(), size_t(buffer->GetLength())) : std::string();
-}
-
-// Runs a reader over a body held in a heap block of exactly its size, so
-// that a read past its end is caught by the address sanitizer.
 // The payload of a protected buffer, decrypted from a copy (decryption works
 // in place); empty when it does not decrypt.
 std::string opened(const RCOReference<DataBuffer>& sealed, const Key128Bit& key)
@@ -59,23 +52,6 @@ std::string opened(const RCOReference<DataBuffer>& sealed, const Key128Bit& key)
     if (!sealed)
         return std::string();
     return bytes(DataBuffer::Decrypt(DataBuffer::Copy(sealed->GetData(), sealed->GetLength()), key));
-}
-
-template <class F>
-void withExactBody(const std::string& body, F read)
-{
-    std::unique_ptr<char[]> exact(new char[body.size() + (body.empty() ? 1 : 0)]);
-    if (!body.empty())
-        std::memcpy(exact.get(), body.data(), body.size());
-    ReadBuffer reply = ReadBuffer::Attach(exact.get(), int(body.size()));
-    read(reply);
-    EXPECT_LE(reply.GetPosition(), reply.GetLength());
-}
-
-template <class T>
-void feed(T& transaction, const std::string& body)
-{
-    withExactBody(body, [&](ReadBuffer& reply) { transaction.ProcessResult(reply); });
 }
 
 class ProfileService : public ::testing::Test {
@@ -610,13 +586,6 @@ bool IDList(const std::string& b, std::vector<std::pair<int, std::string>>& list
     return true;
 }
 
-std::string Bytes(const RCOReference<DataBuffer>& data)
-{
-    if (!data || data->GetLength() <= 0)
-        return std::string();
-    return std::string(reinterpret_cast<const char*>(data->GetData()), size_t(data->GetLength()));
-}
-
 TEST_F(ProfileService, RandomRepliesNeitherCrashNorReadPastTheEnd)
 {
     constexpr int kBodies = 100000;
@@ -647,7 +616,7 @@ TEST_F(ProfileService, RandomRepliesNeitherCrashNorReadPastTheEnd)
         feed(*extra, b);
         ASSERT_EQ(extra->HasError(), !fits);
         if (fits) {
-            ASSERT_EQ(Bytes(extra->GetData()), carried);
+            ASSERT_EQ(bytes(extra->GetData()), carried);
         } else {
             ASSERT_EQ(extra->GetErrorCode(), eGameServerErrorCode_InvalidPacket);
         }

@@ -31,6 +31,9 @@ using nettest::str;
 
 namespace {
 
+using nettest::body;
+using nettest::feed;
+
 // The buffers' native double form (little-endian).
 std::string f64(double v)
 {
@@ -66,26 +69,6 @@ EntryFields numbered(int i)
     e.name = "player" + std::to_string(i);
     e.score = 90000 - Qv::u64(i);
     return e;
-}
-
-// The request body after the channel byte and the 18-byte header.
-std::string body(const RCOReference<WriteBuffer>& request)
-{
-    const int header = 1 + PlatformLib::GameServerTransaction::HeaderSize;
-    return std::string(request->GetData() + header, size_t(request->GetLength() - header));
-}
-
-// Feeds a body held in a heap block of exactly its size, so that a read past
-// its end is caught by the address sanitizer.
-template <class T>
-void feed(T& transaction, const std::string& bytes)
-{
-    std::unique_ptr<char[]> exact(new char[bytes.size() + (bytes.empty() ? 1 : 0)]);
-    if (!bytes.empty())
-        std::memcpy(exact.get(), bytes.data(), bytes.size());
-    ReadBuffer reply = ReadBuffer::Attach(exact.get(), int(bytes.size()));
-    transaction.ProcessResult(reply);
-    EXPECT_LE(reply.GetPosition(), reply.GetLength());
 }
 
 class Scoreboard : public ::testing::Test {

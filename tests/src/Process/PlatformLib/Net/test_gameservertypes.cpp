@@ -9,15 +9,13 @@
 
 #include "Process/PlatformLib/Net/GameServerTypes.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
+#include "net_test_text.h"
 
 using namespace PlatformLib;
 
 namespace {
 
-std::string Text(const Qv::PureString& s)
-{
-    return std::string(s.chars() ? s.chars() : "", static_cast<size_t>(s.chars() ? s.length() : 0));
-}
+using net_test::Text;
 
 ReadBuffer ReaderOf(const std::string& bytes)
 {

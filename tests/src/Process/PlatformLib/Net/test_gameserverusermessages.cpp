@@ -9,16 +9,14 @@
 
 #include "Process/PlatformLib/Net/GameServerUserMessages.h"
 #include "wire.h"
+#include "net_test_text.h"
 
 using namespace PlatformLib;
 namespace gs = GameServerTool;
 
 namespace {
 
-std::string Text(const Qv::PureString& s)
-{
-    return std::string(s.chars() ? s.chars() : "", static_cast<size_t>(s.chars() ? s.length() : 0));
-}
+using net_test::Text;
 
 Qv::String Q(const std::string& s)
 {

@@ -15,6 +15,7 @@
 #include "Process/PlatformLib/ProcessManager.h"
 #include "support/logcapture.h"
 #include "support/net/testserver.h"
+#include "net_test_reply.h"
 
 using PlatformLib::DataBuffer;
 using PlatformLib::IphoneHTTP;
@@ -93,14 +94,7 @@ protected:
     zztest::TestServer m_server{true};
 };
 
-zztest::ScriptedReply Reply(int status, const std::string& body, int delayMilliseconds = 0)
-{
-    zztest::ScriptedReply reply;
-    reply.status = status;
-    reply.body = body;
-    reply.delayMilliseconds = delayMilliseconds;
-    return reply;
-}
+using net_test::Reply;
 
 TEST_F(HttpTest, RepliesByStatusAndLength)
 {

@@ -18,21 +18,15 @@
 #include "net_test_steps.h"
 #include "support/gameserver/testgameserver.h"
 #include "support/process_test_clock.h"
+#include "net_test_text.h"
 
 using namespace PlatformLib;
 using zztest::TestGameServer;
 
 namespace {
 
-std::string text(const Qv::PureString& s)
-{
-    return std::string(s.chars() ? s.chars() : "", size_t(s.length()));
-}
-
-std::string bytes(const RCOReference<DataBuffer>& buffer)
-{
-    return buffer ? std::string(buffer->GetData(), size_t(buffer->GetLength())) : std::string();
-}
+using net_test::bytes;
+using net_test::Text;
 
 class ProfileEndToEnd : public ::testing::Test {
 protected:
@@ -111,7 +105,7 @@ protected:
     {
         owned.push_back(RCOReference<GameServerTransaction>(t.Get()));
         EXPECT_TRUE(net_test::StepUntil([&] { return t->IsEnded(); }));
-        EXPECT_EQ(t->GetErrorCode(), expectedError) << text(t->GetName());
+        EXPECT_EQ(t->GetErrorCode(), expectedError) << Text(t->GetName());
         return t;
     }
 
@@ -266,13 +260,13 @@ TEST_F(ProfileEndToEnd, UniqueIDsTieLookUpAndList)
                          new GameServerGetUserInfoByUniqueID(*b.manager, l.type, Qv::PureString(l.id), l.format)),
                      l.error);
         EXPECT_EQ(t->GetUserID(), l.isA ? a.id() : 0u);
-        EXPECT_EQ(text(t->GetUserName()), l.isA ? "Guest5301" : "");
+        EXPECT_EQ(Text(t->GetUserName()), l.isA ? "Guest5301" : "");
     }
 
     auto list = Run(RCOReference<GameServerGetUserUniqueIDList>(new GameServerGetUserUniqueIDList(*a.manager)));
     std::vector<std::pair<int, std::string>> ids;
     for (const UserUniqueID& id : list->GetList())
-        ids.emplace_back(id.m_AuthType, text(id.m_UniqueID));
+        ids.emplace_back(id.m_AuthType, Text(id.m_UniqueID));
     const std::vector<std::pair<int, std::string>> expected = {{1, "G:ada"}, {9, "5301"}};
     EXPECT_EQ(ids, expected);
 }
@@ -290,11 +284,11 @@ TEST_F(ProfileEndToEnd, ExtraDataAndUserName)
     EXPECT_EQ(bytes(got->GetData()), extra);
 
     Run(RCOReference<GameServerSetUserName>(new GameServerSetUserName(*a.manager, Qv::PureString("Ada"))));
-    EXPECT_EQ(text(a.connection->GetUserName()), "Ada");
+    EXPECT_EQ(Text(a.connection->GetUserName()), "Ada");
     Player& b = SignIn("5402");
     auto found = Run(RCOReference<GameServerGetUserInfoByUniqueID>(new GameServerGetUserInfoByUniqueID(
         *b.manager, eGameServerAuthenticationType_DeviceID, Qv::PureString("5401"), eUniqueIDListFormat_Common)));
-    EXPECT_EQ(text(found->GetUserName()), "Ada");
+    EXPECT_EQ(Text(found->GetUserName()), "Ada");
 }
 
 TEST_F(ProfileEndToEnd, ATokenOverVerifiedTLSAndTheOldKeySignsInNoMoreAfterTheDeletion)
@@ -304,20 +298,20 @@ TEST_F(ProfileEndToEnd, ATokenOverVerifiedTLSAndTheOldKeySignsInNoMoreAfterTheDe
     Player& a = SignIn("5501", CT_SSL);
     ASSERT_FALSE(HasFailure());
     const Qv::u64 oldId = a.id();
-    const std::string oldKey = text(a.connection->GetUserKey());
+    const std::string oldKey = Text(a.connection->GetUserKey());
 
     auto token = Run(RCOReference<GameServerGetWebAuthenticationToken>(new GameServerGetWebAuthenticationToken(
         *a.manager, eGameServerAuthenticationType_DeviceID, Qv::PureString("5501"))));
     EXPECT_EQ(token->GetToken().length(), 64);
     auto other = Run(RCOReference<GameServerGetWebAuthenticationToken>(new GameServerGetWebAuthenticationToken(
         *a.manager, eGameServerAuthenticationType_DeviceID, Qv::PureString("5501"))));
-    EXPECT_NE(text(other->GetToken()), text(token->GetToken()));
+    EXPECT_NE(Text(other->GetToken()), Text(token->GetToken()));
     // Nobody owns this id.
     Run(RCOReference<GameServerGetWebAuthenticationToken>(new GameServerGetWebAuthenticationToken(
             *a.manager, eGameServerAuthenticationType_DeviceID, Qv::PureString("9999"))),
         eGameServerErrorCode_UM_NotRegistered);
     for (const std::string& line : server.logLines())
-        EXPECT_EQ(line.find(text(token->GetToken())), std::string::npos);
+        EXPECT_EQ(line.find(Text(token->GetToken())), std::string::npos);
 
     RCOReference<Process> deletion =
         a.connection->DeletePrivateData(Qv::PureString("5501"), eGameServerAuthenticationType_DeviceID);

@@ -18,6 +18,7 @@
 #include "_linux/datafolder.h"
 #include "support/gameserver/testgameserver.h"
 #include "support/process_test_clock.h"
+#include "net_test_text.h"
 
 using namespace PlatformLib;
 using zztest::TestGameServer;
@@ -27,10 +28,7 @@ namespace {
 constexpr int kBoard = 7;
 constexpr int kEveryGroup = int(0x80000000u);
 
-std::string text(const Qv::PureString& s)
-{
-    return std::string(s.chars() ? s.chars() : "", size_t(s.length()));
-}
+using net_test::Text;
 
 struct Row {
     Qv::u32 rank;
@@ -190,7 +188,7 @@ TEST_F(ScoreboardEndToEnd, ThreePlayersSubmitQueryAndKeepTheirScoresAcrossAResta
     EXPECT_EQ(Rows(*top), ranked);
     EXPECT_EQ(top->GetTotal(), 3u);
     ASSERT_EQ(top->GetEntryCount(), 3);
-    EXPECT_EQ(text(top->GetEntry(0)->GetUserName()), "Guest3001");
+    EXPECT_EQ(Text(top->GetEntry(0)->GetUserName()), "Guest3001");
     EXPECT_EQ(std::string(top->GetEntry(0)->GetScoreData(), size_t(top->GetEntry(0)->GetScoreDataLength())), "alpha");
     EXPECT_EQ(top->GetEntry(1)->GetScoreDataLength(), 0);
     // The leaderboard rows the GUI reads, from the server's reply.
@@ -200,7 +198,7 @@ TEST_F(ScoreboardEndToEnd, ThreePlayersSubmitQueryAndKeepTheirScoresAcrossAResta
     EXPECT_EQ(cache->GetSize(), 3);
     EXPECT_EQ(cache->GetEntry(2)->m_User.GetID(), static_cast<long long>(c.id()));
     EXPECT_EQ(cache->GetEntry(2)->m_Rank, 3u);
-    EXPECT_EQ(text(cache->GetEntry(2)->m_UserName.View()), "Guest3003");
+    EXPECT_EQ(Text(cache->GetEntry(2)->m_UserName.View()), "Guest3003");
     ASSERT_TRUE(cache->GetEntry(0)->m_ScoreData);
     EXPECT_EQ(std::string(cache->GetEntry(0)->m_ScoreData->GetData(), 5), "alpha");
 
@@ -224,8 +222,8 @@ TEST_F(ScoreboardEndToEnd, ThreePlayersSubmitQueryAndKeepTheirScoresAcrossAResta
     ASSERT_EQ(list->GetFriends().getCount(), 1);
     const GSFriend& f = list->GetFriends()[0];
     EXPECT_EQ(f.m_UserID, b.id());
-    EXPECT_EQ(text(f.m_Name), "Guest3002");
-    EXPECT_EQ(text(f.m_UniqueID), "3002");
+    EXPECT_EQ(Text(f.m_Name), "Guest3002");
+    EXPECT_EQ(Text(f.m_UniqueID), "3002");
     EXPECT_EQ(f.m_AuthType, eGameServerAuthenticationType_DeviceID);
 
     // The server restarts on the same folder (on new ports): a player signs

@@ -34,6 +34,17 @@ inline std::string str(const Qv::PureString& s)
     return s.length() > 0 ? std::string(s.chars(), static_cast<size_t>(s.length())) : std::string();
 }
 
+// The bytes a record writes.
+inline Bytes recordBytes(const Section& record)
+{
+    RCOReference<WriteBuffer> buffer(new WriteBuffer(record.GetDataSize()));
+    EXPECT_TRUE(record.Write(*buffer)) << str(record.GetTypeName());
+    return bytesOf(*buffer);
+}
+
+// A text view of a literal (which outlives every record).
+inline Qv::ConstString view(const char* text) { return Qv::ConstString(Qv::PureString(text)); }
+
 // The bytes a property writes for a value (the size it reports is checked
 // by the callers that expect it to match).
 template<class P>

@@ -1,5 +1,5 @@
 #pragma once
-// The scoreboard records of the tests: their bytes, reads from byte lists,
+// The scoreboard records of the tests: reads from byte lists,
 // and each record filled with values that differ from its defaults.
 #include <string>
 
@@ -7,13 +7,6 @@
 #include "records_test_support.h"
 
 namespace recordtest {
-
-inline Bytes recordBytes(const Section& record)
-{
-    RCOReference<WriteBuffer> buffer(new WriteBuffer(record.GetDataSize()));
-    EXPECT_TRUE(record.Write(*buffer)) << str(record.GetTypeName());
-    return bytesOf(*buffer);
-}
 
 // Reads the bytes into the record; the read never ends past the data.
 inline bool readBytes(Section& record, const Bytes& bytes, int* position = nullptr)
@@ -42,9 +35,6 @@ inline std::string savedRecord(const Section& record, const char* name)
     record.SaveToConfig(out, Qv::PureString(name));
     return std::string(out.GetOutput()->GetData(), static_cast<size_t>(out.GetOutput()->GetLength()));
 }
-
-// A text view of a literal (which outlives every record).
-inline Qv::ConstString view(const char* text) { return Qv::ConstString(Qv::PureString(text)); }
 
 inline DateTime dateOf(int year, int month, int day, int hour, int minute, int second)
 {

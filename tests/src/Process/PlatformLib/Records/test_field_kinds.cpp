@@ -50,9 +50,6 @@ void expectBinaryForm(const P& property, const typename P::ValueType& value, con
     EXPECT_EQ(reader.GetPosition(), static_cast<int>(bytes.size()));
 }
 
-// A view of a text that outlives it.
-Qv::ConstString view(const char* s) { return Qv::ConstString(s, static_cast<Qv::s32>(std::strlen(s))); }
-
 } // namespace
 
 TEST(RecordFieldKinds, NumbersAreBigEndianAndFloatsLittleEndian)

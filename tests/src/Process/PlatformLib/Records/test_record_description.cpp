@@ -43,17 +43,6 @@ PLATFORMLIB_RECORD_DEFINE(TestHolderSection, "TestGameServerHolder", RECORDTEST_
 
 } // namespace recordtest
 
-namespace {
-
-Bytes recordBytes(const Section& record)
-{
-    RCOReference<WriteBuffer> buffer(new WriteBuffer(record.GetDataSize()));
-    EXPECT_TRUE(record.Write(*buffer));
-    return bytesOf(*buffer);
-}
-
-} // namespace
-
 TEST(RecordDescription, OneDescriptorPerFieldInOrder)
 {
     const SectionDesc& desc = TestHolderSection::GetDescStatic();
