@@ -27,10 +27,9 @@
 
 namespace {
 
+using tablehosttest::kPackage;
 using tablehosttest::str;
 using tablehosttest::view;
-
-const std::string kPackage = ZZ_SAMPLE_TABLE_PACKAGE;
 
 std::string member(const std::string& name)
 {

@@ -10,15 +10,13 @@
 #include "base/loadrepository.h"
 #include "sfx_manager.h"
 #include "support/testsupport.h"
+#include "tablehosttest.h"
 #include "wavwriter.h"
 #include "xbox360/xaudio.h"
 
 namespace {
 
-std::string str(const Qv::PureString& s)
-{
-    return std::string(s.chars(), static_cast<size_t>(s.length()));
-}
+using tablehosttest::str;
 
 // A 44100 Hz mono WAV of the given frames, every sample `level`.
 std::string wavBytes(int frames, Qv::s16 level = 1000)

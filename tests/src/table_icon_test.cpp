@@ -17,11 +17,10 @@
 
 namespace {
 
+using tablehosttest::kPackage;
 using tablehosttest::str;
 using tablehosttest::twoPixelTga;
 using tablehosttest::view;
-
-const std::string kPackage = ZZ_SAMPLE_TABLE_PACKAGE;
 
 class IconTest : public ::testing::Test {
 protected:

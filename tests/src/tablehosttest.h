@@ -7,6 +7,9 @@
 
 namespace tablehosttest {
 
+// The packed sample table the program is built with.
+inline const std::string kPackage = ZZ_SAMPLE_TABLE_PACKAGE;
+
 inline Qv::PureString view(const std::string& s)
 {
     return Qv::PureString(s.data(), static_cast<Qv::s32>(s.size()));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CFrond/Common/FRStr.h"
 #include "base/arrayoutputstream.h"
 #include "base/memoryinputstream.h"
 #include "dmdfiles.h"
@@ -32,6 +33,12 @@ Bytes movieFile(const std::vector<DmdTool::Image>& frames);
 std::string bufferArt(const Qv::u8* buffer, int x = 0, int y = 0, int width = 128, int height = 32);
 // An image's dots in the text-art of sources.
 std::string imageArt(const DotMatrixImage& image);
+
+// An FRStr's characters as a std::string.
+inline std::string str(const FRStr& s)
+{
+    return std::string(s.GetText(), s.GetLength());
+}
 
 // A loadable read from bytes in memory under a name.
 template<class L>

@@ -21,10 +21,7 @@
 
 namespace {
 
-std::string str(const FRStr& s)
-{
-    return std::string(s.GetText(), size_t(s.GetLength()));
-}
+using dmdtest::str;
 
 } // namespace
 
@@ -89,11 +86,11 @@ public:
 
 // A table with its controller, its device and the stub layers A (50), B (40)
 // and C (30) unless told otherwise, started and linked as the host does.
-class Table {
+class ControllerTable {
 public:
-    explicit Table(int logicVersion = 10, int typeCheckLevel = 0,
-                   const std::vector<std::pair<std::string, int>>& layers = {{"A", 50}, {"B", 40}, {"C", 30}},
-                   bool withController = true)
+    explicit ControllerTable(int logicVersion = 10, int typeCheckLevel = 0,
+                             const std::vector<std::pair<std::string, int>>& layers = {{"A", 50}, {"B", 40}, {"C", 30}},
+                             bool withController = true)
         : engine(logicVersion, typeCheckLevel)
     {
         TestDMLayer::trace = &trace;
@@ -113,7 +110,7 @@ public:
         }
         trace.clear();
     }
-    ~Table() { TestDMLayer::trace = nullptr; }
+    ~ControllerTable() { TestDMLayer::trace = nullptr; }
 
     TestDMLayer* layer(const std::string& name) { return static_cast<TestDMLayer*>(engine.node(name)); }
     // The names of the running layers, in order.
@@ -195,7 +192,7 @@ TEST_F(DotMatrixControllerTest, PresetsHoldTheTabledColours)
 
 TEST_F(DotMatrixControllerTest, PaletteFollowsThePresetLimitedToTheTable)
 {
-    Table table(10, 0, {});
+    ControllerTable table(10, 0, {});
     ASSERT_NE(table.dmd->palette, nullptr);
     EXPECT_EQ(table.device.palette, table.dmd->palette);
     EXPECT_EQ(table.dmd->width, 128);
@@ -248,7 +245,7 @@ TEST_F(DotMatrixControllerTest, LayersPaintHighestFirstUpToTheClaimerAndLatePain
         for (int version : {9, 10}) {
             if (c.logicVersion && c.logicVersion != version)
                 continue;
-            Table table(version);
+            ControllerTable table(version);
             for (const char* name : {"A", "B", "C"}) {
                 TestDMLayer* layer = table.layer(name);
                 layer->delayedPaint = std::string(c.delayed).find(name[0]) != std::string::npos;
@@ -277,7 +274,7 @@ TEST_F(DotMatrixControllerTest, LayersPaintHighestFirstUpToTheClaimerAndLatePain
 
 TEST_F(DotMatrixControllerTest, WithoutRunningLayersTheBufferIsClearedAndTheClaimerStays)
 {
-    Table table;
+    ControllerTable table;
     table.layer("A")->claims = true;
     table.layer("A")->On();
     table.frame();
@@ -293,7 +290,7 @@ TEST_F(DotMatrixControllerTest, WithoutRunningLayersTheBufferIsClearedAndTheClai
 
 TEST_F(DotMatrixControllerTest, ALayerThatLosesTheDisplayIsClearedWhenItAsks)
 {
-    Table table;
+    ControllerTable table;
     TestDMLayer* a = table.layer("A");
     TestDMLayer* b = table.layer("B");
     a->clearIfNotVisible = true;
@@ -342,7 +339,7 @@ TEST_F(DotMatrixControllerTest, ProcessingFollowsLayersStartedAndStoppedOnTheWay
         // A starts C, which lands after it: processed in the same pass. B
         // starts D above it: D works from the next frame on, and B, pushed
         // one place down, works a second time in this one.
-        Table table(10, 0, {{"A", 50}, {"B", 40}, {"C", 30}, {"D", 60}});
+        ControllerTable table(10, 0, {{"A", 50}, {"B", 40}, {"C", 30}, {"D", 60}});
         table.layer("A")->starts = table.layer("C");
         table.layer("B")->starts = table.layer("D");
         table.layer("A")->On();
@@ -353,7 +350,7 @@ TEST_F(DotMatrixControllerTest, ProcessingFollowsLayersStartedAndStoppedOnTheWay
     {
         // B leaves during its own work: C, which moved into its place, misses
         // this frame's work and paints.
-        Table table;
+        ControllerTable table;
         for (const char* name : {"A", "B", "C"})
             table.layer(name)->On();
         table.layer("B")->stopsItself = true;
@@ -364,7 +361,7 @@ TEST_F(DotMatrixControllerTest, ProcessingFollowsLayersStartedAndStoppedOnTheWay
 
 TEST_F(DotMatrixControllerTest, LinkDumpSubtitlesAndNoDevice)
 {
-    Table table;
+    ControllerTable table;
     EXPECT_EQ(table.layer("B")->linkedTo, table.dmd);
     table.layer("C")->On();
     table.layer("A")->On();
@@ -401,7 +398,7 @@ TEST_F(DotMatrixControllerTest, LinkDumpSubtitlesAndNoDevice)
 
 TEST_F(DotMatrixControllerTest, LayersJoinTheListOnceAtTheirSortedPlace)
 {
-    Table table(10, 0, {{"A", 50}, {"B", 40}, {"C", 30}, {"D", 40}, {"E", 40}, {"F", 70}});
+    ControllerTable table(10, 0, {{"A", 50}, {"B", 40}, {"C", 30}, {"D", 40}, {"E", 40}, {"F", 70}});
     for (const char* name : {"C", "A", "B"})
         table.layer(name)->On();
     EXPECT_EQ(table.order(), "A B C");
@@ -420,7 +417,7 @@ TEST_F(DotMatrixControllerTest, LayersJoinTheListOnceAtTheirSortedPlace)
 TEST_F(DotMatrixControllerTest, PrioritiesAtBothTypeCheckLevels)
 {
     for (int level : {0, 1}) {
-        Table table(10, level);
+        ControllerTable table(10, level);
         table.layer("A")->On();
         table.layer("B")->On();
         // A running layer moves at once; the slot cuts its value to int.
@@ -441,7 +438,7 @@ TEST_F(DotMatrixControllerTest, PrioritiesAtBothTypeCheckLevels)
     }
     // Without a controller a layer keeps its priority and never runs.
     for (int level : {0, 1}) {
-        Table table(10, level, {{"A", 50}}, false);
+        ControllerTable table(10, level, {{"A", 50}}, false);
         TestDMLayer* a = table.layer("A");
         EXPECT_EQ(a->display, nullptr);
         EXPECT_EQ(a->Priority, 50);
@@ -457,7 +454,7 @@ TEST_F(DotMatrixControllerTest, AStoredStateBringsTheListInLineWithRun)
 {
     for (int level : {0, 1}) {
         // Stored: A running at 45, B stopped, C running.
-        Table stored(10, level);
+        ControllerTable stored(10, level);
         stored.layer("A")->On();
         stored.layer("C")->On();
         stored.layer("A")->SetPriority(45);
@@ -465,7 +462,7 @@ TEST_F(DotMatrixControllerTest, AStoredStateBringsTheListInLineWithRun)
         const RCOReference<DataBuffer> state = zztest::storeLogicState(stored.engine);
 
         // Restored into a table where B runs and A does not.
-        Table table(10, level);
+        ControllerTable table(10, level);
         table.layer("B")->On();
         table.layer("C")->On();
         ASSERT_EQ(zztest::restoreLogicState(table.engine, state), zztest::LogicRestore::Restored);

@@ -99,7 +99,7 @@ TEST_F(DotMatrixFiles, GlyphRecordsFollowEachOtherAndAreSortedByCode)
     EXPECT_EQ(f.height, 5);
 }
 
-Qv::PureUcs2 ucs2(const std::u16string& s)
+Qv::PureUcs2 ucs2View(const std::u16string& s)
 {
     return Qv::PureUcs2(reinterpret_cast<const Qv::u16*>(s.data()), Qv::s32(s.size()));
 }
@@ -127,7 +127,7 @@ TEST_F(DotMatrixFiles, GetTextPlacesGlyphsSpacesAndFallbacks)
     };
     DotMatrixText text;
     for (const Case& c : cases) {
-        f.getText(text, ucs2(c.text));
+        f.getText(text, ucs2View(c.text));
         ASSERT_EQ(text.count, Qv::s32(c.placed.size()));
         for (size_t i = 0; i < c.placed.size(); ++i) {
             EXPECT_EQ(text.entries[i].image, c.placed[i].first);
@@ -139,7 +139,7 @@ TEST_F(DotMatrixFiles, GetTextPlacesGlyphsSpacesAndFallbacks)
     }
     // The entries are kept for shorter texts and grow for longer ones.
     EXPECT_EQ(text.capacity, 3u);
-    f.getText(text, ucs2(u"ABABA"));
+    f.getText(text, ucs2View(u"ABABA"));
     EXPECT_EQ(text.capacity, 5u);
     EXPECT_EQ(text.count, 5);
 }
@@ -150,7 +150,7 @@ TEST_F(DotMatrixFiles, AFontWithoutGlyphsLaysOutNothing)
     EXPECT_EQ(f.glyphCount, 0);
     EXPECT_EQ(f.height, 0);
     DotMatrixText text;
-    f.getText(text, ucs2(u"AB C"));
+    f.getText(text, ucs2View(u"AB C"));
     EXPECT_EQ(text.count, 0);
     EXPECT_EQ(text.width, 0);
     EXPECT_EQ(text.height, 0);
@@ -191,7 +191,7 @@ TEST_F(DotMatrixFiles, FontFilesThatEndEarlyKeepTheirWholeGlyphs)
         EXPECT_EQ(f.glyphCount, whole_glyphs) << length;
         EXPECT_EQ(log.countContaining("cut.dmf: damaged"), 1) << length;
         DotMatrixText text;
-        f.getText(text, ucs2(u"ABC"));
+        f.getText(text, ucs2View(u"ABC"));
         EXPECT_EQ(text.count, whole_glyphs == 0 ? 0 : 3) << length;
     }
 }

@@ -48,10 +48,7 @@ FRUcs2 ucs2(const std::string& utf8)
     return text;
 }
 
-std::string str(const FRStr& s)
-{
-    return std::string(s.GetText(), s.GetLength());
-}
+using dmdtest::str;
 
 // The display row as text: '.' off, '-' half, '#' full.
 std::string row(const DotMatrixDevice& device, int y = 0)

@@ -28,11 +28,6 @@ std::vector<std::string> itemTable(const std::vector<std::string>& more)
     return lines;
 }
 
-std::string str(const FRStr& s)
-{
-    return std::string(s.GetText(), s.GetLength());
-}
-
 } // namespace
 
 class DotMatrixRenderItemTest : public DotMatrixLayerTest {};

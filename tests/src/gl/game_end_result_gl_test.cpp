@@ -35,33 +35,16 @@
 #include "support/input/scriptedinput.h"
 #include "support/table/sampleflow.h"
 #include "table_flow.h"
+#include "tablegltest.h"
 #include "user_profile.h"
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+using tablegltest::kDt;
+using tablegltest::kHeight;
+using tablegltest::kWidth;
 // Frames the player waits before it types the initials.
 constexpr int kPatience = 40;
-
-std::string ProgramDataDir()
-{
-    std::string package = ZZ_SAMPLE_TABLE_PACKAGE;
-    const std::string tail = "tables/SampleTable.qvp";
-    return package.substr(0, package.size() - tail.size());
-}
-
-void DrawFrame(GameFlowObject_Table& flow)
-{
-    Qv::Graphics& graphics = *displayManager.getGraphics();
-    graphics.lock();
-    displayManager.release();
-    flow.prerender();
-    flow.render(graphics);
-    graphics.unlock();
-    displayManager.swap();
-}
 
 struct Start {
     int table = -1;
@@ -129,7 +112,7 @@ TEST(GameEndResult, TheResultOpensOverTheTableOnceTheInitialsAreIn)
     // An empty list: the game's score enters it.
     userProfile.tableNode(10).Reset();
     {
-        zzgui::GuiShell shell(ProgramDataDir());
+        zzgui::GuiShell shell(zztest::programDataDir(ZZ_SAMPLE_TABLE_PACKAGE));
         StringTable::createInstance();
         zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, displayManager.m_GraphicsContext);
         ASSERT_NE(sample.flow(), nullptr);
@@ -152,7 +135,7 @@ TEST(GameEndResult, TheResultOpensOverTheTableOnceTheInitialsAreIn)
             // The GUI's clips run as its frames are drawn; the game itself
             // needs no pictures.
             if (host.GetPlayTable()->gameOver)
-                DrawFrame(flow);
+                zztest::drawFlowFrame(flow);
         };
         Standins::clearRecordedCalls();
         // The game to its end.
@@ -213,7 +196,7 @@ TEST(GameEndResult, AHotSeatGameOfTwoEndsOnThePlayersCardsOverTheTable)
     ASSERT_NE(report, nullptr);
     userProfile.tableNode(10).Reset();
     {
-        zzgui::GuiShell shell(ProgramDataDir());
+        zzgui::GuiShell shell(zztest::programDataDir(ZZ_SAMPLE_TABLE_PACKAGE));
         StringTable::createInstance();
         zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, displayManager.m_GraphicsContext, std::string(), 2);
         ASSERT_NE(sample.flow(), nullptr);
@@ -233,7 +216,7 @@ TEST(GameEndResult, AHotSeatGameOfTwoEndsOnThePlayersCardsOverTheTable)
             game.step(host, frame, float(frame) * kDt);
             PlatformLib::gProcessManager.Update();
             if (host.GetPlayTable()->gameOver)
-                DrawFrame(flow);
+                zztest::drawFlowFrame(flow);
         };
         while (!host.GetPlayTable()->gameOver && frame < 60 * 60 * 20)
             step();

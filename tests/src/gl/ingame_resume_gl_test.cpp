@@ -18,19 +18,13 @@
 #include "support/gui/guishell.h"
 #include "support/table/sampleflow.h"
 #include "table_flow.h"
+#include "tablegltest.h"
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
-
-std::string ProgramDataDir()
-{
-    std::string package = ZZ_SAMPLE_TABLE_PACKAGE;
-    const std::string tail = "tables/SampleTable.qvp";
-    return package.substr(0, package.size() - tail.size());
-}
+using tablegltest::kDt;
+using tablegltest::kHeight;
+using tablegltest::kWidth;
 
 void DrawFrames(GameFlowObject_Table& flow, int frames)
 {
@@ -65,7 +59,7 @@ TEST(InGameResume, TheHudIsDrawnAgainAfterThePause)
     zztest::gl::Image before;
     zztest::gl::Image after;
     {
-        zzgui::GuiShell shell(ProgramDataDir());
+        zzgui::GuiShell shell(zztest::programDataDir(ZZ_SAMPLE_TABLE_PACKAGE));
         StringTable::createInstance();
         zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, displayManager.m_GraphicsContext);
         ASSERT_NE(sample.flow(), nullptr);

@@ -38,6 +38,7 @@
 #include "support/table/sampleflow.h"
 #include "support/testsupport.h"
 #include "table_flow.h"
+#include "tablegltest.h"
 
 // The in-game layer of the test: the program's HUD movie placed by the HUD
 // layout over the table, which the flow object draws itself; it offers the
@@ -99,22 +100,14 @@ void cOpShotInGameLayer::InitClass(cClassRTIBase* rti, cOpShotInGameLayer* p)
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+using tablegltest::kDt;
+using tablegltest::kHeight;
+using tablegltest::kWidth;
 
 std::string FileText(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The program's data folder: the sample table's package is in its "tables".
-std::string ProgramDataDir()
-{
-    std::string package = ZZ_SAMPLE_TABLE_PACKAGE;
-    const std::string tail = "tables/SampleTable.qvp";
-    return package.substr(0, package.size() - tail.size());
 }
 
 // The program's data with the test's in-game layer in its pause menu: the
@@ -123,7 +116,7 @@ class DataWithHud {
 public:
     DataWithHud()
     {
-        for (const auto& entry : std::filesystem::directory_iterator(ProgramDataDir())) {
+        for (const auto& entry : std::filesystem::directory_iterator(zztest::programDataDir(ZZ_SAMPLE_TABLE_PACKAGE))) {
             if (entry.path().filename() != "gui_cfg.qvp") {
                 std::filesystem::create_symlink(entry.path(), m_Dir.path() + "/" + entry.path().filename().string());
             }

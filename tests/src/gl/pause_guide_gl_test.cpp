@@ -29,33 +29,13 @@
 #include "support/gui/guishell.h"
 #include "support/table/sampleflow.h"
 #include "table_flow.h"
+#include "tablegltest.h"
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
-
-std::string ProgramDataDir()
-{
-    std::string package = ZZ_SAMPLE_TABLE_PACKAGE;
-    const std::string tail = "tables/SampleTable.qvp";
-    return package.substr(0, package.size() - tail.size());
-}
-
-void Frames(GameFlowObject_Table& flow, int frames)
-{
-    for (int i = 0; i < frames; ++i) {
-        flow.process(kDt);
-        Qv::Graphics& graphics = *displayManager.getGraphics();
-        graphics.lock();
-        displayManager.release();
-        flow.prerender();
-        flow.render(graphics);
-        graphics.unlock();
-        displayManager.swap();
-    }
-}
+using tablegltest::Frames;
+using tablegltest::kHeight;
+using tablegltest::kWidth;
 
 GUI::cGUIScreenCollection* PauseScreens(GameFlowObject_Table& flow)
 {
@@ -99,7 +79,7 @@ void OverTheSampleTable(const std::function<void(GameFlowObject_Table&, zztest::
     FRInterface::CreateInterface<WYNInterface>();
     zztest::gl::Image image;
     {
-        zzgui::GuiShell shell(ProgramDataDir());
+        zzgui::GuiShell shell(zztest::programDataDir(ZZ_SAMPLE_TABLE_PACKAGE));
         StringTable::createInstance();
         zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, displayManager.m_GraphicsContext);
         if (sample.flow()) {

@@ -24,31 +24,13 @@
 #include "support/gui/guishell.h"
 #include "support/table/sampleflow.h"
 #include "table_flow.h"
+#include "tablegltest.h"
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
-
-// The program's data folder: the sample table's package is in its "tables".
-std::string ProgramDataDir()
-{
-    std::string package = ZZ_SAMPLE_TABLE_PACKAGE;
-    const std::string tail = "tables/SampleTable.qvp";
-    return package.substr(0, package.size() - tail.size());
-}
-
-void DrawFrame(GameFlowObject_Table& flow)
-{
-    Qv::Graphics& graphics = *displayManager.getGraphics();
-    graphics.lock();
-    displayManager.release();
-    flow.prerender();
-    flow.render(graphics);
-    graphics.unlock();
-    displayManager.swap();
-}
+using tablegltest::kDt;
+using tablegltest::kHeight;
+using tablegltest::kWidth;
 
 TEST(PauseMenuOverTheTable, ThePauseScreenShowsOverTheStandingTable)
 {
@@ -69,7 +51,7 @@ TEST(PauseMenuOverTheTable, ThePauseScreenShowsOverTheStandingTable)
     zztest::gl::Image image;
     zztest::gl::Image playing;
     {
-        zzgui::GuiShell shell(ProgramDataDir());
+        zzgui::GuiShell shell(zztest::programDataDir(ZZ_SAMPLE_TABLE_PACKAGE));
         StringTable::createInstance();
         zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, displayManager.m_GraphicsContext);
         ASSERT_NE(sample.flow(), nullptr);
@@ -83,14 +65,14 @@ TEST(PauseMenuOverTheTable, ThePauseScreenShowsOverTheStandingTable)
         EXPECT_FALSE(menu.RenderTable());
         for (int i = 0; i < 30; ++i) {
             flow.process(kDt);
-            DrawFrame(flow);
+            zztest::drawFlowFrame(flow);
         }
         // The table under the HUD: the display, the camera and pause icons.
         playing = zztest::gl::readBack(*displayManager.m_GraphicsContext);
         menu.OnPause();
         for (int i = 0; i < 60; ++i) {
             flow.process(kDt);
-            DrawFrame(flow);
+            zztest::drawFlowFrame(flow);
         }
         auto* screens = dynamic_cast<GUI::cGUIScreenCollection*>(menu.GetPauseScreenLayer());
         ASSERT_NE(screens, nullptr);
@@ -112,7 +94,7 @@ TEST(PauseMenuOverTheTable, ThePauseScreenShowsOverTheStandingTable)
         pause->OnComponentEvent(0, cPauseScreen::HelpId);
         for (int i = 0; i < 90 && screens->GetCurrentScreen()->GetName() != Qv::PureString("HelpScreen"); ++i) {
             flow.process(kDt);
-            DrawFrame(flow);
+            zztest::drawFlowFrame(flow);
         }
         ASSERT_EQ(screens->GetCurrentScreen()->GetName(), Qv::PureString("HelpScreen"));
         auto* book = dynamic_cast<cBookScreen*>(screens->GetCurrentScreen()->GetHandler());
@@ -123,7 +105,7 @@ TEST(PauseMenuOverTheTable, ThePauseScreenShowsOverTheStandingTable)
                                     screens->GetCurrentScreen()->GetState() == GUI::cGUIScreen::StateActive);
              ++i) {
             flow.process(kDt);
-            DrawFrame(flow);
+            zztest::drawFlowFrame(flow);
         }
         EXPECT_EQ(screens->GetCurrentScreen()->GetName(), Qv::PureString("PauseScreen"));
         menu.OnDeactivatePauseMenu();
@@ -131,7 +113,7 @@ TEST(PauseMenuOverTheTable, ThePauseScreenShowsOverTheStandingTable)
         // The menu buttons play their way out first (their clips run as the
         // frames are drawn).
         for (int i = 0; i < 90 && menu.IsPauseMenuActive(); ++i) {
-            DrawFrame(flow);
+            zztest::drawFlowFrame(flow);
             flow.process(kDt);
         }
         EXPECT_FALSE(menu.IsPauseMenuActive());

@@ -21,17 +21,11 @@
 #include "support/gui/guishell.h"
 #include "support/table/sampleflow.h"
 #include "table_flow.h"
+#include "tablegltest.h"
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
-
-std::string ProgramDataDir()
-{
-    std::string package = ZZ_SAMPLE_TABLE_PACKAGE;
-    const std::string tail = "tables/SampleTable.qvp";
-    return package.substr(0, package.size() - tail.size());
-}
+using tablegltest::kDt;
 
 std::string U8(const Qv::PureUcs2& text)
 {
@@ -39,17 +33,6 @@ std::string U8(const Qv::PureUcs2& text)
     for (Qv::s32 i = 0; i < text.length(); ++i)
         out += text.units()[i] < 128 ? char(text.units()[i]) : '#';
     return out;
-}
-
-void DrawFrame(GameFlowObject_Table& flow)
-{
-    Qv::Graphics& graphics = *displayManager.getGraphics();
-    graphics.lock();
-    displayManager.release();
-    flow.prerender();
-    flow.render(graphics);
-    graphics.unlock();
-    displayManager.swap();
 }
 
 TEST(PauseMenuStatistics, TheStatisticsButtonListsTheRunningTablesAuditsAndClearsThem)
@@ -69,7 +52,7 @@ TEST(PauseMenuStatistics, TheStatisticsButtonListsTheRunningTablesAuditsAndClear
     FRInterface::m_Instance = nullptr;
     FRInterface::CreateInterface<WYNInterface>();
     {
-        zzgui::GuiShell shell(ProgramDataDir());
+        zzgui::GuiShell shell(zztest::programDataDir(ZZ_SAMPLE_TABLE_PACKAGE));
         StringTable::createInstance();
         zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, displayManager.m_GraphicsContext);
         ASSERT_NE(sample.flow(), nullptr);
@@ -79,12 +62,12 @@ TEST(PauseMenuStatistics, TheStatisticsButtonListsTheRunningTablesAuditsAndClear
         cGUIPauseMenuObject& menu = flow.getPauseMenu();
         for (int i = 0; i < 30; ++i) {
             flow.process(kDt);
-            DrawFrame(flow);
+            zztest::drawFlowFrame(flow);
         }
         menu.OnPause();
         for (int i = 0; i < 60; ++i) {
             flow.process(kDt);
-            DrawFrame(flow);
+            zztest::drawFlowFrame(flow);
         }
         auto* screens = dynamic_cast<GUI::cGUIScreenCollection*>(menu.GetPauseScreenLayer());
         ASSERT_NE(screens, nullptr);
@@ -99,7 +82,7 @@ TEST(PauseMenuStatistics, TheStatisticsButtonListsTheRunningTablesAuditsAndClear
                 current->GetState() == GUI::cGUIScreen::StateActive)
                 break;
             flow.process(kDt);
-            DrawFrame(flow);
+            zztest::drawFlowFrame(flow);
         }
         GUI::cGUIScreen* current = screens->GetCurrentScreen();
         ASSERT_NE(current, nullptr);
@@ -108,7 +91,7 @@ TEST(PauseMenuStatistics, TheStatisticsButtonListsTheRunningTablesAuditsAndClear
         ASSERT_NE(statistics, nullptr);
         for (int i = 0; i < 10; ++i) {
             flow.process(kDt);
-            DrawFrame(flow);
+            zztest::drawFlowFrame(flow);
         }
         cStatisticsData& data = *statistics->GetData();
         EXPECT_EQ(data.GetTable(), flow.GetRunningAudits());
@@ -122,7 +105,7 @@ TEST(PauseMenuStatistics, TheStatisticsButtonListsTheRunningTablesAuditsAndClear
         statistics->OnClearAudits_Yes(nullptr);
         for (int i = 0; i < 5; ++i) {
             flow.process(kDt);
-            DrawFrame(flow);
+            zztest::drawFlowFrame(flow);
         }
         EXPECT_FALSE(statistics->IsAllTime());
         EXPECT_EQ(U8(data.GetShownValue(1)), "0");
@@ -134,14 +117,14 @@ TEST(PauseMenuStatistics, TheStatisticsButtonListsTheRunningTablesAuditsAndClear
         screens->NavBack(1, 0, 0);
         for (int i = 0; i < 120 && current->GetState() != GUI::cGUIScreen::StateInactive; ++i) {
             flow.process(kDt);
-            DrawFrame(flow);
+            zztest::drawFlowFrame(flow);
         }
         EXPECT_EQ(current->GetState(), GUI::cGUIScreen::StateInactive);
         EXPECT_EQ(screens->GetCurrentScreen(), pauseScreen);
 
         menu.OnDeactivatePauseMenu();
         for (int i = 0; i < 90 && menu.IsPauseMenuActive(); ++i) {
-            DrawFrame(flow);
+            zztest::drawFlowFrame(flow);
             flow.process(kDt);
         }
         EXPECT_FALSE(menu.IsPauseMenuActive());

@@ -26,20 +26,14 @@
 #include "support/logcapture.h"
 #include "support/table/sampleflow.h"
 #include "table_flow.h"
+#include "tablegltest.h"
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
-
-void Frames(GameFlowObject_Table& flow, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        flow.process(kDt);
-        zztest::drawFlowFrame(flow);
-    }
-}
+using tablegltest::Frames;
+using tablegltest::kDt;
+using tablegltest::kHeight;
+using tablegltest::kWidth;
 
 // Frames until the named screen is the layer's current one and at rest.
 bool FramesUntilActive(GameFlowObject_Table& flow, GUI::cGUIScreenCollection& screens, const char* name)

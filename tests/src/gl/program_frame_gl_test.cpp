@@ -42,10 +42,11 @@
 #include "support/input/scriptedinput.h"
 #include "support/table/sampleflow.h"
 #include "table_flow.h"
+#include "tablegltest.h"
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using tablegltest::kDt;
 
 // The display layer hands key events to the scripted player's keyboard, as
 // the program's hook hands them to its desktop input.

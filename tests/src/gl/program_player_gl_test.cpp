@@ -17,10 +17,11 @@
 #include "support/input/scriptedinput.h"
 #include "support/table/sampleflow.h"
 #include "table_flow.h"
+#include "tablegltest.h"
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using tablegltest::kDt;
 
 TEST(ProgramPlayer, WithItsFlippersHeldThePlayerLetsTheBallsGoToTheGamesEnd)
 {

@@ -28,8 +28,8 @@ namespace {
 using zztest::gl::HeadlessContext;
 using zztest::gl::Image;
 
-constexpr int kWidth = 200;
-constexpr int kHeight = 120;
+constexpr int kRenderWidth = 200;
+constexpr int kRenderHeight = 120;
 
 // Pixels of the image that are not the clear colour (black).
 int drawnPixels(const Image& image)
@@ -51,8 +51,8 @@ protected:
         if (!Qv::isSystemInitialized())
             Qv::initializeSystem(0, nullptr);
         displayManager.m_GraphicsContext = &gl.context();
-        displayManager.m_Width = kWidth;
-        displayManager.m_Height = kHeight;
+        displayManager.m_Width = kRenderWidth;
+        displayManager.m_Height = kRenderHeight;
     }
     void TearDown() override
     {
@@ -80,17 +80,18 @@ protected:
             gl.context().setFrameBuffer(*target);
         else
             gl.context().setBackFrameBuffer();
-        graphics.setViewport(0, 0, kWidth, kHeight);
+        graphics.setViewport(0, 0, kRenderWidth, kRenderHeight);
         graphics.setClearColor(Qv::ColorRgba4u8{0, 0, 0, 255});
         graphics.clear(1);
         flow.render(graphics);
-        Image image = target ? zztest::gl::readBack(0, 0, kWidth, kHeight) : zztest::gl::readBack(gl.context());
+        Image image = target ? zztest::gl::readBack(0, 0, kRenderWidth, kRenderHeight)
+                             : zztest::gl::readBack(gl.context());
         gl.context().setBackFrameBuffer();
         graphics.unlock();
         return image;
     }
 
-    HeadlessContext gl{kWidth, kHeight};
+    HeadlessContext gl{kRenderWidth, kRenderHeight};
     int hudWord = userProfile.tableHudLayout();
 };
 
@@ -129,7 +130,7 @@ TEST_F(TableRenderGlTest, TheSampleTableFromItsCameraAndTheExtraPasses)
         EXPECT_FALSE(table.wouldRenderPip());
         const Image plain = frame(*sample.flow());
         EXPECT_TRUE(zztest::gl::matchesReference(plain, "sample_table_scene", {12, 0.02}));
-        EXPECT_GT(drawnPixels(plain), kWidth * kHeight / 8);
+        EXPECT_GT(drawnPixels(plain), kRenderWidth * kRenderHeight / 8);
 
         // Both extra passes.
         displayManager.m_ReflectionsSupported = true;
@@ -137,11 +138,11 @@ TEST_F(TableRenderGlTest, TheSampleTableFromItsCameraAndTheExtraPasses)
         table.setPipCamera(Qv::PureString("camera"));
         EXPECT_TRUE(table.wouldRenderPip());
         const Image both = frame(*sample.flow());
-        EXPECT_GT(drawnPixels(both), kWidth * kHeight / 8);
+        EXPECT_GT(drawnPixels(both), kRenderWidth * kRenderHeight / 8);
         EXPECT_TRUE(zztest::gl::imagesMatch(both, plain, {24, 0.05}));
 
         // The frame asked for in a frame buffer ends there.
-        Qv::FrameBuffer* scene = gl.context().addFrameBuffer({kWidth, kHeight, 0, Qv::RGBA8, 0});
+        Qv::FrameBuffer* scene = gl.context().addFrameBuffer({kRenderWidth, kRenderHeight, 0, Qv::RGBA8, 0});
         EXPECT_TRUE(zztest::gl::imagesMatch(frame(*sample.flow(), scene), both, {24, 0.05}));
         gl.context().removeFrameBuffer(*scene);
 
@@ -157,7 +158,7 @@ TEST_F(TableRenderGlTest, TheSampleTableFromItsCameraAndTheExtraPasses)
         displayManager.m_StereoFactor = 1.0f;
         EXPECT_FALSE(table.wouldRenderPip());
         const Image stereo = frame(*sample.flow());
-        EXPECT_GT(drawnPixels(stereo), kWidth * kHeight / 8);
+        EXPECT_GT(drawnPixels(stereo), kRenderWidth * kRenderHeight / 8);
         EXPECT_FALSE(zztest::gl::imagesMatch(stereo, plain, {24, 0.05}));
         displayManager.m_StereoEnabled = false;
 
@@ -175,8 +176,8 @@ TEST_F(TableRenderGlTest, TheSampleTableFromItsCameraAndTheExtraPasses)
         // The glyphs' yellow (1, 0.9, 0.3).
         auto glyphPixels = [](const Image& image) {
             int n = 0;
-            for (int y = kHeight / 4; y < kHeight * 3 / 4; ++y)
-                for (int x = kWidth / 4; x < kWidth * 3 / 4; ++x) {
+            for (int y = kRenderHeight / 4; y < kRenderHeight * 3 / 4; ++y)
+                for (int x = kRenderWidth / 4; x < kRenderWidth * 3 / 4; ++x) {
                     const std::uint8_t* p = image.at(x, y);
                     n += p[0] > 240 && p[1] > 210 && p[1] < 245 && p[2] > 60 && p[2] < 95;
                 }

@@ -12,6 +12,7 @@
 #include "CFrond/WYN/AnimatedSpring.h"
 #include "Physics/ball.h"
 #include "Physics/spring.h"
+#include "contactlist.h"
 #include "scene/space.h"
 #include "support/logcapture.h"
 #include "support/table/toyanimation.h"
@@ -21,9 +22,7 @@ namespace {
 
 using Qv::Point3_float;
 using Qv::Vector3_float;
-
-constexpr float kRadius = 0.0135f;
-const Point3_float kAway(0.5f, kRadius, 0.5f);
+using wyntest::kBallRadius;
 
 struct SpringTable {
     explicit SpringTable(const std::vector<std::string>& extra = {}, bool withMecha = true)
@@ -49,6 +48,8 @@ struct SpringTable {
     AnimatedSpring& body() { return *spring->GetBody(); }
     float x() const { return node->getWorldMatrix().m[12]; }
 
+    static inline const Point3_float kAway{0.5f, kBallRadius, 0.5f};
+
     zztest::TestTableHost host;
     Qv::Fp::Transformable* node = nullptr;
     FRAnimatedSpring* spring = nullptr;
@@ -69,7 +70,7 @@ TEST(ElementsAnimatedSpring, ReleasedItTravelsBackFasterAndFasterAndPushesTheBal
     t.host.stepFrame();
     EXPECT_FLOAT_EQ(t.x(), 0.2f);
     // A ball at rest in the tip's way, at half its stroke.
-    t.host.putBall(0, Point3_float(0.1f - 0.02f - kRadius, kRadius, 0.0f));
+    t.host.putBall(0, Point3_float(0.1f - 0.02f - kBallRadius, kBallRadius, 0.0f));
     EXPECT_TRUE(t.target(0.0f));
     std::vector<float> xs = {t.x()};
     for (int i = 0; i < 30 && t.body().m_position > 0.0f; ++i) {

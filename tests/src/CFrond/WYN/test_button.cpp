@@ -27,9 +27,7 @@ namespace {
 using Qv::Point3_float;
 using Qv::Vector3_float;
 using wyntest::contactOf;
-
-constexpr float kRadius = wyntest::kBallRadius;
-const Point3_float kAway(0.5f, kRadius, 0.5f);
+using wyntest::kBallRadius;
 
 // A node of the toys' base type that is no toy.
 class TstToyBase : public MechanicsBaseBase {
@@ -81,7 +79,7 @@ struct ButtonTable {
         host.addAnimation("toy", zztest::toyAnimation("toy", toytest::stateClips(2)));
         wyntest::addBumperNode(host, "post", Point3_float(0.0f, 0.0f, 0.0f));
         host.addBall(kAway);
-        host.addBall(Point3_float(0.6f, kRadius, 0.5f));
+        host.addBall(Point3_float(0.6f, kBallRadius, 0.5f));
         loaded = host.loadLogic(buttonLogic(extra, omit));
         host.GetAllLightController().InitAllCtrl1();
         host.GetAllLightController().InitAllCtrl2();
@@ -119,7 +117,7 @@ struct ButtonTable {
     // back.
     void shoot(int ball)
     {
-        host.putBall(ball, Point3_float(0.045f, kRadius, 0.0f), Vector3_float(-1.0f, 0.0f, 0.0f));
+        host.putBall(ball, Point3_float(0.045f, kBallRadius, 0.0f), Vector3_float(-1.0f, 0.0f, 0.0f));
         for (int i = 0; i < 10 && host.ball(ball).m_velocity.x < 0.0f; ++i)
             frame();
         host.putBall(ball, kAway);
@@ -131,6 +129,8 @@ struct ButtonTable {
         EXPECT_TRUE(settle());
         heard();
     }
+
+    static inline const Point3_float kAway{0.5f, kBallRadius, 0.5f};
 
     zztest::SignalLog log;
     zztest::ProbeLogScope scope{log};

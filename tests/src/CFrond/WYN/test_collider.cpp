@@ -15,6 +15,7 @@
 #include "Physics/ball.h"
 #include "Physics/collider.h"
 #include "contactlist.h"
+#include "frstrtext.h"
 #include "support/logcapture.h"
 #include "wyntest.h"
 
@@ -23,14 +24,9 @@ namespace {
 using Qv::Point3_float;
 using Qv::Vector3_float;
 using wyntest::contactOf;
+using wyntest::kBallRadius;
+using wyntest::text;
 using zztest::TestTableHost;
-
-constexpr float kRadius = wyntest::kBallRadius;
-
-std::string text(const FRStr& s)
-{
-    return std::string(s.GetText(), s.GetLength());
-}
 
 // A node with an FRStr slot "text" that records the text under its name
 // and keeps a copy of the last one, as a node that stores it would.
@@ -123,7 +119,7 @@ struct ColliderTable {
     void shoot(float speed)
     {
         log.clear();
-        host.putBall(0, Point3_float(0.045f, kRadius, 0.0f), Vector3_float(-speed, 0.0f, 0.0f));
+        host.putBall(0, Point3_float(0.045f, kBallRadius, 0.0f), Vector3_float(-speed, 0.0f, 0.0f));
         for (int i = 0; i < 10 && host.ball(0).m_velocity.x < 0.0f; ++i)
             host.stepFrame();
         host.putBall(0, kAway);
@@ -147,8 +143,8 @@ TEST(ElementsCollider, OneContactPerBallAndFrameFromRealBalls)
     // Two balls rest on the collider floor: every sub-step lists each of
     // them; the interface reports each once a frame with its fastest
     // contact, in the order they first appear in the list.
-    t.host.putBall(0, Point3_float(0.1f, kRadius, 0.0f));
-    t.host.putBall(1, Point3_float(-0.1f, kRadius, 0.0f));
+    t.host.putBall(0, Point3_float(0.1f, kBallRadius, 0.0f));
+    t.host.putBall(1, Point3_float(-0.1f, kBallRadius, 0.0f));
     std::vector<std::string> expected;
     t.host.setScript([&](long long) {
         std::vector<std::pair<int, float>> fastest;
@@ -204,10 +200,10 @@ TEST(ElementsCollider, TheFastestContactOfEachBallInOrderOfFirstContact)
     };
     const Case cases[] = {
         {"one ball, equal fastest: the first of them",
-         {contactOf(b0, 1.0f), contactOf(b0, 3.0f), contactOf(b0, 3.0f, kRadius / 2.0f), contactOf(b0, 2.0f)},
+         {contactOf(b0, 1.0f), contactOf(b0, 3.0f), contactOf(b0, 3.0f, kBallRadius / 2.0f), contactOf(b0, 2.0f)},
          "ball(0), speed(3), depth(0)"},
         {"two balls in order of their first contacts",
-         {contactOf(b1, 1.0f), contactOf(b0, 2.0f), contactOf(b1, 4.0f, kRadius / 2.0f)},
+         {contactOf(b1, 1.0f), contactOf(b0, 2.0f), contactOf(b1, 4.0f, kBallRadius / 2.0f)},
          "ball(1), speed(4), depth(0.00675), ball(0), speed(2), depth(0)"},
         {"nothing listed", {}, ""},
     };
@@ -238,7 +234,7 @@ TEST(ElementsCollider, ContactsFasterThanTheRegistrationVelocity)
         if (c.shot == 0.0f) {
             // At rest against the post.
             t.log.clear();
-            t.host.putBall(0, Point3_float(0.02f + kRadius, kRadius, 0.0f));
+            t.host.putBall(0, Point3_float(0.02f + kBallRadius, kBallRadius, 0.0f));
             t.host.step(3);
             t.host.putBall(0, ColliderTable::kAway);
         } else {
@@ -431,7 +427,7 @@ TEST(ElementsContactCasts, WhatEachConverterFires)
     t.call("ib", "setOn");
     // A ball the table does not list.
     Physics::Ball stranger;
-    stranger.m_radius = kRadius;
+    stranger.m_radius = kBallRadius;
     struct Case {
         Physics::Contact contact;
         const char* heard;
@@ -439,9 +435,9 @@ TEST(ElementsContactCasts, WhatEachConverterFires)
     const Case cases[] = {
         {contactOf(&t.host.ball(0), 0.25f),
          "void(), int(0), float(0.25), text(v: 0.250000), ballIdx(0), velocity(0.25), depth(0)"},
-        {contactOf(&t.host.ball(1), 1.5f, kRadius / 2.0f),
+        {contactOf(&t.host.ball(1), 1.5f, kBallRadius / 2.0f),
          "void(), int(1), float(1.5), text(v: 1.500000), ballIdx(1), velocity(1.5), depth(0.00675)"},
-        {contactOf(&stranger, 0.0f, kRadius),
+        {contactOf(&stranger, 0.0f, kBallRadius),
          "void(), int(-1), float(0), text(v: 0.000000), ballIdx(-1), velocity(0), depth(0)"},
     };
     for (const Case& c : cases) {

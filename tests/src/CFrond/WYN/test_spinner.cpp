@@ -87,9 +87,6 @@ std::string heard(const zztest::SignalLog& log)
     return out;
 }
 
-// Where the ball waits between shots.
-const Point3_float kAway(0.25f, 0.5f, 0.25f);
-
 struct SpinnerTable {
     // With a table: the playfield's gravity, a floor and a ball waiting
     // away from it; otherwise no gravity.
@@ -149,6 +146,9 @@ struct SpinnerTable {
         EXPECT_TRUE(zztest::callInt(host, node, slot, value)) << node << "." << slot;
     }
     Qv::u32 flags() { return body().m_flags; }
+
+    // Where the ball waits between shots.
+    static inline const Point3_float kAway{0.25f, 0.5f, 0.25f};
 
     zztest::SignalLog log;
     zztest::ProbeLogScope scope{log};
@@ -661,7 +661,7 @@ TEST(ElementsSpinner, ABallTurnsTheSpinnerAndBothInterfacesCount)
         for (int frame = 0; frame < 600; ++frame) {
             t.host.stepFrame();
             if (frame == 60)
-                t.host.putBall(0, kAway);
+                t.host.putBall(0, SpinnerTable::kAway);
             shot.widest = std::max(shot.widest, std::fabs(t.body().angle()));
         }
         for (const zztest::SignalLog::Entry& e : t.log.entries()) {

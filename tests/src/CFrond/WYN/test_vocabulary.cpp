@@ -6,15 +6,13 @@
 #include <string>
 
 #include "CFrond/Common/FRTarget.h"
+#include "frstrtext.h"
 #include "support/logic/logicengine.h"
 #include "support/logic/logichost.h"
 
 namespace {
 
-std::string text(const FRStr& s)
-{
-    return std::string(s.GetText(), s.GetLength());
-}
+using wyntest::text;
 
 struct Vocabulary {
     const char* type;

@@ -19,7 +19,7 @@ namespace {
 
 // A switch of the type with the limit lines, its first three outputs wired
 // to probes s1 .. s3, Value set from the file when given.
-std::vector<std::string> switchLines(const std::string& type, const std::vector<std::string>& extra)
+std::vector<std::string> limitSwitchLines(const std::string& type, const std::vector<std::string>& extra)
 {
     std::vector<std::string> lines = {"sw = " + type + "('Switch')"};
     lines.insert(lines.end(), extra.begin(), extra.end());
@@ -54,7 +54,7 @@ TEST(FlowSwitch, RoutesByValueAgainstTheLimits)
         SignalLog log;
         ProbeLogScope scope(log);
         TestLogicEngine engine;
-        ASSERT_TRUE(zztest::loadLogic(engine, switchLines("SwitchINT3", c.limits)));
+        ASSERT_TRUE(zztest::loadLogic(engine, limitSwitchLines("SwitchINT3", c.limits)));
         callFloat(engine, "sw", "setValue", c.value);
         callInt(engine, "sw", "input", 7);
         EXPECT_EQ(nodeSummary(log), c.sent);
@@ -66,7 +66,7 @@ TEST(FlowSwitch, TheUnsetBoundItselfTakesPart)
     SignalLog log;
     ProbeLogScope scope(log);
     TestLogicEngine engine;
-    ASSERT_TRUE(zztest::loadLogic(engine, switchLines("SwitchINT3", {})));
+    ASSERT_TRUE(zztest::loadLogic(engine, limitSwitchLines("SwitchINT3", {})));
     auto* sw = static_cast<SwitchINT*>(engine.node("sw"));
     EXPECT_EQ(kFRUnsetLimitBound, -1.70141173319264429905852091742258462720e38f); // -(2^127 - 2^103)
     sw->limit_[0] = kFRUnsetLimitBound;
@@ -83,7 +83,7 @@ TEST(FlowSwitch, NaNValuesAndLimitsNeverQualify)
     SignalLog log;
     ProbeLogScope scope(log);
     TestLogicEngine engine;
-    ASSERT_TRUE(zztest::loadLogic(engine, switchLines("SwitchINT3", {"sw.limit_1 = 0"})));
+    ASSERT_TRUE(zztest::loadLogic(engine, limitSwitchLines("SwitchINT3", {"sw.limit_1 = 0"})));
     auto* sw = static_cast<SwitchINT*>(engine.node("sw"));
     sw->Value = std::numeric_limits<float>::quiet_NaN();
     callInt(engine, "sw", "input", 1);
@@ -98,7 +98,7 @@ TEST(FlowSwitch, WithoutACountItNeverSends)
     SignalLog log;
     ProbeLogScope scope(log);
     TestLogicEngine engine;
-    ASSERT_TRUE(zztest::loadLogic(engine, switchLines("SwitchINT", {"sw.limit_1 = 0"})));
+    ASSERT_TRUE(zztest::loadLogic(engine, limitSwitchLines("SwitchINT", {"sw.limit_1 = 0"})));
     EXPECT_EQ(engine.node("sw")->GetMemberCount(), 0);
     callInt(engine, "sw", "input", 3);
     EXPECT_EQ(log.size(), 0u);
@@ -110,7 +110,7 @@ TEST(FlowSwitch, AChosenUnconnectedOutputEndsTheSearch)
     ProbeLogScope scope(log);
     TestLogicEngine engine;
     // Member 4 qualifies and has no connection: member 3 is not tried.
-    ASSERT_TRUE(zztest::loadLogic(engine, switchLines("SwitchINT4", {"sw.limit_3 = 0", "sw.limit_4 = 0"})));
+    ASSERT_TRUE(zztest::loadLogic(engine, limitSwitchLines("SwitchINT4", {"sw.limit_3 = 0", "sw.limit_4 = 0"})));
     callInt(engine, "sw", "input", 3);
     EXPECT_EQ(log.size(), 0u);
 }
@@ -150,7 +150,7 @@ TEST(FlowSwitch, SettersResetAndVariants)
 
 TEST(FlowSwitch, OnlyValueIsSaved)
 {
-    const std::vector<std::string> lines = switchLines("SwitchINT3", {"sw.limit_1 = 0"});
+    const std::vector<std::string> lines = limitSwitchLines("SwitchINT3", {"sw.limit_1 = 0"});
     TestLogicEngine engine;
     ASSERT_TRUE(zztest::loadLogic(engine, lines));
     auto* sw = static_cast<SwitchINT*>(engine.node("sw"));

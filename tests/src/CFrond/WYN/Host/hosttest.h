@@ -14,6 +14,17 @@
 
 namespace hosttest {
 
+// A frame of the table at 60 Hz.
+constexpr float kDt = 1.0f / 60.0f;
+
+// The UCS-2 text of a UTF-8 one.
+inline FRUcs2 ucs2(const char* utf8)
+{
+    FRUcs2 text;
+    text.Set(utf8);
+    return text;
+}
+
 // A processable of queue N (types "HostQueue0" to "HostQueue8"), switched
 // on from its initialisation, that records "Q<N>" each time it is processed
 // and its initialisation phases as "Probe::<phase>".

@@ -26,7 +26,7 @@ namespace {
 
 using PlatformLib::GameServerTelemetry;
 
-std::vector<int> Bytes(const PlatformLib::WriteBuffer& buffer, int from, int count)
+std::vector<int> WrittenBytes(const PlatformLib::WriteBuffer& buffer, int from, int count)
 {
     std::vector<int> out;
     for (int i = from; i < from + count; ++i)
@@ -85,7 +85,7 @@ TEST(BallTracker, PositionStepsAreWrittenAsBytesOrEscapePairs)
             frames.push_back({x, 0.0f, 0.0f, 0, 0, 0, 255});
         PlatformLib::RCOReference<PlatformLib::WriteBuffer> out(new PlatformLib::WriteBuffer(64));
         WriteBallTrackingRecord(*out, frames.data(), int(frames.size()));
-        EXPECT_EQ(Bytes(*out, 0, int(c.bytes.size())), c.bytes) << c.what;
+        EXPECT_EQ(WrittenBytes(*out, 0, int(c.bytes.size())), c.bytes) << c.what;
     }
     EXPECT_EQ(BallTrackingPositionCode(0.00005f), 1);
     EXPECT_EQ(BallTrackingPositionCode(-0.00005f), -1);

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using hosttest::kDt;
 
 struct SampleGame {
     hosttest::SampleTableHost sample;

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using hosttest::kDt;
 constexpr Qv::s32 kIds[3] = {1001, 1002, 1003};
 
 struct TrophyGame {

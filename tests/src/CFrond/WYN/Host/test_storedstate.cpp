@@ -469,11 +469,11 @@ namespace {
 
 // A game on the packed sample table (with its model and lamps), played for
 // a while: a ball drained at frame 100, the rest as the physics goes.
-struct SampleGame {
+struct PlayedSampleGame {
     hosttest::SampleTableHost sample;
     FRTable& host;
 
-    explicit SampleGame(int mode, int players, int frames = 400) : sample(mode), host(*sample.host)
+    explicit PlayedSampleGame(int mode, int players, int frames = 400) : sample(mode), host(*sample.host)
     {
         host.PostInitialize();
         host.Process(1.0f / 60.0f);
@@ -644,7 +644,7 @@ TEST(StoredStateFreshProcess, DISABLED_RestoresTheStateOfItsFolder)
 
 TEST(StoredStateFreshProcess, AGameStoredInPlayComesBackAsItWasInAnotherProcess)
 {
-    SampleGame game(0, 1, 600);
+    PlayedSampleGame game(0, 1, 600);
     FRTable& host = game.host;
     // Lamp effects run while it is stored.
     ASSERT_GT(controllersOn(host), 0);
@@ -677,7 +677,7 @@ TEST(StoredStateFreshProcess, AGameStoredInPlayComesBackAsItWasInAnotherProcess)
 
 TEST(StoredState, RunningLampControllersComeBackAsStored)
 {
-    SampleGame game(0, 1, 600);
+    PlayedSampleGame game(0, 1, 600);
     FRTable& a = game.host;
     const int on = controllersOn(a);
     ASSERT_GT(on, 0);
@@ -705,7 +705,7 @@ TEST(StoredState, RunningLampControllersComeBackAsStored)
 TEST(StoredState, DamagedStatesOfAGameInPlayAreTakenWholeOrRefusedWithTheTableUnchanged)
 {
     // Two players: both hold a logic state in the players' section.
-    SampleGame game(2, 2, 300);
+    PlayedSampleGame game(2, 2, 300);
     FRTable& host = game.host;
     const Bytes original = storedState(host, false);
     ASSERT_FALSE(original.empty());
@@ -751,7 +751,7 @@ TEST(StoredState, DamagedStatesOfAGameInPlayAreTakenWholeOrRefusedWithTheTableUn
 
 TEST(StoredState, NonFiniteValuesOfTheSceneBlockAreRefused)
 {
-    SampleGame game(0, 1, 120);
+    PlayedSampleGame game(0, 1, 120);
     FRTable& host = game.host;
     const Bytes good = storedState(host, false);
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -823,7 +823,7 @@ TEST(StoredState, NonFiniteValuesOfTheSceneBlockAreRefused)
 
 TEST(StoredState, EntriesOfNoneLeaveTheDisplayLayersAnimationList)
 {
-    SampleGame game(0, 1, 60);
+    PlayedSampleGame game(0, 1, 60);
     FRTable& host = game.host;
     auto it = host.GetTypeManager().GetIterator(Qv::PureString("DMInterface"));
     FRTarget* node = nullptr;
@@ -976,7 +976,7 @@ std::string layerKeys(FRTable& host)
 
 TEST(StoredState, TheGuidesPagesLightTheirLampAndShowTheirTextThenTheGameComesBack)
 {
-    SampleGame game(0, 1, 300);
+    PlayedSampleGame game(0, 1, 300);
     FRTable& host = game.host;
     const Bytes state = storedState(host, false);
     ASSERT_FALSE(state.empty());

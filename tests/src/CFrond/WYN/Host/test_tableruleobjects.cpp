@@ -159,12 +159,7 @@ struct RuleTable {
     }
 };
 
-FRUcs2 ucs2(const char* utf8)
-{
-    FRUcs2 text;
-    text.Set(utf8);
-    return text;
-}
+using hosttest::ucs2;
 
 } // namespace
 

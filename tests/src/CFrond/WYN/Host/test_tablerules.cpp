@@ -87,12 +87,7 @@ void append(std::vector<std::string>& lines, const std::vector<std::string>& mor
     lines.insert(lines.end(), more.begin(), more.end());
 }
 
-FRUcs2 ucs2(const char* utf8)
-{
-    FRUcs2 text;
-    text.Set(utf8);
-    return text;
-}
+using hosttest::ucs2;
 
 std::vector<std::string> names(const FRTargetDesc& desc)
 {

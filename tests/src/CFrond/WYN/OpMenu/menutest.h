@@ -125,6 +125,10 @@ struct MenuTable {
     bool step(float dt = 1.0f / 60.0f);
 };
 
+// The key bits of a step of an open menu table, as the controller reports
+// them.
+enum : Qv::u32 { kEnter = 1, kBack = 2, kRight = 0x10, kLeft = 0x40 };
+
 // A menu table opened on its first page, stepped by the table host with the
 // keys of each step.
 struct OpenMenuTable : MenuTable {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../frstrtext.h"
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/OpMenu/BookingInterfaces.h"
 #include "CFrond/WYN/OpMenu/Bookings.h"
@@ -17,10 +18,7 @@ using menutest::MenuTable;
 
 namespace {
 
-std::string text(const FRStr& s)
-{
-    return std::string(s.GetText(), s.GetLength());
-}
+using wyntest::text;
 
 // "name:type" of the descriptor's properties, slots and signals.
 std::string members(const char* type)

@@ -11,13 +11,13 @@
 #include "support/logic/logicinterface.h"
 #include "support/testsupport.h"
 
+using menutest::kEnter;
+using menutest::kRight;
 using menutest::nameOf;
 using menutest::OpenMenuTable;
 using menutest::utf8;
 
 namespace {
-
-enum : Qv::u32 { kEnter = 1, kRight = 0x10 };
 
 // A folder "Audits" (tag A) with the games and the play-time audits.
 std::vector<std::string> auditFolder(std::vector<std::string> extra = {})

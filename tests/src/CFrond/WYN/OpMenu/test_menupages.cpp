@@ -27,18 +27,15 @@
 
 using menutest::childNames;
 using menutest::joined;
+using menutest::kBack;
+using menutest::kEnter;
+using menutest::kLeft;
+using menutest::kRight;
 using menutest::nameOf;
 using menutest::MenuTable;
 using menutest::pageLog;
 using menutest::soundLog;
 using menutest::utf8;
-
-namespace {
-
-const float kTick = 1.0f / 60.0f;
-enum : Qv::u32 { kEnter = 1, kBack = 2, kRight = 0x10, kLeft = 0x40 };
-
-} // namespace
 
 // "MenuTestProbe": its slot "hit" logs "<name>:<the focused page>" in the
 // page log, so a test sees where the focus was when a signal came.

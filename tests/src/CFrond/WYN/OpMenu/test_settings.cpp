@@ -32,7 +32,7 @@ namespace {
 
 // Games (integer, rank 2), time (rank 1), a last name, a plain sum with its
 // average and percentage over games, and two adjustments.
-std::vector<std::string> auditLines()
+std::vector<std::string> auditTableLines()
 {
     return {"sh = SettingsHandler('SettingsHandler')",
             "games = BookingINT('Games')",     "games.EntryName = 'GAMES'",   "games.statRank = 2",
@@ -51,7 +51,7 @@ struct AuditTable {
     zztest::TableFolder folder;
     std::unique_ptr<FRTable> host;
 
-    explicit AuditTable(const std::vector<std::string>& lines = auditLines(), int mode = 0, int contextId = -1,
+    explicit AuditTable(const std::vector<std::string>& lines = auditTableLines(), int mode = 0, int contextId = -1,
                         const char* shortName = nullptr)
     {
         folder.addLogic("game/FR", "skeleton_00.py", lines);
@@ -165,7 +165,7 @@ TEST(SettingsHandler, WritesChangeBothValuesAndFireTheEvent)
 
     // No write and no event in split play (-1) and online play (1).
     for (int mode : {-1, 1}) {
-        AuditTable other(auditLines(), mode);
+        AuditTable other(auditTableLines(), mode);
         ChangeLog quiet(other.handler());
         other.handler().IncBooking(other.node("games"));
         other.handler().SetBooking(other.node("name"), BookingValue::Str("X"));
@@ -215,7 +215,7 @@ TEST(SettingsHandler, ComputedAuditsFollowTheirSourcesAndKeepTheirMarkers)
 
 TEST(SettingsHandler, RankedAuditsMakeTheStatisticsList)
 {
-    std::vector<std::string> lines = auditLines();
+    std::vector<std::string> lines = auditTableLines();
     for (const char* extra : {"a = BookingINT('A')", "a.EntryName = 'A'", "a.statRank = 1", "z = BookingINT('Z')",
                               "z.statRank = 0", "n = BookingINT('N')", "n.statRank = -3",
                               "w = BookingINT('W')", "w.statRank = 4294967297"})
@@ -272,7 +272,7 @@ TEST(SettingsHandler, TheBindingsHashesAndAHandlerTheMenuMakes)
 
     // A logic without a handler: the operator menu makes one, and the host
     // uses it.
-    std::vector<std::string> lines = auditLines();
+    std::vector<std::string> lines = auditTableLines();
     lines.erase(lines.begin());
     lines.push_back("om = OperatorMenu('OperatorMenu')");
     AuditTable made(lines);
@@ -288,7 +288,7 @@ TEST(SettingsHandler, TheBindingsHashesAndAHandlerTheMenuMakes)
 
 TEST(SettingsHandler, AdjustmentsStoreTheirChoiceAndTakePresets)
 {
-    std::vector<std::string> lines = auditLines();
+    std::vector<std::string> lines = auditTableLines();
     lines.insert(lines.end(), {"om = OperatorMenu('OperatorMenu')", "pl = LogicProbe('level')",
                                "level.connect('setted', pl, 'int')", "pf = LogicProbe('free')",
                                "free.connect('setted', pf, 'int')"});
@@ -358,7 +358,7 @@ TEST(SettingsStorage, TheCommittedSettingsComeBackFromTheProfileFileOnlyForTheSa
     profile.tableNodeAlt(21).data = nullptr;
     RCOReference<DataBuffer> committed;
     {
-        AuditTable t(auditLines(), 0, 21);
+        AuditTable t(auditTableLines(), 0, 21);
         t.handler().SetBooking(t.node("games"), BookingValue::Int(12));
         t.handler().SetBooking(t.node("name"), BookingValue::Str("ACE"));
         t.node<Setting>("level")->Set(1);
@@ -370,7 +370,7 @@ TEST(SettingsStorage, TheCommittedSettingsComeBackFromTheProfileFileOnlyForTheSa
     }
     ASSERT_TRUE(zztest::saveAndReloadUserProfile());
     {
-        AuditTable t(auditLines(), 0, 21);
+        AuditTable t(auditTableLines(), 0, 21);
         EXPECT_EQ(t.value("games", true), "12");
         EXPECT_EQ(t.value("name"), "ACE");
         EXPECT_EQ(t.node<Setting>("level")->GetAct(), 1);
@@ -378,7 +378,7 @@ TEST(SettingsStorage, TheCommittedSettingsComeBackFromTheProfileFileOnlyForTheSa
     // A renamed entry or another audit: every value at its default.
     for (const char* change : {"games.EntryName = 'PLAYS'", "extra = BookingINT('Extra')"}) {
         profile.tableNodeAlt(21).data = committed;
-        std::vector<std::string> lines = auditLines();
+        std::vector<std::string> lines = auditTableLines();
         lines.push_back(change);
         AuditTable t(lines, 0, 21);
         EXPECT_EQ(t.value("games", true), "0") << change;
@@ -390,7 +390,7 @@ TEST(SettingsStorage, TheCommittedSettingsComeBackFromTheProfileFileOnlyForTheSa
     {
         PlatformLib::GameServerIntParameter disable("DisableBooking_TABLE", 14121, 0, 1);
         profile.tableNodeAlt(21).data = committed;
-        AuditTable t(auditLines(), 0, 21, "");
+        AuditTable t(auditTableLines(), 0, 21, "");
         EXPECT_EQ(t.value("games", true), "0");
         EXPECT_EQ(t.value("games"), "0");
         EXPECT_EQ(t.value("name"), "");
@@ -404,7 +404,7 @@ TEST(SettingsStorage, TheCommittedSettingsComeBackFromTheProfileFileOnlyForTheSa
 
 TEST(SettingsProviders, AuditReferencesAcrossEnginesAndCheckLevels)
 {
-    std::vector<std::string> lines = auditLines();
+    std::vector<std::string> lines = auditTableLines();
     lines.push_back("late = BookingINT('Late')");
     AuditTable t(lines);
     FRObjectPVPBookingINT count;

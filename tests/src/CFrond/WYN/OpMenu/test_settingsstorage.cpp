@@ -6,16 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "../frstrtext.h"
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/WYN/OpMenu/SettingsStorage.h"
 #include "CFrond/WYN/WYN.h"
 #include "support/table/hosttable.h"
 
 namespace {
-std::string text(const FRStr& s)
-{
-    return std::string(s.GetText(), s.GetLength());
-}
+using wyntest::text;
 } // namespace
 
 TEST(SettingsProviders, AStorageGroupInTextAndStoredForms)

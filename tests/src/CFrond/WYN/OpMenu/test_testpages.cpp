@@ -24,6 +24,10 @@
 #include "support/testsupport.h"
 
 using menutest::joined;
+using menutest::kBack;
+using menutest::kEnter;
+using menutest::kLeft;
+using menutest::kRight;
 using menutest::MenuTable;
 using menutest::nameOf;
 using menutest::pageLog;
@@ -31,9 +35,6 @@ using menutest::RecordingSfx;
 using menutest::soundLog;
 
 namespace {
-
-const float kTick = 1.0f / 60.0f;
-enum : Qv::u32 { kEnter = 1, kBack = 2, kRight = 0x10, kLeft = 0x40 };
 
 using TesterTable = menutest::OpenMenuTable;
 

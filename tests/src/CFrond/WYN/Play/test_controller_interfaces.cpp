@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../frstrtext.h"
 #include "CFrond/Common/FRResource.h"
 #include "CFrond/Common/Nodes/Numbers.h"
 #include "CFrond/WYN/WYNController.h"
@@ -371,10 +372,7 @@ TEST(PlayControllerInterfaces, StoredStatesAndHotSeat)
     t.host.hotseatSaveMode = false;
 }
 
-std::string text(const FRStr& s)
-{
-    return std::string(s.GetText(), s.GetLength());
-}
+using wyntest::text;
 
 TEST(PlayControllerInterfaces, NamesAsTheLogicFilesUseThem)
 {

@@ -43,7 +43,7 @@ const std::vector<std::string> kLamps = {
     "f = Light('F')",  "f.geometry = 'flash0'", "f.isFlasher = True",    "f.intensity = 3.0",
 };
 
-std::vector<std::string> with(std::vector<std::string> extra)
+std::vector<std::string> withLamps(std::vector<std::string> extra)
 {
     std::vector<std::string> lines = kLamps;
     lines.insert(lines.end(), extra.begin(), extra.end());
@@ -91,7 +91,7 @@ TEST(Lamps, BindTheirNodeWithTheFallbackGeometryAndRegister)
 
 TEST(Lamps, IntensityAndReset)
 {
-    LampTable t(with({"p = LogicProbe('P')", "p.connect('outFloat', a, 'setIntensity')"}));
+    LampTable t(withLamps({"p = LogicProbe('P')", "p.connect('outFloat', a, 'setIntensity')"}));
     ASSERT_TRUE(t.loaded);
     FRLight* a = t.lamp("a");
     Light1* lamp = a->GetLamp();
@@ -128,7 +128,7 @@ TEST(Lamps, MissingNodeKeepsADrivableLamp)
 TEST(LampLists, FlattenInSlotOrderWhateverTheOrderOfInitialisation)
 {
     // "outer" reads "inner" before inner's own Initialize has run.
-    LampTable t(with({
+    LampTable t(withLamps({
         "outer = LampListX8('Outer')", "inner = LampListX4('Inner')", "outer.Lamp_00 = a",
         "outer.Lamp_02 = inner", "outer.Lamp_03 = a", "inner.Lamp_00 = b", "inner.Lamp_01 = c", "inner.Lamp_03 = d",
         "none = LampListBase('None')",
@@ -144,7 +144,7 @@ TEST(LampLists, FlattenInSlotOrderWhateverTheOrderOfInitialisation)
 TEST(LampLists, AListContainingItselfIsLoggedAndAddsNothingTwice)
 {
     zztest::LogCapture capture(log_wyn);
-    LampTable t(with({
+    LampTable t(withLamps({
         "p = LampListX4('P')", "q = LampListX4('Q')", "p.Lamp_00 = a", "p.Lamp_01 = q", "q.Lamp_00 = b", "q.Lamp_01 = p", "q.Lamp_02 = q",
     }));
     ASSERT_TRUE(t.loaded);
@@ -171,7 +171,7 @@ TEST(LampLists, ControllersByPriority)
 TEST(LightPrograms, RadialCentreFromTheTableAndAMissingCentre)
 {
     zztest::LogCapture capture(log_wyn);
-    LampTable t(with({
+    LampTable t(withLamps({
         "r = RunningLight_radial('R')", "r.center = 'lamp3'", "r.speed = 10.0", "r.count = 1",
         "m = RunningLight_radial('M')", "m.center = 'nowhere'", "m.speed = 10.0",
         "l = RunningLight_linear('Lin')", "l.X = 1.0", "l.speed = 10.0",

@@ -20,7 +20,7 @@ const std::vector<std::string> kPrograms = {
     "l2 = LampListX4('L2')",    "l2.Lamp_00 = b",        "l2.Lamp_01 = c",
 };
 
-std::vector<std::string> with(std::vector<std::string> extra)
+std::vector<std::string> withPrograms(std::vector<std::string> extra)
 {
     std::vector<std::string> lines = kPrograms;
     lines.insert(lines.end(), extra.begin(), extra.end());
@@ -37,7 +37,7 @@ Qv::s64 savedState(FRLightControllerBase* c)
 
 TEST(LightControllers, SharingPerLampOrListObjectAndPriority)
 {
-    LitTable t(with({
+    LitTable t(withPrograms({
         "s1 = SingleLightController('S1')", "s1.lamp = a", "s1.priority = 20", "s1.prg = on", "s1.autoOff = False",
         "s2 = SingleLightController('S2')", "s2.lamp = a", "s2.priority = 20", "s2.prg = on", "s2.autoOff = False",
         "s3 = SingleLightController('S3')", "s3.lamp = a", "s3.priority = 21", "s3.prg = on",
@@ -75,7 +75,7 @@ TEST(LightControllers, SharingPerLampOrListObjectAndPriority)
 
 TEST(LightControllers, StoredStateFollowsTheHoldRuleAndRestores)
 {
-    LitTable t(with({
+    LitTable t(withPrograms({
         "hi = SingleLightController('Hi')", "hi.lamp = b", "hi.priority = 10", "hi.prg = blink3",
         "lo = SingleLightController('Lo')", "lo.lamp = c", "lo.prg = blink3",
     }));
@@ -124,7 +124,7 @@ TEST(LightControllers, FxFinishedOnceForAnUnheldProgramNeverForAHeldOne)
 {
     zztest::SignalLog log;
     zztest::ProbeLogScope scope{log};
-    LitTable t(with({
+    LitTable t(withPrograms({
         "p = LogicProbe('P')", "q = LogicProbe('Q')",
         "unheld = ProcessableLightControllerForBetterFXs('Unheld')", "unheld.lamplist = l1", "unheld.prg = blink3",
         "unheld.priority = 10", "unheld.connect('fxFinished', p, 'void')",
@@ -148,7 +148,7 @@ TEST(LightControllers, FxFinishedOnceForAnUnheldProgramNeverForAHeldOne)
 
 TEST(AllLightController, ResetAllAndTheLampTest)
 {
-    LitTable t(with({
+    LitTable t(withPrograms({
         "s = SingleLightController('S')", "s.lamp = a", "s.priority = 20", "s.prg = on", "s.autoOff = False",
         "lc = LightController('LC')", "lc.lamplist = l1", "lc.prg = all4",
         "px = ProcessableLightControllerForBetterFXs('PX')", "px.lamplist = l2", "px.prg = all4", "px.priority = 8",
@@ -186,7 +186,7 @@ TEST(AllLightController, ResetAllAndTheLampTest)
 TEST(LightControllers, MissingReferencesLeaveThemInert)
 {
     zztest::LogCapture capture(log_wyn);
-    LitTable t(with({
+    LitTable t(withPrograms({
         "n1 = SingleLightController('N1')", "n1.prg = on",
         "n2 = LightController('N2')", "n2.prg = on",
         "n3 = SingleLightController('N3')", "n3.lamp = a",

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../frstrtext.h"
 #include "CFrond/WYN/Sound.h"
 #include "support/logic/logictext.h"
 #include "support/table/tablehost.h"
@@ -443,10 +444,7 @@ TEST(PlaySound, VoiceOverRepeatGapChannelsAndStoredState)
 
 namespace {
 
-std::string text(const FRStr& s)
-{
-    return std::string(s.GetText(), static_cast<size_t>(s.GetLength()));
-}
+using wyntest::text;
 
 // Properties ("*" saved), slots and signals ("name:argument") of a type.
 std::string names(const char* type)
