@@ -15,7 +15,7 @@ using movietest::Str;
 
 // The outer model: a slot, a quad drawn with "tint" (priority 7) and a quad
 // drawn with "plain" (a colour, no saturation).
-const char* const kPartsOuterModel = "material tint gui_tint.fx priority 7\n"
+const char* const kOwnerOuterModel = "material tint gui_tint.fx priority 7\n"
                                      "param color float3 1 1 1\n"
                                      "param alpha float 1\n"
                                      "param saturation float 0.5\n"
@@ -26,7 +26,7 @@ const char* const kPartsOuterModel = "material tint gui_tint.fx priority 7\n"
                                      "node Slot at 1 2 0\n"
                                      "quad Panel tint 1 1\n"
                                      "quad Back plain 1 1\n";
-const char* const kPartsInnerModel = "material chip gui_tint.fx\n"
+const char* const kOwnerInnerModel = "material chip gui_tint.fx\n"
                                      "param color float3 1 1 1\n"
                                      "node Pin\n"
                                      "quad Chip chip 0.5 0.5\n";
@@ -42,8 +42,8 @@ protected:
     void SetUp() override
     {
         MovieNodeTest::SetUp();
-        movietest::WriteModel("outer.qvm", kPartsOuterModel);
-        movietest::WriteModel("inner.qvm", kPartsInnerModel);
+        movietest::WriteModel("outer.qvm", kOwnerOuterModel);
+        movietest::WriteModel("inner.qvm", kOwnerInnerModel);
         movietest::WriteAnimation("slide.qva", kAnimation);
     }
     template<class T>
@@ -315,7 +315,7 @@ TEST_F(PartNodeTest, DummyLinkBindsItsSpaceWhileShown)
 // ---------------------------------------------------------------------------
 // Broken names
 
-const std::vector<movietest::BrokenMovie> kPartsBrokenNames = {
+const std::vector<movietest::BrokenMovie> kOwnerBrokenNames = {
     {"space.cfg", "Root = { Class = cGUIQVModelNode File = outer.qvm Owner = { Class = cGUIQVSpaceOwnerNode "
                   "SpaceName = Nowhere } }\n",
      "space.cfg: node Owner names the space Nowhere"},
@@ -335,7 +335,7 @@ const std::vector<movietest::BrokenMovie> kPartsBrokenNames = {
      "orphan.cfg: node Owner names a parent model \\(none\\)"},
 };
 
-TEST_F(PartNodeTest, NamesThatResolveNowhere) { ExpectBroken(kPartsBrokenNames); }
+TEST_F(PartNodeTest, NamesThatResolveNowhere) { ExpectBroken(kOwnerBrokenNames); }
 
 // ---------------------------------------------------------------------------
 // Linked movies
