@@ -105,6 +105,19 @@ Qv::SharedPointer<cTestLayer> makeLayer(const char* name, int priority, bool act
 // first glyph.
 GuiFontTool::FontImage fixedFont(int lineHeight, int advance, const std::vector<std::uint16_t>& codes);
 std::vector<std::uint8_t> fontBytes(const GuiFontTool::FontImage& font);
+// A 2 x 1 true-colour picture with alpha.
+inline std::string twoPixelTga()
+{
+    std::string tga(18, '\0');
+    tga[2] = 2;
+    tga[12] = 2;
+    tga[14] = 1;
+    tga[16] = 32;
+    tga[17] = 0x28;
+    tga += std::string("\x30\x20\x10\xFF\x60\x50\x40\x80", 8);
+    return tga;
+}
+
 // Writes the bytes into the test's temporary folder; the full path.
 std::string writeTempFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
 std::string writeTempFile(const std::string& name, const std::string& text);

@@ -18,7 +18,7 @@
 namespace {
 
 using touchtest::Joined;
-std::vector<std::string>& gLog = touchtest::Log();
+using touchtest::gLog;
 
 // A holder that records the step sounds.
 class SoundHolder : public guitest::TestParamHolder {

@@ -14,18 +14,7 @@
 
 namespace {
 
-// A 2 x 1 true-colour picture with alpha.
-std::string twoPixelTga()
-{
-    std::string tga(18, '\0');
-    tga[2] = 2;
-    tga[12] = 2;
-    tga[14] = 1;
-    tga[16] = 32;
-    tga[17] = 0x28;
-    tga += std::string("\x30\x20\x10\xFF\x60\x50\x40\x80", 8);
-    return tga;
-}
+using guitest::twoPixelTga;
 
 std::string nameOf(const Qv::Texture* texture)
 {

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::vector<std::string>& gLog = touchtest::Log();
+using touchtest::gLog;
 
 // A receiver over the pixel columns [from, to] that records what it is told.
 class Strip : public GUI::cGUITouchInputHandler {

@@ -16,6 +16,9 @@ inline std::vector<std::string>& Log()
     return log;
 }
 
+// The log under the name the tests' receivers write to.
+inline std::vector<std::string>& gLog = Log();
+
 // The log's entries joined with single spaces.
 inline std::string Joined()
 {

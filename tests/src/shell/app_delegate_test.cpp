@@ -18,6 +18,7 @@
 #include "game_center_local.h"
 #include "base/delegate.h"
 #include "shell_log.h"
+#include "shelltest.h"
 #include "support/logcapture.h"
 
 namespace {
@@ -30,13 +31,7 @@ std::vector<std::string> calls()
     return out;
 }
 
-int countCalls(const std::string& prefix)
-{
-    int n = 0;
-    for (const std::string& call : calls())
-        n += call.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
-    return n;
-}
+using shelltest::countCalls;
 
 std::string text(const Qv::String& value)
 {

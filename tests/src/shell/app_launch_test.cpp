@@ -32,6 +32,7 @@
 #include "game_flow.h"
 #include "host_startup.h"
 #include "init_app.h"
+#include "shelltest.h"
 #include "sfx_manager.h"
 #include "string_table.h"
 
@@ -276,13 +277,7 @@ struct LifecycleCounter {
     void add() { ++*n; }
 };
 
-SDL_Event windowEvent(Uint8 what)
-{
-    SDL_Event event = {};
-    event.type = SDL_WINDOWEVENT;
-    event.window.event = what;
-    return event;
-}
+using shelltest::windowEvent;
 
 } // namespace
 

@@ -30,6 +30,7 @@
 #include "qvpackwriter.h"
 #include "string_table.h"
 #include "recordinglauncher.h"
+#include "shelltest.h"
 #include "support/logcapture.h"
 #include "support/net/testserver.h"
 #include "support/testsupport.h"
@@ -67,12 +68,10 @@ public:
     Qv::String m_Source;
 };
 
-using Members = std::vector<std::pair<std::string, std::string>>;
-
-std::string str(const Qv::PureString& s)
-{
-    return std::string(s.chars() ? s.chars() : "", size_t(s.length()));
-}
+using shelltest::countCalls;
+using shelltest::Members;
+using shelltest::package;
+using shelltest::str;
 
 // A 2 x 2 true-colour TGA.
 std::string banner()
@@ -87,32 +86,11 @@ std::string banner()
     return tga;
 }
 
-std::vector<Qv::u8> package(const Members& members)
-{
-    std::vector<QvpTool::MemberDesc> descs;
-    for (const auto& [name, data] : members) {
-        QvpTool::MemberDesc& desc = descs.emplace_back();
-        desc.name = name;
-        desc.data.assign(data.begin(), data.end());
-    }
-    std::vector<Qv::u8> bytes;
-    EXPECT_TRUE(QvpTool::buildPackage(descs, QvpTool::PackOptions(), bytes));
-    return bytes;
-}
-
 // The online configuration's banner switch and preferred promotion.
 void setBanners(bool enabled, const char* id)
 {
     PlatformLib::GameServerTelemetryParameters::ParameterBannerEnabled().Set(enabled);
     PlatformLib::GameServerTelemetryParameters::ParameterBannerID().Set(Qv::String(id));
-}
-
-int countCalls(const std::string& prefix)
-{
-    int n = 0;
-    for (const Qv::String& call : Standins::recordedCalls())
-        n += str(call).compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
-    return n;
 }
 
 const char* const kThreeGames = "CrossPromotion = {\n"

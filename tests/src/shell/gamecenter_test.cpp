@@ -14,13 +14,12 @@
 #include "game_center.h"
 #include "game_center_local.h"
 #include "net.h"
+#include "shelltest.h"
 
 namespace {
 
-std::string str(const Qv::PureString& s)
-{
-    return std::string(s.chars() ? s.chars() : "", size_t(s.length()));
-}
+using shelltest::countCalls;
+using shelltest::str;
 
 std::string sysId(int id)
 {
@@ -29,14 +28,6 @@ std::string sysId(int id)
     if (!ids || !ids->GetState(id))
         return "(none)";
     return str(ids->GetState(id)->GetValue());
-}
-
-int countCalls(const std::string& prefix)
-{
-    int n = 0;
-    for (const Qv::String& call : Standins::recordedCalls())
-        n += str(call).compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
-    return n;
 }
 
 class GameCenterTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include "Process/PlatformLib/System.h"
 #include "app_events.h"
 #include "net.h"
+#include "shelltext.h"
 #include "support/online/fakeonlineservices.h"
 
 namespace {
@@ -38,12 +39,7 @@ struct Recorder {
     void OnSignIn(bool result) { callbacks.push_back(result ? 1 : 0); }
 };
 
-Qv::Ucs2 ucs2(const char* text)
-{
-    Qv::Ucs2 s;
-    s.set(text, Qv::s32(std::char_traits<char>::length(text)));
-    return s;
-}
+using shelltest::ucs2;
 
 class NetTest : public ::testing::Test {
 protected:

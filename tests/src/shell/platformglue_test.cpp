@@ -20,15 +20,13 @@
 #include "platform_glue.h"
 #include "recordinglauncher.h"
 #include "shell_log.h"
+#include "shelltext.h"
 #include "support/logcapture.h"
 #include "support/testsupport.h"
 
 namespace {
 
-std::string str(const Qv::PureString& s)
-{
-    return s.chars() ? std::string(s.chars(), static_cast<size_t>(s.length())) : std::string();
-}
+using shelltest::str;
 
 Qv::DynamicArray<Qv::String> tags(std::initializer_list<const char*> list)
 {

@@ -24,6 +24,7 @@
 #include "preview_table_info.h"
 #include "table_info_holder.h"
 #include "qvpackwriter.h"
+#include "shelltest.h"
 #include "voz_download.h"
 #include "voz_handler.h"
 
@@ -283,20 +284,8 @@ TEST_F(RemoteRecords, TitleConfigurationKeysAndLimits)
 // ---------------------------------------------------------------------------
 // The handler
 
-using Members = std::vector<std::pair<std::string, std::string>>;
-
-std::vector<Qv::u8> package(const Members& members)
-{
-    std::vector<QvpTool::MemberDesc> descs;
-    for (const auto& [name, data] : members) {
-        QvpTool::MemberDesc& desc = descs.emplace_back();
-        desc.name = name;
-        desc.data.assign(data.begin(), data.end());
-    }
-    std::vector<Qv::u8> bytes;
-    EXPECT_TRUE(QvpTool::buildPackage(descs, QvpTool::PackOptions(), bytes));
-    return bytes;
-}
+using shelltest::Members;
+using shelltest::package;
 
 Members samplePackage(int version)
 {

@@ -6,18 +6,13 @@
 
 #include "base/simplememoryfilesystem.h"
 #include "score_text.h"
+#include "shelltext.h"
 #include "string_table.h"
 #include "support/allocationcount.h"
 
 namespace {
 
-std::string utf8(const Qv::PureUcs2& text)
-{
-    std::string s;
-    for (Qv::s32 i = 0; i < text.length(); ++i)
-        s += static_cast<char>(text[i] < 128 ? text[i] : '?');
-    return s;
-}
+using shelltest::utf8;
 
 std::string score(long long value, long long limit, Qv::s32 capacity = 64)
 {

@@ -53,7 +53,7 @@ TEST_F(StoreAnswer, AMissingProductAddsNoPayment)
 }
 
 // Records what the handlers of an event class receive.
-struct Listener {
+struct EventRecorder {
     std::vector<cObjectPtr> received;
     std::vector<int> tableIds;
     void OnEvent(cObjectPtr object)
@@ -68,11 +68,11 @@ struct Listener {
 
 TEST(AppEvents, TriggerReachesTheHandlersOfExactlyItsClass)
 {
-    Listener started, finished;
+    EventRecorder started, finished;
     auto& startEvent = cZoruzozDownloadTableEvent::s_ClassRTI.GetEvent();
     auto& finishEvent = cZoruzozDownloadTableFinishedEvent::s_ClassRTI.GetEvent();
-    startEvent.RegisterEventHandler(Qv::Delegate<void(cObjectPtr)>::create<&Listener::OnEvent>(&started));
-    finishEvent.RegisterEventHandler(Qv::Delegate<void(cObjectPtr)>::create<&Listener::OnEvent>(&finished));
+    startEvent.RegisterEventHandler(Qv::Delegate<void(cObjectPtr)>::create<&EventRecorder::OnEvent>(&started));
+    finishEvent.RegisterEventHandler(Qv::Delegate<void(cObjectPtr)>::create<&EventRecorder::OnEvent>(&finished));
 
     cZoruzozDownloadTableEvent event(12);
     event.Trigger();

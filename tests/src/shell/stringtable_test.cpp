@@ -10,19 +10,14 @@
 #include "base/memoryinputstream.h"
 #include "qvpackwriter.h"
 #include "shell_log.h"
+#include "shelltext.h"
 #include "string_table.h"
 #include "support/logcapture.h"
 #include "support/testsupport.h"
 
 namespace {
 
-std::string utf8(const Qv::PureUcs2& text)
-{
-    std::string s;
-    for (Qv::s32 i = 0; i < text.length(); ++i)
-        s += text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
-    return s;
-}
+using shelltest::utf8;
 
 // A table read from the bytes of one list, sorted.
 struct ListTable {

@@ -28,6 +28,7 @@
 #include "Standins/ProfileEvents.h"
 #include "_linux/datafolder.h"
 #include "shell_log.h"
+#include "shelltext.h"
 #include "support/logcapture.h"
 #include "support/testsupport.h"
 #include "user_profile.h"
@@ -151,12 +152,7 @@ std::string saved(UserProfileSection& section)
     return std::string(reinterpret_cast<const char*>(buffer->GetData()), buffer->GetSize());
 }
 
-Qv::Ucs2 ucs2(const char* text)
-{
-    Qv::Ucs2 s;
-    s.set(text, Qv::s32(strlen(text)));
-    return s;
-}
+using shelltest::ucs2;
 
 std::string name(const sLocalHighScore& entry)
 {

@@ -14,15 +14,13 @@
 #include "frame_tick.h"
 #include "platform_glue.h"
 #include "recordinglauncher.h"
+#include "shelltext.h"
 #include "support/testsupport.h"
 #include "view_controllers.h"
 
 namespace {
 
-std::string str(const Qv::PureString& s)
-{
-    return std::string(s.chars() ? s.chars() : "", size_t(s.length()));
-}
+using shelltest::str;
 
 class ViewControllersLauncher : public ::testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "_linux/display/displayevents.h"
+#include "shelltest.h"
 
 namespace {
 
@@ -24,15 +25,7 @@ public:
     std::vector<std::string> calls;
 };
 
-SDL_Event windowEvent(Uint8 which, int data1 = 0, int data2 = 0)
-{
-    SDL_Event e = {};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = which;
-    e.window.data1 = data1;
-    e.window.data2 = data2;
-    return e;
-}
+using shelltest::windowEvent;
 
 SDL_Event quitEvent()
 {

@@ -10,6 +10,7 @@
 #include "support/logcapture.h"
 #include "support/testsupport.h"
 #include "texturefiles.h"
+#include "texturepixels.h"
 
 namespace Qv {
 extern Log log_bitmap;
@@ -29,10 +30,7 @@ std::unique_ptr<Qv::PlaneTexture> loadPlane(const Bytes& file)
     return std::unique_ptr<Qv::PlaneTexture>(plane);
 }
 
-Bytes pixelsOf(const Qv::PlaneTexture& t)
-{
-    return Bytes(t.m_pixels, t.m_pixels + t.pixelsSizeInBytes());
-}
+using texturetest::pixelsOf;
 
 Bytes ramp(size_t n, int start = 0)
 {

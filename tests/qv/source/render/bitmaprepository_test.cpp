@@ -48,7 +48,7 @@ protected:
     zztest::TempDir dir;
 };
 
-Qv::PureString view(const std::string& s) { return Qv::PureString(s.data(), s.size()); }
+Qv::PureString pureString(const std::string& s) { return Qv::PureString(s.data(), s.size()); }
 
 TEST_F(BitmapRepositoryTest, SlotZeroHoldsTheMissingTexture)
 {
@@ -106,9 +106,9 @@ TEST_F(BitmapRepositoryTest, BatchLoadSortsAndFallsBack)
 {
     const std::string b = writeTexture("b.qvt", 2);
     const std::string a = writeTexture("a.qvt", 1);
-    const s32 slotB = repository.addTexture(view(b), false);
-    const s32 slotA = repository.addTexture(view(a), false);
-    const s32 missing = repository.addTexture(view(dir.file("missing.qvt")), false);
+    const s32 slotB = repository.addTexture(pureString(b), false);
+    const s32 slotA = repository.addTexture(pureString(a), false);
+    const s32 missing = repository.addTexture(pureString(dir.file("missing.qvt")), false);
 
     // Without the fallback the failed slot stays named and empty.
     RecordingEvents events;
@@ -164,8 +164,8 @@ TEST_F(BitmapRepositoryTest, NothingPendingStillResolvesMaterials)
 
 TEST_F(BitmapRepositoryTest, StopFlagGivesEmptyTexturesWithoutEvents)
 {
-    const s32 a = repository.addTexture(view(writeTexture("a.qvt", 1)), false);
-    const s32 b = repository.addTexture(view(writeTexture("b.qvt", 2)), false);
+    const s32 a = repository.addTexture(pureString(writeTexture("a.qvt", 1)), false);
+    const s32 b = repository.addTexture(pureString(writeTexture("b.qvt", 2)), false);
     RecordingEvents events;
     events.setCancel(true);
     EXPECT_TRUE(repository.loadTextures_(&events, true));
@@ -209,10 +209,10 @@ TEST_F(BitmapRepositoryTest, SearchPaths)
     std::filesystem::create_directories(first);
     std::filesystem::create_directories(second);
     ASSERT_TRUE(zztest::writeFile(second + "icon.tga", "x"));
-    repository.addSearchPath(view(first));
-    repository.addSearchPath(view(second));
+    repository.addSearchPath(pureString(first));
+    repository.addSearchPath(pureString(second));
     const s32 icon = repository.addTexture_searchPath("icon.tga", false);
-    EXPECT_EQ(repository.findTexture(view(second + "icon.tga")), icon);
+    EXPECT_EQ(repository.findTexture(pureString(second + "icon.tga")), icon);
     EXPECT_EQ(repository.addTexture_searchPath("icon.tga", false), icon);
     // A name the file system lacks is looked for under the paths.
     EXPECT_EQ(repository.addTexture("gone/icon.tga", "icon.tga", false), icon);

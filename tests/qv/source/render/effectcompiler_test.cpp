@@ -6,6 +6,7 @@
 
 #include "base/config.h"
 #include "base/qvstring.h"
+#include "qvstrings.h"
 #include "render/effectmaterialcompiler.h"
 
 namespace {
@@ -16,7 +17,7 @@ using Qv::EffectMaterialTechnique;
 using Qv::EffectStatePair;
 using Qv::u32;
 
-std::string str(const Qv::PureString& s) { return std::string(s.chars() ? s.chars() : "", size_t(s.length())); }
+using stringtest::str;
 
 Qv::ConstString view(const std::string& s) { return Qv::ConstString(s.data(), Qv::s32(s.size())); }
 

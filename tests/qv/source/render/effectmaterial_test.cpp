@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/qvstring.h"
+#include "qvstrings.h"
 #include "support/effects/effectmaterialmodels.h"
 #include "render/bitmaprepository.h"
 #include "render/effectcodepool.h"
@@ -29,7 +30,7 @@ using ModelTool::EffectMaterialDescription;
 using ModelTool::EffectParameterDescription;
 using ModelTool::EffectTechniqueDescription;
 
-std::string str(const Qv::PureString& s) { return std::string(s.chars() ? s.chars() : "", size_t(s.length())); }
+using stringtest::str;
 
 StaticArray<u8> span(const std::string& s)
 {

@@ -27,8 +27,9 @@ using Qv::Fp::Particle;
 using Qv::Fp::ParticleEmitter;
 using Qv::Fp::SpriteVertex;
 
-struct One {
-    explicit One(const ParticleEmitterDescription& d) : loaded(particletest::model({ModelTool::particleEmitterNode("e", d)}))
+struct OneEmitter {
+    explicit OneEmitter(const ParticleEmitterDescription& d)
+        : loaded(particletest::model({ModelTool::particleEmitterNode("e", d)}))
     {
     }
     ParticleEmitter& emitter() { return particletest::emitter(loaded, "e"); }
@@ -76,7 +77,7 @@ TEST(ParticleSpriteTest, CameraFacingCornersColoursAndMirrors)
     ParticleEmitterDescription d = basicEmitter();
     d.curve(16, ParticleCurveDescription::line(0.0f, 1.0f));
     d.curve(19, ParticleCurveDescription::constant(0.5f));
-    One one(d);
+    OneEmitter one(d);
     ParticleEmitter& e = one.emitter();
     Particle& p = onlyParticle(e, Point3_float(10, 0, 0));
     p.age = 0.25f;
@@ -126,7 +127,7 @@ TEST(ParticleSpriteTest, AtlasFramesAndOrientations)
     d.frameColumns = 4;
     d.frameRows = 2;
     d.frameCount = 8;
-    One one(d);
+    OneEmitter one(d);
     ParticleEmitter& e = one.emitter();
     Particle& p = onlyParticle(e, Point3_float(0, 0, 0));
     p.frame = 5.7f;
@@ -153,7 +154,7 @@ TEST(ParticleSpriteTest, StretchedQuadsAndLocalSpace)
     d.flags |= 0x2000000;
     d.modeValues[0] = 0.0f; // stretch base
     d.modeValues[1] = 1.0f; // stretch per speed
-    One one(d);
+    OneEmitter one(d);
     ParticleEmitter& e = one.emitter();
     Particle& p = onlyParticle(e, Point3_float(0, 0, 0));
     p.velocity = Vector3_float(2, 0, 0);
@@ -192,7 +193,7 @@ TEST(ParticleSpriteTest, NothingLiveWritesNothingAndQuadsStopAtTheIndexList)
 {
     ParticleEmitterDescription d = basicEmitter();
     d.maximum = 16390;
-    One one(d);
+    OneEmitter one(d);
     ParticleEmitter& e = one.emitter();
     SpriteVertex sentinel;
     std::memset(&sentinel, 0x5A, sizeof sentinel);
@@ -217,7 +218,7 @@ TEST(ParticleSpriteTest, EveryFillLoopWritesWhatTheGeneralLoopWrites)
     camera.rotateX_float(0.4f);
     camera.rotateZ_float(0.3f);
     for (int type = 0; type <= 6; ++type) {
-        One one(particletest::fillLoopEmitter(type, 64, 40.0f, 0.5f, 1.5f));
+        OneEmitter one(particletest::fillLoopEmitter(type, 64, 40.0f, 0.5f, 1.5f));
         ParticleEmitter& e = one.emitter();
         EXPECT_EQ(e.m_optimizeType, type);
         Matrix_float w = Matrix_float::identity;
@@ -264,7 +265,7 @@ TEST(ParticleSpriteTest, OptimizeTypeFallsBackToTheGeneralLoop)
         ParticleEmitterDescription d = basicEmitter();
         d.flags |= c.flags;
         d.curve(c.curve, c.value);
-        One one(d);
+        OneEmitter one(d);
         EXPECT_EQ(one.emitter().m_optimizeType, 0) << c.curve;
     }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/syserror.h"
+#include "orderlystop.h"
 #include "qvtexture.h"
 #include "render/texture.h"
 #include "support/testsupport.h"
@@ -332,12 +333,8 @@ TEST(QvTextureToolTest, JpegWithTooManyHuffmanValuesIsRefused)
     EXPECT_EQ(t->m_format, Qv::RGB8);
 }
 
-constexpr int kStopCode = 77;
-void stopHook() { _exit(kStopCode); }
-bool endedInOrder(int status)
-{
-    return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == kStopCode);
-}
+using texturetest::endedInOrder;
+using texturetest::stopHook;
 
 // Damaged PNG, JPEG and TGA images through the whole tool (each case in a
 // child, as a fatal stop ends the process): any exit status of the tool or

@@ -29,7 +29,7 @@ using skintest::SkinVertex;
 using skintest::Weights;
 
 // A triangle whose vertices follow only the first joint index.
-std::vector<SkinVertex> triangle(std::array<float, 4> weights, std::array<float, 4> joints)
+std::vector<SkinVertex> skinTriangle(std::array<float, 4> weights, std::array<float, 4> joints)
 {
     return {{{{1, 0, 0}}, weights, joints}, {{{0, 1, 0}}, weights, joints}, {{{0, 0, 1}}, weights, joints}};
 }
@@ -62,8 +62,8 @@ void turnJoint(Qv::Fp::Skeleton& skeleton, int j, float tx)
 
 TEST(SkeletalMeshTest, ReadsTheRecordAndResolvesTheSkeletons)
 {
-    ModelTool::SkeletalSurfaceDescription a = skintest::skinSurface(0, 1, triangle({1, 0, 0, 0}, {0, 0, 0, 0}));
-    ModelTool::SkeletalSurfaceDescription b = skintest::skinSurface(0, 0, triangle({1, 0, 0, 0}, {0, 0, 0, 0}));
+    ModelTool::SkeletalSurfaceDescription a = skintest::skinSurface(0, 1, skinTriangle({1, 0, 0, 0}, {0, 0, 0, 0}));
+    ModelTool::SkeletalSurfaceDescription b = skintest::skinSurface(0, 0, skinTriangle({1, 0, 0, 0}, {0, 0, 0, 0}));
     Loaded l(skintest::model({skintest::skinMaterial("skin")}, {skintest::chain(2), skintest::chain(3)},
                              {skintest::skinMesh({a, b}, 2, {0, 1, 0, 4})}));
     MultiStreamSkeletalMesh& mesh = skintest::meshOf(l.model(), "skin0");
@@ -119,7 +119,7 @@ class SkeletalMeshSkinTest : public ::testing::TestWithParam<SkinCase> {};
 TEST_P(SkeletalMeshSkinTest, DeformsByTheJointsOfEachVertex)
 {
     const SkinCase& c = GetParam();
-    Loaded l(oneMesh(skintest::skinSurface(0, 0, triangle(c.weights, c.joints), c.weightType, c.jointType)));
+    Loaded l(oneMesh(skintest::skinSurface(0, 0, skinTriangle(c.weights, c.joints), c.weightType, c.jointType)));
     MultiStreamSkeletalMesh& mesh = skintest::meshOf(l.model(), "skin0");
     Qv::Fp::Skeleton& skeleton = *mesh.firstSkeleton();
     // Flat: every joint directly below joint 0.
@@ -158,7 +158,7 @@ TEST(SkeletalMeshTest, PaletteHoldsThreeRowsPerJoint)
 
 TEST(SkeletalMeshTest, BoundsFollowTheBoundingJointAndNeverTheCamera)
 {
-    Loaded l(oneMesh(skintest::skinSurface(0, 0, triangle({1, 0, 0, 0}, {0, 0, 0, 0})), 3, 2));
+    Loaded l(oneMesh(skintest::skinSurface(0, 0, skinTriangle({1, 0, 0, 0}, {0, 0, 0, 0})), 3, 2));
     MultiStreamSkeletalMesh& mesh = skintest::meshOf(l.model(), "skin0");
     Qv::Fp::Skeleton& skeleton = *mesh.firstSkeleton();
     Qv::Fp::Space& node = l.model().getSpaceByName(Qv::PureString("skin0"));
@@ -183,7 +183,7 @@ TEST(SkeletalMeshTest, BoundsFollowTheBoundingJointAndNeverTheCamera)
 
 TEST(SkeletalMeshTest, ModelMatrixIsTheIdentityAndMirrorsWithJointZero)
 {
-    Loaded l(oneMesh(skintest::skinSurface(0, 0, triangle({1, 0, 0, 0}, {0, 0, 0, 0}))));
+    Loaded l(oneMesh(skintest::skinSurface(0, 0, skinTriangle({1, 0, 0, 0}, {0, 0, 0, 0}))));
     MultiStreamSkeletalMesh& mesh = skintest::meshOf(l.model(), "skin0");
     Qv::Fp::Space& node = l.model().getSpaceByName(Qv::PureString("skin0"));
     static_cast<Qv::Fp::Transformable&>(node).setTranslation(Point3_float(7, 7, 7));
@@ -202,7 +202,7 @@ TEST(SkeletalMeshTest, ModelMatrixIsTheIdentityAndMirrorsWithJointZero)
 
 TEST(SkeletalMeshTest, RayTestMeetsTheDeformedTriangles)
 {
-    Loaded l(oneMesh(skintest::skinSurface(0, 0, triangle({1, 0, 0, 0}, {1, 0, 0, 0}))));
+    Loaded l(oneMesh(skintest::skinSurface(0, 0, skinTriangle({1, 0, 0, 0}, {1, 0, 0, 0}))));
     MultiStreamSkeletalMesh& mesh = skintest::meshOf(l.model(), "skin0");
     Qv::Fp::Space& node = l.model().getSpaceByName(Qv::PureString("skin0"));
     const Qv::Fp::RenderableSurface* hit = nullptr;
@@ -222,8 +222,8 @@ TEST(SkeletalMeshTest, RayTestMeetsTheDeformedTriangles)
 TEST(SkeletalMeshTest, SceneUpdatesTheSkeletonOnce)
 {
     Loaded l(skintest::model({skintest::skinMaterial("skin")}, {skintest::chain(2)},
-                             {skintest::skinMesh({skintest::skinSurface(0, 0, triangle({1, 0, 0, 0}, {0, 0, 0, 0}))}),
-                              skintest::skinMesh({skintest::skinSurface(0, 0, triangle({1, 0, 0, 0}, {1, 0, 0, 0}))})}));
+                             {skintest::skinMesh({skintest::skinSurface(0, 0, skinTriangle({1, 0, 0, 0}, {0, 0, 0, 0}))}),
+                              skintest::skinMesh({skintest::skinSurface(0, 0, skinTriangle({1, 0, 0, 0}, {1, 0, 0, 0}))})}));
     Qv::Fp::Scene scene;
     scene.add(l.model());
     Qv::Fp::Skeleton* skeleton = skintest::meshOf(l.model(), "skin0").firstSkeleton();
@@ -238,7 +238,7 @@ TEST(SkeletalMeshTest, SceneUpdatesTheSkeletonOnce)
 
 TEST(SkeletalMeshTest, CopiesTakeTheCopysSkeletons)
 {
-    Loaded l(oneMesh(skintest::skinSurface(0, 0, triangle({1, 0, 0, 0}, {1, 0, 0, 0})), 2));
+    Loaded l(oneMesh(skintest::skinSurface(0, 0, skinTriangle({1, 0, 0, 0}, {1, 0, 0, 0})), 2));
     MultiStreamSkeletalMesh& mesh = skintest::meshOf(l.model(), "skin0");
     Qv::Fp::Model copy;
     // Node flag 2: meshes are copied too.
@@ -266,7 +266,7 @@ TEST(SkeletalMeshTest, ThirtyTwoBitIndicesSkinLikeSixteenBitOnes)
 {
     Qv::DynamicArray<Point3_float> points[2];
     for (int wide = 0; wide < 2; ++wide) {
-        ModelTool::SkeletalSurfaceDescription s = skintest::skinSurface(0, 0, triangle({1, 0, 0, 0}, {0, 0, 0, 0}));
+        ModelTool::SkeletalSurfaceDescription s = skintest::skinSurface(0, 0, skinTriangle({1, 0, 0, 0}, {0, 0, 0, 0}));
         s.indexType = wide ? 2 : 1;
         Loaded l(oneMesh(s));
         MultiStreamSkeletalMesh& mesh = skintest::meshOf(l.model(), "skin0");
@@ -282,7 +282,7 @@ TEST(SkeletalMeshTest, ThirtyTwoBitIndicesSkinLikeSixteenBitOnes)
 
 TEST(SkeletalMeshTest, UnsupportedOperationsStop)
 {
-    ModelTool::SkeletalSurfaceDescription s = skintest::skinSurface(0, 0, triangle({1, 0, 0, 0}, {0, 0, 0, 0}));
+    ModelTool::SkeletalSurfaceDescription s = skintest::skinSurface(0, 0, skinTriangle({1, 0, 0, 0}, {0, 0, 0, 0}));
     Loaded l(oneMesh(s));
     MultiStreamSkeletalMesh& mesh = skintest::meshOf(l.model(), "skin0");
     EXPECT_DEATH(mesh.clone(false, false), "copies outside a model are not supported");
@@ -291,13 +291,13 @@ TEST(SkeletalMeshTest, UnsupportedOperationsStop)
     EXPECT_DEATH(mesh.equals(mesh), "comparing meshes with surfaces is not supported");
 }
 
-struct DamageCase {
+struct SkeletalMeshDamageCase {
     const char* name;
     std::function<void(ModelTool::SkeletalMeshDescription&)> damage;
     const char* message;
 };
 
-const DamageCase damages[] = {
+const SkeletalMeshDamageCase skeletalMeshDamages[] = {
     {"bounding joint", [](ModelTool::SkeletalMeshDescription& m) { m.boundingJoint = 6; },
      "bounding joint 6 is outside 0 to 5"},
     {"skeleton number", [](ModelTool::SkeletalMeshDescription& m) { m.surfaces[0].skeleton = 1; },
@@ -307,12 +307,12 @@ const DamageCase damages[] = {
      "vertex element kind 10 is outside 0 to 9"},
 };
 
-class SkeletalMeshDamageTest : public ::testing::TestWithParam<DamageCase> {};
+class SkeletalMeshDamageTest : public ::testing::TestWithParam<SkeletalMeshDamageCase> {};
 
 TEST_P(SkeletalMeshDamageTest, EndsInTheOrderlyStop)
 {
     ModelTool::SkeletalMeshDescription m =
-        skintest::skinMesh({skintest::skinSurface(0, 0, triangle({1, 0, 0, 0}, {0, 0, 0, 0}))});
+        skintest::skinMesh({skintest::skinSurface(0, 0, skinTriangle({1, 0, 0, 0}, {0, 0, 0, 0}))});
     GetParam().damage(m);
     const ModelTool::ModelDescription d =
         skintest::model({skintest::skinMaterial("skin")}, {skintest::chain(6)}, {m});
@@ -323,7 +323,7 @@ TEST_P(SkeletalMeshDamageTest, EndsInTheOrderlyStop)
 // at load, naming the model file, not when a hit is asked for in play.
 TEST(SkeletalMeshDeathTest, UnskinnableElementsStopAtLoadNamingTheFile)
 {
-    ModelTool::SkeletalSurfaceDescription s = skintest::skinSurface(0, 0, triangle({1, 0, 0, 0}, {0, 0, 0, 0}));
+    ModelTool::SkeletalSurfaceDescription s = skintest::skinSurface(0, 0, skinTriangle({1, 0, 0, 0}, {0, 0, 0, 0}));
     s.streams[0].elements[1] = ModelTool::VertexElementDescription::fullForm(12, 2, Qv::VertexElementType::UByte4);
     const ModelTool::ModelDescription d =
         skintest::model({skintest::skinMaterial("skin")}, {skintest::chain(6)}, {skintest::skinMesh({s})});
@@ -332,8 +332,8 @@ TEST(SkeletalMeshDeathTest, UnskinnableElementsStopAtLoadNamingTheFile)
                  "\\(gfx/toy\\.qvm\\)");
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, SkeletalMeshDamageTest, ::testing::ValuesIn(damages),
-                         [](const ::testing::TestParamInfo<DamageCase>& info) {
+INSTANTIATE_TEST_SUITE_P(Records, SkeletalMeshDamageTest, ::testing::ValuesIn(skeletalMeshDamages),
+                         [](const ::testing::TestParamInfo<SkeletalMeshDamageCase>& info) {
                              std::string n = info.param.name;
                              for (char& c : n)
                                  if (c == ' ')
@@ -341,18 +341,18 @@ INSTANTIATE_TEST_SUITE_P(Records, SkeletalMeshDamageTest, ::testing::ValuesIn(da
                              return n;
                          });
 
-std::vector<Qv::u8> fuzzBase()
+std::vector<Qv::u8> skeletalMeshFuzzBase()
 {
     ModelTool::SkeletalSurfaceDescription a =
-        skintest::skinSurface(0, 0, triangle({1, 0, 0, 0}, {1, 0, 0, 0}), Weights::UByte4N, Joints::UByte4);
+        skintest::skinSurface(0, 0, skinTriangle({1, 0, 0, 0}, {1, 0, 0, 0}), Weights::UByte4N, Joints::UByte4);
     ModelTool::SkeletalSurfaceDescription b = skintest::skinSurface(
-        0, 1, triangle({0.5f, 0.5f, 0, 0}, {0, 2.4f, 0, 0}), Weights::Float4, Joints::Float4, {2, 1, 0});
+        0, 1, skinTriangle({0.5f, 0.5f, 0, 0}, {0, 2.4f, 0, 0}), Weights::Float4, Joints::Float4, {2, 1, 0});
     return ModelTool::writeModel(skintest::model({skintest::skinMaterial("skin")},
                                                  {skintest::chain(2), skintest::chain(3)},
                                                  {skintest::skinMesh({a, b}, 1, {0, 0, 0, 2})}));
 }
 
-void fuzzLoadAndUse(const std::vector<Qv::u8>& bytes)
+void skeletalMeshFuzzLoadAndUse(const std::vector<Qv::u8>& bytes)
 {
     Qv::TypeInfo::update();
     Qv::MemoryInputStream stream(bytes.data(), Qv::s32(bytes.size()));
@@ -381,14 +381,16 @@ void fuzzLoadAndUse(const std::vector<Qv::u8>& bytes)
 
 TEST(SkeletalMeshFuzzTest, MutatedRecordsLoadOrStopInOrder)
 {
-    const std::vector<Qv::u8> base = fuzzBase();
+    const std::vector<Qv::u8> base = skeletalMeshFuzzBase();
     testing::internal::CaptureStdout();
-    fuzzLoadAndUse(base);
+    skeletalMeshFuzzLoadAndUse(base);
     testing::internal::GetCapturedStdout();
     scenetest::expectMutationsEndInOrder(base, {0, 1, 2, 3, 255, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 49234, 45312,
                                                 45057, 0x1030, 4144, 0x3F800000u, 0x68804Bu, 0x688023u},
                                          9000, 120,
-                                         [](const std::vector<Qv::u8>& bytes, int) { fuzzLoadAndUse(bytes); });
+                                         [](const std::vector<Qv::u8>& bytes, int) {
+                                             skeletalMeshFuzzLoadAndUse(bytes);
+                                         });
 }
 
 } // namespace

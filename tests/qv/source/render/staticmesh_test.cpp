@@ -390,13 +390,13 @@ TEST(VertexFormatTest, AttributesOfElements)
 
 // ---------------------------------------------------------------- damaged records
 
-struct DamageCase {
+struct StaticMeshDamageCase {
     const char* name;
     void (*damage)(StaticSurfaceDescription& s);
     const char* message;
 };
 
-const DamageCase damages[] = {
+const StaticMeshDamageCase staticMeshDamages[] = {
     {"three streams", [](StaticSurfaceDescription& s) { s.streams.resize(3, s.streams[0]); },
      "mesh surface stream count 3 is outside 0 to 2"},
     {"stride 0", [](StaticSurfaceDescription& s) { s.streams[0].stride = 0; }, "a stride of 0"},
@@ -450,7 +450,7 @@ TEST(StaticMeshTest, ElementOfAnUndrawableTypeLoadsWithOneLine)
     EXPECT_EQ(log.countContaining("a vertex element of type 0x1A440 is not drawn"), 1);
 }
 
-class StaticMeshDamageTest : public ::testing::TestWithParam<DamageCase> {};
+class StaticMeshDamageTest : public ::testing::TestWithParam<StaticMeshDamageCase> {};
 
 TEST_P(StaticMeshDamageTest, EndsInTheOrderlyStop)
 {
@@ -460,8 +460,8 @@ TEST_P(StaticMeshDamageTest, EndsInTheOrderlyStop)
     EXPECT_DEATH({ Loaded l(d); }, GetParam().message);
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, StaticMeshDamageTest, ::testing::ValuesIn(damages),
-                         [](const ::testing::TestParamInfo<DamageCase>& info) {
+INSTANTIATE_TEST_SUITE_P(Records, StaticMeshDamageTest, ::testing::ValuesIn(staticMeshDamages),
+                         [](const ::testing::TestParamInfo<StaticMeshDamageCase>& info) {
                              std::string n = info.param.name;
                              for (char& c : n)
                                  if (!std::isalnum(static_cast<unsigned char>(c)))
@@ -469,7 +469,7 @@ INSTANTIATE_TEST_SUITE_P(Records, StaticMeshDamageTest, ::testing::ValuesIn(dama
                              return n;
                          });
 
-std::vector<u8> fuzzBase()
+std::vector<u8> staticMeshFuzzBase()
 {
     StaticSurfaceDescription big = meshtest::surface(0, {{{0, 0, 0}}, {{1, 0, 0}}, {{1, 1, 0}}, {{0, 1, 0}}},
                                                       {0, 1, 2, 0, 2, 3});
@@ -483,7 +483,7 @@ std::vector<u8> fuzzBase()
     return ModelTool::writeModel(meshtest::model({effecttest::material("a")}, {meshtest::mesh({big, halves})}));
 }
 
-void fuzzLoadAndUse(const std::vector<u8>& bytes)
+void staticMeshFuzzLoadAndUse(const std::vector<u8>& bytes)
 {
     Qv::TypeInfo::update();
     Qv::MemoryInputStream stream(bytes.data(), Qv::s32(bytes.size()));
@@ -508,13 +508,14 @@ void fuzzLoadAndUse(const std::vector<u8>& bytes)
 
 TEST(StaticMeshFuzzTest, MutatedRecordsLoadOrStopInOrder)
 {
-    const std::vector<u8> base = fuzzBase();
+    const std::vector<u8> base = staticMeshFuzzBase();
     testing::internal::CaptureStdout();
-    fuzzLoadAndUse(base);
+    staticMeshFuzzLoadAndUse(base);
     testing::internal::GetCapturedStdout();
     scenetest::expectMutationsEndInOrder(base, {0, 1, 2, 3, 255, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 49217, 45057,
                                                 0x1002, 36, 24, 0x3F800000u, 0xA8804Au},
-                                         7000, 120, [](const std::vector<u8>& bytes, int) { fuzzLoadAndUse(bytes); });
+                                         7000, 120,
+                                         [](const std::vector<u8>& bytes, int) { staticMeshFuzzLoadAndUse(bytes); });
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "render/dxt.h"
 #include "render/texture.h"
 #include "render/textureorder.h"
+#include "texturepixels.h"
 
 namespace {
 
@@ -71,10 +72,7 @@ Qv::PlaneTexture* planeWith(s32 width, s32 height, Qv::PixelFormat format, s32 m
     return t;
 }
 
-std::vector<u8> pixelsOf(const Qv::PlaneTexture& t)
-{
-    return std::vector<u8>(t.m_pixels, t.m_pixels + t.pixelsSizeInBytes());
-}
+using texturetest::pixelsOf;
 
 TEST(TextureTest, ConvertToLuminanceAlpha)
 {

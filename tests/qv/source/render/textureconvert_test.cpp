@@ -388,7 +388,7 @@ TEST(TextureConvertTest, MipLevelsAreDropped)
 }
 
 // A DXT1 block of two end points and one index byte for every row.
-Bytes colorBlock(Qv::u16 c0, Qv::u16 c1, u8 indices)
+Bytes colorBlockOfRows(Qv::u16 c0, Qv::u16 c1, u8 indices)
 {
     return {u8(c0), u8(c0 >> 8), u8(c1), u8(c1 >> 8), indices, indices, indices, indices};
 }
@@ -413,14 +413,14 @@ TEST(TextureConvertTest, TintedLevels)
 
     // DXT blocks keep their mode. Red over cyan: tinted red, the cyan end
     // point becomes the brighter one, so the end points and indices swap.
-    Bytes blocks = colorBlock(0xF800, 0x07FF, 0xE4);
+    Bytes blocks = colorBlockOfRows(0xF800, 0x07FF, 0xE4);
     // Two near-blacks that become equal: all indices 0.
-    const Bytes equal = colorBlock(0x0001, 0x0000, 0xE4);
+    const Bytes equal = colorBlockOfRows(0x0001, 0x0000, 0xE4);
     blocks.insert(blocks.end(), equal.begin(), equal.end());
     // Three colours (cyan not above red) whose tinted first end point is greater.
-    const Bytes three = colorBlock(0x07FF, 0xF800, 0xE4);
+    const Bytes three = colorBlockOfRows(0x07FF, 0xF800, 0xE4);
     blocks.insert(blocks.end(), three.begin(), three.end());
-    const Bytes fourth = colorBlock(0xF800, 0x07FF, 0x1B);
+    const Bytes fourth = colorBlockOfRows(0xF800, 0x07FF, 0x1B);
     blocks.insert(blocks.end(), fourth.begin(), fourth.end());
     auto d = plane(8, 8, Qv::DXT1, 1, blocks);
     d->tintMipmaps();
@@ -443,7 +443,7 @@ TEST(TextureConvertTest, TintedLevels)
 
     // DXT5 tints the colour half only; swapped blocks are tinted in standard order.
     Bytes dxt5(16, 0x5A);
-    const Bytes half = colorBlock(0xF800, 0x07FF, 0xE4);
+    const Bytes half = colorBlockOfRows(0xF800, 0x07FF, 0xE4);
     std::copy(half.begin(), half.end(), dxt5.begin() + 8);
     auto five = plane(4, 4, Qv::DXT5, 1, dxt5);
     five->tintMipmaps();

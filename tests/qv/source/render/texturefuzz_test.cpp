@@ -12,6 +12,7 @@
 
 #include "base/memoryinputstream.h"
 #include "base/syserror.h"
+#include "orderlystop.h"
 #include "render/bitmaploader.h"
 #include "render/texture.h"
 #include "texturefiles.h"
@@ -22,16 +23,10 @@ using texturetest::Bytes;
 using Qv::u32;
 using Qv::u8;
 
-constexpr int kStopCode = 77;
+using texturetest::endedInOrder;
+using texturetest::stopHook;
 
-void stopHook() { _exit(kStopCode); }
-
-bool endedInOrder(int status)
-{
-    return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == kStopCode);
-}
-
-Bytes ramp(size_t n)
+Bytes stepRamp(size_t n)
 {
     Bytes b(n);
     for (size_t i = 0; i < n; ++i)
@@ -42,21 +37,21 @@ Bytes ramp(size_t n)
 std::vector<Bytes> baseFiles()
 {
     std::vector<Bytes> files;
-    files.push_back(texturetest::qvtPlane(68, 8, 8, 4, ramp(64 + 16 * 3)));
-    files.push_back(texturetest::qvtPlane(24, 3, 2, 2, ramp(18 + 3)));
-    files.push_back(texturetest::qvtPlane(146, 8, 8, 1, ramp(32)));
-    files.push_back(texturetest::qvtCube(64, 4, 3, ramp(6 * 24)));
+    files.push_back(texturetest::qvtPlane(68, 8, 8, 4, stepRamp(64 + 16 * 3)));
+    files.push_back(texturetest::qvtPlane(24, 3, 2, 2, stepRamp(18 + 3)));
+    files.push_back(texturetest::qvtPlane(146, 8, 8, 1, stepRamp(32)));
+    files.push_back(texturetest::qvtCube(64, 4, 3, stepRamp(6 * 24)));
     texturetest::DdsHeader dxt1;
     dxt1.width = 8;
     dxt1.height = 8;
     dxt1.mips = 4;
-    files.push_back(texturetest::ddsFile(dxt1, ramp(32 + 8 * 3)));
-    files.push_back(texturetest::ddsFile(texturetest::ddsBgra(3, 2), ramp(24)));
+    files.push_back(texturetest::ddsFile(dxt1, stepRamp(32 + 8 * 3)));
+    files.push_back(texturetest::ddsFile(texturetest::ddsBgra(3, 2), stepRamp(24)));
     texturetest::DdsHeader cube;
     cube.caps2 = 0x200 | 0x400 | 0x2000;
-    files.push_back(texturetest::ddsFile(cube, ramp(16)));
-    files.push_back(texturetest::stbTga(4, 4, 4, ramp(64), true));
-    files.push_back(texturetest::stbTga(5, 3, 3, ramp(45), false));
+    files.push_back(texturetest::ddsFile(cube, stepRamp(16)));
+    files.push_back(texturetest::stbTga(4, 4, 4, stepRamp(64), true));
+    files.push_back(texturetest::stbTga(5, 3, 3, stepRamp(45), false));
     return files;
 }
 

@@ -12,6 +12,7 @@
 #include "base/memoryinputstream.h"
 #include "scene/camera.h"
 #include "scene/model.h"
+#include "scenetestmath.h"
 #include "tools/modelwriter/modelwriter.h"
 
 namespace {
@@ -23,7 +24,7 @@ using Qv::Fp::OrthoFrustum;
 using Qv::Fp::PerspectiveCamera;
 using Qv::Fp::PerspectiveFrustum;
 
-constexpr float pi = 3.14159265358979f;
+using scenetest::pi;
 
 void expectPoint(const Point3_float& actual, const Point3_float& expected, float tolerance, const std::string& what)
 {

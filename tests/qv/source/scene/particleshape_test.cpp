@@ -10,6 +10,7 @@
 #include "base/memoryinputstream.h"
 #include "scene/particle.h"
 #include "scene/particleshape.h"
+#include "scenetestmath.h"
 #include "tools/modelwriter/particlewriter.h"
 
 namespace {
@@ -23,7 +24,7 @@ using Qv::Vector3_float;
 using Qv::Fp::ParticleEmitterShape;
 using Qv::Fp::ParticleParameter;
 
-constexpr float pi = 3.14159265358979f;
+using scenetest::pi;
 
 ParticleParameter curveOf(const ParticleCurveDescription &d)
 {

@@ -61,7 +61,7 @@ ModelDescription legModel(const std::vector<SkeletonDescription> &skeletons = {l
     return desc;
 }
 
-void load(Fp::Model &model, const ModelDescription &desc)
+void loadLegModel(Fp::Model &model, const ModelDescription &desc)
 {
     const std::vector<u8> bytes = ModelTool::writeModel(desc);
     MemoryInputStream stream(bytes.data(), static_cast<s32>(bytes.size()));
@@ -109,7 +109,7 @@ void play(const Fp::Model &model, s32 target, const char *name, u32 parameter, u
 TEST(SceneSkeletonTest, LoadsAndPoses)
 {
     Fp::Model model;
-    load(model, legModel());
+    loadLegModel(model, legModel());
     Fp::Joint &foot = jointOf(model, "foot");
     Fp::Skeleton &skeleton = foot.getSkeleton();
     EXPECT_EQ(skeleton.getNJoints(), 3);
@@ -143,7 +143,7 @@ TEST(SceneSkeletonTest, LittleEndianMatricesAreReadSwapped)
     SkeletonDescription leg = legSkeleton();
     leg.littleEndianMatrices = true;
     Fp::Model model;
-    load(model, legModel({leg}));
+    loadLegModel(model, legModel({leg}));
     const Fp::Skeleton &skeleton = jointOf(model, "foot").getSkeleton();
     // Every float comes out with its bytes reversed; the parents are read right.
     const float swapped3 = std::bit_cast<float>(__builtin_bswap32(std::bit_cast<u32>(3.0f)));
@@ -157,7 +157,7 @@ TEST(SceneSkeletonTest, LittleEndianMatricesAreReadSwapped)
 TEST(SceneSkeletonTest, JointsFollowTheNodeAboveThem)
 {
     Fp::Model model;
-    load(model, legModel());
+    loadLegModel(model, legModel());
     Fp::Joint &foot = jointOf(model, "foot");
     const Fp::Skeleton &skeleton = foot.getSkeleton();
     expectTranslation(foot.getWorldMatrix(), 1, 2, 3, "before");
@@ -178,7 +178,7 @@ TEST(SceneSkeletonTest, JointsFollowTheNodeAboveThem)
 TEST(SceneSkeletonTest, AnimationsDriveJointsThroughTheSkeleton)
 {
     Fp::Model model;
-    load(model, legModel());
+    loadLegModel(model, legModel());
     Fp::Joint &knee = jointOf(model, "knee");
     Fp::Joint &foot = jointOf(model, "foot");
     Fp::Skeleton &skeleton = knee.getSkeleton();
@@ -229,7 +229,7 @@ TEST(SceneSkeletonTest, AnimationsDriveJointsThroughTheSkeleton)
 TEST(SceneSkeletonTest, WritesOutsideTheSkeletonDoNothing)
 {
     Fp::Model model;
-    load(model, legModel());
+    loadLegModel(model, legModel());
     Fp::Skeleton &skeleton = jointOf(model, "foot").getSkeleton();
     (void)skeleton.getVertexMatrices();
     const Fp::Skeleton::JointRecord before = skeleton.m_joints[2];
@@ -264,7 +264,7 @@ TEST(SceneSkeletonTest, OneJointWithoutAParentNode)
 TEST(SceneSkeletonTest, ClonesAndModelCopies)
 {
     Fp::Model model;
-    load(model, legModel());
+    loadLegModel(model, legModel());
     Fp::Skeleton &skeleton = jointOf(model, "foot").getSkeleton();
     skeleton.animatableSet(4, 5.0f);
     {
@@ -301,7 +301,7 @@ TEST(SceneSkeletonTest, SkeletonsNothingUsesGoWithTheMeta)
     // Skeleton 1 has no joints: it is no animatable of the model, and the
     // leak check sees that the meta freed it.
     Fp::Model model;
-    load(model, legModel({legSkeleton(), legSkeleton()}));
+    loadLegModel(model, legModel({legSkeleton(), legSkeleton()}));
     ASSERT_EQ(model.getAnimatables().getCount(), 4);
     EXPECT_EQ(model.getAnimatables()[3], static_cast<Animatable *>(&jointOf(model, "hip").getSkeleton()));
 
@@ -345,11 +345,11 @@ TEST(SceneSkeletonDeathTest, RecordsAreChecked)
     };
     for (const Row &row : rows) {
         Fp::Model model;
-        EXPECT_DEATH(load(model, row.desc), row.message) << row.what;
+        EXPECT_DEATH(loadLegModel(model, row.desc), row.message) << row.what;
     }
 
     Fp::Model model;
-    load(model, legModel());
+    loadLegModel(model, legModel());
     Fp::Skeleton &skeleton = jointOf(model, "foot").getSkeleton();
     EXPECT_DEATH(skeleton.animatableName(), "a skeleton has no animation name");
     EXPECT_DEATH(skeleton.animatableSet(0, Point3_float(1, 2, 3)), "this target takes no value of that kind");

@@ -134,7 +134,7 @@ std::vector<u8> word(u32 v)
 
 // ---------------------------------------------------------------- loading
 
-void load(Model& model, const ModelDescription& description)
+void loadKindsModel(Model& model, const ModelDescription& description)
 {
     Qv::TypeInfo::update();
     const std::vector<u8> bytes = ModelTool::writeModel(description);
@@ -184,7 +184,7 @@ TEST_F(TransformableKindsTest, MeshNodesTakeTheirMeshesFromTheCollection)
 {
     {
         Model model;
-        load(model, meshModel({kindNode("a", Qv::Fp::kTypeTransformable_Mesh, ModelTool::meshNodeRecord(0)),
+        loadKindsModel(model, meshModel({kindNode("a", Qv::Fp::kTypeTransformable_Mesh, ModelTool::meshNodeRecord(0)),
                                kindNode("b", Qv::Fp::kTypeTransformable_Mesh, ModelTool::meshNodeRecord(2)),
                                kindNode("c", Qv::Fp::kTypeTransformable_Mesh, ModelTool::meshNodeRecord(1)),
                                kindNode("d", Qv::Fp::kTypeTransformable_Mesh, ModelTool::meshNodeRecord(0))}));
@@ -221,7 +221,7 @@ TEST_F(TransformableKindsTest, MeshNodesTakeTheirMeshesFromTheCollection)
 TEST_F(TransformableKindsTest, MeshNodeCopiesShareOrCopyTheMesh)
 {
     Model model;
-    load(model, meshModel({kindNode("a", Qv::Fp::kTypeTransformable_Mesh, ModelTool::meshNodeRecord(0))}));
+    loadKindsModel(model, meshModel({kindNode("a", Qv::Fp::kTypeTransformable_Mesh, ModelTool::meshNodeRecord(0))}));
     TestMesh* a = meshOf(model, "a");
     {
         Model shared;
@@ -245,7 +245,7 @@ TEST_F(TransformableKindsTest, MeshNumbersAreChecked)
     EXPECT_DEATH(
         {
             Model model;
-            load(model, meshModel({kindNode("a", Qv::Fp::kTypeTransformable_Mesh, ModelTool::meshNodeRecord(4))}));
+            loadKindsModel(model, meshModel({kindNode("a", Qv::Fp::kTypeTransformable_Mesh, ModelTool::meshNodeRecord(4))}));
         },
         "model file: mesh node mesh number 4 is outside 0 to 3 \\(kinds/test.qvm\\)");
     ModelDescription noCollection;
@@ -253,7 +253,7 @@ TEST_F(TransformableKindsTest, MeshNumbersAreChecked)
     EXPECT_DEATH(
         {
             Model model;
-            load(model, noCollection);
+            loadKindsModel(model, noCollection);
         },
         "no model component of type 45057");
 }
@@ -284,7 +284,7 @@ ModelDescription kindsModel()
 TEST_F(TransformableKindsTest, KindsReadTheirRecords)
 {
     Model model;
-    load(model, kindsModel());
+    loadKindsModel(model, kindsModel());
     auto& sphere = static_cast<Qv::Fp::Transformable_Sphere&>(model.getSpaceByName("sphere"));
     EXPECT_EQ(sphere.m_radius, 0.5f);
     auto& library = static_cast<Qv::Fp::Transformable_MaterialLib&>(model.getSpaceByName("library"));
@@ -327,7 +327,7 @@ TEST_F(TransformableKindsTest, KindsReadTheirRecords)
 TEST_F(TransformableKindsTest, CopiesKeepShapesAndDropStripsAndSplines)
 {
     Model model;
-    load(model, kindsModel());
+    loadKindsModel(model, kindsModel());
     Model copy;
     model.copyTo(copy, 1, false);
     // Line strips and splines become plain transformables of the same name
@@ -421,7 +421,7 @@ ModelDescription lookAtModel(float tx, float ty, float tz)
 TEST_F(TransformableKindsTest, LookAtTurnsTheOwnerTowardsItsTarget)
 {
     Model model;
-    load(model, lookAtModel(0, 0, -4));
+    loadKindsModel(model, lookAtModel(0, 0, -4));
     const Space& holder = model.getSpaceByName("holder");
     const Qv::Matrix_float& w = holder.getWorldMatrix();
     // The -z axis points at the target, x stays horizontal, the translation stays.
@@ -455,7 +455,7 @@ TEST_F(TransformableKindsTest, LookAtTurnsTheOwnerTowardsItsTarget)
 TEST_F(TransformableKindsTest, LookAtStraightUpAndAfterTheTargetDies)
 {
     Model model;
-    load(model, lookAtModel(0, 3, 0));
+    loadKindsModel(model, lookAtModel(0, 3, 0));
     const Space& holder = model.getSpaceByName("holder");
     const Qv::Matrix_float& up = holder.getWorldMatrix();
     // d.x = d.z = 0: row 0 is (1, 0, 0); the z axis points down, away from the target.
@@ -518,7 +518,7 @@ TEST_F(TransformableKindsTest, LookAtsThatDependOnThemselvesEnd)
 TEST_F(TransformableKindsTest, LookAtCopiesHoldIndexes)
 {
     Model model;
-    load(model, lookAtModel(0, 0, -4));
+    loadKindsModel(model, lookAtModel(0, 0, -4));
     Qv::ModelMeta source, destination;
     model.getModelMeta(source);
     std::unique_ptr<Qv::Fp::TransformableConstraint> copy(
@@ -540,7 +540,7 @@ TEST_F(TransformableKindsTest, ConstraintAndSplineIdsAreChecked)
     EXPECT_DEATH(
         {
             Model model;
-            load(model, d);
+            loadKindsModel(model, d);
         },
         "look-at target 9 is outside 0 to 3");
     ModelDescription rootConstraint;
@@ -550,7 +550,7 @@ TEST_F(TransformableKindsTest, ConstraintAndSplineIdsAreChecked)
     EXPECT_DEATH(
         {
             Model model;
-            load(model, rootConstraint);
+            loadKindsModel(model, rootConstraint);
         },
         "plain transformable constraint");
     ModelDescription plainSpline;
@@ -559,7 +559,7 @@ TEST_F(TransformableKindsTest, ConstraintAndSplineIdsAreChecked)
     EXPECT_DEATH(
         {
             Model model;
-            load(model, plainSpline);
+            loadKindsModel(model, plainSpline);
         },
         "plain spline");
 }

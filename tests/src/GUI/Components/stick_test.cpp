@@ -32,7 +32,7 @@ public:
     std::vector<Move> moves;
 };
 
-void ExpectPoint(const Qv::Point2_float& p, float x, float y, const char* what)
+void ExpectStickPoint(const Qv::Point2_float& p, float x, float y, const char* what)
 {
     EXPECT_NEAR(p.x, x, 1e-4f) << what;
     EXPECT_NEAR(p.y, y, 1e-4f) << what;
@@ -92,10 +92,10 @@ TEST_F(StickTest, DragPositionsBecomeValuesOfAtMostUnitLength)
         m_Stick->changes.clear();
         Drag(++finger, 0.0f, 0.0f, c.x, c.y, 4);
         EXPECT_EQ(m_Stick->GetMode(), cOnScreenStickBaseComponent::Mode_Emulating);
-        ExpectPoint(m_Stick->GetStickValue(), c.valueX, c.valueY, "value");
-        ExpectPoint(m_Stick->GetSecondPosition(), c.valueX, c.valueY, "second position");
+        ExpectStickPoint(m_Stick->GetStickValue(), c.valueX, c.valueY, "value");
+        ExpectStickPoint(m_Stick->GetSecondPosition(), c.valueX, c.valueY, "second position");
         ASSERT_FALSE(m_Stick->changes.empty());
-        ExpectPoint(m_Stick->changes.back(), c.valueX, c.valueY, "reported");
+        ExpectStickPoint(m_Stick->changes.back(), c.valueX, c.valueY, "reported");
         const float length = std::hypot(m_Stick->GetStickValue().x, m_Stick->GetStickValue().y);
         EXPECT_LE(length, 1.0f + 1e-6f);
         Frames(2);
@@ -113,17 +113,17 @@ TEST_F(StickTest, LiftingTheFingerReportsTheCentreOnce)
     Frames(3, {{1, 1.0f, 1.0f}});
     ASSERT_EQ(m_Stick->changes.size(), 3u);
     for (const Qv::Point2_float& change : m_Stick->changes)
-        ExpectPoint(change, 0.5f, 0.5f, "held");
+        ExpectStickPoint(change, 0.5f, 0.5f, "held");
     // The frame's update comes before its input: the frame in which the
     // finger lifts still reports the held value, the next one the centre,
     // and nothing follows.
     m_Stick->changes.clear();
     Frames(4);
     ASSERT_EQ(m_Stick->changes.size(), 2u);
-    ExpectPoint(m_Stick->changes[0], 0.5f, 0.5f, "still held");
-    ExpectPoint(m_Stick->changes[1], 0, 0, "lifted");
-    ExpectPoint(m_Stick->GetStickValue(), 0, 0, "value");
-    ExpectPoint(m_Stick->GetSecondPosition(), 0, 0, "second position");
+    ExpectStickPoint(m_Stick->changes[0], 0.5f, 0.5f, "still held");
+    ExpectStickPoint(m_Stick->changes[1], 0, 0, "lifted");
+    ExpectStickPoint(m_Stick->GetStickValue(), 0, 0, "value");
+    ExpectStickPoint(m_Stick->GetSecondPosition(), 0, 0, "second position");
     EXPECT_EQ(m_Stick->GetMode(), cOnScreenStickBaseComponent::Mode_Idle);
     EXPECT_TRUE(m_Stick->moves.empty()) << "touch changes are no program moves";
     // A tap moves nothing: no drag, no report.
@@ -151,19 +151,19 @@ TEST_F(StickTest, DrivenModeIgnoresTouchesAndMovesTheKnobByTheProgram)
 
     m_Stick->SetDrivenStickPos({0.25f, -0.5f}, {0.1f, 0.2f});
     ASSERT_EQ(m_Stick->moves.size(), 1u);
-    ExpectPoint(m_Stick->moves[0].value, 0.25f, -0.5f, "driven value");
-    ExpectPoint(m_Stick->moves[0].second, 0.1f, 0.2f, "driven second position");
+    ExpectStickPoint(m_Stick->moves[0].value, 0.25f, -0.5f, "driven value");
+    ExpectStickPoint(m_Stick->moves[0].second, 0.1f, 0.2f, "driven second position");
     Frames(2);
-    ExpectPoint(m_Stick->GetStickValue(), 0.25f, -0.5f, "kept while driven");
+    ExpectStickPoint(m_Stick->GetStickValue(), 0.25f, -0.5f, "kept while driven");
 
     m_Stick->FinishDrivenMode();
     ASSERT_EQ(m_Stick->moves.size(), 2u);
-    ExpectPoint(m_Stick->moves[1].value, 0, 0, "back at the centre");
-    ExpectPoint(m_Stick->moves[1].second, 0, 0, "second position back");
+    ExpectStickPoint(m_Stick->moves[1].value, 0, 0, "back at the centre");
+    ExpectStickPoint(m_Stick->moves[1].second, 0, 0, "second position back");
     EXPECT_EQ(m_Stick->GetMode(), cOnScreenStickBaseComponent::Mode_Idle);
     // Touches work again.
     Drag(3, 0.0f, 0.0f, 1.0f, 0.0f, 2);
-    ExpectPoint(m_Stick->GetStickValue(), 0.5f, 0, "dragged again");
+    ExpectStickPoint(m_Stick->GetStickValue(), 0.5f, 0, "dragged again");
     EXPECT_TRUE(m_Stick->changes.size() >= 1u);
 }
 
@@ -202,10 +202,10 @@ TEST_F(StickTest, OtherFingersDoNotInterruptADrag)
         with(1.0f, 0.5f, c.otherX + 0.4f, c.otherY - 0.4f);
         with(1.0f, 0.5f, c.otherX + 0.4f, c.otherY - 0.4f);
         EXPECT_EQ(m_Stick->GetMode(), cOnScreenStickBaseComponent::Mode_Emulating);
-        ExpectPoint(m_Stick->GetStickValue(), 0.5f, 0.25f, "the stick follows its finger");
+        ExpectStickPoint(m_Stick->GetStickValue(), 0.5f, 0.25f, "the stick follows its finger");
         if (c.onOtherStick) {
             EXPECT_EQ(m_Other->GetMode(), cOnScreenStickBaseComponent::Mode_Emulating);
-            ExpectPoint(m_Other->GetStickValue(), 0.4f, -0.4f, "the other stick follows the other finger");
+            ExpectStickPoint(m_Other->GetStickValue(), 0.4f, -0.4f, "the other stick follows the other finger");
         } else {
             EXPECT_TRUE(m_Other->changes.empty());
         }
@@ -213,7 +213,7 @@ TEST_F(StickTest, OtherFingersDoNotInterruptADrag)
         Frame({{stick, 1.5f, 0.0f}});
         Frames(2, {{stick, 2.0f, 0.0f}});
         EXPECT_EQ(m_Stick->GetMode(), cOnScreenStickBaseComponent::Mode_Emulating);
-        ExpectPoint(m_Stick->GetStickValue(), 1.0f, 0.0f, "after the other finger lifted");
+        ExpectStickPoint(m_Stick->GetStickValue(), 1.0f, 0.0f, "after the other finger lifted");
         Frames(3);
         EXPECT_EQ(m_Stick->GetMode(), cOnScreenStickBaseComponent::Mode_Idle);
         EXPECT_EQ(m_Other->GetMode(), cOnScreenStickBaseComponent::Mode_Idle);
@@ -257,14 +257,14 @@ TEST_F(StickTest, TheAreaMakesItsOwnRayWhereNoLayerDid)
     down.m_X = 450;
     down.m_Y = 275;
     m_Stick->GetTouchArea().OnGesture(down);
-    ExpectPoint(m_Stick->GetTouchArea().GetStartPosition(), 1.0f, 0.5f, "start");
+    ExpectStickPoint(m_Stick->GetTouchArea().GetStartPosition(), 1.0f, 0.5f, "start");
     // A ray that is already valid is kept: this one runs through (-2, 3).
     auto move = touchtest::RayEvent<GUI::sGestureData>(GUI::GESTURE_MOVE, -2.0f, 3.0f);
     move.m_TouchId = 77;
     move.m_X = 450;
     move.m_Y = 275;
     m_Stick->GetTouchArea().OnGesture(move);
-    ExpectPoint(m_Stick->GetTouchArea().GetValue(), -2.0f, 3.0f, "the given ray");
+    ExpectStickPoint(m_Stick->GetTouchArea().GetValue(), -2.0f, 3.0f, "the given ray");
     m_Stick->GetTouchArea().InvalidateTouch();
 }
 

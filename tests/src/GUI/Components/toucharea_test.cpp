@@ -430,15 +430,15 @@ public:
     int touches = 0;
 };
 
-float s_NowMs = 0.0f;
-float FakeClock() { return s_NowMs; }
+float s_DragNowMs = 0.0f;
+float DragClock() { return s_DragNowMs; }
 
 class LockedDragTest : public guitest::GuiTest {
 protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        GUI::cZIR2TouchHandler::SetClock(&FakeClock);
+        GUI::cZIR2TouchHandler::SetClock(&DragClock);
         auto* holder = new guitest::TestParamHolder;
         holder->width = 1000;
         holder->height = 1000;
@@ -457,7 +457,7 @@ protected:
     // the screen's update of its receivers.
     void Frame(int x, int y, bool down = true)
     {
-        s_NowMs += 16.0f;
+        s_DragNowMs += 16.0f;
         Qv::Gamepad::State& s = Qv::gamepads[0].m_current;
         s = {};
         s.touchCount = down ? 1 : 0;

@@ -18,7 +18,7 @@
 namespace {
 
 using touchtest::Joined;
-std::vector<std::string>& gLog = touchtest::Log();
+using touchtest::gLog;
 
 class Target : public cGUIBasicTouchButton::cGUITouchButtonTarget {
 public:

@@ -352,22 +352,22 @@ TEST(LinearLayout, ChildrenBeyondTheSharedHundredAndTwentyEightGetNoSpace)
 namespace {
 
 // An area 4 x 3 around the origin.
-const char* const kAreaModel = "material tint gui_tint.fx\n"
-                               "param color float3 1 1 1\n"
-                               "param alpha float 1\n"
-                               "param saturation float 1\n"
-                               "param textureSaturation float 1\n"
-                               "rectangle Box 4 3\n"
-                               "quad Flat tint 1 1\n";
-const char* const kAreaMovie = "Root = { Class = cGUIQVModelNode File = area.qvm\n"
-                               "  Area = { Class = cGUIQVRectangleAreaNode Rectangle = Box } }\n";
+const char* const kLayoutAreaModel = "material tint gui_tint.fx\n"
+                                     "param color float3 1 1 1\n"
+                                     "param alpha float 1\n"
+                                     "param saturation float 1\n"
+                                     "param textureSaturation float 1\n"
+                                     "rectangle Box 4 3\n"
+                                     "quad Flat tint 1 1\n";
+const char* const kLayoutAreaMovie = "Root = { Class = cGUIQVModelNode File = area.qvm\n"
+                                     "  Area = { Class = cGUIQVRectangleAreaNode Rectangle = Box } }\n";
 
 class AreaLayoutTest : public touchtest::ShownMovieTest {
 protected:
     void SetUp() override
     {
         ShownMovieTest::SetUp();
-        Show("area.qvm", kAreaModel, "area.cfg", kAreaMovie);
+        Show("area.qvm", kLayoutAreaModel, "area.cfg", kLayoutAreaMovie);
     }
 };
 

@@ -24,7 +24,7 @@ const char* const kTwoQuads = "material left gui_tint.fx\n"
                               "param color float3 1 1 1\n"
                               "quad Left left 1 1\n"
                               "quad Right right 1 1 at 3 0 0\n";
-const char* const kAnimation = "length 2\nrate 30\n";
+const char* const kOwnerAnimation = "length 2\nrate 30\n";
 
 class OwnerPartsTest : public movietest::MovieNodeTest {
 protected:

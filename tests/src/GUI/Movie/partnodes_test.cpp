@@ -15,21 +15,21 @@ using movietest::Str;
 
 // The outer model: a slot, a quad drawn with "tint" (priority 7) and a quad
 // drawn with "plain" (a colour, no saturation).
-const char* const kOuterModel = "material tint gui_tint.fx priority 7\n"
-                                "param color float3 1 1 1\n"
-                                "param alpha float 1\n"
-                                "param saturation float 0.5\n"
-                                "param textureSaturation float 0.5\n"
-                                "material plain gui_tint.fx priority 3\n"
-                                "param color float3 1 1 1\n"
-                                "param textureSaturation float 0.5\n"
-                                "node Slot at 1 2 0\n"
-                                "quad Panel tint 1 1\n"
-                                "quad Back plain 1 1\n";
-const char* const kInnerModel = "material chip gui_tint.fx\n"
-                                "param color float3 1 1 1\n"
-                                "node Pin\n"
-                                "quad Chip chip 0.5 0.5\n";
+const char* const kOwnerOuterModel = "material tint gui_tint.fx priority 7\n"
+                                     "param color float3 1 1 1\n"
+                                     "param alpha float 1\n"
+                                     "param saturation float 0.5\n"
+                                     "param textureSaturation float 0.5\n"
+                                     "material plain gui_tint.fx priority 3\n"
+                                     "param color float3 1 1 1\n"
+                                     "param textureSaturation float 0.5\n"
+                                     "node Slot at 1 2 0\n"
+                                     "quad Panel tint 1 1\n"
+                                     "quad Back plain 1 1\n";
+const char* const kOwnerInnerModel = "material chip gui_tint.fx\n"
+                                     "param color float3 1 1 1\n"
+                                     "node Pin\n"
+                                     "quad Chip chip 0.5 0.5\n";
 // 30 units a second: "in" 0-0.5 s, "out" 0.5-1 s, "spin" 1-2 s; Pin and
 // Slot move along x with the time in seconds.
 const char* const kAnimation = "length 60\nrate 30\n"
@@ -42,8 +42,8 @@ protected:
     void SetUp() override
     {
         MovieNodeTest::SetUp();
-        movietest::WriteModel("outer.qvm", kOuterModel);
-        movietest::WriteModel("inner.qvm", kInnerModel);
+        movietest::WriteModel("outer.qvm", kOwnerOuterModel);
+        movietest::WriteModel("inner.qvm", kOwnerInnerModel);
         movietest::WriteAnimation("slide.qva", kAnimation);
     }
     template<class T>
@@ -315,7 +315,7 @@ TEST_F(PartNodeTest, DummyLinkBindsItsSpaceWhileShown)
 // ---------------------------------------------------------------------------
 // Broken names
 
-const std::vector<movietest::BrokenMovie> kBrokenNames = {
+const std::vector<movietest::BrokenMovie> kOwnerBrokenNames = {
     {"space.cfg", "Root = { Class = cGUIQVModelNode File = outer.qvm Owner = { Class = cGUIQVSpaceOwnerNode "
                   "SpaceName = Nowhere } }\n",
      "space.cfg: node Owner names the space Nowhere"},
@@ -335,7 +335,7 @@ const std::vector<movietest::BrokenMovie> kBrokenNames = {
      "orphan.cfg: node Owner names a parent model \\(none\\)"},
 };
 
-TEST_F(PartNodeTest, NamesThatResolveNowhere) { ExpectBroken(kBrokenNames); }
+TEST_F(PartNodeTest, NamesThatResolveNowhere) { ExpectBroken(kOwnerBrokenNames); }
 
 // ---------------------------------------------------------------------------
 // Linked movies

@@ -24,7 +24,7 @@
 
 namespace {
 
-std::string Str(const Qv::PureString& s) { return std::string(s.chars(), static_cast<size_t>(s.length())); }
+using movietest::Str;
 
 // Localised texts by key.
 class TextHolder : public guitest::TestParamHolder {
@@ -39,7 +39,7 @@ public:
 
 using movietest::MakeTextMaterial;
 
-float Param(const Qv::EffectMaterial* material, const char* name, int i)
+float MaterialParam(const Qv::EffectMaterial* material, const char* name, int i)
 {
     const Qv::s32 index = material->findParameterIndexByName(Qv::PureString(name));
     return index < 0 ? -999.0f : material->m_parameters[index].floatAt(i);
@@ -235,10 +235,10 @@ TEST_F(TextNodeTest, ShowHandsColourAlphaAndPriorityToTheTextObject)
         EXPECT_TRUE(node->IsShown());
         const Qv::EffectMaterial* material = MaterialOf(c.node);
         ASSERT_NE(material, nullptr) << c.node;
-        EXPECT_FLOAT_EQ(Param(material, "color", 0), c.r) << c.node;
-        EXPECT_FLOAT_EQ(Param(material, "color", 1), c.g) << c.node;
-        EXPECT_FLOAT_EQ(Param(material, "color", 2), c.b) << c.node;
-        EXPECT_FLOAT_EQ(Param(material, "alpha", 0), c.alpha) << c.node;
+        EXPECT_FLOAT_EQ(MaterialParam(material, "color", 0), c.r) << c.node;
+        EXPECT_FLOAT_EQ(MaterialParam(material, "color", 1), c.g) << c.node;
+        EXPECT_FLOAT_EQ(MaterialParam(material, "color", 2), c.b) << c.node;
+        EXPECT_FLOAT_EQ(MaterialParam(material, "alpha", 0), c.alpha) << c.node;
         EXPECT_EQ(material->m_priority, c.priority) << c.node;
         EXPECT_EQ(node->m_RenderPriority, c.priority) << c.node;
         EXPECT_TRUE(node->GetTextObject()->GetMesh().getVisible()) << c.node;
@@ -383,20 +383,20 @@ TEST_F(TextNodeTest, OwnerColoursBlendFromDefaultToSelection)
     };
     for (const Case& c : cases) {
         c.apply();
-        EXPECT_FLOAT_EQ(Param(material, "color", 0), c.r) << c.what;
-        EXPECT_FLOAT_EQ(Param(material, "color", 1), c.g) << c.what;
-        EXPECT_FLOAT_EQ(Param(material, "color", 2), c.b) << c.what;
-        EXPECT_FLOAT_EQ(Param(material, "alpha", 0), c.alpha) << c.what;
+        EXPECT_FLOAT_EQ(MaterialParam(material, "color", 0), c.r) << c.what;
+        EXPECT_FLOAT_EQ(MaterialParam(material, "color", 1), c.g) << c.what;
+        EXPECT_FLOAT_EQ(MaterialParam(material, "color", 2), c.b) << c.what;
+        EXPECT_FLOAT_EQ(MaterialParam(material, "alpha", 0), c.alpha) << c.what;
     }
     // The ends are exact.
     owner.AnimateSelectionColor(0.0f, true);
-    EXPECT_EQ(Param(material, "alpha", 0), 0.2f);
+    EXPECT_EQ(MaterialParam(material, "alpha", 0), 0.2f);
     // The next Show sets the node's own colour again.
     owner.SetSelectionTextColor(true);
     m_Movie->Hide();
     m_Movie->Show();
-    EXPECT_EQ(Param(MaterialOf("T"), "color", 0), 0.0f);
-    EXPECT_EQ(Param(MaterialOf("T"), "alpha", 0), 0.2f);
+    EXPECT_EQ(MaterialParam(MaterialOf("T"), "color", 0), 0.0f);
+    EXPECT_EQ(MaterialParam(MaterialOf("T"), "alpha", 0), 0.2f);
 }
 
 TEST_F(TextNodeTest, RenderPriorityOffsetsAndRestore)
@@ -615,8 +615,8 @@ TEST(MovieNodeOwnerBorder, FadeParametersFromFourPoints)
         material->m_flags = 0;
         cGUIQVMovieNodeOwner::SetBorder(*material, c.a, c.b, c.c, c.d);
         for (int i = 0; i < 4; ++i) {
-            EXPECT_FLOAT_EQ(Param(material.get(), "fadeHorizontal", i), c.h[i]) << c.what << " h" << i;
-            EXPECT_FLOAT_EQ(Param(material.get(), "fadeVertical", i), c.v[i]) << c.what << " v" << i;
+            EXPECT_FLOAT_EQ(MaterialParam(material.get(), "fadeHorizontal", i), c.h[i]) << c.what << " h" << i;
+            EXPECT_FLOAT_EQ(MaterialParam(material.get(), "fadeVertical", i), c.v[i]) << c.what << " v" << i;
         }
         EXPECT_TRUE(material->isInstanceHashStale()) << c.what;
     }
@@ -636,15 +636,15 @@ TEST_F(TextNodeTest, BordersOnAGroupReachItsTextsNotTheGroup)
     using P = Qv::Point2_float;
     group.SetBorder(group.GetNode(), P(0, 0), P(1, 1), P(3, 3), P(4, 4), 5);
     for (const char* name : {"G.A", "G.H.B"}) {
-        EXPECT_FLOAT_EQ(Param(MaterialOf(name), "fadeHorizontal", 1), 1.0f) << name;
-        EXPECT_FLOAT_EQ(Param(MaterialOf(name), "fadeHorizontal", 2), -1.0f) << name;
+        EXPECT_FLOAT_EQ(MaterialParam(MaterialOf(name), "fadeHorizontal", 1), 1.0f) << name;
+        EXPECT_FLOAT_EQ(MaterialParam(MaterialOf(name), "fadeHorizontal", 2), -1.0f) << name;
     }
     // World points come into the text's frame: with no box the frame is
     // the identity, so the same points give the same values.
     using P3 = Qv::Point3_float;
     group.SetWorldBorder(group.GetNode(), P3(0, 0, 0), P3(0, 2, 0), P3(3, 3, 0), P3(4, 4, 0), 0);
-    EXPECT_FLOAT_EQ(Param(MaterialOf("G.A"), "fadeHorizontal", 1), 10000.0f);
-    EXPECT_FLOAT_EQ(Param(MaterialOf("G.A"), "fadeVertical", 1), 0.5f);
+    EXPECT_FLOAT_EQ(MaterialParam(MaterialOf("G.A"), "fadeHorizontal", 1), 10000.0f);
+    EXPECT_FLOAT_EQ(MaterialParam(MaterialOf("G.A"), "fadeVertical", 1), 0.5f);
 }
 
 TEST_F(TextNodeTest, OperationsOnTypesTheyDoNotServeLeaveTheNodeAndLogOnce)

@@ -22,13 +22,14 @@
 #include "screentest.h"
 #include "support/gl/headlessgl.h"
 #include "support/input/scriptedinput.h"
+#include "viewsize.h"
 
 namespace {
 
 using namespace dialswitchtest;
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+using guigltest::kHeight;
+using guigltest::kWidth;
 // 40 pixels a unit; the strip is 6 x 1 at y = 1.5. The buttons' areas, 1 x
 // 1, all sit in the middle of the 6 x 1 row at y = -1.5 until the layout
 // places them a unit apart at x = -2, 0 and 2.

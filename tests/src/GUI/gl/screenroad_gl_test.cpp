@@ -16,11 +16,12 @@
 #include "screentest.h"
 #include "support/gl/headlessgl.h"
 #include "support/input/scriptedinput.h"
+#include "viewsize.h"
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+using guigltest::kHeight;
+using guigltest::kWidth;
 constexpr int kGoEvent = 1;
 
 // A 2 x 2 touch rectangle at the origin, facing the camera.

@@ -26,11 +26,12 @@
 #include "screentest.h"
 #include "support/gl/headlessgl.h"
 #include "support/input/scriptedinput.h"
+#include "viewsize.h"
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+using guigltest::kHeight;
+using guigltest::kWidth;
 constexpr int kTrackX = 240;
 
 int PixelY(float y) { return static_cast<int>(std::lround(kHeight / 2 - 40.0f * y)); }

@@ -33,6 +33,7 @@ using Qv::u16;
 using Qv::u32;
 using Qv::u8;
 using Renderable = Qv::SimpleDynamicRenderable;
+using rendertest::identities;
 using zztest::gl::HeadlessContext;
 
 // A renderable with a position and a texture coordinate in one stream of
@@ -179,15 +180,11 @@ const std::string effectSource = "uniform highp mat4 worldViewProjection;\n"
                                  "PixelShader = compile ps_2_0 ps(); QvBlend = none; QvDepthTestEnable = false; "
                                  "QvDepthWriteEnable = false; QvCullFace = none; } }\n";
 
-// Model, model-view and model-view-projection: identities.
-const float identities[48] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0,
-                              0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
 // A 32 x 32 frame, a textured effect material (a 2 x 2 texture: red, green,
 // blue, white) and the renderables drawn through its single pass.
-class Drawing {
+class QuadDrawing {
 public:
-    Drawing() : m_gl(32, 32), m_graphics(m_gl.context())
+    QuadDrawing() : m_gl(32, 32), m_graphics(m_gl.context())
     {
         ModelTool::EffectMaterialDescription m;
         m.name = "dynamic";
@@ -217,7 +214,7 @@ public:
         m_graphics.clear(3);
         Qv::materialRepository.updateMaterialManagers();
     }
-    ~Drawing()
+    ~QuadDrawing()
     {
         m_texture->removeFrom(context());
         Qv::bitmapRepository.remove(*m_texture);
@@ -281,7 +278,7 @@ void writeQuad(Renderable& r, Qv::GraphicsContext& context, float x0, float y0, 
 
 TEST(DynamicRenderableGlTest, IndexedQuadsOfBothIndexSizesDraw)
 {
-    Drawing d;
+    QuadDrawing d;
     ASSERT_TRUE(d.ok());
     Qv::GraphicsContext& context = d.context();
     std::unique_ptr<Renderable> left = d.quad(Renderable::Index16);
@@ -322,7 +319,7 @@ TEST(DynamicRenderableGlTest, IndexedQuadsOfBothIndexSizesDraw)
 
 TEST(DynamicRenderableGlTest, DrawsThePreviousSetWhenAsked)
 {
-    Drawing d;
+    QuadDrawing d;
     ASSERT_TRUE(d.ok());
     Qv::GraphicsContext& context = d.context();
     std::unique_ptr<Renderable> r = d.quad(Renderable::Index16);
@@ -344,7 +341,7 @@ TEST(DynamicRenderableGlTest, DrawsThePreviousSetWhenAsked)
 
 TEST(DynamicRenderableGlTest, EmptyRangesAndFailedMapsDrawNothing)
 {
-    Drawing d;
+    QuadDrawing d;
     ASSERT_TRUE(d.ok());
     Qv::GraphicsContext& context = d.context();
     std::unique_ptr<Renderable> r = d.quad(Renderable::Index16);
@@ -392,7 +389,7 @@ TEST(DynamicRenderableGlTest, EmptyRangesAndFailedMapsDrawNothing)
 
 TEST(DynamicRenderableGlTest, JoinsASceneAsItsOwnNodeAndSurface)
 {
-    Drawing d;
+    QuadDrawing d;
     ASSERT_TRUE(d.ok());
     Qv::GraphicsContext& context = d.context();
     Qv::Fp::PerspectiveCamera camera;

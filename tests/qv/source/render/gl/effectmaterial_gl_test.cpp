@@ -18,6 +18,7 @@
 #include "render/graphics.h"
 #include "render/graphicscontext.h"
 #include "render/texture.h"
+#include "rendertestkinds.h"
 #include "scene/materialrepository.h"
 #include "support/effects/effectmaterialmodels.h"
 #include "support/gl/headlessgl.h"
@@ -35,6 +36,7 @@ using Qv::PassParameters;
 using Qv::s32;
 using Qv::u32;
 using Qv::u8;
+using rendertest::identities;
 using zztest::gl::HeadlessContext;
 
 // Shared text, a vertex section and fragment sections; "color4_t(" in
@@ -109,10 +111,6 @@ const Vertex triangle[3] = {{{-0.8f, -0.8f, 0.0f}, {0.0f, 0.0f}, {1, 0, 0, 1}},
                             {{0.8f, -0.8f, 0.0f}, {1.0f, 0.0f}, {0, 1, 0, 1}},
                             {{0.0f, 0.8f, 0.0f}, {0.5f, 1.0f}, {0, 0, 1, 1}}};
 
-// Model, model-view and model-view-projection: identities.
-const float identities[48] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0,
-                              0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
 // Draws the triangle with the material as the scene does; the passes drawn.
 s32 draw(Qv::Graphics& graphics, const EffectMaterial& material, s32 mode, u32 flags = 0)
 {
@@ -168,9 +166,9 @@ private:
 };
 
 // The context with a cleared frame and the material uploaded.
-class Scene {
+class Frame {
 public:
-    Scene(const std::string& source, const EffectMaterialDescription& material)
+    Frame(const std::string& source, const EffectMaterialDescription& material)
         : m_gl(32, 32), m_graphics(m_gl.context()), m_loaded(load(source, material))
     {
         m_graphics.lock();
@@ -180,7 +178,7 @@ public:
         Qv::materialRepository.updateMaterialManagers();
         this->material().upload(m_gl.context(), false);
     }
-    ~Scene()
+    ~Frame()
     {
         material().removeFrom(m_gl.context());
         delete m_loaded;
@@ -201,7 +199,7 @@ private:
 const std::string black = "(0, 0, 0, 255)";
 
 // The colour at the centre, channel by channel, each within one step of the expected value.
-void expectCentre(Scene& scene, const std::vector<int>& expected)
+void expectCentre(Frame& scene, const std::vector<int>& expected)
 {
     const zztest::gl::Image image = scene.image();
     const u8* pixel = image.at(16, 14);
@@ -225,7 +223,7 @@ std::string fragmentTechnique(const std::string& section, const std::string& bod
 
 TEST(EffectMaterialGlTest, TriangleWithColourAndTexture)
 {
-    Scene scene(commonCode + "technique T { pass P0 { " + drawPass + "QvCullFace = back; } }\n",
+    Frame scene(commonCode + "technique T { pass P0 { " + drawPass + "QvCullFace = back; } }\n",
                 materialWith({technique("T", 1)}, {EffectParameterDescription::float4("diffuseColor", 1, 1, 0.5f, 1),
                                                    EffectParameterDescription::noValue("diffuseMap", 8)}));
     EffectMaterial& m = scene.material();
@@ -239,7 +237,7 @@ TEST(EffectMaterialGlTest, TriangleWithColourAndTexture)
 
 TEST(EffectMaterialGlTest, AlphaBelowAThousandthDrawsNothing)
 {
-    Scene scene(commonCode + "technique T { pass P0 { VertexShader = compile vs_2_0 vs(); PixelShader = compile "
+    Frame scene(commonCode + "technique T { pass P0 { VertexShader = compile vs_2_0 vs(); PixelShader = compile "
                              "ps_2_0 flat(); QvBlend = none; QvCullFace = none; } }\n",
                 materialWith({technique("T", 1)}, {EffectParameterDescription::float4("diffuseColor", 0, 1, 0, 1),
                                                    EffectParameterDescription::float1("alpha", 0.0005f)}));
@@ -257,7 +255,7 @@ TEST(EffectMaterialGlTest, AlphaBelowAThousandthDrawsNothing)
 TEST(EffectMaterialGlTest, RestorePassIsNotDrawnButEndsTheTechnique)
 {
     const std::string flat = "VertexShader = compile vs_2_0 vs(); PixelShader = compile ps_2_0 flat(); ";
-    Scene scene(commonCode + "technique T {\n"
+    Frame scene(commonCode + "technique T {\n"
                              "  pass P0 { " + flat + "QvBlend = add; QvDepthWriteEnable = false; QvCullFace = none; }\n"
                              "  pass P1 { " + flat + "QvBlend = add; }\n"
                              "  pass P2 { VertexShader = NULL; PixelShader = NULL; QvBlend = none; "
@@ -297,7 +295,7 @@ TEST(EffectMaterialGlTest, ModeSelectsTechniqueThroughTheModeMapAndPass)
     for (int i = 0; i < 6; ++i)
         colours.push_back(EffectParameterDescription::float4("colour" + std::to_string(i), i == 5 ? 1.0f : 0.0f,
                                                              i == 0 ? 1.0f : 0.0f, 0.0f, 1.0f));
-    Scene scene(source, materialWith({zero, technique("One", 6)}, colours));
+    Frame scene(source, materialWith({zero, technique("One", 6)}, colours));
     EffectMaterial& m = scene.material();
     EXPECT_EQ(m.techniqueIndexForMode(0x25), 1);
     EXPECT_EQ(m.begin(scene.context(), 0x20), 6);
@@ -318,7 +316,7 @@ TEST(EffectMaterialGlTest, ModeSelectsTechniqueThroughTheModeMapAndPass)
 
 TEST(EffectMaterialGlTest, TextureUnitsInParameterOrder)
 {
-    Scene scene(commonCode + "// QVBEGIN three\nprecision mediump float;\nuniform sampler2D texA;\n"
+    Frame scene(commonCode + "// QVBEGIN three\nprecision mediump float;\nuniform sampler2D texA;\n"
                              "uniform sampler2D texNone;\nuniform sampler2D texB;\n"
                              "void main() { gl_FragColor = texture2D(texA, v_tex0) + texture2D(texNone, v_tex0) + "
                              "texture2D(texB, v_tex0); }\n// QVEND\n"
@@ -388,7 +386,7 @@ TEST(EffectMaterialGlTest, TextureUnitsInParameterOrder)
 TEST(EffectMaterialGlTest, ProgramTheDriverRefusesDrawsNothingWithOneLine)
 {
     zztest::LogCapture log(Qv::log_qv);
-    Scene scene(commonCode + fragmentTechnique("bad", "void main() { gl_FragColor = undeclared; }\n", 2),
+    Frame scene(commonCode + fragmentTechnique("bad", "void main() { gl_FragColor = undeclared; }\n", 2),
                 materialWith({technique("T", 2)}, {}));
     EXPECT_EQ(scene.material().begin(scene.context(), 0), 0);
     EXPECT_EQ(draw(scene.graphics(), scene.material(), 0), 0);
@@ -404,7 +402,7 @@ TEST(EffectMaterialGlTest, ProgramTheDriverRefusesDrawsNothingWithOneLine)
 // happens to be bound.
 TEST(EffectMaterialGlTest, MissingTexturesAndTheRenderTargetShowThePictureOfMissingTextures)
 {
-    Scene scene(commonCode + "technique T { pass P0 { " + drawPass + "} }\n",
+    Frame scene(commonCode + "technique T { pass P0 { " + drawPass + "} }\n",
                 materialWith({technique("T", 1)}, {EffectParameterDescription::float4("diffuseColor", 1, 1, 1, 1),
                                                    EffectParameterDescription::float1("alpha", 1),
                                                    EffectParameterDescription::noValue("diffuseMap", 8)}));
@@ -433,7 +431,7 @@ TEST(EffectMaterialGlTest, MissingTexturesAndTheRenderTargetShowThePictureOfMiss
 TEST(EffectMaterialGlTest, MirroredGeometryCullsTheOtherSide)
 {
     const std::string flat = "VertexShader = compile vs_2_0 vs(); PixelShader = compile ps_2_0 flat(); ";
-    Scene scene(commonCode + "technique T { pass P0 { " + flat + "QvCullFace = back; } }\n",
+    Frame scene(commonCode + "technique T { pass P0 { " + flat + "QvCullFace = back; } }\n",
                 materialWith({technique("T", 1)}, {EffectParameterDescription::float4("diffuseColor", 1, 1, 1, 1)}));
     EffectMaterial& m = scene.material();
     draw(scene.graphics(), m, 0, 0x40000);
@@ -449,7 +447,7 @@ TEST(EffectMaterialGlTest, MirroredGeometryCullsTheOtherSide)
 
 TEST(EffectMaterialGlTest, VertexColourThroughVcolor)
 {
-    Scene scene(commonCode + "// QVBEGIN cvs\nattribute highp vec3 pos;\nattribute lowp vec4 vcolor;\n"
+    Frame scene(commonCode + "// QVBEGIN cvs\nattribute highp vec3 pos;\nattribute lowp vec4 vcolor;\n"
                              "void main() { gl_Position = vec4(pos, 1.0) * worldViewProjection; v_color = vcolor; }\n"
                              "// QVEND\n// QVBEGIN cps\nprecision mediump float;\n"
                              "void main() { gl_FragColor = v_color; }\n// QVEND\n"
@@ -468,7 +466,7 @@ TEST(EffectMaterialGlTest, VertexColourThroughVcolor)
 
 TEST(EffectMaterialGlTest, UploadsAreCountedPerContext)
 {
-    Scene scene(commonCode + "technique T { pass P0 { " + drawPass + "} }\n",
+    Frame scene(commonCode + "technique T { pass P0 { " + drawPass + "} }\n",
                 materialWith({technique("T", 1)}, {EffectParameterDescription::float4("diffuseColor", 1, 1, 1, 1)}));
     EffectMaterial& m = scene.material();
     Qv::GlslManager& glsl = scene.context().getGlslManager();
@@ -523,7 +521,7 @@ TEST(EffectMaterialGlTest, IntegerBoolAndMatrixParametersAreUploaded)
     std::vector<float> square(16, 0.0f);
     square[5] = 0.5f;
     zztest::LogCapture log(Qv::log_qv);
-    Scene scene(source, materialWith({technique("T", 1)},
+    Frame scene(source, materialWith({technique("T", 1)},
                                      {EffectParameterDescription::integer("count", 1),
                                       EffectParameterDescription::boolean("on", true),
                                       EffectParameterDescription::integer("asFloat", 6),
@@ -562,7 +560,7 @@ TEST(EffectMaterialGlTest, DerivedMatrixUniformsAreUploaded)
         SCOPED_TRACE(c.what);
         std::string fragment = body;
         fragment.replace(fragment.find("WHAT"), 4, c.what);
-        Scene scene(commonCode + fragmentTechnique("mps", fragment), materialWith({technique("T", 1)}, {}));
+        Frame scene(commonCode + fragmentTechnique("mps", fragment), materialWith({technique("T", 1)}, {}));
         Qv::GraphicsContext& context = scene.context();
         PassParameters* record = scene.material().beginPass(context, 0);
         scene.material().setPass(scene.graphics(), record, matrices, 0);
@@ -585,7 +583,7 @@ TEST(EffectMaterialGlTest, ParameterThatDoesNotFitItsUniformIsSkippedWithOneLine
                                                                      "void main() { gl_FragColor = vec4(shade, 1.0) + "
                                                                      "vec4(0.0, float(count) / 4.0, 0.0, 0.0); }\n", 2);
     zztest::LogCapture log(Qv::log_qv);
-    Scene scene(source, materialWith({technique("T", 2)}, {EffectParameterDescription::float1("shade", 1.0f),
+    Frame scene(source, materialWith({technique("T", 2)}, {EffectParameterDescription::float1("shade", 1.0f),
                                                            EffectParameterDescription::integer("count", 2)}));
     EXPECT_EQ(draw(scene.graphics(), scene.material(), 0), 2);
     expectCentre(scene, {0, 128, 0, 255});

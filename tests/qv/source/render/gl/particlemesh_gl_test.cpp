@@ -25,7 +25,7 @@ using particletest::ParticleCurveDescription;
 // A red triangle around the origin of its mesh, facing +z.
 const char* const rocks = "rocks";
 
-const std::vector<meshtest::Position> triangle = {{{-0.5f, -0.5f, 0}}, {{0.5f, -0.5f, 0}}, {{0, 0.5f, 0}}};
+const std::vector<meshtest::Position> redTriangle = {{{-0.5f, -0.5f, 0}}, {{0.5f, -0.5f, 0}}, {{0, 0.5f, 0}}};
 
 TEST(ParticleMeshGlTest, EachParticleDrawsTheFirstMeshAtItsPlace)
 {
@@ -42,7 +42,7 @@ TEST(ParticleMeshGlTest, EachParticleDrawsTheFirstMeshAtItsPlace)
     d.curve(9, ParticleCurveDescription::constant(2.0f));
     d.curve(10, ParticleCurveDescription::constant(2.0f));
     ModelTool::ModelDescription description =
-        meshtest::flatModel({meshtest::flatMaterial("red")}, {meshtest::mesh({meshtest::surface(0, triangle)})});
+        meshtest::flatModel({meshtest::flatMaterial("red")}, {meshtest::mesh({meshtest::surface(0, redTriangle)})});
     description.root.add(ModelTool::particleEmitterNode(rocks, d).translated(0.0f, 0.0f, -5.0f));
     auto loaded = std::make_unique<effecttest::Loaded>(description);
     Qv::Fp::Model& model = loaded->model();

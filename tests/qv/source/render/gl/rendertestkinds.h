@@ -2,7 +2,8 @@
 // Kinds the scene and flow tests draw and upload: a material that records
 // its calls, a renderable with surfaces of chosen materials, a resource that
 // keeps an OpenGL buffer per upload, and flow objects that journal what the
-// flow manager asks of them.
+// flow manager asks of them; the identity matrices a pass is set with and a
+// sink that keeps a log channel's messages.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "base/bounds.h"
+#include "base/log.h"
 #include "base/sharedobject.h"
 #include "render/flowmanager.h"
 #include "scene/modelmaterial.h"
@@ -42,6 +44,20 @@ Qv::Matrix_float placed(float x, float y, float z, bool mirrored = false);
 // A camera at the origin looking down -z: a field of view of 90 degrees,
 // aspect 1, near 0.1, far 100.
 void lookDownZ(Qv::Fp::PerspectiveCamera& camera);
+
+// Model, model-view and model-view-projection: identities.
+inline constexpr float identities[48] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0,
+                                         0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// Collects a log channel's messages.
+class CaptureSink : public Qv::LogSink {
+public:
+    void write(const Qv::Log&, Qv::LogLevel, const Qv::PureString& text) override
+    {
+        lines.emplace_back(text.chars(), size_t(text.length()));
+    }
+    std::vector<std::string> lines;
+};
 
 // The material's name ("-" for none).
 std::string nameOf(const Qv::Material* material);

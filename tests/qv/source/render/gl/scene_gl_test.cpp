@@ -31,6 +31,7 @@ namespace {
 using Qv::Matrix_float;
 using Qv::Fp::Scene;
 using Qv::Fp::Transformable;
+using rendertest::CaptureSink;
 using rendertest::Journal;
 using rendertest::RecordingMaterial;
 using rendertest::TestRenderable;
@@ -229,16 +230,6 @@ TEST_F(SceneGlTest, RenderTakesTheExplicitElseTheCurrentCamera)
     EXPECT_FLOAT_EQ(graphics->getViewMatrix().m[14], -7.0f);
     scene.remove(current);
 }
-
-// Collects the scene channel's messages.
-class CaptureSink : public Qv::LogSink {
-public:
-    void write(const Qv::Log&, Qv::LogLevel, const Qv::PureString& text) override
-    {
-        lines.emplace_back(text.chars(), size_t(text.length()));
-    }
-    std::vector<std::string> lines;
-};
 
 TEST_F(SceneGlTest, SurfacesThatCannotBeDrawnAreSkippedWithOneLineEach)
 {

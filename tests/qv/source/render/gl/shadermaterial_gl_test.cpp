@@ -25,6 +25,7 @@
 namespace {
 
 using Qv::Fp::ShaderMaterial;
+using rendertest::CaptureSink;
 using zztest::gl::HeadlessContext;
 
 class ShaderMaterialGlTest : public ::testing::Test {
@@ -93,16 +94,6 @@ TEST_F(ShaderMaterialGlTest, BeginSetsTheDepthSwitchesOnce)
     material().end(gl.context(), 2);
     EXPECT_EQ(material().nPasses(gl.context()), 2);
 }
-
-// Collects the scene channel's messages.
-class CaptureSink : public Qv::LogSink {
-public:
-    void write(const Qv::Log&, Qv::LogLevel, const Qv::PureString& text) override
-    {
-        lines.emplace_back(text.chars(), size_t(text.length()));
-    }
-    std::vector<std::string> lines;
-};
 
 TEST_F(ShaderMaterialGlTest, AScenePassesOverItsSurfaces)
 {

@@ -16,14 +16,14 @@ namespace {
 
 using zztest::gl::HeadlessContext;
 
-const char* const vertexSource =
+const char* const programVertexSource =
     "attribute vec4 pos;\n"
     "attribute vec2 tex;\n"
     "uniform float radius;\n"
     "uniform vec3 offset;\n"
     "varying mediump vec2 v_tex;\n"
     "void main() { gl_Position = pos * radius + vec4(offset, 0.0); v_tex = tex; }\n";
-const char* const fragmentSource =
+const char* const programFragmentSource =
     "precision mediump float;\n"
     "uniform sampler2D image;\n"
     "uniform sampler2D mask;\n"
@@ -58,7 +58,7 @@ TEST(ShaderProgramGlTest, CreateBindsTheAttributesAndDestroyDeletesEverything)
 {
     HeadlessContext gl;
     ASSERT_TRUE(gl.ok());
-    auto* f = new ProgramFixture(gl.context(), vertexSource, fragmentSource);
+    auto* f = new ProgramFixture(gl.context(), programVertexSource, programFragmentSource);
     const GLuint program = f->program.m_program, vs = f->vertex.m_shader;
     EXPECT_EQ(f->program.m_context, &gl.context());
     EXPECT_EQ(glGetAttribLocation(program, "pos"), 0);
@@ -73,7 +73,7 @@ TEST(ShaderProgramGlTest, ValuesAreRecordedUntilBeginAndSentWhileActive)
 {
     HeadlessContext gl;
     ASSERT_TRUE(gl.ok());
-    ProgramFixture f(gl.context(), vertexSource, fragmentSource);
+    ProgramFixture f(gl.context(), programVertexSource, programFragmentSource);
     Qv::ShaderProgram& p = f.program;
     // Setting a name twice keeps one entry with the second value.
     EXPECT_TRUE(p.setParameterw("radius", 2.0f));
@@ -111,7 +111,7 @@ TEST(ShaderProgramGlTest, TextureEntriesTakeUnitsFiltersAndWraps)
 {
     HeadlessContext gl;
     ASSERT_TRUE(gl.ok());
-    ProgramFixture f(gl.context(), vertexSource, fragmentSource);
+    ProgramFixture f(gl.context(), programVertexSource, programFragmentSource);
     Qv::ShaderProgram& p = f.program;
     GLuint textures[2];
     glGenTextures(2, textures);
@@ -180,7 +180,7 @@ TEST(ShaderProgramGlTest, UniformTablesHaveTheirLimits)
         sum += " + texture2D(s" + std::to_string(i) + ", vec2(0.5))";
     }
     fs += "void main() { gl_FragColor = " + sum + "; }\n";
-    ProgramFixture f(gl.context(), vertexSource, fs.c_str());
+    ProgramFixture f(gl.context(), programVertexSource, fs.c_str());
     for (int i = 0; i < 12; ++i)
         EXPECT_TRUE(f.program.setParameterw(("f" + std::to_string(i)).c_str(), float(i)));
     EXPECT_FALSE(f.program.setParameterw("f12", 12.0f));
