@@ -63,7 +63,7 @@ cpu=$(sed -n 2p "$work/times" | awk '{
 echo "build: $build_wall s wall, $cpu s CPU on $cores cores (status $build_status)"
 echo "slowest build steps (seconds):"
 # .ninja_log: start ms, end ms, mtime, output, hash.
-awk -F'\t' 'NR > 1 { printf "%8.1f  %s\n", ($2 - $1) / 1000, $4 }' build/test/.ninja_log | sort -rn | head -20
+awk -F'\t' 'NR > 1 { printf "%8.1f  %s\n", ($2 - $1) / 1000, $4 }' build/test/.ninja_log | sort -rn | awk 'NR <= 20'
 if [ "$build_status" != 0 ]; then
   tail -30 "$work/build.log"
   exit 1

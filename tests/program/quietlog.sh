@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# The bundled content logs no warning at the default level: a whole headless
-# game of the sample table, and the program's own road in a window on a
-# virtual display (--autoplay: the menus, the table under its HUD, the pause
-# screen, the table guide, the statistics, the audio settings, the game to
-# its end and back to the main menu). A warning or an error line on either
-# stream, or in the log file, fails the run and is shown.
+# The bundled content logs no warning at the default level in a whole
+# headless game of the sample table (the program's road in a window checks
+# its own log: ProgramRoad in the table host's drawing tests). A warning or
+# an error line on either stream, or in the log file, fails the run and is
+# shown.
 # Arguments: the program.
 set -u
 program=$1
@@ -37,11 +36,6 @@ run() {
 }
 
 run headless "$program" --headless
-if command -v xvfb-run >/dev/null; then
-    run autoplay env SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 1024x768x24" "$program" --autoplay
-else
-    fail "xvfb-run is not installed: the window's road was not run"
-fi
 
 [ "$failures" -eq 0 ] || exit 1
 echo "quiet log: no warnings"

@@ -18,7 +18,7 @@ namespace {
 
 // The space a name gives in the parent's chain; an empty name gives the
 // root space of the parent's own model. Null when nothing matches.
-Qv::Fp::Space* ParentSpace(cGUIQVMovieNode* parent, const Qv::String& name)
+Qv::Fp::Space* PartSpace(cGUIQVMovieNode* parent, const Qv::String& name)
 {
     cGUIQVModelNode* model = GUIMovieParentModel(parent);
     if (!model)
@@ -258,7 +258,7 @@ Qv::Material* cGUIQVSpaceOwnerNode::GetMaterial(int n) const
 void cGUIQVSpaceOwnerNode::Show(cGraphicsLib*, Qv::Fp::Scene&)
 {
     SetFlag(eGUIMovieNodeFlag_Shown, true);
-    m_Space = ParentSpace(m_Parent, m_SpaceName);
+    m_Space = PartSpace(m_Parent, m_SpaceName);
     if (!m_Space) {
         cGUIQVMovie::ConfigError(this, "the space", m_SpaceName);
         return;
@@ -415,7 +415,7 @@ void cGUIDummyLinkNode::PostInitialize() { CheckSpaceName(this, m_Parent, m_Dumm
 void cGUIDummyLinkNode::Show(cGraphicsLib*, Qv::Fp::Scene&)
 {
     SetFlag(eGUIMovieNodeFlag_Shown, true);
-    m_Dummy = ParentSpace(m_Parent, m_DummyName);
+    m_Dummy = PartSpace(m_Parent, m_DummyName);
     if (!m_Dummy)
         cGUIQVMovie::ConfigError(this, "the dummy", m_DummyName);
 }

@@ -1,5 +1,6 @@
 #include "TOV_GUI/Layers/TabletScreenLayerHandler.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -617,10 +618,27 @@ void cTabletDuskScreenLayerHandler::SetResolution()
                               : nullptr;
             if (!space)
                 continue;
-            const Qv::Point3_float world = camera->unproject(Qv::Point3_float(marker.x, marker.y, -1.0f));
+            // The corner's point on the near plane is where an orthographic
+            // camera shows it at any depth; a perspective camera shows the
+            // marker (which keeps its own depth) at the corner only where
+            // the corner's ray meets the marker's depth. Measured along the
+            // camera's axis, so both kinds of camera land on the corner.
             Qv::Matrix_float matrix = space->getWorldMatrix();
+            const Qv::Point3_float own(matrix.m[12], matrix.m[13], matrix.m[14]);
+            const Qv::Point3_float near = camera->unproject(Qv::Point3_float(marker.x, marker.y, -1.0f));
+            const Qv::Point3_float far = camera->unproject(Qv::Point3_float(marker.x, marker.y, 1.0f));
+            const Qv::Vector3_float axis = camera->unproject(Qv::Point3_float(0.0f, 0.0f, 1.0f)) -
+                                           camera->unproject(Qv::Point3_float(0.0f, 0.0f, -1.0f));
+            const float along = dot(far - near, axis);
+            Qv::Point3_float world = near;
+            if (std::isfinite(along) && std::fabs(along) > 1e-12f) {
+                const float t = dot(own - near, axis) / along;
+                if (std::isfinite(t))
+                    world = near + (far - near) * t;
+            }
             matrix.m[12] = world.x;
             matrix.m[13] = world.y;
+            matrix.m[14] = world.z;
             space->setWorldMatrix(matrix);
         }
     }

@@ -99,6 +99,8 @@ TEST_F(GuiRootTest, MissingPreInitFileOrLayersKeyCreatesNoLayers)
 TEST_F(GuiRootTest, ALayerTurnedActiveDuringAFrameIsProcessedFromTheNext)
 {
     StartWith("");
+    // The input's count goes on over the program's other tests.
+    const auto inputUpdates = GUI::gGUI.GetInput().GetUpdateCount();
     Qv::SharedPointer<cTestLayer> a = makeLayer("A", 1, false);
     GUI::gGUI.AddGUILayer(a.get());
     GUI::gGUI.Process(0.1f);
@@ -110,7 +112,7 @@ TEST_F(GuiRootTest, ALayerTurnedActiveDuringAFrameIsProcessedFromTheNext)
     EXPECT_EQ(Count("A.Process"), 1);
     GUI::gGUI.PreRender();
     EXPECT_EQ(Count("A.PreRender"), 1);
-    EXPECT_EQ(GUI::gGUI.GetInput().GetUpdateCount(), 3) << "the input is updated every frame";
+    EXPECT_EQ(GUI::gGUI.GetInput().GetUpdateCount() - inputUpdates, 3) << "the input is updated every frame";
     EXPECT_FLOAT_EQ(GUI::gGUI.GetLastFrameTime(), 0.1f);
 }
 

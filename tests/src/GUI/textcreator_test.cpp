@@ -76,8 +76,9 @@ TEST_F(TextCreatorTest, FontSizesBeyondSixteenBitsAreClampedWithOneLogLine)
         Creator().WrapText(text, m_Font, c.size, 100.0f, 10.0f, 0.0f, true, 0.0f, true);
         EXPECT_EQ(Creator().GetFontSize(), c.expected) << c.size;
         EXPECT_EQ(capture.countContaining("GUI font size"), c.lines) << c.size;
-        if (c.size > 0)
+        if (c.size > 0) {
             EXPECT_GT(Creator().GetGlyphScale(), 0.0f) << c.size;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 // down the touch plunger's zone fires the first ball waiting in the lane,
 // and the lane's sensor reports it. Each step's picture is kept
 // (for a person to look at) and, scaled down, compared with a reference.
+// The road's output and log file hold no warning from the bundled content.
 // And --table in a window goes straight to the table; headless, the touch
 // plunger's hint shows over the ball waiting in the sample table's lane.
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -96,6 +98,19 @@ TEST(ProgramRoad, FromTheSplashToTheTableAndBackInAWindow)
         ASSERT_NE(found, std::string::npos) << step << "\n" << output;
         at = found + 1;
     }
+    // The bundled content says no warning on the road, on either stream
+    // nor in the data folder's log file.
+    for (const std::string& text : {output, zztest::readFile(dir.path() + "/zoruzoz/zoruzoz.log")}) {
+        size_t lineAt = 0;
+        while (lineAt < text.size()) {
+            const size_t end = std::min(text.find('\n', lineAt), text.size());
+            const std::string line = text.substr(lineAt, end - lineAt);
+            EXPECT_FALSE(line.rfind("warning ", 0) == 0 || line.rfind("error ", 0) == 0) << line;
+            lineAt = end + 1;
+        }
+    }
+    struct stat logStat {};
+    EXPECT_EQ(::stat((dir.path() + "/zoruzoz/zoruzoz.log").c_str(), &logStat), 0) << "no log file";
     // The result screen shows the score the player's game ended with.
     {
         const size_t over = output.find("game over at ");

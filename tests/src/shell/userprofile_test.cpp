@@ -696,8 +696,9 @@ TEST_F(ProfileTest, RandomDamageNeverReadsOutsideTheData)
         EXPECT_LE(size_t(q.m_VIP.m_Entries.getCount()) * 4, bytes.size()) << round;
         EXPECT_LE(size_t(q.m_ScoreList.GetEntries().getCount()) * 8, bytes.size()) << round;
         for (const sScoreListEntry& entry : q.m_ScoreList.GetEntries())
-            if (entry.data)
+            if (entry.data) {
                 EXPECT_LE(entry.data->GetSize(), 255u) << round;
+            }
         taken += q.isCorrupt() ? 0 : 1;
     }
     // Most damage hits values, not the layout: such profiles load.

@@ -334,7 +334,8 @@ TEST_F(TabletScreenHandlerTest, SafeAreaMarkers)
     }
 
     // The top-left marker of the shown background goes where the layer's
-    // camera shows the corner.
+    // camera shows the corner (at the marker's own depth, which a
+    // perspective camera shows elsewhere than the near plane's point).
     Show("Entry");
     const int savedWidth = displayManager.m_Width;
     const int savedHeight = displayManager.m_Height;
@@ -347,13 +348,16 @@ TEST_F(TabletScreenHandlerTest, SafeAreaMarkers)
     ASSERT_NE(scene, nullptr);
     ASSERT_GE(scene->getCurrentCamera(), 0);
     Qv::Fp::Camera* camera = scene->getCameras()[scene->getCurrentCamera()].camera;
-    const Qv::Point3_float corner = camera->unproject(Qv::Point3_float(-0.8974f, 1.0f, -1.0f));
     Qv::Fp::Model* model = m_Handler->m_BackgroundModel.AsModel();
     ASSERT_NE(model, nullptr);
     const Qv::Fp::Space* marker = model->findSpaceByName(Qv::PureString("dummy_resolution_top_left"));
     ASSERT_NE(marker, nullptr);
-    EXPECT_NEAR(marker->getWorldMatrix().m[12], corner.x, 1e-4f);
-    EXPECT_NEAR(marker->getWorldMatrix().m[13], corner.y, 1e-4f);
+    const Qv::Matrix_float& world = marker->getWorldMatrix();
+    const Qv::Point3_float shown = camera->project(Qv::Point3_float(world.m[12], world.m[13], world.m[14]));
+    EXPECT_NEAR(shown.x, -0.8974f, 1e-3f);
+    EXPECT_NEAR(shown.y, 1.0f, 1e-3f);
+    EXPECT_GT(shown.z, -1.0f) << "the marker stays in front of the camera at its own depth";
+    EXPECT_LT(shown.z, 1.0f);
     EXPECT_GE(Counting("Entry")->resolutions, 1);
 }
 

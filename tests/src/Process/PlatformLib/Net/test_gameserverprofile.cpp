@@ -623,8 +623,9 @@ TEST_F(ProfileService, RandomRepliesNeitherCrashNorReadPastTheEnd)
         token->ClearError();
         feed(*token, b);
         ASSERT_EQ(token->HasError(), !fits);
-        if (fits)
+        if (fits) {
             ASSERT_EQ(str(token->GetToken()), carried);
+        }
         std::vector<std::pair<int, std::string>> expected;
         const bool listFits = IDList(b, expected);
         withExactBody(b, [&](ReadBuffer& r) {
