@@ -15,7 +15,6 @@
 #include "GUI/Movie/GUIQVMovie.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "GUI/RTISystem/SQVM.h"
-#include "Standins/TableSelection.h"
 #include "TOV_GUI/Components/CollectionLayoutCreator.h"
 #include "TOV_GUI/Components/TableCollectionComponent.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"

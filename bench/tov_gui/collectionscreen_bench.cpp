@@ -18,7 +18,6 @@
 
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
-#include "Standins/TableSelection.h"
 #include "TOV_GUI/Components/TableCollectionComponent.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/ZIR2/Collection/CollectionScreen.h"
