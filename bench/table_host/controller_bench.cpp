@@ -25,7 +25,7 @@ struct Engine {
         Qv::initializeSystem(0, nullptr);
         folder = (std::filesystem::temp_directory_path() / ("zzbench-controller." + std::to_string(getpid()))).string();
         Qv::setDataFolder(Qv::PureString(folder.c_str()));
-        userProfile;
+        (void)userProfile;
     }
     ~Engine()
     {

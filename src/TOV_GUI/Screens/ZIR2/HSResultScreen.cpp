@@ -341,6 +341,8 @@ bool cHSResultScreen::CardPlace(int orientation, int count, int rank, int& posit
 
 void cHSResultScreen::SetPlayer(int rank, int position, float delay)
 {
+    if (rank < 0 || rank >= MaxPlayers)
+        return;
     cHSPlayerResultComponent* card = GetCard(rank);
     if (m_ComponentGroup)
         m_ComponentGroup->ActivateComponent(FirstCard + rank);
