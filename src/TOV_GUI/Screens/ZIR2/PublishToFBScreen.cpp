@@ -170,9 +170,9 @@ void cPublishToFBScreen::StartActivation()
 
 void cPublishToFBScreen::OnUpdate(float dt)
 {
+    // The buttons are updated by the screen's touch handler: a second update
+    // in the same frame let go of a held touch before its tap came.
     cDelayedActivationScreen::OnUpdate(dt);
-    for (cGUIMsgBoxButton& button : m_Buttons)
-        button.Update(dt);
     switch (m_State) {
     case StateIdle:
     case StateReady:

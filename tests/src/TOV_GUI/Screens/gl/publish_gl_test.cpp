@@ -116,8 +116,12 @@ TEST(PublishDrawing, TheComposerWithAStoryAndAMessage)
     ASSERT_EQ(composer->GetState(), cPublishToFBScreen::StateReady);
     driver->frames(60);
     EXPECT_TRUE(zztest::gl::matchesReference(driver->screenshot(), "tov_publish_composer"));
-    // "Cancel" goes back.
-    ASSERT_TRUE(driver->sendButton(cPublishToFBScreen::ButtonCancel));
+    // A tap on "Cancel" (its hit area, at the panel's lower right) goes back.
+    ASSERT_NE(screens->GetCamera(), nullptr);
+    cGUIQVMovieNodeOwner cancel;
+    cancel.Set(screen->GetMovie(), Qv::PureString("Root.Panel.Button02.Area"));
+    ASSERT_TRUE(cancel.IsValid());
+    driver->tapNode(*screens->GetCamera(), cancel);
     for (int i = 0; i < 120 && screens->GetCurrentScreen() != screens->GetScreenByName(Qv::PureString("Main")); ++i)
         driver->frame();
     EXPECT_EQ(screens->GetCurrentScreen(), screens->GetScreenByName(Qv::PureString("Main")));
