@@ -227,7 +227,13 @@ void cButtonSetButton::Update(float dt)
         break;
     case eState_InOut:
         m_Flags |= FlagProcessing;
-        if (!playing) {
+        if (!playing && !IsActive()) {
+            // A button put away on its own (a screen's Home or Back) ends
+            // hidden once its "out" clip is done; its group stays active
+            // and would not finish it.
+            Deactivated();
+            ChangeState(eState_Idle);
+        } else if (!playing) {
             if (IsFocused())
                 SetFocusState(HoldsTouch() ? eState_TouchPressed : eState_Selected);
             else
