@@ -8,6 +8,7 @@
 #include "string_table.h"
 #include "user_profile.h"
 #include "_linux/libraryfolder.h"
+#include "base/stdstring.h"
 #include "base/systemargs.h"
 #include "base/utf8util.h"
 #include "table_info.h"
@@ -18,7 +19,7 @@ namespace {
 
 std::string text(const Qv::PureString& s)
 {
-    return s.chars() ? std::string(s.chars(), static_cast<size_t>(s.length())) : std::string();
+    return Qv::stdString(s);
 }
 
 // UCS-2 as UTF-8.

@@ -37,6 +37,7 @@
 #include "_linux/programlog.h"
 #include "_linux/input/desktopinput.h"
 #include "base/filesystem.h"
+#include "base/stdstring.h"
 #include "base/system.h"
 #include "base/systemargs.h"
 #include "base/gamepad.h"
@@ -74,7 +75,7 @@ namespace {
 
 std::string text(const Qv::PureString& s)
 {
-    return s.chars() ? std::string(s.chars(), static_cast<size_t>(s.length())) : std::string();
+    return Qv::stdString(s);
 }
 
 // Problems go to standard error after whatever standard output holds, so

@@ -7,6 +7,7 @@
 #include "base/config.h"
 #include "base/format.h"
 #include "base/log.h"
+#include "base/stdstring.h"
 
 #include <fstream>
 #include <sstream>
@@ -18,7 +19,7 @@ Qv::Log log_clientsettings(Qv::log, Qv::PureString("account"), Qv::LogNotice);
 
 std::string Text(const Qv::PureString& s)
 {
-    return s.chars() ? std::string(s.chars(), static_cast<size_t>(s.length())) : std::string();
+    return Qv::stdString(s);
 }
 
 bool IsHttps(const std::string& address)
