@@ -125,6 +125,11 @@ struct Options {
     int players = 1;
     // In a window the program's own player plays (headless it always does).
     bool autoplay = false;
+    // --tour: after the autoplay road, each main-menu screen in turn.
+    bool tour = false;
+    // --size: the window's (or the headless context's) size in pixels.
+    int width = 800;
+    int height = 480;
     bool headless = false;
     const char* screenshot = nullptr;
     const char* library = nullptr;
@@ -190,6 +195,23 @@ bool takePictureDir(Options& options, const char* value)
 {
     options.pictureDir = value;
     return value[0] != '\0';
+}
+
+bool takeSize(Options& options, const char* value)
+{
+    // WIDTHxHEIGHT, each 120 to 4096 pixels.
+    const char* cross = std::strchr(value, 'x');
+    if (!cross)
+        return false;
+    const std::string width(value, cross);
+    return takeWholeNumber(width.c_str(), 120, 4096, options.width) &&
+           takeWholeNumber(cross + 1, 120, 4096, options.height);
+}
+
+bool takeTour(Options& options, const char*)
+{
+    options.tour = true;
+    return true;
 }
 
 bool takeHeadless(Options& options, const char*)
@@ -271,7 +293,16 @@ const OptionEntry optionTable[] = {
     {"--players", nullptr, "N", "players of the game, 1 to 4; 2 to 4 take turns (hot seat) (default: 1)", takePlayers},
     {"--autoplay", nullptr, nullptr, "in a window, the program's own player plays (headless it always does)",
      takeAutoplay},
+    {"--tour", nullptr, nullptr,
+     "with --autoplay: after the road, open each screen of the main menu in turn (tables, table, leaderboards, "
+     "controls, how to play, options, audio, visual and effects settings, trophies) and go back from each; with "
+     "--picture-dir a PNG of each",
+     takeTour},
     {"--headless", nullptr, nullptr, "no window: draw into a headless OpenGL ES context", takeHeadless},
+    {"--size", nullptr, "WxH",
+     "the window's (or headless context's) size in pixels, each 120 to 4096 (default: 800x480; 480x800 is a "
+     "portrait window)",
+     takeSize},
     {"--screenshot", nullptr, "FILE.png", "save the last frame as a PNG image", takeScreenshot},
     {"--picture-dir", nullptr, "DIR",
      "in the menus, save a PNG of each step of the road (splash, main menu, tutorial offer, table, the plunger "
@@ -389,6 +420,8 @@ int parseOptions(int argc, char** argv, Options& options)
     }
     if (!options.keys.empty() && !options.framesGiven)
         return badUsage("--keys needs --frames N");
+    if (options.tour && !options.autoplay)
+        return badUsage("--tour needs --autoplay");
     if (options.dmdFrame > 0 && !options.dmdPng)
         return badUsage("--dmd-frame needs --dmd-png FILE.png");
     const int frames = options.frames;
@@ -690,7 +723,7 @@ public:
     MenuRun(const Options& options, DesktopControls& controls)
         : m_options(options),
           m_controls(controls),
-          m_road(options.autoplay, [](const SDL_Event& event) { Qv::handleDisplayEvent(event); })
+          m_road(options.autoplay, [](const SDL_Event& event) { Qv::handleDisplayEvent(event); }, options.tour)
     {
         m_controls.programKeys().SetReplayOnLaunch(!options.autoplay);
     }
@@ -841,6 +874,8 @@ int runProgram(void* user)
     // engine takes its drawable's size.
     DisplayManager::WindowOptions displayOptions;
     displayOptions.headless = options.headless;
+    displayOptions.width = options.width;
+    displayOptions.height = options.height;
     installShellPlatformServices();
     // The system version the pause menu asks of the platform (its dashboard
     // shortcut needs 6.0 or later).

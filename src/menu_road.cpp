@@ -21,6 +21,7 @@
 #include "TOV_GUI/InGameUIInterface.h"
 #include "TOV_GUI/Layers/InGameGUILayer.h"
 #include "controller.h"
+#include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
 #include "TOV_GUI/Screens/ZIR2/ResultEventHandler.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultScreen.h"
 #include "TOV_GUI/Screens/ZIR2/TableGuideScreen.h"
@@ -202,9 +203,63 @@ Qv::u32 LaneEntered(FRTable& host)
     return sensor ? sensor->GetEntered() : 0;
 }
 
+
+// The tour's stops: the picture's name and the main-menu screen, opened as
+// the root screen's own buttons open it.
+struct TourStop {
+    const char* picture;
+    const char* screen;
+};
+constexpr TourStop kTourStops[] = {
+    {"14_tables", "CollectionScreen"},
+    {"15_table", "TableScreen"},
+    {"16_leaderboards", "LBScreen"},
+    {"17_controls", "ControlsScreen"},
+    {"18_how_to_play", "BookScreen"},
+    {"19_options", "OptionsScreen"},
+    {"20_audio_settings", "AudioSettingsScreen"},
+    {"21_visual_settings", "VisualSettingsScreen"},
+    {"22_effects_settings", "EffectsSettingsScreen"},
+    {"23_trophies", "TrophyScreen"},
+};
+constexpr int kTourStopCount = int(sizeof(kTourStops) / sizeof(kTourStops[0]));
+// Frames a tour's screen is given to come in before its picture, and frames
+// the driver waits for a screen or for the way back before it gives up on
+// the stop.
+constexpr int kTourSettleFrames = 90;
+constexpr int kTourPatience = 600;
+
+// The main menu's screen layer, while it is active.
+GUI::cGUIScreenCollection* MainMenuScreens()
+{
+    if (!dynamic_cast<cGUIMainMenuGameFlowObject*>(gameFlow.getCurrent()) || gameFlow.isChanging())
+        return nullptr;
+    const Qv::SharedPointer<GUI::cGUILayer> layer = GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens"));
+    GUI::cGUIScreenCollection* screens = ScreensOf(layer.get());
+    return screens && screens->IsActive() ? screens : nullptr;
+}
+
+// Opens a tour's screen from the root screen, as its menu's button does.
+bool OpenFromRoot(const char* screen)
+{
+    GUI::cGUIScreenCollection* screens = MainMenuScreens();
+    GUI::cGUIScreen* root = screens ? screens->GetCurrentScreen() : nullptr;
+    auto* menu = root ? dynamic_cast<cMenuScreen*>(root->GetHandler()) : nullptr;
+    if (!menu)
+        return false;
+    if (Qv::PureString(screen) == Qv::PureString("BookScreen"))
+        menu->NavToHTPScreen();
+    else
+        menu->NavToScreen(Qv::PureString(screen), 0);
+    return true;
+}
+
 } // namespace
 
-MenuRoad::MenuRoad(bool drive, EventSink events) : m_Drive(drive), m_Events(std::move(events)) {}
+MenuRoad::MenuRoad(bool drive, EventSink events, bool tour)
+    : m_Drive(drive), m_Events(std::move(events)), m_Tour(tour && drive)
+{
+}
 
 MenuRoad::~MenuRoad() { delete m_Player; }
 
@@ -230,6 +285,7 @@ const char* MenuRoad::stepName(eStep step)
                                         "result screen",
                                         "leaving",
                                         "main menu again",
+                                        "the tour of the menu screens",
                                         "done"};
     static_assert(sizeof(names) / sizeof(names[0]) == StepDone + 1, "a name for each step");
     return step >= StepStarting && step <= StepDone ? names[step] : "?";
@@ -474,6 +530,8 @@ void MenuRoad::afterFrame(int frame, float dt)
         if (m_StepFrames == kSettleFrames)
             m_Picture = "13_main_menu_again";
         break;
+    case StepTour:
+        break;
     case StepDone:
         break;
     }
@@ -613,7 +671,10 @@ void MenuRoad::drive(int, float dt)
         break;
     case StepMainMenuAgain:
         if (m_StepFrames > kSettleFrames + 1)
-            enter(StepDone);
+            enter(m_Tour ? StepTour : StepDone);
+        break;
+    case StepTour:
+        driveTour();
         break;
     default:
         break;
@@ -728,5 +789,58 @@ void MenuRoad::drivePlunger(FRTable& host)
     case DragFired:
     case DragFailed:
         break;
+    }
+}
+
+void MenuRoad::driveTour()
+{
+    if (m_TourStop >= kTourStopCount) {
+        enter(StepDone);
+        return;
+    }
+    const TourStop& stop = kTourStops[m_TourStop];
+    GUI::cGUIScreenCollection* screens = MainMenuScreens();
+    const bool menuShows = MainMenuShows();
+    if (m_TourFrames == -1) {
+        // On the main menu, once it has settled: open the stop's screen.
+        if (menuShows && m_StepFrames > kSettleFrames && !m_Held) {
+            if (!OpenFromRoot(stop.screen)) {
+                std::printf("road: the tour cannot open %s\n", stop.screen);
+                enter(StepDone);
+                return;
+            }
+            m_TourFrames = 0;
+            m_StepFrames = 0;
+        }
+        return;
+    }
+    if (m_TourFrames >= 0) {
+        const bool shows = screens && CurrentScreenName(screens) == Qv::PureString(stop.screen);
+        if (!shows) {
+            if (m_StepFrames > kTourPatience) {
+                std::printf("road: the tour's %s did not open\n", stop.screen);
+                enter(StepDone);
+            }
+            return;
+        }
+        if (++m_TourFrames == kTourSettleFrames) {
+            std::printf("road: tour: %s\n", stop.screen);
+            m_Picture = stop.picture;
+        } else if (m_TourFrames > kTourSettleFrames + 1 && !m_Held && !cGUIMsgBoxHandler::IsAnyActive()) {
+            // Back as a person goes back.
+            tap(SDLK_BACKSPACE);
+            m_TourFrames = -2;
+            m_StepFrames = 0;
+        }
+        return;
+    }
+    // Gone back: the next stop once the main menu shows again.
+    if (menuShows) {
+        ++m_TourStop;
+        m_TourFrames = -1;
+        m_StepFrames = 0;
+    } else if (m_StepFrames > kTourPatience) {
+        std::printf("road: Backspace did not lead back from %s to the main menu\n", stop.screen);
+        enter(StepDone);
     }
 }

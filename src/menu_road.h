@@ -18,7 +18,11 @@
 // the balls go: no flipper moves; the initials, if asked for, are typed),
 // the result screen over the table until its count-ups are done, a click
 // on its "Main menu", and at last the window's close. Each step reached
-// can be kept as a picture.
+// can be kept as a picture. With the tour the driver then opens each screen
+// the main menu leads to (the tables, the table, the leaderboards, the
+// controls, how to play, the options and their three settings screens, the
+// trophies), one after the other, and goes back from each with Backspace,
+// so that a picture of every menu screen can be kept.
 //
 // On the table the first ball that waits at the plunger is not the
 // player's: the driver drags the mouse (the desktop's one finger) down the
@@ -58,6 +62,7 @@ public:
         StepResult,
         StepLeaving,
         StepMainMenuAgain,
+        StepTour,
         StepDone,
     };
     using EventSink = std::function<void(const SDL_Event&)>;
@@ -67,8 +72,8 @@ public:
     enum eDrag { DragWaiting = 0, DragPulling, DragHeld, DragReleased, DragFired, DragFailed };
 
     // drive: walk the road (else only watch it); events: where the driver's
-    // key events go.
-    MenuRoad(bool drive, EventSink events);
+    // key events go; tour: after the road, open each main-menu screen.
+    MenuRoad(bool drive, EventSink events, bool tour = false);
     ~MenuRoad();
     MenuRoad(const MenuRoad&) = delete;
     MenuRoad& operator=(const MenuRoad&) = delete;
@@ -113,9 +118,16 @@ private:
     bool pauseScreenReady() const;
     // The result screen's events are all done.
     static bool resultEventsDone();
+    // One frame of the tour through the main menu's screens.
+    void driveTour();
 
     const bool m_Drive;
     EventSink m_Events;
+    const bool m_Tour;
+    // The tour's stop, and the frames since its screen became current (-1
+    // not yet; -2 gone back, waiting for the main menu).
+    int m_TourStop = 0;
+    int m_TourFrames = -1;
     eStep m_Step = StepStarting;
     std::string m_Picture;
     // Frames since the step was entered.

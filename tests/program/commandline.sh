@@ -45,6 +45,15 @@ expect 2 "--dmd-frame needs --dmd-png FILE.png" "$program" --dmd-frame 5
 expect 2 "--dmd-frame: frame 7000 is past the last frame (6000)" "$program" --frames 6000 --dmd-frame 7000 --dmd-png "$work/d.png"
 expect 2 "--dmd-frame: frame 11 is past the last frame (10)" "$program" --frames 10 --dmd-frame 11 --dmd-png "$work/d.png"
 [ -e "$work/d.png" ] && fail "bad usage wrote the display's picture"
+expect 2 "--tour needs --autoplay" "$program" --tour
+for size in 800 100x480 800x5000 x480 800x 800x480x2; do
+    expect 2 "--size: '$size' is not usable" "$program" --size "$size"
+done
+# The size given is the drawing's: a headless frame of 320 x 200.
+"$program" --headless --frames 2 --size 320x200 --screenshot "$work/s.png" >/dev/null 2>&1 ||
+    fail "a headless run of 320x200 failed"
+[ "$(od -An -tx1 -j16 -N8 "$work/s.png" | tr -d ' \n')" = "00000140000000c8" ] ||
+    fail "the picture of --size 320x200 is not 320 x 200"
 
 # A copy of the program in a folder of its own looks for its tables there.
 cp "$program" "$work/zoruzoz"
