@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the pictures of the menu screens shown in docs/menus.md: the program
 # walks its road (splash to table to result and back) and then opens each
-# screen of the main menu, under a virtual display, keeping a PNG of each step.
+# screen of the main menu, under a virtual display, keeping a PNG of each step;
+# then a headless run opens the operator menu over the table (F2).
 #
 #   tools/screens.sh [--program PATH] [--size WxH] [OUTDIR]
 #
@@ -15,7 +16,7 @@
 set -euo pipefail
 
 usage() {
-  sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
 }
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -53,9 +54,18 @@ if ! HOME="$home" SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 4200x4200x24" 
   tail -20 "$log" >&2
   exit 1
 fi
-made=$(grep -c '^picture ' "$log" || true)
+# The operator menu over the table's HUD: F2 on the table, headless.
+if ! HOME="$home" SDL_AUDIODRIVER=dummy "$program" --headless --size "$size" --frames 260 --keys 200:F2 \
+    --screenshot "$out/24_operator_menu.png" >"$home/opmenu.log" 2>&1; then
+  echo "screens.sh: the operator menu's run failed; its output:" >&2
+  tail -20 "$home/opmenu.log" >&2
+  exit 1
+fi
+made=$(( $(grep -c '^picture ' "$log" || true) + 1 ))
 if grep -q 'the tour cannot\|did not open\|did not lead back\|fired no ball' "$log"; then
   grep 'the tour cannot\|did not open\|did not lead back\|fired no ball' "$log" >&2
   exit 1
 fi
+# The bundled content says no warning on the way: any is shown.
+grep -h '^warning \|^error ' "$log" "$home/opmenu.log" >&2 || true
 echo "screens.sh: $made pictures in $out"
