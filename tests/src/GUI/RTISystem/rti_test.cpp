@@ -182,14 +182,14 @@ TEST_F(RtiClassTest, RegisteredPlacesAreThoseOfTheRealMembers)
         const char* name;
         const void* place;
     } cases[] = {
-        {&swatchObject, "Title", &swatch.m_Title},          // the widget, behind the plain base
+        {&swatchObject, "Title", &swatch.m_Title}, // the widget, behind the plain base
         {&swatchObject, "Visible", &swatch.m_Visible},
-        {&swatchObject, "Show", swatchWidget},              // a function: the declaring part
-        {&swatchObject, "Caption", &swatch.m_Caption},      // the button
+        {&swatchObject, "Show", swatchWidget}, // a function: the declaring part
+        {&swatchObject, "Caption", &swatch.m_Caption}, // the button
         {&swatchObject, "Peer", &swatch.m_Peer},
         {&swatchObject, "Tooltip", swatchButton},
-        {&swatchObject, "Depth", &swatch.m_Depth},          // its own
-        {&swatchObject, "Colour1", &swatch.m_Colours[0]},   // array elements
+        {&swatchObject, "Depth", &swatch.m_Depth}, // its own
+        {&swatchObject, "Colour1", &swatch.m_Colours[0]}, // array elements
         {&swatchObject, "Colour2", &swatch.m_Colours[1]},
         {&swatchObject, "Colour3", &swatch.m_Colours[2]},
         {&screenObject, "Count", &screen.m_Count},
