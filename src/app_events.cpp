@@ -10,7 +10,7 @@
 RTI_DEFINE_CLASS_WITH(cZoruzozDownloadTableEvent, tEventEmitterRTIClass)
 void cZoruzozDownloadTableEvent::InitClass(cClassRTIBase* rti, cZoruzozDownloadTableEvent* p)
 {
-    rti->AddProperty(RTIProperty("TableID", &p->m_TableID));
+    rti->AddProperty(RTIProperty("TableID", RTI_MEMBER(p, m_TableID)));
 }
 void cZoruzozDownloadTableEvent::Trigger()
 {
@@ -20,8 +20,8 @@ void cZoruzozDownloadTableEvent::Trigger()
 RTI_DEFINE_CLASS_WITH(cZoruzozDownloadTableFinishedEvent, tEventEmitterRTIClass)
 void cZoruzozDownloadTableFinishedEvent::InitClass(cClassRTIBase* rti, cZoruzozDownloadTableFinishedEvent* p)
 {
-    rti->AddProperty(RTIProperty("TableID", &p->m_TableID));
-    rti->AddProperty(RTIProperty("ErrorCode", &p->m_ErrorCode));
+    rti->AddProperty(RTIProperty("TableID", RTI_MEMBER(p, m_TableID)));
+    rti->AddProperty(RTIProperty("ErrorCode", RTI_MEMBER(p, m_ErrorCode)));
 }
 void cZoruzozDownloadTableFinishedEvent::Trigger()
 {
@@ -31,7 +31,7 @@ void cZoruzozDownloadTableFinishedEvent::Trigger()
 RTI_DEFINE_CLASS_WITH(cZoruzozWatchTrailerEvent, tEventEmitterRTIClass)
 void cZoruzozWatchTrailerEvent::InitClass(cClassRTIBase* rti, cZoruzozWatchTrailerEvent* p)
 {
-    rti->AddProperty(RTIProperty("TableID", &p->m_TableID));
+    rti->AddProperty(RTIProperty("TableID", RTI_MEMBER(p, m_TableID)));
 }
 void cZoruzozWatchTrailerEvent::Trigger()
 {
@@ -41,9 +41,9 @@ void cZoruzozWatchTrailerEvent::Trigger()
 RTI_DEFINE_CLASS_WITH(cGameServerConnectEvent, tEventEmitterRTIClass)
 void cGameServerConnectEvent::InitClass(cClassRTIBase* rti, cGameServerConnectEvent* p)
 {
-    rti->AddProperty(RTIProperty("TimeStamp", &p->m_TimeStamp));
-    rti->AddProperty(RTIComplexProperty("DeviceType", &p->m_DeviceType));
-    rti->AddProperty(RTIComplexProperty("OSVersion", &p->m_OSVersion));
+    rti->AddProperty(RTIProperty("TimeStamp", RTI_MEMBER(p, m_TimeStamp)));
+    rti->AddProperty(RTIComplexProperty("DeviceType", RTI_MEMBER(p, m_DeviceType)));
+    rti->AddProperty(RTIComplexProperty("OSVersion", RTI_MEMBER(p, m_OSVersion)));
 }
 
 cGameServerConnectEvent::cGameServerConnectEvent()
@@ -72,7 +72,7 @@ void cSessionBeginEvent::Trigger()
 RTI_DEFINE_CLASS_WITH(cStartWithPushNotificationEvent, tEventEmitterRTIClass)
 void cStartWithPushNotificationEvent::InitClass(cClassRTIBase* rti, cStartWithPushNotificationEvent* p)
 {
-    rti->AddProperty(RTIComplexProperty("Text", &p->m_Text));
+    rti->AddProperty(RTIComplexProperty("Text", RTI_MEMBER(p, m_Text)));
 }
 void cStartWithPushNotificationEvent::Trigger()
 {
@@ -83,7 +83,7 @@ RTI_DEFINE_CLASS_WITH(cPushNotificationTokenReceiveFailedEvent, tEventEmitterRTI
 void cPushNotificationTokenReceiveFailedEvent::InitClass(cClassRTIBase* rti,
                                                          cPushNotificationTokenReceiveFailedEvent* p)
 {
-    rti->AddProperty(RTIComplexProperty("Reason", &p->m_Reason));
+    rti->AddProperty(RTIComplexProperty("Reason", RTI_MEMBER(p, m_Reason)));
 }
 void cPushNotificationTokenReceiveFailedEvent::Trigger()
 {
@@ -93,7 +93,7 @@ void cPushNotificationTokenReceiveFailedEvent::Trigger()
 RTI_DEFINE_CLASS_WITH(cGameCenterPopUpEvent, tEventEmitterRTIClass)
 void cGameCenterPopUpEvent::InitClass(cClassRTIBase* rti, cGameCenterPopUpEvent* p)
 {
-    rti->AddProperty(RTIProperty("Shown", &p->m_Shown));
+    rti->AddProperty(RTIProperty("Shown", RTI_MEMBER(p, m_Shown)));
 }
 void cGameCenterPopUpEvent::Trigger()
 {
@@ -103,8 +103,8 @@ void cGameCenterPopUpEvent::Trigger()
 RTI_DEFINE_CLASS_WITH(cPushNotificationReceivedEvent, tEventEmitterRTIClass)
 void cPushNotificationReceivedEvent::InitClass(cClassRTIBase* rti, cPushNotificationReceivedEvent* p)
 {
-    rti->AddProperty(RTIComplexProperty("ID", &p->m_ID));
-    rti->AddProperty(RTIProperty("StartedFromNotification", &p->m_StartedFromNotification));
+    rti->AddProperty(RTIComplexProperty("ID", RTI_MEMBER(p, m_ID)));
+    rti->AddProperty(RTIProperty("StartedFromNotification", RTI_MEMBER(p, m_StartedFromNotification)));
 }
 void cPushNotificationReceivedEvent::Trigger()
 {

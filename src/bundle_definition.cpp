@@ -13,7 +13,7 @@ RTI_DEFINE_CLASS(cBundleSKUDefinition)
 
 void cBundleSKUDefinition::InitClass(cClassRTIBase* rti, cBundleSKUDefinition* p)
 {
-    rti->AddProperty(RTIProperty("SKU", &p->SKU));
+    rti->AddProperty(RTIProperty("SKU", RTI_MEMBER(p, SKU)));
 }
 
 RTI_DEFINE_CLASS_WITH(cBundleDefinition, cBundleDefinitionClass)
@@ -43,14 +43,14 @@ void cBundleDefinitionClass::SerializeFrom(cObjectPtr object, const Qv::ConfigVa
 
 void cBundleDefinition::InitClass(cClassRTIBase* rti, cBundleDefinition* p)
 {
-    rti->AddProperty(RTIProperty("Type", &p->Type));
-    rti->AddProperty(RTIProperty("Public", &p->Public));
-    rti->AddProperty(RTIProperty("Supported", &p->Supported));
-    rti->AddProperty(RTIProperty("Name", &p->Name));
-    rti->AddProperty(RTIProperty("Desc", &p->Desc));
-    rti->AddProperty(RTIProperty("Icon", &p->Icon));
-    rti->AddProperty(RTIArrayProperty("Tables", &p->Tables));
-    rti->AddProperty(RTIOwnedPtrArrayProperty("SKUs", &p->SKUs));
+    rti->AddProperty(RTIProperty("Type", RTI_MEMBER(p, Type)));
+    rti->AddProperty(RTIProperty("Public", RTI_MEMBER(p, Public)));
+    rti->AddProperty(RTIProperty("Supported", RTI_MEMBER(p, Supported)));
+    rti->AddProperty(RTIProperty("Name", RTI_MEMBER(p, Name)));
+    rti->AddProperty(RTIProperty("Desc", RTI_MEMBER(p, Desc)));
+    rti->AddProperty(RTIProperty("Icon", RTI_MEMBER(p, Icon)));
+    rti->AddProperty(RTIArrayProperty("Tables", RTI_MEMBER(p, Tables)));
+    rti->AddProperty(RTIOwnedPtrArrayProperty("SKUs", RTI_MEMBER(p, SKUs)));
 }
 
 cBundleDefinition::~cBundleDefinition()

@@ -77,9 +77,9 @@ RTI_DEFINE_ABSTRACT_CLASS(cCrossPromotionBase)
 
 void cCrossPromotionBase::InitClass(cClassRTIBase* rti, cCrossPromotionBase* p)
 {
-    rti->AddProperty(RTIProperty("Texture", &p->m_TextureName));
-    rti->AddProperty(RTIProperty("TextKey", &p->m_TextKey));
-    rti->AddProperty(RTIProperty("ID", &p->m_ID));
+    rti->AddProperty(RTIProperty("Texture", RTI_MEMBER(p, m_TextureName)));
+    rti->AddProperty(RTIProperty("TextKey", RTI_MEMBER(p, m_TextKey)));
+    rti->AddProperty(RTIProperty("ID", RTI_MEMBER(p, m_ID)));
 }
 
 cCrossPromotionBase::~cCrossPromotionBase() = default;
@@ -120,8 +120,8 @@ RTI_DEFINE_CLASS(cGameCrossPromotion)
 void cGameCrossPromotion::InitClass(cClassRTIBase* rti, cGameCrossPromotion* p)
 {
     rti->AddParent<cCrossPromotionBase>(p);
-    rti->AddProperty(RTIProperty("StoreURL", &p->m_StoreURL));
-    rti->AddProperty(RTIProperty("PingURL", &p->m_PingURL));
+    rti->AddProperty(RTIProperty("StoreURL", RTI_MEMBER(p, m_StoreURL)));
+    rti->AddProperty(RTIProperty("PingURL", RTI_MEMBER(p, m_PingURL)));
 }
 
 bool cGameCrossPromotion::IsAvailable()
@@ -172,7 +172,7 @@ RTI_DEFINE_CLASS(cIAPBundlePromotion)
 void cIAPBundlePromotion::InitClass(cClassRTIBase* rti, cIAPBundlePromotion* p)
 {
     rti->AddParent<cCrossPromotionBase>(p);
-    rti->AddProperty(RTIProperty("BundleID", &p->m_BundleID));
+    rti->AddProperty(RTIProperty("BundleID", RTI_MEMBER(p, m_BundleID)));
 }
 
 bool cIAPBundlePromotion::IsAvailable()

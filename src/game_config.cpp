@@ -19,25 +19,25 @@ void cGameConfig::InitClass(cClassRTIBase* rti, cGameConfig* p)
 {
     rti->AddProperty(RTISetterProperty("TitleName", p, &cGameConfig::SetTitleName));
     rti->AddProperty(RTISetterProperty("FacebookAppID", p, &cGameConfig::SetFacebookAppID));
-    rti->AddProperty(RTIProperty("CompanyID", &p->CompanyID));
-    rti->AddProperty(RTIProperty("TitleID", &p->TitleID));
-    rti->AddProperty(RTIProperty("AgeRating", &p->AgeRating));
-    rti->AddProperty(RTIProperty("USVersion", &p->USVersion));
-    rti->AddProperty(RTIOwnedPtrArrayProperty("PreviewTables", &p->m_PreviewTableInfos));
+    rti->AddProperty(RTIProperty("CompanyID", RTI_MEMBER(p, CompanyID)));
+    rti->AddProperty(RTIProperty("TitleID", RTI_MEMBER(p, TitleID)));
+    rti->AddProperty(RTIProperty("AgeRating", RTI_MEMBER(p, AgeRating)));
+    rti->AddProperty(RTIProperty("USVersion", RTI_MEMBER(p, USVersion)));
+    rti->AddProperty(RTIOwnedPtrArrayProperty("PreviewTables", RTI_MEMBER(p, m_PreviewTableInfos)));
     rti->AddProperty(RTISetterProperty("BOSSCode", p, &cGameConfig::SetBOSSCode));
-    rti->AddProperty(RTIProperty("BOSSMaxFileSize", &p->BOSSMaxFileSize));
-    rti->AddProperty(RTIProperty("GameID", &p->GameID));
+    rti->AddProperty(RTIProperty("BOSSMaxFileSize", RTI_MEMBER(p, BOSSMaxFileSize)));
+    rti->AddProperty(RTIProperty("GameID", RTI_MEMBER(p, GameID)));
     rti->AddProperty(RTISetterProperty("AccessKey", p, &cGameConfig::SetAccessKey));
-    rti->AddProperty(RTIProperty("StrServerIP", &p->StrServerIP));
-    rti->AddProperty(RTIProperty("ServerPort", &p->ServerPort));
-    rti->AddProperty(RTIProperty("MinDisplayWidth", &p->MinDisplayWidth));
-    rti->AddProperty(RTIProperty("MinDisplayHeight", &p->MinDisplayHeight));
-    rti->AddProperty(RTIProperty("CrossPromotionEnabled", &p->CrossPromotionEnabled));
-    rti->AddProperty(RTIProperty("GameServerIP", &p->GameServerIP));
-    rti->AddProperty(RTIProperty("RegServerIP", &p->RegServerIP));
-    rti->AddProperty(RTIProperty("OldGameServerIP", &p->OldGameServerIP));
-    rti->AddProperty(RTIProperty("OldGameServerPort", &p->OldGameServerPort));
-    rti->AddProperty(RTIProperty("FeedbackMail", &p->FeedbackMail));
+    rti->AddProperty(RTIProperty("StrServerIP", RTI_MEMBER(p, StrServerIP)));
+    rti->AddProperty(RTIProperty("ServerPort", RTI_MEMBER(p, ServerPort)));
+    rti->AddProperty(RTIProperty("MinDisplayWidth", RTI_MEMBER(p, MinDisplayWidth)));
+    rti->AddProperty(RTIProperty("MinDisplayHeight", RTI_MEMBER(p, MinDisplayHeight)));
+    rti->AddProperty(RTIProperty("CrossPromotionEnabled", RTI_MEMBER(p, CrossPromotionEnabled)));
+    rti->AddProperty(RTIProperty("GameServerIP", RTI_MEMBER(p, GameServerIP)));
+    rti->AddProperty(RTIProperty("RegServerIP", RTI_MEMBER(p, RegServerIP)));
+    rti->AddProperty(RTIProperty("OldGameServerIP", RTI_MEMBER(p, OldGameServerIP)));
+    rti->AddProperty(RTIProperty("OldGameServerPort", RTI_MEMBER(p, OldGameServerPort)));
+    rti->AddProperty(RTIProperty("FeedbackMail", RTI_MEMBER(p, FeedbackMail)));
 }
 
 cGameConfig::cGameConfig() = default;

@@ -100,9 +100,9 @@ RTI_DEFINE_CLASS(cDate)
 
 void cDate::InitClass(cClassRTIBase* rti, cDate* p)
 {
-    rti->AddProperty(RTIProperty("Year", &p->Year));
-    rti->AddProperty(RTIProperty("Month", &p->Month));
-    rti->AddProperty(RTIProperty("Day", &p->Day));
+    rti->AddProperty(RTIProperty("Year", RTI_MEMBER(p, Year)));
+    rti->AddProperty(RTIProperty("Month", RTI_MEMBER(p, Month)));
+    rti->AddProperty(RTIProperty("Day", RTI_MEMBER(p, Day)));
 }
 
 int compareDay(int year, int month, int day, const cDate& date)
@@ -220,51 +220,51 @@ void cPreviewTableInfoClass::SerializeCustom(cObjectPtr object, const Qv::Config
 
 void cPreviewTableInfo::InitClass(cClassRTIBase* rti, cPreviewTableInfo* p)
 {
-    rti->AddProperty(RTIProperty("PLTID", &p->PLTID));
-    rti->AddProperty(RTIProperty("ContextID", &p->ContextID));
-    rti->AddProperty(RTIProperty("GroupID", &p->GroupID));
-    rti->AddProperty(RTIProperty("GUIIndex", &p->GUIIndex));
+    rti->AddProperty(RTIProperty("PLTID", RTI_MEMBER(p, PLTID)));
+    rti->AddProperty(RTIProperty("ContextID", RTI_MEMBER(p, ContextID)));
+    rti->AddProperty(RTIProperty("GroupID", RTI_MEMBER(p, GroupID)));
+    rti->AddProperty(RTIProperty("GUIIndex", RTI_MEMBER(p, GUIIndex)));
     rti->AddProperty(RTISetterProperty("GuiCategory", p, &cPreviewTableInfo::SetGuiCategory));
     rti->AddProperty(RTISetterProperty("IconTexture", p, &cPreviewTableInfo::SetIconTexture));
     rti->AddProperty(RTISetterProperty("IconTextureUnlocked", p, &cPreviewTableInfo::SetIconTextureUnlocked));
-    rti->AddProperty(RTIProperty("PackBackgroundTexture", &p->PackBackgroundTexture));
-    rti->AddProperty(RTIProperty("PackTrailerTexture", &p->PackTrailerTexture));
-    rti->AddProperty(RTIProperty("NameKey", &p->NameKey));
-    rti->AddProperty(RTIProperty("DescriptionKey", &p->DescriptionKey));
-    rti->AddProperty(RTIProperty("PackageName", &p->PackageName));
-    rti->AddProperty(RTIProperty("PackageID", &p->PackageName));
-    rti->AddProperty(RTIProperty("FileName", &p->FileName));
-    rti->AddProperty(RTIProperty("PackageKey", &p->PackageKey));
-    rti->AddProperty(RTIProperty("PackageDesc", &p->PackageDesc));
-    rti->AddProperty(RTIProperty("PackageDescNoToken", &p->PackageDescNoToken));
-    rti->AddProperty(RTIProperty("BuyPopupKey", &p->BuyPopupKey));
-    rti->AddProperty(RTIProperty("UpdatetoVersion", &p->UpdatetoVersion));
-    rti->AddProperty(RTIProperty("AllTimeLBID", &p->AllTimeLBID));
-    rti->AddProperty(RTIProperty("WeeklyLBID", &p->WeeklyLBID));
-    rti->AddProperty(RTIProperty("MultiLBID", &p->MultiLBID));
-    rti->AddProperty(RTIProperty("ExtraLBID", &p->ExtraLBID));
-    rti->AddProperty(RTIProperty("FreeTable", &p->FreeTable));
-    rti->AddProperty(RTIProperty("Hidden", &p->Hidden));
-    rti->AddProperty(RTIProperty("ComingSoon", &p->ComingSoon));
-    rti->AddProperty(RTIProperty("CustomSaleScreen", &p->CustomSaleScreen));
-    rti->AddProperty(RTIProperty("TrailerDisabled", &p->TrailerDisabled));
-    rti->AddProperty(RTIProperty("Announced", &p->Announced));
+    rti->AddProperty(RTIProperty("PackBackgroundTexture", RTI_MEMBER(p, PackBackgroundTexture)));
+    rti->AddProperty(RTIProperty("PackTrailerTexture", RTI_MEMBER(p, PackTrailerTexture)));
+    rti->AddProperty(RTIProperty("NameKey", RTI_MEMBER(p, NameKey)));
+    rti->AddProperty(RTIProperty("DescriptionKey", RTI_MEMBER(p, DescriptionKey)));
+    rti->AddProperty(RTIProperty("PackageName", RTI_MEMBER(p, PackageName)));
+    rti->AddProperty(RTIProperty("PackageID", RTI_MEMBER(p, PackageName)));
+    rti->AddProperty(RTIProperty("FileName", RTI_MEMBER(p, FileName)));
+    rti->AddProperty(RTIProperty("PackageKey", RTI_MEMBER(p, PackageKey)));
+    rti->AddProperty(RTIProperty("PackageDesc", RTI_MEMBER(p, PackageDesc)));
+    rti->AddProperty(RTIProperty("PackageDescNoToken", RTI_MEMBER(p, PackageDescNoToken)));
+    rti->AddProperty(RTIProperty("BuyPopupKey", RTI_MEMBER(p, BuyPopupKey)));
+    rti->AddProperty(RTIProperty("UpdatetoVersion", RTI_MEMBER(p, UpdatetoVersion)));
+    rti->AddProperty(RTIProperty("AllTimeLBID", RTI_MEMBER(p, AllTimeLBID)));
+    rti->AddProperty(RTIProperty("WeeklyLBID", RTI_MEMBER(p, WeeklyLBID)));
+    rti->AddProperty(RTIProperty("MultiLBID", RTI_MEMBER(p, MultiLBID)));
+    rti->AddProperty(RTIProperty("ExtraLBID", RTI_MEMBER(p, ExtraLBID)));
+    rti->AddProperty(RTIProperty("FreeTable", RTI_MEMBER(p, FreeTable)));
+    rti->AddProperty(RTIProperty("Hidden", RTI_MEMBER(p, Hidden)));
+    rti->AddProperty(RTIProperty("ComingSoon", RTI_MEMBER(p, ComingSoon)));
+    rti->AddProperty(RTIProperty("CustomSaleScreen", RTI_MEMBER(p, CustomSaleScreen)));
+    rti->AddProperty(RTIProperty("TrailerDisabled", RTI_MEMBER(p, TrailerDisabled)));
+    rti->AddProperty(RTIProperty("Announced", RTI_MEMBER(p, Announced)));
     rti->AddProperty(RTISetterProperty("SkinColor1", p, &cPreviewTableInfo::SetSkinColor1));
     rti->AddProperty(RTISetterProperty("SkinColor2", p, &cPreviewTableInfo::SetSkinColor2));
-    rti->AddProperty(RTIProperty("SkinPath", &p->SkinPath));
-    rti->AddProperty(RTIOwnedObjPtrProperty("New", &p->New));
-    rti->AddProperty(RTIProperty("RequiredAppVersion", &p->RequiredAppVersion));
-    rti->AddProperty(RTIProperty("DownloadDisabledKey", &p->DownloadDisabledKey));
-    rti->AddProperty(RTIProperty("DownloadSize", &p->DownloadSize));
+    rti->AddProperty(RTIProperty("SkinPath", RTI_MEMBER(p, SkinPath)));
+    rti->AddProperty(RTIOwnedObjPtrProperty("New", RTI_MEMBER(p, New)));
+    rti->AddProperty(RTIProperty("RequiredAppVersion", RTI_MEMBER(p, RequiredAppVersion)));
+    rti->AddProperty(RTIProperty("DownloadDisabledKey", RTI_MEMBER(p, DownloadDisabledKey)));
+    rti->AddProperty(RTIProperty("DownloadSize", RTI_MEMBER(p, DownloadSize)));
     rti->AddProperty(RTISetterProperty("CRC", p, &cPreviewTableInfo::SetCRC));
-    rti->AddProperty(RTIProperty("FeaturesKey", &p->FeaturesKey));
-    rti->AddProperty(RTIProperty("TrailerURL", &p->TrailerURL));
-    rti->AddProperty(RTIProperty("DLCServer", &p->DLCServer));
-    rti->AddProperty(RTIProperty("ShortName", &p->ShortName));
-    rti->AddProperty(RTIProperty("ComingSoonPopupKey", &p->ComingSoonPopupKey));
-    rti->AddProperty(RTIProperty("BaseTable", &p->BaseTable));
+    rti->AddProperty(RTIProperty("FeaturesKey", RTI_MEMBER(p, FeaturesKey)));
+    rti->AddProperty(RTIProperty("TrailerURL", RTI_MEMBER(p, TrailerURL)));
+    rti->AddProperty(RTIProperty("DLCServer", RTI_MEMBER(p, DLCServer)));
+    rti->AddProperty(RTIProperty("ShortName", RTI_MEMBER(p, ShortName)));
+    rti->AddProperty(RTIProperty("ComingSoonPopupKey", RTI_MEMBER(p, ComingSoonPopupKey)));
+    rti->AddProperty(RTIProperty("BaseTable", RTI_MEMBER(p, BaseTable)));
     rti->AddProperty(RTISetterProperty("IsGroup", p, &cPreviewTableInfo::SetIsGroup));
-    rti->AddProperty(RTIProperty("SkinOfTable", &p->SkinOfTable));
+    rti->AddProperty(RTIProperty("SkinOfTable", RTI_MEMBER(p, SkinOfTable)));
 }
 
 cPreviewTableInfo::cPreviewTableInfo()
@@ -387,7 +387,7 @@ void cOfferIDSetClass::SerializeCustom(cObjectPtr object, const Qv::ConfigNode& 
 
 void cOfferIDSet::InitClass(cClassRTIBase* rti, cOfferIDSet* p)
 {
-    rti->AddProperty(RTIProperty("ContextID", &p->ContextID));
+    rti->AddProperty(RTIProperty("ContextID", RTI_MEMBER(p, ContextID)));
 }
 
 void cOfferIDSet::SerializeCustom(const Qv::ConfigNode& node, cConfigSerializer* serializer)
@@ -402,11 +402,11 @@ RTI_DEFINE_CLASS(cTournamentInfo)
 
 void cTournamentInfo::InitClass(cClassRTIBase* rti, cTournamentInfo* p)
 {
-    rti->AddProperty(RTIProperty("TableContextID", &p->TableContextID));
-    rti->AddProperty(RTIProperty("LargeLBID", &p->LargeLBID));
-    rti->AddProperty(RTIProperty("AllTimeLBID", &p->AllTimeLBID));
-    rti->AddProperty(RTIOwnedObjPtrProperty("From", &p->From));
-    rti->AddProperty(RTIOwnedObjPtrProperty("To", &p->To));
+    rti->AddProperty(RTIProperty("TableContextID", RTI_MEMBER(p, TableContextID)));
+    rti->AddProperty(RTIProperty("LargeLBID", RTI_MEMBER(p, LargeLBID)));
+    rti->AddProperty(RTIProperty("AllTimeLBID", RTI_MEMBER(p, AllTimeLBID)));
+    rti->AddProperty(RTIOwnedObjPtrProperty("From", RTI_MEMBER(p, From)));
+    rti->AddProperty(RTIOwnedObjPtrProperty("To", RTI_MEMBER(p, To)));
 }
 
 cTournamentInfo::~cTournamentInfo()

@@ -28,7 +28,7 @@ void cGUILayer::InitClass(cClassRTIBase* rti, cGUILayer* p)
 {
     rti->AddProperty(RTISetterProperty<cGUILayer, cGUILayer, const Qv::String&>("LayerName", p,
                                                                                   &cGUILayer::SetLayerName));
-    rti->AddProperty(RTIProperty("Priority", &p->m_Priority));
+    rti->AddProperty(RTIProperty("Priority", RTI_MEMBER(p, m_Priority)));
 }
 
 void cGUILayer::SerializeCustom(const Qv::ConfigNode&, cConfigSerializer*) {}

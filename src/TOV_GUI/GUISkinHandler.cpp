@@ -292,10 +292,10 @@ RTI_DEFINE_CLASS(cGUISkinTextureChanger)
 void cGUISkinTextureChanger::InitClass(cClassRTIBase* rti, cGUISkinTextureChanger* p)
 {
     rti->AddParent<cGUISkinChangerInterface>(p);
-    rti->AddProperty(RTIProperty("FirstTexture", &p->m_FirstTexture));
-    rti->AddProperty(RTIProperty("SecondTexture", &p->m_SecondTexture));
-    rti->AddProperty(RTIProperty("ThirdTexture", &p->m_ThirdTexture));
-    rti->AddProperty(RTIProperty("FirstTextureW", &p->m_FirstTextureW));
+    rti->AddProperty(RTIProperty("FirstTexture", RTI_MEMBER(p, m_FirstTexture)));
+    rti->AddProperty(RTIProperty("SecondTexture", RTI_MEMBER(p, m_SecondTexture)));
+    rti->AddProperty(RTIProperty("ThirdTexture", RTI_MEMBER(p, m_ThirdTexture)));
+    rti->AddProperty(RTIProperty("FirstTextureW", RTI_MEMBER(p, m_FirstTextureW)));
 }
 
 cGUISkinTextureChanger::cGUISkinTextureChanger() = default;

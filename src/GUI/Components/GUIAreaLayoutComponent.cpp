@@ -9,7 +9,8 @@ void cGUIAreaLayoutComponent::InitClass(cClassRTIBase* rti, cGUIAreaLayoutCompon
 {
     rti->AddParent<cBasicGUIComponent>(p);
     rti->AddProperty(new GUI::tGUILayoutObjPtrRTIProperty<GUI::cGUILayoutContainer>(
-        Qv::PureString("Layout"), cClassRTIBase::MemberOffset(&p->m_Layout), cClassRTIBase::MemberOffset(&p->m_Owned)));
+        Qv::PureString("Layout"), cClassRTIBase::MemberOffset(RTI_MEMBER(p, m_Layout)),
+        cClassRTIBase::MemberOffset(RTI_MEMBER(p, m_Owned))));
 }
 
 cGUIAreaLayoutComponent::cGUIAreaLayoutComponent(GUI::cGUIComponentGroup* group,

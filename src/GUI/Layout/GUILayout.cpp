@@ -12,7 +12,7 @@ namespace GUI {
 RTI_DEFINE_CLASS(cGUILayoutParam)
 void cGUILayoutParam::InitClass(cClassRTIBase* rti, cGUILayoutParam* p)
 {
-    rti->AddProperty(RTIProperty("Weight", &p->m_Weight));
+    rti->AddProperty(RTIProperty("Weight", RTI_MEMBER(p, m_Weight)));
 }
 
 RTI_DEFINE_ABSTRACT_CLASS(cGUILayoutObjectInterface)
@@ -23,8 +23,9 @@ void cGUILayoutContainer::InitClass(cClassRTIBase* rti, cGUILayoutContainer* p)
 {
     rti->AddParent<cGUILayoutObjectInterface>(p);
     rti->AddInterface(RTIInterface<cGUILayoutObjectInterface>(p));
-    rti->AddProperty(new cGUILayoutObjectsRTIProperty(Qv::PureString("Objects"), cClassRTIBase::MemberOffset(&p->m_Objects),
-                                                      cClassRTIBase::MemberOffset(&p->m_Owned)));
+    rti->AddProperty(new cGUILayoutObjectsRTIProperty(Qv::PureString("Objects"),
+                                                      cClassRTIBase::MemberOffset(RTI_MEMBER(p, m_Objects)),
+                                                      cClassRTIBase::MemberOffset(RTI_MEMBER(p, m_Owned))));
 }
 
 cGUILayoutOwnedObjects::~cGUILayoutOwnedObjects()

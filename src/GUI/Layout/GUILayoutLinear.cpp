@@ -15,12 +15,13 @@ void cGUILayoutLinear::InitClass(cClassRTIBase* rti, cGUILayoutLinear* p)
 {
     rti->AddParent<cGUILayoutContainer>(p);
     rti->AddProperty(new tGUILayoutObjPtrRTIProperty<cGUILayoutParam>(
-        Qv::PureString("Params"), cClassRTIBase::MemberOffset(&p->m_Params), cClassRTIBase::MemberOffset(&p->m_Owned)));
-    rti->AddProperty(RTIProperty("Orientation", &p->m_Orientation));
-    rti->AddProperty(RTIProperty("VAlign", &p->m_VAlign));
-    rti->AddProperty(RTIProperty("HAlign", &p->m_HAlign));
-    rti->AddProperty(RTIProperty("Padding", &p->m_Padding));
-    rti->AddProperty(RTIProperty("FillParent", &p->m_FillParent));
+        Qv::PureString("Params"), cClassRTIBase::MemberOffset(RTI_MEMBER(p, m_Params)),
+        cClassRTIBase::MemberOffset(RTI_MEMBER(p, m_Owned))));
+    rti->AddProperty(RTIProperty("Orientation", RTI_MEMBER(p, m_Orientation)));
+    rti->AddProperty(RTIProperty("VAlign", RTI_MEMBER(p, m_VAlign)));
+    rti->AddProperty(RTIProperty("HAlign", RTI_MEMBER(p, m_HAlign)));
+    rti->AddProperty(RTIProperty("Padding", RTI_MEMBER(p, m_Padding)));
+    rti->AddProperty(RTIProperty("FillParent", RTI_MEMBER(p, m_FillParent)));
 }
 
 namespace {

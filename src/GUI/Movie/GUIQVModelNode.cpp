@@ -26,7 +26,7 @@ GUI_MOVIE_NODE_DEFINE(cGUIQVModelNode)
 void cGUIQVModelNode::InitClass(cClassRTIBase* rti, cGUIQVModelNode* p)
 {
     rti->AddParent<cGUIQVMovieNode>(p);
-    rti->AddProperty(RTIProperty("Abstract", &p->m_Abstract));
+    rti->AddProperty(RTIProperty("Abstract", RTI_MEMBER(p, m_Abstract)));
     rti->AddProperty(RTIManualProperty("File", p, &cGUIQVModelNode::SetFileName, &cGUIQVModelNode::GetFileName));
     rti->AddProperty(RTIManualProperty("PosDummy", p, &cGUIQVModelNode::SetPosDummyProperty,
                                        &cGUIQVModelNode::GetPosDummyProperty));
@@ -335,7 +335,7 @@ void cGUIQVLinkedGroupNode::InitClass(cClassRTIBase* rti, cGUIQVLinkedGroupNode*
 {
     rti->AddParent<cGUIQVModelNode>(p);
     rti->AddParent<cGUIQVMovieNode>(p);
-    rti->AddProperty(RTIProperty("ParentNode", &p->m_ParentNode));
+    rti->AddProperty(RTIProperty("ParentNode", RTI_MEMBER(p, m_ParentNode)));
 }
 
 cGUIQVLinkedGroupNode::~cGUIQVLinkedGroupNode() { m_HostMovie.release(); }

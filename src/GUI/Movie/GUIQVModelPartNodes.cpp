@@ -65,9 +65,9 @@ void cGUIQVAnimNode::InitClass(cClassRTIBase* rti, cGUIQVAnimNode* p)
     rti->AddParent<cGUIQVMovieNode>(p);
     rti->AddProperty(RTIManualProperty("File", p, &cGUIQVAnimNode::SetFileName, &cGUIQVAnimNode::GetFileName));
     rti->AddProperty(RTIManualProperty("Target", p, &cGUIQVAnimNode::SetTargetName, &cGUIQVAnimNode::GetTargetName));
-    rti->AddProperty(RTIProperty("TimeCorrection", &p->m_TimeCorrection));
-    rti->AddProperty(RTIProperty("AutoLoop", &p->m_AutoLoop));
-    rti->AddProperty(RTIProperty("ClipIndex", &p->m_ClipIndex));
+    rti->AddProperty(RTIProperty("TimeCorrection", RTI_MEMBER(p, m_TimeCorrection)));
+    rti->AddProperty(RTIProperty("AutoLoop", RTI_MEMBER(p, m_AutoLoop)));
+    rti->AddProperty(RTIProperty("ClipIndex", RTI_MEMBER(p, m_ClipIndex)));
 }
 
 cGUIQVAnimNode::cGUIQVAnimNode()
@@ -207,9 +207,9 @@ GUI_MOVIE_NODE_DEFINE(cGUIQVSpaceOwnerNode)
 void cGUIQVSpaceOwnerNode::InitClass(cClassRTIBase* rti, cGUIQVSpaceOwnerNode* p)
 {
     rti->AddParent<cGUIQVMovieNode>(p);
-    rti->AddProperty(RTIProperty("SpaceName", &p->m_SpaceName));
-    rti->AddProperty(RTIProperty("RenderPriority", &p->m_RenderPriority));
-    rti->AddProperty(RTIProperty("Hidden", &p->m_Hidden));
+    rti->AddProperty(RTIProperty("SpaceName", RTI_MEMBER(p, m_SpaceName)));
+    rti->AddProperty(RTIProperty("RenderPriority", RTI_MEMBER(p, m_RenderPriority)));
+    rti->AddProperty(RTIProperty("Hidden", RTI_MEMBER(p, m_Hidden)));
 }
 
 cGUIQVSpaceOwnerNode::cGUIQVSpaceOwnerNode()
@@ -296,10 +296,10 @@ GUI_MOVIE_NODE_DEFINE(cGUIQVMaterialNode)
 void cGUIQVMaterialNode::InitClass(cClassRTIBase* rti, cGUIQVMaterialNode* p)
 {
     rti->AddParent<cGUIQVMovieNode>(p);
-    rti->AddProperty(RTIProperty("Color", &p->m_Color));
-    rti->AddProperty(RTIProperty("RenderPriority", &p->m_RenderPriority));
-    rti->AddProperty(RTIProperty("Saturation", &p->m_Saturation));
-    rti->AddProperty(RTIProperty("Material", &p->m_MaterialName));
+    rti->AddProperty(RTIProperty("Color", RTI_MEMBER(p, m_Color)));
+    rti->AddProperty(RTIProperty("RenderPriority", RTI_MEMBER(p, m_RenderPriority)));
+    rti->AddProperty(RTIProperty("Saturation", RTI_MEMBER(p, m_Saturation)));
+    rti->AddProperty(RTIProperty("Material", RTI_MEMBER(p, m_MaterialName)));
 }
 
 cGUIQVMaterialNode::cGUIQVMaterialNode()
@@ -392,7 +392,7 @@ GUI_MOVIE_NODE_DEFINE(cGUIDummyLinkNode)
 void cGUIDummyLinkNode::InitClass(cClassRTIBase* rti, cGUIDummyLinkNode* p)
 {
     rti->AddParent<cGUIQVMovieNode>(p);
-    rti->AddProperty(RTIProperty("DummyName", &p->m_DummyName));
+    rti->AddProperty(RTIProperty("DummyName", RTI_MEMBER(p, m_DummyName)));
 }
 
 cGUIDummyLinkNode::cGUIDummyLinkNode()

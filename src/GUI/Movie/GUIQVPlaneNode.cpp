@@ -55,9 +55,9 @@ GUI_MOVIE_NODE_DEFINE(cGUIQVPlaneNode)
 void cGUIQVPlaneNode::InitClass(cClassRTIBase* rti, cGUIQVPlaneNode* p)
 {
     rti->AddParent<cGUIQVMovieNode>(p);
-    rti->AddProperty(RTIProperty("RenderPriority", &p->m_RenderPriority));
-    rti->AddProperty(RTIProperty("Hidden", &p->m_Hidden));
-    rti->AddProperty(RTIProperty("Plane", &p->m_PlaneName));
+    rti->AddProperty(RTIProperty("RenderPriority", RTI_MEMBER(p, m_RenderPriority)));
+    rti->AddProperty(RTIProperty("Hidden", RTI_MEMBER(p, m_Hidden)));
+    rti->AddProperty(RTIProperty("Plane", RTI_MEMBER(p, m_PlaneName)));
     rti->AddProperty(RTIManualProperty("DefaultTextureName", p, &cGUIQVPlaneNode::SetDefaultTextureName,
                                        &cGUIQVPlaneNode::GetDefaultTextureName));
 }
@@ -258,7 +258,7 @@ GUI_MOVIE_NODE_DEFINE(cGUIQVRectangleAreaNode)
 void cGUIQVRectangleAreaNode::InitClass(cClassRTIBase* rti, cGUIQVRectangleAreaNode* p)
 {
     rti->AddParent<cGUIQVMovieNode>(p);
-    rti->AddProperty(RTIProperty("Rectangle", &p->m_RectangleName));
+    rti->AddProperty(RTIProperty("Rectangle", RTI_MEMBER(p, m_RectangleName)));
 }
 
 cGUIQVRectangleAreaNode::cGUIQVRectangleAreaNode()
@@ -321,7 +321,7 @@ GUI_MOVIE_NODE_DEFINE(cGUIQVClipAreaNode)
 void cGUIQVClipAreaNode::InitClass(cClassRTIBase* rti, cGUIQVClipAreaNode* p)
 {
     rti->AddParent<cGUIQVMovieNode>(p);
-    rti->AddProperty(RTIProperty("Rectangle", &p->m_RectangleName));
+    rti->AddProperty(RTIProperty("Rectangle", RTI_MEMBER(p, m_RectangleName)));
     rti->AddProperty(RTIManualProperty("TopLeftFromX", p, &cGUIQVClipAreaNode::SetTopLeftFromX,
                                        &cGUIQVClipAreaNode::GetTopLeftFromX));
     rti->AddProperty(RTIManualProperty("TopLeftFromY", p, &cGUIQVClipAreaNode::SetTopLeftFromY,

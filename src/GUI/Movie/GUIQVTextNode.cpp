@@ -81,17 +81,17 @@ RTI_DEFINE_ABSTRACT_CLASS(cGUIQVTextNode)
 void cGUIQVTextNode::InitClass(cClassRTIBase* rti, cGUIQVTextNode* p)
 {
     rti->AddParent<cGUIQVMovieNode>(p);
-    rti->AddProperty(RTIProperty("FontSize", &p->m_FontSize));
-    rti->AddProperty(RTIProperty("VAlign", &p->m_VAlign));
-    rti->AddProperty(RTIProperty("HAlign", &p->m_HAlign));
-    rti->AddProperty(RTIProperty("RenderPriority", &p->m_RenderPriority));
-    rti->AddProperty(RTIProperty("Alpha", &p->m_Alpha));
-    rti->AddProperty(RTIProperty("SelectionAlpha", &p->m_SelectionAlpha));
-    rti->AddProperty(RTIProperty("ToUpperCase", &p->m_ToUpperCase));
-    rti->AddProperty(RTIProperty("Large", &p->m_Large));
-    rti->AddProperty(RTIProperty("CorrectPixels", &p->m_CorrectPixels));
-    rti->AddProperty(RTIProperty("MaterialIndex", &p->m_MaterialIndex));
-    rti->AddProperty(RTIProperty("LineSpacing", &p->m_LineSpacing));
+    rti->AddProperty(RTIProperty("FontSize", RTI_MEMBER(p, m_FontSize)));
+    rti->AddProperty(RTIProperty("VAlign", RTI_MEMBER(p, m_VAlign)));
+    rti->AddProperty(RTIProperty("HAlign", RTI_MEMBER(p, m_HAlign)));
+    rti->AddProperty(RTIProperty("RenderPriority", RTI_MEMBER(p, m_RenderPriority)));
+    rti->AddProperty(RTIProperty("Alpha", RTI_MEMBER(p, m_Alpha)));
+    rti->AddProperty(RTIProperty("SelectionAlpha", RTI_MEMBER(p, m_SelectionAlpha)));
+    rti->AddProperty(RTIProperty("ToUpperCase", RTI_MEMBER(p, m_ToUpperCase)));
+    rti->AddProperty(RTIProperty("Large", RTI_MEMBER(p, m_Large)));
+    rti->AddProperty(RTIProperty("CorrectPixels", RTI_MEMBER(p, m_CorrectPixels)));
+    rti->AddProperty(RTIProperty("MaterialIndex", RTI_MEMBER(p, m_MaterialIndex)));
+    rti->AddProperty(RTIProperty("LineSpacing", RTI_MEMBER(p, m_LineSpacing)));
     rti->AddProperty(RTIManualProperty("Color", p, &cGUIQVTextNode::SetColor, &cGUIQVTextNode::GetColor));
     rti->AddProperty(RTIManualProperty("SelectionColor", p, &cGUIQVTextNode::SetSelectionColor,
                                        &cGUIQVTextNode::GetSelectionColor));
@@ -241,7 +241,7 @@ void cGUIQVDynamicTextNode::InitClass(cClassRTIBase* rti, cGUIQVDynamicTextNode*
 {
     rti->AddParent<cGUIQVTextNode>(p);
     rti->AddParent<cGUIQVMovieNode>(p);
-    rti->AddProperty(RTIProperty("Rectangle", &p->m_RectangleName));
+    rti->AddProperty(RTIProperty("Rectangle", RTI_MEMBER(p, m_RectangleName)));
     rti->AddProperty(RTISetterProperty("Font", p, &cGUIQVDynamicTextNode::SetFontName));
 }
 
@@ -277,10 +277,10 @@ void cGUIQVStaticTextNode::InitClass(cClassRTIBase* rti, cGUIQVStaticTextNode* p
 {
     rti->AddParent<cGUIQVTextNode>(p);
     rti->AddParent<cGUIQVMovieNode>(p);
-    rti->AddProperty(RTIProperty("Rectangle", &p->m_RectangleName));
-    rti->AddProperty(RTIProperty("Text", &p->m_Text));
+    rti->AddProperty(RTIProperty("Rectangle", RTI_MEMBER(p, m_RectangleName)));
+    rti->AddProperty(RTIProperty("Text", RTI_MEMBER(p, m_Text)));
     rti->AddProperty(RTISetterProperty("Font", p, &cGUIQVStaticTextNode::SetFontName));
-    rti->AddProperty(RTIProperty("MinFontSize", &p->m_MinFontSize));
+    rti->AddProperty(RTIProperty("MinFontSize", RTI_MEMBER(p, m_MinFontSize)));
 }
 
 void cGUIQVStaticTextNode::SetFontName(Qv::PureString name)
@@ -333,10 +333,10 @@ void cGUIQVSubTextNode::InitClass(cClassRTIBase* rti, cGUIQVSubTextNode* p)
 {
     rti->AddParent<cGUIQVTextNode>(p);
     rti->AddParent<cGUIQVMovieNode>(p);
-    rti->AddProperty(RTIProperty("OffsetX", &p->m_OffsetX));
-    rti->AddProperty(RTIProperty("OffsetY", &p->m_OffsetY));
-    rti->AddProperty(RTIProperty("SizeX", &p->m_SizeX));
-    rti->AddProperty(RTIProperty("SizeY", &p->m_SizeY));
+    rti->AddProperty(RTIProperty("OffsetX", RTI_MEMBER(p, m_OffsetX)));
+    rti->AddProperty(RTIProperty("OffsetY", RTI_MEMBER(p, m_OffsetY)));
+    rti->AddProperty(RTIProperty("SizeX", RTI_MEMBER(p, m_SizeX)));
+    rti->AddProperty(RTIProperty("SizeY", RTI_MEMBER(p, m_SizeY)));
 }
 
 cGUIQVTextGroupNode* cGUIQVSubTextNode::GetGroup() const
@@ -388,8 +388,8 @@ GUI_MOVIE_NODE_DEFINE(cGUIQVTextGroupNode)
 void cGUIQVTextGroupNode::InitClass(cClassRTIBase* rti, cGUIQVTextGroupNode* p)
 {
     rti->AddParent<cGUIQVMovieNode>(p);
-    rti->AddProperty(RTIProperty("MaterialIndex", &p->m_MaterialIndex));
-    rti->AddProperty(RTIProperty("Rectangle", &p->m_RectangleName));
+    rti->AddProperty(RTIProperty("MaterialIndex", RTI_MEMBER(p, m_MaterialIndex)));
+    rti->AddProperty(RTIProperty("Rectangle", RTI_MEMBER(p, m_RectangleName)));
     rti->AddProperty(RTISetterProperty("Font", p, &cGUIQVTextGroupNode::SetFontName));
 }
 

@@ -20,15 +20,22 @@
 //   void cMyScreen::InitClass(cClassRTIBase* rti, cMyScreen* p)
 //   {
 //       rti->AddParent<cMyBase>(p);
-//       rti->AddProperty(RTIProperty("Count", &p->m_Count));
+//       rti->AddProperty(RTIProperty("Count", RTI_MEMBER(p, m_Count)));
 //       rti->AddProperty(RTIFunctionProperty<&cMyScreen::NavToScreen>("NavToScreen", p));
 //   }
 //
 // InitClass receives a probe pointer: a fixed fake address standing for the
 // object whose descriptor is being filled. Member offsets are taken relative
 // to it, so properties of a parent class registered through AddParent address
-// the right bytes of the derived object. The probe is never dereferenced.
+// the right bytes of the derived object. No object lives there, so nothing may
+// read or access a member through it (`&p->m_Count` is a member access, and a
+// sanitizer that checks the dynamic type reads the fake vptr): a member's place
+// is RTI_MEMBER(p, m_Count), which adds the member's offset in the class to
+// the probe's address. Converting the probe to a (non-virtual) base class is
+// plain address arithmetic and allowed.
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "base/dynamicarray.h"
 #include "base/purestring.h"
@@ -151,6 +158,13 @@ public:
     static int MemberOffset(const void* member)
     {
         return static_cast<int>(reinterpret_cast<std::uintptr_t>(member) - ProbeAddress);
+    }
+    // The address `offset` bytes into the object the probe stands for, typed
+    // as the member there; computed on the address, never through the probe.
+    template<class MemberPointer, class T>
+    static MemberPointer ProbeMember(T* probe, std::size_t offset)
+    {
+        return reinterpret_cast<MemberPointer>(reinterpret_cast<std::uintptr_t>(probe) + offset);
     }
 
     const Qv::PureString& GetName() const { return m_Name; }
@@ -303,6 +317,25 @@ cInterfaceDefinitionBase* RTIInterface(C* probe)
 {
     return new cInterfaceDefinitionBase(I::s_ClassRTI, &RTICastToInterface<C, I>, cClassRTIBase::MemberOffset(probe));
 }
+
+// The byte offset of a member (or an array element, `m_Colours[2]`) in the
+// class. The reflected classes are polymorphic, where offsetof is only
+// conditionally supported; GCC and clang give the layout's offset for members
+// outside virtual bases, which is all the registry uses, so the warning is
+// silenced here and nowhere else.
+#define RTI_OFFSETOF(Class, Member)                                                                                    \
+    ([]() constexpr -> std::size_t {                                                                                   \
+        _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") return offsetof(      \
+            Class, Member);                                                                                            \
+        _Pragma("GCC diagnostic pop")                                                                                  \
+    }())
+
+// The place of a member of the object a probe stands for, with the member's
+// pointer type (what `&probe->Member` would give), computed without touching
+// the probe.
+#define RTI_MEMBER(probe, Member)                                                                                      \
+    (cClassRTIBase::ProbeMember<decltype(&(probe)->Member)>(                                                           \
+        (probe), RTI_OFFSETOF(std::remove_pointer_t<decltype(probe)>, Member)))
 
 // Declarations inside the class body (they leave the access at public).
 #define RTI_DECLARE_CLASS_WITH(Class, RTIType)                                                                         \

@@ -7,10 +7,10 @@
 // serializer's constant lookup) and, for the kinds that support it, reads and
 // writes its value from scripts. Properties are made in a class's InitClass
 // with the helpers at the end of this file, which take the member's address
-// (or the accessors) through the probe pointer:
+// (RTI_MEMBER, see ClassRTI.h) or the accessors, with the probe pointer:
 //
-//   rti->AddProperty(RTIProperty("Count", &p->m_Count));
-//   rti->AddProperty(RTIObjPtrProperty("Button", &p->m_Button));
+//   rti->AddProperty(RTIProperty("Count", RTI_MEMBER(p, m_Count)));
+//   rti->AddProperty(RTIObjPtrProperty("Button", RTI_MEMBER(p, m_Button)));
 //   rti->AddProperty(RTIManualProperty("Caption", p, &cButton::SetCaption, &cButton::GetCaption));
 //   rti->AddProperty(RTISetterProperty("Tooltip", p, &cButton::SetTooltip));
 //   rti->AddProperty(RTIFunctionProperty<&cScreen::NavToScreen>("NavToScreen", p));

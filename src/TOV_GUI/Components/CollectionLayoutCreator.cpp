@@ -19,9 +19,9 @@ RTI_DEFINE_CLASS_WITH(cCollectionLayoutCreator, tCollectionLayoutClassRTI)
 
 void cCollectionLayoutCreator::InitClass(cClassRTIBase* rti, cCollectionLayoutCreator* p)
 {
-    rti->AddProperty(RTIProperty("UseDynamicMatrix", &p->m_UseDynamicMatrix));
-    rti->AddProperty(RTIProperty("KeepGroupsInLine", &p->m_KeepGroupsInLine));
-    rti->AddProperty(RTIProperty("MaxSize", &p->m_MaxSize));
+    rti->AddProperty(RTIProperty("UseDynamicMatrix", RTI_MEMBER(p, m_UseDynamicMatrix)));
+    rti->AddProperty(RTIProperty("KeepGroupsInLine", RTI_MEMBER(p, m_KeepGroupsInLine)));
+    rti->AddProperty(RTIProperty("MaxSize", RTI_MEMBER(p, m_MaxSize)));
 }
 
 void tCollectionLayoutClassRTI::SerializeCustom(cObjectPtr object, const Qv::ConfigNode& node,

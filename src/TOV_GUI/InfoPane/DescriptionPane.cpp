@@ -14,7 +14,7 @@ RTI_DEFINE_CLASS(cDescriptionPane)
 void cDescriptionPane::InitClass(cClassRTIBase* rti, cDescriptionPane* p)
 {
     rti->AddParent<cInfoPane>(p);
-    rti->AddProperty(RTIProperty("Scrollable", &p->m_Scrollable));
+    rti->AddProperty(RTIProperty("Scrollable", RTI_MEMBER(p, m_Scrollable)));
 }
 
 cDescriptionPane::cDescriptionPane() = default;

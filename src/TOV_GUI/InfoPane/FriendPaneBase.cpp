@@ -27,8 +27,8 @@ RTI_DEFINE_ABSTRACT_CLASS(cFriendPaneBase)
 void cFriendPaneBase::InitClass(cClassRTIBase* rti, cFriendPaneBase* p)
 {
     rti->AddParent<cInfoPane>(p);
-    rti->AddProperty(RTIComplexProperty("SignInKey", &p->m_SignInKey));
-    rti->AddProperty(RTIComplexProperty("OfflineKey", &p->m_OfflineKey));
+    rti->AddProperty(RTIComplexProperty("SignInKey", RTI_MEMBER(p, m_SignInKey)));
+    rti->AddProperty(RTIComplexProperty("OfflineKey", RTI_MEMBER(p, m_OfflineKey)));
 }
 
 cFriendPaneBase::cFriendPaneBase(const char* signInKey, const char* offlineKey)

@@ -18,8 +18,8 @@ void cInfoPane::InitClass(cClassRTIBase* rti, cInfoPane* p)
                                                                                 &cInfoPane::SetIndicatorClass));
     rti->AddProperty(RTISetterProperty<cInfoPane, cInfoPane, const Qv::String&>("ScrollBar", p,
                                                                                 &cInfoPane::SetScrollBarClass));
-    rti->AddProperty(RTIProperty("UseQVA", &p->m_UseQVA));
-    rti->AddProperty(RTIComplexProperty("ContentRoot", &p->m_ContentRoot));
+    rti->AddProperty(RTIProperty("UseQVA", RTI_MEMBER(p, m_UseQVA)));
+    rti->AddProperty(RTIComplexProperty("ContentRoot", RTI_MEMBER(p, m_ContentRoot)));
 }
 
 cInfoPane::cInfoPane() = default;

@@ -67,8 +67,8 @@ RTI_DEFINE_CLASS_WITH(cInfoPaneLayer, GUI::tGUILayerClassRTI)
 void cInfoPaneLayer::InitClass(cClassRTIBase* rti, cInfoPaneLayer* p)
 {
     rti->AddParent<cTOVGUILayer>(p);
-    rti->AddProperty(RTIProperty("SupportOrientationChange", &p->m_SupportOrientationChange));
-    rti->AddProperty(RTIProperty("Focusable", &p->m_Focusable));
+    rti->AddProperty(RTIProperty("SupportOrientationChange", RTI_MEMBER(p, m_SupportOrientationChange)));
+    rti->AddProperty(RTIProperty("Focusable", RTI_MEMBER(p, m_Focusable)));
     rti->AddProperty(RTISetterProperty<cInfoPaneLayer, cInfoPaneLayer, const Qv::String&>(
         "LandscapeMovie", p, &cInfoPaneLayer::SetLandscapeMovie));
     rti->AddProperty(RTISetterProperty<cInfoPaneLayer, cInfoPaneLayer, const Qv::String&>(
@@ -77,7 +77,7 @@ void cInfoPaneLayer::InitClass(cClassRTIBase* rti, cInfoPaneLayer* p)
         RTISetterProperty<cInfoPaneLayer, cInfoPaneLayer, const Qv::String&>("Movie", p, &cInfoPaneLayer::SetMovie));
     rti->AddProperty(RTISetterProperty<cInfoPaneLayer, cInfoPaneLayer, const Qv::String&>(
         "Indicator", p, &cInfoPaneLayer::SetIndicatorClass));
-    rti->AddProperty(RTIProperty("IndicatorMinSize", &p->m_IndicatorMinSize));
+    rti->AddProperty(RTIProperty("IndicatorMinSize", RTI_MEMBER(p, m_IndicatorMinSize)));
     rti->AddProperty(RTISetterProperty<cInfoPaneLayer, cInfoPaneLayer, const Qv::String&>(
         "ScrollBar", p, &cInfoPaneLayer::SetScrollBarClass));
     rti->AddProperty(RTISetterProperty<cInfoPaneLayer, cInfoPaneLayer, const Qv::String&>(

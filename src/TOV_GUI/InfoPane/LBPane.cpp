@@ -43,21 +43,21 @@ RTI_DEFINE_CLASS(cLBPane)
 void cLBPane::InitClass(cClassRTIBase* rti, cLBPane* p)
 {
     rti->AddParent<cInfoPane>(p);
-    rti->AddProperty(RTIProperty("Type", &p->m_Type));
-    rti->AddProperty(RTIProperty("SubType", &p->m_SubType));
-    rti->AddProperty(RTIProperty("Scrollable", &p->m_Scrollable));
-    rti->AddProperty(RTIProperty("UseOnlyFriendsScore", &p->m_UseOnlyFriendsScore));
-    rti->AddProperty(RTIProperty("Optimized", &p->m_Optimized));
-    rti->AddProperty(RTIProperty("DataTimeOut", &p->m_DataTimeOut));
-    rti->AddProperty(RTIProperty("Leaderboard", &p->m_Leaderboard));
-    rti->AddProperty(RTIProperty("TableID", &p->m_FixedTable));
-    rti->AddProperty(RTIProperty("Header", &p->m_HeaderKey));
-    rti->AddProperty(RTIProperty("SignInKey", &p->m_SignInKey));
-    rti->AddProperty(RTIProperty("OfflineKey", &p->m_OfflineKey));
+    rti->AddProperty(RTIProperty("Type", RTI_MEMBER(p, m_Type)));
+    rti->AddProperty(RTIProperty("SubType", RTI_MEMBER(p, m_SubType)));
+    rti->AddProperty(RTIProperty("Scrollable", RTI_MEMBER(p, m_Scrollable)));
+    rti->AddProperty(RTIProperty("UseOnlyFriendsScore", RTI_MEMBER(p, m_UseOnlyFriendsScore)));
+    rti->AddProperty(RTIProperty("Optimized", RTI_MEMBER(p, m_Optimized)));
+    rti->AddProperty(RTIProperty("DataTimeOut", RTI_MEMBER(p, m_DataTimeOut)));
+    rti->AddProperty(RTIProperty("Leaderboard", RTI_MEMBER(p, m_Leaderboard)));
+    rti->AddProperty(RTIProperty("TableID", RTI_MEMBER(p, m_FixedTable)));
+    rti->AddProperty(RTIProperty("Header", RTI_MEMBER(p, m_HeaderKey)));
+    rti->AddProperty(RTIProperty("SignInKey", RTI_MEMBER(p, m_SignInKey)));
+    rti->AddProperty(RTIProperty("OfflineKey", RTI_MEMBER(p, m_OfflineKey)));
     rti->AddProperty(RTISetterProperty("DataRow", p, &cLBPane::SetDataRow));
     rti->AddProperty(RTISetterProperty("Superscore", p, &cLBPane::SetSuperscore));
     rti->AddProperty(RTISetterProperty("Wizardscore", p, &cLBPane::SetWizardscore));
-    rti->AddProperty(RTIProperty("Icon", &p->m_Icon));
+    rti->AddProperty(RTIProperty("Icon", RTI_MEMBER(p, m_Icon)));
 }
 
 cLBPane::cLBPane() : m_SignInKey("SR_SIGN_IN_SCOREBOARD"), m_OfflineKey("SR_OFFLINE_SCOREBOARD") {}

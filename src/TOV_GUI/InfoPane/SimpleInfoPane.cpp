@@ -9,8 +9,8 @@ RTI_DEFINE_CLASS(cSimpleInfoPane)
 void cSimpleInfoPane::InitClass(cClassRTIBase* rti, cSimpleInfoPane* p)
 {
     rti->AddParent<cInfoPane>(p);
-    rti->AddProperty(RTIComplexProperty("Header", &p->m_HeaderKey));
-    rti->AddProperty(RTIComplexProperty("Text", &p->m_TextKey));
+    rti->AddProperty(RTIComplexProperty("Header", RTI_MEMBER(p, m_HeaderKey)));
+    rti->AddProperty(RTIComplexProperty("Text", RTI_MEMBER(p, m_TextKey)));
 }
 
 namespace {

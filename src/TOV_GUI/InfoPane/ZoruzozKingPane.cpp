@@ -20,7 +20,7 @@ RTI_DEFINE_CLASS(cZoruzozKingPane)
 void cZoruzozKingPane::InitClass(cClassRTIBase* rti, cZoruzozKingPane* p)
 {
     rti->AddParent<cFriendPaneBase>(p);
-    rti->AddProperty(RTIComplexProperty("Icon", &p->m_Icon));
+    rti->AddProperty(RTIComplexProperty("Icon", RTI_MEMBER(p, m_Icon)));
 }
 
 cZoruzozKingPane::cZoruzozKingPane() : cFriendPaneBase("KING_SIGN_IN", "KING_OFFLINE") {}

@@ -73,8 +73,8 @@ void cBasicGUILayer::InitClass(cClassRTIBase* rti, cBasicGUILayer* p)
     rti->AddInterface(TOVMemberInterface<cTOVGUIFlaggedRenderableLayerInterface, cBasicGUILayer,
                                          tTOVGUIFlaggedRenderableLayerInterface<cBasicGUILayer>,
                                          &cBasicGUILayer::m_FlaggedRenderable>(p));
-    rti->AddProperty(RTIProperty("SupportOrientationChange", &p->m_SupportOrientationChange));
-    rti->AddProperty(RTIProperty("ClearDepthBuffer", &p->m_ClearDepthBuffer));
+    rti->AddProperty(RTIProperty("SupportOrientationChange", RTI_MEMBER(p, m_SupportOrientationChange)));
+    rti->AddProperty(RTIProperty("ClearDepthBuffer", RTI_MEMBER(p, m_ClearDepthBuffer)));
     rti->AddProperty(RTISetterProperty<cBasicGUILayer, cBasicGUILayer, const Qv::String&>(
         "HandlerClass", p, &cBasicGUILayer::SetHandlerClass));
     rti->AddProperty(RTISetterProperty<cBasicGUILayer, cBasicGUILayer, const Qv::String&>(

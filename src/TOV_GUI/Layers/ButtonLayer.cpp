@@ -45,9 +45,9 @@ RTI_DEFINE_CLASS_WITH(cButtonLayer, GUI::tGUILayerClassRTI)
 void cButtonLayer::InitClass(cClassRTIBase* rti, cButtonLayer* p)
 {
     rti->AddParent<cTOVGUILayer>(p);
-    rti->AddProperty(RTIProperty("SupportOrientationChange", &p->m_SupportOrientationChange));
-    rti->AddProperty(RTIProperty("UseDynamicArea", &p->m_UseDynamicArea));
-    rti->AddProperty(RTIProperty("Padding", &p->m_Padding));
+    rti->AddProperty(RTIProperty("SupportOrientationChange", RTI_MEMBER(p, m_SupportOrientationChange)));
+    rti->AddProperty(RTIProperty("UseDynamicArea", RTI_MEMBER(p, m_UseDynamicArea)));
+    rti->AddProperty(RTIProperty("Padding", RTI_MEMBER(p, m_Padding)));
     rti->AddProperty(RTISetterProperty<cButtonLayer, cButtonLayer, const Qv::String&>(
         "LandscapeMovie", p, &cButtonLayer::SetLandscapeMovie));
     rti->AddProperty(RTISetterProperty<cButtonLayer, cButtonLayer, const Qv::String&>(

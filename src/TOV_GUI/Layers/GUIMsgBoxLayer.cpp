@@ -52,13 +52,13 @@ void cGUIMsgBoxLayerBase::InitClass(cClassRTIBase* rti, cGUIMsgBoxLayerBase* p)
     rti->AddInterface(TOVMemberInterface<cTOVGUIFlaggedRenderableLayerInterface, cGUIMsgBoxLayerBase,
                                          tTOVGUIFlaggedRenderableLayerInterface<cGUIMsgBoxLayerBase>,
                                          &cGUIMsgBoxLayerBase::m_FlaggedRenderable>(p));
-    rti->AddProperty(RTIProperty("SupportOrientationChange", &p->m_SupportOrientationChange));
-    rti->AddProperty(RTIProperty("AnimateOrientationChange", &p->m_AnimateOrientationChange));
-    rti->AddProperty(RTIProperty("FovChange", &p->m_FovChange));
-    rti->AddProperty(RTIProperty("NewCameraSettings", &p->m_FovChange));
-    rti->AddProperty(RTIProperty("FakeOrientationChange", &p->m_FakeOrientationChange));
-    rti->AddProperty(RTIProperty("AllowNavigation", &p->m_AllowNavigation));
-    rti->AddProperty(RTIComplexProperty("Camera", &p->m_CameraName));
+    rti->AddProperty(RTIProperty("SupportOrientationChange", RTI_MEMBER(p, m_SupportOrientationChange)));
+    rti->AddProperty(RTIProperty("AnimateOrientationChange", RTI_MEMBER(p, m_AnimateOrientationChange)));
+    rti->AddProperty(RTIProperty("FovChange", RTI_MEMBER(p, m_FovChange)));
+    rti->AddProperty(RTIProperty("NewCameraSettings", RTI_MEMBER(p, m_FovChange)));
+    rti->AddProperty(RTIProperty("FakeOrientationChange", RTI_MEMBER(p, m_FakeOrientationChange)));
+    rti->AddProperty(RTIProperty("AllowNavigation", RTI_MEMBER(p, m_AllowNavigation)));
+    rti->AddProperty(RTIComplexProperty("Camera", RTI_MEMBER(p, m_CameraName)));
     rti->AddProperty(RTISetterProperty<cGUIMsgBoxLayerBase, cGUIMsgBoxLayerBase, const Qv::String&>(
         "LandscapeMovie", p, &cGUIMsgBoxLayerBase::SetLandscapeMovieName));
     rti->AddProperty(RTISetterProperty<cGUIMsgBoxLayerBase, cGUIMsgBoxLayerBase, const Qv::String&>(

@@ -119,9 +119,9 @@ void cGUIPopupScreenLayer::InitClass(cClassRTIBase* rti, cGUIPopupScreenLayer* p
                                          cGUIPopupScreenLayerInterface, &cGUIPopupScreenLayer::m_PopupInterface>(p));
     rti->AddInterface(TOVMemberInterface<cTOVScreenLayerInterface, cGUIPopupScreenLayer, cScreenLayerInterface,
                                          &cGUIPopupScreenLayer::m_ScreenLayerInterface>(p));
-    rti->AddProperty(RTIProperty("SupportOrientationChange", &p->m_SupportOrientationChange));
-    rti->AddProperty(RTIProperty("FovChange", &p->m_FovChange));
-    rti->AddProperty(RTIComplexProperty("Camera", &p->m_CameraName));
+    rti->AddProperty(RTIProperty("SupportOrientationChange", RTI_MEMBER(p, m_SupportOrientationChange)));
+    rti->AddProperty(RTIProperty("FovChange", RTI_MEMBER(p, m_FovChange)));
+    rti->AddProperty(RTIComplexProperty("Camera", RTI_MEMBER(p, m_CameraName)));
     rti->AddProperty(RTISetterProperty<cGUIPopupScreenLayer, cGUIPopupScreenLayer, const Qv::String&>(
         "LandscapeMovie", p, &cGUIPopupScreenLayer::SetLandscapeMovieName));
     rti->AddProperty(RTISetterProperty<cGUIPopupScreenLayer, cGUIPopupScreenLayer, const Qv::String&>(

@@ -78,11 +78,11 @@ void cTOVScreenLayer::InitClass(cClassRTIBase* rti, cTOVScreenLayer* p)
     rti->AddInterface(TOVMemberInterface<cTOVGUIFlaggedRenderableLayerInterface, cTOVScreenLayer,
                                          tTOVGUIFlaggedRenderableLayerInterface<cTOVScreenLayer>,
                                          &cTOVScreenLayer::m_FlaggedRenderable>(p));
-    rti->AddProperty(RTIProperty("SupportOrientationChange", &p->m_SupportOrientationChange));
-    rti->AddProperty(RTIProperty("PauseMenu", &p->m_PauseMenu));
-    rti->AddProperty(RTIProperty("FovChange", &p->m_FitMode));
-    rti->AddProperty(RTIProperty("RenderToPrimary", &p->m_RenderToPrimary));
-    rti->AddProperty(RTIProperty("RenderToSecondary", &p->m_RenderToSecondary));
+    rti->AddProperty(RTIProperty("SupportOrientationChange", RTI_MEMBER(p, m_SupportOrientationChange)));
+    rti->AddProperty(RTIProperty("PauseMenu", RTI_MEMBER(p, m_PauseMenu)));
+    rti->AddProperty(RTIProperty("FovChange", RTI_MEMBER(p, m_FitMode)));
+    rti->AddProperty(RTIProperty("RenderToPrimary", RTI_MEMBER(p, m_RenderToPrimary)));
+    rti->AddProperty(RTIProperty("RenderToSecondary", RTI_MEMBER(p, m_RenderToSecondary)));
     rti->AddProperty(RTIManualObjPtrProperty("Handler", p, &cTOVScreenLayer::SetHandler, &cTOVScreenLayer::GetHandler));
     rti->AddProperty(RTIManualObjPtrProperty("NavigationInterface", p, &cTOVScreenLayer::SetNavigationInterface,
                                              &cTOVScreenLayer::GetNavigationInterface));
@@ -92,7 +92,7 @@ void cTOVScreenLayer::InitClass(cClassRTIBase* rti, cTOVScreenLayer* p)
         "PortraitMovie", p, &cTOVScreenLayer::SetPortraitMovieName));
     rti->AddProperty(RTISetterProperty<cTOVScreenLayer, cTOVScreenLayer, const Qv::String&>(
         "BackgroundMovie", p, &cTOVScreenLayer::SetBackgroundMovieName));
-    rti->AddProperty(RTIComplexProperty("Camera", &p->m_CameraName));
+    rti->AddProperty(RTIComplexProperty("Camera", RTI_MEMBER(p, m_CameraName)));
 }
 
 cTOVScreenLayer::cTOVScreenLayer() = default;

@@ -137,7 +137,7 @@ RTI_DEFINE_CLASS(cTabletScreenLayerHandler)
 void cTabletScreenLayerHandler::InitClass(cClassRTIBase* rti, cTabletScreenLayerHandler* p)
 {
     rti->AddParent<cPSScreenLayerHandler>(p);
-    rti->AddProperty(RTIProperty("ComponentPrefix", &p->m_ComponentPrefix));
+    rti->AddProperty(RTIProperty("ComponentPrefix", RTI_MEMBER(p, m_ComponentPrefix)));
 }
 
 cTabletScreenLayerHandler::cTabletScreenLayerHandler() = default;
@@ -457,7 +457,7 @@ RTI_DEFINE_CLASS(cTabletDuskScreenLayerHandler)
 void cTabletDuskScreenLayerHandler::InitClass(cClassRTIBase* rti, cTabletDuskScreenLayerHandler* p)
 {
     rti->AddParent<cTabletScreenLayerHandler>(p);
-    rti->AddProperty(RTIProperty("ComponentPrefix", &p->m_ComponentPrefix), true);
+    rti->AddProperty(RTIProperty("ComponentPrefix", RTI_MEMBER(p, m_ComponentPrefix)), true);
 }
 
 Qv::String cTabletDuskScreenLayerHandler::TitlePath(bool& onlyWhenPresent) const
@@ -657,7 +657,7 @@ RTI_DEFINE_CLASS(cTabletMEKScreenLayerHandler)
 void cTabletMEKScreenLayerHandler::InitClass(cClassRTIBase* rti, cTabletMEKScreenLayerHandler* p)
 {
     rti->AddParent<cTabletDuskScreenLayerHandler>(p);
-    rti->AddProperty(RTIProperty("ComponentPrefix", &p->m_ComponentPrefix), true);
+    rti->AddProperty(RTIProperty("ComponentPrefix", RTI_MEMBER(p, m_ComponentPrefix)), true);
 }
 
 void cTabletMEKScreenLayerHandler::SetMovie(const Qv::SharedPointer<cGUIQVMovie>& movie)
@@ -746,7 +746,7 @@ RTI_DEFINE_CLASS(cTabletQP3ScreenLayerHandler)
 void cTabletQP3ScreenLayerHandler::InitClass(cClassRTIBase* rti, cTabletQP3ScreenLayerHandler* p)
 {
     rti->AddParent<cTabletScreenLayerHandler>(p);
-    rti->AddProperty(RTIProperty("ComponentPrefix", &p->m_ComponentPrefix), true);
+    rti->AddProperty(RTIProperty("ComponentPrefix", RTI_MEMBER(p, m_ComponentPrefix)), true);
 }
 
 Qv::String cTabletQP3ScreenLayerHandler::TitlePath(bool& onlyWhenPresent) const

@@ -53,21 +53,21 @@ RTI_DEFINE_CLASS(cDelayedActivationScreen)
 void cDelayedActivationScreen::InitClass(cClassRTIBase* rti, cDelayedActivationScreen* p)
 {
     rti->AddParent<cOrientedScreenHandler>(p);
-    rti->AddProperty(RTIProperty("LockMenuSpot", &p->m_LockMenuSpot));
-    rti->AddProperty(RTIProperty("LockInfoPaneSpot", &p->m_LockInfoPaneSpot));
-    rti->AddProperty(RTIProperty("LockScreen", &p->m_LockScreen));
-    rti->AddProperty(RTIProperty("TableNameToTitle", &p->m_TableNameToTitle));
-    rti->AddProperty(RTIProperty("UseBackButton", &p->m_UseBackButton));
-    rti->AddProperty(RTIProperty("UseHomeButton", &p->m_UseHomeButton));
-    rti->AddProperty(RTIProperty("DisableTooltip", &p->m_DisableTooltip));
-    rti->AddProperty(RTIProperty("OnlineStateRequired", &p->m_OnlineStateRequired));
-    rti->AddProperty(RTIProperty("HandleAVC", &p->m_HandleAVC));
-    rti->AddProperty(RTIProperty("UseAutoNav", &p->m_UseAutoNav));
-    rti->AddProperty(RTIProperty("StartBGChangeASAP", &p->m_StartBGChangeASAP));
-    rti->AddProperty(RTIProperty("BGState", &p->m_BGState));
+    rti->AddProperty(RTIProperty("LockMenuSpot", RTI_MEMBER(p, m_LockMenuSpot)));
+    rti->AddProperty(RTIProperty("LockInfoPaneSpot", RTI_MEMBER(p, m_LockInfoPaneSpot)));
+    rti->AddProperty(RTIProperty("LockScreen", RTI_MEMBER(p, m_LockScreen)));
+    rti->AddProperty(RTIProperty("TableNameToTitle", RTI_MEMBER(p, m_TableNameToTitle)));
+    rti->AddProperty(RTIProperty("UseBackButton", RTI_MEMBER(p, m_UseBackButton)));
+    rti->AddProperty(RTIProperty("UseHomeButton", RTI_MEMBER(p, m_UseHomeButton)));
+    rti->AddProperty(RTIProperty("DisableTooltip", RTI_MEMBER(p, m_DisableTooltip)));
+    rti->AddProperty(RTIProperty("OnlineStateRequired", RTI_MEMBER(p, m_OnlineStateRequired)));
+    rti->AddProperty(RTIProperty("HandleAVC", RTI_MEMBER(p, m_HandleAVC)));
+    rti->AddProperty(RTIProperty("UseAutoNav", RTI_MEMBER(p, m_UseAutoNav)));
+    rti->AddProperty(RTIProperty("StartBGChangeASAP", RTI_MEMBER(p, m_StartBGChangeASAP)));
+    rti->AddProperty(RTIProperty("BGState", RTI_MEMBER(p, m_BGState)));
     rti->AddProperty(RTISetterProperty<cDelayedActivationScreen, cDelayedActivationScreen, const Qv::String&>(
         "TitleKey", p, &cDelayedActivationScreen::SetTitleKey));
-    rti->AddProperty(RTIProperty("ButtonSetAreaName", &p->m_ButtonSetAreaName));
+    rti->AddProperty(RTIProperty("ButtonSetAreaName", RTI_MEMBER(p, m_ButtonSetAreaName)));
 }
 
 cDelayedActivationScreen::cDelayedActivationScreen()

@@ -47,7 +47,7 @@ RTI_DEFINE_CLASS(cRecordingSkinChanger)
 void cRecordingSkinChanger::InitClass(cClassRTIBase* rti, cRecordingSkinChanger* p)
 {
     rti->AddParent<cGUISkinChangerInterface>(p);
-    rti->AddProperty(RTIProperty("Tag", &p->m_Tag));
+    rti->AddProperty(RTIProperty("Tag", RTI_MEMBER(p, m_Tag)));
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "controller.h"
 #include "display_manager.h"
 #include "frame_step.h"
+#include "render/bitmaprepository.h"
 #include "render/flowmanager.h"
 #include "render/graphics.h"
 #include "scene/materialrepository.h"
@@ -98,8 +99,12 @@ GuiFrameDriver::~GuiFrameDriver()
     m_Flow = nullptr;
     m_Shell.reset();
     // The materials the GUI's models and texts left go while their context
-    // is still there.
+    // is still there, and then the pictures only the bitmap repository
+    // still holds: their pixels left main memory when they were uploaded to
+    // this display, so a later driver that found them by name would draw
+    // them black on its own display. The next one loads them anew.
     Qv::materialRepository.cleanup();
+    Qv::bitmapRepository.cleanup();
     if (m_DisplayOpen)
         displayManager.close();
     setOrientation(0);

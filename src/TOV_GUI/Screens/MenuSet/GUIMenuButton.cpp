@@ -42,9 +42,9 @@ RTI_DEFINE_CLASS_WITH(cGUIMenuButtonBase, tGUIMenuOptionClassRTI)
 void cGUIMenuButtonBase::InitClass(cClassRTIBase* rti, cGUIMenuButtonBase* p)
 {
     rti->AddParent<cGUIMenuOption>(p);
-    rti->AddProperty(RTIProperty("OnlineCheck", &p->m_OnlineCheck));
-    rti->AddProperty(RTIProperty("TableCheck", &p->m_TableCheck));
-    rti->AddProperty(RTIProperty("UpperCase", &p->m_UpperCase));
+    rti->AddProperty(RTIProperty("OnlineCheck", RTI_MEMBER(p, m_OnlineCheck)));
+    rti->AddProperty(RTIProperty("TableCheck", RTI_MEMBER(p, m_TableCheck)));
+    rti->AddProperty(RTIProperty("UpperCase", RTI_MEMBER(p, m_UpperCase)));
 }
 
 cGUIMenuButtonBase::cGUIMenuButtonBase() { m_Component.m_Class = &cMenuButtonComponent::s_ClassRTI; }
@@ -110,9 +110,9 @@ void cGUIMenuButton::InitClass(cClassRTIBase* rti, cGUIMenuButton* p)
 {
     rti->AddParent<cGUIMenuButtonBase>(p);
     rti->AddProperty(new cGUIMenuCommandRTIProperty(Qv::PureString("Command"),
-                                                    cClassRTIBase::MemberOffset(&p->m_Command)));
-    rti->AddProperty(RTIProperty("Param", &p->m_Param));
-    rti->AddProperty(GUIMenuNameProperty("TargetScreen", &p->m_TargetScreen));
+                                                    cClassRTIBase::MemberOffset(RTI_MEMBER(p, m_Command))));
+    rti->AddProperty(RTIProperty("Param", RTI_MEMBER(p, m_Param)));
+    rti->AddProperty(GUIMenuNameProperty("TargetScreen", RTI_MEMBER(p, m_TargetScreen)));
 }
 
 void cGUIMenuButton::RunCommand(cGUIMenuInterface* menuInterface)
@@ -169,12 +169,12 @@ RTI_DEFINE_CLASS_WITH(cComplexGUIMenuButton, tGUIMenuOptionClassRTI)
 void cComplexGUIMenuButton::InitClass(cClassRTIBase* rti, cComplexGUIMenuButton* p)
 {
     rti->AddParent<cGUIMenuButtonBase>(p);
-    rti->AddProperty(GUIMenuNameProperty("OnSelected", &p->m_OnSelected));
-    rti->AddProperty(GUIMenuNameProperty("GetCaptionText", &p->m_GetCaptionText));
-    rti->AddProperty(GUIMenuNameProperty("IsDisabled", &p->m_IsDisabled));
-    rti->AddProperty(GUIMenuNameProperty("IsActive", &p->m_IsActive));
-    rti->AddProperty(RTIProperty("Param", &p->m_Param));
-    rti->AddProperty(GUIMenuClassProperty("Target", &p->m_Target));
+    rti->AddProperty(GUIMenuNameProperty("OnSelected", RTI_MEMBER(p, m_OnSelected)));
+    rti->AddProperty(GUIMenuNameProperty("GetCaptionText", RTI_MEMBER(p, m_GetCaptionText)));
+    rti->AddProperty(GUIMenuNameProperty("IsDisabled", RTI_MEMBER(p, m_IsDisabled)));
+    rti->AddProperty(GUIMenuNameProperty("IsActive", RTI_MEMBER(p, m_IsActive)));
+    rti->AddProperty(RTIProperty("Param", RTI_MEMBER(p, m_Param)));
+    rti->AddProperty(GUIMenuClassProperty("Target", RTI_MEMBER(p, m_Target)));
 }
 
 void cComplexGUIMenuButton::SetupOption(int index, cBasicGUIComponent* component, cGUIMenuInterface* menuInterface,
@@ -242,13 +242,13 @@ RTI_DEFINE_CLASS_WITH(cScriptedGUIMenuButton, tGUIMenuOptionClassRTI)
 void cScriptedGUIMenuButton::InitClass(cClassRTIBase* rti, cScriptedGUIMenuButton* p)
 {
     rti->AddParent<cGUIMenuButtonBase>(p);
-    rti->AddProperty(GUIMenuSnippetProperty("OnSelected", &p->m_OnSelected));
-    rti->AddProperty(GUIMenuSnippetProperty("OnRefresh", &p->m_OnRefresh));
-    rti->AddProperty(GUIMenuSnippetProperty("IsActive", &p->m_IsActiveSnippet));
-    rti->AddProperty(GUIMenuSnippetProperty("CheckComponent", &p->m_CheckComponent));
-    rti->AddProperty(GUIMenuClassProperty("Target", &p->m_Target));
-    rti->AddProperty(GUIMenuTargetProperty("Interface", &p->m_Interface));
-    rti->AddProperty(GUIMenuRunTimeRefProperty<cMenuButtonComponent>("Button", &p->m_Button));
+    rti->AddProperty(GUIMenuSnippetProperty("OnSelected", RTI_MEMBER(p, m_OnSelected)));
+    rti->AddProperty(GUIMenuSnippetProperty("OnRefresh", RTI_MEMBER(p, m_OnRefresh)));
+    rti->AddProperty(GUIMenuSnippetProperty("IsActive", RTI_MEMBER(p, m_IsActiveSnippet)));
+    rti->AddProperty(GUIMenuSnippetProperty("CheckComponent", RTI_MEMBER(p, m_CheckComponent)));
+    rti->AddProperty(GUIMenuClassProperty("Target", RTI_MEMBER(p, m_Target)));
+    rti->AddProperty(GUIMenuTargetProperty("Interface", RTI_MEMBER(p, m_Interface)));
+    rti->AddProperty(GUIMenuRunTimeRefProperty<cMenuButtonComponent>("Button", RTI_MEMBER(p, m_Button)));
 }
 
 cScriptedGUIMenuButton::cScriptedGUIMenuButton() : m_Self(gSQVM.CreateObjectRef(cObjectPtr(this, &s_ClassRTI))) {}

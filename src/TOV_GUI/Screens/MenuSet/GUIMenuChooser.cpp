@@ -66,11 +66,11 @@ RTI_DEFINE_CLASS_WITH(cGUIMenuChooser, tGUIMenuOptionClassRTI)
 void cGUIMenuChooser::InitClass(cClassRTIBase* rti, cGUIMenuChooser* p)
 {
     rti->AddParent<cGUIMenuOption>(p);
-    rti->AddProperty(GUIMenuNameProperty("Property", &p->m_Property));
-    rti->AddProperty(GUIMenuNameProperty("IsDisabled", &p->m_IsDisabled));
-    rti->AddProperty(GUIMenuNameProperty("StepCallback", &p->m_StepCallback));
-    rti->AddProperty(GUIMenuNameProperty("PModeChanger", &p->m_PModeChanger));
-    rti->AddProperty(GUIMenuClassProperty("Target", &p->m_Target));
+    rti->AddProperty(GUIMenuNameProperty("Property", RTI_MEMBER(p, m_Property)));
+    rti->AddProperty(GUIMenuNameProperty("IsDisabled", RTI_MEMBER(p, m_IsDisabled)));
+    rti->AddProperty(GUIMenuNameProperty("StepCallback", RTI_MEMBER(p, m_StepCallback)));
+    rti->AddProperty(GUIMenuNameProperty("PModeChanger", RTI_MEMBER(p, m_PModeChanger)));
+    rti->AddProperty(GUIMenuClassProperty("Target", RTI_MEMBER(p, m_Target)));
 }
 
 cGUIMenuChooser::cGUIMenuChooser() { m_Component.m_Class = &cGUIChooserBase::s_ClassRTI; }

@@ -49,7 +49,7 @@ void tGUIMenuOptionEventHandlerClassRTI::SerializeCustom(cObjectPtr object, cons
 RTI_DEFINE_ABSTRACT_CLASS(cGUIMenuOptionEventHandler)
 void cGUIMenuOptionEventHandler::InitClass(cClassRTIBase* rti, cGUIMenuOptionEventHandler* p)
 {
-    rti->AddProperty(RTIProperty("Event", &p->m_Event));
+    rti->AddProperty(RTIProperty("Event", RTI_MEMBER(p, m_Event)));
 }
 
 cGUIMenuOptionEventHandler::~cGUIMenuOptionEventHandler() = default;
@@ -58,8 +58,8 @@ RTI_DEFINE_ABSTRACT_CLASS(cGUIFunctionMenuOptionEventHandler)
 void cGUIFunctionMenuOptionEventHandler::InitClass(cClassRTIBase* rti, cGUIFunctionMenuOptionEventHandler* p)
 {
     rti->AddParent<cGUIMenuOptionEventHandler>(p);
-    rti->AddProperty(GUIMenuClassProperty("Target", &p->m_Target));
-    rti->AddProperty(GUIMenuNameProperty("Function", &p->m_Function));
+    rti->AddProperty(GUIMenuClassProperty("Target", RTI_MEMBER(p, m_Target)));
+    rti->AddProperty(GUIMenuNameProperty("Function", RTI_MEMBER(p, m_Function)));
 }
 
 cObjectPtr cGUIFunctionMenuOptionEventHandler::ResolveTarget(cGUIMenuInterface* menuInterface) const
@@ -117,13 +117,13 @@ void cParamOwnerMenuEventHandler::Trigger(cGUIMenuOption*, cGUIMenuInterface* me
 RTI_DEFINE_ABSTRACT_CLASS(cGUIMenuOption)
 void cGUIMenuOption::InitClass(cClassRTIBase* rti, cGUIMenuOption* p)
 {
-    rti->AddProperty(RTIProperty("Delay", &p->m_Delay));
-    rti->AddProperty(RTIProperty("Size", &p->m_Size));
-    rti->AddProperty(GUIMenuClassProperty("Component", &p->m_Component));
-    rti->AddProperty(GUIMenuNameProperty("Caption", &p->m_Caption));
-    rti->AddProperty(GUIMenuNameProperty("Tooltip", &p->m_Tooltip));
-    rti->AddProperty(GUIMenuListProperty("EventHandlers", &p->m_EventHandlers));
-    rti->AddProperty(RTIProperty("ComponentId", &p->m_ComponentId));
+    rti->AddProperty(RTIProperty("Delay", RTI_MEMBER(p, m_Delay)));
+    rti->AddProperty(RTIProperty("Size", RTI_MEMBER(p, m_Size)));
+    rti->AddProperty(GUIMenuClassProperty("Component", RTI_MEMBER(p, m_Component)));
+    rti->AddProperty(GUIMenuNameProperty("Caption", RTI_MEMBER(p, m_Caption)));
+    rti->AddProperty(GUIMenuNameProperty("Tooltip", RTI_MEMBER(p, m_Tooltip)));
+    rti->AddProperty(GUIMenuListProperty("EventHandlers", RTI_MEMBER(p, m_EventHandlers)));
+    rti->AddProperty(RTIProperty("ComponentId", RTI_MEMBER(p, m_ComponentId)));
 }
 
 cGUIMenuOption::cGUIMenuOption() = default;
@@ -164,9 +164,9 @@ void cGUIMenuOption::Bind(cBasicGUIComponent* component) { m_ComponentId = compo
 RTI_DEFINE_CLASS(cGUIMenuList)
 void cGUIMenuList::InitClass(cClassRTIBase* rti, cGUIMenuList* p)
 {
-    rti->AddProperty(RTIProperty("DefaultSelected", &p->m_DefaultSelected));
-    rti->AddProperty(RTIProperty("OverflowAllowed", &p->m_OverflowAllowed));
-    rti->AddProperty(GUIMenuListProperty("Options", &p->m_Options));
+    rti->AddProperty(RTIProperty("DefaultSelected", RTI_MEMBER(p, m_DefaultSelected)));
+    rti->AddProperty(RTIProperty("OverflowAllowed", RTI_MEMBER(p, m_OverflowAllowed)));
+    rti->AddProperty(GUIMenuListProperty("Options", RTI_MEMBER(p, m_Options)));
 }
 
 cGUIMenuList::~cGUIMenuList() = default;
@@ -175,9 +175,9 @@ RTI_DEFINE_CLASS(cGUIScriptedMenuList)
 void cGUIScriptedMenuList::InitClass(cClassRTIBase* rti, cGUIScriptedMenuList* p)
 {
     rti->AddParent<cGUIMenuList>(p);
-    rti->AddProperty(GUIMenuClassProperty("Target", &p->m_Target));
-    rti->AddProperty(GUIMenuSnippetProperty("OnPreActivate", &p->m_OnPreActivate));
-    rti->AddProperty(GUIMenuTargetProperty("Interface", &p->m_Interface));
+    rti->AddProperty(GUIMenuClassProperty("Target", RTI_MEMBER(p, m_Target)));
+    rti->AddProperty(GUIMenuSnippetProperty("OnPreActivate", RTI_MEMBER(p, m_OnPreActivate)));
+    rti->AddProperty(GUIMenuTargetProperty("Interface", RTI_MEMBER(p, m_Interface)));
 }
 
 cGUIScriptedMenuList::cGUIScriptedMenuList() : m_Self(gSQVM.CreateObjectRef(cObjectPtr(this, &s_ClassRTI))) {}
@@ -217,13 +217,14 @@ public:
 RTI_DEFINE_CLASS(cGUIMenuSet)
 void cGUIMenuSet::InitClass(cClassRTIBase* rti, cGUIMenuSet* p)
 {
-    rti->AddProperty(new cGUIMenuSetMenuRTIProperty(Qv::PureString("Menu"), cClassRTIBase::MemberOffset(&p->m_Menu)));
+    rti->AddProperty(
+        new cGUIMenuSetMenuRTIProperty(Qv::PureString("Menu"), cClassRTIBase::MemberOffset(RTI_MEMBER(p, m_Menu))));
     rti->AddProperty(RTIManualProperty("FirstDummy", p, &cGUIMenuSet::SetFirstDummy, &cGUIMenuSet::GetFirstDummy));
     rti->AddProperty(RTIManualProperty("DummyNum", p, &cGUIMenuSet::SetDummyNum, &cGUIMenuSet::GetDummyNum));
     rti->AddProperty(RTIManualProperty("DummyNumP", p, &cGUIMenuSet::SetDummyNumP, &cGUIMenuSet::GetDummyNumP));
     rti->AddProperty(RTIManualProperty("AlignCenter", p, &cGUIMenuSet::SetAlignCenter, &cGUIMenuSet::GetAlignCenter));
-    rti->AddProperty(GUIMenuNameProperty("DummyNameFormat", &p->m_DummyNameFormat));
-    rti->AddProperty(RTIProperty("ActiveMenu", &p->m_ActiveMenu));
+    rti->AddProperty(GUIMenuNameProperty("DummyNameFormat", RTI_MEMBER(p, m_DummyNameFormat)));
+    rti->AddProperty(RTIProperty("ActiveMenu", RTI_MEMBER(p, m_ActiveMenu)));
 }
 
 cGUIMenuSet::cGUIMenuSet() { m_Origin.set(Qv::PureString("(menu set)")); }

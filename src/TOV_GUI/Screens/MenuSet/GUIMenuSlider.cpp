@@ -9,9 +9,9 @@ RTI_DEFINE_CLASS_WITH(cGUIMenuSlider, tGUIMenuOptionClassRTI)
 void cGUIMenuSlider::InitClass(cClassRTIBase* rti, cGUIMenuSlider* p)
 {
     rti->AddParent<cGUIMenuOption>(p);
-    rti->AddProperty(GUIMenuNameProperty("Property", &p->m_Property));
-    rti->AddProperty(GUIMenuNameProperty("IsDisabled", &p->m_IsDisabled));
-    rti->AddProperty(GUIMenuClassProperty("Target", &p->m_Target));
+    rti->AddProperty(GUIMenuNameProperty("Property", RTI_MEMBER(p, m_Property)));
+    rti->AddProperty(GUIMenuNameProperty("IsDisabled", RTI_MEMBER(p, m_IsDisabled)));
+    rti->AddProperty(GUIMenuClassProperty("Target", RTI_MEMBER(p, m_Target)));
 }
 
 cGUIMenuSlider::cGUIMenuSlider() { m_Component.m_Class = &cGUISlider::s_ClassRTI; }

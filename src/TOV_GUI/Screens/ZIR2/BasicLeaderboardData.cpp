@@ -147,9 +147,9 @@ void cOnlineHighscoreData::InitClass(cClassRTIBase* rti, cOnlineHighscoreData* p
 {
     rti->AddParent<cBasicLeaderboardData>(p);
     rti->AddProperty(RTISetterProperty("DataRow", p, &cOnlineHighscoreData::SetDataRow));
-    rti->AddProperty(RTIProperty("NameKey", &p->m_NameKeyText));
-    rti->AddProperty(RTIProperty("Type", &p->m_Type));
-    rti->AddProperty(RTIProperty("LBID", &p->m_LeaderboardID));
+    rti->AddProperty(RTIProperty("NameKey", RTI_MEMBER(p, m_NameKeyText)));
+    rti->AddProperty(RTIProperty("Type", RTI_MEMBER(p, m_Type)));
+    rti->AddProperty(RTIProperty("LBID", RTI_MEMBER(p, m_LeaderboardID)));
     rti->AddProperty(RTISetterProperty("Superscore", p, &cOnlineHighscoreData::SetSuperscore));
     rti->AddProperty(RTISetterProperty("Wizardscore", p, &cOnlineHighscoreData::SetWizardscore));
 }

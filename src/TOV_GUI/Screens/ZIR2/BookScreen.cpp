@@ -134,19 +134,19 @@ RTI_DEFINE_CLASS(cBookScreen)
 void cBookScreen::InitClass(cClassRTIBase* rti, cBookScreen* p)
 {
     rti->AddParent<cDelayedActivationScreen>(p);
-    rti->AddProperty(RTIProperty("MoveWholePage", &p->m_MoveWholePage));
-    rti->AddProperty(RTIProperty("UseQVA", &p->m_UseQVA));
-    rti->AddProperty(RTIProperty("UseOrientationForImageName", &p->m_UseOrientationForImageName));
+    rti->AddProperty(RTIProperty("MoveWholePage", RTI_MEMBER(p, m_MoveWholePage)));
+    rti->AddProperty(RTIProperty("UseQVA", RTI_MEMBER(p, m_UseQVA)));
+    rti->AddProperty(RTIProperty("UseOrientationForImageName", RTI_MEMBER(p, m_UseOrientationForImageName)));
     rti->AddProperty(
         RTISetterProperty<cBookScreen, cBookScreen, const Qv::String&>("Indicator", p, &cBookScreen::SetIndicatorClass));
-    rti->AddProperty(RTIProperty("IndicatorMinSize", &p->m_IndicatorMinSize));
+    rti->AddProperty(RTIProperty("IndicatorMinSize", RTI_MEMBER(p, m_IndicatorMinSize)));
     rti->AddProperty(
         RTISetterProperty<cBookScreen, cBookScreen, const Qv::String&>("ScrollBar", p, &cBookScreen::SetScrollBarClass));
     rti->AddProperty(RTISetterProperty<cBookScreen, cBookScreen, const Qv::String&>("DialSwitch", p,
                                                                                      &cBookScreen::SetDialSwitchClass));
-    rti->AddProperty(RTIProperty("PageRatio", &p->m_PageRatio));
-    rti->AddProperty(RTIProperty("PageRatioP", &p->m_PageRatioP));
-    rti->AddProperty(RTIProperty("HowToPlay", &p->m_HowToPlay));
+    rti->AddProperty(RTIProperty("PageRatio", RTI_MEMBER(p, m_PageRatio)));
+    rti->AddProperty(RTIProperty("PageRatioP", RTI_MEMBER(p, m_PageRatioP)));
+    rti->AddProperty(RTIProperty("HowToPlay", RTI_MEMBER(p, m_HowToPlay)));
 }
 
 cBookScreen::cBookScreen()

@@ -223,10 +223,10 @@ RTI_DEFINE_CLASS(cHSResultScreen)
 void cHSResultScreen::InitClass(cClassRTIBase* rti, cHSResultScreen* p)
 {
     rti->AddParent<cDelayedActivationScreen>(p);
-    rti->AddProperty(RTIProperty("Color1", &p->m_Colours[0]));
-    rti->AddProperty(RTIProperty("Color2", &p->m_Colours[1]));
-    rti->AddProperty(RTIProperty("Color3", &p->m_Colours[2]));
-    rti->AddProperty(RTIProperty("Color4", &p->m_Colours[3]));
+    rti->AddProperty(RTIProperty("Color1", RTI_MEMBER(p, m_Colours[0])));
+    rti->AddProperty(RTIProperty("Color2", RTI_MEMBER(p, m_Colours[1])));
+    rti->AddProperty(RTIProperty("Color3", RTI_MEMBER(p, m_Colours[2])));
+    rti->AddProperty(RTIProperty("Color4", RTI_MEMBER(p, m_Colours[3])));
 }
 
 cHSResultScreen::cHSResultScreen()

@@ -86,9 +86,9 @@ void TriggerDashboardEvent()
 RTI_DEFINE_CLASS(cLBScreenExtraTableListEntry)
 void cLBScreenExtraTableListEntry::InitClass(cClassRTIBase* rti, cLBScreenExtraTableListEntry* p)
 {
-    rti->AddProperty(RTIProperty("ID", &p->m_ID));
-    rti->AddProperty(RTIProperty("AllTimeLBID", &p->m_AllTimeLBID));
-    rti->AddProperty(RTIProperty("Texture", &p->m_Texture));
+    rti->AddProperty(RTIProperty("ID", RTI_MEMBER(p, m_ID)));
+    rti->AddProperty(RTIProperty("AllTimeLBID", RTI_MEMBER(p, m_AllTimeLBID)));
+    rti->AddProperty(RTIProperty("Texture", RTI_MEMBER(p, m_Texture)));
 }
 
 Qv::PlaneTexture* cLBScreenExtraTableListEntry::GetTexture() const
@@ -298,14 +298,14 @@ RTI_DEFINE_CLASS_NAMED(cLBScreen, "cLBScreen", cLBScreenClass)
 void cLBScreen::InitClass(cClassRTIBase* rti, cLBScreen* p)
 {
     rti->AddParent<cDelayedActivationScreen>(p);
-    rti->AddProperty(RTIProperty("Type", &p->m_Type));
+    rti->AddProperty(RTIProperty("Type", RTI_MEMBER(p, m_Type)));
     rti->AddProperty(RTISetterProperty<cLBScreen, cLBScreen, const Qv::String&>("Indicator", p,
                                                                                &cLBScreen::SetIndicatorClass));
     rti->AddProperty(RTISetterProperty<cLBScreen, cLBScreen, const Qv::String&>("ScrollBar", p,
                                                                                &cLBScreen::SetScrollBarClass));
     rti->AddProperty(RTISetterProperty<cLBScreen, cLBScreen, const Qv::String&>("TableSwitch", p,
                                                                                &cLBScreen::SetTableSwitchClass));
-    rti->AddProperty(RTIProperty("PageRatio", &p->m_PageRatio));
+    rti->AddProperty(RTIProperty("PageRatio", RTI_MEMBER(p, m_PageRatio)));
 }
 
 cLBScreen::cLBScreen()

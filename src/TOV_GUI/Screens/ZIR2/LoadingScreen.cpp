@@ -60,8 +60,8 @@ RTI_DEFINE_CLASS(cLoadingScreen)
 void cLoadingScreen::InitClass(cClassRTIBase* rti, cLoadingScreen* p)
 {
     rti->AddParent<cDelayedActivationScreen>(p);
-    rti->AddProperty(RTIArrayProperty("Tips", &p->m_TipKeys));
-    rti->AddProperty(RTIProperty("Picture", &p->m_PictureName));
+    rti->AddProperty(RTIArrayProperty("Tips", RTI_MEMBER(p, m_TipKeys)));
+    rti->AddProperty(RTIProperty("Picture", RTI_MEMBER(p, m_PictureName)));
 }
 
 cLoadingScreen::cLoadingScreen() = default;

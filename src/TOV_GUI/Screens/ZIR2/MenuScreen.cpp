@@ -68,9 +68,9 @@ bool IsAcceptedGameType(int gameType) { return gameType == 0 || (gameType >= 2 &
 RTI_DEFINE_CLASS(cBookScreenOpenParams)
 void cBookScreenOpenParams::InitClass(cClassRTIBase* rti, cBookScreenOpenParams* p)
 {
-    rti->AddProperty(RTIProperty("TableGuide", &p->m_TableGuide));
-    rti->AddProperty(RTIProperty("HAlign", &p->m_HAlign));
-    rti->AddProperty(RTIProperty("VAlign", &p->m_VAlign));
+    rti->AddProperty(RTIProperty("TableGuide", RTI_MEMBER(p, m_TableGuide)));
+    rti->AddProperty(RTIProperty("HAlign", RTI_MEMBER(p, m_HAlign)));
+    rti->AddProperty(RTIProperty("VAlign", RTI_MEMBER(p, m_VAlign)));
     rti->AddProperty(RTISetterProperty("Prefix", p, &cBookScreenOpenParams::SetPrefix));
     rti->AddProperty(RTISetterProperty("Title", p, &cBookScreenOpenParams::SetTitle));
 }
@@ -95,9 +95,9 @@ void cMenuScreen::InitClass(cClassRTIBase* rti, cMenuScreen* p)
 {
     rti->AddParent<cDelayedActivationScreen>(p);
     rti->AddProperty(RTIManualObjPtrProperty("MenuSet", p, &cMenuScreen::SetMenuSet, &cMenuScreen::GetMenuSet));
-    rti->AddProperty(RTIProperty("ForceDefaultFocused", &p->m_ForceDefaultFocused));
+    rti->AddProperty(RTIProperty("ForceDefaultFocused", RTI_MEMBER(p, m_ForceDefaultFocused)));
     rti->AddProperty(RTISetterProperty("CustomInterface", p, &cMenuScreen::SetCustomInterfaceClass));
-    rti->AddProperty(RTIProperty("ForceSide", &p->m_ForceSide));
+    rti->AddProperty(RTIProperty("ForceSide", RTI_MEMBER(p, m_ForceSide)));
 
     rti->AddProperty(RTIFunctionProperty<&cMenuScreen::NavToScreen>("NavToScreen", p));
     rti->AddProperty(RTIFunctionProperty<&cMenuScreen::NavToBookScreen>("NavToBookScreen", p));

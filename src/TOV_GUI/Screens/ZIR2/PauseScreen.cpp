@@ -154,11 +154,11 @@ RTI_DEFINE_CLASS(cPauseScreen)
 void cPauseScreen::InitClass(cClassRTIBase* rti, cPauseScreen* p)
 {
     rti->AddParent<cDelayedActivationScreen>(p);
-    rti->AddProperty(RTIProperty("GameType", &p->m_GameType));
-    rti->AddProperty(RTIProperty("UseLayout", &p->m_UseLayout));
-    rti->AddProperty(RTIProperty("UsePortraitLayout", &p->m_UsePortraitLayout));
-    rti->AddProperty(RTIProperty("Padding", &p->m_Padding));
-    rti->AddProperty(RTIProperty("HAlign", &p->m_HAlign));
+    rti->AddProperty(RTIProperty("GameType", RTI_MEMBER(p, m_GameType)));
+    rti->AddProperty(RTIProperty("UseLayout", RTI_MEMBER(p, m_UseLayout)));
+    rti->AddProperty(RTIProperty("UsePortraitLayout", RTI_MEMBER(p, m_UsePortraitLayout)));
+    rti->AddProperty(RTIProperty("Padding", RTI_MEMBER(p, m_Padding)));
+    rti->AddProperty(RTIProperty("HAlign", RTI_MEMBER(p, m_HAlign)));
 }
 
 cPauseScreen::~cPauseScreen() = default;
@@ -459,10 +459,10 @@ RTI_DEFINE_CLASS(cScriptedPauseScreen)
 void cScriptedPauseScreen::InitClass(cClassRTIBase* rti, cScriptedPauseScreen* p)
 {
     rti->AddParent<cMenuScreen>(p);
-    rti->AddProperty(RTIProperty("UseLayout", &p->m_UseLayout));
-    rti->AddProperty(RTIProperty("UsePortraitLayout", &p->m_UsePortraitLayout));
-    rti->AddProperty(RTIProperty("Padding", &p->m_Padding));
-    rti->AddProperty(RTIProperty("HAlign", &p->m_HAlign));
+    rti->AddProperty(RTIProperty("UseLayout", RTI_MEMBER(p, m_UseLayout)));
+    rti->AddProperty(RTIProperty("UsePortraitLayout", RTI_MEMBER(p, m_UsePortraitLayout)));
+    rti->AddProperty(RTIProperty("Padding", RTI_MEMBER(p, m_Padding)));
+    rti->AddProperty(RTIProperty("HAlign", RTI_MEMBER(p, m_HAlign)));
     rti->AddProperty(RTIFunctionProperty<&cScriptedPauseScreen::IsMultiplayLike>("IsMultiplayLike", p));
     rti->AddProperty(RTIFunctionProperty<&cScriptedPauseScreen::IsOnlineMultiplay>("IsOnlineMultiplay", p));
     rti->AddProperty(RTIFunctionProperty<&cScriptedPauseScreen::OnResume>("OnResume", p));

@@ -71,8 +71,8 @@ RTI_DEFINE_CLASS(cPopupScreenBase)
 void cPopupScreenBase::InitClass(cClassRTIBase* rti, cPopupScreenBase* p)
 {
     rti->AddParent<cOrientedScreenHandler>(p);
-    rti->AddProperty(RTIProperty("UseAutoNav", &p->m_UseAutoNav));
-    rti->AddProperty(RTIProperty("BackEnabled", &p->m_BackEnabled));
+    rti->AddProperty(RTIProperty("UseAutoNav", RTI_MEMBER(p, m_UseAutoNav)));
+    rti->AddProperty(RTIProperty("BackEnabled", RTI_MEMBER(p, m_BackEnabled)));
 }
 
 cPopupScreenBase::cPopupScreenBase() = default;

@@ -328,11 +328,11 @@ RTI_DEFINE_CLASS(cAFXSettingScreen)
 void cAFXSettingScreen::InitClass(cClassRTIBase* rti, cAFXSettingScreen* p)
 {
     rti->AddParent<cSettingsScreenBase>(p);
-    rti->AddProperty(RTIProperty("SetIGC", &p->m_SetIGC));
-    rti->AddProperty(RTIProperty("PopupScore", &p->m_PopupScore));
-    rti->AddProperty(RTIProperty("PopupScoreMajor", &p->m_PopupScoreMajor));
-    rti->AddProperty(RTIProperty("BallTrail", &p->m_BallTrail));
-    rti->AddProperty(RTIProperty("IGC", &p->m_IGC));
+    rti->AddProperty(RTIProperty("SetIGC", RTI_MEMBER(p, m_SetIGC)));
+    rti->AddProperty(RTIProperty("PopupScore", RTI_MEMBER(p, m_PopupScore)));
+    rti->AddProperty(RTIProperty("PopupScoreMajor", RTI_MEMBER(p, m_PopupScoreMajor)));
+    rti->AddProperty(RTIProperty("BallTrail", RTI_MEMBER(p, m_BallTrail)));
+    rti->AddProperty(RTIProperty("IGC", RTI_MEMBER(p, m_IGC)));
     rti->AddProperty(RTIFunctionProperty<&cAFXSettingScreen::OnPopupScoreStep>("OnPopupScoreStep", p));
     rti->AddProperty(RTIFunctionProperty<&cAFXSettingScreen::OnMajorPopupScoreStep>("OnMajorPopupScoreStep", p));
     rti->AddProperty(

@@ -84,7 +84,7 @@ RTI_DEFINE_CLASS(cSingleResultScreen)
 void cSingleResultScreen::InitClass(cClassRTIBase* rti, cSingleResultScreen* p)
 {
     rti->AddParent<cDelayedActivationScreen>(p);
-    rti->AddProperty(RTIProperty("ShowTop", &p->m_ShowTop));
+    rti->AddProperty(RTIProperty("ShowTop", RTI_MEMBER(p, m_ShowTop)));
 }
 
 cSingleResultScreen::cSingleResultScreen() : m_Description(new SingleResultLBDesc)

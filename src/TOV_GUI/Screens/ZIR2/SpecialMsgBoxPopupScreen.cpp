@@ -93,7 +93,7 @@ RTI_DEFINE_CLASS(cSpecialMsgBoxPopupScreen)
 void cSpecialMsgBoxPopupScreen::InitClass(cClassRTIBase* rti, cSpecialMsgBoxPopupScreen* p)
 {
     rti->AddParent<cPopupScreenBase>(p);
-    rti->AddProperty(RTIProperty("Padding", &p->m_Padding));
+    rti->AddProperty(RTIProperty("Padding", RTI_MEMBER(p, m_Padding)));
 }
 
 cSpecialMsgBoxPopupScreen::cSpecialMsgBoxPopupScreen() = default;

@@ -365,9 +365,9 @@ Qv::PureUcs2 cTrophyIconComponent::GetDescription() const
 void cTrophyScreen::InitClass(cClassRTIBase* rti, cTrophyScreen* p)
 {
     rti->AddParent<cDelayedActivationScreen>(p);
-    rti->AddProperty(RTIProperty("UseLayout", &p->m_UseLayout));
-    rti->AddProperty(RTIProperty("UseFocusToSwitch", &p->m_UseFocusToSwitch));
-    rti->AddProperty(RTIProperty("UseAnimatedChange", &p->m_UseAnimatedChange));
+    rti->AddProperty(RTIProperty("UseLayout", RTI_MEMBER(p, m_UseLayout)));
+    rti->AddProperty(RTIProperty("UseFocusToSwitch", RTI_MEMBER(p, m_UseFocusToSwitch)));
+    rti->AddProperty(RTIProperty("UseAnimatedChange", RTI_MEMBER(p, m_UseAnimatedChange)));
     rti->AddProperty(RTISetterProperty<cTrophyScreen, cTrophyScreen, const Qv::String&>(
         "TableSwitch", p, &cTrophyScreen::SetTableSwitchClass));
 }

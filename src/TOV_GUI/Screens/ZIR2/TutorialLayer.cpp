@@ -576,7 +576,7 @@ RTI_DEFINE_CLASS_WITH(cTutorialLayer, GUI::tGUILayerClassRTI)
 void cTutorialLayer::InitClass(cClassRTIBase* rti, cTutorialLayer* p)
 {
     rti->AddParent<GUI::cGUILayer>(p);
-    rti->AddProperty(RTIProperty("SupportOrientationChange", &p->m_SupportOrientationChange));
+    rti->AddProperty(RTIProperty("SupportOrientationChange", RTI_MEMBER(p, m_SupportOrientationChange)));
     rti->AddProperty(RTISetterProperty<cTutorialLayer, cTutorialLayer, const Qv::String&>(
         "LandscapeMovie", p, &cTutorialLayer::SetLandscapeMovie));
     rti->AddProperty(RTISetterProperty<cTutorialLayer, cTutorialLayer, const Qv::String&>(

@@ -53,10 +53,11 @@ void cLayoutTestBox::InitClass(cClassRTIBase* rti, cLayoutTestBox* p)
 {
     rti->AddParent<GUI::cGUILayoutObjectInterface>(p);
     rti->AddInterface(RTIInterface<GUI::cGUILayoutObjectInterface>(p));
-    rti->AddProperty(RTIProperty("Width", &p->m_Width));
-    rti->AddProperty(RTIProperty("Height", &p->m_Height));
+    rti->AddProperty(RTIProperty("Width", RTI_MEMBER(p, m_Width)));
+    rti->AddProperty(RTIProperty("Height", RTI_MEMBER(p, m_Height)));
     rti->AddProperty(new GUI::tGUILayoutObjPtrRTIProperty<GUI::cGUILayoutParam>(
-        Qv::PureString("Params"), cClassRTIBase::MemberOffset(&p->m_Params), cClassRTIBase::MemberOffset(&p->m_Owned)));
+        Qv::PureString("Params"), cClassRTIBase::MemberOffset(RTI_MEMBER(p, m_Params)),
+        cClassRTIBase::MemberOffset(RTI_MEMBER(p, m_Owned))));
 }
 
 namespace {

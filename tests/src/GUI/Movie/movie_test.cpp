@@ -93,8 +93,8 @@ GUI_MOVIE_NODE_DEFINE(cMovieTestNode)
 void cMovieTestNode::InitClass(cClassRTIBase* rti, cMovieTestNode* p)
 {
     rti->AddParent<cGUIQVMovieNode>(p);
-    rti->AddProperty(RTIProperty("Value", &p->m_Value));
-    rti->AddProperty(RTIProperty("Needs", &p->m_Needs));
+    rti->AddProperty(RTIProperty("Value", RTI_MEMBER(p, m_Value)));
+    rti->AddProperty(RTIProperty("Needs", RTI_MEMBER(p, m_Needs)));
 }
 
 // A reflected class that makes no movie node.
@@ -109,7 +109,7 @@ RTI_DEFINE_CLASS(cMovieTestOther)
 
 void cMovieTestOther::InitClass(cClassRTIBase* rti, cMovieTestOther* p)
 {
-    rti->AddProperty(RTIProperty("Value", &p->m_Value));
+    rti->AddProperty(RTIProperty("Value", RTI_MEMBER(p, m_Value)));
 }
 
 namespace {

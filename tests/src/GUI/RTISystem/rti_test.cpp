@@ -3,6 +3,7 @@
 // at non-zero offsets.
 #include <gtest/gtest.h>
 
+#include <type_traits>
 #include <vector>
 
 #include "GUI/RTISystem/ClassRTI.h"
@@ -163,6 +164,61 @@ TEST_F(RtiClassTest, InheritedPartsAtNonZeroOffsetsAreAddressed)
     EXPECT_EQ(object.Cast<cRtiTestClickable>(), static_cast<cRtiTestClickable*>(&button));
     EXPECT_EQ(object.Cast<cRtiTestScreen>(), nullptr);
     EXPECT_EQ(object.Cast<cRtiTestClickable>()->OnClick(), 1);
+}
+
+// Member places are computed from the class layout, without touching the
+// probe: each registered property must address the same bytes of a real
+// object as the member itself, through every base and into arrays.
+TEST_F(RtiClassTest, RegisteredPlacesAreThoseOfTheRealMembers)
+{
+    cRtiTestSwatch swatch;
+    cRtiTestScreen screen;
+    const cObjectPtr swatchObject(&swatch, &cRtiTestSwatch::s_ClassRTI);
+    const cObjectPtr screenObject(&screen, &cRtiTestScreen::s_ClassRTI);
+    cRtiTestWidget* swatchWidget = &swatch;
+    cRtiTestButton* swatchButton = &swatch;
+    const struct {
+        const cObjectPtr* object;
+        const char* name;
+        const void* place;
+    } cases[] = {
+        {&swatchObject, "Title", &swatch.m_Title}, // the widget, behind the plain base
+        {&swatchObject, "Visible", &swatch.m_Visible},
+        {&swatchObject, "Show", swatchWidget}, // a function: the declaring part
+        {&swatchObject, "Caption", &swatch.m_Caption}, // the button
+        {&swatchObject, "Peer", &swatch.m_Peer},
+        {&swatchObject, "Tooltip", swatchButton},
+        {&swatchObject, "Depth", &swatch.m_Depth}, // its own
+        {&swatchObject, "Colour1", &swatch.m_Colours[0]}, // array elements
+        {&swatchObject, "Colour2", &swatch.m_Colours[1]},
+        {&swatchObject, "Colour3", &swatch.m_Colours[2]},
+        {&screenObject, "Count", &screen.m_Count},
+        {&screenObject, "Tiny", &screen.m_Tiny},
+        {&screenObject, "Numbers", &screen.m_Numbers},
+        {&screenObject, "Clickables", &screen.m_Clickables},
+        {&screenObject, "Visible", &screen.m_Visible},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cRTIProperty* property = c.object->GetProperty(c.name);
+        ASSERT_NE(property, nullptr);
+        EXPECT_EQ(property->GetAddress(*c.object), c.place);
+        EXPECT_EQ(property->m_Offset, static_cast<const char*>(c.place) - static_cast<const char*>(c.object->m_Object));
+    }
+
+    int widgetOffset = -1;
+    ASSERT_TRUE(cRtiTestSwatch::s_ClassRTI.GetBaseOffset(&cRtiTestWidget::s_ClassRTI, widgetOffset));
+    EXPECT_EQ(widgetOffset, reinterpret_cast<char*>(swatchWidget) - reinterpret_cast<char*>(&swatch));
+    EXPECT_NE(widgetOffset, 0);
+
+    // Given a real object, the member macro gives the member's own address
+    // with its own type.
+    cRtiTestSwatch* real = &swatch;
+    static_assert(std::is_same_v<decltype(RTI_MEMBER(real, m_Colours[2])), float*>);
+    static_assert(std::is_same_v<decltype(RTI_MEMBER(real, m_Title)), Qv::String*>);
+    EXPECT_EQ(RTI_MEMBER(real, m_Colours[2]), &swatch.m_Colours[2]);
+    EXPECT_EQ(RTI_MEMBER(real, m_Title), &swatch.m_Title);
+    EXPECT_EQ(RTI_MEMBER(real, m_Pad), &swatch.m_Pad);
 }
 
 TEST(RtiClassDeathTest, AbstractDescriptorsCannotCreateOrConfigure)

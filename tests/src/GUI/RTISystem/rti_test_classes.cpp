@@ -24,8 +24,8 @@ RTI_DEFINE_CLASS_WITH(cRtiTestWidget, tRtiTestWidgetClassRTI)
 cRtiTestWidget::~cRtiTestWidget() = default;
 void cRtiTestWidget::InitClass(cClassRTIBase* rti, cRtiTestWidget* p)
 {
-    rti->AddProperty(RTIProperty("Title", &p->m_Title));
-    rti->AddProperty(RTIProperty("Visible", &p->m_Visible));
+    rti->AddProperty(RTIProperty("Title", RTI_MEMBER(p, m_Title)));
+    rti->AddProperty(RTIProperty("Visible", RTI_MEMBER(p, m_Visible)));
     rti->AddProperty(RTIFunctionProperty<&cRtiTestWidget::Show>("Show", p));
 }
 
@@ -36,10 +36,10 @@ cRtiTestButton::~cRtiTestButton() = default;
 void cRtiTestButton::InitClass(cClassRTIBase* rti, cRtiTestButton* p)
 {
     rti->AddParent<cRtiTestWidget>(p);
-    rti->AddProperty(RTIProperty("Caption", &p->m_Caption));
+    rti->AddProperty(RTIProperty("Caption", RTI_MEMBER(p, m_Caption)));
     rti->AddProperty(RTISetterProperty("Tooltip", p, &cRtiTestButton::SetTooltip));
-    rti->AddProperty(RTIObjPtrProperty("Target", &p->m_Target));
-    rti->AddProperty(RTIObjPtrProperty("Peer", &p->m_Peer));
+    rti->AddProperty(RTIObjPtrProperty("Target", RTI_MEMBER(p, m_Target)));
+    rti->AddProperty(RTIObjPtrProperty("Peer", RTI_MEMBER(p, m_Peer)));
     rti->AddProperty(RTIFunctionProperty<&cRtiTestButton::SetCaption>("SetCaption", p));
     rti->AddProperty(RTIFunctionProperty<&cRtiTestButton::OnClick>("OnClick", p));
     rti->AddInterface(RTIInterface<cRtiTestClickable>(p));
@@ -52,22 +52,22 @@ void cRtiTestScreen::InitClass(cClassRTIBase* rti, cRtiTestScreen* p)
     rti->AddParent<cRtiTestWidget>(p);
     rti->AddProperty(RTIManualProperty("Title", p, &cRtiTestScreen::SetScreenTitle, &cRtiTestScreen::GetScreenTitle),
                      true);
-    rti->AddProperty(RTIProperty("Count", &p->m_Count));
-    rti->AddProperty(RTIProperty("Scale", &p->m_Scale));
-    rti->AddProperty(RTIComplexProperty("Big", &p->m_Big));
-    rti->AddProperty(RTIProperty("Label", &p->m_Label));
-    rti->AddProperty(RTIProperty("Tiny", &p->m_Tiny));
-    rti->AddProperty(RTIProperty("Flag", &p->m_Flag));
+    rti->AddProperty(RTIProperty("Count", RTI_MEMBER(p, m_Count)));
+    rti->AddProperty(RTIProperty("Scale", RTI_MEMBER(p, m_Scale)));
+    rti->AddProperty(RTIComplexProperty("Big", RTI_MEMBER(p, m_Big)));
+    rti->AddProperty(RTIProperty("Label", RTI_MEMBER(p, m_Label)));
+    rti->AddProperty(RTIProperty("Tiny", RTI_MEMBER(p, m_Tiny)));
+    rti->AddProperty(RTIProperty("Flag", RTI_MEMBER(p, m_Flag)));
     rti->AddProperty(RTIManualProperty("Level", p, &cRtiTestScreen::SetLevel, &cRtiTestScreen::GetLevel));
     rti->AddProperty(RTIManualProperty("Wide", p, &cRtiTestScreen::SetWide, &cRtiTestScreen::GetWide));
-    rti->AddProperty(RTIArrayProperty("Numbers", &p->m_Numbers));
-    rti->AddProperty(RTIArrayProperty("Names", &p->m_Names));
-    rti->AddProperty(RTIObjPtrProperty("Button", &p->m_Button));
-    rti->AddProperty(RTIObjPtrProperty("Other", &p->m_Other));
-    rti->AddProperty(RTIObjPtrProperty("Icon", &p->m_Icon));
-    rti->AddProperty(RTIObjPtrProperty("List", &p->m_List));
-    rti->AddProperty(RTIPtrArrayProperty("Items", &p->m_Items));
-    rti->AddProperty(RTIInterfaceArrayProperty("Clickables", &p->m_Clickables));
+    rti->AddProperty(RTIArrayProperty("Numbers", RTI_MEMBER(p, m_Numbers)));
+    rti->AddProperty(RTIArrayProperty("Names", RTI_MEMBER(p, m_Names)));
+    rti->AddProperty(RTIObjPtrProperty("Button", RTI_MEMBER(p, m_Button)));
+    rti->AddProperty(RTIObjPtrProperty("Other", RTI_MEMBER(p, m_Other)));
+    rti->AddProperty(RTIObjPtrProperty("Icon", RTI_MEMBER(p, m_Icon)));
+    rti->AddProperty(RTIObjPtrProperty("List", RTI_MEMBER(p, m_List)));
+    rti->AddProperty(RTIPtrArrayProperty("Items", RTI_MEMBER(p, m_Items)));
+    rti->AddProperty(RTIInterfaceArrayProperty("Clickables", RTI_MEMBER(p, m_Clickables)));
     rti->AddProperty(RTIFunctionProperty<&cRtiTestScreen::NavToScreen>("NavToScreen", p));
     rti->AddProperty(RTIFunctionProperty<&cRtiTestScreen::IsFree>("IsFree", p));
     rti->AddProperty(RTIFunctionProperty<&cRtiTestScreen::Sum3>("Sum3", p));
@@ -80,9 +80,9 @@ RTI_DEFINE_CLASS(cRtiTestHolder)
 cRtiTestHolder::~cRtiTestHolder() = default;
 void cRtiTestHolder::InitClass(cClassRTIBase* rti, cRtiTestHolder* p)
 {
-    rti->AddProperty(RTIObjPtrProperty("Interface", &p->m_Interface));
-    rti->AddProperty(RTIObjPtrProperty("Button", &p->m_Button));
-    rti->AddProperty(RTIProperty("Any", &p->m_Any));
+    rti->AddProperty(RTIObjPtrProperty("Interface", RTI_MEMBER(p, m_Interface)));
+    rti->AddProperty(RTIObjPtrProperty("Button", RTI_MEMBER(p, m_Button)));
+    rti->AddProperty(RTIProperty("Any", RTI_MEMBER(p, m_Any)));
 }
 
 namespace {
@@ -100,6 +100,17 @@ void cRtiTestFancyButton::InitClass(cClassRTIBase* rti, cRtiTestFancyButton* p)
     rti->AddParent<cRtiTestButton>(p);
     rti->AddInterface(new cInterfaceDefinitionBase(cRtiTestClickable::s_ClassRTI, &RtiTestFancyClickable,
                                                    cClassRTIBase::MemberOffset(p)));
+}
+
+RTI_DEFINE_CLASS(cRtiTestSwatch)
+cRtiTestSwatch::~cRtiTestSwatch() = default;
+void cRtiTestSwatch::InitClass(cClassRTIBase* rti, cRtiTestSwatch* p)
+{
+    rti->AddParent<cRtiTestButton>(p);
+    rti->AddProperty(RTIProperty("Depth", RTI_MEMBER(p, m_Depth)));
+    rti->AddProperty(RTIProperty("Colour1", RTI_MEMBER(p, m_Colours[0])));
+    rti->AddProperty(RTIProperty("Colour2", RTI_MEMBER(p, m_Colours[1])));
+    rti->AddProperty(RTIProperty("Colour3", RTI_MEMBER(p, m_Colours[2])));
 }
 
 RTI_DEFINE_ABSTRACT_CLASS(cRtiTestOrderA)

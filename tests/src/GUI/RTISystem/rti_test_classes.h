@@ -127,6 +127,18 @@ public:
     ~cRtiTestFancyButton() override;
 };
 
+// A button with an array whose elements are properties of their own: the
+// elements, the button's members and the widget's (behind the plain base)
+// all sit at their own offsets.
+class cRtiTestSwatch : public cRtiTestButton {
+    RTI_DECLARE_CLASS(cRtiTestSwatch)
+public:
+    ~cRtiTestSwatch() override;
+
+    short m_Depth = 0;
+    float m_Colours[3] = {};
+};
+
 // Two descriptors defined one after the other.
 class cRtiTestOrderA {
     RTI_DECLARE_ABSTRACT_CLASS(cRtiTestOrderA)

@@ -140,10 +140,10 @@ RTI_DEFINE_ABSTRACT_CLASS(cCollectionScreenBase)
 void cCollectionScreenBase::InitClass(cClassRTIBase* rti, cCollectionScreenBase* p)
 {
     rti->AddParent<cDelayedActivationScreen>(p);
-    rti->AddProperty(RTIProperty("UseLayout", &p->m_UseLayout));
-    rti->AddProperty(RTIProperty("Padding", &p->m_Padding));
-    rti->AddProperty(RTIProperty("HAlign", &p->m_HAlign));
-    rti->AddProperty(RTIObjPtrProperty("CLC", &p->m_LayoutCreator));
+    rti->AddProperty(RTIProperty("UseLayout", RTI_MEMBER(p, m_UseLayout)));
+    rti->AddProperty(RTIProperty("Padding", RTI_MEMBER(p, m_Padding)));
+    rti->AddProperty(RTIProperty("HAlign", RTI_MEMBER(p, m_HAlign)));
+    rti->AddProperty(RTIObjPtrProperty("CLC", RTI_MEMBER(p, m_LayoutCreator)));
     rti->AddProperty(RTISetterProperty<cCollectionScreenBase, cCollectionScreenBase, const Qv::String&>(
         "CLCConfig", p, &cCollectionScreenBase::SetCLCConfig));
 }
@@ -803,7 +803,7 @@ RTI_DEFINE_CLASS(cSkinSelectorScreen)
 void cSkinSelectorScreen::InitClass(cClassRTIBase* rti, cSkinSelectorScreen* p)
 {
     rti->AddParent<cDelayedActivationScreen>(p);
-    rti->AddProperty(RTIObjPtrProperty("CLC", &p->m_LayoutCreator));
+    rti->AddProperty(RTIObjPtrProperty("CLC", RTI_MEMBER(p, m_LayoutCreator)));
     rti->AddProperty(RTISetterProperty<cSkinSelectorScreen, cSkinSelectorScreen, const Qv::String&>(
         "CLCConfig", p, &cSkinSelectorScreen::SetCLCConfig));
 }

@@ -45,8 +45,8 @@ RTI_DEFINE_CLASS(cSampleSettingsScreen)
 void cSampleSettingsScreen::InitClass(cClassRTIBase* rti, cSampleSettingsScreen* p)
 {
     rti->AddParent<cMenuScreen>(p);
-    rti->AddProperty(RTIProperty("Speed", &p->m_Speed));
-    rti->AddProperty(RTIProperty("Volume", &p->m_Volume));
+    rti->AddProperty(RTIProperty("Speed", RTI_MEMBER(p, m_Speed)));
+    rti->AddProperty(RTIProperty("Volume", RTI_MEMBER(p, m_Volume)));
 }
 GUI_MENU_INTERFACE_DEFINE(cSampleSettingsScreen)
 

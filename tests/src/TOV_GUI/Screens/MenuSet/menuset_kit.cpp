@@ -40,8 +40,8 @@ void cRecordingMenuScreen::InitClass(cClassRTIBase* rti, cRecordingMenuScreen* p
     rti->AddProperty(RTIFunctionProperty<&cRecordingMenuScreen::Caption>("Caption", p));
     rti->AddProperty(RTIFunctionProperty<&cRecordingMenuScreen::Disabled>("Disabled", p));
     rti->AddProperty(RTIFunctionProperty<&cRecordingMenuScreen::Shown>("Shown", p));
-    rti->AddProperty(RTIProperty("Volume", &p->volume));
-    rti->AddProperty(RTIProperty("Speed", &p->speed));
+    rti->AddProperty(RTIProperty("Volume", RTI_MEMBER(p, volume)));
+    rti->AddProperty(RTIProperty("Speed", RTI_MEMBER(p, speed)));
     rti->AddProperty(RTIFunctionProperty<&cRecordingMenuScreen::Portrait>("Portrait", p));
     rti->AddProperty(RTIFunctionProperty<&cRecordingMenuScreen::Level>("Level", p));
     rti->AddProperty(RTIFunctionProperty<&cRecordingMenuScreen::Skip>("Skip", p));

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "GUI/Components/GUIComponent.h"
+#include "GUI/RTISystem/ClassRTI.h"
+#include "GUI/RTISystem/RTIProperty.h"
+#include "GUI/RTISystem/SQVM.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/Screens/RunningTableGame.h"
 #include "TOV_GUI/Screens/ZIR2/HSResultScreen.h"
@@ -158,6 +161,33 @@ TEST(HSResultScreenHandler, TheTableFillsThePlayersAndRestartFollowsTheGameType)
         Standins::clearRecordedCalls();
         screen.OnComponentEvent(0, cHSResultScreen::RestartButton);
         EXPECT_EQ(Starts(), c.start) << c.type;
+    }
+}
+
+// The screen has two bases and its colours are an array: the registry's
+// places of the colours and of its first base's switches are the members of
+// a real screen.
+TEST(HSResultScreenHandler, ItsRegisteredColoursAndSwitchesAreItsOwnMembers)
+{
+    gSQVM.Init();
+    cClassRTIRegistry::GetInstance()->Initialize();
+    cHSResultScreen screen;
+    const cObjectPtr object(&screen, &cHSResultScreen::s_ClassRTI);
+    const struct {
+        const char* name;
+        const void* place;
+    } cases[] = {
+        {"Color1", &screen.m_Colours[0]},
+        {"Color2", &screen.m_Colours[1]},
+        {"Color3", &screen.m_Colours[2]},
+        {"Color4", &screen.m_Colours[3]},
+        {"LockScreen", &screen.m_LockScreen},
+        {"UseHomeButton", &screen.m_UseHomeButton},
+    };
+    for (const auto& c : cases) {
+        cRTIProperty* property = object.GetProperty(c.name);
+        ASSERT_NE(property, nullptr) << c.name;
+        EXPECT_EQ(property->GetAddress(object), c.place) << c.name;
     }
 }
 

@@ -71,24 +71,51 @@ zzgui::GuiPackages& PopupPackages()
     return *packages;
 }
 
-TEST(PopupBaseDrawing, APopupWithItsDarkeningOverAScreen)
+// The popup over the screen in a menu of its own on a new display; false
+// when no OpenGL ES context is there.
+bool DrawPopupOverScreen(zztest::gl::Image& picture)
 {
     auto driver = std::make_unique<zzgui::GuiFrameDriver>(PopupPackages(), 160, 120, false, true);
     if (!driver->ok())
-        GTEST_SKIP() << "no OpenGL ES context";
+        return false;
     cGUIPopupScreenLayer* popups = zzgui::startPopupMenu(*driver, "pbgl_menu.cfg");
-    ASSERT_NE(popups, nullptr);
+    EXPECT_NE(popups, nullptr);
     auto* screens = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens")).get());
-    ASSERT_NE(screens, nullptr);
+    EXPECT_NE(screens, nullptr);
+    if (!popups || !screens)
+        return true;
     screens->Activate(Qv::PureString("Under"), 0);
     driver->frames(10);
     PlatformLib::PPtr<cGUIPopupScreenMBoxInstance> box(new cGUIPopupScreenMBoxInstance(Qv::String("Darkened"), 0));
     cGUIMsgBoxHandler::Get()->OpenMsgBox(box.Get(), 0);
-    ASSERT_TRUE(zzgui::untilPopupShown(*driver, *popups));
+    EXPECT_TRUE(zzgui::untilPopupShown(*driver, *popups));
     driver->frames(2);
-    EXPECT_TRUE(zztest::gl::matchesReference(driver->screenshot(), "gui_popup_darkening_over_screen"));
+    picture = driver->screenshot();
     zzgui::endAllBoxes(*driver);
     driver.reset();
+    return true;
+}
+
+TEST(PopupBaseDrawing, APopupWithItsDarkeningOverAScreen)
+{
+    zztest::gl::Image picture;
+    if (!DrawPopupOverScreen(picture))
+        GTEST_SKIP() << "no OpenGL ES context";
+    EXPECT_TRUE(zztest::gl::matchesReference(picture, "gui_popup_darkening_over_screen"));
+}
+
+// A menu on a new display after another one in the same process, on the same
+// packages: the pictures the first loaded (and uploaded to its own display)
+// are loaded anew, so the second draws the same, not black.
+TEST(PopupBaseDrawing, TheSameMenuAgainOnANewDisplayDrawsTheSamePicture)
+{
+    zztest::gl::Image first;
+    zztest::gl::Image second;
+    if (!DrawPopupOverScreen(first))
+        GTEST_SKIP() << "no OpenGL ES context";
+    ASSERT_TRUE(DrawPopupOverScreen(second));
+    EXPECT_TRUE(zztest::gl::matchesReference(first, "gui_popup_darkening_over_screen"));
+    EXPECT_TRUE(zztest::gl::matchesReference(second, "gui_popup_darkening_over_screen"));
 }
 
 } // namespace

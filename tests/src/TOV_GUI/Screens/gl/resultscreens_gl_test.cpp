@@ -31,6 +31,7 @@
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"
 #include "table_info.h"
+#include "user_profile.h"
 #include "screendrawingkit.h"
 
 namespace {
@@ -104,6 +105,10 @@ struct ResultMenu {
         // The pictures the menu's models left go with their context: the next menu loads its own.
         Qv::bitmapRepository.cleanup();
         StringTable::destroyInstance();
+        // The games ended here recorded their scores as the table's best:
+        // the next menu starts from a new player's profile, as in a process
+        // of its own.
+        userProfile.setDefaultValues();
     }
 };
 
