@@ -286,6 +286,51 @@ TEST(PauseScreenShortcuts, AWidgetUnderBackTakesTheClick)
     });
 }
 
+// A press that begins on a widget of the screen stays the screen's: slid
+// from the options screen's "Audio" onto Back and let go there, it leads
+// nowhere (Back would have led back to the pause screen).
+TEST(PauseScreenShortcuts, APressFromAWidgetSlidOntoBackIsNotBacks)
+{
+    WithPausedSampleTable(kWidth, kHeight, [](zztest::ScriptedInput& input, auto& frame, cTOVScreenLayer& screens) {
+        auto* pause = dynamic_cast<cPauseScreen*>(screens.GetCurrentScreen()->GetHandler());
+        ASSERT_NE(pause, nullptr);
+        pause->OnComponentEvent(0, cPauseScreen::OptionsId);
+        for (int i = 0; i < 150 && !(screens.GetCurrentScreen()->GetName() == Qv::PureString("OptionsScreen") &&
+                                     screens.GetCurrentScreen()->GetState() == GUI::cGUIScreen::StateActive);
+             ++i)
+            frame();
+        ASSERT_EQ(screens.GetCurrentScreen()->GetName(), Qv::PureString("OptionsScreen"));
+        for (int i = 0; i < 30; ++i)
+            frame();
+        auto* back = dynamic_cast<cGUIButtonComponent*>(
+            screens.GetComponents().GetComponent(cTabletScreenLayerHandler::BackId));
+        ASSERT_NE(back, nullptr);
+        ASSERT_TRUE(back->IsActive());
+        cGUIQVMovieNodeOwner option;
+        option.Set(screens.GetCurrentScreen()->GetMovie(), Qv::PureString("Root.Buttons.Menu01.Area"));
+        ASSERT_TRUE(option.IsValid() && option.AsSpace() && back->GetArea().AsSpace());
+        auto pixelOf = [&](const Qv::Fp::Space& space, int& x, int& y) {
+            const Qv::Point3_float ndc = screens.GetCamera()->project(space.getWorldMatrix().getTranslation());
+            x = int(std::lround((ndc.x + 1.0f) * 0.5f * float(kWidth)));
+            y = int(std::lround((1.0f - ndc.y) * 0.5f * float(kHeight)));
+        };
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        pixelOf(*option.AsSpace(), x0, y0);
+        pixelOf(*back->GetArea().AsSpace(), x1, y1);
+        input.mouseDown(x0, y0);
+        frame();
+        constexpr int kSteps = 8;
+        for (int i = 1; i <= kSteps; ++i) {
+            input.mouseMove(x0 + (x1 - x0) * i / kSteps, y0 + (y1 - y0) * i / kSteps);
+            frame();
+        }
+        input.mouseUp(x1, y1);
+        for (int i = 0; i < 60; ++i)
+            frame();
+        EXPECT_EQ(CurrentScreenName(screens), "OptionsScreen");
+    });
+}
+
 // The pause screen in the program's window (800 x 480), a 16:9 one and a
 // portrait one, the feedback mail shown too: every button of the column
 // and of the row stands whole in the window, no two of them overlap, and
