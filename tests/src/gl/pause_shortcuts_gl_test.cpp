@@ -168,7 +168,7 @@ TEST(PauseScreenShortcuts, EachTakesTheClicksOnItsIconAndCaptionAndNoneBetween)
                         caption->GetTextObject() && button->m_Icon.AsSpace())
                 << id;
             const cRenderableTextObject& text = *caption->GetTextObject();
-            const float boxLeft = -0.5f * text.GetBoxWidth();
+            const float boxLeft = text.GetBoxOffsetX();
             const float textWidth = text.GetTextInfo().m_Width;
             ASSERT_GT(textWidth, 0.0f) << id;
             points.push_back(pixel(button->m_Icon.AsSpace()->getWorldMatrix().getTranslation(), "icon", id));

@@ -140,19 +140,19 @@ float cPauseShortcutButton::GetCaptionEnd() const
     const Qv::Fp::Transformable_MaxRectangle* own = area->GetRectangle();
     if (!text || !box || !own)
         return right;
-    // The caption's box in the area's frame: both are rectangles of the
-    // button's model.
+    // The text's box in the area's frame (both are rectangles of the
+    // button's model): it starts at its offset from the caption's middle.
     Qv::Matrix_float inverse;
     own->getWorldMatrix().getInverse(inverse);
     const Qv::Point3_float centre = box->getWorldMatrix().getTranslation();
-    const float middle = inverse.transformPoint(centre).x;
-    const float half = 0.5f * text->GetBoxWidth();
-    const float width = std::min(text->GetTextInfo().m_Width, 2.0f * half);
-    float end = middle + half;
+    const float left = inverse.transformPoint(centre).x + text->GetBoxOffsetX();
+    const float boxWidth = text->GetBoxWidth();
+    const float width = std::min(text->GetTextInfo().m_Width, boxWidth);
+    float end = left + boxWidth;
     if (node->m_HAlign == GUI::cGUITextCreator::ALIGN_LEFT)
-        end = middle - half + width;
+        end = left + width;
     else if (node->m_HAlign != GUI::cGUITextCreator::ALIGN_RIGHT)
-        end = middle + 0.5f * width;
+        end = left + 0.5f * (boxWidth + width);
     return std::min(end, right);
 }
 
