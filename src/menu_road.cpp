@@ -16,6 +16,7 @@
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUIPauseMenuObject.h"
 #include "TOV_GUI/Layers/SplashLayer.h"
+#include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Components/InGamePlunger.h"
 #include "TOV_GUI/Components/SimpleGUIButtonComponent.h"
 #include "TOV_GUI/InGameUIInterface.h"
@@ -113,6 +114,20 @@ bool PauseScreenIs(const char* name)
 {
     GUI::cGUIScreenCollection* screens = PauseScreens();
     return screens && screens->GetCurrentScreen() && screens->GetCurrentScreen()->GetName() == Qv::PureString(name);
+}
+
+// The pause layer's own buttons (Home, Back) and title stand still: a
+// screen reached from the pause screen brings them in with its own clips.
+bool PauseLayerSettled()
+{
+    auto* layer = dynamic_cast<cTOVScreenLayer*>(PauseScreens());
+    if (!layer)
+        return true;
+    GUI::cGUIComponentGroup& components = layer->GetComponents();
+    for (int i = 0; i < components.GetComponentCount(); ++i)
+        if (components.GetComponentByIndex(i)->IsProcessing())
+            return false;
+    return true;
 }
 
 // The table guide while the pause layer shows it.
@@ -304,6 +319,7 @@ void MenuRoad::enter(eStep step)
         std::printf("road: after %d frames\n", m_Frame);
     m_Step = step;
     m_StepFrames = 0;
+    m_StepPictured = false;
     m_Keys = 0;
     std::printf("road: %s\n", stepName(step));
 }
@@ -466,8 +482,10 @@ void MenuRoad::afterFrame(int frame, float dt)
             enter(StepLeaving);
         break;
     case StepStatistics:
-        if (m_StepFrames == kSettleFrames)
+        if (m_StepFrames >= kSettleFrames && !m_StepPictured && PauseLayerSettled()) {
             m_Picture = "09_statistics";
+            m_StepPictured = true;
+        }
         if (PauseScreenIs("PauseScreen"))
             enter(StepPauseAfterStatistics);
         else if (!CurrentTable() || !PauseShows())
@@ -480,16 +498,20 @@ void MenuRoad::afterFrame(int frame, float dt)
             enter(StepLeaving);
         break;
     case StepOptions:
-        if (m_StepFrames == kSettleFrames)
+        if (m_StepFrames >= kSettleFrames && !m_StepPictured && PauseLayerSettled()) {
             m_Picture = "10_options";
+            m_StepPictured = true;
+        }
         if (PauseScreenIs("AudioSettingsScreen"))
             enter(StepAudioSettings);
         else if (!CurrentTable() || !PauseShows())
             enter(StepLeaving);
         break;
     case StepAudioSettings:
-        if (m_StepFrames == kSettleFrames)
+        if (m_StepFrames >= kSettleFrames && !m_StepPictured && PauseLayerSettled()) {
             m_Picture = "11_audio_settings";
+            m_StepPictured = true;
+        }
         if (PauseScreenIs("PauseScreen"))
             enter(StepPauseAfterOptions);
         else if (!CurrentTable() || !PauseShows())
@@ -724,7 +746,7 @@ void MenuRoad::watchPauseScreen()
 bool MenuRoad::pauseScreenReady() const
 {
     return m_StepFrames > kSettleFrames && m_PauseScreenFrames > kSettleFrames && m_StepFrames % 20 == 0 &&
-           !m_Held && !m_Clicked && !cGUIMsgBoxHandler::IsAnyActive();
+           !m_Held && !m_Clicked && !cGUIMsgBoxHandler::IsAnyActive() && PauseLayerSettled();
 }
 
 bool MenuRoad::resultEventsDone()

@@ -114,7 +114,8 @@ private:
     // Follows the pause layer's current screen: frames since it changed.
     void watchPauseScreen();
     // A key or click may be given on the pause layer's current screen: the
-    // step's look and the screen's own have settled, nothing is held.
+    // step's look, the screen's own and the layer's Home and Back have
+    // settled, nothing is held.
     bool pauseScreenReady() const;
     // The result screen's events are all done.
     static bool resultEventsDone();
@@ -132,6 +133,8 @@ private:
     std::string m_Picture;
     // Frames since the step was entered.
     int m_StepFrames = 0;
+    // The step's picture, taken once its look has settled, was asked for.
+    bool m_StepPictured = false;
     int m_Frame = 0;
     // A tapped key to release after the next frame (0 none).
     Qv::s32 m_Held = 0;

@@ -499,10 +499,23 @@ bool cTOVScreenLayer::OnTouchEvent(GUI::sTouchEventData& event)
     if (!camera || !holder)
         return false;
     GUI::cGUIInput::ConvertTouchTo(event, *camera, holder->GetDisplayWidth(), holder->GetDisplayHeight());
+    // The screen's widgets come first. A touch one of them took is never
+    // offered to the layer's own buttons afterwards, wherever it moves.
+    Qv::s32 known = -1;
+    for (Qv::s32 i = 0; i < m_ScreenTouches.getCount() && known < 0; ++i)
+        known = m_ScreenTouches[i] == event.m_TouchId ? i : -1;
+    if (known >= 0 && event.m_Type != GUI::sTouchEventData::Move) {
+        // It ends, or a new touch has the same identifier.
+        m_ScreenTouches.removeAt(known);
+        known = event.m_Type == GUI::sTouchEventData::End ? known : -1;
+    }
     GUI::cGUIScreen* current = GetCurrentScreen();
-    if (current && current->OnTouchEvent(event))
+    if (current && current->OnTouchEvent(event)) {
+        if (known < 0 && event.m_Type != GUI::sTouchEventData::End)
+            m_ScreenTouches.add(event.m_TouchId);
         return true;
-    return m_TouchHandler.OnTouch(event);
+    }
+    return known < 0 && m_TouchHandler.OnTouch(event);
 }
 
 void cTOVScreenLayer::OnGestureEvent(GUI::sGestureData& event)

@@ -209,6 +209,11 @@ public:
     // Whether the configuration gave a "Handler" key (a handler the
     // configuration reader refused is reported there).
     bool m_HandlerKeyGiven = false;
+    // The touches a widget of the current screen took: they stay the
+    // screen's until they end, so that the layer's own buttons (Home and
+    // Back, which may stand over the screen) never take one over as it moves
+    // on.
+    Qv::DynamicArray<Qv::u32> m_ScreenTouches;
 
 private:
     static bool Lock(void*& spot, void* owner);

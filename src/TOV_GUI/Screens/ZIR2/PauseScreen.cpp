@@ -1,5 +1,6 @@
 #include "TOV_GUI/Screens/ZIR2/PauseScreen.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -8,7 +9,11 @@
 #include "GUI/GUIScreenCollection.h"
 #include "GUI/Components/GUIAreaLayoutComponent.h"
 #include "GUI/Layout/GUILayoutLinear.h"
+#include "GUI/GUITextCreator.h"
 #include "GUI/Movie/GUIQVMovie.h"
+#include "GUI/Movie/GUIQVPlaneNode.h"
+#include "GUI/Movie/GUIQVTextNode.h"
+#include "GUI/RenderableTextObject.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Standins/FrameStep.h"
 #include "Standins/GameShell.h"
@@ -29,6 +34,7 @@
 #include "game_config.h"
 #include "net.h"
 #include "render/effectmaterial.h"
+#include "scene/transformablekinds.h"
 
 namespace {
 
@@ -109,6 +115,48 @@ float sPauseMenuPlatform::SystemVersionFrom(const char* setting)
 }
 
 // ---------------------------------------------------------------------------
+// The shortcut buttons
+
+bool cPauseShortcutButton::CheckTouch(const GUI::sTouchEventData& event) const
+{
+    const cGUIQVRectangleAreaNode* area = m_Area.IsValid() ? m_Area.AsArea() : nullptr;
+    if (!area || !cButtonSetButton::CheckTouch(event))
+        return false;
+    const Qv::Point3_float origin{event.m_RayOrigin[0], event.m_RayOrigin[1], event.m_RayOrigin[2]};
+    const Qv::Vector3_float direction{event.m_RayDirection[0], event.m_RayDirection[1], event.m_RayDirection[2]};
+    const float x = area->GetDistance(origin, direction, area->IntersectSegmentMin(origin, direction)).x;
+    return x >= -0.5f * area->GetWidth() && x <= GetCaptionEnd();
+}
+
+float cPauseShortcutButton::GetCaptionEnd() const
+{
+    const cGUIQVRectangleAreaNode* area = m_Area.IsValid() ? m_Area.AsArea() : nullptr;
+    if (!area)
+        return 0.0f;
+    const float right = 0.5f * area->GetWidth();
+    const cGUIQVTextNode* node = m_Caption.IsValid() ? m_Caption.AsTextNode() : nullptr;
+    const cRenderableTextObject* text = node ? node->GetTextObject() : nullptr;
+    const Qv::Fp::Transformable_MaxRectangle* box = node ? node->GetRectangle() : nullptr;
+    const Qv::Fp::Transformable_MaxRectangle* own = area->GetRectangle();
+    if (!text || !box || !own)
+        return right;
+    // The text's box in the area's frame (both are rectangles of the
+    // button's model): it starts at its offset from the caption's middle.
+    Qv::Matrix_float inverse;
+    own->getWorldMatrix().getInverse(inverse);
+    const Qv::Point3_float centre = box->getWorldMatrix().getTranslation();
+    const float left = inverse.transformPoint(centre).x + text->GetBoxOffsetX();
+    const float boxWidth = text->GetBoxWidth();
+    const float width = std::min(text->GetTextInfo().m_Width, boxWidth);
+    float end = left + boxWidth;
+    if (node->m_HAlign == GUI::cGUITextCreator::ALIGN_LEFT)
+        end = left + width;
+    else if (node->m_HAlign != GUI::cGUITextCreator::ALIGN_RIGHT)
+        end = left + 0.5f * (boxWidth + width);
+    return std::min(end, right);
+}
+
+// ---------------------------------------------------------------------------
 // The shortcut row
 
 cPauseShortcutRow::~cPauseShortcutRow()
@@ -121,7 +169,7 @@ cButtonSetButton* cPauseShortcutRow::CreateButton(GUI::cGUIComponentGroup* group
 {
     if (!HasNode(movie, path))
         return nullptr;
-    auto* button = new cButtonSetButton(group, movie, Qv::PureString(path), id, m_Delay);
+    auto* button = new cPauseShortcutButton(group, movie, Qv::PureString(path), id, m_Delay);
     m_Delay += Stagger;
     return button;
 }

@@ -24,11 +24,11 @@
 //       Padding (0)  HAlign (1)
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
 #include "GUI/RTISystem/ClassRTI.h"
+#include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Screens/DelayedActivationScreen.h"
 #include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
 
 class cGUIMsgBoxProcess;
-class cButtonSetButton;
 class cMenuButtonComponent;
 class cGUIAreaLayoutComponent;
 namespace GUI {
@@ -51,6 +51,19 @@ struct sPauseMenuPlatform {
     static float SystemVersionFrom(const char* setting);
     // The name of that setting in the environment.
     static constexpr const char* SystemVersionSetting = "ZORUZOZ_SYSTEM_VERSION";
+};
+
+// A shortcut of the pause screens (the row's and the feedback mail): its
+// area spans its icon and its caption's box, and it takes a touch only from
+// the area's left edge to the end of the caption's text, so that a touch
+// beside a short caption, between two shortcuts, selects neither.
+class cPauseShortcutButton : public cButtonSetButton {
+public:
+    using cButtonSetButton::cButtonSetButton;
+    bool CheckTouch(const GUI::sTouchEventData& event) const override;
+    // Where the caption's text ends, in the area's own frame (x from its
+    // centre); the area's right edge without a laid-out caption.
+    float GetCaptionEnd() const;
 };
 
 // The shortcut row both pause screens share.
