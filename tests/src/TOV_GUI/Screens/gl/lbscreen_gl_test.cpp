@@ -57,6 +57,10 @@ zzgui::GuiPackages& LBPackages()
     return *packages;
 }
 
+// The program's window: the screen is laid out for it.
+int kLBWidth = 800;
+int kLBHeight = 480;
+
 // The rows the next viewers hold.
 int gRowCount = 10;
 
@@ -106,7 +110,7 @@ protected:
             [](int) { return PlatformLib::PPtr<cZoruzozScoreboardViewerBase>(new FixedViewer); });
         gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
         StringTable::createInstance();
-        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(LBPackages(), 320, 240, false, true);
+        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(LBPackages(), kLBWidth, kLBHeight, false, true);
         if (!m_Driver->ok())
             GTEST_SKIP() << "no OpenGL ES context";
         auto* menu = new zzgui::TestMenuObject;
