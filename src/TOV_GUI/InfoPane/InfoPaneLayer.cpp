@@ -475,7 +475,11 @@ void cInfoPaneLayer::Process(float dt)
         for (int i = 0; i < m_VisiblePanes.getCount();) {
             GUI::cGUIScreen* screen = m_VisiblePanes[i];
             if (screen->IsActive()) {
-                screen->Update(dt);
+                // The current pane may still be on the visible list while the
+                // dial hands it over; it is updated once, below: a second
+                // update a frame would let go of the touch its receivers hold.
+                if (screen != m_CurrentPane)
+                    screen->Update(dt);
                 ++i;
             } else {
                 m_VisiblePanes.removeAt(i);
@@ -852,7 +856,23 @@ bool cInfoPaneLayer::OnTouchEvent(GUI::sTouchEventData& event)
         GUI::cGUIInput::ConvertTouchTo(event, *camera, holder->GetDisplayWidth(), holder->GetDisplayHeight());
     const bool byPane = m_CurrentPane && m_CurrentPane->OnTouchEvent(event);
     const bool byLayer = m_TouchHandler.OnTouch(event);
-    return byPane || byLayer;
+    // A finger on a side area is the box's: the layers below (the menu
+    // screen whose buttons the box may stand over) must not take the touch
+    // whose tap pages the box.
+    const bool bySide = (event.m_Flags & GUI::sTouchEventData::FlagRayValid) != 0 &&
+                        SideAreaHit(event.m_RayOrigin, event.m_RayDirection) != 0;
+    return byPane || byLayer || bySide;
+}
+
+int cInfoPaneLayer::SideAreaHit(const float origin[3], const float direction[3]) const
+{
+    const Qv::Point3_float start(origin[0], origin[1], origin[2]);
+    const Qv::Vector3_float ray(direction[0], direction[1], direction[2]);
+    if (m_LeftTouchArea.IsVisible() && m_LeftTouchArea.IntersectSegmentMin(start, ray) < 1.5f)
+        return -1;
+    if (m_RightTouchArea.IsVisible() && m_RightTouchArea.IntersectSegmentMin(start, ray) < 1.5f)
+        return 1;
+    return 0;
 }
 
 void cInfoPaneLayer::OnGestureEvent(GUI::sGestureData& event)
@@ -862,15 +882,14 @@ void cInfoPaneLayer::OnGestureEvent(GUI::sGestureData& event)
     if (camera && holder)
         GUI::cGUIInput::ConvertTouchTo(event, *camera, holder->GetDisplayWidth(), holder->GetDisplayHeight());
     // A tap on a side area pages once.
+    // The tap is the box's alone: a button below it does not click.
     if (event.m_Type == GUI::GESTURE_TAP) {
-        const Qv::Point3_float start(event.m_RayOrigin[0], event.m_RayOrigin[1], event.m_RayOrigin[2]);
-        const Qv::Vector3_float ray(event.m_RayDirection[0], event.m_RayDirection[1], event.m_RayDirection[2]);
-        if (m_LeftTouchArea.IsVisible() && m_LeftTouchArea.IntersectSegmentMin(start, ray) < 1.5f) {
-            OnPrevPane(true);
-            return;
-        }
-        if (m_RightTouchArea.IsVisible() && m_RightTouchArea.IntersectSegmentMin(start, ray) < 1.5f) {
-            OnNextPane(true);
+        if (const int side = SideAreaHit(event.m_RayOrigin, event.m_RayDirection)) {
+            event.m_Flags |= GUI::sGestureData::FlagClaimed;
+            if (side < 0)
+                OnPrevPane(true);
+            else
+                OnNextPane(true);
             return;
         }
     }

@@ -254,6 +254,9 @@ private:
     bool AnimPlaying() const;
     // OnPrevPane and OnNextPane.
     void TurnPage(bool byUser, bool next);
+    // -1 when the ray meets the visible left side area, 1 the right one,
+    // 0 neither.
+    int SideAreaHit(const float origin[3], const float direction[3]) const;
     // The text of a text component of the layer, when it has one.
     void SetText(int component, const Qv::PureUcs2& text, bool force);
     void PutActiveTableIcon();

@@ -1,5 +1,5 @@
 // The leaderboard screen drawn headless in the program's sample main menu
-// with the program's layers and texts, over a viewer whose rows the test
+// with the program's layers and texts in the program's 800x480 window, over a viewer whose rows the test
 // sets: the list of the first category in the centre, and the dial half-way
 // through a turn to the second, each against a reference image.
 #include <gtest/gtest.h>
@@ -57,6 +57,10 @@ zzgui::GuiPackages& LBPackages()
     return *packages;
 }
 
+// The program's window: the screen is laid out for it.
+constexpr int kLBWidth = 800;
+constexpr int kLBHeight = 480;
+
 // The rows the next viewers hold.
 int gRowCount = 10;
 
@@ -106,7 +110,7 @@ protected:
             [](int) { return PlatformLib::PPtr<cZoruzozScoreboardViewerBase>(new FixedViewer); });
         gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
         StringTable::createInstance();
-        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(LBPackages(), 320, 240, false, true);
+        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(LBPackages(), kLBWidth, kLBHeight, false, true);
         if (!m_Driver->ok())
             GTEST_SKIP() << "no OpenGL ES context";
         auto* menu = new zzgui::TestMenuObject;
@@ -204,6 +208,22 @@ TEST_F(LBDrawing, ADragScrollsTheListAndTheVisitLogsNoError)
     m_Driver->frames(90);
     EXPECT_GT(list->GetTop(), top) << "the rows moved up under the finger";
     EXPECT_EQ(log.linesAtLeast(Qv::LogError), std::vector<std::string>{});
+}
+
+// A tap on the small filter button in the panel's corner steps the filter
+// (friends, around me, overall), and its face names the new one.
+TEST_F(LBDrawing, ATapOnTheFilterButtonStepsTheFilter)
+{
+    cLBScreen* screen = Open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->GetCurrentFilter(), 2);
+    cGUIQVMovieNodeOwner button;
+    button.Set(m_Screens->GetCurrentScreen()->GetMovie(), Qv::PureString("Root.Leaderboards.FilterBtn.Area"));
+    ASSERT_TRUE(button.IsValid());
+    ASSERT_NE(m_Screens->GetCamera(), nullptr);
+    m_Driver->tapNode(*m_Screens->GetCamera(), button);
+    m_Driver->frames(5);
+    EXPECT_EQ(screen->GetCurrentFilter(), 1) << "friends steps back to around me";
 }
 
 } // namespace
