@@ -30,6 +30,7 @@
 #include "hotseat_result.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"
+#include "support/gui/screenlayout.h"
 #include "table_info.h"
 #include "screendrawingkit.h"
 
@@ -293,14 +294,6 @@ struct WindowSize {
 };
 constexpr WindowSize kWindows[] = {{800, 480}, {1280, 720}};
 
-std::string Listed(const std::vector<std::string>& faults)
-{
-    std::string out;
-    for (const std::string& fault : faults)
-        out += "\n  " + fault;
-    return out;
-}
-
 TEST(ResultScreensLayout, TheSingleResultsTextsFitAndItsButtonsStandInsideTheWindow)
 {
     for (const WindowSize& window : kWindows) {
@@ -326,9 +319,9 @@ TEST(ResultScreensLayout, TheSingleResultsTextsFitAndItsButtonsStandInsideTheWin
         menu.driver->frames(40);
         cGUIQVMovie* movie = menu.movie("ResultScreen");
         ASSERT_NE(movie, nullptr);
-        EXPECT_EQ(Listed(zzscreensgl::misfitTexts(*movie)), "");
+        EXPECT_EQ(zzgui::listed(zzgui::misfitTexts(*movie)), "");
         for (const char* area : {"Root.Restart.Area", "Root.Home.Area"})
-            EXPECT_TRUE(zzscreensgl::areaInsideWindow(*movie, area)) << area;
+            EXPECT_TRUE(zzgui::areaInsideWindow(*movie, area)) << area;
     }
 }
 
@@ -350,9 +343,9 @@ TEST(ResultScreensLayout, TheHotSeatCardsAndButtonsStandInsideTheWindow)
         menu.driver->frames(60);
         cGUIQVMovie* movie = menu.movie("HSResultScreen");
         ASSERT_NE(movie, nullptr);
-        EXPECT_EQ(Listed(zzscreensgl::misfitTexts(*movie)), "");
+        EXPECT_EQ(zzgui::listed(zzgui::misfitTexts(*movie)), "");
         for (const char* area : {"Root.Buttons.Restart.Area", "Root.Buttons.Home.Area"})
-            EXPECT_TRUE(zzscreensgl::areaInsideWindow(*movie, area)) << area;
+            EXPECT_TRUE(zzgui::areaInsideWindow(*movie, area)) << area;
     }
 }
 
