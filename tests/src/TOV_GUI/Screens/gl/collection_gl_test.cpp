@@ -79,10 +79,11 @@ void DressCatalogue()
     gTableInfoHolder.OnTablesChanged();
 }
 
-// The screen in a window of that size: its picture against the reference,
-// or, without one, its layout (see LaidOut).
+// Whether the shown screen's movie is laid out in its window (below).
 void LaidOut(const cGUIQVMovie& movie);
 
+// The screen in a window of that size: its picture against the reference,
+// or, without one, its layout.
 void Shoot(const char* screenName, int group, const char* reference, int width = kWidth, int height = kHeight)
 {
     gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));

@@ -90,7 +90,7 @@ TEST(LoadingScreenDrawing, TheSampleTablesPictureWithATip)
 // centre.
 TEST(LoadingScreenLayout, ThePictureAndTipStandBesideTheInfoPane)
 {
-    constexpr float kInfoPaneLeft = 0.125f;
+    constexpr float kPaneStart = 0.125f;
     for (const auto& size : {std::pair<int, int>{800, 480}, std::pair<int, int>{1280, 720}}) {
         SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
         gApplet.SetGameDataPath(Qv::PureString(ZZ_GUI_DATA_DIR "../"));
@@ -124,7 +124,7 @@ TEST(LoadingScreenLayout, ThePictureAndTipStandBesideTheInfoPane)
             const Qv::Fp::Transformable_MaxRectangle& box = *text->GetRectangle();
             const Qv::Point3_float right = zzgui::cameraOf(*movie)->project(
                 box.getWorldMatrix().transformPoint(Qv::Point3_float(box.m_extentX / 2.0f, 0.0f, 0.0f)));
-            EXPECT_LT(right.x, kInfoPaneLeft) << path << " reaches under the info pane";
+            EXPECT_LT(right.x, kPaneStart) << path << " reaches under the info pane";
         }
         // The picture's middle stands in the left part too, its right edge
         // (half its 1.6 units) short of the pane.
@@ -133,7 +133,7 @@ TEST(LoadingScreenLayout, ThePictureAndTipStandBesideTheInfoPane)
         const auto& world = static_cast<const Qv::Fp::Transformable*>(logo->GetSpace())->getWorldMatrix();
         const Qv::Point3_float edge =
             zzgui::cameraOf(*movie)->project(world.transformPoint(Qv::Point3_float(0.8f, 0.0f, 0.0f)));
-        EXPECT_LT(edge.x, kInfoPaneLeft) << "the picture reaches under the info pane";
+        EXPECT_LT(edge.x, kPaneStart) << "the picture reaches under the info pane";
         driver.reset();
         StringTable::destroyInstance();
     }
