@@ -64,4 +64,3 @@ inline std::string Tint(const char* name, const char* rgb)
 }
 
 } // namespace zzscreensgl
-
