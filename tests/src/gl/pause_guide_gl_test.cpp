@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 
 #include "CFrond/WYN/Balls/BallManager.h"
@@ -27,6 +28,7 @@
 #include "string_table.h"
 #include "support/gl/headlessgl.h"
 #include "support/gui/guishell.h"
+#include "support/gui/screenlayout.h"
 #include "support/table/sampleflow.h"
 #include "table_flow.h"
 #include "tablegltest.h"
@@ -61,17 +63,17 @@ T* CurrentHandler(GameFlowObject_Table& flow)
 // display; the body runs over it, and the picture it reads back is
 // compared after everything is torn down.
 void OverTheSampleTable(const std::function<void(GameFlowObject_Table&, zztest::gl::Image&)>& body,
-                        const char* reference)
+                        const char* reference, int width = kWidth, int height = kHeight)
 {
     DisplayManager::WindowOptions options;
     options.headless = true;
-    options.width = kWidth;
-    options.height = kHeight;
+    options.width = width;
+    options.height = height;
     options.glow = false;
     if (!displayManager.open(options))
         GTEST_SKIP() << "no headless OpenGL ES context";
-    displayManager.m_Width = kWidth;
-    displayManager.m_Height = kHeight;
+    displayManager.m_Width = width;
+    displayManager.m_Height = height;
     if (!Qv::isSystemInitialized())
         Qv::initializeSystem(0, nullptr);
     FRInterface* const earlier = FRInterface::m_Instance;
@@ -95,7 +97,7 @@ void OverTheSampleTable(const std::function<void(GameFlowObject_Table&, zztest::
     Qv::materialRepository.cleanup();
     Qv::bitmapRepository.cleanup();
     displayManager.close();
-    if (image.width > 0) {
+    if (reference && image.width > 0) {
         EXPECT_TRUE(zztest::gl::matchesReference(image, reference, {12, 0.02}));
     }
 }
@@ -186,6 +188,40 @@ TEST(PauseScreensOverTheTable, TheGuidePlaysItsFirstPageInItsWindowAndGivesTheGa
             EXPECT_FALSE(menu.IsPauseMenuActive());
         },
         "table_guide_over_table");
+}
+
+// In the program's window and a wide screen's, the guide's panel, its page
+// arrows and the table's window stand whole inside the window.
+TEST(PauseScreensOverTheTable, TheGuidesPanelAndArrowsStandInsideTheWindow)
+{
+    for (const auto& size : {std::pair<int, int>{800, 480}, std::pair<int, int>{1280, 720}}) {
+        SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
+        OverTheSampleTable(
+            [](GameFlowObject_Table& flow, zztest::gl::Image&) {
+                const_cast<TableInfo&>(flow.getTableInfo()).shortName = Qv::String(Qv::PureString("Sample"));
+                Frames(flow, 30);
+                cGUIPauseMenuObject& menu = flow.getPauseMenu();
+                menu.OnPause();
+                Frames(flow, 60);
+                auto* pause = CurrentHandler<cPauseScreen>(flow);
+                ASSERT_NE(pause, nullptr);
+                pause->OnComponentEvent(0, cPauseScreen::RuleSheetId);
+                Frames(flow, 90);
+                ASSERT_EQ(CurrentScreen(flow), "TableGuide");
+                const cGUIQVMovie* movie = PauseScreens(flow)->GetCurrentScreen()->GetMovie().get();
+                ASSERT_NE(movie, nullptr);
+                for (const char* path : {"Root.BookPanel.Header", "Root.BookPanel.Switch.Area",
+                                         "Root.BookPanel.ArrowLeft.Area", "Root.BookPanel.ArrowRight.Area",
+                                         "Root.Window.Area"})
+                    EXPECT_TRUE(zzgui::areaInsideWindow(*movie, path)) << path;
+                CurrentHandler<cTableGuideScreen>(flow)->OnDefaultBack();
+                Frames(flow, 60);
+                menu.OnDeactivatePauseMenu();
+                for (int i = 0; i < 90 && menu.IsPauseMenuActive(); ++i)
+                    Frames(flow, 1);
+            },
+            nullptr, size.first, size.second);
+    }
 }
 
 } // namespace

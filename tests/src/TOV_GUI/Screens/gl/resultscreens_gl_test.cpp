@@ -30,6 +30,7 @@
 #include "hotseat_result.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"
+#include "support/gui/screenlayout.h"
 #include "table_info.h"
 #include "user_profile.h"
 #include "screendrawingkit.h"
@@ -66,11 +67,11 @@ struct ResultMenu {
     std::unique_ptr<zzgui::GuiFrameDriver> driver;
     cTOVScreenLayer* screens = nullptr;
 
-    bool open()
+    bool open(int width = 320, int height = 240)
     {
         gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
         StringTable::createInstance();
-        driver = std::make_unique<zzgui::GuiFrameDriver>(ResultScreensPackages(), 320, 240, false, true);
+        driver = std::make_unique<zzgui::GuiFrameDriver>(ResultScreensPackages(), width, height, false, true);
         if (!driver->ok())
             return false;
         auto* menu = new zzgui::TestMenuObject;
@@ -91,6 +92,12 @@ struct ResultMenu {
             driver->frame();
         }
         return false;
+    }
+    // The movie of the named screen.
+    cGUIQVMovie* movie(const char* name) const
+    {
+        GUI::cGUIScreen* screen = screens ? screens->GetScreenByName(Qv::PureString(name)) : nullptr;
+        return screen ? screen->GetMovie().get() : nullptr;
     }
     template<class T>
     T* handler(const char* name) const
@@ -282,6 +289,69 @@ TEST(ResultScreensDrawing, AHotSeatGameOfThreeEndsOnItsCards)
     ASSERT_NE(hotSeat->GetCard(2), nullptr);
     EXPECT_TRUE(hotSeat->GetCard(2)->IsMedalShown()) << "bronze for the third";
     EXPECT_TRUE(zztest::gl::matchesReference(menu.driver->screenshot(), "tov_hsresult_screen_three"));
+}
+
+// The window sizes a person plays in: the program's own window and a wide
+// screen's.
+struct WindowSize {
+    int width;
+    int height;
+};
+constexpr WindowSize kWindows[] = {{800, 480}, {1280, 720}};
+
+TEST(ResultScreensLayout, TheSingleResultsTextsFitAndItsButtonsStandInsideTheWindow)
+{
+    for (const WindowSize& window : kWindows) {
+        SCOPED_TRACE(std::to_string(window.width) + "x" + std::to_string(window.height));
+        ResultMenu menu;
+        if (!menu.open(window.width, window.height))
+            GTEST_SKIP() << "no OpenGL ES context";
+        ASSERT_NE(menu.screens, nullptr);
+        auto* result = menu.handler<cSingleResultScreen>("ResultScreen");
+        ASSERT_NE(result, nullptr);
+        // The sample table's name heads the list of its best scores.
+        TableInfo table{};
+        table.name = Qv::Ucs2(zzscreensgl::U("Sample Table"));
+        table.contextId = 1;
+        table.leaderboardIdAllTime = -1;
+        cTOVGame::Get().OnSingleGameEnd(&table, 80700, 0, 0, 0);
+        ASSERT_TRUE(menu.waitFor("ResultScreen"));
+        for (int i = 0; i < 120 && !result->IsSetupDone(); ++i)
+            menu.driver->frame();
+        GUI::sButtonEventData press;
+        press.m_Button = 0;
+        result->OnButtonEvent(press);
+        menu.driver->frames(40);
+        cGUIQVMovie* movie = menu.movie("ResultScreen");
+        ASSERT_NE(movie, nullptr);
+        EXPECT_EQ(zzgui::listed(zzgui::misfitTexts(*movie)), "");
+        for (const char* area : {"Root.Restart.Area", "Root.Home.Area"})
+            EXPECT_TRUE(zzgui::areaInsideWindow(*movie, area)) << area;
+    }
+}
+
+TEST(ResultScreensLayout, TheHotSeatCardsAndButtonsStandInsideTheWindow)
+{
+    for (const WindowSize& window : kWindows) {
+        SCOPED_TRACE(std::to_string(window.width) + "x" + std::to_string(window.height));
+        ResultMenu menu;
+        if (!menu.open(window.width, window.height))
+            GTEST_SKIP() << "no OpenGL ES context";
+        ASSERT_NE(menu.screens, nullptr);
+        auto* hotSeat = menu.handler<cHSResultScreen>("HSResultScreen");
+        ASSERT_NE(hotSeat, nullptr);
+        hotSeat->ClearPlayers();
+        for (int player = 1; player <= 4; ++player)
+            hotSeat->AddPlayer(player, 1000000 * player);
+        hotSeat->Show();
+        ASSERT_TRUE(menu.waitFor("HSResultScreen"));
+        menu.driver->frames(60);
+        cGUIQVMovie* movie = menu.movie("HSResultScreen");
+        ASSERT_NE(movie, nullptr);
+        EXPECT_EQ(zzgui::listed(zzgui::misfitTexts(*movie)), "");
+        for (const char* area : {"Root.Buttons.Restart.Area", "Root.Buttons.Home.Area"})
+            EXPECT_TRUE(zzgui::areaInsideWindow(*movie, area)) << area;
+    }
 }
 
 } // namespace
