@@ -1,11 +1,6 @@
 #include "Standins/Screens/KORTableCollectionScreen.h"
 
-#include "GUI/Components/GUIComponent.h"
-#include "GUI/Components/LabelComponents.h"
-#include "GUI/GUI.h"
-#include "GUI/GUIScreen.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
-#include "base/ucs2.h"
 #include "table_info_holder.h"
 
 RTI_DEFINE_CLASS(cKORTableCollectionScreen)
@@ -21,28 +16,27 @@ cGUIMenuInterface* cKORTableCollectionScreen::CreateMenuInterface()
     return new tGUIMenuInterface<cKORTableCollectionScreen>(this);
 }
 
-void cKORTableCollectionScreen::OnInitialize(Qv::LoadRepository& repository)
-{
-    cMenuScreen::OnInitialize(repository);
-    m_TableName = new cSimpleLabelComponent(GetComponentGroup(), GetScreen()->GetMovie(),
-                                            Qv::PureString("Root.TableName"), TableNameId, false);
-}
-
 void cKORTableCollectionScreen::Activate(int flags)
 {
     cMenuScreen::Activate(flags);
     m_ActivationFlags = flags;
-    const GUI::cGUIParamHolder* holder = GUI::gGUI.GetParamHolder();
-    if (!holder || !m_TableName)
-        return;
+}
+
+Qv::Ucs2 cKORTableCollectionScreen::ActiveTableName() const
+{
     const Qv::SharedPointer<cTableInfoBase> table = gTableInfoHolder.FindTableInfoPtrByContextID(gActiveTableID);
-    const Qv::Ucs2 name = table ? table->GetName() : Qv::Ucs2(holder->GetEmptyText());
-    m_TableName->SetText(name);
+    return table ? table->GetName() : Qv::Ucs2();
 }
 
 void cKORTableCollectionScreen::StartActivation()
 {
     cMenuScreen::StartActivation();
+    // The base has shown the title (the configuration asks for the table's
+    // name there); it takes the table's own name, which the catalogue knows
+    // better than the name key the base looks up.
+    const Qv::Ucs2 name = ActiveTableName();
+    if (!name.isEmpty())
+        SetTitle(name, 0);
     cTOVMainMenuRootScreenOpened(m_ActivationFlags).Trigger();
 }
 

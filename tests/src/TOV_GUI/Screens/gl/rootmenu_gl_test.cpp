@@ -23,6 +23,12 @@
 
 #include "GUI/GUINavigationLayout.h"
 #include "GUI/GUIScreen.h"
+#include "GUI/Movie/GUIQVPlaneNode.h"
+#include "GUI/Movie/GUIQVTextNode.h"
+#include "TOV_GUI/InfoPane/InfoPaneLayer.h"
+#include "TOV_GUI/Layers/TabletScreenLayerHandler.h"
+#include "scene/model.h"
+#include "scene/transformablekinds.h"
 #include "Standins/Screens/KORTableCollectionScreen.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
@@ -90,14 +96,16 @@ struct RootMenu {
     cTOVScreenLayer* screens = nullptr;
     cKORTableCollectionScreen* root = nullptr;
 
-    // False when no OpenGL ES context is to be had.
-    bool open()
+    // False when no OpenGL ES context is to be had. The display's size and
+    // orientation (odd: portrait) as given.
+    bool open(int width = 320, int height = 240, int orientation = 0)
     {
         gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
         StringTable::createInstance();
-        driver = std::make_unique<zzgui::GuiFrameDriver>(RootMenuPackages(), 320, 240, false, true);
+        driver = std::make_unique<zzgui::GuiFrameDriver>(RootMenuPackages(), width, height, false, true);
         if (!driver->ok())
             return false;
+        driver->setOrientation(orientation);
         auto* menu = new zzgui::TestMenuObject;
         const bool created = menu->CreateFrom(Qv::PureString("root_menu_gl.cfg"));
         EXPECT_TRUE(driver->start(menu));
@@ -407,6 +415,203 @@ TEST(RootMenuDrawing, TheBookOpensWithItsParametersAndTheGuideNeedsATable)
     book.SetTitle(Qv::String(Qv::PureString("HOWTOPLAY")));
     menu.root->NavToBookScreen(&book);
     EXPECT_TRUE(menu.waitFor("BookScreen"));
+}
+
+} // namespace
+
+namespace {
+
+// A box of the picture in pixels: left, top, right, bottom.
+struct PixelBox {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    bool overlaps(const PixelBox& other) const
+    {
+        return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+    }
+    bool holds(const PixelBox& inner) const
+    {
+        return inner.left >= left && inner.right <= right && inner.top >= top && inner.bottom <= bottom;
+    }
+    PixelBox joined(const PixelBox& other) const
+    {
+        return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
+                std::max(bottom, other.bottom)};
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const PixelBox& box)
+{
+    return out << "(" << box.left << "," << box.top << ")-(" << box.right << "," << box.bottom << ")";
+}
+
+// Where the camera shows a rectangle of a model (its world placement).
+PixelBox BoxOnScreen(const zzgui::GuiFrameDriver& driver, const Qv::Fp::Camera& camera,
+                     const Qv::Fp::Transformable_MaxRectangle& rectangle)
+{
+    const Qv::Matrix_float& world = rectangle.getWorldMatrix();
+    const Qv::Point3_float c = world.getTranslation();
+    const Qv::Vector3_float x = world.getAxisX() * (rectangle.m_extentX * 0.5f);
+    const Qv::Vector3_float y = world.getAxisY() * (rectangle.m_extentY * 0.5f);
+    PixelBox box{1 << 20, 1 << 20, -(1 << 20), -(1 << 20)};
+    for (const Qv::Point3_float& corner : {c - x - y, c + x - y, c - x + y, c + x + y}) {
+        int px = 0;
+        int py = 0;
+        driver.pixelOf(camera, corner, px, py);
+        box = box.joined({px, py, px, py});
+    }
+    return box;
+}
+
+// The touch rectangle of an area node of the movie, on the screen.
+PixelBox AreaOnScreen(const zzgui::GuiFrameDriver& driver, const Qv::Fp::Camera& camera,
+                      const Qv::SharedPointer<cGUIQVMovie>& movie, const char* path)
+{
+    cGUIQVMovieNodeOwner owner;
+    owner.Set(movie, Qv::PureString(path));
+    cGUIQVRectangleAreaNode* area = owner.IsValid() ? owner.AsArea() : nullptr;
+    EXPECT_TRUE(area && area->GetRectangle()) << path;
+    return area && area->GetRectangle() ? BoxOnScreen(driver, camera, *area->GetRectangle()) : PixelBox{};
+}
+
+// The box of a text node of the movie on the screen (the rectangle the
+// text layout fits the text into).
+PixelBox TextBoxOnScreen(const zzgui::GuiFrameDriver& driver, const Qv::Fp::Camera& camera,
+                         const Qv::SharedPointer<cGUIQVMovie>& movie, const char* path)
+{
+    cGUIQVMovieNodeOwner owner;
+    owner.Set(movie, Qv::PureString(path));
+    auto* node = owner.IsValid() && owner.GetNode()->GetType() == eGUIMovieNode_Text
+                     ? static_cast<cGUIQVTextNode*>(owner.GetNode())
+                     : nullptr;
+    EXPECT_TRUE(node && node->GetRectangle()) << path;
+    return node && node->GetRectangle() ? BoxOnScreen(driver, camera, *node->GetRectangle()) : PixelBox{};
+}
+
+struct RootLayoutCase {
+    int width;
+    int height;
+    int orientation;
+};
+
+class RootMenuLayout : public ::testing::TestWithParam<RootLayoutCase> {};
+
+// The main menu as a person meets it, in the program's window (800 x 480),
+// a wide one and a portrait one: the title band names the active table;
+// the nine buttons and the info pane's box stand side by side under it,
+// nothing over anything else, every caption's box inside its button.
+TEST_P(RootMenuLayout, TheButtonsAndTheInfoPaneStandSideBySideUnderTheTablesName)
+{
+    const RootLayoutCase shot = GetParam();
+    Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.GetCreateTableInfo(78);
+    entry->state = 6;
+    entry->hasLocalData = true;
+    entry->local.name.set("Sample Table", 12);
+    gActiveTableID = 78;
+    RootMenu menu;
+    if (!menu.open(shot.width, shot.height, shot.orientation))
+        GTEST_SKIP() << "no OpenGL ES context";
+    ASSERT_NE(menu.root, nullptr);
+    menu.driver->frames(60);
+    const Qv::Fp::Camera& camera = menu.screens->m_RenderCamera.GetPerspectiveCamera();
+    const Qv::SharedPointer<cGUIQVMovie>& movie = menu.screens->GetCurrentScreen()->GetMovie();
+    const PixelBox picture{0, 0, shot.width, shot.height};
+
+    // The title: the table's name, inside its band at the top.
+    auto* handler = dynamic_cast<cTabletScreenLayerHandler*>(menu.screens->GetHandler());
+    ASSERT_NE(handler, nullptr);
+    ASSERT_NE(handler->GetTitle(), nullptr);
+    const Qv::Ucs2 title(handler->GetTitle()->GetText());
+    EXPECT_EQ(std::u16string(title.units(), title.units() + title.length()), u"Sample Table");
+    const PixelBox titleBox = TextBoxOnScreen(*menu.driver, camera, handler->GetMovie(), "Root.Background.Title.Text");
+    EXPECT_TRUE(picture.holds(titleBox)) << titleBox;
+
+    // The info pane's box: its dial and its two side areas.
+    auto* pane = dynamic_cast<cInfoPaneLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("InfoPane")).get());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->IsActive());
+    const PixelBox paneBox =
+        AreaOnScreen(*menu.driver, camera, pane->GetMovie(), "Root.PaneBox.TouchArea.Area")
+            .joined(AreaOnScreen(*menu.driver, camera, pane->GetMovie(), "Root.PaneBox.LeftTouchArea.Area"))
+            .joined(AreaOnScreen(*menu.driver, camera, pane->GetMovie(), "Root.PaneBox.RightTouchArea.Area"));
+    EXPECT_TRUE(picture.holds(paneBox)) << paneBox;
+    EXPECT_FALSE(paneBox.overlaps(titleBox)) << paneBox << " " << titleBox;
+
+    std::vector<PixelBox> buttons;
+    for (int i = 1; i <= 9; ++i) {
+        SCOPED_TRACE(i);
+        const std::string path = "Root.Buttons.Menu0" + std::to_string(i);
+        const PixelBox face = AreaOnScreen(*menu.driver, camera, movie, (path + ".Area").c_str());
+        const PixelBox caption = TextBoxOnScreen(*menu.driver, camera, movie, (path + ".Caption").c_str());
+        EXPECT_TRUE(face.holds(caption)) << face << " " << caption;
+        EXPECT_TRUE(picture.holds(face)) << face;
+        EXPECT_FALSE(face.overlaps(paneBox)) << face << " " << paneBox;
+        EXPECT_FALSE(face.overlaps(titleBox)) << face << " " << titleBox;
+        for (const PixelBox& other : buttons)
+            EXPECT_FALSE(face.overlaps(other)) << face << " " << other;
+        buttons.push_back(face);
+    }
+    gActiveTableID = -1;
+    entry = Qv::SharedPointer<cTableInfoBase>();
+    gTableInfoHolder.entries.removeAll();
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, RootMenuLayout,
+                         ::testing::Values(RootLayoutCase{800, 480, 0}, RootLayoutCase{1280, 720, 0},
+                                           RootLayoutCase{480, 800, 0}),
+                         [](const ::testing::TestParamInfo<RootLayoutCase>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+// The focused button alone is marked: its white face in a dark rim shows
+// over its own box and its caption darkens, while the face stays in its
+// place (nothing of it moves into the neighbours); moving the focus moves
+// the mark.
+TEST(RootMenuDrawing, OnlyTheFocusedButtonIsMarked)
+{
+    RootMenu menu;
+    if (!menu.open())
+        GTEST_SKIP() << "no OpenGL ES context";
+    ASSERT_NE(menu.root, nullptr);
+    menu.driver->frames(60);
+    const Qv::SharedPointer<cGUIQVMovie>& movie = menu.screens->GetCurrentScreen()->GetMovie();
+    const auto spaceOf = [&](int button, const char* name) -> Qv::Fp::Space* {
+        cGUIQVMovieNodeOwner owner;
+        owner.Set(movie, Qv::PureString(("Root.Buttons.Menu0" + std::to_string(button + 1)).c_str()));
+        Qv::Fp::Model* model = owner.IsValid() ? owner.AsModel() : nullptr;
+        return model ? model->findSpaceByName(Qv::PureString(name)) : nullptr;
+    };
+    const auto marked = [&]() {
+        std::vector<int> shown;
+        for (int i = 0; i < 9; ++i) {
+            Qv::Fp::Space* focus = spaceOf(i, "Focus");
+            Qv::Fp::Space* rim = spaceOf(i, "FocusRim");
+            EXPECT_TRUE(focus && rim) << i;
+            if (focus && rim) {
+                EXPECT_EQ(focus->getVisible(), rim->getVisible()) << i;
+                if (focus->getVisible())
+                    shown.push_back(i);
+            }
+        }
+        return shown;
+    };
+    // Down from "Play" to "Hot seat", then right to "How to play".
+    for (const auto& step : {std::pair<int, int>{SDLK_DOWN, 1}, std::pair<int, int>{SDLK_RIGHT, 6}}) {
+        SCOPED_TRACE(step.second);
+        Qv::Fp::Space* slider = spaceOf(step.second, "Slider");
+        ASSERT_NE(slider, nullptr);
+        const Qv::Point3_float before = slider->getWorldMatrix().getTranslation();
+        menu.driver->pressKey(step.first);
+        menu.driver->frames(30);
+        ASSERT_TRUE(menu.button(step.second)->IsFocused());
+        EXPECT_EQ(marked(), std::vector<int>({step.second}));
+        const Qv::Point3_float after = slider->getWorldMatrix().getTranslation();
+        EXPECT_NEAR(after.x, before.x, 1e-4f);
+        EXPECT_NEAR(after.y, before.y, 1e-4f);
+    }
 }
 
 } // namespace
