@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "CFrond/WYN/Balls/BallManager.h"
@@ -240,6 +242,24 @@ TEST(GameEndResult, AHotSeatGameOfTwoEndsOnThePlayersCardsOverTheTable)
         for (int i = 0; i < 60; ++i)
             step();
         ASSERT_EQ(cards->GetPlayerCount(), 2);
+        // The cards over the table show their medals: gold for the first,
+        // silver for the second, and the gold one is drawn in the frame (its
+        // yellow is neither card's colour nor the backdrop's).
+        for (int rank = 0; rank < 2; ++rank) {
+            ASSERT_NE(cards->GetCard(rank), nullptr) << rank;
+            EXPECT_TRUE(cards->GetCard(rank)->IsMedalShown()) << rank;
+        }
+        const zztest::gl::Image frameImage = zztest::gl::readBack(0, 0, kWidth, kHeight);
+        int gold = 0;
+        for (int y = 0; y < frameImage.height; ++y)
+            for (int x = 0; x < frameImage.width; ++x) {
+                const std::uint8_t* pixel = frameImage.at(x, y);
+                const int medal[3] = {242, 194, 48};
+                gold += std::abs(pixel[0] - medal[0]) < 24 && std::abs(pixel[1] - medal[1]) < 24 &&
+                        std::abs(pixel[2] - medal[2]) < 24;
+            }
+        // The medal is some 25 pixels across in this window.
+        EXPECT_GE(gold, 100) << "no gold medal on the first card";
         const Qv::s64 first = static_cast<Qv::s64>(balls->GetPlayerScore(0));
         const Qv::s64 second = static_cast<Qv::s64>(balls->GetPlayerScore(1));
         EXPECT_EQ(cards->GetPlayer(0).m_Score, std::max(first, second));

@@ -7,14 +7,18 @@
 // screen's the pop-up thresholds, the ball trail and the friends' notices.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GUI/Components/BasicNavComponent.h"
 #include "GUI/GUIScreen.h"
+#include "GUI/Movie/GUIQVTextNode.h"
+#include "GUI/RenderableTextObject.h"
 #include "Process/ProfileFileIO.h"
 #include "TOV_GUI/Components/GUIChooser.h"
 #include "TOV_GUI/Components/GUISlider.h"
@@ -26,6 +30,7 @@
 #include "applet.h"
 #include "base/filesystem.h"
 #include "base/qvp.h"
+#include "render/effectmaterial.h"
 #include "gui_skin.h"
 #include "sfx_manager.h"
 #include "string_table.h"
@@ -278,6 +283,65 @@ TEST(SettingsDrawing, DownAndUpMoveThroughTheMenusOptions)
     menu.driver->frames(5);
     ASSERT_NE(OptionNode(*audio, 1), nullptr);
     EXPECT_EQ(Focused(*audio), OptionNode(*audio, 1));
+}
+
+// The colour a slider's caption is drawn in (red, green, blue).
+std::array<float, 3> CaptionColour(cGUISlider& slider)
+{
+    cGUIQVMovieNode* node = slider.GetOwner().FindNodeByName(Qv::PureString("Caption"));
+    auto* text = node ? dynamic_cast<cGUIQVTextNode*>(node) : nullptr;
+    Qv::EffectMaterial* material = text && text->GetTextObject() ? text->GetTextObject()->GetMaterial() : nullptr;
+    const Qv::s32 colour = material ? material->findParameterIndexByName(Qv::PureString("color")) : -1;
+    if (colour < 0)
+        return {-1.0f, -1.0f, -1.0f};
+    const auto& parameter = material->m_parameters[colour];
+    return {parameter.floatAt(0), parameter.floatAt(1), parameter.floatAt(2)};
+}
+
+// The focused slider of a settings screen is marked as the focused chooser
+// and button are: once keys show the focus, its caption turns the selection
+// colour, the others keep theirs, and the mark follows the focus.
+TEST(SettingsDrawing, TheFocusedSlidersCaptionStandsOutFromTheOthers)
+{
+    SettingsMenu menu;
+    if (!menu.open()) {
+        if (menu.driver && !menu.driver->ok()) {
+            GTEST_SKIP() << "no OpenGL ES context";
+        }
+        FAIL() << "the menu was not made";
+    }
+    auto* audio = dynamic_cast<cAudioSettingsScreen*>(menu.choose(0, "AudioSettingsScreen"));
+    ASSERT_NE(audio, nullptr);
+    cGUIMenuList* list = audio->GetMenuSet()->GetMenu(0);
+    ASSERT_NE(list, nullptr);
+    cGUISlider* sliders[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        auto* option = dynamic_cast<cGUIMenuSlider*>(list->m_Options[i]);
+        ASSERT_NE(option, nullptr);
+        sliders[i] = option->GetSlider();
+        ASSERT_NE(sliders[i], nullptr) << i;
+    }
+    // Keys show the focus: Down to the second slider, Up back to the first.
+    const struct {
+        Qv::u32 button;
+        int focused;
+    } steps[] = {{GUI::GUI_BUTTON_DOWN, 1}, {GUI::GUI_BUTTON_UP, 0}};
+    for (const auto& step : steps) {
+        const int focused = step.focused;
+        SCOPED_TRACE("focus on slider " + std::to_string(focused));
+        ASSERT_TRUE(menu.driver->sendButton(step.button));
+        menu.driver->frames(20);
+        ASSERT_EQ(Focused(*audio), OptionNode(*audio, focused));
+        ASSERT_TRUE(sliders[focused]->IsFocused());
+        const std::array<float, 3> marked = CaptionColour(*sliders[focused]);
+        ASSERT_GE(marked[0], 0.0f) << "the caption has a colour";
+        std::vector<std::array<float, 3>> plain;
+        for (int other = 0; other < 3; ++other)
+            if (other != focused)
+                plain.push_back(CaptionColour(*sliders[other]));
+        EXPECT_EQ(plain[0], plain[1]) << "the sliders without the focus look alike";
+        EXPECT_NE(plain[0], marked) << "the focused slider looks like the others";
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "CFrond/WYN/Host/TableAudits.h"
 #include "CFrond/Common/FRInterface.h"
@@ -18,6 +19,7 @@
 #include "CFrond/WYN/Sensor.h"
 #include "CFrond/WYN/WYN.h"
 #include "GUI/GUIScreen.h"
+#include "GUI/RenderableTextObject.h"
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/RunningTableGame.h"
@@ -127,7 +129,11 @@ private:
     }
 };
 
-TEST(StatisticsDrawing, TheSampleTablesAuditsAfterOnePlayedGame)
+// The statistics screen open and settled in a window of the size over the
+// sample table's audits after one played game; `look` sees it. Skipped
+// (false) without an OpenGL ES context.
+template<class Look>
+bool WithStatisticsScreen(int width, int height, Look look)
 {
     gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
     StringTable::createInstance();
@@ -138,17 +144,15 @@ TEST(StatisticsDrawing, TheSampleTablesAuditsAfterOnePlayedGame)
     const std::string tableTexts = std::string(ZZ_SAMPLE_TABLE_DIR) + "/table_txt";
     tableStringTable.initialize();
     tableStringTable.addFile(Qv::PureString(tableTexts.c_str()), true, true);
-    {
+    bool drawn = true;
+    [&] {
         PlayedSample sample;
         ASSERT_TRUE(sample.PlayOneGame());
         ASSERT_EQ(sample.host->GetStatsNum(), 6);
-        auto driver = std::make_unique<zzgui::GuiFrameDriver>(StatisticsPackages(), 320, 240, false, true);
+        auto driver = std::make_unique<zzgui::GuiFrameDriver>(StatisticsPackages(), width, height, false, true);
         if (!driver->ok()) {
-            driver.reset();
-            StringTable::destroyInstance();
-            delete FRInterface::m_Instance;
-            FRInterface::m_Instance = earlier;
-            GTEST_SKIP() << "no OpenGL ES context";
+            drawn = false;
+            return;
         }
         auto* menu = new zzgui::TestMenuObject;
         const bool created = menu->CreateFrom(Qv::PureString("statistics_gl_menu.cfg"));
@@ -171,16 +175,61 @@ TEST(StatisticsDrawing, TheSampleTablesAuditsAfterOnePlayedGame)
         auto* screen = dynamic_cast<cStatisticsScreen*>(current->GetHandler());
         ASSERT_NE(screen, nullptr);
         driver->frames(10);
-        EXPECT_TRUE(screen->IsAllTime());
-        EXPECT_EQ(screen->GetData()->GetDataSize(), 6);
-        EXPECT_TRUE(zztest::gl::matchesReference(driver->screenshot(), "tov_statistics_screen"));
+        look(*driver, *screen);
         gGUISkinHandler.Shutdown();
         driver.reset();
-    }
+    }();
     StringTable::destroyInstance();
     tableStringTable.initialize();
     delete FRInterface::m_Instance;
     FRInterface::m_Instance = earlier;
+    return drawn;
+}
+
+TEST(StatisticsDrawing, TheSampleTablesAuditsAfterOnePlayedGame)
+{
+    const bool drawn = WithStatisticsScreen(320, 240, [](zzgui::GuiFrameDriver& driver, cStatisticsScreen& screen) {
+        EXPECT_TRUE(screen.IsAllTime());
+        EXPECT_EQ(screen.GetData()->GetDataSize(), 6);
+        EXPECT_TRUE(zztest::gl::matchesReference(driver.screenshot(), "tov_statistics_screen"));
+    });
+    if (!drawn)
+        GTEST_SKIP() << "no OpenGL ES context";
+}
+
+// Each audit's name and value stand on one line inside their own boxes of
+// the row (which lie side by side), so no text runs into its neighbour or
+// into the row above, in the program's window, a wide one and a portrait
+// one. ("HIGH SCORE GAMES" is the longest of the sample table's names.)
+TEST(StatisticsDrawing, EachAuditsNameAndValueFitTheirBoxesInEveryWindow)
+{
+    for (const auto& size : {std::pair{800, 480}, std::pair{1280, 720}, std::pair{480, 800}}) {
+        SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
+        const bool drawn = WithStatisticsScreen(size.first, size.second, [](zzgui::GuiFrameDriver&,
+                                                                            cStatisticsScreen& screen) {
+            const cStatisticsData& data = *screen.GetData();
+            int names = 0;
+            for (int row = 0; row < data.GetRowCount(); ++row) {
+                if (data.GetShownName(row).isEmpty())
+                    continue;
+                ++names;
+                for (const auto node : {cStatisticsData::NodeName, cStatisticsData::NodeValue}) {
+                    const cRenderableTextObject* text = data.GetRowNode(row, node).AsText();
+                    ASSERT_NE(text, nullptr);
+                    const auto& info = text->GetTextInfo();
+                    SCOPED_TRACE("row " + std::to_string(row) + (node == cStatisticsData::NodeName ? " name" : " value"));
+                    EXPECT_EQ(info.m_LineCount, 1);
+                    EXPECT_GE(info.m_X, 0.0f);
+                    EXPECT_GE(info.m_Y, 0.0f);
+                    EXPECT_LE(info.m_X + info.m_Width, text->GetBoxWidth());
+                    EXPECT_LE(info.m_Y + info.m_Height, text->GetBoxHeight());
+                }
+            }
+            EXPECT_GE(names, 6) << "every audit of the sample table shows";
+        });
+        if (!drawn)
+            GTEST_SKIP() << "no OpenGL ES context";
+    }
 }
 
 } // namespace
