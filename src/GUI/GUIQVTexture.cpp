@@ -335,21 +335,13 @@ void cGUIQVTexture::RemoveFrom()
 void cGUIQVTexture::Destroy()
 {
     if (Qv::PlaneTexture* texture = m_Texture) {
-        bool lastUpload = false;
         if (m_Uploaded)
-            if (Qv::GraphicsContext* context = guiContext()) {
+            if (Qv::GraphicsContext* context = guiContext())
                 texture->removeFrom(*context);
-                lastUpload = context->m_bitmapManager && texture->m_slot >= 0 &&
-                             texture->m_slot < context->m_bitmapManager->getCount() &&
-                             context->m_bitmapManager->record(texture->m_slot).m_useCount == 0;
-            }
         // The repository's reference and this handle's: no other handle
-        // shows it any more. Nor can one when its last upload is gone and
-        // its pixels went from main memory with the first: another upload
-        // would be empty, so the next handle of the name loads the file
-        // again (whoever else still holds the picture keeps it).
-        const bool own = texture->m_slot >= 0 && !isReservedSlot(texture->m_slot) && !m_TextureObject;
-        if (own && (texture->getReferenceCount() == 2 || (lastUpload && !texture->getPixels())))
+        // shows it any more.
+        if (texture->getReferenceCount() == 2 && texture->m_slot >= 0 && !isReservedSlot(texture->m_slot) &&
+            !m_TextureObject)
             Qv::bitmapRepository.remove(*texture);
         m_Uploaded = false;
         m_Texture = nullptr;
