@@ -79,6 +79,39 @@ void ensureManagerRecord(Qv::GraphicsContext& context, int slot)
         Qv::bitmapRepository.updateBitmapManagers();
 }
 
+// A named picture whose pixels left main memory with an upload and which
+// no longer exists on the context (its last upload went): another upload
+// would make an empty texture. Its file is read again into it, so that
+// whoever shows it next shows the picture. A file that no longer reads, or
+// reads as another shape, leaves it as it is, with one log line.
+void restorePixels(Qv::PlaneTexture& texture)
+{
+    if (texture.getPixels() || texture.m_slot < 0 || isReservedSlot(texture.m_slot) || !texture.m_name ||
+        texture.m_nameLength <= 0)
+        return;
+    if (Qv::GraphicsContext* context = guiContext()) {
+        ensureManagerRecord(*context, texture.m_slot);
+        Qv::BitmapManager* manager = context->m_bitmapManager;
+        if (!manager || texture.m_slot >= manager->getCount() || manager->record(texture.m_slot).m_useCount > 0)
+            return;
+    }
+    const Qv::PureString name(texture.m_name, texture.m_nameLength);
+    Qv::Texture* loaded = Qv::BitmapLoader::sloadTexture(name, nullptr, nullptr);
+    auto* fresh = dynamic_cast<Qv::PlaneTexture*>(loaded);
+    if (fresh && fresh->getPixels() && fresh->m_width == texture.m_width && fresh->m_height == texture.m_height &&
+        fresh->m_format == texture.m_format && fresh->m_mipCount == texture.m_mipCount &&
+        fresh->m_target == texture.m_target) {
+        const Qv::s32 bytes = fresh->pixelsSizeInBytes();
+        texture.createPixels(fresh->m_width, fresh->m_height, static_cast<Qv::PixelFormat>(fresh->m_format),
+                             fresh->m_mipCount, bytes);
+        std::memcpy(texture.m_pixels, fresh->getPixels(), static_cast<std::size_t>(bytes));
+    } else {
+        GUI::log_gui.log_(Qv::LogWarning, "GUI texture %n does not read again as it was; it shows empty", name);
+    }
+    if (loaded)
+        Qv::Texture::destroy(loaded, nullptr);
+}
+
 void dropTexture(Qv::PlaneTexture* texture)
 {
     if (texture->dropReference())
@@ -186,6 +219,7 @@ bool cGUIQVTexture::Create(const Qv::PureString& name, bool now)
     if (m_Slot >= 0) {
         if (Qv::bitmapRepository.hasTexture(m_Slot))
             if (auto* texture = dynamic_cast<Qv::PlaneTexture*>(Qv::bitmapRepository.texture(m_Slot))) {
+                restorePixels(*texture);
                 Refer(texture);
                 return true;
             }
@@ -298,6 +332,8 @@ void cGUIQVTexture::Upload()
     }
     if (Qv::GraphicsContext* context = uploadContext(); context && m_Texture->m_slot >= 0) {
         ensureManagerRecord(*context, m_Texture->m_slot);
+        if (!m_TextureObject)
+            restorePixels(*m_Texture);
         const bool freePixels = GUI::gGUI.FreeTextures() && !isReservedSlot(m_Texture->m_slot);
         m_Texture->upload(*context, freePixels);
         m_Uploaded = true;

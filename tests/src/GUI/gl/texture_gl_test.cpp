@@ -28,6 +28,7 @@ protected:
         auto* holder = new guitest::TestParamHolder;
         holder->path = Qv::PureString(guitest::tempFolder().c_str());
         holder->context = &m_Gl->context();
+        holder->freeTextures = m_FreeTextures;
         Start(holder);
     }
     void TearDown() override
@@ -50,6 +51,13 @@ protected:
     }
 
     std::unique_ptr<zztest::gl::HeadlessContext> m_Gl;
+    bool m_FreeTextures = false;
+};
+
+// The program's way: a picture's pixels leave main memory once uploaded.
+class GuiTextureFreedGl : public GuiTextureGl {
+protected:
+    GuiTextureFreedGl() { m_FreeTextures = true; }
 };
 
 } // namespace
@@ -134,4 +142,33 @@ TEST_F(GuiTextureGl, ATextureObjectShowsOnceCreatedAndIsTakenFromItAgainAfterARe
     object->DestroyTexture();
     EXPECT_FALSE(object->IsCreated());
     EXPECT_EQ(object->GetTexture(), nullptr);
+}
+
+// A screen's medal goes with its screen while something else still holds
+// the picture (its pixels went with the first upload); the next screen's
+// handle of the same name gets a picture it can upload, not the empty one.
+TEST_F(GuiTextureFreedGl, APictureWhoseLastUploadWentWithItsPixelsIsLoadedAgainByTheNextHandle)
+{
+    guitest::writeTempFile("gui_gl_medal.tga", twoPixelTga());
+    auto first = std::make_unique<cGUIQVTexture>();
+    ASSERT_TRUE(first->Create(Qv::PureString("gui_gl_medal.tga"), true));
+    first->Upload();
+    ASSERT_TRUE(first->IsUploaded());
+    Qv::PlaneTexture* old = first->GetTexture();
+    const Qv::s32 slot = old->m_slot;
+    ASSERT_EQ(old->getPixels(), nullptr) << "the pixels left main memory with the upload";
+    // Another holder that never uploads it (as a material showing it).
+    cGUIQVTexture holder;
+    holder.Create(*first);
+    first.reset();
+    EXPECT_EQ(Context().m_bitmapManager->record(slot).m_useCount, 0);
+
+    cGUIQVTexture next;
+    ASSERT_TRUE(next.Create(Qv::PureString("gui_gl_medal.tga"), true));
+    ASSERT_NE(next.GetTexture(), nullptr);
+    EXPECT_NE(next.GetTexture()->getPixels(), nullptr) << "the next handle got the picture without its pixels";
+    next.Upload();
+    EXPECT_TRUE(next.IsUploaded());
+    EXPECT_NE(next.GetTexture()->getTextureObject(Context()), 0u);
+    EXPECT_EQ(holder.GetTexture(), old) << "the other holder keeps its picture";
 }
