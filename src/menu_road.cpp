@@ -76,12 +76,20 @@ Qv::PureString CurrentScreenName(GUI::cGUILayer* layer)
     return screens->GetCurrentScreen()->GetName();
 }
 
-bool MainMenuShows()
+// The main menu's screen layer, while it is active.
+GUI::cGUIScreenCollection* MainMenuScreens()
 {
     if (!dynamic_cast<cGUIMainMenuGameFlowObject*>(gameFlow.getCurrent()) || gameFlow.isChanging())
-        return false;
-    const Qv::SharedPointer<GUI::cGUILayer> screens = GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens"));
-    return CurrentScreenName(screens.get()) == Qv::PureString("KORTableCollectionScreen") &&
+        return nullptr;
+    const Qv::SharedPointer<GUI::cGUILayer> layer = GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens"));
+    GUI::cGUIScreenCollection* screens = ScreensOf(layer.get());
+    return screens && screens->IsActive() ? screens : nullptr;
+}
+
+bool MainMenuShows()
+{
+    GUI::cGUIScreenCollection* screens = MainMenuScreens();
+    return screens && CurrentScreenName(screens) == Qv::PureString("KORTableCollectionScreen") &&
            !cGUIMsgBoxHandler::IsAnyActive();
 }
 
@@ -243,16 +251,6 @@ constexpr int kTourStopCount = int(sizeof(kTourStops) / sizeof(kTourStops[0]));
 // the stop.
 constexpr int kTourSettleFrames = 90;
 constexpr int kTourPatience = 600;
-
-// The main menu's screen layer, while it is active.
-GUI::cGUIScreenCollection* MainMenuScreens()
-{
-    if (!dynamic_cast<cGUIMainMenuGameFlowObject*>(gameFlow.getCurrent()) || gameFlow.isChanging())
-        return nullptr;
-    const Qv::SharedPointer<GUI::cGUILayer> layer = GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens"));
-    GUI::cGUIScreenCollection* screens = ScreensOf(layer.get());
-    return screens && screens->IsActive() ? screens : nullptr;
-}
 
 // Opens a tour's screen from the root screen, as its menu's button does.
 bool OpenFromRoot(const char* screen)

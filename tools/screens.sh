@@ -62,8 +62,8 @@ if ! HOME="$home" SDL_AUDIODRIVER=dummy "$program" --headless --size "$size" --f
   exit 1
 fi
 made=$(( $(grep -c '^picture ' "$log" || true) + 1 ))
-if grep -q 'the tour cannot\|did not open\|did not lead back\|fired no ball' "$log"; then
-  grep 'the tour cannot\|did not open\|did not lead back\|fired no ball' "$log" >&2
+# A stop the road or the tour gave up on.
+if grep 'the tour cannot\|did not open\|did not lead back\|fired no ball' "$log" >&2; then
   exit 1
 fi
 # The bundled content says no warning on the way: any is shown.
