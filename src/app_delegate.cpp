@@ -354,9 +354,19 @@ void tovAppDelegate::showGameCenter()
     }
     cGameCenterPopUpEvent(0).Trigger();
     GameCenter::authenticateLocalPlayer();
-    if (!m_GameCenterNotConnectedProcess || m_GameCenterNotConnectedProcess->IsFinished())
-        m_GameCenterNotConnectedProcess = std::make_unique<ciOSGameCenterNotConnectedProcess>();
+    if (!m_GameCenterNotConnectedProcess ||
+        m_GameCenterNotConnectedProcess->GetState() == PlatformLib::eProcessState::Finished)
+        m_GameCenterNotConnectedProcess = NoticeMaker() ? NoticeMaker()()
+                                                        : PlatformLib::PPtr<PlatformLib::Process>(new cGameCenterNotConnectedStandin());
 }
+
+tovAppDelegate::NoticeFactory& tovAppDelegate::NoticeMaker()
+{
+    static NoticeFactory factory;
+    return factory;
+}
+
+void tovAppDelegate::SetGameCenterNotConnectedFactory(NoticeFactory factory) { NoticeMaker() = std::move(factory); }
 
 void tovAppDelegate::gameCenterViewControllerDidFinish()
 {

@@ -5,11 +5,13 @@
 // notifications, the device token, the store's one products request, the
 // game-centre view, the network type and the attribution client's links.
 // Main thread only.
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Process/PlatformLib/Process.h"
 #include "Standins/Store.h"
 #include "base/qvstring.h"
 
@@ -122,7 +124,13 @@ public:
     const std::vector<Qv::String>& getProductRequest() const { return m_ProductRequest; }
 
     // --- game centre
+    // Signed in: the game centre's view; otherwise a sign-in is asked for
+    // and, unless one is still up, the not-signed-in notice is shown.
     void showGameCenter();
+    // What makes the notice (the scores library installs the game centre's
+    // notice process; without one a stand-in that stays up is made).
+    using NoticeFactory = std::function<PlatformLib::PPtr<PlatformLib::Process>()>;
+    static void SetGameCenterNotConnectedFactory(NoticeFactory factory);
     void gameCenterViewControllerDidFinish();
 
     // --- network: kind 1 reads the network's reachability (0 none, 2 a
@@ -148,6 +156,8 @@ private:
     bool m_HasProduct = false;
     std::vector<Qv::String> m_ProductRequest;
     AppleBuyTableProcess* m_BuyTableProcess = nullptr;
-    std::unique_ptr<class ciOSGameCenterNotConnectedProcess> m_GameCenterNotConnectedProcess;
+    static NoticeFactory& NoticeMaker();
+
+    PlatformLib::PPtr<PlatformLib::Process> m_GameCenterNotConnectedProcess;
     std::unique_ptr<cAttributionDelegate> m_AttributionDelegate;
 };

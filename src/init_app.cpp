@@ -7,6 +7,7 @@
 #include "Process/QP/OpenDashboardMenuEvent.h"
 #include "Process/QP/SendFeedbackMailProcess.h"
 #include "Process/QanGameServer/AccountServices.h"
+#include "Process/ScoresServices.h"
 #include "Process/QanGameServer/OpenManageYourPersonalDataDashboardProcess.h"
 #include "Process/QP/SendFeedbackMailProcess.h"
 #include "Process/QP/iOSViewEULAProcess.h"
@@ -231,6 +232,8 @@ void InitAppObject::LoadGameData()
     // The account services answer the online questions from here on, and
     // the internet check starts with them.
     AccountServices::Start();
+    // The menus' leaderboard queries and viewer read the game server's boards.
+    ScoresServices::Start();
     // Keeps the game-centre player signed in above.
     net.Init();
     cTOVGame::Get().OnGameDataLoaded();

@@ -7,8 +7,25 @@
 // thread only.
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Net/OnlineID.h"
+#include "Process/PlatformLib/Net/ScoreboardCache.h"
+#include "Process/PlatformLib/Process.h"
 #include "base/qvstring.h"
 #include "online_seam.h"
+
+// What a finished leaderboard query read, handed with the leaderboard-data
+// event: the board, the kind (0 a range of the board, 2 the friends'
+// scores), the rows (8 bits), the board's size and, for the friends'
+// scores, the rows' ids in row order (valid only while the event runs).
+struct sLBDataInfo {
+    int m_LeaderboardID = 0;
+    Qv::u8 m_Kind = 0;
+    Qv::u8 m_RowCount = 0;
+    int m_One = 1;
+    int m_Size = 0;
+    const Qv::DynamicArray<PlatformLib::OnlineID>* m_IDs = nullptr;
+    int m_Reserved0 = 0;
+    int m_Reserved1 = 0;
+};
 
 class Net {
 public:
@@ -61,6 +78,11 @@ public:
     PlatformLib::Event<void(int)> ePlatformAccountEvent;
     // The user's online name changed.
     PlatformLib::Event<void(Qv::PureUcs2)> eNameEvent;
+    // A leaderboard query finished with rows: the query, what it read and
+    // its rows.
+    PlatformLib::Event<void(PlatformLib::Process*, const sLBDataInfo&,
+                            const PlatformLib::RCOReference<PlatformLib::ScoreboardCache>&)>
+        eLeaderboardDataEvent;
 
 private:
     Qv::Ucs2 m_UserOnlineName;

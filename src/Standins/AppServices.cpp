@@ -67,7 +67,8 @@ void cQanAdSystem::Init(void*, void*)
     Standins::recordCall("cQanAdSystem::Init");
 }
 
-ciOSGameCenterNotConnectedProcess::ciOSGameCenterNotConnectedProcess()
+cGameCenterNotConnectedStandin::cGameCenterNotConnectedStandin()
+    : PlatformLib::Process(Qv::PureString("ciOSGameCenterNotConnectedProcess"), false)
 {
     Standins::recordCall("ciOSGameCenterNotConnectedProcess");
 }

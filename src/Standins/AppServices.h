@@ -5,6 +5,7 @@
 // platform's application badge. Each records its calls
 // (Standins::recordCall); ids, keys and links are never put into a record
 // or the log, only whether they were given.
+#include "Process/PlatformLib/Process.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
 
@@ -43,16 +44,12 @@ public:
     void Init(void* window, void* rootViewController);
 };
 
-// The view that tells the player that the game centre is not connected;
-// finished once the player closed it (tests finish it).
-class ciOSGameCenterNotConnectedProcess {
+// The notice that the game centre is not signed in, while the scores
+// library has not installed its own: it is recorded and stays up (it never
+// runs).
+class cGameCenterNotConnectedStandin : public PlatformLib::Process {
 public:
-    ciOSGameCenterNotConnectedProcess();
-    bool IsFinished() const { return m_Finished; }
-    void Finish() { m_Finished = true; }
-
-private:
-    bool m_Finished = false;
+    cGameCenterNotConnectedStandin();
 };
 
 // The game centre's view controller: shown and dismissed.

@@ -1,66 +1,55 @@
 #pragma once
-// Stand-in of the leaderboard query that reads a range of ranks of a board
-// from the game server: no query is sent. A query made here waits until a
-// test finishes it (with rows, or failed); the last one made is kept so
-// that tests can find it.
+// The leaderboard query that reads a range of places of a board: a one-shot
+// process whose result is a scoreboard cache. Callers go through Create and
+// poll until the query has finished; a finished query with its error flag
+// set has no data.
+//
+// The scores library installs the real queries (the game server's, or the
+// game centre's for a board the game server does not manage) at start-up.
+// Without them Create makes a query that waits until a test finishes it
+// (with rows, or failed); the last query made is kept so that tests can
+// find it.
+#include <functional>
+
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
+#include "Process/PlatformLib/Process.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 
-class cGetHighScoresProcess : public PlatformLib::ReferenceCountedObject {
+class cGetHighScoresProcess : public PlatformLib::Process {
 public:
-    enum eState { State_Running = 0, State_Finished = 1 };
+    using Factory = std::function<PlatformLib::PPtr<cGetHighScoresProcess>(int board, int firstRank, int count)>;
 
-    // A query of count ranks of the board from the first rank on.
-    static PlatformLib::PPtr<cGetHighScoresProcess> Create(int board, int firstRank, int count)
-    {
-        PlatformLib::PPtr<cGetHighScoresProcess> process(new cGetHighScoresProcess(board, firstRank, count));
-        LastCreated() = process;
-        ++CreatedCount();
-        return process;
-    }
+    // A query of count places of the board from the first rank on (the
+    // count is kept in 8 bits); null for the board -1.
+    static PlatformLib::PPtr<cGetHighScoresProcess> Create(int board, int firstRank, int count);
+    // What Create makes from now on (empty: the query tests finish).
+    static void SetFactory(Factory factory);
 
-    int GetState() const { return m_State; }
-    bool IsFinished() const { return m_State == State_Finished; }
-    bool IsFailed() const { return m_Failed; }
-    // The rows read (null until finished, and when the query failed).
+    bool IsFinished() const { return GetState() == PlatformLib::eProcessState::Finished; }
+    bool IsFailed() const { return HasError(); }
+    // The rows read (null until the query has succeeded).
     const PlatformLib::RCOReference<PlatformLib::ScoreboardCache>& GetResult() const { return m_Result; }
 
-    int GetBoard() const { return m_Board; }
+    int GetBoard() const { return m_LeaderboardID; }
     int GetFirstRank() const { return m_FirstRank; }
     int GetCount() const { return m_Count; }
+    Qv::u8 GetPlatformStep() const { return m_PlatformStep; }
 
     // Tests: the query ends with the rows, or failed.
-    void FinishForTest(const PlatformLib::RCOReference<PlatformLib::ScoreboardCache>& rows)
-    {
-        m_Result = rows;
-        m_State = State_Finished;
-    }
-    void FailForTest()
-    {
-        m_Failed = true;
-        m_State = State_Finished;
-    }
+    void FinishForTest(const PlatformLib::RCOReference<PlatformLib::ScoreboardCache>& rows);
+    void FailForTest();
     // The last query made (tests drop it when they are done).
-    static PlatformLib::PPtr<cGetHighScoresProcess>& LastCreated()
-    {
-        static PlatformLib::PPtr<cGetHighScoresProcess> last;
-        return last;
-    }
-    static int& CreatedCount()
-    {
-        static int count = 0;
-        return count;
-    }
+    static PlatformLib::PPtr<cGetHighScoresProcess>& LastCreated();
+    static int& CreatedCount();
 
-private:
-    cGetHighScoresProcess(int board, int firstRank, int count) : m_Board(board), m_FirstRank(firstRank), m_Count(count)
-    {
-    }
+protected:
+    // With registerNow the query starts on the process manager's next update.
+    cGetHighScoresProcess(int board, int firstRank, int count, bool registerNow);
 
-    int m_Board;
+    int m_LeaderboardID;
     int m_FirstRank;
-    int m_Count;
-    int m_State = State_Running;
-    bool m_Failed = false;
+    // Only the game centre's query uses it: 0 not started, 1 waiting, 2 stored.
+    Qv::u8 m_PlatformStep = 0;
+    Qv::u8 m_Count;
     PlatformLib::RCOReference<PlatformLib::ScoreboardCache> m_Result;
 };

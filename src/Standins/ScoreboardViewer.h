@@ -6,11 +6,11 @@
 //
 // cZoruzozScoreboardViewerBase is the interface the leaderboard lists read
 // every frame (loading flag, version, size, rows, the player's place).
-// Create makes the viewer of our game server once the account services
-// installed it (cZoruzozScoreboardViewer): it
-// reads the board through the scoreboard query transaction into a
-// scoreboard cache (filter 0 the board from the first place, 1 the places
-// around the player, 2 the player and the friends, 3 an empty board).
+// Create makes the viewer of our game server once the scores library
+// installed it (cQGSScoreboardViewer): it reads the board through the
+// scoreboard query transaction into a scoreboard cache (filter 0 the board
+// from the first place, 1 the places around the player, 2 the player and
+// the friends). Without it the viewer has no rows and never loads.
 // Tests replace what Create makes (SetFactoryForTest).
 #include <functional>
 
@@ -26,7 +26,7 @@ public:
     static PlatformLib::PPtr<cZoruzozScoreboardViewerBase> Create(int pageSize);
     // Tests: what Create makes from now on (empty: the installed one).
     static void SetFactoryForTest(Factory factory);
-    // The account services install our game server's viewer at start-up;
+    // The scores library installs our game server's viewer at start-up;
     // without one the viewer has no rows and never loads.
     static void SetServerFactory(Factory factory);
 

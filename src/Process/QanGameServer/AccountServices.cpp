@@ -5,7 +5,6 @@
 #include "Process/UserProfileHandler.h"
 #include "Standins/Account/FinishScoreServerSender.h"
 #include "Standins/Account/FriendsLBServerSource.h"
-#include "Standins/Account/QGSScoreboardViewer.h"
 #include "Standins/Account/MEKGame.h"
 
 int cAccountOnlineServices::GetGameServerState() const
@@ -83,8 +82,6 @@ void AccountServices::Start()
     cTOVInternetCheckProcess::Get();
     // The friends' boards come from the game server.
     FriendsLBInfoHolder::SetSource(&cFriendsLBServerSource::Get());
-    // The leaderboard lists read the game server's boards.
-    cZoruzozScoreboardViewerBase::SetServerFactory(&cZoruzozScoreboardViewer::Make);
     // A finished game's scores go to the game server.
     cZoruzozFinishSingleGameProcess::SetScoreSender(&cFinishScoreServerSender::Get());
 }
@@ -94,7 +91,6 @@ void AccountServices::Stop()
     cMEKGame::Get().Destroy();
     gQANGameServer.Destroy();
     FriendsLBInfoHolder::SetSource(nullptr);
-    cZoruzozScoreboardViewerBase::SetServerFactory({});
     cZoruzozFinishSingleGameProcess::SetScoreSender(nullptr);
     SetOnlineServices(nullptr);
 }

@@ -1,173 +1,169 @@
 // The leaderboard lists' viewer over our game server, end to end: three
 // players with scores on a board and the signed-in player with one; the
 // viewer lists the board in place order, finds the player's place around
-// the player, lists the player and the friends after the friends update,
-// and has no rows signed out.
+// the player, lists the player and the friends (ranked in their own order)
+// after the friends update, and has no rows signed out. Its version rises
+// twice a fetch and stays while nothing is fetched.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "Process/PlatformLib/Net/GameServerScoreboard.h"
-#include "Process/PlatformLib/Net/NetSettings.h"
-#include "Standins/Account/QGSScoreboardViewer.h"
+#include "Process/QanGameServer/QGSScoreboardViewer.h"
+#include "Process/ScoresServices.h"
 #include "net.h"
-#include "signedinfixture.h"
+#include "scoresfixture.h"
 
 namespace {
 
-using PlatformLib::CT_Normal;
-using PlatformLib::eGameServerAuthenticationType_DeviceID;
-using PlatformLib::eGameServerConnectionState_SignedIn;
-using PlatformLib::GameServerConnection;
-using PlatformLib::GameServerConnectionParams;
-using PlatformLib::GameServerTransactionManager;
-using PlatformLib::GSSetScoreTransaction;
-using PlatformLib::GSUpdateFriendsTransaction;
 using PlatformLib::PPtr;
-using PlatformLib::SetCredentialsOnUnencryptedLinks;
 
 constexpr int kViewerBoard = 1020;
+constexpr int kOtherBoard = 1021;
 
-class ScoreboardViewerFromServer : public accounttest::SignedInFixture {
+class ScoreboardViewerFromServer : public scorestest::ScoresServerFixture {
 protected:
-    struct Player {
-        PlatformLib::RCOReference<GameServerConnection> connection;
-        PlatformLib::RCOReference<GameServerTransactionManager> manager;
-    };
-
     void SetUp() override
     {
-        SignedInFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        SetCredentialsOnUnencryptedLinks(true);
+        ScoresServerFixture::SetUp();
+        ScoresServices::Start();
+        m_Viewer = cZoruzozScoreboardViewerBase::Create(100);
     }
     void TearDown() override
     {
-        for (Player& p : m_Players) {
-            p.manager->Cancel();
-            p.connection->Cancel();
-        }
-        for (int i = 0; i < 20; ++i)
-            Step();
-        m_Players.clear();
-        SetCredentialsOnUnencryptedLinks(false);
-        SignedInFixture::TearDown();
+        if (m_Viewer)
+            m_Viewer->Cancel();
+        Steps(3);
+        m_Viewer = nullptr;
+        ScoresServices::Stop();
+        ScoresServerFixture::TearDown();
     }
 
-    template <class T, class... A>
-    PlatformLib::RCOReference<T> Run(GameServerTransactionManager& manager, A&&... args)
+    // Steps until the viewer has an answer.
+    bool Answered()
     {
-        PlatformLib::RCOReference<T> t(new T(manager, std::forward<A>(args)...));
-        EXPECT_TRUE(StepUntil([&] { return t->IsEnded(); }));
-        EXPECT_EQ(t->GetErrorCode(), 0);
-        return t;
+        return StepUntil([&] { return !m_Viewer->IsLoading() && m_Viewer->GetUserRank() != -1; });
     }
 
-    Qv::u64 PlayerWithScore(const std::string& deviceId, Qv::u64 score)
-    {
-        m_Players.emplace_back();
-        Player& p = m_Players.back();
-        p.connection = new GameServerConnection();
-        p.manager = new GameServerTransactionManager(p.connection.Get());
-        GameServerConnectionParams params;
-        params.m_ConnectionType = CT_Normal;
-        params.m_MetricVersion = 3589;
-        params.m_ServerAddress = Qv::String(m_TestServer->address(GameServerTool::LinkType::Plain).c_str());
-        params.m_TitleID = Qv::String("zoruzoz");
-        params.m_AuthType = eGameServerAuthenticationType_DeviceID;
-        params.m_AuthID = Qv::String(deviceId.c_str());
-        params.m_AuthPassword = Qv::String("mivret");
-        params.m_UserName = Qv::String(("Player" + deviceId).c_str());
-        p.connection->Connect(params);
-        EXPECT_TRUE(
-            StepUntil([&] { return p.connection->GetConnectionState() == eGameServerConnectionState_SignedIn; }));
-        const Qv::u64 id = p.connection->GetUserID();
-        Run<GSSetScoreTransaction>(*p.manager, kViewerBoard, id, score, 0,
-                                   PlatformLib::RCOReference<PlatformLib::DataBuffer>());
-        return id;
-    }
-
-    // Steps the viewer with the rest until it has an answer.
-    bool Answered(cZoruzozScoreboardViewer& viewer)
-    {
-        return StepUntil([&] {
-            viewer.Step();
-            return !viewer.IsLoading() && viewer.GetUserRank() != -1;
-        });
-    }
-
-    std::vector<Player> m_Players;
+    PPtr<cZoruzozScoreboardViewerBase> m_Viewer;
 };
 
 TEST_F(ScoreboardViewerFromServer, OverallAroundMeAndFriendsFromTheServer)
 {
-    const Qv::u64 first = PlayerWithScore("sv-1", 3000);
-    const Qv::u64 second = PlayerWithScore("sv-2", 2000);
-    const Qv::u64 third = PlayerWithScore("sv-3", 500);
+    ASSERT_NE(dynamic_cast<cQGSScoreboardViewer*>(m_Viewer.Get()), nullptr);
+    const Qv::u64 first = PlayerWithScore("sv-1", kViewerBoard, 3000);
+    const Qv::u64 second = PlayerWithScore("sv-2", kViewerBoard, 2000);
+    const Qv::u64 third = PlayerWithScore("sv-3", kViewerBoard, 500);
     ASSERT_TRUE(SignIn());
     const Qv::u64 player = gQANGameServer.GetUserID();
-    const PPtr<GameServerTransactionManager> manager = gQANGameServer.GetTransactionManager();
-    ASSERT_TRUE(manager);
-    Run<GSSetScoreTransaction>(*manager, kViewerBoard, player, Qv::u64(1000), 0,
-                               PlatformLib::RCOReference<PlatformLib::DataBuffer>());
+    OwnScore(kViewerBoard, 1000);
 
-    cZoruzozScoreboardViewer viewer(100);
-    viewer.SetScoreboardID(kViewerBoard);
-    viewer.SetFilter(0);
-    const int before = viewer.GetVersion();
-    ASSERT_TRUE(Answered(viewer));
-    EXPECT_GT(viewer.GetVersion(), before);
-    ASSERT_EQ(viewer.GetScoreboardSize(), 4);
+    EXPECT_EQ(m_Viewer->GetUserRank(), -1);
+    m_Viewer->SetScoreboardID(kViewerBoard);
+    m_Viewer->SetFilter(0);
+    ASSERT_TRUE(Answered());
+    ASSERT_EQ(m_Viewer->GetScoreboardSize(), 4);
     const Qv::u64 order[4] = {first, second, player, third};
     for (int place = 1; place <= 4; ++place) {
-        const PlatformLib::ScoreboardEntry* entry = viewer.GetEntry(place);
+        const PlatformLib::ScoreboardEntry* entry = m_Viewer->GetEntry(place);
         ASSERT_NE(entry, nullptr) << place;
         EXPECT_EQ(entry->m_User.GetID(), static_cast<long long>(order[place - 1])) << place;
         EXPECT_EQ(entry->m_Rank, Qv::u32(place));
     }
-    EXPECT_EQ(viewer.GetEntry(5), nullptr);
-    EXPECT_EQ(viewer.GetEntry(0), nullptr);
-    EXPECT_EQ(viewer.GetUserRank(), 3);
+    EXPECT_EQ(m_Viewer->GetEntry(5), nullptr);
+    EXPECT_EQ(m_Viewer->GetEntry(0), nullptr);
+    EXPECT_EQ(m_Viewer->GetEntry(-1), nullptr);
+    EXPECT_EQ(m_Viewer->GetUserRank(), 3);
 
     // Around me: the player's row is among the rows.
-    viewer.SetFilter(1);
-    ASSERT_TRUE(Answered(viewer));
-    ASSERT_GT(viewer.GetUserRank(), 0);
-    EXPECT_EQ(viewer.GetEntry(viewer.GetUserRank())->m_User.GetID(), static_cast<long long>(player));
+    m_Viewer->SetFilter(1);
+    ASSERT_TRUE(Answered());
+    ASSERT_GT(m_Viewer->GetUserRank(), 0);
+    EXPECT_EQ(m_Viewer->GetEntry(m_Viewer->GetUserRank())->m_User.GetID(), static_cast<long long>(player));
 
-    // Friends: the player and the two named friends, ranked in order.
-    Qv::DynamicArray<Qv::String> ids;
-    for (const char* id : {"sv-1", "sv-3"})
-        ids.add(Qv::String(id));
-    Run<GSUpdateFriendsTransaction>(*manager, eGameServerAuthenticationType_DeviceID, ids);
-    viewer.SetFilter(2);
-    ASSERT_TRUE(Answered(viewer));
-    ASSERT_EQ(viewer.GetScoreboardSize(), 3);
-    EXPECT_EQ(viewer.GetEntry(1)->m_User.GetID(), static_cast<long long>(first));
-    EXPECT_EQ(viewer.GetEntry(2)->m_User.GetID(), static_cast<long long>(player));
-    EXPECT_EQ(viewer.GetEntry(2)->m_Rank, 2u);
-    EXPECT_EQ(viewer.GetEntry(3)->m_User.GetID(), static_cast<long long>(third));
-    EXPECT_EQ(viewer.GetUserRank(), 2);
+    // Friends: the player and the two named friends, ranked 1 to 3 while
+    // the server sent the board's ranks 1, 3 and 4.
+    Friends({"sv-1", "sv-3"});
+    m_Viewer->SetFilter(2);
+    ASSERT_TRUE(Answered());
+    ASSERT_EQ(m_Viewer->GetScoreboardSize(), 3);
+    const Qv::u64 friends[3] = {first, player, third};
+    for (int place = 1; place <= 3; ++place) {
+        EXPECT_EQ(m_Viewer->GetEntry(place)->m_User.GetID(), static_cast<long long>(friends[place - 1])) << place;
+        EXPECT_EQ(m_Viewer->GetEntry(place)->m_Rank, Qv::u32(place)) << place;
+    }
+    EXPECT_EQ(m_Viewer->GetUserRank(), 2);
+}
+
+TEST_F(ScoreboardViewerFromServer, VersionRisesTwiceAFetchAndSameSettingsAfterRowsFetchNothing)
+{
+    PlayerWithScore("sv-4", kOtherBoard, 700);
+    ASSERT_TRUE(SignIn());
+    // Nothing to fetch: the version stays.
+    Steps(10);
+    EXPECT_EQ(m_Viewer->GetVersion(), 0);
+    EXPECT_FALSE(m_Viewer->IsLoading());
+
+    // The same board before any rows: a fetch.
+    EXPECT_TRUE(m_Viewer->SetScoreboardID(-1));
+    EXPECT_TRUE(m_Viewer->SetScoreboardID(kOtherBoard));
+    EXPECT_TRUE(m_Viewer->SetScoreboardID(kOtherBoard));
+    m_Viewer->SetFilter(0);
+    Step();
+    EXPECT_TRUE(m_Viewer->IsLoading());
+    EXPECT_EQ(m_Viewer->GetVersion(), 1);
+    ASSERT_TRUE(Answered());
+    EXPECT_EQ(m_Viewer->GetVersion(), 2);
+    // The player has no score on this board.
+    EXPECT_EQ(m_Viewer->GetUserRank(), 0);
+    EXPECT_EQ(m_Viewer->GetScoreboardSize(), 1);
+    Steps(10);
+    EXPECT_EQ(m_Viewer->GetVersion(), 2);
+
+    // The same settings with rows there: nothing changes, nothing is fetched.
+    EXPECT_FALSE(m_Viewer->SetScoreboardID(kOtherBoard));
+    EXPECT_FALSE(m_Viewer->SetFilter(0));
+    EXPECT_FALSE(m_Viewer->SetMyCountry(false));
+    Steps(10);
+    EXPECT_EQ(m_Viewer->GetVersion(), 2);
+    EXPECT_FALSE(m_Viewer->IsLoading());
+
+    // A refresh fetches once more.
+    m_Viewer->Refresh();
+    ASSERT_TRUE(StepUntil([&] { return m_Viewer->GetVersion() == 4 && !m_Viewer->IsLoading(); }));
+    Steps(10);
+    EXPECT_EQ(m_Viewer->GetVersion(), 4);
+
+    // After a reset nothing is fetched until a board and a filter are set.
+    m_Viewer->Reset();
+    EXPECT_EQ(m_Viewer->GetScoreboardID(), -1);
+    EXPECT_EQ(m_Viewer->GetFilter(), -1);
+    EXPECT_EQ(m_Viewer->GetEntry(1), nullptr);
+    Steps(10);
+    EXPECT_EQ(m_Viewer->GetVersion(), 4);
+    m_Viewer->SetScoreboardID(kOtherBoard);
+    Steps(10);
+    EXPECT_EQ(m_Viewer->GetVersion(), 4);
+    m_Viewer->SetFilter(0);
+    ASSERT_TRUE(StepUntil([&] { return m_Viewer->GetVersion() == 6 && !m_Viewer->IsLoading(); }));
+    EXPECT_EQ(m_Viewer->GetScoreboardSize(), 1);
 }
 
 TEST_F(ScoreboardViewerFromServer, SignedOutThereAreNoRowsAndNoBoardFetchesNothing)
 {
-    cZoruzozScoreboardViewer viewer(100);
-    viewer.SetFilter(0);
+    m_Viewer->SetFilter(0);
     Steps(5);
-    viewer.Step();
-    EXPECT_FALSE(viewer.IsLoading());
-    EXPECT_EQ(viewer.GetScoreboardSize(), 0);
-    viewer.SetScoreboardID(kViewerBoard);
-    for (int i = 0; i < 10; ++i) {
-        viewer.Step();
-        Step();
-    }
-    EXPECT_FALSE(viewer.IsLoading());
-    EXPECT_EQ(viewer.GetScoreboardSize(), 0);
-    EXPECT_EQ(viewer.GetEntry(1), nullptr);
+    EXPECT_FALSE(m_Viewer->IsLoading());
+    EXPECT_EQ(m_Viewer->GetScoreboardSize(), 0);
+    EXPECT_EQ(m_Viewer->GetVersion(), 0);
+    m_Viewer->SetScoreboardID(kViewerBoard);
+    ASSERT_TRUE(StepUntil([&] { return m_Viewer->HasError() && !m_Viewer->IsLoading(); }));
+    EXPECT_EQ(m_Viewer->GetVersion(), 2);
+    EXPECT_EQ(m_Viewer->GetScoreboardSize(), 0);
+    EXPECT_EQ(m_Viewer->GetEntry(1), nullptr);
+    // The failed fetch is not tried again until a refresh.
+    Steps(10);
+    EXPECT_EQ(m_Viewer->GetVersion(), 2);
 }
 
 } // namespace

@@ -1,0 +1,33 @@
+#include "Process/ScoresServices.h"
+
+#include "Process/AppleGameCenterProcesses.h"
+#include "Process/QanGameServer/QANGameServer.h"
+#include "Process/QanGameServer/QGSGetHighScoresProcess.h"
+#include "Process/QanGameServer/QGSScoreboardViewer.h"
+#include "app_delegate.h"
+
+namespace {
+
+PlatformLib::PPtr<cGetHighScoresProcess> MakeHighScoresQuery(int board, int firstRank, int count)
+{
+    if (gQANGameServer.IsManagedScoreboard(board))
+        return PlatformLib::PPtr<cGetHighScoresProcess>(new cQGSGetHighScoresProcess(board, firstRank, count));
+    return PlatformLib::PPtr<cGetHighScoresProcess>(new cAppleGetHighScoresProcess(board, firstRank, count));
+}
+
+} // namespace
+
+void ScoresServices::Start()
+{
+    cGetHighScoresProcess::SetFactory(&MakeHighScoresQuery);
+    cZoruzozScoreboardViewerBase::SetServerFactory(&cQGSScoreboardViewer::Make);
+    tovAppDelegate::SetGameCenterNotConnectedFactory(
+        [] { return PlatformLib::PPtr<PlatformLib::Process>(new ciOSGameCenterNotConnectedProcess()); });
+}
+
+void ScoresServices::Stop()
+{
+    cGetHighScoresProcess::SetFactory({});
+    cZoruzozScoreboardViewerBase::SetServerFactory({});
+    tovAppDelegate::SetGameCenterNotConnectedFactory({});
+}

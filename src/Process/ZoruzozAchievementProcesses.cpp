@@ -1,0 +1,18 @@
+#include "Process/ZoruzozAchievementProcesses.h"
+
+#include "Process/AppleGameCenterProcesses.h"
+
+cZoruzozUnlockAchievement::cZoruzozUnlockAchievement(int achievementId)
+    : PlatformLib::Process(Qv::PureString("cZoruzozUnlockAchievement"), true), m_AchievementID(achievementId)
+{
+}
+
+cZoruzozCheckAchiProcess::cZoruzozCheckAchiProcess(int achievementId)
+    : PlatformLib::Process(Qv::PureString("cZoruzozCheckAchiProcess"), true), m_AchievementID(achievementId)
+{
+}
+
+PlatformLib::PPtr<cZoruzozCheckAchiProcess> cZoruzozCheckAchiProcess::Create(int achievementId)
+{
+    return PlatformLib::PPtr<cZoruzozCheckAchiProcess>(new cAppleCheckAchiProcess(achievementId));
+}
