@@ -36,6 +36,16 @@ void cQGSScoreboardViewer::Refresh()
     }
 }
 
+void cQGSScoreboardViewer::Reset()
+{
+    DropQuery();
+    if (m_Loading != Idle) {
+        m_Loading = Idle;
+        ++m_Version;
+    }
+    cZoruzozScoreboardViewer::Reset();
+}
+
 void cQGSScoreboardViewer::Cancel()
 {
     DropQuery();

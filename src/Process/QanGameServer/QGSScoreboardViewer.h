@@ -27,6 +27,9 @@ public:
     // Lets a running fetch go (not cancelled), clears the error and asks
     // for a fetch.
     void Refresh() override;
+    // Lets a running fetch go (its rows would be of the old board) and
+    // unsets the board, the filter and the country setting.
+    void Reset() override;
     // Lets a running fetch go and cancels the viewer.
     void Cancel() override;
     // One step; the viewer works for as long as it lives.

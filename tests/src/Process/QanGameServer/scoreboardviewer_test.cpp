@@ -147,6 +147,18 @@ TEST_F(ScoreboardViewerFromServer, VersionRisesTwiceAFetchAndSameSettingsAfterRo
     m_Viewer->SetFilter(0);
     ASSERT_TRUE(StepUntil([&] { return m_Viewer->GetVersion() == 6 && !m_Viewer->IsLoading(); }));
     EXPECT_EQ(m_Viewer->GetScoreboardSize(), 1);
+
+    // A reset while a fetch runs: its answer never becomes rows.
+    m_Viewer->Refresh();
+    ASSERT_TRUE(StepUntil([&] { return m_Viewer->IsLoading(); }));
+    m_Viewer->Reset();
+    EXPECT_FALSE(m_Viewer->IsLoading());
+    EXPECT_EQ(m_Viewer->GetVersion(), 8);
+    // Time for the server's answer to come.
+    for (int i = 0; i < 100; ++i)
+        Step();
+    EXPECT_EQ(m_Viewer->GetEntry(1), nullptr);
+    EXPECT_EQ(m_Viewer->GetVersion(), 8);
 }
 
 TEST_F(ScoreboardViewerFromServer, SignedOutThereAreNoRowsAndNoBoardFetchesNothing)
