@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Process/PlatformLib/DataBuffer.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 
 namespace PlatformLib {
 

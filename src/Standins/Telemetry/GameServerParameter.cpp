@@ -1,6 +1,6 @@
 #include "Standins/Telemetry/GameServerParameter.h"
 
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 
 namespace PlatformLib {
 
