@@ -40,7 +40,7 @@
 #include "Process/PlatformLib/Singleton.h"
 #include "Process/PlatformLib/Telemetry/TelemetryRecords.h"
 #include "Standins/Telemetry/GameServerEvent.h"
-#include "Standins/Telemetry/GameServerParameter.h"
+#include "Process/PlatformLib/Telemetry/GameServerParameter.h"
 #include "Standins/Telemetry/GameServerState.h"
 #include "base/dynamicarray.h"
 #include "base/log.h"

@@ -12,12 +12,12 @@ namespace PlatformLib {
 
 namespace {
 
-template<class T>
-const GameServerParameter<T>* TypedParameter(const GameServerParameterBase* parameter)
+template<class P>
+const P* TypedParameter(const GameServerParameterBase* parameter, GameServerParameterBase::Type type)
 {
-    if (!parameter || parameter->GetType() != GameServerParameterType<T>::value)
+    if (!parameter || parameter->GetType() != type)
         return nullptr;
-    return static_cast<const GameServerParameter<T>*>(parameter);
+    return static_cast<const P*>(parameter);
 }
 
 // A tunable in seconds: the float value + 0.5, truncated; a value that is not
@@ -30,55 +30,6 @@ Qv::s32 RoundedSeconds(const char* name, float value, Qv::s32 defaultValue)
         return defaultValue;
     }
     return static_cast<Qv::s32>(rounded);
-}
-
-// The plain typed parse of a configured text into a parameter.
-bool ParseInto(GameServerParameterBase& parameter, const Qv::PureString& text)
-{
-    switch (parameter.GetType()) {
-    case GameServerParameterBase::TypeInt: {
-        if (!text.isS64())
-            return false;
-        auto& typed = static_cast<GameServerIntParameter&>(parameter);
-        const long long value = text.asS64();
-        if (typed.Get() == value)
-            return false;
-        typed.Set(value);
-        return true;
-    }
-    case GameServerParameterBase::TypeFloat: {
-        if (!text.isFloat())
-            return false;
-        auto& typed = static_cast<GameServerFloatParameter&>(parameter);
-        const float value = text.asFloat();
-        if (typed.Get() == value)
-            return false;
-        typed.Set(value);
-        return true;
-    }
-    case GameServerParameterBase::TypeBool: {
-        bool value = false;
-        if (text.compareIgnoreCase("true") == 0 || text == Qv::PureString("1"))
-            value = true;
-        else if (text.compareIgnoreCase("false") == 0 || text == Qv::PureString("0"))
-            value = false;
-        else
-            return false;
-        auto& typed = static_cast<GameServerBoolParameter&>(parameter);
-        if (typed.Get() == value)
-            return false;
-        typed.Set(value);
-        return true;
-    }
-    case GameServerParameterBase::TypeStr: {
-        auto& typed = static_cast<GameServerStrParameter&>(parameter);
-        if (typed.Get() == text)
-            return false;
-        typed.Set(Qv::String(text));
-        return true;
-    }
-    }
-    return false;
 }
 
 } // namespace
@@ -112,34 +63,34 @@ GameServerParameterBase* GameServerTelemetry::GetParameter(const Qv::PureString&
 long long GameServerTelemetry::GetIntParameterValue(const Qv::PureString& name, long long defaultValue) const
 {
     ScopedLock<PLock> lock(m_Lock);
-    const GameServerIntParameter* parameter = TypedParameter<long long>(GetParameter(name));
+    const GameServerIntParameter* parameter = TypedParameter<GameServerIntParameter>(GetParameter(name), GameServerParameterBase::TypeInt);
     return parameter ? parameter->Get() : defaultValue;
 }
 
 float GameServerTelemetry::GetFloatParameterValue(const Qv::PureString& name, float defaultValue) const
 {
     ScopedLock<PLock> lock(m_Lock);
-    const GameServerFloatParameter* parameter = TypedParameter<float>(GetParameter(name));
+    const GameServerFloatParameter* parameter = TypedParameter<GameServerFloatParameter>(GetParameter(name), GameServerParameterBase::TypeFloat);
     return parameter ? parameter->Get() : defaultValue;
 }
 
 Qv::String GameServerTelemetry::GetStrParameterValue(const Qv::PureString& name, const Qv::PureString& defaultValue) const
 {
     ScopedLock<PLock> lock(m_Lock);
-    const GameServerStrParameter* parameter = TypedParameter<Qv::String>(GetParameter(name));
+    const GameServerStrParameter* parameter = TypedParameter<GameServerStrParameter>(GetParameter(name), GameServerParameterBase::TypeStr);
     return parameter ? parameter->Get() : Qv::String(defaultValue);
 }
 
 bool GameServerTelemetry::GetBoolParameterValue(const Qv::PureString& name, bool defaultValue) const
 {
     ScopedLock<PLock> lock(m_Lock);
-    const GameServerBoolParameter* parameter = TypedParameter<bool>(GetParameter(name));
+    const GameServerBoolParameter* parameter = TypedParameter<GameServerBoolParameter>(GetParameter(name), GameServerParameterBase::TypeBool);
     return parameter ? parameter->Get() : defaultValue;
 }
 
 GameServerFloatParameter* GameServerTelemetry::GetFloatParameter(const Qv::PureString& name) const
 {
-    return const_cast<GameServerFloatParameter*>(TypedParameter<float>(GetParameter(name)));
+    return const_cast<GameServerFloatParameter*>(TypedParameter<GameServerFloatParameter>(GetParameter(name), GameServerParameterBase::TypeFloat));
 }
 
 void GameServerTelemetry::OnConfigChanged(eTitleConfigSource source)
@@ -169,9 +120,9 @@ void GameServerTelemetry::OnConfigChanged(eTitleConfigSource source)
     }
     for (GameServerParameterBase* parameter : parameters) {
         const Qv::ConstString* text = nullptr;
-        if (parameter->GetQualifier() != NoDim) {
+        if (parameter->HasDim()) {
             Qv::EmbeddedString<1024> key;
-            key.format("%n:%n", parameter->GetName(), static_cast<Qv::s32>(parameter->GetQualifier()));
+            key.format("%n:%n", parameter->GetName(), static_cast<Qv::s32>(parameter->GetDim()));
             text = merged.FindValue(Qv::ConstString(key.view()));
             if (text && text->isEmpty())
                 text = nullptr;
@@ -190,14 +141,19 @@ void GameServerTelemetry::OnConfigChanged(eTitleConfigSource source)
 void GameServerTelemetry::ApplyParameterText(GameServerParameterBase& parameter, const Qv::PureString* text,
                                              eTitleConfigSource source)
 {
-    if (!text)
-        return;
-    const bool changed = ParseInto(parameter, *text);
-    if (changed)
-        m_ParameterChangedEvent.Trigger(Qv::PureString(parameter.GetName()), &parameter);
+    if (source == eTitleConfigSource_Local)
+        parameter.InitializeCache(text, m_ConfigVersion);
+    else
+        parameter.UpdateCache(text, m_ConfigVersion);
 }
 
-void GameServerTelemetry::ReportAllParameters() {}
+void GameServerTelemetry::ReportAllParameters()
+{
+    ScopedLock<PLock> lock(m_Lock);
+    HashMap<Qv::String, GameServerParameterBase*>::ConstIterator it(m_ParametersByName);
+    while (it.Next())
+        it.GetValue()->CreateTelemetryEvent();
+}
 
 void GameServerTelemetry::UpdateParameters()
 {

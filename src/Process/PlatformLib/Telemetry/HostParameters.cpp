@@ -1,5 +1,6 @@
 // The server parameters the table host reads, each made on first use with
 // its default and registered with the telemetry service.
+#include "Process/PlatformLib/Telemetry/GameServerParameter.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 
 namespace PlatformLib {
