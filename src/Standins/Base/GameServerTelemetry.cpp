@@ -77,24 +77,6 @@ void GameServerTelemetry::UnregisterStrState(GameServerStrState& state)
         }
 }
 
-GameServerStrState::GameServerStrState(const Qv::PureString& name, int id, const Qv::PureString& category, int first,
-                                       int second, int third, const Qv::PureString& defaultValue)
-    : m_Name(name), m_Id(id), m_Category(category), m_Fields{first, second, third}
-{
-    m_Value.SetValue(defaultValue);
-    GameServerTelemetry::Get()->RegisterStrState(*this);
-}
-
-GameServerStrState::~GameServerStrState()
-{
-    GameServerTelemetry::Get()->UnregisterStrState(*this);
-}
-
-void GameServerStrState::SetValue(const Qv::PureString& value)
-{
-    m_Value.SetValue(value);
-}
-
 GameServerStateCollection* GameServerTelemetry::GetStrCollectionState(const Qv::PureString& name) const
 {
     if (m_State->sysIDs.GetName() == name)
@@ -118,68 +100,6 @@ void GameServerTelemetry::CreateEventFromList(const Qv::PureString& typeName, in
     event.typeName = typeName;
     for (int i = 0; i < count; ++i)
         event.parameters.add(parameters[i]);
-}
-
-// ---------------------------------------------------------------- states
-
-struct GameServerState::Guarded {
-    mutable Qv::Mutex mutex;
-    Qv::String value;
-};
-
-GameServerState::GameServerState() : m_Guarded(new Guarded()) {}
-
-GameServerState::~GameServerState()
-{
-    delete m_Guarded;
-}
-
-void GameServerState::SetValue(const Qv::PureString& value)
-{
-    Qv::MutexLock lock(m_Guarded->mutex);
-    m_Guarded->value = value;
-}
-
-Qv::String GameServerState::GetValue() const
-{
-    Qv::MutexLock lock(m_Guarded->mutex);
-    return m_Guarded->value;
-}
-
-struct GameServerStateCollection::Entries {
-    mutable Qv::Mutex mutex;
-    GameServerState* states[kMaxStates] = {};
-    int count = 0;
-};
-
-GameServerStateCollection::GameServerStateCollection(const Qv::PureString& name)
-    : m_Name(name), m_Entries(new Entries())
-{
-}
-
-GameServerStateCollection::~GameServerStateCollection()
-{
-    for (GameServerState* state : m_Entries->states)
-        delete state;
-    delete m_Entries;
-}
-
-GameServerState* GameServerStateCollection::GetState(int index)
-{
-    if (index < 0 || index >= kMaxStates)
-        return nullptr;
-    Qv::MutexLock lock(m_Entries->mutex);
-    if (!m_Entries->states[index]) {
-        m_Entries->states[index] = new GameServerState();
-        ++m_Entries->count;
-    }
-    return m_Entries->states[index];
-}
-
-int GameServerStateCollection::GetStateCount() const
-{
-    Qv::MutexLock lock(m_Entries->mutex);
-    return m_Entries->count;
 }
 
 GameServerTelemetry* GameServerTelemetry::Get()
@@ -275,19 +195,6 @@ void GameServerTelemetry::Record(const GameServerEventType& type, int count, con
         event.parameters.add(parameters[i]);
 }
 
-// ---------------------------------------------------------------- parameters
-
-GameServerParameterBase::GameServerParameterBase(const Qv::PureString& name, int id, int qualifier, Type type)
-    : m_Name(name), m_Id(id), m_Qualifier(qualifier), m_Type(type)
-{
-    GameServerTelemetry::Get()->RegisterParameter(*this);
-}
-
-GameServerParameterBase::~GameServerParameterBase()
-{
-    GameServerTelemetry::Get()->UnregisterParameter(*this);
-}
-
 namespace GameServerTelemetryParameters {
 
 namespace {
@@ -319,46 +226,5 @@ GameServerStrParameter& ParameterGame_config_url()
 }
 
 } // namespace GameServerTelemetryParameters
-
-// ---------------------------------------------------------------- events
-
-GameServerEventType::GameServerEventType(int id, const Qv::PureString& name, const Qv::PureString& group)
-    : m_Id(id), m_Name(name), m_Group(group)
-{
-    GameServerTelemetry::Get()->RegisterEventType(*this);
-}
-
-GameServerEventType::~GameServerEventType()
-{
-    GameServerTelemetry::Get()->UnregisterEventType(*this);
-}
-
-void GameServerEventParameter::Write(WriteBuffer& out) const
-{
-    switch (m_Kind) {
-    case KindInt:
-        out.WriteUInt8(KindInt);
-        out.WriteInt64(m_Int);
-        break;
-    case KindFloat:
-        out.WriteUInt8(KindFloat);
-        out.WriteFloat32(std::isfinite(m_Float) ? m_Float : 0.0f);
-        break;
-    case KindText:
-        out.WriteUInt8(KindText);
-        out.WriteQvString2L(m_Text);
-        break;
-    }
-}
-
-GameServerEvent::GameServerEvent(const GameServerEventType& type, int count, const GameServerEventParameter* parameters)
-{
-    Hand(type, count, parameters);
-}
-
-void GameServerEvent::Hand(const GameServerEventType& type, int count, const GameServerEventParameter* parameters)
-{
-    GameServerTelemetry::Get()->Record(type, count, parameters);
-}
 
 } // namespace PlatformLib
