@@ -288,7 +288,8 @@ TEST(TelemetryEventRead, CutOrDamagedEventsAreRefusedWithoutReadingPastTheEnd)
     const char text[] = "payload";
     const float f = 3.0f;
     const bool b = false;
-    GameServerEvent event(PlainType(), 9LL, f, b, text);
+    const long long nine = 9; // the event refers to its values: they outlive it here
+    GameServerEvent event(PlainType(), nine, f, b, text);
     WriteBuffer whole;
     event.Write(3, 123, whole);
     const std::string bytes = Bytes(whole);
