@@ -142,7 +142,7 @@ int PrintState(const std::string& path, std::string& out, std::string& err)
 
 } // namespace
 
-int telemetryfileMain(int argc, char** argv, std::string& out, std::string& err)
+int telemetryfileMain(int argc, const char* const* argv, std::string& out, std::string& err)
 {
     std::vector<std::string> arguments;
     std::string key;

@@ -6,6 +6,6 @@
 
 namespace TelemetryFileTool {
 
-int telemetryfileMain(int argc, char** argv, std::string& out, std::string& err);
+int telemetryfileMain(int argc, const char* const* argv, std::string& out, std::string& err);
 
 } // namespace TelemetryFileTool

@@ -67,6 +67,7 @@ GameServerTelemetry::GameServerTelemetry()
       m_CurrentUser(nullptr),
       m_ResendDelayLeft(0.0),
       m_ConnectionType(eGSConnectionType_None),
+      m_RecordingEvents(false),
       m_SysIDs(new GameServerStateCollection(Qv::PureString("SYSID3")))
 {
     DependsOn(JobManager::Get());

@@ -39,7 +39,7 @@
 #include "Process/PlatformLib/Service.h"
 #include "Process/PlatformLib/Singleton.h"
 #include "Process/PlatformLib/Telemetry/TelemetryRecords.h"
-#include "Standins/Telemetry/GameServerEvent.h"
+#include "Process/PlatformLib/Telemetry/GameServerEvent.h"
 #include "Process/PlatformLib/Telemetry/GameServerParameter.h"
 #include "Standins/Telemetry/GameServerState.h"
 #include "base/dynamicarray.h"
@@ -130,14 +130,13 @@ public:
     void RegisterEventType(const GameServerEventType& type);
     // The first registered type of that name, or null. A linear scan.
     const GameServerEventType* GetEventTypeByName(const Qv::PureString& name) const;
-    // An event of the type of that name with up to 20 values (further ones
-    // are dropped); nothing when no type of that name is registered.
-    void CreateEventFromList(const Qv::PureString& typeName, int count, const GameServerEventParameter* parameters);
+    // An event of the type of that name with up to 20 values; nothing when
+    // no type of that name is registered.
     template<class... P>
     void CreateEvent(const Qv::PureString& typeName, const P&... parameters)
     {
-        const GameServerEventParameter list[] = {GameServerEventParameter(), GameServerEventParameter(parameters)...};
-        CreateEventFromList(typeName, static_cast<int>(sizeof...(P)), list + 1);
+        if (const GameServerEventType* type = GetEventTypeByName(typeName))
+            GameServerEvent event(*type, parameters...);
     }
 
     ParameterChangedEvent& GetParameterChangedEvent() { return m_ParameterChangedEvent; }
@@ -208,21 +207,29 @@ public:
     void SetConnectionType(eGSConnectionType type);
     eGSConnectionType GetConnectionType() const;
 
-    // --- events recorded instead of sent
+    // --- events read back for tests
 
+    // One event as it was written for sending, read back from its bytes.
     struct RecordedEvent {
         int typeId = 0;
         Qv::String typeName;
-        Qv::String group;
-        Qv::DynamicArray<GameServerEventParameter> parameters;
+        Qv::String category;
+        Qv::u32 number = 0;
+        Qv::s64 timeStamp = 0;
+        Qv::DynamicArray<GameServerEventValue> parameters; // every tagged sub-value
     };
     static constexpr int kMaxRecordedEvents = 1024;
-    // The latest kMaxRecordedEvents events handed over, oldest first (a copy).
+    // While on, every event written for sending is read back from its bytes
+    // and kept, the latest kMaxRecordedEvents of them.
+    void SetEventRecording(bool on);
+    bool IsRecordingEvents() const;
+    // The kept events (a copy), oldest first.
     Qv::DynamicArray<RecordedEvent> GetRecordedEvents() const;
     void ClearRecordedEvents();
-    void Record(const GameServerEventType& type, int count, const GameServerEventParameter* parameters);
-    const GameServerEventType* FindEventType(int id) const;
-    void UnregisterEventType(const GameServerEventType& type);
+    void KeepRecordedEvent(const RecordedEvent& event);
+    // The next number of the type's events ("EventIDMap", from 0 at the
+    // type's registration).
+    Qv::u32 TakeEventNumber(int typeId);
     GameServerStrState* FindStrState(const Qv::PureString& name) const;
     void RegisterStrState(GameServerStrState& state);
     void UnregisterStrState(GameServerStrState& state);
@@ -274,7 +281,8 @@ public:
     RCOReference<SaveFileJob> m_ConfigSaveJob;
     // The connection type the default state reports.
     eGSConnectionType m_ConnectionType;
-    // Events recorded instead of sent, and the stand-in registries.
+    // Events read back for tests, and the text states' registry.
+    bool m_RecordingEvents;
     Qv::DynamicArray<RecordedEvent> m_RecordedEvents;
     Qv::DynamicArray<GameServerStrState*> m_StrStates;
     GameServerStateCollection* m_SysIDs;

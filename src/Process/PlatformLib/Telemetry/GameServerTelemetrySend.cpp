@@ -1,24 +1,14 @@
-// The telemetry service's event types and events, and its send operations.
-// Events are recorded for inspection instead of being written into the open
-// buffer; closing the open buffer makes a group of the send queue, and no
-// group goes on the wire yet.
+// The sending half of the telemetry service: event types, events into the
+// event buffer, groups into the send queue. Events are numbered and, while
+// recording is on, read back from their bytes for tests; they are not yet
+// written into the open buffer, and no group goes on the wire yet.
+#include "Process/PlatformLib/DataBuffer.h"
+#include "Process/PlatformLib/Telemetry/GameServerEvent.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/StandinCalls.h"
 #include "base/format.h"
 
 namespace PlatformLib {
-
-namespace {
-
-// The record keeps the latest events only, so a long run does not grow it.
-GameServerTelemetry::RecordedEvent& NextRecordedEvent(Qv::DynamicArray<GameServerTelemetry::RecordedEvent>& events)
-{
-    while (events.getCount() >= GameServerTelemetry::kMaxRecordedEvents)
-        events.removeAt(0);
-    return events.add();
-}
-
-} // namespace
 
 void GameServerTelemetry::RegisterEventType(const GameServerEventType& type)
 {
@@ -27,71 +17,43 @@ void GameServerTelemetry::RegisterEventType(const GameServerEventType& type)
     m_State.GetEventIDMap()[static_cast<Qv::u32>(type.GetId())] = 0;
 }
 
-void GameServerTelemetry::UnregisterEventType(const GameServerEventType& type)
-{
-    ScopedLock<PLock> lock(m_Lock);
-    for (Qv::s32 i = 0; i < m_EventTypes.getCount(); ++i)
-        if (m_EventTypes[i] == &type) {
-            m_EventTypes.removeAt(i);
-            return;
-        }
-}
-
 const GameServerEventType* GameServerTelemetry::GetEventTypeByName(const Qv::PureString& name) const
 {
-    ScopedLock<PLock> lock(m_Lock);
     for (const GameServerEventType* type : m_EventTypes)
         if (type->GetName() == name)
             return type;
     return nullptr;
 }
 
-const GameServerEventType* GameServerTelemetry::FindEventType(int id) const
+Qv::u32 GameServerTelemetry::TakeEventNumber(int typeId)
 {
     ScopedLock<PLock> lock(m_Lock);
-    for (const GameServerEventType* type : m_EventTypes)
-        if (type->GetId() == id)
-            return type;
-    return nullptr;
+    Qv::u32& next = m_State.GetEventIDMap()[static_cast<Qv::u32>(typeId)];
+    return next++;
 }
 
-void GameServerTelemetry::CreateEventFromList(const Qv::PureString& typeName, int count,
-                                              const GameServerEventParameter* parameters)
+void GameServerTelemetry::SetEventRecording(bool on)
 {
-    if (count > GameServerEvent::kMaxParameters)
-        count = GameServerEvent::kMaxParameters;
-    if (count < 0 || !parameters)
-        count = 0;
-    const GameServerEventType* type = GetEventTypeByName(typeName);
-    Qv::String call;
-    call.format("GameServerEvent %n", typeName);
-    Standins::recordCall(call);
     ScopedLock<PLock> lock(m_Lock);
-    RecordedEvent& event = NextRecordedEvent(m_RecordedEvents);
-    event.typeId = type ? type->GetId() : 0;
-    event.typeName = typeName;
-    if (type)
-        event.group = type->GetGroup();
-    for (int i = 0; i < count; ++i)
-        event.parameters.add(parameters[i]);
+    m_RecordingEvents = on;
 }
 
-void GameServerTelemetry::Record(const GameServerEventType& type, int count, const GameServerEventParameter* parameters)
+bool GameServerTelemetry::IsRecordingEvents() const
 {
-    if (count > GameServerEvent::kMaxParameters)
-        count = GameServerEvent::kMaxParameters;
-    if (count < 0 || !parameters)
-        count = 0;
+    ScopedLock<PLock> lock(m_Lock);
+    return m_RecordingEvents;
+}
+
+void GameServerTelemetry::KeepRecordedEvent(const RecordedEvent& event)
+{
     Qv::String call;
-    call.format("GameServerEvent %n %n", Qv::fs32(type.GetId()), type.GetName());
+    call.format("GameServerEvent %n %n", Qv::fs32(event.typeId), event.typeName);
     Standins::recordCall(call);
     ScopedLock<PLock> lock(m_Lock);
-    RecordedEvent& event = NextRecordedEvent(m_RecordedEvents);
-    event.typeId = type.GetId();
-    event.typeName = type.GetName();
-    event.group = type.GetGroup();
-    for (int i = 0; i < count; ++i)
-        event.parameters.add(parameters[i]);
+    // The record keeps the latest events only, so a long run does not grow it.
+    while (m_RecordedEvents.getCount() >= kMaxRecordedEvents)
+        m_RecordedEvents.removeAt(0);
+    m_RecordedEvents.add(event);
 }
 
 Qv::DynamicArray<GameServerTelemetry::RecordedEvent> GameServerTelemetry::GetRecordedEvents() const
@@ -106,7 +68,27 @@ void GameServerTelemetry::ClearRecordedEvents()
     m_RecordedEvents.removeAll();
 }
 
-void GameServerTelemetry::SendEvent(const GameServerEvent& event) {}
+void GameServerTelemetry::SendEvent(const GameServerEvent& event)
+{
+    const int typeId = event.GetType().GetId();
+    const Qv::u32 number = TakeEventNumber(typeId);
+    if (!IsRecordingEvents())
+        return;
+    RCOReference<WriteBuffer> bytes(new WriteBuffer(event.GetDataSize()));
+    event.Write(number, *bytes);
+    ReadBuffer in{PPtr<WriteBuffer>(bytes)};
+    GameServerEventRecord read;
+    if (!read.Read(in))
+        return;
+    RecordedEvent recorded;
+    recorded.typeId = typeId;
+    recorded.typeName = event.GetType().GetName();
+    recorded.category = event.GetType().GetCategory();
+    recorded.number = read.number;
+    recorded.timeStamp = read.timeStamp;
+    recorded.parameters = read.parameters;
+    KeepRecordedEvent(recorded);
+}
 
 void GameServerTelemetry::AddEventsToSendQueue()
 {
@@ -118,7 +100,7 @@ void GameServerTelemetry::AddEventsToSendQueue()
     group.SetUserID(GetCurrentUserID());
     if (const GameServerConnection* connection = Connection())
         group.SetTelemetryVersion(static_cast<Qv::u16>(connection->GetParams().m_MetricVersion));
-    group.SetConnectionType(m_ConnectionType);
+    group.SetConnectionType(GetConnectionType());
     group.SetPreviousEvents(m_State.GetPreviousEvents());
     group.SetEventNum(m_State.GetEventNum());
     group.SetData(RCOReference<DataBuffer>(m_State.GetEventBuffer().Get()));
