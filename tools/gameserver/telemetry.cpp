@@ -1,9 +1,5 @@
 #include "telemetry.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <sqlite3.h>
 
 #include "crypto.h"
@@ -296,13 +292,10 @@ bool TelemetryChannel::open(std::string& error)
     const std::string path = m_folder + "/" + kTelemetryDatabaseFile;
     // Made here so that it (and SQLite's companion files) is private from
     // the first byte: events may carry what identifies a device.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    if (!makePrivateFile(path)) {
         error = path + ": cannot open the database";
         return false;
     }
-    ::fchmod(fd, 0600);
-    ::close(fd);
     auto store = std::make_unique<Store>();
     if (sqlite3_open_v2(path.c_str(), &store->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
         SQLITE_OK) {
