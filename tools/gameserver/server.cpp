@@ -1465,6 +1465,11 @@ std::vector<TelemetryEventRecord> GameServer::telemetryEvents() const
     return m_impl->telemetry.events();
 }
 
+size_t GameServer::telemetryEventCount() const
+{
+    return m_impl->telemetry.eventCount();
+}
+
 void GameServer::wakeLoop()
 {
     if (m_impl->wake[1] >= 0) {

@@ -247,6 +247,7 @@ public:
     std::vector<TelemetryConfigRequest> telemetryConfigRequests() const;
     std::vector<TelemetryGroupReport> telemetryGroups() const;
     std::vector<TelemetryEventRecord> telemetryEvents() const;
+    size_t telemetryEventCount() const;
 
     // Links open now (any thread).
     int linkCount() const { return m_linkCount.load(); }

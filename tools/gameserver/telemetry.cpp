@@ -61,6 +61,7 @@ enum TelemetryStatement : size_t {
     TsInsertGroup,
     TsInsertEvent,
     TsListEvents,
+    TsCountEvents,
     TsCount
 };
 
@@ -77,6 +78,7 @@ const char* const kTelemetryStatements[TsCount] = {
     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
     "SELECT row, user, group_id, type_id, number, time_stamp, value_count, value_bytes FROM telemetry_events"
     " ORDER BY row",
+    "SELECT count(*) FROM telemetry_events",
 };
 
 bool stepDone(sqlite3_stmt* s)
@@ -552,6 +554,18 @@ std::vector<TelemetryGroupReport> TelemetryChannel::groupReports() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return {m_groups.begin(), m_groups.end()};
+}
+
+size_t TelemetryChannel::eventCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_store)
+        return 0;
+    sqlite3_stmt* s = m_store->get(TsCountEvents);
+    const int64_t count = s && sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+    if (s)
+        sqlite3_reset(s);
+    return static_cast<size_t>(count);
 }
 
 std::vector<TelemetryEventRecord> TelemetryChannel::events() const

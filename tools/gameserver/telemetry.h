@@ -166,6 +166,8 @@ public:
     std::vector<TelemetryConfigRequest> configRequests() const;
     std::vector<TelemetryGroupReport> groupReports() const;
     std::vector<TelemetryEventRecord> events() const;
+    // How many events are stored (cheaper than listing them).
+    size_t eventCount() const;
 
 private:
     struct Store;

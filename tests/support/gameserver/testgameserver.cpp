@@ -317,12 +317,14 @@ std::vector<GameServerTool::TelemetryEventRecord> TestGameServer::waitForTelemet
                                                                                          int timeoutMs) const
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        std::vector<GameServerTool::TelemetryEventRecord> events = telemetryEvents();
-        if (events.size() >= count || std::chrono::steady_clock::now() >= deadline)
-            return events;
+    while (telemetryEventCount() < count && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    return telemetryEvents();
+}
+
+size_t TestGameServer::telemetryEventCount() const
+{
+    return m_server ? m_server->telemetryEventCount() : 0;
 }
 
 std::vector<GameServerReceivedMessage> TestGameServer::receivedMessages() const

@@ -146,6 +146,7 @@ public:
     std::vector<GameServerTool::TelemetryConfigRequest> telemetryConfigRequests() const;
     std::vector<GameServerTool::TelemetryGroupReport> telemetryGroups() const;
     std::vector<GameServerTool::TelemetryEventRecord> telemetryEvents() const;
+    size_t telemetryEventCount() const;
     // The stored events once there are at least count of them, or what is
     // stored when timeoutMs has passed.
     std::vector<GameServerTool::TelemetryEventRecord> waitForTelemetryEvents(size_t count,

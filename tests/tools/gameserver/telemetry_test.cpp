@@ -430,7 +430,8 @@ TEST(TelemetryChannelLink, GroupsAreCheckedStoredAndAnswered)
     const auto after = server.telemetryGroups();
     ASSERT_EQ(after.size(), 1u);
     EXPECT_TRUE(after[0].findings.empty()) << after[0].findings[0];
-    EXPECT_EQ(server.telemetryEvents().size(), 10u);
+    EXPECT_EQ(server.telemetryEventCount(), 10u);
+    EXPECT_EQ(server.waitForTelemetryEvents(10, 0).size(), 10u);
 }
 
 TEST(TelemetryChannelLink, ScriptedAnswers)
