@@ -4,6 +4,7 @@
 // (no process steps); the send timing is tested against the game server.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,29 @@ TEST_F(SendQueue, SixteenFailuresAreRetriedTheSeventeenthDropsTheGroup)
     ASSERT_EQ(Queue().GetCount(), 1);
     EXPECT_EQ(Group(0).GetGroupID(), 1u);
     EXPECT_EQ(Group(0).GetRetryCount(), 0);
+}
+
+TEST_F(SendQueue, RandomOrCutAcknowledgementsNeverReadPastTheirBytes)
+{
+    for (int i = 0; i < 3; ++i) {
+        SendEventOfSize(20);
+        t->AddEventsToSendQueue();
+    }
+    std::mt19937 random(182);
+    for (int round = 0; round < 100000; ++round) {
+        // Each body in storage of exactly its size, so ASan sees any read beyond.
+        std::vector<char> body(random() % 9);
+        for (char& c : body)
+            c = char(random() % 4 == 0 ? 0 : random());
+        ReadBuffer in = ReadBuffer::Attach(body.empty() ? nullptr : body.data(), int(body.size()));
+        t->ProcessDataAck(in);
+        ASSERT_LE(in.GetPosition(), int(body.size()));
+        if (Queue().IsEmpty()) {
+            SendEventOfSize(20);
+            t->AddEventsToSendQueue();
+        }
+    }
+    EXPECT_FALSE(t->m_WaitingForAck);
 }
 
 TEST_F(SendQueue, QueuedGroupsWithoutAUserTakeTheNewOneButNotTheOneOnItsWay)
