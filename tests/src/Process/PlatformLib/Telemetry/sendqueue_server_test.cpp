@@ -13,6 +13,7 @@
 #include "Process/PlatformLib/Telemetry/GameServerEvent.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "support/gameserver/testgameserver.h"
+#include "support/telemetryevents.h"
 #include "telemetry_fixture.h"
 
 namespace sendqueueservertest {
@@ -34,6 +35,8 @@ protected:
         SetCredentialsOnUnencryptedLinks(true);
         GameServerConnection::ClearUserInfoCache();
         ThreadEventType();
+        // The connection's own events by name ("GameServerConnect" at sign-in).
+        zztest::RecordTelemetryEvents();
     }
     void TearDown() override
     {
@@ -101,6 +104,7 @@ TEST_F(SendQueueServer, FourThreadsEventsAllArriveCheckedAndInOrder)
     ASSERT_TRUE(SignIn());
     const Qv::u64 user = Connection().GetUserID();
     ASSERT_NE(user, 0u);
+    Service().SetEventRecording(false); // the server's store is what counts here
 
     constexpr int kThreads = 4;
     constexpr int kEvents = 5000;
@@ -152,6 +156,18 @@ TEST_F(SendQueueServer, FourThreadsEventsAllArriveCheckedAndInOrder)
         next[thread] = e.values[1].i + 1;
     }
     EXPECT_EQ(count, size_t(kThreads * kEvents));
+
+    // The connection's sign-in event, raised by type name, arrived decoded.
+    int connects = 0;
+    for (const auto& e : server.telemetryEvents())
+        if (e.typeId == 64002) {
+            ++connects;
+            ASSERT_EQ(e.values.size(), 3u);
+            EXPECT_EQ(e.values[0].kind, GameServerTool::TelemetryValue::Kind::Int);
+            EXPECT_EQ(e.values[1].text.size(), 32u); // the digest of the device id, never the id
+            EXPECT_EQ(e.values[2].kind, GameServerTool::TelemetryValue::Kind::Text);
+        }
+    EXPECT_EQ(connects, 1);
 }
 
 TEST_F(SendQueueServer, GroupsQueuedWhileTheServerWasAwayGoAfterARestart)
