@@ -126,8 +126,7 @@ TEST_F(ServiceTest, FirstStartTakesTheShippedConfigurationAndCachesIt)
     ASSERT_EQ(std::remove(GameDataFile("SystemConfig.dat").c_str()), 0);
     std::remove(CacheFile("GameStateCache.dat").c_str());
     ASSERT_TRUE(StopService());
-    Service().m_ConfigSource = eTitleConfigSource_None;
-    Service().m_SavingDisabled = false;
+    ResetService();
     std::remove(CacheFile("GameStateCache.dat").c_str());
     ASSERT_TRUE(StartService());
     EXPECT_EQ(Service().m_ConfigSource, eTitleConfigSource_Local);
@@ -152,8 +151,7 @@ TEST_F(ServiceTest, StateFileOutcomes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(StopService());
-        Service().m_SavingDisabled = false;
-        Service().ClearRecordedEvents();
+        ResetService();
         std::remove(CacheFile("GameStateCache.dat.damaged").c_str());
         ASSERT_TRUE(WriteProtected(CacheFile("GameStateCache.dat"), c.payload));
         ASSERT_TRUE(StartService());

@@ -29,6 +29,8 @@
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/datafolder.h"
 #include "_linux/filekey.h"
+#include "base/filesystem.h"
+#include "base/qvp.h"
 #include "base/systemargs.h"
 #include "qvpackwriter.h"
 #include "support/process_test_clock.h"
@@ -146,6 +148,11 @@ protected:
         m_dataBefore = Qv::getDataFolder();
         m_programBefore = Text(Qv::System::getProgramPath());
         UseFolders();
+        if (Qv::fileSystem_default.getNMaxOpenedFiles() == 0)
+            Qv::fileSystem_default.setNMaxOpenedFiles(16);
+        // The package manager's slots, as start-up sizes them.
+        if (Qv::qvpManager.getSize() == 0)
+            Qv::qvpManager.setSize(16);
         process_test_clock::Install();
         RegisterServiceEventTypes();
         PlatformLib::GameServerTelemetry* service = PlatformLib::GameServerTelemetry::Get();
@@ -194,17 +201,40 @@ protected:
     // works.
     bool StartService()
     {
+        while (true) {
+            bool gated = false;
+            for (const auto& dependency : Service().GetDependencies())
+                gated = gated || dependency.Get() == Gate();
+            if (!gated)
+                break;
+            Service().RemoveDependency(Gate());
+        }
         return StepUntil([] { return Service().GetState() == PlatformLib::eProcessState::Work; });
     }
-    // Stops the service (which saves) and waits until it has ended.
+    // Stops the service (which saves) and keeps it from starting again until
+    // StartService; true once it has stopped.
     bool StopService()
     {
         PlatformLib::GameServerTelemetry& service = Service();
+        bool gated = false;
+        for (const auto& dependency : service.GetDependencies())
+            gated = gated || dependency.Get() == Gate();
+        if (!gated)
+            service.DependsOn(Gate());
         const PlatformLib::eProcessState state = service.GetState();
-        if (state == PlatformLib::eProcessState::Stopped || state == PlatformLib::eProcessState::None)
+        if (state == PlatformLib::eProcessState::None || state == PlatformLib::eProcessState::StartPending ||
+            state == PlatformLib::eProcessState::Stopped)
             return true;
         service.Stop();
         return StepUntil([&] { return Service().GetState() == PlatformLib::eProcessState::Stopped; }, 400);
+    }
+    // A process that never works: while the service depends on it, it does
+    // not start.
+    static PlatformLib::Process* Gate()
+    {
+        static PlatformLib::RCOReference<PlatformLib::Process> gate(
+            new PlatformLib::Process(Qv::PureString("TelemetryTestGate"), false));
+        return gate.Get();
     }
 
     // The external cache folder (the data folder) and the program's folder
@@ -245,6 +275,9 @@ protected:
 
     // Fires the application's background event.
     static void GoToBackground() { PlatformLib::System::Get()->m_BackgroundEvent.Trigger(); }
+
+    // Back to the state a start finds, with the folders as they are.
+    static void ResetService() { Reset(Service()); }
 
     zztest::TempDir m_cache;
     zztest::TempDir m_program;
