@@ -145,7 +145,7 @@ TEST_F(LoopbackTest, RefusedRepliesChangeNothing)
     ASSERT_TRUE(SignIn());
     const Qv::u64 user = Connection().GetUserID();
     WaitForRequests(1);
-    const std::string text(kPushed);
+    const std::string text = "TelemetryClient:TelemetryClient = {\n SystemParameters = [\n SQ_packet_size_b = \"1234\"\n ]\n}\n";
     auto reply = [&](Qv::u64 to, Qv::u32 announced) {
         std::string body;
         body.push_back('\0');
@@ -161,7 +161,7 @@ TEST_F(LoopbackTest, RefusedRepliesChangeNothing)
     m_server.pushTelemetryMessage(reply(user, static_cast<Qv::u32>(text.size()) + 1));
     for (int i = 0; i < 100; ++i)
         Step(0.01);
-    EXPECT_NE(Service().m_PacketSize, 2048);
+    EXPECT_NE(Service().m_PacketSize, 1234);
     EXPECT_EQ(Service().m_ConfigSource, eTitleConfigSource_None);
     EXPECT_FALSE(CacheFileExists("SystemConfigCache.dat"));
 }
