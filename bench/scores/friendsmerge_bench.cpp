@@ -4,28 +4,13 @@
 // compares), and the social list itself with its 100 digests.
 #include <benchmark/benchmark.h>
 
-#include <openssl/evp.h>
-
 #include <string>
 
 #include "Process/Facebook/FacebookFriends.h"
 #include "Process/PlatformLib/Net/GameServerScoreboard.h"
+#include "tests/support/sha256hex.h"
 
 namespace {
-
-std::string Sha256Hex(const std::string& text)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr);
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < size; ++i) {
-        hex.push_back(kDigits[digest[i] >> 4]);
-        hex.push_back(kDigits[digest[i] & 15]);
-    }
-    return hex;
-}
 
 struct Lists {
     Qv::DynamicArray<Qv::String> ids;
@@ -49,7 +34,7 @@ Lists Make()
         f.m_Name = Qv::String("player");
         // Every other record is one of the friends (from the last on).
         const std::string id = std::to_string(i % 2 ? 100000 + 99 - i / 2 : 900000 + i);
-        const std::string digest = Sha256Hex(id + "|" + platform);
+        const std::string digest = zztest::Sha256Hex(id + "|" + platform);
         f.m_UniqueID = Qv::String(digest.c_str());
         f.m_AuthType = static_cast<PlatformLib::eGameServerAuthenticationType>(11);
         l.records.add(f);

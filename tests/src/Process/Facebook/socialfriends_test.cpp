@@ -4,8 +4,6 @@
 // sign-in, and the cut at 100 friends.
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,26 +12,13 @@
 #include "Process/PlatformLib/Net/GameServerScoreboard.h"
 #include "socialfixture.h"
 #include "support/logcapture.h"
+#include "support/sha256hex.h"
 
 namespace {
 
 using socialtest::SocialFixture;
 
 class SocialFriends : public SocialFixture {};
-
-std::string Sha256Hex(const std::string& text)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr);
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < size; ++i) {
-        hex.push_back(kDigits[digest[i] >> 4]);
-        hex.push_back(kDigits[digest[i] & 15]);
-    }
-    return hex;
-}
 
 PlatformLib::GSFriend FriendRecord(Qv::u64 user, const std::string& digest, const char* name = "n", int type = 11)
 {
@@ -59,7 +44,7 @@ void SetFriends(cFacebookFriendsHandler& handler, std::initializer_list<const ch
 TEST_F(SocialFriends, OnlyWellFormedDigestsOfSocialRecordsMatchAndTheLaterRecordWins)
 {
     SetFriends(Friends(), {"2001", "2002"});
-    const std::string good = Sha256Hex("2001|" + Platform());
+    const std::string good = zztest::Sha256Hex("2001|" + Platform());
     std::string upper = good;
     for (char& c : upper)
         c = char(toupper(c));
@@ -78,7 +63,7 @@ TEST_F(SocialFriends, OnlyWellFormedDigestsOfSocialRecordsMatchAndTheLaterRecord
         {"empty", FriendRecord(9, ""), -1, 1},
         {"another type", FriendRecord(9, good, "n", 9), -1, 0},
         {"no name", FriendRecord(9, good, ""), -1, 0},
-        {"nobody's", FriendRecord(9, Sha256Hex("2999|" + Platform())), -1, 0},
+        {"nobody's", FriendRecord(9, zztest::Sha256Hex("2999|" + Platform())), -1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
