@@ -20,7 +20,7 @@
 #include "support/msgbox/msgboxfake.h"
 #include "support/online/fakeonlineservices.h"
 #include "Standins/GameServerTelemetry.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Standins/StandinCalls.h"
 #include "applet.h"
 #include "base/random.h"
