@@ -1,6 +1,7 @@
 #include "Process/MEK/KOROnlineConfig.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "Process/KORSyncPlayedGamesProcess.h"
@@ -103,6 +104,20 @@ PlatformLib::DateTime FromStamp(Qv::u64 stamp)
 }
 
 Qv::u64 ToStamp(const PlatformLib::DateTime& time) { return static_cast<Qv::u64>(time.ToQvTime().getValue()); }
+
+// An offer's counts travel in one byte: a larger count from the package
+// shows as the most a byte holds rather than as its low bits.
+Qv::u8 OfferByte(int value) { return static_cast<Qv::u8>(value < 0 ? 0 : value > 255 ? 255 : value); }
+
+// The time stamp comes from the server: the sum stays at the ends of the
+// range instead of wrapping.
+Qv::BigTime AfterSeconds(Qv::BigTime stamp, int seconds)
+{
+    Qv::s64 sum = 0;
+    if (__builtin_add_overflow(stamp.getValue(), Qv::BigTime::fromSeconds(seconds).getValue(), &sum))
+        sum = seconds < 0 ? INT64_MIN : INT64_MAX;
+    return Qv::BigTime(sum);
+}
 
 } // namespace
 
@@ -269,8 +284,8 @@ void cKOROnlineConfig::GetBoosterOfferList(const Qv::PureString& code, sOfferLis
         sBoosterOffer& offer = list.m_Offers[list.m_Count++];
         offer = sBoosterOffer();
         offer.m_Kind = sBoosterOffer::KindWatchAd;
-        offer.m_Amount = static_cast<Qv::u8>(config ? config->m_AdReward : 0);
-        offer.m_AvailableFrom = info.m_AdTimeStamp + Qv::BigTime::fromSeconds(config ? config->m_AdTimeWindow : 0);
+        offer.m_Amount = OfferByte(config ? config->m_AdReward : 0);
+        offer.m_AvailableFrom = AfterSeconds(info.m_AdTimeStamp, config ? config->m_AdTimeWindow : 0);
     }
     const int max = config ? config->m_MaxNum : DefaultMaxBoosterNum;
     if (max > packSize && IncBoosterSetSizeByPurchase()) {
@@ -279,14 +294,14 @@ void cKOROnlineConfig::GetBoosterOfferList(const Qv::PureString& code, sOfferLis
             offer = sBoosterOffer();
             offer.m_Kind = sBoosterOffer::KindBuyLargerPack;
             offer.m_Amount = size == packSize ? 1 : 0;
-            offer.m_PackSize = static_cast<Qv::u8>(size);
+            offer.m_PackSize = OfferByte(size);
             ++list.m_Count;
         }
     } else {
         sBoosterOffer& offer = list.m_Offers[list.m_Count++];
         offer = sBoosterOffer();
         offer.m_Kind = sBoosterOffer::KindBuyDefaultPack;
-        offer.m_PackSize = static_cast<Qv::u8>(packSize);
+        offer.m_PackSize = OfferByte(packSize);
     }
 }
 

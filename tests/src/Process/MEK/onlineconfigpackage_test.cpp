@@ -215,6 +215,16 @@ TEST_F(BoosterOffers, LargerPacksStopAtSixteenOffers)
     EXPECT_EQ(list.m_Offers[15].m_PackSize, 16);
 }
 
+TEST_F(BoosterOffers, APackLargerThanAnOfferHoldsShowsTheLargestItCan)
+{
+    Give("Boosters = [ { Code = buyin MaxNum = 9 } ]\n",
+         "Boosters = [ { Code = buyin SKUs = [ { ID = big SetSize = 300 } ] } ]\n");
+    const cKOROnlineConfig::sOfferList list = List("buyin");
+    EXPECT_EQ(list.m_SKU.m_PackSize, 300);
+    ASSERT_EQ(list.m_Count, 1);
+    EXPECT_EQ(list.m_Offers[0].m_PackSize, 255);
+}
+
 // --- the server parameters
 
 TEST(OnlineConfigParameters, EachIsRegisteredWithItsNameIdAndDefault)
