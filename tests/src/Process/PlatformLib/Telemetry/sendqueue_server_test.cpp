@@ -202,4 +202,43 @@ TEST_F(SendQueueServer, GroupsQueuedWhileTheServerWasAwayGoAfterARestart)
     EXPECT_EQ(count, 1500u);
 }
 
+// Going to the background and stopping both send what waits, forced, before
+// the last save: groups and the partly filled buffer.
+TEST_F(SendQueueServer, BackgroundAndStopSendWhatWaits)
+{
+    ASSERT_TRUE(StartService());
+    ASSERT_TRUE(SignIn());
+    Service().SetEventRecording(false);
+    auto sendSome = [](long long from) {
+        for (long long i = from; i < from + 1000; ++i) {
+            const long long seq = i;
+            GameServerEvent(ThreadEventType(), seq, seq, "padding for a few groups");
+        }
+    };
+    auto pending = [] {
+        GameServerTelemetry& t = Service();
+        ScopedLock<PLock> lock(t.m_Lock);
+        return t.m_State.GetEventNum() != 0 || !t.m_State.GetSendQueue().IsEmpty();
+    };
+    auto stored = [&] {
+        size_t count = 0;
+        for (const auto& e : server.telemetryEvents())
+            count += e.typeId == 911 ? 1 : 0;
+        return count;
+    };
+
+    sendSome(0);
+    ASSERT_TRUE(pending());
+    GoToBackground();
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(stored(), 1000u);
+
+    sendSome(1000);
+    ASSERT_TRUE(pending());
+    ASSERT_TRUE(StopService());
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(stored(), 2000u);
+    ExpectEveryGroupChecked();
+}
+
 } // namespace sendqueueservertest
