@@ -162,7 +162,13 @@ void BM_BackgroundWithAFullQueueAndASilentServer(benchmark::State& state)
 {
     GameServerTelemetry* t = Service();
     BenchType();
-    static_cast<SilentConnection*>(GameServer::Get()->GetConnection())->SignInSilently();
+    // Another benchmark of the program may have made the facade first.
+    auto* silent = dynamic_cast<SilentConnection*>(GameServer::Get()->GetConnection());
+    if (!silent) {
+        state.SkipWithError("the game-server facade was made before the silent connection; run this one alone");
+        return;
+    }
+    silent->SignInSilently();
     for (auto _ : state) {
         state.PauseTiming();
         AcknowledgeAll(*t);
