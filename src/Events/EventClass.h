@@ -54,6 +54,23 @@ public:                                                                         
 #define ZZ_EVENT_CLASS_NO_PROPERTIES(Class)                                                                            \
     inline void Class::InitClass(cClassRTIBase*, Class*) {}
 
+// A whole event class without fields or properties.
+#define ZZ_PLAIN_EVENT_CLASS(Class)                                                                                    \
+    class Class {                                                                                                      \
+        ZZ_EVENT_CLASS(Class)                                                                                          \
+    public:                                                                                                            \
+        virtual ~Class() = default;                                                                                    \
+    };                                                                                                                 \
+    ZZ_EVENT_CLASS_NO_PROPERTIES(Class)
+
+// A whole event class that adds nothing to its base event class but its own
+// class object (the base's properties are declared on it too).
+#define ZZ_DERIVED_EVENT_CLASS(Class, Base)                                                                            \
+    class Class : public Base {                                                                                        \
+        ZZ_EVENT_CLASS(Class)                                                                                          \
+    };                                                                                                                 \
+    inline void Class::InitClass(cClassRTIBase* rti, Class* p) { rti->AddParent<Base>(p); }
+
 // The event class object registered under that name, or null when no class
 // of that name is registered or the class is no event class.
 inline tEventEmitterRTIClass* EventClassByName(const Qv::PureString& name)

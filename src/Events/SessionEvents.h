@@ -64,13 +64,7 @@ inline void cSessionBeginEvent::InitClass(cClassRTIBase* rti, cSessionBeginEvent
 
 // A session of use ends (background, termination, or the game flow asked to
 // end the session).
-class cSessionEndEvent : public cSessionEventsEventBase {
-    ZZ_EVENT_CLASS(cSessionEndEvent)
-};
-inline void cSessionEndEvent::InitClass(cClassRTIBase* rti, cSessionEndEvent* p)
-{
-    rti->AddParent<cSessionEventsEventBase>(p);
-}
+ZZ_DERIVED_EVENT_CLASS(cSessionEndEvent, cSessionEventsEventBase)
 
 // The game server signed the player in: copies of the device's name and
 // system version at that moment.
@@ -155,12 +149,7 @@ public:
 ZZ_EVENT_CLASS_NO_PROPERTIES(cStartWithPushNotificationEvent)
 
 // Registered and subscribable; nothing fires it.
-class cPushNotificationVersionChangedEvent {
-    ZZ_EVENT_CLASS(cPushNotificationVersionChangedEvent)
-public:
-    virtual ~cPushNotificationVersionChangedEvent() = default;
-};
-ZZ_EVENT_CLASS_NO_PROPERTIES(cPushNotificationVersionChangedEvent)
+ZZ_PLAIN_EVENT_CLASS(cPushNotificationVersionChangedEvent)
 
 // The push-notification device token could not be had: the error's text,
 // "NO_ERROR_MESSAGE" when it had none, or "REGISTER_SUCCESS_BUT_NO_TOKEN".
@@ -291,12 +280,7 @@ ZZ_EVENT_CLASS_NO_PROPERTIES(cPurchaseBundleFailedEvent)
 // ---------------------------------------------------------------------------
 // Purchase restores (the restore-purchases and restore-tables processes)
 
-class cZoruzozRestoreTransactionsStartEvent {
-    ZZ_EVENT_CLASS(cZoruzozRestoreTransactionsStartEvent)
-public:
-    virtual ~cZoruzozRestoreTransactionsStartEvent() = default;
-};
-ZZ_EVENT_CLASS_NO_PROPERTIES(cZoruzozRestoreTransactionsStartEvent)
+ZZ_PLAIN_EVENT_CLASS(cZoruzozRestoreTransactionsStartEvent)
 
 // Stopped without error: the number of tables restored.
 class cZoruzozRestoreTransactionsFinishedEvent {
@@ -357,35 +341,11 @@ inline void cSkillzBaseEvent::InitClass(cClassRTIBase* rti, cSkillzBaseEvent* p)
     rti->AddProperty(RTIProperty("Bet", RTI_MEMBER(p, m_Bet)));
 }
 
-class cSkillzOpenEvent {
-    ZZ_EVENT_CLASS(cSkillzOpenEvent)
-public:
-    virtual ~cSkillzOpenEvent() = default;
-};
-ZZ_EVENT_CLASS_NO_PROPERTIES(cSkillzOpenEvent)
+ZZ_PLAIN_EVENT_CLASS(cSkillzOpenEvent)
+ZZ_PLAIN_EVENT_CLASS(cSkillzClosedEvent)
 
-class cSkillzClosedEvent {
-    ZZ_EVENT_CLASS(cSkillzClosedEvent)
-public:
-    virtual ~cSkillzClosedEvent() = default;
-};
-ZZ_EVENT_CLASS_NO_PROPERTIES(cSkillzClosedEvent)
-
-class cSkillzMatchStart : public cSkillzBaseEvent {
-    ZZ_EVENT_CLASS(cSkillzMatchStart)
-};
-inline void cSkillzMatchStart::InitClass(cClassRTIBase* rti, cSkillzMatchStart* p)
-{
-    rti->AddParent<cSkillzBaseEvent>(p);
-}
-
-class cSkillzMatchAborted : public cSkillzBaseEvent {
-    ZZ_EVENT_CLASS(cSkillzMatchAborted)
-};
-inline void cSkillzMatchAborted::InitClass(cClassRTIBase* rti, cSkillzMatchAborted* p)
-{
-    rti->AddParent<cSkillzBaseEvent>(p);
-}
+ZZ_DERIVED_EVENT_CLASS(cSkillzMatchStart, cSkillzBaseEvent)
+ZZ_DERIVED_EVENT_CLASS(cSkillzMatchAborted, cSkillzBaseEvent)
 
 class cSkillzMatchFinished : public cSkillzBaseEvent {
     ZZ_EVENT_CLASS(cSkillzMatchFinished)
@@ -402,51 +362,19 @@ inline void cSkillzMatchFinished::InitClass(cClassRTIBase* rti, cSkillzMatchFini
 
 // The licence agreement was read, accepted or refused (nothing fires these;
 // the common metric listener subscribes to them).
-class cEULAReadEvent {
-    ZZ_EVENT_CLASS(cEULAReadEvent)
-public:
-    virtual ~cEULAReadEvent() = default;
-};
-ZZ_EVENT_CLASS_NO_PROPERTIES(cEULAReadEvent)
-
-class cEULAAcceptEvent {
-    ZZ_EVENT_CLASS(cEULAAcceptEvent)
-public:
-    virtual ~cEULAAcceptEvent() = default;
-};
-ZZ_EVENT_CLASS_NO_PROPERTIES(cEULAAcceptEvent)
-
-class cEULARefuseEvent {
-    ZZ_EVENT_CLASS(cEULARefuseEvent)
-public:
-    virtual ~cEULARefuseEvent() = default;
-};
-ZZ_EVENT_CLASS_NO_PROPERTIES(cEULARefuseEvent)
+ZZ_PLAIN_EVENT_CLASS(cEULAReadEvent)
+ZZ_PLAIN_EVENT_CLASS(cEULAAcceptEvent)
+ZZ_PLAIN_EVENT_CLASS(cEULARefuseEvent)
 
 // The player accepted new legal terms (before the acceptance is stored in the
 // profile).
-class cPPAcceptedEvent {
-    ZZ_EVENT_CLASS(cPPAcceptedEvent)
-public:
-    virtual ~cPPAcceptedEvent() = default;
-};
-ZZ_EVENT_CLASS_NO_PROPERTIES(cPPAcceptedEvent)
+ZZ_PLAIN_EVENT_CLASS(cPPAcceptedEvent)
 
 // The player refused new legal terms.
-class cPPRefusedEvent {
-    ZZ_EVENT_CLASS(cPPRefusedEvent)
-public:
-    virtual ~cPPRefusedEvent() = default;
-};
-ZZ_EVENT_CLASS_NO_PROPERTIES(cPPRefusedEvent)
+ZZ_PLAIN_EVENT_CLASS(cPPRefusedEvent)
 
 // The player declined the tutorial offer, or skipped the tutorial.
-class cTutorialSkippedEvent {
-    ZZ_EVENT_CLASS(cTutorialSkippedEvent)
-public:
-    virtual ~cTutorialSkippedEvent() = default;
-};
-ZZ_EVENT_CLASS_NO_PROPERTIES(cTutorialSkippedEvent)
+ZZ_PLAIN_EVENT_CLASS(cTutorialSkippedEvent)
 
 // The tutorial ended: the seconds spent in it (the sum of the tutorial
 // layer's frame times).
