@@ -48,8 +48,8 @@ void AppleFlurryEvent::AddParam(const Qv::PureString& name, const Qv::FormatPara
         return;
     }
     setWhole(m_ParamNames[m_ParamCount], name);
-    // Printed into room for one more byte, so that a cut is seen and made at
-    // a whole character.
+    // Printed into a few bytes more than the room, so that a cut is made at a
+    // whole character.
     Qv::EmbeddedString<ValueSize + 4> printed;
     printed.format("%n", value);
     setWhole(m_ParamValues[m_ParamCount], printed.view());
