@@ -12,6 +12,7 @@
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/PlatformLib/Net/GameServerConnection.h"
 #include "Process/QanGameServer/AccountServices.h"
+#include "Process/MetagameServices.h"
 #include "Process/ScoresServices.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Standins/AppServices.h"
@@ -90,6 +91,7 @@ void installWindowEvents()
 void applicationTerminates()
 {
     s_WindowEvents.applicationWillTerminate();
+    MetagameServices::Stop();
     ScoresServices::Stop();
     AccountServices::Stop();
     Qv::setWindowEventDelegate(nullptr);

@@ -7,6 +7,7 @@
 #include "Process/QP/OpenDashboardMenuEvent.h"
 #include "Process/QP/SendFeedbackMailProcess.h"
 #include "Process/QanGameServer/AccountServices.h"
+#include "Process/MetagameServices.h"
 #include "Process/ScoresServices.h"
 #include "Process/QanGameServer/OpenManageYourPersonalDataDashboardProcess.h"
 #include "Process/QP/SendFeedbackMailProcess.h"
@@ -240,6 +241,9 @@ void InitAppObject::LoadGameData()
     // The game-server facade follows the connection once the game data are
     // there (the game object's start-up, when it has its own).
     gQANGameServer.Init();
+    // The online configuration, the boosters and the played games (the
+    // advertisement gates) from here on.
+    MetagameServices::Start();
     // The game object starts the game centre's account links when its
     // player and the game server are both signed in.
     cMEKGame::Get().Init();

@@ -20,7 +20,9 @@
 #include "support/msgbox/msgboxfake.h"
 #include "support/online/fakeonlineservices.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/KORSyncPlayedGamesProcess.h"
+#include "Process/MEK/KOROnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Standins/StandinCalls.h"
 #include "applet.h"
 #include "base/random.h"
@@ -446,6 +448,29 @@ TEST_F(CrossPromotionTest, FilesThatAreLeftOut)
     apply(kThreeGames);
     gApplet.SetLimitedDevice(false);
     EXPECT_EQ(promotionCount(), 1);
+}
+
+// The meta-game's played-games process behind the banners' gate: game
+// promotions show only once more games were played than the server's
+// threshold.
+TEST_F(CrossPromotionTest, ThePlayedGamesProcessHoldsGamePromotionsBackUntilEnoughGames)
+{
+    apply(kThreeGames);
+    auto& threshold = PlatformLib::GameServerTelemetryParameters::ParameterShowAdAfterXPlayedGames();
+    threshold.Set(1);
+    PlatformLib::PPtr<cKORSyncPlayedGamesProcessImpl> played(cKORSyncPlayedGamesProcessImpl::Get());
+    cKORSyncPlayedGamesProcess::Install(played.Get());
+    EXPECT_EQ(chosen(), "(none)");
+    played->IncrementGamesPlayed();
+    EXPECT_EQ(chosen(), "(none)");
+    played->IncrementGamesPlayed();
+    EXPECT_NE(chosen(), "(none)");
+    threshold.Set(threshold.GetDefault());
+    played->Shutdown();
+    for (int i = 0; i < 10 && !played->IsEnded(); ++i)
+        PlatformLib::gProcessManager.Update();
+    EXPECT_TRUE(played->IsEnded());
+    cKORSyncPlayedGamesProcess::Install(nullptr);
 }
 
 } // namespace

@@ -17,7 +17,7 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "Standins/GameShell.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
 #include "Standins/Screens/TutorialEvents.h"
 #include "Standins/StandinCalls.h"
