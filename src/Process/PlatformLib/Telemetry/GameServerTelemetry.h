@@ -81,8 +81,7 @@ public:
     static constexpr const char* LegacyConfigCacheFileName = "TelemetryConfigCache.qvp";
     static constexpr const char* ShippedConfigFileName = "SystemConfig.dat";
     static constexpr Qv::u8 StreamVersion = 12;
-    // "Connect" number the groups' "TelemetryVersion" comes from is the
-    // connection's; the configuration request carries this byte.
+    // The byte after the command of a configuration request.
     static constexpr Qv::u8 ConfigRequestVersion = 3;
     // The reply that says the configuration has not changed.
     static constexpr Qv::u8 ConfigUnchanged = 15;

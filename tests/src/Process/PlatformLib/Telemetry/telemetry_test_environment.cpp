@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Process/PlatformLib/Net/Socket.h"
+#include "support/engineenvironment.h"
 #include "telemetry_fixture.h"
 
 namespace {
@@ -18,6 +19,7 @@ public:
     }
 };
 
+::testing::Environment* const engineEnvironment = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 ::testing::Environment* const telemetryEnvironment = ::testing::AddGlobalTestEnvironment(new TelemetryEnvironment());
 
 } // namespace
