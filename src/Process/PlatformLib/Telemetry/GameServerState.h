@@ -439,12 +439,7 @@ private:
             element->OnInitialized();
         return element;
     }
-    void DeleteElements()
-    {
-        for (typename Map::Iterator it(m_Elements); it.Next();)
-            delete it.GetValue();
-        m_Elements.DeleteAll();
-    }
+    void DeleteElements() { m_Elements.DeleteAll(); }
 
     Map m_Elements;
 };

@@ -266,7 +266,7 @@ TEST_F(CollectionScreenTest, ButtonsEnterInOrderAndAMissingNodeTakesNoStep)
     EXPECT_EQ(row->FindEntry(cCollectionScreenBase::IdDashboard)->m_State, cAnimatedButtonLayout::EntryShown);
     EXPECT_FALSE(screen->GetButton(cCollectionScreenBase::IdBundles)->IsActive());
     // The root screen's states for the telemetry.
-    EXPECT_TRUE(PlatformLib::GameServerTelemetryStates::StateBuyInTokenEnabled().GetValue());
+    EXPECT_TRUE(PlatformLib::GameServerTelemetryStates::StateBuyInTokenEnabled().Get());
 }
 
 TEST_F(CollectionScreenTest, APublicBundleSwapsTheDashboardForTheBundlesButtonAndBack)
