@@ -6,7 +6,7 @@
 #include <climits>
 
 #include "Standins/Telemetry/GameServerEvent.h"
-#include "Standins/Telemetry/GameServerParameter.h"
+#include "Process/PlatformLib/Telemetry/GameServerParameter.h"
 #include "Standins/Telemetry/GameServerState.h"
 #include "base/dynamicarray.h"
 #include "base/purestring.h"

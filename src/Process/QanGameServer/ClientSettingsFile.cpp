@@ -164,7 +164,8 @@ bool AccountSettings::ApplyClientSettingsFile(const Qv::PureString& pathText)
     if (reader.Read("GameConfigURL", value)) {
         // Empty: no title configuration to fetch.
         if (value.empty() || IsHttps(value))
-            PlatformLib::GameServerTelemetryParameters::ParameterGame_config_url().Set(Qv::String(value.c_str()));
+            PlatformLib::GameServerTelemetryParameters::ParameterGame_config_url().SetLocalValue(
+                Qv::String(value.c_str()));
         else
             reader.Refuse("GameConfigURL");
     }

@@ -195,36 +195,4 @@ void GameServerTelemetry::Record(const GameServerEventType& type, int count, con
         event.parameters.add(parameters[i]);
 }
 
-namespace GameServerTelemetryParameters {
-
-namespace {
-constexpr int kNoQualifier = -2147483647 - 1;
-}
-
-GameServerFloatParameter& ParameterPorszivoFactor()
-{
-    static GameServerFloatParameter parameter(Qv::PureString("PorszivoFactor"), 0, kNoQualifier, 1.0f);
-    return parameter;
-}
-
-GameServerStrParameter& ParameterBT_BallTrackinEnabled2()
-{
-    static GameServerStrParameter parameter(Qv::PureString("BT_BallTrackinEnabled2"), 0, kNoQualifier, Qv::String());
-    return parameter;
-}
-
-GameServerIntParameter& ParameterBT_BallTrackinLength()
-{
-    static GameServerIntParameter parameter(Qv::PureString("BT_BallTrackinLength"), 0, kNoQualifier, 1000);
-    return parameter;
-}
-
-GameServerStrParameter& ParameterGame_config_url()
-{
-    static GameServerStrParameter parameter(Qv::PureString("Game_config_url"), 0, kNoQualifier, Qv::String());
-    return parameter;
-}
-
-} // namespace GameServerTelemetryParameters
-
 } // namespace PlatformLib

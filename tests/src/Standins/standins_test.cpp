@@ -71,7 +71,7 @@ TEST_F(StandinTest, ServerParametersHaveTheirDefaults)
     EXPECT_EQ(length->GetType(), GameServerParameterBase::TypeInt);
     EXPECT_EQ(GameServerTelemetry::Get()->GetParameter(Qv::PureString("NoSuchParameter")), nullptr);
     {
-        GameServerBoolParameter local(Qv::PureString("LocalFlag"), 1, 0, true);
+        GameServerBoolParameter local(Qv::PureString("LocalFlag"), 1, GameServerParameterBase::kNoDim, true);
         EXPECT_EQ(GameServerTelemetry::Get()->GetParameter(Qv::PureString("LocalFlag")), &local);
     }
     EXPECT_EQ(GameServerTelemetry::Get()->GetParameter(Qv::PureString("LocalFlag")), nullptr);
@@ -132,8 +132,9 @@ TEST_F(StandinTest, StringParametersAndTheAccountIdStates)
     EXPECT_EQ(telemetry->GetStrParameterValue(Qv::PureString("BT_BallTrackinLength"), Qv::PureString("d")),
               Qv::PureString("d"));
     {
-        GameServerStrParameter url(Qv::PureString("Game_config_url"), 0, 0, Qv::String("https://a"));
-        url.Set(Qv::String("https://b"));
+        GameServerStrParameter url(Qv::PureString("Game_config_url"), 0, GameServerParameterBase::kNoDim,
+                                   Qv::String("https://a"));
+        url.SetLocalValue(Qv::String("https://b"));
         EXPECT_EQ(telemetry->GetStrParameterValue(Qv::PureString("Game_config_url"), Qv::PureString("")),
                   Qv::PureString("https://b"));
     }

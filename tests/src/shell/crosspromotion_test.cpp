@@ -89,8 +89,8 @@ std::string banner()
 // The online configuration's banner switch and preferred promotion.
 void setBanners(bool enabled, const char* id)
 {
-    PlatformLib::GameServerTelemetryParameters::ParameterBannerEnabled().Set(enabled);
-    PlatformLib::GameServerTelemetryParameters::ParameterBannerID().Set(Qv::String(id));
+    PlatformLib::GameServerTelemetryParameters::ParameterBannerEnabled().SetLocalValue(enabled);
+    PlatformLib::GameServerTelemetryParameters::ParameterBannerID().SetLocalValue(Qv::String(id));
 }
 
 const char* const kThreeGames = "CrossPromotion = {\n"
@@ -355,8 +355,10 @@ const char* const kBundlePromotions =
 
 TEST_F(CrossPromotionTest, ABundleBannerUntilTheBundleIsBought)
 {
-    PlatformLib::GameServerBoolParameter on(Qv::PureString("BannerBundleOn"), 910, 0, true);
-    PlatformLib::GameServerBoolParameter off(Qv::PureString("BannerBundleOff"), 911, 0, false);
+    PlatformLib::GameServerBoolParameter on(Qv::PureString("BannerBundleOn"), 910,
+                                            PlatformLib::GameServerParameterBase::kNoDim, true);
+    PlatformLib::GameServerBoolParameter off(Qv::PureString("BannerBundleOff"), 911,
+                                             PlatformLib::GameServerParameterBase::kNoDim, false);
     apply(kBundlePromotions, kBundles);
     ASSERT_EQ(promotionCount(), 3);
     const auto& promotions = cCrossPromotionManager::Get()->GetPromotions();
@@ -381,7 +383,8 @@ TEST_F(CrossPromotionTest, ABundleBannerUntilTheBundleIsBought)
 
 TEST_F(CrossPromotionTest, ABundleTapOpensTheBundleLayerOrAsksToGoOnline)
 {
-    PlatformLib::GameServerBoolParameter on(Qv::PureString("BannerBundleOn"), 910, 0, true);
+    PlatformLib::GameServerBoolParameter on(Qv::PureString("BannerBundleOn"), 910,
+                                            PlatformLib::GameServerParameterBase::kNoDim, true);
     apply(kBundlePromotions, kBundles);
     ASSERT_EQ(promotionCount(), 3);
     Qv::SharedPointer<cRecordingBundleLayer> layer(new cRecordingBundleLayer);

@@ -242,8 +242,10 @@ TEST_F(RemoteRecords, BundlesOwnTheTablesOfTheirPurchaseMask)
 
 TEST_F(RemoteRecords, AnEmptyPublicIsNeverPublic)
 {
-    PlatformLib::GameServerBoolParameter on(Qv::PureString("BundleOn"), 900, 0, true);
-    PlatformLib::GameServerBoolParameter empty(Qv::PureString(""), 901, 0, true);
+    PlatformLib::GameServerBoolParameter on(Qv::PureString("BundleOn"), 900,
+                                            PlatformLib::GameServerParameterBase::kNoDim, true);
+    PlatformLib::GameServerBoolParameter empty(Qv::PureString(""), 901, PlatformLib::GameServerParameterBase::kNoDim,
+                                               true);
     cBundleDefinition bundle;
     EXPECT_FALSE(bundle.IsPublic());
     bundle.Public = Qv::PureString("BundleOn");

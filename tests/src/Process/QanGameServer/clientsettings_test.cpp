@@ -40,7 +40,7 @@ protected:
         PlatformLib::SetCAFile(Qv::PureString(""));
         PlatformLib::SetErrorReportHost(Qv::PureString(""));
         Qv::setForcedNetworkType(-1);
-        PlatformLib::GameServerTelemetryParameters::ParameterGame_config_url().Set(Qv::String());
+        PlatformLib::GameServerTelemetryParameters::ParameterGame_config_url().SetLocalValue(Qv::String());
     }
 
     // Applies the text as the file; the lines logged meanwhile.

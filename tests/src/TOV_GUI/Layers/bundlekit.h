@@ -112,7 +112,10 @@ inline Qv::SharedPointer<cBundleDefinition> Bundle(const std::string& id, const 
 // parameter that puts the test's bundles on offer.
 class Offer {
 public:
-    Offer() : m_On(Qv::PureString("BundleTestOn"), 9150, 0, true) { m_Saved = VOZHandler::Get().m_Bundles; }
+    Offer() : m_On(Qv::PureString("BundleTestOn"), 9150, PlatformLib::GameServerParameterBase::kNoDim, true)
+    {
+        m_Saved = VOZHandler::Get().m_Bundles;
+    }
     ~Offer() { VOZHandler::Get().m_Bundles = m_Saved; }
     Offer(const Offer&) = delete;
     Offer& operator=(const Offer&) = delete;

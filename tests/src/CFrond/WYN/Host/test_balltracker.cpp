@@ -151,12 +151,12 @@ TEST(BallTracker, TheSampleTablesSegmentsReadBackAsPlayed)
     // The table's telemetry id (1000) is listed; segments of 200 frames.
     auto& listed = PlatformLib::GameServerTelemetryParameters::ParameterBT_BallTrackinEnabled2();
     auto& length = PlatformLib::GameServerTelemetryParameters::ParameterBT_BallTrackinLength();
-    listed.Set(Qv::String("1000"));
-    length.Set(200);
+    listed.SetLocalValue(Qv::String("1000"));
+    length.SetLocalValue(200);
     ASSERT_TRUE(IsBallTrackerEnabled(1000));
     host.SetBallTracker(new RedirectNotingTracker(int(length.Get())));
-    listed.Set(listed.GetDefault());
-    length.Set(length.GetDefault());
+    listed.SetLocalValue(listed.GetDefault());
+    length.SetLocalValue(length.GetDefault());
     auto* tracker = static_cast<RedirectNotingTracker*>(host.ballTracker);
     const Arm* left = tracker->GetLeftFlipper();
     const Arm* right = tracker->GetRightFlipper();

@@ -152,7 +152,7 @@ protected:
 
     static void SetURL(const std::string& url)
     {
-        GameServerTelemetryParameters::ParameterGame_config_url().Set(Qv::String(url.c_str()));
+        GameServerTelemetryParameters::ParameterGame_config_url().SetLocalValue(Qv::String(url.c_str()));
     }
 
     // Puts the bytes in the server's content folder; the URL that names them.

@@ -359,7 +359,7 @@ TEST_F(OfferPopupTest, PackSaleShowsTheNoTokenTextEvenWithTokens)
 {
     PlatformLib::GameServerIntParameter gift(Qv::PureString("BuyInTokenGiftWhenPurchasedTablePITID_33"), 9033,
                                              INT_MIN, 0);
-    gift.Set(5);
+    gift.SetLocalValue(5);
     ASSERT_EQ(cPackSaleScreen::TokensForTable(TestCatalogue::StoreTable), 5);
     const PlatformLib::PPtr<cPackSaleMsgBoxInstance> popup =
         Open(new cPackSaleMsgBoxInstance(TestCatalogue::StoreTable));
@@ -379,7 +379,7 @@ TEST_F(OfferPopupTest, PackSaleBuyClosesAndBuysOnlyAPackThatCanBeBought)
 {
     PlatformLib::GameServerIntParameter gift(Qv::PureString("BuyInTokenGiftWhenPurchasedTablePITID_33"), 9033,
                                              INT_MIN, 0);
-    gift.Set(4);
+    gift.SetLocalValue(4);
     struct Case {
         int table;
         bool leaves; // the table leaves the catalogue while the popup is up
