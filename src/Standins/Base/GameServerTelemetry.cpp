@@ -10,13 +10,21 @@
 
 namespace PlatformLib {
 
+namespace {
+struct EventNumber {
+    int typeId;
+    Qv::u32 next;
+};
+} // namespace
+
 struct GameServerTelemetry::State {
     mutable Qv::Mutex mutex;
     Qv::DynamicArray<GameServerParameterBase*> parameters;
     Qv::DynamicArray<const GameServerEventType*> eventTypes;
+    Qv::DynamicArray<EventNumber> eventNumbers;
     Qv::DynamicArray<RecordedEvent> events;
-    Qv::DynamicArray<GameServerStrState*> strStates;
-    GameServerStateCollection sysIDs{Qv::PureString("SYSID3")};
+    bool recording = false;
+    Qv::DynamicArray<GameServerStateBase*> states;
 };
 
 namespace {
@@ -52,54 +60,38 @@ long long GameServerTelemetry::GetIntParameterValue(const Qv::PureString& name, 
     return defaultValue;
 }
 
-GameServerStrState* GameServerTelemetry::FindStrState(const Qv::PureString& name) const
+GameServerStateBase* GameServerTelemetry::GetState(const Qv::PureString& name) const
 {
     Qv::MutexLock lock(m_State->mutex);
-    for (GameServerStrState* state : m_State->strStates)
-        if (state->GetName() == name)
-            return state;
+    // The latest registration of a name wins, as in the real registry.
+    for (Qv::s32 i = m_State->states.getCount() - 1; i >= 0; --i)
+        if (m_State->states[i]->GetName() == name)
+            return m_State->states[i];
     return nullptr;
 }
 
-void GameServerTelemetry::RegisterStrState(GameServerStrState& state)
+void GameServerTelemetry::RegisterState(GameServerStateBase& state)
 {
     Qv::MutexLock lock(m_State->mutex);
-    m_State->strStates.add(&state);
+    m_State->states.add(&state);
 }
 
-void GameServerTelemetry::UnregisterStrState(GameServerStrState& state)
+void GameServerTelemetry::UnregisterState(GameServerStateBase& state)
 {
     Qv::MutexLock lock(m_State->mutex);
-    for (Qv::s32 i = 0; i < m_State->strStates.getCount(); ++i)
-        if (m_State->strStates[i] == &state) {
-            m_State->strStates.removeAt(i);
+    for (Qv::s32 i = 0; i < m_State->states.getCount(); ++i)
+        if (m_State->states[i] == &state) {
+            m_State->states.removeAt(i);
             return;
         }
 }
 
-GameServerStateCollection* GameServerTelemetry::GetStrCollectionState(const Qv::PureString& name) const
+GameServerStrCollectionState* GameServerTelemetry::GetStrCollectionState(const Qv::PureString& name) const
 {
-    if (m_State->sysIDs.GetName() == name)
-        return &m_State->sysIDs;
-    return nullptr;
-}
-
-void GameServerTelemetry::CreateEventFromList(const Qv::PureString& typeName, int count,
-                                              const GameServerEventParameter* parameters)
-{
-    if (count > GameServerEvent::kMaxParameters)
-        count = GameServerEvent::kMaxParameters;
-    if (count < 0 || !parameters)
-        count = 0;
-    Qv::String call;
-    call.format("GameServerEvent %n", typeName);
-    Standins::recordCall(call);
-    Qv::MutexLock lock(m_State->mutex);
-    RecordedEvent& event = NextRecord(m_State->events);
-    event.typeId = 0;
-    event.typeName = typeName;
-    for (int i = 0; i < count; ++i)
-        event.parameters.add(parameters[i]);
+    GameServerStateBase* state = GetState(name);
+    if (!state || !state->IsCollection() || state->GetType() != GameServerStateBase::TypeStr)
+        return nullptr;
+    return static_cast<GameServerStrCollectionState*>(state);
 }
 
 GameServerTelemetry* GameServerTelemetry::Get()
@@ -142,29 +134,51 @@ void GameServerTelemetry::UnregisterParameter(GameServerParameterBase& parameter
         }
 }
 
-const GameServerEventType* GameServerTelemetry::FindEventType(int id) const
-{
-    Qv::MutexLock lock(m_State->mutex);
-    for (const GameServerEventType* type : m_State->eventTypes)
-        if (type->GetId() == id)
-            return type;
-    return nullptr;
-}
-
 void GameServerTelemetry::RegisterEventType(const GameServerEventType& type)
 {
     Qv::MutexLock lock(m_State->mutex);
     m_State->eventTypes.add(&type);
+    m_State->eventNumbers.add(EventNumber{type.GetId(), 0});
 }
 
-void GameServerTelemetry::UnregisterEventType(const GameServerEventType& type)
+const GameServerEventType* GameServerTelemetry::GetEventTypeByName(const Qv::PureString& name) const
 {
     Qv::MutexLock lock(m_State->mutex);
-    for (Qv::s32 i = 0; i < m_State->eventTypes.getCount(); ++i)
-        if (m_State->eventTypes[i] == &type) {
-            m_State->eventTypes.removeAt(i);
-            return;
-        }
+    for (const GameServerEventType* type : m_State->eventTypes)
+        if (type->GetName() == name)
+            return type;
+    return nullptr;
+}
+
+Qv::u32 GameServerTelemetry::TakeEventNumber(int typeId)
+{
+    Qv::MutexLock lock(m_State->mutex);
+    for (EventNumber& entry : m_State->eventNumbers)
+        if (entry.typeId == typeId)
+            return entry.next++;
+    m_State->eventNumbers.add(EventNumber{typeId, 1});
+    return 0;
+}
+
+void GameServerTelemetry::SetEventRecording(bool on)
+{
+    Qv::MutexLock lock(m_State->mutex);
+    m_State->recording = on;
+}
+
+bool GameServerTelemetry::IsRecordingEvents() const
+{
+    Qv::MutexLock lock(m_State->mutex);
+    return m_State->recording;
+}
+
+void GameServerTelemetry::KeepRecordedEvent(const RecordedEvent& event)
+{
+    Qv::String call;
+    call.format("GameServerEvent %n %n", Qv::fs32(event.typeId), event.typeName);
+    Standins::recordCall(call);
+    Qv::MutexLock lock(m_State->mutex);
+    NextRecord(m_State->events) = event;
 }
 
 Qv::DynamicArray<GameServerTelemetry::RecordedEvent> GameServerTelemetry::GetRecordedEvents() const
@@ -177,22 +191,6 @@ void GameServerTelemetry::ClearRecordedEvents()
 {
     Qv::MutexLock lock(m_State->mutex);
     m_State->events.removeAll();
-}
-
-void GameServerTelemetry::Record(const GameServerEventType& type, int count, const GameServerEventParameter* parameters)
-{
-    if (count > GameServerEvent::kMaxParameters)
-        count = GameServerEvent::kMaxParameters;
-    Qv::String call;
-    call.format("GameServerEvent %n %n", Qv::fs32(type.GetId()), type.GetName());
-    Standins::recordCall(call);
-    Qv::MutexLock lock(m_State->mutex);
-    RecordedEvent& event = NextRecord(m_State->events);
-    event.typeId = type.GetId();
-    event.typeName = type.GetName();
-    event.group = type.GetGroup();
-    for (int i = 0; i < count; ++i)
-        event.parameters.add(parameters[i]);
 }
 
 } // namespace PlatformLib

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Process/PlatformLib/Telemetry/GameServerEvent.h"
-#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
+#include "Standins/GameServerTelemetry.h"
 #include "Process/PlatformLib/Telemetry/ParameterEvaluation.h"
 #include "base/embeddedstring.h"
 #include "base/syserror.h"
@@ -47,7 +47,7 @@ const GameServerEventType& GameServerStateBase::GetStateChangedEventType()
 void GameServerStateBase::Register()
 {
     if (m_Dim == kNoDim && m_Name.length() > 0)
-        GameServerTelemetry::Get()->RegisterState(this);
+        GameServerTelemetry::Get()->RegisterState(*this);
 }
 
 void GameServerStateBase::OnInitialized()

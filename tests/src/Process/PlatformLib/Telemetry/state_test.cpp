@@ -14,8 +14,9 @@
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Process/PlatformLib/Telemetry/GameServerState.h"
 #include "Process/PlatformLib/Telemetry/TelemetryRecords.h"
+#include "Standins/GameServerTelemetry.h"
 
-namespace {
+namespace statetest {
 
 using PlatformLib::GameServerStateBase;
 using PlatformLib::ReadBuffer;
@@ -368,6 +369,29 @@ TEST(StateTest, CollectionReadThatDoesNotFitChangesNothing)
     }
 }
 
+TEST(StateTest, ChangeGoesOutAsStateChangedEvent)
+{
+    PlatformLib::GameServerTelemetry* service = PlatformLib::GameServerTelemetry::Get();
+    PlatformLib::GameServerBoolCollectionState tables(Qv::PureString("StateTestTables"), 0x7D01,
+                                                      Qv::PureString("account"), kNoDim, 0, 999999);
+    EXPECT_EQ(service->GetState(Qv::PureString("StateTestTables")), &tables);
+    tables.OnInitialized();
+    service->SetEventRecording(true);
+    service->ClearRecordedEvents();
+    tables.GetState(5)->Set(true);
+    const auto events = service->GetRecordedEvents();
+    service->SetEventRecording(false);
+    ASSERT_EQ(events.getCount(), 1);
+    EXPECT_EQ(events[0].typeId, 1);
+    EXPECT_EQ(events[0].typeName, Qv::PureString("StateChanged"));
+    EXPECT_EQ(events[0].category, Qv::PureString("State"));
+    ASSERT_EQ(events[0].parameters.getCount(), 4);
+    EXPECT_EQ(events[0].parameters[0].GetInt(), 0x7D01);
+    EXPECT_EQ(events[0].parameters[1].GetInt(), 5);
+    EXPECT_FALSE(events[0].parameters[2].GetBool());
+    EXPECT_TRUE(events[0].parameters[3].GetBool());
+}
+
 TEST(StateDeathTest, CollectionHasNoValueOfItsOwn)
 {
     BoolCollection tables = MakeCollection();
@@ -375,4 +399,4 @@ TEST(StateDeathTest, CollectionHasNoValueOfItsOwn)
     EXPECT_DEATH(tables.Get(), "Get called on the state collection");
 }
 
-} // namespace
+} // namespace statetest
