@@ -20,7 +20,7 @@
 #include "_linux/display/displayevents.h"
 #include "frame_tick.h"
 #include "Standins/AppServices.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/StandinCalls.h"
 #include "direct_table_start.h"
 #include "app_delegate.h"
@@ -148,7 +148,7 @@ TEST(StartUp, RunsOneStateAFrameAndMakesOneStarter)
             auto* language = static_cast<PlatformLib::GameServerStrState*>(state);
             EXPECT_EQ(language->Get(), gApplet.GetLanguageCode());
             EXPECT_FALSE(language->Get().isEmpty());
-            EXPECT_EQ(language->GetID(), 250);
+            EXPECT_EQ(language->GetId(), 250);
             EXPECT_EQ(language->GetCategory(), Qv::PureString("account"));
             EXPECT_EQ(language->GetDim(), -2147483647 - 1);
             EXPECT_EQ(language->GetFirstSetting(), 0);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Process/PlatformLib/Telemetry/GameServerEvent.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Process/PlatformLib/Telemetry/ParameterEvaluation.h"
 #include "base/embeddedstring.h"
 #include "base/syserror.h"
@@ -34,8 +34,10 @@ GameServerStateBase::GameServerStateBase(const Qv::PureString& name, int id, con
 
 GameServerStateBase::~GameServerStateBase()
 {
+    // At exit the service may have gone first; nothing is made again then.
     if (m_Dim == kNoDim && m_Name.length() > 0)
-        GameServerTelemetry::Get()->UnregisterState(*this);
+        if (GameServerTelemetry* service = GameServerTelemetry::GetIfCreated())
+            service->UnregisterState(*this);
 }
 
 const GameServerEventType& GameServerStateBase::GetStateChangedEventType()
@@ -201,7 +203,7 @@ void SkipTag(ReadBuffer& buffer)
 void WriteEventHead(WriteBuffer& buffer, const GameServerStateBase& state)
 {
     buffer.WriteUInt8(0);
-    buffer.WriteInt64(state.GetID());
+    buffer.WriteInt64(state.GetId());
     if (state.HasDim()) {
         buffer.WriteUInt8(0);
         buffer.WriteInt64(state.GetDim());

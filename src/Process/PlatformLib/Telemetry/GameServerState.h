@@ -31,6 +31,7 @@
 #include "Process/PlatformLib/HashMap.h"
 #include "Process/PlatformLib/Lock.h"
 #include "Process/PlatformLib/Queue.h"
+#include "Process/PlatformLib/Telemetry/TelemetryRecords.h"
 #include "base/dynamicarray.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
@@ -79,7 +80,7 @@ public:
     // 900 characters, the whole text at 1023.
     virtual Qv::String ToString() const;
 
-    int GetID() const { return m_ID; }
+    int GetId() const { return m_ID; }
     const Qv::String& GetName() const { return m_Name; }
     const Qv::String& GetCategory() const { return m_Category; }
     int GetDim() const { return m_Dim; }
@@ -449,5 +450,12 @@ using GameServerBoolCollectionState = GameServerStateCollection<GameServerBoolSt
 using GameServerIntCollectionState = GameServerStateCollection<GameServerIntState>;
 template<class E>
 using GameServerEnumCollectionState = GameServerStateCollection<GameServerEnumState<E>>;
+
+namespace GameServerTelemetryDefaultStates {
+// "ConnectionType" (wire id 1, category "Global", integers 1 and 999999,
+// default None): the device's network as the service last heard it. The
+// service sets it under the telemetry lock; others only read it.
+GameServerEnumState<eGSConnectionType>& StateConnectionType();
+} // namespace GameServerTelemetryDefaultStates
 
 } // namespace PlatformLib

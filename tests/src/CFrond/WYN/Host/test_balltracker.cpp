@@ -16,7 +16,7 @@
 #include "Physics/flipper.h"
 #include "Physics/rigidbody.h"
 #include "Process/PlatformLib/DataBuffer.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "base/matrix.h"
 #include "hosttest.h"
 #include "support/table/balltracking.h"
@@ -117,7 +117,7 @@ TEST(BallTracker, EverySegmentEndSendsOneEventEvenWithoutFrames)
         for (size_t i = 0; i < 2; ++i) {
             const auto& p = events[i].parameters;
             EXPECT_EQ(Text(events[i].typeName), "BT_BallTracking");
-            EXPECT_EQ(Text(events[i].group), "balltracking");
+            EXPECT_EQ(Text(events[i].category), "balltracking");
             ASSERT_EQ(p.getCount(), 10);
             const int kinds[] = {0, 0, 0, 0, 4, 0, 0, 1, 4, 4};
             for (int k = 0; k < 10; ++k)

@@ -23,7 +23,8 @@ using PlatformLib::RCOReference;
 using PlatformLib::ReadBuffer;
 using PlatformLib::WriteBuffer;
 
-namespace {
+// Helpers named apart from the other telemetry tests (one unity build).
+namespace eventtest {
 
 const GameServerEventType& PlainType()
 {
@@ -62,7 +63,6 @@ protected:
     void TearDown() override { GameServerTelemetry::Get()->ClearRecordedEvents(); }
 };
 
-} // namespace
 
 TEST(TelemetryEventParam, HandlersGiveTypeSizeSubValuesAndWireBytes)
 {
@@ -326,3 +326,5 @@ TEST(TelemetryEventRead, CutOrDamagedEventsAreRefusedWithoutReadingPastTheEnd)
     }
     GameServerTelemetry::Get()->ClearRecordedEvents();
 }
+
+} // namespace eventtest

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zztest {
@@ -34,6 +35,8 @@ struct LegacyGroupBlob {
 
 // One event of a stream below version 8: its owner and its wire form.
 struct LegacyEvent {
+    LegacyEvent(std::uint64_t user, Bytes bytes) : userID(user), wire(std::move(bytes)) {}
+
     std::uint8_t unused8 = 0; // V < 6
     std::uint64_t userID = 0; // V >= 4
     Bytes wire;
@@ -42,6 +45,8 @@ struct LegacyEvent {
 };
 
 struct LegacyUser {
+    LegacyUser(std::uint64_t user, Bytes data) : userID(user), blob(std::move(data)) {}
+
     std::uint64_t userID = 0; // V >= 4
     Bytes blob;
     std::uint32_t unused32 = 0;  // V >= 8

@@ -11,7 +11,7 @@
 #include "Process/PlatformLib/Serializer.h"
 #include "Process/PlatformLib/Telemetry/TelemetryRecords.h"
 
-namespace {
+namespace recordstest {
 
 using namespace PlatformLib;
 using Bytes = std::vector<unsigned char>;
@@ -339,4 +339,4 @@ TEST(RecordsTest, FuzzedImagesNeverBreakTheReader)
     }
 }
 
-} // namespace
+} // namespace recordstest

@@ -14,7 +14,7 @@
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Process/PlatformLib/Telemetry/GameServerState.h"
 #include "Process/PlatformLib/Telemetry/TelemetryRecords.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 
 namespace statetest {
 
@@ -294,7 +294,7 @@ TEST(StateTest, CollectionCreatesElementsOnFirstUse)
     ASSERT_NE(element, nullptr);
     EXPECT_EQ(tables.GetState(5), element);
     EXPECT_EQ(element->GetDim(), 5);
-    EXPECT_EQ(element->GetID(), 276);
+    EXPECT_EQ(element->GetId(), 276);
     EXPECT_EQ(element->GetSecondSetting(), 999999);
     EXPECT_FALSE(element->Get());
     // Created after the collection was initialised: initialised at once.

@@ -1,6 +1,8 @@
-// The telemetry client's files: the current user's blob of stored parameter
-// and state values, and the reader of the save streams that older
-// installations wrote (stream versions 0 to 11).
+// The telemetry service's state registry and default state, the choice of
+// the state file at start (and the move from the older file name), the
+// current user's blob of stored parameter and state values, and the reader
+// of the save streams that older installations wrote (stream versions 0 to
+// 11).
 //
 // Per-user blob, version 12 (all integers big-endian):
 //   u16 P, then P entries: u16 parameter id, u16 size n, n bytes stored form
@@ -11,10 +13,13 @@
 // prefix) cannot shift the entries after it. An entry that needs more than
 // its n bytes leaves its parameter or state unchanged. A blob cut inside an
 // entry keeps what was applied before the cut.
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Process/PlatformLib/Telemetry/GameServerParameter.h"
 #include "Process/PlatformLib/Telemetry/GameServerState.h"
+#include "Process/PlatformLib/System.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 
 namespace PlatformLib {
@@ -38,7 +43,7 @@ template<class Item>
 int WriteBlobEntry(WriteBuffer& blob, const Item& item)
 {
     const int start = blob.GetWritePosition();
-    blob.WriteUInt16(static_cast<Qv::u16>(item.GetID() & 0xFFFF));
+    blob.WriteUInt16(static_cast<Qv::u16>(item.GetId() & 0xFFFF));
     blob.WriteUInt16(0);
     item.Write(blob);
     const int size = blob.GetWritePosition() - start - 4;
@@ -105,7 +110,142 @@ bool ReadBlobPart(ReadBuffer& blob, const Registry& byID, int version, int& fail
     return true;
 }
 
+// An older state file that holds nothing to load goes aside, as a damaged
+// current one does.
+void KeepOlderStateFileAside(const System::PathString& older)
+{
+    Qv::String damagedName;
+    damagedName.format("%n.damaged", Qv::PureString(GameServerTelemetry::LegacyStateFileName));
+    const System::PathString damaged = System::Get()->GetExternalCacheFilePath(damagedName);
+    const std::string from(older.view().chars(), size_t(older.view().length()));
+    const std::string to(damaged.view().chars(), size_t(damaged.view().length()));
+    if (!to.empty() && std::rename(from.c_str(), to.c_str()) == 0)
+        log_telemetry.log_(Qv::LogWarning, "the older telemetry state file is empty and is kept as %n", damagedName);
+}
+
 } // namespace
+
+// ---------------------------------------------------------------- registry
+
+void GameServerTelemetry::RegisterState(GameServerStateBase& state)
+{
+    ScopedLock<PLock> lock(m_Lock);
+    m_StatesByName[state.GetName()] = &state;
+    m_StatesByID[static_cast<Qv::u16>(state.GetId() & 0xFFFF)] = &state;
+}
+
+void GameServerTelemetry::UnregisterState(GameServerStateBase& state)
+{
+    ScopedLock<PLock> lock(m_Lock);
+    GameServerStateBase* const* byName = m_StatesByName.FindValue(state.GetName());
+    if (byName && *byName == &state)
+        m_StatesByName.Remove(state.GetName());
+    const Qv::u16 id = static_cast<Qv::u16>(state.GetId() & 0xFFFF);
+    GameServerStateBase* const* byID = m_StatesByID.FindValue(id);
+    if (byID && *byID == &state)
+        m_StatesByID.Remove(id);
+}
+
+GameServerStateBase* GameServerTelemetry::GetState(const Qv::PureString& name) const
+{
+    ScopedLock<PLock> lock(m_Lock);
+    GameServerStateBase* const* found = m_StatesByName.FindValue(Qv::String(name));
+    return found ? *found : nullptr;
+}
+
+GameServerStrCollectionState* GameServerTelemetry::GetStrCollectionState(const Qv::PureString& name) const
+{
+    GameServerStateBase* state = GetState(name);
+    if (!state || !state->IsCollection() || state->GetType() != GameServerStateBase::TypeStr)
+        return nullptr;
+    return static_cast<GameServerStrCollectionState*>(state);
+}
+
+namespace GameServerTelemetryDefaultStates {
+
+GameServerEnumState<eGSConnectionType>& StateConnectionType()
+{
+    static GameServerEnumState<eGSConnectionType> state(Qv::PureString("ConnectionType"), 1, Qv::PureString("Global"),
+                                                        GameServerStateBase::kNoDim, 1, 999999,
+                                                        eGSConnectionType_None);
+    return state;
+}
+
+} // namespace GameServerTelemetryDefaultStates
+
+void GameServerTelemetry::CreateDefaultStates()
+{
+    ScopedLock<PLock> lock(m_Lock);
+    GameServerTelemetryDefaultStates::StateConnectionType().Get();
+}
+
+void GameServerTelemetry::SetConnectionType(eGSConnectionType type)
+{
+    ScopedLock<PLock> lock(m_Lock);
+    m_ConnectionType = type;
+    GameServerTelemetryDefaultStates::StateConnectionType().Set(type);
+}
+
+eGSConnectionType GameServerTelemetry::GetConnectionType() const
+{
+    ScopedLock<PLock> lock(m_Lock);
+    return m_ConnectionType;
+}
+
+void GameServerTelemetry::InitializeStates()
+{
+    ScopedLock<PLock> lock(m_Lock);
+    if (GetCurrentUserID() == 0)
+        return;
+    for (HashMap<Qv::String, GameServerStateBase*>::Iterator it(m_StatesByName); it.Next();)
+        it.GetValue()->OnInitialized();
+}
+
+void GameServerTelemetry::ReportAllStates()
+{
+    ScopedLock<PLock> lock(m_Lock);
+    for (HashMap<Qv::String, GameServerStateBase*>::Iterator it(m_StatesByName); it.Next();)
+        it.GetValue()->CreateTelemetryEvent();
+}
+
+// ---------------------------------------------------------------- state file
+
+void GameServerTelemetry::StartStateLoad()
+{
+    // Older installations kept the state unprotected under another name; it
+    // is read only when the current file is missing, and stays until its
+    // bytes are saved under the current name (FinishStateMigration).
+    m_LoadJob = nullptr;
+    const System::PathString current = System::Get()->GetExternalCacheFilePath(Qv::PureString(StateFileName));
+    const System::PathString older = System::Get()->GetExternalCacheFilePath(Qv::PureString(LegacyStateFileName));
+    const FileInfo olderFile(older.view());
+    if (!FileInfo(current.view()).Exists() && olderFile.Exists() && olderFile.GetSize() == 0)
+        KeepOlderStateFileAside(older);
+    else if (!FileInfo(current.view()).Exists() && olderFile.Exists())
+        m_LoadJob = new LoadFileFromCacheJob(Qv::PureString(LegacyStateFileName), FileSecurityLevel_Plain, false);
+    if (!m_LoadJob)
+        m_LoadJob = new LoadFileFromCacheJob(Qv::PureString(StateFileName), FileSecurityLevel_Encrypted, false);
+    WaitForJob(JobReference(m_LoadJob.Get()), eSubProcessFinishTask::None, eSubProcessFinishTask::None,
+               eSubProcessFinishTask::Cancel);
+}
+
+void GameServerTelemetry::FinishStateMigration()
+{
+    if (!m_SaveJob || m_SaveJob->HasError())
+        return;
+    const System::PathString older = System::Get()->GetExternalCacheFilePath(Qv::PureString(LegacyStateFileName));
+    const System::PathString current = System::Get()->GetExternalCacheFilePath(Qv::PureString(StateFileName));
+    if (older.view().isEmpty() || !FileInfo(older.view()).Exists() || !FileInfo(current.view()).Exists())
+        return;
+    // No plain copy of the queue or of the users' values outlives the move.
+    const std::string path(older.view().chars(), size_t(older.view().length()));
+    if (std::remove(path.c_str()) == 0)
+        log_telemetry.log_(Qv::LogNotice, "the telemetry state moved from %n to %n", Qv::PureString(LegacyStateFileName),
+                           Qv::PureString(StateFileName));
+    else
+        log_telemetry.log_(Qv::LogWarning, "the older telemetry state file %n could not be removed",
+                           Qv::PureString(LegacyStateFileName));
+}
 
 // ---------------------------------------------------------------- blob
 
@@ -226,7 +366,7 @@ bool LoadEvent(GameServerTelemetry& service, Qv::u64 userID, const ReadBuffer& e
 }
 
 // A group of an older stream from its blob (blob version g), appended to the
-// send queue with its hash computed.
+// send queue (its hash follows once the stream is read).
 void LoadEventGroup(GameServerTelemetry& service, ReadBuffer& blob)
 {
     TelemetryDataSectionClient group;
@@ -258,7 +398,6 @@ void LoadEventGroup(GameServerTelemetry& service, ReadBuffer& blob)
         data->Write(length, blob.GetData() + blob.GetPosition());
     blob.SetPosition(blob.GetLength());
     group.SetData(RCOReference<DataBuffer>(data.Get()));
-    group.SetSectionHash();
     service.m_State.GetSendQueue().Push(group);
 }
 
@@ -377,6 +516,14 @@ void GameServerTelemetry::LegacyLoadFromStream(ReadBuffer& in)
                            "read up to there",
                            m_StreamVersion);
     MakeCurrentUser(GetConnectionUserID());
+    // Older groups carry no hash, and packed groups grew after they were
+    // made: every group gets the hash of what it holds now, or the server
+    // would refuse it.
+    TelemetrySendQueue& queue = m_State.GetSendQueue();
+    TelemetrySendQueue::Iterator group(&queue);
+    for (bool more = group.First(); more && group.IsValid(); more = group.Next())
+        if (group.IsValid())
+            group.GetValue().SetSectionHash();
     m_EventBuffers.CollectGarbage();
 }
 

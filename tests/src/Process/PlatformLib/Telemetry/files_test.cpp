@@ -14,6 +14,7 @@
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Process/PlatformLib/Telemetry/TelemetryRecords.h"
 #include "files_legacywriter.h"
+#include "telemetry_fixture.h"
 
 namespace filestest {
 
@@ -29,11 +30,6 @@ using PlatformLib::WriteBuffer;
 using zztest::Bytes;
 
 constexpr int kNoDim = GameServerStateBase::kNoDim;
-
-GameServerTelemetry& Service()
-{
-    return *GameServerTelemetry::Get();
-}
 
 // Ids of the states these tests register; nothing else uses them.
 constexpr int kTextID = 0x7E01;
@@ -112,37 +108,40 @@ RCOReference<DataBuffer> Buffer(const Bytes& bytes)
     return buffer;
 }
 
+// A file of the bytes as they are (protection level 0).
+bool WritePlain(const std::string& path, const Bytes& bytes)
+{
+    RCOReference<DataBuffer> payload = Buffer(bytes);
+    PlatformLib::eFileErrorCodes code = PlatformLib::FileError_None;
+    PlatformLib::SaveFileJob::SaveData(Qv::PureString(path.c_str()), payload, PlatformLib::FileSecurityLevel_Plain,
+                                       &code, nullptr);
+    return code == PlatformLib::FileError_None;
+}
+
 // Applies the blob as the current user's, as a load or a user change does.
 void ApplyBlob(const Bytes& blob, int version = 12)
 {
-    GameServerTelemetry& service = Service();
+    GameServerTelemetry& service = *GameServerTelemetry::Get();
     TelemetryUserStateSection& user = service.MakeCurrentUser(service.GetConnectionUserID());
     user.SetParameterAndStateDataVersion(std::uint8_t(version));
     user.SetParameterAndStateData(Buffer(blob));
     service.LoadParamsAndStates();
 }
 
-class FilesTest : public ::testing::Test {
+class FilesTest : public telemetrytest::TelemetryServiceTest {
 protected:
     void SetUp() override
     {
+        TelemetryServiceTest::SetUp();
         States();
         ResetStates();
-        GameServerTelemetry& service = Service();
-        service.m_State = TelemetryStateSection();
-        service.m_CurrentUser = nullptr;
-        service.MakeCurrentUser(service.GetConnectionUserID());
-        m_PacketSize = service.m_PacketSize;
+        m_PacketSize = Service().m_PacketSize;
     }
     void TearDown() override
     {
-        GameServerTelemetry& service = Service();
-        service.m_PacketSize = m_PacketSize;
-        service.m_StreamVersion = 12;
-        service.m_State = TelemetryStateSection();
-        service.m_CurrentUser = nullptr;
-        service.MakeCurrentUser(service.GetConnectionUserID());
+        Service().m_PacketSize = m_PacketSize;
         ResetStates();
+        TelemetryServiceTest::TearDown();
     }
 
     // Loads the bytes as a save stream.
@@ -314,13 +313,22 @@ TEST_F(FilesTest, Version7EventsArePackedIntoGroups)
     stream.counters = {{300, 5}};
     const Bytes small = zztest::LegacyEventWire(300, 1, 0, 0, {});                 // 15 bytes
     const Bytes big = zztest::LegacyEventWire(300, 2, 0, 1, {0, 0, 0, 0, 0, 0, 0, 0, 9}); // 24 bytes
-    stream.events = {{0, 42, small}, {0, 42, small}, {0, 43, big}};
+    stream.events = {{42, small}, {42, small}, {43, big}};
+    // Without users the fields after them follow: the time of the last full
+    // report, a group, the last valid user.
+    stream.lastForcedStateTime = 0;
+    zztest::LegacyGroupBlob trailing;
+    trailing.version = 3;
+    trailing.userID = 44;
+    trailing.eventNum = 1;
+    trailing.data = small;
+    stream.trailingGroup = trailing;
     stream.lastValidUserID = 42;
     Service().m_State.SetNextGroupID(7);
     EXPECT_TRUE(Load(stream.Write()));
 
     const std::vector<TelemetryDataSectionClient> groups = Groups();
-    ASSERT_EQ(groups.size(), 2u);
+    ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ(groups[0].GetGroupID(), 7u);
     EXPECT_EQ(groups[0].GetEventNum(), 2);
     EXPECT_EQ(groups[0].GetUserID(), 42u);
@@ -332,7 +340,8 @@ TEST_F(FilesTest, Version7EventsArePackedIntoGroups)
     EXPECT_EQ(groups[1].GetPreviousEvents(), 102u);
     EXPECT_EQ(Service().m_State.GetPreviousEvents(), 102u);
     EXPECT_EQ(Service().m_State.GetNextGroupID(), 9u);
-    // Without users the fields after them are read.
+    EXPECT_EQ(groups[2].GetUserID(), 44u);
+    EXPECT_EQ(groups[2].GetData()->GetLength(), 15);
     EXPECT_EQ(Service().m_State.GetLastValidUserID(), 42u);
     for (const TelemetryDataSectionClient& group : groups) {
         TelemetryDataSectionClient copy = group;
@@ -348,7 +357,7 @@ TEST_F(FilesTest, OlderEventLargerThanAGroupIsPassedOver)
     stream.version = 6;
     const Bytes good = zztest::LegacyEventWire(300, 1, 0, 0, {});
     Bytes oversize = zztest::LegacyEventWire(300, 2, 0, 0, Bytes(50, 0x0C));
-    stream.events = {{0, 42, good}, {0, 42, oversize}, {0, 42, good}};
+    stream.events = {{42, good}, {42, oversize}, {42, good}};
     EXPECT_TRUE(Load(stream.Write()));
     const std::vector<TelemetryDataSectionClient> groups = Groups();
     ASSERT_EQ(groups.size(), 1u);
@@ -434,6 +443,39 @@ TEST_F(FilesTest, OldLastForcedStateTimeIsUnixSeconds)
     }
 }
 
+// --- the older file name
+
+TEST_F(FilesTest, OlderStateFileMovesToTheProtectedOne)
+{
+    Connection().ForceUser(42);
+    zztest::LegacyStream stream;
+    stream.version = 8;
+    zztest::LegacyGroupBlob group;
+    group.groupID = 3;
+    group.userID = 42;
+    stream.groups = {group};
+    const Bytes bytes = stream.Write();
+    ASSERT_TRUE(WritePlain(CacheFile("Telemetry.dat"), bytes));
+    ASSERT_TRUE(StartService());
+    EXPECT_EQ(Groups().size(), 1u);
+    EXPECT_EQ(Events("ME_StateLoaded").size(), 1u);
+    // The very same bytes, now protected; no plain copy is left.
+    bool loaded = false;
+    const std::string saved = ReadProtected(CacheFile("GameStateCache.dat"), &loaded);
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(saved, std::string(bytes.begin(), bytes.end()));
+    EXPECT_FALSE(CacheFileExists("Telemetry.dat"));
+}
+
+TEST_F(FilesTest, OlderStateFileThatDoesNotLoadIsKeptAside)
+{
+    ASSERT_TRUE(WritePlain(CacheFile("Telemetry.dat"), {}));
+    ASSERT_TRUE(StartService());
+    EXPECT_FALSE(CacheFileExists("GameStateCache.dat"));
+    EXPECT_FALSE(CacheFileExists("Telemetry.dat"));
+    EXPECT_TRUE(CacheFileExists("Telemetry.dat.damaged"));
+}
+
 // --- fuzz
 
 TEST_F(FilesTest, CutAndMutatedInputsNeverReadPastTheEnd)
@@ -445,7 +487,7 @@ TEST_F(FilesTest, CutAndMutatedInputsNeverReadPastTheEnd)
         stream.version = std::uint8_t(version);
         stream.counters = {{300, 5}, {301, 1}};
         if (version < 8) {
-            stream.events = {{0, 42, zztest::LegacyEventWire(300, 1, 0, 0, {})}};
+            stream.events = {{42, zztest::LegacyEventWire(300, 1, 0, 0, {})}};
         } else {
             zztest::LegacyGroupBlob group;
             group.data = zztest::LegacyEventWire(300, 1, 0, 0, {});
