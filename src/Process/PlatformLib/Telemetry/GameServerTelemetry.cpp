@@ -328,7 +328,12 @@ void GameServerTelemetry::KeepDamagedStateFile()
 {
     if (!m_LoadJob || m_LoadJob->GetFileName().isEmpty())
         return;
-    const Qv::PureString name = m_LoadJob->GetFileName();
+    // The job holds the whole path; the file keeps its folder.
+    const Qv::PureString loaded = m_LoadJob->GetFileName();
+    int start = loaded.length();
+    while (start > 0 && loaded.chars()[start - 1] != '/')
+        --start;
+    const Qv::PureString name(loaded.chars() + start, loaded.length() - start);
     const System::PathString path = System::Get()->GetExternalCacheFilePath(name);
     if (path.view().isEmpty() || !FileInfo(path.view()).Exists())
         return;
