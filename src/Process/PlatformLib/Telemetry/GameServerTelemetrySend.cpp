@@ -91,6 +91,13 @@ void GameServerTelemetry::SendEvent(const GameServerEvent& event)
 {
     ScopedLock<PLock> lock(m_Lock);
     const int size = event.GetDataSize();
+    // A state read from a file may come without an open buffer: without
+    // one no event could ever be written again. Events it counted are gone
+    // (the server sees the gap in "PreviousEvents").
+    if (!m_State.GetEventBuffer()) {
+        m_State.SetEventNum(0);
+        m_State.SetEventBuffer(m_EventBuffers.GetBuffer(EventBufferSize(m_PacketSize), 1));
+    }
     if (FreeRoom(m_State.GetEventBuffer().Get()) < size)
         AddEventsToSendQueue();
     WriteBuffer* open = m_State.GetEventBuffer().Get();

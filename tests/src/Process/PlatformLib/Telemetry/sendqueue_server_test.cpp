@@ -157,7 +157,8 @@ TEST_F(SendQueueServer, FourThreadsEventsAllArriveCheckedAndInOrder)
     }
     EXPECT_EQ(count, size_t(kThreads * kEvents));
 
-    // The connection's sign-in event, raised by type name, arrived decoded.
+    // The connection's sign-in events, raised by type name, arrived decoded
+    // (earlier tests' links may add theirs while this one connects).
     int connects = 0;
     for (const auto& e : server.telemetryEvents())
         if (e.typeId == 64002) {
@@ -167,7 +168,7 @@ TEST_F(SendQueueServer, FourThreadsEventsAllArriveCheckedAndInOrder)
             EXPECT_EQ(e.values[1].text.size(), 32u); // the digest of the device id, never the id
             EXPECT_EQ(e.values[2].kind, GameServerTool::TelemetryValue::Kind::Text);
         }
-    EXPECT_EQ(connects, 1);
+    EXPECT_GE(connects, 1);
 }
 
 TEST_F(SendQueueServer, GroupsQueuedWhileTheServerWasAwayGoAfterARestart)
@@ -199,6 +200,45 @@ TEST_F(SendQueueServer, GroupsQueuedWhileTheServerWasAwayGoAfterARestart)
     for (const auto& e : server.telemetryEvents())
         count += e.typeId == 911 ? 1 : 0;
     EXPECT_EQ(count, 1500u);
+}
+
+// Going to the background and stopping both send what waits, forced, before
+// the last save: groups and the partly filled buffer.
+TEST_F(SendQueueServer, BackgroundAndStopSendWhatWaits)
+{
+    ASSERT_TRUE(StartService());
+    ASSERT_TRUE(SignIn());
+    Service().SetEventRecording(false);
+    auto sendSome = [](long long from) {
+        for (long long i = from; i < from + 1000; ++i) {
+            const long long seq = i;
+            GameServerEvent(ThreadEventType(), seq, seq, "padding for a few groups");
+        }
+    };
+    auto pending = [] {
+        GameServerTelemetry& t = Service();
+        ScopedLock<PLock> lock(t.m_Lock);
+        return t.m_State.GetEventNum() != 0 || !t.m_State.GetSendQueue().IsEmpty();
+    };
+    auto stored = [&] {
+        size_t count = 0;
+        for (const auto& e : server.telemetryEvents())
+            count += e.typeId == 911 ? 1 : 0;
+        return count;
+    };
+
+    sendSome(0);
+    ASSERT_TRUE(pending());
+    GoToBackground();
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(stored(), 1000u);
+
+    sendSome(1000);
+    ASSERT_TRUE(pending());
+    ASSERT_TRUE(StopService());
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(stored(), 2000u);
+    ExpectEveryGroupChecked();
 }
 
 } // namespace sendqueueservertest

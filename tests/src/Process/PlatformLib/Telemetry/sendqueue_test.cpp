@@ -150,6 +150,20 @@ TEST_F(SendQueue, ClosingStopsAtTheLimitAndResumesOnceTheServerCaughtUp)
     EXPECT_EQ(t->m_State.GetNextEventID(), Qv::u32(3 * perBuffer));
 }
 
+TEST_F(SendQueue, AStateWithoutAnOpenBufferGetsOneAtTheNextEvent)
+{
+    {
+        ScopedLock<PLock> lock(t->m_Lock);
+        t->m_State.SetEventBuffer(RCOReference<WriteBuffer>());
+        t->m_State.SetEventNum(3); // counted, but their bytes are gone
+    }
+    SendEventOfSize(40);
+    ASSERT_NE(t->m_State.GetEventBuffer(), nullptr);
+    EXPECT_EQ(t->m_State.GetEventBuffer()->GetWritePosition(), 40);
+    EXPECT_EQ(t->m_State.GetEventNum(), 1);
+    EXPECT_TRUE(Queue().IsEmpty());
+}
+
 TEST_F(SendQueue, AcknowledgementsRemoveOnlyTheGroupTheyName)
 {
     SendEventOfSize(20);
