@@ -19,6 +19,7 @@
 #include "Standins/AppServices.h"
 #include "Standins/DeviceClass.h"
 #include "Standins/GameShell.h"
+#include "Standins/Notifications/TelemetryStates.h"
 #include "Standins/ProfileEvents.h"
 #include "app_delegate.h"
 #include "applet.h"
@@ -120,6 +121,7 @@ int initialize(int width, int height)
     // The telemetry catalogue registers itself with the network layer; the
     // online configuration's server parameters are declared with it.
     trace("InitTelemetry");
+    PlatformLib::GameServerTelemetryStates::DeclareStates();
     PlatformLib::GameServerTelemetryParameters::DeclareOnlineConfigParameters();
     trace("cStringBufferHolder::Init");
     gStringBufferHolder.Init();

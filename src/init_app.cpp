@@ -147,7 +147,7 @@ void InitAppObject::loadLanguage()
     StringTable::createInstance();
     m_State = 5;
     // The telemetry tells the player's language with its events.
-    LanguageState().SetValue(gApplet.GetLanguageCode());
+    LanguageState().Set(gApplet.GetLanguageCode());
 }
 
 void InitAppObject::ApplyLanguageSettings()

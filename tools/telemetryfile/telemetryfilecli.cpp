@@ -3,7 +3,9 @@
 //                          ("SystemConfig.dat", "SystemConfigCache.dat")
 //   print-config FILE      the text of a level-2 configuration file
 //   print-state FILE       a level-2 state file ("GameStateCache.dat") as
-//                          text: the stream version and the state record
+//                          text: the stream version and the state record,
+//                          then each user's stored parameters and states by
+//                          id
 // Level-2 files are protected with the file key: the built-in one unless
 // --key gives another (32 hexadecimal digits). The key is never printed.
 #include "telemetryfilecli.h"
@@ -35,7 +37,8 @@ const char* const kUsage =
     "                         (as \"SystemConfig.dat\" or \"SystemConfigCache.dat\")\n"
     "  print-config FILE      prints the configuration text of a protected file\n"
     "  print-state FILE       prints a state file (\"GameStateCache.dat\"): its\n"
-    "                         stream version and its state record as text\n"
+    "                         stream version and its state record as text, then\n"
+    "                         each user's stored parameters and states by id\n"
     "\n"
     "Options:\n"
     "  --key HEX              the file key, 32 hexadecimal digits (default: the\n"
@@ -108,6 +111,59 @@ int PrintConfig(const std::string& path, std::string& out, std::string& err)
     return 0;
 }
 
+// One part of a user's blob (a 16-bit count, then entries of a 16-bit id, a
+// 16-bit size and the stored bytes), one line per entry. False when the blob
+// ends inside the part.
+bool PrintBlobPart(ReadBuffer& blob, const char* kind, std::string& out)
+{
+    if (blob.GetRemaining() < 2)
+        return false;
+    const int count = blob.ReadUInt16();
+    for (int i = 0; i < count; ++i) {
+        if (blob.GetRemaining() < 4) {
+            out += "#   (cut inside the " + std::string(kind) + " entries)\n";
+            return false;
+        }
+        const int id = blob.ReadUInt16();
+        const int size = blob.ReadUInt16();
+        if (blob.GetRemaining() < size) {
+            out += "#   " + std::string(kind) + " " + std::to_string(id) + ": " + std::to_string(size) +
+                   " bytes announced, " + std::to_string(blob.GetRemaining()) + " left\n";
+            return false;
+        }
+        static const char digits[] = "0123456789ABCDEF";
+        std::string hex;
+        const char* bytes = blob.GetData() + blob.GetPosition();
+        for (int b = 0; b < size; ++b) {
+            hex += digits[static_cast<unsigned char>(bytes[b]) >> 4];
+            hex += digits[static_cast<unsigned char>(bytes[b]) & 15];
+        }
+        blob.SetPosition(blob.GetPosition() + size);
+        out += "#   " + std::string(kind) + " " + std::to_string(id) + " (" + std::to_string(size) + " bytes): " + hex +
+               "\n";
+    }
+    return true;
+}
+
+// Each user's "ParameterAndStateData", entry by entry.
+void PrintUserBlobs(const TelemetryStateSection& state, std::string& out)
+{
+    for (TelemetryUsers::ConstIterator it(state.GetUsers()); it.Next();) {
+        const TelemetryUserStateSection& user = it.GetValue();
+        const RCOReference<DataBuffer>& data = user.GetParameterAndStateData();
+        out += "# user " + std::to_string(user.GetUserID()) + ": stored values of version " +
+               std::to_string(user.GetParameterAndStateDataVersion());
+        if (!data) {
+            out += ", none\n";
+            continue;
+        }
+        out += ", " + std::to_string(data->GetLength()) + " bytes\n";
+        ReadBuffer blob(data);
+        if (PrintBlobPart(blob, "parameter", out))
+            PrintBlobPart(blob, "state", out);
+    }
+}
+
 int PrintState(const std::string& path, std::string& out, std::string& err)
 {
     RCOReference<DataBuffer> data = LoadProtected(path, err);
@@ -138,6 +194,7 @@ int PrintState(const std::string& path, std::string& out, std::string& err)
     out.append(buffer->GetData() ? buffer->GetData() : "", static_cast<size_t>(buffer->GetLength()));
     if (reader.GetRemaining() > 0)
         out += "# " + std::to_string(reader.GetRemaining()) + " bytes after the record\n";
+    PrintUserBlobs(state, out);
     return 0;
 }
 

@@ -1,51 +1,32 @@
 #pragma once
-// Stand-in of the telemetry's numeric states until the telemetry catalogue
-// lands: a signed 64-bit value the telemetry sends with its events.
-#include "base/qvtypes.h"
+// Stand-in of the telemetry catalogue's state getters until the catalogue
+// lands: each getter builds its state on first use with the catalogue's
+// name, wire id, category "account", no dimension, the integers 0 and
+// 999999 and the zero default, which registers it with the telemetry
+// service. The state classes are the telemetry client's.
+#include "Process/PlatformLib/Telemetry/GameServerState.h"
 
 namespace PlatformLib {
-class GameServerS64State {
-public:
-    void SetValue(Qv::s64 value) { m_Value = value; }
-    Qv::s64 GetValue() const { return m_Value; }
-
-private:
-    Qv::s64 m_Value = 0;
-};
-
-// A float and a bool state of the same kind.
-class GameServerFloatState {
-public:
-    void SetValue(float value) { m_Value = value; }
-    float GetValue() const { return m_Value; }
-
-private:
-    float m_Value = 0.0f;
-};
-
-class GameServerBoolState {
-public:
-    void SetValue(bool value) { m_Value = value; }
-    bool GetValue() const { return m_Value; }
-
-private:
-    bool m_Value = false;
-};
-
 namespace GameServerTelemetryStates {
-// The version of the loaded notification data.
-GameServerS64State& StatePushNotificationDataVersion();
-// The player's control settings as the controls screen left them.
+// "SYSID3" (450): the hashed account ids by metric system id, filled by the
+// game-server connection.
+GameServerStrCollectionState& StateSYSID3();
+// "PushNotificationDataVersion" (282): the version of the loaded
+// notification data.
+GameServerIntState& StatePushNotificationDataVersion();
+// The player's control settings as the controls screen left them:
+// "NudgeSensitivity" (266), "NudgeType" (267), "Vibration" (268),
+// "VibrationStrength" (269).
 GameServerFloatState& StateNudgeSensitivity();
-GameServerS64State& StateNudgeType();
+GameServerIntState& StateNudgeType();
 GameServerBoolState& StateVibration();
 GameServerFloatState& StateVibrationStrength();
-} // namespace GameServerTelemetryStates
-
-namespace GameServerTelemetryStates {
-// "NewUser": the player has not played before.
-GameServerBoolState& StateNewUser();
-// "BuyInTokenEnabled": the profile's buy-in-token switch.
+// "BuyInTokenEnabled" (361): the profile's buy-in-token switch.
 GameServerBoolState& StateBuyInTokenEnabled();
+// "NewUser" (364): the player has not played before.
+GameServerBoolState& StateNewUser();
+// Builds every state above (the catalogue's start-up does this before the
+// telemetry service starts).
+void DeclareStates();
 } // namespace GameServerTelemetryStates
 } // namespace PlatformLib

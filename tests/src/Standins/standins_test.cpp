@@ -76,7 +76,7 @@ TEST_F(StandinTest, ServerParametersHaveTheirDefaults)
     EXPECT_EQ(GameServerTelemetry::Get()->GetParameter(Qv::PureString("LocalFlag")), nullptr);
 }
 
-TEST_F(StandinTest, StringParametersAndTheAccountIdStates)
+TEST_F(StandinTest, StringParameters)
 {
     using namespace PlatformLib;
     GameServerTelemetry* telemetry = GameServerTelemetry::Get();
@@ -92,32 +92,28 @@ TEST_F(StandinTest, StringParametersAndTheAccountIdStates)
                   Qv::PureString("https://b"));
     }
 
-    EXPECT_EQ(telemetry->GetStrCollectionState(Qv::PureString("NoSuch")), nullptr);
-    GameServerStateCollection* ids = telemetry->GetStrCollectionState(Qv::PureString("SYSID3"));
-    ASSERT_NE(ids, nullptr);
-    GameServerState* entry = ids->GetState(18);
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(ids->GetState(18), entry);
-    entry->SetValue(Qv::PureString("abc"));
-    EXPECT_EQ(ids->GetState(18)->GetValue(), Qv::PureString("abc"));
-    EXPECT_EQ(ids->GetState(-1), nullptr);
-    EXPECT_EQ(ids->GetState(GameServerStateCollection::kMaxStates), nullptr);
 }
 
-TEST_F(StandinTest, ATextStateIsFoundByNameWhileItLives)
+TEST_F(StandinTest, StatesAreFoundByNameWhileTheyLive)
 {
     using namespace PlatformLib;
     GameServerTelemetry* telemetry = GameServerTelemetry::Get();
     {
-        GameServerStrState state(Qv::PureString("Mood"), 7, Qv::PureString("account"), 1, 2, 3,
-                                 Qv::PureString("calm"));
-        ASSERT_EQ(telemetry->FindStrState(Qv::PureString("Mood")), &state);
-        EXPECT_EQ(state.GetValue(), Qv::PureString("calm"));
-        state.SetValue(Qv::PureString("glad"));
-        EXPECT_EQ(telemetry->FindStrState(Qv::PureString("Mood"))->GetValue(), Qv::PureString("glad"));
-        EXPECT_EQ(state.GetField(1), 2);
+        GameServerStrState state(Qv::PureString("Mood"), 7, Qv::PureString("account"), GameServerStateBase::kNoDim, 2,
+                                 3, Qv::PureString("calm"));
+        GameServerStrCollectionState ids(Qv::PureString("MoodIDs"), 8, Qv::PureString("account"),
+                                         GameServerStateBase::kNoDim, 0, 999999);
+        ASSERT_EQ(telemetry->GetState(Qv::PureString("Mood")), &state);
+        EXPECT_EQ(telemetry->GetStrCollectionState(Qv::PureString("Mood")), nullptr);
+        EXPECT_EQ(telemetry->GetStrCollectionState(Qv::PureString("MoodIDs")), &ids);
+        EXPECT_EQ(telemetry->GetStrCollectionState(Qv::PureString("NoSuch")), nullptr);
+        // A state with a dimension is an element and does not register.
+        GameServerStrState element(Qv::PureString("Element"), 9, Qv::PureString("account"), 4, 0, 999999,
+                                   Qv::PureString(""));
+        EXPECT_EQ(telemetry->GetState(Qv::PureString("Element")), nullptr);
     }
-    EXPECT_EQ(telemetry->FindStrState(Qv::PureString("Mood")), nullptr);
+    EXPECT_EQ(telemetry->GetState(Qv::PureString("Mood")), nullptr);
+    EXPECT_EQ(telemetry->GetStrCollectionState(Qv::PureString("MoodIDs")), nullptr);
 }
 
 TEST_F(StandinTest, SocialSessionKeepsItsAuthenticationText)

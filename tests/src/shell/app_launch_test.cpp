@@ -88,11 +88,11 @@ TEST(Launch, RunsItsStepsAndTheEnginesStartInOrder)
     EXPECT_TRUE(delegate.isTicking());
     // The advertising id "-1" went to the connection's system id 10, as its
     // MD5 digest.
-    PlatformLib::GameServerStateCollection* sysIDs =
+    PlatformLib::GameServerStrCollectionState* sysIDs =
         PlatformLib::GameServerTelemetry::Get()->GetStrCollectionState(Qv::PureString("SYSID3"));
     EXPECT_NE(sysIDs, nullptr);
     if (sysIDs) {
-        EXPECT_EQ(sysIDs->GetState(10)->GetValue(), Qv::PureString("6bb61e3b7bce0931da574d19d1d82c88"));
+        EXPECT_EQ(sysIDs->GetState(10)->Get(), Qv::PureString("6BB61E3B7BCE0931DA574D19D1D82C88"));
     }
     // Empty ids are passed as empty, and never recorded.
     EXPECT_EQ(calls("AnalyticsClient::Start"), std::vector<std::string>{"AnalyticsClient::Start id empty"});
@@ -143,15 +143,18 @@ TEST(StartUp, RunsOneStateAFrameAndMakesOneStarter)
         EXPECT_EQ(startUp.getState(), state);
         if (state == 5) {
             // The language went to the telemetry's "Language" state.
-            PlatformLib::GameServerStrState* language =
-                PlatformLib::GameServerTelemetry::Get()->FindStrState(Qv::PureString("Language"));
-            ASSERT_NE(language, nullptr);
-            EXPECT_EQ(language->GetValue(), gApplet.GetLanguageCode());
-            EXPECT_FALSE(language->GetValue().isEmpty());
+            PlatformLib::GameServerStateBase* state =
+                PlatformLib::GameServerTelemetry::Get()->GetState(Qv::PureString("Language"));
+            ASSERT_NE(state, nullptr);
+            ASSERT_EQ(state->GetType(), PlatformLib::GameServerStateBase::TypeStr);
+            auto* language = static_cast<PlatformLib::GameServerStrState*>(state);
+            EXPECT_EQ(language->Get(), gApplet.GetLanguageCode());
+            EXPECT_FALSE(language->Get().isEmpty());
             EXPECT_EQ(language->GetId(), 250);
             EXPECT_EQ(language->GetCategory(), Qv::PureString("account"));
-            EXPECT_EQ(language->GetField(0), -2147483647 - 1);
-            EXPECT_EQ(language->GetField(2), 999999);
+            EXPECT_EQ(language->GetDim(), -2147483647 - 1);
+            EXPECT_EQ(language->GetFirstSetting(), 0);
+            EXPECT_EQ(language->GetSecondSetting(), 999999);
         }
         if (state == 6) {
             EXPECT_EQ(controller.padIndex[0], 0);

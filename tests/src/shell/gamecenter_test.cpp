@@ -10,6 +10,7 @@
 
 #include "Standins/Achievements.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
+#include "Standins/Notifications/TelemetryStates.h"
 #include "Standins/StandinCalls.h"
 #include "game_center.h"
 #include "game_center_local.h"
@@ -23,17 +24,19 @@ using shelltest::str;
 
 std::string sysId(int id)
 {
-    PlatformLib::GameServerStateCollection* ids =
+    PlatformLib::GameServerStrCollectionState* ids =
         PlatformLib::GameServerTelemetry::Get()->GetStrCollectionState(Qv::PureString("SYSID3"));
-    if (!ids || !ids->GetState(id))
+    if (!ids || !ids->FindState(id))
         return "(none)";
-    return str(ids->GetState(id)->GetValue());
+    return str(ids->FindState(id)->Get());
 }
 
 class GameCenterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The catalogue's start-up builds the account-id states.
+        PlatformLib::GameServerTelemetryStates::StateSYSID3();
         LocalGameCenter::Get().Reset();
         GameCenter::Reset();
         // The facade's platform account only (Init would follow the
@@ -115,8 +118,8 @@ TEST_F(GameCenterTest, SigningInTellsTheConnectionAndTheFacadeAndLoadsOncePerPla
     gRankingSystem.Init();
     EXPECT_TRUE(GameCenter::IsAuthenticated());
     EXPECT_TRUE(gRankingSystem.IsUserConnected());
-    EXPECT_EQ(sysId(2), "7ae8076cf31f4f961e412ec7be2f8976"); // MD5 of "G:123"
-    EXPECT_EQ(sysId(13), "1a382809b7c03f686e12dd15677c5497"); // MD5 of "Ada"
+    EXPECT_EQ(sysId(2), "7AE8076CF31F4F961E412EC7BE2F8976"); // MD5 of "G:123"
+    EXPECT_EQ(sysId(13), "1A382809B7C03F686E12DD15677C5497"); // MD5 of "Ada"
     // The prefix is cut.
     EXPECT_EQ(str(GameCenter::GetUserIDFromLocalUser()), "123");
     EXPECT_EQ(str(GameCenter::GetUserName()), "Ada");
@@ -139,7 +142,7 @@ TEST_F(GameCenterTest, SigningInTellsTheConnectionAndTheFacadeAndLoadsOncePerPla
     service.SetPlayer(Qv::PureString("G:456"), Qv::PureString("Bo"), true);
     service.Authenticate();
     EXPECT_EQ(service.GetAchievementLoads(), 2);
-    EXPECT_EQ(sysId(2), "09ca52621af9bb6c896f40b9675ceee2"); // MD5 of "G:456"
+    EXPECT_EQ(sysId(2), "09CA52621AF9BB6C896F40B9675CEEE2"); // MD5 of "G:456"
 }
 
 TEST_F(GameCenterTest, WithoutASignedInPlayerNothingIsTaken)

@@ -430,12 +430,12 @@ void GameServerConnection::ClearUserData()
 
 namespace {
 
-// The lower-case hexadecimal MD5 digest of the text's bytes.
-Qv::String MD5Hex(const Qv::PureString& text)
+// The hexadecimal MD5 digest of the text's bytes, lower-case unless asked.
+Qv::String MD5Hex(const Qv::PureString& text, bool upperCase = false)
 {
     MD5 md5;
     md5.CalcDigest(text.chars(), text.length());
-    static const char digits[] = "0123456789abcdef";
+    const char* digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
     char hex[32];
     const Qv::u8* digest = md5.GetDigest();
     for (int i = 0; i < 16; ++i) {
@@ -484,11 +484,11 @@ bool GameServerConnection::MayCarryCredentials() const
 
 void GameServerConnection::SetSysID(eMetricSystemID id, const Qv::PureString& value)
 {
-    GameServerStateCollection* collection = GameServerTelemetry::Get()->GetStrCollectionState("SYSID3");
+    GameServerStrCollectionState* collection = GameServerTelemetry::Get()->GetStrCollectionState("SYSID3");
     if (!collection || id >= eMetricSystemID_Count)
         return;
-    if (GameServerState* state = collection->GetState(id))
-        state->SetValue(MD5Hex(value));
+    // The server reads these ids as 32 upper-case hexadecimal digits.
+    collection->GetState(id)->Set(MD5Hex(value, true));
 }
 
 void GameServerConnection::UpdateUserAuthID()

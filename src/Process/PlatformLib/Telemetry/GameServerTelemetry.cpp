@@ -67,8 +67,7 @@ GameServerTelemetry::GameServerTelemetry()
       m_CurrentUser(nullptr),
       m_ResendDelayLeft(0.0),
       m_ConnectionType(eGSConnectionType_None),
-      m_RecordingEvents(false),
-      m_SysIDs(new GameServerStateCollection(Qv::PureString("SYSID3")))
+      m_RecordingEvents(false)
 {
     DependsOn(JobManager::Get());
     if (GameServerConnection* connection = Connection())
@@ -95,7 +94,6 @@ GameServerTelemetry::~GameServerTelemetry()
     m_BackgroundHandler.Unregister();
     m_ConnectionStateHandler.Unregister();
     m_NetworkTypeHandler.Unregister();
-    delete m_SysIDs;
 }
 
 // ---------------------------------------------------------------------------
@@ -159,6 +157,7 @@ bool GameServerTelemetry::OnStart(double dt)
             }
             m_LoadJob = nullptr;
         }
+        FinishStateMigration();
         m_SaveJob = nullptr;
         m_StartStep = 4;
         return true;
@@ -329,15 +328,22 @@ void GameServerTelemetry::KeepDamagedStateFile()
 {
     if (!m_LoadJob || m_LoadJob->GetFileName().isEmpty())
         return;
-    const System::PathString path = System::Get()->GetExternalCacheFilePath(Qv::PureString(StateFileName));
+    // The job holds the whole path; the file keeps its folder.
+    const Qv::PureString loaded = m_LoadJob->GetFileName();
+    int start = loaded.length();
+    while (start > 0 && loaded.chars()[start - 1] != '/')
+        --start;
+    const Qv::PureString name(loaded.chars() + start, loaded.length() - start);
+    const System::PathString path = System::Get()->GetExternalCacheFilePath(name);
     if (path.view().isEmpty() || !FileInfo(path.view()).Exists())
         return;
-    const System::PathString damaged = System::Get()->GetExternalCacheFilePath(Qv::PureString(DamagedStateFileName));
+    Qv::String damagedName;
+    damagedName.format("%n.damaged", name);
+    const System::PathString damaged = System::Get()->GetExternalCacheFilePath(damagedName);
     if (damaged.view().isEmpty())
         return;
     if (std::rename(PathText(path.view()).c_str(), PathText(damaged.view()).c_str()) == 0)
-        log_telemetry.log_(Qv::LogWarning, "the telemetry state file did not load and is kept as %n",
-                           Qv::PureString(DamagedStateFileName));
+        log_telemetry.log_(Qv::LogWarning, "the telemetry state file did not load and is kept as %n", damagedName);
     else
         log_telemetry.log_(Qv::LogWarning, "the telemetry state file did not load and could not be kept aside");
 }

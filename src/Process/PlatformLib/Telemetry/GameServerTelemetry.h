@@ -41,7 +41,7 @@
 #include "Process/PlatformLib/Telemetry/TelemetryRecords.h"
 #include "Process/PlatformLib/Telemetry/GameServerEvent.h"
 #include "Process/PlatformLib/Telemetry/GameServerParameter.h"
-#include "Standins/Telemetry/GameServerState.h"
+#include "Process/PlatformLib/Telemetry/GameServerState.h"
 #include "base/dynamicarray.h"
 #include "base/log.h"
 #include "base/purestring.h"
@@ -124,7 +124,7 @@ public:
     GameServerStateBase* GetState(const Qv::PureString& name) const;
     // The text collection state of that name ("SYSID3", the hashed account
     // ids), or null.
-    GameServerStateCollection* GetStrCollectionState(const Qv::PureString& name) const;
+    GameServerStrCollectionState* GetStrCollectionState(const Qv::PureString& name) const;
 
     void RegisterEventType(const GameServerEventType& type);
     // The first registered type of that name, or null. A linear scan.
@@ -229,9 +229,6 @@ public:
     // The next number of the type's events ("EventIDMap", from 0 at the
     // type's registration).
     Qv::u32 TakeEventNumber(int typeId);
-    GameServerStrState* FindStrState(const Qv::PureString& name) const;
-    void RegisterStrState(GameServerStrState& state);
-    void UnregisterStrState(GameServerStrState& state);
 
     // --- fields: written on the main thread or under m_Lock; public so that
     // the service's parts and its tests reach them
@@ -280,11 +277,9 @@ public:
     RCOReference<SaveFileJob> m_ConfigSaveJob;
     // The connection type the default state reports.
     eGSConnectionType m_ConnectionType;
-    // Events read back for tests, and the text states' registry.
+    // Events read back for tests.
     bool m_RecordingEvents;
     Qv::DynamicArray<RecordedEvent> m_RecordedEvents;
-    Qv::DynamicArray<GameServerStrState*> m_StrStates;
-    GameServerStateCollection* m_SysIDs;
 
 private:
     friend class Singleton<GameServerTelemetry>;
@@ -301,8 +296,11 @@ private:
     // configuration version (GameServerTelemetryParameters.cpp).
     void ApplyParameterText(GameServerParameterBase& parameter, const Qv::PureString* text,
                             eTitleConfigSource source);
-    // Puts a state file that did not load aside as ".damaged".
+    // Puts a state file that did not load aside as "<name>.damaged".
     void KeepDamagedStateFile();
+    // Start step 3: once the state read from the older file name is saved
+    // under the current one, the older file goes (TelemetryFiles.cpp).
+    void FinishStateMigration();
     // The connection the channel belongs to, or null.
     GameServerConnection* Connection() const { return GetConnection(); }
 };

@@ -566,7 +566,7 @@ bool cQPPushNotificationManager::CreateFromFS(Qv::FileSystem& fileSystem, const 
         return false;
     }
     m_DataVersion = version;
-    PlatformLib::GameServerTelemetryStates::StatePushNotificationDataVersion().SetValue(Qv::s64(version));
+    PlatformLib::GameServerTelemetryStates::StatePushNotificationDataVersion().Set(static_cast<long long>(version));
     log_shell.log_(Qv::LogInfo, "notification data version %n loaded (%n records)", Qv::fs32(version),
                    Qv::fs32(m_UpsellData.getCount()));
     return true;

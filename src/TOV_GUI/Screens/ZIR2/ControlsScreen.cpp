@@ -343,10 +343,10 @@ void cControlsScreen::Deactivated()
     cDelayedActivationScreen::Deactivated();
     Unsubscribe();
     namespace states = PlatformLib::GameServerTelemetryStates;
-    states::StateNudgeSensitivity().SetValue(userProfile.control_nudgeSensitivity());
-    states::StateVibration().SetValue(userProfile.useRumble());
-    states::StateVibrationStrength().SetValue(userProfile.control_rumbleSensitivity());
-    states::StateNudgeType().SetValue(userProfile.control_nudge());
+    states::StateNudgeSensitivity().Set(userProfile.control_nudgeSensitivity());
+    states::StateVibration().Set(userProfile.useRumble());
+    states::StateVibrationStrength().Set(userProfile.control_rumbleSensitivity());
+    states::StateNudgeType().Set(userProfile.control_nudge());
 }
 
 void cControlsScreen::Unsubscribe()

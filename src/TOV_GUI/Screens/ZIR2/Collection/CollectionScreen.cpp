@@ -681,9 +681,9 @@ void cCollectionScreen::StartActivation()
         ActivateGroupInfoPane();
     }
     cTOVMainMenuRootScreenOpened(m_ActivationParam).Trigger();
-    PlatformLib::GameServerTelemetryStates::StateBuyInTokenEnabled().SetValue(
+    PlatformLib::GameServerTelemetryStates::StateBuyInTokenEnabled().Set(
         userProfile.m_AA.m_Values.flags[UserProfileAASection::kBuyInTokenEnabled] != 0);
-    PlatformLib::GameServerTelemetryStates::StateNewUser().SetValue(!userProfile.IsOldUser());
+    PlatformLib::GameServerTelemetryStates::StateNewUser().Set(!userProfile.IsOldUser());
 }
 
 void cCollectionScreen::OnUpdate(float)

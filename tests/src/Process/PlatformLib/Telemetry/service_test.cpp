@@ -369,10 +369,13 @@ TEST_F(ServiceTest, ADimensionedParameterFallsBackToItsPlainName)
 TEST_F(ServiceTest, AnswersTheStandInsCallers)
 {
     EXPECT_EQ(Singleton<GameServerTelemetry>::Get(), GameServerTelemetry::Get());
+    // "SYSID3" as the catalogue declares it.
+    GameServerStrCollectionState sysIDs(Qv::PureString("SYSID3"), 450, Qv::PureString("account"),
+                                        GameServerStateBase::kNoDim, 0, 999999);
     GameServerConnection::SetSysID(static_cast<eMetricSystemID>(1), Qv::PureString("account"));
-    GameServerStateCollection* ids = Service().GetStrCollectionState(Qv::PureString("SYSID3"));
-    ASSERT_NE(ids, nullptr);
-    EXPECT_GE(ids->GetStateCount(), 1);
+    GameServerStrCollectionState* ids = Service().GetStrCollectionState(Qv::PureString("SYSID3"));
+    ASSERT_EQ(ids, &sysIDs);
+    EXPECT_EQ(ids->GetElementCount(), 1);
 
     GameServerTelemetryParameters::ParameterGame_config_url().SetLocalValue(Qv::String("https://example.invalid/c"));
     EXPECT_EQ(Text(Service().GetStrParameterValue(Qv::PureString("Game_config_url"), Qv::PureString(""))),

@@ -21,6 +21,7 @@
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/Notifications/TelemetryStates.h"
+#include "user_profile.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/Store/TableDownloads.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
@@ -265,8 +266,14 @@ TEST_F(CollectionScreenTest, ButtonsEnterInOrderAndAMissingNodeTakesNoStep)
     EXPECT_EQ(row->FindEntry(cCollectionScreenBase::IdBundles)->m_State, cAnimatedButtonLayout::EntryHidden);
     EXPECT_EQ(row->FindEntry(cCollectionScreenBase::IdDashboard)->m_State, cAnimatedButtonLayout::EntryShown);
     EXPECT_FALSE(screen->GetButton(cCollectionScreenBase::IdBundles)->IsActive());
-    // The root screen's states for the telemetry.
-    EXPECT_TRUE(PlatformLib::GameServerTelemetryStates::StateBuyInTokenEnabled().GetValue());
+    // The root screen's states for the telemetry, registered with the
+    // service so its reports carry them.
+    EXPECT_TRUE(PlatformLib::GameServerTelemetryStates::StateBuyInTokenEnabled().Get());
+    EXPECT_EQ(PlatformLib::GameServerTelemetryStates::StateNewUser().Get(), !userProfile.IsOldUser());
+    EXPECT_EQ(PlatformLib::GameServerTelemetry::Get()->GetState(Qv::PureString("NewUser")),
+              &PlatformLib::GameServerTelemetryStates::StateNewUser());
+    EXPECT_EQ(PlatformLib::GameServerTelemetry::Get()->GetState(Qv::PureString("BuyInTokenEnabled")),
+              &PlatformLib::GameServerTelemetryStates::StateBuyInTokenEnabled());
 }
 
 TEST_F(CollectionScreenTest, APublicBundleSwapsTheDashboardForTheBundlesButtonAndBack)

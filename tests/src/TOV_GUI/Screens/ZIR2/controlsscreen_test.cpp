@@ -281,10 +281,10 @@ TEST_F(ControlsScreenTest, TheWidgetsShowTheProfileAndWriteItBack)
     Leave();
     EXPECT_EQ(cUserProfileHandler::Get()->GetSaveRequestCount(), saves + 1);
     namespace states = PlatformLib::GameServerTelemetryStates;
-    EXPECT_EQ(states::StateNudgeType().GetValue(), 18);
-    EXPECT_TRUE(states::StateVibration().GetValue());
-    EXPECT_FLOAT_EQ(states::StateNudgeSensitivity().GetValue(), 0.6f);
-    EXPECT_FLOAT_EQ(states::StateVibrationStrength().GetValue(), 0.05f);
+    EXPECT_EQ(states::StateNudgeType().Get(), 18);
+    EXPECT_TRUE(states::StateVibration().Get());
+    EXPECT_FLOAT_EQ(states::StateNudgeSensitivity().Get(), 0.6f);
+    EXPECT_FLOAT_EQ(states::StateVibrationStrength().Get(), 0.05f);
 }
 
 TEST_F(ControlsScreenTest, TheWarningByNudgeTypeAndLanguage)
