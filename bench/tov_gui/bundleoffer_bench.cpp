@@ -15,7 +15,7 @@
 
 #include "GUI/GUI.h"
 #include "Standins/BundleStore/LicenseHandler.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "TOV_GUI/Components/BundleComponents.h"
 #include "TOV_GUI/Layers/BundleLayer.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"

@@ -104,8 +104,8 @@ protected:
             zzgui::endAllBoxes(*m_Driver);
         m_Driver.reset();
         cMEKStartGameBaseProcess::SetStarter(nullptr);
-        Parameters::ParameterTutorialEnabled().Set(true);
-        Parameters::ParameterTutorialPopUp().Set(true);
+        Parameters::ParameterTutorialEnabled().SetLocalValue(true);
+        Parameters::ParameterTutorialPopUp().SetLocalValue(true);
         gApplet.SetTVDevice(false);
         OfferedFlag() = 0;
         gActiveTableID = -1;
@@ -173,7 +173,7 @@ TEST_F(TutorialProcessTest, WithNothingToOfferTheGameStartsOnTheSecondFrame)
         gStarts.clear();
         gSavedFirst.clear();
         OfferedFlag() = c.flag;
-        Parameters::ParameterTutorialEnabled().Set(c.enabled);
+        Parameters::ParameterTutorialEnabled().SetLocalValue(c.enabled);
         gApplet.SetTVDevice(c.tv);
         StartGame(2);
         Frame();
@@ -213,7 +213,7 @@ TEST_F(TutorialProcessTest, TheForcedTutorialOpensAndTheGameFollowsItsClose)
 TEST_F(TutorialProcessTest, TheOfferAsksAndEachAnswerIsRemembered)
 {
     Start("tp_layers.cfg");
-    Parameters::ParameterTutorialPopUp().Set(false);
+    Parameters::ParameterTutorialPopUp().SetLocalValue(false);
     for (int answer : {1, 0}) {
         gStarts.clear();
         gSavedFirst.clear();
@@ -257,7 +257,7 @@ TEST_F(TutorialProcessTest, TheOfferAsksAndEachAnswerIsRemembered)
 TEST_F(TutorialProcessTest, ATapBesideTheBoxEndsTheOfferWithoutAGame)
 {
     Start("tp_layers.cfg");
-    Parameters::ParameterTutorialPopUp().Set(false);
+    Parameters::ParameterTutorialPopUp().SetLocalValue(false);
     gFrame = 0;
     PlatformLib::PPtr<cTutorialProcess> process(new cTutorialProcess(&m_Screen));
     ASSERT_TRUE(UntilBox());
@@ -294,7 +294,7 @@ TEST_F(TutorialProcessTest, WithoutATutorialLayerTheGameStartsAtOnce)
 TEST_F(TutorialProcessTest, WithoutABoxLayerTheOfferIsSkippedAndTheGameStarts)
 {
     Start("tp_noboxes.cfg", false);
-    Parameters::ParameterTutorialPopUp().Set(false);
+    Parameters::ParameterTutorialPopUp().SetLocalValue(false);
     zztest::LogCapture log(GUI::log_gui);
     StartGame(0);
     Frames(3);

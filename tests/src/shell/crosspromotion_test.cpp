@@ -19,7 +19,7 @@
 #include "Standins/CrossPromotion.h"
 #include "support/msgbox/msgboxfake.h"
 #include "support/online/fakeonlineservices.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Process/KORSyncPlayedGamesProcess.h"
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
@@ -91,8 +91,8 @@ std::string banner()
 // The online configuration's banner switch and preferred promotion.
 void setBanners(bool enabled, const char* id)
 {
-    PlatformLib::GameServerTelemetryParameters::ParameterBannerEnabled().Set(enabled);
-    PlatformLib::GameServerTelemetryParameters::ParameterBannerID().Set(Qv::String(id));
+    PlatformLib::GameServerTelemetryParameters::ParameterBannerEnabled().SetLocalValue(enabled);
+    PlatformLib::GameServerTelemetryParameters::ParameterBannerID().SetLocalValue(Qv::String(id));
 }
 
 const char* const kThreeGames = "CrossPromotion = {\n"
@@ -357,8 +357,10 @@ const char* const kBundlePromotions =
 
 TEST_F(CrossPromotionTest, ABundleBannerUntilTheBundleIsBought)
 {
-    PlatformLib::GameServerBoolParameter on(Qv::PureString("BannerBundleOn"), 910, 0, true);
-    PlatformLib::GameServerBoolParameter off(Qv::PureString("BannerBundleOff"), 911, 0, false);
+    PlatformLib::GameServerBoolParameter on(Qv::PureString("BannerBundleOn"), 910,
+                                            PlatformLib::GameServerParameterBase::kNoDim, true);
+    PlatformLib::GameServerBoolParameter off(Qv::PureString("BannerBundleOff"), 911,
+                                             PlatformLib::GameServerParameterBase::kNoDim, false);
     apply(kBundlePromotions, kBundles);
     ASSERT_EQ(promotionCount(), 3);
     const auto& promotions = cCrossPromotionManager::Get()->GetPromotions();
@@ -383,7 +385,8 @@ TEST_F(CrossPromotionTest, ABundleBannerUntilTheBundleIsBought)
 
 TEST_F(CrossPromotionTest, ABundleTapOpensTheBundleLayerOrAsksToGoOnline)
 {
-    PlatformLib::GameServerBoolParameter on(Qv::PureString("BannerBundleOn"), 910, 0, true);
+    PlatformLib::GameServerBoolParameter on(Qv::PureString("BannerBundleOn"), 910,
+                                            PlatformLib::GameServerParameterBase::kNoDim, true);
     apply(kBundlePromotions, kBundles);
     ASSERT_EQ(promotionCount(), 3);
     Qv::SharedPointer<cRecordingBundleLayer> layer(new cRecordingBundleLayer);
@@ -454,7 +457,7 @@ TEST_F(CrossPromotionTest, ThePlayedGamesProcessHoldsGamePromotionsBackUntilEnou
 {
     apply(kThreeGames);
     auto& threshold = PlatformLib::GameServerTelemetryParameters::ParameterShowAdAfterXPlayedGames();
-    threshold.Set(1);
+    threshold.SetLocalValue(1);
     PlatformLib::PPtr<cKORSyncPlayedGamesProcessImpl> played(cKORSyncPlayedGamesProcessImpl::Get());
     cKORSyncPlayedGamesProcess::Install(played.Get());
     EXPECT_EQ(chosen(), "(none)");
@@ -462,7 +465,7 @@ TEST_F(CrossPromotionTest, ThePlayedGamesProcessHoldsGamePromotionsBackUntilEnou
     EXPECT_EQ(chosen(), "(none)");
     played->IncrementGamesPlayed();
     EXPECT_NE(chosen(), "(none)");
-    threshold.Set(threshold.GetDefault());
+    threshold.SetLocalValue(threshold.GetDefault());
     played->Shutdown();
     for (int i = 0; i < 10 && !played->IsEnded(); ++i)
         PlatformLib::gProcessManager.Update();

@@ -26,9 +26,9 @@ public:
     template<class V>
     ParameterValue(P& parameter, const V& value) : m_Parameter(parameter)
     {
-        m_Parameter.Set(value);
+        m_Parameter.SetLocalValue(value);
     }
-    ~ParameterValue() { m_Parameter.Set(m_Parameter.GetDefault()); }
+    ~ParameterValue() { m_Parameter.SetLocalValue(m_Parameter.GetDefault()); }
     ParameterValue(const ParameterValue&) = delete;
     ParameterValue& operator=(const ParameterValue&) = delete;
 

@@ -288,9 +288,9 @@ TEST_F(OnlineConfigPackage, AccessorsReadTheServersValuesWithTheirRules)
     EXPECT_EQ(config.GetGiftPackSize(Qv::PureString("buyin")), 0);
     {
         PlatformLib::GameServerIntParameter weight(Qv::PureString("AdProviderWeight_maker"), 9100, INT_MIN, 0);
-        weight.Set(7);
+        weight.SetLocalValue(7);
         PlatformLib::GameServerIntParameter gift(Qv::PureString("GiftPackSize_buyin"), 9101, INT_MIN, 0);
-        gift.Set(5);
+        gift.SetLocalValue(5);
         EXPECT_EQ(config.GetAdProviderPriority(Qv::String("maker")), 7);
         EXPECT_EQ(config.GetGiftPackSize(Qv::PureString("buyin")), 5);
     }

@@ -594,13 +594,13 @@ TEST_F(PushNotifManager, ARotationNotificationIsScheduledOncePerTableInARow)
 
     // Switched off by either server setting.
     auto& disabled = PlatformLib::GameServerTelemetryParameters::ParameterDisableFreeTableRotation();
-    disabled.Set(true);
+    disabled.SetLocalValue(true);
     local.CreateLocalPushNotification(2, 0, 0, 0, 0, 0);
-    disabled.Set(false);
+    disabled.SetLocalValue(false);
     auto& enabled = PlatformLib::GameServerTelemetryParameters::ParameterLocalPushEnabled();
-    enabled.Set(false);
+    enabled.SetLocalValue(false);
     local.CreateLocalPushNotification(2, 0, 0, 0, 0, 0);
-    enabled.Set(true);
+    enabled.SetLocalValue(true);
     EXPECT_EQ(scheduler.scheduled.size(), 3u);
     StringTable::sInstance = &m_Table;
     cQPLocalPushNotificationManager::SetScheduler(nullptr);

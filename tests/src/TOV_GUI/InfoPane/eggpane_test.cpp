@@ -69,7 +69,7 @@ protected:
     {
         cRunningTableGame::Set(nullptr);
         EggUnlockProgressHandler().ClearProgressForTest();
-        Parameters::ParameterUseEggProgressUnlock2().Set(false);
+        Parameters::ParameterUseEggProgressUnlock2().SetLocalValue(false);
         PaneTest::TearDown();
     }
     cKOREggsUnlockProgressPane* Pane() { return Handler<cKOREggsUnlockProgressPane>("Eggs"); }
@@ -169,9 +169,9 @@ TEST_F(EggPaneTest, ThePaneIsAPageOnlyWhileUnlockProgressIsEnabled)
 {
     Show("Eggs");
     cKOREggsUnlockProgressPane* pane = Pane();
-    Parameters::ParameterUseEggProgressUnlock2().Set(false);
+    Parameters::ParameterUseEggProgressUnlock2().SetLocalValue(false);
     EXPECT_FALSE(pane->IsDataValid());
-    Parameters::ParameterUseEggProgressUnlock2().Set(true);
+    Parameters::ParameterUseEggProgressUnlock2().SetLocalValue(true);
     EXPECT_TRUE(pane->IsDataValid());
 }
 

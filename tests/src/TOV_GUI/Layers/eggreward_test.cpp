@@ -56,8 +56,8 @@ protected:
         table->local.name = Qv::Ucs2(Qv::PureUcs2(kName, 7));
         // The product's configuration answers the screens.
         cKOROnlineConfig::Get();
-        Parameters::ParameterUseEggProgressUnlock2().Set(true);
-        Parameters::ParameterEggProgressTokenRewardSize().Set(10);
+        Parameters::ParameterUseEggProgressUnlock2().SetLocalValue(true);
+        Parameters::ParameterEggProgressTokenRewardSize().SetLocalValue(10);
         EggUnlockProgressHandler() = cKOREggUnlockProgressHandler();
 
         m_Layer = Qv::SharedPointer<cBasicGUILayer>(new cBasicGUILayer);
@@ -71,8 +71,8 @@ protected:
     {
         m_Layer->Destroy();
         m_Layer = Qv::SharedPointer<cBasicGUILayer>();
-        Parameters::ParameterUseEggProgressUnlock2().Set(false);
-        Parameters::ParameterEggProgressTokenRewardSize().Set(10);
+        Parameters::ParameterUseEggProgressUnlock2().SetLocalValue(false);
+        Parameters::ParameterEggProgressTokenRewardSize().SetLocalValue(10);
         EggUnlockProgressHandler() = cKOREggUnlockProgressHandler();
         gTableInfoHolder.entries.removeAll();
         gTableInfoHolder.tableCount = 0;
@@ -139,7 +139,7 @@ TEST_F(EggRewardTest, TheTokenRewardShowsTheNumberAndTheDefaultIcon)
     EXPECT_EQ(Handler()->GetRewardTexture().GetTexture(), nullptr);
     EXPECT_NE(Icon()->GetCurrentTexture(), &Handler()->GetRewardTexture());
     // Unlocking switched off: no text at all.
-    Parameters::ParameterUseEggProgressUnlock2().Set(false);
+    Parameters::ParameterUseEggProgressUnlock2().SetLocalValue(false);
     m_Layer->Activate(cKOREggRewardLayerHandler::TokenReward);
     Handler()->SetParam(cKOREggRewardLayerHandler::TokenReward);
     EXPECT_TRUE(text16(Handler()->GetRewardText()).empty());

@@ -16,7 +16,7 @@
 #include "applet.h"
 #include "BallTracker.h"
 #include "game_flow.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "string_table.h"
 #include "Standins/GameShell.h"
 #include "TOV_GUI/Layers/MetaGameInfoLayer.h"
@@ -441,7 +441,7 @@ TEST(TableFlow, TheGameAroundTheTable)
         id = -1;
     info.systemAchievements[0] = 501;
     info.systemAchievements[3] = 504;
-    PlatformLib::GameServerTelemetryParameters::ParameterBT_BallTrackinEnabled2().Set(Qv::String("7,12"));
+    PlatformLib::GameServerTelemetryParameters::ParameterBT_BallTrackinEnabled2().SetLocalValue(Qv::String("7,12"));
     cZoruzozAchievementHandler::Get().Reset();
     GameFlowObject_Table::s_achievementWarningShown = false;
     for (int run = 0; run < 2; ++run) {
@@ -505,7 +505,7 @@ TEST(TableFlow, TheGameAroundTheTable)
         EXPECT_EQ(cTablePauseMenuInterface::GetCurrent(), nullptr);
         gameFlow.setFlowManager(nullptr);
     }
-    PlatformLib::GameServerTelemetryParameters::ParameterBT_BallTrackinEnabled2().Set(Qv::String());
+    PlatformLib::GameServerTelemetryParameters::ParameterBT_BallTrackinEnabled2().SetLocalValue(Qv::String());
     controller.swipeStart[0] = controller.swipeStart[1] = 0.0f;
 }
 

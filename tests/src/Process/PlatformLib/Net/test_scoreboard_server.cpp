@@ -14,10 +14,11 @@
 #include "Process/PlatformLib/Net/GameServerScoreboard.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/datafolder.h"
 #include "support/gameserver/testgameserver.h"
 #include "support/process_test_clock.h"
+#include "support/telemetryevents.h"
 #include "net_test_text.h"
 
 using namespace PlatformLib;
@@ -58,7 +59,7 @@ protected:
         m_savedStamp = GSScoreboardQueryTransaction::m_LastQueryTimeStamp;
         GSScoreboardQueryTransaction::m_LastQueryTimeStamp = 0.0;
         GameServerConnection::ClearUserInfoCache();
-        GameServerTelemetry::Get()->ClearRecordedEvents();
+        zztest::RecordTelemetryEvents();
         SetCredentialsOnUnencryptedLinks(true);
     }
 
@@ -223,7 +224,8 @@ TEST_F(ScoreboardEndToEnd, ThreePlayersSubmitQueryAndKeepTheirScoresAcrossAResta
     const GSFriend& f = list->GetFriends()[0];
     EXPECT_EQ(f.m_UserID, b.id());
     EXPECT_EQ(Text(f.m_Name), "Guest3002");
-    EXPECT_EQ(Text(f.m_UniqueID), "3002");
+    // The id the friend was named by comes back as its SHA-256 digest.
+    EXPECT_EQ(Text(f.m_UniqueID), "3ba982075eba89702c1637b9ce03d8a3d8b6dce9434dd07a4c30b5525ab27850");
     EXPECT_EQ(f.m_AuthType, eGameServerAuthenticationType_DeviceID);
 
     // The server restarts on the same folder (on new ports): a player signs
