@@ -15,6 +15,7 @@
 #include "Process/MetagameServices.h"
 #include "Process/ScoresServices.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
+#include "Standins/AnalyticsClient.h"
 #include "Standins/AppServices.h"
 #include "Standins/DeviceClass.h"
 #include "Standins/GameShell.h"
@@ -194,7 +195,8 @@ bool tovAppDelegate::didFinishLaunching(int width, int height, const AppDictiona
     trace("Qv::initialize");
     Qv::initialize(width, height);
     trace("analytics start");
-    cAnalyticsClient::Get().Start(ids.analyticsId);
+    AnalyticsClient::Get().ConfigureFromSettings();
+    AnalyticsClient::Get().Start(ids.analyticsId);
     trace("display link");
     startDisplayLink();
     trace("cQanAdSystem::Init");

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "GUI/GUI.h"
+#include "MetricSystem.h"
 #include "Process/PopUpMessageBoxAtStartUpProcess.h"
 #include "Process/QP/OpenDashboardMenuEvent.h"
 #include "Process/QP/SendFeedbackMailProcess.h"
@@ -129,8 +130,8 @@ void InitAppObject::InitGame()
         Qv::fileSystem->setErrorHandler(&m_ErrorHandler);
     gGameConfig.Init();
     cTOVGame::Get().InitGameConfig();
-    MetricSystem::Init();
-    MetricSystem::SessionStart();
+    gMetricSystem.Init();
+    gMetricSystem.SessionStart();
     m_State = 4;
 }
 

@@ -15,10 +15,6 @@
 #include "user_profile.h"
 #include "voz_handler.h"
 
-RTI_DEFINE_CLASS_WITH(cStartPopUpOpened, tEventEmitterRTIClass)
-void cStartPopUpOpened::InitClass(cClassRTIBase*, cStartPopUpOpened*) {}
-void cStartPopUpOpened::Trigger() { TriggerAppEvent(this, GetClass()); }
-
 namespace {
 
 cPopUpMessageBoxAtStartUpProcess::sActions& Actions()

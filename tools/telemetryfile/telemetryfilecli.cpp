@@ -18,6 +18,7 @@
 #include "Process/PlatformLib/ProtectedFile.h"
 #include "Process/PlatformLib/Telemetry/TelemetryRecords.h"
 #include "_linux/filekey.h"
+#include "base/filesystem.h"
 
 namespace TelemetryFileTool {
 
@@ -180,6 +181,8 @@ int telemetryfileMain(int argc, const char* const* argv, std::string& out, std::
         err += "telemetryfile: " + command + " takes " + std::to_string(wanted - 1) + " file name(s)\n" + kUsage;
         return 2;
     }
+    if (Qv::fileSystem_default.getNMaxOpenedFiles() == 0)
+        Qv::fileSystem_default.setNMaxOpenedFiles(16);
     if (!key.empty() && !Qv::setFileKeyFromText(Qv::PureString(key.c_str()))) {
         err += "telemetryfile: --key needs 32 hexadecimal digits\n";
         return 2;

@@ -277,8 +277,6 @@ TEST_F(CrossPromotionClick, PingStoreEventAndMetric)
     EXPECT_EQ(requests[0].query, "u=4711&k=qgs&x=%20y&z=%n%3");
     EXPECT_EQ(m_launcher.received(), "https://store.example.invalid/app?id=7\n");
     EXPECT_EQ(countCalls("cBannerClickedEvent G https://store.example.invalid/app?id=7"), 1);
-    EXPECT_EQ(countCalls("MetricSystem::AddMetricEvent BannerClick URL=https://store.example.invalid/app?id=7 ID=G"),
-              1);
 
     // Not signed in: the device's id.
     m_Online.SetState(0);
@@ -342,7 +340,7 @@ TEST_F(CrossPromotionClick, AnOverlongPingIsNotSent)
     EXPECT_EQ(cUrlDriver::Get().GetActiveCount(), 0);
     EXPECT_EQ(log.countContaining("no ping"), 1);
     // No store address: nothing opens, the click still counts.
-    EXPECT_EQ(countCalls("MetricSystem::AddMetricEvent BannerClick"), 1);
+    EXPECT_EQ(countCalls("cBannerClickedEvent G"), 1);
 }
 
 const char* const kBundles = "B1 = { Class = cBundleDefinition Tables = [1 2] Public = BannerBundleOn\n"

@@ -26,9 +26,12 @@
 #include "Process/PlatformLib/Online.h"
 #include "Process/PlatformLib/ProtectedFile.h"
 #include "Process/PlatformLib/System.h"
+#include "Process/PlatformLib/Telemetry/GameServerParameter.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/datafolder.h"
 #include "_linux/filekey.h"
+#include "base/filesystem.h"
+#include "base/qvp.h"
 #include "base/systemargs.h"
 #include "qvpackwriter.h"
 #include "support/process_test_clock.h"
@@ -139,6 +142,28 @@ inline std::string ReadProtected(const std::string& path, bool* loaded = nullptr
 }
 
 
+// A configuration that sets three of the send queue's tunables.
+inline const char* const kTunables = "TelemetryClient:TelemetryClient = {\n"
+                                     "  SystemParameters = [\n"
+                                     "    SQ_send_timeout_sec = \"29.5\"\n"
+                                     "    SQ_packet_size_b = \"4096\"\n"
+                                     "    Resend_delay_sec = \"7.4\"\n"
+                                     "  ]\n"
+                                     "}\n";
+
+// The five tunables as the catalogue declares them (made once).
+inline void DeclareTunables()
+{
+    using PlatformLib::GameServerFloatParameter;
+    using PlatformLib::GameServerIntParameter;
+    constexpr int none = PlatformLib::GameServerParameterBase::kNoDim;
+    static GameServerIntParameter queue(Qv::PureString("SQ_max_queue_size_kb"), 2201, none, 1024);
+    static GameServerFloatParameter timeout(Qv::PureString("SQ_send_timeout_sec"), 2202, none, 30.0f);
+    static GameServerIntParameter packet(Qv::PureString("SQ_packet_size_b"), 2203, none, 10240);
+    static GameServerFloatParameter report(Qv::PureString("Force_state_send_freq_sec"), 2204, none, 86400.0f);
+    static GameServerFloatParameter resend(Qv::PureString("Resend_delay_sec"), 2205, none, 5.0f);
+}
+
 class TelemetryServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -146,6 +171,11 @@ protected:
         m_dataBefore = Qv::getDataFolder();
         m_programBefore = Text(Qv::System::getProgramPath());
         UseFolders();
+        if (Qv::fileSystem_default.getNMaxOpenedFiles() == 0)
+            Qv::fileSystem_default.setNMaxOpenedFiles(16);
+        // The package manager's slots, as start-up sizes them.
+        if (Qv::qvpManager.getSize() == 0)
+            Qv::qvpManager.setSize(16);
         process_test_clock::Install();
         RegisterServiceEventTypes();
         PlatformLib::GameServerTelemetry* service = PlatformLib::GameServerTelemetry::Get();
@@ -194,17 +224,40 @@ protected:
     // works.
     bool StartService()
     {
+        while (true) {
+            bool gated = false;
+            for (const auto& dependency : Service().GetDependencies())
+                gated = gated || dependency.Get() == Gate();
+            if (!gated)
+                break;
+            Service().RemoveDependency(Gate());
+        }
         return StepUntil([] { return Service().GetState() == PlatformLib::eProcessState::Work; });
     }
-    // Stops the service (which saves) and waits until it has ended.
+    // Stops the service (which saves) and keeps it from starting again until
+    // StartService; true once it has stopped.
     bool StopService()
     {
         PlatformLib::GameServerTelemetry& service = Service();
+        bool gated = false;
+        for (const auto& dependency : service.GetDependencies())
+            gated = gated || dependency.Get() == Gate();
+        if (!gated)
+            service.DependsOn(Gate());
         const PlatformLib::eProcessState state = service.GetState();
-        if (state == PlatformLib::eProcessState::Stopped || state == PlatformLib::eProcessState::None)
+        if (state == PlatformLib::eProcessState::None || state == PlatformLib::eProcessState::StartPending ||
+            state == PlatformLib::eProcessState::Stopped)
             return true;
         service.Stop();
         return StepUntil([&] { return Service().GetState() == PlatformLib::eProcessState::Stopped; }, 400);
+    }
+    // A process that never works: while the service depends on it, it does
+    // not start.
+    static PlatformLib::Process* Gate()
+    {
+        static PlatformLib::RCOReference<PlatformLib::Process> gate(
+            new PlatformLib::Process(Qv::PureString("TelemetryTestGate"), false));
+        return gate.Get();
     }
 
     // The external cache folder (the data folder) and the program's folder
@@ -245,6 +298,9 @@ protected:
 
     // Fires the application's background event.
     static void GoToBackground() { PlatformLib::System::Get()->m_BackgroundEvent.Trigger(); }
+
+    // Back to the state a start finds, with the folders as they are.
+    static void ResetService() { Reset(Service()); }
 
     zztest::TempDir m_cache;
     zztest::TempDir m_program;
