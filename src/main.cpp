@@ -923,7 +923,7 @@ int runProgram(void* user)
         if (gActiveTableID == -1)
             gActiveTableID = options.table;
         // The tutorial is offered (asked), not forced.
-        PlatformLib::GameServerTelemetryParameters::ParameterTutorialPopUp().Set(false);
+        PlatformLib::GameServerTelemetryParameters::ParameterTutorialPopUp().SetLocalValue(false);
         result = MenuRun(options, *controls).run();
     } else {
         result = TableRun(options, *controls, picture).run();

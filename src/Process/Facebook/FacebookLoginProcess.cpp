@@ -8,7 +8,7 @@
 #include "Process/PlatformLib/Net/GameServerConnection.h"
 #include "Process/PlatformLib/Net/GameServerTypes.h"
 #include "Process/QanGameServer/AccountBoxes.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/SocialNetworkClient.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "base/format.h"

@@ -2,7 +2,7 @@
 
 #include "Process/PlatformLib/Net/NetSettings.h"
 #include "Process/QanGameServer/AccountSettings.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/systeminfo.h"
 #include "base/config.h"
 #include "base/format.h"
@@ -164,7 +164,8 @@ bool AccountSettings::ApplyClientSettingsFile(const Qv::PureString& pathText)
     if (reader.Read("GameConfigURL", value)) {
         // Empty: no title configuration to fetch.
         if (value.empty() || IsHttps(value))
-            PlatformLib::GameServerTelemetryParameters::ParameterGame_config_url().Set(Qv::String(value.c_str()));
+            PlatformLib::GameServerTelemetryParameters::ParameterGame_config_url().SetLocalValue(
+                Qv::String(value.c_str()));
         else
             reader.Refuse("GameConfigURL");
     }

@@ -14,7 +14,7 @@
 #include "Process/QP/PushNotif/QPPushNotificationManager.h"
 #include "Process/QP/PushNotif/UpdatePushNotifDataProcess.h"
 #include "Standins/GameShell.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Process/ProfileFileIO.h"
 #include "Process/ZoruzozProfileProcess.h"
 #include "Standins/StandinCalls.h"
@@ -160,8 +160,8 @@ protected:
         // The manager has nothing pending once it is ready.
         m_Online.SetState(4);
         m_Screens->Show(m_Screens->m_Collection);
-        PlatformLib::GameServerTelemetryParameters::ParameterBuyInTokenAvailable().Set(false);
-        PlatformLib::GameServerTelemetryParameters::ParameterDialogType().Set(1);
+        PlatformLib::GameServerTelemetryParameters::ParameterBuyInTokenAvailable().SetLocalValue(false);
+        PlatformLib::GameServerTelemetryParameters::ParameterDialogType().SetLocalValue(1);
         userProfile.m_AA.m_Values.startTipId = 0;
         userProfile.m_AA.m_Values.startTipCount = 0;
         FirstStart() = 0;
@@ -189,7 +189,7 @@ protected:
         gTableInfoHolder.entries.removeAll();
         gTableInfoHolder.tableCount = 0;
         gVOZHandler.m_Config.StartTip = VOZHandler::sStartTip();
-        PlatformLib::GameServerTelemetryParameters::ParameterBuyInTokenAvailable().Set(true);
+        PlatformLib::GameServerTelemetryParameters::ParameterBuyInTokenAvailable().SetLocalValue(true);
         MsgBoxFixture::TearDown();
         setProfileFolder(Qv::PureString());
     }
@@ -249,7 +249,7 @@ protected:
 
 TEST_F(StartUpPopUps, WaitForTheCollectionScreenAndASignedInPlayerThenIntroduceBuyInTokens)
 {
-    PlatformLib::GameServerTelemetryParameters::ParameterBuyInTokenAvailable().Set(true);
+    PlatformLib::GameServerTelemetryParameters::ParameterBuyInTokenAvailable().SetLocalValue(true);
     const int tokens = cIntroduceBuyInTokenAtStartUp::s_Created;
     m_Screens->Show(m_Screens->m_Other);
     m_Online.SetState(2);
@@ -406,7 +406,7 @@ TEST_F(StartUpPopUps, ATrailerTipWithAPictureOpensTheOfferPopupAndEndsWithoutWai
 TEST_F(StartUpPopUps, ARecordWithoutAPictureOfTheServersKindShowsThePlainBox)
 {
     OpenedListener opened;
-    PlatformLib::GameServerTelemetryParameters::ParameterDialogType().Set(2);
+    PlatformLib::GameServerTelemetryParameters::ParameterDialogType().SetLocalValue(2);
     Tip(2, "TRAILER", 31, 1, 1, "Trailer2");
     EXPECT_EQ(Start(), (std::vector<std::string>{"WATCHTRAILER:0", "CONTINUE:1"}));
     EXPECT_EQ(m_Popups->m_Shown.Get(), nullptr);

@@ -142,7 +142,7 @@ protected:
         m_Driver->frame();
         userProfile.m_Loaded = true;
         userProfile.m_AA.m_Values.flags[UserProfileAASection::kStartupPopupPending] = 0;
-        PlatformLib::GameServerTelemetryParameters::ParameterLogoSkippable().Set(true);
+        PlatformLib::GameServerTelemetryParameters::ParameterLogoSkippable().SetLocalValue(true);
         cRootScreenProbe::s_Flags.clear();
         cLoadProbeLayer::s_Loads = 0;
         cLoadProbeLayer::s_LoadedOnLoader = false;
@@ -163,7 +163,7 @@ protected:
         m_Driver.reset();
         if (cTOVGUIParamHolder* holder = cTOVGUIParamHolder::Get())
             holder->GetDefaultLayersHolder().destroy();
-        PlatformLib::GameServerTelemetryParameters::ParameterLogoSkippable().Set(true);
+        PlatformLib::GameServerTelemetryParameters::ParameterLogoSkippable().SetLocalValue(true);
         setProfileFolder(Qv::PureString());
         StringTable::sInstance = m_SavedTable;
     }
@@ -319,7 +319,7 @@ class SplashSkip : public StartUpSequence, public ::testing::WithParamInterface<
 TEST_P(SplashSkip, ATapEndsTheClipOnlyOnceTheMenuHasLoadedAndWhenAllowed)
 {
     const SkipCase c = GetParam();
-    PlatformLib::GameServerTelemetryParameters::ParameterLogoSkippable().Set(c.skippable);
+    PlatformLib::GameServerTelemetryParameters::ParameterLogoSkippable().SetLocalValue(c.skippable);
     gameFlow.changeTo(new cGUIStarterObject);
     ASSERT_TRUE(Until([] { return Current<cGUISplashObjectP1>() != nullptr; }));
     cSplashLayer* layer = Splash();

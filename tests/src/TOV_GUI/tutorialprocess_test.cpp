@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "Events/SessionEvents.h"
 #include "GUI/GUI.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Process/ProfileFileIO.h"
 #include "Process/ZoruzozProfileProcess.h"
 #include "Standins/StandinCalls.h"
@@ -24,6 +25,7 @@
 #include "TOV_GUI/TutorialProcess.h"
 #include "applet.h"
 #include "tovguiengine.h"
+#include "support/eventcount.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/guipackages.h"
 #include "support/gui/msgboxkit.h"
@@ -104,8 +106,8 @@ protected:
             zzgui::endAllBoxes(*m_Driver);
         m_Driver.reset();
         cMEKStartGameBaseProcess::SetStarter(nullptr);
-        Parameters::ParameterTutorialEnabled().Set(true);
-        Parameters::ParameterTutorialPopUp().Set(true);
+        Parameters::ParameterTutorialEnabled().SetLocalValue(true);
+        Parameters::ParameterTutorialPopUp().SetLocalValue(true);
         gApplet.SetTVDevice(false);
         OfferedFlag() = 0;
         gActiveTableID = -1;
@@ -121,6 +123,7 @@ protected:
         gFrame = 0;
         gSaveProcess = nullptr;
         Standins::clearRecordedCalls();
+        m_Skipped.count = 0;
         m_Screen.StartGame(type);
     }
     void Frame()
@@ -150,6 +153,8 @@ protected:
 
     std::unique_ptr<zzgui::GuiFrameDriver> m_Driver;
     cFakeMsgBoxLayer* m_Boxes = nullptr;
+    // The tutorial-skipped events since the game start.
+    zztest::EventCount<cTutorialSkippedEvent> m_Skipped;
     cMenuScreen m_Screen;
 };
 
@@ -173,7 +178,7 @@ TEST_F(TutorialProcessTest, WithNothingToOfferTheGameStartsOnTheSecondFrame)
         gStarts.clear();
         gSavedFirst.clear();
         OfferedFlag() = c.flag;
-        Parameters::ParameterTutorialEnabled().Set(c.enabled);
+        Parameters::ParameterTutorialEnabled().SetLocalValue(c.enabled);
         gApplet.SetTVDevice(c.tv);
         StartGame(2);
         Frame();
@@ -206,14 +211,14 @@ TEST_F(TutorialProcessTest, TheForcedTutorialOpensAndTheGameFollowsItsClose)
     Frames(2);
     EXPECT_EQ(gStarts, std::vector<int>{13});
     EXPECT_EQ(gSavedFirst, std::vector<bool>(gStarts.size(), true));
-    EXPECT_EQ(Recorded("cTutorialSkippedEvent"), 0);
+    EXPECT_EQ(m_Skipped.count, 0);
 }
 
 // The offer's two answers.
 TEST_F(TutorialProcessTest, TheOfferAsksAndEachAnswerIsRemembered)
 {
     Start("tp_layers.cfg");
-    Parameters::ParameterTutorialPopUp().Set(false);
+    Parameters::ParameterTutorialPopUp().SetLocalValue(false);
     for (int answer : {1, 0}) {
         gStarts.clear();
         gSavedFirst.clear();
@@ -233,7 +238,7 @@ TEST_F(TutorialProcessTest, TheOfferAsksAndEachAnswerIsRemembered)
         const int handled = gFrame;
         if (answer == 1) {
             // No: one skipped event, the game on the next frame.
-            EXPECT_EQ(Recorded("cTutorialSkippedEvent"), 1);
+            EXPECT_EQ(m_Skipped.count, 1);
             EXPECT_TRUE(gStarts.empty());
             Frames(3);
             EXPECT_EQ(gStarts, std::vector<int>{handled + 1});
@@ -241,7 +246,7 @@ TEST_F(TutorialProcessTest, TheOfferAsksAndEachAnswerIsRemembered)
         } else {
             // Yes: the tutorial, then the game.
             EXPECT_TRUE(Tutorial()->IsActive());
-            EXPECT_EQ(Recorded("cTutorialSkippedEvent"), 0);
+            EXPECT_EQ(m_Skipped.count, 0);
             EXPECT_TRUE(gStarts.empty());
             Tutorial()->Deactivate();
             Frames(2);
@@ -257,7 +262,7 @@ TEST_F(TutorialProcessTest, TheOfferAsksAndEachAnswerIsRemembered)
 TEST_F(TutorialProcessTest, ATapBesideTheBoxEndsTheOfferWithoutAGame)
 {
     Start("tp_layers.cfg");
-    Parameters::ParameterTutorialPopUp().Set(false);
+    Parameters::ParameterTutorialPopUp().SetLocalValue(false);
     gFrame = 0;
     PlatformLib::PPtr<cTutorialProcess> process(new cTutorialProcess(&m_Screen));
     ASSERT_TRUE(UntilBox());
@@ -265,7 +270,7 @@ TEST_F(TutorialProcessTest, ATapBesideTheBoxEndsTheOfferWithoutAGame)
     Frames(30);
     EXPECT_TRUE(gStarts.empty());
     EXPECT_EQ(OfferedFlag(), 0);
-    EXPECT_EQ(Recorded("cTutorialSkippedEvent"), 0);
+    EXPECT_EQ(m_Skipped.count, 0);
     EXPECT_FALSE(cGUIMsgBoxHandler::IsAnyActive());
     EXPECT_EQ(process->GetState(), PlatformLib::eProcessState::Finished) << "the process has ended";
     process = nullptr;
@@ -294,7 +299,7 @@ TEST_F(TutorialProcessTest, WithoutATutorialLayerTheGameStartsAtOnce)
 TEST_F(TutorialProcessTest, WithoutABoxLayerTheOfferIsSkippedAndTheGameStarts)
 {
     Start("tp_noboxes.cfg", false);
-    Parameters::ParameterTutorialPopUp().Set(false);
+    Parameters::ParameterTutorialPopUp().SetLocalValue(false);
     zztest::LogCapture log(GUI::log_gui);
     StartGame(0);
     Frames(3);
@@ -302,7 +307,7 @@ TEST_F(TutorialProcessTest, WithoutABoxLayerTheOfferIsSkippedAndTheGameStarts)
     EXPECT_EQ(gSavedFirst, std::vector<bool>(gStarts.size(), true));
     EXPECT_EQ(OfferedFlag(), 0) << "not asked";
     EXPECT_FALSE(Tutorial()->IsActive());
-    EXPECT_EQ(Recorded("cTutorialSkippedEvent"), 0);
+    EXPECT_EQ(m_Skipped.count, 0);
     EXPECT_EQ(log.countContaining("no layer shows message boxes"), 1);
 }
 

@@ -30,7 +30,7 @@
 
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "GUI/RTISystem/SQVM.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/datafolder.h"
 #include "base/config.h"
 #include "base/crc32.h"
@@ -242,8 +242,10 @@ TEST_F(RemoteRecords, BundlesOwnTheTablesOfTheirPurchaseMask)
 
 TEST_F(RemoteRecords, AnEmptyPublicIsNeverPublic)
 {
-    PlatformLib::GameServerBoolParameter on(Qv::PureString("BundleOn"), 900, 0, true);
-    PlatformLib::GameServerBoolParameter empty(Qv::PureString(""), 901, 0, true);
+    PlatformLib::GameServerBoolParameter on(Qv::PureString("BundleOn"), 900,
+                                            PlatformLib::GameServerParameterBase::kNoDim, true);
+    PlatformLib::GameServerBoolParameter empty(Qv::PureString(""), 901, PlatformLib::GameServerParameterBase::kNoDim,
+                                               true);
     cBundleDefinition bundle;
     EXPECT_FALSE(bundle.IsPublic());
     bundle.Public = Qv::PureString("BundleOn");

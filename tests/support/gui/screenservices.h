@@ -22,7 +22,7 @@
 //   zzgui::TestCatalogue catalogue;
 //   zzgui::OnlineState online(true);
 //   zzgui::ServerParameter<bool> skip(Parameters::ParameterEnableTutorialSkipButton(), false);
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "base/qvtypes.h"
 #include "support/online/fakeonlineservices.h"
 
@@ -87,9 +87,9 @@ public:
     ServerParameter(PlatformLib::GameServerParameter<T>& parameter, const T& value)
         : m_Parameter(parameter), m_Previous(parameter.Get())
     {
-        m_Parameter.Set(value);
+        m_Parameter.SetLocalValue(value);
     }
-    ~ServerParameter() { m_Parameter.Set(m_Previous); }
+    ~ServerParameter() { m_Parameter.SetLocalValue(m_Previous); }
     ServerParameter(const ServerParameter&) = delete;
     ServerParameter& operator=(const ServerParameter&) = delete;
 

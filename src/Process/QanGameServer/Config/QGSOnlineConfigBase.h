@@ -8,7 +8,7 @@
 // once, made on first use with its name, id and default; the telemetry
 // service replaces the default with the server's value.
 #include "Process/PlatformLib/Event.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
 
@@ -72,6 +72,17 @@ public:
     virtual bool IsStoreButtonEnabled() { return false; }
     virtual bool IsBuyInScreenBuyButtonDisabled();
     virtual bool IsWatchTrailerButtonVisible() { return true; }
+    // The product's settings the screens read; these are the base values,
+    // the product's configuration answers the server's.
+    // Local notifications of the free-table rotation.
+    virtual bool IsLocalPushNotificationEnabled() const { return true; }
+    virtual bool IsDisabledFreeTableRotation() const { return false; }
+    // Hours of one rotation period.
+    virtual float GetFreeTableRotationHours() const { return 168.0f; }
+    // Tables unlock by score progress, and the buy-in tokens the progress's
+    // token reward gives.
+    virtual bool IsEggUnlockEnabled() const { return false; }
+    virtual int GetEggUnlockTokenRewardSize() const { return 0; }
 
     bool IsBannerEnabled() const;
     // A copy of the promotion id to prefer (empty: none).

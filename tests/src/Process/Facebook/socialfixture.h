@@ -14,7 +14,7 @@
 #include "Process/Facebook/FacebookLoginProcess.h"
 #include "Process/Facebook/FacebookServices.h"
 #include "Standins/FacebookHandler.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/SocialNetworkClient.h"
 #include "user_profile.h"
 

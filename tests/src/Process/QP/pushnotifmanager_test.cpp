@@ -14,7 +14,7 @@
 #include "Process/QP/PushNotif/UpdatePushNotifDataProcess.h"
 #include "GUI/GUIQVTexture.h"
 #include "Standins/GameShell.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/MEK/KOROnlineConfig.h"
 #include "TOV_GUI/Screens/ZIR2/OfferMsgBoxInstances.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
@@ -110,6 +110,8 @@ protected:
     void SetUp() override
     {
         MsgBoxFixture::SetUp();
+        // The product's configuration answers the manager.
+        cKOROnlineConfig::Get();
         Qv::setDataFolder(Qv::PureString(m_Folder.path().c_str()));
         SetPushNotifDataAddress(Qv::PureString());
         gApplet.SetMainMenuReached(false);
@@ -586,19 +588,19 @@ TEST_F(PushNotifManager, ARotationNotificationIsScheduledOncePerTableInARow)
     ASSERT_EQ(scheduler.scheduled.size(), 3u);
     EXPECT_EQ(scheduler.scheduled[0].body, Qv::PureString("Table one \xC3\xA9"));
     EXPECT_EQ(scheduler.scheduled[1].body, Qv::PureString("Table two"));
-    EXPECT_EQ(scheduler.scheduled[0].fireInSeconds, 24.0 * 3600.0);
+    EXPECT_EQ(scheduler.scheduled[0].fireInSeconds, 168.0 * 3600.0);
     EXPECT_EQ(scheduler.badges, std::vector<int>({0, 0, 0}));
     EXPECT_EQ(userProfile.m_VIP.GetLastPushNotifTable(), 1);
 
     // Switched off by either server setting.
     auto& disabled = PlatformLib::GameServerTelemetryParameters::ParameterDisableFreeTableRotation();
-    disabled.Set(true);
+    disabled.SetLocalValue(true);
     local.CreateLocalPushNotification(2, 0, 0, 0, 0, 0);
-    disabled.Set(false);
+    disabled.SetLocalValue(false);
     auto& enabled = PlatformLib::GameServerTelemetryParameters::ParameterLocalPushEnabled();
-    enabled.Set(false);
+    enabled.SetLocalValue(false);
     local.CreateLocalPushNotification(2, 0, 0, 0, 0, 0);
-    enabled.Set(true);
+    enabled.SetLocalValue(true);
     EXPECT_EQ(scheduler.scheduled.size(), 3u);
     StringTable::sInstance = &m_Table;
     cQPLocalPushNotificationManager::SetScheduler(nullptr);

@@ -8,7 +8,7 @@
 #include "Process/PlatformLib/Net/NetSettings.h"
 #include "Process/QanGameServer/AccountSettings.h"
 #include "Process/QanGameServer/ClientSettingsFile.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/systeminfo.h"
 #include "support/logcapture.h"
 #include "support/testsupport.h"
@@ -40,7 +40,7 @@ protected:
         PlatformLib::SetCAFile(Qv::PureString(""));
         PlatformLib::SetErrorReportHost(Qv::PureString(""));
         Qv::setForcedNetworkType(-1);
-        PlatformLib::GameServerTelemetryParameters::ParameterGame_config_url().Set(Qv::String());
+        PlatformLib::GameServerTelemetryParameters::ParameterGame_config_url().SetLocalValue(Qv::String());
     }
 
     // Applies the text as the file; the lines logged meanwhile.

@@ -8,7 +8,7 @@
 
 #include "Process/PlatformLib/Singleton.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/MEK/KOROnlineConfig.h"
 #include "applet.h"
 
 namespace {
@@ -23,10 +23,10 @@ protected:
     void TearDown() override
     {
         gApplet.SetTVDevice(false);
-        Parameters::ParameterTutorialEnabled().Set(true);
-        Parameters::ParameterTutorialPopUp().Set(true);
-        Parameters::ParameterDialogType().Set(1);
-        Parameters::ParameterBuyInTokenPackGiftNum().Set(50);
+        Parameters::ParameterTutorialEnabled().SetLocalValue(true);
+        Parameters::ParameterTutorialPopUp().SetLocalValue(true);
+        Parameters::ParameterDialogType().SetLocalValue(1);
+        Parameters::ParameterBuyInTokenPackGiftNum().SetLocalValue(50);
     }
 };
 
@@ -101,11 +101,11 @@ TEST_F(OnlineConfigBase, ATelevisionNeverOffersTheTutorialButStillForcesItsPopup
     gApplet.SetTVDevice(true);
     EXPECT_FALSE(config.IsTutorialEnabled());
     EXPECT_TRUE(config.IsForceTutorialPopUp());
-    Parameters::ParameterTutorialPopUp().Set(false);
+    Parameters::ParameterTutorialPopUp().SetLocalValue(false);
     EXPECT_FALSE(config.IsForceTutorialPopUp());
     gApplet.SetTVDevice(false);
     EXPECT_TRUE(config.IsTutorialEnabled());
-    Parameters::ParameterTutorialEnabled().Set(false);
+    Parameters::ParameterTutorialEnabled().SetLocalValue(false);
     EXPECT_FALSE(config.IsTutorialEnabled());
 }
 
@@ -118,8 +118,8 @@ TEST_F(OnlineConfigBase, IntegerValuesAreReadAsTheirLow32Bits)
     } cases[] = {{4294967296LL, 0}, {4294967297LL, 1}, {-1, -1}, {2, 2}, {0xFFFFFFFFLL, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.server);
-        Parameters::ParameterDialogType().Set(c.server);
-        Parameters::ParameterBuyInTokenPackGiftNum().Set(c.server);
+        Parameters::ParameterDialogType().SetLocalValue(c.server);
+        Parameters::ParameterBuyInTokenPackGiftNum().SetLocalValue(c.server);
         EXPECT_EQ(config.GetDialogType(), c.read);
         EXPECT_EQ(config.GetBuyInTokenPackGiftNum(), c.read);
     }

@@ -10,7 +10,7 @@
 
 #include "GUI/Movie/GUIQVMovieNode.h"
 #include "Standins/EggUnlockProgress.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/MEK/KOROnlineConfig.h"
 #include "TOV_GUI/InfoPane/MEK/KOREggsUnlockProgressPane.h"
 #include "TOV_GUI/Screens/RunningTableGame.h"
 #include "lbpanekit.h"
@@ -61,13 +61,15 @@ protected:
         if (HasFatalFailure())
             return;
         EggUnlockProgressHandler().ClearProgressForTest();
+        // The product's configuration answers the pane.
+        cKOROnlineConfig::Get();
         cRunningTableGame::Set(nullptr);
     }
     void TearDown() override
     {
         cRunningTableGame::Set(nullptr);
         EggUnlockProgressHandler().ClearProgressForTest();
-        Parameters::ParameterUseEggProgressUnlock2().Set(false);
+        Parameters::ParameterUseEggProgressUnlock2().SetLocalValue(false);
         PaneTest::TearDown();
     }
     cKOREggsUnlockProgressPane* Pane() { return Handler<cKOREggsUnlockProgressPane>("Eggs"); }
@@ -167,9 +169,9 @@ TEST_F(EggPaneTest, ThePaneIsAPageOnlyWhileUnlockProgressIsEnabled)
 {
     Show("Eggs");
     cKOREggsUnlockProgressPane* pane = Pane();
-    Parameters::ParameterUseEggProgressUnlock2().Set(false);
+    Parameters::ParameterUseEggProgressUnlock2().SetLocalValue(false);
     EXPECT_FALSE(pane->IsDataValid());
-    Parameters::ParameterUseEggProgressUnlock2().Set(true);
+    Parameters::ParameterUseEggProgressUnlock2().SetLocalValue(true);
     EXPECT_TRUE(pane->IsDataValid());
 }
 

@@ -9,7 +9,7 @@
 
 #include "Process/PlatformLib/Singleton.h"
 #include "Standins/BundleStore/LicenseHandler.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "base/qvstring.h"
 #include "base/sharedobject.h"
 #include "base/ucs2.h"
@@ -112,7 +112,10 @@ inline Qv::SharedPointer<cBundleDefinition> Bundle(const std::string& id, const 
 // parameter that puts the test's bundles on offer.
 class Offer {
 public:
-    Offer() : m_On(Qv::PureString("BundleTestOn"), 9150, 0, true) { m_Saved = VOZHandler::Get().m_Bundles; }
+    Offer() : m_On(Qv::PureString("BundleTestOn"), 9150, PlatformLib::GameServerParameterBase::kNoDim, true)
+    {
+        m_Saved = VOZHandler::Get().m_Bundles;
+    }
     ~Offer() { VOZHandler::Get().m_Bundles = m_Saved; }
     Offer(const Offer&) = delete;
     Offer& operator=(const Offer&) = delete;

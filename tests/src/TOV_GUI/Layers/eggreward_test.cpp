@@ -13,7 +13,7 @@
 #include "GUI/RenderableTextObject.h"
 #include "Process/PlatformLib/ProcessManager.h"
 #include "Standins/EggUnlockProgress.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/MEK/KOROnlineConfig.h"
 #include "TOV_GUI/Layers/BasicGUILayer.h"
 #include "TOV_GUI/Layers/EggRewardLayerHandler.h"
 #include "TOV_GUI/Layers/TOVDefaultLayersHolder.h"
@@ -54,8 +54,10 @@ protected:
         table->hasLocalData = true;
         static const Qv::u16 kName[] = {u'K', u'i', u'n', u'g', u'd', u'o', u'm'};
         table->local.name = Qv::Ucs2(Qv::PureUcs2(kName, 7));
-        Parameters::ParameterUseEggProgressUnlock2().Set(true);
-        Parameters::ParameterEggProgressTokenRewardSize().Set(10);
+        // The product's configuration answers the screens.
+        cKOROnlineConfig::Get();
+        Parameters::ParameterUseEggProgressUnlock2().SetLocalValue(true);
+        Parameters::ParameterEggProgressTokenRewardSize().SetLocalValue(10);
         EggUnlockProgressHandler() = cKOREggUnlockProgressHandler();
 
         m_Layer = Qv::SharedPointer<cBasicGUILayer>(new cBasicGUILayer);
@@ -69,8 +71,8 @@ protected:
     {
         m_Layer->Destroy();
         m_Layer = Qv::SharedPointer<cBasicGUILayer>();
-        Parameters::ParameterUseEggProgressUnlock2().Set(false);
-        Parameters::ParameterEggProgressTokenRewardSize().Set(10);
+        Parameters::ParameterUseEggProgressUnlock2().SetLocalValue(false);
+        Parameters::ParameterEggProgressTokenRewardSize().SetLocalValue(10);
         EggUnlockProgressHandler() = cKOREggUnlockProgressHandler();
         gTableInfoHolder.entries.removeAll();
         gTableInfoHolder.tableCount = 0;
@@ -137,7 +139,7 @@ TEST_F(EggRewardTest, TheTokenRewardShowsTheNumberAndTheDefaultIcon)
     EXPECT_EQ(Handler()->GetRewardTexture().GetTexture(), nullptr);
     EXPECT_NE(Icon()->GetCurrentTexture(), &Handler()->GetRewardTexture());
     // Unlocking switched off: no text at all.
-    Parameters::ParameterUseEggProgressUnlock2().Set(false);
+    Parameters::ParameterUseEggProgressUnlock2().SetLocalValue(false);
     m_Layer->Activate(cKOREggRewardLayerHandler::TokenReward);
     Handler()->SetParam(cKOREggRewardLayerHandler::TokenReward);
     EXPECT_TRUE(text16(Handler()->GetRewardText()).empty());

@@ -11,7 +11,7 @@
 #include "CFrond/WYN/Balls/Porszivo.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "user_profile.h"
 #include "hosttest.h"
 #include "scene/space.h"
@@ -173,7 +173,7 @@ TEST(BallRedirector, WhichBallsAreClaimedAndCorrected)
 TEST(BallRedirector, TheServerFactorScalesTheReach)
 {
     auto& parameter = PlatformLib::GameServerTelemetryParameters::ParameterPorszivoFactor();
-    parameter.Set(0.0f);
+    parameter.SetLocalValue(0.0f);
     {
         LooksTable t(TwoRedirectors());
         auto* r = t.node<Porszivo>("rm3");
@@ -184,14 +184,14 @@ TEST(BallRedirector, TheServerFactorScalesTheReach)
         t.aim(0, 2.0f, 0.0f);
         EXPECT_TRUE(r->Process());
         // A game start reads the factor again.
-        parameter.Set(7.0f);
+        parameter.SetLocalValue(7.0f);
         t.host->Reset();
         EXPECT_EQ(r->factor, 1.0f);
         t.aim(0, 2.0f, 2.0f);
         EXPECT_TRUE(r->Process());
         EXPECT_EQ(t.probe().first, std::vector<Qv::s64>{0});
     }
-    parameter.Set(1.0f);
+    parameter.SetLocalValue(1.0f);
 }
 
 TEST(BallRedirector, IdsGoOnOverTablesAndBadNodesLeaveItInert)

@@ -16,7 +16,7 @@
 #include "applet.h"
 #include "BallTracker.h"
 #include "game_flow.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "string_table.h"
 #include "Standins/GameShell.h"
 #include "TOV_GUI/Layers/MetaGameInfoLayer.h"
@@ -106,9 +106,10 @@ TEST(TableFlow, MetaInformationByGameType)
         int type;
         const char* calls;
     } cases[] = {
-        {0, "MetricSystem::AddMetricEvent Single Play Table=Sample Table, cApplet::SetPresence RP_TABLE"},
-        {3, "MetricSystem::AddMetricEvent Local Hotseat Table=Sample Table PlayerNum=3, "
-            "cApplet::SetPresence RP_LOCALMULTI"},
+        // The metric events of the session's start are no operation: nothing
+        // is recorded of them.
+        {0, "cApplet::SetPresence RP_TABLE"},
+        {3, "cApplet::SetPresence RP_LOCALMULTI"},
         {-1, "cApplet::SetPresence RP_LOCAL_SPLIT"},
         {1, "cApplet::SetPresence RP_ONLINEMULTI"},
         {5, ""},
@@ -129,7 +130,7 @@ TEST(TableFlow, MetaInformationByGameType)
     Standins::gameType = 0;
 }
 
-TEST(TableFlow, MetricCarriesTheNameAsUtf8)
+TEST(TableFlow, TheNameIsUtf8AndTheMetricEventRecordsNothing)
 {
     // "Élan 東" (two- and three-byte characters), as the game's end reports it.
     TableInfo info = sampleTable();
@@ -140,8 +141,7 @@ TEST(TableFlow, MetricCarriesTheNameAsUtf8)
         Standins::clearRecordedCalls();
         GameFlowObject_Table flow;
         ASSERT_TRUE(flow.setMetaInfo(info, type, Qv::PureString("table.qvm"), Qv::PureString("score.qvm")));
-        EXPECT_NE(hosttest::calls({"MetricSystem"}).find("Table=\xC3\x89lan \xE6\x9D\xB1"), std::string::npos)
-            << type << ": " << hosttest::calls({"MetricSystem"});
+        EXPECT_EQ(hosttest::calls({"MetricSystem"}), "") << type;
     }
     Standins::gameType = 0;
 }
@@ -441,7 +441,7 @@ TEST(TableFlow, TheGameAroundTheTable)
         id = -1;
     info.systemAchievements[0] = 501;
     info.systemAchievements[3] = 504;
-    PlatformLib::GameServerTelemetryParameters::ParameterBT_BallTrackinEnabled2().Set(Qv::String("7,12"));
+    PlatformLib::GameServerTelemetryParameters::ParameterBT_BallTrackinEnabled2().SetLocalValue(Qv::String("7,12"));
     cZoruzozAchievementHandler::Get().Reset();
     GameFlowObject_Table::s_achievementWarningShown = false;
     for (int run = 0; run < 2; ++run) {
@@ -505,7 +505,7 @@ TEST(TableFlow, TheGameAroundTheTable)
         EXPECT_EQ(cTablePauseMenuInterface::GetCurrent(), nullptr);
         gameFlow.setFlowManager(nullptr);
     }
-    PlatformLib::GameServerTelemetryParameters::ParameterBT_BallTrackinEnabled2().Set(Qv::String());
+    PlatformLib::GameServerTelemetryParameters::ParameterBT_BallTrackinEnabled2().SetLocalValue(Qv::String());
     controller.swipeStart[0] = controller.swipeStart[1] = 0.0f;
 }
 

@@ -12,7 +12,7 @@
 #include "CFrond/WYN/VersionCheckers.h"
 #include "CFrond/WYN/WYN.h"
 #include "Standins/DeviceClass.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/StandinCalls.h"
 #include "hosttest.h"
 #include "play_table.h"
@@ -238,10 +238,12 @@ TEST(SysEvent, LaunchButtonEventsReachTheHudsButtonsExactlyAsNamed)
 
 TEST(OnlineConfig, GetHandsOnTheServerParameterReadAtInitialisation)
 {
-    PlatformLib::GameServerBoolParameter flag("ZzRulesFlag", 9101, 0, true);
-    PlatformLib::GameServerFloatParameter factor("ZzRulesFactor", 9102, 0, 2.5f);
-    PlatformLib::GameServerStrParameter text("ZzRulesText", 9103, 0, Qv::String("hello"));
-    PlatformLib::GameServerIntParameter count("ZzRulesCount", 9104, 0, -12);
+    PlatformLib::GameServerBoolParameter flag("ZzRulesFlag", 9101, PlatformLib::GameServerParameterBase::kNoDim, true);
+    PlatformLib::GameServerFloatParameter factor("ZzRulesFactor", 9102, PlatformLib::GameServerParameterBase::kNoDim,
+                                                 2.5f);
+    PlatformLib::GameServerStrParameter text("ZzRulesText", 9103, PlatformLib::GameServerParameterBase::kNoDim,
+                                             Qv::String("hello"));
+    PlatformLib::GameServerIntParameter count("ZzRulesCount", 9104, PlatformLib::GameServerParameterBase::kNoDim, -12);
     std::vector<std::string> lines;
     const char* params[] = {"", "ZzRulesFlag", "ZzRulesFactor", "ZzRulesText", "ZzRulesCount", "NoSuchParameter"};
     for (int i = 0; i < 6; ++i) {
@@ -256,7 +258,7 @@ TEST(OnlineConfig, GetHandsOnTheServerParameterReadAtInitialisation)
         lines.push_back(id + ".connect('StringValue', tp" + std::to_string(i) + ", 'text')");
     }
     RulesTable t(lines);
-    flag.Set(false); // read once, when the table initialised
+    flag.SetLocalValue(false); // read once, when the table initialised
     for (const char* id : {"oc0", "oc1", "oc2", "oc3", "oc4", "oc5"})
         t.call(id, "Get");
     EXPECT_EQ(t.summary(), "undefined(), int(1), float(2.5), string(hello), int(-12), undefined()");

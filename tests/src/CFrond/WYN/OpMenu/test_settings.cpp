@@ -15,7 +15,7 @@
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/OpMenu/Settings.h"
 #include "CFrond/WYN/WYN.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/StandinCalls.h"
 #include "support/profile/profilefile.h"
 #include "user_profile.h"
@@ -339,7 +339,8 @@ TEST(SettingsHandler, AdjustmentsStoreTheirChoiceAndTakePresets)
 
 TEST(SettingsHandler, TheServersSwitchClearsAuditsAtEveryRestart)
 {
-    PlatformLib::GameServerIntParameter disable("DisableBooking_SAMPLE", 14120, 0, 1);
+    PlatformLib::GameServerIntParameter disable("DisableBooking_SAMPLE", 14120,
+                                                PlatformLib::GameServerParameterBase::kNoDim, 1);
     AuditTable t;
     t.host->tableInfo->shortName = "SAMPLE";
     t.handler().SetBooking(t.node("games"), BookingValue::Int(5));
@@ -388,7 +389,8 @@ TEST(SettingsStorage, TheCommittedSettingsComeBackFromTheProfileFileOnlyForTheSa
     // whatever the profile kept (the switch applies after the load), and
     // again after a restart; adjustments still come back.
     {
-        PlatformLib::GameServerIntParameter disable("DisableBooking_TABLE", 14121, 0, 1);
+        PlatformLib::GameServerIntParameter disable("DisableBooking_TABLE", 14121,
+                                                    PlatformLib::GameServerParameterBase::kNoDim, 1);
         profile.tableNodeAlt(21).data = committed;
         AuditTable t(auditTableLines(), 0, 21, "");
         EXPECT_EQ(t.value("games", true), "0");

@@ -18,7 +18,7 @@
 #include "Process/PlatformLib/Online.h"
 #include "Process/PlatformLib/ProtectedFile.h"
 #include "Process/PlatformLib/System.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/datafolder.h"
 #include "_linux/executablepath.h"
 #include "_linux/filekey.h"
@@ -152,7 +152,7 @@ protected:
 
     static void SetURL(const std::string& url)
     {
-        GameServerTelemetryParameters::ParameterGame_config_url().Set(Qv::String(url.c_str()));
+        GameServerTelemetryParameters::ParameterGame_config_url().SetLocalValue(Qv::String(url.c_str()));
     }
 
     // Puts the bytes in the server's content folder; the URL that names them.

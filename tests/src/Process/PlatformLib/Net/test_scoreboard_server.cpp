@@ -14,10 +14,11 @@
 #include "Process/PlatformLib/Net/GameServerScoreboard.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/datafolder.h"
 #include "support/gameserver/testgameserver.h"
 #include "support/process_test_clock.h"
+#include "support/telemetryevents.h"
 #include "net_test_text.h"
 
 using namespace PlatformLib;
@@ -58,7 +59,7 @@ protected:
         m_savedStamp = GSScoreboardQueryTransaction::m_LastQueryTimeStamp;
         GSScoreboardQueryTransaction::m_LastQueryTimeStamp = 0.0;
         GameServerConnection::ClearUserInfoCache();
-        GameServerTelemetry::Get()->ClearRecordedEvents();
+        zztest::RecordTelemetryEvents();
         SetCredentialsOnUnencryptedLinks(true);
     }
 

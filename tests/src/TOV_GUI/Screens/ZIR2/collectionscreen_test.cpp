@@ -19,7 +19,7 @@
 #include "GUI/Movie/GUIQVModelNode.h"
 #include "Process/QP/SendFeedbackMailProcess.h"
 #include "Process/PlatformLib/Event.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/Notifications/TelemetryStates.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/Store/TableDownloads.h"
@@ -279,11 +279,12 @@ TEST_F(CollectionScreenTest, APublicBundleSwapsTheDashboardForTheBundlesButtonAn
     cButtonSetButton* bundles = screen->GetButton(cCollectionScreenBase::IdBundles);
     const float dashboardX = X(dashboard);
 
-    static PlatformLib::GameServerBoolParameter offer(Qv::PureString("CollectionTestBundlePublic"), 9001, 0, false);
+    static PlatformLib::GameServerBoolParameter offer(Qv::PureString("CollectionTestBundlePublic"), 9001,
+                                                      PlatformLib::GameServerParameterBase::kNoDim, false);
     auto* bundle = new cBundleDefinition();
     bundle->Public = Qv::String("CollectionTestBundlePublic");
     gVOZHandler.m_Bundles.add(Qv::SharedPointer<cBundleDefinition>(bundle));
-    offer.Set(true);
+    offer.SetLocalValue(true);
     gVOZHandler.m_DataChanged.Trigger();
 
     // The dashboard button leaves first ...
@@ -299,7 +300,7 @@ TEST_F(CollectionScreenTest, APublicBundleSwapsTheDashboardForTheBundlesButtonAn
     EXPECT_EQ(row->GetPhase(), cAnimatedButtonLayout::PhaseIdle);
 
     // No bundle on offer any more: the reverse.
-    offer.Set(false);
+    offer.SetLocalValue(false);
     PlatformLib::GameServerTelemetry::Get()->GetParameterChangedEvent().Trigger(Qv::PureString("CollectionTestBundlePublic"),
                                                                               &offer);
     for (int i = 0; i < 60 && row->GetPhase() != cAnimatedButtonLayout::PhaseIdle; ++i)

@@ -16,9 +16,9 @@
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/RenderableTextObject.h"
 #include "Process/QP/PushNotif/QPPushNotificationManager.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "string_table.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/MEK/KOROnlineConfig.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/StorePurchases.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
@@ -93,7 +93,7 @@ protected:
     {
         cZoruzozWatchTrailerEvent::s_ClassRTI.GetEvent().UnregisterEventHandler(&m_Trailers);
         cKORBuyProcess::SetHoldForTest(false);
-        cKOROnlineConfig::Get()->Set50PercentSale(false);
+        PlatformLib::GameServerTelemetryParameters::ParameterSpecialSale50().Set(false);
         if (m_Driver)
             zzgui::endAllBoxes(*m_Driver);
         if (m_Notifications) {
@@ -359,7 +359,7 @@ TEST_F(OfferPopupTest, PackSaleShowsTheNoTokenTextEvenWithTokens)
 {
     PlatformLib::GameServerIntParameter gift(Qv::PureString("BuyInTokenGiftWhenPurchasedTablePITID_33"), 9033,
                                              INT_MIN, 0);
-    gift.Set(5);
+    gift.SetLocalValue(5);
     ASSERT_EQ(cPackSaleScreen::TokensForTable(TestCatalogue::StoreTable), 5);
     const PlatformLib::PPtr<cPackSaleMsgBoxInstance> popup =
         Open(new cPackSaleMsgBoxInstance(TestCatalogue::StoreTable));
@@ -379,7 +379,7 @@ TEST_F(OfferPopupTest, PackSaleBuyClosesAndBuysOnlyAPackThatCanBeBought)
 {
     PlatformLib::GameServerIntParameter gift(Qv::PureString("BuyInTokenGiftWhenPurchasedTablePITID_33"), 9033,
                                              INT_MIN, 0);
-    gift.Set(4);
+    gift.SetLocalValue(4);
     struct Case {
         int table;
         bool leaves; // the table leaves the catalogue while the popup is up
@@ -647,7 +647,8 @@ TEST_F(OfferPopupTest, SpecialOfferBadgeFollowsTheHalfPriceSale)
     };
     for (const Case c : {Case{true, "upsell_image_percent.qvt"}, Case{false, "upsell_image_percent_33.qvt"}}) {
         SCOPED_TRACE(c.badge);
-        cKOROnlineConfig::Get()->Set50PercentSale(c.halfPrice);
+        cKOROnlineConfig::Get();
+        PlatformLib::GameServerTelemetryParameters::ParameterSpecialSale50().Set(c.halfPrice);
         const PlatformLib::PPtr<cPushNotifSpecialOfferMsgBoxInstance> popup = Open(
             new cPushNotifSpecialOfferMsgBoxInstance(Qv::String("n2"), 1, Qv::String("OFFER_HEADER"),
                                                      Qv::String("OFFER_TEXT")));

@@ -6,7 +6,7 @@
 #include <climits>
 
 #include "Process/PlatformLib/Singleton.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/MEK/KOROnlineConfig.h"
 
 namespace {
 
@@ -17,14 +17,16 @@ class OnlineConfigTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        Parameters::ParameterBannerEnabled().Set(Parameters::ParameterBannerEnabled().GetDefault());
-        Parameters::ParameterBannerID().Set(Parameters::ParameterBannerID().GetDefault());
-        Parameters::ParameterInstantEnterOnTouch().Set(Parameters::ParameterInstantEnterOnTouch().GetDefault());
-        Parameters::ParameterEnableTutorialSkipButton().Set(
+        Parameters::ParameterBannerEnabled().SetLocalValue(Parameters::ParameterBannerEnabled().GetDefault());
+        Parameters::ParameterBannerID().SetLocalValue(Parameters::ParameterBannerID().GetDefault());
+        Parameters::ParameterInstantEnterOnTouch().SetLocalValue(
+            Parameters::ParameterInstantEnterOnTouch().GetDefault());
+        Parameters::ParameterEnableTutorialSkipButton().SetLocalValue(
             Parameters::ParameterEnableTutorialSkipButton().GetDefault());
-        Parameters::ParameterPlungerHelperAppaerTimer().Set(
+        Parameters::ParameterPlungerHelperAppaerTimer().SetLocalValue(
             Parameters::ParameterPlungerHelperAppaerTimer().GetDefault());
-        Parameters::ParameterBuyInTokenAvailable().Set(Parameters::ParameterBuyInTokenAvailable().GetDefault());
+        Parameters::ParameterBuyInTokenAvailable().SetLocalValue(
+            Parameters::ParameterBuyInTokenAvailable().GetDefault());
     }
     cKOROnlineConfig& Config() { return *PlatformLib::Singleton<cKOROnlineConfig>::Get(); }
 };
@@ -52,12 +54,12 @@ TEST_F(OnlineConfigTest, UnsetParametersGiveTheirDefaults)
 TEST_F(OnlineConfigTest, AccessorsReadTheValuesTheServerSets)
 {
     cQGSOnlineConfigBase& config = Config();
-    Parameters::ParameterInstantEnterOnTouch().Set(false);
-    Parameters::ParameterEnableTutorialSkipButton().Set(false);
-    Parameters::ParameterBuyInTokenAvailable().Set(false);
-    Parameters::ParameterPlungerHelperAppaerTimer().Set(2.5f);
-    Parameters::ParameterBannerEnabled().Set(true);
-    Parameters::ParameterBannerID().Set(Qv::String("spring_promo"));
+    Parameters::ParameterInstantEnterOnTouch().SetLocalValue(false);
+    Parameters::ParameterEnableTutorialSkipButton().SetLocalValue(false);
+    Parameters::ParameterBuyInTokenAvailable().SetLocalValue(false);
+    Parameters::ParameterPlungerHelperAppaerTimer().SetLocalValue(2.5f);
+    Parameters::ParameterBannerEnabled().SetLocalValue(true);
+    Parameters::ParameterBannerID().SetLocalValue(Qv::String("spring_promo"));
     EXPECT_FALSE(config.IsInstantEnterOnTouch());
     EXPECT_FALSE(config.IsEnabledTutorialSkipButton());
     EXPECT_FALSE(config.IsBuyInTokenAvailable());
@@ -67,7 +69,7 @@ TEST_F(OnlineConfigTest, AccessorsReadTheValuesTheServerSets)
 
     // A copy: changing the parameter later leaves it as it was.
     const Qv::String id = config.GetBannerID();
-    Parameters::ParameterBannerID().Set(Qv::String("other"));
+    Parameters::ParameterBannerID().SetLocalValue(Qv::String("other"));
     EXPECT_EQ(id, Qv::String("spring_promo"));
 }
 
@@ -91,7 +93,7 @@ TEST_F(OnlineConfigTest, TheTokenGiftOfATableIsFoundByItsFormattedName)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + std::string(" asked ") + std::to_string(c.asked));
         PlatformLib::GameServerIntParameter parameter(Qv::PureString(c.name), 9000, INT_MIN, 0);
-        parameter.Set(c.value);
+        parameter.SetLocalValue(c.value);
         EXPECT_EQ(config.GetBuyInTokenForThisTablePITIDWhenBuyed(c.asked), c.expected);
     }
     // A parameter of the name but not an integer counts as unset.
