@@ -11,6 +11,7 @@
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Standins/SocialEvents.h"
 #include "Standins/SocialNetworkClient.h"
+#include "base/format.h"
 #include "net.h"
 #include "table_info_holder.h"
 

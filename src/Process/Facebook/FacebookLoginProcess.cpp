@@ -11,6 +11,7 @@
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/SocialNetworkClient.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
+#include "base/format.h"
 #include "net.h"
 #include "user_profile.h"
 

@@ -82,6 +82,21 @@ TEST_F(SocialLogin, ARestoreAtStartSignsTheProfilesPlayerInSilentlyAndTheFriends
     EXPECT_FALSE(Friends().IsFailed());
 }
 
+TEST_F(SocialLogin, BeforeStartNothingRunsAndAFinishedLoginIsNotTakenOver)
+{
+    Client().SetCachedSession(Person("1001", "Ada", "Lee", "tok"));
+    Client().ScriptLogin(Outcome::Accept, Person("1001", "Ada", "Lee", "tok"));
+    Steps(5);
+    EXPECT_FALSE(Session().m_LoginProcess) << "no restore before Start";
+    PlatformLib::PPtr<cFacebookLoginResult> login = Session().Connect(true);
+    ASSERT_TRUE(StepUntil([&] { return Ended(login.Get()); }));
+    Steps(3);
+    EXPECT_TRUE(login->m_Connected);
+    EXPECT_FALSE(Session().IsLoggedIn());
+    EXPECT_TRUE(m_Events.states.empty());
+    EXPECT_EQ(Session().GetAuthType(), 11);
+}
+
 TEST_F(SocialLogin, ARestoreKeepsOnlyTheProfilesPlayerAndStartsNothingWithoutACache)
 {
     struct Case {
