@@ -175,7 +175,7 @@ void cFacebookLoginProcess::Record()
 {
     PlatformLib::GameServerConnection::SetSysID(static_cast<PlatformLib::eMetricSystemID>(3), m_UserID);
     PlatformLib::GameServerConnection::SetSysID(static_cast<PlatformLib::eMetricSystemID>(12), m_AccessToken);
-    PlatformLib::GameServerTelemetryStates::StateFB_json().SetValue(m_UserInformation);
+    PlatformLib::GameServerTelemetryStates::StateFB_json().Set(m_UserInformation);
     userProfile.m_Facebook.SetUserID(m_UserID);
     userProfile.write();
 }

@@ -12,6 +12,7 @@
 #include "Process/QanGameServer/QGSAuthInfo.h"
 #include "Process/QanGameServer/QGSFacebookProfileLinkProcess.h"
 #include "Standins/Account/MEKGame.h"
+#include "Standins/Notifications/TelemetryStates.h"
 #include "_linux/datafolder.h"
 #include "socialfixture.h"
 #include "support/logcapture.h"
@@ -25,11 +26,13 @@ class SocialLogin : public SocialFixture {};
 
 std::string SysID(int id)
 {
-    PlatformLib::GameServerStateCollection* c =
+    // The catalogue makes the collection at launch; here on first use.
+    PlatformLib::GameServerTelemetryStates::StateSYSID3();
+    PlatformLib::GameServerStrCollectionState* c =
         PlatformLib::GameServerTelemetry::Get()->GetStrCollectionState(Qv::PureString("SYSID3"));
     if (!c || !c->GetState(id))
         return std::string();
-    const Qv::String v = c->GetState(id)->GetValue();
+    const Qv::String v = c->GetState(id)->Get();
     return std::string(v.chars(), size_t(v.length()));
 }
 
@@ -54,7 +57,7 @@ TEST_F(SocialLogin, ARestoreAtStartSignsTheProfilesPlayerInSilentlyAndTheFriends
     EXPECT_NE(SysID(3), sys3);
     EXPECT_EQ(SysID(12).size(), 32u);
     EXPECT_EQ(SysID(12).find("tok"), std::string::npos) << "only a digest of the token";
-    const std::string info = Str(PlatformLib::GameServerTelemetryStates::StateFB_json().GetValue());
+    const std::string info = Str(PlatformLib::GameServerTelemetryStates::StateFB_json().Get());
     EXPECT_NE(info.find("\"first_name\":\"Ada\""), std::string::npos) << info;
     EXPECT_NE(info.find("\"last_name\":\"Lee\""), std::string::npos) << info;
     const sQGSAuthInfo auth = Session().GetAuthInfo();
@@ -252,7 +255,7 @@ TEST_F(SocialLogin, TheExtraFieldParameterExtendsTheFieldList)
     LogInAs(me);
     ASSERT_FALSE(Client().GetRequests().empty());
     EXPECT_EQ(Client().GetRequests()[0], "GET me?fields=id,name,first_name,middle_name,last_name,email");
-    const std::string info = Str(PlatformLib::GameServerTelemetryStates::StateFB_json().GetValue());
+    const std::string info = Str(PlatformLib::GameServerTelemetryStates::StateFB_json().Get());
     EXPECT_NE(info.find("\"email\":\"ada@example.org\""), std::string::npos) << info;
 }
 
