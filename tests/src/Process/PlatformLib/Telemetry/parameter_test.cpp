@@ -14,6 +14,7 @@
 #include "Process/PlatformLib/Telemetry/GameServerParameter.h"
 #include "Standins/GameServerTelemetry.h"
 
+namespace parametertest {
 namespace {
 
 using namespace PlatformLib;
@@ -332,3 +333,4 @@ TEST(ParameterForms, ValuesThatDoNotFitTheWire)
 }
 
 } // namespace
+} // namespace parametertest
