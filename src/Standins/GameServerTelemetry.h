@@ -5,7 +5,7 @@
 // of queued for sending.
 #include <climits>
 
-#include "Standins/Telemetry/GameServerEvent.h"
+#include "Process/PlatformLib/Telemetry/GameServerEvent.h"
 #include "Process/PlatformLib/Telemetry/GameServerParameter.h"
 #include "Standins/Telemetry/GameServerState.h"
 #include "base/dynamicarray.h"
@@ -24,11 +24,14 @@ public:
     // (no server changes them here; tests fire it).
     Event<void(const Qv::PureString&, GameServerParameterBase*)>& GetParameterChangedEvent();
 
+    // One event as it was written for sending, read back from its bytes.
     struct RecordedEvent {
         int typeId = 0;
         Qv::String typeName;
-        Qv::String group;
-        Qv::DynamicArray<GameServerEventParameter> parameters;
+        Qv::String category;
+        Qv::u32 number = 0;
+        Qv::s64 timeStamp = 0;
+        Qv::DynamicArray<GameServerEventValue> parameters; // every tagged sub-value
     };
 
     // The one service, made on first use.
@@ -38,9 +41,9 @@ public:
     GameServerParameterBase* GetParameter(const Qv::PureString& name) const;
     void RegisterParameter(GameServerParameterBase& parameter);
     void UnregisterParameter(GameServerParameterBase& parameter);
-    const GameServerEventType* FindEventType(int id) const;
+    // Event types, in the order they registered; the first of a name wins.
     void RegisterEventType(const GameServerEventType& type);
-    void UnregisterEventType(const GameServerEventType& type);
+    const GameServerEventType* GetEventTypeByName(const Qv::PureString& name) const;
 
     // The value of the text parameter of that name, or the default when
     // there is no text parameter of that name.
@@ -56,22 +59,30 @@ public:
     // ids), or null.
     GameServerStateCollection* GetStrCollectionState(const Qv::PureString& name) const;
 
-    // An event of the type of that name with up to 20 values (further ones
-    // are dropped), recorded as the typed events are (type id 0).
-    void CreateEventFromList(const Qv::PureString& typeName, int count, const GameServerEventParameter* parameters);
+    // An event of the type of that name with up to 20 values; nothing when
+    // no type of that name registered.
     template<class... P>
     void CreateEvent(const Qv::PureString& typeName, const P&... parameters)
     {
-        const GameServerEventParameter list[] = {GameServerEventParameter(), GameServerEventParameter(parameters)...};
-        CreateEventFromList(typeName, static_cast<int>(sizeof...(P)), list + 1);
+        if (const GameServerEventType* type = GetEventTypeByName(typeName))
+            GameServerEvent event(*type, parameters...);
     }
+    // Writes the event for sending (what an event's constructor calls).
+    void SendEvent(const GameServerEvent& event);
 
-    // The events handed over so far (a copy), oldest first: the latest
-    // kMaxRecordedEvents of them.
+    // Test hook: while on, every event written for sending is read back from
+    // its bytes and kept, the latest kMaxRecordedEvents of them.
     static constexpr int kMaxRecordedEvents = 1024;
+    void SetEventRecording(bool on);
+    // The kept events (a copy), oldest first.
     Qv::DynamicArray<RecordedEvent> GetRecordedEvents() const;
     void ClearRecordedEvents();
-    void Record(const GameServerEventType& type, int count, const GameServerEventParameter* parameters);
+
+    // What SendEvent uses here: the next number of the type's events, and
+    // the record keeping.
+    Qv::u32 TakeEventNumber(int typeId);
+    bool IsRecordingEvents() const;
+    void KeepRecordedEvent(const RecordedEvent& event);
 
 private:
     GameServerTelemetry();

@@ -50,7 +50,9 @@ RCOReference<WriteBuffer> DynamicRingBufferBase::OwnBuffer(int size, int alignme
     return RCOReference<WriteBuffer>(new RingPiece(std::move(own), data, size));
 }
 
-DynamicRingBufferBase::DynamicRingBufferBase(int pageSize) : m_PageSize(pageSize > 0 ? pageSize : 1), m_Offset(0) {}
+DynamicRingBufferBase::DynamicRingBufferBase(int pageSize) : m_PageSize(pageSize > 0 ? pageSize : 1), m_Offset(0), m_BytesInUse(0)
+{
+}
 
 DynamicRingBufferBase::~DynamicRingBufferBase()
 {
@@ -67,10 +69,12 @@ std::shared_ptr<DynamicRingBufferBase::Page> DynamicRingBufferBase::NewPage()
     return std::make_shared<Page>(m_PageSize);
 }
 
-void DynamicRingBufferBase::ReturnUnusedPieces()
+void DynamicRingBufferBase::CollectGarbage()
 {
-    while (!m_Pieces.empty() && m_Pieces.front().buffer->GetRefCount() == 1)
+    while (!m_Pieces.empty() && m_Pieces.front().buffer->GetRefCount() == 1) {
+        m_BytesInUse -= Qv::u64(m_Pieces.front().size);
         m_Pieces.pop_front();
+    }
     // Pages before the page of the oldest live piece hold nothing in use.
     // The current page stays: it is where the next piece goes.
     while (m_Pages.size() > 1 && (m_Pieces.empty() || m_Pieces.front().page != m_Pages.front().get())) {
@@ -87,7 +91,7 @@ void DynamicRingBufferBase::ReturnUnusedPieces()
 
 RCOReference<WriteBuffer> DynamicRingBufferBase::GetBuffer(int size, int alignment)
 {
-    ReturnUnusedPieces();
+    CollectGarbage();
     if (size < 0)
         size = 0;
     if (alignment < 1)
@@ -116,8 +120,9 @@ RCOReference<WriteBuffer> DynamicRingBufferBase::GetBuffer(int size, int alignme
     }
     const std::shared_ptr<Page>& page = m_Pages.back();
     RCOReference<WriteBuffer> piece(new RingPiece(page, page->data + start, size));
-    m_Pieces.push_back(Piece{piece, page.get()});
+    m_Pieces.push_back(Piece{piece, page.get(), size});
     m_Offset = start + size;
+    m_BytesInUse += Qv::u64(size);
     return piece;
 }
 
@@ -127,6 +132,7 @@ void DynamicRingBufferBase::Clear()
     m_Pages.clear();
     m_FreePages.clear();
     m_Offset = 0;
+    m_BytesInUse = 0;
 }
 
 } // namespace PlatformLib

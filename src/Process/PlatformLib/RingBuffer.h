@@ -8,6 +8,10 @@
 // the pages of everything carved after it; a page whose pieces have all gone
 // back returns to a small pool of free pages. A piece keeps its page alive
 // by itself, so a buffer held past Clear stays valid.
+//
+// The ring counts the bytes of the pieces it has handed out and not yet
+// taken back; a holder that keeps its pieces for long (the telemetry send
+// queue) bounds itself by that count.
 #include <deque>
 #include <memory>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Process/PlatformLib/Lock.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
+#include "base/qvtypes.h"
 
 namespace PlatformLib {
 
@@ -38,8 +43,15 @@ public:
     // that the alignment would push past a fresh page) gets a buffer of its
     // own.
     RCOReference<WriteBuffer> GetBuffer(int size, int alignment);
+    // Takes back the oldest pieces that nothing else refers to any more,
+    // stopping at the first one still in use (GetBuffer does this first).
+    void CollectGarbage();
     // Drops every piece and page; buffers still held elsewhere stay valid.
     void Clear();
+
+    // The sizes of the pieces handed out and not yet taken back. Buffers
+    // of their own (larger than a page) are not counted.
+    Qv::u64 GetBytesInUse() const { return m_BytesInUse; }
 
     int GetPageSize() const { return m_PageSize; }
     // Pages in the ring (the current one included), free pages in the pool,
@@ -53,22 +65,24 @@ private:
     struct Piece {
         RCOReference<WriteBuffer> buffer;
         Page* page;
+        int size; // as handed out: a holder may grow the buffer off the page
     };
 
-    void ReturnUnusedPieces();
     // Storage of its own, outside the ring.
     static RCOReference<WriteBuffer> OwnBuffer(int size, int alignment);
     std::shared_ptr<Page> NewPage();
 
     int m_PageSize;
     int m_Offset; // next free byte of the current (last) page
+    Qv::u64 m_BytesInUse;
     std::deque<Piece> m_Pieces;
     std::deque<std::shared_ptr<Page>> m_Pages;
     std::vector<std::shared_ptr<Page>> m_FreePages;
 };
 
-// The ring with a lock policy around GetBuffer and Clear.
-template<int PageSize, class L>
+// The ring with a lock policy around its changes. Without a policy it has
+// no lock of its own: its owner guards it (the telemetry lock does).
+template<int PageSize, class L = NoLock>
 class DynamicRingBuffer : public DynamicRingBufferBase {
 public:
     DynamicRingBuffer() : DynamicRingBufferBase(PageSize) {}
@@ -77,6 +91,11 @@ public:
     {
         ScopedLock<L> lock(m_Lock);
         return DynamicRingBufferBase::GetBuffer(size, alignment);
+    }
+    void CollectGarbage()
+    {
+        ScopedLock<L> lock(m_Lock);
+        DynamicRingBufferBase::CollectGarbage();
     }
     void Clear()
     {

@@ -10,11 +10,20 @@
 
 namespace PlatformLib {
 
+namespace {
+struct EventNumber {
+    int typeId;
+    Qv::u32 next;
+};
+} // namespace
+
 struct GameServerTelemetry::State {
     mutable Qv::Mutex mutex;
     Qv::DynamicArray<GameServerParameterBase*> parameters;
     Qv::DynamicArray<const GameServerEventType*> eventTypes;
+    Qv::DynamicArray<EventNumber> eventNumbers;
     Qv::DynamicArray<RecordedEvent> events;
+    bool recording = false;
     Qv::DynamicArray<GameServerStrState*> strStates;
     GameServerStateCollection sysIDs{Qv::PureString("SYSID3")};
 };
@@ -84,24 +93,6 @@ GameServerStateCollection* GameServerTelemetry::GetStrCollectionState(const Qv::
     return nullptr;
 }
 
-void GameServerTelemetry::CreateEventFromList(const Qv::PureString& typeName, int count,
-                                              const GameServerEventParameter* parameters)
-{
-    if (count > GameServerEvent::kMaxParameters)
-        count = GameServerEvent::kMaxParameters;
-    if (count < 0 || !parameters)
-        count = 0;
-    Qv::String call;
-    call.format("GameServerEvent %n", typeName);
-    Standins::recordCall(call);
-    Qv::MutexLock lock(m_State->mutex);
-    RecordedEvent& event = NextRecord(m_State->events);
-    event.typeId = 0;
-    event.typeName = typeName;
-    for (int i = 0; i < count; ++i)
-        event.parameters.add(parameters[i]);
-}
-
 GameServerTelemetry* GameServerTelemetry::Get()
 {
     // Made once and kept to the end: parameters and event types are
@@ -142,29 +133,51 @@ void GameServerTelemetry::UnregisterParameter(GameServerParameterBase& parameter
         }
 }
 
-const GameServerEventType* GameServerTelemetry::FindEventType(int id) const
-{
-    Qv::MutexLock lock(m_State->mutex);
-    for (const GameServerEventType* type : m_State->eventTypes)
-        if (type->GetId() == id)
-            return type;
-    return nullptr;
-}
-
 void GameServerTelemetry::RegisterEventType(const GameServerEventType& type)
 {
     Qv::MutexLock lock(m_State->mutex);
     m_State->eventTypes.add(&type);
+    m_State->eventNumbers.add(EventNumber{type.GetId(), 0});
 }
 
-void GameServerTelemetry::UnregisterEventType(const GameServerEventType& type)
+const GameServerEventType* GameServerTelemetry::GetEventTypeByName(const Qv::PureString& name) const
 {
     Qv::MutexLock lock(m_State->mutex);
-    for (Qv::s32 i = 0; i < m_State->eventTypes.getCount(); ++i)
-        if (m_State->eventTypes[i] == &type) {
-            m_State->eventTypes.removeAt(i);
-            return;
-        }
+    for (const GameServerEventType* type : m_State->eventTypes)
+        if (type->GetName() == name)
+            return type;
+    return nullptr;
+}
+
+Qv::u32 GameServerTelemetry::TakeEventNumber(int typeId)
+{
+    Qv::MutexLock lock(m_State->mutex);
+    for (EventNumber& entry : m_State->eventNumbers)
+        if (entry.typeId == typeId)
+            return entry.next++;
+    m_State->eventNumbers.add(EventNumber{typeId, 1});
+    return 0;
+}
+
+void GameServerTelemetry::SetEventRecording(bool on)
+{
+    Qv::MutexLock lock(m_State->mutex);
+    m_State->recording = on;
+}
+
+bool GameServerTelemetry::IsRecordingEvents() const
+{
+    Qv::MutexLock lock(m_State->mutex);
+    return m_State->recording;
+}
+
+void GameServerTelemetry::KeepRecordedEvent(const RecordedEvent& event)
+{
+    Qv::String call;
+    call.format("GameServerEvent %n %n", Qv::fs32(event.typeId), event.typeName);
+    Standins::recordCall(call);
+    Qv::MutexLock lock(m_State->mutex);
+    NextRecord(m_State->events) = event;
 }
 
 Qv::DynamicArray<GameServerTelemetry::RecordedEvent> GameServerTelemetry::GetRecordedEvents() const
@@ -177,22 +190,6 @@ void GameServerTelemetry::ClearRecordedEvents()
 {
     Qv::MutexLock lock(m_State->mutex);
     m_State->events.removeAll();
-}
-
-void GameServerTelemetry::Record(const GameServerEventType& type, int count, const GameServerEventParameter* parameters)
-{
-    if (count > GameServerEvent::kMaxParameters)
-        count = GameServerEvent::kMaxParameters;
-    Qv::String call;
-    call.format("GameServerEvent %n %n", Qv::fs32(type.GetId()), type.GetName());
-    Standins::recordCall(call);
-    Qv::MutexLock lock(m_State->mutex);
-    RecordedEvent& event = NextRecord(m_State->events);
-    event.typeId = type.GetId();
-    event.typeName = type.GetName();
-    event.group = type.GetGroup();
-    for (int i = 0; i < count; ++i)
-        event.parameters.add(parameters[i]);
 }
 
 } // namespace PlatformLib

@@ -1,5 +1,5 @@
 // The stand-ins that only record: the sound manager, the presence handler,
-// the device class, and the telemetry parameters and events.
+// the device class, and the telemetry parameters and states.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -77,52 +77,6 @@ TEST_F(StandinTest, ServerParametersHaveTheirDefaults)
     EXPECT_EQ(GameServerTelemetry::Get()->GetParameter(Qv::PureString("LocalFlag")), nullptr);
 }
 
-TEST_F(StandinTest, EventsAreRecordedWithTheirWireForm)
-{
-    using namespace PlatformLib;
-    GameServerTelemetry::Get()->ClearRecordedEvents();
-    static GameServerEventType type(1759, Qv::PureString("BT_BallTracking"), Qv::PureString("balltracking"));
-    EXPECT_EQ(GameServerTelemetry::Get()->FindEventType(1759), &type);
-    const Qv::s64 big = 0x0102030405060708LL;
-    GameServerEvent(type, big, 2.5f, "ab", 1.0f / 0.0f);
-    const auto events = GameServerTelemetry::Get()->GetRecordedEvents();
-    ASSERT_EQ(events.getCount(), 1);
-    ASSERT_EQ(events[0].parameters.getCount(), 4);
-    EXPECT_EQ(events[0].typeName, Qv::PureString("BT_BallTracking"));
-    EXPECT_EQ(calls().back(), "GameServerEvent 1759 BT_BallTracking");
-
-    RCOReference<WriteBuffer> out(new WriteBuffer());
-    for (const GameServerEventParameter& p : events[0].parameters)
-        p.Write(*out);
-    const std::string bytes(out->GetData(), static_cast<size_t>(out->GetLength()));
-    const std::string expected("\x00\x01\x02\x03\x04\x05\x06\x07\x08"
-                               "\x01\x00\x00\x20\x40"
-                               "\x04\x00\x02"
-                               "ab"
-                               "\x01\x00\x00\x00\x00",
-                               9 + 5 + 5 + 5);
-    EXPECT_EQ(bytes, expected);
-}
-
-TEST_F(StandinTest, EventsByTypeNameAreRecordedWithAtMostTwentyValues)
-{
-    using namespace PlatformLib;
-    GameServerTelemetry::Get()->ClearRecordedEvents();
-    GameServerTelemetry::Get()->CreateEvent(Qv::PureString("GameServerConnect"), 7, "hash", "OK");
-    GameServerEventParameter many[25];
-    for (int i = 0; i < 25; ++i)
-        many[i] = GameServerEventParameter(i);
-    GameServerTelemetry::Get()->CreateEventFromList(Qv::PureString("Many"), 25, many);
-    const auto events = GameServerTelemetry::Get()->GetRecordedEvents();
-    ASSERT_EQ(events.getCount(), 2);
-    EXPECT_EQ(events[0].typeName, Qv::PureString("GameServerConnect"));
-    ASSERT_EQ(events[0].parameters.getCount(), 3);
-    EXPECT_EQ(events[0].parameters[0].GetInt(), 7);
-    EXPECT_EQ(events[0].parameters[1].GetText(), Qv::PureString("hash"));
-    EXPECT_EQ(events[1].parameters.getCount(), 20);
-    EXPECT_EQ(calls().back(), "GameServerEvent Many");
-}
-
 TEST_F(StandinTest, StringParametersAndTheAccountIdStates)
 {
     using namespace PlatformLib;
@@ -149,23 +103,6 @@ TEST_F(StandinTest, StringParametersAndTheAccountIdStates)
     EXPECT_EQ(ids->GetState(18)->GetValue(), Qv::PureString("abc"));
     EXPECT_EQ(ids->GetState(-1), nullptr);
     EXPECT_EQ(ids->GetState(GameServerStateCollection::kMaxStates), nullptr);
-}
-
-TEST_F(StandinTest, TheEventRecordKeepsTheLatestEventsOnly)
-{
-    using namespace PlatformLib;
-    GameServerTelemetry* telemetry = GameServerTelemetry::Get();
-    telemetry->ClearRecordedEvents();
-    // Table after table sends its events: the record does not grow with
-    // them.
-    const int sent = 3 * GameServerTelemetry::kMaxRecordedEvents;
-    for (int i = 0; i < sent; ++i)
-        telemetry->CreateEvent(Qv::PureString("TableSession"), i);
-    const Qv::DynamicArray<GameServerTelemetry::RecordedEvent> events = telemetry->GetRecordedEvents();
-    ASSERT_EQ(events.getCount(), GameServerTelemetry::kMaxRecordedEvents);
-    EXPECT_EQ(events[0].parameters[0].GetInt(), sent - GameServerTelemetry::kMaxRecordedEvents);
-    EXPECT_EQ(events[events.getCount() - 1].parameters[0].GetInt(), sent - 1);
-    telemetry->ClearRecordedEvents();
 }
 
 TEST_F(StandinTest, ATextStateIsFoundByNameWhileItLives)

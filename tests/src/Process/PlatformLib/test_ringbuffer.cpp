@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -109,6 +110,34 @@ TEST(RingBuffer, PiecesReturnOldestFirstAndStopAtOneInUse)
     RCOReference<WriteBuffer> another = ring.GetBuffer(60000, 4);
     EXPECT_EQ(ring.GetPageCount(), 2);
     EXPECT_EQ(ring.GetPooledPageCount(), 2);
+}
+
+TEST(RingBuffer, BytesInUseComeBackOldestFirst)
+{
+    // The variant without a lock of its own, as the telemetry client keeps it.
+    PlatformLib::DynamicRingBuffer<65536> ring;
+    RCOReference<WriteBuffer> a = ring.GetBuffer(10240, 1);
+    RCOReference<WriteBuffer> b = ring.GetBuffer(10240, 1);
+    RCOReference<WriteBuffer> c = ring.GetBuffer(70000, 1); // its own storage: not counted
+    EXPECT_EQ(ring.GetBytesInUse(), 20480u);
+
+    // The newer piece is free, the older still held: nothing comes back.
+    b = nullptr;
+    ring.CollectGarbage();
+    EXPECT_EQ(ring.GetBytesInUse(), 20480u);
+
+    // A holder growing its piece off the page still gives back what it took.
+    a->Write(10240, std::string(10240, 'a').data());
+    a->WriteUInt8(1);
+    a = nullptr;
+    ring.CollectGarbage();
+    EXPECT_EQ(ring.GetBytesInUse(), 0u);
+    EXPECT_EQ(ring.GetPieceCount(), 0);
+
+    RCOReference<WriteBuffer> d = ring.GetBuffer(100, 1);
+    EXPECT_EQ(ring.GetBytesInUse(), 100u);
+    ring.Clear();
+    EXPECT_EQ(ring.GetBytesInUse(), 0u);
 }
 
 TEST(RingBuffer, RequestAboveAPageGetsItsOwnBuffer)

@@ -20,6 +20,7 @@
 #include "base/matrix.h"
 #include "hosttest.h"
 #include "support/table/balltracking.h"
+#include "support/telemetryevents.h"
 #include "table_flow.h"
 
 namespace {
@@ -94,7 +95,7 @@ TEST(BallTracker, PositionStepsAreWrittenAsBytesOrEscapePairs)
 
 TEST(BallTracker, EverySegmentEndSendsOneEventEvenWithoutFrames)
 {
-    GameServerTelemetry::Get()->ClearRecordedEvents();
+    zztest::RecordTelemetryEvents();
     {
         BallTracker tracker(0);
         EXPECT_EQ(tracker.GetSegmentLength(), 1);
@@ -116,7 +117,7 @@ TEST(BallTracker, EverySegmentEndSendsOneEventEvenWithoutFrames)
         for (size_t i = 0; i < 2; ++i) {
             const auto& p = events[i].parameters;
             EXPECT_EQ(Text(events[i].typeName), "BT_BallTracking");
-            EXPECT_EQ(Text(events[i].group), "balltracking");
+            EXPECT_EQ(Text(events[i].category), "balltracking");
             ASSERT_EQ(p.getCount(), 10);
             const int kinds[] = {0, 0, 0, 0, 4, 0, 0, 1, 4, 4};
             for (int k = 0; k < 10; ++k)
@@ -131,7 +132,7 @@ TEST(BallTracker, EverySegmentEndSendsOneEventEvenWithoutFrames)
             EXPECT_TRUE(zztest::DecodeBallTracking(Text(p[9].GetText()), 0, decoded, error)) << error;
             EXPECT_GT(p[9].GetText().length(), 0);
         }
-        GameServerTelemetry::Get()->ClearRecordedEvents();
+        zztest::RecordTelemetryEvents();
         // Handed over just before the end: still sent, once.
         tracker.OnGameEnd();
         tracker.OnGameEnd();
@@ -164,7 +165,7 @@ TEST(BallTracker, TheSampleTablesSegmentsReadBackAsPlayed)
     ASSERT_NE(right, nullptr);
     EXPECT_NE(left, right);
     EXPECT_LT(left->m_matrix.m[9], right->m_matrix.m[9]);
-    GameServerTelemetry::Get()->ClearRecordedEvents();
+    zztest::RecordTelemetryEvents();
 
     Physics::Ball& ball = *host.GetBall(0)->physicsBall;
     bool on = true;

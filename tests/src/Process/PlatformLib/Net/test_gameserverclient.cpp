@@ -28,6 +28,7 @@
 #include "support/gameserver/testgameserver.h"
 #include "support/logcapture.h"
 #include "support/process_test_clock.h"
+#include "support/telemetryevents.h"
 #include "net_test_steps.h"
 #include "net_test_text.h"
 
@@ -88,7 +89,7 @@ protected:
         ASSERT_TRUE(Qv::setForcedNetworkType(2));
         Online::Get()->UpdateNetworkType();
         GameServerConnection::ClearUserInfoCache();
-        GameServerTelemetry::Get()->ClearRecordedEvents();
+        zztest::RecordTelemetryEvents();
     }
     void TearDown() override
     {
@@ -350,7 +351,7 @@ TEST_F(GameServerClient, SetTitleRepliesAndErrors)
 
     // An error: reported as "SetTitleID" and tried again.
     server.addFault({0, -1, 'U', kCmdSetTitle, Action(GameServerTool::FaultAction::Kind::ResultCode, 6), 1});
-    GameServerTelemetry::Get()->ClearRecordedEvents();
+    zztest::RecordTelemetryEvents();
     ConnectionRecorder r;
     GameServerConnection& d = Make(&r);
     ASSERT_TRUE(SignIn(d, Params()));
@@ -499,7 +500,7 @@ TEST_F(GameServerClient, AStepGapOverTenSecondsDisconnectsWithoutAReport)
     ConnectionRecorder r;
     GameServerConnection& c = Make(&r);
     ASSERT_TRUE(SignIn(c, Params()));
-    GameServerTelemetry::Get()->ClearRecordedEvents();
+    zztest::RecordTelemetryEvents();
     Step(40.0); // the application was away
     ASSERT_TRUE(StepUntil([&] { return !r.errors.empty(); }, 20));
     EXPECT_EQ(r.errors.front(), eGameServerErrorCode_Timeout);

@@ -15,6 +15,7 @@
 #include "Standins/GameServerTelemetry.h"
 #include "reportform.h"
 #include "support/process_test_clock.h"
+#include "support/telemetryevents.h"
 #include "net_test_text.h"
 
 using namespace PlatformLib;
@@ -158,7 +159,7 @@ TEST(GameServerErrorReportLimit, AnOperationThatKeepsFailingIsReportedAFewTimesA
 {
     process_test_clock::Install();
     ResetErrorReportLimits();
-    GameServerTelemetry::Get()->ClearRecordedEvents();
+    zztest::RecordTelemetryEvents();
     // A server answering 208 to every request, for an hour.
     for (int i = 0; i < 700; ++i) {
         ReportError(Qv::PureString("LimitTestSyncAll"), static_cast<eGameServerErrorCode>(208),
@@ -179,6 +180,6 @@ TEST(GameServerErrorReportLimit, AnOperationThatKeepsFailingIsReportedAFewTimesA
                     false);
     EXPECT_EQ(ReportsOf("LimitTestConnection"), 3 * MaxErrorReportsPerHour);
     ResetErrorReportLimits();
-    GameServerTelemetry::Get()->ClearRecordedEvents();
+    zztest::RecordTelemetryEvents();
     process_test_clock::Remove();
 }

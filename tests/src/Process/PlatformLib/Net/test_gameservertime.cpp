@@ -28,6 +28,7 @@
 #include "support/gameserver/testgameserver.h"
 #include "support/logcapture.h"
 #include "support/process_test_clock.h"
+#include "support/telemetryevents.h"
 
 using namespace PlatformLib;
 using GameServerTool::FaultAction;
@@ -111,7 +112,7 @@ protected:
         process_test_clock::Install();
         gDeviceBaseUptime = process_test_clock::Now();
         GameServerTime::SetClock(&FakeDeviceClock);
-        GameServerTelemetry::Get()->ClearRecordedEvents();
+        zztest::RecordTelemetryEvents();
         ASSERT_TRUE(server.isRunning()) << server.startError();
         DestroyClock();
         DestroyFacade();
@@ -265,6 +266,8 @@ TEST_F(ServerTime, FiveRepliesGiveTheServersOffsetTheMeanRoundTripAndPositiveSta
             ASSERT_EQ(e.parameters.getCount(), 2);
             EXPECT_NEAR(e.parameters[0].GetFloat(), 2.5f, 0.002f);
             EXPECT_NEAR(e.parameters[1].GetFloat(), 0.2f, 1e-5f);
+            // Raised once the clock is synchronised: its stamp is the server's time.
+            EXPECT_GT(e.timeStamp, 0);
         }
     }
     EXPECT_EQ(syncs, 1);

@@ -19,6 +19,7 @@
 #include "support/countingnew.h"
 #include "support/gameserver/testgameserver.h"
 #include "support/process_test_clock.h"
+#include "support/telemetryevents.h"
 
 using namespace PlatformLib;
 using GameServerTool::FaultAction;
@@ -117,7 +118,7 @@ protected:
         ASSERT_TRUE(server.isRunning()) << server.startError();
         server.scriptService(kScripted);
         process_test_clock::Install();
-        GameServerTelemetry::Get()->ClearRecordedEvents();
+        zztest::RecordTelemetryEvents();
         connection = new GameServerConnection();
         manager = new GameServerTransactionManager(connection.Get());
     }

@@ -18,6 +18,7 @@
 #include "net_test_steps.h"
 #include "support/gameserver/testgameserver.h"
 #include "support/process_test_clock.h"
+#include "support/telemetryevents.h"
 #include "net_test_text.h"
 
 using namespace PlatformLib;
@@ -44,7 +45,7 @@ protected:
         ASSERT_TRUE(server.isRunning()) << server.startError();
         process_test_clock::Install();
         GameServerConnection::ClearUserInfoCache();
-        GameServerTelemetry::Get()->ClearRecordedEvents();
+        zztest::RecordTelemetryEvents();
         SetCredentialsOnUnencryptedLinks(true);
     }
 

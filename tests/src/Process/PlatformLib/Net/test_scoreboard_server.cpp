@@ -18,6 +18,7 @@
 #include "_linux/datafolder.h"
 #include "support/gameserver/testgameserver.h"
 #include "support/process_test_clock.h"
+#include "support/telemetryevents.h"
 #include "net_test_text.h"
 
 using namespace PlatformLib;
@@ -58,7 +59,7 @@ protected:
         m_savedStamp = GSScoreboardQueryTransaction::m_LastQueryTimeStamp;
         GSScoreboardQueryTransaction::m_LastQueryTimeStamp = 0.0;
         GameServerConnection::ClearUserInfoCache();
-        GameServerTelemetry::Get()->ClearRecordedEvents();
+        zztest::RecordTelemetryEvents();
         SetCredentialsOnUnencryptedLinks(true);
     }
 

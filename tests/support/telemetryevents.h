@@ -1,0 +1,25 @@
+#pragma once
+// The telemetry events of a test, as the telemetry service wrote them for
+// sending (read back from their bytes by the service's recording hook).
+//
+// The network layer raises some of its events by type name; the program's
+// event catalogue registers those types, and here a test does.
+#include "Process/PlatformLib/Telemetry/GameServerEvent.h"
+#include "Standins/GameServerTelemetry.h"
+
+namespace zztest {
+
+// Registers the event types the network layer raises by name (once), turns
+// the recording hook on and forgets what it kept so far.
+inline void RecordTelemetryEvents()
+{
+    using PlatformLib::GameServerEventType;
+    static const GameServerEventType timeSync(64001, Qv::PureString("TimeSync"), Qv::PureString("GameServer"));
+    static const GameServerEventType connect(64002, Qv::PureString("GameServerConnect"), Qv::PureString("GameServer"));
+    static const GameServerEventType error(64003, Qv::PureString("GameServerError"), Qv::PureString("GameServer"));
+    PlatformLib::GameServerTelemetry* telemetry = PlatformLib::GameServerTelemetry::Get();
+    telemetry->SetEventRecording(true);
+    telemetry->ClearRecordedEvents();
+}
+
+} // namespace zztest
