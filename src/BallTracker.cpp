@@ -13,7 +13,7 @@
 #include "Process/PlatformLib/Net/GameServerTime.h"
 #include "Process/PlatformLib/Utils.h"
 #include "Process/PlatformLib/ZLibStream.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/GameServerTime.h"
 #include "base/bigtime.h"
 #include "base/format.h"

@@ -6,7 +6,7 @@
 
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "GUI/RTISystem/RTIProperty.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "base/format.h"
 
 RTI_DEFINE_CLASS(cBundleSKUDefinition)

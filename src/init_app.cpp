@@ -16,7 +16,7 @@
 #include "Standins/Achievements.h"
 #include "Standins/AppServices.h"
 #include "Standins/GameShell.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/Store/TableDownloads.h"
 #include "Standins/StorePurchases.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"

@@ -8,7 +8,7 @@
 #include "game_flow.h"
 #include "hotseat_result.h"
 #include "Standins/Achievements.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/StandinCalls.h"
 #include "user_profile.h"
 #include "base/embeddedstring.h"

@@ -11,7 +11,7 @@
 #include "applet.h"
 #include "block_allocator.h"
 #include "game_flow.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/GameShell.h"
 #include "TOV_GUI/Layers/MetaGameInfoLayer.h"
 #include "CFrond/WYN/Balls/BallManager.h"

@@ -5,7 +5,7 @@
 #include "Standins/Achievements.h"
 #include "BallTracker.h"
 #include "display_manager.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "applet.h"
 #include "Standins/GameShell.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"

@@ -12,7 +12,7 @@
 
 #include "Process/PlatformLib/Singleton.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 
 namespace PlatformLib {
 namespace GameServerTelemetryParameters {

@@ -4,7 +4,7 @@
 // that lets the player skip the splash, and the process that introduces
 // buy-in tokens to the player (recorded; it finishes at once).
 #include "Process/PlatformLib/Process.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 
 namespace PlatformLib {
 namespace GameServerTelemetryParameters {

@@ -5,7 +5,7 @@
 // The network layer raises some of its events by type name; the program's
 // event catalogue registers those types, and here a test does.
 #include "Process/PlatformLib/Telemetry/GameServerEvent.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 
 namespace zztest {
 

@@ -2,7 +2,7 @@
 
 #include "Process/PlatformLib/Net/NetSettings.h"
 #include "Process/QanGameServer/AccountSettings.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/systeminfo.h"
 #include "base/config.h"
 #include "base/format.h"

@@ -1,6 +1,6 @@
 #include "Standins/Telemetry/GameServerState.h"
 
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "base/mutex.h"
 
 namespace PlatformLib {

@@ -10,7 +10,7 @@
 #include "Standins/DeviceClass.h"
 #include "Standins/FacebookHandler.h"
 #include "Standins/FacebookLoginProcess.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/Presence.h"
 #include "Standins/StandinCalls.h"
 #include "base/filesystem.h"

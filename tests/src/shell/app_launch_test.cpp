@@ -20,7 +20,7 @@
 #include "_linux/display/displayevents.h"
 #include "frame_tick.h"
 #include "Standins/AppServices.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/StandinCalls.h"
 #include "direct_table_start.h"
 #include "app_delegate.h"

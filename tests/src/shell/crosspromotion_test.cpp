@@ -19,7 +19,7 @@
 #include "Standins/CrossPromotion.h"
 #include "support/msgbox/msgboxfake.h"
 #include "support/online/fakeonlineservices.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/OnlineConfig.h"
 #include "Standins/StandinCalls.h"
 #include "applet.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Standins/Achievements.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/StandinCalls.h"
 #include "game_center.h"
 #include "game_center_local.h"

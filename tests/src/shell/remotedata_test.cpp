@@ -30,7 +30,7 @@
 
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "GUI/RTISystem/SQVM.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/datafolder.h"
 #include "base/config.h"
 #include "base/crc32.h"

@@ -22,7 +22,7 @@
 //   zzgui::TestCatalogue catalogue;
 //   zzgui::OnlineState online(true);
 //   zzgui::ServerParameter<bool> skip(Parameters::ParameterEnableTutorialSkipButton(), false);
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "base/qvtypes.h"
 #include "support/online/fakeonlineservices.h"
 

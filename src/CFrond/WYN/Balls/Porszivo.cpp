@@ -10,7 +10,7 @@
 #include "CFrond/WYN/OnlineConfig.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "play_table.h"
 #include "scene/space.h"
 

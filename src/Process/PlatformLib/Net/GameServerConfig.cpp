@@ -4,7 +4,7 @@
 #include "Process/PlatformLib/Net/HTTP.h"
 #include "Process/PlatformLib/ProtectedFile.h"
 #include "Process/PlatformLib/System.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "base/filesystemfile.h"
 #include "base/format.h"
 #include "base/memoryinputstream.h"

@@ -16,7 +16,7 @@
 #include "Process/PlatformLib/Time.h"
 #include "base/dynamicarray.h"
 #include "Standins/FacebookHandler.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 
 namespace PlatformLib {
 

@@ -11,7 +11,7 @@
 #include "Process/PlatformLib/Serializer.h"
 #include "Process/PlatformLib/System.h"
 #include "Process/PlatformLib/Time.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "base/log.h"
 #include "base/syserror.h"
 

@@ -4,7 +4,7 @@
 
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Process/PlatformLib/Net/GameServerTime.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "base/format.h"
 
 namespace PlatformLib {

@@ -1,7 +1,7 @@
 // The server parameters the table host reads, each made on first use with
 // its default and registered with the telemetry service.
 #include "Process/PlatformLib/Telemetry/GameServerParameter.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 
 namespace PlatformLib {
 

@@ -8,7 +8,7 @@
 // once, made on first use with its name, id and default; the telemetry
 // service replaces the default with the server's value.
 #include "Process/PlatformLib/Event.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
 

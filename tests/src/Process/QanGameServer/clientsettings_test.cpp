@@ -8,7 +8,7 @@
 #include "Process/PlatformLib/Net/NetSettings.h"
 #include "Process/QanGameServer/AccountSettings.h"
 #include "Process/QanGameServer/ClientSettingsFile.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/systeminfo.h"
 #include "support/logcapture.h"
 #include "support/testsupport.h"

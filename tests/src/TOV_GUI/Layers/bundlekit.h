@@ -9,7 +9,7 @@
 
 #include "Process/PlatformLib/Singleton.h"
 #include "Standins/BundleStore/LicenseHandler.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "base/qvstring.h"
 #include "base/sharedobject.h"
 #include "base/ucs2.h"

@@ -10,7 +10,7 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Process/QP/SendFeedbackMailProcess.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/GameShell.h"
 #include "Standins/Notifications/TelemetryStates.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"

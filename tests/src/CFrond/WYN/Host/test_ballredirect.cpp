@@ -11,7 +11,7 @@
 #include "CFrond/WYN/Balls/Porszivo.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "user_profile.h"
 #include "hosttest.h"
 #include "scene/space.h"

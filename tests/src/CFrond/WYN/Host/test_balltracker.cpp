@@ -16,7 +16,7 @@
 #include "Physics/flipper.h"
 #include "Physics/rigidbody.h"
 #include "Process/PlatformLib/DataBuffer.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "base/matrix.h"
 #include "hosttest.h"
 #include "support/table/balltracking.h"

@@ -12,7 +12,7 @@
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/Sound.h"
 #include "CFrond/WYN/WYN.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "game_flow.h"
 #include "Standins/GameShell.h"
 #include "CFrond/WYN/Nudge.h"

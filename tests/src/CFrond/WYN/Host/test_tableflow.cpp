@@ -16,7 +16,7 @@
 #include "applet.h"
 #include "BallTracker.h"
 #include "game_flow.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "string_table.h"
 #include "Standins/GameShell.h"
 #include "TOV_GUI/Layers/MetaGameInfoLayer.h"

@@ -12,7 +12,7 @@
 #include "CFrond/WYN/VersionCheckers.h"
 #include "CFrond/WYN/WYN.h"
 #include "Standins/DeviceClass.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/StandinCalls.h"
 #include "hosttest.h"
 #include "play_table.h"

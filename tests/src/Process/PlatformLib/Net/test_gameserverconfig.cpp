@@ -18,7 +18,7 @@
 #include "Process/PlatformLib/Online.h"
 #include "Process/PlatformLib/ProtectedFile.h"
 #include "Process/PlatformLib/System.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/datafolder.h"
 #include "_linux/executablepath.h"
 #include "_linux/filekey.h"

@@ -12,7 +12,7 @@
 #include "Process/PlatformLib/Net/GameServerErrorReport.h"
 #include "Process/PlatformLib/Net/HTTP.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "reportform.h"
 #include "support/process_test_clock.h"
 #include "support/telemetryevents.h"

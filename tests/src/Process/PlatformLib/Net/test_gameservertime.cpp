@@ -21,7 +21,7 @@
 #include "Process/PlatformLib/Net/GameServerTimerTransaction.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
 #include "Process/PlatformLib/System.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/datafolder.h"
 #include "base/filesystem.h"
 #include "net_test_steps.h"

@@ -14,7 +14,7 @@
 #include "Process/PlatformLib/Net/GameServerComplexTransaction.h"
 #include "Process/PlatformLib/Net/GameServerTransaction.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/datafolder.h"
 #include "support/countingnew.h"
 #include "support/gameserver/testgameserver.h"

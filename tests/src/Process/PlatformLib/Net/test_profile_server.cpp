@@ -13,7 +13,7 @@
 #include "Process/PlatformLib/Net/GameServerComplexTransaction.h"
 #include "Process/PlatformLib/Net/GameServerProfileRequest.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/datafolder.h"
 #include "net_test_steps.h"
 #include "support/gameserver/testgameserver.h"

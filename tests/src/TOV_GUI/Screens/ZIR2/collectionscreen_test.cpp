@@ -19,7 +19,7 @@
 #include "GUI/Movie/GUIQVModelNode.h"
 #include "Process/QP/SendFeedbackMailProcess.h"
 #include "Process/PlatformLib/Event.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/Notifications/TelemetryStates.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/Store/TableDownloads.h"

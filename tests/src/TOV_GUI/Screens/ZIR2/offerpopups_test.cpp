@@ -16,7 +16,7 @@
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/RenderableTextObject.h"
 #include "Process/QP/PushNotif/QPPushNotificationManager.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "string_table.h"
 #include "Standins/OnlineConfig.h"
 #include "Standins/StandinCalls.h"
