@@ -1,5 +1,7 @@
 #include "accountstore.h"
 
+#include "crypto.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,13 +138,10 @@ bool AccountStore::open(const std::string& path, std::string& error)
     m_path = path;
     // Made here so that it (and SQLite's companion files, which take its mode)
     // is private from the first byte.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    if (!makePrivateFile(path)) {
         error = path + ": cannot open the database";
         return false;
     }
-    ::fchmod(fd, 0600);
-    ::close(fd);
     if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         error = path + ": " + (m_db ? sqlite3_errmsg(m_db) : "cannot open the database");
         close();

@@ -17,7 +17,9 @@ const char kUsage[] =
     "of the game, the user channel (set title, register, sign in, keep-alive,\n"
     "disconnect, sign out), the transaction channel (start, upload, request by\n"
     "service letter, the complex service, finish), the inventory service 'R'\n"
-    "and accounts in SQLite. One thread serves every link.\n"
+    "the telemetry channel 'M' (the title configuration of telemetry_config.txt in\n"
+    "the data folder, event groups checked and stored in telemetry.db) and\n"
+    "accounts in SQLite. One thread serves every link.\n"
     "\n"
     "  --data FOLDER        its folder (made with mode 0700 when missing): the\n"
     "                       server secret, the account database, its own CA and\n"
@@ -36,12 +38,16 @@ const char kUsage[] =
     "                       GameConfigURL in client.cfg (default: \"content\" in\n"
     "                       the data folder)\n"
     "  --run-for SECONDS    stop after this long (default: until SIGTERM or SIGINT)\n"
+    "  --dump-telemetry     print the telemetry events stored in the data folder\n"
+    "                       (telemetry.db), one JSON object a line, oldest first,\n"
+    "                       and exit (the server does not start)\n"
     "  -h, --help           print this text\n"
     "\n"
     "Once it listens it prints one line: \"zoruzoz-gameserver ready: tls ADDRESS\n"
     "plain ADDRESS aes ADDRESS ca FILE\". Log lines go to standard error.\n"
     "\n"
-    "Exit status: 0 when stopped, 1 when the data folder or a port cannot be used,\n"
+    "Exit status: 0 when stopped, 1 when the data folder or a port cannot be used\n"
+    "(or, with --dump-telemetry, when the telemetry database cannot be read),\n"
     "2 for bad usage.\n";
 
 bool parsePort(const std::string& text, int& port)
@@ -147,6 +153,8 @@ bool loadSettingsFile(const std::string& path, ServerSettings& settings,
     }
     if (number("TitleValue", 0, 0xFFFFFFFFL, n))
         settings.titleValue = static_cast<uint32_t>(n);
+    if (number("TelemetryVersion", 0, 0xFFFF, n))
+        settings.telemetryVersion = static_cast<uint16_t>(n);
     if (value("TitleText", t)) {
         if (t.size() <= 128)
             settings.titleText = t;
@@ -164,6 +172,7 @@ int gameserverCommand(int argc, const char* const* argv, std::string& out, std::
 {
     ServerSettings settings;
     double runFor = 0;
+    bool dumpTelemetry = false;
     std::vector<std::string> args(argv + 1, argv + argc);
     auto usageError = [&](const std::string& why) {
         err += "zoruzoz-gameserver: " + why + "\nTry \"zoruzoz-gameserver --help\".\n";
@@ -182,6 +191,12 @@ int gameserverCommand(int argc, const char* const* argv, std::string& out, std::
         if (option == "-h" || option == "--help") {
             out += kUsage;
             return 0;
+        }
+        if (option == "--dump-telemetry") {
+            if (hasValue)
+                return usageError("--dump-telemetry takes no value");
+            dumpTelemetry = true;
+            continue;
         }
         const bool takesValue = option == "--data" || option == "--host" || option == "--tls-port" ||
                                 option == "--plain-port" || option == "--aes-port" || option == "--run-for" ||
@@ -221,6 +236,22 @@ int gameserverCommand(int argc, const char* const* argv, std::string& out, std::
     }
     if (settings.dataFolder.empty())
         return usageError("--data FOLDER is required");
+    if (dumpTelemetry) {
+        std::vector<TelemetryEventRecord> events;
+        std::string error;
+        if (!readTelemetryEvents(settings.dataFolder + "/" + kTelemetryDatabaseFile, events, error)) {
+            err += "zoruzoz-gameserver: " + error + "\n";
+            return 1;
+        }
+        for (const TelemetryEventRecord& e : events) {
+            const std::string line = e.json();
+            if (printLine)
+                printLine(line);
+            else
+                out += line + "\n";
+        }
+        return 0;
+    }
 
     auto log = [&](const std::string& line) {
         if (printLine)

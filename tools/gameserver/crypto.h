@@ -58,6 +58,10 @@ bool randomBytes(void* out, size_t size);
 // Writes a whole file through a temporary file and a rename, created with
 // mode 0600; false with errno's text in error.
 bool writePrivateFile(const std::string& path, std::string_view bytes, std::string& error);
+// Makes the file (empty) when it is missing and gives it mode 0600, so a
+// database opened on it afterwards, and its companion files, which take its
+// mode, are private from the first byte. False when it cannot be made.
+bool makePrivateFile(const std::string& path);
 // Reads a whole file; false when it cannot be read.
 bool readWholeFile(const std::string& path, std::string& bytes);
 

@@ -1,5 +1,7 @@
 #include "inventory.h"
 
+#include "crypto.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -100,12 +102,10 @@ void InventoryStore::fail(const char* what)
 bool InventoryStore::open(const std::string& path, std::string& error)
 {
     close();
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    if (!makePrivateFile(path)) {
         error = path + ": cannot open the database";
         return false;
     }
-    ::close(fd);
     if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
         error = path + ": cannot open the database: " + (m_db ? sqlite3_errmsg(m_db) : "no memory");
         close();

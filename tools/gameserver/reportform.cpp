@@ -1,5 +1,7 @@
 #include "reportform.h"
 
+#include "crypto.h"
+
 #include <chrono>
 #include <fcntl.h>
 #include <mutex>
@@ -216,12 +218,10 @@ bool ErrorReportForm::start(const std::string& host, int port, const std::string
 {
     Impl* impl = m_impl.get();
     // Created owner-only before SQLite opens it.
-    const int fd = ::open(databaseFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    if (!makePrivateFile(databaseFile)) {
         error = databaseFile + ": cannot be created";
         return false;
     }
-    ::close(fd);
     if (sqlite3_open_v2(databaseFile.c_str(), &impl->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
             SQLITE_OK ||
         sqlite3_busy_timeout(impl->db, 2000) != SQLITE_OK ||

@@ -31,6 +31,7 @@
 #include "inventory.h"
 #include "profile.h"
 #include "servertime.h"
+#include "statementset.h"
 
 namespace GameServerTool {
 
@@ -116,6 +117,9 @@ struct Link {
     size_t outSent = 0;
     double lastReceive = 0;
     uint64_t user = 0;
+    // Which client the link's telemetry groups continue: its device id from
+    // the set title, or the link itself before one.
+    std::string telemetryClient;
     std::map<uint64_t, OpenTransaction> transactions;
     bool readOff = false; // silent from its accept: never read
     bool muted = false;   // answers nothing more
@@ -145,6 +149,7 @@ struct GameServer::Impl {
     std::atomic<bool> stopRequested{false};
     std::mt19937 random{12345};
     bool started = false;
+    int64_t startedAt = 0; // microseconds since 1970
     // The HTTPS side runs on its own threads with its own database
     // connection; it answers with status codes and does not share the log.
     std::unique_ptr<ErrorReportForm> reportForm;
@@ -155,13 +160,26 @@ struct GameServer::Impl {
     std::shared_ptr<ConfigContent> content;
     // The same folder's files as download mirrors.
     std::shared_ptr<MirrorContent> mirrors;
+    // The telemetry channel, its answers that wait for a time (under
+    // pushMutex), those a test holds, and configurations to push.
+    TelemetryChannel telemetry;
+    struct TelemetryAnswer {
+        uint64_t connection = 0;
+        double due = 0;
+        double delay = 0;
+        std::string body;
+    };
+    std::vector<TelemetryAnswer> telemetryDelayed;
+    std::vector<TelemetryAnswer> telemetryHeld;
+    std::vector<uint64_t> telemetryConfigPushes;
 
     Impl(GameServer& o, const ServerSettings& s, LogFunction l)
         : owner(o),
           settings(s),
           log(std::move(l)),
           content(std::make_shared<ConfigContent>(s.contentFolder.empty() ? s.dataFolder + "/content"
-                                                                          : s.contentFolder))
+                                                                          : s.contentFolder)),
+          telemetry(s.dataFolder, s.telemetryVersion)
     {
     }
 
@@ -203,6 +221,9 @@ struct GameServer::Impl {
     bool pumpTls(Link& link, const char* data, size_t size);
     void drainTls(Link& link);
     bool handleMessage(Link& link, std::string_view body);
+    void handleTelemetry(Link& link, std::string_view body);
+    void sendPending();
+    int msUntilNextAnswer(double now);
     std::string handleUser(Link& link, uint8_t command, std::string_view fields, bool& stop);
     std::string signin(Link& link, const SigninRequest& request);
     std::string registerAccount(Link& link, const RegisterRequest& request);
@@ -403,6 +424,7 @@ void GameServer::Impl::accept(LinkType type)
         link->type = type;
         link->serial = ++serials;
         link->lastReceive = nowSeconds();
+        link->telemetryClient = "link:" + std::to_string(link->serial) + "@" + std::to_string(startedAt);
         if (type == LinkType::Aes) {
             link->aes = std::make_unique<AesBlockCipher>(settings.channelKey);
         } else if (type == LinkType::Tls) {
@@ -632,7 +654,7 @@ bool GameServer::Impl::handleMessage(Link& link, std::string_view body)
             return false;
         }
         command = static_cast<uint8_t>(body[1]);
-    } else if (channel == kTransactionChannel && body.size() >= 2) {
+    } else if ((channel == kTransactionChannel || channel == kTelemetryChannel) && body.size() >= 2) {
         command = static_cast<uint8_t>(body[1]);
     }
     if (observer) {
@@ -687,6 +709,10 @@ bool GameServer::Impl::handleMessage(Link& link, std::string_view body)
             queueMessage(link, encodeTimeReply(unixNow() + settings.time.skewSeconds));
         return !link.dead;
     }
+    if (channel == kTelemetryChannel) {
+        handleTelemetry(link, body);
+        return !link.dead;
+    }
     if (channel != kUserChannel)
         return true; // channels this server does not serve yet
     bool stop = false;
@@ -702,6 +728,67 @@ bool GameServer::Impl::handleMessage(Link& link, std::string_view body)
         }
     }
     return !stop && !link.dead;
+}
+
+void GameServer::Impl::handleTelemetry(Link& link, std::string_view body)
+{
+    TelemetryLinkInfo info;
+    info.connection = link.serial;
+    info.user = link.user;
+    info.clientKey = link.telemetryClient;
+    const double now = nowSeconds();
+    for (TelemetryOutgoing& out : telemetry.handle(info, body)) {
+        if (!out.hold && out.delaySeconds <= 0) {
+            queueMessage(link, out.body);
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(pushMutex);
+        TelemetryAnswer answer{link.serial, now + out.delaySeconds, out.delaySeconds, std::move(out.body)};
+        (out.hold ? telemetryHeld : telemetryDelayed).push_back(std::move(answer));
+    }
+}
+
+// Everything other threads handed in, and the telemetry answers now due.
+void GameServer::Impl::sendPending()
+{
+    std::lock_guard<std::mutex> lock(pushMutex);
+    auto ready = [](const Link& link) {
+        return !link.dead && !link.closing && (!link.ssl || SSL_is_init_finished(link.ssl));
+    };
+    for (const auto& [connection, message] : pushes)
+        for (auto& link : links)
+            if (ready(*link) && (connection == 0 || link->serial == connection))
+                queueMessage(*link, message);
+    pushes.clear();
+    for (uint64_t connection : telemetryConfigPushes)
+        for (auto& link : links)
+            if (ready(*link) && (connection == 0 || link->serial == connection))
+                if (const std::optional<std::string> message = telemetry.configMessage(link->user))
+                    queueMessage(*link, *message);
+    telemetryConfigPushes.clear();
+    const double now = nowSeconds();
+    for (TelemetryAnswer& answer : telemetryDelayed) {
+        if (answer.due > now)
+            continue;
+        // A link that has gone takes its answer with it.
+        for (auto& link : links)
+            if (ready(*link) && link->serial == answer.connection)
+                queueMessage(*link, answer.body);
+        answer.connection = 0;
+    }
+    std::erase_if(telemetryDelayed, [](const TelemetryAnswer& a) { return a.connection == 0; });
+}
+
+int GameServer::Impl::msUntilNextAnswer(double now)
+{
+    std::lock_guard<std::mutex> lock(pushMutex);
+    double next = -1;
+    for (const TelemetryAnswer& answer : telemetryDelayed)
+        if (next < 0 || answer.due < next)
+            next = answer.due;
+    if (next < 0)
+        return -1;
+    return std::max(0, static_cast<int>((next - now) * 1000) + 1);
 }
 
 std::string GameServer::Impl::handleUser(Link& link, uint8_t command, std::string_view fields, bool& stop)
@@ -724,6 +811,7 @@ std::string GameServer::Impl::handleUser(Link& link, uint8_t command, std::strin
             closeLink(link, "a set title that does not parse");
             return std::string();
         }
+        link.telemetryClient = "device:" + std::to_string(request.deviceId);
         return setTitleReply(ResultOk, settings.locationCountry, settings.locationRegion, settings.titleValue,
                              settings.titleText);
     }
@@ -1140,6 +1228,11 @@ bool GameServer::start(std::string& error)
         return false;
     if (!s.store.open(m_settings.dataFolder + "/accounts.db", error))
         return false;
+    // The telemetry channel's events, in a database of their own.
+    if (!s.telemetry.open(error))
+        return false;
+    s.telemetry.setLog([&s](const std::string& line) { s.say(line); });
+    s.startedAt = systemMicroseconds();
     // The scoreboard service 'S', in the account database; a handler set
     // for the letter before the start (a test's script) stays.
     if (!s.scoreboards.open(error))
@@ -1303,6 +1396,88 @@ void GameServer::stop()
     }
 }
 
+void GameServer::setTelemetryConfig(std::optional<std::string> text)
+{
+    m_impl->telemetry.setConfigText(std::move(text));
+}
+
+std::optional<std::string> GameServer::telemetryConfig() const
+{
+    return m_impl->telemetry.configText();
+}
+
+void GameServer::pushTelemetryConfig(uint64_t connection)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_impl->pushMutex);
+        m_impl->telemetryConfigPushes.push_back(connection);
+    }
+    wakeLoop();
+}
+
+void GameServer::pushTelemetryMessage(std::string_view body, uint64_t connection)
+{
+    std::string message{static_cast<char>(kTelemetryChannel)};
+    message.append(body.substr(0, kMaxFrameLength - kMaxPad - message.size()));
+    {
+        std::lock_guard<std::mutex> lock(m_impl->pushMutex);
+        m_impl->pushes.emplace_back(connection, std::move(message));
+    }
+    wakeLoop();
+}
+
+void GameServer::queueTelemetryAcks(const std::vector<TelemetryAck>& acks)
+{
+    m_impl->telemetry.queueAcks(acks);
+}
+
+void GameServer::setTelemetryAckDefault(const TelemetryAck& ack)
+{
+    m_impl->telemetry.setDefaultAck(ack);
+}
+
+void GameServer::releaseTelemetryAcks()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_impl->pushMutex);
+        const double now = nowSeconds();
+        for (Impl::TelemetryAnswer& answer : m_impl->telemetryHeld) {
+            answer.due = now + answer.delay;
+            m_impl->telemetryDelayed.push_back(std::move(answer));
+        }
+        m_impl->telemetryHeld.clear();
+    }
+    wakeLoop();
+}
+
+std::vector<TelemetryConfigRequest> GameServer::telemetryConfigRequests() const
+{
+    return m_impl->telemetry.configRequests();
+}
+
+std::vector<TelemetryGroupReport> GameServer::telemetryGroups() const
+{
+    return m_impl->telemetry.groupReports();
+}
+
+std::vector<TelemetryEventRecord> GameServer::telemetryEvents() const
+{
+    return m_impl->telemetry.events();
+}
+
+size_t GameServer::telemetryEventCount() const
+{
+    return m_impl->telemetry.eventCount();
+}
+
+void GameServer::wakeLoop()
+{
+    if (m_impl->wake[1] >= 0) {
+        const char c = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_impl->wake[1], &c, 1);
+    }
+}
+
 void GameServer::run(double runForSeconds, const std::atomic<bool>* externalStop)
 {
     Impl& s = *m_impl;
@@ -1315,15 +1490,7 @@ void GameServer::run(double runForSeconds, const std::atomic<bool>* externalStop
         double now = nowSeconds();
         if (deadline > 0 && now >= deadline)
             break;
-        {
-            std::lock_guard<std::mutex> lock(s.pushMutex);
-            for (const auto& [connection, message] : s.pushes)
-                for (auto& link : s.links)
-                    if (!link->dead && !link->closing && (connection == 0 || link->serial == connection) &&
-                        (!link->ssl || SSL_is_init_finished(link->ssl)))
-                        s.queueMessage(*link, message);
-            s.pushes.clear();
-        }
+        s.sendPending();
         fds.clear();
         polled.clear();
         fds.push_back({s.wake[0], POLLIN, 0});
@@ -1339,6 +1506,9 @@ void GameServer::run(double runForSeconds, const std::atomic<bool>* externalStop
             polled.push_back(link.get());
         }
         int timeout = 200;
+        const int answerDue = s.msUntilNextAnswer(now);
+        if (answerDue >= 0)
+            timeout = std::min(timeout, answerDue);
         if (deadline > 0)
             timeout = std::max(0, std::min(timeout, static_cast<int>((deadline - now) * 1000) + 1));
         const int ready = ::poll(fds.data(), fds.size(), timeout);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "mirror.h"
 #include "crypto.h"
 #include "servertime.h"
+#include "telemetry.h"
 #include "wire.h"
 
 namespace GameServerTool {
@@ -69,6 +71,9 @@ struct ServerSettings {
 
     // The time channel's skew and the timer service's table.
     TimeSettings time;
+    // The telemetry version the groups of the telemetry channel should carry
+    // (the client's number 3589: bytes 05 0E); another one is a finding.
+    uint16_t telemetryVersion = 3589;
     // The content folder's files as download mirrors: rates and failures.
     MirrorSettings mirrors;
 };
@@ -78,7 +83,7 @@ struct ServerSettings {
 // ChannelKey (32 hex digits), DevicePassword, MaxLinks, IdleSeconds,
 // MaxSignedInLinksPerUser, MaxUploadBytes, MaxOpenTransactionsPerLink,
 // LocationCountry, LocationRegion, TitleValue,
-// TitleText, MirrorRates, FailingMirrors. An invalid value keeps the default,
+// TitleText, TelemetryVersion, MirrorRates, FailingMirrors. An invalid value keeps the default,
 // with one log line naming the file and the key (never the value). False when the file exists but does
 // not parse (one log line; every default stays).
 bool loadSettingsFile(const std::string& path, ServerSettings& settings,
@@ -220,10 +225,36 @@ public:
     // From any thread: the loop ends soon after.
     void stop();
 
+    // The telemetry channel 'M' (telemetry.h), from any thread. The
+    // configuration text answered to requests replaces the data folder's
+    // file (nullopt: the file again).
+    void setTelemetryConfig(std::optional<std::string> text);
+    std::optional<std::string> telemetryConfig() const;
+    // Sends the configuration unasked (the header names the link's signed-in
+    // user, 0 when none) to the link with that serial, or to every link for 0.
+    // Nothing is sent when there is no configuration text.
+    void pushTelemetryConfig(uint64_t connection = 0);
+    // Sends a message of the channel as given (the bytes after 'M').
+    void pushTelemetryMessage(std::string_view body, uint64_t connection = 0);
+    // Scripted answers to groups: each group takes the next queued one, the
+    // rest the default (Verdict unless set).
+    void queueTelemetryAcks(const std::vector<TelemetryAck>& acks);
+    void setTelemetryAckDefault(const TelemetryAck& ack);
+    // Sends the answers that Hold kept, oldest first, each after its delay.
+    void releaseTelemetryAcks();
+    // What came: the configuration requests and the groups (the newest
+    // 4,096 of each since the start), and every stored event, oldest first.
+    std::vector<TelemetryConfigRequest> telemetryConfigRequests() const;
+    std::vector<TelemetryGroupReport> telemetryGroups() const;
+    std::vector<TelemetryEventRecord> telemetryEvents() const;
+    size_t telemetryEventCount() const;
+
     // Links open now (any thread).
     int linkCount() const { return m_linkCount.load(); }
 
 private:
+    void wakeLoop();
+
     struct Impl;
     ServerSettings m_settings;
     std::unique_ptr<Impl> m_impl;

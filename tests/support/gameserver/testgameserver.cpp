@@ -4,6 +4,8 @@
 #include "crypto.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace zztest {
 
@@ -96,6 +98,9 @@ bool TestGameServer::start()
     });
     for (uint8_t letter : m_scriptedLetters)
         scriptService(letter);
+    m_server->setTelemetryConfig(m_telemetryConfig);
+    if (m_telemetryAckDefault)
+        m_server->setTelemetryAckDefault(*m_telemetryAckDefault);
     m_startError.clear();
     if (!m_server->start(m_startError))
         return false;
@@ -253,6 +258,73 @@ void TestGameServer::pushEvent(uint8_t eventId, const std::string& body, uint64_
 {
     if (m_server)
         m_server->pushEvent(eventId, body, connection);
+}
+
+void TestGameServer::setTelemetryConfig(std::optional<std::string> text)
+{
+    m_telemetryConfig = text;
+    if (m_server)
+        m_server->setTelemetryConfig(std::move(text));
+}
+
+void TestGameServer::pushTelemetryConfig(uint64_t connection)
+{
+    if (m_server)
+        m_server->pushTelemetryConfig(connection);
+}
+
+void TestGameServer::pushTelemetryMessage(const std::string& body, uint64_t connection)
+{
+    if (m_server)
+        m_server->pushTelemetryMessage(body, connection);
+}
+
+void TestGameServer::queueTelemetryAcks(const std::vector<GameServerTool::TelemetryAck>& acks)
+{
+    if (m_server)
+        m_server->queueTelemetryAcks(acks);
+}
+
+void TestGameServer::setTelemetryAckDefault(const GameServerTool::TelemetryAck& ack)
+{
+    m_telemetryAckDefault = ack;
+    if (m_server)
+        m_server->setTelemetryAckDefault(ack);
+}
+
+void TestGameServer::releaseTelemetryAcks()
+{
+    if (m_server)
+        m_server->releaseTelemetryAcks();
+}
+
+std::vector<GameServerTool::TelemetryConfigRequest> TestGameServer::telemetryConfigRequests() const
+{
+    return m_server ? m_server->telemetryConfigRequests() : std::vector<GameServerTool::TelemetryConfigRequest>();
+}
+
+std::vector<GameServerTool::TelemetryGroupReport> TestGameServer::telemetryGroups() const
+{
+    return m_server ? m_server->telemetryGroups() : std::vector<GameServerTool::TelemetryGroupReport>();
+}
+
+std::vector<GameServerTool::TelemetryEventRecord> TestGameServer::telemetryEvents() const
+{
+    return m_server ? m_server->telemetryEvents() : std::vector<GameServerTool::TelemetryEventRecord>();
+}
+
+std::vector<GameServerTool::TelemetryEventRecord> TestGameServer::waitForTelemetryEvents(size_t count,
+                                                                                         int timeoutMs) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (telemetryEventCount() < count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return telemetryEvents();
+}
+
+size_t TestGameServer::telemetryEventCount() const
+{
+    return m_server ? m_server->telemetryEventCount() : 0;
 }
 
 std::vector<GameServerReceivedMessage> TestGameServer::receivedMessages() const

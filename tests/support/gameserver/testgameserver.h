@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,6 +127,33 @@ public:
     // server accepted, or to every link open now for 0.
     void pushEvent(uint8_t eventId, const std::string& body, uint64_t connection = 0);
 
+    // The telemetry channel 'M' (tools/gameserver/telemetry.h). The
+    // configuration text answered to requests (nullopt: the data folder's
+    // "telemetry_config.txt"); it and the default answer stay across stop
+    // and start, queued answers do not.
+    void setTelemetryConfig(std::optional<std::string> text);
+    // Sends the configuration unasked to the n-th link (0: every link open).
+    void pushTelemetryConfig(uint64_t connection = 0);
+    // Sends the bytes after 'M' as they are (replies a client must refuse).
+    void pushTelemetryMessage(const std::string& body, uint64_t connection = 0);
+    // Answers to the next groups, in order, then the default (the checks'
+    // verdict unless set). Hold keeps an answer until releaseTelemetryAcks.
+    void queueTelemetryAcks(const std::vector<GameServerTool::TelemetryAck>& acks);
+    void setTelemetryAckDefault(const GameServerTool::TelemetryAck& ack);
+    void releaseTelemetryAcks();
+    // What came: configuration requests and groups (with the checks'
+    // findings and the answers) of this run, and every stored event.
+    std::vector<GameServerTool::TelemetryConfigRequest> telemetryConfigRequests() const;
+    std::vector<GameServerTool::TelemetryGroupReport> telemetryGroups() const;
+    std::vector<GameServerTool::TelemetryEventRecord> telemetryEvents() const;
+    size_t telemetryEventCount() const;
+    // The stored events once there are at least count of them, or what is
+    // stored when timeoutMs has passed.
+    std::vector<GameServerTool::TelemetryEventRecord> waitForTelemetryEvents(size_t count,
+                                                                             int timeoutMs = 10000) const;
+    // The folded MD5 a client sends for a configuration text.
+    static uint64_t telemetryConfigHash(std::string_view text) { return GameServerTool::foldedConfigHash(text); }
+
     // Every message clients sent so far, in arrival order.
     std::vector<GameServerReceivedMessage> receivedMessages() const;
 
@@ -154,6 +182,8 @@ private:
     std::map<uint8_t, std::deque<std::vector<GameServerTool::ServiceReply>>> m_scripts;
     std::map<uint8_t, std::vector<ScriptedServiceRequest>> m_serviceRequests;
     std::vector<uint8_t> m_scriptedLetters;
+    std::optional<std::string> m_telemetryConfig;
+    std::optional<GameServerTool::TelemetryAck> m_telemetryAckDefault;
 };
 
 } // namespace zztest
