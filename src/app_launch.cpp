@@ -12,8 +12,10 @@
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/PlatformLib/Net/GameServerConnection.h"
 #include "Process/QanGameServer/AccountServices.h"
+#include "Process/MetagameServices.h"
 #include "Process/ScoresServices.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
+#include "Standins/AnalyticsClient.h"
 #include "Standins/AppServices.h"
 #include "Standins/DeviceClass.h"
 #include "Standins/GameShell.h"
@@ -90,6 +92,7 @@ void installWindowEvents()
 void applicationTerminates()
 {
     s_WindowEvents.applicationWillTerminate();
+    MetagameServices::Stop();
     ScoresServices::Stop();
     AccountServices::Stop();
     Qv::setWindowEventDelegate(nullptr);
@@ -192,7 +195,8 @@ bool tovAppDelegate::didFinishLaunching(int width, int height, const AppDictiona
     trace("Qv::initialize");
     Qv::initialize(width, height);
     trace("analytics start");
-    cAnalyticsClient::Get().Start(ids.analyticsId);
+    AnalyticsClient::Get().ConfigureFromSettings();
+    AnalyticsClient::Get().Start(ids.analyticsId);
     trace("display link");
     startDisplayLink();
     trace("cQanAdSystem::Init");

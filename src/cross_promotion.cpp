@@ -6,7 +6,7 @@
 #include "Process/PlatformLib/System.h"
 #include "Standins/CrossPromotion.h"
 #include "Standins/GameShell.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "applet.h"
 #include "base/config.h"
 #include "base/filesystem.h"
@@ -128,9 +128,9 @@ bool cGameCrossPromotion::IsAvailable()
 {
     if (!IsTextureBound())
         return false;
-    if (!PlatformLib::Singleton<cKOROnlineConfig>::Get()->IsBannerEnabled())
+    if (!cQGSOnlineConfigBase::Current().IsBannerEnabled())
         return false;
-    if (!PlatformLib::Singleton<cKORSyncPlayedGamesProcess>::Get()->CanShowBanner())
+    if (!cKORSyncPlayedGamesProcess::Get()->CanShowBanner())
         return false;
     return tableKeepsBanners(1) && tableKeepsBanners(2) && tableKeepsBanners(3);
 }
@@ -293,7 +293,7 @@ void cCrossPromotionManager::LoadFrom(const Qv::PureString& path, Qv::FileSystem
 
 Qv::SharedPointer<cCrossPromotionBase> cCrossPromotionManager::FindActivePromotion() const
 {
-    const Qv::String bannerId = PlatformLib::Singleton<cKOROnlineConfig>::Get()->GetBannerID();
+    const Qv::String bannerId = cQGSOnlineConfigBase::Current().GetBannerID();
     Qv::SharedPointer<cCrossPromotionBase> candidate;
     for (const Qv::SharedPointer<cCrossPromotionBase>& promotion : m_Promotions) {
         if (!promotion->IsAvailable())

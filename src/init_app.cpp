@@ -3,10 +3,12 @@
 #include <string>
 
 #include "GUI/GUI.h"
+#include "MetricSystem.h"
 #include "Process/PopUpMessageBoxAtStartUpProcess.h"
 #include "Process/QP/OpenDashboardMenuEvent.h"
 #include "Process/QP/SendFeedbackMailProcess.h"
 #include "Process/QanGameServer/AccountServices.h"
+#include "Process/MetagameServices.h"
 #include "Process/ScoresServices.h"
 #include "Process/QanGameServer/OpenManageYourPersonalDataDashboardProcess.h"
 #include "Process/QP/SendFeedbackMailProcess.h"
@@ -128,8 +130,8 @@ void InitAppObject::InitGame()
         Qv::fileSystem->setErrorHandler(&m_ErrorHandler);
     gGameConfig.Init();
     cTOVGame::Get().InitGameConfig();
-    MetricSystem::Init();
-    MetricSystem::SessionStart();
+    gMetricSystem.Init();
+    gMetricSystem.SessionStart();
     m_State = 4;
 }
 
@@ -240,6 +242,9 @@ void InitAppObject::LoadGameData()
     // The game-server facade follows the connection once the game data are
     // there (the game object's start-up, when it has its own).
     gQANGameServer.Init();
+    // The online configuration, the boosters and the played games (the
+    // advertisement gates) from here on.
+    MetagameServices::Start();
     // The game object starts the game centre's account links when its
     // player and the game server are both signed in.
     cMEKGame::Get().Init();

@@ -14,7 +14,7 @@
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
 #include "game_flow.h"
-#include "Standins/GameServerTelemetry.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "base/system.h"
 #include "support/table/sampleflow.h"
 #include "tests/support/allocationcount.h"

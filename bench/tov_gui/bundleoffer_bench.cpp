@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "GUI/GUI.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/BundleStore/LicenseHandler.h"
-#include "Standins/GameServerTelemetry.h"
 #include "TOV_GUI/Components/BundleComponents.h"
 #include "TOV_GUI/Layers/BundleLayer.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"

@@ -4,7 +4,7 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/GUIScreenCollection.h"
 #include "Process/QP/PushNotif/QPPushNotificationManager.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Standins/StartupStandins.h"
 #include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
@@ -14,10 +14,6 @@
 #include "table_info_holder.h"
 #include "user_profile.h"
 #include "voz_handler.h"
-
-RTI_DEFINE_CLASS_WITH(cStartPopUpOpened, tEventEmitterRTIClass)
-void cStartPopUpOpened::InitClass(cClassRTIBase*, cStartPopUpOpened*) {}
-void cStartPopUpOpened::Trigger() { TriggerAppEvent(this, GetClass()); }
 
 namespace {
 
@@ -93,7 +89,7 @@ void cPopUpMessageBoxAtStartUpProcess::WaitForMenu()
 {
     if (!IsCollectionScreenShown() || !IsSignedIn())
         return;
-    if (cKOROnlineConfig::Get()->IsBuyInTokenAvailable())
+    if (cQGSOnlineConfigBase::Current().IsBuyInTokenAvailable())
         new cIntroduceBuyInTokenAtStartUp;
     m_State = StateDecide;
 }
@@ -120,7 +116,7 @@ bool cPopUpMessageBoxAtStartUpProcess::DecideOnTip()
         table = gTableInfoHolder.FindTableInfoPtrByContextID(tip.TableID);
         if (!table || table->IsStartable())
             return false;
-        const int dialogType = cKOROnlineConfig::Get()->GetDialogType();
+        const int dialogType = cQGSOnlineConfigBase::Current().GetDialogType();
         if (manager && manager->GetTextureForNotification(tip.ID, dialogType)) {
             auto* popup = new cPushNotifUpsellMsgBoxInstance(tip.TableID, tip.ID, dialogType, trailer);
             cGUIMsgBoxHandler::Get()->OpenMsgBox(popup, 0);

@@ -12,32 +12,15 @@
 // before the screen layer "Screens" shows the screen "CollectionScreen" and
 // the player is signed in, nor while a notification is pending or a message
 // box is up.
-#include "GUI/RTISystem/EventEmitter.h"
+#include "Events/SessionEvents.h"
 #include "Process/PlatformLib/Process.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "base/qvtypes.h"
 
 class cGUIMsgBoxProcess;
 
-// A start tip was shown: its table's context id (-1 none) and how (0 a
-// message box, 1 the picture popup).
-class cStartPopUpOpened {
-    RTI_DECLARE_CLASS_WITH(cStartPopUpOpened, tEventEmitterRTIClass)
-public:
-    enum ePopupKind { KindBox = 0, KindPicture = 1 };
-
-    cStartPopUpOpened() = default;
-    cStartPopUpOpened(Qv::s32 tableId, Qv::s32 kind) : m_TableID(tableId), m_PopupKind(kind) {}
-    virtual ~cStartPopUpOpened() = default;
-    virtual void Trigger();
-
-    Qv::s32 GetTableID() const { return m_TableID; }
-    Qv::s32 GetPopupKind() const { return m_PopupKind; }
-
-    Qv::s32 m_TableID = -1;
-    Qv::s32 m_PopupKind = KindBox;
-};
-
+// The event of a start tip shown, cStartPopUpOpened, is in
+// Events/SessionEvents.h.
 class cPopUpMessageBoxAtStartUpProcess : public PlatformLib::Process {
 public:
     enum eState : Qv::s32 {

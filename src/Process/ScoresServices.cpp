@@ -1,6 +1,7 @@
 #include "Process/ScoresServices.h"
 
 #include "Process/AppleGameCenterProcesses.h"
+#include "Process/Facebook/FacebookServices.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/QanGameServer/QGSGetHighScoresProcess.h"
 #include "Process/QanGameServer/QGSScoreboardViewer.h"
@@ -23,10 +24,12 @@ void ScoresServices::Start()
     cZoruzozScoreboardViewerBase::SetServerFactory(&cQGSScoreboardViewer::Make);
     tovAppDelegate::SetGameCenterNotConnectedFactory(
         [] { return PlatformLib::PPtr<PlatformLib::Process>(new ciOSGameCenterNotConnectedProcess()); });
+    FacebookServices::Start();
 }
 
 void ScoresServices::Stop()
 {
+    FacebookServices::Stop();
     cGetHighScoresProcess::SetFactory({});
     cZoruzozScoreboardViewerBase::SetServerFactory({});
     tovAppDelegate::SetGameCenterNotConnectedFactory({});

@@ -2,7 +2,8 @@
 // The scores library's start-up: the leaderboard queries and the viewer the
 // menus make come from here from then on (our game server's for the boards
 // it manages, else the game centre's), and the application delegate's
-// not-signed-in notice is the game centre's. Main thread only.
+// not-signed-in notice is the game centre's; the social network's login and
+// friends refresh are the real ones. Main thread only.
 namespace ScoresServices {
 void Start();
 void Stop();

@@ -73,7 +73,8 @@ void sFriendsLBEntry::GetName(Qv::EmbeddedUcs2<32>& name) const
     // A social friend whose user data carry a name is shown by it.
     if (const sFacebookFriend* known = cFacebookFriendsHandler::Get().FindFriend(m_UserID)) {
         cMEKUserData data;
-        data.Read(known->m_ExtraData.chars(), known->m_ExtraData.length());
+        if (known->m_UserData)
+            data.Read(known->m_UserData->GetData(), known->m_UserData->GetLength());
         if (data.HasName()) {
             name = data.m_Name;
             return;

@@ -11,20 +11,6 @@ const char* given(const Qv::PureString& value)
 }
 } // namespace
 
-cAnalyticsClient& cAnalyticsClient::Get()
-{
-    static cAnalyticsClient client;
-    return client;
-}
-
-void cAnalyticsClient::Start(const Qv::PureString& applicationId)
-{
-    Qv::EmbeddedString<128> text;
-    text.format("cAnalyticsClient::Start id %n", Qv::PureString(given(applicationId)));
-    Standins::recordCall(text);
-    m_Started = true;
-}
-
 cAttributionTracker& cAttributionTracker::Get()
 {
     static cAttributionTracker tracker;

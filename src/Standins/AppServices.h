@@ -1,24 +1,14 @@
 #pragma once
 // Stand-ins of the services the application delegate and the start-up talk
-// to until they land: the analytics, the
-// attribution and the ad clients, the game centre's view and the
-// platform's application badge. Each records its calls
+// to until they land: the attribution and the ad clients, the game centre's
+// view and the platform's application badge. Each records its calls
 // (Standins::recordCall); ids, keys and links are never put into a record
 // or the log, only whether they were given.
 #include "Process/PlatformLib/Process.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
 
-// The analytics client: started with the application's analytics id.
-class cAnalyticsClient {
-public:
-    static cAnalyticsClient& Get();
-    void Start(const Qv::PureString& applicationId);
-    bool IsStarted() const { return m_Started; }
-
-private:
-    bool m_Started = false;
-};
+// The analytics client is Standins/AnalyticsClient.h.
 
 class cAttributionDelegate;
 

@@ -10,12 +10,32 @@
 #include "base/purestring.h"
 #include "base/qvstring.h"
 
-class cKORSyncPlayedGamesProcess : public PlatformLib::Singleton<cKORSyncPlayedGamesProcess> {
+// The played-games gate as the lower libraries call it (the cross
+// promotion's banners, the game end). The meta-game's played-games process
+// installs itself behind it at start-up; until then, and in the lower
+// libraries' own tests, it answers from the settings below.
+class cKORSyncPlayedGamesProcess {
 public:
+    // The installed process, else the one with the settings' answers.
+    static cKORSyncPlayedGamesProcess* Get();
+    // Null: the settings' answers again.
+    static void Install(cKORSyncPlayedGamesProcess* process);
+
+    cKORSyncPlayedGamesProcess() = default;
+    virtual ~cKORSyncPlayedGamesProcess();
+    cKORSyncPlayedGamesProcess(const cKORSyncPlayedGamesProcess&) = delete;
+    cKORSyncPlayedGamesProcess& operator=(const cKORSyncPlayedGamesProcess&) = delete;
+
+    // An interstitial or rewarded advertisement may be shown.
+    virtual bool CanShowInterstitialAd() const { return m_CanShowInterstitialAd; }
     // The played-games count is above the online configuration's
-    // ads-after-games value (a setting here).
-    bool CanShowBanner() const { return m_CanShowBanner; }
+    // ads-after-games value.
+    virtual bool CanShowBanner() const { return m_CanShowBanner; }
+    // One more single game was finished.
+    virtual void IncrementGamesPlayed() {}
+
     bool m_CanShowBanner = true;
+    bool m_CanShowInterstitialAd = true;
 };
 
 namespace Standins {

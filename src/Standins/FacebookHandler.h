@@ -1,72 +1,119 @@
 #pragma once
-// Stand-in of the social-network session: no social network is reached.
-// It keeps the authentication text of the last successful login, which the
-// game-server connection sends as the authentication info of social
-// accounts; it is empty unless a test sets it.
+// The player's social-network session and social friends, as every part of
+// the program sees them.
 //
-// The session's connected flag and sign-in state (with the event that tells
-// of its changes) stay as a test sets them; Connect counts the logins asked
-// for and starts a login process that ends as a test scripted it. The
-// friends list (cFacebookFriendsHandler) is empty unless a test fills it.
+// cFacebookHandler knows whether the player is signed in to the social
+// network and as whom; it starts logins and logouts, takes over the identity
+// a finished login leaves, and tells listeners of changes. cFacebookFriendsHandler
+// keeps the player's social friends with the game-server users they are tied
+// to. Both live here, below the network layer, because the game-server
+// connection, the account operations and the screens read them; the scores
+// library installs the real login, logout and friends refresh behind them at
+// start-up (Install). Without it (programs and tests that do not link the
+// scores library) a login ends as a test scripts it and no refresh runs.
+//
+// Main thread only, except GetAuthenticationString.
+#include <functional>
+
+#include "Process/PlatformLib/DataBuffer.h"
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Net/OnlineID.h"
+#include "Process/PlatformLib/Process.h"
+#include "Process/PlatformLib/ReferenceCountedObject.h"
+#include "Process/PlatformLib/Service.h"
+#include "Process/PlatformLib/Singleton.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
 
 struct sQGSAuthInfo;
-class cFacebookLoginProcess;
 
-class cFacebookHandler {
+// What a finished login leaves for the session to take over. The session
+// reads it once the process is Finished and has no error.
+class cFacebookLoginResult : public PlatformLib::Process {
 public:
-    // The one session, made on first use.
-    static cFacebookHandler* Get();
+    bool m_Connected = false;
+    Qv::String m_UserID;
+    Qv::String m_DisplayName;
+    // A secret: never logged.
+    Qv::String m_AccessToken;
+    // The user-information reply as JSON (personal data: never logged).
+    Qv::String m_UserInformation;
+    Qv::String m_ApplicationIDs;
 
-    // A copy (the text may change on another thread).
-    Qv::String GetAuthenticationString() const;
-    void SetAuthenticationString(const Qv::PureString& text);
+    // Hands the result to the session at once, so whoever sees the login
+    // finished finds the session up to date.
+    void OnFinished() override;
 
-    // Main thread only from here on.
-    bool IsConnected() const { return m_Connected; }
-    int GetSignInState() const { return m_SignInState; }
-    // Starts a login process unless one runs (each call is counted), and
-    // returns the running one.
-    cFacebookLoginProcess* Connect(bool silent);
-    int GetConnectRequests() const { return m_ConnectRequests; }
-    // Tests: the session's state; the event fires when it changed.
-    void SetStateForTest(bool connected, int signInState);
+protected:
+    // Registers with the process manager at once, so creating it starts it.
+    explicit cFacebookLoginResult(const Qv::PureString& name);
+};
 
-    PlatformLib::Event<void(int)> m_SignInStateEvent;
+class cFacebookHandler : public PlatformLib::Process, public PlatformLib::Singleton<cFacebookHandler> {
+public:
+    // What the scores library installs: the login (silent, restore,
+    // requested) and the logout.
+    struct sPlatform {
+        std::function<PlatformLib::PPtr<cFacebookLoginResult>(bool silent, bool restore, bool requested)> Login;
+        std::function<void()> Logout;
+    };
+    static void Install(sPlatform platform);
+    static bool IsInstalled();
 
-    // The login's identity: the social user id (empty while logged out), the
-    // social user's name and the access token (a secret: never logged).
-    // Logged out unless a test logs in.
-    const Qv::String& GetUserID() const { return m_UserID; }
-    const Qv::String& GetUserName() const { return m_UserName; }
-    bool IsLoggedIn() const { return m_UserID.length() > 0; }
+    cFacebookHandler();
+    ~cFacebookHandler() override;
+
+    bool OnStart(double dt) override;
+    bool OnWork(double dt) override;
+
+    // -1 to 0 (the next step starts the silent restore of a cached session);
+    // nothing in any other state.
+    void Start();
+    // Starts an interactive login unless one runs; both ways the held login.
+    PlatformLib::PPtr<cFacebookLoginResult>& Connect(bool silent);
+    // Signs out: forgets the identity with its token and application ids,
+    // starts a logout and fires the sign-in state event with 0.
+    void Disconnect();
     // The game server's authentication type of social accounts (11).
     int GetAuthType() const;
-    // Type 11, the user "<social id>|<platform name>", the access token as
-    // password, Param 3, no data. Defined with the account services.
+    // Type 11, "<user id>|<platform name>" and the access token. Defined
+    // with the account services (the record is theirs).
     sQGSAuthInfo GetAuthInfo() const;
-    // Tests: logs in with the identity, or out with an empty id.
+
+    bool IsConnected() const { return m_Connected; }
+    bool IsLoggedIn() const { return m_UserID.length() > 0; }
+    const Qv::String& GetUserID() const { return m_UserID; }
+    const Qv::String& GetUserName() const { return m_DisplayName; }
+    const Qv::String& GetIDListText() const { return m_ApplicationIDs; }
+    int GetLastError() const { return m_LastError; }
+    // -1 not started, 0 start requested, 1 running.
+    int GetSessionState() const { return m_State; }
+    // A copy of the application ids, which the game-server connection sends
+    // when it connects (it may ask from another thread).
+    Qv::String GetAuthenticationString() const;
+
+    // Fired with the new connected flag when a finished login changed it.
+    PlatformLib::Event<void(bool)> m_ConnectionEvent;
+    // Fired with 0 signed out, 1 signed in, 2 signed in as another user.
+    PlatformLib::Event<void(int)> m_SignInStateEvent;
+
+    enum { SignedOut = 0, SignedIn = 1, SignedInAsAnother = 2 };
+
+    // --- tests
+    // Sets the connected flag and the sign-in state, firing the sign-in
+    // state event when either changed.
+    void SetStateForTest(bool connected, int signInState);
     void SetLoginForTest(const Qv::PureString& userID, const Qv::PureString& userName,
                          const Qv::PureString& accessToken);
-
-    // --- the login and logout processes, the id list and the login event
-    //
-    // The id-list text: a JSON object, built at login, that maps the maker's
-    // applications to the player's ids in them (empty while logged out).
-    const Qv::String& GetIDListText() const { return m_IDListText; }
-    // Forgets the ids, counts the logout and fires the login event with 0.
-    void Disconnect();
+    void SetIDListForTest(const Qv::PureString& text);
+    void SetAuthenticationString(const Qv::PureString& text) { SetIDListForTest(text); }
+    int GetConnectRequests() const { return m_ConnectRequests; }
     int GetLogoutCount() const { return m_LogoutCount; }
-    // Fired with 1 after a successful login and with 0 after a logout.
-    PlatformLib::Event<void(int)> m_LoginChangedEvent;
+    int GetSignInState() const { return m_SignInState; }
 
-    // How the stand-in's login processes (Connect) end, as a test scripts
-    // it: fail (error -1, the default), log in with the identity (and fire
-    // the login event with 1), be cancelled as by the player, or keep
-    // running until the test scripts another ending.
+    // Without the scores library a login ends as the script says at its
+    // first step: failed (error -1, the default), with the identity, as
+    // cancelled by the player, or not yet (it looks again each step).
     enum class eLoginOutcome { Fail, Succeed, Cancel, Pending };
     struct sLoginScript {
         eLoginOutcome Outcome = eLoginOutcome::Fail;
@@ -77,68 +124,130 @@ public:
     };
     void SetLoginScriptForTest(const sLoginScript& script) { m_LoginScript = script; }
     const sLoginScript& GetLoginScript() const { return m_LoginScript; }
-    void SetIDListForTest(const Qv::PureString& text) { m_IDListText = text; }
-    // Made by the login process on success.
+    // Takes the identity over as from a finished login (events included).
     void CompleteLogin(const sLoginScript& identity);
+    // Back to the state of a new session (not started, nobody signed in, no
+    // login held, counters and script cleared); no event fires.
+    void ResetForTest();
+
+    // The fields the Parts of the social network read directly.
+    bool m_Connected = false;
+    Qv::String m_UserID;
+    Qv::String m_DisplayName;
+    Qv::String m_AccessToken;
+    Qv::String m_ApplicationIDs;
+    int m_LastError = 0;
+    PlatformLib::PPtr<cFacebookLoginResult> m_LoginProcess;
+    int m_State = -1;
+
+    // The held login finished: its result is taken over (only once the
+    // session runs, state 1).
+    void OnLoginFinished(cFacebookLoginResult* login);
 
 private:
-    Qv::String m_IDListText;
+    // Copies the identity, then fires what changed.
+    void TakeOver(bool connected, const Qv::PureString& userID, const Qv::PureString& displayName,
+                  const Qv::PureString& accessToken, const Qv::PureString& applicationIDs);
+    void SetApplicationIDs(const Qv::PureString& text);
+
     sLoginScript m_LoginScript;
-    cFacebookLoginProcess* m_LoginProcess = nullptr;
-    int m_LogoutCount = 0;
-    friend class cFacebookLoginProcess;
-
-    Qv::String m_UserID;
-    Qv::String m_UserName;
-    Qv::String m_AccessToken;
-    bool m_Connected = false;
-    int m_SignInState = 0;
     int m_ConnectRequests = 0;
-
-    cFacebookHandler();
+    int m_LogoutCount = 0;
+    int m_SignInState = 0;
     struct Guarded;
     Guarded* m_Guarded;
 };
 
-// One friend of the social network.
-struct sFacebookFriend {
-    PlatformLib::OnlineID m_ID;
-    Qv::String m_Name;
-    // The friend's user-data record as the server keeps it (bytes; empty:
-    // none).
-    Qv::String m_ExtraData;
-};
-
-class cFacebookFriendsHandler {
+class cFacebookFriendsHandler : public PlatformLib::Service, public PlatformLib::Singleton<cFacebookFriendsHandler> {
 public:
+    enum { MaxFriends = 100 };
+
+    struct sFacebookFriend {
+        // The social id (decimal text) and the name the social network gives.
+        Qv::String m_SocialID;
+        Qv::String m_Name;
+        // The game-server user; -1 until matched.
+        PlatformLib::OnlineID m_ID{Qv::PureString("-1"), -1};
+        // What the game server keeps for that user; empty until matched.
+        PlatformLib::RCOReference<PlatformLib::DataBuffer> m_UserData;
+        // The SHA-256 words of "<social id>|<platform name>", made once when
+        // the friend is listed.
+        Qv::u32 m_Digest[8] = {};
+    };
+
+    // The scores library's refresh: one step of the refresh states each
+    // frame (it also asks for a refresh when the player comes online).
+    struct sPlatform {
+        std::function<void(cFacebookFriendsHandler&)> Work;
+        // The platform name of the per-platform ids (the game-server client's).
+        Qv::String PlatformName;
+    };
+    static void Install(sPlatform platform);
+
     static cFacebookFriendsHandler& Get();
 
-    // The friend with the id (the same 64-bit user id), or null.
+    cFacebookFriendsHandler();
+    ~cFacebookFriendsHandler() override;
+
+    bool OnWork(double dt) override;
+    // Signed in (or as another user): a refresh is due; signing out keeps
+    // the list.
+    void OnFacebookSignInStateChangedEvent(int state);
+
+    // Empties the list; once a game-server list was merged, appends every
+    // friend's game-server id (-1 when unmatched) while it holds at most 100.
+    void GetFriendList(Qv::DynamicArray<PlatformLib::OnlineID>& list) const;
+    bool IsMyFriend(const PlatformLib::OnlineID& id) const;
+    // The first friend with that game-server id, or null.
     const sFacebookFriend* FindFriend(const PlatformLib::OnlineID& id) const;
+    // The friend whose "<social id>|<platform name>" has the SHA-256 digest
+    // of the text: exactly 64 hexadecimal digits; null for any other text.
+    const sFacebookFriend* FindFriendByHash(const Qv::PureString& digest) const;
+    // The same, given the digest as eight words.
+    const sFacebookFriend* FindFriendByHash(const Qv::u32 words[8]) const;
+    // Reads exactly 64 hexadecimal digits into eight words; false otherwise.
+    static bool ParseDigest(const Qv::PureString& text, Qv::u32 words[8]);
+    const Qv::String& GetPlatformName() const { return m_PlatformName; }
 
-    // Fired when the friends list changed.
-    PlatformLib::Event<void(int)> m_FriendsChangedEvent;
-
-    // --- the friends the stand-in knows: none unless a test adds them.
-    // Adds (or renames) a friend; the change event fires.
-    void AddFriendForTest(const PlatformLib::OnlineID& id, const Qv::PureString& name);
-    // Forgets every friend; the change event fires.
-    void ClearFriendsForTest();
-    // The known friend's user-data record (nothing for a stranger).
-    void SetFriendExtraDataForTest(const PlatformLib::OnlineID& id, const Qv::PureString& bytes);
-
-    // --- the refresh request: set by whoever knows the friends changed; the
-    // handler, when idle, clears it and fetches the list again (Update).
+    int GetFriendCount() const { return m_Count; }
+    const sFacebookFriend& GetFriend(int index) const { return m_Friends[index]; }
+    sFacebookFriend& GetFriend(int index) { return m_Friends[index]; }
+    // Replaces the list (at most the first 100), every friend unmatched.
+    void SetSocialFriends(const Qv::DynamicArray<Qv::String>& ids, const Qv::DynamicArray<Qv::String>& names);
+    int GetVersion() const { return m_Version; }
+    bool IsReady() const { return m_Ready; }
+    bool IsFailed() const { return m_Failed; }
     void RequestRefresh() { m_RefreshRequested = true; }
     bool IsRefreshRequested() const { return m_RefreshRequested; }
-    // Clears a set request and counts the fetch (the stand-in fetches nothing).
-    void Update();
-    int GetRefreshCount() const { return m_RefreshCount; }
+    // Counts a successful refresh and fires the friend-list event.
+    void FinishRefresh();
+
+    // Fired with the new version after each successful refresh (and by the
+    // test hooks below).
+    PlatformLib::Event<void(int)> m_FriendsChangedEvent;
+
+    // --- tests: friends by game-server id, without a refresh.
+    void AddFriendForTest(const PlatformLib::OnlineID& id, const Qv::PureString& name);
+    void ClearFriendsForTest();
+    void SetFriendExtraDataForTest(const PlatformLib::OnlineID& id, const Qv::PureString& bytes);
+    void ClearRefreshRequestForTest() { m_RefreshRequested = false; }
+    // Back to the state of a new handler; no event fires.
+    void ResetForTest();
+
+    // The refresh state (0 to 5) and what it holds.
+    Qv::u8 m_State = 0;
+    bool m_Ready = false;
+    bool m_RefreshRequested = false;
+    bool m_Failed = false;
+    int m_Version = 0;
+    PlatformLib::PPtr<PlatformLib::Process> m_FriendListProcess;
+    PlatformLib::PPtr<PlatformLib::Process> m_Transaction;
 
 private:
-    bool m_RefreshRequested = false;
-    int m_RefreshCount = 0;
-
-    struct Friends;
-    Friends* m_Friends = nullptr;
+    sFacebookFriend m_Friends[MaxFriends];
+    int m_Count = 0;
+    Qv::String m_PlatformName;
+    PlatformLib::EventHandler<void(int)> m_SignInHandler;
 };
+
+using sFacebookFriend = cFacebookFriendsHandler::sFacebookFriend;

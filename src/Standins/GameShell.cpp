@@ -18,16 +18,6 @@ void BuyInHandler::OnGameStarted(int gameType, bool flag)
     Standins::recordCall(text);
 }
 
-void MetricSystem::Init()
-{
-    Standins::recordCall("MetricSystem::Init");
-}
-
-void MetricSystem::SessionStart()
-{
-    Standins::recordCall("MetricSystem::SessionStart");
-}
-
 void cTOVGame::InitGameConfig()
 {
     Standins::recordCall("cTOVGame::InitGameConfig");
@@ -43,19 +33,6 @@ void cTOVGame::OnStartupFinished()
     Standins::recordCall("cTOVGame::OnStartupFinished");
 }
 
-void MetricSystem::AddMetricEvent(const Qv::PureString& name, int count, const Qv::PureString* keys,
-                                  const Qv::PureString* values)
-{
-    Qv::EmbeddedString<1024> text;
-    text.format("MetricSystem::AddMetricEvent %n", name);
-    for (int i = 0; i < count; ++i) {
-        Qv::EmbeddedString<1024> next;
-        next.format("%n %n=%n", text.view(), keys[i], values[i]);
-        text = next;
-    }
-    Standins::recordCall(text);
-}
-
 RTI_DEFINE_CLASS_WITH(cZoruzozPauseGameEvent, tEventEmitterRTIClass)
 void cZoruzozPauseGameEvent::InitClass(cClassRTIBase*, cZoruzozPauseGameEvent*) {}
 void cZoruzozPauseGameEvent::Trigger()
@@ -64,27 +41,11 @@ void cZoruzozPauseGameEvent::Trigger()
     TriggerAppEvent(this, GetClass());
 }
 
-RTI_DEFINE_CLASS_WITH(cTutorialSkippedEvent, tEventEmitterRTIClass)
-void cTutorialSkippedEvent::InitClass(cClassRTIBase*, cTutorialSkippedEvent*) {}
-void cTutorialSkippedEvent::Trigger()
-{
-    Standins::recordCall("cTutorialSkippedEvent");
-    TriggerAppEvent(this, GetClass());
-}
-
 RTI_DEFINE_CLASS_WITH(cZoruzozStartSessionEvent, tEventEmitterRTIClass)
 void cZoruzozStartSessionEvent::InitClass(cClassRTIBase*, cZoruzozStartSessionEvent*) {}
 void cZoruzozStartSessionEvent::Trigger()
 {
     Standins::recordCall("cZoruzozStartSessionEvent");
-    TriggerAppEvent(this, GetClass());
-}
-
-RTI_DEFINE_CLASS_WITH(cSessionEndEvent, tEventEmitterRTIClass)
-void cSessionEndEvent::InitClass(cClassRTIBase*, cSessionEndEvent*) {}
-void cSessionEndEvent::Trigger()
-{
-    Standins::recordCall("cSessionEndEvent");
     TriggerAppEvent(this, GetClass());
 }
 

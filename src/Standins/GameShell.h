@@ -1,11 +1,14 @@
 #pragma once
-// Stand-ins of the application's GUI, meta-game and metric services as the
-// play table uses them: the extra-ball purchase handler, the countdown-skip flags of the input, the
-// metric system, the game's event classes and the game object. Each call is
+// Stand-ins of the application's GUI and meta-game services as the play
+// table uses them: the extra-ball purchase handler, the countdown-skip flags
+// of the input, the game's event classes and the game object. (The metric
+// system and the session events it includes are real.) Each call is
 // recorded (Standins::recordCall) with its values, so tests can see them;
 // tests set the answers through the public fields.
 #include "CFrond/Common/FRInterface.h"
+#include "Events/SessionEvents.h"
 #include "GUI/RTISystem/EventEmitter.h"
+#include "MetricSystem.h"
 #include "base/purestring.h"
 #include "base/qvtypes.h"
 
@@ -41,17 +44,6 @@ inline bool competitionNotices = true;
 inline int gameType = 0;
 } // namespace Standins
 
-class MetricSystem {
-public:
-    // Recorded: the metric system starts, and its session begins.
-    static void Init();
-    static void SessionStart();
-    // Recorded as "MetricSystem::AddMetricEvent <name>" and " key=value"
-    // per parameter.
-    static void AddMetricEvent(const Qv::PureString& name, int count = 0, const Qv::PureString* keys = nullptr,
-                               const Qv::PureString* values = nullptr);
-};
-
 // The game's event classes. Trigger records the class name and values and
 // fires the class's event (GUI/RTISystem/EventEmitter.h), so that listeners
 // hear it as they will hear the real events.
@@ -67,10 +59,6 @@ class cZoruzozStartSessionEvent {
 // The table catalogue changed.
 class cTablesChangedEvent {
     ZZ_STANDIN_EVENT(cTablesChangedEvent)
-};
-// The end of a session of use (the application pauses for good).
-class cSessionEndEvent {
-    ZZ_STANDIN_EVENT(cSessionEndEvent)
 };
 class cZoruzozGameStartedEvent {
     ZZ_STANDIN_EVENT(cZoruzozGameStartedEvent)
@@ -98,10 +86,6 @@ class cZoruzozSingleGameEndEvent {
 // The player paused a running table.
 class cZoruzozPauseGameEvent {
     ZZ_STANDIN_EVENT(cZoruzozPauseGameEvent)
-};
-// The player declined the tutorial offered before the first game.
-class cTutorialSkippedEvent {
-    ZZ_STANDIN_EVENT(cTutorialSkippedEvent)
 };
 class cWYNGameplayEvent {
     ZZ_STANDIN_EVENT(cWYNGameplayEvent)

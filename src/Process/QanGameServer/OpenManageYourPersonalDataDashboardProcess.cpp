@@ -4,7 +4,6 @@
 #include "Process/PlatformLib/System.h"
 #include "Process/ThirdpartySignInProcess.h"
 #include "Standins/FacebookHandler.h"
-#include "Standins/FacebookLoginProcess.h"
 #include "Standins/RemoteDataStandins.h"
 #include "applet.h"
 #include "base/log.h"

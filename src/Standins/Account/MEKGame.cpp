@@ -59,7 +59,7 @@ void cMEKGame::StartGameCenterProcesses()
 
 void cMEKGame::InitSocialLinks()
 {
-    m_FacebookLoginHandler.Register(cFacebookHandler::Get()->m_LoginChangedEvent,
+    m_FacebookLoginHandler.Register(cFacebookHandler::Get()->m_SignInStateEvent,
                                     Qv::Delegate<void(int)>::create<&cMEKGame::OnFacebookLoginChanged>(this));
     m_SocialLinkLoginHandler.Register(
         gQANGameServer.m_StateEvent, Qv::Delegate<void(int)>::create<&cMEKGame::OnGameServerStateForSocialLink>(this));

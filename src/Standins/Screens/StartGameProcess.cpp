@@ -3,7 +3,7 @@
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/GUIScreenCollection.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/ZIR2/LoadingScreen.h"
@@ -44,9 +44,9 @@ cLoadingScreen* FindLoadingScreen(const Qv::PureString& name, GUI::cGUIScreenCol
 
 Qv::PureString ChosenLoadingScreen()
 {
-    cKOROnlineConfig* config = cKOROnlineConfig::Get();
-    return Qv::PureString(config && config->IsEggUnlockEnabled() ? cMEKStartGameBaseProcess::EggsLoadingScreenName
-                                                                 : cMEKStartGameBaseProcess::LoadingScreenName);
+    return Qv::PureString(cQGSOnlineConfigBase::Current().IsEggUnlockEnabled()
+                              ? cMEKStartGameBaseProcess::EggsLoadingScreenName
+                              : cMEKStartGameBaseProcess::LoadingScreenName);
 }
 
 } // namespace
@@ -166,5 +166,3 @@ cMEKStartHotSeatGameProcess::cMEKStartHotSeatGameProcess(int tableId, int gameTy
     : cMEKStartGameBaseProcess("cMEKStartHotSeatGameProcess", tableId, gameType, false, restart)
 {
 }
-
-cQPSkillzGameProcess::cQPSkillzGameProcess() : PlatformLib::Process(Qv::PureString("cQPSkillzGameProcess"), true) {}

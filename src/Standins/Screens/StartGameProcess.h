@@ -113,10 +113,3 @@ class cMEKStartHotSeatGameProcess : public cMEKStartGameBaseProcess {
 public:
     cMEKStartHotSeatGameProcess(int tableId, int gameType, bool restart);
 };
-
-// Competition games are not available: a process that does no work of its
-// own and ends at its first step.
-class cQPSkillzGameProcess : public PlatformLib::Process {
-public:
-    cQPSkillzGameProcess();
-};

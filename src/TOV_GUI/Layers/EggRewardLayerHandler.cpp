@@ -10,7 +10,7 @@
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "Standins/EggUnlockProgress.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "table_info_holder.h"
 
@@ -103,7 +103,7 @@ void cKOREggRewardLayerHandler::SetupReward()
         const Qv::Ucs2 name = table->GetName();
         text.format(holder->GetText(Qv::PureString("EGG_UNLOCK_TABLE")), Qv::fucs2(name));
     } else {
-        const int tokens = cKOROnlineConfig::Get()->GetEggUnlockTokenRewardSize();
+        const int tokens = cQGSOnlineConfigBase::Current().GetEggUnlockTokenRewardSize();
         if (tokens < 1 || !holder)
             return;
         text.format(holder->GetText(Qv::PureString("EGG_UNLOCK_RESURRECTION_TOKEN")), Qv::fs32(tokens));

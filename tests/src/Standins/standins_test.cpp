@@ -9,7 +9,6 @@
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Standins/DeviceClass.h"
 #include "Standins/FacebookHandler.h"
-#include "Standins/FacebookLoginProcess.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/Presence.h"
 #include "Standins/StandinCalls.h"
@@ -129,9 +128,9 @@ TEST_F(StandinTest, SocialSessionKeepsItsAuthenticationText)
     cFacebookHandler::Get()->SetAuthenticationString(Qv::PureString(""));
 }
 
-// The stand-in social login: Connect hands out the running login process,
-// which ends as scripted; a logout forgets the identity; both tell the login
-// event. The friends handler's refresh request is taken by its update.
+// The social login without the scores library: Connect hands out the
+// running login process, which ends as scripted; a logout forgets the
+// identity; both tell the sign-in state event. No friends refresh runs.
 struct LoginEvents {
     std::vector<int> values;
     void On(int value) { values.push_back(value); }
@@ -143,7 +142,7 @@ TEST_F(StandinTest, SocialLoginEndsAsScriptedAndLogoutForgetsTheIdentity)
     cFacebookHandler* social = cFacebookHandler::Get();
     LoginEvents events;
     PlatformLib::EventHandler<void(int)> handler;
-    handler.Register(social->m_LoginChangedEvent, Qv::Delegate<void(int)>::create<&LoginEvents::On>(&events));
+    handler.Register(social->m_SignInStateEvent, Qv::Delegate<void(int)>::create<&LoginEvents::On>(&events));
     using Outcome = cFacebookHandler::eLoginOutcome;
     struct Case {
         Outcome outcome;
@@ -158,12 +157,12 @@ TEST_F(StandinTest, SocialLoginEndsAsScriptedAndLogoutForgetsTheIdentity)
         script.Outcome = Outcome::Pending;
         social->SetLoginScriptForTest(script);
         const int requests = social->GetConnectRequests();
-        PlatformLib::PPtr<cFacebookLoginProcess> login(social->Connect(true));
+        PlatformLib::PPtr<cFacebookLoginResult> login(social->Connect(true));
         ASSERT_TRUE(login);
         for (int i = 0; i < 3; ++i)
             process_test_clock::Step(0.02);
         EXPECT_FALSE(login->IsEnded());
-        EXPECT_EQ(social->Connect(false), login.Get()) << "the running one";
+        EXPECT_EQ(social->Connect(false).Get(), login.Get()) << "the running one";
         EXPECT_EQ(social->GetConnectRequests(), requests + 2);
         script.Outcome = c.outcome;
         script.UserID = Qv::PureString("42");
@@ -175,7 +174,7 @@ TEST_F(StandinTest, SocialLoginEndsAsScriptedAndLogoutForgetsTheIdentity)
         EXPECT_EQ(login->HasError(), c.error);
         EXPECT_EQ(login->IsCanceled(), c.canceled);
         EXPECT_EQ(social->IsLoggedIn(), c.loggedIn);
-        EXPECT_NE(social->Connect(false), login.Get()) << "a new login after the end";
+        EXPECT_NE(social->Connect(false).Get(), login.Get()) << "a new login after the end";
         social->SetLoginScriptForTest(cFacebookHandler::sLoginScript());
         for (int i = 0; i < 3; ++i)
             process_test_clock::Step(0.02);
@@ -191,14 +190,14 @@ TEST_F(StandinTest, SocialLoginEndsAsScriptedAndLogoutForgetsTheIdentity)
     handler.Unregister();
 
     cFacebookFriendsHandler& friends = cFacebookFriendsHandler::Get();
-    const int refreshes = friends.GetRefreshCount();
-    friends.Update();
-    EXPECT_EQ(friends.GetRefreshCount(), refreshes);
+    friends.ClearRefreshRequestForTest();
     friends.RequestRefresh();
     EXPECT_TRUE(friends.IsRefreshRequested());
-    friends.Update();
-    EXPECT_FALSE(friends.IsRefreshRequested());
-    EXPECT_EQ(friends.GetRefreshCount(), refreshes + 1);
+    // Without the scores library nothing refreshes: the request stays.
+    for (int i = 0; i < 3; ++i)
+        process_test_clock::Step(0.02);
+    EXPECT_TRUE(friends.IsRefreshRequested());
+    friends.ClearRefreshRequestForTest();
     process_test_clock::Remove();
 }
 

@@ -14,7 +14,7 @@
 #include "Process/QP/PushNotif/QPPushNotificationManager.h"
 #include "Process/QP/PushNotif/UpdatePushNotifDataProcess.h"
 #include "Standins/GameShell.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Process/ProfileFileIO.h"
 #include "Process/ZoruzozProfileProcess.h"
 #include "Standins/StandinCalls.h"

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "Events/SessionEvents.h"
 #include "GUI/GUI.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Process/ProfileFileIO.h"
 #include "Process/ZoruzozProfileProcess.h"
 #include "Standins/StandinCalls.h"
@@ -24,6 +25,7 @@
 #include "TOV_GUI/TutorialProcess.h"
 #include "applet.h"
 #include "tovguiengine.h"
+#include "support/eventcount.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/guipackages.h"
 #include "support/gui/msgboxkit.h"
@@ -121,6 +123,7 @@ protected:
         gFrame = 0;
         gSaveProcess = nullptr;
         Standins::clearRecordedCalls();
+        m_Skipped.count = 0;
         m_Screen.StartGame(type);
     }
     void Frame()
@@ -150,6 +153,8 @@ protected:
 
     std::unique_ptr<zzgui::GuiFrameDriver> m_Driver;
     cFakeMsgBoxLayer* m_Boxes = nullptr;
+    // The tutorial-skipped events since the game start.
+    zztest::EventCount<cTutorialSkippedEvent> m_Skipped;
     cMenuScreen m_Screen;
 };
 
@@ -206,7 +211,7 @@ TEST_F(TutorialProcessTest, TheForcedTutorialOpensAndTheGameFollowsItsClose)
     Frames(2);
     EXPECT_EQ(gStarts, std::vector<int>{13});
     EXPECT_EQ(gSavedFirst, std::vector<bool>(gStarts.size(), true));
-    EXPECT_EQ(Recorded("cTutorialSkippedEvent"), 0);
+    EXPECT_EQ(m_Skipped.count, 0);
 }
 
 // The offer's two answers.
@@ -233,7 +238,7 @@ TEST_F(TutorialProcessTest, TheOfferAsksAndEachAnswerIsRemembered)
         const int handled = gFrame;
         if (answer == 1) {
             // No: one skipped event, the game on the next frame.
-            EXPECT_EQ(Recorded("cTutorialSkippedEvent"), 1);
+            EXPECT_EQ(m_Skipped.count, 1);
             EXPECT_TRUE(gStarts.empty());
             Frames(3);
             EXPECT_EQ(gStarts, std::vector<int>{handled + 1});
@@ -241,7 +246,7 @@ TEST_F(TutorialProcessTest, TheOfferAsksAndEachAnswerIsRemembered)
         } else {
             // Yes: the tutorial, then the game.
             EXPECT_TRUE(Tutorial()->IsActive());
-            EXPECT_EQ(Recorded("cTutorialSkippedEvent"), 0);
+            EXPECT_EQ(m_Skipped.count, 0);
             EXPECT_TRUE(gStarts.empty());
             Tutorial()->Deactivate();
             Frames(2);
@@ -265,7 +270,7 @@ TEST_F(TutorialProcessTest, ATapBesideTheBoxEndsTheOfferWithoutAGame)
     Frames(30);
     EXPECT_TRUE(gStarts.empty());
     EXPECT_EQ(OfferedFlag(), 0);
-    EXPECT_EQ(Recorded("cTutorialSkippedEvent"), 0);
+    EXPECT_EQ(m_Skipped.count, 0);
     EXPECT_FALSE(cGUIMsgBoxHandler::IsAnyActive());
     EXPECT_EQ(process->GetState(), PlatformLib::eProcessState::Finished) << "the process has ended";
     process = nullptr;
@@ -302,7 +307,7 @@ TEST_F(TutorialProcessTest, WithoutABoxLayerTheOfferIsSkippedAndTheGameStarts)
     EXPECT_EQ(gSavedFirst, std::vector<bool>(gStarts.size(), true));
     EXPECT_EQ(OfferedFlag(), 0) << "not asked";
     EXPECT_FALSE(Tutorial()->IsActive());
-    EXPECT_EQ(Recorded("cTutorialSkippedEvent"), 0);
+    EXPECT_EQ(m_Skipped.count, 0);
     EXPECT_EQ(log.countContaining("no layer shows message boxes"), 1);
 }
 

@@ -265,12 +265,12 @@ TEST_F(Delegate, TheDeviceTokenIsKeptWithoutBlanksAndNeverLogged)
 
     delegate.didRegisterForRemoteNotificationsWithDeviceToken(Qv::PureString("   "));
     ASSERT_EQ(failures.count, 1);
-    EXPECT_EQ(failures.last.m_Reason, Qv::PureString("REGISTER_SUCCESS_BUT_NO_TOKEN"));
+    EXPECT_EQ(failures.last.m_ErrorMessage, Qv::PureString("REGISTER_SUCCESS_BUT_NO_TOKEN"));
 
     delegate.didFailToRegisterForRemoteNotifications(nullptr);
-    EXPECT_EQ(failures.last.m_Reason, Qv::PureString("NO_ERROR_MESSAGE"));
+    EXPECT_EQ(failures.last.m_ErrorMessage, Qv::PureString("NO_ERROR_MESSAGE"));
     delegate.didFailToRegisterForRemoteNotifications("no network");
-    EXPECT_EQ(failures.last.m_Reason, Qv::PureString("no network"));
+    EXPECT_EQ(failures.last.m_ErrorMessage, Qv::PureString("no network"));
     EXPECT_EQ(failures.count, 3);
 }
 

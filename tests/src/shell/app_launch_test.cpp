@@ -19,6 +19,7 @@
 #include "base/delegate.h"
 #include "_linux/display/displayevents.h"
 #include "frame_tick.h"
+#include "Events/SessionEvents.h"
 #include "Standins/AppServices.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/StandinCalls.h"
@@ -33,6 +34,7 @@
 #include "host_startup.h"
 #include "init_app.h"
 #include "shelltest.h"
+#include "support/eventcount.h"
 #include "sfx_manager.h"
 #include "string_table.h"
 
@@ -93,7 +95,7 @@ TEST(Launch, RunsItsStepsAndTheEnginesStartInOrder)
         EXPECT_EQ(sysIDs->GetState(10)->GetValue(), Qv::PureString("6bb61e3b7bce0931da574d19d1d82c88"));
     }
     // Empty ids are passed as empty, and never recorded.
-    EXPECT_EQ(calls("cAnalyticsClient::Start"), std::vector<std::string>{"cAnalyticsClient::Start id empty"});
+    EXPECT_EQ(calls("AnalyticsClient::Start"), std::vector<std::string>{"AnalyticsClient::Start id empty"});
     EXPECT_EQ(calls("cAttributionTracker::Configure"),
               std::vector<std::string>{"cAttributionTracker::Configure key empty app empty"});
     EXPECT_EQ(cAttributionTracker::Get().GetDelegate(), delegate.attributionDelegate());
@@ -307,22 +309,20 @@ TEST(Launch, TheWindowsEventsReachTheDelegateAndTheTerminationIsToldOnce)
     EXPECT_FALSE(oriChanged);
     // The window's close tells the termination (the session ends); the
     // program's end does not tell it again.
-    Standins::clearRecordedCalls();
-    SDL_Event quit = {};
-    quit.type = SDL_QUIT;
-    Qv::handleDisplayEvent(quit);
-    applicationTerminates();
-    Qv::setQuitRequested(false);
-    int destroyed = 0;
-    for (const Qv::String& call : Standins::recordedCalls())
-        destroyed += std::string(call.chars(), size_t(call.length())) == "cSessionEndEvent";
-    EXPECT_EQ(destroyed, 1);
+    {
+        zztest::EventCount<cSessionEndEvent> ends;
+        SDL_Event quit = {};
+        quit.type = SDL_QUIT;
+        Qv::handleDisplayEvent(quit);
+        applicationTerminates();
+        Qv::setQuitRequested(false);
+        EXPECT_EQ(ends.count, 1);
+    }
     // Without a close the program's end tells it.
-    Standins::clearRecordedCalls();
-    installWindowEvents();
-    applicationTerminates();
-    destroyed = 0;
-    for (const Qv::String& call : Standins::recordedCalls())
-        destroyed += std::string(call.chars(), size_t(call.length())) == "cSessionEndEvent";
-    EXPECT_EQ(destroyed, 1);
+    {
+        zztest::EventCount<cSessionEndEvent> ends;
+        installWindowEvents();
+        applicationTerminates();
+        EXPECT_EQ(ends.count, 1);
+    }
 }

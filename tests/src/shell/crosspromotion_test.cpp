@@ -20,7 +20,9 @@
 #include "support/msgbox/msgboxfake.h"
 #include "support/online/fakeonlineservices.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/KORSyncPlayedGamesProcess.h"
+#include "Process/MEK/KOROnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Standins/StandinCalls.h"
 #include "applet.h"
 #include "base/random.h"
@@ -275,8 +277,6 @@ TEST_F(CrossPromotionClick, PingStoreEventAndMetric)
     EXPECT_EQ(requests[0].query, "u=4711&k=qgs&x=%20y&z=%n%3");
     EXPECT_EQ(m_launcher.received(), "https://store.example.invalid/app?id=7\n");
     EXPECT_EQ(countCalls("cBannerClickedEvent G https://store.example.invalid/app?id=7"), 1);
-    EXPECT_EQ(countCalls("MetricSystem::AddMetricEvent BannerClick URL=https://store.example.invalid/app?id=7 ID=G"),
-              1);
 
     // Not signed in: the device's id.
     m_Online.SetState(0);
@@ -340,7 +340,7 @@ TEST_F(CrossPromotionClick, AnOverlongPingIsNotSent)
     EXPECT_EQ(cUrlDriver::Get().GetActiveCount(), 0);
     EXPECT_EQ(log.countContaining("no ping"), 1);
     // No store address: nothing opens, the click still counts.
-    EXPECT_EQ(countCalls("MetricSystem::AddMetricEvent BannerClick"), 1);
+    EXPECT_EQ(countCalls("cBannerClickedEvent G"), 1);
 }
 
 const char* const kBundles = "B1 = { Class = cBundleDefinition Tables = [1 2] Public = BannerBundleOn\n"
@@ -446,6 +446,29 @@ TEST_F(CrossPromotionTest, FilesThatAreLeftOut)
     apply(kThreeGames);
     gApplet.SetLimitedDevice(false);
     EXPECT_EQ(promotionCount(), 1);
+}
+
+// The meta-game's played-games process behind the banners' gate: game
+// promotions show only once more games were played than the server's
+// threshold.
+TEST_F(CrossPromotionTest, ThePlayedGamesProcessHoldsGamePromotionsBackUntilEnoughGames)
+{
+    apply(kThreeGames);
+    auto& threshold = PlatformLib::GameServerTelemetryParameters::ParameterShowAdAfterXPlayedGames();
+    threshold.Set(1);
+    PlatformLib::PPtr<cKORSyncPlayedGamesProcessImpl> played(cKORSyncPlayedGamesProcessImpl::Get());
+    cKORSyncPlayedGamesProcess::Install(played.Get());
+    EXPECT_EQ(chosen(), "(none)");
+    played->IncrementGamesPlayed();
+    EXPECT_EQ(chosen(), "(none)");
+    played->IncrementGamesPlayed();
+    EXPECT_NE(chosen(), "(none)");
+    threshold.Set(threshold.GetDefault());
+    played->Shutdown();
+    for (int i = 0; i < 10 && !played->IsEnded(); ++i)
+        PlatformLib::gProcessManager.Update();
+    EXPECT_TRUE(played->IsEnded());
+    cKORSyncPlayedGamesProcess::Install(nullptr);
 }
 
 } // namespace

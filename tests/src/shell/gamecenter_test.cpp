@@ -128,7 +128,6 @@ TEST_F(GameCenterTest, SigningInTellsTheConnectionAndTheFacadeAndLoadsOncePerPla
     EXPECT_EQ(service.GetFriendLoads(), 1);
     EXPECT_TRUE(GameCenter::isAchievementUnlocked(7));
     EXPECT_FALSE(cZoruzozAchievementHandler::Get().IsAchivementUnlocked(99));
-    EXPECT_EQ(countCalls("MetricSystem::AddMetricEvent User authenticated in Game Center Friends number=0"), 1);
 
     // The same player again: nothing is loaded again.
     GameCenter::authenticateLocalPlayer();

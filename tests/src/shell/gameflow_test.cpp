@@ -9,9 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "Events/SessionEvents.h"
 #include "Standins/StandinCalls.h"
 #include "game_flow.h"
 #include "render/graphics.h"
+#include "support/eventcount.h"
 
 namespace {
 
@@ -63,13 +65,19 @@ Qv::s32 settle(GameFlow& flow, float dt = 0.02f)
     }
 }
 
+// The session ends since the last clearSessionEnds.
+zztest::EventCount<cSessionEndEvent>& sessionEndCount()
+{
+    static zztest::EventCount<cSessionEndEvent> count;
+    return count;
+}
 int sessionEnds()
 {
-    int count = 0;
-    for (const Qv::String& call : Standins::recordedCalls())
-        if (std::string(call.chars(), size_t(call.length())).find("cSessionEndEvent") != std::string::npos)
-            ++count;
-    return count;
+    return sessionEndCount().count;
+}
+void clearSessionEnds()
+{
+    sessionEndCount().count = 0;
 }
 
 TEST(GameFlow, UploadsOneHundredTwentyEighthOfASecondPerFrame)
@@ -85,6 +93,7 @@ TEST(GameFlow, WithoutAnObjectNothingRunsAndNoSessionEnds)
 {
     GameFlow flow;
     Standins::clearRecordedCalls();
+    clearSessionEnds();
     EXPECT_EQ(flow.process(0.02f), FlowManager::Result_Idle);
     flow.prerender();
     flow.onPauseRequest(true);
@@ -148,6 +157,8 @@ TEST(GameFlow, PauseRequestFiresTheSessionEndOnlyWhenAsked)
         ASSERT_EQ(settle(flow), FlowManager::Result_Changed);
         journal.calls.clear();
         Standins::clearRecordedCalls();
+        clearSessionEnds();
+    clearSessionEnds();
         flow.onPauseRequest(c.endOfUse);
         EXPECT_EQ(journal.calls, std::vector<std::string>{"object pause"}) << c.endOfUse;
         EXPECT_EQ(sessionEnds(), c.sessionEnds) << c.endOfUse;

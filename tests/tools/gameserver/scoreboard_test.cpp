@@ -373,9 +373,12 @@ TEST_F(Scoreboards, FriendsAreMappedThroughUniqueIdsAndListed)
     ASSERT_EQ(a.result, TxResultOk);
     EXPECT_EQ(a.body, std::string(1, '\0'));
 
-    // Get friends: id, name, extra data, type name, unique id.
+    // Get friends: id, name, extra data, type name, the SHA-256 of the
+    // unique id.
     a = ask(head(7));
     ASSERT_EQ(a.result, TxResultOk);
+    const char* const digests[] = {"9dc02223da426384268a0b489b28b008464099491967f6f0597853e939953ea0",
+                                   "bb82030dbc2bcaba32a90bf2e207a84a856fc5f033b77c480836ab6f77f40f19"};
     ByteWriter list;
     list.u8(2);
     for (int i : {0, 1}) {
@@ -383,7 +386,7 @@ TEST_F(Scoreboards, FriendsAreMappedThroughUniqueIdsAndListed)
         list.s1("Guestu" + std::to_string(i));
         list.u8(0);
         list.s1("DeviceID");
-        list.s1("u" + std::to_string(i));
+        list.s1(digests[i]);
     }
     EXPECT_EQ(a.body, list.bytes());
 

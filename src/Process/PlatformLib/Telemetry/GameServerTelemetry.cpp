@@ -105,6 +105,8 @@ bool GameServerTelemetry::OnStart(double dt)
 {
     switch (m_StartStep) {
     case 0:
+        // The service's own event types exist before any thread sends.
+        GetParameterEventType();
         CreateDefaultStates();
         m_StartStep = 1;
         [[fallthrough]];

@@ -11,7 +11,7 @@
 #include "Process/PlatformLib/Time.h"
 #include "Process/QP/PushNotif/UpdatePushNotifDataProcess.h"
 #include "Standins/Notifications/TelemetryStates.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/Layers/BundleLayer.h"
 #include "TOV_GUI/Screens/ZIR2/OfferMsgBoxInstances.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
@@ -1022,7 +1022,7 @@ cQPLocalPushNotificationManager::cScheduler& cQPLocalPushNotificationManager::Ge
 
 void cQPLocalPushNotificationManager::CreateLocalPushNotification(int table, int, int, int, int, int)
 {
-    cKOROnlineConfig& config = *cKOROnlineConfig::Get();
+    cQGSOnlineConfigBase& config = cQGSOnlineConfigBase::Current();
     if (config.IsDisabledFreeTableRotation() || !config.IsLocalPushNotificationEnabled())
         return;
     if (userProfile.m_VIP.GetLastPushNotifTable() == table)

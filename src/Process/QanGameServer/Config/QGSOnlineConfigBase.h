@@ -72,6 +72,17 @@ public:
     virtual bool IsStoreButtonEnabled() { return false; }
     virtual bool IsBuyInScreenBuyButtonDisabled();
     virtual bool IsWatchTrailerButtonVisible() { return true; }
+    // The product's settings the screens read; these are the base values,
+    // the product's configuration answers the server's.
+    // Local notifications of the free-table rotation.
+    virtual bool IsLocalPushNotificationEnabled() const { return true; }
+    virtual bool IsDisabledFreeTableRotation() const { return false; }
+    // Hours of one rotation period.
+    virtual float GetFreeTableRotationHours() const { return 168.0f; }
+    // Tables unlock by score progress, and the buy-in tokens the progress's
+    // token reward gives.
+    virtual bool IsEggUnlockEnabled() const { return false; }
+    virtual int GetEggUnlockTokenRewardSize() const { return 0; }
 
     bool IsBannerEnabled() const;
     // A copy of the promotion id to prefer (empty: none).

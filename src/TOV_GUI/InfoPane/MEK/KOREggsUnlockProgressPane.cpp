@@ -7,7 +7,7 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "GUI/Movie/GUIQVMovie.h"
 #include "Standins/EggUnlockProgress.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/InfoPane/PaneTexts.h"
 #include "TOV_GUI/Screens/RunningTableGame.h"
 #include "base/embeddedstring.h"
@@ -134,7 +134,7 @@ void cKOREggsUnlockProgressPane::ProcessPane(bool, int tableId, int tableIndex)
         UpdateEggs();
 }
 
-bool cKOREggsUnlockProgressPane::IsDataValid() { return cKOROnlineConfig::Get()->IsEggUnlockEnabled(); }
+bool cKOREggsUnlockProgressPane::IsDataValid() { return cQGSOnlineConfigBase::Current().IsEggUnlockEnabled(); }
 
 void cKOREggsUnlockProgressPane::HeaderName(Qv::Ucs2& out) const
 {

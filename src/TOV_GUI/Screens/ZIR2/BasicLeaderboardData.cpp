@@ -402,9 +402,6 @@ cMEKOnlineHighscoreData::cMEKOnlineHighscoreData()
 {
     m_SignInHandler.Register(cFacebookHandler::Get()->m_SignInStateEvent,
                              Qv::Delegate<void(int)>::create<&cMEKOnlineHighscoreData::OnSignInStateChanged>(this));
-    // A login or logout of the stand-in's session is a sign-in change too.
-    m_LoginHandler.Register(cFacebookHandler::Get()->m_LoginChangedEvent,
-                            Qv::Delegate<void(int)>::create<&cMEKOnlineHighscoreData::OnSignInStateChanged>(this));
     m_FriendsHandler.Register(cFacebookFriendsHandler::Get().m_FriendsChangedEvent,
                               Qv::Delegate<void(int)>::create<&cMEKOnlineHighscoreData::OnFriendsChanged>(this));
 }

@@ -206,6 +206,5 @@ private:
     cMenuButtonComponent* m_ConnectButton = nullptr;
     cGUIQVMovieNodeOwner m_Overlay;
     PlatformLib::EventHandler<void(int)> m_SignInHandler;
-    PlatformLib::EventHandler<void(int)> m_LoginHandler;
     PlatformLib::EventHandler<void(int)> m_FriendsHandler;
 };

@@ -11,7 +11,7 @@
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "Standins/Achievements.h"
 #include "Standins/GameShell.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "Standins/Screens/ScreenEvents.h"
 #include "Standins/Screens/FinishSingleGameProcess.h"
@@ -61,7 +61,7 @@ int Sound(int slot) { return gGUISFX.GetSFX(slot); }
 // initials entry is closed.
 void ShowSingleResult(TableInfo* table, Qv::s64 score, int legalState)
 {
-    cKOROnlineConfig* config = cKOROnlineConfig::Get();
+    cQGSOnlineConfigBase* config = &cQGSOnlineConfigBase::Current();
     const char* name = config && config->IsEggUnlockEnabled() ? "ResultScreenEggs" : "ResultScreen";
     GUI::cGUIScreenCollection* screens = ResultActivation::FindLayer(Qv::PureString(name));
     if (!screens)

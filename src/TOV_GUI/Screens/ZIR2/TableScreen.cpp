@@ -3,6 +3,7 @@
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/RTISystem/RTIProperty.h"
+#include "Process/QPSkillzGameProcess.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Standins/Screens/StartGameProcess.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"

@@ -14,7 +14,7 @@
 #include "Process/QP/PushNotif/UpdatePushNotifDataProcess.h"
 #include "GUI/GUIQVTexture.h"
 #include "Standins/GameShell.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/MEK/KOROnlineConfig.h"
 #include "TOV_GUI/Screens/ZIR2/OfferMsgBoxInstances.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
@@ -110,6 +110,8 @@ protected:
     void SetUp() override
     {
         MsgBoxFixture::SetUp();
+        // The product's configuration answers the manager.
+        cKOROnlineConfig::Get();
         Qv::setDataFolder(Qv::PureString(m_Folder.path().c_str()));
         SetPushNotifDataAddress(Qv::PureString());
         gApplet.SetMainMenuReached(false);
@@ -586,7 +588,7 @@ TEST_F(PushNotifManager, ARotationNotificationIsScheduledOncePerTableInARow)
     ASSERT_EQ(scheduler.scheduled.size(), 3u);
     EXPECT_EQ(scheduler.scheduled[0].body, Qv::PureString("Table one \xC3\xA9"));
     EXPECT_EQ(scheduler.scheduled[1].body, Qv::PureString("Table two"));
-    EXPECT_EQ(scheduler.scheduled[0].fireInSeconds, 24.0 * 3600.0);
+    EXPECT_EQ(scheduler.scheduled[0].fireInSeconds, 168.0 * 3600.0);
     EXPECT_EQ(scheduler.badges, std::vector<int>({0, 0, 0}));
     EXPECT_EQ(userProfile.m_VIP.GetLastPushNotifTable(), 1);
 

@@ -15,7 +15,6 @@
 #include "Standins/Account/MEKGame.h"
 #include "Standins/Account/MEKStatHandler.h"
 #include "Standins/FacebookHandler.h"
-#include "Standins/FacebookLoginProcess.h"
 #include "applet.h"
 #include "signedinfixture.h"
 
@@ -39,7 +38,7 @@ protected:
         cMEKStatHandler::ResetForTest();
         LogOut();
         m_LoginEvents.clear();
-        m_LoginHandler.Register(cFacebookHandler::Get()->m_LoginChangedEvent,
+        m_LoginHandler.Register(cFacebookHandler::Get()->m_SignInStateEvent,
                                 Qv::Delegate<void(int)>::create<&SocialLink::OnLoginChanged>(this));
     }
     void TearDown() override
@@ -50,7 +49,7 @@ protected:
         Steps(5);
         m_Processes.clear();
         LogOut();
-        cFacebookFriendsHandler::Get().Update();
+        cFacebookFriendsHandler::Get().ClearRefreshRequestForTest();
         Link::m_AlreadyRunning = false;
         gApplet.SetMainMenuReached(m_SavedMainMenu);
         accounttest::SignedInFixture::TearDown();

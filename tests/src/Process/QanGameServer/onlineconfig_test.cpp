@@ -8,7 +8,7 @@
 
 #include "Process/PlatformLib/Singleton.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/MEK/KOROnlineConfig.h"
 #include "applet.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Events/SessionEvents.h"
 #include "Process/PlatformLib/Net/GameServer.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
 #include "Process/QanGameServer/AccountSettings.h"
@@ -277,18 +278,29 @@ protected:
         return out;
     }
 
-    // The privacy events recorded, in order.
-    static std::vector<std::string> PrivacyEvents()
-    {
-        std::vector<std::string> out;
-        const Qv::DynamicArray<Qv::String> calls = Standins::recordedCalls();
-        for (Qv::s32 i = 0; i < calls.getCount(); ++i) {
-            const std::string call(calls[i].chars(), size_t(calls[i].length()));
-            if (call.rfind("cPP", 0) == 0)
-                out.push_back(call);
+    // The privacy events heard since the test began, in order.
+    struct PrivacyListener {
+        std::vector<std::string> heard;
+        PrivacyListener()
+        {
+            cPPAcceptedEvent::s_ClassRTI.GetEvent().RegisterEventHandler(
+                Qv::Delegate<void(cObjectPtr)>::create<&PrivacyListener::On>(this));
+            cPPRefusedEvent::s_ClassRTI.GetEvent().RegisterEventHandler(
+                Qv::Delegate<void(cObjectPtr)>::create<&PrivacyListener::On>(this));
         }
-        return out;
-    }
+        ~PrivacyListener()
+        {
+            cPPAcceptedEvent::s_ClassRTI.GetEvent().UnregisterEventHandler(this);
+            cPPRefusedEvent::s_ClassRTI.GetEvent().UnregisterEventHandler(this);
+        }
+        void On(cObjectPtr event)
+        {
+            heard.push_back(event.m_Class == &cPPAcceptedEvent::s_ClassRTI ? "cPPAcceptedEvent::Trigger"
+                                                                              : "cPPRefusedEvent::Trigger");
+        }
+    };
+    PrivacyListener m_Privacy;
+    std::vector<std::string> PrivacyEvents() const { return m_Privacy.heard; }
 
     int DeletionRequests() const
     {

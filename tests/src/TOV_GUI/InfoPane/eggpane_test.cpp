@@ -10,7 +10,7 @@
 
 #include "GUI/Movie/GUIQVMovieNode.h"
 #include "Standins/EggUnlockProgress.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/MEK/KOROnlineConfig.h"
 #include "TOV_GUI/InfoPane/MEK/KOREggsUnlockProgressPane.h"
 #include "TOV_GUI/Screens/RunningTableGame.h"
 #include "lbpanekit.h"
@@ -61,6 +61,8 @@ protected:
         if (HasFatalFailure())
             return;
         EggUnlockProgressHandler().ClearProgressForTest();
+        // The product's configuration answers the pane.
+        cKOROnlineConfig::Get();
         cRunningTableGame::Set(nullptr);
     }
     void TearDown() override

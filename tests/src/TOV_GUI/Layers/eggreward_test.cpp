@@ -13,7 +13,7 @@
 #include "GUI/RenderableTextObject.h"
 #include "Process/PlatformLib/ProcessManager.h"
 #include "Standins/EggUnlockProgress.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/MEK/KOROnlineConfig.h"
 #include "TOV_GUI/Layers/BasicGUILayer.h"
 #include "TOV_GUI/Layers/EggRewardLayerHandler.h"
 #include "TOV_GUI/Layers/TOVDefaultLayersHolder.h"
@@ -54,6 +54,8 @@ protected:
         table->hasLocalData = true;
         static const Qv::u16 kName[] = {u'K', u'i', u'n', u'g', u'd', u'o', u'm'};
         table->local.name = Qv::Ucs2(Qv::PureUcs2(kName, 7));
+        // The product's configuration answers the screens.
+        cKOROnlineConfig::Get();
         Parameters::ParameterUseEggProgressUnlock2().SetLocalValue(true);
         Parameters::ParameterEggProgressTokenRewardSize().SetLocalValue(10);
         EggUnlockProgressHandler() = cKOREggUnlockProgressHandler();

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "GUI/GUI.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/Layers/BasicGUILayer.h"
 #include "TOV_GUI/Layers/ButtonLayer.h"
 #include "TOV_GUI/Layers/GUIAchiFlipLayer.h"

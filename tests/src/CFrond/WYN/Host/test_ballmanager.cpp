@@ -753,7 +753,6 @@ TEST(SampleTableGame, ThreeBallsFromStartToGameOver)
         host.Process(1.0f / 60.0f);
     EXPECT_TRUE(host.IsGameOver());
     EXPECT_FALSE(bm->Run);
-    EXPECT_NE(calls({"MetricSystem::AddMetricEvent"}).find("SinglePlay GameEnd Score=200000 - 400000"),
-              std::string::npos)
-        << calls({"MetricSystem::"});
+    EXPECT_NE(calls({"cZoruzozSingleGameEndEvent"}), "");
+    EXPECT_EQ(calls({"MetricSystem::"}), "") << "the game end's metric event is no operation";
 }

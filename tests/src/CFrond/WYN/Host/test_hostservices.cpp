@@ -332,8 +332,8 @@ TEST(PlayTable, GameEndWithoutAStartAndHotSeatEnds)
     HostFixture f;
     Standins::clearRecordedCalls();
     f.host->GameEnd(0, 0, 0, 0);
+    // The game end's metric event is no operation: nothing is recorded of it.
     EXPECT_EQ(calls({"MetricSystem::", "cZoruzozSingleGameEndEvent", "cTOVGame::", "cZoruzozContentProgressEvent"}),
-              "MetricSystem::AddMetricEvent  SinglePlay GameEnd Score=0 - 100000 Time=0 - 10 ScoreSpeed=0 - 10, "
               "cZoruzozSingleGameEndEvent 0 0 0 0 false 0, cTOVGame::OnSingleGameEnd 0 0 0 0, "
               "cZoruzozContentProgressEvent");
     EXPECT_TRUE(f.host->IsGameOver());
@@ -342,9 +342,7 @@ TEST(PlayTable, GameEndWithoutAStartAndHotSeatEnds)
     f.host->GameBegin();
     f.host->ProcessCoreFR(30.0f);
     f.host->GameEnd(250000, 5, 11, 0);
-    EXPECT_EQ(calls({"MetricSystem::", "cZoruzozGameStartedEvent"}),
-              "cZoruzozGameStartedEvent, MetricSystem::AddMetricEvent  SinglePlay GameEnd Score=200000 - 400000 "
-              "Time=20 - 40 ScoreSpeed=10 - 20");
+    EXPECT_EQ(calls({"MetricSystem::", "cZoruzozGameStartedEvent"}), "cZoruzozGameStartedEvent");
 
     Standins::clearRecordedCalls();
     zztest::RecordingHotSeatResult hotSeat;
@@ -353,7 +351,7 @@ TEST(PlayTable, GameEndWithoutAStartAndHotSeatEnds)
     f.host->HotseatGameEnd(3, 100, 200, 300, 400);
     EXPECT_EQ(calls({"HSResultScreen", "MetricSystem::", "cZoruzozLocalHS"}),
               "HSResultScreen 3 300, HSResultScreen 2 200, HSResultScreen 1 100, HSResultScreen activated, "
-              "MetricSystem::AddMetricEvent Local Hotseat GameEnd, cZoruzozLocalHSGameEndEvent");
+              "cZoruzozLocalHSGameEndEvent");
 
     Standins::clearRecordedCalls();
     f.host->scene->SendMetricEvent("Ramp", "Hit");

@@ -106,9 +106,10 @@ TEST(TableFlow, MetaInformationByGameType)
         int type;
         const char* calls;
     } cases[] = {
-        {0, "MetricSystem::AddMetricEvent Single Play Table=Sample Table, cApplet::SetPresence RP_TABLE"},
-        {3, "MetricSystem::AddMetricEvent Local Hotseat Table=Sample Table PlayerNum=3, "
-            "cApplet::SetPresence RP_LOCALMULTI"},
+        // The metric events of the session's start are no operation: nothing
+        // is recorded of them.
+        {0, "cApplet::SetPresence RP_TABLE"},
+        {3, "cApplet::SetPresence RP_LOCALMULTI"},
         {-1, "cApplet::SetPresence RP_LOCAL_SPLIT"},
         {1, "cApplet::SetPresence RP_ONLINEMULTI"},
         {5, ""},
@@ -129,7 +130,7 @@ TEST(TableFlow, MetaInformationByGameType)
     Standins::gameType = 0;
 }
 
-TEST(TableFlow, MetricCarriesTheNameAsUtf8)
+TEST(TableFlow, TheNameIsUtf8AndTheMetricEventRecordsNothing)
 {
     // "Élan 東" (two- and three-byte characters), as the game's end reports it.
     TableInfo info = sampleTable();
@@ -140,8 +141,7 @@ TEST(TableFlow, MetricCarriesTheNameAsUtf8)
         Standins::clearRecordedCalls();
         GameFlowObject_Table flow;
         ASSERT_TRUE(flow.setMetaInfo(info, type, Qv::PureString("table.qvm"), Qv::PureString("score.qvm")));
-        EXPECT_NE(hosttest::calls({"MetricSystem"}).find("Table=\xC3\x89lan \xE6\x9D\xB1"), std::string::npos)
-            << type << ": " << hosttest::calls({"MetricSystem"});
+        EXPECT_EQ(hosttest::calls({"MetricSystem"}), "") << type;
     }
     Standins::gameType = 0;
 }

@@ -224,7 +224,8 @@ TEST_F(ScoreboardEndToEnd, ThreePlayersSubmitQueryAndKeepTheirScoresAcrossAResta
     const GSFriend& f = list->GetFriends()[0];
     EXPECT_EQ(f.m_UserID, b.id());
     EXPECT_EQ(Text(f.m_Name), "Guest3002");
-    EXPECT_EQ(Text(f.m_UniqueID), "3002");
+    // The id the friend was named by comes back as its SHA-256 digest.
+    EXPECT_EQ(Text(f.m_UniqueID), "3ba982075eba89702c1637b9ce03d8a3d8b6dce9434dd07a4c30b5525ab27850");
     EXPECT_EQ(f.m_AuthType, eGameServerAuthenticationType_DeviceID);
 
     // The server restarts on the same folder (on new ports): a player signs

@@ -62,28 +62,8 @@ void Receive(const std::string& body)
     GameServerTelemetry::Get()->OnDataReceived(in);
 }
 
-const char* const kTunables = "TelemetryClient:TelemetryClient = {\n"
-                              "  SystemParameters = [\n"
-                              "    SQ_send_timeout_sec = \"29.5\"\n"
-                              "    SQ_packet_size_b = \"4096\"\n"
-                              "    Resend_delay_sec = \"7.4\"\n"
-                              "  ]\n"
-                              "}\n";
-
-// The five tunables as the catalogue declares them.
-void DeclareTunables()
-{
-    static GameServerIntParameter queue(Qv::PureString("SQ_max_queue_size_kb"), 2201, GameServerParameterBase::kNoDim,
-                                        1024);
-    static GameServerFloatParameter timeout(Qv::PureString("SQ_send_timeout_sec"), 2202,
-                                            GameServerParameterBase::kNoDim, 30.0f);
-    static GameServerIntParameter packet(Qv::PureString("SQ_packet_size_b"), 2203, GameServerParameterBase::kNoDim,
-                                         10240);
-    static GameServerFloatParameter report(Qv::PureString("Force_state_send_freq_sec"), 2204,
-                                           GameServerParameterBase::kNoDim, 86400.0f);
-    static GameServerFloatParameter resend(Qv::PureString("Resend_delay_sec"), 2205, GameServerParameterBase::kNoDim,
-                                           5.0f);
-}
+using telemetrytest::DeclareTunables;
+using telemetrytest::kTunables;
 
 class ServiceTest : public telemetrytest::TelemetryServiceTest {
 protected:

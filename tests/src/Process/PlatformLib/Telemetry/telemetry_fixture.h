@@ -26,6 +26,7 @@
 #include "Process/PlatformLib/Online.h"
 #include "Process/PlatformLib/ProtectedFile.h"
 #include "Process/PlatformLib/System.h"
+#include "Process/PlatformLib/Telemetry/GameServerParameter.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/datafolder.h"
 #include "_linux/filekey.h"
@@ -140,6 +141,28 @@ inline std::string ReadProtected(const std::string& path, bool* loaded = nullptr
     return std::string(data->GetData() ? data->GetData() : "", static_cast<size_t>(data->GetLength()));
 }
 
+
+// A configuration that sets three of the send queue's tunables.
+inline const char* const kTunables = "TelemetryClient:TelemetryClient = {\n"
+                                     "  SystemParameters = [\n"
+                                     "    SQ_send_timeout_sec = \"29.5\"\n"
+                                     "    SQ_packet_size_b = \"4096\"\n"
+                                     "    Resend_delay_sec = \"7.4\"\n"
+                                     "  ]\n"
+                                     "}\n";
+
+// The five tunables as the catalogue declares them (made once).
+inline void DeclareTunables()
+{
+    using PlatformLib::GameServerFloatParameter;
+    using PlatformLib::GameServerIntParameter;
+    constexpr int none = PlatformLib::GameServerParameterBase::kNoDim;
+    static GameServerIntParameter queue(Qv::PureString("SQ_max_queue_size_kb"), 2201, none, 1024);
+    static GameServerFloatParameter timeout(Qv::PureString("SQ_send_timeout_sec"), 2202, none, 30.0f);
+    static GameServerIntParameter packet(Qv::PureString("SQ_packet_size_b"), 2203, none, 10240);
+    static GameServerFloatParameter report(Qv::PureString("Force_state_send_freq_sec"), 2204, none, 86400.0f);
+    static GameServerFloatParameter resend(Qv::PureString("Resend_delay_sec"), 2205, none, 5.0f);
+}
 
 class TelemetryServiceTest : public ::testing::Test {
 protected:

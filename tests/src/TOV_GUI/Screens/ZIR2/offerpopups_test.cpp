@@ -18,7 +18,7 @@
 #include "Process/QP/PushNotif/QPPushNotificationManager.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "string_table.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/MEK/KOROnlineConfig.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/StorePurchases.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
@@ -93,7 +93,7 @@ protected:
     {
         cZoruzozWatchTrailerEvent::s_ClassRTI.GetEvent().UnregisterEventHandler(&m_Trailers);
         cKORBuyProcess::SetHoldForTest(false);
-        cKOROnlineConfig::Get()->Set50PercentSale(false);
+        PlatformLib::GameServerTelemetryParameters::ParameterSpecialSale50().Set(false);
         if (m_Driver)
             zzgui::endAllBoxes(*m_Driver);
         if (m_Notifications) {
@@ -647,7 +647,8 @@ TEST_F(OfferPopupTest, SpecialOfferBadgeFollowsTheHalfPriceSale)
     };
     for (const Case c : {Case{true, "upsell_image_percent.qvt"}, Case{false, "upsell_image_percent_33.qvt"}}) {
         SCOPED_TRACE(c.badge);
-        cKOROnlineConfig::Get()->Set50PercentSale(c.halfPrice);
+        cKOROnlineConfig::Get();
+        PlatformLib::GameServerTelemetryParameters::ParameterSpecialSale50().Set(c.halfPrice);
         const PlatformLib::PPtr<cPushNotifSpecialOfferMsgBoxInstance> popup = Open(
             new cPushNotifSpecialOfferMsgBoxInstance(Qv::String("n2"), 1, Qv::String("OFFER_HEADER"),
                                                      Qv::String("OFFER_TEXT")));

@@ -6,7 +6,7 @@
 #include <climits>
 
 #include "Process/PlatformLib/Singleton.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/MEK/KOROnlineConfig.h"
 
 namespace {
 

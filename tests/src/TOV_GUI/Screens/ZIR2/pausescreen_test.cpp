@@ -377,7 +377,7 @@ TEST_F(PauseScreenTest, RestartAndOperatorMenuAskOnlyWhenSomethingIsLost)
     EXPECT_EQ(Box(), "");
     EXPECT_EQ(Count("cMEKStartGameBaseProcess::Create"), 1);
     EXPECT_EQ(Count("cZoruzozRestartTableEvent"), 1);
-    EXPECT_EQ(Count("MetricSystem::AddMetricEvent Restart table"), 1);
+    EXPECT_EQ(Count("MetricSystem::"), 0) << "the metric event is no operation";
     screen->OnComponentEvent(0, cPauseScreen::OpMenuId);
     EXPECT_EQ(Box(), "");
     EXPECT_EQ(game.calls, (std::vector<std::string>{"OpenOperatorMenu"}));
@@ -403,7 +403,7 @@ TEST_F(PauseScreenTest, TheScriptedRestartRestartsInPlaceOrAsksWithoutTheEvent)
     Answer(0);
     EXPECT_EQ(Count("cMEKStartGameBaseProcess::Create"), 1);
     EXPECT_EQ(Count("cZoruzozRestartTableEvent"), 0);
-    EXPECT_EQ(Count("MetricSystem::AddMetricEvent Restart table"), 1);
+    EXPECT_EQ(Count("MetricSystem::"), 0) << "the metric event is no operation";
 }
 
 TEST_F(PauseScreenTest, ResumeFiresTheEventAndHomeInTheSameFrameBlocksIt)
@@ -478,7 +478,7 @@ TEST_F(PauseScreenTest, TheScriptedScreenKnowsTheGameType)
     scripted->OnStatistics(0);
     m_Driver->frames(30);
     EXPECT_EQ(m_Layer->GetCurrentScreen()->GetName(), Qv::PureString("StatisticsScreen"));
-    EXPECT_EQ(Count("MetricSystem::AddMetricEvent Enter statistics"), 1);
+    EXPECT_EQ(Count("MetricSystem::"), 0) << "the metric event is no operation";
 }
 
 TEST_F(PauseScreenTest, EachTipOnceBeforeAnyRepeatsANewOneEvery480Frames)

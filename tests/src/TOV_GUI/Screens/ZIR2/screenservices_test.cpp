@@ -3,7 +3,7 @@
 // parameter set for one test only, and the profile at its defaults.
 #include <gtest/gtest.h>
 
-#include "Standins/OnlineConfig.h"
+#include "Process/MEK/KOROnlineConfig.h"
 #include "net.h"
 #include "support/gui/screenservices.h"
 #include "table_info_holder.h"

@@ -1,13 +1,14 @@
-// The store's table processes and the competition-game process as the menus
-// start them: each records its start with its table and ends at its first
-// step.
+// The store's table processes and the tournament game process as the menus
+// start them: each store process records its start with its table and ends
+// at its first step; the tournament game runs, doing nothing, until it is
+// stopped.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "Process/PlatformLib/ProcessManager.h"
-#include "Standins/Screens/StartGameProcess.h"
+#include "Process/QPSkillzGameProcess.h"
 #include "Standins/Screens/TableStoreProcesses.h"
 #include "Standins/StandinCalls.h"
 #include "../screentestkit.h"
@@ -23,7 +24,6 @@ TEST(TableStoreProcesses, EachRecordsItsStartAndEndsAtItsFirstStep)
         PlatformLib::PPtr<PlatformLib::Process>(new cKORUpdateTableProcess(12)),
         PlatformLib::PPtr<PlatformLib::Process>(new cDeleteTableProcess(13)),
         PlatformLib::PPtr<PlatformLib::Process>(new cKORRestorePurchasesProcess()),
-        PlatformLib::PPtr<PlatformLib::Process>(new cQPSkillzGameProcess()),
     };
     EXPECT_EQ(Calls(), (std::vector<std::string>{"cKORUpdateTableProcess 12", "cDeleteTableProcess 13",
                                                  "cKORRestorePurchasesProcess"}));
@@ -33,6 +33,23 @@ TEST(TableStoreProcesses, EachRecordsItsStartAndEndsAtItsFirstStep)
         EXPECT_TRUE(process->IsEnded()) << process->GetName().chars();
         EXPECT_FALSE(process->HasError()) << process->GetName().chars();
     }
+}
+
+TEST(TableStoreProcesses, TheTournamentGameRunsDoingNothingUntilStopped)
+{
+    Standins::clearRecordedCalls();
+    const PlatformLib::PPtr<cQPSkillzGameProcess> game(new cQPSkillzGameProcess());
+    EXPECT_EQ(game->GetName(), Qv::PureString("cSkillzGameProcess"));
+    for (int i = 0; i < 10; ++i)
+        PlatformLib::gProcessManager.Update();
+    EXPECT_EQ(game->GetState(), PlatformLib::eProcessState::Work);
+    EXPECT_EQ(game->GetValue(), 0u);
+    EXPECT_TRUE(Calls().empty());
+    game->Stop();
+    for (int i = 0; i < 10 && !game->IsEnded(); ++i)
+        PlatformLib::gProcessManager.Update();
+    EXPECT_TRUE(game->IsEnded());
+    EXPECT_FALSE(game->HasError());
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "GUI/GUIScreen.h"
-#include "Standins/OnlineConfig.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/GUIMsgBoxLayer.h"

@@ -1,0 +1,75 @@
+#include "MetricSystem.h"
+
+#include "Events/MetricEventListener.h"
+#include "Events/MetricsLog.h"
+#include "Events/SessionEvents.h"
+#include "GUI/RTISystem/ConfigSerializer.h"
+#include "applet.h"
+#include "base/config.h"
+#include "base/qvstring.h"
+
+Qv::Log log_metrics(Qv::log, Qv::PureString("metrics"), Qv::LogNotice);
+
+MetricSystem gMetricSystem;
+
+namespace {
+
+// The key under which the serializer built the object (its path).
+Qv::PureString objectKey(const cConfigSerializer& serializer, cObjectPtr object)
+{
+    const Qv::DynamicArray<cConfigSerializer::sObjectEntry>& objects = serializer.GetObjects();
+    for (Qv::s32 i = 0; i < objects.getCount(); ++i)
+        if (objects[i].m_Object == object)
+            return objects[i].m_Path.view();
+    return Qv::PureString("(listener)");
+}
+
+} // namespace
+
+MetricSystem::~MetricSystem()
+{
+    for (Qv::s32 i = 0; i < m_Listeners.getCount(); ++i)
+        delete m_Listeners[i];
+    m_Listeners.removeAll();
+}
+
+void MetricSystem::Init()
+{
+    Qv::String fileName;
+    fileName.format("%n%n", gApplet.GetGameDataPath(), Qv::PureString(ConfigurationName));
+    cGUIDefaultConfigLoader loader;
+    Qv::Config* config = nullptr;
+    const int result = loader.TryLoadConfig(fileName, config, nullptr);
+    if (result != 0 || !config) {
+        // No listeners; the session-begin event is fired all the same.
+        if (result == 2)
+            log_metrics.log_(Qv::LogWarning, "metric system: %n does not parse, no listeners", fileName);
+        return;
+    }
+    cConfigSerializer serializer;
+    cMetricEventListener::SetConfigurationFileName(fileName);
+    serializer.Create(*config);
+    const Qv::DynamicArray<cObjectPtr>& roots = serializer.GetRoots();
+    for (Qv::s32 i = 0; i < roots.getCount(); ++i) {
+        cObjectPtr root = roots[i];
+        cMetricEventListenerBase* listener = root.Cast<cMetricEventListenerBase>();
+        if (!listener) {
+            log_metrics.log_(Qv::LogWarning, "metric system: %n: %n is no metric event listener, left out", fileName,
+                             objectKey(serializer, root));
+            root.Delete();
+            continue;
+        }
+        if (cMetricEventListener* configured = root.Cast<cMetricEventListener>())
+            configured->CheckConfiguration(fileName, objectKey(serializer, root));
+        m_Listeners.add(listener);
+        listener->PostSerialize();
+    }
+    cMetricEventListener::SetConfigurationFileName(Qv::PureString());
+    loader.ReleaseConfig(*config);
+}
+
+void MetricSystem::SessionStart()
+{
+    cSessionBeginEvent event;
+    event.Trigger();
+}

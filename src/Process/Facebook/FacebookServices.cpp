@@ -1,0 +1,66 @@
+#include "Process/Facebook/FacebookServices.h"
+
+#include "Process/Facebook/FacebookFriends.h"
+#include "Process/Facebook/FacebookLoginProcess.h"
+#include "Process/PlatformLib/Net/GameServerTypes.h"
+#include "TOV_GUI/Events/ZoruzozGUIEvents.h"
+#include "net.h"
+
+namespace {
+
+struct Listeners {
+    PlatformLib::EventHandler<void(int)> netHandler;
+    PlatformLib::EventHandler<void(cObjectPtr)> rootScreen;
+
+    void OnNetEvent(int)
+    {
+        if (::net.IsUserOnline())
+            cFacebookFriendsHandler::Get().RequestRefresh();
+    }
+    void OnRootScreenOpened(cObjectPtr)
+    {
+        // Once: the session starts with the menus (a started session ignores
+        // later calls).
+        cFacebookHandler::Get()->Start();
+        rootScreen.Unregister();
+    }
+};
+
+Listeners& listeners()
+{
+    static Listeners instance;
+    return instance;
+}
+
+} // namespace
+
+void FacebookServices::Start()
+{
+    cFacebookHandler::sPlatform session;
+    session.Login = [](bool silent, bool restore, bool requested) {
+        return PlatformLib::PPtr<cFacebookLoginResult>(new cFacebookLoginProcess(silent, restore, requested));
+    };
+    session.Logout = [] { cFacebookLogoutProcess::Create(); };
+    cFacebookHandler::Install(session);
+    cFacebookFriendsHandler::sPlatform friends;
+    friends.Work = &FacebookFriends::Work;
+    friends.PlatformName = Qv::String(PlatformLib::GetPlatformName(PlatformLib::GetGSPlatform()));
+    cFacebookFriendsHandler::Install(friends);
+    cFacebookFriendsHandler::Get();
+    Listeners& l = listeners();
+    l.netHandler.Register(net.eNetEvent, Qv::Delegate<void(int)>::create<&Listeners::OnNetEvent>(&l));
+    if (cFacebookHandler::Get()->GetSessionState() == -1)
+        l.rootScreen.Register(cTOVMainMenuRootScreenOpened::s_ClassRTI.GetEvent(),
+                              Qv::Delegate<void(cObjectPtr)>::create<&Listeners::OnRootScreenOpened>(&l));
+}
+
+void FacebookServices::Stop()
+{
+    Listeners& l = listeners();
+    l.netHandler.Unregister();
+    l.rootScreen.Unregister();
+    cFacebookHandler::Install(cFacebookHandler::sPlatform());
+    cFacebookFriendsHandler::sPlatform none;
+    none.PlatformName = Qv::String(PlatformLib::GetPlatformName(PlatformLib::GetGSPlatform()));
+    cFacebookFriendsHandler::Install(none);
+}

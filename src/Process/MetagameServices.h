@@ -1,0 +1,11 @@
+#pragma once
+// The meta-game library's start-up: the online configuration (which becomes
+// the account layer's current one and listens to the title configuration),
+// the booster handler and the played-games process, which installs itself
+// behind the lower libraries' advertisement gates. Main thread only.
+namespace MetagameServices {
+void Start();
+// The gates answer their defaults again (the processes stay with the
+// process manager until it shuts down).
+void Stop();
+} // namespace MetagameServices

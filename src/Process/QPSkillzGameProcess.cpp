@@ -1,0 +1,9 @@
+#include "Process/QPSkillzGameProcess.h"
+
+cQPSkillzGameProcess::cQPSkillzGameProcess() : PlatformLib::Process(Qv::PureString("cSkillzGameProcess"), true) {}
+
+bool cQPSkillzGameProcess::OnWork(double)
+{
+    // Never done by itself.
+    return false;
+}

@@ -1,0 +1,187 @@
+#include "Standins/AnalyticsClient.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Process/PlatformLib/System.h"
+#include "Standins/StandinCalls.h"
+#include "base/embeddedstring.h"
+#include "base/format.h"
+#include "base/log.h"
+
+namespace {
+
+Qv::Log log_analytics(Qv::log, Qv::PureString("analytics"), Qv::LogNotice);
+
+bool settingIsOn(const char* name, bool fallback)
+{
+    const char* value = std::getenv(name);
+    if (!value || !*value)
+        return fallback;
+    return std::strcmp(value, "0") != 0;
+}
+
+struct ReportingSetting {
+    bool read = false;
+    bool enabled = true;
+};
+
+ReportingSetting& reportingSetting()
+{
+    static ReportingSetting setting;
+    return setting;
+}
+
+// A JSON string of ASCII text: quotes, backslashes and control characters
+// escaped, bytes outside ASCII as "?".
+void appendJson(std::string& out, const Qv::PureString& text)
+{
+    out += '"';
+    for (Qv::s32 i = 0; i < text.length(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text.chars()[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else if (c >= 0x80) {
+            out += '?';
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += '"';
+}
+
+std::string plain(const Qv::PureString& text)
+{
+    return std::string(text.chars() ? text.chars() : "", static_cast<size_t>(text.length() > 0 ? text.length() : 0));
+}
+
+} // namespace
+
+namespace Standins {
+
+bool isThirdPartyReportingEnabled()
+{
+    ReportingSetting& setting = reportingSetting();
+    if (!setting.read) {
+        setting.read = true;
+        setting.enabled = settingIsOn("ZORUZOZ_THIRD_PARTY_REPORTING", true);
+    }
+    return setting.enabled;
+}
+
+void setThirdPartyReportingEnabled(bool enabled)
+{
+    ReportingSetting& setting = reportingSetting();
+    setting.read = true;
+    setting.enabled = enabled;
+}
+
+} // namespace Standins
+
+AnalyticsClient& AnalyticsClient::Get()
+{
+    static AnalyticsClient client;
+    return client;
+}
+
+AnalyticsClient::~AnalyticsClient()
+{
+    CloseFile();
+}
+
+void AnalyticsClient::Start(const Qv::PureString& applicationId)
+{
+    Qv::EmbeddedString<128> text;
+    text.format("AnalyticsClient::Start id %n", Qv::PureString(applicationId.length() > 0 ? "given" : "empty"));
+    Standins::recordCall(text);
+    m_Started = true;
+    if (m_Sink == eSink::Null)
+        log_analytics.log_(Qv::LogNotice, "analytics: no service on this platform");
+}
+
+void AnalyticsClient::ConfigureFromSettings()
+{
+    if (!settingIsOn("ZORUZOZ_ANALYTICS_FILE", false))
+        return;
+    const PlatformLib::System::PathString path =
+        PlatformLib::System::Get()->GetExternalCacheFilePath(Qv::PureString("analytics.jsonl"));
+    if (path.isEmpty()) {
+        log_analytics.log_(Qv::LogWarning, "analytics: the cache folder's path is too long, no event file");
+        return;
+    }
+    SetSink(eSink::File, plain(path.view()));
+}
+
+void AnalyticsClient::SetSink(eSink sink, const std::string& path)
+{
+    CloseFile();
+    m_Sink = sink;
+    if (sink != eSink::File)
+        return;
+    m_File = std::fopen(path.c_str(), "a");
+    if (!m_File) {
+        m_Sink = eSink::Null;
+        log_analytics.log_(Qv::LogWarning, "analytics: cannot open the event file %n, events are dropped",
+                           Qv::PureString(path.c_str()));
+    }
+}
+
+void AnalyticsClient::CloseFile()
+{
+    if (m_File)
+        std::fclose(m_File);
+    m_File = nullptr;
+}
+
+void AnalyticsClient::LogEvent(const Qv::PureString& name)
+{
+    Deliver(name, nullptr, 0, false);
+}
+
+void AnalyticsClient::LogEvent(const Qv::PureString& name, const sParam* params, int count)
+{
+    Deliver(name, params, params ? count : 0, true);
+}
+
+void AnalyticsClient::Deliver(const Qv::PureString& name, const sParam* params, int count, bool hasParams)
+{
+    if (!Standins::isThirdPartyReportingEnabled())
+        return;
+    switch (m_Sink) {
+    case eSink::Null:
+        return;
+    case eSink::Recording: {
+        sRecord record;
+        record.name = plain(name);
+        record.hasParams = hasParams;
+        for (int i = 0; i < count; ++i)
+            record.params.emplace_back(plain(params[i].key), plain(params[i].value));
+        m_Records.push_back(std::move(record));
+        return;
+    }
+    case eSink::File: {
+        std::string line = "{\"event\":";
+        appendJson(line, name);
+        if (hasParams) {
+            line += ",\"params\":[";
+            for (int i = 0; i < count; ++i) {
+                line += i ? ",[" : "[";
+                appendJson(line, params[i].key);
+                line += ',';
+                appendJson(line, params[i].value);
+                line += ']';
+            }
+            line += ']';
+        }
+        line += "}\n";
+        if (m_File && std::fwrite(line.data(), 1, line.size(), m_File) == line.size())
+            std::fflush(m_File);
+        return;
+    }
+    }
+}

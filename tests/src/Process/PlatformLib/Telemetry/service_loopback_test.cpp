@@ -1,0 +1,169 @@
+// The telemetry service against the local game server on loopback over TLS:
+// the configuration requests it sends, the configuration it takes from the
+// replies, the "unchanged" answer and a configuration the server pushes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Process/PlatformLib/Net/GameServerConnection.h"
+#include "Process/PlatformLib/Net/NetSettings.h"
+#include "Process/PlatformLib/Online.h"
+#include "Process/PlatformLib/Telemetry/GameServerParameter.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
+#include "_linux/systeminfo.h"
+#include "support/gameserver/testgameserver.h"
+#include "telemetry_fixture.h"
+
+namespace loopbacktest {
+
+using namespace PlatformLib;
+using GameServerTool::TelemetryConfigRequest;
+
+using telemetrytest::DeclareTunables;
+const char* const kConfig = telemetrytest::kTunables;
+const char* const kPushed = "TelemetryClient:TelemetryClient = {\n"
+                            "  SystemParameters = [\n"
+                            "    SQ_packet_size_b = \"2048\"\n"
+                            "  ]\n"
+                            "}\n";
+
+struct ConfigListener {
+    std::vector<eTitleConfigSource> sources;
+    void On(const Serializer&, eTitleConfigSource source) { sources.push_back(source); }
+};
+
+class LoopbackTest : public telemetrytest::TelemetryServiceTest {
+protected:
+    void SetUp() override
+    {
+        telemetrytest::TelemetryServiceTest::SetUp();
+        ASSERT_TRUE(m_server.isRunning()) << m_server.startError();
+        m_settings = m_server.clientSettings();
+        SetCAFile(Qv::PureString(m_settings.caFile.c_str()));
+        ASSERT_TRUE(Qv::setForcedNetworkType(2));
+        Online::Get()->UpdateNetworkType();
+        GameServerConnection::ClearUserInfoCache();
+    }
+    void TearDown() override
+    {
+        Connection().Disconnect(false);
+        StepUntil([] { return Connection().GetConnectionState() == eGameServerConnectionState_Disconnected; }, 400);
+        GameServerConnection::ClearUserInfoCache();
+        SetCAFile(Qv::PureString(""));
+        Qv::setForcedNetworkType(-1);
+        Online::Get()->UpdateNetworkType();
+        telemetrytest::TelemetryServiceTest::TearDown();
+    }
+
+    bool SignIn()
+    {
+        GameServerConnectionParams p;
+        p.m_ConnectionType = CT_SSL;
+        p.m_MetricVersion = 3589;
+        p.m_ServerAddress = Qv::PureString(m_settings.tlsAddress.c_str());
+        p.m_TitleID = Qv::PureString("ZoruzozTitle");
+        p.m_TitleVersion = Qv::PureString("1.0");
+        p.m_UserName = Qv::PureString("Guest0042");
+        p.m_AuthID = Qv::PureString("telemetry-device-42");
+        p.m_AuthPassword = Qv::PureString("mivret");
+        p.m_AuthType = eGameServerAuthenticationType_DeviceID;
+        if (!StepUntil([] { return Connection().GetState() == eProcessState::Work; }))
+            return false;
+        Connection().Connect(p);
+        return StepUntil(
+            [] { return Connection().GetInternalState() == eGameServerInternalState_Working; }, 20000, 0.002);
+    }
+    std::vector<TelemetryConfigRequest> WaitForRequests(size_t count)
+    {
+        StepUntil([&] { return m_server.telemetryConfigRequests().size() >= count; }, 3000);
+        return m_server.telemetryConfigRequests();
+    }
+
+    zztest::TestGameServer m_server;
+    zztest::GameServerClientSettings m_settings;
+};
+
+TEST_F(LoopbackTest, RequestsAppliesAndKeepsTheConfiguration)
+{
+    DeclareTunables();
+    m_server.setTelemetryConfig(std::string(kConfig));
+    ASSERT_TRUE(StartService());
+    ConfigListener listener;
+    EventHandler<void(const Serializer&, eTitleConfigSource)> handler(
+        Service().m_ConfigChangedEvent,
+        Qv::Delegate<void(const Serializer&, eTitleConfigSource)>::create<&ConfigListener::On>(&listener));
+    ASSERT_TRUE(SignIn());
+    const Qv::u64 user = Connection().GetUserID();
+    ASSERT_NE(user, 0u);
+
+    // The first request carries hash 0 (no configuration yet) and is
+    // answered with the text; once signed in a request names the user.
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            for (const auto& r : m_server.telemetryConfigRequests())
+                if (r.userId == user)
+                    return true;
+            return false;
+        },
+        3000));
+    auto requests = m_server.telemetryConfigRequests();
+    EXPECT_EQ(requests.front().hash, 0u);
+    ASSERT_TRUE(StepUntil([] { return Service().m_ConfigSource == eTitleConfigSource_Server; }, 3000));
+    EXPECT_EQ(Service().m_SendTimeout, 30);
+    EXPECT_EQ(Service().m_PacketSize, 4096);
+    EXPECT_EQ(Service().m_ResendDelay, 7);
+    ASSERT_FALSE(listener.sources.empty());
+    EXPECT_EQ(listener.sources.back(), eTitleConfigSource_Server);
+
+    // An hour later the request carries the digest, and the server says the
+    // configuration is unchanged: the source stays the server's.
+    const size_t before = m_server.telemetryConfigRequests().size();
+    Service().m_ConfigSource = eTitleConfigSource_Local;
+    Step(3601.0);
+    requests = WaitForRequests(before + 1);
+    ASSERT_GT(requests.size(), before);
+    EXPECT_EQ(requests.back().hash, zztest::TestGameServer::telemetryConfigHash(kConfig));
+    EXPECT_EQ(requests.back().answer, TelemetryConfigRequest::Answer::Unchanged);
+    ASSERT_TRUE(StepUntil([] { return Service().m_ConfigSource == eTitleConfigSource_Server; }, 3000));
+
+    // A configuration pushed unasked fires the change event once.
+    listener.sources.clear();
+    m_server.setTelemetryConfig(std::string(kPushed));
+    m_server.pushTelemetryConfig();
+    ASSERT_TRUE(StepUntil([] { return Service().m_PacketSize == 2048; }, 3000));
+    ASSERT_EQ(listener.sources.size(), 1u);
+    EXPECT_EQ(listener.sources[0], eTitleConfigSource_Server);
+}
+
+TEST_F(LoopbackTest, RefusedRepliesChangeNothing)
+{
+    DeclareTunables();
+    m_server.setTelemetryConfig(std::nullopt);
+    ASSERT_TRUE(StartService());
+    ASSERT_TRUE(SignIn());
+    const Qv::u64 user = Connection().GetUserID();
+    WaitForRequests(1);
+    const std::string text = "TelemetryClient:TelemetryClient = {\n SystemParameters = [\n SQ_packet_size_b = \"1234\"\n ]\n}\n";
+    auto reply = [&](Qv::u64 to, Qv::u32 announced) {
+        std::string body;
+        body.push_back('\0');
+        body.push_back('\0');
+        for (int i = 7; i >= 0; --i)
+            body.push_back(static_cast<char>((to >> (8 * i)) & 0xFF));
+        for (int i = 3; i >= 0; --i)
+            body.push_back(static_cast<char>((announced >> (8 * i)) & 0xFF));
+        return body + text;
+    };
+    m_server.pushTelemetryMessage(reply(user + 1, static_cast<Qv::u32>(text.size())));
+    m_server.pushTelemetryMessage(reply(user, 0));
+    m_server.pushTelemetryMessage(reply(user, static_cast<Qv::u32>(text.size()) + 1));
+    for (int i = 0; i < 100; ++i)
+        Step(0.01);
+    EXPECT_NE(Service().m_PacketSize, 1234);
+    EXPECT_EQ(Service().m_ConfigSource, eTitleConfigSource_None);
+    EXPECT_FALSE(CacheFileExists("SystemConfigCache.dat"));
+}
+
+} // namespace loopbacktest
