@@ -455,7 +455,7 @@ TEST_F(CrossPromotionTest, ThePlayedGamesProcessHoldsGamePromotionsBackUntilEnou
 {
     apply(kThreeGames);
     auto& threshold = PlatformLib::GameServerTelemetryParameters::ParameterShowAdAfterXPlayedGames();
-    threshold.Set(1);
+    threshold.SetLocalValue(1);
     PlatformLib::PPtr<cKORSyncPlayedGamesProcessImpl> played(cKORSyncPlayedGamesProcessImpl::Get());
     cKORSyncPlayedGamesProcess::Install(played.Get());
     EXPECT_EQ(chosen(), "(none)");
@@ -463,7 +463,7 @@ TEST_F(CrossPromotionTest, ThePlayedGamesProcessHoldsGamePromotionsBackUntilEnou
     EXPECT_EQ(chosen(), "(none)");
     played->IncrementGamesPlayed();
     EXPECT_NE(chosen(), "(none)");
-    threshold.Set(threshold.GetDefault());
+    threshold.SetLocalValue(threshold.GetDefault());
     played->Shutdown();
     for (int i = 0; i < 10 && !played->IsEnded(); ++i)
         PlatformLib::gProcessManager.Update();

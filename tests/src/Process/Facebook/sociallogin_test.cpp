@@ -231,7 +231,7 @@ TEST_F(SocialLogin, TheExtraFieldParameterExtendsTheFieldList)
     }
     PlatformLib::GameServerStrParameter extra(Qv::PureString("FacebookUserInfoExtraParams"), 9001, -2147483647 - 1,
                                               Qv::String(Qv::PureString("")));
-    extra.Set(Qv::String(Qv::PureString("email")));
+    extra.SetLocalValue(Qv::String(Qv::PureString("email")));
     Session().Disconnect();
     Client().Reset();
     LogInAs(me);

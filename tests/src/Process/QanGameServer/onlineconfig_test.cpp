@@ -133,12 +133,12 @@ TEST_F(OnlineConfigBase, ThePerTableGiftIsReadByTheTablesNameAndIsZeroWithoutOne
         PlatformLib::GameServerIntParameter seven(Qv::PureString("BuyInTokenGiftWhenPurchasedTablePITID_7"), 9000,
                                                   int(0x80000000u), 0);
         EXPECT_EQ(config.GetBuyInTokenForThisTablePITIDWhenBuyed(7), 0);
-        seven.Set(25);
+        seven.SetLocalValue(25);
         EXPECT_EQ(config.GetBuyInTokenForThisTablePITIDWhenBuyed(7), 25);
         EXPECT_EQ(cKOROnlineConfig::Get()->GetBuyInTokenForThisTablePITIDWhenBuyed(7), 25);
         EXPECT_EQ(config.GetBuyInTokenForThisTablePITIDWhenBuyed(17), 0);
         EXPECT_EQ(config.GetBuyInTokenForThisTablePITIDWhenBuyed(-7), 0);
-        seven.Set(4294967296LL + 3);
+        seven.SetLocalValue(4294967296LL + 3);
         EXPECT_EQ(config.GetBuyInTokenForThisTablePITIDWhenBuyed(7), 3);
     }
     EXPECT_EQ(config.GetBuyInTokenForThisTablePITIDWhenBuyed(7), 0);

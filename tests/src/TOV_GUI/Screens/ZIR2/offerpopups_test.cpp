@@ -93,7 +93,7 @@ protected:
     {
         cZoruzozWatchTrailerEvent::s_ClassRTI.GetEvent().UnregisterEventHandler(&m_Trailers);
         cKORBuyProcess::SetHoldForTest(false);
-        PlatformLib::GameServerTelemetryParameters::ParameterSpecialSale50().Set(false);
+        PlatformLib::GameServerTelemetryParameters::ParameterSpecialSale50().SetLocalValue(false);
         if (m_Driver)
             zzgui::endAllBoxes(*m_Driver);
         if (m_Notifications) {
@@ -648,7 +648,7 @@ TEST_F(OfferPopupTest, SpecialOfferBadgeFollowsTheHalfPriceSale)
     for (const Case c : {Case{true, "upsell_image_percent.qvt"}, Case{false, "upsell_image_percent_33.qvt"}}) {
         SCOPED_TRACE(c.badge);
         cKOROnlineConfig::Get();
-        PlatformLib::GameServerTelemetryParameters::ParameterSpecialSale50().Set(c.halfPrice);
+        PlatformLib::GameServerTelemetryParameters::ParameterSpecialSale50().SetLocalValue(c.halfPrice);
         const PlatformLib::PPtr<cPushNotifSpecialOfferMsgBoxInstance> popup = Open(
             new cPushNotifSpecialOfferMsgBoxInstance(Qv::String("n2"), 1, Qv::String("OFFER_HEADER"),
                                                      Qv::String("OFFER_TEXT")));
