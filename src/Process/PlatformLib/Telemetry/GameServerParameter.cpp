@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Process/PlatformLib/DataBuffer.h"
+#include "Process/PlatformLib/Telemetry/GameServerEvent.h"
 #include "Process/PlatformLib/Telemetry/ParameterEvaluation.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "base/format.h"
@@ -115,7 +116,7 @@ void GameServerParameterBase::TriggerChangedEvent()
 
 void GameServerParameterBase::CreateTelemetryEvent() const
 {
-    GameServerEvent event(GetParameterEventType(), static_cast<long long>(m_Id));
+    GameServerEvent event(GetParameterEventType(), *this);
 }
 
 Qv::String GameServerParameterBase::ToString() const
@@ -150,6 +151,33 @@ const GameServerEventType& GetParameterEventType()
 {
     static GameServerEventType type(2, Qv::PureString("ParamChanged"), Qv::PureString("Parameter"));
     return type;
+}
+
+// An event parameter that refers to a server parameter: its sub-values are
+// the parameter's own (id, [Dim,] previous, current).
+int GSEParamHandler<GameServerParameterBase>::GetEventParamNum(const void* value)
+{
+    return static_cast<const GameServerParameterBase*>(value)->HasDim() ? 4 : 3;
+}
+
+int GSEParamHandler<GameServerParameterBase>::GetType(const void* value)
+{
+    return static_cast<const GameServerParameterBase*>(value)->GetType();
+}
+
+int GSEParamHandler<GameServerParameterBase>::GetSize(const void* value)
+{
+    return static_cast<const GameServerParameterBase*>(value)->GetEventDataSize();
+}
+
+void GSEParamHandler<GameServerParameterBase>::Write(WriteBuffer& out, const void* value)
+{
+    static_cast<const GameServerParameterBase*>(value)->EventWrite(out);
+}
+
+void GSEParamHandler<GameServerParameterBase>::ToString(GSEParamText& text, const void* value)
+{
+    text.set(static_cast<const GameServerParameterBase*>(value)->ToString());
 }
 
 // ---------------------------------------------------------------- template

@@ -59,7 +59,7 @@ TEST_F(OnlineConfigBase, EveryParameterIsDeclaredOnceWithItsIdTypeAndDefault)
         ASSERT_NE(parameter, nullptr);
         EXPECT_EQ(parameter->GetId(), row.id);
         EXPECT_EQ(parameter->GetType(), row.type);
-        EXPECT_EQ(parameter->GetDim(), int(0x80000000u));
+        EXPECT_EQ(parameter->GetDim(), GameServerParameterBase::kNoDim);
     }
     EXPECT_FALSE(Parameters::ParameterStartingPopups().GetDefault());
     EXPECT_FALSE(Parameters::ParameterCitadelHighlight().GetDefault());

@@ -20,6 +20,7 @@
 #include "support/logcapture.h"
 #include "support/testsupport.h"
 
+namespace evaluationtest {
 namespace {
 
 using namespace PlatformLib;
@@ -239,3 +240,4 @@ TEST(EvaluationTable, MalformedFormLogLine)
 }
 
 } // namespace
+} // namespace evaluationtest

@@ -13,7 +13,9 @@
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Telemetry/GameServerParameter.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
+#include "support/telemetryevents.h"
 
+namespace parametertest {
 namespace {
 
 using namespace PlatformLib;
@@ -61,13 +63,37 @@ std::string StoredBytes(const P& parameter)
     return Bytes(*out);
 }
 
-// "ParamChanged" events the service was handed.
-int ParamChangedEvents()
+// The "ParamChanged" events written for sending, each as its decoded
+// sub-values ("i4242 b1 b0").
+std::vector<std::string> ParamChangedEvents()
 {
-    int count = 0;
-    for (const GameServerTelemetry::RecordedEvent& event : GameServerTelemetry::Get()->GetRecordedEvents())
-        count += event.typeName == Qv::PureString("ParamChanged") && event.typeId == 2 ? 1 : 0;
-    return count;
+    std::vector<std::string> events;
+    for (const GameServerTelemetry::RecordedEvent& event : GameServerTelemetry::Get()->GetRecordedEvents()) {
+        if (event.typeName != Qv::PureString("ParamChanged") || event.typeId != 2 ||
+            event.category != Qv::PureString("Parameter"))
+            continue;
+        std::string values;
+        for (const GameServerEventValue& value : event.parameters) {
+            if (!values.empty())
+                values += ' ';
+            switch (value.GetKind()) {
+            case GameServerEventValue::KindInt:
+                values += "i" + std::to_string(value.GetInt());
+                break;
+            case GameServerEventValue::KindFloat:
+                values += "f" + std::to_string(value.GetFloat());
+                break;
+            case GameServerEventValue::KindBool:
+                values += value.GetBool() ? "b1" : "b0";
+                break;
+            case GameServerEventValue::KindText:
+                values += "t" + Text(value.GetText());
+                break;
+            }
+        }
+        events.push_back(values);
+    }
+    return events;
 }
 
 // Records, in order, the typed change events of the parameters it watches
@@ -77,7 +103,7 @@ class ParameterSequence : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GameServerTelemetry::Get()->ClearRecordedEvents();
+        zztest::RecordTelemetryEvents();
         m_Service.Register(
             GameServerTelemetry::Get()->GetParameterChangedEvent(),
             Qv::Delegate<void(const Qv::PureString&, GameServerParameterBase*)>::create<&ParameterSequence::OnService>(
@@ -86,7 +112,7 @@ protected:
 
     void OnService(const Qv::PureString& name, GameServerParameterBase*)
     {
-        order.push_back("service " + Text(name) + " after " + std::to_string(ParamChangedEvents()));
+        order.push_back("service " + Text(name) + " after " + std::to_string(ParamChangedEvents().size()));
     }
     void OnBool(const bool& previous, const bool& current)
     {
@@ -125,20 +151,21 @@ TEST_F(ParameterSequence, FirstApplicationThenAChange)
     EXPECT_TRUE(flag.Get());
     EXPECT_FALSE(flag.IsChanged());
     EXPECT_EQ(order, (std::vector<std::string>{"typed 11", "service SeqFlag after 0"}));
-    EXPECT_EQ(ParamChangedEvents(), 0);
+    EXPECT_TRUE(ParamChangedEvents().empty());
 
     order.clear();
     flag.UpdateCache(&yes, 1); // the same configuration again, a new version
     EXPECT_TRUE(order.empty());
-    EXPECT_EQ(ParamChangedEvents(), 0);
+    EXPECT_TRUE(ParamChangedEvents().empty());
 
     flag.UpdateCache(&no, 2);
     EXPECT_FALSE(flag.Get());
     EXPECT_TRUE(flag.IsChanged());
     EXPECT_EQ(order, (std::vector<std::string>{"typed 10", "service SeqFlag after 0"}));
-    EXPECT_EQ(ParamChangedEvents(), 1);
+    EXPECT_EQ(ParamChangedEvents(), (std::vector<std::string>{"i4242 b1 b0"}));
     // id 4242 (tag 0), previous true, current false (tag 3).
     EXPECT_EQ(Hex(EventBytes(flag)), "00 00 00 00 00 00 00 10 92 03 01 03 00");
+    EXPECT_EQ(Text(flag.ToString()), "Parameter[Name='SeqFlag', Value=False]");
 }
 
 TEST_F(ParameterSequence, ATextOfTheSameValueFiresNothing)
@@ -152,7 +179,7 @@ TEST_F(ParameterSequence, ATextOfTheSameValueFiresNothing)
     level.UpdateCache(&decimal, 1);
     EXPECT_EQ(level.Get(), 7);
     EXPECT_TRUE(order.empty());
-    EXPECT_EQ(ParamChangedEvents(), 0);
+    EXPECT_TRUE(ParamChangedEvents().empty());
     EXPECT_FALSE(level.IsChanged());
 }
 
@@ -229,7 +256,7 @@ TEST_F(ParameterSequence, StoredFormRoundTripsAndOlderVersions)
     EXPECT_EQ(Text(*loaded.GetCachedText()), "17");
     EXPECT_EQ(loaded.GetCachedVersion(), -1);
     EXPECT_EQ(order, (std::vector<std::string>{"typed 17,17", "service LoadedLevel after 0"}));
-    EXPECT_EQ(ParamChangedEvents(), 0);
+    EXPECT_TRUE(ParamChangedEvents().empty());
     // The loaded text is in force: the same configured text is not evaluated.
     loaded.UpdateCache(&seventeen, 4);
     EXPECT_EQ(loaded.GetCachedVersion(), -1);
@@ -332,3 +359,4 @@ TEST(ParameterForms, ValuesThatDoNotFitTheWire)
 }
 
 } // namespace
+} // namespace parametertest
