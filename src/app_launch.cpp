@@ -11,6 +11,7 @@
 #include "GUI/RTISystem/ClassRTI.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/PlatformLib/Net/GameServerConnection.h"
+#include "Process/PlatformLib/System.h"
 #include "Process/QanGameServer/AccountServices.h"
 #include "Process/MetagameServices.h"
 #include "Process/ScoresServices.h"
@@ -69,15 +70,29 @@ public:
         if (m_Terminated)
             return;
         m_Terminated = true;
+        // A desktop window closes without passing through the background, where
+        // the services keep what must outlive the run (the telemetry's queue of
+        // unsent events): they hear the background once more before the end.
+        if (!m_InBackground)
+            PlatformLib::System::Get()->m_BackgroundEvent.Trigger();
         tovAppDelegate::Get().applicationWillTerminate();
     }
     void applicationWillResignActive() override { tovAppDelegate::Get().applicationWillResignActive(); }
     void applicationDidBecomeActive() override { tovAppDelegate::Get().applicationDidBecomeActive(); }
-    void applicationDidEnterBackground() override { tovAppDelegate::Get().applicationDidEnterBackground(); }
-    void applicationWillEnterForeground() override { tovAppDelegate::Get().applicationWillEnterForeground(); }
+    void applicationDidEnterBackground() override
+    {
+        m_InBackground = true;
+        tovAppDelegate::Get().applicationDidEnterBackground();
+    }
+    void applicationWillEnterForeground() override
+    {
+        m_InBackground = false;
+        tovAppDelegate::Get().applicationWillEnterForeground();
+    }
     void didRotate() override { ::didRotate(); }
 
     bool m_Terminated = false;
+    bool m_InBackground = false;
 };
 
 WindowEvents s_WindowEvents;
@@ -87,6 +102,7 @@ WindowEvents s_WindowEvents;
 void installWindowEvents()
 {
     s_WindowEvents.m_Terminated = false;
+    s_WindowEvents.m_InBackground = false;
     Qv::setWindowEventDelegate(&s_WindowEvents);
 }
 

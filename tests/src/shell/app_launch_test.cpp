@@ -320,6 +320,9 @@ TEST(Launch, TheWindowsEventsReachTheDelegateAndTheTerminationIsToldOnce)
         applicationTerminates();
         Qv::setQuitRequested(false);
         EXPECT_EQ(ends.count, 1);
+        // The window closed without going to the background: the services
+        // that save for the background (the telemetry's queue) hear it once.
+        EXPECT_EQ(s_Backgrounds, 2);
     }
     // Without a close the program's end tells it.
     {
@@ -327,5 +330,12 @@ TEST(Launch, TheWindowsEventsReachTheDelegateAndTheTerminationIsToldOnce)
         installWindowEvents();
         applicationTerminates();
         EXPECT_EQ(ends.count, 1);
+        EXPECT_EQ(s_Backgrounds, 3);
     }
+    // A minimised window that closes is in the background already.
+    installWindowEvents();
+    Qv::handleDisplayEvent(windowEvent(SDL_WINDOWEVENT_MINIMIZED));
+    applicationTerminates();
+    EXPECT_EQ(s_Backgrounds, 4);
+    Qv::handleDisplayEvent(windowEvent(SDL_WINDOWEVENT_RESTORED));
 }
