@@ -202,20 +202,25 @@ protected:
         return *static_cast<FakeConnection*>(PlatformLib::GameServer::Get()->GetConnection());
     }
 
-    static void Step(double dt = 0.01)
+    // One frame of dt on the test clock; a real-time frame also lets dt pass
+    // on the wall clock, for steps whose budget must cover a real link.
+    static void Step(double dt = 0.01, bool realTime = false)
     {
         process_test_clock::Step(dt);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (realTime)
+            std::this_thread::sleep_for(std::chrono::duration<double>(dt));
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     // Steps until done() holds, at most maxSteps steps and 30 real seconds.
     template<class F>
-    static bool StepUntil(F done, int maxSteps = 4000, double dt = 0.01)
+    static bool StepUntil(F done, int maxSteps = 4000, double dt = 0.01, bool realTime = false)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         for (int i = 0; i < maxSteps && std::chrono::steady_clock::now() < deadline; ++i) {
             if (done())
                 return true;
-            Step(dt);
+            Step(dt, realTime);
         }
         return done();
     }
@@ -249,7 +254,10 @@ protected:
             state == PlatformLib::eProcessState::Stopped)
             return true;
         service.Stop();
-        return StepUntil([&] { return Service().GetState() == PlatformLib::eProcessState::Stopped; }, 400);
+        // Real-time frames: the stop's time to send what waits is measured on
+        // the test clock, and the server answers on the wall clock.
+        return StepUntil([&] { return Service().GetState() == PlatformLib::eProcessState::Stopped; }, 400, 0.01,
+                         true);
     }
     // A process that never works: while the service depends on it, it does
     // not start.
