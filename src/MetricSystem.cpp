@@ -47,7 +47,6 @@ void MetricSystem::Init()
         return;
     }
     cConfigSerializer serializer;
-    cMetricEventListener::SetConfigurationFileName(fileName);
     serializer.Create(*config);
     const Qv::DynamicArray<cObjectPtr>& roots = serializer.GetRoots();
     for (Qv::s32 i = 0; i < roots.getCount(); ++i) {
@@ -59,12 +58,14 @@ void MetricSystem::Init()
             root.Delete();
             continue;
         }
-        if (cMetricEventListener* configured = root.Cast<cMetricEventListener>())
-            configured->CheckConfiguration(fileName, objectKey(serializer, root));
+        cMetricEventListener* configured = root.Cast<cMetricEventListener>();
+        if (configured && !configured->CheckConfiguration(fileName, objectKey(serializer, root))) {
+            root.Delete();
+            continue;
+        }
         m_Listeners.add(listener);
         listener->PostSerialize();
     }
-    cMetricEventListener::SetConfigurationFileName(Qv::PureString());
     loader.ReleaseConfig(*config);
 }
 

@@ -1,7 +1,6 @@
 #include "Events/MetricEventListener.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "AppleFlurryEvent.h"
 #include "Events/EventClass.h"
@@ -10,7 +9,6 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "base/config.h"
 #include "base/format.h"
-#include "base/syserror.h"
 #include "base/ucs2.h"
 #include "base/utf8util.h"
 #include "string_table.h"
@@ -37,30 +35,6 @@ void tMetricEventListenerClass::SerializeCustom(cObjectPtr object, const Qv::Con
 
 namespace {
 
-Qv::EmbeddedString<1024> s_ConfigurationFileName;
-
-// The orderly stop of a listener configuration that breaks a rule:
-// "metric listener configuration <file>: <key>: <what>".
-[[noreturn]] void stopListenerConfiguration(const Qv::PureString& fileName, const Qv::PureString& key,
-                                            const Qv::PureString& what)
-{
-    Qv::EmbeddedString<1024> text;
-    text.format("metric listener configuration %n: %n", fileName, key);
-    Qv::EmbeddedString<1536> message;
-    message.format("%n: %n", text.view(), what);
-    char reason[1537];
-    std::memcpy(reason, message.chars(), static_cast<size_t>(message.length()));
-    reason[message.length()] = '\0';
-    Qv::fatalStop(reason);
-}
-
-Qv::PureString configurationFileName(const cConfigSerializer* serializer)
-{
-    if (!s_ConfigurationFileName.isEmpty())
-        return s_ConfigurationFileName.view();
-    return serializer ? serializer->GetCurrentFileName() : Qv::PureString("(unknown file)");
-}
-
 // The key "<listener path>:ParamList:<entry>:<key>" of a parameter entry.
 Qv::EmbeddedString<512> entryKey(const cConfigSerializer* serializer, const Qv::PureString& entry,
                                  const char* key)
@@ -73,23 +47,6 @@ Qv::EmbeddedString<512> entryKey(const cConfigSerializer* serializer, const Qv::
     else
         full = path;
     return full;
-}
-
-// The integer of a required key of an entry (a constant's value when the
-// text names one).
-int requiredInt(const Qv::Config& entry, const char* key, const Qv::PureString& entryName,
-                cConfigSerializer* serializer)
-{
-    const Qv::ConfigNode* node = entry.findNode(Qv::PureString(key));
-    if (!node)
-        stopListenerConfiguration(configurationFileName(serializer), entryKey(serializer, entryName, key).view(),
-                                  Qv::PureString("missing"));
-    const Qv::ConfigValue& value = serializer ? serializer->GetValue(node->value) : node->value;
-    const Qv::PureString text = value.isText() ? value.getText() : Qv::PureString();
-    if (!text.isS32())
-        stopListenerConfiguration(configurationFileName(serializer), entryKey(serializer, entryName, key).view(),
-                                  Qv::PureString("is no integer"));
-    return text.asS32();
 }
 
 // Writes whole UTF-8 characters of the UCS-2 text into out, as many as fit.
@@ -130,11 +87,6 @@ T readProperty(const cRTIProperty* property, cObjectPtr event)
 cMetricEventListener::~cMetricEventListener()
 {
     Unsubscribe();
-}
-
-void cMetricEventListener::SetConfigurationFileName(const Qv::PureString& fileName)
-{
-    s_ConfigurationFileName.set(fileName);
 }
 
 void cMetricEventListener::Unsubscribe()
@@ -201,16 +153,42 @@ bool cMetricEventListener::PropertyHasType(const cRTIProperty* property, int typ
     }
 }
 
+void cMetricEventListener::Fault(const Qv::PureString& key, const char* what)
+{
+    if (m_Fault.isEmpty())
+        m_Fault.format("%n: %n", key, Qv::PureString(what));
+}
+
+// The integer of a required key of an entry (a constant's value when the
+// text names one); false, with the fault kept, when it is missing or no
+// integer.
+bool cMetricEventListener::ReadInt(const Qv::Config& entry, const char* key, const Qv::PureString& entryName,
+                                   cConfigSerializer* serializer, int& out)
+{
+    const Qv::ConfigNode* node = entry.findNode(Qv::PureString(key));
+    if (!node) {
+        Fault(entryKey(serializer, entryName, key).view(), "missing");
+        return false;
+    }
+    const Qv::ConfigValue& value = serializer ? serializer->GetValue(node->value) : node->value;
+    const Qv::PureString text = value.isText() ? value.getText() : Qv::PureString();
+    if (!text.isS32()) {
+        Fault(entryKey(serializer, entryName, key).view(), "is no integer");
+        return false;
+    }
+    out = text.asS32();
+    return true;
+}
+
 void cMetricEventListener::SerializeCustom(const Qv::ConfigNode& node, cConfigSerializer* serializer)
 {
-    if (node.name != "ParamList" || !node.value.isStruct())
+    if (node.name != "ParamList" || !node.value.isStruct() || !m_Fault.isEmpty())
         return;
-    const Qv::PureString fileName = configurationFileName(serializer);
     if (!m_EventClass) {
         Qv::EmbeddedString<512> key;
         key.format("%n:ParamList", serializer ? serializer->GetCurrentPath() : Qv::PureString());
-        stopListenerConfiguration(fileName, key.view(),
-                                  Qv::PureString("comes before \"Event\", or \"Event\" names no event class"));
+        Fault(key.view(), "comes before \"Event\", or \"Event\" names no event class");
+        return;
     }
     const Qv::Config& list = *node.value.getStruct();
     for (Qv::s32 i = 0; i < list.getCount(); ++i) {
@@ -218,64 +196,79 @@ void cMetricEventListener::SerializeCustom(const Qv::ConfigNode& node, cConfigSe
         if (!child.value.isStruct())
             continue;
         const Qv::PureString entryName(child.name.chars(), child.name.length());
-        if (entryName.length() > NameSize)
-            stopListenerConfiguration(fileName, entryKey(serializer, entryName, nullptr).view(),
-                                      Qv::PureString("the parameter name is longer than 64 bytes"));
-        if (m_Params.getCount() >= MaxParams + 1)
-            stopListenerConfiguration(fileName, entryKey(serializer, entryName, nullptr).view(),
-                                      Qv::PureString("more than 6 parameters (7 with \"ConcatFirstParam\")"));
+        if (entryName.length() > NameSize) {
+            Fault(entryKey(serializer, entryName, nullptr).view(), "the parameter name is longer than 64 bytes");
+            return;
+        }
+        if (m_Params.getCount() >= MaxParams + 1) {
+            Fault(entryKey(serializer, entryName, nullptr).view(),
+                  "more than 6 parameters (7 with \"ConcatFirstParam\")");
+            return;
+        }
         const Qv::Config& entry = *child.value.getStruct();
         sEventParam param;
         param.m_Name.set(entryName);
         const Qv::ConfigNode* property = entry.findNode(Qv::PureString("Property"));
-        if (!property || !property->value.isText())
-            stopListenerConfiguration(fileName, entryKey(serializer, entryName, "Property").view(),
-                                      Qv::PureString("missing"));
+        if (!property || !property->value.isText()) {
+            Fault(entryKey(serializer, entryName, "Property").view(), "missing");
+            return;
+        }
         param.m_Property = m_EventClass->GetProperty(property->value.getText());
-        const int type = requiredInt(entry, "Type", entryName, serializer);
-        const int format = requiredInt(entry, "Format", entryName, serializer);
-        if (type < 0 || type > TypeString)
-            stopListenerConfiguration(fileName, entryKey(serializer, entryName, "Type").view(),
-                                      Qv::PureString("the type is not 0 to 6"));
-        if (!TypeAcceptsFormat(type, format))
-            stopListenerConfiguration(fileName, entryKey(serializer, entryName, "Format").view(),
-                                      Qv::PureString("the type does not take this format"));
-        if (param.m_Property && !PropertyHasType(param.m_Property, type))
-            stopListenerConfiguration(fileName, entryKey(serializer, entryName, "Type").view(),
-                                      Qv::PureString("the property's value is not of this type"));
+        int type = 0;
+        int format = 0;
+        if (!ReadInt(entry, "Type", entryName, serializer, type) ||
+            !ReadInt(entry, "Format", entryName, serializer, format))
+            return;
+        const char* broken = nullptr;
+        const char* brokenKey = nullptr;
+        if (type < 0 || type > TypeString) {
+            broken = "the type is not 0 to 6";
+            brokenKey = "Type";
+        } else if (!TypeAcceptsFormat(type, format)) {
+            broken = "the type does not take this format";
+            brokenKey = "Format";
+        } else if (param.m_Property && !PropertyHasType(param.m_Property, type)) {
+            broken = "the property's value is not of this type";
+            brokenKey = "Type";
+        }
+        if (broken) {
+            Fault(entryKey(serializer, entryName, brokenKey).view(), broken);
+            return;
+        }
         param.m_Type = static_cast<Qv::s8>(type);
         param.m_Format = static_cast<Qv::s8>(format);
         if (format == FormatDoublingRange || format == FormatLinearRange) {
-            param.m_Low = requiredInt(entry, "Low", entryName, serializer);
-            param.m_High = requiredInt(entry, "High", entryName, serializer);
-            if (param.m_High <= 0)
-                stopListenerConfiguration(fileName, entryKey(serializer, entryName, "High").view(),
-                                          Qv::PureString("a range needs a high bound above 0"));
+            if (!ReadInt(entry, "Low", entryName, serializer, param.m_Low) ||
+                !ReadInt(entry, "High", entryName, serializer, param.m_High))
+                return;
+            if (param.m_High <= 0) {
+                Fault(entryKey(serializer, entryName, "High").view(), "a range needs a high bound above 0");
+                return;
+            }
         }
         m_Params.add(param);
     }
 }
 
-void cMetricEventListener::CheckConfiguration(const Qv::PureString& fileName, const Qv::PureString& key) const
+bool cMetricEventListener::CheckConfiguration(const Qv::PureString& fileName, const Qv::PureString& key) const
 {
-    Qv::EmbeddedString<512> at;
-    if (!m_EventClass) {
-        at.format("%n:Event", key);
-        stopListenerConfiguration(fileName, at.view(), Qv::PureString("missing, or names no event class"));
+    Qv::EmbeddedString<1024> fault;
+    if (!m_Fault.isEmpty()) {
+        fault = m_Fault;
+    } else if (!m_EventClass) {
+        fault.format("%n:Event: missing, or names no event class", key);
+    } else if (m_EventNameTooLong) {
+        fault.format("%n:EventName: longer than 64 bytes", key);
+    } else if (m_ConcatFirstParam && m_Params.getCount() == 0) {
+        fault.format("%n:ConcatFirstParam: there is no parameter entry to take", key);
+    } else if (m_Params.getCount() > MaxParams + (m_ConcatFirstParam ? 1 : 0)) {
+        fault.format("%n:ParamList: more than 6 parameters (7 with \"ConcatFirstParam\")", key);
     }
-    if (m_EventNameTooLong) {
-        at.format("%n:EventName", key);
-        stopListenerConfiguration(fileName, at.view(), Qv::PureString("longer than 64 bytes"));
-    }
-    if (m_ConcatFirstParam && m_Params.getCount() == 0) {
-        at.format("%n:ConcatFirstParam", key);
-        stopListenerConfiguration(fileName, at.view(), Qv::PureString("there is no parameter entry to take"));
-    }
-    if (m_Params.getCount() > MaxParams + (m_ConcatFirstParam ? 1 : 0)) {
-        at.format("%n:ParamList", key);
-        stopListenerConfiguration(fileName, at.view(),
-                                  Qv::PureString("more than 6 parameters (7 with \"ConcatFirstParam\")"));
-    }
+    if (fault.isEmpty())
+        return true;
+    log_metrics.log_(Qv::LogWarning, "metric listener configuration %n: %n; the listener is left out", fileName,
+                     fault.view());
+    return false;
 }
 
 void cMetricEventListener::OnEvent(cObjectPtr event)

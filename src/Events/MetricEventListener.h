@@ -18,10 +18,10 @@
 //   Low, High the first range (formats 1 and 2; High above 0)
 // "Type", "Format", "Low" and "High" may name a constant of the file.
 //
-// The file is the program's own: a listener that breaks these rules stops
-// the program at load, naming the file and the key, so that no listener
-// reads a property through a getter of the wrong kind or writes past its
-// buffers.
+// The file comes with the downloadable game configuration: a listener that
+// breaks these rules is left out at load with one log line naming the file,
+// the key and the rule, so that no listener reads a property through a
+// getter of the wrong kind or writes past its buffers; the others load.
 #include "GUI/RTISystem/ClassRTI.h"
 #include "GUI/RTISystem/EventEmitter.h"
 #include "base/dynamicarray.h"
@@ -31,6 +31,9 @@
 #include "base/qvtypes.h"
 
 class cRTIProperty;
+namespace Qv {
+class Config;
+}
 
 class cMetricEventListenerBase {
     RTI_DECLARE_ABSTRACT_CLASS(cMetricEventListenerBase)
@@ -102,10 +105,10 @@ public:
     // Reads "ParamList"; every other node is ignored.
     void SerializeCustom(const Qv::ConfigNode& node, cConfigSerializer* serializer);
     // The checks that need the whole listener (the event class, the name's
-    // length, the number of entries against "ConcatFirstParam"): a listener
-    // that fails one stops the program naming the file and the listener's
-    // key.
-    void CheckConfiguration(const Qv::PureString& fileName, const Qv::PureString& key) const;
+    // length, the number of entries against "ConcatFirstParam") after those
+    // of its entries: false, with one log line naming the file, the key and
+    // the first rule broken, when the listener must be left out.
+    bool CheckConfiguration(const Qv::PureString& fileName, const Qv::PureString& key) const;
 
     // The entry's text for the event (empty for an entry without property).
     void GetValueFrom(cObjectPtr event, const sEventParam& param, ValueString& out) const;
@@ -118,10 +121,6 @@ public:
     static bool TypeAcceptsFormat(int type, int format);
     static bool PropertyHasType(const cRTIProperty* property, int type);
 
-    // The file whose listeners are being built, for the messages of the
-    // checks while the configuration is applied (set by the metric system).
-    static void SetConfigurationFileName(const Qv::PureString& fileName);
-
     bool m_ConcatFirstParam = false;
     Qv::EmbeddedString<NameSize> m_EventName;
     // Longer than the name's room: reported by CheckConfiguration.
@@ -132,5 +131,12 @@ public:
 
 private:
     void HandleEvent(cObjectPtr event) { OnEvent(event); }
+    // Keeps the first rule an entry broke ("<key>: <what>"); the entries
+    // after it are not read.
+    void Fault(const Qv::PureString& key, const char* what);
+    bool ReadInt(const Qv::Config& entry, const char* key, const Qv::PureString& entryName,
+                 cConfigSerializer* serializer, int& out);
+
+    Qv::EmbeddedString<1024> m_Fault;
     void Unsubscribe();
 };

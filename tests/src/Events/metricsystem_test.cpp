@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "AppleFlurryEvent.h"
 #include "Events/MetricEventListener.h"
+#include "Events/MetricsLog.h"
 #include "Events/SessionEvents.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "GUI/RTISystem/SQVM.h"
@@ -23,6 +25,7 @@
 #include "base/memoryinputstream.h"
 #include "qvpackwriter.h"
 #include "string_table.h"
+#include "support/logcapture.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -99,7 +102,8 @@ protected:
         writePackage(listeners);
         m_System.Init();
     }
-    void writePackage(const std::string& listeners)
+    void writePackage(const std::string& listeners) { writePackageTo(m_Dir, listeners); }
+    void writePackageTo(const zztest::TempDir& dir, const std::string& listeners)
     {
         QvpTool::MemberDesc member;
         member.name = "metric_events.cfg";
@@ -107,7 +111,7 @@ protected:
         std::vector<Qv::u8> bytes;
         std::string error;
         ASSERT_TRUE(QvpTool::buildPackage({member}, QvpTool::PackOptions(), bytes, &error)) << error;
-        ASSERT_TRUE(QvpTool::writeWholeFile(m_Dir.file("game_cfg.qvp"), bytes, &error)) << error;
+        ASSERT_TRUE(QvpTool::writeWholeFile(dir.file("game_cfg.qvp"), bytes, &error)) << error;
     }
     // A string table of our own for the string-table format.
     void useStringTable(const std::string& list)
@@ -322,11 +326,12 @@ Flags = {
     EXPECT_EQ(records()[1].params[2].second, std::string(256, 'y'));
 }
 
-// Each rule a listener can break stops the program at load, naming the file
-// and the key.
-TEST_F(MetricSystemTest, BrokenListenersStopTheProgramNamingFileAndKey)
+// The listener configuration can be downloaded: each rule a listener can
+// break leaves that listener out with one log line naming the file, the key
+// and the rule, and the listeners beside it load.
+TEST_F(MetricSystemTest, ABrokenListenerIsLeftOutWithOneLogLineAndTheOthersLoad)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string good = "G = { Class = cMetricEventListener Event = cSkillzMatchStart EventName = \"G\" }\n";
     const std::string head = "L = { Class = cMetricEventListener Event = cSkillzMatchStart EventName = \"M\" ";
     struct Case {
         const char* what;
@@ -362,9 +367,22 @@ TEST_F(MetricSystemTest, BrokenListenersStopTheProgramNamingFileAndKey)
         {"unknown class", "Event = cNoSuchEvent }", "L:Event: missing, or names no event class"},
     };
     for (const Case& c : cases) {
-        const std::string text = head + c.body + "\n";
-        writePackage(text);
-        EXPECT_DEATH(m_System.Init(), "game_cfg.qvp\\|metric_events.cfg: .*" + c.message) << c.what;
+        // A folder of its own each time: packages are cached by path.
+        zztest::TempDir dir;
+        writePackageTo(dir, good + head + c.body + "\n");
+        gApplet.SetGameDataPath(Qv::PureString((dir.path() + "/").c_str()));
+        MetricSystem system;
+        zztest::LogCapture log(log_metrics);
+        system.Init();
+        ASSERT_EQ(system.GetListeners().getCount(), 1) << c.what;
+        auto* kept = dynamic_cast<cMetricEventListener*>(system.GetListeners()[0]);
+        ASSERT_NE(kept, nullptr) << c.what;
+        EXPECT_EQ(str(kept->m_EventName.view()), "G") << c.what;
+        const std::vector<std::string> warnings = log.linesAtLeast(Qv::LogWarning);
+        ASSERT_EQ(warnings.size(), 1u) << c.what;
+        EXPECT_TRUE(std::regex_search(warnings[0], std::regex("game_cfg.qvp\\|metric_events.cfg: .*" + c.message)))
+            << c.what << ": " << warnings[0];
+        EXPECT_NE(warnings[0].find("the listener is left out"), std::string::npos) << c.what;
     }
 }
 
@@ -386,7 +404,7 @@ TEST(SampleListeners, RouteOnlyKnownPropertiesAndTheirKeysHaveTexts)
         cObjectPtr root = serializer.GetRoots()[i];
         auto* listener = root.Cast<cMetricEventListener>();
         ASSERT_NE(listener, nullptr);
-        listener->CheckConfiguration(Qv::PureString("sample"), Qv::PureString("listener"));
+        ASSERT_TRUE(listener->CheckConfiguration(Qv::PureString("sample"), Qv::PureString("listener")));
         for (Qv::s32 p = 0; p < listener->m_Params.getCount(); ++p) {
             const auto& param = listener->m_Params[p];
             ASSERT_NE(param.m_Property, nullptr) << str(Qv::PureString(listener->m_EventClassName.chars(), listener->m_EventClassName.length()));
