@@ -8,7 +8,7 @@
 
 #include "Process/Facebook/FacebookFriends.h"
 #include "Process/PlatformLib/Net/GameServerScoreboard.h"
-#include "tests/support/sha256hex.h"
+#include "crypto.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ Lists Make()
         f.m_Name = Qv::String("player");
         // Every other record is one of the friends (from the last on).
         const std::string id = std::to_string(i % 2 ? 100000 + 99 - i / 2 : 900000 + i);
-        const std::string digest = zztest::Sha256Hex(id + "|" + platform);
+        const std::string digest = GameServerTool::sha256Hex(id + "|" + platform);
         f.m_UniqueID = Qv::String(digest.c_str());
         f.m_AuthType = static_cast<PlatformLib::eGameServerAuthenticationType>(11);
         l.records.add(f);

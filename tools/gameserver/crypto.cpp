@@ -93,6 +93,15 @@ std::string toHex(std::string_view bytes)
     return out;
 }
 
+std::string sha256Hex(std::string_view bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr) != 1)
+        return std::string();
+    return toHex(std::string_view(reinterpret_cast<const char*>(digest), size));
+}
+
 AesBlockCipher::AesBlockCipher(const AesKey& key)
     : m_encrypt(newCipher(key, true)), m_decrypt(newCipher(key, false))
 {

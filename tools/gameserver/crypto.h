@@ -19,6 +19,8 @@ AesKey defaultChannelKey();
 // Exactly 32 hexadecimal digits; false leaves key unchanged.
 bool parseKeyHex(std::string_view text, AesKey& key);
 std::string toHex(std::string_view bytes);
+// The lower-case hexadecimal SHA-256 of the bytes (empty if OpenSSL fails).
+std::string sha256Hex(std::string_view bytes);
 
 // One direction pair of an AES link. The stream is a sequence of 16-byte
 // blocks however the transport splits it: up to 15 bytes wait for the rest

@@ -1,6 +1,5 @@
 #include "scoreboards.h"
 
-#include <openssl/evp.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <limits>
 
 #include "accountstore.h"
+#include "crypto.h"
 #include "statementset.h"
 
 namespace GameServerTool {
@@ -450,23 +450,6 @@ ScoreboardService::Found ScoreboardService::rankOf(uint32_t board, uint64_t user
 
 namespace {
 
-// The lower-case hexadecimal SHA-256 of the bytes: how a friend's id goes
-// back to the client, which matches it against its own friends' ids.
-std::string sha256Hex(std::string_view bytes)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr) != 1)
-        return std::string();
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < size; ++i) {
-        hex.push_back(kDigits[digest[i] >> 4]);
-        hex.push_back(kDigits[digest[i] & 15]);
-    }
-    return hex;
-}
-
 // u8 N, the entries, u32 total.
 struct EntryWriter {
     template <class RowT>
@@ -663,6 +646,8 @@ ServiceReply ScoreboardService::getFriends(uint64_t user)
         list.s1(columnBytes(s, 1));
         list.u8(0); // no extra data kept for users yet
         list.s1(authTypeName(static_cast<unsigned>(sqlite3_column_int(s, 2))));
+        // A friend's id goes back as its SHA-256, which the client matches against
+        // its own friends' ids.
         list.s1(sha256Hex(columnBytes(s, 3)));
         ++n;
     }

@@ -332,3 +332,37 @@ RCOReference<Section> Section::CreateInstance(const Qv::PureString& name, bool r
     {                                                                                                                  \
         return PlatformLib::Section::CreateInstance<Class>(name, reset, allocator);                                    \
     }
+
+// One field's descriptor (record versions 0 to MaxVersion), appended to the
+// description a SetupSectionDesc builds for its RecordClass.
+#define PLATFORMLIB_SECTION_DESCRIBE_FIELD(Name, Kind, Default, MaxVersion)                                            \
+    {                                                                                                                  \
+        static Kind p_##Name(desc.m_Properties.getCount(), Qv::PureString(#Name),                                     \
+                             PLATFORMLIB_MEMBER_OFFSET(RecordClass, m_##Name),                                          \
+                             PlatformLib::PropertySetter(&RecordClass::Set##Name),                                      \
+                             PlatformLib::PropertyGetter(&RecordClass::Get##Name), 0, MaxVersion, false, Default);      \
+        desc.m_Properties.add(&p_##Name);                                                                              \
+    }
+
+// The definitions of a record class over Parent (in its .cpp): the statics,
+// the constructor (the parent built with ParentReset) and the description,
+// whose FIELDS describe themselves with DESCRIBE. Defining it also registers
+// it, in the order of the definitions in that file.
+#define PLATFORMLIB_SECTION_RECORD_DEFINE(Class, Parent, ParentReset, TypeName, FIELDS, DESCRIBE)                      \
+    PLATFORMLIB_SECTION_DEFINE(Class)                                                                                  \
+    bool Class::m_##Class##Registered = Class::Register();                                                             \
+    Class::Class(const Qv::PureString& name, bool reset) : Parent(name, ParentReset)                                   \
+    {                                                                                                                  \
+        m_Desc = &GetDescStatic();                                                                                     \
+        if (reset)                                                                                                     \
+            Reset();                                                                                                   \
+        Initialize();                                                                                                  \
+    }                                                                                                                  \
+    void Class::SetupSectionDesc(PlatformLib::SectionDesc& desc, bool* initialized)                                    \
+    {                                                                                                                  \
+        using RecordClass = Class;                                                                                     \
+        PlatformLib::Section::SetupDescFromParent(desc, initialized, Parent::GetDescStatic(), Qv::PureString(TypeName), \
+                                                  1, &Class::Create);                                                  \
+        FIELDS(DESCRIBE)                                                                                               \
+        PlatformLib::Section::RegisterSection(&desc);                                                                  \
+    }

@@ -198,35 +198,13 @@ public:                                                                         
     FIELDS(PLATFORMLIB_RECORD_DECLARE_FIELD)
 
 // One field's descriptor, appended to the description being built.
-#define PLATFORMLIB_RECORD_DESCRIBE_FIELD(Name, Kind, Default)                                                         \
-    {                                                                                                                  \
-        static Kind p_##Name(desc.m_Properties.getCount(), Qv::PureString(#Name),                                     \
-                             PLATFORMLIB_MEMBER_OFFSET(RecordClass, m_##Name),                                          \
-                             PlatformLib::PropertySetter(&RecordClass::Set##Name),                                      \
-                             PlatformLib::PropertyGetter(&RecordClass::Get##Name), 0, 65535, false, Default);           \
-        desc.m_Properties.add(&p_##Name);                                                                              \
-    }
+#define PLATFORMLIB_RECORD_DESCRIBE_FIELD(Name, Kind, Default) PLATFORMLIB_SECTION_DESCRIBE_FIELD(Name, Kind, Default, 65535)
 
 // The definitions of a record class (in its .cpp); defining it also
 // registers it, in the order of the definitions in that file.
 #define PLATFORMLIB_RECORD_DEFINE(Class, TypeName, FIELDS)                                                             \
-    PLATFORMLIB_SECTION_DEFINE(Class)                                                                                  \
-    bool Class::m_##Class##Registered = Class::Register();                                                             \
-    Class::Class(const Qv::PureString& name, bool reset) : PlatformLib::Section(name, reset)                           \
-    {                                                                                                                  \
-        m_Desc = &GetDescStatic();                                                                                     \
-        if (reset)                                                                                                     \
-            Reset();                                                                                                   \
-        Initialize();                                                                                                  \
-    }                                                                                                                  \
-    void Class::SetupSectionDesc(PlatformLib::SectionDesc& desc, bool* initialized)                                    \
-    {                                                                                                                  \
-        using RecordClass = Class;                                                                                     \
-        PlatformLib::Section::SetupDescFromParent(desc, initialized, PlatformLib::Section::GetDescStatic(),            \
-                                                  Qv::PureString(TypeName), 1, &Class::Create);                        \
-        FIELDS(PLATFORMLIB_RECORD_DESCRIBE_FIELD)                                                                      \
-        PlatformLib::Section::RegisterSection(&desc);                                                                  \
-    }
+    PLATFORMLIB_SECTION_RECORD_DEFINE(Class, PlatformLib::Section, reset, TypeName, FIELDS,                            \
+                                      PLATFORMLIB_RECORD_DESCRIBE_FIELD)
 
 // --- scoreboard records
 

@@ -4,23 +4,7 @@
 // which is the order of TelemetryRecordNames(); a derived record's parent
 // comes first.
 #define PLATFORMLIB_TELEMETRY_RECORD_DEFINE(Class, Parent, TypeName, FIELDS)                                          \
-    PLATFORMLIB_SECTION_DEFINE(Class)                                                                                  \
-    bool Class::m_##Class##Registered = Class::Register();                                                             \
-    Class::Class(const Qv::PureString& name, bool reset) : Parent(name, false)                                         \
-    {                                                                                                                  \
-        m_Desc = &GetDescStatic();                                                                                     \
-        if (reset)                                                                                                     \
-            Reset();                                                                                                   \
-        Initialize();                                                                                                  \
-    }                                                                                                                  \
-    void Class::SetupSectionDesc(PlatformLib::SectionDesc& desc, bool* initialized)                                    \
-    {                                                                                                                  \
-        using RecordClass = Class;                                                                                     \
-        PlatformLib::Section::SetupDescFromParent(desc, initialized, Parent::GetDescStatic(), Qv::PureString(TypeName), \
-                                                  1, &Class::Create);                                                  \
-        FIELDS(PLATFORMLIB_TELEMETRY_DESCRIBE_FIELD)                                                                   \
-        PlatformLib::Section::RegisterSection(&desc);                                                                  \
-    }
+    PLATFORMLIB_SECTION_RECORD_DEFINE(Class, Parent, false, TypeName, FIELDS, PLATFORMLIB_SECTION_DESCRIBE_FIELD)
 
 namespace PlatformLib {
 

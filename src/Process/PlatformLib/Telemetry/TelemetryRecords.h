@@ -132,15 +132,6 @@ DateTime TelemetryFirstDay();
 
 #define PLATFORMLIB_TELEMETRY_ASSIGN_FIELD(Name, Kind, Default, MaxVersion) Set##Name(other.m_##Name);
 
-#define PLATFORMLIB_TELEMETRY_DESCRIBE_FIELD(Name, Kind, Default, MaxVersion)                                          \
-    {                                                                                                                  \
-        static Kind p_##Name(desc.m_Properties.getCount(), Qv::PureString(#Name),                                     \
-                             PLATFORMLIB_MEMBER_OFFSET(RecordClass, m_##Name),                                          \
-                             PlatformLib::PropertySetter(&RecordClass::Set##Name),                                      \
-                             PlatformLib::PropertyGetter(&RecordClass::Get##Name), 0, MaxVersion, false, Default);      \
-        desc.m_Properties.add(&p_##Name);                                                                              \
-    }
-
 // The body of a record class derived from Parent.
 #define PLATFORMLIB_TELEMETRY_RECORD_BODY(Class, Parent, FIELDS)                                                       \
 public:                                                                                                                \

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "Process/Facebook/FacebookLog.h"
+#include "crypto.h"
 #include "Process/PlatformLib/Net/GameServerScoreboard.h"
 #include "socialfixture.h"
 #include "support/logcapture.h"
-#include "support/sha256hex.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ void SetFriends(cFacebookFriendsHandler& handler, std::initializer_list<const ch
 TEST_F(SocialFriends, OnlyWellFormedDigestsOfSocialRecordsMatchAndTheLaterRecordWins)
 {
     SetFriends(Friends(), {"2001", "2002"});
-    const std::string good = zztest::Sha256Hex("2001|" + Platform());
+    const std::string good = GameServerTool::sha256Hex("2001|" + Platform());
     std::string upper = good;
     for (char& c : upper)
         c = char(toupper(c));
@@ -63,7 +63,7 @@ TEST_F(SocialFriends, OnlyWellFormedDigestsOfSocialRecordsMatchAndTheLaterRecord
         {"empty", FriendRecord(9, ""), -1, 1},
         {"another type", FriendRecord(9, good, "n", 9), -1, 0},
         {"no name", FriendRecord(9, good, ""), -1, 0},
-        {"nobody's", FriendRecord(9, zztest::Sha256Hex("2999|" + Platform())), -1, 0},
+        {"nobody's", FriendRecord(9, GameServerTool::sha256Hex("2999|" + Platform())), -1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,7 +14,7 @@
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/systeminfo.h"
 #include "support/gameserver/testgameserver.h"
-#include "telemetry_fixture.h"
+#include "loopback_fixture.h"
 
 namespace loopbacktest {
 
@@ -34,55 +34,14 @@ struct ConfigListener {
     void On(const Serializer&, eTitleConfigSource source) { sources.push_back(source); }
 };
 
-class LoopbackTest : public telemetrytest::TelemetryServiceTest {
+class LoopbackTest : public telemetrytest::TlsLoopbackTest {
 protected:
-    void SetUp() override
-    {
-        telemetrytest::TelemetryServiceTest::SetUp();
-        ASSERT_TRUE(m_server.isRunning()) << m_server.startError();
-        m_settings = m_server.clientSettings();
-        SetCAFile(Qv::PureString(m_settings.caFile.c_str()));
-        ASSERT_TRUE(Qv::setForcedNetworkType(2));
-        Online::Get()->UpdateNetworkType();
-        GameServerConnection::ClearUserInfoCache();
-    }
-    void TearDown() override
-    {
-        Connection().Disconnect(false);
-        StepUntil([] { return Connection().GetConnectionState() == eGameServerConnectionState_Disconnected; }, 400);
-        GameServerConnection::ClearUserInfoCache();
-        SetCAFile(Qv::PureString(""));
-        Qv::setForcedNetworkType(-1);
-        Online::Get()->UpdateNetworkType();
-        telemetrytest::TelemetryServiceTest::TearDown();
-    }
-
-    bool SignIn()
-    {
-        GameServerConnectionParams p;
-        p.m_ConnectionType = CT_SSL;
-        p.m_MetricVersion = 3589;
-        p.m_ServerAddress = Qv::PureString(m_settings.tlsAddress.c_str());
-        p.m_TitleID = Qv::PureString("ZoruzozTitle");
-        p.m_TitleVersion = Qv::PureString("1.0");
-        p.m_UserName = Qv::PureString("Guest0042");
-        p.m_AuthID = Qv::PureString("telemetry-device-42");
-        p.m_AuthPassword = Qv::PureString("mivret");
-        p.m_AuthType = eGameServerAuthenticationType_DeviceID;
-        if (!StepUntil([] { return Connection().GetState() == eProcessState::Work; }))
-            return false;
-        Connection().Connect(p);
-        return StepUntil(
-            [] { return Connection().GetInternalState() == eGameServerInternalState_Working; }, 20000, 0.002);
-    }
     std::vector<TelemetryConfigRequest> WaitForRequests(size_t count)
     {
         StepUntil([&] { return m_server.telemetryConfigRequests().size() >= count; }, 3000);
         return m_server.telemetryConfigRequests();
     }
 
-    zztest::TestGameServer m_server;
-    zztest::GameServerClientSettings m_settings;
 };
 
 TEST_F(LoopbackTest, RequestsAppliesAndKeepsTheConfiguration)
