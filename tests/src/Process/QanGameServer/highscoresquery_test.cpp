@@ -106,8 +106,9 @@ TEST_F(LeaderboardQueryFromServer, RangeQueriesReadTheRowsAskedForAndTellTheEven
         ASSERT_FALSE(query->IsFailed());
         ASSERT_TRUE(query->GetResult());
         ASSERT_EQ(query->GetResult()->GetEntryCount(), c.rows);
-        if (c.firstUser >= 0)
+        if (c.firstUser >= 0) {
             EXPECT_EQ(query->GetResult()->GetEntry(0)->m_User.GetID(), static_cast<long long>(ids[c.firstUser]));
+        }
         ASSERT_EQ(listener.records.size(), 1u);
         const LBDataRecord& r = listener.records[0];
         EXPECT_EQ(r.sender, query.Get());
