@@ -228,15 +228,19 @@ Qv::u32 LaneEntered(FRTable& host)
 
 
 // The tour's stops: the picture's name and the main-menu screen, opened as
-// the root screen's own buttons open it.
+// the root screen's own buttons open it, and the frames it is given to come
+// in before its picture (0: kTourSettleFrames).
 struct TourStop {
     const char* picture;
     const char* screen;
+    int settleFrames = 0;
 };
 constexpr TourStop kTourStops[] = {
     {"14_tables", "CollectionScreen"},
     {"15_table", "TableScreen"},
-    {"16_leaderboards", "LBScreen"},
+    // The board's query ends before its picture: without a link it waits
+    // two seconds for one, then the board says why it shows nothing.
+    {"16_leaderboards", "LBScreen", 400},
     {"17_controls", "ControlsScreen"},
     {"18_how_to_play", "BookScreen"},
     {"19_options", "OptionsScreen"},
@@ -843,10 +847,11 @@ void MenuRoad::driveTour()
             }
             return;
         }
-        if (++m_TourFrames == kTourSettleFrames) {
+        const int settle = stop.settleFrames > 0 ? stop.settleFrames : kTourSettleFrames;
+        if (++m_TourFrames == settle) {
             std::printf("road: tour: %s\n", stop.screen);
             m_Picture = stop.picture;
-        } else if (m_TourFrames > kTourSettleFrames + 1 && !m_Held && !cGUIMsgBoxHandler::IsAnyActive()) {
+        } else if (m_TourFrames > settle + 1 && !m_Held && !cGUIMsgBoxHandler::IsAnyActive()) {
             // Back as a person goes back.
             tap(SDLK_BACKSPACE);
             m_TourFrames = -2;
