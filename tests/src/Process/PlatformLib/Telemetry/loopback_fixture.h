@@ -3,6 +3,8 @@
 // sign-in of one device user on it.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "Process/PlatformLib/Net/GameServerConnection.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
 #include "Process/PlatformLib/Online.h"
@@ -14,6 +16,8 @@ namespace telemetrytest {
 
 class TlsLoopbackTest : public TelemetryServiceTest {
 protected:
+    explicit TlsLoopbackTest(zztest::GameServerTestOptions options = {}) : m_server(std::move(options)) {}
+
     void SetUp() override
     {
         TelemetryServiceTest::SetUp();
