@@ -2,10 +2,10 @@
 //   write-config TEXT OUT  a title configuration text into a level-2 file
 //                          ("SystemConfig.dat", "SystemConfigCache.dat")
 //   print-config FILE      the text of a level-2 configuration file
-//   print-state FILE       a level-2 state file ("GameStateCache.dat") as
-//                          text: the stream version and the state record,
-//                          then each user's stored parameters and states by
-//                          id
+//   print-state FILE       a level-2 state file ("GameStateCache.dat", or an
+//                          older stream of version 0 to 11) as text: the
+//                          stream version and the state record, then each
+//                          user's stored parameters and states by id
 // Level-2 files are protected with the file key: the built-in one unless
 // --key gives another (32 hexadecimal digits). The key is never printed.
 #include "telemetryfilecli.h"
@@ -18,6 +18,7 @@
 #include "Process/PlatformLib/ConfigFile.h"
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Process/PlatformLib/ProtectedFile.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Process/PlatformLib/Telemetry/TelemetryRecords.h"
 #include "_linux/filekey.h"
 #include "base/filesystem.h"
@@ -28,6 +29,9 @@ namespace {
 
 using namespace PlatformLib;
 
+// The group size of the events of an older stream: the client's default.
+constexpr int OlderStreamPacketSize = 10240;
+
 const char* const kUsage =
     "Usage: telemetryfile [--key HEX] COMMAND ARGUMENTS\n"
     "Writes and prints the telemetry client's protected (level 2) files.\n"
@@ -36,9 +40,10 @@ const char* const kUsage =
     "  write-config TEXT OUT  protects the title configuration text TEXT into OUT\n"
     "                         (as \"SystemConfig.dat\" or \"SystemConfigCache.dat\")\n"
     "  print-config FILE      prints the configuration text of a protected file\n"
-    "  print-state FILE       prints a state file (\"GameStateCache.dat\"): its\n"
-    "                         stream version and its state record as text, then\n"
-    "                         each user's stored parameters and states by id\n"
+    "  print-state FILE       prints a state file (\"GameStateCache.dat\", or an\n"
+    "                         older \"Telemetry.dat\" of stream version 0 to 11):\n"
+    "                         its stream version and its state record as text,\n"
+    "                         then each user's stored parameters and states by id\n"
     "\n"
     "Options:\n"
     "  --key HEX              the file key, 32 hexadecimal digits (default: the\n"
@@ -164,9 +169,25 @@ void PrintUserBlobs(const TelemetryStateSection& state, std::string& out)
     }
 }
 
+// A state file's stream: a protected file, or the unprotected
+// "Telemetry.dat" of older installations, whose bytes are an older stream.
+RCOReference<DataBuffer> LoadState(const std::string& path, std::string& err)
+{
+    std::string protectedError;
+    RCOReference<DataBuffer> data = LoadProtected(path, protectedError);
+    if (data)
+        return data;
+    std::vector<char> bytes;
+    if (ReadWholeFile(path, bytes, protectedError) && !bytes.empty() &&
+        static_cast<unsigned char>(bytes[0]) < GameServerTelemetry::StreamVersion)
+        return DataBuffer::Copy(bytes.data(), static_cast<int>(bytes.size()));
+    err += protectedError;
+    return RCOReference<DataBuffer>();
+}
+
 int PrintState(const std::string& path, std::string& out, std::string& err)
 {
-    RCOReference<DataBuffer> data = LoadProtected(path, err);
+    RCOReference<DataBuffer> data = LoadState(path, err);
     if (!data)
         return 1;
     ReadBuffer reader(data);
@@ -176,13 +197,16 @@ int PrintState(const std::string& path, std::string& out, std::string& err)
     }
     const int version = reader.ReadUInt8();
     out += "StreamVersion = \"" + std::to_string(version) + "\"\n";
-    if (version < 12) {
-        err += "telemetryfile: " + path + ": stream version " + std::to_string(version) +
-               " is an older layout this tool does not print\n";
-        return 1;
-    }
     TelemetryStateSection state;
-    if (!state.Read(reader)) {
+    if (version < GameServerTelemetry::StreamVersion) {
+        // An older layout, read as the client reads it at start: groups
+        // packed from its events carry no user's connection values.
+        UnlockedDynamicRingBuffer<GameServerTelemetry::EventPageSize> buffers;
+        const OlderTelemetryStream target{state, buffers, version, OlderStreamPacketSize,
+                                          0, eGSConnectionType_None, 0};
+        if (!ReadOlderTelemetryStream(reader, target))
+            out += "# the older stream announces more bytes than it holds: read up to there\n";
+    } else if (!state.Read(reader)) {
         err += "telemetryfile: " + path + ": the state record does not parse (at byte " +
                std::to_string(reader.GetPosition()) + " of " + std::to_string(reader.GetLength()) + ")\n";
         return 1;

@@ -324,4 +324,22 @@ GameServerIntParameter& ParameterBT_BallTrackinLength();
 GameServerStrParameter& ParameterGame_config_url();
 } // namespace GameServerTelemetryParameters
 
+// What reading a save stream older than version 12 fills and the values a
+// group made from its events carries: the service's own, or a tool's.
+struct OlderTelemetryStream {
+    TelemetryStateSection& m_State;
+    UnlockedDynamicRingBuffer<GameServerTelemetry::EventPageSize>& m_EventBuffers;
+    int m_StreamVersion;
+    int m_PacketSize;
+    Qv::u16 m_TelemetryVersion;
+    eGSConnectionType m_ConnectionType;
+    // The user of a stream that stores none (below version 4) and the one
+    // whose "LastForcedStateTime" the stream holds.
+    Qv::u64 m_ConnectionUserID;
+};
+// Items 2 to 12 of an older stream into the target's state; every group
+// gets the hash of what it holds. False where a length announces more bytes
+// than the stream holds: what came before stays.
+bool ReadOlderTelemetryStream(ReadBuffer& in, const OlderTelemetryStream& target);
+
 } // namespace PlatformLib

@@ -306,20 +306,12 @@ TelemetryDataSectionClient& NewestGroup(TelemetrySendQueue& queue)
     return last.GetValue();
 }
 
-Qv::u16 TelemetryVersionOf(const GameServerTelemetry& service)
+// The user's entry of "Users", created with its id when missing.
+TelemetryUserStateSection& UserEntry(TelemetryStateSection& state, Qv::u64 userID)
 {
-    const GameServerConnection* connection = service.GetConnection();
-    return connection ? static_cast<Qv::u16>(connection->GetParams().m_MetricVersion & 0xFFFF) : 0;
-}
-
-// The user's entry of "Users", created with its id when missing. The
-// current user is chosen again once the users are read.
-TelemetryUserStateSection& UserEntry(GameServerTelemetry& service, Qv::u64 userID)
-{
-    TelemetryUsers& users = service.m_State.GetUsers();
+    TelemetryUsers& users = state.GetUsers();
     if (TelemetryUserStateSection* user = users.FindValue(userID))
         return *user;
-    service.m_CurrentUser = nullptr;
     TelemetryUserStateSection& user = users[userID];
     user.SetUserID(userID);
     return user;
@@ -328,7 +320,7 @@ TelemetryUserStateSection& UserEntry(GameServerTelemetry& service, Qv::u64 userI
 // Packs one event of a stream below version 8 into the newest group when it
 // has room, else into a new group. False for an event larger than an empty
 // group, which is passed over.
-bool LoadEvent(GameServerTelemetry& service, Qv::u64 userID, const ReadBuffer& event, Qv::u32& runningTotal)
+bool LoadEvent(const OlderTelemetryStream& service, Qv::u64 userID, const ReadBuffer& event, Qv::u32& runningTotal)
 {
     const int length = event.GetLength();
     TelemetryStateSection& state = service.m_State;
@@ -350,8 +342,8 @@ bool LoadEvent(GameServerTelemetry& service, Qv::u64 userID, const ReadBuffer& e
     TelemetryDataSectionClient group;
     group.SetUserID(userID);
     group.SetGroupID(state.GetNextGroupID());
-    group.SetTelemetryVersion(TelemetryVersionOf(service));
-    group.SetConnectionType(service.GetConnectionType());
+    group.SetTelemetryVersion(service.m_TelemetryVersion);
+    group.SetConnectionType(service.m_ConnectionType);
     // The events counted before this group, as a group closed now carries
     // them.
     group.SetPreviousEvents(runningTotal);
@@ -367,7 +359,7 @@ bool LoadEvent(GameServerTelemetry& service, Qv::u64 userID, const ReadBuffer& e
 
 // A group of an older stream from its blob (blob version g), appended to the
 // send queue (its hash follows once the stream is read).
-void LoadEventGroup(GameServerTelemetry& service, ReadBuffer& blob)
+void LoadEventGroup(const OlderTelemetryStream& service, ReadBuffer& blob)
 {
     TelemetryDataSectionClient group;
     const int version = blob.ReadUInt8();
@@ -402,9 +394,9 @@ void LoadEventGroup(GameServerTelemetry& service, ReadBuffer& blob)
 }
 
 // The rest of the reader becomes the user's blob, of the stream's version.
-void LoadUserData(GameServerTelemetry& service, Qv::u64 userID, ReadBuffer& blob)
+void LoadUserData(const OlderTelemetryStream& service, Qv::u64 userID, ReadBuffer& blob)
 {
-    TelemetryUserStateSection& user = UserEntry(service, userID);
+    TelemetryUserStateSection& user = UserEntry(service.m_State, userID);
     const int length = blob.GetRemaining();
     RCOReference<DataBuffer> data(new DataBuffer(length));
     if (length > 0)
@@ -414,10 +406,9 @@ void LoadUserData(GameServerTelemetry& service, Qv::u64 userID, ReadBuffer& blob
     user.SetParameterAndStateDataVersion(static_cast<Qv::u8>(service.m_StreamVersion));
 }
 
-// Items 2 to 12 of an older stream. False where a length announces more
-// bytes than the stream holds: reading stops there.
-bool ReadLegacyStream(GameServerTelemetry& service, ReadBuffer& in, int version)
+bool ReadLegacyStream(const OlderTelemetryStream& service, ReadBuffer& in)
 {
+    const int version = service.m_StreamVersion;
     TelemetryStateSection& state = service.m_State;
     Qv::u32 runningTotal = 0;
     if (version < 8) {
@@ -442,7 +433,7 @@ bool ReadLegacyStream(GameServerTelemetry& service, ReadBuffer& in, int version)
                 userID = in.ReadUInt64();
             } else {
                 in.ReadUInt8();
-                userID = service.GetConnectionUserID();
+                userID = service.m_ConnectionUserID;
             }
             ReadBuffer event;
             if (!TakePiece(in, in.ReadUInt16(), event))
@@ -462,10 +453,9 @@ bool ReadLegacyStream(GameServerTelemetry& service, ReadBuffer& in, int version)
         }
     }
 
-    service.m_CurrentUser = nullptr;
     state.GetUsers().Init(32);
     if (version < 4) {
-        LoadUserData(service, service.GetConnectionUserID(), in);
+        LoadUserData(service, service.m_ConnectionUserID, in);
     } else {
         const int users = in.ReadUInt8();
         for (int i = 0; i < users; ++i) {
@@ -484,7 +474,7 @@ bool ReadLegacyStream(GameServerTelemetry& service, ReadBuffer& in, int version)
             LoadUserData(service, userID, data);
         }
     }
-    TelemetryUserStateSection& current = service.MakeCurrentUser(service.GetConnectionUserID());
+    TelemetryUserStateSection& current = UserEntry(state, service.m_ConnectionUserID);
 
     if (in.GetRemaining() >= 8) {
         Qv::u64 stored = in.ReadUInt64();
@@ -507,23 +497,40 @@ bool ReadLegacyStream(GameServerTelemetry& service, ReadBuffer& in, int version)
 
 } // namespace
 
+bool ReadOlderTelemetryStream(ReadBuffer& in, const OlderTelemetryStream& target)
+{
+    const bool whole = ReadLegacyStream(target, in);
+    // Older groups carry no hash, and packed groups grew after they were
+    // made: every group gets the hash of what it holds now, or the server
+    // would refuse it.
+    TelemetrySendQueue& queue = target.m_State.GetSendQueue();
+    TelemetrySendQueue::Iterator group(&queue);
+    for (bool more = group.First(); more && group.IsValid(); more = group.Next())
+        if (group.IsValid())
+            group.GetValue().SetSectionHash();
+    return whole;
+}
+
 void GameServerTelemetry::LegacyLoadFromStream(ReadBuffer& in)
 {
     ScopedLock<PLock> lock(m_Lock);
-    if (!ReadLegacyStream(*this, in, m_StreamVersion))
+    const GameServerConnection* connection = GetConnection();
+    const OlderTelemetryStream target{
+        m_State,
+        m_EventBuffers,
+        m_StreamVersion,
+        m_PacketSize,
+        connection ? static_cast<Qv::u16>(connection->GetParams().m_MetricVersion & 0xFFFF) : Qv::u16(0),
+        GetConnectionType(),
+        GetConnectionUserID()};
+    // "Users" is read anew: the current user is chosen again after.
+    m_CurrentUser = nullptr;
+    if (!ReadOlderTelemetryStream(in, target))
         log_telemetry.log_(Qv::LogWarning,
                            "telemetry: an older state stream (version %n) announces more bytes than it holds, "
                            "read up to there",
                            m_StreamVersion);
     MakeCurrentUser(GetConnectionUserID());
-    // Older groups carry no hash, and packed groups grew after they were
-    // made: every group gets the hash of what it holds now, or the server
-    // would refuse it.
-    TelemetrySendQueue& queue = m_State.GetSendQueue();
-    TelemetrySendQueue::Iterator group(&queue);
-    for (bool more = group.First(); more && group.IsValid(); more = group.Next())
-        if (group.IsValid())
-            group.GetValue().SetSectionHash();
     m_EventBuffers.CollectGarbage();
 }
 

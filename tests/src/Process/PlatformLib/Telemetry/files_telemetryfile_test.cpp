@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Process/PlatformLib/Telemetry/TelemetryRecords.h"
+#include "files_legacywriter.h"
 #include "support/testsupport.h"
 #include "telemetry_fixture.h"
 #include "telemetryfilecli.h"
@@ -42,6 +43,39 @@ TEST(TelemetryFileToolBlobs, PrintsEachUsersStoredValues)
               std::string::npos)
         << out;
     EXPECT_NE(out.find("#   state 251: 2 bytes announced, 0 left\n"), std::string::npos) << out;
+}
+
+// An older installation's unprotected "Telemetry.dat" prints as the client
+// reads it: its events packed into groups, its users and their blobs.
+TEST(TelemetryFileToolBlobs, PrintsAnOlderStream)
+{
+    zztest::TempDir dir;
+    zztest::LegacyStream stream;
+    stream.version = 6;
+    stream.previousEventsStart = 100;
+    stream.counters = {{300, 5}};
+    const zztest::Bytes event = zztest::LegacyEventWire(300, 1, 0, 0, {});
+    stream.events = {{42, event}, {42, event}};
+    stream.users.push_back({42, {0, 0, 0, 0}});
+    const zztest::Bytes bytes = stream.Write();
+    ASSERT_TRUE(zztest::writeFile(dir.file("Telemetry.dat"), std::string(bytes.begin(), bytes.end())));
+
+    std::string out, err;
+    const std::vector<std::string> args = {"print-state", dir.file("Telemetry.dat")};
+    ASSERT_EQ(zztest::runTool(&TelemetryFileTool::telemetryfileMain, "telemetryfile", args, out, err), 0) << err;
+    EXPECT_NE(out.find("StreamVersion = \"6\"\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("EventNum = \"2\""), std::string::npos) << out;
+    EXPECT_NE(out.find("PreviousEvents = \"100\""), std::string::npos) << out;
+    EXPECT_NE(out.find("# user 42: stored values of version 6, 4 bytes\n"), std::string::npos) << out;
+
+    // Bytes that are neither a protected file nor an older stream.
+    ASSERT_TRUE(zztest::writeFile(dir.file("Other.dat"), std::string("\x20garbage")));
+    out.clear();
+    err.clear();
+    EXPECT_EQ(zztest::runTool(&TelemetryFileTool::telemetryfileMain, "telemetryfile",
+                              {"print-state", dir.file("Other.dat")}, out, err),
+              1);
+    EXPECT_NE(err.find(dir.file("Other.dat")), std::string::npos) << err;
 }
 
 } // namespace filestooltest
