@@ -2,6 +2,7 @@
 
 #include "Process/Facebook/FacebookFriends.h"
 #include "Process/Facebook/FacebookLoginProcess.h"
+#include "Process/Facebook/FacebookPublishProcess.h"
 #include "Process/PlatformLib/Net/GameServerTypes.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "net.h"
@@ -47,6 +48,7 @@ void FacebookServices::Start()
     friends.PlatformName = Qv::String(PlatformLib::GetPlatformName(PlatformLib::GetGSPlatform()));
     cFacebookFriendsHandler::Install(friends);
     cFacebookFriendsHandler::Get();
+    cZoruzozFBPublishProcess::Install(&cAppleFBPostMessageProcess::Make);
     Listeners& l = listeners();
     l.netHandler.Register(net.eNetEvent, Qv::Delegate<void(int)>::create<&Listeners::OnNetEvent>(&l));
     if (cFacebookHandler::Get()->GetSessionState() == -1)
@@ -60,6 +62,7 @@ void FacebookServices::Stop()
     l.netHandler.Unregister();
     l.rootScreen.Unregister();
     cFacebookHandler::Install(cFacebookHandler::sPlatform());
+    cZoruzozFBPublishProcess::Install(nullptr);
     cFacebookFriendsHandler::sPlatform none;
     none.PlatformName = Qv::String(PlatformLib::GetPlatformName(PlatformLib::GetGSPlatform()));
     cFacebookFriendsHandler::Install(none);
