@@ -473,7 +473,8 @@ Qv::SharedPointer<TextureObject> cAvatarTextureManager::GetFriendAvatarTexture(c
                                                                                int sizeClass)
 {
     const cFacebookHandler& session = *cFacebookHandler::Get();
-    if (user.GetID() == net.GetGameServerUser().GetID() && session.IsLoggedIn())
+    // Nobody (-1) is never the player, even while no player is signed in.
+    if (user.IsValid() && user.GetID() == net.GetGameServerUser().GetID() && session.IsLoggedIn())
         return GetAvatarIconTexture(session.GetUserID(), 1);
     if (const sFacebookFriend* found = cFacebookFriendsHandler::Get().FindFriend(user))
         return GetAvatarIconTexture(found->m_SocialID, sizeClass);

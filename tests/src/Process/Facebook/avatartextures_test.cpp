@@ -4,7 +4,6 @@
 // No graphics context here: the padded pixels are read from the texture
 // object's own buffer.
 #include <gtest/gtest.h>
-#include <stb/stb_image_write.h>
 
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "Process/Facebook/AvatarTextures.h"
 #include "Process/PlatformLib/Net/UrlDriver.h"
 #include "_linux/systeminfo.h"
+#include "avatarpictures.h"
 #include "net.h"
 #include "render/texture.h"
 #include "socialfixture.h"
@@ -19,27 +19,10 @@
 
 namespace {
 
-void AppendBytes(void* context, void* data, int size)
-{
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
-}
-
-// A PNG of the size: opaque red, except the top-left pixel, which is white
-// at half alpha.
+// Opaque red, the top-left pixel white at half alpha.
 std::string Png(int width, int height)
 {
-    std::vector<unsigned char> rgba(size_t(width) * size_t(height) * 4);
-    for (size_t i = 0; i < rgba.size(); i += 4) {
-        rgba[i] = 200;
-        rgba[i + 1] = 0;
-        rgba[i + 2] = 0;
-        rgba[i + 3] = 255;
-    }
-    rgba[0] = rgba[1] = rgba[2] = 255;
-    rgba[3] = 128;
-    std::string out;
-    stbi_write_png_to_func(&AppendBytes, &out, width, height, 4, rgba.data(), width * 4);
-    return out;
+    return avatartest::Png(width, height, {200, 0, 0, 255}, {255, 255, 255, 128});
 }
 
 zztest::ScriptedReply Reply(const std::string& body, int status = 200)
