@@ -5,7 +5,6 @@
 #include "Process/Facebook/FacebookLog.h"
 #include "Standins/SocialEvents.h"
 #include "Standins/SocialNetworkClient.h"
-#include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "game_config.h"
 #include "net.h"
@@ -45,9 +44,45 @@ SocialNetwork::Parameters FeedDictionary(const std::string& name, const std::str
 
 std::string FacebookPublish::ClientText(const Qv::PureUcs2& text)
 {
-    char buffer[kClientBufferBytes];
-    const Qv::s32 bytes = EncodeWholeCharactersUtf8(Qv::Ucs2(text), buffer, kClientBufferBytes - 1);
-    return std::string(buffer, size_t(bytes));
+    // UTF-8 of whole characters: a surrogate pair (an emoji typed into the
+    // message) is one four-byte character, a lone surrogate becomes U+FFFD.
+    std::string out;
+    const Qv::u16* units = text.units();
+    const Qv::s32 count = text.length();
+    for (Qv::s32 i = 0; i < count; ++i) {
+        Qv::u32 c = units[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (Qv::u32(units[i + 1]) - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        char bytes[4];
+        size_t size;
+        if (c < 0x80) {
+            bytes[0] = char(c);
+            size = 1;
+        } else if (c < 0x800) {
+            bytes[0] = char(0xC0 | (c >> 6));
+            bytes[1] = char(0x80 | (c & 0x3F));
+            size = 2;
+        } else if (c < 0x10000) {
+            bytes[0] = char(0xE0 | (c >> 12));
+            bytes[1] = char(0x80 | ((c >> 6) & 0x3F));
+            bytes[2] = char(0x80 | (c & 0x3F));
+            size = 3;
+        } else {
+            bytes[0] = char(0xF0 | (c >> 18));
+            bytes[1] = char(0x80 | ((c >> 12) & 0x3F));
+            bytes[2] = char(0x80 | ((c >> 6) & 0x3F));
+            bytes[3] = char(0x80 | (c & 0x3F));
+            size = 4;
+        }
+        if (out.size() + size > size_t(kClientBufferBytes - 1))
+            break;
+        out.append(bytes, size);
+    }
+    return out;
 }
 
 std::string FacebookPublish::ClientAddress(const Qv::PureString& address)

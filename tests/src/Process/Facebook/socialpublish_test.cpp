@@ -187,6 +187,14 @@ TEST_F(SocialPublish, TheMessagePostShowsTheFeedDialogOrTheShareDialogAndFinishe
         euro += "\xe2\x82\xac";
     EXPECT_EQ(description, euro);
     EXPECT_EQ(Client().GetShareDialogs()[0].name, "Zoruzoz Tables");
+
+    // Characters outside the basic plane stay whole: 1020 bytes and an
+    // emoji of four do not fit, and a lone surrogate is no character.
+    EXPECT_EQ(FacebookPublish::ClientText(U(std::u16string(1020, u'x') + u"\U0001F600")), std::string(1020, 'x'));
+    EXPECT_EQ(FacebookPublish::ClientText(U(std::u16string(1019, u'x') + u"\U0001F600")).size(), 1023u);
+    EXPECT_EQ(FacebookPublish::ClientText(U(u"a\U0001F600b")), "a\xf0\x9f\x98\x80" "b");
+    const std::u16string lone = {u'a', char16_t(0xD83D), u'b'};
+    EXPECT_EQ(FacebookPublish::ClientText(U(lone)), "a\xef\xbf\xbd" "b");
     cZoruzozFBPublishProcess::ResetRecordForTest();
 }
 
