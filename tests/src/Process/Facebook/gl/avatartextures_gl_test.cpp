@@ -1,8 +1,9 @@
-// Avatar textures on a headless OpenGL ES context: a decoded picture padded
-// into its square texture and read back, and the context's largest texture
-// bounding the pictures that are taken.
+// Avatar textures on a headless OpenGL ES context: a picture from a local
+// HTTPS graph host padded into its square texture and read back, and the
+// context's largest texture bounding the pictures that are taken.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,11 +11,15 @@
 #include "GUI/GUI.h"
 #include "../avatarpictures.h"
 #include "Process/Facebook/AvatarTextures.h"
+#include "Process/PlatformLib/Net/UrlDriver.h"
+#include "_linux/systeminfo.h"
 #include "guitest.h"
 #include "render/graphicscontext.h"
 #include "render/texture.h"
 #include "support/gl/headlessgl.h"
 #include "support/gl/texturedraw.h"
+#include "support/net/testserver.h"
+#include "support/process_test_clock.h"
 
 namespace {
 
@@ -49,15 +54,38 @@ protected:
 
 } // namespace
 
-TEST_F(AvatarTexturesGl, APictureIsPaddedIntoItsSquareTextureAsItIsDrawn)
+TEST_F(AvatarTexturesGl, ADownloadedPictureIsPaddedIntoItsSquareTextureAsItIsDrawn)
 {
-    const std::string png = Picture(200, 100);
-    PlatformLib::DecodedPNG picture;
-    std::string reason;
-    ASSERT_TRUE(cFacebookGetAvatarProcess::Decode(png.data(), png.size(), 2048, picture, reason)) << reason;
-    TextureObject texture;
-    AvatarTextureProcess::BuildTexture(texture, picture, Qv::PureString("1001"));
-    ASSERT_TRUE(texture.IsCreated());
+    zztest::TestServer server(true);
+    ASSERT_TRUE(server.isRunning());
+    zztest::ScriptedReply reply;
+    reply.body = Picture(200, 100);
+    server.script("/1001/picture", reply);
+    cUrlDriver::Get().SetCaFile(Qv::PureString(server.caFile().c_str()));
+    ASSERT_TRUE(cFacebookGetAvatarProcess::SetGraphHost(Qv::PureString(server.origin().c_str())));
+    const int savedType = Qv::getForcedNetworkType();
+    ASSERT_TRUE(Qv::setForcedNetworkType(2));
+    process_test_clock::Install();
+    PlatformLib::Online::Get()->UpdateNetworkType();
+    cAvatarTextureManager& manager = *cAvatarTextureManager::Get();
+    manager.CheckEnabled();
+    ASSERT_TRUE(manager.IsEnabled());
+
+    Qv::SharedPointer<TextureObject> avatar = manager.GetAvatarIconTexture(Qv::PureString("1001"), 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!avatar->IsCreated() && std::chrono::steady_clock::now() < deadline)
+        process_test_clock::Step(1.0 / 60.0);
+    manager.Clear();
+    cUrlDriver::Get().CancelAll();
+    cFacebookGetAvatarProcess::SetGraphHost(Qv::PureString(""));
+    cUrlDriver::Get().SetCaFile(Qv::PureString(""));
+    Qv::setForcedNetworkType(savedType);
+    PlatformLib::Online::Get()->UpdateNetworkType();
+    process_test_clock::Remove();
+    ASSERT_TRUE(avatar->IsCreated());
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].query, "type=square&width=256&height=256");
+    const TextureObject& texture = *avatar;
     Qv::PlaneTexture* plane = texture.GetTexture();
     ASSERT_EQ(plane->m_width, 200);
     ASSERT_EQ(plane->m_height, 200);
