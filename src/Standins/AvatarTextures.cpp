@@ -2,13 +2,14 @@
 
 #include <vector>
 
-#include "GUI/GUI.h"
+#include "GUI/HolderContext.h"
 #include "render/pixelformat.h"
 #include "render/texture.h"
 
 namespace {
 // The side of a delivered picture in pixels.
 constexpr int AvatarSide = 4;
+TextureManager::Implementation* s_Implementation = nullptr;
 } // namespace
 
 struct TextureManager::Avatars {
@@ -32,10 +33,28 @@ TextureManager::TextureManager() : m_Avatars(new Avatars) {}
 
 TextureManager::~TextureManager() { delete m_Avatars; }
 
-Qv::SharedPointer<TextureObject> TextureManager::GetFriendAvatarTexture(const PlatformLib::OnlineID& user, int)
+void TextureManager::Install(Implementation* implementation) { s_Implementation = implementation; }
+
+Qv::SharedPointer<TextureObject> TextureManager::GetFriendAvatarTexture(const PlatformLib::OnlineID& user, int size)
 {
     ++m_Requests;
+    if (s_Implementation)
+        return s_Implementation->GetFriendAvatarTexture(user, size);
     return m_Avatars->Of(user.GetID());
+}
+
+Qv::SharedPointer<TextureObject> TextureManager::GetAvatarIconTexture(const Qv::PureString& pictureID, int size)
+{
+    ++m_Requests;
+    if (s_Implementation)
+        return s_Implementation->GetAvatarIconTexture(pictureID, size);
+    return Qv::SharedPointer<TextureObject>(new TextureObject);
+}
+
+void TextureManager::CheckEnabled()
+{
+    if (s_Implementation)
+        s_Implementation->CheckEnabled();
 }
 
 void TextureManager::ArriveForTest(const PlatformLib::OnlineID& user, unsigned int colour)
@@ -49,8 +68,7 @@ void TextureManager::ArriveForTest(const PlatformLib::OnlineID& user, unsigned i
         pixels[i * 4 + 2] = Qv::u8(colour & 0xFF);
         pixels[i * 4 + 3] = 0xFF;
     }
-    GUI::cGUIParamHolder* holder = GUI::gGUI.GetParamHolder();
-    Qv::GraphicsContext* context = holder ? holder->GetGraphicsContext() : nullptr;
+    Qv::GraphicsContext* context = GUI::HolderContext();
     if (object->IsCreated() && context)
         object->GetTexture()->setMipmap(*context, 0, pixels);
 }

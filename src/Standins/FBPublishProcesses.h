@@ -10,7 +10,9 @@
 // cZoruzozFBPublishProcess posts a message and a post text about a table and
 // a value. Here it posts nothing: it keeps what it was given, counts itself
 // among the recorded posts and finishes on its first step; a setting makes it
-// finish with an error instead (the post failed).
+// finish with an error instead (the post failed). The scores library
+// installs the platform's post behind Create at start-up (Install); the
+// record of posts is kept either way.
 #include "Process/PlatformLib/Process.h"
 #include "base/qvtypes.h"
 #include "base/ucs2.h"
@@ -55,6 +57,11 @@ public:
                                             Qv::s64 value);
 
     const sPost& GetPost() const { return m_Post; }
+
+    // The platform's post, made (and started) by Create from now on; null
+    // goes back to the recording post.
+    using Factory = cZoruzozFBPublishProcess* (*)(const sPost& post);
+    static void Install(Factory factory);
 
     bool OnWork(double dt) override;
 

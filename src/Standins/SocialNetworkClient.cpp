@@ -425,6 +425,7 @@ void Client::ScriptFriendsError()
 
 void Client::Reset()
 {
+    ResetDialogs();
     SetCachedSession(Identity());
     m_HasSession = false;
     m_State = 0;

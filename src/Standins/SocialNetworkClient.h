@@ -87,6 +87,27 @@ public:
     std::string GetAccessToken() const;
     std::string GetDefaultApplicationID() const { return m_DefaultApplicationID; }
 
+    // --- the share and feed dialogs (SocialNetworkDialogs.cpp)
+    struct ShareParameters {
+        std::string name;
+        std::string caption;
+        std::string description;
+        std::string link;
+        std::string picture;
+    };
+    struct DialogError {
+        int code = 0;
+        std::string description;
+    };
+    // The dialog's result address (empty when none came) and its error (null
+    // when none), in a later frame on the main thread.
+    using DialogHandler = std::function<void(const std::string& resultAddress, const DialogError* error)>;
+    bool CanPresentShareDialog(const ShareParameters& parameters) const;
+    void PresentShareDialog(const ShareParameters& parameters, DialogHandler handler);
+    // The dictionary holds "name", "caption", "description", "picture" and
+    // "link".
+    void PresentFeedDialog(const Parameters& dictionary, DialogHandler handler);
+
     // --- tests
     enum class LoginOutcome { Unavailable, Accept, Refuse, Error };
     void ScriptLogin(LoginOutcome outcome, const Identity& identity = Identity());
@@ -107,8 +128,25 @@ public:
     int GetLoginScreens() const { return m_LoginScreens; }
     // Back to the defaults (the cached session is removed).
     void Reset();
+    // How the next dialogs end: posted (with the result address), closed by
+    // the player (neither address nor error) or with the error. By default
+    // they fail: the dialog is "not available".
+    enum class DialogOutcome { Post, Close, Fail };
+    void ScriptDialogs(DialogOutcome outcome, const std::string& resultAddress = std::string(), int errorCode = 0,
+                       const std::string& errorText = std::string());
+    // Whether the native share dialog can present (no by default).
+    void SetShareDialogAvailable(bool available) { m_ShareDialogAvailable = available; }
+    // The dictionaries of the feed dialogs and the parameters of the share
+    // dialogs presented, oldest first.
+    const std::vector<Parameters>& GetFeedDialogs() const { return m_FeedDialogs; }
+    const std::vector<ShareParameters>& GetShareDialogs() const { return m_ShareDialogs; }
+    // The dialogs answered so far (a test waits for them).
+    int GetAnsweredDialogs() const { return m_AnsweredDialogs; }
 
 private:
+    void ResetDialogs();
+    void AnswerDialog(DialogHandler handler);
+
     Client();
     std::string CachePath() const;
     bool ReadCache(Identity& identity) const;
@@ -134,6 +172,13 @@ private:
     std::vector<std::string> m_Requests;
     int m_FriendsRequests = 0;
     int m_LoginScreens = 0;
+    DialogOutcome m_DialogOutcome = DialogOutcome::Fail;
+    std::string m_DialogResult;
+    DialogError m_DialogError{1, "not available"};
+    bool m_ShareDialogAvailable = false;
+    std::vector<Parameters> m_FeedDialogs;
+    std::vector<ShareParameters> m_ShareDialogs;
+    int m_AnsweredDialogs = 0;
 };
 
 } // namespace SocialNetwork

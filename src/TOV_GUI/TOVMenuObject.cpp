@@ -11,6 +11,7 @@
 
 #include "GUI/GUI.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
+#include "Standins/AvatarTextures.h"
 #include "TOV_GUI/Layers/TOVGUILayer.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
 
@@ -122,6 +123,8 @@ void cTOVMenuObject::upload()
 {
     GUI::gGUI.GetGraphicsLib().Upload();
     gTableInfoHolder.OnUpload();
+    if (displayManager.m_GraphicsContext)
+        TextureManager::Get()->OnUpload(*displayManager.m_GraphicsContext);
 }
 
 void cTOVMenuObject::postInitialize()
@@ -139,6 +142,8 @@ void cTOVMenuObject::removeFrom()
 {
     GUI::gGUI.GetGraphicsLib().RemoveFrom();
     gTableInfoHolder.OnRemoveFrom();
+    if (displayManager.m_GraphicsContext)
+        TextureManager::Get()->OnRemoveFrom(*displayManager.m_GraphicsContext);
 }
 
 void cTOVMenuObject::destroy()

@@ -1,7 +1,12 @@
 #include "Process/Facebook/FacebookServices.h"
 
+#include <cstdlib>
+
+#include "Process/Facebook/AvatarTextures.h"
 #include "Process/Facebook/FacebookFriends.h"
+#include "Process/Facebook/FacebookLog.h"
 #include "Process/Facebook/FacebookLoginProcess.h"
+#include "Process/Facebook/FacebookPublishProcess.h"
 #include "Process/PlatformLib/Net/GameServerTypes.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "net.h"
@@ -47,6 +52,14 @@ void FacebookServices::Start()
     friends.PlatformName = Qv::String(PlatformLib::GetPlatformName(PlatformLib::GetGSPlatform()));
     cFacebookFriendsHandler::Install(friends);
     cFacebookFriendsHandler::Get();
+    cZoruzozFBPublishProcess::Install(&cAppleFBPostMessageProcess::Make);
+    // The social network's graph host, whose pictures the avatars show
+    // (none by default: avatars stay empty).
+    if (const char* host = std::getenv("ZORUZOZ_SOCIAL_GRAPH_HOST"))
+        if (!cFacebookGetAvatarProcess::SetGraphHost(Qv::PureString(host)))
+            log_social.log_(Qv::LogWarning, "ZORUZOZ_SOCIAL_GRAPH_HOST is not an https origin; avatars stay empty");
+    TextureManager::Install(cAvatarTextureManager::Get());
+    cAvatarTextureManager::Get()->CheckEnabled();
     Listeners& l = listeners();
     l.netHandler.Register(net.eNetEvent, Qv::Delegate<void(int)>::create<&Listeners::OnNetEvent>(&l));
     if (cFacebookHandler::Get()->GetSessionState() == -1)
@@ -60,6 +73,9 @@ void FacebookServices::Stop()
     l.netHandler.Unregister();
     l.rootScreen.Unregister();
     cFacebookHandler::Install(cFacebookHandler::sPlatform());
+    cZoruzozFBPublishProcess::Install(nullptr);
+    TextureManager::Install(nullptr);
+    cAvatarTextureManager::Get()->Clear();
     cFacebookFriendsHandler::sPlatform none;
     none.PlatformName = Qv::String(PlatformLib::GetPlatformName(PlatformLib::GetGSPlatform()));
     cFacebookFriendsHandler::Install(none);

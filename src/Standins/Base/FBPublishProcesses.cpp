@@ -18,6 +18,7 @@ sPrepareScript& PrepareScript()
 }
 
 bool s_FailPosts = false;
+cZoruzozFBPublishProcess::Factory s_Factory = nullptr;
 
 std::vector<cZoruzozFBPublishProcess::sPost>& Record()
 {
@@ -76,6 +77,8 @@ cZoruzozFBPublishProcess* cZoruzozFBPublishProcess::Create(const Qv::PureUcs2& m
     post.m_Table = table;
     post.m_Value = value;
     Record().push_back(post);
+    if (s_Factory)
+        return s_Factory(post);
     return new cZoruzozFBPublishProcess(post);
 }
 
@@ -85,6 +88,8 @@ bool cZoruzozFBPublishProcess::OnWork(double)
         SetError(ErrorPostFailed);
     return true;
 }
+
+void cZoruzozFBPublishProcess::Install(Factory factory) { s_Factory = factory; }
 
 void cZoruzozFBPublishProcess::SetFailPosts(bool fail) { s_FailPosts = fail; }
 bool cZoruzozFBPublishProcess::GetFailPosts() { return s_FailPosts; }
