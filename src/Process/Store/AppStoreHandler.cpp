@@ -14,7 +14,7 @@
 #include "base/stdstring.h"
 #include "table_info_holder.h"
 
-Qv::Log log_store(Qv::log, Qv::PureString("store"), Qv::LogNotice);
+Qv::Log log_store(Qv::log, Qv::PureString("store"), Qv::LogInfo);
 
 iOSAppStoreHandler* ciOSAppStoreHandler::sAppStoreHandler = nullptr;
 
@@ -180,7 +180,7 @@ void iOSAppStoreHandler::StartPurchase(ciOSAppStoreHandler* adaptor, const Qv::P
         mProductsRequest = PhoneStore::Store::Get().RequestProducts({mProductId});
         return;
     }
-    log_store.log_(Qv::LogNotice, "store: payments are not possible, purchase of \"%n\" refused", productId);
+    log_store.log_(Qv::LogInfo, "store: payments are not possible, purchase of \"%n\" refused", productId);
     AnswerPurchase(false);
 }
 
@@ -237,12 +237,12 @@ void iOSAppStoreHandler::OnProductsResponse(int requestId, const std::vector<Pho
     }
     for (const PhoneStore::Product& product : products) {
         const bool leading = product.formattedPrice.empty() || product.symbolFirst;
-        if (log_store.isLogging(Qv::LogInfo)) {
+        if (log_store.isLogging(Qv::LogDebug)) {
             const std::string line = "store: product " + product.id + " \"" + product.title + "\" \"" +
                                      product.description + "\" " + std::to_string(product.price) + " " +
                                      product.locale + " " + product.currencyCode + ", symbol first: " +
                                      (leading ? "YES" : "NO");
-            log_store.log_(Qv::LogInfo, Qv::PureString("%n"), PhoneStore::AsPure(line));
+            log_store.log_(Qv::LogDebug, Qv::PureString("%n"), PhoneStore::AsPure(line));
         }
         const Qv::Ucs2 formatted = Ucs2FromUtf8(product.formattedPrice);
         const Qv::String code = Qv::String(PhoneStore::AsPure(product.currencyCode));
@@ -282,28 +282,28 @@ void iOSAppStoreHandler::OnTransaction(const Transaction& transaction)
     const bool matches = MatchesWaitingPurchase(transaction);
     switch (transaction.state) {
     case TransactionState::Purchasing:
-        log_store.log_(Qv::LogInfo, "Purchasing");
+        log_store.log_(Qv::LogDebug, "Purchasing");
         if (matches)
             mTransactionId = transaction.transactionId;
         return;
     case TransactionState::Deferred:
-        log_store.log_(Qv::LogNotice, "store: purchase of \"%n\" waits for approval", PhoneStore::AsPure(transaction.productId));
+        log_store.log_(Qv::LogInfo, "store: purchase of \"%n\" waits for approval", PhoneStore::AsPure(transaction.productId));
         // The purchase ends without a box; the later outcome comes through
         // the delivery queue.
         if (matches)
             AnswerPurchase(false);
         return;
     case TransactionState::Failed:
-        log_store.log_(Qv::LogNotice, "Purchase failed %n", PhoneStore::AsPure(transaction.productId));
+        log_store.log_(Qv::LogInfo, "Purchase failed %n", PhoneStore::AsPure(transaction.productId));
         PhoneStore::Store::Get().FinishTransaction(transaction.transactionId);
         // A stale failure of another purchase does not fail this one.
         if (matches)
             AnswerPurchase(false);
         return;
     case TransactionState::Purchased:
-        log_store.log_(Qv::LogInfo, "store: purchased %n (asked: %n)", PhoneStore::AsPure(transaction.productId), PhoneStore::AsPure(mProductId));
+        log_store.log_(Qv::LogDebug, "store: purchased %n (asked: %n)", PhoneStore::AsPure(transaction.productId), PhoneStore::AsPure(mProductId));
         if (matches) {
-            log_store.log_(Qv::LogInfo, mState == eState_PurchaseBooster ? "Purchased: eState_PurchaseBooster"
+            log_store.log_(Qv::LogDebug, mState == eState_PurchaseBooster ? "Purchased: eState_PurchaseBooster"
                                                                          : "Purchased: eState_PurchaseTable");
             const eDelivery delivery = DeliverVerified(transaction);
             if (delivery != eDelivery::Refused)
@@ -314,7 +314,7 @@ void iOSAppStoreHandler::OnTransaction(const Transaction& transaction)
         }
         return;
     case TransactionState::Restored:
-        log_store.log_(Qv::LogInfo, "Restored %n", PhoneStore::AsPure(transaction.productId));
+        log_store.log_(Qv::LogDebug, "Restored %n", PhoneStore::AsPure(transaction.productId));
         if (m_RestoreCallback) {
             const eDelivery delivery = DeliverVerified(transaction);
             if (delivery != eDelivery::Refused)
@@ -466,7 +466,7 @@ void iOSAppStoreHandler::ProcessDeliveryQueue()
                 m_Reported.push_back(transaction.transactionId);
                 const std::string line = "store: no delivery for \"" + transaction.productId + "\" (kind " + kind +
                                          "), transaction " + transaction.transactionId + " stays unfinished";
-                log_store.log_(Qv::LogNotice, Qv::PureString("%n"), PhoneStore::AsPure(line));
+                log_store.log_(Qv::LogInfo, Qv::PureString("%n"), PhoneStore::AsPure(line));
             }
             continue;
         }

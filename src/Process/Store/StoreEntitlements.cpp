@@ -39,7 +39,7 @@ void cStoreEntitlements::Configure(const std::string& dataFolder)
     std::string pem;
     const char* keyFile = std::getenv("ZORUZOZ_STORE_PUBLIC_KEY");
     if (!keyFile || !*keyFile)
-        log_entitlements.log_(Qv::LogNotice, "store: no public key set in ZORUZOZ_STORE_PUBLIC_KEY, no receipt verifies");
+        log_entitlements.log_(Qv::LogInfo, "store: no public key set in ZORUZOZ_STORE_PUBLIC_KEY, no receipt verifies");
     else if (!PhoneStore::ReadFile(keyFile, pem))
         log_entitlements.log_(Qv::LogWarning, "store: cannot read the public key \"%n\", no receipt verifies",
                               Qv::PureString(keyFile));

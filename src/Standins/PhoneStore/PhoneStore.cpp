@@ -194,7 +194,7 @@ void Store::Configure(const std::string& productFile, const std::string& signing
     Reset();
     EnsureQueueProcess();
     if (productFile.empty()) {
-        log_phonestore.log_(Qv::LogNotice, "store: not available (no product file set in ZORUZOZ_STORE_PRODUCTS)");
+        log_phonestore.log_(Qv::LogInfo, "store: not available (no product file set in ZORUZOZ_STORE_PRODUCTS)");
         return;
     }
     std::string text;
@@ -388,12 +388,8 @@ void Store::AddPayment(const std::string& productId)
             m_Scripts.erase(it);
             break;
         }
-    Transaction transaction = MakeTransaction(productId, TransactionState::Purchasing);
-    Queue([this, transaction] {
-        if (m_Observer)
-            m_Observer->OnTransactionsUpdated({transaction});
-    });
-    // Each step comes one frame after the one before.
+    // "Purchasing" in the next frame, then each step one frame after the one
+    // before.
     struct Stepper {
         static void Run(Store* store, Transaction transaction, std::vector<Outcome> steps, size_t index)
         {
@@ -410,7 +406,12 @@ void Store::AddPayment(const std::string& productId)
             });
         }
     };
-    Stepper::Run(this, transaction, steps, 0);
+    const Transaction transaction = MakeTransaction(productId, TransactionState::Purchasing);
+    Queue([this, transaction, steps] {
+        if (m_Observer)
+            m_Observer->OnTransactionsUpdated({transaction});
+        Stepper::Run(this, transaction, steps, 0);
+    });
 }
 
 void Store::ScriptPurchase(const std::string& productId, const std::vector<Outcome>& steps)
