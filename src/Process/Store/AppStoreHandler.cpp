@@ -109,6 +109,11 @@ bool iOSAppStoreHandler::canMakePurchases() const
 
 void iOSAppStoreHandler::cleanSKUProcess()
 {
+    // The store drops the answer of a request nobody waits for.
+    if (mState == eState_ProductInformation && mProductsRequest != 0) {
+        PhoneStore::Store::Get().CancelRequest(mProductsRequest);
+        mProductsRequest = 0;
+    }
     mSKUProcess = nullptr;
     mBusy = false;
 }

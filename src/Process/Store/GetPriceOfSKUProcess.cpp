@@ -29,8 +29,9 @@ Qv::Ucs2 FromAscii(const char* text)
 } // namespace
 
 cQPGetPriceOfSKUProcess::cQPGetPriceOfSKUProcess(const Qv::PureString& productId)
-    : PlatformLib::Process(Qv::PureString("cQPGetPriceOfSKUProcess"), true), m_ProductId(productId)
+    : PlatformLib::Process(Qv::PureString("cQPGetPriceOfSKUProcess"), true)
 {
+    m_Result.m_ProductId = Qv::String(productId);
     if (!productId.isEmpty())
         m_ProductList.add(Qv::String(productId));
 }
@@ -78,11 +79,11 @@ const cQPGetPriceOfSKUProcess::sProductInfo* cQPGetPriceOfSKUProcess::FindCached
 cQPiOSGetPriceOfSKUProcess::cQPiOSGetPriceOfSKUProcess(const Qv::PureString& productId)
     : cQPGetPriceOfSKUProcess(productId)
 {
-    m_Price = 0.0f;
-    m_SecondPrice = 0.0f;
-    m_CurrencyCode = Qv::String("UNKNOWN");
-    m_FormattedPrice = FromAscii("UNKNOWN");
-    m_PriceTemplate = FromAscii("???");
+    m_Result.m_Price = 0.0f;
+    m_Result.m_SecondPrice = 0.0f;
+    m_Result.m_CurrencyCode = Qv::String("UNKNOWN");
+    m_Result.m_FormattedPrice = FromAscii("UNKNOWN");
+    m_Result.m_PriceTemplate = FromAscii("???");
 }
 
 cQPiOSGetPriceOfSKUProcess::~cQPiOSGetPriceOfSKUProcess() = default;
@@ -105,11 +106,11 @@ Qv::Ucs2 cQPiOSGetPriceOfSKUProcess::BuyText()
 void cQPiOSGetPriceOfSKUProcess::SetAnswer(float price, const Qv::PureString& currencyCode,
                                            const Qv::PureUcs2& formattedPrice, const Qv::PureUcs2& priceTemplate)
 {
-    m_Price = price;
-    m_SecondPrice = price;
-    m_CurrencyCode = Qv::String(currencyCode);
-    m_FormattedPrice = Qv::Ucs2(formattedPrice);
-    m_PriceTemplate = Cut(priceTemplate, TemplateCapacity);
+    m_Result.m_Price = price;
+    m_Result.m_SecondPrice = price;
+    m_Result.m_CurrencyCode = Qv::String(currencyCode);
+    m_Result.m_FormattedPrice = Qv::Ucs2(formattedPrice);
+    m_Result.m_PriceTemplate = Cut(priceTemplate, TemplateCapacity);
     m_LookupState = eAnswered;
 }
 
@@ -119,12 +120,12 @@ bool cQPiOSGetPriceOfSKUProcess::OnWork(double dt)
     switch (m_LookupState) {
     case eStart:
         m_LookupState = eRequest;
-        if (const sProductInfo* cached = FindCachedProductInfoBySKU(m_ProductId)) {
-            m_Price = cached->m_Price;
-            m_CurrencyCode = cached->m_CurrencyCode;
-            m_FormattedPrice = cached->m_FormattedPrice.isEmpty() ? BuyText() : cached->m_FormattedPrice;
-            m_PriceTemplate = cached->m_PriceTemplate;
-            m_SecondPrice = cached->m_SecondPrice;
+        if (const sProductInfo* cached = FindCachedProductInfoBySKU(m_Result.m_ProductId)) {
+            m_Result.m_Price = cached->m_Price;
+            m_Result.m_CurrencyCode = cached->m_CurrencyCode;
+            m_Result.m_FormattedPrice = cached->m_FormattedPrice.isEmpty() ? BuyText() : cached->m_FormattedPrice;
+            m_Result.m_PriceTemplate = cached->m_PriceTemplate;
+            m_Result.m_SecondPrice = cached->m_SecondPrice;
             m_LookupState = eAnswered;
         }
         return false;
@@ -152,9 +153,9 @@ bool cQPiOSGetPriceOfSKUProcess::OnWork(double dt)
         return false;
     case eAnswered: {
         Qv::Ucs2 currency;
-        currency.format(Qv::PureString("%n"), m_CurrencyCode);
-        cGetSKUInfoSuccessEvent event(m_ProductId, m_Price, Cut(currency, 64), m_SecondPrice, m_SecondCurrencyCode,
-                                      m_PriceTemplate);
+        currency.format(Qv::PureString("%n"), m_Result.m_CurrencyCode);
+        cGetSKUInfoSuccessEvent event(m_Result.m_ProductId, m_Result.m_Price, Cut(currency, 64), m_Result.m_SecondPrice,
+                                      m_Result.m_SecondCurrencyCode, m_Result.m_PriceTemplate);
         event.Trigger();
         return true;
     }

@@ -37,13 +37,15 @@ public:
     static const sProductInfo* FindCachedProductInfoBySKU(const Qv::PureString& productId);
 
     const Qv::DynamicArray<Qv::String>& GetProductList() const { return m_ProductList; }
-    const Qv::String& GetProductId() const { return m_ProductId; }
-    const Qv::Ucs2& GetFormattedPrice() const { return m_FormattedPrice; }
-    float GetPrice() const { return m_Price; }
-    const Qv::String& GetCurrencyCode() const { return m_CurrencyCode; }
-    float GetSecondPrice() const { return m_SecondPrice; }
-    const Qv::String& GetSecondCurrencyCode() const { return m_SecondCurrencyCode; }
-    const Qv::Ucs2& GetPriceTemplate() const { return m_PriceTemplate; }
+    // The product asked for and the results, in the cache's form.
+    const sProductInfo& GetResult() const { return m_Result; }
+    const Qv::String& GetProductId() const { return m_Result.m_ProductId; }
+    const Qv::Ucs2& GetFormattedPrice() const { return m_Result.m_FormattedPrice; }
+    float GetPrice() const { return m_Result.m_Price; }
+    const Qv::String& GetCurrencyCode() const { return m_Result.m_CurrencyCode; }
+    float GetSecondPrice() const { return m_Result.m_SecondPrice; }
+    const Qv::String& GetSecondCurrencyCode() const { return m_Result.m_SecondCurrencyCode; }
+    const Qv::Ucs2& GetPriceTemplate() const { return m_Result.m_PriceTemplate; }
 
     // The store handler's answer: the results and the answered state.
     virtual void SetAnswer(float price, const Qv::PureString& currencyCode, const Qv::PureUcs2& formattedPrice,
@@ -52,13 +54,7 @@ public:
 protected:
     explicit cQPGetPriceOfSKUProcess(const Qv::PureString& productId);
 
-    Qv::String m_ProductId;
-    Qv::Ucs2 m_FormattedPrice;
-    float m_Price = 0.0f;
-    Qv::String m_CurrencyCode;
-    float m_SecondPrice = 0.0f;
-    Qv::String m_SecondCurrencyCode;
-    Qv::Ucs2 m_PriceTemplate;
+    sProductInfo m_Result;
     Qv::DynamicArray<Qv::String> m_ProductList;
 };
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "Standins/BoosterProducts.h"
+#include "base/format.h"
 #include "base/log.h"
 #include "base/stdstring.h"
 #include "preview_table_info.h"

@@ -1,6 +1,7 @@
 #include "Standins/BundleStore/GetSKUInfoSuccessEvent.h"
 
 #include "Standins/StandinCalls.h"
+#include "base/format.h"
 
 RTI_DEFINE_CLASS_WITH(cGetSKUInfoSuccessEvent, tEventEmitterRTIClass)
 void cGetSKUInfoSuccessEvent::InitClass(cClassRTIBase*, cGetSKUInfoSuccessEvent*) {}

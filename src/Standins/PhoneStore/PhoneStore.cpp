@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <random>
 #include <sstream>
 
 #include "Process/PlatformLib/Service.h"
 #include "Process/ProfileFileIO.h"
 #include "base/config.h"
+#include "base/format.h"
 #include "base/log.h"
 #include "base/stdstring.h"
 
@@ -308,8 +310,11 @@ int Store::RequestProducts(const std::vector<std::string>& ids)
             if (const Product* product = FindProduct(id))
                 found.push_back(*product);
     Queue([this, requestId, found] {
-        if (std::find(m_Cancelled.begin(), m_Cancelled.end(), requestId) != m_Cancelled.end())
+        const auto cancelled = std::find(m_Cancelled.begin(), m_Cancelled.end(), requestId);
+        if (cancelled != m_Cancelled.end()) {
+            m_Cancelled.erase(cancelled);
             return;
+        }
         if (m_Observer)
             m_Observer->OnProductsResponse(requestId, found);
     });
@@ -324,7 +329,14 @@ void Store::CancelRequest(int requestId)
 Transaction Store::MakeTransaction(const std::string& productId, TransactionState state)
 {
     Transaction transaction;
-    transaction.transactionId = "tx" + std::to_string(std::time(nullptr)) + "-" + std::to_string(m_NextTransaction++);
+    // Unique across restarts: the time, a random part and a counter.
+    static std::random_device device;
+    const unsigned long long noise = (static_cast<unsigned long long>(device()) << 32) ^ device();
+    unsigned char bytes[8];
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<unsigned char>(noise >> (8 * i));
+    transaction.transactionId = "tx" + std::to_string(std::time(nullptr)) + "-" + ToHex(bytes, sizeof bytes) + "-" +
+                                std::to_string(m_NextTransaction++);
     transaction.productId = productId;
     transaction.state = state;
     return transaction;
