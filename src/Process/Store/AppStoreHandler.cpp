@@ -186,7 +186,7 @@ void iOSAppStoreHandler::StartPurchase(ciOSAppStoreHandler* adaptor, const Qv::P
         return;
     }
     log_store.log_(Qv::LogInfo, "store: payments are not possible, purchase of \"%n\" refused", productId);
-    AnswerPurchase(false);
+    AnswerPurchase(false, false);
 }
 
 ciOSAppStoreHandler* iOSAppStoreHandler::WaitingAdaptor() const
@@ -198,14 +198,15 @@ ciOSAppStoreHandler* iOSAppStoreHandler::WaitingAdaptor() const
     return nullptr;
 }
 
-void iOSAppStoreHandler::AnswerPurchase(bool success)
+void iOSAppStoreHandler::AnswerPurchase(bool success, bool paymentAdded)
 {
     ciOSAppStoreHandler* adaptor = WaitingAdaptor();
     if (mState == eState_PurchaseTable)
         mBuyProcess = nullptr;
     else if (mState == eState_PurchaseBooster)
         mBuyBoosterProcess = nullptr;
-    if (adaptor)
+    // A purchase refused before any payment was added keeps the state.
+    if (adaptor && paymentAdded)
         mState = eState_Idle;
     mBusy = false;
     mTransactionId.clear();
@@ -220,7 +221,7 @@ void iOSAppStoreHandler::OnProductsResponse(int requestId, const std::vector<Pho
     mProductsRequest = 0;
     if (mState == eState_PurchaseTable || mState == eState_PurchaseBooster) {
         if (products.empty()) {
-            AnswerPurchase(false);
+            AnswerPurchase(false, false);
             return;
         }
         if (products.front().id == mProductId) {

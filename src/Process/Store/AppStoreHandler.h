@@ -117,7 +117,7 @@ private:
     iOSAppStoreHandler();
     void init();
     void StartPurchase(ciOSAppStoreHandler* adaptor, const Qv::PureString& productId, int state);
-    void AnswerPurchase(bool success);
+    void AnswerPurchase(bool success, bool paymentAdded = true);
     ciOSAppStoreHandler* WaitingAdaptor() const;
     bool MatchesWaitingPurchase(const PhoneStore::Transaction& transaction) const;
     void OnTransaction(const PhoneStore::Transaction& transaction);

@@ -159,3 +159,77 @@ TEST_F(Delivery, StoreStateSurvivesARestartInAPrivateFile)
 }
 
 } // namespace
+
+namespace {
+
+using namespace storetest;
+
+// The in-app purchases of the online configuration as the booster handler
+// would answer them.
+class InAppPurchases : public cMEKBoosterProducts {
+public:
+    Qv::String GetInAppPurchaseSKUByCode(const Qv::String& code, bool) const override
+    {
+        if (code == Qv::PureString("removeads"))
+            return Qv::String("s.removeads");
+        if (code == Qv::PureString("wizpack"))
+            return Qv::String("s.wiz");
+        return Qv::String();
+    }
+    Qv::String GetInAppPurchaseCodeBySKU(const Qv::String& productId) const override
+    {
+        if (productId == Qv::PureString("s.removeads"))
+            return Qv::String("removeads");
+        if (productId == Qv::PureString("s.wiz"))
+            return Qv::String("wizpack");
+        return Qv::String();
+    }
+};
+
+class InAppDelivery : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        cMEKBoosterProducts::Install(&m_Products);
+        StoreTest::SetUp();
+    }
+    void TearDown() override
+    {
+        StoreTest::TearDown();
+        cMEKBoosterProducts::Install(nullptr);
+    }
+    InAppPurchases m_Products;
+    Tables m_Tables;
+};
+
+TEST_F(InAppDelivery, RemoveAdsAndTheWizardPackSurviveRestartsThroughTheirRecords)
+{
+    Store().StorePagePurchase("s.removeads");
+    Frames(5);
+    EXPECT_TRUE(Standins::adsRemoved);
+    EXPECT_TRUE(Store().UnfinishedTransactions().empty());
+
+    cTableInfoBase& base = m_Tables.Add(2, "base_2");
+    Buyer buyer;
+    Handler().purchaseProduct(&buyer, Qv::PureString("s.wiz"));
+    Frames(5);
+    ASSERT_EQ(buyer.answers, std::vector<bool>{true});
+    // Recorded at once, finished only by the pack's credit step.
+    EXPECT_TRUE(cStoreEntitlements::Get().HasVerifiedRecord("s.wiz"));
+    EXPECT_TRUE(Store().IsUnfinished(Handler().LastPurchase().transactionId));
+
+    Standins::adsRemoved = false;
+    Restart();
+    EXPECT_TRUE(Standins::adsRemoved);
+    EXPECT_TRUE(base.owned);
+    m_Tables.Rescan(2);
+    EXPECT_TRUE(m_Tables.Get(2).owned);
+    // Table 11 is no base table: the pack does not own it.
+    m_Tables.Rescan(11);
+    EXPECT_FALSE(m_Tables.Get(11).owned);
+    // The pack stays unfinished without a handler for its kind.
+    Frames(3);
+    EXPECT_EQ(Store().UnfinishedTransactions().size(), 1u);
+}
+
+} // namespace

@@ -23,7 +23,8 @@ TEST_F(Purchases, EmptyProductsAnswerFailsAtOnceAndFreesTheHandler)
     Frames(1);
     ASSERT_EQ(buyer.answers, std::vector<bool>{false});
     EXPECT_FALSE(Handler().IsBusy());
-    EXPECT_EQ(Handler().State(), 0);
+    // No payment was added: the state stays.
+    EXPECT_EQ(Handler().State(), iOSAppStoreHandler::eState_PurchaseTable);
 }
 
 TEST_F(Purchases, PurchasedTableIsDeliveredRecordedAndFinished)

@@ -17,6 +17,7 @@
 #include "Process/Store/GetPriceOfSKUProcess.h"
 #include "Process/Store/StoreEntitlements.h"
 #include "Process/Store/StoreServices.h"
+#include "Standins/BoosterProducts.h"
 #include "Standins/CrossPromotion.h"
 #include "Standins/PhoneStore/PhoneStore.h"
 #include "preview_table_info.h"
@@ -35,6 +36,8 @@ inline const char* const kProducts =
     "  { ID = table_c Price = 1.99 Currency = USD FormattedPrice = \"$1.99\" SymbolFirst = 1 }\n"
     "  { ID = coins Price = 0.99 Currency = USD Consumable = 1 }\n"
     "  { ID = boost Price = 0.49 Currency = USD Consumable = 1 }\n"
+    "  { ID = s.removeads Price = 2.49 Currency = USD }\n"
+    "  { ID = s.wiz Price = 4.99 Currency = USD }\n"
     "]\n";
 
 // A new Ed25519 key pair as PEM texts.
