@@ -474,6 +474,13 @@ void Store::RestoreCompletedTransactions()
     });
 }
 
+void Store::Queue(std::function<void()> deliver)
+{
+    // Whoever asks first, the queue process delivers the answer.
+    EnsureQueueProcess();
+    m_Pending.push_back({std::move(deliver)});
+}
+
 void Store::Pump()
 {
     // Answers queued while delivering wait for the next frame.

@@ -164,7 +164,7 @@ private:
     struct Pending {
         std::function<void()> deliver;
     };
-    void Queue(std::function<void()> deliver) { m_Pending.push_back({std::move(deliver)}); }
+    void Queue(std::function<void()> deliver);
     void Deliver(const Transaction& transaction);
 
     bool m_Available = false;
