@@ -20,6 +20,7 @@ iOSAppStoreHandler* ciOSAppStoreHandler::sAppStoreHandler = nullptr;
 
 namespace {
 
+using PhoneStore::AsPure;
 using PhoneStore::Transaction;
 using PhoneStore::TransactionState;
 
@@ -248,18 +249,18 @@ void iOSAppStoreHandler::OnProductsResponse(int requestId, const std::vector<Pho
                                      product.description + "\" " + std::to_string(product.price) + " " +
                                      product.locale + " " + product.currencyCode + ", symbol first: " +
                                      (leading ? "YES" : "NO");
-            log_store.log_(Qv::LogDebug, Qv::PureString("%n"), PhoneStore::AsPure(line));
+            log_store.log_(Qv::LogDebug, Qv::PureString("%n"), AsPure(line));
         }
         const Qv::Ucs2 formatted = Ucs2FromUtf8(product.formattedPrice);
-        const Qv::String code = Qv::String(PhoneStore::AsPure(product.currencyCode));
+        const Qv::String code = Qv::String(AsPure(product.currencyCode));
         Qv::Ucs2 priceTemplate;
         if (leading)
             priceTemplate.format(Qv::PureString("%n%%n%n"), code, Qv::PureString(""));
         else
             priceTemplate.format(Qv::PureString("%n%%n%n"), Qv::PureString(""), code);
-        cQPGetPriceOfSKUProcess::AddToCachedSKUs(PhoneStore::AsPure(product.id), product.price, code, formatted, product.price, code,
-                                                 priceTemplate);
-        cZoruzozLicenseHandler::Get()->UpdateSKUInfo(PhoneStore::AsPure(product.id), priceTemplate, product.price, code,
+        cQPGetPriceOfSKUProcess::AddToCachedSKUs(AsPure(product.id), product.price, code, formatted, product.price,
+                                                 code, priceTemplate);
+        cZoruzozLicenseHandler::Get()->UpdateSKUInfo(AsPure(product.id), priceTemplate, product.price, code,
                                                      product.price, code);
         if (mSKUProcess) {
             mSKUProcess->SetAnswer(product.price, code, formatted, priceTemplate);
@@ -293,34 +294,32 @@ void iOSAppStoreHandler::OnTransaction(const Transaction& transaction)
             mTransactionId = transaction.transactionId;
         return;
     case TransactionState::Deferred:
-        log_store.log_(Qv::LogInfo, "store: purchase of \"%n\" waits for approval", PhoneStore::AsPure(transaction.productId));
+        log_store.log_(Qv::LogInfo, "store: purchase of \"%n\" waits for approval", AsPure(transaction.productId));
         // The purchase ends without a box; the later outcome comes through
         // the delivery queue.
         if (matches)
             AnswerPurchase(false);
         return;
     case TransactionState::Failed:
-        log_store.log_(Qv::LogInfo, "Purchase failed %n", PhoneStore::AsPure(transaction.productId));
+        log_store.log_(Qv::LogInfo, "Purchase failed %n", AsPure(transaction.productId));
         PhoneStore::Store::Get().FinishTransaction(transaction.transactionId);
         // A stale failure of another purchase does not fail this one.
         if (matches)
             AnswerPurchase(false);
         return;
     case TransactionState::Purchased:
-        log_store.log_(Qv::LogDebug, "store: purchased %n (asked: %n)", PhoneStore::AsPure(transaction.productId), PhoneStore::AsPure(mProductId));
+        log_store.log_(Qv::LogDebug, "store: purchased %n (asked: %n)", AsPure(transaction.productId),
+                       AsPure(mProductId));
         if (matches) {
             log_store.log_(Qv::LogDebug, mState == eState_PurchaseBooster ? "Purchased: eState_PurchaseBooster"
                                                                          : "Purchased: eState_PurchaseTable");
-            const eDelivery delivery = DeliverVerified(transaction);
-            if (delivery != eDelivery::Refused)
-                m_LastPurchase = transaction;
-            AnswerPurchase(delivery != eDelivery::Refused);
+            AnswerWithDelivery(transaction);
         } else {
             Enqueue(transaction);
         }
         return;
     case TransactionState::Restored:
-        log_store.log_(Qv::LogDebug, "Restored %n", PhoneStore::AsPure(transaction.productId));
+        log_store.log_(Qv::LogDebug, "Restored %n", AsPure(transaction.productId));
         if (m_RestoreCallback) {
             const eDelivery delivery = DeliverVerified(transaction);
             if (delivery != eDelivery::Refused)
@@ -329,15 +328,20 @@ void iOSAppStoreHandler::OnTransaction(const Transaction& transaction)
                 Enqueue(transaction);
         } else if (matches && !IsConsumable(transaction.productId)) {
             // A restore never completes a consumable purchase.
-            const eDelivery delivery = DeliverVerified(transaction);
-            if (delivery != eDelivery::Refused)
-                m_LastPurchase = transaction;
-            AnswerPurchase(delivery != eDelivery::Refused);
+            AnswerWithDelivery(transaction);
         } else {
             Enqueue(transaction);
         }
         return;
     }
+}
+
+void iOSAppStoreHandler::AnswerWithDelivery(const Transaction& transaction)
+{
+    const eDelivery delivery = DeliverVerified(transaction);
+    if (delivery != eDelivery::Refused)
+        m_LastPurchase = transaction;
+    AnswerPurchase(delivery != eDelivery::Refused);
 }
 
 bool iOSAppStoreHandler::ShouldAddStorePayment(const PhoneStore::Product&)
@@ -382,9 +386,9 @@ bool iOSAppStoreHandler::IsConsumable(const std::string& productId)
 
 std::string iOSAppStoreHandler::KindOf(const std::string& productId)
 {
-    if (gTableInfoHolder.FindTableInfoPtrBySKU(PhoneStore::AsPure(productId)).get())
+    if (gTableInfoHolder.FindTableInfoPtrBySKU(AsPure(productId)).get())
         return "table";
-    const Qv::String code = cMEKBoosterProducts::Get()->GetInAppPurchaseCodeBySKU(Qv::String(PhoneStore::AsPure(productId)));
+    const Qv::String code = cMEKBoosterProducts::Get()->GetInAppPurchaseCodeBySKU(Qv::String(AsPure(productId)));
     if (!code.isEmpty())
         return Qv::stdString(code);
     if (const PhoneStore::Product* product = PhoneStore::Store::Get().FindProduct(productId))
@@ -398,7 +402,7 @@ iOSAppStoreHandler::eDelivery iOSAppStoreHandler::DeliverVerified(const Transact
     cStoreEntitlements& entitlements = cStoreEntitlements::Get();
     if (!entitlements.Verify(transaction.receipt) || transaction.receipt.productId != transaction.productId) {
         log_store.log_(Qv::LogWarning, "store: the receipt of \"%n\" (transaction %n) does not verify, not delivered",
-                       PhoneStore::AsPure(transaction.productId), PhoneStore::AsPure(transaction.transactionId));
+                       AsPure(transaction.productId), AsPure(transaction.transactionId));
         return eDelivery::Refused;
     }
     if (IsConsumable(transaction.productId))
@@ -407,7 +411,7 @@ iOSAppStoreHandler::eDelivery iOSAppStoreHandler::DeliverVerified(const Transact
         return eDelivery::Refused;
     const std::string kind = KindOf(transaction.productId);
     if (kind == "table") {
-        Qv::SharedPointer<cTableInfoBase> table = gTableInfoHolder.FindTableInfoPtrBySKU(PhoneStore::AsPure(transaction.productId));
+        Qv::SharedPointer<cTableInfoBase> table = gTableInfoHolder.FindTableInfoPtrBySKU(AsPure(transaction.productId));
         if (table.get() && !table->owned) {
             table->owned = true;
             TableOwnershipChangedEvent().Trigger(table->contextId);
@@ -472,13 +476,13 @@ void iOSAppStoreHandler::ProcessDeliveryQueue()
                 m_Reported.push_back(transaction.transactionId);
                 const std::string line = "store: no delivery for \"" + transaction.productId + "\" (kind " + kind +
                                          "), transaction " + transaction.transactionId + " stays unfinished";
-                log_store.log_(Qv::LogInfo, Qv::PureString("%n"), PhoneStore::AsPure(line));
+                log_store.log_(Qv::LogInfo, Qv::PureString("%n"), AsPure(line));
             }
             continue;
         }
         const eDelivery delivery = (*handler)(transaction);
         if (delivery == eDelivery::Refused)
             log_store.log_(Qv::LogWarning, "store: \"%n\" (transaction %n) not delivered, it stays unfinished",
-                           PhoneStore::AsPure(transaction.productId), PhoneStore::AsPure(transaction.transactionId));
+                           AsPure(transaction.productId), AsPure(transaction.transactionId));
     }
 }

@@ -121,6 +121,9 @@ private:
     ciOSAppStoreHandler* WaitingAdaptor() const;
     bool MatchesWaitingPurchase(const PhoneStore::Transaction& transaction) const;
     void OnTransaction(const PhoneStore::Transaction& transaction);
+    // Delivers the waiting purchase's transaction and answers the purchase:
+    // success unless the delivery was refused.
+    void AnswerWithDelivery(const PhoneStore::Transaction& transaction);
     void Enqueue(const PhoneStore::Transaction& transaction);
     // Verify, record a non-consumable, deliver what this library delivers;
     // Kept for what a later credit step finishes.

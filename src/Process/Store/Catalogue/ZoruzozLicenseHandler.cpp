@@ -45,8 +45,9 @@ void cZoruzozLicenseHandler::InitOniOS()
 
 bool cZoruzozLicenseHandler::OnStart(double)
 {
+    using Handler = Qv::Delegate<void(cObjectPtr)>;
     m_LookupHandler.Register(cGetSKUInfoSuccessEvent::s_ClassRTI.GetEvent(),
-                             Qv::Delegate<void(cObjectPtr)>::create<&cZoruzozLicenseHandler::OnGetSKUInfoFinished>(this));
+                             Handler::create<&cZoruzozLicenseHandler::OnGetSKUInfoFinished>(this));
     m_Entries.reserve(64);
     m_CheckPending = false;
     // Entries asked for before the start still need their details.
