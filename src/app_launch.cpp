@@ -14,6 +14,7 @@
 #include "Process/PlatformLib/System.h"
 #include "Process/QanGameServer/AccountServices.h"
 #include "Process/MetagameServices.h"
+#include "Process/Store/StoreServices.h"
 #include "Process/ScoresServices.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Standins/AnalyticsClient.h"
@@ -109,6 +110,7 @@ void installWindowEvents()
 void applicationTerminates()
 {
     s_WindowEvents.applicationWillTerminate();
+    StoreServices::Stop();
     MetagameServices::Stop();
     ScoresServices::Stop();
     AccountServices::Stop();

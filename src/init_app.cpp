@@ -9,6 +9,7 @@
 #include "Process/QP/SendFeedbackMailProcess.h"
 #include "Process/QanGameServer/AccountServices.h"
 #include "Process/MetagameServices.h"
+#include "Process/Store/StoreServices.h"
 #include "Process/ScoresServices.h"
 #include "Process/QanGameServer/OpenManageYourPersonalDataDashboardProcess.h"
 #include "Process/QP/SendFeedbackMailProcess.h"
@@ -245,6 +246,9 @@ void InitAppObject::LoadGameData()
     // The online configuration, the boosters and the played games (the
     // advertisement gates) from here on.
     MetagameServices::Start();
+    // The store: prices behind the catalogue, verified purchases behind the
+    // table scan, and the delivery of purchases left unfinished.
+    StoreServices::Start();
     // The game object starts the game centre's account links when its
     // player and the game server are both signed in.
     cMEKGame::Get().Init();

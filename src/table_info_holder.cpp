@@ -61,6 +61,10 @@ sTableNodeBase& profileNode(Qv::s32 contextId)
 
 // ------------------------------------------------------------------ entry
 
+namespace {
+cTableInfoBase::OwnershipHook s_OwnershipHook = nullptr;
+} // namespace
+
 void cTableInfoBase::releaseIcons()
 {
     icon.Destroy();
@@ -93,6 +97,13 @@ void cTableInfoBase::checkOwned()
     }
     if (isFile(path))
         owned = true;
+    if (!owned && s_OwnershipHook && s_OwnershipHook(*this))
+        owned = true;
+}
+
+void cTableInfoBase::SetOwnershipHook(OwnershipHook hook)
+{
+    s_OwnershipHook = hook;
 }
 
 void cTableInfoBase::AddDataSource(const TableInfo& info)

@@ -145,8 +145,16 @@ private:
     void releaseIcons();
     // The state a preview gives (the missing icon forcing 0 when asked).
     Qv::s8 previewState(bool iconRequired) const;
-    // owned is set when the table's downloaded package file is there.
+    // owned is set when the table's downloaded package file is there, or
+    // when the ownership hook answers true.
     void checkOwned();
+
+public:
+    // Ownership that the package file does not show (the store's verified
+    // purchase records): true for a table owned through it. None by default:
+    // the package rule alone.
+    using OwnershipHook = bool (*)(const cTableInfoBase& table);
+    static void SetOwnershipHook(OwnershipHook hook);
 };
 
 class cTableInfoHolder {

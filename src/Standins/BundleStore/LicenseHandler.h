@@ -1,13 +1,9 @@
 #pragma once
-// Stand-ins of the store catalogue as the bundle offer meets it until the
-// store classes land: the catalogue of store products with their prices and
-// the store's price pattern (cZoruzozLicenseHandler), the purchase of a
-// bundle (cMobileBuyBundleProcess), and the table catalogue's ownership
-// notification.
-//
-// The desktop has no store yet, so the catalogue knows no price until
-// someone feeds one through SetSKUInfo (tests, and a later store); the
-// bundle offer shows its loading texts meanwhile.
+// Stand-ins of the store's bundle flows as the bundle offer meets them until
+// they land: the purchase of a bundle (cMobileBuyBundleProcess) and the
+// table catalogue's ownership notification. The product catalogue with its
+// prices is the real one (included here for the offer's files).
+#include "Process/Store/Catalogue/ZoruzozLicenseHandler.h"
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Process.h"
 #include "Process/PlatformLib/Singleton.h"
@@ -18,43 +14,6 @@
 #include "base/ucs2.h"
 
 class cBundleDefinition;
-
-class cZoruzozLicenseHandler : public PlatformLib::Singleton<cZoruzozLicenseHandler> {
-public:
-    cZoruzozLicenseHandler() = default;
-
-    // Entry flags.
-    static constexpr unsigned short FlagPriceKnown = 4;
-    // The price pattern is cut to this many characters.
-    static constexpr int PatternCapacity = 128;
-
-    struct sSKUInfo {
-        unsigned short m_Flags = 0;
-        // Currency units.
-        float m_Price = 0.0f;
-        // The store's localised price text with %n where the amount goes.
-        Qv::Ucs2 m_PricePattern;
-    };
-
-    // The catalogue's entry of the product (an empty entry for an unknown
-    // one).
-    sSKUInfo GetSKUInfo(const Qv::PureString& productId) const;
-    // Stores the entry (its pattern cut at PatternCapacity) and fires the
-    // SKU-information event with the product and the entry's flags.
-    void SetSKUInfo(const Qv::PureString& productId, const sSKUInfo& info);
-    // Forgets every entry (tests).
-    void Clear() { m_Entries.removeAll(); }
-
-    PlatformLib::Event<void(const Qv::PureString&, unsigned short)>& GetSKUInfoEvent() { return m_SKUInfoUpdated; }
-
-private:
-    struct sEntry {
-        Qv::String m_Id;
-        sSKUInfo m_Info;
-    };
-    Qv::DynamicArray<sEntry> m_Entries;
-    PlatformLib::Event<void(const Qv::PureString&, unsigned short)> m_SKUInfoUpdated;
-};
 
 // The purchase of a bundle. Constructing it starts it; without a store on
 // the desktop it ends at once with an error (one log line).

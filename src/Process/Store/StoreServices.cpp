@@ -1,0 +1,68 @@
+#include "Process/Store/StoreServices.h"
+
+#include "Process/ProfileFileIO.h"
+#include "Process/Store/AppStoreHandler.h"
+#include "Process/Store/Catalogue/ZoruzozLicenseHandler.h"
+#include "Process/Store/GetPriceOfSKUProcess.h"
+#include "Process/Store/StoreEntitlements.h"
+#include "Standins/CrossPromotion.h"
+#include "base/stdstring.h"
+#include "net.h"
+#include "table_info_holder.h"
+
+namespace {
+
+bool IsOnline()
+{
+    return net.IsInternet();
+}
+
+PlatformLib::PPtr<PlatformLib::Process> StartLookup(const Qv::PureString& productId)
+{
+    return PlatformLib::PPtr<PlatformLib::Process>(cQPGetPriceOfSKUProcess::Create(productId).Get());
+}
+
+iOSAppStoreHandler::eDelivery DeliverNonConsumable(const PhoneStore::Transaction& transaction)
+{
+    return iOSAppStoreHandler::Get()->DeliverNonConsumable(transaction);
+}
+
+} // namespace
+
+void StoreServices::Start()
+{
+    Start(Qv::stdString(getProfileFolder()));
+}
+
+void StoreServices::Start(const std::string& dataFolder)
+{
+    PhoneStore::Store::Get().Configure(dataFolder);
+    cStoreEntitlements& entitlements = cStoreEntitlements::Get();
+    entitlements.Configure(dataFolder);
+    // Ownership and ad removal through verified records: the scan asks the
+    // hook from now on; the entries scanned already are checked here.
+    cTableInfoBase::SetOwnershipHook(&cStoreEntitlements::OwnershipHook);
+    for (const Qv::SharedPointer<cTableInfoBase>& entry : gTableInfoHolder.entries)
+        if (entry.get() && !entry->owned && entitlements.OwnsTable(*entry))
+            entry->owned = true;
+    if (entitlements.AdsRemoved())
+        Standins::adsRemoved = true;
+    iOSAppStoreHandler* handler = iOSAppStoreHandler::Get();
+    // Tables and ad removal are delivered here; the wizard pack, tokens and
+    // boosters register their own handlers with their credit steps.
+    handler->RegisterDeliveryHandler("table", &DeliverNonConsumable);
+    handler->RegisterDeliveryHandler("removeads", &DeliverNonConsumable);
+    handler->QueueUnfinished();
+    cQPiOSGetPriceOfSKUProcess::SetOnlineCheck(&IsOnline);
+    cZoruzozLicenseHandler::SetOnlineCheck(&IsOnline);
+    cZoruzozLicenseHandler::SetLookupFactory(&StartLookup);
+    cZoruzozLicenseHandler::Get()->InitOniOS();
+}
+
+void StoreServices::Stop()
+{
+    cZoruzozLicenseHandler::SetLookupFactory(nullptr);
+    cZoruzozLicenseHandler::SetOnlineCheck(nullptr);
+    cQPiOSGetPriceOfSKUProcess::SetOnlineCheck(nullptr);
+    cTableInfoBase::SetOwnershipHook(nullptr);
+}

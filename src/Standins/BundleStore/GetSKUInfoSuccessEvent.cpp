@@ -1,0 +1,15 @@
+#include "Standins/BundleStore/GetSKUInfoSuccessEvent.h"
+
+#include "Standins/StandinCalls.h"
+#include "base/format.h"
+
+RTI_DEFINE_CLASS_WITH(cGetSKUInfoSuccessEvent, tEventEmitterRTIClass)
+void cGetSKUInfoSuccessEvent::InitClass(cClassRTIBase*, cGetSKUInfoSuccessEvent*) {}
+
+void cGetSKUInfoSuccessEvent::Trigger()
+{
+    Qv::String call;
+    call.format(Qv::PureString("cGetSKUInfoSuccessEvent %n"), m_ProductId);
+    Standins::recordCall(call);
+    TriggerAppEvent(this, GetClass());
+}
