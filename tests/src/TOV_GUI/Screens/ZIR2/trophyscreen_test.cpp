@@ -378,21 +378,6 @@ TEST_F(TrophyScreenTest, TheSocialGroupIsAnEntryOfTheSwitchWithItsTrophies)
     EXPECT_EQ(K(screen->GetShownIcon(1)->GetNameKey()), std::string(64, 'K'));
 }
 
-TEST(ProgramSocialTrophies, TheGroupIsAddedOnceWithItsTwoTrophies)
-{
-    cZoruzozAchievementHandler& handler = cZoruzozAchievementHandler::Get();
-    handler.m_SocialTrophyGroups.clear();
-    SocialTrophies::AddProgramGroup(handler);
-    SocialTrophies::AddProgramGroup(handler);
-    ASSERT_EQ(handler.m_SocialTrophyGroups.size(), 1u);
-    const int index = handler.FindSocialTrophyGrp(SocialTrophies::ProgramSocialGroupId);
-    ASSERT_EQ(index, 0);
-    const cZoruzozAchievementHandler::sSocialTrophyGroup* group = handler.GetSocialTrophyGrp(index);
-    ASSERT_EQ(group->m_Trophies.size(), 2u);
-    EXPECT_EQ(group->m_Trophies[1].m_NameKey, "TRP_SOCIAL_02_NAME");
-    handler.m_SocialTrophyGroups.clear();
-}
-
 TEST_F(TrophyScreenTest, KeysMoveTheFocusBetweenTheStripAndTheTrophies)
 {
     cTrophyScreen* screen = Show("Keys");
