@@ -280,6 +280,19 @@ cZoruzozAchievementService::sAchiInfo* cZoruzozAchievementService::Find(int id)
     return nullptr;
 }
 
+bool cZoruzozAchievementService::Mark(int id)
+{
+    sAchiInfo* info = Find(id);
+    if (!info) {
+        m_Achievements.add(sAchiInfo{id, true});
+        return true;
+    }
+    if (info->m_Unlocked)
+        return false;
+    info->m_Unlocked = true;
+    return true;
+}
+
 bool cZoruzozAchievementService::IsAchivementUnlocked(int id)
 {
     if (!m_FullGame)
@@ -294,13 +307,8 @@ void cZoruzozAchievementService::SetUnlocked(int id)
 {
     RaiseChangeCounter();
     cZoruzozUnlockAchievement::Create(id);
-    sAchiInfo* info = Find(id);
-    if (info && info->m_Unlocked)
+    if (!Mark(id))
         return;
-    if (info)
-        info->m_Unlocked = true;
-    else
-        m_Achievements.add(sAchiInfo{id, true});
     m_UnlockedEvent.Trigger(id);
     cZoruzozAchievementEventBase::Trigger(static_cast<Qv::s64>(id));
 }
@@ -387,16 +395,9 @@ bool cZoruzozAchievementService::OnWork(double dt)
 {
     // The player's social achievements, once their read has finished.
     if (m_SocialReadProcess && m_SocialReadProcess->GetState() == PlatformLib::eProcessState::Finished) {
-        for (const int id : cFacebookAchievementProcess::sUnlockedAchiIDList) {
-            sAchiInfo* info = Find(id);
-            if (info && info->m_Unlocked)
-                continue;
-            if (info)
-                info->m_Unlocked = true;
-            else
-                m_Achievements.add(sAchiInfo{id, true});
-            RaiseChangeCounter();
-        }
+        for (const int id : cFacebookAchievementProcess::sUnlockedAchiIDList)
+            if (Mark(id))
+                RaiseChangeCounter();
         userProfile.write();
         m_SocialReadProcess = nullptr;
     }

@@ -169,6 +169,8 @@ public:
 private:
     void RaiseChangeCounter();
     sAchiInfo* Find(int id);
+    // Marks the id, appended when unknown; false when it was marked before.
+    bool Mark(int id);
     // The handler's trophy records, as the screens read them, from the groups.
     void PublishTrophyGroups();
     void DeleteTrophyGroups();

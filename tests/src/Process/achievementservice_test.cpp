@@ -23,9 +23,9 @@
 #include "table_flow.h"
 #include "table_info.h"
 #include "support/account/accountboxes.h"
-#include "qvpackwriter.h"
 #include "support/engineenvironment.h"
 #include "support/logcapture.h"
+#include "support/packagewriter.h"
 #include "support/testsupport.h"
 
 extern Qv::Log log_achievements;
@@ -326,32 +326,19 @@ std::string OnePixelPicture()
     return bytes;
 }
 
-void WritePackage(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members)
-{
-    std::vector<QvpTool::MemberDesc> descs;
-    for (const auto& [name, bytes] : members) {
-        QvpTool::MemberDesc& desc = descs.emplace_back();
-        desc.name = name;
-        desc.data.assign(bytes.begin(), bytes.end());
-    }
-    std::vector<Qv::u8> out;
-    std::string error;
-    if (!QvpTool::buildPackage(descs, QvpTool::PackOptions(), out, &error) || !QvpTool::writeWholeFile(path, out, &error))
-        ADD_FAILURE() << path << ": " << error;
-}
-
 class TrophyList : public AchievementService {
 protected:
     // The list in a package of its own, the pictures in another.
     std::string Write(const std::string& list)
     {
         const std::string pictures = m_Dir.file("pictures.qvp");
-        WritePackage(pictures, {{"one.pxt", OnePixelPicture()}, {"two.pxt", OnePixelPicture()}});
+        zztest::writePackage(pictures, std::vector<std::pair<std::string, std::string>>{
+                                          {"one.pxt", OnePixelPicture()}, {"two.pxt", OnePixelPicture()}});
         std::string text = list;
         for (size_t at = text.find("@"); at != std::string::npos; at = text.find("@"))
             text.replace(at, 1, pictures + "|");
         const std::string package = m_Dir.file("game_cfg.qvp");
-        WritePackage(package, {{"SocialTrophyList.cfg", text}});
+        zztest::writePackage(package, std::vector<std::pair<std::string, std::string>>{{"SocialTrophyList.cfg", text}});
         return package + "|SocialTrophyList.cfg";
     }
     zztest::TempDir m_Dir;
