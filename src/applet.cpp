@@ -1,7 +1,9 @@
 #include "applet.h"
 
+#include "Process/ZoruzozPresenceHandler.h"
 #include "Standins/GameShell.h"
-#include "Standins/Presence.h"
+#include "Standins/StandinCalls.h"
+#include "base/qvstring.h"
 #include "platform_glue.h"
 
 cApplet gApplet;
@@ -12,7 +14,6 @@ cApplet::cApplet() : m_LanguageCode("eng"), m_FallbackLanguageCode("eng") {}
 cApplet::~cApplet()
 {
     m_DeviceUID = Qv::String();
-    delete m_PresenceHandler;
     m_PresenceHandler = nullptr;
 }
 
@@ -44,6 +45,12 @@ bool cApplet::IsTextFromLeftToRight() const
 
 void cApplet::SetPresence(const Qv::PureString& text)
 {
-    if (m_PresenceHandler)
-        m_PresenceHandler->SetPresence(text);
+    if (!m_PresenceHandler)
+        return;
+    m_PresenceHandler->SetPresence(text);
+    // The presence handed on is recorded: the platform's presence service
+    // shows nothing on the desktop.
+    Qv::String call;
+    call.format("cApplet::SetPresence %n", text);
+    Standins::recordCall(call);
 }

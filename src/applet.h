@@ -3,6 +3,7 @@
 // the device's identity and class, the presence handler, the game object and
 // the count of show-cursor requests. Set up first at start (Init) and read
 // everywhere.
+#include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
 
@@ -63,14 +64,14 @@ public:
     // The device identifier text (never logged); empty before Init.
     const Qv::String& GetDeviceUID() const { return m_DeviceUID; }
 
-    cZoruzozPresenceHandler* GetPresenceHandler() const { return m_PresenceHandler; }
+    cZoruzozPresenceHandler* GetPresenceHandler() const { return m_PresenceHandler.Get(); }
     cTOVGame* GetGame() const { return m_Game; }
 
 private:
     bool m_LimitedDevice = false;
     bool m_TVDevice = false;
     bool m_MainMenuReached = false;
-    cZoruzozPresenceHandler* m_PresenceHandler = nullptr;
+    PlatformLib::PPtr<cZoruzozPresenceHandler> m_PresenceHandler;
     Qv::String m_GameDataPath;
     Qv::String m_LanguageCode;
     Qv::String m_FallbackLanguageCode;

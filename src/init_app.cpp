@@ -11,12 +11,12 @@
 #include "Process/MetagameServices.h"
 #include "Process/Store/StoreServices.h"
 #include "Process/ScoresServices.h"
+#include "Process/ZoruzozAchievementHandler.h"
 #include "Process/QanGameServer/OpenManageYourPersonalDataDashboardProcess.h"
 #include "Process/QP/SendFeedbackMailProcess.h"
 #include "Process/QP/iOSViewEULAProcess.h"
 #include "Standins/Account/MEKGame.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Standins/Achievements.h"
 #include "Standins/AppServices.h"
 #include "Standins/GameShell.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
@@ -224,9 +224,6 @@ void InitAppObject::LoadGameData()
     printTableCatalogue(stdout);
     gTableInfoHolder.Init();
     cImportableTablesHandler::Get().Init();
-    // The program's social trophies (one more entry of the trophy screen)
-    // until the social network delivers real ones.
-    SocialTrophies::AddProgramGroup(cZoruzozAchievementHandler::Get());
     gRankingSystem.Init();
     // The player's profile, read to its end before any table takes its data
     // from it.
@@ -240,6 +237,10 @@ void InitAppObject::LoadGameData()
     // Keeps the game-centre player signed in above.
     net.Init();
     cTOVGame::Get().OnGameDataLoaded();
+    // The achievements service answers for the achievements from here on:
+    // its trophy list, then the full game (the game object's calls, until it
+    // makes them itself).
+    cZoruzozAchievementService::Start();
     // The game-server facade follows the connection once the game data are
     // there (the game object's start-up, when it has its own).
     gQANGameServer.Init();

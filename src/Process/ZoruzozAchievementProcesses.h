@@ -1,10 +1,16 @@
 #pragma once
 // The portable forms of an achievement's unlock and of the question whether
 // an achievement is unlocked; the game centre's processes implement them.
+// Main thread only.
 #include "Process/PlatformLib/Process.h"
 
 class cZoruzozUnlockAchievement : public PlatformLib::Process {
 public:
+    // Unlocks the achievement on both services: starts the player's social
+    // unlock, then returns the game centre's unlock. Both run by themselves;
+    // the caller need not keep either.
+    static PlatformLib::PPtr<cZoruzozUnlockAchievement> Create(int achievementId);
+
     int GetAchievementID() const { return m_AchievementID; }
 
 protected:

@@ -32,6 +32,27 @@ const cZoruzozAchievementHandler::sSocialTrophyGroup* cZoruzozAchievementHandler
     return &m_SocialTrophyGroups[static_cast<size_t>(index)];
 }
 
+void cZoruzozAchievementHandler::Install(cService* service)
+{
+    Get().m_Service = service;
+}
+
+cZoruzozAchievementHandler::cService* cZoruzozAchievementHandler::GetService()
+{
+    return Get().m_Service;
+}
+
+bool cZoruzozAchievementHandler::AchievementsEnabled() const
+{
+    return m_Service ? m_Service->AchievementsEnabled() : m_Enabled;
+}
+
+void cZoruzozAchievementHandler::SetUnlockedIfNot(int id)
+{
+    if (!IsAchivementUnlocked(id))
+        SetUnlocked(id);
+}
+
 cZoruzozAchievementHandler::Entry* cZoruzozAchievementHandler::find(int id)
 {
     for (Entry& entry : m_Entries)
@@ -42,6 +63,8 @@ cZoruzozAchievementHandler::Entry* cZoruzozAchievementHandler::find(int id)
 
 bool cZoruzozAchievementHandler::IsAchivementUnlocked(int id)
 {
+    if (m_Service)
+        return m_Service->IsAchivementUnlocked(id);
     if (const Entry* entry = find(id))
         return entry->unlocked;
     m_Entries.add(Entry{id, false});
@@ -53,6 +76,10 @@ bool cZoruzozAchievementHandler::IsAchivementUnlocked(int id)
 
 void cZoruzozAchievementHandler::SetUnlocked(int id)
 {
+    if (m_Service) {
+        m_Service->SetUnlocked(id);
+        return;
+    }
     if (Entry* entry = find(id))
         entry->unlocked = true;
     else
@@ -62,6 +89,10 @@ void cZoruzozAchievementHandler::SetUnlocked(int id)
 
 void cZoruzozAchievementHandler::Reset()
 {
+    if (m_Service) {
+        m_Service->Reset();
+        return;
+    }
     m_Entries.removeAll();
     ++m_ChangeCounter;
 }
@@ -411,30 +442,17 @@ void FriendsLBInfoHolder::ResetForTest()
 }
 
 // --- the social trophy records of the result screens
-bool cZoruzozAchievementHandler::FindSocialTrophy(int trophyId, int& group, int& index) const
+bool cZoruzozAchievementHandler::FindSocialTrophy(int trophyId, int& groupId, int& index) const
 {
-    for (size_t g = 0; g < m_SocialTrophyGroups.size(); ++g) {
-        const std::vector<sSocialTrophy>& trophies = m_SocialTrophyGroups[g].m_Trophies;
+    for (const sSocialTrophyGroup& group : m_SocialTrophyGroups) {
+        const std::vector<sSocialTrophy>& trophies = group.m_Trophies;
         for (size_t i = 0; i < trophies.size(); ++i) {
             if (trophies[i].m_AchievementId == trophyId) {
-                group = static_cast<int>(g);
+                groupId = group.m_Id;
                 index = static_cast<int>(i);
                 return true;
             }
         }
     }
     return false;
-}
-
-// --- the program's social trophies -------------------------------------------
-
-void SocialTrophies::AddProgramGroup(cZoruzozAchievementHandler& handler)
-{
-    if (handler.FindSocialTrophyGrp(ProgramSocialGroupId) >= 0)
-        return;
-    cZoruzozAchievementHandler::sSocialTrophyGroup group;
-    group.m_Id = ProgramSocialGroupId;
-    group.m_Trophies.push_back({9001, "TRP_SOCIAL_01_NAME", "TRP_SOCIAL_01_DESC", "TRP_SOCIAL_01_DONE", "trophy_social.qvt"});
-    group.m_Trophies.push_back({9002, "TRP_SOCIAL_02_NAME", "TRP_SOCIAL_02_DESC", "TRP_SOCIAL_02_DONE", "trophy_social.qvt"});
-    handler.m_SocialTrophyGroups.push_back(group);
 }

@@ -10,7 +10,6 @@
 #include "Standins/DeviceClass.h"
 #include "Standins/FacebookHandler.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
-#include "Standins/Presence.h"
 #include "Standins/StandinCalls.h"
 #include "base/filesystem.h"
 #include "support/process_test_clock.h"
@@ -34,14 +33,9 @@ protected:
     }
 };
 
-TEST_F(StandinTest, PresenceAndDeviceClass)
+TEST_F(StandinTest, DeviceClass)
 {
     EXPECT_EQ(applePlatform, 0);
-
-    cZoruzozPresenceHandler* presence = cZoruzozPresenceHandler::Create();
-    presence->SetPresence(Qv::PureString("RP_TABLE"));
-    delete presence;
-    EXPECT_EQ(calls(), (std::vector<std::string>{"cApplet::SetPresence RP_TABLE"}));
 }
 
 TEST_F(StandinTest, CallRecordKeepsTheLatestCalls)

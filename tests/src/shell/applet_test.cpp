@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Process/PlatformLib/ProcessManager.h"
+#include "Process/ZoruzozPresenceHandler.h"
 #include "Standins/StandinCalls.h"
 #include "applet.h"
 
@@ -67,6 +69,13 @@ TEST(AppletTest, InitTakesTheDeviceAndPresenceFollowsIt)
     applet.SetPresence(Qv::PureString("RP_TABLE"));
     ASSERT_EQ(Standins::recordedCalls().getCount(), 1);
     EXPECT_EQ(Standins::recordedCalls()[0], Qv::PureString("cApplet::SetPresence RP_TABLE"));
+    Standins::clearRecordedCalls();
+    // The platform has no presence service: the handler's process ends at
+    // its first update and texts set afterwards go nowhere.
+    PlatformLib::gProcessManager.Update();
+    EXPECT_EQ(applet.GetPresenceHandler()->GetState(), PlatformLib::eProcessState::Finished);
+    EXPECT_FALSE(applet.GetPresenceHandler()->HasError());
+    applet.SetPresence(Qv::PureString("RP_MAINMENU"));
     Standins::clearRecordedCalls();
 }
 

@@ -4,26 +4,13 @@
 
 #include <vector>
 
-#include "qvpackwriter.h"
+#include "support/packagewriter.h"
 
 namespace zzgui {
 
 bool writePackage(const std::string& path, const GuiPackages::Members& members)
 {
-    std::vector<QvpTool::MemberDesc> descs;
-    for (const auto& [name, bytes] : members) {
-        QvpTool::MemberDesc& desc = descs.emplace_back();
-        desc.name = name;
-        desc.data.assign(bytes.begin(), bytes.end());
-    }
-    std::vector<Qv::u8> out;
-    std::string error;
-    if (!QvpTool::buildPackage(descs, QvpTool::PackOptions(), out, &error) ||
-        !QvpTool::writeWholeFile(path, out, &error)) {
-        ADD_FAILURE() << path << ": " << error;
-        return false;
-    }
-    return true;
+    return zztest::writePackage(path, members);
 }
 
 bool GuiPackages::write()

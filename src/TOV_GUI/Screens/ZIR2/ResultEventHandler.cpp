@@ -125,10 +125,8 @@ bool cRSAchiEvent::Process()
         return true;
     if (m_Pending) {
         // The flip layer finds the trophy's picture by the group's id (the
-        // table's context id).
-        const cZoruzozAchievementHandler::sSocialTrophyGroup* group =
-            cZoruzozAchievementHandler::Get().GetSocialTrophyGrp(m_Group);
-        layer->Activate(group ? group->m_Id : m_Group, m_Index);
+        // table's context id), which the search answered.
+        layer->Activate(m_Group, m_Index);
         m_Pending = false;
         return false;
     }

@@ -503,8 +503,9 @@ void cTrophyScreen::AddSocialTrophiesOption(cTableSwitchComponent::OptionList& o
          cZoruzozAchievementHandler::Get().m_SocialTrophyGroups) {
         cTableSwitchComponent::sOption& option = options.add();
         option.m_TableId = group.m_Id;
-        option.m_Texture = nullptr;
-        if (holder && !group.m_Texture.empty()) {
+        // The group's own loaded picture, else a preloaded one of its name.
+        option.m_Texture = group.m_Picture ? group.m_Picture->GetTexture() : nullptr;
+        if (!option.m_Texture && holder && !group.m_Texture.empty()) {
             Qv::String name;
             name.format("%n%n", holder->GetGFxPath(),
                         Qv::PureString(group.m_Texture.c_str(), static_cast<Qv::s32>(group.m_Texture.size())));

@@ -322,7 +322,7 @@ protected:
 TEST_F(TrophyEventTest, TheTrophyIsFoundAmongTheGroups)
 {
     const cRSAchiEvent found(502);
-    EXPECT_EQ(found.m_Group, 0);
+    EXPECT_EQ(found.m_Group, 77) << "the group's id, not its place";
     EXPECT_EQ(found.m_Index, 1);
     EXPECT_TRUE(found.m_Pending);
     const cRSAchiEvent missing(9);

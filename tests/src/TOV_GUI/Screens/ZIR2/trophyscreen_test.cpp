@@ -16,6 +16,7 @@
 
 #include "GUI/Components/LabelComponents.h"
 #include "GUI/GUI.h"
+#include "GUI/GUIQVTexture.h"
 #include "GUI/GUIScreen.h"
 #include "Standins/Achievements.h"
 #include "TOV_GUI/Components/TableSwitchInterface.h"
@@ -135,6 +136,7 @@ protected:
     void TearDown() override
     {
         m_Driver.reset();
+        m_Picture.reset();
         StringTable::sInstance = m_SavedStrings;
         cZoruzozAchievementHandler::Get().m_SocialTrophyGroups.clear();
         cZoruzozAchievementHandler::Get().Reset();
@@ -198,6 +200,8 @@ protected:
     StringTable m_Strings;
     StringTable* m_SavedStrings = nullptr;
     std::unique_ptr<zzgui::GuiFrameDriver> m_Driver;
+    // A group's own picture, as the achievements service loads it.
+    std::unique_ptr<cGUIQVTexture> m_Picture;
     cTOVScreenLayer* m_Layer = nullptr;
 };
 
@@ -378,19 +382,23 @@ TEST_F(TrophyScreenTest, TheSocialGroupIsAnEntryOfTheSwitchWithItsTrophies)
     EXPECT_EQ(K(screen->GetShownIcon(1)->GetNameKey()), std::string(64, 'K'));
 }
 
-TEST(ProgramSocialTrophies, TheGroupIsAddedOnceWithItsTwoTrophies)
+TEST_F(TrophyScreenTest, AGroupsOwnPictureIsItsEntrysPicture)
 {
-    cZoruzozAchievementHandler& handler = cZoruzozAchievementHandler::Get();
-    handler.m_SocialTrophyGroups.clear();
-    SocialTrophies::AddProgramGroup(handler);
-    SocialTrophies::AddProgramGroup(handler);
-    ASSERT_EQ(handler.m_SocialTrophyGroups.size(), 1u);
-    const int index = handler.FindSocialTrophyGrp(SocialTrophies::ProgramSocialGroupId);
-    ASSERT_EQ(index, 0);
-    const cZoruzozAchievementHandler::sSocialTrophyGroup* group = handler.GetSocialTrophyGrp(index);
-    ASSERT_EQ(group->m_Trophies.size(), 2u);
-    EXPECT_EQ(group->m_Trophies[1].m_NameKey, "TRP_SOCIAL_02_NAME");
-    handler.m_SocialTrophyGroups.clear();
+    m_Picture = std::make_unique<cGUIQVTexture>();
+    // A file that does not load shows the repository's missing texture.
+    m_Picture->Create(Qv::PureString("/nonexistent/group.pxt"), true);
+    ASSERT_NE(m_Picture->GetTexture(), nullptr);
+    cZoruzozAchievementHandler::Get().m_SocialTrophyGroups[0].m_Picture = m_Picture.get();
+    cTrophyScreen* screen = Show("Trophies");
+    ASSERT_NE(screen, nullptr);
+    auto* strip = dynamic_cast<cTableSwitchComponent*>(
+        screen->GetComponentGroup()->GetComponent(cTrophyScreen::ComponentTableSwitch));
+    ASSERT_NE(strip, nullptr);
+    const Qv::PlaneTexture* shown = nullptr;
+    for (const cTableSwitchComponent::sOption& option : strip->GetOptions())
+        if (option.m_TableId == kGroup)
+            shown = option.m_Texture;
+    EXPECT_EQ(shown, m_Picture->GetTexture());
 }
 
 TEST_F(TrophyScreenTest, KeysMoveTheFocusBetweenTheStripAndTheTrophies)
