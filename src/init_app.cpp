@@ -10,6 +10,7 @@
 #include "Process/QanGameServer/AccountServices.h"
 #include "Process/MetagameServices.h"
 #include "Process/ScoresServices.h"
+#include "Process/Store/StoreDownloadServices.h"
 #include "Process/QanGameServer/OpenManageYourPersonalDataDashboardProcess.h"
 #include "Process/QP/SendFeedbackMailProcess.h"
 #include "Process/QP/iOSViewEULAProcess.h"
@@ -245,6 +246,8 @@ void InitAppObject::LoadGameData()
     // The online configuration, the boosters and the played games (the
     // advertisement gates) from here on.
     MetagameServices::Start();
+    // Table packages come through the mirror download from here on.
+    StoreDownloadServices::Start();
     // The game object starts the game centre's account links when its
     // player and the game server are both signed in.
     cMEKGame::Get().Init();
