@@ -145,11 +145,11 @@ bool MirrorContent::splitPath(const std::string& rest, std::string& mirror, std:
         return false;
     mirror = rest.substr(0, slash);
     file = rest.substr(last + 1);
-    for (size_t at = slash + 1; at < last;) {
-        const size_t next = rest.find('/', at);
-        if (!isPlainName(rest.substr(at, next - at)))
+    for (size_t at = slash; at < last;) {
+        const size_t next = rest.find('/', at + 1);
+        if (!isPlainName(rest.substr(at + 1, next - at - 1)))
             return false;
-        at = next + 1;
+        at = next;
     }
     return isPlainName(mirror) && isPlainName(file);
 }

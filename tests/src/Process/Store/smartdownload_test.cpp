@@ -17,6 +17,7 @@
 #include "Process/PlatformLib/Net/UrlDriver.h"
 #include "Process/PlatformLib/System.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
+#include "Process/Store/DefaultDownloadConfig.h"
 #include "Process/Store/SmartDownloadTableProcess.h"
 #include "Process/Store/StoreDownloadServices.h"
 #include "Standins/Store/SmartTableDownloadEvents.h"
@@ -635,6 +636,54 @@ TEST_F(SmartDownload, ProgressChangesOncePerWholePercentAndEndsAtOne)
     for (size_t i = 1; i < m_progress.size(); ++i)
         EXPECT_GE(m_progress[i] - m_progress[i - 1], 0.01f);
     EXPECT_EQ(m_progress.back(), 1.0f);
+}
+
+// The program's own data: the remote data package lists the store tables
+// that the content folder holds, and the default download configuration
+// reaches them on our game server (here on its test port) for a player whose
+// country the server has not told: the collection screen's download of a
+// base table brings the table, and the catalogue can start it.
+TEST_F(SmartDownload, TheProgramsRemoteDataAndContentGiveADownloadableBaseTable)
+{
+    const std::string content = std::string(ZZ_PROGRAM_DIR) + "/content";
+    zztest::TestGameServer server(Options(content));
+    ASSERT_TRUE(server.isRunning()) << server.startError();
+    cUrlDriver::Get().SetCaFile(Qv::PureString(server.clientSettings().caFile.c_str()));
+    ASSERT_EQ(VOZHandler::Get().LoadFromFile(Qv::PureString(ZZ_PROGRAM_DIR "/data/VOZData.qvp"), false, true), 1);
+    Merge();
+    const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(1);
+    ASSERT_TRUE(entry);
+    ASSERT_FALSE(entry->IsStartable());
+    EXPECT_EQ(Str(entry->GetFileName(true)), "StoreTable1.qvp");
+
+    // The default mirrors, on the test server's port.
+    std::string config = StoreDownloads::DefaultDownloadConfig;
+    const std::string origin = server.server().mirrorURL("x");
+    const std::string host = origin.substr(0, origin.find("/mirror/"));
+    for (size_t at = config.find("https://127.0.0.1:47443"); at != std::string::npos;
+         at = config.find("https://127.0.0.1:47443", at))
+        config.replace(at, 23, host);
+    m_config.text = config;
+    cSmartDownloadTableProcess::SetCountryForTests(Qv::PureString(""));
+
+    // What the collection screen asks for a base table that is not there.
+    cZoruzozDownloadTableProcess::sParams params;
+    params.m_tableContextID = 1;
+    params.m_showProgress = true;
+    PPtr<cZoruzozDownloadTableProcess> process(cZoruzozDownloadTableProcess::Create(params));
+    auto* smart = dynamic_cast<cSmartDownloadTableProcess*>(process.Get());
+    ASSERT_NE(smart, nullptr);
+    ASSERT_TRUE(RunUntil(*smart, "GUI_YES"));
+    EXPECT_EQ(m_Layer->m_Text, "Size 1 MB");
+    m_Layer->Answer(0);
+    ASSERT_TRUE(RunUntil(*smart));
+    EXPECT_EQ(process->GetErrorCode(), 0);
+    EXPECT_TRUE(HasEntryText(*smart, "URL: " + host + "/mirror/ot1/iOS_tov_kor2/DLC/"));
+    EXPECT_TRUE(Installed(1) == zztest::readFile(content + "/StoreTable1.qvp"));
+    const Qv::SharedPointer<cTableInfoBase> after = gTableInfoHolder.FindTableInfoPtrByContextID(1);
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(after->IsStartable());
+    cUrlDriver::Get().CancelAll();
 }
 
 } // namespace
