@@ -143,6 +143,14 @@ bool IsHexDigest(const Qv::PureString& text)
     return true;
 }
 
+// The detail of a failed mirror download: its error code, its internal
+// error code and text.
+std::string DownloadFailureText(HTTPDownloadFileExBase& download)
+{
+    return "IntrenalError: [" + std::to_string(download.GetErrorCode()) + ";" +
+           std::to_string(download.GetInternalError()) + "] " + Qv::stdString(download.GetInternalErrorString());
+}
+
 Qv::IString Interned(const std::string& text)
 {
     return Qv::IString(Qv::PureString(text.data(), static_cast<Qv::s32>(text.size())));
@@ -624,11 +632,7 @@ void cSmartDownloadTableProcess::ParseMetaInfo()
         SMART_FAIL(SourceFailure, sTLXErrorObject::CodeCanceled, "Meta info download canceled", true);
         break;
     case HTTPDownloadFileExBase::ResultFailed:
-        SMART_FAIL(SourceDownload, -10,
-                   "IntrenalError: [" + std::to_string(query->GetErrorCode()) + ";" +
-                       std::to_string(query->GetInternalError()) + "] " +
-                       Qv::stdString(query->GetInternalErrorString()),
-                   true);
+        SMART_FAIL(SourceDownload, -10, DownloadFailureText(*query), true);
         break;
     default:
         SMART_FAIL(SourceFailure, sTLXErrorObject::CodeUnexpectedState, "Unhandled state: " + std::to_string(result),
@@ -691,11 +695,7 @@ void cSmartDownloadTableProcess::FinishDownload()
         }
         break;
     case HTTPDownloadFileExBase::ResultFailed: {
-        SMART_FAIL(SourceDownload, -10,
-                   "IntrenalError: [" + std::to_string(download->GetErrorCode()) + ";" +
-                       std::to_string(download->GetInternalError()) + "] " +
-                       Qv::stdString(download->GetInternalErrorString()),
-                   true);
+        SMART_FAIL(SourceDownload, -10, DownloadFailureText(*download), true);
         const Qv::Ucs2 message = GetDownloadErrorMsg(-30);
         BufferedUcs2 buffered;
         buffered.set(message.units(), message.length());

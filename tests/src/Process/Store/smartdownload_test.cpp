@@ -28,6 +28,7 @@
 #include "platform_glue.h"
 #include "preview_table_info.h"
 #include "qvpackwriter.h"
+#include "src/Process/PlatformLib/Net/net_test_download.h"
 #include "string_table.h"
 #include "support/engineenvironment.h"
 #include "support/gameserver/testgameserver.h"
@@ -63,8 +64,8 @@ std::string HexSha256(const std::string& bytes)
     return out;
 }
 
-// A fingerprinted table package: the description of the context id and
-// `payload` pseudo-random bytes.
+// A fingerprinted table package: `payload` pseudo-random bytes and the
+// description of the context id.
 std::string TablePackage(int contextId, size_t payload, unsigned seed)
 {
     QvpTool::MemberDesc description;
@@ -72,20 +73,7 @@ std::string TablePackage(int contextId, size_t payload, unsigned seed)
     const std::string text = "name=Store Table " + std::to_string(contextId) + "\ncontextId=" +
                              std::to_string(contextId) + "\nversion=1\n";
     description.data.assign(text.begin(), text.end());
-    QvpTool::MemberDesc data;
-    data.name = "table/logic.bin";
-    data.data.resize(payload);
-    unsigned x = seed * 2654435761u + 1;
-    for (auto& b : data.data) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<Qv::u8>(x >> 16);
-    }
-    QvpTool::PackOptions options;
-    options.version = 3;
-    std::vector<Qv::u8> out;
-    if (!QvpTool::buildPackage({description, data}, options, out))
-        return std::string();
-    return std::string(out.begin(), out.end());
+    return net_test::MakePackage(payload, seed, {description});
 }
 
 class TestOnlineConfig : public cQGSOnlineConfigBase {
