@@ -24,9 +24,9 @@ foreach(entry ${TABLES})
   file(SIZE ${package} bytes)
   math(EXPR megabytes "(${bytes} + 1048575) / 1048576")
   math(EXPR colourValue "0x${colour}" OUTPUT_FORMAT DECIMAL)
-  set(base false)
+  set(base 0)
   if(id LESS_EQUAL 3)
-    set(base true)
+    set(base 1)
   endif()
   string(APPEND text "StoreTable${id} = {\n"
     "    Class = cPreviewTableInfo\n"

@@ -739,9 +739,10 @@ bool cSmartDownloadTableProcess::ProcessErrorState()
         return false;
     }
     const cGUIDefaultMsgBoxInstance* instance = m_ErrorBox->GetInstance();
-    const int choice = instance ? instance->m_Result : -1;
-    if (choice == -1 && !m_ErrorBox->IsEnded())
+    // A box pushed aside by a more urgent one is still waiting for its answer.
+    if ((!instance || !instance->IsCloseEventValid()) && !m_ErrorBox->IsEnded())
         return false;
+    const int choice = instance ? instance->m_Result : -1;
     // A box that closed without a choice ends the process like "MBCANCEL".
     if (choice == 0 && m_RetryAllowed) {
         SMART_LOG(3, "");
