@@ -456,6 +456,17 @@ TEST_F(SmartDownload, AnEmptyMirrorListShowsAnErrorBoxWithOK)
     EXPECT_EQ(process->GetErrorCode(), -5);
 }
 
+TEST_F(SmartDownload, AnErrorBoxThatGoesWithoutAChoiceEndsTheDownload)
+{
+    PPtr<cSmartDownloadTableProcess> process = Start(97, false);
+    ASSERT_TRUE(RunUntil(*process, "MBRETRY"));
+    ASSERT_NE(process->GetErrorBox(), nullptr);
+    // Closed by someone else: no answer will ever come.
+    process->GetErrorBox()->Cancel();
+    ASSERT_TRUE(RunUntil(*process, "", 10.0));
+    EXPECT_EQ(process->GetErrorCode(), -11);
+}
+
 TEST_F(SmartDownload, AMissingTableWithoutConfirmationOffersRetryUntilCancelled)
 {
     PPtr<cSmartDownloadTableProcess> process = Start(98, false);
