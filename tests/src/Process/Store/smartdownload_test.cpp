@@ -7,6 +7,7 @@
 
 #include <openssl/sha.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -75,6 +76,73 @@ std::string TablePackage(int contextId, size_t payload, unsigned seed)
     description.data.assign(text.begin(), text.end());
     return net_test::MakePackage(payload, seed, {description});
 }
+
+// A strict reader of one JSON value: true when the whole text is one.
+class JsonCheck {
+public:
+    static bool Valid(const std::string& text)
+    {
+        JsonCheck check{text};
+        return check.Value() && check.Space() == text.size();
+    }
+
+private:
+    explicit JsonCheck(const std::string& text) : m_Text(text) {}
+    size_t Space()
+    {
+        while (m_At < m_Text.size() && std::isspace(static_cast<unsigned char>(m_Text[m_At])))
+            ++m_At;
+        return m_At;
+    }
+    bool Take(char c)
+    {
+        if (Space() < m_Text.size() && m_Text[m_At] == c) {
+            ++m_At;
+            return true;
+        }
+        return false;
+    }
+    bool String()
+    {
+        if (!Take('"'))
+            return false;
+        while (m_At < m_Text.size() && m_Text[m_At] != '"') {
+            if (static_cast<unsigned char>(m_Text[m_At]) < 0x20)
+                return false;
+            m_At += m_Text[m_At] == '\\' ? 2 : 1;
+        }
+        return m_At++ < m_Text.size();
+    }
+    bool List(char close, bool object)
+    {
+        if (Take(close))
+            return true;
+        do {
+            if (object && (!String() || !Take(':')))
+                return false;
+            if (!Value())
+                return false;
+        } while (Take(','));
+        return Take(close);
+    }
+    bool Value()
+    {
+        if (Take('{'))
+            return List('}', true);
+        if (Take('['))
+            return List(']', false);
+        Space();
+        if (m_At < m_Text.size() && m_Text[m_At] == '"')
+            return String();
+        const size_t start = m_At;
+        while (m_At < m_Text.size() && (std::isalnum(static_cast<unsigned char>(m_Text[m_At])) || m_Text[m_At] == '-'))
+            ++m_At;
+        return m_At > start;
+    }
+
+    const std::string& m_Text;
+    size_t m_At = 0;
+};
 
 class TestOnlineConfig : public cQGSOnlineConfigBase {
 public:
@@ -353,6 +421,8 @@ TEST_F(SmartDownload, TheFailureEventCarriesTheErrorListAsJSONInOrder)
     ASSERT_EQ(m_events.finished.size(), 1u);
     const std::string& json = m_events.finished[0].text;
     ASSERT_FALSE(json.empty());
+    EXPECT_TRUE(JsonCheck::Valid(json)) << json;
+    EXPECT_FALSE(JsonCheck::Valid(json.substr(0, json.size() - 1)));
     EXPECT_EQ(json.rfind("{ \"Events\": [", 0), 0u);
     // The mirror download's failure (source 5), then the message entry -30.
     const size_t download = json.find("\"Source\": \"5\", \"Code\": \"-10\"");
