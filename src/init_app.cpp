@@ -12,6 +12,7 @@
 #include "Process/Store/StoreServices.h"
 #include "Process/ScoresServices.h"
 #include "Process/ZoruzozAchievementHandler.h"
+#include "Process/Store/StoreDownloadServices.h"
 #include "Process/QanGameServer/OpenManageYourPersonalDataDashboardProcess.h"
 #include "Process/QP/SendFeedbackMailProcess.h"
 #include "Process/QP/iOSViewEULAProcess.h"
@@ -250,6 +251,8 @@ void InitAppObject::LoadGameData()
     // The store: prices behind the catalogue, verified purchases behind the
     // table scan, and the delivery of purchases left unfinished.
     StoreServices::Start();
+    // Table packages come through the mirror download from here on.
+    StoreDownloadServices::Start();
     // The game object starts the game centre's account links when its
     // player and the game server are both signed in.
     cMEKGame::Get().Init();

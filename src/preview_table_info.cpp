@@ -260,6 +260,7 @@ void cPreviewTableInfo::InitClass(cClassRTIBase* rti, cPreviewTableInfo* p)
     rti->AddProperty(RTIProperty("FeaturesKey", RTI_MEMBER(p, FeaturesKey)));
     rti->AddProperty(RTIProperty("TrailerURL", RTI_MEMBER(p, TrailerURL)));
     rti->AddProperty(RTIProperty("DLCServer", RTI_MEMBER(p, DLCServer)));
+    rti->AddProperty(RTIProperty("SHA256", RTI_MEMBER(p, SHA256)));
     rti->AddProperty(RTIProperty("ShortName", RTI_MEMBER(p, ShortName)));
     rti->AddProperty(RTIProperty("ComingSoonPopupKey", RTI_MEMBER(p, ComingSoonPopupKey)));
     rti->AddProperty(RTIProperty("BaseTable", RTI_MEMBER(p, BaseTable)));

@@ -140,6 +140,9 @@ public:
     Qv::String DownloadDisabledKey;
     int DownloadSize = 50;
     Qv::u32 CRC = 0;
+    // The package file's SHA-256 as 64 hexadecimal digits; a download is
+    // refused without it and installed only when the file matches it.
+    Qv::String SHA256;
     Qv::String FeaturesKey;
     Qv::String TrailerURL;
     Qv::String DLCServer;

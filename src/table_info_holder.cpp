@@ -8,6 +8,7 @@
 #include "applet.h"
 #include "Standins/GameShell.h"
 #include "platform_glue.h"
+#include "table_path.h"
 #include "voz_handler.h"
 #include "game_config.h"
 #include "string_table.h"
@@ -89,13 +90,12 @@ void cTableInfoBase::checkOwned()
     Qv::String path;
     const Qv::String fileName = GetFileName(true);
     if (!fileName.isEmpty()) {
-        path.format(Qv::PureString("%n/%n"), Qv::PureString(getLibraryPath()), Qv::PureString(fileName));
+        // A name that is no plain package name is never a file of ours.
+        joinPackageFilePath(getLibraryPath(), fileName, path);
     } else if (hasLocalData) {
-        const Qv::s32 bar = local.rootPath.firstIndexOf(Qv::PureString("|"));
-        if (bar > 0)
-            path = local.rootPath.sub(0, bar);
+        path = tablePackageFileOf(local.rootPath);
     }
-    if (isFile(path))
+    if (!path.isEmpty() && isFile(path))
         owned = true;
     if (!owned && s_OwnershipHook && s_OwnershipHook(*this))
         owned = true;

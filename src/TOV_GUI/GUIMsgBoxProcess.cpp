@@ -188,11 +188,8 @@ void cGUIWaitMsgBoxProcess::ChangeParam(int index, const Qv::FormatParameter_Ucs
 
 void cGUIWaitMsgBoxProcess::BuildText()
 {
-    if (m_Text.length() > 0) {
-        m_Instance->m_Text = m_Text;
-        return;
-    }
-    const Qv::Ucs2 pattern = StringTableText(m_Key.view());
+    // A literal text is the pattern of its parameters as a key's text is.
+    const Qv::Ucs2 pattern = m_Text.length() > 0 ? m_Text : StringTableText(m_Key.view());
     switch (m_ParamCount) {
     case 1:
         m_Instance->m_Text.format(pattern, m_Params[0]);

@@ -274,3 +274,42 @@ TEST(TableFileNames, OnlyPlainRelativeNamesAreJoined)
 }
 
 } // namespace
+
+namespace {
+
+// A downloaded package's name from remote data is joined to its folder only
+// when it is a plain package name that stays inside the folder.
+TEST(TablePath, DownloadedPackagesArePlainNamesInsideTheirFolder)
+{
+    struct Case {
+        const char* folder;
+        const char* name;
+        const char* path; // empty: refused
+    };
+    const Case cases[] = {
+        {"/lib", "StoreTable1.qvp", "/lib/StoreTable1.qvp"},
+        {"/lib/", "a-b_c.2.qvp", "/lib/a-b_c.2.qvp"},
+        {"data/Library", "T.qvp", "data/Library/T.qvp"},
+        {"/lib", "sub/T.qvp", ""},
+        {"/lib", "../T.qvp", ""},
+        {"/lib", "..qvp", ""},
+        {"/lib", ".T.qvp", ""},
+        {"/lib", "T.qvp.exe", ""},
+        {"/lib", "T.QVP", ""},
+        {"/lib", ".qvp", ""},
+        {"/lib", "T b.qvp", ""},
+        {"/lib", "T%2f.qvp", ""},
+        {"", "T.qvp", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " " + c.name);
+        Qv::String path(Qv::PureString("stale"));
+        EXPECT_EQ(joinPackageFilePath(Qv::PureString(c.folder), Qv::PureString(c.name), path), *c.path != '\0');
+        EXPECT_EQ(str(path), c.path);
+    }
+    // An installed table's package file is its data path up to the last bar.
+    EXPECT_EQ(str(tablePackageFileOf(Qv::PureString("/lib/T.qvp|"))), "/lib/T.qvp");
+    EXPECT_EQ(str(tablePackageFileOf(Qv::PureString("/lib/T/"))), "");
+}
+
+} // namespace

@@ -136,11 +136,21 @@ std::string MirrorContent::fingerprintOf(const std::string& bytes)
 
 bool MirrorContent::splitPath(const std::string& rest, std::string& mirror, std::string& file)
 {
+    // The mirror is the first segment; a mirror whose files lie in a
+    // sub-folder of its address (".../<mirror>/iOS_tov_kor2/DLC/<file>") is
+    // the same mirror: the segments between name no folder of ours.
     const size_t slash = rest.find('/');
+    const size_t last = rest.rfind('/');
     if (slash == std::string::npos)
         return false;
     mirror = rest.substr(0, slash);
-    file = rest.substr(slash + 1);
+    file = rest.substr(last + 1);
+    for (size_t at = slash; at < last;) {
+        const size_t next = rest.find('/', at + 1);
+        if (!isPlainName(rest.substr(at + 1, next - at - 1)))
+            return false;
+        at = next;
+    }
     return isPlainName(mirror) && isPlainName(file);
 }
 

@@ -6,6 +6,7 @@
 
 #include "Process/KORSyncPlayedGamesProcess.h"
 #include "Process/PlatformLib/Net/GameServerTime.h"
+#include "Process/Store/DefaultDownloadConfig.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Standins/EggUnlockProgress.h"
 #include "base/delegate.h"
@@ -40,7 +41,8 @@ PRODUCT_CONFIG_PARAMETER(GameServerIntParameter, DeepLinkRewardQuantity, 2213, 1
 PRODUCT_CONFIG_PARAMETER(GameServerFloatParameter, FreeTableRotationHours, 1880, 168.0f)
 PRODUCT_CONFIG_PARAMETER(GameServerIntParameter, ShowAdAfterXPlayedGames, 2253, 0)
 PRODUCT_CONFIG_PARAMETER(GameServerBoolParameter, DisableFreeTableRotation, 2051, false)
-PRODUCT_CONFIG_PARAMETER(GameServerStrParameter, DataDownloadConfig_IOS, 2250, Qv::String())
+PRODUCT_CONFIG_PARAMETER(GameServerStrParameter, DataDownloadConfig_IOS, 2250,
+                         Qv::String(StoreDownloads::DefaultDownloadConfig))
 PRODUCT_CONFIG_PARAMETER(GameServerStrParameter, AdSystem_IOS, 2201, Qv::String())
 PRODUCT_CONFIG_PARAMETER(GameServerStrParameter, BuyInMesssageKeyPostfix, 2104, Qv::String())
 PRODUCT_CONFIG_PARAMETER(GameServerBoolParameter, UseEggProgressUnlock2, 2243, false)

@@ -4,20 +4,6 @@
 #include "base/format.h"
 #include "base/qvstring.h"
 
-cZoruzozDownloadTableProcess::cZoruzozDownloadTableProcess()
-    : PlatformLib::Process(Qv::PureString("DownloadTableProcess"), true)
-{
-}
-
-cZoruzozDownloadTableProcess* cZoruzozDownloadTableProcess::Create(const sParams& params)
-{
-    Qv::String text;
-    text.format("cZoruzozDownloadTableProcess::Create %n %n", Qv::fs32(params.m_TableContextID),
-                Qv::fs32(params.m_ShowProgress ? 1 : 0));
-    Standins::recordCall(text);
-    return new cZoruzozDownloadTableProcess();
-}
-
 cMobileRestoreTablesProcess::cMobileRestoreTablesProcess()
     : PlatformLib::Process(Qv::PureString("RestoreTablesProcess"), true)
 {

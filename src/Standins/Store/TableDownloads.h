@@ -1,27 +1,13 @@
 #pragma once
 // Stand-ins of the store's table services that the collection screens start
-// until the store lands: the table download, restoring the purchased tables
-// and the registry of tables that may be imported from an earlier app. Each
-// process records its start (Standins::recordCall) and ends at its first
-// step; nothing is downloaded or restored.
+// until the store lands: restoring the purchased tables and the registry of
+// tables that may be imported from an earlier app. The process records its
+// start (Standins::recordCall) and ends at its first step; nothing is
+// restored. The table download is the store's (its interface comes along).
 #include "Process/PlatformLib/Process.h"
+#include "Process/ZoruzozDownloadTableProcess.h"
 #include "base/dynamicarray.h"
 #include "base/qvtypes.h"
-
-class cZoruzozDownloadTableProcess : public PlatformLib::Process {
-public:
-    struct sParams {
-        sParams() = default;
-        int m_TableContextID = -1;
-        // The download shows its progress box.
-        bool m_ShowProgress = false;
-    };
-    // Records "cZoruzozDownloadTableProcess::Create <table> <showProgress>".
-    static cZoruzozDownloadTableProcess* Create(const sParams& params);
-
-private:
-    cZoruzozDownloadTableProcess();
-};
 
 class cMobileRestoreTablesProcess : public PlatformLib::Process {
 public:

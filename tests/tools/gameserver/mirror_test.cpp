@@ -37,7 +37,8 @@ TEST(GameServerMirror, PathsNamePlainFilesOfAMirror)
     };
     const Case cases[] = {
         {"a/table.qvp", true},   {"slow-1/x_y.bin", true}, {"a/../secret", false}, {"a/..", false},
-        {"a/sub/file", false},   {"/file", false},         {"a/", false},          {"a", false},
+        {"a/iOS_tov_kor2/DLC/file", true}, {"a/sub/../file", false}, {"a//file", false},
+        {"/file", false},         {"a/", false},          {"a", false},
         {"a/fi%2fle", false},
     };
     for (const Case& c : cases) {

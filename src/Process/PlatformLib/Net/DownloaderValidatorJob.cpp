@@ -20,7 +20,50 @@ bool OpenForCheck(Qv::FileInputStream& stream, const Qv::PureString& path, Qv::s
     return stream.getSize(size);
 }
 
+// The SHA-256 of the stream's remaining bytes; false when fewer than size
+// bytes could be read.
+bool DigestOf(Qv::FileInputStream& stream, Qv::s64 size, Qv::u32 digest[8])
+{
+    Qv::Sha256 sha;
+    std::vector<char> buffer(ReadBufferSize);
+    Qv::s64 read = 0;
+    for (;;) {
+        const Qv::s32 n = stream.read(buffer.data(), ReadBufferSize);
+        if (n <= 0)
+            break;
+        sha.add(buffer.data(), n);
+        read += n;
+    }
+    if (read != size)
+        return false;
+    sha.getValue(digest);
+    return true;
+}
+
 } // namespace
+
+bool DownloadDigestMatches(const Qv::PureString& path, const Qv::PureString& expectedSha256)
+{
+    if (expectedSha256.isEmpty())
+        return true;
+    if (expectedSha256.length() != 64)
+        return false;
+    Qv::FileInputStream stream;
+    Qv::s64 size = 0;
+    Qv::u32 digest[8];
+    if (!OpenForCheck(stream, path, size) || !DigestOf(stream, size, digest))
+        return false;
+    static const char digits[] = "0123456789abcdef";
+    for (int i = 0; i < 64; ++i) {
+        const Qv::u32 nibble = (digest[i / 8] >> (28 - 4 * (i % 8))) & 0xF;
+        char expected = expectedSha256[i];
+        if (expected >= 'A' && expected <= 'F')
+            expected = static_cast<char>(expected - 'A' + 'a');
+        if (expected != digits[nibble])
+            return false;
+    }
+    return true;
+}
 
 Qv::String FingerprintText(const Qv::u32 words[8])
 {
@@ -37,16 +80,17 @@ Qv::String FingerprintText(const Qv::u32 words[8])
 // --- the package check
 
 DownloaderQvpValidatorJob::DownloaderQvpValidatorJob(const Qv::PureString& path,
-                                                     const Qv::PureString& expectedFingerprint)
+                                                     const Qv::PureString& expectedFingerprint,
+                                                     const Qv::PureString& expectedSha256)
     : Job("DownloaderQvpValidatorJob", "DownloadCheck", CompletionDelegate()), m_Path(path),
-      m_Fingerprint(expectedFingerprint)
+      m_Fingerprint(expectedFingerprint), m_Sha256(expectedSha256)
 {
     SetRunInPlace(false);
 }
 
 void DownloaderQvpValidatorJob::OnRun()
 {
-    SetError(Check(m_Path, m_Fingerprint) ? 0 : -1);
+    SetError(Check(m_Path, m_Fingerprint) && DownloadDigestMatches(m_Path, m_Sha256) ? 0 : -1);
 }
 
 bool DownloaderQvpValidatorJob::Check(const Qv::PureString& path, const Qv::PureString& expectedFingerprint)
@@ -81,16 +125,16 @@ bool DownloaderQvpValidatorJob::Check(const Qv::PureString& path, const Qv::Pure
 
 DownloaderGenericValidatorJob::DownloaderGenericValidatorJob(const Qv::PureString& path,
                                                              const Qv::PureString& expectedFingerprint,
-                                                             Qv::s64 expectedSize)
+                                                             Qv::s64 expectedSize, const Qv::PureString& expectedSha256)
     : Job("DownloaderGenericValidatorJob", "DownloadCheck", CompletionDelegate()), m_Path(path),
-      m_Fingerprint(expectedFingerprint), m_Size(expectedSize)
+      m_Fingerprint(expectedFingerprint), m_Size(expectedSize), m_Sha256(expectedSha256)
 {
     SetRunInPlace(false);
 }
 
 void DownloaderGenericValidatorJob::OnRun()
 {
-    SetError(Check(m_Path, m_Fingerprint, m_Size) ? 0 : -1);
+    SetError(Check(m_Path, m_Fingerprint, m_Size) && DownloadDigestMatches(m_Path, m_Sha256) ? 0 : -1);
 }
 
 bool DownloaderGenericValidatorJob::Check(const Qv::PureString& path, const Qv::PureString& expectedFingerprint,
@@ -100,20 +144,9 @@ bool DownloaderGenericValidatorJob::Check(const Qv::PureString& path, const Qv::
     Qv::s64 size = 0;
     if (!OpenForCheck(stream, path, size) || size != expectedSize)
         return false;
-    Qv::Sha256 sha;
-    std::vector<char> buffer(ReadBufferSize);
-    Qv::s64 read = 0;
-    for (;;) {
-        const Qv::s32 n = stream.read(buffer.data(), ReadBufferSize);
-        if (n <= 0)
-            break;
-        sha.add(buffer.data(), n);
-        read += n;
-    }
-    if (read != size)
-        return false;
     Qv::u32 digest[8];
-    sha.getValue(digest);
+    if (!DigestOf(stream, size, digest))
+        return false;
     return FingerprintText(digest) == expectedFingerprint;
 }
 

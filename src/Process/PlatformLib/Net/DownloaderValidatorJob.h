@@ -10,6 +10,11 @@
 
 namespace PlatformLib {
 
+// True when the expected digest is empty, or when it is the SHA-256 of the
+// file's content as 64 hexadecimal digits (any case). A file that cannot be
+// read fully does not match.
+bool DownloadDigestMatches(const Qv::PureString& path, const Qv::PureString& expectedSha256);
+
 // Standard base64 (no line breaks) of the 32 bytes of eight digest words,
 // each word's bytes most significant first.
 Qv::String FingerprintText(const Qv::u32 words[8]);
@@ -19,7 +24,9 @@ Qv::String FingerprintText(const Qv::u32 words[8]);
 // the file and to the expected one.
 class DownloaderQvpValidatorJob : public Job {
 public:
-    DownloaderQvpValidatorJob(const Qv::PureString& path, const Qv::PureString& expectedFingerprint);
+    // A digest that is not empty must match too (DownloadDigestMatches).
+    DownloaderQvpValidatorJob(const Qv::PureString& path, const Qv::PureString& expectedFingerprint,
+                              const Qv::PureString& expectedSha256 = Qv::PureString(""));
     void OnRun() override;
 
     // The check itself, on the calling thread.
@@ -28,6 +35,7 @@ public:
 private:
     Qv::String m_Path;
     Qv::String m_Fingerprint;
+    Qv::String m_Sha256;
 };
 
 // Any other file: its size must be the expected one and the base64 of the
@@ -35,7 +43,7 @@ private:
 class DownloaderGenericValidatorJob : public Job {
 public:
     DownloaderGenericValidatorJob(const Qv::PureString& path, const Qv::PureString& expectedFingerprint,
-                                  Qv::s64 expectedSize);
+                                  Qv::s64 expectedSize, const Qv::PureString& expectedSha256 = Qv::PureString(""));
     void OnRun() override;
 
     static bool Check(const Qv::PureString& path, const Qv::PureString& expectedFingerprint, Qv::s64 expectedSize);
@@ -44,6 +52,7 @@ private:
     Qv::String m_Path;
     Qv::String m_Fingerprint;
     Qv::s64 m_Size;
+    Qv::String m_Sha256;
 };
 
 } // namespace PlatformLib

@@ -193,6 +193,9 @@ void HTTPDownloadFileExBase::OnCanceled()
         m_Check->Cancel();
         m_Check = JobReference();
     }
+    // A download that had not ended tells its owner it was cancelled.
+    if (m_Result == ResultWorking)
+        m_Result = ResultCancelled;
     Process::OnCanceled();
 }
 
@@ -588,9 +591,10 @@ void HTTPDownloadFileExBase::OnDownloadCompleted()
 void HTTPDownloadFileExBase::StartCheck()
 {
     if (m_PackageCheck)
-        m_Check = JobReference(new DownloaderQvpValidatorJob(m_TempPath, m_RemoteFingerprint));
+        m_Check = JobReference(new DownloaderQvpValidatorJob(m_TempPath, m_RemoteFingerprint, m_Params.sha256));
     else
-        m_Check = JobReference(new DownloaderGenericValidatorJob(m_TempPath, m_RemoteFingerprint, m_TotalSize));
+        m_Check = JobReference(
+            new DownloaderGenericValidatorJob(m_TempPath, m_RemoteFingerprint, m_TotalSize, m_Params.sha256));
     m_Check->Start(Qv::PureString(""));
 }
 

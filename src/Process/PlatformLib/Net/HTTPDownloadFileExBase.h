@@ -54,6 +54,10 @@ public:
         // 0: by the destination's name (the package check for ".qvp", the
         // generic check otherwise); 1: package check; 2: generic check.
         int validation = 0;
+        // The SHA-256 of the file as 64 hexadecimal digits (any case), which
+        // the finished file must match besides its own check before it is
+        // put in place; empty: no such check.
+        Qv::IString sha256;
     };
 
     struct sUrlInfo {
@@ -72,6 +76,7 @@ public:
         ResultDone = 1,
         ResultMetaOnly = 2,
         ResultUpToDate = 3,
+        ResultCancelled = 4,
         ResultWriteFailed = 5,
         ResultFailed = 7,
     };

@@ -7,6 +7,7 @@
 #include <climits>
 #include <string>
 
+#include "Process/Store/DefaultDownloadConfig.h"
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/MEK/MEKBoosterHandler.h"
 #include "Process/QanGameServer/QANGameServer.h"
@@ -272,7 +273,8 @@ TEST_F(OnlineConfigPackage, AccessorsReadTheServersValuesWithTheirRules)
     EXPECT_EQ(config.GetDeepLinkRewardName(), Qv::String("buyin"));
     EXPECT_EQ(config.GetAdTimeout(), 0);
     EXPECT_TRUE(config.IsBestDealVisible());
-    EXPECT_TRUE(config.GetDownloadConfig().isEmpty());
+    // The program's own mirror groups until the server sends its own.
+    EXPECT_EQ(config.GetDownloadConfig(), Qv::String(StoreDownloads::DefaultDownloadConfig));
     {
         // Values below 1 give 30 seconds.
         ParameterValue timer(Parameters::ParameterBuyInPopupTimer(), 0LL);

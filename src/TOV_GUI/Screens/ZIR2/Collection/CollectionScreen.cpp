@@ -495,8 +495,8 @@ void cCollectionScreenBase::OpenTable(int contextId)
         return;
     if (!entry->IsStartable() && cTOVGame::Get().IsBaseTable(contextId)) {
         cZoruzozDownloadTableProcess::sParams params;
-        params.m_TableContextID = contextId;
-        params.m_ShowProgress = true;
+        params.m_tableContextID = contextId;
+        params.m_showProgress = true;
         cZoruzozDownloadTableProcess::Create(params);
         return;
     }

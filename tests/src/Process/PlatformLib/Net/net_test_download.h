@@ -11,8 +11,9 @@
 namespace net_test {
 
 // A fingerprinted package (version 3) with one stored member of `payload`
-// pseudo-random bytes drawn from the seed; empty when it cannot be built.
-inline std::string MakePackage(size_t payload, unsigned seed)
+// pseudo-random bytes drawn from the seed and the extra members after it;
+// empty when it cannot be built.
+inline std::string MakePackage(size_t payload, unsigned seed, const std::vector<QvpTool::MemberDesc>& extra = {})
 {
     QvpTool::MemberDesc member;
     member.name = "table/logic.bin";
@@ -25,7 +26,9 @@ inline std::string MakePackage(size_t payload, unsigned seed)
     QvpTool::PackOptions options;
     options.version = 3;
     std::vector<Qv::u8> out;
-    if (!QvpTool::buildPackage({member}, options, out))
+    std::vector<QvpTool::MemberDesc> members{member};
+    members.insert(members.end(), extra.begin(), extra.end());
+    if (!QvpTool::buildPackage(members, options, out))
         return std::string();
     return std::string(out.begin(), out.end());
 }

@@ -1,0 +1,23 @@
+# Makes one store table's description and icon from the sample table's:
+# cmake -DID=n -DNAME=text -DCOLOUR=RRGGBB -DSOURCE=<data/sample_table>
+#       -DOUT=<folder> -P store_table.cmake
+# writes OUT/table.cfg (the context id, the names, the colour, version 1) and
+# OUT/icon.txt (the playfield in the table's colour).
+foreach(var ID NAME COLOUR SOURCE OUT)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "store_table.cmake: ${var} is not set")
+  endif()
+endforeach()
+file(READ ${SOURCE}/meta/table.cfg cfg)
+string(REGEX REPLACE "(^|\n)name=[^\n]*" "\\1name=${NAME}" cfg "${cfg}")
+string(REGEX REPLACE "(^|\n)shortName=[^\n]*" "\\1shortName=STORE${ID}" cfg "${cfg}")
+string(REGEX REPLACE "(^|\n)packName=[^\n]*" "\\1packName=${NAME}" cfg "${cfg}")
+string(REGEX REPLACE "(^|\n)contextId=[^\n]*" "\\1contextId=${ID}" cfg "${cfg}")
+string(REGEX REPLACE "(^|\n)PITid=[^\n]*" "\\1PITid=200${ID}" cfg "${cfg}")
+string(REGEX REPLACE "(^|\n)guiIndex=[^\n]*" "\\1guiIndex=${ID}" cfg "${cfg}")
+string(REGEX REPLACE "(^|\n)version=[^\n]*" "\\1version=1" cfg "${cfg}")
+string(REGEX REPLACE "(^|\n)skinColor1=[^\n]*" "\\1skinColor1=0x${COLOUR}" cfg "${cfg}")
+file(WRITE ${OUT}/table.cfg "${cfg}")
+file(READ ${SOURCE}/meta/icon.txt icon)
+string(REPLACE "colour B 2060C0" "colour B ${COLOUR}" icon "${icon}")
+file(WRITE ${OUT}/icon.txt "${icon}")
