@@ -471,6 +471,29 @@ TEST_F(EggUnlockOnline, CountersStopAtTheirBounds)
     EXPECT_EQ(m_Handler->GetRequiredOneGameScore(1), 2147483647LL * 1000000);
 }
 
+TEST_F(EggUnlockOnline, ValidationShowsTheRunningSyncOrStartsAVisibleOne)
+{
+    SignInAndSync();
+    // A silent sync runs: it becomes visible and is the one returned.
+    gQANGameServer.m_StateEvent(4);
+    PlatformLib::PPtr<PlatformLib::Process> silent(m_Handler->GetSyncProcess());
+    ASSERT_TRUE(silent);
+    EXPECT_TRUE(static_cast<cSyncEggProgressProcess*>(silent.Get())->IsSilent());
+    EXPECT_EQ(m_Handler->ValidateProgress().Get(), silent.Get());
+    EXPECT_FALSE(static_cast<cSyncEggProgressProcess*>(silent.Get())->IsSilent());
+    // A sign-in event while it runs starts no second one.
+    gQANGameServer.m_StateEvent(4);
+    EXPECT_EQ(m_Handler->GetSyncProcess(), silent.Get());
+    ASSERT_TRUE(StepUntil([&] { return silent->IsEnded(); }));
+    // None runs: a new visible one.
+    PlatformLib::PPtr<PlatformLib::Process> visible = m_Handler->ValidateProgress();
+    ASSERT_TRUE(visible);
+    EXPECT_NE(visible.Get(), silent.Get());
+    EXPECT_FALSE(static_cast<cSyncEggProgressProcess*>(visible.Get())->IsSilent());
+    ASSERT_TRUE(StepUntil([&] { return visible->IsEnded(); }));
+    EXPECT_TRUE(m_Handler->IsLoaded());
+}
+
 TEST_F(EggUnlockOnline, ARepeatedTokenIsAnsweredWithTheCurrentValuesAndAppliedOnce)
 {
     ASSERT_TRUE(SignIn());
