@@ -7,7 +7,11 @@
 
 // Records an entry whose text only tells where it was raised (no message for
 // the player), setting the process error.
-#define GRANTER_RECORD(code) QGS_ADD_DIAGNOSTIC(ETLXErrorSource::Operation, (code)); SetError(code)
+#define GRANTER_RECORD(code)                                                                                           \
+    do {                                                                                                               \
+        QGS_ADD_DIAGNOSTIC(ETLXErrorSource::Operation, (code));                                                        \
+        SetError(code);                                                                                                \
+    } while (false)
 
 namespace {
 
@@ -61,9 +65,8 @@ bool cKOREggUnlockTokenRewardGranterProcess::OnWork(double)
         break;
     case StepTransaction:
         if (!CreateTransaction()) {
-            if (!HasError()) {
+            if (!HasError())
                 GRANTER_RECORD(sTLXErrorObject::CodeNotConnected);
-            }
         } else if (m_Transaction) {
             PopWaitMsgBox(true);
             WaitForProcess(PlatformLib::ProcessReference(m_Transaction.Get()), PlatformLib::eSubProcessFinishTask::None,
@@ -112,6 +115,8 @@ bool cKOREggUnlockTokenRewardGranterProcess::CreateTransaction()
     const PlatformLib::PPtr<PlatformLib::GameServerTransactionManager> manager = gQANGameServer.GetTransactionManager();
     if (!manager)
         return false;
+    if (m_Config.UserID == 0)
+        m_Config.UserID = gQANGameServer.GetUserID();
     m_Transaction = new PlatformLib::GameServerComplexTransaction(*manager, Qv::PureString(TransactionName));
     m_Transaction->SetTransactionToken(m_TransactionToken);
     m_Transaction->AddTransaction(PlatformLib::GameServerTransactionReference(new PlatformLib::GameServerUpdateUserStorage(

@@ -494,6 +494,28 @@ TEST_F(EggUnlockOnline, ValidationShowsTheRunningSyncOrStartsAVisibleOne)
     EXPECT_TRUE(m_Handler->IsLoaded());
 }
 
+TEST_F(EggUnlockOnline, AGrantSignsInFirstWhenItIsNotConnected)
+{
+    ParameterValue unlock(Parameters::ParameterUseEggProgressUnlock2(), true);
+    ParameterValue size(Parameters::ParameterEggProgressTokenRewardSize(), 3LL);
+    PlatformLib::PPtr<cKOREggUnlockTokenRewardGranterProcess> granter(
+        new cKOREggUnlockTokenRewardGranterProcess(0, Buffer("record"), 5, 1));
+    EXPECT_EQ(granter->GetRewardSize(), 3);
+    ASSERT_TRUE(StepUntil([&] { return granter->IsEnded(); }));
+    EXPECT_FALSE(granter->HasError()) << granter->GetErrorCode();
+    EXPECT_EQ(Slot(), "record");
+    EXPECT_EQ(Tokens(), 3);
+
+    // Switched off: nothing is sent, the error box tells it.
+    ParameterValue off(Parameters::ParameterUseEggProgressUnlock2(), false);
+    granter = new cKOREggUnlockTokenRewardGranterProcess(0, Buffer("other"), 5, 1);
+    ASSERT_TRUE(StepUntil([&] { return IsBoxShown() && Current().buttons.size() == 2; }));
+    ASSERT_TRUE(Press("MBCANCEL"));
+    ASSERT_TRUE(StepUntil([&] { return granter->IsEnded(); }));
+    EXPECT_EQ(granter->GetErrorCode(), -5);
+    EXPECT_EQ(Slot(), "record");
+}
+
 TEST_F(EggUnlockOnline, ARepeatedTokenIsAnsweredWithTheCurrentValuesAndAppliedOnce)
 {
     ASSERT_TRUE(SignIn());
