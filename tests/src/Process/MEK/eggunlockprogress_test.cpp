@@ -5,6 +5,8 @@
 // once per transaction token.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -514,6 +516,44 @@ TEST_F(EggUnlockOnline, AGrantSignsInFirstWhenItIsNotConnected)
     ASSERT_TRUE(StepUntil([&] { return granter->IsEnded(); }));
     EXPECT_EQ(granter->GetErrorCode(), -5);
     EXPECT_EQ(Slot(), "record");
+}
+
+TEST_F(EggUnlockOnline, AnotherUserSigningInDuringAClaimClearsItAndSyncsTheNewUser)
+{
+    SignInAndSync();
+    const Qv::u64 first = m_Handler->GetUserID();
+    SetSlot(MakeRecord({{1, 0xC7, 1, 1, 1}, {2, 0x80, 0, 0, 0}, {3, 0x80, 0, 0, 0}}));
+    Resync();
+    ParameterValue unlock(Parameters::ParameterUseEggProgressUnlock2(), true);
+    PlatformLib::PPtr<PlatformLib::Process> claim = m_Handler->ClaimReward(1, -50);
+    ASSERT_TRUE(claim);
+    claim->Sleep(1e6); // the grant waits while the user changes
+    m_Handler->OnSingleGameEnd(2, 10);
+    EXPECT_TRUE(m_Handler->IsSavePending());
+
+    // Another device identity signs in: another account.
+    Connection().Disconnect(false);
+    ASSERT_TRUE(StepUntil(
+        [&] { return Connection().GetConnectionState() == PlatformLib::eGameServerConnectionState_Disconnected; }));
+    const std::string other = m_Folder.file("other-device");
+    ASSERT_EQ(::mkdir(other.c_str(), 0700), 0);
+    Qv::setDataFolder(Qv::PureString(other.c_str()));
+    setProfileKeyFolder(Qv::PureString(other.c_str()));
+    PlatformLib::GameServerConnection::ClearUserInfoCache();
+    ASSERT_TRUE(SignIn());
+    const Qv::u64 second = gQANGameServer.GetUserID();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(m_Handler->GetUserID(), second);
+    EXPECT_FALSE(m_Handler->IsClaimInProgress());
+    EXPECT_FALSE(m_Handler->IsSavePending());
+    ASSERT_TRUE(StepUntil([&] { return m_Handler->IsLoaded() && Settled(); }));
+    ExpectEntries(*m_Handler, kDefault);
+
+    // The first user's grant ends: its report changes nothing now.
+    claim->Cancel();
+    ASSERT_TRUE(StepUntil([&] { return claim->IsEnded(); }));
+    EXPECT_FALSE(m_Handler->IsClaimInProgress());
+    ExpectEntries(*m_Handler, kDefault);
 }
 
 TEST_F(EggUnlockOnline, ARepeatedTokenIsAnsweredWithTheCurrentValuesAndAppliedOnce)
