@@ -19,6 +19,7 @@
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "Process/PlatformLib/Telemetry/GameServerParameter.h"
 #include "Process/PlatformLib/Telemetry/GameServerState.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Process/QanGameServer/QGSOnlineProfileStorageProcess.h"
 #include "Standins/EggUnlockProgress.h"
 #include "base/qvtypes.h"
