@@ -16,12 +16,7 @@ Qv::Log log_eggprogress(Qv::log, Qv::PureString("eggprogress"), Qv::LogNotice);
 namespace PlatformLib {
 namespace GameServerTelemetryParameters {
 
-#define EGG_PROGRESS_PARAMETER(Kind, Name, Id, Default)                                  \
-    Kind& Parameter##Name()                                                              \
-    {                                                                                    \
-        static Kind parameter(Qv::PureString(#Name), Id, kRegisterAtOnce, Default);      \
-        return parameter;                                                                \
-    }
+#define EGG_PROGRESS_PARAMETER ZZ_SERVER_PARAMETER
 
 EGG_PROGRESS_PARAMETER(GameServerIntParameter, EggProgressComulativeTargetScore_Cinders, 2165, 10000000)
 EGG_PROGRESS_PARAMETER(GameServerIntParameter, EggProgressComulativeTargetScore_KOR, 2166, 10000000)
