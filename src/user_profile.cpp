@@ -882,6 +882,7 @@ bool UserProfileEggUnlockSection::Load(DataBufferIOHandler& io)
     for (int i = 0; i < 3; ++i)
         m_Saved[i] = m_Entries[i];
     ++m_LoadedEvents;
+    m_LoadedEvent();
     return true;
 }
 

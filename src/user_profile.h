@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "CFrond/Common/DataBuffer.h"
+#include "Process/PlatformLib/Event.h"
 #include "base/dynamicarray.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
@@ -336,6 +337,8 @@ public:
     const sEggUnlockEntry* GetData() const { return m_Entries; }
     // How often a load took the section's data (its loaded event).
     int GetLoadedEventCount() const { return m_LoadedEvents; }
+    // Fired after a load took the section's data.
+    PlatformLib::Event<void()> m_LoadedEvent;
 
     sEggUnlockEntry m_Entries[3];
     sEggUnlockEntry m_Saved[3];

@@ -1,8 +1,18 @@
 #include "Process/MetagameServices.h"
 
+#include <memory>
+
 #include "Process/KORSyncPlayedGamesProcess.h"
+#include "Process/MEK/KOREggUnlockProgressHandler.h"
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/MEK/MEKBoosterHandler.h"
+
+namespace {
+
+// Held here until the game object owns it.
+std::unique_ptr<cKOREggUnlockProgressHandlerImpl> s_EggUnlockProgress;
+
+} // namespace
 
 void MetagameServices::Start()
 {
@@ -13,9 +23,15 @@ void MetagameServices::Start()
     cMEKBoosterHandler::Get();
     config->Init();
     cKORSyncPlayedGamesProcess::Install(cKORSyncPlayedGamesProcessImpl::Get());
+    if (!s_EggUnlockProgress) {
+        s_EggUnlockProgress = std::make_unique<cKOREggUnlockProgressHandlerImpl>();
+        s_EggUnlockProgress->Init();
+    }
+    cKOREggUnlockProgressHandler::Install(s_EggUnlockProgress.get());
 }
 
 void MetagameServices::Stop()
 {
     cKORSyncPlayedGamesProcess::Install(nullptr);
+    s_EggUnlockProgress.reset();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The meta-game library's start-up: the online configuration (which becomes
 // the account layer's current one and listens to the title configuration),
-// the booster handler and the played-games process, which installs itself
-// behind the lower libraries' advertisement gates. Main thread only.
+// the booster handler, the played-games process, which installs itself
+// behind the lower libraries' advertisement gates, and the table-unlock
+// progress handler behind the lower libraries' calls. Main thread only.
 namespace MetagameServices {
 void Start();
 // The gates answer their defaults again (the processes stay with the

@@ -1,5 +1,37 @@
 #include "Standins/EggUnlockProgress.h"
 
+namespace {
+
+cKOREggUnlockProgressHandler* s_InstalledHandler = nullptr;
+
+} // namespace
+
+cKOREggUnlockProgressHandler* cKOREggUnlockProgressHandler::Get()
+{
+    if (s_InstalledHandler)
+        return s_InstalledHandler;
+    // Made once, kept to the end of the run.
+    static cKOREggUnlockProgressHandler* values = new cKOREggUnlockProgressHandler();
+    return values;
+}
+
+void cKOREggUnlockProgressHandler::Install(cKOREggUnlockProgressHandler* handler) { s_InstalledHandler = handler; }
+
+cKOREggUnlockProgressHandler::~cKOREggUnlockProgressHandler()
+{
+    if (s_InstalledHandler == this)
+        s_InstalledHandler = nullptr;
+}
+
+PlatformLib::PPtr<PlatformLib::Process> cKOREggUnlockProgressHandler::ValidateProgress()
+{
+    return PlatformLib::PPtr<PlatformLib::Process>();
+}
+
+void cKOREggUnlockProgressHandler::OnSingleGameEnd(int, long long) {}
+
+void cKOREggUnlockProgressHandler::OnBallout(int, long long) {}
+
 PlatformLib::PPtr<PlatformLib::Process> cKOREggUnlockProgressHandler::ClaimReward(int tableId, int reward)
 {
     ++m_ClaimCount;
@@ -65,8 +97,4 @@ void cKOREggUnlockProgressHandler::SetProgressForTest(int tableId, const sTableP
 
 void cKOREggUnlockProgressHandler::ClearProgressForTest() { m_Progress.clear(); }
 
-cKOREggUnlockProgressHandler& EggUnlockProgressHandler()
-{
-    static cKOREggUnlockProgressHandler handler;
-    return handler;
-}
+cKOREggUnlockProgressHandler& EggUnlockProgressHandler() { return *cKOREggUnlockProgressHandler::Get(); }

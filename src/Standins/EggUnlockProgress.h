@@ -1,11 +1,10 @@
 #pragma once
-// Stand-in of the game object's unlock-progress handler until the meta
-// game exists: what reward a table's completed progress earns (the next
-// locked table's context id 1 to 3, -50 for buy-in tokens once every table
-// is unlocked, 0 for none) and the claim of it. A token claim answers the
-// grant process that the test or the caller put in m_NextClaim; a table
-// claim takes effect at once and answers null. Calls are counted.
-// It also answers the progress of each table that a test gave it.
+// The game object's table-unlock progress handler as the lower libraries
+// call it (the unlock-progress pane, the reward layer, the table rotation,
+// the unlock meta game). The meta-game's handler installs itself behind it
+// at start-up; until then, and in the lower libraries' own tests, it answers
+// from the values below: no progress, no reward, and a token claim answers
+// the process put in m_NextClaim. Main thread only.
 #include <vector>
 
 #include "Process/PlatformLib/Process.h"
@@ -15,11 +14,34 @@ class cKOREggUnlockProgressHandler {
 public:
     static constexpr int TokenReward = -50;
 
-    // The process of a token grant, or null (nothing to wait for).
-    PlatformLib::PPtr<PlatformLib::Process> ClaimReward(int tableId, int reward);
-    int GetAvailableReward(int tableId) const;
+    // The installed handler, else the one answering from its values.
+    static cKOREggUnlockProgressHandler* Get();
+    // Null: the values' answers again.
+    static void Install(cKOREggUnlockProgressHandler* handler);
 
-    // The answers.
+    cKOREggUnlockProgressHandler() = default;
+    virtual ~cKOREggUnlockProgressHandler();
+
+    // The process that carries the claim (a save or a token grant), or null.
+    virtual PlatformLib::PPtr<PlatformLib::Process> ClaimReward(int tableId, int reward);
+    // 0: none; else the context id of the table it unlocks, or TokenReward.
+    virtual int GetAvailableReward(int tableId) const;
+    // The table's state bits: 0x01, 0x02, 0x04 the three steps, 0x40 a
+    // reward waits, 0x80 unlocked.
+    virtual int GetTableEggUnlockProgress(int tableId) const;
+    virtual long long GetRequiredComulativeScore(int tableId) const;
+    virtual long long GetComulativEggProgress(int tableId) const;
+    virtual long long GetRequiredOneGameScore(int tableId) const;
+    virtual long long GetRequiredOneBallScore(int tableId) const;
+    // A visible sync with the game server (the carousel's table selection);
+    // the process or null.
+    virtual PlatformLib::PPtr<PlatformLib::Process> ValidateProgress();
+    // What a single game on a table brings: its final score, each lost
+    // ball's score.
+    virtual void OnSingleGameEnd(int tableId, long long score);
+    virtual void OnBallout(int tableId, long long ballScore);
+
+    // The values answered while no handler is installed.
     int m_AvailableReward = 0;
     PlatformLib::PPtr<PlatformLib::Process> m_NextClaim;
     // What was asked.
@@ -27,10 +49,9 @@ public:
     int m_LastClaimTable = -1;
     int m_LastClaimReward = 0;
 
-    // --- the progress of a table (per context id): completion bits (bit 0
-    // the cumulative step, bit 1 the one-game step, bit 2 the one-ball
-    // step), the targets and the cumulative score gathered. A table without
-    // progress answers 0 for each.
+    // A table's progress (per context id) as the values answer it: the state
+    // bits, the targets and the cumulative score gathered. A table without
+    // one answers 0 for each.
     struct sTableProgress {
         int m_Bits = 0;
         long long m_RequiredCumulative = 0;
@@ -38,11 +59,6 @@ public:
         long long m_RequiredOneGame = 0;
         long long m_RequiredOneBall = 0;
     };
-    int GetTableEggUnlockProgress(int tableId) const;
-    long long GetRequiredComulativeScore(int tableId) const;
-    long long GetComulativEggProgress(int tableId) const;
-    long long GetRequiredOneGameScore(int tableId) const;
-    long long GetRequiredOneBallScore(int tableId) const;
     // Tests: the table's progress (replaces an earlier one); all forgotten.
     void SetProgressForTest(int tableId, const sTableProgress& progress);
     void ClearProgressForTest();
@@ -56,5 +72,5 @@ private:
     std::vector<sEntry> m_Progress;
 };
 
-// The game object's handler.
+// The installed handler, else the one answering from its values.
 cKOREggUnlockProgressHandler& EggUnlockProgressHandler();

@@ -45,6 +45,13 @@ const char* const kMigrations[] = {
     // 3: what a device identity's password must prove (NULL for identities
     // registered before: the server's shared device password holds for them).
     "ALTER TABLE unique_ids ADD COLUMN secret TEXT;",
+    // 4: the transaction tokens applied for each user (a request carrying
+    // one of them again is not applied a second time).
+    "CREATE TABLE applied_tokens ("
+    "  user_id INTEGER NOT NULL,"
+    "  token INTEGER NOT NULL,"
+    "  applied INTEGER NOT NULL,"
+    "  PRIMARY KEY (user_id, token));",
 };
 
 const int kSchemaVersion = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
@@ -64,7 +71,8 @@ AccountStore::~AccountStore()
 void AccountStore::close()
 {
     for (sqlite3_stmt** s : {&m_findIdentity, &m_identitySecret, &m_insertAccount, &m_insertIdentity, &m_findAccount, &m_setDisabled,
-                             &m_newTransaction, &m_finishTransaction, &m_recordRequest, &m_countRequests, &m_begin, &m_commit, &m_rollback}) {
+                             &m_newTransaction, &m_finishTransaction, &m_recordRequest, &m_countRequests, &m_begin, &m_commit, &m_rollback,
+                             &m_findToken, &m_addToken}) {
         sqlite3_finalize(*s);
         *s = nullptr;
     }
@@ -426,6 +434,45 @@ int AccountStore::recordedRequests(uint64_t transactionId)
         fail("count requests");
     sqlite3_reset(s);
     return count;
+}
+
+AccountStore::Outcome AccountStore::findAppliedToken(uint64_t userId, uint64_t token)
+{
+    if (!m_db)
+        return Outcome::Failed;
+    sqlite3_stmt* s = prepare(m_findToken, "SELECT 1 FROM applied_tokens WHERE user_id = ? AND token = ?");
+    if (!s)
+        return Outcome::Failed;
+    sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(userId));
+    sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(token));
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc == SQLITE_ROW)
+        return Outcome::Existing;
+    if (rc == SQLITE_DONE)
+        return Outcome::NotFound;
+    fail("find token");
+    return Outcome::Failed;
+}
+
+AccountStore::Outcome AccountStore::addAppliedToken(uint64_t userId, uint64_t token)
+{
+    if (!m_db)
+        return Outcome::Failed;
+    sqlite3_stmt* s =
+        prepare(m_addToken, "INSERT OR IGNORE INTO applied_tokens (user_id, token, applied) VALUES (?, ?, ?)");
+    if (!s)
+        return Outcome::Failed;
+    sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(userId));
+    sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(token));
+    sqlite3_bind_int64(s, 3, static_cast<sqlite3_int64>(std::time(nullptr)));
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) {
+        fail("add token");
+        return Outcome::Failed;
+    }
+    return Outcome::Done;
 }
 
 } // namespace GameServerTool

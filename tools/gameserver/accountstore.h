@@ -67,6 +67,10 @@ public:
     Outcome recordRequest(uint64_t transactionId, int service, int result);
     // How many requests of the transaction are recorded; -1 on failure.
     int recordedRequests(uint64_t transactionId);
+    // Whether the user's transaction token was applied: Existing, NotFound
+    // or Failed; and noting it applied (inside a request's transaction).
+    Outcome findAppliedToken(uint64_t userId, uint64_t token);
+    Outcome addAppliedToken(uint64_t userId, uint64_t token);
 
     // The open connection, for services that keep their own tables in the
     // same database (their changes join the request's transaction).
@@ -96,6 +100,8 @@ private:
     sqlite3_stmt* m_finishTransaction = nullptr;
     sqlite3_stmt* m_recordRequest = nullptr;
     sqlite3_stmt* m_countRequests = nullptr;
+    sqlite3_stmt* m_findToken = nullptr;
+    sqlite3_stmt* m_addToken = nullptr;
     sqlite3_stmt* m_begin = nullptr;
     sqlite3_stmt* m_commit = nullptr;
     sqlite3_stmt* m_rollback = nullptr;

@@ -319,8 +319,9 @@ ServiceHandler ProfileService::handler()
 {
     ServiceHandler h;
     h.measure = &ProfileService::measure;
+    h.answersRepeats = true;
     h.handle = [this](const ServiceRequest& request) {
-        ServiceReply reply = handle(request.user, request.body, request.upload);
+        ServiceReply reply = handle(request.user, request.body, request.upload, request.repeat);
         if (reply.result == TxResultSqlError && m_log)
             m_log("profile: a request failed: " + m_lastError);
         return std::vector<ServiceReply>{std::move(reply)};
@@ -328,7 +329,7 @@ ServiceHandler ProfileService::handler()
     return h;
 }
 
-ServiceReply ProfileService::handle(uint64_t user, std::string_view body, std::string_view upload)
+ServiceReply ProfileService::handle(uint64_t user, std::string_view body, std::string_view upload, bool repeat)
 {
     ByteReader r(body);
     uint8_t tag = 0, sub = 0;
@@ -354,6 +355,20 @@ ServiceReply ProfileService::handle(uint64_t user, std::string_view body, std::s
     // an identity's text proves nothing (a device id may be seen by others).
     if (user == 0)
         return error(kResultNotSignedIn);
+    if (repeat) {
+        switch (sub) {
+        case SubProfile:
+            return profileRequest(user, fields, true);
+        case SubUpdateStorage:
+        case SubSetExtraData:
+        case SubSetUserName:
+        case SubSetUniqueId:
+        case SubDeletePrivateData:
+            return ok();
+        default:
+            break;
+        }
+    }
     switch (sub) {
     case SubWebToken:
         return webToken(user, fields);
@@ -399,7 +414,7 @@ bool ProfileService::readInteger(uint64_t user, const std::string& key, int64_t&
     return true;
 }
 
-ServiceReply ProfileService::profileRequest(uint64_t user, std::string_view fields)
+ServiceReply ProfileService::profileRequest(uint64_t user, std::string_view fields, bool readOnly)
 {
     ByteReader r(fields);
     std::vector<Item> items;
@@ -425,6 +440,10 @@ ServiceReply ProfileService::profileRequest(uint64_t user, std::string_view fiel
         const int64_t oldValue = it->second;
         int64_t newValue = oldValue;
         uint8_t overflow = 0;
+        if (readOnly) {
+            outcomes.push_back({oldValue, oldValue, 0});
+            continue;
+        }
         if (item.operation == 1) {
             newValue = item.value;
         } else if (item.operation == 2 && __builtin_add_overflow(oldValue, item.value, &newValue)) {

@@ -54,7 +54,10 @@ public:
 
     static size_t measure(std::string_view bytes);
     // One request of the link's signed-in user (0: nobody signed in).
-    ServiceReply handle(uint64_t user, std::string_view body, std::string_view upload);
+    // A repeat (of a complex request whose transaction token was applied)
+    // reads: a profile request answers the keys' current values, and a
+    // request that would change something is answered without a change.
+    ServiceReply handle(uint64_t user, std::string_view body, std::string_view upload, bool repeat = false);
     ServiceHandler handler();
 
     // Microseconds since 1970 (tests set a clock of their own).
@@ -70,7 +73,7 @@ private:
     sqlite3_stmt* statement(Query which);
     ServiceReply sqlFailure(const char* what);
 
-    ServiceReply profileRequest(uint64_t user, std::string_view body);
+    ServiceReply profileRequest(uint64_t user, std::string_view body, bool readOnly = false);
     ServiceReply updateStorage(uint64_t user, std::string_view body, std::string_view upload);
     ServiceReply readStorage(uint64_t user, std::string_view body);
     ServiceReply setExtraData(uint64_t user, std::string_view body);

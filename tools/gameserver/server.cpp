@@ -234,7 +234,7 @@ struct GameServer::Impl {
     void request(Link& link, const TransactionHeader& header, std::string_view body, OpenTransaction& tx,
                  const FaultAction& fault);
     std::vector<ServiceReply> runService(const Link& link, uint64_t id, uint8_t service, std::string_view body,
-                                         std::string_view upload);
+                                         std::string_view upload, bool repeat = false);
     std::vector<ServiceReply> runComplex(const Link& link, uint64_t id, std::string_view body,
                                          std::string_view upload, const FaultAction& fault);
     bool findService(uint8_t letter, ServiceHandler& handler);
@@ -1092,11 +1092,13 @@ void GameServer::Impl::uploadChunk(Link& link, const TransactionHeader& header, 
 }
 
 std::vector<ServiceReply> GameServer::Impl::runService(const Link& link, uint64_t id, uint8_t service,
-                                                       std::string_view body, std::string_view upload)
+                                                       std::string_view body, std::string_view upload, bool repeat)
 {
     ServiceHandler handler;
     if (!findService(service, handler) || !handler.handle)
         return {ServiceReply{TxResultUnknownOperation, {}}};
+    if (repeat && !handler.answersRepeats)
+        return {ServiceReply{TxResultOk, {}}};
     ServiceRequest r;
     r.connection = link.serial;
     r.transactionId = id;
@@ -1104,6 +1106,7 @@ std::vector<ServiceReply> GameServer::Impl::runService(const Link& link, uint64_
     r.service = service;
     r.body = body;
     r.upload = upload;
+    r.repeat = repeat;
     return handler.handle(r);
 }
 
@@ -1114,9 +1117,10 @@ std::vector<ServiceReply> GameServer::Impl::runComplex(const Link& link, uint64_
     const std::vector<ServiceReply> unparsed{ServiceReply{TxResultInvalidParameter, {}}};
     ByteReader reader(body);
     uint8_t version = 0, count = 0;
+    uint64_t token = 0;
     std::string complexName;
-    if (!reader.u8(version) || version != 1 || !reader.s1(complexName) || !reader.u8(count) ||
-        count > kMaxSubRequests)
+    if (!reader.u8(version) || (version != 1 && version != 2) || (version == 2 && !reader.u64(token)) ||
+        !reader.s1(complexName) || !reader.u8(count) || count > kMaxSubRequests)
         return unparsed;
     struct Sub {
         uint8_t service = 0;
@@ -1146,12 +1150,27 @@ std::vector<ServiceReply> GameServer::Impl::runComplex(const Link& link, uint64_
     }
     if (uploads != upload.size())
         return unparsed;
+    // A token is applied once per user: a repeat (a retry after a lost
+    // reply) is answered with the current values and changes nothing.
+    bool repeat = false;
+    if (version == 2) {
+        const AccountStore::Outcome applied =
+            link.user ? store.findAppliedToken(link.user, token) : AccountStore::Outcome::NotFound;
+        if (applied == AccountStore::Outcome::Failed)
+            return {ServiceReply{TxResultSqlError, {}}};
+        repeat = applied == AccountStore::Outcome::Existing;
+        if (repeat)
+            say(name(link) + ": complex request '" + complexName + "' repeats an applied token; nothing is applied");
+    }
     std::vector<ServiceReply> replies;
     size_t uploadAt = 0;
+    bool allApplied = true;
     for (size_t i = 0; i < subs.size(); ++i) {
         const Sub& sub = subs[i];
         const std::vector<ServiceReply> subReplies =
-            runService(link, id, sub.service, sub.body, upload.substr(uploadAt, sub.uploadLength));
+            runService(link, id, sub.service, sub.body, upload.substr(uploadAt, sub.uploadLength), repeat);
+        if (subReplies.empty() || subReplies.back().result != TxResultOk)
+            allApplied = false;
         uploadAt += sub.uploadLength;
         for (const ServiceReply& r : subReplies) {
             ServiceReply part;
@@ -1162,6 +1181,11 @@ std::vector<ServiceReply> GameServer::Impl::runComplex(const Link& link, uint64_
             replies.push_back(std::move(part));
         }
     }
+    // Only a request applied whole spends its token; one that failed in
+    // part may be sent again.
+    if (version == 2 && !repeat && allApplied && link.user &&
+        store.addAppliedToken(link.user, token) == AccountStore::Outcome::Failed)
+        return {ServiceReply{TxResultSqlError, {}}};
     replies.push_back(ServiceReply{fault.kind == FaultAction::Kind::FinalResult ? fault.code : uint8_t(0), {}});
     return replies;
 }

@@ -143,6 +143,9 @@ struct ServiceRequest {
     uint8_t service = 0;
     std::string_view body;   // after the service letter
     std::string_view upload; // the assembled upload (empty without one)
+    // A repeat of a complex request whose transaction token was applied for
+    // the user: answer with the current values and change nothing.
+    bool repeat = false;
 };
 
 struct ServiceReply {
@@ -169,6 +172,9 @@ struct ServiceHandler {
     // The replies in order; the last one ends the exchange (results 23 and
     // 26 say more follow). None: the request is not answered.
     std::function<std::vector<ServiceReply>(const ServiceRequest&)> handle;
+    // The handler answers repeats itself (ServiceRequest::repeat); any other
+    // service's part of a repeated complex request is answered empty.
+    bool answersRepeats = false;
 };
 
 class GameServer {

@@ -22,12 +22,7 @@ Qv::Log log_onlineconfig(Qv::log, Qv::PureString("onlineconfig"), Qv::LogNotice)
 namespace PlatformLib {
 namespace GameServerTelemetryParameters {
 
-#define PRODUCT_CONFIG_PARAMETER(Kind, Name, Id, Default)                                \
-    Kind& Parameter##Name()                                                              \
-    {                                                                                    \
-        static Kind parameter(Qv::PureString(#Name), Id, kRegisterAtOnce, Default);      \
-        return parameter;                                                                \
-    }
+#define PRODUCT_CONFIG_PARAMETER ZZ_SERVER_PARAMETER
 
 PRODUCT_CONFIG_PARAMETER(GameServerBoolParameter, IncBoosterSetSizeByPurchase, 1948, false)
 PRODUCT_CONFIG_PARAMETER(GameServerBoolParameter, AwardTokenForHighScore, 2252, false)

@@ -12,6 +12,7 @@ namespace {
 Qv::Log log_transaction(Qv::log, Qv::PureString("gameserver"), Qv::LogNotice);
 
 constexpr Qv::u8 ComplexRequestVersion = 1;
+constexpr Qv::u8 ComplexRequestWithTokenVersion = 2;
 
 } // namespace
 
@@ -66,7 +67,7 @@ void GameServerComplexTransaction::Initialize()
 RCOReference<WriteBuffer> GameServerComplexTransaction::CreateRequest()
 {
     Qv::DynamicArray<RCOReference<WriteBuffer>> requests;
-    int hint = GetName().length() + 3;
+    int hint = GetName().length() + 3 + (m_TransactionToken ? 8 : 0);
     for (const GameServerTransactionReference& t : m_Transactions) {
         // The sub-transaction's own request, built apart: 'T' first, then
         // its header (id and nonce 0) and its body.
@@ -79,7 +80,12 @@ RCOReference<WriteBuffer> GameServerComplexTransaction::CreateRequest()
         hint += 5 + std::max(0, request->GetLength() - 1);
     }
     RCOReference<WriteBuffer> buffer = CreateSpecSendBuffer(eGSTransactionCommand_Request, 'T', hint);
-    buffer->WriteUInt8(ComplexRequestVersion);
+    if (m_TransactionToken) {
+        buffer->WriteUInt8(ComplexRequestWithTokenVersion);
+        buffer->WriteUInt64(m_TransactionToken);
+    } else {
+        buffer->WriteUInt8(ComplexRequestVersion);
+    }
     buffer->WriteQvString1L(GetName());
     buffer->WriteUInt8(static_cast<Qv::u8>(m_Transactions.getCount()));
     for (Qv::s32 i = 0; i < m_Transactions.getCount(); ++i) {

@@ -10,7 +10,9 @@
 // Request body after the header (command 1, service 'T'):
 //   u8 1, the name (1-byte length), u8 count, then per sub-transaction:
 //   u8 error-handling mode, u32 its upload length, its own request from its
-//   header on.
+//   header on. With a transaction token: u8 2, u64 the token, then as above;
+//   the server applies a token once per user and answers a repeat with
+//   the current values.
 // Replies: parts with result 23, each u8 sub index, u8 the sub's result,
 // the sub's reply body; then a final reply (any other result), whose body is
 // not read. An error in the final reply marks the sub-transactions that came
@@ -42,6 +44,10 @@ public:
     // cancels the rest, so no sub-transaction looks answered when it was not.
     bool OnStop(double dt) override;
 
+    // 0: none (the request goes in the older form).
+    void SetTransactionToken(Qv::u64 token) { m_TransactionToken = token; }
+    Qv::u64 GetTransactionToken() const { return m_TransactionToken; }
+
     int GetTransactionCount() const { return m_Transactions.getCount(); }
     const GameServerTransactionReference& GetTransaction(int index) const { return m_Transactions[index]; }
     int GetPartCount() const { return m_Parts.getCount(); }
@@ -52,6 +58,7 @@ private:
     Qv::DynamicArray<GameServerTransactionReference> m_Transactions;
     Qv::DynamicArray<RCOReference<DataBuffer>> m_Parts;
     bool m_Distributed;
+    Qv::u64 m_TransactionToken = 0;
 };
 
 } // namespace PlatformLib

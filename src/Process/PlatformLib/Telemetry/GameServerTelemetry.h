@@ -311,6 +311,14 @@ namespace GameServerTelemetryParameters {
 // The smallest 32-bit integer as qualifier registers a parameter with the
 // telemetry service as it is made.
 inline constexpr int kRegisterAtOnce = INT_MIN;
+// Defines the accessor Parameter<Name>() of a parameter registered at once
+// (inside this namespace).
+#define ZZ_SERVER_PARAMETER(Kind, Name, Id, Default)                                                                   \
+    Kind& Parameter##Name()                                                                                            \
+    {                                                                                                                  \
+        static Kind parameter(Qv::PureString(#Name), Id, kRegisterAtOnce, Default);                                    \
+        return parameter;                                                                                              \
+    }
 // "PorszivoFactor" (float, 1.0).
 GameServerFloatParameter& ParameterPorszivoFactor();
 // "BT_BallTrackinEnabled2" (text, empty): the table ids with ball tracking,

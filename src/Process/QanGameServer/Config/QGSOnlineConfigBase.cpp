@@ -6,12 +6,7 @@
 namespace PlatformLib {
 namespace GameServerTelemetryParameters {
 
-#define ONLINE_CONFIG_PARAMETER(Kind, Name, Id, Default)                                  \
-    Kind& Parameter##Name()                                                              \
-    {                                                                                    \
-        static Kind parameter(Qv::PureString(#Name), Id, kRegisterAtOnce, Default);      \
-        return parameter;                                                                \
-    }
+#define ONLINE_CONFIG_PARAMETER ZZ_SERVER_PARAMETER
 
 ONLINE_CONFIG_PARAMETER(GameServerBoolParameter, BannerEnabled, 1907, false)
 ONLINE_CONFIG_PARAMETER(GameServerBoolParameter, StartingPopups, 1909, false)
