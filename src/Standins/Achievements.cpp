@@ -2,10 +2,11 @@
 
 #include <utility>
 
+#include "Process/MEK/MEKUserData.h"
+#include "Process/PlatformLib/Net/UserNameString.h"
 #include "Process/PlatformLib/Process.h"
 #include "Process/PlatformLib/Time.h"
 #include "Standins/FacebookHandler.h"
-#include "Standins/MEKUserData.h"
 #include "Standins/StandinCalls.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
@@ -70,13 +71,13 @@ void cZoruzozAchievementHandler::Reset()
 
 void sFriendsLBEntry::GetName(Qv::EmbeddedUcs2<32>& name) const
 {
-    // A social friend whose user data carry a name is shown by it.
+    // A social friend who lets the social name be shown (the second option
+    // of the friend's extra data) is shown by it.
     if (const sFacebookFriend* known = cFacebookFriendsHandler::Get().FindFriend(m_UserID)) {
         cMEKUserData data;
-        if (known->m_UserData)
-            data.Read(known->m_UserData->GetData(), known->m_UserData->GetLength());
-        if (data.HasName()) {
-            name = data.m_Name;
+        data.Read(known->m_UserData.Get());
+        if (data.m_ShowSocialName != 0) {
+            name.set(PlatformLib::tZoruzozUserNameString<32>(Qv::PureString(known->m_Name)).view());
             return;
         }
     }

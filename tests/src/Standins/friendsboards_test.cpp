@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "Standins/Account/MEKStatHandler.h"
+#include "Process/MEK/MEKStatHandler.h"
+#include "Process/MEK/MEKUserData.h"
 #include "Standins/Achievements.h"
-#include "Standins/MEKUserData.h"
 #include "support/process_test_clock.h"
 
 namespace {
@@ -224,85 +224,6 @@ TEST_F(FriendsBoardsTest, TestsMaySetABoardsDataDirectly)
     FriendsLBInfoHolder::FindOrCreateNode(40)->SetData(data);
     EXPECT_EQ(FriendsLBInfoHolder::GetLBData(40, -1.0f)->m_Data.get(), data.get());
     EXPECT_TRUE(m_Source.started.empty());
-}
-
-// --- the user-data record
-
-TEST(UserDataRecord, TheStoredFormReadsBack)
-{
-    cMEKUserData written;
-    written.m_AvatarVisibility = cMEKUserData::FriendsOnly;
-    written.m_NameVisibility = cMEKUserData::Everyone;
-    written.m_NameFlag = 1;
-    static const Qv::u16 name[] = {'K', 0x00E9, 'k'};
-    written.m_Name.set(Qv::PureUcs2(name, 3));
-    written.m_PictureID.set(Qv::PureString("pic-42"));
-    PlatformLib::RCOReference<PlatformLib::DataBuffer> bytes = written.Write();
-    cMEKUserData read;
-    EXPECT_TRUE(read.Read(bytes.Get()));
-    EXPECT_EQ(read.m_AvatarVisibility, 1);
-    EXPECT_EQ(read.m_NameVisibility, 2);
-    EXPECT_TRUE(read.HasName());
-    EXPECT_TRUE(read.m_Name.view() == Qv::PureUcs2(name, 3));
-    EXPECT_EQ(std::string(read.m_PictureID.chars(), size_t(read.m_PictureID.length())), "pic-42");
-}
-
-TEST(UserDataRecord, ARecordCutShortKeepsTheDefaultsOfWhatWasNotRead)
-{
-    cMEKUserData written;
-    written.m_AvatarVisibility = 2;
-    written.m_NameVisibility = 2;
-    written.m_NameFlag = 1;
-    static const Qv::u16 name[] = {'A', 'b'};
-    written.m_Name.set(Qv::PureUcs2(name, 2));
-    written.m_PictureID.set(Qv::PureString("p"));
-    Qv::DynamicArray<char> bytes;
-    written.Write(bytes);
-    // Every length short of the whole record.
-    for (int length = 0; length < bytes.getCount(); ++length) {
-        SCOPED_TRACE(length);
-        cMEKUserData read;
-        EXPECT_FALSE(read.Read(length > 0 ? &bytes[0] : nullptr, length));
-        EXPECT_EQ(read.m_AvatarVisibility, length >= 5 ? 2 : 0);
-        EXPECT_EQ(read.m_PictureID.length(), 0);
-        if (length < 10) {
-            EXPECT_EQ(read.m_Name.length(), 0);
-        }
-    }
-    cMEKUserData none;
-    EXPECT_FALSE(none.Read(static_cast<const PlatformLib::DataBuffer*>(nullptr)));
-}
-
-TEST(UserDataRecord, OutOfRangeValuesAreRefused)
-{
-    // Visibility 7 is read as hidden; a name longer than 32 ends the read.
-    const char visibility[] = {1, 0, 7, 2, 1, 0, 0};
-    cMEKUserData read;
-    EXPECT_TRUE(read.Read(visibility, int(sizeof(visibility))));
-    EXPECT_EQ(read.m_AvatarVisibility, cMEKUserData::Hidden);
-    EXPECT_EQ(read.m_NameVisibility, cMEKUserData::Everyone);
-
-    std::string longName = std::string("\x01\x00\x02\x02\x01", 5) + char(40) + std::string(80, 'a') + char(0);
-    cMEKUserData named;
-    EXPECT_FALSE(named.Read(longName.data(), int(longName.size())));
-    EXPECT_EQ(named.m_Name.length(), 0);
-    EXPECT_FALSE(named.HasName());
-}
-
-TEST(UserStatsRecord, StartsNotLoadedAndResetsForTests)
-{
-    cMEKStatHandler::ResetUserStatsForTest();
-    cMEKUserStatsData& stats = cMEKStatHandler::GetUserStatsData();
-    EXPECT_FALSE(stats.m_Loaded);
-    EXPECT_FALSE(stats.CarriesSocialName());
-    stats.m_Loaded = true;
-    stats.m_HasSocialName = true;
-    stats.m_ShowSocialName = true;
-    static const Qv::u16 name[] = {'S'};
-    stats.m_SocialName.set(Qv::PureUcs2(name, 1));
-    EXPECT_TRUE(cMEKStatHandler::GetUserStatsData().CarriesSocialName());
-    cMEKStatHandler::ResetUserStatsForTest();
-    EXPECT_FALSE(cMEKStatHandler::GetUserStatsData().m_Loaded);
 }
 
 } // namespace
