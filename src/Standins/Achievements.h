@@ -105,6 +105,14 @@ public:
     void FindOwnIndex(long long playerId);
     // Every entry gone; the player's index -1.
     void Clear();
+    // A new local score of the player: a score below the player's row
+    // changes nothing (false); otherwise the row takes it, or a row is added
+    // (rank 0, the name) while there are at most 100 rows. Without keepOrder
+    // the rows are sorted again.
+    bool UpdateUserScore(long long score, const PlatformLib::OnlineID& player, const Qv::PureUcs2& name,
+                         bool keepOrder);
+    // The player's row takes the new name (false without a row).
+    bool ChangeUserName(const Qv::PureUcs2& name);
 
     sFriendsLBEntry m_Entries[MaxEntries];
     int m_Count = 0;
@@ -143,6 +151,11 @@ public:
     // The player is signed in; the player's user id (-1: none).
     virtual bool IsSignedIn() const = 0;
     virtual long long GetUserID() const = 0;
+    // The player's online name, for a row the player's local score adds.
+    virtual Qv::Ucs2 GetUserName() const { return Qv::Ucs2(); }
+    // The player's score on the board that may not have reached the server
+    // yet (0: none); a fetched board takes it when it is higher.
+    virtual long long GetLocalScore(int /*board*/) const { return 0; }
     // Starts fetching the board; false when it cannot start.
     virtual bool StartFetch(int board) = 0;
     // The running fetch: 0 still running, 1 done (its entries written into
@@ -163,8 +176,13 @@ public:
     // The node of the leaderboard (fetched again when older than maxAge
     // seconds; the stand-in has nothing to fetch).
     static Qv::SharedPointer<FriendsLBNode> GetLBData(int leaderboardId, float maxAge);
-    // Records a local score of a table.
-    static void UpdateNode(int table, long long score);
+    // The player made a new local score on the board: merged into the
+    // board's data while signed in; the node-changed event fires when the
+    // data changed.
+    static void UpdateNode(int leaderboardId, long long score);
+    // The player's online name changed: the player's row of every board
+    // takes it (the node-changed event fires for each).
+    static void OnUserNameChanged(const Qv::PureUcs2& name);
     // The node of the index in the holder's nodes (the stand-in holds the
     // test node as node 0); null for other indices.
     static Qv::SharedPointer<FriendsLBNode> GetNode(int index);

@@ -4,6 +4,33 @@
 
 #include "Process/PlatformLib/Net/UserNameString.h"
 #include "Process/QanGameServer/QANGameServer.h"
+#include "net.h"
+#include "score_list.h"
+#include "user_profile.h"
+
+cFriendsLBServerSource::cFriendsLBServerSource()
+{
+    m_NameHandler.Register(net.eNameEvent,
+                           Qv::Delegate<void(Qv::PureUcs2)>::create<&cFriendsLBServerSource::OnUserNameChanged>(this));
+}
+
+void cFriendsLBServerSource::OnUserNameChanged(Qv::PureUcs2 name)
+{
+    if (FriendsLBInfoHolder::GetSource() == this)
+        FriendsLBInfoHolder::OnUserNameChanged(name);
+}
+
+Qv::Ucs2 cFriendsLBServerSource::GetUserName() const
+{
+    return net.GetUserOnlineName();
+}
+
+long long cFriendsLBServerSource::GetLocalScore(int board) const
+{
+    const ScoreListHandler& pending = userProfile.m_ScoreList;
+    const int index = pending.FindEntry(board);
+    return index >= 0 ? pending.GetEntries()[index].score : 0;
+}
 
 cFriendsLBServerSource::~cFriendsLBServerSource()
 {
