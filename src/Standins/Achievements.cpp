@@ -417,6 +417,13 @@ void FriendsLBInfoHolder::Step()
         h.fetchingBoard = -1;
         h.fetched = Qv::SharedPointer<FriendsLBData>();
         if (result < 0) {
+            // A board a screen still holds is asked for again after the pause.
+            const int index = FindNodeIndex(board);
+            bool queued = false;
+            for (int i = 0; i < h.updateList.getCount(); ++i)
+                queued = queued || h.updateList[i] == board;
+            if (index >= 0 && h.nodes[index]->getReferenceCount() > 1 && !queued)
+                h.updateList.add(board);
             h.coolDown = FailureCoolDownSteps;
             return;
         }

@@ -163,6 +163,20 @@ TEST_F(FriendsBoardsTest, AFailedFetchPausesFetchingFor300Steps)
     Steps(2);
     EXPECT_EQ(m_Source.started.size(), 2u);
     EXPECT_TRUE(node->m_Data);
+
+    // Held by a screen, a board whose fetch failed is fetched again after
+    // the pause without being asked; one nobody holds is not.
+    m_Source.result = -1;
+    FriendsLBInfoHolder::GetLBData(41, 0.0f);
+    Steps(2);
+    Steps(310);
+    EXPECT_EQ(m_Source.started, (std::vector<int>{40, 40, 41}));
+    Qv::SharedPointer<FriendsLBNode> held = FriendsLBInfoHolder::GetLBData(42, 0.0f);
+    Steps(2);
+    m_Source.result = 1;
+    Steps(302);
+    EXPECT_EQ(m_Source.started, (std::vector<int>{40, 40, 41, 42, 42}));
+    EXPECT_TRUE(held->m_Data);
 }
 
 TEST_F(FriendsBoardsTest, SignOutAndAUserSwitchDropTheDataButKeepTheNodes)
