@@ -428,6 +428,9 @@ void FriendsLBInfoHolder::Step()
             return;
         }
         data->m_ViewID = board;
+        data->FindOwnIndex(user);
+        if (data->m_OwnIndex >= 0)
+            h.source->OnOwnRow(board, data->m_Entries[data->m_OwnIndex].m_Score);
         // A local score the server does not know yet counts on the board.
         const long long local = h.source->GetLocalScore(board);
         if (local != 0) {

@@ -156,6 +156,9 @@ public:
     // The player's score on the board that may not have reached the server
     // yet (0: none); a fetched board takes it when it is higher.
     virtual long long GetLocalScore(int /*board*/) const { return 0; }
+    // The player's own row was on the board as the server sent it: the
+    // profile may learn the score from it.
+    virtual void OnOwnRow(int /*board*/, long long /*score*/) {}
     // Starts fetching the board; false when it cannot start.
     virtual bool StartFetch(int board) = 0;
     // The running fetch: 0 still running, 1 done (its entries written into

@@ -6,6 +6,7 @@
 #include "Process/QanGameServer/QANGameServer.h"
 #include "net.h"
 #include "score_list.h"
+#include "table_info_holder.h"
 #include "user_profile.h"
 
 cFriendsLBServerSource::cFriendsLBServerSource()
@@ -30,6 +31,23 @@ long long cFriendsLBServerSource::GetLocalScore(int board) const
     const ScoreListHandler& pending = userProfile.m_ScoreList;
     const int index = pending.FindEntry(board);
     return index >= 0 ? pending.GetEntries()[index].score : 0;
+}
+
+void cFriendsLBServerSource::OnOwnRow(int board, long long score)
+{
+    for (int i = 0; i < gTableInfoHolder.entries.getCount(); ++i) {
+        const Qv::SharedPointer<cTableInfoBase>& table = gTableInfoHolder.entries[i];
+        if (!table || table->leaderboardIdAllTime != board)
+            continue;
+        if (table->IsGroup())
+            return;
+        sTableNodeBase& node = userProfile.tableNode(table->contextId);
+        if (node.bestScore < score)
+            node.bestScore = score;
+        // The server's score covers the pending one (mask 1: the game server).
+        userProfile.m_ScoreList.RemoveEntrySafe(board, score, 1);
+        return;
+    }
 }
 
 cFriendsLBServerSource::~cFriendsLBServerSource()

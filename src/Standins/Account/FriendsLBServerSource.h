@@ -24,6 +24,10 @@ public:
     Qv::Ucs2 GetUserName() const override;
     // The profile's pending score of the board.
     long long GetLocalScore(int board) const override;
+    // The first catalogue table of the board (its all-time leaderboard),
+    // unless a group: a higher server score becomes the profile's best, and
+    // a pending score no higher than it no longer waits for the server.
+    void OnOwnRow(int board, long long score) override;
     bool StartFetch(int board) override;
     // The rows in the server's order: id, rank as the place, score (above
     // the largest signed value: the largest), the name fitted to 32

@@ -10,6 +10,9 @@
 #include "QanGameServer/scoresfixture.h"
 #include "Standins/Account/FriendsLBServerSource.h"
 #include "Standins/Achievements.h"
+#include "score_list.h"
+#include "table_info_holder.h"
+#include "user_profile.h"
 
 namespace {
 
@@ -76,6 +79,39 @@ TEST_F(FriendsBoardCache, ABigReplyIsCutSortedAndNamed)
     EXPECT_EQ(data.m_Count, FriendsLBData::MaxEntries);
     EXPECT_EQ(data.m_OwnIndex, -1);
     EXPECT_TRUE(m_ChangedNodes.empty());
+}
+
+TEST_F(FriendsBoardCache, ThePlayersServerRowRaisesTheProfilesBest)
+{
+    const int contextId = 117;
+    gTableInfoHolder.GetCreateTableInfo(contextId)->leaderboardIdAllTime = kBoard;
+    userProfile.tableNode(contextId).bestScore = 300;
+    userProfile.m_ScoreList.AddEntry(kBoard, 400, {}, 0);
+    const Qv::u64 me = gQANGameServer.GetUserID();
+    struct Case {
+        Qv::u64 serverScore;
+        long long best;
+    };
+    // A higher server score raises the best; a lower one leaves it.
+    for (const Case& c : {Case{500, 500}, Case{200, 500}}) {
+        SCOPED_TRACE(c.serverScore);
+        ScriptRows({Row{1, 5000, "ann", 900}, Row{2, me, "me", c.serverScore}}, 2);
+        Qv::SharedPointer<FriendsLBNode> node = FriendsLBInfoHolder::GetLBData(kBoard, 0.0f);
+        const float before = node->m_UpdateTime;
+        ASSERT_TRUE(StepUntil([&] { return node->m_Data && node->m_UpdateTime != before; }));
+        EXPECT_EQ(userProfile.tableNode(contextId).bestScore, c.best);
+        // The pending 400 is covered by the server's 500: it no longer waits
+        // for the game server.
+        const int pending = userProfile.m_ScoreList.FindEntry(kBoard);
+        ASSERT_GE(pending, 0);
+        EXPECT_EQ(userProfile.m_ScoreList.GetEntries()[pending].pending, 0x10u);
+        // The board shows the higher of the server's and the pending score.
+        EXPECT_EQ(node->m_Data->m_Entries[node->m_Data->m_OwnIndex].m_Score, c.serverScore > 400 ? 500 : 400);
+    }
+    userProfile.m_ScoreList.Clear();
+    for (int i = 0; i < gTableInfoHolder.entries.getCount(); ++i)
+        if (gTableInfoHolder.entries[i]->contextId == contextId)
+            gTableInfoHolder.entries.removeArrayAt(i, 1);
 }
 
 } // namespace
