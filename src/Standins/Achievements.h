@@ -12,8 +12,11 @@
 // player and the player's friends with their scores, at most 101 entries in
 // place order; a board somebody keeps is fetched again when its data are
 // older than 300 s. Fetches run one at a time on a process of their own; signing
-// out drops every node's data (the nodes stay). Tests may set a node's data
-// directly (FriendsLBNode::SetData).
+// out drops every node's data (the nodes stay); a failed fetch pauses
+// fetching for 300 steps and queues the board again while a screen holds it.
+// The player's local scores and online name merge into the boards' data, and
+// a fetched board takes the player's pending score when it is higher. Tests
+// may set a node's data directly (FriendsLBNode::SetData).
 #include <string>
 #include <vector>
 

@@ -68,7 +68,8 @@ void cMEKStatHandler::ProcessUserState()
         }
         if (!m_Transaction->IsEnded())
             return;
-        if (!stats.m_Loaded && !m_Transaction->HasError())
+        // A cancelled read (the link went) carries nothing to load either.
+        if (!stats.m_Loaded && !m_Transaction->HasError() && !m_Transaction->IsCanceled())
             LoadUserExtraData();
         m_Transaction = nullptr;
         SelectNextUserState();
@@ -80,7 +81,7 @@ void cMEKStatHandler::ProcessUserState()
         }
         if (!m_Transaction->IsEnded())
             return;
-        if (m_Transaction->HasError())
+        if (m_Transaction->HasError() || m_Transaction->IsCanceled())
             stats.m_Dirty = true;
         m_Transaction = nullptr;
         SelectNextUserState();
