@@ -56,16 +56,6 @@ PlatformLib::tZoruzozUserNameString<cMEKUserData::MaxNameLength> SessionName(con
                                                                             font);
 }
 
-bool SameName(const Qv::PureUcs2& a, const Qv::PureUcs2& b)
-{
-    if (a.length() != b.length())
-        return false;
-    for (int i = 0; i < a.length(); ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
-
 } // namespace
 
 void cMEKUserData::Read(const PlatformLib::DataBuffer* data)
@@ -152,7 +142,7 @@ bool cMEKUserData::IdentityDiffers() const
         return false;
     if (m_IdentifierLength != id.length() || std::memcmp(m_Identifier, id.chars(), size_t(id.length())) != 0)
         return true;
-    return !SameName(m_Name.view(), SessionName(session).view());
+    return !(m_Name.view() == SessionName(session).view());
 }
 
 void cMEKUserData::TakeIdentity()
@@ -175,7 +165,7 @@ void cMEKUserData::TakeIdentity()
         }
     }
     const PlatformLib::tZoruzozUserNameString<MaxNameLength> name = SessionName(session);
-    if (m_Name.length() == 0 || !SameName(m_Name.view(), name.view()))
+    if (m_Name.length() == 0 || !(m_Name.view() == name.view()))
         m_Name.set(name.view());
 }
 
