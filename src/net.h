@@ -48,6 +48,8 @@ public:
     bool IsInternet();
     // Internet (as Update last saw it) and a signed-in game-server user.
     bool IsUserOnline() const;
+    // The internet flag as Update last saw it.
+    bool HasInternet() const { return m_Internet; }
     // True when there is internet and a signed-in user; otherwise starts a
     // connect-and-sign-in process that calls back with its result, and
     // answers false.

@@ -2,10 +2,11 @@
 
 #include <utility>
 
+#include "Process/MEK/MEKUserData.h"
+#include "Process/PlatformLib/Net/UserNameString.h"
 #include "Process/PlatformLib/Process.h"
 #include "Process/PlatformLib/Time.h"
 #include "Standins/FacebookHandler.h"
-#include "Standins/MEKUserData.h"
 #include "Standins/StandinCalls.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
@@ -101,13 +102,13 @@ void cZoruzozAchievementHandler::Reset()
 
 void sFriendsLBEntry::GetName(Qv::EmbeddedUcs2<32>& name) const
 {
-    // A social friend whose user data carry a name is shown by it.
+    // A social friend who lets the social name be shown (the second option
+    // of the friend's extra data) is shown by it.
     if (const sFacebookFriend* known = cFacebookFriendsHandler::Get().FindFriend(m_UserID)) {
         cMEKUserData data;
-        if (known->m_UserData)
-            data.Read(known->m_UserData->GetData(), known->m_UserData->GetLength());
-        if (data.HasName()) {
-            name = data.m_Name;
+        data.Read(known->m_UserData.Get());
+        if (data.m_ShowSocialName != 0) {
+            name.set(PlatformLib::tZoruzozUserNameString<32>(Qv::PureString(known->m_Name)).view());
             return;
         }
     }
@@ -169,6 +170,36 @@ void FriendsLBData::Clear()
         m_Entries[i] = sFriendsLBEntry();
     m_Count = 0;
     m_OwnIndex = -1;
+}
+
+bool FriendsLBData::UpdateUserScore(long long score, const PlatformLib::OnlineID& player, const Qv::PureUcs2& name,
+                                    bool keepOrder)
+{
+    if (m_Count < 0)
+        m_Count = 0;
+    if (m_OwnIndex >= 0 && m_OwnIndex < m_Count) {
+        sFriendsLBEntry& own = m_Entries[m_OwnIndex];
+        if (score < own.m_Score)
+            return false;
+        own.m_Score = score;
+    } else {
+        // A full board has no room for the player.
+        if (m_Count >= MaxEntries)
+            return false;
+        m_OwnIndex = m_Count;
+        Add(player, score, 0, PlatformLib::tZoruzozUserNameString<32>(name).view());
+    }
+    if (!keepOrder)
+        Sort(player.GetID());
+    return true;
+}
+
+bool FriendsLBData::ChangeUserName(const Qv::PureUcs2& name)
+{
+    if (m_OwnIndex < 0 || m_OwnIndex >= m_Count || m_OwnIndex >= MaxEntries)
+        return false;
+    m_Entries[m_OwnIndex].m_Name.set(PlatformLib::tZoruzozUserNameString<32>(name).view());
+    return true;
 }
 
 void FriendsLBNode::SetData(const Qv::SharedPointer<FriendsLBData>& data)
@@ -315,11 +346,35 @@ Qv::SharedPointer<FriendsLBNode> FriendsLBInfoHolder::FindOrCreateNode(int leade
     return node;
 }
 
-void FriendsLBInfoHolder::UpdateNode(int table, long long score)
+void FriendsLBInfoHolder::UpdateNode(int leaderboardId, long long score)
 {
     Qv::EmbeddedString<96> text;
-    text.format("FriendsLBInfoHolder::UpdateNode %n %n", Qv::fs32(table), Qv::fs64(score));
+    text.format("FriendsLBInfoHolder::UpdateNode %n %n", Qv::fs32(leaderboardId), Qv::fs64(score));
     Standins::recordCall(text.view());
+    sHolder& h = Holder();
+    if (!h.source || !h.active || h.testNode)
+        return;
+    const int index = FindNodeIndex(leaderboardId);
+    if (index < 0 || !h.nodes[index]->m_Data)
+        return;
+    FriendsLBNode& node = *h.nodes[index];
+    const Qv::Ucs2 name = h.source->GetUserName();
+    const PlatformLib::OnlineID player(h.userId);
+    if (!node.m_Data->UpdateUserScore(score, player, name, false))
+        return;
+    // The node's scores and the player's index follow the data.
+    node.SetData(node.m_Data);
+    NodeChangedEvent().Trigger(index);
+}
+
+void FriendsLBInfoHolder::OnUserNameChanged(const Qv::PureUcs2& name)
+{
+    sHolder& h = Holder();
+    for (int i = 0; i < h.nodes.getCount(); ++i) {
+        const Qv::SharedPointer<FriendsLBData>& data = h.nodes[i]->m_Data;
+        if (data && data->ChangeUserName(name))
+            NodeChangedEvent().Trigger(i);
+    }
 }
 
 Qv::SharedPointer<FriendsLBNode> FriendsLBInfoHolder::GetNode(int index)
@@ -393,10 +448,26 @@ void FriendsLBInfoHolder::Step()
         h.fetchingBoard = -1;
         h.fetched = Qv::SharedPointer<FriendsLBData>();
         if (result < 0) {
+            // A board a screen still holds is asked for again after the pause.
+            const int index = FindNodeIndex(board);
+            bool queued = false;
+            for (int i = 0; i < h.updateList.getCount(); ++i)
+                queued = queued || h.updateList[i] == board;
+            if (index >= 0 && h.nodes[index]->getReferenceCount() > 1 && !queued)
+                h.updateList.add(board);
             h.coolDown = FailureCoolDownSteps;
             return;
         }
         data->m_ViewID = board;
+        data->FindOwnIndex(user);
+        if (data->m_OwnIndex >= 0)
+            h.source->OnOwnRow(board, data->m_Entries[data->m_OwnIndex].m_Score);
+        // A local score the server does not know yet counts on the board.
+        const long long local = h.source->GetLocalScore(board);
+        if (local != 0) {
+            data->FindOwnIndex(user);
+            data->UpdateUserScore(local, PlatformLib::OnlineID(user), h.source->GetUserName(), true);
+        }
         data->Sort(user);
         const int index = FindNodeIndex(board);
         Qv::SharedPointer<FriendsLBNode> node = FindOrCreateNode(board);

@@ -12,8 +12,11 @@
 // player and the player's friends with their scores, at most 101 entries in
 // place order; a board somebody keeps is fetched again when its data are
 // older than 300 s. Fetches run one at a time on a process of their own; signing
-// out drops every node's data (the nodes stay). Tests may set a node's data
-// directly (FriendsLBNode::SetData).
+// out drops every node's data (the nodes stay); a failed fetch pauses
+// fetching for 300 steps and queues the board again while a screen holds it.
+// The player's local scores and online name merge into the boards' data, and
+// a fetched board takes the player's pending score when it is higher. Tests
+// may set a node's data directly (FriendsLBNode::SetData).
 #include <string>
 #include <vector>
 
@@ -137,6 +140,14 @@ public:
     void FindOwnIndex(long long playerId);
     // Every entry gone; the player's index -1.
     void Clear();
+    // A new local score of the player: a score below the player's row
+    // changes nothing (false); otherwise the row takes it, or a row is added
+    // (rank 0, the name) while there are at most 100 rows. Without keepOrder
+    // the rows are sorted again.
+    bool UpdateUserScore(long long score, const PlatformLib::OnlineID& player, const Qv::PureUcs2& name,
+                         bool keepOrder);
+    // The player's row takes the new name (false without a row).
+    bool ChangeUserName(const Qv::PureUcs2& name);
 
     sFriendsLBEntry m_Entries[MaxEntries];
     int m_Count = 0;
@@ -175,6 +186,14 @@ public:
     // The player is signed in; the player's user id (-1: none).
     virtual bool IsSignedIn() const = 0;
     virtual long long GetUserID() const = 0;
+    // The player's online name, for a row the player's local score adds.
+    virtual Qv::Ucs2 GetUserName() const { return Qv::Ucs2(); }
+    // The player's score on the board that may not have reached the server
+    // yet (0: none); a fetched board takes it when it is higher.
+    virtual long long GetLocalScore(int /*board*/) const { return 0; }
+    // The player's own row was on the board as the server sent it: the
+    // profile may learn the score from it.
+    virtual void OnOwnRow(int /*board*/, long long /*score*/) {}
     // Starts fetching the board; false when it cannot start.
     virtual bool StartFetch(int board) = 0;
     // The running fetch: 0 still running, 1 done (its entries written into
@@ -195,8 +214,13 @@ public:
     // The node of the leaderboard (fetched again when older than maxAge
     // seconds; the stand-in has nothing to fetch).
     static Qv::SharedPointer<FriendsLBNode> GetLBData(int leaderboardId, float maxAge);
-    // Records a local score of a table.
-    static void UpdateNode(int table, long long score);
+    // The player made a new local score on the board: merged into the
+    // board's data while signed in; the node-changed event fires when the
+    // data changed.
+    static void UpdateNode(int leaderboardId, long long score);
+    // The player's online name changed: the player's row of every board
+    // takes it (the node-changed event fires for each).
+    static void OnUserNameChanged(const Qv::PureUcs2& name);
     // The node of the index in the holder's nodes (the stand-in holds the
     // test node as node 0); null for other indices.
     static Qv::SharedPointer<FriendsLBNode> GetNode(int index);

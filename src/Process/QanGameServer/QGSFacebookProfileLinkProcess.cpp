@@ -1,10 +1,10 @@
 #include "Process/QanGameServer/QGSFacebookProfileLinkProcess.h"
 
+#include "Process/MEK/MEKStatHandler.h"
 #include "Process/PlatformLib/Net/GameServer.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/QanGameServer/QGSConnection.h"
 #include "Process/QanGameServer/TOVConnectToQGSProcess.h"
-#include "Standins/Account/MEKStatHandler.h"
 #include "Standins/FacebookHandler.h"
 #include "applet.h"
 #include "user_profile.h"
@@ -128,7 +128,8 @@ bool cQGSFacebookProfileLinkSigninProcess::OnWork(double)
         return false;
     }
     case StateTie:
-        cMEKStatHandler::UpdateFBInfo();
+        if (cMEKStatHandler* stats = cMEKStatHandler::GetIfCreated())
+            stats->UpdateFBInfo();
         m_SetUniqueIDTransaction =
             new PlatformLib::GameServerSetUserUniqueID(socialType, social->GetIDListText(), false);
         WaitFor(m_SetUniqueIDTransaction.Get());
@@ -169,7 +170,8 @@ bool cQGSFacebookProfileLinkSigninProcess::OnWork(double)
         }
         return false;
     case StateSignedOut:
-        cMEKStatHandler::UpdateFBInfo();
+        if (cMEKStatHandler* stats = cMEKStatHandler::GetIfCreated())
+            stats->UpdateFBInfo();
         cFacebookFriendsHandler::Get().RequestRefresh();
         return true;
     case StateDone:

@@ -4,6 +4,51 @@
 
 #include "Process/PlatformLib/Net/UserNameString.h"
 #include "Process/QanGameServer/QANGameServer.h"
+#include "net.h"
+#include "score_list.h"
+#include "table_info_holder.h"
+#include "user_profile.h"
+
+cFriendsLBServerSource::cFriendsLBServerSource()
+{
+    m_NameHandler.Register(net.eNameEvent,
+                           Qv::Delegate<void(Qv::PureUcs2)>::create<&cFriendsLBServerSource::OnUserNameChanged>(this));
+}
+
+void cFriendsLBServerSource::OnUserNameChanged(Qv::PureUcs2 name)
+{
+    if (FriendsLBInfoHolder::GetSource() == this)
+        FriendsLBInfoHolder::OnUserNameChanged(name);
+}
+
+Qv::Ucs2 cFriendsLBServerSource::GetUserName() const
+{
+    return net.GetUserOnlineName();
+}
+
+long long cFriendsLBServerSource::GetLocalScore(int board) const
+{
+    const ScoreListHandler& pending = userProfile.m_ScoreList;
+    const int index = pending.FindEntry(board);
+    return index >= 0 ? pending.GetEntries()[index].score : 0;
+}
+
+void cFriendsLBServerSource::OnOwnRow(int board, long long score)
+{
+    for (int i = 0; i < gTableInfoHolder.entries.getCount(); ++i) {
+        const Qv::SharedPointer<cTableInfoBase>& table = gTableInfoHolder.entries[i];
+        if (!table || table->leaderboardIdAllTime != board)
+            continue;
+        if (table->IsGroup())
+            return;
+        sTableNodeBase& node = userProfile.tableNode(table->contextId);
+        if (node.bestScore < score)
+            node.bestScore = score;
+        // The server's score covers the pending one (mask 1: the game server).
+        userProfile.m_ScoreList.RemoveEntrySafe(board, score, 1);
+        return;
+    }
+}
 
 cFriendsLBServerSource::~cFriendsLBServerSource()
 {

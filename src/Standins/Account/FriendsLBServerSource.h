@@ -15,10 +15,19 @@ public:
     static constexpr int QueryFilter = int(0x80000000u);
     static constexpr unsigned QueryOption = 5;
 
+    cFriendsLBServerSource();
     ~cFriendsLBServerSource() override;
 
     bool IsSignedIn() const override;
     long long GetUserID() const override;
+    // The online-state facade's user name.
+    Qv::Ucs2 GetUserName() const override;
+    // The profile's pending score of the board.
+    long long GetLocalScore(int board) const override;
+    // The first catalogue table of the board (its all-time leaderboard),
+    // unless a group: a higher server score becomes the profile's best, and
+    // a pending score no higher than it no longer waits for the server.
+    void OnOwnRow(int board, long long score) override;
     bool StartFetch(int board) override;
     // The rows in the server's order: id, rank as the place, score (above
     // the largest signed value: the largest), the name fitted to 32
@@ -30,5 +39,9 @@ public:
     static cFriendsLBServerSource& Get();
 
 private:
+    // The facade's name changed: the boards' rows of the player follow.
+    void OnUserNameChanged(Qv::PureUcs2 name);
+
     PlatformLib::RCOReference<PlatformLib::GSScoreboardQueryTransaction> m_Query;
+    PlatformLib::EventHandler<void(Qv::PureUcs2)> m_NameHandler;
 };

@@ -1,9 +1,11 @@
 #include "Standins/Account/MEKGame.h"
 
 #include "Process/MEK/ChangeDefaultNickNameToThirdPartyUserNameProcess.h"
+#include "Process/MEK/MEKStatHandler.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Process/QanGameServer/QGSGameCenterProfileLinkSigninProcess.h"
 #include "Process/QanGameServer/QGSFacebookProfileLinkProcess.h"
+#include "Process/QanGameServer/QGSGameCenterProfileLinkSigninProcess.h"
+#include "Process/ZoruzozKingInfoHolder.h"
 #include "Standins/FacebookHandler.h"
 #include "game_center.h"
 #include "net.h"
@@ -26,6 +28,9 @@ void cMEKGame::Init()
     if (GameCenter::IsAuthenticated())
         OnThirdPartyUserEvent(ThirdPartyUserSignedIn);
     InitSocialLinks();
+    // The player's extra data follow the player from the first online moment.
+    cMEKStatHandler::Get();
+    ZoruzozKingInfoHolder::Get();
 }
 
 void cMEKGame::Destroy()

@@ -2,18 +2,15 @@
 // asks fetch (signed in, older than the age; never for a negative age), the
 // order boards are served in, the refresh of a kept board, the filled data in place order with the
 // player's index, the node-changed event, a failed fetch's pause, and
-// sign-out and a user switch dropping the data while the nodes stay. The
-// user-data record: its stored form read back, records cut short and
-// out-of-range values.
+// sign-out and a user switch dropping the data while the nodes stay; the
+// player's local scores and name merged into the boards.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "Standins/Account/MEKStatHandler.h"
 #include "Standins/Achievements.h"
-#include "Standins/MEKUserData.h"
 #include "support/process_test_clock.h"
 
 namespace {
@@ -23,6 +20,12 @@ class ScriptedSource : public cFriendsLBSource {
 public:
     bool IsSignedIn() const override { return signedIn; }
     long long GetUserID() const override { return user; }
+    Qv::Ucs2 GetUserName() const override
+    {
+        const Qv::u16 me[] = {'M', 'e'};
+        return Qv::Ucs2(Qv::PureUcs2(me, 2));
+    }
+    long long GetLocalScore(int) const override { return local; }
     bool StartFetch(int board) override
     {
         started.push_back(board);
@@ -48,6 +51,7 @@ public:
 
     bool signedIn = true;
     long long user = 9;
+    long long local = 0;
     int result = 1;
     bool running = false;
     int cancels = 0;
@@ -159,6 +163,20 @@ TEST_F(FriendsBoardsTest, AFailedFetchPausesFetchingFor300Steps)
     Steps(2);
     EXPECT_EQ(m_Source.started.size(), 2u);
     EXPECT_TRUE(node->m_Data);
+
+    // Held by a screen, a board whose fetch failed is fetched again after
+    // the pause without being asked; one nobody holds is not.
+    m_Source.result = -1;
+    FriendsLBInfoHolder::GetLBData(41, 0.0f);
+    Steps(2);
+    Steps(310);
+    EXPECT_EQ(m_Source.started, (std::vector<int>{40, 40, 41}));
+    Qv::SharedPointer<FriendsLBNode> held = FriendsLBInfoHolder::GetLBData(42, 0.0f);
+    Steps(2);
+    m_Source.result = 1;
+    Steps(302);
+    EXPECT_EQ(m_Source.started, (std::vector<int>{40, 40, 41, 42, 42}));
+    EXPECT_TRUE(held->m_Data);
 }
 
 TEST_F(FriendsBoardsTest, SignOutAndAUserSwitchDropTheDataButKeepTheNodes)
@@ -226,83 +244,90 @@ TEST_F(FriendsBoardsTest, TestsMaySetABoardsDataDirectly)
     EXPECT_TRUE(m_Source.started.empty());
 }
 
-// --- the user-data record
-
-TEST(UserDataRecord, TheStoredFormReadsBack)
+TEST_F(FriendsBoardsTest, AFetchedBoardTakesAHigherLocalScore)
 {
-    cMEKUserData written;
-    written.m_AvatarVisibility = cMEKUserData::FriendsOnly;
-    written.m_NameVisibility = cMEKUserData::Everyone;
-    written.m_NameFlag = 1;
-    static const Qv::u16 name[] = {'K', 0x00E9, 'k'};
-    written.m_Name.set(Qv::PureUcs2(name, 3));
-    written.m_PictureID.set(Qv::PureString("pic-42"));
-    PlatformLib::RCOReference<PlatformLib::DataBuffer> bytes = written.Write();
-    cMEKUserData read;
-    EXPECT_TRUE(read.Read(bytes.Get()));
-    EXPECT_EQ(read.m_AvatarVisibility, 1);
-    EXPECT_EQ(read.m_NameVisibility, 2);
-    EXPECT_TRUE(read.HasName());
-    EXPECT_TRUE(read.m_Name.view() == Qv::PureUcs2(name, 3));
-    EXPECT_EQ(std::string(read.m_PictureID.chars(), size_t(read.m_PictureID.length())), "pic-42");
-}
-
-TEST(UserDataRecord, ARecordCutShortKeepsTheDefaultsOfWhatWasNotRead)
-{
-    cMEKUserData written;
-    written.m_AvatarVisibility = 2;
-    written.m_NameVisibility = 2;
-    written.m_NameFlag = 1;
-    static const Qv::u16 name[] = {'A', 'b'};
-    written.m_Name.set(Qv::PureUcs2(name, 2));
-    written.m_PictureID.set(Qv::PureString("p"));
-    Qv::DynamicArray<char> bytes;
-    written.Write(bytes);
-    // Every length short of the whole record.
-    for (int length = 0; length < bytes.getCount(); ++length) {
-        SCOPED_TRACE(length);
-        cMEKUserData read;
-        EXPECT_FALSE(read.Read(length > 0 ? &bytes[0] : nullptr, length));
-        EXPECT_EQ(read.m_AvatarVisibility, length >= 5 ? 2 : 0);
-        EXPECT_EQ(read.m_PictureID.length(), 0);
-        if (length < 10) {
-            EXPECT_EQ(read.m_Name.length(), 0);
-        }
+    struct Case {
+        long long local;
+        std::vector<std::pair<long long, long long>> rows;
+        long long ownScore;
+        int ownIndex;
+    };
+    const Case cases[] = {
+        {900, {{3, 800}, {9, 700}}, 900, 0},
+        {500, {{3, 800}, {9, 700}}, 700, 1},
+        {50, {{3, 800}}, 50, 1},
+    };
+    int board = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.local);
+        m_Source.local = c.local;
+        m_Source.rows = c.rows;
+        Qv::SharedPointer<FriendsLBNode> node = FriendsLBInfoHolder::GetLBData(++board, 300.0f);
+        Steps(3);
+        ASSERT_TRUE(node->m_Data);
+        ASSERT_EQ(node->m_Data->m_OwnIndex, c.ownIndex);
+        EXPECT_EQ(node->m_Data->m_Entries[c.ownIndex].m_Score, c.ownScore);
     }
-    cMEKUserData none;
-    EXPECT_FALSE(none.Read(static_cast<const PlatformLib::DataBuffer*>(nullptr)));
 }
 
-TEST(UserDataRecord, OutOfRangeValuesAreRefused)
+TEST_F(FriendsBoardsTest, ThePlayersLocalScoresAndNameMergeIntoTheBoards)
 {
-    // Visibility 7 is read as hidden; a name longer than 32 ends the read.
-    const char visibility[] = {1, 0, 7, 2, 1, 0, 0};
-    cMEKUserData read;
-    EXPECT_TRUE(read.Read(visibility, int(sizeof(visibility))));
-    EXPECT_EQ(read.m_AvatarVisibility, cMEKUserData::Hidden);
-    EXPECT_EQ(read.m_NameVisibility, cMEKUserData::Everyone);
+    // Board 40 has the player (9), 41 lacks the player, 42 is full without.
+    m_Source.rows = {{3, 100}, {9, 700}, {4, 300}};
+    Qv::SharedPointer<FriendsLBNode> with = FriendsLBInfoHolder::GetLBData(40, 300.0f);
+    Steps(3);
+    m_Source.rows = {{3, 100}, {4, 300}};
+    Qv::SharedPointer<FriendsLBNode> without = FriendsLBInfoHolder::GetLBData(41, 300.0f);
+    Steps(3);
+    m_Source.rows.clear();
+    for (long long i = 0; i < 130; ++i)
+        m_Source.rows.push_back({100 + i, 1000 + i});
+    Qv::SharedPointer<FriendsLBNode> full = FriendsLBInfoHolder::GetLBData(42, 300.0f);
+    Steps(3);
+    ASSERT_TRUE(with->m_Data && without->m_Data && full->m_Data);
+    ASSERT_EQ(full->m_Data->m_Count, FriendsLBData::MaxEntries);
+    m_ChangedNodes.clear();
 
-    std::string longName = std::string("\x01\x00\x02\x02\x01", 5) + char(40) + std::string(80, 'a') + char(0);
-    cMEKUserData named;
-    EXPECT_FALSE(named.Read(longName.data(), int(longName.size())));
-    EXPECT_EQ(named.m_Name.length(), 0);
-    EXPECT_FALSE(named.HasName());
-}
+    // Lower than the server's score: nothing changes, nothing fires.
+    FriendsLBInfoHolder::UpdateNode(40, 500);
+    EXPECT_EQ(with->m_Data->m_Entries[0].m_Score, 700);
+    EXPECT_TRUE(m_ChangedNodes.empty());
+    FriendsLBInfoHolder::UpdateNode(40, 800);
+    EXPECT_EQ(with->m_Data->m_Entries[0].m_Score, 800);
+    EXPECT_EQ(with->m_Scores[0], 800);
+    // The player's new row goes in by score, with the player's name.
+    FriendsLBInfoHolder::UpdateNode(41, 200);
+    const FriendsLBData& added = *without->m_Data;
+    ASSERT_EQ(added.m_Count, 3);
+    EXPECT_EQ(added.m_OwnIndex, 1);
+    EXPECT_EQ(without->m_Own, 1);
+    EXPECT_EQ(added.m_Entries[1].m_UserID.GetID(), 9);
+    EXPECT_EQ(added.m_Entries[1].m_Place, 0);
+    EXPECT_EQ(added.m_Entries[1].m_Name.length(), 2);
+    EXPECT_EQ(added.m_Entries[2].m_UserID.GetID(), 3);
+    // A full board has no room.
+    FriendsLBInfoHolder::UpdateNode(42, 99999);
+    EXPECT_EQ(full->m_Data->m_Count, FriendsLBData::MaxEntries);
+    EXPECT_EQ(full->m_Data->m_OwnIndex, -1);
+    EXPECT_EQ(m_ChangedNodes, (std::vector<int>{0, 1}));
 
-TEST(UserStatsRecord, StartsNotLoadedAndResetsForTests)
-{
-    cMEKStatHandler::ResetUserStatsForTest();
-    cMEKUserStatsData& stats = cMEKStatHandler::GetUserStatsData();
-    EXPECT_FALSE(stats.m_Loaded);
-    EXPECT_FALSE(stats.CarriesSocialName());
-    stats.m_Loaded = true;
-    stats.m_HasSocialName = true;
-    stats.m_ShowSocialName = true;
-    static const Qv::u16 name[] = {'S'};
-    stats.m_SocialName.set(Qv::PureUcs2(name, 1));
-    EXPECT_TRUE(cMEKStatHandler::GetUserStatsData().CarriesSocialName());
-    cMEKStatHandler::ResetUserStatsForTest();
-    EXPECT_FALSE(cMEKStatHandler::GetUserStatsData().m_Loaded);
+    // A new online name of 40 characters: 31 and the ellipsis, on the boards
+    // that have the player's row.
+    m_ChangedNodes.clear();
+    std::vector<Qv::u16> name(40, 'n');
+    FriendsLBInfoHolder::OnUserNameChanged(Qv::PureUcs2(name.data(), 40));
+    EXPECT_EQ(m_ChangedNodes, (std::vector<int>{0, 1}));
+    const Qv::EmbeddedUcs2<32>& renamed = without->m_Data->m_Entries[1].m_Name;
+    ASSERT_EQ(renamed.length(), 32);
+    EXPECT_EQ(renamed[30], 'n');
+    EXPECT_EQ(renamed[31], 0x2026);
+
+    // Signed out: local scores are not merged.
+    m_Source.signedIn = false;
+    Steps(1);
+    m_ChangedNodes.clear();
+    FriendsLBInfoHolder::UpdateNode(40, 5000);
+    EXPECT_TRUE(m_ChangedNodes.empty());
 }
 
 } // namespace

@@ -1,19 +1,19 @@
 #include "TOV_GUI/Screens/ZIR2/BasicLeaderboardDataRow.h"
 
+#include "GUI/Font/GUIFont.h"
+#include "GUI/GUI.h"
 #include "GUI/GUITextCreator.h"
+#include "GUI/GraphicsLib.h"
 #include "GUI/Movie/GUIQVMovieNode.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "GUI/RenderableTextObject.h"
+#include "Process/MEK/MEKStatHandler.h"
+#include "Process/MEK/MEKUserData.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
 #include "Process/PlatformLib/Net/UserNameString.h"
-#include "Standins/Account/MEKStatHandler.h"
 #include "Standins/AvatarTextures.h"
 #include "Standins/FacebookHandler.h"
-#include "Standins/MEKUserData.h"
-#include "GUI/Font/GUIFont.h"
-#include "GUI/GUI.h"
-#include "GUI/GraphicsLib.h"
 #include "TOV_GUI/Components/MovieNodeBinding.h"
 #include "TOV_GUI/InfoPane/PaneTexts.h"
 #include "online_seam.h"
@@ -439,18 +439,18 @@ void cMEKOnlineLBDataRow::SetData(const PlatformLib::OnlineID& user,
         if (!social->IsLoggedIn())
             return;
         // The player's own row shows the social account's picture and name.
-        if (record.m_AvatarVisibility != cMEKUserData::Hidden)
+        if (record.AvatarVisibility() != cMEKUserData::Hidden)
             ShowAvatarOf(user);
-        if (record.m_NameVisibility != cMEKUserData::Hidden) {
+        if (record.NameVisibility() != cMEKUserData::Hidden) {
             const PlatformLib::tZoruzozUserNameString<32> name(Qv::PureString(social->GetUserName()), font);
             m_NameText.set(name.view());
             WritePlayerName(m_Name, m_NameText.view());
         }
         return;
     }
-    if (!record.m_PictureID.isEmpty() && CheckFBLevel(record.m_AvatarVisibility, user))
+    if (record.PictureID().length() > 0 && CheckFBLevel(record.AvatarVisibility(), user))
         ShowAvatarOf(user);
-    if (record.m_Name.length() > 0 && CheckFBLevel(record.m_NameVisibility, user)) {
+    if (record.m_Name.length() > 0 && CheckFBLevel(record.NameVisibility(), user)) {
         if (const sFacebookFriend* friendEntry = cFacebookFriendsHandler::Get().FindFriend(user)) {
             const PlatformLib::tZoruzozUserNameString<32> name(Qv::PureString(friendEntry->m_Name), font);
             m_NameText.set(name.view());
@@ -535,7 +535,7 @@ void cMEKLBPaneRow::SetData(LBPaneData::sEntry* entry, int index, int scoreboard
     Qv::EmbeddedUcs2<64> name(entry->m_Name.view());
     if (own) {
         const cMEKUserStatsData& stats = cMEKStatHandler::GetUserStatsData();
-        if (social->IsLoggedIn() && stats.m_Loaded && stats.m_Record.m_NameVisibility != cMEKUserData::Hidden) {
+        if (social->IsLoggedIn() && stats.m_Loaded && stats.m_Record.NameVisibility() != cMEKUserData::Hidden) {
             const GUI::cGUIBasicFont* font = GUI::gGUI.GetGraphicsLib().GetFonts().ClaimFont(0);
             const PlatformLib::tZoruzozUserNameString<64> social64(Qv::PureString(social->GetUserName()), font);
             name.set(social64.view());
@@ -547,9 +547,9 @@ void cMEKLBPaneRow::SetData(LBPaneData::sEntry* entry, int index, int scoreboard
         // stand-in keeps none, so the entry's own data stands for it.
         record.Read(entry->m_Data.Get());
         if (friendEntry) {
-            if (record.m_NameVisibility != cMEKUserData::Hidden && record.m_Name.length() > 0)
+            if (record.NameVisibility() != cMEKUserData::Hidden && record.m_Name.length() > 0)
                 name.set(record.m_Name.view());
-        } else if (record.m_Name.length() > 0 && record.m_NameVisibility == cMEKUserData::Everyone) {
+        } else if (record.m_Name.length() > 0 && record.NameVisibility() == cMEKUserData::Everyone) {
             name.set(record.m_Name.view());
         }
     }

@@ -2,7 +2,7 @@
 
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "GUI/RenderableTextObject.h"
-#include "Standins/Account/MEKStatHandler.h"
+#include "Process/MEK/MEKStatHandler.h"
 #include "Standins/FacebookHandler.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
@@ -442,7 +442,7 @@ void SingleResultLBDesc::SetupRow(GUI::cGUIComponentGroup*, int row, int item, b
     Qv::EmbeddedUcs2<MaxNameLength> name;
     const cMEKUserStatsData& stats = cMEKStatHandler::GetUserStatsData();
     if (player && cFacebookHandler::Get()->IsLoggedIn() && stats.CarriesSocialName())
-        name.set(stats.m_SocialName.view());
+        name.set(stats.SocialName());
     else
         entry.GetName(name);
 

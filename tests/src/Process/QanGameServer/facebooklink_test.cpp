@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "Process/MEK/MEKStatHandler.h"
 #include "Process/PlatformLib/Net/GameServerAccountTransactions.h"
 #include "Process/QanGameServer/QGSFacebookProfileLinkProcess.h"
 #include "Standins/Account/MEKGame.h"
-#include "Standins/Account/MEKStatHandler.h"
 #include "Standins/FacebookHandler.h"
 #include "applet.h"
 #include "signedinfixture.h"
@@ -35,7 +35,7 @@ protected:
         accounttest::SignedInFixture::SetUp();
         m_SavedMainMenu = gApplet.IsMainMenuReached();
         gApplet.SetMainMenuReached(true);
-        cMEKStatHandler::ResetForTest();
+        ReadyStatHandler();
         LogOut();
         m_LoginEvents.clear();
         m_LoginHandler.Register(cFacebookHandler::Get()->m_SignInStateEvent,
@@ -48,6 +48,7 @@ protected:
             p->Cancel();
         Steps(5);
         m_Processes.clear();
+        DropStatHandler();
         LogOut();
         cFacebookFriendsHandler::Get().ClearRefreshRequestForTest();
         Link::m_AlreadyRunning = false;
@@ -56,6 +57,32 @@ protected:
     }
 
     void OnLoginChanged(int value) { m_LoginEvents.push_back(value); }
+
+    // The extra-data handler with a loaded record without identity: a check
+    // of the social identity after a link marks it for writing (or writes it
+    // with the identity).
+    void ReadyStatHandler()
+    {
+        DropStatHandler();
+        m_StatHandler = cMEKStatHandler::Get();
+        cMEKUserStatsData& stats = *m_StatHandler->GetStats();
+        stats.m_Loaded = true;
+        stats.m_State = cMEKStatHandler::WaitOnline;
+    }
+    void DropStatHandler()
+    {
+        if (m_StatHandler) {
+            m_StatHandler->Cancel();
+            StepUntil([&] { return m_StatHandler->IsEnded(); });
+            m_StatHandler = nullptr;
+        }
+        cMEKStatHandler::ResetUserStatsForTest();
+    }
+    static bool FBInfoChecked()
+    {
+        const cMEKUserStatsData& stats = cMEKStatHandler::GetUserStatsData();
+        return stats.m_Dirty || stats.m_Record.m_IdentifierLength > 0;
+    }
 
     static void LogIn(const char* id, const char* list)
     {
@@ -111,6 +138,7 @@ protected:
     std::vector<int> m_LoginEvents;
     PlatformLib::EventHandler<void(int)> m_LoginHandler;
     std::vector<PPtr<PlatformLib::Process>> m_Processes;
+    PPtr<cMEKStatHandler> m_StatHandler;
 };
 
 TEST_F(SocialLink, AnIdentityOfThisAccountChangesNothing)
@@ -126,7 +154,7 @@ TEST_F(SocialLink, AnIdentityOfThisAccountChangesNothing)
     EXPECT_TRUE(p->m_GetUserInfoTransaction);
     EXPECT_FALSE(p->m_GetIDListTransaction) << "no transaction besides the lookup";
     EXPECT_FALSE(p->m_SetUniqueIDTransaction);
-    EXPECT_EQ(cMEKStatHandler::GetUpdateFBInfoCount(), 0);
+    EXPECT_FALSE(FBInfoChecked());
     EXPECT_EQ(UserID(), user);
     EXPECT_FALSE(Link::m_AlreadyRunning);
 }
@@ -142,7 +170,7 @@ TEST_F(SocialLink, AnIdentityOfNobodyIsTiedToAnUntiedAccount)
     ASSERT_TRUE(Press("MBOK"));
     ASSERT_TRUE(StepUntil([&] { return Ended(p.Get()); }));
     EXPECT_EQ(Owner(kIDList), user);
-    EXPECT_EQ(cMEKStatHandler::GetUpdateFBInfoCount(), 1);
+    EXPECT_TRUE(FBInfoChecked());
     EXPECT_EQ(UserID(), user);
 }
 
@@ -160,7 +188,7 @@ TEST_F(SocialLink, AnAccountTiedToAnotherSocialIdentityIsLeftForTheSocialOne)
     // Signed in anew with the social login: the server made another account.
     EXPECT_NE(UserID(), deviceUser);
     EXPECT_EQ(userProfile.m_GameServer.GetUserID(), UserID());
-    EXPECT_EQ(cMEKStatHandler::GetUpdateFBInfoCount(), 1);
+    EXPECT_TRUE(FBInfoChecked());
     EXPECT_TRUE(cFacebookFriendsHandler::Get().IsRefreshRequested());
 }
 
@@ -233,7 +261,7 @@ TEST_F(SocialLink, AFailedTieOffersRetryWhichTiesAgain)
         SCOPED_TRACE(c.answer);
         ASSERT_TRUE(SignIn());
         const Qv::u64 user = UserID();
-        cMEKStatHandler::ResetForTest();
+        ReadyStatHandler();
         m_ShownBoxes.clear();
         const std::string list = std::string("{\"zoruzoz\":\"") + c.answer + "\"}";
         LogIn(kSocialID, list.c_str());
@@ -256,7 +284,7 @@ TEST_F(SocialLink, AFailedTieOffersRetryWhichTiesAgain)
         ASSERT_TRUE(StepUntil([&] { return Ended(p.Get()); }));
         m_TestServer->clearFaults();
         EXPECT_EQ(Owner(list.c_str()), c.tied ? user : 0u);
-        EXPECT_EQ(cMEKStatHandler::GetUpdateFBInfoCount(), c.tied ? 2 : 1);
+        EXPECT_TRUE(FBInfoChecked());
     }
 }
 

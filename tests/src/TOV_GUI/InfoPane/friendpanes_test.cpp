@@ -15,10 +15,11 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GUIQVMovieNode.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
+#include "Process/MEK/MEKUserData.h"
+#include "Process/ZoruzozKingInfoHolder.h"
 #include "Standins/Achievements.h"
 #include "Standins/AvatarTextures.h"
 #include "Standins/FacebookHandler.h"
-#include "Standins/KingInfoHolder.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/InfoPane/ChallengePane.h"
@@ -366,6 +367,12 @@ TEST_F(FriendPaneTest, NewerFriendsDataAreReadAgainAndOldOnesRefreshedAfterThirt
 TEST_F(FriendPaneTest, AKnownSocialFriendIsShownByTheSocialName)
 {
     cFacebookFriendsHandler::Get().AddFriendForTest(PlatformLib::OnlineID(55), Qv::PureString("Ann Social"));
+    // The friend's extra data keep the social name off the friend's rows.
+    cMEKUserData record;
+    record.m_ShowSocialName = 0;
+    const PlatformLib::RCOReference<PlatformLib::DataBuffer> stored = record.Serialize(1);
+    cFacebookFriendsHandler::Get().SetFriendExtraDataForTest(PlatformLib::OnlineID(55),
+                                                            Qv::PureString(stored->GetData(), stored->GetLength()));
     Show("Challenge");
     cChallengePane* pane = Challenge();
     Arrive(Friends({{55, 800, "ann"}, {kOwn, 500, "me"}}, 1), 2.0f);
@@ -469,10 +476,11 @@ TEST_F(FriendPaneTest, KingWaitsForTheFriendsListAndWhileTheHolderLoads)
     Steps(pane, 2);
     EXPECT_EQ(pane->GetProcessingState(), cFriendPaneBase::ProcessShown);
     EXPECT_EQ(pane->GetNeededScore(), 300);
-    // Shown: the holder is asked to refresh old data.
+    // Shown: the holder asks the cache again for data older than 300 s.
+    node->m_UpdateTime = -1000.0f;
     Standins::clearRecordedCalls();
     Step(pane);
-    EXPECT_EQ(zzpane::CallsStartingWith("ZoruzozKingInfoHolder::UpdateIfNeed 300"), 1);
+    EXPECT_EQ(zzpane::CallsStartingWith("FriendsLBInfoHolder::GetLBData 1 300"), 1);
 }
 
 TEST_F(FriendPaneTest, AKingWhoIsNoSocialFriendKeepsTheHoldersName)

@@ -15,15 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "../screentestkit.h"
 #include "GUI/Components/GUIListBox.h"
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
+#include "Process/MEK/MEKStatHandler.h"
+#include "Process/MEK/MEKUserData.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
 #include "Process/PlatformLib/Net/UserNameString.h"
 #include "Standins/FacebookHandler.h"
-#include "Standins/MEKUserData.h"
-#include "Standins/Account/MEKStatHandler.h"
 #include "Standins/ScoreboardViewer.h"
+#include "TOV_GUI/Components/TableSwitchInterface.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/ZIR2/BasicLeaderboardData.h"
 #include "TOV_GUI/Screens/ZIR2/BasicLeaderboardDataRow.h"
@@ -34,10 +36,8 @@
 #include "support/gui/msgboxkit.h"
 #include "support/gui/screenfixtures.h"
 #include "support/gui/screenservices.h"
-#include "table_info_holder.h"
-#include "TOV_GUI/Components/TableSwitchInterface.h"
 #include "support/online/fakeonlineservices.h"
-#include "../screentestkit.h"
+#include "table_info_holder.h"
 
 // A category whose visibility the test sets (as a table without such a
 // board would hide it).
@@ -557,51 +557,48 @@ TEST_F(LBScreenTest, PictureRowsShowNamesAndPicturesAsTheUserGrantsThem)
     } cases[] = {
         {"player, no social login", kPlayer, false, 2, "board", false},
         {"player, hidden", kPlayer, true, 0, "board", false},
-        {"player, friends only", kPlayer, true, 1, "Me Social", true},
+        {"player, shown", kPlayer, true, 2, "Me Social", true},
         {"player, everyone", kPlayer, true, 2, "Me Social", true},
         {"friend, hidden", buddy, false, 0, "board", false},
-        {"friend, friends only", buddy, false, 1, "Buddy", true},
         {"friend, everyone", buddy, false, 2, "Buddy", true},
         {"stranger, hidden", stranger, false, 0, "board", false},
-        {"stranger, friends only", stranger, false, 1, "board", false},
         {"stranger, everyone", stranger, false, 2, "Record", true},
     };
     for (const auto& c : cases) {
         cFacebookHandler::Get()->SetLoginForTest(Qv::PureString(c.socialLogin ? "fb" : ""), Qv::PureString("Me Social"),
                                                  Qv::PureString(""));
         cMEKUserData record;
-        record.m_AvatarVisibility = Qv::u8(c.visibility);
-        record.m_NameVisibility = Qv::u8(c.visibility);
-        record.m_NameFlag = 1;
+        record.m_Communication = c.visibility != 0 ? 1 : 0;
+        record.m_ShowSocialName = c.visibility != 0 ? 1 : 0;
         const Qv::u16 recordName[] = {'R', 'e', 'c', 'o', 'r', 'd'};
         record.m_Name.set(Qv::PureUcs2(recordName, 6));
-        record.m_PictureID.set(Qv::PureString("pic"));
+        record.SetPictureID(Qv::PureString("pic"));
         PlatformLib::ScoreboardEntry entry;
         entry.m_User = PlatformLib::OnlineID(c.user);
         entry.m_Rank = 3;
         entry.m_Score = 10;
         entry.m_UserName.Set(Qv::PureString("board"));
-        entry.m_ExtraData = record.Write();
+        entry.m_ExtraData = record.Serialize(5);
         cMEKOnlineLBDataRow row;
         row.SetData(&entry, 2, 77, false, false);
         EXPECT_EQ(S(row.GetNameText()), c.shown) << c.name;
         EXPECT_EQ(row.GetAvatarUser().GetID() == c.user, c.picture) << c.name;
         EXPECT_EQ(row.IsHighlighted(), c.user == kPlayer) << c.name;
     }
-    // A stranger who grants the name to friends becomes a friend.
+    // A stranger who shows the name becomes a friend: the friend's social
+    // name then stands for it.
     cFacebookHandler::Get()->SetLoginForTest(Qv::PureString(""), Qv::PureString(""), Qv::PureString(""));
     cMEKUserData record;
-    record.m_NameVisibility = cMEKUserData::FriendsOnly;
     const Qv::u16 recordName[] = {'R'};
     record.m_Name.set(Qv::PureUcs2(recordName, 1));
     PlatformLib::ScoreboardEntry entry;
     entry.m_User = PlatformLib::OnlineID(stranger);
     entry.m_Rank = 4;
     entry.m_UserName.Set(Qv::PureString("board"));
-    entry.m_ExtraData = record.Write();
+    entry.m_ExtraData = record.Serialize(5);
     cMEKOnlineLBDataRow row;
     row.SetData(&entry, 3, 77, false, false);
-    EXPECT_EQ(S(row.GetNameText()), "board");
+    EXPECT_EQ(S(row.GetNameText()), "R");
     cFacebookFriendsHandler::Get().AddFriendForTest(PlatformLib::OnlineID(stranger), Qv::PureString("New Friend"));
     row.SetData(&entry, 3, 77, false, false);
     EXPECT_EQ(S(row.GetNameText()), "New Friend");
@@ -633,18 +630,17 @@ TEST_F(LBScreenTest, PaneRowsWhileLoadingAndForThePlayerFriendsAndStrangers)
     } cases[] = {
         {"player, statistics not loaded", kPlayer, false, 2, "board"},
         {"player, name hidden", kPlayer, true, 0, "board"},
-        {"player, name shown", kPlayer, true, 1, "Me Social"},
-        {"friend, friends only", 901, false, 1, "Rec"},
+        {"player, name shown", kPlayer, true, 2, "Me Social"},
+        {"friend, shown", 901, false, 2, "Rec"},
         {"friend, hidden", 901, false, 0, "board"},
-        {"stranger, friends only", 900, false, 1, "board"},
         {"stranger, everyone", 900, false, 2, "Rec"},
     };
     for (const auto& c : cases) {
         cMEKUserStatsData& stats = cMEKStatHandler::GetUserStatsData();
         stats.m_Loaded = c.statsLoaded;
-        stats.m_Record.m_NameVisibility = Qv::u8(c.visibility);
+        stats.m_Record.m_ShowSocialName = c.visibility != 0 ? 1 : 0;
         cMEKUserData record;
-        record.m_NameVisibility = Qv::u8(c.visibility);
+        record.m_ShowSocialName = c.visibility != 0 ? 1 : 0;
         const Qv::u16 recordName[] = {'R', 'e', 'c'};
         record.m_Name.set(Qv::PureUcs2(recordName, 3));
         LBPaneData::sEntry entry;
@@ -652,7 +648,7 @@ TEST_F(LBScreenTest, PaneRowsWhileLoadingAndForThePlayerFriendsAndStrangers)
         entry.m_Rank = 5;
         entry.m_Score = 20;
         entry.m_Name.set(Qv::PureUcs2(boardName, 5));
-        entry.m_Data = record.Write();
+        entry.m_Data = record.Serialize(5);
         row.SetData(&entry, 4, 77, false, false);
         EXPECT_EQ(S(row.GetNameText()), c.shown) << c.name;
         EXPECT_EQ(row.IsHighlighted(), c.user == kPlayer) << c.name;

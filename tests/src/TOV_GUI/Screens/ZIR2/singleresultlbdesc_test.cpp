@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "Standins/Account/MEKStatHandler.h"
+#include "../screentestkit.h"
+#include "Process/MEK/MEKStatHandler.h"
 #include "Standins/Achievements.h"
 #include "Standins/FacebookHandler.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultLBDesc.h"
 #include "base/ucs2.h"
 #include "net.h"
 #include "support/online/fakeonlineservices.h"
-#include "../screentestkit.h"
 
 namespace {
 
@@ -330,9 +330,9 @@ TEST_F(SingleResultLBDescTest, ThePlayersSocialNameNeedsTheIdentityAndBothFlags)
         cFacebookHandler::Get()->SetLoginForTest(Qv::PureString(c.loggedIn ? "fb1" : ""), Qv::PureString("fb"),
                                                  Qv::PureString("token"));
         cMEKUserStatsData& stats = cMEKStatHandler::GetUserStatsData();
-        stats.m_SocialName.set(Wide("Social").view());
-        stats.m_HasSocialName = c.has;
-        stats.m_ShowSocialName = c.show;
+        stats.m_Record.m_Name.set(Wide("Social").view());
+        stats.m_Loaded = c.has;
+        stats.m_Record.m_ShowSocialName = c.show ? 1 : 0;
         m_Desc->SetScoreboard(kDescBoard);
         FillRows();
         EXPECT_EQ(S(m_Desc->GetRowText(0, 1)), c.name);
@@ -345,19 +345,18 @@ TEST_F(SingleResultLBDescTest, AFriendsRecordNameIsShownForTheFriend)
     cFacebookFriendsHandler& friends = cFacebookFriendsHandler::Get();
     friends.AddFriendForTest(PlatformLib::OnlineID(1), Qv::PureString("one"));
     friends.AddFriendForTest(PlatformLib::OnlineID(2), Qv::PureString("two"));
+    // The friend's record lets the social name be shown; the second's does not.
     cMEKUserData named;
-    named.m_NameFlag = 1;
     named.m_Name.set(Wide("Named").view());
-    Qv::DynamicArray<char> bytes;
-    named.Write(bytes);
-    friends.SetFriendExtraDataForTest(PlatformLib::OnlineID(1), Qv::PureString(&bytes[0], bytes.getCount()));
+    PlatformLib::RCOReference<PlatformLib::DataBuffer> bytes = named.Serialize(7);
+    friends.SetFriendExtraDataForTest(PlatformLib::OnlineID(1), Qv::PureString(bytes->GetData(), bytes->GetLength()));
     cMEKUserData unflagged = named;
-    unflagged.m_NameFlag = 0;
-    unflagged.Write(bytes);
-    friends.SetFriendExtraDataForTest(PlatformLib::OnlineID(2), Qv::PureString(&bytes[0], bytes.getCount()));
+    unflagged.m_ShowSocialName = 0;
+    bytes = unflagged.Serialize(7);
+    friends.SetFriendExtraDataForTest(PlatformLib::OnlineID(2), Qv::PureString(bytes->GetData(), bytes->GetLength()));
     m_Desc->SetScoreboard(kDescBoard);
     FillRows();
-    EXPECT_EQ(S(m_Desc->GetRowText(0, 1)), "Named");
+    EXPECT_EQ(S(m_Desc->GetRowText(0, 1)), "one");
     EXPECT_EQ(S(m_Desc->GetRowText(1, 1)), "f2");
     EXPECT_EQ(S(m_Desc->GetRowText(2, 1)), "f3");
 }

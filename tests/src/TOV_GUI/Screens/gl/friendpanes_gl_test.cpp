@@ -13,24 +13,24 @@
 #include <string>
 
 #include "GUI/GUIScreen.h"
+#include "Process/ZoruzozKingInfoHolder.h"
 #include "Standins/Achievements.h"
 #include "Standins/AvatarTextures.h"
 #include "Standins/EggUnlockProgress.h"
 #include "Standins/FacebookHandler.h"
-#include "Standins/KingInfoHolder.h"
 #include "TOV_GUI/InfoPane/ChallengePane.h"
 #include "TOV_GUI/InfoPane/MEK/KOREggsUnlockProgressPane.h"
 #include "TOV_GUI/InfoPane/ZoruzozKingPane.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/RunningTableGame.h"
 #include "base/memoryinputstream.h"
+#include "screendrawingkit.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/screenfixtures.h"
 #include "support/gui/screenservices.h"
 #include "support/testsupport.h"
 #include "table_info_holder.h"
-#include "screendrawingkit.h"
 
 namespace {
 
@@ -103,6 +103,9 @@ protected:
         table.local.name = U("Sample Table");
         cFacebookHandler::Get()->SetStateForTest(true, 1);
         TextureManager::Get()->ResetForTest();
+        // The holder starts (offline: reset) with the first frames, before a
+        // test sets its reading.
+        ZoruzozKingInfoHolder::Get();
     }
     void TearDown() override
     {

@@ -1,0 +1,172 @@
+#include "Process/MEK/MEKStatHandler.h"
+
+#include "Process/PlatformLib/Time.h"
+#include "Standins/FacebookHandler.h"
+#include "base/format.h"
+#include "base/log.h"
+#include "base/syserror.h"
+#include "net.h"
+
+namespace {
+
+float Uptime()
+{
+    return float(PlatformLib::Time::GetTime());
+}
+
+} // namespace
+
+cMEKStatHandler::cMEKStatHandler()
+    : PlatformLib::Process(Qv::PureString("cMEKStatHandler"), true), m_UserStats(SharedUserStatsData())
+{
+}
+
+cMEKStatHandler::~cMEKStatHandler() = default;
+
+bool cMEKStatHandler::OnStart(double)
+{
+    m_SigninHandler.Register(cFacebookHandler::Get()->m_SignInStateEvent,
+                             Qv::Delegate<void(int)>::create<&cMEKStatHandler::OnFacebookSigninEvent>(this));
+    return true;
+}
+
+void cMEKStatHandler::OnFacebookSigninEvent(int)
+{
+    // A change of the social identity is written through UpdateFBInfo by the
+    // account link; the sign-in alone changes nothing stored.
+}
+
+bool cMEKStatHandler::OnWork(double)
+{
+    ProcessUserState();
+    return false;
+}
+
+bool cMEKStatHandler::OnCancel(double)
+{
+    return true;
+}
+
+bool cMEKStatHandler::OnStop(double)
+{
+    m_SigninHandler.Unregister();
+    return true;
+}
+
+void cMEKStatHandler::ProcessUserState()
+{
+    cMEKUserStatsData& stats = *m_UserStats;
+    switch (stats.m_State) {
+    case WaitOnline:
+        if (net.IsUserOnline())
+            SelectNextUserState();
+        return;
+    case Loading:
+        if (!m_Transaction) {
+            stats.m_State = WaitOnline;
+            return;
+        }
+        if (!m_Transaction->IsEnded())
+            return;
+        // A cancelled read (the link went) carries nothing to load either.
+        if (!stats.m_Loaded && !m_Transaction->HasError() && !m_Transaction->IsCanceled())
+            LoadUserExtraData();
+        m_Transaction = nullptr;
+        SelectNextUserState();
+        return;
+    case Writing:
+        if (!m_Transaction) {
+            stats.m_State = WaitOnline;
+            return;
+        }
+        if (!m_Transaction->IsEnded())
+            return;
+        if (m_Transaction->HasError() || m_Transaction->IsCanceled())
+            stats.m_Dirty = true;
+        m_Transaction = nullptr;
+        SelectNextUserState();
+        return;
+    case Idle:
+        if (net.HasInternet())
+            return;
+        stats.m_State = WaitOnline;
+        stats.m_Stamp = Uptime();
+        return;
+    default:
+        Qv::log.log_(Qv::LogError, Qv::PureString("cMEKStatHandler: unknown state %n"), Qv::fs32(stats.m_State));
+        Qv::fatalStop("cMEKStatHandler: unknown state");
+    }
+}
+
+void cMEKStatHandler::SelectNextUserState()
+{
+    cMEKUserStatsData& stats = *m_UserStats;
+    if (!stats.m_Loaded)
+        ValidateUserExtraData();
+    else if (stats.m_Dirty)
+        SyncUserExtraData();
+    else
+        stats.m_State = Idle;
+    stats.m_Stamp = Uptime();
+}
+
+void cMEKStatHandler::ValidateUserExtraData()
+{
+    m_Transaction = new PlatformLib::GameServerGetUserExtraData();
+    m_UserStats->m_State = Loading;
+}
+
+void cMEKStatHandler::LoadUserExtraData()
+{
+    cMEKUserStatsData& stats = *m_UserStats;
+    auto* read = static_cast<PlatformLib::GameServerGetUserExtraData*>(m_Transaction.Get());
+    const PlatformLib::RCOReference<PlatformLib::DataBuffer> data = read->GetData();
+    stats.m_Record.Read(data.Get());
+    stats.m_Loaded = true;
+    stats.m_Stamp = Uptime();
+    CheckFBInfo();
+    CommitUserData();
+}
+
+void cMEKStatHandler::SyncUserExtraData()
+{
+    cMEKUserStatsData& stats = *m_UserStats;
+    m_Transaction = new PlatformLib::GameServerSetUserExtraData(stats.m_Record.Write());
+    stats.m_State = Writing;
+    stats.m_Dirty = false;
+}
+
+void cMEKStatHandler::CheckFBInfo()
+{
+    cMEKUserStatsData& stats = *m_UserStats;
+    if (stats.m_Loaded && stats.m_Record.IdentityDiffers())
+        stats.m_Dirty = true;
+}
+
+void cMEKStatHandler::CommitUserData()
+{
+    const cMEKUserStatsData& stats = *m_UserStats;
+    if (stats.m_Loaded && stats.m_Dirty && stats.m_State == Idle)
+        SyncUserExtraData();
+}
+
+void cMEKStatHandler::UpdateFBInfo()
+{
+    CheckFBInfo();
+    CommitUserData();
+}
+
+bool cMEKStatHandler::IsUserExtraDataDirty() const
+{
+    return m_UserStats->m_Loaded && m_UserStats->m_Dirty;
+}
+
+PlatformLib::RCOReference<PlatformLib::GameServerSetUserExtraData> cMEKStatHandler::ForceCommitUserExtraData()
+{
+    cMEKUserStatsData& stats = *m_UserStats;
+    if (!stats.m_Loaded)
+        return PlatformLib::RCOReference<PlatformLib::GameServerSetUserExtraData>();
+    stats.m_Dirty = false;
+    return PlatformLib::RCOReference<PlatformLib::GameServerSetUserExtraData>(
+        new PlatformLib::GameServerSetUserExtraData(stats.m_Record.Write()));
+}
