@@ -152,6 +152,14 @@ public:
             n = 0;
         if (n < this->m_count)
             Base::chop(n);
+        if (n == 0) {
+            // Nothing to move; said apart so the compiler sees no copy into
+            // an empty block.
+            Allocator::free(this->m_items);
+            this->m_items = nullptr;
+            m_capacity = 0;
+            return;
+        }
         T* items = Allocator::template allocate<T>(n);
         LM::moveArray(items, this->m_items, this->m_count);
         Allocator::free(this->m_items);

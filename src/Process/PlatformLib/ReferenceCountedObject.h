@@ -117,11 +117,21 @@ public:
         if (p)
             static_cast<StaticReferenceCountedObject*>(p)->AddRef();
     }
+    // GCC folds the identical bodies of this function for different T into
+    // one and then judges the cast to the (virtual) base against the size of
+    // whichever T it kept, warning about an object that is not there.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
     static void RemoveRef(T* p)
     {
         if (p)
             static_cast<StaticReferenceCountedObject*>(p)->RemoveRef();
     }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 private:
     static const char* typeid_name() { return __PRETTY_FUNCTION__; }
