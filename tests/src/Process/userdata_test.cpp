@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../QanGameServer/signedinfixture.h"
+#include "QanGameServer/signedinfixture.h"
 #include "Process/MEK/MEKStatHandler.h"
 #include "Process/MEK/MEKUserData.h"
 #include "Process/PlatformLib/Net/GameServerAccountTransactions.h"
@@ -16,18 +16,15 @@
 
 namespace {
 
-using PlatformLib::DataBuffer;
-using PlatformLib::RCOReference;
-
-std::string Bytes(const DataBuffer* data)
+std::string Bytes(const PlatformLib::DataBuffer* data)
 {
     return data ? std::string(data->GetData(), size_t(data->GetLength())) : std::string();
 }
 
 // A heap buffer of exactly these bytes, so a read past its end is caught.
-RCOReference<DataBuffer> Buffer(const std::string& bytes)
+PlatformLib::RCOReference<PlatformLib::DataBuffer> Buffer(const std::string& bytes)
 {
-    RCOReference<DataBuffer> buffer(new DataBuffer(int(bytes.size())));
+    PlatformLib::RCOReference<PlatformLib::DataBuffer> buffer(new PlatformLib::DataBuffer(int(bytes.size())));
     if (!bytes.empty())
         std::memcpy(buffer->GetData(), bytes.data(), bytes.size());
     return buffer;
@@ -77,7 +74,7 @@ TEST(UserExtraDataRecord, TheStoredFormIsLaidOutByteForByteAndReadsBack)
     record.SetPictureID(Qv::PureString("100042"));
     const Qv::u16 name[] = {'K', 0x00E9, 'k'};
     record.m_Name.set(Qv::PureUcs2(name, 3));
-    const RCOReference<DataBuffer> stored = record.Serialize(0x12345678u);
+    const PlatformLib::RCOReference<PlatformLib::DataBuffer> stored = record.Serialize(0x12345678u);
     ASSERT_TRUE(stored);
     std::string expected = Stored(0, 1, "100042", 0x12345678u, "Kxk");
     expected[5 + 6 + 4 + 1 + 2] = char(0xE9);
@@ -134,7 +131,7 @@ TEST(UserExtraDataRecord, DamagedRecordsAreReadNoFurtherThanTheirBytes)
         EXPECT_EQ(Narrow(read.m_Name.view()), c.name);
     }
     cMEKUserData none;
-    none.Read(static_cast<const DataBuffer*>(nullptr));
+    none.Read(static_cast<const PlatformLib::DataBuffer*>(nullptr));
     EXPECT_EQ(none.m_Communication, 1);
 }
 
@@ -219,14 +216,14 @@ protected:
     // What the server keeps as the player's extra data.
     std::string OnServer()
     {
-        RCOReference<PlatformLib::GameServerGetUserExtraData> get(new PlatformLib::GameServerGetUserExtraData());
+        PlatformLib::RCOReference<PlatformLib::GameServerGetUserExtraData> get(new PlatformLib::GameServerGetUserExtraData());
         EXPECT_TRUE(StepUntil([&] { return get->IsEnded(); }));
         EXPECT_FALSE(get->HasError());
         return Bytes(get->GetData().Get());
     }
     void Store(const std::string& bytes)
     {
-        RCOReference<PlatformLib::GameServerSetUserExtraData> set(
+        PlatformLib::RCOReference<PlatformLib::GameServerSetUserExtraData> set(
             new PlatformLib::GameServerSetUserExtraData(Buffer(bytes)));
         ASSERT_TRUE(StepUntil([&] { return set->IsEnded(); }));
         ASSERT_FALSE(set->HasError());
