@@ -173,6 +173,10 @@ TEST_F(FriendPaneDrawing, TheKingPaneCrownsThePlayer)
     if (!driver.ok())
         GTEST_SKIP() << "no OpenGL ES context";
     ASSERT_TRUE(Start(driver));
+    // The holder's own start (offline: a reset) runs in the first frames;
+    // the reading the test sets comes after it.
+    for (int i = 0; i < 10; ++i)
+        driver.frame();
     TextureManager::Get()->ArriveForTest(PlatformLib::OnlineID(kOwn), 0x48A048);
     ZoruzozKingInfoHolder::Get()->SetForTest(ZoruzozKingInfoHolder::StatePlayerKing, PlatformLib::OnlineID(kOwn),
                                              U("Me"), 3400000, Qv::SharedPointer<FriendsLBNode>());
