@@ -37,23 +37,25 @@ Qv::PureString ListFile(cConfigSerializer* serializer)
     return serializer ? serializer->GetCurrentFileName() : Qv::PureString("the trophy list");
 }
 
-// The orderly stop for a fault of the list, naming the file.
-[[noreturn]] void StopForList(cConfigSerializer* serializer, const char* what, const char* key)
+// A trophy the list gets wrong is left out with one log line naming the file,
+// the key and what is wrong; the trophies beside it load.
+void ReportTrophyLeftOut(cConfigSerializer* serializer, const char* what, const char* key)
 {
-    Qv::String reason;
-    reason.format("%n: %n \"%n\"", ListFile(serializer), Qv::PureString(what), Qv::PureString(key));
-    log_achievements.log_(Qv::LogError, "%n", reason);
-    Qv::fatalStop(std::string(reason.chars(), static_cast<size_t>(reason.length())).c_str());
+    Qv::String fault;
+    fault.format("%n \"%n\"", Qv::PureString(what), Qv::PureString(key));
+    log_achievements.log_(Qv::LogWarning, "%n: %n; the trophy is left out", ListFile(serializer), fault);
 }
 
-// The text of a trophy's key; a missing key stops the program naming the
-// file (the list is the program's own content).
-Qv::PureString RequiredText(const Qv::Config& trophy, const char* key, cConfigSerializer* serializer)
+// The text of a trophy's key; false (and one log line) when the key is missing.
+bool RequiredText(const Qv::Config& trophy, const char* key, cConfigSerializer* serializer, Qv::PureString& text)
 {
     const Qv::ConfigNode* node = trophy.findNode(Qv::PureString(key));
-    if (!node)
-        StopForList(serializer, "a trophy has no", key);
-    return serializer ? serializer->GetValue(node->value).getText() : node->value.getText();
+    if (!node) {
+        ReportTrophyLeftOut(serializer, "a trophy has no", key);
+        return false;
+    }
+    text = serializer ? serializer->GetValue(node->value).getText() : node->value.getText();
+    return true;
 }
 
 // Copies the text into the field, cut on a character boundary when longer.
@@ -124,15 +126,20 @@ void cZoruzozSocialTrophyGroup::SerializeCustom(const Qv::ConfigNode& node, cCon
         const Qv::Config* trophy = value[i].getStruct();
         if (!trophy)
             continue;
-        const Qv::PureString systemId = RequiredText(*trophy, "SystemID", serializer);
-        if (!systemId.isS32())
-            StopForList(serializer, "a trophy's value is no 32-bit number:", "SystemID");
+        Qv::PureString systemId, name, description, texture;
+        if (!RequiredText(*trophy, "SystemID", serializer, systemId) ||
+            !RequiredText(*trophy, "Name", serializer, name) || !RequiredText(*trophy, "Desc", serializer, description) ||
+            !RequiredText(*trophy, "Texture", serializer, texture))
+            continue;
+        if (!systemId.isS32()) {
+            ReportTrophyLeftOut(serializer, "a trophy's value is no 32-bit number:", "SystemID");
+            continue;
+        }
         sTrophyEntry& entry = m_Trophies.add();
         entry.m_SystemID = systemId.asS32();
-        SetField(entry.m_Name, RequiredText(*trophy, "Name", serializer), serializer);
-        const Qv::PureString description = RequiredText(*trophy, "Desc", serializer);
+        SetField(entry.m_Name, name, serializer);
         SetField(entry.m_Description, description, serializer);
-        SetField(entry.m_Texture, RequiredText(*trophy, "Texture", serializer), serializer);
+        SetField(entry.m_Texture, texture, serializer);
         const Qv::ConfigNode* unlocked = trophy->findNode(Qv::PureString("UnlockedDesc"));
         const Qv::PureString unlockedText =
             !unlocked ? description : (serializer ? serializer->GetValue(unlocked->value).getText() : unlocked->value.getText());
@@ -374,7 +381,8 @@ void cZoruzozAchievementService::OnUserEvent(int kind)
         m_CurrentUser = PlatformLib::OnlineID(Qv::PureString(""), -1);
         return;
     default:
-        Qv::fatalStop("the achievements service heard a game-server user event of a kind that does not exist");
+        log_achievements.log_(Qv::LogWarning, "a game-server user event of an unknown kind %n is ignored", Qv::fs32(kind));
+        return;
     }
 }
 

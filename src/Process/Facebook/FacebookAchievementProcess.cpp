@@ -93,7 +93,9 @@ cFacebookiOSAchievementProcess::cFacebookiOSAchievementProcess(eJobType job, int
         m_Step = StepReadApplication;
         break;
     default:
-        Qv::fatalStop("a social achievement job of a type that does not exist");
+        log_social.log_(Qv::LogWarning, "social achievements: a job of unknown type %n does nothing", Qv::fs32(job));
+        m_Step = StepDone;
+        break;
     }
     const sSettings& settings = Settings();
     m_PagesAddress = settings.m_PagesAddress;
@@ -150,7 +152,8 @@ bool cFacebookiOSAchievementProcess::OnWork(double)
     case StepDone:
         return true;
     default:
-        Qv::fatalStop("a social achievement process in a step it never takes");
+        log_social.log_(Qv::LogWarning, "social achievements: the job ends in an unknown step %n", Qv::fs32(m_Step));
+        return true;
     }
 }
 

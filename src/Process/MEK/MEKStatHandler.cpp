@@ -93,8 +93,11 @@ void cMEKStatHandler::ProcessUserState()
         stats.m_Stamp = Uptime();
         return;
     default:
-        Qv::log.log_(Qv::LogError, Qv::PureString("cMEKStatHandler: unknown state %n"), Qv::fs32(stats.m_State));
-        Qv::fatalStop("cMEKStatHandler: unknown state");
+        // Back to rest: the next frame sees to the record again.
+        Qv::log.log_(Qv::LogWarning, Qv::PureString("cMEKStatHandler: unknown state %n; back to idle"),
+                     Qv::fs32(stats.m_State));
+        stats.m_State = Idle;
+        return;
     }
 }
 

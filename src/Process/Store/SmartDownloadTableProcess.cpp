@@ -414,7 +414,9 @@ bool cSmartDownloadTableProcess::OnWork(double)
     case ErrorState:
         return ProcessErrorState();
     default:
-        Qv::fatalStop("table download: unknown step");
+        log_tabledownload.log_(Qv::LogWarning, "unknown step %n; the download ends failed", Qv::fs32(m_Step));
+        SetError(-30);
+        break;
     }
     if (HasError())
         m_Step = ErrorState;

@@ -259,9 +259,11 @@ TEST_F(AchievementService, TheSocialReadMergesAndTheFirstSignInClearsWhatItMerge
     EXPECT_EQ(Marks(), "5:0 12:1");
 }
 
-TEST_F(AchievementService, AnEventKindThatDoesNotExistStops)
+TEST_F(AchievementService, AnEventKindThatDoesNotExistIsIgnoredWithOneLogLine)
 {
-    EXPECT_DEATH(Service().OnUserEvent(4), "game-server user event");
+    zztest::LogCapture log(log_achievements);
+    Service().OnUserEvent(4);
+    EXPECT_EQ(log.countContaining("unknown kind 4"), 1);
 }
 
 TEST_F(AchievementService, ResetCancelsTheRunningCheckAndStartsTheWalkAgain)
@@ -412,14 +414,22 @@ TEST_F(TrophyList, ALongTextIsCutOnACharacterBoundaryWithOneLineForTheFile)
     EXPECT_EQ(log.countContaining("is cut"), 1);
 }
 
-TEST_F(TrophyList, AMissingListLeavesNoGroupsAndATrophyWithoutANameStops)
+TEST_F(TrophyList, AMissingListLeavesNoGroupsAndAFaultyTrophyIsLeftOutWithOneLogLine)
 {
     Service().Init(Qv::PureString(m_Dir.file("absent.qvp|SocialTrophyList.cfg").c_str()));
     EXPECT_EQ(Service().GetTrophyGroups().getCount(), 0);
     EXPECT_TRUE(cZoruzozAchievementHandler::Get().m_SocialTrophyGroups.empty());
-    const std::string file =
-        Write("A = { Class = cZoruzozSocialTrophyGroup Trophies = [ { SystemID = 1 Desc = D Texture = t } ] }\n");
-    EXPECT_DEATH(Service().Init(Qv::PureString(file.c_str())), "SocialTrophyList.cfg: a trophy has no \"Name\"");
+    zztest::LogCapture log(log_achievements);
+    const std::string file = Write("A = { Class = cZoruzozSocialTrophyGroup Trophies = [ { SystemID = 1 Desc = D Texture = t }\n"
+                                   "  { SystemID = x Name = N Desc = D Texture = t }\n"
+                                   "  { SystemID = 3 Name = N Desc = D Texture = t } ] }\n");
+    Service().Init(Qv::PureString(file.c_str()));
+    ASSERT_EQ(Service().GetTrophyGroups().getCount(), 1);
+    const auto& trophies = Service().GetTrophyGroups()[0]->GetTrophies();
+    ASSERT_EQ(trophies.getCount(), 1);
+    EXPECT_EQ(trophies[0].m_SystemID, 3);
+    EXPECT_EQ(log.countContaining("SocialTrophyList.cfg: a trophy has no \"Name\"; the trophy is left out"), 1);
+    EXPECT_EQ(log.countContaining("no 32-bit number"), 1);
 }
 
 } // namespace
