@@ -96,7 +96,7 @@ void iOSAppStoreHandler::ResetForTest()
     m_RestoreCallback = nullptr;
     m_Restored.clear();
     m_Queue.clear();
-    m_Reported.clear();
+    m_Waiting.clear();
     m_Handlers.clear();
     PhoneStore::Store::Get().SetObserver(this);
     if (!m_Step || m_Step->IsEnded())
@@ -440,13 +440,22 @@ void iOSAppStoreHandler::RegisterDeliveryHandler(const std::string& kind, Delive
             return;
         }
     m_Handlers.emplace_back(kind, std::move(handler));
+    std::vector<Transaction> waiting;
+    waiting.swap(m_Waiting);
+    for (const Transaction& transaction : waiting) {
+        if (KindOf(transaction.productId) == kind)
+            m_Queue.push_back(transaction);
+        else
+            m_Waiting.push_back(transaction);
+    }
 }
 
 void iOSAppStoreHandler::Enqueue(const Transaction& transaction)
 {
-    for (const Transaction& queued : m_Queue)
-        if (queued.transactionId == transaction.transactionId)
-            return;
+    for (const std::vector<Transaction>* list : {&m_Queue, &m_Waiting})
+        for (const Transaction& queued : *list)
+            if (queued.transactionId == transaction.transactionId)
+                return;
     m_Queue.push_back(transaction);
 }
 
@@ -472,12 +481,10 @@ void iOSAppStoreHandler::ProcessDeliveryQueue()
             if (entry.first == kind)
                 handler = &entry.second;
         if (!handler) {
-            if (std::find(m_Reported.begin(), m_Reported.end(), transaction.transactionId) == m_Reported.end()) {
-                m_Reported.push_back(transaction.transactionId);
-                const std::string line = "store: no delivery for \"" + transaction.productId + "\" (kind " + kind +
-                                         "), transaction " + transaction.transactionId + " stays unfinished";
-                log_store.log_(Qv::LogInfo, Qv::PureString("%n"), AsPure(line));
-            }
+            const std::string line = "store: no delivery for \"" + transaction.productId + "\" (kind " + kind +
+                                     "), transaction " + transaction.transactionId + " waits for one";
+            log_store.log_(Qv::LogInfo, Qv::PureString("%n"), AsPure(line));
+            m_Waiting.push_back(transaction);
             continue;
         }
         const eDelivery delivery = (*handler)(transaction);

@@ -144,8 +144,9 @@ private:
     RestoreCallback m_RestoreCallback;
     std::vector<PhoneStore::Transaction> m_Restored;
     std::vector<PhoneStore::Transaction> m_Queue;
-    // Transactions already reported as lacking a handler.
-    std::vector<std::string> m_Reported;
+    // Transactions whose kind has no handler yet (reported once); they go
+    // back into the queue when a handler of their kind registers.
+    std::vector<PhoneStore::Transaction> m_Waiting;
     std::vector<std::pair<std::string, DeliveryHandler>> m_Handlers;
     PlatformLib::PPtr<PlatformLib::Process> m_Step;
 };

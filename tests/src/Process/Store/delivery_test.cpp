@@ -59,7 +59,7 @@ TEST_F(Delivery, StorePagePurchaseOfATableIsDeliveredWithNoProcessWaiting)
     EXPECT_TRUE(Store().UnfinishedTransactions().empty());
 }
 
-TEST_F(Delivery, ConsumableWithoutHandlerStaysUnfinishedAcrossRestarts)
+TEST_F(Delivery, ConsumableWithoutHandlerStaysUnfinishedAcrossRestartsUntilAHandlerComes)
 {
     zztest::LogCapture log(log_store);
     Store().StorePagePurchase("coins");
@@ -79,9 +79,8 @@ TEST_F(Delivery, ConsumableWithoutHandlerStaysUnfinishedAcrossRestarts)
     EXPECT_EQ(Store().UnfinishedTransactions().size(), 1u);
     EXPECT_FALSE(cStoreEntitlements::Get().HasVerifiedRecord("coins"));
 
-    // A handler registered for the kind gets it.
+    // A handler registered for the kind later in the same run gets it.
     std::vector<std::string> delivered;
-    Restart();
     Handler().RegisterDeliveryHandler("consumable", [&](const PhoneStore::Transaction& t) {
         delivered.push_back(t.productId);
         Handler().finishTransaction(t.transactionId);
