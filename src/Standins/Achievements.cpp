@@ -465,7 +465,6 @@ void FriendsLBInfoHolder::Step()
         // A local score the server does not know yet counts on the board.
         const long long local = h.source->GetLocalScore(board);
         if (local != 0) {
-            data->FindOwnIndex(user);
             data->UpdateUserScore(local, PlatformLib::OnlineID(user), h.source->GetUserName(), true);
         }
         data->Sort(user);

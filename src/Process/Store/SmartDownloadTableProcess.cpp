@@ -105,16 +105,6 @@ Qv::Ucs2 KeyText(const char* key)
     return Text(TLXStringTableText(key));
 }
 
-bool EqualsIgnoringCase(const Qv::PureString& a, const std::string& b)
-{
-    if (a.length() != static_cast<Qv::s32>(b.size()))
-        return false;
-    for (Qv::s32 i = 0; i < a.length(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // Letters, digits and "-._~" stay; every other byte becomes %XX.
 std::string PercentEncoded(const std::string& name)
 {
@@ -349,7 +339,6 @@ bool cSmartDownloadTableProcess::OnStart(double)
     PopWaitMsgBox(KeyText("PLEASEWAIT"), true, false);
     m_BytesToFetch = 0;
     m_Confirmed = false;
-    m_SizeKnown = false;
     m_LastProgress = 0.0f;
     m_UpdatePending = false;
     m_RetryAllowed = true;
@@ -378,7 +367,7 @@ bool cSmartDownloadTableProcess::OnWork(double)
         // A size confirmed for an earlier table of the list covers the group;
         // a size only known (the earlier table was complete) is asked again
         // for this table's own bytes.
-        if (m_SizeKnown && m_Confirmed) {
+        if (m_Confirmed) {
             m_Step = BeginTransfer;
             break;
         }
@@ -486,11 +475,11 @@ bool cSmartDownloadTableProcess::ParseGSConfig()
             const Qv::PureString code = (*countries)[j].getText();
             if (code.isNull())
                 continue;
-            if (EqualsIgnoringCase(code, country))
+            if (code.equalsIgnoreCase(Qv::PureString(country.c_str(), static_cast<Qv::s32>(country.size()))))
                 countryGroup = group;
-            if (EqualsIgnoringCase(code, "OTHER"))
+            if (code.equalsIgnoreCase(Qv::PureString("OTHER")))
                 otherGroup = group;
-            else if (EqualsIgnoringCase(code, "DEFAULT") && !otherGroup)
+            else if (code.equalsIgnoreCase(Qv::PureString("DEFAULT")) && !otherGroup)
                 otherGroup = group;
         }
     }
@@ -615,7 +604,6 @@ void cSmartDownloadTableProcess::ParseMetaInfo()
     const unsigned result = query ? query->GetResult() : 0;
     switch (result) {
     case HTTPDownloadFileExBase::ResultMetaOnly: {
-        m_SizeKnown = true;
         const Qv::u64 total = query->GetTotalSize();
         const Qv::u64 resume = query->GetResumeOffset();
         m_BytesToFetch = total > resume ? total - resume : 0;
@@ -624,7 +612,6 @@ void cSmartDownloadTableProcess::ParseMetaInfo()
     }
     case HTTPDownloadFileExBase::ResultUpToDate:
         m_Step = TableDone;
-        m_SizeKnown = true;
         SMART_LOG(10, "");
         if (!m_UpdatePending && !m_Params.m_noCatalogueRefresh)
             Rescan();

@@ -123,7 +123,6 @@ private:
     bool m_CancelledByPlayer = false;
     sTLXErrorObject m_Errors;
     bool m_Confirmed = false;
-    bool m_SizeKnown = false;
     Qv::u64 m_BytesToFetch = 0;
     float m_LastProgress = 0.0f;
     PlatformLib::HTTPDownloadFileExBase::sParams m_DownloadParams;
