@@ -4,6 +4,7 @@
 
 #include "base/base64.h"
 #include "base/fileinputstream.h"
+#include "base/hexdigit.h"
 #include "base/qvp.h"
 #include "base/sha256.h"
 
@@ -40,29 +41,30 @@ bool DigestOf(Qv::FileInputStream& stream, Qv::s64 size, Qv::u32 digest[8])
     return true;
 }
 
+// Whether the digest is the published one (64 hexadecimal digits, either
+// case); no published digest asks for nothing.
+bool DigestIs(const Qv::u32 digest[8], const Qv::PureString& expectedSha256)
+{
+    if (expectedSha256.isEmpty())
+        return true;
+    if (expectedSha256.length() != 64)
+        return false;
+    for (int i = 0; i < 64; ++i)
+        if (Qv::hexValue(expectedSha256[i]) != static_cast<Qv::s32>((digest[i / 8] >> (28 - 4 * (i % 8))) & 0xF))
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool DownloadDigestMatches(const Qv::PureString& path, const Qv::PureString& expectedSha256)
 {
     if (expectedSha256.isEmpty())
         return true;
-    if (expectedSha256.length() != 64)
-        return false;
     Qv::FileInputStream stream;
     Qv::s64 size = 0;
     Qv::u32 digest[8];
-    if (!OpenForCheck(stream, path, size) || !DigestOf(stream, size, digest))
-        return false;
-    static const char digits[] = "0123456789abcdef";
-    for (int i = 0; i < 64; ++i) {
-        const Qv::u32 nibble = (digest[i / 8] >> (28 - 4 * (i % 8))) & 0xF;
-        char expected = expectedSha256[i];
-        if (expected >= 'A' && expected <= 'F')
-            expected = static_cast<char>(expected - 'A' + 'a');
-        if (expected != digits[nibble])
-            return false;
-    }
-    return true;
+    return OpenForCheck(stream, path, size) && DigestOf(stream, size, digest) && DigestIs(digest, expectedSha256);
 }
 
 Qv::String FingerprintText(const Qv::u32 words[8])
@@ -134,20 +136,21 @@ DownloaderGenericValidatorJob::DownloaderGenericValidatorJob(const Qv::PureStrin
 
 void DownloaderGenericValidatorJob::OnRun()
 {
-    SetError(Check(m_Path, m_Fingerprint, m_Size) && DownloadDigestMatches(m_Path, m_Sha256) ? 0 : -1);
+    SetError(Check(m_Path, m_Fingerprint, m_Size, m_Sha256) ? 0 : -1);
 }
 
 bool DownloaderGenericValidatorJob::Check(const Qv::PureString& path, const Qv::PureString& expectedFingerprint,
-                                          Qv::s64 expectedSize)
+                                          Qv::s64 expectedSize, const Qv::PureString& expectedSha256)
 {
     Qv::FileInputStream stream;
     Qv::s64 size = 0;
     if (!OpenForCheck(stream, path, size) || size != expectedSize)
         return false;
+    // One pass over the file serves the fingerprint and the published digest.
     Qv::u32 digest[8];
     if (!DigestOf(stream, size, digest))
         return false;
-    return FingerprintText(digest) == expectedFingerprint;
+    return FingerprintText(digest) == expectedFingerprint && DigestIs(digest, expectedSha256);
 }
 
 } // namespace PlatformLib

@@ -46,7 +46,8 @@ public:
                                   Qv::s64 expectedSize, const Qv::PureString& expectedSha256 = Qv::PureString(""));
     void OnRun() override;
 
-    static bool Check(const Qv::PureString& path, const Qv::PureString& expectedFingerprint, Qv::s64 expectedSize);
+    static bool Check(const Qv::PureString& path, const Qv::PureString& expectedFingerprint, Qv::s64 expectedSize,
+                      const Qv::PureString& expectedSha256 = Qv::PureString());
 
 private:
     Qv::String m_Path;
