@@ -5,6 +5,7 @@
 
 namespace {
 
+cBuyTableProcess::Factory s_BuyTableFactory = nullptr;
 bool s_HoldWizardPack = false;
 cKORBuyProcess* s_LastWizardPack = nullptr;
 
@@ -29,10 +30,19 @@ void Record(const char* what, int a, int b = 0, int c = 0, int d = 0, int count 
 
 cBuyTableProcess::cBuyTableProcess() : PlatformLib::Process(Qv::PureString("BuyTableProcess"), true) {}
 
+cBuyTableProcess::cBuyTableProcess(const Qv::PureString& name) : PlatformLib::Process(name, true) {}
+
 cBuyTableProcess* cBuyTableProcess::Create(int tableId, bool a, bool b, bool patchCheck)
 {
     Record("cBuyTableProcess::Create", tableId, a, b, patchCheck, 4);
+    if (s_BuyTableFactory)
+        return s_BuyTableFactory(tableId, a, b, patchCheck);
     return new cBuyTableProcess();
+}
+
+void cBuyTableProcess::SetFactory(Factory factory)
+{
+    s_BuyTableFactory = factory;
 }
 
 cBuyPackProcess::cBuyPackProcess(int tableId, int tokens) : PlatformLib::Process(Qv::PureString("BuyPackProcess"), true)

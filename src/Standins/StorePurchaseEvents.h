@@ -1,0 +1,105 @@
+#pragma once
+// The store's purchase analytics events until the metric events land: a
+// table bought from the store, and the start and the end (success, cancel,
+// failure) of one store purchase. Each Trigger records
+// "<class> <context id or product id> ..." (Standins::recordCall) and fires
+// the class's event, on which listeners register as on every event class.
+#include "Events/EventClass.h"
+#include "base/qvstring.h"
+#include "base/qvtypes.h"
+
+// The event class pattern with a Trigger of the class's own (defined in the
+// source, where it also records the event).
+#define ZZ_RECORDED_EVENT_CLASS(Class)                                                                                 \
+public:                                                                                                                \
+    static void InitClass(cClassRTIBase* classRTI, Class* probe);                                                      \
+    static cObjectPtr CreateObject() { return cObjectPtr(new Class, &s_ClassRTI); }                                    \
+    static void DestroyObject(cObjectPtr& object)                                                                      \
+    {                                                                                                                  \
+        if (object.m_Object)                                                                                           \
+            delete static_cast<Class*>(object.m_Object);                                                               \
+        object = cObjectPtr();                                                                                         \
+    }                                                                                                                  \
+    inline static tEventEmitterRTIClass s_ClassRTI{Qv::PureString(#Class), &RTIInitClassOf<Class>,                     \
+                                                   &Class::CreateObject, &Class::DestroyObject};                       \
+    virtual cClassRTIBase* GetClass() const { return &s_ClassRTI; }                                                    \
+    virtual void Trigger();
+
+// A table was bought from the store now (not restored, not owned before).
+class cZoruzozBuyTableFromStoreEvent {
+    ZZ_RECORDED_EVENT_CLASS(cZoruzozBuyTableFromStoreEvent)
+public:
+    cZoruzozBuyTableFromStoreEvent() = default;
+    explicit cZoruzozBuyTableFromStoreEvent(int contextId) : m_ContextID(contextId) {}
+    virtual ~cZoruzozBuyTableFromStoreEvent() = default;
+
+    int m_ContextID = -1;
+};
+ZZ_EVENT_CLASS_NO_PROPERTIES(cZoruzozBuyTableFromStoreEvent)
+
+// What every purchase event carries: the product, the purchase's id (the
+// same on every event of one purchase), the catalogue's prices ("UNKNOWN"
+// currencies and 0 when it has no details) and whether the purchase
+// concerns the active table.
+class cPurchaseIAPBaseEvent {
+public:
+    cPurchaseIAPBaseEvent() = default;
+    cPurchaseIAPBaseEvent(const Qv::PureString& productId, Qv::u16 purchaseId, float price,
+                          const Qv::PureString& currencyCode, float secondPrice, const Qv::PureString& secondCurrencyCode,
+                          bool tableFlag)
+        : m_ProductId(productId), m_PurchaseId(purchaseId), m_Price(price), m_CurrencyCode(currencyCode),
+          m_SecondPrice(secondPrice), m_SecondCurrencyCode(secondCurrencyCode), m_TableFlag(tableFlag)
+    {
+    }
+    virtual ~cPurchaseIAPBaseEvent() = default;
+
+    Qv::String m_ProductId;
+    Qv::u16 m_PurchaseId = 0;
+    float m_Price = 0.0f;
+    Qv::String m_CurrencyCode;
+    float m_SecondPrice = 0.0f;
+    Qv::String m_SecondCurrencyCode;
+    bool m_TableFlag = false;
+};
+
+class cPurchaseIAPStartEvent : public cPurchaseIAPBaseEvent {
+    ZZ_RECORDED_EVENT_CLASS(cPurchaseIAPStartEvent)
+public:
+    cPurchaseIAPStartEvent() = default;
+    explicit cPurchaseIAPStartEvent(const cPurchaseIAPBaseEvent& base) : cPurchaseIAPBaseEvent(base) {}
+};
+ZZ_EVENT_CLASS_NO_PROPERTIES(cPurchaseIAPStartEvent)
+
+class cPurchaseIAPCancelEvent : public cPurchaseIAPBaseEvent {
+    ZZ_RECORDED_EVENT_CLASS(cPurchaseIAPCancelEvent)
+public:
+    cPurchaseIAPCancelEvent() = default;
+    explicit cPurchaseIAPCancelEvent(const cPurchaseIAPBaseEvent& base) : cPurchaseIAPBaseEvent(base) {}
+};
+ZZ_EVENT_CLASS_NO_PROPERTIES(cPurchaseIAPCancelEvent)
+
+// The pack size (1 for a table or a bundle) is the status.
+class cIAPPurchaseSuccessEvent : public cPurchaseIAPBaseEvent {
+    ZZ_RECORDED_EVENT_CLASS(cIAPPurchaseSuccessEvent)
+public:
+    cIAPPurchaseSuccessEvent() = default;
+    cIAPPurchaseSuccessEvent(const cPurchaseIAPBaseEvent& base, int status) : cPurchaseIAPBaseEvent(base), m_Status(status)
+    {
+    }
+
+    int m_Status = 0;
+};
+ZZ_EVENT_CLASS_NO_PROPERTIES(cIAPPurchaseSuccessEvent)
+
+class cIAPPurchaseFailedEvent : public cPurchaseIAPBaseEvent {
+    ZZ_RECORDED_EVENT_CLASS(cIAPPurchaseFailedEvent)
+public:
+    cIAPPurchaseFailedEvent() = default;
+    cIAPPurchaseFailedEvent(const cPurchaseIAPBaseEvent& base, int errorCode)
+        : cPurchaseIAPBaseEvent(base), m_ErrorCode(errorCode)
+    {
+    }
+
+    int m_ErrorCode = 0;
+};
+ZZ_EVENT_CLASS_NO_PROPERTIES(cIAPPurchaseFailedEvent)
