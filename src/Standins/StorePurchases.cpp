@@ -45,9 +45,23 @@ void cBuyTableProcess::SetFactory(Factory factory)
     s_BuyTableFactory = factory;
 }
 
-cBuyPackProcess::cBuyPackProcess(int tableId, int tokens) : PlatformLib::Process(Qv::PureString("BuyPackProcess"), true)
+cBuyPackProcess::cBuyPackProcess(int tableId, int tokens)
+    : PlatformLib::Process(Qv::PureString("BuyPackProcess"), true), m_TableId(tableId)
 {
     Record("cBuyPackProcess", tableId, tokens, 0, 0, 2);
+}
+
+bool cBuyPackProcess::OnWork(double)
+{
+    if (m_Started || !s_BuyTableFactory)
+        return true;
+    m_Started = true;
+    m_Purchase = PlatformLib::ProcessReference(s_BuyTableFactory(m_TableId, false, false, false));
+    if (!m_Purchase)
+        return true;
+    WaitForProcess(m_Purchase, PlatformLib::eSubProcessFinishTask::None, PlatformLib::eSubProcessFinishTask::None,
+                   PlatformLib::eSubProcessFinishTask::Cancel, PlatformLib::eProcessState::Finished);
+    return false;
 }
 
 cKORBuyProcess::cKORBuyProcess(Qv::Delegate<void(bool)> callback)

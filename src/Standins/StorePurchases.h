@@ -32,8 +32,16 @@ private:
 
 class cBuyPackProcess : public PlatformLib::Process {
 public:
-    // Records "cBuyPackProcess <table> <tokens>".
+    // Records "cBuyPackProcess <table> <tokens>". With the store's table
+    // purchase installed it buys the table through it (no version check)
+    // and ends with its error code.
     cBuyPackProcess(int tableId, int tokens);
+    bool OnWork(double dt) override;
+
+private:
+    int m_TableId;
+    bool m_Started = false;
+    PlatformLib::ProcessReference m_Purchase;
 };
 
 class cKORBuyProcess : public PlatformLib::Process {

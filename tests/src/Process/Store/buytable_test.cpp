@@ -339,6 +339,25 @@ TEST_F(BuyTable, NewerAppTableIsBoughtWithoutTheVersionCheck)
     EXPECT_TRUE(m_Tables.Get(12).owned);
 }
 
+TEST_F(BuyTable, PackSaleBuysTheTableThroughTheStore)
+{
+    // The pack sale popup's purchase, without the version check.
+    Preview(12).RequiredAppVersion = gGameConfig.AppVersion + 1;
+    PPtr<cBuyPackProcess> pack(new cBuyPackProcess(12, 3));
+    ASSERT_TRUE(RunUntilEnded(*pack));
+    EXPECT_EQ(pack->GetErrorCode(), 0);
+    EXPECT_TRUE(m_Tables.Get(12).owned);
+    EXPECT_TRUE(cStoreEntitlements::Get().HasVerifiedRecord("table_b"));
+    EXPECT_EQ(OwnedChanges(), std::vector<std::string>{"712=1"});
+
+    // Declined in the store: the pack ends with the purchase's -3.
+    Store().ScriptPurchase("table_c", {Outcome::Failed});
+    PPtr<cBuyPackProcess> declined(new cBuyPackProcess(13, 3));
+    ASSERT_TRUE(RunUntilEnded(*declined));
+    EXPECT_EQ(declined->GetErrorCode(), -3);
+    EXPECT_FALSE(m_Tables.Get(13).owned);
+}
+
 TEST_F(BuyTable, BaseTableIsBoughtThroughItsActiveSkin)
 {
     cTableInfoBase& base = m_Tables.Add(20, "");
