@@ -8,26 +8,9 @@
 #include "base/qvstring.h"
 #include "base/qvtypes.h"
 
-// The event class pattern with a Trigger of the class's own (defined in the
-// source, where it also records the event).
-#define ZZ_RECORDED_EVENT_CLASS(Class)                                                                                 \
-public:                                                                                                                \
-    static void InitClass(cClassRTIBase* classRTI, Class* probe);                                                      \
-    static cObjectPtr CreateObject() { return cObjectPtr(new Class, &s_ClassRTI); }                                    \
-    static void DestroyObject(cObjectPtr& object)                                                                      \
-    {                                                                                                                  \
-        if (object.m_Object)                                                                                           \
-            delete static_cast<Class*>(object.m_Object);                                                               \
-        object = cObjectPtr();                                                                                         \
-    }                                                                                                                  \
-    inline static tEventEmitterRTIClass s_ClassRTI{Qv::PureString(#Class), &RTIInitClassOf<Class>,                     \
-                                                   &Class::CreateObject, &Class::DestroyObject};                       \
-    virtual cClassRTIBase* GetClass() const { return &s_ClassRTI; }                                                    \
-    virtual void Trigger();
-
 // A table was bought from the store now (not restored, not owned before).
 class cZoruzozBuyTableFromStoreEvent {
-    ZZ_RECORDED_EVENT_CLASS(cZoruzozBuyTableFromStoreEvent)
+    ZZ_EVENT_CLASS_OWN_TRIGGER(cZoruzozBuyTableFromStoreEvent)
 public:
     cZoruzozBuyTableFromStoreEvent() = default;
     explicit cZoruzozBuyTableFromStoreEvent(int contextId) : m_ContextID(contextId) {}
@@ -63,7 +46,7 @@ public:
 };
 
 class cPurchaseIAPStartEvent : public cPurchaseIAPBaseEvent {
-    ZZ_RECORDED_EVENT_CLASS(cPurchaseIAPStartEvent)
+    ZZ_EVENT_CLASS_OWN_TRIGGER(cPurchaseIAPStartEvent)
 public:
     cPurchaseIAPStartEvent() = default;
     explicit cPurchaseIAPStartEvent(const cPurchaseIAPBaseEvent& base) : cPurchaseIAPBaseEvent(base) {}
@@ -71,7 +54,7 @@ public:
 ZZ_EVENT_CLASS_NO_PROPERTIES(cPurchaseIAPStartEvent)
 
 class cPurchaseIAPCancelEvent : public cPurchaseIAPBaseEvent {
-    ZZ_RECORDED_EVENT_CLASS(cPurchaseIAPCancelEvent)
+    ZZ_EVENT_CLASS_OWN_TRIGGER(cPurchaseIAPCancelEvent)
 public:
     cPurchaseIAPCancelEvent() = default;
     explicit cPurchaseIAPCancelEvent(const cPurchaseIAPBaseEvent& base) : cPurchaseIAPBaseEvent(base) {}
@@ -80,7 +63,7 @@ ZZ_EVENT_CLASS_NO_PROPERTIES(cPurchaseIAPCancelEvent)
 
 // The pack size (1 for a table or a bundle) is the status.
 class cIAPPurchaseSuccessEvent : public cPurchaseIAPBaseEvent {
-    ZZ_RECORDED_EVENT_CLASS(cIAPPurchaseSuccessEvent)
+    ZZ_EVENT_CLASS_OWN_TRIGGER(cIAPPurchaseSuccessEvent)
 public:
     cIAPPurchaseSuccessEvent() = default;
     cIAPPurchaseSuccessEvent(const cPurchaseIAPBaseEvent& base, int status) : cPurchaseIAPBaseEvent(base), m_Status(status)
@@ -92,7 +75,7 @@ public:
 ZZ_EVENT_CLASS_NO_PROPERTIES(cIAPPurchaseSuccessEvent)
 
 class cIAPPurchaseFailedEvent : public cPurchaseIAPBaseEvent {
-    ZZ_RECORDED_EVENT_CLASS(cIAPPurchaseFailedEvent)
+    ZZ_EVENT_CLASS_OWN_TRIGGER(cIAPPurchaseFailedEvent)
 public:
     cIAPPurchaseFailedEvent() = default;
     cIAPPurchaseFailedEvent(const cPurchaseIAPBaseEvent& base, int errorCode)
