@@ -23,15 +23,16 @@ ZZ_EVENT_CLASS_NO_PROPERTIES(cZoruzozBuyTableFromStoreEvent)
 // What every purchase event carries: the product, the purchase's id (the
 // same on every event of one purchase), the catalogue's prices ("UNKNOWN"
 // currencies and 0 when it has no details) and whether the purchase
-// concerns the active table.
+// concerns the active table (then its platform id, else -1).
 class cPurchaseIAPBaseEvent {
 public:
     cPurchaseIAPBaseEvent() = default;
     cPurchaseIAPBaseEvent(const Qv::PureString& productId, Qv::u16 purchaseId, float price,
                           const Qv::PureString& currencyCode, float secondPrice, const Qv::PureString& secondCurrencyCode,
-                          bool tableFlag)
+                          bool tableFlag, int tablePLTID)
         : m_ProductId(productId), m_PurchaseId(purchaseId), m_Price(price), m_CurrencyCode(currencyCode),
-          m_SecondPrice(secondPrice), m_SecondCurrencyCode(secondCurrencyCode), m_TableFlag(tableFlag)
+          m_SecondPrice(secondPrice), m_SecondCurrencyCode(secondCurrencyCode), m_TableFlag(tableFlag),
+          m_TablePLTID(tablePLTID)
     {
     }
     virtual ~cPurchaseIAPBaseEvent() = default;
@@ -43,6 +44,7 @@ public:
     float m_SecondPrice = 0.0f;
     Qv::String m_SecondCurrencyCode;
     bool m_TableFlag = false;
+    int m_TablePLTID = -1;
 };
 
 class cPurchaseIAPStartEvent : public cPurchaseIAPBaseEvent {

@@ -1,5 +1,6 @@
 #include "Process/Store/MobileBuyNonConsumableSKUProcess.h"
 
+#include "Events/SessionEvents.h"
 #include "Process/Store/Catalogue/ZoruzozLicenseHandler.h"
 #include "base/random.h"
 
@@ -34,7 +35,8 @@ cPurchaseIAPBaseEvent cMobileBuyNonConsumableSKUProcess::EventOf(const Qv::PureS
             }
         }
     }
-    return cPurchaseIAPBaseEvent(productId, purchaseId, price, currency, secondPrice, secondCurrency, tableFlag);
+    return cPurchaseIAPBaseEvent(productId, purchaseId, price, currency, secondPrice, secondCurrency, tableFlag,
+                                 tableFlag ? PLTIDOfContextID(gActiveTableID) : -1);
 }
 
 bool cMobileBuyNonConsumableSKUProcess::OnWork(double)

@@ -195,10 +195,15 @@ TEST_F(BuyTable, PaidTableIsSignedInBoughtGrantedToldAndDownloaded)
     Fired<cZoruzozBuyTableFromStoreEvent> fromStore;
     Fired<cPurchaseIAPStartEvent> starts;
     Fired<cIAPPurchaseSuccessEvent> successes;
+    // Bought from the table's own screen: the active table.
+    const int active = gActiveTableID;
+    gActiveTableID = 11;
     PPtr<cBuyTableProcess> process(cBuyTableProcess::Create(11, false, false, true));
     ASSERT_TRUE(process);
     EXPECT_EQ(process->GetName(), Qv::PureString("cMobileBuyTableProcess"));
-    ASSERT_TRUE(RunUntilEnded(*process));
+    const bool ended = RunUntilEnded(*process);
+    gActiveTableID = active;
+    ASSERT_TRUE(ended);
 
     EXPECT_EQ(process->GetErrorCode(), 0);
     EXPECT_EQ(FakeSignIn::s_Made, 1);
@@ -220,6 +225,7 @@ TEST_F(BuyTable, PaidTableIsSignedInBoughtGrantedToldAndDownloaded)
     ASSERT_EQ(successes.events.size(), 1u);
     EXPECT_EQ(starts.events[0].m_PurchaseId, successes.events[0].m_PurchaseId);
     EXPECT_TRUE(successes.events[0].m_TableFlag);
+    EXPECT_EQ(successes.events[0].m_TablePLTID, 711);
     EXPECT_EQ(successes.events[0].m_Status, 1);
     EXPECT_EQ(Str(successes.events[0].m_ProductId), "table_a");
     EXPECT_FLOAT_EQ(successes.events[0].m_Price, 2.99f);
