@@ -9,8 +9,9 @@
 
 #include "Process/FriendsLBInfoHolder.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
-// Counts the allocations of the whole program.
-#include "tests/support/countingnew.h"
+// The program's allocation counters (the counting operators are defined
+// once, in the achievements benchmark).
+#include "tests/support/allocationcount.h"
 
 namespace {
 
