@@ -140,6 +140,10 @@ bool FriendsLBInfoHolder::OnWork(double)
         m_FriendListVersion = version;
         UpdateReferencedNodes(true);
     }
+    // Asked for while the service was still starting (a user online at its
+    // start): the tables' boards are asked for now.
+    if (!m_ProfileUpdated)
+        UpdateProfile(-1);
     UpdateNodes();
     return false;
 }
@@ -200,7 +204,9 @@ void FriendsLBInfoHolder::OnUserNameChanged(Qv::PureUcs2 name)
 
 void FriendsLBInfoHolder::UpdateProfile(int skip)
 {
-    if (m_ProfileUpdated)
+    // Until the service works GetLBData queues nothing: the request waits
+    // for the first working frame instead of being used up.
+    if (m_ProfileUpdated || !IsWorking())
         return;
     m_ProfileUpdated = true;
     for (int i = 0; i < gTableInfoHolder.entries.getCount(); ++i) {

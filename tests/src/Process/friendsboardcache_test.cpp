@@ -5,6 +5,7 @@
 // friend's social name and the profile's best score from the server row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -468,6 +469,32 @@ TEST_F(FriendsBoardCache, ThePlayersServerRowRaisesTheProfilesBestOncePerUser)
     EXPECT_TRUE(FriendsLBInfoHolder::m_ProfileUpdated);
     for (int i = 0; i < gTableInfoHolder.entries.getCount(); ++i)
         EXPECT_GE(Holder().FindNodeOfView(gTableInfoHolder.entries[i]->leaderboardIdAllTime), 0) << i;
+    for (int i = 0; i < gTableInfoHolder.entries.getCount(); ++i)
+        if (gTableInfoHolder.entries[i]->contextId == contextId)
+            gTableInfoHolder.entries.removeArrayAt(i, 1);
+}
+
+TEST_F(FriendsBoardCache, TheTablesBoardsAskedForBeforeTheServiceWorksAreAskedForAtItsFirstFrame)
+{
+    ASSERT_TRUE(GoOnline());
+    ASSERT_TRUE(Settle());
+    const int contextId = 118;
+    gTableInfoHolder.GetCreateTableInfo(contextId)->leaderboardIdAllTime = kBoard + 7;
+    ScriptRows(Rows(1), 1);
+    ClearSent();
+    // As at a start with the user already online: the check ran before the
+    // service worked, so nothing was queued and the request is still open.
+    FriendsLBInfoHolder::m_ProfileUpdated = false;
+    ASSERT_TRUE(StepUntil([this] {
+        const std::vector<int> views = FetchedViews();
+        return std::find(views.begin(), views.end(), kBoard + 7) != views.end();
+    }));
+    EXPECT_TRUE(FriendsLBInfoHolder::m_ProfileUpdated);
+    ASSERT_TRUE(Settle());
+    // Once per user: no second round.
+    ClearSent();
+    Steps(20);
+    EXPECT_TRUE(FetchedViews().empty());
     for (int i = 0; i < gTableInfoHolder.entries.getCount(); ++i)
         if (gTableInfoHolder.entries[i]->contextId == contextId)
             gTableInfoHolder.entries.removeArrayAt(i, 1);
