@@ -1,6 +1,6 @@
 #include "score_list.h"
 
-#include "Standins/Achievements.h"
+#include "Process/FriendsLBInfoHolder.h"
 #include "base/format.h"
 #include "base/log.h"
 #include "shell_log.h"

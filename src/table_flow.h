@@ -12,6 +12,7 @@
 
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/WYN/Host/TableAudits.h"
+#include "Process/FriendsLBInfoHolder.h"
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Standins/Achievements.h"
 #include "TOV_GUI/GUIPauseMenuObject.h"

@@ -1,16 +1,17 @@
-// The friends' board as a fetch fills it: 128 rows from the server (ties
-// among them) of which the first 101 are copied with their names fitted to
-// 32 characters and sorted, and a local score of the player merged into a
+// The friends' board as a fetch fills it: a cache of 128 rows from the
+// server (ties among them) of which the first 101 are copied with their
+// names fitted to 32 characters and sorted, and a local score of the player merged into a
 // board of 100 rows. Neither allocates once the board exists.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
-#include "Process/PlatformLib/Net/UserNameString.h"
-#include "Standins/Achievements.h"
-// Counts the allocations of the whole program.
-#include "tests/support/countingnew.h"
+#include "Process/FriendsLBInfoHolder.h"
+#include "Process/PlatformLib/Net/ScoreboardCache.h"
+// The program's allocation counters (the counting operators are defined
+// once, in the achievements benchmark).
+#include "tests/support/allocationcount.h"
 
 namespace {
 
@@ -32,20 +33,18 @@ std::vector<ServerRow> Rows(int count)
 void BM_FriendsBoardFromOneHundredTwentyEightRows(benchmark::State& state)
 {
     const std::vector<ServerRow> rows = Rows(128);
+    PlatformLib::RCOReference<PlatformLib::ScoreboardCache> cache(new PlatformLib::ScoreboardCache());
+    cache->Create(int(rows.size()), int(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i)
+        cache->SetEntry(unsigned(i), PlatformLib::OnlineID(rows[i].id), rows[i].rank, rows[i].name.c_str(),
+                        rows[i].score);
     Qv::SharedPointer<FriendsLBData> data(new FriendsLBData());
-    const long long player = 1050;
+    data->m_ViewID = 1;
+    const PlatformLib::OnlineID player(1050);
     zztest::countAllocations = true;
     const long long before = zztest::allocationCount.load();
     for (auto _ : state) {
-        data->Clear();
-        for (const ServerRow& row : rows) {
-            if (data->m_Count >= FriendsLBData::MaxEntries)
-                break;
-            const PlatformLib::tZoruzozUserNameString<32> name(
-                Qv::PureString(row.name.data(), static_cast<int>(row.name.size())));
-            data->Add(PlatformLib::OnlineID(row.id), row.score, row.rank, name.view());
-        }
-        data->Sort(player);
+        data->Update(*cache, player, false);
         benchmark::DoNotOptimize(data->m_OwnIndex);
     }
     zztest::countAllocations = false;

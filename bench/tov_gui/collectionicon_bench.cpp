@@ -18,6 +18,7 @@
 #include "GUI/Movie/GUIQVMovie.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "GUI/RTISystem/SQVM.h"
+#include "Process/FriendsLBInfoHolder.h"
 #include "Standins/Achievements.h"
 #include "TOV_GUI/Components/CollectionIconComponent.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"

@@ -6,7 +6,7 @@
 // counting allocator); the CPU time per call is reported.
 #include <benchmark/benchmark.h>
 
-#include "Standins/Achievements.h"
+#include "Process/FriendsLBInfoHolder.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultLBDesc.h"
 #include "online_seam.h"
 #include "tests/support/allocationcount.h"

@@ -20,8 +20,8 @@
 
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
+#include "Process/FriendsLBInfoHolder.h"
 #include "Process/PlatformLib/ProcessManager.h"
-#include "Standins/Achievements.h"
 #include "Standins/Screens/FinishSingleGameProcess.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultLBDesc.h"

@@ -2,6 +2,7 @@
 
 #include "Process/AppleGameCenterProcesses.h"
 #include "Process/Facebook/FacebookServices.h"
+#include "Process/FriendsLBInfoHolder.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/QanGameServer/QGSGetHighScoresProcess.h"
 #include "Process/QanGameServer/QGSScoreboardViewer.h"
@@ -25,6 +26,9 @@ void ScoresServices::Start()
     tovAppDelegate::SetGameCenterNotConnectedFactory(
         [] { return PlatformLib::PPtr<PlatformLib::Process>(new ciOSGameCenterNotConnectedProcess()); });
     FacebookServices::Start();
+    // The friends' leaderboards are fetched from now on; the service lives
+    // until exit.
+    FriendsLBInfoHolder::Get();
 }
 
 void ScoresServices::Stop()

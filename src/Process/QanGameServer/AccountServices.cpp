@@ -4,7 +4,6 @@
 #include "Process/TOVInternetCheckProcess.h"
 #include "Process/UserProfileHandler.h"
 #include "Standins/Account/FinishScoreServerSender.h"
-#include "Standins/Account/FriendsLBServerSource.h"
 #include "Standins/Account/MEKGame.h"
 
 int cAccountOnlineServices::GetGameServerState() const
@@ -80,8 +79,6 @@ void AccountServices::Start()
     // The signed-in user's own settings follow the facade's sign-ins.
     cUserProfileHandler::Get()->AttachToGameServer();
     cTOVInternetCheckProcess::Get();
-    // The friends' boards come from the game server.
-    FriendsLBInfoHolder::SetSource(&cFriendsLBServerSource::Get());
     // A finished game's scores go to the game server.
     cZoruzozFinishSingleGameProcess::SetScoreSender(&cFinishScoreServerSender::Get());
 }
@@ -90,7 +87,6 @@ void AccountServices::Stop()
 {
     cMEKGame::Get().Destroy();
     gQANGameServer.Destroy();
-    FriendsLBInfoHolder::SetSource(nullptr);
     cZoruzozFinishSingleGameProcess::SetScoreSender(nullptr);
     SetOnlineServices(nullptr);
 }

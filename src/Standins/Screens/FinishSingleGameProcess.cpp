@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "Standins/Achievements.h"
+#include "Process/FriendsLBInfoHolder.h"
 #include "Standins/StandinCalls.h"
 #include "base/log.h"
 #include "base/embeddedstring.h"

@@ -14,6 +14,7 @@
 
 #include "GUI/Components/BasicNavComponent.h"
 #include "GUI/GUIQVTexture.h"
+#include "Process/FriendsLBInfoHolder.h"
 #include "Standins/Achievements.h"
 #include "TOV_GUI/Components/TOVAutoNav.h"
 

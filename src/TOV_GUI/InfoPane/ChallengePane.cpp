@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "GUI/GUIScreen.h"
-#include "Standins/Achievements.h"
+#include "Process/FriendsLBInfoHolder.h"
 #include "Standins/FacebookHandler.h"
 #include "TOV_GUI/InfoPane/PaneTexts.h"
 #include "base/format.h"

@@ -6,7 +6,7 @@
 #include "GUI/GraphicsLib.h"
 #include "GUI/RTISystem/EventEmitter.h"
 #include "GUI/RTISystem/RTIProperty.h"
-#include "Standins/Achievements.h"
+#include "Process/FriendsLBInfoHolder.h"
 #include "Standins/FacebookHandler.h"
 #include "Standins/GameShell.h"
 #include "Standins/Screens/ScreenEvents.h"

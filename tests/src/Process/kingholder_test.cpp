@@ -5,9 +5,9 @@
 
 #include <initializer_list>
 
+#include "Process/FriendsLBInfoHolder.h"
 #include "Process/PlatformLib/Time.h"
 #include "Process/ZoruzozKingInfoHolder.h"
-#include "Standins/Achievements.h"
 #include "Standins/StandinCalls.h"
 #include "net.h"
 #include "support/online/fakeonlineservices.h"

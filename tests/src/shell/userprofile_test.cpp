@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "Process/FriendsLBInfoHolder.h"
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Process/PlatformLib/Hash.h"
 #include "Process/PlatformLib/ProcessManager.h"
-#include "Standins/Achievements.h"
 #include "Process/ProfileFileIO.h"
 #include "Process/UserProfileHandler.h"
 #include "Process/ZoruzozProfileProcess.h"

@@ -16,6 +16,7 @@
 // Main thread only.
 #include "GUI/Components/GUIListBox.h"
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
+#include "Process/FriendsLBInfoHolder.h"
 #include "Process/PlatformLib/Net/OnlineID.h"
 #include "Standins/Achievements.h"
 #include "base/dynamicarray.h"

@@ -9,7 +9,7 @@
 #include "GUI/GUIScreenCollection.h"
 #include "GUI/Layout/GUILayoutLinear.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
-#include "Standins/Achievements.h"
+#include "Process/FriendsLBInfoHolder.h"
 #include "Standins/GameShell.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"

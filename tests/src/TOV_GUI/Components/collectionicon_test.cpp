@@ -12,6 +12,7 @@
 #include "GUI/Movie/GUIQVMovie.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
+#include "Process/FriendsLBInfoHolder.h"
 #include "Standins/Achievements.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/Components/CollectionIconComponent.h"

@@ -1,7 +1,8 @@
 // The challenge pane and the best-friend (king) pane on the program's own
 // friend-pane movie, hosted as screens of a screen layer and processed
-// frame by frame as the info-pane layer does: the display types over the
-// friends' leaderboard and the king holder stand-ins, the needed scores,
+// frame by frame as the info-pane layer does: the display types over test
+// nodes of the friends' leaderboards and test readings of the king holder,
+// the needed scores,
 // the texts with their parameters, the sign-in and connect lines, a table
 // that cannot be played yet, a late avatar, the social names, and the
 // king pane's own icon in an info-pane layer.
@@ -15,9 +16,9 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GUIQVMovieNode.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
+#include "Process/FriendsLBInfoHolder.h"
 #include "Process/MEK/MEKUserData.h"
 #include "Process/ZoruzozKingInfoHolder.h"
-#include "Standins/Achievements.h"
 #include "Standins/AvatarTextures.h"
 #include "Standins/FacebookHandler.h"
 #include "Standins/StandinCalls.h"

@@ -13,8 +13,8 @@
 
 #include "GUI/Components/GUIListBox.h"
 #include "GUI/GUIScreen.h"
+#include "Process/FriendsLBInfoHolder.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
-#include "Standins/Achievements.h"
 #include "Standins/FacebookHandler.h"
 #include "Standins/GameShell.h"
 #include "Standins/GetHighScoresProcess.h"

@@ -12,6 +12,7 @@
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN3/Challenge.h"
+#include "Process/FriendsLBInfoHolder.h"
 #include "Standins/Achievements.h"
 #include "applet.h"
 #include "BallTracker.h"

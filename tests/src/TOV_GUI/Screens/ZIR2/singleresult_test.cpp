@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Standins/Achievements.h"
+#include "Process/FriendsLBInfoHolder.h"
 #include "Standins/GameShell.h"
 #include "Standins/Screens/FinishSingleGameProcess.h"
 #include "TOV_GUI/GUISFX.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "../screentestkit.h"
+#include "Process/FriendsLBInfoHolder.h"
 #include "Process/MEK/MEKStatHandler.h"
-#include "Standins/Achievements.h"
 #include "Standins/FacebookHandler.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultLBDesc.h"
 #include "base/ucs2.h"

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "GUI/GUIScreen.h"
+#include "Process/FriendsLBInfoHolder.h"
 #include "Process/ZoruzozKingInfoHolder.h"
-#include "Standins/Achievements.h"
 #include "Standins/AvatarTextures.h"
 #include "Standins/EggUnlockProgress.h"
 #include "Standins/FacebookHandler.h"

@@ -14,7 +14,7 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "GUI/RenderableTextObject.h"
-#include "Standins/Achievements.h"
+#include "Process/FriendsLBInfoHolder.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultLBDesc.h"
 #include "base/ucs2.h"

@@ -3,102 +3,33 @@
 // through the program's sign-in process; the friends' board holder fetches
 // the board from the server, and the result screen's list lays out a climb
 // over it. Signed out, the board's data are gone and the list has nothing to
-// lay out.
+// lay out. A table's session start fills the table's node and board 1's.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "Process/PlatformLib/Net/GameServerScoreboard.h"
-#include "Process/PlatformLib/Net/NetSettings.h"
-#include "Standins/Account/FriendsLBServerSource.h"
-#include "Standins/Achievements.h"
+#include "Process/FriendsLBInfoHolder.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultLBDesc.h"
-#include "net.h"
-#include "signedinfixture.h"
+#include "table_flow.h"
+#include "table_info.h"
+#include "friendsholderfixture.h"
 
 namespace {
 
-using PlatformLib::CT_Normal;
 using PlatformLib::eGameServerAuthenticationType_DeviceID;
-using PlatformLib::eGameServerConnectionState_SignedIn;
-using PlatformLib::GameServerConnection;
-using PlatformLib::GameServerConnectionParams;
 using PlatformLib::GameServerTransactionManager;
-using PlatformLib::GSSetScoreTransaction;
 using PlatformLib::GSUpdateFriendsTransaction;
 using PlatformLib::PPtr;
-using PlatformLib::SetCredentialsOnUnencryptedLinks;
 
 constexpr int kFriendsBoard = 1010;
 
-class FriendsBoardFromServer : public accounttest::SignedInFixture {
+class FriendsBoardFromServer : public friendstest::FriendsHolderFixture {
 protected:
-    // A friend signed in on a connection of its own.
-    struct Friend {
-        PlatformLib::RCOReference<GameServerConnection> connection;
-        PlatformLib::RCOReference<GameServerTransactionManager> manager;
-    };
-
-    void SetUp() override
-    {
-        SignedInFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        FriendsLBInfoHolder::ResetForTest();
-        SetCredentialsOnUnencryptedLinks(true);
-        FriendsLBInfoHolder::SetSource(&cFriendsLBServerSource::Get());
-    }
-    void TearDown() override
-    {
-        FriendsLBInfoHolder::ResetForTest();
-        for (Friend& f : m_Friends) {
-            f.manager->Cancel();
-            f.connection->Cancel();
-        }
-        for (int i = 0; i < 20; ++i)
-            Step();
-        m_Friends.clear();
-        SetCredentialsOnUnencryptedLinks(false);
-        SignedInFixture::TearDown();
-    }
-
-    template <class T, class... A>
-    PlatformLib::RCOReference<T> Run(GameServerTransactionManager& manager, A&&... args)
-    {
-        PlatformLib::RCOReference<T> t(new T(manager, std::forward<A>(args)...));
-        EXPECT_TRUE(StepUntil([&] { return t->IsEnded(); }));
-        EXPECT_EQ(t->GetErrorCode(), 0);
-        return t;
-    }
-
     // A player of its own device id with a score on the board.
     Qv::u64 FriendWithScore(const std::string& deviceId, Qv::u64 score)
     {
-        m_Friends.emplace_back();
-        Friend& f = m_Friends.back();
-        f.connection = new GameServerConnection();
-        f.manager = new GameServerTransactionManager(f.connection.Get());
-        GameServerConnectionParams params;
-        params.m_ConnectionType = CT_Normal;
-        params.m_MetricVersion = 3589;
-        params.m_ServerAddress = Qv::String(m_TestServer->address(GameServerTool::LinkType::Plain).c_str());
-        params.m_TitleID = Qv::String("zoruzoz");
-        params.m_AuthType = eGameServerAuthenticationType_DeviceID;
-        params.m_AuthID = Qv::String(deviceId.c_str());
-        params.m_AuthPassword = Qv::String("mivret");
-        params.m_UserName = Qv::String(("Friend" + deviceId).c_str());
-        f.connection->Connect(params);
-        EXPECT_TRUE(StepUntil(
-            [&] { return f.connection->GetConnectionState() == eGameServerConnectionState_SignedIn; }));
-        const Qv::u64 id = f.connection->GetUserID();
-        Run<GSSetScoreTransaction>(*f.manager, kFriendsBoard, id, score, 0,
-                                   PlatformLib::RCOReference<PlatformLib::DataBuffer>());
-        return id;
+        return PlayerWithScore(deviceId, kFriendsBoard, score);
     }
-
-    std::vector<Friend> m_Friends;
 };
 
 TEST_F(FriendsBoardFromServer, TheBoardComesFromTheServerAndTheListClimbsOverIt)
@@ -106,10 +37,8 @@ TEST_F(FriendsBoardFromServer, TheBoardComesFromTheServerAndTheListClimbsOverIt)
     const Qv::u64 first = FriendWithScore("fr-1", 3000);
     const Qv::u64 second = FriendWithScore("fr-2", 2000);
     const Qv::u64 third = FriendWithScore("fr-3", 1000);
-    ASSERT_TRUE(SignIn());
+    ASSERT_TRUE(GoOnline());
     const Qv::u64 player = gQANGameServer.GetUserID();
-    m_Online.m_UserID = static_cast<long long>(player);
-    m_Online.SetState(4);
 
     // The player names the three as friends.
     Qv::DynamicArray<Qv::String> ids;
@@ -151,27 +80,55 @@ TEST_F(FriendsBoardFromServer, TheBoardComesFromTheServerAndTheListClimbsOverIt)
     // Signed out: the node keeps no data and the list has nothing to lay out.
     Connection().Disconnect(false);
     ASSERT_TRUE(StepUntil([&] { return !gQANGameServer.IsSignedIn(); }));
+    m_Online->SetState(0);
     Step();
     EXPECT_FALSE(node->m_Data);
     list->Reset();
     EXPECT_FALSE(list->CheckLB(kFriendsBoard, 0, 2500));
 }
 
-TEST_F(FriendsBoardFromServer, NothingIsFetchedWhileSignedOutOrForANegativeAge)
+TEST_F(FriendsBoardFromServer, NothingIsFetchedWhileSignedOutAHeldNodeFillsOnSignIn)
 {
     Qv::SharedPointer<FriendsLBNode> node = FriendsLBInfoHolder::GetLBData(kFriendsBoard, 300.0f);
     Steps(30);
     EXPECT_FALSE(node->m_Data);
-    EXPECT_FALSE(FriendsLBInfoHolder::IsFetching());
-    ASSERT_TRUE(SignIn());
-    FriendsLBInfoHolder::GetLBData(kFriendsBoard, -1.0f);
-    EXPECT_FALSE(FriendsLBInfoHolder::IsFetching());
-    FriendsLBInfoHolder::GetLBData(kFriendsBoard, 0.0f);
-    EXPECT_TRUE(FriendsLBInfoHolder::IsFetching());
+    EXPECT_FALSE(Holder().IsUnderUpdate(kFriendsBoard));
+    ASSERT_TRUE(GoOnline());
+    // The node the test holds is queued by the sign-in itself.
+    EXPECT_TRUE(Holder().IsUnderUpdate(kFriendsBoard));
     ASSERT_TRUE(StepUntil([&] { return bool(node->m_Data); }));
     // Nobody scored on the board yet: it holds no entries.
     EXPECT_EQ(node->m_Data->m_Count, 0);
-    EXPECT_FALSE(FriendsLBInfoHolder::IsFetching());
+    EXPECT_FALSE(Holder().IsUnderUpdate(kFriendsBoard));
+}
+
+TEST_F(FriendsBoardFromServer, ATablesSessionStartFillsItsTwoNodesFromTheServer)
+{
+    const Qv::u64 first = FriendWithScore("fr-1", 3000);
+    PlayerWithScore("fr-1", 1, 70);
+    ASSERT_TRUE(GoOnline());
+    Friends({"fr-1"});
+    ASSERT_TRUE(StepUntil([] {
+        return Holder().GetPhase() == FriendsLBInfoHolder::PhaseIdle && Holder().GetUpdateList().getCount() == 0;
+    }));
+    // The session start of a headless game of a table on the board: the flow
+    // object takes the table's node and the node of board 1, and keeps them.
+    TableInfo info;
+    for (Qv::s32& id : info.systemAchievements)
+        id = -1;
+    info.leaderboardIdAllTime = kFriendsBoard;
+    GameFlowObject_Table flow;
+    ASSERT_TRUE(flow.setMetaInfo(info, 0, Qv::PureString("table.qvm"), Qv::PureString("score.qvm")));
+    const Qv::SharedPointer<FriendsLBNode> table = FriendsLBInfoHolder::FindOrCreateNode(kFriendsBoard);
+    const Qv::SharedPointer<FriendsLBNode> wizard = FriendsLBInfoHolder::FindOrCreateNode(1);
+    EXPECT_GE(table->getReferenceCount(), 3) << "the flow object holds the table's node";
+    EXPECT_GE(wizard->getReferenceCount(), 3) << "the flow object holds board 1's node";
+    ASSERT_TRUE(StepUntil([&] { return table->m_Data && wizard->m_Data; }));
+    ASSERT_EQ(table->m_Data->m_Count, 1);
+    EXPECT_EQ(table->m_Data->m_Entries[0].m_UserID.GetID(), static_cast<long long>(first));
+    EXPECT_EQ(table->m_Data->m_Entries[0].m_Score, 3000);
+    ASSERT_EQ(wizard->m_Data->m_Count, 1);
+    EXPECT_EQ(wizard->m_Data->m_Entries[0].m_Score, 70);
 }
 
 } // namespace
