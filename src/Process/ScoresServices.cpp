@@ -2,6 +2,7 @@
 
 #include "Process/AppleGameCenterProcesses.h"
 #include "Process/Facebook/FacebookServices.h"
+#include "Process/MobileSubmitScoreProcess.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/QanGameServer/QGSGetHighScoresProcess.h"
 #include "Process/QanGameServer/QGSScoreboardViewer.h"
@@ -25,11 +26,15 @@ void ScoresServices::Start()
     tovAppDelegate::SetGameCenterNotConnectedFactory(
         [] { return PlatformLib::PPtr<PlatformLib::Process>(new ciOSGameCenterNotConnectedProcess()); });
     FacebookServices::Start();
+    // A finished game's pending scores go to our game server and the game
+    // centre.
+    cSubmitScoreProcess::SetMaker(&cMobileSubmitScoreProcess::Make);
 }
 
 void ScoresServices::Stop()
 {
     FacebookServices::Stop();
+    cSubmitScoreProcess::SetMaker(nullptr);
     cGetHighScoresProcess::SetFactory({});
     cZoruzozScoreboardViewerBase::SetServerFactory({});
     tovAppDelegate::SetGameCenterNotConnectedFactory({});

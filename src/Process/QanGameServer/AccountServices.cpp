@@ -3,7 +3,6 @@
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/TOVInternetCheckProcess.h"
 #include "Process/UserProfileHandler.h"
-#include "Standins/Account/FinishScoreServerSender.h"
 #include "Standins/Account/FriendsLBServerSource.h"
 #include "Standins/Account/MEKGame.h"
 
@@ -82,8 +81,6 @@ void AccountServices::Start()
     cTOVInternetCheckProcess::Get();
     // The friends' boards come from the game server.
     FriendsLBInfoHolder::SetSource(&cFriendsLBServerSource::Get());
-    // A finished game's scores go to the game server.
-    cZoruzozFinishSingleGameProcess::SetScoreSender(&cFinishScoreServerSender::Get());
 }
 
 void AccountServices::Stop()
@@ -91,6 +88,5 @@ void AccountServices::Stop()
     cMEKGame::Get().Destroy();
     gQANGameServer.Destroy();
     FriendsLBInfoHolder::SetSource(nullptr);
-    cZoruzozFinishSingleGameProcess::SetScoreSender(nullptr);
     SetOnlineServices(nullptr);
 }
