@@ -3,6 +3,7 @@
 #include "Process/SubmitScoreProcess.h"
 #include "Standins/Achievements.h"
 #include "Standins/CrossPromotion.h"
+#include "base/embeddedstring.h"
 #include "base/format.h"
 #include "shell_log.h"
 #include "table_info.h"
@@ -27,6 +28,12 @@ PlatformLib::PPtr<cZoruzozFinishSingleGameProcess> cZoruzozFinishSingleGameProce
                                                                                           Qv::s64 score,
                                                                                           int legalState, bool flag)
 {
+    if (log_shell.isLogging(Qv::LogInfo)) {
+        Qv::EmbeddedString<128> text;
+        text.format("single game ended on table %n: score %n, legal state %n", Qv::fs32(contextId), Qv::fs64(score),
+                    Qv::fs32(legalState));
+        log_shell.log_(Qv::LogInfo, text.view());
+    }
     PlatformLib::PPtr<cZoruzozFinishSingleGameProcess> process(
         new cZoruzozFinishSingleGameProcess(contextId, score, legalState, flag, true));
     process->AddState(new cFinishSingleGameBaseState());
