@@ -3,6 +3,7 @@
 #include "Process/AppleGameCenterProcesses.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/QanGameServer/QGSSubmitScoreProcess.h"
+#include "game_center_local.h"
 #include "user_profile.h"
 
 PlatformLib::PPtr<PlatformLib::Process> cMobileSubmitScoreProcess::Make()
@@ -50,7 +51,9 @@ bool cMobileSubmitScoreProcess::StartEntry()
     cZoruzozLocalScoreHolder().SetLocalScore(entry.table, entry.score, RCOReference<DataBuffer>());
     m_LeaderboardId = entry.table;
     m_Score = entry.score;
-    if (entry.pending & ServiceGameCenter) {
+    // Without a game-centre player a report can only fail: the mark stays,
+    // as a failed report would leave it, without a report and its warning.
+    if ((entry.pending & ServiceGameCenter) && LocalGameCenter::Get().IsAuthenticated()) {
         m_SubProcesses.add(PlatformLib::RCOReference<PlatformLib::Process>(new cAppleSubmitScoreProcess(entry)));
         m_SubServices.add(ServiceGameCenter);
     }

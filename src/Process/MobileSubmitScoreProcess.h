@@ -2,8 +2,9 @@
 // The submission of the pending scores to our game server and the platform
 // game centre. It works on a snapshot of the profile's score list taken in
 // its first update and delivers one entry at a time: the entry is merged
-// into the friends' boards, then a game-centre report (an entry marked 16)
-// and a game-server set-score (marked 1) run side by side; when both have
+// into the friends' boards, then a game-centre report (an entry marked 16,
+// while a game-centre player is signed in) and a game-server set-score
+// (marked 1) run side by side; when both have
 // ended, the marks of every service that took the entry are cleared in the
 // profile's list (an entry without marks leaves it; a higher score that
 // arrived meanwhile stays as it is) and the profile is saved by its

@@ -47,12 +47,14 @@ TEST_F(SubmitScore, EachServiceClearsOnlyItsOwnMark)
         const char* what;
         bool server;
         bool gameCentre;
+        bool reportsFail;
         long long marksAfter; // -1: the entries left the list
     };
     const Case cases[] = {
-        {"signed out of both: every mark stays", false, false, 0x11},
-        {"only the game server: the game centre's mark stays", true, false, 0x10},
-        {"both: every entry leaves the list", true, true, -1},
+        {"signed out of both: every mark stays", false, false, false, 0x11},
+        {"only the game server: the game centre's mark stays", true, false, false, 0x10},
+        {"the game centre's reports fail: its mark stays", true, true, true, 0x10},
+        {"both: every entry leaves the list", true, true, false, -1},
     };
     const std::vector<Sent> entries = {{1031, 7000}, {1, 7}, {2, 21}};
     for (const Case& c : cases) {
@@ -61,12 +63,19 @@ TEST_F(SubmitScore, EachServiceClearsOnlyItsOwnMark)
             ASSERT_TRUE(SignIn());
         }
         LocalGameCenter::Get().SetPlayer(Qv::PureString("G:1"), Qv::PureString("Ada"), c.gameCentre);
+        LocalGameCenter::Get().m_FailReports = c.reportsFail;
         Standins::clearRecordedCalls();
         for (const Sent& e : entries)
             Pending(e.board, e.score);
+        zztest::LogCapture log(log_shell);
         const PPtr<cMobileSubmitScoreProcess> p = Submission();
         ASSERT_TRUE(StepUntil([&] { return p->IsEnded(); }));
         EXPECT_FALSE(p->HasError());
+        // Without a game-centre player nothing is reported and nothing
+        // warns; a failed report says so once per entry.
+        EXPECT_EQ(GameCenterScores().size(), c.gameCentre && !c.reportsFail ? entries.size() : 0u);
+        EXPECT_EQ(log.count("Error in reporting score"), c.reportsFail ? int(entries.size()) : 0);
+        LocalGameCenter::Get().Reset();
         for (const Sent& e : entries) {
             EXPECT_EQ(Marks(e.board), c.marksAfter) << e.board;
             // The friends' boards hear every entry, delivered or not.
@@ -75,8 +84,8 @@ TEST_F(SubmitScore, EachServiceClearsOnlyItsOwnMark)
         }
         userProfile.m_ScoreList.Clear();
     }
-    // Only the signed-in rounds reached the server, in list order.
-    EXPECT_EQ(ServerReceived(entries).size(), 6u);
+    // Only the signed-in rounds reached the server.
+    EXPECT_EQ(ServerReceived(entries).size(), 9u);
 }
 
 TEST_F(SubmitScore, EntriesGoOneAfterTheOtherInListOrder)
