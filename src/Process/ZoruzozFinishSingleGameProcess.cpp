@@ -142,6 +142,10 @@ void cFinishSingleGameBaseState::Init(cZoruzozFinishSingleGameProcess* process)
                        Qv::fs32(m_Counter->m_Table));
         return;
     }
+    if (m_Counter->m_Score < 0) {
+        log_shell.log_(Qv::LogWarning, "the ended game's score %n is negative: not queued", Qv::fs64(m_Counter->m_Score));
+        return;
+    }
     userProfile.m_ScoreList.AddEntry(table->leaderboardIdAllTime, m_Counter->m_Score, RCOReference<DataBuffer>(),
                                      cZoruzozFinishSingleGameProcess::ScoreContext);
 }

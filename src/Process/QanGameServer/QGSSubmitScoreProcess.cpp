@@ -45,6 +45,12 @@ bool cQGSSubmitScoreProcess::OnWork(double)
             SetError(ErrorNotSignedIn);
             return true;
         }
+        if (m_Score < 0) {
+            log_shell.log_(Qv::LogWarning, "the score %n for board %n is negative: not sent", Qv::fs64(m_Score),
+                           Qv::fs32(m_LeaderboardId));
+            SetError(ErrorNegativeScore);
+            return true;
+        }
         m_Transaction = PlatformLib::PPtr<PlatformLib::GSSetScoreTransaction>(new PlatformLib::GSSetScoreTransaction(
             *manager, ServerBoard(m_LeaderboardId), gQANGameServer.GetUserID(), static_cast<Qv::u64>(m_Score),
             m_Value, m_Data));

@@ -2,7 +2,8 @@
 // One pending score to our game server: the signed-in player's set-score
 // transaction on the board's number (a negative board id is sent as its
 // absolute value), with the entry's score, context value and attached data.
-// Ends with -1 signed out, or with the transaction's error.
+// Ends with -1 signed out, -2 for a negative score (never sent: it would
+// arrive as a huge one), or with the transaction's error.
 #include "Process/PlatformLib/Net/GameServerScoreboard.h"
 #include "Process/PlatformLib/Process.h"
 #include "score_list.h"
@@ -10,6 +11,8 @@
 class cQGSSubmitScoreProcess : public PlatformLib::Process {
 public:
     static constexpr int ErrorNotSignedIn = -1;
+    // A negative score has no form on the server's unsigned scores.
+    static constexpr int ErrorNegativeScore = -2;
 
     explicit cQGSSubmitScoreProcess(const sScoreListEntry& entry);
 

@@ -315,6 +315,13 @@ TEST_F(FinishSingleGame, ATableOutsideTheCatalogueQueuesOnlyTheCombinedScores)
     EXPECT_GE(Marks(1), 0);
 }
 
+TEST_F(FinishSingleGame, ANegativeScoreIsNotQueued)
+{
+    userProfile.tableNode(1).bestScore = -10;
+    GameEnd(-5, 0);
+    EXPECT_EQ(Marks(kBoards[0]), -1);
+}
+
 TEST_F(FinishSingleGame, StatesBeyondSixteenAreRefused)
 {
     PPtr<cZoruzozFinishSingleGameProcess> p(new cZoruzozFinishSingleGameProcess(1, 10, 0, false, false));

@@ -136,15 +136,33 @@ TEST_F(SubmitScore, TheBoardIsSentAsItsAbsoluteValue)
     EXPECT_EQ(PendingCount(), 0);
 }
 
-TEST_F(SubmitScore, SignedOutTheServerPartEndsAtOnceWithMinusOne)
+TEST_F(SubmitScore, TheServerPartRefusesWhatItCannotSend)
 {
-    sScoreListEntry entry;
-    entry.table = 1031;
-    entry.score = 5;
-    const PPtr<cQGSSubmitScoreProcess> p(new cQGSSubmitScoreProcess(entry));
-    ASSERT_TRUE(StepUntil([&] { return p->IsEnded(); }));
-    EXPECT_EQ(p->GetErrorCode(), cQGSSubmitScoreProcess::ErrorNotSignedIn);
-    EXPECT_FALSE(p->GetTransaction());
+    struct Case {
+        const char* what;
+        bool signIn;
+        long long score;
+        int error;
+    };
+    const Case cases[] = {
+        {"signed out", false, 5, cQGSSubmitScoreProcess::ErrorNotSignedIn},
+        {"a negative score", true, -5, cQGSSubmitScoreProcess::ErrorNegativeScore},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.signIn) {
+            ASSERT_TRUE(SignIn());
+        }
+        sScoreListEntry entry;
+        entry.table = 1031;
+        entry.score = c.score;
+        zztest::LogCapture log(log_shell);
+        const PPtr<cQGSSubmitScoreProcess> p(new cQGSSubmitScoreProcess(entry));
+        ASSERT_TRUE(StepUntil([&] { return p->IsEnded(); }));
+        EXPECT_EQ(p->GetErrorCode(), c.error);
+        EXPECT_FALSE(p->GetTransaction());
+        EXPECT_EQ(log.countContaining("is negative"), c.score < 0 ? 1 : 0);
+    }
 }
 
 TEST_F(SubmitScore, TwoSubmissionsAtOnceKeepTheListConsistent)
