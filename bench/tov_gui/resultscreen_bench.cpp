@@ -22,7 +22,7 @@
 #include "GUI/GUIScreen.h"
 #include "Process/FriendsLBInfoHolder.h"
 #include "Process/PlatformLib/ProcessManager.h"
-#include "Standins/Screens/FinishSingleGameProcess.h"
+#include "Process/ZoruzozFinishSingleGameProcess.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultLBDesc.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultScreen.h"

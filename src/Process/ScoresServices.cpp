@@ -3,6 +3,7 @@
 #include "Process/AppleGameCenterProcesses.h"
 #include "Process/Facebook/FacebookServices.h"
 #include "Process/FriendsLBInfoHolder.h"
+#include "Process/MobileSubmitScoreProcess.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/QanGameServer/QGSGetHighScoresProcess.h"
 #include "Process/QanGameServer/QGSScoreboardViewer.h"
@@ -29,11 +30,15 @@ void ScoresServices::Start()
     // The friends' leaderboards are fetched from now on; the service lives
     // until exit.
     FriendsLBInfoHolder::Get();
+    // A finished game's pending scores go to our game server and the game
+    // centre.
+    cSubmitScoreProcess::SetMaker(&cMobileSubmitScoreProcess::Make);
 }
 
 void ScoresServices::Stop()
 {
     FacebookServices::Stop();
+    cSubmitScoreProcess::SetMaker(nullptr);
     cGetHighScoresProcess::SetFactory({});
     cZoruzozScoreboardViewerBase::SetServerFactory({});
     tovAppDelegate::SetGameCenterNotConnectedFactory({});

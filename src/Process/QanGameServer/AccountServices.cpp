@@ -3,7 +3,6 @@
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/TOVInternetCheckProcess.h"
 #include "Process/UserProfileHandler.h"
-#include "Standins/Account/FinishScoreServerSender.h"
 #include "Standins/Account/MEKGame.h"
 
 int cAccountOnlineServices::GetGameServerState() const
@@ -79,14 +78,11 @@ void AccountServices::Start()
     // The signed-in user's own settings follow the facade's sign-ins.
     cUserProfileHandler::Get()->AttachToGameServer();
     cTOVInternetCheckProcess::Get();
-    // A finished game's scores go to the game server.
-    cZoruzozFinishSingleGameProcess::SetScoreSender(&cFinishScoreServerSender::Get());
 }
 
 void AccountServices::Stop()
 {
     cMEKGame::Get().Destroy();
     gQANGameServer.Destroy();
-    cZoruzozFinishSingleGameProcess::SetScoreSender(nullptr);
     SetOnlineServices(nullptr);
 }

@@ -91,14 +91,18 @@ void CloseDisplay(FRInterface* earlier)
     displayManager.close();
 }
 
-bool Recorded(const char* prefix)
+// The first number after the prefix of the first call recorded with it; -1
+// when there is none.
+long long RecordedScore(const char* prefix)
 {
     const Qv::DynamicArray<Qv::String> calls = Standins::recordedCalls();
     const std::string wanted(prefix);
-    for (int i = 0; i < calls.getCount(); ++i)
-        if (std::string(calls[i].chars(), size_t(calls[i].length())).rfind(wanted, 0) == 0)
-            return true;
-    return false;
+    for (int i = 0; i < calls.getCount(); ++i) {
+        const std::string call(calls[i].chars(), size_t(calls[i].length()));
+        if (call.rfind(wanted, 0) == 0)
+            return std::strtoll(call.c_str() + wanted.size(), nullptr, 10);
+    }
+    return -1;
 }
 
 TEST(GameEndResult, TheResultOpensOverTheTableOnceTheInitialsAreIn)
@@ -144,8 +148,11 @@ TEST(GameEndResult, TheResultOpensOverTheTableOnceTheInitialsAreIn)
         while (!host.GetPlayTable()->gameOver && frame < 60 * 60 * 10)
             step();
         ASSERT_TRUE(host.GetPlayTable()->gameOver);
-        // The end was heard at once: the end-of-game process runs.
-        EXPECT_TRUE(Recorded("cZoruzozFinishSingleGameProcess::Create 10 "));
+        // The end was heard at once: the end-of-game process has recorded
+        // the game's score as the table's best.
+        const long long endScore = RecordedScore("cTOVGame::OnSingleGameEnd ");
+        ASSERT_GE(endScore, 0);
+        EXPECT_EQ(userProfile.tableNode(10).bestScore, endScore);
         // The entry is open and the result waits under it, frame after frame.
         ASSERT_NE(InitialsConsole::FindOpen(host), nullptr);
         EXPECT_TRUE(flow.IsInitialsEntryOpen());

@@ -14,7 +14,7 @@
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "Standins/Screens/ScreenEvents.h"
-#include "Standins/Screens/FinishSingleGameProcess.h"
+#include "Process/ZoruzozFinishSingleGameProcess.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/GUIHelpers.h"
@@ -56,18 +56,19 @@ using TOVGUIHelpers::Text;
 
 int Sound(int slot) { return gGUISFX.GetSFX(slot); }
 
-// The end of a single game: the end-of-game process starts at once, the
-// result screen takes it and the table, and shows (128) once the table's
-// initials entry is closed.
+// The end of a single game: the end-of-game process starts at once (the
+// scores are kept with or without a screen to show them), the result screen
+// takes it and the table, and shows (128) once the table's initials entry is
+// closed.
 void ShowSingleResult(TableInfo* table, Qv::s64 score, int legalState)
 {
+    PlatformLib::PPtr<cZoruzozFinishSingleGameProcess> process =
+        cZoruzozFinishSingleGameProcess::Create(table ? table->contextId : -1, score, legalState, !net.IsUserOnline());
     cQGSOnlineConfigBase* config = &cQGSOnlineConfigBase::Current();
     const char* name = config && config->IsEggUnlockEnabled() ? "ResultScreenEggs" : "ResultScreen";
     GUI::cGUIScreenCollection* screens = ResultActivation::FindLayer(Qv::PureString(name));
     if (!screens)
         return;
-    PlatformLib::PPtr<cZoruzozFinishSingleGameProcess> process =
-        cZoruzozFinishSingleGameProcess::Create(table ? table->contextId : -1, score, legalState, !net.IsUserOnline());
     GUI::cGUIScreen* screen = screens->GetScreenByName(Qv::PureString(name));
     cSingleResultScreenInterface* result = screen ? cSingleResultScreen::InterfaceOf(screen->GetHandler()) : nullptr;
     if (!result) {

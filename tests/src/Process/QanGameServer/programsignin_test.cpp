@@ -198,3 +198,32 @@ TEST_F(ProgramSignIn, AGameCentrePlayerNamesAndLinksTheAccountAfterTheSignIn)
 }
 
 } // namespace
+
+namespace {
+
+// The program's own player ends a game on the sample table (board 1010)
+// while signed in: the end of the game sends its score to the server.
+TEST_F(ProgramSignIn, AFinishedGamesScoreReachesTheServer)
+{
+    const std::string settings = m_Server.clientSettings().clientSettingsFile;
+    ASSERT_EQ(Run(5400, "--online-settings '" + settings + "'"), 0) << m_Err.substr(0, 2000);
+    const std::string ended = "single game ended on table 10: score ";
+    const size_t at = m_Err.find(ended);
+    ASSERT_NE(at, std::string::npos) << m_Err.substr(m_Err.size() > 3000 ? m_Err.size() - 3000 : 0);
+    const unsigned long long score = std::strtoull(m_Err.c_str() + at + ended.size(), nullptr, 10);
+    // The set-score request: board 1010, the player, the score, the context
+    // value -2147483648 and no data.
+    std::string head("\x06\x01\x00\x00\x03\xf2", 6);
+    std::string tail;
+    for (int i = 7; i >= 0; --i)
+        tail.push_back(char((score >> (8 * i)) & 0xff));
+    tail += std::string("\x80\x00\x00\x00\x00", 5);
+    int sent = 0;
+    for (const zztest::GameServerReceivedMessage& m : m_Server.receivedMessages()) {
+        const size_t h = m.body.find(head);
+        sent += h != std::string::npos && m.body.find(tail, h + head.size() + 8) == h + head.size() + 8 ? 1 : 0;
+    }
+    EXPECT_EQ(sent, 1) << score;
+}
+
+} // namespace

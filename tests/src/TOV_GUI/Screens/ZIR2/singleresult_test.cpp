@@ -8,7 +8,7 @@
 
 #include "Process/FriendsLBInfoHolder.h"
 #include "Standins/GameShell.h"
-#include "Standins/Screens/FinishSingleGameProcess.h"
+#include "Process/ZoruzozFinishSingleGameProcess.h"
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultLBDesc.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultScreen.h"

@@ -1,0 +1,119 @@
+#pragma once
+// Pending scores against the local game server and the local game centre:
+// the submission installed as the program's start-up installs it, the game
+// centre's player signed in, the profile's score list empty, and helpers
+// that read what the server received and what the game centre was told.
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "Process/MobileSubmitScoreProcess.h"
+#include "Process/SubmitScoreProcess.h"
+#include "QanGameServer/scoresfixture.h"
+#include "Process/FriendsLBInfoHolder.h"
+#include "Standins/Achievements.h"
+#include "Standins/StandinCalls.h"
+#include "game_center.h"
+#include "game_center_local.h"
+#include "user_profile.h"
+
+namespace scorestest {
+
+class ScoreSubmissionFixture : public ScoresServerFixture {
+protected:
+    struct Sent {
+        int board;
+        long long score;
+        bool operator==(const Sent& o) const { return board == o.board && score == o.score; }
+    };
+
+    void SetUp() override
+    {
+        ScoresServerFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        FriendsLBInfoHolder::ResetForTest();
+        GameCenter::Reset();
+        LocalGameCenter::Get().Reset();
+        LocalGameCenter::Get().SetPlayer(Qv::PureString("G:1"), Qv::PureString("Ada"), true);
+        cSubmitScoreProcess::SetMaker(&cMobileSubmitScoreProcess::Make);
+        userProfile.m_ScoreList.Clear();
+        Standins::clearRecordedCalls();
+    }
+    void TearDown() override
+    {
+        Steps(4);
+        cSubmitScoreProcess::SetMaker(nullptr);
+        LocalGameCenter::Get().Reset();
+        GameCenter::Reset();
+        FriendsLBInfoHolder::ResetForTest();
+        userProfile.m_ScoreList.Clear();
+        ScoresServerFixture::TearDown();
+    }
+
+    static void Pending(int board, long long score, unsigned int marks = 0x11)
+    {
+        userProfile.m_ScoreList.AddEntry(board, score, RCOReference<DataBuffer>(), INT_MIN);
+        userProfile.m_ScoreList.m_Entries[userProfile.m_ScoreList.FindEntry(board)].pending = marks;
+    }
+    // The marks of the board's pending entry, -1 when it is not in the list.
+    static long long Marks(int board)
+    {
+        const int i = userProfile.m_ScoreList.FindEntry(board);
+        return i < 0 ? -1 : static_cast<long long>(userProfile.m_ScoreList.GetEntries()[i].pending);
+    }
+    static int PendingCount() { return userProfile.m_ScoreList.GetEntries().getCount(); }
+
+    // The set-score requests the server received from the signed-in player,
+    // in order, among the given boards (context value -2147483648, no data).
+    std::vector<Sent> ServerReceived(const std::vector<Sent>& candidates) const
+    {
+        std::vector<std::pair<size_t, Sent>> found;
+        const std::vector<zztest::GameServerReceivedMessage> messages = m_TestServer->receivedMessages();
+        for (const Sent& s : candidates) {
+            const std::string needle = SetScoreBody(s.board, gQANGameServer.GetUserID(), s.score);
+            for (size_t i = 0; i < messages.size(); ++i)
+                if (messages[i].body.find(needle) != std::string::npos)
+                    found.emplace_back(i, s);
+        }
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<Sent> sent;
+        for (const auto& f : found)
+            sent.push_back(f.second);
+        return sent;
+    }
+    static std::string SetScoreBody(int board, Qv::u64 user, long long score)
+    {
+        std::string body;
+        auto put = [&](Qv::u64 v, int bytes) {
+            for (int i = bytes - 1; i >= 0; --i)
+                body.push_back(char((v >> (8 * i)) & 0xff));
+        };
+        put(6, 1);
+        put(1, 1);
+        put(Qv::u32(board), 4);
+        put(user, 8);
+        put(Qv::u64(score), 8);
+        put(0x80000000u, 4);
+        put(0, 1);
+        return body;
+    }
+    // The scores the game centre was told, in order.
+    static std::vector<long long> GameCenterScores()
+    {
+        std::vector<long long> scores;
+        for (const LocalGameCenter::ScoreReport& r : LocalGameCenter::Get().GetScoreReports())
+            scores.push_back(r.value);
+        return scores;
+    }
+    static bool Recorded(const std::string& call)
+    {
+        const Qv::DynamicArray<Qv::String> calls = Standins::recordedCalls();
+        for (Qv::s32 i = 0; i < calls.getCount(); ++i)
+            if (std::string(calls[i].chars(), size_t(calls[i].length())) == call)
+                return true;
+        return false;
+    }
+};
+
+} // namespace scorestest
