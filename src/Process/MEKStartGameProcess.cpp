@@ -207,6 +207,26 @@ void cMEKStartGameBaseProcess::ClosePauseMenu()
         GameFlowObject_Table::m_Instance->getPauseMenu().OnDeactivatePauseMenu();
 }
 
+bool cMEKStartGameBaseProcess::ShowAdOnceLoading()
+{
+    // A new table's ad waits for its load to run; a restart's table is there.
+    if (!m_Restart && !IsLoaderRunning()) {
+        // A table the game flow refused never loads: nothing to wait for.
+        if (!GetTable())
+            EndRefused();
+        return false;
+    }
+    ShowInterstitialAd_();
+    return true;
+}
+
+void cMEKStartGameBaseProcess::ReleaseLoader()
+{
+    FinishLoading();
+    if (m_Restart)
+        ClosePauseMenu();
+}
+
 bool cMEKStartGameBaseProcess::EndRefused()
 {
     log_startgame.log_(Qv::LogWarning, "table %n was refused by the game flow", Qv::fs32(m_TableId));
@@ -340,13 +360,8 @@ bool cMEKStartSingleGameProcess::OnWork(double)
         }
         break;
     case 6:
-        if (!m_Restart && !IsLoaderRunning()) {
-            // A table the game flow refused never loads: nothing to wait for.
-            if (!GetTable())
-                return EndRefused();
-            return false;
-        }
-        ShowInterstitialAd_();
+        if (!ShowAdOnceLoading())
+            return !GetTable() && !m_Restart;
         m_Step = 7;
         break;
     case 7:
@@ -368,9 +383,7 @@ bool cMEKStartSingleGameProcess::OnWork(double)
             if (!m_LoadingScreen->CanFinishLoading())
                 return false;
         }
-        FinishLoading();
-        if (m_Restart)
-            ClosePauseMenu();
+        ReleaseLoader();
         return true;
     default:
         BadValue("step", m_Step);
@@ -441,18 +454,12 @@ bool cMEKStartHotSeatGameProcess::OnWork(double)
         m_Step = 2;
         break;
     case 2:
-        if (!m_Restart && !IsLoaderRunning()) {
-            if (!GetTable())
-                return EndRefused();
-            return false;
-        }
-        ShowInterstitialAd_();
+        if (!ShowAdOnceLoading())
+            return !GetTable() && !m_Restart;
         m_Step = 3;
         break;
     case 3:
-        FinishLoading();
-        if (m_Restart)
-            ClosePauseMenu();
+        ReleaseLoader();
         return true;
     default:
         BadValue("step", m_Step);

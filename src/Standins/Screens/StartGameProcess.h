@@ -111,6 +111,11 @@ protected:
     static bool IsLoaderRunning();
     // The game flow refused the table (one log line): the step's answer.
     bool EndRefused();
+    // The interstitial once the new table loads (at once on a restart);
+    // false while waiting, or when the table was refused (logged).
+    bool ShowAdOnceLoading();
+    // FinishLoading, and on a restart the pause menu closes.
+    void ReleaseLoader();
     // The ad was not shown: the ad time-out and the time until the next one
     // is due (limited at 0 when asked).
     void FireAdSkipped(bool limitAtZero);
