@@ -5,19 +5,25 @@
 // (a new game's load runs in the program's own road).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Process/MEK/KOREggUnlockProgressMetaGame.h"
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/MEK/MEKBoosterHandler.h"
 #include "Process/MEKStartGameProcess.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Standins/CrossPromotion.h"
 #include "Standins/ProfileEvents.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "game_config.h"
+#include "game_flow.h"
 #include "metagame_support.h"
+#include "render/flowmanager.h"
 #include "support/logcapture.h"
 #include "support/msgbox/msgboxfake.h"
 #include "support/online/fakeonlineservices.h"
@@ -290,4 +296,40 @@ TEST_F(StartGame, WithoutARunningTableARestartEndsWithoutABox)
     EXPECT_EQ(process->GetErrorCode(), -1);
     EXPECT_FALSE(m_Layer->m_Shown);
     EXPECT_EQ(log.count("table 10: no table is running to restart"), 1);
+}
+
+TEST_F(StartGame, AnOfflineGameOfAnOwnedTableLoadsWithItsMetaGame)
+{
+    // Without a loading screen the process hands the table to the game flow
+    // and releases its loader at once, before the loader waits.
+    gQANGameServer.SetRestrictedUser(false);
+    cQGSOnlineConfigBase::SetCurrent(cKOROnlineConfig::Get());
+    Entry().owned = true;
+    for (const bool egg : {false, true}) {
+        SCOPED_TRACE(egg);
+        metagametest::ParameterValue unlock(PlatformLib::GameServerTelemetryParameters::ParameterUseEggProgressUnlock2(),
+                                            egg);
+        const auto process = Start(kTable, 0, true, false);
+        UntilEnded(process.Get());
+        EXPECT_FALSE(process->HasError());
+        GameFlowObject_Table* table = GameFlowObject_Table::m_Instance;
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->getGameType(), 0);
+        // The offline record, which the game's end reads.
+        EXPECT_TRUE(table->m_startFlag);
+        EXPECT_EQ(dynamic_cast<cKOREggUnlockProgressMetaGame*>(table->getMetaGame()) != nullptr, egg);
+        Qv::s32 result = Qv::FlowManager::Result_Changing;
+        // The loader's pace is the machine's: a generous bound, no timing.
+        for (int i = 0; i < 120000 && result == Qv::FlowManager::Result_Changing; ++i) {
+            result = gameFlow.process(1.0f / 60.0f);
+            if (result == Qv::FlowManager::Result_Changing)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(result, Qv::FlowManager::Result_Changed);
+        EXPECT_EQ(gameFlow.getCurrent(), table);
+    }
+    EXPECT_EQ(userProfile.m_AdSystem.gamesStarted, 2u);
+    EXPECT_EQ(cAdSystemManager::Get().m_InterstitialRequests, 0);
+    gameFlow.end();
+    cQGSOnlineConfigBase::SetCurrent(nullptr);
 }
