@@ -229,3 +229,28 @@ TEST(EggUnlockMetaGameDeathTest, QuestionsOfOtherMetaGamesAreAnOrderlyStop)
     EXPECT_DEATH(meta.GetLeaderScore(), "GetLeaderScore");
     EXPECT_DEATH(meta.GetNameOf(0), "GetNameOf");
 }
+
+TEST(EggUnlockMetaGame, TheSampleTableReportsItsScoreAndItsGameEnds)
+{
+    RecordingProgress progress;
+    progress.state = 0x01;
+    cKOREggUnlockProgressMetaGame* meta = nullptr;
+    LoadedTable table(0, [&](GameFlowObject_Table*) { return meta = new cKOREggUnlockProgressMetaGame(10); });
+    ASSERT_TRUE(table.m_Loaded);
+    EXPECT_EQ(meta->GetStartingProgress(), 1);
+    PlayTable* play = table.m_Flow->getHost()->GetPlayTable();
+    // Every frame's score reaches the handle, and the running ball's score
+    // is the flow object's.
+    play->setScore(700);
+    EXPECT_EQ(meta->GetCurrentBallScore(), 700);
+    EXPECT_EQ(table.m_Flow->GetRunningBallScore(), 700);
+    BallOut();
+    play->setScore(1000);
+    EXPECT_EQ(table.m_Flow->GetRunningBallScore(), 300);
+    EXPECT_EQ(progress.ballouts, (Reports{{10, 700}}));
+    // The table's game end: legal state 0 alone counts.
+    play->gameEnd(1000, 0, 0, 2);
+    EXPECT_TRUE(progress.ends.empty());
+    play->gameEnd(1000, 0, 0, 0);
+    EXPECT_EQ(progress.ends, (Reports{{10, 1000}}));
+}

@@ -333,3 +333,9 @@ TEST_F(StartGame, AnOfflineGameOfAnOwnedTableLoadsWithItsMetaGame)
     gameFlow.end();
     cQGSOnlineConfigBase::SetCurrent(nullptr);
 }
+
+TEST_F(StartGame, AGameTypeOfNoVariantIsAnOrderlyStop)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(cMEKStartGameBaseProcess::Create(kTable, 1, false, false), "game type 1 cannot occur");
+}
