@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "Standins/Screens/StartGameProcess.h"
 #include "headless_game.h"
+#include "online_seam.h"
 #include "table_flow.h"
 #include "table_info.h"
 #include "table_info_holder.h"
@@ -17,6 +19,19 @@ Qv::s32 DirectTableStartObject::addTo(Qv::LoadRepository&)
     return 0;
 }
 
+namespace {
+
+// The start-game process made the table's flow object: it is the one played,
+// with the program player's fixed seed when asked.
+void TableCreated(GameFlowObject_Table* table)
+{
+    if (DirectTableStartObject::s_Settings.fixedSeed)
+        table->fixRandomSeed(kProgramPlayerSeed);
+    DirectTableStartObject::s_StartedTable = table;
+}
+
+} // namespace
+
 void DirectTableStartObject::process(float)
 {
     if (m_Started)
@@ -25,23 +40,23 @@ void DirectTableStartObject::process(float)
     const DirectTableStartSettings& settings = s_Settings;
     // The description to start, of a table that can be started.
     const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(settings.table);
-    const TableInfo* info = entry ? entry->GetTableInfo(4) : nullptr;
+    const TableInfo* info = entry ? entry->GetTableInfo(cTableInfoBase::kInstalled) : nullptr;
     if (!info) {
         std::fflush(stdout);
         std::fprintf(stderr, "zoruzoz: no table with context id %d in the catalogue\n", settings.table);
         s_Failed = true;
         return;
     }
-    auto* table = new GameFlowObject_Table;
-    table->setMetaInfo(*info, settings.players >= 2 ? settings.players : 0, Qv::PureString("table.qvm"),
-                       Qv::PureString("score.qvm"));
-    if (settings.fixedSeed)
-        table->fixRandomSeed(kProgramPlayerSeed);
-    if (!gameFlow.changeTo(table))
-        return;
-    s_StartedTable = table;
-    // Nothing else of the start-game process is waited for.
-    table->FinishLoading();
+    // The game starts as every game does, through the start-game process:
+    // offline while the game server is not connected.
+    cMEKStartGameBaseProcess::SetTableCreatedHook(&TableCreated);
+    const bool offline = GetOnlineServices().GetGameServerState() <= 1;
+    if (!cMEKStartGameBaseProcess::Create(settings.table, settings.players >= 2 ? settings.players : 0, offline,
+                                          false)) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "zoruzoz: table %d did not start\n", settings.table);
+        s_Failed = true;
+    }
 }
 
 void DirectTableStartObject::render(Qv::Graphics& graphics)

@@ -1,11 +1,10 @@
 #pragma once
 // The program's direct table start: instead of the splash and the menus,
 // the start-up hands over to this flow object, which starts the table the
-// program was told to play (the sample table unless told) as the start-game
-// process does: the table's catalogue entry and a table flow object of
-// single or hot-seat play, to which it changes the game flow. Runs without a
-// display, with a table named on the command line, and until the menus can
-// start a game, every run.
+// program was told to play (the sample table unless told) through the
+// start-game process: a single or hot-seat game, offline while the game
+// server is not connected. Runs without a display, with a table named on
+// the command line, and until the menus can start a game, every run.
 #include "game_flow.h"
 
 class GameFlowObject_Table;

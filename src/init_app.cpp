@@ -39,7 +39,6 @@
 #include "game_config.h"
 #include "gui_skin.h"
 #include "host_startup.h"
-#include "menu_table_start.h"
 #include "net.h"
 #include "platform_glue.h"
 #include "score_text.h"
@@ -209,8 +208,6 @@ void InitAppObject::LoadGameData()
         return PlatformLib::PPtr<PlatformLib::Process>(new cOpenManageYourPersonalDataDashboardProcess());
     };
     cMenuScreen::Actions() = menuActions;
-    // A game started in the menus builds its table's flow object.
-    MenuTableStart::Install();
     // The pause menu's game-centre button reports its menu event; its
     // feedback button asks before the mail opens.
     sPauseMenuPlatform::Get().dashboardOpened = &cOpenDashboardMenuEvent::Trigger;

@@ -320,6 +320,8 @@ void PlayTable::gameBegin_(bool newGame)
         buyIn->OnGameStarted(Standins::gameType, Standins::startFlag);
     gameStarted = true;
     playedTime = 0.0f;
+    if (m_multiplayer)
+        m_multiplayer->OnGameStarted();
     cZoruzozGameStartedEvent().Trigger();
 }
 
@@ -364,11 +366,21 @@ void PlayTable::gameEnd(Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed
         e.legalState = legalState < 0 ? 0 : legalState;
         e.Trigger();
     }
+    // Only a fully legal game (legal state 0) counts for the meta game.
+    if (m_multiplayer)
+        m_multiplayer->OnSingleGameEnd(legalState == 0, score, bestOneMinute, scoreSpeed);
     cTOVGame::Get().OnSingleGameEnd(m_tableInfo, score, bestOneMinute, scoreSpeed, legalState);
     gameOver = true;
     cTablePauseMenuInterface::Get().ResetNotify();
     cZoruzozContentProgressEvent().Trigger();
     playedTime = 0.0f;
+}
+
+void PlayTable::setScore(Qv::u64 score)
+{
+    scoreForMetaGame = score;
+    if (m_multiplayer)
+        m_multiplayer->SetScore(static_cast<long long>(score));
 }
 
 void PlayTable::endHotseatGame(int players, Qv::u64 s1, Qv::u64 s2, Qv::u64 s3, Qv::u64 s4)

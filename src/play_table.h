@@ -81,7 +81,9 @@ public:
     bool isCameraViewChangeOk() const;
     void onPyTableRestart() { gameStarted = false; }
     void setNBalls(int balls) { ballsPerGame = balls; }
-    void setScore(Qv::u64 score) { scoreForMetaGame = score; }
+    // Every frame's score of the current player; the meta game's handle
+    // hears it.
+    void setScore(Qv::u64 score);
     int multiplayPenalty() const { return m_multiplayPenalty; }
     void updateBookings(FRTable*) {}
     // The profile's buffer of the table's operator settings (null when none,

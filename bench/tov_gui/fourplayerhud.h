@@ -5,10 +5,11 @@
 // digit, one player's score moving on round the goal).
 #include "Standins/MetaGame.h"
 #include "tests/support/gui/fakehudtable.h"
+#include "tests/support/plainmetagame.h"
 
 namespace zzbench {
 
-class FourPlayers : public cZoruzozMetaGame {
+class FourPlayers : public testsupport::PlainMetaGame {
 public:
     bool IsMultiplayLike() const override { return true; }
     Qv::s32 GetPlayersPresenceMask() const override { return 0xF; }
@@ -19,7 +20,7 @@ public:
     Qv::s64 scores[4] = {400000, 300000, 200000, 100000};
 };
 
-class FourPlayerView : public cZoruzozMetaGameInterface {
+class FourPlayerView : public testsupport::PlainMetaGameInterface {
 public:
     bool IsValid() const override { return true; }
     int GetMyColor() const override { return 1; }

@@ -6,6 +6,7 @@
 #include "Process/MEK/KOREggUnlockProgressHandler.h"
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/MEK/MEKBoosterHandler.h"
+#include "Process/MEKStartGameProcess.h"
 
 namespace {
 
@@ -28,10 +29,13 @@ void MetagameServices::Start()
         s_EggUnlockProgress->Init();
     }
     cKOREggUnlockProgressHandler::Install(s_EggUnlockProgress.get());
+    // Every table game starts through the start-game processes from here on.
+    MEKStartGame::Install();
 }
 
 void MetagameServices::Stop()
 {
     cKORSyncPlayedGamesProcess::Install(nullptr);
+    MEKStartGame::Uninstall();
     s_EggUnlockProgress.reset();
 }

@@ -2,9 +2,18 @@
 
 #include "base/inputstream.h"
 #include "base/outputstream.h"
+#include "base/syserror.h"
 
 cZoruzozMetaGameInterface::~cZoruzozMetaGameInterface() = default;
+
+void cZoruzozMetaGameInterface::OnSingleGameEnd(bool, long long, long long, long long) {}
+
 cZoruzozMetaGame::~cZoruzozMetaGame() = default;
+
+Qv::String cZoruzozMetaGame::GetNameOf(int) const
+{
+    Qv::fatalStop("cZoruzozMetaGame::GetNameOf: this meta game has no player names");
+}
 
 void CompetitionHandler::Save(Qv::OutputStream& stream) const
 {

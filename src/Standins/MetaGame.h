@@ -1,8 +1,10 @@
 #pragma once
-// Stand-ins of the meta-game objects that the table scene owns or asks,
-// until the meta game exists: the competition handler and its score counter
-// (no competitions; the handler's stored record is one big-endian word, the
-// selected competition, -1 for none) and the meta-game interface of a game.
+// The meta-game objects that the table scene owns or asks: the competition
+// handler and its score counter (stand-ins until competitions exist: none;
+// the handler's stored record is one big-endian word, the selected
+// competition, -1 for none), and the two bases of every meta game and its
+// per-player handle, which the meta-game library derives from.
+#include "base/qvstring.h"
 #include "base/qvtypes.h"
 
 namespace Qv {
@@ -30,49 +32,71 @@ public:
     void Reset() {}
 };
 
-// What the table asks of the meta game of the running game.
+// A meta game's per-player handle: the table reports its running score, the
+// game start and the game end through it, and asks which player is "me" and
+// the players' colours. The table that received it deletes it.
 class cZoruzozMetaGameInterface {
 public:
     virtual ~cZoruzozMetaGameInterface();
     virtual bool IsValid() const = 0;
+    // Whether the player (an index) is the local player.
+    virtual bool IsMe(int player) const = 0;
+    virtual void SetScore(long long score) = 0;
     // Colour indices of the local player and of player n.
     virtual int GetMyColor() const = 0;
     virtual int GetPlayerColor(int player) const = 0;
-    // Whether the member of the meta game is the local player.
-    virtual bool IsMe(int) const { return false; }
+    virtual void OnGameStarted() {}
+    // legal: the table's legal state is 0; then the score, a second game
+    // value and the score speed.
+    virtual void OnSingleGameEnd(bool legal, long long score, long long second, long long speed);
+
+    // The table's multiplay penalty; no meta game here changes it.
+    int m_Penalty = 0;
 };
 
-// The meta game of a table game (hot seat, egg-unlock progress): the hooks
-// the table flow object calls. Does nothing here; tests derive from it.
+// The meta game of a table game (hot seat, unlock progress): it rides along
+// with one game, and the table flow object owns it. The flow object calls
+// CreateInterface, IsMultiplayLike, OnInitGameMode and OnLoadingFinished on
+// its loader thread while loading (nothing else touches the meta game then),
+// everything else on the main thread.
 class cZoruzozMetaGame {
 public:
     virtual ~cZoruzozMetaGame();
+    // The per-player handle (the table keeps and deletes it).
+    virtual cZoruzozMetaGameInterface* CreateInterface() = 0;
+    virtual bool IsValid() const = 0;
+    // Played against others.
+    virtual bool IsMultiplay() const { return true; }
+    virtual bool IsMultiplayLike() const = 0;
+    virtual void OnLoadingFinished() = 0;
+    virtual void OnTableVisible() = 0;
+    virtual void Restart() = 0;
+    // What the in-game HUD shows: the players present (a bit per player),
+    // the members with their colours (0 to 3) and scores, the leader's
+    // score, and the time played and left (seconds).
+    virtual Qv::s32 GetPlayersPresenceMask() const = 0;
+    virtual int GetMemberNum() const = 0;
+    virtual int GetColorOf(int member) const = 0;
+    virtual Qv::s64 GetScoreOf(int member) const = 0;
+    // No meta game here names its players: a call is a fault of the
+    // program (an orderly stop).
+    virtual Qv::String GetNameOf(int member) const;
+    virtual Qv::s64 GetLeaderScore() const = 0;
+    virtual float GetElapsedTime() const = 0;
+    virtual float GetTimeLeft() const = 0;
+    virtual void OnGameStarted() {}
     virtual void OnInitGameMode() {}
-    virtual void OnLoadingFinished() {}
-    virtual void OnTableVisible() {}
-    virtual bool IsValid() const { return true; }
-    // resumeCountdown: the table's resume countdown runs.
-    virtual void PostProcess(float, bool) {}
-    virtual void Restart() {}
-    virtual bool IsMultiplayLike() const { return false; }
-    // The scene's view of the meta game (the scene owns it); null for none.
-    virtual cZoruzozMetaGameInterface* CreateInterface() { return nullptr; }
+    // The frame time and a state flag of the table (the table's resume
+    // countdown runs).
+    virtual void PostProcess(float dt, bool flag) = 0;
     // The unlock progress's score of the current ball (the game score minus
-    // the game score when the ball began); 0 here.
+    // the game score when the ball began); 0 for a meta game without one.
     virtual long long GetCurrentBallScore() const { return 0; }
 
-    // What the in-game HUD shows of it: whether it is played against others
-    // (true unless a kind answers otherwise), the players present (a bit per
-    // player), the members with their colours (0 to 3) and scores, the
-    // leader's score, and the time played and left (seconds).
-    virtual bool IsMultiplay() const { return true; }
-    virtual Qv::s32 GetPlayersPresenceMask() const { return 0; }
-    virtual int GetMemberNum() const { return 0; }
-    virtual int GetColorOf(int member) const { return member; }
-    virtual Qv::s64 GetScoreOf(int) const { return 0; }
-    virtual Qv::s64 GetLeaderScore() const { return 0; }
-    virtual float GetElapsedTime() const { return 0.0f; }
-    virtual float GetTimeLeft() const { return 0.0f; }
+    // Kept up to date by the meta game for the HUD, which reads it directly.
+    Qv::s64 m_LeaderScore = 0;
+    // Set when the table has finished loading.
+    int m_Loaded = 0;
 
     // The match's settings: the goal (zero or more a score goal, negative
     // minus the time limit in seconds; its low 32 bits are the score-limit

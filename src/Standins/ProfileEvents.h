@@ -1,6 +1,7 @@
 #pragma once
 // Stand-ins the player profile uses: the profile-changed event and the ad
 // system's interstitial state.
+#include "Process/PlatformLib/Event.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
 
@@ -30,6 +31,17 @@ public:
     }
     Qv::String m_LastFile;
     int m_LoadCount = 0;
+
+    // Shows an interstitial of the placement when one can be shown; none
+    // can here, so the ad-finished event fires with false at once (unless a
+    // test holds the ad, which then runs until the test fires the event).
+    void ShowInterstitialAd(int placement);
+    // The end of an interstitial (false: none was shown).
+    PlatformLib::Event<void(bool)> m_AdFinishedEvent;
+    // Tests: interstitials asked for, the last placement, and holding them.
+    int m_InterstitialRequests = 0;
+    int m_LastPlacement = -1;
+    bool m_HoldInterstitialForTest = false;
 
 private:
     bool m_Interstitial = false;

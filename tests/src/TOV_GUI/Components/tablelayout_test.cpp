@@ -20,6 +20,7 @@
 #include "scene/space.h"
 #include "support/gui/fakehudtable.h"
 #include "support/gui/ingamestub.h"
+#include "support/plainmetagame.h"
 #include "support/logcapture.h"
 #include "table_hud_layout.h"
 #include "tovwidgets.h"
@@ -30,7 +31,7 @@ namespace {
 using FakeTable = zzgui::FakeHudTable;
 
 // A meta game of up to four members with scores.
-class FakeMetaGame : public cZoruzozMetaGame {
+class FakeMetaGame : public testsupport::PlainMetaGame {
 public:
     bool IsValid() const override { return valid; }
     bool IsMultiplay() const override { return multiplay; }
@@ -50,7 +51,7 @@ public:
     float elapsed = 0.0f;
 };
 
-class FakeMetaInterface : public cZoruzozMetaGameInterface {
+class FakeMetaInterface : public testsupport::PlainMetaGameInterface {
 public:
     bool IsValid() const override { return true; }
     int GetMyColor() const override { return 0; }

@@ -19,6 +19,7 @@
 #include "string_table.h"
 #include "../tovguiengine.h"
 #include "support/gui/guishell.h"
+#include "support/plainmetagame.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ std::string Utf8(const Qv::PureUcs2& s)
 }
 
 // A match of a multiplay-like meta game: its goal, penalty and time left.
-class MatchGame : public cZoruzozMetaGame {
+class MatchGame : public testsupport::PlainMetaGame {
 public:
     bool IsMultiplayLike() const override { return multiplay; }
     float GetTimeLeft() const override { return timeLeft; }

@@ -16,6 +16,7 @@
 #include "string_table.h"
 #include "../tovguiengine.h"
 #include "support/gui/guiframedriver.h"
+#include "support/plainmetagame.h"
 #include "support/gui/msgboxkit.h"
 
 namespace {
@@ -23,7 +24,7 @@ namespace {
 constexpr int kMetaGameWidth = 320;
 constexpr int kMetaGameHeight = 240;
 
-class Match : public cZoruzozMetaGame {
+class Match : public testsupport::PlainMetaGame {
 public:
     bool IsMultiplayLike() const override { return true; }
     float GetTimeLeft() const override { return 65.5f; }

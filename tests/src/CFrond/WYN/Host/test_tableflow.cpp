@@ -34,6 +34,7 @@
 #include "render/particleemitter.h"
 #include "scene/forcefield.h"
 #include "render/uploadrepository.h"
+#include "support/plainmetagame.h"
 #include "support/table/fakepausemenu.h"
 #include "table_flow.h"
 #include "table_flow_hud.h"
@@ -264,7 +265,7 @@ TEST(TableFlow, TheSceneChoosesTheMusic)
 }
 
 // A meta game that records its hooks and turns invalid when told.
-class RecordingMetaGame : public cZoruzozMetaGame {
+class RecordingMetaGame : public testsupport::PlainMetaGame {
 public:
     void OnInitGameMode() override { Standins::recordCall(Qv::PureString("Meta::OnInitGameMode")); }
     void OnLoadingFinished() override { Standins::recordCall(Qv::PureString("Meta::OnLoadingFinished")); }
@@ -642,7 +643,7 @@ TEST(TableFlow, TheMenusAskTheRunningGame)
     EXPECT_FALSE(flow->IsGameInProgress());
     // The scores: the game's from its table logic, the ball's from the
     // game's meta game (which the flow object owns).
-    struct BallScoreMetaGame : cZoruzozMetaGame {
+    struct BallScoreMetaGame : testsupport::PlainMetaGame {
         long long GetCurrentBallScore() const override { return 1234; }
     };
     EXPECT_EQ(flow->GetRunningGameScore(), flow->getHost()->GetScore());
@@ -673,7 +674,7 @@ TEST(TableFlow, TheHudReadsAndWritesTheRunningTable)
     EXPECT_EQ(cInGameHudTable::Get(), nullptr);
 
     Qv::FlowManager flows;
-    auto* meta = new cZoruzozMetaGame;
+    auto* meta = new testsupport::PlainMetaGame;
     GameFlowObject_Table* flow = startTable(flows, 0, meta);
     ASSERT_NE(flow, nullptr);
     PlayTable* play = flow->getHost()->GetPlayTable();

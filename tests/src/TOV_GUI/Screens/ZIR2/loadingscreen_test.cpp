@@ -26,7 +26,6 @@
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "Standins/FrameStep.h"
-#include "Standins/Screens/StartGameProcess.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/RunningTableGame.h"
@@ -203,7 +202,6 @@ protected:
         // A change still under way ends first.
         for (int i = 0; i < 600 && m_Driver && gameFlow.isChanging(); ++i)
             m_Driver->frame();
-        cMEKStartGameBaseProcess::SetTableHooks(nullptr);
         m_Driver.reset();
         m_Catalogue.reset();
         gApplet.SetLimitedDevice(false);
@@ -597,105 +595,6 @@ TEST_F(LoadingScreenTest, EntryAndExitWaitForThePanelsClip)
         ++bareFrames;
     }
     EXPECT_LT(bareFrames, frames);
-}
-
-// ---------------------------------------------------------------------------
-// The start-game processes against the loading screen
-
-class RecordingTableHooks : public cStartGameTableHooks {
-public:
-    GameFlowObject* CreateTableFlowObject(int tableId, int gameType, bool offline, bool restart) override
-    {
-        created.push_back({tableId, gameType, offline, restart});
-        if (refuse)
-            return nullptr;
-        object = new RefusedTableFlowObject;
-        return object;
-    }
-    bool IsTableAlive(const GameFlowObject* o) const override { return (o == object && gCounts.deleted == 0) || keep; }
-    bool IsTableLoaded(const GameFlowObject* o) const override { return IsTableAlive(o) && loaded; }
-    void FinishTableLoading(GameFlowObject*) override { ++finished; }
-
-    struct Start {
-        int table;
-        int type;
-        bool offline;
-        bool restart;
-    };
-    std::vector<Start> created;
-    GameFlowObject* object = nullptr;
-    bool refuse = false;
-    bool loaded = false;
-    // Alive after the flow manager refused it (the table stays loading).
-    bool keep = false;
-    int finished = 0;
-};
-
-TEST_F(LoadingScreenTest, GameTypesPickTheirProcessOrStartNothing)
-{
-    RecordingTableHooks hooks;
-    hooks.refuse = true;
-    cMEKStartGameBaseProcess::SetTableHooks(&hooks);
-    zztest::LogCapture log(Standins::log_standins);
-    struct Case {
-        int type;
-        bool offline;
-        bool asked;
-    };
-    for (const Case c : {Case{0, false, true}, Case{0, true, true}, Case{2, false, true}, Case{4, true, true},
-                         Case{1, false, false}, Case{5, false, false}, Case{-1, false, false}}) {
-        SCOPED_TRACE(c.type);
-        hooks.created.clear();
-        EXPECT_FALSE(cMEKStartGameBaseProcess::Create(2, c.type, c.offline, false));
-        ASSERT_EQ(hooks.created.size(), c.asked ? 1u : 0u);
-        if (c.asked) {
-            EXPECT_EQ(hooks.created[0].type, c.type);
-            // Hot seat is never offline.
-            EXPECT_EQ(hooks.created[0].offline, c.type == 0 && c.offline);
-        }
-    }
-    EXPECT_EQ(log.count("start-game: game type 5 of table 2 is none; nothing starts"), 1);
-    EXPECT_EQ(Recorded("cMEKStartGameBaseProcess::Create 2 5 false false"), 1);
-}
-
-TEST_F(LoadingScreenTest, TheStartWaitsForTheLoadingScreenBeforeTheTableFinishesLoading)
-{
-    RecordingTableHooks hooks;
-    hooks.keep = true;
-    cMEKStartGameBaseProcess::SetTableHooks(&hooks);
-    auto& loading = *Handler<cAskedLoadingScreen>("LoadingScreen");
-    loading.canFinish = false;
-    ASSERT_TRUE(cMEKStartGameBaseProcess::Create(2, 3, false, false));
-    ASSERT_TRUE(UntilActive("LoadingScreen"));
-    m_Driver->frames(3);
-    // Handed to the game flow; the table is not loaded yet: no question.
-    EXPECT_EQ(loading.GetGFObject(), nullptr);
-    EXPECT_EQ(loading.completed, 0);
-    EXPECT_EQ(loading.asked, 0);
-    hooks.loaded = true;
-    m_Driver->frames(3);
-    // Loaded once, asked every step, not finished while the answer is no.
-    EXPECT_EQ(loading.completed, 1);
-    EXPECT_GE(loading.asked, 2);
-    EXPECT_EQ(hooks.finished, 0);
-    loading.canFinish = true;
-    m_Driver->frames(3);
-    EXPECT_EQ(hooks.finished, 1);
-    EXPECT_EQ(loading.completed, 1);
-}
-
-TEST_F(LoadingScreenTest, ATableTheGameFlowRefusedEndsTheStart)
-{
-    RecordingTableHooks hooks;
-    cMEKStartGameBaseProcess::SetTableHooks(&hooks);
-    zztest::LogCapture log(Standins::log_standins);
-    ASSERT_TRUE(cMEKStartGameBaseProcess::Create(2, 0, false, false));
-    ASSERT_TRUE(UntilActive("LoadingScreen"));
-    UntilRefused();
-    m_Driver->frames(3);
-    EXPECT_EQ(gCounts.deleted, 1);
-    EXPECT_EQ(hooks.finished, 0);
-    EXPECT_EQ(log.count("start-game: table 2 was refused by the game flow"), 1);
 }
 
 } // namespace

@@ -1,0 +1,110 @@
+#include "Process/MEK/KOREggUnlockProgressMetaGame.h"
+
+#include <cstdio>
+
+#include "CFrond/WYN/Balls/TelemetryHandler.h"
+#include "Standins/EggUnlockProgress.h"
+#include "base/syserror.h"
+
+namespace {
+
+[[noreturn]] void NotAvailable(const char* operation)
+{
+    char reason[128];
+    std::snprintf(reason, sizeof reason, "cKOREggUnlockProgressMetaGame::%s: a single game's meta game has no answer",
+                  operation);
+    Qv::fatalStop(reason);
+}
+
+} // namespace
+
+cKOREggUnlockProgressMetaGameInterface::~cKOREggUnlockProgressMetaGameInterface()
+{
+    if (m_Game)
+        m_Game->m_Interface = nullptr;
+}
+
+void cKOREggUnlockProgressMetaGameInterface::SetScore(long long score)
+{
+    if (!m_Game)
+        return;
+    m_Game->m_CurrentScore = score;
+    // Wrapping like the table's 64-bit score, without undefined overflow.
+    m_Game->m_BallScore =
+        static_cast<Qv::s64>(static_cast<Qv::u64>(score) - static_cast<Qv::u64>(m_Game->m_ScoreAtLastBallOut));
+}
+
+void cKOREggUnlockProgressMetaGameInterface::OnSingleGameEnd(bool legal, long long score, long long, long long)
+{
+    if (legal && m_Game)
+        EggUnlockProgressHandler().OnSingleGameEnd(m_Game->m_TableId, score);
+}
+
+cKOREggUnlockProgressMetaGame::cKOREggUnlockProgressMetaGame(int tableId)
+    : m_TableId(tableId), m_Interface(new cKOREggUnlockProgressMetaGameInterface(this))
+{
+}
+
+cKOREggUnlockProgressMetaGame::~cKOREggUnlockProgressMetaGame()
+{
+    m_BallOutHandler.Unregister();
+    if (!m_Interface)
+        return;
+    if (m_InterfaceHandedOut)
+        m_Interface->m_Game = nullptr;
+    else
+        delete m_Interface;
+}
+
+cZoruzozMetaGameInterface* cKOREggUnlockProgressMetaGame::CreateInterface()
+{
+    if (m_Interface)
+        m_InterfaceHandedOut = true;
+    return m_Interface;
+}
+
+void cKOREggUnlockProgressMetaGame::OnLoadingFinished()
+{
+    m_BallOutHandler.Register(TelemetryHandler::Get()->ballOut,
+                              Qv::Delegate<void()>::create<&cKOREggUnlockProgressMetaGame::OnBallout>(this));
+    Restart();
+}
+
+void cKOREggUnlockProgressMetaGame::Restart()
+{
+    m_CurrentScore = 0;
+    m_BallScore = 0;
+    m_ScoreAtLastBallOut = 0;
+    m_BallScores.resize(0);
+    m_StartingState = static_cast<Qv::u8>(EggUnlockProgressHandler().GetTableEggUnlockProgress(m_TableId));
+}
+
+void cKOREggUnlockProgressMetaGame::OnBallout()
+{
+    EggUnlockProgressHandler().OnBallout(m_TableId, m_BallScore);
+    m_BallScores.add(m_BallScore);
+    m_BallScore = 0;
+    m_ScoreAtLastBallOut = m_CurrentScore;
+}
+
+int cKOREggUnlockProgressMetaGame::CountSteps(int state)
+{
+    int steps = 0;
+    while (steps < 3 && (state & (1 << steps)) != 0)
+        ++steps;
+    return steps;
+}
+
+int cKOREggUnlockProgressMetaGame::GetStartingProgress() const { return CountSteps(m_StartingState); }
+
+int cKOREggUnlockProgressMetaGame::GetResultProgress() const
+{
+    return CountSteps(EggUnlockProgressHandler().GetTableEggUnlockProgress(m_TableId));
+}
+
+int cKOREggUnlockProgressMetaGame::GetColorOf(int) const { NotAvailable("GetColorOf"); }
+Qv::s64 cKOREggUnlockProgressMetaGame::GetScoreOf(int) const { NotAvailable("GetScoreOf"); }
+Qv::String cKOREggUnlockProgressMetaGame::GetNameOf(int) const { NotAvailable("GetNameOf"); }
+Qv::s64 cKOREggUnlockProgressMetaGame::GetLeaderScore() const { NotAvailable("GetLeaderScore"); }
+float cKOREggUnlockProgressMetaGame::GetElapsedTime() const { NotAvailable("GetElapsedTime"); }
+float cKOREggUnlockProgressMetaGame::GetTimeLeft() const { NotAvailable("GetTimeLeft"); }
