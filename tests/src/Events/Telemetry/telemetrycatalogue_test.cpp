@@ -459,4 +459,39 @@ TEST(TelemetryCatalogue, CatalogueStatesReportEachChangeOnceWithTheirWireIdAndKe
     Service().SetEventRecording(false);
 }
 
+TEST(TelemetryCatalogue, TheFullReportCarriesUnsetStatesWithTheirDefaultsAndNoElementOfEmptyCollections)
+{
+    InitTelemetry();
+    using namespace GameServerTelemetryStates;
+    Service().SetEventRecording(true);
+    Service().ClearRecordedEvents();
+    StateAvailableAt().CreateTelemetryEvent();
+    StateHWInfo_CPUID().CreateTelemetryEvent();
+    EXPECT_EQ(Service().GetRecordedEvents().getCount(), 0);
+    StateNoFriends().CreateTelemetryEvent();
+    StateHWInfo_MotherboardUID().CreateTelemetryEvent();
+    const auto events = Service().GetRecordedEvents();
+    ASSERT_EQ(events.getCount(), 2);
+    ASSERT_EQ(events[0].parameters.getCount(), 3);
+    EXPECT_EQ(events[0].parameters[0].GetInt(), 280);
+    EXPECT_EQ(events[0].parameters[2].GetInt(), 0);
+    ASSERT_EQ(events[1].parameters.getCount(), 3);
+    EXPECT_EQ(events[1].parameters[0].GetInt(), 434);
+    EXPECT_EQ(Str(events[1].parameters[2].GetText()), "");
+    Service().SetEventRecording(false);
+}
+
+TEST(TelemetryCatalogue, AfterAConfigurationTheClientTakesItsSendTuningFromTheCatalogue)
+{
+    InitTelemetry();
+    // The catalogue's defaults; before any configuration the client keeps
+    // its own (a forced state report every 86400 s).
+    Service().UpdateParameters();
+    EXPECT_EQ(Service().m_ForceStateSendFreq, 72000);
+    EXPECT_EQ(Service().m_MaxQueueSizeKB, 1024);
+    EXPECT_EQ(Service().m_SendTimeout, 30);
+    EXPECT_EQ(Service().m_PacketSize, 10240);
+    EXPECT_EQ(Service().m_ResendDelay, 5);
+}
+
 } // namespace
