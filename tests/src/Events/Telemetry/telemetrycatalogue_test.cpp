@@ -456,6 +456,24 @@ TEST(TelemetryCatalogue, CatalogueStatesReportEachChangeOnceWithTheirWireIdAndKe
     EXPECT_EQ(events[1].parameters[1].GetInt(), 85);
     EXPECT_FALSE(events[1].parameters[2].GetBool());
     EXPECT_TRUE(events[1].parameters[3].GetBool());
+
+    // A value, another and the first again before the data: the state ends
+    // at the first, and each step is reported in order.
+    Service().ClearRecordedEvents();
+    for (float volume : {0.5f, 0.7f, 0.5f})
+        StateVolume().Set(volume);
+    EXPECT_EQ(StateVolume().Get(), 0.5f);
+    StateVolume().OnInitialized();
+    EXPECT_EQ(StateVolume().Get(), 0.5f);
+    const auto volumes = Service().GetRecordedEvents();
+    const float steps[][2] = {{0.0f, 0.5f}, {0.5f, 0.7f}, {0.7f, 0.5f}};
+    ASSERT_EQ(volumes.getCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(volumes[i].parameters.getCount(), 3);
+        EXPECT_EQ(volumes[i].parameters[0].GetInt(), 261);
+        EXPECT_EQ(volumes[i].parameters[1].GetFloat(), steps[i][0]);
+        EXPECT_EQ(volumes[i].parameters[2].GetFloat(), steps[i][1]);
+    }
     Service().SetEventRecording(false);
 }
 
