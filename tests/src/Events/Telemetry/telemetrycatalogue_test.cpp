@@ -399,7 +399,13 @@ TEST(TelemetryCatalogue, MaskedStatesKeepTheirInputsDigestsAndTextsOutOfTheLogAn
     secrets.push_back(json);
     secrets.push_back(token);
 
-    // Every text form a dump or a report line could show.
+    // The full report of every state, then every text form a dump or a
+    // report line could show.
+    {
+        HashMap<Qv::String, GameServerStateBase*>::ConstIterator report(Service().m_StatesByName);
+        while (report.Next())
+            report.GetValue()->CreateTelemetryEvent();
+    }
     std::vector<std::string> shown = capture.linesAtLeast(Qv::LogDebug);
     HashMap<Qv::String, GameServerStateBase*>::ConstIterator it(Service().m_StatesByName);
     while (it.Next())
