@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "CFrond/WYN/Arm.h"
 #include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/Balls/BallManager.h"
@@ -94,13 +95,6 @@ void WriteByteStream(PlatformLib::WriteBuffer& out, const BallTrackingFrame* fra
     }
 }
 
-const PlatformLib::GameServerEventType& BallTrackingEventType()
-{
-    static const PlatformLib::GameServerEventType type(BallTracker::kEventId, Qv::PureString("BT_BallTracking"),
-                                                       Qv::PureString("balltracking"));
-    return type;
-}
-
 } // namespace
 
 int BallTrackingPositionCode(float coordinate)
@@ -136,7 +130,7 @@ BallTracker::BallTracker(int segmentLength)
     frontRecord = NewRecord();
     m_Spare.add(NewRecord());
     frontRecord->startTime = PlatformLib::GameServerTime::Get()->GetTimeStamp(true);
-    BallTrackingEventType();
+    PlatformLib::GameServerBT_BallTrackingEvent::GetType();
     m_WorkerStarted = workerThread.create(&BallTracker::BallTrackerThreadFunc, this);
     if (!m_WorkerStarted && log_wyn.isLogging(Qv::LogWarning))
         log_wyn.log_(Qv::LogWarning, "ball tracking: the worker thread could not start; nothing is sent");
@@ -368,7 +362,7 @@ void BallTracker::CompressBackBuffer(BallTrackingRecord& record, PlatformLib::Wr
     }
     const float duration = static_cast<float>(record.duration);
     PlatformLib::GameServerEvent(
-        BallTrackingEventType(), record.tableId, record.gameStartStamp, record.ballCount - record.ballsLeftAtStart,
+        PlatformLib::GameServerBT_BallTrackingEvent::GetType(), record.tableId, record.gameStartStamp, record.ballCount - record.ballsLeftAtStart,
         record.score, TrackingEndReasonName[record.endReason], Qv::s64(count), record.startTime,
         std::isfinite(duration) ? duration : 0.0f, "",
         Qv::PureString(packed->GetData(), packed->GetLength()));

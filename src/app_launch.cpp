@@ -21,7 +21,7 @@
 #include "Standins/AppServices.h"
 #include "Standins/DeviceClass.h"
 #include "Standins/GameShell.h"
-#include "Standins/Notifications/TelemetryStates.h"
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Standins/ProfileEvents.h"
 #include "app_delegate.h"
 #include "applet.h"
@@ -136,11 +136,11 @@ namespace Qv {
 
 int initialize(int width, int height)
 {
-    // The telemetry catalogue registers itself with the network layer; the
-    // online configuration's server parameters are declared with it.
+    // Every telemetry state, server parameter and event type exists and is
+    // registered before any other step, before the telemetry service starts
+    // and before any thread sends an event.
     trace("InitTelemetry");
-    PlatformLib::GameServerTelemetryStates::DeclareStates();
-    PlatformLib::GameServerTelemetryParameters::DeclareOnlineConfigParameters();
+    PlatformLib::InitTelemetry();
     trace("cStringBufferHolder::Init");
     gStringBufferHolder.Init();
     trace("cApplet::Init");

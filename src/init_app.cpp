@@ -20,6 +20,7 @@
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Standins/AppServices.h"
 #include "Standins/GameShell.h"
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/Store/TableDownloads.h"
 #include "Standins/StorePurchases.h"
@@ -136,19 +137,12 @@ void InitAppObject::InitGame()
     m_State = 4;
 }
 
-PlatformLib::GameServerStrState& InitAppObject::LanguageState()
-{
-    static PlatformLib::GameServerStrState state(Qv::PureString("Language"), 250, Qv::PureString("account"),
-                                                 -2147483647 - 1, 0, 999999, Qv::PureString(""));
-    return state;
-}
-
 void InitAppObject::loadLanguage()
 {
     StringTable::createInstance();
     m_State = 5;
     // The telemetry tells the player's language with its events.
-    LanguageState().Set(gApplet.GetLanguageCode());
+    PlatformLib::GameServerTelemetryStates::StateLanguage().Set(gApplet.GetLanguageCode());
 }
 
 void InitAppObject::ApplyLanguageSettings()

@@ -9,10 +9,6 @@
 #include "base/inputstream.h"
 #include "game_flow.h"
 
-namespace PlatformLib {
-class GameServerStrState;
-}
-
 class InitAppObject : public GameFlowObject {
 public:
     // Failures of must-succeed file reads while the start-up is current.
@@ -58,10 +54,6 @@ public:
     virtual void LoadGameData();
     virtual void PreChangeGameFlow() {}
     virtual void ChangeGameFlow();
-
-    // The telemetry state "Language" (category "account"): the language the
-    // start-up took.
-    static PlatformLib::GameServerStrState& LanguageState();
 
 protected:
     // The string table and the telemetry state for the applet's language.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"

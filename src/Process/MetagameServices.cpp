@@ -17,7 +17,6 @@ std::unique_ptr<cKOREggUnlockProgressHandlerImpl> s_EggUnlockProgress;
 
 void MetagameServices::Start()
 {
-    PlatformLib::GameServerTelemetryParameters::DeclareProductOnlineConfigParameters();
     cKOROnlineConfig* config = cKOROnlineConfig::Get();
     cQGSOnlineConfigBase::SetCurrent(config);
     // The handler hears the package the configuration reads at once.

@@ -1,17 +1,11 @@
 #pragma once
-// Stand-ins of what the start-up sequence and the start-up pop-ups need of
-// the metric and meta-game services until those land: the server parameter
-// that lets the player skip the splash, and the process that introduces
-// buy-in tokens to the player (recorded; it finishes at once).
+// Stand-in of what the start-up pop-ups need of the meta-game services until
+// it lands: the process that introduces buy-in tokens to the player
+// (recorded; it finishes at once). The splash's server parameter
+// "LogoSkippable" is the telemetry catalogue's (included here for the
+// start-up's users).
 #include "Process/PlatformLib/Process.h"
-#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
-
-namespace PlatformLib {
-namespace GameServerTelemetryParameters {
-// "LogoSkippable" (bool, true): a tap may end a splash clip.
-GameServerBoolParameter& ParameterLogoSkippable();
-} // namespace GameServerTelemetryParameters
-} // namespace PlatformLib
+#include "Events/Telemetry/TelemetryCatalogue.h"
 
 // Introduces buy-in tokens after the start-up; runs by itself. Recorded as
 // "cIntroduceBuyInTokenAtStartUp" when made.

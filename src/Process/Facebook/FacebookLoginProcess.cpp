@@ -53,13 +53,6 @@ void WaitForChild(PlatformLib::Process& waiter, PlatformLib::Process* child)
 
 } // namespace
 
-PlatformLib::GameServerStrState& PlatformLib::GameServerTelemetryStates::StateFB_json()
-{
-    static GameServerStrState state(Qv::PureString("FB_json"), 343, Qv::PureString("account"), -2147483647 - 1, 0,
-                                    999999, Qv::PureString(""));
-    return state;
-}
-
 // --- the application's login
 
 PlatformLib::RCOReference<cFacebookLoginProcessInternal> cFacebookLoginProcess::m_GlobalLoginInstance;

@@ -11,21 +11,13 @@
 //
 // Main thread only; the client's answers arrive on the main thread and only
 // store results and move the step on.
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/Process.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "Standins/FacebookHandler.h"
 #include "base/qvstring.h"
 
 class cGUIWaitMsgBoxProcess;
-
-namespace PlatformLib {
-class GameServerStrState;
-namespace GameServerTelemetryStates {
-// "FB_json" (wire id 343): the user information of the last login, as JSON.
-// It carries personal data.
-GameServerStrState& StateFB_json();
-} // namespace GameServerTelemetryStates
-} // namespace PlatformLib
 
 class cFacebookLoginProcessInternal;
 

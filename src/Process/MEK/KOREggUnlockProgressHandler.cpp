@@ -13,50 +13,6 @@
 
 Qv::Log log_eggprogress(Qv::log, Qv::PureString("eggprogress"), Qv::LogNotice);
 
-namespace PlatformLib {
-namespace GameServerTelemetryParameters {
-
-#define EGG_PROGRESS_PARAMETER ZZ_SERVER_PARAMETER
-
-EGG_PROGRESS_PARAMETER(GameServerIntParameter, EggProgressComulativeTargetScore_Cinders, 2165, 10000000)
-EGG_PROGRESS_PARAMETER(GameServerIntParameter, EggProgressComulativeTargetScore_KOR, 2166, 10000000)
-EGG_PROGRESS_PARAMETER(GameServerIntParameter, EggProgressComulativeTargetScore_CinderHol, 2167, 10000000)
-EGG_PROGRESS_PARAMETER(GameServerFloatParameter, EggProgressOneGameModifier_Cinders, 2169, 1.0f)
-EGG_PROGRESS_PARAMETER(GameServerFloatParameter, EggProgressOneBallModifier_Cinders, 2170, 1.0f)
-EGG_PROGRESS_PARAMETER(GameServerFloatParameter, EggProgressOneGameModifier_KOR, 2171, 1.0f)
-EGG_PROGRESS_PARAMETER(GameServerFloatParameter, EggProgressOneBallModifier_KOR, 2172, 1.0f)
-EGG_PROGRESS_PARAMETER(GameServerFloatParameter, EggProgressOneGameModifier_CinderHol, 2173, 1.0f)
-EGG_PROGRESS_PARAMETER(GameServerFloatParameter, EggProgressOneBallModifier_CinderHol, 2174, 1.0f)
-
-#undef EGG_PROGRESS_PARAMETER
-
-void DeclareEggProgressParameters()
-{
-    ParameterEggProgressComulativeTargetScore_Cinders();
-    ParameterEggProgressComulativeTargetScore_KOR();
-    ParameterEggProgressComulativeTargetScore_CinderHol();
-    ParameterEggProgressOneGameModifier_Cinders();
-    ParameterEggProgressOneBallModifier_Cinders();
-    ParameterEggProgressOneGameModifier_KOR();
-    ParameterEggProgressOneBallModifier_KOR();
-    ParameterEggProgressOneGameModifier_CinderHol();
-    ParameterEggProgressOneBallModifier_CinderHol();
-}
-
-} // namespace GameServerTelemetryParameters
-
-namespace GameServerTelemetryStates {
-
-GameServerIntCollectionState& StateTableEggState()
-{
-    static GameServerIntCollectionState state(Qv::PureString("TableEggState"), 344, Qv::PureString("account"),
-                                              GameServerStateBase::kNoDim, 0, 999999);
-    return state;
-}
-
-} // namespace GameServerTelemetryStates
-} // namespace PlatformLib
-
 namespace Parameters = PlatformLib::GameServerTelemetryParameters;
 
 namespace {
@@ -187,7 +143,6 @@ void cKOREggUnlockProgressHandlerImpl::Reset()
 void cKOREggUnlockProgressHandlerImpl::Init()
 {
     s_CurrentEggHandler = this;
-    Parameters::DeclareEggProgressParameters();
     Reset();
     m_LastSavedHash = 0;
     m_Loaded = false;

@@ -13,6 +13,7 @@
 // table id, u8 state, s64 best one-game score, s64 best one-ball score,
 // s64 cumulative score. The hash only detects damage and tells whether the
 // progress changed since the last save.
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Process.h"
@@ -23,28 +24,6 @@
 #include "Process/QanGameServer/QGSOnlineProfileStorageProcess.h"
 #include "Standins/EggUnlockProgress.h"
 #include "base/qvtypes.h"
-
-namespace PlatformLib {
-namespace GameServerTelemetryParameters {
-// The cumulative targets of the base tables 1, 2 and 3 (2165-2167, 10,000,000).
-GameServerIntParameter& ParameterEggProgressComulativeTargetScore_Cinders();
-GameServerIntParameter& ParameterEggProgressComulativeTargetScore_KOR();
-GameServerIntParameter& ParameterEggProgressComulativeTargetScore_CinderHol();
-// The one-game and one-ball modifiers of the three tables (2169-2174, 1.0).
-GameServerFloatParameter& ParameterEggProgressOneGameModifier_Cinders();
-GameServerFloatParameter& ParameterEggProgressOneBallModifier_Cinders();
-GameServerFloatParameter& ParameterEggProgressOneGameModifier_KOR();
-GameServerFloatParameter& ParameterEggProgressOneBallModifier_KOR();
-GameServerFloatParameter& ParameterEggProgressOneGameModifier_CinderHol();
-GameServerFloatParameter& ParameterEggProgressOneBallModifier_CinderHol();
-void DeclareEggProgressParameters();
-} // namespace GameServerTelemetryParameters
-
-namespace GameServerTelemetryStates {
-// The state bits 0-2 of each base table, keyed by its platform id (344).
-GameServerIntCollectionState& StateTableEggState();
-} // namespace GameServerTelemetryStates
-} // namespace PlatformLib
 
 struct sEggUnlockTableProgress {
     Qv::s16 m_TableId = 0;

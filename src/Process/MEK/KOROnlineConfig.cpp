@@ -6,7 +6,6 @@
 
 #include "Process/KORSyncPlayedGamesProcess.h"
 #include "Process/PlatformLib/Net/GameServerTime.h"
-#include "Process/Store/DefaultDownloadConfig.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Standins/EggUnlockProgress.h"
 #include "base/delegate.h"
@@ -18,64 +17,6 @@
 #include "user_profile.h"
 
 Qv::Log log_onlineconfig(Qv::log, Qv::PureString("onlineconfig"), Qv::LogNotice);
-
-namespace PlatformLib {
-namespace GameServerTelemetryParameters {
-
-#define PRODUCT_CONFIG_PARAMETER ZZ_SERVER_PARAMETER
-
-PRODUCT_CONFIG_PARAMETER(GameServerBoolParameter, IncBoosterSetSizeByPurchase, 1948, false)
-PRODUCT_CONFIG_PARAMETER(GameServerBoolParameter, AwardTokenForHighScore, 2252, false)
-PRODUCT_CONFIG_PARAMETER(GameServerIntParameter, BuyInPopupTimer, 1873, 30)
-PRODUCT_CONFIG_PARAMETER(GameServerIntParameter, RateUsTreshold, 1866, 3)
-PRODUCT_CONFIG_PARAMETER(GameServerFloatParameter, RateUsScorePercentTreshold, 1865, 80.0f)
-PRODUCT_CONFIG_PARAMETER(GameServerBoolParameter, BestDealVisible, 1871, true)
-PRODUCT_CONFIG_PARAMETER(GameServerBoolParameter, LocalPushEnabled, 1872, true)
-PRODUCT_CONFIG_PARAMETER(GameServerStrParameter, DeepLinkRewardName, 2212, Qv::String("buyin"))
-PRODUCT_CONFIG_PARAMETER(GameServerIntParameter, DeepLinkRewardQuantity, 2213, 1)
-PRODUCT_CONFIG_PARAMETER(GameServerFloatParameter, FreeTableRotationHours, 1880, 168.0f)
-PRODUCT_CONFIG_PARAMETER(GameServerIntParameter, ShowAdAfterXPlayedGames, 2253, 0)
-PRODUCT_CONFIG_PARAMETER(GameServerBoolParameter, DisableFreeTableRotation, 2051, false)
-PRODUCT_CONFIG_PARAMETER(GameServerStrParameter, DataDownloadConfig_IOS, 2250,
-                         Qv::String(StoreDownloads::DefaultDownloadConfig))
-PRODUCT_CONFIG_PARAMETER(GameServerStrParameter, AdSystem_IOS, 2201, Qv::String())
-PRODUCT_CONFIG_PARAMETER(GameServerStrParameter, BuyInMesssageKeyPostfix, 2104, Qv::String())
-PRODUCT_CONFIG_PARAMETER(GameServerBoolParameter, UseEggProgressUnlock2, 2243, false)
-PRODUCT_CONFIG_PARAMETER(GameServerIntParameter, EggProgressTokenRewardSize, 2168, 10)
-PRODUCT_CONFIG_PARAMETER(GameServerBoolParameter, SpecialSale50, 2278, false)
-PRODUCT_CONFIG_PARAMETER(GameServerStrParameter, TableStartTime, 2105, Qv::String("2016.03.16 00:00:00"))
-PRODUCT_CONFIG_PARAMETER(GameServerIntParameter, WatchAdForBuyInPopupTimer, 2316, 0)
-PRODUCT_CONFIG_PARAMETER(GameServerBoolParameter, EarnBoostersByAds, 1883, false)
-
-#undef PRODUCT_CONFIG_PARAMETER
-
-void DeclareProductOnlineConfigParameters()
-{
-    ParameterIncBoosterSetSizeByPurchase();
-    ParameterAwardTokenForHighScore();
-    ParameterBuyInPopupTimer();
-    ParameterRateUsTreshold();
-    ParameterRateUsScorePercentTreshold();
-    ParameterBestDealVisible();
-    ParameterLocalPushEnabled();
-    ParameterDeepLinkRewardName();
-    ParameterDeepLinkRewardQuantity();
-    ParameterFreeTableRotationHours();
-    ParameterShowAdAfterXPlayedGames();
-    ParameterDisableFreeTableRotation();
-    ParameterDataDownloadConfig_IOS();
-    ParameterAdSystem_IOS();
-    ParameterBuyInMesssageKeyPostfix();
-    ParameterUseEggProgressUnlock2();
-    ParameterEggProgressTokenRewardSize();
-    ParameterSpecialSale50();
-    ParameterTableStartTime();
-    ParameterWatchAdForBuyInPopupTimer();
-    ParameterEarnBoostersByAds();
-}
-
-} // namespace GameServerTelemetryParameters
-} // namespace PlatformLib
 
 namespace Parameters = PlatformLib::GameServerTelemetryParameters;
 

@@ -29,40 +29,6 @@ namespace Qv {
 class FileSystem;
 }
 
-namespace PlatformLib {
-namespace GameServerTelemetryParameters {
-// The product's server parameters (name, wire id, default). The two of the
-// base ("BuyInTokenPackGiftNum", "BuyInScreenBuyButtonDisabled") are declared
-// with the base.
-GameServerBoolParameter& ParameterIncBoosterSetSizeByPurchase(); // 1948, false
-GameServerBoolParameter& ParameterAwardTokenForHighScore();      // 2252, false
-GameServerIntParameter& ParameterBuyInPopupTimer();              // 1873, 30
-GameServerIntParameter& ParameterRateUsTreshold();               // 1866, 3
-GameServerFloatParameter& ParameterRateUsScorePercentTreshold(); // 1865, 80.0
-GameServerBoolParameter& ParameterBestDealVisible();             // 1871, true
-GameServerBoolParameter& ParameterLocalPushEnabled();            // 1872, true
-GameServerStrParameter& ParameterDeepLinkRewardName();           // 2212, "buyin"
-GameServerIntParameter& ParameterDeepLinkRewardQuantity();       // 2213, 1
-GameServerFloatParameter& ParameterFreeTableRotationHours();     // 1880, 168.0
-GameServerIntParameter& ParameterShowAdAfterXPlayedGames();      // 2253, 0
-GameServerBoolParameter& ParameterDisableFreeTableRotation();    // 2051, false
-// The download configuration's text and the ad providers' text: empty until
-// the download and the ad system bring their built-in texts.
-GameServerStrParameter& ParameterDataDownloadConfig_IOS();       // 2250
-GameServerStrParameter& ParameterAdSystem_IOS();                 // 2201
-GameServerStrParameter& ParameterBuyInMesssageKeyPostfix();      // 2104, empty
-GameServerBoolParameter& ParameterUseEggProgressUnlock2();       // 2243, false
-GameServerIntParameter& ParameterEggProgressTokenRewardSize();   // 2168, 10
-GameServerBoolParameter& ParameterSpecialSale50();               // 2278, false
-GameServerStrParameter& ParameterTableStartTime();               // 2105, "2016.03.16 00:00:00"
-GameServerIntParameter& ParameterWatchAdForBuyInPopupTimer();    // 2316, 0
-GameServerBoolParameter& ParameterEarnBoostersByAds();           // 1883, false
-
-// Makes every parameter above (and so registers it) before the first read.
-void DeclareProductOnlineConfigParameters();
-} // namespace GameServerTelemetryParameters
-} // namespace PlatformLib
-
 class cKOROnlineConfig : public cQGSOnlineConfigBase, public PlatformLib::Singleton<cKOROnlineConfig> {
     friend class PlatformLib::Singleton<cKOROnlineConfig>;
 

@@ -1,5 +1,6 @@
 #include "Process/QanGameServer/ClientSettingsFile.h"
 
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
 #include "Process/QanGameServer/AccountSettings.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"

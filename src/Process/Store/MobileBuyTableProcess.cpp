@@ -9,7 +9,7 @@
 #include "Process/Store/MobileBuyNonConsumableSKUProcess.h"
 #include "Process/Store/StoreEntitlements.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
-#include "Standins/Notifications/TelemetryStates.h"
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Standins/StorePurchaseEvents.h"
 #include "base/log.h"
 #include "base/stdstring.h"

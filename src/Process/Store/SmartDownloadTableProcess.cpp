@@ -18,37 +18,6 @@
 #include "table_info_holder.h"
 #include "table_path.h"
 
-namespace PlatformLib {
-namespace GameServerTelemetryParameters {
-
-GameServerIntParameter& ParameterTestInterval()
-{
-    static GameServerIntParameter parameter(Qv::PureString("TestInterval"), 2254, kRegisterAtOnce, 3);
-    return parameter;
-}
-
-GameServerIntParameter& ParameterMinBeforeFallback()
-{
-    static GameServerIntParameter parameter(Qv::PureString("MinBeforeFallback"), 2088, kRegisterAtOnce, 1024);
-    return parameter;
-}
-
-GameServerIntParameter& ParameterMinToSwitchBack()
-{
-    static GameServerIntParameter parameter(Qv::PureString("MinToSwitchBack"), 2089, kRegisterAtOnce, 1024);
-    return parameter;
-}
-
-void DeclareTableDownloadParameters()
-{
-    ParameterTestInterval();
-    ParameterMinBeforeFallback();
-    ParameterMinToSwitchBack();
-}
-
-} // namespace GameServerTelemetryParameters
-} // namespace PlatformLib
-
 namespace {
 
 namespace Parameters = PlatformLib::GameServerTelemetryParameters;

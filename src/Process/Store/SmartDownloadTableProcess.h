@@ -17,6 +17,7 @@
 // Main thread only.
 #include "Process/PlatformLib/Net/HTTPDownloadFileExBase.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/TOVOnlineOperationError.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
 #include "base/dynamicarray.h"
@@ -26,18 +27,6 @@
 class cGUIMsgBoxProcess;
 class cGUIWaitMsgBoxProcess;
 class cTableInfoBase;
-
-namespace PlatformLib {
-namespace GameServerTelemetryParameters {
-// Seconds between two speed measurements of the mirror download.
-GameServerIntParameter& ParameterTestInterval();      // 2254, 3
-// KiB/s under which the best mirror is given up for the fallback URL.
-GameServerIntParameter& ParameterMinBeforeFallback(); // 2088, 1024
-// KiB/s of the fallback URL under which the download returns to the mirrors.
-GameServerIntParameter& ParameterMinToSwitchBack();   // 2089, 1024
-void DeclareTableDownloadParameters();
-} // namespace GameServerTelemetryParameters
-} // namespace PlatformLib
 
 class cSmartDownloadTableProcess : public cZoruzozDownloadTableProcess {
 public:

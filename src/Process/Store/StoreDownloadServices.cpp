@@ -6,7 +6,6 @@ namespace StoreDownloadServices {
 
 void Start()
 {
-    PlatformLib::GameServerTelemetryParameters::DeclareTableDownloadParameters();
     cZoruzozDownloadTableProcess::SetFactory(&cSmartDownloadTableProcess::CreateSmart);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Standins/DeviceClass.h"
 #include "Standins/FacebookHandler.h"

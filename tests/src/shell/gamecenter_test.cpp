@@ -10,7 +10,7 @@
 
 #include "Standins/Achievements.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
-#include "Standins/Notifications/TelemetryStates.h"
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Standins/StandinCalls.h"
 #include "game_center.h"
 #include "game_center_local.h"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "BallTracker.h"
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/WYN/Balls/Ball.h"

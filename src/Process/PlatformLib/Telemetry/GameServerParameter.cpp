@@ -76,8 +76,11 @@ GameServerParameterBase::GameServerParameterBase(const Qv::PureString& name, int
 
 GameServerParameterBase::~GameServerParameterBase()
 {
+    // The catalogue's parameters go at exit, when the service may have gone
+    // first; nothing is made again then.
     if (m_Registered)
-        GameServerTelemetry::Get()->UnregisterParameter(*this);
+        if (GameServerTelemetry* service = GameServerTelemetry::GetIfCreated())
+            service->UnregisterParameter(*this);
 }
 
 void GameServerParameterBase::SetIdentity(const Qv::PureString& name, int id, int dim)

@@ -131,6 +131,7 @@ private:
 template<class T>
 class GameServerParameter : public GameServerParameterBase {
 public:
+    using ValueType = T;
     // Fired with (previous, current): by a first application and a load with
     // (current, current), by a later change with (old, new). A handler
     // registered through the event after a change is called at once.

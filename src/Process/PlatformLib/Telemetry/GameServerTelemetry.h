@@ -305,33 +305,6 @@ private:
     GameServerConnection* Connection() const { return GetConnection(); }
 };
 
-// The server parameters the table host reads, each made on first use with
-// its default.
-namespace GameServerTelemetryParameters {
-// The smallest 32-bit integer as qualifier registers a parameter with the
-// telemetry service as it is made.
-inline constexpr int kRegisterAtOnce = INT_MIN;
-// Defines the accessor Parameter<Name>() of a parameter registered at once
-// (inside this namespace).
-#define ZZ_SERVER_PARAMETER(Kind, Name, Id, Default)                                                                   \
-    Kind& Parameter##Name()                                                                                            \
-    {                                                                                                                  \
-        static Kind parameter(Qv::PureString(#Name), Id, kRegisterAtOnce, Default);                                    \
-        return parameter;                                                                                              \
-    }
-// "PorszivoFactor" (float, 1.0).
-GameServerFloatParameter& ParameterPorszivoFactor();
-// "BT_BallTrackinEnabled2" (text, empty): the table ids with ball tracking,
-// separated by commas.
-GameServerStrParameter& ParameterBT_BallTrackinEnabled2();
-// "BT_BallTrackinLength" (integer, 1000): frames per ball-tracking segment.
-GameServerIntParameter& ParameterBT_BallTrackinLength();
-// "Game_config_url" (text, empty: nothing is fetched): the address of the
-// newest title configuration. No server delivers parameters yet, so it is a
-// setting of the program that tests and the demo set.
-GameServerStrParameter& ParameterGame_config_url();
-} // namespace GameServerTelemetryParameters
-
 // What reading a save stream older than version 12 fills and the values a
 // group made from its events carries: the service's own, or a tool's.
 struct OlderTelemetryStream {

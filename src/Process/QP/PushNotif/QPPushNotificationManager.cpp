@@ -10,7 +10,7 @@
 #include "Process/PlatformLib/ProcessManager.h"
 #include "Process/PlatformLib/Time.h"
 #include "Process/QP/PushNotif/UpdatePushNotifDataProcess.h"
-#include "Standins/Notifications/TelemetryStates.h"
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/Layers/BundleLayer.h"
 #include "TOV_GUI/Screens/ZIR2/OfferMsgBoxInstances.h"

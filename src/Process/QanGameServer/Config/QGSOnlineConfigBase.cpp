@@ -3,47 +3,6 @@
 #include "Process/PlatformLib/Singleton.h"
 #include "base/format.h"
 
-namespace PlatformLib {
-namespace GameServerTelemetryParameters {
-
-#define ONLINE_CONFIG_PARAMETER ZZ_SERVER_PARAMETER
-
-ONLINE_CONFIG_PARAMETER(GameServerBoolParameter, BannerEnabled, 1907, false)
-ONLINE_CONFIG_PARAMETER(GameServerBoolParameter, StartingPopups, 1909, false)
-ONLINE_CONFIG_PARAMETER(GameServerBoolParameter, InstantEnterOnTouch, 1910, true)
-ONLINE_CONFIG_PARAMETER(GameServerBoolParameter, CitadelHighlight, 1911, false)
-ONLINE_CONFIG_PARAMETER(GameServerBoolParameter, TutorialEnabled, 1924, true)
-ONLINE_CONFIG_PARAMETER(GameServerIntParameter, DialogType, 1925, 1)
-ONLINE_CONFIG_PARAMETER(GameServerBoolParameter, EnableTutorialSkipButton, 1926, true)
-ONLINE_CONFIG_PARAMETER(GameServerBoolParameter, TutorialPopUp, 1927, true)
-ONLINE_CONFIG_PARAMETER(GameServerFloatParameter, PlungerHelperAppaerTimer, 1928, 0.1f)
-ONLINE_CONFIG_PARAMETER(GameServerBoolParameter, BuyInTokenAvailable, 1950, true)
-ONLINE_CONFIG_PARAMETER(GameServerStrParameter, BannerID, 2115, Qv::String())
-ONLINE_CONFIG_PARAMETER(GameServerIntParameter, BuyInTokenPackGiftNum, 2309, 50)
-ONLINE_CONFIG_PARAMETER(GameServerBoolParameter, BuyInScreenBuyButtonDisabled, 2318, true)
-
-#undef ONLINE_CONFIG_PARAMETER
-
-void DeclareOnlineConfigParameters()
-{
-    ParameterBannerEnabled();
-    ParameterStartingPopups();
-    ParameterInstantEnterOnTouch();
-    ParameterCitadelHighlight();
-    ParameterTutorialEnabled();
-    ParameterDialogType();
-    ParameterEnableTutorialSkipButton();
-    ParameterTutorialPopUp();
-    ParameterPlungerHelperAppaerTimer();
-    ParameterBuyInTokenAvailable();
-    ParameterBannerID();
-    ParameterBuyInTokenPackGiftNum();
-    ParameterBuyInScreenBuyButtonDisabled();
-}
-
-} // namespace GameServerTelemetryParameters
-} // namespace PlatformLib
-
 namespace Parameters = PlatformLib::GameServerTelemetryParameters;
 
 namespace {

@@ -4,9 +4,10 @@
 // (promotion banner, tutorial, start-up dialog, collection touch behaviour,
 // plunger hint delay, buy-in tokens), the virtual settings whose base values
 // the product's configuration replaces, and the event fired when a new
-// online configuration package arrives. Each server parameter is declared
-// once, made on first use with its name, id and default; the telemetry
-// service replaces the default with the server's value.
+// online configuration package arrives. The server parameters are the
+// telemetry catalogue's; the telemetry service replaces their defaults with
+// the server's values.
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "base/purestring.h"
@@ -15,27 +16,6 @@
 namespace Qv {
 class FileSystem;
 }
-
-namespace PlatformLib {
-namespace GameServerTelemetryParameters {
-GameServerBoolParameter& ParameterBannerEnabled();             // 1907, false
-GameServerBoolParameter& ParameterStartingPopups();            // 1909, false
-GameServerBoolParameter& ParameterInstantEnterOnTouch();       // 1910, true
-GameServerBoolParameter& ParameterCitadelHighlight();          // 1911, false
-GameServerBoolParameter& ParameterTutorialEnabled();           // 1924, true
-GameServerIntParameter& ParameterDialogType();                 // 1925, 1
-GameServerBoolParameter& ParameterEnableTutorialSkipButton();  // 1926, true
-GameServerBoolParameter& ParameterTutorialPopUp();             // 1927, true
-GameServerFloatParameter& ParameterPlungerHelperAppaerTimer(); // 1928, 0.1 s
-GameServerBoolParameter& ParameterBuyInTokenAvailable();       // 1950, true
-GameServerStrParameter& ParameterBannerID();                   // 2115, empty
-GameServerIntParameter& ParameterBuyInTokenPackGiftNum();      // 2309, 50
-GameServerBoolParameter& ParameterBuyInScreenBuyButtonDisabled(); // 2318, true
-
-// Makes every parameter above (and so registers it) before the first read.
-void DeclareOnlineConfigParameters();
-} // namespace GameServerTelemetryParameters
-} // namespace PlatformLib
 
 class cQGSOnlineConfigBase {
 public:

@@ -7,7 +7,7 @@
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "Process/UserProfileHandler.h"
 #include "TOV_GUI/InfoPane/InfoPaneParts.h"
-#include "Standins/Notifications/TelemetryStates.h"
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/GUIChooser.h"
 #include "TOV_GUI/Components/GUISlider.h"

@@ -12,7 +12,7 @@
 #include "Process/QanGameServer/QGSAuthInfo.h"
 #include "Process/QanGameServer/QGSFacebookProfileLinkProcess.h"
 #include "Standins/Account/MEKGame.h"
-#include "Standins/Notifications/TelemetryStates.h"
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "_linux/datafolder.h"
 #include "socialfixture.h"
 #include "support/logcapture.h"

@@ -7,7 +7,6 @@
 #include <climits>
 #include <string>
 
-#include "Process/Store/DefaultDownloadConfig.h"
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/MEK/MEKBoosterHandler.h"
 #include "Process/QanGameServer/QANGameServer.h"
@@ -230,8 +229,7 @@ TEST_F(BoosterOffers, APackLargerThanAnOfferHoldsShowsTheLargestItCan)
 
 TEST(OnlineConfigParameters, EachIsRegisteredWithItsNameIdAndDefault)
 {
-    Parameters::DeclareOnlineConfigParameters();
-    Parameters::DeclareProductOnlineConfigParameters();
+    PlatformLib::InitTelemetry();
     struct Row {
         const char* name;
         int id;
@@ -274,7 +272,7 @@ TEST_F(OnlineConfigPackage, AccessorsReadTheServersValuesWithTheirRules)
     EXPECT_EQ(config.GetAdTimeout(), 0);
     EXPECT_TRUE(config.IsBestDealVisible());
     // The program's own mirror groups until the server sends its own.
-    EXPECT_EQ(config.GetDownloadConfig(), Qv::String(StoreDownloads::DefaultDownloadConfig));
+    EXPECT_EQ(config.GetDownloadConfig(), Qv::String(Parameters::kDataDownloadConfig_IOS));
     {
         // Values below 1 give 30 seconds.
         ParameterValue timer(Parameters::ParameterBuyInPopupTimer(), 0LL);
@@ -287,14 +285,17 @@ TEST_F(OnlineConfigPackage, AccessorsReadTheServersValuesWithTheirRules)
     // The ad providers' weights by name, 100 when the server sets none; the
     // gift packs by code, 0 without one.
     EXPECT_EQ(config.GetAdProviderPriority(Qv::String("maker")), 100);
-    EXPECT_EQ(config.GetGiftPackSize(Qv::PureString("buyin")), 0);
+    EXPECT_EQ(config.GetGiftPackSize(Qv::PureString("maker")), 0);
+    // The buy-in tokens' gift pack is the catalogue's parameter, 3 until the
+    // server sends another size.
+    EXPECT_EQ(config.GetGiftPackSize(Qv::PureString("buyin")), 3);
     {
         PlatformLib::GameServerIntParameter weight(Qv::PureString("AdProviderWeight_maker"), 9100, INT_MIN, 0);
         weight.SetLocalValue(7);
-        PlatformLib::GameServerIntParameter gift(Qv::PureString("GiftPackSize_buyin"), 9101, INT_MIN, 0);
+        PlatformLib::GameServerIntParameter gift(Qv::PureString("GiftPackSize_maker"), 9101, INT_MIN, 0);
         gift.SetLocalValue(5);
         EXPECT_EQ(config.GetAdProviderPriority(Qv::String("maker")), 7);
-        EXPECT_EQ(config.GetGiftPackSize(Qv::PureString("buyin")), 5);
+        EXPECT_EQ(config.GetGiftPackSize(Qv::PureString("maker")), 5);
     }
     // The sale flag and the unlock switch (never for a restricted user).
     {

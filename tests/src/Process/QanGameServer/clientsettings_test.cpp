@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
 #include "Process/QanGameServer/AccountSettings.h"
 #include "Process/QanGameServer/ClientSettingsFile.h"

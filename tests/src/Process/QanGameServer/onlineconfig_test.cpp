@@ -32,7 +32,7 @@ protected:
 
 TEST_F(OnlineConfigBase, EveryParameterIsDeclaredOnceWithItsIdTypeAndDefault)
 {
-    Parameters::DeclareOnlineConfigParameters();
+    PlatformLib::InitTelemetry();
     struct Row {
         const char* name;
         int id;

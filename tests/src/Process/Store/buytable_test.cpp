@@ -17,7 +17,7 @@
 #include "Process/Store/MobileBuyTableProcess.h"
 #include "Process/Store/MobileSystemPurchaseProcess.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
-#include "Standins/Notifications/TelemetryStates.h"
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/Store/TableDownloads.h"
 #include "Standins/StorePurchaseEvents.h"

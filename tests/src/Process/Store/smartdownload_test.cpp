@@ -18,7 +18,7 @@
 #include "Process/PlatformLib/Net/UrlDriver.h"
 #include "Process/PlatformLib/System.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
-#include "Process/Store/DefaultDownloadConfig.h"
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/Store/SmartDownloadTableProcess.h"
 #include "Process/Store/StoreDownloadServices.h"
 #include "Standins/Store/SmartTableDownloadEvents.h"
@@ -726,7 +726,7 @@ TEST_F(SmartDownload, TheProgramsRemoteDataAndContentGiveADownloadableBaseTable)
     EXPECT_EQ(Str(entry->GetFileName(true)), "StoreTable1.qvp");
 
     // The default mirrors, on the test server's port.
-    std::string config = StoreDownloads::DefaultDownloadConfig;
+    std::string config = PlatformLib::GameServerTelemetryParameters::kDataDownloadConfig_IOS;
     const std::string origin = server.server().mirrorURL("x");
     const std::string host = origin.substr(0, origin.find("/mirror/"));
     for (size_t at = config.find("https://127.0.0.1:47443"); at != std::string::npos;

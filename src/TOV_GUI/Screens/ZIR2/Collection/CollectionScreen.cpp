@@ -12,7 +12,7 @@
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/GameShell.h"
-#include "Standins/Notifications/TelemetryStates.h"
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Standins/Store/TableDownloads.h"
 #include "Standins/StorePurchases.h"

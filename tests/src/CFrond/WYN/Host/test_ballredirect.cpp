@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/Balls/BallLooks.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "BallTracker.h"
 #include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/Balls/Launcher.h"

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN3/Challenge.h"

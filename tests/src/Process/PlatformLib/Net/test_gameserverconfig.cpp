@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/Net/GameServerConfig.h"
 #include "Process/PlatformLib/Net/GameServerConnection.h"
 #include "Process/PlatformLib/Net/HTTP.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Process/PlatformLib/Telemetry/GameServerParameter.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"

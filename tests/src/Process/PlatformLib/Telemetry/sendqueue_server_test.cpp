@@ -159,9 +159,14 @@ TEST_F(SendQueueServer, FourThreadsEventsAllArriveCheckedAndInOrder)
 
     // The connection's sign-in events, raised by type name, arrived decoded
     // (earlier tests' links may add theirs while this one connects).
+    // The type is the catalogue's when an earlier test of the program built
+    // the catalogue, else the test's own.
+    const PlatformLib::GameServerEventType* connectType =
+        PlatformLib::GameServerTelemetry::Get()->GetEventTypeByName(Qv::PureString("GameServerConnect"));
+    ASSERT_NE(connectType, nullptr);
     int connects = 0;
     for (const auto& e : server.telemetryEvents())
-        if (e.typeId == 64002) {
+        if (e.typeId == connectType->GetId()) {
             ++connects;
             ASSERT_EQ(e.values.size(), 3u);
             EXPECT_EQ(e.values[0].kind, GameServerTool::TelemetryValue::Kind::Int);

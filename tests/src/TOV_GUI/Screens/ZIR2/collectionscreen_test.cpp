@@ -20,7 +20,7 @@
 #include "Process/QP/SendFeedbackMailProcess.h"
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
-#include "Standins/Notifications/TelemetryStates.h"
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "user_profile.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/Store/TableDownloads.h"

@@ -16,7 +16,7 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Process/ProfileFileIO.h"
 #include "Process/UserProfileHandler.h"
-#include "Standins/Notifications/TelemetryStates.h"
+#include "Events/Telemetry/TelemetryCatalogue.h"
 #include "TOV_GUI/Components/GUIChooser.h"
 #include "TOV_GUI/Components/GUISlider.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
