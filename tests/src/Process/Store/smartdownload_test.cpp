@@ -21,6 +21,7 @@
 #include "Process/Store/DefaultDownloadConfig.h"
 #include "Process/Store/SmartDownloadTableProcess.h"
 #include "Process/Store/StoreDownloadServices.h"
+#include "Process/Store/UpdateTableProcess.h"
 #include "Standins/Store/SmartTableDownloadEvents.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "_linux/datafolder.h"
@@ -753,6 +754,119 @@ TEST_F(SmartDownload, TheProgramsRemoteDataAndContentGiveADownloadableBaseTable)
     ASSERT_TRUE(after);
     EXPECT_TRUE(after->IsStartable());
     cUrlDriver::Get().CancelAll();
+}
+
+} // namespace
+
+namespace {
+
+// The update of a downloaded table: the download with its name and progress
+// box and without its own rescan, then the rescan.
+class TableUpdate : public SmartDownload {
+protected:
+    // A package of the context id with the description's version.
+    static std::string VersionedPackage(int contextId, int version)
+    {
+        QvpTool::MemberDesc description;
+        description.name = "meta/table.cfg";
+        const std::string text = "name=Store Table " + std::to_string(contextId) +
+                                 "\ncontextId=" + std::to_string(contextId) + "\nversion=" + std::to_string(version) +
+                                 "\n";
+        description.data.assign(text.begin(), text.end());
+        return net_test::MakePackage(2000, unsigned(contextId * 10 + version), {description});
+    }
+
+    // Frames until the process ended, answering each size question "GUI_YES"
+    // and, when giveUp, each error box "MBCANCEL"; false on time-out.
+    bool RunAnswering(PlatformLib::Process& process, bool giveUp = false, double seconds = 60.0)
+    {
+        const cGUIMsgBoxInstance* answered = nullptr;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            Frame();
+            if (process.IsEnded())
+                return true;
+            const cGUIMsgBoxInstance* shown = m_Layer->m_Shown.Get();
+            if (shown && shown != answered && m_Layer->m_HideCountdown < 0 && !m_Layer->m_Buttons.empty()) {
+                if (m_Layer->m_Buttons[0] == "GUI_YES:0") {
+                    answered = shown;
+                    ++m_Confirmations;
+                    m_Layer->Answer(0);
+                } else if (giveUp && m_Layer->m_Buttons[0] == "MBRETRY:0") {
+                    answered = shown;
+                    m_StampAtFailure = tableInfoStamp;
+                    m_Layer->Answer(1);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    int m_Confirmations = 0;
+    Qv::s32 m_StampAtFailure = -1;
+};
+
+TEST_F(TableUpdate, ACurrentTableEndsWithoutATransferAndIsRescanned)
+{
+    const std::string package = VersionedPackage(51, 1);
+    Publish(51, package);
+    ASSERT_TRUE(zztest::writeFile(m_state.file("Library/StoreTable51.qvp"), package));
+    Merge();
+    ASSERT_TRUE(gTableInfoHolder.FindTableInfoPtrByContextID(51)->IsStartable());
+    // Any transfer would fail.
+    GameServerTool::MirrorSettings failing;
+    failing.failing = {"eu1", "eu2"};
+    m_server.server().setMirrorSettings(failing);
+    const Qv::s32 stamp = tableInfoStamp;
+
+    const PPtr<cStoreUpdateTableProcess> update(new cStoreUpdateTableProcess(51));
+    EXPECT_EQ(update->GetName(), Qv::PureString("cKORUpdateTableProcess"));
+    ASSERT_TRUE(RunAnswering(*update));
+    EXPECT_FALSE(update->HasError());
+    EXPECT_EQ(update->GetErrorCode(), 0);
+    EXPECT_EQ(Installed(51), package);
+    EXPECT_EQ(m_Confirmations, 0);
+    EXPECT_GT(tableInfoStamp, stamp);
+}
+
+TEST_F(TableUpdate, ANewerPublishedVersionIsDownloadedAndTheRescanShowsIt)
+{
+    const std::string older = VersionedPackage(52, 1);
+    const std::string newer = VersionedPackage(52, 2);
+    Publish(52, newer).UpdatetoVersion = 2;
+    ASSERT_TRUE(zztest::writeFile(m_state.file("Library/StoreTable52.qvp"), older));
+    Merge();
+    const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(52);
+    ASSERT_TRUE(entry->IsUpdateAvailable());
+
+    const PPtr<cStoreUpdateTableProcess> update(new cStoreUpdateTableProcess(52));
+    ASSERT_TRUE(RunAnswering(*update));
+    EXPECT_FALSE(update->HasError());
+    EXPECT_EQ(m_Confirmations, 1);
+    EXPECT_TRUE(Installed(52) == newer);
+    EXPECT_EQ(entry->local.version, 2);
+    EXPECT_FALSE(entry->IsUpdateAvailable());
+    EXPECT_TRUE(entry->IsStartable());
+}
+
+TEST_F(TableUpdate, AFailedDownloadEndsTheUpdateWithItsErrorAndNothingIsRescanned)
+{
+    const std::string newer = VersionedPackage(53, 2);
+    Publish(53, newer).UpdatetoVersion = 2;
+    ASSERT_TRUE(zztest::writeFile(m_state.file("Library/StoreTable53.qvp"), VersionedPackage(53, 1)));
+    Merge();
+    GameServerTool::MirrorSettings failing;
+    failing.failing = {"eu1", "eu2"};
+    m_server.server().setMirrorSettings(failing);
+
+    const PPtr<cStoreUpdateTableProcess> update(new cStoreUpdateTableProcess(53));
+    ASSERT_TRUE(RunAnswering(*update, true));
+    ASSERT_NE(m_StampAtFailure, -1);
+    EXPECT_TRUE(update->HasError());
+    EXPECT_NE(update->GetErrorCode(), 0);
+    EXPECT_EQ(tableInfoStamp, m_StampAtFailure);
+    EXPECT_EQ(gTableInfoHolder.FindTableInfoPtrByContextID(53)->local.version, 1);
 }
 
 } // namespace
