@@ -22,6 +22,9 @@
 #include "Process/Store/SmartDownloadTableProcess.h"
 #include "Process/Store/StoreDownloadServices.h"
 #include "Process/Store/UpdateTableProcess.h"
+#include "Process/Store/DeleteTableProcesses.h"
+#include "Process/Store/StoreEntitlements.h"
+#include "storekit.h"
 #include "Standins/Store/SmartTableDownloadEvents.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "_linux/datafolder.h"
@@ -764,6 +767,13 @@ namespace {
 // box and without its own rescan, then the rescan.
 class TableUpdate : public SmartDownload {
 protected:
+    void TearDown() override
+    {
+        cTableInfoBase::SetOwnershipHook(nullptr);
+        cStoreEntitlements::Get().Reset();
+        SmartDownload::TearDown();
+    }
+
     // A package of the context id with the description's version.
     static std::string VersionedPackage(int contextId, int version)
     {
@@ -799,6 +809,20 @@ protected:
                 }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    // Frames until a box with that button shows; false when the process
+    // ended first or on time-out.
+    bool RunUntilButton(PlatformLib::Process& process, const std::string& button, int frames = 200)
+    {
+        for (int i = 0; i < frames && !process.IsEnded(); ++i) {
+            Frame();
+            if (m_Layer->m_Shown)
+                for (const std::string& shown : m_Layer->m_Buttons)
+                    if (shown == button)
+                        return true;
         }
         return false;
     }
@@ -867,6 +891,76 @@ TEST_F(TableUpdate, AFailedDownloadEndsTheUpdateWithItsErrorAndNothingIsRescanne
     EXPECT_NE(update->GetErrorCode(), 0);
     EXPECT_EQ(tableInfoStamp, m_StampAtFailure);
     EXPECT_EQ(gTableInfoHolder.FindTableInfoPtrByContextID(53)->local.version, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A receipt of the product signed with the private key (PEM).
+PhoneStore::Receipt SignedReceipt(const std::string& productId, const std::string& privatePem)
+{
+    PhoneStore::Receipt receipt;
+    receipt.transactionId = "t-" + productId;
+    receipt.productId = productId;
+    receipt.date = 1700000000;
+    BIO* bio = BIO_new_mem_buf(privatePem.data(), int(privatePem.size()));
+    EVP_PKEY* key = bio ? PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr) : nullptr;
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    const std::string text = receipt.SignedText();
+    unsigned char signature[64];
+    size_t length = sizeof signature;
+    if (key && context && EVP_DigestSignInit(context, nullptr, nullptr, nullptr, key) == 1 &&
+        EVP_DigestSign(context, signature, &length, reinterpret_cast<const unsigned char*>(text.data()),
+                       text.size()) == 1)
+        receipt.signature = PhoneStore::ToHex(signature, length);
+    EVP_MD_CTX_free(context);
+    EVP_PKEY_free(key);
+    BIO_free(bio);
+    return receipt;
+}
+
+TEST_F(TableUpdate, ABoughtTableWhosePackageWasDeletedStaysOwnedAfterARestartAndDownloadsAgain)
+{
+    std::string privatePem, publicPem;
+    storetest::MakeKeys(privatePem, publicPem);
+    const std::string package = VersionedPackage(54, 1);
+    sOfferID& offer = Publish(54, package).OfferIDs.add();
+    offer.Type = 1;
+    offer.ID = Qv::String("table_54");
+    ASSERT_TRUE(zztest::writeFile(m_state.file("Library/StoreTable54.qvp"), package));
+    cStoreEntitlements& entitlements = cStoreEntitlements::Get();
+    entitlements.Configure(m_state.path(), publicPem);
+    ASSERT_TRUE(entitlements.Record(SignedReceipt("table_54", privatePem)));
+    cTableInfoBase::SetOwnershipHook(&cStoreEntitlements::OwnershipHook);
+    Merge();
+    ASSERT_TRUE(gTableInfoHolder.FindTableInfoPtrByContextID(54)->IsStartable());
+
+    const PPtr<cStoreDeleteTableProcess> deletion(new cStoreDeleteTableProcess(54));
+    ASSERT_TRUE(RunUntilButton(*deletion, "DELETE_TABLE:0"));
+    m_Layer->Answer(0);
+    for (int i = 0; i < 200 && !deletion->IsEnded(); ++i)
+        Frame();
+    ASSERT_TRUE(deletion->IsEnded());
+    EXPECT_EQ(Installed(54), "");
+    EXPECT_FALSE(gTableInfoHolder.FindTableInfoPtrByContextID(54)->IsStartable());
+
+    // The next start on the same data folder: the record alone owns it.
+    gTableInfoHolder.entries.removeAll();
+    gTableInfoHolder.tableCount = 0;
+    initializeTableInfo();
+    entitlements.Configure(m_state.path(), publicPem);
+    Merge();
+    const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(54);
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->owned);
+    EXPECT_FALSE(entry->IsStartable());
+
+    const PPtr<cSmartDownloadTableProcess> download = Start(54, false);
+    ASSERT_TRUE(RunUntil(*download));
+    EXPECT_FALSE(download->HasError());
+    EXPECT_TRUE(Installed(54) == package);
+    EXPECT_TRUE(gTableInfoHolder.FindTableInfoPtrByContextID(54)->IsStartable());
 }
 
 } // namespace
