@@ -11,7 +11,11 @@
 #include <vector>
 
 #include "Process/PlatformLib/System.h"
+#include "Process/Store/AppStoreHandler.h"
 #include "Process/Store/DeleteTableProcesses.h"
+#include "Process/Store/StoreTableServices.h"
+#include "Process/Store/UpdateTableProcess.h"
+#include "Standins/StandinCalls.h"
 #include "_linux/datafolder.h"
 #include "_linux/libraryfolder.h"
 #include "preview_table_info.h"
@@ -262,6 +266,33 @@ TEST_F(TableRemoval, TheDeletionStepLeavesEveryPackageOutsideTheLibraryFolder)
             expected.erase("Library/" + FileOf(c.table));
         EXPECT_EQ(Files(), expected);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TableRemoval, TheMenusCallsReachTheStoreOnceItsTableServicesStarted)
+{
+    StoreTableServices::Start();
+    const PPtr<cKORUpdateTableProcess> update(cKORUpdateTableProcess::Create(77));
+    const PPtr<cDeleteTableProcess> deletion(cDeleteTableProcess::Create(77));
+    EXPECT_NE(dynamic_cast<cStoreUpdateTableProcess*>(update.Get()), nullptr);
+    EXPECT_NE(dynamic_cast<cStoreDeleteTableProcess*>(deletion.Get()), nullptr);
+    EXPECT_EQ(update->GetTableId(), 77);
+    StoreTableServices::Stop();
+    iOSAppStoreHandler::Get()->ResetForTest();
+
+    Standins::clearRecordedCalls();
+    const PPtr<cDeleteTableProcess> recorded(cDeleteTableProcess::Create(78));
+    EXPECT_EQ(dynamic_cast<cStoreDeleteTableProcess*>(recorded.Get()), nullptr);
+    const Qv::DynamicArray<Qv::String> calls = Standins::recordedCalls();
+    ASSERT_EQ(calls.getCount(), 1);
+    EXPECT_EQ(calls[0], Qv::PureString("cDeleteTableProcess 78"));
+    for (PlatformLib::Process* process : {static_cast<PlatformLib::Process*>(update.Get()),
+                                          static_cast<PlatformLib::Process*>(deletion.Get()),
+                                          static_cast<PlatformLib::Process*>(recorded.Get())})
+        EXPECT_TRUE(RunUntilEnded(*process)) << process->GetName().chars();
 }
 
 } // namespace
