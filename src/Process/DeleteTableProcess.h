@@ -2,24 +2,14 @@
 // Deleting a downloaded table after the player confirms it: the menus call
 // Create with the active table and keep no reference. The store installs the
 // deletion (the question, the removal of the table's package from the
-// download folder, the rescan) behind Create at start-up; until then (and in
-// tests of the screens) Create records the call ("cDeleteTableProcess
-// <table>") and gives a process that ends at its first step.
-#include "Process/PlatformLib/Process.h"
+// download folder, the rescan) behind Create at start-up; until then Create
+// records "cDeleteTableProcess <table>".
+#include "Process/InstallableTableProcess.h"
 
-class cDeleteTableProcess : public PlatformLib::Process {
+class cDeleteTableProcess : public tInstallableTableProcess<cDeleteTableProcess> {
 public:
-    using Factory = cDeleteTableProcess* (*)(int tableContextId);
-
-    // Never null; the process is registered and starts on the next frame.
-    static cDeleteTableProcess* Create(int tableContextId);
-    // The implementation behind Create (null: the recording default again).
-    static void SetFactory(Factory factory);
-
-    int GetTableId() const { return m_TableContextId; }
+    static constexpr const char* kName = "cDeleteTableProcess";
 
 protected:
-    explicit cDeleteTableProcess(int tableContextId);
-
-    int m_TableContextId;
+    explicit cDeleteTableProcess(int tableContextId) : tInstallableTableProcess(tableContextId) {}
 };
