@@ -1,7 +1,5 @@
 #include "Process/Store/DeleteTableProcesses.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -156,7 +154,8 @@ bool ciOSDeleteTableProcess::OnWork(double)
         return true;
     }
     // No cached stream may keep the package open while it goes.
-    Qv::fileSystem->closeCached();
+    if (Qv::fileSystem)
+        Qv::fileSystem->closeCached();
     std::error_code error;
     if (!std::filesystem::remove(std::filesystem::path(Qv::stdString(path)), error) && error) {
         const std::string reason = Qv::stdString(path) + ": " + error.message();

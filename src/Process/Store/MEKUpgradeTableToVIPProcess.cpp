@@ -33,7 +33,8 @@ bool cMEKUpgradeTableToVIPProcessBase::DoJob()
                 gTableInfoHolder.FindTableInfoPtrByContextID(m_Tables[m_NextIndex]);
             if (entry) {
                 entry->owned = true;
-                Qv::fileSystem->closeCached();
+                if (Qv::fileSystem)
+                    Qv::fileSystem->closeCached();
             }
             ++m_NextIndex;
             return false;

@@ -2,6 +2,7 @@
 
 #include "Process/Store/AppStoreHandler.h"
 #include "Process/Store/DeleteTableProcesses.h"
+#include "Process/Store/KORSpecialSaleProcess.h"
 #include "Process/Store/MEKRemoveAllAdsProcess.h"
 #include "Process/Store/UpdateTableProcess.h"
 
@@ -22,6 +23,8 @@ void StoreTableServices::Start()
     cKORUpdateTableProcess::SetFactory(&cStoreUpdateTableProcess::Make);
     cDeleteTableProcess::SetFactory(&cStoreDeleteTableProcess::Make);
     iOSAppStoreHandler::Get()->RegisterDeliveryHandler("removeads", &DeliverRemoveAds);
+    // The special sale answers the store screens for the whole run.
+    cKORSpecialSaleProcess::Get();
 }
 
 void StoreTableServices::Stop()
