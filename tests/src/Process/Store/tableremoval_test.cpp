@@ -296,3 +296,31 @@ TEST_F(TableRemoval, TheMenusCallsReachTheStoreOnceItsTableServicesStarted)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TableRemoval, WhileTheFlagIsSetTheApplicationsFolderIsScannedBeforeTheLibrary)
+{
+    Put("Library", 2);
+    Put("app", 2);
+    Put("app", 3);
+    struct Case {
+        bool flag;
+        const char* folderOfTwo;
+        bool threeStartable;
+    };
+    for (const Case& c : {Case{false, "/Library/", false}, Case{true, "/app/", true}}) {
+        SCOPED_TRACE(c.flag);
+        gReadCinderTableInfo = c.flag;
+        refreshFsTableInfo();
+        gTableInfoHolder.Init();
+        ASSERT_TRUE(Entry(2));
+        EXPECT_NE(Entry(2)->GetDataPath().firstIndexOf(Qv::PureString(c.folderOfTwo)), -1);
+        EXPECT_EQ(Entry(3) && Entry(3)->IsStartable(), c.threeStartable);
+    }
+    // The catalogue's reset at start clears the flag.
+    initializeTableInfo();
+    EXPECT_FALSE(gReadCinderTableInfo);
+}
+
+} // namespace
