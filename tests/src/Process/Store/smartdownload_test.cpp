@@ -227,11 +227,7 @@ protected:
         cSmartDownloadTableProcess::SetCountryForTests(Qv::PureString(""));
         cQGSOnlineConfigBase::SetCurrent(nullptr);
         MsgBoxFixture::TearDown();
-        VOZHandler::Get().m_PreviewTableInfos.deleteAll();
-        VOZHandler::Get().m_PreviewTableInfos.removeAll();
-        gTableInfoHolder.entries.removeAll();
-        gTableInfoHolder.tableCount = 0;
-        initializeTableInfo();
+        storetest::ForgetCatalogue();
         StringTable::sInstance = m_savedTable;
         m_server.server().setMirrorSettings(GameServerTool::MirrorSettings());
         cUrlDriver::Get().CancelAll();

@@ -21,6 +21,7 @@
 #include "preview_table_info.h"
 #include "qvpackwriter.h"
 #include "src/Process/PlatformLib/Net/net_test_download.h"
+#include "storekit.h"
 #include "support/msgbox/msgboxfake.h"
 #include "support/testsupport.h"
 #include "table_info.h"
@@ -69,11 +70,7 @@ protected:
     void TearDown() override
     {
         MsgBoxFixture::TearDown();
-        VOZHandler::Get().m_PreviewTableInfos.deleteAll();
-        VOZHandler::Get().m_PreviewTableInfos.removeAll();
-        gTableInfoHolder.entries.removeAll();
-        gTableInfoHolder.tableCount = 0;
-        initializeTableInfo();
+        storetest::ForgetCatalogue();
         setApplicationTableFolder(Qv::PureString());
         Qv::setLibraryFolder(m_LibraryBefore);
         delete PlatformLib::System::GetIfCreated();
@@ -127,6 +124,32 @@ protected:
         for (int i = 0; i < frames && !process.IsEnded(); ++i)
             Frame();
         return process.IsEnded();
+    }
+
+    // The start-up removal of table 2, with or without a downloaded copy
+    // beside the one the application brings.
+    void StartupRemoval(bool withCopy)
+    {
+        if (withCopy)
+            Put("Library", 2);
+        Put("app", 2);
+        Merge();
+        ASSERT_EQ(Entry(2)->IsStartable(), withCopy);
+        std::set<std::string> expected = Files();
+        expected.erase("Library/" + FileOf(2));
+        const Qv::s32 stamp = tableInfoStamp;
+
+        const PPtr<cDeleteCinderTableProcess> process(new cDeleteCinderTableProcess(2));
+        EXPECT_EQ(process->GetName(), Qv::PureString("cDeleteCinderTableProcess"));
+        ASSERT_TRUE(RunUntilEnded(*process));
+        EXPECT_FALSE(process->HasError());
+        EXPECT_TRUE(gReadCinderTableInfo);
+        EXPECT_GT(tableInfoStamp, stamp);
+        EXPECT_EQ(Files(), expected);
+        ASSERT_TRUE(Entry(2)->IsStartable());
+        EXPECT_NE(Entry(2)->GetDataPath().firstIndexOf(Qv::PureString("/app/")), -1);
+        // Only the removal of a downloaded copy gives the table for the run.
+        EXPECT_EQ(Entry(2)->owned, withCopy);
     }
 
     zztest::TempDir m_State;
@@ -206,42 +229,12 @@ TEST_F(TableRemoval, TheQuestionDecidesAndOnlyTheChosenDownloadedPackageGoes)
 
 TEST_F(TableRemoval, AtStartTableTwoWithoutADownloadedCopyOnlyReadsTheApplicationsFolder)
 {
-    Put("app", 2);
-    Merge();
-    ASSERT_FALSE(Entry(2)->IsStartable());
-    const std::set<std::string> before = Files();
-    const Qv::s32 stamp = tableInfoStamp;
-
-    const PPtr<cDeleteCinderTableProcess> process(new cDeleteCinderTableProcess(2));
-    EXPECT_EQ(process->GetName(), Qv::PureString("cDeleteCinderTableProcess"));
-    ASSERT_TRUE(RunUntilEnded(*process));
-    EXPECT_FALSE(process->HasError());
-    EXPECT_TRUE(gReadCinderTableInfo);
-    EXPECT_GT(tableInfoStamp, stamp);
-    EXPECT_EQ(Files(), before);
-    ASSERT_TRUE(Entry(2)->IsStartable());
-    EXPECT_NE(Entry(2)->GetDataPath().firstIndexOf(Qv::PureString("/app/")), -1);
-    EXPECT_FALSE(Entry(2)->owned);
+    StartupRemoval(false);
 }
 
 TEST_F(TableRemoval, AtStartADownloadedCopyOfTableTwoGoesAndTheTableIsOwnedForTheRun)
 {
-    Put("Library", 2);
-    Put("app", 2);
-    Merge();
-    ASSERT_TRUE(Entry(2)->IsStartable());
-    ASSERT_NE(Entry(2)->GetDataPath().firstIndexOf(Qv::PureString("/Library/")), -1);
-    std::set<std::string> expected = Files();
-    expected.erase("Library/" + FileOf(2));
-
-    const PPtr<cDeleteCinderTableProcess> process(new cDeleteCinderTableProcess(2));
-    ASSERT_TRUE(RunUntilEnded(*process));
-    EXPECT_FALSE(process->HasError());
-    EXPECT_EQ(Files(), expected);
-    EXPECT_TRUE(gReadCinderTableInfo);
-    ASSERT_TRUE(Entry(2)->IsStartable());
-    EXPECT_NE(Entry(2)->GetDataPath().firstIndexOf(Qv::PureString("/app/")), -1);
-    EXPECT_TRUE(Entry(2)->owned);
+    StartupRemoval(true);
 }
 
 TEST_F(TableRemoval, TheDeletionStepLeavesEveryPackageOutsideTheLibraryFolder)
