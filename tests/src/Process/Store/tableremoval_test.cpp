@@ -218,8 +218,15 @@ TEST_F(TableRemoval, TheQuestionDecidesAndOnlyTheChosenDownloadedPackageGoes)
         if (!c.removed.empty()) {
             EXPECT_FALSE(Entry(c.chosen)->IsStartable());
         }
-        // The boxes close.
-        Frames(120);
+        // The boxes close; a confirmed deletion showed the wait box with
+        // its cancel button meanwhile.
+        bool waitBoxShown = false;
+        for (int i = 0; i < 120; ++i) {
+            Frame();
+            waitBoxShown = waitBoxShown || (m_Layer->m_Shown && m_Layer->m_Text == "PLEASEWAIT" &&
+                                            m_Layer->m_Buttons == std::vector<std::string>{"MBCANCEL:1"});
+        }
+        EXPECT_EQ(waitBoxShown, c.answer == 0);
         EXPECT_FALSE(m_Layer->m_Shown);
     }
     // What stayed is still startable.
