@@ -6,7 +6,7 @@
 
 #include "Process/ZoruzozAchievementHandler.h"
 #include "net.h"
-#include "tests/support/countingnew.h"
+#include "tests/support/allocationcount.h"
 
 namespace {
 

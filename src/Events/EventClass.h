@@ -36,6 +36,16 @@
 // Inside the class body: the class object, the three class functions, and
 // the virtual GetClass and Trigger. Leaves the access at public.
 #define ZZ_EVENT_CLASS(Class)                                                                                          \
+    ZZ_EVENT_CLASS_COMMON(Class)                                                                                       \
+    virtual void Trigger() { TriggerAppEvent(this, GetClass()); }
+
+// The same with a virtual Trigger that the class defines itself.
+#define ZZ_EVENT_CLASS_OWN_TRIGGER(Class)                                                                              \
+    ZZ_EVENT_CLASS_COMMON(Class)                                                                                       \
+    virtual void Trigger();
+
+// What both forms share.
+#define ZZ_EVENT_CLASS_COMMON(Class)                                                                                   \
 public:                                                                                                                \
     static void InitClass(cClassRTIBase* classRTI, Class* probe);                                                      \
     static cObjectPtr CreateObject() { return cObjectPtr(new Class, &s_ClassRTI); }                                    \
@@ -47,8 +57,7 @@ public:                                                                         
     }                                                                                                                  \
     inline static tEventEmitterRTIClass s_ClassRTI{Qv::PureString(#Class), &RTIInitClassOf<Class>,                     \
                                                    &Class::CreateObject, &Class::DestroyObject};                       \
-    virtual cClassRTIBase* GetClass() const { return &s_ClassRTI; }                                                    \
-    virtual void Trigger() { TriggerAppEvent(this, GetClass()); }
+    virtual cClassRTIBase* GetClass() const { return &s_ClassRTI; }
 
 // An event class without properties of its own.
 #define ZZ_EVENT_CLASS_NO_PROPERTIES(Class)                                                                            \

@@ -5,6 +5,7 @@
 
 namespace {
 
+cBuyTableProcess::Factory s_BuyTableFactory = nullptr;
 bool s_HoldWizardPack = false;
 cKORBuyProcess* s_LastWizardPack = nullptr;
 
@@ -29,15 +30,38 @@ void Record(const char* what, int a, int b = 0, int c = 0, int d = 0, int count 
 
 cBuyTableProcess::cBuyTableProcess() : PlatformLib::Process(Qv::PureString("BuyTableProcess"), true) {}
 
+cBuyTableProcess::cBuyTableProcess(const Qv::PureString& name) : PlatformLib::Process(name, true) {}
+
 cBuyTableProcess* cBuyTableProcess::Create(int tableId, bool a, bool b, bool patchCheck)
 {
     Record("cBuyTableProcess::Create", tableId, a, b, patchCheck, 4);
+    if (s_BuyTableFactory)
+        return s_BuyTableFactory(tableId, a, b, patchCheck);
     return new cBuyTableProcess();
 }
 
-cBuyPackProcess::cBuyPackProcess(int tableId, int tokens) : PlatformLib::Process(Qv::PureString("BuyPackProcess"), true)
+void cBuyTableProcess::SetFactory(Factory factory)
+{
+    s_BuyTableFactory = factory;
+}
+
+cBuyPackProcess::cBuyPackProcess(int tableId, int tokens)
+    : PlatformLib::Process(Qv::PureString("BuyPackProcess"), true), m_TableId(tableId)
 {
     Record("cBuyPackProcess", tableId, tokens, 0, 0, 2);
+}
+
+bool cBuyPackProcess::OnWork(double)
+{
+    if (m_Started || !s_BuyTableFactory)
+        return true;
+    m_Started = true;
+    m_Purchase = PlatformLib::ProcessReference(s_BuyTableFactory(m_TableId, false, false, false));
+    if (!m_Purchase)
+        return true;
+    WaitForProcess(m_Purchase, PlatformLib::eSubProcessFinishTask::None, PlatformLib::eSubProcessFinishTask::None,
+                   PlatformLib::eSubProcessFinishTask::Cancel, PlatformLib::eProcessState::Finished);
+    return false;
 }
 
 cKORBuyProcess::cKORBuyProcess(Qv::Delegate<void(bool)> callback)

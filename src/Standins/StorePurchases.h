@@ -1,18 +1,30 @@
 #pragma once
-// Stand-ins of the store's purchase processes until the store lands: buying
-// a table, a table pack and the wizard pack. Each records its start
+// The store's purchase processes as the screens start them: buying a table,
+// a table pack and the wizard pack. Each records its start
 // (Standins::recordCall) with its arguments and runs under the process
-// manager. Without a store no purchase completes: the table and pack
-// purchases end at their first step, the wizard pack reports failure to its
-// callback then, unless held (tests finish it with the outcome they want).
+// manager. The store installs the real table purchase behind
+// cBuyTableProcess::Create at start-up; without it (the screens' own tests)
+// no purchase completes: the table and pack purchases end at their first
+// step, the wizard pack reports failure to its callback then, unless held
+// (tests finish it with the outcome they want).
 #include "Process/PlatformLib/Process.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "base/delegate.h"
 
 class cBuyTableProcess : public PlatformLib::Process {
 public:
-    // Records "cBuyTableProcess::Create <table> <a> <b> <patchCheck>".
+    // Records "cBuyTableProcess::Create <table> <a> <b> <patchCheck>", then
+    // asks the installed purchase; without one the process ends at its
+    // first step. Null when the purchase showed a box instead.
     static cBuyTableProcess* Create(int tableId, bool a, bool b, bool patchCheck);
+
+    // The table purchase behind Create (the store installs its own; null:
+    // none).
+    using Factory = cBuyTableProcess* (*)(int tableId, bool restore, bool flag, bool checkAppVersion);
+    static void SetFactory(Factory factory);
+
+protected:
+    explicit cBuyTableProcess(const Qv::PureString& name);
 
 private:
     cBuyTableProcess();
@@ -20,8 +32,16 @@ private:
 
 class cBuyPackProcess : public PlatformLib::Process {
 public:
-    // Records "cBuyPackProcess <table> <tokens>".
+    // Records "cBuyPackProcess <table> <tokens>". With the store's table
+    // purchase installed it buys the table through it (no version check)
+    // and ends with its error code.
     cBuyPackProcess(int tableId, int tokens);
+    bool OnWork(double dt) override;
+
+private:
+    int m_TableId;
+    bool m_Started = false;
+    PlatformLib::ProcessReference m_Purchase;
 };
 
 class cKORBuyProcess : public PlatformLib::Process {

@@ -4,8 +4,10 @@
 #include "Process/Store/AppStoreHandler.h"
 #include "Process/Store/Catalogue/ZoruzozLicenseHandler.h"
 #include "Process/Store/GetPriceOfSKUProcess.h"
+#include "Process/Store/MobileBuyTableProcess.h"
 #include "Process/Store/StoreEntitlements.h"
 #include "Standins/CrossPromotion.h"
+#include "Standins/StorePurchaseEvents.h"
 #include "base/stdstring.h"
 #include "net.h"
 #include "table_info_holder.h"
@@ -25,6 +27,23 @@ PlatformLib::PPtr<PlatformLib::Process> StartLookup(const Qv::PureString& produc
 iOSAppStoreHandler::eDelivery DeliverNonConsumable(const PhoneStore::Transaction& transaction)
 {
     return iOSAppStoreHandler::Get()->DeliverNonConsumable(transaction);
+}
+
+// A table bought while no purchase waited (a late answer, the store's own
+// page, an earlier run): owned with its record and told to the game server;
+// the collection offers its download.
+iOSAppStoreHandler::eDelivery DeliverTable(const PhoneStore::Transaction& transaction)
+{
+    const iOSAppStoreHandler::eDelivery delivery = DeliverNonConsumable(transaction);
+    if (delivery != iOSAppStoreHandler::eDelivery::Delivered)
+        return delivery;
+    Qv::SharedPointer<cTableInfoBase> table =
+        gTableInfoHolder.FindTableInfoPtrBySKU(PhoneStore::AsPure(transaction.productId));
+    if (table.get()) {
+        cMobileBuyTableProcess::GrantTable(*table);
+        cZoruzozBuyTableFromStoreEvent(table->contextId).Trigger();
+    }
+    return delivery;
 }
 
 } // namespace
@@ -50,17 +69,20 @@ void StoreServices::Start(const std::string& dataFolder)
     iOSAppStoreHandler* handler = iOSAppStoreHandler::Get();
     // Tables and ad removal are delivered here; the wizard pack, tokens and
     // boosters register their own handlers with their credit steps.
-    handler->RegisterDeliveryHandler("table", &DeliverNonConsumable);
+    handler->RegisterDeliveryHandler("table", &DeliverTable);
     handler->RegisterDeliveryHandler("removeads", &DeliverNonConsumable);
     handler->QueueUnfinished();
     cQPiOSGetPriceOfSKUProcess::SetOnlineCheck(&IsOnline);
     cZoruzozLicenseHandler::SetOnlineCheck(&IsOnline);
     cZoruzozLicenseHandler::SetLookupFactory(&StartLookup);
     cZoruzozLicenseHandler::Get()->InitOniOS();
+    // The menus' buy buttons buy through the store from here on.
+    cMobileBuyTableProcess::Install();
 }
 
 void StoreServices::Stop()
 {
+    cMobileBuyTableProcess::Uninstall();
     cZoruzozLicenseHandler::SetLookupFactory(nullptr);
     cZoruzozLicenseHandler::SetOnlineCheck(nullptr);
     cQPiOSGetPriceOfSKUProcess::SetOnlineCheck(nullptr);

@@ -53,6 +53,12 @@ GameServerBoolState& StateNewUser()
     return state;
 }
 
+GameServerBoolCollectionState& StateTableOwned()
+{
+    static GameServerBoolCollectionState state(CATALOGUE_STATE_ARGS("TableOwned", 278));
+    return state;
+}
+
 void DeclareStates()
 {
     StateSYSID3();
@@ -63,6 +69,7 @@ void DeclareStates()
     StateVibrationStrength();
     StateBuyInTokenEnabled();
     StateNewUser();
+    StateTableOwned();
 }
 
 #undef CATALOGUE_STATE_ARGS

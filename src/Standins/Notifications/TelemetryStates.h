@@ -25,6 +25,9 @@ GameServerFloatState& StateVibrationStrength();
 GameServerBoolState& StateBuyInTokenEnabled();
 // "NewUser" (364): the player has not played before.
 GameServerBoolState& StateNewUser();
+// "TableOwned" (278): true for each table the player owns in its paid
+// form, keyed by the table's platform id.
+GameServerBoolCollectionState& StateTableOwned();
 // Builds every state above (the catalogue's start-up does this before the
 // telemetry service starts).
 void DeclareStates();

@@ -1,0 +1,90 @@
+#pragma once
+// The store's purchase analytics events until the metric events land: a
+// table bought from the store, and the start and the end (success, cancel,
+// failure) of one store purchase. Each Trigger records
+// "<class> <context id or product id> ..." (Standins::recordCall) and fires
+// the class's event, on which listeners register as on every event class.
+#include "Events/EventClass.h"
+#include "base/qvstring.h"
+#include "base/qvtypes.h"
+
+// A table was bought from the store now (not restored, not owned before).
+class cZoruzozBuyTableFromStoreEvent {
+    ZZ_EVENT_CLASS_OWN_TRIGGER(cZoruzozBuyTableFromStoreEvent)
+public:
+    cZoruzozBuyTableFromStoreEvent() = default;
+    explicit cZoruzozBuyTableFromStoreEvent(int contextId) : m_ContextID(contextId) {}
+    virtual ~cZoruzozBuyTableFromStoreEvent() = default;
+
+    int m_ContextID = -1;
+};
+ZZ_EVENT_CLASS_NO_PROPERTIES(cZoruzozBuyTableFromStoreEvent)
+
+// What every purchase event carries: the product, the purchase's id (the
+// same on every event of one purchase), the catalogue's prices ("UNKNOWN"
+// currencies and 0 when it has no details) and whether the purchase
+// concerns the active table (then its platform id, else -1).
+class cPurchaseIAPBaseEvent {
+public:
+    cPurchaseIAPBaseEvent() = default;
+    cPurchaseIAPBaseEvent(const Qv::PureString& productId, Qv::u16 purchaseId, float price,
+                          const Qv::PureString& currencyCode, float secondPrice, const Qv::PureString& secondCurrencyCode,
+                          bool tableFlag, int tablePLTID)
+        : m_ProductId(productId), m_PurchaseId(purchaseId), m_Price(price), m_CurrencyCode(currencyCode),
+          m_SecondPrice(secondPrice), m_SecondCurrencyCode(secondCurrencyCode), m_TableFlag(tableFlag),
+          m_TablePLTID(tablePLTID)
+    {
+    }
+    virtual ~cPurchaseIAPBaseEvent() = default;
+
+    Qv::String m_ProductId;
+    Qv::u16 m_PurchaseId = 0;
+    float m_Price = 0.0f;
+    Qv::String m_CurrencyCode;
+    float m_SecondPrice = 0.0f;
+    Qv::String m_SecondCurrencyCode;
+    bool m_TableFlag = false;
+    int m_TablePLTID = -1;
+};
+
+class cPurchaseIAPStartEvent : public cPurchaseIAPBaseEvent {
+    ZZ_EVENT_CLASS_OWN_TRIGGER(cPurchaseIAPStartEvent)
+public:
+    cPurchaseIAPStartEvent() = default;
+    explicit cPurchaseIAPStartEvent(const cPurchaseIAPBaseEvent& base) : cPurchaseIAPBaseEvent(base) {}
+};
+ZZ_EVENT_CLASS_NO_PROPERTIES(cPurchaseIAPStartEvent)
+
+class cPurchaseIAPCancelEvent : public cPurchaseIAPBaseEvent {
+    ZZ_EVENT_CLASS_OWN_TRIGGER(cPurchaseIAPCancelEvent)
+public:
+    cPurchaseIAPCancelEvent() = default;
+    explicit cPurchaseIAPCancelEvent(const cPurchaseIAPBaseEvent& base) : cPurchaseIAPBaseEvent(base) {}
+};
+ZZ_EVENT_CLASS_NO_PROPERTIES(cPurchaseIAPCancelEvent)
+
+// The pack size (1 for a table or a bundle) is the status.
+class cIAPPurchaseSuccessEvent : public cPurchaseIAPBaseEvent {
+    ZZ_EVENT_CLASS_OWN_TRIGGER(cIAPPurchaseSuccessEvent)
+public:
+    cIAPPurchaseSuccessEvent() = default;
+    cIAPPurchaseSuccessEvent(const cPurchaseIAPBaseEvent& base, int status) : cPurchaseIAPBaseEvent(base), m_Status(status)
+    {
+    }
+
+    int m_Status = 0;
+};
+ZZ_EVENT_CLASS_NO_PROPERTIES(cIAPPurchaseSuccessEvent)
+
+class cIAPPurchaseFailedEvent : public cPurchaseIAPBaseEvent {
+    ZZ_EVENT_CLASS_OWN_TRIGGER(cIAPPurchaseFailedEvent)
+public:
+    cIAPPurchaseFailedEvent() = default;
+    cIAPPurchaseFailedEvent(const cPurchaseIAPBaseEvent& base, int errorCode)
+        : cPurchaseIAPBaseEvent(base), m_ErrorCode(errorCode)
+    {
+    }
+
+    int m_ErrorCode = 0;
+};
+ZZ_EVENT_CLASS_NO_PROPERTIES(cIAPPurchaseFailedEvent)
