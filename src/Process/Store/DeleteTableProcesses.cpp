@@ -84,6 +84,11 @@ bool cStoreDeleteTableProcess::OnWork(double)
             if (!entry || !entry->IsStartable() || entry->IsFreeTable())
                 return true;
         }
+        // A table that came with the application is no download: nothing to
+        // ask about.
+        Qv::String package;
+        if (!StoreTables::DownloadedPackageOf(*entry, package))
+            return true;
         m_ChosenContextId = entry->contextId;
         m_FileName = entry->GetFileName(false);
         m_FileName += Qv::PureString(".qvp");

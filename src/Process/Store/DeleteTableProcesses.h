@@ -8,8 +8,9 @@
 //
 // cStoreDeleteTableProcess (behind cDeleteTableProcess::Create, started by
 // the menus for the active table): nothing happens for a table that is
-// missing, not startable or free; a base table stands for its active skin,
-// which must be startable and not free. The player is asked
+// missing, not startable, free or not downloaded; a base table stands for its
+// active skin, which must be a startable, downloaded paid table. The player
+// is asked
 // ("AYS_DELETE_TABLE" with "DELETE_TABLE" and "GUI_NO"; a box closed without
 // a choice counts as "GUI_NO"); on "DELETE_TABLE" a wait box shows while the
 // deletion step removes the chosen entry's package, then the packages are

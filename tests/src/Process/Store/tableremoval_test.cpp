@@ -170,7 +170,7 @@ TEST_F(TableRemoval, TheQuestionDecidesAndOnlyTheChosenDownloadedPackageGoes)
         {"a free table", 42, -1, "", -1},
         {"a table that is not on the device", 46, -1, "", -1},
         {"the player says no", 41, 1, "", 41},
-        {"a bundled table is never removed", 43, 0, "", 43},
+        {"a bundled table is no download", 43, -1, "", -1},
         {"a base table deletes its active skin", 44, 0, "Library/" + FileOf(45), 45},
         {"the player confirms", 41, 0, "Library/" + FileOf(41), 41},
     };
