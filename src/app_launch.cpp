@@ -15,6 +15,7 @@
 #include "Process/QanGameServer/AccountServices.h"
 #include "Process/MetagameServices.h"
 #include "Process/Store/StoreServices.h"
+#include "Process/Store/StoreTableServices.h"
 #include "Process/ScoresServices.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Standins/AnalyticsClient.h"
@@ -110,6 +111,7 @@ void installWindowEvents()
 void applicationTerminates()
 {
     s_WindowEvents.applicationWillTerminate();
+    StoreTableServices::Stop();
     StoreServices::Stop();
     MetagameServices::Stop();
     ScoresServices::Stop();

@@ -13,6 +13,7 @@
 #include "Process/ScoresServices.h"
 #include "Process/ZoruzozAchievementHandler.h"
 #include "Process/Store/StoreDownloadServices.h"
+#include "Process/Store/StoreTableServices.h"
 #include "Process/QanGameServer/OpenManageYourPersonalDataDashboardProcess.h"
 #include "Process/QP/SendFeedbackMailProcess.h"
 #include "Process/QP/iOSViewEULAProcess.h"
@@ -244,6 +245,8 @@ void InitAppObject::LoadGameData()
     StoreServices::Start();
     // Table packages come through the mirror download from here on.
     StoreDownloadServices::Start();
+    // The menus update and delete downloaded tables through the store.
+    StoreTableServices::Start();
     // The game object starts the game centre's account links when its
     // player and the game server are both signed in.
     cMEKGame::Get().Init();

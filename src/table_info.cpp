@@ -17,6 +17,7 @@
 #include "base/log.h"
 #include "base/memoryinputstream.h"
 #include "base/qvp.h"
+#include "base/systemargs.h"
 #include "base/utf8util.h"
 #include "base/wholefile.h"
 #include "table_path.h"
@@ -550,6 +551,34 @@ void processDir(const Qv::PureString& directory)
     }
 }
 
+bool gReadCinderTableInfo = false;
+
+namespace {
+
+Qv::String s_ApplicationTableFolder;
+
+Qv::String withoutTrailingSlash(const Qv::PureString& folder)
+{
+    Qv::s32 length = folder.length();
+    while (length > 1 && folder[length - 1] == '/')
+        --length;
+    return Qv::String(folder.sub(0, length));
+}
+
+} // namespace
+
+Qv::String getApplicationTableFolder()
+{
+    if (s_ApplicationTableFolder.length() > 0)
+        return s_ApplicationTableFolder;
+    return withoutTrailingSlash(Qv::System::getProgramDirectory());
+}
+
+void setApplicationTableFolder(const Qv::PureString& folder)
+{
+    s_ApplicationTableFolder = withoutTrailingSlash(folder);
+}
+
 void readFsTableInfo()
 {
     // The installed tables' folder (--library moves it), then the data
@@ -557,6 +586,11 @@ void readFsTableInfo()
     const Qv::String installed = Qv::getLibraryFolder();
     const Qv::String library = getLibraryPath();
     const Qv::String caches = getLibraryCachesPath();
+    if (gReadCinderTableInfo) {
+        const Qv::String application = getApplicationTableFolder();
+        if (application.length() > 0 && application != installed && application != library && application != caches)
+            processDir(application);
+    }
     if (installed.length() > 0)
         processDir(installed);
     if (library.length() > 0 && library != installed)
@@ -582,6 +616,7 @@ void initializeTableInfo()
     eraseTableInfo(fsTableInfo);
     eraseTableInfo(tableInfo);
     tableInfoStamp = 0;
+    gReadCinderTableInfo = false;
     setDefaultHighScoresSource(&defaultHighScoresOf);
 }
 

@@ -169,8 +169,17 @@ void initializeTableInfo();
 // Closes cached files, empties fsTableInfo, scans, publishes the result in
 // tableInfo and counts the refresh.
 void refreshFsTableInfo();
-// Scans the library folder, then its "Caches" folder.
+// Scans the library folder, then its "Caches" folder; while
+// gReadCinderTableInfo is set, the application's own folder first.
 void readFsTableInfo();
+// Set once the start-up has removed a downloaded copy of table 2: from then
+// on every scan also reads the table packages that came with the application
+// (its own folder), before the library folders. False at start.
+extern bool gReadCinderTableInfo;
+// The application's own folder that those scans read: the program's folder
+// unless set otherwise (an empty text goes back to it).
+Qv::String getApplicationTableFolder();
+void setApplicationTableFolder(const Qv::PureString& folder);
 // Adds every table package (".qvp") or table folder directly in the folder.
 void processDir(const Qv::PureString& directory);
 // Reads the description below the root into a new record of fsTableInfo

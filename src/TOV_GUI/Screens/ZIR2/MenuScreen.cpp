@@ -8,6 +8,8 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Standins/Screens/StartGameProcess.h"
+#include "Process/DeleteTableProcess.h"
+#include "Process/KORUpdateTableProcess.h"
 #include "Standins/Screens/TableStoreProcesses.h"
 #include "Standins/StorePurchases.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
@@ -376,12 +378,12 @@ void cMenuScreen::StartPurchase(int flag) { cBuyTableProcess::Create(gActiveTabl
 
 void cMenuScreen::UpdateTable(int)
 {
-    new cKORUpdateTableProcess(gActiveTableID);
+    cKORUpdateTableProcess::Create(gActiveTableID);
 }
 
 void cMenuScreen::DeleteTable()
 {
-    new cDeleteTableProcess(gActiveTableID);
+    cDeleteTableProcess::Create(gActiveTableID);
 }
 
 void cMenuScreen::RestorePurchases()

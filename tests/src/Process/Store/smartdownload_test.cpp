@@ -21,6 +21,10 @@
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/Store/SmartDownloadTableProcess.h"
 #include "Process/Store/StoreDownloadServices.h"
+#include "Process/Store/UpdateTableProcess.h"
+#include "Process/Store/DeleteTableProcesses.h"
+#include "Process/Store/StoreEntitlements.h"
+#include "storekit.h"
 #include "Standins/Store/SmartTableDownloadEvents.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "_linux/datafolder.h"
@@ -223,11 +227,7 @@ protected:
         cSmartDownloadTableProcess::SetCountryForTests(Qv::PureString(""));
         cQGSOnlineConfigBase::SetCurrent(nullptr);
         MsgBoxFixture::TearDown();
-        VOZHandler::Get().m_PreviewTableInfos.deleteAll();
-        VOZHandler::Get().m_PreviewTableInfos.removeAll();
-        gTableInfoHolder.entries.removeAll();
-        gTableInfoHolder.tableCount = 0;
-        initializeTableInfo();
+        storetest::ForgetCatalogue();
         StringTable::sInstance = m_savedTable;
         m_server.server().setMirrorSettings(GameServerTool::MirrorSettings());
         cUrlDriver::Get().CancelAll();
@@ -753,6 +753,210 @@ TEST_F(SmartDownload, TheProgramsRemoteDataAndContentGiveADownloadableBaseTable)
     ASSERT_TRUE(after);
     EXPECT_TRUE(after->IsStartable());
     cUrlDriver::Get().CancelAll();
+}
+
+} // namespace
+
+namespace {
+
+// The update of a downloaded table: the download with its name and progress
+// box and without its own rescan, then the rescan.
+class TableUpdate : public SmartDownload {
+protected:
+    void TearDown() override
+    {
+        cTableInfoBase::SetOwnershipHook(nullptr);
+        cStoreEntitlements::Get().Reset();
+        SmartDownload::TearDown();
+    }
+
+    // A package of the context id with the description's version.
+    static std::string VersionedPackage(int contextId, int version)
+    {
+        QvpTool::MemberDesc description;
+        description.name = "meta/table.cfg";
+        const std::string text = "name=Store Table " + std::to_string(contextId) +
+                                 "\ncontextId=" + std::to_string(contextId) + "\nversion=" + std::to_string(version) +
+                                 "\n";
+        description.data.assign(text.begin(), text.end());
+        return net_test::MakePackage(2000, unsigned(contextId * 10 + version), {description});
+    }
+
+    // Frames until the process ended, answering each size question "GUI_YES"
+    // and, when giveUp, each error box "MBCANCEL"; false on time-out.
+    bool RunAnswering(PlatformLib::Process& process, bool giveUp = false, double seconds = 60.0)
+    {
+        const cGUIMsgBoxInstance* answered = nullptr;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            Frame();
+            if (process.IsEnded())
+                return true;
+            const cGUIMsgBoxInstance* shown = m_Layer->m_Shown.Get();
+            if (shown && shown != answered && m_Layer->m_HideCountdown < 0 && !m_Layer->m_Buttons.empty()) {
+                if (m_Layer->m_Buttons[0] == "GUI_YES:0") {
+                    answered = shown;
+                    ++m_Confirmations;
+                    m_Layer->Answer(0);
+                } else if (giveUp && m_Layer->m_Buttons[0] == "MBRETRY:0") {
+                    answered = shown;
+                    m_StampAtFailure = tableInfoStamp;
+                    m_Layer->Answer(1);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    // Frames until a box with that button shows; false when the process
+    // ended first or on time-out.
+    bool RunUntilButton(PlatformLib::Process& process, const std::string& button, int frames = 200)
+    {
+        for (int i = 0; i < frames && !process.IsEnded(); ++i) {
+            Frame();
+            if (m_Layer->m_Shown)
+                for (const std::string& shown : m_Layer->m_Buttons)
+                    if (shown == button)
+                        return true;
+        }
+        return false;
+    }
+
+    int m_Confirmations = 0;
+    Qv::s32 m_StampAtFailure = -1;
+};
+
+TEST_F(TableUpdate, ACurrentTableEndsWithoutATransferAndIsRescanned)
+{
+    const std::string package = VersionedPackage(51, 1);
+    Publish(51, package);
+    ASSERT_TRUE(zztest::writeFile(m_state.file("Library/StoreTable51.qvp"), package));
+    Merge();
+    ASSERT_TRUE(gTableInfoHolder.FindTableInfoPtrByContextID(51)->IsStartable());
+    // Any transfer would fail.
+    GameServerTool::MirrorSettings failing;
+    failing.failing = {"eu1", "eu2"};
+    m_server.server().setMirrorSettings(failing);
+    const Qv::s32 stamp = tableInfoStamp;
+
+    const PPtr<cStoreUpdateTableProcess> update(new cStoreUpdateTableProcess(51));
+    EXPECT_EQ(update->GetName(), Qv::PureString("cKORUpdateTableProcess"));
+    ASSERT_TRUE(RunAnswering(*update));
+    EXPECT_FALSE(update->HasError());
+    EXPECT_EQ(update->GetErrorCode(), 0);
+    EXPECT_EQ(Installed(51), package);
+    EXPECT_EQ(m_Confirmations, 0);
+    EXPECT_GT(tableInfoStamp, stamp);
+}
+
+TEST_F(TableUpdate, ANewerPublishedVersionIsDownloadedAndTheRescanShowsIt)
+{
+    const std::string older = VersionedPackage(52, 1);
+    const std::string newer = VersionedPackage(52, 2);
+    Publish(52, newer).UpdatetoVersion = 2;
+    ASSERT_TRUE(zztest::writeFile(m_state.file("Library/StoreTable52.qvp"), older));
+    Merge();
+    const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(52);
+    ASSERT_TRUE(entry->IsUpdateAvailable());
+
+    const PPtr<cStoreUpdateTableProcess> update(new cStoreUpdateTableProcess(52));
+    ASSERT_TRUE(RunAnswering(*update));
+    EXPECT_FALSE(update->HasError());
+    EXPECT_EQ(m_Confirmations, 1);
+    EXPECT_TRUE(Installed(52) == newer);
+    EXPECT_EQ(entry->local.version, 2);
+    EXPECT_FALSE(entry->IsUpdateAvailable());
+    EXPECT_TRUE(entry->IsStartable());
+}
+
+TEST_F(TableUpdate, AFailedDownloadEndsTheUpdateWithItsErrorAndNothingIsRescanned)
+{
+    const std::string newer = VersionedPackage(53, 2);
+    Publish(53, newer).UpdatetoVersion = 2;
+    ASSERT_TRUE(zztest::writeFile(m_state.file("Library/StoreTable53.qvp"), VersionedPackage(53, 1)));
+    Merge();
+    GameServerTool::MirrorSettings failing;
+    failing.failing = {"eu1", "eu2"};
+    m_server.server().setMirrorSettings(failing);
+
+    const PPtr<cStoreUpdateTableProcess> update(new cStoreUpdateTableProcess(53));
+    ASSERT_TRUE(RunAnswering(*update, true));
+    ASSERT_NE(m_StampAtFailure, -1);
+    EXPECT_TRUE(update->HasError());
+    EXPECT_NE(update->GetErrorCode(), 0);
+    EXPECT_EQ(tableInfoStamp, m_StampAtFailure);
+    EXPECT_EQ(gTableInfoHolder.FindTableInfoPtrByContextID(53)->local.version, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A receipt of the product signed with the private key (PEM).
+PhoneStore::Receipt SignedReceipt(const std::string& productId, const std::string& privatePem)
+{
+    PhoneStore::Receipt receipt;
+    receipt.transactionId = "t-" + productId;
+    receipt.productId = productId;
+    receipt.date = 1700000000;
+    BIO* bio = BIO_new_mem_buf(privatePem.data(), int(privatePem.size()));
+    EVP_PKEY* key = bio ? PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr) : nullptr;
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    const std::string text = receipt.SignedText();
+    unsigned char signature[64];
+    size_t length = sizeof signature;
+    if (key && context && EVP_DigestSignInit(context, nullptr, nullptr, nullptr, key) == 1 &&
+        EVP_DigestSign(context, signature, &length, reinterpret_cast<const unsigned char*>(text.data()),
+                       text.size()) == 1)
+        receipt.signature = PhoneStore::ToHex(signature, length);
+    EVP_MD_CTX_free(context);
+    EVP_PKEY_free(key);
+    BIO_free(bio);
+    return receipt;
+}
+
+TEST_F(TableUpdate, ABoughtTableWhosePackageWasDeletedStaysOwnedAfterARestartAndDownloadsAgain)
+{
+    std::string privatePem, publicPem;
+    storetest::MakeKeys(privatePem, publicPem);
+    const std::string package = VersionedPackage(54, 1);
+    sOfferID& offer = Publish(54, package).OfferIDs.add();
+    offer.Type = 1;
+    offer.ID = Qv::String("table_54");
+    ASSERT_TRUE(zztest::writeFile(m_state.file("Library/StoreTable54.qvp"), package));
+    cStoreEntitlements& entitlements = cStoreEntitlements::Get();
+    entitlements.Configure(m_state.path(), publicPem);
+    ASSERT_TRUE(entitlements.Record(SignedReceipt("table_54", privatePem)));
+    cTableInfoBase::SetOwnershipHook(&cStoreEntitlements::OwnershipHook);
+    Merge();
+    ASSERT_TRUE(gTableInfoHolder.FindTableInfoPtrByContextID(54)->IsStartable());
+
+    const PPtr<cStoreDeleteTableProcess> deletion(new cStoreDeleteTableProcess(54));
+    ASSERT_TRUE(RunUntilButton(*deletion, "DELETE_TABLE:0"));
+    m_Layer->Answer(0);
+    for (int i = 0; i < 200 && !deletion->IsEnded(); ++i)
+        Frame();
+    ASSERT_TRUE(deletion->IsEnded());
+    EXPECT_EQ(Installed(54), "");
+    EXPECT_FALSE(gTableInfoHolder.FindTableInfoPtrByContextID(54)->IsStartable());
+
+    // The next start on the same data folder: the record alone owns it.
+    gTableInfoHolder.entries.removeAll();
+    gTableInfoHolder.tableCount = 0;
+    initializeTableInfo();
+    entitlements.Configure(m_state.path(), publicPem);
+    Merge();
+    const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(54);
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->owned);
+    EXPECT_FALSE(entry->IsStartable());
+
+    const PPtr<cSmartDownloadTableProcess> download = Start(54, false);
+    ASSERT_TRUE(RunUntil(*download));
+    EXPECT_FALSE(download->HasError());
+    EXPECT_TRUE(Installed(54) == package);
+    EXPECT_TRUE(gTableInfoHolder.FindTableInfoPtrByContextID(54)->IsStartable());
 }
 
 } // namespace

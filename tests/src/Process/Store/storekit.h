@@ -23,7 +23,9 @@
 #include "preview_table_info.h"
 #include "support/process_test_clock.h"
 #include "support/testsupport.h"
+#include "table_info.h"
 #include "table_info_holder.h"
+#include "voz_handler.h"
 
 namespace storetest {
 
@@ -104,6 +106,17 @@ private:
     Qv::DynamicArray<Qv::SharedPointer<cTableInfoBase>> m_Saved;
     std::vector<std::unique_ptr<cPreviewTableInfo>> m_Previews;
 };
+
+// The catalogue as before the first scan: no published tables, no entries,
+// no packages read.
+inline void ForgetCatalogue()
+{
+    VOZHandler::Get().m_PreviewTableInfos.deleteAll();
+    VOZHandler::Get().m_PreviewTableInfos.removeAll();
+    gTableInfoHolder.entries.removeAll();
+    gTableInfoHolder.tableCount = 0;
+    initializeTableInfo();
+}
 
 inline bool& Online()
 {

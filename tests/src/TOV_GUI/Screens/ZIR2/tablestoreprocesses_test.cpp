@@ -1,12 +1,14 @@
 // The store's table processes and the tournament game process as the menus
-// start them: each store process records its start with its table and ends
-// at its first step; the tournament game runs, doing nothing, until it is
+// start them: with no store installed, each store process records its start
+// with its table and ends at its first step; the tournament game runs, doing nothing, until it is
 // stopped.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "Process/DeleteTableProcess.h"
+#include "Process/KORUpdateTableProcess.h"
 #include "Process/PlatformLib/ProcessManager.h"
 #include "Process/QPSkillzGameProcess.h"
 #include "Standins/Screens/TableStoreProcesses.h"
@@ -21,8 +23,8 @@ TEST(TableStoreProcesses, EachRecordsItsStartAndEndsAtItsFirstStep)
 {
     Standins::clearRecordedCalls();
     PlatformLib::PPtr<PlatformLib::Process> processes[] = {
-        PlatformLib::PPtr<PlatformLib::Process>(new cKORUpdateTableProcess(12)),
-        PlatformLib::PPtr<PlatformLib::Process>(new cDeleteTableProcess(13)),
+        PlatformLib::PPtr<PlatformLib::Process>(cKORUpdateTableProcess::Create(12)),
+        PlatformLib::PPtr<PlatformLib::Process>(cDeleteTableProcess::Create(13)),
         PlatformLib::PPtr<PlatformLib::Process>(new cKORRestorePurchasesProcess()),
     };
     EXPECT_EQ(Calls(), (std::vector<std::string>{"cKORUpdateTableProcess 12", "cDeleteTableProcess 13",

@@ -1,0 +1,15 @@
+#include "Process/Store/MEKRemoveAllAdsProcess.h"
+
+#include "Standins/CrossPromotion.h"
+
+cMEKRemoveAllAdsProcess::cMEKRemoveAllAdsProcess()
+    : PlatformLib::Process(Qv::PureString("cMEKRemoveAllAdsProcess"), true)
+{
+}
+
+bool cMEKRemoveAllAdsProcess::OnWork(double)
+{
+    // The catalogue keeps the ads-removed flag once for all its entries.
+    Standins::adsRemoved = true;
+    return true;
+}
