@@ -165,7 +165,9 @@ void cZoruzozScoreCounter::Init(int table, long long score, int extra)
 void cZoruzozScoreCounter::ValidateWizardScore()
 {
     const Qv::SharedPointer<FriendsLBNode> friends = FriendsLBInfoHolder::GetLBData(1, -1.0f);
-    if (!friends)
+    // A board never fetched (offline, signed out) gives no wizard score: its
+    // node exists but holds no friends to add.
+    if (!friends || !friends->m_HasData)
         return;
     // Each call counts the friends afresh: the counter asks again when the
     // game's end has run, and a sum kept from the first call would double.

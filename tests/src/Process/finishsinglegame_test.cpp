@@ -92,6 +92,12 @@ protected:
         FriendsLBInfoHolder::FindOrCreateNode(kBoards[0])->SetData(data);
         FriendsLBInfoHolder::FindOrCreateNode(kBoards[0])->m_Data->m_OwnIndex = 0;
     }
+    // The combined scores' friends' board fetched, with no friends on it:
+    // the wizard score is the player's own combined score.
+    static void CombinedBoardFetched()
+    {
+        FriendsLBInfoHolder::FindOrCreateNode(1)->SetData(Qv::SharedPointer<FriendsLBData>(new FriendsLBData));
+    }
     // A game end on table 1, stepped until the process finished.
     PPtr<cZoruzozFinishSingleGameProcess> GameEnd(long long score, int legalState)
     {
@@ -123,6 +129,7 @@ TEST_F(FinishSingleGame, ABestGameIsRecordedQueuedSubmittedUnlockedAndWritten)
 {
     ASSERT_TRUE(SignIn());
     Bests(0, 55000000, 52000000);
+    CombinedBoardFetched();
     ASSERT_FALSE(ProfileFile().empty());
     std::filesystem::remove(ProfileFile());
     const PPtr<cZoruzozFinishSingleGameProcess> p =
@@ -302,6 +309,7 @@ TEST_F(FinishSingleGame, ACancelledEndRunsNoFinishingStepAndWritesNothing)
 TEST_F(FinishSingleGame, ATableOutsideTheCatalogueQueuesOnlyTheCombinedScores)
 {
     Bests(0, 60000000, 60000000);
+    CombinedBoardFetched();
     const PPtr<cZoruzozFinishSingleGameProcess> p = cZoruzozFinishSingleGameProcess::Create(77, 5000000, 0, false);
     ASSERT_TRUE(StepUntil([&] { return p->GetState() == PlatformLib::eProcessState::Finished; }));
     EXPECT_EQ(Marks(1), 0x11);

@@ -4,6 +4,7 @@
 // centre's player signed in, the profile's score list empty, and helpers
 // that read what the server received and what the game centre was told.
 #include <climits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,22 @@
 
 namespace scorestest {
 
+// Stands for the friends' leaderboard service: records each score the boards
+// are told of, as "FriendsLBInfoHolder::UpdateNode <board> <score>".
+class HeardFriendsBoards : public FriendsLBInfoHolderBase {
+public:
+    void UpdateNodeOfView(int view, long long score) override
+    {
+        const std::string text =
+            "FriendsLBInfoHolder::UpdateNode " + std::to_string(view) + " " + std::to_string(score);
+        Standins::recordCall(Qv::PureString(text.c_str()));
+    }
+};
+
 class ScoreSubmissionFixture : public ScoresServerFixture {
 protected:
+    std::unique_ptr<HeardFriendsBoards> m_FriendsBoards;
+
     struct Sent {
         int board;
         long long score;
@@ -33,6 +48,8 @@ protected:
         if (HasFatalFailure())
             return;
         FriendsLBInfoHolder::ResetForTest();
+        if (!FriendsLBInfoHolderBase::GetInstance())
+            m_FriendsBoards = std::make_unique<HeardFriendsBoards>();
         GameCenter::Reset();
         LocalGameCenter::Get().Reset();
         LocalGameCenter::Get().SetPlayer(Qv::PureString("G:1"), Qv::PureString("Ada"), true);
@@ -47,6 +64,7 @@ protected:
         LocalGameCenter::Get().Reset();
         GameCenter::Reset();
         FriendsLBInfoHolder::ResetForTest();
+        m_FriendsBoards.reset();
         userProfile.m_ScoreList.Clear();
         ScoresServerFixture::TearDown();
     }
