@@ -229,6 +229,9 @@ bool cMEKBuyBoosterProcess::OnWork(double dt)
     }
     switch (m_Step) {
     case StepSignIn:
+        // A process without a pack ends here, before any sign-in.
+        if (HasError())
+            break;
         if (gQANGameServer.IsSignedIn() && net.IsInternet()) {
             m_Step = m_StepAfterSignIn;
             break;

@@ -32,7 +32,7 @@
 #include "string_table.h"
 #include "user_profile.h"
 
-namespace {
+namespace boosterpurchasetest {
 
 using metagametest::ParameterValue;
 namespace Parameters = PlatformLib::GameServerTelemetryParameters;
@@ -547,4 +547,4 @@ TEST_F(WizardPack, AWizardPackBoughtOnTheStorePageIsCompletedAndThenFinished)
     EXPECT_EQ(Value("BOOSTER_buyin"), 9);
 }
 
-} // namespace
+} // namespace boosterpurchasetest
