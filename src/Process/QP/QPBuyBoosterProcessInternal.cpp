@@ -1,6 +1,7 @@
 #include "Process/QP/QPBuyBoosterProcessInternal.h"
 
 #include "Standins/PhoneStore/PhoneStore.h"
+#include "base/format.h"
 #include "base/log.h"
 #include "base/stdstring.h"
 
