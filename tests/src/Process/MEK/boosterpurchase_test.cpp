@@ -386,6 +386,32 @@ TEST_F(BoosterPurchase, ACreditCancelledByThePlayerIsCreditedOnceAtTheNextStart)
     EXPECT_EQ(MEKBoosterGrantTokens::Find(transaction), 0u);
 }
 
+TEST(BoosterGrantTokens, KeptTokensSurviveARestartAndDamagedLinesAreSkipped)
+{
+    zztest::TempDir dir;
+    MEKBoosterGrantTokens::Configure(dir.path());
+    MEKBoosterGrantTokens::Remember("t-1", 0x1234);
+    MEKBoosterGrantTokens::Remember("t-2", 0x5678);
+    MEKBoosterGrantTokens::Remember("bad id/..", 0x9);
+    MEKBoosterGrantTokens::Forget("t-2");
+    std::string text;
+    ASSERT_TRUE(PhoneStore::ReadFile(dir.file("booster_grants.txt"), text));
+    struct stat information;
+    ASSERT_EQ(::stat(dir.file("booster_grants.txt").c_str(), &information), 0);
+    EXPECT_EQ(information.st_mode & 0777, 0600u);
+    // Damaged lines among good ones: the good ones stay.
+    zztest::writeFile(dir.file("booster_grants.txt"),
+                      text + "t-3 zz\nt-4\n../x 0000000000000001\nt-5 0000000000000000\nt-6 00000000000000ab\n");
+    MEKBoosterGrantTokens::Configure(dir.path());
+    EXPECT_EQ(MEKBoosterGrantTokens::Find("t-1"), 0x1234u);
+    EXPECT_EQ(MEKBoosterGrantTokens::Find("t-2"), 0u);
+    EXPECT_EQ(MEKBoosterGrantTokens::Find("t-3"), 0u);
+    EXPECT_EQ(MEKBoosterGrantTokens::Find("../x"), 0u);
+    EXPECT_EQ(MEKBoosterGrantTokens::Find("t-6"), 0xabu);
+    MEKBoosterGrantTokens::Configure("");
+    EXPECT_EQ(MEKBoosterGrantTokens::Find("t-1"), 0u);
+}
+
 // ---------------------------------------------------------------------------
 // The commits
 
