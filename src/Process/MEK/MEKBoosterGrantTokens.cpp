@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "Process/QanGameServer/QANGameServer.h"
 #include "Standins/PhoneStore/PhoneStore.h"
 #include "base/format.h"
 #include "base/log.h"
@@ -113,7 +114,6 @@ void MEKBoosterGrantTokens::Forget(const std::string& transactionId)
 // ---------------------------------------------------------------------------
 // The credit request
 
-#include "Process/QanGameServer/QANGameServer.h"
 
 bool sMEKBoosterGrant::Create(Qv::u64 token)
 {

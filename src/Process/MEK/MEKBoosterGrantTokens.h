@@ -8,6 +8,8 @@
 // folder only for the run. Main thread only.
 #include <string>
 
+#include "Process/PlatformLib/Net/GameServerComplexTransaction.h"
+#include "Process/PlatformLib/Net/GameServerProfileRequest.h"
 #include "base/qvtypes.h"
 
 namespace MEKBoosterGrantTokens {
@@ -22,8 +24,6 @@ void Remember(const std::string& transactionId, Qv::u64 token);
 void Forget(const std::string& transactionId);
 } // namespace MEKBoosterGrantTokens
 
-#include "Process/PlatformLib/Net/GameServerComplexTransaction.h"
-#include "Process/PlatformLib/Net/GameServerProfileRequest.h"
 
 // A credit of a pack on the game server: its profile request carried by a
 // complex transaction with the credit's token, so that the server applies a
