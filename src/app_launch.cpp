@@ -15,6 +15,7 @@
 #include "Process/QanGameServer/AccountServices.h"
 #include "Process/MetagameServices.h"
 #include "Process/Store/StoreServices.h"
+#include "Process/MEK/MEKBoosterPurchaseServices.h"
 #include "Process/Store/StoreTableServices.h"
 #include "Process/ScoresServices.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
@@ -111,6 +112,7 @@ void installWindowEvents()
 void applicationTerminates()
 {
     s_WindowEvents.applicationWillTerminate();
+    MEKBoosterPurchaseServices::Stop();
     StoreTableServices::Stop();
     StoreServices::Stop();
     MetagameServices::Stop();

@@ -13,6 +13,7 @@
 #include "Process/ScoresServices.h"
 #include "Process/ZoruzozAchievementHandler.h"
 #include "Process/Store/StoreDownloadServices.h"
+#include "Process/MEK/MEKBoosterPurchaseServices.h"
 #include "Process/Store/StoreTableServices.h"
 #include "Process/QanGameServer/OpenManageYourPersonalDataDashboardProcess.h"
 #include "Process/QP/SendFeedbackMailProcess.h"
@@ -247,6 +248,9 @@ void InitAppObject::LoadGameData()
     StoreDownloadServices::Start();
     // The menus update and delete downloaded tables through the store.
     StoreTableServices::Start();
+    // Paid booster and token packs are credited on the game server before
+    // the store forgets them, also when left unfinished by an earlier run.
+    MEKBoosterPurchaseServices::Start();
     // The game object starts the game centre's account links when its
     // player and the game server are both signed in.
     cMEKGame::Get().Init();

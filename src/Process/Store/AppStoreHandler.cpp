@@ -98,6 +98,7 @@ void iOSAppStoreHandler::ResetForTest()
     m_Queue.clear();
     m_Waiting.clear();
     m_Handlers.clear();
+    m_CommitStarters.clear();
     PhoneStore::Store::Get().SetObserver(this);
     if (!m_Step || m_Step->IsEnded())
         m_Step = new DeliveryStep();
@@ -448,6 +449,25 @@ void iOSAppStoreHandler::RegisterDeliveryHandler(const std::string& kind, Delive
         else
             m_Waiting.push_back(transaction);
     }
+}
+
+void iOSAppStoreHandler::RegisterCommitStarter(const std::string& kind, CommitStarter starter)
+{
+    for (auto& entry : m_CommitStarters)
+        if (entry.first == kind) {
+            entry.second = std::move(starter);
+            return;
+        }
+    m_CommitStarters.emplace_back(kind, std::move(starter));
+}
+
+PlatformLib::PPtr<PlatformLib::Process> iOSAppStoreHandler::StartCommit(const Transaction& transaction)
+{
+    const std::string kind = KindOf(transaction.productId);
+    for (const auto& entry : m_CommitStarters)
+        if (entry.first == kind && entry.second)
+            return entry.second(transaction);
+    return PlatformLib::PPtr<PlatformLib::Process>();
 }
 
 void iOSAppStoreHandler::Enqueue(const Transaction& transaction)

@@ -98,6 +98,13 @@ public:
     // ready and no purchase waits (every frame).
     void ProcessDeliveryQueue();
     size_t QueuedCount() const { return m_Queue.size(); }
+    // The credit step of a kind whose content a later step credits (token
+    // packs, the wizard pack): started for a bought transaction by the
+    // kind's delivery handler and by a purchase that waits for the credit.
+    using CommitStarter = std::function<PlatformLib::PPtr<PlatformLib::Process>(const PhoneStore::Transaction&)>;
+    void RegisterCommitStarter(const std::string& kind, CommitStarter starter);
+    // The credit of the transaction, started; null when its kind has none.
+    PlatformLib::PPtr<PlatformLib::Process> StartCommit(const PhoneStore::Transaction& transaction);
     // The delivery of a verified table or remove-ads transaction: verify,
     // record, mark owned or remove the ads, finish.
     eDelivery DeliverNonConsumable(const PhoneStore::Transaction& transaction);
@@ -148,5 +155,6 @@ private:
     // back into the queue when a handler of their kind registers.
     std::vector<PhoneStore::Transaction> m_Waiting;
     std::vector<std::pair<std::string, DeliveryHandler>> m_Handlers;
+    std::vector<std::pair<std::string, CommitStarter>> m_CommitStarters;
     PlatformLib::PPtr<PlatformLib::Process> m_Step;
 };

@@ -1,0 +1,438 @@
+#include "Process/MEK/MEKCommitBoosterProcess.h"
+
+#include "Process/MEK/KOROnlineConfig.h"
+#include "Process/MEK/MEKBoosterHandler.h"
+#include "Process/QP/QPBuyBoosterProcessInternal.h"
+#include "Process/QanGameServer/QANGameServer.h"
+#include "Process/QanGameServer/TOVConnectToQGSProcess.h"
+#include "Process/Store/MEKRemoveAllAdsProcess.h"
+#include "Process/Store/MEKUpgradeTableToVIPProcess.h"
+#include "Process/TOVOnlineOperationError.h"
+#include "Process/ZoruzozDownloadTableProcess.h"
+#include "TOV_GUI/GUIMsgBoxProcess.h"
+#include "base/format.h"
+#include "base/log.h"
+#include "net.h"
+#include "table_info.h"
+#include "table_info_holder.h"
+
+extern Qv::Log log_boosters;
+
+namespace {
+
+constexpr float CommitWaitBoxMinTime = 1.0f;
+constexpr Qv::s8 CommitWaitBoxPriority = 100;
+constexpr int CommitCodeAlreadyCredited = 130;
+
+bool CommitDrawsNewToken(int code)
+{
+    return (code >= 128 && code <= 131) || code == 133;
+}
+
+void WaitFor(PlatformLib::Process& owner, PlatformLib::Process* child)
+{
+    owner.WaitForProcess(PlatformLib::ProcessReference(child), PlatformLib::eSubProcessFinishTask::None,
+                         PlatformLib::eSubProcessFinishTask::None, PlatformLib::eSubProcessFinishTask::Cancel,
+                         PlatformLib::eProcessState::Finished);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The booster commit
+
+cMEKCommitBoosterProcess::cMEKCommitBoosterProcess(int boosterIndex, bool wizard)
+    : PlatformLib::Process(Qv::PureString("cMEKCommitBoosterProcess"), true),
+      m_BoosterIndex(boosterIndex),
+      m_Wizard(wizard)
+{
+    // Whatever the slot, its tokens are buy-in tokens.
+    m_CountKey.format(Qv::PureString("BOOSTER_%n"), Qv::PureString("buyin"));
+    cMEKBoosterHandler* handler = cMEKBoosterHandler::Get();
+    m_Code = handler->GetBoosterCode(boosterIndex);
+    const sMEKBoosterSKU sku = handler->GetSKU(m_Code, -1);
+    if (sku.m_PackSize > 0 && !sku.IsEmpty()) {
+        m_ProductId = sku.GetProductId();
+        m_PackSize = static_cast<Qv::u16>(sku.m_PackSize);
+        m_ConsumeProductId = m_ProductId;
+    } else {
+        SetError(ErrorNoPack);
+    }
+    // Drawn before the first request, so that a retry after a lost reply
+    // is the same credit.
+    m_TransactionToken = gQANGameServer.GetNextTransactionToken();
+}
+
+cMEKCommitBoosterProcess::~cMEKCommitBoosterProcess()
+{
+    m_Grant.Drop();
+    m_ProfileRequest = nullptr;
+    m_StoreProcess = nullptr;
+    m_ConnectProcess = nullptr;
+    m_WaitBox = nullptr;
+    m_ErrorBox = nullptr;
+}
+
+void cMEKCommitBoosterProcess::SetStoreTransaction(const PhoneStore::Transaction& transaction)
+{
+    m_StoreTransactionId = transaction.transactionId;
+    m_ConsumeProductId = PhoneStore::AsPure(transaction.productId);
+    const Qv::u64 kept = MEKBoosterGrantTokens::Find(m_StoreTransactionId);
+    if (kept != 0)
+        m_TransactionToken = kept;
+}
+
+bool cMEKCommitBoosterProcess::OnStart(double)
+{
+    if (!HasError())
+        OpenWaitMsgBox();
+    return true;
+}
+
+void cMEKCommitBoosterProcess::OpenWaitMsgBox()
+{
+    if (m_WaitBox)
+        return;
+    m_WaitBoxCancelled = false;
+    m_WaitBox = PlatformLib::PPtr<cGUIWaitMsgBoxProcess>(
+        new cGUIWaitMsgBoxProcess(Qv::PureString("PLEASEWAIT"), CommitWaitBoxMinTime, 0, CommitWaitBoxPriority, 0));
+    m_WaitBox->SetCancelable(Qv::PureString("MBCANCEL"),
+                             cGUIWaitMsgBoxProcess::Function::create<&cMEKCommitBoosterProcess::OnWaitBoxCancel>(this));
+}
+
+void cMEKCommitBoosterProcess::OnWaitBoxCancel(cGUIWaitMsgBoxProcess*) { m_WaitBoxCancelled = true; }
+
+void cMEKCommitBoosterProcess::CloseWaitMsgBox(bool now)
+{
+    if (!m_WaitBox)
+        return;
+    m_WaitBox->Invalidate(now);
+    m_WaitBox = nullptr;
+}
+
+void cMEKCommitBoosterProcess::Wait(PlatformLib::Process* child) { WaitFor(*this, child); }
+
+void cMEKCommitBoosterProcess::OnGSError(int code)
+{
+    Qv::String line;
+    line.format(Qv::PureString("boosters: commit of \"%n\" failed at step %n (%n)"), m_ProductId, Qv::fs32(m_Step),
+                Qv::fs32(code));
+    log_boosters.log_(Qv::LogInfo, Qv::PureString("%n"), line);
+    m_ErrorBox = PlatformLib::PPtr<cGUIMsgBoxProcess>(new cGUIMsgBoxProcess(Qv::PureString("QGS_SIGNIN_ERROR"), 4, 1, 0));
+    m_ErrorBox->AddFunction(Qv::PureString("MBRETRY"), 0);
+    m_ErrorBox->AddFunction(Qv::PureString("MBCANCEL"), 1);
+    m_RetryFromStart = m_Step != StepConsumeResult;
+    m_Step = StepErrorBox;
+    Wait(m_ErrorBox.Get());
+}
+
+void cMEKCommitBoosterProcess::OnGSAuthError(int code)
+{
+    if (CommitDrawsNewToken(code))
+        m_TransactionToken = gQANGameServer.GetNextTransactionToken();
+    OnGSError(code);
+}
+
+bool cMEKCommitBoosterProcess::StartConsume()
+{
+    m_StoreProcess = cQPBuyBoosterProcessInternal::Create(m_ConsumeProductId, cQPBuyBoosterProcessInternal::eType_Consume,
+                                                          m_StoreTransactionId);
+    if (m_StoreProcess) {
+        m_Step = StepConsumeResult;
+        return false;
+    }
+    return true;
+}
+
+void cMEKCommitBoosterProcess::StartGrant()
+{
+    MEKBoosterGrantTokens::Remember(m_StoreTransactionId, m_TransactionToken);
+    m_Step = StepGrantWait;
+    if (!m_Grant.Create(m_TransactionToken))
+        return;
+    const int max = cKOROnlineConfig::Get()->GetMaxBoosterNum(m_Code);
+    m_Grant.request->CreateIntOperation(m_CountKey.view(), PlatformLib::eUserProfileOperation_Add, m_PackSize, 0, max,
+                                        PlatformLib::eUserProfileOverflowHandling_Clamp, false);
+    if (m_Wizard)
+        m_Grant.request->CreateIntOperation(Qv::PureString(WizardFlagKey), PlatformLib::eUserProfileOperation_Set, 1, 0,
+                                            0, PlatformLib::eUserProfileOverflowHandling_None, false);
+    m_Grant.Send();
+}
+
+bool cMEKCommitBoosterProcess::OnWork(double)
+{
+    if (m_WaitBox && m_WaitBoxCancelled) {
+        Cancel();
+        return false;
+    }
+    switch (m_Step) {
+    case StepSignIn:
+        if (HasError())
+            break;
+        if (gQANGameServer.IsSignedIn() && net.IsInternet()) {
+            m_Step = StepWizardCheck;
+        } else {
+            cTOVConnectToQGSProcess::sConfig config;
+            config.NoWaitMsgBox = true;
+            config.NoErrorMsgBox = m_QuietReconnect;
+            config.CancelableWait = true;
+            config.NoRetry = false;
+            config.UserID = ~Qv::u64(0);
+            config.Silent = true;
+            config.ErrorBreaksSilence = !m_QuietReconnect;
+            config.ConnectionLevel = 2;
+            m_ConnectProcess = PlatformLib::PPtr<cTOVConnectToQGSProcess>(new cTOVConnectToQGSProcess(config));
+            m_Step = StepSignInResult;
+            Wait(m_ConnectProcess.Get());
+        }
+        break;
+    case StepSignInResult:
+        if (!m_ConnectProcess) {
+            OnGSError(0);
+            return false;
+        }
+        if (!m_ConnectProcess->HasError()) {
+            m_ConnectProcess = nullptr;
+            m_Step = StepWizardCheck;
+        } else if (m_QuietReconnect) {
+            m_QuietReconnect = false;
+            m_ConnectProcess = nullptr;
+            ClearError();
+            m_Step = StepSignIn;
+        } else {
+            m_ConnectProcess = nullptr;
+            SetError(ErrorSignIn);
+        }
+        break;
+    case StepWizardCheck:
+        if (!m_Wizard) {
+            m_Step = StepGrant;
+            break;
+        }
+        m_ProfileRequest =
+            PlatformLib::PPtr<PlatformLib::GameServerProfileRequest>(new PlatformLib::GameServerProfileRequest(Qv::PureString("")));
+        m_ProfileRequest->CreateIntOperation(Qv::PureString(WizardFlagKey), PlatformLib::eUserProfileOperation_Read, 0, 0,
+                                             0, PlatformLib::eUserProfileOverflowHandling_None, false);
+        m_Step = StepWizardFlag;
+        Wait(m_ProfileRequest.Get());
+        break;
+    case StepWizardFlag: {
+        PlatformLib::PPtr<PlatformLib::GameServerProfileRequest> read = m_ProfileRequest;
+        m_ProfileRequest = nullptr;
+        if (!read || read->HasError() || HasError()) {
+            OnGSError(read ? read->GetErrorCode() : 0);
+            return false;
+        }
+        const auto* item =
+            static_cast<const PlatformLib::ProfileRequestItemInt*>(read->GetProperty(Qv::PureString(WizardFlagKey), false));
+        // A reply without the value counts as not yet credited.
+        if (item && item->GetNewValue() == 1) {
+            log_boosters.log_(Qv::LogInfo, "boosters: the wizard pack was credited before");
+            MEKBoosterGrantTokens::Forget(m_StoreTransactionId);
+            return true;
+        }
+        m_Step = StepGrant;
+        break;
+    }
+    case StepGrant:
+        StartGrant();
+        break;
+    case StepGrantWait:
+        if (!m_Grant.request) {
+            OnGSError(0);
+            break;
+        }
+        if (!m_Grant.IsDone())
+            return false;
+        m_Step = StepGrantResult;
+        break;
+    case StepGrantResult: {
+        if (!m_Grant.request) {
+            OnGSError(0);
+            break;
+        }
+        const int code = m_Grant.ErrorCode();
+        if (code == 0)
+            cMEKBoosterHandler::Get()->UpdateBoosters(
+                PlatformLib::RCOReference<PlatformLib::GameServerProfileRequest>(m_Grant.request.Get()));
+        m_Grant.Drop();
+        if (code == 0 || code == CommitCodeAlreadyCredited)
+            return StartConsume();
+        OnGSAuthError(code);
+        break;
+    }
+    case StepConsumeResult:
+        if (!m_StoreProcess) {
+            SetError(ErrorNoPack);
+            break;
+        }
+        if (m_StoreProcess->GetState() != PlatformLib::eProcessState::Finished)
+            return false;
+        if (m_StoreProcess->HasError()) {
+            OnGSError(m_StoreProcess->GetErrorCode());
+            break;
+        }
+        MEKBoosterGrantTokens::Forget(m_StoreTransactionId);
+        return true;
+    case StepErrorBox: {
+        if (!m_ErrorBox) {
+            SetError(ErrorNoBox);
+            break;
+        }
+        const cGUIDefaultMsgBoxInstance* instance = m_ErrorBox->GetInstance();
+        const int choice = instance ? instance->m_Result : -1;
+        m_ErrorBox = nullptr;
+        if (choice == 1) {
+            SetError(ErrorSignIn);
+            break;
+        }
+        ClearError();
+        if (!m_RetryFromStart) {
+            m_StoreProcess = cQPBuyBoosterProcessInternal::Create(
+                m_ConsumeProductId, cQPBuyBoosterProcessInternal::eType_Consume, m_StoreTransactionId);
+            m_Step = StepConsumeResult;
+        } else {
+            m_Step = StepSignIn;
+        }
+        break;
+    }
+    default:
+        log_boosters.log_(Qv::LogError, "boosters: commit step %n cannot occur", Qv::fs32(m_Step));
+        SetError(ErrorUnexpected);
+        break;
+    }
+    return HasError();
+}
+
+bool cMEKCommitBoosterProcess::OnStop(double)
+{
+    const bool cancelled = IsCanceled();
+    CloseWaitMsgBox(cancelled);
+    if (m_ErrorBox) {
+        m_ErrorBox->Invalidate(cancelled);
+        m_ErrorBox = nullptr;
+    }
+    if (m_ProfileRequest && !m_ProfileRequest->IsEnded())
+        m_ProfileRequest->Cancel();
+    m_ProfileRequest = nullptr;
+    m_Grant.Drop();
+    if (HasError() && GetErrorCode() == ErrorUnexpected) {
+        auto* box = new cGUIMsgBoxProcess(Qv::PureString("PURCHASE_UNEXPECTED_ERROR"), 4, 1, 0);
+        box->AddFunction(Qv::PureString("MBOK"), 0);
+    }
+    return true;
+}
+
+bool cMEKCommitBoosterProcess::OnCancel(double dt) { return OnStop(dt); }
+
+// ---------------------------------------------------------------------------
+// The wizard pack
+
+cMEKCommitWizardPackProcess::cMEKCommitWizardPackProcess()
+    : PlatformLib::Process(Qv::PureString("cMEKCommitWizardPackProcess"), true)
+{
+}
+
+cMEKCommitWizardPackProcess::~cMEKCommitWizardPackProcess()
+{
+    m_QuestionBox = nullptr;
+    m_Download = nullptr;
+}
+
+void cMEKCommitWizardPackProcess::Wait(PlatformLib::Process* child)
+{
+    m_Child = PlatformLib::ProcessReference(child);
+    WaitFor(*this, child);
+}
+
+void cMEKCommitWizardPackProcess::Upgrade(int tableIndex)
+{
+    Qv::DynamicArray<int> tables;
+    tables.add(m_Tables[tableIndex]);
+    PlatformLib::PPtr<cMEKUpgradeTableToVIPProcessBase> upgrade = cMEKUpgradeTableToVIPProcessBase::CreateVIPTableProcess(tables);
+    if (upgrade)
+        Wait(upgrade.Get());
+}
+
+bool cMEKCommitWizardPackProcess::OnWork(double)
+{
+    switch (m_Step) {
+    case -99: {
+        int missing = -1;
+        for (int i = 0; i < 3 && missing < 0; ++i) {
+            const Qv::SharedPointer<cTableInfoBase> table = gTableInfoHolder.FindTableInfoPtrByContextID(m_Tables[i]);
+            if (table.get() && !table->IsStartable())
+                missing = i;
+        }
+        if (missing < 0) {
+            m_Step = -96;
+            return false;
+        }
+        const Qv::SharedPointer<cTableInfoBase> table = gTableInfoHolder.FindTableInfoPtrByContextID(m_Tables[missing]);
+        const Qv::s32 megabytes = table->GetDownloadSize() / 1048576;
+        BufferedUcs2 text;
+        const BufferedUcs2 pattern = TLXStringTableText("DOWNLOAD_SIZE_WARNING_MB");
+        text.format(pattern.view(), Qv::fs32(megabytes));
+        m_QuestionBox = PlatformLib::PPtr<cGUIMsgBoxProcess>(new cGUIMsgBoxProcess(text, 0, 1, 0));
+        m_QuestionBox->AddFunction(Qv::PureString("GUI_YES"), 0);
+        m_QuestionBox->AddFunction(Qv::PureString("GUI_NO"), 1);
+        Wait(m_QuestionBox.Get());
+        m_Step = -98;
+        return false;
+    }
+    case -98: {
+        if (m_QuestionBox && m_QuestionBox->GetState() != PlatformLib::eProcessState::Finished)
+            return false;
+        const cGUIDefaultMsgBoxInstance* instance = m_QuestionBox ? m_QuestionBox->GetInstance() : nullptr;
+        m_QuestionBox = nullptr;
+        m_Step = instance && instance->m_Result == 0 ? -97 : -96;
+        return false;
+    }
+    case -97:
+        m_Download = nullptr;
+        while (m_DownloadIndex < 3) {
+            const int contextId = m_Tables[m_DownloadIndex++];
+            const Qv::SharedPointer<cTableInfoBase> table = gTableInfoHolder.FindTableInfoPtrByContextID(contextId);
+            if (table.get() && !table->IsStartable()) {
+                cZoruzozDownloadTableProcess::sParams params;
+                params.m_tableContextID = contextId;
+                params.m_noWaitBox = true;
+                params.m_confirmSize = false;
+                params.m_showProgress = true;
+                m_Download = PlatformLib::PPtr<cZoruzozDownloadTableProcess>(cZoruzozDownloadTableProcess::Create(params));
+                Wait(m_Download.Get());
+                return false;
+            }
+        }
+        m_Step = -96;
+        return false;
+    case -96:
+    case -95:
+    case -94:
+        m_Download = nullptr;
+        Upgrade(m_Step + 96);
+        ++m_Step;
+        return false;
+    case -93:
+        new cMEKRemoveAllAdsProcess();
+        m_Step = -92;
+        return false;
+    case -92: {
+        auto* commit = new cMEKCommitBoosterProcess(1, true);
+        if (!m_Transaction.transactionId.empty())
+            commit->SetStoreTransaction(m_Transaction);
+        Wait(commit);
+        m_Step = -91;
+        return false;
+    }
+    case -91:
+        m_Child = PlatformLib::ProcessReference();
+        refreshFsTableInfo();
+        gTableInfoHolder.tablesChanged.Trigger();
+        return true;
+    default:
+        log_boosters.log_(Qv::LogError, "boosters: wizard pack step %n cannot occur", Qv::fs32(m_Step));
+        SetError(cMEKCommitBoosterProcess::ErrorUnexpected);
+        return true;
+    }
+}
