@@ -1395,6 +1395,7 @@ TEST_F(ProfileTest, TheScoreCounterSumsTablesAndFriendsOnce)
     friends->m_Scores.add(7);
     friends->m_Scores.add(20);
     friends->m_Own = 1;
+    friends->m_HasData = true;
     FriendsLBInfoHolder::SetLBDataForTest(friends);
 
     cZoruzozScoreCounter counter;

@@ -216,6 +216,8 @@ TEST_F(AvatarTextures, TheCacheKeepsFifteenShownPicturesAndEvictsTheLeastRecentl
     EXPECT_EQ(EntryOf(shown[15].get()), nullptr) << "the sixteenth is not cached";
     for (int i = 0; i < 15; ++i)
         ASSERT_TRUE(Settled(shown[size_t(i)].get()));
+    // A request under way may reach the server a little after its entry works.
+    EXPECT_TRUE(StepUntil([&] { return Paths().size() >= 15u; }));
     EXPECT_EQ(Paths().size(), 15u);
     EXPECT_EQ(shown[15]->GetTexture(), nullptr);
 
