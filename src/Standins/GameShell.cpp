@@ -33,78 +33,12 @@ void cTOVGame::OnStartupFinished()
     Standins::recordCall("cTOVGame::OnStartupFinished");
 }
 
-RTI_DEFINE_CLASS_WITH(cZoruzozPauseGameEvent, tEventEmitterRTIClass)
-void cZoruzozPauseGameEvent::InitClass(cClassRTIBase*, cZoruzozPauseGameEvent*) {}
-void cZoruzozPauseGameEvent::Trigger()
-{
-    Standins::recordCall("cZoruzozPauseGameEvent");
-    TriggerAppEvent(this, GetClass());
-}
-
-RTI_DEFINE_CLASS_WITH(cZoruzozStartSessionEvent, tEventEmitterRTIClass)
-void cZoruzozStartSessionEvent::InitClass(cClassRTIBase*, cZoruzozStartSessionEvent*) {}
-void cZoruzozStartSessionEvent::Trigger()
-{
-    Standins::recordCall("cZoruzozStartSessionEvent");
-    TriggerAppEvent(this, GetClass());
-}
-
 RTI_DEFINE_CLASS_WITH(cTablesChangedEvent, tEventEmitterRTIClass)
 void cTablesChangedEvent::InitClass(cClassRTIBase*, cTablesChangedEvent*) {}
 void cTablesChangedEvent::Trigger()
 {
     Standins::recordCall("cTablesChangedEvent");
     TriggerAppEvent(this, GetClass());
-}
-
-RTI_DEFINE_CLASS_WITH(cZoruzozGameStartedEvent, tEventEmitterRTIClass)
-void cZoruzozGameStartedEvent::InitClass(cClassRTIBase*, cZoruzozGameStartedEvent*) {}
-void cZoruzozGameStartedEvent::Trigger()
-{
-    Standins::recordCall("cZoruzozGameStartedEvent");
-    TriggerAppEvent(this, GetClass());
-}
-
-RTI_DEFINE_CLASS_WITH(cZoruzozContentProgressEvent, tEventEmitterRTIClass)
-void cZoruzozContentProgressEvent::InitClass(cClassRTIBase*, cZoruzozContentProgressEvent*) {}
-void cZoruzozContentProgressEvent::Trigger()
-{
-    Standins::recordCall("cZoruzozContentProgressEvent");
-    TriggerAppEvent(this, GetClass());
-}
-
-RTI_DEFINE_CLASS_WITH(cZoruzozLocalHSGameEndEvent, tEventEmitterRTIClass)
-void cZoruzozLocalHSGameEndEvent::InitClass(cClassRTIBase*, cZoruzozLocalHSGameEndEvent*) {}
-void cZoruzozLocalHSGameEndEvent::Trigger()
-{
-    Standins::recordCall("cZoruzozLocalHSGameEndEvent");
-    TriggerAppEvent(this, GetClass());
-}
-
-RTI_DEFINE_CLASS_WITH(cZoruzozSingleGameEndEvent, tEventEmitterRTIClass)
-void cZoruzozSingleGameEndEvent::InitClass(cClassRTIBase*, cZoruzozSingleGameEndEvent*) {}
-void cZoruzozSingleGameEndEvent::Trigger()
-{
-    Qv::EmbeddedString<256> text;
-    text.format("cZoruzozSingleGameEndEvent %n %n %n %n %n %n", Qv::fs64(score), Qv::fs64(time), Qv::fs64(scoreSpeed),
-                Qv::fs64(bestOneMinute), Qv::fbool(buyIn), Qv::fs32(legalState));
-    Standins::recordCall(text);    TriggerAppEvent(this, GetClass());
-}
-
-RTI_DEFINE_CLASS_WITH(cWYNGameplayEvent, tEventEmitterRTIClass)
-void cWYNGameplayEvent::InitClass(cClassRTIBase*, cWYNGameplayEvent*) {}
-
-cWYNGameplayEvent::cWYNGameplayEvent(const Qv::PureString& name, const Qv::PureString& a, const Qv::PureString& b,
-                                     const Qv::PureString& c, const Qv::PureString& d)
-    : values{name, a, b, c, d}
-{
-}
-
-void cWYNGameplayEvent::Trigger()
-{
-    Qv::EmbeddedString<1024> text;
-    text.format("cWYNGameplayEvent %n|%n|%n|%n|%n", values[0], values[1], values[2], values[3], values[4]);
-    Standins::recordCall(text);    TriggerAppEvent(this, GetClass());
 }
 
 RTI_DEFINE_CLASS_WITH(cTableGuidePageChangedEvent, tEventEmitterRTIClass)

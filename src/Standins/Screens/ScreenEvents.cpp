@@ -45,18 +45,6 @@ RTI_DEFINE_CLASS_WITH(cZoruzozStoreEvent, tEventEmitterRTIClass)
 void cZoruzozStoreEvent::InitClass(cClassRTIBase*, cZoruzozStoreEvent*) {}
 void cZoruzozStoreEvent::Trigger() { fire(this, GetClass()->GetName()); }
 
-RTI_DEFINE_CLASS_WITH(cZoruzozResumeGameEvent, tEventEmitterRTIClass)
-void cZoruzozResumeGameEvent::InitClass(cClassRTIBase*, cZoruzozResumeGameEvent*) {}
-void cZoruzozResumeGameEvent::Trigger()
-{
-    const bool hotSeat = Standins::gameType >= 2 && Standins::gameType <= 4;
-    fire(this, Qv::PureString(hotSeat ? "cZoruzozResumeGameEvent hotseat" : "cZoruzozResumeGameEvent single"));
-}
-
-RTI_DEFINE_CLASS_WITH(cZoruzozRestartTableEvent, tEventEmitterRTIClass)
-void cZoruzozRestartTableEvent::InitClass(cClassRTIBase*, cZoruzozRestartTableEvent*) {}
-void cZoruzozRestartTableEvent::Trigger() { fire(this, Qv::PureString("cZoruzozRestartTableEvent")); }
-
 RTI_DEFINE_CLASS_WITH(cLeaderboardFilterChangedEvent, tEventEmitterRTIClass)
 void cLeaderboardFilterChangedEvent::InitClass(cClassRTIBase*, cLeaderboardFilterChangedEvent*) {}
 cLeaderboardFilterChangedEvent::cLeaderboardFilterChangedEvent(int table, const Qv::PureString& pane)
@@ -78,17 +66,3 @@ void cLeaderboardFilterChangedEvent::Trigger()
     fire(this, text);
 }
 
-#define ZZ_RATE_US_EVENT_DEFINE(Class)                                                                                 \
-    RTI_DEFINE_CLASS_WITH(Class, tEventEmitterRTIClass)                                                                \
-    void Class::InitClass(cClassRTIBase*, Class*) {}                                                                   \
-    void Class::Trigger()                                                                                              \
-    {                                                                                                                  \
-        Qv::EmbeddedString<96> text;                                                                                   \
-        text.format(#Class " %n %n", Qv::fs64(score), Qv::fs64(previousBest));                                         \
-        fire(this, text);                                                                                              \
-    }
-ZZ_RATE_US_EVENT_DEFINE(cRateUsPopupEvent)
-ZZ_RATE_US_EVENT_DEFINE(cRateUsCompletedEvent)
-ZZ_RATE_US_EVENT_DEFINE(cRateUsLaterEvent)
-ZZ_RATE_US_EVENT_DEFINE(cRateUsNeverEvent)
-#undef ZZ_RATE_US_EVENT_DEFINE

@@ -6,6 +6,7 @@
 // (GUI/RTISystem/EventEmitter.h), so listeners hear them as they will hear
 // the real events. The frame statistics (cMetricStat, with OnFlush) are the
 // frame step's stand-in, declared in Standins/FrameStep.h.
+#include "Events/TableEvents.h"
 #include "GUI/RTISystem/EventEmitter.h"
 #include "Standins/FrameStep.h"
 #include "base/purestring.h"
@@ -47,22 +48,6 @@ class cZoruzozStoreEvent {
     virtual void Trigger();
 };
 
-// The player went back into a paused game: the single-game resume or the
-// local hot-seat resume of the running game type (recorded as
-// "cZoruzozResumeGameEvent single" or "... hotseat").
-class cZoruzozResumeGameEvent {
-    ZZ_SCREEN_EVENT(cZoruzozResumeGameEvent)
-    cZoruzozResumeGameEvent() = default;
-    void Trigger();
-};
-
-// The table was restarted from the pause menu or a result screen.
-class cZoruzozRestartTableEvent {
-    ZZ_SCREEN_EVENT(cZoruzozRestartTableEvent)
-    cZoruzozRestartTableEvent() = default;
-    void Trigger();
-};
-
 // The player turned to another leaderboard. The leaderboard screen gives the
 // table, the filter and the category (recorded as
 // "cLeaderboardFilterChangedEvent <table> <filter> <category>"); the
@@ -81,20 +66,4 @@ class cLeaderboardFilterChangedEvent {
     int category = -1;
 };
 
-// The rate prompt and the player's answer, with the score of the game and
-// the previous best (recorded as "<class> <score> <previousBest>").
-#define ZZ_RATE_US_EVENT(Class)                                                                                        \
-    class Class {                                                                                                      \
-        ZZ_SCREEN_EVENT(Class)                                                                                         \
-        Class() = default;                                                                                             \
-        Class(Qv::s64 gameScore, Qv::s64 best) : score(gameScore), previousBest(best) {}                               \
-        void Trigger();                                                                                                \
-        Qv::s64 score = 0;                                                                                             \
-        Qv::s64 previousBest = 0;                                                                                      \
-    };
-ZZ_RATE_US_EVENT(cRateUsPopupEvent)
-ZZ_RATE_US_EVENT(cRateUsCompletedEvent)
-ZZ_RATE_US_EVENT(cRateUsLaterEvent)
-ZZ_RATE_US_EVENT(cRateUsNeverEvent)
-#undef ZZ_RATE_US_EVENT
 #undef ZZ_SCREEN_EVENT

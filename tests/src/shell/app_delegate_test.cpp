@@ -104,13 +104,11 @@ public:
 TEST(AppEvents, AListenerOnAStandInEventHearsItsTrigger)
 {
     Listener<cZoruzozSingleGameEndEvent> listener;
-    cZoruzozSingleGameEndEvent event;
-    event.score = 1234;
-    event.legalState = 2;
+    cZoruzozSingleGameEndEvent event(1234, 0, 0, 0, false, 2);
     event.Trigger();
     ASSERT_EQ(listener.count, 1);
-    EXPECT_EQ(listener.last.score, 1234);
-    EXPECT_EQ(listener.last.legalState, 2);
+    EXPECT_EQ(listener.last.m_Score, 1234);
+    EXPECT_EQ(listener.last.m_LegalState, 2);
     EXPECT_EQ(listener.classRTI, &cZoruzozSingleGameEndEvent::s_ClassRTI);
     // The stand-in still records its trigger.
     EXPECT_EQ(calls().back(), "cZoruzozSingleGameEndEvent 1234 0 0 0 false 2");

@@ -77,9 +77,9 @@ TEST_F(ScreenEventsTest, EventsRecordTheirValues)
     cRateUsNeverEvent(9000000000LL, 1).Trigger();
     cZoruzozRestartTableEvent().Trigger();
     Standins::gameType = 0;
-    cZoruzozResumeGameEvent().Trigger();
+    cZoruzozResumeGameEvent::Trigger();
     Standins::gameType = 3;
-    cZoruzozResumeGameEvent().Trigger();
+    cZoruzozResumeGameEvent::Trigger();
     EXPECT_EQ(Calls(), (std::vector<std::string>{
                            "cLeaderboardFilterChangedEvent 12 2 5", "cLeaderboardFilterChangedEvent 12 Friends",
                            "cRateUsPopupEvent 1500000 900000", "cRateUsCompletedEvent -1 0", "cRateUsLaterEvent 7 8",
