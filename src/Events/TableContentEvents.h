@@ -21,16 +21,12 @@
 namespace TableEvents {
 
 // The display name of the active table's catalogue entry; empty when the
-// catalogue holds none. The text stays until the next call (the events'
-// getters run on the main thread while a listener reads them).
+// catalogue holds none (or without the metric library's source: the
+// libraries below the catalogue declare these events too).
 inline const Qv::Ucs2& ActiveTableName()
 {
-    static Qv::Ucs2 name;
-    const Qv::SharedPointer<cTableInfoBase> info = gTableInfoHolder.FindTableInfoPtrByContextID(gActiveTableID);
-    if (!info)
-        return EmptyName();
-    name = info->GetName();
-    return name;
+    const Qv::Ucs2* name = cTableEventSource::Get().GetActiveTableName();
+    return name ? *name : EmptyName();
 }
 
 // The system's uptime in single-precision seconds (its resolution falls as

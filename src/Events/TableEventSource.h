@@ -11,6 +11,7 @@
 // and the events record their triggers (Standins::recordCall) as well as
 // firing them.
 #include "base/qvstring.h"
+#include "base/ucs2.h"
 
 struct TableInfo;
 
@@ -70,6 +71,10 @@ public:
     virtual bool IsSignedIn() const { return false; }
     // The profile's count of started games.
     virtual long long GetStartedGames() const { return 0; }
+    // The display name of the active table's catalogue entry
+    // (gActiveTableID); null when the catalogue holds none. The text stays
+    // until the next call.
+    virtual const Qv::Ucs2* GetActiveTableName() const { return nullptr; }
 
     // The installed source, or the answers of no running table.
     static const cTableEventSource& Get()

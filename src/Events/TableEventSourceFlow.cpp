@@ -11,6 +11,7 @@
 #include "net.h"
 #include "play_table.h"
 #include "table_flow.h"
+#include "table_info_holder.h"
 #include "user_profile.h"
 
 namespace {
@@ -88,6 +89,17 @@ public:
     long long GetStoredBest(int contextId) const override { return userProfile.tableNodeAlt(contextId).bestScore; }
     int GetBuyInTokens() const override { return cMEKBoosterHandler::Get()->GetBoosterNum(0); }
     bool IsSignedIn() const override { return net.IsUserOnline(); }
+    const Qv::Ucs2* GetActiveTableName() const override
+    {
+        // Kept until the next call (the events' getters run on the main
+        // thread while a listener reads them).
+        static Qv::Ucs2 name;
+        const Qv::SharedPointer<cTableInfoBase> info = gTableInfoHolder.FindTableInfoPtrByContextID(gActiveTableID);
+        if (!info)
+            return nullptr;
+        name = info->GetName();
+        return &name;
+    }
     long long GetStartedGames() const override { return static_cast<long long>(userProfile.m_AdSystem.gamesStarted); }
 };
 

@@ -31,24 +31,7 @@ void cTOVGame::OnGameDataLoaded()
 void cTOVGame::OnStartupFinished()
 {
     Standins::recordCall("cTOVGame::OnStartupFinished");
-}
-
-RTI_DEFINE_CLASS_WITH(cTablesChangedEvent, tEventEmitterRTIClass)
-void cTablesChangedEvent::InitClass(cClassRTIBase*, cTablesChangedEvent*) {}
-void cTablesChangedEvent::Trigger()
-{
-    Standins::recordCall("cTablesChangedEvent");
-    TriggerAppEvent(this, GetClass());
-}
-
-RTI_DEFINE_CLASS_WITH(cTableGuidePageChangedEvent, tEventEmitterRTIClass)
-void cTableGuidePageChangedEvent::InitClass(cClassRTIBase*, cTableGuidePageChangedEvent*) {}
-void cTableGuidePageChangedEvent::Trigger()
-{
-    Qv::EmbeddedString<64> text;
-    text.format("cTableGuidePageChangedEvent %n", Qv::fs32(page));
-    Standins::recordCall(text);
-    TriggerAppEvent(this, GetClass());
+    cStartupFinishedEvent().Trigger();
 }
 
 void cTOVGame::OnSingleGameEnd(TableInfo* info, Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed,

@@ -1,12 +1,14 @@
 #pragma once
 // Stand-ins of the application's GUI and meta-game services as the play
 // table uses them: the extra-ball purchase handler, the countdown-skip flags
-// of the input, the game's event classes and the game object. (The metric
-// system and the session events it includes are real.) Each call is
+// of the input and the game object. (The metric system and the event
+// classes it includes are real.) Each call is
 // recorded (Standins::recordCall) with its values, so tests can see them;
 // tests set the answers through the public fields.
 #include "CFrond/Common/FRInterface.h"
+#include "Events/ProfileEvents.h"
 #include "Events/SessionEvents.h"
+#include "Events/TableContentEvents.h"
 #include "Events/TableEvents.h"
 #include "Standins/GameType.h"
 #include "GUI/RTISystem/EventEmitter.h"
@@ -44,28 +46,8 @@ inline bool startFlag = false;
 inline bool competitionNotices = true;
 } // namespace Standins
 
-// The game's table play events are real (Events/TableEvents.h). The other
-// event classes below stand in: Trigger records the class name and values and
-// fires the class's event (GUI/RTISystem/EventEmitter.h), so that listeners
-// hear it as they will hear the real events.
-#define ZZ_STANDIN_EVENT(Class)                                                                                        \
-    RTI_DECLARE_CLASS_WITH(Class, tEventEmitterRTIClass)                                                               \
-public:                                                                                                                \
-    virtual ~Class() = default;                                                                                        \
-    void Trigger();
-
-// The table catalogue changed.
-class cTablesChangedEvent {
-    ZZ_STANDIN_EVENT(cTablesChangedEvent)
-};
-// The player turned the table guide to a page.
-class cTableGuidePageChangedEvent {
-    ZZ_STANDIN_EVENT(cTableGuidePageChangedEvent)
-    cTableGuidePageChangedEvent() = default;
-    explicit cTableGuidePageChangedEvent(int page) : page(page) {}
-    int page = -1;
-};
-#undef ZZ_STANDIN_EVENT
+// The game's event classes are the real ones (Events/TableEvents.h,
+// Events/TableContentEvents.h, Events/ProfileEvents.h).
 
 class cTOVGame {
 public:

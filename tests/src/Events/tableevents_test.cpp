@@ -7,8 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "Events/AdvertisingEvents.h"
+#include "Events/ProfileEvents.h"
+#include "Events/TableContentEvents.h"
 #include "Events/TableEventSource.h"
 #include "Events/TableEvents.h"
+#include "Events/Telemetry/TelemetryCatalogue.h"
+#include "GUI/GUI.h"
+#include "GUI/GUIScreen.h"
+#include "GUI/GUIScreenCollection.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "MetricSystem.h"
@@ -16,7 +23,10 @@
 #include "applet.h"
 #include "qvpackwriter.h"
 #include "support/testsupport.h"
+#include "preview_table_info.h"
 #include "table_info.h"
+#include "table_info_holder.h"
+#include "user_profile.h"
 
 namespace tableeventstest {
 
@@ -365,3 +375,217 @@ TEST(TableEvents, TheFamilyIsRegisteredInItsOrder)
 }
 
 } // namespace tableeventstest
+
+namespace tablecontenttest {
+
+TEST(TableContentEvents, UnlockPercentages)
+{
+    struct Case {
+        int first;
+        int second;
+        int percent;
+    };
+    for (const Case c : {Case{0, 5, 100}, Case{5, 0, 0}, Case{5, 5, 50}, Case{10, 5, 33}, Case{-1, 9, 100},
+                         Case{INT_MAX, INT_MAX, 50}})
+        EXPECT_EQ(cZoruzozWTUnlockTableForCoinsEvent(1, c.first, c.second).GetUnlockPerc(), c.percent)
+            << c.first << " " << c.second;
+}
+
+TEST(TableContentEvents, LoadsFireOncePerStartAndDownloadsReportTheirResult)
+{
+    int heard = 0;
+    struct Counter {
+        int* count;
+        void On(cObjectPtr) { ++*count; }
+    } counter{&heard};
+    auto& event = cZoruzozTableLoadedEvent::s_ClassRTI.GetEvent();
+    event.RegisterEventHandler(Qv::Delegate<void(cObjectPtr)>::create<&Counter::On>(&counter));
+    cZoruzozTableLoadedEvent loaded;
+    loaded.Start(false);
+    loaded.Finished();
+    loaded.Finished();
+    EXPECT_EQ(heard, 1);
+    loaded.Start(true);
+    loaded.Finished();
+    EXPECT_EQ(heard, 2);
+    EXPECT_GE(loaded.GetElapsedTimeInSeconds(), 0.0f);
+    event.UnregisterEventHandler(&counter);
+
+    // A download without error reports 0 and an empty text; a context id the
+    // catalogue does not hold has table id -1.
+    const cZoruzozSmartTableDownloadFinishedEvent done(-12345, 0, std::string());
+    EXPECT_EQ(done.m_ErrorCode, 0);
+    EXPECT_TRUE(done.m_Text.empty());
+    EXPECT_EQ(done.GetTableUID(), -1);
+    EXPECT_EQ(cLeaderboardFilterChangedEvent(-1, 1, 2).GetTableUID(), -1);
+    EXPECT_EQ(cLeaderboardFilterChangedEvent(3, Qv::PureString("LocalLBPane")).m_SecondValue, 1);
+    EXPECT_EQ(cLeaderboardFilterChangedEvent(3, Qv::PureString("WizardscorePane")).m_SecondValue, 4);
+    EXPECT_EQ(cLeaderboardFilterChangedEvent(3, Qv::PureString("lbpane")).m_SecondValue, 0);
+    EXPECT_FLOAT_EQ(cZoruzozDownloadTableFinishedEvent(1, 0, 1.5f, 4.0f).GetElapsedTimeInSeconds(), 2.5f);
+}
+
+} // namespace tablecontenttest
+
+namespace syncstatestest {
+
+namespace States = PlatformLib::GameServerTelemetryStates;
+
+TEST(ProfileAndCatalogueSync, TheProfileSettingsReachTheirStates)
+{
+    // The states as the user's saved data left them (loaded: a change is
+    // reported at once); the process-wide states get their values back at
+    // the end.
+    States::StateDotMatrixSize().OnInitialized();
+    States::StatePopupScore().OnInitialized();
+    const long long savedDotMatrix = States::StateDotMatrixSize().Get();
+    const long long savedPopupState = States::StatePopupScore().Get();
+    const int savedHud = userProfile.tableHudLayout();
+    const int savedPopup = userProfile.popupScore();
+    userProfile.setTableHudLayout(0xFFFF);
+    userProfile.setPopupScore(-1);
+    cProfileChangedLiteEvent::SyncProfile2MetricStates();
+    // Bits 5 to 8 and 15 are no part of the layout.
+    EXPECT_EQ(States::StateDotMatrixSize().Get(), 0x7E1F);
+    EXPECT_EQ(States::StatePopupScore().Get(), -1);
+    EXPECT_TRUE(States::StatePushNotificationEnabled().Get());
+    // No push service here: the delegate holds no token.
+    EXPECT_EQ(States::StatePushNotificationToken().Get().length(), 0);
+    auto values = [] {
+        return std::vector<double>{double(States::StateDotMatrixSize().Get()),
+                                   double(States::StateBallTrails().Get()),
+                                   double(States::StateChallengeDisplay().Get()),
+                                   double(States::StatePopupScore().Get()),
+                                   double(States::StateMajorPopupScore().Get()),
+                                   double(States::StateNudgeSensitivity().Get()),
+                                   double(States::StateVolume().Get()),
+                                   double(States::StateVolumePhysic().Get()),
+                                   double(States::StateVolumeMusic().Get())};
+    };
+    const std::vector<double> first = values();
+    cProfileChangedLiteEvent::SyncProfile2MetricStates();
+    EXPECT_EQ(values(), first);
+    EXPECT_EQ(States::StateMajorPopupScore().Get(), userProfile.majorPopupScore());
+    userProfile.setTableHudLayout(savedHud);
+    userProfile.setPopupScore(savedPopup);
+    States::StateDotMatrixSize().Set(savedDotMatrix);
+    States::StatePopupScore().Set(savedPopupState);
+}
+
+TEST(ProfileAndCatalogueSync, TheCatalogueWritesEveryTablesDownloadStateAndCountsTheTables)
+{
+    States::StateTableDownloaded().OnInitialized();
+    States::StatenumOfDownloadedTables().OnInitialized();
+    const long long savedCount = States::StatenumOfDownloadedTables().Get();
+    const Qv::DynamicArray<Qv::SharedPointer<cTableInfoBase>> saved = gTableInfoHolder.entries;
+    gTableInfoHolder.entries.removeAll();
+    cPreviewTableInfo groupPreview;
+    groupPreview.IsGroup = true;
+    groupPreview.PLTID = 9300;
+    auto add = [](int contextId, int pltid, int state, bool base) {
+        Qv::SharedPointer<cTableInfoBase> entry(new cTableInfoBase(contextId));
+        entry->hasLocalData = true;
+        entry->local.PITid = pltid;
+        entry->local.baseTable = base;
+        entry->state = Qv::s8(state);
+        gTableInfoHolder.entries.add(entry);
+        return entry;
+    };
+    Qv::SharedPointer<cTableInfoBase> group(new cTableInfoBase(90));
+    group->preview = &groupPreview;
+    group->state = 6;
+    gTableInfoHolder.entries.add(group);
+    add(91, 9301, 6, true);  // a startable base table
+    add(92, 9302, 6, false); // a startable table
+    add(93, 9303, 3, false); // a table in the store
+    cTablesChangedEvent::SyncTables2MetricStates();
+    auto& downloaded = States::StateTableDownloaded();
+    ASSERT_NE(downloaded.FindState(9301), nullptr);
+    EXPECT_TRUE(downloaded.FindState(9301)->Get());
+    EXPECT_TRUE(downloaded.FindState(9302)->Get());
+    ASSERT_NE(downloaded.FindState(9303), nullptr);
+    EXPECT_FALSE(downloaded.FindState(9303)->Get());
+    EXPECT_EQ(downloaded.FindState(9300), nullptr);
+    EXPECT_EQ(States::StatenumOfDownloadedTables().Get(), 1);
+    gTableInfoHolder.entries = saved;
+    States::StatenumOfDownloadedTables().Set(savedCount);
+}
+
+} // namespace syncstatestest
+
+namespace adeventstest {
+
+using tableeventstest::readProperty;
+using tableeventstest::str;
+
+// A screen layer of the given name with one screen that it shows on ask.
+class FakeScreens : public GUI::cGUIScreenCollection {
+public:
+    FakeScreens(const char* layerName, const char* screenName)
+    {
+        SetLayerName(Qv::PureString(layerName));
+        m_Screen = new GUI::cGUIScreen(nullptr, Qv::PureString(screenName), Qv::PureString(""), this);
+        AddScreenToList(m_Screen);
+    }
+    void Show(bool shown) { m_Current = shown ? m_Screen : nullptr; }
+    void PrepareForOrientationChange() override {}
+    bool IsReadyForOrientationChange() const override { return true; }
+    void BeReadyForOrientationChangeNow() override {}
+    void ChangeOrientation(int) override {}
+    void OnResolutionChanged() override {}
+
+    GUI::cGUIScreen* m_Screen;
+};
+
+cAdAvailabilityEvent Availability(int placement)
+{
+    return cAdAvailabilityEvent(Qv::PureString("[\"A\"]"), true, placement, Qv::String(Qv::PureString("UNKNOWN")),
+                                Qv::String(Qv::PureString(placement == 1 ? "BuyinToken" : "FreeGame")),
+                                Qv::String(Qv::PureString("UNKNOWN")));
+}
+
+TEST(AdvertisingEvents, TheAvailabilityNamesTheCurrentPopupElseTheCurrentScreen)
+{
+    cClassRTIRegistry::GetInstance()->Initialize();
+    FakeScreens* screens = new FakeScreens("Screens", "CollectionScreen");
+    FakeScreens* popups = new FakeScreens("PopupScreens", "BuyInPopup");
+    GUI::gGUI.AddGUILayer(screens);
+    GUI::gGUI.AddGUILayer(popups);
+    screens->Show(true);
+    popups->Show(true);
+    EXPECT_EQ(str(Availability(1).m_ScreenName), "BuyInPopup");
+    popups->Show(false);
+    EXPECT_EQ(str(Availability(0).m_ScreenName), "CollectionScreen");
+    screens->Show(false);
+    EXPECT_EQ(Availability(0).m_ScreenName.length(), 0);
+    GUI::gGUI.RemoveGUILayer(screens);
+    GUI::gGUI.RemoveGUILayer(popups);
+}
+
+TEST(AdvertisingEvents, TheAvailabilityNamesTheCurrentScreenAndThePlacement)
+{
+    cClassRTIRegistry::GetInstance()->Initialize();
+    // Without the GUI's layers the screen name stays empty.
+    const cAdAvailabilityEvent probe(Qv::PureString("[\"A\"]"), true, 1, Qv::String(Qv::PureString("UNKNOWN")),
+                                     Qv::String(Qv::PureString("BuyinToken")),
+                                     Qv::String(Qv::PureString("UNKNOWN")));
+    EXPECT_EQ(str(probe.GetProviders()), "[\"A\"]");
+    EXPECT_EQ(probe.m_Placement, 1);
+    EXPECT_EQ(str(probe.m_PlacementName), "BuyinToken");
+    EXPECT_EQ(str(probe.m_EntryID), "UNKNOWN");
+
+    const cAdFinishedEvent finished;
+    EXPECT_EQ(finished.m_First, -1);
+    EXPECT_EQ(finished.m_Second, -1);
+    EXPECT_EQ(finished.m_Third, -1);
+    const cEggProgressEvent egg(85, 1000, 5000, 2);
+    EXPECT_EQ(egg.m_Kind, 2LL);
+    EXPECT_EQ(cEggProgressEvent(85, 1, 2, -1).m_Kind, -1LL);
+
+    cBannerClickedEvent click(Qv::PureString("banner7"), Qv::PureString("https://example.org/t"));
+    cObjectPtr object(&click, click.GetClass());
+    EXPECT_EQ(str(readProperty<const Qv::String&>(object, "URL")), "https://example.org/t");
+    cBannerShowedUpEvent shown(Qv::PureString("banner7"));
+    EXPECT_EQ(str(readProperty<const Qv::String&>(cObjectPtr(&shown, shown.GetClass()), "BannerID")), "banner7");
+}
+
+} // namespace adeventstest

@@ -278,13 +278,13 @@ TEST_F(Delegate, TheGameCentreViewOrTheNotConnectedNotice)
     LocalGameCenter::Get().Reset();
     LocalGameCenter::Get().SetPlayer(Qv::PureString("G:1"), Qv::PureString("Ada"), true);
     delegate.showGameCenter();
-    EXPECT_EQ(popups.last.m_Shown, 1);
+    EXPECT_TRUE(popups.last.m_Authenticated);
     EXPECT_EQ(countCalls("presentGameCenterView"), 1);
 
     LocalGameCenter::Get().SetPlayer(Qv::PureString("G:1"), Qv::PureString("Ada"), false);
     delegate.showGameCenter();
     delegate.showGameCenter();
-    EXPECT_EQ(popups.last.m_Shown, 0);
+    EXPECT_FALSE(popups.last.m_Authenticated);
     EXPECT_EQ(popups.count, 3);
     // Each asks the game centre to sign the player in.
     EXPECT_EQ(LocalGameCenter::Get().GetSignIns(), 2);
