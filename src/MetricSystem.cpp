@@ -3,6 +3,7 @@
 #include "Events/MetricEventListener.h"
 #include "Events/MetricsLog.h"
 #include "Events/SessionEvents.h"
+#include "Events/TableEventSource.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "applet.h"
 #include "base/config.h"
@@ -35,6 +36,8 @@ MetricSystem::~MetricSystem()
 
 void MetricSystem::Init()
 {
+    // The table play events read the running table game from here on.
+    InstallTableEventSource();
     Qv::String fileName;
     fileName.format("%n%n", gApplet.GetGameDataPath(), Qv::PureString(ConfigurationName));
     cGUIDefaultConfigLoader loader;

@@ -348,11 +348,11 @@ void tovAppDelegate::productsRequestDidReceiveResponse(const std::vector<SKProdu
 void tovAppDelegate::showGameCenter()
 {
     if (LocalGameCenter::Get().IsAuthenticated()) {
-        cGameCenterPopUpEvent(1).Trigger();
+        cGameCenterPopUpEvent(true).Trigger();
         presentGameCenterView();
         return;
     }
-    cGameCenterPopUpEvent(0).Trigger();
+    cGameCenterPopUpEvent(false).Trigger();
     GameCenter::authenticateLocalPlayer();
     if (!m_GameCenterNotConnectedProcess ||
         m_GameCenterNotConnectedProcess->GetState() == PlatformLib::eProcessState::Finished)

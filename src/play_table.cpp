@@ -356,15 +356,9 @@ void PlayTable::gameEnd(Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed
         const Qv::PureString keys[3] = {"Score", "Time", "ScoreSpeed"};
         const Qv::PureString views[3] = {values[0], values[1], values[2]};
         MetricSystem::AddMetricEvent(event, 3, keys, views);
-        cZoruzozSingleGameEndEvent e;
-        e.tableId = m_tableInfo ? m_tableInfo->contextId : -1;
-        e.score = score;
-        e.time = playTime;
-        e.scoreSpeed = scoreSpeed;
-        e.bestOneMinute = bestOneMinute;
-        e.buyIn = buyIn->IsExtraBallPurchased();
-        e.legalState = legalState < 0 ? 0 : legalState;
-        e.Trigger();
+        cZoruzozSingleGameEndEvent(score, playTime, scoreSpeed, bestOneMinute, buyIn && buyIn->IsExtraBallPurchased(),
+                                   legalState)
+            .Trigger();
     }
     // Only a fully legal game (legal state 0) counts for the meta game.
     if (m_multiplayer)
@@ -400,9 +394,7 @@ void PlayTable::endHotseatGame(int players, Qv::u64 s1, Qv::u64 s2, Qv::u64 s3, 
     }
     gameOver = true;
     MetricSystem::AddMetricEvent("Local Hotseat GameEnd");
-    cZoruzozLocalHSGameEndEvent hotSeatEnd;
-    hotSeatEnd.tableId = m_tableInfo ? m_tableInfo->contextId : -1;
-    hotSeatEnd.Trigger();
+    cZoruzozLocalHSGameEndEvent().Trigger();
 }
 
 void PlayTable::invalidateGame(int reason)
@@ -491,7 +483,11 @@ void PlayTable::SetCompetitionInfo()
 
 void PlayTable::SendMetricEvent(const Qv::PureString& a, const Qv::PureString& b)
 {
-    cWYNGameplayEvent("FrondEvent", a, b, Qv::PureString(), Qv::PureString()).Trigger();
+    // Always two parameters, empty texts included: an empty text still has
+    // its text, so the list does not end at it.
+    const Qv::PureString first = a.chars() ? a : Qv::PureString("");
+    const Qv::PureString second = b.chars() ? b : Qv::PureString("");
+    cWYNGameplayEvent("FrondEvent", first, second, Qv::PureString(), Qv::PureString()).Trigger();
 }
 
 void PlayTable::SendMetricEvent(FRTarget* object)
@@ -499,8 +495,10 @@ void PlayTable::SendMetricEvent(FRTarget* object)
     const FRMetricEventV2* event = dynamic_cast<const FRMetricEventV2*>(object);
     if (!event)
         return;
-    cWYNGameplayEvent(event->EventName.View(), event->Parameter1.View(), event->Parameter2.View(),
-                      event->Parameter3.View(), event->Parameter4.View())
+    // An empty parameter is passed without text: the list ends at it.
+    auto param = [](const FRStr& text) { return text.IsEmpty() ? Qv::PureString() : text.View(); };
+    cWYNGameplayEvent(event->EventName.View(), param(event->Parameter1), param(event->Parameter2),
+                      param(event->Parameter3), param(event->Parameter4))
         .Trigger();
 }
 

@@ -29,7 +29,7 @@ void GameFlowObject_Table::startSession()
             cZoruzozAchievementHandler::Get().IsAchivementUnlocked(id);
     m_friendsLeaderboard[0] = FriendsLBInfoHolder::GetLBData(m_tableInfo.leaderboardIdAllTime, 300.0f);
     m_friendsLeaderboard[1] = FriendsLBInfoHolder::GetLBData(1, 300.0f);
-    cZoruzozStartSessionEvent().Trigger();
+    cZoruzozStartSessionEvent::Trigger();
 }
 
 void GameFlowObject_Table::loadStrings()

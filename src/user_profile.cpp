@@ -1276,7 +1276,7 @@ void UserProfile::process(float dt)
         }
         gLoadProcess = nullptr;
         m_Loaded = true;
-        cProfileChangedLiteEvent::Trigger();
+        cProfileChangedLiteEvent().Trigger();
     } else if (gSaveProcess && gSaveProcess->GetState() == PlatformLib::eProcessState::Finished) {
         if (gSaveProcess->HasError()) {
             // The sections count as saved; the retry writes them anyway, at
@@ -1294,7 +1294,7 @@ void UserProfile::process(float dt)
             m_TakenOverFile = Qv::String();
         }
         gSaveProcess = nullptr;
-        cProfileChangedLiteEvent::Trigger();
+        cProfileChangedLiteEvent().Trigger();
     }
     if (s_profileServices.getVolume && s_profileServices.setVolume &&
         !cAdSystemManager::Get().IsInterstitialAdOnProgress()) {

@@ -145,7 +145,8 @@ bool cMetricEventListener::PropertyHasType(const cRTIProperty* property, int typ
         return isKind<float>(property);
     case TypeStringRef:
     case TypeString:
-        return isKind<const Qv::String&>(property) || isKind<Qv::String>(property);
+        return isKind<const Qv::String&>(property) || isKind<Qv::String>(property) ||
+               isKind<Qv::PureString>(property);
     case TypeUcs2:
         return isKind<const Qv::Ucs2&>(property) || isKind<Qv::Ucs2>(property);
     default:
@@ -319,6 +320,9 @@ void cMetricEventListener::GetValueFrom(cObjectPtr event, const sEventParam& par
         if (isKind<const Qv::String&>(property)) {
             const Qv::String& text = readProperty<const Qv::String&>(property, event);
             FormatStringParam(param.m_Format, Qv::PureString(text.chars(), text.length()), out);
+        } else if (isKind<Qv::PureString>(property)) {
+            // A view of a text the event holds (a table's UTF-8 name).
+            FormatStringParam(param.m_Format, readProperty<Qv::PureString>(property, event), out);
         } else {
             const Qv::String text = readProperty<Qv::String>(property, event);
             FormatStringParam(param.m_Format, Qv::PureString(text.chars(), text.length()), out);

@@ -27,25 +27,4 @@ cKORSyncPlayedGamesProcess::~cKORSyncPlayedGamesProcess()
         s_InstalledPlayedGames = nullptr;
 }
 
-RTI_DEFINE_CLASS_WITH(cBannerShowedUpEvent, tEventEmitterRTIClass)
-void cBannerShowedUpEvent::InitClass(cClassRTIBase*, cBannerShowedUpEvent*) {}
-
-void cBannerShowedUpEvent::Trigger()
-{
-    Qv::EmbeddedString<256> text;
-    text.format("cBannerShowedUpEvent %n", m_ID);
-    Standins::recordCall(text);
-    TriggerAppEvent(this, GetClass());
-}
-
-RTI_DEFINE_CLASS_WITH(cBannerClickedEvent, tEventEmitterRTIClass)
-void cBannerClickedEvent::InitClass(cClassRTIBase*, cBannerClickedEvent*) {}
-
-void cBannerClickedEvent::Trigger()
-{
-    Qv::EmbeddedString<1024> text;
-    text.format("cBannerClickedEvent %n %n", m_ID, m_StoreURL);
-    Standins::recordCall(text);
-    TriggerAppEvent(this, GetClass());
-}
 

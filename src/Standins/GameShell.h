@@ -1,12 +1,16 @@
 #pragma once
 // Stand-ins of the application's GUI and meta-game services as the play
 // table uses them: the extra-ball purchase handler, the countdown-skip flags
-// of the input, the game's event classes and the game object. (The metric
-// system and the session events it includes are real.) Each call is
+// of the input and the game object. (The metric system and the event
+// classes it includes are real.) Each call is
 // recorded (Standins::recordCall) with its values, so tests can see them;
 // tests set the answers through the public fields.
 #include "CFrond/Common/FRInterface.h"
+#include "Events/ProfileEvents.h"
 #include "Events/SessionEvents.h"
+#include "Events/TableContentEvents.h"
+#include "Events/TableEvents.h"
+#include "Standins/GameType.h"
 #include "GUI/RTISystem/EventEmitter.h"
 #include "MetricSystem.h"
 #include "base/purestring.h"
@@ -40,68 +44,10 @@ namespace Standins {
 inline bool startFlag = false;
 // The player allows competition notices (a profile setting).
 inline bool competitionNotices = true;
-// The global game type (-1 to 4).
-inline int gameType = 0;
 } // namespace Standins
 
-// The game's event classes. Trigger records the class name and values and
-// fires the class's event (GUI/RTISystem/EventEmitter.h), so that listeners
-// hear it as they will hear the real events.
-#define ZZ_STANDIN_EVENT(Class)                                                                                        \
-    RTI_DECLARE_CLASS_WITH(Class, tEventEmitterRTIClass)                                                               \
-public:                                                                                                                \
-    virtual ~Class() = default;                                                                                        \
-    void Trigger();
-
-class cZoruzozStartSessionEvent {
-    ZZ_STANDIN_EVENT(cZoruzozStartSessionEvent)
-};
-// The table catalogue changed.
-class cTablesChangedEvent {
-    ZZ_STANDIN_EVENT(cTablesChangedEvent)
-};
-class cZoruzozGameStartedEvent {
-    ZZ_STANDIN_EVENT(cZoruzozGameStartedEvent)
-};
-class cZoruzozContentProgressEvent {
-    ZZ_STANDIN_EVENT(cZoruzozContentProgressEvent)
-};
-// Game ends carry the context id of the table played (-1: unknown).
-class cZoruzozLocalHSGameEndEvent {
-    ZZ_STANDIN_EVENT(cZoruzozLocalHSGameEndEvent)
-    int tableId = -1;
-};
-class cZoruzozSingleGameEndEvent {
-    ZZ_STANDIN_EVENT(cZoruzozSingleGameEndEvent)
-    int tableId = -1;
-    Qv::s64 score = 0;
-    Qv::s64 time = 0;
-    Qv::s64 scoreSpeed = 0;
-    Qv::s64 bestOneMinute = 0;
-    bool buyIn = false;
-    int legalState = 0;
-};
-// The leaderboard change event is with the screens' metric events
-// (Standins/Screens/ScreenEvents.h).
-// The player paused a running table.
-class cZoruzozPauseGameEvent {
-    ZZ_STANDIN_EVENT(cZoruzozPauseGameEvent)
-};
-class cWYNGameplayEvent {
-    ZZ_STANDIN_EVENT(cWYNGameplayEvent)
-    cWYNGameplayEvent() = default;
-    cWYNGameplayEvent(const Qv::PureString& name, const Qv::PureString& a, const Qv::PureString& b,
-                      const Qv::PureString& c, const Qv::PureString& d);
-    Qv::PureString values[5];
-};
-// The player turned the table guide to a page.
-class cTableGuidePageChangedEvent {
-    ZZ_STANDIN_EVENT(cTableGuidePageChangedEvent)
-    cTableGuidePageChangedEvent() = default;
-    explicit cTableGuidePageChangedEvent(int page) : page(page) {}
-    int page = -1;
-};
-#undef ZZ_STANDIN_EVENT
+// The game's event classes are the real ones (Events/TableEvents.h,
+// Events/TableContentEvents.h, Events/ProfileEvents.h).
 
 class cTOVGame {
 public:

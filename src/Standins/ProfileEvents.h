@@ -1,6 +1,7 @@
 #pragma once
-// Stand-ins the player profile uses: the profile-changed event and the ad
-// system's interstitial state.
+// Stand-ins the player profile uses: the ad system's interstitial state (the
+// profile-changed event is the real one of Events/ProfileEvents.h).
+#include "Events/ProfileEvents.h"
 #include "Process/PlatformLib/Event.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
@@ -8,13 +9,6 @@
 namespace Qv {
 class FileSystem;
 }
-
-// The profile-changed event: counts its triggers.
-class cProfileChangedLiteEvent {
-public:
-    static void Trigger();
-    static int GetTriggerCount();
-};
 
 class cAdSystemManager {
 public:

@@ -6,6 +6,8 @@
 // (GUI/RTISystem/EventEmitter.h), so listeners hear them as they will hear
 // the real events. The frame statistics (cMetricStat, with OnFlush) are the
 // frame step's stand-in, declared in Standins/FrameStep.h.
+#include "Events/TableContentEvents.h"
+#include "Events/TableEvents.h"
 #include "GUI/RTISystem/EventEmitter.h"
 #include "Standins/FrameStep.h"
 #include "base/purestring.h"
@@ -17,27 +19,6 @@
 public:                                                                                                                \
     virtual ~Class() = default;
 
-// The time a table took to load: Start begins timing from the system uptime,
-// Finished ends it and fires the event once with the load time in
-// milliseconds (recorded as "cZoruzozTableLoadedEvent"). Finished without a
-// running timing does nothing.
-class cZoruzozTableLoadedEvent {
-    ZZ_SCREEN_EVENT(cZoruzozTableLoadedEvent)
-    cZoruzozTableLoadedEvent() = default;
-    // The flag tells a restart of the table from a first load.
-    void Start(bool restart);
-    void Finished();
-    bool IsTiming() const { return m_Timing; }
-    // The milliseconds of the last load that finished.
-    Qv::s64 GetLoadMilliseconds() const { return m_LoadMilliseconds; }
-    bool IsRestart() const { return m_Restart; }
-
-    bool m_Timing = false;
-    bool m_Restart = false;
-    Qv::s64 m_StartUptime = 0;
-    Qv::s64 m_LoadMilliseconds = 0;
-};
-
 // The base of the store events: Trigger records the event's class name and
 // fires the event of the object's own class (derived events register their
 // class with tEventEmitterRTIClass and add this one as parent).
@@ -47,54 +28,4 @@ class cZoruzozStoreEvent {
     virtual void Trigger();
 };
 
-// The player went back into a paused game: the single-game resume or the
-// local hot-seat resume of the running game type (recorded as
-// "cZoruzozResumeGameEvent single" or "... hotseat").
-class cZoruzozResumeGameEvent {
-    ZZ_SCREEN_EVENT(cZoruzozResumeGameEvent)
-    cZoruzozResumeGameEvent() = default;
-    void Trigger();
-};
-
-// The table was restarted from the pause menu or a result screen.
-class cZoruzozRestartTableEvent {
-    ZZ_SCREEN_EVENT(cZoruzozRestartTableEvent)
-    cZoruzozRestartTableEvent() = default;
-    void Trigger();
-};
-
-// The player turned to another leaderboard. The leaderboard screen gives the
-// table, the filter and the category (recorded as
-// "cLeaderboardFilterChangedEvent <table> <filter> <category>"); the
-// leaderboard pane gives the table and its pane's name (recorded as
-// "cLeaderboardFilterChangedEvent <table> <pane>").
-class cLeaderboardFilterChangedEvent {
-    ZZ_SCREEN_EVENT(cLeaderboardFilterChangedEvent)
-    cLeaderboardFilterChangedEvent() = default;
-    cLeaderboardFilterChangedEvent(int table, const Qv::PureString& pane);
-    cLeaderboardFilterChangedEvent(int table, int filterIndex, int categoryIndex);
-    void Trigger();
-
-    int tableId = -1;
-    Qv::PureString paneName;
-    int filter = -1;
-    int category = -1;
-};
-
-// The rate prompt and the player's answer, with the score of the game and
-// the previous best (recorded as "<class> <score> <previousBest>").
-#define ZZ_RATE_US_EVENT(Class)                                                                                        \
-    class Class {                                                                                                      \
-        ZZ_SCREEN_EVENT(Class)                                                                                         \
-        Class() = default;                                                                                             \
-        Class(Qv::s64 gameScore, Qv::s64 best) : score(gameScore), previousBest(best) {}                               \
-        void Trigger();                                                                                                \
-        Qv::s64 score = 0;                                                                                             \
-        Qv::s64 previousBest = 0;                                                                                      \
-    };
-ZZ_RATE_US_EVENT(cRateUsPopupEvent)
-ZZ_RATE_US_EVENT(cRateUsCompletedEvent)
-ZZ_RATE_US_EVENT(cRateUsLaterEvent)
-ZZ_RATE_US_EVENT(cRateUsNeverEvent)
-#undef ZZ_RATE_US_EVENT
 #undef ZZ_SCREEN_EVENT

@@ -642,11 +642,11 @@ void cLBPane::OnUserProfileChanged() { Refresh(m_CurrentTable, true); }
 void cLBPane::OnSingleGameEnd(cObjectPtr event)
 {
     if (const auto* end = event.Cast<cZoruzozSingleGameEndEvent>())
-        Refresh(end->tableId, false);
+        Refresh(end->GetContextID(), false);
 }
 
 void cLBPane::OnHotSeatGameEnd(cObjectPtr event)
 {
     if (const auto* end = event.Cast<cZoruzozLocalHSGameEndEvent>())
-        Refresh(end->tableId, false);
+        Refresh(end->GetContextID(), false);
 }

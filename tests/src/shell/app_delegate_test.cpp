@@ -104,13 +104,11 @@ public:
 TEST(AppEvents, AListenerOnAStandInEventHearsItsTrigger)
 {
     Listener<cZoruzozSingleGameEndEvent> listener;
-    cZoruzozSingleGameEndEvent event;
-    event.score = 1234;
-    event.legalState = 2;
+    cZoruzozSingleGameEndEvent event(1234, 0, 0, 0, false, 2);
     event.Trigger();
     ASSERT_EQ(listener.count, 1);
-    EXPECT_EQ(listener.last.score, 1234);
-    EXPECT_EQ(listener.last.legalState, 2);
+    EXPECT_EQ(listener.last.m_Score, 1234);
+    EXPECT_EQ(listener.last.m_LegalState, 2);
     EXPECT_EQ(listener.classRTI, &cZoruzozSingleGameEndEvent::s_ClassRTI);
     // The stand-in still records its trigger.
     EXPECT_EQ(calls().back(), "cZoruzozSingleGameEndEvent 1234 0 0 0 false 2");
@@ -280,13 +278,13 @@ TEST_F(Delegate, TheGameCentreViewOrTheNotConnectedNotice)
     LocalGameCenter::Get().Reset();
     LocalGameCenter::Get().SetPlayer(Qv::PureString("G:1"), Qv::PureString("Ada"), true);
     delegate.showGameCenter();
-    EXPECT_EQ(popups.last.m_Shown, 1);
+    EXPECT_TRUE(popups.last.m_Authenticated);
     EXPECT_EQ(countCalls("presentGameCenterView"), 1);
 
     LocalGameCenter::Get().SetPlayer(Qv::PureString("G:1"), Qv::PureString("Ada"), false);
     delegate.showGameCenter();
     delegate.showGameCenter();
-    EXPECT_EQ(popups.last.m_Shown, 0);
+    EXPECT_FALSE(popups.last.m_Authenticated);
     EXPECT_EQ(popups.count, 3);
     // Each asks the game centre to sign the player in.
     EXPECT_EQ(LocalGameCenter::Get().GetSignIns(), 2);

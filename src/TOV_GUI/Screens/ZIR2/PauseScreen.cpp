@@ -351,8 +351,7 @@ void cPauseScreen::Resume(cDelayedActivationScreen& screen, bool leaving)
         screen.DeactivatePauseMenu();
     else if (cGUIPauseMenuObject* menu = cGUIPauseMenuObject::GetCurrentMenu())
         menu->OnDeactivatePauseMenu();
-    cZoruzozResumeGameEvent event;
-    event.Trigger();
+    cZoruzozResumeGameEvent::Trigger();
 }
 
 bool cPauseScreen::ButtonAction(cDelayedActivationScreen& screen, bool leaving, GUI::sButtonEventData& event)

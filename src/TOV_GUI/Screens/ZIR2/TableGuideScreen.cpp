@@ -324,8 +324,7 @@ void cTableGuideScreen::OnDefaultBack()
     HideHomeButton();
     gGUISFX.PlaySlot(BackSFX);
     DeactivatePauseMenu();
-    cZoruzozResumeGameEvent event;
-    event.Trigger();
+    cZoruzozResumeGameEvent::Trigger();
 }
 
 void cTableGuideScreen::TriggerActivationEvent() const

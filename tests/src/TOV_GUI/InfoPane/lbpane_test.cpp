@@ -399,11 +399,11 @@ TEST_F(LBPaneTest, TheLocalListRefreshesAtTheEndOfAGameAndIsNeverHighlighted)
     const int before = pane->GetData()->GetEntryCount();
     userProfile.AddLocalHighScore(table, U("NEW"), 987654321LL);
     cZoruzozSingleGameEndEvent other;
-    other.tableId = zzgui::TestCatalogue::BaseTable;
+    other.m_ContextID = zzgui::TestCatalogue::BaseTable;
     other.Trigger();
     EXPECT_EQ(pane->GetData()->GetEntryCount(), before);
     cZoruzozSingleGameEndEvent end;
-    end.tableId = table;
+    end.m_ContextID = table;
     end.Trigger();
     ASSERT_EQ(pane->GetData()->GetEntryCount(), before + 1);
     EXPECT_EQ(pane->GetData()->GetEntry(0).m_Name.view(), U("NEW"));

@@ -308,21 +308,54 @@ struct GameEndTables {
         hotSeat.Register(cZoruzozLocalHSGameEndEvent::s_ClassRTI.GetEvent(),
                          Qv::Delegate<void(cObjectPtr)>::create<&GameEndTables::OnHotSeat>(this));
     }
-    void OnSingle(cObjectPtr event) { singleTable = event.Cast<cZoruzozSingleGameEndEvent>()->tableId; }
-    void OnHotSeat(cObjectPtr event) { hotSeatTable = event.Cast<cZoruzozLocalHSGameEndEvent>()->tableId; }
+    void OnSingle(cObjectPtr event)
+    {
+        const auto* end = event.Cast<cZoruzozSingleGameEndEvent>();
+        singleTable = end->GetContextID();
+        singleTime = end->m_Time;
+        singleName = std::string(end->GetTableNameUTF8().chars(), size_t(end->GetTableNameUTF8().length()));
+        ended = end->GetGameEnded();
+    }
+    void OnHotSeat(cObjectPtr event) { hotSeatTable = event.Cast<cZoruzozLocalHSGameEndEvent>()->GetContextID(); }
     PlatformLib::EventHandler<void(cObjectPtr)> single;
     PlatformLib::EventHandler<void(cObjectPtr)> hotSeat;
     int singleTable = -2;
     int hotSeatTable = -2;
+    long long singleTime = -1;
+    std::string singleName;
+    bool ended = false;
+};
+
+// The host's table as the running table game's, as the metric library's
+// source gives the flow object's.
+struct HostTableSource : cTableEventSource {
+    explicit HostTableSource(FRTable& table) : host(table) { Install(this); }
+    ~HostTableSource() override { Install(nullptr); }
+    const TableInfo* GetTableInfo() const override { return host.tableInfo; }
+    int GetGameType() const override { return 0; }
+    bool HasHost() const override { return true; }
+    bool HasPlayTable() const override { return host.GetPlayTable() != nullptr; }
+    bool IsGameRunning() const override { return host.GetPlayTable()->gameStarted; }
+    FRTable& host;
 };
 
 TEST(PlayTable, GameEndsCarryTheTablePlayed)
 {
     HostFixture f;
+    const Qv::u16 name[] = {'T', 0xEB, 's', 't'};
+    f.host->tableInfo->name.set(name, 4);
+    HostTableSource source(*f.host);
     GameEndTables heard;
+    f.host->SetTime(100.0f);
     f.host->GameBegin();
-    f.host->GameEnd(1000, 0, 0, 0);
+    // 9.5 seconds of play are reported as 10 whole seconds; the game has
+    // ended when its end event is heard.
+    f.host->SetTime(109.5f);
+    f.host->GameEnd(1234567, 0, 0, 0);
     EXPECT_EQ(heard.singleTable, f.host->tableInfo->contextId);
+    EXPECT_EQ(heard.singleTime, 10);
+    EXPECT_EQ(heard.singleName, "T\xC3\xABst");
+    EXPECT_TRUE(heard.ended);
     f.host->HotseatGameEnd(2, 10, 20, 0, 0);
     EXPECT_EQ(heard.hotSeatTable, f.host->tableInfo->contextId);
 }

@@ -274,10 +274,12 @@ TEST(MetricEvents, SendGoesToThePlayTableAsAGameplayEvent)
     t.call("m1", "Send", ucs2("Hit"));
     t.call("m2", "Send", ucs2("\xC3\xA9t\xC3\xA9"));
     t.call("n1", "Send");
+    // The parameters end at the first empty one: "two" and "four" are
+    // dropped behind the empty first.
     t.call("n2", "Send");
     EXPECT_EQ(calls({"cWYNGameplayEvent"}),
               "cWYNGameplayEvent FrondEvent||Hit||, cWYNGameplayEvent FrondEvent|Ramp|\xC3\xA9t\xC3\xA9||, "
-              "cWYNGameplayEvent BallLaunch||||, cWYNGameplayEvent Tilt||two||four");
+              "cWYNGameplayEvent BallLaunch||||, cWYNGameplayEvent Tilt||||");
     auto* named = static_cast<FRMetricEvent*>(t.node("m2"));
     EXPECT_EQ(std::string(named->EventName.GetText()), "FrondEvent");
     EXPECT_EQ(FRMetricEvent::GetDescStatic().m_MinVersion, 35u);

@@ -425,12 +425,12 @@ TEST_F(LoadingScreenTest, ATableFlowObjectFiresTheTableLoadedEventOnceWhenTheScr
     ASSERT_TRUE(Show("LoadingScreen"));
     ASSERT_GE(FramesUntilHandedOver(screen), 0);
     EXPECT_TRUE(screen.HasLoadedTable());
-    EXPECT_TRUE(screen.GetTableLoadedEvent().IsTiming());
+    EXPECT_FALSE(screen.GetTableLoadedEvent().m_Fired);
     EXPECT_EQ(Recorded("cZoruzozTableLoadedEvent"), 0);
     m_Layer->NavBack(1, 0, 0);
     ASSERT_TRUE(UntilInactive("LoadingScreen"));
     EXPECT_EQ(Recorded("cZoruzozTableLoadedEvent"), 1);
-    EXPECT_FALSE(screen.GetTableLoadedEvent().IsTiming());
+    EXPECT_TRUE(screen.GetTableLoadedEvent().m_Fired);
     EXPECT_EQ(cMetricStat::Get().flushes, flushes + 1);
     // Shown again without a table: no second event.
     ASSERT_TRUE(Show("LoadingScreen"));

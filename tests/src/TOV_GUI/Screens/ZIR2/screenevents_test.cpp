@@ -52,17 +52,20 @@ TEST_F(ScreenEventsTest, TheTableLoadedEventFiresOncePerTiming)
 {
     HeardCount<cZoruzozTableLoadedEvent> heard;
     cZoruzozTableLoadedEvent event;
-    // Not timing: nothing.
-    event.Finished();
-    EXPECT_EQ(heard.count, 0);
-    event.Start(false);
-    EXPECT_TRUE(event.IsTiming());
+    event.Start(true);
+    EXPECT_FALSE(event.m_Fired);
     event.Finished();
     event.Finished();
     EXPECT_EQ(heard.count, 1);
-    EXPECT_FALSE(event.IsTiming());
-    EXPECT_GE(event.GetLoadMilliseconds(), 0);
-    EXPECT_EQ(Calls(), std::vector<std::string>{"cZoruzozTableLoadedEvent"});
+    EXPECT_TRUE(event.m_Fired);
+    EXPECT_TRUE(event.GetFlag());
+    EXPECT_GE(event.GetElapsedTimeInSeconds(), 0.0f);
+    // A new timing fires again.
+    event.Start(false);
+    event.Finished();
+    EXPECT_EQ(heard.count, 2);
+    EXPECT_FALSE(event.GetFlag());
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"cZoruzozTableLoadedEvent", "cZoruzozTableLoadedEvent"}));
 }
 
 TEST_F(ScreenEventsTest, EventsRecordTheirValues)
@@ -71,15 +74,19 @@ TEST_F(ScreenEventsTest, EventsRecordTheirValues)
     HeardCount<cRateUsLaterEvent> later;
     cLeaderboardFilterChangedEvent(12, 2, 5).Trigger();
     cLeaderboardFilterChangedEvent(12, Qv::PureString("Friends")).Trigger();
+    // A pane stands for 99 and its kind.
+    EXPECT_EQ(cLeaderboardFilterChangedEvent(12, Qv::PureString("LBPane")).m_FirstValue, 99);
+    EXPECT_EQ(cLeaderboardFilterChangedEvent(12, Qv::PureString("LBPane")).m_SecondValue, 2);
+    EXPECT_EQ(cLeaderboardFilterChangedEvent(12, Qv::PureString("Friends")).m_SecondValue, 0);
     cRateUsPopupEvent(1500000, 900000).Trigger();
     cRateUsCompletedEvent(-1, 0).Trigger();
     cRateUsLaterEvent(7, 8).Trigger();
     cRateUsNeverEvent(9000000000LL, 1).Trigger();
     cZoruzozRestartTableEvent().Trigger();
     Standins::gameType = 0;
-    cZoruzozResumeGameEvent().Trigger();
+    cZoruzozResumeGameEvent::Trigger();
     Standins::gameType = 3;
-    cZoruzozResumeGameEvent().Trigger();
+    cZoruzozResumeGameEvent::Trigger();
     EXPECT_EQ(Calls(), (std::vector<std::string>{
                            "cLeaderboardFilterChangedEvent 12 2 5", "cLeaderboardFilterChangedEvent 12 Friends",
                            "cRateUsPopupEvent 1500000 900000", "cRateUsCompletedEvent -1 0", "cRateUsLaterEvent 7 8",
