@@ -6,7 +6,7 @@
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/QanGameServer/TOVConnectToQGSProcess.h"
 #include "Standins/AccountingItemInEvent.h"
-#include "Standins/BuyInTokenEarnedEvent.h"
+#include "Events/TableEvents.h"
 #include "Standins/FacebookHandler.h"
 #include "Standins/Screens/FacebookLinkWarning.h"
 #include "Standins/StorePurchaseEvents.h"

@@ -210,7 +210,7 @@ TEST_F(BoosterPurchase, APackIsCreditedWithinItsMaximumThenConsumedAndOnlyThenFi
             seen.push_back(name);
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(Calls("cAccountingItemInEvent"), std::vector<std::string>{"cAccountingItemInEvent 1 5 USD"});
-    EXPECT_EQ(Calls("cBuyInTokenEarnedEvent"), std::vector<std::string>{"cBuyInTokenEarnedEvent 5 0 -1"});
+    EXPECT_EQ(Calls("cBuyInTokenEarnedEvent"), std::vector<std::string>{"cBuyInTokenEarnedEvent 5 0"});
 }
 
 TEST_F(BoosterPurchase, TheMinimumPackSizeFollowsOnlyTheFirstTwoPacksOfTheList)
