@@ -18,21 +18,6 @@ void BuyInHandler::OnGameStarted(int gameType, bool flag)
     Standins::recordCall(text);
 }
 
-void cTOVGame::InitGameConfig()
-{
-    Standins::recordCall("cTOVGame::InitGameConfig");
-}
-
-void cTOVGame::OnGameDataLoaded()
-{
-    Standins::recordCall("cTOVGame::OnGameDataLoaded");
-}
-
-void cTOVGame::OnStartupFinished()
-{
-    Standins::recordCall("cTOVGame::OnStartupFinished");
-}
-
 RTI_DEFINE_CLASS_WITH(cZoruzozPauseGameEvent, tEventEmitterRTIClass)
 void cZoruzozPauseGameEvent::InitClass(cClassRTIBase*, cZoruzozPauseGameEvent*) {}
 void cZoruzozPauseGameEvent::Trigger()
@@ -117,20 +102,87 @@ void cTableGuidePageChangedEvent::Trigger()
     TriggerAppEvent(this, GetClass());
 }
 
-void cTOVGame::OnSingleGameEnd(TableInfo* info, Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed,
-                               int legalState)
+RTI_DEFINE_CLASS_WITH(cStartupFinishedEvent, tEventEmitterRTIClass)
+void cStartupFinishedEvent::InitClass(cClassRTIBase*, cStartupFinishedEvent*) {}
+void cStartupFinishedEvent::Trigger()
+{
+    Standins::recordCall("cStartupFinishedEvent");
+    TriggerAppEvent(this, GetClass());
+}
+
+namespace {
+
+cTOVGame* s_Game = nullptr;
+constexpr int kBaseTables[] = {1, 2, 3};
+
+// The base object answers until the product's game object exists.
+class cBaseGame : public cTOVGame {};
+
+} // namespace
+
+cTOVGame::~cTOVGame()
+{
+    if (s_Game == this)
+        s_Game = nullptr;
+}
+
+void cTOVGame::Init()
+{
+    Standins::recordCall("cTOVGame::Init");
+}
+
+void cTOVGame::Destroy() {}
+
+void cTOVGame::InitGameConfig()
+{
+    Standins::recordCall("cTOVGame::InitGameConfig");
+}
+
+void cTOVGame::OnGameDataLoaded()
+{
+    Standins::recordCall("cTOVGame::OnGameDataLoaded");
+}
+
+void cTOVGame::OnStartupFinished()
+{
+    Standins::recordCall("cTOVGame::OnStartupFinished");
+    cStartupFinishedEvent().Trigger();
+}
+
+void cTOVGame::OnSingleGameEnd(TableInfo*, Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed, int legalState)
 {
     Qv::EmbeddedString<256> text;
     text.format("cTOVGame::OnSingleGameEnd %n %n %n %n", Qv::fs64(score), Qv::fs64(bestOneMinute),
                 Qv::fs64(scoreSpeed), Qv::fs32(legalState));
     Standins::recordCall(text);
-    // The menu application shows the result (the GUI installs the steps).
-    if (s_SingleGameEnd)
-        s_SingleGameEnd(info, score, legalState);
+}
+
+void cTOVGame::OnGameFlowDestroyed() {}
+
+void cTOVGame::OnPlatformlibStopped() {}
+
+bool cTOVGame::IsBaseTable(int contextId) const
+{
+    for (int id : kBaseTables)
+        if (id == contextId)
+            return true;
+    return false;
+}
+
+cTOVGame::sBaseTables cTOVGame::GetBaseTables() const
+{
+    return {kBaseTables, int(sizeof(kBaseTables) / sizeof(kBaseTables[0]))};
+}
+
+void cTOVGame::SetInstance(cTOVGame* game)
+{
+    s_Game = game;
 }
 
 cTOVGame& cTOVGame::Get()
 {
-    static cTOVGame game;
-    return game;
+    if (s_Game)
+        return *s_Game;
+    static cBaseGame base;
+    return base;
 }
