@@ -116,6 +116,7 @@ void applicationTerminates()
     StoreTableServices::Stop();
     StoreServices::Stop();
     MetagameServices::Stop();
+    cTOVGame::Get().Destroy();
     ScoresServices::Stop();
     AccountServices::Stop();
     Qv::setWindowEventDelegate(nullptr);
@@ -152,6 +153,7 @@ int initialize(int width, int height)
     // The game object makes the notification manager before a launch
     // notification can reach it.
     trace("cTOVGame::Init");
+    gApplet.SetGame(cTOVGame::Create());
     cTOVGame::Get().Init();
     // The log keeps the level the program's log was started with (the
     // setting, or every channel at its own level).

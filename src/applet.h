@@ -66,6 +66,8 @@ public:
 
     cZoruzozPresenceHandler* GetPresenceHandler() const { return m_PresenceHandler.Get(); }
     cTOVGame* GetGame() const { return m_Game; }
+    // The game object the start-up made.
+    void SetGame(cTOVGame* game) { m_Game = game; }
 
 private:
     bool m_LimitedDevice = false;

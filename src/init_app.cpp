@@ -18,7 +18,6 @@
 #include "Process/QanGameServer/OpenManageYourPersonalDataDashboardProcess.h"
 #include "Process/QP/SendFeedbackMailProcess.h"
 #include "Process/QP/iOSViewEULAProcess.h"
-#include "Standins/Account/MEKGame.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Standins/AppServices.h"
 #include "Standins/GameShell.h"
@@ -230,14 +229,6 @@ void InitAppObject::LoadGameData()
     ScoresServices::Start();
     // Keeps the game-centre player signed in above.
     net.Init();
-    cTOVGame::Get().OnGameDataLoaded();
-    // The achievements service answers for the achievements from here on:
-    // its trophy list, then the full game (the game object's calls, until it
-    // makes them itself).
-    cZoruzozAchievementService::Start();
-    // The game-server facade follows the connection once the game data are
-    // there (the game object's start-up, when it has its own).
-    gQANGameServer.Init();
     // The online configuration, the boosters and the played games (the
     // advertisement gates) from here on.
     MetagameServices::Start();
@@ -251,9 +242,11 @@ void InitAppObject::LoadGameData()
     // Paid booster and token packs are credited on the game server before
     // the store forgets them, also when left unfinished by an earlier run.
     MEKBoosterPurchaseServices::Start();
-    // The game object starts the game centre's account links when its
-    // player and the game server are both signed in.
-    cMEKGame::Get().Init();
+    // The game object's last start-up step: the game-server connection and
+    // facade, the achievements service, the friends' services and the
+    // removal of an old downloaded copy of a table that now comes with the
+    // application.
+    cTOVGame::Get().OnGameDataLoaded();
     m_State = 7;
 }
 

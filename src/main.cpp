@@ -50,6 +50,7 @@
 #include "table_info.h"
 #include "table_info_holder.h"
 #include "frame_step.h"
+#include "Process/QP/PushNotif/QPPushNotificationManager.h"
 #include "Process/QP/PushNotif/UpdatePushNotifDataProcess.h"
 #include "Process/QanGameServer/ClientSettingsFile.h"
 #include "frame_tick.h"
@@ -826,7 +827,7 @@ void endProgram(std::unique_ptr<DesktopControls>& controls, Qv::ProgramLog& prog
     // The notification manager's records hold GUI textures and its dialogs
     // GUI objects: they go before the GUI and the bitmap repository; then
     // every process the process manager still holds.
-    cTOVGame::Get().Shutdown();
+    cQPPushNotificationManager::End();
     PlatformLib::gProcessManager.ReleaseProcesses();
     // The skins' textures go while the bitmap repository is there (a skin
     // chosen in the menus or for the pause screen holds some).

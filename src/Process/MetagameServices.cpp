@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Game/MEK/MEKGame.h"
 #include "Process/KORSyncPlayedGamesProcess.h"
 #include "Process/MEK/KOREggUnlockProgressHandler.h"
 #include "Process/MEK/KOROnlineConfig.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-// Held here until the game object owns it.
+// Held here only when no game object owns it (the libraries' own tests).
 std::unique_ptr<cKOREggUnlockProgressHandlerImpl> s_EggUnlockProgress;
 
 } // namespace
@@ -21,13 +22,20 @@ void MetagameServices::Start()
     cQGSOnlineConfigBase::SetCurrent(config);
     // The handler hears the package the configuration reads at once.
     cMEKBoosterHandler::Get();
-    config->Init();
+    cMEKGame* game = cMEKGame::GetIfCreated();
+    // The game object's start-up has read the configuration already.
+    if (!game)
+        config->Init();
     cKORSyncPlayedGamesProcess::Install(cKORSyncPlayedGamesProcessImpl::Get());
-    if (!s_EggUnlockProgress) {
-        s_EggUnlockProgress = std::make_unique<cKOREggUnlockProgressHandlerImpl>();
-        s_EggUnlockProgress->Init();
+    if (game) {
+        cKOREggUnlockProgressHandler::Install(&game->GetEggUnlockProgress());
+    } else {
+        if (!s_EggUnlockProgress) {
+            s_EggUnlockProgress = std::make_unique<cKOREggUnlockProgressHandlerImpl>();
+            s_EggUnlockProgress->Init();
+        }
+        cKOREggUnlockProgressHandler::Install(s_EggUnlockProgress.get());
     }
-    cKOREggUnlockProgressHandler::Install(s_EggUnlockProgress.get());
     // Every table game starts through the start-game processes from here on.
     MEKStartGame::Install();
 }
@@ -36,5 +44,7 @@ void MetagameServices::Stop()
 {
     cKORSyncPlayedGamesProcess::Install(nullptr);
     MEKStartGame::Uninstall();
+    if (cMEKGame* game = cMEKGame::GetIfCreated(); game && cKOREggUnlockProgressHandler::Get() == &game->GetEggUnlockProgress())
+        cKOREggUnlockProgressHandler::Install(nullptr);
     s_EggUnlockProgress.reset();
 }

@@ -8,7 +8,7 @@
 #include "Process/Facebook/FacebookAchievementProcess.h"
 #include "Process/ZoruzozAchievementProcesses.h"
 #include "Standins/AchievementEvent.h"
-#include "Standins/Account/MEKGame.h"
+#include "Standins/GameShell.h"
 #include "Standins/FacebookHandler.h"
 #include "applet.h"
 #include "base/config.h"
@@ -276,7 +276,7 @@ void cZoruzozAchievementService::OnFullGameInitialized()
 
 bool cZoruzozAchievementService::AchievementsEnabled() const
 {
-    return m_FullGame && cMEKGame::Get().IsThirdPartyUserSignedIn();
+    return m_FullGame && cTOVGame::Get().IsPlatformPlayerSignedIn();
 }
 
 cZoruzozAchievementService::sAchiInfo* cZoruzozAchievementService::Find(int id)

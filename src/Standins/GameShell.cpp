@@ -18,6 +18,29 @@ void BuyInHandler::OnGameStarted(int gameType, bool flag)
     Standins::recordCall(text);
 }
 
+namespace {
+
+cTOVGame* s_Game = nullptr;
+constexpr int kBaseTables[] = {1, 2, 3};
+
+// The base object answers until the product's game object exists.
+class cBaseGame : public cTOVGame {};
+
+} // namespace
+
+cTOVGame::~cTOVGame()
+{
+    if (s_Game == this)
+        s_Game = nullptr;
+}
+
+void cTOVGame::Init()
+{
+    Standins::recordCall("cTOVGame::Init");
+}
+
+void cTOVGame::Destroy() {}
+
 void cTOVGame::InitGameConfig()
 {
     Standins::recordCall("cTOVGame::InitGameConfig");
@@ -34,20 +57,40 @@ void cTOVGame::OnStartupFinished()
     cStartupFinishedEvent().Trigger();
 }
 
-void cTOVGame::OnSingleGameEnd(TableInfo* info, Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed,
-                               int legalState)
+void cTOVGame::OnSingleGameEnd(TableInfo*, Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed, int legalState)
 {
     Qv::EmbeddedString<256> text;
     text.format("cTOVGame::OnSingleGameEnd %n %n %n %n", Qv::fs64(score), Qv::fs64(bestOneMinute),
                 Qv::fs64(scoreSpeed), Qv::fs32(legalState));
     Standins::recordCall(text);
-    // The menu application shows the result (the GUI installs the steps).
-    if (s_SingleGameEnd)
-        s_SingleGameEnd(info, score, legalState);
+}
+
+void cTOVGame::OnGameFlowDestroyed() {}
+
+void cTOVGame::OnPlatformlibStopped() {}
+
+bool cTOVGame::IsBaseTable(int contextId) const
+{
+    for (int id : kBaseTables)
+        if (id == contextId)
+            return true;
+    return false;
+}
+
+cTOVGame::sBaseTables cTOVGame::GetBaseTables() const
+{
+    return {kBaseTables, int(sizeof(kBaseTables) / sizeof(kBaseTables[0]))};
+}
+
+void cTOVGame::SetInstance(cTOVGame* game)
+{
+    s_Game = game;
 }
 
 cTOVGame& cTOVGame::Get()
 {
-    static cTOVGame game;
-    return game;
+    if (s_Game)
+        return *s_Game;
+    static cBaseGame base;
+    return base;
 }

@@ -49,37 +49,62 @@ inline bool competitionNotices = true;
 // The game's event classes are the real ones (Events/TableEvents.h,
 // Events/TableContentEvents.h, Events/ProfileEvents.h).
 
+// The product's hook object into the application shell. The applet makes
+// the product's game object (Create, built with the meta-game) at start-up
+// and keeps it for the whole run; until then, and in programs without the
+// meta-game (the table host's tests), Get answers a base object whose hooks
+// only record their calls. Main thread only.
 class cTOVGame {
 public:
-    void OnSingleGameEnd(TableInfo* info, Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed, int legalState);
-    // The menu application's end of a single game: the end-of-game process
-    // and the result screen (none in headless runs).
-    using SingleGameEndSteps = void (*)(TableInfo* info, Qv::s64 score, int legalState);
-    static void SetSingleGameEndSteps(SingleGameEndSteps steps) { s_SingleGameEnd = steps; }
-    static SingleGameEndSteps GetSingleGameEndSteps() { return s_SingleGameEnd; }
+    // The tables that come with the game (downloaded rather than bought).
+    struct sBaseTables {
+        const int* ids;
+        int count;
+    };
+
+    virtual ~cTOVGame();
+    virtual void Init();
+    virtual void Destroy();
+    // The title configuration has been read.
+    virtual void InitGameConfig();
+    // The application's data are loaded (the start-up's last step).
+    virtual void OnGameDataLoaded();
+    // The first main menu after start-up: fires cStartupFinishedEvent.
+    virtual void OnStartupFinished();
+    // The end of every single game: the table played, player 1's final
+    // score, a second value of the ball manager (not used), the score speed
+    // and the legal state (0 legal, 1 slow motion used, 2 operator settings
+    // changed).
+    virtual void OnSingleGameEnd(TableInfo* info, Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed,
+                                 int legalState);
+    virtual void OnGameFlowDestroyed();
+    virtual void OnPlatformlibStopped();
+
+    // The product's game object, which Get answers from then on (built with
+    // the meta-game).
+    static cTOVGame* Create();
     static cTOVGame& Get();
-    // The game's start-up hooks (recorded): its configuration, and the
-    // application's data loaded.
-    void InitGameConfig();
-    void OnGameDataLoaded();
-    // Creates the notification manager and hears the main menu's root
-    // screen open and close (the manager's popups-enabled flag). Built with
-    // the GUI shell.
-    void Init();
-    // The program's end, before the GUI and the engine go: the notification
-    // manager stops and lets go of its data (its pictures are GUI textures)
-    // and of its dialogs.
-    void Shutdown();
-    void OnPopupsEnabled();
-    void OnPopupsDisabled();
-    // The main menu has been reached after the application started
-    // (recorded).
-    void OnStartupFinished();
 
-    // The tables that come with the game (downloaded rather than bought):
-    // context ids 1, 2 and 3.
-    bool IsBaseTable(int contextId) const { return contextId >= 1 && contextId <= 3; }
+    // Context ids 1, 2 and 3.
+    bool IsBaseTable(int contextId) const;
+    sBaseTables GetBaseTables() const;
 
-private:
-    static inline SingleGameEndSteps s_SingleGameEnd = nullptr;
+    // A player of the platform game service is signed in (the achievements
+    // are enabled only while this holds).
+    bool IsPlatformPlayerSignedIn() const { return m_PlatformPlayer; }
+
+    // The game-server facade's sign-in state: 3 (signing in) fires
+    // cGameServerConnectEvent with the device's name and system version.
+    void OnGameServerLoginChanged(int state);
+    // The main menu's root screen opened or closed: the notification
+    // manager shows its notifications only while it is open.
+    void OnPopupsEnabled(cObjectPtr event);
+    void OnPopupsDisabled(cObjectPtr event);
+
+protected:
+    cTOVGame() = default;
+    // The game object Get answers (null: the base object).
+    static void SetInstance(cTOVGame* game);
+
+    bool m_PlatformPlayer = false;
 };

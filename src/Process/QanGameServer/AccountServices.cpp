@@ -3,7 +3,6 @@
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/TOVInternetCheckProcess.h"
 #include "Process/UserProfileHandler.h"
-#include "Standins/Account/MEKGame.h"
 
 int cAccountOnlineServices::GetGameServerState() const
 {
@@ -82,7 +81,6 @@ void AccountServices::Start()
 
 void AccountServices::Stop()
 {
-    cMEKGame::Get().Destroy();
     gQANGameServer.Destroy();
     SetOnlineServices(nullptr);
 }

@@ -12,7 +12,7 @@
 #include "Process/Facebook/FacebookAchievementProcess.h"
 #include "Process/ZoruzozAchievementHandler.h"
 #include "Process/ZoruzozAchievementProcesses.h"
-#include "Standins/Account/MEKGame.h"
+#include "Game/MEK/MEKGame.h"
 #include "Standins/FacebookHandler.h"
 #include "Standins/SocialNetworkClient.h"
 #include "Standins/StandinCalls.h"

@@ -144,7 +144,7 @@ protected:
         AddTable(2, 3, -1); // in the store, sold alone
         AddTable(3, 3, 4);  // in the store, sold in a group
         SetPushNotifDataAddress(Qv::PureString());
-        cTOVGame::Get().Init();
+        cTOVGame::Create()->Init();
         m_Manager = cQPPushNotificationManager::Get();
         m_Bytes = package({{"version.txt", "1\n"},
                            {"Config.cfg", "PushNotifData = {\n  Data = [\n"

@@ -56,29 +56,6 @@ using TOVGUIHelpers::Text;
 
 int Sound(int slot) { return gGUISFX.GetSFX(slot); }
 
-// The end of a single game: the end-of-game process starts at once (the
-// scores are kept with or without a screen to show them), the result screen
-// takes it and the table, and shows (128) once the table's initials entry is
-// closed.
-void ShowSingleResult(TableInfo* table, Qv::s64 score, int legalState)
-{
-    PlatformLib::PPtr<cZoruzozFinishSingleGameProcess> process =
-        cZoruzozFinishSingleGameProcess::Create(table ? table->contextId : -1, score, legalState, !net.IsUserOnline());
-    cQGSOnlineConfigBase* config = &cQGSOnlineConfigBase::Current();
-    const char* name = config && config->IsEggUnlockEnabled() ? "ResultScreenEggs" : "ResultScreen";
-    GUI::cGUIScreenCollection* screens = ResultActivation::FindLayer(Qv::PureString(name));
-    if (!screens)
-        return;
-    GUI::cGUIScreen* screen = screens->GetScreenByName(Qv::PureString(name));
-    cSingleResultScreenInterface* result = screen ? cSingleResultScreen::InterfaceOf(screen->GetHandler()) : nullptr;
-    if (!result) {
-        GUI::log_gui.log_(Qv::LogWarning, "the game ended without a result screen %n", Qv::PureString(name));
-        return;
-    }
-    result->OnGameEnd(process.Get(), table);
-    ResultActivation::Request(name, cSingleResultScreen::NewResult);
-}
-
 } // namespace
 
 RTI_DEFINE_CLASS(cSingleResultScreen)
@@ -92,7 +69,6 @@ cSingleResultScreen::cSingleResultScreen() : m_Description(new SingleResultLBDes
 {
     // No television here: keys and touch, the focus only when configured.
     m_UseAutoNav = gApplet.IsTVDevice();
-    cTOVGame::SetSingleGameEndSteps(&ShowSingleResult);
 }
 
 cSingleResultScreen::~cSingleResultScreen()

@@ -11,7 +11,7 @@
 
 #include "Process/QanGameServer/QGSAuthInfo.h"
 #include "Process/QanGameServer/QGSFacebookProfileLinkProcess.h"
-#include "Standins/Account/MEKGame.h"
+#include "Game/MEK/MEKGame.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "_linux/datafolder.h"
 #include "socialfixture.h"
@@ -330,7 +330,7 @@ TEST_F(SocialLogin, TheCallersBelowReachTheRealLogin)
 {
     ASSERT_TRUE(SignIn());
     cMEKGame& game = cMEKGame::Get();
-    game.Init();
+    game.ListenToSignIns();
     Client().ScriptLogin(Outcome::Accept, Person("1001", "Ada", "Lee", "tok"));
     Session().Start();
     ASSERT_TRUE(StepUntil([&] { return !Session().m_LoginProcess; }));

@@ -130,7 +130,7 @@ protected:
         addTable(1, 6); // startable
         addTable(2, 3); // in the store
         addTable(3, 2); // coming soon
-        cTOVGame::Get().Init();
+        cTOVGame::Create()->Init();
         m_Manager = cQPPushNotificationManager::Get();
     }
     void TearDown() override

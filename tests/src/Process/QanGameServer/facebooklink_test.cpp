@@ -13,7 +13,7 @@
 #include "Process/MEK/MEKStatHandler.h"
 #include "Process/PlatformLib/Net/GameServerAccountTransactions.h"
 #include "Process/QanGameServer/QGSFacebookProfileLinkProcess.h"
-#include "Standins/Account/MEKGame.h"
+#include "Game/MEK/MEKGame.h"
 #include "Standins/FacebookHandler.h"
 #include "applet.h"
 #include "signedinfixture.h"
@@ -399,7 +399,7 @@ TEST_F(SocialLink, TheGameObjectLinksOnASocialLoginAndUnlinksOnALogout)
     ASSERT_TRUE(SignIn());
     const Qv::u64 deviceUser = UserID();
     cMEKGame& game = cMEKGame::Get();
-    game.Init();
+    game.ListenToSignIns();
     cFacebookHandler::sLoginScript login;
     login.Outcome = cFacebookHandler::eLoginOutcome::Succeed;
     login.UserID = Qv::PureString(kSocialID);
@@ -424,7 +424,12 @@ TEST_F(SocialLink, TheGameObjectLinksOnASocialLoginAndUnlinksOnALogout)
     ASSERT_TRUE(StepUntil([&] { return Ended(unlink.Get()); }));
     ASSERT_TRUE(SignedInAgain());
     EXPECT_EQ(UserID(), deviceUser);
-    EXPECT_EQ(game.m_FacebookLinkProcess, link) << "no social login: the sign-in starts no link";
+    // Every sign-in starts a link; without a social login it ends at once
+    // and changes nothing.
+    ASSERT_NE(game.m_FacebookLinkProcess, link);
+    ASSERT_TRUE(StepUntil([&] { return Ended(game.m_FacebookLinkProcess.Get()); }));
+    EXPECT_EQ(UserID(), deviceUser);
+    link = game.m_FacebookLinkProcess;
 
     // Signed in while logged in to the social network: a link process runs.
     LogIn(kSocialID, kIDList);
@@ -433,6 +438,10 @@ TEST_F(SocialLink, TheGameObjectLinksOnASocialLoginAndUnlinksOnALogout)
     ASSERT_TRUE(StepUntil([&] { return Ended(again.Get()); }));
     ASSERT_TRUE(SignedInAgain());
     EXPECT_NE(game.m_FacebookLinkProcess, link);
+    if (game.m_FacebookLinkProcess && !Ended(game.m_FacebookLinkProcess.Get())) {
+        game.m_FacebookLinkProcess->Cancel();
+        ASSERT_TRUE(StepUntil([&] { return Ended(game.m_FacebookLinkProcess.Get()); }));
+    }
     game.Destroy();
     cFacebookHandler::Get()->SetLoginScriptForTest(cFacebookHandler::sLoginScript());
 }

@@ -12,7 +12,8 @@
 #include "Process/MEK/ChangeDefaultNickNameToThirdPartyUserNameProcess.h"
 #include "Process/PlatformLib/Net/GameServerScoreboard.h"
 #include "Process/QanGameServer/QGSGameCenterProfileLinkSigninProcess.h"
-#include "Standins/Account/MEKGame.h"
+#include "Game/MEK/MEKGame.h"
+#include "Process/QanGameServer/QGSFacebookProfileLinkProcess.h"
 #include "Standins/FacebookHandler.h"
 #include "game_center.h"
 #include "game_center_local.h"
@@ -68,6 +69,9 @@ protected:
             if (p)
                 running.insert(running.end(),
                                {p, p->m_SetUniqueIDTransaction.Get(), p->m_UpdateFriendsTransaction.Get()});
+        // The social link every sign-in starts.
+        if (cMEKGame::Get().m_FacebookLinkProcess)
+            running.push_back(PPtr<PlatformLib::Process>(cMEKGame::Get().m_FacebookLinkProcess.Get()));
         for (const PPtr<PlatformLib::Process>& p : running)
             if (p && !p->IsEnded())
                 p->Cancel();
@@ -80,6 +84,7 @@ protected:
         running.clear();
         cMEKGame::Get().m_DefaultNickNameProcess = nullptr;
         cMEKGame::Get().m_GameCenterLinkProcess = nullptr;
+        cMEKGame::Get().m_FacebookLinkProcess = nullptr;
         m_Name = nullptr;
         m_Link = nullptr;
         ResetGameCenter();
@@ -483,7 +488,7 @@ TEST_F(GameCenterAccount, TheGameObjectLinksAndNamesOnceBothAreSignedIn)
         SetPlayer(c.playerFirst ? "p1" : "p2", c.playerFirst ? "Ada" : "Bo", true);
         if (c.playerFirst)
             GameCenter::authenticateLocalPlayer();
-        cMEKGame::Get().Init();
+        cMEKGame::Get().ListenToSignIns();
         EXPECT_FALSE(cMEKGame::Get().m_GameCenterLinkProcess);
         ASSERT_TRUE(SignIn());
         if (!c.playerFirst)
@@ -511,7 +516,7 @@ TEST_F(GameCenterAccount, TheGameObjectStartsNothingWithoutTheGameCentresPlayer)
 {
     SetPlayer("p1", "Ada", false);
     GameCenter::authenticateLocalPlayer();
-    cMEKGame::Get().Init();
+    cMEKGame::Get().ListenToSignIns();
     ASSERT_TRUE(SignIn());
     EXPECT_FALSE(cMEKGame::Get().IsThirdPartyUserSignedIn());
     EXPECT_FALSE(cMEKGame::Get().m_DefaultNickNameProcess);

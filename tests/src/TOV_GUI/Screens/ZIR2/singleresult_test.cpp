@@ -247,7 +247,7 @@ TEST(SingleResultRatePrompt, TheTenthThirtiethFiftiethAndSeventiethGamesAsk)
 TEST_F(SingleResultTest, TheGameEndFindsNoScreenWithoutTheLayerAndStaysQuiet)
 {
     Screen screen;
-    ASSERT_NE(cTOVGame::GetSingleGameEndSteps(), nullptr);
+    cTOVGame::Create();
     cTOVGame::Get().OnSingleGameEnd(&m_Table, 1000, 0, 0, 0);
     EXPECT_FALSE(screen.IsSetupDone());
     EXPECT_EQ(Screen::InterfaceOf(&screen), &screen.GetResultInterface());

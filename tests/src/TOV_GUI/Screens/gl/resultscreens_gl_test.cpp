@@ -132,7 +132,7 @@ TEST(ResultScreensDrawing, AFinishedSingleGameEndsOnTheResultScreenOffline)
     table.name = Qv::Ucs2(Qv::PureUcs2());
     table.contextId = 1;
     table.leaderboardIdAllTime = -1;
-    cTOVGame::Get().OnSingleGameEnd(&table, 123456, 0, 0, 0);
+    cTOVGame::Create()->OnSingleGameEnd(&table, 123456, 0, 0, 0);
     ASSERT_TRUE(menu.waitFor("ResultScreen"));
     for (int i = 0; i < 120 && !result->IsSetupDone(); ++i)
         menu.driver->frame();
@@ -218,7 +218,7 @@ TEST(ResultScreensDrawing, ThePromotionButtonFollowsTheOfferedPromotionInTheButt
     table.name = Qv::Ucs2(Qv::PureUcs2());
     table.contextId = 1;
     table.leaderboardIdAllTime = -1;
-    cTOVGame::Get().OnSingleGameEnd(&table, 4321, 0, 0, 0);
+    cTOVGame::Create()->OnSingleGameEnd(&table, 4321, 0, 0, 0);
     ASSERT_TRUE(menu.waitFor("ResultScreen"));
     for (int i = 0; i < 120 && !result->IsSetupDone(); ++i)
         menu.driver->frame();
@@ -314,7 +314,7 @@ TEST(ResultScreensLayout, TheSingleResultsTextsFitAndItsButtonsStandInsideTheWin
         table.name = Qv::Ucs2(zzscreensgl::U("Sample Table"));
         table.contextId = 1;
         table.leaderboardIdAllTime = -1;
-        cTOVGame::Get().OnSingleGameEnd(&table, 80700, 0, 0, 0);
+        cTOVGame::Create()->OnSingleGameEnd(&table, 80700, 0, 0, 0);
         ASSERT_TRUE(menu.waitFor("ResultScreen"));
         for (int i = 0; i < 120 && !result->IsSetupDone(); ++i)
             menu.driver->frame();

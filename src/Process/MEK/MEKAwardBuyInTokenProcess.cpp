@@ -1,0 +1,248 @@
+#include "Process/MEK/MEKAwardBuyInTokenProcess.h"
+
+#include "Process/MEK/KOROnlineConfig.h"
+#include "Process/MEK/MEKBoosterHandler.h"
+#include "Process/QanGameServer/QANGameServer.h"
+#include "Process/QanGameServer/TOVConnectToQGSProcess.h"
+#include "Events/TableEvents.h"
+#include "Standins/Screens/MEKAwardBuyInTokenMBoxInstance.h"
+#include "TOV_GUI/GUIMsgBoxHandler.h"
+#include "TOV_GUI/GUIMsgBoxProcess.h"
+#include "base/syserror.h"
+#include "net.h"
+
+int cMEKAwardBuyInTokenProcess::m_Running = 0;
+
+namespace {
+
+void Await(PlatformLib::Process& waiter, PlatformLib::Process* child)
+{
+    waiter.WaitForProcess(PlatformLib::ProcessReference(child), PlatformLib::eSubProcessFinishTask::None,
+                          PlatformLib::eSubProcessFinishTask::None, PlatformLib::eSubProcessFinishTask::Cancel,
+                          PlatformLib::eProcessState::Finished);
+}
+
+// The codes of a grant refused for its authentication: the token is spent.
+bool IsAuthCode(int code)
+{
+    return code == 128 || code == 129 || code == 130 || code == 131 || code == 133;
+}
+
+} // namespace
+
+cMEKAwardBuyInTokenProcess::cMEKAwardBuyInTokenProcess()
+    : PlatformLib::Process(Qv::PureString("cMEKAwardBuyInTokenProcess"), true),
+      m_TransactionToken(gQANGameServer.GetNextTransactionToken()),
+      m_Step(StepAwardPopup),
+      m_Amount(cMEKBoosterHandler::Get()->GetSKU(0, -1).m_PackSize)
+{
+    ++m_Running;
+}
+
+cMEKAwardBuyInTokenProcess::cMEKAwardBuyInTokenProcess(int amount)
+    : PlatformLib::Process(Qv::PureString("cMEKAwardBuyInTokenProcess"), true),
+      m_TransactionToken(gQANGameServer.GetNextTransactionToken()),
+      m_Step(StepSignIn),
+      m_Amount(amount)
+{
+    ++m_Running;
+}
+
+cMEKAwardBuyInTokenProcess::~cMEKAwardBuyInTokenProcess()
+{
+    m_AwardBox = nullptr;
+    --m_Running;
+}
+
+bool cMEKAwardBuyInTokenProcess::OnStart(double)
+{
+    return true;
+}
+
+void cMEKAwardBuyInTokenProcess::OpenWaitMsgBox()
+{
+    if (m_WaitBox)
+        return;
+    m_WaitBox = new cGUIWaitMsgBoxProcess(Qv::PureString("PLEASEWAIT"), 1.0f, 0, 100, 0);
+    m_WaitBox->SetCancelable(Qv::PureString("MBCANCEL"), cGUIWaitMsgBoxProcess::Function());
+}
+
+void cMEKAwardBuyInTokenProcess::CloseWaitMsgBox(bool immediate)
+{
+    if (!m_WaitBox)
+        return;
+    m_WaitBox->Invalidate(immediate);
+    m_WaitBox = nullptr;
+}
+
+void cMEKAwardBuyInTokenProcess::OnGSError(int)
+{
+    if (m_ErrorBox)
+        m_ErrorBox->Invalidate(false);
+    m_ErrorBox = new cGUIMsgBoxProcess(Qv::PureString("QGS_SIGNIN_ERROR"), 4, 1, 0);
+    m_ErrorBox->AddFunction(Qv::PureString("MBRETRY"), 0);
+    m_ErrorBox->AddFunction(Qv::PureString("MBCANCEL"), 1);
+    m_Step = StepErrorAnswer;
+    Await(*this, m_ErrorBox.Get());
+}
+
+void cMEKAwardBuyInTokenProcess::OnGSAuthError(int code)
+{
+    if (IsAuthCode(code))
+        m_TransactionToken = gQANGameServer.GetNextTransactionToken();
+    OnGSError(code);
+}
+
+bool cMEKAwardBuyInTokenProcess::OnWork(double)
+{
+    if (m_WaitBox && m_WaitBox->IsCanceled()) {
+        Cancel();
+        return false;
+    }
+    switch (m_Step) {
+    case StepAwardPopup:
+        m_AwardBox = new cMEKAwardBuyInTokenMBoxInstance(Qv::PureString("buyin"), m_Amount);
+        cGUIMsgBoxHandler::Get()->OpenMsgBox(m_AwardBox.Get(), 0);
+        m_Step = StepAwardAnswer;
+        break;
+    case StepAwardAnswer: {
+        if (!m_AwardBox) {
+            SetError(ErrorNoAwardBox);
+            break;
+        }
+        const int result = m_AwardBox->m_Result;
+        if (result == cGUIMsgBoxInstance::ResultNone || result == cGUIMsgBoxInstance::ResultPreempted)
+            return false;
+        // Anything but collecting it declines the award.
+        if (result != 0)
+            return true;
+        OpenWaitMsgBox();
+        m_Step = StepSignIn;
+        break;
+    }
+    case StepSignIn: {
+        if (gQANGameServer.IsSignedIn() && net.IsInternet()) {
+            m_Step = StepGrant;
+            break;
+        }
+        cTOVConnectToQGSProcess::sConfig config;
+        config.NoWaitMsgBox = true;
+        config.NoErrorMsgBox = false;
+        config.CancelableWait = true;
+        config.NoRetry = false;
+        config.UserID = ~Qv::u64(0);
+        config.Silent = true;
+        config.ErrorBreaksSilence = true;
+        config.ConnectionLevel = 1;
+        config.NoRevokedTermsPrompt = false;
+        m_ConnectProcess = new cTOVConnectToQGSProcess(config);
+        Await(*this, m_ConnectProcess.Get());
+        m_Step = StepSignInResult;
+        break;
+    }
+    case StepSignInResult:
+        if (!m_ConnectProcess) {
+            OnGSError(0);
+            break;
+        }
+        if (m_ConnectProcess->HasError()) {
+            m_ConnectProcess = nullptr;
+            SetError(ErrorGaveUp);
+            break;
+        }
+        m_ConnectProcess = nullptr;
+        m_Step = StepGrant;
+        break;
+    case StepGrant: {
+        const PlatformLib::PPtr<PlatformLib::GameServerTransactionManager> manager =
+            gQANGameServer.GetTransactionManager();
+        if (!manager) {
+            OnGSError(0);
+            break;
+        }
+        m_ProfileRequest = new PlatformLib::GameServerProfileRequest(Qv::PureString(""));
+        const int max = cKOROnlineConfig::Get()->GetMaxBoosterNum(Qv::PureString("buyin"));
+        m_ProfileRequest->CreateIntOperation(Qv::PureString(TokenKey), PlatformLib::eUserProfileOperation_Add, m_Amount,
+                                             0, max, PlatformLib::eUserProfileOverflowHandling_Clamp, false);
+        // The token travels with the request; a repeated token is answered
+        // with the values of the first, so a retry never credits twice.
+        m_Transaction = new PlatformLib::GameServerComplexTransaction(*manager, Qv::PureString(""));
+        m_Transaction->SetTransactionToken(m_TransactionToken);
+        m_Transaction->AddTransaction(PlatformLib::GameServerTransactionReference(m_ProfileRequest.Get()),
+                                      PlatformLib::eGSComplexTransactionErrorHandling_Default);
+        m_Step = StepGrantWait;
+        break;
+    }
+    case StepGrantWait:
+        if (!m_ProfileRequest || !m_Transaction) {
+            OnGSError(0);
+            break;
+        }
+        if (!m_Transaction->IsEnded())
+            return false;
+        m_Step = StepGrantResult;
+        break;
+    case StepGrantResult: {
+        if (!m_ProfileRequest || !m_Transaction) {
+            OnGSError(0);
+            break;
+        }
+        int code = 0;
+        if (m_ProfileRequest->HasError())
+            code = m_ProfileRequest->GetErrorCode();
+        else if (m_Transaction->HasError() || m_Transaction->GetState() != PlatformLib::eProcessState::Finished)
+            code = m_Transaction->HasError() ? m_Transaction->GetErrorCode() : -1;
+        if (code != 0) {
+            m_ProfileRequest = nullptr;
+            m_Transaction = nullptr;
+            OnGSAuthError(code);
+            break;
+        }
+        cMEKBoosterHandler::Get()->UpdateBoosters(
+            PlatformLib::RCOReference<PlatformLib::GameServerProfileRequest>(m_ProfileRequest.Get()));
+        cBuyInTokenEarnedEvent(m_Amount, cBuyInTokenEarnedEvent::Award, -1).Trigger();
+        return true;
+    }
+    case StepErrorAnswer: {
+        const cGUIDefaultMsgBoxInstance* box = m_ErrorBox ? m_ErrorBox->GetInstance() : nullptr;
+        if (!box) {
+            SetError(ErrorNoErrorBox);
+            break;
+        }
+        if (box->m_Result == 1) {
+            SetError(ErrorGaveUp);
+            break;
+        }
+        m_ErrorBox = nullptr;
+        m_Step = StepSignIn;
+        break;
+    }
+    default:
+        Qv::fatalStop("cMEKAwardBuyInTokenProcess: no such step");
+    }
+    return HasError();
+}
+
+bool cMEKAwardBuyInTokenProcess::OnStop(double)
+{
+    const bool immediate = IsCanceled();
+    CloseWaitMsgBox(immediate);
+    if (m_ErrorBox) {
+        m_ErrorBox->Invalidate(immediate);
+        m_ErrorBox = nullptr;
+    }
+    if (m_Transaction) {
+        m_Transaction->Cancel();
+        m_Transaction = nullptr;
+    }
+    if (m_ProfileRequest) {
+        m_ProfileRequest->Cancel();
+        m_ProfileRequest = nullptr;
+    }
+    return true;
+}
+
+bool cMEKAwardBuyInTokenProcess::OnCancel(double dt)
+{
+    return OnStop(dt);
+}
