@@ -279,7 +279,7 @@ void cKORTableCollectionScreen::OnUpdate(float dt)
         if (!m_HasOwnedBaseTable)
             for (int id = 1; id <= 3; ++id) {
                 const Qv::SharedPointer<cTableInfoBase> table = gTableInfoHolder.FindTableInfoPtrByContextID(id);
-                if (table && table->owned) {
+                if (cKORTableLayerHandler::IsOwnedTable(table.get())) {
                     m_HasOwnedBaseTable = true;
                     break;
                 }

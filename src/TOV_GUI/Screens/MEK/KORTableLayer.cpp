@@ -194,6 +194,11 @@ void cKORTableLayerHandler::OnComponentEvent(int event, int id)
         SelectTable(index + 1);
 }
 
+bool cKORTableLayerHandler::IsOwnedTable(const cTableInfoBase* table)
+{
+    return table && (table->owned || (table->hasLocalData && table->IsStartable()));
+}
+
 Qv::Ucs2 cKORTableLayerHandler::KeyText(const char* key)
 {
     Qv::Ucs2 text;
@@ -275,7 +280,7 @@ void cKORTableLayerHandler::SetupButtonWhenOffline(cKORTableIconButton* icon, in
     const Qv::SharedPointer<cTableInfoBase> table = gTableInfoHolder.FindTableInfoPtrByContextID(contextId);
     // The catalogue carries no ads-removed flag of its own: a table owned
     // counts, as the store's ad removal unlocks nothing else here.
-    const bool usable = table && table->owned;
+    const bool usable = IsOwnedTable(table.get());
     icon->SetSaturation(usable ? 1.0f : 0.1f);
     icon->SetColor(usable ? OwnedColor : LockedColor);
     icon->SetLockIcon(!usable);
@@ -296,7 +301,7 @@ void cKORTableLayerHandler::UpdateTableIcon(cKORTableIconButton* icon, int conte
     const cKOROnlineConfig::sKORTables::sEntry* entry = index >= 0 ? &tables.m_Tables[index] : nullptr;
     const bool rotation = tables.m_Mode == cKOROnlineConfig::sKORTables::ModeRotation;
 
-    if (!entry || entry->m_Owned) {
+    if (!entry || entry->m_Owned || IsOwnedTable(table.get())) {
         // Owned: the lines an earlier state set are cleared too, so that no
         // "PLAY_FOR_FREE" stays on a table that has just been downloaded.
         icon->SetText(Qv::Ucs2());
@@ -356,7 +361,7 @@ void cKORTableLayerHandler::SelectTable(int contextId)
     const cKOROnlineConfig::sKORTables tables = services.tables ? services.tables() : cKOROnlineConfig::sKORTables();
     const int index = tables.FindTableByContextID(contextId);
     const bool available = index >= 0 && tables.m_Tables[index].m_Unlocked;
-    const bool owned = (index >= 0 && tables.m_Tables[index].m_Owned) || (table && table->owned);
+    const bool owned = (index >= 0 && tables.m_Tables[index].m_Owned) || IsOwnedTable(table.get());
 
     if (tables.m_Mode == cKOROnlineConfig::sKORTables::ModeUnlockProgress &&
         !(owned && !gQANGameServer.IsSignedIn()) && !EggUnlockProgressHandler().IsProgressValidated()) {
@@ -378,7 +383,7 @@ void cKORTableLayerHandler::SelectTable(int contextId)
             if (sound >= 0 && !gGUISFX.IsSFXPlaying(sound))
                 gGUISFX.PlaySFX(sound);
         }
-        if (table->owned) {
+        if (IsOwnedTable(table.get())) {
             NavForward("TableScreen");
             return;
         }

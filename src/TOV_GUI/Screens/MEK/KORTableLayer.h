@@ -35,6 +35,7 @@
 #include "scene/scene.h"
 
 class cKORTableIconButton;
+class cTableInfoBase;
 class cKORTableLayer;
 
 // What the carousel reads of the game server and the online configuration.
@@ -86,6 +87,9 @@ public:
     void UpdateTableIcon(cKORTableIconButton* icon, int contextId, int nextFreeTable,
                          const cKOROnlineConfig::sKORTables& tables);
 
+    // A table the player has: its package was bought or downloaded, or the
+    // program carries it (a bundled copy counts as owned).
+    static bool IsOwnedTable(const cTableInfoBase* table);
     // The countdown's text: days, then hours, minutes and seconds in two
     // digits each, through "REMAINING_TIME_FMT".
     static Qv::Ucs2 CountdownText(const PlatformLib::DateTimeSpan& timeLeft);

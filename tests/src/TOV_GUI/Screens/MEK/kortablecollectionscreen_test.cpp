@@ -375,6 +375,20 @@ TEST_F(ConnectionCheckTest, OfflineWithoutAnOwnedTableAsksToRetryOnceAtATime)
     EXPECT_EQ(Run(5), (std::vector<int>{3, 1, 2, 0}));
 }
 
+TEST_F(ConnectionCheckTest, ABundledTableCountsAsOwnedAndKeepsTheCheckQuietOffline)
+{
+    cTableInfoBase* table = gTableInfoHolder.GetCreateTableInfo(2).get();
+    table->state = cTableInfoBase::kInstalled;
+    table->hasLocalData = true;
+    ASSERT_FALSE(table->owned);
+    m_Online.SetInternet(false);
+    gQANGameServer.m_State = 0;
+    Run(4);
+    EXPECT_TRUE(m_Screen->HasOwnedBaseTable());
+    EXPECT_FALSE(m_Screen->GetMsgBox());
+    EXPECT_FALSE(m_Layer->m_Shown);
+}
+
 TEST_F(ConnectionCheckTest, TheFirstReconnectionSignsInAndLaterOnesOnlyConnect)
 {
     OwnBaseTable();
