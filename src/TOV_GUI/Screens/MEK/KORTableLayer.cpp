@@ -540,11 +540,13 @@ void cKORTableLayer::Deactivate()
     case StateActivating:
     case StateActive:
         m_State = StateDeactivating;
+        m_OutroTime = 0.0f;
         PlayClipIndex(m_Anim, 0);
         PlayClipIndex(m_AnimTrans, 1);
         break;
     case StateOrientationRequested:
         m_State = StateDeactivating;
+        m_OutroTime = 0.0f;
         break;
     default:
         break;
@@ -668,7 +670,11 @@ void cKORTableLayer::Process(float dt)
     case StateDeactivating:
         m_TouchHandler.Update(dt);
         m_Components.Update(dt);
-        if (!TOVScreenClips::IsPlaying(m_AnimTrans))
+        // The outro's clip advances with the movie's drawing; a carousel no
+        // longer drawn (the menus gave way to a table) must not stay up,
+        // swallowing the touches of the layers below it.
+        m_OutroTime += dt;
+        if (!TOVScreenClips::IsPlaying(m_AnimTrans) || m_OutroTime > MaxOutroTime)
             Deactivated(true);
         break;
     case StateOrientationRequested:

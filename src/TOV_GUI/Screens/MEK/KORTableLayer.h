@@ -140,6 +140,9 @@ public:
         StateOrientationReady = 6,
     };
 
+    // The longest the outro waits for its clip (seconds).
+    static constexpr float MaxOutroTime = 2.0f;
+
     cKORTableLayer();
     ~cKORTableLayer() override;
 
@@ -219,4 +222,5 @@ private:
     cKORTableLayerHandler m_Handler{this};
     float m_CurrentSeek = 0.0f;
     float m_TargetSeek = 0.0f;
+    float m_OutroTime = 0.0f;
 };

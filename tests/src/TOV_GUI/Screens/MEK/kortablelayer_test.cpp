@@ -405,6 +405,20 @@ TEST_F(KORTableLayerTest, TouchesAreSwallowedWhileTheCarouselComesAndGoes)
     ASSERT_TRUE(RunTo(LayerState::StateInactive));
 }
 
+TEST_F(KORTableLayerTest, AnOutroThatIsNoLongerDrawnEndsAfterTwoSeconds)
+{
+    Open();
+    m_Carousel->Deactivate();
+    // Processed, but its movie not drawn: the clip stands still.
+    for (int i = 0; i < 110; ++i)
+        m_Carousel->Process(1.0f / 60.0f);
+    EXPECT_EQ(m_Carousel->GetState(), LayerState::StateDeactivating);
+    for (int i = 0; i < 20; ++i)
+        m_Carousel->Process(1.0f / 60.0f);
+    EXPECT_EQ(m_Carousel->GetState(), LayerState::StateInactive);
+    EXPECT_FALSE(m_Carousel->IsActive());
+}
+
 TEST_F(KORTableLayerTest, OneEntryEventPerActivationAcrossAnOrientationChange)
 {
     Open();
