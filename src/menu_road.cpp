@@ -22,7 +22,7 @@
 #include "TOV_GUI/InGameUIInterface.h"
 #include "TOV_GUI/Layers/InGameGUILayer.h"
 #include "controller.h"
-#include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
+#include "TOV_GUI/Screens/MEK/KORTableLayer.h"
 #include "TOV_GUI/Screens/ZIR2/ResultEventHandler.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultScreen.h"
 #include "TOV_GUI/Screens/ZIR2/TableGuideScreen.h"
@@ -256,19 +256,65 @@ constexpr int kTourStopCount = int(sizeof(kTourStops) / sizeof(kTourStops[0]));
 constexpr int kTourSettleFrames = 90;
 constexpr int kTourPatience = 600;
 
-// Opens a tour's screen from the root screen, as its menu's button does.
+// Opens a tour's screen from the root screen, as its buttons and the table
+// screen's menu do.
 bool OpenFromRoot(const char* screen)
 {
     GUI::cGUIScreenCollection* screens = MainMenuScreens();
-    GUI::cGUIScreen* root = screens ? screens->GetCurrentScreen() : nullptr;
-    auto* menu = root ? dynamic_cast<cMenuScreen*>(root->GetHandler()) : nullptr;
-    if (!menu)
+    if (!screens || !screens->GetCurrentScreen())
         return false;
-    if (Qv::PureString(screen) == Qv::PureString("BookScreen"))
-        menu->NavToHTPScreen();
-    else
-        menu->NavToScreen(Qv::PureString(screen), 0);
+    // The how-to-play book is the root's help screen.
+    const bool book = Qv::PureString(screen) == Qv::PureString("BookScreen");
+    screens->NavForward(Qv::PureString(book ? "HelpScreen" : screen), 0, 0);
     return true;
+}
+
+// The main menu shows the named screen with no box over it.
+bool MainScreenIs(const char* name)
+{
+    GUI::cGUIScreenCollection* screens = MainMenuScreens();
+    return screens && CurrentScreenName(screens) == Qv::PureString(name) && !cGUIMsgBoxHandler::IsAnyActive();
+}
+
+// Where a world point is on the window through the camera; false outside.
+bool WindowPixel(const Qv::Fp::Camera& camera, const Qv::Point3_float& point, int& x, int& y)
+{
+    if (displayManager.m_Width <= 0 || displayManager.m_Height <= 0)
+        return false;
+    const Qv::Point3_float ndc = camera.project(point);
+    x = int((ndc.x + 1.0f) * 0.5f * float(displayManager.m_Width));
+    y = int((1.0f - ndc.y) * 0.5f * float(displayManager.m_Height));
+    return x >= 0 && y >= 0 && x < displayManager.m_Width && y < displayManager.m_Height;
+}
+
+// Where the carousel shows a table's icon (its hit area's centre), while the
+// carousel is active.
+bool CarouselIconPixel(int table, int& x, int& y)
+{
+    const Qv::SharedPointer<GUI::cGUILayer> layer = GUI::gGUI.GetGUILayerByName(Qv::PureString("KORTableLayer"));
+    auto* carousel = dynamic_cast<cKORTableLayer*>(layer.get());
+    if (!carousel || carousel->GetState() != cKORTableLayer::StateActive || !carousel->GetCamera())
+        return false;
+    char path[64];
+    std::snprintf(path, sizeof path, "Root.Tables.Button%02d.Area", table);
+    cGUIQVMovieNodeOwner node;
+    node.Set(carousel->m_BackgroundMovie, Qv::PureString(path));
+    Qv::Fp::Space* area = node.IsValid() ? node.AsSpace() : nullptr;
+    return area && WindowPixel(*carousel->GetCamera(), area->getWorldMatrix().getTranslation(), x, y);
+}
+
+// Where a node of the main menu's current screen is on the window.
+bool MainNodePixel(const char* path, int& x, int& y)
+{
+    GUI::cGUIScreenCollection* screens = MainMenuScreens();
+    GUI::cGUIScreen* screen = screens ? screens->GetCurrentScreen() : nullptr;
+    Qv::Fp::Camera* camera = screens ? screens->GetCamera() : nullptr;
+    if (!screen || !camera)
+        return false;
+    cGUIQVMovieNodeOwner node;
+    node.Set(screen->GetMovie(), Qv::PureString(path));
+    Qv::Fp::Space* area = node.IsValid() ? node.AsSpace() : nullptr;
+    return area && WindowPixel(*camera, area->getWorldMatrix().getTranslation(), x, y);
 }
 
 } // namespace
@@ -569,11 +615,17 @@ void MenuRoad::drive(int, float dt)
     // one a few frames apart.
     const bool ready = m_StepFrames > kSettleFrames && m_StepFrames % 20 == 0 && !m_Held && !m_Clicked;
     switch (m_Step) {
-    case StepMainMenu:
-        // "Play" is the menu's first button, focused when the menu opens.
-        if (ready && m_Keys < 3)
-            tap(SDLK_RETURN);
+    case StepMainMenu: {
+        // A click on table 2 of the carousel (the table the program
+        // carries), then on the table screen's "Play", its menu's first
+        // button.
+        int x = 0, y = 0;
+        if (ready && m_Keys < 6 &&
+            ((MainMenuShows() && CarouselIconPixel(2, x, y)) ||
+             (MainScreenIs("TableScreen") && MainNodePixel("Root.Buttons.Menu01.Area", x, y))))
+            click(x, y);
         break;
+    }
     case StepTutorialOffer:
         // The offer's "GUI_NO" answers the back key (Backspace).
         if (ready && m_Keys < 3)

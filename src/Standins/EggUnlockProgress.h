@@ -36,6 +36,9 @@ public:
     // A visible sync with the game server (the carousel's table selection);
     // the process or null.
     virtual PlatformLib::PPtr<PlatformLib::Process> ValidateProgress();
+    // Whether the progress has been checked with the game server this run
+    // (the carousel validates first otherwise).
+    virtual bool IsProgressValidated() const { return m_ProgressValidated; }
     // What a single game on a table brings: its final score, each lost
     // ball's score.
     virtual void OnSingleGameEnd(int tableId, long long score);
@@ -43,6 +46,7 @@ public:
 
     // The values answered while no handler is installed.
     int m_AvailableReward = 0;
+    bool m_ProgressValidated = true;
     PlatformLib::PPtr<PlatformLib::Process> m_NextClaim;
     // What was asked.
     int m_ClaimCount = 0;

@@ -8,26 +8,17 @@
 #include "Process/Facebook/FacebookLoginProcess.h"
 #include "Process/Facebook/FacebookPublishProcess.h"
 #include "Process/PlatformLib/Net/GameServerTypes.h"
-#include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "net.h"
 
 namespace {
 
 struct Listeners {
     PlatformLib::EventHandler<void(int)> netHandler;
-    PlatformLib::EventHandler<void(cObjectPtr)> rootScreen;
 
     void OnNetEvent(int)
     {
         if (::net.IsUserOnline())
             cFacebookFriendsHandler::Get().RequestRefresh();
-    }
-    void OnRootScreenOpened(cObjectPtr)
-    {
-        // Once: the session starts with the menus (a started session ignores
-        // later calls).
-        cFacebookHandler::Get()->Start();
-        rootScreen.Unregister();
     }
 };
 
@@ -62,16 +53,12 @@ void FacebookServices::Start()
     cAvatarTextureManager::Get()->CheckEnabled();
     Listeners& l = listeners();
     l.netHandler.Register(net.eNetEvent, Qv::Delegate<void(int)>::create<&Listeners::OnNetEvent>(&l));
-    if (cFacebookHandler::Get()->GetSessionState() == -1)
-        l.rootScreen.Register(cTOVMainMenuRootScreenOpened::s_ClassRTI.GetEvent(),
-                              Qv::Delegate<void(cObjectPtr)>::create<&Listeners::OnRootScreenOpened>(&l));
 }
 
 void FacebookServices::Stop()
 {
     Listeners& l = listeners();
     l.netHandler.Unregister();
-    l.rootScreen.Unregister();
     cFacebookHandler::Install(cFacebookHandler::sPlatform());
     cZoruzozFBPublishProcess::Install(nullptr);
     TextureManager::Install(nullptr);

@@ -69,6 +69,8 @@ public:
     // skipUnchanged and it equals the last saved one); hash gets its hash.
     PlatformLib::PPtr<PlatformLib::DataBuffer> GetSaveData(bool skipUnchanged, Qv::u64& hash);
     PlatformLib::PPtr<PlatformLib::Process> ValidateProgress() override;
+    // The progress came from the game server.
+    bool IsProgressValidated() const override { return m_Loaded; }
     void OnSingleGameEnd(int tableId, long long score) override;
     void OnBallout(int tableId, long long ballScore) override;
     // A sync's result for the user: the server's record or none.

@@ -16,7 +16,6 @@
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/RTISystem/ClassRTI.h"
-#include "Standins/Screens/KORTableCollectionScreen.h"
 #include "Standins/Screens/MenuScreenServices.h"
 #include "TOV_GUI/Screens/ZIR2/LoadingScreen.h"
 #include "Standins/StandinCalls.h"
@@ -163,8 +162,7 @@ Screens = { Class = cTOVScreenLayer Handler = { Class = cRecordingTabletHandler 
   Titled = { Movie = das_plain.cfg MovieP = das_plain.cfg
              Handler = { Class = cProbeScreen TitleKey = "MBOK" TableNameToTitle = 1 } }
   TableTitle = { Movie = das_plain.cfg MovieP = das_plain.cfg Handler = { Class = cProbeScreen TableNameToTitle = 1 } }
-  NoTips = { Movie = das_plain.cfg MovieP = das_plain.cfg Handler = { Class = cProbeScreen DisableTooltip = 1 } }
-  KORRoot = { Movie = das_plain.cfg MovieP = das_plain.cfg Handler = { Class = cKORTableCollectionScreen } } }
+  NoTips = { Movie = das_plain.cfg MovieP = das_plain.cfg Handler = { Class = cProbeScreen DisableTooltip = 1 } } }
 Pause = { Class = cTOVScreenLayer Handler = { Class = cTabletScreenLayerHandler } PauseMenu = 1
   BackgroundMovie = das_bg.cfg
   PauseMain = { Movie = das_plain.cfg Handler = { Class = cProbeScreen } }
@@ -700,52 +698,3 @@ TEST_F(DelayedActivationScreenTest, HomeFromATableReachesTheMainMenu)
     EXPECT_TRUE(UntilActive("KORTableCollectionScreen", home));
 }
 
-namespace {
-
-// Notes the root-screen events with their reasons.
-struct RootListener {
-    RootListener()
-    {
-        cTOVMainMenuRootScreenOpened::s_ClassRTI.GetEvent().RegisterEventHandler(
-            Qv::Delegate<void(cObjectPtr)>::create<&RootListener::Opened>(this));
-        cTOVMainMenuRootScreenClosed::s_ClassRTI.GetEvent().RegisterEventHandler(
-            Qv::Delegate<void(cObjectPtr)>::create<&RootListener::Closed>(this));
-    }
-    ~RootListener()
-    {
-        cTOVMainMenuRootScreenOpened::s_ClassRTI.GetEvent().UnregisterEventHandler(this);
-        cTOVMainMenuRootScreenClosed::s_ClassRTI.GetEvent().UnregisterEventHandler(this);
-    }
-    void Opened(cObjectPtr o)
-    {
-        heard.push_back("opened " + std::to_string(static_cast<cTOVMainMenuRootScreenOpened*>(o.m_Object)->m_Reason));
-    }
-    void Closed(cObjectPtr o)
-    {
-        heard.push_back("closed " + std::to_string(static_cast<cTOVMainMenuRootScreenClosed*>(o.m_Object)->m_Reason));
-    }
-    std::vector<std::string> heard;
-};
-
-} // namespace
-
-// The stand-in root screen tells that the main menu's root is open as it
-// starts its activation and that it has closed as it leaves and once it has
-// left, as the product's root screens do: the main menu's popups run while
-// it is up, not only once the collection has been opened.
-TEST_F(DelayedActivationScreenTest, TheRootScreenTellsWhenItOpensAndCloses)
-{
-    RootListener root;
-    m_Layer->Activate(Qv::PureString("KORRoot"), 0x80);
-    ASSERT_TRUE(UntilActive("KORRoot"));
-    EXPECT_EQ(root.heard, std::vector<std::string>{"opened 128"});
-    root.heard.clear();
-    ASSERT_TRUE(Forward("Second"));
-    EXPECT_EQ(root.heard, (std::vector<std::string>{"closed 0", "closed 128"}));
-    root.heard.clear();
-    m_Layer->NavBack(1, 0, 0);
-    ASSERT_TRUE(UntilActive("KORRoot"));
-    ASSERT_FALSE(root.heard.empty());
-    EXPECT_EQ(root.heard.front().rfind("opened ", 0), 0u);
-    EXPECT_EQ(root.heard.size(), 1u);
-}

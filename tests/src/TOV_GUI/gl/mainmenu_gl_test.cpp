@@ -52,7 +52,9 @@ zzgui::GuiPackages& MainMenuPackages()
                                  "collectiongrid_layout.cfg", "table_icon.cfg", "controls_screen.cfg",
                                  "publish_screen.cfg", "loading_screen.cfg", "result_screen.cfg",
                                  "hs_result_screen.cfg", "lb_screen.cfg", "root_screen.cfg",
-                                 "settings_screen.cfg", "trophy_screen.cfg"}) {
+                                 "settings_screen.cfg", "trophy_screen.cfg", "kor_root_screen.cfg",
+                                 "kor_table_layer.cfg", "kor_table_layer_p.cfg", "book_menu_screen.cfg",
+                                 "lb_menu_screen.cfg", "settings_menu_screen.cfg"}) {
             Qv::String text;
             const std::string member = programData() + "gui_cfg.qvp|" + name;
             EXPECT_TRUE(Qv::ereadWholeFile(Qv::fileSystem_default, Qv::PureString(member.c_str()), text)) << name;

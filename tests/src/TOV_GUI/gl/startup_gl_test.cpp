@@ -15,7 +15,7 @@
 #include "GUI/RTISystem/ClassRTI.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/PopUpMessageBoxAtStartUpProcess.h"
-#include "Standins/Screens/KORTableCollectionScreen.h"
+#include "TOV_GUI/Screens/MEK/KORTableCollectionScreen.h"
 #include "TOV_GUI/GUIMainMenuObject.h"
 #include "TOV_GUI/GUIStarterObject.h"
 #include "TOV_GUI/TOVMenuObject.h"
@@ -129,7 +129,7 @@ TEST(StartUpDrawing, TheProgramGoesThroughTheSplashToTheMainMenu)
     EXPECT_EQ(screens->GetCurrentScreen()->GetName(), Qv::PureString("KORTableCollectionScreen"));
     auto* root = dynamic_cast<cKORTableCollectionScreen*>(screens->GetCurrentScreen()->GetHandler());
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->GetActivationFlags(), 0x80);
+    EXPECT_EQ(root->GetActivationParam(), 0x80);
     for (int i = 0; i < 60; ++i)
         Qv::step(dt);
     displayManager.setMainFrameBuffer();

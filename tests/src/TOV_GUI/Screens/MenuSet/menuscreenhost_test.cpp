@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Standins/Screens/KORTableCollectionScreen.h"
+#include "TOV_GUI/Screens/ZIR2/SettingsScreens.h"
 #include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
 #include "Standins/StandinCalls.h"
 #include "menuset_kit.h"
@@ -25,12 +25,12 @@ TEST(MenuScreenHost, TheInterfaceReachesTheScreenOfItsClass)
     EXPECT_EQ(target.m_Object, static_cast<void*>(&screen));
     EXPECT_EQ(GUIMenuResolveTarget(&menuInterface, &cDelayedActivationScreen::s_ClassRTI).m_Object,
               static_cast<void*>(&screen));
-    EXPECT_TRUE(GUIMenuResolveTarget(&menuInterface, &cKORTableCollectionScreen::s_ClassRTI).IsNull());
-    // The root screen's own interface class reaches it for its class and
+    EXPECT_TRUE(GUIMenuResolveTarget(&menuInterface, &cAudioSettingsScreen::s_ClassRTI).IsNull());
+    // A derived screen's own interface class reaches it for its class and
     // the menu screen's.
-    cKORTableCollectionScreen root;
-    tGUIMenuInterface<cKORTableCollectionScreen> rootInterface(&root);
-    EXPECT_EQ(GUIMenuResolveTarget(&rootInterface, &cKORTableCollectionScreen::s_ClassRTI).m_Object,
+    cAudioSettingsScreen root;
+    tGUIMenuInterface<cAudioSettingsScreen> rootInterface(&root);
+    EXPECT_EQ(GUIMenuResolveTarget(&rootInterface, &cAudioSettingsScreen::s_ClassRTI).m_Object,
               static_cast<void*>(&root));
     EXPECT_EQ(GUIMenuResolveTarget(&rootInterface, &cMenuScreen::s_ClassRTI).m_Object, static_cast<void*>(&root));
 }

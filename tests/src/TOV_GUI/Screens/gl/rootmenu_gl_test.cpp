@@ -29,7 +29,7 @@
 #include "TOV_GUI/Layers/TabletScreenLayerHandler.h"
 #include "scene/model.h"
 #include "scene/transformablekinds.h"
-#include "Standins/Screens/KORTableCollectionScreen.h"
+#include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/GUISkinHandler.h"
@@ -56,6 +56,25 @@ namespace {
 using zzscreensgl::programData;
 using zzscreensgl::readFile;
 
+// The program's main menu with the sample root menu in place of the
+// product's root screen and without its carousel.
+std::string SampleRootMenu(std::string menu)
+{
+    const size_t root = menu.find("  KORTableCollectionScreen = {");
+    const size_t rootEnd = menu.find("\n  }\n", root);
+    if (root == std::string::npos || rootEnd == std::string::npos) {
+        ADD_FAILURE() << "main_menu.cfg has no root screen entry";
+        return menu;
+    }
+    const std::string sample = readFile(std::string(ZZ_TEST_DATA_DIR) + "/gui/sample_root_menu.cfg");
+    menu.replace(root, rootEnd + 5 - root, sample);
+    const size_t carousel = menu.find("KORTableLayer = {");
+    const size_t carouselEnd = menu.find("}\n", carousel);
+    if (carousel != std::string::npos && carouselEnd != std::string::npos)
+        menu.erase(carousel, carouselEnd + 2 - carousel);
+    return menu;
+}
+
 // The program's GUI graphics as built, its GUI configurations as the
 // sources give them, and one menu of the program's layers with the main
 // menu's.
@@ -71,7 +90,7 @@ zzgui::GuiPackages& RootMenuPackages()
         for (const auto& entry : std::filesystem::directory_iterator(std::string(ZZ_GUI_SOURCE_DIR) + "configs"))
             p->config[entry.path().filename().string()] = readFile(entry.path());
         p->config["root_menu_gl.cfg"] =
-            readFile(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg") + "\n" + p->config["main_menu.cfg"];
+            readFile(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg") + "\n" + SampleRootMenu(p->config["main_menu.cfg"]);
         EXPECT_TRUE(p->write());
         return p;
     }();
@@ -94,7 +113,7 @@ bool Recorded(const std::string& prefix)
 struct RootMenu {
     std::unique_ptr<zzgui::GuiFrameDriver> driver;
     cTOVScreenLayer* screens = nullptr;
-    cKORTableCollectionScreen* root = nullptr;
+    cMenuScreen* root = nullptr;
 
     // False when no OpenGL ES context is to be had. The display's size and
     // orientation (odd: portrait) as given.
@@ -117,7 +136,7 @@ struct RootMenu {
         screens->Activate(Qv::PureString("KORTableCollectionScreen"), 0);
         waitFor("KORTableCollectionScreen");
         GUI::cGUIScreen* current = screens->GetCurrentScreen();
-        root = current ? dynamic_cast<cKORTableCollectionScreen*>(current->GetHandler()) : nullptr;
+        root = current ? dynamic_cast<cMenuScreen*>(current->GetHandler()) : nullptr;
         return true;
     }
 
@@ -162,7 +181,7 @@ TEST(RootMenuDrawing, PlayIsLaidOutByTheMenuSetAndStartsAGame)
         GTEST_SKIP() << "no OpenGL ES context";
     ASSERT_NE(menu.screens, nullptr);
     ASSERT_NE(menu.root, nullptr);
-    cKORTableCollectionScreen* root = menu.root;
+    cMenuScreen* root = menu.root;
 
     // The pool of the movie's nine menu buttons; the menu's nine options
     // (two dummies each) on every other one of the eighteen dummies (five
