@@ -514,7 +514,7 @@ TableInfo* addTable(const Qv::PureString& root, Qv::FileSystem& fileSystem)
     return &fsTableInfo.last();
 }
 
-void processDir(const Qv::PureString& directory)
+void processDir(const Qv::PureString& directory, bool onlyTables)
 {
     if (directory.isEmpty())
         return;
@@ -535,6 +535,11 @@ void processDir(const Qv::PureString& directory)
                 continue;
             Qv::String outside;
             if (!Qv::fileSystem->exists(joined(root, "meta/table.cfg"))) {
+                // The application's own folder also holds the program's
+                // other packages (the default title configuration): only
+                // what is a table counts there.
+                if (onlyTables)
+                    continue;
                 log_table.log_(Qv::LogWarning,
                                "table package %n: left out, it cannot be read or holds no meta/table.cfg", path);
             } else if (!Qv::allQvpMembersInside(*Qv::fileSystem, path, outside)) {
@@ -589,7 +594,7 @@ void readFsTableInfo()
     if (gReadCinderTableInfo) {
         const Qv::String application = getApplicationTableFolder();
         if (application.length() > 0 && application != installed && application != library && application != caches)
-            processDir(application);
+            processDir(application, true);
     }
     if (installed.length() > 0)
         processDir(installed);

@@ -180,8 +180,9 @@ extern bool gReadCinderTableInfo;
 // unless set otherwise (an empty text goes back to it).
 Qv::String getApplicationTableFolder();
 void setApplicationTableFolder(const Qv::PureString& folder);
-// Adds every table package (".qvp") or table folder directly in the folder.
-void processDir(const Qv::PureString& directory);
+// Adds every table package (".qvp") or table folder directly in the folder;
+// with onlyTables a package that is no table is passed over without a word.
+void processDir(const Qv::PureString& directory, bool onlyTables = false);
 // Reads the description below the root into a new record of fsTableInfo
 // and fills it. A context id met before keeps the earlier record: that one
 // is returned and the new one dropped. A skin whose base table is missing

@@ -1,8 +1,9 @@
 # Makes one store table's description and icon from the sample table's:
 # cmake -DID=n -DNAME=text -DCOLOUR=RRGGBB -DSOURCE=<data/sample_table>
 #       -DOUT=<folder> -P store_table.cmake
-# writes OUT/table.cfg (the context id, the names, the colour, version 1) and
-# OUT/icon.txt (the playfield in the table's colour).
+# writes OUT/table.cfg (the context id, the names, the colour, version 1),
+# OUT/icon.txt (the playfield in the table's colour) and OUT/HTP_eng.lst (the
+# sample table's guide under the table's own short name).
 foreach(var ID NAME COLOUR SOURCE OUT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "store_table.cmake: ${var} is not set")
@@ -21,3 +22,6 @@ file(WRITE ${OUT}/table.cfg "${cfg}")
 file(READ ${SOURCE}/meta/icon.txt icon)
 string(REPLACE "colour B 2060C0" "colour B ${COLOUR}" icon "${icon}")
 file(WRITE ${OUT}/icon.txt "${icon}")
+file(READ ${SOURCE}/HTP_eng.lst guide)
+string(REPLACE "[HTP_SAMPLE_" "[HTP_STORE${ID}_" guide "${guide}")
+file(WRITE ${OUT}/HTP_eng.lst "${guide}")

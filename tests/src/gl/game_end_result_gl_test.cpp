@@ -143,6 +143,8 @@ TEST(GameEndResult, TheResultOpensOverTheTableOnceTheInitialsAreIn)
             if (host.GetPlayTable()->gameOver)
                 zztest::drawFlowFrame(flow);
         };
+        // The product's game object ends the game, as the program's does.
+        cTOVGame::Create();
         Standins::clearRecordedCalls();
         // The game to its end.
         while (!host.GetPlayTable()->gameOver && frame < 60 * 60 * 10)

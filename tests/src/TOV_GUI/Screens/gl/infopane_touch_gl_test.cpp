@@ -44,7 +44,8 @@ zzgui::GuiPackages& PaneTouchPackages()
         for (const auto& entry : std::filesystem::directory_iterator(std::string(ZZ_GUI_SOURCE_DIR) + "configs"))
             p->config[entry.path().filename().string()] = readFile(entry.path());
         p->config["pane_touch_menu.cfg"] =
-            readFile(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg") + "\n" + p->config["main_menu.cfg"];
+            readFile(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg") + "\n" +
+                                        zzscreensgl::SampleRootMenu(p->config["main_menu.cfg"]);
         EXPECT_TRUE(p->write());
         return p;
     }();

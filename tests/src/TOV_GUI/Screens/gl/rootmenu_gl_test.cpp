@@ -55,25 +55,7 @@ namespace {
 
 using zzscreensgl::programData;
 using zzscreensgl::readFile;
-
-// The program's main menu with the sample root menu in place of the
-// product's root screen and without its carousel.
-std::string SampleRootMenu(std::string menu)
-{
-    const size_t root = menu.find("  KORTableCollectionScreen = {");
-    const size_t rootEnd = menu.find("\n  }\n", root);
-    if (root == std::string::npos || rootEnd == std::string::npos) {
-        ADD_FAILURE() << "main_menu.cfg has no root screen entry";
-        return menu;
-    }
-    const std::string sample = readFile(std::string(ZZ_TEST_DATA_DIR) + "/gui/sample_root_menu.cfg");
-    menu.replace(root, rootEnd + 5 - root, sample);
-    const size_t carousel = menu.find("KORTableLayer = {");
-    const size_t carouselEnd = menu.find("}\n", carousel);
-    if (carousel != std::string::npos && carouselEnd != std::string::npos)
-        menu.erase(carousel, carouselEnd + 2 - carousel);
-    return menu;
-}
+using zzscreensgl::SampleRootMenu;
 
 // The program's GUI graphics as built, its GUI configurations as the
 // sources give them, and one menu of the program's layers with the main
@@ -334,7 +316,8 @@ TEST(RootMenuDrawing, TheTableScreenFollowsTheCatalogue)
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->GetTableState(), 0);
     EXPECT_EQ(PlacedCaptions(table->GetMenuSet()),
-              std::vector<std::string>({"PLAY", "TABLE_MENU_FEATURES", "WATCHTRAILER", "TABLE_MENU_DELETE"}));
+              std::vector<std::string>(
+                  {"PLAY", "ROOT_MENU_HOTSEAT", "TABLE_MENU_FEATURES", "WATCHTRAILER", "TABLE_MENU_DELETE"}));
     menu.driver->frames(60);
     EXPECT_TRUE(zztest::gl::matchesReference(menu.driver->screenshot(), "gui_table_screen_menu0"));
 
@@ -342,7 +325,7 @@ TEST(RootMenuDrawing, TheTableScreenFollowsTheCatalogue)
     // list-style box over the screen.
     entry->hasLocalData = true;
     entry->local.featuresKey = "SAMPLE_FEATURES";
-    auto* features = dynamic_cast<cMenuButtonComponent*>(table->GetMenuHost().GetPool()[1]);
+    auto* features = dynamic_cast<cMenuButtonComponent*>(table->GetMenuHost().GetPool()[2]);
     ASSERT_NE(features, nullptr);
     features->GenerateEvent(0);
     menu.driver->frames(60);

@@ -46,6 +46,25 @@ inline std::string readFile(const std::filesystem::path& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The program's main menu with the sample root menu in place of the
+// product's root screen and without its carousel.
+inline std::string SampleRootMenu(std::string menu)
+{
+    const size_t root = menu.find("  KORTableCollectionScreen = {");
+    const size_t rootEnd = menu.find("\n  }\n", root);
+    if (root == std::string::npos || rootEnd == std::string::npos) {
+        ADD_FAILURE() << "main_menu.cfg has no root screen entry";
+        return menu;
+    }
+    const std::string sample = readFile(std::string(ZZ_TEST_DATA_DIR) + "/gui/sample_root_menu.cfg");
+    menu.replace(root, rootEnd + 5 - root, sample);
+    const size_t carousel = menu.find("KORTableLayer = {");
+    const size_t carouselEnd = menu.find("}\n", carousel);
+    if (carousel != std::string::npos && carouselEnd != std::string::npos)
+        menu.erase(carousel, carouselEnd + 2 - carousel);
+    return menu;
+}
+
 // A UCS-2 copy of an ASCII text (kept until the program ends).
 inline Qv::PureUcs2 U(const char* text)
 {

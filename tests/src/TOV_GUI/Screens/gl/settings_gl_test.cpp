@@ -110,13 +110,13 @@ struct SettingsMenu {
         driver->frames(3);
         screens->NavForward(Qv::PureString("OptionsScreen"), 0, 0);
         options = dynamic_cast<cMenuScreen*>(WaitFor(*driver, *screens, "OptionsScreen"));
-        if (!options || options->GetMenuSet()->GetPlacements().getCount() != 3)
+        if (!options || options->GetMenuSet()->GetPlacements().getCount() != 4)
             return false;
         driver->frames(30);
         return true;
     }
     // The options screen's option of the index ("Audio", "Visual",
-    // "Effects") chosen; the settings screen of the name once it is active
+    // "Effects", "Controls") chosen; the settings screen of the name once it is active
     // and has settled, or null.
     GUI::cGUIScreenHandler* choose(int index, const char* name)
     {
