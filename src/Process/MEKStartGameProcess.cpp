@@ -19,7 +19,6 @@
 #include "TOV_GUI/Screens/ZIR2/LoadingScreen.h"
 #include "base/bigtime.h"
 #include "base/format.h"
-#include "base/syserror.h"
 #include "game_config.h"
 #include "game_flow.h"
 #include "net.h"
@@ -64,11 +63,10 @@ const char* ErrorBoxKey(int code)
     }
 }
 
-[[noreturn]] void BadValue(const char* what, int value)
+void LogBadValue(const char* what, int value)
 {
-    char reason[128];
-    std::snprintf(reason, sizeof reason, "cMEKStartGameBaseProcess: %s %d cannot occur", what, value);
-    Qv::fatalStop(reason);
+    log_startgame.log_(Qv::LogError, "start game: %n %n cannot occur; nothing starts", Qv::PureString(what),
+                       Qv::fs32(value));
 }
 
 } // namespace
@@ -87,7 +85,8 @@ cMEKStartGameBaseProcess* MEKStartGame::CreateProcess(int tableId, int gameType,
         return new cMEKStartOfflineGameProcess(tableId, restart);
     if (gameType == 0)
         return new cMEKStartSingleGameProcess(tableId, restart);
-    BadValue("game type", gameType);
+    LogBadValue("game type", gameType);
+    return nullptr;
 }
 
 // --- the base
@@ -386,7 +385,9 @@ bool cMEKStartSingleGameProcess::OnWork(double)
         ReleaseLoader();
         return true;
     default:
-        BadValue("step", m_Step);
+        LogBadValue("step", m_Step);
+        SetError(-1);
+        break;
     }
     return HasError();
 }
@@ -462,7 +463,9 @@ bool cMEKStartHotSeatGameProcess::OnWork(double)
         ReleaseLoader();
         return true;
     default:
-        BadValue("step", m_Step);
+        LogBadValue("step", m_Step);
+        SetError(-1);
+        break;
     }
     return HasError();
 }

@@ -2,7 +2,6 @@
 
 #include "base/inputstream.h"
 #include "base/outputstream.h"
-#include "base/syserror.h"
 
 cZoruzozMetaGameInterface::~cZoruzozMetaGameInterface() = default;
 
@@ -12,7 +11,8 @@ cZoruzozMetaGame::~cZoruzozMetaGame() = default;
 
 Qv::String cZoruzozMetaGame::GetNameOf(int) const
 {
-    Qv::fatalStop("cZoruzozMetaGame::GetNameOf: this meta game has no player names");
+    // Only the hot seat names its players.
+    return Qv::String();
 }
 
 void CompetitionHandler::Save(Qv::OutputStream& stream) const

@@ -7,7 +7,8 @@
 
 #include "base/embeddedstring.h"
 #include "base/format.h"
-#include "base/syserror.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
+#include "base/log.h"
 
 namespace PlatformLib {
 
@@ -106,17 +107,11 @@ TelemetryCatalogueRows RowsOf(const TelemetryCatalogueRow (&rows)[N])
     return {rows, N};
 }
 
-[[maybe_unused]] void StopOnWireIdClash(TelemetryCatalogueRows rows, TelemetryCatalogueRows extra)
+[[maybe_unused]] void LogWireIdClash(TelemetryCatalogueRows rows, TelemetryCatalogueRows extra)
 {
     const Qv::String clash = FindWireIdClash(rows, extra);
-    if (clash.isEmpty())
-        return;
-    Qv::EmbeddedString<255> text;
-    text.format("telemetry catalogue: %n", Qv::PureString(clash));
-    char reason[256];
-    std::memcpy(reason, text.chars(), static_cast<size_t>(text.length()));
-    reason[text.length()] = '\0';
-    Qv::fatalStop(reason);
+    if (!clash.isEmpty())
+        log_telemetry.log_(Qv::LogError, "telemetry catalogue: %n", Qv::PureString(clash));
 }
 
 } // namespace
@@ -125,8 +120,8 @@ void InitTelemetry()
 {
 #ifndef NDEBUG
     // A programming error in the tables; checked before anything registers.
-    StopOnWireIdClash(RowsOf(kParameterRows), {nullptr, 0});
-    StopOnWireIdClash(RowsOf(kEventTypeRows), RowsOf(kClientEventTypeRows));
+    LogWireIdClash(RowsOf(kParameterRows), {nullptr, 0});
+    LogWireIdClash(RowsOf(kEventTypeRows), RowsOf(kClientEventTypeRows));
 #endif
     TheCatalogue();
 }

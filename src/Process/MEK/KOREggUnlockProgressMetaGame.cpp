@@ -4,16 +4,17 @@
 
 #include "CFrond/WYN/Balls/TelemetryHandler.h"
 #include "Standins/EggUnlockProgress.h"
-#include "base/syserror.h"
+#include "base/log.h"
+
+extern Qv::Log log_eggprogress;
 
 namespace {
 
-[[noreturn]] void NotAvailable(const char* operation)
+// A question only a multi-player meta game answers: no answer, one line.
+void NotAvailable(const char* operation)
 {
-    char reason[128];
-    std::snprintf(reason, sizeof reason, "cKOREggUnlockProgressMetaGame::%s: a single game's meta game has no answer",
-                  operation);
-    Qv::fatalStop(reason);
+    log_eggprogress.log_(Qv::LogWarning, "egg unlock meta game: %n has no answer for a single game",
+                         Qv::PureString(operation));
 }
 
 } // namespace
@@ -102,9 +103,33 @@ int cKOREggUnlockProgressMetaGame::GetResultProgress() const
     return CountSteps(EggUnlockProgressHandler().GetTableEggUnlockProgress(m_TableId));
 }
 
-int cKOREggUnlockProgressMetaGame::GetColorOf(int) const { NotAvailable("GetColorOf"); }
-Qv::s64 cKOREggUnlockProgressMetaGame::GetScoreOf(int) const { NotAvailable("GetScoreOf"); }
-Qv::String cKOREggUnlockProgressMetaGame::GetNameOf(int) const { NotAvailable("GetNameOf"); }
-Qv::s64 cKOREggUnlockProgressMetaGame::GetLeaderScore() const { NotAvailable("GetLeaderScore"); }
-float cKOREggUnlockProgressMetaGame::GetElapsedTime() const { NotAvailable("GetElapsedTime"); }
-float cKOREggUnlockProgressMetaGame::GetTimeLeft() const { NotAvailable("GetTimeLeft"); }
+int cKOREggUnlockProgressMetaGame::GetColorOf(int) const
+{
+    NotAvailable("GetColorOf");
+    return 0;
+}
+Qv::s64 cKOREggUnlockProgressMetaGame::GetScoreOf(int) const
+{
+    NotAvailable("GetScoreOf");
+    return 0;
+}
+Qv::String cKOREggUnlockProgressMetaGame::GetNameOf(int) const
+{
+    NotAvailable("GetNameOf");
+    return Qv::String();
+}
+Qv::s64 cKOREggUnlockProgressMetaGame::GetLeaderScore() const
+{
+    NotAvailable("GetLeaderScore");
+    return 0;
+}
+float cKOREggUnlockProgressMetaGame::GetElapsedTime() const
+{
+    NotAvailable("GetElapsedTime");
+    return 0.0f;
+}
+float cKOREggUnlockProgressMetaGame::GetTimeLeft() const
+{
+    NotAvailable("GetTimeLeft");
+    return 0.0f;
+}

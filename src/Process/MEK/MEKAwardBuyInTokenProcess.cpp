@@ -8,8 +8,11 @@
 #include "Standins/Screens/MEKAwardBuyInTokenMBoxInstance.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
-#include "base/syserror.h"
+#include "base/format.h"
+#include "base/log.h"
 #include "net.h"
+
+extern Qv::Log log_boosters;
 
 int cMEKAwardBuyInTokenProcess::m_Running = 0;
 
@@ -218,7 +221,9 @@ bool cMEKAwardBuyInTokenProcess::OnWork(double)
         break;
     }
     default:
-        Qv::fatalStop("cMEKAwardBuyInTokenProcess: no such step");
+        log_boosters.log_(Qv::LogError, "boosters: token award step %n cannot occur", Qv::fs32(m_Step));
+        SetError(ErrorNoErrorBox);
+        break;
     }
     return HasError();
 }

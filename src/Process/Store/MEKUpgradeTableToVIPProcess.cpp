@@ -4,8 +4,11 @@
 
 #include "Process/Store/TableRescan.h"
 #include "base/filesystem.h"
-#include "base/syserror.h"
+#include "base/format.h"
+#include "base/log.h"
 #include "table_info_holder.h"
+
+extern Qv::Log log_store;
 
 cMEKUpgradeTableToVIPProcessBase::cMEKUpgradeTableToVIPProcessBase()
     : PlatformLib::Process(Qv::PureString("cMEKUpgradeToVIPProcess"), true)
@@ -46,7 +49,8 @@ bool cMEKUpgradeTableToVIPProcessBase::DoJob()
         gTableInfoHolder.tablesChanged.Trigger();
         return true;
     default:
-        Qv::fatalStop("the VIP upgrade is in a step it never takes");
+        log_store.log_(Qv::LogError, "store: the VIP upgrade's step %n cannot occur; it ends", Qv::fs32(m_Step));
+        return true;
     }
 }
 

@@ -18,6 +18,9 @@
 #include "render/flowmanager.h"
 #include "support/table/sampleflow.h"
 #include "table_flow.h"
+#include "support/logcapture.h"
+
+extern Qv::Log log_eggprogress;
 
 namespace {
 
@@ -222,12 +225,14 @@ TEST(EggUnlockMetaGame, BallOutsGiveBallScoresAndOnlyALegalGameItsFinalScore)
     delete new cKOREggUnlockProgressMetaGame(1);
 }
 
-TEST(EggUnlockMetaGameDeathTest, QuestionsOfOtherMetaGamesAreAnOrderlyStop)
+TEST(EggUnlockMetaGame, QuestionsOfOtherMetaGamesGetNoAnswerAndOneLineEach)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    zztest::LogCapture log(log_eggprogress);
     cKOREggUnlockProgressMetaGame meta(1);
-    EXPECT_DEATH(meta.GetLeaderScore(), "GetLeaderScore");
-    EXPECT_DEATH(meta.GetNameOf(0), "GetNameOf");
+    EXPECT_EQ(meta.GetLeaderScore(), 0);
+    EXPECT_TRUE(meta.GetNameOf(0).isEmpty());
+    EXPECT_EQ(log.countContaining("GetLeaderScore has no answer"), 1);
+    EXPECT_EQ(log.countContaining("GetNameOf has no answer"), 1);
 }
 
 TEST(EggUnlockMetaGame, TheSampleTableReportsItsScoreAndItsGameEnds)

@@ -334,8 +334,9 @@ TEST_F(StartGame, AnOfflineGameOfAnOwnedTableLoadsWithItsMetaGame)
     cQGSOnlineConfigBase::SetCurrent(nullptr);
 }
 
-TEST_F(StartGame, AGameTypeOfNoVariantIsAnOrderlyStop)
+TEST_F(StartGame, AGameTypeOfNoVariantStartsNothingAndSaysSoOnce)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(cMEKStartGameBaseProcess::Create(kTable, 1, false, false), "game type 1 cannot occur");
+    zztest::LogCapture log(log_startgame);
+    EXPECT_EQ(cMEKStartGameBaseProcess::Create(kTable, 1, false, false), nullptr);
+    EXPECT_EQ(log.countContaining("game type 1 cannot occur"), 1);
 }
