@@ -46,6 +46,12 @@
 
 // What both forms share.
 #define ZZ_EVENT_CLASS_COMMON(Class)                                                                                   \
+    ZZ_EVENT_CLASS_OBJECT(Class)                                                                                       \
+    virtual cClassRTIBase* GetClass() const { return &s_ClassRTI; }
+
+// The class object of an event class and its making and unmaking, without
+// GetClass (a class below another event class overrides it).
+#define ZZ_EVENT_CLASS_OBJECT(Class)                                                                                   \
 public:                                                                                                                \
     static void InitClass(cClassRTIBase* classRTI, Class* probe);                                                      \
     static cObjectPtr CreateObject() { return cObjectPtr(new Class, &s_ClassRTI); }                                    \
@@ -56,8 +62,7 @@ public:                                                                         
         object = cObjectPtr();                                                                                         \
     }                                                                                                                  \
     inline static tEventEmitterRTIClass s_ClassRTI{Qv::PureString(#Class), &RTIInitClassOf<Class>,                     \
-                                                   &Class::CreateObject, &Class::DestroyObject};                       \
-    virtual cClassRTIBase* GetClass() const { return &s_ClassRTI; }
+                                                   &Class::CreateObject, &Class::DestroyObject};
 
 // An event class without properties of its own.
 #define ZZ_EVENT_CLASS_NO_PROPERTIES(Class)                                                                            \

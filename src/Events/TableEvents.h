@@ -201,17 +201,7 @@ inline void cZoruzozTableEventBase::InitClass(cClassRTIBase* rti, cZoruzozTableE
 // A class of the family with its own class object and event: the base's
 // properties are declared on it (the base is its parent).
 #define ZZ_TABLE_EVENT_CLASS(Class)                                                                                    \
-public:                                                                                                                \
-    static void InitClass(cClassRTIBase* classRTI, Class* probe);                                                      \
-    static cObjectPtr CreateObject() { return cObjectPtr(new Class, &s_ClassRTI); }                                    \
-    static void DestroyObject(cObjectPtr& object)                                                                      \
-    {                                                                                                                  \
-        if (object.m_Object)                                                                                           \
-            delete static_cast<Class*>(object.m_Object);                                                               \
-        object = cObjectPtr();                                                                                         \
-    }                                                                                                                  \
-    inline static tEventEmitterRTIClass s_ClassRTI{Qv::PureString(#Class), &RTIInitClassOf<Class>,                     \
-                                                   &Class::CreateObject, &Class::DestroyObject};                       \
+    ZZ_EVENT_CLASS_OBJECT(Class)                                                                                       \
     cClassRTIBase* GetClass() const override { return &s_ClassRTI; }
 
 // The same with a Trigger that records the class name and fires the event.
