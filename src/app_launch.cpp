@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "CFrond/WYN/WYN.h"
 #include "GUI/RTISystem/ClassRTI.h"
@@ -243,6 +245,17 @@ bool tovAppDelegate::didFinishLaunching(int width, int height, const AppDictiona
     trace("attribution");
     m_AttributionDelegate = std::make_unique<cAttributionDelegate>();
     cAttributionTracker::Get().Configure(ids.attributionKey, ids.attributionAppId, m_AttributionDelegate.get());
+    // Without an attribution client here, a run's link data come from a
+    // file the settings name; by default there are none.
+    std::vector<std::string> links;
+    const Qv::String documents = getDocumentPath();
+    if (Standins::readAttributionData(std::string(documents.chars() ? documents.chars() : "", size_t(documents.length())),
+                                      links)) {
+        AppDictionary data;
+        for (size_t i = 0; i < links.size(); ++i)
+            data.set("link" + std::to_string(i), links[i]);
+        m_AttributionDelegate->onConversionDataReceived(data);
+    }
     return true;
 }
 

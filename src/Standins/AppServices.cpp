@@ -1,6 +1,10 @@
 #include "Standins/AppServices.h"
 
+#include <cstdlib>
+#include <fstream>
+
 #include "Standins/StandinCalls.h"
+#include "base/log.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 
@@ -10,6 +14,47 @@ const char* given(const Qv::PureString& value)
     return value.length() > 0 ? "given" : "empty";
 }
 } // namespace
+
+Qv::Log log_attribution(Qv::log, Qv::PureString("attribution"), Qv::LogNotice);
+
+namespace Standins {
+
+bool readAttributionFile(const std::string& documentsFolder, const std::string& fileName,
+                         std::vector<std::string>& texts)
+{
+    texts.clear();
+    // A plain name inside the documents folder: no folders, no way up.
+    const bool plain = !fileName.empty() && fileName[0] != '.' &&
+                       fileName.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+    if (!plain || documentsFolder.empty()) {
+        log_attribution.log_(Qv::LogWarning, "attribution: the data file setting is not a plain file name; no data");
+        return false;
+    }
+    std::ifstream file(documentsFolder + "/" + fileName, std::ios::binary);
+    if (!file) {
+        log_attribution.log_(Qv::LogWarning, "attribution: the data file could not be read; no data");
+        return false;
+    }
+    std::string line;
+    while (texts.size() < MaxAttributionLines && std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line.size() <= MaxAttributionLineBytes)
+            texts.push_back(line);
+    }
+    return true;
+}
+
+bool readAttributionData(const std::string& documentsFolder, std::vector<std::string>& texts)
+{
+    texts.clear();
+    const char* setting = std::getenv("ZORUZOZ_ATTRIBUTION_FILE");
+    if (!setting || !*setting)
+        return false;
+    return readAttributionFile(documentsFolder, setting, texts);
+}
+
+} // namespace Standins
 
 cAttributionTracker& cAttributionTracker::Get()
 {

@@ -4,6 +4,9 @@
 // view and the platform's application badge. Each records its calls
 // (Standins::recordCall); ids, keys and links are never put into a record
 // or the log, only whether they were given.
+#include <string>
+#include <vector>
+
 #include "Process/PlatformLib/Process.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
@@ -47,6 +50,21 @@ void presentGameCenterView();
 void dismissGameCenterView();
 
 namespace Standins {
+// This platform has no attribution client: the attribution data of a run
+// come from the text file that the setting ZORUZOZ_ATTRIBUTION_FILE names
+// in the documents folder, one value per line (at most MaxAttributionLines
+// lines of at most MaxAttributionLineBytes bytes; blank lines and longer
+// ones are passed over). Only a plain file name is taken. True when the file
+// was read (the texts may be empty); false without the setting (the
+// default: no data), with a name that is not plain, or when the file cannot
+// be read (one log line, never the values).
+constexpr size_t MaxAttributionLines = 64;
+constexpr size_t MaxAttributionLineBytes = 1024;
+bool readAttributionData(const std::string& documentsFolder, std::vector<std::string>& texts);
+// The same with the file name given (tests; the setting's reading above).
+bool readAttributionFile(const std::string& documentsFolder, const std::string& fileName,
+                         std::vector<std::string>& texts);
+
 // The application icon's badge number and the pending local notifications.
 void setIconBadgeNumber(int number);
 void cancelAllLocalNotifications();

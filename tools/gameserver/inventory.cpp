@@ -176,8 +176,16 @@ bool InventoryStore::read(uint64_t user, std::vector<InventoryItem>& inventory)
     return true;
 }
 
+void InventoryStore::settle(bool keep)
+{
+    if (!m_db || sqlite3_get_autocommit(m_db))
+        return;
+    if (!keep || !step(prepare(m_commit, "COMMIT"), "commit"))
+        rollback();
+}
+
 uint8_t InventoryStore::add(uint64_t user, const std::vector<InventoryItem>& items,
-                            std::vector<InventoryItem>& inventory)
+                            std::vector<InventoryItem>& inventory, bool hold)
 {
     inventory.clear();
     if (!m_db) {
@@ -187,7 +195,8 @@ uint8_t InventoryStore::add(uint64_t user, const std::vector<InventoryItem>& ite
     for (const InventoryItem& item : items)
         if (item.name.empty())
             return TxResultInvalidParameter;
-    if (!step(prepare(m_begin, "BEGIN IMMEDIATE"), "begin"))
+    const bool joined = hold && !sqlite3_get_autocommit(m_db);
+    if (!joined && !step(prepare(m_begin, "BEGIN IMMEDIATE"), "begin"))
         return TxResultSqlError;
     for (const InventoryItem& item : items) {
         sqlite3_stmt* find = prepare(m_find, "SELECT amount FROM inventory WHERE user_id = ?1 AND name = ?2");
@@ -246,7 +255,7 @@ uint8_t InventoryStore::add(uint64_t user, const std::vector<InventoryItem>& ite
             return TxResultSqlError;
         }
     }
-    if (!read(user, inventory) || !step(prepare(m_commit, "COMMIT"), "commit")) {
+    if (!read(user, inventory) || (!hold && !step(prepare(m_commit, "COMMIT"), "commit"))) {
         rollback();
         inventory.clear();
         return TxResultSqlError;
@@ -265,6 +274,10 @@ bool registerInventoryService(GameServer& server, const std::string& path, std::
         size_t used = 0;
         return decodeInventoryRequest(bytes, items, &used) ? used : std::string_view::npos;
     };
+    // A repeat of an applied complex request is answered with the
+    // inventory as it stands, so the client reads its claim as applied.
+    handler.answersRepeats = true;
+    handler.settle = [store](bool keep) { store->settle(keep); };
     handler.handle = [store](const ServiceRequest& request) {
         if (request.user == 0)
             return std::vector<ServiceReply>{{kResultNotSignedIn, {}}};
@@ -272,7 +285,12 @@ bool registerInventoryService(GameServer& server, const std::string& path, std::
         if (!decodeInventoryRequest(request.body, items))
             return std::vector<ServiceReply>{{TxResultInvalidPacket, {}}};
         std::vector<InventoryItem> inventory;
-        const uint8_t result = store->add(request.user, items, inventory);
+        if (request.repeat) {
+            if (!store->read(request.user, inventory))
+                return std::vector<ServiceReply>{{TxResultSqlError, {}}};
+            return std::vector<ServiceReply>{{TxResultOk, encodeInventory(inventory)}};
+        }
+        const uint8_t result = store->add(request.user, items, inventory, request.held);
         if (result != TxResultOk) {
             // The error reply carries the unchanged inventory, so the client
             // keeps the server's code (an empty error body reads as short).

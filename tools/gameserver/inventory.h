@@ -52,7 +52,12 @@ public:
     // reads the result: a transaction result code (0, 10 for an empty name,
     // 11 for an amount past the u64 range, 30 for too many different items,
     // 6 for a database failure), nothing changed unless 0.
-    uint8_t add(uint64_t user, const std::vector<InventoryItem>& items, std::vector<InventoryItem>& inventory);
+    // With hold, the change stays open (a transaction already held is
+    // joined) until settle: a complex request applied whole or not at all.
+    uint8_t add(uint64_t user, const std::vector<InventoryItem>& items, std::vector<InventoryItem>& inventory,
+                bool hold = false);
+    // Commits (keep) or drops the held change; nothing held: nothing to do.
+    void settle(bool keep);
 
     // The user's inventory as it stands; false on a database failure.
     bool read(uint64_t user, std::vector<InventoryItem>& inventory);

@@ -234,7 +234,17 @@ struct GameServer::Impl {
     void request(Link& link, const TransactionHeader& header, std::string_view body, OpenTransaction& tx,
                  const FaultAction& fault);
     std::vector<ServiceReply> runService(const Link& link, uint64_t id, uint8_t service, std::string_view body,
-                                         std::string_view upload, bool repeat = false);
+                                         std::string_view upload, bool repeat = false, bool held = false);
+    // The current request's held changes of other stores, and whether the
+    // request is to be dropped whole (a part of a token request failed).
+    std::vector<std::function<void(bool)>> heldSettles;
+    bool dropRequest = false;
+    void settleHeld(bool keep)
+    {
+        for (const std::function<void(bool)>& settle : heldSettles)
+            settle(keep);
+        heldSettles.clear();
+    }
     std::vector<ServiceReply> runComplex(const Link& link, uint64_t id, std::string_view body,
                                          std::string_view upload, const FaultAction& fault);
     bool findService(uint8_t letter, ServiceHandler& handler);
@@ -1092,7 +1102,8 @@ void GameServer::Impl::uploadChunk(Link& link, const TransactionHeader& header, 
 }
 
 std::vector<ServiceReply> GameServer::Impl::runService(const Link& link, uint64_t id, uint8_t service,
-                                                       std::string_view body, std::string_view upload, bool repeat)
+                                                       std::string_view body, std::string_view upload, bool repeat,
+                                                       bool held)
 {
     ServiceHandler handler;
     if (!findService(service, handler) || !handler.handle)
@@ -1107,6 +1118,9 @@ std::vector<ServiceReply> GameServer::Impl::runService(const Link& link, uint64_
     r.body = body;
     r.upload = upload;
     r.repeat = repeat;
+    r.held = held && handler.settle;
+    if (r.held)
+        heldSettles.push_back(handler.settle);
     return handler.handle(r);
 }
 
@@ -1162,15 +1176,23 @@ std::vector<ServiceReply> GameServer::Impl::runComplex(const Link& link, uint64_
         if (repeat)
             say(name(link) + ": complex request '" + complexName + "' repeats an applied token; nothing is applied");
     }
+    // A token request is applied whole or not at all: were a part of it
+    // kept while another failed, its retry (the token unspent) would apply
+    // that part again.
+    const bool whole = version == 2 && !repeat;
     std::vector<ServiceReply> replies;
     size_t uploadAt = 0;
     bool allApplied = true;
+    uint8_t firstFailure = 0;
     for (size_t i = 0; i < subs.size(); ++i) {
         const Sub& sub = subs[i];
         const std::vector<ServiceReply> subReplies =
-            runService(link, id, sub.service, sub.body, upload.substr(uploadAt, sub.uploadLength), repeat);
-        if (subReplies.empty() || subReplies.back().result != TxResultOk)
+            runService(link, id, sub.service, sub.body, upload.substr(uploadAt, sub.uploadLength), repeat, whole);
+        if (subReplies.empty() || subReplies.back().result != TxResultOk) {
+            if (allApplied)
+                firstFailure = subReplies.empty() ? uint8_t(TxResultSqlError) : subReplies.back().result;
             allApplied = false;
+        }
         uploadAt += sub.uploadLength;
         for (const ServiceReply& r : subReplies) {
             ServiceReply part;
@@ -1184,8 +1206,18 @@ std::vector<ServiceReply> GameServer::Impl::runComplex(const Link& link, uint64_
     // Only a request applied whole spends its token; one that failed in
     // part may be sent again.
     if (version == 2 && !repeat && allApplied && link.user &&
-        store.addAppliedToken(link.user, token) == AccountStore::Outcome::Failed)
+        store.addAppliedToken(link.user, token) == AccountStore::Outcome::Failed) {
+        dropRequest = true;
         return {ServiceReply{TxResultSqlError, {}}};
+    }
+    if (whole && !allApplied) {
+        // Nothing of it stays; the final reply says so, so the parts that
+        // went through read as failed by their parent.
+        dropRequest = true;
+        say(name(link) + ": complex request '" + complexName + "' failed in part; nothing is applied");
+        replies.push_back(ServiceReply{fault.kind == FaultAction::Kind::FinalResult ? fault.code : firstFailure, {}});
+        return replies;
+    }
     replies.push_back(ServiceReply{fault.kind == FaultAction::Kind::FinalResult ? fault.code : uint8_t(0), {}});
     return replies;
 }
@@ -1211,19 +1243,32 @@ void GameServer::Impl::request(Link& link, const TransactionHeader& header, std:
         answer(TxResultSqlError, {});
         return;
     }
+    heldSettles.clear();
+    dropRequest = false;
     std::vector<ServiceReply> replies =
         header.service == kTransactionChannel ? runComplex(link, header.id, body, tx.upload, fault)
                                               : runService(link, header.id, header.service, body, tx.upload);
+    if (dropRequest) {
+        store.rollbackRequest();
+        settleHeld(false);
+        if (!store.beginRequest()) {
+            say(name(link) + ": a request failed: " + store.lastError());
+            answer(TxResultSqlError, {});
+            return;
+        }
+    }
     if (fault.kind == FaultAction::Kind::FinalResult && header.service != kTransactionChannel && !replies.empty())
         replies.back().result = fault.code;
     const int last = replies.empty() ? -1 : replies.back().result;
     if (store.recordRequest(header.id, header.service, last) != AccountStore::Outcome::Done ||
         !store.commitRequest()) {
         store.rollbackRequest();
+        settleHeld(false);
         say(name(link) + ": a request failed: " + store.lastError());
         answer(TxResultSqlError, {});
         return;
     }
+    settleHeld(true);
     tx.upload.clear();
     tx.upload.shrink_to_fit();
     tx.uploading = false;

@@ -146,6 +146,10 @@ struct ServiceRequest {
     // A repeat of a complex request whose transaction token was applied for
     // the user: answer with the current values and change nothing.
     bool repeat = false;
+    // Part of a complex request with a transaction token, which is applied
+    // whole or not at all: a service with a settle step keeps its changes
+    // open, and the server settles them once the whole request is known.
+    bool held = false;
 };
 
 struct ServiceReply {
@@ -175,6 +179,10 @@ struct ServiceHandler {
     // The handler answers repeats itself (ServiceRequest::repeat); any other
     // service's part of a repeated complex request is answered empty.
     bool answersRepeats = false;
+    // For a service that keeps its changes outside the account database:
+    // commits (true) or drops (false) the changes of held requests. Called
+    // once per request that held changes; nothing open is no fault.
+    std::function<void(bool keep)> settle;
 };
 
 class GameServer {

@@ -51,6 +51,13 @@ cMEKAwardBuyInTokenProcess::cMEKAwardBuyInTokenProcess(int amount)
     ++m_Running;
 }
 
+cMEKAwardBuyInTokenProcess::cMEKAwardBuyInTokenProcess(int amount, const PlatformLib::GameServerInventoryItem& claim)
+    : cMEKAwardBuyInTokenProcess(amount)
+{
+    m_HasClaim = true;
+    m_Claim = claim;
+}
+
 cMEKAwardBuyInTokenProcess::~cMEKAwardBuyInTokenProcess()
 {
     m_AwardBox = nullptr;
@@ -173,6 +180,12 @@ bool cMEKAwardBuyInTokenProcess::OnWork(double)
         m_Transaction->SetTransactionToken(m_TransactionToken);
         m_Transaction->AddTransaction(PlatformLib::GameServerTransactionReference(m_ProfileRequest.Get()),
                                       PlatformLib::eGSComplexTransactionErrorHandling_Default);
+        if (m_HasClaim) {
+            m_ClaimTransaction = new PlatformLib::GameServerInventoryTransaction(*manager);
+            m_ClaimTransaction->m_Items.add(m_Claim);
+            m_Transaction->AddTransaction(PlatformLib::GameServerTransactionReference(m_ClaimTransaction.Get()),
+                                          PlatformLib::eGSComplexTransactionErrorHandling_Default);
+        }
         m_Step = StepGrantWait;
         break;
     }
@@ -193,10 +206,14 @@ bool cMEKAwardBuyInTokenProcess::OnWork(double)
         int code = 0;
         if (m_ProfileRequest->HasError())
             code = m_ProfileRequest->GetErrorCode();
+        else if (m_ClaimTransaction && (m_ClaimTransaction->HasError() ||
+                                        m_ClaimTransaction->GetState() != PlatformLib::eProcessState::Finished))
+            code = m_ClaimTransaction->HasError() ? m_ClaimTransaction->GetErrorCode() : -1;
         else if (m_Transaction->HasError() || m_Transaction->GetState() != PlatformLib::eProcessState::Finished)
             code = m_Transaction->HasError() ? m_Transaction->GetErrorCode() : -1;
         if (code != 0) {
             m_ProfileRequest = nullptr;
+            m_ClaimTransaction = nullptr;
             m_Transaction = nullptr;
             OnGSAuthError(code);
             break;
@@ -243,6 +260,10 @@ bool cMEKAwardBuyInTokenProcess::OnStop(double)
     if (m_ProfileRequest) {
         m_ProfileRequest->Cancel();
         m_ProfileRequest = nullptr;
+    }
+    if (m_ClaimTransaction) {
+        m_ClaimTransaction->Cancel();
+        m_ClaimTransaction = nullptr;
     }
     return true;
 }

@@ -2,12 +2,15 @@
 // Awards buy-in tokens (the booster "buyin") without a purchase: after a
 // single game that beat the table's best score it shows the award pop-up
 // and credits one default pack when the player collects it; for a deep-link
-// reward it credits the given number at once. The add on "BOOSTER_buyin"
+// reward it credits the given number at once, and a deep-link reward's
+// claim marker (an inventory item) travels in the same request, so the
+// server applies both or neither. The add on "BOOSTER_buyin"
 // (within 0 and the booster's maximum) carries a transaction token drawn at
 // construction and kept across retries, so the server credits one award
 // once. While any award exists the result screen holds back its animation
 // (m_Running). Main thread only.
 #include "Process/PlatformLib/Net/GameServerComplexTransaction.h"
+#include "Process/PlatformLib/Net/GameServerInventoryTransaction.h"
 #include "Process/PlatformLib/Net/GameServerProfileRequest.h"
 #include "Process/PlatformLib/Process.h"
 #include "base/qvtypes.h"
@@ -41,6 +44,11 @@ public:
     cMEKAwardBuyInTokenProcess();
     // A credit of amount tokens without the pop-up.
     explicit cMEKAwardBuyInTokenProcess(int amount);
+    // A credit of amount tokens without the pop-up that records the claim
+    // item in the same request: the add and the item apply together or not
+    // at all, so a claim is never recorded without its credit nor the
+    // credit granted twice.
+    cMEKAwardBuyInTokenProcess(int amount, const PlatformLib::GameServerInventoryItem& claim);
     ~cMEKAwardBuyInTokenProcess() override;
 
     bool OnStart(double dt) override;
@@ -60,6 +68,7 @@ public:
     Qv::u64 GetTransactionToken() const { return m_TransactionToken; }
     cGUIMsgBoxInstance* GetAwardBox() const { return m_AwardBox.Get(); }
     cGUIWaitMsgBoxProcess* GetWaitBox() const { return m_WaitBox.Get(); }
+    bool HasClaim() const { return m_HasClaim; }
 
     // The award processes in existence (made and not yet destroyed).
     static int m_Running;
@@ -75,4 +84,8 @@ private:
     int m_Step;
     int m_Amount;
     PlatformLib::PPtr<cGUIMsgBoxInstance> m_AwardBox;
+    // The claim item sent with the add, when there is one.
+    bool m_HasClaim = false;
+    PlatformLib::GameServerInventoryItem m_Claim;
+    PlatformLib::PPtr<PlatformLib::GameServerInventoryTransaction> m_ClaimTransaction;
 };

@@ -99,6 +99,9 @@ TEST(Launch, RunsItsStepsAndTheEnginesStartInOrder)
     EXPECT_EQ(calls("cAttributionTracker::Configure"),
               std::vector<std::string>{"cAttributionTracker::Configure key empty app empty"});
     EXPECT_EQ(cAttributionTracker::Get().GetDelegate(), delegate.attributionDelegate());
+    // Without the attribution file setting the run has no link data.
+    EXPECT_FALSE(delegate.attributionDelegate()->deepLinkDataReceived());
+    EXPECT_TRUE(delegate.attributionDelegate()->deepLinkData().empty());
     // The push launch reached the manager with the start flag before the ads.
     const cQPPushNotificationManager* manager = cQPPushNotificationManager::GetIfCreated();
     EXPECT_NE(manager, nullptr);

@@ -37,6 +37,42 @@ std::vector<std::pair<std::string, uint64_t>> Amounts(const std::vector<Inventor
 
 using Amounts_t = std::vector<std::pair<std::string, uint64_t>>;
 
+// A part of a token request that is applied whole or not at all: the held
+// changes (several parts join one) stay until the request settles them.
+TEST(GameServerInventoryStore, HeldChangesStayOnlyWhenTheRequestKeepsThem)
+{
+    zztest::TempDir temp;
+    InventoryStore store;
+    std::string error;
+    ASSERT_TRUE(store.open(temp.file("inventory.db"), error)) << error;
+    std::vector<InventoryItem> inventory;
+    ASSERT_EQ(store.add(1, {Item("coin", 5)}, inventory), TxResultOk);
+
+    // Dropped: the inventory is as it was, a second held part included.
+    EXPECT_EQ(store.add(1, {Item("buyin", 0, 1)}, inventory, true), TxResultOk);
+    EXPECT_EQ(Amounts(inventory), (Amounts_t{{"coin", 5}, {"buyin", 0}}));
+    EXPECT_EQ(store.add(1, {Item("coin", 1)}, inventory, true), TxResultOk);
+    store.settle(false);
+    ASSERT_TRUE(store.read(1, inventory));
+    EXPECT_EQ(Amounts(inventory), (Amounts_t{{"coin", 5}}));
+
+    // Kept: both parts stay; a settle with nothing held does nothing.
+    EXPECT_EQ(store.add(1, {Item("buyin", 0, 1)}, inventory, true), TxResultOk);
+    EXPECT_EQ(store.add(1, {Item("coin", 1)}, inventory, true), TxResultOk);
+    store.settle(true);
+    store.settle(false);
+    ASSERT_TRUE(store.read(1, inventory));
+    EXPECT_EQ(Amounts(inventory), (Amounts_t{{"coin", 6}, {"buyin", 0}}));
+    EXPECT_EQ(inventory[1].first, 1u);
+
+    // A held part that is refused drops what the request held before it.
+    EXPECT_EQ(store.add(1, {Item("gem", 1)}, inventory, true), TxResultOk);
+    EXPECT_EQ(store.add(1, {Item("coin", std::numeric_limits<uint64_t>::max())}, inventory, true), TxResultOverflow);
+    store.settle(false);
+    ASSERT_TRUE(store.read(1, inventory));
+    EXPECT_EQ(Amounts(inventory), (Amounts_t{{"coin", 6}, {"buyin", 0}}));
+}
+
 TEST(GameServerInventoryStore, AmountsAddUpPerUserAndRefusalsChangeNothing)
 {
     zztest::TempDir temp;

@@ -20,7 +20,7 @@
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
-#include "Standins/KORDeepLinkProcess.h"
+#include "Process/MEK/KORDeepLinkProcess.h"
 #include "TOV_GUI/Screens/MEK/KORTableLayer.h"
 #include "TOV_GUI/Screens/ZIR2/PauseScreen.h"
 #include "TOV_GUI/Screens/ZIR2/ScreenClips.h"

@@ -14,6 +14,7 @@
 
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
+#include "Process/MEK/KORDeepLinkProcess.h"
 #include "Process/PlatformLib/ProcessManager.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/QanGameServer/QGSOnlineOperationBaseProcess.h"
@@ -169,10 +170,9 @@ TEST_F(RootScreenTest, TheEntryPointMakesTableTwoActiveAndTellsTheRootIsOpen)
     OpenRoot(128);
     EXPECT_EQ(gActiveTableID, 2);
     EXPECT_EQ(root.heard, std::vector<std::string>{"opened 128"});
-    std::vector<std::string> calls;
-    for (const Qv::String& call : Standins::recordedCalls())
-        calls.emplace_back(call.chars(), size_t(call.length()));
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "cKORDeepLinkProcess::Start"), calls.end());
+    // The root screen makes the deep-link process, which runs from then on.
+    ASSERT_NE(cKORDeepLinkProcess::GetIfCreated(), nullptr);
+    EXPECT_FALSE(cKORDeepLinkProcess::GetIfCreated()->IsEnded());
 
     // A later visit keeps the active table.
     root.heard.clear();
