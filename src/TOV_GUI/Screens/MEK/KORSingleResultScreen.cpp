@@ -65,6 +65,8 @@ const sButton kButtons[] = {
     {cKORSingleResultScreen::LeaderboardsButton, "Root.Buttons.Leaderboards", 0.1f},
     {cKORSingleResultScreen::HomeButton, "Root.Buttons.Home", 0.15f},
 };
+const char* const kPanelPath = "Root.ResultPanel.Panel";
+const Qv::u16 kCountFormat[] = {u'%', u'n'};
 const char* const kOfflineText = "Root.ResultPanel.Panel.RightPanelLoggedOut.OfflineText";
 const char* const kRightIcons[cKORSingleResultScreen::RowCount] = {"RightTableIcon01", "RightTableIcon02",
                                                                   "RightTableIcon03"};
@@ -138,6 +140,32 @@ void SetSaturation(const cGUIQVMovieNodeOwner& icon, float value)
     }
 }
 
+// The post text: "%1%" the player, "%2%" the score, "%3%" the table, as
+// the string table's post texts place them; cut at the capacity.
+template<int N>
+void FormatPost(const Qv::PureUcs2& pattern, const Qv::PureUcs2& name, const Qv::PureUcs2& table,
+                const Qv::PureUcs2& score, Qv::EmbeddedUcs2<N>& out)
+{
+    int length = 0;
+    Qv::u16* buffer = out.buffer();
+    auto put = [&](const Qv::PureUcs2& text) {
+        for (int i = 0; i < text.length() && length < N; ++i)
+            buffer[length++] = text.units()[i];
+    };
+    for (int i = 0; i < pattern.length(); ++i) {
+        const Qv::u16 c = pattern.units()[i];
+        if (c == u'%' && i + 2 < pattern.length() && pattern.units()[i + 2] == u'%' && pattern.units()[i + 1] >= u'1' &&
+            pattern.units()[i + 1] <= u'3') {
+            const Qv::u16 n = pattern.units()[i + 1];
+            put(n == u'1' ? name : (n == u'2' ? score : table));
+            i += 2;
+        } else if (length < N) {
+            buffer[length++] = c;
+        }
+    }
+    out.setLength(length);
+}
+
 } // namespace
 
 const int cKORSingleResultScreen::tableCtxIDList[RowCount] = {1, 2, 3};
@@ -172,13 +200,16 @@ void cKORSingleResultScreen::OnPostInitialize()
     cDelayedActivationScreen::OnPostInitialize();
 }
 
-void cKORSingleResultScreen::BindUnder(cGUIQVMovieNodeOwner& owner, const char* path)
+void cKORSingleResultScreen::BindUnder(cGUIQVMovieNodeOwner& owner, const Qv::PureString& path)
 {
     owner.Invalidate();
     if (!m_Panel.IsValid())
         return;
-    if (cGUIQVMovieNode* node = m_Panel.FindNodeByName(Qv::PureString(path)))
-        owner.Set(m_Panel.GetMovie(), node);
+    Qv::EmbeddedString<128> full;
+    full.format("%n.%n", Qv::PureString(kPanelPath), path);
+    const Qv::SharedPointer<cGUIQVMovie>& movie = m_Panel.GetMovie();
+    if (movie && movie->GetNode(full.view()))
+        owner.Set(movie, full.view());
 }
 
 void cKORSingleResultScreen::SetupNodes()
@@ -190,33 +221,33 @@ void cKORSingleResultScreen::SetupNodes()
         if (movie)
             TOVScreenClips::BindOptional(owner, movie, path);
     };
-    bind(m_Panel, "Root.ResultPanel.Panel");
-    BindUnder(m_LoggedIn, "RightPanelLoggedIn");
-    BindUnder(m_LoggedOut, "RightPanelLoggedOut");
+    bind(m_Panel, kPanelPath);
+    BindUnder(m_LoggedIn, Qv::PureString("RightPanelLoggedIn"));
+    BindUnder(m_LoggedOut, Qv::PureString("RightPanelLoggedOut"));
     for (int n = 1; n <= RowCount; ++n) {
         Qv::EmbeddedString<16> row;
         row.format("Table%n", Qv::fs32(n));
         Qv::EmbeddedString<32> path;
         path.format("%n.Icon", row.view());
-        BindUnder(m_Rows[n - 1].m_Icon, path.chars());
+        BindUnder(m_Rows[n - 1].m_Icon, path.view());
         path.format("%n.Name", row.view());
-        BindUnder(m_Rows[n - 1].m_Name, path.chars());
+        BindUnder(m_Rows[n - 1].m_Name, path.view());
         path.format("%n.Score", row.view());
-        BindUnder(m_Rows[n - 1].m_Score, path.chars());
+        BindUnder(m_Rows[n - 1].m_Score, path.view());
     }
     bind(m_PanelAnim, "Root.ResultPanel.Anim");
     bind(m_ButtonsAnim, "Root.Buttons.Anim");
-    BindUnder(m_TableAnim, "RightPanelLoggedIn.TableAnim");
-    BindUnder(m_EggAnim, "EggAnim");
-    BindUnder(m_EggProgressAnim, "EggProgress.Anim");
-    BindUnder(m_EggProgressText, "EggProgress.Text");
-    BindUnder(m_EggProgress, "EggProgress");
+    BindUnder(m_TableAnim, Qv::PureString("RightPanelLoggedIn.TableAnim"));
+    BindUnder(m_EggAnim, Qv::PureString("EggAnim"));
+    BindUnder(m_EggProgressAnim, Qv::PureString("EggProgress.Anim"));
+    BindUnder(m_EggProgressText, Qv::PureString("EggProgress.Text"));
+    BindUnder(m_EggProgress, Qv::PureString("EggProgress"));
     for (int i = 0; i < EggTextCount; ++i)
-        BindUnder(m_EggTexts[i], kEggTexts[i]);
+        BindUnder(m_EggTexts[i], Qv::PureString(kEggTexts[i]));
     bind(m_ClubBasePos, "Root.ResultPanel.Panel.ClubContributionBasePos");
     bind(m_LeftSum, "Root.ResultPanel.Panel.LeftSum");
     for (int i = 0; i < RowCount; ++i)
-        BindUnder(m_RightIcons[i].m_Node, kRightIcons[i]);
+        BindUnder(m_RightIcons[i].m_Node, Qv::PureString(kRightIcons[i]));
     cGUIQVMovieNodeOwner club;
     bind(club, "Root.ResultPanel.Panel.ClubContributionValue");
     m_SuperScoreEvent.Init(club);
@@ -266,8 +297,10 @@ void cKORSingleResultScreen::ShowLabel(int id, const Qv::PureUcs2& text, const c
         return;
     m_LabelKeys[id].set(Qv::PureString(key ? key : ""));
     m_LabelTexts[id] = text;
-    if (cSimpleLabelComponent* label = m_Labels[id])
+    if (cSimpleLabelComponent* label = m_Labels[id]) {
         label->SetText(text);
+        label->GetOwner().SetShown(text.length() > 0);
+    }
 }
 
 Qv::PureString cKORSingleResultScreen::GetLabelKey(int id) const
@@ -338,6 +371,10 @@ void cKORSingleResultScreen::SetupRows()
         }
     }
     m_SuperScoreEvent.Reset();
+    // The movie's own texts (the caption) and the sum that the count fills.
+    for (int id : {LeftSum, LeftGlobal})
+        if (m_Labels[id])
+            m_Labels[id]->GetOwner().Show();
     if (c) {
         ShowLabel(RightProScore, ScoreString(c->m_TotalPublic).view(), "");
         Qv::EmbeddedUcs2<256> text;
@@ -460,8 +497,8 @@ void cKORSingleResultScreen::SetupEvents()
 
     const int clap2 = Sound(cGUISFX::SRClap2);
     for (int i = 0; i < RowCount; ++i)
-        m_Events.AddCurrentScoreCountEvent(m_Rows[i].m_Score, Qv::PureUcs2(), StoredBest(tableCtxIDList[i]), clap2,
-                                           0, nullptr, 0);
+        m_Events.AddCurrentScoreCountEvent(m_Rows[i].m_Score, Qv::PureUcs2(kCountFormat, 2),
+                                           StoredBest(tableCtxIDList[i]), clap2, 0, nullptr, 0);
     m_Events.AddCurrentScoreCountEvent(m_LeftSum, Text("SCORE_FORMAT_EQUALS"), c.m_Total, clap2, 0, nullptr, 0);
     const Qv::s64 target = static_cast<Qv::s64>(static_cast<double>(c.m_Total) + 0.5);
     m_SuperScoreEvent.Arm(target, target > 0);
@@ -629,7 +666,8 @@ void cKORSingleResultScreen::PublishToFacebook()
     }
     m_ShareTitle.set(Qv::PureString(title));
     Qv::EmbeddedUcs2<1024> body;
-    body.format(Text(m_ShareBody.chars()), player, tableName, score.view());
+    FormatPost(TOVGUIHelpers::Holder() ? TOVGUIHelpers::Holder()->GetText(m_ShareBody.view()) : Qv::PureUcs2(), player,
+               tableName, score.view(), body);
     m_PublishProcess = PlatformLib::PPtr<cZoruzozFBPublishProcess>(
         cZoruzozFBPublishProcess::Create(Text(title), body.view(), m_ShareTable, m_ShareScore));
 }

@@ -159,7 +159,7 @@ private:
     void SkipAll();
     void Restart();
     void OpenLeaderboards(bool withSound);
-    void BindUnder(cGUIQVMovieNodeOwner& owner, const char* path);
+    void BindUnder(cGUIQVMovieNodeOwner& owner, const Qv::PureString& path);
     void ReleaseIcons();
 
     int m_ShareKind = ShareNone;
