@@ -9,6 +9,10 @@
 #include <string>
 
 #include "GUI/GUIScreen.h"
+#include "Process/MEK/KOREggUnlockProgressMetaGame.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
+#include "Process/ZoruzozFinishSingleGameProcess.h"
+#include "Standins/EggUnlockProgress.h"
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/MEK/KORSingleResultScreen.h"
@@ -94,6 +98,72 @@ TEST(KORResultScreenDrawing, AFinishedGameCountsTheTablesAndTheSuperScoreToTheir
     driver.reset();
     Qv::bitmapRepository.cleanup();
     StringTable::destroyInstance();
+    userProfile.setDefaultValues();
+}
+
+class EggsOn : public cQGSOnlineConfigBase {
+public:
+    bool IsEggUnlockEnabled() const override { return true; }
+};
+
+TEST(KORResultScreenDrawing, TheEggVariantCracksTheEggOfTheStepTheGameCompleted)
+{
+    gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
+    StringTable::createInstance();
+    userProfile.setDefaultValues();
+    userProfile.m_AdSystem.gamesStarted = 1;
+    EggsOn eggs;
+    cQGSOnlineConfigBase::SetCurrent(&eggs);
+    cKOREggUnlockProgressHandler::sTableProgress progress;
+    progress.m_RequiredCumulative = 100000000;
+    progress.m_Cumulative = 40000000;
+    progress.m_RequiredOneGame = 30000000;
+    progress.m_RequiredOneBall = 10000000;
+    EggUnlockProgressHandler().SetProgressForTest(2, progress);
+    auto driver = std::make_unique<zzgui::GuiFrameDriver>(KorResultPackages(), kKorShotWidth, kKorShotHeight, false, true);
+    if (!driver->ok()) {
+        cQGSOnlineConfigBase::SetCurrent(nullptr);
+        StringTable::destroyInstance();
+        GTEST_SKIP() << "no OpenGL ES context";
+    }
+    auto* menu = new zzgui::TestMenuObject;
+    const bool created = menu->CreateFrom(Qv::PureString("kor_result_menu_gl.cfg"));
+    ASSERT_TRUE(driver->start(menu));
+    ASSERT_TRUE(created);
+    guiSkinInitialize();
+    auto* screens = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens")).get());
+    ASSERT_NE(screens, nullptr);
+    GUI::cGUIScreen* screen = screens->GetScreenByName(Qv::PureString("ResultScreenEggs"));
+    ASSERT_NE(screen, nullptr);
+    auto* result = dynamic_cast<cKORSingleResultScreen*>(screen->GetHandler());
+    ASSERT_NE(result, nullptr);
+    {
+        // The game started with no step and completed the first.
+        cKOREggUnlockProgressMetaGame game(2);
+        game.Restart();
+        progress.m_Bits = 0x01;
+        EggUnlockProgressHandler().SetProgressForTest(2, progress);
+        TableInfo table{};
+        table.contextId = 2;
+        table.leaderboardIdAllTime = -1;
+        PlatformLib::PPtr<cZoruzozFinishSingleGameProcess> process =
+            cZoruzozFinishSingleGameProcess::Create(2, 40000000, 0, true);
+        result->GetResultInterface().OnGameEnd(process.Get(), &table);
+        screens->Activate(Qv::PureString("ResultScreenEggs"), cKORSingleResultScreen::NewResult);
+        for (int i = 0; i < 1500 && !(result->GetSetupPhase() == 1 && !result->GetEvents().HasCurrentEvent()); ++i)
+            driver->frame();
+        EXPECT_FALSE(result->GetEvents().HasCurrentEvent()) << "every event ran";
+        EXPECT_EQ(std::string(result->GetEggTextKey(0).chars(), size_t(result->GetEggTextKey(0).length())),
+                  "EGG_CONDITION_COMPLETE");
+        driver->frames(10);
+        EXPECT_TRUE(zztest::gl::matchesReference(driver->screenshot(), "kor_result_screen_eggs"));
+    }
+    gGUISkinHandler.Shutdown();
+    driver.reset();
+    Qv::bitmapRepository.cleanup();
+    StringTable::destroyInstance();
+    EggUnlockProgressHandler().ClearProgressForTest();
+    cQGSOnlineConfigBase::SetCurrent(nullptr);
     userProfile.setDefaultValues();
 }
 
