@@ -4,6 +4,7 @@
 
 #include "CFrond/WYN/Balls/TelemetryHandler.h"
 #include "Standins/EggUnlockProgress.h"
+#include "base/format.h"
 #include "base/log.h"
 
 extern Qv::Log log_eggprogress;
