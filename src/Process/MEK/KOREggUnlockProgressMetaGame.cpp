@@ -45,10 +45,13 @@ void cKOREggUnlockProgressMetaGameInterface::OnSingleGameEnd(bool legal, long lo
 cKOREggUnlockProgressMetaGame::cKOREggUnlockProgressMetaGame(int tableId)
     : m_TableId(tableId), m_Interface(new cKOREggUnlockProgressMetaGameInterface(this))
 {
+    s_Current = this;
 }
 
 cKOREggUnlockProgressMetaGame::~cKOREggUnlockProgressMetaGame()
 {
+    if (s_Current == this)
+        s_Current = nullptr;
     m_BallOutHandler.Unregister();
     if (!m_Interface)
         return;

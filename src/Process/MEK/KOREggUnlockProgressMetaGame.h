@@ -66,6 +66,9 @@ public:
     void PostProcess(float, bool) override {}
     long long GetCurrentBallScore() const override { return m_BallScore; }
 
+    // The meta game of the table that runs (the latest made and not yet
+    // deleted), or null: the result screens read its steps after the game.
+    static cKOREggUnlockProgressMetaGame* Current() { return s_Current; }
     // Unlock steps complete when the game (re)started, and now (0 to 3).
     int GetStartingProgress() const;
     int GetResultProgress() const;
@@ -89,5 +92,6 @@ private:
     Qv::u8 m_StartingState = 0;
     Qv::DynamicArray<Qv::s64> m_BallScores;
     cKOREggUnlockProgressMetaGameInterface* m_Interface = nullptr;
+    static inline cKOREggUnlockProgressMetaGame* s_Current = nullptr;
     bool m_InterfaceHandedOut = false;
 };

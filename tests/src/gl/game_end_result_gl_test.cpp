@@ -24,6 +24,7 @@
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/Screens/ZIR2/HSResultScreen.h"
 #include "TOV_GUI/Screens/ZIR2/ResultActivation.h"
+#include "TOV_GUI/Screens/MEK/KORSingleResultScreen.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultScreen.h"
 #include "base/system.h"
 #include "display_manager.h"
@@ -173,17 +174,17 @@ TEST(GameEndResult, TheResultOpensOverTheTableOnceTheInitialsAreIn)
         ASSERT_NE(screens->GetCurrentScreen(), nullptr);
         EXPECT_EQ(screens->GetCurrentScreen()->GetName(), Qv::PureString("ResultScreen"));
         EXPECT_TRUE(menu.IsTablePaused());
-        auto* result = dynamic_cast<cSingleResultScreen*>(screens->GetCurrentScreen()->GetHandler());
+        auto* result = dynamic_cast<cKORSingleResultScreen*>(screens->GetCurrentScreen()->GetHandler());
         ASSERT_NE(result, nullptr);
         // It takes the info pane's spot: the menus' pane does not show over its list.
         EXPECT_TRUE(result->m_LockInfoPaneSpot);
         // Its count-ups run; a launch key replays nothing under it.
         for (int i = 0; i < 120; ++i)
             step();
-        EXPECT_TRUE(result->IsSetupDone());
+        EXPECT_EQ(result->GetSetupPhase(), 1);
         EXPECT_TRUE(host.GetPlayTable()->gameOver);
         // Restart: the table's game starts again, single, as a restart.
-        result->OnComponentEvent(0, cSingleResultScreen::RestartButton);
+        result->OnComponentEvent(0, cKORSingleResultScreen::RestartButton);
         EXPECT_EQ(g_Start.count, 1);
         EXPECT_EQ(g_Start.table, 10);
         EXPECT_EQ(g_Start.type, 0);

@@ -82,7 +82,7 @@ cSingleResultScreen::~cSingleResultScreen()
 
 cSingleResultScreenInterface* cSingleResultScreen::InterfaceOf(GUI::cGUIScreenHandler* handler)
 {
-    auto* screen = dynamic_cast<cSingleResultScreen*>(handler);
+    auto* screen = dynamic_cast<cSingleResultScreenOwner*>(handler);
     return screen ? &screen->GetResultInterface() : nullptr;
 }
 

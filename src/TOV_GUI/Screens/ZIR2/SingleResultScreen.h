@@ -60,7 +60,16 @@ private:
     T* m_Owner;
 };
 
-class cSingleResultScreen : public cDelayedActivationScreen {
+// A screen handler that takes a game's end: the game object finds the
+// interface through it, whichever result screen class the configuration
+// binds.
+class cSingleResultScreenOwner {
+public:
+    virtual ~cSingleResultScreenOwner() = default;
+    virtual cSingleResultScreenInterface& GetResultInterface() = 0;
+};
+
+class cSingleResultScreen : public cDelayedActivationScreen, public cSingleResultScreenOwner {
     RTI_DECLARE_CLASS(cSingleResultScreen)
 public:
     enum eComponent {
@@ -104,7 +113,7 @@ public:
 
     // Keeps the process and the table; the events start over.
     void OnGameEnd(cZoruzozFinishSingleGameProcess* process, TableInfo* table);
-    cSingleResultScreenInterface& GetResultInterface() { return m_Interface; }
+    cSingleResultScreenInterface& GetResultInterface() override { return m_Interface; }
     // The result interface of a screen handler (null for other screens).
     static cSingleResultScreenInterface* InterfaceOf(GUI::cGUIScreenHandler* handler);
 

@@ -55,8 +55,14 @@ zzgui::GuiPackages& ResultScreensPackages()
         // whose instances each keep their own materials (the hot-seat cards).
         p->config["preinit.cfg"] = readFile(std::string(ZZ_GUI_DATA_DIR) + "preinit.cfg");
         EXPECT_FALSE(p->config["preinit.cfg"].empty());
-        p->config["result_menu_gl.cfg"] =
-            readFile(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg") + "\n" + p->config["main_menu.cfg"];
+        // The program binds the product's result screen; these tests keep the
+        // base result screen on its own movie under the same names.
+        std::string menu = p->config["main_menu.cfg"];
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"cKORSingleResultScreen", "cSingleResultScreen"},
+                                       {"kor_result_screen.cfg", "result_screen.cfg"}})
+            for (size_t at = menu.find(from); at != std::string::npos; at = menu.find(from, at + to.size()))
+                menu.replace(at, from.size(), to);
+        p->config["result_menu_gl.cfg"] = readFile(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg") + "\n" + menu;
         EXPECT_TRUE(p->write());
         return p;
     }();
