@@ -18,6 +18,7 @@
 #include "Events/TableEvents.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "GUI/GUI.h"
+#include "GUI/RTISystem/RTIProperty.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/DeviceIdentity.h"
@@ -360,6 +361,54 @@ TEST_F(CommonListenerTest, TwoSubscriptionsReportTwiceAndTheEndLeavesEveryEvent)
     cEULAReadEvent().Trigger();
     TelemetryHandler::Get()->ballSearch.Trigger(Qv::Vector3_float(0, 0, 0));
     EXPECT_EQ(Made().size(), 2u);
+}
+
+// The active table's name as the store events read it.
+struct NamedTable : cTableEventSource {
+    const Qv::Ucs2* GetActiveTableName() const override { return &name; }
+    Qv::Ucs2 name;
+};
+
+TEST(StoreEventBase, TheNameIsTheActiveTablesAndTheIdTheGivenTables)
+{
+    gSQVM.Init();
+    cClassRTIRegistry::GetInstance()->Initialize();
+    const bool wasInstalled = cTableEventSource::IsInstalled();
+    NamedTable table;
+    const Qv::u16 harbour[] = {'H', 0xE4, 'r', 'b'};
+    table.name.set(harbour, 4);
+    cTableEventSource::Install(&table);
+    {
+        // Another table's context id (the catalogue has no entry: -1).
+        cZoruzozPlayStoreEventsEventBase event(12345);
+        EXPECT_EQ(event.GetTableUID(), -1);
+        EXPECT_EQ(Str(event.GetTableNameUTF8()), "H\xC3\xA4rb");
+        // The active table changes: "TableName" follows it, the stored
+        // UTF-8 name stays.
+        const Qv::u16 ember[] = {'E', 'm'};
+        table.name.set(ember, 2);
+        cObjectPtr object(&event, &cZoruzozPlayStoreEventsEventBase::s_ClassRTI);
+        const auto* name = dynamic_cast<const tRTIPropertyBase<const Qv::Ucs2&>*>(
+            object.GetProperty(Qv::PureString("TableName")));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->GetProperty(object).length(), 2);
+        EXPECT_EQ(Str(event.GetTableNameUTF8()), "H\xC3\xA4rb");
+    }
+    {
+        // 100 two-byte characters (200 bytes of UTF-8) do not fit: length 0.
+        std::vector<Qv::u16> longName(100, 0xE9);
+        table.name.set(longName.data(), 100);
+        cZoruzozPlayStoreEventsEventBase event(-1);
+        EXPECT_EQ(event.m_TableNameLength, 0);
+        EXPECT_EQ(event.GetTableNameUTF8().length(), 0);
+        // 64 of them fit exactly.
+        table.name.set(longName.data(), 64);
+        EXPECT_EQ(cZoruzozPlayStoreEventsEventBase(-1).m_TableNameLength, 128);
+    }
+    if (wasInstalled)
+        InstallTableEventSource();
+    else
+        cTableEventSource::Install(nullptr);
 }
 
 } // namespace commonlistenertest
