@@ -138,7 +138,7 @@ MetricInt Now()
 // -2 when it concerns no table.
 MetricInt PurchasePLTID(const cPurchaseIAPBaseEvent& event)
 {
-    return event.m_TableFlag ? MetricInt(event.m_TablePLTID) : -2;
+    return MetricInt(event.GetPLTID());
 }
 
 // The four values every table-play report starts with.

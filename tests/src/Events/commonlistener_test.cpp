@@ -405,6 +405,21 @@ TEST(StoreEventBase, TheNameIsTheActiveTablesAndTheIdTheGivenTables)
         table.name.set(longName.data(), 64);
         EXPECT_EQ(cZoruzozPlayStoreEventsEventBase(-1).m_TableNameLength, 128);
     }
+    {
+        // The purchase events carry the base's name and its properties.
+        const Qv::u16 ember[] = {'E', 'm'};
+        table.name.set(ember, 2);
+        cPurchaseIAPStartEvent event(cPurchaseIAPBaseEvent(Qv::PureString("p"), 1, 0.0f, Qv::PureString("UNKNOWN"),
+                                                           0.0f, Qv::PureString("UNKNOWN"), true, 3));
+        cObjectPtr object(&event, &cPurchaseIAPStartEvent::s_ClassRTI);
+        const auto* utf8 = dynamic_cast<const tRTIPropertyBase<Qv::PureString>*>(
+            object.GetProperty(Qv::PureString("TableNameUTF8")));
+        ASSERT_NE(utf8, nullptr);
+        EXPECT_EQ(Str(utf8->GetProperty(object)), "Em");
+        EXPECT_EQ(event.GetPLTID(), 3);
+        event.m_TableFlag = false;
+        EXPECT_EQ(event.GetPLTID(), -2);
+    }
     if (wasInstalled)
         InstallTableEventSource();
     else
