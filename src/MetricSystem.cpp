@@ -1,6 +1,8 @@
 #include "MetricSystem.h"
 
+#include "Events/CommonMetricEventListener.h"
 #include "Events/MetricEventListener.h"
+#include "Events/MetricStat.h"
 #include "Events/MetricsLog.h"
 #include "Events/SessionEvents.h"
 #include "Events/TableEventSource.h"
@@ -38,6 +40,11 @@ void MetricSystem::Init()
 {
     // The table play events read the running table game from here on.
     InstallTableEventSource();
+    // The listeners written in code are named by the configuration only: the
+    // reference keeps their class (and its registration) in the program.
+    static_cast<void>(cCommonMetricEventListener::s_ClassRTI.GetName());
+    // The frame statistics gather from the next frame on.
+    InstallMetricStatModules();
     Qv::String fileName;
     fileName.format("%n%n", gApplet.GetGameDataPath(), Qv::PureString(ConfigurationName));
     cGUIDefaultConfigLoader loader;

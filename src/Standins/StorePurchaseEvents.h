@@ -1,30 +1,32 @@
 #pragma once
-// The store's purchase analytics events until the metric events land: a
-// table bought from the store, and the start and the end (success, cancel,
-// failure) of one store purchase. Each Trigger records
+// The store's purchase analytics events: a table bought from the store, and
+// the start and the end (success, cancel, failure) of one store purchase.
+// Each sits on the store events' base (the time and the active table's name,
+// "TableName" and "TableNameUTF8"). Each Trigger records
 // "<class> <context id or product id> ..." (Standins::recordCall) and fires
-// the class's event, on which listeners register as on every event class.
+// the class's event, which the common metric listener reports.
 #include "Events/EventClass.h"
+#include "Events/StoreEvents.h"
 #include "base/qvstring.h"
 #include "base/qvtypes.h"
 
 // A table was bought from the store now (not restored, not owned before).
-class cZoruzozBuyTableFromStoreEvent {
+class cZoruzozBuyTableFromStoreEvent : public cZoruzozPlayStoreEventsEventBase {
     ZZ_EVENT_CLASS_OWN_TRIGGER(cZoruzozBuyTableFromStoreEvent)
 public:
     cZoruzozBuyTableFromStoreEvent() = default;
-    explicit cZoruzozBuyTableFromStoreEvent(int contextId) : m_ContextID(contextId) {}
-    virtual ~cZoruzozBuyTableFromStoreEvent() = default;
-
-    int m_ContextID = -1;
+    explicit cZoruzozBuyTableFromStoreEvent(int contextId) : cZoruzozPlayStoreEventsEventBase(contextId) {}
 };
-ZZ_EVENT_CLASS_NO_PROPERTIES(cZoruzozBuyTableFromStoreEvent)
+inline void cZoruzozBuyTableFromStoreEvent::InitClass(cClassRTIBase* rti, cZoruzozBuyTableFromStoreEvent* p)
+{
+    rti->AddParent<cZoruzozPlayStoreEventsEventBase>(p);
+}
 
 // What every purchase event carries: the product, the purchase's id (the
 // same on every event of one purchase), the catalogue's prices ("UNKNOWN"
 // currencies and 0 when it has no details) and whether the purchase
 // concerns the active table (then its platform id, else -1).
-class cPurchaseIAPBaseEvent {
+class cPurchaseIAPBaseEvent : public cZoruzozPlayStoreEventsEventBase {
 public:
     cPurchaseIAPBaseEvent() = default;
     cPurchaseIAPBaseEvent(const Qv::PureString& productId, Qv::u16 purchaseId, float price,
@@ -35,7 +37,10 @@ public:
           m_TablePLTID(tablePLTID)
     {
     }
-    virtual ~cPurchaseIAPBaseEvent() = default;
+
+    // The table the purchase concerns: the active table's id (-1 when it has
+    // none) with the table flag set, -2 without it.
+    int GetPLTID() const { return m_TableFlag ? m_TablePLTID : -2; }
 
     Qv::String m_ProductId;
     Qv::u16 m_PurchaseId = 0;
@@ -53,7 +58,10 @@ public:
     cPurchaseIAPStartEvent() = default;
     explicit cPurchaseIAPStartEvent(const cPurchaseIAPBaseEvent& base) : cPurchaseIAPBaseEvent(base) {}
 };
-ZZ_EVENT_CLASS_NO_PROPERTIES(cPurchaseIAPStartEvent)
+inline void cPurchaseIAPStartEvent::InitClass(cClassRTIBase* rti, cPurchaseIAPStartEvent* p)
+{
+    rti->AddParent<cZoruzozPlayStoreEventsEventBase>(p);
+}
 
 class cPurchaseIAPCancelEvent : public cPurchaseIAPBaseEvent {
     ZZ_EVENT_CLASS_OWN_TRIGGER(cPurchaseIAPCancelEvent)
@@ -61,7 +69,10 @@ public:
     cPurchaseIAPCancelEvent() = default;
     explicit cPurchaseIAPCancelEvent(const cPurchaseIAPBaseEvent& base) : cPurchaseIAPBaseEvent(base) {}
 };
-ZZ_EVENT_CLASS_NO_PROPERTIES(cPurchaseIAPCancelEvent)
+inline void cPurchaseIAPCancelEvent::InitClass(cClassRTIBase* rti, cPurchaseIAPCancelEvent* p)
+{
+    rti->AddParent<cZoruzozPlayStoreEventsEventBase>(p);
+}
 
 // The pack size (1 for a table or a bundle) is the status.
 class cIAPPurchaseSuccessEvent : public cPurchaseIAPBaseEvent {
@@ -74,7 +85,10 @@ public:
 
     int m_Status = 0;
 };
-ZZ_EVENT_CLASS_NO_PROPERTIES(cIAPPurchaseSuccessEvent)
+inline void cIAPPurchaseSuccessEvent::InitClass(cClassRTIBase* rti, cIAPPurchaseSuccessEvent* p)
+{
+    rti->AddParent<cZoruzozPlayStoreEventsEventBase>(p);
+}
 
 class cIAPPurchaseFailedEvent : public cPurchaseIAPBaseEvent {
     ZZ_EVENT_CLASS_OWN_TRIGGER(cIAPPurchaseFailedEvent)
@@ -87,4 +101,7 @@ public:
 
     int m_ErrorCode = 0;
 };
-ZZ_EVENT_CLASS_NO_PROPERTIES(cIAPPurchaseFailedEvent)
+inline void cIAPPurchaseFailedEvent::InitClass(cClassRTIBase* rti, cIAPPurchaseFailedEvent* p)
+{
+    rti->AddParent<cZoruzozPlayStoreEventsEventBase>(p);
+}

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AppleFlurryEvent.h"
+#include "Events/CommonMetricEventListener.h"
 #include "Events/MetricEventListener.h"
 #include "Events/MetricsLog.h"
 #include "Events/SessionEvents.h"
@@ -400,8 +401,15 @@ TEST(SampleListeners, RouteOnlyKnownPropertiesAndTheirKeysHaveTexts)
     cConfigSerializer serializer;
     serializer.Create(config);
     std::set<std::string> routed;
+    int common = 0;
     for (Qv::s32 i = 0; i < serializer.GetRoots().getCount(); ++i) {
         cObjectPtr root = serializer.GetRoots()[i];
+        // The listener written in code reads nothing of the file.
+        if (root.Cast<cCommonMetricEventListener>()) {
+            ++common;
+            root.Delete();
+            continue;
+        }
         auto* listener = root.Cast<cMetricEventListener>();
         ASSERT_NE(listener, nullptr);
         ASSERT_TRUE(listener->CheckConfiguration(Qv::PureString("sample"), Qv::PureString("listener")));
@@ -413,6 +421,7 @@ TEST(SampleListeners, RouteOnlyKnownPropertiesAndTheirKeysHaveTexts)
         }
         delete listener;
     }
+    EXPECT_EQ(common, 1);
     EXPECT_EQ(routed, (std::set<std::string>{
                           "cSessionBeginEvent.DeviceType",
                           "cSessionBeginEvent.OSVersion",
