@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "AdSystem/AdSystemManager.h"
+#include "AdSystem/BuyInScreenResponse.h"
+#include "applet.h"
+#include "table_info_holder.h"
 #include "Events/AdvertisingEvents.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
@@ -99,6 +102,7 @@ public:
         return found == m_Weights.end() ? 100 : found->second;
     }
     std::string m_Text;
+    Qv::String GetBuyInMesssageKeyPostfix() override { return Qv::String("_B"); }
     std::map<std::string, long long> m_Weights;
 };
 
@@ -388,6 +392,28 @@ TEST_F(AdSystem, TheOwnProviderReportsItsEntryAndEndsAShowWithBothAddressesOnce)
     EXPECT_EQ(manager->GetState(), 0);
     EXPECT_TRUE(manager->IsInstersitialAdAvailable(0, true));
     EXPECT_EQ(text(m_Heard.availability.back().m_EntryID), "spring");
+}
+
+TEST_F(AdSystem, TheBuyInResponseReadsTheMomentWithoutAnnouncingAnAvailability)
+{
+    Configure(AB);
+    const int savedTable = gActiveTableID;
+    gActiveTableID = 987654;
+    for (bool gate : {true, false}) {
+        m_Gate.open = gate;
+        cBuyInScreenResponse response(2, 0);
+        EXPECT_EQ(response.m_Response, 2);
+        // No running table: score 0; no catalogue entry: -1.
+        EXPECT_EQ(response.m_Score, 0);
+        EXPECT_EQ(response.m_TableID, -1);
+        // The probe is placement -1: the played-games gate decides first.
+        EXPECT_EQ(response.m_RewardedAdAvailable, gate ? 1 : 0);
+        EXPECT_EQ(response.m_Second, 0);
+        EXPECT_EQ(text(response.m_MessageKeyPostfix), "_B");
+        EXPECT_EQ(text(response.m_LanguageCode), text(gApplet.GetLanguageCode()));
+    }
+    EXPECT_TRUE(m_Heard.availability.empty());
+    gActiveTableID = savedTable;
 }
 
 } // namespace adsystemtest
