@@ -80,8 +80,10 @@ long long cAdProviderBase::GetPriority() const { return cQGSOnlineConfigBase::Cu
 
 void cAdProviderBase::RejectValue(const Qv::PureString& key, const Qv::PureString& text)
 {
-    if (m_RejectedKey.isEmpty())
-        m_RejectedKey = key;
+    // The first value that does not parse refuses the text: one line.
+    if (!m_RejectedKey.isEmpty())
+        return;
+    m_RejectedKey = key;
     Qv::String message;
     message.format("ads: provider %n: %n = \"%n\" is no number", m_Name, key, text);
     log_ads.log_(Qv::LogError, "%n", message);

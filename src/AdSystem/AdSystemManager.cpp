@@ -185,7 +185,7 @@ bool cAdSystemManagerImpl::BuildProviders(const Qv::PureString& text,
     Qv::Config config;
     Qv::TextFileMessages messages;
     if (!config.load(text, messages)) {
-        log_ads.log_(Qv::LogError, "ads: the advertising configuration does not parse, kept the providers");
+        log_ads.log_(Qv::LogError, "ads: the advertising configuration does not parse, the providers stay");
         return false;
     }
     cConfigSerializer serializer;
@@ -208,11 +208,10 @@ bool cAdSystemManagerImpl::BuildProviders(const Qv::PureString& text,
         if (!provider->GetRejectedKey().isEmpty())
             refused = true;
     }
-    if (refused) {
-        // The built providers go with the array.
-        log_ads.log_(Qv::LogError, "ads: the advertising configuration was refused, kept the providers");
+    // The serializer or the provider has said why in one log line; the
+    // built providers go with the array.
+    if (refused)
         return false;
-    }
     out = static_cast<Qv::DynamicArray<Qv::SharedPointer<cAdProviderBase>>&&>(built);
     return true;
 }

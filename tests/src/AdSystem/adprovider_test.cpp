@@ -10,6 +10,7 @@
 #include "AdSystem/AdProviderBase.h"
 #include "AdSystem/AdProviderQan.h"
 #include "AdSystem/AdSystemManager.h"
+#include "GUI/RTISystem/ConfigSerializer.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "base/random.h"
 #include "support/engineenvironment.h"
@@ -109,13 +110,14 @@ TEST(AdProviders, TextsThatCannotBeTrustedAreRefusedWholeWithOneLogLine)
     };
     for (const auto& c : cases) {
         zztest::LogCapture log(log_ads);
+        zztest::LogCapture serializerLog(log_rti);
         Providers built;
         built.add(Qv::SharedPointer<cAdProviderBase>(new cRecordingQan));
         EXPECT_FALSE(cAdSystemManagerImpl::BuildProviders(Qv::PureString(c.text.c_str()), built)) << c.what;
         // What the caller had stays.
         EXPECT_EQ(built.getCount(), 1) << c.what;
         EXPECT_NE(dynamic_cast<cRecordingQan*>(built[0].get()), nullptr) << c.what;
-        EXPECT_FALSE(log.lines.empty()) << c.what;
+        EXPECT_EQ(log.lines.size() + serializerLog.lines.size(), 1u) << c.what;
     }
 }
 
