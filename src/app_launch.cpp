@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AdSystem/AdSystemManager.h"
 #include "CFrond/WYN/WYN.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "GUI/RTISystem/SQVM.h"
@@ -241,7 +242,7 @@ bool tovAppDelegate::didFinishLaunching(int width, int height, const AppDictiona
         Standins::setIconBadgeNumber(0);
     }
     trace("cAdSystemManager");
-    cAdSystemManager::Get();
+    cAdSystemManagerImpl::Install();
     trace("attribution");
     m_AttributionDelegate = std::make_unique<cAttributionDelegate>();
     cAttributionTracker::Get().Configure(ids.attributionKey, ids.attributionAppId, m_AttributionDelegate.get());

@@ -3,10 +3,11 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "Standins/AnalyticsClient.h"
 #include "Standins/StandinCalls.h"
-#include "base/log.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
+#include "base/log.h"
 
 namespace {
 const char* given(const Qv::PureString& value)
@@ -85,6 +86,25 @@ void cAttributionTracker::ContinueUserActivity(const Qv::PureString&)
 void cAttributionTracker::HandleOpenURL(const Qv::PureString&, const Qv::PureString&)
 {
     Standins::recordCall("cAttributionTracker::HandleOpenURL");
+}
+
+void cAttributionTracker::TrackEvent(const Qv::PureString& name, const sParam* params, int count)
+{
+    if (!Standins::isThirdPartyReportingEnabled())
+        return;
+    if (m_Sink == eSink::Null) {
+        if (!m_NoServiceLogged) {
+            m_NoServiceLogged = true;
+            log_attribution.log_(Qv::LogNotice, "attribution: no service on this platform");
+        }
+        return;
+    }
+    auto plain = [](const Qv::PureString& s) { return std::string(s.chars() ? s.chars() : "", size_t(s.length())); };
+    sRecord record;
+    record.name = plain(name);
+    for (int i = 0; i < count; ++i)
+        record.params.emplace_back(plain(params[i].key), plain(params[i].value));
+    m_Records.push_back(static_cast<sRecord&&>(record));
 }
 
 cQanAdSystem& cQanAdSystem::Get()

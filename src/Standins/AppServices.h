@@ -11,6 +11,10 @@
 #include "base/purestring.h"
 #include "base/qvstring.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 // The analytics client is Standins/AnalyticsClient.h.
 
 class cAttributionDelegate;
@@ -26,8 +30,35 @@ public:
     void HandleOpenURL(const Qv::PureString& url, const Qv::PureString& sourceApplication);
     cAttributionDelegate* GetDelegate() const { return m_Delegate; }
 
+    // Our names for the service's predefined content-view event and its
+    // content-id key.
+    static constexpr const char* ContentViewEvent = "ContentView";
+    static constexpr const char* ContentIdKey = "ContentId";
+    // One value of an event: a key and a value.
+    struct sParam {
+        Qv::PureString key;
+        Qv::PureString value;
+    };
+    // An event as the recording sink keeps it.
+    struct sRecord {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> params;
+    };
+    // Where tracked events go: nowhere (the default; the first event logs
+    // "attribution: no service on this platform"), or kept for tests. While
+    // third-party reporting is off nothing reaches either.
+    enum class eSink { Null, Recording };
+    void SetSink(eSink sink) { m_Sink = sink; }
+    // Tracks a named event with its values in order.
+    void TrackEvent(const Qv::PureString& name, const sParam* params, int count);
+    const std::vector<sRecord>& GetRecords() const { return m_Records; }
+    void ClearRecords() { m_Records.clear(); }
+
 private:
     cAttributionDelegate* m_Delegate = nullptr;
+    eSink m_Sink = eSink::Null;
+    bool m_NoServiceLogged = false;
+    std::vector<sRecord> m_Records;
 };
 
 // The ad window's client.

@@ -342,6 +342,12 @@ cObjectPtr cConfigSerializer::PushCreateObject(const Qv::PureString& name, const
         Refuse("names an unknown class", name, className);
         return cObjectPtr();
     }
+    // Content from outside may only make what its reader expects: a class
+    // outside the required family is refused before it is created.
+    if (m_Refusing && m_RequiredBase && m_ObjectStack.isEmpty() && !classRTI->IsInstanceOf(m_RequiredBase)) {
+        Refuse("names a class outside", name, m_RequiredBase->GetName());
+        return cObjectPtr();
+    }
     if (!classRTI)
         StopSerializer("cConfigSerializer: %n: the object %n names the unknown class %n", CurrentFileName(), name,
                        className);
@@ -540,6 +546,12 @@ void cConfigSerializer::IncludeFilesFrom(const Qv::ConfigNode& node)
     if (!structure)
         return;
     const Qv::PureString defaultPath = m_DefaultPath.view();
+    // Outside content built in memory has no folder its includes could stay
+    // inside: they would read the program's own files.
+    if (m_Refusing && m_ActiveFiles.isEmpty() && defaultPath.isEmpty()) {
+        Refuse("includes files into a text without a folder", node.name, Qv::PureString());
+        return;
+    }
     for (Qv::s32 i = 0; i < structure->getCount(); ++i) {
         const Qv::ConfigNode& member = structure->getNode(i);
         if (!member.value.isText())

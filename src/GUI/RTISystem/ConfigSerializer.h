@@ -163,6 +163,12 @@ public:
     bool IsRefusing() const { return m_Refusing; }
     // Whether the last build left anything out (refusing mode only).
     bool HasRefused() const { return m_Refused; }
+    // Refusing mode only: every top-level object must be of this class or
+    // below it; the class is checked before anything is created (null: any
+    // class). A text built in memory has no folder, so its "Includes" are
+    // refused too.
+    void SetRequiredBase(const cClassRTIBase* base) { m_RequiredBase = base; }
+    const cClassRTIBase* GetRequiredBase() const { return m_RequiredBase; }
 
     // The file system used for loading (the global one unless set).
     void SetFileSystem(Qv::FileSystem* fileSystem) { m_FileSystem = fileSystem; }
@@ -211,6 +217,7 @@ private:
     Qv::DynamicArray<Qv::EmbeddedString<MaxPathLength>> m_ActiveFiles;
     // Every file read in this build (the top file and each include).
     Qv::DynamicArray<Qv::EmbeddedString<MaxPathLength>> m_ReadFiles;
+    const cClassRTIBase* m_RequiredBase = nullptr;
     bool m_Refusing = false;
     bool m_Refused = false;
     bool m_ObjectLimitReported = false;

@@ -1197,6 +1197,8 @@ TEST_F(ProfileTest, AFailedSaveKeepsTheLastGoodFileAndIsTriedAgain)
 
 TEST_F(ProfileTest, TheProfilePushesItsVolumesUnlessAnAdvertisementShows)
 {
+    // The ad system a launch test installed would answer for itself.
+    cAdSystemManager::Install(nullptr);
     static float levels[3];
     levels[0] = levels[1] = levels[2] = 1.0f;
     UserProfileServices services;

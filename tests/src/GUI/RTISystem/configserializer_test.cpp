@@ -551,6 +551,31 @@ TEST(ConfigSerializerRefusingTest, BrokenObjectsAndFilesAreLeftOutWithOneLineEac
     RtiTestDeleteObjects(clean);
 }
 
+TEST(ConfigSerializerRefusingTest, ARequiredBaseAndAnInMemoryTextsIncludesAreRefused)
+{
+    RtiTestEnsureReady();
+    Qv::Config config;
+    Qv::TextFileMessages messages;
+    ASSERT_TRUE(config.load("Fancy = { Class = cRtiTestFancyButton }\n"
+                            "Screen = { Class = cRtiTestScreen }\n"
+                            "Includes = { a = \"outside.cfg\" }\n"
+                            "Plain = { Class = cRtiTestButton }\n",
+                            messages));
+    RtiCaptureSink sink;
+    cConfigSerializer serializer;
+    serializer.SetRefusing(true);
+    serializer.SetRequiredBase(&cRtiTestButton::s_ClassRTI);
+    serializer.Create(config);
+    EXPECT_TRUE(serializer.HasRefused());
+    ASSERT_EQ(serializer.GetRoots().getCount(), 2);
+    EXPECT_NE(serializer.GetObject("Fancy").Cast<cRtiTestButton>(), nullptr);
+    EXPECT_NE(serializer.GetObject("Plain").Cast<cRtiTestButton>(), nullptr);
+    EXPECT_TRUE(serializer.GetObject("Screen").IsNull());
+    EXPECT_EQ(sink.Count("the object Screen names a class outside cRtiTestButton"), 1);
+    EXPECT_EQ(sink.Count("the object Includes includes files into a text without a folder"), 1);
+    RtiTestDeleteObjects(serializer);
+}
+
 TEST(GuiConfigLoaderTest, DefaultLoaderTellsMissingFromBadFiles)
 {
     RtiMemoryPackage package({{"good.cfg", "a = 1\n"}, {"broken.cfg", "a = [ 1 2\n"}, {"soft.cfg", "a b\n"}});

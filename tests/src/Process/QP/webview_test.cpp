@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "Process/QP/iOSWebViewProcess.h"
-#include "Standins/Ads/AdProviderQan.h"
 #include "platform_glue.h"
 #include "src/shell/recordinglauncher.h"
 #include "support/process_test_clock.h"
@@ -308,10 +307,18 @@ protected:
     zztest::RecordingLauncher m_Launcher{m_Dir.path(), "launcher"};
 };
 
+// Counts the web view's closed reports, as the advertisement provider hears
+// them.
+struct cClosedCounter {
+    void OnClosed() { ++m_Count; }
+    int GetFinishedCount() const { return m_Count; }
+    int m_Count = 0;
+};
+
 TEST_F(DesktopWebView, TheVideoFailsAndThePageOpensInTheBrowser)
 {
-    cAdProviderQan provider;
-    provider.ShowVideo(Qv::PureString("https://ignored.example/"));
+    cClosedCounter provider;
+    new ciOSWebViewProcess(ciOSWebViewProcess::ClosedHandler::create<cClosedCounter, &cClosedCounter::OnClosed>(&provider));
     for (int i = 0; i < 8; ++i)
         Frame();
     EXPECT_EQ(provider.GetFinishedCount(), 1);

@@ -1,0 +1,17 @@
+#include "AdSystem/BuyInScreenResponse.h"
+
+#include "Events/TableEvents.h"
+#include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
+#include "Standins/ProfileEvents.h"
+#include "applet.h"
+
+cBuyInScreenResponse::cBuyInScreenResponse(int response, int second) : m_Response(response)
+{
+    m_TableID = TableEvents::PLTIDOf(gActiveTableID);
+    long long best = 0;
+    TableEvents::ReadScores(best, m_Score);
+    m_RewardedAdAvailable = cAdSystemManager::Get().IsRewardedAdAvailable(-1, false) ? 1 : 0;
+    m_Second = second;
+    m_LanguageCode = gApplet.GetLanguageCode();
+    m_MessageKeyPostfix = cQGSOnlineConfigBase::Current().GetBuyInMesssageKeyPostfix();
+}
