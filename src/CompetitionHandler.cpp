@@ -17,19 +17,19 @@
 namespace {
 
 // The super-score board of the friends' leaderboards.
-constexpr int kSuperScoreBoard = 1;
-constexpr float kBoardMaxAge = 300.0f;
+constexpr int kCompetitionSuperScoreBoard = 1;
+constexpr float kCompetitionBoardMaxAge = 300.0f;
 // One point of super score is this much table score.
-constexpr Qv::u64 kSuperScoreUnit = 1000000;
+constexpr Qv::u64 kCompetitionSuperScoreUnit = 1000000;
 
 // The keys of each kind without their line digit ('0' the first line, '1'
 // the second): passed, attempt, progress.
-struct sKindKeys {
+struct sCompetitionKindKeys {
     const char* passed;
     const char* attempt;
     const char* progress;
 };
-constexpr sKindKeys kKeys[CompetitionHandler::kKinds] = {
+constexpr sCompetitionKindKeys kCompetitionKeys[CompetitionHandler::kKinds] = {
     {"CH_CONG_OWN_ALLTIME_", "CH_ATTEMPT_OWN_ALLTIME_", "CH_OWN_ALLTIME_"},
     {"CH_CONG_OWN_WEEKLY_", "CH_ATTEMPT_OWN_WEEKLY_", "CH_OWN_WEEKLY_"},
     {"CH_CONG_OWN_SUPERSCORE_", "CH_ATTEMPT_OWN_SUPERSCORE_", "CH_OWN_SUPERSCORE_"},
@@ -44,13 +44,13 @@ constexpr sKindKeys kKeys[CompetitionHandler::kKinds] = {
     {"EGG_HATCHED_3_TOAST_", "EGG_CH_BALL_TOAST_PROGRESS_", "EGG_CH_BALL_"},
 };
 
-const sKindKeys& KeysOf(int kind)
+const sCompetitionKindKeys& CompetitionKeysOf(int kind)
 {
-    return kKeys[kind >= 0 && kind < CompetitionHandler::kKinds ? kind : 0];
+    return kCompetitionKeys[kind >= 0 && kind < CompetitionHandler::kKinds ? kind : 0];
 }
 
 // The string table's text of the key with its line digit.
-Qv::Ucs2 KeyText(const char* stem, int line)
+Qv::Ucs2 CompetitionKeyText(const char* stem, int line)
 {
     Qv::EmbeddedString<64> key;
     key.format("%n%n", Qv::PureString(stem), Qv::fs32(line));
@@ -62,17 +62,17 @@ Qv::Ucs2 KeyText(const char* stem, int line)
     return text;
 }
 
-Qv::Ucs2 Format(const char* stem, int line, Qv::s32 count, const Qv::FormatParameter_Ucs2* params)
+Qv::Ucs2 FormatCompetitionKey(const char* stem, int line, Qv::s32 count, const Qv::FormatParameter_Ucs2* params)
 {
-    const Qv::Ucs2 pattern = KeyText(stem, line);
+    const Qv::Ucs2 pattern = CompetitionKeyText(stem, line);
     Qv::Ucs2 text;
     text.formatv(Qv::PureUcs2(pattern.units(), pattern.length()), count, params);
     return text;
 }
 
 // The whole number with its thousands grouping.
-struct sScoreText {
-    explicit sScoreText(Qv::s64 score)
+struct sCompetitionScoreText {
+    explicit sCompetitionScoreText(Qv::s64 score)
     {
         Qv::StaticUcs2 out(units, 32);
         getScoreString(score, out, LLONG_MAX);
@@ -85,36 +85,36 @@ struct sScoreText {
 
 // (super score + 1) x 1,000,000 - others, without signed overflow: the
 // table score that lifts the player's super score above the given one.
-Qv::s64 SuperScoreNeed(Qv::s64 superScore, Qv::s64 others)
+Qv::s64 CompetitionSuperScoreNeed(Qv::s64 superScore, Qv::s64 others)
 {
-    const Qv::u64 need = (Qv::u64(superScore) + 1u) * kSuperScoreUnit - Qv::u64(others);
+    const Qv::u64 need = (Qv::u64(superScore) + 1u) * kCompetitionSuperScoreUnit - Qv::u64(others);
     return static_cast<Qv::s64>(need);
 }
 
 // The target minus the score, wrapping rather than overflowing.
-Qv::s64 Remaining(const CompetitionHandler::Competition& competition, Qv::s64 score)
+Qv::s64 CompetitionRemaining(const CompetitionHandler::Competition& competition, Qv::s64 score)
 {
     return static_cast<Qv::s64>(Qv::u64(competition.target) - Qv::u64(score));
 }
 
-PlatformLib::OnlineID SignedInUser()
+PlatformLib::OnlineID CompetitionSignedInUser()
 {
     return PlatformLib::OnlineID(static_cast<long long>(gQANGameServer.GetUserID()));
 }
 
-PlatformLib::OnlineID NoOpponent()
+PlatformLib::OnlineID CompetitionNoOpponent()
 {
     PlatformLib::OnlineID id;
     id.SetInvalid();
     return id;
 }
 
-CompetitionHandler* MakeHandler()
+CompetitionHandler* MakeCompetitionHandler()
 {
     return new CompetitionHandlerImpl;
 }
 
-CompetitionScoreCounter* MakeCounter()
+CompetitionScoreCounter* MakeCompetitionCounter()
 {
     return new CompetitionScoreCounterImpl;
 }
@@ -123,8 +123,8 @@ CompetitionScoreCounter* MakeCounter()
 
 void CompetitionHandlerImpl::Install()
 {
-    CompetitionHandler::SetFactory(&MakeHandler);
-    CompetitionScoreCounter::SetFactory(&MakeCounter);
+    CompetitionHandler::SetFactory(&MakeCompetitionHandler);
+    CompetitionScoreCounter::SetFactory(&MakeCompetitionCounter);
 }
 
 void CompetitionHandlerImpl::Uninstall()
@@ -196,21 +196,21 @@ void CompetitionHandlerImpl::Update(Qv::s64 score)
     const Qv::s64 others = static_cast<Qv::s64>(sum - Qv::u64(own));
 
     if (m_LegalState == 0) {
-        const Qv::SharedPointer<FriendsLBNode> board = FriendsLBInfoHolder::GetLBData(kSuperScoreBoard, kBoardMaxAge);
+        const Qv::SharedPointer<FriendsLBNode> board = FriendsLBInfoHolder::GetLBData(kCompetitionSuperScoreBoard, kCompetitionBoardMaxAge);
         if (board && board->m_HasData && board->m_Data) {
             const FriendsLBData& data = *board->m_Data;
             const int mine = data.m_OwnIndex >= 0 && data.m_OwnIndex < data.m_Count ? data.m_OwnIndex : -1;
             if (mine >= 0 && data.m_Entries[mine].m_Score >= 0 && data.m_Entries[mine].m_Score > m_BestSuperScore)
                 m_BestSuperScore = data.m_Entries[mine].m_Score;
-            const Qv::s64 need = SuperScoreNeed(m_BestSuperScore, others);
+            const Qv::s64 need = CompetitionSuperScoreNeed(m_BestSuperScore, others);
             if (need >= 1)
-                AddCompetition(2, need, m_BestSuperScore, 0, Qv::PureUcs2(), SignedInUser());
+                AddCompetition(2, need, m_BestSuperScore, 0, Qv::PureUcs2(), CompetitionSignedInUser());
             const int ahead = mine >= 0 ? mine : data.m_Count;
             for (int row = 0; row < ahead; ++row) {
                 const sFriendsLBEntry& entry = data.m_Entries[row];
                 if (entry.m_Score < 1)
                     continue;
-                const Qv::s64 rowNeed = SuperScoreNeed(entry.m_Score, others);
+                const Qv::s64 rowNeed = CompetitionSuperScoreNeed(entry.m_Score, others);
                 if (rowNeed >= 1)
                     AddCompetition(6, rowNeed, entry.m_Score, row + 1, entry.m_Name.view(), entry.m_UserID);
             }
@@ -219,7 +219,7 @@ void CompetitionHandlerImpl::Update(Qv::s64 score)
 
     if (m_LegalState == 0 && m_Table) {
         const Qv::SharedPointer<FriendsLBNode> board =
-            FriendsLBInfoHolder::GetLBData(m_Table->leaderboardIdAllTime, kBoardMaxAge);
+            FriendsLBInfoHolder::GetLBData(m_Table->leaderboardIdAllTime, kCompetitionBoardMaxAge);
         if (board && board->m_HasData && board->m_Data) {
             const FriendsLBData& data = *board->m_Data;
             const int mine = data.m_OwnIndex >= 0 && data.m_OwnIndex < data.m_Count ? data.m_OwnIndex : -1;
@@ -235,7 +235,7 @@ void CompetitionHandlerImpl::Update(Qv::s64 score)
     }
 
     if (m_TableBest >= 1 && m_LegalState == 0)
-        AddCompetition(0, m_TableBest, m_TableBest, 0, Qv::PureUcs2(), SignedInUser());
+        AddCompetition(0, m_TableBest, m_TableBest, 0, Qv::PureUcs2(), CompetitionSignedInUser());
 
     if (cQGSOnlineConfigBase::Current().IsEggUnlockEnabled())
         AddUnlockCompetition(score);
@@ -265,10 +265,10 @@ void CompetitionHandlerImpl::AddUnlockCompetition(Qv::s64 score)
     const int bits = unlock.GetTableEggUnlockProgress(id);
     if ((bits & 1) == 0) {
         const Qv::s64 required = unlock.GetRequiredComulativeScore(id);
-        AddCompetition(9, required - unlock.GetComulativEggProgress(id), required, 0, Qv::PureUcs2(), NoOpponent());
+        AddCompetition(9, required - unlock.GetComulativEggProgress(id), required, 0, Qv::PureUcs2(), CompetitionNoOpponent());
     } else if ((bits & 2) == 0) {
         const Qv::s64 required = unlock.GetRequiredOneGameScore(id);
-        AddCompetition(10, required, required, 0, Qv::PureUcs2(), NoOpponent());
+        AddCompetition(10, required, required, 0, Qv::PureUcs2(), CompetitionNoOpponent());
     } else if ((bits & 4) == 0) {
         GameFlowObject_Table* flow = GameFlowObject_Table::m_Instance;
         cZoruzozMetaGame* meta = flow ? flow->getMetaGame() : nullptr;
@@ -278,7 +278,7 @@ void CompetitionHandlerImpl::AddUnlockCompetition(Qv::s64 score)
         // The table score at which the running ball reaches the target.
         const Qv::s64 target = static_cast<Qv::s64>(Qv::u64(required) + Qv::u64(score) -
                                                     Qv::u64(meta->GetCurrentBallScore()));
-        AddCompetition(11, target, required, 0, Qv::PureUcs2(), NoOpponent());
+        AddCompetition(11, target, required, 0, Qv::PureUcs2(), CompetitionNoOpponent());
     }
 }
 
@@ -346,7 +346,7 @@ Qv::EmbeddedUcs2<32> CompetitionHandlerImpl::GetName(const Competition& competit
 
 Qv::Ucs2 CompetitionHandlerImpl::GetDescTop(const Competition& competition, bool passed, Qv::s64 score)
 {
-    const sKindKeys& keys = KeysOf(competition.kind);
+    const sCompetitionKindKeys& keys = CompetitionKeysOf(competition.kind);
     const Qv::EmbeddedUcs2<32> nameText = GetName(competition);
     // The parameters point at their values: every value is a named local.
     const Qv::PureUcs2 name = nameText.view();
@@ -354,52 +354,52 @@ Qv::Ucs2 CompetitionHandlerImpl::GetDescTop(const Competition& competition, bool
     const Qv::fs32 position(competition.position);
     if (passed) {
         const Qv::FormatParameter_Ucs2 params[4] = {name, zero, zero, position};
-        return Format(keys.passed, 0, 4, params);
+        return FormatCompetitionKey(keys.passed, 0, 4, params);
     }
-    const sScoreText shownText(competition.shownValue);
-    const sScoreText remainingText(Remaining(competition, score));
+    const sCompetitionScoreText shownText(competition.shownValue);
+    const sCompetitionScoreText remainingText(CompetitionRemaining(competition, score));
     const Qv::PureUcs2 shown = shownText.view();
     const Qv::PureUcs2 remaining = remainingText.view();
     const Qv::PureUcs2 empty;
     const Qv::FormatParameter_Ucs2 params[5] = {name, shown, remaining, empty, position};
-    return Format(keys.attempt, 0, 5, params);
+    return FormatCompetitionKey(keys.attempt, 0, 5, params);
 }
 
 Qv::Ucs2 CompetitionHandlerImpl::GetDescBottom(const Competition& competition, bool passed, Qv::s64 score)
 {
-    const sKindKeys& keys = KeysOf(competition.kind);
+    const sCompetitionKindKeys& keys = CompetitionKeysOf(competition.kind);
     const Qv::fs32 zero(0);
     const Qv::fs32 one(1);
     const Qv::fs32 position(competition.position);
     if (passed) {
         const Qv::fs64 value(competition.shownValue);
         const Qv::FormatParameter_Ucs2 params[5] = {value, zero, zero, position, one};
-        return Format(keys.passed, 1, 5, params);
+        return FormatCompetitionKey(keys.passed, 1, 5, params);
     }
     const Qv::EmbeddedUcs2<32> nameText = GetName(competition);
-    const sScoreText shownText(competition.shownValue);
-    const sScoreText remainingText(Remaining(competition, score));
+    const sCompetitionScoreText shownText(competition.shownValue);
+    const sCompetitionScoreText remainingText(CompetitionRemaining(competition, score));
     const Qv::PureUcs2 name = nameText.view();
     const Qv::PureUcs2 shown = shownText.view();
     const Qv::PureUcs2 remaining = remainingText.view();
     const Qv::PureUcs2 empty;
     const Qv::FormatParameter_Ucs2 params[5] = {name, shown, remaining, empty, position};
-    return Format(keys.attempt, 1, 5, params);
+    return FormatCompetitionKey(keys.attempt, 1, 5, params);
 }
 
 Qv::Ucs2 CompetitionHandlerImpl::GetProgressText(const Competition& competition, Qv::s64 score)
 {
-    const sKindKeys& keys = KeysOf(competition.kind);
+    const sCompetitionKindKeys& keys = CompetitionKeysOf(competition.kind);
     const Qv::EmbeddedUcs2<32> nameText = GetName(competition);
-    const sScoreText remainingText(Remaining(competition, score));
+    const sCompetitionScoreText remainingText(CompetitionRemaining(competition, score));
     const Qv::PureUcs2 name = nameText.view();
     const Qv::PureUcs2 remaining = remainingText.view();
     const Qv::fs32 zero(0);
     const Qv::fs32 position(competition.position);
     const Qv::FormatParameter_Ucs2 first[4] = {name, zero, zero, position};
-    const Qv::Ucs2 line1 = Format(keys.progress, 0, 4, first);
+    const Qv::Ucs2 line1 = FormatCompetitionKey(keys.progress, 0, 4, first);
     const Qv::FormatParameter_Ucs2 second[4] = {remaining, zero, zero, position};
-    const Qv::Ucs2 line2 = Format(keys.progress, 1, 4, second);
+    const Qv::Ucs2 line2 = FormatCompetitionKey(keys.progress, 1, 4, second);
     const Qv::PureUcs2 top(line1.units(), line1.length());
     const Qv::PureUcs2 bottom(line2.units(), line2.length());
     Qv::Ucs2 text;

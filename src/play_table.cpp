@@ -22,7 +22,7 @@
 #include "table_info.h"
 #include "table_stream.h"
 
-PlayTable::PlayTable(TableInfo* info, int gameType) : Table(info, gameType), buyIn(new BuyInHandler()) {}
+PlayTable::PlayTable(TableInfo* info, int gameType) : Table(info, gameType), buyIn(BuyInHandler::Create()) {}
 
 PlayTable::~PlayTable()
 {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "BuyInHandler.h"
 #include "CompetitionHandler.h"
 #include "Game/MEK/MEKGame.h"
 #include "Process/KORSyncPlayedGamesProcess.h"
@@ -41,6 +42,8 @@ void MetagameServices::Start()
     MEKStartGame::Install();
     // Tables made from now on chase the friends' and own goals.
     CompetitionHandlerImpl::Install();
+    // Single online games offer the buy-in of an extra ball.
+    BuyInHandlerImpl::Install();
 }
 
 void MetagameServices::Stop()
@@ -48,6 +51,7 @@ void MetagameServices::Stop()
     cKORSyncPlayedGamesProcess::Install(nullptr);
     MEKStartGame::Uninstall();
     CompetitionHandlerImpl::Uninstall();
+    BuyInHandlerImpl::Uninstall();
     if (cMEKGame* game = cMEKGame::GetIfCreated(); game && cKOREggUnlockProgressHandler::Get() == &game->GetEggUnlockProgress())
         cKOREggUnlockProgressHandler::Install(nullptr);
     s_EggUnlockProgress.reset();
