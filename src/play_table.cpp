@@ -22,7 +22,7 @@
 #include "table_info.h"
 #include "table_stream.h"
 
-PlayTable::PlayTable(TableInfo* info, int gameType) : Table(info, gameType), buyIn(new BuyInHandler()) {}
+PlayTable::PlayTable(TableInfo* info, int gameType) : Table(info, gameType), buyIn(BuyInHandler::Create()) {}
 
 PlayTable::~PlayTable()
 {
@@ -34,6 +34,7 @@ PlayTable::~PlayTable()
 void PlayTable::initialize()
 {
     Table::initialize();
+    m_competitionHandler->SetTableInfo(m_tableInfo);
     invalidationNoticePending = false;
     gameOver = false;
     gameStarted = false;
@@ -42,6 +43,7 @@ void PlayTable::initialize()
 void PlayTable::reset(bool full)
 {
     cTablePauseMenuInterface::Get().ResetNotify();
+    resetCompetitions();
     playedTime = 0.0f;
     gameStarted = false;
     Table::reset(full);
@@ -50,6 +52,7 @@ void PlayTable::reset(bool full)
 void PlayTable::restart()
 {
     factoryWarningDeferred = false;
+    resetCompetitions();
     cTablePauseMenuInterface::Get().ResetNotify();
     playedTime = 0.0f;
     gameOver = false;
@@ -100,7 +103,9 @@ bool PlayTable::loadState(Qv::InputStream& stream, int version)
     // The scene's part and the play table's are both taken and checked
     // before either is applied: a block cut anywhere changes nothing.
     TableStream::TakingStream block(stream);
-    if (!checkState(block, version) || !block.take(kStateBytes)) {
+    // From version 5 the scene's check takes this table's bytes with its own
+    // (they follow its last record); they are the block's last bytes.
+    if (!checkState(block, version) || (version < 5 && !block.take(kStateBytes))) {
         if (log_wyn.isLogging(Qv::LogWarning))
             log_wyn.log_(Qv::LogWarning, "the stored table state is cut short or does not fit the table; it is "
                                          "not restored");
@@ -109,10 +114,7 @@ bool PlayTable::loadState(Qv::InputStream& stream, int version)
     Qv::MemoryInputStream record(block.bytes(), block.size());
     if (!Table::loadState(record, version))
         return false;
-    Qv::u8 bytes[kStateBytes];
-    if (record.read(bytes, kStateBytes) != kStateBytes)
-        return false;
-    const Qv::u8* p = bytes;
+    const Qv::u8* p = block.bytes() + block.size() - kStateBytes;
     gameStarted = take<Qv::u8>(p) != 0;
     gameScore = static_cast<Qv::s64>(take<Qv::u64>(p));
     ballsPerGame = static_cast<Qv::s32>(take<Qv::u32>(p));
@@ -125,10 +127,21 @@ bool PlayTable::loadState(Qv::InputStream& stream, int version)
     return true;
 }
 
+Qv::s32 PlayTable::stateTailBytes() const
+{
+    return kStateBytes;
+}
+
 bool PlayTable::checkStoredState(Qv::InputStream& stream, int version)
 {
     TableStream::TakingStream block(stream);
-    return checkState(block, version) && block.take(kStateBytes);
+    return checkState(block, version) && (version >= 5 || block.take(kStateBytes));
+}
+
+void PlayTable::resetCompetitions()
+{
+    m_competitionHandler->Reset(true);
+    m_competitionScoreCounter->Reset();
 }
 
 bool PlayTable::hasProfileNode() const
@@ -190,8 +203,11 @@ PlayTable::FrameDecision PlayTable::decideFrame()
         ActivateFactorySettingsWarningWindow();
     if (gameStarted && host)
         gameScore = host->GetScore();
-    if ((s_frameCounter++ & 63u) == 0 && Standins::gameType == 0 && !gameOver && Standins::competitionNotices)
+    if ((s_frameCounter++ & 63u) == 0 && Standins::gameType == 0 && !gameOver && Standins::competitionNotices) {
+        if (gameStarted)
+            m_competitionHandler->Update(gameScore);
         SetCompetitionInfo();
+    }
     stepHudLayout();
     cTablePauseMenuInterface& pauseMenu = cTablePauseMenuInterface::Get();
     const Controller::Node* input = controller.activeNode;
@@ -318,6 +334,8 @@ void PlayTable::gameBegin_(bool newGame)
     }
     if (newGame)
         buyIn->OnGameStarted(Standins::gameType, Standins::startFlag);
+    resetCompetitions();
+    m_competitionScoreCounter->m_Stat.Reset();
     gameStarted = true;
     playedTime = 0.0f;
     if (m_multiplayer)
@@ -365,6 +383,7 @@ void PlayTable::gameEnd(Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed
         m_multiplayer->OnSingleGameEnd(legalState == 0, score, bestOneMinute, scoreSpeed);
     cTOVGame::Get().OnSingleGameEnd(m_tableInfo, score, bestOneMinute, scoreSpeed, legalState);
     gameOver = true;
+    resetCompetitions();
     cTablePauseMenuInterface::Get().ResetNotify();
     cZoruzozContentProgressEvent().Trigger();
     playedTime = 0.0f;
@@ -402,6 +421,10 @@ void PlayTable::invalidateGame(int reason)
     if (invalidationReason < 0)
         invalidationNoticePending = true;
     invalidationReason = reason;
+    // An invalidated game chases no friends' goals any more.
+    m_competitionHandler->SetLegalState(reason);
+    m_competitionHandler->ClearSelection();
+    m_competitionScoreCounter->Reset();
     Qv::EmbeddedString<64> text;
     text.format("PlayTable::invalidateGame %n", Qv::fs32(reason));
     Standins::recordCall(text);
@@ -469,16 +492,47 @@ void PlayTable::OnOperatorMenuChosen(cGUIMsgBoxProcess*)
 
 void PlayTable::SetCompetitionInfo()
 {
+    // The counter follows the selected goal until the score reaches it.
+    if (gameStarted && m_competitionHandler->HasCompetition()) {
+        const CompetitionHandler::Competition& selected = *m_competitionHandler->GetSelected();
+        if (selected.target > gameScore)
+            m_competitionScoreCounter->Update(selected, gameScore);
+        else
+            m_competitionHandler->ClearSelection();
+    } else {
+        m_competitionScoreCounter->Reset();
+    }
     cTablePauseMenuInterface& pauseMenu = cTablePauseMenuInterface::Get();
-    if (!pauseMenu.IsNotifyWindowRdy() || buyIn->IsPurchaseInProgress() || !invalidationNoticePending)
+    if (!pauseMenu.IsNotifyWindowRdy() || buyIn->IsPurchaseInProgress())
         return;
-    if (invalidationReason == 1)
-        pauseMenu.SetNotify(Qv::PureString("CH_INVALIDATED_CAUSE_1_0"), Qv::PureString("CH_INVALIDATED_CAUSE_1_1"));
-    else if (invalidationReason == 3)
-        pauseMenu.SetNotify(Qv::PureString("CH_INVALIDATED_CAUSE_3_0"), Qv::PureString("CH_INVALIDATED_CAUSE_3_1"));
-    else
+    if (invalidationNoticePending) {
+        if (invalidationReason == 1)
+            pauseMenu.SetNotify(Qv::PureString("CH_INVALIDATED_CAUSE_1_0"), Qv::PureString("CH_INVALIDATED_CAUSE_1_1"));
+        else if (invalidationReason == 3)
+            pauseMenu.SetNotify(Qv::PureString("CH_INVALIDATED_CAUSE_3_0"), Qv::PureString("CH_INVALIDATED_CAUSE_3_1"));
+        else
+            return;
+        invalidationNoticePending = false;
         return;
-    invalidationNoticePending = false;
+    }
+    if (!gameStarted || m_competitionHandler->HasCompetition())
+        return;
+    Qv::Ucs2 top;
+    Qv::Ucs2 bottom;
+    m_competitionHandler->FindBeatenCompetition(gameScore);
+    if (const CompetitionHandler::Competition* passed = m_competitionHandler->GetSelected()) {
+        m_competitionHandler->GetNotice(true, gameScore, top, bottom);
+        setCompetitionNotify(top, bottom);
+        if (passed->kind == 0)
+            cBeatOwnHighscoreEvent().Trigger();
+        m_competitionHandler->ClearSelection();
+        return;
+    }
+    m_competitionHandler->FindCompetition(gameScore);
+    if (m_competitionHandler->GetSelected()) {
+        m_competitionHandler->GetNotice(false, gameScore, top, bottom);
+        setCompetitionNotify(top, bottom);
+    }
 }
 
 void PlayTable::SendMetricEvent(const Qv::PureString& a, const Qv::PureString& b)

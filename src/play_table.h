@@ -102,11 +102,17 @@ public:
     // exists).
     void achievementEarned(int index);
     void onPlayerChange(int) {}
-    // The notice line of the game: a pending invalidation notice for
-    // reason 1 or 3 is shown once the pause menu's notice window is ready
-    // and no extra-ball purchase runs. Runs every 64th frame in single play
-    // before the game is over, when the player allows the notices.
+    // The game's goals and notice line, every 64th frame in single play
+    // before the game is over, when the player allows the notices: the
+    // counter follows the selected goal until the score reaches it. Once
+    // the pause menu's notice window is ready and no extra-ball purchase
+    // runs, a pending invalidation notice for reason 1 or 3 is shown; else,
+    // with no goal selected, a goal passed is announced (kind 0 also fires
+    // cBeatOwnHighscoreEvent) or the next goal set.
     void SetCompetitionInfo();
+    // The handler's Reset (true) and the counter's.
+    void resetCompetitions();
+    Qv::s32 stateTailBytes() const override;
     // The factory warning's "OPERATOR_MENU" button: the host's operator menu.
     void OnOperatorMenuChosen(cGUIMsgBoxProcess* box);
     void SendMetricEvent(const Qv::PureString& a, const Qv::PureString& b);

@@ -103,8 +103,8 @@ Table::Table(TableInfo* info, int gameType)
     for (DotMatrixDisplay*& display : m_displays)
         display = m_dotMatrixDevice.createDisplay();
 
-    m_competitionHandler = new CompetitionHandler;
-    m_competitionScoreCounter = new CompetitionScoreCounter;
+    m_competitionHandler = CompetitionHandler::Create();
+    m_competitionScoreCounter = CompetitionScoreCounter::Create();
     // Score nodes come and go during play: room for many without growing.
     m_score3d.reserve(32);
 }

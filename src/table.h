@@ -346,6 +346,10 @@ public:
     int m_achievementCount = 0;
     CompetitionHandler* m_competitionHandler;
     CompetitionScoreCounter* m_competitionScoreCounter;
+    // The size of the competitions' record in the block loadState reads
+    // (the scene's owner sets it: CompetitionHandler::kStateSize or the
+    // older kOldStateSize).
+    Qv::s32 m_competitionStateSize = CompetitionHandler::kStateSize;
     Qv::PageArray<AnimationPlayer> m_animationPlayers;
     // The time stamps of this table's players; 0 when it resets its players
     // and before it restores them.
@@ -435,6 +439,9 @@ protected:
     // The load's first pass over a TableStream::TakingStream: true when the
     // stream holds a whole block that fits this table (nothing applied).
     bool checkState(Qv::InputStream& stream, int version);
+    // The bytes the scene's owner stores after the scene's state (from
+    // version 5 the scene's check takes them with its own).
+    virtual Qv::s32 stateTailBytes() const { return 0; }
 
 private:
     // The node of the name (strict lookups: a missing one is logged).

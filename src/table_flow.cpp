@@ -273,6 +273,7 @@ void GameFlowObject_Table::postInitialize()
         host->PostInitialize();
         PlayTable* scene = host->GetPlayTable();
         scene->postInitialize(false);
+        scene->m_competitionHandler->PostInitialize();
         scene->soundsPaused = false;
         if (OperatorMenu* menu = host->operatorMenu) {
             menu->navigationButtonMask[0] = 1;

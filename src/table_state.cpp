@@ -14,7 +14,9 @@
 //  7. the music's wave name (u8 length and bytes; 0: none);
 //  8. from version 3: the picture-in-picture mode (u8) and camera node name
 //     (u8 length and bytes);
-//  9. from version 5: the competitions' record.
+//  9. from version 5: the competitions' record (8 bytes; states stored by
+//     earlier builds hold a 4-byte word there, which the owner of the scene
+//     tells apart by the block's length: see competitionStateSize).
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -193,7 +195,20 @@ bool Table::checkState(Qv::InputStream& stream, int version)
         if (!block.takeU8(pipMode) || !block.takeName())
             return false;
     }
-    return version < 5 || block.take(CompetitionHandler::kStateSize);
+    if (version < 5)
+        return true;
+    // The competitions' record is followed by the bytes of the scene's owner
+    // only. States stored by earlier builds hold the shorter record: a block
+    // longer by the difference holds the newer one, anything between is cut.
+    if (!block.take(CompetitionHandler::kOldStateSize + stateTailBytes()))
+        return false;
+    const Qv::s32 before = block.size();
+    if (block.take(CompetitionHandler::kStateSize - CompetitionHandler::kOldStateSize)) {
+        m_competitionStateSize = CompetitionHandler::kStateSize;
+        return true;
+    }
+    m_competitionStateSize = CompetitionHandler::kOldStateSize;
+    return block.size() == before;
 }
 
 void Table::applyState(Qv::InputStream& stream, int version, Qv::s64 (&lampStates)[2])
@@ -249,5 +264,5 @@ void Table::applyState(Qv::InputStream& stream, int version, Qv::s64 (&lampState
             setPipCamera(name);
     }
     if (version >= 5)
-        m_competitionHandler->Load(stream);
+        m_competitionHandler->Load(stream, m_competitionStateSize);
 }

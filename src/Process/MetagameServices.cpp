@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "BuyInHandler.h"
+#include "CompetitionHandler.h"
 #include "Game/MEK/MEKGame.h"
 #include "Process/KORSyncPlayedGamesProcess.h"
 #include "Process/MEK/KOREggUnlockProgressHandler.h"
@@ -38,12 +40,18 @@ void MetagameServices::Start()
     }
     // Every table game starts through the start-game processes from here on.
     MEKStartGame::Install();
+    // Tables made from now on chase the friends' and own goals.
+    CompetitionHandlerImpl::Install();
+    // Single online games offer the buy-in of an extra ball.
+    BuyInHandlerImpl::Install();
 }
 
 void MetagameServices::Stop()
 {
     cKORSyncPlayedGamesProcess::Install(nullptr);
     MEKStartGame::Uninstall();
+    CompetitionHandlerImpl::Uninstall();
+    BuyInHandlerImpl::Uninstall();
     if (cMEKGame* game = cMEKGame::GetIfCreated(); game && cKOREggUnlockProgressHandler::Get() == &game->GetEggUnlockProgress())
         cKOREggUnlockProgressHandler::Install(nullptr);
     s_EggUnlockProgress.reset();

@@ -4,6 +4,20 @@
 #include "base/embeddedstring.h"
 #include "base/format.h"
 
+namespace {
+BuyInHandler::Factory s_BuyInFactory = nullptr;
+} // namespace
+
+BuyInHandler* BuyInHandler::Create()
+{
+    return s_BuyInFactory ? s_BuyInFactory() : new BuyInHandler;
+}
+
+void BuyInHandler::SetFactory(Factory factory)
+{
+    s_BuyInFactory = factory;
+}
+
 void BuyInHandler::StartPurchase()
 {
     Standins::recordCall("BuyInHandler::StartPurchase");

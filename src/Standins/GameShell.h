@@ -19,19 +19,27 @@
 class TableInfo;
 
 // The extra-ball purchase of a game; the application registers it with the
-// host interface as "BuyExtraBallInterface" for the logic host.
+// host interface as "BuyExtraBallInterface" for the logic host. The play
+// table makes its handler through Create: the meta-game's buy-in once its
+// start-up installed the factory; else (the table host's own tests) this
+// base, which answers from the fields below and records its calls.
 class BuyInHandler : public FRComponentInterface {
 public:
     static const char* StaticComponentInterfaceType() { return "BuyExtraBallInterface"; }
     FRStr GetComponentInterfaceType() override { return FRStr::Ref(StaticComponentInterfaceType()); }
 
-    bool Enabled() const { return enabled; }
+    using Factory = BuyInHandler* (*)();
+    static BuyInHandler* Create();
+    static void SetFactory(Factory factory);
+
+    virtual bool Enabled() const { return enabled; }
     // Recorded; the purchase is then in progress until a test finishes it.
-    void StartPurchase();
-    bool IsPurchaseFinished() const { return finished; }
-    bool IsPurchaseInProgress() const { return inProgress; }
-    bool IsExtraBallPurchased() const { return purchased; }
-    void OnGameStarted(int gameType, bool flag);
+    virtual void StartPurchase();
+    virtual bool IsPurchaseFinished() { return finished; }
+    virtual bool IsPurchaseInProgress() const { return inProgress; }
+    virtual bool IsExtraBallPurchased() const { return purchased; }
+    // The game type and whether the game started offline.
+    virtual void OnGameStarted(int gameType, bool flag);
 
     bool enabled = false;
     bool inProgress = false;

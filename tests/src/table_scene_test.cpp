@@ -836,3 +836,29 @@ TEST(SampleTableScene, ThePackagedModelsLoadAndABallFalls)
     t.step(1, 3.14159265f / 50.0f);
     EXPECT_NEAR(table.model().getRoot()->getLocalMatrix().m[12], 0.02f, 1e-5f);
 }
+
+TEST_F(TableFrameTest, CompetitionsRecordOfEitherFormResumes)
+{
+    // The record is the state's last 8 bytes: the last passed goal,
+    // big-endian.
+    t.table->m_competitionHandler->m_LastPassedTarget = 0x0102030405060708LL;
+    const std::vector<Qv::u8> saved = zztest::tableState(*t.table);
+    ASSERT_GE(saved.size(), 8u);
+    EXPECT_EQ(std::vector<Qv::u8>(saved.end() - 8, saved.end()),
+              (std::vector<Qv::u8>{1, 2, 3, 4, 5, 6, 7, 8}));
+    t.table->m_competitionHandler->m_LastPassedTarget = 0;
+    Qv::MemoryInputStream in(saved.data(), Qv::s32(saved.size()));
+    ASSERT_TRUE(t.table->loadState(in, 5));
+    EXPECT_EQ(t.table->m_competitionHandler->m_LastPassedTarget, 0x0102030405060708LL);
+
+    // Earlier builds stored a 4-byte word there: it resumes with no goal
+    // passed. A record between the two sizes is cut.
+    std::vector<Qv::u8> old(saved.begin(), saved.end() - 8);
+    old.insert(old.end(), {0xff, 0xff, 0xff, 0xff});
+    Qv::MemoryInputStream oldIn(old.data(), Qv::s32(old.size()));
+    ASSERT_TRUE(t.table->loadState(oldIn, 5));
+    EXPECT_EQ(t.table->m_competitionHandler->m_LastPassedTarget, 0);
+    std::vector<Qv::u8> between(saved.begin(), saved.end() - 2);
+    Qv::MemoryInputStream betweenIn(between.data(), Qv::s32(between.size()));
+    EXPECT_FALSE(t.table->loadState(betweenIn, 5));
+}
