@@ -1,5 +1,6 @@
 #include "Process/Store/StoreServices.h"
 
+#include "Process/MEK/KORBuyProcess.h"
 #include "Process/ProfileFileIO.h"
 #include "Process/Store/AppStoreHandler.h"
 #include "Process/Store/Catalogue/ZoruzozLicenseHandler.h"
@@ -78,11 +79,14 @@ void StoreServices::Start(const std::string& dataFolder)
     cZoruzozLicenseHandler::Get()->InitOniOS();
     // The menus' buy buttons buy through the store from here on.
     cMobileBuyTableProcess::Install();
+    // The store screens' product purchases too.
+    cKORStoreBuyProcess::Install();
 }
 
 void StoreServices::Stop()
 {
     cMobileBuyTableProcess::Uninstall();
+    cKORStoreBuyProcess::Uninstall();
     cZoruzozLicenseHandler::SetLookupFactory(nullptr);
     cZoruzozLicenseHandler::SetOnlineCheck(nullptr);
     cQPiOSGetPriceOfSKUProcess::SetOnlineCheck(nullptr);
