@@ -22,11 +22,11 @@ using PlatformLib::eProcessState;
 using PlatformLib::eSubProcessFinishTask;
 using PlatformLib::PPtr;
 
-constexpr Qv::s8 WaitBoxPriority = 100;
-constexpr float WaitBoxMinTime = 1.0f;
-constexpr Qv::s8 BoxPriority = 1;
+constexpr Qv::s8 KORBuyWaitBoxPriority = 100;
+constexpr float KORBuyWaitBoxMinTime = 1.0f;
+constexpr Qv::s8 KORBuyBoxPriority = 1;
 
-Qv::String TableProduct(int tableContextId)
+Qv::String KORBuyTableProduct(int tableContextId)
 {
     Qv::SharedPointer<cTableInfoBase> table = gTableInfoHolder.FindTableInfoPtrByContextID(tableContextId);
     if (!table.get())
@@ -35,7 +35,7 @@ Qv::String TableProduct(int tableContextId)
     return offer ? offer->ID : Qv::String();
 }
 
-Qv::String ProductOfCode(const char* code, bool sale)
+Qv::String KORBuyProductOfCode(const char* code, bool sale)
 {
     return cMEKBoosterProducts::Get()->GetInAppPurchaseSKUByCode(Qv::String(code), sale);
 }
@@ -115,17 +115,17 @@ PPtr<cKORBuyProcess> cKORStoreBuyProcess::Create(int kind, int tableContextId, Q
     Qv::String productId;
     switch (kind) {
     case eKind_Table:
-        productId = TableProduct(tableContextId);
+        productId = KORBuyTableProduct(tableContextId);
         break;
     case eKind_RemoveAllAds:
-        productId = ProductOfCode("removeads", false);
+        productId = KORBuyProductOfCode("removeads", false);
         break;
     case eKind_BuyInTokens:
-        productId = ProductOfCode("buyin50", false);
+        productId = KORBuyProductOfCode("buyin50", false);
         break;
     case eKind_WizardPack: {
         const bool sale = cKORSpecialSaleProcess::Get()->IsSpecialSaleActive();
-        productId = ProductOfCode("wizpack", sale);
+        productId = KORBuyProductOfCode("wizpack", sale);
         break;
     }
     default:
@@ -182,7 +182,7 @@ void cKORStoreBuyProcess::Wait(PlatformLib::Process* child)
 bool cKORStoreBuyProcess::OnStart(double)
 {
     if (!net.IsInternet()) {
-        auto* box = new cGUIMsgBoxProcess(Qv::PureString("NEED_INTERNET"), 0, BoxPriority, 0);
+        auto* box = new cGUIMsgBoxProcess(Qv::PureString("NEED_INTERNET"), 0, KORBuyBoxPriority, 0);
         box->AddFunction(Qv::PureString("MBOK"), 0);
         Cancel();
         return false;
@@ -193,7 +193,7 @@ bool cKORStoreBuyProcess::OnStart(double)
     else
         cPurchaseIAPStartEvent(EventOf(Qv::PureString("ERROR"), m_PurchaseId)).Trigger();
     m_WaitBox = PPtr<cGUIWaitMsgBoxProcess>(
-        new cGUIWaitMsgBoxProcess(Qv::PureString("PLEASEWAIT"), WaitBoxMinTime, 0, WaitBoxPriority, 0));
+        new cGUIWaitMsgBoxProcess(Qv::PureString("PLEASEWAIT"), KORBuyWaitBoxMinTime, 0, KORBuyWaitBoxPriority, 0));
     // The player's cancel reaches this process even while it waits for the
     // store's dialog.
     m_WaitBox->SetCancelable(Qv::PureString("MBCANCEL"),

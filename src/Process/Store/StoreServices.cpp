@@ -1,6 +1,7 @@
 #include "Process/Store/StoreServices.h"
 
 #include "Process/MEK/KORBuyProcess.h"
+#include "Process/MobileStore/MobileBuyBundleProcess.h"
 #include "Process/ProfileFileIO.h"
 #include "Process/Store/AppStoreHandler.h"
 #include "Process/Store/Catalogue/ZoruzozLicenseHandler.h"
@@ -81,12 +82,14 @@ void StoreServices::Start(const std::string& dataFolder)
     cMobileBuyTableProcess::Install();
     // The store screens' product purchases too.
     cKORStoreBuyProcess::Install();
+    cMobileBuyBundleStoreProcess::Install();
 }
 
 void StoreServices::Stop()
 {
     cMobileBuyTableProcess::Uninstall();
     cKORStoreBuyProcess::Uninstall();
+    cMobileBuyBundleStoreProcess::Uninstall();
     cZoruzozLicenseHandler::SetLookupFactory(nullptr);
     cZoruzozLicenseHandler::SetOnlineCheck(nullptr);
     cQPiOSGetPriceOfSKUProcess::SetOnlineCheck(nullptr);
