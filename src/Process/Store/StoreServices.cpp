@@ -1,6 +1,7 @@
 #include "Process/Store/StoreServices.h"
 
 #include "Process/MEK/KORBuyProcess.h"
+#include "Process/MEK/KORRestorePurchasesProcess.h"
 #include "Process/MobileStore/MobileBuyBundleProcess.h"
 #include "Process/ProfileFileIO.h"
 #include "Process/Store/AppStoreHandler.h"
@@ -83,6 +84,7 @@ void StoreServices::Start(const std::string& dataFolder)
     // The store screens' product purchases too.
     cKORStoreBuyProcess::Install();
     cMobileBuyBundleStoreProcess::Install();
+    cKORStoreRestorePurchasesProcess::Install();
 }
 
 void StoreServices::Stop()
@@ -90,6 +92,7 @@ void StoreServices::Stop()
     cMobileBuyTableProcess::Uninstall();
     cKORStoreBuyProcess::Uninstall();
     cMobileBuyBundleStoreProcess::Uninstall();
+    cKORStoreRestorePurchasesProcess::Uninstall();
     cZoruzozLicenseHandler::SetLookupFactory(nullptr);
     cZoruzozLicenseHandler::SetOnlineCheck(nullptr);
     cQPiOSGetPriceOfSKUProcess::SetOnlineCheck(nullptr);
