@@ -110,6 +110,11 @@ void cMobileBuyTableProcess::SetConnectFactory(ConnectFactory factory)
     s_ConnectFactory = factory;
 }
 
+bool cMobileBuyTableProcess::HasConnectFactory()
+{
+    return s_ConnectFactory != nullptr;
+}
+
 PlatformLib::PPtr<PlatformLib::Process> cMobileBuyTableProcess::MakeSignIn()
 {
     return s_ConnectFactory ? s_ConnectFactory() : SignIn();

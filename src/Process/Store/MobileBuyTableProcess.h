@@ -54,6 +54,7 @@ public:
     static void SetConnectFactory(ConnectFactory factory);
     // The purchases' sign-in (the tests' one when set).
     static PlatformLib::PPtr<PlatformLib::Process> MakeSignIn();
+    static bool HasConnectFactory();
 
     // The grant of a table bought or restored: the owned flag and the
     // "TableOwned" state of its platform id (the delivery queue's too).

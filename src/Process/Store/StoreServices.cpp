@@ -3,6 +3,7 @@
 #include "Process/MEK/KORBuyProcess.h"
 #include "Process/MEK/KORRestorePurchasesProcess.h"
 #include "Process/MobileStore/MobileBuyBundleProcess.h"
+#include "Process/MobileStore/MobileRestoreTablesProcess.h"
 #include "Process/ProfileFileIO.h"
 #include "Process/Store/AppStoreHandler.h"
 #include "Process/Store/Catalogue/ZoruzozLicenseHandler.h"
@@ -85,6 +86,7 @@ void StoreServices::Start(const std::string& dataFolder)
     cKORStoreBuyProcess::Install();
     cMobileBuyBundleStoreProcess::Install();
     cKORStoreRestorePurchasesProcess::Install();
+    cMobileRestoreTablesStoreProcess::Install();
 }
 
 void StoreServices::Stop()
@@ -93,6 +95,7 @@ void StoreServices::Stop()
     cKORStoreBuyProcess::Uninstall();
     cMobileBuyBundleStoreProcess::Uninstall();
     cKORStoreRestorePurchasesProcess::Uninstall();
+    cMobileRestoreTablesStoreProcess::Uninstall();
     cZoruzozLicenseHandler::SetLookupFactory(nullptr);
     cZoruzozLicenseHandler::SetOnlineCheck(nullptr);
     cQPiOSGetPriceOfSKUProcess::SetOnlineCheck(nullptr);
