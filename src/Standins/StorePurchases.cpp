@@ -6,6 +6,7 @@
 namespace {
 
 cBuyTableProcess::Factory s_BuyTableFactory = nullptr;
+cKORBuyProcess::Factory s_KORBuyFactory = nullptr;
 bool s_HoldWizardPack = false;
 cKORBuyProcess* s_LastWizardPack = nullptr;
 
@@ -70,6 +71,32 @@ cKORBuyProcess::cKORBuyProcess(Qv::Delegate<void(bool)> callback)
     s_LastWizardPack = this;
 }
 
+cKORBuyProcess::cKORBuyProcess(const Qv::PureString& name) : PlatformLib::Process(name, true) {}
+
+void cKORBuyProcess::SetFactory(Factory factory)
+{
+    s_KORBuyFactory = factory;
+}
+
+PlatformLib::PPtr<cKORBuyProcess> cKORBuyProcess::CreateBuyTableProcess(int tableContextId,
+                                                                        Qv::Delegate<void(bool)> callback)
+{
+    Record("cKORBuyProcess::CreateBuyTableProcess", tableContextId);
+    return s_KORBuyFactory ? s_KORBuyFactory(eKind_Table, tableContextId, callback) : PlatformLib::PPtr<cKORBuyProcess>();
+}
+
+PlatformLib::PPtr<cKORBuyProcess> cKORBuyProcess::CreateBuyRemoveAllAdsProcess(Qv::Delegate<void(bool)> callback)
+{
+    Standins::recordCall(Qv::PureString("cKORBuyProcess::CreateBuyRemoveAllAdsProcess"));
+    return s_KORBuyFactory ? s_KORBuyFactory(eKind_RemoveAllAds, -1, callback) : PlatformLib::PPtr<cKORBuyProcess>();
+}
+
+PlatformLib::PPtr<cKORBuyProcess> cKORBuyProcess::CreateBuyBuyInTokenProcess(Qv::Delegate<void(bool)> callback)
+{
+    Standins::recordCall(Qv::PureString("cKORBuyProcess::CreateBuyBuyInTokenProcess"));
+    return s_KORBuyFactory ? s_KORBuyFactory(eKind_BuyInTokens, -1, callback) : PlatformLib::PPtr<cKORBuyProcess>();
+}
+
 cKORBuyProcess::~cKORBuyProcess()
 {
     if (s_LastWizardPack == this)
@@ -79,6 +106,8 @@ cKORBuyProcess::~cKORBuyProcess()
 PlatformLib::PPtr<cKORBuyProcess> cKORBuyProcess::CreateBuyWizardPackProcess(Qv::Delegate<void(bool)> callback)
 {
     Standins::recordCall(Qv::PureString("cKORBuyProcess::CreateBuyWizardPackProcess"));
+    if (s_KORBuyFactory)
+        return s_KORBuyFactory(eKind_WizardPack, -1, callback);
     return PlatformLib::PPtr<cKORBuyProcess>(new cKORBuyProcess(callback));
 }
 

@@ -46,9 +46,22 @@ private:
 
 class cKORBuyProcess : public PlatformLib::Process {
 public:
+    // What a product purchase buys (the store's purchase installs itself
+    // behind the factories; without it only the wizard pack has a stand-in).
+    enum eKind { eKind_VIPUpgrade = 0, eKind_RemoveAllAds = 1, eKind_BuyInTokens = 2, eKind_WizardPack = 3, eKind_Table = 4 };
+    using Factory = PlatformLib::PPtr<cKORBuyProcess> (*)(int kind, int tableContextId,
+                                                          Qv::Delegate<void(bool)> callback);
+    // Null: the stand-in answers again.
+    static void SetFactory(Factory factory);
+
     // Records "cKORBuyProcess::CreateBuyWizardPackProcess"; the callback
     // hears the outcome once.
     static PlatformLib::PPtr<cKORBuyProcess> CreateBuyWizardPackProcess(Qv::Delegate<void(bool)> callback);
+    // The other products; null without the store's purchase.
+    static PlatformLib::PPtr<cKORBuyProcess> CreateBuyTableProcess(int tableContextId,
+                                                                   Qv::Delegate<void(bool)> callback);
+    static PlatformLib::PPtr<cKORBuyProcess> CreateBuyRemoveAllAdsProcess(Qv::Delegate<void(bool)> callback);
+    static PlatformLib::PPtr<cKORBuyProcess> CreateBuyBuyInTokenProcess(Qv::Delegate<void(bool)> callback);
 
     // Ends the purchase with the outcome (the callback once); nothing when
     // it ended already.
@@ -60,6 +73,10 @@ public:
     // The last wizard-pack purchase started (null when none is alive).
     static cKORBuyProcess* GetLastForTest();
     ~cKORBuyProcess() override;
+
+protected:
+    // The store's purchase: its own name, its own callback.
+    explicit cKORBuyProcess(const Qv::PureString& name);
 
 private:
     explicit cKORBuyProcess(Qv::Delegate<void(bool)> callback);

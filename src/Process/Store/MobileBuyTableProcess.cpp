@@ -110,6 +110,16 @@ void cMobileBuyTableProcess::SetConnectFactory(ConnectFactory factory)
     s_ConnectFactory = factory;
 }
 
+bool cMobileBuyTableProcess::HasConnectFactory()
+{
+    return s_ConnectFactory != nullptr;
+}
+
+PlatformLib::PPtr<PlatformLib::Process> cMobileBuyTableProcess::MakeSignIn()
+{
+    return s_ConnectFactory ? s_ConnectFactory() : SignIn();
+}
+
 void cMobileBuyTableProcess::GrantTable(cTableInfoBase& table)
 {
     table.owned = true;
@@ -183,7 +193,7 @@ bool cMobileBuyTableProcess::Step()
             m_State = eCatalogue;
             return false;
         }
-        m_Connect = s_ConnectFactory ? s_ConnectFactory() : SignIn();
+        m_Connect = MakeSignIn();
         m_State = eSignInResult;
         if (m_Connect)
             Wait(m_Connect.Get());

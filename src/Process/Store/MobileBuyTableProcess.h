@@ -52,6 +52,9 @@ public:
     // (tests put their own in; null: the game-server sign-in).
     using ConnectFactory = PlatformLib::PPtr<PlatformLib::Process> (*)();
     static void SetConnectFactory(ConnectFactory factory);
+    // The purchases' sign-in (the tests' one when set).
+    static PlatformLib::PPtr<PlatformLib::Process> MakeSignIn();
+    static bool HasConnectFactory();
 
     // The grant of a table bought or restored: the owned flag and the
     // "TableOwned" state of its platform id (the delivery queue's too).

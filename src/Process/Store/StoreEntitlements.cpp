@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -33,6 +35,7 @@ void cStoreEntitlements::Reset()
     m_PublicKeyPem.clear();
     m_File.clear();
     m_Records.clear();
+    m_BundleTables.clear();
 }
 
 void cStoreEntitlements::Configure(const std::string& dataFolder)
@@ -111,10 +114,32 @@ bool cStoreEntitlements::OwnsTable(const cTableInfoBase& table) const
     if (const sOfferID* offer = table.GetOfferID(1))
         if (HasVerifiedRecord(Qv::stdString(offer->ID)))
             return true;
+    for (const auto& [productId, tables] : m_BundleTables)
+        if (std::find(tables.begin(), tables.end(), table.contextId) != tables.end() && HasVerifiedRecord(productId))
+            return true;
     if (table.contextId >= 1 && table.contextId <= 3) {
         const Qv::String wizard = cMEKBoosterProducts::Get()->GetInAppPurchaseSKUByCode(Qv::String("wizpack"), false);
         return HasVerifiedRecord(Qv::stdString(wizard));
     }
+    return false;
+}
+
+bool cStoreEntitlements::RecordBundleTables(const std::string& productId, const std::vector<int>& tables)
+{
+    if (!HasVerifiedRecord(productId))
+        return false;
+    const auto saved = m_BundleTables;
+    bool replaced = false;
+    for (auto& entry : m_BundleTables)
+        if (entry.first == productId) {
+            entry.second = tables;
+            replaced = true;
+        }
+    if (!replaced)
+        m_BundleTables.emplace_back(productId, tables);
+    if (Save())
+        return true;
+    m_BundleTables = saved;
     return false;
 }
 
@@ -137,6 +162,11 @@ int cStoreEntitlements::ParseRecords(const std::string& text)
     while (std::getline(lines, line)) {
         if (line.empty() || line[0] == '#')
             continue;
+        if (line.compare(0, 2, "B ") == 0) {
+            if (!ParseBundleLine(line.substr(2)))
+                ++ignored;
+            continue;
+        }
         PhoneStore::Receipt receipt;
         if (line.size() < 3 || line.compare(0, 2, "E ") != 0 || !receipt.FromWords(line.substr(2)) ||
             !Verify(receipt)) {
@@ -152,6 +182,35 @@ int cStoreEntitlements::ParseRecords(const std::string& text)
     return ignored;
 }
 
+bool cStoreEntitlements::ParseBundleLine(const std::string& words)
+{
+    std::istringstream in(words);
+    std::string productId;
+    if (!(in >> productId) || productId.empty())
+        return false;
+    for (char c : productId)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-')
+            return false;
+    std::vector<int> tables;
+    std::string word;
+    while (in >> word) {
+        char* end = nullptr;
+        const long value = std::strtol(word.c_str(), &end, 10);
+        if (*end != '\0' || value < 0 || value > 0x7fffffff)
+            return false;
+        tables.push_back(int(value));
+    }
+    // The grant holds only with the product's verified record, read in any
+    // order: OwnsTable checks it each time.
+    for (auto& entry : m_BundleTables)
+        if (entry.first == productId) {
+            entry.second = tables;
+            return true;
+        }
+    m_BundleTables.emplace_back(productId, tables);
+    return true;
+}
+
 bool cStoreEntitlements::Save() const
 {
     if (m_File.empty())
@@ -159,5 +218,11 @@ bool cStoreEntitlements::Save() const
     std::string text = "# store entitlements 1\n";
     for (const PhoneStore::Receipt& record : m_Records)
         text += "E " + record.ToWords() + "\n";
+    for (const auto& [productId, tables] : m_BundleTables) {
+        text += "B " + productId;
+        for (int table : tables)
+            text += " " + std::to_string(table);
+        text += "\n";
+    }
     return PhoneStore::WritePrivateFile(m_File, text);
 }

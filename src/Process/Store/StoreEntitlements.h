@@ -10,7 +10,10 @@
 // verify is ignored with one log line. The table scan asks OwnsTable through
 // its ownership hook: a table is owned when its table product has a record
 // that verifies, or, for the base tables 1 to 3, when the "wizpack" product
-// has; "removeads" with such a record removes the ads. Main thread only.
+// has; "removeads" with such a record removes the ads. A bundle's product
+// records the tables its purchase granted ("B <product id> <context id>..."
+// lines): they count as owned while the product's record verifies. Main
+// thread only.
 #include <string>
 #include <vector>
 
@@ -33,6 +36,10 @@ public:
     bool Record(const PhoneStore::Receipt& receipt);
     bool HasVerifiedRecord(const std::string& productId) const;
     bool OwnsTable(const cTableInfoBase& table) const;
+    // The tables a verified bundle purchase granted (saved at once; the
+    // latest list of the product holds). False without a verified record of
+    // the product or when the file cannot be written.
+    bool RecordBundleTables(const std::string& productId, const std::vector<int>& tables);
     bool AdsRemoved() const;
     // The ownership hook of the table scan (installed at start-up).
     static bool OwnershipHook(const cTableInfoBase& table);
@@ -48,8 +55,11 @@ public:
 private:
     cStoreEntitlements() = default;
     bool Save() const;
+    // One "B" line's words; false when damaged.
+    bool ParseBundleLine(const std::string& words);
 
     std::string m_PublicKeyPem;
     std::string m_File;
     std::vector<PhoneStore::Receipt> m_Records;
+    std::vector<std::pair<std::string, std::vector<int>>> m_BundleTables;
 };

@@ -1,5 +1,9 @@
 #include "Process/Store/StoreServices.h"
 
+#include "Process/MEK/KORBuyProcess.h"
+#include "Process/MEK/KORRestorePurchasesProcess.h"
+#include "Process/MobileStore/MobileBuyBundleProcess.h"
+#include "Process/MobileStore/MobileRestoreTablesProcess.h"
 #include "Process/ProfileFileIO.h"
 #include "Process/Store/AppStoreHandler.h"
 #include "Process/Store/Catalogue/ZoruzozLicenseHandler.h"
@@ -78,11 +82,20 @@ void StoreServices::Start(const std::string& dataFolder)
     cZoruzozLicenseHandler::Get()->InitOniOS();
     // The menus' buy buttons buy through the store from here on.
     cMobileBuyTableProcess::Install();
+    // The store screens' product purchases too.
+    cKORStoreBuyProcess::Install();
+    cMobileBuyBundleStoreProcess::Install();
+    cKORStoreRestorePurchasesProcess::Install();
+    cMobileRestoreTablesStoreProcess::Install();
 }
 
 void StoreServices::Stop()
 {
     cMobileBuyTableProcess::Uninstall();
+    cKORStoreBuyProcess::Uninstall();
+    cMobileBuyBundleStoreProcess::Uninstall();
+    cKORStoreRestorePurchasesProcess::Uninstall();
+    cMobileRestoreTablesStoreProcess::Uninstall();
     cZoruzozLicenseHandler::SetLookupFactory(nullptr);
     cZoruzozLicenseHandler::SetOnlineCheck(nullptr);
     cQPiOSGetPriceOfSKUProcess::SetOnlineCheck(nullptr);

@@ -15,16 +15,24 @@
 
 class cBundleDefinition;
 
-// The purchase of a bundle. Constructing it starts it; without a store on
-// the desktop it ends at once with an error (one log line).
+// The purchase of a bundle. Constructing it starts it; the store installs
+// its purchase behind it (SetFactory), which this process runs and whose
+// error code it takes. Without one it ends at once with an error (one log
+// line).
 class cMobileBuyBundleProcess : public PlatformLib::Process {
 public:
     static constexpr int ErrorNoStore = -1;
+    using Factory = PlatformLib::PPtr<PlatformLib::Process> (*)(const Qv::SharedPointer<cBundleDefinition>& bundle);
+    // Null: no store again.
+    static void SetFactory(Factory factory);
 
     explicit cMobileBuyBundleProcess(const Qv::SharedPointer<cBundleDefinition>& bundle);
     ~cMobileBuyBundleProcess() override;
 
     bool OnWork(double dt) override;
+    bool OnCancel(double dt) override;
+    // The store's purchase run by this process (null without a store).
+    PlatformLib::Process* GetPurchase() const { return m_Purchase.Get(); }
     const Qv::SharedPointer<cBundleDefinition>& GetBundle() const { return m_Bundle; }
 
     // How many purchases were started in this run (tests).
@@ -32,6 +40,8 @@ public:
 
 private:
     Qv::SharedPointer<cBundleDefinition> m_Bundle;
+    PlatformLib::PPtr<PlatformLib::Process> m_Purchase;
+    bool m_Waited = false;
 };
 
 // The table catalogue's ownership notification: the context id of a table

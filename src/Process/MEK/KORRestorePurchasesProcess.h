@@ -1,0 +1,75 @@
+#pragma once
+// The restore of purchases the menus start (cKORRestorePurchasesProcess runs
+// it once the store installed it): it connects to the game server, asks the
+// phone store to restore the player's completed purchases and grants again
+// what the store returns with receipts that verify: the ad removal, the
+// wizard pack's tables 1 to 3 and every table whose product came back. The
+// tables become full (VIP) tables; those not on the device are downloaded
+// after one question. A product the store does not return is not granted.
+// Ends with "RESTORE_SUCCESS" or, when nothing came back,
+// "DOWNLOAD_RESTORE_NOTABLE". Main thread only.
+#include "Process/PlatformLib/Process.h"
+#include "Process/PlatformLib/ReferenceCountedObject.h"
+#include "TOV_GUI/GUIMsgBoxProcess.h"
+#include "base/dynamicarray.h"
+#include "base/qvstring.h"
+
+class cKORStoreRestorePurchasesProcess : public PlatformLib::Process {
+public:
+    enum eStep {
+        eConnect = 0,
+        eConnectResult = 1,
+        eProductList = 2,
+        eAnswer = 5,
+        eEnd = 6,
+        eGrant = 7,
+        eDownload = 8,
+    };
+    static constexpr int ErrorCancelled = -3;
+    static constexpr int ErrorConnect = -4;
+    static constexpr int ErrorNoInternet = -6;
+
+    cKORStoreRestorePurchasesProcess();
+    ~cKORStoreRestorePurchasesProcess() override;
+
+    static PlatformLib::PPtr<PlatformLib::Process> Create();
+    static void Install();
+    static void Uninstall();
+    // Makes the connection when the game server is not connected (tests
+    // put their own in; null: the game server's).
+    using ConnectFactory = PlatformLib::PPtr<PlatformLib::Process> (*)();
+    static void SetConnectFactory(ConnectFactory factory);
+
+    bool OnStart(double dt) override;
+    bool OnWork(double dt) override;
+    bool OnStop(double dt) override;
+    bool OnCancel(double dt) override;
+
+    int GetStep() const { return m_Step; }
+    const Qv::DynamicArray<Qv::String>& GetProducts() const { return m_Products; }
+    const Qv::DynamicArray<int>& GetTables() const { return m_Tables; }
+    bool IsRestored() const { return m_Restored; }
+
+private:
+    void Wait(PlatformLib::Process* child);
+    bool Step();
+    void OpenWaitBox();
+    void CloseWaitBox();
+    void OnWaitMsgBoxCancel(cGUIWaitMsgBoxProcess* box);
+    void Grant();
+    void End();
+
+    int m_Step = eConnect;
+    Qv::DynamicArray<Qv::String> m_Products;
+    bool m_ErrorBox = true;
+    bool m_Restored = false;
+    Qv::DynamicArray<int> m_Tables;
+    int m_DownloadIndex = 0;
+    PlatformLib::PPtr<PlatformLib::Process> m_Download;
+    PlatformLib::PPtr<cGUIWaitMsgBoxProcess> m_WaitBox;
+    PlatformLib::PPtr<cGUIMsgBoxProcess> m_QuestionBox;
+    PlatformLib::PPtr<PlatformLib::Process> m_Connect;
+    bool m_RestoreAsked = false;
+    bool m_RestoreAnswered = false;
+    bool m_Ended = false;
+};

@@ -1,0 +1,295 @@
+// Buying a bundle as the bundle layer does (cMobileBuyBundleProcess with the
+// store's purchase installed) over the phone-store stand-in: the product
+// picked by the tables owned, the bought mask, the one download question,
+// the tables' ownership across a restart, and the refusals with their boxes.
+#include <string>
+#include <vector>
+
+#include "../Store/storekit.h"
+#include "Events/SessionEvents.h"
+#include "GUI/GUI.h"
+#include "GUI/RTISystem/SQVM.h"
+#include "Process/MobileStore/MobileBuyBundleProcess.h"
+#include "Process/QanGameServer/QANGameServer.h"
+#include "Process/ZoruzozDownloadTableProcess.h"
+#include "Standins/BundleStore/LicenseHandler.h"
+#include "Standins/BundleStoreEvents.h"
+#include "Standins/StorePurchaseEvents.h"
+#include "bundle_definition.h"
+#include "support/msgbox/msgboxfake.h"
+#include "support/online/fakeonlineservices.h"
+
+namespace bundletest {
+
+using namespace storetest;
+using PhoneStore::Outcome;
+using PlatformLib::PPtr;
+
+template<class E>
+class Fired {
+public:
+    Fired()
+    {
+        E::s_ClassRTI.GetEvent().RegisterEventHandler(Qv::Delegate<void(cObjectPtr)>::template create<&Fired::On>(this));
+    }
+    ~Fired()
+    {
+        if (auto* event = E::s_ClassRTI.FindEvent())
+            event->UnregisterEventHandler(this);
+    }
+    Fired(const Fired&) = delete;
+    Fired& operator=(const Fired&) = delete;
+    void On(cObjectPtr object) { events.push_back(*static_cast<E*>(object.m_Object)); }
+    std::vector<E> events;
+};
+
+class FakeDownload : public cZoruzozDownloadTableProcess {
+public:
+    explicit FakeDownload(const sParams& params) : cZoruzozDownloadTableProcess(params) {}
+    bool OnWork(double) override
+    {
+        if (s_Error != 0)
+            SetError(s_Error);
+        return true;
+    }
+    static cZoruzozDownloadTableProcess* Make(const sParams& params)
+    {
+        s_Made.push_back(params);
+        return new FakeDownload(params);
+    }
+    static inline int s_Error = 0;
+    static inline std::vector<sParams> s_Made;
+};
+
+class BuyBundle : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        // The bundle's products join the store's.
+        std::string products = kProducts;
+        products.insert(products.rfind(']'), "  { ID = bundle0 Price = 4.99 Currency = USD }\n"
+                                             "  { ID = bundle1 Price = 3.99 Currency = USD }\n"
+                                             "  { ID = bundle2 Price = 1.99 Currency = USD }\n");
+        zztest::writeFile(m_ProductFile, products);
+        Restart();
+        gSQVM.Init();
+        cClassRTIRegistry::GetInstance()->Initialize();
+        GUI::gGUI.Shutdown();
+        m_Layer = new cFakeMsgBoxLayer;
+        m_Layer->SetLayerName(Qv::PureString("Boxes"));
+        m_Layer->SetPriority(5);
+        GUI::gGUI.AddGUILayer(m_Layer);
+        m_Boxes = cGUIMsgBoxHandler::Get();
+        Frame();
+        m_Online.SetInternet(true);
+        gQANGameServer.m_State = 4;
+        FakeDownload::s_Error = 0;
+        FakeDownload::s_Made.clear();
+        cZoruzozDownloadTableProcess::SetFactory(&FakeDownload::Make);
+        // Not on the device yet (published, downloadable).
+        for (int id : {11, 12, 13})
+            m_Tables.Get(id).state = 3;
+    }
+    void TearDown() override
+    {
+        cZoruzozDownloadTableProcess::SetFactory(nullptr);
+        gQANGameServer.m_State = 0;
+        for (int i = 0; i < cGUIMsgBoxInstance::ChannelCount; ++i)
+            m_Boxes->GetChannel(i)->Cancel();
+        delete m_Boxes;
+        Frames(3);
+        GUI::gGUI.Shutdown();
+        m_Layer = nullptr;
+        StoreTest::TearDown();
+    }
+    void Frame(double dt = 0.1)
+    {
+        process_test_clock::Step(dt);
+        if (m_Layer)
+            m_Layer->Process(static_cast<float>(dt));
+    }
+    // Runs until the process ended or a box other than the wait box shows.
+    void RunUntilEndedOrAsked(PlatformLib::Process& process)
+    {
+        for (int i = 0; i < 600 && !process.IsEnded(); ++i) {
+            Frame();
+            if (ShownBox() == "DOWNLOAD_SIZE_WARNING")
+                return;
+        }
+        for (int i = 0; i < 20; ++i)
+            Frame();
+    }
+    // The player's answer, then the box goes.
+    void Reply(int button)
+    {
+        m_Layer->Answer(button);
+        for (int i = 0; i < 5; ++i)
+            Frame();
+    }
+    std::string ShownBox() { return m_Layer->m_Shown ? m_Layer->m_Text : std::string(); }
+    static Qv::SharedPointer<cBundleDefinition> Bundle(std::vector<int> tables, int skus = 3)
+    {
+        Qv::SharedPointer<cBundleDefinition> bundle(new cBundleDefinition());
+        bundle->ID = Qv::String("trio");
+        for (int table : tables)
+            bundle->Tables.add(table);
+        for (int i = 0; i < skus; ++i) {
+            auto* sku = new cBundleSKUDefinition();
+            sku->SKU.format("bundle%n", Qv::fs32(i));
+            bundle->SKUs.add(sku);
+        }
+        return bundle;
+    }
+    std::vector<int> Downloads() const
+    {
+        std::vector<int> ids;
+        for (const auto& params : FakeDownload::s_Made)
+            ids.push_back(params.m_tableContextID);
+        return ids;
+    }
+
+    Tables m_Tables;
+    zztest::FakeOnlineServices m_Online;
+    cFakeMsgBoxLayer* m_Layer = nullptr;
+    cGUIMsgBoxHandler* m_Boxes = nullptr;
+};
+
+TEST_F(BuyBundle, OneOwnedTablePicksTheSecondProductAndDownloadsTheOthersAfterYes)
+{
+    m_Tables.Get(11).owned = true;
+    Fired<cPurchaseBundleStartEvent> starts;
+    Fired<cZoruzozBuyBundleFromStoreEvent> fromStore;
+    Fired<cPurchaseBundleFinishedEvent> finished;
+    Fired<cIAPPurchaseSuccessEvent> bought;
+    Qv::SharedPointer<cBundleDefinition> bundle = Bundle({11, 12, 13});
+    PPtr<cMobileBuyBundleProcess> process(new cMobileBuyBundleProcess(bundle));
+    ASSERT_NE(process->GetPurchase(), nullptr);
+    auto& purchase = static_cast<cMobileBuyBundleStoreProcess&>(*process->GetPurchase());
+    RunUntilEndedOrAsked(*process);
+    ASSERT_EQ(ShownBox(), "DOWNLOAD_SIZE_WARNING");
+    EXPECT_EQ(m_Layer->m_Buttons, (std::vector<std::string>{"GUI_YES:0", "GUI_NO:1"}));
+    EXPECT_EQ(purchase.GetOwnedCount(), 1);
+    EXPECT_EQ(purchase.GetBoughtMask(), 0b110u);
+    ASSERT_EQ(bought.events.size(), 1u);
+    EXPECT_EQ(storetest::Str(bought.events[0].m_ProductId), "bundle1");
+    EXPECT_FALSE(bought.events[0].m_TableFlag);
+    EXPECT_TRUE(bundle->Purchased);
+    EXPECT_EQ(storetest::Str(bundle->GetPurchasedSKU()), "bundle1");
+    for (int id : {11, 12, 13})
+        EXPECT_TRUE(m_Tables.Get(id).owned) << id;
+    Reply(0);
+    RunUntilEndedOrAsked(*process);
+    ASSERT_TRUE(process->IsEnded());
+    EXPECT_EQ(process->GetErrorCode(), 0);
+    EXPECT_EQ(Downloads(), (std::vector<int>{12, 13}));
+    for (const auto& params : FakeDownload::s_Made) {
+        EXPECT_TRUE(params.m_showTableName);
+        EXPECT_FALSE(params.m_confirmSize);
+        EXPECT_TRUE(params.m_showProgress);
+    }
+    ASSERT_EQ(starts.events.size(), 1u);
+    ASSERT_EQ(fromStore.events.size(), 1u);
+    EXPECT_EQ(storetest::Str(fromStore.events[0].m_ProductID), "bundle1");
+    ASSERT_EQ(finished.events.size(), 1u);
+    EXPECT_TRUE(finished.events[0].m_Purchased);
+    // Delivered and recorded: nothing is left for the next start.
+    EXPECT_TRUE(Store().UnfinishedTransactions().empty());
+}
+
+TEST_F(BuyBundle, DeclinedDownloadKeepsTheTablesOwnedAcrossARestartAndAsksOnce)
+{
+    Fired<cZoruzozTableDownloadSkippedEvent> skipped;
+    Fired<cPurchaseBundleFinishedEvent> finished;
+    Qv::SharedPointer<cBundleDefinition> bundle = Bundle({12, 13});
+    PPtr<cMobileBuyBundleProcess> process(new cMobileBuyBundleProcess(bundle));
+    RunUntilEndedOrAsked(*process);
+    ASSERT_EQ(ShownBox(), "DOWNLOAD_SIZE_WARNING");
+    Reply(1);
+    RunUntilEndedOrAsked(*process);
+    ASSERT_TRUE(process->IsEnded());
+    EXPECT_EQ(process->GetErrorCode(), 0);
+    EXPECT_TRUE(Downloads().empty());
+    ASSERT_EQ(skipped.events.size(), 1u);
+    EXPECT_EQ(skipped.events[0].m_Source, 1);
+    ASSERT_EQ(finished.events.size(), 1u);
+
+    // The next start: the scan sets the granted tables owned from the
+    // records; table 11 was not in the bundle.
+    Restart();
+    for (int id : {11, 12, 13})
+        m_Tables.Rescan(id);
+    EXPECT_FALSE(m_Tables.Get(11).owned);
+    EXPECT_TRUE(m_Tables.Get(12).owned);
+    EXPECT_TRUE(m_Tables.Get(13).owned);
+    for (int id : {12, 13})
+        m_Tables.Get(id).state = 3;
+
+    // Bought already: straight to the question, no second purchase; one
+    // question, then the downloads.
+    Fired<cIAPPurchaseSuccessEvent> bought;
+    Fired<cPurchaseBundleFinishedEvent> again;
+    PPtr<cMobileBuyBundleProcess> second(new cMobileBuyBundleProcess(bundle));
+    RunUntilEndedOrAsked(*second);
+    ASSERT_EQ(ShownBox(), "DOWNLOAD_SIZE_WARNING");
+    Reply(0);
+    RunUntilEndedOrAsked(*second);
+    ASSERT_TRUE(second->IsEnded());
+    EXPECT_EQ(ShownBox(), "");
+    EXPECT_TRUE(bought.events.empty());
+    EXPECT_EQ(Downloads(), (std::vector<int>{12, 13}));
+    ASSERT_EQ(again.events.size(), 1u);
+    EXPECT_FALSE(again.events[0].m_Purchased);
+}
+
+TEST_F(BuyBundle, RefusalsEndWithTheirCodeAndBox)
+{
+    std::vector<int> many;
+    for (int i = 0; i < 65; ++i)
+        many.push_back(11 + i % 3);
+    struct Case {
+        const char* name;
+        std::vector<int> tables;
+        std::vector<int> owned;
+        int skus;
+        bool storeDeclines;
+        bool online;
+        int error;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"more owned than products", {11, 12, 13}, {11, 12}, 2, false, true, -8, "PURCHASE_UNEXPECTED_ERROR"},
+        {"65 tables", many, {}, 3, false, true, -8, "PURCHASE_UNEXPECTED_ERROR"},
+        {"unknown table", {11, 99}, {}, 3, false, true, -8, "PURCHASE_UNEXPECTED_ERROR"},
+        {"store declines", {11, 12}, {}, 3, true, true, -3, ""},
+        {"no internet", {11, 12}, {}, 3, false, false, -6, "GO_ONLINE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int id : {11, 12, 13})
+            m_Tables.Get(id).owned = false;
+        for (int id : c.owned)
+            m_Tables.Get(id).owned = true;
+        m_Online.SetInternet(c.online);
+        if (c.storeDeclines)
+            Store().ScriptPurchase("bundle0", {Outcome::Failed});
+        Fired<cPurchaseBundleFailedEvent> failed;
+        Fired<cPurchaseIAPStartEvent> purchaseStarts;
+        Qv::SharedPointer<cBundleDefinition> bundle = Bundle(c.tables, c.skus);
+        PPtr<cMobileBuyBundleProcess> process(new cMobileBuyBundleProcess(bundle));
+        RunUntilEndedOrAsked(*process);
+        ASSERT_TRUE(process->IsEnded());
+        EXPECT_EQ(process->GetErrorCode(), c.error);
+        EXPECT_EQ(ShownBox(), c.box);
+        ASSERT_EQ(failed.events.size(), 1u);
+        EXPECT_EQ(failed.events[0].m_ErrorCode, c.error);
+        EXPECT_FALSE(bundle->Purchased);
+        EXPECT_EQ(purchaseStarts.events.size(), c.storeDeclines ? 1u : 0u);
+        EXPECT_FALSE(m_Tables.Get(13).owned && c.owned.empty());
+        m_Layer->Answer(0);
+        for (int i = 0; i < 10; ++i)
+            Frame();
+    }
+}
+
+} // namespace bundletest
