@@ -1,7 +1,8 @@
 #pragma once
 // The store's start-up of the table download: its server parameters are
 // declared and the mirror download answers cZoruzozDownloadTableProcess::
-// Create from here on. Main thread only.
+// Create from here on, and the start-up screen's download button starts the
+// download of missing base tables. Main thread only.
 namespace StoreDownloadServices {
 void Start();
 // Create gives the recording default again.

@@ -124,8 +124,9 @@ protected:
     // in the remote data with the digest of `published`.
     void Publish(int contextId, const std::string& name, const std::string& served, const std::string& published)
     {
-        if (!served.empty())
+        if (!served.empty()) {
             ASSERT_TRUE(zztest::writeFile(m_content.file(name + ".qvp"), served));
+        }
         VOZHandler::Get().m_PreviewTableInfos.add(new cPreviewTableInfo());
         cPreviewTableInfo& preview = *VOZHandler::Get().m_PreviewTableInfos.last();
         preview.ContextID = contextId;
