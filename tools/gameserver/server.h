@@ -212,7 +212,7 @@ public:
     std::string mirrorURL(const std::string& name) const;
     // The content folder's packages on the table-file server's POST: the
     // settings of a misbehaving server, the requests as read, and the address
-    // ("https://host:port/tablefiles/").
+    // ("https://host:port/dlc/").
     void setTableFileSettings(const TableFileSettings& settings);
     std::vector<TableFileRequest> tableFileRequests() const;
     std::string tableFilesURL() const;

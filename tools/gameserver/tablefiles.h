@@ -1,5 +1,6 @@
 #pragma once
-// The table-file server on the HTTPS side: POST /tablefiles/ with a JSON body
+// The table-file server on the HTTPS side: POST /dlc/ (the path the default
+// remote data lists) with a JSON body
 //   {"productId": "<name>" or ["<name>", ...], "offset": N, "fileSizeOnly": 0 or 1}
 // answered by a framed reply: the magic 0xAF173990 and the header length
 // (both u32 little-endian), the header text in the engine configuration
@@ -23,7 +24,7 @@ namespace GameServerTool {
 
 class ErrorReportForm;
 
-constexpr const char* kTableFilesPath = "/tablefiles/";
+constexpr const char* kTableFilesPath = "/dlc/";
 
 struct TableFileSettings {
     // Bytes per write of the reply (0: all at once).

@@ -3,9 +3,8 @@
 // needs of it is its download button, which starts the start-up download of
 // the base tables (the store installs the starter). Until the screen exists,
 // the first opening of the main menu's root screen in a run presses the
-// button when a base table is missing; with every base table present it is
-// not pressed (the player is already on the menus the download would lead
-// to).
+// button; the starter decides whether a download is wanted (with every base
+// table present the player is already on the menus it would lead to).
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Process.h"
 #include "GUI/RTISystem/ClassRTI.h"

@@ -351,19 +351,41 @@ TEST_F(StartupDownload, WithEveryBaseTablePresentNothingIsAskedAndTheCollectionS
     EXPECT_EQ(cMEKStartupScreen::GetStartupProcess(), nullptr);
 }
 
-TEST_F(StartupDownload, TheRootScreensFirstOpeningStartsTheDownloadOnce)
+TEST_F(StartupDownload, TheRootScreensFirstOpeningStartsTheDownloadOnceWhenTheServerAnswers)
 {
     Publish(1, 1000, false);
     Publish(2, 1000, true);
     Publish(3, 1000, true);
     Merge();
+    // No table-file server answers: nothing is asked.
+    VOZHandler::Get().m_ContentServers.removeAll();
     cTOVMainMenuRootScreenOpened opened(0);
     opened.Trigger();
-    PPtr<cStartupPaidAppProcess> process(dynamic_cast<cStartupPaidAppProcess*>(cMEKStartupScreen::GetStartupProcess()));
+    PPtr<PlatformLib::Process> probe(cMEKStartupScreen::GetStartupProcess());
+    ASSERT_TRUE(probe);
+    Frames(5);
+    EXPECT_TRUE(probe->IsEnded());
+    EXPECT_EQ(StoreDownloadServices::GetStartedStartupDownload(), nullptr);
+    EXPECT_FALSE(m_Layer->m_Shown);
+
+    // With the server answering, the first opening of a run starts it.
+    StoreDownloadServices::Stop();
+    StoreDownloadServices::Start();
+    VOZHandler::Get().m_ContentServers.add(Qv::String(Qv::PureString(m_server.server().tableFilesURL().c_str())));
+    opened.Trigger();
+    probe = PPtr<PlatformLib::Process>(cMEKStartupScreen::GetStartupProcess());
+    ASSERT_TRUE(probe);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!StoreDownloadServices::GetStartedStartupDownload() && std::chrono::steady_clock::now() < end) {
+        Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    PPtr<cStartupPaidAppProcess> process(
+        dynamic_cast<cStartupPaidAppProcess*>(StoreDownloadServices::GetStartedStartupDownload()));
     ASSERT_TRUE(process);
     EXPECT_EQ(std::string(process->GetName().chars(), size_t(process->GetName().length())), "cMEKStartupAppProcess");
     opened.Trigger();
-    EXPECT_EQ(cMEKStartupScreen::GetStartupProcess(), process.Get());
+    EXPECT_EQ(cMEKStartupScreen::GetStartupProcess(), probe.Get());
     ASSERT_TRUE(Run(*process, 0));
     EXPECT_FALSE(process->HasError()) << process->GetErrorCode();
     EXPECT_TRUE(Startable(1));
