@@ -39,7 +39,7 @@ void takeRemoteDataSettings();
 class cUpdateVOZDataProcess : public PlatformLib::Process {
 public:
     explicit cUpdateVOZDataProcess(int currentVersion)
-        : PlatformLib::Process(Qv::PureString("cUpdateVOZDataProcess"), true),
+        : PlatformLib::Process(Qv::PureString("UpdateVOZDataProcess"), true),
           m_CurrentVersion(currentVersion),
           m_NewVersion(currentVersion)
     {

@@ -164,6 +164,7 @@ struct ErrorReportForm::Impl {
     int port = 0;
     std::vector<std::pair<std::string, GetHandler>> getHandlers;
     std::vector<std::pair<std::string, RequestHandler>> requestHandlers;
+    std::vector<std::pair<std::string, RequestHandler>> postHandlers;
 
     ~Impl()
     {
@@ -262,6 +263,8 @@ bool ErrorReportForm::start(const std::string& host, int port, const std::string
     }
     for (const auto& [prefix, handler] : impl->requestHandlers)
         impl->server->Get(prefix + ".*", handler);
+    for (const auto& [prefix, handler] : impl->postHandlers)
+        impl->server->Post(prefix + ".*", handler);
     if (port == 0) {
         impl->port = impl->server->bind_to_any_port(host.c_str());
     } else {
@@ -311,6 +314,13 @@ void ErrorReportForm::addRequestHandler(const std::string& prefix, RequestHandle
     if (!isRoutePrefix(prefix))
         return;
     m_impl->requestHandlers.emplace_back(prefix, std::move(handler));
+}
+
+void ErrorReportForm::addPostHandler(const std::string& prefix, RequestHandler handler)
+{
+    if (!isRoutePrefix(prefix))
+        return;
+    m_impl->postHandlers.emplace_back(prefix, std::move(handler));
 }
 
 int ErrorReportForm::port() const

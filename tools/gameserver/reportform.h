@@ -55,6 +55,9 @@ public:
     // handler itself, with the whole request at hand.
     using RequestHandler = std::function<void(const httplib::Request&, httplib::Response&)>;
     void addRequestHandler(const std::string& prefix, RequestHandler handler);
+    // POST requests under the prefix (the same characters), answered by the
+    // handler itself.
+    void addPostHandler(const std::string& prefix, RequestHandler handler);
 
     int port() const;
     // The stored report bodies, oldest first (tests and tools).

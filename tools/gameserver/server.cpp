@@ -160,6 +160,8 @@ struct GameServer::Impl {
     std::shared_ptr<ConfigContent> content;
     // The same folder's files as download mirrors.
     std::shared_ptr<MirrorContent> mirrors;
+    // The same folder's packages on the table-file server's POST.
+    std::shared_ptr<TableFileContent> tableFiles;
     // The telemetry channel, its answers that wait for a time (under
     // pushMutex), those a test holds, and configurations to push.
     TelemetryChannel telemetry;
@@ -1343,6 +1345,8 @@ bool GameServer::start(std::string& error)
     s.mirrors = std::make_shared<MirrorContent>(content->folder());
     s.mirrors->setSettings(m_settings.mirrors);
     MirrorContent::attach(*s.reportForm, s.mirrors);
+    s.tableFiles = std::make_shared<TableFileContent>(content->folder());
+    TableFileContent::attach(*s.reportForm, s.tableFiles);
     if (!s.reportForm->start(m_settings.host, m_settings.httpsPort, s.certificates.certificate, s.certificates.key,
                              m_settings.dataFolder + "/reports.db", error))
         return false;
@@ -1416,6 +1420,22 @@ void GameServer::setMirrorSettings(const MirrorSettings& settings)
 std::string GameServer::mirrorURL(const std::string& name) const
 {
     return errorReportHost() + kMirrorMetaPrefix + name + "/";
+}
+
+void GameServer::setTableFileSettings(const TableFileSettings& settings)
+{
+    if (m_impl->tableFiles)
+        m_impl->tableFiles->setSettings(settings);
+}
+
+std::vector<TableFileRequest> GameServer::tableFileRequests() const
+{
+    return m_impl->tableFiles ? m_impl->tableFiles->requests() : std::vector<TableFileRequest>();
+}
+
+std::string GameServer::tableFilesURL() const
+{
+    return errorReportHost() + kTableFilesPath;
 }
 
 std::string GameServer::readyLine() const

@@ -17,6 +17,7 @@
 
 #include "configcontent.h"
 #include "mirror.h"
+#include "tablefiles.h"
 #include "crypto.h"
 #include "servertime.h"
 #include "telemetry.h"
@@ -217,6 +218,12 @@ public:
     // ("https://host:port/mirror/<name>/").
     void setMirrorSettings(const MirrorSettings& settings);
     std::string mirrorURL(const std::string& name) const;
+    // The content folder's packages on the table-file server's POST: the
+    // settings of a misbehaving server, the requests as read, and the address
+    // ("https://host:port/dlc/").
+    void setTableFileSettings(const TableFileSettings& settings);
+    std::vector<TableFileRequest> tableFileRequests() const;
+    std::string tableFilesURL() const;
     // The line the program prints once it listens.
     std::string readyLine() const;
     const ServerSettings& settings() const { return m_settings; }

@@ -1,16 +1,74 @@
 #include "Process/Store/StoreDownloadServices.h"
 
+#include "Process/MEK/MEKStartupAppProcess.h"
+#include "Process/QP/QPTableDownloader.h"
 #include "Process/Store/SmartDownloadTableProcess.h"
+#include "Standins/Store/MEKStartupScreen.h"
+
+namespace {
+
+// Until the start-up screen exists nobody presses its download button, so
+// the first opening of the root screen does: only when a base table is
+// missing and the table-file server answers the size of the base tables
+// (a program without a reachable server never stops at a question it
+// cannot act on). The start-up download then asks again for its question.
+class cStartupDownloadProbe : public PlatformLib::Process {
+public:
+    cStartupDownloadProbe() : PlatformLib::Process(Qv::PureString("cStartupDownloadProbe"), true)
+    {
+        Qv::DynamicArray<int> tables;
+        tables.add(2);
+        tables.add(3);
+        m_Query.getTablesSize(tables);
+    }
+
+    bool OnWork(double) override
+    {
+        if (m_Query.m_status == QPTableSizeDownloader::Running)
+            return false;
+        if (m_Query.m_status == QPTableSizeDownloader::Done && !cStartupPaidAppProcess::ONPROGRESS &&
+            !cStartupPaidAppProcess::CheckBaseTables())
+            s_Started = PlatformLib::PPtr<PlatformLib::Process>(new cStartupPaidAppProcess());
+        return true;
+    }
+    bool OnCancel(double) override
+    {
+        m_Query.stopDownload();
+        return true;
+    }
+
+    static inline PlatformLib::PPtr<PlatformLib::Process> s_Started;
+
+private:
+    QPTableSizeDownloader m_Query;
+};
+
+PlatformLib::Process* StartBaseTableDownload()
+{
+    if (cStartupPaidAppProcess::ONPROGRESS || cStartupPaidAppProcess::CheckBaseTables())
+        return nullptr;
+    return new cStartupDownloadProbe();
+}
+
+} // namespace
+
+PlatformLib::Process* StoreDownloadServices::GetStartedStartupDownload()
+{
+    return cStartupDownloadProbe::s_Started.Get();
+}
 
 namespace StoreDownloadServices {
 
 void Start()
 {
     cZoruzozDownloadTableProcess::SetFactory(&cSmartDownloadTableProcess::CreateSmart);
+    cMEKStartupScreen::Install(&StartBaseTableDownload);
 }
 
 void Stop()
 {
+    cStartupDownloadProbe::s_Started = PlatformLib::PPtr<PlatformLib::Process>();
+    cMEKStartupScreen::Uninstall();
     cZoruzozDownloadTableProcess::SetFactory(nullptr);
 }
 

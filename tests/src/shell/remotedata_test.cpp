@@ -898,6 +898,33 @@ TEST_F(RemoteDownload, ANewerPackageResumesAfterACutAndIsAppliedBetweenFlowChang
     EXPECT_EQ(requests[1].body, "{\n\"version\": 1,\n\"offset\": 100\n}\n");
 }
 
+// A check that finds no newer package (the server says so, or offers the
+// version the device has) ends without an error, keeps the local version as
+// the found one, carries no data, and the handler keeps its package.
+TEST_F(RemoteDownload, NoNewerPackageLeavesTheHandlersPackageAsItWas)
+{
+    ASSERT_TRUE(apply(samplePackage(1)));
+    const int changesBefore = m_changed;
+    const std::vector<Qv::u8> same = package(samplePackage(1));
+    for (const std::string& body :
+         {replyBody("status = noNewVersion\n", ""), replyBody(replyHeader("newVersion", same, 1), asText(same))}) {
+        serve(body);
+        m_handler.m_NextCheckTime = 0.0f;
+        m_handler.Update(0.0f);
+        ASSERT_TRUE(m_handler.m_UpdateProcess);
+        const Qv::String& name = m_handler.m_UpdateProcess->GetName();
+        EXPECT_EQ(std::string(name.chars(), size_t(name.length())), "UpdateVOZDataProcess");
+        ASSERT_TRUE(settle(*m_handler.m_UpdateProcess));
+        EXPECT_FALSE(m_handler.m_UpdateProcess->HasError());
+        EXPECT_EQ(m_handler.m_UpdateProcess->GetNewVersion(), 1);
+        EXPECT_FALSE(m_handler.m_UpdateProcess->GetData());
+        m_handler.Update(0.0f);
+        EXPECT_FALSE(m_handler.m_UpdateProcess);
+        EXPECT_EQ(m_handler.m_Version, 1);
+        EXPECT_EQ(m_changed, changesBefore);
+    }
+}
+
 TEST_F(RemoteDownload, ReplyModes)
 {
     const std::vector<Qv::u8> good = package(samplePackage(2));
