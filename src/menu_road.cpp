@@ -22,6 +22,7 @@
 #include "TOV_GUI/InGameUIInterface.h"
 #include "TOV_GUI/Layers/InGameGUILayer.h"
 #include "controller.h"
+#include "TOV_GUI/Screens/MEK/KORSingleResultScreen.h"
 #include "TOV_GUI/Screens/MEK/KORTableLayer.h"
 #include "TOV_GUI/Screens/ZIR2/ResultEventHandler.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultScreen.h"
@@ -183,6 +184,14 @@ cSingleResultScreen* ShownResult()
     GUI::cGUIScreenCollection* screens = PauseScreens();
     GUI::cGUIScreen* screen = screens ? screens->GetCurrentScreen() : nullptr;
     return screen ? dynamic_cast<cSingleResultScreen*>(screen->GetHandler()) : nullptr;
+}
+
+// The product's result screen the pause layer shows, or null.
+cKORSingleResultScreen* ShownProductResult()
+{
+    GUI::cGUIScreenCollection* screens = PauseScreens();
+    GUI::cGUIScreen* screen = screens ? screens->GetCurrentScreen() : nullptr;
+    return screen ? dynamic_cast<cKORSingleResultScreen*>(screen->GetHandler()) : nullptr;
 }
 
 // The touch plunger of the in-game layer, when its launcher is known.
@@ -584,6 +593,9 @@ void MenuRoad::afterFrame(int frame, float dt)
             if (cSingleResultScreen* result = ShownResult())
                 std::printf("road: the result shows \"%s\"\n",
                             Printable(result->GetShownText(cSingleResultScreen::ScoreLabel)).c_str());
+            else if (cKORSingleResultScreen* product = ShownProductResult())
+                std::printf("road: the result shows \"%s\"\n",
+                            Printable(product->GetLabelText(cKORSingleResultScreen::Score)).c_str());
         } else if (m_ResultDoneFrames >= 0) {
             ++m_ResultDoneFrames;
         }
@@ -741,7 +753,7 @@ void MenuRoad::drive(int, float dt)
                 tap(SDLK_RETURN);
         } else if (pauseScreenReady() && m_Keys < 3 && PauseScreenIs("ResultScreen")) {
             int x = 0, y = 0;
-            if (PauseNodePixel("Root.Home.Area", x, y))
+            if (PauseNodePixel("Root.Buttons.Home.Area", x, y) || PauseNodePixel("Root.Home.Area", x, y))
                 click(x, y);
         }
         break;
@@ -805,6 +817,8 @@ bool MenuRoad::pauseScreenReady() const
 
 bool MenuRoad::resultEventsDone()
 {
+    if (cKORSingleResultScreen* product = ShownProductResult())
+        return product->GetSetupPhase() == 1 && !product->GetEvents().HasCurrentEvent();
     cSingleResultScreen* result = ShownResult();
     return result && result->IsSetupDone() && !result->GetEvents().HasCurrentEvent();
 }

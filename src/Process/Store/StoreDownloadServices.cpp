@@ -4,6 +4,7 @@
 #include "Process/QP/QPTableDownloader.h"
 #include "Process/Store/SmartDownloadTableProcess.h"
 #include "Standins/Store/MEKStartupScreen.h"
+#include "net.h"
 
 namespace {
 
@@ -11,7 +12,8 @@ namespace {
 // the first opening of the root screen does: only when a base table is
 // missing and the table-file server answers the size of the base tables
 // (a program without a reachable server never stops at a question it
-// cannot act on). The start-up download then asks again for its question.
+// cannot act on; offline it does not ask at all). The start-up download then
+// asks again for its question.
 class cStartupDownloadProbe : public PlatformLib::Process {
 public:
     cStartupDownloadProbe() : PlatformLib::Process(Qv::PureString("cStartupDownloadProbe"), true)
@@ -45,7 +47,7 @@ private:
 
 PlatformLib::Process* StartBaseTableDownload()
 {
-    if (cStartupPaidAppProcess::ONPROGRESS || cStartupPaidAppProcess::CheckBaseTables())
+    if (cStartupPaidAppProcess::ONPROGRESS || !net.IsInternet() || cStartupPaidAppProcess::CheckBaseTables())
         return nullptr;
     return new cStartupDownloadProbe();
 }

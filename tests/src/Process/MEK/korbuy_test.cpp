@@ -256,10 +256,12 @@ TEST_F(KORBuy, EachKindIsBoughtReportedAndApplied)
         }
         EXPECT_EQ(downloads, c.downloads);
         EXPECT_EQ(FakeCommit::s_Credited, c.credited);
-        if (c.kind == cKORBuyProcess::eKind_Table)
+        if (c.kind == cKORBuyProcess::eKind_Table) {
             EXPECT_TRUE(m_Tables.Get(11).owned);
-        if (c.kind == cKORBuyProcess::eKind_RemoveAllAds)
+        }
+        if (c.kind == cKORBuyProcess::eKind_RemoveAllAds) {
             EXPECT_TRUE(Standins::adsRemoved);
+        }
         // Everything delivered is finished; nothing waits for the next start.
         EXPECT_TRUE(Store().UnfinishedTransactions().empty());
         EXPECT_EQ(ShownBox(), "");
