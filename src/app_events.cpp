@@ -10,6 +10,7 @@
 RTI_DEFINE_CLASS_WITH(cZoruzozWatchTrailerEvent, tEventEmitterRTIClass)
 void cZoruzozWatchTrailerEvent::InitClass(cClassRTIBase* rti, cZoruzozWatchTrailerEvent* p)
 {
+    rti->AddParent<cZoruzozPlayStoreEventsEventBase>(p);
     rti->AddProperty(RTIProperty("TableID", RTI_MEMBER(p, m_TableID)));
 }
 void cZoruzozWatchTrailerEvent::Trigger()

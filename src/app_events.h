@@ -5,18 +5,19 @@
 // Events/SessionEvents.h; the table downloads and the game-centre request
 // in Events/TableContentEvents.h.
 #include "Events/SessionEvents.h"
+#include "Events/StoreEvents.h"
 #include "Events/TableContentEvents.h"
 #include "GUI/RTISystem/EventEmitter.h"
 #include "base/qvstring.h"
 #include "base/qvtypes.h"
 
-// The player asked for a table's trailer (table context id).
-class cZoruzozWatchTrailerEvent {
+// The player asked for a table's trailer (table context id), a store event
+// with the active table's name.
+class cZoruzozWatchTrailerEvent : public cZoruzozPlayStoreEventsEventBase {
     RTI_DECLARE_CLASS_WITH(cZoruzozWatchTrailerEvent, tEventEmitterRTIClass)
 public:
     cZoruzozWatchTrailerEvent() = default;
-    explicit cZoruzozWatchTrailerEvent(int tableId) : m_TableID(tableId) {}
-    virtual ~cZoruzozWatchTrailerEvent() = default;
+    explicit cZoruzozWatchTrailerEvent(int tableId) : cZoruzozPlayStoreEventsEventBase(tableId), m_TableID(tableId) {}
     virtual void Trigger();
 
     int m_TableID = -1;

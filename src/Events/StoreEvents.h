@@ -11,6 +11,7 @@
 #include "Events/TableContentEvents.h"
 #include "Events/TableEvents.h"
 #include "base/purestring.h"
+#include "base/qvstring.h"
 #include "base/ucs2.h"
 #include "base/utf8util.h"
 
@@ -43,6 +44,12 @@ public:
     // The platform table id of the given context id, -1 without an entry.
     int GetTableUID() const { return TableEvents::PLTIDOf(m_ContextID); }
     long long GetTimeStamp() const { return m_TimeStamp; }
+
+    // The prices and currencies the store's product catalogue knows of a
+    // product: 0.0 and "UNKNOWN" both times until the store told its price.
+    // Defined with the catalogue (the GUI shell's library).
+    static void GetPriceOfSKU(const Qv::PureString& productId, float& price, Qv::String& currency, float& secondPrice,
+                              Qv::String& secondCurrency);
 
     int m_ContextID = -1;
     int m_TableNameLength = 0;
@@ -102,3 +109,60 @@ public:
     Qv::PureString m_Detail;
 };
 ZZ_EVENT_CLASS_NO_PROPERTIES(cOnDemandResourceDownloadFailedEvent)
+
+// A bundle bought through the store: views of the purchased store product's
+// id and of the bundle definition's id, valid while the event is triggered.
+class cZoruzozBuyBundleFromStoreEvent {
+    ZZ_EVENT_CLASS(cZoruzozBuyBundleFromStoreEvent)
+public:
+    cZoruzozBuyBundleFromStoreEvent() = default;
+    cZoruzozBuyBundleFromStoreEvent(const Qv::PureString& bundleId, const Qv::PureString& productId)
+        : m_ProductId(productId), m_BundleId(bundleId)
+    {
+    }
+    virtual ~cZoruzozBuyBundleFromStoreEvent() = default;
+
+    Qv::PureString m_ProductId;
+    Qv::PureString m_BundleId;
+};
+ZZ_EVENT_CLASS_NO_PROPERTIES(cZoruzozBuyBundleFromStoreEvent)
+
+// The outcome of restoring purchases, for configured listeners: the tables
+// restored, those downloaded (-1 unknown) and whether the store's data were
+// valid. No flow of the desktop fires it.
+class cZoruzozRestoreTransactionsEvent {
+    ZZ_EVENT_CLASS(cZoruzozRestoreTransactionsEvent)
+public:
+    virtual ~cZoruzozRestoreTransactionsEvent() = default;
+
+    int m_TableNum = 0;
+    int m_Downloaded = -1;
+    bool m_DataValid = true;
+};
+inline void cZoruzozRestoreTransactionsEvent::InitClass(cClassRTIBase* rti, cZoruzozRestoreTransactionsEvent* p)
+{
+    rti->AddProperty(RTIProperty("TableNum", RTI_MEMBER(p, m_TableNum)));
+    rti->AddProperty(RTIProperty("Downloaded", RTI_MEMBER(p, m_Downloaded)));
+    rti->AddProperty(RTIProperty("DataValid", RTI_MEMBER(p, m_DataValid)));
+}
+
+// A booster bought, for configured listeners: its price, the amount and the
+// currency. No flow of the desktop fires it.
+class cZoruzozBuyBoosterEventBase {
+    ZZ_EVENT_CLASS(cZoruzozBuyBoosterEventBase)
+public:
+    virtual ~cZoruzozBuyBoosterEventBase() = default;
+
+    Qv::String GetCurrency() const { return m_Currency; }
+
+    long long m_Price = 0;
+    long long m_Amount = 0;
+    Qv::String m_Currency;
+};
+inline void cZoruzozBuyBoosterEventBase::InitClass(cClassRTIBase* rti, cZoruzozBuyBoosterEventBase* p)
+{
+    using C = cZoruzozBuyBoosterEventBase;
+    rti->AddProperty(RTIProperty("Price", RTI_MEMBER(p, m_Price)));
+    rti->AddProperty(RTIProperty("Amount", RTI_MEMBER(p, m_Amount)));
+    rti->AddProperty(RTIManualProperty("Currency", p, static_cast<void (C::*)(Qv::String)>(nullptr), &C::GetCurrency));
+}

@@ -2,16 +2,22 @@
 
 #include <cmath>
 
+#include "Events/TableEventSource.h"
 #include "Standins/StandinCalls.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 
-RTI_DEFINE_CLASS_WITH(cAccountingItemOutEvent, tEventEmitterRTIClass)
-void cAccountingItemOutEvent::InitClass(cClassRTIBase*, cAccountingItemOutEvent*) {}
-
-void cAccountingItemOutEvent::Trigger(GameFlowObject_Table*)
+void cAccountingItemOutEvent::Trigger(GameFlowObject_Table* table)
 {
     Standins::recordCall(Qv::PureString("cAccountingItemOutEvent"));
-    cAccountingItemOutEvent event;
-    TriggerAppEvent(&event, event.GetClass());
+    const cTableEventSource& source = cTableEventSource::Get();
+    if (!table || !source.HasHost())
+        return;
+    const bool active[] = {source.HasBallSaveOverride(), source.HasExtraBalls(), source.HasBallNumberOverride(),
+                           source.HasXPMultiplier()};
+    const int rewards[] = {3, 2, 4, 5};
+    for (int i = 0; i < 4; ++i) {
+        if (active[i])
+            cAccountingItemOutEvent(rewards[i], 1).Trigger();
+    }
 }

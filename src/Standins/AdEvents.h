@@ -1,20 +1,32 @@
 #pragma once
-// Stand-in of the accounting event the start of a table game fires, until
-// the metric service has it, with the name the real one will have. Trigger
-// records the class name (Standins::recordCall) and fires the class's event
-// (GUI/RTISystem/EventEmitter.h). The skipped-advertisement event is the
-// real one of Events/AdvertisingEvents.h.
+// The accounting event of the boosters a starting table game consumes, on
+// the store events' base. Its boosters are those the table event source
+// answers (the running table game's, once the metric library installed the
+// source; none before). The skipped-advertisement event is the real one of
+// Events/AdvertisingEvents.h.
 #include "Events/AdvertisingEvents.h"
+#include "Events/EventClass.h"
+#include "Events/StoreEvents.h"
 #include "GUI/RTISystem/EventEmitter.h"
 
 class GameFlowObject_Table;
 
-// The boosters a table's game used, one item-out event per kind (recorded
-// as "cAccountingItemOutEvent").
-class cAccountingItemOutEvent {
-    RTI_DECLARE_CLASS_WITH(cAccountingItemOutEvent, tEventEmitterRTIClass)
+// One booster a starting table game consumes: its reward kind (3 ball save,
+// 2 extra balls, 4 ball number, 5 experience multiplier) and the amount.
+// Trigger(GameFlowObject_Table*) records "cAccountingItemOutEvent" and fires
+// one event, amount 1, for each active booster of the table's game in that
+// order; none for a null table or a game without its table.
+class cAccountingItemOutEvent : public cZoruzozPlayStoreEventsEventBase {
+    ZZ_EVENT_CLASS(cAccountingItemOutEvent)
 public:
     cAccountingItemOutEvent() = default;
-    virtual ~cAccountingItemOutEvent() = default;
+    cAccountingItemOutEvent(int reward, int amount) : m_Reward(reward), m_Amount(amount) {}
     static void Trigger(GameFlowObject_Table* table);
+
+    int m_Reward = 0;
+    int m_Amount = 0;
 };
+inline void cAccountingItemOutEvent::InitClass(cClassRTIBase* rti, cAccountingItemOutEvent* p)
+{
+    rti->AddParent<cZoruzozPlayStoreEventsEventBase>(p);
+}

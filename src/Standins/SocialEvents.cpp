@@ -4,67 +4,22 @@
 #include "Standins/StandinCalls.h"
 #include "base/format.h"
 
-void cFacebookConnectEvent::Trigger()
-{
-    Qv::String text;
-    text.format(Qv::PureString("cFacebookConnectEvent::Trigger %n %n"), Qv::FormatParameter(m_TableID),
-                Qv::FormatParameter(m_Screen));
-    Standins::recordCall(text);
-}
-
 namespace {
 
-int FriendCount()
+void RecordFailure(const char* name, const cFacebookEventBase& event, int code, const Qv::String& message)
 {
-    return cFacebookFriendsHandler::Get().GetFriendCount();
+    Qv::String text;
+    text.format(Qv::PureString("%n::Trigger %n %n %n %n"), Qv::FormatParameter(Qv::PureString(name)),
+                Qv::FormatParameter(event.m_TableID), Qv::FormatParameter(event.m_FriendCount),
+                Qv::FormatParameter(code), Qv::FormatParameter(message));
+    Standins::recordCall(text);
 }
 
 } // namespace
 
-cFacebookShareEvent::cFacebookShareEvent(int tableID, Qv::s64 value0, Qv::s64 value1, Qv::s64 value2)
-    : m_TableID(tableID), m_FriendCount(FriendCount()), m_Values{value0, value1, value2}
+cFacebookEventBase::cFacebookEventBase(int tableID)
+    : m_TableID(tableID), m_FriendCount(cFacebookFriendsHandler::Get().GetFriendCount())
 {
-}
-
-void cFacebookShareEvent::Trigger()
-{
-    Qv::String text;
-    text.format(Qv::PureString("cFacebookShareEvent::Trigger %n %n %n %n %n"), Qv::FormatParameter(m_TableID),
-                Qv::FormatParameter(m_FriendCount), Qv::FormatParameter(m_Values[0]),
-                Qv::FormatParameter(m_Values[1]), Qv::FormatParameter(m_Values[2]));
-    Standins::recordCall(text);
-}
-
-cFacebookLevelUpShareEvent::cFacebookLevelUpShareEvent(int tableID) : m_TableID(tableID), m_FriendCount(FriendCount())
-{
-}
-
-void cFacebookLevelUpShareEvent::Trigger()
-{
-    Qv::String text;
-    text.format(Qv::PureString("cFacebookLevelUpShareEvent::Trigger %n %n"), Qv::FormatParameter(m_TableID),
-                Qv::FormatParameter(m_FriendCount));
-    Standins::recordCall(text);
-}
-
-cFacebookShareFailedEvent::cFacebookShareFailedEvent(int tableID, int code, const Qv::PureString& text)
-    : m_TableID(tableID), m_FriendCount(FriendCount()), m_Code(code), m_Text(text)
-{
-}
-
-void cFacebookShareFailedEvent::Trigger()
-{
-    Qv::String text;
-    text.format(Qv::PureString("%n::Trigger %n %n %n %n"), Qv::FormatParameter(Qv::PureString(m_Name)),
-                Qv::FormatParameter(m_TableID), Qv::FormatParameter(m_FriendCount), Qv::FormatParameter(m_Code),
-                Qv::FormatParameter(m_Text));
-    Standins::recordCall(text);
-}
-
-cFacebookLevelUpShareFailedEvent::cFacebookLevelUpShareFailedEvent(int tableID, int code, const Qv::PureString& text)
-    : cFacebookShareFailedEvent(tableID, code, text)
-{
-    m_Name = "cFacebookLevelUpShareFailedEvent";
 }
 
 void cFacebookEventBase::Trigger(int kind, bool success, int code, const Qv::PureString& text, Qv::s64 value0,
@@ -81,4 +36,44 @@ void cFacebookEventBase::Trigger(int kind, bool success, int code, const Qv::Pur
         else
             cFacebookShareFailedEvent(m_TableID, code, text).Trigger();
     }
+}
+
+void cFacebookConnectEvent::Trigger()
+{
+    Qv::String text;
+    text.format(Qv::PureString("cFacebookConnectEvent::Trigger %n %n"), Qv::FormatParameter(m_TableID),
+                Qv::FormatParameter(m_Screen));
+    Standins::recordCall(text);
+    TriggerAppEvent(this, GetClass());
+}
+
+void cFacebookShareEvent::Trigger()
+{
+    Qv::String text;
+    text.format(Qv::PureString("cFacebookShareEvent::Trigger %n %n %n %n %n"), Qv::FormatParameter(m_TableID),
+                Qv::FormatParameter(m_FriendCount), Qv::FormatParameter(m_Values[0]),
+                Qv::FormatParameter(m_Values[1]), Qv::FormatParameter(m_Values[2]));
+    Standins::recordCall(text);
+    TriggerAppEvent(this, GetClass());
+}
+
+void cFacebookLevelUpShareEvent::Trigger()
+{
+    Qv::String text;
+    text.format(Qv::PureString("cFacebookLevelUpShareEvent::Trigger %n %n"), Qv::FormatParameter(m_TableID),
+                Qv::FormatParameter(m_FriendCount));
+    Standins::recordCall(text);
+    TriggerAppEvent(this, GetClass());
+}
+
+void cFacebookShareFailedEvent::Trigger()
+{
+    RecordFailure("cFacebookShareFailedEvent", *this, m_Code, m_Text);
+    TriggerAppEvent(this, GetClass());
+}
+
+void cFacebookLevelUpShareFailedEvent::Trigger()
+{
+    RecordFailure("cFacebookLevelUpShareFailedEvent", *this, m_Code, m_Text);
+    TriggerAppEvent(this, GetClass());
 }

@@ -38,6 +38,26 @@ public:
     {
     }
 
+    // The short form: the prices and currencies the catalogue knows of the
+    // product (GetPriceOfSKU).
+    static cPurchaseIAPBaseEvent Priced(const Qv::String& productId, Qv::u16 purchaseId, bool tableFlag)
+    {
+        float price = 0.0f;
+        float secondPrice = 0.0f;
+        Qv::String currency;
+        Qv::String secondCurrency;
+        GetPriceOfSKU(productId, price, currency, secondPrice, secondCurrency);
+        return Given(productId, purchaseId, price, currency, secondPrice, secondCurrency, tableFlag);
+    }
+    // The long form: the values stored as given.
+    static cPurchaseIAPBaseEvent Given(const Qv::String& productId, Qv::u16 purchaseId, float price,
+                                       const Qv::String& currency, float secondPrice, const Qv::String& secondCurrency,
+                                       bool tableFlag)
+    {
+        return cPurchaseIAPBaseEvent(productId, purchaseId, price, currency, secondPrice, secondCurrency, tableFlag,
+                                     tableFlag ? TableEvents::PLTIDOf(gActiveTableID) : -1);
+    }
+
     // The table the purchase concerns: the active table's id (-1 when it has
     // none) with the table flag set, -2 without it.
     int GetPLTID() const { return m_TableFlag ? m_TablePLTID : -2; }
@@ -57,6 +77,15 @@ class cPurchaseIAPStartEvent : public cPurchaseIAPBaseEvent {
 public:
     cPurchaseIAPStartEvent() = default;
     explicit cPurchaseIAPStartEvent(const cPurchaseIAPBaseEvent& base) : cPurchaseIAPBaseEvent(base) {}
+    cPurchaseIAPStartEvent(const Qv::String& productId, Qv::u16 purchaseId, bool tableFlag)
+        : cPurchaseIAPBaseEvent(Priced(productId, purchaseId, tableFlag))
+    {
+    }
+    cPurchaseIAPStartEvent(const Qv::String& productId, Qv::u16 purchaseId, float price, const Qv::String& currency,
+                           float secondPrice, const Qv::String& secondCurrency, bool tableFlag)
+        : cPurchaseIAPBaseEvent(Given(productId, purchaseId, price, currency, secondPrice, secondCurrency, tableFlag))
+    {
+    }
 };
 inline void cPurchaseIAPStartEvent::InitClass(cClassRTIBase* rti, cPurchaseIAPStartEvent* p)
 {
@@ -68,6 +97,15 @@ class cPurchaseIAPCancelEvent : public cPurchaseIAPBaseEvent {
 public:
     cPurchaseIAPCancelEvent() = default;
     explicit cPurchaseIAPCancelEvent(const cPurchaseIAPBaseEvent& base) : cPurchaseIAPBaseEvent(base) {}
+    cPurchaseIAPCancelEvent(const Qv::String& productId, Qv::u16 purchaseId, bool tableFlag)
+        : cPurchaseIAPBaseEvent(Priced(productId, purchaseId, tableFlag))
+    {
+    }
+    cPurchaseIAPCancelEvent(const Qv::String& productId, Qv::u16 purchaseId, float price, const Qv::String& currency,
+                            float secondPrice, const Qv::String& secondCurrency, bool tableFlag)
+        : cPurchaseIAPBaseEvent(Given(productId, purchaseId, price, currency, secondPrice, secondCurrency, tableFlag))
+    {
+    }
 };
 inline void cPurchaseIAPCancelEvent::InitClass(cClassRTIBase* rti, cPurchaseIAPCancelEvent* p)
 {
@@ -79,6 +117,16 @@ class cIAPPurchaseSuccessEvent : public cPurchaseIAPBaseEvent {
     ZZ_EVENT_CLASS_OWN_TRIGGER(cIAPPurchaseSuccessEvent)
 public:
     cIAPPurchaseSuccessEvent() = default;
+    cIAPPurchaseSuccessEvent(const Qv::String& productId, Qv::u16 purchaseId, int value, bool tableFlag)
+        : cPurchaseIAPBaseEvent(Priced(productId, purchaseId, tableFlag)), m_Status(value)
+    {
+    }
+    cIAPPurchaseSuccessEvent(const Qv::String& productId, Qv::u16 purchaseId, float price, const Qv::String& currency,
+                             float secondPrice, const Qv::String& secondCurrency, int value, bool tableFlag)
+        : cPurchaseIAPBaseEvent(Given(productId, purchaseId, price, currency, secondPrice, secondCurrency, tableFlag)),
+          m_Status(value)
+    {
+    }
     cIAPPurchaseSuccessEvent(const cPurchaseIAPBaseEvent& base, int status) : cPurchaseIAPBaseEvent(base), m_Status(status)
     {
     }
@@ -94,6 +142,16 @@ class cIAPPurchaseFailedEvent : public cPurchaseIAPBaseEvent {
     ZZ_EVENT_CLASS_OWN_TRIGGER(cIAPPurchaseFailedEvent)
 public:
     cIAPPurchaseFailedEvent() = default;
+    cIAPPurchaseFailedEvent(const Qv::String& productId, Qv::u16 purchaseId, int value, bool tableFlag)
+        : cPurchaseIAPBaseEvent(Priced(productId, purchaseId, tableFlag)), m_ErrorCode(value)
+    {
+    }
+    cIAPPurchaseFailedEvent(const Qv::String& productId, Qv::u16 purchaseId, float price, const Qv::String& currency,
+                            float secondPrice, const Qv::String& secondCurrency, int value, bool tableFlag)
+        : cPurchaseIAPBaseEvent(Given(productId, purchaseId, price, currency, secondPrice, secondCurrency, tableFlag)),
+          m_ErrorCode(value)
+    {
+    }
     cIAPPurchaseFailedEvent(const cPurchaseIAPBaseEvent& base, int errorCode)
         : cPurchaseIAPBaseEvent(base), m_ErrorCode(errorCode)
     {

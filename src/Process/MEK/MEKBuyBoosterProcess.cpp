@@ -31,7 +31,9 @@ constexpr Qv::s8 BuyWaitBoxPriority = 100;
 cPurchaseIAPBaseEvent BuyPurchaseEvent(const Qv::PureString& productId, Qv::u16 purchaseId, float price,
                                     const Qv::PureString& currencyCode)
 {
-    return cPurchaseIAPBaseEvent(productId, purchaseId, price, currencyCode, 0.0f, Qv::PureString("UNKNOWN"), true, -1);
+    // The table flag is set: the events name the active table.
+    return cPurchaseIAPBaseEvent::Given(Qv::String(productId), purchaseId, price, Qv::String(currencyCode), 0.0f,
+                                        Qv::String("UNKNOWN"), true);
 }
 
 bool BuyDrawsNewToken(int code)

@@ -15,28 +15,7 @@ cMobileBuyNonConsumableSKUProcess::~cMobileBuyNonConsumableSKUProcess() = defaul
 cPurchaseIAPBaseEvent cMobileBuyNonConsumableSKUProcess::EventOf(const Qv::PureString& productId, Qv::u16 purchaseId,
                                                                  bool tableFlag)
 {
-    float price = 0.0f;
-    float secondPrice = 0.0f;
-    Qv::String currency("UNKNOWN");
-    Qv::String secondCurrency("UNKNOWN");
-    // Only an entry there already: an event does not add products to the
-    // catalogue.
-    if (cZoruzozLicenseHandler* catalogue = cZoruzozLicenseHandler::GetIfCreated()) {
-        const int index = catalogue->FindSKUInfo(productId);
-        if (index >= 0) {
-            const cZoruzozLicenseHandler::sStoreSKUInfo& info = catalogue->GetEntries()[index];
-            if (info.m_Flags & cZoruzozLicenseHandler::FlagsDetailsKnown) {
-                price = info.m_Price;
-                secondPrice = info.m_SecondPrice;
-                if (!info.m_CurrencyCode.isEmpty())
-                    currency = info.m_CurrencyCode;
-                if (!info.m_SecondCurrencyCode.isEmpty())
-                    secondCurrency = info.m_SecondCurrencyCode;
-            }
-        }
-    }
-    return cPurchaseIAPBaseEvent(productId, purchaseId, price, currency, secondPrice, secondCurrency, tableFlag,
-                                 tableFlag ? PLTIDOfContextID(gActiveTableID) : -1);
+    return cPurchaseIAPBaseEvent::Priced(Qv::String(productId), purchaseId, tableFlag);
 }
 
 bool cMobileBuyNonConsumableSKUProcess::OnWork(double)

@@ -3,9 +3,6 @@
 #include "Standins/StandinCalls.h"
 #include "base/format.h"
 
-RTI_DEFINE_CLASS_WITH(cGetSKUInfoSuccessEvent, tEventEmitterRTIClass)
-void cGetSKUInfoSuccessEvent::InitClass(cClassRTIBase*, cGetSKUInfoSuccessEvent*) {}
-
 void cGetSKUInfoSuccessEvent::Trigger()
 {
     Qv::String call;

@@ -1,23 +1,29 @@
 #pragma once
-// The metric event of a finished price lookup until the metric events land:
-// it records "cGetSKUInfoSuccessEvent <product id>" (Standins::recordCall) and
-// fires its class event, which the product catalogue hears.
-#include "GUI/RTISystem/EventEmitter.h"
+// A finished price lookup, on the store events' base: the product, its
+// price and currency, the second price and currency of its record, and the
+// formatted price text, of which at most kPriceTextLength characters are
+// kept (a longer text is cut there). Trigger records
+// "cGetSKUInfoSuccessEvent <product id>" (Standins::recordCall) and fires
+// its class event, which the product catalogue hears.
+#include "Events/EventClass.h"
+#include "Events/StoreEvents.h"
 #include "base/qvstring.h"
 #include "base/ucs2.h"
 
-class cGetSKUInfoSuccessEvent {
-    RTI_DECLARE_CLASS_WITH(cGetSKUInfoSuccessEvent, tEventEmitterRTIClass)
+class cGetSKUInfoSuccessEvent : public cZoruzozPlayStoreEventsEventBase {
+    ZZ_EVENT_CLASS_OWN_TRIGGER(cGetSKUInfoSuccessEvent)
 public:
+    static constexpr int kPriceTextLength = 128;
+
     cGetSKUInfoSuccessEvent() = default;
     cGetSKUInfoSuccessEvent(const Qv::PureString& productId, float price, const Qv::PureUcs2& currency,
                             float secondPrice, const Qv::PureString& secondCurrency, const Qv::PureUcs2& priceTemplate)
         : m_ProductId(productId), m_Price(price), m_Currency(currency), m_SecondPrice(secondPrice),
-          m_SecondCurrency(secondCurrency), m_PriceTemplate(priceTemplate)
+          m_SecondCurrency(secondCurrency)
     {
+        const Qv::s32 length = priceTemplate.length();
+        m_PriceTemplate.set(priceTemplate.units(), length > kPriceTextLength ? kPriceTextLength : length);
     }
-    virtual ~cGetSKUInfoSuccessEvent() = default;
-    virtual void Trigger();
 
     Qv::String m_ProductId;
     float m_Price = 0.0f;
@@ -26,3 +32,7 @@ public:
     Qv::String m_SecondCurrency;
     Qv::Ucs2 m_PriceTemplate;
 };
+inline void cGetSKUInfoSuccessEvent::InitClass(cClassRTIBase* rti, cGetSKUInfoSuccessEvent* p)
+{
+    rti->AddParent<cZoruzozPlayStoreEventsEventBase>(p);
+}

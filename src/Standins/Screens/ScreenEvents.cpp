@@ -18,5 +18,8 @@ void fire(Event* event, const Qv::PureString& text)
 } // namespace
 
 RTI_DEFINE_CLASS_WITH(cZoruzozStoreEvent, tEventEmitterRTIClass)
-void cZoruzozStoreEvent::InitClass(cClassRTIBase*, cZoruzozStoreEvent*) {}
+void cZoruzozStoreEvent::InitClass(cClassRTIBase* rti, cZoruzozStoreEvent* p)
+{
+    rti->AddParent<cZoruzozPlayStoreEventsEventBase>(p);
+}
 void cZoruzozStoreEvent::Trigger() { fire(this, GetClass()->GetName()); }

@@ -6,6 +6,7 @@
 // (GUI/RTISystem/EventEmitter.h), so listeners hear them as they will hear
 // the real events. The frame statistics (cMetricStat, with OnFlush) are the
 // frame step's stand-in, declared in Standins/FrameStep.h.
+#include "Events/StoreEvents.h"
 #include "Events/TableContentEvents.h"
 #include "Events/TableEvents.h"
 #include "GUI/RTISystem/EventEmitter.h"
@@ -19,12 +20,14 @@
 public:                                                                                                                \
     virtual ~Class() = default;
 
-// The base of the store events: Trigger records the event's class name and
-// fires the event of the object's own class (derived events register their
-// class with tEventEmitterRTIClass and add this one as parent).
-class cZoruzozStoreEvent {
+// The screens' store events, on the store events' base (the table context
+// id, the active table's name, the time): Trigger records the event's class
+// name and fires the event of the object's own class (derived events
+// register their class with tEventEmitterRTIClass and add this one as
+// parent).
+class cZoruzozStoreEvent : public cZoruzozPlayStoreEventsEventBase {
     ZZ_SCREEN_EVENT(cZoruzozStoreEvent)
-    cZoruzozStoreEvent() = default;
+    explicit cZoruzozStoreEvent(int contextId = -1) : cZoruzozPlayStoreEventsEventBase(contextId) {}
     virtual void Trigger();
 };
 

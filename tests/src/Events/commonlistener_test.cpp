@@ -26,6 +26,7 @@
 #include "Standins/StorePurchaseEvents.h"
 #include "support/testsupport.h"
 #include "table_info.h"
+#include "table_info_holder.h"
 
 namespace commonlistenertest {
 
@@ -216,6 +217,39 @@ TEST_F(CommonListenerTest, GameStampsFollowSessionStartsAndRestarts)
     // The ball tracker reads the stamp the listener set.
     EXPECT_EQ(gTimeStampForStartOrRestartGame, 250);
     EXPECT_EQ(gTimeStampForGameSession, 100);
+}
+
+TEST_F(CommonListenerTest, OnlyAStartableVIPTableReportsTypeOne)
+{
+    const auto entries = gTableInfoHolder.entries;
+    const Qv::s32 tableCount = gTableInfoHolder.tableCount;
+    const int active = gActiveTableID;
+    TableInfo info;
+    info.contextId = 903;
+    info.PITid = 4711;
+    gTableInfoHolder.AddDataSource(info);
+    const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(903);
+    ASSERT_TRUE(entry);
+    gActiveTableID = 903;
+    struct Case {
+        bool vip;
+        Qv::s8 state;
+        const char* made;
+    };
+    const Case cases[] = {
+        {true, 3, "GameBegin(4711, 0, 1, 2)"},
+        {true, 6, "GameBegin(4711, 0, 1, 1)"},
+        {false, 6, "GameBegin(4711, 0, 1, 2)"},
+    };
+    for (const Case& c : cases) {
+        entry->vip = c.vip;
+        entry->state = c.state;
+        cZoruzozGameStartedEvent().Trigger();
+        EXPECT_EQ(Made(), (Lines{c.made}));
+    }
+    gTableInfoHolder.entries = entries;
+    gTableInfoHolder.tableCount = tableCount;
+    gActiveTableID = active;
 }
 
 TEST_F(CommonListenerTest, AHotSeatEndReportsZerosButTheRealChecksumAndReport)

@@ -1,4 +1,5 @@
 #include "Process/Store/Catalogue/ZoruzozLicenseHandler.h"
+#include "Events/StoreEvents.h"
 
 #include "Standins/BundleStore/GetSKUInfoSuccessEvent.h"
 #include "base/format.h"
@@ -175,4 +176,29 @@ void cZoruzozLicenseHandler::OnGetSKUInfoFinished(cObjectPtr object)
     entry.m_SecondCurrencyCode = event->m_SecondCurrency;
     const unsigned short flags = entry.m_Flags;
     m_SKUInfoUpdated.Trigger(id, flags);
+}
+
+void cZoruzozPlayStoreEventsEventBase::GetPriceOfSKU(const Qv::PureString& productId, float& price,
+                                                     Qv::String& currency, float& secondPrice,
+                                                     Qv::String& secondCurrency)
+{
+    price = 0.0f;
+    secondPrice = 0.0f;
+    currency = Qv::String("UNKNOWN");
+    secondCurrency = Qv::String("UNKNOWN");
+    // Only an entry there already: an event does not add products to the
+    // catalogue.
+    cZoruzozLicenseHandler* catalogue = cZoruzozLicenseHandler::GetIfCreated();
+    const int index = catalogue ? catalogue->FindSKUInfo(productId) : -1;
+    if (index < 0)
+        return;
+    const cZoruzozLicenseHandler::sStoreSKUInfo& info = catalogue->GetEntries()[index];
+    if (!(info.m_Flags & cZoruzozLicenseHandler::FlagsDetailsKnown))
+        return;
+    price = info.m_Price;
+    secondPrice = info.m_SecondPrice;
+    if (!info.m_CurrencyCode.isEmpty())
+        currency = info.m_CurrencyCode;
+    if (!info.m_SecondCurrencyCode.isEmpty())
+        secondCurrency = info.m_SecondCurrencyCode;
 }

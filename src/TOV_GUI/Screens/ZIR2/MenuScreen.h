@@ -62,7 +62,7 @@ private:
 class cZoruzozViewTableFeaturesEvent : public cZoruzozStoreEvent {
     RTI_DECLARE_CLASS_WITH(cZoruzozViewTableFeaturesEvent, tEventEmitterRTIClass)
 public:
-    explicit cZoruzozViewTableFeaturesEvent(int table = -1) : tableId(table) {}
+    explicit cZoruzozViewTableFeaturesEvent(int table = -1) : cZoruzozStoreEvent(table), tableId(table) {}
     int tableId;
 };
 

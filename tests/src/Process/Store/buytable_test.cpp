@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Events/CommonMetricEventListener.h"
 #include "Events/SessionEvents.h"
 #include "GUI/GUI.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
@@ -235,6 +236,39 @@ TEST_F(BuyTable, PaidTableIsSignedInBoughtGrantedToldAndDownloaded)
     m_Tables.Get(11).owned = false;
     Restart();
     EXPECT_TRUE(m_Tables.Get(11).owned);
+}
+
+TEST_F(BuyTable, APurchaseReachesTheMetricListenerThroughTheEventDeclarations)
+{
+    // The store fires its events through their declarations only; the
+    // metric listener hears them by their class objects.
+    cCommonMetricEventListener listener;
+    listener.PostSerialize();
+    const int active = gActiveTableID;
+    gActiveTableID = 11;
+    PPtr<cBuyTableProcess> process(cBuyTableProcess::Create(11, false, false, true));
+    ASSERT_TRUE(process);
+    const bool ended = RunUntilEnded(*process);
+    gActiveTableID = active;
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(process->GetErrorCode(), 0);
+
+    std::vector<std::string> names;
+    const auto recorded = PlatformLib::GameServerTelemetry::Get()->GetRecordedEvents();
+    const PlatformLib::GameServerTelemetry::RecordedEvent* start = nullptr;
+    for (const auto& event : recorded) {
+        const std::string name = Str(event.typeName);
+        if (name == "PurchaseIAPStart" || name == "IAPPurchaseSuccess" || name == "BuyTableFromStore")
+            names.push_back(name);
+        if (name == "PurchaseIAPStart")
+            start = &event;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"PurchaseIAPStart", "IAPPurchaseSuccess", "BuyTableFromStore"}));
+    ASSERT_NE(start, nullptr);
+    ASSERT_EQ(start->parameters.getCount(), 8);
+    EXPECT_EQ(Str(start->parameters[0].GetText()), "table_a");
+    EXPECT_EQ(Str(start->parameters[2].GetText()), "EUR");
+    EXPECT_EQ(start->parameters[6].GetInt(), 711);
 }
 
 TEST_F(BuyTable, FailuresEndWithTheirCodeAndBox)
