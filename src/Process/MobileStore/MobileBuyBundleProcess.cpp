@@ -12,7 +12,7 @@
 #include "Process/Store/StoreEntitlements.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
 #include "Standins/BundleStore/LicenseHandler.h"
-#include "Standins/BundleStoreEvents.h"
+#include "Events/StoreEvents.h"
 #include "base/log.h"
 #include "base/stdstring.h"
 #include "bundle_definition.h"

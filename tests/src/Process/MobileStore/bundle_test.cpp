@@ -13,7 +13,7 @@
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
 #include "Standins/BundleStore/LicenseHandler.h"
-#include "Standins/BundleStoreEvents.h"
+#include "Events/StoreEvents.h"
 #include "Standins/StorePurchaseEvents.h"
 #include "bundle_definition.h"
 #include "support/msgbox/msgboxfake.h"
@@ -190,7 +190,7 @@ TEST_F(BuyBundle, OneOwnedTablePicksTheSecondProductAndDownloadsTheOthersAfterYe
     }
     ASSERT_EQ(starts.events.size(), 1u);
     ASSERT_EQ(fromStore.events.size(), 1u);
-    EXPECT_EQ(storetest::Str(fromStore.events[0].m_ProductID), "bundle1");
+    EXPECT_EQ(storetest::Str(fromStore.events[0].m_ProductId), "bundle1");
     ASSERT_EQ(finished.events.size(), 1u);
     EXPECT_TRUE(finished.events[0].m_Purchased);
     // Delivered and recorded: nothing is left for the next start.
