@@ -209,11 +209,16 @@ TEST_F(AdSystem, TheManagerStandsBehindTheDeclarationAndStartsItsProviders)
     ASSERT_EQ(manager->GetProviders().getCount(), 2);
     EXPECT_EQ(Provider(0)->startUps, 1);
     EXPECT_EQ(Provider(1)->startUps, 1);
-    // A remote-data change starts them again.
+    // A remote-data change starts them again. Where the same change also
+    // re-applies the server's configuration (a telemetry client that
+    // follows the remote data), the providers are built anew and started
+    // once; the held reference keeps the first one's address from reuse.
+    const Qv::SharedPointer<cAdProviderBase> first = manager->GetProviders()[0];
     VOZHandler::Get().m_DataChanged.Trigger();
     Frame();
     Frame();
-    EXPECT_EQ(Provider(0)->startUps, 2);
+    ASSERT_EQ(manager->GetProviders().getCount(), 2);
+    EXPECT_EQ(Provider(0)->startUps, Provider(0) == first.get() ? 2 : 1);
 }
 
 TEST_F(AdSystem, TheWeightedDrawChoosesByWeight)
