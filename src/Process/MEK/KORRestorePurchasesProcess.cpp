@@ -29,8 +29,6 @@ using PlatformLib::eProcessState;
 using PlatformLib::eSubProcessFinishTask;
 using PlatformLib::PPtr;
 
-constexpr Qv::s8 RestoreWaitBoxPriority = 100;
-constexpr float RestoreWaitBoxMinTime = 1.0f;
 constexpr Qv::s8 RestoreBoxPriority = 1;
 constexpr Qv::u32 RestoreErrorBoxValue = 2;
 
@@ -60,7 +58,7 @@ void ShowRestoreBox(const char* key, Qv::u32 value, const char* button)
 } // namespace
 
 cKORStoreRestorePurchasesProcess::cKORStoreRestorePurchasesProcess()
-    : PlatformLib::Process(Qv::PureString("cKORRestorePurchasesProcess"), true)
+    : cStoreRestoreProcessBase(Qv::PureString("cKORRestorePurchasesProcess"))
 {
 }
 
@@ -84,60 +82,6 @@ void cKORStoreRestorePurchasesProcess::Uninstall()
 void cKORStoreRestorePurchasesProcess::SetConnectFactory(ConnectFactory factory)
 {
     s_RestoreConnectFactory = factory;
-}
-
-void cKORStoreRestorePurchasesProcess::Wait(PlatformLib::Process* child)
-{
-    WaitForProcess(PlatformLib::ProcessReference(child), eSubProcessFinishTask::None, eSubProcessFinishTask::None,
-                   eSubProcessFinishTask::Cancel, eProcessState::Finished);
-}
-
-void cKORStoreRestorePurchasesProcess::OpenWaitBox()
-{
-    if (m_WaitBox)
-        return;
-    m_WaitBox = PPtr<cGUIWaitMsgBoxProcess>(new cGUIWaitMsgBoxProcess(
-        Qv::PureString("PLEASEWAIT"), RestoreWaitBoxMinTime, 0, RestoreWaitBoxPriority, 0));
-    m_WaitBox->SetCancelable(
-        Qv::PureString("MBCANCEL"),
-        cGUIWaitMsgBoxProcess::Function::create<&cKORStoreRestorePurchasesProcess::OnWaitMsgBoxCancel>(this));
-}
-
-void cKORStoreRestorePurchasesProcess::CloseWaitBox()
-{
-    if (!m_WaitBox)
-        return;
-    PPtr<cGUIWaitMsgBoxProcess> box = m_WaitBox;
-    m_WaitBox = nullptr;
-    box->DisableCancel();
-    box->Invalidate(false);
-}
-
-void cKORStoreRestorePurchasesProcess::OnWaitMsgBoxCancel(cGUIWaitMsgBoxProcess* box)
-{
-    if (!HasError())
-        SetError(ErrorCancelled);
-    if (box == m_WaitBox.Get())
-        m_WaitBox = nullptr;
-    Cancel();
-}
-
-bool cKORStoreRestorePurchasesProcess::OnStart(double)
-{
-    cZoruzozRestoreTransactionsStartEvent().Trigger();
-    if (!net.IsInternet()) {
-        SetError(ErrorNoInternet);
-        Stop();
-        return false;
-    }
-    OpenWaitBox();
-    return true;
-}
-
-bool cKORStoreRestorePurchasesProcess::OnWork(double)
-{
-    const bool done = Step();
-    return done || HasError();
 }
 
 bool cKORStoreRestorePurchasesProcess::Step()

@@ -8,13 +8,13 @@
 // after one question. A product the store does not return is not granted.
 // Ends with "RESTORE_SUCCESS" or, when nothing came back,
 // "DOWNLOAD_RESTORE_NOTABLE". Main thread only.
-#include "Process/PlatformLib/Process.h"
+#include "Process/Store/StoreRestoreProcessBase.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "base/dynamicarray.h"
 #include "base/qvstring.h"
 
-class cKORStoreRestorePurchasesProcess : public PlatformLib::Process {
+class cKORStoreRestorePurchasesProcess : public cStoreRestoreProcessBase {
 public:
     enum eStep {
         eConnect = 0,
@@ -25,9 +25,6 @@ public:
         eGrant = 7,
         eDownload = 8,
     };
-    static constexpr int ErrorCancelled = -3;
-    static constexpr int ErrorConnect = -4;
-    static constexpr int ErrorNoInternet = -6;
 
     cKORStoreRestorePurchasesProcess();
     ~cKORStoreRestorePurchasesProcess() override;
@@ -40,8 +37,6 @@ public:
     using ConnectFactory = PlatformLib::PPtr<PlatformLib::Process> (*)();
     static void SetConnectFactory(ConnectFactory factory);
 
-    bool OnStart(double dt) override;
-    bool OnWork(double dt) override;
     bool OnStop(double dt) override;
     bool OnCancel(double dt) override;
 
@@ -51,11 +46,7 @@ public:
     bool IsRestored() const { return m_Restored; }
 
 private:
-    void Wait(PlatformLib::Process* child);
-    bool Step();
-    void OpenWaitBox();
-    void CloseWaitBox();
-    void OnWaitMsgBoxCancel(cGUIWaitMsgBoxProcess* box);
+    bool Step() override;
     void Grant();
     void End();
 
@@ -66,7 +57,6 @@ private:
     Qv::DynamicArray<int> m_Tables;
     int m_DownloadIndex = 0;
     PlatformLib::PPtr<PlatformLib::Process> m_Download;
-    PlatformLib::PPtr<cGUIWaitMsgBoxProcess> m_WaitBox;
     PlatformLib::PPtr<cGUIMsgBoxProcess> m_QuestionBox;
     PlatformLib::PPtr<PlatformLib::Process> m_Connect;
     bool m_RestoreAsked = false;

@@ -15,8 +15,6 @@ using PlatformLib::eProcessState;
 using PlatformLib::eSubProcessFinishTask;
 using PlatformLib::PPtr;
 
-constexpr Qv::s8 RestoreTablesWaitBoxPriority = 100;
-constexpr float RestoreTablesWaitBoxMinTime = 1.0f;
 constexpr Qv::s8 RestoreTablesBoxPriority = 1;
 
 // A sign-in is needed; a sign-in refused over the legal terms is not asked
@@ -39,7 +37,7 @@ PPtr<PlatformLib::Process> RestoreTablesConnect()
 } // namespace
 
 cMobileRestoreTablesStoreProcess::cMobileRestoreTablesStoreProcess()
-    : PlatformLib::Process(Qv::PureString("cMobileRestoreTablesProcess"), true)
+    : cStoreRestoreProcessBase(Qv::PureString("cMobileRestoreTablesProcess"))
 {
 }
 
@@ -58,60 +56,6 @@ void cMobileRestoreTablesStoreProcess::Install()
 void cMobileRestoreTablesStoreProcess::Uninstall()
 {
     cMobileRestoreTablesProcess::SetFactory(nullptr);
-}
-
-void cMobileRestoreTablesStoreProcess::Wait(PlatformLib::Process* child)
-{
-    WaitForProcess(PlatformLib::ProcessReference(child), eSubProcessFinishTask::None, eSubProcessFinishTask::None,
-                   eSubProcessFinishTask::Cancel, eProcessState::Finished);
-}
-
-void cMobileRestoreTablesStoreProcess::OpenWaitBox()
-{
-    if (m_WaitBox)
-        return;
-    m_WaitBox = PPtr<cGUIWaitMsgBoxProcess>(new cGUIWaitMsgBoxProcess(
-        Qv::PureString("PLEASEWAIT"), RestoreTablesWaitBoxMinTime, 0, RestoreTablesWaitBoxPriority, 0));
-    m_WaitBox->SetCancelable(
-        Qv::PureString("MBCANCEL"),
-        cGUIWaitMsgBoxProcess::Function::create<&cMobileRestoreTablesStoreProcess::OnWaitMsgBoxCancel>(this));
-}
-
-void cMobileRestoreTablesStoreProcess::CloseWaitBox()
-{
-    if (!m_WaitBox)
-        return;
-    PPtr<cGUIWaitMsgBoxProcess> box = m_WaitBox;
-    m_WaitBox = nullptr;
-    box->DisableCancel();
-    box->Invalidate(false);
-}
-
-void cMobileRestoreTablesStoreProcess::OnWaitMsgBoxCancel(cGUIWaitMsgBoxProcess* box)
-{
-    if (!HasError())
-        SetError(ErrorCancelled);
-    if (box == m_WaitBox.Get())
-        m_WaitBox = nullptr;
-    Cancel();
-}
-
-bool cMobileRestoreTablesStoreProcess::OnStart(double)
-{
-    cZoruzozRestoreTransactionsStartEvent().Trigger();
-    if (!net.IsInternet()) {
-        SetError(ErrorNoInternet);
-        Stop();
-        return false;
-    }
-    OpenWaitBox();
-    return true;
-}
-
-bool cMobileRestoreTablesStoreProcess::OnWork(double)
-{
-    const bool done = Step();
-    return done || HasError();
 }
 
 bool cMobileRestoreTablesStoreProcess::Step()

@@ -6,16 +6,13 @@
 // download is passed over (the connection is checked again before the next
 // table); without internet the restore ends with "GO_ONLINE". Tables on sale
 // but not owned are left alone. Main thread only.
-#include "Process/PlatformLib/Process.h"
+#include "Process/Store/StoreRestoreProcessBase.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 
-class cMobileRestoreTablesStoreProcess : public PlatformLib::Process {
+class cMobileRestoreTablesStoreProcess : public cStoreRestoreProcessBase {
 public:
     enum eStep { eConnect = 0, eConnectResult = 1, eSignedIn = 3, eScan = 4, eAsk = 7, eAnswer = 8, eDownloaded = 9 };
-    static constexpr int ErrorCancelled = -3;
-    static constexpr int ErrorConnect = -4;
-    static constexpr int ErrorNoInternet = -6;
 
     cMobileRestoreTablesStoreProcess();
     ~cMobileRestoreTablesStoreProcess() override;
@@ -24,8 +21,6 @@ public:
     static void Install();
     static void Uninstall();
 
-    bool OnStart(double dt) override;
-    bool OnWork(double dt) override;
     bool OnStop(double dt) override;
     bool OnCancel(double dt) override;
 
@@ -33,11 +28,7 @@ public:
     int GetRestoredCount() const { return m_Restored; }
 
 private:
-    void Wait(PlatformLib::Process* child);
-    bool Step();
-    void OpenWaitBox();
-    void CloseWaitBox();
-    void OnWaitMsgBoxCancel(cGUIWaitMsgBoxProcess* box);
+    bool Step() override;
     void End();
 
     int m_Step = eConnect;
@@ -46,7 +37,6 @@ private:
     int m_Restored = 0;
     bool m_ErrorBox = true;
     bool m_AskFirst = true;
-    PlatformLib::PPtr<cGUIWaitMsgBoxProcess> m_WaitBox;
     PlatformLib::PPtr<cGUIMsgBoxProcess> m_QuestionBox;
     PlatformLib::PPtr<PlatformLib::Process> m_Download;
     PlatformLib::PPtr<PlatformLib::Process> m_Connect;
