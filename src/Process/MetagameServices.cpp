@@ -9,6 +9,7 @@
 #include "Process/MEK/KOREggUnlockProgressHandler.h"
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/MEK/MEKBoosterHandler.h"
+#include "Process/MEK/MEKBuyInProcess.h"
 #include "Process/MEKStartGameProcess.h"
 
 namespace {
@@ -44,6 +45,7 @@ void MetagameServices::Start()
     CompetitionHandlerImpl::Install();
     // Single online games offer the buy-in of an extra ball.
     BuyInHandlerImpl::Install();
+    cIntroduceBuyInTokenAtStartUpImpl::Install();
 }
 
 void MetagameServices::Stop()
@@ -52,6 +54,7 @@ void MetagameServices::Stop()
     MEKStartGame::Uninstall();
     CompetitionHandlerImpl::Uninstall();
     BuyInHandlerImpl::Uninstall();
+    cIntroduceBuyInTokenAtStartUpImpl::Uninstall();
     if (cMEKGame* game = cMEKGame::GetIfCreated(); game && cKOREggUnlockProgressHandler::Get() == &game->GetEggUnlockProgress())
         cKOREggUnlockProgressHandler::Install(nullptr);
     s_EggUnlockProgress.reset();

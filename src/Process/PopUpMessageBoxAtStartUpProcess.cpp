@@ -90,7 +90,7 @@ void cPopUpMessageBoxAtStartUpProcess::WaitForMenu()
     if (!IsCollectionScreenShown() || !IsSignedIn())
         return;
     if (cQGSOnlineConfigBase::Current().IsBuyInTokenAvailable())
-        new cIntroduceBuyInTokenAtStartUp;
+        cIntroduceBuyInTokenAtStartUp::Create();
     m_State = StateDecide;
 }
 

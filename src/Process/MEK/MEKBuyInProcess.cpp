@@ -192,8 +192,15 @@ bool cMEKBuyInProcess::OnWork(double)
         return true;
     }
     case StepSpend: {
+        // The server refuses a spend below zero by keeping the count and
+        // marking the item's overflow, without an error: no token was
+        // taken, so no extra ball.
+        const auto* spent = m_SpendRequest ? static_cast<const PlatformLib::ProfileRequestItemInt*>(
+                                                 m_SpendRequest->GetProperty(Qv::PureString(TokenKey), false))
+                                           : nullptr;
         const bool failed = !m_SpendRequest || !m_Transaction || m_SpendRequest->HasError() ||
-                            m_Transaction->HasError() || m_Transaction->GetState() != PlatformLib::eProcessState::Finished;
+                            m_Transaction->HasError() || m_Transaction->GetState() != PlatformLib::eProcessState::Finished ||
+                            !spent || spent->GetOverflowResult() != 0;
         if (failed) {
             SetError(ErrorServer);
             break;
@@ -313,5 +320,33 @@ bool cMEKShowAdForBoosterProcess::OnStop(double)
         m_WaitBox->Invalidate(true);
         m_WaitBox = nullptr;
     }
+    return true;
+}
+
+namespace {
+cIntroduceBuyInTokenAtStartUp* MakeIntroduceBuyInToken()
+{
+    return new cIntroduceBuyInTokenAtStartUpImpl;
+}
+} // namespace
+
+void cIntroduceBuyInTokenAtStartUpImpl::Install()
+{
+    cIntroduceBuyInTokenAtStartUp::SetFactory(&MakeIntroduceBuyInToken);
+}
+
+void cIntroduceBuyInTokenAtStartUpImpl::Uninstall()
+{
+    cIntroduceBuyInTokenAtStartUp::SetFactory(nullptr);
+}
+
+cIntroduceBuyInTokenAtStartUpImpl::cIntroduceBuyInTokenAtStartUpImpl() : cIntroduceBuyInTokenAtStartUp(sInstalled{})
+{
+}
+
+cIntroduceBuyInTokenAtStartUpImpl::~cIntroduceBuyInTokenAtStartUpImpl() = default;
+
+bool cIntroduceBuyInTokenAtStartUpImpl::OnWork(double)
+{
     return true;
 }

@@ -10,6 +10,7 @@
 #include "Process/PlatformLib/Net/GameServerComplexTransaction.h"
 #include "Process/PlatformLib/Net/GameServerProfileRequest.h"
 #include "Process/PlatformLib/Process.h"
+#include "Standins/StartupStandins.h"
 #include "base/embeddedstring.h"
 #include "base/qvtypes.h"
 
@@ -97,4 +98,27 @@ private:
     int m_Placement;
     Qv::EmbeddedString<16> m_Code;
     PlatformLib::PPtr<cGUIWaitMsgBoxProcess> m_WaitBox;
+};
+
+// The introduction of buy-in tokens that the start-up pop-ups make when the
+// collection screen is up, the player signed in and the server offers
+// tokens: this game has nothing to introduce, so it ends at its first step,
+// showing and changing nothing. The meta-game's start-up installs it behind
+// the start-up's factory (Install).
+class cIntroduceBuyInTokenAtStartUpImpl : public cIntroduceBuyInTokenAtStartUp {
+public:
+    static void Install();
+    static void Uninstall();
+
+    cIntroduceBuyInTokenAtStartUpImpl();
+    ~cIntroduceBuyInTokenAtStartUpImpl() override;
+
+    bool OnWork(double dt) override;
+
+protected:
+    // Kept for the introduction's own screens; none exist, so they stay
+    // zero and empty.
+    int m_Step = 0;
+    PlatformLib::PPtr<PlatformLib::Process> m_Child;
+    int m_Shown = 0;
 };

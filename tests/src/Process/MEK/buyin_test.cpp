@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "BuyInHandler.h"
+#include "CFrond/WYN/Balls/BallManager.h"
+#include "CFrond/WYN/WYN.h"
+#include "Events/TableEventSource.h"
+#include "Events/TableEvents.h"
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/MEK/MEKAwardBuyInTokenProcess.h"
 #include "Process/MEK/MEKBoosterHandler.h"
@@ -15,9 +19,37 @@
 #include "Standins/StandinCalls.h"
 #include "metagame_support.h"
 #include "net.h"
+#include "play_table.h"
 #include "src/Process/QanGameServer/signedinfixture.h"
+#include "support/logic/logicinterface.h"
+#include "support/table/sampleflow.h"
+#include "table_flow.h"
 
 namespace buyintest {
+
+// The box fixture's text of "QGS_SIGNIN_ERROR".
+const std::string kSignInErrorText = "No sign-in";
+
+// The tokens the program's event source reads: the booster handler's.
+class BoosterTokenSource : public cTableEventSource {
+public:
+    int GetBuyInTokens() const override { return cMEKBoosterHandler::Get()->GetBoosterNum(0); }
+};
+
+// The "TokensLeft" of every event of one class.
+template<class Event>
+struct HeardTokens {
+    HeardTokens()
+    {
+        Event::s_ClassRTI.GetEvent().RegisterEventHandler(
+            Qv::Delegate<void(cObjectPtr)>::create<&HeardTokens::On>(this));
+    }
+    ~HeardTokens() { Event::s_ClassRTI.GetEvent().UnregisterEventHandler(this); }
+    HeardTokens(const HeardTokens&) = delete;
+    HeardTokens& operator=(const HeardTokens&) = delete;
+    void On(cObjectPtr object) { tokensLeft.push_back(object.Cast<Event>()->m_TokensLeft); }
+    std::vector<int> tokensLeft;
+};
 
 class BuyIn : public accounttest::SignedInFixture {
 protected:
@@ -29,9 +61,14 @@ protected:
         cMEKBoosterHandler::Get();
         m_Online.SetInternet(true);
         Standins::clearRecordedCalls();
+        m_SourceWasInstalled = cTableEventSource::IsInstalled();
+        if (!m_SourceWasInstalled)
+            cTableEventSource::Install(&m_Source);
     }
     void TearDown() override
     {
+        if (!m_SourceWasInstalled)
+            cTableEventSource::Install(nullptr);
         cKORBuyInMBoxInstance::s_Script = cKORBuyInMBoxInstance::sScript();
         m_Online.SetInternet(false);
         m_Online.SetState(0);
@@ -89,6 +126,9 @@ protected:
         EXPECT_TRUE(handler.IsPurchaseFinished());
         return handler.IsExtraBallPurchased();
     }
+
+    BoosterTokenSource m_Source;
+    bool m_SourceWasInstalled = false;
 };
 
 TEST_F(BuyIn, OnlySingleOnlineGamesOfAnUnrestrictedUserAreOffered)
@@ -118,10 +158,12 @@ TEST_F(BuyIn, SpendingTheLastTokenGivesTheExtraBall)
 {
     ASSERT_TRUE(GoOnline());
     Credit(1);
+    HeardTokens<cZoruzozExtraBallPurchasedEvent> purchases;
     EXPECT_TRUE(Offer(cMEKBuyInProcess::ChoiceToken));
+    EXPECT_EQ(purchases.tokensLeft, std::vector<int>{0});
     EXPECT_EQ(Tokens(), 0);
     EXPECT_EQ(cMEKBoosterHandler::Get()->GetBoosterNum(0), 0);
-    EXPECT_TRUE(m_ShownBoxes.empty() || Current().text.find("QGS_SIGNIN_ERROR") == std::string::npos);
+    EXPECT_TRUE(m_ShownBoxes.empty() || Current().text != kSignInErrorText);
 }
 
 TEST_F(BuyIn, AServerRefusingTheSpendEndsWithTheSignInErrorAndNoBall)
@@ -132,7 +174,23 @@ TEST_F(BuyIn, AServerRefusingTheSpendEndsWithTheSignInErrorAndNoBall)
     m_TestServer->addFault({0, -1, 'T', 1, {GameServerTool::FaultAction::Kind::FinalResult, 5}, 1});
     EXPECT_FALSE(Offer(cMEKBuyInProcess::ChoiceToken));
     ASSERT_TRUE(StepUntil([&] { return IsBoxShown(); }));
+    EXPECT_EQ(Current().text, kSignInErrorText);
     EXPECT_EQ(Current().buttons, (std::vector<std::string>{"MBOK"}));
+    ASSERT_TRUE(Press("MBOK"));
+    EXPECT_EQ(Tokens(), 1);
+}
+
+TEST_F(BuyIn, WithoutATokenTheServerRefusesTheSpendBelowZero)
+{
+    ASSERT_TRUE(GoOnline());
+    ASSERT_EQ(Tokens(), 0);
+    HeardTokens<cZoruzozExtraBallPurchasedEvent> purchases;
+    EXPECT_FALSE(Offer(cMEKBuyInProcess::ChoiceToken));
+    ASSERT_TRUE(StepUntil([&] { return IsBoxShown(); }));
+    EXPECT_EQ(Current().text, kSignInErrorText);
+    ASSERT_TRUE(Press("MBOK"));
+    EXPECT_TRUE(purchases.tokensLeft.empty());
+    EXPECT_EQ(Tokens(), 0);
 }
 
 TEST_F(BuyIn, ThePopupsOtherAnswersNeedNoServerOperation)
@@ -144,12 +202,15 @@ TEST_F(BuyIn, ThePopupsOtherAnswersNeedNoServerOperation)
         bool accepted;
         bool ball;
     };
+    HeardTokens<cZoruzozBuyInGiveUpEvent> giveUps;
     // Declining, the popup's own free continue, the advertisement (none
     // exists) and an unknown choice.
     for (const Case& c : {Case{5, false, false}, Case{cMEKBuyInProcess::ChoiceFree, true, true},
                           Case{cMEKBuyInProcess::ChoiceAd, true, false}, Case{3, true, false}})
         EXPECT_EQ(Offer(c.choice, c.accepted), c.ball) << int(c.choice);
     EXPECT_EQ(Tokens(), 2);
+    // Only the decline gave up, with the tokens still there.
+    EXPECT_EQ(giveUps.tokensLeft, std::vector<int>{2});
 }
 
 TEST_F(BuyIn, WithoutInternetTheOfferEndsAtOnceWithoutABall)
@@ -158,6 +219,76 @@ TEST_F(BuyIn, WithoutInternetTheOfferEndsAtOnceWithoutABall)
     cKORBuyInMBoxInstance::s_Script.choice = cMEKBuyInProcess::ChoiceFree;
     EXPECT_FALSE(Offer(cMEKBuyInProcess::ChoiceFree));
     EXPECT_FALSE(IsBoxShown());
+}
+
+// The start-up's introduction of buy-in tokens, once the meta-game has
+// installed it: a process of its own name that ends at once, showing and
+// recording nothing.
+TEST_F(BuyIn, TheStartUpsTokenIntroductionEndsAtOnceShowingNothing)
+{
+    const int made = cIntroduceBuyInTokenAtStartUp::s_Created;
+    cIntroduceBuyInTokenAtStartUpImpl::Install();
+    PlatformLib::PPtr<cIntroduceBuyInTokenAtStartUp> intro(cIntroduceBuyInTokenAtStartUp::Create());
+    cIntroduceBuyInTokenAtStartUpImpl::Uninstall();
+    EXPECT_NE(dynamic_cast<cIntroduceBuyInTokenAtStartUpImpl*>(intro.Get()), nullptr);
+    EXPECT_EQ(cIntroduceBuyInTokenAtStartUp::s_Created, made + 1);
+    EXPECT_EQ(std::string(intro->GetName().chars(), size_t(intro->GetName().length())),
+              "cIntroduceBuyInTokenAtStartUp");
+    ASSERT_TRUE(StepUntil([&] { return intro->IsEnded(); }));
+    EXPECT_EQ(intro->GetState(), PlatformLib::eProcessState::Finished);
+    EXPECT_FALSE(intro->HasError());
+    EXPECT_FALSE(IsBoxShown());
+    const Qv::DynamicArray<Qv::String> calls = Standins::recordedCalls();
+    for (Qv::s32 i = 0; i < calls.getCount(); ++i)
+        EXPECT_NE(std::string(calls[i].chars(), size_t(calls[i].length())), "cIntroduceBuyInTokenAtStartUp");
+    // Without the meta-game the start-up's own stand-in is made again.
+    PlatformLib::PPtr<cIntroduceBuyInTokenAtStartUp> standIn(cIntroduceBuyInTokenAtStartUp::Create());
+    EXPECT_EQ(dynamic_cast<cIntroduceBuyInTokenAtStartUpImpl*>(standIn.Get()), nullptr);
+    ASSERT_TRUE(StepUntil([&] { return standIn->IsEnded(); }));
+}
+
+// The sample table's last ball: the ball manager asks for the offer, the
+// table polls it each frame and gets the extra ball for a token spent, or
+// the game end when the player declines; each game offers once.
+TEST_F(BuyIn, TheTablesBallManagerGetsTheExtraBallOrTheGameEnd)
+{
+    ASSERT_TRUE(GoOnline());
+    Credit(1);
+    // The logic host's interface, with which the table's handler registers.
+    zztest::TestInterfaceScope logicInterface;
+    BuyInHandlerImpl::Install();
+    {
+        zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, nullptr);
+        ASSERT_NE(sample.flow(), nullptr);
+        FRTable& host = *sample.flow()->getHost();
+        PlayTable& play = *host.GetPlayTable();
+        ASSERT_NE(dynamic_cast<BuyInHandlerImpl*>(play.buyIn), nullptr);
+        BallManager& balls = *host.ballManager;
+        struct Case {
+            Qv::s8 choice;
+            bool accepted;
+            int extraBalls;
+        };
+        for (const Case& c : {Case{cMEKBuyInProcess::ChoiceToken, true, 1}, Case{5, false, 0}}) {
+            SCOPED_TRACE(int(c.choice));
+            cKORBuyInMBoxInstance::s_Script.choice = c.choice;
+            cKORBuyInMBoxInstance::s_Script.accepted = c.accepted;
+            balls.OnstartGame(1);
+            ASSERT_TRUE(play.buyIn->Enabled());
+            const int left = balls.BallsLeft;
+            balls.PrepareGameOver(true);
+            ASSERT_TRUE(host.extraBallPurchasePending);
+            EXPECT_TRUE(StepUntil([&] {
+                host.Process(1.0f / 60.0f);
+                return !host.extraBallPurchasePending;
+            }));
+            EXPECT_EQ(balls.BallsLeft, left + c.extraBalls);
+            // The same game's next end is offered nothing.
+            EXPECT_FALSE(host.BuyExtraBall());
+        }
+    }
+    BuyInHandlerImpl::Uninstall();
+    EXPECT_EQ(Tokens(), 0);
 }
 
 } // namespace buyintest

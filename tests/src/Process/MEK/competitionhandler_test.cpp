@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "CFrond/WYN/Balls/BallManager.h"
+#include "CFrond/WYN/Balls/ScoreBoard.h"
+#include "CFrond/WYN/WYN.h"
 #include "CompetitionHandler.h"
 #include "Process/FriendsLBInfoHolder.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
@@ -13,7 +16,12 @@
 #include "base/arrayoutputstream.h"
 #include "base/inputstream.h"
 #include "base/simplememoryfilesystem.h"
+#include "Standins/StandinCalls.h"
+#include "play_table.h"
 #include "string_table.h"
+#include "support/table/fakepausemenu.h"
+#include "support/table/sampleflow.h"
+#include "table_flow.h"
 #include "table_info.h"
 #include "user_profile.h"
 
@@ -135,6 +143,26 @@ TEST_F(Competitions, FriendsAboveTheBestAndTheBestItselfAreTheGoalsInTargetOrder
     EXPECT_EQ(friendGoal.position, 2);
     EXPECT_EQ(friendGoal.opponent.GetID(), 22);
     EXPECT_EQ(m_Handler.m_Competitions[0].position, 0);
+}
+
+TEST_F(Competitions, FullBoardsWithoutThePlayerGiveTheBestAndTheFriendsAboveIt)
+{
+    // 101 rows each: two friends above the best, 99 at or below it; a
+    // super-score board of friends without a super score yet.
+    std::vector<Row> table{{8000000, "Bea", 21}, {5000000, "Al", 22}};
+    std::vector<Row> super;
+    for (int row = 0; row < 99; ++row)
+        table.push_back({1000000 - 5000 * row, "Low", 100 + row});
+    for (int row = 0; row < 101; ++row)
+        super.push_back({0, "None", 300 + row});
+    Board(kTableBoard, table);
+    Board(kSuperBoard, super);
+    ASSERT_EQ(userProfile.nTableNodes(), 128);
+    for (int id = 0; id < userProfile.nTableNodes(); ++id)
+        userProfile.tableNode(id).bestScore = 1000;
+    userProfile.tableNode(kContext).bestScore = 1000000;
+    m_Handler.Update(0);
+    EXPECT_EQ(Goals(), (std::vector<Goal>{{0, 1000000}, {4, 5000000}, {4, 8000000}}));
 }
 
 TEST_F(Competitions, FindCompetitionSetsOwnGoalsFromNinetyPercentAndFriendsAtOnce)
@@ -264,6 +292,9 @@ TEST_F(Competitions, UnlockGoalsComeOnlyWithTheUnlockOnAndOneStepAtATime)
     progress.m_Cumulative = 100;
     progress.m_RequiredOneGame = 3000000;
     EggUnlockProgressHandler().SetProgressForTest(kContext, progress);
+    // Fetched boards without rows, no bests anywhere.
+    Board(kTableBoard, {});
+    Board(kSuperBoard, {});
     m_Handler.Update(0);
     EXPECT_TRUE(Goals().empty());
 
@@ -330,6 +361,67 @@ TEST_F(Competitions, NoticeAndProgressTextsFillTheKindsKeys)
     Strings({{"CH_OPPONENT_ALLTIME_0", longText.c_str()}});
     counter.Update(c, 30);
     EXPECT_EQ(counter.GetText().length(), CompetitionScoreCounter::kTextUnits);
+}
+
+int RecordedCount(const char* text)
+{
+    int count = 0;
+    const Qv::DynamicArray<Qv::String> calls = Standins::recordedCalls();
+    for (Qv::s32 i = 0; i < calls.getCount(); ++i)
+        count += std::string(calls[i].chars(), size_t(calls[i].length())) == text ? 1 : 0;
+    return count;
+}
+
+// A single game on the sample table with the player's best of 1,000,000 on
+// it: the table's 64-frame step rebuilds the goals, sets the best as the
+// goal near it and follows it with the counter, and once the score passes
+// it shows the passed notice through the pause menu and fires the own-best
+// event.
+TEST_F(Competitions, TheSampleGamesFrameStepSetsFollowsAndAnnouncesTheBest)
+{
+    Strings({{"CH_ATTEMPT_OWN_ALLTIME_0", "Chase your best%n"},
+             {"CH_ATTEMPT_OWN_ALLTIME_1", "%n%n"},
+             {"CH_CONG_OWN_ALLTIME_0", "Best beaten%n"},
+             {"CH_CONG_OWN_ALLTIME_1", "%n"},
+             {"CH_OWN_ALLTIME_0", "Best%n"},
+             {"CH_OWN_ALLTIME_1", "%n to go"}});
+    constexpr int kSampleContext = 10;
+    userProfile.tableNode(kSampleContext).bestScore = 1000000;
+    CompetitionHandlerImpl::Install();
+    {
+        zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, nullptr);
+        ASSERT_NE(sample.flow(), nullptr);
+        FRTable& host = *sample.flow()->getHost();
+        PlayTable& play = *host.GetPlayTable();
+        tabletest::FakePauseMenu menu;
+        Standins::clearRecordedCalls();
+        host.ballManager->OnstartGame(1);
+        ASSERT_TRUE(play.gameStarted);
+        auto frames = [&](Qv::s64 score) {
+            for (int frame = 0; frame < 64; ++frame) {
+                host.ballManager->scoreBoard->Score = score;
+                host.Process(1.0f / 60.0f);
+            }
+        };
+        frames(950000);
+        EXPECT_EQ(menu.callsOf("SetNotify"), "SetNotify Chase your best\n1,000,000");
+        ASSERT_TRUE(play.m_competitionHandler->HasCompetition());
+        EXPECT_EQ(play.m_competitionHandler->GetSelected()->kind, 0);
+        frames(960000);
+        EXPECT_TRUE(play.m_competitionScoreCounter->IsActive());
+        EXPECT_EQ(S(play.m_competitionScoreCounter->GetText()), "Best\n40,000 to go");
+
+        menu.calls.clear();
+        frames(1000001);
+        EXPECT_EQ(menu.callsOf("SetNotify"), "SetNotify Best beaten\n1000000");
+        EXPECT_EQ(RecordedCount("cBeatOwnHighscoreEvent"), 1);
+        EXPECT_FALSE(play.m_competitionHandler->HasCompetition());
+        // Announced once: later steps have nothing more to pass.
+        menu.calls.clear();
+        frames(1000002);
+        EXPECT_EQ(menu.callsOf("SetNotify"), "");
+    }
+    CompetitionHandlerImpl::Uninstall();
 }
 
 } // namespace
