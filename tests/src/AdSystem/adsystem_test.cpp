@@ -451,6 +451,37 @@ TEST_F(AdSystem, AConfigurationChangeDuringAShowWaitsForItsEnd)
     EXPECT_EQ(std::count(m_Heard.log.begin(), m_Heard.log.end(), "ad over"), 1);
 }
 
+// A start that loaded its state file applies no configuration: the ad
+// system has no provider until the server's configuration arrives, then has
+// them from the next idle frame.
+TEST_F(AdSystem, AStartWithoutAConfigurationHasNoProviderUntilOneArrives)
+{
+    Configure(AB);
+    m_AdFinished.Unregister();
+    {
+        const PlatformLib::PPtr<PlatformLib::Process> keep(manager);
+        manager->Shutdown();
+        for (int i = 0; i < 100 && !manager->IsEnded(); ++i)
+            Frame();
+        ASSERT_TRUE(manager->IsEnded());
+        // The service lets go of itself as at the program's exit.
+        manager->Shutdown_AtExit();
+    }
+    ASSERT_EQ(cAdSystemManagerImpl::GetIfCreated(), nullptr);
+    manager = cAdSystemManagerImpl::Install();
+    m_AdFinished.Register(manager->m_AdFinishedEvent,
+                          Qv::Delegate<void(bool)>::create<&Heard::OnAdFinished>(&m_Heard));
+    for (int i = 0; i < 5; ++i) {
+        Frame();
+        EXPECT_EQ(manager->GetProviders().getCount(), 0);
+        EXPECT_FALSE(manager->IsRewardedAdAvailable(1, false));
+    }
+    manager->OnOnlineConfigChanged(PlatformLib::Serializer(), PlatformLib::eTitleConfigSource(0));
+    Frame();
+    EXPECT_EQ(manager->GetProviders().getCount(), 2);
+    EXPECT_TRUE(manager->IsRewardedAdAvailable(1, false));
+}
+
 TEST_F(AdSystem, ARefusedTextKeepsTheProvidersShowing)
 {
     Configure(AB);
