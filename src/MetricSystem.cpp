@@ -1,6 +1,7 @@
 #include "MetricSystem.h"
 
 #include "Events/CommonMetricEventListener.h"
+#include "Events/MEKMetricEventListener.h"
 #include "Events/MetricEventListener.h"
 #include "Events/MetricStat.h"
 #include "Events/MetricsLog.h"
@@ -43,6 +44,7 @@ void MetricSystem::Init()
     // The listeners written in code are named by the configuration only: the
     // reference keeps their class (and its registration) in the program.
     static_cast<void>(cCommonMetricEventListener::s_ClassRTI.GetName());
+    static_cast<void>(cMEKMetricEventListener::s_ClassRTI.GetName());
     // The frame statistics gather from the next frame on.
     InstallMetricStatModules();
     Qv::String fileName;

@@ -13,6 +13,11 @@
 #include "applet.h"
 #include "table_info_holder.h"
 #include "Events/AdvertisingEvents.h"
+#include "Events/MEKMetricEventListener.h"
+#include "Events/Telemetry/TelemetryCatalogue.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
+#include "Standins/AnalyticsClient.h"
+#include "Standins/AppServices.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Standins/CrossPromotion.h"
@@ -305,6 +310,79 @@ TEST_F(AdSystem, AShowSilencesTheGameUntilTheProviderEnds)
               (std::vector<std::string>{"availability [\"B\"] yes", "started B", "ad over", "finished"}));
 }
 
+// The whole show as the game server and the attribution service see it:
+// the product listener ties the availability, the start and the end together
+// with the check's stamp and measures the show on the server clock.
+TEST_F(AdSystem, AShowReachesTheServerAsAvailabilityStartAndEndAndTheAttributionAsOneContentView)
+{
+    using PlatformLib::GameServerEventValue;
+    using PlatformLib::GameServerTelemetry;
+    PlatformLib::InitTelemetry();
+    const bool reporting = Standins::isThirdPartyReportingEnabled();
+    Standins::setThirdPartyReportingEnabled(true);
+    cAttributionTracker& attribution = cAttributionTracker::Get();
+    attribution.SetSink(cAttributionTracker::eSink::Recording);
+    attribution.ClearRecords();
+    cMEKMetricEventListener listener;
+    listener.PostSerialize();
+    GameServerTelemetry* telemetry = GameServerTelemetry::Get();
+    telemetry->SetEventRecording(true);
+    telemetry->ClearRecordedEvents();
+
+    Configure(AB);
+    m_Config.m_Weights = {{"A", 100}, {"B", 300}};
+    SeedForDraw(400, 101);
+    manager->ShowRewardedAd(1);
+    // A tenth of a second a frame: B's 30 frames run three seconds.
+    for (int i = 0; i < 40; ++i) {
+        for (cScriptedAdProvider* p : cScriptedAdProvider::Live())
+            p->Tick();
+        process_test_clock::Step(0.1);
+    }
+    EXPECT_EQ(std::count(m_Heard.log.begin(), m_Heard.log.end(), "ad over"), 1);
+    ASSERT_EQ(m_Heard.availability.size(), 1u);
+    const cAdAvailabilityEvent& checked = m_Heard.availability[0];
+
+    // Decoded: "Name(v, ...)", integers plain, floats with an "f", texts
+    // quoted.
+    std::vector<std::string> made;
+    const auto events = telemetry->GetRecordedEvents();
+    for (Qv::s32 e = 0; e < events.getCount(); ++e) {
+        std::string line = text(events[e].typeName) + "(";
+        for (Qv::s32 i = 0; i < events[e].parameters.getCount(); ++i) {
+            const GameServerEventValue& v = events[e].parameters[i];
+            line += i ? ", " : "";
+            if (v.GetKind() == GameServerEventValue::KindInt)
+                line += std::to_string(v.GetInt());
+            else if (v.GetKind() == GameServerEventValue::KindFloat)
+                line += std::to_string(v.GetFloat()) + "f";
+            else if (v.GetKind() == GameServerEventValue::KindBool)
+                line += v.GetBool() ? "true" : "false";
+            else
+                line += "\"" + text(v.GetText()) + "\"";
+        }
+        made.push_back(line + ")");
+    }
+    const std::string t = std::to_string(listener.GetAdAvailabilityTimeStamp());
+    EXPECT_EQ(made, (std::vector<std::string>{
+                        "AdAvailability(\"[\"B\"]\", true, 1, " + std::to_string(checked.m_TableID) +
+                            ", \"UNKNOWN\", \"" + text(checked.m_ScreenName) + "\", \"BuyinToken\", \"UNKNOWN\", " +
+                            t + ")",
+                        "AdStarted(" + t + ")",
+                        "AdFinished(3.000000f, 1, -1, -1, " + t + ")",
+                    }));
+    ASSERT_EQ(attribution.GetRecords().size(), 1u);
+    EXPECT_EQ(attribution.GetRecords()[0].name, cAttributionTracker::ContentViewEvent);
+    EXPECT_EQ(attribution.GetRecords()[0].params,
+              (std::vector<std::pair<std::string, std::string>>{{cAttributionTracker::ContentIdKey, "B"}}));
+
+    telemetry->SetEventRecording(false);
+    telemetry->ClearRecordedEvents();
+    attribution.ClearRecords();
+    attribution.SetSink(cAttributionTracker::eSink::Null);
+    Standins::setThirdPartyReportingEnabled(reporting);
+}
+
 TEST_F(AdSystem, AShowWithoutAnAdvertisementEndsAtOnceWithoutTouchingTheSound)
 {
     Configure(AB);
@@ -371,6 +449,37 @@ TEST_F(AdSystem, AConfigurationChangeDuringAShowWaitsForItsEnd)
     ASSERT_EQ(manager->GetProviders().getCount(), 1);
     EXPECT_EQ(text(manager->GetProviders()[0]->GetName()), "C");
     EXPECT_EQ(std::count(m_Heard.log.begin(), m_Heard.log.end(), "ad over"), 1);
+}
+
+// A start that loaded its state file applies no configuration: the ad
+// system has no provider until the server's configuration arrives, then has
+// them from the next idle frame.
+TEST_F(AdSystem, AStartWithoutAConfigurationHasNoProviderUntilOneArrives)
+{
+    Configure(AB);
+    m_AdFinished.Unregister();
+    {
+        const PlatformLib::PPtr<PlatformLib::Process> keep(manager);
+        manager->Shutdown();
+        for (int i = 0; i < 100 && !manager->IsEnded(); ++i)
+            Frame();
+        ASSERT_TRUE(manager->IsEnded());
+        // The service lets go of itself as at the program's exit.
+        manager->Shutdown_AtExit();
+    }
+    ASSERT_EQ(cAdSystemManagerImpl::GetIfCreated(), nullptr);
+    manager = cAdSystemManagerImpl::Install();
+    m_AdFinished.Register(manager->m_AdFinishedEvent,
+                          Qv::Delegate<void(bool)>::create<&Heard::OnAdFinished>(&m_Heard));
+    for (int i = 0; i < 5; ++i) {
+        Frame();
+        EXPECT_EQ(manager->GetProviders().getCount(), 0);
+        EXPECT_FALSE(manager->IsRewardedAdAvailable(1, false));
+    }
+    manager->OnOnlineConfigChanged(PlatformLib::Serializer(), PlatformLib::eTitleConfigSource(0));
+    Frame();
+    EXPECT_EQ(manager->GetProviders().getCount(), 2);
+    EXPECT_TRUE(manager->IsRewardedAdAvailable(1, false));
 }
 
 TEST_F(AdSystem, ARefusedTextKeepsTheProvidersShowing)

@@ -13,6 +13,7 @@
 
 #include "AppleFlurryEvent.h"
 #include "Events/CommonMetricEventListener.h"
+#include "Events/MEKMetricEventListener.h"
 #include "Events/MetricEventListener.h"
 #include "Events/MetricsLog.h"
 #include "Events/SessionEvents.h"
@@ -402,11 +403,17 @@ TEST(SampleListeners, RouteOnlyKnownPropertiesAndTheirKeysHaveTexts)
     serializer.Create(config);
     std::set<std::string> routed;
     int common = 0;
+    int product = 0;
     for (Qv::s32 i = 0; i < serializer.GetRoots().getCount(); ++i) {
         cObjectPtr root = serializer.GetRoots()[i];
-        // The listener written in code reads nothing of the file.
+        // The listeners written in code read nothing of the file.
         if (root.Cast<cCommonMetricEventListener>()) {
             ++common;
+            root.Delete();
+            continue;
+        }
+        if (root.Cast<cMEKMetricEventListener>()) {
+            ++product;
             root.Delete();
             continue;
         }
@@ -422,6 +429,7 @@ TEST(SampleListeners, RouteOnlyKnownPropertiesAndTheirKeysHaveTexts)
         delete listener;
     }
     EXPECT_EQ(common, 1);
+    EXPECT_EQ(product, 1);
     EXPECT_EQ(routed, (std::set<std::string>{
                           "cSessionBeginEvent.DeviceType",
                           "cSessionBeginEvent.OSVersion",
