@@ -20,6 +20,8 @@
 #include "Process/ZoruzozFinishSingleGameProcess.h"
 #include "Standins/EggUnlockProgress.h"
 #include "TOV_GUI/GUISkinHandler.h"
+#include "TOV_GUI/Layers/BasicGUILayer.h"
+#include "TOV_GUI/Layers/EggRewardLayerHandler.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/MEK/KORSingleResultScreen.h"
 #include "applet.h"
@@ -194,6 +196,118 @@ TEST(KORResultScreenDrawing, TheEggVariantCracksTheEggOfTheStepTheGameCompleted)
     Qv::bitmapRepository.cleanup();
     StringTable::destroyInstance();
     EggUnlockProgressHandler().ClearProgressForTest();
+    cQGSOnlineConfigBase::SetCurrent(nullptr);
+    userProfile.setDefaultValues();
+}
+
+TEST(KORResultScreenDrawing, TheEggRewardComesLastOutlastsASkipAndComingBackShowsTheFinalValues)
+{
+    gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
+    StringTable::createInstance();
+    userProfile.setDefaultValues();
+    userProfile.m_AdSystem.gamesStarted = 1;
+    EggsOn eggs;
+    cQGSOnlineConfigBase::SetCurrent(&eggs);
+    cKOREggUnlockProgressHandler::sTableProgress progress;
+    progress.m_RequiredCumulative = 100000000;
+    progress.m_Cumulative = 40000000;
+    progress.m_RequiredOneGame = 30000000;
+    progress.m_RequiredOneBall = 10000000;
+    EggUnlockProgressHandler().SetProgressForTest(2, progress);
+    auto driver = std::make_unique<zzgui::GuiFrameDriver>(KorResultPackages(), kKorShotWidth, kKorShotHeight, false, true);
+    if (!driver->ok()) {
+        cQGSOnlineConfigBase::SetCurrent(nullptr);
+        StringTable::destroyInstance();
+        GTEST_SKIP() << "no OpenGL ES context";
+    }
+    auto* menu = new zzgui::TestMenuObject;
+    const bool created = menu->CreateFrom(Qv::PureString("kor_result_menu_gl.cfg"));
+    ASSERT_TRUE(driver->start(menu));
+    ASSERT_TRUE(created);
+    guiSkinInitialize();
+    auto* screens = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens")).get());
+    auto* rewardLayer =
+        dynamic_cast<cBasicGUILayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("EggRewardLayer")).get());
+    ASSERT_NE(screens, nullptr);
+    ASSERT_NE(rewardLayer, nullptr);
+    GUI::cGUIScreen* screen = screens->GetScreenByName(Qv::PureString("ResultScreenEggs"));
+    ASSERT_NE(screen, nullptr);
+    auto* result = dynamic_cast<cKORSingleResultScreen*>(screen->GetHandler());
+    ASSERT_NE(result, nullptr);
+    {
+        cKOREggUnlockProgressMetaGame game(2);
+        game.Restart();
+        progress.m_Bits = 0x01;
+        EggUnlockProgressHandler().SetProgressForTest(2, progress);
+        EggUnlockProgressHandler().m_AvailableReward = 5;
+        TableInfo table{};
+        table.contextId = 2;
+        table.leaderboardIdAllTime = -1;
+        PlatformLib::PPtr<cZoruzozFinishSingleGameProcess> process =
+            cZoruzozFinishSingleGameProcess::Create(2, 40000000, 0, true);
+        result->GetResultInterface().OnGameEnd(process.Get(), &table);
+        screens->Activate(Qv::PureString("ResultScreenEggs"), cKORSingleResultScreen::NewResult);
+        for (int i = 0; i < 600 && result->GetSetupPhase() != 1; ++i)
+            driver->frame();
+        ASSERT_EQ(result->GetSetupPhase(), 1);
+        cResultEventHandler& events = result->GetEvents();
+        const int last = events.GetEventCount() - 1;
+        ASSERT_EQ(events.GetEvent(last).m_Custom, &result->GetEggEvent()) << "the reward comes last";
+        EXPECT_FALSE(rewardLayer->IsActive());
+
+        // A confirm press puts every count in its final state; the reward
+        // stays to run and opens its layer.
+        GUI::sButtonEventData confirm{};
+        confirm.m_Type = 0;
+        confirm.m_Button = 0;
+        EXPECT_TRUE(result->OnButtonEvent(confirm));
+        EXPECT_EQ(events.GetCurrentIndex(), last);
+        EXPECT_EQ(Key(result->GetEggTextKey(0)), "EGG_CONDITION_COMPLETE");
+        // (After the queue's usual pause between two events.)
+        for (int i = 0; i < 60 && !rewardLayer->IsActive(); ++i)
+            driver->frame();
+        EXPECT_TRUE(rewardLayer->IsActive());
+        auto* reward = dynamic_cast<cKOREggRewardLayerHandler*>(rewardLayer->GetHandler());
+        ASSERT_NE(reward, nullptr);
+        EXPECT_EQ(reward->GetReward(), 5);
+        // It holds the queue while it is open, however long.
+        driver->frames(120);
+        EXPECT_TRUE(rewardLayer->IsActive());
+        EXPECT_EQ(events.GetCurrentIndex(), last);
+        // Closed by the player: the queue has run.
+        rewardLayer->Deactivate(0);
+        for (int i = 0; i < 200 && rewardLayer->IsActive(); ++i)
+            driver->frame();
+        driver->frames(2);
+        EXPECT_FALSE(events.HasCurrentEvent());
+        EXPECT_TRUE(result->GetEggEvent().m_Done);
+
+        // Away to the leaderboards and back (activation 0): everything stands
+        // final at once, no prompt, no reward again.
+        screens->NavForward(Qv::PureString("LBScreen"), 0, 1);
+        for (int i = 0; i < 300 && screens->GetCurrentScreen() == screen; ++i)
+            driver->frame();
+        driver->frames(30);
+        screens->NavBack(1, 0, 0);
+        for (int i = 0; i < 300 && !(screens->GetCurrentScreen() == screen &&
+                                     screen->GetState() == GUI::cGUIScreen::StateActive);
+             ++i)
+            driver->frame();
+        ASSERT_EQ(screens->GetCurrentScreen(), screen);
+        EXPECT_FALSE(result->DidOpenRateUs());
+        EXPECT_FALSE(events.HasCurrentEvent());
+        EXPECT_FALSE(rewardLayer->IsActive());
+        std::string superScore;
+        for (int i = 0; i < result->GetSuperScoreEvent().GetFinalText().length(); ++i)
+            superScore += char(result->GetSuperScoreEvent().GetFinalText().units()[i]);
+        EXPECT_EQ(superScore, "40");
+    }
+    gGUISkinHandler.Shutdown();
+    driver.reset();
+    Qv::bitmapRepository.cleanup();
+    StringTable::destroyInstance();
+    EggUnlockProgressHandler().ClearProgressForTest();
+    EggUnlockProgressHandler().m_AvailableReward = 0;
     cQGSOnlineConfigBase::SetCurrent(nullptr);
     userProfile.setDefaultValues();
 }
