@@ -105,7 +105,11 @@ Qv::s64 StoredBest(int contextId)
 bool IsEggUnlockEnabled() { return cQGSOnlineConfigBase::Current().IsEggUnlockEnabled(); }
 
 // Connected to the social network: it knows the player's user id.
-bool IsSocialConnected() { return cFacebookHandler::Get()->GetUserID().length() > 0; }
+bool IsSocialConnected()
+{
+    const cFacebookHandler* handler = cFacebookHandler::GetIfCreated();
+    return handler && handler->GetUserID().length() > 0;
+}
 
 // The marker's world x and y moved onto the point; its depth stays, so it
 // keeps its place in front of or behind the panel.
