@@ -772,14 +772,14 @@ void cKORSingleResultScreen::StartSocialLogin()
 
 void cKORSingleResultScreen::PollSocialProcesses()
 {
-    if (m_LoginProcess && m_LoginProcess->IsEnded()) {
+    if (m_LoginProcess && m_LoginProcess->GetState() == PlatformLib::eProcessState::Finished) {
         // Succeeded but the name is not known yet: the session takes the
         // identity over a little later.
         if (m_LoginProcess->GetErrorCode() != 0 || !m_LoginProcess->m_Connected ||
             cFacebookHandler::Get()->GetUserName().length() > 0)
             m_LoginProcess = PlatformLib::PPtr<cFacebookLoginResult>();
     }
-    if (m_PublishProcess && m_PublishProcess->IsEnded()) {
+    if (m_PublishProcess && m_PublishProcess->GetState() == PlatformLib::eProcessState::Finished) {
         if (m_PublishProcess->GetErrorCode() == 0) {
             m_ShareKind = ShareNone;
             SetButtons();
