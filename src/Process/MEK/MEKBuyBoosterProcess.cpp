@@ -25,8 +25,10 @@ bool cMEKBuyBoosterProcess::s_HasActiveBuyProcess = false;
 
 namespace {
 
-constexpr float BuyWaitBoxMinTime = 1.0f;
-constexpr Qv::s8 BuyWaitBoxPriority = 100;
+const cMEKBoosterCreditProcess::sSteps kBuySteps{cMEKBuyBoosterProcess::StepSignIn,
+                                                   cMEKBuyBoosterProcess::StepSignInResult,
+                                                   cMEKBuyBoosterProcess::StepErrorBox,
+                                                   cMEKBuyBoosterProcess::StepConsumeResult, "credit"};
 
 cPurchaseIAPBaseEvent BuyPurchaseEvent(const Qv::PureString& productId, Qv::u16 purchaseId, float price,
                                     const Qv::PureString& currencyCode)
@@ -36,23 +38,18 @@ cPurchaseIAPBaseEvent BuyPurchaseEvent(const Qv::PureString& productId, Qv::u16 
                                         Qv::String("UNKNOWN"), true);
 }
 
-bool BuyDrawsNewToken(int code)
-{
-    return (code >= 128 && code <= 131) || code == 133;
-}
-
 } // namespace
 
 cMEKBuyBoosterProcess::cMEKBuyBoosterProcess(const Qv::PureString& code, int earnType, float price,
                                              const Qv::String& currencyCode, bool noWaitBox)
-    : PlatformLib::Process(Qv::PureString("cMEKBuyBoosterProcess"), true),
-      m_Code(code),
+    : cMEKBoosterCreditProcess(Qv::PureString("cMEKBuyBoosterProcess"), kBuySteps, StepSignIn),
       m_Price(price),
       m_CurrencyCode(currencyCode),
       m_EarnType(earnType),
       m_NoWaitBox(noWaitBox),
       m_PurchaseId(static_cast<Qv::u16>(Qv::random.getU32() >> 16))
 {
+    m_Code = code;
     m_CountKey.format(Qv::PureString("BOOSTER_%n"), code);
     const sMEKBoosterSKU sku = cMEKBoosterHandler::Get()->GetSKU(code, -1);
     if (sku.m_PackSize != 0 && !sku.IsEmpty()) {
@@ -68,13 +65,13 @@ cMEKBuyBoosterProcess::cMEKBuyBoosterProcess(const Qv::PureString& code, int ear
 }
 
 cMEKBuyBoosterProcess::cMEKBuyBoosterProcess(const Qv::PureString& code, const PhoneStore::Transaction& transaction)
-    : PlatformLib::Process(Qv::PureString("cMEKBuyBoosterProcess"), true),
-      m_Code(code),
+    : cMEKBoosterCreditProcess(Qv::PureString("cMEKBuyBoosterProcess"), kBuySteps, StepSignIn),
       m_CurrencyCode(Qv::PureString("UNKNOWN")),
       m_PurchaseId(static_cast<Qv::u16>(Qv::random.getU32() >> 16)),
-      m_StoreTransactionId(transaction.transactionId),
       m_Delivery(true)
 {
+    m_Code = code;
+    m_StoreTransactionId = transaction.transactionId;
     m_CountKey.format(Qv::PureString("BOOSTER_%n"), code);
     m_ProductId = PhoneStore::AsPure(transaction.productId);
     // The purchase is made: straight to the credit, the first sign-in quiet.
@@ -87,15 +84,7 @@ cMEKBuyBoosterProcess::cMEKBuyBoosterProcess(const Qv::PureString& code, const P
     }
 }
 
-cMEKBuyBoosterProcess::~cMEKBuyBoosterProcess()
-{
-    m_Grant.Drop();
-    m_StoreProcess = nullptr;
-    m_ConnectProcess = nullptr;
-    m_WaitBox = nullptr;
-    m_ErrorBox = nullptr;
-    m_LinkWarning = nullptr;
-}
+cMEKBuyBoosterProcess::~cMEKBuyBoosterProcess() { m_LinkWarning = nullptr; }
 
 PlatformLib::PPtr<cMEKBuyBoosterProcess> cMEKBuyBoosterProcess::CreateForDelivery(
     const PhoneStore::Transaction& transaction)
@@ -131,67 +120,7 @@ bool cMEKBuyBoosterProcess::OnStart(double)
     return true;
 }
 
-void cMEKBuyBoosterProcess::OpenWaitMsgBox()
-{
-    if (m_WaitBox)
-        return;
-    m_WaitBoxCancelled = false;
-    m_WaitBox = PlatformLib::PPtr<cGUIWaitMsgBoxProcess>(
-        new cGUIWaitMsgBoxProcess(Qv::PureString("PLEASEWAIT"), BuyWaitBoxMinTime, 0, BuyWaitBoxPriority, 0));
-    m_WaitBox->SetCancelable(Qv::PureString("MBCANCEL"),
-                             cGUIWaitMsgBoxProcess::Function::create<&cMEKBuyBoosterProcess::OnWaitBoxCancel>(this));
-}
-
-void cMEKBuyBoosterProcess::OnWaitBoxCancel(cGUIWaitMsgBoxProcess*) { m_WaitBoxCancelled = true; }
-
-void cMEKBuyBoosterProcess::CloseWaitMsgBox(bool now)
-{
-    if (!m_WaitBox)
-        return;
-    m_WaitBox->Invalidate(now);
-    m_WaitBox = nullptr;
-}
-
-void cMEKBuyBoosterProcess::Wait(PlatformLib::Process* child)
-{
-    WaitForProcess(PlatformLib::ProcessReference(child), PlatformLib::eSubProcessFinishTask::None,
-                   PlatformLib::eSubProcessFinishTask::None, PlatformLib::eSubProcessFinishTask::Cancel,
-                   PlatformLib::eProcessState::Finished);
-}
-
-void cMEKBuyBoosterProcess::OnGSError(int code)
-{
-    Qv::String line;
-    line.format(Qv::PureString("boosters: credit of \"%n\" failed at step %n (%n)"), m_ProductId, Qv::fs32(m_Step),
-                Qv::fs32(code));
-    log_boosters.log_(Qv::LogInfo, Qv::PureString("%n"), line);
-    m_ErrorBox = PlatformLib::PPtr<cGUIMsgBoxProcess>(new cGUIMsgBoxProcess(Qv::PureString("QGS_SIGNIN_ERROR"), 4, 1, 0));
-    m_ErrorBox->AddFunction(Qv::PureString("MBRETRY"), 0);
-    m_ErrorBox->AddFunction(Qv::PureString("MBCANCEL"), 1);
-    m_RetryFromStart = m_Step != StepConsumeResult;
-    m_Step = StepErrorBox;
-    Wait(m_ErrorBox.Get());
-}
-
-void cMEKBuyBoosterProcess::OnGSAuthError(int code)
-{
-    if (BuyDrawsNewToken(code))
-        m_TransactionToken = gQANGameServer.GetNextTransactionToken();
-    OnGSError(code);
-}
-
-bool cMEKBuyBoosterProcess::StartConsume()
-{
-    m_StoreProcess =
-        cQPBuyBoosterProcessInternal::Create(m_ProductId, cQPBuyBoosterProcessInternal::eType_Consume, m_StoreTransactionId);
-    if (m_StoreProcess) {
-        m_Step = StepConsumeResult;
-        return false;
-    }
-    return true;
-}
-
-void cMEKBuyBoosterProcess::Consumed() { MEKBoosterGrantTokens::Forget(m_StoreTransactionId); }
+bool cMEKBuyBoosterProcess::StartConsume() { return cMEKBoosterCreditProcess::StartConsume(m_ProductId); }
 
 void cMEKBuyBoosterProcess::StartStorePurchase()
 {
@@ -225,10 +154,8 @@ void cMEKBuyBoosterProcess::StartGrant()
 
 bool cMEKBuyBoosterProcess::OnWork(double dt)
 {
-    if (m_WaitBox && m_WaitBoxCancelled) {
-        Cancel();
+    if (CancelledByWaitBox())
         return false;
-    }
     switch (m_Step) {
     case StepSignIn:
         // A process without a pack ends here, before any sign-in.
@@ -238,18 +165,7 @@ bool cMEKBuyBoosterProcess::OnWork(double dt)
             m_Step = m_StepAfterSignIn;
             break;
         } else {
-            cTOVConnectToQGSProcess::sConfig config;
-            config.NoWaitMsgBox = true;
-            config.NoErrorMsgBox = m_QuietReconnect;
-            config.CancelableWait = true;
-            config.NoRetry = false;
-            config.UserID = ~Qv::u64(0);
-            config.Silent = true;
-            config.ErrorBreaksSilence = !m_QuietReconnect;
-            config.ConnectionLevel = 1;
-            m_ConnectProcess = PlatformLib::PPtr<cTOVConnectToQGSProcess>(new cTOVConnectToQGSProcess(config));
-            m_Step = StepSignInResult;
-            Wait(m_ConnectProcess.Get());
+            StartSignIn(1);
         }
         break;
     case StepSignInResult:
@@ -357,41 +273,17 @@ bool cMEKBuyBoosterProcess::OnWork(double dt)
         cBuyInTokenEarnedEvent(m_PackSize, static_cast<cBuyInTokenEarnedEvent::eTypeList>(m_EarnType), -1).Trigger();
         return StartConsume();
     }
-    case StepConsumeResult:
-        if (!m_StoreProcess) {
-            SetError(ErrorNoPack);
-            break;
-        }
-        if (m_StoreProcess->GetState() != PlatformLib::eProcessState::Finished)
+    case StepConsumeResult: {
+        const eStepEnd end = WorkConsumeResult();
+        if (end == eStepEnd::Wait)
             return false;
-        if (m_StoreProcess->HasError()) {
-            OnGSError(m_StoreProcess->GetErrorCode());
-            break;
-        }
-        Consumed();
-        return true;
-    case StepErrorBox: {
-        if (!m_ErrorBox) {
-            SetError(ErrorNoBox);
-            break;
-        }
-        const cGUIDefaultMsgBoxInstance* instance = m_ErrorBox->GetInstance();
-        const int choice = instance ? instance->m_Result : -1;
-        m_ErrorBox = nullptr;
-        if (choice == 1) {
-            SetError(ErrorSignIn);
-            break;
-        }
-        ClearError();
-        if (!m_RetryFromStart) {
-            m_StoreProcess = cQPBuyBoosterProcessInternal::Create(
-                m_ProductId, cQPBuyBoosterProcessInternal::eType_Consume, m_StoreTransactionId);
-            m_Step = StepConsumeResult;
-        } else {
-            m_Step = StepSignIn;
-        }
+        if (end == eStepEnd::Finish)
+            return true;
         break;
     }
+    case StepErrorBox:
+        WorkErrorBox(m_ProductId);
+        break;
     default:
         log_boosters.log_(Qv::LogError, "boosters: purchase step %n cannot occur", Qv::fs32(m_Step));
         SetError(ErrorUnexpected);
@@ -402,26 +294,17 @@ bool cMEKBuyBoosterProcess::OnWork(double dt)
 
 bool cMEKBuyBoosterProcess::OnStop(double)
 {
-    const bool cancelled = IsCanceled();
-    CloseWaitMsgBox(cancelled);
-    if (m_ErrorBox) {
-        m_ErrorBox->Invalidate(cancelled);
-        m_ErrorBox = nullptr;
-    }
+    CloseBoxes(IsCanceled());
     if (m_LinkWarning) {
         if (cGUIMsgBoxHandler* handler = cGUIMsgBoxHandler::GetIfCreated())
             handler->CloseMsgBox(m_LinkWarning.Get());
         m_LinkWarning = nullptr;
     }
-    m_Grant.Drop();
     // A store purchase still waiting lets the store go; a late answer goes
     // to the delivery queue and is credited there.
     if (m_StoreProcess && !m_StoreProcess->IsEnded())
         m_StoreProcess->Cancel();
-    if (HasError() && GetErrorCode() == ErrorUnexpected) {
-        auto* box = new cGUIMsgBoxProcess(Qv::PureString("PURCHASE_UNEXPECTED_ERROR"), 4, 1, 0);
-        box->AddFunction(Qv::PureString("MBOK"), 0);
-    }
+    EndCredit();
     s_HasActiveBuyProcess = false;
     return true;
 }

@@ -20,14 +20,10 @@ extern Qv::Log log_boosters;
 
 namespace {
 
-constexpr float CommitWaitBoxMinTime = 1.0f;
-constexpr Qv::s8 CommitWaitBoxPriority = 100;
-constexpr int CommitCodeAlreadyCredited = 130;
-
-bool CommitDrawsNewToken(int code)
-{
-    return (code >= 128 && code <= 131) || code == 133;
-}
+const cMEKBoosterCreditProcess::sSteps kCommitSteps{cMEKCommitBoosterProcess::StepSignIn,
+                                                      cMEKCommitBoosterProcess::StepSignInResult,
+                                                      cMEKCommitBoosterProcess::StepErrorBox,
+                                                      cMEKCommitBoosterProcess::StepConsumeResult, "commit"};
 
 void WaitFor(PlatformLib::Process& owner, PlatformLib::Process* child)
 {
@@ -42,7 +38,7 @@ void WaitFor(PlatformLib::Process& owner, PlatformLib::Process* child)
 // The booster commit
 
 cMEKCommitBoosterProcess::cMEKCommitBoosterProcess(int boosterIndex, bool wizard)
-    : PlatformLib::Process(Qv::PureString("cMEKCommitBoosterProcess"), true),
+    : cMEKBoosterCreditProcess(Qv::PureString("cMEKCommitBoosterProcess"), kCommitSteps, StepSignIn),
       m_BoosterIndex(boosterIndex),
       m_Wizard(wizard)
 {
@@ -63,15 +59,7 @@ cMEKCommitBoosterProcess::cMEKCommitBoosterProcess(int boosterIndex, bool wizard
     m_TransactionToken = gQANGameServer.GetNextTransactionToken();
 }
 
-cMEKCommitBoosterProcess::~cMEKCommitBoosterProcess()
-{
-    m_Grant.Drop();
-    m_ProfileRequest = nullptr;
-    m_StoreProcess = nullptr;
-    m_ConnectProcess = nullptr;
-    m_WaitBox = nullptr;
-    m_ErrorBox = nullptr;
-}
+cMEKCommitBoosterProcess::~cMEKCommitBoosterProcess() { m_ProfileRequest = nullptr; }
 
 void cMEKCommitBoosterProcess::SetStoreTransaction(const PhoneStore::Transaction& transaction)
 {
@@ -89,60 +77,7 @@ bool cMEKCommitBoosterProcess::OnStart(double)
     return true;
 }
 
-void cMEKCommitBoosterProcess::OpenWaitMsgBox()
-{
-    if (m_WaitBox)
-        return;
-    m_WaitBoxCancelled = false;
-    m_WaitBox = PlatformLib::PPtr<cGUIWaitMsgBoxProcess>(
-        new cGUIWaitMsgBoxProcess(Qv::PureString("PLEASEWAIT"), CommitWaitBoxMinTime, 0, CommitWaitBoxPriority, 0));
-    m_WaitBox->SetCancelable(Qv::PureString("MBCANCEL"),
-                             cGUIWaitMsgBoxProcess::Function::create<&cMEKCommitBoosterProcess::OnWaitBoxCancel>(this));
-}
-
-void cMEKCommitBoosterProcess::OnWaitBoxCancel(cGUIWaitMsgBoxProcess*) { m_WaitBoxCancelled = true; }
-
-void cMEKCommitBoosterProcess::CloseWaitMsgBox(bool now)
-{
-    if (!m_WaitBox)
-        return;
-    m_WaitBox->Invalidate(now);
-    m_WaitBox = nullptr;
-}
-
-void cMEKCommitBoosterProcess::Wait(PlatformLib::Process* child) { WaitFor(*this, child); }
-
-void cMEKCommitBoosterProcess::OnGSError(int code)
-{
-    Qv::String line;
-    line.format(Qv::PureString("boosters: commit of \"%n\" failed at step %n (%n)"), m_ProductId, Qv::fs32(m_Step),
-                Qv::fs32(code));
-    log_boosters.log_(Qv::LogInfo, Qv::PureString("%n"), line);
-    m_ErrorBox = PlatformLib::PPtr<cGUIMsgBoxProcess>(new cGUIMsgBoxProcess(Qv::PureString("QGS_SIGNIN_ERROR"), 4, 1, 0));
-    m_ErrorBox->AddFunction(Qv::PureString("MBRETRY"), 0);
-    m_ErrorBox->AddFunction(Qv::PureString("MBCANCEL"), 1);
-    m_RetryFromStart = m_Step != StepConsumeResult;
-    m_Step = StepErrorBox;
-    Wait(m_ErrorBox.Get());
-}
-
-void cMEKCommitBoosterProcess::OnGSAuthError(int code)
-{
-    if (CommitDrawsNewToken(code))
-        m_TransactionToken = gQANGameServer.GetNextTransactionToken();
-    OnGSError(code);
-}
-
-bool cMEKCommitBoosterProcess::StartConsume()
-{
-    m_StoreProcess = cQPBuyBoosterProcessInternal::Create(m_ConsumeProductId, cQPBuyBoosterProcessInternal::eType_Consume,
-                                                          m_StoreTransactionId);
-    if (m_StoreProcess) {
-        m_Step = StepConsumeResult;
-        return false;
-    }
-    return true;
-}
+bool cMEKCommitBoosterProcess::StartConsume() { return cMEKBoosterCreditProcess::StartConsume(m_ConsumeProductId); }
 
 void cMEKCommitBoosterProcess::StartGrant()
 {
@@ -161,10 +96,8 @@ void cMEKCommitBoosterProcess::StartGrant()
 
 bool cMEKCommitBoosterProcess::OnWork(double)
 {
-    if (m_WaitBox && m_WaitBoxCancelled) {
-        Cancel();
+    if (CancelledByWaitBox())
         return false;
-    }
     switch (m_Step) {
     case StepSignIn:
         if (HasError())
@@ -172,18 +105,7 @@ bool cMEKCommitBoosterProcess::OnWork(double)
         if (gQANGameServer.IsSignedIn() && net.IsInternet()) {
             m_Step = StepWizardCheck;
         } else {
-            cTOVConnectToQGSProcess::sConfig config;
-            config.NoWaitMsgBox = true;
-            config.NoErrorMsgBox = m_QuietReconnect;
-            config.CancelableWait = true;
-            config.NoRetry = false;
-            config.UserID = ~Qv::u64(0);
-            config.Silent = true;
-            config.ErrorBreaksSilence = !m_QuietReconnect;
-            config.ConnectionLevel = 2;
-            m_ConnectProcess = PlatformLib::PPtr<cTOVConnectToQGSProcess>(new cTOVConnectToQGSProcess(config));
-            m_Step = StepSignInResult;
-            Wait(m_ConnectProcess.Get());
+            StartSignIn(2);
         }
         break;
     case StepSignInResult:
@@ -256,46 +178,22 @@ bool cMEKCommitBoosterProcess::OnWork(double)
             cMEKBoosterHandler::Get()->UpdateBoosters(
                 PlatformLib::RCOReference<PlatformLib::GameServerProfileRequest>(m_Grant.request.Get()));
         m_Grant.Drop();
-        if (code == 0 || code == CommitCodeAlreadyCredited)
+        if (code == 0 || code == CodeAlreadyCredited)
             return StartConsume();
         OnGSAuthError(code);
         break;
     }
-    case StepConsumeResult:
-        if (!m_StoreProcess) {
-            SetError(ErrorNoPack);
-            break;
-        }
-        if (m_StoreProcess->GetState() != PlatformLib::eProcessState::Finished)
+    case StepConsumeResult: {
+        const eStepEnd end = WorkConsumeResult();
+        if (end == eStepEnd::Wait)
             return false;
-        if (m_StoreProcess->HasError()) {
-            OnGSError(m_StoreProcess->GetErrorCode());
-            break;
-        }
-        MEKBoosterGrantTokens::Forget(m_StoreTransactionId);
-        return true;
-    case StepErrorBox: {
-        if (!m_ErrorBox) {
-            SetError(ErrorNoBox);
-            break;
-        }
-        const cGUIDefaultMsgBoxInstance* instance = m_ErrorBox->GetInstance();
-        const int choice = instance ? instance->m_Result : -1;
-        m_ErrorBox = nullptr;
-        if (choice == 1) {
-            SetError(ErrorSignIn);
-            break;
-        }
-        ClearError();
-        if (!m_RetryFromStart) {
-            m_StoreProcess = cQPBuyBoosterProcessInternal::Create(
-                m_ConsumeProductId, cQPBuyBoosterProcessInternal::eType_Consume, m_StoreTransactionId);
-            m_Step = StepConsumeResult;
-        } else {
-            m_Step = StepSignIn;
-        }
+        if (end == eStepEnd::Finish)
+            return true;
         break;
     }
+    case StepErrorBox:
+        WorkErrorBox(m_ConsumeProductId);
+        break;
     default:
         log_boosters.log_(Qv::LogError, "boosters: commit step %n cannot occur", Qv::fs32(m_Step));
         SetError(ErrorUnexpected);
@@ -306,20 +204,11 @@ bool cMEKCommitBoosterProcess::OnWork(double)
 
 bool cMEKCommitBoosterProcess::OnStop(double)
 {
-    const bool cancelled = IsCanceled();
-    CloseWaitMsgBox(cancelled);
-    if (m_ErrorBox) {
-        m_ErrorBox->Invalidate(cancelled);
-        m_ErrorBox = nullptr;
-    }
+    CloseBoxes(IsCanceled());
     if (m_ProfileRequest && !m_ProfileRequest->IsEnded())
         m_ProfileRequest->Cancel();
     m_ProfileRequest = nullptr;
-    m_Grant.Drop();
-    if (HasError() && GetErrorCode() == ErrorUnexpected) {
-        auto* box = new cGUIMsgBoxProcess(Qv::PureString("PURCHASE_UNEXPECTED_ERROR"), 4, 1, 0);
-        box->AddFunction(Qv::PureString("MBOK"), 0);
-    }
+    EndCredit();
     return true;
 }
 

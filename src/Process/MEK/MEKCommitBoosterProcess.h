@@ -17,20 +17,17 @@
 // Creating a process starts it. Main thread only.
 #include <string>
 
-#include "Process/MEK/MEKBoosterGrantTokens.h"
+#include "Process/MEK/MEKBoosterCreditProcess.h"
 #include "Process/PlatformLib/Process.h"
 #include "Standins/PhoneStore/PhoneStore.h"
 #include "base/embeddedstring.h"
 #include "base/qvstring.h"
 #include "base/qvtypes.h"
 
-class cGUIWaitMsgBoxProcess;
 class cGUIMsgBoxProcess;
-class cQPBuyBoosterProcessInternal;
-class cTOVConnectToQGSProcess;
 class cZoruzozDownloadTableProcess;
 
-class cMEKCommitBoosterProcess : public PlatformLib::Process {
+class cMEKCommitBoosterProcess : public cMEKBoosterCreditProcess {
 public:
     enum : Qv::s8 {
         StepSignIn = 0,
@@ -43,10 +40,6 @@ public:
         StepWizardFlag = 8,
         StepGrant = 9,
     };
-    static constexpr int ErrorNoPack = -1;
-    static constexpr int ErrorUnexpected = -2;
-    static constexpr int ErrorNoBox = -3;
-    static constexpr int ErrorSignIn = -4;
     static constexpr const char* WizardFlagKey = "WizardPackAlreadySubmitted";
 
     cMEKCommitBoosterProcess(int boosterIndex, bool wizard);
@@ -62,42 +55,15 @@ public:
     bool OnStop(double dt) override;
     bool OnCancel(double dt) override;
 
-    void OpenWaitMsgBox();
-    void CloseWaitMsgBox(bool now);
-    void OnGSError(int code);
-    void OnGSAuthError(int code);
     bool StartConsume();
 
-    Qv::s8 GetStep() const { return m_Step; }
-    Qv::u64 GetTransactionToken() const { return m_TransactionToken; }
-    Qv::u16 GetPackSize() const { return m_PackSize; }
-    const Qv::String& GetProductId() const { return m_ProductId; }
-
 private:
-    void Wait(PlatformLib::Process* child);
-    void OnWaitBoxCancel(cGUIWaitMsgBoxProcess* box);
     void StartGrant();
 
-    PlatformLib::PPtr<cGUIWaitMsgBoxProcess> m_WaitBox;
-    PlatformLib::PPtr<cGUIMsgBoxProcess> m_ErrorBox;
-    PlatformLib::PPtr<cQPBuyBoosterProcessInternal> m_StoreProcess;
     // The read of the wizard flag.
     PlatformLib::PPtr<PlatformLib::GameServerProfileRequest> m_ProfileRequest;
-    sMEKBoosterGrant m_Grant;
-    bool m_QuietReconnect = false;
-    PlatformLib::PPtr<cTOVConnectToQGSProcess> m_ConnectProcess;
-    Qv::EmbeddedString<64> m_CountKey;
-    Qv::s8 m_Step = StepSignIn;
-    bool m_RetryFromStart = false;
-    bool m_WaitBoxCancelled = false;
-    Qv::u16 m_PackSize = 0;
-    Qv::u64 m_TransactionToken = 0;
     int m_BoosterIndex;
-    Qv::String m_Code;
-    Qv::String m_ProductId;
     bool m_Wizard;
-    // The store transaction to finish, when known.
-    std::string m_StoreTransactionId;
     Qv::String m_ConsumeProductId;
 };
 

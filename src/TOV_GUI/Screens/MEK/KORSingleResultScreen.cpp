@@ -18,13 +18,18 @@
 #include "Standins/FBPublishProcesses.h"
 #include "Standins/RateUs.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
+#include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/InfoPane/InfoPaneParts.h"
+#include "TOV_GUI/Screens/ZIR2/OrientedScreen.h"
 #include "TOV_GUI/Screens/ZIR2/ScreenClips.h"
 #include "applet.h"
 #include "render/effectmaterial.h"
+#include "scene/camera.h"
+#include "scene/model.h"
+#include "scene/scene.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "base/format.h"
 #include "game_config.h"
@@ -68,6 +73,9 @@ const sButton kButtons[] = {
 const char* const kPanelPath = "Root.ResultPanel.Panel";
 const Qv::u16 kCountFormat[] = {u'%', u'n'};
 const char* const kOfflineText = "Root.ResultPanel.Panel.RightPanelLoggedOut.OfflineText";
+const char* const kSocialButton = "Root.ResultPanel.Panel.RightPanelLoggedOut.Facebook";
+const int kRightPanelLabels[] = {cKORSingleResultScreen::RightProScore, cKORSingleResultScreen::FriendsProScore,
+                                 cKORSingleResultScreen::TablesPlayed};
 const char* const kRightIcons[cKORSingleResultScreen::RowCount] = {"RightTableIcon01", "RightTableIcon02",
                                                                   "RightTableIcon03"};
 const char* const kRowNames[cKORSingleResultScreen::RowCount] = {"IAP_01_NAME", "IAP_02_NAME", "IAP_03_NAME"};
@@ -95,6 +103,27 @@ Qv::s64 StoredBest(int contextId)
 }
 
 bool IsEggUnlockEnabled() { return cQGSOnlineConfigBase::Current().IsEggUnlockEnabled(); }
+
+// Connected to the social network: it knows the player's user id.
+bool IsSocialConnected()
+{
+    const cFacebookHandler* handler = cFacebookHandler::GetIfCreated();
+    return handler && handler->GetUserID().length() > 0;
+}
+
+// The marker's world x and y moved onto the point; its depth stays, so it
+// keeps its place in front of or behind the panel.
+void PlaceMarker(Qv::Fp::Model& model, const char* name, const Qv::Point3_float& world)
+{
+    Qv::Fp::Space* found = model.findSpaceByName(Qv::PureString(name));
+    if (!found || !found->isKindOf(Qv::Fp::Transformable::m_stypeInfo))
+        return;
+    auto* space = static_cast<Qv::Fp::Transformable*>(found);
+    Qv::Matrix_float matrix = space->getWorldMatrix();
+    matrix.m[12] = world.x;
+    matrix.m[13] = world.y;
+    space->setWorldMatrix(matrix);
+}
 
 void PoseAtEnd(const cGUIQVMovieNodeOwner& anim, int clip)
 {
@@ -271,6 +300,12 @@ void cKORSingleResultScreen::OnInitialize(Qv::LoadRepository&)
     if (HasNode(movie, kOfflineText))
         m_Labels[OfflineText] =
             new cSimpleLabelComponent(m_ComponentGroup, movie, Qv::PureString(kOfflineText), OfflineText, true);
+    if (HasNode(movie, kSocialButton)) {
+        Qv::SharedPointer<cGUIQVMovie> own = movie;
+        m_SocialButton =
+            new cMenuButtonComponent(m_ComponentGroup, own, Qv::PureString(kSocialButton), SocialButton, -1.0f, nullptr,
+                                     true);
+    }
     if (m_UseAutoNav && m_NavigationLayout && m_Buttons[RestartButton])
         m_NavigationLayout->SetDefaultNode(&m_Buttons[RestartButton]->GetNavNode());
     m_Screen->AutoRegisterTouchableComponents(false);
@@ -297,10 +332,19 @@ void cKORSingleResultScreen::ShowLabel(int id, const Qv::PureUcs2& text, const c
         return;
     m_LabelKeys[id].set(Qv::PureString(key ? key : ""));
     m_LabelTexts[id] = text;
-    if (cSimpleLabelComponent* label = m_Labels[id]) {
+    if (cSimpleLabelComponent* label = m_Labels[id])
         label->SetText(text);
-        label->GetOwner().SetShown(text.length() > 0);
-    }
+    ApplyLabelVisibility(id);
+}
+
+void cKORSingleResultScreen::ApplyLabelVisibility(int id)
+{
+    cSimpleLabelComponent* label = id >= 0 && id < ComponentCount ? m_Labels[id] : nullptr;
+    if (!label || !label->GetOwner().IsValid())
+        return;
+    // A simple label leaves its node alone when (de)activated: the screen
+    // shows it.
+    label->GetOwner().SetShown(label->IsActive() && m_LabelTexts[id].length() > 0);
 }
 
 Qv::PureString cKORSingleResultScreen::GetLabelKey(int id) const
@@ -675,30 +719,102 @@ void cKORSingleResultScreen::PublishToFacebook()
 // ---------------------------------------------------------------------------
 // Buttons and flow
 
+void cKORSingleResultScreen::RefreshFacebookButton()
+{
+    if (!m_ComponentGroup)
+        return;
+    if (!IsSocialConnected()) {
+        m_ComponentGroup->ActivateComponent(SocialButton);
+        if (m_SocialButton && m_SocialButton->IsActive())
+            m_SocialButton->SetCaption(Qv::PureString("FACEBOOK_CONNECT"));
+    } else if (m_ShareKind == ShareNone) {
+        m_ComponentGroup->DeactivateComponent(SocialButton, true);
+    } else {
+        m_ComponentGroup->ActivateComponent(SocialButton);
+        if (m_SocialButton)
+            m_SocialButton->SetCaption(Qv::PureString("PUBLISH"));
+    }
+}
+
 void cKORSingleResultScreen::SetButtons()
 {
-    if (m_ComponentGroup) {
-        if (gApplet.IsTVDevice() || m_ShareKind == ShareNone)
+    if (m_ComponentGroup && m_ComponentGroup->GetComponent(SocialButton)) {
+        if (gApplet.IsTVDevice())
             m_ComponentGroup->DeactivateComponent(SocialButton, true);
         else
-            m_ComponentGroup->ActivateComponent(SocialButton);
+            RefreshFacebookButton();
     }
     const bool signedIn = net.IsUserOnline();
-    if (signedIn && m_ShareKind != ShareNone) {
+    if (signedIn && (!IsSocialConnected() || m_ShareKind != ShareNone)) {
         if (m_ComponentGroup)
-            for (int id : {RightProScore, FriendsProScore, TablesPlayed})
+            for (int id : kRightPanelLabels)
                 m_ComponentGroup->ActivateComponent(id);
     } else {
         ActivateButtonLayer();
         if (m_ComponentGroup)
-            for (int id : {RightProScore, FriendsProScore, TablesPlayed})
+            for (int id : kRightPanelLabels)
                 m_ComponentGroup->DeactivateComponent(id, true);
     }
+    for (int id : kRightPanelLabels)
+        ApplyLabelVisibility(id);
+    // Signed out, the right panel's place says why the friends' totals are
+    // missing.
+    if (cSimpleLabelComponent* offline = m_Labels[OfflineText])
+        offline->GetOwner().SetShown(!signedIn);
+}
+
+void cKORSingleResultScreen::OnFBSigninStateChanged(int) { SetButtons(); }
+
+void cKORSingleResultScreen::StartSocialLogin()
+{
+    m_LoginProcess = cFacebookHandler::Get()->Connect(false);
+}
+
+void cKORSingleResultScreen::PollSocialProcesses()
+{
+    if (m_LoginProcess && m_LoginProcess->GetState() == PlatformLib::eProcessState::Finished) {
+        // Succeeded but the name is not known yet: the session takes the
+        // identity over a little later.
+        if (m_LoginProcess->GetErrorCode() != 0 || !m_LoginProcess->m_Connected ||
+            cFacebookHandler::Get()->GetUserName().length() > 0)
+            m_LoginProcess = PlatformLib::PPtr<cFacebookLoginResult>();
+    }
+    if (m_PublishProcess && m_PublishProcess->GetState() == PlatformLib::eProcessState::Finished) {
+        if (m_PublishProcess->GetErrorCode() == 0) {
+            m_ShareKind = ShareNone;
+            SetButtons();
+        }
+        m_PublishProcess = PlatformLib::PPtr<cZoruzozFBPublishProcess>();
+    }
+}
+
+void cKORSingleResultScreen::OnResolutionChanged()
+{
+    const Qv::SharedPointer<cGUIQVMovie> movie = m_Screen ? m_Screen->GetMovie() : Qv::SharedPointer<cGUIQVMovie>();
+    if (!movie || !movie->IsShown() || !m_EggAnim.IsValid())
+        return;
+    Qv::Fp::Model* model = m_Panel.IsValid() ? m_Panel.AsModel() : nullptr;
+    Qv::Fp::Camera* camera = GUI::cGUIScreenCollection::SceneCamera(movie->GetScene());
+    if (!model || !camera)
+        return;
+    const auto* oriented = dynamic_cast<const cOrientedScreen*>(m_Screen);
+    const bool portrait = oriented && oriented->IsPortraitCurrent();
+    PlaceMarker(*model, "dummy_resolution_top", camera->unproject(Qv::Point3_float(-1.0f, 1.0f, -1.0f)));
+    Qv::Point3_float bottom = camera->unproject(Qv::Point3_float(1.0f, portrait ? 1.0f : -1.0f, -1.0f));
+    if (!portrait)
+        bottom.x = -bottom.x;
+    PlaceMarker(*model, "dummy_resolution_bottom", bottom);
 }
 
 void cKORSingleResultScreen::StartActivation()
 {
     cDelayedActivationScreen::StartActivation();
+    m_SigninHandler.Register(
+        cFacebookHandler::Get()->m_SignInStateEvent,
+        Qv::Delegate<void(int)>::create<cKORSingleResultScreen, &cKORSingleResultScreen::OnFBSigninStateChanged>(this));
+    m_FriendsHandler.Register(
+        cFacebookFriendsHandler::Get().m_FriendsChangedEvent,
+        Qv::Delegate<void(int)>::create<cKORSingleResultScreen, &cKORSingleResultScreen::OnFBFriendsChanged>(this));
     m_TouchId = -1;
     SetupRows();
     if (GetActivationParam() == NewResult) {
@@ -716,6 +832,7 @@ void cKORSingleResultScreen::StartActivation()
     TOVScreenClips::PlayClip(m_ButtonsAnim, "in");
     TOVScreenClips::PlayClip(m_TableAnim, "in");
     SetupRateUs();
+    OnResolutionChanged();
 }
 
 bool cKORSingleResultScreen::OnActivate(float)
@@ -736,13 +853,7 @@ void cKORSingleResultScreen::OnUpdate(float)
         m_Events.StartProcessing();
     }
     m_Events.ProcessEvents();
-    if (m_PublishProcess && m_PublishProcess->GetState() == PlatformLib::eProcessState::Finished) {
-        if (m_PublishProcess->GetErrorCode() == 0) {
-            m_ShareKind = ShareNone;
-            SetButtons();
-        }
-        m_PublishProcess = PlatformLib::PPtr<cZoruzozFBPublishProcess>();
-    }
+    PollSocialProcesses();
 }
 
 void cKORSingleResultScreen::Deactivate(int param)
@@ -777,6 +888,8 @@ void cKORSingleResultScreen::ReleaseIcons()
 
 void cKORSingleResultScreen::Deactivated()
 {
+    m_SigninHandler.Unregister();
+    m_FriendsHandler.Unregister();
     ReleaseIcons();
     if (m_DeactivationParam == 0)
         userProfile.forceWrite(true);
@@ -831,7 +944,10 @@ void cKORSingleResultScreen::OnComponentEvent(int event, int id)
         OpenLeaderboards(false);
         break;
     case SocialButton:
-        PublishToFacebook();
+        if (IsSocialConnected())
+            PublishToFacebook();
+        else
+            StartSocialLogin();
         break;
     case HomeButton:
         ChangeToMainMenu();
@@ -867,6 +983,10 @@ bool cKORSingleResultScreen::OnButtonEvent(GUI::sButtonEventData& event)
     case 3:
         if (m_ShareKind == ShareNone)
             return true;
+        if (!IsSocialConnected()) {
+            StartSocialLogin();
+            return true;
+        }
         PublishToFacebook();
         return false;
     default:

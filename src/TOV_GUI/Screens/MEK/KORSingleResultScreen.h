@@ -19,8 +19,10 @@
 #include "GUI/GUIQVTexture.h"
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
 #include "GUI/RTISystem/ClassRTI.h"
+#include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Process.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
+#include "Standins/FacebookHandler.h"
 #include "TOV_GUI/Screens/DelayedActivationScreen.h"
 #include "TOV_GUI/Screens/MEK/KOREggUnlockEvent.h"
 #include "TOV_GUI/Screens/MEK/SLFScoreCounter.h"
@@ -28,6 +30,7 @@
 #include "TOV_GUI/Screens/ZIR2/SingleResultScreen.h"
 
 class cButtonSetButton;
+class cMenuButtonComponent;
 class cGUIMsgBoxProcess;
 class cKOREggUnlockProgressMetaGame;
 class cSimpleLabelComponent;
@@ -87,11 +90,16 @@ public:
     void SetupRows();
     void SetupEvents();
     void SetButtons();
+    void RefreshFacebookButton();
     void SetupRateUs();
     void OnRateOK(cGUIMsgBoxProcess* box);
     void OnRateLater(cGUIMsgBoxProcess* box);
     void PublishToFacebook();
     void SigninCB_Leaderboard(bool signedIn);
+    void OnFBSigninStateChanged(int state);
+    void OnFBFriendsChanged(int) {}
+    // Pins the panel's two resolution markers to the screen's corners.
+    void OnResolutionChanged() override;
 
     // Whether the game put the player first among friends on the board.
     static bool CheckNewPosOnLB(int board, Qv::s64 score, Qv::s64 best);
@@ -133,6 +141,10 @@ public:
     // Whether the last activation opened the rate prompt.
     bool DidOpenRateUs() const { return m_RateUsOpened; }
     cButtonSetButton* GetButton(int id) const { return id >= 0 && id < ComponentCount ? m_Buttons[id] : nullptr; }
+    cMenuButtonComponent* GetSocialButton() const { return m_SocialButton; }
+    cSimpleLabelComponent* GetLabel(int id) const { return id >= 0 && id < ComponentCount ? m_Labels[id] : nullptr; }
+    // Whether a social login started here is still awaited.
+    bool IsAwaitingLogin() const { return m_LoginProcess.Get() != nullptr; }
 
     int m_ShowTop = 2;
 
@@ -149,6 +161,11 @@ private:
     };
 
     void ShowLabel(int id, const Qv::PureUcs2& text, const char* key);
+    // A label's node is shown while the label is active and has a text.
+    void ApplyLabelVisibility(int id);
+    void ShowSocialResult();
+    void StartSocialLogin();
+    void PollSocialProcesses();
     void SetNodeText(cGUIQVMovieNodeOwner& node, const Qv::PureUcs2& text);
     void SetEggText(int index, const char* key, const Qv::PureUcs2& text);
     void SetupEggBlock();
@@ -188,7 +205,11 @@ private:
     PlatformLib::PPtr<cZoruzozFinishSingleGameProcess> m_Process;
     TableInfo* m_Table = nullptr;
     tSingleResultScreenInterface<cKORSingleResultScreen> m_Interface{this};
+    PlatformLib::PPtr<cFacebookLoginResult> m_LoginProcess;
     PlatformLib::PPtr<cZoruzozFBPublishProcess> m_PublishProcess;
+    PlatformLib::EventHandler<void(int)> m_SigninHandler;
+    PlatformLib::EventHandler<void(int)> m_FriendsHandler;
+    cMenuButtonComponent* m_SocialButton = nullptr;
 
     cSimpleLabelComponent* m_Labels[ComponentCount] = {};
     cButtonSetButton* m_Buttons[ComponentCount] = {};

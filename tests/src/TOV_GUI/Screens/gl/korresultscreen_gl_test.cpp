@@ -8,12 +8,20 @@
 #include <filesystem>
 #include <string>
 
+#include "GUI/Components/LabelComponents.h"
 #include "GUI/GUIScreen.h"
+#include "GUI/GUIScreenCollection.h"
+#include "Process/PlatformLib/ProcessManager.h"
+#include "Standins/FBPublishProcesses.h"
+#include "Standins/FacebookHandler.h"
+#include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "Process/MEK/KOREggUnlockProgressMetaGame.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Process/ZoruzozFinishSingleGameProcess.h"
 #include "Standins/EggUnlockProgress.h"
 #include "TOV_GUI/GUISkinHandler.h"
+#include "TOV_GUI/Layers/BasicGUILayer.h"
+#include "TOV_GUI/Layers/EggRewardLayerHandler.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/MEK/KORSingleResultScreen.h"
 #include "applet.h"
@@ -22,6 +30,10 @@
 #include "Standins/GameShell.h"
 #include "render/bitmaprepository.h"
 #include "gui_skin.h"
+#include "net.h"
+#include "support/online/fakeonlineservices.h"
+#include "scene/camera.h"
+#include "scene/model.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"
 #include "table_info.h"
@@ -32,6 +44,14 @@ namespace {
 
 using zzscreensgl::programData;
 using zzscreensgl::readFile;
+
+std::string Key(const Qv::PureString& key) { return std::string(key.chars(), size_t(key.length())); }
+
+// The node's own visibility flag (the label's show or hide).
+bool NodeVisible(const cSimpleLabelComponent* label)
+{
+    return label && label->GetOwner().GetNode() && label->GetOwner().GetNode()->IsVisible();
+}
 
 const int kKorShotWidth = std::getenv("ZZ_KOR_RESULT_WIDE") ? 960 : 320;
 const int kKorShotHeight = std::getenv("ZZ_KOR_RESULT_WIDE") ? 720 : 240;
@@ -92,6 +112,19 @@ TEST(KORResultScreenDrawing, AFinishedGameCountsTheTablesAndTheSuperScoreToTheir
     EXPECT_EQ(result->GetSetupPhase(), 1);
     EXPECT_FALSE(result->GetEvents().HasCurrentEvent()) << "every event ran";
     driver->frames(10);
+    // Signed out: the friends' totals make way for the sign-in text; the
+    // social button offers to connect.
+    for (int id : {cKORSingleResultScreen::RightProScore, cKORSingleResultScreen::FriendsProScore,
+                   cKORSingleResultScreen::TablesPlayed}) {
+        ASSERT_NE(result->GetLabel(id), nullptr) << id;
+        EXPECT_FALSE(result->GetLabel(id)->IsActive()) << id;
+        EXPECT_FALSE(NodeVisible(result->GetLabel(id))) << id;
+    }
+    ASSERT_NE(result->GetLabel(cKORSingleResultScreen::OfflineText), nullptr);
+    EXPECT_TRUE(NodeVisible(result->GetLabel(cKORSingleResultScreen::OfflineText)));
+    ASSERT_NE(result->GetSocialButton(), nullptr);
+    EXPECT_TRUE(result->GetSocialButton()->IsActive());
+    EXPECT_EQ(Key(result->GetSocialButton()->GetCaptionKey()), "FACEBOOK_CONNECT");
     EXPECT_TRUE(zztest::gl::matchesReference(driver->screenshot(), "kor_result_screen"));
 
     gGUISkinHandler.Shutdown();
@@ -164,6 +197,237 @@ TEST(KORResultScreenDrawing, TheEggVariantCracksTheEggOfTheStepTheGameCompleted)
     StringTable::destroyInstance();
     EggUnlockProgressHandler().ClearProgressForTest();
     cQGSOnlineConfigBase::SetCurrent(nullptr);
+    userProfile.setDefaultValues();
+}
+
+TEST(KORResultScreenDrawing, TheEggRewardComesLastOutlastsASkipAndComingBackShowsTheFinalValues)
+{
+    gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
+    StringTable::createInstance();
+    userProfile.setDefaultValues();
+    userProfile.m_AdSystem.gamesStarted = 1;
+    EggsOn eggs;
+    cQGSOnlineConfigBase::SetCurrent(&eggs);
+    cKOREggUnlockProgressHandler::sTableProgress progress;
+    progress.m_RequiredCumulative = 100000000;
+    progress.m_Cumulative = 40000000;
+    progress.m_RequiredOneGame = 30000000;
+    progress.m_RequiredOneBall = 10000000;
+    EggUnlockProgressHandler().SetProgressForTest(2, progress);
+    auto driver = std::make_unique<zzgui::GuiFrameDriver>(KorResultPackages(), kKorShotWidth, kKorShotHeight, false, true);
+    if (!driver->ok()) {
+        cQGSOnlineConfigBase::SetCurrent(nullptr);
+        StringTable::destroyInstance();
+        GTEST_SKIP() << "no OpenGL ES context";
+    }
+    auto* menu = new zzgui::TestMenuObject;
+    const bool created = menu->CreateFrom(Qv::PureString("kor_result_menu_gl.cfg"));
+    ASSERT_TRUE(driver->start(menu));
+    ASSERT_TRUE(created);
+    guiSkinInitialize();
+    auto* screens = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens")).get());
+    auto* rewardLayer =
+        dynamic_cast<cBasicGUILayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("EggRewardLayer")).get());
+    ASSERT_NE(screens, nullptr);
+    ASSERT_NE(rewardLayer, nullptr);
+    GUI::cGUIScreen* screen = screens->GetScreenByName(Qv::PureString("ResultScreenEggs"));
+    ASSERT_NE(screen, nullptr);
+    auto* result = dynamic_cast<cKORSingleResultScreen*>(screen->GetHandler());
+    ASSERT_NE(result, nullptr);
+    {
+        cKOREggUnlockProgressMetaGame game(2);
+        game.Restart();
+        progress.m_Bits = 0x01;
+        EggUnlockProgressHandler().SetProgressForTest(2, progress);
+        EggUnlockProgressHandler().m_AvailableReward = 5;
+        TableInfo table{};
+        table.contextId = 2;
+        table.leaderboardIdAllTime = -1;
+        PlatformLib::PPtr<cZoruzozFinishSingleGameProcess> process =
+            cZoruzozFinishSingleGameProcess::Create(2, 40000000, 0, true);
+        result->GetResultInterface().OnGameEnd(process.Get(), &table);
+        screens->Activate(Qv::PureString("ResultScreenEggs"), cKORSingleResultScreen::NewResult);
+        for (int i = 0; i < 600 && result->GetSetupPhase() != 1; ++i)
+            driver->frame();
+        ASSERT_EQ(result->GetSetupPhase(), 1);
+        cResultEventHandler& events = result->GetEvents();
+        const int last = events.GetEventCount() - 1;
+        ASSERT_EQ(events.GetEvent(last).m_Custom, &result->GetEggEvent()) << "the reward comes last";
+        EXPECT_FALSE(rewardLayer->IsActive());
+
+        // A confirm press puts every count in its final state; the reward
+        // stays to run and opens its layer.
+        GUI::sButtonEventData confirm{};
+        confirm.m_Type = 0;
+        confirm.m_Button = 0;
+        EXPECT_TRUE(result->OnButtonEvent(confirm));
+        EXPECT_EQ(events.GetCurrentIndex(), last);
+        EXPECT_EQ(Key(result->GetEggTextKey(0)), "EGG_CONDITION_COMPLETE");
+        // (After the queue's usual pause between two events.)
+        for (int i = 0; i < 60 && !rewardLayer->IsActive(); ++i)
+            driver->frame();
+        EXPECT_TRUE(rewardLayer->IsActive());
+        auto* reward = dynamic_cast<cKOREggRewardLayerHandler*>(rewardLayer->GetHandler());
+        ASSERT_NE(reward, nullptr);
+        EXPECT_EQ(reward->GetReward(), 5);
+        // It holds the queue while it is open, however long.
+        driver->frames(120);
+        EXPECT_TRUE(rewardLayer->IsActive());
+        EXPECT_EQ(events.GetCurrentIndex(), last);
+        // Closed by the player: the queue has run.
+        rewardLayer->Deactivate(0);
+        for (int i = 0; i < 200 && rewardLayer->IsActive(); ++i)
+            driver->frame();
+        driver->frames(2);
+        EXPECT_FALSE(events.HasCurrentEvent());
+        EXPECT_TRUE(result->GetEggEvent().m_Done);
+
+        // Away to the leaderboards and back (activation 0): everything stands
+        // final at once, no prompt, no reward again.
+        screens->NavForward(Qv::PureString("LBScreen"), 0, 1);
+        for (int i = 0; i < 300 && screens->GetCurrentScreen() == screen; ++i)
+            driver->frame();
+        driver->frames(30);
+        screens->NavBack(1, 0, 0);
+        for (int i = 0; i < 300 && !(screens->GetCurrentScreen() == screen &&
+                                     screen->GetState() == GUI::cGUIScreen::StateActive);
+             ++i)
+            driver->frame();
+        ASSERT_EQ(screens->GetCurrentScreen(), screen);
+        EXPECT_FALSE(result->DidOpenRateUs());
+        EXPECT_FALSE(events.HasCurrentEvent());
+        EXPECT_FALSE(rewardLayer->IsActive());
+        std::string superScore;
+        for (int i = 0; i < result->GetSuperScoreEvent().GetFinalText().length(); ++i)
+            superScore += char(result->GetSuperScoreEvent().GetFinalText().units()[i]);
+        EXPECT_EQ(superScore, "40");
+    }
+    gGUISkinHandler.Shutdown();
+    driver.reset();
+    Qv::bitmapRepository.cleanup();
+    StringTable::destroyInstance();
+    EggUnlockProgressHandler().ClearProgressForTest();
+    EggUnlockProgressHandler().m_AvailableReward = 0;
+    cQGSOnlineConfigBase::SetCurrent(nullptr);
+    userProfile.setDefaultValues();
+}
+
+bool Visible(cKORSingleResultScreen& screen, int id)
+{
+    cSimpleLabelComponent* label = screen.GetLabel(id);
+    return label && label->IsActive() && NodeVisible(label);
+}
+
+TEST(KORResultScreenDrawing, SignedInTheFriendsTotalsShowUntilTheShareIsPostedAndTheSocialButtonFollowsTheAccount)
+{
+    gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
+    StringTable::createInstance();
+    userProfile.setDefaultValues();
+    userProfile.m_AdSystem.gamesStarted = 1;
+    cFacebookHandler::Get()->ResetForTest();
+    cZoruzozFBPublishProcess::ResetRecordForTest();
+    zztest::FakeOnlineServices online;
+    online.SetInternet(true);
+    auto driver = std::make_unique<zzgui::GuiFrameDriver>(KorResultPackages(), kKorShotWidth, kKorShotHeight, false, true);
+    if (!driver->ok()) {
+        StringTable::destroyInstance();
+        GTEST_SKIP() << "no OpenGL ES context";
+    }
+    auto* menu = new zzgui::TestMenuObject;
+    const bool created = menu->CreateFrom(Qv::PureString("kor_result_menu_gl.cfg"));
+    ASSERT_TRUE(driver->start(menu));
+    ASSERT_TRUE(created);
+    guiSkinInitialize();
+    net.Update();
+    net.m_GameServerUser = PlatformLib::OnlineID(Qv::PureString("7"), 7);
+    ASSERT_TRUE(net.IsUserOnline());
+    auto* screens = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens")).get());
+    ASSERT_NE(screens, nullptr);
+    GUI::cGUIScreen* screen = screens->GetScreenByName(Qv::PureString("ResultScreenEggs"));
+    ASSERT_NE(screen, nullptr);
+    auto* result = dynamic_cast<cKORSingleResultScreen*>(screen->GetHandler());
+    ASSERT_NE(result, nullptr);
+    {
+        TableInfo table{};
+        table.contextId = 2;
+        table.leaderboardIdAllTime = -1;
+        PlatformLib::PPtr<cZoruzozFinishSingleGameProcess> process =
+            cZoruzozFinishSingleGameProcess::Create(2, 40000000, 0, true);
+        result->GetResultInterface().OnGameEnd(process.Get(), &table);
+        screens->Activate(Qv::PureString("ResultScreenEggs"), cKORSingleResultScreen::NewResult);
+        for (int i = 0; i < 1500 && !(result->GetSetupPhase() == 1 && !result->GetEvents().HasCurrentEvent()); ++i)
+            driver->frame();
+        ASSERT_EQ(result->GetSetupPhase(), 1);
+        const int labels[] = {cKORSingleResultScreen::RightProScore, cKORSingleResultScreen::FriendsProScore,
+                              cKORSingleResultScreen::TablesPlayed};
+        // Signed in, no social account: the totals show, the button connects.
+        for (int id : labels)
+            EXPECT_TRUE(Visible(*result, id)) << id;
+        EXPECT_FALSE(NodeVisible(result->GetLabel(cKORSingleResultScreen::OfflineText)));
+        cMenuButtonComponent* social = result->GetSocialButton();
+        ASSERT_NE(social, nullptr);
+        EXPECT_TRUE(social->IsActive());
+        EXPECT_EQ(Key(social->GetCaptionKey()), "FACEBOOK_CONNECT");
+
+        // A login that fails is let go; the button stays to try again.
+        const int requests = cFacebookHandler::Get()->GetConnectRequests();
+        result->OnComponentEvent(0, cKORSingleResultScreen::SocialButton);
+        EXPECT_EQ(cFacebookHandler::Get()->GetConnectRequests(), requests + 1);
+        EXPECT_TRUE(result->IsAwaitingLogin());
+        for (int i = 0; i < 10 && result->IsAwaitingLogin(); ++i)
+            driver->frame();
+        EXPECT_FALSE(result->IsAwaitingLogin());
+        EXPECT_TRUE(social->IsActive());
+        EXPECT_EQ(cZoruzozFBPublishProcess::GetPostCount(), 0);
+
+        // Connected with a new best pending: the button posts it.
+        cFacebookHandler::Get()->SetLoginForTest(Qv::PureString("55"), Qv::PureString("Ann"), Qv::PureString("t"));
+        cFacebookHandler::Get()->SetStateForTest(true, cFacebookHandler::SignedIn);
+        ASSERT_EQ(result->GetShareKind(), cKORSingleResultScreen::ShareBest);
+        EXPECT_TRUE(social->IsActive());
+        EXPECT_EQ(Key(social->GetCaptionKey()), "PUBLISH");
+        for (int id : labels)
+            EXPECT_TRUE(Visible(*result, id)) << id;
+        result->OnComponentEvent(0, cKORSingleResultScreen::SocialButton);
+        EXPECT_EQ(cZoruzozFBPublishProcess::GetPostCount(), 1);
+        for (int i = 0; i < 10 && result->GetShareKind() != cKORSingleResultScreen::ShareNone; ++i)
+            driver->frame();
+        // Posted: nothing left to share, the button and the totals go.
+        EXPECT_EQ(result->GetShareKind(), cKORSingleResultScreen::ShareNone);
+        EXPECT_FALSE(social->IsActive());
+        for (int id : labels)
+            EXPECT_FALSE(Visible(*result, id)) << id;
+
+        // The resolution markers stand on the view's corners.
+        const Qv::SharedPointer<cGUIQVMovie> movie = screen->GetMovie();
+        Qv::Fp::Camera* camera = GUI::cGUIScreenCollection::SceneCamera(movie->GetScene());
+        cGUIQVMovieNodeOwner panel;
+        panel.Set(movie, Qv::PureString("Root.ResultPanel.Panel"));
+        Qv::Fp::Model* model = panel.AsModel();
+        ASSERT_NE(camera, nullptr);
+        ASSERT_NE(model, nullptr);
+        result->OnResolutionChanged();
+        struct Marker {
+            const char* name;
+            float x, y, negateX;
+        } const markers[] = {{"dummy_resolution_top", -1.0f, 1.0f, 1.0f},
+                             {"dummy_resolution_bottom", 1.0f, -1.0f, -1.0f}};
+        for (const Marker& m : markers) {
+            auto* space = static_cast<Qv::Fp::Transformable*>(model->findSpaceByName(Qv::PureString(m.name)));
+            ASSERT_NE(space, nullptr) << m.name;
+            const Qv::Point3_float corner = camera->unproject(Qv::Point3_float(m.x, m.y, -1.0f));
+            const Qv::Matrix_float world = space->getWorldMatrix();
+            EXPECT_NEAR(world.m[12], corner.x * m.negateX, 1e-4f) << m.name;
+            EXPECT_NEAR(world.m[13], corner.y, 1e-4f) << m.name;
+        }
+    }
+    net.m_GameServerUser.SetInvalid();
+    cFacebookHandler::Get()->ResetForTest();
+    cZoruzozFBPublishProcess::ResetRecordForTest();
+    gGUISkinHandler.Shutdown();
+    driver.reset();
+    Qv::bitmapRepository.cleanup();
+    StringTable::destroyInstance();
     userProfile.setDefaultValues();
 }
 
