@@ -230,9 +230,11 @@ void cMEKDetailedSingleResultScreen::SetupText()
             ShowKey(DisabledLB, "SR_OFFLINE_SCOREBOARD");
         else if (!net.IsUserOnline())
             ShowKey(DisabledLB, "SR_SIGN_IN_SCOREBOARD");
+        ShowListNode();
         return;
     }
     ShowKey(DisabledLB, MEKResult::IsSocialConnected() ? nullptr : "FACEBOOK_CONNECT_COMPETE");
+    ShowListNode();
 }
 
 // ---------------------------------------------------------------------------
@@ -328,12 +330,12 @@ void cMEKDetailedSingleResultScreen::RefreshFacebookButton()
         if (m_ComponentGroup)
             m_ComponentGroup->DeactivateComponent(ListBox, true);
         m_Description->Hide();
-        m_ListShown = false;
+        m_ListHidden = true;
         ShowKey(DisabledLB, "FACEBOOK_CONNECT_COMPETE");
         m_SocialCaption.set(Qv::PureString("FACEBOOK_CONNECT"));
     } else {
         m_Description->Show();
-        m_ListShown = true;
+        m_ListHidden = false;
         if (m_ComponentGroup)
             m_ComponentGroup->ActivateComponent(ListBox);
         ShowKey(DisabledLB, nullptr);
@@ -341,6 +343,21 @@ void cMEKDetailedSingleResultScreen::RefreshFacebookButton()
     }
     if (m_Social)
         m_Social->SetCaption(m_SocialCaption.view());
+    ShowListNode();
+}
+
+bool cMEKDetailedSingleResultScreen::IsListShown() const { return !m_ListHidden && m_Description->GetEntryCount() > 0; }
+
+// The list's rows stand only where there is a board to show: otherwise the
+// board's message takes their place.
+void cMEKDetailedSingleResultScreen::ShowListNode()
+{
+    if (!m_ListBox || !m_ListBox->GetOwner().IsValid())
+        return;
+    if (IsListShown())
+        m_ListBox->GetOwner().Show();
+    else
+        m_ListBox->GetOwner().Hide();
 }
 
 void cMEKDetailedSingleResultScreen::SetButtons()

@@ -100,7 +100,7 @@ public:
     }
     Qv::PureString GetLabelKey(int id) const;
     bool IsLabelSelected(int id) const { return id >= 0 && id < ComponentCount && m_Selected[id]; }
-    bool IsListShown() const { return m_ListShown; }
+    bool IsListShown() const;
     Qv::PureString GetSocialCaption() const { return m_SocialCaption.view(); }
     bool IsSocialOffered() const { return m_SocialOffered; }
     bool DidOpenRateUs() const { return m_RateUsOpened; }
@@ -120,6 +120,7 @@ private:
     void OpenLeaderboards(bool withSound);
     void ConnectOrShare();
     void PollProcesses();
+    void ShowListNode();
     void ReleaseTableIcon();
 
     Qv::SharedPointer<SingleResultLBDesc> m_Description;
@@ -152,7 +153,7 @@ private:
     Qv::EmbeddedString<KeyCapacity> m_ShareTitle;
     Qv::EmbeddedString<KeyCapacity> m_ShareBody;
     bool m_SocialOffered = false;
-    bool m_ListShown = false;
+    bool m_ListHidden = false;
     bool m_RateUsOpened = false;
     int m_DeactivationParam = -1;
     PlatformLib::EventHandler<void(int)> m_SignInHandler;

@@ -404,12 +404,14 @@ void cMEKSingleResultScreen::SetupText()
             ShowKey(DisabledLB, "SR_OFFLINE_SCOREBOARD");
         else if (!net.IsUserOnline())
             ShowKey(DisabledLB, "SR_SIGN_IN_SCOREBOARD");
+        ShowListNode();
         return;
     }
     if (!MEKResult::IsSocialConnected() && !gApplet.IsTVDevice())
         ShowKey(DisabledLB, "FACEBOOK_CONNECT_COMPETE");
     else
         ShowKey(DisabledLB, nullptr);
+    ShowListNode();
 }
 
 void cMEKSingleResultScreen::SetupLB()
@@ -450,12 +452,12 @@ void cMEKSingleResultScreen::RefreshFacebookButton()
         if (m_ComponentGroup)
             m_ComponentGroup->DeactivateComponent(ListBox, true);
         m_Description->Hide();
-        m_ListShown = false;
+        m_ListHidden = true;
         ShowKey(DisabledLB, "FACEBOOK_CONNECT_COMPETE");
         m_SocialCaption.set(Qv::PureString("FACEBOOK_CONNECT"));
     } else {
         m_Description->Show();
-        m_ListShown = true;
+        m_ListHidden = false;
         if (m_ComponentGroup)
             m_ComponentGroup->ActivateComponent(ListBox);
         ShowKey(DisabledLB, nullptr);
@@ -463,6 +465,21 @@ void cMEKSingleResultScreen::RefreshFacebookButton()
     }
     if (m_Social)
         m_Social->SetCaption(m_SocialCaption.view());
+    ShowListNode();
+}
+
+bool cMEKSingleResultScreen::IsListShown() const { return !m_ListHidden && m_Description->GetEntryCount() > 0; }
+
+// The list's rows stand only where there is a board to show: otherwise the
+// board's message takes their place.
+void cMEKSingleResultScreen::ShowListNode()
+{
+    if (!m_ListBox || !m_ListBox->GetOwner().IsValid())
+        return;
+    if (IsListShown())
+        m_ListBox->GetOwner().Show();
+    else
+        m_ListBox->GetOwner().Hide();
 }
 
 void cMEKSingleResultScreen::SetButtons()

@@ -153,8 +153,9 @@ public:
     // own) and whether it shows in its selection colour.
     Qv::PureString GetLabelKey(int id) const;
     bool IsLabelSelected(int id) const { return id >= 0 && id < ComponentCount && m_Selected[id]; }
-    // Whether the friends' list is shown (connected to the social network).
-    bool IsListShown() const { return m_ListShown; }
+    // Whether the friends' list is shown: it has rows and is not held back
+    // for the social connection.
+    bool IsListShown() const;
     // The social button's caption key ("" while it is not offered).
     Qv::PureString GetSocialCaption() const { return m_SocialCaption.view(); }
     bool IsSocialOffered() const { return m_SocialOffered; }
@@ -173,6 +174,7 @@ private:
     void OpenLeaderboards(bool withSound);
     void ConnectOrShare();
     void PollProcesses();
+    void ShowListNode();
 
     cButtonSetButton* m_SignIn = nullptr;
     Qv::SharedPointer<SingleResultLBDesc> m_Description;
@@ -201,7 +203,7 @@ private:
     Qv::EmbeddedString<KeyCapacity> m_ShareTitle;
     Qv::EmbeddedString<KeyCapacity> m_ShareBody;
     bool m_SocialOffered = false;
-    bool m_ListShown = false;
+    bool m_ListHidden = false;
     bool m_RateUsOpened = false;
     int m_DeactivationParam = -1;
     GUI::cGUILayoutLinear* m_Layout = nullptr;
