@@ -90,6 +90,8 @@ public:
 
     int GetShareKind() const { return m_ShareKind; }
     Qv::s64 GetShareScore() const { return m_ShareScore; }
+    Qv::PureString GetShareTitleKey() const { return m_ShareTitle.view(); }
+    Qv::PureString GetShareBodyKey() const { return m_ShareBody.view(); }
     int GetSetupPhase() const { return m_SetupPhase; }
     cResultEventHandler& GetEvents() { return m_Events; }
     SingleResultLBDesc* GetDescription() const { return m_Description.get(); }

@@ -236,13 +236,10 @@ PlatformLib::PPtr<cFacebookPublishProcess> Publish(int& kind, int table, Qv::s64
         if (info)
             tableNameText = info->GetName();
     }
-    // The social name, at most 256 characters.
+    // The social name (UTF-8 from the social network), at most 256 units.
     const Qv::String& social = cFacebookHandler::Get()->GetUserName();
     Qv::EmbeddedUcs2<256> player;
-    const int nameLength = social.length() < 256 ? social.length() : 256;
-    for (int i = 0; i < nameLength; ++i)
-        player.buffer()[i] = static_cast<Qv::u16>(static_cast<Qv::u8>(social.chars()[i]));
-    player.setLength(nameLength);
+    player.setAsUtf8(social.chars(), social.length());
     const char* title = "GENERAL_SCORE_POST_TITLE";
     if (kind == ShareBest) {
         title = "FB_POST_BEST_SCORE_TITLE";

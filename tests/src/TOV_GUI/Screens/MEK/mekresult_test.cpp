@@ -390,6 +390,8 @@ TEST_F(MEKResultTest, TheDetailedPostCarriesScoreBestAndBoosters)
     EXPECT_EQ(post->GetParam(0), 5000);
     EXPECT_EQ(post->GetParam(1), 3000);
     EXPECT_EQ(post->GetParam(2), cMEKBoosterHandler::Get()->GetBoosterNum(0));
+    EXPECT_EQ(Str(screen.GetShareTitleKey()), "FB_POST_BEST_SCORE_TITLE");
+    EXPECT_EQ(Str(screen.GetShareBodyKey()).substr(0, 15), "BEST_SCORE_POST");
     post->Cancel();
 
     // Not connected, the same button starts the social login instead.

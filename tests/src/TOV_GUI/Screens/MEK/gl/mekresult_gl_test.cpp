@@ -3,7 +3,8 @@
 // sources, with that one binding changed) on test movies of ours, ended by
 // the game object's single-game end and drawn headless once every event has
 // run: the lean screen with the friends' list after the player's climb, and
-// the detailed screen's count lines offline, against reference images.
+// the detailed screen's count lines offline and with the friends' data
+// validated, against reference images.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -156,6 +157,28 @@ protected:
         return result.GetSetupPhase() == 1 && !result.GetEvents().HasCurrentEvent();
     }
 
+    // Signed in to the game server as 500 ("You") and connected to the
+    // social network.
+    void SignIn()
+    {
+        m_Online.SetInternet(true);
+        m_Online.m_UserID = 500;
+        m_Online.SetState(4);
+        net.Update();
+        net.m_GameServerUser = PlatformLib::OnlineID(Qv::PureString("500"), 500);
+        net.SetUserOnlineName(Name("You"));
+        cFacebookHandler::Get()->SetLoginForTest(Qv::PureString("55"), Qv::PureString("You"), Qv::PureString("t"));
+    }
+    // Three friends on the board, the player not yet on it.
+    static void Friends(int board, long long top)
+    {
+        Qv::SharedPointer<FriendsLBData> data(new FriendsLBData());
+        data->Add(PlatformLib::OnlineID(1), top, 1, Name("Ada"));
+        data->Add(PlatformLib::OnlineID(2), top * 2 / 3, 2, Name("Bela"));
+        data->Add(PlatformLib::OnlineID(3), top / 3, 3, Name("Cili"));
+        FriendsLBInfoHolder::FindOrCreateNode(board)->SetData(data);
+    }
+
     zztest::FakeOnlineServices m_Online;
     std::unique_ptr<zzgui::GuiFrameDriver> m_Driver;
 };
@@ -178,21 +201,9 @@ TEST_F(MEKResultDrawing, TheLeanScreenShowsTheFriendsListAfterThePlayersClimb)
         GTEST_SKIP() << "no OpenGL ES context";
     ASSERT_NE(result, nullptr) << "the test configuration binds the lean screen";
 
-    // Signed in and connected; three friends on the table's board, the
-    // player not yet on it.
-    m_Online.SetInternet(true);
-    m_Online.m_UserID = 500;
-    m_Online.SetState(4);
-    net.Update();
-    net.m_GameServerUser = PlatformLib::OnlineID(Qv::PureString("500"), 500);
-    net.SetUserOnlineName(Name("You"));
-    cFacebookHandler::Get()->SetLoginForTest(Qv::PureString("55"), Qv::PureString("You"), Qv::PureString("t"));
+    SignIn();
     constexpr int kBoard = 1010;
-    Qv::SharedPointer<FriendsLBData> data(new FriendsLBData());
-    data->Add(PlatformLib::OnlineID(1), 30000, 1, Name("Ada"));
-    data->Add(PlatformLib::OnlineID(2), 20000, 2, Name("Bela"));
-    data->Add(PlatformLib::OnlineID(3), 10000, 3, Name("Cili"));
-    FriendsLBInfoHolder::FindOrCreateNode(kBoard)->SetData(data);
+    Friends(kBoard, 30000);
 
     TableInfo table{};
     table.name = Name("Sample table");
@@ -225,6 +236,33 @@ TEST_F(MEKResultDrawing, TheDetailedScreenCountsItsLinesOffline)
     const Qv::PureString team = result->GetLabelKey(cMEKDetailedSingleResultScreen::DisabledWizardScore);
     EXPECT_EQ(std::string(team.chars(), size_t(team.length())), "SR_OFFLINE_TEAMFORCE");
     EXPECT_TRUE(zztest::gl::matchesReference(m_Driver->screenshot(), "mek_detailed_result_screen_offline"));
+}
+
+TEST_F(MEKResultDrawing, TheDetailedScreenCountsTheTeamScoreWithTheFriendsDataValidated)
+{
+    auto* result = Open<cMEKDetailedSingleResultScreen>("mek_detailed_result_menu.cfg");
+    if (!m_Driver->ok())
+        GTEST_SKIP() << "no OpenGL ES context";
+    ASSERT_NE(result, nullptr);
+    SignIn();
+    userProfile.tableNode(1).bestScore = 60000000;
+    userProfile.tableNode(3).bestScore = 7000000;
+    // The friends' super scores fetched: the team score counts them.
+    Friends(SingleResultLBDesc::SuperScoreBoard, 90);
+    constexpr int kBoard = 1010;
+    Friends(kBoard, 300000);
+
+    TableInfo table{};
+    table.name = Name("Sample table");
+    table.contextId = 2;
+    table.leaderboardIdAllTime = kBoard;
+    cTOVGame::Create()->OnSingleGameEnd(&table, 123456, 0, 0, 0);
+    ASSERT_TRUE(RunToTheEnd(*result));
+    EXPECT_GE(result->GetEvents().GetEventCount(), 8) << "eight lines, then the climb";
+    const Qv::PureString team = result->GetLabelKey(cMEKDetailedSingleResultScreen::DisabledWizardScore);
+    EXPECT_EQ(team.length(), 0);
+    EXPECT_TRUE(result->IsListShown());
+    EXPECT_TRUE(zztest::gl::matchesReference(m_Driver->screenshot(), "mek_detailed_result_screen_friends"));
 }
 
 } // namespace zzmekresultgl
