@@ -300,8 +300,9 @@ TEST_F(MEKResultTest, TheDetailedLinesCountFourOfflineAndEightWithTheFriendsData
             EXPECT_EQ(e.m_Target, lines[i].target) << i;
             EXPECT_EQ(e.m_Sound, lines[i].sound) << i;
             EXPECT_EQ(e.m_Highlight, lines[i].highlight) << i;
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_EQ(e.m_Current, 0) << i << ": only the first line has counted";
+            }
         }
         EXPECT_EQ(Str(screen.GetLabelKey(cMEKDetailedSingleResultScreen::DisabledWizardScore)), c.teamKey);
     }
