@@ -2,6 +2,7 @@
 
 #include "Process/PlatformLib/Telemetry/GameServerParameter.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
+#include "base/format.h"
 #include "view_controllers.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "Standins/DeviceIdentity.h"
 #include "base/config.h"
+#include "base/format.h"
 #include "base/filesystem.h"
 #include "buffered_string.h"
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "base/config.h"
+#include "base/format.h"
 
 Qv::Log log_adnetworks(Qv::log, Qv::PureString("adnet"), Qv::LogNotice);
 
@@ -278,7 +279,12 @@ void cEngine::DeliverCallbacks()
             continue;
         if (object->m_FramesLeft > 0) {
             --object->m_FramesLeft;
-            m_Loading.push_back(weak);
+            // A load asked for again meanwhile is listed already.
+            bool listed = false;
+            for (const std::weak_ptr<cAdObject>& other : m_Loading)
+                listed = listed || other.lock() == object;
+            if (!listed)
+                m_Loading.push_back(weak);
             continue;
         }
         const bool loaded = m_Scenarios[int(object->m_Network)].loads;
