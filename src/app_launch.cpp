@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "AdSystem/AdNetworkProviders.h"
 #include "AdSystem/AdSystemManager.h"
+#include "AdSystem/QanAdSystem.h"
 #include "CFrond/WYN/WYN.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "GUI/RTISystem/SQVM.h"
@@ -27,6 +29,7 @@
 #include "Standins/DeviceClass.h"
 #include "Standins/GameShell.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
+#include "GDPR/GDPRHandler.h"
 #include "Standins/ProfileEvents.h"
 #include "app_delegate.h"
 #include "applet.h"
@@ -41,6 +44,7 @@
 #include "init_app.h"
 #include "platform_glue.h"
 #include "score_list.h"
+#include "view_controllers.h"
 #include "sfx_manager.h"
 
 // The local high scores of the tables played offline.
@@ -204,6 +208,9 @@ int initialize(int width, int height)
 bool tovAppDelegate::didFinishLaunching(int width, int height, const AppDictionary* remoteNotification,
                                         bool localNotification, const AppClientIds& ids)
 {
+    // The privacy handlers take every remote data package built from here
+    // on.
+    cVuZevidarGDPRHandlerImpl::Install();
     trace("idle timer off");
     Standins::setIdleTimerDisabled(true);
     m_NetworkType = 0;
@@ -223,13 +230,15 @@ bool tovAppDelegate::didFinishLaunching(int width, int height, const AppDictiona
     }
     trace("Qv::initialize");
     Qv::initialize(width, height);
+    AdSystem::MaskConfigurationParameters();
     trace("analytics start");
     AnalyticsClient::Get().ConfigureFromSettings();
     AnalyticsClient::Get().Start(ids.analyticsId);
     trace("display link");
     startDisplayLink();
     trace("cQanAdSystem::Init");
-    cQanAdSystem::Get().Init(nullptr, nullptr);
+    cQanAdSystemImpl::Install();
+    cQanAdSystem::Get().Init(applicationWindow(), applicationRootViewController());
     trace("notification registration");
     trace("SetSysID");
     PlatformLib::GameServerConnection::SetSysID(kAdvertisingSysId, Qv::PureString(kAdvertisingId));

@@ -2,6 +2,7 @@
 
 #include "GUI/GUI.h"
 #include "Process/PlatformLib/ProcessManager.h"
+#include "Standins/FakeAdNetworks.h"
 #include "Standins/FrameStep.h"
 #include "gui_skin.h"
 #include "voz_handler.h"
@@ -70,6 +71,9 @@ bool step(float dt)
 {
     trace("metrics", dt);
     cMetricStat::Get().OnUpdate(dt);
+    // The advertising libraries' callbacks, before the services read the
+    // flags they set.
+    FakeAdNetworks::DeliverCallbacks();
 
     const int count = subSteps(dt);
     const float subDt = dt / float(count);

@@ -272,3 +272,23 @@ void ciOSTextInputViewController::alertViewClickedButtonAtIndex(int index)
         mCanceled = true;
     HideEntry();
 }
+
+// The handles stand for the program's one window and its root controller.
+struct UIWindow {
+    int unused = 0;
+};
+struct UIViewController {
+    int unused = 0;
+};
+
+UIWindow* applicationWindow()
+{
+    static UIWindow window;
+    return &window;
+}
+
+UIViewController* applicationRootViewController()
+{
+    static UIViewController root;
+    return &root;
+}

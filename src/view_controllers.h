@@ -181,3 +181,11 @@ public:
 // Offers a window event to the text entry that is shown; true when it took
 // it (text input, and while an entry is shown its editing keys).
 bool offerTextInput(const SDL_Event& event);
+
+// The window's and the root view controller's handles as the platform hands
+// them to the advertising side, which presents over them: opaque, nothing
+// reads through them, and they stay the same for the whole run.
+struct UIWindow;
+struct UIViewController;
+UIWindow* applicationWindow();
+UIViewController* applicationRootViewController();

@@ -107,13 +107,19 @@ void cAttributionTracker::TrackEvent(const Qv::PureString& name, const sParam* p
     m_Records.push_back(static_cast<sRecord&&>(record));
 }
 
+namespace {
+cQanAdSystem* s_InstalledAdPresentation = nullptr;
+}
+
 cQanAdSystem& cQanAdSystem::Get()
 {
     static cQanAdSystem system;
-    return system;
+    return s_InstalledAdPresentation ? *s_InstalledAdPresentation : system;
 }
 
-void cQanAdSystem::Init(void*, void*)
+void cQanAdSystem::Install(cQanAdSystem* system) { s_InstalledAdPresentation = system; }
+
+void cQanAdSystem::Init(UIWindow*, UIViewController*)
 {
     Standins::recordCall("cQanAdSystem::Init");
 }

@@ -61,11 +61,19 @@ private:
     std::vector<sRecord> m_Records;
 };
 
-// The ad window's client.
+// The window layer's opaque handles (view_controllers.h).
+struct UIWindow;
+struct UIViewController;
+
+// The ad presentation holder as the launch reaches it: the one the metric
+// library installs, else one that only records the call.
 class cQanAdSystem {
 public:
     static cQanAdSystem& Get();
-    void Init(void* window, void* rootViewController);
+    // Null: the recording one again.
+    static void Install(cQanAdSystem* system);
+    virtual ~cQanAdSystem() = default;
+    virtual void Init(UIWindow* window, UIViewController* rootViewController);
 };
 
 // The notice that the game centre is not signed in, while the scores

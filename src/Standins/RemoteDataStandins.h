@@ -22,17 +22,36 @@ struct sRemoteConfigRecord {
     }
 };
 
+// What the privacy-handler registry does once the metric library has
+// installed it behind cVuZevidarGDPRHandler.
+class cGDPRRegistryBackend {
+public:
+    virtual ~cGDPRRegistryBackend() = default;
+    virtual void LoadFrom(const Qv::PureString& fileName, Qv::FileSystem* fileSystem) = 0;
+    virtual void ProvideInfoForURL(BufferedString& address) = 0;
+};
+
 class cVuZevidarGDPRHandler : public PlatformLib::Singleton<cVuZevidarGDPRHandler>, public sRemoteConfigRecord {
 public:
-    void LoadFrom(const Qv::PureString& fileName, Qv::FileSystem*) { Record(fileName); }
+    void LoadFrom(const Qv::PureString& fileName, Qv::FileSystem* fileSystem)
+    {
+        Record(fileName);
+        if (m_Backend)
+            m_Backend->LoadFrom(fileName, fileSystem);
+    }
 
-    // --- the privacy handlers' query parameters for the personal-data page:
-    // appended as they are (defined with the account services); none
-    // unless a test sets them.
+    // --- the privacy handlers' query parameters for the personal-data page
+    // (defined with the account services): the installed registry's; without
+    // one, what a test set, appended as it is.
     void ProvideInfoForURL(BufferedString& address) const;
     void SetURLParametersForTest(const Qv::PureString& parameters) { m_URLParameters = parameters; }
 
+    // The registry behind this front (null: the stand-in behaviour above).
+    void Install(cGDPRRegistryBackend* backend) { m_Backend = backend; }
+    cGDPRRegistryBackend* GetBackend() const { return m_Backend; }
+
 private:
     Qv::String m_URLParameters;
+    cGDPRRegistryBackend* m_Backend = nullptr;
 };
 

@@ -5,6 +5,10 @@
 
 void cVuZevidarGDPRHandler::ProvideInfoForURL(BufferedString& address) const
 {
+    if (m_Backend) {
+        m_Backend->ProvideInfoForURL(address);
+        return;
+    }
     if (m_URLParameters.length() > 0)
         address += Qv::PureString(m_URLParameters);
 }

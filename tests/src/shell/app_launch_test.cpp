@@ -11,6 +11,7 @@
 
 #include <SDL_events.h>
 
+#include "AdSystem/QanAdSystem.h"
 #include "CFrond/Common/FRInterface.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "GUI/RTISystem/SQVM.h"
@@ -37,6 +38,7 @@
 #include "support/eventcount.h"
 #include "sfx_manager.h"
 #include "string_table.h"
+#include "view_controllers.h"
 
 namespace {
 
@@ -86,6 +88,13 @@ TEST(Launch, RunsItsStepsAndTheEnginesStartInOrder)
         "ProcessPushNotification", "badge reset", "cAdSystemManager", "attribution"};
     EXPECT_EQ(s_steps, expected);
     EXPECT_TRUE(delegate.isTicking());
+    // The ad presentation holder keeps the window layer's handles.
+    const cQanAdSystemImpl* holder = cQanAdSystemImpl::GetIfCreated();
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(&cQanAdSystem::Get(), static_cast<const cQanAdSystem*>(holder));
+    EXPECT_EQ(holder->GetWindow(), applicationWindow());
+    EXPECT_EQ(holder->GetRootViewController(), applicationRootViewController());
+    EXPECT_EQ(holder->GetDelegate(), nullptr);
     // The advertising id "-1" went to the connection's system id 10, as its
     // MD5 digest.
     PlatformLib::GameServerStrCollectionState* sysIDs =
