@@ -53,11 +53,6 @@ cAdSystemManagerImpl::cAdSystemManagerImpl() : PlatformLib::Service(Qv::PureStri
             &cAdSystemManagerImpl::OnOnlineConfigChanged>(this));
     m_DataChangedHandler.Register(VOZHandler::Get().m_DataChanged,
                                   Qv::Delegate<void()>::create<&cAdSystemManagerImpl::OnVOZDataChanged>(this));
-    // The text the telemetry client holds already (its default, or the
-    // configuration applied before the manager existed) is applied on the
-    // first idle frame; a run that never receives a configuration still
-    // gets its providers.
-    m_ConfigChanged = true;
 }
 
 cAdSystemManagerImpl::~cAdSystemManagerImpl() = default;

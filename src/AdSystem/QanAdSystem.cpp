@@ -1,5 +1,7 @@
 #include "AdSystem/QanAdSystem.h"
 
+#include "Standins/FakeAdNetworks.h"
+
 cQanAdSystemImpl* cQanAdSystemImpl::Install()
 {
     cQanAdSystemImpl* holder = Get();
@@ -17,4 +19,8 @@ void cQanAdSystemImpl::Init(UIWindow* window, UIViewController* rootViewControll
 {
     m_Window = window;
     m_RootViewController = rootViewController;
+    // The advertising libraries start with the window. Here that is where a
+    // run without any network scenario says so, once, whether or not a
+    // configuration ever asks for a provider.
+    FakeAdNetworks::cEngine::Get().NoteUse();
 }
