@@ -28,6 +28,7 @@
 #include "preview_table_info.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"
+#include "support/gui/msgboxkit.h"
 #include "support/gui/screenfixtures.h"
 #include "support/gui/screenservices.h"
 #include "support/msgbox/msgboxfake.h"
