@@ -62,21 +62,6 @@ std::string TableMenus()
     return set + "] }";
 }
 
-const char* const kSelectorMovie = R"(
-Root = { Class = cGUIQVGroupNode
-  Window = { Class = cGUIQVGroupNode
-    TableSwitch = { Class = cGUIQVModelNode File = tableswitch_row.qvm } } }
-)";
-
-const char* const kStartupMovie = R"(
-Root = { Class = cGUIQVGroupNode
-  Window = { Class = cGUIQVGroupNode
-    Download = { Class = cGUIQVModelNode File = menubutton.qvm
-      Caption = { Class = cGUIQVDynamicTextNode Rectangle = CaptionRect Font = gui_sans.fnt HAlign = 2 }
-      Anim = { Class = cGUIQVAnimNode File = menubutton_anim.qva }
-      Area = { Class = cGUIQVRectangleAreaNode Rectangle = AreaRect } } } }
-)";
-
 std::string Menu()
 {
     return "Boxes = { Class = cFakeMsgBoxLayer Priority = 100 }\n"
@@ -105,8 +90,8 @@ protected:
             zzgui::addProgramGui(*p, std::string(ZZ_PROGRAM_DATA_DIR) + "gui/");
             p->config["mek_table_screen.cfg"] =
                 ReadSource(std::string(ZZ_GUI_SOURCE_DIR) + "configs/mek_table_screen.cfg");
-            p->config["mek_selector.cfg"] = kSelectorMovie;
-            p->config["mek_startup.cfg"] = kStartupMovie;
+            p->config["mek_selector.cfg"] = ReadSource(std::string(ZZ_GUI_SOURCE_DIR) + "configs/mek_selector_screen.cfg");
+            p->config["mek_startup.cfg"] = ReadSource(std::string(ZZ_GUI_SOURCE_DIR) + "configs/mek_startup_screen.cfg");
             p->config["mek_table_menu.cfg"] = Menu();
             EXPECT_TRUE(p->write());
             return p;
