@@ -89,6 +89,10 @@ void cKORTableCollectionScreen::SetSocialPageAddresses(const Qv::PureString& soc
     MicroBlogAddress() = Qv::String(microBlog);
 }
 
+Qv::PureString cKORTableCollectionScreen::GetSocialPageAddress() { return SocialPageAddress(); }
+
+Qv::PureString cKORTableCollectionScreen::GetMicroBlogAddress() { return MicroBlogAddress(); }
+
 cKORTableLayer* cKORTableCollectionScreen::FindTableLayer()
 {
     return dynamic_cast<cKORTableLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString(kTableLayer)).get());

@@ -87,6 +87,9 @@ public:
     // The addresses of the maker's two social-network pages (settings; empty
     // opens nothing).
     static void SetSocialPageAddresses(const Qv::PureString& socialNetwork, const Qv::PureString& microBlog);
+    // The two addresses as set (the table screen opens the same pages).
+    static Qv::PureString GetSocialPageAddress();
+    static Qv::PureString GetMicroBlogAddress();
 
     // The carousel layer, or null.
     static cKORTableLayer* FindTableLayer();

@@ -51,6 +51,8 @@ public:
     // out once none of the pool is busy any more (Update).
     void RequestMenu(int menu);
     bool HasPendingMenu() const { return m_HasPending; }
+    // Forgets a requested menu (a screen that lays its menu out anew).
+    void ClearPendingMenu() { m_HasPending = false; }
     int GetPendingMenu() const { return m_PendingMenu; }
     void Update(int orientation);
     // A component event to the menu set.

@@ -58,6 +58,16 @@ inline std::string SampleRootMenu(std::string menu)
     }
     const std::string sample = readFile(std::string(ZZ_TEST_DATA_DIR) + "/gui/sample_root_menu.cfg");
     menu.replace(root, rootEnd + 5 - root, sample);
+    // The core table screen on its own movie, as the sample menus show it
+    // (the program binds the product's).
+    const size_t table = menu.find("Screens.TableScreen = { Movie = mek_table_screen.cfg MovieP = mek_table_screen.cfg");
+    if (table != std::string::npos) {
+        menu.replace(table, std::strlen("Screens.TableScreen = { Movie = mek_table_screen.cfg MovieP = mek_table_screen.cfg"),
+                     "Screens.TableScreen = { Movie = kor_collection_screen.cfg MovieP = kor_collection_screen.cfg");
+        const size_t handler = menu.find("Class = cMEKTableScreen", table);
+        if (handler != std::string::npos)
+            menu.replace(handler, std::strlen("Class = cMEKTableScreen"), "Class = cTableScreen");
+    }
     const size_t carousel = menu.find("KORTableLayer = {");
     const size_t carouselEnd = menu.find("}\n", carousel);
     if (carousel != std::string::npos && carouselEnd != std::string::npos)

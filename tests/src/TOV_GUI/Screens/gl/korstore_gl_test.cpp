@@ -1,0 +1,167 @@
+// The product's table screen, store and purchase confirmation as the
+// program binds them ("main_menu.cfg" and the program's layers, read from
+// the sources), drawn headless: the table screen of an installed table with
+// its button row and store button, the store with every item and a cached
+// price, and the confirmation of the second table over the store.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "GUI/GUIScreen.h"
+#include "Process/Store/GetPriceOfSKUProcess.h"
+#include "TOV_GUI/GUIMsgBoxHandler.h"
+#include "TOV_GUI/GUISkinHandler.h"
+#include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
+#include "TOV_GUI/Layers/TOVScreenLayer.h"
+#include "TOV_GUI/Screens/MEK/KORConfirmStorePopupScreen.h"
+#include "TOV_GUI/Screens/MEK/KORStoreScreen.h"
+#include "TOV_GUI/Screens/MEK/MEKTableScreen.h"
+#include "applet.h"
+#include "base/filesystem.h"
+#include "base/qvp.h"
+#include "gui_skin.h"
+#include "preview_table_info.h"
+#include "render/bitmaprepository.h"
+#include "string_table.h"
+#include "support/gui/guiframedriver.h"
+#include "support/gui/msgboxkit.h"
+#include "table_info_holder.h"
+#include "screendrawingkit.h"
+
+namespace korstore_gl_test {
+
+using zzscreensgl::programData;
+using zzscreensgl::readFile;
+
+zzgui::GuiPackages& StorePackages()
+{
+    static zzgui::GuiPackages* packages = [] {
+        auto* p = new zzgui::GuiPackages;
+        for (const auto& entry : std::filesystem::directory_iterator(ZZ_GUI_DATA_DIR))
+            p->graphics[entry.path().filename().string()] = readFile(entry.path());
+        Qv::fileSystem_default.setNMaxOpenedFiles(1024);
+        if (Qv::qvpManager.getSize() < 16)
+            Qv::qvpManager.setSize(16);
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(ZZ_GUI_SOURCE_DIR) + "configs"))
+            p->config[entry.path().filename().string()] = readFile(entry.path());
+        p->config["preinit.cfg"] = readFile(std::string(ZZ_GUI_DATA_DIR) + "preinit.cfg");
+        p->config["kor_store_menu_gl.cfg"] =
+            readFile(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg") + "\n" + p->config["main_menu.cfg"];
+        EXPECT_TRUE(p->write());
+        return p;
+    }();
+    return *packages;
+}
+
+class StoreDrawing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
+        StringTable::createInstance();
+        m_Saved = gTableInfoHolder.entries;
+        gTableInfoHolder.entries.removeAll();
+        for (int id = 1; id <= 3; ++id) {
+            auto preview = std::make_unique<cPreviewTableInfo>();
+            sOfferID& offer = preview->OfferIDs.add();
+            offer.Type = 1;
+            offer.ID = Qv::String(Qv::PureString(("zz.table" + std::to_string(id)).c_str()));
+            preview->ContextID = id;
+            Qv::SharedPointer<cTableInfoBase> entry(new cTableInfoBase(id));
+            entry->preview = preview.get();
+            entry->state = id == 2 ? cTableInfoBase::kInstalled : cTableInfoBase::kInStore;
+            entry->owned = id == 2;
+            gTableInfoHolder.entries.add(entry);
+            m_Previews.push_back(std::move(preview));
+        }
+        gActiveTableID = 2;
+        cQPGetPriceOfSKUProcess::sCachedProductInformation.removeAll();
+        Qv::Ucs2 price;
+        price.set("0.99", 4);
+        cQPGetPriceOfSKUProcess::AddToCachedSKUs(Qv::PureString("zz.table3"), 0.99f, Qv::PureString("EUR"), price,
+                                                 0.0f, Qv::PureString(), Qv::PureUcs2());
+        m_Driver = std::make_unique<zzgui::GuiFrameDriver>(StorePackages(), 320, 240, false, true);
+    }
+    void TearDown() override
+    {
+        if (m_Driver && m_Driver->ok()) {
+            zzgui::endAllBoxes(*m_Driver);
+            gGUISkinHandler.Shutdown();
+        }
+        m_Driver.reset();
+        Qv::bitmapRepository.cleanup();
+        cQPGetPriceOfSKUProcess::sCachedProductInformation.removeAll();
+        gTableInfoHolder.entries = m_Saved;
+        gActiveTableID = -1;
+        StringTable::destroyInstance();
+    }
+    bool Start()
+    {
+        if (!m_Driver->ok())
+            return false;
+        auto* menu = new zzgui::TestMenuObject;
+        const bool created = menu->CreateFrom(Qv::PureString("kor_store_menu_gl.cfg"));
+        EXPECT_TRUE(m_Driver->start(menu));
+        EXPECT_TRUE(created);
+        guiSkinInitialize();
+        m_Screens = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens")).get());
+        m_Popups = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Popups")).get());
+        return m_Screens && m_Popups;
+    }
+    bool Open(const char* name)
+    {
+        m_Screens->Activate(Qv::PureString(name), 0);
+        for (int i = 0; i < 300; ++i) {
+            GUI::cGUIScreen* current = m_Screens->GetCurrentScreen();
+            if (current && current->GetName() == Qv::PureString(name) &&
+                current->GetState() == GUI::cGUIScreen::StateActive)
+                return true;
+            m_Driver->frame();
+        }
+        return false;
+    }
+
+    Qv::DynamicArray<Qv::SharedPointer<cTableInfoBase>> m_Saved;
+    std::vector<std::unique_ptr<cPreviewTableInfo>> m_Previews;
+    std::unique_ptr<zzgui::GuiFrameDriver> m_Driver;
+    cTOVScreenLayer* m_Screens = nullptr;
+    cGUIPopupScreenLayer* m_Popups = nullptr;
+};
+
+TEST_F(StoreDrawing, TheTableScreenOfAnInstalledTable)
+{
+    if (!Start())
+        GTEST_SKIP() << "no OpenGL ES context";
+    ASSERT_TRUE(Open("TableScreen"));
+    auto* table = dynamic_cast<cMEKTableScreen*>(m_Screens->GetCurrentScreen()->GetHandler());
+    ASSERT_NE(table, nullptr) << "the program binds the product's table screen";
+    EXPECT_EQ(table->GetShownTableState(), 0);
+    m_Driver->frames(60);
+    EXPECT_TRUE(zztest::gl::matchesReference(m_Driver->screenshot(), "kor_table_screen"));
+}
+
+TEST_F(StoreDrawing, TheStoreAndTheConfirmationOfATable)
+{
+    if (!Start())
+        GTEST_SKIP() << "no OpenGL ES context";
+    ASSERT_TRUE(Open("KORStoreScreen"));
+    auto* store = dynamic_cast<cKORStoreScreen*>(m_Screens->GetCurrentScreen()->GetHandler());
+    ASSERT_NE(store, nullptr);
+    m_Driver->frames(60);
+    EXPECT_TRUE(zztest::gl::matchesReference(m_Driver->screenshot(), "kor_store_screen"));
+
+    store->OnComponentEvent(0, cKORStoreScreen::IdTable3);
+    for (int i = 0; i < 200; ++i) {
+        GUI::cGUIScreen* current = m_Popups->GetCurrentScreen();
+        if (current && current->GetState() == GUI::cGUIScreen::StateActive)
+            break;
+        m_Driver->frame();
+    }
+    ASSERT_NE(m_Popups->GetCurrentScreen(), nullptr);
+    m_Driver->frames(40);
+    EXPECT_TRUE(zztest::gl::matchesReference(m_Driver->screenshot(), "kor_confirm_store"));
+}
+
+} // namespace korstore_gl_test
