@@ -258,9 +258,11 @@ void cKORBuyInPopupScreen::StartActivation()
     Qv::EmbeddedUcs2<256> tokenText;
     tokenText.format(TableText(m_TokenTextKey), Qv::fs32(1));
     const bool withheld = IsDisableBuyButton();
-    SetText(m_Or, withheld ? TOVGUIHelpers::EmptyText() : TableText(Qv::PureString("OR")));
+    m_OrText = Qv::Ucs2(withheld ? TOVGUIHelpers::EmptyText() : TableText(Qv::PureString("OR")));
+    SetText(m_Or, m_OrText);
+    m_TokenCaption = withheld ? Qv::Ucs2() : Qv::Ucs2(tokenText.view());
     if (m_TokenButton)
-        m_TokenButton->SetCaption(withheld ? Qv::PureUcs2() : tokenText.view());
+        m_TokenButton->SetCaption(m_TokenCaption);
 
     auto* layer = dynamic_cast<cGUIPopupScreenLayer*>(m_Collection);
     auto* instance = layer ? dynamic_cast<cKORBuyInMBoxInstance*>(layer->GetShownInstance()) : nullptr;
@@ -280,12 +282,14 @@ void cKORBuyInPopupScreen::OnBoostersChanged()
 {
     Qv::EmbeddedUcs2<128> text;
     text.format(TableText(Qv::PureString("BUYIN_NUMBER")), Qv::fs32(gServices->TokenCount()));
-    SetText(m_TokenNumber, text.view());
+    m_TokenNumberText = Qv::Ucs2(text.view());
+    SetText(m_TokenNumber, m_TokenNumberText);
 }
 
 void cKORBuyInPopupScreen::SetAdCaption(const Qv::PureString& key, const Qv::PureUcs2& text)
 {
     m_AdCaptionKey = key;
+    m_AdCaption = Qv::Ucs2(text);
     if (m_AdButton)
         m_AdButton->SetCaption(text);
 }

@@ -30,6 +30,7 @@
 #include "Standins/Screens/KORBuyInMBoxInstance.h"
 #include "TOV_GUI/Screens/ZIR2/PopupScreenBase.h"
 #include "base/qvstring.h"
+#include "base/ucs2.h"
 
 class cGUIMsgBoxProcess;
 class cMEKPopupScreenButton;
@@ -108,6 +109,12 @@ public:
     // diagnostics) and the numbers it was filled with.
     const Qv::String& GetAdCaptionKey() const { return m_AdCaptionKey; }
     const Qv::String& GetTokenTextKey() const { return m_TokenTextKey; }
+    // The texts last shown (the caption of the chosen buttons, "Or" and
+    // "TokenNumber").
+    const Qv::Ucs2& GetAdCaption() const { return m_AdCaption; }
+    const Qv::Ucs2& GetTokenCaption() const { return m_TokenCaption; }
+    const Qv::Ucs2& GetOrText() const { return m_OrText; }
+    const Qv::Ucs2& GetTokenNumberText() const { return m_TokenNumberText; }
 
 private:
     void ShowButton(cMEKPopupScreenButton* button, bool shown);
@@ -132,6 +139,10 @@ private:
     cGUIQVMovieNodeOwner m_Or;
     Qv::String m_AdCaptionKey;
     Qv::String m_TokenTextKey;
+    Qv::Ucs2 m_AdCaption;
+    Qv::Ucs2 m_TokenCaption;
+    Qv::Ucs2 m_OrText;
+    Qv::Ucs2 m_TokenNumberText;
     PlatformLib::EventHandler<void()> m_BoostersHandler;
     PlatformLib::EventHandler<void(bool)> m_AdFinishedHandler;
 };

@@ -140,6 +140,9 @@ void cKOREggsLoadingScreen::SetupNodes()
     bind(m_EggProgressAnim, "Root.Panel.EggProgress.Anim");
     bind(m_EggProgressText, "Root.Panel.EggProgress.Text");
     bind(m_EggProgress, "Root.Panel.EggProgress");
+    // The bar is hidden for a completed first condition whatever the
+    // panel's showing does.
+    TOVGUIHelpers::KeepOwnVisibility(m_EggProgress);
     for (int line = 0; line < 3; ++line)
         bind(m_EggText[line], kLineNodes[line]);
     bind(m_IconPlane, "Root.Panel.Logo_");
