@@ -180,9 +180,11 @@ TEST(ProgramRoad, WithTheUnlockProgressTheEggsLoadingScreenComesBeforeTheTableIn
         std::fwrite(config.data(), 1, config.size(), out);
         std::fclose(out);
     }
+    // The cached configuration in the program's documents folder.
     ::mkdir((dir.path() + "/zoruzoz").c_str(), 0755);
+    ::mkdir((dir.path() + "/zoruzoz/Documents").c_str(), 0755);
     const std::string make = std::string("'") + ZZ_TELEMETRYFILE_PATH + "' write-config '" + text + "' '" +
-                             dir.path() + "/zoruzoz/SystemConfigCache.dat'";
+                             dir.path() + "/zoruzoz/Documents/SystemConfigCache.dat'";
     ASSERT_EQ(std::system(make.c_str()), 0) << make;
     std::string output;
     ASSERT_EQ(RunProgram("--autoplay --frames 3000", dir, output), 0) << output;

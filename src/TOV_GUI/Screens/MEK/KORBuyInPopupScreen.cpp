@@ -420,7 +420,8 @@ void cKORBuyInPopupScreen::Deactivated()
 
 void cKORBuyInPopupScreen::OnResolutionChanged()
 {
-    if (!m_Screen || !m_Screen->GetMovie() || !m_Screen->IsActive())
+    // Only a shown movie has its model's world matrices to place.
+    if (!m_Screen || !m_Screen->GetMovie() || !m_Screen->GetMovie()->IsShown())
         return;
     auto* layer = dynamic_cast<cGUIPopupScreenLayer*>(m_Collection);
     const Qv::Fp::Camera* camera = layer ? layer->GetCurrentCamera() : nullptr;

@@ -14,6 +14,9 @@
 #include "AdSystem/AdSystemManager.h"
 #include "AdSystem/BuyInScreenResponse.h"
 #include "GUI/GUIScreen.h"
+#include "GUI/Movie/GUIQVModelNode.h"
+#include "scene/camera.h"
+#include "scene/model.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/KORSyncPlayedGamesProcess.h"
 #include "Process/MEK/KOROnlineConfig.h"
@@ -533,4 +536,31 @@ TEST_F(BuyInPopupTest, BackAnswersTwoAndTheTokenCountFollowsTheBoosters)
     gWorld.tokens = 9;
     cMEKBoosterHandler::Get()->m_BoostersChangedEvent.Trigger();
     EXPECT_EQ(asciiOf(Screen()->GetTokenNumberText()), "Tokens 7");
+}
+
+TEST_F(BuyInPopupTest, TheWindowsAnchorsStandAtTheScreensCorners)
+{
+    ASSERT_TRUE(Open());
+    const Qv::Fp::Camera* camera = m_Layer->GetCurrentCamera();
+    ASSERT_NE(camera, nullptr);
+    GUI::cGUIScreen* screen = m_Layer->GetScreenByName(Qv::PureString("BuyInPopupScreen"));
+    auto* window = dynamic_cast<cGUIQVModelNode*>(screen->GetMovie()->GetNode(Qv::PureString("Root.Window")));
+    ASSERT_NE(window, nullptr);
+    Qv::Fp::Model* model = window->GetModel();
+    ASSERT_NE(model, nullptr);
+    const auto world = [model](const char* name) {
+        Qv::Fp::Space* space = model->findSpaceByName(Qv::PureString(name));
+        EXPECT_NE(space, nullptr) << name;
+        const Qv::Matrix_float& m = static_cast<Qv::Fp::Transformable*>(space)->getWorldMatrix();
+        return Qv::Point3_float(m.m[12], m.m[13], m.m[14]);
+    };
+    const Qv::Point3_float top = camera->unproject(Qv::Point3_float(-1.0f, 1.0f, 0.0f));
+    // Landscape: the bottom anchor at the lower right corner's point with x
+    // negated.
+    const Qv::Point3_float bottom = camera->unproject(Qv::Point3_float(1.0f, -1.0f, 0.0f));
+    EXPECT_NEAR(world("dummy_resolution_top").x, top.x, 1e-3f);
+    EXPECT_NEAR(world("dummy_resolution_top").y, top.y, 1e-3f);
+    EXPECT_NEAR(world("dummy_resolution_bottom").x, -bottom.x, 1e-3f);
+    EXPECT_NEAR(world("dummy_resolution_bottom").y, bottom.y, 1e-3f);
+    Decline();
 }
