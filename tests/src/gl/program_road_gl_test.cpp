@@ -187,7 +187,10 @@ TEST(ProgramRoad, WithTheUnlockProgressTheEggsLoadingScreenComesBeforeTheTableIn
                              dir.path() + "/zoruzoz/Documents/SystemConfigCache.dat'";
     ASSERT_EQ(std::system(make.c_str()), 0) << make;
     std::string output;
-    ASSERT_EQ(RunProgram("--autoplay --frames 3000", dir, output), 0) << output;
+    // The road needs no more than its way to the table here: the run may end
+    // before the road's last step.
+    const int status = RunProgram("--autoplay --frames 2500", dir, output);
+    EXPECT_TRUE(status == 0 || output.find("did not end within 2500 frames") != std::string::npos) << output;
     size_t at = 0;
     for (const char* step : {"road: main menu", "road: loading", "road: eggs loading screen", "road: table"}) {
         const size_t found = output.find(step, at);

@@ -122,7 +122,7 @@ const BuyInPopup::sServices kFakeServices = {
     [] { return gWorld.internet; },
     [] { return gWorld.signedIn; },
     [] { return gWorld.synced; },
-    [] { return BuyInPopup::RealServices().ServerNow(); },
+    [] { return gWorld.now; },
     [] {
         ++gWorld.purchases;
         gPurchase = new FakePurchase;
@@ -142,9 +142,12 @@ zzgui::GuiPackages& BuyInPackages()
         auto* p = new zzgui::GuiPackages;
         zzgui::addProgramGui(*p, gui);
         p->config["buyin_popup.cfg"] = zzgui::packedConfig(gui, "buyin_popup.cfg");
+        p->graphics["backdrop.qvm"] = zzgui::modelBytes("camera Cam_GUI 90 1.333 0.1 100 at 0 0 2\n");
+        p->config["backdrop.cfg"] = "Root = { Class = cGUIQVModelNode File = backdrop.qvm }\n";
         p->config["buyin_menu.cfg"] =
             "MsgBox = { Class = cGUIMsgBoxLayer Priority = 100 }\n"
             "Popups = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI\n"
+            "  LandscapeMovie = backdrop.cfg PortraitMovie = backdrop.cfg\n"
             "  BuyInPopupScreen = { Handler = cKORBuyInPopupScreen Movie = buyin_popup.cfg "
             "MovieP = buyin_popup.cfg } }\n";
         EXPECT_TRUE(p->write());
@@ -256,7 +259,14 @@ protected:
                 ids.push_back(id);
         return ids;
     }
-    void Press(int id) { Screen()->GetComponentGroup()->OnComponentEvent(0, id); }
+    // The game-server clock starts at the scripted time at once before a
+    // press, so that the stamp an advertisement's press sets is measured
+    // from it.
+    void Press(int id)
+    {
+        PlatformLib::GameServerTime::Get()->Reset();
+        Screen()->GetComponentGroup()->OnComponentEvent(0, id);
+    }
     // Back, and the popup gone.
     void Decline()
     {
@@ -422,7 +432,7 @@ TEST_F(BuyInPopupTest, TheAdvertisementsCooldownCountsMinutesAndSecondsThenAsksA
     ASSERT_TRUE(Open());
     Press(BuyInPopup::ButtonAdCentered);
     ASSERT_TRUE(UntilEnded());
-    EXPECT_NEAR(double(userProfile.m_GameServer.m_Values.watchAdTimeStamp - gWorld.now) / double(kSecond), 5400.0, 1.0);
+    EXPECT_NEAR(double(userProfile.m_GameServer.m_Values.watchAdTimeStamp - gWorld.now) / double(kSecond), 5400.0, 0.5);
 
     ASSERT_TRUE(Open());
     Frame();
@@ -454,7 +464,9 @@ TEST_F(BuyInPopupTest, ATimerOfZeroStampsNowAndShowsNoCooldown)
     ASSERT_TRUE(Open());
     Press(BuyInPopup::ButtonAdCentered);
     ASSERT_TRUE(UntilEnded());
-    EXPECT_NEAR(double(userProfile.m_GameServer.m_Values.watchAdTimeStamp - gWorld.now) / double(kSecond), 0.0, 1.0);
+    EXPECT_NEAR(double(userProfile.m_GameServer.m_Values.watchAdTimeStamp - gWorld.now) / double(kSecond), 0.0, 0.5);
+    // The next offer, a moment later.
+    Advance(1);
     ASSERT_TRUE(Open());
     Frame();
     EXPECT_EQ(asciiOf(Screen()->GetAdCaption()), "Ad");
