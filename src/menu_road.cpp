@@ -491,6 +491,16 @@ void MenuRoad::afterFrame(int frame, float dt)
             enter(StepLoading);
         break;
     case StepLoading:
+        // With the table-unlock progress on, the game loads under the eggs
+        // loading screen, which waits for the player once the table has
+        // loaded.
+        if (!m_EggsLoadingSeen && MainScreenIs("EggsLoadingScreen")) {
+            m_EggsLoadingSeen = true;
+            m_EggsLoadingFrame = m_StepFrames;
+            std::printf("road: eggs loading screen\n");
+        }
+        if (m_EggsLoadingSeen && m_StepFrames == m_EggsLoadingFrame + kSettleFrames)
+            m_Picture = "03_eggs_loading";
         if (CurrentTable())
             enter(StepTable);
         break;
@@ -642,6 +652,12 @@ void MenuRoad::drive(int, float dt)
         // The offer's "GUI_NO" answers the back key (Backspace).
         if (ready && m_Keys < 3)
             tap(SDLK_BACKSPACE);
+        break;
+    case StepLoading:
+        // The eggs loading screen swallows keys until the table has loaded;
+        // then Return confirms on its focused continue button.
+        if (ready && m_Keys < 100 && MainScreenIs("EggsLoadingScreen"))
+            tap(SDLK_RETURN);
         break;
     case StepTable: {
         if (!playTable(dt))

@@ -143,6 +143,9 @@ private:
     int m_ClickX = 0;
     int m_ClickY = 0;
     bool m_SplashPictured = false;
+    // The eggs loading screen showed during the load, from the step frame.
+    bool m_EggsLoadingSeen = false;
+    int m_EggsLoadingFrame = 0;
     // The keys given in the step so far.
     int m_Keys = 0;
     // The program's player on the table, and its table time.

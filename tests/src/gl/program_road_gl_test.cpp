@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <string>
 
 #include "support/gl/headlessgl.h"
@@ -157,6 +158,47 @@ TEST(ProgramRoad, TableGoesStraightToTheTableInAWindow)
     EXPECT_NE(output.find("30 frames played"), std::string::npos) << output;
     // No menu was passed through.
     EXPECT_EQ(output.find("road:"), std::string::npos) << output;
+}
+
+// With the title configuration's "UseEggProgressUnlock2" on (a cached
+// configuration made by the program's telemetryfile tool), the game loads
+// under the eggs loading screen, which waits for the player's confirmation
+// before the table starts; the road confirms with Return.
+TEST(ProgramRoad, WithTheUnlockProgressTheEggsLoadingScreenComesBeforeTheTableInAWindow)
+{
+    if (!OwnDisplay())
+        GTEST_SKIP() << "no X display of our own (the test runs under xvfb-run)";
+    zztest::TempDir dir;
+    const std::string text = dir.file("SystemConfig.txt");
+    {
+        std::string config = zztest::readFile(ZZ_SYSTEM_CONFIG_TEXT);
+        const size_t games = config.find("GameParameters = [");
+        ASSERT_NE(games, std::string::npos) << config;
+        config.insert(config.find('\n', games) + 1, "\t\tUseEggProgressUnlock2 = \"True\"\n");
+        FILE* out = std::fopen(text.c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(config.data(), 1, config.size(), out);
+        std::fclose(out);
+    }
+    // The cached configuration in the program's documents folder.
+    ::mkdir((dir.path() + "/zoruzoz").c_str(), 0755);
+    ::mkdir((dir.path() + "/zoruzoz/Documents").c_str(), 0755);
+    const std::string make = std::string("'") + ZZ_TELEMETRYFILE_PATH + "' write-config '" + text + "' '" +
+                             dir.path() + "/zoruzoz/Documents/SystemConfigCache.dat'";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    std::string output;
+    // The road needs no more than its way to the table here: the run may end
+    // before the road's last step.
+    const int status = RunProgram("--autoplay --frames 2500", dir, output);
+    EXPECT_TRUE(status == 0 || output.find("did not end within 2500 frames") != std::string::npos) << output;
+    size_t at = 0;
+    for (const char* step : {"road: main menu", "road: loading", "road: eggs loading screen", "road: table"}) {
+        const size_t found = output.find(step, at);
+        ASSERT_NE(found, std::string::npos) << step << "\n" << output;
+        at = found + 1;
+    }
+    for (const std::string& line : {std::string("warning "), std::string("error ")})
+        EXPECT_EQ(output.find("\n" + line), std::string::npos) << output;
 }
 
 TEST(ProgramPlungerHint, TheHintShowsOverTheBallWaitingInTheLaneHeadless)
