@@ -69,6 +69,10 @@ struct AdNetworks : ::testing::Test {
         cQGSOnlineConfigBase::SetCurrent(&m_Config);
         cKORSyncPlayedGamesProcess::Install(&m_Gate);
         manager = cAdSystemManagerImpl::Install();
+        // The telemetry client the manager listens to starts within the
+        // first frames and announces its configuration then; let that pass
+        // before a test counts frames.
+        Frames(10);
         Configure("");
         cAdAvailabilityEvent::s_ClassRTI.GetEvent().RegisterEventHandler(
             Qv::Delegate<void(cObjectPtr)>::create<&sHeard::OnAvailability>(&m_Heard));
