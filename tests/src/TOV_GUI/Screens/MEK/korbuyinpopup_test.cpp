@@ -2,10 +2,12 @@
 // ("buyin_popup.cfg"), over the real ad system with a scripted provider and
 // a scripted clock, token count, connection and token purchase: the buttons
 // each variant shows, the advertisement's press, end and cool-down, the
-// token press in each state, Back, and the token count following the
-// boosters-changed event.
+// token press in each state, Back, the token count following the
+// boosters-changed event, and a game end's buy-in answered through the
+// popup the program's layer configuration binds.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "AdSystem/AdSystemManager.h"
 #include "AdSystem/BuyInScreenResponse.h"
+#include "BuyInHandler.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GUIQVModelNode.h"
 #include "scene/camera.h"
@@ -21,17 +24,21 @@
 #include "Process/KORSyncPlayedGamesProcess.h"
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/MEK/MEKBoosterHandler.h"
+#include "Process/MEK/MEKBuyInProcess.h"
 #include "Process/PlatformLib/Net/GameServerTime.h"
+#include "Process/QanGameServer/QANGameServer.h"
 #include "TOV_GUI/Components/MEKPopupScreenButton.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
 #include "TOV_GUI/Screens/MEK/KORBuyInPopupScreen.h"
 #include "applet.h"
+#include "net.h"
 #include "producttestkit.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
 #include "support/gui/offerpopups.h"
+#include "support/online/fakeonlineservices.h"
 #include "user_profile.h"
 
 // A provider for these tests: answers whether it has a rewarded
@@ -135,6 +142,19 @@ const BuyInPopup::sServices kFakeServices = {
 // advertisement press sets is measured on the same clock.
 Qv::s64 ScriptedDeviceClock() { return static_cast<Qv::s64>(gWorld.now); }
 
+// The line of the program's layer configuration that starts with the key
+// (empty, with a test failure, when it has none).
+std::string ProgramBinding(const std::string& key)
+{
+    std::ifstream in(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key + " ", 0) == 0)
+            return line + "\n";
+    ADD_FAILURE() << "no " << key << " in the program's layers.cfg";
+    return std::string();
+}
+
 zzgui::GuiPackages& BuyInPackages()
 {
     static zzgui::GuiPackages* packages = [] {
@@ -144,12 +164,12 @@ zzgui::GuiPackages& BuyInPackages()
         p->config["buyin_popup.cfg"] = zzgui::packedConfig(gui, "buyin_popup.cfg");
         p->graphics["backdrop.qvm"] = zzgui::modelBytes("camera Cam_GUI 90 1.333 0.1 100 at 0 0 2\n");
         p->config["backdrop.cfg"] = "Root = { Class = cGUIQVModelNode File = backdrop.qvm }\n";
-        p->config["buyin_menu.cfg"] =
-            "MsgBox = { Class = cGUIMsgBoxLayer Priority = 100 }\n"
-            "Popups = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI\n"
-            "  LandscapeMovie = backdrop.cfg PortraitMovie = backdrop.cfg\n"
-            "  BuyInPopupScreen = { Handler = cKORBuyInPopupScreen Movie = buyin_popup.cfg "
-            "MovieP = buyin_popup.cfg } }\n";
+        // The popup layer over a plain backdrop, with the program's own
+        // binding of the popup's name to its handler and movies.
+        p->config["buyin_menu.cfg"] = "MsgBox = { Class = cGUIMsgBoxLayer Priority = 100 }\n"
+                                      "Popups = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI\n"
+                                      "  LandscapeMovie = backdrop.cfg PortraitMovie = backdrop.cfg }\n" +
+                                      ProgramBinding("Popups.BuyInPopupScreen");
         EXPECT_TRUE(p->write());
         return p;
     }();
@@ -214,6 +234,8 @@ protected:
         gApplet.SetLanguageCode(Qv::PureString("eng"));
         userProfile.m_GameServer.m_Values.watchAdTimeStamp = 0;
         gPurchase = nullptr;
+        gQANGameServer.SetRestrictedUser(false);
+        net.Init();
     }
     // With a provider the ad system can show rewarded advertisements;
     // without one none can.
@@ -272,6 +294,16 @@ protected:
     {
         Press(BuyInPopup::ButtonBack);
         ASSERT_TRUE(UntilEnded());
+    }
+    void EndBoosterHandler()
+    {
+        PlatformLib::PPtr<PlatformLib::Process> handler(cMEKBoosterHandler::GetIfCreated());
+        if (!handler)
+            return;
+        handler->Shutdown();
+        for (int i = 0; i < 60 && !handler->IsEnded(); ++i)
+            Frame();
+        EXPECT_TRUE(handler->IsEnded());
     }
     void Advance(Qv::s64 seconds)
     {
@@ -575,4 +607,72 @@ TEST_F(BuyInPopupTest, TheWindowsAnchorsStandAtTheScreensCorners)
     EXPECT_NEAR(world("dummy_resolution_bottom").x, -bottom.x, 1e-3f);
     EXPECT_NEAR(world("dummy_resolution_bottom").y, bottom.y, 1e-3f);
     Decline();
+}
+
+// The game's end: the table's buy-in handler runs the buy-in process, which
+// opens the popup the GUI configuration binds; the player's press there is
+// the process's answer. The advertisement the popup shows itself gives the
+// extra ball; Back gives up and the game ends.
+TEST_F(BuyInPopupTest, AGamesEndOpensThePopupAndItsChoiceReachesTheBuyIn)
+{
+    // The booster inventory counts as synchronised (no game server here): a
+    // fresh booster handler starts while the user is restricted, so it wants
+    // no sync, and the restriction lifts once the user is online.
+    EndBoosterHandler();
+    gQANGameServer.SetRestrictedUser(true);
+    cMEKBoosterHandler::Get();
+    Frame();
+    zztest::FakeOnlineServices online;
+    online.m_UserID = 77;
+    online.SetInternet(true);
+    online.SetState(4);
+    net.Init();
+    net.Update();
+    ASSERT_TRUE(net.IsUserOnline());
+    Frame();
+    gQANGameServer.SetRestrictedUser(false);
+    // The token's spend needs the game server, which is not here: its
+    // choice reaches the spending step, ended there without a ball.
+    gWorld.tokens = 1;
+    const struct {
+        int button;
+        int result;
+        bool ball;
+        int step;
+    } cases[] = {{BuyInPopup::ButtonBack, 6, false, cMEKBuyInProcess::StepPopup},
+                 {BuyInPopup::ButtonAdCentered, 2, true, cMEKBuyInProcess::StepPopup},
+                 {BuyInPopup::ButtonToken, 0, false, cMEKBuyInProcess::StepSpend}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        BuyInHandlerImpl handler;
+        handler.OnGameStarted(0, false);
+        ASSERT_TRUE(handler.Enabled());
+        handler.StartPurchase();
+        auto* buyIn = dynamic_cast<cMEKBuyInProcess*>(handler.GetProcess());
+        ASSERT_NE(buyIn, nullptr);
+        for (int i = 0; i < 120 && !buyIn->GetPopup(); ++i)
+            Frame();
+        ASSERT_NE(buyIn->GetPopup(), nullptr) << "step " << buyIn->GetStep();
+        ASSERT_TRUE(zzgui::untilPopupShown(*m_Driver, *m_Layer));
+        ASSERT_NE(Screen(), nullptr);
+        EXPECT_EQ(Screen()->GetInstance(), buyIn->GetPopup()) << "the real popup answers the buy-in's offer";
+        EXPECT_EQ(buyIn->GetStep(), cMEKBuyInProcess::StepPopup);
+        const PlatformLib::PPtr<cKORBuyInMBoxInstance> popup(buyIn->GetPopup());
+        const PlatformLib::PPtr<PlatformLib::Process> process(buyIn);
+        Press(c.button);
+        int lastStep = buyIn->GetStep();
+        bool finished = false;
+        for (int i = 0; i < 300 && !(finished = handler.IsPurchaseFinished()); ++i) {
+            lastStep = buyIn->GetStep();
+            // The spend waits on the absent server: the player gives up.
+            if (lastStep == cMEKBuyInProcess::StepSpend && !buyIn->IsCanceled())
+                buyIn->Cancel();
+            Frame();
+        }
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(popup->m_Result, c.result);
+        EXPECT_EQ(lastStep, c.step);
+        EXPECT_EQ(handler.IsExtraBallPurchased(), c.ball);
+    }
+    EndBoosterHandler();
 }
