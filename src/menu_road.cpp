@@ -24,6 +24,7 @@
 #include "controller.h"
 #include "TOV_GUI/Screens/MEK/KORSingleResultScreen.h"
 #include "TOV_GUI/Screens/MEK/KORTableLayer.h"
+#include "TOV_GUI/Screens/MEK/MEKTableScreen.h"
 #include "TOV_GUI/Screens/ZIR2/ResultEventHandler.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultScreen.h"
 #include "TOV_GUI/Screens/ZIR2/TableGuideScreen.h"
@@ -285,6 +286,17 @@ bool MainScreenIs(const char* name)
     return screens && CurrentScreenName(screens) == Qv::PureString(name) && !cGUIMsgBoxHandler::IsAnyActive();
 }
 
+// The product's table screen, while the main menu shows it with no box over
+// it.
+cMEKTableScreen* MainTableScreen()
+{
+    GUI::cGUIScreenCollection* screens = MainMenuScreens();
+    GUI::cGUIScreen* screen = screens ? screens->GetCurrentScreen() : nullptr;
+    if (!screen || !MainScreenIs("TableScreen"))
+        return nullptr;
+    return dynamic_cast<cMEKTableScreen*>(screen->GetHandler());
+}
+
 // Where a world point is on the window through the camera; false outside.
 bool WindowPixel(const Qv::Fp::Camera& camera, const Qv::Point3_float& point, int& x, int& y)
 {
@@ -479,6 +491,12 @@ void MenuRoad::afterFrame(int frame, float dt)
     case StepMainMenu:
         if (m_StepFrames == kSettleFrames)
             m_Picture = "02_main_menu";
+        // The carousel's tap opened the product's table screen, whose "Play"
+        // starts the game.
+        if (!m_TableScreenSeen && MainTableScreen()) {
+            m_TableScreenSeen = true;
+            std::printf("road: table screen\n");
+        }
         if (cGUIMsgBoxHandler::IsAnyActive() && m_Keys > 0)
             enter(StepTutorialOffer);
         else if (gameFlow.isChanging() || GameFlowObject_Table::m_Instance)
@@ -644,7 +662,7 @@ void MenuRoad::drive(int, float dt)
         int x = 0, y = 0;
         if (ready && m_Keys < 6 &&
             ((MainMenuShows() && CarouselIconPixel(2, x, y)) ||
-             (MainScreenIs("TableScreen") && MainNodePixel("Root.Buttons.Menu01.Area", x, y))))
+             (MainTableScreen() && MainNodePixel("Root.Buttons.Menu01.Area", x, y))))
             click(x, y);
         break;
     }

@@ -6,7 +6,7 @@
 // MenuRoad watches where the program is after each frame (which flow object
 // is current, which screen, box or layer shows) and tells the steps as they
 // are reached. With a driver it also walks the road as a person does, only
-// through key events handed to the display's event path: Enter on "Play",
+// through key and mouse events handed to the display's event path: a click on table 2 of the carousel and on the table screen's "Play",
 // Backspace to answer the tutorial offer with its back button ("GUI_NO"),
 // the program's own player on the table, Escape (the HUD's pause
 // icon), a click on the pause screen's "Rule sheet", Right to page through
@@ -143,6 +143,8 @@ private:
     int m_ClickX = 0;
     int m_ClickY = 0;
     bool m_SplashPictured = false;
+    // The carousel's tap led to the table screen.
+    bool m_TableScreenSeen = false;
     // The eggs loading screen showed during the load, from the step frame.
     bool m_EggsLoadingSeen = false;
     int m_EggsLoadingFrame = 0;

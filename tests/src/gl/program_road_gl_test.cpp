@@ -82,7 +82,7 @@ TEST(ProgramRoad, FromTheSplashToTheTableAndBackInAWindow)
     size_t at = 0;
     // The drag pulled the plunger fully with the ball still waiting; the
     // lane's wire saw the ball go up only after the release.
-    for (const char* step : {"road: splash", "road: main menu", "road: tutorial offer", "road: loading",
+    for (const char* step : {"road: splash", "road: main menu", "road: table screen", "road: tutorial offer", "road: loading",
                              "road: table", "road: plunger drag from", "road: plunger pulled to 1.00, the ball waits",
                              "road: plunger fired ball 0: LaneWire reported it", "road: pause screen",
                              "road: table guide", "road: the table plays guide page 1 of 3",
