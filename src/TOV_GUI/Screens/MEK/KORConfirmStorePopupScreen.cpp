@@ -85,8 +85,12 @@ void cKORConfirmStorePopupScreen::OnInitialize(Qv::LoadRepository&)
     m_BuyButton = new cMEKPopupScreenButton(m_ComponentGroup, movie, Qv::PureString("Root.Window.Buy"), IdBuy, true);
     new cMEKPopupScreenButton(m_ComponentGroup, movie, Qv::PureString("Root.Window.Cancel"), IdCancel, true);
     m_Screen->AutoRegisterTouchableComponents(true);
-    if (m_NavigationLayout)
+    // The layout focuses its default node at every activation; Buy is the
+    // one a key press shows first.
+    if (m_NavigationLayout) {
+        m_NavigationLayout->SetDefaultNode(m_BuyButton->GetAutoNavNode());
         m_NavigationLayout->SetFocused(m_BuyButton->GetAutoNavNode());
+    }
 }
 
 void cKORConfirmStorePopupScreen::SetupNodes()

@@ -161,6 +161,10 @@ TEST_F(StoreDrawing, TheStoreAndTheConfirmationOfATable)
     }
     ASSERT_NE(m_Popups->GetCurrentScreen(), nullptr);
     m_Driver->frames(40);
+    // A direction button with nothing in its way shows the focus, which
+    // the popup put on Buy: the picture shows Buy marked and Cancel not.
+    m_Driver->sendButton(7);
+    m_Driver->frames(20);
     EXPECT_TRUE(zztest::gl::matchesReference(m_Driver->screenshot(), "kor_confirm_store"));
 }
 
