@@ -170,6 +170,16 @@ void cGUIWaitMsgBoxProcess::DisableCancel()
     m_CancelFunction.clear();
 }
 
+void cGUIWaitMsgBoxProcess::Release(PlatformLib::PPtr<cGUIWaitMsgBoxProcess>& box, bool cancel)
+{
+    if (!box)
+        return;
+    PlatformLib::PPtr<cGUIWaitMsgBoxProcess> held = box;
+    box = PlatformLib::PPtr<cGUIWaitMsgBoxProcess>();
+    held->DisableCancel();
+    held->Invalidate(cancel);
+}
+
 void cGUIWaitMsgBoxProcess::AddParam(const Qv::FormatParameter_Ucs2& param)
 {
     if (m_ParamCount >= MaxParams)

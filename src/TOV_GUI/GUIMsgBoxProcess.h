@@ -82,6 +82,10 @@ public:
     // With cancel: Cancel().
     void Invalidate(bool cancel);
     void Cancel() override;
+    // Lets a holder's box go: the holder's pointer is cleared first and the
+    // box loses its cancel button, so it never calls back into a process
+    // that has let it go; then Invalidate(cancel). Nothing without a box.
+    static void Release(PlatformLib::PPtr<cGUIWaitMsgBoxProcess>& box, bool cancel = false);
 
     bool OnWork(double dt) override;
 

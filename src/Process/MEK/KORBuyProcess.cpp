@@ -318,13 +318,7 @@ void cKORStoreBuyProcess::OnWaitBoxCancel(cGUIWaitMsgBoxProcess* box)
 
 void cKORStoreBuyProcess::CloseWaitBox()
 {
-    if (!m_WaitBox)
-        return;
-    PPtr<cGUIWaitMsgBoxProcess> box = m_WaitBox;
-    m_WaitBox = nullptr;
-    // The box must not call back into a process that has let it go.
-    box->DisableCancel();
-    box->Invalidate(IsCanceled());
+    cGUIWaitMsgBoxProcess::Release(m_WaitBox, IsCanceled());
 }
 
 bool cKORStoreBuyProcess::OnStop(double)

@@ -307,12 +307,7 @@ void cMobileBuyBundleStoreProcess::OnNo(cGUIMsgBoxProcess*)
 
 void cMobileBuyBundleStoreProcess::CloseWaitBox()
 {
-    if (!m_WaitBox)
-        return;
-    PPtr<cGUIWaitMsgBoxProcess> box = m_WaitBox;
-    m_WaitBox = nullptr;
-    box->DisableCancel();
-    box->Invalidate(false);
+    cGUIWaitMsgBoxProcess::Release(m_WaitBox);
 }
 
 void cMobileBuyBundleStoreProcess::OnWaitBoxCancel(cGUIWaitMsgBoxProcess* box)

@@ -292,13 +292,7 @@ bool cMobileBuyTableProcess::Step()
 
 void cMobileBuyTableProcess::CloseWaitBox()
 {
-    if (!m_WaitBox)
-        return;
-    PlatformLib::PPtr<cGUIWaitMsgBoxProcess> box = m_WaitBox;
-    m_WaitBox = nullptr;
-    // The box must not call back into a process that has let it go.
-    box->DisableCancel();
-    box->Invalidate(false);
+    cGUIWaitMsgBoxProcess::Release(m_WaitBox);
 }
 
 void cMobileBuyTableProcess::OnWaitBoxCancel(cGUIWaitMsgBoxProcess* box)

@@ -226,13 +226,7 @@ void cSmartDownloadTableProcess::PopWaitMsgBox(const Qv::PureUcs2& text, bool ca
 
 void cSmartDownloadTableProcess::CloseWaitMsgBox(bool immediately)
 {
-    if (!m_WaitBox)
-        return;
-    PlatformLib::PPtr<cGUIWaitMsgBoxProcess> box = m_WaitBox;
-    m_WaitBox = PlatformLib::PPtr<cGUIWaitMsgBoxProcess>();
-    // The box must not call back into a process that has let it go.
-    box->DisableCancel();
-    box->Invalidate(immediately);
+    cGUIWaitMsgBoxProcess::Release(m_WaitBox, immediately);
 }
 
 void cSmartDownloadTableProcess::OnWaitMsgBoxCancelButtonClicked(cGUIWaitMsgBoxProcess* box)

@@ -37,12 +37,7 @@ void cStoreRestoreProcessBase::OpenWaitBox()
 
 void cStoreRestoreProcessBase::CloseWaitBox()
 {
-    if (!m_WaitBox)
-        return;
-    PPtr<cGUIWaitMsgBoxProcess> box = m_WaitBox;
-    m_WaitBox = nullptr;
-    box->DisableCancel();
-    box->Invalidate(false);
+    cGUIWaitMsgBoxProcess::Release(m_WaitBox);
 }
 
 void cStoreRestoreProcessBase::OnWaitMsgBoxCancel(cGUIWaitMsgBoxProcess* box)
