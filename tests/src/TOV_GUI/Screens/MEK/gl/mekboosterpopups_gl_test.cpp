@@ -118,6 +118,8 @@ protected:
         EXPECT_TRUE(m_Driver->start(menu));
         m_Layer = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Popups")).get());
         EXPECT_NE(m_Layer, nullptr);
+        // The channels take boxes once they have worked.
+        m_Driver->frames(2);
         return m_Layer != nullptr;
     }
     // Opens the instance and runs until its popup stands still.
@@ -125,6 +127,8 @@ protected:
     {
         cGUIMsgBoxHandler::Get()->OpenMsgBox(instance, 0);
         m_Driver->frames(90);
+        EXPECT_TRUE(instance->m_Open);
+        EXPECT_EQ(instance->m_Result, cGUIMsgBoxInstance::ResultNone);
     }
 
     std::unique_ptr<zzgui::GuiFrameDriver> m_Driver;
