@@ -9,7 +9,6 @@
 // has a default pack (product, size, kind) the test may change.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -25,6 +24,7 @@
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
 #include "support/gui/offerpopups.h"
+#include "support/testsupport.h"
 
 namespace mekboostertest {
 
@@ -104,16 +104,16 @@ inline const MEKBoosterPopups::sServices& FakeServices()
     return services;
 }
 
-// The line of the program's layer configuration that starts with the key.
+// The line of the program's layer configuration that binds the popup.
 inline std::string ProgramBinding(const std::string& key)
 {
-    std::ifstream in(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key + " ", 0) == 0)
-            return line + "\n";
-    ADD_FAILURE() << "no " << key << " in the program's layers.cfg";
-    return std::string();
+    const std::string layers = zztest::readFile(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg");
+    const size_t at = layers.find("\n" + key + " ");
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no " << key << " in the program's layers.cfg";
+        return std::string();
+    }
+    return layers.substr(at + 1, layers.find('\n', at + 1) - at);
 }
 
 inline zzgui::GuiPackages& Packages()

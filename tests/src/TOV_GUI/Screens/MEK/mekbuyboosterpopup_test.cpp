@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "TOV_GUI/Screens/MEK/MEKBuyBoosterPopupScreen.h"
 #include "TOV_GUI/Screens/MEK/MEKUseBoosterConfirmScreen.h"
 #include "mekboosterpopupkit.h"
+#include "support/testsupport.h"
 
 namespace mekboostertest {
 
@@ -314,18 +313,12 @@ TEST(BuyBoosterPopupButton, ThePriceTextIsCutAtAWholeCharacter)
 
 namespace mekboostertest {
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST(BoosterSampleProducts, ThePhoneStoreSellsEveryBoosterPackOfTheSampleConfiguration)
 {
     const std::string root = std::string(ZZ_GUI_SOURCE_DIR) + "../../";
     const std::vector<PhoneStore::Product> products = PhoneStore::Store::ParseProducts(
-        ReadText(root + "src/Standins/PhoneStore/sample_products.cfg"), "sample_products.cfg");
-    const std::string boosters = ReadText(root + "data/gameconfig/mek_booster_sku_config.cfg");
+        zztest::readFile(root + "src/Standins/PhoneStore/sample_products.cfg"), "sample_products.cfg");
+    const std::string boosters = zztest::readFile(root + "data/gameconfig/mek_booster_sku_config.cfg");
     int packs = 0;
     for (size_t at = boosters.find("ID = "); at != std::string::npos; at = boosters.find("ID = ", at + 1)) {
         const std::string id = boosters.substr(at + 5, boosters.find_first_of(" \n", at + 5) - at - 5);

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -26,16 +24,13 @@
 #include "support/engineenvironment.h"
 #include "support/gl/headlessgl.h"
 #include "support/gui/guiframedriver.h"
+#include "support/testsupport.h"
 
 namespace zzmekboostergl {
 
 ::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using zztest::readFile;
 
 std::string ProgramData()
 {
@@ -46,13 +41,13 @@ std::string ProgramData()
 // The lines of the program's layer configuration that bind the popups.
 std::string ProgramBindings()
 {
-    std::ifstream in(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg");
-    std::string line;
+    const std::string layers = readFile(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg");
     std::string out;
-    while (std::getline(in, line))
-        for (const char* name : {"Popups.PurchaseBoosterScreen ", "Popups.AwardBoosterScreen "})
-            if (line.rfind(name, 0) == 0)
-                out += line + "\n";
+    for (const char* name : {"\nPopups.PurchaseBoosterScreen ", "\nPopups.AwardBoosterScreen "}) {
+        const size_t at = layers.find(name);
+        if (at != std::string::npos)
+            out += layers.substr(at + 1, layers.find('\n', at + 1) - at);
+    }
     return out;
 }
 
@@ -61,13 +56,13 @@ zzgui::GuiPackages& Packages()
     static zzgui::GuiPackages* packages = [] {
         auto* p = new zzgui::GuiPackages;
         for (const auto& entry : std::filesystem::directory_iterator(ZZ_GUI_DATA_DIR))
-            p->graphics[entry.path().filename().string()] = ReadFile(entry.path());
+            p->graphics[entry.path().filename().string()] = readFile(entry.path().string());
         Qv::fileSystem_default.setNMaxOpenedFiles(1024);
         if (Qv::qvpManager.getSize() < 16)
             Qv::qvpManager.setSize(16);
         for (const auto& entry : std::filesystem::directory_iterator(std::string(ZZ_GUI_SOURCE_DIR) + "configs"))
-            p->config[entry.path().filename().string()] = ReadFile(entry.path());
-        p->config["preinit.cfg"] = ReadFile(std::string(ZZ_GUI_DATA_DIR) + "preinit.cfg");
+            p->config[entry.path().filename().string()] = readFile(entry.path().string());
+        p->config["preinit.cfg"] = readFile(std::string(ZZ_GUI_DATA_DIR) + "preinit.cfg");
         p->graphics["backdrop.qvm"] = zzgui::modelBytes("camera Cam_GUI 90 1.333 0.1 100 at 0 0 2\n");
         p->config["backdrop.cfg"] = "Root = { Class = cGUIQVModelNode File = backdrop.qvm }\n";
         const std::string bindings = ProgramBindings();
