@@ -300,8 +300,9 @@ void cMEKBuyBoosterPopupScreen::OnDefaultBack()
         Release(6);
         return;
     }
-    if (m_CancelQuestion)
-        m_CancelQuestion->Invalidate(false);
+    // One question at a time.
+    if (m_CancelQuestion && !m_CancelQuestion->IsEnded())
+        return;
     m_CancelQuestion = new cGUIMsgBoxProcess(Qv::PureString(CancelQuestionKey), 4, 1, 0);
     m_CancelQuestion->AddFunction(Qv::PureString("GUI_YES"), 0,
                                   cGUIMsgBoxProcess::Function::create<&cMEKBuyBoosterPopupScreen::OnBackYes>(this));

@@ -253,6 +253,10 @@ TEST_F(BuyBoosterPopupTest, BackWithBackEnabledAsksOnlyForTheBuyInToken)
     Frames(30);
     ASSERT_NE(Question(), nullptr);
     EXPECT_EQ(asciiOf(Question()->m_Text), "Sure?");
+    // A second Back while it asks asks nothing more.
+    Press(Popup(), BuyPopup::IdBack);
+    Frames(5);
+    EXPECT_EQ(cGUIMsgBoxHandler::Get()->GetChannel(1)->GetQueue().getCount(), 0);
     Answer(1); // "GUI_NO"
     EXPECT_TRUE(IsOpen());
     Press(Popup(), BuyPopup::IdBack);
