@@ -86,7 +86,8 @@ void cMEKUseBoosterConfirmScreen::StartActivation()
     SetFitted(m_Desc, m_DescText);
 
     Qv::EmbeddedUcs2<64> num;
-    num.format(TableText(Qv::PureString("PIECE_MULTIPLIER")), Qv::fs32(Services().DefaultPack(m_BoosterIndex).m_PackSize));
+    const int packSize = Services().DefaultPack(m_BoosterIndex).m_PackSize;
+    num.format(TableText(Qv::PureString("PIECE_MULTIPLIER")), Qv::fs32(packSize));
     m_NumText = Qv::Ucs2(num.view());
     SetFitted(m_BoosterNum, m_NumText);
 

@@ -73,7 +73,7 @@ protected:
     PlatformLib::PPtr<cMEKBuyBoosterMBoxInstance> m_Booster;
 };
 
-TEST(BuyBoosterInstance, AskesForItsScreenAmongTheFollowUps)
+TEST(BuyBoosterInstance, AsksForItsScreenAmongTheFollowUps)
 {
     PlatformLib::PPtr<cMEKBuyBoosterMBoxInstance> instance(new cMEKBuyBoosterMBoxInstance(2, true));
     EXPECT_EQ(instance->m_ScreenName, Qv::PureString("PurchaseBoosterScreen"));
