@@ -101,7 +101,8 @@ TEST_F(BuyInToken, ACollectedHighScoreAwardCreditsTheDefaultPackSizeAtConstructi
     ASSERT_TRUE(StepUntil([&] { return IsBoxShown(); }));
     EXPECT_EQ(RecordedCalls("cMEKAwardBuyInTokenMBoxInstance buyin 3"), 1);
     EXPECT_EQ(Tokens(), 0);
-    ASSERT_TRUE(Press("MBOK"));
+    // Collected: without the product's popup the box has no button of its own.
+    m_Layer->Answer(0);
     ASSERT_TRUE(StepUntil([&] { return award->IsEnded(); }));
     EXPECT_FALSE(award->HasError()) << award->GetErrorCode();
     EXPECT_EQ(Tokens(), 3);

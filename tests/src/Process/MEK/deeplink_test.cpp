@@ -173,7 +173,7 @@ TEST_F(DeepLink, ALinkIsRewardedOncePerAccountWithThePopUpLeftToThePlayer)
     Steps(30);
     EXPECT_EQ(Run()->GetStep(), cKORDeepLinkProcess::StepClose);
     ASSERT_TRUE(IsBoxShown());
-    ASSERT_TRUE(Press("MBOK"));
+    ASSERT_TRUE(Answer(PopupChannel, 0)); // collected
     ASSERT_TRUE(UntilStep(cKORDeepLinkProcess::StepIdle));
     EXPECT_EQ(Run()->GetAwardBox(), nullptr);
     EXPECT_FALSE(Run()->IsEnded());
