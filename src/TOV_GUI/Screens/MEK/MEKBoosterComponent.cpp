@@ -2,6 +2,7 @@
 
 #include "GUI/GUI.h"
 #include "GUI/GraphicsLib.h"
+#include "GUI/Movie/GUIQVMovieNode.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "Process/MEK/KOROnlineConfig.h"
@@ -63,7 +64,11 @@ void cMEKBoosterComponent::SetupNodes()
     HideRootAndKeepOwnVisibility();
 }
 
-bool cMEKBoosterComponent::NodeVisible() const { return m_Owner.IsValid() && m_Owner.IsVisible(); }
+bool cMEKBoosterComponent::NodeVisible() const
+{
+    const cGUIQVMovieNode* node = m_Owner.GetNode();
+    return node && node->HasFlag(eGUIMovieNodeFlag_Visible);
+}
 
 void cMEKBoosterComponent::Activate()
 {
