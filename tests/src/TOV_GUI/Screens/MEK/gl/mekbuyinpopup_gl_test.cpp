@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GUI/GUIScreen.h"
 #include "Standins/MetaGame.h"
@@ -26,6 +27,7 @@
 #include "render/bitmaprepository.h"
 #include "string_table.h"
 #include "support/engineenvironment.h"
+#include "support/logcapture.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
 #include "support/gui/screenlayout.h"
@@ -81,6 +83,14 @@ zzgui::GuiPackages& Packages()
         return p;
     }();
     return *packages;
+}
+
+std::string Listed(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const std::string& line : lines)
+        all += "\n  " + line;
+    return all;
 }
 
 // A single game with a competition record.
@@ -158,6 +168,7 @@ protected:
 
 TEST_F(MEKBuyInDrawing, ThreeChallengeRowsUnderTheQuestionWithTheCountdown)
 {
+    zztest::LogCapture log(GUI::log_gui);
     cGUIPopupScreenLayer* layer = Start();
     if (!m_Driver->ok())
         GTEST_SKIP() << "no OpenGL ES context";
@@ -181,6 +192,7 @@ TEST_F(MEKBuyInDrawing, ThreeChallengeRowsUnderTheQuestionWithTheCountdown)
     EXPECT_EQ(popup->GetCounterText().length(), 2);
     EXPECT_EQ(zzgui::listed(zzgui::misfitTexts(*screen->GetMovie())), "");
     EXPECT_TRUE(zztest::gl::matchesReference(m_Driver->screenshot(), "mek_buyin_popup_rows"));
+    EXPECT_EQ(Listed(log.linesAtLeast(Qv::LogWarning)), "") << "our own content";
 }
 
 TEST_F(MEKBuyInDrawing, TheSelectionShowsTheTableAndItsTilesInEachState)
@@ -192,6 +204,7 @@ TEST_F(MEKBuyInDrawing, TheSelectionShowsTheTableAndItsTilesInEachState)
     entry->local.name.set("Kingdom of Rings", 16);
     entry->local.description.set("Three rings, one dragon and a castle to storm.", 46);
     gTableInfoHolder.entries.add(entry);
+    zztest::LogCapture log(GUI::log_gui);
     cGUIPopupScreenLayer* layer = Start();
     if (!m_Driver->ok()) {
         gTableInfoHolder.entries = saved;
@@ -212,6 +225,7 @@ TEST_F(MEKBuyInDrawing, TheSelectionShowsTheTableAndItsTilesInEachState)
     m_Driver->frames(2);
     EXPECT_EQ(zzgui::listed(zzgui::misfitTexts(*screen->GetMovie())), "");
     EXPECT_TRUE(zztest::gl::matchesReference(m_Driver->screenshot(), "prep_single_popup_tiles"));
+    EXPECT_EQ(Listed(log.linesAtLeast(Qv::LogWarning)), "") << "our own content";
     gTableInfoHolder.entries = saved;
 }
 
