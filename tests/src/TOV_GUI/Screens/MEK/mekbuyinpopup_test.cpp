@@ -376,6 +376,10 @@ TEST_F(MEKBuyInPopupTest, OneTokenContinuesAtOnceAndTheTileShowsTheCount)
     ASSERT_NE(tile, nullptr);
     EXPECT_TRUE(tile->IsActive());
     EXPECT_FALSE(tile->IsTileEnabled()) << "the tile only shows";
+    EXPECT_FALSE(tile->IsNavigationActive()) << "so the focus passes it by";
+    EXPECT_EQ(tile->GetTooltip().GetDelay(), 0.5f);
+    EXPECT_FALSE(tile->GetTooltip().GetTapSwitch());
+    EXPECT_EQ(asciiOf(tile->GetTooltipText()).rfind("Extra ", 0), 0u);
     EXPECT_EQ(tile->GetState(), cMEKBoosterComponent::StatePlain);
     EXPECT_EQ(tile->GetBoosterType(), cMEKBoosterComponent::TypeBuyIn);
     EXPECT_EQ(tile->GetCount(), 1);
