@@ -214,11 +214,12 @@ protected:
     std::vector<std::string> Rows() const
     {
         std::vector<std::string> rows;
-        for (cMEKBuyInCompetitionRow* row : Screen()->GetRows())
-            if (row->IsActive())
-                rows.push_back(asciiOf(row->GetText()) + (std::string(row->GetIconName() ? row->GetIconName() : "") == cMEKBuyInCompetitionRow::AchievedIcon
-                                                              ? "+"
-                                                              : ""));
+        for (cMEKBuyInCompetitionRow* row : Screen()->GetRows()) {
+            if (!row->IsActive())
+                continue;
+            const std::string icon = row->GetIconName() ? row->GetIconName() : "";
+            rows.push_back(asciiOf(row->GetText()) + (icon == cMEKBuyInCompetitionRow::AchievedIcon ? "+" : ""));
+        }
         return rows;
     }
 
@@ -260,7 +261,11 @@ TEST(MEKBuyInRules, TheListKeepsTheOwnRecordAndTheLargestOpenChallenges)
         std::vector<std::string> shown;
     } cases[] = {
         {"own record and four open",
-         {{2, "Own", 900, true}, {0, "A", 100, false}, {4, "B", 400, false}, {7, "C", 300, false}, {9, "D", 200, false}},
+         {{2, "Own", 900, true},
+          {0, "A", 100, false},
+          {4, "B", 400, false},
+          {7, "C", 300, false},
+          {9, "D", 200, false}},
          3, 0, 0, {"Own+", "B", "C"}},
         {"beaten entries other than the own record are left out",
          {{1, "Beaten", 5000, true}, {3, "Open", 10, false}}, 3, 0, 0, {"Open"}},
@@ -276,7 +281,8 @@ TEST(MEKBuyInRules, TheListKeepsTheOwnRecordAndTheLargestOpenChallenges)
         for (const Entry& e : c.entries)
             game.Entry(e.index, e.name, e.score, e.beaten);
         std::vector<std::string> shown;
-        const Qv::DynamicArray<Popup::cCompInfo> list = Popup::ChooseCompetitions(&game.stat, c.rows, c.current, c.best);
+        const Qv::DynamicArray<Popup::cCompInfo> list =
+            Popup::ChooseCompetitions(&game.stat, c.rows, c.current, c.best);
         for (Qv::s32 i = 0; i < list.getCount(); ++i)
             shown.push_back(asciiOf(list[i].text) + (list[i].achieved ? "+" : ""));
         EXPECT_EQ(shown, c.shown) << c.label;

@@ -216,7 +216,8 @@ TEST_F(MEKBuyInDrawing, TheSelectionShowsTheTableAndItsTilesInEachState)
     ASSERT_EQ(screen->GetName(), Qv::PureString("PrepareSinglePlayScreen"));
     GUI::cGUIComponentGroup& group = screen->GetComponentGroup();
     const auto tile = [&group](int n) {
-        return dynamic_cast<cMEKBoosterComponent*>(group.GetComponent(cMEKPrepSinglePlayPopupScreen::FirstBoosterId + n));
+        const int id = cMEKPrepSinglePlayPopupScreen::FirstBoosterId + n;
+        return dynamic_cast<cMEKBoosterComponent*>(group.GetComponent(id));
     };
     ASSERT_NE(tile(2), nullptr);
     tile(0)->SetState(cMEKBoosterComponent::StateAdd);
