@@ -15,11 +15,13 @@
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
+#include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/InfoPane/InfoPaneParts.h"
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
 #include "TOV_GUI/Screens/MEK/MEKBoosterComponent.h"
 #include "TOV_GUI/Screens/MEK/MEKPrepSinglePlayPopupScreen.h"
 #include "producttestkit.h"
+#include "sfx_manager.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
 #include "support/gui/offerpopups.h"
@@ -76,6 +78,33 @@ Qv::Ucs2 Text(const char* ascii)
     out.set(ascii, Qv::s32(std::char_traits<char>::length(ascii)));
     return out;
 }
+
+// The sounds played, by sample name.
+class RecordingSounds : public SfxManager {
+public:
+    RecordingSounds() { SfxManager::setCurrent(this); }
+    ~RecordingSounds() override
+    {
+        SfxManager::setCurrent(nullptr);
+        for (SfxSourceVoiceNode& v : voices)
+            v.voice.m_playing = 0;
+    }
+    int addWave(const Qv::PureString& name, int, int) override
+    {
+        names.emplace_back(name.chars(), size_t(name.length()));
+        return int(names.size()) - 1;
+    }
+    SfxInstance play(Sfx wave, float, int, bool) override
+    {
+        plays.push_back(wave >= 0 && wave < int(names.size()) ? names[size_t(wave)] : "-");
+        SfxSourceVoiceNode& v = voices[plays.size() % 4];
+        v.voice.m_playing = 1;
+        return SfxInstance(&v);
+    }
+    std::vector<std::string> names;
+    std::vector<std::string> plays;
+    SfxSourceVoiceNode voices[4];
+};
 
 struct Events {
     std::vector<std::pair<int, int>> seen;
@@ -198,6 +227,8 @@ TEST_F(MEKPrepSingleTest, ATileShowsItsCountAndTheMarkOfItsState)
 TEST_F(MEKPrepSingleTest, ATouchFocusesATileWhichFiresEventOneAndThePopupIgnoresIt)
 {
     ASSERT_TRUE(Open());
+    RecordingSounds sounds;
+    gGUISFX.Initialize();
     GUI::cGUIComponentGroup& group = *Screen()->GetComponentGroup();
     const GUI::cGUIComponentGroup::EventDelegate popup = group.GetEventDelegate();
     Events events;
@@ -205,6 +236,7 @@ TEST_F(MEKPrepSingleTest, ATouchFocusesATileWhichFiresEventOneAndThePopupIgnores
     cMEKBoosterComponent& tile = *Tile(1);
     tile.OnTouchEnter(1);
     EXPECT_TRUE(tile.IsFocused());
+    EXPECT_EQ(sounds.plays, std::vector<std::string>{"gomb_navigalas"});
     tile.OnTouchEnter(1);
     EXPECT_EQ(events.seen, (std::vector<std::pair<int, int>>{{1, Popup::FirstBoosterId + 1}})) << "once per focus";
     tile.OnTouchLeave(1);
@@ -215,6 +247,7 @@ TEST_F(MEKPrepSingleTest, ATouchFocusesATileWhichFiresEventOneAndThePopupIgnores
     m_Driver->frames(10);
     EXPECT_TRUE(m_Instance->m_Open);
     EXPECT_EQ(m_Instance->m_Result, cGUIMsgBoxInstance::ResultNone);
+    gGUISFX.Reset();
 }
 
 TEST_F(MEKPrepSingleTest, PlayAnswersZeroAndBackSixWhateverTheTilesShow)
