@@ -618,6 +618,12 @@ bool GameFlowObject_Table::IsInitialsEntryOpen() const
 
 long long GameFlowObject_Table::GetRunningGameScore() const { return m_host ? m_host->GetScore() : 0; }
 
+const cCompetitionStat* GameFlowObject_Table::GetRunningCompetitionStat() const
+{
+    const PlayTable* play = m_host ? m_host->GetPlayTable() : nullptr;
+    return play && play->m_competitionScoreCounter ? &play->m_competitionScoreCounter->m_Stat : nullptr;
+}
+
 long long GameFlowObject_Table::GetRunningBallScore() const
 {
     return m_metaGame ? m_metaGame->GetCurrentBallScore() : 0;

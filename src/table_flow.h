@@ -147,6 +147,7 @@ public:
     bool IsInitialsEntryOpen() const override;
     long long GetRunningGameScore() const override;
     long long GetRunningBallScore() const override;
+    const cCompetitionStat* GetRunningCompetitionStat() const override;
     // What the pause menus do to the running table.
     int GetRunningTableID() const override { return m_tableInfo.contextId; }
     void ResetRunningBoosters() override { ResetBoosters(); }

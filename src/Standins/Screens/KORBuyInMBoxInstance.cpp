@@ -20,9 +20,3 @@ cKORBuyInMBoxInstance::cKORBuyInMBoxInstance(int tableId)
 }
 
 cKORBuyInMBoxInstance::~cKORBuyInMBoxInstance() = default;
-
-int cMEKBuyInPopupScreen::SetupCompetitions()
-{
-    Standins::recordCall("cMEKBuyInPopupScreen::SetupCompetitions");
-    return 0;
-}

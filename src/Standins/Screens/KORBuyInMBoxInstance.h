@@ -50,10 +50,3 @@ private:
     Qv::s8 m_ScriptedChoice = ResultNone;
     bool m_Scripted = false;
 };
-
-// The popup's competitions panel: the goals of the counter's record that
-// are present (nothing shown here).
-class cMEKBuyInPopupScreen {
-public:
-    static int SetupCompetitions();
-};

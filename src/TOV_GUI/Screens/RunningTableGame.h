@@ -11,6 +11,7 @@ struct sViewportDefinition;
 // table game's flow object answers while it exists; without one no table
 // game runs.
 struct TableInfo;
+class cCompetitionStat;
 
 // The running table's audits as the statistics screen lists and clears them:
 // how many there are, each one's name and value (all-time or since they were
@@ -87,6 +88,9 @@ public:
     virtual bool RestoreRunningState(DataBufferIOHandler&) { return false; }
     // The audits of the game's table, or null.
     virtual cRunningTableAudits* GetRunningAudits() { return nullptr; }
+    // The competition record of the play table's score counter (the goals
+    // of the running game), or null without a play table.
+    virtual const cCompetitionStat* GetRunningCompetitionStat() const { return nullptr; }
 
     // The running table game, or null.
     static cRunningTableGame* Get() { return s_Current; }
