@@ -4,6 +4,7 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
+#include "scene/space.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Standins/Achievements.h"
 #include "TOV_GUI/Components/MovieNodeBinding.h"
@@ -107,6 +108,17 @@ void cAchiRowDefaultRow::UpdateClipArea(const cGUIQVMovieNodeOwner& clip)
     for (cGUIQVMovieNodeOwner* node : {&m_Name, &m_Desc, &m_Icon, &m_BG})
         if (node->IsValid())
             node->SetWorldBorder(clip, 0);
+    // Our row materials and text do not fade by themselves: a row whose
+    // middle has left the clip box's inner edges is not drawn at all.
+    const auto* area = clip.IsValid() ? dynamic_cast<const cGUIQVClipAreaNode*>(clip.GetNode()) : nullptr;
+    const Qv::Fp::Space* space = m_BG.IsValid() ? m_BG.AsSpace() : nullptr;
+    if (!area || !space || !m_Owner.IsValid())
+        return;
+    const float y = space->getWorldMatrix().m[13];
+    const bool inside = y <= area->GetWorldBorderPoint(cGUIQVClipAreaNode::eTopLeftTo).y &&
+                        y >= area->GetWorldBorderPoint(cGUIQVClipAreaNode::eBottomRightFrom).y;
+    if (inside != m_Owner.IsVisible())
+        m_Owner.SetShown(inside);
 }
 
 // --- the list's rows ------------------------------------------------------------------------
@@ -163,7 +175,7 @@ void cAchiData::UpdateClipArea(const cGUIQVMovieNodeOwner& clip)
     if (!clip.IsValid())
         return;
     for (cAchiRowBase* row : m_Rows)
-        if ((row->m_Flags & zzrows::RowBound) != 0 && row->GetOwner().IsValid())
+        if (row->GetOwner().IsValid())
             row->UpdateClipArea(clip);
 }
 
@@ -267,7 +279,6 @@ bool cLarkTrophyScreen::OnButtonEvent(GUI::sButtonEventData& event)
 }
 
 void cLarkTrophyScreen::OnPreRender()
-{
-    if (m_Data)
+{    if (m_Data)
         m_Data->UpdateClipArea(m_ClipArea);
 }

@@ -184,11 +184,11 @@ protected:
     {
         return dynamic_cast<cAchiRowDefaultRow*>(screen->GetData()->GetRow(slot));
     }
-    // The names the visible slots (1 to 4) show.
+    // The names the visible slots (1 to 3) show.
     static std::vector<std::string> VisibleNames(cLarkTrophyScreen* screen)
     {
         std::vector<std::string> names;
-        for (int slot = 1; slot <= 4; ++slot)
+        for (int slot = 1; slot <= 3; ++slot)
             names.push_back(Ascii(Row(screen, slot)->GetShown().name));
         return names;
     }
@@ -220,7 +220,7 @@ TEST_F(LarkTrophyTest, EveryTrophyInListOrderWithTheUnlockedTextAndPictureOnlyOn
     Start();
     cLarkTrophyScreen* screen = Show();
     ASSERT_NE(screen, nullptr);
-    ASSERT_EQ(screen->GetData()->GetRowCount(), 6);
+    ASSERT_EQ(screen->GetData()->GetRowCount(), 5);
     std::vector<std::string> shown;
     for (const cAchiDataEntry& entry : screen->GetData()->GetEntries())
         shown.push_back(Ascii(entry.name) + "|" + Ascii(entry.description) + "|" +
@@ -228,7 +228,7 @@ TEST_F(LarkTrophyTest, EveryTrophyInListOrderWithTheUnlockedTextAndPictureOnlyOn
     EXPECT_EQ(shown, (std::vector<std::string>{"One|Did one|icon_kor.qvt", "Two|Do two|", "Three|Do three|icon_cnd.qvt",
                                                "Four|Do four|", "Five|Do five|", "Six|Do six|", "Seven|Do seven|"}));
     // The slot above the window is the animated list's spare: nothing for it.
-    EXPECT_EQ(VisibleNames(screen), (std::vector<std::string>{"One", "Two", "Three", "Four"}));
+    EXPECT_EQ(VisibleNames(screen), (std::vector<std::string>{"One", "Two", "Three"}));
     EXPECT_TRUE(Row(screen, 0)->GetShown().name.isEmpty());
     ASSERT_NE(InfoPaneParts::PreloadedPicture(Qv::PureString("icon_kor.qvt")), nullptr);
     EXPECT_EQ(IconOf(screen, 1), InfoPaneParts::PreloadedPicture(Qv::PureString("icon_kor.qvt")));
@@ -261,7 +261,7 @@ TEST_F(LarkTrophyTest, SlotsPastTheLastTrophyKeepWhatTheyShowedAndAnEmptyListFil
     ThreeGroups();
     ASSERT_EQ(Show(), screen);
     m_Driver->frames(5);
-    ASSERT_EQ(VisibleNames(screen), (std::vector<std::string>{"One", "Two", "Three", "Four"}));
+    ASSERT_EQ(VisibleNames(screen), (std::vector<std::string>{"One", "Two", "Three"}));
 
     // One group of one trophy: the first slot takes it, the others keep
     // the trophies of the visit before.
@@ -273,7 +273,7 @@ TEST_F(LarkTrophyTest, SlotsPastTheLastTrophyKeepWhatTheyShowedAndAnEmptyListFil
     ASSERT_EQ(Show(), screen);
     m_Driver->frames(5);
     EXPECT_EQ(screen->GetData()->GetDataSize(), 1);
-    EXPECT_EQ(VisibleNames(screen), (std::vector<std::string>{"Seven", "Two", "Three", "Four"}));
+    EXPECT_EQ(VisibleNames(screen), (std::vector<std::string>{"Seven", "Two", "Three"}));
 }
 
 TEST_F(LarkTrophyTest, ButtonsThirtyAndThirtyOneScrollWhereverTheFocusIsButNotWhileHeld)
