@@ -1,6 +1,8 @@
 // The product's trophy screen as the program's main menu binds it
 // ("TrophyScreen"), drawn headless over three trophy groups of this test
-// with two trophies unlocked, against a reference image.
+// with two trophies unlocked, and the social-account link warning with its
+// checkbox ticked, each against a reference image and with every text
+// inside its box.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +13,9 @@
 
 #include "GUI/GUIScreen.h"
 #include "Standins/Achievements.h"
+#include "Standins/Screens/FacebookLinkWarning.h"
+#include "TOV_GUI/GUIMsgBoxHandler.h"
+#include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/MEK/LarkTrophyScreen.h"
@@ -23,6 +28,10 @@
 #include "support/engineenvironment.h"
 #include "support/gl/headlessgl.h"
 #include "support/gui/guiframedriver.h"
+#include "support/gui/msgboxkit.h"
+#include "support/gui/offerpopups.h"
+#include "support/gui/screenlayout.h"
+#include "user_profile.h"
 
 namespace larktrophygl {
 
@@ -53,8 +62,20 @@ zzgui::GuiPackages& Packages()
             Qv::qvpManager.setSize(16);
         for (const auto& entry : std::filesystem::directory_iterator(std::string(ZZ_GUI_SOURCE_DIR) + "configs"))
             p->config[entry.path().filename().string()] = ReadFile(entry.path());
-        p->config["lark_trophy_gl_menu.cfg"] = ReadFile(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg") + "\n" +
-                                              p->config["main_menu.cfg"];
+        const std::string layers = ReadFile(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg");
+        p->config["lark_trophy_gl_menu.cfg"] = layers + "\n" + p->config["main_menu.cfg"];
+        // The popup layer over a plain backdrop with the program's binding of
+        // the warning.
+        p->graphics["backdrop.qvm"] = zzgui::modelBytes("camera Cam_GUI 90 1.333 0.1 100 at 0 0 2\n");
+        p->config["backdrop.cfg"] = "Root = { Class = cGUIQVModelNode File = backdrop.qvm }\n";
+        std::string binding;
+        const size_t at = layers.find("Popups.FacebookLinkWarningPopupScreen = ");
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos)
+            binding = layers.substr(at, layers.find('\n', at) - at + 1);
+        p->config["linkwarn_gl_menu.cfg"] =
+            "Popups = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI SupportOrientationChange = 0\n"
+            "  BackgroundMovie = backdrop.cfg }\n" + binding;
         EXPECT_TRUE(p->write());
         return p;
     }();
@@ -116,12 +137,46 @@ TEST(LarkTrophyDrawing, TheListOfThreeGroupsWithTwoTrophiesUnlocked)
         ASSERT_NE(trophies, nullptr) << "the program binds TrophyScreen to the product's list";
         driver->frames(60);
         ASSERT_EQ(trophies->GetData()->GetDataSize(), 6);
+        EXPECT_EQ(zzgui::listed(zzgui::misfitTexts(*screen->GetMovie())), "");
         EXPECT_TRUE(zztest::gl::matchesReference(driver->screenshot(), "lark_trophy_screen"));
         gGUISkinHandler.Shutdown();
         driver.reset();
         Qv::bitmapRepository.cleanup();
         cZoruzozAchievementHandler::Get().m_SocialTrophyGroups.clear();
         cZoruzozAchievementHandler::Get().Reset();
+    }
+    StringTable::destroyInstance();
+}
+
+TEST(LinkWarningDrawing, TheWarningWithItsCheckboxTicked)
+{
+    gApplet.SetGameDataPath(Qv::PureString(ProgramData().c_str()));
+    StringTable::createInstance();
+    auto driver = std::make_unique<zzgui::GuiFrameDriver>(Packages(), 320, 240, false, true);
+    if (!driver->ok()) {
+        StringTable::destroyInstance();
+        GTEST_SKIP() << "no OpenGL ES context";
+    }
+    {
+        userProfile.m_Facebook.socialLinkWarningSeen = 1;
+        auto* menu = new zzgui::TestMenuObject;
+        ASSERT_TRUE(menu->CreateFrom(Qv::PureString("linkwarn_gl_menu.cfg")));
+        ASSERT_TRUE(driver->start(menu));
+        auto* popups = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Popups")).get());
+        ASSERT_NE(popups, nullptr);
+        driver->frames(2);
+        PlatformLib::PPtr<cMEKFacebookLinkWarningMBoxInstance> warning(new cMEKFacebookLinkWarningMBoxInstance());
+        cGUIMsgBoxHandler::Get()->OpenMsgBox(warning.Get(), 0);
+        ASSERT_TRUE(zzgui::untilPopupShown(*driver, *popups));
+        driver->frames(30);
+        GUI::cGUIScreen* current = popups->GetCurrentScreen();
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(zzgui::listed(zzgui::misfitTexts(*current->GetMovie())), "");
+        EXPECT_TRUE(zztest::gl::matchesReference(driver->screenshot(), "linkwarn_popup"));
+        zzgui::endAllBoxes(*driver);
+        driver.reset();
+        Qv::bitmapRepository.cleanup();
+        userProfile.m_Facebook.socialLinkWarningSeen = 0;
     }
     StringTable::destroyInstance();
 }
