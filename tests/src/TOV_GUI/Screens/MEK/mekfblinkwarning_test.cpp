@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -30,16 +31,15 @@ namespace linkwarntest {
 
 using Warning = cMEKFacebookLinkWarningPopupScreen;
 
-// The line of the program's layer configuration that starts with the key.
-std::string ProgramBinding(const std::string& key)
+// The program's binding of the warning: its line of the layer
+// configuration.
+std::string WarningBinding()
 {
-    std::ifstream in(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key + " ", 0) == 0)
-            return line + "\n";
-    ADD_FAILURE() << "no " << key << " in the program's layers.cfg";
-    return std::string();
+    std::ifstream in(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg", std::ios::binary);
+    const std::string layers((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = layers.find("\nPopups.FacebookLinkWarningPopupScreen = ");
+    EXPECT_NE(at, std::string::npos) << "the program's layers.cfg binds the warning";
+    return at == std::string::npos ? std::string() : layers.substr(at + 1, layers.find('\n', at + 1) - at);
 }
 
 std::string Without(std::string text, const std::string& part)
@@ -70,7 +70,7 @@ zzgui::GuiPackages& WarningPackages()
         // A more urgent popup of the same make under another name.
         const std::string other = "Popups.UrgentPopup = { Handler = cMEKFacebookLinkWarningPopupScreen "
                                   "Movie = linkwarn_popup.cfg MovieP = linkwarn_popup.cfg }\n";
-        p->config["linkwarn_menu.cfg"] = layers + ProgramBinding("Popups.FacebookLinkWarningPopupScreen") + other;
+        p->config["linkwarn_menu.cfg"] = layers + WarningBinding() + other;
         p->config["linkwarn_noarea_menu.cfg"] =
             layers + "Popups.FacebookLinkWarningPopupScreen = { Handler = cMEKFacebookLinkWarningPopupScreen "
                      "Movie = linkwarn_noarea.cfg MovieP = linkwarn_noarea.cfg }\n";
