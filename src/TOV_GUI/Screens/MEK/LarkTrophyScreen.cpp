@@ -4,7 +4,6 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
-#include "scene/space.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Standins/Achievements.h"
 #include "TOV_GUI/Components/MovieNodeBinding.h"
@@ -13,11 +12,10 @@
 #include "TOV_GUI/InfoPane/MovieRows.h"
 #include "TOV_GUI/Screens/ZIR2/ScreenClips.h"
 #include "gui_skin.h"
+#include "scene/space.h"
 #include "table_info_holder.h"
 
-namespace {
-
-using TOVScreenClips::BindOptional;
+namespace LarkTrophy {
 
 constexpr float kMinTextSize = 12.0f;
 
@@ -49,7 +47,8 @@ void PlayScreenClip(const cGUIQVMovieNodeOwner& anim, int clip)
     player->m_Playing = true;
 }
 
-} // namespace
+} // namespace LarkTrophy
+
 
 // --- rows -------------------------------------------------------------------------------
 
@@ -84,9 +83,9 @@ void cAchiRowDefaultRow::SetData(const cAchiDataEntry* entry)
         return;
     m_Shown = *entry;
     for (cGUIQVMovieNodeOwner* node : {&m_Name, &m_Desc, &m_BG, &m_Icon})
-        Shown(*node, true);
-    Fit(m_Name, entry->name);
-    Fit(m_Desc, entry->description);
+        LarkTrophy::Shown(*node, true);
+    LarkTrophy::Fit(m_Name, entry->name);
+    LarkTrophy::Fit(m_Desc, entry->description);
     cGUIQVPlaneNode* plane = m_Icon.IsValid() ? m_Icon.AsPlane() : nullptr;
     if (!plane)
         return;
@@ -99,8 +98,8 @@ void cAchiRowDefaultRow::SetData(const cAchiDataEntry* entry)
 
 void cAchiRowDefaultRow::SetEmpty()
 {
-    Shown(m_Name, false);
-    Shown(m_Desc, false);
+    LarkTrophy::Shown(m_Name, false);
+    LarkTrophy::Shown(m_Desc, false);
 }
 
 void cAchiRowDefaultRow::UpdateClipArea(const cGUIQVMovieNodeOwner& clip)
@@ -162,9 +161,9 @@ void cAchiData::CreateEntries()
     for (const cZoruzozAchievementHandler::sSocialTrophyGroup& group : achievements.m_SocialTrophyGroups)
         for (const cZoruzozAchievementHandler::sSocialTrophy& trophy : group.m_Trophies) {
             sEntry& entry = m_Entries.add();
-            entry.name = KeyText(trophy.m_NameKey);
+            entry.name = LarkTrophy::KeyText(trophy.m_NameKey);
             const bool unlocked = achievements.IsAchivementUnlocked(trophy.m_AchievementId);
-            entry.description = KeyText(unlocked ? trophy.m_DoneKey : trophy.m_DescriptionKey);
+            entry.description = LarkTrophy::KeyText(unlocked ? trophy.m_DoneKey : trophy.m_DescriptionKey);
             if (unlocked)
                 entry.icon = Qv::String(Qv::PureString(trophy.m_TexturePath.c_str(), Qv::s32(trophy.m_TexturePath.size())));
         }
@@ -245,15 +244,15 @@ void cLarkTrophyScreen::OnInitialize(Qv::LoadRepository&)
 void cLarkTrophyScreen::SetupNodes()
 {
     const Qv::SharedPointer<cGUIQVMovie> movie = m_Screen ? m_Screen->GetMovie() : Qv::SharedPointer<cGUIQVMovie>();
-    BindOptional(m_Anim, movie, "Root.Anim");
-    BindOptional(m_ClipArea, movie, "Root.TrophyPanel.ClipArea");
-    BindOptional(m_Area, movie, "Root.TrophyPanel.Area");
+    TOVScreenClips::BindOptional(m_Anim, movie, "Root.Anim");
+    TOVScreenClips::BindOptional(m_ClipArea, movie, "Root.TrophyPanel.ClipArea");
+    TOVScreenClips::BindOptional(m_Area, movie, "Root.TrophyPanel.Area");
 }
 
 void cLarkTrophyScreen::StartActivation()
 {
     ActivateButtonLayer();
-    PlayScreenClip(m_Anim, 0);
+    LarkTrophy::PlayScreenClip(m_Anim, 0);
     if (m_Data)
         m_Data->CreateEntries();
 }
@@ -264,7 +263,7 @@ void cLarkTrophyScreen::Deactivate(int param)
 {
     if (param != ReactivationParam)
         ActivateGUISkin(gActiveTableID);
-    PlayScreenClip(m_Anim, 1);
+    LarkTrophy::PlayScreenClip(m_Anim, 1);
     cDelayedActivationScreen::Deactivate(param);
 }
 
