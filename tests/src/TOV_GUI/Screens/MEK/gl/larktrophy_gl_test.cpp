@@ -84,7 +84,8 @@ zzgui::GuiPackages& Packages()
 
 // The sample table's three trophies (the third without an unlocked text,
 // so its description stands in), the two friends' trophies and the base
-// tables' trophy; the first and the fifth unlocked.
+// tables' trophy; the first two and the fifth unlocked, the second with
+// one of the program's medal pictures.
 void ThreeGroups()
 {
     cZoruzozAchievementHandler& achievements = cZoruzozAchievementHandler::Get();
@@ -93,7 +94,7 @@ void ThreeGroups()
     sample.m_Id = 1;
     sample.m_Trophies = {
         {11, "TRP_SAMPLE_01_NAME", "TRP_SAMPLE_01_DESC", "TRP_SAMPLE_01_DONE", "icon_kor.qvt"},
-        {12, "TRP_SAMPLE_02_NAME", "TRP_SAMPLE_02_DESC", "TRP_SAMPLE_02_DONE", "icon_kor.qvt"},
+        {12, "TRP_SAMPLE_02_NAME", "TRP_SAMPLE_02_DESC", "TRP_SAMPLE_02_DONE", "gui_rank_gold.pxt"},
         {13, "TRP_SAMPLE_03_NAME", "TRP_SAMPLE_03_DESC", "TRP_SAMPLE_03_DESC", "icon_kor.qvt"}};
     cZoruzozAchievementHandler::sSocialTrophyGroup friends;
     friends.m_Id = 2;
@@ -104,10 +105,11 @@ void ThreeGroups()
     tables.m_Trophies = {{31, "TRP_SOCIAL_03_NAME", "TRP_SOCIAL_03_DESC", "TRP_SOCIAL_03_DONE", "icon_hol.qvt"}};
     achievements.m_SocialTrophyGroups = {sample, friends, tables};
     achievements.SetUnlocked(11);
+    achievements.SetUnlocked(12);
     achievements.SetUnlocked(22);
 }
 
-TEST(LarkTrophyDrawing, TheListOfThreeGroupsWithTwoTrophiesUnlocked)
+TEST(LarkTrophyDrawing, TheListOfThreeGroupsWithThreeTrophiesUnlocked)
 {
     gApplet.SetGameDataPath(Qv::PureString(ProgramData().c_str()));
     StringTable::createInstance();
