@@ -1,6 +1,6 @@
 // The product's trophy screen as the program's main menu binds it
 // ("TrophyScreen"), drawn headless over three trophy groups of this test
-// with two trophies unlocked, and the social-account link warning with its
+// with three trophies unlocked, and the social-account link warning with its
 // checkbox ticked, each against a reference image and with every text
 // inside its box.
 #include <gtest/gtest.h>
