@@ -1,21 +1,27 @@
 #pragma once
-// The message-box instance of the social-account link warning pop-up
-// ("FacebookLinkWarningPopupScreen"): it warns that purchases are not tied to
-// a social-network account; its button closes it with result 6 and its
-// check box sets or clears the profile's flag that hides the warning.
+// The message-box instance of the social-account link warning popup
+// ("FacebookLinkWarningPopupScreen"): it warns a player whose game account
+// is not linked to the social network before a booster purchase. It asks
+// the popup layer for the screen on channel 0 with the activation value
+// 128 and the box priority 5 (served before the booster and offer popups).
+// Its result byte follows the message-box convention: -1 (255) while
+// shown, 7 while pre-empted, 6 once the popup has closed.
 //
-// Until the pop-up screen lands no layer shows it: opened on a channel it
-// closes at once with result 6, and the check box takes the scripted choice
-// (none by default). Each creation records
-// "cMEKFacebookLinkWarningMBoxInstance" (Standins::recordCall).
-#include "TOV_GUI/GUIMsgBoxHandler.h"
+// The popup that fills it is the product's
+// cMEKFacebookLinkWarningPopupScreen, bound by the GUI configuration; it
+// keeps the profile's skip-warning setting. A program without that binding
+// (the libraries' own tests) ends the box at once with 6, which lets the
+// purchase go on. Each creation records "cMEKFacebookLinkWarningMBoxInstance"
+// (Standins::recordCall). Main thread only.
+#include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
 
-class cMEKFacebookLinkWarningMBoxInstance : public cGUIMsgBoxInstance {
+class cMEKFacebookLinkWarningMBoxInstance : public cGUIPopupScreenMBoxInstance {
 public:
+    static constexpr const char* ScreenName = "FacebookLinkWarningPopupScreen";
+    static constexpr int ActivationValue = 128;
+    // Lower values are served first.
+    static constexpr Qv::s8 BoxPriority = 5;
+
     cMEKFacebookLinkWarningMBoxInstance();
     ~cMEKFacebookLinkWarningMBoxInstance() override;
-
-    // Tests: the check box's state the next warnings leave (-1: untouched,
-    // 0 cleared, 1 set: do not show again).
-    static void ScriptDoNotShowAgain(int choice);
 };

@@ -18,10 +18,10 @@ namespace zzrows {
 constexpr Qv::u32 RowBound = GUI::cGUIComponent::FlagEnabled;
 
 // Returns how many rows are bound. `digits` pads the row number with zeros
-// (-1: no padding).
+// (-1: no padding); `prefix` is the name before the number.
 template <class RowT>
 int BindMovieRows(Qv::DynamicArray<RowT*>& list, GUI::cGUIComponentGroup* rows, cGUIQVMovieNodeOwner* owner,
-                  cClassRTIBase* rowClass, int digits)
+                  cClassRTIBase* rowClass, int digits, const char* prefix = "Row")
 {
     list.removeAll();
     for (int i = 0; i < rows->GetComponentCount(); ++i)
@@ -31,8 +31,9 @@ int BindMovieRows(Qv::DynamicArray<RowT*>& list, GUI::cGUIComponentGroup* rows, 
     const Qv::SharedPointer<cGUIQVMovie> movie = owner ? owner->GetMovie() : Qv::SharedPointer<cGUIQVMovie>();
     int bound = 0;
     for (int n = 1; owner && owner->IsValid(); ++n) {
-        Qv::EmbeddedString<16> name;
-        name.format("Row%n", Qv::fs32(n, digits, digits > 0 ? Qv::FormatPad::zero : Qv::FormatPad::before));
+        Qv::EmbeddedString<32> name;
+        name.format("%n%n", Qv::PureString(prefix),
+                    Qv::fs32(n, digits, digits > 0 ? Qv::FormatPad::zero : Qv::FormatPad::before));
         cGUIQVMovieNode* node = owner->FindNodeByName(name.view());
         if (!node)
             break;

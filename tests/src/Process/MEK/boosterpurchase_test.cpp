@@ -87,7 +87,6 @@ protected:
         m_DataFolder = m_Dir.file("data");
         Standins::clearRecordedCalls();
         userProfile.m_Facebook.socialLinkWarningSeen = 0;
-        cMEKFacebookLinkWarningMBoxInstance::ScriptDoNotShowAgain(-1);
         GiveSKUs(kFirstPack);
         Restart();
         ASSERT_TRUE(SignIn());

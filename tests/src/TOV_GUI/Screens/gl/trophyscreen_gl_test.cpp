@@ -46,7 +46,14 @@ zzgui::GuiPackages& TrophyPackages()
         for (const auto& entry : std::filesystem::directory_iterator(std::string(ZZ_GUI_SOURCE_DIR) + "configs"))
             p->config[entry.path().filename().string()] = readFile(entry.path());
         p->config["layers.cfg"] = readFile(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg");
-        p->config["trophy_gl_menu.cfg"] = p->config["layers.cfg"] + "\n" + p->config["main_menu.cfg"];
+        // The program binds "TrophyScreen" to the product's list; this
+        // screen keeps its own binding here.
+        std::string menu = p->config["main_menu.cfg"];
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"trophy_list_screen.cfg", "trophy_screen.cfg"},
+                                       {"cLarkTrophyScreen", "cTrophyScreen"}})
+            for (size_t at = menu.find(from); at != std::string::npos; at = menu.find(from, at + to.size()))
+                menu.replace(at, from.size(), to);
+        p->config["trophy_gl_menu.cfg"] = p->config["layers.cfg"] + "\n" + menu;
         EXPECT_TRUE(p->write());
         return p;
     }();
