@@ -28,8 +28,11 @@
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/MEK/CommunicationsSettingsScreen.h"
+#include "TOV_GUI/Screens/MEK/KORTableCollectionScreen.h"
 #include "TOV_GUI/Screens/RunningTableGame.h"
+#include "platform_glue.h"
 #include "producttestkit.h"
+#include "src/shell/recordinglauncher.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
@@ -372,6 +375,23 @@ TEST_F(CommSettingsTest, TheFeedbackButtonNeedsMail)
         EXPECT_TRUE(Screen()->GetButton(id)->GetFlags() & GUI::cGUIComponent::FlagEnabled) << id;
     Stop();
     cSendFeedbackMailInternalProcess::SetComposer(nullptr);
+}
+
+TEST_F(CommSettingsTest, TheMakersPagesOpenTheirSetAddressesOnly)
+{
+    zztest::TempDir dir;
+    zztest::RecordingLauncher launcher(dir.path(), "launcher");
+    ASSERT_TRUE(launcher.written());
+    setUrlLauncher(Qv::PureString(launcher.path().c_str()));
+    // The short-message page has no address: nothing opens for it.
+    cKORTableCollectionScreen::SetSocialPageAddresses(Qv::PureString("https://social.example/maker"),
+                                                      Qv::PureString());
+    Start();
+    Screen()->OnComponentEvent(0, cCommunicationsSettingsScreen::IdMicroBlog);
+    Screen()->OnComponentEvent(0, cCommunicationsSettingsScreen::IdSocialPage);
+    EXPECT_EQ(launcher.received(), "https://social.example/maker\n");
+    setUrlLauncher(Qv::PureString());
+    cKORTableCollectionScreen::SetSocialPageAddresses(Qv::PureString(), Qv::PureString());
 }
 
 TEST_F(CommSettingsTest, SigningOutAsksFirstAndWarnsDuringAGame)
