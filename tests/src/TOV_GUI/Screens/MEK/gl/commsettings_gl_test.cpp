@@ -22,7 +22,9 @@
 #include "gui_skin.h"
 #include "render/bitmaprepository.h"
 #include "string_table.h"
+#include "base/log.h"
 #include "support/gl/headlessgl.h"
+#include "support/logcapture.h"
 #include "support/gui/guiframedriver.h"
 #include "user_profile.h"
 
@@ -136,7 +138,12 @@ protected:
 
 TEST_F(CommSettingsDrawing, SignedOutTheSocialRowsAreGreyed)
 {
+    zztest::LogCapture log(Qv::log);
     cCommunicationsSettingsScreen* screen = Open();
+    // Our own movie, rows and texts load without a warning.
+    for (const std::string& line : log.linesAtLeast(Qv::LogWarning))
+        for (const char* ours : {"commsettings", "CommunicationsSettings", "menus:", "COMMSETTINGS"})
+            EXPECT_EQ(line.find(ours), std::string::npos) << line;
     if (m_Driver && !m_Driver->ok())
         GTEST_SKIP() << "no OpenGL ES context";
     ASSERT_NE(screen, nullptr);
