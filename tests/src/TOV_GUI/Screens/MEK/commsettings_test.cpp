@@ -21,6 +21,7 @@
 #include "Process/QP/SendFeedbackMailProcess.h"
 #include "base/memoryinputstream.h"
 #include "Process/QanGameServer/QANGameServer.h"
+#include "Process/QanGameServer/QGSChangeNickNameProcess.h"
 #include "Process/UserProfileHandler.h"
 #include "Standins/FacebookHandler.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
@@ -314,6 +315,30 @@ TEST_F(CommSettingsTest, LeavingWithChangedExtraDataWaitsForOneSyncThenNavigates
     EXPECT_TRUE(sync->IsEnded());
     EXPECT_EQ(Screen()->GetPending(), cCommunicationsSettingsScreen::PendingNone);
     EXPECT_EQ(Screen()->GetSyncProcess(), nullptr);
+}
+
+TEST_F(CommSettingsTest, ANicknameChangeHoldsTheScreenAndAFailedOneKeepsTheName)
+{
+    Start();
+    Screen()->ChangeNickName(0);
+    ASSERT_NE(Screen()->GetNickNameProcess(), nullptr);
+    PlatformLib::PPtr<cQGSChangeNickNameProcess> change(Screen()->GetNickNameProcess());
+    EXPECT_EQ(Screen()->GetPending(), cCommunicationsSettingsScreen::PendingNickName);
+    // While it runs: no second change, no Back.
+    Screen()->ChangeNickName(0);
+    Screen()->OnDefaultBack();
+    EXPECT_EQ(Screen()->GetNickNameProcess(), change.Get());
+    EXPECT_TRUE(Shows("CommunicationsSettingsScreen"));
+
+    change->m_NickName.set(Qv::PureUcs2(reinterpret_cast<const Qv::u16*>(u"Nobody"), 6));
+    change->Cancel();
+    for (int i = 0; i < 60 && Screen()->GetPending() != cCommunicationsSettingsScreen::PendingNone; ++i)
+        m_Driver->frame();
+    EXPECT_EQ(Screen()->GetPending(), cCommunicationsSettingsScreen::PendingNone);
+    EXPECT_EQ(Screen()->GetNickNameProcess(), nullptr);
+    EXPECT_EQ(Screen()->GetNickName().length(), 0) << "the name stays as it was";
+    Screen()->OnDefaultBack();
+    EXPECT_TRUE(Until("KORTableCollectionScreen"));
 }
 
 TEST_F(CommSettingsTest, SocialRowsFollowTheSignInState)
