@@ -67,7 +67,7 @@ std::string ProgramBinding()
 std::string Menu()
 {
     return "Boxes = { Class = cFakeMsgBoxLayer Priority = 100 }\n"
-           "Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandler }\n"
+           "Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandler } SupportOrientationChange = 1\n"
            "  KORTableCollectionScreen = { Movie = commsettings_screen.cfg Handler = { Class = cMenuScreen } }\n"
            "}\n" +
            ProgramBinding();
@@ -308,6 +308,18 @@ TEST_F(CommSettingsTest, LeavingWithChangedExtraDataWaitsForOneSyncThenNavigates
         m_Driver->frame();
     EXPECT_EQ(BoxText(), "PLEASEWAIT");
     EXPECT_TRUE(Shows("CommunicationsSettingsScreen"));
+
+    // Turning the device takes the screen down and up again (255): the sync
+    // and the wait for it stay.
+    const int activations = Screen()->GetActivationParam();
+    m_Driver->setOrientation(1);
+    for (int i = 0; i < 200 && Screen()->GetActivationParam() == activations; ++i)
+        m_Driver->frame();
+    EXPECT_EQ(Screen()->GetActivationParam(), cDelayedActivationScreen::ReactivationParam);
+    ASSERT_TRUE(Until("CommunicationsSettingsScreen"));
+    EXPECT_EQ(Screen()->GetPending(), cCommunicationsSettingsScreen::PendingSync);
+    EXPECT_EQ(Screen()->GetSyncProcess(), sync.Get());
+    m_Driver->setOrientation(0);
 
     // However it ends, the screen goes back then.
     sync->Cancel();
