@@ -10,7 +10,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "GUI/GUI.h"
@@ -33,6 +35,15 @@
 #include "TOV_GUI/Screens/RunningTableGame.h"
 #include "platform_glue.h"
 #include "producttestkit.h"
+#include "Process/PlatformLib/Net/GameServerAccountTransactions.h"
+#include "Process/PlatformLib/Net/NetSettings.h"
+#include "Process/QanGameServer/AccountSettings.h"
+#include "_linux/datafolder.h"
+#include "game_config.h"
+#include "src/Process/QanGameServer/fakegameserver.h"
+#include "support/gameserver/testgameserver.h"
+#include "support/online/fakeonlineservices.h"
+#include "voz_handler.h"
 #include "src/shell/recordinglauncher.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"
@@ -483,6 +494,97 @@ TEST_F(CommSettingsTest, ScriptFunctionsOfTheRows)
     // The account row shows the device's account as text: it keeps no key.
     EXPECT_EQ(RowKey(RowAccount), "");
     EXPECT_EQ(RowKey(RowPush), "COMMSETTINGS_PUSH_ON");
+}
+
+// --- the screen against the local game server
+
+class CommSettingsServerTest : public CommSettingsTest {
+protected:
+    void SetUp() override
+    {
+        CommSettingsTest::SetUp();
+        m_PreviousFolder = Qv::getDataFolder();
+        Qv::setDataFolder(Qv::PureString(m_Folder.path().c_str()));
+        setProfileKeyFolder(Qv::PureString(m_Folder.path().c_str()));
+        PlatformLib::GameServerConnection::ClearUserInfoCache();
+        m_TestServer = std::make_unique<zztest::TestGameServer>();
+        ASSERT_TRUE(m_TestServer->isRunning()) << m_TestServer->startError();
+        const zztest::GameServerClientSettings settings = m_TestServer->clientSettings();
+        PlatformLib::SetCAFile(Qv::PureString(settings.caFile.c_str()));
+        AccountSettings::SetGameServerAddress(Qv::PureString(settings.tlsAddress.c_str()));
+        m_Server = std::make_unique<accounttest::FakeGameServer>(nullptr);
+        m_SavedTitle = gGameConfig.TitleID;
+        gGameConfig.TitleID = Qv::PureString("zoruzoz");
+        m_SavedPPVersion = gVOZHandler.m_Config.PPVersion;
+        gVOZHandler.m_Config.PPVersion = 4;
+        userProfile.setPPAccepted(true);
+        m_Online.SetInternet(true);
+        gQANGameServer.SetRestrictedUser(false);
+        gQANGameServer.Init();
+    }
+    void TearDown() override
+    {
+        CommSettingsTest::TearDown();
+        gQANGameServer.Destroy();
+        gQANGameServer.m_State = 0;
+        // The client goes on the test clock, as the game-server tests end it.
+        process_test_clock::Install();
+        m_Server.reset();
+        process_test_clock::Remove();
+        m_TestServer.reset();
+        PlatformLib::SetCAFile(Qv::PureString(""));
+        AccountSettings::SetGameServerAddress(Qv::PureString());
+        PlatformLib::GameServerConnection::ClearUserInfoCache();
+        gGameConfig.TitleID = m_SavedTitle;
+        gVOZHandler.m_Config.PPVersion = m_SavedPPVersion;
+        setProfileKeyFolder(Qv::PureString());
+        Qv::setDataFolder(m_PreviousFolder);
+    }
+    // Frames until done() holds (at most 20 real seconds).
+    template<class F>
+    bool FramesUntil(F done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            m_Driver->frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+    // The avatar option the server keeps (-1: no record there).
+    int StoredAvatarOption()
+    {
+        PlatformLib::RCOReference<PlatformLib::GameServerGetUserExtraData> get(
+            new PlatformLib::GameServerGetUserExtraData());
+        EXPECT_TRUE(FramesUntil([&] { return get->IsEnded(); }));
+        const PlatformLib::RCOReference<PlatformLib::DataBuffer> data = get->GetData();
+        return data && data->GetLength() >= 3 ? static_cast<unsigned char>(data->GetData()[2]) : -1;
+    }
+
+    zztest::TempDir m_Folder;
+    Qv::String m_PreviousFolder;
+    std::unique_ptr<zztest::TestGameServer> m_TestServer;
+    std::unique_ptr<accounttest::FakeGameServer> m_Server;
+    zztest::FakeOnlineServices m_Online;
+    Qv::String m_SavedTitle;
+    int m_SavedPPVersion = 0;
+};
+
+TEST_F(CommSettingsServerTest, LeavingWithAChangedPictureChoiceSignsInCommitsAndGoesBack)
+{
+    LoadedRecord();
+    Stats().m_Record.m_LocalOption = true;
+    Start();
+    ASSERT_FALSE(gQANGameServer.IsSignedIn());
+    Select(RowAvatar);
+    EXPECT_EQ(RowKey(RowAvatar), "COMMSETTINGS_FB_AVATAR_OFF");
+    Screen()->OnDefaultBack();
+    ASSERT_NE(Screen()->GetSyncProcess(), nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return BoxText() == "PLEASEWAIT"; }));
+    ASSERT_TRUE(FramesUntil([&] { return Shows("KORTableCollectionScreen"); }));
+    EXPECT_TRUE(gQANGameServer.IsSignedIn());
+    EXPECT_FALSE(Stats().m_Dirty);
+    EXPECT_EQ(StoredAvatarOption(), 0);
 }
 
 } // namespace commsettingstest
