@@ -54,6 +54,7 @@ zzgui::GuiPackages& MainMenuPackages()
                                  "kor_result_screen_eggs.cfg", "mek_table_screen.cfg", "eggs_loading_screen.cfg",
                                  "kor_store_screen.cfg", "kor_store_item_screen.cfg", "mek_selector_screen.cfg",
                                  "mek_startup_screen.cfg",
+                                 "commsettings_screen.cfg",
                                  "hs_result_screen.cfg", "lb_screen.cfg", "root_screen.cfg",
                                  "settings_screen.cfg", "trophy_screen.cfg", "trophy_list_screen.cfg", "kor_root_screen.cfg",
                                  "kor_table_layer.cfg", "kor_table_layer_p.cfg", "book_menu_screen.cfg",

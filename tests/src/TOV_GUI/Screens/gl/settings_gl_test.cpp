@@ -110,7 +110,8 @@ struct SettingsMenu {
         driver->frames(3);
         screens->NavForward(Qv::PureString("OptionsScreen"), 0, 0);
         options = dynamic_cast<cMenuScreen*>(WaitFor(*driver, *screens, "OptionsScreen"));
-        if (!options || options->GetMenuSet()->GetPlacements().getCount() != 4)
+        // Audio, Visual, Effects, Controls and Communications.
+        if (!options || options->GetMenuSet()->GetPlacements().getCount() != 5)
             return false;
         driver->frames(30);
         return true;
