@@ -471,7 +471,7 @@ void cMEKMultiOfferPopupScreen::CreateDefaultPurchaseProcess(int purchaseType)
         price = instance.m_PriceLookup->GetPrice();
         currency = instance.m_PriceLookup->GetCurrencyCode();
     }
-    cMEKBoosterHandler* handler = cMEKBoosterHandler::GetIfCreated();
+    cMEKBoosterHandler* handler = cMEKBoosterHandler::Get();
     const Qv::PureString code = handler ? handler->GetBoosterCode(m_BoosterIndex) : Qv::PureString();
     instance.m_Purchase = MEKMultiOffer::gServices->CreatePurchase(code, purchaseType, price, currency,
                                                                    instance.m_Quiet != 0);

@@ -220,7 +220,7 @@ bool cMEKOfferComponent::IsMovieShown() const { return m_Owner.GetMovie() && m_O
 
 void cMEKOfferComponent::BoosterKey(int boosterIndex, const char* suffix, Qv::EmbeddedString<KeyCapacity>& key)
 {
-    cMEKBoosterHandler* handler = cMEKBoosterHandler::GetIfCreated();
+    cMEKBoosterHandler* handler = cMEKBoosterHandler::Get();
     const Qv::PureString code = handler ? handler->GetBoosterCode(boosterIndex) : Qv::PureString();
     key.format(Qv::PureString("%n%n"), code, Qv::PureString(suffix));
     // Only the letters of the code change case: the suffix is in capitals.
