@@ -1,8 +1,10 @@
 // The faces of the multi-offer popup's tiles: the picture ("textureSampler")
 // tinted by "color", greyed towards "textureSaturation" 0, faded by "alpha"
-// and cut at the offer area's border ("fadeHorizontal", "fadeVertical": for
-// each side a slope and an offset over the quad's own x and z, as the GUI's
-// border setter writes them; all zero draws the whole quad).
+// and cut at the offer area's left and right border ("fadeHorizontal": for
+// each side a slope and an offset over the quad's own x, as the GUI's world
+// border setter writes them; all zero draws the whole quad). The tiles of a
+// landscape window slide in sideways; "fadeVertical" is declared for the
+// setter and not used, since the setter measures it across the quad.
 #ifdef QV_GLSL
 #define pos4_t highp vec4
 #define color4_t lowp vec4
@@ -20,7 +22,7 @@ uniform mediump vec4 fadeHorizontal;
 uniform mediump vec4 fadeVertical;
 uniform sampler2D textureSampler;
 varying mediump vec2 v_tex0;
-varying mediump vec2 v_place;
+varying mediump float v_place;
 
 // QVBEGIN mainVS
 attribute highp vec3 pos;
@@ -30,7 +32,7 @@ void main()
 {
     gl_Position = mul(pos4_t(pos, 1.0), worldViewProjection);
     v_tex0 = tex0;
-    v_place = pos.xz;
+    v_place = pos.x;
 }
 // QVEND
 
@@ -45,14 +47,12 @@ float side(float p, float slope, float offset)
 
 void main()
 {
-    float h = min(side(v_place.x, fadeHorizontal.y, fadeHorizontal.x),
-                  side(v_place.x, fadeHorizontal.z, fadeHorizontal.w));
-    float v = min(side(v_place.y, fadeVertical.y, fadeVertical.x),
-                  side(v_place.y, fadeVertical.z, fadeVertical.w));
+    float h = min(side(v_place, fadeHorizontal.y, fadeHorizontal.x),
+                  side(v_place, fadeHorizontal.z, fadeHorizontal.w));
     color4_t texel = tex2D(textureSampler, v_tex0);
     float grey = dot(texel.rgb, vec3(0.299, 0.587, 0.114));
     vec3 c = mix(vec3(grey), texel.rgb, textureSaturation) * color;
-    gl_FragColor = color4_t(c, texel.a * alpha * h * v);
+    gl_FragColor = color4_t(c, texel.a * alpha * h);
 }
 // QVEND
 
