@@ -254,7 +254,7 @@ void cMEKOfferComponent::ShowTitle(const Qv::PureString& key, bool withCode, int
         BoosterKey(boosterIndex, key.chars(), m_TitleKey);
     else
         m_TitleKey.format(Qv::PureString("%n"), key);
-    m_TitleText.set(TableText(m_TitleKey.view()));
+    m_TitleText.set(MEKOffer::TableText(m_TitleKey.view()));
 }
 
 void cMEKOfferComponent::ShowNum(int count) { m_NumText.format(Qv::PureString("%n"), Qv::fs32(count)); }
