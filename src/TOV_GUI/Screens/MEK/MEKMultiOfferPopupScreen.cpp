@@ -37,13 +37,17 @@ PlatformLib::PPtr<cQPGetPriceOfSKUProcess> RealCreatePriceLookup(const Qv::PureS
 PlatformLib::PPtr<cMEKBuyBoosterProcess> RealCreatePurchase(const Qv::PureString& code, int purchaseType, float price,
                                                            const Qv::String& currency, bool quiet)
 {
-    return PlatformLib::PPtr<cMEKBuyBoosterProcess>(new cMEKBuyBoosterProcess(code, purchaseType, price, currency, quiet));
+    return PlatformLib::PPtr<cMEKBuyBoosterProcess>(
+        new cMEKBuyBoosterProcess(code, purchaseType, price, currency, quiet));
 }
 
 const cMEKMultiOfferPopupScreen::sServices kRealServices = {&RealCreatePriceLookup, &RealCreatePurchase};
 const cMEKMultiOfferPopupScreen::sServices* gServices = &kRealServices;
 
-bool Finished(const PlatformLib::Process& process) { return process.GetState() == PlatformLib::eProcessState::Finished; }
+bool Finished(const PlatformLib::Process& process)
+{
+    return process.GetState() == PlatformLib::eProcessState::Finished;
+}
 bool Failed(const PlatformLib::Process& process) { return process.HasError() || process.IsCanceled(); }
 
 // The tiles of one kind: "Root.Window.<prefix>0k" for k = 1, 2, ... while

@@ -306,6 +306,7 @@ void cMEKAdOfferComponent::Activate()
     if (IsActive())
         return;
     cMEKOfferComponent::Activate();
+    m_ShownSeconds = NoSecondsShown;
     ReadColor(m_BG, m_Color);
 }
 
@@ -339,6 +340,10 @@ void cMEKAdOfferComponent::UpdateTimer(bool force)
 
 void cMEKAdOfferComponent::UpdateTimerText(Qv::s64 seconds)
 {
+    // The text node refits its text when it changes: once a second.
+    if (seconds == m_ShownSeconds)
+        return;
+    m_ShownSeconds = seconds;
     if (seconds < 0) {
         static const Qv::u16 kUnknown[] = {'?', '?', ':', '?', '?', ':', '?', '?'};
         m_TimerText.set(Qv::PureUcs2(kUnknown, 8));
@@ -357,6 +362,7 @@ void cMEKAdOfferComponent::UpdateTimerText(Qv::s64 seconds)
 void cMEKAdOfferComponent::Enable()
 {
     ShowEnabled(true, m_BG, m_Icon, m_NumBG, m_Color);
+    m_ShownSeconds = NoSecondsShown;
     m_TimerText.set(MEKOffer::TableText(Qv::PureString("WATCH_AD")));
     ShowText(m_Timer, m_TimerText.view());
 }

@@ -161,6 +161,9 @@ private:
     cGUIQVMovieNodeOwner m_NumBG;
     cGUIQVMovieNodeOwner m_Num;
     Qv::EmbeddedUcs2<TimerCapacity> m_TimerText;
+    // The seconds "TimerText" shows (-1 unknown), or none yet.
+    static constexpr Qv::s64 NoSecondsShown = -2;
+    Qv::s64 m_ShownSeconds = NoSecondsShown;
 };
 
 class cMEKPurchaseOfferComponent : public cMEKOfferComponent {

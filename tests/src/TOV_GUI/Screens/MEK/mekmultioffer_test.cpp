@@ -7,6 +7,7 @@
 // layout per orientation, and Back with its confirmation.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -168,6 +169,12 @@ protected:
         return ids;
     }
     void Choose(int id) { Screen()->GetComponentGroup()->OnComponentEvent(0, id); }
+    // Where a tile stands across the window.
+    const Qv::Matrix_float& World(int id) const
+    {
+        return Tile<cMEKOfferComponent>(id)->GetOwner().AsModel()->getRoot()->getWorldMatrix();
+    }
+    float X(int id) const { return World(id).m[12]; }
     // A tap gesture along the camera's axis at the world point.
     void TapAt(float x, float y)
     {
@@ -430,8 +437,8 @@ TEST_F(MultiOfferTest, PortraitStacksTheTilesAndLandscapeSetsThemSideBySide)
         EXPECT_EQ(Screen()->GetLayout()->m_Orientation, portrait ? 1 : 0) << orientation;
         EXPECT_EQ(Screen()->GetLayout()->GetObjectCount(), 2) << orientation;
         // The two tiles stand apart along the layout's axis only.
-        const Qv::Matrix_float& a = Tile<cMEKOfferComponent>(kFirstPlainTile)->GetOwner().AsModel()->getRoot()->getWorldMatrix();
-        const Qv::Matrix_float& b = Tile<cMEKOfferComponent>(kFirstStepTile)->GetOwner().AsModel()->getRoot()->getWorldMatrix();
+        const Qv::Matrix_float& a = World(kFirstPlainTile);
+        const Qv::Matrix_float& b = World(kFirstStepTile);
         const float dx = std::abs(a.m[12] - b.m[12]);
         const float dy = std::abs(a.m[13] - b.m[13]);
         EXPECT_GT(portrait ? dy : dx, 0.5f) << orientation;
@@ -449,6 +456,10 @@ TEST_F(MultiOfferTest, ABoughtLadderStepLeavesTheOthersMoveUpAndTheNextSlidesIn)
         ASSERT_TRUE(Open(List(0, {AdOffer(-1), StepOffer(5, true), StepOffer(6, false), StepOffer(7, false),
                                   StepOffer(8, false)})))
             << preempt;
+        // The places of the three steps shown.
+        float places[3];
+        for (int i = 0; i < 3; ++i)
+            places[i] = X(kFirstStepTile + i);
         Choose(kFirstStepTile);
         ASSERT_EQ(gStore.purchases.size(), 1u);
         gStore.purchases[0]->End(false);
@@ -457,6 +468,10 @@ TEST_F(MultiOfferTest, ABoughtLadderStepLeavesTheOthersMoveUpAndTheNextSlidesIn)
         ASSERT_EQ(m_Instance->m_State, Popup::StateOffersMoving) << preempt;
         EXPECT_EQ(Shown(), (std::vector<int>{kAdTile, kFirstStepTile + 1, kFirstStepTile + 2, kFirstStepTile + 3}));
         auto* incoming = Tile<cMEKIncrementalPurchaseOfferComponent>(kFirstStepTile + 3);
+        // It starts at the place outside the window (a frame's slide on).
+        const float outside = Screen()->GetOutsideDummy().AsSpace()->getWorldMatrix().m[12];
+        EXPECT_GT(outside, places[2] + 1.0f);
+        EXPECT_NEAR(X(kFirstStepTile + 3), outside, 0.25f);
         EXPECT_EQ(incoming->m_OfferIndex, 4);
         EXPECT_EQ(incoming->GetTitleKey(), "BUYIN_NEXT_NAME");
         EXPECT_FALSE(incoming->IsOfferEnabled());
@@ -493,6 +508,9 @@ TEST_F(MultiOfferTest, ABoughtLadderStepLeavesTheOthersMoveUpAndTheNextSlidesIn)
             m_Driver->frame();
         ASSERT_EQ(m_Instance->m_State, Popup::StateClosing);
         EXPECT_FALSE(incoming->m_LayoutAnimating);
+        // Each step moved up one place; the new one took the last.
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(X(kFirstStepTile + 1 + i), places[i], 0.01f) << preempt << " step " << i;
         // The popup waits half a second, then closes with 0.
         m_Driver->frames(20);
         EXPECT_TRUE(m_Instance->m_Open);
