@@ -490,9 +490,10 @@ void cMEKMultiOfferPopupScreen::OnDefaultBack()
         CloseWith(6);
         return;
     }
-    // The buy-in token asks first; the countdown runs on meanwhile.
-    if (m_BackConfirmation)
-        m_BackConfirmation->Invalidate(false);
+    // The buy-in token asks first; the countdown runs on meanwhile. A
+    // question still up is not asked twice.
+    if (m_BackConfirmation && !m_BackConfirmation->IsEnded())
+        return;
     m_BackInstance = m_Instance;
     m_BackConfirmation = new cGUIMsgBoxProcess(Qv::PureString("BUYINTOKEN_PURCHASE_CANCEL"), 4, 1, 0);
     m_BackConfirmation->AddFunction(Qv::PureString("GUI_YES"), 0,

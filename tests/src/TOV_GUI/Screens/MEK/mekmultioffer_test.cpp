@@ -526,8 +526,11 @@ TEST_F(MultiOfferTest, ATapOutsideTheWindowAsksOnTheBuyInTokenAndNoKeepsThePopup
     TapAt(0.0f, 0.3f);
     EXPECT_EQ(Screen()->GetBackConfirmation(), nullptr) << "a tap inside the window is no Back";
     TapAt(3.0f, 0.0f);
-    ASSERT_NE(Screen()->GetBackConfirmation(), nullptr);
+    cGUIMsgBoxProcess* question = Screen()->GetBackConfirmation();
+    ASSERT_NE(question, nullptr);
     m_Driver->frames(30);
+    TapAt(3.0f, 0.0f);
+    EXPECT_EQ(Screen()->GetBackConfirmation(), question) << "asked once";
     const float before = m_Instance->m_RemainingTime;
     m_Driver->frames(10);
     EXPECT_LT(m_Instance->m_RemainingTime, before) << "the countdown runs on under the question";

@@ -20,6 +20,7 @@
 #include "string_table.h"
 #include "support/engineenvironment.h"
 #include "support/gl/headlessgl.h"
+#include "support/logcapture.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
 #include "support/gui/screenfixtures.h"
@@ -72,6 +73,8 @@ TEST(MEKMultiOfferDrawing, SettledAndMidSlideAfterTheFirstLadderStep)
         StringTable::destroyInstance();
         GTEST_SKIP() << "no OpenGL ES context";
     }
+    // Our own content logs no warning on its way.
+    zztest::LogCapture log(Qv::log);
     gClock = FakeClock();
     gClock.utc.Set(2026, 12, 18, 6, 30, 0, 0);
     gStore = Store();
@@ -120,6 +123,7 @@ TEST(MEKMultiOfferDrawing, SettledAndMidSlideAfterTheFirstLadderStep)
         driver->frame();
     EXPECT_EQ(offer->m_Result, 0);
     zzgui::endAllBoxes(*driver);
+    EXPECT_EQ(zzgui::listed(log.linesAtLeast(Qv::LogWarning)), "");
     driver.reset();
     gStore = Store();
     cMEKAdOfferComponent::SetClock(nullptr);
