@@ -1,5 +1,7 @@
 #include "Process/Store/StoreDownloadServices.h"
 
+#include "GUI/GUI.h"
+#include "GUI/GUIScreenCollection.h"
 #include "Process/MEK/MEKStartupAppProcess.h"
 #include "Process/QP/QPTableDownloader.h"
 #include "Process/Store/SmartDownloadTableProcess.h"
@@ -8,14 +10,17 @@
 
 namespace {
 
-// Until the start-up screen exists nobody presses its download button, so
-// the first opening of the root screen does: only when a base table is
+// The first opening of the root screen in a run shows the start-up screen,
+// whose download button fetches the base tables: only when a base table is
 // missing and the table-file server answers the size of the base tables
-// (a program without a reachable server never stops at a question it
-// cannot act on; offline it does not ask at all). The start-up download then
-// asks again for its question.
+// (a program without a reachable server never stops at a screen it cannot
+// act on; offline it does not ask at all). A program whose "Screens" layer
+// has no start-up screen starts the download itself. The start-up download
+// then asks again for its question.
 class cStartupDownloadProbe : public PlatformLib::Process {
 public:
+    static constexpr const char* StartupScreenName = "StartupScreen";
+
     cStartupDownloadProbe() : PlatformLib::Process(Qv::PureString("cStartupDownloadProbe"), true)
     {
         Qv::DynamicArray<int> tables;
@@ -28,8 +33,14 @@ public:
     {
         if (m_Query.m_status == QPTableSizeDownloader::Running)
             return false;
-        if (m_Query.m_status == QPTableSizeDownloader::Done && !cStartupPaidAppProcess::ONPROGRESS &&
-            !cStartupPaidAppProcess::CheckBaseTables())
+        if (m_Query.m_status != QPTableSizeDownloader::Done || cStartupPaidAppProcess::ONPROGRESS ||
+            cStartupPaidAppProcess::CheckBaseTables())
+            return true;
+        const Qv::SharedPointer<GUI::cGUILayer> layer = GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens"));
+        auto* screens = dynamic_cast<GUI::cGUIScreenCollection*>(layer.get());
+        if (screens && screens->FindScreenByName(Qv::PureString(StartupScreenName)) != -1)
+            screens->NavForward(Qv::PureString(StartupScreenName));
+        else
             s_Started = PlatformLib::PPtr<PlatformLib::Process>(new cStartupPaidAppProcess());
         return true;
     }

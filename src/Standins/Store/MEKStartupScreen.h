@@ -1,10 +1,10 @@
 #pragma once
-// Stand-in of the product's start-up screen until it lands. What the program
-// needs of it is its download button, which starts the start-up download of
-// the base tables (the store installs the starter). Until the screen exists,
-// the first opening of the main menu's root screen in a run presses the
-// button; the starter decides whether a download is wanted (with every base
-// table present the player is already on the menus it would lead to).
+// How the store reaches the product's start-up screen (the screen handler of
+// the same name lives with the product screens): the first opening of the
+// main menu's root screen in a run calls the installed starter, which
+// decides whether the base tables need fetching and then shows the start-up
+// screen, whose download button starts the download (with every base table
+// present the player is already on the menus it would lead to).
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Process.h"
 #include "GUI/RTISystem/ClassRTI.h"
@@ -18,7 +18,7 @@ public:
     static void Install(Starter starter);
     static void Uninstall();
 
-    // The download button: the started process, kept as the screen's.
+    // Calls the starter; the process it made is kept.
     static void OnDownloadButton();
     static PlatformLib::Process* GetStartupProcess();
 

@@ -46,6 +46,9 @@ public:
     void SetCaption(const Qv::PureUcs2& text);
 
     bool IsButtonEnabled() const { return (m_Flags & FlagButtonEnabled) != 0; }
+    // A disabled button is passed over by the direction keys: focus on it
+    // would mark a button that does nothing.
+    bool IsNavigationActive() const override { return cGUIButtonComponent::IsNavigationActive() && IsButtonEnabled(); }
     int GetSelectClip() const { return m_SelectClip; }
     int GetDefaultClip() const { return m_DefaultClip; }
 

@@ -690,7 +690,7 @@ TEST_F(RemoteHandler, TheStartUpLoadsTheProgramsDefaultPackage)
     gVOZHandler.Init();
     EXPECT_EQ(gVOZHandler.m_Version, 1);
     ASSERT_EQ(gVOZHandler.m_ContentServers.getCount(), 1);
-    EXPECT_EQ(gVOZHandler.m_ContentServers[0], "https://127.0.0.1:8443/dlc/");
+    EXPECT_EQ(gVOZHandler.m_ContentServers[0], "https://127.0.0.1:47443/dlc/");
     EXPECT_EQ(gVOZHandler.m_NextCheckTime, 0.0f);
     gVOZHandler.Update(0.0f);
     EXPECT_FALSE(gVOZHandler.m_UpdateProcess) << "no address, no check";

@@ -358,6 +358,7 @@ void cMEKPreGameTableSelectorScreen::OnInitialize(Qv::LoadRepository& repository
     }
     auto* tableSwitch =
         new cSPTableSwitchComponent(m_ComponentGroup, movie, Qv::PureString("Root.Window.TableSwitch"), SwitchId);
+    m_Screen->AutoRegisterTouchableComponents(true);
     if (m_NavigationLayout)
         m_NavigationLayout->SetDefaultNode(tableSwitch->GetAutoNavNode());
 }
@@ -425,6 +426,7 @@ void cMEKStartupScreen::OnInitialize(Qv::LoadRepository& repository)
     }
     auto* button = new cMenuButtonComponent(m_ComponentGroup, movie, Qv::PureString("Root.Window.Download"),
                                             DownloadId, -1.0f, nullptr, true);
+    m_Screen->AutoRegisterTouchableComponents(true);
     if (m_NavigationLayout)
         m_NavigationLayout->SetDefaultNode(button->GetAutoNavNode());
 }

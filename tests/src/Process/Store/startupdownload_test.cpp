@@ -79,7 +79,10 @@ struct Navigation {
 class RecordingNavigator : public GUI::cGUIScreenCollectionNavigationInterface {
 public:
     explicit RecordingNavigator(std::vector<Navigation>& log) : m_Log(log) {}
-    void NavForward(const Qv::PureString&, unsigned int, unsigned int) override {}
+    void NavForward(const Qv::PureString& name, unsigned int activation, unsigned int) override
+    {
+        m_Log.push_back({"forward " + std::string(name.chars(), size_t(name.length())), activation});
+    }
     void NavBack(unsigned int, unsigned int, unsigned int) override {}
     void NavBackPrevious(unsigned int, unsigned int) override {}
     void NavBackToScreenInStack(const Qv::PureString&, unsigned int) override {}
@@ -389,6 +392,30 @@ TEST_F(StartupDownload, TheRootScreensFirstOpeningStartsTheDownloadOnceWhenTheSe
     ASSERT_TRUE(Run(*process, 0));
     EXPECT_FALSE(process->HasError()) << process->GetErrorCode();
     EXPECT_TRUE(Startable(1));
+}
+
+TEST_F(StartupDownload, WithAStartupScreenTheFirstOpeningShowsItAndLeavesTheDownloadToItsButton)
+{
+    Publish(1, 1000, false);
+    Publish(2, 1000, true);
+    Publish(3, 1000, true);
+    Merge();
+    GUI::gGUI.RemoveGUILayer(Qv::PureString("Screens"));
+    GUI::gGUI.AddGUILayer(new FakeScreens({"MainMenu", "CollectionScreen", "StartupScreen"}, m_navigation));
+    cTOVMainMenuRootScreenOpened opened(0);
+    opened.Trigger();
+    PPtr<PlatformLib::Process> probe(cMEKStartupScreen::GetStartupProcess());
+    ASSERT_TRUE(probe);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!probe->IsEnded() && std::chrono::steady_clock::now() < end) {
+        Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(probe->IsEnded());
+    ASSERT_EQ(m_navigation.size(), 1u);
+    EXPECT_EQ(m_navigation[0].name, "forward StartupScreen");
+    EXPECT_EQ(StoreDownloadServices::GetStartedStartupDownload(), nullptr);
+    EXPECT_FALSE(cStartupPaidAppProcess::ONPROGRESS);
 }
 
 TEST_F(StartupDownload, ACancelDuringTheSecondDownloadKeepsTheFirstTableAndShowsNoCollection)

@@ -1,5 +1,7 @@
 // The phone store's product file and the entitlement records reader over
 // damaged inputs (fixed seed): no crash, damaged records left out.
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "storekit.h"
@@ -73,3 +75,20 @@ TEST_F(StoreFuzz, DamagedProductFilesAndRecordsNeverCrash)
 }
 
 } // namespace
+
+// The sample product file a person runs the program with: every record is
+// read (a skipped record would show "BUY" with one warning line).
+TEST(PhoneStoreProducts, TheSampleProductFileReadsWhole)
+{
+    std::ifstream in(ZZ_SAMPLE_PRODUCTS);
+    ASSERT_TRUE(in) << ZZ_SAMPLE_PRODUCTS;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t records = 0;
+    for (size_t at = text.find("{ ID = "); at != std::string::npos; at = text.find("{ ID = ", at + 1))
+        ++records;
+    const std::vector<PhoneStore::Product> products = PhoneStore::Store::ParseProducts(text, ZZ_SAMPLE_PRODUCTS);
+    EXPECT_GT(records, 0u);
+    EXPECT_EQ(products.size(), records);
+    for (const PhoneStore::Product& product : products)
+        EXPECT_FALSE(product.formattedPrice.empty()) << product.id;
+}

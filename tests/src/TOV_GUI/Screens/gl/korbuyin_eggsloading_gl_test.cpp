@@ -1,7 +1,7 @@
 // The product's continue offer and eggs loading screen drawn headless with
 // the program's own movies and texts, against reference images: the offer
 // with the advertisement alone (no token, the token offer withheld) and with
-// both offers of variant 2 (a token owned), and the loading screen of table
+// both offers of variant 2 (a token owned) with the focus shown, and the loading screen of table
 // 1 with its first condition done, loaded and waiting for the player. Their
 // texts fit their boxes.
 #include <gtest/gtest.h>
@@ -94,7 +94,8 @@ TEST(KORBuyInPopupDrawing, TheAdvertisementAloneAndBothOffersOfVariantTwo)
         int tokens;
         const char* postfix;
         const char* reference;
-    } shots[] = {{0, "", "kor_buyin_popup_ad"}, {3, "_V2", "kor_buyin_popup_v2"}};
+        bool focus; // a direction button first shows the focused button's rim
+    } shots[] = {{0, "", "kor_buyin_popup_ad", false}, {3, "_V2", "kor_buyin_popup_v2", true}};
     for (const auto& shot : shots) {
         SCOPED_TRACE(shot.reference);
         gApplet.SetGameDataPath(Qv::PureString(ZZ_GUI_DATA_DIR "../"));
@@ -125,6 +126,10 @@ TEST(KORBuyInPopupDrawing, TheAdvertisementAloneAndBothOffersOfVariantTwo)
                 break;
         }
         driver->frames(30);
+        if (shot.focus) {
+            driver->sendButton(7);
+            driver->frames(20);
+        }
         GUI::cGUIScreen* current = popups->GetCurrentScreen();
         ASSERT_NE(current, nullptr);
         EXPECT_EQ(zzgui::listed(zzgui::misfitTexts(*current->GetMovie())), "");
