@@ -1,12 +1,16 @@
 #include "TOV_GUI/Screens/MEK/MEKOfferComponent.h"
 
+#include <cmath>
+
 #include "GUI/Movie/GUIQVModelNode.h"
+#include "GUI/Movie/GUIQVPlaneNode.h"
 #include "Process/MEK/MEKBoosterHandler.h"
 #include "Process/PlatformLib/Net/GameServerTime.h"
 #include "Process/Store/GetPriceOfSKUProcess.h"
 #include "TOV_GUI/GUIHelpers.h"
 #include "base/format.h"
 #include "render/effectmaterial.h"
+#include "scene/model.h"
 #include "scene/space.h"
 
 namespace MEKOffer {
@@ -79,6 +83,8 @@ void cMEKOfferComponent::Activate()
     m_LayoutAnimating = 0;
     m_OfferIndex = -1;
     m_Owner.Show();
+    m_TextsShown = false;
+    ShowTexts(true);
     m_TouchNode.Activate();
     m_Flags |= Qv::u32(FlagActive) | Qv::u32(FlagOfferEnabled);
 }
@@ -165,8 +171,43 @@ bool cMEKOfferComponent::OnButtonEvent(GUI::sButtonEventData& event)
 
 void cMEKOfferComponent::UpdateClipArea(const cGUIQVMovieNodeOwner& clip)
 {
-    if (IsMovieShown() && clip.IsValid())
-        m_Owner.SetWorldBorder(clip, 0);
+    if (!IsMovieShown() || !clip.IsValid())
+        return;
+    m_Owner.SetWorldBorder(clip, 0);
+    // The text effect draws its boxes whole: a tile's texts show while the
+    // whole tile stands inside the area, and not while it slides in from
+    // beside it.
+    const cGUIQVMovieNode* node = clip.GetNode();
+    Qv::Fp::Model* model = m_Owner.AsModel();
+    if (node->GetType() != eGUIMovieNode_ClipArea || !model)
+        return;
+    const auto* area = static_cast<const cGUIQVClipAreaNode*>(node);
+    float left = area->GetWorldBorderPoint(0).x;
+    float right = left;
+    for (int i = 1; i < cGUIQVClipAreaNode::ePointCount; ++i) {
+        const float x = area->GetWorldBorderPoint(i).x;
+        left = x < left ? x : left;
+        right = x > right ? x : right;
+    }
+    const Qv::Matrix_float& world = model->getRoot()->getWorldMatrix();
+    const float scale = std::sqrt(world.m[0] * world.m[0] + world.m[1] * world.m[1] + world.m[2] * world.m[2]);
+    const float half = 0.5f * GetWidth() * scale;
+    // A hundredth of slack for the layout's rounding.
+    constexpr float slack = 0.01f;
+    ShowTexts(world.m[12] - half >= left - slack && world.m[12] + half <= right + slack);
+}
+
+void cMEKOfferComponent::ShowTexts(bool shown)
+{
+    if (shown == m_TextsShown)
+        return;
+    m_TextsShown = shown;
+    cGUIQVMovieNode* root = m_Owner.GetNode();
+    if (!root)
+        return;
+    for (Qv::s32 i = 0; i < root->GetChildCount(); ++i)
+        if (cGUIQVMovieNode* child = root->GetChild(i); child->GetType() == eGUIMovieNode_Text)
+            child->SetVisibility(shown);
 }
 
 void cMEKOfferComponent::SetSaturation(const cGUIQVMovieNodeOwner& node, float value)

@@ -106,10 +106,13 @@ protected:
     void ShowEnabled(bool enabled, const cGUIQVMovieNodeOwner& bg, const cGUIQVMovieNodeOwner& icon,
                      const cGUIQVMovieNodeOwner& numBG, const float* color);
     bool IsMovieShown() const;
+    // The visibility of the tile's text nodes.
+    void ShowTexts(bool shown);
 
     Qv::EmbeddedString<KeyCapacity> m_TitleKey;
     Qv::EmbeddedUcs2<TitleCapacity> m_TitleText;
     Qv::EmbeddedUcs2<NumCapacity> m_NumText;
+    bool m_TextsShown = true;
 };
 
 class cMEKAdOfferComponent : public cMEKOfferComponent {

@@ -2,8 +2,8 @@
 // texts, against reference images: a waiting watch-ad tile and three ladder
 // steps settled (the first with its looked-up price), and the same popup
 // mid-slide after the first step was bought (the next step coming in from
-// outside the window, clipped by the offer area). Their texts fit their
-// boxes.
+// beside the offer area, its face cut at the area's border and its texts
+// hidden until it stands inside). Their texts fit their boxes.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -116,7 +116,7 @@ TEST(MEKMultiOfferDrawing, SettledAndMidSlideAfterTheFirstLadderStep)
     for (int i = 0; i < 120 && offer->m_State != cMEKMultiOfferPopupScreen::StateOffersMoving; ++i)
         driver->frame();
     ASSERT_EQ(offer->m_State, cMEKMultiOfferPopupScreen::StateOffersMoving);
-    driver->frames(6);
+    driver->frames(10);
     EXPECT_TRUE(zztest::gl::matchesReference(driver->screenshot(), "mek_multioffer_midslide"));
 
     for (int i = 0; i < 180 && offer->m_Open; ++i)
