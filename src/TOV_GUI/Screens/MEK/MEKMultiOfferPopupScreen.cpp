@@ -11,6 +11,7 @@ cMEKMultiOfferMBoxInstance::cMEKMultiOfferMBoxInstance(const cKOROnlineConfig::s
 
 #include "GUI/Components/GUIAreaLayoutComponent.h"
 #include "GUI/GUI.h"
+#include "GUI/GUINavigationLayout.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/Layout/GUILayoutLinear.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
@@ -114,8 +115,11 @@ void cMEKMultiOfferPopupScreen::OnInitialize(Qv::LoadRepository&)
     m_Area = new cGUIAreaLayoutComponent(m_ComponentGroup, movie, Qv::PureString("Root.Window.OfferArea"), IdOfferArea,
                                          m_Layout);
     m_Area->ClearFlags(GUI::cGUIComponent::FlagEnabled);
-    new cMEKPopupScreenButton(m_ComponentGroup, movie, Qv::PureString("Root.Window.Back"), IdBack, true);
+    auto* back = new cMEKPopupScreenButton(m_ComponentGroup, movie, Qv::PureString("Root.Window.Back"), IdBack, true);
     m_Screen->AutoRegisterTouchableComponents(false);
+    // The direction keys start from Back and reach the tiles above it.
+    if (m_NavigationLayout)
+        m_NavigationLayout->SetDefaultNode(back->GetAutoNavNode());
 }
 
 void cMEKMultiOfferPopupScreen::SetupNodes()

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "GUI/Movie/GUIQVModelNode.h"
+#include "GUI/Movie/GameGUIQVAnim.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "Process/MEK/MEKBoosterHandler.h"
 #include "Process/PlatformLib/Net/GameServerTime.h"
@@ -51,6 +52,7 @@ RTI_DEFINE_ABSTRACT_CLASS(cMEKOfferComponent)
 void cMEKOfferComponent::InitClass(cClassRTIBase* rti, cMEKOfferComponent* p)
 {
     rti->AddParent<cGUIButtonComponent>(p);
+    rti->AddInterface(TOVAutoNav::Interface(p));
 }
 
 cMEKOfferComponent::cMEKOfferComponent() { m_Flags |= FlagOfferEnabled; }
@@ -167,6 +169,31 @@ void cMEKOfferComponent::Deactivated()
 bool cMEKOfferComponent::OnButtonEvent(GUI::sButtonEventData& event)
 {
     return IsOfferEnabled() && cGUIButtonComponent::OnButtonEvent(event);
+}
+
+void cMEKOfferComponent::SwitchClip(const char* from, const char* to)
+{
+    cGameGUIQVAnim* anim = m_AnimNode.IsValid() ? m_AnimNode.AsAnim() : nullptr;
+    const int a = TOVGUIHelpers::FindClip(anim, from);
+    const int b = TOVGUIHelpers::FindClip(anim, to);
+    if (anim && a >= 0 && b >= 0)
+        anim->InvertClip(a, b);
+}
+
+void cMEKOfferComponent::OnFocused()
+{
+    if (IsFocused())
+        return;
+    m_Flags |= FlagFocused;
+    SwitchClip("default", "select");
+}
+
+void cMEKOfferComponent::OnFocusLost()
+{
+    if (!IsFocused())
+        return;
+    m_Flags &= ~FlagFocused;
+    SwitchClip("select", "default");
 }
 
 void cMEKOfferComponent::UpdateClipArea(const cGUIQVMovieNodeOwner& clip)

@@ -22,6 +22,7 @@
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/PlatformLib/DateTime.h"
 #include "TOV_GUI/Components/GUIButtonComponent.h"
+#include "TOV_GUI/Components/TOVAutoNav.h"
 #include "base/embeddedstring.h"
 #include "base/matrix.h"
 #include "base/ucs2.h"
@@ -56,8 +57,13 @@ public:
     void Deactivate() override;
     void Deactivated() override;
     void SetLayoutPosition(Qv::Fp::Space* space, const Qv::Matrix_float& matrix) override;
-    // Only an enabled tile answers the accept button.
+    // Only an enabled tile answers the accept button, and only an enabled
+    // one takes the focus of the direction keys.
     bool OnButtonEvent(GUI::sButtonEventData& event) override;
+    bool IsNavigationActive() const override { return IsOfferEnabled() && HasFlags(FlagActive | FlagNavigable); }
+    // The focus lifts the tile ("select") and sets it down again ("default").
+    void OnFocused() override;
+    void OnFocusLost() override;
 
     virtual bool CanHandle(int kind) const = 0;
     virtual void Setup(int boosterIndex, const tOffer& offer, int offerIndex) = 0;
@@ -80,6 +86,9 @@ public:
     static void CutPrice(const Qv::PureUcs2& text, Qv::EmbeddedUcs2<PriceCapacity>& out);
 
     bool IsOfferEnabled() const { return (m_Flags & FlagOfferEnabled) != 0; }
+    GUI::cGUINavigationNode* GetAutoNavNode() const { return const_cast<cNavNode*>(&m_NavNode); }
+    const Qv::Fp::Transformable_MaxRectangle* GetAutoNavArea() const { return TOVAutoNav::AreaOf(m_Area); }
+    tTOVAutoNavInterface<cMEKOfferComponent> m_AutoNav{this};
     const cGUIQVMovieNodeOwner& GetAnimNode() const { return m_AnimNode; }
     const Qv::EmbeddedString<KeyCapacity>& GetTitleKey() const { return m_TitleKey; }
     Qv::PureUcs2 GetTitleText() const { return m_TitleText.view(); }
@@ -108,6 +117,8 @@ protected:
     bool IsMovieShown() const;
     // The visibility of the tile's text nodes.
     void ShowTexts(bool shown);
+    // Hands the tile's clips over from one to the other at the mirrored point.
+    void SwitchClip(const char* from, const char* to);
 
     Qv::EmbeddedString<KeyCapacity> m_TitleKey;
     Qv::EmbeddedUcs2<TitleCapacity> m_TitleText;

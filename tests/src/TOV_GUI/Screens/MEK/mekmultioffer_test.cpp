@@ -7,6 +7,7 @@
 // layout per orientation, and Back with its confirmation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -573,6 +574,41 @@ TEST_F(MultiOfferTest, BackOnAnotherBoosterClosesWithSixWithoutAsking)
     EXPECT_EQ(Screen()->GetBackConfirmation(), nullptr);
     ASSERT_TRUE(UntilEnded());
     EXPECT_EQ(m_Instance->m_Result, 6);
+}
+
+} // namespace multioffertest
+
+namespace multioffertest {
+
+TEST_F(MultiOfferTest, TheDirectionKeysPassOverADisabledStepAndAcceptBuysTheFocusedOffer)
+{
+    ASSERT_TRUE(Open(List(1, {PlainOffer(5), StepOffer(6, true), StepOffer(7, false)})));
+    const auto focusedTile = [this] {
+        for (int id : Shown())
+            if (Screen()->GetOfferComponent(id)->IsFocused())
+                return id;
+        return -1;
+    };
+    // From Back up into the row of tiles.
+    for (int i = 0; i < 3 && focusedTile() < 0; ++i) {
+        m_Driver->sendButton(GUI::GUI_BUTTON_UP);
+        m_Driver->frame();
+    }
+    ASSERT_NE(focusedTile(), -1);
+    std::vector<int> visited;
+    for (int i = 0; i < 4; ++i) {
+        m_Driver->sendButton(GUI::GUI_BUTTON_RIGHT);
+        m_Driver->frame();
+        visited.push_back(focusedTile());
+    }
+    EXPECT_EQ(std::count(visited.begin(), visited.end(), kFirstStepTile + 1), 0) << "the later step is disabled";
+    EXPECT_GT(std::count(visited.begin(), visited.end(), kFirstPlainTile), 0);
+    EXPECT_GT(std::count(visited.begin(), visited.end(), kFirstStepTile), 0);
+    const int chosen = focusedTile();
+    m_Driver->sendButton(GUI::GUI_BUTTON_CONFIRM);
+    m_Driver->frames(2);
+    ASSERT_EQ(gStore.purchases.size(), 1u);
+    EXPECT_EQ(gStore.purchases[0]->type, chosen == kFirstStepTile ? 1 : 0);
 }
 
 } // namespace multioffertest
