@@ -1,6 +1,7 @@
 // The multi-offer popup drawn headless with the program's own movie and
 // texts, against reference images: a waiting watch-ad tile and three ladder
-// steps settled (the first with its looked-up price), and the same popup
+// steps settled (the first with its looked-up price), the first step lifted
+// by the focus of the direction keys, and the same popup
 // mid-slide after the first step was bought (the next step coming in from
 // beside the offer area, its face cut at the area's border and its texts
 // hidden until it stands inside). Their texts fit their boxes.
@@ -106,10 +107,19 @@ TEST(MEKMultiOfferDrawing, SettledAndMidSlideAfterTheFirstLadderStep)
     EXPECT_EQ(zzgui::listed(zzgui::misfitTexts(*current->GetMovie())), "");
     EXPECT_TRUE(zztest::gl::matchesReference(driver->screenshot(), "mek_multioffer_settled"));
 
-    // The first step bought: it leaves, the others slide left and the last
-    // step comes in from the right.
+    // The direction keys go from Back to the one offer for sale, which lifts.
     auto* screen = dynamic_cast<cMEKMultiOfferPopupScreen*>(current->GetHandler());
     ASSERT_NE(screen, nullptr);
+    for (int i = 0; i < 4 && !screen->GetOfferComponent(5)->IsFocused(); ++i) {
+        driver->sendButton(GUI::GUI_BUTTON_UP);
+        driver->frames(2);
+    }
+    ASSERT_TRUE(screen->GetOfferComponent(5)->IsFocused());
+    driver->frames(30);
+    EXPECT_TRUE(zztest::gl::matchesReference(driver->screenshot(), "mek_multioffer_focused"));
+
+    // The first step bought: it leaves, the others slide left and the last
+    // step comes in from the right.
     screen->GetComponentGroup()->OnComponentEvent(0, 5);
     ASSERT_EQ(gStore.purchases.size(), 1u);
     gStore.purchases[0]->End(false);
