@@ -14,7 +14,11 @@ void cProfileChangedLiteEvent::SyncProfile2MetricStates()
 {
     // On this platform the token is empty unless a test setting gives one.
     States::StatePushNotificationToken().Set(tovAppDelegate::Get().getDeviceToken());
-    States::StatePushNotificationEnabled().Set(true);
+    // The player's own choice (the communications settings write it to the
+    // profile): reporting a fixed true here would undo a switch-off at the
+    // next profile save.
+    States::StatePushNotificationEnabled().Set(
+        userProfile.m_AA.m_Values.flags[UserProfileAASection::kUsePushNotification] != 0);
     // Through the layout's fields: the bits the layout does not keep are
     // cleared.
     TableHudLayout layout;

@@ -447,7 +447,17 @@ TEST(ProfileAndCatalogueSync, TheProfileSettingsReachTheirStates)
     // Bits 5 to 8 and 15 are no part of the layout.
     EXPECT_EQ(States::StateDotMatrixSize().Get(), 0x7E1F);
     EXPECT_EQ(States::StatePopupScore().Get(), -1);
+    // The push state follows the player's setting both ways.
+    Qv::u8& push = userProfile.m_AA.m_Values.flags[UserProfileAASection::kUsePushNotification];
+    const Qv::u8 savedPush = push;
     EXPECT_TRUE(States::StatePushNotificationEnabled().Get());
+    push = 0;
+    cProfileChangedLiteEvent::SyncProfile2MetricStates();
+    EXPECT_FALSE(States::StatePushNotificationEnabled().Get());
+    push = 1;
+    cProfileChangedLiteEvent::SyncProfile2MetricStates();
+    EXPECT_TRUE(States::StatePushNotificationEnabled().Get());
+    push = savedPush;
     // No push service here: the delegate holds no token.
     EXPECT_EQ(States::StatePushNotificationToken().Get().length(), 0);
     auto values = [] {
