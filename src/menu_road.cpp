@@ -237,7 +237,8 @@ Qv::u32 LaneEntered(FRTable& host)
 }
 
 
-// The tour's stops: the picture's name and the main-menu screen, opened as
+// The tour's stops: the picture's name and the main-menu screen (the
+// how-to-play book is the root's "HelpScreen"), opened as
 // the root screen's own buttons open it, and the frames it is given to come
 // in before its picture (0: kTourSettleFrames).
 struct TourStop {
@@ -252,7 +253,7 @@ constexpr TourStop kTourStops[] = {
     // two seconds for one, then the board says why it shows nothing.
     {"16_leaderboards", "LBScreen", 400},
     {"17_controls", "ControlsScreen"},
-    {"18_how_to_play", "BookScreen"},
+    {"18_how_to_play", "HelpScreen"},
     {"19_options", "OptionsScreen"},
     {"20_audio_settings", "AudioSettingsScreen"},
     {"21_visual_settings", "VisualSettingsScreen"},
@@ -273,9 +274,7 @@ bool OpenFromRoot(const char* screen)
     GUI::cGUIScreenCollection* screens = MainMenuScreens();
     if (!screens || !screens->GetCurrentScreen())
         return false;
-    // The how-to-play book is the root's help screen.
-    const bool book = Qv::PureString(screen) == Qv::PureString("BookScreen");
-    screens->NavForward(Qv::PureString(book ? "HelpScreen" : screen), 0, 0);
+    screens->NavForward(Qv::PureString(screen), 0, 0);
     return true;
 }
 
