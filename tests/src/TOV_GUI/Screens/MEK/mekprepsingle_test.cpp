@@ -211,8 +211,9 @@ TEST_F(MEKPrepSingleTest, ATileShowsItsCountAndTheMarkOfItsState)
     for (const auto& c : cases) {
         tile.SetState(c.state);
         EXPECT_EQ(tile.m_TypeIcon.GetNode()->HasFlag(eGUIMovieNodeFlag_Visible), c.shown) << int(c.state);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(TypeIconTexture(tile), c.texture) << int(c.state);
+        }
     }
     // Kept across a new opening.
     tile.SetState(cMEKBoosterComponent::StateAdd);
