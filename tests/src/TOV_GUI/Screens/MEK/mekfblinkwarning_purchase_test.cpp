@@ -71,6 +71,9 @@ protected:
         m_Layer = zzgui::startPopupMenu(*m_Driver, "linkwarn_menu.cfg");
         ASSERT_NE(m_Layer, nullptr);
         m_Driver->frames(2);
+        // A booster handler left by an earlier test ends first: the fresh one
+        // reads this test's packs.
+        EndBoosterHandler();
         delete cKOROnlineConfig::GetIfCreated();
         cKOROnlineConfig::Get();
         cMEKBoosterHandler::Get();
@@ -88,17 +91,22 @@ protected:
         m_Buy = nullptr;
         if (m_Driver)
             zzgui::endAllBoxes(*m_Driver);
-        if (PlatformLib::PPtr<PlatformLib::Process> handler{cMEKBoosterHandler::GetIfCreated()}; handler && m_Driver) {
-            handler->Shutdown();
-            for (int i = 0; i < 60 && !handler->IsEnded(); ++i)
-                m_Driver->frame();
-        }
+        if (m_Driver)
+            EndBoosterHandler();
         m_Driver.reset();
         delete cKOROnlineConfig::GetIfCreated();
         iOSAppStoreHandler::Get()->ResetForTest();
         cFacebookHandler::Get()->ResetForTest();
         gQANGameServer.m_State = 0;
         userProfile.m_Facebook.socialLinkWarningSeen = 0;
+    }
+    void EndBoosterHandler()
+    {
+        if (PlatformLib::PPtr<PlatformLib::Process> handler{cMEKBoosterHandler::GetIfCreated()}) {
+            handler->Shutdown();
+            for (int i = 0; i < 60 && !handler->IsEnded(); ++i)
+                m_Driver->frame();
+        }
     }
     // Starts the purchase and runs frames until it asks the store (true) or
     // ends or a second passes; whether a popup showed on the way.
