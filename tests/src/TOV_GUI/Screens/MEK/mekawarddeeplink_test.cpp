@@ -38,6 +38,9 @@ protected:
         BoosterPopupTest::SetUp();
         if (HasFatalFailure())
             return;
+        // An earlier test's root screen may have made the deep-link process,
+        // which would otherwise carry on from where that test left it.
+        EndDeepLinkProcess();
         m_PreviousFolder = Qv::getDataFolder();
         Qv::setDataFolder(Qv::PureString(m_Folder.path().c_str()));
         setProfileKeyFolder(Qv::PureString(m_Folder.path().c_str()));
@@ -65,13 +68,17 @@ protected:
         m_SavedDelegate = cAttributionTracker::Get().GetDelegate();
         cAttributionTracker::Get().Configure(Qv::PureString(""), Qv::PureString(""), &m_Delegate);
     }
-    void TearDown() override
+    void EndDeepLinkProcess()
     {
         if (cKORDeepLinkProcess* process = cKORDeepLinkProcess::GetIfCreated()) {
             PlatformLib::PPtr<PlatformLib::Process> keep(process);
             process->Shutdown();
             StepUntil([&] { return process->IsEnded(); });
         }
+    }
+    void TearDown() override
+    {
+        EndDeepLinkProcess();
         cAttributionTracker::Get().Configure(Qv::PureString(""), Qv::PureString(""), m_SavedDelegate);
         if (m_TestServer) {
             gQANGameServer.Destroy();
