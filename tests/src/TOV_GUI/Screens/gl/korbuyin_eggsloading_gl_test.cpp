@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "AdSystem/AdProviderBase.h"
+#include "AdSystem/AdSystemManager.h"
 #include "GUI/GUIScreen.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
@@ -29,6 +31,16 @@
 #include "support/gui/screenlayout.h"
 #include "support/gui/screenservices.h"
 #include "table_info_holder.h"
+
+// A provider that always has a rewarded advertisement, so the offer's
+// advertisement button is drawn as the player sees it when one is there.
+class cBuyInGlAdProvider : public cAdProviderBase {
+    RTI_DECLARE_CLASS_WITH(cBuyInGlAdProvider, tAdProviderRTIClass)
+public:
+    bool IsRewardedAdAvailable() override { return true; }
+};
+RTI_DEFINE_CLASS_WITH(cBuyInGlAdProvider, tAdProviderRTIClass)
+void cBuyInGlAdProvider::InitClass(cClassRTIBase* rti, cBuyInGlAdProvider* p) { rti->AddParent<cAdProviderBase>(p); }
 
 namespace korproductgl {
 
@@ -82,7 +94,11 @@ const cKORBuyInPopupScreen::sServices kServices = {
 class PostfixConfig : public cQGSOnlineConfigBase {
 public:
     Qv::String GetBuyInMesssageKeyPostfix() override { return m_Postfix; }
+    Qv::String GetAdSystemConfig() override { return m_AdSystem; }
+    // A weight of its own, so the one provider is always the one drawn.
+    long long GetAdProviderPriority(const Qv::String&) override { return 1; }
     Qv::String m_Postfix;
+    Qv::String m_AdSystem = Qv::String(Qv::PureString("A = { Class = cBuyInGlAdProvider Name = A }\n"));
 };
 
 } // namespace korproductgl
@@ -116,6 +132,15 @@ TEST(KORBuyInPopupDrawing, TheAdvertisementAloneAndBothOffersOfVariantTwo)
         ASSERT_TRUE(driver->start(menu));
         auto* popups = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Popups")).get());
         ASSERT_NE(popups, nullptr);
+        cAdSystemManagerImpl* ads = cAdSystemManagerImpl::Install();
+        ads->OnOnlineConfigChanged(PlatformLib::Serializer(), PlatformLib::eTitleConfigSource(0));
+        // The telemetry client's own start announces its configuration in the
+        // first frames, which starts the providers once more: both pass first.
+        driver->frames(30);
+        for (int i = 0; i < 200 && ads->GetState() != 0; ++i)
+            driver->frame();
+        ASSERT_EQ(ads->GetProviders().getCount(), 1);
+        ASSERT_TRUE(ads->IsRewardedAdAvailable(1, false));
         driver->frame();
         PlatformLib::PPtr<cKORBuyInMBoxInstance> offer(new cKORBuyInMBoxInstance(2));
         cGUIMsgBoxHandler::Get()->OpenMsgBox(offer.Get(), 0);
@@ -134,6 +159,10 @@ TEST(KORBuyInPopupDrawing, TheAdvertisementAloneAndBothOffersOfVariantTwo)
         ASSERT_NE(current, nullptr);
         EXPECT_EQ(zzgui::listed(zzgui::misfitTexts(*current->GetMovie())), "");
         EXPECT_TRUE(zztest::gl::matchesReference(driver->screenshot(), shot.reference));
+        config.m_AdSystem = Qv::String();
+        ads->OnOnlineConfigChanged(PlatformLib::Serializer(), PlatformLib::eTitleConfigSource(0));
+        for (int i = 0; i < 200 && ads->GetState() != 0; ++i)
+            driver->frame();
         zzgui::endAllBoxes(*driver);
         driver.reset();
         cQGSOnlineConfigBase::SetCurrent(nullptr);
