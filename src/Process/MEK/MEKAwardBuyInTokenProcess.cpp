@@ -135,16 +135,7 @@ bool cMEKAwardBuyInTokenProcess::OnWork(double)
             m_Step = StepGrant;
             break;
         }
-        cTOVConnectToQGSProcess::sConfig config;
-        config.NoWaitMsgBox = true;
-        config.NoErrorMsgBox = false;
-        config.CancelableWait = true;
-        config.NoRetry = false;
-        config.UserID = ~Qv::u64(0);
-        config.Silent = true;
-        config.ErrorBreaksSilence = true;
-        config.ConnectionLevel = 1;
-        config.NoRevokedTermsPrompt = false;
+        const cTOVConnectToQGSProcess::sConfig config = cTOVConnectToQGSProcess::sConfig::SilentSignIn(1);
         m_ConnectProcess = new cTOVConnectToQGSProcess(config);
         Await(*this, m_ConnectProcess.Get());
         m_Step = StepSignInResult;

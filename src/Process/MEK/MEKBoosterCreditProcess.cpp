@@ -95,15 +95,9 @@ void cMEKBoosterCreditProcess::OnGSAuthError(int code)
 
 void cMEKBoosterCreditProcess::StartSignIn(int connectionLevel)
 {
-    cTOVConnectToQGSProcess::sConfig config;
-    config.NoWaitMsgBox = true;
+    cTOVConnectToQGSProcess::sConfig config = cTOVConnectToQGSProcess::sConfig::SilentSignIn(connectionLevel);
     config.NoErrorMsgBox = m_QuietReconnect;
-    config.CancelableWait = true;
-    config.NoRetry = false;
-    config.UserID = ~Qv::u64(0);
-    config.Silent = true;
     config.ErrorBreaksSilence = !m_QuietReconnect;
-    config.ConnectionLevel = connectionLevel;
     m_ConnectProcess = PlatformLib::PPtr<cTOVConnectToQGSProcess>(new cTOVConnectToQGSProcess(config));
     m_Step = m_Steps.m_SignInResult;
     Wait(m_ConnectProcess.Get());

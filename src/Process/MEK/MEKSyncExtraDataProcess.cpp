@@ -39,16 +39,7 @@ bool cMEKSyncExtraDataProcess::OnStart(double)
 
 void cMEKSyncExtraDataProcess::StartSignIn()
 {
-    cTOVConnectToQGSProcess::sConfig config;
-    config.NoWaitMsgBox = true;
-    config.NoErrorMsgBox = false;
-    config.CancelableWait = true;
-    config.NoRetry = false;
-    config.UserID = ~Qv::u64(0);
-    config.Silent = true;
-    config.ErrorBreaksSilence = true;
-    config.ConnectionLevel = ConnectionLevel;
-    config.NoRevokedTermsPrompt = false;
+    const cTOVConnectToQGSProcess::sConfig config = cTOVConnectToQGSProcess::sConfig::SilentSignIn(ConnectionLevel);
     m_SignIn = PlatformLib::PPtr<PlatformLib::Process>(new cTOVConnectToQGSProcess(config));
 }
 

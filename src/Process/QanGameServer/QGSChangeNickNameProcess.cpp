@@ -225,16 +225,7 @@ void cQGSChangeNickNameProcess::StartOSK()
 
 void cQGSChangeNickNameProcess::DoNetworkStart(int next)
 {
-    cTOVConnectToQGSProcess::sConfig config;
-    config.NoWaitMsgBox = true;
-    config.NoErrorMsgBox = false;
-    config.CancelableWait = true;
-    config.NoRetry = false;
-    config.UserID = ~Qv::u64(0);
-    config.Silent = true;
-    config.ErrorBreaksSilence = true;
-    config.ConnectionLevel = 1;
-    config.NoRevokedTermsPrompt = false;
+    const cTOVConnectToQGSProcess::sConfig config = cTOVConnectToQGSProcess::sConfig::SilentSignIn(1);
     m_ConnectProcess = new cTOVConnectToQGSProcess(config);
     m_State = StateConnecting;
     m_NextState = next;

@@ -29,6 +29,24 @@ public:
         // When the server reports the account disabled and the player never
         // accepted the terms, do not leave silence to ask.
         bool NoRevokedTermsPrompt = false;
+
+        // The silent sign-in of the current user that the game's own
+        // operations start: no wait box of its own but a cancellable wait,
+        // its error box, retries, and the level asked for.
+        static sConfig SilentSignIn(int level, bool noRevokedTermsPrompt = false)
+        {
+            sConfig config;
+            config.NoWaitMsgBox = true;
+            config.NoErrorMsgBox = false;
+            config.CancelableWait = true;
+            config.NoRetry = false;
+            config.UserID = ~Qv::u64(0);
+            config.Silent = true;
+            config.ErrorBreaksSilence = true;
+            config.ConnectionLevel = level;
+            config.NoRevokedTermsPrompt = noRevokedTermsPrompt;
+            return config;
+        }
     };
 
     // Steps of OnWork.

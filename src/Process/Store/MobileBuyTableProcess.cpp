@@ -37,16 +37,7 @@ cMobileBuyTableProcess::ConnectFactory s_ConnectFactory = nullptr;
 // no second question about refused legal terms.
 PlatformLib::PPtr<PlatformLib::Process> SignIn()
 {
-    cTOVConnectToQGSProcess::sConfig config;
-    config.NoWaitMsgBox = true;
-    config.NoErrorMsgBox = false;
-    config.CancelableWait = true;
-    config.NoRetry = false;
-    config.UserID = ~Qv::u64(0);
-    config.Silent = true;
-    config.ErrorBreaksSilence = true;
-    config.ConnectionLevel = 1;
-    config.NoRevokedTermsPrompt = true;
+    const cTOVConnectToQGSProcess::sConfig config = cTOVConnectToQGSProcess::sConfig::SilentSignIn(1, true);
     return PlatformLib::PPtr<PlatformLib::Process>(new cTOVConnectToQGSProcess(config));
 }
 
