@@ -531,13 +531,27 @@ TEST_F(GameServerClient, AGarbageFloodFailsTheLinkAndTheConnectionComesBack)
     ConnectionRecorder r;
     GameServerConnection& c = Make(&r);
     c.Connect(Params());
+    // Small steps while the flood comes in: reading a megabyte takes real time,
+    // and large steps would let the set-up's clock run out first on a busy
+    // machine (a timeout, not the failed link this test is about).
+    ASSERT_TRUE(StepUntil([&] { return !r.errors.empty(); }, 60000, 0.001));
     ASSERT_TRUE(StepUntil([&] { return Working(c); }, 8000, 0.05));
-    ASSERT_FALSE(r.errors.empty());
-    const auto reports = server.server().storedErrorReports();
-    bool ioError = false;
-    for (const std::string& report : reports)
-        ioError = ioError || report.find("\"IOError\"") != std::string::npos;
-    EXPECT_TRUE(ioError);
+    // The report goes out on its own request and may reach the form after the
+    // connection works again, so wait for it in real time.
+    auto ioErrorReported = [&] {
+        for (const std::string& report : server.server().storedErrorReports())
+            if (report.find("\"IOError\"") != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(StepUntil(ioErrorReported, 20000, 0.001)) << [&] {
+        std::string all;
+        for (const std::string& report : server.server().storedErrorReports())
+            all += report + "\n";
+        for (int e : r.errors)
+            all += "error " + std::to_string(e) + "\n";
+        return all;
+    }();
 }
 
 // ---------------------------------------------------------------------------
