@@ -15,6 +15,7 @@ const char* const kSampleNames[cGUISFX::SlotCount] = {
     "lapozas04",       "lapozas04r",     "hotseat_result", "hotseat_result",  "trophy",
     "settings_onoff",  nullptr,          "sligshot_right", "sr_count",        "sr_csatt2",
     "sr_csatt1",       "music",          "sfx_egg_open_1", "sfx_egg_open_2",  "sfx_egg_open_3",
+    "sfx_egg_open_4",
 };
 
 // The slot whose id a missing sample takes (-1: none).
@@ -24,6 +25,7 @@ const int kFallbacks[cGUISFX::SlotCount] = {
     cGUISFX::Page02, cGUISFX::Page04, cGUISFX::Page02, cGUISFX::HotseatResult, cGUISFX::Page02, //
     -1, -1, -1, -1, -1,                                       //
     -1, -1, -1, -1, -1,
+    -1,
 };
 
 bool IsLimited() { return gApplet.IsLimitedDevice(); }
@@ -83,7 +85,7 @@ void cGUISFX::Initialize()
     add(Popup);
     add(Home);
     m_Ids[Pause] = m_Ids[Press];
-    for (int slot = EggOpen1; slot <= EggOpen3; ++slot)
+    for (int slot = EggOpen1; slot <= EggOpen4; ++slot)
         add(slot);
     m_Ids[Press2] = m_Ids[Press];
     m_Cursor = 0;

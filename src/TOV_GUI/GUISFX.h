@@ -39,7 +39,10 @@ public:
         EggOpen1 = 22,
         EggOpen2 = 23,
         EggOpen3 = 24,
-        SlotCount = 25
+        // The result screen draws one of four egg sounds by name; the fourth
+        // has a slot of its own after the set's fixed ones.
+        EggOpen4 = 25,
+        SlotCount = 26
     };
     static constexpr int VoiceCount = 4;
     // The default step sound of the GUI's focus navigation.
@@ -62,9 +65,9 @@ public:
     // Whether one of the four voices still plays that sound.
     bool IsSFXPlaying(int sound) const;
 
-    // The sound-manager id of a slot (0-24); -1 for others.
+    // The sound-manager id of a slot (0-25); -1 for others.
     int GetSFX(int slot) const { return slot >= 0 && slot < SlotCount ? m_Ids[slot] : -1; }
-    // Plays the sound of a slot; slots outside 0-24 play nothing.
+    // Plays the sound of a slot; slots outside 0-25 play nothing.
     void PlaySlot(int slot) { PlaySFX(GetSFX(slot)); }
     // The id of the slot whose sample has this name; -1 when no slot has it.
     int FindSFX(const Qv::PureString& sampleName) const;

@@ -114,7 +114,7 @@ TEST(MenuSounds, SamplesAreRegisteredInTheirOrderAsInterfaceSounds)
             "failed", "failed02", "gomb_navigalas", "gomb_navigalas2", "gomb_megnyomas", "lapozas02", "lapozas02r",
             "lapozas04", "lapozas04r", "hotseat_result", "hotseat_result", "trophy", "settings_onoff",
             "sfx.qvp|sligshot_right", "sr_count", "sr_csatt2", "sr_csatt1", "music", "popup", "home",
-            "sfx_egg_open_1", "sfx_egg_open_2", "sfx_egg_open_3"};
+            "sfx_egg_open_1", "sfx_egg_open_2", "sfx_egg_open_3", "sfx_egg_open_4"};
         if (limited)
             expected.erase(expected.begin() + 17);
         EXPECT_EQ(sfx.added, expected);
@@ -127,6 +127,7 @@ TEST(MenuSounds, SamplesAreRegisteredInTheirOrderAsInterfaceSounds)
             {cGUISFX::HotseatResult2, "hotseat_result"}, {cGUISFX::Trophy, "trophy"},
             {cGUISFX::SettingsOnOff, "settings_onoff"}, {cGUISFX::Press2, "gomb_megnyomas"},
             {cGUISFX::Slingshot, "sfx.qvp|sligshot_right"}, {cGUISFX::EggOpen3, "sfx_egg_open_3"},
+            {cGUISFX::EggOpen4, "sfx_egg_open_4"},
             {cGUISFX::Music, limited ? "-" : "music"}};
         for (const auto& [slot, name] : slots)
             EXPECT_EQ(sfx.nameOf(gGUISFX.GetSFX(slot)), name) << slot;
