@@ -21,6 +21,7 @@
 #include "_linux/display/displayevents.h"
 #include "frame_tick.h"
 #include "Events/SessionEvents.h"
+#include "Events/TableEventSource.h"
 #include "Standins/AppServices.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/StandinCalls.h"
@@ -142,6 +143,16 @@ public:
 
 TEST(StartUp, RunsOneStateAFrameAndMakesOneStarter)
 {
+    // The start-up installs the metric library's table event source; the
+    // tests after this one see the events as a lower library's program does.
+    struct SourceRestore {
+        bool wasInstalled = cTableEventSource::IsInstalled();
+        ~SourceRestore()
+        {
+            if (!wasInstalled)
+                cTableEventSource::Install(nullptr);
+        }
+    } restoreSource;
     // The run-time classes the title configuration is read with.
     gSQVM.Init();
     cClassRTIRegistry::GetInstance()->Initialize();
