@@ -3,9 +3,12 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <iterator>
 #include <filesystem>
 #include <system_error>
 
+#include "base/memoryinputstream.h"
+#include "base/qvp.h"
 #include "crypto.h"
 
 namespace GameServerTool {
@@ -29,6 +32,34 @@ std::string md5Hex(std::string_view bytes)
     if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr) != 1)
         return std::string();
     return toHex(std::string_view(reinterpret_cast<const char*>(digest), size));
+}
+
+bool isTitleConfiguration(std::string_view bytes)
+{
+    if (bytes.empty() || bytes.size() > 0x7FFFFFFFu)
+        return false;
+    const auto size = static_cast<Qv::s32>(bytes.size());
+    Qv::QvpMeta stated;
+    {
+        Qv::MemoryInputStream stream(bytes.data(), size);
+        if (!Qv::readQvpMeta(stated, stream) || stated.packageSize != bytes.size())
+            return false;
+    }
+    // The entry table before the fingerprint: a table package, the usual
+    // other file of the folder, is told apart without hashing all of it.
+    {
+        Qv::MemoryInputStream stream(bytes.data(), size);
+        Qv::QvpHeader header;
+        Qv::QvpHeader::Entry member;
+        if (!header.read(stream) || !header.findEntry(Qv::PureString(kTitleConfigurationMember), member) ||
+            !header.isReadable(member))
+            return false;
+    }
+    Qv::QvpMeta computed;
+    Qv::MemoryInputStream stream(bytes.data(), size);
+    if (!Qv::calculateQvpFingerprint(computed, stream))
+        return false;
+    return std::equal(std::begin(stated.fingerprint), std::end(stated.fingerprint), std::begin(computed.fingerprint));
 }
 
 ConfigContent::ConfigContent(std::string folder) : m_folder(std::move(folder)) {}
@@ -70,8 +101,14 @@ std::string ConfigContent::pathFor(const std::string& md5)
 
 std::string ConfigContent::newestPath() const
 {
-    const std::vector<Package> list = packages();
-    return list.empty() ? std::string() : pathFor(list.front().md5);
+    for (const Package& p : packages()) {
+        // Named by the digest of the bytes that were checked, should the
+        // file have been replaced since it was listed.
+        std::string bytes;
+        if (readWholeFile(p.file, bytes) && isTitleConfiguration(bytes))
+            return pathFor(md5Hex(bytes));
+    }
+    return std::string();
 }
 
 bool ConfigContent::serve(const std::string& path, std::string& body) const

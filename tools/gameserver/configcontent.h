@@ -1,10 +1,15 @@
 #pragma once
-// The title configurations the server publishes over HTTPS: every regular
-// file named "*.qvp" in its content folder, served under a name that
+// The title configurations the server publishes over HTTPS. Every regular
+// file named "*.qvp" in its content folder is served under a name that
 // carries the MD5 of its bytes, "/config/config_<md5>.qvp" (lower-case hex),
-// so a client can tell from the name alone whether it holds that version.
-// The folder is read at each request, so packages may be added or replaced
-// while the server runs. The server treats the files as opaque bytes.
+// so a client can tell from the name alone whether it holds that version;
+// those bytes are served as they are, so a test can hand out a damaged one.
+// The one published (GameConfigURL in client.cfg) is the newest package that
+// is a title configuration: one whole package that holds the online
+// configuration's booster file. The same folder also holds the table
+// packages the download mirrors serve, and a newer table must not become the
+// title configuration. The folder is read at each request, so packages may
+// be added or replaced while the server runs.
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -15,9 +20,17 @@
 namespace GameServerTool {
 
 constexpr const char* kConfigPathPrefix = "/config/";
+// The member that makes a package a title configuration: the booster file
+// the program reads first from the package it downloads.
+constexpr const char* kTitleConfigurationMember = "mek_booster_config.cfg";
 
 // The lower-case hexadecimal MD5 digest of the bytes.
 std::string md5Hex(std::string_view bytes);
+// True when the bytes are a title configuration: one whole package as the
+// program checks a download (format version 3, its stated size and
+// fingerprint agree with the bytes, its entry table reads) with the member
+// kTitleConfigurationMember inside the file.
+bool isTitleConfiguration(std::string_view bytes);
 
 class ConfigContent {
 public:
@@ -34,10 +47,11 @@ public:
     explicit ConfigContent(std::string folder);
 
     const std::string& folder() const { return m_folder; }
-    // The packages of the folder, newest first (then by file name); none
-    // when the folder cannot be read.
+    // The "*.qvp" files of the folder, title configurations or not, newest
+    // first (then by file name); none when the folder cannot be read.
     std::vector<Package> packages() const;
-    // "/config/config_<md5>.qvp" of the newest package; empty when none.
+    // "/config/config_<md5>.qvp" of the newest package that is a title
+    // configuration; empty when none is.
     std::string newestPath() const;
     // The path a package is served under.
     static std::string pathFor(const std::string& md5);
