@@ -16,6 +16,7 @@
 #include "Process/PlatformLib/Net/GameServerProfileRequest.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Standins/Screens/KORBuyInMBoxInstance.h"
+#include "Standins/GameShell.h"
 #include "Standins/StandinCalls.h"
 #include "metagame_support.h"
 #include "net.h"
@@ -254,6 +255,9 @@ TEST_F(BuyIn, TheTablesBallManagerGetsTheExtraBallOrTheGameEnd)
 {
     ASSERT_TRUE(GoOnline());
     Credit(1);
+    // An online single game, whatever start an earlier test made last.
+    Standins::gameType = 0;
+    Standins::startFlag = false;
     // The logic host's interface, with which the table's handler registers.
     zztest::TestInterfaceScope logicInterface;
     BuyInHandlerImpl::Install();
