@@ -136,7 +136,7 @@ RCOReference<WriteBuffer> GameServerSetUserName::CreateRequest()
 
 void GameServerSetUserName::ProcessResult(ReadBuffer&)
 {
-    if (GameServerConnection* connection = GetManager().GetConnection())
+    if (GameServerConnection* connection = GetConnection())
         connection->SetUserName(m_Name);
 }
 
@@ -287,7 +287,7 @@ GameServerUserTextTransaction::GameServerUserTextTransaction(GameServerTransacti
 
 bool GameServerUserTextTransaction::OnWork(double dt)
 {
-    const GameServerConnection* connection = GetManager().GetConnection();
+    const GameServerConnection* connection = GetConnection();
     const bool unsafeLink = !connection || !connection->MayCarryCredentials();
     if (RefusedBeforeStart(*this, unsafeLink || m_UserText.length() > kMaxString1L))
         return true;

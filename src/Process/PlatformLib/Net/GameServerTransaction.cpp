@@ -27,7 +27,7 @@ GameServerTransaction::GameServerTransaction(GameServerTransactionManager& manag
                                              const Qv::PureString& name, Qv::u64 startUserID, bool needsSignin,
                                              bool successOnly)
     : Process(name, true),
-      m_Manager(manager),
+      m_Manager(&manager),
       m_Service(service),
       m_StartUserID(startUserID),
       m_NeedsSignin(needsSignin),
@@ -42,9 +42,16 @@ GameServerTransaction::GameServerTransaction(GameServerTransactionManager& manag
       m_UploadPosition(0),
       m_ErrorHandling(eGSComplexTransactionErrorHandling_Default)
 {
+    manager.m_Made.add(this);
 }
 
-GameServerTransaction::~GameServerTransaction() = default;
+GameServerTransaction::~GameServerTransaction()
+{
+    if (m_Manager)
+        for (Qv::s32 i = m_Manager->m_Made.getCount() - 1; i >= 0; --i)
+            if (m_Manager->m_Made[i] == this)
+                m_Manager->m_Made.removeAt(i);
+}
 
 void GameServerTransaction::SetError(int code)
 {
@@ -78,9 +85,14 @@ RCOReference<WriteBuffer> GameServerTransaction::CreateRequest()
 
 void GameServerTransaction::ProcessResult(ReadBuffer&) {}
 
+GameServerConnection* GameServerTransaction::GetConnection() const
+{
+    return m_Manager ? m_Manager->GetConnection() : nullptr;
+}
+
 eGameServerConnectionState GameServerTransaction::GetConnectionState() const
 {
-    const GameServerConnection* connection = m_Manager.GetConnection();
+    const GameServerConnection* connection = GetConnection();
     return connection ? connection->GetConnectionState() : eGameServerConnectionState_Disconnected;
 }
 
@@ -113,7 +125,7 @@ RCOReference<WriteBuffer> GameServerTransaction::CreateSpecSendBuffer(Qv::u8 com
         buffer = new WriteBuffer(size + 1);
         buffer->WriteUInt8(GameServerTransactionManager::ChannelID);
     } else {
-        buffer = m_Manager.CreateSendBuffer(size);
+        buffer = m_Manager->CreateSendBuffer(size);
     }
     buffer->WriteUInt8(command);
     buffer->WriteUInt64(m_TransactionID);
@@ -125,7 +137,7 @@ RCOReference<WriteBuffer> GameServerTransaction::CreateSpecSendBuffer(Qv::u8 com
 void GameServerTransaction::Report(int code)
 {
     ReportError(GetName(), static_cast<eGameServerErrorCode>(code), GetGSTransactionStateName(m_TransactionState),
-                m_Manager.GetConnection());
+                GetConnection());
 }
 
 void GameServerTransaction::End()
@@ -160,12 +172,12 @@ bool GameServerTransaction::OnWork(double)
     m_PreviousTransactionState = m_TransactionState;
     switch (m_TransactionState) {
     case eGSTransactionState_Initialize:
-        if (!CanStart() || !m_Manager.CanCreateNewGameServerTransaction())
+        if (!CanStart() || !m_Manager->CanCreateNewGameServerTransaction())
             return false;
         m_TransactionState = eGSTransactionState_SendStartMsg;
         [[fallthrough]];
     case eGSTransactionState_SendStartMsg:
-        m_Manager.AddStartedTransaction(this);
+        m_Manager->AddStartedTransaction(this);
         Initialize();
         if (m_TransactionState != eGSTransactionState_SendStartMsg) {
             // Initialize found the transaction cannot run.
@@ -181,7 +193,7 @@ bool GameServerTransaction::OnWork(double)
         return false;
     case eGSTransactionState_Upload:
         if (GetUploadRemaining() > 0) {
-            GameServerConnection* connection = m_Manager.GetConnection();
+            GameServerConnection* connection = GetConnection();
             if (connection && connection->IsSending())
                 return false;
             SendNextChunk();
@@ -201,7 +213,7 @@ bool GameServerTransaction::OnWork(double)
             End();
             return true;
         }
-        m_Manager.Send(request);
+        m_Manager->Send(request);
         m_TransactionState = eGSTransactionState_WaitForResponse;
         return false;
     }
@@ -219,10 +231,10 @@ bool GameServerTransaction::OnWork(double)
 
 void GameServerTransaction::SendStart()
 {
-    RCOReference<WriteBuffer> buffer = m_Manager.CreateSendBuffer(9);
+    RCOReference<WriteBuffer> buffer = m_Manager->CreateSendBuffer(9);
     buffer->WriteUInt8(eGSTransactionCommand_Start);
     buffer->WriteUInt64(m_StartUserID);
-    m_Manager.Send(buffer);
+    m_Manager->Send(buffer);
 }
 
 void GameServerTransaction::SendNextChunk()
@@ -233,7 +245,7 @@ void GameServerTransaction::SendNextChunk()
     buffer->WriteUInt16(static_cast<Qv::u16>(chunk));
     buffer->Write(chunk, m_UploadData->GetData() + m_UploadPosition);
     m_UploadPosition += chunk;
-    m_Manager.Send(buffer);
+    m_Manager->Send(buffer);
 }
 
 void GameServerTransaction::SendFinish()
@@ -241,14 +253,15 @@ void GameServerTransaction::SendFinish()
     // Only a transaction the server opened has anything to finish.
     if (m_TransactionID == 0 || GetConnectionState() != eGameServerConnectionState_SignedIn)
         return;
-    m_Manager.Send(CreateSpecSendBuffer(eGSTransactionCommand_Finish, m_Service, 0));
+    m_Manager->Send(CreateSpecSendBuffer(eGSTransactionCommand_Finish, m_Service, 0));
 }
 
 bool GameServerTransaction::OnStop(double)
 {
     m_Ended = true;
     SendFinish();
-    m_Manager.FinishGameServerTransaction(this);
+    if (m_Manager)
+        m_Manager->FinishGameServerTransaction(this);
     m_Stream = nullptr;
     return true;
 }
@@ -369,7 +382,11 @@ GameServerTransactionManager::GameServerTransactionManager(GameServerConnection*
 {
 }
 
-GameServerTransactionManager::~GameServerTransactionManager() = default;
+GameServerTransactionManager::~GameServerTransactionManager()
+{
+    for (GameServerTransaction* transaction : m_Made)
+        transaction->m_Manager = nullptr;
+}
 
 bool GameServerTransactionManager::OnWork(double)
 {

@@ -126,7 +126,12 @@ public:
     int GetUploadRemaining() const;
     eGSComplexTransactionErrorHandling GetErrorHandling() const { return m_ErrorHandling; }
     void SetErrorHandling(eGSComplexTransactionErrorHandling mode) { m_ErrorHandling = mode; }
-    GameServerTransactionManager& GetManager() const { return m_Manager; }
+    // The manager it was made on; null once that manager has gone (the game
+    // server let its connection go), after which the transaction ends as
+    // not connected.
+    GameServerTransactionManager* GetManager() const { return m_Manager; }
+    // The manager's connection; null without one.
+    GameServerConnection* GetConnection() const;
     // The connection's public state; Disconnected without a connection.
     eGameServerConnectionState GetConnectionState() const;
 
@@ -152,7 +157,9 @@ private:
     void SendFinish();
     void End();
 
-    GameServerTransactionManager& m_Manager;
+    friend class GameServerTransactionManager;
+
+    GameServerTransactionManager* m_Manager;
     char m_Service;
     Qv::u64 m_StartUserID;
     bool m_NeedsSignin;
@@ -200,8 +207,13 @@ public:
     const Qv::DynamicArray<GameServerTransactionReference>& GetStartedTransactions() const { return m_Started; }
 
 private:
+    friend class GameServerTransaction;
+
     GameServerTransactionReference m_Pending;
     Qv::DynamicArray<GameServerTransactionReference> m_Started;
+    // Every living transaction made on this manager, started or not, so the
+    // manager can let them go when it goes first.
+    Qv::DynamicArray<GameServerTransaction*> m_Made;
 };
 
 } // namespace PlatformLib

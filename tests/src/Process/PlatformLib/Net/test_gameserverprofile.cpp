@@ -522,7 +522,7 @@ TEST_F(ProfileService, DeletePrivateDataForgetsTheCachedUserAndMakesTheDeletionO
     auto* deletion = dynamic_cast<GameServerDeletePrivateDataTransaction*>(p.Get());
     ASSERT_NE(deletion, nullptr);
     owned.push_back(RCOReference<GameServerTransaction>(deletion));
-    EXPECT_EQ(&deletion->GetManager(), manager.Get());
+    EXPECT_EQ(deletion->GetManager(), manager.Get());
     SetCredentialsOnUnencryptedLinks(true);
     EXPECT_EQ(body(deletion->CreateRequest()), std::string("\x09\x16\x09", 3) + s1("device-1"));
     Qv::u64 id = 0;

@@ -410,6 +410,27 @@ TEST_F(Transactions, ThirtySecondsWithoutProgressTimeOutWithAReport)
     EXPECT_EQ(ErrorReports("Timeout"), 1);
 }
 
+TEST_F(Transactions, TransactionsOutliveTheirManagerAndEndAsNotConnected)
+{
+    // The game server lets its manager go (a new connection) while one
+    // transaction waits for its reply and another for its turn; the process
+    // manager still steps both.
+    ConnectPlain();
+    AddFault(1, FaultAction::Kind::Silence);
+    Scripted waiting = Make("quiet");
+    ASSERT_TRUE(StepUntil([&] { return waiting->GetTransactionState() == eGSTransactionState_WaitForResponse; }));
+    Scripted queued = Make("next");
+    manager->Cancel();
+    for (int i = 0; i < 5; ++i)
+        Step();
+    manager = nullptr;
+    EXPECT_EQ(waiting->GetManager(), nullptr);
+    EXPECT_EQ(queued->GetManager(), nullptr);
+    ASSERT_TRUE(StepUntil([&] { return Ended(*waiting) && Ended(*queued); }, 0.1, 100));
+    EXPECT_EQ(waiting->GetErrorCode(), eGameServerErrorCode_NotConnected);
+    EXPECT_EQ(queued->GetErrorCode(), eGameServerErrorCode_NotConnected);
+}
+
 TEST_F(Transactions, WaitsAtMostTwoSecondsForADownConnectionAndNotWhileConnecting)
 {
     // Never connected: a grace of 2 s, then 2.
