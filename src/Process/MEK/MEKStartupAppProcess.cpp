@@ -226,6 +226,10 @@ bool cStartupPaidAppProcess::FetchNext()
     cZoruzozDownloadTableProcess::sParams params;
     params.m_tableContextID = found;
     params.m_noWaitBox = true;
+    // The player has just confirmed the size of the whole set: a table's own
+    // size question would ask the same again, and its Yes would seem to do
+    // nothing.
+    params.m_confirmSize = false;
     params.m_progressCallback = Qv::Delegate<void(float)>::create<&cStartupPaidAppProcess::OnDownloadUpdateTick>(this);
     m_Download = PlatformLib::PPtr<PlatformLib::Process>(cZoruzozDownloadTableProcess::Create(params));
     m_NextPosition = position + 1;

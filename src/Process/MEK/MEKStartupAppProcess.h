@@ -5,6 +5,7 @@
 // it, removes the packages of the base tables it is about to fetch (never
 // other packages, never partial downloads), fetches each missing base table
 // through the table download under one progress display for the whole set
+// (the one question covers the set: the tables' downloads ask nothing more)
 // and then shows the table collection. With every base table startable it
 // shows the collection at once. An error code or a cancel ends it without
 // showing the collection.

@@ -214,10 +214,10 @@ protected:
         return entry && entry->IsStartable();
     }
 
-    // Frames until the process ended, answering the table downloads' own
-    // questions with "GUI_YES" and recording the display; the first question
-    // with "GUI_YES" that is the process's own is answered with `answer`
-    // (-1: it is left open and the run stops there). `during` runs each frame.
+    // Frames until the process ended, recording the display; the process's
+    // own question is answered with `answer` (-1: it is left open and the run
+    // stops there), any other yes-no question (a table download's own) is
+    // recorded and answered with "GUI_YES". `during` runs each frame.
     bool Run(cStartupPaidAppProcess& process, int answer, const std::function<void()>& during = {},
              double seconds = 60.0)
     {
@@ -237,6 +237,8 @@ protected:
                     m_questions.push_back(m_Layer->m_Text);
                     if (answer < 0)
                         return true;
+                } else {
+                    m_otherQuestions.push_back(m_Layer->m_Text);
                 }
                 m_Layer->Answer(own ? answer : 0);
             }
@@ -257,6 +259,7 @@ protected:
     TestOnlineConfig m_config;
     std::vector<Navigation> m_navigation;
     std::vector<std::string> m_questions;
+    std::vector<std::string> m_otherQuestions;
     std::vector<float> m_progress;
     std::map<int, std::string> m_packages;
     const cGUIMsgBoxInstance* m_Answered = nullptr;
@@ -281,6 +284,9 @@ TEST_F(StartupDownload, MissingBaseTablesAreFetchedUnderOneDisplayAndTheCollecti
     EXPECT_FALSE(cStartupPaidAppProcess::ONPROGRESS);
     // The size of tables 2 and 3 (a little over 7 MiB) in whole megabytes.
     EXPECT_EQ(m_questions, std::vector<std::string>{"Size 7 MB"});
+    // That one answer covers the set: no table's download asks again.
+    EXPECT_TRUE(m_otherQuestions.empty()) << m_otherQuestions.size() << " more questions, the first: "
+                                          << (m_otherQuestions.empty() ? "" : m_otherQuestions[0]);
     const auto requests = m_server.server().tableFileRequests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].products, (std::vector<std::string>{"StoreTable2", "StoreTable3"}));
