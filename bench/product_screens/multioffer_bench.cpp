@@ -115,7 +115,7 @@ double ProcessNow() { return s_ProcessNow; }
 // popup bound as the program's layer configuration binds it.
 cGUIPopupScreenLayer* MakePopupLayer()
 {
-    const std::string text = "Popups = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI "
+    const std::string text = "PopupScreens = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI "
                              "LandscapeMovie = offer_bg.cfg PortraitMovie = offer_bg_p.cfg "
                              "MultiOfferScreen = { Handler = { Class = cMEKMultiOfferPopupScreen BackEnabled = 1 } "
                              "Movie = multioffer_booster.cfg MovieP = multioffer_booster_p.cfg } }";

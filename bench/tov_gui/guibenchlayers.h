@@ -33,7 +33,7 @@ inline std::vector<std::pair<std::string, std::vector<Qv::u8>>> FolderMembers(co
 }
 
 // The message-box layer ("MsgBox", priority 100) and the popup-screen layer
-// ("Popups", 90) in the GUI root.
+// ("PopupScreens", 90) in the GUI root.
 inline void AddMessageBoxLayers()
 {
     auto* boxes = new cGUIMsgBoxLayer;
@@ -41,7 +41,7 @@ inline void AddMessageBoxLayers()
     boxes->SetPriority(100);
     GUI::gGUI.AddGUILayer(boxes);
     auto* popups = new cGUIPopupScreenLayer;
-    popups->SetLayerName(Qv::PureString("Popups"));
+    popups->SetLayerName(Qv::PureString("PopupScreens"));
     popups->SetPriority(90);
     GUI::gGUI.AddGUILayer(popups);
 }

@@ -136,7 +136,7 @@ protected:
         m_Screens = new cFakeScreens;
         GUI::gGUI.AddGUILayer(m_Screens);
         m_Popups = new cFakePopupLayer;
-        m_Popups->SetLayerName(Qv::PureString("Popups"));
+        m_Popups->SetLayerName(Qv::PureString("PopupScreens"));
         GUI::gGUI.AddGUILayer(m_Popups);
         gTableInfoHolder.entries.removeAll();
         gTableInfoHolder.tableCount = 0;

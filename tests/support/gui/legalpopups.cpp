@@ -36,7 +36,7 @@ std::string WithoutLines(const std::string& text, const std::string& needle)
 }
 
 const char* const kLegalMenu = R"(
-Popups = {
+PopupScreens = {
   Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI
   LandscapeMovie = offer_bg.cfg PortraitMovie = offer_bg_p.cfg
   ShowEULAStartPopup = { Handler = cShowEULAStartPopupScreen Movie = eula_start_popup.cfg MovieP = eula_start_popup.cfg }

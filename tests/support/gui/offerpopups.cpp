@@ -41,7 +41,7 @@ const char* const kMovies[] = {"packsale_screen.cfg",   "pushnotif_upsell_screen
                                "preinit.cfg"};
 
 const char* const kOfferMenu = R"(
-Popups = {
+PopupScreens = {
   Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI
   LandscapeMovie = offer_bg.cfg PortraitMovie = offer_bg_p.cfg
   PackSaleScreen = { Handler = cPackSaleScreen Movie = packsale_screen.cfg MovieP = packsale_screen.cfg }
@@ -120,7 +120,7 @@ cGUIPopupScreenLayer* startPopupMenu(GuiFrameDriver& driver, const char* menuFil
     const bool created = menu->CreateFrom(Qv::PureString(menuFile));
     const bool started = driver.start(menu);
     EXPECT_TRUE(created && started) << menuFile;
-    auto* layer = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Popups")).get());
+    auto* layer = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("PopupScreens")).get());
     EXPECT_NE(layer, nullptr);
     return created && started ? layer : nullptr;
 }

@@ -29,7 +29,7 @@ class GuiFrameDriver;
 // there is none.
 std::string packedConfig(const std::string& guiDir, const char* name);
 
-// Starts a menu file on the driver: its popup layer "Popups", or null (with
+// Starts a menu file on the driver: its popup layer "PopupScreens", or null (with
 // a test failure).
 cGUIPopupScreenLayer* startPopupMenu(GuiFrameDriver& driver, const char* menuFile);
 // Starts the menu "offer_menu.cfg" on the driver.

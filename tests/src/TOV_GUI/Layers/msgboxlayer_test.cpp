@@ -349,7 +349,7 @@ TEST(MsgBoxDefaultLayers, TheProgramsDefaultLayersHoldTheMessageBoxAndPopupLayer
     EXPECT_TRUE(box->GetMsg().IsValid());
     EXPECT_TRUE(box->GetWindowArea().IsValid());
     EXPECT_NE(holder.FindLayer<cGUIPopupScreenLayer>().get(), nullptr);
-    EXPECT_EQ(GUI::gGUI.FindGUILayer(Qv::PureString("MsgBox")) > GUI::gGUI.FindGUILayer(Qv::PureString("Popups")), true)
+    EXPECT_EQ(GUI::gGUI.FindGUILayer(Qv::PureString("MsgBox")) > GUI::gGUI.FindGUILayer(Qv::PureString("PopupScreens")), true)
         << "the boxes above the popups";
     holder.destroy();
 }

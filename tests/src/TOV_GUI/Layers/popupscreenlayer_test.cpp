@@ -53,7 +53,7 @@ zzgui::GuiPackages& PopupPackages()
         p->config["popup_handler.cfg"] = "Handler = { Class = cTestPopupScreen BackEnabled = 1 }\n";
         p->config["msgbox_screen.cfg"] = "Root = { Class = cGUIQVModelNode File = popup_box.qvm\n"
                                          "  Window = { Class = cGUIQVGroupNode } }\n";
-        p->config["popup_menu.cfg"] = "Popups = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI\n"
+        p->config["popup_menu.cfg"] = "PopupScreens = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI\n"
                                       "  LandscapeMovie = popup_bg.cfg PortraitMovie = popup_bg_p.cfg\n" +
                                       ScreenNodes() + "}\nMsgBox = { Class = cGUIMsgBoxLayer Priority = 100 }\n";
         p->config["preinit.cfg"] = "\n";
@@ -74,7 +74,7 @@ protected:
         // The screen with the unknown handler is left out (one log line).
         menu->CreateFrom(Qv::PureString("popup_menu.cfg"));
         ASSERT_TRUE(m_Driver->start(menu));
-        m_Layer = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Popups")).get());
+        m_Layer = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("PopupScreens")).get());
         ASSERT_NE(m_Layer, nullptr);
         m_Driver->frame();
     }

@@ -63,7 +63,7 @@ zzgui::GuiPackages& MsgBoxPackages()
             "Screens = { Class = cTOVScreenLayer Handler = { Class = cMsgBoxBackdropHandler }\n"
             "  RenderToPrimary = 1 BackgroundMovie = backdrop.cfg\n"
             "  Sample = { Movie = sample_movie.cfg } }\n"
-            "Popups = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI SupportOrientationChange = 0\n"
+            "PopupScreens = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI SupportOrientationChange = 0\n"
             "  BackgroundMovie = backdrop.cfg\n"
             "  Panel = { Handler = cGlPopupScreen Movie = sample_movie.cfg } }\n"
             "MsgBox = { Class = cGUIMsgBoxLayer Priority = 100 }\n";
@@ -88,7 +88,7 @@ protected:
         ASSERT_TRUE(m_Driver->start(menu));
         m_MsgBox = dynamic_cast<cGUIMsgBoxLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("MsgBox")).get());
         m_Screens = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens")).get());
-        m_Popups = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Popups")).get());
+        m_Popups = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("PopupScreens")).get());
         ASSERT_NE(m_MsgBox, nullptr);
         ASSERT_NE(m_Screens, nullptr);
         ASSERT_NE(m_Popups, nullptr);

@@ -167,9 +167,9 @@ zzgui::GuiPackages& BuyInPackages()
         // The popup layer over a plain backdrop, with the program's own
         // binding of the popup's name to its handler and movies.
         p->config["buyin_menu.cfg"] = "MsgBox = { Class = cGUIMsgBoxLayer Priority = 100 }\n"
-                                      "Popups = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI\n"
+                                      "PopupScreens = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI\n"
                                       "  LandscapeMovie = backdrop.cfg PortraitMovie = backdrop.cfg }\n" +
-                                      ProgramBinding("Popups.BuyInPopupScreen");
+                                      ProgramBinding("PopupScreens.BuyInPopupScreen");
         EXPECT_TRUE(p->write());
         return p;
     }();

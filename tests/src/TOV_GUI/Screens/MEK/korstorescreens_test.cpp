@@ -91,7 +91,7 @@ protected:
                 "  KORStoreScreen = { Movie = kor_store_screen.cfg Handler = { Class = cKORStoreScreen } }\n"
                 "  KORStoreItemScreen = { Movie = kor_store_item_screen.cfg Handler = { Class = cKORStoreItemScreen } }\n"
                 "}\n"
-                "Popups = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI SupportOrientationChange = 0\n"
+                "PopupScreens = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI SupportOrientationChange = 0\n"
                 "  LandscapeMovie = offer_bg.cfg PortraitMovie = offer_bg_p.cfg\n"
                 "  ConfirmStoreScreen = { Handler = cKORConfirmStorePopupScreen Movie = kor_confirm_store.cfg } }\n";
             EXPECT_TRUE(p->write());
@@ -123,7 +123,7 @@ protected:
         ASSERT_TRUE(m_Driver->start(menu));
         ASSERT_TRUE(created);
         m_Screens = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens")).get());
-        m_Popups = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Popups")).get());
+        m_Popups = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("PopupScreens")).get());
         ASSERT_NE(m_Screens, nullptr);
         ASSERT_NE(m_Popups, nullptr);
     }

@@ -127,12 +127,12 @@ inline zzgui::GuiPackages& Packages()
         p->graphics["backdrop.qvm"] = zzgui::modelBytes("camera Cam_GUI 90 1.333 0.1 100 at 0 0 2\n");
         p->config["backdrop.cfg"] = "Root = { Class = cGUIQVModelNode File = backdrop.qvm }\n";
         p->config["booster_menu.cfg"] = "MsgBox = { Class = cGUIMsgBoxLayer Priority = 100 }\n"
-                                        "Popups = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI\n"
+                                        "PopupScreens = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI\n"
                                         "  LandscapeMovie = backdrop.cfg PortraitMovie = backdrop.cfg }\n" +
-                                        ProgramBinding("Popups.PurchaseBoosterScreen") +
-                                        ProgramBinding("Popups.UseBoosterScreen") +
-                                        ProgramBinding("Popups.AwardBoosterScreen") +
-                                        ProgramBinding("Popups.GiftBoosterScreen");
+                                        ProgramBinding("PopupScreens.PurchaseBoosterScreen") +
+                                        ProgramBinding("PopupScreens.UseBoosterScreen") +
+                                        ProgramBinding("PopupScreens.AwardBoosterScreen") +
+                                        ProgramBinding("PopupScreens.GiftBoosterScreen");
         EXPECT_TRUE(p->write());
         return p;
     }();

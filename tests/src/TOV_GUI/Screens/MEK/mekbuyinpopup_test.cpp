@@ -136,12 +136,12 @@ zzgui::GuiPackages& Packages()
         p->config["backdrop.cfg"] = "Root = { Class = cGUIQVModelNode File = backdrop.qvm }\n";
         p->config["mek_buyin_menu.cfg"] =
             "MsgBox = { Class = cGUIMsgBoxLayer Priority = 100 }\n"
-            "Popups = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI\n"
+            "PopupScreens = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI\n"
             "  LandscapeMovie = backdrop.cfg PortraitMovie = backdrop.cfg }\n" +
-            ProgramEntry("Popups.MEKBuyInPopupScreen") +
-            "Popups.PurchaseBoosterScreen = { Handler = cMEKBuyInFollowUpTestScreen Movie = buyin_popup.cfg "
+            ProgramEntry("PopupScreens.MEKBuyInPopupScreen") +
+            "PopupScreens.PurchaseBoosterScreen = { Handler = cMEKBuyInFollowUpTestScreen Movie = buyin_popup.cfg "
             "MovieP = buyin_popup.cfg }\n"
-            "Popups.MultiOfferScreen = { Handler = cMEKBuyInFollowUpTestScreen Movie = buyin_popup.cfg "
+            "PopupScreens.MultiOfferScreen = { Handler = cMEKBuyInFollowUpTestScreen Movie = buyin_popup.cfg "
             "MovieP = buyin_popup.cfg }\n";
         EXPECT_TRUE(p->write());
         return p;

@@ -37,7 +37,7 @@ std::string WarningBinding()
 {
     std::ifstream in(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg", std::ios::binary);
     const std::string layers((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t at = layers.find("\nPopups.FacebookLinkWarningPopupScreen = ");
+    const size_t at = layers.find("\nPopupScreens.FacebookLinkWarningPopupScreen = ");
     EXPECT_NE(at, std::string::npos) << "the program's layers.cfg binds the warning";
     return at == std::string::npos ? std::string() : layers.substr(at + 1, layers.find('\n', at + 1) - at);
 }
@@ -65,14 +65,14 @@ zzgui::GuiPackages& WarningPackages()
         p->graphics["backdrop.qvm"] = zzgui::modelBytes("camera Cam_GUI 90 1.333 0.1 100 at 0 0 2\n");
         p->config["backdrop.cfg"] = "Root = { Class = cGUIQVModelNode File = backdrop.qvm }\n";
         const std::string layers = "MsgBox = { Class = cGUIMsgBoxLayer Priority = 100 }\n"
-                                   "Popups = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI\n"
+                                   "PopupScreens = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI\n"
                                    "  LandscapeMovie = backdrop.cfg PortraitMovie = backdrop.cfg }\n";
         // A more urgent popup of the same make under another name.
-        const std::string other = "Popups.UrgentPopup = { Handler = cMEKFacebookLinkWarningPopupScreen "
+        const std::string other = "PopupScreens.UrgentPopup = { Handler = cMEKFacebookLinkWarningPopupScreen "
                                   "Movie = linkwarn_popup.cfg MovieP = linkwarn_popup.cfg }\n";
         p->config["linkwarn_menu.cfg"] = layers + WarningBinding() + other;
         p->config["linkwarn_noarea_menu.cfg"] =
-            layers + "Popups.FacebookLinkWarningPopupScreen = { Handler = cMEKFacebookLinkWarningPopupScreen "
+            layers + "PopupScreens.FacebookLinkWarningPopupScreen = { Handler = cMEKFacebookLinkWarningPopupScreen "
                      "Movie = linkwarn_noarea.cfg MovieP = linkwarn_noarea.cfg }\n";
         EXPECT_TRUE(p->write());
         return p;

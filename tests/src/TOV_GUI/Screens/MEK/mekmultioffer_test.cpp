@@ -67,10 +67,10 @@ zzgui::GuiPackages& Packages()
         // A plain popup of its own for the box that pre-empts the offer.
         p->config["multioffer_menu.cfg"] =
             "MsgBox = { Class = cGUIMsgBoxLayer Priority = 100 }\n"
-            "Popups = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI\n"
+            "PopupScreens = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI\n"
             "  LandscapeMovie = backdrop.cfg PortraitMovie = backdrop.cfg }\n"
-            "Popups.Urgent = { Handler = cPopupScreenBase Movie = backdrop.cfg MovieP = backdrop.cfg }\n" +
-            ProgramBinding("Popups.MultiOfferScreen");
+            "PopupScreens.Urgent = { Handler = cPopupScreenBase Movie = backdrop.cfg MovieP = backdrop.cfg }\n" +
+            ProgramBinding("PopupScreens.MultiOfferScreen");
         EXPECT_TRUE(p->write());
         return p;
     }();

@@ -63,9 +63,9 @@ zzgui::GuiPackages& Packages()
         p->graphics["backdrop.qvm"] = zzgui::modelBytes("camera Cam_GUI 90 1.333 0.1 100 at 0 0 2\n");
         p->config["backdrop.cfg"] = "Root = { Class = cGUIQVModelNode File = backdrop.qvm }\n";
         p->config["prep_single_menu.cfg"] = "MsgBox = { Class = cGUIMsgBoxLayer Priority = 100 }\n"
-                                            "Popups = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI\n"
+                                            "PopupScreens = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI\n"
                                             "  LandscapeMovie = backdrop.cfg PortraitMovie = backdrop.cfg }\n" +
-                                            ProgramEntry("Popups.PrepareSinglePlayScreen");
+                                            ProgramEntry("PopupScreens.PrepareSinglePlayScreen");
         EXPECT_TRUE(p->write());
         return p;
     }();

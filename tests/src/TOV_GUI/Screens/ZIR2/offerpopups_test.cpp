@@ -201,7 +201,7 @@ TEST(OfferContent, TheProgramsPopupLayerShowsEveryOfferPopupOverTheOfferBackgrou
     Qv::TextFileMessages messages;
     ASSERT_TRUE(layers.eloadFromFile(Qv::PureString(ZZ_PROGRAM_DATA_DIR "gui_cfg.qvp|layers.cfg"), messages));
     EXPECT_TRUE(messages.isEmpty());
-    const Qv::ConfigNode* node = layers.findNode(Qv::PureString("Popups"));
+    const Qv::ConfigNode* node = layers.findNode(Qv::PureString("PopupScreens"));
     ASSERT_NE(node, nullptr);
     const Qv::Config* popups = node->value.getStruct();
     // The offer block merges into the layer declared before it.

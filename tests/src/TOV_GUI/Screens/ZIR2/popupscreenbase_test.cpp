@@ -66,7 +66,7 @@ void cSlowLeavingHandler::InitClass(cClassRTIBase* rti, cSlowLeavingHandler* p)
 }
 
 const char* const kPopupMenu = R"(
-Popups = { Class = cRecordingPopupLayer Handler = { Class = cScreenFixtureLayerHandler }
+PopupScreens = { Class = cRecordingPopupLayer Handler = { Class = cScreenFixtureLayerHandler }
   First = { Movie = pp_plain.cfg Handler = { Class = cPopupScreenBase BackEnabled = 1 } }
   Second = { Movie = pp_plain.cfg Handler = { Class = cPopupScreenBase BackEnabled = 1 } }
   Closed = { Movie = pp_plain.cfg Handler = { Class = cPopupScreenBase } }
@@ -109,7 +109,7 @@ protected:
         const bool created = menu->CreateFrom(Qv::PureString("pp_menu.cfg"));
         ASSERT_TRUE(m_Driver->start(menu));
         ASSERT_TRUE(created);
-        m_Layer = dynamic_cast<cRecordingPopupLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Popups")).get());
+        m_Layer = dynamic_cast<cRecordingPopupLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("PopupScreens")).get());
         ASSERT_NE(m_Layer, nullptr);
     }
     void TearDown() override { m_Driver.reset(); }

@@ -37,7 +37,7 @@ zzgui::GuiPackages& ProgressPopupPackages()
         EXPECT_GT(bytes.length(), 0);
         p->config["progress_popup.cfg"] = std::string(bytes.chars(), size_t(bytes.length()));
         p->config["progress_menu.cfg"] =
-            "Popups = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI\n"
+            "PopupScreens = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI\n"
             "  ProgressPopupScreen = { Handler = cProgressWaitPopupScreen Movie = progress_popup.cfg "
             "MovieP = progress_popup.cfg } }\n";
         EXPECT_TRUE(p->write());
@@ -56,7 +56,7 @@ protected:
         auto* menu = new zzgui::TestMenuObject;
         ASSERT_TRUE(menu->CreateFrom(Qv::PureString("progress_menu.cfg")));
         ASSERT_TRUE(m_Driver->start(menu));
-        m_Layer = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Popups")).get());
+        m_Layer = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("PopupScreens")).get());
         ASSERT_NE(m_Layer, nullptr);
         m_Driver->frame();
     }

@@ -66,7 +66,7 @@ zzgui::GuiPackages& ProductPackages()
         p->graphics["backdrop.qvm"] = zzgui::modelBytes("camera Cam_GUI 90 1.333 0.1 100 at 0 0 2\n");
         p->config["backdrop.cfg"] = "Root = { Class = cGUIQVModelNode File = backdrop.qvm }\n";
         p->config["buyin_gl_menu.cfg"] =
-            "Popups = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI SupportOrientationChange = 0\n"
+            "PopupScreens = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI SupportOrientationChange = 0\n"
             "  BackgroundMovie = backdrop.cfg\n"
             "  BuyInPopupScreen = { Handler = cKORBuyInPopupScreen Movie = buyin_popup.cfg } }\n";
         p->config["eggs_gl_menu.cfg"] =
@@ -130,7 +130,7 @@ TEST(KORBuyInPopupDrawing, TheAdvertisementAloneAndBothOffersOfVariantTwo)
         auto* menu = new zzgui::TestMenuObject;
         ASSERT_TRUE(menu->CreateFrom(Qv::PureString("buyin_gl_menu.cfg")));
         ASSERT_TRUE(driver->start(menu));
-        auto* popups = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Popups")).get());
+        auto* popups = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("PopupScreens")).get());
         ASSERT_NE(popups, nullptr);
         cAdSystemManagerImpl* ads = cAdSystemManagerImpl::Install();
         ads->OnOnlineConfigChanged(PlatformLib::Serializer(), PlatformLib::eTitleConfigSource(0));

@@ -107,7 +107,7 @@ protected:
         EXPECT_TRUE(created);
         guiSkinInitialize();
         m_Screens = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens")).get());
-        m_Popups = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Popups")).get());
+        m_Popups = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("PopupScreens")).get());
         return m_Screens && m_Popups;
     }
     bool Open(const char* name)

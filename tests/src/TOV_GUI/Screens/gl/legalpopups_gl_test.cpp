@@ -29,7 +29,7 @@ zzgui::GuiPackages& LegalPackages()
         p->graphics["backdrop.qvm"] = zzgui::modelBytes("camera Cam_GUI 90 1.333 0.1 100 at 0 0 2\n");
         p->config["backdrop.cfg"] = "Root = { Class = cGUIQVModelNode File = backdrop.qvm }\n";
         p->config["legal_gl_menu.cfg"] =
-            "Popups = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI SupportOrientationChange = 0\n"
+            "PopupScreens = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI SupportOrientationChange = 0\n"
             "  BackgroundMovie = backdrop.cfg\n"
             "  ShowEULAStartPopup = { Handler = cShowEULAStartPopupScreen Movie = eula_start_popup.cfg }\n"
             "  SpecialMsgBoxPopup = { Handler = cSpecialMsgBoxPopupScreen Movie = special_msgbox.cfg } }\n";

@@ -62,7 +62,7 @@ zzgui::GuiPackages& PopupPackages()
             "Screens = { Class = cTOVScreenLayer Handler = { Class = cScreenFixtureLayerHandler } Priority = 10\n"
             "  Camera = Cam_GUI BackgroundMovie = pbgl_backdrop.cfg\n"
             "  Under = { Movie = pbgl_screen.cfg Handler = { Class = cDelayedActivationScreen } } }\n"
-            "Popups = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI SupportOrientationChange = 0\n"
+            "PopupScreens = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI SupportOrientationChange = 0\n"
             "  BackgroundMovie = pbgl_backdrop.cfg\n"
             "  Darkened = { Handler = { Class = cPopupScreenBase BackEnabled = 1 } Movie = pbgl_popup.cfg } }\n";
         EXPECT_TRUE(p->write());

@@ -33,7 +33,7 @@ zzgui::GuiPackages& ProgressPopupPackages()
         p->graphics["backdrop.qvm"] = zzgui::modelBytes("camera Cam_GUI 90 1.333 0.1 100 at 0 0 2\n");
         p->config["backdrop.cfg"] = "Root = { Class = cGUIQVModelNode File = backdrop.qvm }\n";
         p->config["progress_gl_menu.cfg"] =
-            "Popups = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI SupportOrientationChange = 0\n"
+            "PopupScreens = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI SupportOrientationChange = 0\n"
             "  BackgroundMovie = backdrop.cfg\n"
             "  ProgressPopupScreen = { Handler = cProgressWaitPopupScreen Movie = progress_popup.cfg } }\n";
         EXPECT_TRUE(p->write());
@@ -54,7 +54,7 @@ TEST(ProgressPopupDrawing, TheBarAt43PercentWithItsTitleAndCancelButton)
     auto* menu = new zzgui::TestMenuObject;
     ASSERT_TRUE(menu->CreateFrom(Qv::PureString("progress_gl_menu.cfg")));
     ASSERT_TRUE(driver->start(menu));
-    auto* popups = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Popups")).get());
+    auto* popups = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("PopupScreens")).get());
     ASSERT_NE(popups, nullptr);
     driver->frame();
 

@@ -69,12 +69,12 @@ zzgui::GuiPackages& Packages()
         p->graphics["backdrop.qvm"] = zzgui::modelBytes("camera Cam_GUI 90 1.333 0.1 100 at 0 0 2\n");
         p->config["backdrop.cfg"] = "Root = { Class = cGUIQVModelNode File = backdrop.qvm }\n";
         std::string binding;
-        const size_t at = layers.find("Popups.FacebookLinkWarningPopupScreen = ");
+        const size_t at = layers.find("PopupScreens.FacebookLinkWarningPopupScreen = ");
         EXPECT_NE(at, std::string::npos);
         if (at != std::string::npos)
             binding = layers.substr(at, layers.find('\n', at) - at + 1);
         p->config["linkwarn_gl_menu.cfg"] =
-            "Popups = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI SupportOrientationChange = 0\n"
+            "PopupScreens = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI SupportOrientationChange = 0\n"
             "  BackgroundMovie = backdrop.cfg }\n" + binding;
         EXPECT_TRUE(p->write());
         return p;
@@ -164,7 +164,7 @@ TEST(LinkWarningDrawing, TheWarningWithItsCheckboxTicked)
         auto* menu = new zzgui::TestMenuObject;
         ASSERT_TRUE(menu->CreateFrom(Qv::PureString("linkwarn_gl_menu.cfg")));
         ASSERT_TRUE(driver->start(menu));
-        auto* popups = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Popups")).get());
+        auto* popups = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("PopupScreens")).get());
         ASSERT_NE(popups, nullptr);
         driver->frames(2);
         PlatformLib::PPtr<cMEKFacebookLinkWarningMBoxInstance> warning(new cMEKFacebookLinkWarningMBoxInstance());

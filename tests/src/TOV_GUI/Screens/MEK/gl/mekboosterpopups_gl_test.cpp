@@ -43,7 +43,7 @@ std::string ProgramBindings()
 {
     const std::string layers = readFile(std::string(ZZ_GUI_SOURCE_DIR) + "layers.cfg");
     std::string out;
-    for (const char* name : {"\nPopups.PurchaseBoosterScreen ", "\nPopups.AwardBoosterScreen "}) {
+    for (const char* name : {"\nPopupScreens.PurchaseBoosterScreen ", "\nPopupScreens.AwardBoosterScreen "}) {
         const size_t at = layers.find(name);
         if (at != std::string::npos)
             out += layers.substr(at + 1, layers.find('\n', at + 1) - at);
@@ -69,7 +69,7 @@ zzgui::GuiPackages& Packages()
         EXPECT_NE(bindings.find("PurchaseBoosterScreen"), std::string::npos);
         EXPECT_NE(bindings.find("AwardBoosterScreen"), std::string::npos);
         p->config["booster_gl_menu.cfg"] = "MsgBox = { Class = cGUIMsgBoxLayer Priority = 100 }\n"
-                                           "Popups = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI\n"
+                                           "PopupScreens = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI\n"
                                            "  LandscapeMovie = backdrop.cfg PortraitMovie = backdrop.cfg }\n" +
                                            bindings;
         EXPECT_TRUE(p->write());
@@ -111,7 +111,7 @@ protected:
         auto* menu = new zzgui::TestMenuObject;
         EXPECT_TRUE(menu->CreateFrom(Qv::PureString("booster_gl_menu.cfg")));
         EXPECT_TRUE(m_Driver->start(menu));
-        m_Layer = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Popups")).get());
+        m_Layer = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("PopupScreens")).get());
         EXPECT_NE(m_Layer, nullptr);
         // The channels take boxes once they have worked.
         m_Driver->frames(2);

@@ -76,9 +76,9 @@ zzgui::GuiPackages& Packages()
         p->config["backdrop.cfg"] = "Root = { Class = cGUIQVModelNode File = backdrop.qvm }\n";
         // The popup layer over a plain backdrop with the program's binding.
         p->config["mek_buyin_gl_menu.cfg"] =
-            "Popups = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI SupportOrientationChange = 0\n"
+            "PopupScreens = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI SupportOrientationChange = 0\n"
             "  BackgroundMovie = backdrop.cfg }\n" +
-            ProgramEntry("Popups.MEKBuyInPopupScreen") + ProgramEntry("Popups.PrepareSinglePlayScreen");
+            ProgramEntry("PopupScreens.MEKBuyInPopupScreen") + ProgramEntry("PopupScreens.PrepareSinglePlayScreen");
         EXPECT_TRUE(p->write());
         return p;
     }();
@@ -146,7 +146,7 @@ protected:
         EXPECT_TRUE(menu->CreateFrom(Qv::PureString("mek_buyin_gl_menu.cfg")));
         EXPECT_TRUE(m_Driver->start(menu));
         m_Driver->frames(2);
-        return dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Popups")).get());
+        return dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("PopupScreens")).get());
     }
     // The instance opened and shown, its window's clip ended; the screen.
     GUI::cGUIScreen* Show(cGUIPopupScreenLayer& layer, cGUIMsgBoxInstance* instance)

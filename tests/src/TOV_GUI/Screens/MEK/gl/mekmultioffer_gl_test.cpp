@@ -52,7 +52,7 @@ zzgui::GuiPackages& Packages()
         p->graphics["backdrop.qvm"] = zzgui::modelBytes("camera Cam_GUI 90 1.333 0.1 100 at 0 0 2\n");
         p->config["backdrop.cfg"] = "Root = { Class = cGUIQVModelNode File = backdrop.qvm }\n";
         p->config["multioffer_gl_menu.cfg"] =
-            "Popups = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI SupportOrientationChange = 0\n"
+            "PopupScreens = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI SupportOrientationChange = 0\n"
             "  BackgroundMovie = backdrop.cfg\n"
             "  MultiOfferScreen = { Handler = { Class = cMEKMultiOfferPopupScreen BackEnabled = 1 }\n"
             "    Movie = multioffer_booster.cfg } }\n";
@@ -84,7 +84,7 @@ TEST(MEKMultiOfferDrawing, SettledAndMidSlideAfterTheFirstLadderStep)
     auto* menu = new zzgui::TestMenuObject;
     ASSERT_TRUE(menu->CreateFrom(Qv::PureString("multioffer_gl_menu.cfg")));
     ASSERT_TRUE(driver->start(menu));
-    auto* popups = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Popups")).get());
+    auto* popups = dynamic_cast<cGUIPopupScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("PopupScreens")).get());
     ASSERT_NE(popups, nullptr);
     driver->frames(2);
 
