@@ -283,11 +283,9 @@ bool cLarkTrophyScreen::OnButtonEvent(GUI::sButtonEventData& event)
 bool cLarkTrophyScreen::ScrollByMenuKey(GUI::sButtonEventData& event)
 {
     // The rows show no cursor, so a keyboard player only sees the list move:
-    // each press moves the window one row while the focused list can go that
-    // way; at its ends the key is left to the navigation, which moves the
-    // focus on to Back or Home.
-    if (!m_ListBox->IsFocused())
-        return false;
+    // each press moves the window one row while the list can go that way,
+    // wherever the focus is (the screen opens with it on Back); at its ends
+    // the key is left to the navigation, which moves the focus on.
     const bool down = event.m_Button == ButtonMenuDown;
     const int top = m_ListBox->GetTop();
     const int visible = m_ListBox->GetVisibleRows();

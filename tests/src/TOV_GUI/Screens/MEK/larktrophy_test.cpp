@@ -3,8 +3,8 @@
 // tests: every trophy in the list's order with the unlocked text and the
 // picture only once unlocked, the list taken again at each activation,
 // the slots past the last trophy keeping what they showed, an empty list,
-// buttons 30 and 31 wherever the focus is, the menu's up and down on the
-// focused list, the GUI skin on leaving, a movie
+// buttons 30 and 31 and the menu's up and down wherever the focus is, the
+// GUI skin on leaving, a movie
 // without row slots, and the program's bindings of "TrophyScreen".
 #include <gtest/gtest.h>
 
@@ -303,25 +303,22 @@ TEST_F(LarkTrophyTest, ButtonsThirtyAndThirtyOneScrollWhereverTheFocusIsButNotWh
     EXPECT_TRUE(press(cLarkTrophyScreen::ButtonPrevRow, GUI::sButtonEventData::Pressed));
     EXPECT_EQ(list->GetSelectedItem(), first + 1);
     EXPECT_FALSE(press(cLarkTrophyScreen::ButtonPrevRow, GUI::sButtonEventData::Held));
-    EXPECT_FALSE(press(cLarkTrophyScreen::ButtonMenuDown, GUI::sButtonEventData::Pressed))
-        << "the menu's down is the navigation's while the list has no focus";
     EXPECT_FALSE(press(2, GUI::sButtonEventData::Pressed)) << "other buttons are the base's";
     EXPECT_EQ(list->GetSelectedItem(), first + 1);
 }
 
 // A keyboard player: the arrow keys reach the layer as the menu's up and
-// down. Seven trophies through three rows: four presses of Down show the
-// last three, the fifth moves the focus on; Up comes back a row at a time.
-TEST_F(LarkTrophyTest, TheMenusUpAndDownScrollTheFocusedListARowAPressAndMoveTheFocusAtItsEnds)
+// down, wherever the focus is. Seven trophies through three rows: four
+// presses of Down show the last three, the fifth is left to the navigation;
+// Up comes back a row at a time.
+TEST_F(LarkTrophyTest, TheMenusUpAndDownScrollTheListARowAPressAndAreTheNavigationsAtItsEnds)
 {
     Start();
     cLarkTrophyScreen* screen = Show();
     ASSERT_NE(screen, nullptr);
     cGUIListBox* list = screen->GetListBox();
     ASSERT_NE(list, nullptr);
-    if (!list->IsFocused())
-        list->OnFocused();
-    ASSERT_TRUE(list->IsFocused());
+    list->OnFocusLost();
     auto key = [&](Qv::u32 code, Qv::s16 type = GUI::sButtonEventData::Pressed) {
         GUI::sButtonEventData event;
         event.m_Button = code;
