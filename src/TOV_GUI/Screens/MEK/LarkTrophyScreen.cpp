@@ -271,10 +271,32 @@ bool cLarkTrophyScreen::OnDeactivate(float) { return !TOVScreenClips::IsPlaying(
 
 bool cLarkTrophyScreen::OnButtonEvent(GUI::sButtonEventData& event)
 {
-    if (!m_ListBox || (event.m_Button != ButtonPrevRow && event.m_Button != ButtonNextRow) ||
-        event.m_Type == GUI::sButtonEventData::Held)
+    if (!m_ListBox || event.m_Type == GUI::sButtonEventData::Held)
+        return false;
+    if (event.m_Button == ButtonMenuUp || event.m_Button == ButtonMenuDown)
+        return ScrollByMenuKey(event);
+    if (event.m_Button != ButtonPrevRow && event.m_Button != ButtonNextRow)
         return false;
     return m_ListBox->OnButtonEvent(event);
+}
+
+bool cLarkTrophyScreen::ScrollByMenuKey(GUI::sButtonEventData& event)
+{
+    // The rows show no cursor, so a keyboard player only sees the list move:
+    // each press moves the window one row while the list can go that way,
+    // wherever the focus is (the screen opens with it on Back); at its ends
+    // the key is left to the navigation, which moves the focus on.
+    const bool down = event.m_Button == ButtonMenuDown;
+    const int top = m_ListBox->GetTop();
+    const int visible = m_ListBox->GetVisibleRows();
+    if (down ? top + visible >= m_ListBox->GetCount() : top <= 0)
+        return false;
+    // With the cursor on the window's edge the list's own step moves the
+    // window by one row, with its sound and its edge animation.
+    m_ListBox->MoveSelection(down ? visible - 1 : 0);
+    GUI::sButtonEventData step = event;
+    step.m_Button = down ? ButtonNextRow : ButtonPrevRow;
+    return m_ListBox->OnButtonEvent(step);
 }
 
 void cLarkTrophyScreen::OnPreRender()

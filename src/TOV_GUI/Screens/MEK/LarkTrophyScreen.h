@@ -17,7 +17,9 @@
 //                     the list node lacks) and the focused slot. A slot past
 //                     the last entry keeps what it showed before.
 // cLarkTrophyScreen   the screen: the list on "Root.TrophyPanel.TrophyList"
-//                     (buttons 30 and 31 scroll it wherever the focus is),
+//                     (buttons 30 and 31 scroll it wherever the focus is,
+//                     and so do the menu's up and down while the list can
+//                     move that way),
 //                     an optional scroll bar ("ScrollBar" names its class),
 //                     the rows fading at "Root.TrophyPanel.ClipArea", its
 //                     clips on "Root.Anim" (0 in, 1 out); leaving re-applies
@@ -119,6 +121,9 @@ public:
     enum eComponent : int { ComponentListBox = 0, ComponentScrollBar = 1 };
     static constexpr Qv::u32 ButtonPrevRow = 30;
     static constexpr Qv::u32 ButtonNextRow = 31;
+    // The menu's up and down (the arrow keys): they scroll the list.
+    static constexpr Qv::u32 ButtonMenuUp = 7;
+    static constexpr Qv::u32 ButtonMenuDown = 4;
 
     cLarkTrophyScreen();
     ~cLarkTrophyScreen() override;
@@ -139,6 +144,7 @@ public:
 
 private:
     void SetScrollBarClass(const Qv::String& name);
+    bool ScrollByMenuKey(GUI::sButtonEventData& event);
 
     cClassRTIBase* m_ScrollBarClass = nullptr;
     Qv::SharedPointer<cAchiData> m_Data;

@@ -3,7 +3,8 @@
 // tests: every trophy in the list's order with the unlocked text and the
 // picture only once unlocked, the list taken again at each activation,
 // the slots past the last trophy keeping what they showed, an empty list,
-// buttons 30 and 31 wherever the focus is, the GUI skin on leaving, a movie
+// buttons 30 and 31 and the menu's up and down wherever the focus is, the
+// GUI skin on leaving, a movie
 // without row slots, and the program's bindings of "TrophyScreen".
 #include <gtest/gtest.h>
 
@@ -302,8 +303,67 @@ TEST_F(LarkTrophyTest, ButtonsThirtyAndThirtyOneScrollWhereverTheFocusIsButNotWh
     EXPECT_TRUE(press(cLarkTrophyScreen::ButtonPrevRow, GUI::sButtonEventData::Pressed));
     EXPECT_EQ(list->GetSelectedItem(), first + 1);
     EXPECT_FALSE(press(cLarkTrophyScreen::ButtonPrevRow, GUI::sButtonEventData::Held));
-    EXPECT_FALSE(press(4, GUI::sButtonEventData::Pressed)) << "other buttons are the base's";
+    EXPECT_FALSE(press(2, GUI::sButtonEventData::Pressed)) << "other buttons are the base's";
     EXPECT_EQ(list->GetSelectedItem(), first + 1);
+}
+
+// A keyboard player: the arrow keys reach the layer as the menu's up and
+// down, wherever the focus is. Seven trophies through three rows: four
+// presses of Down show the last three, the fifth is left to the navigation;
+// Up comes back a row at a time.
+TEST_F(LarkTrophyTest, TheMenusUpAndDownScrollTheListARowAPressAndAreTheNavigationsAtItsEnds)
+{
+    Start();
+    cLarkTrophyScreen* screen = Show();
+    ASSERT_NE(screen, nullptr);
+    cGUIListBox* list = screen->GetListBox();
+    ASSERT_NE(list, nullptr);
+    list->OnFocusLost();
+    auto key = [&](Qv::u32 code, Qv::s16 type = GUI::sButtonEventData::Pressed) {
+        GUI::sButtonEventData event;
+        event.m_Button = code;
+        event.m_Type = type;
+        const bool taken = screen->OnButtonEvent(event);
+        m_Driver->frames(40);
+        return taken;
+    };
+    const std::vector<std::vector<std::string>> windows = {{"One", "Two", "Three"},   {"Two", "Three", "Four"},
+                                                           {"Three", "Four", "Five"}, {"Four", "Five", "Six"},
+                                                           {"Five", "Six", "Seven"}};
+    EXPECT_EQ(VisibleNames(screen), windows[0]);
+    for (size_t step = 1; step < windows.size(); ++step) {
+        SCOPED_TRACE(step);
+        EXPECT_TRUE(key(cLarkTrophyScreen::ButtonMenuDown, step == 2 ? GUI::sButtonEventData::Repeat
+                                                                     : GUI::sButtonEventData::Pressed));
+        EXPECT_EQ(list->GetTop(), int(step));
+        EXPECT_EQ(VisibleNames(screen), windows[step]);
+    }
+    EXPECT_FALSE(key(cLarkTrophyScreen::ButtonMenuDown, GUI::sButtonEventData::Held));
+    EXPECT_FALSE(key(cLarkTrophyScreen::ButtonMenuDown)) << "at the end the navigation takes it";
+    EXPECT_EQ(VisibleNames(screen), windows.back());
+    EXPECT_TRUE(key(cLarkTrophyScreen::ButtonMenuUp));
+    EXPECT_EQ(VisibleNames(screen), windows[3]);
+    // Drag and buttons 30 and 31 go on working after the keys.
+    EXPECT_TRUE(key(cLarkTrophyScreen::ButtonPrevRow));
+    EXPECT_TRUE(key(cLarkTrophyScreen::ButtonPrevRow));
+    EXPECT_EQ(list->GetTop(), 1);
+    EXPECT_TRUE(key(cLarkTrophyScreen::ButtonMenuUp));
+    EXPECT_EQ(VisibleNames(screen), windows[0]);
+    EXPECT_FALSE(key(cLarkTrophyScreen::ButtonMenuUp)) << "at the top the navigation takes it";
+
+    // Through the layer, the way the keys come.
+    auto layerKey = [&](Qv::u32 code) {
+        GUI::sButtonEventData event;
+        event.m_Button = code;
+        event.m_Type = GUI::sButtonEventData::Pressed;
+        m_Layer->OnButtonEvent(event);
+        m_Driver->frames(40);
+    };
+    for (int n = 0; n < 5; ++n)
+        layerKey(cLarkTrophyScreen::ButtonMenuDown);
+    EXPECT_EQ(VisibleNames(screen), windows.back());
+    layerKey(cLarkTrophyScreen::ButtonMenuUp);
+    EXPECT_EQ(VisibleNames(screen), windows[3]);
 }
 
 TEST_F(LarkTrophyTest, LeavingReappliesTheActiveTablesSkinExceptForAnOrientationChange)

@@ -2,7 +2,8 @@
 // movie over the test catalogue (every table with the sample table
 // picture), through the main menu's camera as the program's menus show
 // them: the collection screen with its top level (single tables and the
-// group entry) and its row of menu buttons, and the group screen with the
+// group entry) and its row of menu buttons, in a landscape and a portrait
+// window, and the group screen with the
 // group's tables and its row starting at the area's start, against
 // reference images.
 #include <gtest/gtest.h>
@@ -53,10 +54,13 @@ zzgui::GuiPackages& CollectionPackages()
         p->config["collection_shot_bg.cfg"] = "Root = { Class = cGUIQVModelNode File = main_menu_bg.qvm\n"
                                               "  Home = { Class = cGUIQVGroupNode }\n"
                                               "  Back = { Class = cGUIQVGroupNode } }\n";
+        p->config["collection_shot_bg_p.cfg"] = "Root = { Class = cGUIQVModelNode File = main_menu_bg_p.qvm\n"
+                                                "  Home = { Class = cGUIQVGroupNode }\n"
+                                                "  Back = { Class = cGUIQVGroupNode } }\n";
         p->config["collection_shot.cfg"] =
             "Screens = { Class = cTOVScreenLayer Handler = { Class = cTabletScreenLayerHandler }\n"
             "  RenderToPrimary = 1 SupportOrientationChange = 1\n"
-            "  LandscapeMovie = collection_shot_bg.cfg PortraitMovie = collection_shot_bg.cfg\n"
+            "  LandscapeMovie = collection_shot_bg.cfg PortraitMovie = collection_shot_bg_p.cfg\n"
             "  CollectionScreen = { Movie = collection_screen.cfg MovieP = collection_screen.cfg\n"
             "    Handler = { Class = cCollectionScreen UseBackButton = 0 UseHomeButton = 0 Padding = 3\n"
             "                CLCConfig = \"collectiongrid_layout.cfg\" } }\n"
@@ -128,19 +132,23 @@ void Shoot(const char* screenName, int group, const char* reference, int width =
 
 TEST(CollectionScreenDrawing, TopLevelWithTheRowOfButtons) { Shoot("CollectionScreen", -1, "tov_collection_screen"); }
 
+TEST(CollectionScreenDrawing, TopLevelInAPortraitWindow)
+{
+    Shoot("CollectionScreen", -1, "tov_collection_screen_portrait", kHeight, kWidth);
+}
+
 TEST(CollectionGroupScreenDrawing, TheGroupsTablesWithTheRowAtItsStart)
 {
     Shoot("CollectionGroupScreen", zzgui::TestCatalogue::Category, "tov_collection_group_screen");
 }
 
-// The menus' info pane (its box 1.6 units wide at x 1.05 and 1.8 high, at
-// the camera's depth of 2) takes the window's right part from an eighth of
-// its half-width right of the centre, between 0.45 of its half-height above
-// and below the middle. The grid and the buttons above it stand left of it,
-// the row of menu buttons below it, all inside the window, and every caption
-// fits its button without a word broken.
-constexpr float kInfoPaneLeft = 0.125f;
-constexpr float kInfoPaneBottom = -0.45f;
+// The menus' info pane: its box (1.6 by 1.8 units at x 1.05 in its root's
+// place at x 0.29, y -0.02, scaled by 0.86) takes x 0.5 to 1.88 and y -0.79
+// to 0.75 at the camera's depth. The grid and the buttons above it stand
+// left of it with a gap, the row of menu buttons below it, all inside the
+// window, and every caption fits its button without a word broken.
+const Qv::Point3_float kInfoPaneBottomLeft(0.5f, -0.79f, 0.0f);
+constexpr float kGap = 0.02f; // in the window's half-width
 
 // The corners of a rectangle in the window (normalised device coordinates).
 struct WindowBox {
@@ -172,22 +180,25 @@ void LaidOut(const cGUIQVMovie& movie)
 {
     EXPECT_EQ(zzgui::listed(zzgui::misfitTexts(movie)), "");
     ASSERT_NE(zzgui::cameraOf(movie), nullptr);
+    const Qv::Point3_float pane = zzgui::cameraOf(movie)->project(kInfoPaneBottomLeft);
+    const float paneLeft = pane.x - kGap;
+    const float paneBottom = pane.y;
     for (const char* path : {"Root.Matrix.IconArea", "Root.Buttons.FBButton.Area", "Root.Buttons.TwitterButton.Area",
                              "Root.Buttons.FeedbackButton.Area"}) {
         const auto* rectangle = AreaOf(movie, path);
         ASSERT_NE(rectangle, nullptr) << path;
         EXPECT_TRUE(zzgui::areaInsideWindow(movie, path)) << path;
-        EXPECT_LT(BoxOf(movie, *rectangle).right, kInfoPaneLeft) << path << " reaches under the info pane";
+        EXPECT_LT(BoxOf(movie, *rectangle).right, paneLeft) << path << " reaches under the info pane";
     }
     const auto* row = AreaOf(movie, "Root.Buttons.Area");
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(zzgui::areaInsideWindow(movie, "Root.Buttons.Area"));
-    EXPECT_LT(BoxOf(movie, *row).top, kInfoPaneBottom) << "the row reaches under the info pane";
+    EXPECT_LT(BoxOf(movie, *row).top, paneBottom) << "the row reaches under the info pane";
 }
 
 TEST(CollectionScreenLayout, TheGridCaptionsAndButtonsStandBesideTheInfoPaneInTheWindow)
 {
-    for (const auto& size : {std::pair<int, int>{800, 480}, std::pair<int, int>{1280, 720}}) {
+    for (const auto& size : {std::pair<int, int>{800, 480}, std::pair<int, int>{1280, 720}, std::pair<int, int>{480, 800}}) {
         SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
         Shoot("CollectionScreen", -1, nullptr, size.first, size.second);
         Shoot("CollectionGroupScreen", zzgui::TestCatalogue::Category, nullptr, size.first, size.second);

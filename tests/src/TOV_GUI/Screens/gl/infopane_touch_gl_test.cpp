@@ -192,14 +192,14 @@ TEST_F(InfoPaneTouch, AFingerDraggedSidewaysTurnsToTheNextPage)
     const int first = CurrentIndex();
     // From right to left across the box, a step a frame, then held a moment
     // before it lifts.
-    m_Driver->input().fingerDown(0, float(x + 130), float(y));
+    m_Driver->input().fingerDown(0, float(x + 110), float(y));
     m_Driver->frame();
-    for (int i = 1; i <= 13; ++i) {
-        m_Driver->input().fingerMove(0, float(x + 130 - 20 * i), float(y));
+    for (int i = 1; i <= 11; ++i) {
+        m_Driver->input().fingerMove(0, float(x + 110 - 20 * i), float(y));
         m_Driver->frame();
     }
     m_Driver->frames(3);
-    m_Driver->input().fingerUp(0, float(x - 130), float(y));
+    m_Driver->input().fingerUp(0, float(x - 110), float(y));
     m_Driver->frame();
     EXPECT_TRUE(m_Pane->IsLastChangeByUser());
     const int settled = Settle();

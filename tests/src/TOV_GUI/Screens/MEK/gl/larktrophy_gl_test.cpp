@@ -1,8 +1,9 @@
 // The product's trophy screen as the program's main menu binds it
 // ("TrophyScreen"), drawn headless over three trophy groups of this test
-// with three trophies unlocked, and the social-account link warning with its
-// checkbox ticked, each against a reference image and with every text
-// inside its box.
+// with three trophies unlocked and then scrolled by the arrow keys, and the
+// social-account link warning with its checkbox ticked, each against a
+// reference image and with every text inside its box.
+#include <SDL2/SDL_keycode.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -141,6 +142,26 @@ TEST(LarkTrophyDrawing, TheListOfThreeGroupsWithThreeTrophiesUnlocked)
         ASSERT_EQ(trophies->GetData()->GetDataSize(), 6);
         EXPECT_EQ(zzgui::listed(zzgui::misfitTexts(*screen->GetMovie())), "");
         EXPECT_TRUE(zztest::gl::matchesReference(driver->screenshot(), "lark_trophy_screen"));
+
+        // A keyboard player in the program's menu: Down shows the six
+        // trophies a row a press (three rows show) while the focus stays
+        // where it is; past the last one the key is the navigation's, and
+        // Up comes back a row.
+        cGUIListBox* list = trophies->GetListBox();
+        ASSERT_NE(list, nullptr);
+        GUI::cGUINavigationNode* focused = screen->GetNavigationLayout().GetFocusedNode();
+        for (int press = 1; press <= 3; ++press) {
+            driver->pressKey(SDLK_DOWN);
+            driver->frames(30);
+            EXPECT_EQ(list->GetTop(), press);
+            EXPECT_EQ(screen->GetNavigationLayout().GetFocusedNode(), focused);
+        }
+        driver->pressKey(SDLK_DOWN);
+        driver->frames(30);
+        EXPECT_EQ(list->GetTop(), 3);
+        driver->pressKey(SDLK_UP);
+        driver->frames(30);
+        EXPECT_EQ(list->GetTop(), 2);
         gGUISkinHandler.Shutdown();
         driver.reset();
         Qv::bitmapRepository.cleanup();
