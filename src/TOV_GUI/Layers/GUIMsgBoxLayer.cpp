@@ -252,6 +252,10 @@ void cGUIMsgBoxLayerBase::ActivateInstance(cGUIMsgBoxInstance* instance)
     m_ShownInstance = instance;
     m_State = StateShowing;
     SetupMsgBox(true);
+    // The confirm key answers the focused button, so its mark shows from
+    // the start rather than after the first key press.
+    if (m_AllowNavigation)
+        m_NavigationLayout.Enable();
     PlayClip(m_Anim, "in");
     PlayClip(m_BlacknessAnim, "in");
 }

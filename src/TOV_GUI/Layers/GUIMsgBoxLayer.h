@@ -15,7 +15,9 @@
 // all of this once the box has gone. A box ends with a button (its index
 // becomes the result), a tap outside the window (6) or the back button (the
 // last button's index, or 8 when the instance asks for it). Input is acted
-// on only while the box is fully shown.
+// on only while the box is fully shown. With AllowNavigation the arrows
+// move the focus between the buttons and confirm answers the focused one;
+// the first button has the focus, shown from the box's opening.
 //
 // The movie's nodes: "Root.Anim" (clips "in", "out"), "Root.Blackness.Anim"
 // ("in", "out"), "Root.Window", "Root.Window.Msg" (the text),

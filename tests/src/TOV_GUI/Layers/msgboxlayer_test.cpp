@@ -270,8 +270,11 @@ TEST_F(MsgBoxLayerTest, WithNavigationTheFirstButtonHasTheFocusAndArrowsMoveIt)
     Start("msgbox_nav_menu.cfg");
     PlatformLib::PPtr<Instance> box = Open({{"MBOK", 0}, {"MBCANCEL", 1}});
     ASSERT_TRUE(UntilShown());
-    // The focus is on the first button, hidden until a button is pressed.
+    // The focus is on the first button and shown before any key: the
+    // confirm key answers the focused button.
     EXPECT_EQ(m_Layer->m_NavigationLayout.GetFocusedNode(), &m_Layer->GetButtons()[0].GetNavNode());
+    EXPECT_TRUE(m_Layer->m_NavigationLayout.IsFocusShown());
+    EXPECT_TRUE(m_Layer->GetButtons()[0].IsFocused());
     EXPECT_TRUE(m_Driver->sendButton(GUI::GUI_BUTTON_RIGHT));
     EXPECT_TRUE(m_Layer->GetButtons()[1].IsFocused());
     EXPECT_FALSE(m_Layer->GetButtons()[0].IsFocused());
@@ -348,6 +351,7 @@ TEST(MsgBoxDefaultLayers, TheProgramsDefaultLayersHoldTheMessageBoxAndPopupLayer
     EXPECT_NE(std::string(path.chars(), size_t(path.length())).find("msgbox_screen.cfg"), std::string::npos);
     EXPECT_TRUE(box->GetMsg().IsValid());
     EXPECT_TRUE(box->GetWindowArea().IsValid());
+    EXPECT_TRUE(box->m_AllowNavigation) << "the arrows move the focus between the buttons";
     EXPECT_NE(holder.FindLayer<cGUIPopupScreenLayer>().get(), nullptr);
     EXPECT_EQ(GUI::gGUI.FindGUILayer(Qv::PureString("MsgBox")) > GUI::gGUI.FindGUILayer(Qv::PureString("PopupScreens")), true)
         << "the boxes above the popups";

@@ -1,6 +1,7 @@
 // The message-box layer and the popup-screen layer drawn headless through
 // the frame step against reference images: a two-button box ("MBOK",
-// "MBCANCEL") over a screen of the screen layer, and a popup over its
+// "MBCANCEL") over a screen of the screen layer, its first button marked
+// focused and then, after Right, its second; and a popup over its
 // background with a box over it. The program's own message-box movie and
 // font are used.
 #include <gtest/gtest.h>
@@ -66,7 +67,7 @@ zzgui::GuiPackages& MsgBoxPackages()
             "PopupScreens = { Class = cGUIPopupScreenLayer Priority = 90 Camera = Cam_GUI SupportOrientationChange = 0\n"
             "  BackgroundMovie = backdrop.cfg\n"
             "  Panel = { Handler = cGlPopupScreen Movie = sample_movie.cfg } }\n"
-            "MsgBox = { Class = cGUIMsgBoxLayer Priority = 100 }\n";
+            "MsgBox = { Class = cGUIMsgBoxLayer Priority = 100 AllowNavigation = 1 }\n";
         EXPECT_TRUE(p->write());
         return p;
     }();
@@ -115,7 +116,8 @@ protected:
     {
         for (int i = 0; i < 120 && m_MsgBox->GetState() != cGUIMsgBoxLayerBase::StateShown; ++i)
             m_Driver->frame();
-        m_Driver->frames(2);
+        // The focused button's "select" clip runs out.
+        m_Driver->frames(20);
         return m_MsgBox->GetState() == cGUIMsgBoxLayerBase::StateShown;
     }
 
@@ -134,6 +136,11 @@ TEST_F(MsgBoxDrawing, ATwoButtonBoxOverAScreenThenOverAPopup)
     PlatformLib::PPtr<cGUIDefaultMsgBoxInstance> box = OpenBox();
     ASSERT_TRUE(UntilShown());
     EXPECT_TRUE(zztest::gl::matchesReference(m_Driver->screenshot(), "gui_msgbox_over_screen"));
+    // The rim leaves the first button for the second.
+    EXPECT_TRUE(m_Driver->sendButton(GUI::GUI_BUTTON_RIGHT));
+    m_Driver->frames(20);
+    ASSERT_TRUE(m_MsgBox->GetButtons()[1].IsFocused());
+    EXPECT_TRUE(zztest::gl::matchesReference(m_Driver->screenshot(), "gui_msgbox_focus_second"));
     box->Close();
     m_Screens->Deactivate(0);
     for (int i = 0; i < 120 && (box->m_Held || m_Screens->IsActive()); ++i)
