@@ -427,15 +427,29 @@ void cMEKStartupScreen::OnInitialize(Qv::LoadRepository& repository)
     auto* button = new cMenuButtonComponent(m_ComponentGroup, movie, Qv::PureString("Root.Window.Download"),
                                             DownloadId, -1.0f, nullptr, true);
     m_Screen->AutoRegisterTouchableComponents(true);
+    m_DownloadNode = button->GetAutoNavNode();
     if (m_NavigationLayout)
-        m_NavigationLayout->SetDefaultNode(button->GetAutoNavNode());
+        m_NavigationLayout->SetDefaultNode(m_DownloadNode);
 }
 
 void cMEKStartupScreen::SetupNodes() { TOVScreenClips::BindOptional(m_Anim, Clips::MovieOf(GetScreen()), "Root.Anim"); }
 
 void cMEKStartupScreen::StartActivation() { Clips::PlayClipIndex(m_Anim, 0); }
 
-bool cMEKStartupScreen::OnActivate(float) { return !Clips::Playing(m_Anim); }
+bool cMEKStartupScreen::OnActivate(float)
+{
+    if (Clips::Playing(m_Anim))
+        return false;
+    // Download is the screen's one action: the keyboard player sees it
+    // focused as soon as the screen stands, not only after a first key, and
+    // ahead of the back button that the layout would otherwise pick.
+    if (m_NavigationLayout) {
+        if (m_DownloadNode)
+            m_NavigationLayout->SetFocused(m_DownloadNode);
+        m_NavigationLayout->Enable();
+    }
+    return true;
+}
 
 void cMEKStartupScreen::Deactivate(int param)
 {

@@ -24,7 +24,8 @@
 // with (types other than 0 and 2 to 4 start a single game, 0).
 //
 // cMEKStartupScreen: one download button ("Root.Window.Download") that starts
-// the start-up download of the base tables unless one runs.
+// the start-up download of the base tables unless one runs; the button has
+// the focus, shown, once the screen stands.
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "Process/PlatformLib/Event.h"
@@ -186,6 +187,7 @@ public:
 
 private:
     cGUIQVMovieNodeOwner m_Anim;
+    GUI::cGUINavigationNode* m_DownloadNode = nullptr;
     PlatformLib::PPtr<PlatformLib::Process> m_StartupProcess;
 };
 

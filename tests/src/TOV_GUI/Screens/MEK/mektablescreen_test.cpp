@@ -17,6 +17,7 @@
 #include "Process/MEK/MEKStartupAppProcess.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
+#include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/Components/SPTableSwitchComponent.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
@@ -382,6 +383,24 @@ TEST_F(MEKTableScreenTest, TheSelectorStartsItsGameTypeOnTheChosenTable)
         EXPECT_EQ(std::string(calls[0].chars(), size_t(calls[0].length())), c.call);
         Open("Other", 0);
     }
+}
+
+// Without any key pressed yet (off a TV device the focus is otherwise
+// hidden until then), the Download button has the focus and shows it.
+TEST_F(MEKTableScreenTest, TheStartupScreenOpensWithDownloadFocusedAndShown)
+{
+    Start();
+    Open("StartupScreen", 0);
+    auto* screen = Handler<MEKScreens::cMEKStartupScreen>("StartupScreen");
+    ASSERT_NE(screen, nullptr);
+    GUI::cGUINavigationLayout* layout = screen->GetNavigationLayout();
+    ASSERT_NE(layout, nullptr);
+    auto* download = dynamic_cast<cMenuButtonComponent*>(
+        screen->GetScreen()->GetComponentGroup().GetComponent(MEKScreens::cMEKStartupScreen::DownloadId));
+    ASSERT_NE(download, nullptr);
+    EXPECT_EQ(layout->GetFocusedNode(), download->GetAutoNavNode());
+    EXPECT_TRUE(layout->IsFocusShown());
+    EXPECT_TRUE(download->IsFocused());
 }
 
 TEST_F(MEKTableScreenTest, TheStartupScreenStartsOneDownload)
