@@ -16,6 +16,7 @@
 #include "base/config.h"
 #include "base/purestring.h"
 #include "base/ucs2.h"
+#include "render/effectmaterial.h"
 #include "scene/animation.h"
 #include "string_table.h"
 #include "table_info_holder.h"
@@ -181,6 +182,24 @@ inline cGUIQVModelNode* ModelNodeOf(const cGUIQVMovieNodeOwner& owner)
 {
     cGUIQVMovieNode* node = owner.GetNode();
     return node && node->GetType() == eGUIMovieNode_Model ? static_cast<cGUIQVModelNode*>(node) : nullptr;
+}
+
+// The effect parameter of that name of the node's material 0, with the
+// material (for its change), while the node's movie is shown; null otherwise.
+inline Qv::EffectMaterial::Parameter* ShownEffectParameter(const cGUIQVMovieNodeOwner& node, const char* name,
+                                                           Qv::Material** material)
+{
+    if (!node.IsValid() || !node.GetMovie() || !node.GetMovie()->IsShown())
+        return nullptr;
+    Qv::Material* m = node.AsMaterial(0);
+    if (!m || !m->isKindOf(Qv::EffectMaterial::m_stypeInfo))
+        return nullptr;
+    auto* effect = static_cast<Qv::EffectMaterial*>(m);
+    const Qv::s32 index = effect->findParameterIndexByName(Qv::PureString(name));
+    if (index < 0)
+        return nullptr;
+    *material = m;
+    return &effect->m_parameters[index];
 }
 
 // ---------------------------------------------------------------------------

@@ -62,23 +62,6 @@ void RestartEmitter(Qv::Fp::Space* space)
         emitter->reset();
 }
 
-// The icon's material 0 parameter of that name, when the icon is shown.
-Qv::EffectMaterial::Parameter* IconParameter(const cGUIQVMovieNodeOwner& icon, const char* name,
-                                             Qv::Material** material)
-{
-    if (!icon.IsValid() || !icon.GetMovie() || !icon.GetMovie()->IsShown())
-        return nullptr;
-    Qv::Material* m = icon.AsMaterial(0);
-    if (!m || !m->isKindOf(Qv::EffectMaterial::m_stypeInfo))
-        return nullptr;
-    auto* effect = static_cast<Qv::EffectMaterial*>(m);
-    const Qv::s32 index = effect->findParameterIndexByName(Qv::PureString(name));
-    if (index < 0)
-        return nullptr;
-    *material = m;
-    return &effect->m_parameters[index];
-}
-
 void MarkChanged(Qv::Material& material) { material.m_flags |= Qv::Material::flagInstanceHashStale; }
 
 } // namespace
@@ -153,7 +136,7 @@ void cButtonSetButton::SetColor(unsigned int color)
 void cButtonSetButton::SetSaturation(float saturation)
 {
     Qv::Material* material = nullptr;
-    Qv::EffectMaterial::Parameter* parameter = IconParameter(m_Icon, "textureSaturation", &material);
+    Qv::EffectMaterial::Parameter* parameter = TOVGUIHelpers::ShownEffectParameter(m_Icon, "textureSaturation", &material);
     if (!parameter || parameter->floatAt(0) == saturation)
         return;
     parameter->setFloatAt(0, saturation);

@@ -10,6 +10,7 @@
 #include "TOV_GUI/Components/MEKPopupScreenButton.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/Screens/MEK/KORStoreItems.h"
+#include "TOV_GUI/Screens/MEK/MEKBuyBoosterPopupScreen.h"
 #include "base/log.h"
 
 namespace KORConfirmStore {
@@ -96,10 +97,7 @@ void cKORConfirmStorePopupScreen::OnInitialize(Qv::LoadRepository&)
 void cKORConfirmStorePopupScreen::SetupNodes()
 {
     const Qv::SharedPointer<cGUIQVMovie> movie = m_Screen ? m_Screen->GetMovie() : Qv::SharedPointer<cGUIQVMovie>();
-    const struct {
-        cGUIQVMovieNodeOwner* owner;
-        const char* path;
-    } nodes[] = {
+    const MEKBoosterPopups::sNodeBinding nodes[] = {
         {&m_Desc, "Root.Window.Desc"},
         {&m_Table, "Root.Window.Table"},
         {&m_TableHeader, "Root.Window.Table.Header"},
@@ -112,11 +110,7 @@ void cKORConfirmStorePopupScreen::SetupNodes()
         {&m_BuyInToken, "Root.Window.BuyInToken"},
         {&m_BuyInTokenHeader, "Root.Window.BuyInToken.Header"},
     };
-    for (const auto& node : nodes) {
-        node.owner->Invalidate();
-        if (movie && movie->GetNode(Qv::PureString(node.path)))
-            node.owner->Set(movie, Qv::PureString(node.path));
-    }
+    MEKBoosterPopups::BindNodes(movie, nodes, int(sizeof(nodes) / sizeof(nodes[0])));
     cPopupScreenBase::SetupNodes();
 }
 

@@ -7,6 +7,7 @@
 #include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/InfoPane/InfoPaneParts.h"
+#include "TOV_GUI/Screens/MEK/MEKBuyBoosterPopupScreen.h"
 #include "user_profile.h"
 
 RTI_DEFINE_CLASS(cMEKFacebookLinkWarningPopupScreen)
@@ -38,18 +39,11 @@ void cMEKFacebookLinkWarningPopupScreen::SetupNodes()
 {
     cPopupScreenBase::SetupNodes();
     const Qv::SharedPointer<cGUIQVMovie> movie = m_Screen ? m_Screen->GetMovie() : Qv::SharedPointer<cGUIQVMovie>();
-    const struct {
-        cGUIQVMovieNodeOwner* owner;
-        const char* path;
-    } nodes[] = {
+    const MEKBoosterPopups::sNodeBinding nodes[] = {
         {&m_CheckboxTexture, "Root.Window.Checkbox.Texture"},
         {&m_CheckboxTouchArea, "Root.Window.Checkbox.TouchArea"},
     };
-    for (const auto& node : nodes) {
-        node.owner->Invalidate();
-        if (InfoPaneParts::HasNode(movie, node.path))
-            node.owner->Set(movie, Qv::PureString(node.path));
-    }
+    MEKBoosterPopups::BindNodes(movie, nodes, int(sizeof(nodes) / sizeof(nodes[0])));
 }
 
 void cMEKFacebookLinkWarningPopupScreen::ShowSetting()

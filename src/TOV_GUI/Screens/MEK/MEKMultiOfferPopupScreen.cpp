@@ -21,6 +21,7 @@ cMEKMultiOfferMBoxInstance::cMEKMultiOfferMBoxInstance(const cKOROnlineConfig::s
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/Screens/MEK/MEKOfferComponent.h"
+#include "TOV_GUI/Screens/MEK/MEKBuyBoosterPopupScreen.h"
 #include "base/format.h"
 #include "base/log.h"
 #include "scene/space.h"
@@ -126,26 +127,18 @@ void cMEKMultiOfferPopupScreen::SetupNodes()
 {
     cPopupScreenBase::SetupNodes();
     const Qv::SharedPointer<cGUIQVMovie> movie = m_Screen ? m_Screen->GetMovie() : Qv::SharedPointer<cGUIQVMovie>();
-    const struct {
-        cGUIQVMovieNodeOwner* owner;
-        const char* path;
-    } nodes[] = {
+    const MEKBoosterPopups::sNodeBinding nodes[] = {
         {&m_WindowArea, "Root.Window.Area"},
         {&m_OfferClipArea, "Root.Window.OfferClipArea"},
         {&m_OutsideDummy, "Root.Window.OutsideDummy"},
         {&m_Counter, "Root.Window.Counter"},
     };
-    for (const auto& node : nodes) {
-        node.owner->Invalidate();
-        if (movie && movie->GetNode(Qv::PureString(node.path)))
-            node.owner->Set(movie, Qv::PureString(node.path));
-    }
+    MEKBoosterPopups::BindNodes(movie, nodes, int(sizeof(nodes) / sizeof(nodes[0])));
 }
 
 void cMEKMultiOfferPopupScreen::StartActivation()
 {
-    auto* layer = dynamic_cast<cGUIPopupScreenLayer*>(m_Collection);
-    m_Instance = layer ? dynamic_cast<cMEKMultiOfferMBoxInstance*>(layer->GetShownInstance()) : nullptr;
+    m_Instance = dynamic_cast<cMEKMultiOfferMBoxInstance*>(MEKBoosterPopups::ShownInstance(m_Collection));
     if (!m_Instance) {
         GUI::log_gui.log_(Qv::LogWarning, "multi-offer popup shown without its instance");
         cPopupScreenBase::StartActivation();
@@ -513,8 +506,7 @@ void cMEKMultiOfferPopupScreen::OnBackYes(cGUIMsgBoxProcess*)
     // The countdown may have closed the popup while the question was shown;
     // then the layer shows nothing of ours, or another box, and the answer
     // closes nothing.
-    auto* layer = dynamic_cast<cGUIPopupScreenLayer*>(m_Collection);
-    if (!asked || !layer || layer->GetShownInstance() != asked.Get() || m_Instance != asked ||
+    if (!asked || MEKBoosterPopups::ShownInstance(m_Collection) != asked.Get() || m_Instance != asked ||
         asked->IsCloseEventValid())
         return;
     m_Instance = nullptr;

@@ -20,21 +20,6 @@ using TOVGUIHelpers::TableText;
 
 constexpr Qv::s64 kSecondsPerHour = 3600;
 
-Qv::EffectMaterial::Parameter* Parameter(const cGUIQVMovieNodeOwner& node, const char* name, Qv::Material** material)
-{
-    if (!node.IsValid() || !node.GetMovie() || !node.GetMovie()->IsShown())
-        return nullptr;
-    Qv::Material* m = node.AsMaterial(0);
-    if (!m || !m->isKindOf(Qv::EffectMaterial::m_stypeInfo))
-        return nullptr;
-    auto* effect = static_cast<Qv::EffectMaterial*>(m);
-    const Qv::s32 index = effect->findParameterIndexByName(Qv::PureString(name));
-    if (index < 0)
-        return nullptr;
-    *material = m;
-    return &effect->m_parameters[index];
-}
-
 bool RealIsSynchronised() { return PlatformLib::GameServerTime::Get()->IsSynchronised(); }
 PlatformLib::DateTime RealUTCNow() { return PlatformLib::GameServerTime::Get()->GetUTCTime(true); }
 
@@ -240,7 +225,7 @@ void cMEKOfferComponent::ShowTexts(bool shown)
 void cMEKOfferComponent::SetSaturation(const cGUIQVMovieNodeOwner& node, float value)
 {
     Qv::Material* material = nullptr;
-    Qv::EffectMaterial::Parameter* parameter = MEKOffer::Parameter(node, "textureSaturation", &material);
+    Qv::EffectMaterial::Parameter* parameter = TOVGUIHelpers::ShownEffectParameter(node, "textureSaturation", &material);
     if (!parameter)
         return;
     parameter->setFloatAt(0, value);
@@ -250,7 +235,7 @@ void cMEKOfferComponent::SetSaturation(const cGUIQVMovieNodeOwner& node, float v
 void cMEKOfferComponent::ReadColor(const cGUIQVMovieNodeOwner& node, float* rgb)
 {
     Qv::Material* material = nullptr;
-    if (Qv::EffectMaterial::Parameter* parameter = MEKOffer::Parameter(node, "color", &material))
+    if (Qv::EffectMaterial::Parameter* parameter = TOVGUIHelpers::ShownEffectParameter(node, "color", &material))
         for (int i = 0; i < 3; ++i)
             rgb[i] = parameter->floatAt(i);
 }
@@ -258,7 +243,7 @@ void cMEKOfferComponent::ReadColor(const cGUIQVMovieNodeOwner& node, float* rgb)
 void cMEKOfferComponent::WriteColor(const cGUIQVMovieNodeOwner& node, const float* rgb)
 {
     Qv::Material* material = nullptr;
-    Qv::EffectMaterial::Parameter* parameter = MEKOffer::Parameter(node, "color", &material);
+    Qv::EffectMaterial::Parameter* parameter = TOVGUIHelpers::ShownEffectParameter(node, "color", &material);
     if (!parameter)
         return;
     for (int i = 0; i < 3; ++i)
