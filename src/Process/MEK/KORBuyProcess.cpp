@@ -133,9 +133,11 @@ PPtr<cKORBuyProcess> cKORStoreBuyProcess::Create(int kind, int tableContextId, Q
     }
     if (productId.isEmpty()) {
         // Table data and the online configuration name the products: a
-        // missing one buys nothing.
+        // missing one buys nothing, and the player hears so.
         log_store.log_(Qv::LogWarning, "store: no product to buy for kind %n (table %n)", Qv::fs32(kind),
                        Qv::fs32(tableContextId));
+        auto* box = new cGUIMsgBoxProcess(Qv::PureString("PURCHASE_UNEXPECTED_ERROR"), 2, KORBuyBoxPriority, 0);
+        box->AddFunction(Qv::PureString("MBOK"), 0);
         return PPtr<cKORBuyProcess>();
     }
     return PPtr<cKORBuyProcess>(new cKORStoreBuyProcess(kind, tableContextId, productId, callback));

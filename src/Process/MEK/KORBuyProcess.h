@@ -69,7 +69,8 @@ public:
     enum eState { eBuy = 0, eReport = 1, eApply = 2, eDone = 3 };
 
     // What cKORBuyProcess's factories create once installed; null when the
-    // product cannot be named (no table offer, no product for the code).
+    // product cannot be named (no table offer, no product for the code),
+    // after the purchase error box.
     static PlatformLib::PPtr<cKORBuyProcess> Create(int kind, int tableContextId, Qv::Delegate<void(bool)> callback);
     static void Install();
     static void Uninstall();

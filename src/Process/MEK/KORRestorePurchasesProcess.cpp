@@ -4,8 +4,10 @@
 
 #include "Events/SessionEvents.h"
 #include "Process/QanGameServer/QANGameServer.h"
+#include "Process/MobileStore/MobileBuyBundleProcess.h"
 #include "Process/QanGameServer/TOVConnectToQGSProcess.h"
 #include "Process/Store/AppStoreHandler.h"
+#include "Process/Store/StoreEntitlements.h"
 #include "Process/Store/MEKRemoveAllAdsProcess.h"
 #include "Process/Store/MEKUpgradeTableToVIPProcess.h"
 #include "Process/TOVOnlineOperationError.h"
@@ -129,6 +131,8 @@ bool cKORStoreRestorePurchasesProcess::Step()
             if (self->IsEnded())
                 return;
             for (const PhoneStore::Transaction& transaction : restored) {
+                if (cStoreEntitlements::BundleOfProduct(transaction.productId).get())
+                    self->m_BundleTransactions.push_back(transaction);
                 const Qv::String id(PhoneStore::AsPure(transaction.productId));
                 bool listed = false;
                 for (const Qv::String& known : self->m_Products)
@@ -214,6 +218,7 @@ bool cKORStoreRestorePurchasesProcess::Step()
 void cKORStoreRestorePurchasesProcess::Grant()
 {
     m_Restored = false;
+    std::vector<std::string> bundles;
     auto append = [this](int contextId) {
         for (int listed : m_Tables)
             if (listed == contextId)
@@ -229,6 +234,10 @@ void cKORStoreRestorePurchasesProcess::Grant()
         } else if (code == Qv::PureString("removeads")) {
             m_Restored = true;
             new cMEKRemoveAllAdsProcess();
+        } else if (cStoreEntitlements::BundleOfProduct(Qv::stdString(productId)).get()) {
+            // Bundles after the tables' own products: the tables owned
+            // otherwise stay out of the bundle's grant.
+            bundles.push_back(Qv::stdString(productId));
         } else {
             for (const Qv::SharedPointer<cTableInfoBase>& table : gTableInfoHolder.entries) {
                 const sOfferID* offer = table.get() ? table->GetOfferID(1) : nullptr;
@@ -238,6 +247,18 @@ void cKORStoreRestorePurchasesProcess::Grant()
                 }
             }
         }
+    }
+    for (const std::string& productId : bundles) {
+        std::vector<int> granted;
+        // Not granted (no record): its transaction stays for a later start.
+        if (!cMobileBuyBundleStoreProcess::GrantBundle(productId, &granted).get())
+            continue;
+        for (int contextId : granted)
+            append(contextId);
+        m_Restored = true;
+        for (const PhoneStore::Transaction& transaction : m_BundleTransactions)
+            if (transaction.productId == productId)
+                iOSAppStoreHandler::Get()->finishTransaction(transaction.transactionId);
     }
 }
 

@@ -3,12 +3,17 @@
 // it once the store installed it): it connects to the game server, asks the
 // phone store to restore the player's completed purchases and grants again
 // what the store returns with receipts that verify: the ad removal, the
-// wizard pack's tables 1 to 3 and every table whose product came back. The
+// wizard pack's tables 1 to 3, every table whose product came back and the
+// tables of every bundle whose product came back (as its delivery grants
+// them; the restored bundle transactions are finished after the grant). The
 // tables become full (VIP) tables; those not on the device are downloaded
 // after one question. A product the store does not return is not granted.
 // Ends with "RESTORE_SUCCESS" or, when nothing came back,
 // "DOWNLOAD_RESTORE_NOTABLE". Main thread only.
+#include <vector>
+
 #include "Process/Store/StoreRestoreProcessBase.h"
+#include "Standins/PhoneStore/PhoneStore.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "base/dynamicarray.h"
@@ -55,6 +60,7 @@ private:
     bool m_ErrorBox = true;
     bool m_Restored = false;
     Qv::DynamicArray<int> m_Tables;
+    std::vector<PhoneStore::Transaction> m_BundleTransactions;
     int m_DownloadIndex = 0;
     PlatformLib::PPtr<PlatformLib::Process> m_Download;
     PlatformLib::PPtr<cGUIMsgBoxProcess> m_QuestionBox;

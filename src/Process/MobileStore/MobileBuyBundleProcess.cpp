@@ -1,5 +1,6 @@
 #include "Process/MobileStore/MobileBuyBundleProcess.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "Events/SessionEvents.h"
@@ -32,6 +33,24 @@ constexpr float BundleWaitBoxMinTime = 1.0f;
 constexpr Qv::u32 BundleQuestionBoxValue = 0;
 constexpr Qv::u32 BundleErrorBoxValue = 2;
 constexpr Qv::s8 BundleBoxPriority = 1;
+
+// Records the tables granted with the bought product (the table scan sets
+// them owned at every start while the purchase's record verifies) and marks
+// them owned now.
+bool RecordGrant(const std::string& productId, const std::vector<int>& granted)
+{
+    if (!cStoreEntitlements::Get().RecordBundleTables(productId, granted))
+        return false;
+    for (int contextId : granted)
+        if (Qv::SharedPointer<cTableInfoBase> table = gTableInfoHolder.FindTableInfoPtrByContextID(contextId);
+            table.get()) {
+            const bool wasOwned = table->owned;
+            cMobileBuyTableProcess::GrantTable(*table);
+            if (!wasOwned)
+                TableOwnershipChangedEvent().Trigger(contextId);
+        }
+    return true;
+}
 
 } // namespace
 
@@ -241,23 +260,13 @@ bool cMobileBuyBundleStoreProcess::RecordPurchase()
     }
     m_Bundle->OnPurchased(short(m_OwnedCount), m_BoughtMask);
     const std::string productId = Qv::stdString(m_Bundle->GetPurchasedSKU());
-    // The granted tables last with the purchase's verified record: the table
-    // scan sets them owned at every start.
-    std::vector<int> granted(m_Bundle->OwnedTables.begin(), m_Bundle->OwnedTables.end());
-    if (!cStoreEntitlements::Get().RecordBundleTables(productId, granted)) {
+    const std::vector<int> granted(m_Bundle->OwnedTables.begin(), m_Bundle->OwnedTables.end());
+    if (!RecordGrant(productId, granted)) {
         log_store.log_(Qv::LogWarning, "store: bundle \"%n\" bought without a verified record, tables not granted",
                        Qv::PureString(m_Bundle->ID));
         SetError(ErrorUnexpected);
         return true;
     }
-    for (int contextId : granted)
-        if (Qv::SharedPointer<cTableInfoBase> table = gTableInfoHolder.FindTableInfoPtrByContextID(contextId);
-            table.get()) {
-            const bool wasOwned = table->owned;
-            cMobileBuyTableProcess::GrantTable(*table);
-            if (!wasOwned)
-                TableOwnershipChangedEvent().Trigger(contextId);
-        }
     // Delivered and recorded: the store may forget the transaction.
     iOSAppStoreHandler* handler = iOSAppStoreHandler::Get();
     if (handler->LastPurchase().productId == productId)
@@ -268,6 +277,57 @@ bool cMobileBuyBundleStoreProcess::RecordPurchase()
     m_Index = 0;
     m_State = eDownload;
     return false;
+}
+
+Qv::SharedPointer<cBundleDefinition> cMobileBuyBundleStoreProcess::GrantBundle(const std::string& productId,
+                                                                               std::vector<int>* granted)
+{
+    int index = -1;
+    Qv::SharedPointer<cBundleDefinition> bundle = cStoreEntitlements::BundleOfProduct(productId, &index);
+    if (!bundle.get() || bundle->Tables.getCount() > cBundleDefinition::MaxMaskTables)
+        return Qv::SharedPointer<cBundleDefinition>();
+    // As the purchase counts them: the tables owned otherwise picked the
+    // product; a grant recorded before (an interrupted delivery, a restore)
+    // stays whole.
+    const std::vector<int> recorded = cStoreEntitlements::Get().BundleTables(productId);
+    Qv::u64 mask = 0;
+    for (Qv::s32 i = 0; i < bundle->Tables.getCount(); ++i) {
+        const int contextId = bundle->Tables[i];
+        Qv::SharedPointer<cTableInfoBase> table = gTableInfoHolder.FindTableInfoPtrByContextID(contextId);
+        const bool ownedOtherwise = table.get() && table->owned &&
+                                    std::find(recorded.begin(), recorded.end(), contextId) == recorded.end();
+        if (!ownedOtherwise)
+            mask |= Qv::u64(1) << i;
+    }
+    std::vector<int> tables;
+    for (Qv::s32 i = 0; i < bundle->Tables.getCount(); ++i)
+        if (mask & (Qv::u64(1) << i))
+            tables.push_back(bundle->Tables[i]);
+    // Only a verified purchase is marked and granted.
+    if (!RecordGrant(productId, tables))
+        return Qv::SharedPointer<cBundleDefinition>();
+    bundle->OnPurchased(short(index), mask);
+    if (granted)
+        *granted = tables;
+    return bundle;
+}
+
+iOSAppStoreHandler::eDelivery cMobileBuyBundleStoreProcess::Deliver(const PhoneStore::Transaction& transaction)
+{
+    using eDelivery = iOSAppStoreHandler::eDelivery;
+    iOSAppStoreHandler* handler = iOSAppStoreHandler::Get();
+    const bool recordedBefore = cStoreEntitlements::Get().HasVerifiedRecord(transaction.productId);
+    if (handler->DeliverNonConsumable(transaction) == eDelivery::Refused)
+        return eDelivery::Refused;
+    const Qv::SharedPointer<cBundleDefinition> bundle = GrantBundle(transaction.productId);
+    // Not granted (the queue says so): the transaction stays for a later
+    // start.
+    if (!bundle.get())
+        return eDelivery::Refused;
+    if (!recordedBefore)
+        cZoruzozBuyBundleFromStoreEvent(bundle->ID, bundle->GetPurchasedSKU()).Trigger();
+    handler->finishTransaction(transaction.transactionId);
+    return eDelivery::Delivered;
 }
 
 bool cMobileBuyBundleStoreProcess::NextDownload()

@@ -12,9 +12,20 @@
 // A bundle already purchased goes straight to the download question. A
 // bundle of more tables than the bought mask holds (64) is refused before
 // any purchase. The result is the error code: 0 when the bundle was bought
-// (or already owned) and its tables were handled. Main thread only.
+// (or already owned) and its tables were handled.
+//
+// A bundle's transaction that no purchase waits for (the wait box cancelled,
+// the program stopped before the record, the store's own page, a restore) is
+// delivered by Deliver through the store's delivery queue: the bundle
+// definition selling the product grants its tables the player does not own
+// otherwise, they are recorded, then the transaction is finished. Main
+// thread only.
+#include <string>
+#include <vector>
+
 #include "Process/PlatformLib/Process.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
+#include "Process/Store/AppStoreHandler.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "base/dynamicarray.h"
 #include "base/qvtypes.h"
@@ -50,6 +61,16 @@ public:
     static void Uninstall();
     // The text key of the box for an error code (empty: no box).
     static const char* ErrorTextKey(int errorCode);
+    // The delivery of a bundle transaction no purchase waited for: Delivered
+    // once recorded, granted and finished; the buy event fires only for a
+    // product not recorded before.
+    static iOSAppStoreHandler::eDelivery Deliver(const PhoneStore::Transaction& transaction);
+    // Grants the tables of a bought bundle product: those its definition
+    // lists that were recorded for it before or that the player does not own
+    // otherwise. The bundle is marked purchased and the grant recorded; null
+    // when no bundle sells the product or the grant cannot be recorded.
+    static Qv::SharedPointer<cBundleDefinition> GrantBundle(const std::string& productId,
+                                                             std::vector<int>* granted = nullptr);
 
     bool OnStart(double dt) override;
     bool OnWork(double dt) override;

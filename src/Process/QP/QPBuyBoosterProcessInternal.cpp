@@ -38,17 +38,8 @@ bool cQPBuyBoosterProcessInternal::Consume()
         --s_ConsumeFailures;
         return false;
     }
-    const std::string productId = Qv::stdString(m_ProductId);
-    if (m_TransactionId.empty()) {
-        for (const PhoneStore::Transaction& transaction : PhoneStore::Store::Get().UnfinishedTransactions())
-            if (transaction.productId == productId &&
-                (transaction.state == PhoneStore::TransactionState::Purchased ||
-                 transaction.state == PhoneStore::TransactionState::Restored)) {
-                m_TransactionId = transaction.transactionId;
-                break;
-            }
-    }
-    // Nothing unfinished: the store has nothing more to deliver.
+    // Only the transaction credited is finished: without its id another
+    // charge of the same product, not credited yet, would be forgotten.
     if (!m_TransactionId.empty())
         iOSAppStoreHandler::Get()->finishTransaction(m_TransactionId);
     log_store.log_(Qv::LogDebug, "store: consumed \"%n\" (transaction %n)", m_ProductId,

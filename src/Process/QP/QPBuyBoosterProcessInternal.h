@@ -17,8 +17,8 @@ public:
     enum eTypeList : Qv::u8 { eType_Purchase = 0, eType_Consume = 1 };
     static constexpr int ErrorStore = -1;
 
-    // A consumption without a transaction id finishes the oldest unfinished
-    // transaction of the product.
+    // A consumption finishes the transaction of its id; without one it
+    // finishes nothing.
     static PlatformLib::PPtr<cQPBuyBoosterProcessInternal> Create(const Qv::PureString& productId, eTypeList type,
                                                                   const std::string& transactionId = std::string());
 

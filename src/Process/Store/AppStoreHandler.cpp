@@ -9,6 +9,8 @@
 #include "Standins/BoosterProducts.h"
 #include "Standins/BundleStore/LicenseHandler.h"
 #include "Standins/CrossPromotion.h"
+#include "TOV_GUI/GUIMsgBoxHandler.h"
+#include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "base/format.h"
 #include "base/log.h"
 #include "base/stdstring.h"
@@ -30,6 +32,21 @@ Qv::Ucs2 Ucs2FromUtf8(const std::string& text)
     if (!result.set(text.c_str(), Qv::s32(text.size())))
         result = Qv::Ucs2();
     return result;
+}
+
+// What the player hears of a purchase the store did not complete: a charge
+// that cannot be delivered yet, or a product the store does not sell.
+constexpr const char* PendingTextKey = "PURCHASE_PENDING";
+constexpr const char* UnknownProductTextKey = "PURCHASE_UNEXPECTED_ERROR";
+
+void ShowStoreBox(const char* key)
+{
+    // Without the message boxes (tools, tests of the glue alone) the log
+    // line says it.
+    if (!cGUIMsgBoxHandler::GetIfCreated())
+        return;
+    auto* box = new cGUIMsgBoxProcess(Qv::PureString(key), 2, 1, 0);
+    box->AddFunction(Qv::PureString("MBOK"), 0);
 }
 
 // Hands the delivery queue to its handlers once per frame.
@@ -223,6 +240,9 @@ void iOSAppStoreHandler::OnProductsResponse(int requestId, const std::vector<Pho
     mProductsRequest = 0;
     if (mState == eState_PurchaseTable || mState == eState_PurchaseBooster) {
         if (products.empty()) {
+            log_store.log_(Qv::LogWarning, "store: the store does not sell \"%n\", purchase refused", AsPure(mProductId));
+            if (WaitingAdaptor())
+                ShowStoreBox(UnknownProductTextKey);
             AnswerPurchase(false, false);
             return;
         }
@@ -296,10 +316,12 @@ void iOSAppStoreHandler::OnTransaction(const Transaction& transaction)
         return;
     case TransactionState::Deferred:
         log_store.log_(Qv::LogInfo, "store: purchase of \"%n\" waits for approval", AsPure(transaction.productId));
-        // The purchase ends without a box; the later outcome comes through
-        // the delivery queue.
-        if (matches)
+        // The purchase ends with the pending box; the later outcome comes
+        // through the delivery queue.
+        if (matches) {
+            ShowStoreBox(PendingTextKey);
             AnswerPurchase(false);
+        }
         return;
     case TransactionState::Failed:
         log_store.log_(Qv::LogInfo, "Purchase failed %n", AsPure(transaction.productId));
@@ -342,6 +364,10 @@ void iOSAppStoreHandler::AnswerWithDelivery(const Transaction& transaction)
     const eDelivery delivery = DeliverVerified(transaction);
     if (delivery != eDelivery::Refused)
         m_LastPurchase = transaction;
+    else
+        // Charged but not delivered: the store keeps the transaction for
+        // the next start.
+        ShowStoreBox(PendingTextKey);
     AnswerPurchase(delivery != eDelivery::Refused);
 }
 
@@ -382,7 +408,7 @@ bool iOSAppStoreHandler::IsConsumable(const std::string& productId)
     if (const PhoneStore::Product* product = PhoneStore::Store::Get().FindProduct(productId))
         return product->consumable;
     const std::string kind = KindOf(productId);
-    return kind != "table" && kind != "removeads" && kind != "wizpack";
+    return kind != "table" && kind != "removeads" && kind != "wizpack" && kind != "bundle";
 }
 
 std::string iOSAppStoreHandler::KindOf(const std::string& productId)
@@ -392,6 +418,8 @@ std::string iOSAppStoreHandler::KindOf(const std::string& productId)
     const Qv::String code = cMEKBoosterProducts::Get()->GetInAppPurchaseCodeBySKU(Qv::String(AsPure(productId)));
     if (!code.isEmpty())
         return Qv::stdString(code);
+    if (cStoreEntitlements::BundleOfProduct(productId).get())
+        return "bundle";
     if (const PhoneStore::Product* product = PhoneStore::Store::Get().FindProduct(productId))
         if (product->consumable)
             return "consumable";
@@ -401,7 +429,10 @@ std::string iOSAppStoreHandler::KindOf(const std::string& productId)
 iOSAppStoreHandler::eDelivery iOSAppStoreHandler::DeliverVerified(const Transaction& transaction)
 {
     cStoreEntitlements& entitlements = cStoreEntitlements::Get();
-    if (!entitlements.Verify(transaction.receipt) || transaction.receipt.productId != transaction.productId) {
+    // The receipt proves this very transaction: another purchase's receipt,
+    // even of the same product, does not.
+    if (!entitlements.Verify(transaction.receipt) || transaction.receipt.productId != transaction.productId ||
+        transaction.receipt.transactionId != transaction.transactionId) {
         log_store.log_(Qv::LogWarning, "store: the receipt of \"%n\" (transaction %n) does not verify, not delivered",
                        AsPure(transaction.productId), AsPure(transaction.transactionId));
         return eDelivery::Refused;

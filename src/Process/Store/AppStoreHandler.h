@@ -15,7 +15,13 @@
 // answer, a cancelled wait, the store's own page, an earlier run) goes to the
 // delivery queue, which hands it to the delivery handler registered for its
 // kind whenever the catalogue is ready and no purchase waits; without a
-// handler it stays unfinished (one log line).
+// handler it stays unfinished (one log line). A receipt proves one
+// transaction: its transaction id and product id must be the transaction's.
+//
+// The player hears of a waiting purchase that does not complete in a box: a
+// charge that cannot be delivered yet (the receipt does not verify, the store
+// waits for approval) is pending and delivered at a later start; a product
+// the store does not sell is an unexpected purchase error.
 //
 // Processes reach the handler through the adaptor ciOSAppStoreHandler they
 // embed; an adaptor forgets itself in the handler when it goes, so a late
@@ -89,7 +95,8 @@ public:
     };
     using DeliveryHandler = std::function<eDelivery(const PhoneStore::Transaction&)>;
     // Kinds: "table" (a table's product), "removeads", "wizpack", another
-    // in-app purchase's code, "consumable", "other".
+    // in-app purchase's code, "bundle" (a product of a bundle definition),
+    // "consumable", "other".
     void RegisterDeliveryHandler(const std::string& kind, DeliveryHandler handler);
     static std::string KindOf(const std::string& productId);
     // The store's unfinished transactions join the queue (start-up).

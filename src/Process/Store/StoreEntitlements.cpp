@@ -10,11 +10,13 @@
 #include <sstream>
 
 #include "Standins/BoosterProducts.h"
+#include "bundle_definition.h"
 #include "base/format.h"
 #include "base/log.h"
 #include "base/stdstring.h"
 #include "preview_table_info.h"
 #include "table_info_holder.h"
+#include "voz_handler.h"
 
 Qv::Log log_entitlements(Qv::log, Qv::PureString("entitlements"), Qv::LogNotice);
 
@@ -116,7 +118,9 @@ bool cStoreEntitlements::OwnsTable(const cTableInfoBase& table) const
             return true;
     for (const auto& [productId, tables] : m_BundleTables)
         if (std::find(tables.begin(), tables.end(), table.contextId) != tables.end() && HasVerifiedRecord(productId))
-            return true;
+            if (const Qv::SharedPointer<cBundleDefinition> bundle = BundleOfProduct(productId);
+                bundle.get() && bundle->OfferTable(table.contextId))
+                return true;
     if (table.contextId >= 1 && table.contextId <= 3) {
         const Qv::String wizard = cMEKBoosterProducts::Get()->GetInAppPurchaseSKUByCode(Qv::String("wizpack"), false);
         return HasVerifiedRecord(Qv::stdString(wizard));
@@ -141,6 +145,37 @@ bool cStoreEntitlements::RecordBundleTables(const std::string& productId, const 
         return true;
     m_BundleTables = saved;
     return false;
+}
+
+std::vector<int> cStoreEntitlements::BundleTables(const std::string& productId) const
+{
+    std::vector<int> listed;
+    const Qv::SharedPointer<cBundleDefinition> bundle = BundleOfProduct(productId);
+    if (!bundle.get())
+        return listed;
+    for (const auto& [product, tables] : m_BundleTables)
+        if (product == productId)
+            for (int table : tables)
+                if (bundle->OfferTable(table) && std::find(listed.begin(), listed.end(), table) == listed.end())
+                    listed.push_back(table);
+    return listed;
+}
+
+Qv::SharedPointer<cBundleDefinition> cStoreEntitlements::BundleOfProduct(const std::string& productId, int* skuIndex)
+{
+    if (productId.empty())
+        return Qv::SharedPointer<cBundleDefinition>();
+    for (const Qv::SharedPointer<cBundleDefinition>& bundle : VOZHandler::Get().m_Bundles) {
+        if (!bundle.get())
+            continue;
+        for (Qv::s32 i = 0; i < bundle->SKUs.getCount(); ++i)
+            if (bundle->SKUs[i] && bundle->SKUs[i]->SKU == PhoneStore::AsPure(productId)) {
+                if (skuIndex)
+                    *skuIndex = int(i);
+                return bundle;
+            }
+    }
+    return Qv::SharedPointer<cBundleDefinition>();
 }
 
 bool cStoreEntitlements::AdsRemoved() const

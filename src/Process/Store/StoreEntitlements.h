@@ -12,13 +12,16 @@
 // that verifies, or, for the base tables 1 to 3, when the "wizpack" product
 // has; "removeads" with such a record removes the ads. A bundle's product
 // records the tables its purchase granted ("B <product id> <context id>..."
-// lines): they count as owned while the product's record verifies. Main
-// thread only.
+// lines): they count as owned while the product's record verifies, and only
+// those the bundle definition selling that product lists (the lines carry no
+// proof of their own). Main thread only.
 #include <string>
 #include <vector>
 
 #include "Standins/PhoneStore/PhoneStore.h"
+#include "base/sharedobject.h"
 
+class cBundleDefinition;
 class cTableInfoBase;
 
 class cStoreEntitlements {
@@ -40,6 +43,11 @@ public:
     // latest list of the product holds). False without a verified record of
     // the product or when the file cannot be written.
     bool RecordBundleTables(const std::string& productId, const std::vector<int>& tables);
+    // The tables recorded for the bundle product that its definition lists.
+    std::vector<int> BundleTables(const std::string& productId) const;
+    // The bundle definition of the remote data selling the product, and the
+    // product's index in its "SKUs"; null when no bundle sells it.
+    static Qv::SharedPointer<cBundleDefinition> BundleOfProduct(const std::string& productId, int* skuIndex = nullptr);
     bool AdsRemoved() const;
     // The ownership hook of the table scan (installed at start-up).
     static bool OwnershipHook(const cTableInfoBase& table);

@@ -35,11 +35,14 @@ iOSAppStoreHandler::eDelivery DeliverNonConsumable(const PhoneStore::Transaction
 
 // A table bought while no purchase waited (a late answer, the store's own
 // page, an earlier run): owned with its record and told to the game server;
-// the collection offers its download.
+// the collection offers its download. A product recorded already (a restored
+// or repeated transaction) is only finished: no second grant, no second buy
+// event.
 iOSAppStoreHandler::eDelivery DeliverTable(const PhoneStore::Transaction& transaction)
 {
+    const bool recordedBefore = cStoreEntitlements::Get().HasVerifiedRecord(transaction.productId);
     const iOSAppStoreHandler::eDelivery delivery = DeliverNonConsumable(transaction);
-    if (delivery != iOSAppStoreHandler::eDelivery::Delivered)
+    if (delivery != iOSAppStoreHandler::eDelivery::Delivered || recordedBefore)
         return delivery;
     Qv::SharedPointer<cTableInfoBase> table =
         gTableInfoHolder.FindTableInfoPtrBySKU(PhoneStore::AsPure(transaction.productId));
@@ -71,9 +74,11 @@ void StoreServices::Start(const std::string& dataFolder)
     if (entitlements.AdsRemoved())
         Standins::adsRemoved = true;
     iOSAppStoreHandler* handler = iOSAppStoreHandler::Get();
-    // Tables and ad removal are delivered here; the wizard pack, tokens and
-    // boosters register their own handlers with their credit steps.
+    // Tables, bundles and ad removal are delivered here; the wizard pack,
+    // tokens and boosters register their own handlers with their credit
+    // steps.
     handler->RegisterDeliveryHandler("table", &DeliverTable);
+    handler->RegisterDeliveryHandler("bundle", &cMobileBuyBundleStoreProcess::Deliver);
     handler->RegisterDeliveryHandler("removeads", &DeliverNonConsumable);
     handler->QueueUnfinished();
     cQPiOSGetPriceOfSKUProcess::SetOnlineCheck(&IsOnline);

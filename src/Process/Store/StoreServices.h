@@ -1,7 +1,7 @@
 #pragma once
 // The store library's start-up: the phone store and the entitlement records
 // of the data folder, the ownership hook of the table scan, the delivery of
-// table and remove-ads transactions left unfinished, and the price lookup
+// table, bundle and remove-ads transactions left unfinished, and the price lookup
 // behind the product catalogue. Main thread only.
 #include <string>
 

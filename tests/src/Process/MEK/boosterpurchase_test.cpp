@@ -572,4 +572,21 @@ TEST_F(WizardPack, AWizardPackBoughtOnTheStorePageIsCompletedAndThenFinished)
     EXPECT_EQ(Value("BOOSTER_buyin"), 9);
 }
 
+TEST_F(BoosterPurchase, AConsumptionFinishesOnlyTheTransactionItNames)
+{
+    // A pack charged while no credit can run: it waits for the next start.
+    MEKBoosterPurchaseServices::Stop();
+    Store().StorePagePurchase("buyin5");
+    ASSERT_TRUE(StepUntil([&] { return !Store().UnfinishedTransactions().empty(); }));
+    const PhoneStore::Transaction charged = Store().UnfinishedTransactions().front();
+    for (const std::string& named : {std::string(), charged.transactionId}) {
+        SCOPED_TRACE(named.empty() ? "no transaction named" : "the charged transaction named");
+        PlatformLib::PPtr<cQPBuyBoosterProcessInternal> consume = cQPBuyBoosterProcessInternal::Create(
+            Qv::PureString("buyin5"), cQPBuyBoosterProcessInternal::eType_Consume, named);
+        ASSERT_TRUE(Finished(consume.Get()));
+        EXPECT_FALSE(consume->HasError());
+        EXPECT_EQ(Store().IsUnfinished(charged.transactionId), named.empty());
+    }
+}
+
 } // namespace boosterpurchasetest

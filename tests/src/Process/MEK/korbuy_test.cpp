@@ -23,24 +23,6 @@ using namespace storetest;
 using PhoneStore::Outcome;
 using PlatformLib::PPtr;
 
-template<class E>
-class Fired {
-public:
-    Fired()
-    {
-        E::s_ClassRTI.GetEvent().RegisterEventHandler(Qv::Delegate<void(cObjectPtr)>::template create<&Fired::On>(this));
-    }
-    ~Fired()
-    {
-        if (auto* event = E::s_ClassRTI.FindEvent())
-            event->UnregisterEventHandler(this);
-    }
-    Fired(const Fired&) = delete;
-    Fired& operator=(const Fired&) = delete;
-    void On(cObjectPtr object) { events.push_back(*static_cast<E*>(object.m_Object)); }
-    std::vector<E> events;
-};
-
 // The online configuration's in-app purchases.
 class Products : public cMEKBoosterProducts {
 public:
@@ -384,15 +366,57 @@ TEST_F(KORBuy, FailedCommitAnswersFalseAndThePackIsCreditedAtTheNextStart)
     EXPECT_TRUE(Store().UnfinishedTransactions().empty());
 }
 
-TEST_F(KORBuy, ProductsThatCannotBeNamedAreNotBought)
+TEST_F(KORBuy, ProductsThatCannotBeNamedAreNotBoughtAndSaySo)
 {
     m_Tables.Get(12);
     Outcomes outcomes;
     EXPECT_FALSE(cKORBuyProcess::CreateBuyTableProcess(99, outcomes.Callback()));
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_EQ(ShownBox(), "PURCHASE_UNEXPECTED_ERROR");
+    m_Layer->Answer(0);
+    for (int i = 0; i < 5; ++i)
+        Frame();
     cMEKBoosterProducts::Install(nullptr);
     EXPECT_FALSE(cKORBuyProcess::CreateBuyBuyInTokenProcess(outcomes.Callback()));
     cMEKBoosterProducts::Install(&m_Products);
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_EQ(ShownBox(), "PURCHASE_UNEXPECTED_ERROR");
     EXPECT_TRUE(outcomes.heard.empty());
+    EXPECT_EQ(Store().RequestCount(), 0);
+}
+
+TEST_F(KORBuy, PurchaseTheStoreDoesNotCompleteSaysWhyInABox)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        int table;
+        const char* box;
+        size_t unfinished; // charged, kept for the next start
+    };
+    const Case cases[] = {
+        {"the store waits for approval",
+         [this] { Store().ScriptPurchase("table_a", {Outcome::Deferred}); }, 11, "PURCHASE_PENDING", 0},
+        {"no key to verify the receipt",
+         [this] { cStoreEntitlements::Get().Configure(m_DataFolder, ""); }, 11, "PURCHASE_PENDING", 1},
+        {"a product the store does not sell", [this] { m_Tables.Add(14, "table_x"); }, 14,
+         "PURCHASE_UNEXPECTED_ERROR", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartOver();
+        c.arrange();
+        Outcomes outcomes;
+        PPtr<cKORBuyProcess> process = cKORBuyProcess::CreateBuyTableProcess(c.table, outcomes.Callback());
+        ASSERT_TRUE(process);
+        ASSERT_TRUE(RunUntilEnded(*process));
+        EXPECT_EQ(outcomes.heard, std::vector<bool>{false});
+        EXPECT_EQ(ShownBox(), c.box);
+        EXPECT_FALSE(m_Tables.Get(c.table).owned);
+        EXPECT_EQ(Store().UnfinishedTransactions().size(), c.unfinished);
+    }
 }
 
 } // namespace korbuytest

@@ -114,6 +114,9 @@ protected:
             for (int i = 0; i < 20 && buyer.answers.empty(); ++i)
                 Frame();
             ASSERT_EQ(buyer.answers, std::vector<bool>{true}) << product;
+            // A bundle's purchase finishes its transaction once granted.
+            if (cStoreEntitlements::BundleOfProduct(product).get())
+                Handler().finishTransaction(Handler().LastPurchase().transactionId);
         }
         std::remove(cStoreEntitlements::Get().RecordsFile().c_str());
         Restart();
@@ -187,6 +190,32 @@ TEST_F(RestorePurchases, OnlyWhatTheStoreReturnsIsGranted)
     EXPECT_FALSE(FakeDownload::s_Made[0].m_confirmSize);
     EXPECT_TRUE(Standins::adsRemoved);
     EXPECT_EQ(Owned(), std::vector<int>{11});
+}
+
+TEST_F(RestorePurchases, BundleBringsItsTablesBackAndIsFinished)
+{
+    zztest::writeFile(m_ProductFile, ProductsWith(kBundleProducts));
+    Restart();
+    RemoteBundle remote({12, 13});
+    OwnOnANewDevice({"bundle0"});
+    PPtr<cKORRestorePurchasesProcess> process(new cKORRestorePurchasesProcess());
+    auto& restore = static_cast<cKORStoreRestorePurchasesProcess&>(*process->GetRestore());
+    Run(*process);
+    ASSERT_TRUE(Asked());
+    EXPECT_EQ(std::vector<int>(restore.GetTables().begin(), restore.GetTables().end()), (std::vector<int>{12, 13}));
+    Reply(0);
+    Run(*process);
+    ASSERT_TRUE(process->IsEnded());
+    EXPECT_EQ(ShownBox(), "RESTORE_SUCCESS");
+    EXPECT_EQ(Downloads(), (std::vector<int>{12, 13}));
+    EXPECT_TRUE(Store().UnfinishedTransactions().empty());
+    EXPECT_TRUE(remote.bundle->Purchased);
+
+    // The next start: owned through the records.
+    Restart();
+    for (int id : {11, 12, 13})
+        m_Tables.Rescan(id);
+    EXPECT_EQ(Owned(), (std::vector<int>{12, 13}));
 }
 
 TEST_F(RestorePurchases, NothingOwnedEndsWithNoTable)

@@ -1,8 +1,18 @@
 // Buying a bundle as the bundle layer does (cMobileBuyBundleProcess with the
 // store's purchase installed) over the phone-store stand-in: the product
 // picked by the tables owned, the bought mask, the one download question,
-// the tables' ownership across a restart, and the refusals with their boxes.
+// the tables' ownership across a restart, and the refusals with their boxes;
+// a bundle bought while no purchase waits, delivered through the store's
+// queue; kill trials of the whole purchase.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../Store/storekit.h"
@@ -24,24 +34,6 @@ namespace bundletest {
 using namespace storetest;
 using PhoneStore::Outcome;
 using PlatformLib::PPtr;
-
-template<class E>
-class Fired {
-public:
-    Fired()
-    {
-        E::s_ClassRTI.GetEvent().RegisterEventHandler(Qv::Delegate<void(cObjectPtr)>::template create<&Fired::On>(this));
-    }
-    ~Fired()
-    {
-        if (auto* event = E::s_ClassRTI.FindEvent())
-            event->UnregisterEventHandler(this);
-    }
-    Fired(const Fired&) = delete;
-    Fired& operator=(const Fired&) = delete;
-    void On(cObjectPtr object) { events.push_back(*static_cast<E*>(object.m_Object)); }
-    std::vector<E> events;
-};
 
 class FakeDownload : public cZoruzozDownloadTableProcess {
 public:
@@ -67,11 +59,7 @@ protected:
     {
         StoreTest::SetUp();
         // The bundle's products join the store's.
-        std::string products = kProducts;
-        products.insert(products.rfind(']'), "  { ID = bundle0 Price = 4.99 Currency = USD }\n"
-                                             "  { ID = bundle1 Price = 3.99 Currency = USD }\n"
-                                             "  { ID = bundle2 Price = 1.99 Currency = USD }\n");
-        zztest::writeFile(m_ProductFile, products);
+        zztest::writeFile(m_ProductFile, ProductsWith(kBundleProducts));
         Restart();
         gSQVM.Init();
         cClassRTIRegistry::GetInstance()->Initialize();
@@ -130,16 +118,23 @@ protected:
     std::string ShownBox() { return m_Layer->m_Shown ? m_Layer->m_Text : std::string(); }
     static Qv::SharedPointer<cBundleDefinition> Bundle(std::vector<int> tables, int skus = 3)
     {
-        Qv::SharedPointer<cBundleDefinition> bundle(new cBundleDefinition());
-        bundle->ID = Qv::String("trio");
-        for (int table : tables)
-            bundle->Tables.add(table);
-        for (int i = 0; i < skus; ++i) {
-            auto* sku = new cBundleSKUDefinition();
-            sku->SKU.format("bundle%n", Qv::fs32(i));
-            bundle->SKUs.add(sku);
-        }
-        return bundle;
+        return MakeBundle(tables, skus);
+    }
+    // The next start on the same data folder: the tables scanned anew.
+    void RestartAndScan()
+    {
+        StoreServices::Stop();
+        Restart();
+        for (int id : {11, 12, 13})
+            m_Tables.Rescan(id);
+    }
+    std::vector<int> Owned()
+    {
+        std::vector<int> ids;
+        for (int id : {11, 12, 13})
+            if (m_Tables.Get(id).owned)
+                ids.push_back(id);
+        return ids;
     }
     std::vector<int> Downloads() const
     {
@@ -201,7 +196,9 @@ TEST_F(BuyBundle, DeclinedDownloadKeepsTheTablesOwnedAcrossARestartAndAsksOnce)
 {
     Fired<cZoruzozTableDownloadSkippedEvent> skipped;
     Fired<cPurchaseBundleFinishedEvent> finished;
-    Qv::SharedPointer<cBundleDefinition> bundle = Bundle({12, 13});
+    // The remote data's bundle: its grant holds for the tables it lists.
+    RemoteBundle remote({12, 13});
+    Qv::SharedPointer<cBundleDefinition> bundle = remote.bundle;
     PPtr<cMobileBuyBundleProcess> process(new cMobileBuyBundleProcess(bundle));
     RunUntilEndedOrAsked(*process);
     ASSERT_EQ(ShownBox(), "DOWNLOAD_SIZE_WARNING");
@@ -290,6 +287,198 @@ TEST_F(BuyBundle, RefusalsEndWithTheirCodeAndBox)
         for (int i = 0; i < 10; ++i)
             Frame();
     }
+}
+
+TEST_F(BuyBundle, BoughtWithNoPurchaseWaitingIsDeliveredOnceAndKeptAcrossStarts)
+{
+    struct Case {
+        const char* name;
+        // The store's answers reach the program before the next start.
+        bool answeredInThisRun;
+        std::vector<Outcome> steps;
+    };
+    const Case cases[] = {
+        {"the store's own page", true, {}},
+        {"charged while the program was stopped", false, {}},
+        {"approved after the purchase ended pending", true, {Outcome::Deferred, Outcome::Purchased}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartOver();
+        for (int id : {11, 12, 13})
+            m_Tables.Get(id).owned = false;
+        RemoteBundle remote({12, 13});
+        Fired<cZoruzozBuyBundleFromStoreEvent> fromStore;
+        PPtr<cMobileBuyBundleProcess> process;
+        if (!c.steps.empty()) {
+            // The purchase ends when the store waits for approval: the
+            // player hears it is pending.
+            Store().ScriptPurchase("bundle0", c.steps);
+            process = PPtr<cMobileBuyBundleProcess>(new cMobileBuyBundleProcess(remote.bundle));
+            for (int i = 0; i < 300 && !process->IsEnded(); ++i)
+                Frame();
+            ASSERT_TRUE(process->IsEnded());
+            EXPECT_EQ(process->GetErrorCode(), -3);
+            for (int i = 0; i < 5; ++i)
+                Frame();
+            EXPECT_EQ(ShownBox(), "PURCHASE_PENDING");
+        } else if (c.answeredInThisRun) {
+            Store().StorePagePurchase("bundle0");
+        } else {
+            Store().SetObserver(nullptr);
+            Store().PushTransaction("bundle0", PhoneStore::TransactionState::Purchased);
+            Frames(3);
+            ASSERT_EQ(Store().UnfinishedTransactions().size(), 1u);
+            EXPECT_TRUE(Owned().empty());
+            RestartAndScan();
+        }
+        for (int i = 0; i < 20; ++i)
+            Frame();
+        EXPECT_EQ(Owned(), (std::vector<int>{12, 13}));
+        EXPECT_TRUE(Store().UnfinishedTransactions().empty());
+        ASSERT_EQ(fromStore.events.size(), 1u);
+        EXPECT_EQ(storetest::Str(fromStore.events[0].m_ProductId), "bundle0");
+        EXPECT_TRUE(remote.bundle->Purchased);
+
+        // The next starts: the records alone keep the tables owned; nothing
+        // is delivered or announced again.
+        for (int start = 0; start < 2; ++start) {
+            RestartAndScan();
+            for (int i = 0; i < 10; ++i)
+                Frame();
+            EXPECT_EQ(Owned(), (std::vector<int>{12, 13}));
+        }
+        EXPECT_EQ(fromStore.events.size(), 1u);
+        m_Layer->Answer(0);
+        for (int i = 0; i < 10; ++i)
+            Frame();
+    }
+}
+
+TEST_F(BuyBundle, RepeatedOrRestoredTransactionOfARecordedBundleIsNotAnnouncedAgain)
+{
+    RemoteBundle remote({12, 13});
+    Fired<cZoruzozBuyBundleFromStoreEvent> fromStore;
+    Store().StorePagePurchase("bundle0");
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    ASSERT_EQ(fromStore.events.size(), 1u);
+    for (const auto state : {PhoneStore::TransactionState::Restored, PhoneStore::TransactionState::Purchased}) {
+        Store().PushTransaction("bundle0", state);
+        for (int i = 0; i < 10; ++i)
+            Frame();
+    }
+    EXPECT_EQ(fromStore.events.size(), 1u);
+    EXPECT_EQ(Owned(), (std::vector<int>{12, 13}));
+    EXPECT_TRUE(Store().UnfinishedTransactions().empty());
+    EXPECT_EQ(cStoreEntitlements::Get().BundleTables("bundle0"), (std::vector<int>{12, 13}));
+}
+
+// Kill trials: a bundle purchase runs in a child process that is killed with
+// SIGKILL after frame k, for every k from before the purchase to after its
+// end (the download question answered, the downloads done), and then at
+// moments spread over the whole run, which also fall inside a frame (between
+// the store's charge and the record, for one). The next start on the same
+// data folder leaves the player with exactly what the store charged for:
+// both tables owned, recorded once and the transaction finished, or nothing
+// at all.
+TEST_F(BuyBundle, KillAtAnyMomentOfAPurchaseLeavesExactlyWhatWasPaidFor)
+{
+    RemoteBundle remote({12, 13});
+    constexpr int NoSelfKill = -1;
+    constexpr int MaxFrames = 250;
+    // The child's run: killed by itself after the frame, or by the parent
+    // (it waits for that after the purchase's end); unkilled, the exit
+    // status is the number of frames the purchase took.
+    auto run = [&](int killAfter, bool awaitKill) {
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid != 0)
+            return pid;
+        PPtr<cMobileBuyBundleProcess> process(new cMobileBuyBundleProcess(remote.bundle));
+        bool answered = false;
+        for (int frame = 0; frame < MaxFrames; ++frame) {
+            if (frame == killAfter)
+                ::raise(SIGKILL);
+            if (!answered && ShownBox() == "DOWNLOAD_SIZE_WARNING") {
+                m_Layer->Answer(0);
+                answered = true;
+            }
+            Frame();
+            if (killAfter == NoSelfKill && process->IsEnded()) {
+                while (awaitKill)
+                    ::pause();
+                ::_exit(frame + 1);
+            }
+        }
+        ::_exit(MaxFrames);
+    };
+    auto wait = [](pid_t pid) {
+        int status = 0;
+        EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+        return status;
+    };
+    auto freshStart = [&] {
+        RemoveStoredState();
+        RestartAndScan();
+        remote.bundle->Purchased = false;
+        remote.bundle->OwnedTables.removeAll();
+    };
+    int charged = 0;
+    int trials = 0;
+    // The next start after a kill; true when the store had charged.
+    auto check = [&](int status) {
+        ++trials;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        RestartAndScan();
+        const std::vector<std::string> paid = Store().OwnedProducts();
+        for (int i = 0; i < 20; ++i)
+            Frame();
+        for (int id : {12, 13})
+            m_Tables.Rescan(id);
+        EXPECT_TRUE(Store().UnfinishedTransactions().empty());
+        if (paid.empty()) {
+            EXPECT_TRUE(Owned().empty());
+            EXPECT_TRUE(cStoreEntitlements::Get().Records().empty());
+            return;
+        }
+        ++charged;
+        EXPECT_EQ(paid, std::vector<std::string>{"bundle0"});
+        EXPECT_EQ(Owned(), (std::vector<int>{12, 13}));
+        EXPECT_EQ(cStoreEntitlements::Get().Records().size(), 1u);
+        EXPECT_EQ(cStoreEntitlements::Get().BundleTables("bundle0"), (std::vector<int>{12, 13}));
+    };
+
+    freshStart();
+    const auto begun = std::chrono::steady_clock::now();
+    const int whole = wait(run(NoSelfKill, false));
+    const auto took = std::chrono::steady_clock::now() - begun;
+    ASSERT_TRUE(WIFEXITED(whole));
+    const int frames = WEXITSTATUS(whole);
+    ASSERT_LT(frames, MaxFrames);
+    for (int kill = 0; kill <= frames + 2; ++kill) {
+        SCOPED_TRACE("killed after frame " + std::to_string(kill));
+        freshStart();
+        check(wait(run(kill, false)));
+    }
+    const int framed = trials;
+    std::mt19937 random(226);
+    constexpr int Moments = 24;
+    for (int i = 0; i < Moments; ++i) {
+        const auto moment = std::chrono::duration_cast<std::chrono::microseconds>(
+            took * (i + std::uniform_real_distribution<double>(0.0, 1.0)(random)) / Moments);
+        SCOPED_TRACE("killed at " + std::to_string(moment.count()) + " us");
+        freshStart();
+        const pid_t pid = run(NoSelfKill, true);
+        std::this_thread::sleep_for(moment);
+        ::kill(pid, SIGKILL);
+        check(wait(pid));
+    }
+    // Kills before and after the charge both happened.
+    EXPECT_GT(charged, 0);
+    EXPECT_LT(charged, trials);
+    std::printf("bundle kill trials: %d (%d after a frame, %d at a moment), %d after the charge\n", trials, framed,
+                trials - framed, charged);
 }
 
 } // namespace bundletest

@@ -22,24 +22,6 @@ namespace restoretablestest {
 using namespace storetest;
 using PlatformLib::PPtr;
 
-template<class E>
-class Fired {
-public:
-    Fired()
-    {
-        E::s_ClassRTI.GetEvent().RegisterEventHandler(Qv::Delegate<void(cObjectPtr)>::template create<&Fired::On>(this));
-    }
-    ~Fired()
-    {
-        if (auto* event = E::s_ClassRTI.FindEvent())
-            event->UnregisterEventHandler(this);
-    }
-    Fired(const Fired&) = delete;
-    Fired& operator=(const Fired&) = delete;
-    void On(cObjectPtr object) { events.push_back(*static_cast<E*>(object.m_Object)); }
-    std::vector<E> events;
-};
-
 class FakeDownload : public cZoruzozDownloadTableProcess {
 public:
     explicit FakeDownload(const sParams& params) : cZoruzozDownloadTableProcess(params) {}

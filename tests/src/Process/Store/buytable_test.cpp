@@ -36,25 +36,6 @@ using PhoneStore::Outcome;
 using PhoneStore::TransactionState;
 using PlatformLib::PPtr;
 
-// Copies of every event of the class fired while it lives.
-template<class E>
-class Fired {
-public:
-    Fired()
-    {
-        E::s_ClassRTI.GetEvent().RegisterEventHandler(Qv::Delegate<void(cObjectPtr)>::template create<&Fired::On>(this));
-    }
-    ~Fired()
-    {
-        if (auto* event = E::s_ClassRTI.FindEvent())
-            event->UnregisterEventHandler(this);
-    }
-    Fired(const Fired&) = delete;
-    Fired& operator=(const Fired&) = delete;
-    void On(cObjectPtr object) { events.push_back(*static_cast<E*>(object.m_Object)); }
-    std::vector<E> events;
-};
-
 // A sign-in that ends as the test says at its first step.
 class FakeSignIn : public PlatformLib::Process {
 public:

@@ -4,6 +4,7 @@
 // table scan.
 #include <sys/stat.h>
 
+#include "Standins/StorePurchaseEvents.h"
 #include "storekit.h"
 #include "support/logcapture.h"
 
@@ -89,6 +90,73 @@ TEST_F(Delivery, ConsumableWithoutHandlerStaysUnfinishedAcrossRestartsUntilAHand
     Frames(3);
     EXPECT_EQ(delivered, std::vector<std::string>{"coins"});
     EXPECT_TRUE(Store().UnfinishedTransactions().empty());
+}
+
+TEST_F(Delivery, RecordedTableIsNotGrantedOrAnnouncedAgain)
+{
+    Fired<cZoruzozBuyTableFromStoreEvent> fromStore;
+    Store().StorePagePurchase("table_c");
+    Frames(5);
+    ASSERT_EQ(fromStore.events.size(), 1u);
+    // The store repeats the purchase: restored, or bought once more.
+    for (const auto state : {TransactionState::Restored, TransactionState::Purchased}) {
+        Store().PushTransaction("table_c", state);
+        Frames(3);
+    }
+    EXPECT_EQ(fromStore.events.size(), 1u);
+    EXPECT_TRUE(m_Tables.Get(13).owned);
+    EXPECT_TRUE(Store().UnfinishedTransactions().empty());
+}
+
+TEST_F(Delivery, ReceiptOfAnotherTransactionOfTheSameProductIsRefused)
+{
+    Buyer first;
+    Handler().purchaseBooster(&first, Qv::PureString("coins"));
+    Frames(5);
+    ASSERT_EQ(first.answers, std::vector<bool>{true});
+    const PhoneStore::Transaction paid = Handler().LastPurchase();
+    ASSERT_EQ(paid.productId, "coins");
+
+    // The next purchase of the product is answered with a transaction that
+    // carries the first one's receipt.
+    Store().SetAnswerRequests(false);
+    Buyer second;
+    Handler().purchaseBooster(&second, Qv::PureString("coins"));
+    Frames(2);
+    PhoneStore::Transaction forged = paid;
+    forged.transactionId = "forged-2";
+    forged.state = TransactionState::Purchased;
+    Handler().OnTransactionsUpdated({forged});
+    EXPECT_EQ(second.answers, std::vector<bool>{false});
+    EXPECT_EQ(Handler().LastPurchase().transactionId, paid.transactionId);
+    Store().SetAnswerRequests(true);
+}
+
+TEST_F(Delivery, BundleGrantLinesOwnOnlyTheTablesTheBundleSells)
+{
+    zztest::writeFile(m_ProductFile, ProductsWith(kBundleProducts));
+    Restart();
+    RemoteBundle remote({12});
+    Store().StorePagePurchase("bundle0");
+    Store().StorePagePurchase("table_a");
+    Frames(8);
+    ASSERT_TRUE(cStoreEntitlements::Get().HasVerifiedRecord("bundle0"));
+    ASSERT_TRUE(cStoreEntitlements::Get().HasVerifiedRecord("table_a"));
+    // The lines carry no proof: a table the bundle does not sell, and a
+    // grant line of a product that is no bundle's, are written in.
+    const std::string file = cStoreEntitlements::Get().RecordsFile();
+    std::string text = zztest::readFile(file);
+    const size_t line = text.find("B bundle0 12\n");
+    ASSERT_NE(line, std::string::npos);
+    text.replace(line, 13, "B bundle0 12 13\nB table_a 13\n");
+    zztest::writeFile(file, text);
+    Restart();
+    for (int id : {11, 12, 13})
+        m_Tables.Rescan(id);
+    EXPECT_TRUE(m_Tables.Get(11).owned);
+    EXPECT_TRUE(m_Tables.Get(12).owned);
+    EXPECT_FALSE(m_Tables.Get(13).owned);
+    EXPECT_EQ(cStoreEntitlements::Get().BundleTables("bundle0"), std::vector<int>{12});
 }
 
 TEST_F(Delivery, RecordsWithoutValidProofAreIgnoredByTheScan)

@@ -7,6 +7,7 @@
 #include <openssl/pem.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "Standins/BoosterProducts.h"
 #include "Standins/CrossPromotion.h"
 #include "Standins/PhoneStore/PhoneStore.h"
+#include "bundle_definition.h"
 #include "preview_table_info.h"
 #include "support/process_test_clock.h"
 #include "support/testsupport.h"
@@ -41,6 +43,52 @@ inline const char* const kProducts =
     "  { ID = s.removeads Price = 2.49 Currency = USD }\n"
     "  { ID = s.wiz Price = 4.99 Currency = USD }\n"
     "]\n";
+
+// The products of a bundle: "bundle<i>" when i of its tables are owned.
+inline const char* const kBundleProducts = "  { ID = bundle0 Price = 4.99 Currency = USD }\n"
+                                           "  { ID = bundle1 Price = 3.99 Currency = USD }\n"
+                                           "  { ID = bundle2 Price = 1.99 Currency = USD }\n";
+
+inline std::string ProductsWith(const std::string& more)
+{
+    std::string products = kProducts;
+    products.insert(products.rfind(']'), more);
+    return products;
+}
+
+// A bundle definition "trio" of the tables with the products "bundle0"...
+inline Qv::SharedPointer<cBundleDefinition> MakeBundle(const std::vector<int>& tables, int skus = 3)
+{
+    Qv::SharedPointer<cBundleDefinition> bundle(new cBundleDefinition());
+    bundle->ID = Qv::String("trio");
+    for (int table : tables)
+        bundle->Tables.add(table);
+    for (int i = 0; i < skus; ++i) {
+        auto* sku = new cBundleSKUDefinition();
+        sku->SKU.format("bundle%n", Qv::fs32(i));
+        bundle->SKUs.add(sku);
+    }
+    return bundle;
+}
+
+// The bundle in the remote data while the object lives.
+class RemoteBundle {
+public:
+    explicit RemoteBundle(const std::vector<int>& tables) : bundle(MakeBundle(tables))
+    {
+        VOZHandler::Get().m_Bundles.add(bundle);
+    }
+    ~RemoteBundle()
+    {
+        auto& bundles = VOZHandler::Get().m_Bundles;
+        for (Qv::s32 i = bundles.getCount() - 1; i >= 0; --i)
+            if (bundles[i].get() == bundle.get())
+                bundles.removeAt(i);
+    }
+    RemoteBundle(const RemoteBundle&) = delete;
+    RemoteBundle& operator=(const RemoteBundle&) = delete;
+    Qv::SharedPointer<cBundleDefinition> bundle;
+};
 
 // A new Ed25519 key pair as PEM texts.
 inline void MakeKeys(std::string& privatePem, std::string& publicPem)
@@ -125,6 +173,25 @@ inline bool& Online()
 }
 inline bool IsOnline() { return Online(); }
 
+// Copies of every event of the class fired while it lives.
+template<class E>
+class Fired {
+public:
+    Fired()
+    {
+        E::s_ClassRTI.GetEvent().RegisterEventHandler(Qv::Delegate<void(cObjectPtr)>::template create<&Fired::On>(this));
+    }
+    ~Fired()
+    {
+        if (auto* event = E::s_ClassRTI.FindEvent())
+            event->UnregisterEventHandler(this);
+    }
+    Fired(const Fired&) = delete;
+    Fired& operator=(const Fired&) = delete;
+    void On(cObjectPtr object) { events.push_back(*static_cast<E*>(object.m_Object)); }
+    std::vector<E> events;
+};
+
 // A purchase process's adaptor: it records the answers it hears.
 class Buyer : public ciOSAppStoreHandler {
 public:
@@ -181,6 +248,19 @@ protected:
         StoreServices::Start(m_DataFolder);
         cZoruzozLicenseHandler::SetOnlineCheck(&IsOnline);
         cQPiOSGetPriceOfSKUProcess::SetOnlineCheck(&IsOnline);
+    }
+    // Forgets the records and the store's state of the data folder.
+    void RemoveStoredState()
+    {
+        for (const char* file : {"/store_entitlements.txt", "/phone_store_state.txt"})
+            std::remove((m_DataFolder + file).c_str());
+    }
+    // The fixture again on an empty data folder (a row of a table of cases).
+    void StartOver()
+    {
+        TearDown();
+        RemoveStoredState();
+        SetUp();
     }
     void Frames(int count, double dt = 1.0 / 60.0)
     {
