@@ -83,22 +83,43 @@ Qv::s8 cTableInfoBase::previewState(bool iconRequired) const
     return preview->GetOfferID(1) ? kInStore : kUnavailable;
 }
 
+bool cTableInfoBase::IsSoldInStore() const
+{
+    return GetOfferID(1) && !IsFreeTable();
+}
+
 void cTableInfoBase::checkOwned()
 {
-    // The table download stores the package in the library folder under the
-    // package's file name; a table without a preview is its own package.
-    Qv::String path;
-    const Qv::String fileName = GetFileName(true);
-    if (!fileName.isEmpty()) {
-        // A name that is no plain package name is never a file of ours.
-        joinPackageFilePath(getLibraryPath(), fileName, path);
-    } else if (hasLocalData) {
-        path = tablePackageFileOf(local.rootPath);
+    // A table the store sells is owned through its purchase record only: its
+    // package on the device (fetched with another table of its group, or
+    // copied there) proves nothing. The package rule, decided before the
+    // store's offer was known, is taken back.
+    const bool sold = IsSoldInStore();
+    if (sold && ownedByPackage) {
+        owned = false;
+        ownedByPackage = false;
     }
-    if (!path.isEmpty() && isFile(path))
+    if (!owned && !sold) {
+        // The table download stores the package in the library folder under
+        // the package's file name; a table without a preview is its own
+        // package.
+        Qv::String path;
+        const Qv::String fileName = GetFileName(true);
+        if (!fileName.isEmpty()) {
+            // A name that is no plain package name is never a file of ours.
+            joinPackageFilePath(getLibraryPath(), fileName, path);
+        } else if (hasLocalData) {
+            path = tablePackageFileOf(local.rootPath);
+        }
+        if (!path.isEmpty() && isFile(path)) {
+            owned = true;
+            ownedByPackage = true;
+        }
+    }
+    if (s_OwnershipHook && s_OwnershipHook(*this)) {
         owned = true;
-    if (!owned && s_OwnershipHook && s_OwnershipHook(*this))
-        owned = true;
+        ownedByPackage = false;
+    }
 }
 
 void cTableInfoBase::SetOwnershipHook(OwnershipHook hook)
@@ -659,8 +680,10 @@ void cTableInfoHolder::SetupSameGroupTableContextIDsForTable(Qv::s32 contextId, 
     const Qv::SharedPointer<cTableInfoBase> table = FindTableInfoPtrByContextID(contextId);
     if (!table || table->purchaseGroup == -1)
         return;
+    // A member the store sells comes along only when it is owned.
     for (const Qv::SharedPointer<cTableInfoBase>& entry : entries)
-        if (entry.get() != table.get() && entry->purchaseGroup == table->purchaseGroup && entry->state <= 3)
+        if (entry.get() != table.get() && entry->purchaseGroup == table->purchaseGroup && entry->state <= 3 &&
+            (entry->owned || !entry->IsSoldInStore()))
             ids.add(entry->contextId);
 }
 

@@ -59,6 +59,9 @@ public:
     bool IsTrailerDisabled() const;
     bool IsCustomSaleScreen() const;
     bool IsPurchaseInGroup() const { return purchaseGroup != -1; }
+    // The store sells it (a table offer, and not a free table): only a
+    // purchase record makes it owned.
+    bool IsSoldInStore() const;
     // In a purchase group that gTableInfoHolder holds more than one entry of.
     bool IsRealGroup() const;
     // Tables not installed sort after installed ones (group tiles do not):
@@ -145,9 +148,11 @@ private:
     void releaseIcons();
     // The state a preview gives (the missing icon forcing 0 when asked).
     Qv::s8 previewState(bool iconRequired) const;
-    // owned is set when the table's downloaded package file is there, or
-    // when the ownership hook answers true.
+    // owned is set when the ownership hook answers true, or, for a table
+    // the store does not sell, when its downloaded package file is there.
     void checkOwned();
+    // owned came from the package rule alone.
+    bool ownedByPackage = false;
 
 public:
     // Ownership that the package file does not show (the store's verified
@@ -193,7 +198,7 @@ public:
     // first table when the category has none; -1 without tables.
     Qv::s32 GetFirstTableContextIDFromThisGroup(Qv::s8 category) const;
     // The context id, then those of the other tables of its purchase group
-    // not installed.
+    // not installed (those the store sells only when owned).
     void SetupSameGroupTableContextIDsForTable(Qv::s32 contextId, Qv::DynamicArray<int>& ids) const;
     // The next Update re-merges.
     void ValidateTables();

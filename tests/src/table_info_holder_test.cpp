@@ -59,7 +59,7 @@ protected:
         clearPreviews(VOZHandler::Get().m_PreviewTableInfos);
         VOZHandler::Get().m_OfferIDSets.deleteAll();
         VOZHandler::Get().m_OfferIDSets.removeAll();
-        for (int id : {1, 2, 3, 10, 11, 20, 21, 22, 30, 31})
+        for (int id : {1, 2, 3, 10, 11, 12, 13, 14, 20, 21, 22, 30, 31})
             userProfile.tableNodeAlt(id).Reset();
         Qv::setLibraryFolder(Qv::PureString());
         gApplet.SetLimitedDevice(false);
@@ -282,8 +282,13 @@ TEST_F(TableInfoHolderTest, AnInstalledTableWithAPreview)
     EXPECT_EQ(table->GetSkinColor1()[0], 0.5f);
     EXPECT_TRUE(table->IsUpdateAvailable());
     EXPECT_TRUE(holder.IsUpdateAvailableInThisGroup(3));
-    // The other table of the purchase group is in the store.
+    // The other table of the purchase group is in the store, a product of
+    // its own: the group's download brings it only once it is owned.
     Qv::DynamicArray<int> ids;
+    holder.SetupSameGroupTableContextIDsForTable(10, ids);
+    ASSERT_EQ(ids.getCount(), 1);
+    holder.FindTableInfoPtrByContextID(11)->owned = true;
+    ids.removeAll();
     holder.SetupSameGroupTableContextIDsForTable(10, ids);
     ASSERT_EQ(ids.getCount(), 2);
     EXPECT_EQ(ids[1], 11);
@@ -368,7 +373,15 @@ TEST_F(TableInfoHolderTest, FileNames)
     none.preview = nullptr;
 }
 
-TEST_F(TableInfoHolderTest, OwnedWhenTheDownloadedPackageIsThere)
+namespace {
+bool s_hookOwnsTen = false;
+bool ownsTen(const cTableInfoBase& table)
+{
+    return s_hookOwnsTen && table.contextId == 10;
+}
+} // namespace
+
+TEST_F(TableInfoHolderTest, OwnedByAPurchaseRecordOrForATableNotSoldByTheDownloadedPackage)
 {
     // Downloads go to the data folder's library, wherever --library points.
     zztest::TempDir elsewhere;
@@ -376,17 +389,47 @@ TEST_F(TableInfoHolderTest, OwnedWhenTheDownloadedPackageIsThere)
     const Qv::String libraryPath = getLibraryPath();
     const std::string folder(libraryPath.chars(), static_cast<size_t>(libraryPath.length()));
     auto file = [&](const char* name) { return folder + "/" + name; };
+    // 10 is sold; 11 is free; 12 has no offer; 13 has no offer until the
+    // next remote data; 14 has no offer and a folder for a package.
     preview(10).FileName = "Table10.qvp";
-    preview(11).FileName = "Table11.qvp";
-    std::filesystem::create_directories(file("Table11.qvp"));
+    cPreviewTableInfo& free = preview(11);
+    free.FileName = "Table11.qvp";
+    free.FreeTable = true;
+    for (int id : {12, 13, 14}) {
+        cPreviewTableInfo& p = preview(id);
+        p.FileName.format("Table%n.qvp", Qv::fs32(id));
+        p.OfferIDs.removeAll();
+    }
+    std::filesystem::create_directories(file("Table14.qvp"));
     cTableInfoHolder holder;
     holder.Init();
-    EXPECT_FALSE(holder.FindTableInfoPtrByContextID(10)->owned);
-    ASSERT_TRUE(zztest::writeFile(file("Table10.qvp"), "x"));
+    auto owned = [&](int id) { return holder.FindTableInfoPtrByContextID(id)->owned; };
+    for (int id : {10, 11, 12, 13, 14})
+        EXPECT_FALSE(owned(id)) << id;
+    for (const char* name : {"Table10.qvp", "Table11.qvp", "Table12.qvp", "Table13.qvp"})
+        ASSERT_TRUE(zztest::writeFile(file(name), "x"));
     VOZHandler::Get().m_DataChanged.Trigger();
-    EXPECT_TRUE(holder.FindTableInfoPtrByContextID(10)->owned);
+    EXPECT_FALSE(owned(10));
+    EXPECT_TRUE(owned(11));
+    EXPECT_TRUE(owned(12));
+    EXPECT_TRUE(owned(13));
     // A folder of that name is no package.
-    EXPECT_FALSE(holder.FindTableInfoPtrByContextID(11)->owned);
+    EXPECT_FALSE(owned(14));
+
+    // The remote data now sells 13: its package alone no longer owns it.
+    VOZHandler::Get().m_PreviewTableInfos[3]->OfferIDs.add().Type = 1;
+    VOZHandler::Get().m_PreviewTableInfos[3]->OfferIDs[0].ID = "table13.offer";
+    VOZHandler::Get().m_DataChanged.Trigger();
+    EXPECT_FALSE(owned(13));
+    EXPECT_TRUE(owned(12));
+
+    // A purchase record owns the sold table.
+    s_hookOwnsTen = true;
+    cTableInfoBase::SetOwnershipHook(&ownsTen);
+    VOZHandler::Get().m_DataChanged.Trigger();
+    cTableInfoBase::SetOwnershipHook(nullptr);
+    s_hookOwnsTen = false;
+    EXPECT_TRUE(owned(10));
 }
 
 TEST_F(TableInfoHolderTest, ActiveAndDefaultSkins)

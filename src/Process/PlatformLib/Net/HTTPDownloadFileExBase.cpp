@@ -105,6 +105,8 @@ HTTPDownloadFileExBase::HTTPDownloadFileExBase(const sParams& params)
 HTTPDownloadFileExBase::~HTTPDownloadFileExBase()
 {
     CloseOutput();
+    if (m_DestinationCheck)
+        m_DestinationCheck->Cancel();
     if (m_Check)
         m_Check->Cancel();
 }
@@ -175,6 +177,8 @@ bool HTTPDownloadFileExBase::OnWork(double dt)
         m_MetaRequest = RCOReference<Process>();
         ProcessMetaResponse(request.Get());
     }
+    if (m_DestinationCheck && m_DestinationCheck->IsFinished())
+        FinishDestinationCheck();
     if (m_Check && m_Check->IsFinished())
         FinishCheck();
     return false;
@@ -189,6 +193,10 @@ void HTTPDownloadFileExBase::OnCanceled()
 {
     StopDownloadInternal();
     m_MetaRequest = RCOReference<Process>();
+    if (m_DestinationCheck) {
+        m_DestinationCheck->Cancel();
+        m_DestinationCheck = JobReference();
+    }
     if (m_Check) {
         m_Check->Cancel();
         m_Check = JobReference();
@@ -357,22 +365,47 @@ void HTTPDownloadFileExBase::ProcessMetaResponse(Process* request)
     m_RemoteFingerprint = fingerprint;
     m_MediaLink = mediaLink;
 
-    // Up to date?
     m_ResumeOffset = 0;
+    if (size.isS32() && size.asS32() >= 0)
+        m_TotalSize = size.asS32();
+
+    // Up to date? A header naming the published fingerprint is not enough:
+    // the whole file is checked (on the worker) against it and the published
+    // digest, so that damaged bytes are fetched again.
     const std::string destination = Qv::stdString(m_Params.destination);
     if (m_PackageCheck && RegularFileSize(destination) >= 0) {
         const Qv::String local = PackageFingerprint(destination);
         if (!local.isEmpty() && local == m_RemoteFingerprint) {
-            FireMetaEvent(Qv::PureString(""), m_RemoteFingerprint, 0, 0);
-            m_Result = ResultUpToDate;
-            Stop();
+            m_DestinationCheck =
+                JobReference(new DownloaderQvpValidatorJob(m_Params.destination, m_RemoteFingerprint, m_Params.sha256));
+            m_DestinationCheck->Start(Qv::PureString(""));
             return;
         }
     }
+    ContinueAfterMeta();
+}
 
-    if (size.isS32() && size.asS32() >= 0)
-        m_TotalSize = size.asS32();
+void HTTPDownloadFileExBase::FinishDestinationCheck()
+{
+    const JobReference check = m_DestinationCheck;
+    m_DestinationCheck = JobReference();
+    if (check->IsCancelled())
+        return;
+    if (!check->HasError()) {
+        m_TotalSize = 0;
+        FireMetaEvent(Qv::PureString(""), m_RemoteFingerprint, 0, 0);
+        m_Result = ResultUpToDate;
+        Stop();
+        return;
+    }
+    log_download.log_(Qv::LogWarning, "download: %n names the published package but its content does not match; "
+                                      "it is fetched again",
+                      m_Params.destination);
+    ContinueAfterMeta();
+}
 
+void HTTPDownloadFileExBase::ContinueAfterMeta()
+{
     // Resume?
     const std::string temporary = Qv::stdString(m_TempPath);
     const long long temporarySize = RegularFileSize(temporary);

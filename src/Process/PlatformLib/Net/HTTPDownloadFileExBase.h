@@ -184,6 +184,10 @@ private:
     bool GoOnWithNextServer();
     void StartCheck();
     void FinishCheck();
+    // After a usable meta reply (and the check of a destination that named
+    // the published fingerprint): resume or start the transfer.
+    void ContinueAfterMeta();
+    void FinishDestinationCheck();
     // Opens the temporary file for the transfer; false when it cannot be.
     bool OpenOutput();
     void CloseOutput();
@@ -216,6 +220,8 @@ private:
     int m_MinimumSpeed = 0;
     RCOReference<Process> m_MetaRequest;
     JobReference m_Check;
+    // The check of a destination whose header names the published package.
+    JobReference m_DestinationCheck;
     Qv::FileOutputStream m_Output;
     int m_Result = ResultWorking;
     bool m_MetaEventSent = false;

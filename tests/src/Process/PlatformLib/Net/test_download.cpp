@@ -53,6 +53,16 @@ std::string ContentFingerprint(const std::string& bytes)
     return Text(PlatformLib::FingerprintText(digest));
 }
 
+std::string HexSha256(const std::string& bytes)
+{
+    Qv::u32 digest[8];
+    Qv::sha256(digest, bytes.data(), static_cast<Qv::s32>(bytes.size()));
+    char text[65];
+    for (int i = 0; i < 8; ++i)
+        std::snprintf(text + 8 * i, 9, "%08x", static_cast<unsigned>(digest[i]));
+    return std::string(text, 64);
+}
+
 std::string MetaJson(const std::string& size, const std::string& mediaLink, const std::string& fingerprint)
 {
     return "{\"size\":\"" + size + "\",\"mediaLink\":\"" + mediaLink + "\",\"qvfingerprint\":\"" + fingerprint +
@@ -330,6 +340,45 @@ TEST_F(DownloadTest, UpToDateDestinationAndMetaOnlyEndAfterTheMetaReply)
     EXPECT_EQ(download->GetTotalSize(), package.size());
     EXPECT_TRUE(RequestsTo("/files/table.qvp").empty());
     EXPECT_EQ(zztest::readFile(Destination()), "");
+}
+
+TEST_F(DownloadTest, ADestinationThatNamesThePublishedPackageCountsAsUpToDateOnlyWhenItsBytesMatch)
+{
+    const std::string package = MakePackage(6000, 17);
+    const std::string fingerprint = PackageFingerprint(package);
+    const std::string digest = HexSha256(package);
+    std::string flipped = package;
+    flipped[flipped.size() - 10] = static_cast<char>(flipped[flipped.size() - 10] ^ 0x40);
+    struct Case {
+        const char* name;
+        std::string onDevice;
+        std::string digest;
+        unsigned result;
+        int transfers;
+    };
+    const Case cases[] = {
+        {"a flipped byte, the fingerprint alone", flipped, "", 1u, 1},
+        {"a flipped byte, with the published digest", flipped, digest, 1u, 1},
+        {"intact, with the published digest", package, digest, 3u, 0},
+        // The server's file cannot match either: nothing is put in place.
+        {"intact, another digest published", package, std::string(64, 'a'), 7u, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Publish("m1", "table.qvp", package, fingerprint);
+        ASSERT_TRUE(zztest::writeFile(Destination(), c.onDevice));
+        const size_t before = RequestsTo("/files/table.qvp").size();
+        HTTPDownloadFileExBase::sParams params = Params({Url("/m1/")});
+        params.sha256 = Qv::IString(Qv::PureString(c.digest.c_str()));
+        zztest::LogCapture log(PlatformLib::log_download);
+        RCOReference<Download> download(new Download(params));
+        ASSERT_TRUE(RunToEnd(*download));
+        EXPECT_EQ(download->GetResult(), c.result);
+        EXPECT_EQ(RequestsTo("/files/table.qvp").size(), before + c.transfers);
+        EXPECT_TRUE(zztest::readFile(Destination()) == (c.result == 7u ? c.onDevice : package));
+        EXPECT_EQ(log.countContaining("content does not match"), c.transfers);
+        std::remove(Destination().c_str());
+    }
 }
 
 TEST_F(DownloadTest, EveryMetaRequestFailingEndsWithSevenAfterOneRequestEach)
