@@ -259,6 +259,16 @@ bool cMEKAwardBuyInTokenProcess::OnStop(double)
     return true;
 }
 
+void cMEKAwardBuyInTokenProcess::OnFinished()
+{
+    // The callback may drop the holder's reference: the process manager
+    // still holds one until this step is over.
+    std::function<void()> callback = std::move(m_FinishCallback);
+    m_FinishCallback = nullptr;
+    if (callback)
+        callback();
+}
+
 bool cMEKAwardBuyInTokenProcess::OnCancel(double dt)
 {
     return OnStop(dt);
