@@ -18,6 +18,7 @@ namespace {
 constexpr uint8_t kVersion = 1;
 constexpr uint8_t kCommand = 5;
 constexpr uint8_t kResultLimitReached = 30;
+constexpr uint8_t kResultAlreadyExists = 36;
 
 const char* const kInventorySchema =
     "CREATE TABLE IF NOT EXISTS inventory ("
@@ -41,6 +42,11 @@ uint64_t fromSql(sqlite3_int64 v)
 }
 
 } // namespace
+
+bool isMarker(const InventoryItem& item)
+{
+    return item.amount == 0 && item.first != 0;
+}
 
 bool decodeInventoryRequest(std::string_view body, std::vector<InventoryItem>& items, size_t* used)
 {
@@ -199,7 +205,7 @@ uint8_t InventoryStore::add(uint64_t user, const std::vector<InventoryItem>& ite
     if (!joined && !step(prepare(m_begin, "BEGIN IMMEDIATE"), "begin"))
         return TxResultSqlError;
     for (const InventoryItem& item : items) {
-        sqlite3_stmt* find = prepare(m_find, "SELECT amount FROM inventory WHERE user_id = ?1 AND name = ?2");
+        sqlite3_stmt* find = prepare(m_find, "SELECT amount, first FROM inventory WHERE user_id = ?1 AND name = ?2");
         if (!find) {
             rollback();
             return TxResultSqlError;
@@ -213,6 +219,13 @@ uint8_t InventoryStore::add(uint64_t user, const std::vector<InventoryItem>& ite
             return TxResultSqlError;
         }
         uint64_t amount = item.amount;
+        if (r == SQLITE_ROW && isMarker(item) && sqlite3_column_int64(find, 1) != 0) {
+            // A marker is recorded once: whoever comes second (another
+            // device of the same account, say) changes nothing.
+            sqlite3_reset(find);
+            rollback();
+            return kResultAlreadyExists;
+        }
         if (r == SQLITE_ROW) {
             const uint64_t held = fromSql(sqlite3_column_int64(find, 0));
             if (held > std::numeric_limits<uint64_t>::max() - item.amount) {

@@ -3,9 +3,14 @@
 // has a list of named items in SQLite (a database file of its own, prepared
 // statements with bound parameters only). A request's items have their
 // amounts added to the user's (new names are appended); the two integers and
-// the flag take the request's values. The reply is the user's whole
-// inventory after the change. A request that cannot be applied changes
-// nothing; its error reply carries the inventory as it stands.
+// the flag take the request's values. An item of amount 0 with a count (the
+// first integer) other than 0 is a marker (a reward's claim, say): it is
+// recorded once, and a request naming a marker the user already holds with
+// a count other than 0 is refused whole (36), so that a claim sent together
+// with its credit in one complex request is granted at most once however
+// many devices send it. The reply is the user's whole inventory after the
+// change. A request that cannot be applied changes nothing; its error reply
+// carries the inventory as it stands.
 //
 // Request body (after the service letter): u8 1, u8 5, u8 count, then count
 // items: s1 name, u64 amount, u32, u32, u8 flag, u8 overflow result.
@@ -51,7 +56,8 @@ public:
     // Adds the items to the user's inventory in one SQLite transaction and
     // reads the result: a transaction result code (0, 10 for an empty name,
     // 11 for an amount past the u64 range, 30 for too many different items,
-    // 6 for a database failure), nothing changed unless 0.
+    // 36 for a marker already held, 6 for a database failure), nothing
+    // changed unless 0.
     // With hold, the change stays open (a transaction already held is
     // joined) until settle: a complex request applied whole or not at all.
     uint8_t add(uint64_t user, const std::vector<InventoryItem>& items, std::vector<InventoryItem>& inventory,
@@ -80,6 +86,9 @@ private:
     sqlite3_stmt* m_commit = nullptr;
     sqlite3_stmt* m_rollback = nullptr;
 };
+
+// Amount 0 and a count other than 0: recorded once per user and name.
+bool isMarker(const InventoryItem& item);
 
 // The request and reply bodies (tests build them too).
 bool decodeInventoryRequest(std::string_view body, std::vector<InventoryItem>& items, size_t* used = nullptr);

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <map>
@@ -444,20 +445,27 @@ ServiceReply ProfileService::profileRequest(uint64_t user, std::string_view fiel
             outcomes.push_back({oldValue, oldValue, 0});
             continue;
         }
+        // A bound limits the change only: a rise may not end above the
+        // upper bound (nor above the old value, when that is already
+        // above it), a fall not below the lower bound (nor below the old
+        // value). A grant thus never takes away what is held, and a value
+        // outside the bounds may move toward them.
+        const int64_t ceiling = std::max(oldValue, item.upper);
+        const int64_t floor = std::min(oldValue, item.lower);
         if (item.operation == 1) {
             newValue = item.value;
         } else if (item.operation == 2 && __builtin_add_overflow(oldValue, item.value, &newValue)) {
-            // Past the 64-bit range: clamped to the bound on that side when
+            // Past the 64-bit range: limited to the bound on that side when
             // clamping, else refused.
             if (item.handling != 1)
                 return error(TxResultOverflow);
-            newValue = item.value > 0 ? item.upper : item.lower;
+            newValue = item.value > 0 ? ceiling : floor;
             overflow = 1;
         }
-        if (item.operation != 0 && item.handling != 0 && (newValue < item.lower || newValue > item.upper)) {
+        if (item.operation != 0 && item.handling != 0 && (newValue < floor || newValue > ceiling)) {
             overflow = 1;
             if (item.handling == 1)
-                newValue = newValue < item.lower ? item.lower : item.upper;
+                newValue = newValue < floor ? floor : ceiling;
             else
                 newValue = oldValue; // refused: this item keeps its value
         }

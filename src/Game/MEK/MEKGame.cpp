@@ -54,6 +54,8 @@ cMEKGame::cMEKGame()
 
 cMEKGame::~cMEKGame()
 {
+    if (m_AwardProcess)
+        m_AwardProcess->SetFinishCallback(nullptr);
     if (s_MEKGame == this)
         s_MEKGame = nullptr;
 }
@@ -258,8 +260,18 @@ void cMEKGame::OnSingleGameEndEvent(cObjectPtr event)
     // The profile still holds the previous best: the end-of-game process
     // records the new score later.
     const Qv::u64 best = Qv::u64(userProfile.tableNode(end->GetContextID()).bestScore);
-    if (best < Qv::u64(end->m_Score))
-        m_AwardProcess = new cMEKAwardBuyInTokenProcess();
+    if (best >= Qv::u64(end->m_Score))
+        return;
+    // An award that has ended is let go at once: the result screen holds
+    // back while any award process exists.
+    if (m_AwardProcess)
+        m_AwardProcess->SetFinishCallback(nullptr);
+    cMEKAwardBuyInTokenProcess* award = new cMEKAwardBuyInTokenProcess();
+    m_AwardProcess = award;
+    award->SetFinishCallback([this, award] {
+        if (m_AwardProcess.Get() == award)
+            m_AwardProcess = nullptr;
+    });
 }
 
 void cMEKGame::OnSingleGameEnd(TableInfo* info, Qv::s64 score, Qv::s64 bestOneMinute, Qv::s64 scoreSpeed,

@@ -122,8 +122,7 @@ bool cKOREggUnlockTokenRewardGranterProcess::CreateTransaction()
     m_Transaction->AddTransaction(PlatformLib::GameServerTransactionReference(new PlatformLib::GameServerUpdateUserStorage(
                                       m_Config.UserID, 0, PlatformLib::RCOReference<PlatformLib::DataBuffer>(m_Record.Get()))),
                                   PlatformLib::eGSComplexTransactionErrorHandling_Default);
-    // The bound belongs to the booster whose count the key holds.
-    const int max = cKOROnlineConfig::Get()->GetMaxBoosterNum(Qv::PureString("buyin"));
+    const int max = cKOROnlineConfig::Get()->GetMaxBuyInTokens();
     m_ProfileRequest = new PlatformLib::GameServerProfileRequest(Qv::PureString(""));
     m_ProfileRequest->CreateIntOperation(Qv::PureString(TokenKey), PlatformLib::eUserProfileOperation_Add, m_RewardSize, 0,
                                          max, PlatformLib::eUserProfileOverflowHandling_Clamp, false);

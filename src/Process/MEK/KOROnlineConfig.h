@@ -117,6 +117,10 @@ public:
     // The first configuration with the code (bytes compared), or -1.
     int FindBoosterConfig(const Qv::PureString& code) const;
     int GetMaxBoosterNum(const Qv::PureString& code) const;
+    // The one bound of the buy-in tokens' count ("BOOSTER_buyin") for every
+    // change of it (a pack credited, an award, a reward, a spend): the
+    // maximum of the booster "buyin", whose count the key holds.
+    int GetMaxBuyInTokens() const { return GetMaxBoosterNum(Qv::PureString("buyin")); }
     int GetBoosterEffect(const Qv::PureString& code) const;
     // 0 for a code without configuration (an entry without "AdReward" gives 1).
     int GetBoosterAdRewardSize(const Qv::PureString& code) const;

@@ -162,7 +162,7 @@ bool cMEKAwardBuyInTokenProcess::OnWork(double)
             break;
         }
         m_ProfileRequest = new PlatformLib::GameServerProfileRequest(Qv::PureString(""));
-        const int max = cKOROnlineConfig::Get()->GetMaxBoosterNum(Qv::PureString("buyin"));
+        const int max = cKOROnlineConfig::Get()->GetMaxBuyInTokens();
         m_ProfileRequest->CreateIntOperation(Qv::PureString(TokenKey), PlatformLib::eUserProfileOperation_Add, m_Amount,
                                              0, max, PlatformLib::eUserProfileOverflowHandling_Clamp, false);
         // The token travels with the request; a repeated token is answered
@@ -257,6 +257,16 @@ bool cMEKAwardBuyInTokenProcess::OnStop(double)
         m_ClaimTransaction = nullptr;
     }
     return true;
+}
+
+void cMEKAwardBuyInTokenProcess::OnFinished()
+{
+    // The callback may drop the holder's reference: the process manager
+    // still holds one until this step is over.
+    std::function<void()> callback = std::move(m_FinishCallback);
+    m_FinishCallback = nullptr;
+    if (callback)
+        callback();
 }
 
 bool cMEKAwardBuyInTokenProcess::OnCancel(double dt)

@@ -15,6 +15,8 @@
 #include "Process/PlatformLib/Process.h"
 #include "base/qvtypes.h"
 
+#include <functional>
+
 class cGUIWaitMsgBoxProcess;
 class cGUIMsgBoxProcess;
 class cGUIMsgBoxInstance;
@@ -55,6 +57,13 @@ public:
     bool OnWork(double dt) override;
     bool OnCancel(double dt) override;
     bool OnStop(double dt) override;
+    // Runs the finish callback, once.
+    void OnFinished() override;
+
+    // Called once when the process has finished, whatever the outcome, so
+    // that its holder can let it go (the object, and with it its share of
+    // m_Running, lives as long as someone holds it).
+    void SetFinishCallback(std::function<void()> callback) { m_FinishCallback = std::move(callback); }
 
     void OpenWaitMsgBox();
     void CloseWaitMsgBox(bool immediate);
@@ -88,4 +97,5 @@ private:
     bool m_HasClaim = false;
     PlatformLib::GameServerInventoryItem m_Claim;
     PlatformLib::PPtr<PlatformLib::GameServerInventoryTransaction> m_ClaimTransaction;
+    std::function<void()> m_FinishCallback;
 };

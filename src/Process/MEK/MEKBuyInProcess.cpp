@@ -101,8 +101,9 @@ void cMEKBuyInProcess::StartSpending()
     if (!manager)
         return;
     m_SpendRequest = new PlatformLib::GameServerProfileRequest(Qv::PureString(""));
-    const int max = cKOROnlineConfig::Get()->GetMaxBoosterNum(Qv::PureString("buyin"));
-    // Spending: the server refuses an add that would go below 0.
+    const int max = cKOROnlineConfig::Get()->GetMaxBuyInTokens();
+    // Spending: the server refuses an add that would go below 0 (the bound
+    // limits the change only: a count above the maximum may still fall).
     m_SpendRequest->CreateIntOperation(Qv::PureString(TokenKey), PlatformLib::eUserProfileOperation_Add, -1, 0, max,
                                        PlatformLib::eUserProfileOverflowHandling_Refuse, false);
     m_Transaction = new PlatformLib::GameServerComplexTransaction(*manager, Qv::PureString(""));

@@ -85,7 +85,8 @@ void cMEKCommitBoosterProcess::StartGrant()
     m_Step = StepGrantWait;
     if (!m_Grant.Create(m_TransactionToken))
         return;
-    const int max = cKOROnlineConfig::Get()->GetMaxBoosterNum(m_Code);
+    // The count key's own bound, not the pack booster's.
+    const int max = cKOROnlineConfig::Get()->GetMaxBuyInTokens();
     m_Grant.request->CreateIntOperation(m_CountKey.view(), PlatformLib::eUserProfileOperation_Add, m_PackSize, 0, max,
                                         PlatformLib::eUserProfileOverflowHandling_Clamp, false);
     if (m_Wizard)

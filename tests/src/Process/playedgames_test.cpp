@@ -189,7 +189,7 @@ TEST_F(PlayedGames, StartUpReadsTheConfigurationTheBoostersAndTheCountAtSignIn)
                                Qv::Delegate<void()>::create<&PlayedGames::OnBoostersChanged>(this));
     cKOROnlineConfig& config = *cKOROnlineConfig::Get();
     EXPECT_EQ(&cQGSOnlineConfigBase::Current(), static_cast<cQGSOnlineConfigBase*>(&config));
-    EXPECT_EQ(config.GetMaxBoosterNum(Qv::PureString("buyin")), 9);
+    EXPECT_EQ(config.GetMaxBoosterNum(Qv::PureString("buyin")), 99);
     EXPECT_EQ(config.GetMaxBoosterNum(Qv::PureString("buyin50")), 50);
     EXPECT_EQ(boosters.GetSKU(0, 1).m_PackSize, 10);
     EXPECT_EQ(boosters.GetInAppPurchaseSKUByCode(Qv::String("wizpack"), true),

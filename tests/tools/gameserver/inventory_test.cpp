@@ -126,6 +126,30 @@ TEST(GameServerInventoryStore, AmountsAddUpPerUserAndRefusalsChangeNothing)
     EXPECT_EQ(Amounts(inventory), (Amounts_t{{odd, 3}}));
 }
 
+// A marker (amount 0, a count) is recorded once per user and name: a second
+// one is refused whole, the items beside it included; a marker of count 0
+// held, or held by another user, does not count.
+TEST(GameServerInventoryStore, AMarkerIsRecordedOncePerUser)
+{
+    zztest::TempDir temp;
+    InventoryStore store;
+    std::string error;
+    ASSERT_TRUE(store.open(temp.file("inventory.db"), error)) << error;
+    std::vector<InventoryItem> inventory;
+    ASSERT_EQ(store.add(1, {Item("promo", 0, 0)}, inventory), TxResultOk);
+    EXPECT_EQ(store.add(1, {Item("coin", 2), Item("promo", 0, 1)}, inventory), TxResultOk);
+    EXPECT_EQ(store.add(2, {Item("promo", 0, 1)}, inventory), TxResultOk);
+    EXPECT_EQ(store.add(1, {Item("coin", 2), Item("promo", 0, 1)}, inventory), 36);
+    EXPECT_EQ(store.add(1, {Item("promo", 0, 5)}, inventory, true), 36);
+    store.settle(false);
+    ASSERT_TRUE(store.read(1, inventory));
+    EXPECT_EQ(Amounts(inventory), (Amounts_t{{"promo", 0}, {"coin", 2}}));
+    EXPECT_EQ(inventory[0].first, 1u);
+    // Items with an amount still add up under a held marker's name.
+    EXPECT_EQ(store.add(1, {Item("promo", 3, 1)}, inventory), TxResultOk);
+    EXPECT_EQ(Amounts(inventory), (Amounts_t{{"promo", 3}, {"coin", 2}}));
+}
+
 TEST(GameServerInventoryStore, AUserKeepsAtMostTheLimitOfDifferentItems)
 {
     zztest::TempDir temp;

@@ -133,6 +133,19 @@ TEST_F(Profile, IntegersWithTheOverflowHandlings)
         {"bounds without a handling", {{2, "Gems", "1", "0", "5", 0}}, TxResultInvalidParameter, {}},
         {"a lower bound above the upper", {{2, "Gems", "1", "6", "5", 1}}, TxResultInvalidParameter, {}},
         {"handling 3", {{2, "Gems", "1", "0", "5", 3}}, TxResultInvalidParameter, {}},
+        // A value held outside the bounds: a bound limits the change only.
+        {"50 held, bounds 0 and 9: a clamped grant keeps them",
+         {{1, "Held", "50", "", "", 0}, {2, "Held", "1", "0", "9", 1}}, 0, {"0", "50", "0", "50", "50", "1"}},
+        {"a spend of one goes through", {{2, "Held", "-1", "0", "9", 2}}, 0, {"50", "49", "0"}},
+        {"a refused grant past them", {{2, "Held", "1", "0", "9", 2}}, 0, {"49", "49", "1"}},
+        {"a clamped fall toward them", {{2, "Held", "-45", "0", "9", 1}}, 0, {"49", "4", "0"}},
+        {"below the lower bound: a grant toward it", {{1, "Held", "-3", "", "", 0}, {2, "Held", "1", "0", "9", 1}},
+         0, {"4", "-3", "0", "-3", "-2", "0"}},
+        {"a spend further below refused", {{2, "Held", "-1", "0", "9", 2}}, 0, {"-2", "-2", "1"}},
+        {"a clamped spend further below", {{2, "Held", "-1", "0", "9", 1}}, 0, {"-2", "-2", "1"}},
+        {"past the 64-bit range with a value above the bounds",
+         {{1, "Big2", "9223372036854775807", "", "", 0}, {2, "Big2", "5", "0", "9", 1}}, 0,
+         {"0", "9223372036854775807", "0", "9223372036854775807", "9223372036854775807", "1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

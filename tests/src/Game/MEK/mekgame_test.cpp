@@ -166,6 +166,51 @@ TEST_F(GameEnd, ANewBestScoreOfALegalOnlineGameAwardsAToken)
     EXPECT_FALSE(Awards(kTable, 2000, 0)) << "offline";
 }
 
+// The result screen holds back while any award process exists: the game
+// object lets an award go as soon as it has ended, however it ended, and a
+// second award replaces the first without keeping it.
+TEST_F(GameEnd, AnEndedAwardIsLetGoSoTheResultScreenCanGoOn)
+{
+    ParameterValue on(Parameters::ParameterAwardTokenForHighScore(), true);
+    const int before = cMEKAwardBuyInTokenProcess::m_Running;
+    for (const char* how : {"declined in its pop-up", "cancelled"}) {
+        SCOPED_TRACE(how);
+        userProfile.tableNode(kTable).bestScore = 1000;
+        ASSERT_TRUE(Awards(kTable, 2000, 0));
+        EXPECT_EQ(cMEKAwardBuyInTokenProcess::m_Running, before + 1);
+        if (std::string(how) == "cancelled") {
+            m_Game.m_AwardProcess->Cancel();
+        } else {
+            for (int i = 0; i < 50 && !m_Layer->m_Shown; ++i)
+                Frames(1);
+            ASSERT_TRUE(m_Layer->m_Shown);
+            m_Layer->Answer(1);
+        }
+        for (int i = 0; i < 200 && m_Game.m_AwardProcess; ++i)
+            Frames(1);
+        EXPECT_FALSE(m_Game.m_AwardProcess);
+        EXPECT_EQ(cMEKAwardBuyInTokenProcess::m_Running, before);
+    }
+    // A new award while one is still open: the first, once ended, goes too.
+    ASSERT_TRUE(Awards(kTable, 2000, 0));
+    PlatformLib::PPtr<cMEKAwardBuyInTokenProcess> first = m_Game.m_AwardProcess;
+    cZoruzozSingleGameEndEvent end;
+    end.m_ContextID = kTable;
+    end.m_Score = 3000;
+    end.m_LegalState = 0;
+    m_Game.OnSingleGameEndEvent(cObjectPtr(&end, end.GetClass()));
+    ASSERT_TRUE(m_Game.m_AwardProcess);
+    EXPECT_NE(m_Game.m_AwardProcess.Get(), first.Get());
+    first->Cancel();
+    first = nullptr;
+    m_Game.m_AwardProcess->Cancel();
+    for (int i = 0; i < 200 && m_Game.m_AwardProcess; ++i)
+        Frames(1);
+    EXPECT_FALSE(m_Game.m_AwardProcess);
+    Frames(3);
+    EXPECT_EQ(cMEKAwardBuyInTokenProcess::m_Running, before);
+}
+
 TEST_F(GameEnd, WithoutTheScreensLayerTheEndOfGameProcessStillRuns)
 {
     TableInfo table;

@@ -13,6 +13,7 @@
 #include "Process/MEK/MEKAwardBuyInTokenProcess.h"
 #include "Process/MEK/MEKBoosterHandler.h"
 #include "Process/MEK/MEKBuyInProcess.h"
+#include "Process/MEK/MEKCommitBoosterProcess.h"
 #include "Process/PlatformLib/Net/GameServerProfileRequest.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Standins/Screens/KORBuyInMBoxInstance.h"
@@ -24,6 +25,7 @@
 #include "src/Process/QanGameServer/signedinfixture.h"
 #include "support/logic/logicinterface.h"
 #include "support/table/sampleflow.h"
+#include "support/testsupport.h"
 #include "table_flow.h"
 
 namespace buyintest {
@@ -192,6 +194,30 @@ TEST_F(BuyIn, WithoutATokenTheServerRefusesTheSpendBelowZero)
     ASSERT_TRUE(Press("MBOK"));
     EXPECT_TRUE(purchases.tokensLeft.empty());
     EXPECT_EQ(Tokens(), 0);
+}
+
+// With the sample configuration: the 50-token pack, one token spent, one
+// awarded. Every change of the count has the one bound of "buyin", which
+// limits the change only: a count above it is never cut, and may fall.
+TEST_F(BuyIn, ThePacksTokensAreSpentAndAddedToWithTheSampleBounds)
+{
+    const std::string package = zztest::readFile(ZZ_ONLINE_CONFIG_PACKAGE);
+    ASSERT_FALSE(package.empty()) << ZZ_ONLINE_CONFIG_PACKAGE;
+    metagametest::Deliver(package);
+    ASSERT_TRUE(GoOnline());
+    PlatformLib::PPtr<cMEKCommitBoosterProcess> commit(new cMEKCommitBoosterProcess(1, false));
+    ASSERT_EQ(commit->GetPackSize(), 50);
+    ASSERT_TRUE(StepUntil([&] { return commit->IsEnded(); }));
+    ASSERT_FALSE(commit->HasError()) << commit->GetErrorCode();
+    EXPECT_EQ(Tokens(), 50);
+    EXPECT_TRUE(Offer(cMEKBuyInProcess::ChoiceToken));
+    EXPECT_EQ(Tokens(), 49);
+    Credit(1);
+    EXPECT_EQ(Tokens(), 50);
+    EXPECT_EQ(cMEKBoosterHandler::Get()->GetBoosterNum(0), 50);
+    // Past the bound a grant is limited, never turned into a loss.
+    Credit(60);
+    EXPECT_EQ(Tokens(), cKOROnlineConfig::Get()->GetMaxBuyInTokens());
 }
 
 TEST_F(BuyIn, ThePopupsOtherAnswersNeedNoServerOperation)
