@@ -3,12 +3,15 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 #include <iterator>
 #include <filesystem>
 #include <system_error>
 
 #include "base/memoryinputstream.h"
 #include "base/qvp.h"
+#include "base/qvzinputstream.h"
 #include "crypto.h"
 
 namespace GameServerTool {
@@ -62,6 +65,97 @@ bool isTitleConfiguration(std::string_view bytes)
     return std::equal(std::begin(stated.fingerprint), std::end(stated.fingerprint), std::begin(computed.fingerprint));
 }
 
+ScoreboardList parseScoreboardList(std::string_view text)
+{
+    ScoreboardList list;
+    list.listed = true;
+    size_t lineNumber = 0;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        ++lineNumber;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        if (line.empty() || line.front() == '#')
+            continue;
+        const size_t gap = line.find_first_of(" \t");
+        const std::string_view id = line.substr(0, gap);
+        std::string_view highest = gap == std::string_view::npos ? std::string_view() : line.substr(gap);
+        while (!highest.empty() && (highest.front() == ' ' || highest.front() == '\t'))
+            highest.remove_prefix(1);
+        uint32_t board = 0;
+        uint64_t score = 0;
+        const auto [idEnd, idError] = std::from_chars(id.data(), id.data() + id.size(), board);
+        const auto [scoreEnd, scoreError] = std::from_chars(highest.data(), highest.data() + highest.size(), score);
+        if (id.empty() || highest.empty() || idError != std::errc() || idEnd != id.data() + id.size() ||
+            scoreError != std::errc() || scoreEnd != highest.data() + highest.size() ||
+            score > uint64_t(std::numeric_limits<int64_t>::max())) {
+            list.highest.clear();
+            list.problem = "line " + std::to_string(lineNumber) + " is not a board id and a highest score";
+            return list;
+        }
+        list.highest[board] = score;
+    }
+    return list;
+}
+
+PackageMember readPackageMember(std::string_view package, const char* name, std::string& text, uint32_t mostBytes)
+{
+    text.clear();
+    if (package.empty() || package.size() > 0x7FFFFFFFu)
+        return PackageMember::Missing;
+    Qv::MemoryInputStream stream(package.data(), static_cast<Qv::s32>(package.size()));
+    Qv::QvpHeader header;
+    Qv::QvpHeader::Entry member;
+    if (!header.read(stream) || !header.findEntry(Qv::PureString(name), member))
+        return PackageMember::Missing;
+    if (!header.isReadable(member) || member.isDelta() || member.getKind() > 4 || member.size > mostBytes)
+        return PackageMember::Unreadable;
+    if (member.getKind() == 0) {
+        text.assign(package.substr(member.offset, member.size));
+        return PackageMember::Read;
+    }
+    Qv::MemoryInputStream source(package.data(), static_cast<Qv::s32>(package.size()));
+    if (!source.seekSet(member.offset))
+        return PackageMember::Unreadable;
+    Qv::QvzInputStream qvz;
+    qvz.setStream(&source, static_cast<Qv::s32>(member.size), member.flags);
+    text.assign(member.size, '\0');
+    size_t done = 0;
+    while (done < text.size()) {
+        const Qv::s32 got = qvz.read(text.data() + done, static_cast<Qv::s32>(text.size() - done));
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    if (done != text.size()) {
+        text.clear();
+        return PackageMember::Unreadable;
+    }
+    return PackageMember::Read;
+}
+
+ScoreboardList readScoreboardList(std::string_view package)
+{
+    // The member's text is a few lines; anything much larger is no list.
+    std::string text;
+    switch (readPackageMember(package, kScoreboardListMember, text, 1u << 20)) {
+    case PackageMember::Read:
+        return parseScoreboardList(text);
+    case PackageMember::Missing:
+        return ScoreboardList();
+    case PackageMember::Unreadable:
+        break;
+    }
+    ScoreboardList damaged;
+    damaged.listed = true;
+    damaged.problem = "the member cannot be read";
+    return damaged;
+}
+
 ConfigContent::ConfigContent(std::string folder) : m_folder(std::move(folder)) {}
 
 std::vector<ConfigContent::Package> ConfigContent::packages() const
@@ -109,6 +203,41 @@ std::string ConfigContent::newestPath() const
             return pathFor(md5Hex(bytes));
     }
     return std::string();
+}
+
+ScoreboardList ConfigContent::scoreboards() const
+{
+    namespace fs = std::filesystem;
+    // The folder's packages by name, size and time: the list is read again
+    // only after one of them changed.
+    std::vector<std::string> listing;
+    std::error_code ec;
+    for (fs::directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code entryError;
+        if (!it->is_regular_file(entryError) || it->path().extension() != kNameEnd)
+            continue;
+        const auto size = it->file_size(entryError);
+        const auto time = it->last_write_time(entryError);
+        listing.push_back(it->path().filename().string() + '\n' + std::to_string(size) + '\n' +
+                          std::to_string(time.time_since_epoch().count()));
+    }
+    std::sort(listing.begin(), listing.end());
+    std::string signature;
+    for (const std::string& line : listing)
+        signature += line + '\n';
+    std::lock_guard<std::mutex> lock(m_boardsMutex);
+    if (!signature.empty() && signature == m_boardsListing)
+        return m_boards;
+    m_boards = ScoreboardList();
+    for (const Package& p : packages()) {
+        std::string bytes;
+        if (readWholeFile(p.file, bytes) && isTitleConfiguration(bytes)) {
+            m_boards = readScoreboardList(bytes);
+            break;
+        }
+    }
+    m_boardsListing = signature;
+    return m_boards;
 }
 
 bool ConfigContent::serve(const std::string& path, std::string& body) const

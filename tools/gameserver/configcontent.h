@@ -12,6 +12,7 @@
 // be added or replaced while the server runs.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -23,6 +24,29 @@ constexpr const char* kConfigPathPrefix = "/config/";
 // The member that makes a package a title configuration: the booster file
 // the program reads first from the package it downloads.
 constexpr const char* kTitleConfigurationMember = "mek_booster_config.cfg";
+
+// The member of a title configuration that lists the scoreboards of the
+// title: one board a line, its id and the highest score it takes (decimal,
+// at most 2^63 - 1); blank lines and lines starting with '#' are skipped.
+constexpr const char* kScoreboardListMember = "scoreboards.txt";
+
+// The scoreboards a title configuration lists. Not listed (no title
+// configuration, or one without the member): every board takes scores.
+struct ScoreboardList {
+    bool listed = false;
+    std::map<uint32_t, uint64_t> highest; // board -> highest score
+    // What was wrong with the member (empty when it read): a damaged list
+    // lists no board, so that nothing is taken on a guess.
+    std::string problem;
+};
+// One member of a package's bytes, stored or compressed, of at most
+// mostBytes once decompressed.
+enum class PackageMember { Read, Missing, Unreadable };
+PackageMember readPackageMember(std::string_view package, const char* name, std::string& text, uint32_t mostBytes);
+// Reads the list of a title configuration package's bytes.
+ScoreboardList readScoreboardList(std::string_view package);
+// Parses the member's text.
+ScoreboardList parseScoreboardList(std::string_view text);
 
 // The lower-case hexadecimal MD5 digest of the bytes.
 std::string md5Hex(std::string_view bytes);
@@ -53,6 +77,9 @@ public:
     // "/config/config_<md5>.qvp" of the newest package that is a title
     // configuration; empty when none is.
     std::string newestPath() const;
+    // The scoreboards the newest title configuration lists; read again
+    // only when the folder's packages (names, sizes, times) change.
+    ScoreboardList scoreboards() const;
     // The path a package is served under.
     static std::string pathFor(const std::string& md5);
 
@@ -66,6 +93,9 @@ private:
     std::string m_folder;
     mutable std::mutex m_mutex;
     Override m_override;
+    mutable std::mutex m_boardsMutex;
+    mutable std::string m_boardsListing; // the folder as last read for the list
+    mutable ScoreboardList m_boards;
 };
 
 } // namespace GameServerTool

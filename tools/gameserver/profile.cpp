@@ -237,6 +237,34 @@ enum class ProfileService::Query : int {
     FindToken,
 };
 
+std::string wrapCommonId(std::string_view id)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string out = "{\"Common\":\"";
+    for (const char ch : id) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; continue;
+        case '\\': out += "\\\\"; continue;
+        case '\b': out += "\\b"; continue;
+        case '\f': out += "\\f"; continue;
+        case '\n': out += "\\n"; continue;
+        case '\r': out += "\\r"; continue;
+        case '\t': out += "\\t"; continue;
+        default: break;
+        }
+        if (c < 0x20) {
+            out += "\\u00";
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        } else {
+            out.push_back(ch);
+        }
+    }
+    out += "\"}";
+    return out;
+}
+
 std::string unwrapCommonId(std::string_view text)
 {
     constexpr std::string_view head = "{\"Common\":\"";

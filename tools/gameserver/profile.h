@@ -99,5 +99,8 @@ private:
 // The id a format-0 lookup wraps ({"Common":"<id>"}, the id a JSON string)
 // back out; other text as it is.
 std::string unwrapCommonId(std::string_view text);
+// The form a game-centre identity is tied in: {"Common":"<id>"}, the id
+// escaped as a JSON string the way the client writes it.
+std::string wrapCommonId(std::string_view id);
 
 } // namespace GameServerTool

@@ -9,6 +9,7 @@
 
 #include "accountstore.h"
 #include "crypto.h"
+#include "profile.h"
 #include "statementset.h"
 
 namespace GameServerTool {
@@ -356,6 +357,26 @@ ServiceReply ScoreboardService::setScore(uint64_t user, const Request& r)
     // A client submits its own scores only.
     if (r.user != user)
         return error(kResultInvalidUserId);
+    if (m_boards) {
+        const ScoreboardList boards = m_boards();
+        if (boards.listed) {
+            const auto board = boards.highest.find(r.board);
+            if (board == boards.highest.end()) {
+                if (m_log)
+                    m_log("scoreboards: user " + std::to_string(user) + " set a score on board " +
+                          std::to_string(r.board) + ", which the title does not list" +
+                          (boards.problem.empty() ? std::string() : " (its list: " + boards.problem + ")"));
+                return error(kResultUnknownBoard);
+            }
+            if (r.score > board->second) {
+                if (m_log)
+                    m_log("scoreboards: user " + std::to_string(user) + " set a score of " + std::to_string(r.score) +
+                          " on board " + std::to_string(r.board) + ", above its highest " +
+                          std::to_string(board->second));
+                return error(TxResultInvalidParameter);
+            }
+        }
+    }
     sqlite3_stmt* s = statement(Query::SetScore);
     if (!s)
         return error(TxResultSqlError);
@@ -600,7 +621,12 @@ ServiceReply ScoreboardService::updateFriends(uint64_t user, const Request& r)
     uint8_t matched = 0;
     for (size_t i = 0; i < r.ids.size(); ++i) {
         uint64_t friendId = 0;
-        switch (m_store.findIdentity(r.authType, std::string(r.ids[i]), friendId)) {
+        AccountStore::Outcome found = m_store.findIdentity(r.authType, std::string(r.ids[i]), friendId);
+        // A game-centre identity is tied wrapped ({"Common":"<id>"}) while
+        // the friends' list names the player id itself.
+        if (found == AccountStore::Outcome::NotFound && r.authType == kGameCenterAuthType)
+            found = m_store.findIdentity(r.authType, wrapCommonId(r.ids[i]), friendId);
+        switch (found) {
         case AccountStore::Outcome::Done:
             break;
         case AccountStore::Outcome::NotFound:

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "configcontent.h"
 #include "server.h"
 #include "statementset.h"
 
@@ -31,12 +32,17 @@ namespace GameServerTool {
 
 class AccountStore;
 
+// The authentication type of the game centre, whose identities are tied as
+// {"Common":"<player id>"}.
+constexpr uint8_t kGameCenterAuthType = 1;
 // The filter value that admits every score group.
 constexpr int32_t kEveryScoreGroup = INT32_MIN;
 // The most entries, friend records and friends one reply carries (the count
 // is one byte), and the most score data a row keeps.
 constexpr size_t kMaxScoreboardRows = 255;
 constexpr size_t kMaxScoreData = 64;
+// The answer to a score for a board the title does not list.
+constexpr uint8_t kResultUnknownBoard = 96;
 
 enum ScoreboardTask : uint8_t {
     TaskUpdateFriends = 0,
@@ -81,6 +87,13 @@ public:
     // clock of their own).
     void setClock(std::function<int64_t()> clock) { m_clock = std::move(clock); }
 
+    // The boards scores may be set on, each with its highest score, asked
+    // at each set score (the server's: the newest title configuration's
+    // list). Without one, or while it lists nothing, every board takes
+    // scores up to 2^63 - 1; a listed board takes scores up to its highest
+    // (above: 10), and a board not listed none (96, "SB_InvalidID").
+    void setBoardList(std::function<ScoreboardList()> boards) { m_boards = std::move(boards); }
+
     // Receives one line for each request that failed in the database.
     void setLog(LogFunction log) { m_log = std::move(log); }
     const std::string& lastError() const { return m_lastError; }
@@ -115,6 +128,7 @@ private:
     AccountStore& m_store;
     std::function<int64_t()> m_clock;
     LogFunction m_log;
+    std::function<ScoreboardList()> m_boards;
     std::string m_lastError;
     StatementSet m_statements;
 };

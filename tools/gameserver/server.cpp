@@ -1309,6 +1309,7 @@ bool GameServer::start(std::string& error)
     if (!s.scoreboards.open(error))
         return false;
     s.scoreboards.setLog([&s](const std::string& line) { s.say(line); });
+    s.scoreboards.setBoardList([content = s.content] { return content->scoreboards(); });
     {
         std::lock_guard<std::mutex> lock(s.servicesMutex);
         s.services.try_emplace('S', s.scoreboards.handler());

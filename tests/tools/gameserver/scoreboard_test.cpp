@@ -1,14 +1,23 @@
 // The scoreboard service 'S' over the transaction channel of a plain link:
 // the best score kept per board and user, the rows of each query task, the
-// group filter, friends mapped through the unique ids, and requests that are
-// short, too long or wrong answered with errors.
+// group filter, friends mapped through the unique ids (game-centre ids
+// through their wrapped identity), the boards and highest scores the title
+// configuration lists, and requests that are short, too long or wrong
+// answered with errors. The shipped store tables each post to a board of
+// their own that the shipped title configuration lists.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <limits>
+#include <optional>
 #include <random>
+#include <set>
 
 #include "accountstore.h"
+#include "configcontent.h"
+#include "qvpackwriter.h"
 #include "scoreboards.h"
 #include "support/gameserver/rawclient.h"
 #include "support/gameserver/testgameserver.h"
@@ -406,6 +415,150 @@ TEST_F(Scoreboards, FriendsAreMappedThroughUniqueIdsAndListed)
     EXPECT_EQ(rows.users(), std::vector<uint64_t>{u[0]});
     a = ask(head(7));
     EXPECT_EQ(a.body, std::string(1, '\0'));
+}
+
+TEST_F(Scoreboards, GameCentreIdsMatchTheWrappedIdentity)
+{
+    // The program ties its game-centre identity as {"Common":"<id>"} and
+    // names its friends by the bare player ids; ids needing escapes too.
+    const std::vector<std::string> players = {"G:1", "G:a\"b\\c", std::string("G:t\tn\x01", 6)};
+    std::vector<uint64_t> users;
+    for (size_t i = 0; i < players.size(); ++i) {
+        users.push_back(signInAs("d" + std::to_string(i)));
+        ByteWriter tie;
+        tie.u8(9);
+        tie.u8(6);
+        tie.u8(kGameCenterAuthType);
+        tie.s2(wrapCommonId(players[i]));
+        tie.u8(1);
+        const zztest::TransactionAnswer a = zztest::requestTransaction(client, 'P', tie.bytes());
+        ASSERT_TRUE(a.ok);
+        ASSERT_EQ(a.result, TxResultOk) << i;
+        submit(1, users.back(), 10 * (i + 1));
+    }
+    EXPECT_EQ(wrapCommonId(players[1]), "{\"Common\":\"G:a\\\"b\\\\c\"}");
+    EXPECT_EQ(wrapCommonId(players[2]), "{\"Common\":\"G:t\\tn\\u0001\"}");
+    // Both forms lead to the same account; the device type matches the
+    // wrapped form only as it is.
+    const uint64_t caller = signInAs("caller");
+    zztest::TransactionAnswer a =
+        ask(updateFriends(kGameCenterAuthType, {players[0], wrapCommonId(players[1]), players[2], "G:none"}));
+    ASSERT_EQ(a.result, TxResultOk);
+    ByteWriter expected;
+    expected.u8(3);
+    for (uint16_t i : {0, 1, 2}) {
+        expected.u16(i);
+        expected.u64(users[i]);
+    }
+    EXPECT_EQ(a.body, expected.bytes());
+    a = ask(updateFriends(kDeviceType, {players[0]}));
+    EXPECT_EQ(a.body, std::string(1, '\0'));
+    submit(1, caller, 5);
+    const Rows rows = query(friendsQuery(1));
+    EXPECT_EQ(rows.users(), (std::vector<uint64_t>{users[2], users[1], users[0], caller}));
+}
+
+// A title configuration (the booster file) with the board list's text, or
+// without the list.
+std::string BoardListPackage(const std::optional<std::string>& boards)
+{
+    std::vector<QvpTool::MemberDesc> list(1);
+    list[0].name = kTitleConfigurationMember;
+    const std::string boosters = "Boosters = [ ]\n";
+    list[0].data.assign(boosters.begin(), boosters.end());
+    if (boards) {
+        list.emplace_back();
+        list.back().name = kScoreboardListMember;
+        list.back().data.assign(boards->begin(), boards->end());
+    }
+    QvpTool::PackOptions options;
+    options.version = 3;
+    std::vector<Qv::u8> out;
+    EXPECT_TRUE(QvpTool::buildPackage(list, options, out));
+    return std::string(out.begin(), out.end());
+}
+
+TEST_F(Scoreboards, TheTitleConfigurationListsTheBoardsAndTheirHighestScores)
+{
+    const uint64_t user = signInAs("a");
+    const std::string package = server.dataFolder() + "/content/OnlineConfig.qvp";
+    std::filesystem::create_directories(server.dataFolder() + "/content");
+    ASSERT_TRUE(zztest::writeFile(package, BoardListPackage(std::string("# boards\n1 1000\n\n  1010\t500 \r\n"))));
+    constexpr uint64_t kInt64Max = uint64_t(std::numeric_limits<int64_t>::max());
+    struct Case {
+        uint32_t board;
+        uint64_t score;
+        uint8_t result;
+    };
+    const Case cases[] = {
+        {1, 1000, TxResultOk},          {1, 1001, TxResultInvalidParameter},
+        {1, kInt64Max, TxResultInvalidParameter}, {1010, 500, TxResultOk},
+        {1010, 501, TxResultInvalidParameter},    {4294967295u, 5, kResultUnknownBoard},
+        {9, 5, kResultUnknownBoard},   {0, 0, kResultUnknownBoard},
+    };
+    for (const Case& c : cases) {
+        const zztest::TransactionAnswer a = ask(setScore(c.board, user, c.score, 0));
+        EXPECT_EQ(a.result, c.result) << c.board << " " << c.score;
+        EXPECT_EQ(a.body, "");
+    }
+    // One log line for each refused score, and only the taken ones kept.
+    int refusals = 0;
+    for (const std::string& line : server.logLines())
+        refusals += line.find("scoreboards: user ") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(refusals, 6);
+    EXPECT_EQ(query(userQuery(1, user)).entries.at(0).score, 1000u);
+    EXPECT_EQ(query(userQuery(1010, user)).entries.at(0).score, 500u);
+    for (uint32_t board : {4294967295u, 9u, 0u})
+        EXPECT_EQ(query(userQuery(board, user)).total, 0u) << board;
+
+    // A damaged list takes nothing; a title configuration without a list
+    // (an older one) takes every board.
+    struct Variant {
+        std::optional<std::string> list;
+        uint8_t result;
+    };
+    for (const Variant& v : {Variant{std::string("1 1000\n1010 x\n"), kResultUnknownBoard},
+                             Variant{std::string("1 9223372036854775808\n"), kResultUnknownBoard},
+                             Variant{std::nullopt, TxResultOk}}) {
+        std::filesystem::remove(package);
+        ASSERT_TRUE(zztest::writeFile(package, BoardListPackage(v.list)));
+        EXPECT_EQ(ask(setScore(1, user, 900, 0)).result, v.result) << (v.list ? *v.list : "none");
+    }
+}
+
+TEST(ShippedContent, EachStoreTablePostsToABoardOfItsOwnThatTheTitleLists)
+{
+    const std::string title = zztest::readFile(ZZ_CONTENT_DIR "/OnlineConfig.qvp");
+    ASSERT_TRUE(isTitleConfiguration(title));
+    const ScoreboardList boards = readScoreboardList(title);
+    ASSERT_TRUE(boards.listed);
+    EXPECT_EQ(boards.problem, "");
+    EXPECT_EQ(boards.highest.count(1), 1u);
+    EXPECT_EQ(boards.highest.count(2), 1u);
+
+    auto allTimeBoard = [](const std::string& cfg) {
+        const std::string key = "leaderboardId_allTime=";
+        const size_t at = cfg.find("\n" + key);
+        return at == std::string::npos ? -1L : std::strtol(cfg.c_str() + at + 1 + key.size(), nullptr, 10);
+    };
+    std::set<long> seen{allTimeBoard(zztest::readFile(ZZ_SAMPLE_TABLE_CFG))};
+    ASSERT_EQ(boards.highest.count(static_cast<uint32_t>(*seen.begin())), 1u) << *seen.begin();
+    int tables = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(ZZ_CONTENT_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("StoreTable", 0) != 0)
+            continue;
+        ++tables;
+        std::string cfg;
+        ASSERT_EQ(readPackageMember(zztest::readFile(entry.path().string()), "meta/table.cfg", cfg, 1u << 20),
+                  PackageMember::Read)
+            << name;
+        const long board = allTimeBoard(cfg);
+        EXPECT_GT(board, 2) << name;
+        EXPECT_TRUE(seen.insert(board).second) << name << " shares board " << board;
+        EXPECT_EQ(boards.highest.count(static_cast<uint32_t>(board)), 1u) << name << " posts to an unlisted " << board;
+    }
+    EXPECT_EQ(tables, 5);
 }
 
 TEST_F(Scoreboards, ShortLongAndWrongRequestsGetErrors)
