@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ./build.sh run   set up, build the program (release) and run it on the bundled sample content
-# ./build.sh test  set up, build the test flavour (ASan + UBSan) and run every test
+# ./build.sh test  set up, build the test flavour (ASan + UBSan), check that each test
+#                  source compiles alone and run every test
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -23,6 +24,9 @@ case "${1:-}" in
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Test >/dev/null
     cmake --build build/test -j "$jobs"
+    # The batches hide a test source that compiles only after the sources
+    # before it (a header it does not include): each is checked alone.
+    bash tools/unitycheck.sh --alone --tests -j "$jobs"
     cd build/test
     ctest -j "$jobs" --output-on-failure --no-tests=error
     ;;

@@ -6,21 +6,31 @@
 # target at once keeps any batching of it clean. Only the syntax is checked.
 #
 #   tools/unitycheck.sh [-j N] [--batch N] [TARGET...]   (default: every target)
+#   tools/unitycheck.sh [-j N] --alone [--tests] [--build DIR] [TARGET...]
 #
 # --batch N checks batches of N sources instead (1: each file alone, as the
 # Release flavour compiles it).
+# --alone checks each source of the built test flavour's batches alone, with
+# its batch's flags and precompiled header (DIR, default build/test, must be
+# built): a file that compiles only after the files before it in its batch
+# fails here. --tests: only the test programs (what the test command does,
+# a fraction of the build's time).
 #
 # Prints the errors of each failing target and the files they name.
 # Exit status: 0 every checked target compiles, 1 some do not, 2 bad usage.
 set -euo pipefail
 
 usage() {
-  sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'
 }
 
 jobs=$(nproc)
 batch=0
+alone=0
+tests=0
 targets=()
+root=$(cd "$(dirname "$0")/.." && pwd)
+tree="$root/build/test"
 while [ $# -gt 0 ]; do
   case "$1" in
     -h|--help) usage; exit 0 ;;
@@ -28,6 +38,10 @@ while [ $# -gt 0 ]; do
         jobs=$2; shift ;;
     --batch) [ $# -ge 2 ] || { echo "unitycheck.sh: --batch needs a number" >&2; exit 2; }
         batch=$2; shift ;;
+    --alone) alone=1 ;;
+    --tests) tests=1 ;;
+    --build) [ $# -ge 2 ] || { echo "unitycheck.sh: --build needs a folder" >&2; exit 2; }
+        tree=$2; shift ;;
     -*) echo "unitycheck.sh: unknown option '$1'" >&2; usage >&2; exit 2 ;;
     *) targets+=("$1") ;;
   esac
@@ -42,24 +56,38 @@ if ! [[ "$batch" =~ ^[0-9]+$ ]]; then
   exit 2
 fi
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build/unitycheck-$batch"
-mkdir -p "$root/build"
-if ! cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Test -DZZ_UNITY=ON -DZZ_UNITY_BATCH="$batch" > "$build.log" 2>&1; then
-  echo "unitycheck.sh: configuring $build failed; see $build.log" >&2
-  exit 1
+if [ "$alone" = 1 ]; then
+  if [ ! -f "$tree/compile_commands.json" ]; then
+    echo "unitycheck.sh: no built test flavour in $tree" >&2
+    exit 2
+  fi
+  build=$tree
+else
+  build="$root/build/unitycheck-$batch"
+  mkdir -p "$root/build"
+  if ! cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Test -DZZ_UNITY=ON -DZZ_UNITY_BATCH="$batch" > "$build.log" 2>&1; then
+    echo "unitycheck.sh: configuring $build failed; see $build.log" >&2
+    exit 1
+  fi
 fi
 
-exec python3 - "$build" "$jobs" "${targets[@]}" <<'EOF'
+exec python3 - "$build" "$jobs" "$alone" "$tests" "${targets[@]}" <<'EOF'
 import json, re, subprocess, sys
 from concurrent.futures import ThreadPoolExecutor
 
-build, jobs, wanted = sys.argv[1], int(sys.argv[2]), set(sys.argv[3:])
+build, jobs, alone, tests, wanted = sys.argv[1], int(sys.argv[2]), sys.argv[3] == "1", sys.argv[4] == "1", set(sys.argv[5:])
 units = []
 for entry in json.load(open(build + "/compile_commands.json")):
     m = re.search(r"CMakeFiles/([^/]+)\.dir/Unity/", entry["file"])
-    if m and (not wanted or m.group(1) in wanted):
+    if not m or (wanted and m.group(1) not in wanted) or (tests and not m.group(1).startswith("test_")):
+        continue
+    if not alone:
         units.append((m.group(1), entry))
+        continue
+    # Each source of the batch after its first (which the batch compiles as
+    # if alone), with the batch's command.
+    for source in re.findall(r'^#include "([^"]+)"', open(entry["file"]).read(), re.M)[1:]:
+        units.append((m.group(1), dict(entry, command=entry["command"].replace(entry["file"], source))))
 found = {t for t, _ in units}
 for t in sorted(wanted - found):
     print(f"unitycheck.sh: no target '{t}' with unity sources", file=sys.stderr)
@@ -84,6 +112,6 @@ with ThreadPoolExecutor(jobs) as pool:
         for f in files:
             print("    " + f)
         print(errors)
-print(f"{len(units) - failed} of {len(units)} units compile")
+print(f"{len(units) - failed} of {len(units)} {'sources alone' if alone else 'units'} compile")
 sys.exit(1 if failed else 0)
 EOF

@@ -314,6 +314,17 @@ RCOReference<DataBuffer> LoadFileJob::LoadData(const Qv::PureString& fileName, e
 
 void LoadFileJob::OnRun()
 {
+    const FileInfo file(m_FileName);
+    if (m_MaxFileSize >= 0 && file.Exists() && file.GetSize() > m_MaxFileSize) {
+        m_Buffer = nullptr;
+        m_ErrorText.format("File too large !   Size : %n", Qv::fs64(file.GetSize()));
+        if (m_DeleteAfterLoad) {
+            Qv::File doomed(ResolveForWriting(m_FileName));
+            doomed.remove();
+        }
+        SetError(FileError_Rejected);
+        return;
+    }
     eFileErrorCodes code = FileError_None;
     m_Buffer = LoadData(m_FileName, m_SecurityLevel, m_DeleteAfterLoad, &code, &m_ErrorText);
     if (!m_Buffer)

@@ -75,6 +75,11 @@ public:
 
     void OnRun() override;
 
+    // A file larger than this many bytes is refused before it is read
+    // (FileError_Rejected, "File too large !"); deleteAfterLoad still removes
+    // it. Negative (the default): any size the format can hold.
+    void SetMaxFileSize(Qv::s64 bytes) { m_MaxFileSize = bytes; }
+
     const Qv::String& GetFileName() const { return m_FileName; }
     eFileSecurityLevel GetSecurityLevel() const { return m_SecurityLevel; }
     bool GetDeleteAfterLoad() const { return m_DeleteAfterLoad; }
@@ -86,6 +91,7 @@ protected:
     Qv::String m_FileName;
     eFileSecurityLevel m_SecurityLevel;
     bool m_DeleteAfterLoad;
+    Qv::s64 m_MaxFileSize = -1;
     PPtr<DataBuffer> m_Buffer;
     Qv::String m_ErrorText;
 };

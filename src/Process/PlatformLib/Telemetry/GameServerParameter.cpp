@@ -58,6 +58,14 @@ int StoredTextLength(const Qv::PureString* text)
 
 // ---------------------------------------------------------------- base
 
+void GameServerParameterBase::ForgetConfiguration()
+{
+    m_CachedVersion = -1;
+    m_CachedText = Qv::String();
+    m_HasCachedText = false;
+    m_Changed = false;
+}
+
 GameServerParameterBase::GameServerParameterBase(const Qv::PureString& name, int id, int dim)
     : m_Name(name),
       m_Id(id),
@@ -249,6 +257,14 @@ void GameServerParameter<T>::InitializeCache(const Qv::PureString* text, int ver
     m_Previous = m_Current;
     m_ChangedEvent.Trigger(m_Current, m_Current);
     TriggerChangedEvent();
+}
+
+template<class T>
+void GameServerParameter<T>::ForgetConfiguration()
+{
+    GameServerParameterBase::ForgetConfiguration();
+    m_Previous = m_Default;
+    m_Current = m_Default;
 }
 
 template<class T>

@@ -57,6 +57,9 @@ public:
     // service's configuration counter.
     virtual void InitializeCache(const Qv::PureString* text, int version) = 0;
     virtual void UpdateCache(const Qv::PureString* text, int version) = 0;
+    // Back to the state of a fresh start: the compiled-in value, no
+    // configured text, no change (a test's clean state).
+    virtual void ForgetConfiguration();
     // Sends a "ParamChanged" event for this parameter: id, [Dim,] previous
     // and current value.
     virtual void CreateTelemetryEvent() const;
@@ -142,6 +145,7 @@ public:
 
     void InitializeCache(const Qv::PureString* text, int version) override;
     void UpdateCache(const Qv::PureString* text, int version) override;
+    void ForgetConfiguration() override;
     int GetEventDataSize() const override;
     int GetDataSize() const override;
     void Write(WriteBuffer& out) const override;

@@ -66,6 +66,7 @@ GameServerTelemetry::GameServerTelemetry()
       m_StatesByID(32),
       m_CurrentUser(nullptr),
       m_ResendDelayLeft(0.0),
+      m_ConfigCandidate(0),
       m_ConnectionType(eGSConnectionType_None),
       m_RecordingEvents(false)
 {
@@ -119,23 +120,7 @@ bool GameServerTelemetry::OnStart(double dt)
                        eSubProcessFinishTask::Cancel);
             m_LoadJob = nullptr;
         } else {
-            m_LoadJob = nullptr;
-            System* system = System::Get();
-            const System::PathString cached = system->GetExternalCacheFilePath(Qv::PureString(ConfigCacheFileName));
-            const System::PathString legacy =
-                system->GetExternalCacheFilePath(Qv::PureString(LegacyConfigCacheFileName));
-            const System::PathString shipped = system->GetGameDataFilePath(Qv::PureString(ShippedConfigFileName));
-            if (FileInfo(cached.view()).Exists())
-                m_LoadJob = new LoadFileFromCacheJob(Qv::PureString(ConfigCacheFileName), FileSecurityLevel_Encrypted,
-                                                     false);
-            else if (FileInfo(legacy.view()).Exists())
-                m_LoadJob =
-                    new LoadFileFromCacheJob(Qv::PureString(LegacyConfigCacheFileName), FileSecurityLevel_Plain, true);
-            else if (FileInfo(shipped.view()).Exists())
-                m_LoadJob = new LoadFileJob(shipped.view(), FileSecurityLevel_Encrypted, false);
-            if (m_LoadJob)
-                WaitForJob(JobReference(m_LoadJob.Get()), eSubProcessFinishTask::None, eSubProcessFinishTask::None,
-                           eSubProcessFinishTask::Cancel);
+            StartConfigLoad(0);
         }
         m_LoadedStream = nullptr;
         InitializeStates();
@@ -154,6 +139,13 @@ bool GameServerTelemetry::OnStart(double dt)
             } else {
                 log_telemetry.log_(Qv::LogWarning, "the stored title configuration %n did not load: %n",
                                    m_LoadJob->GetFileName(), m_LoadJob->GetErrorText());
+                // A damaged cache would stand in front of the next candidate
+                // at every start: it goes aside and the next one loads.
+                if (m_ConfigCandidate == 0 && m_LoadJob->GetErrorCode() == FileError_Rejected) {
+                    KeepDamagedFile("the stored title configuration");
+                    StartConfigLoad(1);
+                    return false;
+                }
             }
             m_LoadJob = nullptr;
         }
@@ -247,10 +239,10 @@ bool GameServerTelemetry::Load()
         const Qv::String text = m_LoadJob ? m_LoadJob->GetErrorText() : Qv::String("No data !");
         CreateEvent(Qv::PureString("ME_IOError"), Qv::PureString(text));
         if (m_LoadJob && m_LoadJob->GetErrorCode() == FileError_Rejected)
-            KeepDamagedStateFile();
+            KeepDamagedFile("the telemetry state file");
     } else if (data->GetLength() == 0) {
         CreateEvent(Qv::PureString("ME_IOError"), Qv::PureString("No data !"));
-        KeepDamagedStateFile();
+        KeepDamagedFile("the telemetry state file");
     } else if (loaded) {
         ScopedLock<PLock> lock(m_Lock);
         CreateEvent(Qv::PureString("ME_StateLoaded"), UserIDText(GetCurrentUserID()).view(),
@@ -259,7 +251,7 @@ bool GameServerTelemetry::Load()
                     static_cast<Qv::s64>(m_State.GetNextEventID()));
     } else {
         CreateEvent(Qv::PureString("ME_IOError"), Qv::PureString("Failed to parse file !"));
-        KeepDamagedStateFile();
+        KeepDamagedFile("the telemetry state file");
     }
     return loaded;
 }
@@ -295,6 +287,9 @@ bool GameServerTelemetry::LoadFromStream(ReadBuffer& in)
     if (!read)
         return false;
     LoadParamsAndStates();
+    // The stored values may set the queue's limit the restored queue meets.
+    UpdateParameters();
+    FitRestoredQueue();
     return true;
 }
 
@@ -324,7 +319,45 @@ void GameServerTelemetry::SaveToStream(WriteBuffer& out)
     m_State.Write(out);
 }
 
-void GameServerTelemetry::KeepDamagedStateFile()
+void GameServerTelemetry::StartConfigLoad(int first)
+{
+    m_LoadJob = nullptr;
+    System* system = System::Get();
+    const System::PathString candidates[] = {
+        system->GetExternalCacheFilePath(Qv::PureString(ConfigCacheFileName)),
+        system->GetExternalCacheFilePath(Qv::PureString(LegacyConfigCacheFileName)),
+        system->GetGameDataFilePath(Qv::PureString(ShippedConfigFileName)),
+    };
+    for (m_ConfigCandidate = first; m_ConfigCandidate < 3; ++m_ConfigCandidate)
+        if (FileInfo(candidates[m_ConfigCandidate].view()).Exists())
+            break;
+    switch (m_ConfigCandidate) {
+    case 0:
+        m_LoadJob = new LoadFileFromCacheJob(Qv::PureString(ConfigCacheFileName), FileSecurityLevel_Encrypted, false);
+        break;
+    case 1:
+        m_LoadJob = new LoadFileFromCacheJob(Qv::PureString(LegacyConfigCacheFileName), FileSecurityLevel_Plain, true);
+        break;
+    case 2:
+        m_LoadJob = new LoadFileJob(candidates[2].view(), FileSecurityLevel_Encrypted, false);
+        break;
+    default:
+        return;
+    }
+    m_LoadJob->SetMaxFileSize(StoredFileLimit());
+    WaitForJob(JobReference(m_LoadJob.Get()), eSubProcessFinishTask::None, eSubProcessFinishTask::None,
+               eSubProcessFinishTask::Cancel);
+}
+
+Qv::s64 GameServerTelemetry::StoredFileLimit() const
+{
+    // The limit in force at start is the program's own until the state's
+    // stored values are read: room for a larger configured one.
+    const Qv::s64 limit = Qv::s64(m_MaxQueueSizeKB > 0 ? m_MaxQueueSizeKB : 1024) * 1024;
+    return 4 * limit + Qv::s64(16) * 1024 * 1024;
+}
+
+void GameServerTelemetry::KeepDamagedFile(const char* what)
 {
     if (!m_LoadJob || m_LoadJob->GetFileName().isEmpty())
         return;
@@ -343,9 +376,9 @@ void GameServerTelemetry::KeepDamagedStateFile()
     if (damaged.view().isEmpty())
         return;
     if (std::rename(PathText(path.view()).c_str(), PathText(damaged.view()).c_str()) == 0)
-        log_telemetry.log_(Qv::LogWarning, "the telemetry state file did not load and is kept as %n", damagedName);
+        log_telemetry.log_(Qv::LogWarning, "%n did not load and is kept as %n", Qv::PureString(what), damagedName);
     else
-        log_telemetry.log_(Qv::LogWarning, "the telemetry state file did not load and could not be kept aside");
+        log_telemetry.log_(Qv::LogWarning, "%n did not load and could not be kept aside", Qv::PureString(what));
 }
 
 // ---------------------------------------------------------------------------

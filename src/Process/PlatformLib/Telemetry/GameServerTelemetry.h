@@ -273,6 +273,8 @@ public:
 
     // The stream bytes the start-up load read, kept for the write-back.
     RCOReference<DataBuffer> m_LoadedStream;
+    // The stored configuration candidate m_LoadJob reads at start.
+    int m_ConfigCandidate;
     // The latest save of "SystemConfigCache.dat" (not waited for).
     RCOReference<SaveFileJob> m_ConfigSaveJob;
     // The connection type the default state reports.
@@ -296,8 +298,20 @@ private:
     // configuration version (GameServerTelemetryParameters.cpp).
     void ApplyParameterText(GameServerParameterBase& parameter, const Qv::PureString* text,
                             eTitleConfigSource source);
-    // Puts a state file that did not load aside as "<name>.damaged".
-    void KeepDamagedStateFile();
+    // Puts the load job's file, which did not load, aside as
+    // "<name>.damaged"; what names it in the log line.
+    void KeepDamagedFile(const char* what);
+    // Start steps 2 and 3: the load job of the first stored title
+    // configuration from candidate first on that exists (0 the cache, 1 the
+    // older cache, 2 the shipped file), or none.
+    void StartConfigLoad(int first);
+    // The largest state or configuration file read at start: far above what
+    // the queue's limit lets the state hold.
+    Qv::s64 StoredFileLimit() const;
+    // A restored send queue counts toward the queue's limit: its groups and
+    // the open buffer move into the ring, and the oldest groups beyond the
+    // limit are dropped (GameServerTelemetrySend.cpp).
+    void FitRestoredQueue();
     // Start step 3: once the state read from the older file name is saved
     // under the current one, the older file goes (TelemetryFiles.cpp).
     void FinishStateMigration();

@@ -157,8 +157,13 @@ void GameServerTelemetry::ReportAllParameters()
 
 void GameServerTelemetry::UpdateParameters()
 {
-    m_MaxQueueSizeKB =
-        static_cast<Qv::s32>(GetIntParameterValue(Qv::PureString("SQ_max_queue_size_kb"), 1024));
+    // A limit of nothing (or one past 32 bits) would hold back every event
+    // for good: the default applies.
+    const long long queueKB = GetIntParameterValue(Qv::PureString("SQ_max_queue_size_kb"), 1024);
+    m_MaxQueueSizeKB = queueKB > 0 && queueKB <= INT_MAX ? static_cast<Qv::s32>(queueKB) : 1024;
+    if (m_MaxQueueSizeKB != queueKB)
+        log_telemetry.log_(Qv::LogWarning, "SQ_max_queue_size_kb %n is out of range; %n applies",
+                           static_cast<Qv::s64>(queueKB), m_MaxQueueSizeKB);
     m_SendTimeout =
         RoundedSeconds("SQ_send_timeout_sec", GetFloatParameterValue(Qv::PureString("SQ_send_timeout_sec"), 30.0f), 30);
     // A group message (its 34 bytes of framing and head and the data) must

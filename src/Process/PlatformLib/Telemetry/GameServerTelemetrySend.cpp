@@ -143,6 +143,51 @@ void GameServerTelemetry::AddEventsToSendQueue()
     m_State.SetEventNum(0);
 }
 
+void GameServerTelemetry::FitRestoredQueue()
+{
+    ScopedLock<PLock> lock(m_Lock);
+    TelemetrySendQueue& queue = m_State.GetSendQueue();
+    const auto bytesOf = [](const TelemetryDataSectionClient& group) {
+        return group.GetData() ? Qv::s64(group.GetData()->GetLength()) : Qv::s64(0);
+    };
+    Qv::s64 held = 0;
+    TelemetrySendQueue::Iterator it(&queue);
+    for (bool more = it.First(); more && it.IsValid(); more = it.Next())
+        held += bytesOf(it.GetValue());
+
+    // As while running: the queued groups stay below the limit.
+    const Qv::s64 limit = Qv::s64(m_MaxQueueSizeKB) * 1024;
+    int dropped = 0;
+    while (!queue.IsEmpty() && held >= limit) {
+        held -= bytesOf(*Head(queue));
+        queue.Pop();
+        ++dropped;
+    }
+    if (dropped > 0)
+        log_telemetry.log_(Qv::LogWarning, "telemetry: the stored queue is over its limit of %n KiB; its %n oldest "
+                           "groups are dropped", m_MaxQueueSizeKB, dropped);
+
+    // Into the ring, which counts what it holds.
+    TelemetrySendQueue::Iterator group(&queue);
+    for (bool more = group.First(); more && group.IsValid(); more = group.Next()) {
+        const RCOReference<DataBuffer> data = group.GetValue().GetData();
+        if (!data)
+            continue;
+        RCOReference<WriteBuffer> piece = m_EventBuffers.GetBuffer(data->GetLength(), 1);
+        if (data->GetLength() > 0)
+            piece->Write(data->GetLength(), data->GetData());
+        group.GetValue().SetData(RCOReference<DataBuffer>(piece.Get()));
+    }
+    if (const RCOReference<WriteBuffer> open = m_State.GetEventBuffer()) {
+        RCOReference<WriteBuffer> piece = m_EventBuffers.GetBuffer(open->GetMaxLength(), 1);
+        if (open->GetLength() > 0)
+            piece->Write(open->GetLength(), open->GetData());
+        piece->SetWritePosition(open->GetWritePosition());
+        m_State.SetEventBuffer(piece);
+    }
+    m_EventBuffers.CollectGarbage();
+}
+
 void GameServerTelemetry::CheckSendData(bool force)
 {
     ScopedLock<PLock> lock(m_Lock);

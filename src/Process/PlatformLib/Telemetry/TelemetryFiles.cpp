@@ -225,6 +225,7 @@ void GameServerTelemetry::StartStateLoad()
         m_LoadJob = new LoadFileFromCacheJob(Qv::PureString(LegacyStateFileName), FileSecurityLevel_Plain, false);
     if (!m_LoadJob)
         m_LoadJob = new LoadFileFromCacheJob(Qv::PureString(StateFileName), FileSecurityLevel_Encrypted, false);
+    m_LoadJob->SetMaxFileSize(StoredFileLimit());
     WaitForJob(JobReference(m_LoadJob.Get()), eSubProcessFinishTask::None, eSubProcessFinishTask::None,
                eSubProcessFinishTask::Cancel);
 }
@@ -277,8 +278,11 @@ void GameServerTelemetry::LoadParamsAndStates()
     const int version = m_CurrentUser->GetParameterAndStateDataVersion();
     ReadBuffer blob(data);
     int failed = 0;
-    if (ReadBlobPart(blob, m_ParametersByID, version, failed))
-        ReadBlobPart(blob, m_StatesByID, version, failed);
+    const bool whole =
+        ReadBlobPart(blob, m_ParametersByID, version, failed) && ReadBlobPart(blob, m_StatesByID, version, failed);
+    if (!whole && data->GetLength() > 0)
+        log_telemetry.log_(Qv::LogWarning, "telemetry: the user's stored values end early (%n bytes); what they "
+                           "hold before is read", data->GetLength());
     if (failed > 0)
         log_telemetry.log_(Qv::LogWarning, "telemetry: %n stored values did not fit their entries, kept as they were",
                            failed);

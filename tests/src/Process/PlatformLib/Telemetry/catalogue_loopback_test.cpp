@@ -45,7 +45,7 @@ TEST_F(CatalogueLoopbackTest, AReportWindowDrawnFromARangeStaysTheSameAfterARest
                                 "    FPS_report_window_length = \"$RandomRange(10, 20, 1)\"\n  ]\n}\n");
     ASSERT_TRUE(StartService());
     ASSERT_TRUE(SignIn());
-    ASSERT_TRUE(StepUntil([&] { return window.Get() != before; }, 3000, 0.01));
+    ASSERT_TRUE(StepUntilServer([&] { return window.Get() != before; }));
     const float drawn = window.Get();
     EXPECT_GE(drawn, 10.0f);
     EXPECT_LE(drawn, 20.0f);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Process/PlatformLib/DataBuffer.h"
+#include "Process/PlatformLib/Net/GameServerTime.h"
 #include "Process/PlatformLib/Telemetry/GameServerEvent.h"
 #include "support/telemetryevents.h"
 
@@ -235,6 +236,9 @@ TEST_F(TelemetryEvents, NumbersCountPerTypeFromRegistration)
 
 TEST_F(TelemetryEvents, ValuesReadBackAsSentAndStampsAreNegativeBeforeSynchronisation)
 {
+    // Another test's sign-in may have synchronised the clock.
+    if (PlatformLib::GameServerTime* time = PlatformLib::GameServerTime::GetIfCreated())
+        time->Reset();
     const float f = 1.25f;
     const bool b = true;
     const Qv::String s("text");
@@ -251,7 +255,7 @@ TEST_F(TelemetryEvents, ValuesReadBackAsSentAndStampsAreNegativeBeforeSynchronis
     EXPECT_TRUE(values[2].GetBool());
     EXPECT_EQ(values[3].GetKind(), GameServerEventValue::KindText);
     EXPECT_EQ(values[3].GetText(), Qv::PureString("text"));
-    // The game server's clock has not been synchronised in this program.
+    // The game server's clock is not synchronised.
     EXPECT_LT(events[0].timeStamp, 0);
     EXPECT_LT(GameServerEvent::GetTimeStamp(), 0);
 }

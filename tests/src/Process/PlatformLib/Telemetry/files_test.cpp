@@ -14,6 +14,7 @@
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Process/PlatformLib/Telemetry/TelemetryRecords.h"
 #include "files_legacywriter.h"
+#include "support/logcapture.h"
 #include "telemetry_fixture.h"
 
 namespace filestest {
@@ -503,6 +504,25 @@ TEST_F(FilesTest, CutAndMutatedInputsNeverReadPastTheEnd)
         seeds.push_back(stream.Write());
         seeds.push_back(blob);
     }
+    // Every cut of a user's values is refused as such, with one line; what
+    // came before the cut is read.
+    for (size_t seed = 1; seed < seeds.size(); seed += 2) {
+        const Bytes& blob = seeds[seed];
+        for (size_t length = 0; length <= blob.size(); ++length) {
+            SCOPED_TRACE(length);
+            zztest::LogCapture log(PlatformLib::log_telemetry);
+            ApplyBlob(Bytes(blob.begin(), blob.begin() + std::ptrdiff_t(length)), 12);
+            const bool cut = length > 0 && length < blob.size();
+            EXPECT_EQ(log.countContaining("stored values end early"), cut ? 1 : 0);
+        }
+    }
+    // Whatever the bytes, the state read stays whole: every group carries
+    // the hash of what it holds and the state saves and reads back.
+    const auto expectWholeState = [this] {
+        for (const TelemetryDataSectionClient& group : Groups())
+            EXPECT_EQ(group.GetHash(), group.CalcHash()) << group.GetGroupID();
+        EXPECT_TRUE(Load(Saved()));
+    };
     std::mt19937 random(1234);
     for (int round = 0; round < 100000; ++round) {
         Bytes input = seeds[size_t(round) % seeds.size()];
@@ -518,8 +538,13 @@ TEST_F(FilesTest, CutAndMutatedInputsNeverReadPastTheEnd)
         } else {
             ApplyBlob(input, 12);
         }
+        if (round % 100 == 0 || HasFailure()) {
+            SCOPED_TRACE(round);
+            expectWholeState();
+            if (HasFailure())
+                return;
+        }
     }
-    SUCCEED();
 }
 
 } // namespace filestest

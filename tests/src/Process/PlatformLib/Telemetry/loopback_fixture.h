@@ -3,6 +3,7 @@
 // sign-in of one device user on it.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <utility>
 
 #include "Process/PlatformLib/Net/GameServerConnection.h"
@@ -58,8 +59,10 @@ protected:
         if (!StepUntil([] { return Connection().GetState() == eProcessState::Work; }))
             return false;
         Connection().Connect(p);
-        return StepUntil(
-            [] { return Connection().GetInternalState() == eGameServerInternalState_Working; }, 20000, 0.002);
+        // The handshake goes at the machine's pace: bounded by time alone,
+        // far above the slowest machine.
+        return StepUntil([] { return Connection().GetInternalState() == eGameServerInternalState_Working; }, INT_MAX,
+                         0.002, false, 300);
     }
 
     zztest::TestGameServer m_server;

@@ -63,14 +63,14 @@ TEST_F(ParameterLoopbackTest, TheSameConfigurationChangesNothingAndAChangeArrive
     ASSERT_TRUE(StartService());
     ASSERT_TRUE(SignIn());
     EXPECT_EQ(GetConnectionNumber(), kConnectionNumber);
-    ASSERT_TRUE(StepUntil([&] { return flag.Get(); }, 3000, 0.01));
+    ASSERT_TRUE(StepUntilServer([&] { return flag.Get(); }));
     // The range form is drawn from the connection number the server set.
     EXPECT_EQ(level.Get(), PseudoRandomInt(Qv::PureString("LoopbackTestLevel"), kConnectionNumber, 1, 1000000, 1));
     const int drawn = level.Get();
 
     // The same text pushed again is applied again and changes nothing.
     GoToBackground();
-    ASSERT_TRUE(StepUntil([&] { return !FlagChanges().empty(); }, 3000, 0.01));
+    ASSERT_TRUE(StepUntilServer([&] { return !FlagChanges().empty(); }));
     const size_t firstChanges = FlagChanges().size();
     m_server.pushTelemetryConfig();
     Settle();
@@ -83,9 +83,9 @@ TEST_F(ParameterLoopbackTest, TheSameConfigurationChangesNothingAndAChangeArrive
     // A changed value: one "ParamChanged" (id, true, false) at the server.
     m_server.setTelemetryConfig(FlagConfig("No"));
     m_server.pushTelemetryConfig();
-    ASSERT_TRUE(StepUntil([&] { return !flag.Get(); }, 3000, 0.01));
+    ASSERT_TRUE(StepUntilServer([&] { return !flag.Get(); }));
     GoToBackground();
-    ASSERT_TRUE(StepUntil([&] { return FlagChanges().size() > firstChanges; }, 3000, 0.01));
+    ASSERT_TRUE(StepUntilServer([&] { return FlagChanges().size() > firstChanges; }));
     Settle();
     const std::vector<TelemetryEventRecord> changes = FlagChanges();
     ASSERT_EQ(changes.size(), firstChanges + 1);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <map>
 #include <string>
 #include <thread>
@@ -62,8 +63,8 @@ protected:
         p.m_AuthPassword = Qv::PureString("mivret");
         p.m_AuthType = eGameServerAuthenticationType_DeviceID;
         Connection().Connect(p);
-        return StepUntil([] { return Connection().GetInternalState() == eGameServerInternalState_Working; }, 20000,
-                         0.002);
+        return StepUntil([] { return Connection().GetInternalState() == eGameServerInternalState_Working; }, INT_MAX,
+                         0.002, false, kSendSeconds);
     }
 
     // Steps (each a little real time for the link) until the client has
@@ -76,8 +77,11 @@ protected:
                 ScopedLock<PLock> lock(t.m_Lock);
                 return t.m_State.GetEventNum() == 0 && t.m_State.GetSendQueue().IsEmpty() && !t.m_WaitingForAck;
             },
-            20000, 0.25);
+            INT_MAX, 0.25, false, kSendSeconds);
     }
+    // The server's pace is the machine's: the wait is for what it has taken,
+    // bounded only far above the slowest machine.
+    static constexpr int kSendSeconds = 300;
 
     // Every group the server received parsed, matched its hash and was taken
     // without findings (ids and "PreviousEvents" continuous, version 05 0E).

@@ -38,7 +38,7 @@ class LoopbackTest : public telemetrytest::TlsLoopbackTest {
 protected:
     std::vector<TelemetryConfigRequest> WaitForRequests(size_t count)
     {
-        StepUntil([&] { return m_server.telemetryConfigRequests().size() >= count; }, 3000);
+        StepUntilServer([&] { return m_server.telemetryConfigRequests().size() >= count; });
         return m_server.telemetryConfigRequests();
     }
 
@@ -59,17 +59,15 @@ TEST_F(LoopbackTest, RequestsAppliesAndKeepsTheConfiguration)
 
     // The first request carries hash 0 (no configuration yet) and is
     // answered with the text; once signed in a request names the user.
-    ASSERT_TRUE(StepUntil(
-        [&] {
-            for (const auto& r : m_server.telemetryConfigRequests())
-                if (r.userId == user)
-                    return true;
-            return false;
-        },
-        3000));
+    ASSERT_TRUE(StepUntilServer([&] {
+        for (const auto& r : m_server.telemetryConfigRequests())
+            if (r.userId == user)
+                return true;
+        return false;
+    }));
     auto requests = m_server.telemetryConfigRequests();
     EXPECT_EQ(requests.front().hash, 0u);
-    ASSERT_TRUE(StepUntil([] { return Service().m_ConfigSource == eTitleConfigSource_Server; }, 3000));
+    ASSERT_TRUE(StepUntilServer([] { return Service().m_ConfigSource == eTitleConfigSource_Server; }));
     EXPECT_EQ(Service().m_SendTimeout, 30);
     EXPECT_EQ(Service().m_PacketSize, 4096);
     EXPECT_EQ(Service().m_ResendDelay, 7);
@@ -85,13 +83,13 @@ TEST_F(LoopbackTest, RequestsAppliesAndKeepsTheConfiguration)
     ASSERT_GT(requests.size(), before);
     EXPECT_EQ(requests.back().hash, zztest::TestGameServer::telemetryConfigHash(kConfig));
     EXPECT_EQ(requests.back().answer, TelemetryConfigRequest::Answer::Unchanged);
-    ASSERT_TRUE(StepUntil([] { return Service().m_ConfigSource == eTitleConfigSource_Server; }, 3000));
+    ASSERT_TRUE(StepUntilServer([] { return Service().m_ConfigSource == eTitleConfigSource_Server; }));
 
     // A configuration pushed unasked fires the change event once.
     listener.sources.clear();
     m_server.setTelemetryConfig(std::string(kPushed));
     m_server.pushTelemetryConfig();
-    ASSERT_TRUE(StepUntil([] { return Service().m_PacketSize == 2048; }, 3000));
+    ASSERT_TRUE(StepUntilServer([] { return Service().m_PacketSize == 2048; }));
     ASSERT_EQ(listener.sources.size(), 1u);
     EXPECT_EQ(listener.sources[0], eTitleConfigSource_Server);
 }

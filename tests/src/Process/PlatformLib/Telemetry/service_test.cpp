@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/Telemetry/GameServerParameter.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Process/PlatformLib/Telemetry/TelemetryRecords.h"
+#include "support/logcapture.h"
 #include "telemetry_fixture.h"
 
 namespace servicetest {
@@ -63,6 +66,26 @@ void Receive(const std::string& body)
     GameServerTelemetry::Get()->OnDataReceived(in);
 }
 
+// An event of about size bytes.
+void SendFiller(int size)
+{
+    static const GameServerEventType type(921, Qv::PureString("SQ_Filler"), Qv::PureString("Test"));
+    const std::string text(static_cast<size_t>(size), 'f');
+    GameServerEvent event(type, Qv::PureString(text.data(), static_cast<Qv::s32>(text.size())));
+}
+
+// The bytes the queued groups hold.
+Qv::s64 QueuedBytes()
+{
+    GameServerTelemetry& service = *GameServerTelemetry::Get();
+    ScopedLock<PLock> lock(service.m_Lock);
+    Qv::s64 bytes = 0;
+    TelemetrySendQueue::Iterator it(&service.m_State.GetSendQueue());
+    for (bool more = it.First(); more && it.IsValid(); more = it.Next())
+        bytes += it.GetValue().GetData() ? it.GetValue().GetData()->GetLength() : 0;
+    return bytes;
+}
+
 using telemetrytest::DeclareTunables;
 using telemetrytest::kTunables;
 
@@ -74,6 +97,15 @@ protected:
             const auto& job = Service().m_ConfigSaveJob;
             return !job || job->IsFinished();
         });
+    }
+    // A reply to the current user that sets the queue's limit, and its save.
+    bool SetQueueLimitKB(const char* value)
+    {
+        const std::string text = std::string("TelemetryClient:TelemetryClient = {\n SystemParameters = [\n"
+                                             " SQ_max_queue_size_kb = \"") +
+                                 value + "\"\n ]\n}\n";
+        Receive(ConfigReply(Service().GetCurrentUserID(), text, static_cast<Qv::u32>(text.size())));
+        return WaitForConfigSave();
     }
     void SignInAs(Qv::u64 user)
     {
@@ -153,6 +185,123 @@ TEST_F(ServiceTest, StateFileOutcomes)
             EXPECT_EQ(Service().m_ConfigSource, eTitleConfigSource_None);
             EXPECT_EQ(Service().m_State.GetSendQueue().GetCount(), 1);
             EXPECT_GE(Service().m_State.GetNextEventID(), 77u);
+        }
+    }
+}
+
+// The service started with a queue limit of 16 KiB.
+class SmallQueueTest : public ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        DeclareTunables();
+        ASSERT_TRUE(StartService());
+        ASSERT_TRUE(SetQueueLimitKB("16"));
+        ASSERT_EQ(Service().m_MaxQueueSizeKB, 16);
+    }
+};
+
+TEST_F(SmallQueueTest, OfflineRunsKeepTheStateWithinTheQueuesLimit)
+{
+    // The groups below the limit, the open buffer and the rest of the state
+    // (the users' stored values, the event counters).
+    const Qv::s64 bound = 16 * 1024 + Service().m_PacketSize + 8192;
+    for (int run = 0; run < 6; ++run) {
+        SCOPED_TRACE(run);
+        for (int i = 0; i < 100; ++i)
+            SendFiller(1000);
+        // Restored groups count toward the limit like the ones closed now.
+        EXPECT_LT(QueuedBytes(), 16 * 1024);
+        EXPECT_GE(Qv::s64(Service().m_EventBuffers.GetBytesInUse()), QueuedBytes());
+        ASSERT_TRUE(StopService());
+        EXPECT_LT(Qv::s64(ReadProtected(CacheFile("GameStateCache.dat")).size()), bound);
+        ResetService();
+        ASSERT_TRUE(StartService());
+        // The limit comes back with the user's stored values.
+        ASSERT_EQ(Service().m_MaxQueueSizeKB, 16);
+    }
+}
+
+TEST_F(SmallQueueTest, AStoredQueueOverTheLimitLosesItsOldestGroups)
+{
+    // The limit comes back with the user's stored values, as after a run.
+    TelemetryStateSection state;
+    Service().SaveParamsAndStates();
+    TelemetryUserStateSection& user = state.GetUsers()[0];
+    user.SetUserID(0);
+    user.SetParameterAndStateData(Service().m_CurrentUser->GetParameterAndStateData());
+    user.SetParameterAndStateDataVersion(Service().m_CurrentUser->GetParameterAndStateDataVersion());
+    for (Qv::u32 id = 0; id < 10; ++id) {
+        TelemetryDataSectionClient group;
+        group.SetGroupID(id);
+        group.SetEventNum(1);
+        group.SetData(DataBuffer::Copy(std::string(4000, char('a' + id)).data(), 4000));
+        group.SetSectionHash();
+        state.GetSendQueue().Push(group);
+    }
+    RCOReference<WriteBuffer> out(new WriteBuffer(state.GetDataSize() + 1));
+    out->WriteUInt8(12);
+    state.Write(*out);
+    ASSERT_TRUE(StopService());
+    ResetService();
+    ASSERT_TRUE(WriteProtected(CacheFile("GameStateCache.dat"), std::string(out->GetData(), size_t(out->GetLength()))));
+    zztest::LogCapture log(log_telemetry);
+    ASSERT_TRUE(StartService());
+
+    // Four groups of 4000 bytes stay below 16 KiB: the newest four.
+    TelemetrySendQueue& queue = Service().m_State.GetSendQueue();
+    ASSERT_EQ(queue.GetCount(), 4);
+    TelemetrySendQueue::Iterator it(&queue);
+    Qv::u32 expected = 6;
+    for (bool more = it.First(); more && it.IsValid(); more = it.Next(), ++expected) {
+        EXPECT_EQ(it.GetValue().GetGroupID(), expected);
+        EXPECT_EQ(it.GetValue().GetData()->GetData()[0], char('a' + expected));
+        EXPECT_EQ(it.GetValue().GetHash(), it.GetValue().CalcHash());
+    }
+    EXPECT_EQ(log.countContaining("6 oldest groups are dropped"), 1);
+}
+
+TEST_F(ServiceTest, AStoredFileThatDoesNotLoadGoesAsideAndTheNextOneServes)
+{
+    const std::string sample = telemetrytest::ReadSample();
+    ASSERT_FALSE(sample.empty());
+    struct Case {
+        const char* what;
+        const char* file;
+        Qv::s64 hugeSize; // a file of that size when not 0 (sparse: never written)
+        std::string bytes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a damaged configuration cache", "SystemConfigCache.dat", 0, std::string(64, 'x'), nullptr},
+        {"a huge configuration cache", "SystemConfigCache.dat", 400ll << 20, std::string(), nullptr},
+        {"a huge state file", "GameStateCache.dat", 400ll << 20, std::string(), "File too large !   Size : 419430400"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(StopService());
+        ResetService();
+        for (const char* name : {"GameStateCache.dat", "SystemConfigCache.dat", "GameStateCache.dat.damaged",
+                                 "SystemConfigCache.dat.damaged"})
+            std::remove(CacheFile(name).c_str());
+        ASSERT_TRUE(zztest::writeFile(GameDataFile("SystemConfig.dat"), sample));
+        ASSERT_TRUE(zztest::writeFile(CacheFile(c.file), c.bytes));
+        if (c.hugeSize > 0)
+            ASSERT_EQ(truncate(CacheFile(c.file).c_str(), c.hugeSize), 0);
+        ASSERT_TRUE(StartService());
+
+        EXPECT_TRUE(CacheFileExists(std::string(c.file) + ".damaged"));
+        // The shipped configuration served, and its copy is the cache now.
+        EXPECT_EQ(Service().m_ConfigSource, eTitleConfigSource_Local);
+        ASSERT_TRUE(WaitForConfigSave());
+        bool loaded = false;
+        ReadProtected(CacheFile("SystemConfigCache.dat"), &loaded);
+        EXPECT_TRUE(loaded);
+        if (c.error) {
+            const auto errors = Events("ME_IOError");
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(Values(errors[0]), std::vector<std::string>{c.error});
         }
     }
 }
@@ -315,6 +464,32 @@ TEST_F(ServiceTest, AServerConfigurationSetsTheTunables)
     EXPECT_EQ(ReadProtected(CacheFile("SystemConfigCache.dat")), std::string(kTunables));
     // A float parameter does not answer the integer getter.
     EXPECT_EQ(Service().GetIntParameterValue(Qv::PureString("SQ_send_timeout_sec"), -5), -5);
+}
+
+TEST_F(ServiceTest, AQueueLimitOfNothingIsRefusedWithOneLine)
+{
+    DeclareTunables();
+    ASSERT_TRUE(StartService());
+    SignInAs(42);
+    const struct {
+        const char* value;
+        Qv::s32 applied;
+        int lines;
+    } cases[] = {
+        {"0", 1024, 1},
+        {"-64", 1024, 1},
+        {"4294967296", 1024, 1},
+        {"64", 64, 0},
+        {"1024", 1024, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        zztest::LogCapture log(log_telemetry);
+        ASSERT_TRUE(SetQueueLimitKB(c.value));
+        EXPECT_EQ(Service().GetIntParameterValue(Qv::PureString("SQ_max_queue_size_kb"), 0), std::stoll(c.value));
+        EXPECT_EQ(Service().m_MaxQueueSizeKB, c.applied);
+        EXPECT_EQ(log.countContaining("SQ_max_queue_size_kb"), c.lines);
+    }
 }
 
 TEST_F(ServiceTest, RepliesThatChangeNothing)

@@ -75,7 +75,7 @@ protected:
     // seconds, so a partly filled group goes once its send time-out passed.
     std::vector<TelemetryEventRecord> WaitForChanges(int id, size_t count)
     {
-        StepUntil([&] { return Changes(id).size() >= count; }, 600, 0.25);
+        StepUntilServer([&] { return Changes(id).size() >= count; }, 0.25);
         return Changes(id);
     }
     // Whether an event of the id carried (old, new) as booleans.
@@ -130,7 +130,7 @@ TEST_F(StateLoopbackTest, TheFullReportRepeatsEveryState)
                                             "}\n"));
     ASSERT_TRUE(StartService());
     ASSERT_TRUE(SignIn());
-    ASSERT_TRUE(StepUntil([] { return Service().m_ForceStateSendFreq == 5; }, 3000));
+    ASSERT_TRUE(StepUntilServer([] { return Service().m_ForceStateSendFreq == 5; }));
     const size_t before = WaitForChanges(kPushID, 1).size();
     ASSERT_GE(before, 1u);
     Step(6.0);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,17 +213,26 @@ protected:
         else
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    // Steps until done() holds, at most maxSteps steps and 30 real seconds.
+    // Steps until done() holds, at most maxSteps steps and that many real
+    // seconds.
     template<class F>
-    static bool StepUntil(F done, int maxSteps = 4000, double dt = 0.01, bool realTime = false)
+    static bool StepUntil(F done, int maxSteps = 4000, double dt = 0.01, bool realTime = false, int seconds = 30)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         for (int i = 0; i < maxSteps && std::chrono::steady_clock::now() < deadline; ++i) {
             if (done())
                 return true;
             Step(dt, realTime);
         }
         return done();
+    }
+
+    // Steps until done() holds, for what a server on loopback does at the
+    // machine's pace: bounded by time alone, far above the slowest machine.
+    template<class F>
+    static bool StepUntilServer(F done, double dt = 0.01)
+    {
+        return StepUntil(done, INT_MAX, dt, false, 120);
     }
 
     // Lets the service start from the folders as they are now; true once it
@@ -358,6 +368,11 @@ private:
         service.m_ConnectionType = eGSConnectionType_None;
         service.m_LastConfigRequestTime = Time::GetTime();
         service.m_LastAckTime = Time::GetTime();
+        // The parameters outlive a test; what a configuration set does not.
+        HashMap<Qv::String, GameServerParameterBase*>::ConstIterator parameter(service.m_ParametersByName);
+        while (parameter.Next())
+            parameter.GetValue()->ForgetConfiguration();
+        service.UpdateParameters();
         service.ClearError();
         service.ClearRecordedEvents();
         service.SetEventRecording(true);

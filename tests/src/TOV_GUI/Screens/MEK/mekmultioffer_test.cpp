@@ -32,6 +32,7 @@
 #include "mekmultiofferkit.h"
 #include "producttestkit.h"
 #include "render/effectmaterial.h"
+#include "scene/model.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"
 #include "support/gui/offerpopups.h"

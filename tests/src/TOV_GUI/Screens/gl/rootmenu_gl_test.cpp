@@ -21,6 +21,7 @@
 
 #include <SDL2/SDL_keycode.h>
 
+#include "GUI/Components/LabelComponents.h"
 #include "GUI/GUINavigationLayout.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
