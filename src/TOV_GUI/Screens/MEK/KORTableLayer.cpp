@@ -759,7 +759,23 @@ bool cKORTableLayer::OnTouchEvent(GUI::sTouchEventData& event)
     if (!m_CurrentCamera || !holder)
         return false;
     GUI::cGUIInput::ConvertTouchTo(event, *m_CurrentCamera, holder->GetDisplayWidth(), holder->GetDisplayHeight());
-    return m_TouchHandler.OnTouch(event);
+    const bool taken = m_TouchHandler.OnTouch(event);
+    if (event.m_Type == GUI::sTouchEventData::Begin) {
+        m_PressTouch = static_cast<int>(event.m_TouchId);
+        m_PressIcon = IconHolding(m_PressTouch);
+    }
+    return taken;
+}
+
+int cKORTableLayer::IconHolding(int touchId)
+{
+    for (int i = 0; i < cKORTableLayerHandler::IconCount; ++i) {
+        cKORTableIconButton* icon = m_Handler.GetIcon(i);
+        auto* receiver = icon ? icon->GetInterface<GUI::cGUITouchInputHandler>() : nullptr;
+        if (receiver && receiver->IsTouchOver(touchId))
+            return i;
+    }
+    return -1;
 }
 
 void cKORTableLayer::OnGestureEvent(GUI::sGestureData& event)
@@ -772,6 +788,14 @@ void cKORTableLayer::OnGestureEvent(GUI::sGestureData& event)
     if (!m_CurrentCamera || !holder)
         return;
     GUI::cGUIInput::ConvertTouchTo(event, *m_CurrentCamera, holder->GetDisplayWidth(), holder->GetDisplayHeight());
+    // A touch that ends on an icon it did not go down on is a drag across
+    // the carousel: no icon takes it as a click.
+    if (event.m_Type == GUI::GESTURE_TAP || event.m_Type == GUI::GESTURE_SCROLL_END) {
+        const int touchId = static_cast<int>(event.m_TouchId);
+        const int icon = IconHolding(touchId);
+        if (icon != -1 && (touchId != m_PressTouch || icon != m_PressIcon))
+            event.m_Flags |= GUI::sGestureData::FlagClaimed;
+    }
     m_TouchHandler.OnGesture(event);
 }
 

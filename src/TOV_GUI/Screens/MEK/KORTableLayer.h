@@ -211,6 +211,8 @@ private:
     void HideBackground();
     void InvalidateIconMatrices();
     void StartActive();
+    // The icon (0 to 2) whose touch receiver holds the touch, or -1.
+    int IconHolding(int touchId);
 
     GUI::cGUIComponentGroup m_Components;
     GUI::cGUITouchHandler m_TouchHandler;
@@ -223,4 +225,9 @@ private:
     float m_CurrentSeek = 0.0f;
     float m_TargetSeek = 0.0f;
     float m_OutroTime = 0.0f;
+    // The touch that went down last and the icon it went down on (-1 none):
+    // only a touch that ends on the icon it began on chooses that table, a
+    // drag across the carousel chooses none.
+    int m_PressTouch = -1;
+    int m_PressIcon = -1;
 };

@@ -4,10 +4,12 @@
 // free table, what a tap on each kind of table leads to (the decision table
 // of SelectTable, with the download and the table screen after it), the
 // screen-entry event once per activation, the orientation cycle and touches
-// swallowed while the carousel comes and goes.
+// swallowed while the carousel comes and goes; a drag across the icons
+// chooses no table.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -362,6 +364,67 @@ TEST_F(KORTableLayerTest, ATapDecidesBetweenDownloadTableScreenStoreAndGoOnline)
         // A finished download that left the table not startable leads nowhere.
         for (int i = 0; i < 3; ++i)
             Step();
+    }
+}
+
+// A finger's way over the carousel, in window pixels: down at the first
+// point, moved through the others, up at the last; a tap when it stays put.
+TEST_F(KORTableLayerTest, OnlyAPressAndReleaseOnOneIconChoosesItNotADragAcross)
+{
+    // The turntable stands still: each icon keeps its place on the window.
+    F().rotationOff = true;
+    Open();
+    auto iconPixel = [&](int table) {
+        cGUIQVMovieNodeOwner area;
+        char path[64];
+        std::snprintf(path, sizeof path, "Root.Tables.Button%02d.Area", table);
+        area.Set(m_Carousel->m_BackgroundMovie, Qv::PureString(path));
+        GUI::cGUIParamHolder* holder = GUI::gGUI.GetParamHolder();
+        Qv::Fp::Space* space = area.IsValid() ? area.AsSpace() : nullptr;
+        EXPECT_TRUE(space && holder && m_Carousel->GetCamera()) << path;
+        if (!space || !holder || !m_Carousel->GetCamera())
+            return std::pair<int, int>(0, 0);
+        const Qv::Point3_float ndc = m_Carousel->GetCamera()->project(space->getWorldMatrix().getTranslation());
+        return std::pair<int, int>(int((ndc.x + 1.0f) * 0.5f * float(holder->GetDisplayWidth())),
+                                   int((1.0f - ndc.y) * 0.5f * float(holder->GetDisplayHeight())));
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> way;
+        std::string navigation;
+    };
+    const std::pair<int, int> two = iconPixel(2);
+    const Case cases[] = {
+        {"down and up on the owned table", {two}, "TableScreen"},
+        {"a drag from table 1 onto it", {iconPixel(1), two}, ""},
+        {"a drag from beside the tables onto it", {{1, 1}, two}, ""},
+    };
+    Qv::u32 touchId = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        F().navigations.clear();
+        ++touchId;
+        GUI::sTouchEventData touch;
+        touch.m_TouchId = touchId;
+        for (size_t i = 0; i < c.way.size(); ++i) {
+            touch.m_Type = i == 0 ? GUI::sTouchEventData::Begin : GUI::sTouchEventData::Move;
+            touch.m_X = c.way[i].first;
+            touch.m_Y = c.way[i].second;
+            m_Carousel->OnTouchEvent(touch);
+            Step();
+        }
+        GUI::sGestureData end;
+        end.m_TouchId = touchId;
+        end.m_Type = c.way.size() == 1 ? GUI::GESTURE_TAP : GUI::GESTURE_SCROLL_END;
+        end.m_Flags = GUI::sGestureData::FlagFinal;
+        end.m_X = touch.m_X;
+        end.m_Y = touch.m_Y;
+        m_Carousel->OnGestureEvent(end);
+        touch.m_Type = GUI::sTouchEventData::End;
+        m_Carousel->OnTouchEvent(touch);
+        for (int i = 0; i < 30; ++i)
+            Step();
+        EXPECT_EQ(F().navigations.empty() ? "" : F().navigations.back(), c.navigation);
     }
 }
 
