@@ -14,6 +14,7 @@
 #include "user_profile.h"
 
 #include "Process/PlatformLib/DataBuffer.h"
+#include "Process/PlatformLib/Net/NetSettings.h"
 #include "Standins/ProfileEvents.h"
 #include "Process/PlatformLib/Singleton.h"
 #include "base/bigtime.h"
@@ -480,8 +481,18 @@ void VOZHandler::ReadContentServers(Qv::FileSystem* fileSystem, const Qv::PureSt
         return;
     }
     Qv::String line;
-    while (stream->readLine(line, MaxLineLength))
+    while (stream->readLine(line, MaxLineLength)) {
+        if (line.isEmpty())
+            continue;
+        // An https address (any case of the scheme) or a path on our game
+        // server's web side; anything else could never be asked.
+        if (!PlatformLib::IsServerAddressEntry(line)) {
+            log_remote.log_(Qv::LogWarning, "%ndlc_servers.txt: \"%n\" is no https address or server path; left out",
+                            prefix, line);
+            continue;
+        }
         m_ContentServers.add(line);
+    }
     fileSystem->close(*stream);
 }
 

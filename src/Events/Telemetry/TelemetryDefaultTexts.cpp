@@ -47,9 +47,9 @@ const char kAdSystem_ANDROID_IRONSOURCE[] =
 
 // Three groups of mirrors: the Americas and Asia-Pacific (49 countries, 6
 // mirrors), Europe, the Middle East and North Africa (52, 8) and every other
-// country (5). Every mirror is an https base on our game server's default
-// TLS address, each under a path of its own; the download checks every
-// package by its digest whatever the mirror.
+// country (5). Every mirror is a path on our game server's web side (the
+// https origin the client settings name), each of its own; the download
+// checks every package by its digest whatever the mirror.
 const char kDefaultDataDownloadConfig[] =
     "Urls = [\n"
     "  {\n"
@@ -60,12 +60,12 @@ const char kDefaultDataDownloadConfig[] =
     "        KH\n"
     "    ]\n"
     "    Default = [\n"
-    "      \"https://127.0.0.1:47443/mirror/am1/iOS_tov_kor2/DLC/\"\n"
-    "      \"https://127.0.0.1:47443/mirror/am2/iOS_tov_kor2/DLC/\"\n"
-    "      \"https://127.0.0.1:47443/mirror/am3/iOS_tov_kor2/DLC/\"\n"
-    "      \"https://127.0.0.1:47443/mirror/am4/iOS_tov_kor2/DLC/\"\n"
-    "      \"https://127.0.0.1:47443/mirror/am5/iOS_tov_kor2/DLC/\"\n"
-    "      \"https://127.0.0.1:47443/mirror/am6/iOS_tov_kor2/DLC/\"\n"
+    "      \"/mirror/am1/iOS_tov_kor2/DLC/\"\n"
+    "      \"/mirror/am2/iOS_tov_kor2/DLC/\"\n"
+    "      \"/mirror/am3/iOS_tov_kor2/DLC/\"\n"
+    "      \"/mirror/am4/iOS_tov_kor2/DLC/\"\n"
+    "      \"/mirror/am5/iOS_tov_kor2/DLC/\"\n"
+    "      \"/mirror/am6/iOS_tov_kor2/DLC/\"\n"
     "    ]\n"
     "  }\n"
     "  {\n"
@@ -76,24 +76,24 @@ const char kDefaultDataDownloadConfig[] =
     "        OM JO LB EG\n"
     "    ]\n"
     "    Default = [\n"
-    "      \"https://127.0.0.1:47443/mirror/eu1/iOS_tov_kor2/DLC/\"\n"
-    "      \"https://127.0.0.1:47443/mirror/eu2/iOS_tov_kor2/DLC/\"\n"
-    "      \"https://127.0.0.1:47443/mirror/eu3/iOS_tov_kor2/DLC/\"\n"
-    "      \"https://127.0.0.1:47443/mirror/eu4/iOS_tov_kor2/DLC/\"\n"
-    "      \"https://127.0.0.1:47443/mirror/eu5/iOS_tov_kor2/DLC/\"\n"
-    "      \"https://127.0.0.1:47443/mirror/eu6/iOS_tov_kor2/DLC/\"\n"
-    "      \"https://127.0.0.1:47443/mirror/eu7/iOS_tov_kor2/DLC/\"\n"
-    "      \"https://127.0.0.1:47443/mirror/eu8/iOS_tov_kor2/DLC/\"\n"
+    "      \"/mirror/eu1/iOS_tov_kor2/DLC/\"\n"
+    "      \"/mirror/eu2/iOS_tov_kor2/DLC/\"\n"
+    "      \"/mirror/eu3/iOS_tov_kor2/DLC/\"\n"
+    "      \"/mirror/eu4/iOS_tov_kor2/DLC/\"\n"
+    "      \"/mirror/eu5/iOS_tov_kor2/DLC/\"\n"
+    "      \"/mirror/eu6/iOS_tov_kor2/DLC/\"\n"
+    "      \"/mirror/eu7/iOS_tov_kor2/DLC/\"\n"
+    "      \"/mirror/eu8/iOS_tov_kor2/DLC/\"\n"
     "    ]\n"
     "  }\n"
     "  {\n"
     "    Countries = [ Other ]\n"
     "    Default = [\n"
-    "      \"https://127.0.0.1:47443/mirror/ot1/iOS_tov_kor2/DLC/\"\n"
-    "      \"https://127.0.0.1:47443/mirror/ot2/iOS_tov_kor2/DLC/\"\n"
-    "      \"https://127.0.0.1:47443/mirror/ot3/iOS_tov_kor2/DLC/\"\n"
-    "      \"https://127.0.0.1:47443/mirror/ot4/iOS_tov_kor2/DLC/\"\n"
-    "      \"https://127.0.0.1:47443/mirror/ot5/iOS_tov_kor2/DLC/\"\n"
+    "      \"/mirror/ot1/iOS_tov_kor2/DLC/\"\n"
+    "      \"/mirror/ot2/iOS_tov_kor2/DLC/\"\n"
+    "      \"/mirror/ot3/iOS_tov_kor2/DLC/\"\n"
+    "      \"/mirror/ot4/iOS_tov_kor2/DLC/\"\n"
+    "      \"/mirror/ot5/iOS_tov_kor2/DLC/\"\n"
     "    ]\n"
     "  }\n"
     "]\n";

@@ -32,17 +32,6 @@ std::string toStd(const Qv::PureString& text)
     return std::string(text.chars() ? text.chars() : "", size_t(text.length() > 0 ? text.length() : 0));
 }
 
-bool isHttpsLine(const std::string& line)
-{
-    static const char scheme[] = "https://";
-    if (line.size() <= sizeof(scheme) - 1)
-        return false;
-    for (size_t i = 0; i < sizeof(scheme) - 1; ++i)
-        if (std::tolower(static_cast<unsigned char>(line[i])) != scheme[i])
-            return false;
-    return true;
-}
-
 // The temporary file, opened for appending; made the owner's only.
 std::FILE* openAppendPrivate(const std::string& path)
 {
@@ -94,10 +83,13 @@ std::string QPTableSizeDownloader::PickServer()
 {
     std::vector<std::string> usable;
     for (const Qv::String& line : VOZHandler::Get().m_ContentServers) {
-        const std::string text = toStd(line);
-        if (isHttpsLine(text))
-            usable.push_back(text);
-        else if (!text.empty())
+        // A path is on our game server's web side.
+        Qv::String url;
+        if (PlatformLib::ResolveServerAddress(line, url))
+            usable.push_back(toStd(url));
+        else if (PlatformLib::IsServerAddressEntry(line))
+            log_store.log_(Qv::LogInfo, "table-file server \"%n\": no game server is named; it is skipped", line);
+        else if (!line.isEmpty())
             log_store.log_(Qv::LogWarning, "table-file server \"%n\" is not an https address; it is skipped", line);
     }
     // No line: no request at all (there is nothing to pick from).

@@ -60,8 +60,9 @@ public:
     // The JSON string of a text: quoted, with quotes, backslashes and
     // control characters escaped.
     static std::string JsonString(const Qv::PureString& text);
-    // The server the next request goes to ("dlc_servers.txt", https lines
-    // only, picked by the uptime); empty when there is none.
+    // The server the next request goes to ("dlc_servers.txt": https lines,
+    // and paths on our game server's web side; picked by the uptime); empty
+    // when there is none.
     static std::string PickServer();
 
     int m_status = Idle;

@@ -5,6 +5,7 @@
 
 #include "Process/PlatformLib/Net/GameServerConnection.h"
 #include "Process/PlatformLib/Net/IphoneHTTPDownloadFileEx.h"
+#include "Process/PlatformLib/Net/NetSettings.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Standins/Store/SmartTableDownloadEvents.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
@@ -449,24 +450,33 @@ bool cSmartDownloadTableProcess::ParseGSConfig()
     const Qv::Config* chosen = countryGroup ? countryGroup : otherGroup;
     if (chosen) {
         const Qv::ConfigValue* mirrors = chosen->findConfigValue(Qv::PureString("Default"));
+        // The device id travels with every request: https or nothing. A path
+        // is on our game server's web side, wherever the client settings put
+        // it.
         for (Qv::s32 i = 0; mirrors && i < mirrors->getCount(); ++i) {
-            const Qv::PureString url = (*mirrors)[i].getText();
-            if (url.isEmpty())
+            const Qv::PureString entry = (*mirrors)[i].getText();
+            if (entry.isEmpty())
                 continue;
-            // The device id travels with every request: https or nothing.
-            if (!HTTPDownloadFileExBase::IsSecureUrl(url)) {
-                log_tabledownload.log_(Qv::LogWarning, "DataDownloadConfig_IOS: mirror %n is not https; skipped", url);
+            Qv::String url;
+            if (!PlatformLib::ResolveServerAddress(entry, url)) {
+                log_tabledownload.log_(Qv::LogWarning,
+                                       "DataDownloadConfig_IOS: mirror %n is no https address, or no game server is "
+                                       "named for its path; skipped",
+                                       entry);
                 continue;
             }
             m_DownloadParams.mirrors.add(Qv::IString(url));
             SMART_LOG(6, "URL: " + Qv::stdString(url));
         }
         const Qv::PureString fallback = chosen->findValue(Qv::PureString("Fallback"));
-        if (!fallback.isEmpty() && !HTTPDownloadFileExBase::IsSecureUrl(fallback)) {
-            log_tabledownload.log_(Qv::LogWarning, "DataDownloadConfig_IOS: fallback %n is not https; skipped",
+        Qv::String fallbackUrl;
+        if (!fallback.isEmpty() && !PlatformLib::ResolveServerAddress(fallback, fallbackUrl)) {
+            log_tabledownload.log_(Qv::LogWarning,
+                                   "DataDownloadConfig_IOS: fallback %n is no https address, or no game server is "
+                                   "named for its path; skipped",
                                    fallback);
         } else if (!fallback.isEmpty()) {
-            m_DownloadParams.fallbackUrl = Qv::IString(fallback);
+            m_DownloadParams.fallbackUrl = Qv::IString(fallbackUrl);
         }
         SMART_LOG(7, "Fallback URL: " + Qv::stdString(m_DownloadParams.fallbackUrl));
     }

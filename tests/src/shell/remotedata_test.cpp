@@ -362,6 +362,23 @@ protected:
     int m_changed = 0;
 };
 
+// Servers that could never be asked are left out as the list is read, one
+// line each; the scheme may have any case, and a path is on our game
+// server's web side.
+TEST_F(RemoteHandler, MalformedContentServersAreLeftOutAsTheListIsRead)
+{
+    Members servers = samplePackage(2);
+    servers[1].second = "HTTPS://Mirror.example:8443/dlc/\nhttps://bad.example:0/\nhttps:///dlc/\n"
+                        "http://plain.example/\n/dlc/\nhttps://two words/\nhttps://[::1]:47443/dlc/\n\n";
+    zztest::LogCapture log(log_remote);
+    ASSERT_TRUE(apply(servers));
+    ASSERT_EQ(m_handler.m_ContentServers.getCount(), 3);
+    EXPECT_EQ(m_handler.m_ContentServers[0], "HTTPS://Mirror.example:8443/dlc/");
+    EXPECT_EQ(m_handler.m_ContentServers[1], "/dlc/");
+    EXPECT_EQ(m_handler.m_ContentServers[2], "https://[::1]:47443/dlc/");
+    EXPECT_EQ(log.countContaining("is no https address or server path"), 4);
+}
+
 TEST_F(RemoteHandler, APackageReplacesTheContent)
 {
     EXPECT_FALSE(m_handler.m_UpdateProcess);
@@ -690,7 +707,8 @@ TEST_F(RemoteHandler, TheStartUpLoadsTheProgramsDefaultPackage)
     gVOZHandler.Init();
     EXPECT_EQ(gVOZHandler.m_Version, 1);
     ASSERT_EQ(gVOZHandler.m_ContentServers.getCount(), 1);
-    EXPECT_EQ(gVOZHandler.m_ContentServers[0], "https://127.0.0.1:47443/dlc/");
+    // A path on the web side of the server the client settings name.
+    EXPECT_EQ(gVOZHandler.m_ContentServers[0], "/dlc/");
     EXPECT_EQ(gVOZHandler.m_NextCheckTime, 0.0f);
     gVOZHandler.Update(0.0f);
     EXPECT_FALSE(gVOZHandler.m_UpdateProcess) << "no address, no check";

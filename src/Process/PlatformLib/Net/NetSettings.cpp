@@ -5,6 +5,9 @@
 #include <cstring>
 #include <strings.h>
 
+#include <cctype>
+#include <string>
+
 #include "base/mutex.h"
 
 namespace PlatformLib {
@@ -229,6 +232,120 @@ Qv::String GetErrorReportURL()
         url += '/';
     url += Qv::PureString("error_postback/error.php");
     return url;
+}
+
+namespace {
+
+// The length of "https://host[:port]" at the start of the text (the scheme
+// in any case; the host a name or an address in brackets; the port 1 to
+// 65535), or 0 when the text does not start with one. After it comes the
+// end, "/", "?" or "#".
+size_t HttpsOriginLength(const std::string& text)
+{
+    static const char scheme[] = "https://";
+    const size_t schemeLength = sizeof scheme - 1;
+    if (text.size() <= schemeLength || strncasecmp(text.c_str(), scheme, schemeLength) != 0)
+        return 0;
+    size_t end = text.find_first_of("/?#", schemeLength);
+    if (end == std::string::npos)
+        end = text.size();
+    const std::string authority = text.substr(schemeLength, end - schemeLength);
+    std::string host = authority;
+    std::string port;
+    if (!authority.empty() && authority.front() == '[') {
+        const size_t close = authority.find(']');
+        if (close == std::string::npos || close < 2)
+            return 0;
+        host = authority.substr(1, close - 1);
+        const std::string rest = authority.substr(close + 1);
+        if (!rest.empty()) {
+            if (rest.front() != ':')
+                return 0;
+            port = rest.substr(1);
+            if (port.empty())
+                return 0;
+        }
+        for (char c : host)
+            if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.')
+                return 0;
+    } else {
+        const size_t colon = authority.find(':');
+        if (colon != std::string::npos) {
+            host = authority.substr(0, colon);
+            port = authority.substr(colon + 1);
+            if (port.empty())
+                return 0;
+        }
+        for (char c : host)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.' && c != '_')
+                return 0;
+    }
+    if (host.empty() || port.size() > 5)
+        return 0;
+    long number = 0;
+    for (char c : port) {
+        if (c < '0' || c > '9')
+            return 0;
+        number = number * 10 + (c - '0');
+    }
+    if (!port.empty() && (number < 1 || number > 65535))
+        return 0;
+    // Nothing after the origin that a URL cannot carry.
+    for (size_t i = end; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) <= ' ' || text[i] == 0x7F)
+            return 0;
+    return end;
+}
+
+bool IsServerPath(const std::string& text)
+{
+    if (text.size() < 1 || text.front() != '/' || (text.size() > 1 && text[1] == '/'))
+        return false;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F)
+            return false;
+    return true;
+}
+
+std::string StdText(const Qv::PureString& text)
+{
+    return text.chars() && text.length() > 0 ? std::string(text.chars(), static_cast<size_t>(text.length()))
+                                             : std::string();
+}
+
+} // namespace
+
+Qv::String GetGameServerWebOrigin()
+{
+    const std::string host = StdText(GetErrorReportHost());
+    const size_t length = HttpsOriginLength(host);
+    if (length == 0)
+        return Qv::String();
+    const std::string origin = "https://" + host.substr(8, length - 8);
+    return Qv::String(origin.c_str());
+}
+
+bool IsServerAddressEntry(const Qv::PureString& entry)
+{
+    const std::string text = StdText(entry);
+    return HttpsOriginLength(text) > 0 || IsServerPath(text);
+}
+
+bool ResolveServerAddress(const Qv::PureString& entry, Qv::String& url)
+{
+    const std::string text = StdText(entry);
+    if (HttpsOriginLength(text) > 0) {
+        url = Qv::String(("https://" + text.substr(8)).c_str());
+        return true;
+    }
+    if (!IsServerPath(text))
+        return false;
+    const Qv::String origin = GetGameServerWebOrigin();
+    if (origin.isEmpty())
+        return false;
+    url = origin;
+    url += entry;
+    return true;
 }
 
 bool GetCredentialsOnUnencryptedLinks()

@@ -64,6 +64,23 @@ void SetErrorReportHost(const Qv::PureString& host);
 // is set or the host is not an https address (reports then count as failed).
 Qv::String GetErrorReportURL();
 
+// The origin ("https://host:port", the scheme in lower case) of our game
+// server's web side, which serves the error-report form, the title
+// configurations, the download mirrors and the table-file server: that of
+// the error-report host. Empty while none is set or it is not a
+// well-formed https address.
+Qv::String GetGameServerWebOrigin();
+// A server address of a list (the remote data's table-file servers, the
+// download configuration's mirrors) as the URL to use: an https address
+// whose scheme may have any case (written back in lower case) and whose
+// host and port are well formed, or a path ("/...") on the game server's
+// web side (GetGameServerWebOrigin). False for anything else, and for a
+// path while no web side is known.
+bool ResolveServerAddress(const Qv::PureString& entry, Qv::String& url);
+// Whether the entry can be taken into such a list: a well-formed https
+// address or a path.
+bool IsServerAddressEntry(const Qv::PureString& entry);
+
 // Whether register and sign-in requests, which carry account credentials,
 // may go over links without encryption (connection types 0 and 1). Off
 // unless set.

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "Process/PlatformLib/Net/NetSettings.h"
 #include "Process/PlatformLib/Net/UrlDriver.h"
 #include "Process/PlatformLib/System.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
@@ -226,6 +227,7 @@ protected:
         StoreDownloadServices::Stop();
         cSmartDownloadTableProcess::SetCountryForTests(Qv::PureString(""));
         cQGSOnlineConfigBase::SetCurrent(nullptr);
+        PlatformLib::SetErrorReportHost(Qv::PureString(""));
         MsgBoxFixture::TearDown();
         storetest::ForgetCatalogue();
         StringTable::sInstance = m_savedTable;
@@ -492,10 +494,16 @@ TEST_F(SmartDownload, TheConfigurationChoosesTheMirrorsOfTheCountry)
         {"an http mirror is skipped",
          "Urls = [ { Countries = [ HU ] Default = [ \"http://plain.example/\" \"" + c + "\" ] } ]", "HU", -11, {c},
          "Table 99 not found"},
+        {"HTTPS in upper case, malformed addresses and a path on the named server",
+         "Urls = [ { Countries = [ HU ] Default = [ \"HTTPS://d.example/DLC/\" \"https://bad.example:99999/DLC/\" "
+         "\"https:///DLC/\" \"https://two words/\" \"/mirror/x/DLC/\" ] } ]",
+         "HU", -11, {"https://d.example/DLC/", "https://gs.example:4000/mirror/x/DLC/"}, "Table 99 not found"},
         {"no match and no default", "Urls = [ " + group("US", a) + " ]", "HU", -5, {}, "URL list is empty"},
         {"no Urls", "Mirrors = [ " + group("HU", a) + " ]", "HU", -11, {}, "Urls not found"},
         {"text that does not parse", "Urls = [ { Countries = [ HU ", "HU", -100, {}, ""},
     };
+    // The client settings name our server's web side.
+    PlatformLib::SetErrorReportHost(Qv::PureString("https://gs.example:4000/"));
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         m_config.text = k.text;
@@ -629,6 +637,35 @@ TEST_F(SmartDownload, AGroupOfTwoFetchesTheOtherFirstAndAsksOnce)
     EXPECT_EQ(process->GetDownloadParams().mirrors.getCount(), 2);
 }
 
+TEST_F(SmartDownload, AGroupBringsOnlyTheMembersThePlayerOwns)
+{
+    // 82 and 83 share a purchase group, each a product of its own; only 82
+    // was bought.
+    const std::string bought = TablePackage(82, 2000, 11);
+    const std::string other = TablePackage(83, 2000, 12);
+    for (auto [id, package] : {std::pair<int, const std::string*>{82, &bought}, {83, &other}}) {
+        cPreviewTableInfo& preview = Publish(id, *package, 6);
+        preview.OfferIDs.add().Type = 1;
+        preview.OfferIDs[0].ID.format("com.zoruzoz.sample.table%n", Qv::fs32(id));
+    }
+    Merge();
+    gTableInfoHolder.FindTableInfoPtrByContextID(82)->owned = true;
+    PPtr<cSmartDownloadTableProcess> process = Start(82, false);
+    ASSERT_TRUE(RunUntil(*process));
+    EXPECT_EQ(process->GetErrorCode(), 0);
+    EXPECT_EQ(m_events.started, (std::vector<int>{82}));
+    EXPECT_TRUE(Installed(82) == bought);
+    EXPECT_EQ(Installed(83), "");
+    const Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.FindTableInfoPtrByContextID(83);
+    EXPECT_FALSE(entry->owned);
+    EXPECT_FALSE(entry->IsStartable());
+
+    // Its package copied beside the bought one still does not own it.
+    ASSERT_TRUE(zztest::writeFile(m_state.file("Library/StoreTable83.qvp"), other));
+    Merge();
+    EXPECT_FALSE(gTableInfoHolder.FindTableInfoPtrByContextID(83)->owned);
+}
+
 TEST_F(SmartDownload, ACompletePackageEndsWithoutQuestionOrTransfer)
 {
     const std::string package = TablePackage(85, 3000, 9);
@@ -725,14 +762,12 @@ TEST_F(SmartDownload, TheProgramsRemoteDataAndContentGiveADownloadableBaseTable)
     ASSERT_FALSE(entry->IsStartable());
     EXPECT_EQ(Str(entry->GetFileName(true)), "StoreTable1.qvp");
 
-    // The default mirrors, on the test server's port.
-    std::string config = PlatformLib::GameServerTelemetryParameters::kDataDownloadConfig_IOS;
-    const std::string origin = server.server().mirrorURL("x");
-    const std::string host = origin.substr(0, origin.find("/mirror/"));
-    for (size_t at = config.find("https://127.0.0.1:47443"); at != std::string::npos;
-         at = config.find("https://127.0.0.1:47443", at))
-        config.replace(at, 23, host);
-    m_config.text = config;
+    // The default mirrors, on the server the client settings name, whatever
+    // its port.
+    m_config.text = PlatformLib::GameServerTelemetryParameters::kDataDownloadConfig_IOS;
+    const std::string host = server.server().errorReportHost();
+    ASSERT_EQ(host.find(":47443"), std::string::npos) << "the test server has a port of its own";
+    PlatformLib::SetErrorReportHost(Qv::PureString(host.c_str()));
     cSmartDownloadTableProcess::SetCountryForTests(Qv::PureString(""));
 
     // What the collection screen asks for a base table that is not there.

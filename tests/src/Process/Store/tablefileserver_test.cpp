@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Process/PlatformLib/Net/NetSettings.h"
 #include "Process/PlatformLib/Net/UrlDriver.h"
 #include "Process/PlatformLib/System.h"
 #include "Process/QP/QPTableDownloader.h"
@@ -107,6 +108,7 @@ protected:
         MsgBoxFixture::TearDown();
         storetest::ForgetCatalogue();
         VOZHandler::Get().m_ContentServers.removeAll();
+        PlatformLib::SetErrorReportHost(Qv::PureString(""));
         m_server.server().setTableFileSettings(GameServerTool::TableFileSettings());
         cUrlDriver::Get().CancelAll();
         cUrlDriver::Get().SetCaFile(Qv::PureString());
@@ -343,6 +345,45 @@ TEST_F(TableFileServer, NothingIsSentWithoutAnHttpsServerOrForANameThatIsNoPlain
     EXPECT_EQ(query.m_status, QPTableSizeDownloader::Failed);
     Frames(5);
     EXPECT_TRUE(m_server.server().tableFileRequests().empty());
+}
+
+// The program's remote data names the table-file server by its path: it is
+// asked on the web side of the server the client settings name, whatever
+// its port; an address in upper case is the same https address.
+TEST_F(TableFileServer, TheProgramsServerListFollowsTheServerTheClientSettingsName)
+{
+    ASSERT_EQ(VOZHandler::Get().LoadFromFile(Qv::PureString(ZZ_PROGRAM_DIR "/data/VOZData.qvp"), false, true), 1);
+    const Qv::DynamicArray<Qv::String> listed = VOZHandler::Get().m_ContentServers;
+    ASSERT_EQ(listed.getCount(), 1);
+    // Its tables are not this test's.
+    storetest::ForgetCatalogue();
+    VOZHandler::Get().m_ContentServers = listed;
+    Publish(2, "Harbour", Bytes(3000, 3), "x");
+    {
+        // No server named: nothing to ask.
+        QPTableSizeDownloader query;
+        query.getTablesSize(Ids({2}));
+        EXPECT_EQ(query.m_status, QPTableSizeDownloader::Failed);
+    }
+    const std::string origin = m_server.server().errorReportHost();
+    ASSERT_EQ(origin.find(":47443"), std::string::npos) << "the test server has a port of its own";
+    PlatformLib::SetErrorReportHost(Qv::PureString(origin.c_str()));
+    {
+        QPTableSizeDownloader query;
+        query.getTablesSize(Ids({2}));
+        ASSERT_TRUE(Run(query));
+        EXPECT_EQ(query.m_status, QPTableSizeDownloader::Done);
+        EXPECT_EQ(query.m_size, 3000);
+    }
+    std::string upper = m_server.server().tableFilesURL();
+    upper.replace(0, 8, "HTTPS://");
+    SetServers({upper});
+    PlatformLib::SetErrorReportHost(Qv::PureString(""));
+    QPTableSizeDownloader query;
+    query.getTablesSize(Ids({2}));
+    ASSERT_TRUE(Run(query));
+    EXPECT_EQ(query.m_status, QPTableSizeDownloader::Done);
+    EXPECT_EQ(m_server.server().tableFileRequests().size(), 2u);
 }
 
 TEST_F(TableFileServer, TheOlderDownloaderSendsNoFileSizeOnlyAndKeepsNoCode)
