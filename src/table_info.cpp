@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <cstdio>
 #include <string>
 
 #include "applet.h"
@@ -21,6 +22,7 @@
 #include "base/utf8util.h"
 #include "base/wholefile.h"
 #include "table_path.h"
+#include "table_info_check.h"
 
 Qv::DynamicArray<TableInfo> fsTableInfo;
 Qv::DynamicArray<TableInfo> tableInfo;
@@ -514,6 +516,35 @@ TableInfo* addTable(const Qv::PureString& root, Qv::FileSystem& fileSystem)
     return &fsTableInfo.last();
 }
 
+namespace {
+
+// A package from outside the program whose model, animation or texture
+// member would stop the engine at the table's load: one log line naming the
+// member, and the package is set aside ("<file>.damaged", replacing an
+// older one) so that its table can be downloaded again.
+bool packageMembersLoad(const Qv::String& path, const Qv::String& root)
+{
+    Qv::String member;
+    Qv::String reason;
+    if (tablePackageMembersLoad(*Qv::fileSystem, root, member, reason))
+        return true;
+    Qv::fileSystem->closeCached();
+    Qv::String aside;
+    aside.format("%n.damaged", path);
+    const std::string from(path.chars(), size_t(path.length()));
+    const std::string to(aside.chars(), size_t(aside.length()));
+    const bool moved = std::rename(from.c_str(), to.c_str()) == 0;
+    Qv::String what;
+    what.format("its member %n does not load (%n)", member, reason);
+    if (moved)
+        log_table.log_(Qv::LogWarning, "table package %n: left out, %n; set aside as .damaged", path, what);
+    else
+        log_table.log_(Qv::LogWarning, "table package %n: left out, %n", path, what);
+    return false;
+}
+
+} // namespace
+
 void processDir(const Qv::PureString& directory, bool onlyTables)
 {
     if (directory.isEmpty())
@@ -547,6 +578,8 @@ void processDir(const Qv::PureString& directory, bool onlyTables)
                 // played, so no load ever meets the missing bytes.
                 log_table.log_(Qv::LogWarning, "table package %n: left out, it is cut (member %n lies outside it)",
                                path, outside);
+            } else if (!onlyTables && !packageMembersLoad(path, root)) {
+                // Set aside (logged there): the table downloads again.
             } else {
                 addTable(root, *Qv::fileSystem);
             }

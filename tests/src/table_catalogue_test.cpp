@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,84 @@ TEST_F(CatalogueTest, ACutPackageIsLeftOutNamingTheMemberOutsideIt)
     ASSERT_TRUE(zztest::writeFile(file, whole));
     refreshFsTableInfo();
     EXPECT_NE(findTableInfoByContextId(4), -1);
+}
+
+// A package from outside the program whose model (by its header), animation
+// or texture would stop the engine at the table's load is left out with one line naming
+// the member, and set aside so that the table downloads again; the intact
+// sample table passes the same check. The program's own folder is not
+// checked: its content keeps the orderly stop at load.
+TEST_F(CatalogueTest, APackageWhoseModelAnimationOrTextureDoesNotLoadIsLeftOutAndSetAside)
+{
+    const std::string sample = ZZ_SAMPLE_STAGE_DIR;
+    // The sample table packed again, with one member changed.
+    auto packSample = [&](const std::string& path, const std::string& member,
+                          const std::function<void(std::string&)>& damage) {
+        const std::string stage = m_dir.file("stage/" + path);
+        std::filesystem::remove_all(stage);
+        std::filesystem::create_directories(stage);
+        std::filesystem::copy(sample, stage, std::filesystem::copy_options::recursive);
+        if (!member.empty()) {
+            std::string bytes = zztest::readFile(stage + "/" + member);
+            ASSERT_GT(bytes.size(), 64u) << member;
+            damage(bytes);
+            ASSERT_TRUE(zztest::writeFile(stage + "/" + member, bytes));
+        }
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        const char* const argv[] = {"qvpack", "-q", "-o", path.c_str(), "--dir", stage.c_str()};
+        std::string out, err;
+        ASSERT_EQ(QvpTool::qvpackMain(6, argv, out, err), 0) << err;
+    };
+    const auto flipHeader = [](std::string& bytes) { bytes[0] = char(bytes[0] ^ 0x5A); };
+    const auto cut = [](std::string& bytes) { bytes.resize(bytes.size() / 2); };
+
+    packSample(lib("Sample.qvp"), "", nullptr);
+    zztest::LogCapture intact(log_table);
+    initializeTableInfo();
+    refreshFsTableInfo();
+    ASSERT_EQ(tableInfo.getCount(), 1);
+    EXPECT_EQ(intact.countContaining("does not load"), 0);
+    std::filesystem::remove(lib("Sample.qvp"));
+
+    struct Case {
+        const char* member;
+        std::function<void(std::string&)> damage;
+    };
+    const Case cases[] = {
+        {"gfx/ball.qvm", flipHeader},
+        {"gfx/pics0001.qvt", cut},
+        {"gfx/kicker.qva", flipHeader},
+        {"gfx/textures/playfield.qvt", flipHeader},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        const std::string file = lib("Library/Sample.qvp");
+        packSample(file, c.member, c.damage);
+        zztest::LogCapture log(log_table);
+        initializeTableInfo();
+        refreshFsTableInfo();
+        EXPECT_EQ(tableInfo.getCount(), 0);
+        EXPECT_EQ(log.countContaining("table package " + file + ": left out, its member " + c.member +
+                                      " does not load"),
+                  1);
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_TRUE(std::filesystem::exists(file + ".damaged"));
+        // Set aside: the next scan does not meet it again.
+        refreshFsTableInfo();
+        EXPECT_EQ(log.countContaining("does not load"), 1);
+    }
+
+    // The program's own folder keeps its content as it is.
+    const std::string own = m_dir.file("program/Sample.qvp");
+    packSample(own, "gfx/ball.qvm", flipHeader);
+    setApplicationTableFolder(view(m_dir.file("program")));
+    initializeTableInfo();
+    gReadCinderTableInfo = true;
+    refreshFsTableInfo();
+    setApplicationTableFolder(Qv::PureString());
+    gReadCinderTableInfo = false;
+    EXPECT_EQ(tableInfo.getCount(), 1);
+    EXPECT_TRUE(std::filesystem::exists(own));
 }
 
 TEST_F(CatalogueTest, SkinsBringTheirBaseTable)

@@ -26,7 +26,24 @@ void writeStderr(const char* text)
     }
 }
 
+thread_local int t_trapDepth = 0;
+
 } // namespace
+
+FatalStopTrap::FatalStopTrap()
+{
+    ++t_trapDepth;
+}
+
+FatalStopTrap::~FatalStopTrap()
+{
+    --t_trapDepth;
+}
+
+bool FatalStopTrap::isArmed()
+{
+    return t_trapDepth > 0;
+}
 
 void setFatalStopHook(FatalStopHook hook)
 {
@@ -35,6 +52,12 @@ void setFatalStopHook(FatalStopHook hook)
 
 void fatalStop(const char* reason)
 {
+    if (t_trapDepth > 0) {
+        StoppedUnderTrap stopped{};
+        if (reason)
+            std::strncpy(stopped.reason, reason, sizeof stopped.reason - 1);
+        throw stopped;
+    }
     // Only the first thread runs the hook; a stop from inside the hook, or from
     // another thread meanwhile, goes straight to the end.
     const bool first = !g_stopping.exchange(true);

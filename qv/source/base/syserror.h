@@ -17,6 +17,27 @@ inline void fatalUnless(bool condition, const char* reason = nullptr)
         fatalStop(reason);
 }
 
+// While one lives on a thread, a fatal stop of that thread does not end the
+// process: fatalStop throws a StoppedUnderTrap instead, which the trap's
+// owner catches around a trial of outside content (a downloaded table's
+// member read into a throwaway object). Whatever the trial built may be
+// left half made; only its destructors run. Traps nest.
+class FatalStopTrap {
+public:
+    FatalStopTrap();
+    ~FatalStopTrap();
+    FatalStopTrap(const FatalStopTrap&) = delete;
+    FatalStopTrap& operator=(const FatalStopTrap&) = delete;
+    // Whether a trap lives on the calling thread.
+    static bool isArmed();
+};
+
+// What a fatal stop under a trap throws: the reason it was given (cut to
+// fit; empty when none).
+struct StoppedUnderTrap {
+    char reason[256];
+};
+
 // Called once by fatalStop before the process ends (for example to flush the
 // engine's buffered standard streams). Null removes the hook.
 using FatalStopHook = void (*)();
