@@ -300,7 +300,7 @@ TEST_F(CatalogueTest, APackageWhoseModelAnimationOrTextureDoesNotLoadIsLeftOutAn
     };
     const Case cases[] = {
         {"gfx/ball.qvm", flipHeader},
-        {"gfx/toy.qva", cut},
+        {"gfx/pics0001.qvt", cut},
         {"gfx/kicker.qva", flipHeader},
         {"gfx/textures/playfield.qvt", flipHeader},
     };

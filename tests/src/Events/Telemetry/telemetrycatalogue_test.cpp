@@ -304,7 +304,7 @@ TEST(TelemetryCatalogue, TheDefaultConfigurationTextsParseIntoTheirStructures)
     }
 
     // The download mirrors: 49 codes with 6 mirrors, 52 with 8, "Other" with
-    // 5; every mirror an https base ending in "/DLC/".
+    // 5; every mirror a path on the game server's web side ending in "/DLC/".
     Qv::Config config;
     Qv::TextFileMessages messages;
     ASSERT_TRUE(config.load(Qv::PureString(GameServerTelemetryParameters::kDataDownloadConfig_IOS), messages))
@@ -330,7 +330,7 @@ TEST(TelemetryCatalogue, TheDefaultConfigurationTextsParseIntoTheirStructures)
         }
         for (Qv::s32 j = 0; j < defaults->getCount(); ++j) {
             const std::string url = Str((*defaults)[j].getText());
-            EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
+            EXPECT_EQ(url.rfind("/mirror/", 0), 0u) << url;
             EXPECT_EQ(url.substr(url.size() - 5), "/DLC/") << url;
             EXPECT_TRUE(allMirrors.insert(url).second) << url;
         }
