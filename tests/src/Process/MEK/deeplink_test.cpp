@@ -215,6 +215,26 @@ TEST_F(DeepLink, AFailedCreditRecordsNothing)
     EXPECT_EQ(Run()->GetAwardBox(), nullptr);
 }
 
+// Another device of the account claims between this one's read and its
+// credit: the server refuses this credit with its claim, the pop-up goes
+// and nothing is credited twice.
+TEST_F(DeepLink, AClaimMadeElsewhereAfterTheReadCreditsNothingHere)
+{
+    Links({"campaign_buyin_x"});
+    ASSERT_TRUE(SignIn());
+    Run();
+    ASSERT_TRUE(UntilStep(cKORDeepLinkProcess::StepReward));
+    ASSERT_EQ(Inventory({{"buyin", 1}}).size(), 1u);
+    ASSERT_TRUE(UntilStep(cKORDeepLinkProcess::StepIdle));
+    EXPECT_EQ(Tokens(), 0);
+    EXPECT_EQ(ItemCount("buyin"), 1);
+    EXPECT_EQ(RecordedCalls("cDeepLinkRewardEvent"), 0);
+    EXPECT_EQ(RecordedCalls("cBuyInTokenEarnedEvent"), 0);
+    EXPECT_EQ(Run()->GetAwardBox(), nullptr);
+    Steps(10);
+    EXPECT_FALSE(IsBoxShown());
+}
+
 TEST_F(DeepLink, ARepeatAfterALostReplyIsAppliedOnce)
 {
     Links({"campaign_buyin_x"});
