@@ -123,7 +123,7 @@ bool PlayTable::loadState(Qv::InputStream& stream, int version)
     const bool buyInEnabled = take<Qv::u8>(p) == 1;
     countdown = kCountdownFrames;
     if (buyInEnabled)
-        buyIn->OnGameStarted(Standins::gameType, Standins::startFlag);
+        buyIn->OnGameStarted(Standins::gameType, offlineStart && *offlineStart);
     return true;
 }
 
@@ -203,7 +203,8 @@ PlayTable::FrameDecision PlayTable::decideFrame()
         ActivateFactorySettingsWarningWindow();
     if (gameStarted && host)
         gameScore = host->GetScore();
-    if ((s_frameCounter++ & 63u) == 0 && Standins::gameType == 0 && !gameOver && Standins::competitionNotices) {
+    if ((s_frameCounter++ & 63u) == 0 && Standins::gameType == 0 && !gameOver &&
+        userProfile.competitionNotifyEnabled()) {
         if (gameStarted)
             m_competitionHandler->Update(gameScore);
         SetCompetitionInfo();
@@ -333,7 +334,7 @@ void PlayTable::gameBegin_(bool newGame)
         cTablePauseMenuInterface::Get().ResetNotify();
     }
     if (newGame)
-        buyIn->OnGameStarted(Standins::gameType, Standins::startFlag);
+        buyIn->OnGameStarted(Standins::gameType, offlineStart && *offlineStart);
     resetCompetitions();
     m_competitionScoreCounter->m_Stat.Reset();
     gameStarted = true;

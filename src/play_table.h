@@ -158,6 +158,9 @@ public:
     int countdownDigit = -1;
     float countdownScale = 0.51f;
     BuyInHandler* buyIn;
+    // The flow object's offline record of the game's start (its start
+    // flag), which the buy-in offer is told; none reads as false.
+    const bool* offlineStart = nullptr;
     // Frames of every play table (the application's frame counter).
     static inline Qv::u32 s_frameCounter = 0;
 };

@@ -167,6 +167,7 @@ FRTable* GameFlowObject_Table::makeHost(int gameType, FRTable* master)
     if (master)
         host->GetPlayTable()->m_masterTable = master->GetPlayTable();
     installBallTracker(*host);
+    host->GetPlayTable()->offlineStart = &m_startFlag;
     if (m_metaGame) {
         host->GetPlayTable()->m_multiplayer = m_metaGame->CreateInterface();
         if (m_metaGame->IsMultiplayLike())

@@ -281,7 +281,6 @@ void cMEKStartGameBaseProcess::ChangeToGame()
         table->setMetaGame(new cHotSeatMetaGame(table));
     // The offline record, which the game's end and the extra-ball offer read.
     table->m_startFlag = IsOfflineGame();
-    Standins::startFlag = table->m_startFlag;
     Qv::PureString screenName(LoadingScreenName);
     if (m_GameType == 0 && cQGSOnlineConfigBase::Current().IsEggUnlockEnabled()) {
         table->setMetaGame(new cKOREggUnlockProgressMetaGame(m_TableId));

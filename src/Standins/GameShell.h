@@ -47,13 +47,6 @@ public:
     bool purchased = false;
 };
 
-namespace Standins {
-// The flow object's start flag.
-inline bool startFlag = false;
-// The player allows competition notices (a profile setting).
-inline bool competitionNotices = true;
-} // namespace Standins
-
 // The game's event classes are the real ones (Events/TableEvents.h,
 // Events/TableContentEvents.h, Events/ProfileEvents.h).
 

@@ -32,6 +32,7 @@
 #include "game_center.h"
 #include "net.h"
 #include "preview_table_info.h"
+#include "table_flow.h"
 #include "table_info.h"
 #include "table_info_holder.h"
 #include "user_profile.h"
@@ -279,8 +280,10 @@ void cMEKGame::OnSingleGameEnd(TableInfo* info, Qv::s64 score, Qv::s64 bestOneMi
 {
     cTOVGame::OnSingleGameEnd(info, score, bestOneMinute, scoreSpeed, legalState);
     // The scores are kept and sent whether or not a screen shows them.
+    // The flow object of the ended game keeps whether it started offline.
+    const GameFlowObject_Table* flow = GameFlowObject_Table::m_Instance;
     m_FinishProcess = cZoruzozFinishSingleGameProcess::Create(info ? info->contextId : -1, score, legalState,
-                                                              Standins::startFlag);
+                                                              flow && flow->m_startFlag);
     cKOROnlineConfig* config = cKOROnlineConfig::GetIfCreated();
     const char* name = config && config->IsEggUnlockEnabled() ? "ResultScreenEggs" : "ResultScreen";
     GUI::cGUIScreenCollection* screens = ResultActivation::FindLayer(Qv::PureString(name));

@@ -139,6 +139,13 @@ bool cKORDeepLinkProcess::OnWork(double)
         if (m_AwardProcess && !m_AwardProcess->HasError() &&
             m_AwardProcess->GetState() == PlatformLib::eProcessState::Finished)
             cDeepLinkRewardEvent(m_RewardName, m_Quantity).Trigger();
+        // Claimed by another device of the account meanwhile: this one got
+        // nothing, so its pop-up goes.
+        if (m_AwardProcess && m_AwardProcess->GetErrorCode() == cMEKAwardBuyInTokenProcess::ErrorClaimedAlready &&
+            m_AwardBox) {
+            cGUIMsgBoxHandler::Get()->CloseMsgBox(m_AwardBox.Get());
+            m_AwardBox = nullptr;
+        }
         ClearError();
         m_AwardProcess = nullptr;
         m_Step = StepClose;

@@ -6,7 +6,10 @@
 // and the player's inventory shows no claim of it yet, the award pop-up
 // shows the reward while the tokens are credited, and the claim marker (an
 // inventory item named after the reward) travels in the same server request
-// as the credit, so an account gets the reward at most once. Links carry no
+// as the credit, so an account gets the reward at most once: the server
+// refuses the whole request when it holds the claim already (another device
+// of the account claimed meanwhile), and the pop-up then goes without a
+// credit. Links carry no
 // signature: any attribution text that holds the name qualifies. The
 // attribution texts are never logged. The process stays, idle, for the rest
 // of the run. Main thread only.

@@ -194,6 +194,15 @@ bool cMEKAwardBuyInTokenProcess::OnWork(double)
             OnGSError(0);
             break;
         }
+        if (m_HasClaim && ((m_ClaimTransaction && m_ClaimTransaction->GetErrorCode() == ServerClaimExists) ||
+                           m_Transaction->GetErrorCode() == ServerClaimExists)) {
+            log_boosters.log_(Qv::LogNotice, "boosters: the reward was claimed already; nothing is credited");
+            m_ProfileRequest = nullptr;
+            m_ClaimTransaction = nullptr;
+            m_Transaction = nullptr;
+            SetError(ErrorClaimedAlready);
+            break;
+        }
         int code = 0;
         if (m_ProfileRequest->HasError())
             code = m_ProfileRequest->GetErrorCode();

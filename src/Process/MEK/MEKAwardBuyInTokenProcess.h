@@ -41,6 +41,11 @@ public:
     static constexpr int ErrorNoErrorBox = -3;
     // The sign-in failed, or the player gave up after an error.
     static constexpr int ErrorGaveUp = -4;
+    // The server holds the claim already (another device of the account
+    // was first): nothing was credited, and there is nothing to retry.
+    static constexpr int ErrorClaimedAlready = -5;
+    // The server's answer to a claim marker it already holds.
+    static constexpr int ServerClaimExists = 36;
 
     // The high-score award: the pop-up first, then one default pack.
     cMEKAwardBuyInTokenProcess();

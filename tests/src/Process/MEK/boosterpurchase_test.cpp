@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -467,6 +468,73 @@ TEST_F(BoosterPurchase, ATokenPackLeftUnfinishedIsCommittedThroughItsDeliveryHan
 {
     Store().StorePagePurchase("buyin50pack");
     ASSERT_TRUE(StepUntil([&] { return Value("BOOSTER_buyin") == 9 && Store().UnfinishedTransactions().empty(); }));
+}
+
+// Kill trials of a token pack bought on the store's page: the run is cut at
+// every frame from the purchase to the end of its credit (the credit's
+// processes end where they stand, an answer on its way is lost; the store's
+// file, the kept tokens and the server stay) and the program starts again
+// on the same folder. Each trial ends with the pack credited once when the
+// store sold it, nothing when it had not yet, and nothing left unfinished.
+TEST_F(BoosterPurchase, AKillAtAnyFrameOfATokenPackPurchaseLeavesExactlyWhatWasPaid)
+{
+    std::vector<PlatformLib::PPtr<PlatformLib::Process>> commits;
+    auto watchCommits = [&] {
+        iOSAppStoreHandler::Get()->RegisterCommitStarter("buyin50", [&](const PhoneStore::Transaction& t) {
+            auto* commit = new cMEKCommitBoosterProcess(1, false);
+            commit->SetStoreTransaction(t);
+            commits.emplace_back(commit);
+            return PlatformLib::PPtr<PlatformLib::Process>(commit);
+        });
+    };
+    auto restart = [&] {
+        for (const PlatformLib::PPtr<PlatformLib::Process>& commit : commits)
+            if (!commit->IsEnded())
+                commit->Cancel();
+        commits.clear();
+        MEKBoosterPurchaseServices::Stop();
+        StoreServices::Stop();
+        MEKBoosterGrantTokens::Configure("");
+        // The link to the server goes with the program.
+        Connection().Disconnect(false);
+        ASSERT_TRUE(StepUntil([&] { return !gQANGameServer.IsSignedIn(); }));
+        Restart();
+        ASSERT_TRUE(SignIn());
+    };
+    // Room for the pack.
+    metagametest::Deliver(metagametest::Package({{"mek_booster_config.cfg", "Boosters = [ { Code = buyin MaxNum = 99 } ]\n"},
+                                                 {"mek_booster_sku_config.cfg", SKUs(kFirstPack)}}));
+    // The frames an uncut purchase takes.
+    watchCommits();
+    Store().StorePagePurchase("buyin50pack");
+    int frames = 0;
+    while (frames < 2000 && (commits.empty() || !commits.back()->IsEnded())) {
+        Step();
+        ++frames;
+    }
+    ASSERT_EQ(Value("BOOSTER_buyin"), 50);
+    ASSERT_TRUE(Store().UnfinishedTransactions().empty());
+    int trials = 0, paid = 0;
+    for (int cut = 0; cut <= frames + 2; ++cut) {
+        SCOPED_TRACE(cut);
+        SetValue("BOOSTER_buyin", 0);
+        commits.clear();
+        watchCommits();
+        Store().StorePagePurchase("buyin50pack");
+        for (int i = 0; i < cut; ++i)
+            Step();
+        // Sold: the store holds the transaction, or has handed it to a
+        // credit already.
+        const bool sold = !Store().UnfinishedTransactions().empty() || !commits.empty();
+        restart();
+        ASSERT_TRUE(StepUntil([&] { return Store().UnfinishedTransactions().empty(); }));
+        Steps(10);
+        EXPECT_EQ(Value("BOOSTER_buyin"), sold ? 50 : 0) << "cut at frame " << cut << " of " << frames;
+        ++trials;
+        paid += sold ? 1 : 0;
+    }
+    EXPECT_GT(paid, 0);
+    std::printf("token pack kill trials: %d (%d after the sale)\n", trials, paid);
 }
 
 // ---------------------------------------------------------------------------

@@ -283,7 +283,6 @@ TEST_F(BuyIn, TheTablesBallManagerGetsTheExtraBallOrTheGameEnd)
     Credit(1);
     // An online single game, whatever start an earlier test made last.
     Standins::gameType = 0;
-    Standins::startFlag = false;
     // The logic host's interface, with which the table's handler registers.
     zztest::TestInterfaceScope logicInterface;
     BuyInHandlerImpl::Install();
@@ -294,6 +293,12 @@ TEST_F(BuyIn, TheTablesBallManagerGetsTheExtraBallOrTheGameEnd)
         PlayTable& play = *host.GetPlayTable();
         ASSERT_NE(dynamic_cast<BuyInHandlerImpl*>(play.buyIn), nullptr);
         BallManager& balls = *host.ballManager;
+        // The flow object's record of an offline start reaches the offer,
+        // which then offers nothing.
+        sample.flow()->m_startFlag = true;
+        balls.OnstartGame(1);
+        EXPECT_FALSE(play.buyIn->Enabled());
+        sample.flow()->m_startFlag = false;
         struct Case {
             Qv::s8 choice;
             bool accepted;

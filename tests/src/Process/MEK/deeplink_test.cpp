@@ -5,6 +5,7 @@
 // that stays until the player closes it, and the runs that reward nothing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,85 @@ TEST_F(DeepLink, AFailedCreditRecordsNothing)
     Answer(PopupChannel, 0);
     ASSERT_TRUE(UntilStep(cKORDeepLinkProcess::StepIdle));
     EXPECT_EQ(Run()->GetAwardBox(), nullptr);
+}
+
+// Another device of the account claims between this one's read and its
+// credit: the server refuses this credit with its claim, the pop-up goes
+// and nothing is credited twice.
+TEST_F(DeepLink, AClaimMadeElsewhereAfterTheReadCreditsNothingHere)
+{
+    Links({"campaign_buyin_x"});
+    ASSERT_TRUE(SignIn());
+    Run();
+    ASSERT_TRUE(UntilStep(cKORDeepLinkProcess::StepReward));
+    ASSERT_EQ(Inventory({{"buyin", 1}}).size(), 1u);
+    ASSERT_TRUE(UntilStep(cKORDeepLinkProcess::StepIdle));
+    EXPECT_EQ(Tokens(), 0);
+    EXPECT_EQ(ItemCount("buyin"), 1);
+    EXPECT_EQ(RecordedCalls("cDeepLinkRewardEvent"), 0);
+    EXPECT_EQ(RecordedCalls("cBuyInTokenEarnedEvent"), 0);
+    EXPECT_EQ(Run()->GetAwardBox(), nullptr);
+    Steps(10);
+    EXPECT_FALSE(IsBoxShown());
+}
+
+// Kill trials of a claim: the run is cut at every frame from the link's
+// arrival to the end of the claim (the processes end where they stand, an
+// answer on its way is lost; the server stays) and the program starts
+// again. Each trial, a reward of its own, ends with exactly one credit and
+// one claim.
+TEST_F(DeepLink, AKillAtAnyFrameOfAClaimLeavesExactlyOneCredit)
+{
+    ASSERT_TRUE(SignIn());
+    // Room for every trial's token.
+    metagametest::Deliver(metagametest::Package({{"mek_booster_config.cfg", "Boosters = [ { Code = buyin MaxNum = 999 } ]\n"}}));
+    auto kill = [&] {
+        if (cKORDeepLinkProcess* process = cKORDeepLinkProcess::GetIfCreated()) {
+            if (cMEKAwardBuyInTokenProcess* award = process->GetAwardProcess())
+                award->Cancel();
+            if (cMEKAwardBuyInTokenMBoxInstance* box = process->GetAwardBox())
+                cGUIMsgBoxHandler::Get()->CloseMsgBox(box);
+        }
+        EndDeepLink();
+        // The link to the server goes with the program.
+        Connection().Disconnect(false);
+        ASSERT_TRUE(StepUntil([&] { return !gQANGameServer.IsSignedIn(); }));
+        ASSERT_TRUE(SignIn());
+    };
+    int frames = -1;
+    int trials = 0;
+    // Every frame up to a claim's end; a long one (a slow machine) in strides.
+    for (int cut = 0, stride = 1; frames < 0 || cut <= frames + 2; cut += stride) {
+        SCOPED_TRACE(cut);
+        const std::string name = "kill_trial_" + std::to_string(trials);
+        ParameterValue reward(Parameters::ParameterDeepLinkRewardName(), Qv::String(name.c_str()));
+        Links({"campaign_" + name});
+        const long long before = Tokens();
+        Run();
+        int stepped = 0;
+        // The first trial runs uncut and measures the frames a claim takes.
+        while (stepped < 2000 && (frames >= 0 ? stepped < cut : Run()->GetStep() < cKORDeepLinkProcess::StepClose)) {
+            Step();
+            ++stepped;
+        }
+        if (frames < 0) {
+            frames = stepped;
+            stride = 1 + frames / 60;
+            cut = -stride; // the cut trials begin at frame 0
+        }
+        kill();
+        // The next start.
+        Run();
+        ASSERT_TRUE(StepUntil([&] {
+            Answer(PopupChannel, 0);
+            return Run()->GetStep() == cKORDeepLinkProcess::StepIdle;
+        }));
+        EXPECT_EQ(Tokens(), before + 1);
+        EXPECT_EQ(ItemCount(name), 1);
+        EndDeepLink();
+        ++trials;
+    }
+    std::printf("deep-link claim kill trials: %d\n", trials);
 }
 
 TEST_F(DeepLink, ARepeatAfterALostReplyIsAppliedOnce)

@@ -598,25 +598,60 @@ TEST(HostServices, AnExtraBallPurchaseIsPolledUntilItFinishes)
     EXPECT_EQ(log.entries()[0].node, "prepareGameOver");
 }
 
-TEST(PlayTable, SlowMotionShowsTheCause1NoticeOnceWhenTheWindowIsReady)
+// The notice comes once the window is ready, and only while the profile
+// allows the competitions' notices: with the switch off the table never
+// steps the competitions (nor their notices).
+TEST(PlayTable, SlowMotionShowsTheCause1NoticeOnceWhenTheWindowIsReadyAndTheProfileAllows)
 {
-    HostFixture f;
-    tabletest::FakePauseMenu menu;
-    menu.notifyReady = false;
-    f.host->GameBegin();
-    controller.activeNode->slowMotion = 1;
-    f.host->Process(1.0f / 60.0f);
-    controller.activeNode->slowMotion = 0;
-    menu.calls.clear();
-    for (int i = 0; i < 130; ++i)
+    for (const bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed);
+        userProfile.setCompetitionNotifyEnabled(allowed);
+        HostFixture f;
+        tabletest::FakePauseMenu menu;
+        menu.notifyReady = false;
+        f.host->GameBegin();
+        controller.activeNode->slowMotion = 1;
         f.host->Process(1.0f / 60.0f);
-    EXPECT_EQ(menu.callsOf("SetNotify"), "");
-    menu.notifyReady = true;
-    for (int i = 0; i < 200; ++i)
-        f.host->Process(1.0f / 60.0f);
-    // The two texts of the keys, one line each (no string table here: the
-    // keys themselves).
-    EXPECT_EQ(menu.callsOf("SetNotify"), "SetNotify CH_INVALIDATED_CAUSE_1_0\nCH_INVALIDATED_CAUSE_1_1");
+        controller.activeNode->slowMotion = 0;
+        menu.calls.clear();
+        for (int i = 0; i < 130; ++i)
+            f.host->Process(1.0f / 60.0f);
+        EXPECT_EQ(menu.callsOf("SetNotify"), "");
+        menu.notifyReady = true;
+        for (int i = 0; i < 200; ++i)
+            f.host->Process(1.0f / 60.0f);
+        // The two texts of the keys, one line each (no string table here:
+        // the keys themselves).
+        EXPECT_EQ(menu.callsOf("SetNotify"),
+                  allowed ? "SetNotify CH_INVALIDATED_CAUSE_1_0\nCH_INVALIDATED_CAUSE_1_1" : "");
+    }
+    userProfile.setCompetitionNotifyEnabled(true);
+}
+
+// The buy-in offer is told the start's offline record that the flow object
+// keeps, at a new game and at a resumed one; without a flow object: false.
+TEST(PlayTable, TheBuyInOfferIsToldTheFlowObjectsOfflineRecord)
+{
+    for (const bool offline : {false, true}) {
+        SCOPED_TRACE(offline);
+        const bool record = offline;
+        PlayTable table(nullptr);
+        table.offlineStart = &record;
+        table.buyIn->enabled = true;
+        Standins::clearRecordedCalls();
+        table.gameBegin_(true);
+        const std::string expected = std::string("BuyInHandler::OnGameStarted 0 ") + (offline ? "true" : "false");
+        EXPECT_EQ(calls({"BuyInHandler::OnGameStarted"}), expected);
+        std::vector<Qv::u8> bytes;
+        zztest::ByteVectorOutputStream out(bytes);
+        table.saveState(out);
+        PlayTable resumed(nullptr);
+        resumed.offlineStart = &record;
+        Standins::clearRecordedCalls();
+        Qv::MemoryInputStream in(bytes.data(), static_cast<Qv::s32>(bytes.size()));
+        ASSERT_TRUE(resumed.loadState(in, 44));
+        EXPECT_EQ(calls({"BuyInHandler::OnGameStarted"}), expected);
+    }
 }
 
 TEST(PlayTable, TheStoredGameResumesBehindTheCountdown)

@@ -5,12 +5,14 @@
 // their private data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Process/PlatformLib/Net/GameServerAccountTransactions.h"
 #include "Process/PlatformLib/Net/GameServerComplexTransaction.h"
+#include "Process/PlatformLib/Net/GameServerInventoryTransaction.h"
 #include "Process/PlatformLib/Net/GameServerProfileRequest.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
@@ -227,6 +229,60 @@ TEST_F(ProfileEndToEnd, AComplexTransactionOfAStorageUpdateAndAProfileRequestIsA
     auto read = Run(RCOReference<GameServerReadUserStorageTransaction>(
         new GameServerReadUserStorageTransaction(*a.manager, a.id(), 896)));
     EXPECT_EQ(bytes(read->GetData()), plain);
+}
+
+// A one-time reward claimed from two devices of one account at once: both
+// read the inventory without the claim, both send the credit and the claim
+// marker in one token request; the server applies exactly one of them and
+// refuses the other whole (36), so the account is credited once.
+TEST_F(ProfileEndToEnd, AClaimMarkerSentFromTwoDevicesAtOnceIsAppliedOnce)
+{
+    Player& a = SignIn("5251");
+    Player& b = SignIn("5251");
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(a.id(), b.id());
+    for (Player* p : {&a, &b}) {
+        auto read = Run(RCOReference<GameServerInventoryTransaction>(new GameServerInventoryTransaction(*p->manager)));
+        EXPECT_EQ(read->m_Items.getCount(), 0);
+    }
+    struct Claim {
+        RCOReference<ProfileRequestTransaction> credit;
+        RCOReference<GameServerInventoryTransaction> marker;
+        RCOReference<GameServerComplexTransaction> complex;
+    };
+    std::vector<Claim> claims;
+    Qv::u64 token = 0x5251000000000001ULL;
+    for (Player* p : {&a, &b}) {
+        Claim c;
+        c.credit = new ProfileRequestTransaction(*p->manager, p->id(), Qv::PureString(""));
+        c.credit->CreateIntOperation(Qv::PureString("Tokens"), eUserProfileOperation_Add, 3, 0, 99,
+                                     eUserProfileOverflowHandling_Clamp, false);
+        c.marker = new GameServerInventoryTransaction(*p->manager);
+        c.marker->m_Items.add(GameServerInventoryItem(Qv::PureString("promo"), 0, 1, 0, true,
+                                                      eUserProfileOverflowResult(0)));
+        c.complex = new GameServerComplexTransaction(*p->manager, Qv::PureString(""));
+        c.complex->SetTransactionToken(token++);
+        ASSERT_TRUE(c.complex->AddTransaction(GameServerTransactionReference(c.credit.Get())));
+        ASSERT_TRUE(c.complex->AddTransaction(GameServerTransactionReference(c.marker.Get())));
+        owned.push_back(RCOReference<GameServerTransaction>(c.credit.Get()));
+        owned.push_back(RCOReference<GameServerTransaction>(c.marker.Get()));
+        owned.push_back(RCOReference<GameServerTransaction>(c.complex.Get()));
+        claims.push_back(c);
+    }
+    EXPECT_TRUE(net_test::StepUntil([&] { return claims[0].complex->IsEnded() && claims[1].complex->IsEnded(); }));
+    std::vector<int> codes;
+    for (const Claim& c : claims)
+        codes.push_back(c.complex->GetErrorCode());
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (std::vector<int>{0, 36}));
+    RCOReference<ProfileRequestTransaction> read(new ProfileRequestTransaction(*a.manager, a.id(), Qv::PureString("R")));
+    read->CreateIntOperation(Qv::PureString("Tokens"), eUserProfileOperation_Read, 0, 0, 0,
+                             eUserProfileOverflowHandling_None, false);
+    EXPECT_EQ(NewValue(*Run(read)), 3);
+    auto inventory =
+        Run(RCOReference<GameServerInventoryTransaction>(new GameServerInventoryTransaction(*b.manager)));
+    ASSERT_EQ(inventory->m_Items.getCount(), 1);
+    EXPECT_EQ(inventory->m_Items[0].GetFirstInt(), 1);
 }
 
 TEST_F(ProfileEndToEnd, UniqueIDsTieLookUpAndList)

@@ -142,6 +142,19 @@ struct RootMenu {
                current->GetState() == GUI::cGUIScreen::StateActive;
     }
 
+    // An installed table of the catalogue, made active, and its screen
+    // opened through the root's "Table"; null when the screen did not come.
+    cTableScreen* openInstalledTable(int id)
+    {
+        gTableInfoHolder.GetCreateTableInfo(id)->state = 6;
+        gActiveTableID = id;
+        driver->frames(30);
+        button(3)->GenerateEvent(0);
+        if (!waitFor("TableScreen"))
+            return nullptr;
+        return dynamic_cast<cTableScreen*>(screens->GetCurrentScreen()->GetHandler());
+    }
+
     cMenuButtonComponent* button(int index) const
     {
         if (!root || index >= root->GetMenuHost().GetPool().getCount())
@@ -306,15 +319,9 @@ TEST(RootMenuDrawing, TheTableScreenFollowsTheCatalogue)
     if (!menu.open())
         GTEST_SKIP() << "no OpenGL ES context";
     ASSERT_NE(menu.root, nullptr);
-    // An installed table of the catalogue, active.
-    Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.GetCreateTableInfo(77);
-    entry->state = 6;
-    gActiveTableID = 77;
-    menu.driver->frames(30);
-    menu.button(3)->GenerateEvent(0);
-    ASSERT_TRUE(menu.waitFor("TableScreen"));
-    auto* table = dynamic_cast<cTableScreen*>(menu.screens->GetCurrentScreen()->GetHandler());
+    cTableScreen* table = menu.openInstalledTable(77);
     ASSERT_NE(table, nullptr);
+    Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.GetCreateTableInfo(77);
     EXPECT_EQ(table->GetTableState(), 0);
     EXPECT_EQ(PlacedCaptions(table->GetMenuSet()),
               std::vector<std::string>(
@@ -365,6 +372,43 @@ TEST(RootMenuDrawing, TheTableScreenFollowsTheCatalogue)
 } // namespace
 
 namespace {
+
+// The table screen's "Hot seat" goes forward to the choice of the players'
+// count: each of two, three and four starts a hot-seat game of that many
+// players on the active table.
+TEST(RootMenuDrawing, HotSeatOffersTwoToFourPlayers)
+{
+    RootMenu menu;
+    if (!menu.open())
+        GTEST_SKIP() << "no OpenGL ES context";
+    ASSERT_NE(menu.root, nullptr);
+    userProfile.m_AA.m_Values.flags[UserProfileAASection::kFirstTutorialDone] = 1;
+    cTableScreen* table = menu.openInstalledTable(77);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(PlacedCaptions(table->GetMenuSet())[1], "ROOT_MENU_HOTSEAT");
+    menu.driver->frames(30);
+    auto* hotSeat = dynamic_cast<cMenuButtonComponent*>(table->GetMenuHost().GetPool()[1]);
+    ASSERT_NE(hotSeat, nullptr);
+    hotSeat->GenerateEvent(0);
+    ASSERT_TRUE(menu.waitFor("HotSeatScreen"));
+    auto* players = dynamic_cast<cMenuScreen*>(menu.screens->GetCurrentScreen()->GetHandler());
+    ASSERT_NE(players, nullptr);
+    EXPECT_EQ(PlacedCaptions(players->GetMenuSet()),
+              std::vector<std::string>({"HOTSEAT_2_PLAYERS", "HOTSEAT_3_PLAYERS", "HOTSEAT_4_PLAYERS"}));
+    menu.driver->frames(30);
+    for (int count = 2; count <= 4; ++count) {
+        SCOPED_TRACE(count);
+        auto* option = dynamic_cast<cMenuButtonComponent*>(players->GetMenuHost().GetPool()[count - 2]);
+        ASSERT_NE(option, nullptr);
+        Standins::clearRecordedCalls();
+        option->GenerateEvent(0);
+        EXPECT_EQ(players->GetGameType(), count);
+        menu.driver->frames(3);
+        EXPECT_TRUE(Recorded("cMEKStartGameBaseProcess::Create 77 " + std::to_string(count) + " "));
+    }
+    gActiveTableID = -1;
+    gTableInfoHolder.entries.removeAll();
+}
 
 // The menu set's default component takes the focus at once only on a screen
 // with "ForceDefaultFocused"; otherwise it only becomes the default.
