@@ -1,12 +1,14 @@
 #include "game_center_local.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <utility>
 
 #include "base/format.h"
 #include "base/log.h"
+#include "Process/ProfileFileIO.h"
 #include "shell_log.h"
 
 namespace {
@@ -24,6 +26,7 @@ public:
 };
 
 const char* const kNotSignedIn = "the local player is not signed in";
+const char* const kStoreHeader = "zoruzoz local game centre 1";
 
 std::string Key(const Qv::PureString& text)
 {
@@ -80,10 +83,12 @@ bool LocalGameCenter::ReportAchievement(const Qv::PureString& identifier)
 {
     if (m_FailReports)
         return false;
-    for (const Qv::String& known : m_Reported)
-        if (known == identifier)
-            return true;
-    m_Reported.add(Qv::String(identifier));
+    std::vector<std::string>& reported = m_Reported[Key(m_PlayerId)];
+    const std::string key = Key(identifier);
+    if (std::find(reported.begin(), reported.end(), key) != reported.end())
+        return true;
+    reported.push_back(key);
+    Store();
     return true;
 }
 
@@ -93,8 +98,105 @@ bool LocalGameCenter::LoadAchievements(Qv::DynamicArray<Qv::String>& identifiers
     identifiers.removeAll();
     if (m_FailLoads)
         return false;
-    identifiers = m_Reported;
+    const auto reported = m_Reported.find(Key(m_PlayerId));
+    if (reported != m_Reported.end())
+        for (const std::string& identifier : reported->second)
+            identifiers.add(Qv::String(Qv::PureString(identifier.c_str())));
     return true;
+}
+
+void LocalGameCenter::SetStoreFile(const Qv::PureString& path)
+{
+    m_StoreFile = Key(path);
+    Load();
+}
+
+void LocalGameCenter::Load()
+{
+    m_Reported.clear();
+    m_Boards.clear();
+    if (m_StoreFile.empty())
+        return;
+    const Qv::PureString path(m_StoreFile.c_str());
+    RCOReference<DataBuffer> data;
+    const ProfileFiles::ReadResult result = ProfileFiles::ReadWholeFile(path, data);
+    if (result == ProfileFiles::ReadResult::Missing)
+        return;
+    const char* damage = nullptr;
+    std::map<std::string, std::vector<std::string>> reported;
+    std::map<std::string, std::map<std::string, long long>> boards;
+    if (result != ProfileFiles::ReadResult::Read) {
+        damage = "not a readable file";
+    } else {
+        const std::string text(reinterpret_cast<const char*>(data->GetData()), data->GetSize());
+        std::size_t at = text.find('\n');
+        if (at == std::string::npos || text.compare(0, at, kStoreHeader) != 0)
+            damage = "not a file of the local game centre";
+        while (!damage && ++at < text.size()) {
+            const std::size_t end = text.find('\n', at);
+            if (end == std::string::npos) {
+                damage = "its last line is cut";
+                break;
+            }
+            std::vector<std::string> fields;
+            for (std::size_t from = at;;) {
+                const std::size_t tab = text.find('\t', from);
+                if (tab == std::string::npos || tab > end) {
+                    fields.push_back(text.substr(from, end - from));
+                    break;
+                }
+                fields.push_back(text.substr(from, tab - from));
+                from = tab + 1;
+            }
+            at = end;
+            if (fields.size() == 3 && fields[0] == "A" && !fields[2].empty()) {
+                std::vector<std::string>& list = reported[fields[1]];
+                if (std::find(list.begin(), list.end(), fields[2]) == list.end())
+                    list.push_back(fields[2]);
+                continue;
+            }
+            if (fields.size() == 4 && fields[0] == "S" && !fields[3].empty()) {
+                char* stop = nullptr;
+                errno = 0;
+                const long long value = std::strtoll(fields[3].c_str(), &stop, 10);
+                if (errno == 0 && stop && *stop == '\0') {
+                    long long& best = boards[fields[1]].emplace(fields[2], value).first->second;
+                    best = std::max(best, value);
+                    continue;
+                }
+            }
+            damage = "a line is neither an achievement nor a score";
+        }
+    }
+    if (damage) {
+        log_shell.log_(Qv::LogWarning, "game centre: %n: %n; its achievements and scores are not read", path,
+                       Qv::PureString(damage));
+        return;
+    }
+    m_Reported = std::move(reported);
+    m_Boards = std::move(boards);
+}
+
+void LocalGameCenter::Store()
+{
+    if (m_StoreFile.empty())
+        return;
+    // Fields with a tab or a line break would not read back: such an id is
+    // kept for the run only.
+    auto plain = [](const std::string& field) { return field.find_first_of("\t\n") == std::string::npos; };
+    std::string text = std::string(kStoreHeader) + "\n";
+    for (const auto& [player, identifiers] : m_Reported)
+        for (const std::string& identifier : identifiers)
+            if (plain(player) && plain(identifier) && !identifier.empty())
+                text += "A\t" + player + "\t" + identifier + "\n";
+    for (const auto& [board, scores] : m_Boards)
+        for (const auto& [player, value] : scores)
+            if (plain(board) && plain(player))
+                text += "S\t" + board + "\t" + player + "\t" + std::to_string(value) + "\n";
+    Qv::String error;
+    const Qv::PureString path(m_StoreFile.c_str());
+    if (!ProfileFiles::WriteWholeFile(path, text.data(), unsigned(text.size()), error))
+        log_shell.log_(Qv::LogError, "game centre: %n: not saved (%n)", path, error);
 }
 
 int LocalGameCenter::LoadFriendsCount()
@@ -176,11 +278,14 @@ void LocalGameCenter::ReportScore(const PlatformLib::ProcessReference& owner, co
     } else if (m_FailReports) {
         error = "the report failed";
     } else {
-        long long& best = m_Boards[Key(report.identifier)]
-                              .emplace(Key(m_PlayerId), report.value)
-                              .first->second;
-        best = std::max(best, report.value);
+        std::map<std::string, long long>& board = m_Boards[Key(report.identifier)];
+        const auto [row, added] = board.emplace(Key(m_PlayerId), report.value);
+        const bool raised = !added && row->second < report.value;
+        if (raised)
+            row->second = report.value;
         m_ScoreReports.push_back(report);
+        if (added || raised)
+            Store();
     }
     Queue(owner, [handler = std::move(handler), error] { handler(error); });
 }

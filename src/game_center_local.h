@@ -2,8 +2,9 @@
 // The desktop has no game-centre service, so the program talks to a small
 // local one of its own: its local player (an id with the service's
 // two-character prefix, an alias, signed in or not) comes from the settings
-// and is not signed in unless they say so; the achievements it is told of
-// are kept for the run; the player's friends (their player ids) come from
+// and is not signed in unless they say so; the achievements and scores it is
+// told of are kept per player, for the run and, once the program names its
+// file (SetStoreFile), across runs; the player's friends (their player ids) come from
 // the settings or a test, none unless they say so. Reports and loads
 // succeed unless a test asks them to fail. Score reports and leaderboard
 // loads answer through completions run on the main thread in a later frame
@@ -45,10 +46,21 @@ public:
     void SetAuthenticateHandler(AuthenticateHandler handler);
     void Authenticate();
 
-    // Keeps the identifier as reported (100 %); false (nothing kept) when
-    // reports fail.
+    // The file that keeps the reported achievements and the boards' scores
+    // across runs (mode 0600, written whole after each change); what it
+    // holds is read now. Empty keeps them for the run only. A damaged file
+    // is logged once and left until the next change replaces it.
+    //
+    // File: the line "zoruzoz local game centre 1", then one line per
+    // achievement, "A\t<player id>\t<identifier>", and per best score,
+    // "S\t<board>\t<player id>\t<value>".
+    void SetStoreFile(const Qv::PureString& path);
+
+    // Keeps the identifier as reported (100 %) for the player; false
+    // (nothing kept) when reports fail.
     bool ReportAchievement(const Qv::PureString& identifier);
-    // The identifiers reported so far; false (none) when loads fail.
+    // The identifiers reported for the player so far; false (none) when
+    // loads fail.
     bool LoadAchievements(Qv::DynamicArray<Qv::String>& identifiers);
     // The number of the player's friends.
     int LoadFriendsCount();
@@ -120,7 +132,7 @@ public:
     bool m_FailReports = false;
     bool m_FailLoads = false;
 
-    // Tests: the service as at the start of a run.
+    // Tests: the service as at the start of a run (no store file).
     void Reset();
 
 private:
@@ -128,7 +140,8 @@ private:
     Qv::String m_Alias;
     bool m_SignedIn = false;
     AuthenticateHandler m_Handler;
-    Qv::DynamicArray<Qv::String> m_Reported;
+    // Reported achievements by player id.
+    std::map<std::string, std::vector<std::string>> m_Reported;
     Qv::DynamicArray<Qv::String> m_Friends;
     int m_SignIns = 0;
     int m_AchievementLoads = 0;
@@ -140,6 +153,9 @@ private:
         int frame = 0;
     };
     void Queue(const PlatformLib::ProcessReference& owner, std::function<void()> run);
+    void Load();
+    void Store();
+    std::string m_StoreFile;
 
     Qv::String m_SystemVersion{"10.0"};
     std::vector<ScoreReport> m_ScoreReports;

@@ -54,6 +54,7 @@
 #include "Process/QP/PushNotif/UpdatePushNotifDataProcess.h"
 #include "Process/QanGameServer/ClientSettingsFile.h"
 #include "frame_tick.h"
+#include "game_center_local.h"
 #include "game_flow.h"
 #include "headless_game.h"
 #include "init_app.h"
@@ -891,6 +892,13 @@ int runProgram(void* user)
     if (options.onlineSettings)
         AccountSettings::ApplyClientSettingsFile(Qv::PureString(options.onlineSettings));
     setTableLibraryFolder(options.library);
+    // The local game centre keeps its players' achievements and scores in
+    // the data folder, so that one unlocked stays unlocked in later runs.
+    if (Qv::getDataFolder().length() > 0) {
+        Qv::String gameCentreFile;
+        gameCentreFile.format("%n/gamecenter.dat", Qv::getDataFolder());
+        LocalGameCenter::Get().SetStoreFile(gameCentreFile);
+    }
     tovAppDelegate& delegate = tovAppDelegate::Get();
     setLaunchWindow(&displayOptions);
     delegate.didFinishLaunching(displayOptions.width, displayOptions.height, nullptr, false,

@@ -12,7 +12,7 @@ int ScoreListHandler::GetDataSize() const
 {
     int size = 3;
     for (const sScoreListEntry& entry : m_Entries)
-        size += 21 + (entry.data ? int(entry.data->GetSize() > 255 ? 255 : entry.data->GetSize()) : 0);
+        size += 29 + (entry.data ? int(entry.data->GetSize() > 255 ? 255 : entry.data->GetSize()) : 0);
     return size;
 }
 
@@ -23,12 +23,12 @@ bool ScoreListHandler::Load(DataBufferIOHandler& io)
     const unsigned end = recordEnd < io.GetSize() ? unsigned(recordEnd) : io.GetSize();
     auto left = [&]() { return io.GetPosition() < end ? end - io.GetPosition() : 0u; };
     const Qv::s16 version = io.se_read<Qv::s16>();
-    if (version < 1 || version > 4) {
+    if (version < 1 || version > 5) {
         io.SetPosition(end);
         return false;
     }
     const int count = left() >= 1 ? io.se_read<Qv::u8>() : 0;
-    const unsigned fixedBytes = version == 1 ? 12 : version == 2 ? 13 : version == 3 ? 17 : 21;
+    const unsigned fixedBytes = version == 1 ? 12 : version == 2 ? 13 : version == 3 ? 17 : version == 4 ? 21 : 29;
     for (int i = 0; i < count; ++i) {
         if (left() < fixedBytes) {
             log_shell.log_(Qv::LogWarning, "profile: a pending-score list longer than its record");
@@ -39,6 +39,7 @@ bool ScoreListHandler::Load(DataBufferIOHandler& io)
         entry.score = io.se_read<Qv::s64>();
         entry.value = version >= 3 ? io.se_read<Qv::s32>() : Qv::s32(-2147483647 - 1);
         entry.pending = version >= 4 ? io.se_read<Qv::u32>() : Qv::u32(kNewScorePending);
+        entry.owner = version >= 5 ? io.se_read<Qv::u64>() : Qv::u64(0);
         if (version >= 2) {
             const unsigned length = io.se_read<Qv::u8>();
             if (length > left()) {
@@ -69,6 +70,7 @@ void ScoreListHandler::Save(DataBufferIOHandler& io)
         io.se_write<Qv::s64>(entry.score);
         io.se_write<Qv::s32>(entry.value);
         io.se_write<Qv::u32>(entry.pending);
+        io.se_write<Qv::u64>(entry.owner);
         const unsigned length = entry.data ? (entry.data->GetSize() > 255 ? 255 : entry.data->GetSize()) : 0;
         io.se_write<Qv::u8>(Qv::u8(length));
         if (length > 0)
@@ -77,12 +79,19 @@ void ScoreListHandler::Save(DataBufferIOHandler& io)
     m_Changed = false;
 }
 
+Qv::u64 ScoreListHandler::CurrentOwner()
+{
+    return userProfile.m_GameServer.GetUserID();
+}
+
 void ScoreListHandler::AddEntry(int table, long long score, const RCOReference<DataBuffer>& data, int value)
 {
-    const int index = FindEntry(table);
+    const Qv::u64 owner = CurrentOwner();
+    const int index = FindEntry(table, owner);
     if (index < 0) {
         sScoreListEntry entry;
         entry.table = table;
+        entry.owner = owner;
         entry.score = score;
         entry.data = data;
         entry.value = value;
@@ -98,17 +107,17 @@ void ScoreListHandler::AddEntry(int table, long long score, const RCOReference<D
     m_Changed = true;
 }
 
-int ScoreListHandler::FindEntry(int table) const
+int ScoreListHandler::FindEntry(int table, Qv::u64 owner) const
 {
     for (Qv::s32 i = 0; i < m_Entries.getCount(); ++i)
-        if (m_Entries[i].table == table)
+        if (m_Entries[i].table == table && m_Entries[i].owner == owner)
             return i;
     return -1;
 }
 
-void ScoreListHandler::RemoveEntrySafe(int table, long long score, unsigned int mask)
+void ScoreListHandler::RemoveEntrySafe(int table, long long score, unsigned int mask, Qv::u64 owner)
 {
-    const int index = FindEntry(table);
+    const int index = FindEntry(table, owner);
     if (index < 0 || m_Entries[index].score > score)
         return;
     m_Entries[index].pending &= ~mask;

@@ -15,6 +15,10 @@ struct sScoreListEntry {
     int value = 0;
     // Destinations still waiting.
     Qv::u32 pending = 0x11;
+    // The game-server user the score was made as (the profile's user at
+    // the time); 0 for a score made before any sign-in or kept by an older
+    // version, which the next signed-in user sends.
+    Qv::u64 owner = 0;
 };
 
 class ScoreListHandler : public UserProfileSection {
@@ -27,14 +31,24 @@ public:
     void Save(DataBufferIOHandler& io) override;
     void ResetToDefault() override { Clear(); }
 
+    // The entries belong to the profile's game-server user at the time they
+    // are added (CurrentOwner): each user's scores wait in entries of their
+    // own, one per board, and go to the server only under that user.
+    static Qv::u64 CurrentOwner();
     void AddEntry(int table, long long score, const RCOReference<DataBuffer>& data, int value);
-    int FindEntry(int table) const;
-    void RemoveEntrySafe(int table, long long score, unsigned int mask);
+    // The entry of the board that belongs to the owner (the current one
+    // unless given); -1 when there is none.
+    int FindEntry(int table) const { return FindEntry(table, CurrentOwner()); }
+    int FindEntry(int table, Qv::u64 owner) const;
+    void RemoveEntrySafe(int table, long long score, unsigned int mask) { RemoveEntrySafe(table, score, mask, CurrentOwner()); }
+    void RemoveEntrySafe(int table, long long score, unsigned int mask, Qv::u64 owner);
     void Clear();
     const Qv::DynamicArray<sScoreListEntry>& GetEntries() const { return m_Entries; }
 
     Qv::DynamicArray<sScoreListEntry> m_Entries;
-    Qv::s16 m_Version = 4;
+    // Version 5 adds each entry's owner; versions 1 to 4 read as entries
+    // without one.
+    Qv::s16 m_Version = 5;
     bool m_Changed = false;
 };
 

@@ -8,7 +8,7 @@ PACKAGES=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libstb-dev fonts-dejavu-core
   libcurl4-openssl-dev libssl-dev zlib1g-dev openssl libcpp-httplib-dev
-  libsqlite3-dev
+  libsqlite3-dev libpng-dev libjpeg62-turbo-dev
   xvfb xauth x11-apps libxtst6 imagemagick vorbis-tools sox
   valgrind python3
 )

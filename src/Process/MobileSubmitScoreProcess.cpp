@@ -51,6 +51,7 @@ bool cMobileSubmitScoreProcess::StartEntry()
     cZoruzozLocalScoreHolder().SetLocalScore(entry.table, entry.score, RCOReference<DataBuffer>());
     m_LeaderboardId = entry.table;
     m_Score = entry.score;
+    m_Owner = entry.owner;
     // Without a game-centre player a report can only fail: the mark stays,
     // as a failed report would leave it, without a report and its warning.
     if ((entry.pending & ServiceGameCenter) && LocalGameCenter::Get().IsAuthenticated()) {
@@ -61,7 +62,10 @@ bool cMobileSubmitScoreProcess::StartEntry()
     // clears it, so an entry whose services all failed still passes through
     // the list's removal (which keeps what failed).
     m_Handled |= ServiceUnused;
-    if (entry.pending & ServiceGameServer) {
+    // A score waits for the user who made it: under another signed-in user
+    // it would land on that user's row.
+    const bool othersScore = entry.owner != 0 && entry.owner != Qv::u64(gQANGameServer.GetUserID());
+    if ((entry.pending & ServiceGameServer) && !othersScore) {
         if (gQANGameServer.IsManagedScoreboard(entry.table)) {
             m_SubProcesses.add(PlatformLib::RCOReference<PlatformLib::Process>(new cQGSSubmitScoreProcess(entry)));
             m_SubServices.add(ServiceGameServer);
@@ -81,7 +85,7 @@ bool cMobileSubmitScoreProcess::FinishEntry()
     for (Qv::s32 i = 0; i < m_SubProcesses.getCount(); ++i)
         if (!m_SubProcesses[i]->HasError())
             m_Handled |= m_SubServices[i];
-    userProfile.m_ScoreList.RemoveEntrySafe(m_LeaderboardId, m_Score, m_Handled);
+    userProfile.m_ScoreList.RemoveEntrySafe(m_LeaderboardId, m_Score, m_Handled, m_Owner);
     userProfile.write();
     ++m_Index;
     return true;

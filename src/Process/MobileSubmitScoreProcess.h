@@ -49,6 +49,7 @@ private:
     int m_Step = StepSnapshot;
     int m_LeaderboardId = 0;
     long long m_Score = 0;
+    Qv::u64 m_Owner = 0;
     int m_Index = 0;
     unsigned int m_Handled = 0;
     Qv::DynamicArray<sScoreListEntry> m_Snapshot;

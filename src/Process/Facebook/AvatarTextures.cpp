@@ -1,9 +1,13 @@
 #include "Process/Facebook/AvatarTextures.h"
 
-#include <stb_image.h>
+#include <jpeglib.h>
+#include <png.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "GUI/HolderContext.h"
 #include "Process/Facebook/FacebookLog.h"
@@ -107,6 +111,138 @@ std::string cFacebookGetAvatarProcess::PictureAddress(const Qv::PureString& pict
            std::to_string(width) + "&height=" + std::to_string(height);
 }
 
+namespace {
+
+// Pictures from the network are decoded by libpng and libjpeg-turbo only
+// (both made for untrusted input); any other kind of file is no picture.
+enum class PictureKind { None, Png, Jpeg };
+
+PictureKind KindOf(const unsigned char* bytes, size_t size)
+{
+    static const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size >= sizeof png && std::memcmp(bytes, png, sizeof png) == 0)
+        return PictureKind::Png;
+    if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+        return PictureKind::Jpeg;
+    return PictureKind::None;
+}
+
+// Straight RGBA rows, width x height.
+bool DecodePng(const unsigned char* bytes, size_t size, int maxSide, std::vector<unsigned char>& rgba, int& width,
+               int& height, std::string& reason)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes, size)) {
+        reason = std::string("the reply is not a picture (") + image.message + ")";
+        png_image_free(&image);
+        return false;
+    }
+    width = int(std::min<png_uint_32>(image.width, 0x7FFFFFFF));
+    height = int(std::min<png_uint_32>(image.height, 0x7FFFFFFF));
+    if (width <= 0 || height <= 0 || std::max(width, height) > maxSide) {
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    rgba.assign(PNG_IMAGE_SIZE(image), 0);
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+        reason = std::string("the reply is not a picture (") + image.message + ")";
+        png_image_free(&image);
+        return false;
+    }
+    png_image_free(&image);
+    return true;
+}
+
+struct JpegFailure {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX] = {};
+};
+
+// Errors and warnings (damaged data) both end the decoding.
+[[noreturn]] void JpegError(j_common_ptr info)
+{
+    auto* failure = reinterpret_cast<JpegFailure*>(info->err);
+    failure->manager.format_message(info, failure->message);
+    std::longjmp(failure->jump, 1);
+}
+
+void JpegMessage(j_common_ptr info, int level)
+{
+    if (level < 0)
+        JpegError(info);
+}
+
+// A progressive picture of many scans costs time out of all proportion.
+void JpegProgress(j_common_ptr info)
+{
+    constexpr int kMostScans = 64;
+    if (!info->is_decompressor)
+        return;
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number > kMostScans) {
+        auto* failure = reinterpret_cast<JpegFailure*>(info->err);
+        std::snprintf(failure->message, sizeof failure->message, "more than %d scans", kMostScans);
+        std::longjmp(failure->jump, 1);
+    }
+}
+
+bool DecodeJpeg(const unsigned char* bytes, size_t size, int maxSide, std::vector<unsigned char>& rgba, int& width,
+                int& height, std::string& reason)
+{
+    jpeg_decompress_struct info;
+    JpegFailure failure;
+    jpeg_progress_mgr progress;
+    std::memset(&info, 0, sizeof info);
+    std::memset(&progress, 0, sizeof progress);
+    info.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = JpegError;
+    failure.manager.emit_message = JpegMessage;
+    progress.progress_monitor = JpegProgress;
+    // Only plain data lives across the jump: the rows are the caller's,
+    // sized after the header and filled in place.
+    if (setjmp(failure.jump)) {
+        jpeg_destroy_decompress(&info);
+        reason = std::string("the reply is not a picture (") + failure.message + ")";
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    info.progress = &progress;
+    info.mem->max_memory_to_use = 64L << 20;
+    jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+        jpeg_destroy_decompress(&info);
+        reason = "the reply is not a picture";
+        return false;
+    }
+    width = int(std::min<JDIMENSION>(info.image_width, 0x7FFFFFFF));
+    height = int(std::min<JDIMENSION>(info.image_height, 0x7FFFFFFF));
+    if (width <= 0 || height <= 0 || std::max(width, height) > maxSide) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    info.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&info);
+    if (int(info.output_width) != width || int(info.output_height) != height || info.output_components != 4) {
+        jpeg_destroy_decompress(&info);
+        reason = "the reply is not a picture (its rows do not match its header)";
+        return false;
+    }
+    rgba.assign(size_t(width) * size_t(height) * 4, 0);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = rgba.data() + size_t(info.output_scanline) * size_t(width) * 4;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+} // namespace
+
 bool cFacebookGetAvatarProcess::Decode(const char* data, size_t size, int maxSide, PlatformLib::DecodedPNG& picture,
                                        std::string& reason)
 {
@@ -118,36 +254,38 @@ bool cFacebookGetAvatarProcess::Decode(const char* data, size_t size, int maxSid
         reason = "the reply is too large";
         return false;
     }
-    const auto* bytes = reinterpret_cast<const stbi_uc*>(data);
-    int w = 0, h = 0, channels = 0;
-    // The size first, so that a huge picture is refused before any room is
-    // made for its pixels.
-    if (!stbi_info_from_memory(bytes, int(size), &w, &h, &channels)) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    std::vector<unsigned char> pixels;
+    int w = 0, h = 0;
+    // The size is checked after the header, before any room is made for the
+    // pixels.
+    bool decoded = false;
+    switch (KindOf(bytes, size)) {
+    case PictureKind::Png:
+        decoded = DecodePng(bytes, size, maxSide, pixels, w, h, reason);
+        break;
+    case PictureKind::Jpeg:
+        decoded = DecodeJpeg(bytes, size, maxSide, pixels, w, h, reason);
+        break;
+    case PictureKind::None:
         reason = "the reply is not a picture";
         return false;
     }
-    if (w <= 0 || h <= 0 || std::max(w, h) > maxSide) {
-        reason = "the picture is " + std::to_string(w) + " x " + std::to_string(h) + " pixels, over " +
-                 std::to_string(maxSide);
-        return false;
-    }
-    int dw = 0, dh = 0;
-    stbi_uc* pixels = stbi_load_from_memory(bytes, int(size), &dw, &dh, &channels, 4);
-    if (!pixels || dw != w || dh != h) {
-        stbi_image_free(pixels);
-        reason = "the picture does not decode";
+    if (!decoded) {
+        if (reason.empty())
+            reason = "the picture is " + std::to_string(w) + " x " + std::to_string(h) + " pixels, over " +
+                     std::to_string(maxSide);
         return false;
     }
     const int count = w * h;
     PlatformLib::RCOReference<PlatformLib::DataBuffer> buffer(new PlatformLib::DataBuffer(count * 4));
     auto* out = reinterpret_cast<Qv::u8*>(buffer->GetData());
     for (int i = 0; i < count; ++i) {
-        const unsigned a = pixels[i * 4 + 3];
+        const unsigned a = pixels[size_t(i) * 4 + 3];
         for (int c = 0; c < 3; ++c)
-            out[i * 4 + c] = Qv::u8((pixels[i * 4 + c] * a + 127) / 255);
+            out[i * 4 + c] = Qv::u8((pixels[size_t(i) * 4 + c] * a + 127) / 255);
         out[i * 4 + 3] = Qv::u8(a);
     }
-    stbi_image_free(pixels);
     picture.buffer = buffer;
     picture.width = w;
     picture.height = h;

@@ -13,7 +13,8 @@
 // into premultiplied RGBA. Pictures come only from a configured graph host,
 // for decimal picture ids; a reply over 4 MiB, a picture whose larger side
 // exceeds 2048 pixels (or the context's largest texture), and anything that
-// does not decode fail without a texture.
+// is not a PNG or JPEG picture libpng or libjpeg-turbo decodes whole fail
+// without a texture.
 //
 // Main thread only.
 #include <memory>

@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "base/syserror.h"
 #include "net.h"
+#include "online_seam.h"
 
 namespace {
 
@@ -53,9 +54,33 @@ bool cMEKStatHandler::OnStop(double)
     return true;
 }
 
+Qv::u64 cMEKStatHandler::SignedInUser()
+{
+    constexpr int kSignedIn = 4;
+    cOnlineServices& online = GetOnlineServices();
+    const long long user = online.GetGameServerState() == kSignedIn ? online.GetGameServerUserID() : 0;
+    return user > 0 ? Qv::u64(user) : 0;
+}
+
 void cMEKStatHandler::ProcessUserState()
 {
     cMEKUserStatsData& stats = *m_UserStats;
+    // Another user signed in: the record read (or being read or written)
+    // is the previous user's. It is dropped, and the new user's is read.
+    const Qv::u64 user = SignedInUser();
+    if (user != 0 && stats.m_User != 0 && user != stats.m_User) {
+        if (m_Transaction)
+            m_Transaction->Cancel();
+        m_Transaction = nullptr;
+        const bool localOption = stats.m_Record.m_LocalOption;
+        stats.m_Record = cMEKUserData();
+        stats.m_Record.m_LocalOption = localOption;
+        stats.m_Loaded = false;
+        stats.m_Dirty = false;
+        stats.m_User = 0;
+        stats.m_State = WaitOnline;
+        stats.m_Stamp = Uptime();
+    }
     switch (stats.m_State) {
     case WaitOnline:
         if (net.IsUserOnline())
@@ -115,6 +140,7 @@ void cMEKStatHandler::SelectNextUserState()
 
 void cMEKStatHandler::ValidateUserExtraData()
 {
+    m_UserStats->m_User = SignedInUser();
     m_Transaction = new PlatformLib::GameServerGetUserExtraData();
     m_UserStats->m_State = Loading;
 }

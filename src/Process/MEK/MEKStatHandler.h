@@ -3,7 +3,9 @@
 // Once the player is online it reads the stored record, compares its
 // identity with the social-network session and writes the record back
 // whenever something in it changed; it then idles until the internet drops,
-// and starts over (writing at once if still dirty) when it returns.
+// and starts over (writing at once if still dirty) when it returns. When
+// another game-server user signs in, that user's record is read in place of
+// the previous one's.
 //
 // States: 0 waiting for the player to be online, 1 reading, 2 writing,
 // 3 idle. Main thread only; the process manager steps it.
@@ -31,7 +33,11 @@ public:
 
     void OnFacebookSigninEvent(int state);
 
+    // Each frame; a change of the signed-in game-server user starts over
+    // with the new user's record.
     void ProcessUserState();
+    // The signed-in game-server user (0: nobody).
+    static Qv::u64 SignedInUser();
     void SelectNextUserState();
     void ValidateUserExtraData();
     void LoadUserExtraData();

@@ -71,38 +71,73 @@ void cMEKUserData::Read(const char* bytes, int length)
         return;
     // Every version so far keeps its fields where this one reads them.
     in.Take(2);
-    if (!in.Has(2))
-        return Warn("cut before the options");
-    m_Communication = in.U8();
-    m_ShowSocialName = in.U8();
-    if (!in.Has(1))
-        return Warn("cut before the identifier");
-    const int identifierLength = in.U8();
-    if (identifierLength > 0) {
+    // The fields read whole so far, taken into the record at the end.
+    int whole = 0;
+    Qv::u8 communication = 0, showSocialName = 0;
+    char identifier[MaxIdentifierLength];
+    int identifierLength = 0;
+    Qv::EmbeddedUcs2<MaxNameLength> name;
+    const char* problem = nullptr;
+    if (!in.Has(2)) {
+        problem = "cut before the options";
+    } else {
+        communication = in.U8();
+        showSocialName = in.U8();
+        whole = 1;
+        if (!in.Has(1))
+            problem = "cut before the identifier";
+    }
+    if (!problem) {
+        identifierLength = in.U8();
         if (identifierLength > MaxIdentifierLength)
-            return Warn("identifier longer than 128 bytes");
-        if (!in.Has(identifierLength + 4))
-            return Warn("cut in the identifier or its seed");
-        char identifier[MaxIdentifierLength];
-        std::memcpy(identifier, in.Take(identifierLength), size_t(identifierLength));
-        PlatformLib::RndXor(identifier, identifierLength, in.U32());
+            problem = "identifier longer than 128 bytes";
+        else if (identifierLength > 0 && !in.Has(identifierLength + 4))
+            problem = "cut in the identifier or its seed";
+        else if (identifierLength > 0) {
+            std::memcpy(identifier, in.Take(identifierLength), size_t(identifierLength));
+            PlatformLib::RndXor(identifier, identifierLength, in.U32());
+        }
+        if (!problem)
+            whole = 2;
+    }
+    if (!problem) {
+        if (!in.Has(1)) {
+            problem = "cut before the name";
+        } else {
+            int nameLength = in.U8();
+            if (nameLength > MaxNameLength)
+                nameLength = MaxNameLength;
+            if (!in.Has(2 * nameLength)) {
+                problem = "cut in the name";
+            } else {
+                Qv::u16* units = name.buffer();
+                for (int i = 0; i < nameLength; ++i) {
+                    const char* unit = in.Take(2);
+                    units[i] = Qv::u16(Qv::u8(unit[0]) | (Qv::u8(unit[1]) << 8));
+                }
+                name.setLength(nameLength);
+                whole = 3;
+            }
+        }
+    }
+    if (whole >= 1) {
+        m_Communication = communication;
+        m_ShowSocialName = showSocialName;
+    }
+    // An empty identifier leaves the stored one, as the record says nothing
+    // of it.
+    if (whole >= 2 && identifierLength > 0) {
         std::memcpy(m_Identifier, identifier, size_t(identifierLength));
         m_IdentifierLength = identifierLength;
     }
-    m_Name.setLength(0);
-    if (!in.Has(1))
-        return Warn("cut before the name");
-    int nameLength = in.U8();
-    if (nameLength > MaxNameLength)
-        nameLength = MaxNameLength;
-    Qv::u16* units = m_Name.buffer();
-    for (int i = 0; i < nameLength; ++i) {
-        if (!in.Has(2))
-            return Warn("cut in the name");
-        const char* unit = in.Take(2);
-        units[i] = Qv::u16(Qv::u8(unit[0]) | (Qv::u8(unit[1]) << 8));
-        m_Name.setLength(i + 1);
-    }
+    // The name is read anew once the identifier was: empty unless it is
+    // there whole.
+    if (whole >= 2)
+        m_Name.setLength(0);
+    if (whole >= 3)
+        m_Name = name;
+    if (problem)
+        Warn(problem);
 }
 
 PlatformLib::RCOReference<PlatformLib::DataBuffer> cMEKUserData::Serialize(Qv::u32 seed) const

@@ -39,9 +39,11 @@ public:
     // Reads the stored form. Without a buffer or with fewer than 2 bytes the
     // record stays as it is. Every field is checked against the bytes left:
     // a cut or impossible field (an identifier over 128 bytes, a missing
-    // seed, a name past the end) stops the read, and the fields from there on
-    // keep their values. A stored name over 32 characters keeps its first 32.
-    // The local option is never touched.
+    // seed, a name past the end) stops the read; the fields are read into
+    // temporaries and those read whole before it are taken at the end, the
+    // rest keep their values; after the identifier the name is emptied and
+    // taken only whole. A stored name over 32
+    // characters keeps its first 32. The local option is never touched.
     void Read(const PlatformLib::DataBuffer* data);
     void Read(const char* bytes, int length);
     // Refreshes the identity from the social-network session (when there is
@@ -91,6 +93,9 @@ public:
     Qv::s8 m_State = 0;
     // Uptime seconds when the handler last chose its state or loaded.
     float m_Stamp = 0.0f;
+    // The game-server user whose record is read or being read (0: none):
+    // another signed-in user has the record read afresh.
+    Qv::u64 m_User = 0;
 
     // The social display name and its two flags: known (the record was
     // loaded) and shown (the show-social-name option).

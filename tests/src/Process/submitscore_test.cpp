@@ -115,6 +115,28 @@ TEST_F(SubmitScore, EntriesGoOneAfterTheOtherInListOrder)
     EXPECT_EQ(PendingCount(), 0);
 }
 
+TEST_F(SubmitScore, AScoreGoesToTheServerOnlyUnderTheUserWhoMadeIt)
+{
+    ASSERT_TRUE(SignIn());
+    const Qv::u64 user = gQANGameServer.GetUserID();
+    ASSERT_EQ(userProfile.m_GameServer.GetUserID(), user);
+    // The signed-in user's score, one of a user who played here before
+    // (now signed out), and one kept from before scores had owners.
+    Pending(1031, 7000);
+    Pending(1, 70);
+    ScoreListHandler& list = userProfile.m_ScoreList;
+    list.m_Entries[list.FindEntry(1)].owner = user + 1;
+    Pending(2, 21);
+    list.m_Entries[list.FindEntry(2)].owner = 0;
+    const PPtr<cMobileSubmitScoreProcess> p = Submission();
+    ASSERT_TRUE(StepUntil([&] { return p->IsEnded(); }));
+    EXPECT_EQ(ServerReceived({{1031, 7000}, {1, 70}, {2, 21}}), (std::vector<Sent>{{1031, 7000}, {2, 21}}));
+    // The other user's score waits for the server under that user.
+    ASSERT_EQ(PendingCount(), 1);
+    EXPECT_EQ(list.GetEntries()[0].owner, user + 1);
+    EXPECT_EQ(list.GetEntries()[0].pending, 0x01u);
+}
+
 TEST_F(SubmitScore, TheBoardIsSentAsItsAbsoluteValue)
 {
     struct Case {

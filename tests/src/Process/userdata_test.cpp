@@ -119,11 +119,40 @@ TEST(UserExtraDataRecord, DamagedRecordsAreReadNoFurtherThanTheirBytes)
          0, 0, "", ""},
         {"seed cut", std::string("\x03\x00\x00\x01\x03", 5) + "abc" + std::string("\x01\x02", 2), 0, 1, "", ""},
         {"name length 40: the first 32", longName, 1, 1, "", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF"},
-        {"name cut", std::string("\x03\x00\x01\x00\x00\x05", 6) + std::string("a\0b\0c", 5), 1, 0, "", "ab"},
+        {"name cut", std::string("\x03\x00\x01\x00\x00\x05", 6) + std::string("a\0b\0c", 5), 1, 0, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         cMEKUserData read;
+        read.Read(Buffer(c.bytes).Get());
+        EXPECT_EQ(read.m_Communication, c.communication);
+        EXPECT_EQ(read.m_ShowSocialName, c.show);
+        EXPECT_EQ(Identifier(read), c.id);
+        EXPECT_EQ(Narrow(read.m_Name.view()), c.name);
+    }
+    // Over a record that was read before: the options in front of a bad
+    // field are taken, the fields from it on keep their values, and a cut
+    // name is never taken in part.
+    struct Over {
+        const char* what;
+        std::string bytes;
+        int communication, show;
+        std::string id;
+        std::string name;
+    };
+    const Over overs[] = {
+        {"identifier of 129 bytes", std::string("\x03\x00\x00\x00", 4) + char(129) + std::string(140, 'x'), 0, 0,
+         "old", "Old"},
+        {"seed cut", std::string("\x03\x00\x00\x01\x03", 5) + "abc" + std::string("\x01\x02", 2), 0, 1, "old",
+         "Old"},
+        {"name cut", std::string("\x03\x00\x01\x00\x00\x05", 6) + std::string("a\0b\0c", 5), 1, 0, "old", ""},
+        {"options cut", std::string("\x03\x00\x00", 3), 1, 1, "old", "Old"},
+    };
+    for (const Over& c : overs) {
+        SCOPED_TRACE(c.what);
+        cMEKUserData read;
+        read.Read(Buffer(Stored(1, 1, "old", 5, "Old")).Get());
+        ASSERT_EQ(Identifier(read), "old");
         read.Read(Buffer(c.bytes).Get());
         EXPECT_EQ(read.m_Communication, c.communication);
         EXPECT_EQ(read.m_ShowSocialName, c.show);
@@ -268,6 +297,24 @@ TEST_F(UserExtraDataServer, ANewSocialUserIsWrittenOnceWithTheIdentity)
     const std::string stored = OnServer();
     ASSERT_EQ(stored.size(), size_t(7 + 2 * 10 + 23));
     EXPECT_EQ(stored, Stored(1, 1, "5550001", Seed(stored, 7), "Sam Sample"));
+}
+
+TEST_F(UserExtraDataServer, AnotherSignedInUsersRecordIsReadAfresh)
+{
+    Store(Stored(0, 1, "5550001", 4242, "Sam"));
+    RunUntilIdle();
+    EXPECT_EQ(Stats().m_Record.m_Communication, 0);
+    EXPECT_EQ(Identifier(Stats().m_Record), "5550001");
+    // What the next user's record holds (the link's account stands for it).
+    Store(Stored(1, 0, "5550002", 99, "Kim"));
+    EXPECT_EQ(WritesWhile(10), 0);
+    EXPECT_EQ(Identifier(Stats().m_Record), "5550001") << "one user: read once";
+    m_Online.m_UserID += 1000;
+    ASSERT_TRUE(StepUntil([&] { return Stats().m_Loaded && Stats().m_State == cMEKStatHandler::Idle &&
+                                       Identifier(Stats().m_Record) == "5550002"; }));
+    EXPECT_EQ(Stats().m_Record.m_Communication, 1);
+    EXPECT_EQ(Stats().m_Record.m_ShowSocialName, 0);
+    EXPECT_EQ(Narrow(Stats().m_Record.m_Name.view()), "Kim");
 }
 
 TEST_F(UserExtraDataServer, AnUnchangedRecordIsNotWrittenAgain)

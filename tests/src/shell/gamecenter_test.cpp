@@ -1,7 +1,9 @@
 // The game-centre glue over the program's local game centre: identifier
 // conversion, sign-in and what it tells the facade and the game-server
-// connection, achievements, and the ranking-system object.
+// connection, achievements (kept across runs in the service's file), and the
+// ranking-system object.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -15,7 +17,10 @@
 #include "game_center.h"
 #include "game_center_local.h"
 #include "net.h"
+#include "shell_log.h"
 #include "shelltest.h"
+#include "support/logcapture.h"
+#include "support/testsupport.h"
 
 namespace {
 
@@ -187,6 +192,76 @@ TEST_F(GameCenterTest, AFailedReportKeepsTheAchievementLocked)
     EXPECT_FALSE(GameCenter::isAchievementUnlocked(6));
 }
 
+TEST_F(GameCenterTest, AchievementsAndBestScoresOutlastTheRunPerPlayer)
+{
+    zztest::TempDir home;
+    const std::string file = home.file("gamecenter.dat");
+    LocalGameCenter& service = LocalGameCenter::Get();
+    service.SetStoreFile(Qv::PureString(file.c_str()));
+    service.SetPlayer(Qv::PureString("G:123"), Qv::PureString("Ada"), true);
+    gRankingSystem.Init();
+    GameCenter::unlockAchievement(7);
+    ASSERT_TRUE(GameCenter::isAchievementUnlocked(7));
+    auto report = [&service](long long value) {
+        LocalGameCenter::ScoreReport score;
+        score.identifier = "CINDERS_LB_1010";
+        score.value = value;
+        service.ReportScore(PlatformLib::ProcessReference(), score, [](const char*) {});
+    };
+    report(500);
+    report(300); // lower: the best stays
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // The next run: the same player finds the achievement unlocked, so it
+    // is not unlocked (and announced) again; the best score is on the board.
+    service.Reset();
+    GameCenter::Reset();
+    service.SetStoreFile(Qv::PureString(file.c_str()));
+    service.SetPlayer(Qv::PureString("G:123"), Qv::PureString("Ada"), true);
+    gRankingSystem.Init();
+    EXPECT_TRUE(GameCenter::isAchievementUnlocked(7));
+    EXPECT_FALSE(GameCenter::isAchievementUnlocked(8));
+    std::vector<LocalGameCenter::LoadedScore> loaded;
+    service.LoadScores(PlatformLib::ProcessReference(), Qv::PureString("CINDERS_LB_1010"), false, 1, 10,
+                       [&loaded](const char*, const std::vector<LocalGameCenter::LoadedScore>& scores) {
+                           loaded = scores;
+                       });
+    for (int frame = 0; frame < 3; ++frame)
+        service.DeliverCompletions();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(str(loaded[0].playerId), "G:123");
+    EXPECT_EQ(loaded[0].value, 500);
+    // Another player of the device has none of them.
+    Qv::DynamicArray<Qv::String> identifiers;
+    service.SetPlayer(Qv::PureString("G:456"), Qv::PureString("Bo"), true);
+    ASSERT_TRUE(service.LoadAchievements(identifiers));
+    EXPECT_EQ(identifiers.getCount(), 0);
+
+    // A damaged file: one line, nothing read; the next report replaces it.
+    for (const std::string& damaged : {std::string("zoruzoz local game centre 1\nA\tG:123\n"),
+                                       std::string("something else\n"),
+                                       std::string("zoruzoz local game centre 1\nS\tB\tG:1\t9x\n"),
+                                       std::string("zoruzoz local game centre 1\nA\tG:123\tCINDERS_ACH_7")}) {
+        ASSERT_TRUE(zztest::writeFile(file, damaged));
+        service.Reset();
+        zztest::LogCapture log(log_shell);
+        service.SetStoreFile(Qv::PureString(file.c_str()));
+        EXPECT_EQ(log.countContaining(file), 1) << damaged;
+        service.SetPlayer(Qv::PureString("G:123"), Qv::PureString("Ada"), true);
+        ASSERT_TRUE(service.LoadAchievements(identifiers));
+        EXPECT_EQ(identifiers.getCount(), 0) << damaged;
+    }
+    ASSERT_TRUE(service.ReportAchievement(Qv::PureString("CINDERS_ACH_9")));
+    service.Reset();
+    service.SetStoreFile(Qv::PureString(file.c_str()));
+    service.SetPlayer(Qv::PureString("G:123"), Qv::PureString("Ada"), true);
+    ASSERT_TRUE(service.LoadAchievements(identifiers));
+    ASSERT_EQ(identifiers.getCount(), 1);
+    EXPECT_EQ(str(identifiers[0]), "CINDERS_ACH_9");
+}
+
 TEST_F(GameCenterTest, AFailedLoadStartsTheAchievementsEmpty)
 {
     LocalGameCenter& service = LocalGameCenter::Get();
@@ -201,8 +276,9 @@ TEST_F(GameCenterTest, AFailedLoadStartsTheAchievementsEmpty)
 TEST_F(GameCenterTest, AskingForAnAchievementSignsInAPlayerNotYetTaken)
 {
     LocalGameCenter& service = LocalGameCenter::Get();
-    ASSERT_TRUE(service.ReportAchievement(Qv::PureString("CINDERS_ACH_8")));
+    // The service keeps achievements per player.
     service.SetPlayer(Qv::PureString("G:123"), Qv::PureString("Ada"), true);
+    ASSERT_TRUE(service.ReportAchievement(Qv::PureString("CINDERS_ACH_8")));
     EXPECT_FALSE(GameCenter::IsAuthenticated());
     EXPECT_TRUE(GameCenter::isAchievementUnlocked(8));
     EXPECT_TRUE(GameCenter::IsAuthenticated());

@@ -114,7 +114,7 @@ std::string defaultImage()
     r += defaultControls();
     r += record(16, Bytes().u16(10).u64(0).u64(0).u64(Qv::u64(-1)).u8(0).u64(0).u64(0).u8(0).u8(0).u8(1).u8(0).u8(1)
                         .u8(1).u8(0));
-    r += record(12, Bytes().u16(4).u8(0));
+    r += record(12, Bytes().u16(5).u8(0));
     r += record(17, Bytes().u16(7).u64(0).str("").str("").str("").u8(0).u32(0).u64(0).u64(0).u8(1).u32(1));
     r += record(19, Bytes().u16(3).u8(2).u8(0).u8(0).str(""));
     r += record(22, Bytes().u16(2).u32(0).f32(0.0f).u32(2).u32(Qv::u32(-1)).u32(Qv::u32(-1)).u32(1).u32(1).u32(2).u32(3));
@@ -973,7 +973,8 @@ TEST(ProfileSections, PendingScoreVersions)
         int version;
         bool takes;
     };
-    for (const Case c : {Case{1, true}, Case{2, true}, Case{3, true}, Case{4, true}, Case{0, false}, Case{5, false}}) {
+    for (const Case c :
+         {Case{1, true}, Case{2, true}, Case{3, true}, Case{4, true}, Case{5, true}, Case{0, false}, Case{6, false}}) {
         ScoreListHandler s;
         s.AddEntry(99, 1, RCOReference<DataBuffer>(), 0);
         Bytes b;
@@ -982,6 +983,8 @@ TEST(ProfileSections, PendingScoreVersions)
             b.u32(11);
         if (c.version >= 4)
             b.u32(0x10);
+        if (c.version >= 5)
+            b.u64(42);
         if (c.version >= 2)
             b.u8(2).raw("hi");
         bool took = !c.takes;
@@ -997,6 +1000,7 @@ TEST(ProfileSections, PendingScoreVersions)
         EXPECT_EQ(e.score, 500);
         EXPECT_EQ(e.value, c.version >= 3 ? 11 : INT_MIN);
         EXPECT_EQ(e.pending, c.version >= 4 ? 0x10u : 0x11u);
+        EXPECT_EQ(e.owner, c.version >= 5 ? 42u : 0u);
         EXPECT_EQ(bool(e.data), c.version >= 2);
         EXPECT_FALSE(s.IsChanged());
     }
@@ -1371,6 +1375,46 @@ TEST(PendingScores, AddReplaceAndRemove)
     list.m_Changed = false;
     list.RemoveEntrySafe(5, 600, 0x10);
     EXPECT_FALSE(list.IsChanged());
+}
+
+TEST_F(ProfileTest, EachUsersPendingScoresWaitInEntriesOfTheirOwn)
+{
+    const Qv::u64 savedUser = userProfile.m_GameServer.GetUserID();
+    UserProfile& p = *m_profile;
+    ScoreListHandler& list = p.m_ScoreList;
+    // The same board for user 7, then user 8: two entries, each found and
+    // removed only for its user.
+    userProfile.m_GameServer.SetUserID(7);
+    list.AddEntry(1010, 500, RCOReference<DataBuffer>(), 1);
+    userProfile.m_GameServer.SetUserID(8);
+    list.AddEntry(1010, 300, RCOReference<DataBuffer>(), 1);
+    list.AddEntry(1010, 350, RCOReference<DataBuffer>(), 1);
+    ASSERT_EQ(list.GetEntries().getCount(), 2);
+    EXPECT_EQ(list.GetEntries()[list.FindEntry(1010, 7)].score, 500);
+    EXPECT_EQ(list.GetEntries()[list.FindEntry(1010)].score, 350);
+    EXPECT_EQ(list.FindEntry(1010, 9), -1);
+    list.RemoveEntrySafe(1010, 400, 0x11);
+    ASSERT_EQ(list.GetEntries().getCount(), 1);
+    EXPECT_EQ(list.GetEntries()[0].owner, 7u);
+    list.AddEntry(2, 40, RCOReference<DataBuffer>(), 1);
+
+    // Saved and read again with their owners.
+    const std::string saved = save();
+    UserProfile& q = fresh();
+    setValues(saved);
+    ASSERT_EQ(q.m_ScoreList.GetEntries().getCount(), 2);
+    EXPECT_EQ(q.m_ScoreList.GetEntries()[0].owner, 7u);
+    EXPECT_EQ(q.m_ScoreList.GetEntries()[0].score, 500);
+    EXPECT_EQ(q.m_ScoreList.GetEntries()[1].owner, 8u);
+
+    // A list of the previous version: entries without an owner.
+    UserProfile& r = fresh();
+    setValues(image(record(12, Bytes().u16(4).u8(1).u32(1010).u64(Qv::u64(900)).u32(0).u32(0x11).u8(0))));
+    ASSERT_EQ(r.m_ScoreList.GetEntries().getCount(), 1);
+    EXPECT_EQ(r.m_ScoreList.GetEntries()[0].score, 900);
+    EXPECT_EQ(r.m_ScoreList.GetEntries()[0].owner, 0u);
+    EXPECT_EQ(r.m_ScoreList.FindEntry(1010, 0), 0);
+    userProfile.m_GameServer.SetUserID(savedUser);
 }
 
 TEST(PendingScores, SuperScore)

@@ -1,5 +1,6 @@
 // Avatar pictures from a local HTTPS graph host into the bounded texture
-// cache: decoding and padding, the failures that leave a texture empty, the
+// cache: decoding and padding (PNG and JPEG only; damaged replies of other
+// decoders' known faults end as no picture), the failures that leave a texture empty, the
 // cache's limits and eviction, the avatar setting against the network type.
 // No graphics context here: the padded pixels are read from the texture
 // object's own buffer.
@@ -7,6 +8,8 @@
 
 #include <string>
 #include <vector>
+
+#include <stb/stb_image_write.h>
 
 #include "Process/Facebook/AvatarTextures.h"
 #include "Process/PlatformLib/Net/UrlDriver.h"
@@ -16,6 +19,7 @@
 #include "render/texture.h"
 #include "socialfixture.h"
 #include "support/net/testserver.h"
+#include "support/testsupport.h"
 
 namespace {
 
@@ -129,14 +133,91 @@ TEST_F(AvatarTextures, APictureIsDecodedPremultipliedAndPaddedIntoASquare)
     EXPECT_EQ(Paths().size(), 1u);
 }
 
+// Damaged replies that once reached a decoder unfit for untrusted input.
+const char* const kDamagedReplies[] = {
+    "jpeg-huffman-counts-overflow-avatar.jpg", "png-first-idat-null-getn.png", "png-idat-length-1.8GB-alloc.png",
+    "pnm-16bit-to-8bit-heap-overflow.pnm", "psd-unpremultiply-float-to-uchar-overflow.psd",
+};
+
+std::string DamagedReply(const char* name)
+{
+    return zztest::readFile(std::string(ZZ_TEST_DATA_DIR "/avatars/") + name);
+}
+
+void AppendBytes(void* context, void* data, int size)
+{
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
+}
+
+// A picture of one colour in another file format of stb's writer.
+std::string Written(char format, int width, int height)
+{
+    const std::vector<unsigned char> rgba(size_t(width) * size_t(height) * 4, 200);
+    std::string out;
+    switch (format) {
+    case 'j': stbi_write_jpg_to_func(&AppendBytes, &out, width, height, 4, rgba.data(), 90); break;
+    case 'b': stbi_write_bmp_to_func(&AppendBytes, &out, width, height, 4, rgba.data()); break;
+    case 't': stbi_write_tga_to_func(&AppendBytes, &out, width, height, 4, rgba.data()); break;
+    }
+    return out;
+}
+
+TEST(AvatarDecoding, OnlyWholePngAndJpegPicturesWithinTheSideDecode)
+{
+    struct Case {
+        std::string what;
+        std::string bytes;
+        int width; // 0: no picture
+    };
+    std::vector<Case> cases = {
+        {"png", Png(30, 20), 30},
+        {"jpeg", Written('j', 17, 9), 17},
+        {"png over the side", Png(65, 2), 0},
+        {"jpeg over the side", Written('j', 2, 65), 0},
+        {"png cut short", Png(30, 20).substr(0, 60), 0},
+        {"jpeg cut short", Written('j', 17, 9).substr(0, 200), 0},
+        {"png signature only", Png(30, 20).substr(0, 8), 0},
+        {"bmp", Written('b', 4, 4), 0},
+        {"tga", Written('t', 4, 4), 0},
+    };
+    for (const char* name : kDamagedReplies) {
+        cases.push_back({name, DamagedReply(name), 0});
+        ASSERT_FALSE(cases.back().bytes.empty()) << name;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlatformLib::DecodedPNG picture;
+        std::string reason;
+        const bool decoded = cFacebookGetAvatarProcess::Decode(c.bytes.data(), c.bytes.size(), 64, picture, reason);
+        EXPECT_EQ(decoded, c.width > 0) << reason;
+        if (!decoded) {
+            EXPECT_FALSE(reason.empty());
+            EXPECT_FALSE(picture.buffer);
+            continue;
+        }
+        EXPECT_EQ(picture.width, c.width);
+        EXPECT_EQ(picture.bitsPerPixel, 32);
+        ASSERT_TRUE(picture.buffer);
+        EXPECT_EQ(picture.buffer->GetLength(), picture.width * picture.height * 4);
+    }
+    // The damaged replies end as no picture, with a reason that says so.
+    for (const char* name : kDamagedReplies) {
+        const std::string bytes = DamagedReply(name);
+        PlatformLib::DecodedPNG picture;
+        std::string reason;
+        EXPECT_FALSE(cFacebookGetAvatarProcess::Decode(bytes.data(), bytes.size(), 2048, picture, reason));
+        EXPECT_EQ(reason.rfind("the reply is not a picture", 0), 0u) << name << ": " << reason;
+    }
+}
+
 TEST_F(AvatarTextures, BadRepliesFailWithoutATextureAndAreAskedForAgainLater)
 {
     struct Case {
-        const char* id;
+        std::string id;
         zztest::ScriptedReply reply;
     };
     zztest::ScriptedReply huge = Reply(std::string(6 << 20, 'x'));
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"11", Reply(Png(1, 40000))},
         {"12", huge},
         {"13", Reply(Png(64, 64).substr(0, 60))},
@@ -144,11 +225,13 @@ TEST_F(AvatarTextures, BadRepliesFailWithoutATextureAndAreAskedForAgainLater)
         {"15", Reply("")},
         {"16", Reply(Png(64, 64), 404)},
     };
+    for (const char* name : kDamagedReplies)
+        cases.push_back({std::to_string(20 + cases.size()), Reply(DamagedReply(name))});
     for (const Case& c : cases)
-        m_Server->script(std::string("/") + c.id + "/picture", c.reply);
+        m_Server->script("/" + c.id + "/picture", c.reply);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        Qv::SharedPointer<TextureObject> texture = Icon(c.id);
+        Qv::SharedPointer<TextureObject> texture = Icon(c.id.c_str());
         ASSERT_TRUE(Settled(texture.get()));
         AvatarTextureProcess* entry = EntryOf(texture.get());
         EXPECT_EQ(entry->GetErrorCode(), -1);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "Process/ZoruzozProfileProcess.h"
 #include "Standins/StandinCalls.h"
 #include "_linux/datafolder.h"
+#include "support/gameserver/rawclient.h"
 #include "support/gameserver/testgameserver.h"
 #include "support/testsupport.h"
 #include "user_profile.h"
@@ -57,9 +59,10 @@ protected:
     void TearDown() override { Qv::setDataFolder(m_PreviousFolder); }
 
     // The profile the program reads at start: the current terms accepted.
-    void WriteAcceptingProfile()
+    void WriteAcceptingProfile() { WriteAcceptingProfile(m_DataFolder); }
+    void WriteAcceptingProfile(const std::string& dataFolder)
     {
-        const std::string documents = m_DataFolder + "/Documents";
+        const std::string documents = dataFolder + "/Documents";
         std::error_code error;
         std::filesystem::create_directories(documents, error);
         ASSERT_FALSE(error) << documents;
@@ -80,11 +83,12 @@ protected:
 
     // Runs the program headless for the frames with the options; its exit
     // status, standard error in m_Err.
-    int Run(int frames, const std::string& options)
+    int Run(int frames, const std::string& options) { return Run(frames, options, m_Home.path()); }
+    int Run(int frames, const std::string& options, const std::string& home)
     {
-        const std::string out = m_Home.path() + "/out.txt";
-        const std::string err = m_Home.path() + "/err.txt";
-        const std::string command = "cd '" + m_Home.path() + "' && XDG_DATA_HOME='" + m_Home.path() +
+        const std::string out = home + "/out.txt";
+        const std::string err = home + "/err.txt";
+        const std::string command = "cd '" + home + "' && XDG_DATA_HOME='" + home +
                                     "' SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" ZZ_PROGRAM_PATH
                                     "' --headless --frames " +
                                     std::to_string(frames) + " --log-level info " + options + " >'" + out +
@@ -194,6 +198,72 @@ TEST_F(ProgramSignIn, AGameCentrePlayerNamesAndLinksTheAccountAfterTheSignIn)
         for (const zztest::GameServerReceivedMessage& m : m_Server.receivedMessages())
             sent = sent || (m.body.size() > 2 && m.body[0] == 'T' && m.body.find(bytes) != std::string::npos);
         EXPECT_TRUE(sent) << bytes;
+    }
+}
+
+// Two players of the game centre on two devices name each other as
+// friends: once both accounts exist, each run links the other, and each
+// player's friends' board holds both.
+TEST_F(ProgramSignIn, GameCentrePlayersWhoNameEachOtherShareTheirFriendsBoards)
+{
+    zztest::TempDir otherHome;
+    WriteAcceptingProfile(otherHome.path() + "/zoruzoz");
+    const std::string settings = "--online-settings '" + m_Server.clientSettings().clientSettingsFile + "'";
+    struct Player {
+        const char* setting;
+        const char* friends;
+        std::string home;
+    };
+    const Player ann{"G:ann Ann", "G:bob", m_Home.path()};
+    const Player bob{"G:bob Bob", "G:ann", otherHome.path()};
+    // Ann's first run finds no Bob yet; Bob's finds Ann; Ann's second finds Bob.
+    for (const Player* p : {&ann, &bob, &ann}) {
+        ::setenv("ZORUZOZ_GAME_CENTER_PLAYER", p->setting, 1);
+        ::setenv("ZORUZOZ_GAME_CENTER_FRIENDS", p->friends, 1);
+        const int status = Run(2400, settings, p->home);
+        ::unsetenv("ZORUZOZ_GAME_CENTER_PLAYER");
+        ::unsetenv("ZORUZOZ_GAME_CENTER_FRIENDS");
+        ASSERT_EQ(status, 0) << m_Err.substr(0, 2000);
+        ASSERT_EQ(CountLines(m_Err, "game server connection: SignedIn"), 1) << p->setting;
+    }
+    ASSERT_EQ(UserRequests(0), 2) << "two accounts";
+
+    // Each player posts a score to board 1 and reads the friends' board
+    // (task 4) there, signed in with the account's key.
+    const std::string friendsQuery("\x06\x04\x00\x00\x00\x01\x80\x00\x00\x00\x05", 11);
+    std::map<uint64_t, std::string> boards;
+    for (uint64_t user : {uint64_t(1), uint64_t(2)}) {
+        zztest::RawClient client;
+        ASSERT_TRUE(client.connect(m_Server.address(GameServerTool::LinkType::Plain), GameServerTool::LinkType::Plain))
+            << client.error();
+        ASSERT_TRUE(client.sendMessage(zztest::signinMessage(user, m_Server.userKey(user), "", "")));
+        const auto signin = client.receiveMessage();
+        ASSERT_TRUE(signin && signin->size() >= 2 && (*signin)[1] == 0) << user;
+        GameServerTool::ByteWriter score;
+        score.raw(std::string("\x06\x01\x00\x00\x00\x01", 6));
+        score.u64(user);
+        score.u64(1000 * user);
+        score.u32(0);
+        score.u8(0);
+        ASSERT_EQ(zztest::requestTransaction(client, 'S', score.bytes()).result, 0);
+    }
+    for (uint64_t user : {uint64_t(1), uint64_t(2)}) {
+        zztest::RawClient client;
+        ASSERT_TRUE(client.connect(m_Server.address(GameServerTool::LinkType::Plain), GameServerTool::LinkType::Plain));
+        ASSERT_TRUE(client.sendMessage(zztest::signinMessage(user, m_Server.userKey(user), "", "")));
+        ASSERT_TRUE(client.receiveMessage());
+        const zztest::TransactionAnswer rows = zztest::requestTransaction(client, 'S', friendsQuery);
+        ASSERT_TRUE(rows.ok);
+        ASSERT_EQ(rows.result, 0);
+        boards[user] = rows.body;
+    }
+    for (const auto& [user, body] : boards) {
+        SCOPED_TRACE(user);
+        // Two entries, each with the player's name.
+        ASSERT_FALSE(body.empty());
+        EXPECT_EQ(uint8_t(body[0]), 2u);
+        EXPECT_NE(body.find("\x03" "Ann"), std::string::npos);
+        EXPECT_NE(body.find("\x03" "Bob"), std::string::npos);
     }
 }
 
