@@ -815,6 +815,8 @@ bool UserProfileAdSystemSection::Load(DataBufferIOHandler& io)
     }
     gamesStarted = io.se_read<Qv::u64>();
     rateUsMark = io.se_read<Qv::u32>();
+    m_SavedGames = gamesStarted;
+    m_SavedMark = rateUsMark;
     return true;
 }
 
@@ -1226,21 +1228,8 @@ void UserProfile::takeLock()
     const Qv::String name = getProfileName();
     if (!m_Lock)
         m_Lock = std::make_unique<ProfileFiles::FileLock>();
-    switch (m_Lock->Take(name)) {
-    case ProfileFiles::LockResult::Held:
-        ProfileFiles::RemoveStaleTemporaries(name);
-        break;
-    case ProfileFiles::LockResult::Busy:
+    if (!ProfileFiles::LockForSaving(*m_Lock, name, "profile"))
         m_SaveBlocked = true;
-        log_shell.log_(Qv::LogWarning,
-                       "profile %n: another instance of the program uses it; this one runs without saving it",
-                       Qv::PureString(kProfileFileName));
-        break;
-    case ProfileFiles::LockResult::Failed:
-        // No lock to be had (no folder yet, a read-only one): the saves say
-        // for themselves whether they work.
-        break;
-    }
 }
 
 bool UserProfile::isSaving() const
@@ -1281,17 +1270,21 @@ void UserProfile::process(float dt)
         if (gSaveProcess->HasError()) {
             // The sections count as saved; the retry writes them anyway, at
             // the next expiry or the limit from now.
+            m_SaveNotice.Failed("profile", getProfileName(), gSaveProcess->GetWriteError());
             m_Dirty = true;
             m_UnsavedFor = 0.0f;
             m_RewriteAfterReset = true;
-        } else if (m_TakenOverFile.length() > 0) {
-            // "profile.dat" holds the old file's data now: the old file is
-            // renamed, never deleted.
-            const std::string old = Qv::stdString(m_TakenOverFile);
-            if (::rename(old.c_str(), (old + ".migrated").c_str()) != 0)
-                log_shell.log_(Qv::LogWarning, "profile: %n cannot be renamed after the take-over",
-                               m_TakenOverFile);
-            m_TakenOverFile = Qv::String();
+        } else {
+            m_SaveNotice.Saved("profile", getProfileName());
+            if (m_TakenOverFile.length() > 0) {
+                // "profile.dat" holds the old file's data now: the old file
+                // is renamed, never deleted.
+                const std::string old = Qv::stdString(m_TakenOverFile);
+                if (::rename(old.c_str(), (old + ".migrated").c_str()) != 0)
+                    log_shell.log_(Qv::LogWarning, "profile: %n cannot be renamed after the take-over",
+                                   m_TakenOverFile);
+                m_TakenOverFile = Qv::String();
+            }
         }
         gSaveProcess = nullptr;
         cProfileChangedLiteEvent().Trigger();
@@ -1617,31 +1610,30 @@ void UserProfile::resetArcadeFXToDefault(bool competitionNotify)
     if (online())
         cUserProfileHandler::Get()->m_ArcadeFXSection.ResetToDefault(competitionNotify);
     m_ArcadeFX.ResetToDefault(competitionNotify);
+    write();
+}
+
+void UserProfile::setDefaultVolumes()
+{
+    sfx().ResetToDefault();
+    write();
+}
+
+void UserProfile::resetTableHudLayoutToDefault()
+{
+    hud().ResetToDefault();
+    write();
+}
+
+void UserProfile::resetControlsToDefault()
+{
+    controls().ResetToDefault();
+    write();
 }
 
 bool UserProfile::keepDamagedFile()
 {
-    const std::string path = Qv::stdString(getProfileName());
-    struct stat info;
-    if (path.empty())
-        return true;
-    if (::lstat(path.c_str(), &info) != 0)
-        return errno == ENOENT;
-    for (int i = 0; i < 100; ++i) {
-        std::string aside = path + ".damaged";
-        if (i > 0)
-            aside += "." + std::to_string(i);
-        if (::lstat(aside.c_str(), &info) == 0 || errno != ENOENT)
-            continue;
-        if (::rename(path.c_str(), aside.c_str()) == 0) {
-            log_shell.log_(Qv::LogWarning, "profile %n: damaged; kept as %n, the profile starts again",
-                           Qv::PureString(path.c_str()), Qv::PureString(aside.c_str()));
-            return true;
-        }
-        break;
-    }
-    log_shell.log_(Qv::LogWarning, "profile %n: damaged and cannot be kept aside", Qv::PureString(path.c_str()));
-    return false;
+    return ProfileFiles::KeepAside(getProfileName(), "profile");
 }
 
 void UserProfile::finishWriting()

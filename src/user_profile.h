@@ -16,6 +16,7 @@
 
 #include "CFrond/Common/DataBuffer.h"
 #include "Process/PlatformLib/Event.h"
+#include "Process/ProfileFileIO.h"
 #include "base/dynamicarray.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
@@ -452,9 +453,6 @@ int userProfileTableFamily(int contextId);
 // Where the game-server key file lives (the library folder unless set).
 void setProfileKeyFolder(const Qv::PureString& folder);
 
-namespace ProfileFiles {
-class FileLock;
-}
 
 class UserProfile {
 public:
@@ -511,24 +509,27 @@ public:
     void SetDefaultLocalHighscores();
 
     // --- settings (the online user's copy when one is loaded)
+    //
+    // A setter (and a reset) that changes a value asks for a save, so the
+    // change is on disk within kMaxUnsavedSeconds whichever screen made it.
 
     bool ballTrailEnabled() const { return arcadeFX().m_Values.ballTrailEnabled; }
-    void setBallTrailEnabled(bool on) { arcadeFX().m_Values.ballTrailEnabled = on; }
+    void setBallTrailEnabled(bool on) { setSetting(arcadeFX().m_Values.ballTrailEnabled, on); }
     bool competitionNotifyEnabled() const { return arcadeFX().m_Values.competitionNotifyEnabled; }
-    void setCompetitionNotifyEnabled(bool on) { arcadeFX().m_Values.competitionNotifyEnabled = on; }
+    void setCompetitionNotifyEnabled(bool on) { setSetting(arcadeFX().m_Values.competitionNotifyEnabled, on); }
     int popupScore() const { return arcadeFX().m_Values.popupScore; }
-    void setPopupScore(int score) { arcadeFX().m_Values.popupScore = score; }
+    void setPopupScore(int score) { setSetting(arcadeFX().m_Values.popupScore, score); }
     int majorPopupScore() const { return arcadeFX().m_Values.majorPopupScore; }
-    void setMajorPopupScore(int score) { arcadeFX().m_Values.majorPopupScore = score; }
+    void setMajorPopupScore(int score) { setSetting(arcadeFX().m_Values.majorPopupScore, score); }
     void resetArcadeFXToDefault(bool competitionNotify);
 
     float sfxVolume() const { return sfx().m_Volumes[0]; }
     float physicalSfxVolume() const { return sfx().m_Volumes[1]; }
     float musicVolume() const { return sfx().m_Volumes[2]; }
-    void setSfxVolume(float v) { sfx().m_Volumes[0] = v; }
-    void setPhysicalSfxVolume(float v) { sfx().m_Volumes[1] = v; }
-    void setMusicVolume(float v) { sfx().m_Volumes[2] = v; }
-    void setDefaultVolumes() { sfx().ResetToDefault(); }
+    void setSfxVolume(float v) { setSetting(sfx().m_Volumes[0], v); }
+    void setPhysicalSfxVolume(float v) { setSetting(sfx().m_Volumes[1], v); }
+    void setMusicVolume(float v) { setSetting(sfx().m_Volumes[2], v); }
+    void setDefaultVolumes();
 
     bool stereoEnabled() const { return m_3D.m_Stereo; }
     // The depth factor of the stereoscopic camera.
@@ -537,40 +538,52 @@ public:
     int safeframeX() const { return hud().m_Values.safeframeX; }
     int safeframeY() const { return hud().m_Values.safeframeY; }
     int tableHudLayout() const { return hud().m_Values.tableHudLayout; }
-    void setTableHudLayout(int layout) { hud().m_Values.tableHudLayout = Qv::s16(layout); }
-    void resetTableHudLayoutToDefault() { hud().ResetToDefault(); }
+    void setTableHudLayout(int layout) { setSetting(hud().m_Values.tableHudLayout, int(Qv::s16(layout))); }
+    void resetTableHudLayoutToDefault();
 
     Qv::u8 control_arms() const { return controls().m_Values.control_arms; }
     Qv::u8 control_nudge() const { return controls().m_Values.control_nudge; }
-    void setControl_nudge(Qv::u8 code) { controls().m_Values.control_nudge = code; }
+    void setControl_nudge(Qv::u8 code) { setSetting(controls().m_Values.control_nudge, code); }
     Qv::u8 control_analogLaunch() const { return controls().m_Values.control_analogLaunch; }
     Qv::u8 control_digitalLaunch() const { return controls().m_Values.control_digitalLaunch; }
     Qv::u8 control_viewMode() const { return controls().m_Values.control_viewMode; }
     Qv::u8 control_slowMotion() const { return controls().m_Values.control_slowMotion; }
     Qv::u8 control_screenLayout() const { return controls().m_Values.control_screenLayout; }
     float control_nudgeSensitivity() const { return controls().m_Values.control_nudgeSensitivity; }
-    void SetControl_nudgeSensitivity(float v) { controls().m_Values.control_nudgeSensitivity = v; }
+    void SetControl_nudgeSensitivity(float v) { setSetting(controls().m_Values.control_nudgeSensitivity, v); }
     float control_rumbleSensitivity() const { return controls().m_Values.control_rumbleSensitivity; }
-    void SetControl_rumbleSensitivity(float v) { controls().m_Values.control_rumbleSensitivity = v; }
+    void SetControl_rumbleSensitivity(float v) { setSetting(controls().m_Values.control_rumbleSensitivity, v); }
     float control_armSensitivity() const { return controls().m_Values.control_armSensitivity; }
-    void SetControl_armSensitivity(float v) { controls().m_Values.control_armSensitivity = v; }
+    void SetControl_armSensitivity(float v) { setSetting(controls().m_Values.control_armSensitivity, v); }
     Qv::u8 useVibration() const { return controls().m_Values.useVibration ? 1 : 0; }
     Qv::u8 useVibration(int) const { return useVibration(); }
     bool useRumble() const { return controls().m_Values.useRumble; }
-    void setUseRumble(bool on) { controls().m_Values.useRumble = on; }
+    void setUseRumble(bool on) { setSetting(controls().m_Values.useRumble, on); }
     // The controls screen's setters of the codes and the switch.
-    void setControl_arms(Qv::u8 code) { controls().m_Values.control_arms = code; }
-    void setControl_analogLaunch(Qv::u8 code) { controls().m_Values.control_analogLaunch = code; }
-    void setControl_digitalLaunch(Qv::u8 code) { controls().m_Values.control_digitalLaunch = code; }
-    void setControl_viewMode(Qv::u8 code) { controls().m_Values.control_viewMode = code; }
-    void setControl_slowMotion(Qv::u8 code) { controls().m_Values.control_slowMotion = code; }
-    void setControl_screenLayout(Qv::u8 code) { controls().m_Values.control_screenLayout = code; }
-    void setUseVibration(Qv::u8 on) { controls().m_Values.useVibration = on != 0; }
-    void resetControlsToDefault() { controls().ResetToDefault(); }
+    void setControl_arms(Qv::u8 code) { setSetting(controls().m_Values.control_arms, code); }
+    void setControl_analogLaunch(Qv::u8 code) { setSetting(controls().m_Values.control_analogLaunch, code); }
+    void setControl_digitalLaunch(Qv::u8 code) { setSetting(controls().m_Values.control_digitalLaunch, code); }
+    void setControl_viewMode(Qv::u8 code) { setSetting(controls().m_Values.control_viewMode, code); }
+    void setControl_slowMotion(Qv::u8 code) { setSetting(controls().m_Values.control_slowMotion, code); }
+    void setControl_screenLayout(Qv::u8 code) { setSetting(controls().m_Values.control_screenLayout, code); }
+    void setUseVibration(Qv::u8 on) { setSetting(controls().m_Values.useVibration, on != 0); }
+    void resetControlsToDefault();
 
     // --- account and progress (always the local sections)
 
     bool checkStartTip(int tip, int maxCount) { return m_AA.CheckStartTip(tip, maxCount); }
+    // The visual settings' screen orientation (0..3; kept, a desktop window
+    // does not turn).
+    Qv::u8 screenOrientation() const { return m_AA.m_Values.screenOrientation; }
+    void setScreenOrientation(Qv::u8 orientation) { setSetting(m_AA.m_Values.screenOrientation, orientation); }
+    // The rate-us prompt's memory: the fresh result screens counted (kept to
+    // 0..255, in the AA section's rate-us state) and the app version the
+    // player last chose to rate (the ad section's mark; 0 never, as versions
+    // start at 1). Both ask for a save when they change.
+    Qv::u8 rateUsResultScreens() const { return Qv::u8(m_AA.m_Values.rateUsState & 0xFF); }
+    void countRateUsResultScreen() { setSetting(m_AA.m_Values.rateUsState, (m_AA.m_Values.rateUsState + 1) & 0xFF); }
+    bool hasRatedAppVersion(int version) const { return version > 0 && m_AdSystem.rateUsMark == Qv::u32(version); }
+    void setRatedAppVersion(int version) { setSetting(m_AdSystem.rateUsMark, Qv::u32(version > 0 ? version : 0)); }
     bool isPPAccepted() const { return m_GameServer.IsPPAccepted(); }
     void setPPAccepted(bool accepted) { m_GameServer.SetPPAccepted(accepted); }
     int getAcceptedPPVersion() const { return m_GameServer.GetAcceptedPPVersion(); }
@@ -597,6 +610,16 @@ public:
     UserProfileEggUnlockSection m_EggUnlock{25, 1};
 
 private:
+    // Sets a stored setting; a change asks for a save.
+    template<class T, class V>
+    void setSetting(T& field, V value)
+    {
+        const T stored = T(value);
+        if (field == stored)
+            return;
+        field = stored;
+        write();
+    }
     void registerSection(UserProfileSection* section);
     void walkRecords(DataBufferIOHandler& io, Qv::u32 end);
     void finishLoad();
@@ -631,6 +654,8 @@ private:
     bool m_SaveBlocked = false;
     // The lock on "profile.dat" taken by init, held for the profile's life.
     std::unique_ptr<ProfileFiles::FileLock> m_Lock;
+    // Failing saves are said once, and once when a save works again.
+    ProfileFiles::SaveNotice m_SaveNotice;
     // The old profile file taken over at the first start: renamed once
     // "profile.dat" is saved.
     Qv::String m_TakenOverFile;

@@ -13,8 +13,10 @@
 
 #include "_linux/datafolder.h"
 #include "base/format.h"
+#include "base/log.h"
 #include "base/stdstring.h"
 #include "platform_glue.h"
+#include "shell_log.h"
 
 namespace {
 
@@ -211,4 +213,70 @@ void ProfileFiles::RemoveStaleTemporaries(const Qv::PureString& path)
             ::unlink(full.c_str());
     }
     ::closedir(dir);
+}
+
+bool ProfileFiles::KeepAside(const Qv::PureString& path, const char* what)
+{
+    const std::string name = Qv::stdString(path);
+    struct stat info;
+    if (name.empty())
+        return true;
+    if (::lstat(name.c_str(), &info) != 0)
+        return errno == ENOENT;
+    for (int i = 0; i < 100; ++i) {
+        std::string aside = name + ".damaged";
+        if (i > 0)
+            aside += "." + std::to_string(i);
+        if (::lstat(aside.c_str(), &info) == 0 || errno != ENOENT)
+            continue;
+        if (::rename(name.c_str(), aside.c_str()) == 0) {
+            // What the player had stays the player's only, whatever mode the
+            // damaged file had (a link or a folder keeps its own).
+            if (::lstat(aside.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+                ::chmod(aside.c_str(), 0600);
+            Qv::String message;
+            message.format("%n %n: damaged; kept as %n, it starts again", Qv::PureString(what), path,
+                           Qv::PureString(aside.c_str()));
+            log_shell.log_(Qv::LogWarning, "%n", message);
+            return true;
+        }
+        break;
+    }
+    log_shell.log_(Qv::LogWarning, "%n %n: damaged and cannot be kept aside", Qv::PureString(what), path);
+    return false;
+}
+
+void ProfileFiles::SaveNotice::Failed(const char* what, const Qv::PureString& path, const Qv::PureString& error)
+{
+    if (m_Failing)
+        return;
+    m_Failing = true;
+    Qv::String message;
+    message.format("%n %n: not saved (%n); the last saved file stays, and the saves go on trying",
+                   Qv::PureString(what), path, error);
+    log_shell.log_(Qv::LogError, "%n", message);
+}
+
+void ProfileFiles::SaveNotice::Saved(const char* what, const Qv::PureString& path)
+{
+    if (!m_Failing)
+        return;
+    m_Failing = false;
+    log_shell.log_(Qv::LogWarning, "%n %n: saved again", Qv::PureString(what), path);
+}
+
+bool ProfileFiles::LockForSaving(FileLock& lock, const Qv::PureString& path, const char* what)
+{
+    switch (lock.Take(path)) {
+    case LockResult::Held:
+        RemoveStaleTemporaries(path);
+        return true;
+    case LockResult::Busy:
+        log_shell.log_(Qv::LogWarning, "%n %n: another instance of the program uses it; this one runs without saving it",
+                       Qv::PureString(what), path);
+        return false;
+    case LockResult::Failed:
+        break;
+    }
+    return true;
 }

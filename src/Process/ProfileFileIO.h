@@ -53,6 +53,32 @@ private:
 // writes of other processes left behind when they were cut off.
 void RemoveStaleTemporaries(const Qv::PureString& path);
 
+// Takes the lock of path for this process's saves; once held, the stale
+// temporary files go. False (one log line beginning with what) when another
+// instance of the program holds it: this one must not write the file. True
+// also when no lock can be had at all (no folder yet, a read-only one): the
+// saves then say for themselves whether they work.
+bool LockForSaving(FileLock& lock, const Qv::PureString& path, const char* what);
+
+// Sets a damaged or unreadable file aside, never over one set aside before:
+// renamed to "<path>.damaged" (or ".damaged.1" to ".damaged.99", the first
+// free one) and made the owner's only (0600). True when it was set aside or
+// there is none; false when it stays where it is (nothing may save over it).
+// One log line either way, beginning with what.
+bool KeepAside(const Qv::PureString& path, const char* what);
+
+// The log of the saves of one file: a failure is said once, and once more
+// when a save works again; the failures between stay quiet.
+class SaveNotice {
+public:
+    void Failed(const char* what, const Qv::PureString& path, const Qv::PureString& error);
+    void Saved(const char* what, const Qv::PureString& path);
+    bool IsFailing() const { return m_Failing; }
+
+private:
+    bool m_Failing = false;
+};
+
 } // namespace ProfileFiles
 
 // The folder of the profile files: the documents folder unless one was set

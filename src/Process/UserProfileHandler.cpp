@@ -104,6 +104,9 @@ void cUserProfileHandler::Forget()
     m_Request = kNoRequest;
     m_Loaded = false;
     m_RewriteNeeded = false;
+    m_SaveBlocked = false;
+    m_Lock.Release();
+    m_SaveNotice = ProfileFiles::SaveNotice();
     m_OnDisk = RCOReference<DataBuffer>();
     ResetAll();
 }
@@ -113,14 +116,19 @@ RCOReference<DataBuffer> cUserProfileHandler::LoadUserProfile()
     ResetAll();
     m_OnDisk = RCOReference<DataBuffer>();
     m_Loaded = true;
+    m_SaveBlocked = false;
     const Qv::String name = GetProfileName();
+    TakeLock(name);
     RCOReference<DataBuffer> data;
     const ProfileFiles::ReadResult result = ProfileFiles::ReadWholeFile(name, data);
-    if (result == ProfileFiles::ReadResult::Unreadable)
+    if (result == ProfileFiles::ReadResult::Unreadable) {
         log_shell.log_(Qv::LogWarning, "user settings %n: not a readable file; the defaults are used", name);
+        KeepDamagedFile(name);
+        return RCOReference<DataBuffer>();
+    }
     if (result != ProfileFiles::ReadResult::Read) {
-        // An empty or unreadable file is replaced by the next save.
-        m_RewriteNeeded = result != ProfileFiles::ReadResult::Missing;
+        // An empty file holds nothing to keep: the next save replaces it.
+        m_RewriteNeeded = result == ProfileFiles::ReadResult::Empty;
         return RCOReference<DataBuffer>();
     }
 
@@ -142,8 +150,8 @@ RCOReference<DataBuffer> cUserProfileHandler::LoadUserProfile()
     else if (!readUserProfileRecords(io, 8 + Qv::u32(length), m_Sections, m_SectionCount, &damage))
         ResetAll();
     if (damage) {
-        m_RewriteNeeded = true;
         log_shell.log_(Qv::LogWarning, "user settings %n: %n; the defaults are used", name, Qv::PureString(damage));
+        KeepDamagedFile(name);
         return RCOReference<DataBuffer>();
     }
     m_OnDisk = data;
@@ -151,9 +159,28 @@ RCOReference<DataBuffer> cUserProfileHandler::LoadUserProfile()
     return data;
 }
 
+void cUserProfileHandler::TakeLock(const Qv::PureString& name)
+{
+    if (!ProfileFiles::LockForSaving(m_Lock, name, "user settings"))
+        m_SaveBlocked = true;
+}
+
+void cUserProfileHandler::KeepDamagedFile(const Qv::PureString& name)
+{
+    // The file of another instance (which holds the lock) stays as it is.
+    if (m_SaveBlocked)
+        return;
+    if (ProfileFiles::KeepAside(name, "user settings")) {
+        m_RewriteNeeded = true;
+        return;
+    }
+    m_SaveBlocked = true;
+    log_shell.log_(Qv::LogWarning, "user settings %n: it stays as it is; this run does not save it", name);
+}
+
 RCOReference<DataBuffer> cUserProfileHandler::SaveUserProfile()
 {
-    if (!IsValid() || !m_Loaded || m_SectionCount == 0)
+    if (!IsValid() || !m_Loaded || m_SaveBlocked || m_SectionCount == 0)
         return RCOReference<DataBuffer>();
     Qv::u64 sum = 0;
     bool changed = m_RewriteNeeded;
@@ -180,9 +207,10 @@ RCOReference<DataBuffer> cUserProfileHandler::SaveUserProfile()
     if (!ProfileFiles::WriteWholeFile(name, buffer->GetData(), buffer->GetSize(), error)) {
         // The sections count as saved now; the next save writes them anyway.
         m_RewriteNeeded = true;
-        log_shell.log_(Qv::LogError, "user settings %n: not saved (%n); the last saved file stays", name, error);
+        m_SaveNotice.Failed("user settings", name, error);
         return RCOReference<DataBuffer>();
     }
+    m_SaveNotice.Saved("user settings", name);
     m_RewriteNeeded = false;
     m_OnDisk = buffer;
     return buffer;

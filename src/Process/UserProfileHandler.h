@@ -12,8 +12,14 @@
 // s32 size S, S bytes of version and data). It is exactly 8 + L bytes.
 //
 // A sign-in of a different user asks for a load, the profile's save asks for a
-// save; both run in the next work step. A damaged file (length, CRC or a
-// record that does not fit) leaves the defaults, and the next save replaces it.
+// save; both run in the next work step. The rules of "profile.dat" hold: a
+// damaged file (length, CRC or a record that does not fit) or one that is
+// there but cannot be read leaves the defaults and is set aside (see
+// ProfileFiles::KeepAside) before the next save writes a new one; when it
+// cannot be set aside nothing saves over it. Writes go through the synced
+// temporary file and the rename, under the file's lock (taken by the load,
+// held while the user is): another instance of the program that holds it
+// keeps the file as it is.
 //
 // Across a change of user a save still pending for the previous user is
 // written first, and nothing is saved for the new user before that user's
@@ -21,6 +27,7 @@
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Service.h"
 #include "Process/PlatformLib/Singleton.h"
+#include "Process/ProfileFileIO.h"
 #include "base/qvstring.h"
 #include "user_profile.h"
 
@@ -62,6 +69,9 @@ public:
     // Forgets the user and any request and resets the settings (a fresh
     // start; tests).
     void Forget();
+    // True when the current user's file is not saved in this run: another
+    // instance holds it, or it is damaged and could not be set aside.
+    bool IsSaveBlocked() const { return m_SaveBlocked; }
 
     // Fired after a user's file was read.
     PlatformLib::Event<void()> m_LoadedEvent;
@@ -78,6 +88,12 @@ public:
     bool m_Loaded = false;
 
 private:
+    // The lock on the user's file; another instance's lock blocks the saves.
+    void TakeLock(const Qv::PureString& name);
+    // A damaged or unreadable file is set aside for the next save to write a
+    // new one; one that cannot be set aside blocks the saves.
+    void KeepDamagedFile(const Qv::PureString& name);
+
     PlatformLib::EventHandler<void(int)> m_LoginHandler;
     // The file on disk is damaged or the last write failed: the next save
     // writes even without a change.
@@ -87,4 +103,7 @@ private:
     // profile's own save).
     RCOReference<DataBuffer> m_OnDisk;
     int m_SaveRequests = 0;
+    ProfileFiles::FileLock m_Lock;
+    bool m_SaveBlocked = false;
+    ProfileFiles::SaveNotice m_SaveNotice;
 };

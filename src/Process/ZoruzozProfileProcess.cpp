@@ -88,7 +88,7 @@ bool cDefaultSaveProfileProcess::OnWork(double)
     const bool written = m_Data ? ProfileFiles::WriteWholeFile(name, m_Data->GetData(), m_Data->GetSize(), error)
                                 : (error = Qv::String(Qv::PureString("nothing to write")), false);
     if (!written) {
-        log_shell.log_(Qv::LogError, "profile %n: not saved (%n); the last saved file stays", name, error);
+        m_WriteError = error;
         SetError(kErrorWrite);
     }
     return true;

@@ -50,14 +50,17 @@ public:
     // the flag has no effect here.
     static cZoruzozSaveProfileProcess* Create(const RCOReference<DataBuffer>& data, bool unused);
     ~cZoruzozSaveProfileProcess() override;
+    // Why the write failed (with kErrorWrite); the profile says it.
+    const Qv::String& GetWriteError() const { return m_WriteError; }
 
 protected:
     explicit cZoruzozSaveProfileProcess(const RCOReference<DataBuffer>& data);
     RCOReference<DataBuffer> m_Data;
+    Qv::String m_WriteError;
 };
 
 // Waits one update and writes the whole buffer safely in the second (see
-// Process/ProfileFileIO.h); a failure sets kErrorWrite and logs one line.
+// Process/ProfileFileIO.h); a failure sets kErrorWrite and its reason.
 class cDefaultSaveProfileProcess : public cZoruzozSaveProfileProcess {
 public:
     explicit cDefaultSaveProfileProcess(const RCOReference<DataBuffer>& data) : cZoruzozSaveProfileProcess(data) {}

@@ -4,12 +4,6 @@
 
 namespace Standins {
 
-sRateUsProfile& rateUsProfile()
-{
-    static sRateUsProfile profile;
-    return profile;
-}
-
 Qv::String& storePageAddress()
 {
     static Qv::String address;

@@ -521,12 +521,17 @@ TEST_F(ProfileTest, ACorruptFileIsKeptAsideAndRewrittenOnce)
     junk.u32(300).u32(0x12345678);
     junk.raw(std::string(300, 'z'));
     put(junk.b);
+    ASSERT_EQ(::chmod(path().c_str(), 0644), 0);
     UserProfile& p = *m_profile;
     p.tableNodeAlt(3).bestScore = 99;
     p.loadNow();
     EXPECT_TRUE(p.isCorrupt());
     EXPECT_FALSE(p.isCorrupt());
     EXPECT_EQ(zztest::readFile(path(".damaged")), junk.b);
+    // Kept aside, it is the owner's only whatever mode it had.
+    struct stat info;
+    ASSERT_EQ(::stat(path(".damaged").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
     EXPECT_EQ(p.tableNodeAlt(3).bestScore, 0);
     // Nothing changed since, yet the next save writes the file.
     clearNodeMarks();
@@ -1128,6 +1133,111 @@ TEST_F(ProfileTest, ChangesMadeEverySecondAreSavedWithinTheLimit)
     }
 }
 
+// The settings screens call the setters and nothing else while they are open:
+// each setter (and reset) that changes a value is saved within the limit on
+// its own, and one that changes nothing asks for no save.
+TEST_F(ProfileTest, EverySettingChangeIsSavedWithinTheLimitWithoutAWrite)
+{
+    struct Case {
+        const char* name;
+        void (*change)(UserProfile&);
+        bool (*kept)(const UserProfile&);
+    };
+    const Case cases[] = {
+        {"effects volume", [](UserProfile& p) { p.setSfxVolume(0.2f); },
+         [](const UserProfile& p) { return p.sfxVolume() == 0.2f; }},
+        {"table volume", [](UserProfile& p) { p.setPhysicalSfxVolume(0.3f); },
+         [](const UserProfile& p) { return p.physicalSfxVolume() == 0.3f; }},
+        {"music volume", [](UserProfile& p) { p.setMusicVolume(0.9f); },
+         [](const UserProfile& p) { return p.musicVolume() == 0.9f; }},
+        {"hud layout", [](UserProfile& p) { p.setTableHudLayout(0x2345); },
+         [](const UserProfile& p) { return p.tableHudLayout() == 0x2345; }},
+        {"orientation", [](UserProfile& p) { p.setScreenOrientation(2); },
+         [](const UserProfile& p) { return p.screenOrientation() == 2; }},
+        {"ball trail", [](UserProfile& p) { p.setBallTrailEnabled(false); },
+         [](const UserProfile& p) { return !p.ballTrailEnabled(); }},
+        {"notices", [](UserProfile& p) { p.setCompetitionNotifyEnabled(false); },
+         [](const UserProfile& p) { return !p.competitionNotifyEnabled(); }},
+        {"popup", [](UserProfile& p) { p.setPopupScore(500); },
+         [](const UserProfile& p) { return p.popupScore() == 500; }},
+        {"major popup", [](UserProfile& p) { p.setMajorPopupScore(5000); },
+         [](const UserProfile& p) { return p.majorPopupScore() == 5000; }},
+        {"nudge", [](UserProfile& p) { p.setControl_nudge(3); },
+         [](const UserProfile& p) { return p.control_nudge() == 3; }},
+        {"nudge sensitivity", [](UserProfile& p) { p.SetControl_nudgeSensitivity(0.1f); },
+         [](const UserProfile& p) { return p.control_nudgeSensitivity() == 0.1f; }},
+        {"rumble sensitivity", [](UserProfile& p) { p.SetControl_rumbleSensitivity(0.7f); },
+         [](const UserProfile& p) { return p.control_rumbleSensitivity() == 0.7f; }},
+        {"flipper sensitivity", [](UserProfile& p) { p.SetControl_armSensitivity(0.4f); },
+         [](const UserProfile& p) { return p.control_armSensitivity() == 0.4f; }},
+        {"rumble", [](UserProfile& p) { p.setUseRumble(true); },
+         [](const UserProfile& p) { return p.useRumble(); }},
+        {"vibration", [](UserProfile& p) { p.setUseVibration(0); },
+         [](const UserProfile& p) { return p.useVibration() == 0; }},
+        {"view mode key", [](UserProfile& p) { p.setControl_viewMode(9); },
+         [](const UserProfile& p) { return p.control_viewMode() == 9; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(path().c_str());
+        UserProfile& p = fresh();
+        p.loadNow();
+        c.change(p);
+        float savedAt = -1.0f;
+        for (float t = 0.0f; t < 20.0f && savedAt < 0.0f; t += 0.1f) {
+            frame(0.1f);
+            if (p.isSaving())
+                savedAt = t;
+        }
+        ASSERT_GE(savedAt, 0.0f) << "never saved";
+        EXPECT_LE(savedAt, UserProfile::kMaxUnsavedSeconds + 0.25f);
+        frame(0.0f);
+        UserProfile& q = fresh();
+        q.loadNow();
+        EXPECT_TRUE(c.kept(q));
+    }
+    // The same value again asks for nothing; a reset is saved like a setter.
+    UserProfile& p = fresh();
+    p.loadNow();
+    p.setMusicVolume(p.musicVolume());
+    p.setControl_nudge(p.control_nudge());
+    EXPECT_FALSE(p.IsDirty());
+    p.setMusicVolume(0.1f);
+    p.write_();
+    p.finishWriting();
+    ASSERT_FALSE(p.IsDirty());
+    p.setDefaultVolumes();
+    EXPECT_TRUE(p.IsDirty());
+    p.finishWriting();
+    UserProfile& q = fresh();
+    q.loadNow();
+    EXPECT_FLOAT_EQ(q.musicVolume(), 0.5f);
+}
+
+// A player who rated is not asked again after a restart: the rated version
+// and the result screens' counter are stored (the counter wraps at 256).
+TEST_F(ProfileTest, TheRateUsMemoryComesBackFromTheFile)
+{
+    UserProfile& p = *m_profile;
+    p.loadNow();
+    EXPECT_FALSE(p.hasRatedAppVersion(74));
+    EXPECT_FALSE(p.hasRatedAppVersion(0)) << "0 is never a rated version";
+    for (int i = 0; i < 258; ++i)
+        p.countRateUsResultScreen();
+    EXPECT_EQ(p.rateUsResultScreens(), 2);
+    p.setRatedAppVersion(74);
+    EXPECT_TRUE(p.IsDirty());
+    p.finishWriting();
+
+    UserProfile& q = fresh();
+    q.loadNow();
+    EXPECT_FALSE(q.isCorrupt());
+    EXPECT_EQ(q.rateUsResultScreens(), 2);
+    EXPECT_TRUE(q.hasRatedAppVersion(74));
+    EXPECT_FALSE(q.hasRatedAppVersion(75));
+    EXPECT_FALSE(q.m_AdSystem.IsChanged()) << "a loaded section is as saved";
+}
+
 TEST_F(ProfileTest, ForceWriteDuringASaveStartsItAgainWithTheCurrentData)
 {
     UserProfile& p = *m_profile;
@@ -1197,6 +1307,38 @@ TEST_F(ProfileTest, AFailedSaveKeepsTheLastGoodFileAndIsTriedAgain)
     UserProfile& q = fresh();
     q.loadNow();
     EXPECT_FLOAT_EQ(q.sfxVolume(), ::geteuid() != 0 ? 0.45f : 0.4f);
+}
+
+// A full disk fails every try: said once, not at every retry, and once
+// more when a save works again.
+TEST_F(ProfileTest, AFailingSaveIsSaidOnceAndOnceMoreWhenItWorksAgain)
+{
+    UserProfile& p = *m_profile;
+    p.loadNow();
+    zztest::LogCapture log(log_shell);
+    ASSERT_EQ(::mkdir(temporary().c_str(), 0700), 0);
+    ASSERT_TRUE(zztest::writeFile(temporary() + "/x", "x"));
+    p.setSfxVolume(0.3f);
+    int tries = 0;
+    bool was = false;
+    for (int i = 0; i < 600; ++i) {
+        frame(0.1f);
+        tries += p.isSaving() && !was ? 1 : 0;
+        was = p.isSaving();
+    }
+    EXPECT_GE(tries, 3);
+    EXPECT_EQ(log.countContaining("not saved"), 1);
+    EXPECT_EQ(log.countContaining("saved again"), 0);
+    ASSERT_EQ(::unlink((temporary() + "/x").c_str()), 0);
+    ASSERT_EQ(::rmdir(temporary().c_str()), 0);
+    for (int i = 0; i < 600; ++i)
+        frame(0.1f);
+    EXPECT_FALSE(p.IsDirty());
+    EXPECT_EQ(log.countContaining("not saved"), 1);
+    EXPECT_EQ(log.countContaining("saved again"), 1);
+    UserProfile& q = fresh();
+    q.loadNow();
+    EXPECT_FLOAT_EQ(q.sfxVolume(), 0.3f);
 }
 
 TEST_F(ProfileTest, TheProfilePushesItsVolumesUnlessAnAdvertisementShows)

@@ -618,11 +618,8 @@ void cKORSingleResultScreen::SetupRateUs()
 {
     const bool fresh = GetActivationParam() == NewResult;
     m_RateUsOpened = false;
-    Standins::sRateUsProfile& profile = Standins::rateUsProfile();
-    if (fresh) {
-        profile.resultScreenCounter = static_cast<Qv::u8>(profile.resultScreenCounter + 1);
-        userProfile.write();
-    }
+    if (fresh)
+        userProfile.countRateUsResultScreen();
     if (!m_Process)
         return;
     const cZoruzozScoreCounter& c = m_Process->GetScoreCounter();
@@ -630,7 +627,7 @@ void cKORSingleResultScreen::SetupRateUs()
     const int threshold = config ? config->GetRateUsTreshold() : 3;
     const float percent = config ? config->GetRateUsScorePercentTreshold() : 80.0f;
     const sRateUs decision = RateUsFor(c.m_Score, c.m_PreviousBest, userProfile.m_AdSystem.gamesStarted, threshold,
-                                       percent, profile.ratedAppVersion == gGameConfig.AppVersion, fresh);
+                                       percent, userProfile.hasRatedAppVersion(gGameConfig.AppVersion), fresh);
     if (!decision.m_Open)
         return;
     m_RateUsOpened = true;
@@ -649,8 +646,7 @@ void cKORSingleResultScreen::OnRateOK(cGUIMsgBoxProcess*)
     Standins::rate();
     const cZoruzozScoreCounter* c = m_Process ? &m_Process->GetScoreCounter() : nullptr;
     cRateUsCompletedEvent(c ? c->m_Score : 0, c ? c->m_PreviousBest : 0).Trigger();
-    Standins::rateUsProfile().ratedAppVersion = gGameConfig.AppVersion;
-    userProfile.write();
+    userProfile.setRatedAppVersion(gGameConfig.AppVersion);
 }
 
 void cKORSingleResultScreen::OnRateLater(cGUIMsgBoxProcess*)

@@ -190,11 +190,8 @@ bool IsSocialConnected() { return cFacebookHandler::Get()->IsLoggedIn(); }
 
 bool RateUsOpens(const cZoruzozFinishSingleGameProcess* process, bool fresh, bool tvMatters)
 {
-    Standins::sRateUsProfile& profile = Standins::rateUsProfile();
-    if (fresh) {
-        profile.resultScreenCounter = static_cast<Qv::u8>(profile.resultScreenCounter + 1);
-        userProfile.write();
-    }
+    if (fresh)
+        userProfile.countRateUsResultScreen();
     if (!process || (tvMatters && gApplet.IsTVDevice()))
         return false;
     const cZoruzozScoreCounter& c = process->GetScoreCounter();
@@ -203,7 +200,7 @@ bool RateUsOpens(const cZoruzozFinishSingleGameProcess* process, bool fresh, boo
     const float percent = config ? config->GetRateUsScorePercentTreshold() : 80.0f;
     const cKORSingleResultScreen::sRateUs decision =
         cKORSingleResultScreen::RateUsFor(c.m_Score, c.m_PreviousBest, userProfile.m_AdSystem.gamesStarted, threshold,
-                                          percent, profile.ratedAppVersion == gGameConfig.AppVersion, fresh);
+                                          percent, userProfile.hasRatedAppVersion(gGameConfig.AppVersion), fresh);
     if (decision.m_Open)
         cRateUsPopupEvent(c.m_Score, c.m_PreviousBest).Trigger();
     return decision.m_Open;
@@ -214,8 +211,7 @@ void RateOK(const cZoruzozFinishSingleGameProcess* process)
     Standins::rate();
     const cZoruzozScoreCounter* c = process ? &process->GetScoreCounter() : nullptr;
     cRateUsCompletedEvent(c ? c->m_Score : 0, c ? c->m_PreviousBest : 0).Trigger();
-    Standins::rateUsProfile().ratedAppVersion = gGameConfig.AppVersion;
-    userProfile.write();
+    userProfile.setRatedAppVersion(gGameConfig.AppVersion);
 }
 
 void RateLater(const cZoruzozFinishSingleGameProcess* process)

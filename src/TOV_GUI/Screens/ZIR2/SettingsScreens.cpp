@@ -301,7 +301,7 @@ void cZIR2VisualSettingsScreen::SetDMSize(int size)
     userProfile.setTableHudLayout(WithDMSize(userProfile.tableHudLayout(), CheckedDMSize(size)));
 }
 
-int cZIR2VisualSettingsScreen::GetScreenOrientation() const { return userProfile.m_AA.m_Values.screenOrientation; }
+int cZIR2VisualSettingsScreen::GetScreenOrientation() const { return userProfile.screenOrientation(); }
 
 void cZIR2VisualSettingsScreen::SetScreenOrientation(int orientation)
 {
@@ -309,12 +309,12 @@ void cZIR2VisualSettingsScreen::SetScreenOrientation(int orientation)
         GUI::log_gui.log_(Qv::LogWarning, "settings: screen orientation %n is none of 0-3, ignored", orientation);
         return;
     }
-    userProfile.m_AA.m_Values.screenOrientation = static_cast<Qv::u8>(orientation);
+    userProfile.setScreenOrientation(static_cast<Qv::u8>(orientation));
 }
 
 void cZIR2VisualSettingsScreen::OnResetToDefault(int)
 {
-    userProfile.m_AA.m_Values.screenOrientation = 0;
+    userProfile.setScreenOrientation(0);
     userProfile.resetTableHudLayoutToDefault();
     RefreshMenu();
 }

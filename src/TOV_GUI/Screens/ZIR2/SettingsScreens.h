@@ -16,8 +16,10 @@
 // does not turn, the value is only kept), "DayNight" (0, writes ignored).
 // Functions "OnResetToDefault", "IsPauseMenu", "IsIphoneXMode".
 //
-// Both write the profile file when they close, unless the layer only takes
-// them down to bring them back (deactivation value 255).
+// Each change is saved like every profile setting (within a few seconds,
+// the screen still open); both also write the profile file when they close,
+// unless the layer only takes them down to bring them back (deactivation
+// value 255).
 //
 // cAFXSettingScreen keeps working copies of the score pop-up thresholds, the
 // ball trail and the competition notices ("PopupScore", "PopupScoreMajor",

@@ -209,7 +209,7 @@ TEST_F(UserProfileHandlerTest, SaveBeforeAnySignInWritesNothing)
     EXPECT_EQ(entries, 0);
 }
 
-TEST_F(UserProfileHandlerTest, DamagedFilesLeaveTheDefaultsAndTheNextSaveReplacesThem)
+TEST_F(UserProfileHandlerTest, DamagedFilesLeaveTheDefaultsAreKeptAsideAndTheNextSaveWritesANewOne)
 {
     const std::string good = ValidImageWithVolume(0.75f);
     const unsigned payload = unsigned(good.size() - 8);
@@ -244,16 +244,105 @@ TEST_F(UserProfileHandlerTest, DamagedFilesLeaveTheDefaultsAndTheNextSaveReplace
         ++user;
         ::mkdir(m_folder.c_str(), 0700);
         ASSERT_TRUE(zztest::writeFile(FileOf(user), c.bytes));
+        ASSERT_EQ(::chmod(FileOf(user).c_str(), 0644), 0);
         SignIn(user);
         EXPECT_FALSE(m_handler->LoadUserProfile());
         m_handler->m_Request = cUserProfileHandler::kNoRequest;
         EXPECT_EQ(Snapshot(), m_defaults);
+        EXPECT_FALSE(m_handler->IsSaveBlocked());
+        // What was there is kept aside, the owner's only; an empty file
+        // holds nothing to keep.
+        const std::string aside = FileOf(user) + ".damaged";
+        if (c.bytes.empty()) {
+            EXPECT_FALSE(Exists(aside));
+        } else {
+            EXPECT_EQ(zztest::readFile(aside), c.bytes);
+            struct stat info;
+            ASSERT_EQ(::stat(aside.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, mode_t(0600));
+        }
         Volume() = 0.5f;
         m_handler->Save();
         Work();
         const std::string file = zztest::readFile(FileOf(user));
         EXPECT_EQ(file.size(), 8 + SectionBytes());
         EXPECT_EQ(file, Image(file.substr(8)));
+        if (!c.bytes.empty())
+            EXPECT_EQ(zztest::readFile(aside), c.bytes) << "the save leaves the kept file alone";
+    }
+}
+
+// A file that is there but cannot be read may hold the player's settings: it
+// is kept aside like a damaged one, and when it cannot be (every name for it
+// taken) nothing saves over it.
+TEST_F(UserProfileHandlerTest, AnUnreadableFileIsKeptAsideOrNeverSavedOver)
+{
+    long long user = 200;
+    for (const bool asideTaken : {false, true}) {
+        SCOPED_TRACE(asideTaken ? "aside taken" : "aside free");
+        ++user;
+        ::mkdir(m_folder.c_str(), 0700);
+        // A folder in the file's place.
+        ASSERT_EQ(::mkdir(FileOf(user).c_str(), 0700), 0);
+        ASSERT_TRUE(zztest::writeFile(FileOf(user) + "/settings", "kept"));
+        if (asideTaken) {
+            ASSERT_TRUE(zztest::writeFile(FileOf(user) + ".damaged", "older"));
+            for (int i = 1; i < 100; ++i)
+                ASSERT_TRUE(zztest::writeFile(FileOf(user) + ".damaged." + std::to_string(i), "older"));
+        }
+        SignIn(user);
+        Work();
+        EXPECT_EQ(Snapshot(), m_defaults);
+        EXPECT_EQ(m_handler->IsSaveBlocked(), asideTaken);
+        Volume() = 0.35f;
+        m_handler->Save();
+        Work();
+        const std::string kept = asideTaken ? FileOf(user) : FileOf(user) + ".damaged";
+        EXPECT_EQ(zztest::readFile(kept + "/settings"), "kept");
+        if (!asideTaken) {
+            m_handler->Forget();
+            SignIn(user);
+            Work();
+            EXPECT_EQ(Volume(), 0.35f);
+        }
+    }
+}
+
+// Two instances of the program signed in as one user would cut each other's
+// saves: the one that does not hold the file's lock reads it but never
+// writes it, nor sets it aside.
+TEST_F(UserProfileHandlerTest, AnotherInstanceHoldingTheFileKeepsItAsItIs)
+{
+    const std::string good = ValidImageWithVolume(0.75f);
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "whole");
+        const long long user = damaged ? 302 : 301;
+        const std::string bytes = damaged ? good.substr(0, good.size() - 3) : good;
+        ::mkdir(m_folder.c_str(), 0700);
+        ASSERT_TRUE(zztest::writeFile(FileOf(user), bytes));
+        ProfileFiles::FileLock other;
+        ASSERT_EQ(other.Take(Qv::PureString(FileOf(user).c_str())), ProfileFiles::LockResult::Held);
+        m_handler->Forget();
+        SignIn(user);
+        Work();
+        EXPECT_TRUE(m_handler->IsSaveBlocked());
+        EXPECT_EQ(Volume(), damaged ? 0.5f : 0.75f);
+        Volume() = 0.1f;
+        m_handler->Save();
+        Work();
+        EXPECT_FALSE(m_handler->SaveUserProfile());
+        EXPECT_EQ(zztest::readFile(FileOf(user)), bytes);
+        EXPECT_FALSE(Exists(FileOf(user) + ".damaged"));
+        // Once the other instance is gone, the next start saves it.
+        other.Release();
+        m_handler->Forget();
+        SignIn(user);
+        Work();
+        EXPECT_FALSE(m_handler->IsSaveBlocked());
+        Volume() = 0.2f;
+        m_handler->Save();
+        Work();
+        EXPECT_NE(zztest::readFile(FileOf(user)), bytes);
     }
 }
 

@@ -68,7 +68,8 @@ protected:
         m_Table.contextId = 2;
         m_Table.leaderboardIdAllTime = 302;
         Standins::clearRecordedCalls();
-        Standins::rateUsProfile() = Standins::sRateUsProfile();
+        userProfile.m_AA.m_Values.rateUsState = 0;
+        userProfile.m_AdSystem.rateUsMark = 0;
     }
     void TearDown() override
     {
@@ -296,6 +297,8 @@ TEST(KORSingleResultRateUs, ThePromptFollowsScoreThresholdCountVersionAndFreshne
 TEST_F(KORSingleResultTest, TheRatePromptFiresItsEventAndARatingSilencesItUntilTheVersionChanges)
 {
     userProfile.m_AdSystem.gamesStarted = 3;
+    const int version = gGameConfig.AppVersion;
+    gGameConfig.AppVersion = cGameConfig::InitAppVersion;
     auto game = Game();
     {
         TestScreen screen;
@@ -303,22 +306,25 @@ TEST_F(KORSingleResultTest, TheRatePromptFiresItsEventAndARatingSilencesItUntilT
         screen.SetActivation(Screen::NewResult);
         screen.SetupRateUs();
         EXPECT_TRUE(screen.DidOpenRateUs());
-        EXPECT_EQ(Standins::rateUsProfile().resultScreenCounter, 1);
+        EXPECT_EQ(userProfile.rateUsResultScreens(), 1);
+        EXPECT_TRUE(userProfile.IsDirty()) << "the count is saved";
         bool fired = false;
         for (const Qv::String& call : Standins::recordedCalls())
             fired |= std::string(call.chars(), size_t(call.length())).rfind("cRateUsPopupEvent 60000000 50000000", 0) == 0;
         EXPECT_TRUE(fired);
         screen.OnRateOK(nullptr);
-        EXPECT_EQ(Standins::rateUsProfile().ratedAppVersion, gGameConfig.AppVersion);
+        EXPECT_TRUE(userProfile.hasRatedAppVersion(gGameConfig.AppVersion));
+        EXPECT_EQ(userProfile.m_AdSystem.rateUsMark, Qv::u32(cGameConfig::InitAppVersion));
         screen.SetupRateUs();
         EXPECT_FALSE(screen.DidOpenRateUs());
         screen.SetActivation(0);
-        Standins::rateUsProfile().ratedAppVersion = gGameConfig.AppVersion - 1;
+        userProfile.setRatedAppVersion(gGameConfig.AppVersion - 1);
         screen.SetupRateUs();
         EXPECT_FALSE(screen.DidOpenRateUs()) << "never when coming back";
-        EXPECT_EQ(Standins::rateUsProfile().resultScreenCounter, 2) << "only fresh results count";
+        EXPECT_EQ(userProfile.rateUsResultScreens(), 2) << "only fresh results count";
     }
     userProfile.m_AdSystem.gamesStarted = 0;
+    gGameConfig.AppVersion = version;
 }
 
 TEST(KORSingleResultShare, VariantsStayWithinTheirKeys)

@@ -62,7 +62,8 @@ protected:
         m_Table.contextId = kContext;
         m_Table.leaderboardIdAllTime = kBoard;
         userProfile.tableNode(kContext).bestScore = 5000;
-        Standins::rateUsProfile() = Standins::sRateUsProfile();
+        userProfile.m_AA.m_Values.rateUsState = 0;
+        userProfile.m_AdSystem.rateUsMark = 0;
     }
     void TearDown() override
     {
