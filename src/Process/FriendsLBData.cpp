@@ -216,6 +216,13 @@ FriendsLBInfoHolderBase* FriendsLBInfoHolderBase::GetInstance()
     return Instance();
 }
 
+FriendsLBInfoHolderBase* FriendsLBInfoHolderBase::ReplaceInstance(FriendsLBInfoHolderBase* holder)
+{
+    FriendsLBInfoHolderBase* replaced = Instance();
+    Instance() = holder;
+    return replaced;
+}
+
 PlatformLib::Event<void(int)>& FriendsLBInfoHolder::NodeChangedEvent()
 {
     static PlatformLib::Event<void(int)> event;

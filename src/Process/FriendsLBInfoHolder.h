@@ -129,6 +129,9 @@ public:
     virtual ~FriendsLBInfoHolderBase();
     // The service once it exists, else null.
     static FriendsLBInfoHolderBase* GetInstance();
+    // Puts another holder (a stand-in) where the entry points reach it; the
+    // one it replaces, to put back.
+    static FriendsLBInfoHolderBase* ReplaceInstance(FriendsLBInfoHolderBase* holder);
 
     int FindNodeOfView(int view) const;
     // The index of the view's node, made when new.

@@ -1,5 +1,10 @@
 #include "Standins/AnalyticsClient.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -123,12 +128,48 @@ void AnalyticsClient::SetSink(eSink sink, const std::string& path)
     m_Sink = sink;
     if (sink != eSink::File)
         return;
-    m_File = std::fopen(path.c_str(), "a");
-    if (!m_File) {
+    m_Path = path;
+    if (!OpenFile()) {
         m_Sink = eSink::Null;
         log_analytics.log_(Qv::LogWarning, "analytics: cannot open the event file %n, events are dropped",
                            Qv::PureString(path.c_str()));
     }
+}
+
+bool AnalyticsClient::OpenFile()
+{
+    // The user's own: an existing file made wider before is narrowed too.
+    const int fd = ::open(m_Path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (::fchmod(fd, 0600) != 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    m_File = ::fdopen(fd, "a");
+    if (!m_File) {
+        ::close(fd);
+        return false;
+    }
+    m_FileBytes = static_cast<long>(info.st_size);
+    return true;
+}
+
+void AnalyticsClient::RotateFileFor(size_t bytes)
+{
+    if (m_FileBytes == 0 || m_FileBytes + static_cast<long>(bytes) <= m_FileLimit)
+        return;
+    CloseFile();
+    const std::string older = m_Path + ".1";
+    const bool moved = std::rename(m_Path.c_str(), older.c_str()) == 0;
+    if (moved && OpenFile()) {
+        log_analytics.log_(Qv::LogNotice, "analytics: the event file reached %n bytes and was moved to %n",
+                           Qv::fs64(m_FileLimit), Qv::PureString(older.c_str()));
+        return;
+    }
+    m_Sink = eSink::Null;
+    log_analytics.log_(Qv::LogWarning, "analytics: the event file is full and could not be moved, events are dropped");
 }
 
 void AnalyticsClient::CloseFile()
@@ -179,8 +220,11 @@ void AnalyticsClient::Deliver(const Qv::PureString& name, const sParam* params, 
             line += ']';
         }
         line += "}\n";
-        if (m_File && std::fwrite(line.data(), 1, line.size(), m_File) == line.size())
+        RotateFileFor(line.size());
+        if (m_File && std::fwrite(line.data(), 1, line.size(), m_File) == line.size()) {
             std::fflush(m_File);
+            m_FileBytes += static_cast<long>(line.size());
+        }
         return;
     }
     }

@@ -6,7 +6,10 @@
 //   Null       the default: nothing is kept; one log line at start says so;
 //   Recording  kept in memory in arrival order (tests read them);
 //   File       appended as JSON lines to a file in the cache folder, for a
-//              person to look at (the setting ZORUZOZ_ANALYTICS_FILE=1).
+//              person to look at (the setting ZORUZOZ_ANALYTICS_FILE=1);
+//              readable by the user alone, and bounded: a line that would
+//              take it past the limit first moves it to "<path>.1" (the one
+//              older file kept), with one log line.
 // Nothing blocks and nothing goes to the network.
 //
 // The setting "third-party reporting enabled" (ZORUZOZ_THIRD_PARTY_REPORTING,
@@ -60,6 +63,9 @@ public:
     // cannot be opened leaves the null sink, with one log line).
     void SetSink(eSink sink, const std::string& path = std::string());
     eSink GetSink() const { return m_Sink; }
+    // The event file's limit in bytes (at least one line is always kept).
+    static constexpr long kDefaultFileLimit = 1 << 20;
+    void SetFileLimit(long bytes) { m_FileLimit = bytes; }
 
     // Logs an event by name, without a parameter dictionary.
     void LogEvent(const Qv::PureString& name);
@@ -74,9 +80,15 @@ private:
     AnalyticsClient() = default;
     void Deliver(const Qv::PureString& name, const sParam* params, int count, bool hasParams);
     void CloseFile();
+    bool OpenFile();
+    // Makes room for a line of that many bytes.
+    void RotateFileFor(size_t bytes);
 
     eSink m_Sink = eSink::Null;
     std::FILE* m_File = nullptr;
+    std::string m_Path;
+    long m_FileBytes = 0;
+    long m_FileLimit = kDefaultFileLimit;
     bool m_Started = false;
     std::vector<sRecord> m_Records;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // Pending scores against the local game server and the local game centre:
 // the submission installed as the program's start-up installs it, the game
-// centre's player signed in, the profile's score list empty, and helpers
+// centre's player signed in, the profile's score list and tables empty, the
+// friends' boards heard by a recorder, and helpers
 // that read what the server received and what the game centre was told.
 #include <climits>
 #include <memory>
@@ -35,6 +36,7 @@ public:
 class ScoreSubmissionFixture : public ScoresServerFixture {
 protected:
     std::unique_ptr<HeardFriendsBoards> m_FriendsBoards;
+    FriendsLBInfoHolderBase* m_ReplacedHolder = nullptr;
 
     struct Sent {
         int board;
@@ -48,13 +50,18 @@ protected:
         if (HasFatalFailure())
             return;
         FriendsLBInfoHolder::ResetForTest();
-        if (!FriendsLBInfoHolderBase::GetInstance())
-            m_FriendsBoards = std::make_unique<HeardFriendsBoards>();
+        // The recorder stands in front of the service that earlier tests of
+        // the program may have started; the service comes back after.
+        m_ReplacedHolder = FriendsLBInfoHolderBase::GetInstance();
+        m_FriendsBoards = std::make_unique<HeardFriendsBoards>();
         GameCenter::Reset();
         LocalGameCenter::Get().Reset();
         LocalGameCenter::Get().SetPlayer(Qv::PureString("G:1"), Qv::PureString("Ada"), true);
         cSubmitScoreProcess::SetMaker(&cMobileSubmitScoreProcess::Make);
         userProfile.m_ScoreList.Clear();
+        // The tables' nodes of earlier tests are not this test's.
+        for (int node = 0; node < UserProfileTablesSection::kNodes; ++node)
+            userProfile.tableNodeAlt(node).Reset();
         Standins::clearRecordedCalls();
     }
     void TearDown() override
@@ -64,7 +71,11 @@ protected:
         LocalGameCenter::Get().Reset();
         GameCenter::Reset();
         FriendsLBInfoHolder::ResetForTest();
-        m_FriendsBoards.reset();
+        if (m_FriendsBoards) {
+            m_FriendsBoards.reset();
+            FriendsLBInfoHolderBase::ReplaceInstance(m_ReplacedHolder);
+            m_ReplacedHolder = nullptr;
+        }
         userProfile.m_ScoreList.Clear();
         ScoresServerFixture::TearDown();
     }

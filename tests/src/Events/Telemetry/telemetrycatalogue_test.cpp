@@ -161,8 +161,9 @@ TEST(TelemetryCatalogue, TheStartUpRegistersTheGoldenTablesOnceInTheirOrderWhich
     while (parameter.Next())
         EXPECT_TRUE(parameterNames.count(Str(parameter.GetKey()))) << Str(parameter.GetKey());
 
-    // Event types: each once, in the tables' order, counters at 0, besides
-    // the client's own two.
+    // Event types: each once, in the tables' order, each with its counter
+    // (other tests of the program may have numbered events of it already),
+    // besides the client's own two.
     const std::vector<GoldenRow> types = Golden("event");
     ASSERT_EQ(types.size(), 114u);
     std::vector<std::string> order;
@@ -174,9 +175,7 @@ TEST(TelemetryCatalogue, TheStartUpRegistersTheGoldenTablesOnceInTheirOrderWhich
         EXPECT_EQ(type.GetId(), row.id);
         EXPECT_EQ(Str(type.GetCategory()), row.a);
         EXPECT_EQ(Service().GetEventTypeByName(Qv::PureString(row.name.c_str())), &type);
-        const Qv::u32* counter = Service().m_State.GetEventIDMap().FindValue(Qv::u32(row.id));
-        ASSERT_NE(counter, nullptr);
-        EXPECT_EQ(*counter, 0u);
+        EXPECT_NE(Service().m_State.GetEventIDMap().FindValue(Qv::u32(row.id)), nullptr);
     }
     EXPECT_EQ(RegisteredCatalogueTypes(), order);
     for (const GameServerEventType* type : Service().m_EventTypes) {

@@ -229,9 +229,10 @@ protected:
             if (process.IsEnded())
                 return true;
             m_progress.push_back(process.GetLastProgress());
-            if (m_Layer->m_Shown && m_Layer->m_Shown.Get() != m_Answered && !m_Layer->m_Buttons.empty() &&
+            // A box not answered yet is one the layer is not hiding: a new
+            // box may take the address of one answered before.
+            if (m_Layer->m_Shown && m_Layer->m_HideCountdown < 0 && !m_Layer->m_Buttons.empty() &&
                 m_Layer->m_Buttons[0] == "GUI_YES:0") {
-                m_Answered = m_Layer->m_Shown.Get();
                 const bool own = process.GetStep() == cStartupPaidAppProcess::ReadAnswer;
                 if (own) {
                     m_questions.push_back(m_Layer->m_Text);
@@ -262,7 +263,6 @@ protected:
     std::vector<std::string> m_otherQuestions;
     std::vector<float> m_progress;
     std::map<int, std::string> m_packages;
-    const cGUIMsgBoxInstance* m_Answered = nullptr;
 };
 
 TEST_F(StartupDownload, MissingBaseTablesAreFetchedUnderOneDisplayAndTheCollectionFollows)
