@@ -118,11 +118,15 @@ eFileErrorCodes SaveFileJob::SaveData(const Qv::PureString& fileName, RCOReferen
     const Qv::String path = ResolveForWriting(fileName);
     // Error texts name the file only: the folder may carry the user's name.
     const Qv::PureString baseName = BaseName(path);
+    // errno keeps the reason of the step that failed (the clean-up after it
+    // does not overwrite it), for callers that name it.
+    int reason = 0;
     auto fail = [&](const char* what) {
         if (code)
             *code = FileError_CreateOrOpen;
         if (text)
             text->format("%n : %n", Qv::PureString(what), baseName);
+        errno = reason != 0 ? reason : EIO;
         return FileError_CreateOrOpen;
     };
 
@@ -136,9 +140,12 @@ eFileErrorCodes SaveFileJob::SaveData(const Qv::PureString& fileName, RCOReferen
     // caches of the account's configuration), also a temporary left from an
     // earlier attempt.
     const int fd = ::open(temporaryZ.get(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        reason = errno;
         return fail("Failed to create file");
+    }
     if (::fchmod(fd, 0600) != 0) {
+        reason = errno;
         ::close(fd);
         ::unlink(temporaryZ.get());
         return fail("Failed to create file");
@@ -161,11 +168,22 @@ eFileErrorCodes SaveFileJob::SaveData(const Qv::PureString& fileName, RCOReferen
         const RCOReference<DataBuffer> block = DataBuffer::Encrypt(payload, length, GetFileKey());
         written = block && WriteAll(fd, header, 4) && WriteAll(fd, block->GetData(), block->GetLength());
     }
+    if (!written)
+        reason = errno;
     written = written && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
+    if (!written && reason == 0)
+        reason = errno;
+    if (::close(fd) != 0 && written) {
+        reason = errno;
+        written = false;
+    }
     const Qv::StringZeroTerminator<1024> pathZ(path);
     // A short write (a full disk) must not pass for a saved file.
-    if (!written || ::rename(temporaryZ.get(), pathZ.get()) != 0) {
+    if (written && ::rename(temporaryZ.get(), pathZ.get()) != 0) {
+        reason = errno;
+        written = false;
+    }
+    if (!written) {
         ::unlink(temporaryZ.get());
         return fail("Failed to write file");
     }

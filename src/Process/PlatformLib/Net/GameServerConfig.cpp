@@ -1,5 +1,8 @@
 #include "Process/PlatformLib/Net/GameServerConfig.h"
 
+#include <errno.h>
+#include <string.h>
+
 #include "Process/PlatformLib/Net/GameServerConnection.h"
 #include "Process/PlatformLib/Net/HTTP.h"
 #include "Process/PlatformLib/ProtectedFile.h"
@@ -176,8 +179,11 @@ void GameServerConfig::LoadData(RCOReference<DataBuffer>& buffer, eGSConfigSourc
     Qv::String why;
     SaveFileJob::SaveData(system->GetExternalCacheFilePath(Qv::PureString(LastCacheFileName)).view(), buffer,
                           FileSecurityLevel_Hashed, &code, &why);
-    if (code != FileError_None)
-        log_gameconfig.log_(Qv::LogWarning, "%n", why);
+    if (code != FileError_None) {
+        const int reason = errno;
+        log_gameconfig.log_(Qv::LogWarning, "game configuration cache not saved: %n (%n)", why,
+                            Qv::PureString(::strerror(reason)));
+    }
 }
 
 void GameServerConfig::SetData(const RCOReference<DataBuffer>& buffer, eGSConfigSource source)

@@ -5,8 +5,11 @@
 // beside the program.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -654,4 +657,20 @@ TEST_F(TitleConfiguration, AskingWithoutAConfigurationReadsTheLastCacheWithoutAn
     // Kept from now on: the file is not read again.
     std::remove(CacheFile("GameConfigCache_Last.dat").c_str());
     EXPECT_EQ(Bytes(config.GetData()), last);
+}
+
+TEST_F(TitleConfiguration, ACacheThatCannotBeWrittenIsNamedWithItsReason)
+{
+    GameServerConfig& config = StartService();
+    ASSERT_TRUE(StepUntil([&] { return Settled(config); }));
+    const std::string last = Package("Boosters = [ { Code = kept } ]\n");
+    WriteCache("GameConfigCache_Last.dat", last);
+    // Something in the way of the temporary file the cache is written through.
+    ASSERT_TRUE(std::filesystem::create_directory(CacheFile("GameConfigCache_Last.dat.tmp")));
+    m_log.lines.clear();
+    EXPECT_EQ(Bytes(config.GetData()), last);
+    ASSERT_EQ(m_log.lines.size(), 1u);
+    EXPECT_NE(m_log.lines[0].find("GameConfigCache_Last.dat"), std::string::npos) << m_log.lines[0];
+    EXPECT_NE(m_log.lines[0].find(::strerror(EISDIR)), std::string::npos) << m_log.lines[0];
+    EXPECT_EQ(Cached("GameConfigCache_Last.dat"), last) << "the cache stays whole";
 }
