@@ -534,6 +534,8 @@ TEST_F(FilesTest, CutAndMutatedInputsNeverReadPastTheEnd)
         if (round % 2 == 0) {
             if (!input.empty())
                 input[0] = std::uint8_t(random() % 12);
+            // A load applies the tunables again: small groups every time.
+            Service().m_PacketSize = 64;
             Load(input);
         } else {
             ApplyBlob(input, 12);

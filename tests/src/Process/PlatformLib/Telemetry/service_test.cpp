@@ -287,8 +287,9 @@ TEST_F(ServiceTest, AStoredFileThatDoesNotLoadGoesAsideAndTheNextOneServes)
             std::remove(CacheFile(name).c_str());
         ASSERT_TRUE(zztest::writeFile(GameDataFile("SystemConfig.dat"), sample));
         ASSERT_TRUE(zztest::writeFile(CacheFile(c.file), c.bytes));
-        if (c.hugeSize > 0)
+        if (c.hugeSize > 0) {
             ASSERT_EQ(truncate(CacheFile(c.file).c_str(), c.hugeSize), 0);
+        }
         ASSERT_TRUE(StartService());
 
         EXPECT_TRUE(CacheFileExists(std::string(c.file) + ".damaged"));

@@ -187,6 +187,7 @@ protected:
     void TearDown() override
     {
         StopService();
+        ClearState(Service());
         Connection().ForceState(PlatformLib::eGameServerConnectionState_Disconnected);
         Connection().ForceUser(0);
         process_test_clock::Remove();
@@ -333,16 +334,18 @@ private:
         delete PlatformLib::System::GetIfCreated();
     }
 
-    // Everything a run leaves behind, back to what construction gives; the
-    // registries stay (parameters, states and types outlive a test).
-    static void Reset(PlatformLib::GameServerTelemetry& service)
+    // The parameters with no configuration (they outlive a test; what a
+    // configuration set does not), an empty state and queue: the events of
+    // the program's other tests (which need no started service) are neither
+    // dropped nor mixed in.
+    static void ClearState(PlatformLib::GameServerTelemetry& service)
     {
         using namespace PlatformLib;
-        service.m_BackgroundHandler.Unregister();
-        service.m_BackgroundHandler.Register(
-            System::Get()->m_BackgroundEvent,
-            Qv::Delegate<void()>::create<&GameServerTelemetry::OnGamePaused>(&service));
         ScopedLock<PLock> lock(service.m_Lock);
+        HashMap<Qv::String, GameServerParameterBase*>::ConstIterator parameter(service.m_ParametersByName);
+        while (parameter.Next())
+            parameter.GetValue()->ForgetConfiguration();
+        service.UpdateParameters();
         const TelemetryEventIDMap numbers = service.m_State.GetEventIDMap();
         service.m_State = TelemetryStateSection();
         TelemetryEventIDMap zeroed(32);
@@ -353,6 +356,19 @@ private:
         service.m_State.SetEventBuffer(service.m_EventBuffers.GetBuffer(service.m_PacketSize, 1));
         service.m_CurrentUser = nullptr;
         service.MakeCurrentUser(0);
+    }
+
+    // Everything a run leaves behind, back to what construction gives; the
+    // registries stay (parameters, states and types outlive a test).
+    static void Reset(PlatformLib::GameServerTelemetry& service)
+    {
+        using namespace PlatformLib;
+        service.m_BackgroundHandler.Unregister();
+        service.m_BackgroundHandler.Register(
+            System::Get()->m_BackgroundEvent,
+            Qv::Delegate<void()>::create<&GameServerTelemetry::OnGamePaused>(&service));
+        ScopedLock<PLock> lock(service.m_Lock);
+        ClearState(service);
         service.m_StartStep = 0;
         service.m_ConfigHash = 0;
         service.m_ConfigSource = eTitleConfigSource_None;
@@ -368,11 +384,6 @@ private:
         service.m_ConnectionType = eGSConnectionType_None;
         service.m_LastConfigRequestTime = Time::GetTime();
         service.m_LastAckTime = Time::GetTime();
-        // The parameters outlive a test; what a configuration set does not.
-        HashMap<Qv::String, GameServerParameterBase*>::ConstIterator parameter(service.m_ParametersByName);
-        while (parameter.Next())
-            parameter.GetValue()->ForgetConfiguration();
-        service.UpdateParameters();
         service.ClearError();
         service.ClearRecordedEvents();
         service.SetEventRecording(true);
