@@ -59,6 +59,7 @@
 #include "headless_game.h"
 #include "init_app.h"
 #include "menu_road.h"
+#include "screen_report.h"
 #include "TOV_GUI/GUISkinHandler.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "host_startup.h"
@@ -771,6 +772,7 @@ private:
             }
             ++m_frame;
             m_road.afterFrame(m_frame, frameTick.lastFrameTime());
+            m_screens.afterFrame();
             if (m_options.autoplay && m_road.completed()) {
                 std::printf("the road through the menus is done after %d frames; quit\n", m_frame);
                 return m_failed ? 1 : 0;
@@ -809,6 +811,7 @@ private:
     const Options& m_options;
     DesktopControls& m_controls;
     MenuRoad m_road;
+    ScreenReport m_screens;
     int m_frame = 0;
     bool m_failed = false;
 };

@@ -10,38 +10,12 @@
 set -u
 program=$1
 . "$(dirname "$0")/expect.sh"
-
-if [ -z "${DISPLAY:-}" ]; then
-    echo "no X display: the menus need a window (the test runs under xvfb-run)"
-    exit 0
-fi
+. "$(dirname "$0")/xkeys.sh"
+needDisplay
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME=$work/share
-
-# Key taps as a person's, through libXtst.
-keys() {
-    python3 - "$@" <<'EOF'
-import ctypes, sys, time
-x11 = ctypes.CDLL("libX11.so.6")
-xtst = ctypes.CDLL("libXtst.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XStringToKeysym.restype = ctypes.c_ulong
-x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-x11.XFlush.argtypes = [ctypes.c_void_p]
-display = x11.XOpenDisplay(None)
-if not display:
-    sys.exit("no X display")
-for name in sys.argv[1:]:
-    code = x11.XKeysymToKeycode(display, x11.XStringToKeysym(name.encode()))
-    for down in (1, 0):
-        xtst.XTestFakeKeyEvent(display, code, down, 0)
-        x11.XFlush(display)
-        time.sleep(0.3 if down else 1.0)
-EOF
-}
 
 # Waits (at most the seconds) until the output holds the text.
 waitFor() {
@@ -60,7 +34,7 @@ if ! waitFor "road: main menu" 300; then
 else
     sleep 3
     # "Tables" is the third button of the root screen's menu, below "Play".
-    keys Down Down Return
+    xkeys Down Down Return
     waitFor "notification data version" 120 ||
         fail "\"Tables\" did not load the notification data: $(tail -20 "$work/out")"
 fi

@@ -2,10 +2,14 @@
 
 #include "base/log.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "GUI/Components/GUIAreaLayoutComponent.h"
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/GUIScreenCollection.h"
+#include "scene/camera.h"
 #include "GUI/Layout/GUILayoutLinear.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
@@ -404,7 +408,9 @@ void cKORTableCollectionScreen::OnComponentEvent(int event, int id)
 GUI::cGUINavigationNode* cKORTableCollectionScreen::DoNavigation(GUI::cGUINavigationNode* focused,
                                                                  const Qv::Point2_float& direction)
 {
-    // The screen's own row and the carousel's icons while it is active.
+    // The screen's own row and the carousel's icons while it is active. The
+    // icons stand in the carousel's scene: each takes part where the
+    // carousel's camera shows it, brought into the screen's plane.
     tTOVAutoNavList candidates;
     cTOVAutoNavInterfaceBase* origin = nullptr;
     auto collect = [&](cTOVAutoNavInterfaceBase* nav, bool active) {
@@ -421,13 +427,53 @@ GUI::cGUINavigationNode* cKORTableCollectionScreen::DoNavigation(GUI::cGUINaviga
             collect(component ? component->GetInterface<cTOVAutoNavInterfaceBase>() : nullptr,
                     component && component->IsActive());
         }
+    cScreenPlacedNav placed[cKORTableLayerHandler::IconCount];
     if (cKORTableLayer* layer = FindTableLayer()) {
         tTOVAutoNavList external;
         layer->GetActiveExternalNavNodes(external);
-        for (Qv::s32 i = 0; i < external.getCount(); ++i)
-            collect(external[i], true);
+        Qv::Fp::Camera* screenCamera = m_Collection ? m_Collection->GetCamera() : nullptr;
+        for (Qv::s32 i = 0; i < external.getCount(); ++i) {
+            cTOVAutoNavInterfaceBase* nav = external[i];
+            if (i < cKORTableLayerHandler::IconCount && layer->GetCamera() && screenCamera &&
+                placed[i].Place(nav, *layer->GetCamera(), *screenCamera))
+                nav = &placed[i];
+            collect(nav, true);
+        }
     }
     if (!origin)
         return nullptr;
     return origin->DoNavigation(candidates, direction);
+}
+
+bool cKORTableCollectionScreen::cScreenPlacedNav::Place(cTOVAutoNavInterfaceBase* inner, const Qv::Fp::Camera& from,
+                                                       const Qv::Fp::Camera& to)
+{
+    m_Inner = inner;
+    const Qv::Matrix_float m = inner->GetWorldMatrix();
+    const Qv::Point2_float size = inner->GetSize();
+    // The depth of the screen's plane as its camera sees it.
+    const float depth = to.project(Qv::Point3_float{0.0f, 0.0f, 0.0f}).z;
+    float lowX = 0.0f, lowY = 0.0f, highX = 0.0f, highY = 0.0f;
+    for (int corner = 0; corner < 4; ++corner) {
+        const float sx = (corner & 1) ? 0.5f : -0.5f;
+        const float sy = (corner & 2) ? 0.5f : -0.5f;
+        const Qv::Point3_float world{m[12] + m[0] * size.x * sx + m[4] * size.y * sy,
+                                     m[13] + m[1] * size.x * sx + m[5] * size.y * sy,
+                                     m[14] + m[2] * size.x * sx + m[6] * size.y * sy};
+        const Qv::Point3_float shown = from.project(world);
+        const Qv::Point3_float onScreen = to.unproject(Qv::Point3_float{shown.x, shown.y, depth});
+        if (!std::isfinite(onScreen.x) || !std::isfinite(onScreen.y))
+            return false;
+        lowX = corner == 0 ? onScreen.x : std::min(lowX, onScreen.x);
+        lowY = corner == 0 ? onScreen.y : std::min(lowY, onScreen.y);
+        highX = corner == 0 ? onScreen.x : std::max(highX, onScreen.x);
+        highY = corner == 0 ? onScreen.y : std::max(highY, onScreen.y);
+    }
+    m_Matrix = Qv::Matrix_float::identity;
+    m_Matrix[12] = (lowX + highX) * 0.5f;
+    m_Matrix[13] = (lowY + highY) * 0.5f;
+    // The icons overlap on the turntable, the front one over half of its
+    // neighbours: each counts by the middle half of its picture.
+    m_Size = Qv::Point2_float{(highX - lowX) * 0.5f, (highY - lowY) * 0.5f};
+    return true;
 }

@@ -20,6 +20,7 @@
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Process.h"
 #include "Process/QanGameServer/TOVConnectToQGSProcess.h"
+#include "TOV_GUI/Components/TOVAutoNav.h"
 #include "TOV_GUI/Screens/DelayedActivationScreen.h"
 
 class cButtonSetButton;
@@ -114,6 +115,29 @@ public:
     cGUIQVMovieNodeOwner m_ButtonsAnim;
 
 private:
+    // A carousel icon's navigation interface placed where the carousel's
+    // camera shows the icon, in the plane of the screen's own buttons: the
+    // focus search then weighs the icons and the buttons alike.
+    class cScreenPlacedNav : public cTOVAutoNavInterfaceBase {
+    public:
+        // False when the icon cannot be brought into the screen's plane.
+        bool Place(cTOVAutoNavInterfaceBase* inner, const Qv::Fp::Camera& from, const Qv::Fp::Camera& to);
+        GUI::cGUINavigationNode* GetNavNode() const override { return m_Inner ? m_Inner->GetNavNode() : nullptr; }
+        void AddTo(tTOVAutoNavList& list) override { Append(list, this); }
+        void SetNavigationLayout(GUI::cGUINavigationLayout* layout) override
+        {
+            if (m_Inner)
+                m_Inner->SetNavigationLayout(layout);
+        }
+        Qv::Matrix_float GetWorldMatrix() const override { return m_Matrix; }
+        Qv::Point2_float GetSize() const override { return m_Size; }
+
+    private:
+        cTOVAutoNavInterfaceBase* m_Inner = nullptr;
+        Qv::Matrix_float m_Matrix = Qv::Matrix_float::identity;
+        Qv::Point2_float m_Size{0.0f, 0.0f};
+    };
+
     void Reconnect();
     void OpenRetryBox(const char* key, void (cKORTableCollectionScreen::*retry)(cGUIMsgBoxProcess*));
 

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# The menus worked by keys alone, as a person with a keyboard (or a game
+# pad's d-pad, A and B, which the program reads as the same moves) works
+# them: in a window on the X display the test runs under, signed in to our
+# game server, the arrows, Enter and Backspace walk from the splash through
+# the carousel's three tables, the top row, the store, a store item and its
+# confirmation, back to the main menu, the table screen and the tutorial
+# offer to the table. The program's log at the info level tells which
+# screen shows and which component holds the focus ("screens" channel):
+# each step waits for what a person would see.
+# Arguments: the program, the game server.
+set -u
+program=$1
+server=$2
+. "$(dirname "$0")/expect.sh"
+. "$(dirname "$0")/xkeys.sh"
+needDisplay
+
+work=$(mktemp -d)
+serverPid=
+programPid=
+cleanup() {
+    [ -n "$programPid" ] && kill -TERM "$programPid" 2>/dev/null && wait "$programPid"
+    [ -n "$serverPid" ] && kill -TERM "$serverPid" 2>/dev/null && wait "$serverPid"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export XDG_DATA_HOME=$work/share
+unset ZORUZOZ_LOG_LEVEL
+
+"$server" --data "$work/server" --tls-port 0 --plain-port 0 --aes-port 0 --https-port 0 >"$work/server.out" \
+    2>"$work/server.err" &
+serverPid=$!
+for _ in $(seq 1 60); do
+    grep -q "ready" "$work/server.out" && break
+    sleep 1
+done
+grep -q "ready" "$work/server.out" || { echo "the game server did not start: $(cat "$work/server.err")"; exit 1; }
+
+"$program" --frames 1000000 --log-level info --online-settings "$work/server/client.cfg" >"$work/out" 2>&1 &
+programPid=$!
+
+# The log from the mark on (the mark: the line count when it was set).
+mark=0
+setMark() { mark=$(wc -l <"$work/out"); }
+since() { tail -n +"$((mark + 1))" "$work/out"; }
+# Waits (at most the seconds) until the log since the mark holds the text.
+waitFor() {
+    local text=$1 seconds=$2
+    for _ in $(seq 1 "$seconds"); do
+        since | grep -qF "$text" && return 0
+        sleep 1
+    done
+    return 1
+}
+# The component the layer's current screen has the focus on (last told).
+focusOf() {
+    grep -F "info screens: $1 focus on " "$work/out" | tail -1 | sed -e "s/^.* focus on //" -e 's/ (not drawn)$//'
+}
+# A tap, then the program's answer is given time to show.
+press() {
+    xkeys "$@"
+    sleep 1
+}
+# Presses the keys in turn, round after round (at most the rounds), until
+# the focus of the layer is on the named component.
+reach() {
+    local layer=$1 name=$2 rounds=$3
+    shift 3
+    for _ in $(seq 1 "$rounds"); do
+        for key in "$@"; do
+            [ "$(focusOf "$layer")" = "$name" ] && return 0
+            press "$key"
+        done
+    done
+    [ "$(focusOf "$layer")" = "$name" ]
+}
+# Stops the walk with the log's end.
+stop() {
+    fail "$1: $(grep -E "^(info screens|road|warning|error)" "$work/out" | tail -25)$(tail -5 "$work/out")"
+    exit 1
+}
+
+kill -0 "$programPid" 2>/dev/null || sleep 1
+waitFor "info screens: Screens shows KORTableCollectionScreen" 300 || stop "the main menu did not show"
+waitFor "road: main menu" 60 || stop "the main menu did not settle"
+sleep 3
+
+# The carousel: Right and Left move the focus over the three tables.
+declare -A seen=()
+for _ in 1 2 3 4; do
+    press Right
+    seen[$(focusOf Screens)]=1
+done
+for table in Button01 Button02 Button03; do
+    [ -n "${seen[$table]:-}" ] || stop "Right never focused the carousel's $table (saw: ${!seen[*]})"
+done
+before=$(focusOf Screens)
+press Left
+case $(focusOf Screens) in
+Button0[123]) [ "$(focusOf Screens)" != "$before" ] || stop "Left left the focus on $before" ;;
+*) stop "Left took the focus off the carousel to $(focusOf Screens)" ;;
+esac
+
+# The top row: Up, then Right along it to each of its buttons.
+press Up
+seen=()
+for _ in 1 2 3 4 5 6; do
+    seen[$(focusOf Screens)]=1
+    press Right
+done
+for button in Options Help Trophy Leaderboards; do
+    [ -n "${seen[$button]:-}" ] || stop "the top row's $button was never focused (saw: ${!seen[*]})"
+done
+press Down
+case $(focusOf Screens) in
+Button0[123]) ;;
+*) stop "Down from the top row did not come to the carousel but to $(focusOf Screens)" ;;
+esac
+
+# The store, one of its items and the item's confirmation, left by Cancel.
+# Store stands below the carousel's right end: Down from each table in turn
+# until it is focused (Down from the others wraps to the top row, and Down
+# again comes back to the carousel).
+for table in Button01 Button02 Button03; do
+    reach Screens "$table" 4 Right || stop "the arrows never came to the carousel's $table"
+    press Down
+    [ "$(focusOf Screens)" = Store ] && break
+    press Down
+done
+[ "$(focusOf Screens)" = Store ] || stop "Down from no table reached Store"
+setMark
+press Return
+waitFor "info screens: Screens shows KORStoreScreen" 60 || stop "Enter on Store did not open the store"
+sleep 2
+reach Screens TableCinder 8 Right Down || stop "the arrows never reached the store's first table"
+setMark
+press Return
+waitFor "info screens: PopupScreens shows ConfirmStoreScreen" 60 || stop "Enter on the table's item did not ask to buy it"
+sleep 2
+reach PopupScreens Cancel 3 Right || stop "the arrows never reached the confirmation's Cancel"
+setMark
+press Return
+waitFor "info screens: PopupScreens closes ConfirmStoreScreen" 60 || stop "Cancel did not close the confirmation"
+setMark
+press BackSpace
+waitFor "info screens: Screens shows KORTableCollectionScreen" 60 || stop "Backspace did not lead back from the store"
+sleep 2
+
+# The table the program carries: its table screen, Play, the tutorial offer
+# answered No with Backspace, the table.
+reach Screens Button02 6 Right || stop "the arrows never came back to table 2"
+setMark
+press Return
+waitFor "info screens: Screens shows TableScreen" 60 || stop "Enter on table 2 did not open its table screen"
+sleep 2
+first=$(focusOf Screens)
+press Down
+[ "$(focusOf Screens)" != "$first" ] || stop "Down did not move the table screen's focus off $first"
+reach Screens "$first" 4 Up || stop "Up did not bring the focus back to $first"
+setMark
+press Return
+waitFor "info screens: box: " 60 || stop "Play did not offer the tutorial"
+press BackSpace
+waitFor "road: table" 300 || stop "No to the tutorial did not lead to the table"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "the keys alone walked the carousel, the top row, the store, an item and its confirmation, the table screen and Play"

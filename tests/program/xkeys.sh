@@ -1,0 +1,31 @@
+# Key taps as a person's, through the X server's test extension (sourced):
+# xkeys NAME... taps each key (an X key name: Right, Return, BackSpace, v)
+# on the display the test runs under. needDisplay ends a test that runs
+# without one (outside xvfb-run) with a note and success.
+needDisplay() {
+    if [ -z "${DISPLAY:-}" ]; then
+        echo "no X display: the menus need a window (the test runs under xvfb-run)"
+        exit 0
+    fi
+}
+xkeys() {
+    python3 - "$@" <<'PYTHON'
+import ctypes, sys, time
+x11 = ctypes.CDLL("libX11.so.6")
+xtst = ctypes.CDLL("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XStringToKeysym.restype = ctypes.c_ulong
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit("no X display")
+for name in sys.argv[1:]:
+    code = x11.XKeysymToKeycode(display, x11.XStringToKeysym(name.encode()))
+    for down in (1, 0):
+        xtst.XTestFakeKeyEvent(display, code, down, 0)
+        x11.XFlush(display)
+        time.sleep(0.3 if down else 1.0)
+PYTHON
+}
