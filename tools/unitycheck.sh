@@ -6,7 +6,7 @@
 # target at once keeps any batching of it clean. Only the syntax is checked.
 #
 #   tools/unitycheck.sh [-j N] [--batch N] [TARGET...]   (default: every target)
-#   tools/unitycheck.sh [-j N] --alone [--tests] [--build DIR] [TARGET...]
+#   tools/unitycheck.sh [-j N] --alone [--tests] [--since REV] [--build DIR] [TARGET...]
 #
 # --batch N checks batches of N sources instead (1: each file alone, as the
 # Release flavour compiles it).
@@ -14,7 +14,9 @@
 # its batch's flags and precompiled header (DIR, default build/test, must be
 # built): a file that compiles only after the files before it in its batch
 # fails here. --tests: only the test programs (what the test command does,
-# a fraction of the build's time).
+# a fraction of the build's time). --since REV: only the sources changed
+# from the commit REV to the work tree (the test command checks those of
+# its recent history; the whole check takes about half the test build's time).
 #
 # Prints the errors of each failing target and the files they name.
 # Exit status: 0 every checked target compiles, 1 some do not, 2 bad usage.
@@ -28,6 +30,7 @@ jobs=$(nproc)
 batch=0
 alone=0
 tests=0
+since=""
 targets=()
 root=$(cd "$(dirname "$0")/.." && pwd)
 tree="$root/build/test"
@@ -40,6 +43,8 @@ while [ $# -gt 0 ]; do
         batch=$2; shift ;;
     --alone) alone=1 ;;
     --tests) tests=1 ;;
+    --since) [ $# -ge 2 ] || { echo "unitycheck.sh: --since needs a commit" >&2; exit 2; }
+        since=$2; shift ;;
     --build) [ $# -ge 2 ] || { echo "unitycheck.sh: --build needs a folder" >&2; exit 2; }
         tree=$2; shift ;;
     -*) echo "unitycheck.sh: unknown option '$1'" >&2; usage >&2; exit 2 ;;
@@ -71,11 +76,22 @@ else
   fi
 fi
 
-exec python3 - "$build" "$jobs" "$alone" "$tests" "${targets[@]}" <<'EOF'
-import json, re, subprocess, sys
+changed=""
+if [ -n "$since" ]; then
+  if ! changed=$(cd "$root" && git diff --name-only "$since" -- 2>/dev/null); then
+    echo "unitycheck.sh: '$since' is no commit of this tree" >&2
+    exit 2
+  fi
+  changed=$(printf '%s\n' "$changed" | sed "s|^|$root/|")
+  [ -n "$changed" ] || changed=" "
+fi
+
+exec python3 - "$build" "$jobs" "$alone" "$tests" "$changed" "${targets[@]}" <<'EOF'
+import json, os, re, subprocess, sys
 from concurrent.futures import ThreadPoolExecutor
 
-build, jobs, alone, tests, wanted = sys.argv[1], int(sys.argv[2]), sys.argv[3] == "1", sys.argv[4] == "1", set(sys.argv[5:])
+build, jobs, alone, tests, wanted = sys.argv[1], int(sys.argv[2]), sys.argv[3] == "1", sys.argv[4] == "1", set(sys.argv[6:])
+changed = None if not sys.argv[5] else {os.path.realpath(f) for f in sys.argv[5].split("\n") if f.strip()}
 units = []
 for entry in json.load(open(build + "/compile_commands.json")):
     m = re.search(r"CMakeFiles/([^/]+)\.dir/Unity/", entry["file"])
@@ -87,8 +103,12 @@ for entry in json.load(open(build + "/compile_commands.json")):
     # Each source of the batch after its first (which the batch compiles as
     # if alone), with the batch's command.
     for source in re.findall(r'^#include "([^"]+)"', open(entry["file"]).read(), re.M)[1:]:
+        if changed is not None and os.path.realpath(source) not in changed:
+            continue
         units.append((m.group(1), dict(entry, command=entry["command"].replace(entry["file"], source))))
 found = {t for t, _ in units}
+if changed is not None:
+    found = wanted
 for t in sorted(wanted - found):
     print(f"unitycheck.sh: no target '{t}' with unity sources", file=sys.stderr)
 if wanted - found:

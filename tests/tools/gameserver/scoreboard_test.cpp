@@ -17,6 +17,7 @@
 
 #include "accountstore.h"
 #include "configcontent.h"
+#include "profile.h"
 #include "qvpackwriter.h"
 #include "scoreboards.h"
 #include "support/gameserver/rawclient.h"
