@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <set>
 #include <string>
 
 #include "applet.h"
@@ -514,6 +515,22 @@ TableInfo* addTable(const Qv::PureString& root, Qv::FileSystem& fileSystem)
     return &fsTableInfo.last();
 }
 
+namespace {
+
+// Refusals said so far: the catalogue is read more than once in a run (the
+// start-up listing, the start), and a package that stays as it was is
+// refused with one log line, not one per reading.
+std::set<std::string> s_saidRefusals;
+
+void logRefusal(const Qv::String& message)
+{
+    if (!s_saidRefusals.insert(std::string(message.chars(), size_t(message.length()))).second)
+        return;
+    log_table.log_(Qv::LogWarning, "%n", message);
+}
+
+} // namespace
+
 void processDir(const Qv::PureString& directory, bool onlyTables)
 {
     if (directory.isEmpty())
@@ -540,13 +557,15 @@ void processDir(const Qv::PureString& directory, bool onlyTables)
                 // what is a table counts there.
                 if (onlyTables)
                     continue;
-                log_table.log_(Qv::LogWarning,
-                               "table package %n: left out, it cannot be read or holds no meta/table.cfg", path);
+                Qv::String message;
+                message.format("table package %n: left out, it cannot be read or holds no meta/table.cfg", path);
+                logRefusal(message);
             } else if (!Qv::allQvpMembersInside(*Qv::fileSystem, path, outside)) {
                 // A cut package (an interrupted download): none of it is
                 // played, so no load ever meets the missing bytes.
-                log_table.log_(Qv::LogWarning, "table package %n: left out, it is cut (member %n lies outside it)",
-                               path, outside);
+                Qv::String message;
+                message.format("table package %n: left out, it is cut (member %n lies outside it)", path, outside);
+                logRefusal(message);
             } else {
                 addTable(root, *Qv::fileSystem);
             }
