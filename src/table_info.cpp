@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "applet.h"
@@ -518,6 +519,18 @@ TableInfo* addTable(const Qv::PureString& root, Qv::FileSystem& fileSystem)
 
 namespace {
 
+// Refusals said so far: the catalogue is read more than once in a run (the
+// start-up listing, the start), and a package that stays as it was is
+// refused with one log line, not one per reading.
+std::set<std::string> s_saidRefusals;
+
+void logRefusal(const Qv::String& message)
+{
+    if (!s_saidRefusals.insert(std::string(message.chars(), size_t(message.length()))).second)
+        return;
+    log_table.log_(Qv::LogWarning, "%n", message);
+}
+
 // A package from outside the program whose model, animation or texture
 // member would stop the engine at the table's load: one log line naming the
 // member, and the package is set aside ("<file>.damaged", replacing an
@@ -536,10 +549,12 @@ bool packageMembersLoad(const Qv::String& path, const Qv::String& root)
     const bool moved = std::rename(from.c_str(), to.c_str()) == 0;
     Qv::String what;
     what.format("its member %n does not load (%n)", member, reason);
+    Qv::String message;
     if (moved)
-        log_table.log_(Qv::LogWarning, "table package %n: left out, %n; set aside as .damaged", path, what);
+        message.format("table package %n: left out, %n; set aside as .damaged", path, what);
     else
-        log_table.log_(Qv::LogWarning, "table package %n: left out, %n", path, what);
+        message.format("table package %n: left out, %n", path, what);
+    logRefusal(message);
     return false;
 }
 
@@ -571,13 +586,15 @@ void processDir(const Qv::PureString& directory, bool onlyTables)
                 // what is a table counts there.
                 if (onlyTables)
                     continue;
-                log_table.log_(Qv::LogWarning,
-                               "table package %n: left out, it cannot be read or holds no meta/table.cfg", path);
+                Qv::String message;
+                message.format("table package %n: left out, it cannot be read or holds no meta/table.cfg", path);
+                logRefusal(message);
             } else if (!Qv::allQvpMembersInside(*Qv::fileSystem, path, outside)) {
                 // A cut package (an interrupted download): none of it is
                 // played, so no load ever meets the missing bytes.
-                log_table.log_(Qv::LogWarning, "table package %n: left out, it is cut (member %n lies outside it)",
-                               path, outside);
+                Qv::String message;
+                message.format("table package %n: left out, it is cut (member %n lies outside it)", path, outside);
+                logRefusal(message);
             } else if (!onlyTables && !packageMembersLoad(path, root)) {
                 // Set aside (logged there): the table downloads again.
             } else {

@@ -1,10 +1,14 @@
 #include "GUI/GUI.h"
 
+#include <string>
 #include <utility>
 
 #include "base/config.h"
+#include "base/filesystem.h"
 #include "base/format.h"
 #include "base/log.h"
+#include "base/qvp.h"
+#include "base/syserror.h"
 #include "render/bitmaprepository.h"
 
 #include "GUI/RTISystem/ConfigSerializer.h"
@@ -16,6 +20,26 @@ namespace GUI {
 Qv::Log log_gui(Qv::log, Qv::PureString("gui"), Qv::LogNotice);
 
 cGUI gGUI;
+
+Qv::String ConfigPackageProblem(const Qv::PureString& fileName)
+{
+    Qv::String problem;
+    const Qv::s32 bar = fileName.lastIndexOf(Qv::PureString("|"));
+    if (bar <= 0 || !Qv::fileSystem)
+        return problem;
+    const Qv::PureString package = fileName.sub(0, bar);
+    const Qv::PureString member = fileName.sub(bar + 1);
+    Qv::String outside;
+    if (!Qv::fileSystem->exists(package))
+        problem.format("GUI configuration package %n: missing", package);
+    else if (!Qv::allQvpMembersInside(*Qv::fileSystem, package, outside) && outside.length() == 0)
+        problem.format("GUI configuration package %n: damaged, it does not open as a package", package);
+    else if (outside.length() > 0)
+        problem.format("GUI configuration package %n: cut short, member %n lies beyond its end", package, outside);
+    else if (!Qv::fileSystem->exists(fileName))
+        problem.format("GUI configuration package %n: holds no %n", package, member);
+    return problem;
+}
 
 tAbstractClassRTI gGUIOrientedLayerClassRTI(Qv::PureString("cGUIOrientedLayer"));
 
@@ -130,6 +154,13 @@ void cGUI::Initialize(cGUIParamHolder* holder)
         Qv::EmbeddedString<512> name;
         name.format("%n%n", holder->GetConfigPath(), configName);
         fileName = name.view();
+        // The menus cannot run without it: a damaged package stops the
+        // program here, saying what is wrong with it.
+        const Qv::String problem = ConfigPackageProblem(fileName);
+        if (problem.length() > 0) {
+            const std::string reason(problem.chars(), size_t(problem.length()));
+            Qv::fatalStop(reason.c_str());
+        }
         Qv::TextFileMessages messages;
         config.loadFromFile(fileName, messages);
     }

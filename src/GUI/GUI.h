@@ -39,6 +39,13 @@ namespace GUI {
 
 class cGUIKeyboardEventDispatcher;
 
+// What keeps the GUI's start-up configuration from being read when it lies
+// in a package ("<package>|<member>"): the package missing, not a package
+// (it does not open or its member table is damaged), cut (a member lies
+// beyond its end) or without the member; each text names the package. Empty
+// when it reads, or when the name is no package member.
+Qv::String ConfigPackageProblem(const Qv::PureString& fileName);
+
 // The GUI's window onto the application.
 class cGUIParamHolder {
 public:

@@ -251,6 +251,11 @@ TEST_F(CatalogueTest, ACutPackageIsLeftOutNamingTheMemberOutsideIt)
     EXPECT_EQ(findTableInfoByContextId(4), -1);
     EXPECT_EQ(log.countContaining("table package " + file + ": left out"), 1);
     EXPECT_EQ(log.countContaining("sfx/ball.wav"), 1);
+    // The catalogue read again (the program reads it more than once at its
+    // start) meets the same package: it is not said again.
+    initializeTableInfo();
+    EXPECT_EQ(findTableInfoByContextId(4), -1);
+    EXPECT_EQ(log.countContaining("table package " + file + ": left out"), 1);
 
     ASSERT_TRUE(zztest::writeFile(file, whole));
     refreshFsTableInfo();

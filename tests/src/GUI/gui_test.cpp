@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "GUI/GUI.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "TOV_GUI/Events/Orientation/ScreenOrientationChangedEvent.h"
+#include "base/filesystem.h"
 #include "base/loadrepository.h"
 #include "guitest.h"
+#include "qvpackwriter.h"
+#include "support/testsupport.h"
 #include "render/uploadrepository.h"
 #include "support/logcapture.h"
 
@@ -266,4 +270,55 @@ TEST_F(GuiRootTest, CreateLayersFromAFileFromOutsideRefusesWhatIsBroken)
     GUI::cGUI::LayerList none;
     EXPECT_FALSE(GUI::cGUILayer::CreateLayersFrom(Qv::PureString("/nonexistent/layers.cfg"), none, true));
     EXPECT_TRUE(none.isEmpty());
+}
+
+// The start-up configuration in a damaged package: the stop names the
+// package and what is wrong with it, never only the member as missing.
+TEST(GUIConfigPackage, ADamagedPackageIsNamedWithWhatIsWrong)
+{
+    ASSERT_NE(Qv::fileSystem, nullptr);
+    zztest::TempDir dir;
+    std::vector<QvpTool::MemberDesc> members(2);
+    members[0].name = "preinit.cfg";
+    members[0].data.assign(4000, 'a');
+    members[1].name = "layers.cfg";
+    members[1].data.assign(4000, 'b');
+    std::vector<Qv::u8> whole;
+    std::string error;
+    ASSERT_TRUE(QvpTool::buildPackage(members, QvpTool::PackOptions(), whole, &error)) << error;
+    std::vector<Qv::u8> other;
+    ASSERT_TRUE(QvpTool::buildPackage({members[1]}, QvpTool::PackOptions(), other, &error)) << error;
+    const std::string good = dir.file("good.qvp");
+    ASSERT_TRUE(QvpTool::writeWholeFile(good, whole));
+    ASSERT_TRUE(QvpTool::writeWholeFile(dir.file("cut.qvp"), std::vector<Qv::u8>(whole.begin(), whole.end() - 3000)));
+    ASSERT_TRUE(QvpTool::writeWholeFile(dir.file("junk.qvp"), std::vector<Qv::u8>(5000, 0x5A)));
+    ASSERT_TRUE(QvpTool::writeWholeFile(dir.file("empty.qvp"), {}));
+    ASSERT_TRUE(QvpTool::writeWholeFile(dir.file("other.qvp"), other));
+    struct Case {
+        const char* package;
+        const char* what; // empty: no problem
+    } const cases[] = {
+        {"good.qvp", ""},
+        {"missing.qvp", "missing"},
+        {"cut.qvp", "cut short"},
+        {"junk.qvp", "does not open as a package"},
+        {"empty.qvp", "does not open as a package"},
+        {"other.qvp", "holds no preinit.cfg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.package);
+        const std::string package = dir.file(c.package);
+        const std::string name = package + "|preinit.cfg";
+        const Qv::String problem = GUI::ConfigPackageProblem(Qv::PureString(name.c_str()));
+        const std::string text(problem.chars(), size_t(problem.length()));
+        if (*c.what == '\0') {
+            EXPECT_EQ(text, "");
+            continue;
+        }
+        EXPECT_NE(text.find(package), std::string::npos) << text;
+        EXPECT_NE(text.find(c.what), std::string::npos) << text;
+        EXPECT_EQ(text.find("preinit.cfg missing"), std::string::npos) << text;
+    }
+    // A configuration outside any package is not this check's business.
+    EXPECT_EQ(GUI::ConfigPackageProblem(Qv::PureString(dir.file("preinit.cfg").c_str())).length(), 0);
 }
