@@ -23,6 +23,7 @@
 #include "TOV_GUI/Layers/InGameGUILayer.h"
 #include "controller.h"
 #include "TOV_GUI/Screens/MEK/KORSingleResultScreen.h"
+#include "TOV_GUI/Screens/MEK/KORConfirmStorePopupScreen.h"
 #include "TOV_GUI/Screens/MEK/KORStoreScreen.h"
 #include "TOV_GUI/Screens/MEK/KORTableLayer.h"
 #include "TOV_GUI/Screens/MEK/MEKTableScreen.h"
@@ -980,13 +981,21 @@ void MenuRoad::driveTour()
             }
             std::printf("road: tour: %s%s\n", stop.screen, stop.confirmation ? " (purchase confirmation)" : "");
             m_Picture = stop.picture;
-        } else if (m_TourFrames > pictureAt + 1 && !m_Held && !cGUIMsgBoxHandler::IsAnyActive()) {
-            // Back as a person goes back: a popup first closes.
-            tap(SDLK_BACKSPACE);
-            if (ShownPopup()) {
-                m_TourFrames = pictureAt + 1 - kTourSettleFrames / 3;
+        } else if (m_TourFrames > pictureAt + 1 && !m_Held) {
+            // The confirmation (a box of its own) closes through its
+            // Cancel, then Backspace goes back as a person goes back.
+            if (GUI::cGUIScreen* popup = ShownPopup()) {
+                if (auto* confirm = dynamic_cast<cKORConfirmStorePopupScreen*>(popup->GetHandler()))
+                    confirm->OnComponentEvent(0, cKORConfirmStorePopupScreen::IdCancel);
+                if (m_TourFrames > pictureAt + kTourPatience) {
+                    std::printf("road: the tour's purchase confirmation did not close\n");
+                    enter(StepDone);
+                }
                 return;
             }
+            if (cGUIMsgBoxHandler::IsAnyActive())
+                return;
+            tap(SDLK_BACKSPACE);
             m_TourFrames = -2;
             m_StepFrames = 0;
         }
