@@ -23,6 +23,8 @@
 #include "TOV_GUI/Layers/InGameGUILayer.h"
 #include "controller.h"
 #include "TOV_GUI/Screens/MEK/KORSingleResultScreen.h"
+#include "TOV_GUI/Screens/MEK/KORConfirmStorePopupScreen.h"
+#include "TOV_GUI/Screens/MEK/KORStoreScreen.h"
 #include "TOV_GUI/Screens/MEK/KORTableLayer.h"
 #include "TOV_GUI/Screens/MEK/MEKTableScreen.h"
 #include "TOV_GUI/Screens/ZIR2/ResultEventHandler.h"
@@ -245,6 +247,9 @@ struct TourStop {
     const char* picture;
     const char* screen;
     int settleFrames = 0;
+    // The picture shows the purchase confirmation of table 3, opened over
+    // the screen (the store) as a click on that item opens it.
+    bool confirmation = false;
 };
 constexpr TourStop kTourStops[] = {
     {"14_tables", "CollectionScreen"},
@@ -259,6 +264,9 @@ constexpr TourStop kTourStops[] = {
     {"21_visual_settings", "VisualSettingsScreen"},
     {"22_effects_settings", "EffectsSettingsScreen"},
     {"23_trophies", "TrophyScreen"},
+    {"25_store", "KORStoreScreen"},
+    {"26_store_item", "KORStoreItemScreen"},
+    {"27_purchase_confirmation", "KORStoreScreen", 0, true},
 };
 constexpr int kTourStopCount = int(sizeof(kTourStops) / sizeof(kTourStops[0]));
 // Frames a tour's screen is given to come in before its picture, and frames
@@ -276,6 +284,15 @@ bool OpenFromRoot(const char* screen)
         return false;
     screens->NavForward(Qv::PureString(screen), 0, 0);
     return true;
+}
+
+// The popup layer's screen (the purchase confirmation) while it shows.
+GUI::cGUIScreen* ShownPopup()
+{
+    const Qv::SharedPointer<GUI::cGUILayer> layer = GUI::gGUI.GetGUILayerByName(Qv::PureString("PopupScreens"));
+    GUI::cGUIScreenCollection* popups = ScreensOf(layer.get());
+    GUI::cGUIScreen* current = popups ? popups->GetCurrentScreen() : nullptr;
+    return current && current->GetState() == GUI::cGUIScreen::StateActive ? current : nullptr;
 }
 
 // The main menu shows the named screen with no box over it.
@@ -947,11 +964,37 @@ void MenuRoad::driveTour()
             return;
         }
         const int settle = stop.settleFrames > 0 ? stop.settleFrames : kTourSettleFrames;
-        if (++m_TourFrames == settle) {
-            std::printf("road: tour: %s\n", stop.screen);
+        // The confirmation's stop opens it once the store has settled and
+        // takes its picture once the popup has come in.
+        const int pictureAt = stop.confirmation ? settle + kTourSettleFrames : settle;
+        if (stop.confirmation && m_TourFrames + 1 == settle) {
+            GUI::cGUIScreen* current = screens->GetCurrentScreen();
+            auto* store = current ? dynamic_cast<cKORStoreScreen*>(current->GetHandler()) : nullptr;
+            if (store)
+                store->OnComponentEvent(0, cKORStoreScreen::IdTable3);
+        }
+        if (++m_TourFrames == pictureAt) {
+            if (stop.confirmation && !ShownPopup()) {
+                std::printf("road: the tour's purchase confirmation did not open\n");
+                enter(StepDone);
+                return;
+            }
+            std::printf("road: tour: %s%s\n", stop.screen, stop.confirmation ? " (purchase confirmation)" : "");
             m_Picture = stop.picture;
-        } else if (m_TourFrames > settle + 1 && !m_Held && !cGUIMsgBoxHandler::IsAnyActive()) {
-            // Back as a person goes back.
+        } else if (m_TourFrames > pictureAt + 1 && !m_Held) {
+            // The confirmation (a box of its own) closes through its
+            // Cancel, then Backspace goes back as a person goes back.
+            if (GUI::cGUIScreen* popup = ShownPopup()) {
+                if (auto* confirm = dynamic_cast<cKORConfirmStorePopupScreen*>(popup->GetHandler()))
+                    confirm->OnComponentEvent(0, cKORConfirmStorePopupScreen::IdCancel);
+                if (m_TourFrames > pictureAt + kTourPatience) {
+                    std::printf("road: the tour's purchase confirmation did not close\n");
+                    enter(StepDone);
+                }
+                return;
+            }
+            if (cGUIMsgBoxHandler::IsAnyActive())
+                return;
             tap(SDLK_BACKSPACE);
             m_TourFrames = -2;
             m_StepFrames = 0;

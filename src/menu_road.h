@@ -21,8 +21,9 @@
 // can be kept as a picture. With the tour the driver then opens each screen
 // the main menu leads to (the tables, the table, the leaderboards, the
 // controls, how to play, the options and their three settings screens, the
-// trophies), one after the other, and goes back from each with Backspace,
-// so that a picture of every menu screen can be kept.
+// trophies, the store, a store item and the store's purchase confirmation),
+// one after the other, and goes back from each with Backspace, so that a
+// picture of every menu screen can be kept.
 //
 // On the table the first ball that waits at the plunger is not the
 // player's: the driver drags the mouse (the desktop's one finger) down the

@@ -63,7 +63,7 @@ if ! HOME="$home" SDL_AUDIODRIVER=dummy "$program" --headless --size "$size" --f
 fi
 made=$(( $(grep -c '^picture ' "$log" || true) + 1 ))
 # A stop the road or the tour gave up on.
-if grep 'the tour cannot\|did not open\|did not lead back\|fired no ball' "$log" >&2; then
+if grep 'the tour cannot\|did not open\|did not close\|did not lead back\|fired no ball' "$log" >&2; then
   exit 1
 fi
 # The bundled content says no warning on the way: any is shown.

@@ -9,7 +9,7 @@ PACKAGES=(
   libsdl2-dev libstb-dev fonts-dejavu-core
   libcurl4-openssl-dev libssl-dev zlib1g-dev openssl libcpp-httplib-dev
   libsqlite3-dev libpng-dev libjpeg62-turbo-dev
-  xvfb xauth x11-apps libxtst6 imagemagick vorbis-tools sox
+  xvfb xauth x11-apps libxtst6 imagemagick vorbis-tools sox librsvg2-bin
   valgrind python3
 )
 missing=()
