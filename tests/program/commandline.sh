@@ -59,7 +59,7 @@ done
 cp "$program" "$work/zoruzoz"
 # Without its own GUI packages it stops at the start, naming the file; they
 # go with it.
-expect 134 "file missing: $work/data/gui_cfg.qvp|preinit.cfg" "$work/zoruzoz" --headless --frames 1
+expect 134 "GUI configuration package $work/data/gui_cfg.qvp: missing" "$work/zoruzoz" --headless --frames 1
 mkdir -p "$work/data"
 cp "$(dirname "$program")"/data/gui*.qvp "$work/data/"
 package=$work/data/tables/SampleTable.qvp

@@ -9,51 +9,13 @@
 set -u
 program=$1
 . "$(dirname "$0")/expect.sh"
-
-if [ -z "${DISPLAY:-}" ]; then
-    echo "no X display: the menus need a window (the test runs under xvfb-run)"
-    exit 0
-fi
+. "$(dirname "$0")/xkeys.sh"
+needDisplay
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME=$work/share
 profile=$XDG_DATA_HOME/zoruzoz/Documents/profile.dat
-
-# Key taps and clicks as a person's, through libXtst: a key name, or
-# click:X,Y inside the program's window (at the offset given first).
-act() {
-    python3 - "$@" <<'PY'
-import ctypes, sys, time
-x11 = ctypes.CDLL("libX11.so.6")
-xtst = ctypes.CDLL("libXtst.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XStringToKeysym.restype = ctypes.c_ulong
-x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
-xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-x11.XFlush.argtypes = [ctypes.c_void_p]
-display = x11.XOpenDisplay(None)
-if not display:
-    sys.exit("no X display")
-ox, oy = (int(v) for v in sys.argv[1].split(","))
-for name in sys.argv[2:]:
-    if name.startswith("click:"):
-        x, y = (int(v) for v in name[6:].split(","))
-        xtst.XTestFakeMotionEvent(display, -1, ox + x, oy + y, 0)
-        x11.XFlush(display)
-        time.sleep(0.3)
-        events = [(xtst.XTestFakeButtonEvent, 1)]
-    else:
-        events = [(xtst.XTestFakeKeyEvent, x11.XKeysymToKeycode(display, x11.XStringToKeysym(name.encode())))]
-    for fake, code in events:
-        for down in (1, 0):
-            fake(display, code, down, 0)
-            x11.XFlush(display)
-            time.sleep(0.3 if down else 1.0)
-PY
-}
 
 # The stored effects volume (the sound record, id 4: version, then three
 # floats), or "none".
@@ -94,13 +56,13 @@ else
     [ -n "$offset" ] || offset=112,144
     # Options (the top row's first button), then Audio (the first option);
     # each screen is given its time to settle.
-    act "$offset" click:250,58
+    xact "$offset" click:250,58
     sleep 3
-    act "$offset" click:185,200
+    xact "$offset" click:185,200
     sleep 3
     before=$(stored_volume "$profile")
     # Right twice on the focused effects slider.
-    act "$offset" Right Right
+    xact "$offset" Right Right
     # The screen stays open; 10 s later the program is killed.
     sleep 10
     kill -0 "$pid" 2>/dev/null || fail "the program ended before the kill: $(tail -20 "$work/out")"

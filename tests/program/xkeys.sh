@@ -1,4 +1,4 @@
-# Key taps as a person's, through the X server's test extension (sourced):
+# Key taps and clicks as a person's, through the X server's test extension (sourced):
 # xkeys NAME... taps each key (an X key name: Right, Return, BackSpace, v)
 # on the display the test runs under. needDisplay ends a test that runs
 # without one (outside xvfb-run) with a note and success.
@@ -9,6 +9,11 @@ needDisplay() {
     fi
 }
 xkeys() {
+    xact 0,0 "$@"
+}
+# xact X,Y NAME... as xkeys, where a name click:X,Y clicks the left button at
+# that point of a window whose top left corner is at X,Y on the screen.
+xact() {
     python3 - "$@" <<'PYTHON'
 import ctypes, sys, time
 x11 = ctypes.CDLL("libX11.so.6")
@@ -17,14 +22,24 @@ x11.XOpenDisplay.restype = ctypes.c_void_p
 x11.XStringToKeysym.restype = ctypes.c_ulong
 x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 x11.XFlush.argtypes = [ctypes.c_void_p]
 display = x11.XOpenDisplay(None)
 if not display:
     sys.exit("no X display")
-for name in sys.argv[1:]:
-    code = x11.XKeysymToKeycode(display, x11.XStringToKeysym(name.encode()))
+ox, oy = (int(v) for v in sys.argv[1].split(","))
+for name in sys.argv[2:]:
+    if name.startswith("click:"):
+        x, y = (int(v) for v in name[6:].split(","))
+        xtst.XTestFakeMotionEvent(display, -1, ox + x, oy + y, 0)
+        x11.XFlush(display)
+        time.sleep(0.3)
+        fake, code = xtst.XTestFakeButtonEvent, 1
+    else:
+        fake, code = xtst.XTestFakeKeyEvent, x11.XKeysymToKeycode(display, x11.XStringToKeysym(name.encode()))
     for down in (1, 0):
-        xtst.XTestFakeKeyEvent(display, code, down, 0)
+        fake(display, code, down, 0)
         x11.XFlush(display)
         time.sleep(0.3 if down else 1.0)
 PYTHON

@@ -148,6 +148,8 @@ void cMEKGame::Destroy()
     m_PopupsDisabled.Unregister();
     m_SingleGameEnd.Unregister();
     m_GameServerLogin.Unregister();
+    m_ThirdPartyUser.Unregister();
+    m_FacebookLogin.Unregister();
     m_AchiChecker.Destroy();
 }
 

@@ -43,6 +43,8 @@ protected:
     {
         AccountBoxFixture::SetUp();
         SignOut();
+        // No platform player from an earlier test (a social login signs one in).
+        cMEKGame::Get().OnThirdPartyUserEvent(0);
         GameCenter::Reset();
         GameCenter_().Reset();
         GameCenter_().SetPlayer(Qv::PureString("G:1"), Qv::PureString("Ada"), true);
