@@ -2,9 +2,13 @@
 
 #include <string.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "applet.h"
 #include "platform_glue.h"
@@ -535,12 +539,29 @@ void logRefusal(const Qv::String& message)
 // member would stop the engine at the table's load: one log line naming the
 // member, and the package is set aside ("<file>.damaged", replacing an
 // older one) so that its table can be downloaded again.
+// Packages whose members were found to load, with the size and change time
+// they had: the catalogue is read more than once in a run, and an unchanged
+// package is not loaded member by member again.
+using PackageStamp = std::tuple<off_t, ino_t, time_t, long>;
+std::map<std::string, PackageStamp> s_checkedPackages;
+
 bool packageMembersLoad(const Qv::String& path, const Qv::String& root)
 {
+    const std::string file(path.chars(), size_t(path.length()));
+    struct stat st {};
+    const bool known = ::stat(file.c_str(), &st) == 0;
+    if (known) {
+        const auto it = s_checkedPackages.find(file);
+        if (it != s_checkedPackages.end() && it->second == PackageStamp(st.st_size, st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec))
+            return true;
+    }
     Qv::String member;
     Qv::String reason;
-    if (tablePackageMembersLoad(*Qv::fileSystem, root, member, reason))
+    if (tablePackageMembersLoad(*Qv::fileSystem, root, member, reason)) {
+        if (known)
+            s_checkedPackages[file] = PackageStamp(st.st_size, st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
         return true;
+    }
     Qv::fileSystem->closeCached();
     Qv::String aside;
     aside.format("%n.damaged", path);
