@@ -24,15 +24,16 @@ case "${1:-}" in
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Test >/dev/null
     cmake --build build/test -j "$jobs"
-    # The batches hide a test source that compiles only after the sources
-    # before it (a header it does not include): each test source changed in
-    # the recent history is checked alone (all of them took half the build's
-    # time; `tools/unitycheck.sh --alone --tests` checks every one).
+    # The batches hide a source that compiles only after the sources before
+    # it (a header it does not include), which breaks the Release flavour
+    # (no batches): each source, program or test, changed in the recent
+    # history is checked alone (all of them took half the build's time;
+    # `tools/unitycheck.sh --alone` checks every one).
     since=$(git rev-parse -q --verify HEAD~60 2>/dev/null || git rev-list --max-parents=0 HEAD 2>/dev/null | tail -1 || true)
     if [ -n "$since" ]; then
-      bash tools/unitycheck.sh --alone --tests --since "$since" -j "$jobs"
+      bash tools/unitycheck.sh --alone --since "$since" -j "$jobs"
     else
-      bash tools/unitycheck.sh --alone --tests -j "$jobs"
+      bash tools/unitycheck.sh --alone -j "$jobs"
     fi
     cd build/test
     ctest -j "$jobs" --output-on-failure --no-tests=error

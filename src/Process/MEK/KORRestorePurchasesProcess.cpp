@@ -13,6 +13,7 @@
 #include "Process/TOVOnlineOperationError.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
 #include "Standins/BoosterProducts.h"
+#include "bundle_definition.h"
 #include "Standins/Screens/TableStoreProcesses.h"
 #include "base/filesystem.h"
 #include "base/format.h"

@@ -6,6 +6,7 @@
 #include "Process/Store/Catalogue/ZoruzozLicenseHandler.h"
 #include "Process/Store/GetPriceOfSKUProcess.h"
 #include "Process/Store/StoreEntitlements.h"
+#include "bundle_definition.h"
 #include "Standins/BoosterProducts.h"
 #include "Standins/BundleStore/LicenseHandler.h"
 #include "Standins/CrossPromotion.h"
