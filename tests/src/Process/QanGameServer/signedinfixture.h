@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <memory>
 #include <thread>
 
@@ -102,8 +103,14 @@ protected:
         config.Silent = true;
         config.ConnectionLevel = 1;
         PlatformLib::PPtr<cTOVConnectToQGSProcess> p(new cTOVConnectToQGSProcess(config));
-        return StepUntil([&] { return Ended(p.Get()); }) && !p->HasError() &&
-               Connection().GetConnectionState() == PlatformLib::eGameServerConnectionState_SignedIn;
+        const bool ended = StepUntil([&] { return Ended(p.Get()); });
+        const bool signedIn = ended && !p->HasError() &&
+                              Connection().GetConnectionState() == PlatformLib::eGameServerConnectionState_SignedIn;
+        if (!signedIn)
+            std::cerr << "sign-in failed: " << (ended ? "ended" : "still running") << ", error " << p->GetErrorCode()
+                      << ", connection state " << int(Connection().GetConnectionState()) << ", last connection error "
+                      << int(Connection().GetLastConnectionError()) << "\n";
+        return signedIn;
     }
 
     zztest::TempDir m_Folder;
