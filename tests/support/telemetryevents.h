@@ -5,6 +5,8 @@
 // The network layer raises some of its events by type name; the program's
 // event catalogue registers those types, and here a test does.
 #include "Process/PlatformLib/Telemetry/GameServerEvent.h"
+#include "Process/PlatformLib/Telemetry/GameServerParameter.h"
+#include "Process/PlatformLib/Telemetry/GameServerState.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 
 namespace zztest {
@@ -20,6 +22,23 @@ inline void RecordTelemetryEvents()
     PlatformLib::GameServerTelemetry* telemetry = PlatformLib::GameServerTelemetry::Get();
     telemetry->SetEventRecording(true);
     telemetry->ClearRecordedEvents();
+}
+
+// Every registered parameter back to its compiled-in value without a
+// configured text, every registered state back to its default, unset and
+// not initialised: what a start finds. They outlive a test, and a test that
+// ran the service took a configuration (the bundled one at least).
+inline void ForgetTelemetryValues()
+{
+    using namespace PlatformLib;
+    GameServerTelemetry& service = *GameServerTelemetry::Get();
+    ScopedLock<PLock> lock(service.m_Lock);
+    HashMap<Qv::String, GameServerParameterBase*>::ConstIterator parameter(service.m_ParametersByName);
+    while (parameter.Next())
+        parameter.GetValue()->ForgetConfiguration();
+    HashMap<Qv::String, GameServerStateBase*>::ConstIterator state(service.m_StatesByName);
+    while (state.Next())
+        state.GetValue()->ForgetValues();
 }
 
 } // namespace zztest

@@ -146,6 +146,9 @@ struct AdSystem : ::testing::Test {
         cKORSyncPlayedGamesProcess::Install(&m_Gate);
         manager = cAdSystemManagerImpl::Install();
         AdScripts().clear();
+        // A change an earlier test left (a remote-data change re-applies
+        // the configuration a frame later) runs to its end first.
+        Settle();
         Configure("");
         m_Heard.log.clear();
         cAdAvailabilityEvent::s_ClassRTI.GetEvent().RegisterEventHandler(
@@ -163,8 +166,7 @@ struct AdSystem : ::testing::Test {
         cAdStartedEvent::s_ClassRTI.GetEvent().UnregisterEventHandler(&m_Heard);
         cAdFinishedEvent::s_ClassRTI.GetEvent().UnregisterEventHandler(&m_Heard);
         m_AdFinished.Unregister();
-        for (int i = 0; i < 200 && manager->GetState() != 0; ++i)
-            Frame();
+        Settle();
         cKORSyncPlayedGamesProcess::Install(nullptr);
         cQGSOnlineConfigBase::SetCurrent(nullptr);
         process_test_clock::Remove();
@@ -174,6 +176,12 @@ struct AdSystem : ::testing::Test {
         for (cScriptedAdProvider* p : cScriptedAdProvider::Live())
             p->Tick();
         process_test_clock::Step(1.0 / 60.0);
+    }
+    // Frames until the manager is idle with nothing started for the next.
+    void Settle()
+    {
+        for (int i = 0; i < 200 && (manager->GetState() != 0 || manager->GetNextState() != 0); ++i)
+            Frame();
     }
     // A new server text, applied at the next idle frame.
     void Configure(const std::string& cfg)

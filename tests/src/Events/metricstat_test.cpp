@@ -156,9 +156,14 @@ TEST_F(MetricStatTest, OnlyFinitePositiveFrameTimesReachTheModules)
         int frames = 0;
         int flushes = 0;
     };
+    // Modules stay for the process: this one is added once and counts
+    // afresh in every run of the test.
     static Counting counting;
     cMetricStat& stat = cMetricStat::Get();
-    ASSERT_TRUE(stat.AddModule(&counting));
+    static const bool added = stat.AddModule(&counting);
+    ASSERT_TRUE(added);
+    counting.frames = 0;
+    counting.flushes = 0;
     for (float dt : {0.0f, -0.1f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
         stat.OnUpdate(dt);
     EXPECT_EQ(counting.frames, 0);

@@ -134,6 +134,12 @@ protected:
     void SetUp() override
     {
         s_MainThread = std::this_thread::get_id();
+        // The program's profile starts clean: what earlier tests changed in
+        // it is saved aside, in a folder of this test's own.
+        const std::string aside = m_Folder.file("earlier");
+        std::filesystem::create_directory(aside);
+        setProfileFolder(Qv::PureString(aside.c_str()));
+        userProfile.finishWriting();
         setProfileFolder(Qv::PureString(m_Folder.path().c_str()));
         m_Driver = std::make_unique<zzgui::GuiFrameDriver>(StartUpPackages());
         // As at the program's start: the message-box channels work before

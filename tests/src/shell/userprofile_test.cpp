@@ -184,6 +184,7 @@ protected:
     }
     void TearDown() override
     {
+        endSaving();
         m_profile.reset();
         gSaveProcess = nullptr;
         gLoadProcess = nullptr;
@@ -195,11 +196,21 @@ protected:
     // A new profile, as at the program's start.
     UserProfile& fresh()
     {
+        endSaving();
         m_profile.reset();
         gSaveProcess = nullptr;
         gLoadProcess = nullptr;
         m_profile = std::make_unique<UserProfile>();
         return *m_profile;
+    }
+    // A save still running ends in this test's folder, before the profile
+    // that started it goes: none writes into a later test.
+    void endSaving()
+    {
+        for (int i = 0; i < 1000 && m_profile && gSaveProcess; ++i) {
+            PlatformLib::gProcessManager.Update();
+            m_profile->process(0.0f);
+        }
     }
     std::string path(const char* suffix = "") const { return m_dir.file(std::string("Documents/profile.dat") + suffix); }
     // The temporary file this process saves through.

@@ -63,6 +63,10 @@ public:
     virtual void CreateTelemetryEvent();
     // Marks the state initialised.
     virtual void OnInitialized();
+    // Back to the state of a fresh start: the default value, nothing
+    // queued, not initialised; a collection holds no element (a test's
+    // clean state).
+    virtual void ForgetValues() { m_Initialized = false; }
     virtual int GetType() const = 0;
     // Bytes that Write writes.
     virtual int GetDataSize() const = 0;
@@ -212,6 +216,7 @@ public:
                     int secondSetting, const T& defaultValue)
         : GameServerStateBase(name, id, category, dim, firstSetting, secondSetting),
           m_Pending(16),
+          m_Default(defaultValue),
           m_Previous(defaultValue),
           m_Current(defaultValue)
     {
@@ -254,6 +259,16 @@ public:
             Set(value);
     }
 
+    void ForgetValues() override
+    {
+        GameServerStateBase::ForgetValues();
+        T dropped;
+        while (m_Pending.Pop(dropped)) {
+        }
+        m_Previous = m_Default;
+        m_Current = m_Default;
+    }
+
     int GetType() const override { return Value::kType; }
     int GetDataSize() const override { return GetDataSize(m_Current); }
     int GetEventDataSize() const override
@@ -291,6 +306,7 @@ protected:
     }
 
     QueueBase<T, NoLock> m_Pending;
+    T m_Default;
     T m_Previous;
     T m_Current;
 };
@@ -373,6 +389,11 @@ public:
         GameServerStateBase::OnInitialized();
         for (typename Map::Iterator it(m_Elements); it.Next();)
             it.GetValue()->OnInitialized();
+    }
+    void ForgetValues() override
+    {
+        GameServerStateBase::ForgetValues();
+        DeleteElements();
     }
 
     int GetDataSize() const override

@@ -19,6 +19,7 @@
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "base/config.h"
 #include "support/logcapture.h"
+#include "support/telemetryevents.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -109,7 +110,23 @@ std::vector<std::string> RegisteredCatalogueTypes()
     return names;
 }
 
-TEST(TelemetryCatalogue, TheStartUpRegistersTheGoldenTablesOnceInTheirOrderWhicheverGetterCameFirst)
+// Each test finds the parameters and states as a start does, whatever the
+// program's other tests configured or set.
+class TelemetryCatalogue : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zztest::ForgetTelemetryValues();
+        Service().ClearRecordedEvents();
+    }
+    void TearDown() override
+    {
+        Service().SetEventRecording(false);
+        Service().ClearRecordedEvents();
+    }
+};
+
+TEST_F(TelemetryCatalogue, TheStartUpRegistersTheGoldenTablesOnceInTheirOrderWhicheverGetterCameFirst)
 {
     // A getter late in the tables before the start-up: the whole catalogue
     // is built in its own order all the same.
@@ -184,7 +201,7 @@ TEST(TelemetryCatalogue, TheStartUpRegistersTheGoldenTablesOnceInTheirOrderWhich
     }
 }
 
-TEST(TelemetryCatalogue, EveryDefaultReadsBackThroughItsGetter)
+TEST_F(TelemetryCatalogue, EveryDefaultReadsBackThroughItsGetter)
 {
     InitTelemetry();
     const std::map<std::string, std::string> texts = {
@@ -225,7 +242,7 @@ TEST(TelemetryCatalogue, EveryDefaultReadsBackThroughItsGetter)
     EXPECT_EQ(GameServerTelemetryStates::StateTableDownloadFinishedeState().GetElementCount(), 0);
 }
 
-TEST(TelemetryCatalogue, LookupsByNameAreWholeAndCaseSensitiveAndMakeEventsOfTheirType)
+TEST_F(TelemetryCatalogue, LookupsByNameAreWholeAndCaseSensitiveAndMakeEventsOfTheirType)
 {
     InitTelemetry();
     Service().SetEventRecording(true);
@@ -260,7 +277,7 @@ TEST(TelemetryCatalogue, LookupsByNameAreWholeAndCaseSensitiveAndMakeEventsOfThe
     Service().SetEventRecording(false);
 }
 
-TEST(TelemetryCatalogue, TheDefaultConfigurationTextsParseIntoTheirStructures)
+TEST_F(TelemetryCatalogue, TheDefaultConfigurationTextsParseIntoTheirStructures)
 {
     // The ad providers: one AdMob node; Amazon without a rewarded placement.
     struct AdCase {
@@ -340,7 +357,7 @@ TEST(TelemetryCatalogue, TheDefaultConfigurationTextsParseIntoTheirStructures)
                  GameServerTelemetryParameters::kDataDownloadConfig_IOS);
 }
 
-TEST(TelemetryCatalogue, WireIdsAreUniqueAndAClashNamesBoth)
+TEST_F(TelemetryCatalogue, WireIdsAreUniqueAndAClashNamesBoth)
 {
     EXPECT_EQ(Str(FindWireIdClash(TelemetryCatalogueParameterRows())), "");
     EXPECT_EQ(Str(FindWireIdClash(TelemetryCatalogueStateRows())), "");
@@ -369,7 +386,7 @@ TEST(TelemetryCatalogue, WireIdsAreUniqueAndAClashNamesBoth)
     EXPECT_EQ(Str(FindWireIdClash({stray, 1}, {own, 2})), "'Stray' and 'ParamChanged' share the wire id 2");
 }
 
-TEST(TelemetryCatalogue, MaskedStatesKeepTheirInputsDigestsAndTextsOutOfTheLogAndTextForms)
+TEST_F(TelemetryCatalogue, MaskedStatesKeepTheirInputsDigestsAndTextsOutOfTheLogAndTextForms)
 {
     InitTelemetry();
     using namespace GameServerTelemetryStates;
@@ -416,7 +433,7 @@ TEST(TelemetryCatalogue, MaskedStatesKeepTheirInputsDigestsAndTextsOutOfTheLogAn
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
 }
 
-TEST(TelemetryCatalogue, ARandomRangeGivesAReportWindowOneStableValue)
+TEST_F(TelemetryCatalogue, ARandomRangeGivesAReportWindowOneStableValue)
 {
     InitTelemetry();
     GameServerFloatParameter& window = GameServerTelemetryParameters::ParameterFPS_report_window_length();
@@ -432,7 +449,7 @@ TEST(TelemetryCatalogue, ARandomRangeGivesAReportWindowOneStableValue)
     EXPECT_EQ(window.Get(), first);
 }
 
-TEST(TelemetryCatalogue, CatalogueStatesReportEachChangeOnceWithTheirWireIdAndKey)
+TEST_F(TelemetryCatalogue, CatalogueStatesReportEachChangeOnceWithTheirWireIdAndKey)
 {
     InitTelemetry();
     using namespace GameServerTelemetryStates;
@@ -482,7 +499,7 @@ TEST(TelemetryCatalogue, CatalogueStatesReportEachChangeOnceWithTheirWireIdAndKe
     Service().SetEventRecording(false);
 }
 
-TEST(TelemetryCatalogue, TheFullReportCarriesUnsetStatesWithTheirDefaultsAndNoElementOfEmptyCollections)
+TEST_F(TelemetryCatalogue, TheFullReportCarriesUnsetStatesWithTheirDefaultsAndNoElementOfEmptyCollections)
 {
     InitTelemetry();
     using namespace GameServerTelemetryStates;
@@ -504,7 +521,7 @@ TEST(TelemetryCatalogue, TheFullReportCarriesUnsetStatesWithTheirDefaultsAndNoEl
     Service().SetEventRecording(false);
 }
 
-TEST(TelemetryCatalogue, AfterAConfigurationTheClientTakesItsSendTuningFromTheCatalogue)
+TEST_F(TelemetryCatalogue, AfterAConfigurationTheClientTakesItsSendTuningFromTheCatalogue)
 {
     InitTelemetry();
     // The catalogue's defaults; before any configuration the client keeps

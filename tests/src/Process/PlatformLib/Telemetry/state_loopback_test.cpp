@@ -49,6 +49,7 @@ CatalogueStates& States()
 template<class S>
 void Renew(S& state, const std::string& stored)
 {
+    state.ForgetValues();
     ReadBuffer reader = ReadBuffer::Attach(stored.data(), static_cast<int>(stored.size()));
     state.Read(reader, 12);
 }
@@ -136,7 +137,9 @@ TEST_F(StateLoopbackTest, TheFullReportRepeatsEveryState)
     Step(6.0);
     const std::vector<TelemetryEventRecord> after = WaitForChanges(kPushID, before + 1);
     ASSERT_GT(after.size(), before);
-    EXPECT_TRUE(IsBoolChange(after.back(), true, true));
+    // The state as it stands: nothing set it in this run, so its previous
+    // value is still the default beside the stored one.
+    EXPECT_TRUE(IsBoolChange(after.back(), false, true));
 }
 
 TEST_F(StateLoopbackTest, UsersKeepTheirOwnValuesAndCollectionsStayLive)
