@@ -3,17 +3,24 @@
 # HEAD, ccache off, the build and the tests held to N cores. Prints the build's
 # CPU and wall time, the tests' wall time and the slowest build steps.
 #
-#   tools/citime.sh [--build-only] [--keep] [N]     (N cores, default 2)
+#   tools/citime.sh [--build-only] [--keep] [--first-core K] [N]
+#
+#   N                 the number of cores, default 2
+#   --first-core K    pin to the cores K..K+N-1 (default 0), so that several
+#                     runs can go side by side on disjoint cores
+#   --build-only      build, run no tests
+#   --keep            keep the clone and the logs, print where they are
 #
 # Exit status: 0 when the build and every test passed, 1 when either failed,
 # 2 for bad usage.
 set -euo pipefail
 
 usage() {
-  sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
+  awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"
 }
 
 cores=2
+first=0
 build_only=0
 keep=0
 while [ $# -gt 0 ]; do
@@ -21,15 +28,40 @@ while [ $# -gt 0 ]; do
     -h|--help) usage; exit 0 ;;
     --build-only) build_only=1 ;;
     --keep) keep=1 ;;
+    --first-core)
+      if [ $# -lt 2 ]; then
+        echo "citime.sh: --first-core needs a core number" >&2; usage >&2; exit 2
+      fi
+      first=$2; shift ;;
+    --first-core=*) first=${1#--first-core=} ;;
     [0-9]*) cores=$1 ;;
     *) echo "citime.sh: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
   esac
   shift
 done
-if ! [[ "$cores" =~ ^[1-9][0-9]*$ ]] || [ "$cores" -gt "$(nproc)" ]; then
-  echo "citime.sh: the number of cores must be between 1 and $(nproc), not '$cores'" >&2
+# The cores this shell may run on (its affinity list, "0-3,8,10-11").
+allowed=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)
+allowed=${allowed:-0-$(($(nproc) - 1))}
+declare -A usable=()
+IFS=, read -ra ranges <<<"$allowed"
+for r in "${ranges[@]}"; do
+  for c in $(seq "${r%-*}" "${r#*-}"); do usable[$c]=1; done
+done
+# Small numbers only: the shell's arithmetic would wrap on longer ones.
+if ! [[ "$cores" =~ ^[1-9][0-9]{0,3}$ ]] || [ "$cores" -gt "${#usable[@]}" ]; then
+  echo "citime.sh: the number of cores must be between 1 and ${#usable[@]}, not '$cores'" >&2
   exit 2
 fi
+if ! [[ "$first" =~ ^(0|[1-9][0-9]{0,3})$ ]]; then
+  echo "citime.sh: the first core must be a core number (0, 1, ...), not '$first'" >&2
+  exit 2
+fi
+for c in $(seq "$first" $((first + cores - 1))); do
+  if [ -z "${usable[$c]:-}" ]; then
+    echo "citime.sh: core $c is not one this run may use ($allowed): the cores $first..$((first + cores - 1)) do not fit" >&2
+    exit 2
+  fi
+done
 
 src=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d /tmp/citime.XXXXXX)
@@ -40,7 +72,7 @@ git clone -q "$src" "$work/tree"
 cd "$work/tree"
 bash tools/setup.sh
 
-cpus=$(seq -s, 0 $((cores - 1)))
+cpus=$(seq -s, "$first" $((first + cores - 1)))
 export CCACHE_DISABLE=1
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Test >/dev/null

@@ -98,9 +98,12 @@ void BM_SampleTableGameFrame(benchmark::State& state)
     const long before = zztest::allocationCount.load();
     long frames = 0;
     for (auto _ : state) {
+        // Releasing the balls is the benchmark's, neither timed nor counted.
         if (++frames % 60 == 0) {
             state.PauseTiming();
+            zztest::countAllocations = false;
             releaseBalls(*host);
+            zztest::countAllocations = true;
             state.ResumeTiming();
         }
         flow->process(1.0f / 60.0f);

@@ -48,8 +48,12 @@ void BM_ProgramTableStep(benchmark::State& state)
     zztest::countAllocations = true;
     const long before = zztest::allocationCount.load();
     for (auto _ : state) {
+        // Putting the balls back is the benchmark's, neither timed nor
+        // counted.
         state.PauseTiming();
+        zztest::countAllocations = false;
         zzbench::keepBallsUp(host, balls);
+        zztest::countAllocations = true;
         state.ResumeTiming();
         programFrame(*flow);
     }

@@ -1,5 +1,6 @@
 #include "Physics/scene.h"
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 
@@ -13,6 +14,23 @@ namespace Physics {
 using Qv::Point3_float;
 using Qv::s32;
 using Qv::Vector3_float;
+
+namespace {
+
+// Room for a frame's contacts of a body that records them: a ball held on a
+// flipper touches it about once a sub-step, so a frame of the default
+// sub-steps stays within this and recording allocates nothing.
+constexpr s32 kReservedContacts = 32;
+
+// Empties the body's list of this frame's contacts, keeping its storage.
+void clearContacts(RigidBodyBase &body)
+{
+    body.m_contacts.removeAll();
+    if (body.m_registrationSpeed < FLT_MAX && body.m_contacts.getCapacity() < kReservedContacts)
+        body.m_contacts.reserve(kReservedContacts);
+}
+
+} // namespace
 
 Scene::Scene()
 {
@@ -253,22 +271,22 @@ void Scene::reset(bool full)
     }
     for (RigidBody *body : m_staticBodies)
         if (body->m_active)
-            body->m_contacts.removeAll();
+            clearContacts(*body);
     for (ProcessableRigidBody *body : m_processableBodies)
         if (body->m_active) {
-            body->m_contacts.removeAll();
+            clearContacts(*body);
             body->reset();
         }
     for (ResponsiveRigidBody *body : m_responsiveBodies)
         if (body->m_active) {
-            body->m_contacts.removeAll();
+            clearContacts(*body);
             body->reset();
             if (full)
                 body->restart();
         }
     for (Effector *body : m_effectors)
         if (body->m_active)
-            body->m_contacts.removeAll();
+            clearContacts(*body);
     for (Sensor *sensor : m_sphereSensors) {
         sensor->m_previousMask = full ? 0 : sensor->m_currentMask;
         sensor->m_currentMask = 0;

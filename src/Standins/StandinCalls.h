@@ -15,11 +15,13 @@ namespace Standins {
 
 extern Qv::Log log_standins;
 
-// The record keeps the latest calls only, so a long run does not grow it.
+// The record keeps the latest calls only (at most this many, and 1 MiB of
+// their texts), so a long run does not grow it.
 constexpr Qv::s32 kMaxRecordedCalls = 16384;
 
 // Appends one call text, such as "SfxManager::playMusic 3"; when the record
-// is full the oldest call goes. Any thread.
+// is full the oldest calls go. Allocates nothing after the first call. Any
+// thread.
 void recordCall(const Qv::PureString& text);
 // A copy of the calls recorded and still kept, oldest first.
 Qv::DynamicArray<Qv::String> recordedCalls();

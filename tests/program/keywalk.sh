@@ -15,27 +15,9 @@ server=$2
 . "$(dirname "$0")/expect.sh"
 . "$(dirname "$0")/xkeys.sh"
 needDisplay
+. "$(dirname "$0")/gameserver.sh"
 
-work=$(mktemp -d)
-serverPid=
-programPid=
-cleanup() {
-    [ -n "$programPid" ] && kill -TERM "$programPid" 2>/dev/null && wait "$programPid"
-    [ -n "$serverPid" ] && kill -TERM "$serverPid" 2>/dev/null && wait "$serverPid"
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export XDG_DATA_HOME=$work/share
-unset ZORUZOZ_LOG_LEVEL
-
-"$server" --data "$work/server" --tls-port 0 --plain-port 0 --aes-port 0 --https-port 0 >"$work/server.out" \
-    2>"$work/server.err" &
-serverPid=$!
-for _ in $(seq 1 60); do
-    grep -q "ready" "$work/server.out" && break
-    sleep 1
-done
-grep -q "ready" "$work/server.out" || { echo "the game server did not start: $(cat "$work/server.err")"; exit 1; }
+startGameServer "$server"
 
 "$program" --frames 1000000 --log-level info --online-settings "$work/server/client.cfg" >"$work/out" 2>&1 &
 programPid=$!

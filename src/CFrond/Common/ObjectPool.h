@@ -24,8 +24,12 @@ public:
     // The most recently freed block, or a new heap block of size bytes. A
     // negative size is fatal.
     void* Alloc(int size);
-    // Keeps the block for reuse.
+    // Keeps the block for reuse; never allocates.
     void Free(void* block);
+    // Makes that many blocks at once and keeps them free, for objects that
+    // are expected to be alive together later: a table's loading stocks the
+    // pools its display's messages take from while it plays.
+    void Stock(int blocks);
     // Releases every free block and the list's storage; count 0. The pool can
     // be used again afterwards.
     void Shutdown() override;

@@ -42,6 +42,8 @@ void KickerElement::RegisterInterface(SBInterfaceBase* iface)
         if (listed == iface)
             return;
     Callbacks.add(iface);
+    // The hit's copy has room for every interface from now on.
+    callbackSnapshot.reserve(Callbacks.getCapacity());
 }
 
 void KickerElement::UnregisterInterface(SBInterfaceBase* iface)

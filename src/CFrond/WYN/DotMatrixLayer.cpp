@@ -346,6 +346,8 @@ void DMInterface::AddMsg(FRPtr<MsgBase> message)
         }
     }
     Messages.add(message);
+    // The frame's list of ended messages has room for all of them.
+    finishedMsgs.reserve(Messages.getCapacity());
 }
 
 DMIEventEntry DMInterface::RemoveMsg(FRPtr<MsgBase> message)
@@ -397,8 +399,10 @@ void DMInterface::AnimsAdd(DotmatrixAnimation* animation)
 {
     if (!animation)
         return;
-    if (IndexOf(Anims, animation) < 0)
+    if (IndexOf(Anims, animation) < 0) {
         Anims.add(animation);
+        finishedAnims.reserve(Anims.getCapacity());
+    }
     animation->AddDMI(this);
 }
 

@@ -477,6 +477,20 @@ FR_NODE_END()
 
 // --- Message
 
+void Message::Initialize()
+{
+    MessageBase::Initialize();
+    // The timer GetMsg makes: endless for time 0, else simple, or following
+    // its animation's movie for a negative time.
+    Msg::GetObjectPool().Stock(1);
+    if (time == 0.0f)
+        EndlessTimer::GetObjectPool().Stock(1);
+    else
+        SimpleTimer::GetObjectPool().Stock(1);
+    if (time < 0.0f)
+        VideoTimer::GetObjectPool().Stock(1);
+}
+
 FRPtr<MsgBase> Message::GetMsg(DotmatrixAnimation* animation, DotmatrixMessageClip* clip, const FRUcs2& parameter)
 {
     const char* type = "SimpleTimer";
@@ -521,6 +535,7 @@ void ScrolledMessage::Initialize()
 {
     initialSpeed = speed;
     MessageBase::Initialize();
+    ScrolledMsg::GetObjectPool().Stock(1);
 }
 
 void ScrolledMessage::Reset()

@@ -206,6 +206,10 @@ protected:
 class Message : public MessageBase {
     FR_NODE(Message, MessageBase);
 
+    // As MessageBase, and the pools of the message and timer it shows get
+    // a block more, so that showing it during play allocates nothing.
+    void Initialize() override;
+
     FRPtr<MsgBase> GetMsg(DotmatrixAnimation* animation, DotmatrixMessageClip* clip, const FRUcs2& parameter) override;
 
     FRStr horizontal;
@@ -217,7 +221,8 @@ class Message : public MessageBase {
 class ScrolledMessage : public MessageBase {
     FR_NODE(ScrolledMessage, MessageBase);
 
-    // Keeps the first speed, then as MessageBase.
+    // Keeps the first speed, then as MessageBase; the pool of the message it
+    // shows gets a block more.
     void Initialize() override;
     // MessageBase::Reset, then the first speed again.
     void Reset() override;

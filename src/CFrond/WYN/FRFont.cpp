@@ -50,6 +50,10 @@ void FRDotMatrixTextRef::RemoveRef(FRDotMatrixText* text)
 
 namespace {
 bool s_TextPoolCleanupRegistered = false;
+// The glyphs a new text has room for: more than a line of the display in
+// its narrowest font, so that the pooled texts, each laid out in turn with
+// whatever the rules show, seldom have to grow during play.
+constexpr unsigned kNewTextEntries = 64;
 }
 
 FRDotMatrixTextPool* FRDotMatrixTextPool::Get()
@@ -83,7 +87,9 @@ FRDotMatrixText* FRDotMatrixTextPool::Acquire()
             return text;
         }
     }
-    return new FRDotMatrixText();
+    FRDotMatrixText* text = new FRDotMatrixText();
+    text->setBufferSize(kNewTextEntries);
+    return text;
 }
 
 void FRDotMatrixTextPool::Release(FRDotMatrixText* text)

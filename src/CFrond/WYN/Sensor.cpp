@@ -171,6 +171,8 @@ bool FRSensor::AddListener(FRSensorInterfaceBase* listener)
         if (attached == listener)
             return false;
     Listeners.add(listener);
+    // The pass's copy has room for every listener from now on.
+    m_Callbacks.reserve(Listeners.getCapacity());
     if (Listeners.getCount() == 1 && !m_OriginalProcessEnabled)
         EnableProcess();
     return true;

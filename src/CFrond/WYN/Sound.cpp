@@ -308,7 +308,11 @@ void GrouppedSampleInterface::CleanupGlobalMemory()
 
 void GrouppedSampleInterface::Initialize()
 {
-    tables()[m_Engine];
+    // Each interface requests one group at the most in a step: the lists
+    // have room for all of the engine's interfaces.
+    GroupTable& table = tables()[m_Engine];
+    table.winners.reserve(table.winners.capacity() + 1);
+    table.playing.reserve(table.playing.capacity() + 1);
 }
 
 void GrouppedSampleInterface::OnplayCheck()

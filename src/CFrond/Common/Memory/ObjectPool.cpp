@@ -26,6 +26,10 @@ void* ObjectPool::Alloc(int size)
         m_FreeList.chop(m_FreeList.getCount() - 1);
         return block;
     }
+    // The free list grows with the blocks made, here where a block is made
+    // anyway: freeing never allocates.
+    if (m_FreeList.getCapacity() < m_Count)
+        m_FreeList.reserve(2 * m_Count);
     return ::operator new(static_cast<std::size_t>(size));
 }
 
@@ -36,6 +40,18 @@ void ObjectPool::Free(void* block)
     Qv::MutexLock lock(m_Mutex);
     m_FreeList.add(block);
     --m_Count;
+}
+
+void ObjectPool::Stock(int blocks)
+{
+    if (blocks <= 0)
+        return;
+    Qv::MutexLock lock(m_Mutex);
+    const Qv::s32 made = m_Count + m_FreeList.getCount() + blocks;
+    if (m_FreeList.getCapacity() < made)
+        m_FreeList.reserve(made);
+    for (int i = 0; i < blocks; ++i)
+        m_FreeList.add(::operator new(static_cast<std::size_t>(m_ObjectSize)));
 }
 
 void ObjectPool::Shutdown()

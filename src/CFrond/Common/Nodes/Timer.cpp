@@ -11,6 +11,10 @@ const float kTimerNoTime = -3.4028235e38f;
 // A delay of 0 would fire in the arming pass's own time; the smallest step
 // keeps "strictly later" meaningful.
 const float kTimerMinDelay = 0.00001f;
+// Room for the callbacks a timer usually gets at run time (the delayer or
+// challenge that owns it adds itself when it starts), so that their first
+// alarm copies them without allocating.
+const Qv::s32 kTimerCallbackRoom = 4;
 
 } // namespace
 
@@ -116,6 +120,9 @@ void Timer::Process(float)
 
 void Timer::Initialize()
 {
+    const Qv::s32 room = Callbacks.getCount() > kTimerCallbackRoom ? Callbacks.getCount() : kTimerCallbackRoom;
+    Callbacks.reserve(room);
+    callbackSnapshot.reserve(room);
     RegisterProcessable();
     DisableProcess();
 }

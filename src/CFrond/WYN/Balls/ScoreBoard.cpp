@@ -25,6 +25,10 @@ constexpr float kMinSpeedTime = 1e-6f;
 // Stale entries wait for removal until there are this many (and they are
 // half the list), so that an award does not move the whole log.
 constexpr Qv::s32 kCompactBatch = 256;
+// Room for the log kept at once in a lively game (a minute of awards, the
+// stale batch beside it), made when the table starts: awarding during play
+// then allocates nothing. A loaded log is read into the same storage.
+constexpr Qv::s32 kReservedScoreEntries = 4096;
 // The UTF-8 bytes of a pop-up text.
 constexpr Qv::s32 kPopupTextBytes = 1024;
 
@@ -334,6 +338,7 @@ void ScoreBoard::StartScoreLog()
     BestOneMinute = 0;
     dropped = 0;
     windowValid = false;
+    ScoreList.reserve(kReservedScoreEntries);
 }
 
 float ScoreBoard::GetScoreSpeed() const

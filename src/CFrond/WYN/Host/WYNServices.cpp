@@ -252,8 +252,12 @@ void FRTable::SetOSBState(int component, bool visible, bool enabled, int positio
     s.visible = visible;
     s.enabled = enabled;
     s.position = position;
-    s.texture = texture.View();
-    s.disabledTexture = disabledTexture.View();
+    // The rules switch their buttons on and off many times a game with the
+    // same pictures: a name is copied only when it changes.
+    if (s.texture != texture.View())
+        s.texture = texture.View();
+    if (s.disabledTexture != disabledTexture.View())
+        s.disabledTexture = disabledTexture.View();
     OSBInterface* buttons =
         FRInterface::m_Instance ? FRInterface::m_Instance->GetComponentInterface<OSBInterface>() : nullptr;
     if (buttons)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -85,6 +86,36 @@ TEST(FRObjectPoolTest, CountFollowsAllocAndFree)
     void* fresh = pool.Alloc(24);
     EXPECT_EQ(pool.GetCount(), 1);
     pool.Free(fresh);
+}
+
+TEST(FRObjectPoolTest, StockedBlocksAreHandedOutBeforeNewOnes)
+{
+    ObjectPool pool(40, 1);
+    void* held = pool.Alloc(40);
+    pool.Stock(3);
+    pool.Stock(0);
+    pool.Stock(-2);
+    EXPECT_EQ(pool.GetCount(), 1);
+    EXPECT_EQ(pool.GetFreeCount(), 3);
+    // The three stocked blocks come out, distinct and usable, then the
+    // freed ones go back with the held one.
+    void* blocks[3];
+    for (void*& block : blocks) {
+        block = pool.Alloc(40);
+        std::memset(block, 0xA5, 40);
+    }
+    EXPECT_EQ(pool.GetFreeCount(), 0);
+    EXPECT_EQ(pool.GetCount(), 4);
+    EXPECT_NE(blocks[0], blocks[1]);
+    EXPECT_NE(blocks[1], blocks[2]);
+    EXPECT_NE(blocks[0], held);
+    for (void* block : blocks)
+        pool.Free(block);
+    pool.Free(held);
+    EXPECT_EQ(pool.GetCount(), 0);
+    EXPECT_EQ(pool.GetFreeCount(), 4);
+    pool.Shutdown();
+    EXPECT_EQ(pool.GetFreeCount(), 0);
 }
 
 TEST(FRObjectPoolTest, PolymorphicAndDerivedObjects)
