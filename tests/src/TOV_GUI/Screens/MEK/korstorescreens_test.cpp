@@ -406,6 +406,7 @@ TEST_F(StoreScreensTest, CancelStartsNothingAndTheOtherItemsShowTheirGroups)
     // The back key cancels as Cancel does.
     Store()->OnComponentEvent(0, 10);
     ASSERT_NE(UntilPopup(), nullptr);
+    Calls();
     m_Driver->pressKey(SDLK_BACKSPACE);
     ASSERT_TRUE(PopupGone());
     EXPECT_TRUE(Calls().empty());
