@@ -13,6 +13,8 @@
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/MEK/KORTableLayer.h"
 #include "base/log.h"
+#include "game_flow.h"
+#include "table_flow.h"
 
 namespace {
 
@@ -112,4 +114,22 @@ void ScreenReport::afterFrame()
             log_screens.log_(Qv::LogInfo, "box: %n", Qv::PureString(box.c_str()));
     }
     m_Box = box;
+
+    // The table's game, as its display shows it.
+    GameFlowObject_Table* table = GameFlowObject_Table::m_Instance;
+    if (table && gameFlow.getCurrent() != table)
+        table = nullptr;
+    const bool game = table && table->IsGameInProgress();
+    const bool initials = table && table->IsInitialsEntryOpen();
+    if (game != m_Game) {
+        if (game)
+            log_screens.log_(Qv::LogInfo, "the game starts");
+        else
+            log_screens.log_(Qv::LogInfo, "the game ends with %n points",
+                             Qv::PureString(std::to_string(table ? table->GetRunningGameScore() : 0).c_str()));
+    }
+    if (initials != m_Initials)
+        log_screens.log_(Qv::LogInfo, initials ? "the initials entry opens" : "the initials entry closes");
+    m_Game = game;
+    m_Initials = initials;
 }

@@ -99,6 +99,7 @@ void cGUIInput::Initialize(cGUIParamHolder* holder)
     m_TouchHandler.Clear();
     m_PreviousButtons = 0;
     m_HeldButtons = 0;
+    m_KeysLeading = false;
     std::fill(std::begin(m_NextRepeat), std::end(m_NextRepeat), 0.0f);
     std::fill(std::begin(m_RepeatInterval), std::end(m_RepeatInterval), 0.0f);
     m_ControllerDeviceIndex = -1;
@@ -118,6 +119,7 @@ void cGUIInput::Shutdown()
     m_TouchHandler.Clear();
     m_PreviousButtons = 0;
     m_HeldButtons = 0;
+    m_KeysLeading = false;
 }
 
 void cGUIInput::Update(float dt, int, const LayerList& activeLayers)
@@ -127,6 +129,8 @@ void cGUIInput::Update(float dt, int, const LayerList& activeLayers)
     // Device 0 whether the stored index is -1 or 0.
     const Qv::Gamepad& pad = Qv::gamepads[0];
     ProcessGamepad(pad, activeLayers);
+    if (pad.getTouchCount() > 0)
+        m_KeysLeading = false;
     m_TouchHandler.Update(pad, m_Holder, activeLayers);
 }
 
@@ -171,6 +175,8 @@ void cGUIInput::ProcessGamepad(const Qv::Gamepad& pad, const LayerList& activeLa
         if (code >= GUI_BUTTON_COUNT)
             continue;
         if (pressed & mask) {
+            if (code != GUI_BUTTON_12)
+                m_KeysLeading = true;
             m_RepeatInterval[code] = kFirstRepeat;
             m_NextRepeat[code] = m_Clock + kFirstRepeat;
             SendButtonEvent(sButtonEventData::Pressed, code, activeLayers);

@@ -89,6 +89,10 @@ public:
     const sMapping* GetMappings() const { return m_Mappings; }
     int GetMappingCount() const { return m_MappingCount; }
     Qv::u32 GetHeldButtons() const { return m_HeldButtons; }
+    // Whether the player works the GUI by keys or a controller: set by a
+    // button press (other than the silent button 12), cleared by a touch.
+    // A screen that opens meanwhile shows its focus from the start.
+    bool AreKeysLeading() const { return m_KeysLeading; }
 
 private:
     void FillMappings();
@@ -97,6 +101,7 @@ private:
     void SendButtonEvent(Qv::s16 type, Qv::u32 code, const LayerList& activeLayers);
 
     float m_Clock = 0.0f;
+    bool m_KeysLeading = false;
     Qv::u32 m_PreviousButtons = 0;
     Qv::u32 m_HeldButtons = 0;
     float m_NextRepeat[GUI_BUTTON_COUNT] = {};

@@ -115,7 +115,8 @@ void cGUINavigationLayout::CheckFocusedObject(cGUINavigationNode* preferred, boo
 
 void cGUINavigationLayout::OnActivate()
 {
-    m_FocusShown = RunningOnTVDevice();
+    // A screen opened while the player works by keys shows its focus at once.
+    m_FocusShown = RunningOnTVDevice() || gGUI.GetInput().AreKeysLeading();
     CheckFocusedObject();
     if (m_Focused && m_FocusShown)
         m_Focused->OnFocused();

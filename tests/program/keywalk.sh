@@ -5,8 +5,11 @@
 # game server, the arrows, Enter and Backspace walk from the splash through
 # the carousel's three tables, the top row, the store, a store item and its
 # confirmation, back to the main menu, the table screen and the tutorial
-# offer to the table. The program's log at the info level tells which
-# screen shows and which component holds the focus ("screens" channel):
+# offer to the table, a game there (its offer to continue declined, its
+# initials entered) and its result, and back to the main menu. The focus
+# shows from the first key, and at once on a screen a key opened. The
+# program's log at the info level tells which screen shows, which
+# component holds the focus and how the game goes ("screens" channel):
 # each step waits for what a person would see.
 # Arguments: the program, the game server.
 set -u
@@ -57,6 +60,10 @@ reach() {
     done
     [ "$(focusOf "$layer")" = "$name" ]
 }
+# Whether the focus the layer's screen has last told is drawn.
+focusDrawn() {
+    ! grep -F "info screens: $1 focus on " "$work/out" | tail -1 | grep -qF "(not drawn)"
+}
 # Stops the walk with the log's end.
 stop() {
     fail "$1: $(grep -E "^(info screens|road|warning|error)" "$work/out" | tail -25)$(tail -5 "$work/out")"
@@ -72,6 +79,7 @@ sleep 3
 declare -A seen=()
 for _ in 1 2 3 4; do
     press Right
+    focusDrawn Screens || stop "the first key did not show the focus"
     seen[$(focusOf Screens)]=1
 done
 for table in Button01 Button02 Button03; do
@@ -100,7 +108,7 @@ Button0[123]) ;;
 *) stop "Down from the top row did not come to the carousel but to $(focusOf Screens)" ;;
 esac
 
-# The store, one of its items and the item's confirmation, left by Cancel.
+# The store, one of its items and the item's confirmation, left by Backspace.
 # Store stands below the carousel's right end: Down from each table in turn
 # until it is focused (Down from the others wraps to the top row, and Down
 # again comes back to the carousel).
@@ -115,6 +123,7 @@ setMark
 press Return
 waitFor "info screens: Screens shows KORStoreScreen" 60 || stop "Enter on Store did not open the store"
 sleep 2
+focusDrawn Screens || stop "the store, opened by Enter, does not show its focus"
 reach Screens TableCinder 8 Right Down || stop "the arrows never reached the store's first table"
 setMark
 press Return
@@ -122,8 +131,8 @@ waitFor "info screens: PopupScreens shows ConfirmStoreScreen" 60 || stop "Enter 
 sleep 2
 reach PopupScreens Cancel 3 Right || stop "the arrows never reached the confirmation's Cancel"
 setMark
-press Return
-waitFor "info screens: PopupScreens closes ConfirmStoreScreen" 60 || stop "Cancel did not close the confirmation"
+press BackSpace
+waitFor "info screens: PopupScreens closes ConfirmStoreScreen" 60 || stop "Backspace did not close the confirmation"
 setMark
 press BackSpace
 waitFor "info screens: Screens shows KORTableCollectionScreen" 60 || stop "Backspace did not lead back from the store"
@@ -136,6 +145,7 @@ setMark
 press Return
 waitFor "info screens: Screens shows TableScreen" 60 || stop "Enter on table 2 did not open its table screen"
 sleep 2
+focusDrawn Screens || stop "the table screen, opened by Enter, does not show its focus"
 first=$(focusOf Screens)
 press Down
 [ "$(focusOf Screens)" != "$first" ] || stop "Down did not move the table screen's focus off $first"
@@ -145,6 +155,50 @@ press Return
 waitFor "info screens: box: " 60 || stop "Play did not offer the tutorial"
 press BackSpace
 waitFor "road: table" 300 || stop "No to the tutorial did not lead to the table"
+sleep 2
+
+# A game by keys: Enter confirms a box the table shows and starts the game;
+# each ball is fired by itself from the plunger after a while, and three
+# hard nudges (Shift with D) tilt the table, so each ball soon drains.
+lastOf() { grep -E "info screens: ($1)" "$work/out" | tail -1; }
+boxShows() { lastOf "box: |the box closes" | grep -qF "box: "; }
+# Signed in, the game's end may first offer to continue: Backspace declines.
+for _ in $(seq 1 240); do
+    lastOf "the initials entry|shows ResultScreen" | grep -qE "entry opens|ResultScreen" && break
+    if lastOf "PopupScreens (shows|closes) BuyInPopupScreen" | grep -qF "shows"; then
+        press BackSpace
+    elif boxShows || ! lastOf "the game starts|the game ends" | grep -qF "starts"; then
+        press Return
+    else
+        press Shift_L+d
+    fi
+done
+lastOf "the game starts" | grep -q . || stop "Enter did not start a game"
+if lastOf "PopupScreens (shows|closes) BuyInPopupScreen" | grep -qF "shows"; then
+    stop "Backspace did not decline the offer to continue"
+fi
+# The score enters the table's high scores (the sample table's list is not
+# full): Enter picks each letter and confirms the entry.
+if lastOf "the initials entry" | grep -qF "opens"; then
+    for _ in $(seq 1 8); do
+        lastOf "the initials entry" | grep -qF "closes" && break
+        press Return
+    done
+    lastOf "the initials entry" | grep -qF "closes" || stop "Enter did not close the initials entry"
+fi
+waitFor "info screens: PauseScreens shows ResultScreen" 120 || stop "the game's end did not show its result"
+sleep 3
+focusDrawn PauseScreens || stop "the result, opened after keys, does not show its focus"
+
+# The result: the arrows reach "Main menu" (its button "Home"); Enter goes
+# back (a first Enter may only skip the count).
+reach PauseScreens Home 6 Right || stop "the arrows never reached the result's Main menu"
+setMark
+for _ in 1 2 3; do
+    press Return
+    since | grep -qE "info screens: (PauseScreens (closes|shows LoadingScreen)|Screens shows)" && break
+done
+waitFor "info screens: Screens shows KORTableCollectionScreen" 300 || stop "Main menu did not lead back to the main menu"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "the keys alone walked the carousel, the top row, the store, an item and its confirmation, the table screen and Play"
+echo "the keys alone walked the carousel, the top row, the store, an item and its confirmation, the table screen, a game, its result and back to the main menu"

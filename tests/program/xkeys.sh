@@ -1,5 +1,6 @@
 # Key taps and clicks as a person's, through the X server's test extension (sourced):
-# xkeys NAME... taps each key (an X key name: Right, Return, BackSpace, v)
+# xkeys NAME... taps each key (an X key name: Right, Return, BackSpace, v;
+# a chord as Shift_L+d, the keys going down in turn and up the other way)
 # on the display the test runs under. needDisplay ends a test that runs
 # without one (outside xvfb-run) with a note and success.
 needDisplay() {
@@ -35,12 +36,21 @@ for name in sys.argv[2:]:
         xtst.XTestFakeMotionEvent(display, -1, ox + x, oy + y, 0)
         x11.XFlush(display)
         time.sleep(0.3)
-        fake, code = xtst.XTestFakeButtonEvent, 1
-    else:
-        fake, code = xtst.XTestFakeKeyEvent, x11.XKeysymToKeycode(display, x11.XStringToKeysym(name.encode()))
-    for down in (1, 0):
-        fake(display, code, down, 0)
+        for down in (1, 0):
+            xtst.XTestFakeButtonEvent(display, 1, down, 0)
+            x11.XFlush(display)
+            time.sleep(0.3 if down else 1.0)
+        continue
+    codes = [x11.XKeysymToKeycode(display, x11.XStringToKeysym(key.encode())) for key in name.split("+")]
+    for code in codes:
+        xtst.XTestFakeKeyEvent(display, code, 1, 0)
         x11.XFlush(display)
-        time.sleep(0.3 if down else 1.0)
+        time.sleep(0.1)
+    time.sleep(0.2)
+    for code in reversed(codes):
+        xtst.XTestFakeKeyEvent(display, code, 0, 0)
+        x11.XFlush(display)
+        time.sleep(0.1)
+    time.sleep(0.9)
 PYTHON
 }

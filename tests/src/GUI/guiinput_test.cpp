@@ -440,6 +440,37 @@ TEST_F(GuiInputTest, AHeldButtonRepeatsAtHalfASecondThenFasterDownToEveryEightyM
     }
 }
 
+TEST_F(GuiInputTest, KeysLeadFromAButtonPressUntilATouch)
+{
+    const Pad none{};
+    const Pad right{{}, 1u << 5};
+    const Pad silent{{}, 1u << 12};
+    const Pad stick{{}, 0, 0, 0.9f};
+    const Pad touch{{{1, 10, 10}}};
+    const struct {
+        const char* name;
+        std::vector<Pad> frames;
+        bool leading;
+    } cases[] = {
+        {"nothing yet", {none}, false},
+        {"a press", {right, none}, true},
+        {"the left stick", {stick}, true},
+        {"the silent button alone", {silent, none}, false},
+        {"a touch after the press", {right, none, touch}, false},
+        {"a press after the touch", {touch, none, right}, true},
+        {"a press while a finger is down", {touch, {{{1, 10, 10}}, 1u << 5}}, false},
+    };
+    for (const auto& c : cases) {
+        Start(1000, 1000);
+        for (const Pad& pad : c.frames)
+            Frame(pad);
+        EXPECT_EQ(m_Input.AreKeysLeading(), c.leading) << c.name;
+    }
+    Frame(right);
+    m_Input.Shutdown();
+    EXPECT_FALSE(m_Input.AreKeysLeading()) << "forgotten at the end";
+}
+
 TEST_F(GuiInputTest, GamepadBitsAndSticksBecomeGUIButtonsInTableOrder)
 {
     constexpr Qv::u32 all = 0x7FFFFFFFu | 0x80000000u;

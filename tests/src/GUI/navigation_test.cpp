@@ -1,17 +1,21 @@
 // Focus navigation and key dispatch: skipping nodes that cannot take the
 // focus (at most 10 links), an inactive ring, the order in which a lost
-// focus is looked for, hidden focus revealed by any button but 12, embedded
-// layouts, and the keyboard dispatchers (priorities, removal, the focus
-// chain cycled with button 8).
+// focus is looked for, hidden focus revealed by any button but 12, focus
+// shown from the activation while keys lead, embedded layouts, and the
+// keyboard dispatchers (priorities, removal, the focus chain cycled with
+// button 8).
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "GUI/GUI.h"
+#include "GUI/GUIInput.h"
 #include "GUI/GUIKeyboardEventHandler.h"
 #include "GUI/GUINavigationLayout.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
+#include "base/gamepad.h"
 #include "guitest.h"
 #include "touchtest.h"
 
@@ -249,6 +253,45 @@ TEST_F(NavigationTest, OnATVDeviceFocusIsShownFromTheActivation)
     Node loose("loose");
     loose.SetFocused(); // no layout: nothing
     EXPECT_EQ(FocusedIndex(layout), 2);
+}
+
+TEST_F(NavigationTest, ALayoutActivatedWhileKeysLeadShowsItsFocusAtOnce)
+{
+    // Gamepad 0 as the GUI's input reads it: a key press, or a finger.
+    const auto input = [](Qv::u32 buttons, int touches) {
+        Qv::Gamepad::State& state = Qv::gamepads[0].m_current;
+        state = {};
+        state.buttons = buttons;
+        state.touchCount = touches;
+        state.touches[0] = {1, Qv::Gamepad::touchPhaseDown, 0.5f, 0.5f, 1.0f};
+        GUI::gGUI.GetInput().Update(1.0f / 60.0f, 0, GUI::cGUIInput::LayerList());
+        state = {};
+        GUI::gGUI.GetInput().Update(1.0f / 60.0f, 0, GUI::cGUIInput::LayerList());
+    };
+    const struct {
+        const char* name;
+        Qv::u32 buttons;
+        int touches;
+        bool shown;
+    } cases[] = {
+        {"after a key", 1u << 4, 0, true},
+        {"after a touch", 0, 1, false},
+        {"after the silent button", 1u << 12, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        input(0, 1);
+        input(c.buttons, c.touches);
+        GUI::cGUINavigationLayout layout;
+        Chain(layout, 2);
+        layout.SetDefaultNode(m_Nodes[1].get());
+        layout.OnActivate();
+        EXPECT_EQ(layout.IsFocusShown(), c.shown);
+        EXPECT_EQ(FocusedIndex(layout), 1);
+        EXPECT_EQ(m_Nodes[1]->IsFocused(), c.shown) << "the node is told at once";
+        layout.OnDeactivate();
+    }
+    input(0, 1);
 }
 
 TEST_F(NavigationTest, ACustomFunctionChoosesTheNextNode)

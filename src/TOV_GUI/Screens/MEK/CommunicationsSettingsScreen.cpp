@@ -23,6 +23,7 @@
 #include "TOV_GUI/Screens/RunningTableGame.h"
 #include "TOV_GUI/Screens/ZIR2/ScreenClips.h"
 #include "base/format.h"
+#include "net.h"
 #include "shell_utils.h"
 #include "string_table.h"
 #include "user_profile.h"
@@ -305,6 +306,16 @@ void cCommunicationsSettingsScreen::ChangeNickName(int)
 {
     if (m_Pending != PendingNone)
         return;
+    // Offline the name cannot reach the game server: say so rather than
+    // try a sign-in that ends without a word.
+    if (!net.IsInternet()) {
+        if (!m_OfflineBox || m_OfflineBox->IsEnded()) {
+            m_OfflineBox = PlatformLib::PPtr<cGUIMsgBoxProcess>(
+                new cGUIMsgBoxProcess(Qv::PureString("NEED_INTERNET"), 0, CommSettings::BoxPriority, 0));
+            m_OfflineBox->AddFunction(Qv::PureString("MBOK"), 0);
+        }
+        return;
+    }
     m_NickNameProcess = PlatformLib::PPtr<cQGSChangeNickNameProcess>(new cQGSChangeNickNameProcess(m_NickName.view()));
     m_Pending = PendingNickName;
 }

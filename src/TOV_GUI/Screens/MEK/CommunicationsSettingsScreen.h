@@ -9,10 +9,14 @@
 //   DownloadFacebookAvatar               the profile's avatar-download byte
 //   UsePushNotification                  push notifications (the telemetry
 //                                        state and the profile at once)
-//   ChangeNickName, GetChangeNickCaption the nickname row
+//   ChangeNickName, GetChangeNickCaption the nickname row (offline a box
+//                                        says it needs a connection)
 //   FBConnect, FBDisconnect, IsSignedInToFacebook, IsSignedInToGoogle,
 //   IsFBSettingDisabled, IsFBButton      the social-network rows
 //   SwitchAccount, UpdateSwitchAccountButton
+//                                        the account row, greyed: it names
+//                                        the device's account, which no
+//                                        screen of this system switches
 //
 // Below the rows: feedback mail (257, disabled when no mail can be sent),
 // the maker's social-network page (258) and short-message page (259), the
@@ -85,6 +89,7 @@ public:
     cMEKSyncExtraDataProcess* GetSyncProcess() const { return m_SyncProcess.Get(); }
     cQGSChangeNickNameProcess* GetNickNameProcess() const { return m_NickNameProcess.Get(); }
     cGUIMsgBoxProcess* GetSignOutBox() const { return m_SignOutBox.Get(); }
+    cGUIMsgBoxProcess* GetOfflineBox() const { return m_OfflineBox.Get(); }
     cButtonSetButton* GetButton(int id) const;
     cGUIAreaLayoutComponent* GetArea() const { return m_Area; }
 
@@ -110,6 +115,8 @@ private:
     PlatformLib::PPtr<cQGSChangeNickNameProcess> m_NickNameProcess;
     PlatformLib::PPtr<cMEKSyncExtraDataProcess> m_SyncProcess;
     PlatformLib::PPtr<cGUIMsgBoxProcess> m_SignOutBox;
+    // The box that tells the nickname needs a connection.
+    PlatformLib::PPtr<cGUIMsgBoxProcess> m_OfflineBox;
     cGUIQVMovieNodeOwner m_SocialAnim;
     cGUIAreaLayoutComponent* m_Area = nullptr;
     PlatformLib::EventHandler<void(int)> m_SignInHandler;

@@ -371,6 +371,8 @@ void cKORBuyInPopupScreen::OnComponentEvent(int event, int id)
     }
 }
 
+void cKORBuyInPopupScreen::OnDefaultBack() { OnComponentEvent(0, ButtonBack); }
+
 void cKORBuyInPopupScreen::OpenMessage(const char* key)
 {
     m_MessageBox = new cGUIMsgBoxProcess(Qv::PureString(key), 4, 1, 0);

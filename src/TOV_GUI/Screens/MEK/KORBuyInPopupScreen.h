@@ -76,6 +76,8 @@ public:
     void OnUpdate(float dt) override;
     void Deactivated() override;
     void OnComponentEvent(int event, int id) override;
+    // The back key declines, as Back does.
+    void OnDefaultBack() override;
     void SetupNodes() override;
     void OnResolutionChanged() override;
 

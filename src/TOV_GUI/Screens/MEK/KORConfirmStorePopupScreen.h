@@ -44,6 +44,8 @@ public:
     void StartActivation() override;
     void OnUpdate(float) override {}
     void OnComponentEvent(int event, int id) override;
+    // The back key cancels, as Cancel does.
+    void OnDefaultBack() override { OnComponentEvent(0, IdCancel); }
 
     void HandleBuy();
     void OnBuyFinished(bool success);

@@ -288,12 +288,12 @@ protected:
 TEST_F(SampleGui, StartsFromThePreInitFileAndDrawsHelloWorld)
 {
     cGraphicsLib& lib = GUI::gGUI.GetGraphicsLib();
-    ASSERT_EQ(lib.GetModelNodes().getCount(), 20)
+    ASSERT_EQ(lib.GetModelNodes().getCount(), 21)
         << "the panel, the two icon models, the context bar's shortcut button, the text material's model, "
            "the four offer-popup models, the legal popups' button, the hot-seat result card, the trophy "
            "screen's trophy, the booster popups' group, the booster tile, the challenge row, the trophy list's "
-           "row, the multi-offer tile, and the pause shortcut, carousel icon and store panel models that each "
-           "copy's own material needs";
+           "row, the multi-offer tile, and the pause shortcut, carousel icon, store panel and menu button models "
+           "that each copy's own material needs";
     const cGraphicsLib::sModelNode& panel = lib.GetModelNodes()[0];
     EXPECT_TRUE(panel.m_Loaded);
     EXPECT_EQ(panel.m_FreeInstances.getCount(), 2) << "Num = 2: the source and one clone";

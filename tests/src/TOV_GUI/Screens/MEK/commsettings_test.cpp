@@ -342,6 +342,8 @@ TEST_F(CommSettingsTest, LeavingWithChangedExtraDataWaitsForOneSyncThenNavigates
 
 TEST_F(CommSettingsTest, ANicknameChangeHoldsTheScreenAndAFailedOneKeepsTheName)
 {
+    zztest::FakeOnlineServices online;
+    online.SetInternet(true);
     Start();
     Screen()->ChangeNickName(0);
     ASSERT_NE(Screen()->GetNickNameProcess(), nullptr);
@@ -360,6 +362,30 @@ TEST_F(CommSettingsTest, ANicknameChangeHoldsTheScreenAndAFailedOneKeepsTheName)
     EXPECT_EQ(Screen()->GetPending(), cCommunicationsSettingsScreen::PendingNone);
     EXPECT_EQ(Screen()->GetNickNameProcess(), nullptr);
     EXPECT_EQ(Screen()->GetNickName().length(), 0) << "the name stays as it was";
+    Screen()->OnDefaultBack();
+    EXPECT_TRUE(Until("KORTableCollectionScreen"));
+}
+
+// Offline the nickname row says why it cannot help, starts nothing and
+// keeps the screen free; the account row, which only names the device's
+// account, is greyed out.
+TEST_F(CommSettingsTest, OfflineTheNicknameSaysItNeedsAConnectionAndTheAccountRowIsGreyed)
+{
+    Start();
+    Select(RowNickName);
+    for (int i = 0; i < 10 && BoxText().empty(); ++i)
+        m_Driver->frame();
+    EXPECT_EQ(BoxText(), "NEED_INTERNET");
+    EXPECT_EQ(Screen()->GetNickNameProcess(), nullptr);
+    EXPECT_EQ(Screen()->GetPending(), cCommunicationsSettingsScreen::PendingNone);
+    cGUIMsgBoxProcess* const box = Screen()->GetOfflineBox();
+    Select(RowNickName);
+    EXPECT_EQ(Screen()->GetOfflineBox(), box) << "one box at a time";
+    m_Boxes->Answer(0);
+    m_Driver->frames(5);
+    EXPECT_EQ(BoxText(), "");
+    EXPECT_TRUE(RowEnabled(RowNickName));
+    EXPECT_FALSE(RowEnabled(RowAccount));
     Screen()->OnDefaultBack();
     EXPECT_TRUE(Until("KORTableCollectionScreen"));
 }

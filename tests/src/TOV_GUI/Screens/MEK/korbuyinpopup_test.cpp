@@ -7,6 +7,8 @@
 // popup the program's layer configuration binds.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL_keycode.h>
+
 #include <fstream>
 #include <map>
 #include <memory>
@@ -580,6 +582,17 @@ TEST_F(BuyInPopupTest, BackAnswersTwoAndTheTokenCountFollowsTheBoosters)
     gWorld.tokens = 9;
     cMEKBoosterHandler::Get()->m_BoostersChangedEvent.Trigger();
     EXPECT_EQ(asciiOf(Screen()->GetTokenNumberText()), "Tokens 7");
+}
+
+TEST_F(BuyInPopupTest, TheBackKeyDeclinesAsBackDoes)
+{
+    gWorld.tokens = 2;
+    ASSERT_TRUE(Open());
+    m_Driver->pressKey(SDLK_BACKSPACE);
+    ASSERT_TRUE(UntilEnded());
+    EXPECT_EQ(m_Responses.answers, std::vector<int>{2});
+    EXPECT_EQ(m_Instance->m_Result, 6);
+    EXPECT_EQ(m_Instance->m_Accepted, 0);
 }
 
 TEST_F(BuyInPopupTest, TheWindowsAnchorsStandAtTheScreensCorners)

@@ -5,6 +5,8 @@
 // texts of the store item, and the way back after a successful purchase.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL_keycode.h>
+
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -401,6 +403,14 @@ TEST_F(StoreScreensTest, CancelStartsNothingAndTheOtherItemsShowTheirGroups)
     EXPECT_TRUE(Calls().empty());
     EXPECT_EQ(Store()->GetConfirmInstance()->m_Result, 1);
     ASSERT_TRUE(PopupGone());
+    // The back key cancels as Cancel does.
+    Store()->OnComponentEvent(0, 10);
+    ASSERT_NE(UntilPopup(), nullptr);
+    Calls();
+    m_Driver->pressKey(SDLK_BACKSPACE);
+    ASSERT_TRUE(PopupGone());
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(Store()->GetConfirmInstance()->m_Result, 1);
 
     // The wizard pack's badge follows the configuration; no collected mark
     // even when every table is owned.

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <SDL2/SDL_events.h>
 #include <SDL2/SDL_keycode.h>
 
 #include "GUI/Components/LabelComponents.h"
@@ -264,6 +265,58 @@ TEST(RootMenuDrawing, TablesAndControlsOpenTheirScreensAndBackReturns)
         ASSERT_TRUE(menu.waitFor("KORTableCollectionScreen"));
         EXPECT_EQ(menu.screens->GetStack().getCount(), 1);
         EXPECT_EQ(menu.root->GetDefaultFocused(), menu.button(0));
+        menu.driver->frames(30);
+    }
+}
+
+// The game controller alone, as a person holding only a pad works the menu:
+// the d-pad moves the focus (shown from its first press, and at once on
+// the screen its A opens), A chooses, B goes back.
+TEST(RootMenuDrawing, TheControllersDPadAAndBWorkTheMenu)
+{
+    RootMenu menu;
+    if (!menu.open())
+        GTEST_SKIP() << "no OpenGL ES context";
+    ASSERT_NE(menu.root, nullptr);
+    menu.driver->frames(60);
+    // A button of the pad down for a frame and up for the next.
+    const auto pad = [&menu](SDL_GameControllerButton button) {
+        for (bool down : {true, false}) {
+            SDL_Event e = {};
+            e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+            e.cbutton.which = 3;
+            e.cbutton.button = static_cast<Uint8>(button);
+            menu.driver->input().event(e);
+            menu.driver->frame();
+        }
+    };
+    const auto focusShown = [&menu] {
+        GUI::cGUIScreen* current = menu.screens->GetCurrentScreen();
+        return current && current->GetNavigationLayout().IsFocusShown();
+    };
+    ASSERT_FALSE(focusShown()) << "no key yet";
+    const struct {
+        std::vector<SDL_GameControllerButton> moves;
+        int button;
+        const char* screen;
+    } cases[] = {{{SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN}, 2, "CollectionScreen"},
+                 {{SDL_CONTROLLER_BUTTON_DPAD_RIGHT}, 5, "ControlsScreen"},
+                 {{SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN},
+                  7, "OptionsScreen"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        for (SDL_GameControllerButton move : c.moves)
+            pad(move);
+        EXPECT_TRUE(focusShown());
+        ASSERT_NE(menu.button(c.button), nullptr);
+        EXPECT_TRUE(menu.button(c.button)->IsFocused());
+        pad(SDL_CONTROLLER_BUTTON_A);
+        ASSERT_TRUE(menu.waitFor(c.screen));
+        EXPECT_TRUE(focusShown()) << "opened by the pad, its focus shows at once";
+        menu.driver->frames(30);
+        pad(SDL_CONTROLLER_BUTTON_B);
+        ASSERT_TRUE(menu.waitFor("KORTableCollectionScreen"));
+        EXPECT_TRUE(focusShown());
         menu.driver->frames(30);
     }
 }
