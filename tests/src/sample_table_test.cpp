@@ -159,7 +159,7 @@ TEST(SampleTable, TextsAndIcon)
     StringTable texts;
     texts.addFile(view(member("table_txt")), true, false);
     EXPECT_EQ(str(texts.getData(Qv::PureString("LANG_LANG"))), "lang_ENG");
-    EXPECT_EQ(texts.getCount(), 58); // nothing read past the member
+    EXPECT_EQ(texts.getCount(), 61); // nothing read past the member
 
     const std::string icon = readMember("meta/icon.qvt");
     ASSERT_GE(icon.size(), 24u);

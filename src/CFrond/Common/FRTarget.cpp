@@ -471,6 +471,11 @@ bool CheckRecord(FREngine* engine, const FRTargetDesc& desc, DataBufferIOHandler
         return false;
     BitField<1024> bits;
     bits.Load(handler, bytes);
+    // The writer leaves the bits past the properties clear: one set there is
+    // a damaged record, which would read the next record's bytes as values.
+    for (int b = n; b < bytes * 8; ++b)
+        if (bits.Get(b))
+            return false;
     int k = 0;
     for (const FRPropertyDesc& p : desc.m_Properties) {
         if (!serializable(p))

@@ -449,13 +449,18 @@ void cTableGUILayoutComponent::UpdateMultiLayout(const TableHudLayout& layout, c
         if (c < 0 || c >= ArrowCount)
             continue;
         const bool me = table->IsMe(i);
-        // A score goal of 0 has no progress to show, as a time limit whose
-        // leader has no score yet.
+        // Without a goal (a hot-seat game) the bar shows the standings: the
+        // leader at its end, every other player at the share of the
+        // leader's score they hold. A time limit whose leader has no score
+        // yet, as a game without a goal before the first point, has no
+        // progress to show.
         double target = 0.0;
         if (goal > 0)
             target = double(meta->GetScoreOf(i)) / double(goal);
         else if (goal < 0 && leader >= 1.0)
             target = elapsed * double(meta->GetScoreOf(i)) / -double(goal) / leader;
+        else if (goal == 0 && leader >= 1.0)
+            target = double(meta->GetScoreOf(i)) / leader;
         if (!std::isfinite(target))
             target = 0.0;
         m_ArrowProgress[c] += (float(target) - m_ArrowProgress[c]) * 0.1f;

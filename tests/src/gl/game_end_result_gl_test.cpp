@@ -18,10 +18,13 @@
 #include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/WYN.h"
 #include "GUI/GUIScreen.h"
+#include "HotSeatMetaGame.h"
 #include "GUI/GUIScreenCollection.h"
 #include "Process/PlatformLib/ProcessManager.h"
 #include "Standins/Screens/StartGameProcess.h"
 #include "Standins/StandinCalls.h"
+#include "TOV_GUI/Components/TableGUILayoutComponent.h"
+#include "TOV_GUI/Layers/InGameGUILayer.h"
 #include "TOV_GUI/Screens/ZIR2/HSResultScreen.h"
 #include "TOV_GUI/Screens/ZIR2/ResultActivation.h"
 #include "TOV_GUI/Screens/MEK/KORSingleResultScreen.h"
@@ -210,7 +213,8 @@ TEST(GameEndResult, AHotSeatGameOfTwoEndsOnThePlayersCardsOverTheTable)
     {
         zzgui::GuiShell shell(zztest::programDataDir(ZZ_SAMPLE_TABLE_PACKAGE));
         StringTable::createInstance();
-        zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, displayManager.m_GraphicsContext, std::string(), 2);
+        zztest::SampleFlow sample(ZZ_SAMPLE_TABLE_PACKAGE, displayManager.m_GraphicsContext, std::string(), 2,
+                                  [](GameFlowObject_Table& table) { table.setMetaGame(new cHotSeatMetaGame(&table)); });
         ASSERT_NE(sample.flow(), nullptr);
         GameFlowObject_Table& flow = *sample.flow();
         FRTable& host = *flow.getHost();
@@ -230,10 +234,38 @@ TEST(GameEndResult, AHotSeatGameOfTwoEndsOnThePlayersCardsOverTheTable)
             if (host.GetPlayTable()->gameOver)
                 zztest::drawFlowFrame(flow);
         };
-        while (!host.GetPlayTable()->gameOver && frame < 60 * 60 * 20)
-            step();
+        // While both players have scored, the HUD's bar shows the standings:
+        // the leader's arrow at its end, the other's at its share of the
+        // leader's score (looked at once the scores have stood still long
+        // enough for the arrows to settle).
         BallManager* balls = host.ballManager;
         ASSERT_NE(balls, nullptr);
+        auto* inGame =
+            dynamic_cast<cInGameGUILayer2*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("InGameGUI")).get());
+        ASSERT_NE(inGame, nullptr);
+        ASSERT_NE(inGame->GetInGameHandler(), nullptr);
+        cTableGUILayoutComponent* hud = inGame->GetInGameHandler()->GetHudLayout();
+        ASSERT_NE(hud, nullptr);
+        Qv::s64 scores[2] = {-1, -1};
+        int still = 0;
+        bool standingsSeen = false;
+        while (!host.GetPlayTable()->gameOver && frame < 60 * 60 * 20) {
+            step();
+            hud->UpdateLayout();
+            const Qv::s64 now[2] = {static_cast<Qv::s64>(balls->GetPlayerScore(0)),
+                                    static_cast<Qv::s64>(balls->GetPlayerScore(1))};
+            still = now[0] == scores[0] && now[1] == scores[1] ? still + 1 : 0;
+            scores[0] = now[0];
+            scores[1] = now[1];
+            if (standingsSeen || still < 60 || now[0] <= 0 || now[1] <= 0 || now[0] == now[1])
+                continue;
+            standingsSeen = true;
+            const int leader = now[0] > now[1] ? 0 : 1;
+            const double share = double(now[1 - leader]) / double(now[leader]);
+            EXPECT_NEAR(hud->GetArrowProgress(leader), 1.0f, 0.01f) << "frame " << frame;
+            EXPECT_NEAR(hud->GetArrowProgress(1 - leader), share, 0.01f) << "frame " << frame;
+        }
+        EXPECT_TRUE(standingsSeen) << "both players never stood with scores of their own";
         ASSERT_TRUE(host.GetPlayTable()->gameOver)
             << "player " << balls->Player << " of " << balls->Players << ", balls left " << balls->BallsLeft
             << ", frame " << frame;

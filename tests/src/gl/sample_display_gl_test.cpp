@@ -83,8 +83,9 @@ TEST(SampleDisplay, TheProgramsRunShowsTheSampleTablesDisplay)
         runTo(75);
         EXPECT_EQ(dots(flow), zztest::readFile(zztest::dataPath("display/sample_attract.txt")));
         // The initials entry opened (here in attract mode): its layer shows
-        // over everything, the letters (no delete mark while the entry is
-        // empty) repeating along the strip with the selector on "A"; the
+        // over everything, "ENTER INITIALS" above the letters (no delete
+        // mark while the entry is empty) repeating along the strip with the
+        // selector on "A", and the entry so far (" --") right of it; the
         // table is in the operator menu's mode 2 while it is open.
         // Cancelled, the attract show comes back.
         auto* console = dynamic_cast<InitialsConsole*>(host.FindObjectByID(Qv::PureString("InitialsConsole")));

@@ -42,7 +42,7 @@ void drawFlowFrame(GameFlowObject_Table& flow)
 }
 
 SampleFlow::SampleFlow(const std::string& package, Qv::GraphicsContext* context, const std::string& hiddenInMirror,
-                       int gameType)
+                       int gameType, const std::function<void(GameFlowObject_Table&)>& prepare)
     : m_flows(new Qv::FlowManager)
 {
     gameFlow.setFlowManager(m_flows);
@@ -53,6 +53,8 @@ SampleFlow::SampleFlow(const std::string& package, Qv::GraphicsContext* context,
     if (!hiddenInMirror.empty())
         info.hideForMirror.add(Qv::String(hiddenInMirror.c_str()));
     flow->setMetaInfo(info, gameType, Qv::PureString("table.qvm"), Qv::PureString("score.qvm"));
+    if (prepare)
+        prepare(*flow);
     m_flows->change(*flow);
     flow->FinishLoading();
     Qv::s32 result = Qv::FlowManager::Result_Changing;

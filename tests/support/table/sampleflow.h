@@ -3,6 +3,7 @@
 // sample table, loaded and made current by a flow manager of its own (with
 // the graphics context, when one is given, so that the table's models and
 // textures are uploaded to it), and let go again at the end.
+#include <functional>
 #include <string>
 
 #include "table_info.h"
@@ -27,9 +28,12 @@ void drawFlowFrame(GameFlowObject_Table& flow);
 class SampleFlow {
 public:
     // hiddenInMirror: a node name for the entry's "hideForMirror=" (none
-    // when empty); gameType: 0 a single game, 2 to 4 players in turn.
+    // when empty); gameType: 0 a single game, 2 to 4 players in turn;
+    // prepare, when given, readies the flow object before the table loads
+    // (as the start-game processes give it its meta game).
     SampleFlow(const std::string& package, Qv::GraphicsContext* context,
-               const std::string& hiddenInMirror = std::string(), int gameType = 0);
+               const std::string& hiddenInMirror = std::string(), int gameType = 0,
+               const std::function<void(GameFlowObject_Table&)>& prepare = {});
     ~SampleFlow();
     SampleFlow(const SampleFlow&) = delete;
     SampleFlow& operator=(const SampleFlow&) = delete;

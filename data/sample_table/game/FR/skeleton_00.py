@@ -156,6 +156,9 @@ setupTypeTable([
 'OnScreenButtons',
 'HowToPlayInterface',
 'AchievementAndTrophyBox',
+'CaseVOID3',
+'SixaxisCamera',
+'ReplicatorSTRING2',
 ])
 def setup():
     startTimer = f(0, 'StartTimer')
@@ -1072,6 +1075,32 @@ def setup():
     cameraMulti.topCamera = 'Camera_01'
     cameraMulti.MultiballCamera = True
     cameras.FixedCamera = 'Camera_01'
+    cameras.ActualMulti = 2
+    cameraHigh.bottomCamera = 'camHighNear'
+    # V (a short press of the camera button) turns through the views while
+    # one ball is in play: the low camera, the high one, the overview
+    # "Camera_01" and the low one again. The view shown sets the turn, so
+    # the choice the player made last time (the manager keeps it) goes on
+    # from where it stands. Held, the button opens the free view: the play
+    # holds while the table is seen from above (a controller's tilt moves
+    # the view), and the display says so; let go, the chosen view is back.
+    cameraTurn = f(130, 'CameraTurn')
+    freeView = f(131, 'FreeView')
+    freeViewLayer = f(100, 'FreeViewLayer')
+    freeViewText = f(101, 'FreeViewText')
+    cameras.connect('singleCameraSelected', cameraTurn, 'case')
+    cameras.connect('cameraJustPressed', cameraTurn, 'input')
+    cameraTurn.connect('Signal1', cameraHigh, 'activate')
+    cameraTurn.connect('Signal2', cameraMulti, 'activate')
+    cameraTurn.connect('Signal3', cameraLow, 'activate')
+    freeView.centerDummy = 'camFreeCentre'
+    freeView.bottomLimitDummy = 'camFreeNear'
+    freeView.topLimitDummy = 'camFreeFar'
+    freeView.bottomCamera = 'camFreeLow'
+    freeView.topCamera = 'camFreeTop'
+    cameras.connect('ps3_specialViewActivated', freeView, 'activate')
+    cameras.camDMI = freeViewLayer
+    freeViewLayer.connect('render', freeViewText, 'render')
     # ---- The dot-matrix display, through its one controller. Texts are
     # drawn in two fonts: the
     # menu's small one and a large one. Layers by priority: the score layer
@@ -1119,6 +1148,12 @@ def setup():
     attractCall.y = '19'
     attractCall.clipWidth = 128
     attractCall.blink = True
+    # The free view's line, shown alone on the display while it is open.
+    freeViewText.msg = 'FREE_VIEW'
+    freeViewText.font = largeFont
+    freeViewText.x = 'C'
+    freeViewText.y = '9'
+    freeViewText.clipWidth = 128
     arrowsAnimation.filename = 'arrows.dmv'
     arrowsAnimation.fps = 10.0
     arrowsAnimation.loop_start = 2
@@ -1218,7 +1253,25 @@ def setup():
     initialsConsole.Chars = initialsChars
     initialsConsole.selectableFont = menuFont
     initialsConsole.selector = selectorAnimation
-    initialsLayer.connect('render', initialsConsole, 'render')
+    # Above the strip the layer asks for the initials; right of it the
+    # entry stands as far as it goes (" --", "A -", "AB ", "ABC").
+    initialsItems = f(103, 'InitialsItems')
+    initialsPrompt = f(101, 'InitialsPrompt')
+    initialsText = f(101, 'InitialsText')
+    initialsPrompt.msg = 'ENTER_INITIALS'
+    initialsPrompt.font = menuFont
+    initialsPrompt.x = 'C'
+    initialsPrompt.y = '3'
+    initialsPrompt.clipWidth = 128
+    initialsText.font = largeFont
+    initialsText.x = '84'
+    initialsText.y = '14'
+    initialsLayer.connect('render', initialsItems, 'input')
+    initialsItems.connect('Signal1', initialsPrompt, 'render')
+    initialsItems.connect('Signal2', initialsConsole, 'render')
+    initialsItems.connect('Signal3', initialsText, 'render')
+    # The entry goes both to the table settings and to the entry's text.
+    initialsCopies = f(132, 'InitialsEntryCopies')
     initialsConsole.connect('activated', initialsOpened, 'input')
     initialsOpened.connect('Signal1', initialsLayer, 'setOn')
     initialsOpened.connect('Signal2', startControl, 'disableProcess')
@@ -1227,7 +1280,9 @@ def setup():
     initialsClosed.connect('Signal1', initialsLayer, 'setOff')
     initialsClosed.connect('Signal2', tableSettings, 'AddLocalHighScore')
     highScoreEntry.connect('Signal1', initialsConsole, 'getInitial')
-    initialsConsole.connect('initial', tableSettings, 'registerInitial')
+    initialsConsole.connect('initial', initialsCopies, 'input')
+    initialsCopies.connect('Signal1', tableSettings, 'registerInitial')
+    initialsCopies.connect('Signal2', initialsText, 'setText')
     # ---- The playfield's features. Every feature scores, sounds and most
     # show an event on the display; the lamps show what to shoot next.
     #

@@ -500,13 +500,14 @@ TEST_F(TableLayoutArrows, ATimeLimitWithALeaderOfNoScoreDriftsBack)
     EXPECT_EQ(hud->GetArrowProgress(1), 0.0f);
 }
 
-TEST_F(TableLayoutArrows, AScoreGoalOfNothingLeavesTheArrowsAtTheStart)
+TEST_F(TableLayoutArrows, WithoutAGoalTheArrowsShowTheStandingsAgainstTheLeader)
 {
+    // A hot-seat game of four: the leader's arrow runs to the bar's end,
+    // the others stand at their share of the leader's score; a score below
+    // nothing stays at the start. Before the first point every arrow stays
+    // at the start, drawn where the numbers are finite.
     m_Meta.m_MatchSettings.goal = 0;
     m_Meta.members = 4;
-    m_Meta.scores[0] = 500000;
-    m_Meta.scores[2] = -5;
-    m_Meta.leader = 500000;
     m_Meta.elapsed = 10.0f;
     LayoutUnderTest* hud = Start();
     Update(5);
@@ -516,6 +517,17 @@ TEST_F(TableLayoutArrows, AScoreGoalOfNothingLeavesTheArrowsAtTheStart)
         for (int i = 0; i < 16; ++i)
             EXPECT_TRUE(std::isfinite(M(hud->m_Arrows[c])[i])) << c << " " << i;
         EXPECT_NEAR(ArrowX(c), 14.0f, 1e-3f) << c;
+    }
+    m_Meta.scores[0] = 500000;
+    m_Meta.scores[1] = 125000;
+    m_Meta.scores[2] = -5;
+    m_Meta.leader = 500000;
+    Update(200);
+    const float expected[4] = {1.0f, 0.25f, 0.0f, 0.0f};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_NEAR(hud->GetArrowProgress(c), expected[c], 1e-4f) << c;
+        ASSERT_TRUE(Shown(hud->m_Arrows[c])) << c;
+        EXPECT_NEAR(ArrowX(c), 14.0f + std::nearbyint(expected[c] * 234.0f), 1e-3f) << c;
     }
 }
 

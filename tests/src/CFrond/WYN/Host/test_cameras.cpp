@@ -535,6 +535,58 @@ TEST(CameraManager, TheSampleTableHasThreeBallCamerasOneForMultiball)
     EXPECT_EQ(cameras->FixedCamera.View(), Qv::PureString("Camera_01"));
     EXPECT_NE(sample.host->FindTransformable(Qv::PureString("Camera_01")), nullptr);
     EXPECT_NE(sample.host->FindTransformable(Qv::PureString("camHigh")), nullptr);
+    // Multiball play shows the overview camera.
+    EXPECT_EQ(cameras->ActualMulti, 2);
+}
+
+TEST(CameraManager, TheSampleTablesCameraKeyTurnsThroughItsViewsAndHoldsForTheFreeView)
+{
+    controller.activeNode->viewHeld = 0;
+    hosttest::SampleTableHost sample;
+    zztest::CameraCallRecorder calls;
+    sample.host->cameraCalls = &calls;
+    sample.host->PostInitialize();
+    auto* cameras = dynamic_cast<CameraManagerNG*>(sample.host->cameraManager);
+    ASSERT_NE(cameras, nullptr);
+    const float dt = 1.0f / 60.0f;
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            sample.host->Process(dt);
+    };
+    auto press = [&](int held) {
+        controller.activeNode->viewHeld = 1;
+        frames(held);
+        controller.activeNode->viewHeld = 0;
+        frames(1);
+    };
+    frames(2);
+    calls.take();
+    const std::string range = "camRangeCentre camRangeNear camRangeFar ";
+    // Each tap shows the next view; after the overview the low one again.
+    const std::pair<const char*, std::string> turns[] = {
+        {"high", "ball 0 " + range + "camHighNear camHigh 0"},
+        {"overview", "fixed Camera_01 0"},
+        {"low", "ball 0 " + range + "camera camera 0"},
+        {"high again", "ball 0 " + range + "camHighNear camHigh 0"},
+    };
+    for (const auto& [view, shown] : turns) {
+        press(2);
+        EXPECT_EQ(calls.take(), shown) << view;
+    }
+    EXPECT_EQ(cameras->Actual, 1);
+    // Held past the threshold: the free view from its own range while the
+    // play holds; let go, the chosen view comes back.
+    controller.activeNode->viewHeld = 1;
+    frames(30);
+    EXPECT_EQ(calls.take(), "sixaxis camFreeCentre camFreeNear camFreeFar camFreeLow camFreeTop");
+    EXPECT_FALSE(cameras->Process());
+    const float held = sample.host->GetTime();
+    frames(5);
+    EXPECT_EQ(sample.host->GetTime(), held);
+    controller.activeNode->viewHeld = 0;
+    frames(1);
+    EXPECT_EQ(calls.take(), "ball 0 " + range + "camHighNear camHigh 0");
+    EXPECT_EQ(cameras->Actual, 1);
 }
 
 } // namespace
