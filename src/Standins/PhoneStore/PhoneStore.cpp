@@ -27,6 +27,8 @@ namespace PhoneStore {
 namespace {
 
 const char* const kStateFileName = "phone_store_state.txt";
+// The history keeps the newest charges.
+constexpr size_t kChargesKept = 256;
 // A product file or state file larger than this is not one.
 constexpr size_t kMaxFileBytes = 1u << 20;
 
@@ -180,6 +182,7 @@ void Store::Reset()
     m_Scripts.clear();
     m_Unfinished.clear();
     m_Owned.clear();
+    m_Charges.clear();
     m_RequestCount = 0;
     m_NextTransaction = 1;
 }
@@ -378,6 +381,14 @@ void Store::Deliver(const Transaction& transaction)
         if (!IsUnfinished(delivered.transactionId))
             m_Unfinished.push_back(delivered);
         const Product* product = FindProduct(delivered.productId);
+        const bool charged = std::any_of(m_Charges.begin(), m_Charges.end(), [&](const Receipt& r) {
+            return r.transactionId == delivered.transactionId;
+        });
+        if (delivered.state == TransactionState::Purchased && !charged) {
+            m_Charges.push_back(delivered.receipt);
+            if (m_Charges.size() > kChargesKept)
+                m_Charges.erase(m_Charges.begin());
+        }
         if (delivered.state == TransactionState::Purchased && product && !product->consumable) {
             bool owned = false;
             for (const Receipt& receipt : m_Owned)
@@ -499,6 +510,8 @@ void Store::SaveState() const
         text += "T " + std::to_string(int(t.state)) + " " + t.receipt.ToWords() + "\n";
     for (const Receipt& r : m_Owned)
         text += "O " + r.ToWords() + "\n";
+    for (const Receipt& r : m_Charges)
+        text += "C " + r.ToWords() + "\n";
     WritePrivateFile(m_StateFile, text);
 }
 
@@ -530,6 +543,10 @@ bool Store::ParseState(const std::string& text)
                 m_Unfinished.push_back(t);
         } else if (line.size() > 2 && line.compare(0, 2, "O ") == 0 && receipt.FromWords(line.substr(2))) {
             m_Owned.push_back(receipt);
+        } else if (line.size() > 2 && line.compare(0, 2, "C ") == 0 && receipt.FromWords(line.substr(2))) {
+            m_Charges.push_back(receipt);
+            if (m_Charges.size() > kChargesKept)
+                m_Charges.erase(m_Charges.begin());
         } else {
             ++damaged;
         }

@@ -21,9 +21,11 @@
 //   (a PEM private key file named by ZORUZOZ_STORE_SIGNING_KEY, readable by
 //   its owner only; no key is built in, without one receipts carry no
 //   signature and nothing verifies).
-// - Unfinished transactions and owned non-consumables are kept in a file of
-//   the data folder (mode 0600, written through a temporary file and a
-//   rename), so they survive a restart.
+// - Unfinished transactions, owned non-consumables and the history of charges
+//   (every purchased transaction, consumables too, the newest 256) are kept in
+//   a file of the data folder (mode 0600, written through a temporary file and
+//   a rename), so they survive a restart. A charge and its unfinished
+//   transaction reach the file in one write.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -132,6 +134,9 @@ public:
 
     std::vector<Transaction> UnfinishedTransactions() const { return m_Unfinished; }
     std::vector<std::string> OwnedProducts() const;
+    // What the store charged, oldest first: the receipts of the purchased
+    // transactions (finished or not; restores charge nothing).
+    std::vector<Receipt> Charges() const { return m_Charges; }
     bool IsUnfinished(const std::string& transactionId) const;
 
     // Scripting (tests and the desktop's developer settings).
@@ -187,6 +192,7 @@ private:
     std::vector<Transaction> m_Unfinished;
     // Owned non-consumables with the receipt of their purchase.
     std::vector<Receipt> m_Owned;
+    std::vector<Receipt> m_Charges;
 };
 
 // Whether a key file may hold a secret: a regular file that neither group nor

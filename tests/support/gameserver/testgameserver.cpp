@@ -3,6 +3,8 @@
 #include "accountstore.h"
 #include "crypto.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -93,8 +95,15 @@ bool TestGameServer::start()
     });
     m_server->setFaultHook([this](const GameServerTool::FaultQuery& q) { return decide(q); });
     m_server->setMessageObserver([this](const GameServerTool::FaultQuery& q, std::string_view body) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_received.push_back({q.connection, q.linkType, std::string(body)});
+        GameServerReceivedMessage message{q.connection, q.linkType, std::string(body)};
+        std::function<void(const GameServerReceivedMessage&)> watcher;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_received.push_back(message);
+            watcher = m_watcher;
+        }
+        if (watcher)
+            watcher(message);
     });
     for (uint8_t letter : m_scriptedLetters)
         scriptService(letter);
@@ -331,6 +340,92 @@ std::vector<GameServerReceivedMessage> TestGameServer::receivedMessages() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_received;
+}
+
+void TestGameServer::watchMessages(std::function<void(const GameServerReceivedMessage&)> watcher)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_watcher = std::move(watcher);
+}
+
+namespace {
+
+// One statement on a connection of its own to a database of the server's
+// folder: the integer column 0 of each row; false when it did not run.
+bool runStatement(const std::string& file, bool write, const char* sql,
+                  const std::function<void(sqlite3_stmt*)>& bind, std::vector<int64_t>* values)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+        if (bind)
+            bind(statement);
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+            if (values)
+                values->push_back(sqlite3_column_int64(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rc == SQLITE_DONE;
+}
+
+std::vector<int64_t> queryIntegers(const std::string& file, const char* sql,
+                                   const std::function<void(sqlite3_stmt*)>& bind)
+{
+    std::vector<int64_t> values;
+    runStatement(file, false, sql, bind, &values);
+    return values;
+}
+
+} // namespace
+
+std::vector<uint64_t> TestGameServer::accountIds() const
+{
+    std::vector<uint64_t> ids;
+    for (int64_t id : queryIntegers(m_folder + "/accounts.db", "SELECT user_id FROM accounts ORDER BY user_id", {}))
+        ids.push_back(static_cast<uint64_t>(id));
+    return ids;
+}
+
+std::optional<int64_t> TestGameServer::profileInteger(uint64_t userId, const std::string& key) const
+{
+    const std::vector<int64_t> values = queryIntegers(
+        m_folder + "/accounts.db", "SELECT value FROM profile_values WHERE user_id = ?1 AND key = ?2",
+        [&](sqlite3_stmt* s) {
+            sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(userId));
+            sqlite3_bind_blob(s, 2, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        });
+    return values.empty() ? std::nullopt : std::optional<int64_t>(values.front());
+}
+
+bool TestGameServer::setProfileInteger(uint64_t userId, const std::string& key, int64_t value)
+{
+    return runStatement(m_folder + "/accounts.db", true,
+                        "INSERT OR REPLACE INTO profile_values (user_id, key, value) VALUES (?1, ?2, ?3)",
+                        [&](sqlite3_stmt* s) {
+                            sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(userId));
+                            sqlite3_bind_blob(s, 2, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+                            sqlite3_bind_int64(s, 3, value);
+                        },
+                        nullptr);
+}
+
+std::optional<uint32_t> TestGameServer::inventoryCount(uint64_t userId, const std::string& name) const
+{
+    const std::vector<int64_t> values = queryIntegers(
+        m_folder + "/inventory.db", "SELECT first FROM inventory WHERE user_id = ?1 AND name = ?2",
+        [&](sqlite3_stmt* s) {
+            sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(userId));
+            sqlite3_bind_blob(s, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+        });
+    return values.empty() ? std::nullopt : std::optional<uint32_t>(static_cast<uint32_t>(values.front()));
 }
 
 std::vector<std::string> TestGameServer::logLines() const

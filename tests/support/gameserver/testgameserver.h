@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -156,6 +157,20 @@ public:
 
     // Every message clients sent so far, in arrival order.
     std::vector<GameServerReceivedMessage> receivedMessages() const;
+    // Called on the server's thread with each message as it arrives, before
+    // the server acts on it (empty: none). The watcher must not call back
+    // into this object.
+    void watchMessages(std::function<void(const GameServerReceivedMessage&)> watcher);
+
+    // The server's committed records, read on the test's own database
+    // connections (while the server waits for requests): the accounts' user
+    // ids, an account's profile integer and the count of an account's
+    // inventory item (nullopt when there is none).
+    std::vector<uint64_t> accountIds() const;
+    std::optional<int64_t> profileInteger(uint64_t userId, const std::string& key) const;
+    std::optional<uint32_t> inventoryCount(uint64_t userId, const std::string& name) const;
+    // Sets an account's profile integer on the test's own connection.
+    bool setProfileInteger(uint64_t userId, const std::string& key, int64_t value);
 
     // Every log line so far.
     std::vector<std::string> logLines() const;
@@ -179,6 +194,7 @@ private:
     std::vector<GameServerFaultRule> m_faults;
     std::vector<std::string> m_log;
     std::vector<GameServerReceivedMessage> m_received;
+    std::function<void(const GameServerReceivedMessage&)> m_watcher;
     std::map<uint8_t, std::deque<std::vector<GameServerTool::ServiceReply>>> m_scripts;
     std::map<uint8_t, std::vector<ScriptedServiceRequest>> m_serviceRequests;
     std::vector<uint8_t> m_scriptedLetters;

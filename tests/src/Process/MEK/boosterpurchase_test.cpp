@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Process/MEK/KORBuyProcess.h"
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/MEK/MEKBoosterGrantTokens.h"
 #include "Process/MEK/MEKBoosterHandler.h"
@@ -27,6 +29,7 @@
 #include "metagame_support.h"
 #include "src/Process/QanGameServer/signedinfixture.h"
 #include "src/Process/Store/storekit.h"
+#include "support/gameserver/killtrials.h"
 #include "table_info_holder.h"
 #include "base/simplememoryfilesystem.h"
 #include "preview_table_info.h"
@@ -535,6 +538,91 @@ TEST_F(BoosterPurchase, AKillAtAnyFrameOfATokenPackPurchaseLeavesExactlyWhatWasP
     }
     EXPECT_GT(paid, 0);
     std::printf("token pack kill trials: %d (%d after the sale)\n", trials, paid);
+}
+
+// The outcome the store screen heard.
+struct Outcome {
+    void On(bool success) { heard = success ? 1 : 0; }
+    Qv::Delegate<void(bool)> Callback() { return Qv::Delegate<void(bool)>::create<&Outcome::On>(this); }
+    int heard = -1;
+};
+
+// Kill trials of the store screen's purchase of the token pack: the
+// purchase runs in a child process that is killed with SIGKILL after each of
+// its frames, as each of its transaction messages reaches the server (which
+// then applies it with nobody left to hear the answer) and at moments spread
+// over its time; the next start is another process on the same folder and
+// the same server database. Each trial must leave exactly what the store
+// charged: the pack's 50 tokens and its transaction finished, or no charge
+// and no tokens. ZZ_KILL_TRIALS_SCALE=N runs N times the trials.
+TEST_F(BoosterPurchase, ASigkillAtAnyMomentOfATokenPackPurchaseLeavesExactlyWhatWasPaid)
+{
+    // Room for the pack.
+    metagametest::Deliver(metagametest::Package({{"mek_booster_config.cfg", "Boosters = [ { Code = buyin MaxNum = 99 } ]\n"},
+                                                 {"mek_booster_sku_config.cfg", SKUs(kFirstPack)}}));
+    const std::vector<uint64_t> accounts = m_TestServer->accountIds();
+    ASSERT_EQ(accounts.size(), 1u);
+    const uint64_t user = accounts.front();
+    ASSERT_TRUE(LeaveTheServerToChildren());
+    m_Online.SetInternet(true);
+    auto tokens = [&] { return m_TestServer->profileInteger(user, "BOOSTER_buyin").value_or(0); };
+    auto startAgain = [&] {
+        MEKBoosterPurchaseServices::Stop();
+        StoreServices::Stop();
+        MEKBoosterGrantTokens::Configure("");
+        Restart();
+    };
+    int charged = 0;
+    zztest::KillTrialPlan plan;
+    plan.setUp = [&] {
+        std::filesystem::remove_all(m_DataFolder);
+        std::filesystem::create_directories(m_DataFolder);
+        ASSERT_TRUE(m_TestServer->setProfileInteger(user, "BOOSTER_buyin", 0));
+    };
+    plan.run = [&](zztest::KillTrialChild::Run& run) {
+        startAgain();
+        if (!StartAsAChild())
+            zztest::KillTrialChild::Run::Fail(3);
+        Outcome outcome;
+        run.Started();
+        PlatformLib::PPtr<cKORBuyProcess> buy = cKORBuyProcess::CreateBuyBuyInTokenProcess(outcome.Callback());
+        if (!buy)
+            zztest::KillTrialChild::Run::Fail(4);
+        const int frame = run.Frames([&] { Step(); }, [&] { return buy->IsEnded(); });
+        // Uncut, the store screen hears of its success.
+        if (outcome.heard != 1 || buy->HasError()) {
+            std::fprintf(stderr, "the purchase ended with error %d after %d frames; the screen heard %d\n",
+                         buy->GetErrorCode(), frame, outcome.heard);
+            zztest::KillTrialChild::Run::Fail(5);
+        }
+        run.End(frame);
+    };
+    plan.check = [&](const std::string& trial) {
+        zztest::ExpectNextStart(
+            [&] {
+                startAgain();
+                StartAsAChild();
+                const bool delivered = StepUntil([&] {
+                    return Store().UnfinishedTransactions().empty() && iOSAppStoreHandler::Get()->QueuedCount() == 0;
+                });
+                return delivered ? 0 : 6;
+            },
+            trial);
+        // What the store charged, what it still holds, what the server has.
+        Store().Configure(m_DataFolder);
+        int charges = 0;
+        for (const PhoneStore::Receipt& charge : Store().Charges())
+            charges += charge.productId == "buyin50pack" ? 1 : 0;
+        EXPECT_LE(charges, 1) << trial;
+        EXPECT_TRUE(Store().UnfinishedTransactions().empty()) << trial;
+        EXPECT_EQ(tokens(), 50 * charges) << trial << ": " << charges << " charges";
+        charged += charges > 0 ? 1 : 0;
+    };
+    const zztest::KillTrialCounts counts = zztest::RunKillTrials(*m_TestServer, plan);
+    // Kills before the charge and after it both happened.
+    EXPECT_GT(charged, 1);
+    EXPECT_LT(charged, counts.Total() + 1);
+    std::printf("token pack kill trials: %s; %d charged\n", counts.Describe().c_str(), charged - 1);
 }
 
 // ---------------------------------------------------------------------------

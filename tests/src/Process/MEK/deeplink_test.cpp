@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "app_delegate.h"
 #include "metagame_support.h"
 #include "src/Process/QanGameServer/signedinfixture.h"
+#include "support/gameserver/killtrials.h"
 
 namespace deeplinktest {
 
@@ -293,6 +295,70 @@ TEST_F(DeepLink, AKillAtAnyFrameOfAClaimLeavesExactlyOneCredit)
         ++trials;
     }
     std::printf("deep-link claim kill trials: %d\n", trials);
+}
+
+// Kill trials of a claim across real kills: the claim runs in a child
+// process killed with SIGKILL after each of its frames, as each of its
+// transaction messages reaches the server (which then applies it with
+// nobody left to hear the answer) and at moments spread over its time; the
+// next start is another process on the same folder and the same server
+// database. Each trial, a reward of its own, ends with the reward credited
+// exactly once and its claim recorded. ZZ_KILL_TRIALS_SCALE=N runs N times
+// the trials.
+TEST_F(DeepLink, ASigkillAtAnyMomentOfAClaimLeavesExactlyOneCredit)
+{
+    ASSERT_TRUE(SignIn());
+    // Room for every trial's token.
+    metagametest::Deliver(metagametest::Package({{"mek_booster_config.cfg", "Boosters = [ { Code = buyin MaxNum = 999 } ]\n"}}));
+    const std::vector<uint64_t> accounts = m_TestServer->accountIds();
+    ASSERT_EQ(accounts.size(), 1u);
+    const uint64_t user = accounts.front();
+    ASSERT_TRUE(LeaveTheServerToChildren());
+    auto tokens = [&] { return m_TestServer->profileInteger(user, "BOOSTER_buyin").value_or(0); };
+    // Each trial's reward is named anew (the default again after the test).
+    ParameterValue reward(Parameters::ParameterDeepLinkRewardName(), Qv::String("buyin"));
+    std::string name;
+    long long before = 0;
+    int trials = 0;
+    zztest::KillTrialPlan plan;
+    plan.setUp = [&] {
+        name = "kill_trial_" + std::to_string(trials++);
+        Parameters::ParameterDeepLinkRewardName().SetLocalValue(Qv::String(name.c_str()));
+        Links({"campaign_" + name});
+        before = tokens();
+    };
+    plan.run = [&](zztest::KillTrialChild::Run& run) {
+        if (!StartAsAChild())
+            zztest::KillTrialChild::Run::Fail(3);
+        run.Started();
+        Run();
+        const int frame =
+            run.Frames([&] { Step(); }, [&] { return Run()->GetStep() >= cKORDeepLinkProcess::StepClose; });
+        if (Run()->GetStep() != cKORDeepLinkProcess::StepClose) {
+            std::fprintf(stderr, "the claim stopped at step %d after %d frames\n", Run()->GetStep(), frame);
+            zztest::KillTrialChild::Run::Fail(5);
+        }
+        run.End(frame);
+    };
+    plan.check = [&](const std::string& trial) {
+        zztest::ExpectNextStart(
+            [&] {
+                StartAsAChild();
+                Run();
+                const bool idle = StepUntil([&] {
+                    Answer(PopupChannel, 0);
+                    return Run()->GetStep() == cKORDeepLinkProcess::StepIdle;
+                });
+                return idle ? 0 : 6;
+            },
+            trial);
+        EXPECT_EQ(tokens(), before + 1) << trial;
+        EXPECT_EQ(m_TestServer->inventoryCount(user, name), std::optional<uint32_t>(1)) << trial;
+    };
+    const zztest::KillTrialCounts counts = zztest::RunKillTrials(*m_TestServer, plan);
+    EXPECT_GT(counts.afterFrame, 0);
+    EXPECT_GT(counts.atMessage, 0);
+    std::printf("deep-link claim kill trials: %s\n", counts.Describe().c_str());
 }
 
 TEST_F(DeepLink, ARepeatAfterALostReplyIsAppliedOnce)

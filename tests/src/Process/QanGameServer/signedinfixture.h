@@ -8,9 +8,12 @@
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <random>
 #include <thread>
 
+#include "Process/PlatformLib/JobQueue.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
+#include "Process/PlatformLib/Random64.h"
 #include "Process/QanGameServer/AccountSettings.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/QanGameServer/TOVConnectToQGSProcess.h"
@@ -111,6 +114,33 @@ protected:
                       << ", connection state " << int(Connection().GetConnectionState()) << ", last connection error "
                       << int(Connection().GetLastConnectionError()) << "\n";
         return signedIn;
+    }
+
+    // Kill trials fork processes that sign in on links of their own: this
+    // one's link closes, and its job manager ends with its worker threads
+    // (name resolution among them), so a child makes its own (a fork copies
+    // no thread). A later use here makes a new one too.
+    bool LeaveTheServerToChildren()
+    {
+        Connection().Disconnect(false);
+        if (!StepUntil([&] { return m_TestServer->linkCount() == 0; }))
+            return false;
+        PlatformLib::JobManager* manager = PlatformLib::JobManager::GetIfCreated();
+        if (!manager)
+            return true;
+        manager->Shutdown();
+        if (!StepUntil([&] { return manager->GetState() == PlatformLib::eProcessState::Finished; }))
+            return false;
+        manager->Shutdown_AtExit();
+        return true;
+    }
+    // A forked child starts as the program does: its generator seeded anew
+    // (a start seeds it from the uptime; a child would draw its parent's and
+    // its siblings' transaction tokens), then the silent sign-in.
+    bool StartAsAChild()
+    {
+        PlatformLib::DefaultRandom::Get()->Initialize(std::random_device()());
+        return SignIn();
     }
 
     zztest::TempDir m_Folder;

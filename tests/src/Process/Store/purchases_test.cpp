@@ -194,4 +194,30 @@ TEST_F(Purchases, RestoreAnswersTheVerifiedRestoredPurchases)
     EXPECT_TRUE(Store().UnfinishedTransactions().empty());
 }
 
+// The store's history of what it charged: each purchased transaction once,
+// a consumable's too after it was finished, kept across a restart; restored
+// and failed transactions charge nothing.
+TEST_F(Purchases, TheChargesStayInTheStoresHistoryAcrossARestart)
+{
+    Store().StorePagePurchase("coins");
+    Store().PushTransaction("boost", TransactionState::Failed);
+    Frames(6);
+    ASSERT_EQ(Store().UnfinishedTransactions().size(), 1u);
+    const std::string coins = Store().UnfinishedTransactions().front().transactionId;
+    Store().FinishTransaction(coins);
+    Buyer buyer;
+    Handler().purchaseProduct(&buyer, Qv::PureString("table_b"));
+    Frames(5);
+    ASSERT_EQ(buyer.answers, std::vector<bool>{true});
+    Handler().restoreCompletedTransactions([](const std::vector<PhoneStore::Transaction>&) {});
+    Frames(3);
+    Restart();
+    std::vector<std::string> charged;
+    for (const PhoneStore::Receipt& charge : Store().Charges())
+        charged.push_back(charge.productId);
+    EXPECT_EQ(charged, (std::vector<std::string>{"coins", "table_b"}));
+    EXPECT_EQ(Store().Charges().front().transactionId, coins);
+    EXPECT_TRUE(Store().UnfinishedTransactions().empty());
+}
+
 } // namespace
