@@ -25,19 +25,6 @@ startGameServer "$server"
 "$program" --frames 1000000 --log-level info --online-settings "$work/server/client.cfg" >"$work/out" 2>&1 &
 programPid=$!
 
-# The log from the mark on (the mark: the line count when it was set).
-mark=0
-setMark() { mark=$(wc -l <"$work/out"); }
-since() { tail -n +"$((mark + 1))" "$work/out"; }
-# Waits (at most the seconds) until the log since the mark holds the text.
-waitFor() {
-    local text=$1 seconds=$2
-    for _ in $(seq 1 "$seconds"); do
-        since | grep -qF "$text" && return 0
-        sleep 1
-    done
-    return 1
-}
 # The component the layer's current screen has the focus on (last told).
 focusOf() {
     grep -F "info screens: $1 focus on " "$work/out" | tail -1 | sed -e "s/^.* focus on //" -e 's/ (not drawn)$//'
@@ -63,11 +50,6 @@ reach() {
 # Whether the focus the layer's screen has last told is drawn.
 focusDrawn() {
     ! grep -F "info screens: $1 focus on " "$work/out" | tail -1 | grep -qF "(not drawn)"
-}
-# Stops the walk with the log's end.
-stop() {
-    fail "$1: $(grep -E "^(info screens|road|warning|error)" "$work/out" | tail -25)$(tail -5 "$work/out")"
-    exit 1
 }
 
 kill -0 "$programPid" 2>/dev/null || sleep 1

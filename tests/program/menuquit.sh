@@ -31,29 +31,16 @@ ZORUZOZ_CA_FILE=$work/server/ca.pem "$program" --frames 1000000 --log-level info
     --online-settings "$work/server/client.cfg" >"$work/out" 2>&1 &
 programPid=$!
 
-# Waits (at most the seconds) until the output holds the text.
-waitFor() {
-    local text=$1 seconds=$2
-    for _ in $(seq 1 "$seconds"); do
-        grep -qF "$text" "$work/out" && return 0
-        sleep 1
-    done
-    return 1
-}
-# Stops the walk with the log's end.
-stop() {
-    fail "$1: $(grep -E "^(info screens|road|warning|error)" "$work/out" | tail -25)$(tail -5 "$work/out")"
-    exit 1
-}
-
 waitFor "road: main menu" 300 || stop "the main menu was not reached"
 waitFor "info screens: Screens shows StartupScreen" 120 || stop "the missing base tables did not bring the start-up screen"
 waitFor "info screens: Screens focus on Download" 60 || stop "the start-up screen's Download was not focused"
 sleep 2
+setMark
 xkeys Return
 waitFor "info screens: box: " 60 || stop "Download did not ask about the download's size"
 sleep 2
 # Yes is the question's first button, focused.
+setMark
 xkeys Return
 waitFor "info screens: Screens shows CollectionScreen" 300 || stop "the download did not open the table collection"
 for table in 1 3; do
