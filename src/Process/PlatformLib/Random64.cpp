@@ -1,5 +1,7 @@
 #include "Process/PlatformLib/Random64.h"
 
+#include <sys/random.h>
+
 #include <cstring>
 
 #include "base/bigtime.h"
@@ -20,6 +22,21 @@ Random64::Random64()
     Qv::BigTime uptime;
     uptime.setToUptime();
     Initialize(Qv::u64(uptime.getValue()));
+}
+
+DefaultRandom::DefaultRandom() : Random64(FreshSeed()) {}
+
+Qv::u64 DefaultRandom::FreshSeed()
+{
+    Qv::BigTime uptime;
+    uptime.setToUptime();
+    Qv::u64 bytes = 0;
+    // getrandom blocks only before the system's pool is first filled, long
+    // past at any desktop start; a short answer leaves the uptime alone.
+    const ssize_t got = getrandom(&bytes, sizeof(bytes), 0);
+    if (got != ssize_t(sizeof(bytes)))
+        bytes = 0;
+    return Qv::u64(uptime.getValue()) ^ bytes;
 }
 
 void Random64::Initialize(Qv::u64 seed)

@@ -29,10 +29,17 @@ private:
     Qv::s32 m_Index;
 };
 
-// The generator shared by the program, created with the uptime seed on first use.
+// The generator shared by the program, created on first use. Its draws are
+// the game server's transaction tokens, which the server takes as the same
+// request when they repeat, so the seed is the uptime mixed with bytes of the
+// system's random source: the uptime of this desktop counts from the
+// program's start, and two runs of one account would otherwise often draw the
+// same first tokens (a second purchase taken as a repeat of the first).
 class DefaultRandom : public Singleton<DefaultRandom>, public Random64 {
 public:
-    DefaultRandom() = default;
+    DefaultRandom();
+    // The seed of a new shared generator: the uptime and the system's random bytes.
+    static Qv::u64 FreshSeed();
 };
 
 } // namespace PlatformLib

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <set>
 #include <string>
 
 #include "Process/PlatformLib/DateTime.h"
@@ -282,6 +283,16 @@ TEST(PlatformRandom64, FloatsStayInTheirRange)
     EXPECT_EQ(r.GetFloat64(3.5, 3.5), 3.5);
     EXPECT_EQ(r.GetFloat32(-2.0f, -2.0f), -2.0f);
     EXPECT_EQ(PlatformLib::DefaultRandom::Get(), PlatformLib::DefaultRandom::Get());
+}
+
+// The shared generator draws the game server's transaction tokens: runs that
+// start alike (the uptime counts from the program's start) must not seed it alike.
+TEST(PlatformRandom64, TheSharedGeneratorsSeedsDifferFromRunToRun)
+{
+    std::set<std::uint64_t> seeds;
+    for (int i = 0; i < 64; ++i)
+        seeds.insert(PlatformLib::DefaultRandom::FreshSeed());
+    EXPECT_EQ(seeds.size(), 64u);
 }
 
 } // namespace
