@@ -365,6 +365,11 @@ bool wasPromotionShown()
     return s_promotionShown;
 }
 
+void forgetPromotionShown()
+{
+    s_promotionShown = false;
+}
+
 // --- store
 
 void AppleBuyTableProcess::OnProductsRequestDone()

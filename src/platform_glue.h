@@ -90,6 +90,8 @@ void PingURL(const Qv::PureString& address);
 void showPromotion();
 // Whether it was shown (tests).
 bool wasPromotionShown();
+// As at a run's start: not shown yet (tests).
+void forgetPromotionShown();
 
 // --- state holders
 

@@ -25,10 +25,9 @@ inline void RecordTelemetryEvents()
 }
 
 // Every registered parameter back to its compiled-in value without a
-// configured text, every registered state back to its default, unset and
-// not initialised: what a start finds. They outlive a test, and a test that
-// ran the service took a configuration (the bundled one at least).
-inline void ForgetTelemetryValues()
+// configured text, as a start finds them. They outlive a test, and a test
+// that ran the service took a configuration (the bundled one at least).
+inline void ForgetTelemetryConfiguration()
 {
     using namespace PlatformLib;
     GameServerTelemetry& service = *GameServerTelemetry::Get();
@@ -36,6 +35,16 @@ inline void ForgetTelemetryValues()
     HashMap<Qv::String, GameServerParameterBase*>::ConstIterator parameter(service.m_ParametersByName);
     while (parameter.Next())
         parameter.GetValue()->ForgetConfiguration();
+}
+
+// The parameters as above, and every registered state back to its default,
+// unset and not initialised: what a start finds.
+inline void ForgetTelemetryValues()
+{
+    using namespace PlatformLib;
+    GameServerTelemetry& service = *GameServerTelemetry::Get();
+    ScopedLock<PLock> lock(service.m_Lock);
+    ForgetTelemetryConfiguration();
     HashMap<Qv::String, GameServerStateBase*>::ConstIterator state(service.m_StatesByName);
     while (state.Next())
         state.GetValue()->ForgetValues();

@@ -61,7 +61,13 @@ Qv::BigTime AfterSeconds(Qv::BigTime stamp, int seconds)
 
 cKOROnlineConfig::cKOROnlineConfig() { SetCurrent(this); }
 
-cKOROnlineConfig::~cKOROnlineConfig() { m_ConfigHandler.Unregister(); }
+cKOROnlineConfig::~cKOROnlineConfig()
+{
+    m_ConfigHandler.Unregister();
+    // The configuration readers never reach a destroyed one.
+    if (&Current() == this)
+        SetCurrent(nullptr);
+}
 
 int cKOROnlineConfig::sKORTables::FindTableByContextID(int contextId) const
 {

@@ -18,6 +18,7 @@
 #include "MEK/metagame_support.h"
 #include "net.h"
 #include "src/Process/QanGameServer/signedinfixture.h"
+#include "support/telemetryevents.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -30,6 +31,9 @@ class PlayedGames : public accounttest::SignedInFixture {
 protected:
     void SetUp() override
     {
+        // The thresholds as a start finds them, whatever an earlier test
+        // configured.
+        zztest::ForgetTelemetryConfiguration();
         SignedInFixture::SetUp();
         delete cKOROnlineConfig::GetIfCreated();
         cKOROnlineConfig::Get();

@@ -230,11 +230,12 @@ protected:
             Frame(0.1);
         return condition();
     }
-    // Answers the box and lets the process end.
+    // Answers the box and lets the process end and the layer hide the box
+    // (a next start would otherwise read the box still on its way out).
     bool Answer(int result)
     {
         m_Layer->Answer(result);
-        for (int i = 0; i < 20 && cPopUpMessageBoxAtStartUpProcess::GetLast(); ++i)
+        for (int i = 0; i < 20 && (cPopUpMessageBoxAtStartUpProcess::GetLast() || m_Layer->m_Shown.Get()); ++i)
             Frame(0.1);
         return cPopUpMessageBoxAtStartUpProcess::GetLast() == nullptr;
     }

@@ -210,6 +210,7 @@ TEST_F(PlatformGlueLauncher, OnlyWebAddressesOpen)
 
 TEST(PlatformGlueState, PromotionOnceAndTheSmallHolders)
 {
+    forgetPromotionShown();
     EXPECT_FALSE(wasPromotionShown());
     zztest::LogCapture log(log_shell);
     showPromotion();

@@ -87,6 +87,11 @@ protected:
         cFacebookHandler::Get()->SetStateForTest(true, 1);
         cFacebookFriendsHandler::Get().ClearFriendsForTest();
         TextureManager::Get()->ResetForTest();
+        // The king's holder asks for its board when it starts (in the
+        // program's first test): that is over before this test's calls count.
+        const PlatformLib::Process& king = *ZoruzozKingInfoHolder::Get();
+        for (int i = 0; i < 100 && king.GetState() != PlatformLib::eProcessState::Work; ++i)
+            Frames(1);
         ZoruzozKingInfoHolder::Get()->ResetForTest();
         Standins::clearRecordedCalls();
         m_TableName = Narrow(gTableInfoHolder.FindTableInfoPtrByContextID(Catalogue::ActiveTable)->GetName());

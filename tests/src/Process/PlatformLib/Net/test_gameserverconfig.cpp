@@ -111,6 +111,9 @@ protected:
         m_programBefore = std::string(Text(Qv::System::getProgramPath()));
         UseProgramFolder(m_program.path());
         process_test_clock::Install();
+        // A service an earlier test's sign-in started ends first: each test
+        // starts its own over its own folders.
+        StopService();
         ASSERT_TRUE(server.isRunning()) << server.startError();
         SetCAFile(Qv::PureString(server.clientSettings().caFile.c_str()));
         SetURL("");

@@ -57,6 +57,7 @@ protected:
     void SetUp() override
     {
         FriendsLBInfoHolder::ResetForTest();
+        m_ConfigBefore = &cQGSOnlineConfigBase::Current();
         cQGSOnlineConfigBase::SetCurrent(&m_Eggs);
         Screen::SetEggGameFinder(&FindEggGame);
         Screen::SetEggBlocksWithoutMovie(true);
@@ -77,7 +78,9 @@ protected:
         gEggGame = nullptr;
         Screen::SetEggGameFinder(nullptr);
         Screen::SetEggBlocksWithoutMovie(false);
-        cQGSOnlineConfigBase::SetCurrent(nullptr);
+        // The configuration this test found (the program's own, when an
+        // earlier test made it) is current again.
+        cQGSOnlineConfigBase::SetCurrent(m_ConfigBefore);
         EggUnlockProgressHandler().ClearProgressForTest();
         FriendsLBInfoHolder::ResetForTest();
         for (int t = 1; t <= 3; ++t)
@@ -117,6 +120,7 @@ protected:
     }
 
     EggsOn m_Eggs;
+    cQGSOnlineConfigBase* m_ConfigBefore = nullptr;
     TableInfo m_Table{};
 };
 
