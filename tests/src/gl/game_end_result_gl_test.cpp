@@ -113,6 +113,7 @@ TEST(GameEndResult, TheResultOpensOverTheTableOnceTheInitialsAreIn)
 {
     if (!OpenDisplay())
         GTEST_SKIP() << "no headless OpenGL ES context";
+    g_Start = Start{};
     FRInterface* const earlier = FRInterface::m_Instance;
     FRInterface::m_Instance = nullptr;
     FRInterface::CreateInterface<WYNInterface>();
