@@ -86,14 +86,17 @@ void ShowFocusedPicture(const cGUIQVMovieNodeOwner& picture, const GUI::cGUINavi
     for (int i = 0; focused && i < 2 * items && item < 0; ++i)
         if (buttons[i] && buttons[i]->GetAutoNavNode() == focused)
             item = i % items;
-    if (item < 0 && plane->GetCurrentTexture() != plane->GetDefaultTexture())
+    if (item < 0 && plane->GetCurrentTexture())
         return;
     if (item < 0)
         item = fallback;
     const cKORStoreButton* panel = item >= 0 && item < items ? buttons[items + item] : nullptr;
     cGUIQVPlaneNode* icon = panel && panel->m_Icon.IsValid() ? panel->m_Icon.AsPlane() : nullptr;
-    if (icon && icon->GetCurrentTexture() && icon->GetCurrentTexture() != plane->GetCurrentTexture())
-        plane->SetTexture(icon->GetCurrentTexture());
+    // What the panel shows: the texture set on it, else its default picture.
+    cGUIQVTexture* shown = icon ? (icon->GetCurrentTexture() ? icon->GetCurrentTexture() : icon->GetDefaultTexture())
+                                : nullptr;
+    if (shown && shown != plane->GetCurrentTexture())
+        plane->SetTexture(shown);
 }
 
 // The picture must not keep pointing at a panel's texture that goes away.
