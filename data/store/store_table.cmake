@@ -4,8 +4,9 @@
 # writes OUT/table.cfg (the context id, the names, the colour, version 1,
 # the table's own all-time board 20<ID>0, as data/gameconfig/scoreboards.txt
 # lists it),
-# OUT/icon.txt (the playfield in the table's colour) and OUT/HTP_eng.lst (the
-# sample table's guide under the table's own short name).
+# OUT/icon.svg (the playfield in the table's colour over the table's name,
+# from table_icon.svg beside this script) and OUT/HTP_eng.lst (the sample
+# table's guide under the table's own short name).
 foreach(var ID NAME COLOUR SOURCE OUT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "store_table.cmake: ${var} is not set")
@@ -22,9 +23,7 @@ string(REGEX REPLACE "(^|\n)leaderboardId_allTime=[^\n]*" "\\1leaderboardId_allT
 string(REGEX REPLACE "(^|\n)version=[^\n]*" "\\1version=1" cfg "${cfg}")
 string(REGEX REPLACE "(^|\n)skinColor1=[^\n]*" "\\1skinColor1=0x${COLOUR}" cfg "${cfg}")
 file(WRITE ${OUT}/table.cfg "${cfg}")
-file(READ ${SOURCE}/meta/icon.txt icon)
-string(REPLACE "colour B 2060C0" "colour B ${COLOUR}" icon "${icon}")
-file(WRITE ${OUT}/icon.txt "${icon}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/table_icon.svg ${OUT}/icon.svg @ONLY)
 file(READ ${SOURCE}/HTP_eng.lst guide)
 string(REPLACE "[HTP_SAMPLE_" "[HTP_STORE${ID}_" guide "${guide}")
 file(WRITE ${OUT}/HTP_eng.lst "${guide}")

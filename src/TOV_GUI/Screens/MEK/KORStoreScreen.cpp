@@ -1,8 +1,10 @@
 #include "TOV_GUI/Screens/MEK/KORStoreScreen.h"
 
+#include "GUI/GUINavigationLayout.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/GUITextCreator.h"
 #include "GUI/RenderableTextObject.h"
+#include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "GUI/GUIScreenCollection.h"
 #include "Process/MEK/KOROnlineConfig.h"
@@ -68,6 +70,42 @@ Qv::SharedPointer<cGUIQVMovie> MovieOf(const GUI::cGUIScreen* screen)
 
 const char* const kTableHeaders[] = {"IAP_01_NAME", "IAP_02_NAME", "IAP_03_NAME"};
 
+// The large picture at the left of a store screen shows the picture of the
+// item whose panel or Buy button holds the focus (the Buy buttons are the
+// first `items` buttons, their panels the next `items`, in the same order);
+// while the focus is elsewhere it keeps the last one, and before any the
+// panel `fallback`'s.
+void ShowFocusedPicture(const cGUIQVMovieNodeOwner& picture, const GUI::cGUINavigationLayout* layout,
+                        cKORStoreButton* const* buttons, int items, int fallback)
+{
+    cGUIQVPlaneNode* plane = picture.IsValid() ? picture.AsPlane() : nullptr;
+    if (!plane)
+        return;
+    const GUI::cGUINavigationNode* focused = layout ? layout->GetFocusedNode() : nullptr;
+    int item = -1;
+    for (int i = 0; focused && i < 2 * items && item < 0; ++i)
+        if (buttons[i] && buttons[i]->GetAutoNavNode() == focused)
+            item = i % items;
+    if (item < 0 && plane->GetCurrentTexture())
+        return;
+    if (item < 0)
+        item = fallback;
+    const cKORStoreButton* panel = item >= 0 && item < items ? buttons[items + item] : nullptr;
+    cGUIQVPlaneNode* icon = panel && panel->m_Icon.IsValid() ? panel->m_Icon.AsPlane() : nullptr;
+    // What the panel shows: the texture set on it, else its default picture.
+    cGUIQVTexture* shown = icon ? (icon->GetCurrentTexture() ? icon->GetCurrentTexture() : icon->GetDefaultTexture())
+                                : nullptr;
+    if (shown && shown != plane->GetCurrentTexture())
+        plane->SetTexture(shown);
+}
+
+// The picture must not keep pointing at a panel's texture that goes away.
+void ReleasePicture(const cGUIQVMovieNodeOwner& picture)
+{
+    if (cGUIQVPlaneNode* plane = picture.IsValid() ? picture.AsPlane() : nullptr)
+        plane->SetDefaultTexture(false);
+}
+
 } // namespace KORStoreScreens
 
 // ---------------------------------------------------------------------------
@@ -78,7 +116,7 @@ void cKORStoreScreen::InitClass(cClassRTIBase* rti, cKORStoreScreen* p) { rti->A
 
 cKORStoreScreen::cKORStoreScreen() { m_UseAutoNav = false; }
 
-cKORStoreScreen::~cKORStoreScreen() = default;
+cKORStoreScreen::~cKORStoreScreen() { KORStoreScreens::ReleasePicture(m_Picture); }
 
 cKORStoreButton* cKORStoreScreen::GetButton(int id) const
 {
@@ -106,6 +144,7 @@ void cKORStoreScreen::OnInitialize(Qv::LoadRepository& repository)
 void cKORStoreScreen::SetupNodes()
 {
     TOVScreenClips::BindOptional(m_Anim, KORStoreScreens::MovieOf(GetScreen()), "Root.Anim");
+    TOVScreenClips::BindOptional(m_Picture, KORStoreScreens::MovieOf(GetScreen()), "Root.Picture");
 }
 
 void cKORStoreScreen::StartActivation()
@@ -194,6 +233,7 @@ void cKORStoreScreen::OnUpdate(float dt)
 {
     cDelayedActivationScreen::OnUpdate(dt);
     ApplyOwnership();
+    KORStoreScreens::ShowFocusedPicture(m_Picture, m_NavigationLayout, m_Buttons, ButtonCount / 2, 0);
 }
 
 void cKORStoreScreen::OpenConfirm(int item) { m_Confirm = KORStoreScreens::OpenConfirm(item); }
@@ -266,7 +306,7 @@ void cKORStoreItemScreen::InitClass(cClassRTIBase* rti, cKORStoreItemScreen* p)
 
 cKORStoreItemScreen::cKORStoreItemScreen() { m_UseAutoNav = false; }
 
-cKORStoreItemScreen::~cKORStoreItemScreen() = default;
+cKORStoreItemScreen::~cKORStoreItemScreen() { KORStoreScreens::ReleasePicture(m_Picture); }
 
 cKORStoreButton* cKORStoreItemScreen::GetButton(int id) const
 {
@@ -307,6 +347,7 @@ void cKORStoreItemScreen::SetupNodes()
     TOVScreenClips::BindOptional(m_TopText, movie, "Root.Panel.TopText");
     TOVScreenClips::BindOptional(m_BuyInfo, movie, "Root.Panel.BuyInfo");
     TOVScreenClips::BindOptional(m_BuyInfoLarge, movie, "Root.Panel.BuyInfoLarge");
+    TOVScreenClips::BindOptional(m_Picture, movie, "Root.Picture");
 }
 
 void cKORStoreItemScreen::StartActivation()
@@ -483,6 +524,8 @@ void cKORStoreItemScreen::OnUpdate(float dt)
         Collected(m_Buttons[IdWizardPack], allOwned);
         ShowBuy(m_Buttons[IdBuyWizardPack], !allOwned);
     }
+    const int shown = table >= 1 && table <= KORStore::TableCount ? table - 1 : 0;
+    ShowFocusedPicture(m_Picture, m_NavigationLayout, m_Buttons, ButtonCount / 2, shown);
 }
 
 void cKORStoreItemScreen::OpenConfirm(int item) { m_Confirm = KORStoreScreens::OpenConfirm(item); }

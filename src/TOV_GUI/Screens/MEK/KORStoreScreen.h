@@ -71,6 +71,8 @@ private:
     Qv::Ucs2 m_Prices[6];
 
     cGUIQVMovieNodeOwner m_Anim;
+    // The focused item's large picture ("Root.Picture", optional).
+    cGUIQVMovieNodeOwner m_Picture;
     cKORStoreButton* m_Buttons[ButtonCount] = {};
     PlatformLib::PPtr<cKORConfirmStoreMBoxInstance> m_Confirm;
 };
@@ -126,6 +128,8 @@ public:
     cGUIQVMovieNodeOwner m_TopText;
     cGUIQVMovieNodeOwner m_BuyInfo;
     cGUIQVMovieNodeOwner m_BuyInfoLarge;
+    // The focused item's large picture ("Root.Picture", optional).
+    cGUIQVMovieNodeOwner m_Picture;
 
 private:
     void OpenConfirm(int item);

@@ -484,8 +484,12 @@ void cKORTableLayer::ChangeBackgroundOrientation()
 void cKORTableLayer::SetRenderCamera(int orientation)
 {
     Qv::Fp::Camera* source = TOVFirstMovieCamera(m_Scene, m_RenderCamera);
-    m_CurrentCamera =
-        source ? m_RenderCamera.Setup(*source, 1, orientation, cTOVRenderCamera::DisplayAspect()) : nullptr;
+    // A display taller than wide keeps the camera's width, as it does in
+    // portrait: the screens over the carousel keep their width there too, so
+    // the tables stay inside the window and beside the screen's buttons.
+    const float aspect = cTOVRenderCamera::DisplayAspect();
+    const int fit = aspect < 1.0f ? (orientation | 1) : orientation;
+    m_CurrentCamera = source ? m_RenderCamera.Setup(*source, 1, fit, aspect) : nullptr;
     TOVMakeCurrentCamera(m_Scene, m_CurrentCamera);
 }
 

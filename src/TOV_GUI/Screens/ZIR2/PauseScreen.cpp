@@ -299,7 +299,10 @@ void cPauseScreen::Activate(int param)
     Qv::EffectMaterial::siOS8HackEnabled = false;
     m_Leaving = false;
     cDelayedActivationScreen::Activate(param);
-    ActivateInfoPane();
+    // The info pane stands beside the main menu's carousel, where the pause
+    // list stands: a pause screen that locks the pane's spot keeps it hidden.
+    if (!m_LockInfoPaneSpot)
+        ActivateInfoPane();
 }
 
 void cPauseScreen::StartActivation()
@@ -551,7 +554,8 @@ void cScriptedPauseScreen::Activate(int param)
 {
     m_Leaving = false;
     cMenuScreen::Activate(param);
-    ActivateInfoPane();
+    if (!m_LockInfoPaneSpot)
+        ActivateInfoPane();
 }
 
 void cScriptedPauseScreen::StartActivation()

@@ -1,6 +1,7 @@
 // The program's own info-pane boxes ("InfoPane" and "GroupInfoPane" of
-// "layers.cfg" with the sample pane first) on the program's built GUI data:
-// both are built with their pane, and a box comes in, shows the pane with the
+// "layers.cfg") on the program's built GUI data: the main menu's box is
+// built with the table's panes (its high scores first, no sample pane), the
+// group box with the sample pane, and a box comes in, shows the pane with the
 // sample header key's text and goes out again.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "TOV_GUI/InfoPane/InfoPaneLayer.h"
+#include "TOV_GUI/InfoPane/LBPane.h"
 #include "TOV_GUI/InfoPane/SimpleInfoPane.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "support/gui/guiframedriver.h"
@@ -39,21 +41,23 @@ zzgui::GuiPackages& InfoPaneContentPackages()
     return *packages;
 }
 
-TEST(InfoPaneContent, TheSampleBoxesComeInWithTheirPane)
+TEST(InfoPaneContent, TheBoxesComeInWithTheirPanes)
 {
     auto driver = std::make_unique<zzgui::GuiFrameDriver>(InfoPaneContentPackages());
     auto* menu = new zzgui::TestMenuObject;
     const bool created = menu->CreateFrom(Qv::PureString("layers.cfg"));
     ASSERT_TRUE(driver->start(menu));
     ASSERT_TRUE(created);
-    for (const char* name : {"InfoPane", "GroupInfoPane"}) {
-        auto* layer = dynamic_cast<cInfoPaneLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString(name)).get());
-        ASSERT_NE(layer, nullptr) << name;
-        // Other panes may join the sample one after it.
-        ASSERT_GE(layer->GetPaneCount(), 1) << name;
-        EXPECT_NE(dynamic_cast<cSimpleInfoPane*>(layer->GetPane(0)), nullptr) << name;
-    }
-    auto* layer = dynamic_cast<cInfoPaneLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("InfoPane")).get());
+    auto* table = dynamic_cast<cInfoPaneLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("InfoPane")).get());
+    ASSERT_NE(table, nullptr);
+    ASSERT_GE(table->GetPaneCount(), 1);
+    EXPECT_NE(dynamic_cast<cLBPane*>(table->GetPane(0)), nullptr);
+    for (int i = 0; i < table->GetPaneCount(); ++i)
+        EXPECT_EQ(dynamic_cast<cSimpleInfoPane*>(table->GetPane(i)), nullptr) << "pane " << i;
+    auto* layer = dynamic_cast<cInfoPaneLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("GroupInfoPane")).get());
+    ASSERT_NE(layer, nullptr);
+    ASSERT_GE(layer->GetPaneCount(), 1);
+    EXPECT_NE(dynamic_cast<cSimpleInfoPane*>(layer->GetPane(0)), nullptr);
     layer->Activate();
     for (int i = 0; i < 120 && layer->GetState() != cInfoPaneLayer::StateShown; ++i)
         driver->frame();

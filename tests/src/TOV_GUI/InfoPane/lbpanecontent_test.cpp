@@ -1,7 +1,7 @@
-// The sample "InfoPane" box of the program's layers with the leaderboard
-// and description panes, the friend panes and the unlock-progress pane
-// joined to it: every pane loads from the program's
-// movies, and the box pages through them, each coming in active.
+// The "InfoPane" box of the program's layers with its high-scores,
+// leaderboard and description panes, the friend panes and the
+// unlock-progress pane: every pane loads from the program's movies, and the
+// box pages through them, each coming in active.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,7 +42,7 @@ zzgui::GuiPackages& LBPaneContentPackages()
     return *packages;
 }
 
-TEST(LBPaneContent, TheSampleBoxPagesThroughTheScoresLeaderboardAndDescription)
+TEST(LBPaneContent, TheBoxPagesThroughTheScoresLeaderboardAndDescription)
 {
     zzgui::TestCatalogue catalogue;
     zzgui::FreshProfile profile;
@@ -53,15 +53,15 @@ TEST(LBPaneContent, TheSampleBoxPagesThroughTheScoresLeaderboardAndDescription)
     ASSERT_TRUE(created);
     auto* layer = dynamic_cast<cInfoPaneLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("InfoPane")).get());
     ASSERT_NE(layer, nullptr);
-    ASSERT_EQ(layer->GetPaneCount(), 7);
+    ASSERT_EQ(layer->GetPaneCount(), 6);
+    EXPECT_NE(dynamic_cast<cLBPane*>(layer->GetPane(0)), nullptr);
     EXPECT_NE(dynamic_cast<cLBPane*>(layer->GetPane(1)), nullptr);
-    EXPECT_NE(dynamic_cast<cLBPane*>(layer->GetPane(2)), nullptr);
-    EXPECT_NE(dynamic_cast<cDescriptionPane*>(layer->GetPane(3)), nullptr);
+    EXPECT_NE(dynamic_cast<cDescriptionPane*>(layer->GetPane(2)), nullptr);
     // The friends' challenge, the king among the friends and the unlock
     // progress (a page only while unlock progress is enabled, off here).
-    EXPECT_NE(dynamic_cast<cChallengePane*>(layer->GetPane(4)), nullptr);
-    EXPECT_NE(dynamic_cast<cZoruzozKingPane*>(layer->GetPane(5)), nullptr);
-    EXPECT_NE(dynamic_cast<cKOREggsUnlockProgressPane*>(layer->GetPane(6)), nullptr);
+    EXPECT_NE(dynamic_cast<cChallengePane*>(layer->GetPane(3)), nullptr);
+    EXPECT_NE(dynamic_cast<cZoruzozKingPane*>(layer->GetPane(4)), nullptr);
+    EXPECT_NE(dynamic_cast<cKOREggsUnlockProgressPane*>(layer->GetPane(5)), nullptr);
     layer->Activate();
     const auto settle = [&] {
         for (int i = 0; i < 120 && layer->GetState() != cInfoPaneLayer::StateShown; ++i)
@@ -78,8 +78,8 @@ TEST(LBPaneContent, TheSampleBoxPagesThroughTheScoresLeaderboardAndDescription)
         ASSERT_NE(layer->GetCurrentPane(), nullptr);
         EXPECT_TRUE(layer->GetCurrentPaneScreen()->IsActive()) << page;
     }
-    EXPECT_EQ(layer->GetValidPanes().getCount(), 6);
-    auto* about = dynamic_cast<cDescriptionPane*>(layer->GetPane(3));
+    EXPECT_EQ(layer->GetValidPanes().getCount(), 5);
+    auto* about = dynamic_cast<cDescriptionPane*>(layer->GetPane(2));
     EXPECT_EQ(about->GetTableId(), int(zzgui::TestCatalogue::ActiveTable));
     layer->Deactivate();
     for (int i = 0; i < 120 && layer->GetState() != cInfoPaneLayer::StateHidden; ++i)

@@ -478,7 +478,10 @@ Qv::SharedPointer<cTableInfoBase> cCollectionScreenBase::TakeSelection(int selec
     ActivateGUISkin(selected);
     if (entry && selected != m_LastSelection && entry->IsStartable())
         PlayNameVoice(*entry);
-    if (entry && entry->IsGroup()) {
+    // A collection that locks the info pane's spot keeps both panes hidden
+    // (the info pane stands beside the main menu's carousel, over the grid).
+    if (m_LockInfoPaneSpot) {
+    } else if (entry && entry->IsGroup()) {
         DeactivateInfoPanel();
         ActivateGroupInfoPane();
     } else {
@@ -665,7 +668,8 @@ void cCollectionScreen::Activate(int param)
 {
     gActiveGroupID = -1;
     cDelayedActivationScreen::Activate(param);
-    ActivateInfoPane();
+    if (!m_LockInfoPaneSpot)
+        ActivateInfoPane();
     DefaultActiveTable(true);
 }
 
@@ -677,8 +681,10 @@ void cCollectionScreen::StartActivation()
         gActiveTableID = m_GroupToReselect;
         m_LastSelection = m_GroupToReselect;
         ActivateGUISkin(m_GroupToReselect);
-        DeactivateInfoPanel();
-        ActivateGroupInfoPane();
+        if (!m_LockInfoPaneSpot) {
+            DeactivateInfoPanel();
+            ActivateGroupInfoPane();
+        }
     }
     cTOVMainMenuRootScreenOpened(m_ActivationParam).Trigger();
     PlatformLib::GameServerTelemetryStates::StateBuyInTokenEnabled().Set(
@@ -847,7 +853,8 @@ void cSkinSelectorScreen::SetupNodes()
 void cSkinSelectorScreen::Activate(int param)
 {
     cDelayedActivationScreen::Activate(param);
-    ActivateInfoPane();
+    if (!m_LockInfoPaneSpot)
+        ActivateInfoPane();
     DefaultActiveTable(false);
 }
 

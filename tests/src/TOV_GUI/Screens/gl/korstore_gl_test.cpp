@@ -9,8 +9,11 @@
 #include <memory>
 #include <string>
 
+#include "GUI/GUINavigationLayout.h"
 #include "GUI/GUIScreen.h"
+#include "GUI/Movie/GUIQVPlaneNode.h"
 #include "Process/Store/GetPriceOfSKUProcess.h"
+#include "TOV_GUI/Components/KORStoreButton.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
@@ -166,6 +169,52 @@ TEST_F(StoreDrawing, TheStoreAndTheConfirmationOfATable)
     m_Driver->sendButton(7);
     m_Driver->frames(20);
     EXPECT_TRUE(zztest::gl::matchesReference(m_Driver->screenshot(), "kor_confirm_store"));
+}
+
+// The large picture at the left shows the picture of the item whose panel or
+// Buy button holds the focus (each item its own), and before any the first
+// table's.
+TEST_F(StoreDrawing, TheLargePictureShowsTheFocusedItems)
+{
+    if (!Start())
+        GTEST_SKIP() << "no OpenGL ES context";
+    ASSERT_TRUE(Open("KORStoreScreen"));
+    auto* store = dynamic_cast<cKORStoreScreen*>(m_Screens->GetCurrentScreen()->GetHandler());
+    ASSERT_NE(store, nullptr);
+    ASSERT_NE(store->m_NavigationLayout, nullptr);
+    const Qv::SharedPointer<cGUIQVMovie>& movie = m_Screens->GetCurrentScreen()->GetMovie();
+    auto* plane = dynamic_cast<cGUIQVPlaneNode*>(movie ? movie->GetNode(Qv::PureString("Root.Picture")) : nullptr);
+    ASSERT_NE(plane, nullptr);
+    const auto iconOf = [&](int id) -> cGUIQVTexture* {
+        cKORStoreButton* panel = store->GetButton(id);
+        cGUIQVPlaneNode* icon = panel ? panel->m_Icon.AsPlane() : nullptr;
+        if (!icon)
+            return nullptr;
+        return icon->GetCurrentTexture() ? icon->GetCurrentTexture() : icon->GetDefaultTexture();
+    };
+    m_Driver->frames(10);
+    ASSERT_NE(iconOf(cKORStoreScreen::IdTable1), nullptr);
+    EXPECT_EQ(plane->GetCurrentTexture(), iconOf(cKORStoreScreen::IdTable1));
+    const struct {
+        int focused;
+        int panel;
+    } cases[] = {
+        {cKORStoreScreen::IdWizardPack, cKORStoreScreen::IdWizardPack},
+        {cKORStoreScreen::IdBuyBuyInTokens, cKORStoreScreen::IdBuyInTokens},
+        {cKORStoreScreen::IdBuyTable3, cKORStoreScreen::IdTable3},
+        {cKORStoreScreen::IdRemoveAds, cKORStoreScreen::IdRemoveAds},
+        {cKORStoreScreen::IdTable2, cKORStoreScreen::IdTable2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.focused);
+        store->m_NavigationLayout->SetFocused(store->GetButton(c.focused)->GetAutoNavNode());
+        m_Driver->frames(2);
+        ASSERT_NE(iconOf(c.panel), nullptr);
+        EXPECT_EQ(plane->GetCurrentTexture(), iconOf(c.panel));
+        for (int other = cKORStoreScreen::IdTable1; other <= cKORStoreScreen::IdWizardPack; ++other)
+            if (other != c.panel)
+                EXPECT_NE(iconOf(other), iconOf(c.panel)) << "the picture of " << other;
+    }
 }
 
 } // namespace korstore_gl_test

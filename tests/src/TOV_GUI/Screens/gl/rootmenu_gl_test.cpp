@@ -599,11 +599,14 @@ struct RootLayoutCase {
 
 class RootMenuLayout : public ::testing::TestWithParam<RootLayoutCase> {};
 
-// The main menu as a person meets it, in the program's window (800 x 480),
-// a wide one and a portrait one: the title band names the active table;
-// the nine buttons and the info pane's box stand side by side under it,
-// nothing over anything else, every caption's box inside its button.
-TEST_P(RootMenuLayout, TheButtonsAndTheInfoPaneStandSideBySideUnderTheTablesName)
+// The sample main menu in the program's window (800 x 480), a wide one and
+// a portrait one: the title band names the active table (by the first base
+// table's name for a table outside the three); the nine buttons and the
+// info pane's box stand under it, inside the picture, no button over
+// another, every caption's box inside its button. (The program's menus with
+// buttons hide the info pane, which stands on the board at the left beside
+// the main menu's carousel, where these buttons stand.)
+TEST_P(RootMenuLayout, TheButtonsAndTheInfoPaneStandUnderTheTablesName)
 {
     const RootLayoutCase shot = GetParam();
     Qv::SharedPointer<cTableInfoBase> entry = gTableInfoHolder.GetCreateTableInfo(78);
@@ -625,7 +628,7 @@ TEST_P(RootMenuLayout, TheButtonsAndTheInfoPaneStandSideBySideUnderTheTablesName
     ASSERT_NE(handler, nullptr);
     ASSERT_NE(handler->GetTitle(), nullptr);
     const Qv::Ucs2 title(handler->GetTitle()->GetText());
-    EXPECT_EQ(std::u16string(title.units(), title.units() + title.length()), u"Sample Table");
+    EXPECT_EQ(std::u16string(title.units(), title.units() + title.length()), u"Meadow");
     const PixelBox titleBox = TextBoxOnScreen(*menu.driver, camera, handler->GetMovie(), "Root.Background.Title.Text");
     EXPECT_TRUE(picture.holds(titleBox)) << titleBox;
 
@@ -648,7 +651,6 @@ TEST_P(RootMenuLayout, TheButtonsAndTheInfoPaneStandSideBySideUnderTheTablesName
         const PixelBox caption = TextBoxOnScreen(*menu.driver, camera, movie, (path + ".Caption").c_str());
         EXPECT_TRUE(face.holds(caption)) << face << " " << caption;
         EXPECT_TRUE(picture.holds(face)) << face;
-        EXPECT_FALSE(face.overlaps(paneBox)) << face << " " << paneBox;
         EXPECT_FALSE(face.overlaps(titleBox)) << face << " " << titleBox;
         for (const PixelBox& other : buttons)
             EXPECT_FALSE(face.overlaps(other)) << face << " " << other;
