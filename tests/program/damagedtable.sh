@@ -2,8 +2,9 @@
 # A damaged table chosen in the menus: in a window on the X display the test
 # runs under, the program's tables come from a library folder whose table 2
 # (the program's own, the sample table) has its model cut short deep past
-# its header (the catalogue lists it). The player opens it from the carousel and plays it by keys: the load
-# is refused without a stop, a box tells the player, the main menu is back
+# its header (the catalogue lists it). The player opens it from the carousel
+# and plays it by keys: the load is refused without a stop, a box tells the
+# player, the main menu is back
 # and works, the package is set aside to be downloaded again, one log line
 # names the package and its member, and the run ends with exit 0.
 # It runs signed in to our game server, as a person online.
@@ -16,6 +17,7 @@ qvpack=$3
 stage=$4
 . "$(dirname "$0")/expect.sh"
 . "$(dirname "$0")/xkeys.sh"
+. "$(dirname "$0")/menuwalk.sh"
 needDisplay
 
 work=$(mktemp -d)
@@ -35,54 +37,11 @@ cp -r "$stage/." "$work/stage/"
 truncate -s -2000 "$work/stage/gfx/table.qvm"
 "$qvpack" -q -o "$work/tables/StoreTable2.qvp" --dir "$work/stage" || { echo "cannot pack the damaged table"; exit 1; }
 
-"$server" --data "$work/server" --tls-port 0 --plain-port 0 --aes-port 0 --https-port 0 >"$work/server.out" \
-    2>"$work/server.err" &
-serverPid=$!
-for _ in $(seq 1 60); do
-    grep -q "ready" "$work/server.out" && break
-    sleep 1
-done
-grep -q "ready" "$work/server.out" || { echo "the game server did not start: $(cat "$work/server.err")"; exit 1; }
+startServer "$server"
 
 "$program" --frames 1000000 --log-level info --library "$work/tables" --online-settings "$work/server/client.cfg" \
     >"$work/out" 2>&1 &
 programPid=$!
-
-mark=0
-setMark() { mark=$(wc -l <"$work/out"); }
-since() { tail -n +"$((mark + 1))" "$work/out"; }
-# Waits (at most the seconds) until the log since the mark holds the text.
-waitFor() {
-    local text=$1 seconds=$2
-    for _ in $(seq 1 "$seconds"); do
-        since | grep -qF "$text" && return 0
-        kill -0 "$programPid" 2>/dev/null || return 1
-        sleep 1
-    done
-    return 1
-}
-focusOf() {
-    grep -F "info screens: $1 focus on " "$work/out" | tail -1 | sed -e "s/^.* focus on //" -e 's/ (not drawn)$//'
-}
-press() {
-    xkeys "$@"
-    sleep 1
-}
-reach() {
-    local layer=$1 name=$2 rounds=$3
-    shift 3
-    for _ in $(seq 1 "$rounds"); do
-        for key in "$@"; do
-            [ "$(focusOf "$layer")" = "$name" ] && return 0
-            press "$key"
-        done
-    done
-    [ "$(focusOf "$layer")" = "$name" ]
-}
-stop() {
-    fail "$1: $(grep -E "^(info screens|road|warning|error)" "$work/out" | tail -25)$(tail -5 "$work/out")"
-    exit 1
-}
 
 waitFor "info screens: Screens shows KORTableCollectionScreen" 300 || stop "the main menu did not show"
 waitFor "road: main menu" 60 || stop "the main menu did not settle"
