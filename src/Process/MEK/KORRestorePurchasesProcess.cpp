@@ -22,6 +22,7 @@
 #include "preview_table_info.h"
 #include "table_info.h"
 #include "table_info_holder.h"
+#include "bundle_definition.h"
 
 extern Qv::Log log_store;
 

@@ -4,6 +4,7 @@
 #include "GUI/GUI.h"
 #include "GUI/GUIQVTexture.h"
 #include "GUI/GUIScreen.h"
+#include "GUI/GUIScreenCollection.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
