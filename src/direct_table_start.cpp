@@ -27,6 +27,8 @@ void TableCreated(GameFlowObject_Table* table)
 {
     if (DirectTableStartObject::s_Settings.fixedSeed)
         table->fixRandomSeed(kProgramPlayerSeed);
+    // No menus wait for it: a table that does not load ends the run.
+    table->setRefusable(false);
     DirectTableStartObject::s_StartedTable = table;
 }
 

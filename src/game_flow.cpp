@@ -46,6 +46,7 @@ bool GameFlow::changeTo(GameFlowObject* next)
         delete next;
         return false;
     }
+    m_refusable = next->isRefusable();
     m_flowManager.change(*next);
     return true;
 }
@@ -65,7 +66,14 @@ GameFlowObject* GameFlow::getCurrent() const
 
 Qv::s32 GameFlow::process(float dt)
 {
-    const Qv::s32 result = m_flowManager.process();
+    Qv::s32 result = m_flowManager.process();
+    if (result == Qv::FlowManager::Result_Failed && m_refusable) {
+        ++m_refusals;
+        m_lastRefusalCode = m_flowManager.getFailureCode();
+        result = Qv::FlowManager::Result_Stopped;
+    }
+    if (result != Qv::FlowManager::Result_Changing)
+        m_refusable = false;
     if (result == Qv::FlowManager::Result_Changed) {
         // What the loads opened is closed, and what the old flow object's
         // shaders left unreferenced is deleted.

@@ -25,6 +25,14 @@ public:
     virtual void onPauseRequest();
     virtual void onResume();
     virtual void onResolutionChanged();
+    // Whether a failed load of this object is its refusal, which leaves the
+    // current object in place (the menus tell the player), rather than the
+    // end of the run. False until set (a table sets it).
+    bool isRefusable() const { return m_refusable; }
+    void setRefusable(bool refusable) { m_refusable = refusable; }
+
+private:
+    bool m_refusable = false;
 };
 
 class GameFlow {
@@ -51,8 +59,12 @@ public:
     // process. After a finished change the cached files are closed and the
     // shaders the old object left are deleted. Returns the flow manager's
     // result (Qv::FlowManager::Result_*); a failed change is the caller's to
-    // stop on.
+    // stop on, except the refusal of a refusable object, which returns
+    // Result_Stopped (the current object stays) and is counted.
     Qv::s32 process(float dt);
+    // Refusals so far, and the failure code of the last.
+    Qv::s32 getRefusalCount() const { return m_refusals; }
+    Qv::s32 getLastRefusalCode() const { return m_lastRefusalCode; }
     void prerender();
     // The current object draws; without one the main frame buffer is
     // cleared.
@@ -85,6 +97,10 @@ private:
     Qv::LoadRepository m_loadRepository;
     Qv::UploadRepository m_uploadRepository;
     const Qv::FlowManager* m_watched = nullptr;
+    // Whether the object being changed to is refusable.
+    bool m_refusable = false;
+    Qv::s32 m_refusals = 0;
+    Qv::s32 m_lastRefusalCode = 0;
 };
 
 extern GameFlow gameFlow;

@@ -86,6 +86,9 @@ GameFlowObject_Table::GameFlowObject_Table()
     FRTable::s_gameTypeSink = &TellGameType;
     cTablePauseMenuInterface::SetCurrent(&m_pauseMenu);
     Qv::EffectMaterial::siOS8HackEnabled = true;
+    // A table that does not load leaves the menus current (they tell the
+    // player) instead of ending the run.
+    setRefusable(true);
 }
 
 GameFlowObject_Table::~GameFlowObject_Table()
@@ -188,9 +191,14 @@ Qv::s32 GameFlowObject_Table::addTo(Qv::LoadRepository& repository)
     // A table without loadable logic has no rules, and nothing of it may
     // reach the player's stored settings: it is refused.
     if (!m_host->logicLoaded) {
+        sfxManager.removeSearchPath(m_tableInfo.sfxPath);
+        // A table from outside is told, and set aside, as it goes.
+        if (trapsLoadStops()) {
+            m_logicRefused = true;
+            return kFailureNoLogic;
+        }
         log_tableflow.log_(Qv::LogError, "table package %n: its logic file is missing or damaged; the table is refused",
                            m_tableInfo.rootPath);
-        sfxManager.removeSearchPath(m_tableInfo.sfxPath);
         return kFailureNoLogic;
     }
     if (m_gameType == -1)
@@ -524,8 +532,62 @@ void GameFlowObject_Table::onPauseRequest()
         m_host->GetPlayTable()->pauseRequest = true;
 }
 
+bool GameFlowObject_Table::trapsLoadStops() const
+{
+    return !isProgramTableRoot(m_tableInfo.rootPath);
+}
+
+Qv::s32 GameFlowObject_Table::loadStopped(const char* reason, const char* file)
+{
+    m_loadStop = Qv::PureString(reason && reason[0] ? reason : "the engine stops on it");
+    m_loadStopFile = Qv::PureString(file ? file : "");
+    // What the scenes queued on the game flow's repositories goes with them.
+    gameFlow.getLoadRepository().removeAll();
+    gameFlow.getUploadRepository().removeAllResources();
+    return kFailureDamaged;
+}
+
+void GameFlowObject_Table::setAsideDamaged()
+{
+    const Qv::PureString root = m_tableInfo.rootPath;
+    // The package is the root without its "|"; a table folder stays where
+    // it is.
+    const bool package = root.length() > 1 && root.chars()[root.length() - 1] == '|';
+    const Qv::PureString path = package ? Qv::PureString(root.chars(), root.length() - 1) : root;
+    if (m_logicRefused) {
+        const bool moved = package && setAsideDamagedPackage(path);
+        log_tableflow.log_(Qv::LogError, "table package %n: its logic file is missing or damaged; the table is refused%n",
+                           root, Qv::PureString(moved ? " and set aside as .damaged" : ""));
+        if (moved)
+            refreshFsTableInfo();
+        return;
+    }
+    Qv::String what;
+    const Qv::PureString file = m_loadStopFile;
+    if (file.length() > root.length() && Qv::PureString(file.chars(), root.length()) == root)
+        what.format("its member %n does not load (%n)", file.sub(root.length(), file.length() - root.length()),
+                    m_loadStop);
+    else if (file.length() > 0)
+        what.format("%n does not load (%n)", file, m_loadStop);
+    else
+        what.format("it does not load (%n)", m_loadStop);
+    const bool moved = package && setAsideDamagedPackage(path);
+    if (moved)
+        log_tableflow.log_(Qv::LogError, "table package %n: not loaded, %n; the table is refused and set aside as .damaged",
+                           path, what);
+    else
+        log_tableflow.log_(Qv::LogError, "table package %n: not loaded, %n; the table is refused", path, what);
+    if (moved)
+        refreshFsTableInfo();
+}
+
 void GameFlowObject_Table::destroy()
 {
+    if (m_loadStop.length() > 0 || m_logicRefused) {
+        setAsideDamaged();
+        m_loadStop = Qv::String();
+        m_logicRefused = false;
+    }
     MetricSystem::AddMetricEvent(Qv::PureString("Exit Table"));
     m_pauseMenu.destroy();
     m_stillFrame.release();

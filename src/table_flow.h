@@ -64,16 +64,34 @@ public:
 
     // The failure code of a table whose logic file is missing or damaged.
     static constexpr Qv::s32 kFailureNoLogic = 2;
+    // The failure code of a table from outside the program whose load met
+    // damage that would have stopped the engine (a model, mesh, collision
+    // record, texture, animation, sound or display file).
+    static constexpr Qv::s32 kFailureDamaged = 3;
 
     // Creates the hosts and loads the table. A table whose logic does not
-    // load is refused (kFailureNoLogic, one log line naming the package); a
+    // load is refused (kFailureNoLogic, one log line naming the package; a
+    // package from outside is set aside as it goes, see destroy); a
     // missing or damaged table.cfg is one log line and the defaults.
     Qv::s32 addTo(Qv::LoadRepository& repository) override;
     void initialize(Qv::UploadRepository& repository) override;
     void upload() override;
     void postInitialize() override;
     void removeFrom() override;
+    // A table refused as damaged is told in one log line naming its package,
+    // the member and what is wrong, and its package is set aside
+    // ("<file>.damaged") and the catalogue read again, so that the table
+    // downloads again.
     void destroy() override;
+    // A table from outside the program (the library folder, downloads) loads
+    // under the trap: its damage refuses the table (kFailureDamaged) instead
+    // of stopping the program. The program's own tables keep the stop.
+    bool trapsLoadStops() const override;
+    Qv::s32 loadStopped(const char* reason, const char* file) override;
+    // Why the load stopped, and the file it was reading then (empty when
+    // it did not stop).
+    const Qv::String& getLoadStop() const { return m_loadStop; }
+    const Qv::String& getLoadStopFile() const { return m_loadStopFile; }
 
     // One frame of dt seconds (main thread).
     void process(float dt) override;
@@ -200,7 +218,13 @@ private:
     void showAchievementWarning();
     void rereadGlow();
 
+    void setAsideDamaged();
+
     TableInfo m_tableInfo;
+    Qv::String m_loadStop;
+    Qv::String m_loadStopFile;
+    // The table from outside was refused for its logic.
+    bool m_logicRefused = false;
     Qv::String m_modelName;
     Qv::String m_scoreModelName;
     int m_gameType = 0;

@@ -562,12 +562,7 @@ bool packageMembersLoad(const Qv::String& path, const Qv::String& root)
             s_checkedPackages[file] = PackageStamp(st.st_size, st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
         return true;
     }
-    Qv::fileSystem->closeCached();
-    Qv::String aside;
-    aside.format("%n.damaged", path);
-    const std::string from(path.chars(), size_t(path.length()));
-    const std::string to(aside.chars(), size_t(aside.length()));
-    const bool moved = std::rename(from.c_str(), to.c_str()) == 0;
+    const bool moved = setAsideDamagedPackage(path);
     Qv::String what;
     what.format("its member %n does not load (%n)", member, reason);
     Qv::String message;
@@ -580,6 +575,23 @@ bool packageMembersLoad(const Qv::String& path, const Qv::String& root)
 }
 
 } // namespace
+
+bool setAsideDamagedPackage(const Qv::PureString& path)
+{
+    Qv::fileSystem->closeCached();
+    Qv::String aside;
+    aside.format("%n.damaged", path);
+    const std::string from(path.chars(), size_t(path.length()));
+    const std::string to(aside.chars(), size_t(aside.length()));
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool isProgramTableRoot(const Qv::PureString& root)
+{
+    Qv::String own(Qv::System::getProgramDirectory());
+    own += Qv::PureString("data/");
+    return root.length() >= own.length() && Qv::PureString(root.chars(), own.length()) == own;
+}
 
 void processDir(const Qv::PureString& directory, bool onlyTables)
 {
@@ -616,7 +628,7 @@ void processDir(const Qv::PureString& directory, bool onlyTables)
                 Qv::String message;
                 message.format("table package %n: left out, it is cut (member %n lies outside it)", path, outside);
                 logRefusal(message);
-            } else if (!onlyTables && !packageMembersLoad(path, root)) {
+            } else if (!onlyTables && !isProgramTableRoot(root) && !packageMembersLoad(path, root)) {
                 // Set aside (logged there): the table downloads again.
             } else {
                 addTable(root, *Qv::fileSystem);

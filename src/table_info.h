@@ -183,6 +183,13 @@ void setApplicationTableFolder(const Qv::PureString& folder);
 // Adds every table package (".qvp") or table folder directly in the folder;
 // with onlyTables a package that is no table is passed over without a word.
 void processDir(const Qv::PureString& directory, bool onlyTables = false);
+// Sets a damaged table package aside as "<path>.damaged" (replacing an
+// older one), the file system's cached packages closed first, so that its
+// table downloads again; false when it cannot be renamed.
+bool setAsideDamagedPackage(const Qv::PureString& path);
+// Whether the table root lies in the program's own "data/" folder (its
+// bundled content, whose damage is the orderly stop), not outside it.
+bool isProgramTableRoot(const Qv::PureString& root);
 // Reads the description below the root into a new record of fsTableInfo
 // and fills it. A context id met before keeps the earlier record: that one
 // is returned and the new one dropped. A skin whose base table is missing

@@ -5,7 +5,7 @@
 # both streams go to one pipe.
 # Then the program's log: a table with a bad glow setting plays on and says
 # so once, on standard error and in the data folder's log file, at the
-# default level.
+# default level. A damaged table stops the program only as its own.
 # Arguments: the program, the qvpack tool, the sample table's source folder,
 # the sample table's packed folder (the build's stage).
 set -u
@@ -158,6 +158,25 @@ fi
 grep -q -F "$line" "$work/quiet.err" && fail "--log-level error let the warning through"
 ZORUZOZ_LOG_LEVEL=silent "$program" --headless --frames 5 --library "$bad/tables" > /dev/null 2> "$work/quiet.err"
 grep -q -F "$line" "$work/quiet.err" && fail "ZORUZOZ_LOG_LEVEL=silent let the warning through"
+
+# The sample table with its model cut short, deep past its header: as the
+# program's own table it is the orderly stop naming the member; from a
+# library folder it is refused without a stop, named in one line, and set
+# aside to be downloaded again.
+cut=$work/cut
+mkdir -p "$cut/stage" "$cut/tables"
+cp -r "$stage/." "$cut/stage/"
+truncate -s -2000 "$cut/stage/gfx/table.qvm"
+"$qvpack" -q -o "$cut/tables/SampleTable.qvp" --dir "$cut/stage" || fail "cannot pack the cut table"
+cp "$cut/tables/SampleTable.qvp" "$package"
+expect 134 "fatal stop: short read: $package|gfx/table.qvm" "$work/zoruzoz" --headless --frames 1
+[ -f "$package" ] || fail "the program's own damaged table was set aside"
+rm -f "$package"
+expect 1 "cannot play table 10 (failure code 3)" "$program" --headless --frames 1 --library "$cut/tables"
+[ -f "$cut/tables/SampleTable.qvp.damaged" ] && [ ! -e "$cut/tables/SampleTable.qvp" ] ||
+    fail "the damaged library table was not set aside"
+said=$(grep -c -F "table package $cut/tables/SampleTable.qvp: not loaded, its member gfx/table.qvm does not load (" "$logfile")
+[ "$said" = 1 ] || fail "the damaged library table is not named once in the log: $(cat "$logfile")"
 
 # The game server's client settings file: named in the help, and its file
 # is needed.

@@ -18,39 +18,12 @@ server=$2
 . "$(dirname "$0")/expect.sh"
 . "$(dirname "$0")/xkeys.sh"
 needDisplay
-. "$(dirname "$0")/gameserver.sh"
+. "$(dirname "$0")/menuwalk.sh"
 
 startGameServer "$server"
 
 "$program" --frames 1000000 --log-level info --online-settings "$work/server/client.cfg" >"$work/out" 2>&1 &
 programPid=$!
-
-# The component the layer's current screen has the focus on (last told).
-focusOf() {
-    grep -F "info screens: $1 focus on " "$work/out" | tail -1 | sed -e "s/^.* focus on //" -e 's/ (not drawn)$//'
-}
-# A tap, then the program's answer is given time to show.
-press() {
-    xkeys "$@"
-    sleep 1
-}
-# Presses the keys in turn, round after round (at most the rounds), until
-# the focus of the layer is on the named component.
-reach() {
-    local layer=$1 name=$2 rounds=$3
-    shift 3
-    for _ in $(seq 1 "$rounds"); do
-        for key in "$@"; do
-            [ "$(focusOf "$layer")" = "$name" ] && return 0
-            press "$key"
-        done
-    done
-    [ "$(focusOf "$layer")" = "$name" ]
-}
-# Whether the focus the layer's screen has last told is drawn.
-focusDrawn() {
-    ! grep -F "info screens: $1 focus on " "$work/out" | tail -1 | grep -qF "(not drawn)"
-}
 
 kill -0 "$programPid" 2>/dev/null || sleep 1
 waitFor "info screens: Screens shows KORTableCollectionScreen" 300 || stop "the main menu did not show"

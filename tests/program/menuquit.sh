@@ -17,7 +17,7 @@ content=$3
 . "$(dirname "$0")/expect.sh"
 . "$(dirname "$0")/xkeys.sh"
 needDisplay
-. "$(dirname "$0")/gameserver.sh"
+. "$(dirname "$0")/menuwalk.sh"
 
 for table in 1 3; do
     [ -f "$content/StoreTable$table.qvp" ] || { echo "no store table $table in $content (the build's content)"; exit 1; }

@@ -21,27 +21,17 @@ server=$2
 content=$3
 . "$(dirname "$0")/expect.sh"
 . "$(dirname "$0")/xkeys.sh"
-. "$(dirname "$0")/screenlog.sh"
+. "$(dirname "$0")/menuwalk.sh"
 needDisplay
 
-work=$(mktemp -d)
-serverPid=
-programPid=
 stopProgram() {
     if [ -n "$programPid" ]; then
         kill -TERM "$programPid" 2>/dev/null && wait "$programPid"
         programPid=
     fi
 }
-cleanup() {
-    stopProgram
-    [ -n "$serverPid" ] && kill -TERM "$serverPid" 2>/dev/null && wait "$serverPid"
-    rm -rf "$work"
-}
-trap cleanup EXIT
-unset ZORUZOZ_LOG_LEVEL
 
-startServer --content "$content"
+startGameServer "$server" --content "$content"
 # The mirrors' https is verified against the server's own authority.
 export ZORUZOZ_CA_FILE=$work/server/ca.pem
 

@@ -126,11 +126,16 @@ bool LoadRepository::loadOne(Loadable& loadable, LoadEvents* events, bool mayFai
 
     FileSystem& fs = *fileSystem;
     const String path = findPath(loadable.getName().view());
+    const TrappedFileScope reading(path.chars(), path.length());
 
     if (!mayFail) {
-        InputStream* stream = fs.open(path);
-        const bool ok = loadable.loadableLoad(path, *stream, events);
-        fs.close(*stream);
+        // Closed also when a trapped stop ends the load inside it.
+        struct Opened {
+            FileSystem& fs;
+            InputStream* stream;
+            ~Opened() { fs.close(*stream); }
+        } opened{fs, fs.open(path)};
+        const bool ok = loadable.loadableLoad(path, *opened.stream, events);
         if (!ok)
             stopWithPath("cannot load", path);
         return true;
@@ -140,9 +145,12 @@ bool LoadRepository::loadOne(Loadable& loadable, LoadEvents* events, bool mayFai
         InputStream* stream = fs.eopen(path);
         if (!stream)
             return false;
-        const bool ok = loadable.loadableLoad(path, *stream, events);
-        fs.close(*stream);
-        return ok;
+        struct Opened {
+            FileSystem& fs;
+            InputStream& stream;
+            ~Opened() { fs.close(stream); }
+        } opened{fs, *stream};
+        return loadable.loadableLoad(path, *stream, events);
     }
 
     // The whole file at once, decompressed from memory when the package
@@ -152,6 +160,10 @@ bool LoadRepository::loadOne(Loadable& loadable, LoadEvents* events, bool mayFai
         content.free();
         return false;
     }
+    struct Held {
+        FileSystem::FileContent& content;
+        ~Held() { content.free(); }
+    } held{content};
     bool ok = false;
     const s32 kind = content.flags & kQvpFlagKindMask;
     MemoryInputStream stored(content.data, content.storedLength);
@@ -165,7 +177,6 @@ bool LoadRepository::loadOne(Loadable& loadable, LoadEvents* events, bool mayFai
         ok = loadable.loadableLoad(path, decompressed, events);
     }
     // Other kinds are damaged entries: a failure like a missing file.
-    content.free();
     return ok;
 }
 

@@ -1,5 +1,6 @@
 #include "base/syserror.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -27,8 +28,23 @@ void writeStderr(const char* text)
 }
 
 thread_local int t_trapDepth = 0;
+thread_local const char* t_trappedPath = nullptr;
+thread_local s32 t_trappedPathLength = 0;
 
 } // namespace
+
+TrappedFileScope::TrappedFileScope(const char* path, s32 length)
+    : m_previousPath(t_trappedPath), m_previousLength(t_trappedPathLength)
+{
+    t_trappedPath = path;
+    t_trappedPathLength = path && length > 0 ? length : 0;
+}
+
+TrappedFileScope::~TrappedFileScope()
+{
+    t_trappedPath = m_previousPath;
+    t_trappedPathLength = m_previousLength;
+}
 
 FatalStopTrap::FatalStopTrap()
 {
@@ -56,6 +72,10 @@ void fatalStop(const char* reason)
         StoppedUnderTrap stopped{};
         if (reason)
             std::strncpy(stopped.reason, reason, sizeof stopped.reason - 1);
+        if (t_trappedPath) {
+            const std::size_t n = std::min(std::size_t(t_trappedPathLength), sizeof stopped.file - 1);
+            std::memcpy(stopped.file, t_trappedPath, n);
+        }
         throw stopped;
     }
     // Only the first thread runs the hook; a stop from inside the hook, or from

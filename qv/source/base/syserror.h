@@ -32,10 +32,27 @@ public:
     static bool isArmed();
 };
 
-// What a fatal stop under a trap throws: the reason it was given (cut to
-// fit; empty when none).
+// What a fatal stop under a trap throws: the reason it was given and the
+// file the trapped thread was reading then (see TrappedFileScope), each cut
+// to fit and empty when none.
 struct StoppedUnderTrap {
     char reason[256];
+    char file[256];
+};
+
+// While one lives, the thread reads the file (a path, not owned: it must
+// outlive the scope): a trapped stop meanwhile names it. Scopes nest; the
+// innermost names the file.
+class TrappedFileScope {
+public:
+    TrappedFileScope(const char* path, s32 length);
+    ~TrappedFileScope();
+    TrappedFileScope(const TrappedFileScope&) = delete;
+    TrappedFileScope& operator=(const TrappedFileScope&) = delete;
+
+private:
+    const char* m_previousPath;
+    s32 m_previousLength;
 };
 
 // Called once by fatalStop before the process ends (for example to flush the

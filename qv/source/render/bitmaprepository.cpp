@@ -1,5 +1,7 @@
 #include "render/bitmaprepository.h"
 
+#include "base/syserror.h"
+
 #include <cstring>
 
 #include "base/filenamecompare.h"
@@ -315,6 +317,7 @@ bool BitmapRepository::loadTextures_(LoadEvents* events, bool useMissing)
                 MutexLock lock(m_mutex);
                 name.set(m_table[slot].m_name, m_table[slot].m_nameLength);
             }
+            const TrappedFileScope reading(name.chars(), name.length());
             loaded = BitmapLoader::sloadTexture(name, m_objectAllocator, m_pixelAllocator);
             if (loaded) {
                 loaded->m_slot = slot;
@@ -351,6 +354,19 @@ void BitmapRepository::cleanup()
         node.m_texture = nullptr;
         texture->m_referenceCount = 0;
         Texture::destroy(texture, m_objectAllocator);
+    }
+}
+
+void BitmapRepository::dropUnloaded()
+{
+    MutexLock lock(m_mutex);
+    for (s32 s = m_reservedCount; s < m_table.getCount(); ++s) {
+        TextureNode& node = m_table[s];
+        if (!node.m_name || node.m_texture)
+            continue;
+        delete[] node.m_name;
+        node.m_name = nullptr;
+        node.m_nameLength = 0;
     }
 }
 

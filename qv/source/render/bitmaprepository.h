@@ -119,6 +119,9 @@ public:
 
     // Destroys every texture that only the repository references (main thread).
     void cleanup();
+    // Frees the names of the slots still waiting for their texture: a batch
+    // load that a trapped stop ended does not leave them for the next one.
+    void dropUnloaded();
 
     void updateBitmapManagers();
     void registerBitmapManager(BitmapManager& manager);

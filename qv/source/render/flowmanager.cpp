@@ -23,6 +23,16 @@ void FlowObject::removeFrom() {}
 
 void FlowObject::destroy() {}
 
+bool FlowObject::trapsLoadStops() const
+{
+    return false;
+}
+
+s32 FlowObject::loadStopped(const char*, const char*)
+{
+    return 1;
+}
+
 // ---------------------------------------------------------------------------
 // LoadEvents_Uploader
 
@@ -159,6 +169,24 @@ void FlowManager::loaderRoutine(void* manager)
 }
 
 void FlowManager::load()
+{
+    if (!m_next->trapsLoadStops()) {
+        loadSteps();
+        return;
+    }
+    try {
+        const FatalStopTrap trap;
+        loadSteps();
+    } catch (const StoppedUnderTrap& stopped) {
+        const s32 code = m_next->loadStopped(stopped.reason, stopped.file);
+        bitmapRepository.dropUnloaded();
+        MutexLock lock(m_stateMutex);
+        m_failureCode = code != 0 ? code : 1;
+        m_state = State_Failed;
+    }
+}
+
+void FlowManager::loadSteps()
 {
     setState(State_Loading);
     const s32 result = m_next->addTo(m_loadRepository);

@@ -56,6 +56,16 @@ public:
     virtual void removeFrom();
     // Main thread, before the object is deleted; nothing here.
     virtual void destroy();
+    // Whether the object's load (addTo, the loads, initialize) reads content
+    // from outside the program, whose damage must not end the process: the
+    // loader then runs it under a fatal-stop trap. False here.
+    virtual bool trapsLoadStops() const;
+    // Loader thread: a fatal stop of the trapped load ended it with the
+    // reason, while it read the file (empty when not known); the object
+    // keeps what it needs to say and gives the failure code (not 0) the
+    // change fails with. The load's half-made state goes with the object
+    // (destroy, then delete). 1 here.
+    virtual s32 loadStopped(const char* reason, const char* file);
 };
 
 // The load events of a flow change: with a main-memory limit, textures are
@@ -162,6 +172,7 @@ public:
 private:
     static void loaderRoutine(void* manager);
     void load();
+    void loadSteps();
     void setState(s32 state);
     void updateManagers();
     void giveHandShake();

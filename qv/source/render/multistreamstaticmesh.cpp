@@ -161,8 +161,16 @@ MultiStreamStaticMesh::MultiStreamStaticMesh(InputStream &stream, ModelMeta &met
     m_sphere.radius = stream.fread_float();
     // A surface record takes at least 37 bytes.
     allocateSurfaces(Fp::readModelCount(stream, 37, "mesh surface count"));
-    for (s32 i = 0; i < m_surfaceCount; ++i)
-        m_surfaces[i].load(stream, meta);
+    // A trapped stop inside a surface record ends the constructor: the
+    // surfaces go with it.
+    try {
+        for (s32 i = 0; i < m_surfaceCount; ++i)
+            m_surfaces[i].load(stream, meta);
+    } catch (...) {
+        delete[] m_surfaces;
+        m_surfaces = nullptr;
+        throw;
+    }
 }
 
 MultiStreamStaticMesh::~MultiStreamStaticMesh()

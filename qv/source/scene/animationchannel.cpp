@@ -276,10 +276,13 @@ AnimationChannel_float *readAnimationChannel(InputStream &stream,
     constexpr s32 maxNesting = 16;
     if (channelNesting >= maxNesting)
         stopOnAnimationFile("channels nest more than 16 deep");
-    ++channelNesting;
+    // The depth comes back also when a trapped stop ends the read.
+    struct Nested {
+        Nested() { ++channelNesting; }
+        ~Nested() { --channelNesting; }
+    } nested;
     // Every kind below the float-time family is a float-time channel.
     AnimationChannel *channel = family.findCreator(id).create(stream);
-    --channelNesting;
     return static_cast<AnimationChannel_float *>(channel);
 }
 

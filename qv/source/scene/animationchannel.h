@@ -70,7 +70,13 @@ public:
     AnimationChannel *create(InputStream &stream) const override
     {
         K *channel = new K();
-        channel->load_(stream);
+        // A trapped stop inside the record takes the channel with it.
+        try {
+            channel->load_(stream);
+        } catch (...) {
+            delete channel;
+            throw;
+        }
         return channel;
     }
 };

@@ -121,9 +121,29 @@ void tModel<Fp::Tc, 32u>::readApplicationBlock(Fp::Space &space, InputStream &st
     Fp::skipModelBytes(stream, n - used);
 }
 
-void tModel<Fp::Tc, 32u>::load(InputStream &stream, ModelMeta &meta, tModelAppLoader<Fp::Tc> *loader, LoadEvents *)
+void tModel<Fp::Tc, 32u>::load(InputStream &stream, ModelMeta &meta, tModelAppLoader<Fp::Tc> *loader, LoadEvents *events)
 {
     fatalUnless(m_root == nullptr && m_spaces.isEmpty(), "model: loading into a model that holds nodes");
+    // A trapped stop ends the read: the nodes read so far (the meta holds
+    // them until the model takes them) go, and the model stays empty.
+    try {
+        loadNodes(stream, meta, loader, events);
+    } catch (...) {
+        if (m_spaces.isEmpty())
+            for (Fp::Space *space : meta.m_spaces)
+                delete space;
+        meta.m_spaces.destroy();
+        for (s32 i = 0; i < m_spaces.getCount(); ++i)
+            delete m_spaces[i];
+        m_spaces.destroy();
+        m_root = nullptr;
+        throw;
+    }
+}
+
+void tModel<Fp::Tc, 32u>::loadNodes(InputStream &stream, ModelMeta &meta, tModelAppLoader<Fp::Tc> *loader,
+                                    LoadEvents *)
+{
 
     // 1. Exporter data that the engine does not use.
     for (int i = 0; i < 5; ++i)

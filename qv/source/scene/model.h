@@ -124,6 +124,9 @@ public:
     // Loads the body after the container header into this (empty) model; the
     // caller owns the meta, which keeps the materials and components.
     void load(InputStream &stream, ModelMeta &meta, tModelAppLoader<Fp::Tc> *loader, LoadEvents *events);
+    // The body's steps (load runs them, and clears the half-read model when
+    // a trapped stop ends them).
+    void loadNodes(InputStream &stream, ModelMeta &meta, tModelAppLoader<Fp::Tc> *loader, LoadEvents *events);
     // Destroys every node and frees the tables; the model is empty again.
     void destroy();
 

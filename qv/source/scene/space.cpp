@@ -189,7 +189,17 @@ Space *Space::create(InputStream &stream, ModelMeta &meta)
     const u32 id = stream.fread_u32();
     if (id == 0)
         return nullptr;
-    return findCreatorBelow(m_stypeInfo, id, "node").create(stream, meta);
+    const Space_creator &creator = findCreatorBelow(m_stypeInfo, id, "node");
+    // A node registers with the meta as its record begins: a trapped stop
+    // inside the record has freed it, and the meta forgets it.
+    const s32 registered = meta.m_spaces.getCount();
+    try {
+        return creator.create(stream, meta);
+    } catch (...) {
+        if (meta.m_spaces.getCount() > registered)
+            meta.m_spaces.chop(registered);
+        throw;
+    }
 }
 
 s32 Space::animatableCategory() const { return categorySpace; }

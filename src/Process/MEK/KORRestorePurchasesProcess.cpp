@@ -19,7 +19,6 @@
 #include "base/format.h"
 #include "base/log.h"
 #include "base/stdstring.h"
-#include "bundle_definition.h"
 #include "net.h"
 #include "preview_table_info.h"
 #include "table_info.h"

@@ -15,7 +15,6 @@
 #include "base/format.h"
 #include "base/log.h"
 #include "base/stdstring.h"
-#include "bundle_definition.h"
 #include "table_info_holder.h"
 
 Qv::Log log_store(Qv::log, Qv::PureString("store"), Qv::LogInfo);

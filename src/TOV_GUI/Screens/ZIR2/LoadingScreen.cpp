@@ -4,9 +4,11 @@
 #include "GUI/GUI.h"
 #include "GUI/GUIQVTexture.h"
 #include "GUI/GUIScreen.h"
+#include "GUI/GUIScreenCollection.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
+#include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/Screens/RunningTableGame.h"
 #include "TOV_GUI/Screens/ZIR2/ScreenClips.h"
 #include "applet.h"
@@ -236,9 +238,26 @@ void cLoadingScreen::OnUpdate(float)
         GameFlowObject* object = m_FlowObject;
         m_FlowObject = nullptr;
         m_LoadedTable = dynamic_cast<cRunningTableGame*>(object) != nullptr;
+        // A refusable table that does not load (damaged, or without its
+        // logic) leaves the menus current: this screen tells the player.
+        const bool refusable = m_LoadedTable && object->isRefusable();
+        m_RefusalsBefore = gameFlow.getRefusalCount();
         // The game flow owns it from here on (and deletes it when it refuses).
-        gameFlow.changeTo(object);
+        const bool changing = gameFlow.changeTo(object);
+        m_AwaitingTable = refusable && changing;
+    } else if (m_AwaitingTable && gameFlow.getRefusalCount() != m_RefusalsBefore) {
+        OnTableRefused();
     }
+}
+
+void cLoadingScreen::OnTableRefused()
+{
+    m_AwaitingTable = false;
+    m_LoadedTable = false;
+    auto* box = new cGUIMsgBoxProcess(Qv::PureString(TableRefusedKey), 0, 1, 0);
+    box->AddFunction(Qv::PureString("MBOK"), 0);
+    if (m_Collection && m_Collection->GetStack().getCount() >= 2)
+        m_Collection->NavBackToEntryPoint(0, 0);
 }
 
 void cLoadingScreen::Deactivate(int)
@@ -252,6 +271,7 @@ bool cLoadingScreen::OnDeactivate(float) { return ClipsDone(m_Anim, m_PanelAnim)
 void cLoadingScreen::Deactivated()
 {
     cDelayedActivationScreen::Deactivated();
+    m_AwaitingTable = false;
     if (cGUIQVPlaneNode* plane = m_Logo.IsValid() ? m_Logo.AsPlane() : nullptr)
         plane->SetDefaultTexture(true);
     DropPicture();

@@ -48,6 +48,10 @@ public:
     void SetGFObject(GameFlowObject* object);
     GameFlowObject* GetGFObject() const { return m_FlowObject; }
 
+    // The text of the box that tells the player the chosen table was
+    // refused (it does not load): the screen goes back to the main menu.
+    static constexpr const char* TableRefusedKey = "TABLE_LOAD_FAILED";
+
     // The table has loaded: nothing here.
     virtual void OnLoadCompleted();
     // May the table leave its loading state? True here.
@@ -97,11 +101,17 @@ public:
     int m_TipCountdown = 0;
     GameFlowObject* m_FlowObject = nullptr;
     bool m_LoadedTable = false;
+    // The table handed to the game flow is still loading, and the game
+    // flow's refusals counted when it was handed over.
+    bool m_AwaitingTable = false;
+    Qv::s32 m_RefusalsBefore = 0;
     cZoruzozTableLoadedEvent m_TableLoadedEvent;
     Qv::String m_PictureName;
     Qv::DynamicArray<Qv::String> m_TipKeys;
 
 private:
+    // The game flow refused the table: the box, and back to the main menu.
+    void OnTableRefused();
     void ShowNextTip();
     void ShowPicture();
     void DropPicture();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +55,7 @@
 #include "sfx_manager.h"
 #include "user_profile.h"
 #include "support/logcapture.h"
+#include "support/packagewriter.h"
 #include "support/testsupport.h"
 #include "wavwriter.h"
 
@@ -606,6 +609,117 @@ TEST(TableFlow, ATableWithoutLoadableLogicIsRefusedAndLeavesTheStoredSettings)
         EXPECT_EQ(static_cast<unsigned char>(now->GetData()[33]), 0x5A);
     }
     profile.tableNode(10).data = nullptr;
+}
+
+// The staged sample table packed into a package of the folder, with one
+// member changed by the damage; its catalogue entry.
+TableInfo samplePackage(const std::string& path, const std::string& member,
+                        const std::function<void(std::string&)>& damage)
+{
+    std::map<std::string, std::string> members;
+    const std::filesystem::path stage(ZZ_SAMPLE_STAGE_DIR);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(stage))
+        if (entry.is_regular_file())
+            members[entry.path().lexically_relative(stage).generic_string()] = zztest::readFile(entry.path().string());
+    if (!member.empty()) {
+        EXPECT_EQ(members.count(member), 1u) << member;
+        damage(members[member]);
+    }
+    EXPECT_TRUE(zztest::writePackage(path, members));
+    TableInfo info = sampleTable();
+    const std::string root = path + "|";
+    info.rootPath = Qv::String(root.c_str());
+    info.gfxPath = Qv::String((root + "gfx/").c_str());
+    info.sfxPath = Qv::String((root + "sfx/").c_str());
+    return info;
+}
+
+// A package from outside the program damaged past what the catalogue reads
+// (deep in a model's meshes and records, an animation's channels, a
+// texture's pixels, a sound) is refused at its load: the change fails
+// without a stop, one log line names the package, the member and what is
+// wrong, and the package is set aside so that the table downloads again.
+TEST(TableFlow, ADamagedOutsidePackageIsRefusedAtItsLoadAndSetAside)
+{
+    const auto cutTo = [](double share) {
+        return [share](std::string& bytes) { bytes.resize(size_t(double(bytes.size()) * share)); };
+    };
+    const auto overwrite = [](double at, size_t count) {
+        return [at, count](std::string& bytes) {
+            const size_t from = size_t(double(bytes.size()) * at);
+            for (size_t i = from; i < from + count && i < bytes.size(); ++i)
+                bytes[i] = char(0xFF);
+        };
+    };
+    struct Case {
+        const char* member;
+        std::function<void(std::string&)> damage;
+    };
+    // The playfield's collision mesh inside the table's model (meshgen's
+    // record, as playfield.col holds it): its triangle count, or the
+    // material of its first triangle.
+    const std::string collision = zztest::readFile(std::string(ZZ_SAMPLE_STAGE_DIR) + "/playfield.col");
+    const auto collisionAt = [collision](size_t offset, std::string value) {
+        return [collision, offset, value](std::string& bytes) {
+            const size_t at = bytes.find(collision.substr(0, 64));
+            ASSERT_NE(at, std::string::npos);
+            bytes.replace(at + offset, value.size(), value);
+        };
+    };
+    const Case cases[] = {
+        {"gfx/table.qvm", cutTo(0.33)},
+        {"gfx/table.qvm", cutTo(0.75)},
+        {"gfx/table.qvm", cutTo(0.98)},
+        {"gfx/table.qvm", collisionAt(0, std::string("\x7F\xFF\xFF\xFF", 4))},
+        {"gfx/table.qvm", collisionAt(4 + 36, "\x7F")},
+        {"gfx/ball.qvm", cutTo(0.5)},
+        {"gfx/score.qvm", overwrite(0.4, 64)},
+        {"gfx/ramp_gate.qva", cutTo(0.6)},
+        {"gfx/button.qva", overwrite(0.5, 16)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        zztest::TempDir dir;
+        const std::string file = dir.file("Library/SampleTable.qvp");
+        std::filesystem::create_directories(dir.file("Library"));
+        const TableInfo info = samplePackage(file, c.member, c.damage);
+        zztest::LogCapture log(log_tableflow);
+        Qv::FlowManager flows;
+        GameFlowObject_Table* flow = nullptr;
+        const Qv::s32 result = changeTo(flows, info, flow);
+        gameFlow.setFlowManager(nullptr);
+        if (result == Qv::FlowManager::Result_Changed) {
+            flow->removeFrom();
+            flow->destroy();
+            delete flow;
+        }
+        EXPECT_EQ(result, Qv::FlowManager::Result_Failed);
+        EXPECT_EQ(flows.getFailureCode(), GameFlowObject_Table::kFailureDamaged);
+        EXPECT_EQ(log.countContaining("table package " + file + ": not loaded, its member " + c.member +
+                                      " does not load ("),
+                  1);
+        EXPECT_EQ(log.lines.size(), 1u);
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_TRUE(std::filesystem::exists(file + ".damaged"));
+    }
+
+    // Its logic damaged, such a package is refused as before and set aside
+    // too.
+    zztest::TempDir dir;
+    const std::string file = dir.file("SampleTable.qvp");
+    const TableInfo info = samplePackage(file, "game/FR/skeleton_00.py",
+                                         [](std::string& bytes) { bytes = "Table(\n  what = ]]] not logic\n"; });
+    zztest::LogCapture log(log_tableflow);
+    Qv::FlowManager flows;
+    GameFlowObject_Table* flow = nullptr;
+    EXPECT_EQ(changeTo(flows, info, flow), Qv::FlowManager::Result_Failed);
+    gameFlow.setFlowManager(nullptr);
+    EXPECT_EQ(flows.getFailureCode(), GameFlowObject_Table::kFailureNoLogic);
+    EXPECT_EQ(log.countContaining("table package " + file +
+                                  "|: its logic file is missing or damaged; the table is refused and set aside"),
+              1);
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(file + ".damaged"));
 }
 
 } // namespace

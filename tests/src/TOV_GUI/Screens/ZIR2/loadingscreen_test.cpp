@@ -37,6 +37,7 @@
 #include "string_table.h"
 #include "support/gui/busyflow.h"
 #include "support/gui/guiframedriver.h"
+#include "support/gui/msgboxkit.h"
 #include "support/gui/screenfixtures.h"
 #include "support/gui/screenservices.h"
 #include "support/logcapture.h"
@@ -455,6 +456,27 @@ TEST_F(LoadingScreenTest, TheMenusTornDownUnderTheShownScreenStillFireTheTableLo
     m_Driver.reset();
     EXPECT_EQ(Recorded("cZoruzozTableLoadedEvent"), 1);
     EXPECT_EQ(cMetricStat::Get().flushes, flushes + 1);
+}
+
+// A table that may be refused and that the game flow refuses (it does not
+// load) leaves the menus current: the screen goes back to their entry (with
+// the box that says so, which the program's run shows), and no table-loaded
+// event fires.
+TEST_F(LoadingScreenTest, ARefusedTableGoesBackToTheMenusEntryWithABox)
+{
+    cLoadingScreen& screen = *Handler("LoadingScreen");
+    auto* table = new RefusedTableFlowObject;
+    table->setRefusable(true);
+    screen.SetGFObject(table);
+    ASSERT_TRUE(Show("LoadingScreen"));
+    const Qv::s32 refusals = gameFlow.getRefusalCount();
+    ASSERT_GE(FramesUntilHandedOver(screen), 0);
+    UntilRefused();
+    ASSERT_TRUE(UntilActive("Home"));
+    EXPECT_EQ(gameFlow.getRefusalCount(), refusals + 1);
+    EXPECT_FALSE(screen.HasLoadedTable());
+    EXPECT_EQ(Recorded("cZoruzozTableLoadedEvent"), 0);
+    zzgui::endAllBoxes(*m_Driver);
 }
 
 // The program's loading screen on the way back from a table carries the tip
