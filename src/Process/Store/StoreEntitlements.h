@@ -20,8 +20,8 @@
 
 #include "Standins/PhoneStore/PhoneStore.h"
 #include "base/sharedobject.h"
-
-class cBundleDefinition;
+// Its answers hold bundle definitions: every caller releases them.
+#include "bundle_definition.h"
 class cTableInfoBase;
 
 class cStoreEntitlements {

@@ -261,9 +261,11 @@ void cLBPaneDefaultRow::WriteName(const Qv::PureUcs2& text, bool playerName)
     cRenderableTextObject* object = node ? node->GetTextObject() : nullptr;
     if (!object)
         return;
+    // One line in its box, cut with the ellipsis when even the smallest
+    // size does not fit.
     using eAlign = GUI::cGUITextCreator::eAlign;
     object->SetPlayerName(text, static_cast<eAlign>(node->m_VAlign), static_cast<eAlign>(node->m_HAlign),
-                          node->GetShownFontSize(node->GetFont()), 12.0f, false, false, 1.0f, true, 0.0f);
+                          node->GetShownFontSize(node->GetFont()), 12.0f, true, false, 1.0f, true, 0.0f);
 }
 
 void cLBPaneDefaultRow::WriteScore(const Qv::PureUcs2& text)

@@ -7,6 +7,8 @@
 #include "GUI/Components/GUIComponent.h"
 #include "GUI/Movie/GUIQVMovie.h"
 #include "GUI/Movie/GUIQVMovieNode.h"
+#include "GUI/Movie/GUIQVPlaneNode.h"
+#include "scene/space.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "base/dynamicarray.h"
 #include "base/embeddedstring.h"
@@ -67,6 +69,27 @@ int BindMovieRows(Qv::DynamicArray<RowT*>& list, GUI::cGUIComponentGroup* rows, 
         list.removeAt(list.getCount() - 1);
     }
     return bound;
+}
+
+// Whether the row node is drawn: its own visibility, as SetShown sets it.
+inline bool RowVisible(const cGUIQVMovieNodeOwner& row) { return row.GetNode() && row.GetNode()->IsVisible(); }
+
+// Our row materials and texts do not fade by themselves: a list row is drawn
+// only while the middle of its probe node (a plate of the row) stands between
+// the clip area's inner edges, so the list's extra rows above and below its
+// box stay unseen.
+inline void ShowInsideClip(cGUIQVMovieNodeOwner& row, const cGUIQVMovieNodeOwner& probe,
+                           const cGUIQVMovieNodeOwner& clip)
+{
+    const auto* area = clip.IsValid() ? dynamic_cast<const cGUIQVClipAreaNode*>(clip.GetNode()) : nullptr;
+    const Qv::Fp::Space* space = probe.IsValid() ? probe.AsSpace() : nullptr;
+    if (!area || !space || !row.IsValid())
+        return;
+    const float y = space->getWorldMatrix().m[13];
+    const bool inside = y <= area->GetWorldBorderPoint(cGUIQVClipAreaNode::eTopLeftTo).y &&
+                        y >= area->GetWorldBorderPoint(cGUIQVClipAreaNode::eBottomRightFrom).y;
+    if (inside != row.IsVisible())
+        row.SetShown(inside);
 }
 
 } // namespace zzrows

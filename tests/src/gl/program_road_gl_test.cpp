@@ -23,51 +23,15 @@
 #include <cstdio>
 #include <string>
 
+#include "programwindowkit.h"
 #include "support/gl/headlessgl.h"
 #include "support/testsupport.h"
 
 namespace {
 
-// Only with an X display of our own: ctest runs these under xvfb-run with
-// ZZ_XVFB_DISPLAY set.
-bool OwnDisplay()
-{
-    const char* named = std::getenv("DISPLAY");
-    return std::getenv("ZZ_XVFB_DISPLAY") && named && *named;
-}
-
-// Runs the program with a fresh data folder (the profile that
-// remembers the tutorial offer starts empty); its exit code and output.
-int RunProgram(const std::string& arguments, const zztest::TempDir& dir, std::string& output)
-{
-    const std::string log = dir.file("output.txt");
-    const std::string command = "XDG_DATA_HOME='" + dir.path() + "' '" + ZZ_PROGRAM_PATH + "' " + arguments + " >'" +
-                                log + "' 2>&1";
-    const int status = std::system(command.c_str());
-    output = zztest::readFile(log);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// A box filter down by the factor: small references that still show the
-// layout of each screen.
-zztest::gl::Image ScaledDown(const zztest::gl::Image& image, int factor)
-{
-    zztest::gl::Image small;
-    small.width = image.width / factor;
-    small.height = image.height / factor;
-    small.rgba.resize(size_t(small.width) * size_t(small.height) * 4);
-    for (int y = 0; y < small.height; ++y)
-        for (int x = 0; x < small.width; ++x)
-            for (int c = 0; c < 4; ++c) {
-                int sum = 0;
-                for (int dy = 0; dy < factor; ++dy)
-                    for (int dx = 0; dx < factor; ++dx)
-                        sum += image.at(x * factor + dx, y * factor + dy)[c];
-                small.rgba[(size_t(y) * size_t(small.width) + size_t(x)) * 4 + size_t(c)] =
-                    std::uint8_t(sum / (factor * factor));
-            }
-    return small;
-}
+using zzprogramgl::OwnDisplay;
+using zzprogramgl::RunProgram;
+using zzprogramgl::ScaledDown;
 
 TEST(ProgramRoad, FromTheSplashToTheTableAndBackInAWindow)
 {

@@ -253,6 +253,8 @@ void cKORSingleResultScreen::SetupNodes()
     bind(m_Panel, kPanelPath);
     BindUnder(m_LoggedIn, Qv::PureString("RightPanelLoggedIn"));
     BindUnder(m_LoggedOut, Qv::PureString("RightPanelLoggedOut"));
+    BindUnder(m_RightCaptions, Qv::PureString("RightPanelLoggedIn.Captions"));
+    BindUnder(m_TeamCaption, Qv::PureString("RightPanelLoggedIn.TeamScoreCaption"));
     for (int n = 1; n <= RowCount; ++n) {
         Qv::EmbeddedString<16> row;
         row.format("Table%n", Qv::fs32(n));
@@ -344,7 +346,11 @@ void cKORSingleResultScreen::ApplyLabelVisibility(int id)
         return;
     // A simple label leaves its node alone when (de)activated: the screen
     // shows it.
-    label->GetOwner().SetShown(label->IsActive() && m_LabelTexts[id].length() > 0);
+    const bool shown = label->IsActive() && m_LabelTexts[id].length() > 0;
+    label->GetOwner().SetShown(shown);
+    // The team total stands with its caption.
+    if (id == TeamScore)
+        m_TeamCaption.SetShown(shown);
 }
 
 Qv::PureString cKORSingleResultScreen::GetLabelKey(int id) const
@@ -741,7 +747,10 @@ void cKORSingleResultScreen::SetButtons()
             RefreshFacebookButton();
     }
     const bool signedIn = net.IsUserOnline();
-    if (signedIn && (!IsSocialConnected() || m_ShareKind != ShareNone)) {
+    const bool figures = signedIn && (!IsSocialConnected() || m_ShareKind != ShareNone);
+    // The right panel's captions stand with its figures.
+    m_RightCaptions.SetShown(figures);
+    if (figures) {
         if (m_ComponentGroup)
             for (int id : kRightPanelLabels)
                 m_ComponentGroup->ActivateComponent(id);

@@ -186,6 +186,11 @@ private:
     cGUIQVMovieNodeOwner m_Panel;
     cGUIQVMovieNodeOwner m_LoggedIn;
     cGUIQVMovieNodeOwner m_LoggedOut;
+    // "RightPanelLoggedIn.Captions": what each of the right panel's figures
+    // that come and go with the sign-in is.
+    cGUIQVMovieNodeOwner m_RightCaptions;
+    // "RightPanelLoggedIn.TeamScoreCaption", shown with the team total.
+    cGUIQVMovieNodeOwner m_TeamCaption;
     sTableRow m_Rows[RowCount];
     cGUIQVMovieNodeOwner m_PanelAnim;
     cGUIQVMovieNodeOwner m_ButtonsAnim;

@@ -107,17 +107,7 @@ void cAchiRowDefaultRow::UpdateClipArea(const cGUIQVMovieNodeOwner& clip)
     for (cGUIQVMovieNodeOwner* node : {&m_Name, &m_Desc, &m_Icon, &m_BG})
         if (node->IsValid())
             node->SetWorldBorder(clip, 0);
-    // Our row materials and text do not fade by themselves: a row whose
-    // middle has left the clip box's inner edges is not drawn at all.
-    const auto* area = clip.IsValid() ? dynamic_cast<const cGUIQVClipAreaNode*>(clip.GetNode()) : nullptr;
-    const Qv::Fp::Space* space = m_BG.IsValid() ? m_BG.AsSpace() : nullptr;
-    if (!area || !space || !m_Owner.IsValid())
-        return;
-    const float y = space->getWorldMatrix().m[13];
-    const bool inside = y <= area->GetWorldBorderPoint(cGUIQVClipAreaNode::eTopLeftTo).y &&
-                        y >= area->GetWorldBorderPoint(cGUIQVClipAreaNode::eBottomRightFrom).y;
-    if (inside != m_Owner.IsVisible())
-        m_Owner.SetShown(inside);
+    zzrows::ShowInsideClip(m_Owner, m_BG, clip);
 }
 
 // --- the list's rows ------------------------------------------------------------------------

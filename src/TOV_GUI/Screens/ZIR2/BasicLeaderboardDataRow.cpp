@@ -141,7 +141,10 @@ void cBasicLeaderboardDataRow::WritePlayerName(cGUIQVMovieNodeOwner& node, const
         WriteScaled(node, text);
         return;
     }
-    object->SetPlayerName(text, eAlign(2), eAlign(4), textNode->GetShownFontSize(textNode->GetFont()), 12.0f, false,
+    // A name keeps to one line of its box: shrunk down to the smallest
+    // size, then cut with the ellipsis (a long nickname never wraps over
+    // the rows below it).
+    object->SetPlayerName(text, eAlign(2), eAlign(4), textNode->GetShownFontSize(textNode->GetFont()), 12.0f, true,
                           false, 1.0f, true, 0.0f);
 }
 

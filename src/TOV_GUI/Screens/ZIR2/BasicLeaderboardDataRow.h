@@ -203,6 +203,7 @@ public:
     const PlatformLib::OnlineID& GetAvatarUser() const { return m_AvatarUser; }
     bool IsAvatarShown() const { return m_AvatarShown; }
     const cGUIQVMovieNodeOwner& GetAvatar() const { return m_Avatar; }
+    const cGUIQVMovieNodeOwner& GetName() const { return m_Name; }
 
 private:
     void ReleaseNodes() override;

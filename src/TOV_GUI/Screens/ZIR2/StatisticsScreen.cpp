@@ -16,6 +16,7 @@
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/InfoPane/InfoPaneParts.h"
+#include "TOV_GUI/InfoPane/MovieRows.h"
 #include "TOV_GUI/InfoPane/PaneTexts.h"
 #include "TOV_GUI/Screens/RunningTableGame.h"
 #include "TOV_GUI/Screens/ZIR2/ScreenClips.h"
@@ -84,6 +85,7 @@ int cStatisticsData::OnMovieChanged(GUI::cGUIComponentGroup*, GUI::cGUITouchHand
 {
     m_ClipArea.Invalidate();
     m_Rows.removeAll();
+    m_RowOwners.removeAll();
     m_Shown.removeAll();
     if (!owner || !owner->IsValid())
         return 0;
@@ -95,7 +97,7 @@ int cStatisticsData::OnMovieChanged(GUI::cGUIComponentGroup*, GUI::cGUITouchHand
         cGUIQVMovieNode* rowNode = owner->FindNodeByName(name.view());
         if (!rowNode)
             break;
-        cGUIQVMovieNodeOwner row;
+        cGUIQVMovieNodeOwner& row = m_RowOwners.add();
         row.Set(movie, rowNode);
         for (const char* child : kRowNodes) {
             cGUIQVMovieNodeOwner& node = m_Rows.add();
@@ -164,6 +166,16 @@ void cStatisticsData::UpdateClipArea()
     for (cGUIQVMovieNodeOwner& node : m_Rows)
         if (node.IsValid())
             node.SetWorldBorder(m_ClipArea, 0);
+    // The list's extra rows stand outside the box while it rests.
+    for (int row = 0; row < m_RowOwners.getCount(); ++row) {
+        const cGUIQVMovieNodeOwner& on = Node(row, NodeBackgroundOn);
+        zzrows::ShowInsideClip(m_RowOwners[row], on.IsValid() ? on : Node(row, NodeBackgroundOff), m_ClipArea);
+    }
+}
+
+bool cStatisticsData::IsRowShown(int row) const
+{
+    return row >= 0 && row < m_RowOwners.getCount() && zzrows::RowVisible(m_RowOwners[row]);
 }
 
 // --- cStatisticsScreen: configuration ----------------------------------------------------

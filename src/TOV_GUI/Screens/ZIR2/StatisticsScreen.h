@@ -51,8 +51,10 @@ public:
     void SetFocused(GUI::cGUIComponentGroup* rows, int row, int item) override;
     void OnFocused(GUI::cGUIComponentGroup* rows, int row, int item) override { SetFocused(rows, row, item); }
     void OnFocusLost(GUI::cGUIComponentGroup* rows, int, int) override { SetFocused(rows, -1, -1); }
-    // Every row node fades at the clip area's border.
+    // Every row node fades at the clip area's border; a row outside the
+    // box is not drawn.
     void UpdateClipArea();
+    bool IsRowShown(int row) const;
 
     // --- the screen's side
     void SetTable(cRunningTableAudits* table) { m_Table = table; }
@@ -81,6 +83,8 @@ private:
     cGUIQVMovieNodeOwner& Node(int row, eRowNode node) { return m_Rows[row * NodesPerRow + node]; }
 
     Qv::DynamicArray<cGUIQVMovieNodeOwner> m_Rows;
+    // The row nodes themselves ("Row1", ...), shown while inside the clip box.
+    Qv::DynamicArray<cGUIQVMovieNodeOwner> m_RowOwners;
     Qv::DynamicArray<sShown> m_Shown;
     cGUIQVMovieNodeOwner m_ClipArea;
     int m_FocusedRow = -1;

@@ -19,6 +19,8 @@
 #include "GUI/Components/GUIListBox.h"
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
+#include "GUI/Movie/GUIQVTextNode.h"
+#include "GUI/RenderableTextObject.h"
 #include "Process/MEK/MEKStatHandler.h"
 #include "Process/MEK/MEKUserData.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
@@ -380,6 +382,36 @@ TEST_F(LBScreenTest, TheSuperScoreBoardShowsThePublicValue)
     EXPECT_EQ(S(row->GetScoreText()), "42");
     row->SetData(&entry, 1, 9, false, false);
     EXPECT_EQ(S(row->GetScoreText()), "42,000,000");
+}
+
+TEST_F(LBScreenTest, ALongNameStaysOnOneLineInsideItsBox)
+{
+    cLBScreen* screen = Show("Two");
+    ASSERT_NE(screen, nullptr);
+    // A short name, a 25-character nickname, one that fits at no size.
+    const char* const names[] = {"Ann", "Bartholomew Featherstonex", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"};
+    for (int category = 0; category < 2; ++category) {
+        cBasicLeaderboardDataRow* row = screen->GetCategory(category)->GetRow(1);
+        ASSERT_NE(row, nullptr) << category;
+        for (const char* name : names) {
+            PlatformLib::ScoreboardEntry entry;
+            entry.m_User = PlatformLib::OnlineID(5);
+            entry.m_Rank = 2;
+            entry.m_Score = 1000;
+            entry.m_UserName.Set(Qv::PureString(name));
+            row->SetData(&entry, 1, 77, false, false);
+            const auto* ps = dynamic_cast<cPSOnlineLBDataRow*>(row);
+            const auto* mek = dynamic_cast<cMEKOnlineLBDataRow*>(row);
+            const cGUIQVMovieNodeOwner& node = ps ? ps->GetName() : mek->GetName();
+            ASSERT_TRUE(node.IsValid()) << category;
+            const cRenderableTextObject* text = node.AsTextNode()->GetTextObject();
+            ASSERT_NE(text, nullptr);
+            const auto& info = text->GetTextInfo();
+            EXPECT_EQ(info.m_LineCount, 1) << category << " " << name;
+            EXPECT_GE(info.m_X, 0.0f) << category << " " << name;
+            EXPECT_LT(info.m_X + info.m_Width, text->GetBoxWidth()) << category << " " << name;
+        }
+    }
 }
 
 TEST_F(LBScreenTest, AFilterChangeRewindsAndSelectsThePlayersRowOnceLoaded)

@@ -11,6 +11,8 @@
 #include "GUI/Components/LabelComponents.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/GUIScreenCollection.h"
+#include "GUI/Movie/GUIQVMovie.h"
+#include "GUI/Movie/GUIQVMovieNode.h"
 #include "Process/PlatformLib/ProcessManager.h"
 #include "Standins/FBPublishProcesses.h"
 #include "Standins/FacebookHandler.h"
@@ -52,6 +54,16 @@ bool NodeVisible(const cSimpleLabelComponent* label)
 {
     return label && label->GetOwner().GetNode() && label->GetOwner().GetNode()->IsVisible();
 }
+
+// The visibility flag of a node of the screen's movie (false without it).
+bool PathVisible(const GUI::cGUIScreen* screen, const char* path)
+{
+    const cGUIQVMovieNode* node = screen && screen->GetMovie() ? screen->GetMovie()->GetNode(Qv::PureString(path)) : nullptr;
+    return node && node->IsVisible();
+}
+
+const char* const kRightCaptions = "Root.ResultPanel.Panel.RightPanelLoggedIn.Captions.FriendsProScoreCaption";
+const char* const kTeamCaption = "Root.ResultPanel.Panel.RightPanelLoggedIn.TeamScoreCaption";
 
 const int kKorShotWidth = std::getenv("ZZ_KOR_RESULT_WIDE") ? 960 : 320;
 const int kKorShotHeight = std::getenv("ZZ_KOR_RESULT_WIDE") ? 720 : 240;
@@ -122,6 +134,9 @@ TEST(KORResultScreenDrawing, AFinishedGameCountsTheTablesAndTheSuperScoreToTheir
     }
     ASSERT_NE(result->GetLabel(cKORSingleResultScreen::OfflineText), nullptr);
     EXPECT_TRUE(NodeVisible(result->GetLabel(cKORSingleResultScreen::OfflineText)));
+    // Their captions go with them; the team total keeps its own.
+    EXPECT_FALSE(PathVisible(screen, kRightCaptions));
+    EXPECT_EQ(PathVisible(screen, kTeamCaption), NodeVisible(result->GetLabel(cKORSingleResultScreen::TeamScore)));
     ASSERT_NE(result->GetSocialButton(), nullptr);
     EXPECT_TRUE(result->GetSocialButton()->IsActive());
     EXPECT_EQ(Key(result->GetSocialButton()->GetCaptionKey()), "FACEBOOK_CONNECT");
@@ -360,9 +375,11 @@ TEST(KORResultScreenDrawing, SignedInTheFriendsTotalsShowUntilTheShareIsPostedAn
         ASSERT_EQ(result->GetSetupPhase(), 1);
         const int labels[] = {cKORSingleResultScreen::RightProScore, cKORSingleResultScreen::FriendsProScore,
                               cKORSingleResultScreen::TablesPlayed};
-        // Signed in, no social account: the totals show, the button connects.
+        // Signed in, no social account: the totals show with their captions,
+        // the button connects.
         for (int id : labels)
             EXPECT_TRUE(Visible(*result, id)) << id;
+        EXPECT_TRUE(PathVisible(screen, kRightCaptions));
         EXPECT_FALSE(NodeVisible(result->GetLabel(cKORSingleResultScreen::OfflineText)));
         cMenuButtonComponent* social = result->GetSocialButton();
         ASSERT_NE(social, nullptr);

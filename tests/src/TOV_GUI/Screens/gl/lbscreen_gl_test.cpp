@@ -17,6 +17,8 @@
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
 #include "Standins/ScoreboardViewer.h"
+#include "TOV_GUI/Screens/ZIR2/BasicLeaderboardData.h"
+#include "TOV_GUI/Screens/ZIR2/BasicLeaderboardDataRow.h"
 #include "TOV_GUI/Screens/ZIR2/LBScreen.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "applet.h"
@@ -163,6 +165,27 @@ TEST_F(LBDrawing, TheFirstCategorysListInTheCentre)
     EXPECT_EQ(screen->GetCurrentCategory(), 0);
     EXPECT_EQ(screen->GetActiveCount(), 1);
     EXPECT_TRUE(zztest::gl::matchesReference(m_Driver->screenshot(), "tov_lb_screen_centre"));
+}
+
+// A nickname of the longest kind keeps to its row: one line inside the
+// name's box, cut with the ellipsis, clear of the rank and the score.
+TEST_F(LBDrawing, ALongNicknameStaysOnItsRow)
+{
+    cLBScreen* screen = Open();
+    ASSERT_NE(screen, nullptr);
+    // The row of the third place (the list keeps an extra row above).
+    cBasicLeaderboardDataRow* row = screen->GetCategory(0)->GetRow(3);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->GetRankText().length(), 2);
+    ASSERT_EQ(row->GetRankText()[0], '3');
+    PlatformLib::ScoreboardEntry entry;
+    entry.m_User = PlatformLib::OnlineID(103);
+    entry.m_Rank = 3;
+    entry.m_Score = 10000000;
+    entry.m_UserName.Set(Qv::PureString("Bartholomew Featherstonex"));
+    row->SetData(&entry, 2, 0, false, false);
+    m_Driver->frames(2);
+    EXPECT_TRUE(zztest::gl::matchesReference(m_Driver->screenshot(), "tov_lb_screen_long_name"));
 }
 
 TEST_F(LBDrawing, HalfWayThroughATurnToTheSecondCategory)

@@ -297,13 +297,13 @@ TEST(ResultScreensDrawing, AHotSeatGameOfThreeEndsOnItsCards)
     EXPECT_TRUE(zztest::gl::matchesReference(menu.driver->screenshot(), "tov_hsresult_screen_three"));
 }
 
-// The window sizes a person plays in: the program's own window and a wide
-// screen's.
+// The window sizes a person plays in: the program's own window, a wide
+// screen's and a portrait window's.
 struct WindowSize {
     int width;
     int height;
 };
-constexpr WindowSize kWindows[] = {{800, 480}, {1280, 720}};
+constexpr WindowSize kWindows[] = {{800, 480}, {1280, 720}, {480, 800}};
 
 TEST(ResultScreensLayout, TheSingleResultsTextsFitAndItsButtonsStandInsideTheWindow)
 {

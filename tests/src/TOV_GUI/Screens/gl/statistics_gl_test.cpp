@@ -191,6 +191,12 @@ TEST(StatisticsDrawing, TheSampleTablesAuditsAfterOnePlayedGame)
     const bool drawn = WithStatisticsScreen(320, 240, [](zzgui::GuiFrameDriver& driver, cStatisticsScreen& screen) {
         EXPECT_TRUE(screen.IsAllTime());
         EXPECT_EQ(screen.GetData()->GetDataSize(), 6);
+        // The list's extra rows above and below its box are not drawn (as
+        // each frame's drawing finds them).
+        cStatisticsData& data = *screen.GetData();
+        data.UpdateClipArea();
+        for (int row = 0; row < data.GetRowCount(); ++row)
+            EXPECT_EQ(data.IsRowShown(row), row > 0 && row + 1 < data.GetRowCount()) << row;
         EXPECT_TRUE(zztest::gl::matchesReference(driver.screenshot(), "tov_statistics_screen"));
     });
     if (!drawn)
