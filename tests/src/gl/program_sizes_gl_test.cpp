@@ -1,13 +1,13 @@
-// The program in a window on Xvfb at each of the sizes it is made for (the
-// 800x480 of its own window, a 16:9 1280x720 and a 480x800 portrait)
+// The program in a window on Xvfb at the sizes it is made for beside the
+// 800x480 of its own window (a 16:9 1280x720 and a 480x800 portrait)
 // walks its road and then tours the main menu's screens (--autoplay
 // --tour); the pictures of the screens whose layout depends on the window's
 // shape (the pause screen, the table guide's pages, the statistics, the
 // settings, the result, the leaderboards and the purchase confirmation) are
 // kept for a person and, scaled down, compared with a reference of that
 // size, so that nothing is cut at an edge or drawn over its neighbours.
-// The road at 800x480 has its own references; at that size only the
-// tour's screens are compared here.
+// The road at 800x480 has its own references (the road test), and the
+// keys-only walk works the tour's screens at that size.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -28,7 +28,6 @@ using zzprogramgl::ScaledDown;
 struct WindowSize {
     int width;
     int height;
-    bool road; // the road's own screens too
 };
 
 std::string SizeName(const WindowSize& size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
@@ -51,12 +50,10 @@ TEST_P(ProgramSizes, EveryScreenFitsInAWindow)
         << output;
     for (const char* stop : {"the tour cannot", "did not open", "did not close", "did not lead back"})
         EXPECT_EQ(output.find(stop), std::string::npos) << stop << "\n" << output;
-    std::vector<std::string> shots = {"16_leaderboards",    "19_options",          "20_audio_settings",
-                                      "21_visual_settings", "22_effects_settings", "27_purchase_confirmation"};
-    if (size.road)
-        for (const char* shot :
-             {"05_pause", "06_guide", "07_guide_last_page", "09_statistics", "11_audio_settings", "12_result"})
-            shots.push_back(shot);
+    const std::vector<std::string> shots = {"05_pause",           "06_guide",           "07_guide_last_page",
+                                            "09_statistics",      "11_audio_settings",  "12_result",
+                                            "16_leaderboards",    "19_options",         "20_audio_settings",
+                                            "21_visual_settings", "22_effects_settings", "27_purchase_confirmation"};
     // The moving parts (the ball, the pane's texts) differ from run to run by
     // a little; the layout must not.
     const zztest::gl::Tolerance tolerance{40, 0.04};
@@ -72,8 +69,7 @@ TEST_P(ProgramSizes, EveryScreenFitsInAWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ProgramSizes,
-                         ::testing::Values(WindowSize{800, 480, false}, WindowSize{1280, 720, true},
-                                           WindowSize{480, 800, true}),
+                         ::testing::Values(WindowSize{1280, 720}, WindowSize{480, 800}),
                          [](const ::testing::TestParamInfo<WindowSize>& info) { return "W" + SizeName(info.param); });
 
 } // namespace
