@@ -20,8 +20,9 @@
 
 #include "Standins/PhoneStore/PhoneStore.h"
 #include "base/sharedobject.h"
+// The bundles its callers hold: their pointers need the whole class.
+#include "bundle_definition.h"
 
-class cBundleDefinition;
 class cTableInfoBase;
 
 class cStoreEntitlements {
