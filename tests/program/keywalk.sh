@@ -17,74 +17,10 @@ server=$2
 needDisplay
 
 work=$(mktemp -d)
-serverPid=
-programPid=
-cleanup() {
-    [ -n "$programPid" ] && kill -TERM "$programPid" 2>/dev/null && wait "$programPid"
-    [ -n "$serverPid" ] && kill -TERM "$serverPid" 2>/dev/null && wait "$serverPid"
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export XDG_DATA_HOME=$work/share
-unset ZORUZOZ_LOG_LEVEL
-
-"$server" --data "$work/server" --tls-port 0 --plain-port 0 --aes-port 0 --https-port 0 >"$work/server.out" \
-    2>"$work/server.err" &
-serverPid=$!
-for _ in $(seq 1 60); do
-    grep -q "ready" "$work/server.out" && break
-    sleep 1
-done
-grep -q "ready" "$work/server.out" || { echo "the game server did not start: $(cat "$work/server.err")"; exit 1; }
-
-"$program" --frames 1000000 --log-level info --online-settings "$work/server/client.cfg" >"$work/out" 2>&1 &
-programPid=$!
-
-# The log from the mark on (the mark: the line count when it was set).
-mark=0
-setMark() { mark=$(wc -l <"$work/out"); }
-since() { tail -n +"$((mark + 1))" "$work/out"; }
-# Waits (at most the seconds) until the log since the mark holds the text.
-waitFor() {
-    local text=$1 seconds=$2
-    for _ in $(seq 1 "$seconds"); do
-        since | grep -qF "$text" && return 0
-        sleep 1
-    done
-    return 1
-}
-# The component the layer's current screen has the focus on (last told).
-focusOf() {
-    grep -F "info screens: $1 focus on " "$work/out" | tail -1 | sed -e "s/^.* focus on //" -e 's/ (not drawn)$//'
-}
-# A tap, then the program's answer is given time to show.
-press() {
-    xkeys "$@"
-    sleep 1
-}
-# Presses the keys in turn, round after round (at most the rounds), until
-# the focus of the layer is on the named component.
-reach() {
-    local layer=$1 name=$2 rounds=$3
-    shift 3
-    for _ in $(seq 1 "$rounds"); do
-        for key in "$@"; do
-            [ "$(focusOf "$layer")" = "$name" ] && return 0
-            press "$key"
-        done
-    done
-    [ "$(focusOf "$layer")" = "$name" ]
-}
-# Stops the walk with the log's end.
-stop() {
-    fail "$1: $(grep -E "^(info screens|road|warning|error)" "$work/out" | tail -25)$(tail -5 "$work/out")"
-    exit 1
-}
-
-kill -0 "$programPid" 2>/dev/null || sleep 1
-waitFor "info screens: Screens shows KORTableCollectionScreen" 300 || stop "the main menu did not show"
-waitFor "road: main menu" 60 || stop "the main menu did not settle"
-sleep 3
+. "$(dirname "$0")/menusession.sh"
+startServer
+startProgram
+awaitMainMenu
 
 # The carousel: Right and Left move the focus over the three tables.
 declare -A seen=()
@@ -119,16 +55,7 @@ Button0[123]) ;;
 esac
 
 # The store, one of its items and the item's confirmation, left by Cancel.
-# Store stands below the carousel's right end: Down from each table in turn
-# until it is focused (Down from the others wraps to the top row, and Down
-# again comes back to the carousel).
-for table in Button01 Button02 Button03; do
-    reach Screens "$table" 4 Right || stop "the arrows never came to the carousel's $table"
-    press Down
-    [ "$(focusOf Screens)" = Store ] && break
-    press Down
-done
-[ "$(focusOf Screens)" = Store ] || stop "Down from no table reached Store"
+reachStore
 setMark
 press Return
 waitFor "info screens: Screens shows KORStoreScreen" 60 || stop "Enter on Store did not open the store"
