@@ -55,16 +55,7 @@ Button0[123]) ;;
 esac
 
 # The store, one of its items and the item's confirmation, left by Cancel.
-reachStore
-setMark
-press Return
-waitFor "info screens: Screens shows KORStoreScreen" 60 || stop "Enter on Store did not open the store"
-sleep 2
-reach Screens TableCinder 8 Right Down || stop "the arrows never reached the store's first table"
-setMark
-press Return
-waitFor "info screens: PopupScreens shows ConfirmStoreScreen" 60 || stop "Enter on the table's item did not ask to buy it"
-sleep 2
+openConfirmation TableCinder "first table"
 reach PopupScreens Cancel 3 Right || stop "the arrows never reached the confirmation's Cancel"
 setMark
 press Return

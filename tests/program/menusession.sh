@@ -94,3 +94,18 @@ reachStore() {
     done
     [ "$(focusOf Screens)" = Store ] || stop "Down from no table reached Store"
 }
+# From the main menu through the store to the confirmation of the store's
+# item with that focus name (its text for the messages).
+openConfirmation() {
+    local item=$1 what=$2
+    reachStore
+    setMark
+    press Return
+    waitFor "info screens: Screens shows KORStoreScreen" 60 || stop "Enter on Store did not open the store"
+    sleep 2
+    reach Screens "$item" 8 Right Down || stop "the arrows never reached the store's $what"
+    setMark
+    press Return
+    waitFor "info screens: PopupScreens shows ConfirmStoreScreen" 60 || stop "Enter on the $what did not ask to buy it"
+    sleep 2
+}

@@ -50,16 +50,7 @@ buyTokens() {
     startProgram
     awaitMainMenu
     waitFor "game server connection: SignedIn" 120 || stop "the program did not sign in"
-    reachStore
-    setMark
-    press Return
-    waitFor "info screens: Screens shows KORStoreScreen" 60 || stop "Enter on Store did not open the store"
-    sleep 2
-    reach Screens BuyInTokens 8 Right Down || stop "the arrows never reached the store's continue tokens"
-    setMark
-    press Return
-    waitFor "info screens: PopupScreens shows ConfirmStoreScreen" 60 || stop "Enter on the tokens did not ask to buy them"
-    sleep 2
+    openConfirmation BuyInTokens "continue tokens"
     reach PopupScreens Buy 3 Left || stop "the confirmation's focus is not on Buy"
     picture store_purchase_confirmation
     setMark
