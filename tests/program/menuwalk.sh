@@ -7,7 +7,9 @@
 # the test with its errors. The program's log is $screenLog ($work/out
 # unless the test names another) at the info level ("screens" channel: which
 # screen shows, which component holds the focus): setMark, since, waitFor,
-# stop, focusOf, reach and focusDrawn read it; press sends keys.
+# stop, focusOf, reach and focusDrawn read it; press sends keys;
+# startProgram starts the program signed in to the server, and
+# awaitMainMenu, reachStore and openConfirmation walk the main menu.
 work=$(mktemp -d)
 serverPid=
 programPid=
@@ -34,6 +36,13 @@ startGameServer() {
     done
     echo "the game server did not start: $(cat "$work/server.err")"
     exit 1
+}
+
+# The program in its window, signed in to the server; its log in $work/out.
+startProgram() {
+    mark=0
+    "$program" --frames 1000000 --log-level info --online-settings "$work/server/client.cfg" "$@" >"$screenLog" 2>&1 &
+    programPid=$!
 }
 
 # The log from the mark on (the mark: the line count when it was set).
@@ -79,4 +88,39 @@ reach() {
 # Whether the focus the layer's screen has last told is drawn.
 focusDrawn() {
     ! grep -F "info screens: $1 focus on " "$screenLog" | tail -1 | grep -qF "(not drawn)"
+}
+# The main menu shown and settled.
+awaitMainMenu() {
+    kill -0 "$programPid" 2>/dev/null || sleep 1
+    waitFor "info screens: Screens shows KORTableCollectionScreen" 300 || stop "the main menu did not show"
+    waitFor "road: main menu" 60 || stop "the main menu did not settle"
+    sleep 3
+}
+# From the main menu's carousel to its Store button: Store stands below the
+# carousel's right end, so Down from each table in turn until it is focused
+# (Down from the others wraps to the top row, and Down again comes back to
+# the carousel).
+reachStore() {
+    for table in Button01 Button02 Button03; do
+        reach Screens "$table" 4 Right || stop "the arrows never came to the carousel's $table"
+        press Down
+        [ "$(focusOf Screens)" = Store ] && return 0
+        press Down
+    done
+    [ "$(focusOf Screens)" = Store ] || stop "Down from no table reached Store"
+}
+# From the main menu through the store to the confirmation of the store's
+# item with that focus name (its text for the messages).
+openConfirmation() {
+    local item=$1 what=$2
+    reachStore
+    setMark
+    press Return
+    waitFor "info screens: Screens shows KORStoreScreen" 60 || stop "Enter on Store did not open the store"
+    sleep 2
+    reach Screens "$item" 8 Right Down || stop "the arrows never reached the store's $what"
+    setMark
+    press Return
+    waitFor "info screens: PopupScreens shows ConfirmStoreScreen" 60 || stop "Enter on the $what did not ask to buy it"
+    sleep 2
 }

@@ -22,6 +22,7 @@
 #include "base/sharedobject.h"
 // Its answers hold bundle definitions: every caller releases them.
 #include "bundle_definition.h"
+
 class cTableInfoBase;
 
 class cStoreEntitlements {

@@ -330,6 +330,8 @@ TEST_F(DeepLink, ASigkillAtAnyMomentOfAClaimLeavesExactlyOneCredit)
     plan.run = [&](zztest::KillTrialChild::Run& run) {
         if (!StartAsAChild())
             zztest::KillTrialChild::Run::Fail(3);
+        // The start loaded the stored parameter values: the trial's name again.
+        Parameters::ParameterDeepLinkRewardName().SetLocalValue(Qv::String(name.c_str()));
         run.Started();
         Run();
         const int frame =
@@ -343,7 +345,9 @@ TEST_F(DeepLink, ASigkillAtAnyMomentOfAClaimLeavesExactlyOneCredit)
     plan.check = [&](const std::string& trial) {
         zztest::ExpectNextStart(
             [&] {
-                StartAsAChild();
+                if (!StartAsAChild())
+                    return 3;
+                Parameters::ParameterDeepLinkRewardName().SetLocalValue(Qv::String(name.c_str()));
                 Run();
                 const bool idle = StepUntil([&] {
                     Answer(PopupChannel, 0);

@@ -14,6 +14,7 @@
 #include "Process/PlatformLib/JobQueue.h"
 #include "Process/PlatformLib/Net/NetSettings.h"
 #include "Process/PlatformLib/Random64.h"
+#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Process/QanGameServer/AccountSettings.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/QanGameServer/TOVConnectToQGSProcess.h"
@@ -136,11 +137,22 @@ protected:
     }
     // A forked child starts as the program does: its generator seeded anew
     // (a start seeds it from the uptime; a child would draw its parent's and
-    // its siblings' transaction tokens), then the silent sign-in.
+    // its siblings' transaction tokens), then the silent sign-in, after which
+    // the telemetry service works for the signed-in user. Whether it had to
+    // start again in the child depends on what earlier tests in the process
+    // left of it; its start and its change of user load the values it
+    // stored, which replace parameter values set locally before: a caller
+    // sets its own after this.
     bool StartAsAChild()
     {
         PlatformLib::DefaultRandom::Get()->Initialize(std::random_device()());
-        return SignIn();
+        if (!SignIn())
+            return false;
+        const PlatformLib::GameServerTelemetry* telemetry = PlatformLib::GameServerTelemetry::Get();
+        return StepUntil([&] {
+            return telemetry->GetState() == PlatformLib::eProcessState::Work &&
+                   telemetry->GetCurrentUserID() == telemetry->GetConnectionUserID();
+        });
     }
 
     zztest::TempDir m_Folder;
