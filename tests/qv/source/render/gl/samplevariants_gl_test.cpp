@@ -197,7 +197,7 @@ enum class Outcome {
     SameAsTheSample, // draws the table as the unchanged package does
     NearTheSample,   // draws the table, a little changed
     DrawsTheTable,   // draws the table, parts of it left out or changed
-    RefusedAtLoad,   // ends at load, never having drawn
+    RefusedAtLoad,   // refused at load, never having drawn
 };
 
 struct Variant {
@@ -306,8 +306,10 @@ const Variant variants[] = {
          return ::testing::AssertionSuccess();
      },
      Outcome::RefusedAtLoad,
-     {"fatal stop: model file: effect material \"wood\": its effect source does not compile: ",
-      "SampleTable.qvp|gfx/table.qvm)"}, {}},
+     {"its member gfx/table.qvm does not load (model file: effect material \"wood\": its effect source does not "
+      "compile: ",
+      "SampleTable.qvp|gfx/table.qvm)); the table is refused"},
+     {}},
     // The arrow insert's texture is not in the package.
     {"missing texture",
      [](PackageVariant& p) {
@@ -354,8 +356,9 @@ TEST(SampleVariantsGlTest, EachRendersOrIsRefusedAtLoadNamingTheFile)
         zztest::gl::Image image;
         const bool saved = zztest::gl::loadPng(p.shot(), image);
         if (v.outcome == Outcome::RefusedAtLoad) {
-            // The engine's orderly stop, before any frame.
-            EXPECT_EQ(run.status, 128 + SIGABRT) << run.output;
+            // A package from outside the program's data is refused before
+            // any frame, never a stop: the table does not start.
+            EXPECT_EQ(run.status, 1) << run.output;
             EXPECT_EQ(run.output.find("frames played"), std::string::npos) << run.output;
             EXPECT_FALSE(saved);
             continue;
