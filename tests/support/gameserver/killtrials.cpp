@@ -28,7 +28,8 @@ bool Killed(int status)
 
 // The server's links of the last runs have gone: a fork then copies a
 // server thread that waits for the next link, not one in the middle of a
-// link's work.
+// link's work (holding a lock the child would wait on for good). Before each
+// run and before the check, whose next start is a fork too.
 void AwaitNoLinks(TestGameServer& server)
 {
     const auto deadline = steady_clock::now() + milliseconds(10000);
@@ -126,6 +127,7 @@ KillTrialCounts RunKillTrials(TestGameServer& server, const KillTrialPlan& plan)
             ADD_FAILURE() << "the uncut run " << KillTrialChild::Describe(status);
             return counts;
         }
+        AwaitNoLinks(server);
         plan.check("the uncut run");
     }
 
@@ -167,6 +169,7 @@ KillTrialCounts RunKillTrials(TestGameServer& server, const KillTrialPlan& plan)
         } else {
             ADD_FAILURE() << "the run " << KillTrialChild::Describe(status);
         }
+        AwaitNoLinks(server);
         plan.check(name);
     };
 
