@@ -39,7 +39,26 @@ Qv::u8& FirstStartFlag() { return userProfile.m_AA.m_Values.flags[UserProfileAAS
 
 using TOVGUIHelpers::IsRunning;
 
+Qv::DynamicArray<cPopUpMessageBoxAtStartUpProcess*>& Live()
+{
+    static auto* live = new Qv::DynamicArray<cPopUpMessageBoxAtStartUpProcess*>();
+    return *live;
+}
+
 } // namespace
+
+const Qv::DynamicArray<cPopUpMessageBoxAtStartUpProcess*>& cPopUpMessageBoxAtStartUpProcess::GetLive()
+{
+    return Live();
+}
+
+void cPopUpMessageBoxAtStartUpProcess::CancelAll()
+{
+    // A copy: a cancel may end and remove a process at once.
+    const Qv::DynamicArray<cPopUpMessageBoxAtStartUpProcess*> live = Live();
+    for (Qv::s32 i = 0; i < live.getCount(); ++i)
+        live[i]->Cancel();
+}
 
 void cPopUpMessageBoxAtStartUpProcess::SetActions(const sActions& actions) { Actions() = actions; }
 
@@ -50,10 +69,18 @@ cPopUpMessageBoxAtStartUpProcess::cPopUpMessageBoxAtStartUpProcess(bool showStar
 {
     s_Last = this;
     ++s_Created;
+    Live().add(this);
 }
 
 cPopUpMessageBoxAtStartUpProcess::~cPopUpMessageBoxAtStartUpProcess()
 {
+    Qv::DynamicArray<cPopUpMessageBoxAtStartUpProcess*>& live = Live();
+    for (Qv::s32 i = 0; i < live.getCount(); ++i) {
+        if (live[i] == this) {
+            live.removeAt(i);
+            break;
+        }
+    }
     if (s_Last == this)
         s_Last = nullptr;
 }

@@ -59,6 +59,10 @@ public:
     // The one made last while it lives (null once it is gone), and how many
     // were made in this run.
     static cPopUpMessageBoxAtStartUpProcess* GetLast() { return s_Last; }
+    // Every one alive, oldest first, and cancelling them all (each menu
+    // start makes one that waits for the collection screen).
+    static const Qv::DynamicArray<cPopUpMessageBoxAtStartUpProcess*>& GetLive();
+    static void CancelAll();
     static inline int s_Created = 0;
 
 private:

@@ -174,10 +174,17 @@ protected:
         cPopUpMessageBoxAtStartUpProcess::SetActions(actions);
         gActiveTableID = -1;
     }
+    // Ends every start-up pop-up process this test's starts left.
+    void EndStartUpProcesses()
+    {
+        for (int i = 0; i < 20 && cPopUpMessageBoxAtStartUpProcess::GetLive().getCount() > 0; ++i) {
+            cPopUpMessageBoxAtStartUpProcess::CancelAll();
+            Frame();
+        }
+    }
     void TearDown() override
     {
-        if (cPopUpMessageBoxAtStartUpProcess* process = cPopUpMessageBoxAtStartUpProcess::GetLast())
-            process->Cancel();
+        EndStartUpProcesses();
         if (m_Manager) {
             m_Manager->Cancel();
             for (int i = 0; i < 20 && cQPPushNotificationManager::GetIfCreated(); ++i)

@@ -163,8 +163,9 @@ protected:
     }
     void TearDown() override
     {
-        if (cPopUpMessageBoxAtStartUpProcess* popups = cPopUpMessageBoxAtStartUpProcess::GetLast())
-            popups->Cancel();
+        // Each main-menu start made one; one left waiting for the collection
+        // screen would run in a later test.
+        cPopUpMessageBoxAtStartUpProcess::CancelAll();
         m_Driver->frames(3);
         m_Driver.reset();
         if (cTOVGUIParamHolder* holder = cTOVGUIParamHolder::Get())

@@ -98,6 +98,8 @@ protected:
         cGameCenterLocalPlayer::localPlayer().Reset();
         LocalGameCenter::Get().Reset();
         GameCenter::Reset();
+        // The facade keeps the game-centre player a sign-in told it of.
+        net.OnUserLoggedOut(Qv::String());
     }
     static void SetPlayer(const std::string& id, const std::string& alias, bool signedIn)
     {
