@@ -22,6 +22,11 @@ constexpr Qv::u32 Bit(int n)
 // their place.
 constexpr Qv::u32 kStickBits = Bit(28) | Bit(29) | Bit(30) | Bit(31);
 
+// The table's pause request as the pad's buttons carry it: only a key gives
+// it there (Escape, with the silent button); the HUD pause icon's touch goes
+// to the table alone. The pause screen it opens is opened by a key.
+constexpr Qv::u32 kPauseKeyBit = Bit(10);
+
 // The display height from which the thresholds stop growing.
 constexpr float kReferenceHeight = 768.0f;
 
@@ -168,6 +173,8 @@ void cGUIInput::ProcessGamepad(const Qv::Gamepad& pad, const LayerList& activeLa
     const Qv::u32 released = m_HeldButtons & (word ^ m_PreviousButtons);
     m_HeldButtons = (m_HeldButtons | pressed) & ~released;
     m_PreviousButtons = word;
+    if (pressed & kPauseKeyBit)
+        m_KeysLeading = true;
 
     for (int i = 0; i < m_MappingCount; ++i) {
         const Qv::u32 mask = m_Mappings[i].m_Mask;

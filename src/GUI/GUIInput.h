@@ -90,7 +90,8 @@ public:
     int GetMappingCount() const { return m_MappingCount; }
     Qv::u32 GetHeldButtons() const { return m_HeldButtons; }
     // Whether the player works the GUI by keys or a controller: set by a
-    // button press (other than the silent button 12), cleared by a touch.
+    // button press (other than the silent button 12) or the table's pause
+    // request from a key, cleared by a touch.
     // A screen that opens meanwhile shows its focus from the start.
     bool AreKeysLeading() const { return m_KeysLeading; }
 

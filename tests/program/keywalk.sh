@@ -84,6 +84,7 @@ setMark
 press Return
 waitFor "info screens: PopupScreens shows ConfirmStoreScreen" 60 || stop "Enter on the table's item did not ask to buy it"
 sleep 2
+focusDrawn PopupScreens || stop "the purchase confirmation, opened by Enter, does not show its focus"
 reach PopupScreens Cancel 3 Right || stop "the arrows never reached the confirmation's Cancel"
 setMark
 press BackSpace
@@ -121,6 +122,7 @@ boxShows() { lastOf "box: |the box closes" | grep -qF "box: "; }
 for _ in $(seq 1 240); do
     lastOf "the initials entry|shows ResultScreen" | grep -qE "entry opens|ResultScreen" && break
     if lastOf "PopupScreens (shows|closes) BuyInPopupScreen" | grep -qF "shows"; then
+        focusDrawn PopupScreens || stop "the offer to continue, shown after keys, does not show its focus"
         press BackSpace
     elif boxShows || ! lastOf "the game starts|the game ends" | grep -qF "starts"; then
         press Return

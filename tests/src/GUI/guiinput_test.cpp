@@ -445,6 +445,7 @@ TEST_F(GuiInputTest, KeysLeadFromAButtonPressUntilATouch)
     const Pad none{};
     const Pad right{{}, 1u << 5};
     const Pad silent{{}, 1u << 12};
+    const Pad escape{{}, (1u << 10) | (1u << 12)};
     const Pad stick{{}, 0, 0, 0.9f};
     const Pad touch{{{1, 10, 10}}};
     const struct {
@@ -456,6 +457,7 @@ TEST_F(GuiInputTest, KeysLeadFromAButtonPressUntilATouch)
         {"a press", {right, none}, true},
         {"the left stick", {stick}, true},
         {"the silent button alone", {silent, none}, false},
+        {"the pause key after a touch", {touch, none, escape}, true},
         {"a touch after the press", {right, none, touch}, false},
         {"a press after the touch", {touch, none, right}, true},
         {"a press while a finger is down", {touch, {{{1, 10, 10}}, 1u << 5}}, false},

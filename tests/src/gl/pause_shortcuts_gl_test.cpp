@@ -7,6 +7,8 @@
 // shown in.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL_keycode.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -211,6 +213,36 @@ TEST(PauseScreenShortcuts, EachTakesTheClicksOnItsIconAndCaptionAndNoneBetween)
                                             << point.y;
         }
         pause->GetComponentGroup()->SetEventDelegate(actions);
+    });
+}
+
+// Worked by the arrows, the row's focused shortcut shows its orange rim and
+// the others none.
+TEST(PauseScreenShortcuts, TheFocusedShortcutShowsItsRim)
+{
+    WithPausedSampleTable(kWidth, kHeight, [](zztest::ScriptedInput& input, auto& frame, cTOVScreenLayer& screens) {
+        ASSERT_EQ(CurrentScreenName(screens), "PauseScreen");
+        auto* pause = dynamic_cast<cPauseScreen*>(screens.GetCurrentScreen()->GetHandler());
+        ASSERT_NE(pause, nullptr);
+        const int row[] = {cPauseScreen::HomeShortcutId, cPauseScreen::OptionsId,     cPauseScreen::TrophyId,
+                           cPauseScreen::LeaderboardsId, cPauseScreen::HelpId, cPauseScreen::DashBoardId};
+        std::vector<int> focused;
+        for (int key : {SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RIGHT, SDLK_RIGHT}) {
+            input.keyDown(key);
+            frame();
+            input.keyUp(key);
+            for (int i = 0; i < 20; ++i)
+                frame();
+            for (int id : row) {
+                auto* button = dynamic_cast<cPauseShortcutButton*>(pause->GetComponentGroup()->GetComponent(id));
+                ASSERT_TRUE(button && button->m_Selection.AsSpace()) << id << " has no rim";
+                const bool selected = button->GetState() == cButtonSetButton::eState_Selected;
+                EXPECT_EQ(button->m_Selection.AsSpace()->getVisible(), selected) << id;
+                if (selected && std::find(focused.begin(), focused.end(), id) == focused.end())
+                    focused.push_back(id);
+            }
+        }
+        EXPECT_GE(focused.size(), 2u) << "the arrows focused too few of the row's shortcuts";
     });
 }
 
