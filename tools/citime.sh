@@ -104,6 +104,22 @@ if [ "$build_only" = 1 ]; then
   exit 0
 fi
 
+# The test command's check of recently changed sources, each compiled alone.
+since=$(git rev-parse -q --verify HEAD~60 2>/dev/null || git rev-list --max-parents=0 HEAD | tail -1)
+start=$(date +%s)
+set +e
+taskset -c "$cpus" bash tools/unitycheck.sh --alone --since "$since" -j "$cores" > "$work/alone.log" 2>&1
+alone_status=$?
+set -e
+end=$(date +%s)
+alone_wall=$((end - start))
+echo "sources alone: $alone_wall s wall on $cores cores (status $alone_status)"
+if [ "$alone_status" != 0 ]; then
+  tail -30 "$work/alone.log"
+  exit 1
+fi
+build_wall=$((build_wall + alone_wall))
+
 start=$(date +%s)
 set +e
 (cd build/test && taskset -c "$cpus" ctest -j "$cores" --output-on-failure --no-tests=error > "$work/test.log" 2>&1)
