@@ -190,8 +190,12 @@ void JpegProgress(j_common_ptr info)
     }
 }
 
-bool DecodeJpeg(const unsigned char* bytes, size_t size, int maxSide, std::vector<unsigned char>& rgba, int& width,
-                int& height, std::string& reason)
+// No object with a destructor lives in the frame the jump returns to: the
+// reason is a fixed text or the library's message, copied into the caller's
+// buffer, and the rows are the caller's, sized after the header and filled in
+// place.
+bool DecodeJpegRows(const unsigned char* bytes, size_t size, int maxSide, std::vector<unsigned char>& rgba, int& width,
+                    int& height, const char*& why, char (&message)[JMSG_LENGTH_MAX])
 {
     jpeg_decompress_struct info;
     JpegFailure failure;
@@ -202,11 +206,11 @@ bool DecodeJpeg(const unsigned char* bytes, size_t size, int maxSide, std::vecto
     failure.manager.error_exit = JpegError;
     failure.manager.emit_message = JpegMessage;
     progress.progress_monitor = JpegProgress;
-    // Only plain data lives across the jump: the rows are the caller's,
-    // sized after the header and filled in place.
+    why = nullptr;
     if (setjmp(failure.jump)) {
         jpeg_destroy_decompress(&info);
-        reason = std::string("the reply is not a picture (") + failure.message + ")";
+        std::memcpy(message, failure.message, sizeof message);
+        message[sizeof message - 1] = 0;
         return false;
     }
     jpeg_create_decompress(&info);
@@ -215,20 +219,21 @@ bool DecodeJpeg(const unsigned char* bytes, size_t size, int maxSide, std::vecto
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
         jpeg_destroy_decompress(&info);
-        reason = "the reply is not a picture";
+        why = "the reply is not a picture";
         return false;
     }
     width = int(std::min<JDIMENSION>(info.image_width, 0x7FFFFFFF));
     height = int(std::min<JDIMENSION>(info.image_height, 0x7FFFFFFF));
     if (width <= 0 || height <= 0 || std::max(width, height) > maxSide) {
         jpeg_destroy_decompress(&info);
+        why = "";
         return false;
     }
     info.out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(&info);
     if (int(info.output_width) != width || int(info.output_height) != height || info.output_components != 4) {
         jpeg_destroy_decompress(&info);
-        reason = "the reply is not a picture (its rows do not match its header)";
+        why = "the reply is not a picture (its rows do not match its header)";
         return false;
     }
     rgba.assign(size_t(width) * size_t(height) * 4, 0);
@@ -239,6 +244,20 @@ bool DecodeJpeg(const unsigned char* bytes, size_t size, int maxSide, std::vecto
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return true;
+}
+
+bool DecodeJpeg(const unsigned char* bytes, size_t size, int maxSide, std::vector<unsigned char>& rgba, int& width,
+                int& height, std::string& reason)
+{
+    const char* why = nullptr;
+    char message[JMSG_LENGTH_MAX] = {};
+    if (DecodeJpegRows(bytes, size, maxSide, rgba, width, height, why, message))
+        return true;
+    if (!why)
+        reason = std::string("the reply is not a picture (") + message + ")";
+    else
+        reason = why;
+    return false;
 }
 
 } // namespace

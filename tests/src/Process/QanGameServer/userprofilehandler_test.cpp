@@ -267,8 +267,9 @@ TEST_F(UserProfileHandlerTest, DamagedFilesLeaveTheDefaultsAreKeptAsideAndTheNex
         const std::string file = zztest::readFile(FileOf(user));
         EXPECT_EQ(file.size(), 8 + SectionBytes());
         EXPECT_EQ(file, Image(file.substr(8)));
-        if (!c.bytes.empty())
+        if (!c.bytes.empty()) {
             EXPECT_EQ(zztest::readFile(aside), c.bytes) << "the save leaves the kept file alone";
+        }
     }
 }
 

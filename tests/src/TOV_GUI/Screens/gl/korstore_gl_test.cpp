@@ -212,8 +212,9 @@ TEST_F(StoreDrawing, TheLargePictureShowsTheFocusedItems)
         ASSERT_NE(iconOf(c.panel), nullptr);
         EXPECT_EQ(plane->GetCurrentTexture(), iconOf(c.panel));
         for (int other = cKORStoreScreen::IdTable1; other <= cKORStoreScreen::IdWizardPack; ++other)
-            if (other != c.panel)
+            if (other != c.panel) {
                 EXPECT_NE(iconOf(other), iconOf(c.panel)) << "the picture of " << other;
+            }
     }
 }
 
