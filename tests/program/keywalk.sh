@@ -156,6 +156,9 @@ for _ in 1 2 3; do
     since | grep -qE "info screens: (PauseScreens (closes|shows LoadingScreen)|Screens shows)" && break
 done
 waitFor "info screens: Screens shows KORTableCollectionScreen" 300 || stop "Main menu did not lead back to the main menu"
+waitFor "info screens: Screens focus on " 60 || stop "the main menu took no focus after the game"
+sleep 2
+focusDrawn Screens || stop "the main menu, opened by Enter after the game, does not show its focus"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "the keys alone walked the carousel, the top row, the store, an item and its confirmation, the table screen, a game, its result and back to the main menu"

@@ -4,11 +4,12 @@
 # to our game server, which serves the store tables from its content folder.
 #   1. A fresh start with tables 1 and 3 missing stops at the start-up
 #      screen; its Download asks for the size, Yes fetches both tables under
-#      one progress popup and the table collection opens; both packages are
-#      in the Library folder.
-#   2. A fresh start whose start-up screen is left with Backspace: on the
-#      carousel, Enter on table 3 asks for its download, Yes fetches it under
-#      its progress box and its table screen opens.
+#      one progress popup and the table collection opens, each showing its
+#      focus at once; both packages are in the Library folder.
+#   2. A fresh start whose start-up screen is left with Backspace: the main
+#      menu shows its focus at once; on the carousel, Enter on table 3 asks
+#      for its download, Yes fetches it under its progress box and its table
+#      screen opens, showing its focus at once.
 #   3. The program's own player plays an online game to its end: when the
 #      last ball is lost the continue offer (the buy-in popup) opens, and the
 #      game ends once it is declined.
@@ -62,7 +63,14 @@ sleep 1
 setMark
 press Return
 waitFor "info screens: PopupScreens shows ProgressPopupScreen" 120 || stop "Yes did not show the download's progress"
+# The progress and the collection, opened after keys, show their focus at
+# once.
+waitFor "info screens: PopupScreens focus on " 120 || stop "the download's progress took no focus"
+focusDrawn PopupScreens || stop "the download's progress, opened by Enter, does not show its focus"
 waitFor "info screens: Screens shows CollectionScreen" 300 || stop "the start-up download did not end on the table collection"
+waitFor "info screens: Screens focus on " 60 || stop "the table collection took no focus"
+sleep 2
+focusDrawn Screens || stop "the table collection, opened after Enter, does not show its focus"
 for table in StoreTable1 StoreTable3; do
     installed "$table" || stop "the start-up download did not install $table"
 done
@@ -75,6 +83,7 @@ setMark
 press BackSpace
 waitFor "info screens: Screens shows KORTableCollectionScreen" 60 || stop "Backspace did not lead from the start-up screen to the main menu"
 sleep 3
+focusDrawn Screens || stop "the main menu, opened by Backspace, does not show its focus"
 for _ in 1 2 3 4; do
     [ "$(focusOf Screens)" = Button03 ] && break
     press Right
@@ -87,6 +96,8 @@ sleep 1
 press Return
 waitFor "info screens: box: Downloading the table" 120 || stop "Yes did not show table 3's download"
 waitFor "info screens: Screens shows TableScreen" 300 || stop "table 3's screen did not open once it had arrived"
+sleep 2
+focusDrawn Screens || stop "table 3's screen, opened after Enter, does not show its focus"
 installed StoreTable3 || stop "the carousel's download did not install table 3"
 
 # 3. The continue offer at the end of an online game, on the first start's

@@ -8,6 +8,7 @@
 // chooses no table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "base/loadrepository.h"
 #include "base/memoryinputstream.h"
 #include "render/bitmaprepository.h"
+#include "scene/transformablekinds.h"
 #include "string_table.h"
 #include "support/gui/guishell.h"
 #include "support/msgbox/msgboxfake.h"
@@ -425,6 +427,57 @@ TEST_F(KORTableLayerTest, OnlyAPressAndReleaseOnOneIconChoosesItNotADragAcross)
         for (int i = 0; i < 30; ++i)
             Step();
         EXPECT_EQ(F().navigations.empty() ? "" : F().navigations.back(), c.navigation);
+    }
+}
+
+// At each of the turntable's three rests the table in front stands clear
+// of the two behind as the carousel's camera shows them, its rim (the
+// glow round the icon's face, 1.84 across its 1.6) included.
+TEST_F(KORTableLayerTest, AtEachRestTheTableInFrontStandsClearOfTheTwoBehind)
+{
+    F().rotationOff = true;
+    // The pixel columns the table's rim covers.
+    auto columns = [&](int table) {
+        cGUIQVMovieNodeOwner area;
+        char path[64];
+        std::snprintf(path, sizeof path, "Root.Tables.Button%02d.Area", table);
+        area.Set(m_Carousel->m_BackgroundMovie, Qv::PureString(path));
+        const auto* rectangle = static_cast<const Qv::Fp::Transformable_MaxRectangle*>(
+            area.IsValid() ? area.AsSpace() : nullptr);
+        GUI::cGUIParamHolder* holder = GUI::gGUI.GetParamHolder();
+        EXPECT_TRUE(rectangle && holder && m_Carousel->GetCamera()) << path;
+        if (!rectangle || !holder || !m_Carousel->GetCamera())
+            return std::pair<float, float>(0.0f, 0.0f);
+        const float rim = 1.84f / 1.6f;
+        const float hx = rectangle->m_extentX * 0.5f * rim;
+        const float hy = rectangle->m_extentY * 0.5f * rim;
+        std::pair<float, float> span(1e9f, -1e9f);
+        for (float x : {-hx, hx})
+            for (float y : {-hy, hy}) {
+                const Qv::Point3_float world = rectangle->getWorldMatrix().transformPoint(Qv::Point3_float(x, y, 0.0f));
+                const float pixel = (m_Carousel->GetCamera()->project(world).x + 1.0f) * 0.5f *
+                                    float(holder->GetDisplayWidth());
+                span.first = std::min(span.first, pixel);
+                span.second = std::max(span.second, pixel);
+            }
+        return span;
+    };
+    // The seek of each rest and the table then in front.
+    const std::pair<float, int> rests[] = {{0.0f, 2}, {1.0f, 3}, {2.0f, 1}};
+    Open();
+    for (const auto& [seek, front] : rests) {
+        SCOPED_TRACE("front table " + std::to_string(front));
+        m_Carousel->SetRotatePosition(seek);
+        Step();
+        const std::pair<float, float> middle = columns(front);
+        for (int behind = 1; behind <= 3; ++behind) {
+            if (behind == front)
+                continue;
+            const std::pair<float, float> other = columns(behind);
+            EXPECT_TRUE(other.second < middle.first || other.first > middle.second)
+                << "table " << behind << " covers " << other.first << "-" << other.second << ", the front "
+                << middle.first << "-" << middle.second;
+        }
     }
 }
 

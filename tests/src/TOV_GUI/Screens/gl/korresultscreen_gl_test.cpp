@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include <SDL2/SDL_keycode.h>
+
 #include "GUI/Components/LabelComponents.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/GUIScreenCollection.h"
@@ -446,6 +448,93 @@ TEST(KORResultScreenDrawing, SignedInTheFriendsTotalsShowUntilTheShareIsPostedAn
     Qv::bitmapRepository.cleanup();
     StringTable::destroyInstance();
     userProfile.setDefaultValues();
+}
+
+// The arrows on the finished game's result, its events run: Left and Right
+// go round the row of Play again, Leaderboards and Main menu both ways (the
+// far end's neighbour past the edge is the other end), and Up and Down both
+// go between the row and Connect, the one button above it, at the program's
+// window and in a portrait window.
+TEST(KORResultScreenDrawing, TheArrowsGoRoundTheButtonsAlikeInEachDirection)
+{
+    for (const auto& [width, height] : {std::pair{800, 480}, std::pair{480, 800}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
+        StringTable::createInstance();
+        userProfile.setDefaultValues();
+        userProfile.m_AdSystem.gamesStarted = 1;
+        auto driver = std::make_unique<zzgui::GuiFrameDriver>(KorResultPackages(), width, height, false, true);
+        if (!driver->ok()) {
+            StringTable::destroyInstance();
+            GTEST_SKIP() << "no OpenGL ES context";
+        }
+        auto* menu = new zzgui::TestMenuObject;
+        const bool created = menu->CreateFrom(Qv::PureString("kor_result_menu_gl.cfg"));
+        ASSERT_TRUE(driver->start(menu));
+        ASSERT_TRUE(created);
+        guiSkinInitialize();
+        auto* screens = dynamic_cast<cTOVScreenLayer*>(GUI::gGUI.GetGUILayerByName(Qv::PureString("Screens")).get());
+        ASSERT_NE(screens, nullptr);
+        GUI::cGUIScreen* screen = screens->GetScreenByName(Qv::PureString("ResultScreen"));
+        ASSERT_NE(screen, nullptr);
+        auto* result = dynamic_cast<cKORSingleResultScreen*>(screen->GetHandler());
+        ASSERT_NE(result, nullptr);
+        TableInfo table{};
+        table.name = Qv::Ucs2(Qv::PureUcs2());
+        table.contextId = 2;
+        table.leaderboardIdAllTime = -1;
+        cTOVGame::Create()->OnSingleGameEnd(&table, 60000000, 0, 0, 0);
+        for (int i = 0; i < 1200 && !(result->GetSetupPhase() == 1 && !result->GetEvents().HasCurrentEvent()); ++i)
+            driver->frame();
+        driver->frames(10);
+        ASSERT_NE(result->GetSocialButton(), nullptr);
+        ASSERT_TRUE(result->GetSocialButton()->IsActive()) << "signed out, Connect stands above the row";
+
+        const std::pair<const char*, GUI::cGUINavigationNode*> buttons[] = {
+            {"Play again", result->GetButton(cKORSingleResultScreen::RestartButton)->GetAutoNavNode()},
+            {"Leaderboards", result->GetButton(cKORSingleResultScreen::LeaderboardsButton)->GetAutoNavNode()},
+            {"Main menu", result->GetButton(cKORSingleResultScreen::HomeButton)->GetAutoNavNode()},
+            {"Connect", result->GetSocialButton()->GetAutoNavNode()},
+        };
+        auto node = [&](const std::string& name) -> GUI::cGUINavigationNode* {
+            for (const auto& [caption, n] : buttons)
+                if (name == caption)
+                    return n;
+            return nullptr;
+        };
+        auto name = [&](GUI::cGUINavigationNode* focused) -> std::string {
+            for (const auto& [caption, n] : buttons)
+                if (n == focused)
+                    return caption;
+            return focused ? "another node" : "nothing";
+        };
+        // From, the key, and where the focus goes.
+        const struct {
+            const char* from;
+            SDL_Keycode key;
+            const char* to;
+        } steps[] = {
+            {"Play again", SDLK_RIGHT, "Leaderboards"}, {"Leaderboards", SDLK_RIGHT, "Main menu"},
+            {"Main menu", SDLK_RIGHT, "Play again"},    {"Play again", SDLK_LEFT, "Main menu"},
+            {"Main menu", SDLK_LEFT, "Leaderboards"},   {"Leaderboards", SDLK_LEFT, "Play again"},
+            {"Play again", SDLK_UP, "Connect"},         {"Play again", SDLK_DOWN, "Connect"},
+            {"Leaderboards", SDLK_UP, "Connect"},       {"Leaderboards", SDLK_DOWN, "Connect"},
+            {"Main menu", SDLK_UP, "Connect"},          {"Main menu", SDLK_DOWN, "Connect"},
+            {"Connect", SDLK_UP, "Main menu"},          {"Connect", SDLK_DOWN, "Main menu"},
+        };
+        for (const auto& step : steps) {
+            screen->GetNavigationLayout().SetFocused(node(step.from));
+            driver->frame();
+            driver->pressKey(step.key);
+            EXPECT_EQ(name(screen->GetNavigationLayout().GetFocusedNode()), step.to)
+                << "from " << step.from << " with the key " << step.key;
+        }
+        gGUISkinHandler.Shutdown();
+        driver.reset();
+        Qv::bitmapRepository.cleanup();
+        StringTable::destroyInstance();
+        userProfile.setDefaultValues();
+    }
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include <SDL2/SDL_keycode.h>
+
 #include "GUI/Components/GUIAreaLayoutComponent.h"
 #include "GUI/Components/LabelComponents.h"
 #include "GUI/GUIScreen.h"
@@ -357,6 +359,54 @@ TEST(ResultScreensLayout, TheHotSeatCardsAndButtonsStandInsideTheWindow)
         EXPECT_EQ(zzgui::listed(zzgui::misfitTexts(*movie)), "");
         for (const char* area : {"Root.Buttons.Restart.Area", "Root.Buttons.Home.Area"})
             EXPECT_TRUE(zzgui::areaInsideWindow(*movie, area)) << area;
+    }
+}
+
+// The arrows on a hot-seat game's cards: Left and Right each go from Play
+// again to Main menu and back (the one neighbour past either edge), Up and
+// Down find nothing above or below and leave the focus where it is, at each
+// window size.
+TEST(ResultScreensDrawing, TheHotSeatArrowsGoRoundItsTwoButtonsAlikeEitherWay)
+{
+    for (const WindowSize& window : kWindows) {
+        SCOPED_TRACE(std::to_string(window.width) + "x" + std::to_string(window.height));
+        ResultMenu menu;
+        if (!menu.open(window.width, window.height))
+            GTEST_SKIP() << "no OpenGL ES context";
+        auto* hotSeat = menu.handler<cHSResultScreen>("HSResultScreen");
+        ASSERT_NE(hotSeat, nullptr);
+        hotSeat->ClearPlayers();
+        hotSeat->AddPlayer(3, 30000);
+        hotSeat->AddPlayer(2, 120000);
+        hotSeat->Show();
+        ASSERT_TRUE(menu.waitFor("HSResultScreen"));
+        menu.driver->frames(60);
+        GUI::cGUIScreen* screen = menu.screens->GetScreenByName(Qv::PureString("HSResultScreen"));
+        GUI::cGUINavigationLayout& layout = screen->GetNavigationLayout();
+        auto node = [&](int id) -> GUI::cGUINavigationNode* {
+            auto* button = dynamic_cast<cButtonSetButton*>(screen->GetComponentGroup().GetComponent(id));
+            return button ? button->GetAutoNavNode() : nullptr;
+        };
+        GUI::cGUINavigationNode* const restart = node(cHSResultScreen::RestartButton);
+        GUI::cGUINavigationNode* const home = node(cHSResultScreen::HomeButton);
+        ASSERT_TRUE(restart && home);
+        const struct {
+            GUI::cGUINavigationNode* from;
+            SDL_Keycode key;
+            GUI::cGUINavigationNode* to;
+            const char* what;
+        } steps[] = {
+            {restart, SDLK_RIGHT, home, "Right from Play again"}, {home, SDLK_RIGHT, restart, "Right from Main menu"},
+            {restart, SDLK_LEFT, home, "Left from Play again"},   {home, SDLK_LEFT, restart, "Left from Main menu"},
+            {restart, SDLK_UP, restart, "Up from Play again"},    {restart, SDLK_DOWN, restart, "Down from Play again"},
+            {home, SDLK_UP, home, "Up from Main menu"},           {home, SDLK_DOWN, home, "Down from Main menu"},
+        };
+        for (const auto& step : steps) {
+            layout.SetFocused(step.from);
+            menu.driver->frame();
+            menu.driver->pressKey(step.key);
+            EXPECT_EQ(layout.GetFocusedNode(), step.to) << step.what;
+        }
     }
 }
 
