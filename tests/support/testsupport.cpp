@@ -4,22 +4,67 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 namespace zztest {
+
+namespace {
+
+// The folders still standing when the test program ends: those of fixtures
+// kept for the whole program on purpose (never destroyed, so that they
+// outlive the GUI's own statics) are removed then, so that a run of every
+// test leaves nothing in the temporary folder.
+class TempDirSweeper {
+public:
+    ~TempDirSweeper()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::error_code ec;
+        for (const std::string& path : m_Paths)
+            std::filesystem::remove_all(path, ec);
+    }
+    void add(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Paths.insert(path);
+    }
+    void remove(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Paths.erase(path);
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::set<std::string> m_Paths;
+};
+
+TempDirSweeper& Sweeper()
+{
+    static TempDirSweeper sweeper;
+    return sweeper;
+}
+
+} // namespace
 
 TempDir::TempDir()
 {
     std::string templ = (std::filesystem::temp_directory_path() / "zztest.XXXXXX").string();
     char* made = mkdtemp(templ.data());
     m_path = made ? std::string(made) : std::string();
+    if (!m_path.empty())
+        Sweeper().add(m_path);
 }
 
 TempDir::~TempDir()
 {
     std::error_code ec;
-    if (!m_path.empty())
+    if (!m_path.empty()) {
         std::filesystem::remove_all(m_path, ec);
+        Sweeper().remove(m_path);
+    }
 }
 
 std::string dataPath(const std::string& name)
