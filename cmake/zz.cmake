@@ -1,3 +1,12 @@
+# The libraries' order (cmake/zz_layers.cmake): each library's step is kept
+# on its target as ZZ_STEP; tools/layercheck.py checks the includes against it.
+macro(zz_layer step)
+  foreach(zz_layer_library ${ARGN})
+    set_property(GLOBAL PROPERTY ZZ_STEP_${zz_layer_library} ${step})
+  endforeach()
+endmacro()
+include(${CMAKE_CURRENT_LIST_DIR}/zz_layers.cmake)
+
 # zz_library(name [DIRS dir...] [FILES glob...] [DEPS target...])
 # FILES picks sources by name (globs relative to the source root) where one
 # folder holds the files of several libraries, as src/ does.
@@ -17,6 +26,8 @@ function(zz_library name)
     set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(${name} SHARED ${srcs})
+  get_property(step GLOBAL PROPERTY ZZ_STEP_${name})
+  set_property(TARGET ${name} PROPERTY ZZ_STEP "${step}")
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/qv/source ${CMAKE_SOURCE_DIR}/src)
   if(A_DEPS)
     target_link_libraries(${name} PUBLIC ${A_DEPS})

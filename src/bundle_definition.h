@@ -5,7 +5,7 @@
 // a bundle is bought.
 #include "GUI/RTISystem/ClassRTI.h"
 #include "GUI/GUIQVTexture.h"
-#include "app_events.h"
+#include "GUI/RTISystem/EventEmitter.h"
 #include "base/dynamicarray.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"

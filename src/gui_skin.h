@@ -4,21 +4,11 @@
 // functions start the GUI skin handler, drive it each frame and choose the
 // skin from the table catalogue; a skin id is a table's context id, -1 the
 // GUI's own look.
-namespace Qv {
-namespace Fp {
-class Model;
-}
-} // namespace Qv
+#include "gui_skin_hook.h"
 
 // The handler on "<GUI configuration path>skin_handlers.cfg", then every
 // model's materials.
 void guiSkinInitialize();
-// A model's skin materials (null: every model's). The GUI framework calls
-// it; the skin handler, which sits above the framework, hooks itself in when
-// it is loaded (nothing happens without it).
-void guiSkinUpdateMaterials(Qv::Fp::Model* model);
-using GuiSkinMaterialsHook = void (*)(Qv::Fp::Model* model);
-void setGuiSkinMaterialsHook(GuiSkinMaterialsHook hook);
 void guiSkinProcess(float dt);
 bool isGuiSkinChangePrepared();
 

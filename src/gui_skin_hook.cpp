@@ -1,4 +1,4 @@
-#include "gui_skin.h"
+#include "gui_skin_hook.h"
 
 namespace {
 GuiSkinMaterialsHook sMaterialsHook = nullptr;

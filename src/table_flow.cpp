@@ -12,7 +12,6 @@
 #include "applet.h"
 #include "block_allocator.h"
 #include "game_flow.h"
-#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/GameShell.h"
 #include "TOV_GUI/Layers/MetaGameInfoLayer.h"
 #include "CFrond/WYN/Balls/BallManager.h"

@@ -7,7 +7,6 @@
 #include "Standins/Achievements.h"
 #include "BallTracker.h"
 #include "display_manager.h"
-#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "applet.h"
 #include "Standins/GameShell.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"

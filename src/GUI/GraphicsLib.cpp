@@ -18,7 +18,7 @@
 #include "GUI/GUI.h"
 #include "GUI/HolderContext.h"
 #include "GUI/RenderableTextObject.h"
-#include "gui_skin.h"
+#include "gui_skin_hook.h"
 #include "GUI/GUIQVTexture.h"
 
 namespace {

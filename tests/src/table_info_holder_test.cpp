@@ -15,6 +15,7 @@
 #include "Standins/StandinCalls.h"
 #include "user_profile.h"
 #include "_linux/libraryfolder.h"
+#include "base/format.h"
 #include "render/texture.h"
 #include "support/testsupport.h"
 #include "table_info.h"

@@ -5,7 +5,7 @@
 #include "base/inputstream.h"
 #include "base/math_io.h"
 #include "base/syserror.h"
-#include "fp/forcelink.h"
+#include "scene/forcelink.h"
 #include "scene/model.h"
 #include "scene/modelcheck.h"
 

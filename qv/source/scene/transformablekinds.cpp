@@ -5,7 +5,7 @@
 #include "base/inputstream.h"
 #include "base/intersect.h"
 #include "base/syserror.h"
-#include "fp/forcelink.h"
+#include "scene/forcelink.h"
 #include "scene/mesh.h"
 #include "scene/modelcheck.h"
 #include "scene/modelmeta.h"

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "Events/SessionEvents.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/MobileStore/MobileBuyBundleProcess.h"
 #include "Process/QanGameServer/TOVConnectToQGSProcess.h"

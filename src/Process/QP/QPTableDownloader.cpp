@@ -14,6 +14,7 @@
 #include "Process/PlatformLib/Net/UrlDriver.h"
 #include "base/bigtime.h"
 #include "base/crc32.h"
+#include "base/format.h"
 #include "base/log.h"
 #include "platform_glue.h"
 #include "preview_table_info.h"

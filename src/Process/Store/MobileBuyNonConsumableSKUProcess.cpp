@@ -1,6 +1,5 @@
 #include "Process/Store/MobileBuyNonConsumableSKUProcess.h"
 
-#include "Events/SessionEvents.h"
 #include "Process/Store/Catalogue/ZoruzozLicenseHandler.h"
 #include "base/random.h"
 

@@ -11,7 +11,6 @@
 #include "CFrond/WYN/OnlineConfig.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
-#include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "play_table.h"
 #include "scene/space.h"
 

@@ -1,0 +1,30 @@
+# The order of the libraries: zz_layer(STEP library...), lowest first. A
+# library may include the headers of its own library, of the libraries of
+# the lines above it and of the others of its own line; tools/layercheck.py
+# checks the includes against this order. STEP is the library's step in the
+# order in which the system is built; the third-party and engine libraries
+# (steps 1, 7 and 8) come below every application library.
+zz_layer(0 script_vm)
+zz_layer(1 qv_base)
+zz_layer(7 qv_scene qv_audio)
+zz_layer(8 qv_render qv_input)
+zz_layer(2 frond_memory platform_runtime standins_base)
+zz_layer(3 frond_core)
+zz_layer(4 frond_nodes)
+zz_layer(5 frond_flow)
+zz_layer(6 physics physics_emitters)
+zz_layer(9 standins)
+zz_layer(9 table_catalogue dotmatrix table_controls frond_wyn table_scene logic_host table_flow program_run)
+zz_layer(15 game_flow app_shell sfx_manager shell_utils frame_step direct_start)
+zz_layer(16 gui)
+zz_layer(17 tov_gui platform_dialogs)
+zz_layer(19 tov_offers tov_legal tov_collection)
+zz_layer(20 platform_net)
+zz_layer(21 platform_records)
+zz_layer(22 account)
+zz_layer(23 scores)
+zz_layer(24 store)
+zz_layer(25 metagame)
+zz_layer(26 product_screens)
+zz_layer(28 telemetry_catalogue metrics)
+zz_layer(28 app_entry)
