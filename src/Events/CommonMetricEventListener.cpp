@@ -16,7 +16,7 @@
 #include "Process/QP/OpenDashboardMenuEvent.h"
 #include "Standins/DeviceIdentity.h"
 #include "Standins/GameServerTime.h"
-#include "Standins/StorePurchaseEvents.h"
+#include "Events/StorePurchaseEvents.h"
 #include "TOV_GUI/Events/Orientation/ScreenOrientationChangedEvent.h"
 #include "TOV_GUI/Events/StartOPMenuEvent.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"

@@ -23,7 +23,7 @@
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/DeviceIdentity.h"
 #include "Standins/GameServerTime.h"
-#include "Standins/StorePurchaseEvents.h"
+#include "Events/StorePurchaseEvents.h"
 #include "support/testsupport.h"
 #include "table_info.h"
 #include "table_info_holder.h"

@@ -25,7 +25,7 @@
 #include "Standins/AnalyticsClient.h"
 #include "Standins/AppServices.h"
 #include "Standins/GameServerTime.h"
-#include "Standins/SocialEvents.h"
+#include "Events/SocialEvents.h"
 #include "support/process_test_clock.h"
 
 namespace productlistenertest {
