@@ -14,7 +14,7 @@
 #include "GUI/GUI.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Process/QP/OpenDashboardMenuEvent.h"
-#include "Standins/DeviceIdentity.h"
+#include "_linux/DeviceIdentity.h"
 #include "Standins/GameServerTime.h"
 #include "Events/StorePurchaseEvents.h"
 #include "TOV_GUI/Events/Orientation/ScreenOrientationChangedEvent.h"

@@ -10,7 +10,7 @@
 #include "Process/PlatformLib/Net/GameServerTypes.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Events/SocialEvents.h"
-#include "Standins/SocialNetworkClient.h"
+#include "_linux/SocialNetworkClient.h"
 #include "base/format.h"
 #include "net.h"
 #include "table_info_holder.h"

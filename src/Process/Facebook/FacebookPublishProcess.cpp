@@ -4,7 +4,7 @@
 
 #include "Events/SocialEvents.h"
 #include "Process/Facebook/FacebookLog.h"
-#include "Standins/SocialNetworkClient.h"
+#include "_linux/SocialNetworkClient.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "game_config.h"
 #include "net.h"

@@ -21,7 +21,7 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
-#include "Standins/DeviceIdentity.h"
+#include "_linux/DeviceIdentity.h"
 #include "Standins/GameServerTime.h"
 #include "Events/StorePurchaseEvents.h"
 #include "support/testsupport.h"
