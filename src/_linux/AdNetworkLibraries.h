@@ -97,7 +97,7 @@ public:
     // Every network back to "not ready", queues emptied, objects forgotten.
     void Reset();
     // Scenarios from engine configuration text, e.g.
-    //   AdMob = { Loads = 1 FramesUntilReady = 2 Outcome = Rewarded OneFrame = 1 MediationClass = FakeNet }
+    //   AdMob = { Loads = 1 FramesUntilReady = 2 Outcome = Rewarded OneFrame = 1 MediationClass = OtherNet }
     // Network names: AdMob, AdColony, Leadbolt, Chartboost, UnityAds; an
     // outcome is Completed, Rewarded, Skipped, ClosedEarly or
     // DisplayFailure. A value that does not fit leaves the default, with one
