@@ -1,7 +1,7 @@
 #include "AppleFlurryEvent.h"
 
 #include "Events/MetricsLog.h"
-#include "Standins/AnalyticsClient.h"
+#include "_linux/AnalyticsClient.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "Process/Store/StoreTableServices.h"
 #include "Process/ScoresServices.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
-#include "Standins/AnalyticsClient.h"
+#include "_linux/AnalyticsClient.h"
 #include "Standins/AppServices.h"
 #include "Standins/DeviceClass.h"
 #include "Standins/GameShell.h"

@@ -2,7 +2,7 @@
 
 #include "GUI/GUI.h"
 #include "Process/PlatformLib/ProcessManager.h"
-#include "Standins/FakeAdNetworks.h"
+#include "_linux/AdNetworkLibraries.h"
 #include "Standins/FrameStep.h"
 #include "gui_skin.h"
 #include "voz_handler.h"
@@ -73,7 +73,7 @@ bool step(float dt)
     cMetricStat::Get().OnUpdate(dt);
     // The advertising libraries' callbacks, before the services read the
     // flags they set.
-    FakeAdNetworks::DeliverCallbacks();
+    AdNetworkLibraries::DeliverCallbacks();
 
     const int count = subSteps(dt);
     const float subDt = dt / float(count);

@@ -7,7 +7,7 @@
 
 namespace {
 
-namespace Fake = FakeAdNetworks;
+namespace Net = AdNetworkLibraries;
 
 // Identifiers reach the libraries as plain ASCII texts of the field's bytes.
 std::string networkText(const Qv::String& field)
@@ -53,9 +53,9 @@ cAdProviderAdMob::~cAdProviderAdMob()
 {
     m_InterstitialDelegate->m_AdProvider = nullptr;
     m_RewardedDelegate->m_AdProvider = nullptr;
-    Fake::AdMob::SetDelegate(m_Interstitial, nullptr);
-    Fake::AdMob::SetDelegate(m_ShownInterstitial, nullptr);
-    Fake::AdMob::DetachRewardedDelegate(m_RewardedDelegate.get());
+    Net::AdMob::SetDelegate(m_Interstitial, nullptr);
+    Net::AdMob::SetDelegate(m_ShownInterstitial, nullptr);
+    Net::AdMob::DetachRewardedDelegate(m_RewardedDelegate.get());
 }
 
 void cAdProviderAdMob::OnStartUp()
@@ -66,31 +66,31 @@ void cAdProviderAdMob::OnStartUp()
 
 void cAdProviderAdMob::RequestGADObject()
 {
-    Fake::AdObjectPtr interstitial = Fake::AdMob::CreateInterstitial(networkText(m_AppID));
-    Fake::AdMob::SetDelegate(interstitial, m_InterstitialDelegate);
-    Fake::AdMob::LoadRequest(interstitial);
+    Net::AdObjectPtr interstitial = Net::AdMob::CreateInterstitial(networkText(m_AppID));
+    Net::AdMob::SetDelegate(interstitial, m_InterstitialDelegate);
+    Net::AdMob::LoadRequest(interstitial);
     m_Interstitial = interstitial;
 }
 
 void cAdProviderAdMob::RequestRewardedVideo()
 {
-    m_RewardedVideo = Fake::AdMob::SharedRewardedVideo();
-    Fake::AdMob::SetRewardedDelegate(m_RewardedDelegate);
-    Fake::AdMob::LoadRewarded(networkText(m_RewardedZoneID));
+    m_RewardedVideo = Net::AdMob::SharedRewardedVideo();
+    Net::AdMob::SetRewardedDelegate(m_RewardedDelegate);
+    Net::AdMob::LoadRewarded(networkText(m_RewardedZoneID));
 }
 
 bool cAdProviderAdMob::IsInterstitialAdAvailable()
 {
-    const bool ready = Fake::AdMob::IsReady(m_Interstitial);
-    const std::string network = ready ? Fake::AdMob::AdNetworkClassName(m_Interstitial) : std::string();
+    const bool ready = Net::AdMob::IsReady(m_Interstitial);
+    const std::string network = ready ? Net::AdMob::AdNetworkClassName(m_Interstitial) : std::string();
     SetExtraInfo(Qv::String(networkView(network)));
     return ready;
 }
 
 void cAdProviderAdMob::ShowInterstitialAd()
 {
-    Fake::AdObjectPtr shown = m_Interstitial;
-    if (!Fake::AdMob::Present(shown, applicationRootViewController()))
+    Net::AdObjectPtr shown = m_Interstitial;
+    if (!Net::AdMob::Present(shown, applicationRootViewController()))
         endDeclinedShow(*this);
     else
         m_ShownInterstitial = shown;
@@ -98,16 +98,16 @@ void cAdProviderAdMob::ShowInterstitialAd()
     RequestGADObject();
 }
 
-bool cAdProviderAdMob::IsRewardedAdAvailable() { return Fake::AdMob::IsRewardedReady(); }
+bool cAdProviderAdMob::IsRewardedAdAvailable() { return Net::AdMob::IsRewardedReady(); }
 
 void cAdProviderAdMob::ShowRewardedAd()
 {
     m_RewardedDelegate->m_Rewarded = false;
-    if (!Fake::AdMob::PresentRewarded(applicationRootViewController()))
+    if (!Net::AdMob::PresentRewarded(applicationRootViewController()))
         endDeclinedShow(*this);
 }
 
-void TOVAdMobDelegate::interstitialDidFailToReceiveAd(Fake::cAdObject* interstitial, const std::string& error)
+void TOVAdMobDelegate::interstitialDidFailToReceiveAd(Net::cAdObject* interstitial, const std::string& error)
 {
     if (!m_AdProvider)
         return;
@@ -115,7 +115,7 @@ void TOVAdMobDelegate::interstitialDidFailToReceiveAd(Fake::cAdObject* interstit
     m_AdProvider->SetExtraInfo(Qv::String());
     // The next interstitial loads while one shows: its failure is not the
     // shown one's end.
-    Fake::cAdObject* shown = m_AdProvider->GetShownInterstitial();
+    Net::cAdObject* shown = m_AdProvider->GetShownInterstitial();
     if (shown && shown != interstitial)
         return;
     m_AdProvider->EndInterstitialShow();
@@ -123,37 +123,37 @@ void TOVAdMobDelegate::interstitialDidFailToReceiveAd(Fake::cAdObject* interstit
     m_AdProvider->SetFinished(true);
 }
 
-void TOVAdMobDelegate::interstitialWillPresentScreen(Fake::cAdObject*)
+void TOVAdMobDelegate::interstitialWillPresentScreen(Net::cAdObject*)
 {
     if (m_AdProvider)
         log_ads.log_(Qv::LogInfo, "interstitial will present");
 }
 
-void TOVAdMobDelegate::interstitialWillDismissScreen(Fake::cAdObject*)
+void TOVAdMobDelegate::interstitialWillDismissScreen(Net::cAdObject*)
 {
     if (m_AdProvider)
         log_ads.log_(Qv::LogInfo, "interstitial will dismiss");
 }
 
-void TOVAdMobDelegate::interstitialWillLeaveApplication(Fake::cAdObject*)
+void TOVAdMobDelegate::interstitialWillLeaveApplication(Net::cAdObject*)
 {
     if (m_AdProvider)
         log_ads.log_(Qv::LogInfo, "interstitial will leave the application");
 }
 
-void TOVAdMobDelegate::interstitialDidDismissScreen(Fake::cAdObject* interstitial)
+void TOVAdMobDelegate::interstitialDidDismissScreen(Net::cAdObject* interstitial)
 {
     if (!m_AdProvider)
         return;
     log_ads.log_(Qv::LogInfo, "interstitial dismissed");
-    Fake::cAdObject* shown = m_AdProvider->GetShownInterstitial();
+    Net::cAdObject* shown = m_AdProvider->GetShownInterstitial();
     if (shown && shown != interstitial)
         return;
     m_AdProvider->EndInterstitialShow();
     m_AdProvider->SetFinished(true);
 }
 
-void TOVAdMobRewardedDelegate::rewardBasedVideoAdDidRewardUser(Fake::cAdObject*)
+void TOVAdMobRewardedDelegate::rewardBasedVideoAdDidRewardUser(Net::cAdObject*)
 {
     if (!m_AdProvider)
         return;
@@ -162,7 +162,7 @@ void TOVAdMobRewardedDelegate::rewardBasedVideoAdDidRewardUser(Fake::cAdObject*)
     m_AdProvider->RequestRewardedVideo();
 }
 
-void TOVAdMobRewardedDelegate::rewardBasedVideoAdDidClose(Fake::cAdObject*)
+void TOVAdMobRewardedDelegate::rewardBasedVideoAdDidClose(Net::cAdObject*)
 {
     if (!m_AdProvider)
         return;
@@ -172,13 +172,13 @@ void TOVAdMobRewardedDelegate::rewardBasedVideoAdDidClose(Fake::cAdObject*)
     m_AdProvider->RequestRewardedVideo();
 }
 
-void TOVAdMobRewardedDelegate::rewardBasedVideoAdWillLeaveApplication(Fake::cAdObject*)
+void TOVAdMobRewardedDelegate::rewardBasedVideoAdWillLeaveApplication(Net::cAdObject*)
 {
     if (m_AdProvider)
         m_AdProvider->SetFinished(true);
 }
 
-void TOVAdMobRewardedDelegate::rewardBasedVideoAdDidFailToLoad(Fake::cAdObject*, const std::string& error)
+void TOVAdMobRewardedDelegate::rewardBasedVideoAdDidFailToLoad(Net::cAdObject*, const std::string& error)
 {
     if (!m_AdProvider)
         return;
@@ -202,19 +202,19 @@ cAdProviderAdColony::cAdProviderAdColony()
 cAdProviderAdColony::~cAdProviderAdColony()
 {
     m_Delegate->m_AdProvider = nullptr;
-    Fake::AdColony::DetachDelegate(m_Delegate.get());
+    Net::AdColony::DetachDelegate(m_Delegate.get());
 }
 
 void cAdProviderAdColony::OnStartUp()
 {
-    Fake::AdColony::Configure(networkText(m_AppID), {networkText(m_ZoneID), networkText(m_RewardedZoneID)}, m_Delegate,
+    Net::AdColony::Configure(networkText(m_AppID), {networkText(m_ZoneID), networkText(m_RewardedZoneID)}, m_Delegate,
                               true);
 }
 
 namespace {
 bool adColonyZoneReady(const Qv::String& zone)
 {
-    const int status = Fake::AdColony::ZoneStatus(networkText(zone));
+    const int status = Net::AdColony::ZoneStatus(networkText(zone));
     return status == 2 || status == 3;
 }
 } // namespace
@@ -223,7 +223,7 @@ bool cAdProviderAdColony::IsInterstitialAdAvailable() { return adColonyZoneReady
 
 void cAdProviderAdColony::ShowInterstitialAd()
 {
-    if (!Fake::AdColony::PlayVideoAd(networkText(m_ZoneID), m_Delegate, false))
+    if (!Net::AdColony::PlayVideoAd(networkText(m_ZoneID), m_Delegate, false))
         endDeclinedShow(*this);
 }
 
@@ -231,7 +231,7 @@ bool cAdProviderAdColony::IsRewardedAdAvailable() { return adColonyZoneReady(m_R
 
 void cAdProviderAdColony::ShowRewardedAd()
 {
-    if (!Fake::AdColony::PlayVideoAd(networkText(m_RewardedZoneID), m_Delegate, true))
+    if (!Net::AdColony::PlayVideoAd(networkText(m_RewardedZoneID), m_Delegate, true))
         endDeclinedShow(*this);
 }
 
@@ -273,33 +273,33 @@ cAdProviderLeadbolt::cAdProviderLeadbolt()
 cAdProviderLeadbolt::~cAdProviderLeadbolt()
 {
     m_Delegate->m_AdProvider = nullptr;
-    Fake::Leadbolt::DetachDelegate(m_Delegate.get());
+    Net::Leadbolt::DetachDelegate(m_Delegate.get());
 }
 
 void cAdProviderLeadbolt::OnStartUp()
 {
-    Fake::Leadbolt::SetModuleDelegate(m_Delegate);
-    Fake::Leadbolt::StartSession(networkText(m_AppID), 1);
-    Fake::Leadbolt::CacheModule(kInAppModule);
-    Fake::Leadbolt::CacheModule(kVideoModule);
+    Net::Leadbolt::SetModuleDelegate(m_Delegate);
+    Net::Leadbolt::StartSession(networkText(m_AppID), 1);
+    Net::Leadbolt::CacheModule(kInAppModule);
+    Net::Leadbolt::CacheModule(kVideoModule);
 }
 
-bool cAdProviderLeadbolt::IsInterstitialAdAvailable() { return Fake::Leadbolt::IsAdReady(kInAppModule); }
+bool cAdProviderLeadbolt::IsInterstitialAdAvailable() { return Net::Leadbolt::IsAdReady(kInAppModule); }
 
 void cAdProviderLeadbolt::ShowInterstitialAd() { ShowModule(kInAppModule); }
 
-bool cAdProviderLeadbolt::IsRewardedAdAvailable() { return Fake::Leadbolt::IsAdReady(kVideoModule); }
+bool cAdProviderLeadbolt::IsRewardedAdAvailable() { return Net::Leadbolt::IsAdReady(kVideoModule); }
 
 void cAdProviderLeadbolt::ShowRewardedAd() { ShowModule(kVideoModule); }
 
 void cAdProviderLeadbolt::ShowModule(const char* module)
 {
     // A module that is not ready ends the show at once, without error.
-    if (!Fake::Leadbolt::IsAdReady(module)) {
+    if (!Net::Leadbolt::IsAdReady(module)) {
         m_Finished = true;
         return;
     }
-    if (!Fake::Leadbolt::ShowModule(module, applicationRootViewController()))
+    if (!Net::Leadbolt::ShowModule(module, applicationRootViewController()))
         endDeclinedShow(*this);
 }
 
@@ -370,39 +370,39 @@ cAdProviderChartboost::cAdProviderChartboost()
 cAdProviderChartboost::~cAdProviderChartboost()
 {
     m_Delegate->m_AdProvider = nullptr;
-    Fake::Chartboost::DetachDelegate(m_Delegate.get());
+    Net::Chartboost::DetachDelegate(m_Delegate.get());
 }
 
 void cAdProviderChartboost::OnStartUp()
 {
-    Fake::Chartboost::StartWithAppId(networkText(m_AppID), networkText(m_AppSignature), m_Delegate);
-    Fake::Chartboost::SetShouldRequestInterstitialsInFirstSession(true);
-    Fake::Chartboost::CacheInterstitial(Fake::Chartboost::LocationHomeScreen);
-    Fake::Chartboost::CacheRewardedVideo(Fake::Chartboost::LocationHomeScreen);
-    Fake::Chartboost::CacheMoreApps(Fake::Chartboost::LocationHomeScreen);
+    Net::Chartboost::StartWithAppId(networkText(m_AppID), networkText(m_AppSignature), m_Delegate);
+    Net::Chartboost::SetShouldRequestInterstitialsInFirstSession(true);
+    Net::Chartboost::CacheInterstitial(Net::Chartboost::LocationHomeScreen);
+    Net::Chartboost::CacheRewardedVideo(Net::Chartboost::LocationHomeScreen);
+    Net::Chartboost::CacheMoreApps(Net::Chartboost::LocationHomeScreen);
 }
 
 bool cAdProviderChartboost::IsInterstitialAdAvailable()
 {
-    Fake::Chartboost::CacheInterstitial(Fake::Chartboost::LocationHomeScreen);
-    return Fake::Chartboost::HasInterstitial(Fake::Chartboost::LocationHomeScreen);
+    Net::Chartboost::CacheInterstitial(Net::Chartboost::LocationHomeScreen);
+    return Net::Chartboost::HasInterstitial(Net::Chartboost::LocationHomeScreen);
 }
 
 void cAdProviderChartboost::ShowInterstitialAd()
 {
-    if (!Fake::Chartboost::ShowInterstitial(Fake::Chartboost::LocationHomeScreen))
+    if (!Net::Chartboost::ShowInterstitial(Net::Chartboost::LocationHomeScreen))
         endDeclinedShow(*this);
 }
 
 bool cAdProviderChartboost::IsRewardedAdAvailable()
 {
-    return Fake::Chartboost::HasRewardedVideo(Fake::Chartboost::LocationHomeScreen);
+    return Net::Chartboost::HasRewardedVideo(Net::Chartboost::LocationHomeScreen);
 }
 
 void cAdProviderChartboost::ShowRewardedAd()
 {
     m_Delegate->m_Completed = false;
-    if (!Fake::Chartboost::ShowRewardedVideo(Fake::Chartboost::LocationHomeScreen))
+    if (!Net::Chartboost::ShowRewardedVideo(Net::Chartboost::LocationHomeScreen))
         endDeclinedShow(*this);
 }
 
@@ -472,25 +472,25 @@ cAdProviderUnityAds::cAdProviderUnityAds()
 cAdProviderUnityAds::~cAdProviderUnityAds()
 {
     m_Delegate->m_AdProvider = nullptr;
-    Fake::UnityAds::DetachDelegate(m_Delegate.get());
+    Net::UnityAds::DetachDelegate(m_Delegate.get());
 }
 
 void cAdProviderUnityAds::OnStartUp()
 {
-    Fake::UnityAds::StartWithGameId(networkText(m_AppID), applicationRootViewController());
-    Fake::UnityAds::SetDelegate(m_Delegate);
+    Net::UnityAds::StartWithGameId(networkText(m_AppID), applicationRootViewController());
+    Net::UnityAds::SetDelegate(m_Delegate);
 }
 
 bool cAdProviderUnityAds::IsInterstitialAdAvailable()
 {
-    Fake::UnityAds::SetZone(networkText(m_ZoneID));
-    return Fake::UnityAds::CanShow();
+    Net::UnityAds::SetZone(networkText(m_ZoneID));
+    return Net::UnityAds::CanShow();
 }
 
 bool cAdProviderUnityAds::IsRewardedAdAvailable()
 {
-    Fake::UnityAds::SetZone(networkText(m_RewardedZoneID));
-    return Fake::UnityAds::CanShow();
+    Net::UnityAds::SetZone(networkText(m_RewardedZoneID));
+    return Net::UnityAds::CanShow();
 }
 
 void cAdProviderUnityAds::ShowInterstitialAd()
@@ -507,10 +507,10 @@ void cAdProviderUnityAds::ShowRewardedAd()
 
 bool cAdProviderUnityAds::ShowZone(const Qv::String& zone)
 {
-    Fake::UnityAds::SetZone(networkText(zone));
+    Net::UnityAds::SetZone(networkText(zone));
     m_Error = false;
     m_Delegate->m_Completed = false;
-    return Fake::UnityAds::Show();
+    return Net::UnityAds::Show();
 }
 
 void TOVUnityAdDelegate::unityAdsVideoCompleted(const std::string&, bool skipped)

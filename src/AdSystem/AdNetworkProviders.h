@@ -17,7 +17,7 @@
 #include <string>
 
 #include "AdSystem/AdProviderBase.h"
-#include "Standins/FakeAdNetworks.h"
+#include "_linux/AdNetworkLibraries.h"
 
 class cAdProviderAdMob;
 class cAdProviderAdColony;
@@ -29,29 +29,29 @@ class cAdProviderUnityAds;
 // AdMob: interstitials (served by mediation adapters too) and the shared
 // rewarded video.
 
-class TOVAdMobDelegate : public FakeAdNetworks::cAdMobInterstitialListener {
+class TOVAdMobDelegate : public AdNetworkLibraries::cAdMobInterstitialListener {
 public:
     explicit TOVAdMobDelegate(cAdProviderAdMob* provider) : m_AdProvider(provider) {}
-    void interstitialDidReceiveAd(FakeAdNetworks::cAdObject*) override {}
-    void interstitialDidFailToReceiveAd(FakeAdNetworks::cAdObject* interstitial, const std::string& error) override;
-    void interstitialWillPresentScreen(FakeAdNetworks::cAdObject*) override;
-    void interstitialWillDismissScreen(FakeAdNetworks::cAdObject*) override;
-    void interstitialDidDismissScreen(FakeAdNetworks::cAdObject* interstitial) override;
-    void interstitialWillLeaveApplication(FakeAdNetworks::cAdObject*) override;
+    void interstitialDidReceiveAd(AdNetworkLibraries::cAdObject*) override {}
+    void interstitialDidFailToReceiveAd(AdNetworkLibraries::cAdObject* interstitial, const std::string& error) override;
+    void interstitialWillPresentScreen(AdNetworkLibraries::cAdObject*) override;
+    void interstitialWillDismissScreen(AdNetworkLibraries::cAdObject*) override;
+    void interstitialDidDismissScreen(AdNetworkLibraries::cAdObject* interstitial) override;
+    void interstitialWillLeaveApplication(AdNetworkLibraries::cAdObject*) override;
 
     cAdProviderAdMob* m_AdProvider;
 };
 
-class TOVAdMobRewardedDelegate : public FakeAdNetworks::cAdMobRewardedListener {
+class TOVAdMobRewardedDelegate : public AdNetworkLibraries::cAdMobRewardedListener {
 public:
     explicit TOVAdMobRewardedDelegate(cAdProviderAdMob* provider) : m_AdProvider(provider) {}
-    void rewardBasedVideoAdDidReceiveAd(FakeAdNetworks::cAdObject*) override {}
-    void rewardBasedVideoAdDidOpen(FakeAdNetworks::cAdObject*) override {}
-    void rewardBasedVideoAdDidStartPlaying(FakeAdNetworks::cAdObject*) override {}
-    void rewardBasedVideoAdDidRewardUser(FakeAdNetworks::cAdObject*) override;
-    void rewardBasedVideoAdDidClose(FakeAdNetworks::cAdObject*) override;
-    void rewardBasedVideoAdWillLeaveApplication(FakeAdNetworks::cAdObject*) override;
-    void rewardBasedVideoAdDidFailToLoad(FakeAdNetworks::cAdObject*, const std::string& error) override;
+    void rewardBasedVideoAdDidReceiveAd(AdNetworkLibraries::cAdObject*) override {}
+    void rewardBasedVideoAdDidOpen(AdNetworkLibraries::cAdObject*) override {}
+    void rewardBasedVideoAdDidStartPlaying(AdNetworkLibraries::cAdObject*) override {}
+    void rewardBasedVideoAdDidRewardUser(AdNetworkLibraries::cAdObject*) override;
+    void rewardBasedVideoAdDidClose(AdNetworkLibraries::cAdObject*) override;
+    void rewardBasedVideoAdWillLeaveApplication(AdNetworkLibraries::cAdObject*) override;
+    void rewardBasedVideoAdDidFailToLoad(AdNetworkLibraries::cAdObject*, const std::string& error) override;
 
     cAdProviderAdMob* m_AdProvider;
     // The reward of the video on screen: latched until its close, which then
@@ -79,22 +79,22 @@ public:
 
     // The interstitial on screen until its dismissal (null otherwise): a
     // callback of any other interstitial does not end its show.
-    FakeAdNetworks::cAdObject* GetShownInterstitial() const { return m_ShownInterstitial.get(); }
+    AdNetworkLibraries::cAdObject* GetShownInterstitial() const { return m_ShownInterstitial.get(); }
     void EndInterstitialShow() { m_ShownInterstitial.reset(); }
 
 private:
-    FakeAdNetworks::AdObjectPtr m_Interstitial;
-    FakeAdNetworks::AdObjectPtr m_RewardedVideo;
+    AdNetworkLibraries::AdObjectPtr m_Interstitial;
+    AdNetworkLibraries::AdObjectPtr m_RewardedVideo;
     std::shared_ptr<TOVAdMobDelegate> m_InterstitialDelegate;
     std::shared_ptr<TOVAdMobRewardedDelegate> m_RewardedDelegate;
-    FakeAdNetworks::AdObjectPtr m_ShownInterstitial;
+    AdNetworkLibraries::AdObjectPtr m_ShownInterstitial;
 };
 
 // ---------------------------------------------------------------------------
 // AdColony: an interstitial zone ("ZoneID") and a rewarded one
 // ("RewardedZoneID").
 
-class TOVAdColonyDelegate : public FakeAdNetworks::cAdColonyListener {
+class TOVAdColonyDelegate : public AdNetworkLibraries::cAdColonyListener {
 public:
     explicit TOVAdColonyDelegate(cAdProviderAdColony* provider) : m_AdProvider(provider) {}
     void onAdColonyAdStartedInZone(const std::string&) override {}
@@ -125,7 +125,7 @@ private:
 // ---------------------------------------------------------------------------
 // Leadbolt: the modules "inapp" (interstitial) and "video" (rewarded).
 
-class TOVLeadboltDelegate : public FakeAdNetworks::cLeadboltListener {
+class TOVLeadboltDelegate : public AdNetworkLibraries::cLeadboltListener {
 public:
     explicit TOVLeadboltDelegate(cAdProviderLeadbolt* provider) : m_AdProvider(provider) {}
     void onModuleCached(const std::string& module) override;
@@ -159,7 +159,7 @@ private:
 // Chartboost: an interstitial and a rewarded video at the home-screen
 // location.
 
-class TOVChartboostDelegate : public FakeAdNetworks::cChartboostListener {
+class TOVChartboostDelegate : public AdNetworkLibraries::cChartboostListener {
 public:
     explicit TOVChartboostDelegate(cAdProviderChartboost* provider) : m_AdProvider(provider) {}
     bool shouldRequestInterstitial(const std::string&) override { return true; }
@@ -202,7 +202,7 @@ private:
 // Unity Ads: the game id in "AppID", the zones "ZoneID" and
 // "RewardedZoneID".
 
-class TOVUnityAdDelegate : public FakeAdNetworks::cUnityAdsListener {
+class TOVUnityAdDelegate : public AdNetworkLibraries::cUnityAdsListener {
 public:
     explicit TOVUnityAdDelegate(cAdProviderUnityAds* provider) : m_AdProvider(provider) {}
     void unityAdsWillShow() override {}

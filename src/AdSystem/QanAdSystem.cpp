@@ -1,6 +1,6 @@
 #include "AdSystem/QanAdSystem.h"
 
-#include "Standins/FakeAdNetworks.h"
+#include "_linux/AdNetworkLibraries.h"
 
 cQanAdSystemImpl* cQanAdSystemImpl::Install()
 {
@@ -22,5 +22,5 @@ void cQanAdSystemImpl::Init(UIWindow* window, UIViewController* rootViewControll
     // The advertising libraries start with the window. Here that is where a
     // run without any network scenario says so, once, whether or not a
     // configuration ever asks for a provider.
-    FakeAdNetworks::cEngine::Get().NoteUse();
+    AdNetworkLibraries::cEngine::Get().NoteUse();
 }

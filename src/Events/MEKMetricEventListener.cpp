@@ -11,7 +11,7 @@
 #include "Process/PlatformLib/Net/GameServerTime.h"
 #include "Standins/AppServices.h"
 #include "Standins/GameServerTime.h"
-#include "Standins/SocialEvents.h"
+#include "Events/SocialEvents.h"
 
 RTI_DEFINE_CLASS(cMEKMetricEventListener)
 void cMEKMetricEventListener::InitClass(cClassRTIBase* rti, cMEKMetricEventListener* p)

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "GUI/RTISystem/ConfigSerializer.h"
-#include "Standins/DeviceIdentity.h"
+#include "_linux/DeviceIdentity.h"
 #include "base/config.h"
 #include "base/format.h"
 #include "base/filesystem.h"

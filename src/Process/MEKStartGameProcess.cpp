@@ -10,7 +10,7 @@
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/MEK/MEKBoosterHandler.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
-#include "Standins/AdEvents.h"
+#include "Events/AdEvents.h"
 #include "Standins/CrossPromotion.h"
 #include "Standins/FrameStep.h"
 #include "Standins/GameShell.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "Standins/AnalyticsClient.h"
+#include "_linux/AnalyticsClient.h"
 #include "Standins/StandinCalls.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
@@ -90,7 +90,7 @@ void cAttributionTracker::HandleOpenURL(const Qv::PureString&, const Qv::PureStr
 
 void cAttributionTracker::TrackEvent(const Qv::PureString& name, const sParam* params, int count)
 {
-    if (!Standins::isThirdPartyReportingEnabled())
+    if (!ThirdPartyReporting::isEnabled())
         return;
     if (m_Sink == eSink::Null) {
         if (!m_NoServiceLogged) {

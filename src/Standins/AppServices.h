@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-// The analytics client is Standins/AnalyticsClient.h.
+// The analytics client is _linux/AnalyticsClient.h.
 
 class cAttributionDelegate;
 

@@ -11,7 +11,7 @@
 
 #include "GUI/GUI.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
-#include "Standins/AvatarTextures.h"
+#include "Process/TextureManager.h"
 #include "TOV_GUI/Layers/TOVGUILayer.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
 

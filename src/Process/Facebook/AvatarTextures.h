@@ -28,7 +28,7 @@
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "Process/PlatformLib/Service.h"
 #include "Process/PlatformLib/Singleton.h"
-#include "Standins/AvatarTextures.h"
+#include "Process/TextureManager.h"
 #include "base/dynamicarray.h"
 #include "base/qvstring.h"
 #include "base/sharedobject.h"

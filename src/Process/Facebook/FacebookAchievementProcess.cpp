@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "Process/Facebook/FacebookLog.h"
-#include "Standins/SocialNetworkClient.h"
+#include "_linux/SocialNetworkClient.h"
 #include "base/format.h"
 #include "base/syserror.h"
 

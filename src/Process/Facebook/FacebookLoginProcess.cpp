@@ -9,7 +9,7 @@
 #include "Process/PlatformLib/Net/GameServerTypes.h"
 #include "Process/QanGameServer/AccountBoxes.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
-#include "Standins/SocialNetworkClient.h"
+#include "_linux/SocialNetworkClient.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "base/format.h"
 #include "net.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "Events/SocialEvents.h"
 #include "Process/Facebook/FacebookLog.h"
-#include "Standins/SocialEvents.h"
-#include "Standins/SocialNetworkClient.h"
+#include "_linux/SocialNetworkClient.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "game_config.h"
 #include "net.h"

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "Events/AdvertisingEvents.h"
 #include "Process/MEK/KOREggUnlockTokenRewardGranterProcess.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Standins/EggProgressEvent.h"
 #include "base/delegate.h"
 #include "base/jenkins.h"
 #include "base/log.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Process/Store/StoreRestoreProcessBase.h"
-#include "Standins/PhoneStore/PhoneStore.h"
+#include "_linux/PhoneStore.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "base/dynamicarray.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Standins/PhoneStore/PhoneStore.h"
+#include "_linux/PhoneStore.h"
 #include "base/format.h"
 #include "base/log.h"
 

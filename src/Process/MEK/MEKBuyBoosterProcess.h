@@ -15,7 +15,7 @@
 #include <string>
 
 #include "Process/MEK/MEKBoosterCreditProcess.h"
-#include "Standins/PhoneStore/PhoneStore.h"
+#include "_linux/PhoneStore.h"
 #include "base/embeddedstring.h"
 #include "base/qvstring.h"
 #include "base/qvtypes.h"

@@ -19,7 +19,7 @@
 
 #include "Process/MEK/MEKBoosterCreditProcess.h"
 #include "Process/PlatformLib/Process.h"
-#include "Standins/PhoneStore/PhoneStore.h"
+#include "_linux/PhoneStore.h"
 #include "base/embeddedstring.h"
 #include "base/qvstring.h"
 #include "base/qvtypes.h"

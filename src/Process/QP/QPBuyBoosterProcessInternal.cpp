@@ -1,6 +1,6 @@
 #include "Process/QP/QPBuyBoosterProcessInternal.h"
 
-#include "Standins/PhoneStore/PhoneStore.h"
+#include "_linux/PhoneStore.h"
 #include "base/format.h"
 #include "base/log.h"
 #include "base/stdstring.h"

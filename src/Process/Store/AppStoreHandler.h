@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "Process/PlatformLib/Process.h"
-#include "Standins/PhoneStore/PhoneStore.h"
+#include "_linux/PhoneStore.h"
 #include "base/purestring.h"
 
 class cQPGetPriceOfSKUProcess;

@@ -6,7 +6,7 @@
 
 #include "Process/Store/MEKUpgradeTableToVIPProcess.h"
 #include "Process/Store/TableRescan.h"
-#include "Standins/PhoneStore/PhoneStore.h"
+#include "_linux/PhoneStore.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "base/filesystem.h"
 #include "base/log.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Standins/BundleStore/GetSKUInfoSuccessEvent.h"
+#include "Events/GetSKUInfoSuccessEvent.h"
 #include "base/format.h"
 #include "string_table.h"
 

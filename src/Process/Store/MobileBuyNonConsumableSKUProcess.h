@@ -6,9 +6,9 @@
 // shared generator. The owner reads the outcome from the error code: 0
 // bought, ErrorCancelled when the store failed or the player cancelled,
 // ErrorNoPurchase when no system purchase existed. Main thread only.
+#include "Events/StorePurchaseEvents.h"
 #include "Process/PlatformLib/Process.h"
 #include "Process/Store/MobileSystemPurchaseProcess.h"
-#include "Standins/StorePurchaseEvents.h"
 #include "base/qvstring.h"
 #include "base/qvtypes.h"
 

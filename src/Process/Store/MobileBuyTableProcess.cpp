@@ -10,7 +10,7 @@
 #include "Process/Store/StoreEntitlements.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
-#include "Standins/StorePurchaseEvents.h"
+#include "Events/StorePurchaseEvents.h"
 #include "base/log.h"
 #include "base/stdstring.h"
 #include "game_config.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "Standins/PhoneStore/PhoneStore.h"
+#include "_linux/PhoneStore.h"
 #include "base/sharedobject.h"
 // Its answers hold bundle definitions: every caller releases them.
 #include "bundle_definition.h"

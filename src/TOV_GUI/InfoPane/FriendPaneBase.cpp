@@ -11,7 +11,7 @@
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Process/PlatformLib/Net/UserNameString.h"
-#include "Standins/AvatarTextures.h"
+#include "Process/TextureManager.h"
 #include "Standins/FacebookHandler.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/Components/TOVAutoNav.h"

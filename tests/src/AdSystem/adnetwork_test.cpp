@@ -19,7 +19,7 @@
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Standins/CrossPromotion.h"
-#include "Standins/FakeAdNetworks.h"
+#include "_linux/AdNetworkLibraries.h"
 #include "base/random.h"
 #include "support/engineenvironment.h"
 #include "support/logcapture.h"
@@ -30,8 +30,8 @@ namespace adnetworktest {
 
 ::testing::Environment* const networkEngine = ::testing::AddGlobalTestEnvironment(new zztest::EngineEnvironment());
 
-using FakeAdNetworks::eNetwork;
-using FakeAdNetworks::eOutcome;
+using AdNetworkLibraries::eNetwork;
+using AdNetworkLibraries::eOutcome;
 
 std::string str(const Qv::PureString& s) { return std::string(s.chars() ? s.chars() : "", size_t(s.length())); }
 
@@ -65,7 +65,7 @@ struct AdNetworks : ::testing::Test {
         gSQVM.Init();
         cClassRTIRegistry::GetInstance()->Initialize();
         process_test_clock::Install();
-        FakeAdNetworks::cEngine::Get().Reset();
+        AdNetworkLibraries::cEngine::Get().Reset();
         cQGSOnlineConfigBase::SetCurrent(&m_Config);
         cKORSyncPlayedGamesProcess::Install(&m_Gate);
         manager = cAdSystemManagerImpl::Install();
@@ -86,7 +86,7 @@ struct AdNetworks : ::testing::Test {
         for (int i = 0; i < 200 && manager->GetState() != 0; ++i)
             Frame();
         Configure("");
-        FakeAdNetworks::cEngine::Get().Reset();
+        AdNetworkLibraries::cEngine::Get().Reset();
         cKORSyncPlayedGamesProcess::Install(nullptr);
         cQGSOnlineConfigBase::SetCurrent(nullptr);
         process_test_clock::Remove();
@@ -95,7 +95,7 @@ struct AdNetworks : ::testing::Test {
     // services.
     void Frame()
     {
-        FakeAdNetworks::DeliverCallbacks();
+        AdNetworkLibraries::DeliverCallbacks();
         process_test_clock::Step(1.0 / 60.0);
     }
     void Frames(int n)
@@ -121,9 +121,9 @@ struct AdNetworks : ::testing::Test {
         }
         FAIL() << "no seed draws " << d;
     }
-    static FakeAdNetworks::sScenario& Scenario(eNetwork network)
+    static AdNetworkLibraries::sScenario& Scenario(eNetwork network)
     {
-        return FakeAdNetworks::cEngine::Get().Scenario(network);
+        return AdNetworkLibraries::cEngine::Get().Scenario(network);
     }
 
     cNetworkOnlineConfig m_Config;
@@ -135,7 +135,7 @@ struct AdNetworks : ::testing::Test {
 
 TEST_F(AdNetworks, MediationIsReportedAndARewardWithItsCloseInOneFrameIsASuccess)
 {
-    FakeAdNetworks::sScenario& adMob = Scenario(eNetwork::AdMob);
+    AdNetworkLibraries::sScenario& adMob = Scenario(eNetwork::AdMob);
     adMob.loads = true;
     adMob.mediationClass = "FakeNet";
     adMob.outcome = eOutcome::Rewarded;
@@ -225,7 +225,7 @@ TEST_F(AdNetworks, EveryShowEndsWithTheRightFlags)
          eNetwork::AdMob, eOutcome::DisplayFailure, false, true},
     };
     for (const auto& row : rows) {
-        FakeAdNetworks::cEngine::Get().Reset();
+        AdNetworkLibraries::cEngine::Get().Reset();
         Scenario(row.network).loads = true;
         Scenario(row.network).outcome = row.outcome;
         Scenario(row.network).oneFrame = false;
@@ -279,7 +279,7 @@ TEST_F(AdNetworks, ACallbackAfterAReloadReachesNoProvider)
                             "X = { Class = cAdProviderUnityAds Name = X AppID = 1 ZoneID = v RewardedZoneID = r }",
                             "X = { Class = cAdProviderAdColony Name = X AppID = a RewardedZoneID = r }",
                             "X = { Class = cAdProviderLeadbolt Name = X AppID = a }"}) {
-        FakeAdNetworks::cEngine::Get().Reset();
+        AdNetworkLibraries::cEngine::Get().Reset();
         for (int n = 0; n < int(eNetwork::Count); ++n) {
             Scenario(eNetwork(n)).loads = true;
             Scenario(eNetwork(n)).showFrames = 4;
@@ -291,10 +291,10 @@ TEST_F(AdNetworks, ACallbackAfterAReloadReachesNoProvider)
         // A show the ad system does not watch: the library has posted its
         // callbacks when the providers are built anew.
         Provider(0)->ShowRewardedAd();
-        ASSERT_GT(FakeAdNetworks::cEngine::Get().GetPendingCallbacks(), 0) << cfg;
+        ASSERT_GT(AdNetworkLibraries::cEngine::Get().GetPendingCallbacks(), 0) << cfg;
         Configure("Y = { Class = cAdProviderBase Name = Y }");
         Frames(8);
-        EXPECT_EQ(FakeAdNetworks::cEngine::Get().GetPendingCallbacks(), 0) << cfg;
+        EXPECT_EQ(AdNetworkLibraries::cEngine::Get().GetPendingCallbacks(), 0) << cfg;
         EXPECT_TRUE(Provider(0)->IsFinished()) << cfg;
         EXPECT_FALSE(Provider(0)->IsError()) << cfg;
         EXPECT_TRUE(m_Heard.ends.empty()) << cfg;
@@ -328,13 +328,13 @@ TEST_F(AdNetworks, WithoutScenariosNoNetworkIsReadyAndThatIsSaidOnce)
 
 TEST(AdNetworkScenarios, TheScenarioTextSetsEachNetworkAndKeepsDefaultsForWhatDoesNotFit)
 {
-    FakeAdNetworks::cEngine& engine = FakeAdNetworks::cEngine::Get();
+    AdNetworkLibraries::cEngine& engine = AdNetworkLibraries::cEngine::Get();
     engine.Reset();
     zztest::LogCapture log(log_adnetworks);
     EXPECT_TRUE(engine.LoadScenarios("AdMob = { Loads = 1 FramesUntilReady = 3 Outcome = Rewarded OneFrame = 0 "
                                      "MediationClass = FakeNet ShowFrames = 2 }\n"
                                      "UnityAds = { Loads = 1 Outcome = Sideways }\n"));
-    const FakeAdNetworks::sScenario& adMob = engine.Scenario(eNetwork::AdMob);
+    const AdNetworkLibraries::sScenario& adMob = engine.Scenario(eNetwork::AdMob);
     EXPECT_TRUE(adMob.loads);
     EXPECT_EQ(adMob.framesUntilReady, 3);
     EXPECT_EQ(adMob.outcome, eOutcome::Rewarded);
@@ -351,7 +351,7 @@ TEST(AdNetworkScenarios, TheScenarioTextSetsEachNetworkAndKeepsDefaultsForWhatDo
 
 TEST_F(AdNetworks, TheSignatureNeverReachesALog)
 {
-    FakeAdNetworks::cEngine::Get().SetLoggingForTests(1);
+    AdNetworkLibraries::cEngine::Get().SetLoggingForTests(1);
     for (int n = 0; n < int(eNetwork::Count); ++n) {
         Scenario(eNetwork(n)).loads = true;
         Scenario(eNetwork(n)).outcome = eOutcome::DisplayFailure;
@@ -369,7 +369,7 @@ TEST_F(AdNetworks, TheSignatureNeverReachesALog)
     EXPECT_GT(log.count("Chartboost: started app app1 signature <masked>"), 0);
     for (const std::string& line : log.lines)
         EXPECT_EQ(line.find("7f3a9c"), std::string::npos) << line;
-    FakeAdNetworks::cEngine::Get().SetLoggingForTests(-1);
+    AdNetworkLibraries::cEngine::Get().SetLoggingForTests(-1);
     // The server's advertising texts are masked in every text form.
     PlatformLib::InitTelemetry();
     AdSystem::MaskConfigurationParameters();

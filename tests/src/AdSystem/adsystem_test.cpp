@@ -16,7 +16,7 @@
 #include "Events/MEKMetricEventListener.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
-#include "Standins/AnalyticsClient.h"
+#include "_linux/AnalyticsClient.h"
 #include "Standins/AppServices.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
@@ -326,8 +326,8 @@ TEST_F(AdSystem, AShowReachesTheServerAsAvailabilityStartAndEndAndTheAttribution
     using PlatformLib::GameServerEventValue;
     using PlatformLib::GameServerTelemetry;
     PlatformLib::InitTelemetry();
-    const bool reporting = Standins::isThirdPartyReportingEnabled();
-    Standins::setThirdPartyReportingEnabled(true);
+    const bool reporting = ThirdPartyReporting::isEnabled();
+    ThirdPartyReporting::setEnabled(true);
     cAttributionTracker& attribution = cAttributionTracker::Get();
     attribution.SetSink(cAttributionTracker::eSink::Recording);
     attribution.ClearRecords();
@@ -388,7 +388,7 @@ TEST_F(AdSystem, AShowReachesTheServerAsAvailabilityStartAndEndAndTheAttribution
     telemetry->ClearRecordedEvents();
     attribution.ClearRecords();
     attribution.SetSink(cAttributionTracker::eSink::Null);
-    Standins::setThirdPartyReportingEnabled(reporting);
+    ThirdPartyReporting::setEnabled(reporting);
 }
 
 TEST_F(AdSystem, AShowWithoutAnAdvertisementEndsAtOnceWithoutTouchingTheSound)

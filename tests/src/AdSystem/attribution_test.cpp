@@ -3,7 +3,7 @@
 // nothing at all while third-party reporting is off.
 #include <gtest/gtest.h>
 
-#include "Standins/AnalyticsClient.h"
+#include "_linux/AnalyticsClient.h"
 #include "Standins/AppServices.h"
 
 
@@ -12,8 +12,8 @@ namespace attributiontest {
 TEST(AttributionEvents, TheSinksAndTheReportingSetting)
 {
     cAttributionTracker& tracker = cAttributionTracker::Get();
-    const bool reporting = Standins::isThirdPartyReportingEnabled();
-    Standins::setThirdPartyReportingEnabled(true);
+    const bool reporting = ThirdPartyReporting::isEnabled();
+    ThirdPartyReporting::setEnabled(true);
     const cAttributionTracker::sParam params[] = {{Qv::PureString(cAttributionTracker::ContentIdKey), "B"},
                                                   {Qv::PureString("second"), "2"}};
     tracker.SetSink(cAttributionTracker::eSink::Recording);
@@ -25,17 +25,17 @@ TEST(AttributionEvents, TheSinksAndTheReportingSetting)
               (std::vector<std::pair<std::string, std::string>>{{cAttributionTracker::ContentIdKey, "B"},
                                                                 {"second", "2"}}));
     // Reporting off: nothing reaches the sink.
-    Standins::setThirdPartyReportingEnabled(false);
+    ThirdPartyReporting::setEnabled(false);
     tracker.TrackEvent(Qv::PureString(cAttributionTracker::ContentViewEvent), params, 2);
     EXPECT_EQ(tracker.GetRecords().size(), 1u);
     // The null sink keeps nothing.
-    Standins::setThirdPartyReportingEnabled(true);
+    ThirdPartyReporting::setEnabled(true);
     tracker.SetSink(cAttributionTracker::eSink::Null);
     tracker.TrackEvent(Qv::PureString(cAttributionTracker::ContentViewEvent), params, 2);
     tracker.TrackEvent(Qv::PureString(cAttributionTracker::ContentViewEvent), params, 1);
     EXPECT_EQ(tracker.GetRecords().size(), 1u);
     tracker.ClearRecords();
-    Standins::setThirdPartyReportingEnabled(reporting);
+    ThirdPartyReporting::setEnabled(reporting);
 }
 
 } // namespace attributiontest

@@ -11,7 +11,7 @@
 #include "Events/CommonMetricEventListener.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
-#include "Standins/DeviceIdentity.h"
+#include "_linux/DeviceIdentity.h"
 #include "base/log.h"
 #include "support/logcapture.h"
 #include "support/testsupport.h"

@@ -21,7 +21,7 @@
 #include "GUI/RTISystem/SQVM.h"
 #include "MetricSystem.h"
 #include "Process/PlatformLib/System.h"
-#include "Standins/AnalyticsClient.h"
+#include "_linux/AnalyticsClient.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "applet.h"
 #include "base/memoryinputstream.h"
@@ -84,13 +84,13 @@ protected:
         gApplet.SetGameDataPath(Qv::PureString((m_Dir.path() + "/").c_str()));
         AnalyticsClient::Get().SetSink(AnalyticsClient::eSink::Recording);
         AnalyticsClient::Get().Clear();
-        Standins::setThirdPartyReportingEnabled(true);
+        ThirdPartyReporting::setEnabled(true);
     }
     void TearDown() override
     {
         AnalyticsClient::Get().Clear();
         AnalyticsClient::Get().SetSink(AnalyticsClient::eSink::Null);
-        Standins::setThirdPartyReportingEnabled(true);
+        ThirdPartyReporting::setEnabled(true);
         gApplet.SetGameDataPath(Qv::PureString(m_SavedPath.c_str()));
         if (m_Table) {
             StringTable::sInstance = m_SavedTable;
@@ -226,7 +226,7 @@ Tutorial = { Class = cMetricEventListener Event = cTutorialEndEvent EventName = 
 TEST_F(MetricSystemTest, TheReportingSwitchOffKeepsEverythingFromTheClient)
 {
     init(kListeners);
-    Standins::setThirdPartyReportingEnabled(false);
+    ThirdPartyReporting::setEnabled(false);
     m_System.SessionStart();
     cSkillzMatchStart().Trigger();
     AppleFlurryEvent direct(Qv::PureString("Direct"));

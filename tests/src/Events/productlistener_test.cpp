@@ -22,10 +22,10 @@
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/PlatformLib/Net/GameServerTime.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
-#include "Standins/AnalyticsClient.h"
+#include "_linux/AnalyticsClient.h"
 #include "Standins/AppServices.h"
 #include "Standins/GameServerTime.h"
-#include "Standins/SocialEvents.h"
+#include "Events/SocialEvents.h"
 #include "support/process_test_clock.h"
 
 namespace productlistenertest {
@@ -109,8 +109,8 @@ protected:
         process_test_clock::Install();
         m_WasInstalled = cTableEventSource::IsInstalled();
         cTableEventSource::Install(&table);
-        m_Reporting = Standins::isThirdPartyReportingEnabled();
-        Standins::setThirdPartyReportingEnabled(true);
+        m_Reporting = ThirdPartyReporting::isEnabled();
+        ThirdPartyReporting::setEnabled(true);
         cAttributionTracker::Get().SetSink(cAttributionTracker::eSink::Recording);
         cAttributionTracker::Get().ClearRecords();
         listener = std::make_unique<cMEKMetricEventListener>();
@@ -126,7 +126,7 @@ protected:
         telemetry->ClearRecordedEvents();
         cAttributionTracker::Get().ClearRecords();
         cAttributionTracker::Get().SetSink(cAttributionTracker::eSink::Null);
-        Standins::setThirdPartyReportingEnabled(m_Reporting);
+        ThirdPartyReporting::setEnabled(m_Reporting);
         if (m_WasInstalled)
             InstallTableEventSource();
         else

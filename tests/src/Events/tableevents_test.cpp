@@ -19,7 +19,7 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "MetricSystem.h"
-#include "Standins/AnalyticsClient.h"
+#include "_linux/AnalyticsClient.h"
 #include "applet.h"
 #include "qvpackwriter.h"
 #include "support/testsupport.h"

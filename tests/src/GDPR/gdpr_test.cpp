@@ -12,7 +12,7 @@
 #include "GDPR/GDPRHandler.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "GUI/RTISystem/SQVM.h"
-#include "Standins/DeviceIdentity.h"
+#include "_linux/DeviceIdentity.h"
 #include "Standins/RemoteDataStandins.h"
 #include "base/qvp.h"
 #include "base/simplememoryfilesystem.h"

@@ -14,7 +14,7 @@
 #include "Process/ZoruzozAchievementProcesses.h"
 #include "Game/MEK/MEKGame.h"
 #include "Standins/FacebookHandler.h"
-#include "Standins/SocialNetworkClient.h"
+#include "_linux/SocialNetworkClient.h"
 #include "Standins/StandinCalls.h"
 #include "GUI/GUIQVTexture.h"
 #include "game_center.h"

@@ -1,7 +1,7 @@
 #include "Process/Store/Catalogue/ZoruzozLicenseHandler.h"
 #include "Events/StoreEvents.h"
 
-#include "Standins/BundleStore/GetSKUInfoSuccessEvent.h"
+#include "Events/GetSKUInfoSuccessEvent.h"
 #include "base/format.h"
 
 namespace {

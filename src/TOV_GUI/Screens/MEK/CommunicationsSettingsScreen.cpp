@@ -12,7 +12,7 @@
 #include "Process/QP/SendFeedbackMailProcess.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/QanGameServer/QGSChangeNickNameProcess.h"
-#include "Standins/AvatarTextures.h"
+#include "Process/TextureManager.h"
 #include "Standins/FacebookHandler.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"

@@ -27,7 +27,7 @@
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Process.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
-#include "Standins/Screens/KORBuyInMBoxInstance.h"
+#include "TOV_GUI/Screens/KORBuyInMBoxInstance.h"
 #include "TOV_GUI/Screens/ZIR2/PopupScreenBase.h"
 #include "base/qvstring.h"
 #include "base/ucs2.h"

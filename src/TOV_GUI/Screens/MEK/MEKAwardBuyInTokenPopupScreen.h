@@ -17,7 +17,7 @@
 // award the program makes shows here.
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
-#include "Standins/Screens/MEKAwardBuyInTokenMBoxInstance.h"
+#include "TOV_GUI/Screens/MEKAwardBuyInTokenMBoxInstance.h"
 #include "TOV_GUI/Screens/ZIR2/PopupScreenBase.h"
 #include "base/qvstring.h"
 #include "base/ucs2.h"

@@ -12,7 +12,7 @@
 #include "Process/MEK/MEKUserData.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
 #include "Process/PlatformLib/Net/UserNameString.h"
-#include "Standins/AvatarTextures.h"
+#include "Process/TextureManager.h"
 #include "Standins/FacebookHandler.h"
 #include "TOV_GUI/Components/MovieNodeBinding.h"
 #include "TOV_GUI/InfoPane/PaneTexts.h"

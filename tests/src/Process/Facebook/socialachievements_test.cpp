@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Process/Facebook/FacebookAchievementProcess.h"
-#include "Standins/SocialNetworkClient.h"
+#include "_linux/SocialNetworkClient.h"
 #include "support/account/accountboxes.h"
 #include "support/logcapture.h"
 

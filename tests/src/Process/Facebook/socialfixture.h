@@ -15,7 +15,7 @@
 #include "Process/Facebook/FacebookServices.h"
 #include "Standins/FacebookHandler.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
-#include "Standins/SocialNetworkClient.h"
+#include "_linux/SocialNetworkClient.h"
 #include "user_profile.h"
 
 namespace socialtest {

@@ -24,7 +24,7 @@
 #include "Process/ZoruzozDownloadTableProcess.h"
 #include "Standins/BundleStore/LicenseHandler.h"
 #include "Events/StoreEvents.h"
-#include "Standins/StorePurchaseEvents.h"
+#include "Events/StorePurchaseEvents.h"
 #include "bundle_definition.h"
 #include "support/msgbox/msgboxfake.h"
 #include "support/online/fakeonlineservices.h"

@@ -21,7 +21,7 @@
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/Store/TableDownloads.h"
-#include "Standins/StorePurchaseEvents.h"
+#include "Events/StorePurchaseEvents.h"
 #include "Standins/StorePurchases.h"
 #include "game_config.h"
 #include "GUI/RTISystem/SQVM.h"

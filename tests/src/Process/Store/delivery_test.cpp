@@ -4,7 +4,7 @@
 // table scan.
 #include <sys/stat.h>
 
-#include "Standins/StorePurchaseEvents.h"
+#include "Events/StorePurchaseEvents.h"
 #include "storekit.h"
 #include "support/logcapture.h"
 

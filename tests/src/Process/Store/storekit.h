@@ -20,7 +20,7 @@
 #include "Process/Store/StoreServices.h"
 #include "Standins/BoosterProducts.h"
 #include "Standins/CrossPromotion.h"
-#include "Standins/PhoneStore/PhoneStore.h"
+#include "_linux/PhoneStore.h"
 #include "bundle_definition.h"
 #include "preview_table_info.h"
 #include "support/process_test_clock.h"

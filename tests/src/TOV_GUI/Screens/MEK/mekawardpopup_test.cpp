@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "Process/MEK/MEKAwardBuyInTokenProcess.h"
-#include "Standins/Screens/MEKAwardBuyInTokenMBoxInstance.h"
 #include "TOV_GUI/Screens/MEK/MEKAwardBuyInTokenPopupScreen.h"
 #include "TOV_GUI/Screens/MEK/MEKGiftBuyInTokenPopupScreen.h"
+#include "TOV_GUI/Screens/MEKAwardBuyInTokenMBoxInstance.h"
 #include "mekboosterpopupkit.h"
 
 namespace mekboostertest {

@@ -12,7 +12,7 @@
 
 #include "GUI/GraphicsLib.h"
 #include "Process/Store/GetPriceOfSKUProcess.h"
-#include "Standins/PhoneStore/PhoneStore.h"
+#include "_linux/PhoneStore.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/Screens/MEK/MEKBuyBoosterPopupScreen.h"

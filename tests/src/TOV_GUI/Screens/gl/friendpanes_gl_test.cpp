@@ -14,8 +14,8 @@
 
 #include "GUI/GUIScreen.h"
 #include "Process/FriendsLBInfoHolder.h"
+#include "Process/TextureManager.h"
 #include "Process/ZoruzozKingInfoHolder.h"
-#include "Standins/AvatarTextures.h"
 #include "Standins/EggUnlockProgress.h"
 #include "Standins/FacebookHandler.h"
 #include "TOV_GUI/InfoPane/ChallengePane.h"

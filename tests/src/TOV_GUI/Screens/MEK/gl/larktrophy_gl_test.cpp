@@ -14,11 +14,11 @@
 
 #include "GUI/GUIScreen.h"
 #include "Standins/Achievements.h"
-#include "Standins/Screens/FacebookLinkWarning.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
-#include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
 #include "TOV_GUI/GUISkinHandler.h"
+#include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
+#include "TOV_GUI/Screens/FacebookLinkWarning.h"
 #include "TOV_GUI/Screens/MEK/LarkTrophyScreen.h"
 #include "applet.h"
 #include "base/filesystem.h"

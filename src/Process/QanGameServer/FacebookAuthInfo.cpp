@@ -1,6 +1,6 @@
-// The social login's authentication info, made here because it needs the
-// game-server client's platform name, which the social stand-in's library
-// does not link.
+// The social login's authentication info for the game server's sign-in: the
+// social user id with the game-server client's platform name, built with the
+// account operations that sign in with it.
 #include "Process/PlatformLib/Net/GameServerTypes.h"
 #include "Process/QanGameServer/QGSAuthInfo.h"
 #include "Standins/FacebookHandler.h"

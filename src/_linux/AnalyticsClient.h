@@ -1,8 +1,8 @@
 #pragma once
-// The analytics client. The analytics service has no client on this
-// platform, so this layer stands in for it: it takes named events, with or
-// without an ordered list of text parameters (ASCII), and hands them to one
-// sink:
+// The desktop's own analytics client, in place of the platform's analytics
+// and crash-report client, which this platform lacks: it takes named events,
+// with or without an ordered list of text parameters (ASCII), and hands them
+// to one sink:
 //   Null       the default: nothing is kept; one log line at start says so;
 //   Recording  kept in memory in arrival order (tests read them);
 //   File       appended as JSON lines to a file in the cache folder, for a
@@ -24,12 +24,12 @@
 
 #include "base/purestring.h"
 
-namespace Standins {
+namespace ThirdPartyReporting {
 // The setting "third-party reporting enabled": read from the environment on
 // first use; tests and the settings screen may set it.
-bool isThirdPartyReportingEnabled();
-void setThirdPartyReportingEnabled(bool enabled);
-} // namespace Standins
+bool isEnabled();
+void setEnabled(bool enabled);
+} // namespace ThirdPartyReporting
 
 class AnalyticsClient {
 public:

@@ -1,4 +1,6 @@
-#include "Standins/AnalyticsClient.h"
+// The desktop's analytics client, in place of the platform's analytics and
+// crash-report client: its sinks and the third-party reporting setting.
+#include "_linux/AnalyticsClient.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,9 +69,9 @@ std::string plain(const Qv::PureString& text)
 
 } // namespace
 
-namespace Standins {
+namespace ThirdPartyReporting {
 
-bool isThirdPartyReportingEnabled()
+bool isEnabled()
 {
     ReportingSetting& setting = reportingSetting();
     if (!setting.read) {
@@ -79,14 +81,14 @@ bool isThirdPartyReportingEnabled()
     return setting.enabled;
 }
 
-void setThirdPartyReportingEnabled(bool enabled)
+void setEnabled(bool enabled)
 {
     ReportingSetting& setting = reportingSetting();
     setting.read = true;
     setting.enabled = enabled;
 }
 
-} // namespace Standins
+} // namespace ThirdPartyReporting
 
 AnalyticsClient& AnalyticsClient::Get()
 {
@@ -191,7 +193,7 @@ void AnalyticsClient::LogEvent(const Qv::PureString& name, const sParam* params,
 
 void AnalyticsClient::Deliver(const Qv::PureString& name, const sParam* params, int count, bool hasParams)
 {
-    if (!Standins::isThirdPartyReportingEnabled())
+    if (!ThirdPartyReporting::isEnabled())
         return;
     switch (m_Sink) {
     case eSink::Null:

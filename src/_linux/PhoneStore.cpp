@@ -1,4 +1,5 @@
-#include "Standins/PhoneStore/PhoneStore.h"
+// The desktop's local store, in place of the phone's store service.
+#include "_linux/PhoneStore.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -14,7 +15,6 @@
 #include <sstream>
 
 #include "Process/PlatformLib/Service.h"
-#include "Process/ProfileFileIO.h"
 #include "base/config.h"
 #include "base/format.h"
 #include "base/log.h"
@@ -144,22 +144,44 @@ bool IsPrivateFile(const std::string& path)
     return (information.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
+namespace {
+
+FileAccess* gFileAccess = nullptr;
+
+// Whether there is a file access; says once when there is none.
+bool HasFileAccess()
+{
+    static bool told = false;
+    if (gFileAccess)
+        return true;
+    if (!told) {
+        told = true;
+        log_phonestore.log_(Qv::LogError, "phone store: no file access installed; its files are neither read nor kept");
+    }
+    return false;
+}
+
+} // namespace
+
+void InstallFileAccess(FileAccess* access) { gFileAccess = access; }
+
 bool ReadFile(const std::string& path, std::string& text)
 {
-    RCOReference<DataBuffer> data;
-    if (ProfileFiles::ReadWholeFile(AsPure(path), data) != ProfileFiles::ReadResult::Read || !data ||
-        data->GetSize() > kMaxFileBytes)
+    std::string whole;
+    if (!HasFileAccess() || !gFileAccess->Read(path, whole) || whole.size() > kMaxFileBytes)
         return false;
-    text.assign(reinterpret_cast<const char*>(data->GetData()), data->GetSize());
+    text = std::move(whole);
     return true;
 }
 
 bool WritePrivateFile(const std::string& path, const std::string& text)
 {
-    Qv::String error;
-    if (ProfileFiles::WriteWholeFile(AsPure(path), text.data(), unsigned(text.size()), error))
+    std::string error;
+    if (!HasFileAccess())
+        return false;
+    if (gFileAccess->Write(path, text, error))
         return true;
-    log_phonestore.log_(Qv::LogError, "phone store: cannot write \"%n\": %n", AsPure(path), error);
+    log_phonestore.log_(Qv::LogError, "phone store: cannot write \"%n\": %n", AsPure(path), AsPure(error));
     return false;
 }
 

@@ -1,4 +1,4 @@
-#include "Standins/AvatarTextures.h"
+#include "Process/TextureManager.h"
 
 #include <vector>
 

@@ -7,6 +7,8 @@
 // its class event, which the product catalogue hears.
 #include "Events/EventClass.h"
 #include "Events/StoreEvents.h"
+#include "Standins/StandinCalls.h"
+#include "base/format.h"
 #include "base/qvstring.h"
 #include "base/ucs2.h"
 
@@ -35,4 +37,12 @@ public:
 inline void cGetSKUInfoSuccessEvent::InitClass(cClassRTIBase* rti, cGetSKUInfoSuccessEvent* p)
 {
     rti->AddParent<cZoruzozPlayStoreEventsEventBase>(p);
+}
+
+inline void cGetSKUInfoSuccessEvent::Trigger()
+{
+    Qv::String call;
+    call.format(Qv::PureString("cGetSKUInfoSuccessEvent %n"), m_ProductId);
+    Standins::recordCall(call);
+    TriggerAppEvent(this, GetClass());
 }

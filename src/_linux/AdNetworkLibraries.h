@@ -1,7 +1,8 @@
 #pragma once
-// The five advertising networks' client libraries as the desktop has them:
-// one scriptable engine behind five thin facades, each offering exactly the
-// operations the providers use of that network. No network is reached.
+// In place of the client libraries of the five advertising networks, which
+// this platform lacks: one scriptable engine behind five thin facades, each
+// offering exactly the operations the providers use of that network. No
+// network is reached.
 //
 // What a network does is its scenario: whether its advertisements load,
 // after how many frames they are ready, how a show ends (completed,
@@ -31,15 +32,15 @@
 
 #include "base/log.h"
 
-// The window layer's opaque handles; the fakes present over them without
-// showing anything.
+// The window layer's opaque handles; the libraries present over them
+// without showing anything.
 struct UIWindow;
 struct UIViewController;
 
 // The channel of the advertising libraries' own messages.
 extern Qv::Log log_adnetworks;
 
-namespace FakeAdNetworks {
+namespace AdNetworkLibraries {
 
 enum class eNetwork { AdMob, AdColony, Leadbolt, Chartboost, UnityAds, Count };
 
@@ -96,7 +97,7 @@ public:
     // Every network back to "not ready", queues emptied, objects forgotten.
     void Reset();
     // Scenarios from engine configuration text, e.g.
-    //   AdMob = { Loads = 1 FramesUntilReady = 2 Outcome = Rewarded OneFrame = 1 MediationClass = FakeNet }
+    //   AdMob = { Loads = 1 FramesUntilReady = 2 Outcome = Rewarded OneFrame = 1 MediationClass = OtherNet }
     // Network names: AdMob, AdColony, Leadbolt, Chartboost, UnityAds; an
     // outcome is Completed, Rewarded, Skipped, ClosedEarly or
     // DisplayFailure. A value that does not fit leaves the default, with one
@@ -306,4 +307,4 @@ bool Show();
 void DetachDelegate(const cUnityAdsListener* delegate);
 } // namespace UnityAds
 
-} // namespace FakeAdNetworks
+} // namespace AdNetworkLibraries

@@ -1,4 +1,6 @@
-#include "Standins/DeviceIdentity.h"
+// The desktop's device identity, in place of the phone's device identity
+// services: the settings and the identifiers kept in the documents folder.
+#include "_linux/DeviceIdentity.h"
 
 #include <fcntl.h>
 #include <sys/random.h>

@@ -1,4 +1,4 @@
-#include "Standins/Screens/FacebookLinkWarning.h"
+#include "TOV_GUI/Screens/FacebookLinkWarning.h"
 
 #include "Standins/StandinCalls.h"
 

@@ -1,4 +1,6 @@
-#include "Standins/SocialNetworkClient.h"
+// The desktop's social-network client, in place of the social network's
+// client library: its session, the cached session, graph and friends requests.
+#include "_linux/SocialNetworkClient.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +11,11 @@
 #include <fstream>
 
 #include "Process/PlatformLib/Process.h"
-#include "Standins/StandinCalls.h"
 #include "_linux/datafolder.h"
 #include "base/log.h"
+
+// The client's own log channel (identities and tokens never reach it).
+Qv::Log log_socialclient(Qv::log, Qv::PureString("socialclient"), Qv::LogNotice);
 
 namespace SocialNetwork {
 
@@ -177,7 +181,7 @@ bool Client::ReadCache(Identity& identity) const
         if (!std::getline(in, *f))
             break;
     if (read.userID.empty() || read.accessToken.empty()) {
-        Standins::log_standins.log_(Qv::LogWarning, "social network: the cached session is incomplete; not used");
+        log_socialclient.log_(Qv::LogWarning, "social network: the cached session is incomplete; not used");
         return false;
     }
     identity = read;
@@ -196,7 +200,7 @@ void Client::SetCachedSession(const Identity& identity)
     std::string text;
     for (const std::string& f : fields) {
         if (!OneLine(f)) {
-            Standins::log_standins.log_(Qv::LogWarning, "social network: a session field spans lines; not cached");
+            log_socialclient.log_(Qv::LogWarning, "social network: a session field spans lines; not cached");
             return;
         }
         text += f + "\n";
@@ -204,7 +208,7 @@ void Client::SetCachedSession(const Identity& identity)
     // Owner-only: the file holds the session's token.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
-        Standins::log_standins.log_(Qv::LogWarning, "social network: the session could not be cached");
+        log_socialclient.log_(Qv::LogWarning, "social network: the session could not be cached");
         return;
     }
     ::fchmod(fd, 0600);
@@ -212,7 +216,7 @@ void Client::SetCachedSession(const Identity& identity)
     ::close(fd);
     if (written != static_cast<ssize_t>(text.size())) {
         std::remove(path.c_str());
-        Standins::log_standins.log_(Qv::LogWarning, "social network: the session could not be cached");
+        log_socialclient.log_(Qv::LogWarning, "social network: the session could not be cached");
     }
 }
 
@@ -287,11 +291,11 @@ void Client::OpenActiveSessionWithLoginBehaviour(int, SessionHandler handler)
     case LoginOutcome::Refuse:
         break;
     case LoginOutcome::Error:
-        Standins::log_standins.log_(Qv::LogWarning, "social network: the login failed");
+        log_socialclient.log_(Qv::LogWarning, "social network: the login failed");
         break;
     case LoginOutcome::Unavailable:
     default:
-        Standins::log_standins.log_(Qv::LogNotice, "social network not available");
+        log_socialclient.log_(Qv::LogNotice, "social network not available");
         break;
     }
     if (state != SessionOpen) {

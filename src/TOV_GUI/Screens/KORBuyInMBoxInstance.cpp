@@ -1,4 +1,4 @@
-#include "Standins/Screens/KORBuyInMBoxInstance.h"
+#include "TOV_GUI/Screens/KORBuyInMBoxInstance.h"
 
 #include "Standins/StandinCalls.h"
 #include "base/format.h"

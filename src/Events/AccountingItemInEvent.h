@@ -6,6 +6,8 @@
 // and fires the class's event.
 #include "Events/EventClass.h"
 #include "Events/StoreEvents.h"
+#include "Standins/StandinCalls.h"
+#include "base/format.h"
 #include "base/qvstring.h"
 
 class cAccountingItemInEvent : public cZoruzozPlayStoreEventsEventBase {
@@ -25,4 +27,13 @@ public:
 inline void cAccountingItemInEvent::InitClass(cClassRTIBase* rti, cAccountingItemInEvent* p)
 {
     rti->AddParent<cZoruzozPlayStoreEventsEventBase>(p);
+}
+
+inline void cAccountingItemInEvent::Trigger()
+{
+    Qv::String call;
+    call.format(Qv::PureString("cAccountingItemInEvent %n %n %n"), Qv::fs32(m_Reward), Qv::fs32(m_Amount),
+                m_CurrencyCode);
+    Standins::recordCall(call);
+    TriggerAppEvent(this, GetClass());
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The device's identity as the advertising and privacy code asks for it,
-// until the platform offers such a service: the system version text, the
-// advertising-tracking switch and the advertising and vendor identifiers.
+// In place of the phone's device identity services (the system version, the
+// advertising identifier with its tracking switch, the vendor identifier),
+// which this platform lacks: the device's identity as the advertising and
+// privacy code asks for it.
 //
 // Settings of the desktop (the environment):
 //   ZORUZOZ_SYSTEM_VERSION  the system version text, "6.0" unless set

@@ -7,6 +7,8 @@
 // the class's event, which the common metric listener reports.
 #include "Events/EventClass.h"
 #include "Events/StoreEvents.h"
+#include "Standins/StandinCalls.h"
+#include "base/format.h"
 #include "base/qvstring.h"
 #include "base/qvtypes.h"
 
@@ -162,4 +164,47 @@ public:
 inline void cIAPPurchaseFailedEvent::InitClass(cClassRTIBase* rti, cIAPPurchaseFailedEvent* p)
 {
     rti->AddParent<cZoruzozPlayStoreEventsEventBase>(p);
+}
+
+inline void cZoruzozBuyTableFromStoreEvent::Trigger()
+{
+    Qv::String call;
+    call.format(Qv::PureString("cZoruzozBuyTableFromStoreEvent %n"), Qv::fs32(m_ContextID));
+    Standins::recordCall(call);
+    TriggerAppEvent(this, GetClass());
+}
+
+namespace StorePurchaseEvents {
+// Records "<class> <product id> <purchase id> <value> <table flag>".
+inline void Record(const char* name, const cPurchaseIAPBaseEvent& event, int value)
+{
+    Qv::String call;
+    call.format(Qv::PureString("%n %n %n %n %n"), Qv::PureString(name), event.m_ProductId, Qv::fs32(event.m_PurchaseId),
+                Qv::fs32(value), Qv::fs32(event.m_TableFlag ? 1 : 0));
+    Standins::recordCall(call);
+}
+} // namespace StorePurchaseEvents
+
+inline void cPurchaseIAPStartEvent::Trigger()
+{
+    StorePurchaseEvents::Record("cPurchaseIAPStartEvent", *this, 0);
+    TriggerAppEvent(this, GetClass());
+}
+
+inline void cPurchaseIAPCancelEvent::Trigger()
+{
+    StorePurchaseEvents::Record("cPurchaseIAPCancelEvent", *this, 0);
+    TriggerAppEvent(this, GetClass());
+}
+
+inline void cIAPPurchaseSuccessEvent::Trigger()
+{
+    StorePurchaseEvents::Record("cIAPPurchaseSuccessEvent", *this, m_Status);
+    TriggerAppEvent(this, GetClass());
+}
+
+inline void cIAPPurchaseFailedEvent::Trigger()
+{
+    StorePurchaseEvents::Record("cIAPPurchaseFailedEvent", *this, m_ErrorCode);
+    TriggerAppEvent(this, GetClass());
 }

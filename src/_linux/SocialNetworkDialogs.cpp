@@ -1,6 +1,7 @@
-// The social-network client's share and feed dialogs: they record what they
-// were asked to show and end as the test scripted, in a later frame.
-#include "Standins/SocialNetworkClient.h"
+// In place of the social network's client library's share and feed dialogs:
+// they record what they were asked to show and end as the test scripted, in
+// a later frame.
+#include "_linux/SocialNetworkClient.h"
 
 namespace SocialNetwork {
 

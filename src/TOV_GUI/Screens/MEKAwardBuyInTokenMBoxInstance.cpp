@@ -1,4 +1,4 @@
-#include "Standins/Screens/MEKAwardBuyInTokenMBoxInstance.h"
+#include "TOV_GUI/Screens/MEKAwardBuyInTokenMBoxInstance.h"
 
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/GUIDefaultMsgBoxInstance.h"

@@ -37,7 +37,7 @@ public:
     ~TextureManager() override;
 
     // The user's (the player's own or a friend's) avatar texture of the
-    // size class (0 512, 1 256, 2 64 pixels; the stand-in keeps one size).
+    // size class (0 512, 1 256, 2 64 pixels; without the installed cache one size serves all).
     // Never empty; it shows the picture once it has arrived.
     Qv::SharedPointer<TextureObject> GetFriendAvatarTexture(const PlatformLib::OnlineID& user, int size);
     // The texture of a social user's picture by its id.

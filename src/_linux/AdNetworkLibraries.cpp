@@ -1,4 +1,6 @@
-#include "Standins/FakeAdNetworks.h"
+// The desktop's advertising network libraries, in place of the five
+// networks' client libraries: their scenarios, callbacks and facades.
+#include "_linux/AdNetworkLibraries.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -9,17 +11,17 @@
 
 Qv::Log log_adnetworks(Qv::log, Qv::PureString("adnet"), Qv::LogNotice);
 
-namespace FakeAdNetworks {
+namespace AdNetworkLibraries {
 
 namespace {
 
-cEngine* s_FakeAdEngine = nullptr;
+cEngine* s_AdEngine = nullptr;
 
 void resetLibraries();
 
-Qv::PureString fakeView(const std::string& s) { return Qv::PureString(s.data(), Qv::s32(s.size())); }
+Qv::PureString textView(const std::string& s) { return Qv::PureString(s.data(), Qv::s32(s.size())); }
 
-std::string fakePlain(const Qv::PureString& s) { return std::string(s.chars() ? s.chars() : "", size_t(s.length())); }
+std::string plainText(const Qv::PureString& s) { return std::string(s.chars() ? s.chars() : "", size_t(s.length())); }
 
 const char* const kNetworkNames[] = {"AdMob", "AdColony", "Leadbolt", "Chartboost", "UnityAds"};
 
@@ -65,12 +67,12 @@ const char* NetworkName(eNetwork network)
 
 cEngine& cEngine::Get()
 {
-    if (!s_FakeAdEngine)
-        s_FakeAdEngine = new cEngine();
-    return *s_FakeAdEngine;
+    if (!s_AdEngine)
+        s_AdEngine = new cEngine();
+    return *s_AdEngine;
 }
 
-cEngine* cEngine::GetIfCreated() { return s_FakeAdEngine; }
+cEngine* cEngine::GetIfCreated() { return s_AdEngine; }
 
 cEngine::cEngine()
 {
@@ -112,7 +114,7 @@ bool cEngine::LoadScenarios(const std::string& text)
 {
     Qv::Config config;
     Qv::TextFileMessages messages;
-    if (!config.load(fakeView(text), messages)) {
+    if (!config.load(textView(text), messages)) {
         log_adnetworks.log_(Qv::LogWarning, "ad networks: the scenario text does not parse, nothing changes");
         return false;
     }
@@ -122,24 +124,24 @@ bool cEngine::LoadScenarios(const std::string& text)
             return;
         complained = true;
         log_adnetworks.log_(Qv::LogWarning, "ad networks: scenario value %n does not fit, its default stays",
-                            fakeView(what));
+                            textView(what));
     };
     for (Qv::s32 i = 0; i < config.getCount(); ++i) {
         const Qv::ConfigNode& node = config.getNode(i);
         const Qv::Config* fields = node.value.getStruct();
         int network = -1;
         for (int n = 0; n < int(eNetwork::Count); ++n)
-            if (fakePlain(node.name) == kNetworkNames[n])
+            if (plainText(node.name) == kNetworkNames[n])
                 network = n;
         if (network < 0 || !fields) {
-            complain(fakePlain(node.name));
+            complain(plainText(node.name));
             continue;
         }
         sScenario scenario;
         for (Qv::s32 f = 0; f < fields->getCount(); ++f) {
             const Qv::ConfigNode& field = fields->getNode(f);
-            const std::string key = fakePlain(field.name);
-            const std::string value = fakePlain(field.value.getText());
+            const std::string key = plainText(field.name);
+            const std::string value = plainText(field.value.getText());
             int number = 0;
             bool ok = true;
             if (key == "Loads" || key == "OneFrame") {
@@ -158,7 +160,7 @@ bool cEngine::LoadScenarios(const std::string& text)
                 ok = false;
             }
             if (!ok)
-                complain(fakePlain(node.name) + ":" + key);
+                complain(plainText(node.name) + ":" + key);
         }
         Scenario(eNetwork(network)) = scenario;
     }
@@ -198,7 +200,7 @@ void cEngine::NoteUse()
 void cEngine::LibraryLog(eNetwork network, const std::string& text)
 {
     if (m_Logging)
-        log_adnetworks.log_(Qv::LogInfo, "%n: %n", Qv::PureString(NetworkName(network)), fakeView(text));
+        log_adnetworks.log_(Qv::LogInfo, "%n: %n", Qv::PureString(NetworkName(network)), textView(text));
 }
 
 AdObjectPtr cEngine::MakeObject(eNetwork network, const std::string& unit)
@@ -900,4 +902,4 @@ void resetLibraries()
 
 } // namespace
 
-} // namespace FakeAdNetworks
+} // namespace AdNetworkLibraries

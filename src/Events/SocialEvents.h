@@ -10,6 +10,9 @@
 // the class's event, which the product's metric listener reports.
 #include "Events/EventClass.h"
 #include "Events/TableEvents.h"
+#include "Standins/FacebookHandler.h"
+#include "Standins/StandinCalls.h"
+#include "base/format.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
 #include "base/qvtypes.h"
@@ -18,7 +21,10 @@ class cFacebookEventBase {
     ZZ_EVENT_CLASS(cFacebookEventBase)
 public:
     cFacebookEventBase() = default;
-    explicit cFacebookEventBase(int tableID);
+    explicit cFacebookEventBase(int tableID)
+        : m_TableID(tableID), m_FriendCount(cFacebookFriendsHandler::Get().GetFriendCount())
+    {
+    }
     virtual ~cFacebookEventBase() = default;
 
     // The platform table id of the context id: -1 for -1 or a table the
@@ -125,4 +131,72 @@ public:
 inline void cFacebookLevelUpShareFailedEvent::InitClass(cClassRTIBase* rti, cFacebookLevelUpShareFailedEvent* p)
 {
     rti->AddParent<cFacebookEventBase>(p);
+}
+
+inline void cFacebookEventBase::Trigger(int kind, bool success, int code, const Qv::PureString& text, Qv::s64 value0,
+                                        Qv::s64 value1, Qv::s64 value2)
+{
+    if (kind == 0) {
+        if (success)
+            cFacebookLevelUpShareEvent(m_TableID).Trigger();
+        else
+            cFacebookLevelUpShareFailedEvent(m_TableID, code, text).Trigger();
+    } else if (kind == 1) {
+        if (success)
+            cFacebookShareEvent(m_TableID, value0, value1, value2).Trigger();
+        else
+            cFacebookShareFailedEvent(m_TableID, code, text).Trigger();
+    }
+}
+
+namespace SocialEvents {
+// Records "<class>::Trigger <table> <friends> <code> <message>".
+inline void RecordFailure(const char* name, const cFacebookEventBase& event, int code, const Qv::String& message)
+{
+    Qv::String text;
+    text.format(Qv::PureString("%n::Trigger %n %n %n %n"), Qv::FormatParameter(Qv::PureString(name)),
+                Qv::FormatParameter(event.m_TableID), Qv::FormatParameter(event.m_FriendCount),
+                Qv::FormatParameter(code), Qv::FormatParameter(message));
+    Standins::recordCall(text);
+}
+} // namespace SocialEvents
+
+inline void cFacebookConnectEvent::Trigger()
+{
+    Qv::String text;
+    text.format(Qv::PureString("cFacebookConnectEvent::Trigger %n %n"), Qv::FormatParameter(m_TableID),
+                Qv::FormatParameter(m_Screen));
+    Standins::recordCall(text);
+    TriggerAppEvent(this, GetClass());
+}
+
+inline void cFacebookShareEvent::Trigger()
+{
+    Qv::String text;
+    text.format(Qv::PureString("cFacebookShareEvent::Trigger %n %n %n %n %n"), Qv::FormatParameter(m_TableID),
+                Qv::FormatParameter(m_FriendCount), Qv::FormatParameter(m_Values[0]),
+                Qv::FormatParameter(m_Values[1]), Qv::FormatParameter(m_Values[2]));
+    Standins::recordCall(text);
+    TriggerAppEvent(this, GetClass());
+}
+
+inline void cFacebookLevelUpShareEvent::Trigger()
+{
+    Qv::String text;
+    text.format(Qv::PureString("cFacebookLevelUpShareEvent::Trigger %n %n"), Qv::FormatParameter(m_TableID),
+                Qv::FormatParameter(m_FriendCount));
+    Standins::recordCall(text);
+    TriggerAppEvent(this, GetClass());
+}
+
+inline void cFacebookShareFailedEvent::Trigger()
+{
+    SocialEvents::RecordFailure("cFacebookShareFailedEvent", *this, m_Code, m_Text);
+    TriggerAppEvent(this, GetClass());
+}
+
+inline void cFacebookLevelUpShareFailedEvent::Trigger()
+{
+    SocialEvents::RecordFailure("cFacebookLevelUpShareFailedEvent", *this, m_Code, m_Text);
+    TriggerAppEvent(this, GetClass());
 }

@@ -7,7 +7,9 @@
 #include "Events/AdvertisingEvents.h"
 #include "Events/EventClass.h"
 #include "Events/StoreEvents.h"
+#include "Events/TableEventSource.h"
 #include "GUI/RTISystem/EventEmitter.h"
+#include "Standins/StandinCalls.h"
 
 class GameFlowObject_Table;
 
@@ -29,4 +31,19 @@ public:
 inline void cAccountingItemOutEvent::InitClass(cClassRTIBase* rti, cAccountingItemOutEvent* p)
 {
     rti->AddParent<cZoruzozPlayStoreEventsEventBase>(p);
+}
+
+inline void cAccountingItemOutEvent::Trigger(GameFlowObject_Table* table)
+{
+    Standins::recordCall(Qv::PureString("cAccountingItemOutEvent"));
+    const cTableEventSource& source = cTableEventSource::Get();
+    if (!table || !source.HasHost())
+        return;
+    const bool active[] = {source.HasBallSaveOverride(), source.HasExtraBalls(), source.HasBallNumberOverride(),
+                           source.HasXPMultiplier()};
+    const int rewards[] = {3, 2, 4, 5};
+    for (int i = 0; i < 4; ++i) {
+        if (active[i])
+            cAccountingItemOutEvent(rewards[i], 1).Trigger();
+    }
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in of the platform's social-network client (there is none on this
-// platform): one active session with a state, a session cached in the data
+// In place of the social network's client library, which this platform
+// lacks: one active session with a state, a session cached in the data
 // folder for restore logins, graph requests and the friends request. Every
 // answer comes in a later frame on the main thread, through the process
 // manager, as the platform's client delivers it.

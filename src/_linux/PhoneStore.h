@@ -1,6 +1,7 @@
 #pragma once
-// The phone store of the desktop build: this platform has no store service,
-// so a local one stands in for it with what the store glue relies on.
+// In place of the phone's store service (product requests, payments and the
+// payment queue with restoring), which this platform lacks: the desktop's own
+// local store, with what the store glue relies on.
 //
 // - Product records come from a text file in the engine configuration format
 //   (the setting ZORUZOZ_STORE_PRODUCTS names it):
@@ -194,6 +195,23 @@ private:
     std::vector<Receipt> m_Owned;
     std::vector<Receipt> m_Charges;
 };
+
+// The whole-file reads and crash-safe writes that the store's files go
+// through. The store library installs the player profile's file access
+// (whole reads, writes through a synced temporary file renamed over the old
+// one) as it loads; without one no file is read or written (ReadFile and
+// WritePrivateFile answer false, with one log line).
+class FileAccess {
+public:
+    virtual ~FileAccess() = default;
+    // The whole file; false when it is missing, empty or cannot be read.
+    virtual bool Read(const std::string& path, std::string& text) = 0;
+    // The whole file with mode 0600, the old one kept on failure; false with
+    // the reason.
+    virtual bool Write(const std::string& path, const std::string& text, std::string& error) = 0;
+};
+// Null: no file access again.
+void InstallFileAccess(FileAccess* access);
 
 // Whether a key file may hold a secret: a regular file that neither group nor
 // others may read or write.

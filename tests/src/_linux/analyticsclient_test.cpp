@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Standins/AnalyticsClient.h"
+#include "_linux/AnalyticsClient.h"
 #include "base/log.h"
 #include "support/logcapture.h"
 #include "support/testsupport.h"
@@ -16,7 +16,7 @@ namespace {
 
 class AnalyticsFile : public ::testing::Test {
 protected:
-    void SetUp() override { Standins::setThirdPartyReportingEnabled(true); }
+    void SetUp() override { ThirdPartyReporting::setEnabled(true); }
     void TearDown() override
     {
         AnalyticsClient::Get().SetSink(AnalyticsClient::eSink::Null);

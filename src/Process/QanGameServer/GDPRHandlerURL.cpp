@@ -1,5 +1,5 @@
-// The privacy handlers' part of the personal-data page's address, made here
-// because the remote-data stand-ins do not link the shared string buffers.
+// The privacy handlers' part of the personal-data page's address, built with
+// the account operations that open the page (over the shared string buffers).
 #include "Standins/RemoteDataStandins.h"
 #include "buffered_string.h"
 

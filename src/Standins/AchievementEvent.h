@@ -1,3 +1,0 @@
-#pragma once
-// The achievement events are the table play events' (Events/TableEvents.h).
-#include "Events/TableEvents.h"
