@@ -21,7 +21,7 @@
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
-#include "Standins/ScoreboardViewer.h"
+#include "TOV_GUI/Screens/ZIR2/ScoreboardViewer.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/ZIR2/LBScreen.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"

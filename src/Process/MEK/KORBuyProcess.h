@@ -22,7 +22,7 @@
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "Process/Store/AppStoreHandler.h"
 #include "Standins/StorePurchaseEvents.h"
-#include "Standins/StorePurchases.h"
+#include "TOV_GUI/Screens/StorePurchases.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "base/delegate.h"
 #include "base/qvstring.h"

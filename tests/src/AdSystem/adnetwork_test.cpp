@@ -18,7 +18,7 @@
 #include "Process/PlatformLib/Telemetry/GameServerParameter.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
-#include "Standins/CrossPromotion.h"
+#include "cross_promotion_gates.h"
 #include "Standins/FakeAdNetworks.h"
 #include "base/random.h"
 #include "support/engineenvironment.h"

@@ -20,7 +20,7 @@
 #include "Standins/AppServices.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
-#include "Standins/CrossPromotion.h"
+#include "cross_promotion_gates.h"
 #include "base/random.h"
 #include "sfx_manager.h"
 #include "support/engineenvironment.h"

@@ -13,7 +13,7 @@
 #include "Process/MEKStartGameProcess.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Standins/CrossPromotion.h"
+#include "cross_promotion_gates.h"
 #include "Standins/ProfileEvents.h"
 #include "game_config.h"
 #include "support/msgbox/msgboxfake.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "Process/ZoruzozFinishSingleGameProcess.h"
-#include "Standins/CrossPromotion.h"
+#include "cross_promotion_gates.h"
 #include "scoresubmission_fixture.h"
 #include "Process/ZoruzozProfileProcess.h"
 #include "table_info_holder.h"

@@ -13,7 +13,7 @@
 #include "Process/ZoruzozDownloadTableProcess.h"
 #include "Standins/StandinCalls.h"
 #include "Standins/StorePurchaseEvents.h"
-#include "Standins/StorePurchases.h"
+#include "TOV_GUI/Screens/StorePurchases.h"
 #include "support/msgbox/msgboxfake.h"
 #include "support/online/fakeonlineservices.h"
 

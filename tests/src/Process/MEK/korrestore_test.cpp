@@ -12,7 +12,7 @@
 #include "Process/MEK/KORRestorePurchasesProcess.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
-#include "Standins/Screens/TableStoreProcesses.h"
+#include "TOV_GUI/Screens/RestorePurchases.h"
 #include "support/msgbox/msgboxfake.h"
 #include "support/online/fakeonlineservices.h"
 

@@ -17,7 +17,7 @@
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
 #include "Standins/FacebookHandler.h"
 #include "Standins/GameShell.h"
-#include "Standins/GetHighScoresProcess.h"
+#include "TOV_GUI/InfoPane/GetHighScoresProcess.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/InfoPane/LBPane.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"

@@ -16,7 +16,7 @@
 #include "Process/FriendsLBInfoHolder.h"
 #include "Process/ZoruzozKingInfoHolder.h"
 #include "Standins/AvatarTextures.h"
-#include "Standins/EggUnlockProgress.h"
+#include "TOV_GUI/EggUnlockProgress.h"
 #include "Standins/FacebookHandler.h"
 #include "TOV_GUI/InfoPane/ChallengePane.h"
 #include "TOV_GUI/InfoPane/MEK/KOREggsUnlockProgressPane.h"

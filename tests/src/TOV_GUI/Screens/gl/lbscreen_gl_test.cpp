@@ -16,7 +16,7 @@
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
-#include "Standins/ScoreboardViewer.h"
+#include "TOV_GUI/Screens/ZIR2/ScoreboardViewer.h"
 #include "TOV_GUI/Screens/ZIR2/BasicLeaderboardData.h"
 #include "TOV_GUI/Screens/ZIR2/BasicLeaderboardDataRow.h"
 #include "TOV_GUI/Screens/ZIR2/LBScreen.h"

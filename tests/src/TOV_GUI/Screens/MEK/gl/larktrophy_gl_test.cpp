@@ -13,7 +13,7 @@
 #include <string>
 
 #include "GUI/GUIScreen.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "Standins/Screens/FacebookLinkWarning.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"

@@ -1,8 +1,8 @@
 #pragma once
-// Stand-ins of the store's bundle flows as the bundle offer meets them until
-// they land: the purchase of a bundle (cMobileBuyBundleProcess) and the
-// table catalogue's ownership notification. The product catalogue with its
-// prices is the real one (included here for the offer's files).
+// The store's bundle flows as the bundle offer meets them: the purchase of
+// a bundle (cMobileBuyBundleProcess, the store's purchase runs behind it)
+// and the table catalogue's ownership notification, which the store fires.
+// The product catalogue with its prices comes along for the offer's files.
 #include "Process/Store/Catalogue/ZoruzozLicenseHandler.h"
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Process.h"

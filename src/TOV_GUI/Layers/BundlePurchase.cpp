@@ -1,4 +1,4 @@
-#include "Standins/BundleStore/LicenseHandler.h"
+#include "TOV_GUI/Layers/BundlePurchase.h"
 
 #include "GUI/GUI.h"
 #include "base/format.h"

@@ -1,4 +1,4 @@
-#include "Standins/Screens/TableStoreProcesses.h"
+#include "TOV_GUI/Screens/RestorePurchases.h"
 
 #include "Standins/StandinCalls.h"
 

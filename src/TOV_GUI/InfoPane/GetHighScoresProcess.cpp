@@ -1,4 +1,4 @@
-#include "Standins/GetHighScoresProcess.h"
+#include "TOV_GUI/InfoPane/GetHighScoresProcess.h"
 
 #include <utility>
 

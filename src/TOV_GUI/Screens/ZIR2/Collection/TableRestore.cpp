@@ -1,4 +1,4 @@
-#include "Standins/Store/TableDownloads.h"
+#include "TOV_GUI/Screens/ZIR2/Collection/TableRestore.h"
 
 #include "Standins/StandinCalls.h"
 #include "base/format.h"

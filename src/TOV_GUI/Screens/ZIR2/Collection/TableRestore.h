@@ -1,9 +1,9 @@
 #pragma once
-// Stand-ins of the store's table services that the collection screens start
-// until the store lands: restoring the purchased tables and the registry of
-// tables that may be imported from an earlier app. The process records its
-// start (Standins::recordCall) and ends at its first step; nothing is
-// restored. The table download is the store's (its interface comes along).
+// The store's table services as the collection screens start them:
+// restoring the purchased tables (the store installs its restore behind it)
+// and the registry of tables that may be imported from an earlier app. The
+// process records its start (Standins::recordCall). The table download is
+// the store's (its interface comes along).
 #include "Process/PlatformLib/Process.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
