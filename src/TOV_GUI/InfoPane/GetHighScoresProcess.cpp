@@ -24,38 +24,9 @@ PlatformLib::PPtr<cGetHighScoresProcess> cGetHighScoresProcess::Create(int board
 {
     if (board == -1)
         return PlatformLib::PPtr<cGetHighScoresProcess>();
-    PlatformLib::PPtr<cGetHighScoresProcess> process;
     if (InstalledQueries())
-        process = InstalledQueries()(board, firstRank, count);
-    else
-        process = new cGetHighScoresProcess(board, firstRank, count, false);
-    LastCreated() = process;
-    ++CreatedCount();
-    return process;
+        return InstalledQueries()(board, firstRank, count);
+    return PlatformLib::PPtr<cGetHighScoresProcess>(new cGetHighScoresProcess(board, firstRank, count, false));
 }
 
 void cGetHighScoresProcess::SetFactory(Factory factory) { InstalledQueries() = std::move(factory); }
-
-void cGetHighScoresProcess::FinishForTest(const PlatformLib::RCOReference<PlatformLib::ScoreboardCache>& rows)
-{
-    m_Result = rows;
-    SetState(PlatformLib::eProcessState::Finished);
-}
-
-void cGetHighScoresProcess::FailForTest()
-{
-    SetError(-1);
-    SetState(PlatformLib::eProcessState::Finished);
-}
-
-PlatformLib::PPtr<cGetHighScoresProcess>& cGetHighScoresProcess::LastCreated()
-{
-    static PlatformLib::PPtr<cGetHighScoresProcess> last;
-    return last;
-}
-
-int& cGetHighScoresProcess::CreatedCount()
-{
-    static int count = 0;
-    return count;
-}
