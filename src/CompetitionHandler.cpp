@@ -5,7 +5,7 @@
 #include "Process/FriendsLBInfoHolder.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Standins/EggUnlockProgress.h"
+#include "TOV_GUI/EggUnlockProgress.h"
 #include "base/format.h"
 #include "net.h"
 #include "score_text.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Process/PlatformLib/Process.h"
-#include "Standins/Store.h"
+#include "store_payment_queue.h"
 #include "base/qvstring.h"
 
 // A small dictionary of texts and nested dictionaries, as notification and

@@ -4,7 +4,7 @@
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Process/PlatformLib/System.h"
-#include "Standins/CrossPromotion.h"
+#include "cross_promotion_gates.h"
 #include "Standins/GameShell.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "applet.h"

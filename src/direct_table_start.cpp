@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "Standins/Screens/StartGameProcess.h"
+#include "TOV_GUI/Screens/StartGameProcess.h"
 #include "headless_game.h"
 #include "online_seam.h"
 #include "table_flow.h"

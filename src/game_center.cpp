@@ -1,7 +1,7 @@
 #include "game_center.h"
 
 #include "Process/PlatformLib/Net/GameServerConnection.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "Standins/GameShell.h"
 #include "app_delegate.h"
 #include "base/dynamicarray.h"

@@ -19,7 +19,7 @@
 #include "base/log.h"
 #include "base/mutex.h"
 #include "base/stringzeroterminator.h"
-#include "Standins/Store.h"
+#include "store_payment_queue.h"
 #include "shell_log.h"
 #include "view_controllers.h"
 

@@ -7,7 +7,7 @@
 #include "CFrond/WYN/WYN.h"
 #include "game_flow.h"
 #include "hotseat_result.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Standins/StandinCalls.h"
 #include "user_profile.h"

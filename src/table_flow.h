@@ -14,7 +14,7 @@
 #include "CFrond/WYN/Host/TableAudits.h"
 #include "Process/FriendsLBInfoHolder.h"
 #include "Process/PlatformLib/DataBuffer.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "TOV_GUI/GUIPauseMenuObject.h"
 #include "TOV_GUI/Screens/RunningTableGame.h"
 #include "base/config.h"

@@ -4,7 +4,7 @@
 // settings and the display's size changes.
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/FriendsLBInfoHolder.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "BallTracker.h"
 #include "display_manager.h"
 #include "applet.h"

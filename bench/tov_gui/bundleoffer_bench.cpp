@@ -15,7 +15,7 @@
 
 #include "GUI/GUI.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
-#include "Standins/BundleStore/LicenseHandler.h"
+#include "TOV_GUI/Layers/BundlePurchase.h"
 #include "TOV_GUI/Components/BundleComponents.h"
 #include "TOV_GUI/Layers/BundleLayer.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"

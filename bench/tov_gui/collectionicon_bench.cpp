@@ -19,7 +19,7 @@
 #include "GUI/RTISystem/ClassRTI.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/FriendsLBInfoHolder.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "TOV_GUI/Components/CollectionIconComponent.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "applet.h"

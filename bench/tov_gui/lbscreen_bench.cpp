@@ -11,7 +11,6 @@
 
 #include <unistd.h>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,7 +20,7 @@
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
-#include "Standins/ScoreboardViewer.h"
+#include "TOV_GUI/Screens/ZIR2/ScoreboardViewer.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/ZIR2/LBScreen.h"
 #include "TOV_GUI/TOVGUIParamHolder.h"
@@ -31,47 +30,11 @@
 #include "display_manager.h"
 #include "render/uploadrepository.h"
 #include "tests/support/allocationcount.h"
+#include "tests/support/fixedscoreboardviewer.h"
 
 namespace {
 
 class BenchMenu : public cTOVMenuObject {};
-
-// Forty rows of fixed names and scores, never loading.
-class FixedViewer : public cZoruzozScoreboardViewerBase {
-public:
-    FixedViewer()
-    {
-        for (int i = 1; i <= 40; ++i) {
-            PlatformLib::ScoreboardEntry& entry = m_Rows.emplace_back();
-            entry.m_User = PlatformLib::OnlineID(100 + i);
-            entry.m_Rank = Qv::u32(i);
-            entry.m_Score = 250000LL * (41 - i);
-            const std::string name = "Player number " + std::to_string(i);
-            entry.m_UserName.Set(Qv::PureString(name.c_str()));
-        }
-    }
-    bool SetScoreboardID(int id) override { return (m_Board = id), true; }
-    int GetScoreboardID() const override { return m_Board; }
-    bool SetFilter(int filter) override { return (m_Filter = filter), true; }
-    int GetFilter() const override { return m_Filter; }
-    bool SetMyCountry(bool) override { return true; }
-    bool GetMyCountry() const override { return false; }
-    int GetScoreboardSize() const override { return int(m_Rows.size()); }
-    int GetVersion() const override { return 1; }
-    bool IsLoading() const override { return false; }
-    const PlatformLib::ScoreboardEntry* GetEntry(int place) const override
-    {
-        return place >= 1 && place <= int(m_Rows.size()) ? &m_Rows[size_t(place - 1)] : nullptr;
-    }
-    int GetUserRank() const override { return 0; }
-    void Reset() override {}
-    void Refresh() override {}
-
-private:
-    std::deque<PlatformLib::ScoreboardEntry> m_Rows;
-    int m_Board = -1;
-    int m_Filter = 0;
-};
 
 std::vector<Qv::u8> FileBytes(const std::filesystem::path& path)
 {
@@ -84,7 +47,10 @@ struct Environment {
     {
         zzbench::startGuiEngine();
         cZoruzozScoreboardViewerBase::SetFactoryForTest(
-            [](int) { return PlatformLib::PPtr<cZoruzozScoreboardViewerBase>(new FixedViewer); });
+            [](int) {
+                return PlatformLib::PPtr<cZoruzozScoreboardViewerBase>(
+                    new testsupport::FixedScoreboardViewer(40, 250000LL, "Player number "));
+            });
         folder = (std::filesystem::temp_directory_path() / ("zzbench-lbscreen." + std::to_string(getpid()))).string();
         std::filesystem::create_directories(folder);
         std::vector<std::pair<std::string, std::vector<Qv::u8>>> configs;

@@ -3,7 +3,7 @@
 #include "Events/AdvertisingEvents.h"
 #include "GUI/RTISystem/ConfigSerializer.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
-#include "Standins/CrossPromotion.h"
+#include "cross_promotion_gates.h"
 #include "base/config.h"
 #include "sfx_manager.h"
 #include "user_profile.h"

@@ -7,7 +7,7 @@
 // its completions set; a completion holds its process until it has run.
 #include "Process/GetScoreOfFriendsProcess.h"
 #include "Process/ZoruzozAchievementProcesses.h"
-#include "Standins/GetHighScoresProcess.h"
+#include "TOV_GUI/InfoPane/GetHighScoresProcess.h"
 #include "base/dynamicarray.h"
 #include "game_center_local.h"
 #include "score_list.h"

@@ -11,7 +11,7 @@
 #include "Process/PlatformLib/Process.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "Process/PlatformLib/Singleton.h"
-#include "Standins/CrossPromotion.h"
+#include "cross_promotion_gates.h"
 
 namespace PlatformLib {
 class GameServerProfileRequest;

@@ -11,7 +11,7 @@
 #include "Process/MEK/MEKBoosterHandler.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Events/AdEvents.h"
-#include "Standins/CrossPromotion.h"
+#include "cross_promotion_gates.h"
 #include "Standins/FrameStep.h"
 #include "Standins/GameShell.h"
 #include "Standins/ProfileEvents.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The start-game processes of the meta-game library (declared, as the lower
-// libraries call them, in Standins/Screens/StartGameProcess.h): Install puts
+// libraries call them, in TOV_GUI/Screens/StartGameProcess.h): Install puts
 // their factory behind cMEKStartGameBaseProcess::Create. Main thread only.
-#include "Standins/Screens/StartGameProcess.h"
+#include "TOV_GUI/Screens/StartGameProcess.h"
 #include "base/log.h"
 
 // The start of table games ("startgame"): tables that cannot start.

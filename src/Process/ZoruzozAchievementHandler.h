@@ -21,7 +21,7 @@
 #include "Process/PlatformLib/Net/OnlineID.h"
 #include "Process/PlatformLib/Service.h"
 #include "Process/PlatformLib/Singleton.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "base/dynamicarray.h"
 #include "base/embeddedstring.h"
 #include "base/purestring.h"

@@ -2,8 +2,8 @@
 
 #include "Process/SubmitScoreProcess.h"
 #include "Process/FriendsLBInfoHolder.h"
-#include "Standins/Achievements.h"
-#include "Standins/CrossPromotion.h"
+#include "achievement_handler.h"
+#include "cross_promotion_gates.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "shell_log.h"

@@ -17,7 +17,7 @@
 #include "Process/PlatformLib/Net/OnlineID.h"
 #include "Process/PlatformLib/Service.h"
 #include "Process/PlatformLib/Singleton.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "base/sharedobject.h"
 #include "base/ucs2.h"
 

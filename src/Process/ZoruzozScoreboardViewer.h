@@ -4,7 +4,7 @@
 // the player's place, the version the screens watch and the loading
 // state. How rows are fetched is the server's form (QGSScoreboardViewer.h).
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
-#include "Standins/ScoreboardViewer.h"
+#include "TOV_GUI/Screens/ZIR2/ScoreboardViewer.h"
 #include "base/qvtypes.h"
 
 class cZoruzozScoreboardViewer : public cZoruzozScoreboardViewerBase {

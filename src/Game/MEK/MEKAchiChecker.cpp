@@ -2,7 +2,7 @@
 
 #include "GUI/GUI.h"
 #include "Process/FriendsLBInfoHolder.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "TOV_GUI/Layers/GUIAchiFlipLayer.h"
 
 void cMEKAchiChecker::Init()

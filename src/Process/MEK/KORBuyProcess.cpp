@@ -6,7 +6,7 @@
 #include "Process/Store/MEKRemoveAllAdsProcess.h"
 #include "Process/Store/MEKUpgradeTableToVIPProcess.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
-#include "Standins/BoosterProducts.h"
+#include "Process/Store/BoosterProducts.h"
 #include "base/log.h"
 #include "base/random.h"
 #include "base/stdstring.h"

@@ -22,7 +22,7 @@
 #include "Process/PlatformLib/Telemetry/GameServerState.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Process/QanGameServer/QGSOnlineProfileStorageProcess.h"
-#include "Standins/EggUnlockProgress.h"
+#include "TOV_GUI/EggUnlockProgress.h"
 #include "base/qvtypes.h"
 
 struct sEggUnlockTableProgress {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "CFrond/WYN/Balls/TelemetryHandler.h"
-#include "Standins/EggUnlockProgress.h"
+#include "TOV_GUI/EggUnlockProgress.h"
 #include "base/format.h"
 #include "base/log.h"
 

@@ -7,7 +7,7 @@
 #include "Process/KORSyncPlayedGamesProcess.h"
 #include "Process/PlatformLib/Net/GameServerTime.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Standins/EggUnlockProgress.h"
+#include "TOV_GUI/EggUnlockProgress.h"
 #include "base/delegate.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"

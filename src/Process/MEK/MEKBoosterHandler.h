@@ -14,7 +14,7 @@
 #include "Process/PlatformLib/Process.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "Process/PlatformLib/Singleton.h"
-#include "Standins/BoosterProducts.h"
+#include "Process/Store/BoosterProducts.h"
 #include "base/bigtime.h"
 #include "base/dynamicarray.h"
 #include "base/purestring.h"

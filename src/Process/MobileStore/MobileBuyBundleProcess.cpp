@@ -12,7 +12,7 @@
 #include "Process/Store/MobileBuyTableProcess.h"
 #include "Process/Store/StoreEntitlements.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
-#include "Standins/BundleStore/LicenseHandler.h"
+#include "TOV_GUI/Layers/BundlePurchase.h"
 #include "Events/StoreEvents.h"
 #include "base/log.h"
 #include "base/stdstring.h"

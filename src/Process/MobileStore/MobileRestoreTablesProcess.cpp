@@ -5,7 +5,7 @@
 #include "Process/QanGameServer/TOVConnectToQGSProcess.h"
 #include "Process/Store/MobileBuyTableProcess.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
-#include "Standins/Store/TableDownloads.h"
+#include "TOV_GUI/Screens/ZIR2/Collection/TableRestore.h"
 #include "net.h"
 #include "table_info_holder.h"
 

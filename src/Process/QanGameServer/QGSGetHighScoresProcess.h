@@ -6,7 +6,7 @@
 // state's leaderboard-data event what it read.
 #include "Process/GetScoreOfFriendsProcess.h"
 #include "Process/PlatformLib/Net/GameServerScoreboard.h"
-#include "Standins/GetHighScoresProcess.h"
+#include "TOV_GUI/InfoPane/GetHighScoresProcess.h"
 
 // The parts both queries share: the step, the transaction and its reading.
 class cQGSScoreboardQuery {

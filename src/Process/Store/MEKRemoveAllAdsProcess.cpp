@@ -1,6 +1,6 @@
 #include "Process/Store/MEKRemoveAllAdsProcess.h"
 
-#include "Standins/CrossPromotion.h"
+#include "cross_promotion_gates.h"
 
 cMEKRemoveAllAdsProcess::cMEKRemoveAllAdsProcess()
     : PlatformLib::Process(Qv::PureString("cMEKRemoveAllAdsProcess"), true)

@@ -18,7 +18,7 @@
 // Main thread only.
 #include "Process/PlatformLib/Process.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
-#include "Standins/StorePurchases.h"
+#include "TOV_GUI/Screens/StorePurchases.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "table_info_holder.h"
 

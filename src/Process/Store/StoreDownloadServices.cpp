@@ -5,7 +5,7 @@
 #include "Process/MEK/MEKStartupAppProcess.h"
 #include "Process/QP/QPTableDownloader.h"
 #include "Process/Store/SmartDownloadTableProcess.h"
-#include "Standins/Store/MEKStartupScreen.h"
+#include "Process/Store/MEKStartupScreen.h"
 #include "net.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <sstream>
 
-#include "Standins/BoosterProducts.h"
+#include "Process/Store/BoosterProducts.h"
 #include "bundle_definition.h"
 #include "base/format.h"
 #include "base/log.h"

@@ -10,7 +10,7 @@
 #include "Process/Store/GetPriceOfSKUProcess.h"
 #include "Process/Store/MobileBuyTableProcess.h"
 #include "Process/Store/StoreEntitlements.h"
-#include "Standins/CrossPromotion.h"
+#include "cross_promotion_gates.h"
 #include "Events/StorePurchaseEvents.h"
 #include "base/stdstring.h"
 #include "net.h"

@@ -8,7 +8,7 @@
 #include "GUI/Movie/GUIQVMovieNode.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
-#include "Standins/BundleStore/LicenseHandler.h"
+#include "TOV_GUI/Layers/BundlePurchase.h"
 #include "Process/PlatformLib/Singleton.h"
 #include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUISFX.h"

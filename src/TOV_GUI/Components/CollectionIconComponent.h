@@ -15,7 +15,7 @@
 #include "GUI/Components/BasicNavComponent.h"
 #include "GUI/GUIQVTexture.h"
 #include "Process/FriendsLBInfoHolder.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "TOV_GUI/Components/TOVAutoNav.h"
 
 namespace Qv {

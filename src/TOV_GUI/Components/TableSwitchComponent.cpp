@@ -14,7 +14,7 @@
 #include "GUI/GUI.h"
 #include "GUI/Movie/GUIQVModelNode.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUISFX.h"
 #include "table_info_holder.h"

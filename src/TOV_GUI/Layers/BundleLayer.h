@@ -29,7 +29,7 @@
 #include "GUI/Movie/GUIQVMovie.h"
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
 #include "Process/PlatformLib/Event.h"
-#include "Standins/CrossPromotion.h"
+#include "cross_promotion_gates.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "TOV_GUI/Layers/BasicGUILayer.h"
 #include "TOV_GUI/Layers/BundlePriceEvents.h"

@@ -9,7 +9,7 @@
 #include "GUI/GUIInputData.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
-#include "Standins/EggUnlockProgress.h"
+#include "TOV_GUI/EggUnlockProgress.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "table_info_holder.h"

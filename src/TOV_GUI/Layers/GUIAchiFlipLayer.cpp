@@ -9,7 +9,7 @@
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "GUI/RTISystem/RTIProperty.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/Layers/BasicGUILayer.h"
 #include "table_info_holder.h"

@@ -1,6 +1,6 @@
 // The screen base's ways into the running table game: restart, resume, the
 // operator menu, the table guide and the table's viewport.
-#include "Standins/Screens/StartGameProcess.h"
+#include "TOV_GUI/Screens/StartGameProcess.h"
 #include "TOV_GUI/Events/StartOPMenuEvent.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/GUIPauseMenuObject.h"

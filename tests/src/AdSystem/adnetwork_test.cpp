@@ -18,7 +18,8 @@
 #include "Process/PlatformLib/Telemetry/GameServerParameter.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
-#include "Standins/CrossPromotion.h"
+#include "cross_promotion_gates.h"
+#include "support/playedgamesgate.h"
 #include "_linux/AdNetworkLibraries.h"
 #include "base/random.h"
 #include "support/engineenvironment.h"
@@ -45,11 +46,6 @@ public:
     }
     std::string m_Text;
     std::map<std::string, long long> m_Weights;
-};
-
-class cOpenGate : public cKORSyncPlayedGamesProcess {
-public:
-    bool CanShowInterstitialAd() const override { return true; }
 };
 
 struct sHeard {
@@ -127,7 +123,7 @@ struct AdNetworks : ::testing::Test {
     }
 
     cNetworkOnlineConfig m_Config;
-    cOpenGate m_Gate;
+    testsupport::PlayedGamesGate m_Gate;
     cAdSystemManagerImpl* manager = nullptr;
     sHeard m_Heard;
     PlatformLib::EventHandler<void(bool)> m_AdFinished;

@@ -20,7 +20,8 @@
 #include "Standins/AppServices.h"
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
-#include "Standins/CrossPromotion.h"
+#include "cross_promotion_gates.h"
+#include "support/playedgamesgate.h"
 #include "base/random.h"
 #include "sfx_manager.h"
 #include "support/engineenvironment.h"
@@ -111,17 +112,6 @@ public:
     std::map<std::string, long long> m_Weights;
 };
 
-class cGate : public cKORSyncPlayedGamesProcess {
-public:
-    bool CanShowInterstitialAd() const override
-    {
-        ++asked;
-        return open;
-    }
-    bool open = true;
-    mutable int asked = 0;
-};
-
 struct Heard {
     std::vector<std::string> log;
     std::vector<cAdAvailabilityEvent> availability;
@@ -208,7 +198,7 @@ struct AdSystem : ::testing::Test {
                                       "B = { Class = cScriptedAdProvider Name = B }\n";
 
     cFakeOnlineConfig m_Config;
-    cGate m_Gate;
+    testsupport::PlayedGamesGate m_Gate;
     cAdSystemManagerImpl* manager = nullptr;
     Heard m_Heard;
     PlatformLib::EventHandler<void(bool)> m_AdFinished;
@@ -274,16 +264,16 @@ TEST_F(AdSystem, NoProvidersAnswerNoWithNAAndTheGateGuardsEveryPlacementButTheCo
     EXPECT_EQ(text(m_Heard.availability[0].m_PlacementName), "FreeGame");
 
     Configure(AB);
-    m_Gate.open = false;
+    m_Gate.m_CanShowInterstitialAd = false;
     SeedForDraw(200, 150);
     EXPECT_TRUE(manager->IsRewardedAdAvailable(1, true));
     cAdProviderBase* current = manager->GetCurrentProvider();
-    const int asked = m_Gate.asked;
+    const int asked = m_Gate.m_Asked;
     for (int placement : {0, -1}) {
         EXPECT_FALSE(manager->IsInstersitialAdAvailable(placement, true));
         EXPECT_FALSE(manager->IsRewardedAdAvailable(placement, true));
     }
-    EXPECT_EQ(m_Gate.asked, asked + 4);
+    EXPECT_EQ(m_Gate.m_Asked, asked + 4);
     EXPECT_EQ(m_Heard.availability.size(), 2u);
     EXPECT_EQ(manager->GetCurrentProvider(), current);
     EXPECT_EQ(manager->GetState(), 0);
@@ -522,7 +512,7 @@ TEST_F(AdSystem, TheBuyInResponseReadsTheMomentWithoutAnnouncingAnAvailability)
     const int savedTable = gActiveTableID;
     gActiveTableID = 987654;
     for (bool gate : {true, false}) {
-        m_Gate.open = gate;
+        m_Gate.m_CanShowInterstitialAd = gate;
         cBuyInScreenResponse response(2, 0);
         EXPECT_EQ(response.m_Response, 2);
         // No running table: score 0; no catalogue entry: -1.

@@ -13,7 +13,8 @@
 #include "Process/MEKStartGameProcess.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Standins/CrossPromotion.h"
+#include "cross_promotion_gates.h"
+#include "support/playedgamesgate.h"
 #include "Standins/ProfileEvents.h"
 #include "game_config.h"
 #include "support/msgbox/msgboxfake.h"
@@ -42,11 +43,6 @@ void cStartGameAdProvider::InitClass(cClassRTIBase* rti, cStartGameAdProvider* p
 namespace startgameadtest {
 
 constexpr int kTable = 10;
-
-class cOpenGate : public cKORSyncPlayedGamesProcess {
-public:
-    bool CanShowInterstitialAd() const override { return true; }
-};
 
 // The server's advertising text and weights.
 class cAdsOnlineConfig : public cQGSOnlineConfigBase {
@@ -122,7 +118,7 @@ protected:
     }
 
     cAdsOnlineConfig m_AdsConfig;
-    cOpenGate m_Gate;
+    testsupport::PlayedGamesGate m_Gate;
     cAdSystemManagerImpl* manager = nullptr;
     zztest::FakeOnlineServices m_Online;
     std::unique_ptr<GameFlowObject_Table> m_Running;

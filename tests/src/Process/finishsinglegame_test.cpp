@@ -9,7 +9,8 @@
 #include <filesystem>
 
 #include "Process/ZoruzozFinishSingleGameProcess.h"
-#include "Standins/CrossPromotion.h"
+#include "cross_promotion_gates.h"
+#include "support/playedgamesgate.h"
 #include "scoresubmission_fixture.h"
 #include "Process/ZoruzozProfileProcess.h"
 #include "table_info_holder.h"
@@ -20,12 +21,6 @@ using PlatformLib::PPtr;
 
 constexpr int kBoards[] = {1001, 1002, 1003};
 constexpr int kA = 501, kB = 502, kC = 503;
-
-class CountingPlayedGames : public cKORSyncPlayedGamesProcess {
-public:
-    void IncrementGamesPlayed() override { ++m_Count; }
-    int m_Count = 0;
-};
 
 class FinishSingleGame : public scorestest::ScoreSubmissionFixture {
 protected:
@@ -120,7 +115,7 @@ protected:
         return std::filesystem::path(std::string(name.chars(), std::size_t(name.length())));
     }
 
-    CountingPlayedGames m_Played;
+    testsupport::PlayedGamesGate m_Played;
     std::vector<int> m_Created;
     int m_SavedActive = -1;
 };
@@ -136,7 +131,7 @@ TEST_F(FinishSingleGame, ABestGameIsRecordedQueuedSubmittedUnlockedAndWritten)
         cZoruzozFinishSingleGameProcess::Create(1, 60000000, 0, false);
     // At once: the best in the profile, the game counted.
     EXPECT_EQ(userProfile.tableNode(1).bestScore, 60000000);
-    EXPECT_EQ(m_Played.m_Count, 1);
+    EXPECT_EQ(m_Played.m_GamesPlayed, 1);
     EXPECT_EQ(p->GetStateCount(), 2);
     ASSERT_TRUE(StepUntil([&] { return p->GetState() == PlatformLib::eProcessState::Finished; }));
     // The three boards queued for both services, before any is answered.
@@ -193,7 +188,7 @@ TEST_F(FinishSingleGame, AGameThatDoesNotCountStillSubmitsWhatWaits)
         EXPECT_EQ(bool(p->GetSubmitScoreProcess()), c.earlierPending);
         EXPECT_EQ(p->GetLegalState(), c.legalState);
     }
-    EXPECT_EQ(m_Played.m_Count, 4);
+    EXPECT_EQ(m_Played.m_GamesPlayed, 4);
 }
 
 TEST_F(FinishSingleGame, ALowerSecondScoreKeepsTheHigherEntry)

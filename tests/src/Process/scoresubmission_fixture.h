@@ -13,7 +13,7 @@
 #include "Process/SubmitScoreProcess.h"
 #include "QanGameServer/scoresfixture.h"
 #include "Process/FriendsLBInfoHolder.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "Standins/StandinCalls.h"
 #include "game_center.h"
 #include "game_center_local.h"

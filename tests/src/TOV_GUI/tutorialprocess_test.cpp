@@ -18,7 +18,7 @@
 #include "Process/ZoruzozProfileProcess.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
-#include "Standins/Screens/StartGameProcess.h"
+#include "TOV_GUI/Screens/StartGameProcess.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/Screens/ZIR2/TutorialLayer.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"

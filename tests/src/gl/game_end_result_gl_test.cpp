@@ -21,7 +21,7 @@
 #include "HotSeatMetaGame.h"
 #include "GUI/GUIScreenCollection.h"
 #include "Process/PlatformLib/ProcessManager.h"
-#include "Standins/Screens/StartGameProcess.h"
+#include "TOV_GUI/Screens/StartGameProcess.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/Components/TableGUILayoutComponent.h"
 #include "TOV_GUI/Layers/InGameGUILayer.h"

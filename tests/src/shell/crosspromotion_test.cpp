@@ -16,7 +16,7 @@
 #include "Process/PlatformLib/Net/UrlDriver.h"
 #include "Process/PlatformLib/ProcessManager.h"
 #include "Process/PlatformLib/System.h"
-#include "Standins/CrossPromotion.h"
+#include "cross_promotion_gates.h"
 #include "support/msgbox/msgboxfake.h"
 #include "support/online/fakeonlineservices.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"

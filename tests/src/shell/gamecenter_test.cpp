@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Standins/StandinCalls.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Standins/Store.h"
+#include "store_payment_queue.h"
 #include "app_delegate.h"
 #include "app_events.h"
 #include "base/filesystem.h"

@@ -6,7 +6,7 @@
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "GUI/Movie/GUIQVMovie.h"
-#include "Standins/EggUnlockProgress.h"
+#include "TOV_GUI/EggUnlockProgress.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/InfoPane/PaneTexts.h"
 #include "TOV_GUI/Screens/RunningTableGame.h"

@@ -6,7 +6,7 @@
 #include "GUI/GraphicsLib.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "Process/MEK/KOROnlineConfig.h"
-#include "Standins/StorePurchases.h"
+#include "TOV_GUI/Screens/StorePurchases.h"
 #include "TOV_GUI/Components/MEKPopupScreenButton.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/Screens/MEK/KORStoreItems.h"

@@ -9,7 +9,7 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
-#include "Standins/EggUnlockProgress.h"
+#include "TOV_GUI/EggUnlockProgress.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/GUIHelpers.h"
 #include "base/format.h"

@@ -14,7 +14,7 @@
 #include "Process/MEK/MEKAwardBuyInTokenProcess.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Process/ZoruzozFinishSingleGameProcess.h"
-#include "Standins/EggUnlockProgress.h"
+#include "TOV_GUI/EggUnlockProgress.h"
 #include "Standins/FBPublishProcesses.h"
 #include "Standins/RateUs.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"

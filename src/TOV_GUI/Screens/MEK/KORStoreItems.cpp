@@ -1,8 +1,8 @@
 #include "TOV_GUI/Screens/MEK/KORStoreItems.h"
 
 #include "Process/Store/GetPriceOfSKUProcess.h"
-#include "Standins/BoosterProducts.h"
-#include "Standins/CrossPromotion.h"
+#include "Process/Store/BoosterProducts.h"
+#include "cross_promotion_gates.h"
 #include "preview_table_info.h"
 #include "string_table.h"
 #include "table_info_holder.h"

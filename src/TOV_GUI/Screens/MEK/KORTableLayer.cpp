@@ -19,7 +19,7 @@
 #include "Process/QP/PushNotif/QPPushNotificationManager.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
-#include "Standins/EggUnlockProgress.h"
+#include "TOV_GUI/EggUnlockProgress.h"
 #include "TOV_GUI/Components/KORTableIconButton.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/GUIHelpers.h"

@@ -1,7 +1,7 @@
 #include "TOV_GUI/Screens/MEK/LarkTrophyIconComponent.h"
 
 #include "GUI/Movie/GUIQVPlaneNode.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/InfoPane/InfoPaneParts.h"
 

@@ -5,7 +5,7 @@
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "GUI/RTISystem/RTIProperty.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "TOV_GUI/Components/MovieNodeBinding.h"
 #include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/InfoPane/InfoPaneParts.h"

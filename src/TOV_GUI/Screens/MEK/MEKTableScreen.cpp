@@ -10,7 +10,7 @@
 #include "Process/QP/OpenDashboardMenuEvent.h"
 #include "Process/QP/SendFeedbackMailProcess.h"
 #include "Standins/FacebookHandler.h"
-#include "Standins/Screens/StartGameProcess.h"
+#include "TOV_GUI/Screens/StartGameProcess.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/Components/SPTableSwitchComponent.h"

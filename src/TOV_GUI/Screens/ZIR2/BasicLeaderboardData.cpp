@@ -8,7 +8,7 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
 #include "Standins/FacebookHandler.h"
-#include "Standins/ScoreboardViewer.h"
+#include "TOV_GUI/Screens/ZIR2/ScoreboardViewer.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/InfoPane/MovieRows.h"
 #include "TOV_GUI/InfoPane/PaneTexts.h"

@@ -15,7 +15,7 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "GUI/RTISystem/EventEmitter.h"
 #include "Standins/FacebookHandler.h"
-#include "Standins/Screens/ScreenEvents.h"
+#include "TOV_GUI/Events/ScreenEvents.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/GUIChooser.h"
 #include "TOV_GUI/Components/IndicatorComponents.h"

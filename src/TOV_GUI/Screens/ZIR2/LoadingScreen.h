@@ -22,7 +22,7 @@
 
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
 #include "GUI/RTISystem/ClassRTI.h"
-#include "Standins/Screens/ScreenEvents.h"
+#include "TOV_GUI/Events/ScreenEvents.h"
 #include "TOV_GUI/Screens/DelayedActivationScreen.h"
 
 class GameFlowObject;

@@ -24,7 +24,7 @@
 #include "GUI/RTISystem/ClassRTI.h"
 #include "Process/PlatformLib/Process.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
-#include "Standins/Screens/ScreenEvents.h"
+#include "TOV_GUI/Events/ScreenEvents.h"
 #include "TOV_GUI/Screens/DelayedActivationScreen.h"
 #include "TOV_GUI/Screens/MenuSet/GUIMenuInterface.h"
 #include "TOV_GUI/Screens/MenuSet/GUIMenuSetHost.h"

@@ -17,7 +17,7 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Standins/FrameStep.h"
 #include "Standins/GameShell.h"
-#include "Standins/Screens/ScreenEvents.h"
+#include "TOV_GUI/Events/ScreenEvents.h"
 #include "table_info_holder.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"

@@ -8,7 +8,7 @@
 #include "GUI/GUI.h"
 #include "GUI/Movie/GUIQVTextNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/Layers/GUIAchiFlipLayer.h"

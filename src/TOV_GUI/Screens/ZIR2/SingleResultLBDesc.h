@@ -18,7 +18,7 @@
 #include "GUI/Movie/GUIQVMovieNodeOwner.h"
 #include "Process/FriendsLBInfoHolder.h"
 #include "Process/PlatformLib/Net/OnlineID.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "base/dynamicarray.h"
 #include "base/qvtypes.h"
 #include "base/ucs2.h"

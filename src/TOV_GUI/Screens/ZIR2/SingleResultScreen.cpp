@@ -13,7 +13,7 @@
 #include "Standins/GameShell.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
-#include "Standins/Screens/ScreenEvents.h"
+#include "TOV_GUI/Events/ScreenEvents.h"
 #include "Process/ZoruzozFinishSingleGameProcess.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"

@@ -8,7 +8,7 @@
 #include "GUI/GUIScreenCollection.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
-#include "Standins/Screens/ScreenEvents.h"
+#include "TOV_GUI/Events/ScreenEvents.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/GUIPauseMenuObject.h"
 #include "TOV_GUI/GUISFX.h"

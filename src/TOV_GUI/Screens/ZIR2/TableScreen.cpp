@@ -5,7 +5,7 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Process/QPSkillzGameProcess.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
-#include "Standins/Screens/StartGameProcess.h"
+#include "TOV_GUI/Screens/StartGameProcess.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "base/log.h"
 #include "string_table.h"

@@ -13,7 +13,7 @@
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "GUI/RTISystem/RTIProperty.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "TOV_GUI/Components/TableSwitchInterface.h"
 #include "TOV_GUI/GUIHelpers.h"
 #include "TOV_GUI/GUISFX.h"

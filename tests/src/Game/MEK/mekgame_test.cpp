@@ -14,7 +14,7 @@
 #include "Process/QP/PushNotif/QPPushNotificationManager.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/ZoruzozFinishSingleGameProcess.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "src/Process/MEK/metagame_support.h"

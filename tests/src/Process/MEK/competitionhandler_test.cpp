@@ -12,7 +12,7 @@
 #include "CompetitionHandler.h"
 #include "Process/FriendsLBInfoHolder.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
-#include "Standins/EggUnlockProgress.h"
+#include "TOV_GUI/EggUnlockProgress.h"
 #include "base/arrayoutputstream.h"
 #include "base/inputstream.h"
 #include "base/simplememoryfilesystem.h"

@@ -13,36 +13,16 @@
 #include "Process/ZoruzozDownloadTableProcess.h"
 #include "Standins/StandinCalls.h"
 #include "Events/StorePurchaseEvents.h"
-#include "Standins/StorePurchases.h"
+#include "TOV_GUI/Screens/StorePurchases.h"
 #include "support/msgbox/msgboxfake.h"
 #include "support/online/fakeonlineservices.h"
+#include "support/boosterproducts.h"
 
 namespace korbuytest {
 
 using namespace storetest;
 using PhoneStore::Outcome;
 using PlatformLib::PPtr;
-
-// The online configuration's in-app purchases.
-class Products : public cMEKBoosterProducts {
-public:
-    Qv::String GetInAppPurchaseSKUByCode(const Qv::String& code, bool) const override
-    {
-        for (const auto& [c, id] : kCodes)
-            if (code == Qv::PureString(c))
-                return Qv::String(id);
-        return Qv::String();
-    }
-    Qv::String GetInAppPurchaseCodeBySKU(const Qv::String& productId) const override
-    {
-        for (const auto& [c, id] : kCodes)
-            if (productId == Qv::PureString(id))
-                return Qv::String(c);
-        return Qv::String();
-    }
-    static constexpr std::pair<const char*, const char*> kCodes[] = {
-        {"removeads", "s.removeads"}, {"wizpack", "s.wiz"}, {"buyin50", "s.buyin50"}};
-};
 
 // The meta-game's credit step of a pack: ends as the test says after a
 // frame, finishing the store transaction only when the server had it.
@@ -181,7 +161,7 @@ protected:
         }
     }
 
-    Products m_Products;
+    testsupport::BoosterProducts m_Products{{{"removeads", "s.removeads"}, {"wizpack", "s.wiz"}, {"buyin50", "s.buyin50"}}};
     Tables m_Tables;
     zztest::FakeOnlineServices m_Online;
     cFakeMsgBoxLayer* m_Layer = nullptr;

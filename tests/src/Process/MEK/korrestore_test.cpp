@@ -12,34 +12,15 @@
 #include "Process/MEK/KORRestorePurchasesProcess.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
-#include "Standins/Screens/TableStoreProcesses.h"
+#include "TOV_GUI/Screens/RestorePurchases.h"
 #include "support/msgbox/msgboxfake.h"
 #include "support/online/fakeonlineservices.h"
+#include "support/boosterproducts.h"
 
 namespace korrestoretest {
 
 using namespace storetest;
 using PlatformLib::PPtr;
-
-class Products : public cMEKBoosterProducts {
-public:
-    Qv::String GetInAppPurchaseSKUByCode(const Qv::String& code, bool) const override
-    {
-        if (code == Qv::PureString("removeads"))
-            return Qv::String("s.removeads");
-        if (code == Qv::PureString("wizpack"))
-            return Qv::String("s.wiz");
-        return Qv::String();
-    }
-    Qv::String GetInAppPurchaseCodeBySKU(const Qv::String& productId) const override
-    {
-        if (productId == Qv::PureString("s.removeads"))
-            return Qv::String("removeads");
-        if (productId == Qv::PureString("s.wiz"))
-            return Qv::String("wizpack");
-        return Qv::String();
-    }
-};
 
 class FakeDownload : public cZoruzozDownloadTableProcess {
 public:
@@ -159,7 +140,7 @@ protected:
         return ids;
     }
 
-    Products m_Products;
+    testsupport::BoosterProducts m_Products{{{"removeads", "s.removeads"}, {"wizpack", "s.wiz"}}};
     Tables m_Tables;
     zztest::FakeOnlineServices m_Online;
     cFakeMsgBoxLayer* m_Layer = nullptr;

@@ -12,7 +12,7 @@
 #include "CFrond/WYN/WYN.h"
 #include "HotSeatMetaGame.h"
 #include "Process/MEK/KOREggUnlockProgressMetaGame.h"
-#include "Standins/EggUnlockProgress.h"
+#include "TOV_GUI/EggUnlockProgress.h"
 #include "game_flow.h"
 #include "play_table.h"
 #include "render/flowmanager.h"

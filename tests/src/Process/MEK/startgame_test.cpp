@@ -16,7 +16,7 @@
 #include "Process/MEKStartGameProcess.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Standins/CrossPromotion.h"
+#include "cross_promotion_gates.h"
 #include "Standins/ProfileEvents.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"

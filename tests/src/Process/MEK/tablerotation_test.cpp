@@ -9,7 +9,7 @@
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/PlatformLib/Net/GameServerTime.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Standins/EggUnlockProgress.h"
+#include "TOV_GUI/EggUnlockProgress.h"
 #include "_linux/datafolder.h"
 #include "metagame_support.h"
 #include "support/logcapture.h"

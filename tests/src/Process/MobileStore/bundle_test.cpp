@@ -22,7 +22,7 @@
 #include "Process/MobileStore/MobileBuyBundleProcess.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
-#include "Standins/BundleStore/LicenseHandler.h"
+#include "TOV_GUI/Layers/BundlePurchase.h"
 #include "Events/StoreEvents.h"
 #include "Events/StorePurchaseEvents.h"
 #include "bundle_definition.h"

@@ -13,7 +13,7 @@
 #include "Process/MobileStore/MobileRestoreTablesProcess.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
-#include "Standins/Store/TableDownloads.h"
+#include "TOV_GUI/Screens/ZIR2/Collection/TableRestore.h"
 #include "support/msgbox/msgboxfake.h"
 #include "support/online/fakeonlineservices.h"
 

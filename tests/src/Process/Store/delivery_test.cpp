@@ -6,6 +6,7 @@
 
 #include "Events/StorePurchaseEvents.h"
 #include "storekit.h"
+#include "support/boosterproducts.h"
 #include "support/logcapture.h"
 
 extern Qv::Log log_store;
@@ -231,28 +232,6 @@ namespace {
 
 using namespace storetest;
 
-// The in-app purchases of the online configuration as the booster handler
-// would answer them.
-class InAppPurchases : public cMEKBoosterProducts {
-public:
-    Qv::String GetInAppPurchaseSKUByCode(const Qv::String& code, bool) const override
-    {
-        if (code == Qv::PureString("removeads"))
-            return Qv::String("s.removeads");
-        if (code == Qv::PureString("wizpack"))
-            return Qv::String("s.wiz");
-        return Qv::String();
-    }
-    Qv::String GetInAppPurchaseCodeBySKU(const Qv::String& productId) const override
-    {
-        if (productId == Qv::PureString("s.removeads"))
-            return Qv::String("removeads");
-        if (productId == Qv::PureString("s.wiz"))
-            return Qv::String("wizpack");
-        return Qv::String();
-    }
-};
-
 class InAppDelivery : public StoreTest {
 protected:
     void SetUp() override
@@ -265,7 +244,7 @@ protected:
         StoreTest::TearDown();
         cMEKBoosterProducts::Install(nullptr);
     }
-    InAppPurchases m_Products;
+    testsupport::BoosterProducts m_Products{{{"removeads", "s.removeads"}, {"wizpack", "s.wiz"}}};
     Tables m_Tables;
 };
 

@@ -24,7 +24,7 @@
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Process/Store/SmartDownloadTableProcess.h"
 #include "Process/Store/StoreDownloadServices.h"
-#include "Standins/Store/MEKStartupScreen.h"
+#include "Process/Store/MEKStartupScreen.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "_linux/datafolder.h"

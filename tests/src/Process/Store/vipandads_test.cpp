@@ -7,25 +7,12 @@
 #include "Process/Store/MEKUpgradeTableToVIPProcess.h"
 #include "Process/Store/StoreTableServices.h"
 #include "storekit.h"
+#include "support/boosterproducts.h"
 #include "table_info.h"
 
 namespace {
 
 using namespace storetest;
-
-// The in-app purchases of the online configuration as the booster handler
-// would answer them.
-class AdProducts : public cMEKBoosterProducts {
-public:
-    Qv::String GetInAppPurchaseSKUByCode(const Qv::String& code, bool) const override
-    {
-        return code == Qv::PureString("removeads") ? Qv::String("s.removeads") : Qv::String();
-    }
-    Qv::String GetInAppPurchaseCodeBySKU(const Qv::String& productId) const override
-    {
-        return productId == Qv::PureString("s.removeads") ? Qv::String("removeads") : Qv::String();
-    }
-};
 
 class Upgrades : public StoreTest {
 protected:
@@ -45,7 +32,7 @@ protected:
     }
     void OnChanged() { ++m_ChangedEvents; }
 
-    AdProducts m_Products;
+    testsupport::BoosterProducts m_Products{{{"removeads", "s.removeads"}}};
     Tables m_Tables;
     PlatformLib::EventHandler<void()> m_Changed;
     int m_ChangedEvents = 0;

@@ -13,7 +13,7 @@
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "Process/FriendsLBInfoHolder.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/Components/CollectionIconComponent.h"
 #include "base/filesystem.h"

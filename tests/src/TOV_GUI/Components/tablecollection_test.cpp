@@ -19,7 +19,7 @@
 #include "GUI/GUI.h"
 #include "GUI/Movie/GUIQVModelNode.h"
 #include "GUI/Movie/GUIQVMovie.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "TOV_GUI/Components/CollectionLayoutCreator.h"
 #include "TOV_GUI/Components/TableCollectionComponent.h"
 #include "base/config.h"

@@ -15,7 +15,7 @@
 #include "GUI/RTISystem/ClassRTI.h"
 #include "scene/model.h"
 #include "scene/space.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "TOV_GUI/Components/CTRTableCollectionComponent.h"
 #include "TOV_GUI/Components/CollectionIconComponent.h"
 #include "buttontest.h"

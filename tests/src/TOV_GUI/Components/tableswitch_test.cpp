@@ -13,7 +13,7 @@
 #include "GUI/Movie/GUIQVModelNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "GUI/RTISystem/ClassRTI.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "TOV_GUI/Components/TableSwitchComponent.h"
 #include "buttontest.h"
 #include "render/particleemitter.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "GUI/Movie/GUIQVMovieNode.h"
-#include "Standins/EggUnlockProgress.h"
+#include "TOV_GUI/EggUnlockProgress.h"
 #include "Process/MEK/KOROnlineConfig.h"
 #include "TOV_GUI/InfoPane/MEK/KOREggsUnlockProgressPane.h"
 #include "TOV_GUI/Screens/RunningTableGame.h"

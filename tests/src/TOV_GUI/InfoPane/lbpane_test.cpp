@@ -17,13 +17,14 @@
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
 #include "Standins/FacebookHandler.h"
 #include "Standins/GameShell.h"
-#include "Standins/GetHighScoresProcess.h"
+#include "TOV_GUI/InfoPane/GetHighScoresProcess.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/InfoPane/LBPane.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "base/memoryinputstream.h"
 #include "base/ucs2.h"
 #include "lbpanekit.h"
+#include "support/scriptedhighscores.h"
 #include "net.h"
 #include "string_table.h"
 #include "table_info_holder.h"
@@ -71,13 +72,12 @@ protected:
         gTableInfoHolder.FindTableInfoPtrByContextID(zzgui::TestCatalogue::ActiveTable)->leaderboardIdAllTime = kBoard;
         m_Node = Qv::SharedPointer<FriendsLBNode>(new FriendsLBNode(kBoard));
         FriendsLBInfoHolder::SetLBDataForTest(m_Node);
-        cGetHighScoresProcess::LastCreated() = PlatformLib::PPtr<cGetHighScoresProcess>();
         cFacebookHandler::Get()->SetStateForTest(true, 1);
     }
     void TearDown() override
     {
         FriendsLBInfoHolder::SetLBDataForTest(Qv::SharedPointer<FriendsLBNode>());
-        cGetHighScoresProcess::LastCreated() = PlatformLib::PPtr<cGetHighScoresProcess>();
+        m_Queries.m_Last = PlatformLib::PPtr<testsupport::ScriptedHighScoresQuery>();
         cFacebookHandler::Get()->SetStateForTest(false, 0);
         PaneTest::TearDown();
     }
@@ -99,6 +99,7 @@ protected:
     }
 
     Qv::SharedPointer<FriendsLBNode> m_Node;
+    testsupport::ScriptedHighScores m_Queries;
 };
 
 TEST_F(LBPaneTest, OneFriendFallsBackToTheTopTenThroughEveryState)
@@ -115,14 +116,14 @@ TEST_F(LBPaneTest, OneFriendFallsBackToTheTopTenThroughEveryState)
     EXPECT_EQ(pane->GetState(), cLBPane::StateAskServer);
     Step(pane);
     ASSERT_EQ(pane->GetState(), cLBPane::StateWaitServer);
-    PlatformLib::PPtr<cGetHighScoresProcess> query = cGetHighScoresProcess::LastCreated();
+    PlatformLib::PPtr<testsupport::ScriptedHighScoresQuery> query = m_Queries.m_Last;
     ASSERT_TRUE(query);
     EXPECT_EQ(query->GetBoard(), kBoard);
     EXPECT_EQ(query->GetFirstRank(), 1);
     EXPECT_EQ(query->GetCount(), 10);
     Step(pane);
     EXPECT_EQ(pane->GetState(), cLBPane::StateWaitServer);
-    query->FinishForTest(TopRows(3));
+    query->Finish(TopRows(3));
     Step(pane);
     EXPECT_EQ(pane->GetState(), cLBPane::StateJustShown);
     EXPECT_FALSE(pane->IsFriendsShown());
@@ -157,7 +158,7 @@ TEST_F(LBPaneTest, FriendsOnlyShowsOneFriendAndAnEmptyListForAFirstScoreOfZero)
         EXPECT_EQ(pane->GetState(), c.state);
         EXPECT_EQ(pane->GetData()->GetEntryCount(), c.shown);
         EXPECT_TRUE(pane->IsFriendsShown());
-        EXPECT_EQ(cGetHighScoresProcess::LastCreated().Get(), nullptr);
+        EXPECT_EQ(m_Queries.m_Last.Get(), nullptr);
     }
 }
 
@@ -315,14 +316,14 @@ TEST_F(LBPaneTest, AFailedTopTenStaysEmptyAndIsNotAskedAgain)
     Arrive(LBFriends({{55, 700}}));
     Step(pane);
     Step(pane);
-    const int created = cGetHighScoresProcess::CreatedCount();
-    cGetHighScoresProcess::LastCreated()->FailForTest();
+    const int created = m_Queries.m_Created;
+    m_Queries.m_Last->Fail();
     for (int i = 0; i < 5; ++i)
         Step(pane);
     EXPECT_EQ(pane->GetState(), cLBPane::StateShown);
     EXPECT_EQ(pane->GetData()->GetEntryCount(), 0);
     EXPECT_EQ(pane->GetData()->GetDataSize(), 0);
-    EXPECT_EQ(cGetHighScoresProcess::CreatedCount(), created);
+    EXPECT_EQ(m_Queries.m_Created, created);
     EXPECT_EQ(std::string(pane->GetInfoKey().chars(), size_t(pane->GetInfoKey().length())), "LBNOTRANKEDYET");
 }
 

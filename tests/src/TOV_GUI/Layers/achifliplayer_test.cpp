@@ -12,7 +12,7 @@
 #include "GUI/GUIInputData.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "TOV_GUI/Layers/GUIAchiFlipLayer.h"
 #include "TOV_GUI/Layers/GUICelebrationLayer.h"
 #include "TOV_GUI/TOVMenuObject.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Process/PlatformLib/Singleton.h"
-#include "Standins/BundleStore/LicenseHandler.h"
+#include "TOV_GUI/Layers/BundlePurchase.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "base/qvstring.h"
 #include "base/sharedobject.h"

@@ -12,7 +12,7 @@
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/RenderableTextObject.h"
 #include "Process/PlatformLib/ProcessManager.h"
-#include "Standins/EggUnlockProgress.h"
+#include "TOV_GUI/EggUnlockProgress.h"
 #include "Process/MEK/KOROnlineConfig.h"
 #include "TOV_GUI/Layers/BasicGUILayer.h"
 #include "TOV_GUI/Layers/EggRewardLayerHandler.h"

@@ -7,7 +7,7 @@
 #include "GUI/Components/GUIComponent.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/GUIScreenCollection.h"
-#include "Standins/StorePurchases.h"
+#include "TOV_GUI/Screens/StorePurchases.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Screens/ZIR2/OfferMsgBoxInstances.h"
 #include "TOV_GUI/Screens/ZIR2/Offers/OfferPopupSupport.h"

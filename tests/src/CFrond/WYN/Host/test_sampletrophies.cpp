@@ -11,7 +11,7 @@
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "Standins/GameShell.h"
 #include "Standins/StandinCalls.h"
 #include "game_center.h"

@@ -16,7 +16,7 @@
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN3/Challenge.h"
 #include "Process/FriendsLBInfoHolder.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "applet.h"
 #include "BallTracker.h"
 #include "game_flow.h"

@@ -11,7 +11,7 @@
 
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
-#include "Standins/EggUnlockProgress.h"
+#include "TOV_GUI/EggUnlockProgress.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/MEK/KOREggsLoadingScreen.h"

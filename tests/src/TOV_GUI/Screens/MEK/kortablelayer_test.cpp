@@ -22,7 +22,7 @@
 #include "Process/QP/PushNotif/QPPushNotificationManager.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
-#include "Standins/EggUnlockProgress.h"
+#include "TOV_GUI/EggUnlockProgress.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/Components/KORTableIconButton.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"

@@ -15,7 +15,7 @@
 
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/InfoPane/InfoPaneParts.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"

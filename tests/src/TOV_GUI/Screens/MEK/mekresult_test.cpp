@@ -16,7 +16,7 @@
 #include "Process/FriendsLBInfoHolder.h"
 #include "Process/MEK/MEKBoosterHandler.h"
 #include "Process/ZoruzozFinishSingleGameProcess.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "Standins/FacebookHandler.h"
 #include "Standins/RateUs.h"
 #include "TOV_GUI/GUISFX.h"

@@ -23,7 +23,7 @@
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "user_profile.h"
 #include "Standins/StandinCalls.h"
-#include "Standins/Store/TableDownloads.h"
+#include "TOV_GUI/Screens/ZIR2/Collection/TableRestore.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Components/TableCollectionComponent.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"

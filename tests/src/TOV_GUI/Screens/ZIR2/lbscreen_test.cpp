@@ -26,7 +26,7 @@
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
 #include "Process/PlatformLib/Net/UserNameString.h"
 #include "Standins/FacebookHandler.h"
-#include "Standins/ScoreboardViewer.h"
+#include "TOV_GUI/Screens/ZIR2/ScoreboardViewer.h"
 #include "TOV_GUI/Components/TableSwitchInterface.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/ZIR2/BasicLeaderboardData.h"

@@ -9,7 +9,7 @@
 
 #include "GUI/RTISystem/ClassRTI.h"
 #include "GUI/RTISystem/EventEmitter.h"
-#include "Standins/Screens/StartGameProcess.h"
+#include "TOV_GUI/Screens/StartGameProcess.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
 #include "TOV_GUI/Screens/ZIR2/TableScreen.h"

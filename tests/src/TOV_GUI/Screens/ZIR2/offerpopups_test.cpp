@@ -20,7 +20,7 @@
 #include "string_table.h"
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Standins/StandinCalls.h"
-#include "Standins/StorePurchases.h"
+#include "TOV_GUI/Screens/StorePurchases.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
 #include "TOV_GUI/Screens/ZIR2/OfferMsgBoxInstances.h"

@@ -11,7 +11,7 @@
 #include "GUI/Components/GUIComponent.h"
 #include "GUI/Components/LabelComponents.h"
 #include "GUI/GUI.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/Layers/GUIAchiFlipLayer.h"
 #include "TOV_GUI/Screens/ZIR2/ResultEventHandler.h"

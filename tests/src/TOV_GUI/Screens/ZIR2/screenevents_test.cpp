@@ -9,7 +9,7 @@
 
 #include "GUI/RTISystem/ClassRTI.h"
 #include "Standins/GameShell.h"
-#include "Standins/Screens/ScreenEvents.h"
+#include "TOV_GUI/Events/ScreenEvents.h"
 #include "Standins/StandinCalls.h"
 #include "../screentestkit.h"
 

@@ -11,7 +11,7 @@
 #include "Process/KORUpdateTableProcess.h"
 #include "Process/PlatformLib/ProcessManager.h"
 #include "Process/QPSkillzGameProcess.h"
-#include "Standins/Screens/TableStoreProcesses.h"
+#include "TOV_GUI/Screens/RestorePurchases.h"
 #include "Standins/StandinCalls.h"
 #include "../screentestkit.h"
 

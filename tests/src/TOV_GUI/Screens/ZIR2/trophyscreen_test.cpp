@@ -18,7 +18,7 @@
 #include "GUI/GUI.h"
 #include "GUI/GUIQVTexture.h"
 #include "GUI/GUIScreen.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "TOV_GUI/Components/TableSwitchInterface.h"
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"

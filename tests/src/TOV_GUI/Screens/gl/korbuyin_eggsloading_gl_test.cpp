@@ -14,7 +14,7 @@
 #include "GUI/GUIScreen.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
-#include "Standins/EggUnlockProgress.h"
+#include "TOV_GUI/EggUnlockProgress.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"

@@ -22,7 +22,7 @@
 #include "Process/MEK/KOREggUnlockProgressMetaGame.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Process/ZoruzozFinishSingleGameProcess.h"
-#include "Standins/EggUnlockProgress.h"
+#include "TOV_GUI/EggUnlockProgress.h"
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/BasicGUILayer.h"
 #include "TOV_GUI/Layers/EggRewardLayerHandler.h"

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <deque>
 #include <string>
 
 #include "GUI/GUI.h"
@@ -16,7 +15,7 @@
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
-#include "Standins/ScoreboardViewer.h"
+#include "TOV_GUI/Screens/ZIR2/ScoreboardViewer.h"
 #include "TOV_GUI/Screens/ZIR2/BasicLeaderboardData.h"
 #include "TOV_GUI/Screens/ZIR2/BasicLeaderboardDataRow.h"
 #include "TOV_GUI/Screens/ZIR2/LBScreen.h"
@@ -29,6 +28,7 @@
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"
 #include "support/logcapture.h"
+#include "support/fixedscoreboardviewer.h"
 #include "screendrawingkit.h"
 
 namespace {
@@ -66,50 +66,15 @@ constexpr int kLBHeight = 480;
 // The rows the next viewers hold.
 int gRowCount = 10;
 
-// Rows of fixed names and scores (ten unless a test asks for more), never
-// loading.
-class FixedViewer : public cZoruzozScoreboardViewerBase {
-public:
-    FixedViewer()
-    {
-        for (int i = 1; i <= gRowCount; ++i) {
-            PlatformLib::ScoreboardEntry& entry = m_Rows.emplace_back();
-            entry.m_User = PlatformLib::OnlineID(100 + i);
-            entry.m_Rank = Qv::u32(i);
-            entry.m_Score = 1250000LL * (gRowCount + 1 - i);
-            const std::string name = "Player " + std::to_string(i);
-            entry.m_UserName.Set(Qv::PureString(name.c_str()));
-        }
-    }
-    bool SetScoreboardID(int id) override { return (m_Board = id), true; }
-    int GetScoreboardID() const override { return m_Board; }
-    bool SetFilter(int filter) override { return (m_Filter = filter), true; }
-    int GetFilter() const override { return m_Filter; }
-    bool SetMyCountry(bool) override { return true; }
-    bool GetMyCountry() const override { return false; }
-    int GetScoreboardSize() const override { return int(m_Rows.size()); }
-    int GetVersion() const override { return 1; }
-    bool IsLoading() const override { return false; }
-    const PlatformLib::ScoreboardEntry* GetEntry(int place) const override
-    {
-        return place >= 1 && place <= int(m_Rows.size()) ? &m_Rows[size_t(place - 1)] : nullptr;
-    }
-    int GetUserRank() const override { return 0; }
-    void Reset() override {}
-    void Refresh() override {}
-
-private:
-    std::deque<PlatformLib::ScoreboardEntry> m_Rows;
-    int m_Board = -1;
-    int m_Filter = 0;
-};
-
 class LBDrawing : public ::testing::Test {
 protected:
     void SetUp() override
     {
         cZoruzozScoreboardViewerBase::SetFactoryForTest(
-            [](int) { return PlatformLib::PPtr<cZoruzozScoreboardViewerBase>(new FixedViewer); });
+            [](int) {
+                return PlatformLib::PPtr<cZoruzozScoreboardViewerBase>(
+                    new testsupport::FixedScoreboardViewer(gRowCount, 1250000LL, "Player "));
+            });
         gApplet.SetGameDataPath(Qv::PureString(programData().c_str()));
         StringTable::createInstance();
         m_Driver = std::make_unique<zzgui::GuiFrameDriver>(LBPackages(), kLBWidth, kLBHeight, false, true);

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "GUI/GUIScreen.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/ZIR2/TrophyScreen.h"

@@ -13,7 +13,8 @@
 #include <string>
 
 #include "GUI/GUIScreen.h"
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
+#include "TOV_GUI/Screens/FacebookLinkWarning.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"

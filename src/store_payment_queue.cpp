@@ -1,4 +1,4 @@
-#include "Standins/Store.h"
+#include "store_payment_queue.h"
 
 SKPaymentQueue& SKPaymentQueue::defaultQueue()
 {

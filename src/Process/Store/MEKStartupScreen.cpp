@@ -1,4 +1,4 @@
-#include "Standins/Store/MEKStartupScreen.h"
+#include "Process/Store/MEKStartupScreen.h"
 
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"
 

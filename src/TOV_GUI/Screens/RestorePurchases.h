@@ -3,10 +3,9 @@
 // start (Standins::recordCall); the store installs its restore behind it
 // (SetFactory), which this process runs and whose error code it takes.
 // Without one it ends at its first step; nothing is restored.
-#include "Process/PlatformLib/Process.h"
-#include "Process/PlatformLib/ReferenceCountedObject.h"
+#include "TOV_GUI/Screens/StoreFlowProcess.h"
 
-class cKORRestorePurchasesProcess : public PlatformLib::Process {
+class cKORRestorePurchasesProcess : public cStoreFlowProcess {
 public:
     using Factory = PlatformLib::PPtr<PlatformLib::Process> (*)();
     // Null: nothing restored again.
@@ -14,12 +13,6 @@ public:
 
     // Records "cKORRestorePurchasesProcess".
     cKORRestorePurchasesProcess();
-    bool OnWork(double dt) override;
-    bool OnCancel(double dt) override;
     // The store's restore run by this process (null without a store).
-    PlatformLib::Process* GetRestore() const { return m_Restore.Get(); }
-
-private:
-    PlatformLib::PPtr<PlatformLib::Process> m_Restore;
-    bool m_Waited = false;
+    PlatformLib::Process* GetRestore() const { return m_Flow.Get(); }
 };

@@ -1,8 +1,7 @@
 #pragma once
-// Stand-in of the achievement handler the table flow object asks at the start
-// of a game, until the platform's achievements exist: which achievements are
-// unlocked; ids it did not know are registered as locked. Calls are recorded
-// (Standins::recordCall).
+// The achievement handler: the table flow object asks it at the start of a
+// game which achievements are unlocked, the table marks them, the result,
+// trophy and collection screens read them and the trophy groups.
 #include <string>
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "Standins/Achievements.h"
+#include "achievement_handler.h"
 
 #include "Standins/StandinCalls.h"
 #include "base/embeddedstring.h"

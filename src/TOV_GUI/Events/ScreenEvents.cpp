@@ -1,4 +1,4 @@
-#include "Standins/Screens/ScreenEvents.h"
+#include "TOV_GUI/Events/ScreenEvents.h"
 
 #include "Standins/GameShell.h"
 #include "Standins/StandinCalls.h"

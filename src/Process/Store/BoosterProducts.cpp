@@ -1,4 +1,4 @@
-#include "Standins/BoosterProducts.h"
+#include "Process/Store/BoosterProducts.h"
 
 namespace {
 

@@ -6,9 +6,7 @@
 //
 // The scores library installs the real queries (the game server's, or the
 // game centre's for a board the game server does not manage) at start-up.
-// Without them Create makes a query that waits until a test finishes it
-// (with rows, or failed); the last query made is kept so that tests can
-// find it.
+// Without them Create makes a query that never finishes.
 #include <functional>
 
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
@@ -22,7 +20,7 @@ public:
     // A query of count places of the board from the first rank on (the
     // count is kept in 8 bits); null for the board -1.
     static PlatformLib::PPtr<cGetHighScoresProcess> Create(int board, int firstRank, int count);
-    // What Create makes from now on (empty: the query tests finish).
+    // What Create makes from now on (empty: queries that never finish).
     static void SetFactory(Factory factory);
 
     bool IsFinished() const { return GetState() == PlatformLib::eProcessState::Finished; }
@@ -34,13 +32,6 @@ public:
     int GetFirstRank() const { return m_FirstRank; }
     int GetCount() const { return m_Count; }
     Qv::u8 GetPlatformStep() const { return m_PlatformStep; }
-
-    // Tests: the query ends with the rows, or failed.
-    void FinishForTest(const PlatformLib::RCOReference<PlatformLib::ScoreboardCache>& rows);
-    void FailForTest();
-    // The last query made (tests drop it when they are done).
-    static PlatformLib::PPtr<cGetHighScoresProcess>& LastCreated();
-    static int& CreatedCount();
 
 protected:
     // With registerNow the query starts on the process manager's next update.

@@ -1,10 +1,10 @@
 #pragma once
-// Stand-ins of the store's table services that the collection screens start
-// until the store lands: restoring the purchased tables and the registry of
-// tables that may be imported from an earlier app. The process records its
-// start (Standins::recordCall) and ends at its first step; nothing is
-// restored. The table download is the store's (its interface comes along).
-#include "Process/PlatformLib/Process.h"
+// The store's table services as the collection screens start them:
+// restoring the purchased tables (the store installs its restore behind it)
+// and the registry of tables that may be imported from an earlier app. The
+// process records its start (Standins::recordCall). The table download is
+// the store's (its interface comes along).
+#include "TOV_GUI/Screens/StoreFlowProcess.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
 #include "Process/PlatformLib/ReferenceCountedObject.h"
 #include "base/dynamicarray.h"
@@ -13,7 +13,7 @@
 // The restore of tables as the collection starts it. The store installs its
 // restore behind it (SetFactory), which this process runs and whose error
 // code it takes; without one it ends at its first step.
-class cMobileRestoreTablesProcess : public PlatformLib::Process {
+class cMobileRestoreTablesProcess : public cStoreFlowProcess {
 public:
     using Factory = PlatformLib::PPtr<PlatformLib::Process> (*)();
     // Null: nothing restored again.
@@ -21,14 +21,8 @@ public:
 
     // Records "cMobileRestoreTablesProcess".
     cMobileRestoreTablesProcess();
-    bool OnWork(double dt) override;
-    bool OnCancel(double dt) override;
     // The store's restore run by this process (null without a store).
-    PlatformLib::Process* GetRestore() const { return m_Restore.Get(); }
-
-private:
-    PlatformLib::PPtr<PlatformLib::Process> m_Restore;
-    bool m_Waited = false;
+    PlatformLib::Process* GetRestore() const { return m_Flow.Get(); }
 };
 
 // The import records of the tables, by context id: three bytes each, and a

@@ -1,11 +1,9 @@
 #pragma once
-// Stand-ins of the metric events the menu, loading, table, result, pause and
-// leaderboard screens fire, until the metric service lands, with the names
-// the real ones will have. Trigger records the class name and values
-// (Standins::recordCall) and fires the class's event
-// (GUI/RTISystem/EventEmitter.h), so listeners hear them as they will hear
-// the real events. The frame statistics (cMetricStat, with OnFlush) are the
-// frame step's stand-in, declared in Standins/FrameStep.h.
+// The store event the menu and store screens fire, on which their own store
+// events derive. Trigger records the class name (Standins::recordCall) and
+// fires the class's event (GUI/RTISystem/EventEmitter.h), so the metric
+// listeners hear it. The frame statistics (cMetricStat, with OnFlush) are
+// declared in Standins/FrameStep.h, which the screens reach through here.
 #include "Events/StoreEvents.h"
 #include "Events/TableContentEvents.h"
 #include "Events/TableEvents.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Stand-in of the scoreboard viewer: a long-lived process that keeps the
+// The scoreboard viewer as the leaderboard screens use it: a long-lived process that keeps the
 // rows of one leaderboard and filter, fetches them again whenever the
 // leaderboard, the filter or the country setting changes or a refresh is
 // asked for, and gives the rows by place.

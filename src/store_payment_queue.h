@@ -1,8 +1,8 @@
 #pragma once
-// Stand-ins of the platform store as the buy process meets it until the
-// store and purchase classes land: the product and payment records, the default payment
-// queue (which records what is added to it) and the buy process's
-// product-request flag.
+// The platform store as the application delegate's products request and the
+// buy-table process meet it: the product and payment records, the default
+// payment queue (which keeps what is added to it, in order) and the buy
+// process's product-request flag.
 #include "base/dynamicarray.h"
 #include "base/qvstring.h"
 

@@ -47,11 +47,12 @@ private:
 class cKORBuyProcess : public PlatformLib::Process {
 public:
     // What a product purchase buys (the store's purchase installs itself
-    // behind the factories; without it only the wizard pack has a stand-in).
+    // behind the factories; without it only the wizard pack has a purchase
+    // of its own, which fails unless held).
     enum eKind { eKind_VIPUpgrade = 0, eKind_RemoveAllAds = 1, eKind_BuyInTokens = 2, eKind_WizardPack = 3, eKind_Table = 4 };
     using Factory = PlatformLib::PPtr<cKORBuyProcess> (*)(int kind, int tableContextId,
                                                           Qv::Delegate<void(bool)> callback);
-    // Null: the stand-in answers again.
+    // Null: the answers without a store again.
     static void SetFactory(Factory factory);
 
     // Records "cKORBuyProcess::CreateBuyWizardPackProcess"; the callback

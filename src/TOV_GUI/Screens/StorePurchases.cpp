@@ -1,4 +1,4 @@
-#include "Standins/StorePurchases.h"
+#include "TOV_GUI/Screens/StorePurchases.h"
 
 #include "Standins/StandinCalls.h"
 #include "base/format.h"

@@ -1,4 +1,4 @@
-#include "Standins/CrossPromotion.h"
+#include "cross_promotion_gates.h"
 
 #include "Standins/StandinCalls.h"
 #include "base/embeddedstring.h"

@@ -1,11 +1,12 @@
 #pragma once
-// Stand-ins of the store's bundle flows as the bundle offer meets them until
-// they land: the purchase of a bundle (cMobileBuyBundleProcess) and the
-// table catalogue's ownership notification. The product catalogue with its
-// prices is the real one (included here for the offer's files).
+// The store's bundle flows as the bundle offer meets them: the purchase of
+// a bundle (cMobileBuyBundleProcess, the store's purchase runs behind it)
+// and the table catalogue's ownership notification, which the store fires.
+// The product catalogue with its prices comes along for the offer's files.
 #include "Process/Store/Catalogue/ZoruzozLicenseHandler.h"
 #include "Process/PlatformLib/Event.h"
 #include "Process/PlatformLib/Process.h"
+#include "TOV_GUI/Screens/StoreFlowProcess.h"
 #include "Process/PlatformLib/Singleton.h"
 #include "base/dynamicarray.h"
 #include "base/purestring.h"
@@ -19,7 +20,7 @@ class cBundleDefinition;
 // its purchase behind it (SetFactory), which this process runs and whose
 // error code it takes. Without one it ends at once with an error (one log
 // line).
-class cMobileBuyBundleProcess : public PlatformLib::Process {
+class cMobileBuyBundleProcess : public cStoreFlowProcess {
 public:
     static constexpr int ErrorNoStore = -1;
     using Factory = PlatformLib::PPtr<PlatformLib::Process> (*)(const Qv::SharedPointer<cBundleDefinition>& bundle);
@@ -29,19 +30,18 @@ public:
     explicit cMobileBuyBundleProcess(const Qv::SharedPointer<cBundleDefinition>& bundle);
     ~cMobileBuyBundleProcess() override;
 
-    bool OnWork(double dt) override;
-    bool OnCancel(double dt) override;
     // The store's purchase run by this process (null without a store).
-    PlatformLib::Process* GetPurchase() const { return m_Purchase.Get(); }
+    PlatformLib::Process* GetPurchase() const { return m_Flow.Get(); }
     const Qv::SharedPointer<cBundleDefinition>& GetBundle() const { return m_Bundle; }
 
     // How many purchases were started in this run (tests).
     static int s_Started;
 
 private:
+    // Without a store: an error (one log line).
+    bool OnWorkWithoutStore() override;
+
     Qv::SharedPointer<cBundleDefinition> m_Bundle;
-    PlatformLib::PPtr<PlatformLib::Process> m_Purchase;
-    bool m_Waited = false;
 };
 
 // The table catalogue's ownership notification: the context id of a table

@@ -1,4 +1,4 @@
-#include "Standins/Screens/StartGameProcess.h"
+#include "TOV_GUI/Screens/StartGameProcess.h"
 
 #include "Standins/StandinCalls.h"
 #include "base/embeddedstring.h"

@@ -1,9 +1,9 @@
 #pragma once
-// Stand-ins of what the cross promotions ask and fire until the services
-// exist: the played-games check of the banners (a setting, default on), the
-// catalogue's ads-removed flag (the same on every table; a setting, default
-// off), the banner events of the metric services and the GUI shell's bundle
-// layer. Calls are recorded (Standins::recordCall).
+// What the cross promotions ask of the libraries above the table catalogue:
+// the played-games check of the banners (the meta-game answers it; without
+// it a setting, default on), the catalogue's ads-removed flag (the same on
+// every table; a setting, default off) and the GUI shell's bundle layer that
+// a bundle banner opens.
 #include "Events/AdvertisingEvents.h"
 #include "GUI/GUI.h"
 #include "GUI/RTISystem/EventEmitter.h"

@@ -1,4 +1,4 @@
-#include "Standins/EggUnlockProgress.h"
+#include "TOV_GUI/EggUnlockProgress.h"
 
 namespace {
 

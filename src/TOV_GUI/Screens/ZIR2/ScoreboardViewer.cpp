@@ -1,4 +1,4 @@
-#include "Standins/ScoreboardViewer.h"
+#include "TOV_GUI/Screens/ZIR2/ScoreboardViewer.h"
 
 #include <utility>
 

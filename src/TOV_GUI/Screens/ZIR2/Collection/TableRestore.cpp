@@ -1,4 +1,4 @@
-#include "Standins/Store/TableDownloads.h"
+#include "TOV_GUI/Screens/ZIR2/Collection/TableRestore.h"
 
 #include "Standins/StandinCalls.h"
 #include "base/format.h"
@@ -14,34 +14,11 @@ void cMobileRestoreTablesProcess::SetFactory(Factory factory)
 }
 
 cMobileRestoreTablesProcess::cMobileRestoreTablesProcess()
-    : PlatformLib::Process(Qv::PureString("RestoreTablesProcess"), true)
+    : cStoreFlowProcess(Qv::PureString("RestoreTablesProcess"), true)
 {
     Standins::recordCall(Qv::PureString("cMobileRestoreTablesProcess"));
     if (s_RestoreTablesFactory)
-        m_Restore = s_RestoreTablesFactory();
-}
-
-bool cMobileRestoreTablesProcess::OnWork(double)
-{
-    if (!m_Restore)
-        return true;
-    if (!m_Waited && !m_Restore->IsEnded()) {
-        m_Waited = true;
-        WaitForProcess(PlatformLib::ProcessReference(m_Restore.Get()), PlatformLib::eSubProcessFinishTask::None,
-                       PlatformLib::eSubProcessFinishTask::None, PlatformLib::eSubProcessFinishTask::Cancel,
-                       PlatformLib::eProcessState::Finished);
-        return false;
-    }
-    if (m_Restore->HasError())
-        SetError(m_Restore->GetErrorCode());
-    return true;
-}
-
-bool cMobileRestoreTablesProcess::OnCancel(double)
-{
-    if (m_Restore && !m_Restore->IsEnded())
-        m_Restore->Cancel();
-    return true;
+        m_Flow = s_RestoreTablesFactory();
 }
 
 cImportableTablesHandler& cImportableTablesHandler::Get()
