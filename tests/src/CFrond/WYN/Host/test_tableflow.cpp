@@ -993,6 +993,10 @@ TEST(TableFlow, ReloadingTheTableKeepsTheDotMatrixStoreAtOneTablesSize)
 {
     // "Play again" on the result screen makes a new table while the old one
     // still plays; the old one goes once the new one is current.
+    // The stores start empty: a table host made without a flow object
+    // leaves its display's pieces in them.
+    dotMatrixImageRepository.destroy();
+    gameAllocator.destroy();
     Qv::FlowManager flows;
     GameFlowObject_Table* current = startTable(flows, 0);
     ASSERT_NE(current, nullptr);
