@@ -31,6 +31,7 @@
 #include "base/system.h"
 #include "controller.h"
 #include "frame_step.h"
+#include "game_flow.h"
 #include "frame_tick.h"
 #include "play_table.h"
 #include "render/display.h"
@@ -409,6 +410,9 @@ TEST_F(ProgramFrame, TheDisplaySizeIsTheDrawables)
             scene.m_trophyScene.remove(trophy);
         }
     }
+    // The resizes gave the display's context to the game flow: it lets go
+    // of it before the display goes, as at the program's end.
+    gameFlow.end();
     displayManager.close();
     displayManager.m_Width = 800;
     displayManager.m_Height = 480;

@@ -59,7 +59,15 @@ void RunWarning(SampleFactoryWarning& boxes, cFakeMsgBoxLayer& layer, int button
             if (!node->IsInstanceOf("FreeSetting"))
                 changed = static_cast<Setting*>(node);
         ASSERT_NE(changed, nullptr);
-        changed->Set(static_cast<int>(changed->PresetOf(Setting::kNormalFactory)) == 0 ? 1 : 0);
+        const int factory = static_cast<int>(changed->PresetOf(Setting::kNormalFactory));
+        changed->Set(factory == 0 ? 1 : 0);
+        // The choice is stored for the table's next runs: the factory one
+        // goes back before the table goes, also when a check stops the run.
+        struct FactoryAgain {
+            Setting& setting;
+            int choice;
+            ~FactoryAgain() { setting.Set(choice); }
+        } factoryAgain{*changed, factory};
         ASSERT_FALSE(host.operatorMenu->IsFactorySettings());
 
         zztest::ScriptedInput input;

@@ -114,6 +114,9 @@ protected:
         m_Online.SetInternet(true);
         m_Online.SetState(0);
         setBanners(true, "");
+        // The gate with the settings' answers, also after a test whose game
+        // start installed the played-games process.
+        cKORSyncPlayedGamesProcess::Install(nullptr);
         cKORSyncPlayedGamesProcess::Get()->m_CanShowBanner = true;
         Standins::adsRemoved = false;
         for (int id : {1, 2, 3})

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -287,7 +288,10 @@ TEST(TableFlow, AnInvalidMetaGameAsksForTheMainMenuEveryFrame)
     Standins::clearRecordedCalls();
     GameFlowObject_Table* flow = startTable(flows, 0, meta);
     ASSERT_NE(flow, nullptr);
-    tabletest::FakePauseMenu menu;
+    // In place of the flow object's own pause menu, which it gives back
+    // before the flow object goes.
+    std::optional<tabletest::FakePauseMenu> fake;
+    tabletest::FakePauseMenu& menu = fake.emplace();
     flow->process(1.0f / 60.0f);
     EXPECT_EQ(hosttest::calls({"Meta::"}),
               "Meta::OnInitGameMode, Meta::OnLoadingFinished, Meta::OnTableVisible, Meta::PostProcess");
@@ -308,6 +312,7 @@ TEST(TableFlow, AnInvalidMetaGameAsksForTheMainMenuEveryFrame)
     // A replay: the game mode again, the hosts, then the meta game.
     flow->Restart();
     EXPECT_EQ(hosttest::calls({"Meta::"}), "Meta::OnInitGameMode, Meta::Restart");
+    fake.reset();
     flow->removeFrom();
     flow->destroy();
     EXPECT_EQ(flow->getMetaGame(), nullptr);
@@ -945,6 +950,7 @@ TEST(TableFlow, TheMenuScreensReachTheSampleTablesGame)
     flow->destroy();
     delete flow;
     gameFlow.setFlowManager(nullptr);
+    Standins::gameType = 0;
     EXPECT_EQ(screen.GetPlayTableID(), -1);
 }
 
@@ -987,6 +993,10 @@ TEST(TableFlow, ReloadingTheTableKeepsTheDotMatrixStoreAtOneTablesSize)
 {
     // "Play again" on the result screen makes a new table while the old one
     // still plays; the old one goes once the new one is current.
+    // The stores start empty: a table host made without a flow object
+    // leaves its display's pieces in them.
+    dotMatrixImageRepository.destroy();
+    gameAllocator.destroy();
     Qv::FlowManager flows;
     GameFlowObject_Table* current = startTable(flows, 0);
     ASSERT_NE(current, nullptr);
