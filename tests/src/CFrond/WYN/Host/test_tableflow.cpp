@@ -946,6 +946,7 @@ TEST(TableFlow, TheMenuScreensReachTheSampleTablesGame)
     delete flow;
     gameFlow.setFlowManager(nullptr);
     EXPECT_EQ(screen.GetPlayTableID(), -1);
+    Standins::gameType = 0;
 }
 
 // A restart loads the table's next flow object while the previous one is
@@ -988,6 +989,10 @@ TEST(TableFlow, ReloadingTheTableKeepsTheDotMatrixStoreAtOneTablesSize)
     // "Play again" on the result screen makes a new table while the old one
     // still plays; the old one goes once the new one is current.
     Qv::FlowManager flows;
+    // The store starts empty, as the menus hand it to a table: the hosts of
+    // earlier tests leave their dot-matrix objects in it.
+    gameAllocator.destroy();
+    dotMatrixImageRepository.destroy();
     GameFlowObject_Table* current = startTable(flows, 0);
     ASSERT_NE(current, nullptr);
     for (int i = 0; i < 3; ++i)
