@@ -114,6 +114,9 @@ protected:
         m_Online.SetInternet(true);
         m_Online.SetState(0);
         setBanners(true, "");
+        // The plain played-games gate: the game's own process installs itself
+        // when it is made, and a test that starts the game leaves it so.
+        cKORSyncPlayedGamesProcess::Install(nullptr);
         cKORSyncPlayedGamesProcess::Get()->m_CanShowBanner = true;
         Standins::adsRemoved = false;
         for (int id : {1, 2, 3})
