@@ -555,6 +555,7 @@ cAdAvailabilityEvent Availability(int placement)
 
 TEST(AdvertisingEvents, TheAvailabilityNamesTheCurrentPopupElseTheCurrentScreen)
 {
+    gSQVM.Init();
     cClassRTIRegistry::GetInstance()->Initialize();
     FakeScreens* screens = new FakeScreens("Screens", "CollectionScreen");
     FakeScreens* popups = new FakeScreens("PopupScreens", "BuyInPopup");
@@ -573,6 +574,7 @@ TEST(AdvertisingEvents, TheAvailabilityNamesTheCurrentPopupElseTheCurrentScreen)
 
 TEST(AdvertisingEvents, TheAvailabilityNamesTheCurrentScreenAndThePlacement)
 {
+    gSQVM.Init();
     cClassRTIRegistry::GetInstance()->Initialize();
     // Without the GUI's layers the screen name stays empty.
     const cAdAvailabilityEvent probe(Qv::PureString("[\"A\"]"), true, 1, Qv::String(Qv::PureString("UNKNOWN")),

@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -82,7 +83,20 @@ GuiFrameDriver::GuiFrameDriver(const GuiPackages& packages, int width, int heigh
     // The kinds of model parts registered by every library loaded.
     Qv::TypeInfo::update();
     gSQVM.Init();
-    cClassRTIRegistry::GetInstance()->Initialize();
+    cClassRTIRegistry* registry = cClassRTIRegistry::GetInstance();
+    registry->Initialize();
+    // A class started before the script machine opened keeps no script class
+    // for the rest of the run: every script on it fails without a word (the
+    // scripted menu rows show no caption). The test that started the
+    // registry first must open the machine before it, as the program does.
+    for (int i = 0; i < registry->GetCount(); ++i) {
+        const auto* rti = dynamic_cast<const tClassRTI*>(registry->GetClassAt(i));
+        if (rti && rti->IsInitialized() && rti->GetScriptClass().IsNull()) {
+            ADD_FAILURE() << "the class registry was started before the script machine (class "
+                          << std::string(rti->GetName().chars(), size_t(rti->GetName().length())) << ")";
+            break;
+        }
+    }
     GUI::gGUI.Shutdown();
     displayManager.m_Width = width;
     displayManager.m_Height = height;

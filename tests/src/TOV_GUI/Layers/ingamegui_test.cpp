@@ -9,6 +9,7 @@
 #include <string>
 
 #include "CFrond/Common/FRInterface.h"
+#include "GUI/RTISystem/SQVM.h"
 #include "TOV_GUI/Components/InGamePlaneButton.h"
 #include "TOV_GUI/Components/InGamePlunger.h"
 #include "TOV_GUI/Components/TableGUILayoutComponent.h"
@@ -262,6 +263,7 @@ namespace {
 
 TEST(InGameGUILayer, OffersTheInGameInterfaceWithItsHandler)
 {
+    gSQVM.Init();
     cClassRTIRegistry::GetInstance()->Initialize();
     cClassRTIBase* rti = cClassRTIRegistry::GetInstance()->GetClass(Qv::PureString("cInGameGUILayer2"));
     ASSERT_NE(rti, nullptr);

@@ -950,8 +950,8 @@ TEST(TableFlow, TheMenuScreensReachTheSampleTablesGame)
     flow->destroy();
     delete flow;
     gameFlow.setFlowManager(nullptr);
-    Standins::gameType = 0;
     EXPECT_EQ(screen.GetPlayTableID(), -1);
+    Standins::gameType = 0;
 }
 
 // A restart loads the table's next flow object while the previous one is

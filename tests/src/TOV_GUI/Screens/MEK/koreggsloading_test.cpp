@@ -11,6 +11,7 @@
 
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
+#include "GUI/RTISystem/SQVM.h"
 #include "TOV_GUI/EggUnlockProgress.h"
 #include "TOV_GUI/Components/MenuButtonComponent.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
@@ -65,6 +66,10 @@ class EggsLoadingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The script machine opens before the classes register with it, as
+        // at the program's start: a class started without it has no script
+        // class for the rest of the run.
+        gSQVM.Init();
         cClassRTIRegistry::GetInstance()->Initialize();
         m_Catalogue = std::make_unique<zzgui::TestCatalogue>();
         gActiveTableID = 1;

@@ -14,6 +14,7 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "GUI/RTISystem/RTIProperty.h"
+#include "GUI/RTISystem/SQVM.h"
 #include "Process/ProfileFileIO.h"
 #include "Process/UserProfileHandler.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
@@ -407,6 +408,7 @@ TEST_F(ControlsScreenTest, TheMenuScreensPropertiesAndLeavingForATurn)
 TEST(ControlsScreenClasses, TheScreensAndTheInterfaceAreMadeByName)
 {
     // The classes' parents are recorded when the registry starts.
+    gSQVM.Init();
     cClassRTIRegistry::GetInstance()->Initialize();
     for (const char* name : {"cControlsScreen", "cMobileControlsScreen", "cMobileControlsScreenInterface"})
         EXPECT_NE(cClassRTIRegistry::GetInstance()->GetClass(Qv::PureString(name)), nullptr) << name;

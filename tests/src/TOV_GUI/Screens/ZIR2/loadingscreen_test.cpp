@@ -25,6 +25,7 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "GUI/Movie/GUIQVTextNode.h"
+#include "GUI/RTISystem/SQVM.h"
 #include "Standins/FrameStep.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
@@ -183,6 +184,7 @@ protected:
 
     void SetUp() override
     {
+        gSQVM.Init();
         cClassRTIRegistry::GetInstance()->Initialize();
         gCounts = FlowCounts();
         m_Catalogue = std::make_unique<zzgui::TestCatalogue>();

@@ -9,6 +9,7 @@
 
 #include "GUI/RTISystem/ClassRTI.h"
 #include "GUI/RTISystem/EventEmitter.h"
+#include "GUI/RTISystem/SQVM.h"
 #include "TOV_GUI/Screens/StartGameProcess.h"
 #include "Standins/StandinCalls.h"
 #include "TOV_GUI/Screens/ZIR2/MenuScreen.h"
@@ -48,6 +49,7 @@ class MenuScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        gSQVM.Init();
         cClassRTIRegistry::GetInstance()->Initialize();
         gOpened.clear();
         gViewers = 0;

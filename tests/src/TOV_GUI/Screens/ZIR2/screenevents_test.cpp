@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GUI/RTISystem/ClassRTI.h"
+#include "GUI/RTISystem/SQVM.h"
 #include "Standins/GameShell.h"
 #include "TOV_GUI/Events/ScreenEvents.h"
 #include "Standins/StandinCalls.h"
@@ -42,6 +43,7 @@ class ScreenEventsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        gSQVM.Init();
         cClassRTIRegistry::GetInstance()->Initialize();
         Standins::clearRecordedCalls();
     }

@@ -15,6 +15,7 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/RTISystem/ClassRTI.h"
 #include "GUI/RTISystem/RTIProperty.h"
+#include "GUI/RTISystem/SQVM.h"
 #include "Process/ProfileFileIO.h"
 #include "Process/UserProfileHandler.h"
 #include "TOV_GUI/Components/GUIChooser.h"
@@ -51,6 +52,7 @@ class SettingsScreensTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        gSQVM.Init();
         cClassRTIRegistry::GetInstance()->Initialize();
         userProfile.setDefaultValues();
         setProfileFolder(Qv::PureString(m_Dir.path().c_str()));
