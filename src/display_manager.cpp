@@ -282,8 +282,11 @@ void DisplayManager::swap()
 
 void DisplayManager::captureFrame()
 {
-    if (m_OwnContext && m_OwnContext->getView())
-        m_OwnContext->getView()->readPixels(m_Capture, m_CaptureWidth, m_CaptureHeight);
+    if (!m_OwnContext || !m_OwnContext->getView() ||
+        !m_OwnContext->getView()->readPixels(m_Capture, m_CaptureWidth, m_CaptureHeight))
+        return;
+    for (size_t alpha = 3; alpha < m_Capture.size(); alpha += 4)
+        m_Capture[alpha] = 255;
 }
 
 bool DisplayManager::saveCapture(const char* path, std::string& reason) const

@@ -115,7 +115,9 @@ public:
 
     // Presents the frame.
     void swap();
-    // Keeps the pixels of the frame drawn so far (before swap).
+    // Keeps the pixels of the frame drawn so far (before swap), opaque as
+    // the window shows them: what translucent layers (a box's shade) leave
+    // in the frame buffer's alpha is no part of the picture.
     void captureFrame();
     // Writes the kept frame as a PNG file; false with the reason.
     bool saveCapture(const char* path, std::string& reason) const;

@@ -293,7 +293,10 @@ bool takeHelp(Options& options, const char*)
 const OptionEntry optionTable[] = {
     {"--frames", nullptr, "N", "run exactly N frames, 0 to 1000000 (default: until the game ends)", takeFrames},
     {"--table", nullptr, "ID", "the context id of the table to play (default: 10, the sample table)", takeTable},
-    {"--players", nullptr, "N", "players of the game, 1 to 4; 2 to 4 take turns (hot seat) (default: 1)", takePlayers},
+    {"--players", nullptr, "N",
+     "players of the game, 1 to 4; 2 to 4 take turns (hot seat); with --autoplay in the menus the road takes the "
+     "table screen's Hot seat with that many players and plays the game to its result (default: 1)",
+     takePlayers},
     {"--autoplay", nullptr, nullptr, "in a window, the program's own player plays (headless it always does)",
      takeAutoplay},
     {"--tour", nullptr, nullptr,
@@ -309,7 +312,8 @@ const OptionEntry optionTable[] = {
     {"--screenshot", nullptr, "FILE.png", "save the last frame as a PNG image", takeScreenshot},
     {"--picture-dir", nullptr, "DIR",
      "in the menus, save a PNG of each step of the road (splash, main menu, tutorial offer, table, the plunger "
-     "pulled, pause, table guide, statistics, options, audio settings, result, main menu again) into DIR",
+     "pulled, pause, table guide, statistics, options, audio settings, result or hot-seat result, main menu "
+     "again) into DIR",
      takePictureDir},
     {"--dmd-png", nullptr, "FILE.png", "save the dot-matrix display (as its largest display shows it) as a PNG image",
      takeDmdPng},
@@ -726,7 +730,8 @@ public:
     MenuRun(const Options& options, DesktopControls& controls)
         : m_options(options),
           m_controls(controls),
-          m_road(options.autoplay, [](const SDL_Event& event) { Qv::handleDisplayEvent(event); }, options.tour)
+          m_road(options.autoplay, [](const SDL_Event& event) { Qv::handleDisplayEvent(event); }, options.tour,
+                 options.players)
     {
         m_controls.programKeys().SetReplayOnLaunch(!options.autoplay);
     }

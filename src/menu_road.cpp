@@ -28,6 +28,7 @@
 #include "TOV_GUI/Screens/MEK/KORTableLayer.h"
 #include "TOV_GUI/Screens/MEK/MEKTableScreen.h"
 #include "TOV_GUI/Screens/ZIR2/ResultEventHandler.h"
+#include "TOV_GUI/Screens/ZIR2/HSResultScreen.h"
 #include "TOV_GUI/Screens/ZIR2/SingleResultScreen.h"
 #include "TOV_GUI/Screens/ZIR2/TableGuideScreen.h"
 #include "display_manager.h"
@@ -197,6 +198,21 @@ cKORSingleResultScreen* ShownProductResult()
     return screen ? dynamic_cast<cKORSingleResultScreen*>(screen->GetHandler()) : nullptr;
 }
 
+// The hot-seat game's result the pause layer shows, or null.
+cHSResultScreen* ShownHotSeatResult()
+{
+    GUI::cGUIScreenCollection* screens = PauseScreens();
+    GUI::cGUIScreen* screen = screens ? screens->GetCurrentScreen() : nullptr;
+    return screen ? dynamic_cast<cHSResultScreen*>(screen->GetHandler()) : nullptr;
+}
+
+// The pause layer shows a game's result: a single game's (with the tables'
+// unlock progress or without) or a hot-seat game's.
+bool ResultShows()
+{
+    return PauseScreenIs("ResultScreen") || PauseScreenIs("ResultScreenEggs") || PauseScreenIs("HSResultScreen");
+}
+
 // The touch plunger of the in-game layer, when its launcher is known.
 cInGamePlungerBase* ActivePlunger()
 {
@@ -356,8 +372,8 @@ bool MainNodePixel(const char* path, int& x, int& y)
 
 } // namespace
 
-MenuRoad::MenuRoad(bool drive, EventSink events, bool tour)
-    : m_Drive(drive), m_Events(std::move(events)), m_Tour(tour && drive)
+MenuRoad::MenuRoad(bool drive, EventSink events, bool tour, int players)
+    : m_Drive(drive), m_Events(std::move(events)), m_Tour(tour && drive), m_Players(players < 2 ? 1 : std::min(players, 4))
 {
 }
 
@@ -625,7 +641,7 @@ void MenuRoad::afterFrame(int frame, float dt)
     case StepPlayingOn:
         // The game's end opens the result over the table once the initials
         // (if the score asked for them) are in.
-        if (PauseScreenIs("ResultScreen")) {
+        if (ResultShows()) {
             m_ResultDoneFrames = -1;
             enter(StepResult);
         }
@@ -644,7 +660,7 @@ void MenuRoad::afterFrame(int frame, float dt)
             ++m_ResultDoneFrames;
         }
         if (m_ResultDoneFrames == kSettleFrames)
-            m_Picture = "12_result";
+            m_Picture = m_Players > 1 ? "12_hot_seat_result" : "12_result";
         if (!CurrentTable() || !PauseShows())
             enter(StepLeaving);
         break;
@@ -674,11 +690,16 @@ void MenuRoad::drive(int, float dt)
     case StepMainMenu: {
         // A click on table 2 of the carousel (the table the program
         // carries), then on the table screen's "Play", its menu's first
-        // button.
+        // button; for a hot-seat game on its second, "Hot seat", and then
+        // on the players' count (the menu's first button two players).
         int x = 0, y = 0;
+        char players[48];
+        std::snprintf(players, sizeof players, "Root.Buttons.Menu%02d.Area", m_Players - 1);
         if (ready && m_Keys < 6 &&
             ((MainMenuShows() && CarouselIconPixel(2, x, y)) ||
-             (MainTableScreen() && MainNodePixel("Root.Buttons.Menu01.Area", x, y))))
+             (MainTableScreen() &&
+              MainNodePixel(m_Players > 1 ? "Root.Buttons.Menu02.Area" : "Root.Buttons.Menu01.Area", x, y)) ||
+             (m_Players > 1 && MainScreenIs("HotSeatScreen") && MainNodePixel(players, x, y))))
             click(x, y);
         break;
     }
@@ -698,8 +719,12 @@ void MenuRoad::drive(int, float dt)
             break;
         if (m_StepFrames == kTableFrames)
             m_Picture = "04_table";
-        // Escape is the HUD's pause icon, once the plunger has fired a ball.
-        if (m_StepFrames > kTableFrames && m_Drag == DragFired && m_StepFrames % 30 == 0 && !m_Held)
+        // Escape is the HUD's pause icon, once the plunger has fired a ball;
+        // a hot-seat game is played on to its end without the pause's
+        // screens.
+        if (m_StepFrames > kTableFrames && m_Drag == DragFired && m_Players > 1)
+            enter(StepPlayingOn);
+        else if (m_StepFrames > kTableFrames && m_Drag == DragFired && m_StepFrames % 30 == 0 && !m_Held)
             tap(SDLK_ESCAPE);
         break;
     }
@@ -801,7 +826,7 @@ void MenuRoad::drive(int, float dt)
         } else if (cGUIMsgBoxHandler::IsAnyActive()) {
             if (m_StepFrames % 20 == 0 && !m_Held)
                 tap(SDLK_RETURN);
-        } else if (pauseScreenReady() && m_Keys < 3 && PauseScreenIs("ResultScreen")) {
+        } else if (pauseScreenReady() && m_Keys < 3 && ResultShows()) {
             int x = 0, y = 0;
             if (PauseNodePixel("Root.Buttons.Home.Area", x, y) || PauseNodePixel("Root.Home.Area", x, y))
                 click(x, y);
@@ -867,6 +892,17 @@ bool MenuRoad::pauseScreenReady() const
 
 bool MenuRoad::resultEventsDone()
 {
+    // The hot-seat result is done once every player's card has flown in.
+    if (cHSResultScreen* hotSeat = ShownHotSeatResult()) {
+        if (hotSeat->GetPlayerCount() <= 0)
+            return false;
+        for (int rank = 0; rank < hotSeat->GetPlayerCount(); ++rank) {
+            const cHSPlayerResultComponent* card = hotSeat->GetCard(rank);
+            if (!card || card->GetPhase() != cHSPlayerResultComponent::PhaseDone)
+                return false;
+        }
+        return true;
+    }
     if (cKORSingleResultScreen* product = ShownProductResult())
         return product->GetSetupPhase() == 1 && !product->GetEvents().HasCurrentEvent();
     cSingleResultScreen* result = ShownResult();

@@ -73,8 +73,11 @@ public:
     enum eDrag { DragWaiting = 0, DragPulling, DragHeld, DragReleased, DragFired, DragFailed };
 
     // drive: walk the road (else only watch it); events: where the driver's
-    // key events go; tour: after the road, open each main-menu screen.
-    MenuRoad(bool drive, EventSink events, bool tour = false);
+    // key events go; tour: after the road, open each main-menu screen;
+    // players: 2 to 4 take the table screen's "Hot seat" with that many
+    // players instead of "Play" and play the game to its end without the
+    // pause's screens.
+    MenuRoad(bool drive, EventSink events, bool tour = false, int players = 1);
     ~MenuRoad();
     MenuRoad(const MenuRoad&) = delete;
     MenuRoad& operator=(const MenuRoad&) = delete;
@@ -126,6 +129,7 @@ private:
     const bool m_Drive;
     EventSink m_Events;
     const bool m_Tour;
+    const int m_Players;
     // The tour's stop, and the frames since its screen became current (-1
     // not yet; -2 gone back, waiting for the main menu).
     int m_TourStop = 0;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/system.h"
@@ -19,6 +20,7 @@
 #include "render/framebuffer.h"
 #include "render/graphics.h"
 #include "render/graphicscontext.h"
+#include "support/gl/headlessgl.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -205,6 +207,34 @@ TEST_F(DisplayManagerTest, KeepsAFrameForAScreenshot)
     presentKeptFrame();
     EXPECT_TRUE(displayManager.saveCapture(path.c_str(), reason)) << reason;
     EXPECT_EQ(zztest::readFile(path).substr(1, 3), "PNG");
+}
+
+// The picture is what the window shows: a frame whose layers left a
+// translucent alpha in the frame buffer (a box's shade over the screen) is
+// saved opaque, its colours as drawn.
+TEST_F(DisplayManagerTest, AFramesPictureIsOpaqueWhateverAlphaTheFrameBufferHolds)
+{
+    ASSERT_TRUE(displayManager.open(headless(16, 8)));
+    Qv::Graphics& graphics = *displayManager.getGraphics();
+    graphics.lock();
+    displayManager.setMainFrameBuffer();
+    glClearColor(0.2f, 0.4f, 0.6f, 0.5f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    graphics.unlock();
+    presentKeptFrame();
+    zztest::TempDir dir;
+    const std::string path = dir.file("frame.png");
+    std::string reason;
+    ASSERT_TRUE(displayManager.saveCapture(path.c_str(), reason)) << reason;
+    zztest::gl::Image image;
+    ASSERT_TRUE(zztest::gl::loadPng(path, image));
+    ASSERT_EQ(image.width, 16);
+    ASSERT_EQ(image.height, 8);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{15, 7}, std::pair{8, 4}}) {
+        EXPECT_EQ(image.at(x, y)[3], 255) << image.pixelText(x, y);
+        EXPECT_NEAR(image.at(x, y)[0], 51, 1) << image.pixelText(x, y);
+        EXPECT_NEAR(image.at(x, y)[2], 153, 1) << image.pixelText(x, y);
+    }
 }
 
 } // namespace

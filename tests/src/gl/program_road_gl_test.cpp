@@ -127,7 +127,8 @@ TEST(ProgramRoad, TableGoesStraightToTheTableInAWindow)
 // With the title configuration's "UseEggProgressUnlock2" on (a cached
 // configuration made by the program's telemetryfile tool), the game loads
 // under the eggs loading screen, which waits for the player's confirmation
-// before the table starts; the road confirms with Return.
+// before the table starts; the road confirms with Return. The game ends on
+// the result with the unlock progress, whose "Main menu" leads back.
 TEST(ProgramRoad, WithTheUnlockProgressTheEggsLoadingScreenComesBeforeTheTableInAWindow)
 {
     if (!OwnDisplay())
@@ -151,16 +152,51 @@ TEST(ProgramRoad, WithTheUnlockProgressTheEggsLoadingScreenComesBeforeTheTableIn
                              dir.path() + "/zoruzoz/Documents/SystemConfigCache.dat'";
     ASSERT_EQ(std::system(make.c_str()), 0) << make;
     std::string output;
-    // The road needs no more than its way to the table here: the run may end
-    // before the road's last step.
-    const int status = RunProgram("--autoplay --frames 2500", dir, output);
-    EXPECT_TRUE(status == 0 || output.find("did not end within 2500 frames") != std::string::npos) << output;
+    const std::string pictures = dir.file("pictures");
+    ::mkdir(pictures.c_str(), 0755);
+    ASSERT_EQ(RunProgram("--autoplay --frames 9000 --picture-dir '" + pictures + "'", dir, output), 0) << output;
     size_t at = 0;
-    for (const char* step : {"road: main menu", "road: loading", "road: eggs loading screen", "road: table"}) {
+    for (const char* step : {"road: main menu", "road: loading", "road: eggs loading screen", "road: table",
+                             "game over at", "road: result screen", "road: the result's events are done after",
+                             "road: main menu again", "road: done"}) {
         const size_t found = output.find(step, at);
         ASSERT_NE(found, std::string::npos) << step << "\n" << output;
         at = found + 1;
     }
+    for (const char* picture : {"03_eggs_loading", "12_result"}) {
+        zztest::gl::Image image;
+        EXPECT_TRUE(zztest::gl::loadPng(pictures + "/" + picture + ".png", image)) << picture;
+    }
+    for (const std::string& line : {std::string("warning "), std::string("error ")})
+        EXPECT_EQ(output.find("\n" + line), std::string::npos) << output;
+}
+
+// With --players 2 the road takes the table screen's "Hot seat" and its two
+// players instead of Play: a game of two players, played to its end without
+// the pause's screens, ends on the hot-seat result once both players'
+// cards have come in (its picture kept), and its "Main menu" leads back.
+TEST(ProgramRoad, WithTwoPlayersTheRoadPlaysAHotSeatGameToItsResultInAWindow)
+{
+    if (!OwnDisplay())
+        GTEST_SKIP() << "no X display of our own (the test runs under xvfb-run)";
+    zztest::TempDir dir;
+    const std::string pictures = dir.file("pictures");
+    ::mkdir(pictures.c_str(), 0755);
+    std::string output;
+    ASSERT_EQ(RunProgram("--autoplay --players 2 --frames 9000 --picture-dir '" + pictures + "'", dir, output), 0)
+        << output;
+    size_t at = 0;
+    for (const char* step : {"road: table screen", "road: loading", "road: table", "game start at",
+                             "2 players", "road: playing on to the game's end", "game over at", "road: result screen",
+                             "road: the result's events are done after", "road: main menu again", "road: done"}) {
+        const size_t found = output.find(step, at);
+        ASSERT_NE(found, std::string::npos) << step << "\n" << output;
+        at = found + 1;
+    }
+    EXPECT_EQ(output.find("road: pause screen"), std::string::npos) << output;
+    zztest::gl::Image image;
+    EXPECT_TRUE(zztest::gl::loadPng(pictures + "/12_hot_seat_result.png", image)) << output;
+    EXPECT_FALSE(zztest::gl::loadPng(pictures + "/12_result.png", image)) << "the single game's result";
     for (const std::string& line : {std::string("warning "), std::string("error ")})
         EXPECT_EQ(output.find("\n" + line), std::string::npos) << output;
 }

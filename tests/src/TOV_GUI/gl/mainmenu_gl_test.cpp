@@ -4,6 +4,9 @@
 // reference images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -77,14 +80,15 @@ struct Shot {
     const char* reference;
 };
 
-class MainMenuDrawing : public ::testing::TestWithParam<Shot> {};
-
-TEST_P(MainMenuDrawing, TheSampleMainMenuWearsTheSampleTablesSkin)
+// The sample main menu in the driver, wearing the sample table's skin, its
+// clips played out. The driver stays empty without an OpenGL ES context.
+void OpenSkinnedMainMenu(const Shot& shot, std::unique_ptr<zzgui::GuiFrameDriver>& driver)
 {
-    const Shot shot = GetParam();
-    auto driver = std::make_unique<zzgui::GuiFrameDriver>(MainMenuPackages(), shot.width, shot.height, false, true);
-    if (!driver->ok())
-        GTEST_SKIP() << "no OpenGL ES context";
+    driver = std::make_unique<zzgui::GuiFrameDriver>(MainMenuPackages(), shot.width, shot.height, false, true);
+    if (!driver->ok()) {
+        driver.reset();
+        return;
+    }
     driver->setOrientation(shot.orientation);
     // The sample table, in the catalogue with its package's skin folder.
     gTableInfoHolder.entries.removeAll();
@@ -131,11 +135,30 @@ TEST_P(MainMenuDrawing, TheSampleMainMenuWearsTheSampleTablesSkin)
     ASSERT_NE(skinLayer->m_CurrentSet.get(), nullptr);
     EXPECT_EQ(skinLayer->m_CurrentSet->m_Entries.size(), 1u) << "the sample table's skin_board.qvt";
     driver->frames(30); // the buttons' and title's clips play out
-    EXPECT_TRUE(zztest::gl::matchesReference(driver->screenshot(), shot.reference));
+}
+
+void CloseSkinnedMainMenu(std::unique_ptr<zzgui::GuiFrameDriver>& driver)
+{
     gGUISkinHandler.Shutdown();
     driver.reset();
     gTableInfoHolder.entries.removeAll();
     gTableInfoHolder.tableCount = 0;
+}
+
+class MainMenuDrawing : public ::testing::TestWithParam<Shot> {};
+
+TEST_P(MainMenuDrawing, TheSampleMainMenuWearsTheSampleTablesSkin)
+{
+    const Shot shot = GetParam();
+    std::unique_ptr<zzgui::GuiFrameDriver> driver;
+    OpenSkinnedMainMenu(shot, driver);
+    if (!driver && !HasFailure()) {
+        GTEST_SKIP() << "no OpenGL ES context";
+    }
+    if (!HasFailure()) {
+        EXPECT_TRUE(zztest::gl::matchesReference(driver->screenshot(), shot.reference));
+    }
+    CloseSkinnedMainMenu(driver);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, MainMenuDrawing,
@@ -144,5 +167,49 @@ INSTANTIATE_TEST_SUITE_P(Orientations, MainMenuDrawing,
                          [](const ::testing::TestParamInfo<Shot>& info) {
                              return info.param.orientation ? std::string("Portrait") : std::string("Landscape");
                          });
+
+// The longest run of neighbouring pixels along a line of the image that
+// each differ from the one before by more than a shade: how far the line's
+// sharpest colour edge is smeared.
+int LongestRamp(const zztest::gl::Image& image, int x0, int y0, int dx, int dy, int steps)
+{
+    int longest = 0;
+    int run = 0;
+    for (int i = 1; i < steps; ++i) {
+        const std::uint8_t* before = image.at(x0 + (i - 1) * dx, y0 + (i - 1) * dy);
+        const std::uint8_t* here = image.at(x0 + i * dx, y0 + i * dy);
+        int change = 0;
+        for (int c = 0; c < 3; ++c)
+            change = std::max(change, std::abs(int(here[c]) - int(before[c])));
+        run = change > 3 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// In an 800x480 window the skin's board spans some 300 x 260 pixels at the
+// left: its gold frame and the lines inside it stay sharp there (a picture
+// too small for the board, magnified, smears each edge over a dozen
+// pixels), across the board and down it.
+TEST(MainMenuSkinBoard, IsSharpAtTheSizeItIsShown)
+{
+    std::unique_ptr<zzgui::GuiFrameDriver> driver;
+    OpenSkinnedMainMenu(Shot{0, 800, 480, ""}, driver);
+    if (!driver && !HasFailure()) {
+        GTEST_SKIP() << "no OpenGL ES context";
+    }
+    ASSERT_FALSE(HasFailure());
+    const zztest::gl::Image image = driver->screenshot();
+    ASSERT_EQ(image.width, 800);
+    ASSERT_EQ(image.height, 480);
+    // The board's middle is at about (186, 276); each line runs from outside
+    // the board into its slate, over the frame's three edges.
+    const std::uint8_t* slate = image.at(186, 276);
+    EXPECT_LT(int(slate[0]), 60) << "the board's slate: " << image.pixelText(186, 276);
+    EXPECT_GT(int(slate[2]), 70) << "the board's slate: " << image.pixelText(186, 276);
+    EXPECT_LE(LongestRamp(image, 0, 276, 1, 0, 120), 3) << "across the frame's left side";
+    EXPECT_LE(LongestRamp(image, 186, 100, 0, 1, 110), 3) << "down the frame's top side";
+    CloseSkinnedMainMenu(driver);
+}
 
 } // namespace
