@@ -53,6 +53,12 @@ protected:
         userProfile.setPPAccepted(true);
         gQANGameServer.m_State = 0;
         gQANGameServer.SetRestrictedUser(false);
+        // The process manager counts the time since its last update, that of
+        // an earlier test, into the next step of every process: on a loaded
+        // machine the local server's start alone took longer than a
+        // connection's start may, and the test's first link timed out at
+        // once. One step here lines its clock up before the test's processes.
+        Step();
         gQANGameServer.Init();
     }
 
