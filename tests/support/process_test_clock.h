@@ -17,7 +17,8 @@ inline double Read()
     return Now();
 }
 
-// Installs the fake clock and lines the manager's previous update up with it.
+// Installs the fake clock and lines the manager's previous update up with it
+// (the update of a clock change counts no time).
 inline void Install()
 {
     PlatformLib::Time::SetClock(&Read);

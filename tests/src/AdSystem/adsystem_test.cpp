@@ -4,6 +4,7 @@
 // runs, and the configuration that waits for the idle state.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -135,6 +136,15 @@ struct AdSystem : ::testing::Test {
         cQGSOnlineConfigBase::SetCurrent(&m_Config);
         cKORSyncPlayedGamesProcess::Install(&m_Gate);
         manager = cAdSystemManagerImpl::Install();
+        // The telemetry service the manager follows applies its first
+        // configuration once it has read it (on a job): in the first test
+        // of a program that change came in the middle of the test and built
+        // the providers anew.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (PlatformLib::GameServerTelemetry::Get()->GetState() < PlatformLib::eProcessState::Work &&
+               std::chrono::steady_clock::now() < deadline)
+            Frame();
+        Frame();
         AdScripts().clear();
         // A change an earlier test left (a remote-data change re-applies
         // the configuration a frame later) runs to its end first.

@@ -136,12 +136,13 @@ protected:
         // A cancel that meets the connection waiting for its link's start
         // ends only the link, and the connection carries on (to reconnect in
         // a later test): cancelled again until it has ended.
-        if (connection)
+        if (connection) {
             EXPECT_TRUE(StepUntil([&] {
                 if (!connection->IsEnded())
                     connection->Cancel();
                 return connection->IsEnded();
             }, 0.01, 200)) << "state " << int(connection->GetConnectionState());
+        }
         owned.clear();
         manager = nullptr;
         connection = nullptr;
