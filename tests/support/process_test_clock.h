@@ -17,8 +17,7 @@ inline double Read()
     return Now();
 }
 
-// Installs the fake clock and lines the manager's previous update up with it
-// (the update of a clock change counts no time).
+// Installs the fake clock and lines the manager's previous update up with it.
 inline void Install()
 {
     PlatformLib::Time::SetClock(&Read);

@@ -114,12 +114,8 @@ void ProcessManager::Update()
 {
     const double now = Time::GetTime();
     double dt = now - m_PreviousTime;
-    // A new clock's first reading says nothing of the time since the old
-    // clock's last one: that step counts none.
-    const unsigned clock = Time::GetClockGeneration();
-    if (dt < 0.0 || clock != m_ClockGeneration)
+    if (dt < 0.0)
         dt = 0.0;
-    m_ClockGeneration = clock;
     if (m_ShuttingDown)
         Shutdown();
     m_PreviousTime = now;

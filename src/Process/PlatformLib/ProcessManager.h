@@ -21,7 +21,7 @@ public:
     // being stepped keeps its place in the walk.
     void Unregister(Process* process);
     // Main thread, once per engine step: dt from Time::GetTime() (0 when the
-    // clock went back or was replaced), then the pending processes join and every registered
+    // clock went back), then the pending processes join and every registered
     // process is stepped once, in registration order.
     void Update();
     // Starts (and, from Update, continues) the orderly end: pending processes
@@ -53,7 +53,6 @@ private:
     Qv::s32 m_CurrentIndex = 0;
     bool m_ShuttingDown = false;
     double m_PreviousTime = 0.0;
-    unsigned m_ClockGeneration = 0;
 };
 
 extern ProcessManager gProcessManager;

@@ -7,7 +7,6 @@ namespace PlatformLib {
 namespace {
 
 std::atomic<Time::ClockFunction> s_clockOverride{nullptr};
-std::atomic<unsigned> s_clockGeneration{0};
 
 } // namespace
 
@@ -40,9 +39,6 @@ double Time::GetTime()
 void Time::SetClock(ClockFunction clock)
 {
     s_clockOverride.store(clock, std::memory_order_release);
-    s_clockGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
-
-unsigned Time::GetClockGeneration() { return s_clockGeneration.load(std::memory_order_acquire); }
 
 } // namespace PlatformLib

@@ -24,10 +24,6 @@ public:
     // Installs a replacement clock for GetTime (null restores the wall
     // clock). Meant for tests; may be called from any thread.
     static void SetClock(ClockFunction clock);
-    // Counts the clock changes: readings of two clocks do not follow each
-    // other, so what measures time between two readings starts anew when it
-    // has changed.
-    static unsigned GetClockGeneration();
 
     // Whole milliseconds between two wall-clock readings at a scale of 16777
     // units per millisecond (truncated toward zero), in seconds. This is the

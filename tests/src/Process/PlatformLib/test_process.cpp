@@ -464,23 +464,6 @@ TEST_F(PlatformProcess, ClockGoingBackGivesZeroDt)
     p->Cancel();
 }
 
-// A test that changes the clock (the fake one in, the wall clock back) must
-// not hand a running process the distance between the two clocks' readings:
-// a connection would time out at once.
-TEST_F(PlatformProcess, AClockChangeGivesZeroDt)
-{
-    Probe p = MakeProbe("clock change");
-    p->workDone = false;
-    Step(0.1);
-    process_test_clock::Now() += 5000.0;
-    process_test_clock::Install();
-    ASSERT_EQ(p->dts.size(), 3u);
-    EXPECT_EQ(p->dts.back(), 0.0);
-    Step(0.5);
-    EXPECT_NEAR(p->dts.back(), 0.5, 1e-9);
-    p->Cancel();
-}
-
 TEST_F(PlatformProcess, RestartableProcessComesBackInTheSameUpdateUntilShutDown)
 {
     Probe p = MakeProbe("restartable");
