@@ -130,6 +130,9 @@ struct Options {
     bool autoplay = false;
     // --tour: after the autoplay road, each main-menu screen in turn.
     bool tour = false;
+    // --leave-at-pause: the autoplay road leaves its game from the pause
+    // screen instead of playing it to its end.
+    bool leaveAtPause = false;
     // --size: the window's (or the headless context's) size in pixels.
     int width = 800;
     int height = 480;
@@ -185,6 +188,12 @@ bool takePlayers(Options& options, const char* value)
 bool takeAutoplay(Options& options, const char*)
 {
     options.autoplay = true;
+    return true;
+}
+
+bool takeLeaveAtPause(Options& options, const char*)
+{
+    options.leaveAtPause = true;
     return true;
 }
 
@@ -304,6 +313,10 @@ const OptionEntry optionTable[] = {
      "controls, how to play, options, audio, visual and effects settings, trophies) and go back from each; with "
      "--picture-dir a PNG of each",
      takeTour},
+    {"--leave-at-pause", nullptr, nullptr,
+     "with --autoplay: after the pause's screens the road leaves the game by the pause screen's Home instead of "
+     "playing it to its result",
+     takeLeaveAtPause},
     {"--headless", nullptr, nullptr, "no window: draw into a headless OpenGL ES context", takeHeadless},
     {"--size", nullptr, "WxH",
      "the window's (or headless context's) size in pixels, each 120 to 4096 (default: 800x480; 480x800 is a "
@@ -429,6 +442,8 @@ int parseOptions(int argc, char** argv, Options& options)
         return badUsage("--keys needs --frames N");
     if (options.tour && !options.autoplay)
         return badUsage("--tour needs --autoplay");
+    if (options.leaveAtPause && !options.autoplay)
+        return badUsage("--leave-at-pause needs --autoplay");
     if (options.dmdFrame > 0 && !options.dmdPng)
         return badUsage("--dmd-frame needs --dmd-png FILE.png");
     const int frames = options.frames;
@@ -731,7 +746,7 @@ public:
         : m_options(options),
           m_controls(controls),
           m_road(options.autoplay, [](const SDL_Event& event) { Qv::handleDisplayEvent(event); }, options.tour,
-                 options.players)
+                 options.players, options.leaveAtPause)
     {
         m_controls.programKeys().SetReplayOnLaunch(!options.autoplay);
     }

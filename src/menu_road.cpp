@@ -372,8 +372,9 @@ bool MainNodePixel(const char* path, int& x, int& y)
 
 } // namespace
 
-MenuRoad::MenuRoad(bool drive, EventSink events, bool tour, int players)
-    : m_Drive(drive), m_Events(std::move(events)), m_Tour(tour && drive), m_Players(players < 2 ? 1 : std::min(players, 4))
+MenuRoad::MenuRoad(bool drive, EventSink events, bool tour, int players, bool leaveAtPause)
+    : m_Drive(drive), m_Events(std::move(events)), m_Tour(tour && drive), m_LeaveAtPause(leaveAtPause && drive),
+      m_Players(players < 2 ? 1 : std::min(players, 4))
 {
 }
 
@@ -635,8 +636,10 @@ void MenuRoad::afterFrame(int frame, float dt)
             enter(StepLeaving);
         break;
     case StepPauseAfterOptions:
-        if (CurrentTable() && !PauseShows())
-            enter(StepPlayingOn);
+        if (!CurrentTable())
+            enter(StepLeaving);
+        else if (!PauseShows())
+            enter(m_LeaveAtPause ? StepLeaving : StepPlayingOn);
         break;
     case StepPlayingOn:
         // The game's end opens the result over the table once the initials
@@ -805,9 +808,21 @@ void MenuRoad::drive(int, float dt)
             tap(SDLK_BACKSPACE);
         break;
     case StepPauseAfterOptions:
-        // Escape resumes the game.
-        if (pauseScreenReady() && m_Keys < 3 && PauseScreenIs("PauseScreen"))
-            tap(SDLK_ESCAPE);
+        if (!m_LeaveAtPause) {
+            // Escape resumes the game.
+            if (pauseScreenReady() && m_Keys < 3 && PauseScreenIs("PauseScreen"))
+                tap(SDLK_ESCAPE);
+        } else if (cGUIMsgBoxHandler::IsAnyActive()) {
+            // A question on the way out is taken with Enter.
+            if (m_StepFrames % 20 == 0 && !m_Held)
+                tap(SDLK_RETURN);
+        } else {
+            // A click on the Home shortcut leaves the game for the main menu.
+            int x = 0, y = 0;
+            if (pauseScreenReady() && m_Keys < 3 && PauseScreenIs("PauseScreen") &&
+                PauseNodePixel("Root.Shortcuts.Home.Area", x, y))
+                click(x, y);
+        }
         break;
     case StepPlayingOn:
         // The player plays the game to its end without a pause; it lets the

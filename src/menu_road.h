@@ -76,8 +76,10 @@ public:
     // key events go; tour: after the road, open each main-menu screen;
     // players: 2 to 4 take the table screen's "Hot seat" with that many
     // players instead of "Play" and play the game to its end without the
-    // pause's screens.
-    MenuRoad(bool drive, EventSink events, bool tour = false, int players = 1);
+    // pause's screens; leaveAtPause: after the pause's screens the road
+    // leaves the game by the pause screen's Home instead of playing it to
+    // its end (no result).
+    MenuRoad(bool drive, EventSink events, bool tour = false, int players = 1, bool leaveAtPause = false);
     ~MenuRoad();
     MenuRoad(const MenuRoad&) = delete;
     MenuRoad& operator=(const MenuRoad&) = delete;
@@ -129,6 +131,7 @@ private:
     const bool m_Drive;
     EventSink m_Events;
     const bool m_Tour;
+    const bool m_LeaveAtPause;
     const int m_Players;
     // The tour's stop, and the frames since its screen became current (-1
     // not yet; -2 gone back, waiting for the main menu).

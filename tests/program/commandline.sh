@@ -46,6 +46,7 @@ expect 2 "--dmd-frame: frame 7000 is past the last frame (6000)" "$program" --fr
 expect 2 "--dmd-frame: frame 11 is past the last frame (10)" "$program" --frames 10 --dmd-frame 11 --dmd-png "$work/d.png"
 [ -e "$work/d.png" ] && fail "bad usage wrote the display's picture"
 expect 2 "--tour needs --autoplay" "$program" --tour
+expect 2 "--leave-at-pause needs --autoplay" "$program" --leave-at-pause
 for size in 800 100x480 800x5000 x480 800x 800x480x2; do
     expect 2 "--size: '$size' is not usable" "$program" --size "$size"
 done

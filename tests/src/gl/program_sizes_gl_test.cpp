@@ -1,13 +1,16 @@
 // The program in a window on Xvfb at the sizes it is made for beside the
 // 800x480 of its own window (a 16:9 1280x720 and a 480x800 portrait)
-// walks its road and then tours the main menu's screens (--autoplay
-// --tour); the pictures of the screens whose layout depends on the window's
-// shape (the pause screen, the table guide's pages, the statistics, the
-// settings, the result, the leaderboards and the purchase confirmation) are
-// kept for a person and, scaled down, compared with a reference of that
+// walks its road, leaving the game from the pause screen once its screens
+// were seen, and then tours the main menu's screens (--autoplay
+// --leave-at-pause --tour); the pictures of the screens whose layout depends
+// on the window's shape (the pause screen, the table guide's pages, the
+// statistics, the settings, the leaderboards and the purchase confirmation)
+// are kept for a person and, scaled down, compared with a reference of that
 // size, so that nothing is cut at an edge or drawn over its neighbours.
-// The road at 800x480 has its own references (the road test), and the
-// keys-only walk works the tour's screens at that size.
+// The road at 800x480 has its own references (the road test) and plays its
+// game to the result, the keys-only walk works the tour's screens at that
+// size, and the result screens' layout at these sizes is checked headless
+// (ResultScreensLayout).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -44,14 +47,18 @@ TEST_P(ProgramSizes, EveryScreenFitsInAWindow)
     const std::string pictures = std::string(ZZ_ROAD_PICTURES_DIR) + "_" + name;
     ::mkdir(pictures.c_str(), 0755);
     std::string output;
-    ASSERT_EQ(RunProgram("--autoplay --tour --size " + name + " --picture-dir '" + pictures + "'", dir,
+    ASSERT_EQ(RunProgram("--autoplay --leave-at-pause --tour --size " + name + " --picture-dir '" + pictures + "'", dir,
                          output),
               0)
         << output;
     for (const char* stop : {"the tour cannot", "did not open", "did not close", "did not lead back"})
         EXPECT_EQ(output.find(stop), std::string::npos) << stop << "\n" << output;
+    // The game was left from the pause screen: no game end, no result.
+    EXPECT_NE(output.find("road: main menu again"), std::string::npos) << output;
+    for (const char* step : {"road: playing on", "game over at", "road: result screen"})
+        EXPECT_EQ(output.find(step), std::string::npos) << step << "\n" << output;
     const std::vector<std::string> shots = {"05_pause",           "06_guide",           "07_guide_last_page",
-                                            "09_statistics",      "11_audio_settings",  "12_result",
+                                            "09_statistics",      "11_audio_settings",
                                             "16_leaderboards",    "19_options",         "20_audio_settings",
                                             "21_visual_settings", "22_effects_settings", "27_purchase_confirmation"};
     // The moving parts (the ball, the pane's texts) differ from run to run by
