@@ -389,7 +389,7 @@ void HTTPDownloadFileExBase::FinishDestinationCheck()
 {
     const JobReference check = m_DestinationCheck;
     m_DestinationCheck = JobReference();
-    if (check->IsCancelled())
+    if (!check || check->IsCancelled())
         return;
     if (!check->HasError()) {
         m_TotalSize = 0;
