@@ -54,6 +54,9 @@ protected:
         cUrlDriver::Get().SetCaFile(Qv::PureString(m_Server->caFile().c_str()));
         ASSERT_TRUE(cFacebookGetAvatarProcess::SetGraphHost(Qv::PureString(m_Server->origin().c_str())));
         Manager().Clear();
+        // The manager hears of network changes once it has started, as it
+        // has in the running program: the first test of a program makes it.
+        ASSERT_TRUE(StepUntil([] { return Manager().GetState() == PlatformLib::eProcessState::Work; }));
         Manager().CheckEnabled();
         ASSERT_TRUE(Manager().IsEnabled());
     }

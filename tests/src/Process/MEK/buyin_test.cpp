@@ -60,6 +60,9 @@ protected:
     {
         SignedInFixture::SetUp();
         delete cKOROnlineConfig::GetIfCreated();
+        // A booster handler that outlived an earlier test listens to the
+        // configuration just replaced, and would never hear this test's.
+        metagametest::EndProcess(cMEKBoosterHandler::GetIfCreated());
         cKOROnlineConfig::Get();
         cMEKBoosterHandler::Get();
         m_Online.SetInternet(true);
@@ -147,6 +150,9 @@ TEST_F(BuyIn, OnlySingleOnlineGamesOfAnUnrestrictedUserAreOffered)
         EXPECT_EQ(handler.Enabled(), c.enabled) << c.gameType << " " << c.offline;
         handler.StartPurchase();
         EXPECT_TRUE(handler.IsPurchaseFinished() || c.enabled);
+        // The offer's process ends with its case: left running, it would
+        // outlive the test and make a booster handler of its own.
+        metagametest::EndProcess(handler.GetProcess());
     }
     // A restricted user's offer finishes at once without an extra ball.
     gQANGameServer.SetRestrictedUser(true);
