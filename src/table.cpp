@@ -22,7 +22,7 @@
 #include "base/log.h"
 #include "base/syserror.h"
 #include "bigyo.h"
-#include "dotmatrix_display.h"
+#include "CFrond/WYN/Display/dotmatrix_display.h"
 #include "render/effectelement.h"
 #include "render/effectmaterial.h"
 #include "render/particleemitter.h"

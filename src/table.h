@@ -37,7 +37,7 @@
 #include "base/pagearray.h"
 #include "base/ucs2.h"
 #include "data_repository.h"
-#include "dotmatrix_device.h"
+#include "CFrond/WYN/Display/dotmatrix_device.h"
 #include "scene/animation.h"
 #include "scene/camera.h"
 #include "scene/model.h"

@@ -26,7 +26,7 @@
 #include "base/log.h"
 #include "controller.h"
 #include "display_manager.h"
-#include "dotmatrix_image.h"
+#include "CFrond/WYN/Display/dotmatrix_image.h"
 #include "play_table.h"
 #include "table_flow_hud.h"
 #include "TOV_GUI/Components/InGameHudTable.h"

@@ -14,7 +14,7 @@
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
 #include "controller.h"
-#include "dotmatrix_movie.h"
+#include "CFrond/WYN/Display/dotmatrix_movie.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 

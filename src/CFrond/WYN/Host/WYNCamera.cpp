@@ -26,7 +26,7 @@
 #include "base/format.h"
 #include "base/qvstring.h"
 #include "controller.h"
-#include "dotmatrix_device.h"
+#include "CFrond/WYN/Display/dotmatrix_device.h"
 #include "play_table.h"
 #include "scene/space.h"
 

@@ -28,7 +28,7 @@
 #include "Standins/MetaGame.h"
 #include "Standins/StandinCalls.h"
 #include "block_allocator.h"
-#include "dotmatrix_image.h"
+#include "CFrond/WYN/Display/dotmatrix_image.h"
 #include "controller.h"
 #include "hosttest.h"
 #include "play_table.h"
