@@ -3,7 +3,7 @@
 #include <string>
 
 #include "GUI/GUI.h"
-#include "MetricSystem.h"
+#include "Events/MetricSystem.h"
 #include "Process/PopUpMessageBoxAtStartUpProcess.h"
 #include "Process/QP/OpenDashboardMenuEvent.h"
 #include "Process/QP/SendFeedbackMailProcess.h"
