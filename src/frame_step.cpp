@@ -6,7 +6,7 @@
 #include "Standins/FrameStep.h"
 #include "gui_skin.h"
 #include "voz_handler.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "display_manager.h"
 #include "game_flow.h"
 #include "net.h"

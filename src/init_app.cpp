@@ -35,7 +35,7 @@
 #include "applet.h"
 #include "base/filesystem.h"
 #include "base/syserror.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "direct_table_start.h"
 #include "game_center.h"
 #include "game_config.h"

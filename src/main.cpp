@@ -41,7 +41,7 @@
 #include "base/system.h"
 #include "base/systemargs.h"
 #include "base/gamepad.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "CFrond/WYN/Display/dotmatrix_display.h"
 #include "CFrond/WYN/Display/dotmatrix_palette.h"
 #include "_linux/display/pngfile.h"

@@ -13,7 +13,7 @@
 #include "applet.h"
 #include "display_manager.h"
 #include "game_flow.h"
-#include "light.h"
+#include "CFrond/WYN/light.h"
 #include "sfx_manager.h"
 #include "user_profile.h"
 #include "base/embeddedstring.h"

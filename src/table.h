@@ -33,7 +33,7 @@
 #include "GUI/GUIQVTexture.h"
 #include "Standins/MetaGame.h"
 #include "viewport_definition.h"
-#include "animation_player.h"
+#include "CFrond/WYN/animation_player.h"
 #include "base/pagearray.h"
 #include "base/ucs2.h"
 #include "data_repository.h"

@@ -24,7 +24,7 @@
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "base/log.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "display_manager.h"
 #include "CFrond/WYN/Display/dotmatrix_image.h"
 #include "play_table.h"

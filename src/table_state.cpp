@@ -21,7 +21,7 @@
 #include <bit>
 #include <cmath>
 
-#include "light.h"
+#include "CFrond/WYN/light.h"
 #include "sfx_manager.h"
 #include "base/memoryinputstream.h"
 #include "bigyo.h"

@@ -19,7 +19,7 @@
 #include "string_table.h"
 #include "user_profile.h"
 #include "base/simplememoryfilesystem.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "CFrond/WYN/Display/dotmatrix_device.h"
 #include "CFrond/WYN/Display/dotmatrix_palette.h"
 #include "hosttest.h"
