@@ -4,7 +4,7 @@
 #include "Process/PlatformLib/ProcessManager.h"
 #include "_linux/AdNetworkLibraries.h"
 #include "Standins/FrameStep.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "voz_handler.h"
 #include "CFrond/WYN/Input/controller.h"
 #include "display_manager.h"

@@ -39,7 +39,7 @@
 #include "direct_table_start.h"
 #include "game_center.h"
 #include "game_config.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "host_startup.h"
 #include "net.h"
 #include "platform_glue.h"
