@@ -1,6 +1,6 @@
 #include "bundle_definition.h"
 
-#include "owned_rti_property.h"
+#include "GUI/RTISystem/OwnedRTIProperty.h"
 #include "preview_table_info.h"
 #include "string_table.h"
 

@@ -1,7 +1,7 @@
 #include "game_config.h"
 
 #include "applet.h"
-#include "owned_rti_property.h"
+#include "GUI/RTISystem/OwnedRTIProperty.h"
 #include "preview_table_info.h"
 #include "voz_handler.h"
 

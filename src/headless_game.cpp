@@ -19,7 +19,7 @@
 #include "Physics/collidable.h"
 #include "Physics/flipper.h"
 #include "_linux/input/desktopinput.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "play_table.h"
 
 namespace {

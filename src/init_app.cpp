@@ -3,7 +3,7 @@
 #include <string>
 
 #include "GUI/GUI.h"
-#include "MetricSystem.h"
+#include "Events/MetricSystem.h"
 #include "Process/PopUpMessageBoxAtStartUpProcess.h"
 #include "Process/QP/OpenDashboardMenuEvent.h"
 #include "Process/QP/SendFeedbackMailProcess.h"
@@ -35,11 +35,11 @@
 #include "applet.h"
 #include "base/filesystem.h"
 #include "base/syserror.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "direct_table_start.h"
 #include "game_center.h"
 #include "game_config.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "host_startup.h"
 #include "net.h"
 #include "platform_glue.h"

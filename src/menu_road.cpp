@@ -21,7 +21,7 @@
 #include "TOV_GUI/Components/SimpleGUIButtonComponent.h"
 #include "TOV_GUI/InGameUIInterface.h"
 #include "TOV_GUI/Layers/InGameGUILayer.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "TOV_GUI/Screens/MEK/KORSingleResultScreen.h"
 #include "TOV_GUI/Screens/MEK/KORConfirmStorePopupScreen.h"
 #include "TOV_GUI/Screens/MEK/KORStoreScreen.h"

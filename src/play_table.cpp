@@ -16,7 +16,7 @@
 #include "base/inputstream.h"
 #include "base/memoryinputstream.h"
 #include "base/outputstream.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "game_center.h"
 #include "table_hud_layout.h"
 #include "table_info.h"

@@ -2,7 +2,7 @@
 
 #include "applet.h"
 #include "game_config.h"
-#include "owned_rti_property.h"
+#include "GUI/RTISystem/OwnedRTIProperty.h"
 #include "table_path.h"
 
 #include "GUI/RTISystem/ConfigSerializer.h"

@@ -9,7 +9,7 @@
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "base/log.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "table.h"
 #include "table_camera.h"
 #include "table_path.h"

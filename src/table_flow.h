@@ -24,7 +24,7 @@
 #include "base/sharedobject.h"
 #include "base/thread.h"
 #include "block_allocator.h"
-#include "dotmatrix_image.h"
+#include "CFrond/WYN/Display/dotmatrix_image.h"
 #include "game_flow.h"
 #include "sfx_manager.h"
 #include "play_table.h"

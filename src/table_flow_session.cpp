@@ -5,7 +5,7 @@
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/FriendsLBInfoHolder.h"
 #include "achievement_handler.h"
-#include "BallTracker.h"
+#include "CFrond/WYN/Balls/BallTracker.h"
 #include "display_manager.h"
 #include "applet.h"
 #include "Standins/GameShell.h"

@@ -9,7 +9,7 @@
 #include "Physics/nodes.h"
 #include "display_manager.h"
 #include "game_flow.h"
-#include "light.h"
+#include "CFrond/WYN/light.h"
 #include "sfx_manager.h"
 #include "base/format.h"
 #include "base/log.h"

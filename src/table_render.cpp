@@ -13,7 +13,7 @@
 #include "display_manager.h"
 #include "user_profile.h"
 #include "base/log.h"
-#include "dotmatrix_display.h"
+#include "CFrond/WYN/Display/dotmatrix_display.h"
 #include "render/framebuffer.h"
 #include "render/graphics.h"
 #include "render/graphicscontext.h"

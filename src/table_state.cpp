@@ -21,11 +21,11 @@
 #include <bit>
 #include <cmath>
 
-#include "light.h"
+#include "CFrond/WYN/light.h"
 #include "sfx_manager.h"
 #include "base/memoryinputstream.h"
 #include "bigyo.h"
-#include "dotmatrix_movie.h"
+#include "CFrond/WYN/Display/dotmatrix_movie.h"
 #include "scene/skeleton.h"
 #include "table.h"
 #include "table_stream.h"

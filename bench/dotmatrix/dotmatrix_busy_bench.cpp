@@ -20,10 +20,10 @@
 #include "base/memoryinputstream.h"
 #include "benchfonts.h"
 #include "dmdfiles.h"
-#include "dotmatrix_device.h"
-#include "dotmatrix_font.h"
-#include "dotmatrix_image.h"
-#include "dotmatrix_movie.h"
+#include "CFrond/WYN/Display/dotmatrix_device.h"
+#include "CFrond/WYN/Display/dotmatrix_font.h"
+#include "CFrond/WYN/Display/dotmatrix_image.h"
+#include "CFrond/WYN/Display/dotmatrix_movie.h"
 #include "tests/support/allocationcount.h"
 
 namespace {

@@ -13,8 +13,8 @@
 
 #include "display_manager.h"
 #include "_linux/display/window.h"
-#include "dotmatrix_display.h"
-#include "dotmatrix_palette.h"
+#include "CFrond/WYN/Display/dotmatrix_display.h"
+#include "CFrond/WYN/Display/dotmatrix_palette.h"
 #include "render/display.h"
 #include "render/graphicscontext.h"
 #include "tests/support/allocationcount.h"

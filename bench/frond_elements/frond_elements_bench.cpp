@@ -35,7 +35,7 @@
 #include "Physics/diverter.h"
 #include "Physics/spinner.h"
 #include "Physics/target.h"
-#include "animation_player.h"
+#include "CFrond/WYN/animation_player.h"
 #include "support/logic/logichost.h"
 #include "support/table/tablehost.h"
 #include "support/table/toyanimation.h"

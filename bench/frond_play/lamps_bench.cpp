@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "light.h"
+#include "CFrond/WYN/light.h"
 #include "render/effectmaterial.h"
 #include "scene/space.h"
 #include "tests/support/countingnew.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "CompetitionHandler.h"
+#include "Game/CompetitionHandler.h"
 #include "Process/FriendsLBInfoHolder.h"
 #include "base/simplememoryfilesystem.h"
 #include "string_table.h"

@@ -6,7 +6,7 @@
 #include "Events/MetricEventListener.h"
 #include "Events/SessionEvents.h"
 #include "GUI/RTISystem/SQVM.h"
-#include "MetricSystem.h"
+#include "Events/MetricSystem.h"
 #include "applet.h"
 #include "base/system.h"
 // Counts the allocations of the whole program.

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <memory>
 
-#include "BallTracker.h"
+#include "CFrond/WYN/Balls/BallTracker.h"
 #include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"

@@ -13,7 +13,7 @@
 #include "_linux/datafolder.h"
 #include "base/gamepad.h"
 #include "base/system.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "tests/support/countingnew.h"
 
 namespace {

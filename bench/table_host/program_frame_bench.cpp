@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "CFrond/WYN/WYN.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "play_table.h"
 #include "sampleflowbench.h"
 #include "sfx_manager.h"

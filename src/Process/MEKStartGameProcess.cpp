@@ -5,7 +5,7 @@
 #include "GUI/GUI.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/GUIScreenCollection.h"
-#include "HotSeatMetaGame.h"
+#include "Game/HotSeatMetaGame.h"
 #include "Process/MEK/KOREggUnlockProgressMetaGame.h"
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/MEK/MEKBoosterHandler.h"

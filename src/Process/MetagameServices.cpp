@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "BuyInHandler.h"
-#include "CompetitionHandler.h"
+#include "Game/BuyInHandler.h"
+#include "Game/CompetitionHandler.h"
 #include "Game/MEK/MEKGame.h"
 #include "Process/KORSyncPlayedGamesProcess.h"
 #include "Process/MEK/KOREggUnlockProgressHandler.h"

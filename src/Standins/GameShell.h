@@ -12,7 +12,7 @@
 #include "Events/TableEvents.h"
 #include "Standins/GameType.h"
 #include "GUI/RTISystem/EventEmitter.h"
-#include "MetricSystem.h"
+#include "Events/MetricSystem.h"
 #include "base/purestring.h"
 #include "base/qvtypes.h"
 

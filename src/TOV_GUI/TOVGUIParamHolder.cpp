@@ -7,7 +7,7 @@
 #include "base/config.h"
 #include "base/format.h"
 #include "base/log.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "display_manager.h"
 #include "game_flow.h"
 #include "string_table.h"

@@ -9,7 +9,7 @@
 
 #include "Physics/ball.h"
 #include "user_profile.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "modelgen.h"
 #include "scene/space.h"
 #include "support/logcapture.h"

@@ -18,7 +18,7 @@
 #include "TOV_GUI/GUISFX.h"
 #include "applet.h"
 #include "game_flow.h"
-#include "light.h"
+#include "CFrond/WYN/light.h"
 #include "base/loadrepository.h"
 #include "base/memoryinputstream.h"
 #include "bigyo.h"

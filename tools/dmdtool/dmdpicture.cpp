@@ -9,12 +9,12 @@
 #include "base/memoryinputstream.h"
 #include "base/ucs2.h"
 #include "dmdfiles.h"
-#include "dotmatrix_device.h"
-#include "dotmatrix_display.h"
-#include "dotmatrix_font.h"
-#include "dotmatrix_movie.h"
-#include "dotmatrix_palette.h"
-#include "dotmatrix_text.h"
+#include "CFrond/WYN/Display/dotmatrix_device.h"
+#include "CFrond/WYN/Display/dotmatrix_display.h"
+#include "CFrond/WYN/Display/dotmatrix_font.h"
+#include "CFrond/WYN/Display/dotmatrix_movie.h"
+#include "CFrond/WYN/Display/dotmatrix_palette.h"
+#include "CFrond/WYN/Display/dotmatrix_text.h"
 
 namespace DmdTool {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "CFrond/Common/FRDeclare.h"
-#include "dotmatrix_device.h"
-#include "dotmatrix_palette.h"
+#include "CFrond/WYN/Display/dotmatrix_device.h"
+#include "CFrond/WYN/Display/dotmatrix_palette.h"
 
 // ---------------------------------------------------------------- host
 

@@ -6,8 +6,8 @@
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/Sound.h"
 #include "CFrond/WYN/WYNLightController.h"
-#include "dotmatrix_device.h"
-#include "dotmatrix_movie.h"
+#include "CFrond/WYN/Display/dotmatrix_device.h"
+#include "CFrond/WYN/Display/dotmatrix_movie.h"
 
 namespace {
 

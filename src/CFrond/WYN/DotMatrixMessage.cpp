@@ -16,7 +16,7 @@
 #include "CFrond/WYN/DotMatrixSwing.h"
 #include "CFrond/WYN/DotmatrixAnimation.h"
 #include "CFrond/WYN/WYN.h"
-#include "dotmatrix_device.h"
+#include "CFrond/WYN/Display/dotmatrix_device.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/FRFont.h"
 #include "base/qvstring.h"
-#include "dotmatrix_movie.h"
+#include "CFrond/WYN/Display/dotmatrix_movie.h"
 
 namespace {
 

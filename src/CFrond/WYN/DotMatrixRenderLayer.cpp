@@ -9,8 +9,8 @@
 #include "CFrond/WYN/DotMatrixSwing.h"
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/FRFont.h"
-#include "dotmatrix_device.h"
-#include "dotmatrix_movie.h"
+#include "CFrond/WYN/Display/dotmatrix_device.h"
+#include "CFrond/WYN/Display/dotmatrix_movie.h"
 
 namespace {
 

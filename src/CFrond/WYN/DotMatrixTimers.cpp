@@ -4,7 +4,7 @@
 #include "CFrond/Common/FREngine.h"
 #include "CFrond/Common/FRGlobalMemoryHolderManager.h"
 #include "CFrond/WYN/DotmatrixAnimation.h"
-#include "dotmatrix_movie.h"
+#include "CFrond/WYN/Display/dotmatrix_movie.h"
 
 namespace {
 // The pools' free blocks go with the process's other pooled memory.

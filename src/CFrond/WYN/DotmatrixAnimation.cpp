@@ -9,9 +9,9 @@
 #include "CFrond/WYN/Sound.h"
 #include "base/format.h"
 #include "base/log.h"
-#include "dotmatrix_device.h"
-#include "dotmatrix_misc.h"
-#include "dotmatrix_movie.h"
+#include "CFrond/WYN/Display/dotmatrix_device.h"
+#include "CFrond/WYN/Display/dotmatrix_misc.h"
+#include "CFrond/WYN/Display/dotmatrix_movie.h"
 
 namespace {
 

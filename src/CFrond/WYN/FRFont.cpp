@@ -5,8 +5,8 @@
 #include "CFrond/Common/FRGlobalMemoryHolderManager.h"
 #include "CFrond/WYN/DotMatrix.h"
 #include "base/ucs2.h"
-#include "dotmatrix_device.h"
-#include "dotmatrix_font.h"
+#include "CFrond/WYN/Display/dotmatrix_device.h"
+#include "CFrond/WYN/Display/dotmatrix_font.h"
 
 // ---------------------------------------------------------------- texts
 

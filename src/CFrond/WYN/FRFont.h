@@ -15,7 +15,7 @@
 #include "CFrond/Common/Shutdownable.h"
 #include "base/dynamicarray.h"
 #include "base/mutex.h"
-#include "dotmatrix_text.h"
+#include "CFrond/WYN/Display/dotmatrix_text.h"
 
 class DotMatrixFont;
 class FRDotMatrixTextRef;

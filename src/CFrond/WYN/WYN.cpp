@@ -6,7 +6,7 @@
 #include "applet.h"
 #include "string_table.h"
 #include "base/utf8util.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 
 // ---------------------------------------------------------------------------
 // WYNInterface

@@ -11,7 +11,7 @@
 #include "CFrond/Common/Nodes/Timer.h"
 #include "CFrond/WYN/ElementHost.h"
 #include "base/syserror.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 
 // ---------------------------------------------------------------------------
 // The nudge-gesture detector

@@ -8,7 +8,7 @@
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/WYN.h"
-#include "animation_player.h"
+#include "CFrond/WYN/animation_player.h"
 #include "base/format.h"
 #include "play_table.h"
 

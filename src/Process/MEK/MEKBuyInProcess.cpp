@@ -11,7 +11,7 @@
 #include "TOV_GUI/Screens/KORBuyInMBoxInstance.h"
 #include "base/format.h"
 #include "base/log.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "net.h"
 
 extern Qv::Log log_boosters;

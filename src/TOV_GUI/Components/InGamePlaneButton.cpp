@@ -14,7 +14,7 @@
 #include "TOV_GUI/Components/InGameHudTable.h"
 #include "TOV_GUI/Components/MovieNodeBinding.h"
 #include "TOV_GUI/GUIHelpers.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "display_manager.h"
 #include "table_hud_layout.h"
 #include "table_path.h"

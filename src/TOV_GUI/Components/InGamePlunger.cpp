@@ -19,7 +19,7 @@
 #include "TOV_GUI/Components/InGamePlungerTable.h"
 #include "TOV_GUI/GUIHelpers.h"
 #include "applet.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "display_manager.h"
 #include "table_info.h"
 

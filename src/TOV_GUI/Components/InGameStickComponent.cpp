@@ -7,7 +7,7 @@
 #include "GUI/Movie/GUIQVPlaneNode.h"
 #include "TOV_GUI/Components/InGamePlaneButton.h"
 #include "TOV_GUI/Components/MovieNodeBinding.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 
 namespace {
 

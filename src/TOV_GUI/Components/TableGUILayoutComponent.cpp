@@ -12,7 +12,7 @@
 #include "GUI/GUI.h"
 #include "Standins/MetaGame.h"
 #include "TOV_GUI/Components/InGameHudTable.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "display_manager.h"
 #include "table_hud_layout.h"
 #include "user_profile.h"

@@ -9,7 +9,7 @@
 #include "TOV_GUI/Components/InGamePlunger.h"
 #include "TOV_GUI/Components/TableGUILayoutComponent.h"
 #include "TOV_GUI/TOVMenuObject.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "display_manager.h"
 #include "render/graphics.h"
 #include "table_hud_layout.h"

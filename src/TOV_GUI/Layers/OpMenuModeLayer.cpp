@@ -6,7 +6,7 @@
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "applet.h"
 #include "base/delegate.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "scene/camera.h"
 #include "scene/model.h"
 #include "scene/scene.h"

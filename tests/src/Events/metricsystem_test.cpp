@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "AppleFlurryEvent.h"
+#include "Events/AppleFlurryEvent.h"
 #include "Events/CommonMetricEventListener.h"
 #include "Events/MEKMetricEventListener.h"
 #include "Events/MetricEventListener.h"
@@ -19,7 +19,7 @@
 #include "Events/SessionEvents.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "GUI/RTISystem/SQVM.h"
-#include "MetricSystem.h"
+#include "Events/MetricSystem.h"
 #include "Process/PlatformLib/System.h"
 #include "_linux/AnalyticsClient.h"
 #include "TOV_GUI/Events/ZoruzozGUIEvents.h"

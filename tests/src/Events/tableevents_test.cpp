@@ -18,7 +18,7 @@
 #include "GUI/GUIScreenCollection.h"
 #include "GUI/RTISystem/RTIProperty.h"
 #include "GUI/RTISystem/SQVM.h"
-#include "MetricSystem.h"
+#include "Events/MetricSystem.h"
 #include "_linux/AnalyticsClient.h"
 #include "applet.h"
 #include "qvpackwriter.h"

@@ -12,7 +12,7 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "TOV_GUI/GUISkinHandler.h"
 #include "applet.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "render/effectmaterial.h"
 #include "render/texture.h"
 #include "tovguiengine.h"

@@ -18,7 +18,7 @@
 #include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/WYN.h"
 #include "GUI/GUIScreen.h"
-#include "HotSeatMetaGame.h"
+#include "Game/HotSeatMetaGame.h"
 #include "GUI/GUIScreenCollection.h"
 #include "Process/PlatformLib/ProcessManager.h"
 #include "TOV_GUI/Screens/StartGameProcess.h"

@@ -20,7 +20,7 @@
 #include "TOV_GUI/TOVMenuObject.h"
 #include "TOV_GUI/Layers/OpMenuModeLayer.h"
 #include "base/system.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "display_manager.h"
 #include "play_table.h"
 #include "render/bitmaprepository.h"

@@ -19,7 +19,7 @@
 #include "TOV_GUI/Screens/ZIR2/TableGuideScreen.h"
 #include "TOV_GUI/TOVMenuObject.h"
 #include "base/system.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "display_manager.h"
 #include "play_table.h"
 #include "render/bitmaprepository.h"

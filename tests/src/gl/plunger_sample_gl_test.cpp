@@ -21,7 +21,7 @@
 #include "TOV_GUI/Components/InGamePlunger.h"
 #include "base/memoryinputstream.h"
 #include "base/system.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "display_manager.h"
 #include "headless_game.h"
 #include "play_table.h"

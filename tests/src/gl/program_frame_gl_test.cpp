@@ -29,7 +29,7 @@
 #include "_linux/display/displayevents.h"
 #include "base/matrix.h"
 #include "base/system.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "frame_step.h"
 #include "game_flow.h"
 #include "frame_tick.h"

@@ -8,7 +8,7 @@
 
 #include "CFrond/WYN/WYN.h"
 #include "base/system.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "headless_game.h"
 #include "play_table.h"
 #include "render/bitmaprepository.h"

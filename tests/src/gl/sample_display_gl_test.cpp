@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "../dotmatrix/dmdtest.h"
+#include "src/CFrond/WYN/Display/dmdtest.h"
 #include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/WYN.h"
 #include "user_profile.h"

@@ -29,7 +29,7 @@
 #include "app_delegate.h"
 #include "app_launch.h"
 #include "applet.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "game_config.h"
 #include "preview_table_info.h"
 #include "game_flow.h"

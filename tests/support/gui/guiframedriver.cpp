@@ -12,7 +12,7 @@
 #include "base/gamepad.h"
 #include "base/qvp.h"
 #include "base/typeinfo.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "display_manager.h"
 #include "frame_step.h"
 #include "render/bitmaprepository.h"

@@ -32,7 +32,7 @@
 
 #include "_linux/input/desktopinput.h"
 #include "base/gamepad.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 
 union SDL_Event;
 

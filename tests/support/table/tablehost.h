@@ -36,7 +36,7 @@
 #include "CFrond/Common/DataBuffer.h"
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/WYNController.h"
-#include "animation_player.h"
+#include "CFrond/WYN/animation_player.h"
 #include "Physics/mesh.h"
 #include "Physics/scene.h"
 #include "base/outputstream.h"

@@ -13,8 +13,8 @@
 #include "CFrond/WYN/Nudge.h"
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
-#include "controller.h"
-#include "dotmatrix_movie.h"
+#include "CFrond/WYN/Input/controller.h"
+#include "CFrond/WYN/Display/dotmatrix_movie.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 

@@ -13,7 +13,7 @@
 #include "CFrond/WYN/WYNLight.h"
 #include "base/format.h"
 #include "base/qvstring.h"
-#include "light.h"
+#include "CFrond/WYN/light.h"
 
 namespace {
 

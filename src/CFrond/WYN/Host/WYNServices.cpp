@@ -12,7 +12,7 @@
 #include "Standins/GameShell.h"
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "bigyo.h"
-#include "BallTracker.h"
+#include "CFrond/WYN/Balls/BallTracker.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "Standins/StandinCalls.h"
 #include "user_profile.h"

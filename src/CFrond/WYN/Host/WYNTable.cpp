@@ -14,7 +14,7 @@
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Nudge.h"
 #include "CFrond/WYN/WYNCamera.h"
-#include "BallTracker.h"
+#include "CFrond/WYN/Balls/BallTracker.h"
 #include "CFrond/WYN/OpMenu/Settings.h"
 #include "CFrond/WYN/Balls/Launcher.h"
 #include "CFrond/WYN/Balls/StickBarrier.h"
@@ -25,7 +25,7 @@
 #include "base/inputstream.h"
 #include "base/memoryinputstream.h"
 #include "base/wholefile.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "play_table.h"
 #include "table_info.h"
 

@@ -10,9 +10,9 @@
 #include "CFrond/WYN/WYN.h"
 #include "base/format.h"
 #include "base/ucs2.h"
-#include "dotmatrix_device.h"
-#include "dotmatrix_movie.h"
-#include "dotmatrix_text.h"
+#include "CFrond/WYN/Display/dotmatrix_device.h"
+#include "CFrond/WYN/Display/dotmatrix_movie.h"
+#include "CFrond/WYN/Display/dotmatrix_text.h"
 
 namespace {
 

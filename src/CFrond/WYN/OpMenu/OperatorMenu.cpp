@@ -5,7 +5,7 @@
 #include "CFrond/WYN/Sound.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN/OpMenu/Settings.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 
 void OperatorMenu::Initialize()
 {

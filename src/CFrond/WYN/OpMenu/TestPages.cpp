@@ -15,7 +15,7 @@
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN/WYNLight.h"
 #include "base/format.h"
-#include "dotmatrix_movie.h"
+#include "CFrond/WYN/Display/dotmatrix_movie.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 // With an empty list no selection arithmetic runs and no element is read.
 #include "CFrond/WYN/OpMenu/GUIParent.h"
 #include "CFrond/Common/FRRefValueProviders.h"
-#include "light.h"
+#include "CFrond/WYN/light.h"
 #include "sfx_manager.h"
 
 class AllLightController;

@@ -11,7 +11,7 @@
 #include "TOV_GUI/InfoPane/InfoPaneParts.h"
 #include "TOV_GUI/InfoPane/MovieRows.h"
 #include "TOV_GUI/Screens/ZIR2/ScreenClips.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "scene/space.h"
 #include "table_info_holder.h"
 

@@ -33,7 +33,7 @@
 #include "base/log.h"
 #include "base/matrix.h"
 #include "game_center.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "scene/space.h"
 #include "table_info_holder.h"
 

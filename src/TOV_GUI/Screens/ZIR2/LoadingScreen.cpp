@@ -16,7 +16,7 @@
 #include "base/log.h"
 #include "base/random.h"
 #include "game_flow.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "string_table.h"
 #include "table_info_holder.h"
 #include "table_path.h"

@@ -17,7 +17,7 @@
 #include "base/format.h"
 #include "base/log.h"
 #include "base/matrix.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "display_manager.h"
 #include "scene/camera.h"
 #include "scene/transformablekinds.h"

@@ -19,7 +19,7 @@
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/InfoPane/InfoPaneParts.h"
 #include "TOV_GUI/Screens/ZIR2/ScreenClips.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "string_table.h"
 #include "table_info_holder.h"
 #include "table_path.h"

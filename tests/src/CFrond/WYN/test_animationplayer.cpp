@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "animation_player.h"
+#include "CFrond/WYN/animation_player.h"
 #include "base/memoryinputstream.h"
 #include "base/typeinfo.h"
 #include "modelwriter.h"

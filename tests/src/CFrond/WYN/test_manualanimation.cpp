@@ -6,7 +6,7 @@
 
 #include "CFrond/WYN/ManualAnimationController.h"
 #include "CFrond/WYN/Mechanics.h"
-#include "animation_player.h"
+#include "CFrond/WYN/animation_player.h"
 #include "support/logic/logichost.h"
 #include "toytest.h"
 

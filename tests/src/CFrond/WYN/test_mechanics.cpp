@@ -8,7 +8,7 @@
 #include "CFrond/Common/FREngine.h"
 #include "CFrond/WYN/ElementHost.h"
 #include "CFrond/WYN/Mechanics.h"
-#include "animation_player.h"
+#include "CFrond/WYN/animation_player.h"
 #include "support/logic/logichost.h"
 #include "toytest.h"
 

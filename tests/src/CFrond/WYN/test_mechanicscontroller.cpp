@@ -6,7 +6,7 @@
 
 #include "CFrond/WYN/Mechanics.h"
 #include "CFrond/WYN/MechanicsController.h"
-#include "animation_player.h"
+#include "CFrond/WYN/animation_player.h"
 #include "support/logic/logichost.h"
 #include "toytest.h"
 

@@ -8,7 +8,7 @@
 #include "CFrond/Common/FRResource.h"
 #include "CFrond/WYN/Mechanics.h"
 #include "CFrond/WYN/Resolver.h"
-#include "animation_player.h"
+#include "CFrond/WYN/animation_player.h"
 #include "toytest.h"
 
 namespace {

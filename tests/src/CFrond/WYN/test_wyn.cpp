@@ -11,7 +11,7 @@
 #include "applet.h"
 #include "string_table.h"
 #include "base/simplememoryfilesystem.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 
 namespace {
 

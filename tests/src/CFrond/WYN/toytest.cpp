@@ -1,7 +1,7 @@
 #include "toytest.h"
 
 #include "CFrond/WYN/Mechanics.h"
-#include "animation_player.h"
+#include "CFrond/WYN/animation_player.h"
 
 namespace toytest {
 

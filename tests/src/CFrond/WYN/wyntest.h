@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "CFrond/WYN/Sensor.h"
-#include "animation_player.h"
+#include "CFrond/WYN/animation_player.h"
 #include "scene/animationchannels.h"
 #include "scene/space.h"
 #include "support/logic/logicsupport.h"

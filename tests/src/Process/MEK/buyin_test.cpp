@@ -4,7 +4,7 @@
 // extra ball.
 #include <gtest/gtest.h>
 
-#include "BuyInHandler.h"
+#include "Game/BuyInHandler.h"
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/WYN.h"
 #include "Events/TableEventSource.h"

@@ -10,7 +10,7 @@
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/TelemetryHandler.h"
 #include "CFrond/WYN/WYN.h"
-#include "HotSeatMetaGame.h"
+#include "Game/HotSeatMetaGame.h"
 #include "Process/MEK/KOREggUnlockProgressMetaGame.h"
 #include "TOV_GUI/EggUnlockProgress.h"
 #include "game_flow.h"

@@ -10,7 +10,7 @@
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "TOV_GUI/Components/InGamePlaneButton.h"
 #include "buttontest.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "display_manager.h"
 #include "table_hud_layout.h"
 #include "tovwidgets.h"

@@ -9,7 +9,7 @@
 #include "TOV_GUI/Components/InGameStickComponent.h"
 #include "base/matrix.h"
 #include "buttontest.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "display_manager.h"
 #include "scene/transformablekinds.h"
 #include "tovwidgets.h"

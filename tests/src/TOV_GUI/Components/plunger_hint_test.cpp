@@ -9,7 +9,7 @@
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "buttontest.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "plunger_kit.h"
 #include "scene/space.h"
 #include "support/gui/screenservices.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "CFrond/WYN/WYNController.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "display_manager.h"
 
 namespace plungertest {

@@ -10,7 +10,7 @@
 #include "GUI/Movie/GUIQVMovieNode.h"
 #include "GUI/Movie/GameGUIQVAnim.h"
 #include "buttontest.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "plunger_kit.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "CFrond/WYN/WYNController.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "plunger_kit.h"
 #include "support/gui/guishell.h"
 #include "tovwidgets.h"

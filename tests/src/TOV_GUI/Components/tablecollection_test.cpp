@@ -28,7 +28,7 @@
 #include "base/qvp.h"
 #include "base/typeinfo.h"
 #include "buttontest.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "indicator_kit.h"
 #include "preview_table_info.h"
 #include "scene/model.h"

@@ -12,7 +12,7 @@
 #include "TOV_GUI/Components/InGameHudTable.h"
 #include "TOV_GUI/Components/TableGUILayoutComponent.h"
 #include "buttontest.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "display_manager.h"
 #include "render/effectmaterial.h"
 #include "scene/camera.h"

@@ -9,7 +9,7 @@
 #include "GUI/GUI.h"
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/TabletDuskSkinLayer.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "render/effectmaterial.h"
 #include "render/texture.h"
 #include "support/gui/guiframedriver.h"

@@ -14,7 +14,7 @@
 #include "TOV_GUI/Components/InGamePlunger.h"
 #include "TOV_GUI/Components/TableGUILayoutComponent.h"
 #include "TOV_GUI/Layers/InGameGUILayer.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "support/gui/fakehudtable.h"
 #include "table_hud_layout.h"
 #include "user_profile.h"

@@ -26,7 +26,7 @@
 #include "TOV_GUI/TOVGUIParamHolder.h"
 #include "TOV_GUI/TOVMenuObject.h"
 #include "applet.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/space.h"

@@ -22,7 +22,7 @@
 #include "base/qvstring.h"
 #include "base/ucs2.h"
 #include "base/wholefile.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "support/gui/guiframedriver.h"
 #include "table_info_holder.h"
 

@@ -27,7 +27,7 @@
 #include "base/gamepad.h"
 #include "base/qvp.h"
 #include "base/typeinfo.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "display_manager.h"
 #include "frame_step.h"
 #include "game_flow.h"

@@ -34,7 +34,7 @@
 #include "cross_promotion.h"
 #include "game_center.h"
 #include "game_flow.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "net.h"
 #include "shell_utils.h"
 #include "string_table.h"

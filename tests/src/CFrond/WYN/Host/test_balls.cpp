@@ -22,7 +22,7 @@
 #include "CFrond/WYN/Balls/Launcher.h"
 #include "user_profile.h"
 #include "base/matrix.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "hosttest.h"
 #include "modelgen.h"
 #include "modelwriter.h"

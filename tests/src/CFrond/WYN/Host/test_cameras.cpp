@@ -22,7 +22,7 @@
 #include "CFrond/WYN/WYNCamera.h"
 #include "Physics/ball.h"
 #include "game_flow.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "hosttest.h"
 #include "play_table.h"
 #include "support/logcapture.h"

@@ -20,7 +20,7 @@
 #include "Physics/ball.h"
 #include "Physics/collider.h"
 #include "Physics/sensor.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "hosttest.h"
 #include "support/logcapture.h"
 #include "support/logic/logicengine.h"

@@ -12,7 +12,7 @@
 #include "GUI/GUIScreen.h"
 #include "TOV_GUI/GUIPauseMenuObject.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "play_table.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/guipackages.h"

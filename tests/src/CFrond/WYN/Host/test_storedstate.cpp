@@ -34,7 +34,7 @@
 #include "support/profile/profilefile.h"
 #include "user_profile.h"
 #include "hosttest.h"
-#include "light.h"
+#include "CFrond/WYN/light.h"
 #include "play_table.h"
 #include "scene/skeleton.h"
 #include "support/table/hosttable.h"

@@ -21,7 +21,7 @@
 #include "Standins/GameShell.h"
 #include "CFrond/WYN/OpMenu/Settings.h"
 #include "Standins/StandinCalls.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "hosttest.h"
 #include "play_table.h"
 #include "modelgen.h"

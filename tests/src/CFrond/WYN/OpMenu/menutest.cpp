@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../../../dotmatrix/dmdtest.h"
+#include "src/CFrond/WYN/Display/dmdtest.h"
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/WYN/FRFont.h"
 #include "Standins/StandinCalls.h"
-#include "dotmatrix_device.h"
-#include "dotmatrix_font.h"
+#include "CFrond/WYN/Display/dotmatrix_device.h"
+#include "CFrond/WYN/Display/dotmatrix_font.h"
 #include "play_table.h"
 #include "support/testsupport.h"
 

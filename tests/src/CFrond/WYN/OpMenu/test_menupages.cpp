@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../dotmatrix/dmdtest.h"
+#include "src/CFrond/WYN/Display/dmdtest.h"
 #include "CFrond/Common/FRDeclare.h"
 #include "CFrond/WYN/FRFont.h"
 #include "CFrond/WYN/OpMenu/FocusRouters.h"
@@ -17,8 +17,8 @@
 #include "Standins/StandinCalls.h"
 #include "support/profile/profilefile.h"
 #include "user_profile.h"
-#include "dotmatrix_device.h"
-#include "dotmatrix_font.h"
+#include "CFrond/WYN/Display/dotmatrix_device.h"
+#include "CFrond/WYN/Display/dotmatrix_font.h"
 #include "menutest.h"
 #include "play_table.h"
 #include "support/logic/logicengine.h"

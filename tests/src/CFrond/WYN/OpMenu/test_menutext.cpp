@@ -6,14 +6,14 @@
 #include <memory>
 #include <string>
 
-#include "../../../dotmatrix/dmdtest.h"
+#include "src/CFrond/WYN/Display/dmdtest.h"
 #include "CFrond/Common/FRStr.h"
 #include "CFrond/WYN/OpMenu/GUIDisplay.h"
 #include "base/ucs2.h"
-#include "dotmatrix_device.h"
-#include "dotmatrix_font.h"
-#include "dotmatrix_movie.h"
-#include "dotmatrix_text.h"
+#include "CFrond/WYN/Display/dotmatrix_device.h"
+#include "CFrond/WYN/Display/dotmatrix_font.h"
+#include "CFrond/WYN/Display/dotmatrix_movie.h"
+#include "CFrond/WYN/Display/dotmatrix_text.h"
 #include "CFrond/WYN/FRFont.h"
 #include "menutest.h"
 #include "play_table.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "../../../dotmatrix/dmdtest.h"
+#include "src/CFrond/WYN/Display/dmdtest.h"
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Host/InitialsConsole.h"
 #include "CFrond/WYN/Host/ProgramKeys.h"
@@ -23,7 +23,7 @@
 #include "CFrond/WYN/WYNLight.h"
 #include "CFrond/WYN/WYNLightController.h"
 #include "play_table.h"
-#include "dotmatrix_movie.h"
+#include "CFrond/WYN/Display/dotmatrix_movie.h"
 #include "menutest.h"
 #include "support/input/scriptedinput.h"
 #include "support/table/hosttable.h"

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "../../../dotmatrix/dmdtest.h"
+#include "src/CFrond/WYN/Display/dmdtest.h"
 #include "../Play/lamptable.h"
 #include "CFrond/Common/Nodes/Numbers.h"
 #include "CFrond/WYN/DotmatrixAnimation.h"
 #include "CFrond/WYN/FRFont.h"
 #include "CFrond/WYN/OpMenu/GUIPages.h"
 #include "CFrond/WYN/OpMenu/TestPages.h"
-#include "dotmatrix_device.h"
-#include "dotmatrix_font.h"
-#include "dotmatrix_movie.h"
+#include "CFrond/WYN/Display/dotmatrix_device.h"
+#include "CFrond/WYN/Display/dotmatrix_font.h"
+#include "CFrond/WYN/Display/dotmatrix_movie.h"
 #include "menutest.h"
 #include "play_table.h"
 #include "support/logic/logicinterface.h"

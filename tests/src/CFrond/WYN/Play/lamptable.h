@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "CFrond/WYN/WYNLight.h"
-#include "light.h"
+#include "CFrond/WYN/light.h"
 #include "support/logic/logictext.h"
 #include "support/table/tablehost.h"
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "CFrond/WYN/WYNLight.h"
-#include "light.h"
+#include "CFrond/WYN/light.h"
 #include "scene/space.h"
 #include "support/logcapture.h"
 #include "support/table/tablehost.h"

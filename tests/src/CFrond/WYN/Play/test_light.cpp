@@ -11,7 +11,7 @@
 
 #include "CFrond/WYN/ElementHost.h"
 #include "base/memoryinputstream.h"
-#include "light.h"
+#include "CFrond/WYN/light.h"
 #include "render/effectmaterial.h"
 #include "scene/space.h"
 #include "support/logcapture.h"

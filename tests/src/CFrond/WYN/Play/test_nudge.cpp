@@ -21,7 +21,7 @@
 #include "CFrond/WYN/Tiltable.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN/WYNLight.h"
-#include "light.h"
+#include "CFrond/WYN/light.h"
 #include "support/input/scriptedinput.h"
 #include "support/logic/logicengine.h"
 #include "support/table/hosttable.h"

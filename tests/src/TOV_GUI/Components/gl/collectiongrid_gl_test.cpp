@@ -21,7 +21,7 @@
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "base/config.h"
 #include "base/loadrepository.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "drawingtest.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/screenservices.h"

@@ -17,7 +17,7 @@
 
 #include "AdSystem/AdSystemManager.h"
 #include "AdSystem/BuyInScreenResponse.h"
-#include "BuyInHandler.h"
+#include "Game/BuyInHandler.h"
 #include "GUI/GUIScreen.h"
 #include "GUI/Movie/GUIQVModelNode.h"
 #include "scene/camera.h"

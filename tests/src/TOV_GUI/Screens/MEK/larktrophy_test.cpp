@@ -22,7 +22,7 @@
 #include "TOV_GUI/Screens/MEK/LarkTrophyIconComponent.h"
 #include "TOV_GUI/Screens/MEK/LarkTrophyScreen.h"
 #include "base/memoryinputstream.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "producttestkit.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"

@@ -36,7 +36,7 @@
 #include "applet.h"
 #include "bundle_definition.h"
 #include "game_flow.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "string_table.h"
 #include "../screentestkit.h"
 #include "support/gui/guiframedriver.h"

@@ -20,7 +20,7 @@
 #include "TOV_GUI/Screens/ZIR2/BookPaneDialSwitch.h"
 #include "TOV_GUI/Screens/ZIR2/TableGuideScreen.h"
 #include "base/memoryinputstream.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "display_manager.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"

@@ -28,7 +28,7 @@
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "TOV_GUI/Screens/ZIR2/TutorialLayer.h"
 #include "TOV_GUI/TutorialProcess.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "render/effectmaterial.h"
 #include "render/texture.h"
 #include "scene/camera.h"

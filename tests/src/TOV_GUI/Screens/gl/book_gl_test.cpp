@@ -21,7 +21,7 @@
 #include "base/filesystem.h"
 #include "base/qvp.h"
 #include "base/qvstring.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"
 #include "screendrawingkit.h"

@@ -21,7 +21,7 @@
 #include "base/qvp.h"
 #include "base/qvstring.h"
 #include "base/wholefile.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"
 #include "screendrawingkit.h"

@@ -22,7 +22,7 @@
 #include "frame_step.h"
 #include "base/filesystem.h"
 #include "base/qvp.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"
 #include "screendrawingkit.h"

@@ -33,7 +33,7 @@
 #include "base/qvp.h"
 #include "Standins/GameShell.h"
 #include "render/bitmaprepository.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "net.h"
 #include "support/online/fakeonlineservices.h"
 #include "scene/camera.h"

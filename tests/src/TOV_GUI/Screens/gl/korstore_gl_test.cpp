@@ -24,7 +24,7 @@
 #include "applet.h"
 #include "base/filesystem.h"
 #include "base/qvp.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "preview_table_info.h"
 #include "render/bitmaprepository.h"
 #include "string_table.h"

@@ -20,7 +20,7 @@
 #include "base/filesystem.h"
 #include "base/qvp.h"
 #include "base/random.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "net.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"

@@ -28,7 +28,7 @@
 #include "cross_promotion.h"
 #include "voz_handler.h"
 #include "render/bitmaprepository.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "hotseat_result.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"

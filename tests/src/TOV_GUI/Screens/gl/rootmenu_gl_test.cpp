@@ -45,7 +45,7 @@
 #include "applet.h"
 #include "base/filesystem.h"
 #include "base/qvp.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"
 #include "support/gui/msgboxkit.h"

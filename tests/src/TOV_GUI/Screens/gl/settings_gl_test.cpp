@@ -31,7 +31,7 @@
 #include "base/filesystem.h"
 #include "base/qvp.h"
 #include "render/effectmaterial.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "sfx_manager.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"

@@ -27,7 +27,7 @@
 #include "applet.h"
 #include "base/filesystem.h"
 #include "base/qvp.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "play_table.h"
 #include "string_table.h"
 #include "support/gui/guiframedriver.h"

@@ -19,7 +19,7 @@
 #include "base/memoryinputstream.h"
 #include "base/qvp.h"
 #include "base/wholefile.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "string_table.h"
 #include "screendrawingkit.h"
 #include "support/gui/guiframedriver.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "light.h"
+#include "CFrond/WYN/light.h"
 #include "render/effectmaterial.h"
 #include "render/graphics.h"
 #include "render/graphicscontext.h"

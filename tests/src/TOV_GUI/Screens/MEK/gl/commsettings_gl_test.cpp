@@ -19,7 +19,7 @@
 #include "TOV_GUI/Screens/MEK/CommunicationsSettingsScreen.h"
 #include "applet.h"
 #include "base/qvp.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "render/bitmaprepository.h"
 #include "string_table.h"
 #include "base/log.h"

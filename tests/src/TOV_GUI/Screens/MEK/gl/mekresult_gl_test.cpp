@@ -26,7 +26,7 @@
 #include "applet.h"
 #include "base/filesystem.h"
 #include "base/qvp.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "net.h"
 #include "render/bitmaprepository.h"
 #include "string_table.h"

@@ -26,7 +26,7 @@
 #include "scene/space.h"
 #include "base/filesystem.h"
 #include "base/qvp.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "TOV_GUI/GUISkinHandler.h"
 #include "string_table.h"
 #include "support/engineenvironment.h"

@@ -9,10 +9,10 @@
 #include "block_allocator.h"
 #include "game_flow.h"
 #include "dmdtest.h"
-#include "dotmatrix_device.h"
-#include "dotmatrix_font.h"
-#include "dotmatrix_image.h"
-#include "dotmatrix_movie.h"
+#include "CFrond/WYN/Display/dotmatrix_device.h"
+#include "CFrond/WYN/Display/dotmatrix_font.h"
+#include "CFrond/WYN/Display/dotmatrix_image.h"
+#include "CFrond/WYN/Display/dotmatrix_movie.h"
 #include "support/testsupport.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "dmdtest.h"
-#include "dotmatrix_display.h"
-#include "dotmatrix_palette.h"
+#include "CFrond/WYN/Display/dotmatrix_display.h"
+#include "CFrond/WYN/Display/dotmatrix_palette.h"
 #include "render/effectmaterial.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "display_manager.h"
-#include "dotmatrix_display.h"
-#include "dotmatrix_palette.h"
+#include "CFrond/WYN/Display/dotmatrix_display.h"
+#include "CFrond/WYN/Display/dotmatrix_palette.h"
 #include "render/effectmaterial.h"
 #include "render/graphicscontext.h"
 #include "support/gl/headlessgl.h"

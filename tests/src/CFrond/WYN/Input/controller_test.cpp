@@ -12,7 +12,7 @@
 #include "Standins/DeviceClass.h"
 #include "user_profile.h"
 #include "base/gamepad.h"
-#include "controller.h"
+#include "CFrond/WYN/Input/controller.h"
 #include "support/countingnew.h"
 #include "support/logcapture.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "block_allocator.h"
-#include "dotmatrix_image.h"
+#include "CFrond/WYN/Display/dotmatrix_image.h"
 #include "support/engineenvironment.h"
 
 namespace dmdtest {

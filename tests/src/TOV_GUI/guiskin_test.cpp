@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TOV_GUI/GUISkinHandler.h"
-#include "gui_skin.h"
+#include "TOV_GUI/gui_skin.h"
 #include "table_info_holder.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "CFrond/WYN/DotMatrixRenderItems.h"
 #include "dmdlayertable.h"
 #include "support/allocationcount.h"
-#include "dotmatrix_movie.h"
+#include "CFrond/WYN/Display/dotmatrix_movie.h"
 
 using namespace dmdtest;
 

@@ -5,8 +5,8 @@
 
 #include "block_allocator.h"
 #include "dmdtest.h"
-#include "dotmatrix_image.h"
-#include "dotmatrix_movie.h"
+#include "CFrond/WYN/Display/dotmatrix_image.h"
+#include "CFrond/WYN/Display/dotmatrix_movie.h"
 #include "support/logcapture.h"
 
 using dmdtest::art;

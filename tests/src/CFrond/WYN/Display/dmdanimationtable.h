@@ -11,8 +11,8 @@
 #include "CFrond/WYN/DotmatrixAnimation.h"
 #include "game_flow.h"
 #include "dmdtest.h"
-#include "dotmatrix_device.h"
-#include "dotmatrix_movie.h"
+#include "CFrond/WYN/Display/dotmatrix_device.h"
+#include "CFrond/WYN/Display/dotmatrix_movie.h"
 #include "support/logic/logicengine.h"
 #include "support/logic/logichost.h"
 

@@ -6,10 +6,10 @@
 #include "block_allocator.h"
 #include "base/log.h"
 #include "dmdtest.h"
-#include "dotmatrix_font.h"
-#include "dotmatrix_image.h"
-#include "dotmatrix_movie.h"
-#include "dotmatrix_text.h"
+#include "CFrond/WYN/Display/dotmatrix_font.h"
+#include "CFrond/WYN/Display/dotmatrix_image.h"
+#include "CFrond/WYN/Display/dotmatrix_movie.h"
+#include "CFrond/WYN/Display/dotmatrix_text.h"
 #include "support/logcapture.h"
 
 using dmdtest::art;

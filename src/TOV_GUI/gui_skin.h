@@ -4,7 +4,7 @@
 // functions start the GUI skin handler, drive it each frame and choose the
 // skin from the table catalogue; a skin id is a table's context id, -1 the
 // GUI's own look.
-#include "gui_skin_hook.h"
+#include "GUI/gui_skin_hook.h"
 
 // The handler on "<GUI configuration path>skin_handlers.cfg", then every
 // model's materials.

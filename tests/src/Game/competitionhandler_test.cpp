@@ -9,7 +9,7 @@
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "CFrond/WYN/WYN.h"
-#include "CompetitionHandler.h"
+#include "Game/CompetitionHandler.h"
 #include "Process/FriendsLBInfoHolder.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "TOV_GUI/EggUnlockProgress.h"

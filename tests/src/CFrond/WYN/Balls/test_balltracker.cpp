@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Events/Telemetry/TelemetryCatalogue.h"
-#include "BallTracker.h"
+#include "CFrond/WYN/Balls/BallTracker.h"
 #include "CFrond/WYN/Balls/Ball.h"
 #include "CFrond/WYN/Balls/Launcher.h"
 #include "CFrond/WYN/WYN.h"
@@ -19,7 +19,7 @@
 #include "Process/PlatformLib/DataBuffer.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "base/matrix.h"
-#include "hosttest.h"
+#include "src/CFrond/WYN/Host/hosttest.h"
 #include "support/table/balltracking.h"
 #include "support/telemetryevents.h"
 #include "table_flow.h"
