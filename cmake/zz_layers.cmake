@@ -15,8 +15,16 @@ zz_layer(4 frond_nodes)
 zz_layer(5 frond_flow)
 zz_layer(6 physics physics_emitters)
 zz_layer(9 standins)
+# The display manager (display, graphics context, frame buffers, post
+# effects) and the game flow over the renderer's flow manager, which loads
+# and uploads in the background: the renderer's, below the table that draws
+# through them and switches flows.
+zz_layer(8 game_flow)
+# The sound manager over the mixer's voices, through which the table's
+# sounds, the physics' collision sounds, the menus and the music play.
+zz_layer(7 sfx_manager)
 zz_layer(9 table_catalogue dotmatrix table_controls frond_wyn table_scene logic_host table_flow program_run)
-zz_layer(15 game_flow app_shell sfx_manager shell_utils frame_step direct_start)
+zz_layer(15 app_shell shell_utils frame_step direct_start remote_data)
 zz_layer(16 gui)
 zz_layer(17 tov_gui platform_dialogs)
 zz_layer(19 tov_offers tov_legal tov_collection)

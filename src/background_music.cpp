@@ -1,5 +1,4 @@
-// The music handler lives with the sound manager it drives: the shell's
-// library sits below the sound manager, which reads the profile's volumes.
+// The music handler of the platform functions over the sound manager.
 #include "platform_glue.h"
 #include "sfx_manager.h"
 

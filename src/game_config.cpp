@@ -13,6 +13,15 @@
 
 cGameConfig gGameConfig;
 
+namespace {
+Qv::PureString offerTitleId()
+{
+    return gGameConfig.TitleID;
+}
+// The records read the offer lists of this title from the program's start.
+const bool s_OfferTitleIdInstalled = (setOfferTitleIdSource(&offerTitleId), true);
+} // namespace
+
 RTI_DEFINE_CLASS(cGameConfig)
 
 void cGameConfig::InitClass(cClassRTIBase* rti, cGameConfig* p)

@@ -1,7 +1,6 @@
 #include "preview_table_info.h"
 
 #include "applet.h"
-#include "game_config.h"
 #include "GUI/RTISystem/OwnedRTIProperty.h"
 #include "table_path.h"
 
@@ -60,10 +59,23 @@ int offerItemsRefused()
     return gOfferItemsRefused;
 }
 
+namespace {
+Qv::PureString noTitleId()
+{
+    return Qv::PureString();
+}
+OfferTitleIdSource s_offerTitleId = &noTitleId;
+} // namespace
+
+void setOfferTitleIdSource(OfferTitleIdSource source)
+{
+    s_offerTitleId = source ? source : &noTitleId;
+}
+
 bool readOfferIDList(const Qv::ConfigNode& node, cConfigSerializer* serializer, Qv::DynamicArray<sOfferID>& offers)
 {
     Qv::String key;
-    key.format("OfferIDs_%n", gGameConfig.TitleID);
+    key.format("OfferIDs_%n", s_offerTitleId());
     if (node.name != key)
         return false;
     for (Qv::s32 i = 0; i < node.value.getCount(); ++i) {

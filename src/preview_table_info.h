@@ -33,6 +33,11 @@ struct sOfferID {
 // The first offer of that kind in the list, or null.
 const sOfferID* findOfferOfKind(const Qv::DynamicArray<sOfferID>& offers, eOfferIDTypeList kind);
 
+// The title id whose offer lists the records read; the title configuration
+// installs its own. None by default (the list "OfferIDs_").
+using OfferTitleIdSource = Qv::PureString (*)();
+void setOfferTitleIdSource(OfferTitleIdSource source);
+
 // Reads the list "OfferIDs_<title id>" of a record (the title id of the title
 // configuration). Each item that is a structure needs "Type" (a number or a
 // constant of the file) and "ID"; an item without them is left out with one

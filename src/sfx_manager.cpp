@@ -1,7 +1,6 @@
 #include "sfx_manager.h"
 
 #include "game_flow.h"
-#include "user_profile.h"
 #include "_linux/audio/audiooutput.h"
 #include "base/filesystem.h"
 #include "base/format.h"
@@ -13,6 +12,7 @@ SfxManager sfxManager;
 namespace {
 
 SfxManager* currentManager = nullptr;
+SfxManager::VolumeSource s_VolumeSource = nullptr;
 
 Qv::PureString withoutSuffix(const Qv::PureString& name, const char* suffix)
 {
@@ -110,11 +110,18 @@ void SfxManager::initialize(int voices, int musicReserved, int reserved, bool st
     m_MusicFadeRate = 0.0f;
     m_MusicFadeTarget = 1.0f;
     m_ZoruzozPitch = 1.0f;
-    const UserProfile& profile = userProfile;
-    const float levels[3] = {profile.sfxVolume(), profile.physicalSfxVolume(), profile.musicVolume()};
-    for (int type = 0; type < 3; ++type)
-        if (levels[type] != m_Volume[type])
-            setVolume(type, levels[type]);
+    float levels[3] = {1.0f, 1.0f, 1.0f};
+    if (s_VolumeSource && s_VolumeSource(levels))
+        for (int type = 0; type < 3; ++type)
+            if (levels[type] != m_Volume[type])
+                setVolume(type, levels[type]);
+}
+
+SfxManager::VolumeSource SfxManager::setVolumeSource(VolumeSource source)
+{
+    const VolumeSource previous = s_VolumeSource;
+    s_VolumeSource = source;
+    return previous;
 }
 
 void SfxManager::addSearchPath(const Qv::PureString& path)

@@ -111,8 +111,14 @@ public:
 
     // N voices, R1 kept for music, R2 reserved. Starts the engine audio
     // (unless told not to: tests mix by hand) and applies the player's
-    // volumes from the profile.
+    // volumes (the volume source's).
     void initialize(int voices, int musicReserved, int reserved, bool startAudio = true);
+    // The levels of the three sound types that initialize applies: the
+    // player's, which the profile installs; none by default (every level
+    // stays at 1). The source answers false to leave them. Returns the
+    // source it replaces.
+    using VolumeSource = bool (*)(float levels[3]);
+    static VolumeSource setVolumeSource(VolumeSource source);
     int getVoiceCount() const { return m_VoiceCount; }
     SfxSourceVoiceNode& getVoice(int index) { return m_Voices[index]; }
 

@@ -8,9 +8,8 @@
 #include "applet.h"
 #include "Standins/GameShell.h"
 #include "platform_glue.h"
+#include "preview_table_info.h"
 #include "table_path.h"
-#include "voz_handler.h"
-#include "game_config.h"
 #include "string_table.h"
 #include "user_profile.h"
 #include "base/delegate.h"
@@ -296,9 +295,7 @@ const sOfferID* cTableInfoBase::GetOfferID(int kind) const
 {
     if (preview)
         return preview->GetOfferID(kind);
-    const VOZHandler& remote = VOZHandler::Get();
-    const int set = remote.FindOfferIDSet(contextId);
-    return set >= 0 ? remote.GetOfferIDSet(set).GetOfferID(kind) : nullptr;
+    return cTableInfoHolder::GetRemoteSource().FindOffer(contextId, kind);
 }
 
 const sOfferID* cTableInfoBase::GetOfferIDAt(int index) const
@@ -492,13 +489,28 @@ const TableInfo* cTableInfoBase::GetTableInfo(Qv::s32 minimumState) const
 
 // ----------------------------------------------------------------- holder
 
+namespace {
+cRemoteTableSource* s_remoteSource = nullptr;
+} // namespace
+
+void cTableInfoHolder::SetRemoteSource(cRemoteTableSource* source)
+{
+    s_remoteSource = source;
+}
+
+cRemoteTableSource& cTableInfoHolder::GetRemoteSource()
+{
+    static cRemoteTableSource none;
+    return s_remoteSource ? *s_remoteSource : none;
+}
+
 void cTableInfoHolder::Init()
 {
     changeCount = 0;
     tableCount = 0;
     mergedStamp = tableInfoStamp;
-    m_remoteDataChanged.Register(VOZHandler::Get().m_DataChanged,
-                                 Qv::Delegate<void()>::create<&cTableInfoHolder::OnVOZStampEvent>(this));
+    if (PlatformLib::Event<void()>* changed = GetRemoteSource().DataChanged())
+        m_remoteDataChanged.Register(*changed, Qv::Delegate<void()>::create<&cTableInfoHolder::OnVOZStampEvent>(this));
     for (const TableInfo& info : tableInfo)
         AddDataSource(info);
     for (Qv::SharedPointer<cTableInfoBase>& entry : entries)
@@ -533,10 +545,10 @@ void cTableInfoHolder::OnVOZStampEvent()
 {
     for (Qv::SharedPointer<cTableInfoBase>& entry : entries)
         entry->InvalidatePreviewSource();
-    for (const cPreviewTableInfo* preview : cGameConfig::Get().m_PreviewTableInfos)
-        AddDataSource(preview);
-    for (const cPreviewTableInfo* preview : VOZHandler::Get().m_PreviewTableInfos)
-        AddDataSource(preview);
+    const cRemoteTableSource& remote = GetRemoteSource();
+    for (Qv::s32 i = 0; i < remote.GetPreviewCount(); ++i)
+        if (const cPreviewTableInfo* preview = remote.GetPreview(i))
+            AddDataSource(preview);
     for (Qv::SharedPointer<cTableInfoBase>& entry : entries)
         CheckSkins(*entry);
     OnTablesChanged();

@@ -162,8 +162,30 @@ public:
     static void SetOwnershipHook(OwnershipHook hook);
 };
 
+// The previews of published tables and the store offers that come from
+// outside the installed packages (the title configuration's and the remote
+// data package's), as the catalogue merges them. The remote data installs
+// its own; the default has none.
+class cRemoteTableSource {
+public:
+    virtual ~cRemoteTableSource() = default;
+    // The previews in merge order; index: 0 to GetPreviewCount() - 1.
+    virtual Qv::s32 GetPreviewCount() const { return 0; }
+    virtual const cPreviewTableInfo* GetPreview(Qv::s32 index) const { return nullptr; }
+    // The offer of that kind in the offers given for the context id without
+    // a preview; null for none.
+    virtual const sOfferID* FindOffer(Qv::s32 contextId, int kind) const { return nullptr; }
+    // Fires when the previews or offers were replaced; null: never.
+    virtual PlatformLib::Event<void()>* DataChanged() { return nullptr; }
+};
+
 class cTableInfoHolder {
 public:
+    // The source of the remote previews and offers (null: none); kept, not
+    // owned. Takes effect at the next Init.
+    static void SetRemoteSource(cRemoteTableSource* source);
+    static cRemoteTableSource& GetRemoteSource();
+
     // The start-up merge of every record of tableInfo and every preview.
     void Init();
     // Re-merges when the catalogue was refreshed since the last merge.

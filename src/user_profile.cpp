@@ -20,11 +20,24 @@
 #include "base/stdstring.h"
 #include "platform_glue.h"
 #include "shell_log.h"
+#include "sfx_manager.h"
 
 const char* const kProfileFileName = "profile.dat";
 const char* const kOldProfileFileName = "standin_profile.dat";
 
 UserProfile userProfile;
+
+namespace {
+// The sound manager starts at the player's volumes.
+bool playerVolumes(float levels[3])
+{
+    levels[0] = userProfile.sfxVolume();
+    levels[1] = userProfile.physicalSfxVolume();
+    levels[2] = userProfile.musicVolume();
+    return true;
+}
+const bool s_PlayerVolumesInstalled = (SfxManager::setVolumeSource(&playerVolumes), true);
+} // namespace
 UserProfileReader userProfileReaders[4];
 
 namespace {

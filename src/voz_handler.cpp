@@ -252,6 +252,36 @@ int CurrentPPVersion()
 }
 const bool s_PPVersionSourceRegistered = (setCurrentPPVersionSource(&CurrentPPVersion), true);
 
+// The table catalogue merges the title configuration's previews, then the
+// package's; a table without a preview takes the package's offer-id set.
+class cRemoteTables final : public cRemoteTableSource {
+public:
+    Qv::s32 GetPreviewCount() const override
+    {
+        return cGameConfig::Get().m_PreviewTableInfos.getCount() + gVOZHandler.m_PreviewTableInfos.getCount();
+    }
+    const cPreviewTableInfo* GetPreview(Qv::s32 index) const override
+    {
+        const Qv::DynamicArray<cPreviewTableInfo*>& local = cGameConfig::Get().m_PreviewTableInfos;
+        if (index < 0)
+            return nullptr;
+        if (index < local.getCount())
+            return local[index];
+        index -= local.getCount();
+        return index < gVOZHandler.m_PreviewTableInfos.getCount() ? gVOZHandler.m_PreviewTableInfos[index] : nullptr;
+    }
+    const sOfferID* FindOffer(Qv::s32 contextId, int kind) const override
+    {
+        const int set = gVOZHandler.FindOfferIDSet(contextId);
+        return set >= 0 ? gVOZHandler.GetOfferIDSet(set).GetOfferID(kind) : nullptr;
+    }
+    PlatformLib::Event<void()>* DataChanged() override { return &gVOZHandler.m_DataChanged; }
+};
+
+cRemoteTables s_RemoteTables;
+// From the program's start, as the global handler itself.
+const bool s_RemoteTablesInstalled = (cTableInfoHolder::SetRemoteSource(&s_RemoteTables), true);
+
 } // namespace
 
 VOZHandler& VOZHandler::Get()

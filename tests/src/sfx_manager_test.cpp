@@ -70,6 +70,41 @@ protected:
     SfxManager manager;
 };
 
+// The levels of the three sound types come from the volume source at each
+// start; without one, or when it has none, every level is 1.
+TEST(SfxManagerVolumes, InitializeAppliesTheVolumeSourceOrLeavesEveryLevelAtOne)
+{
+    struct Case {
+        SfxManager::VolumeSource source;
+        float expected[3];
+    };
+    const Case cases[] = {
+        {[](float levels[3]) {
+             levels[0] = 0.25f;
+             levels[1] = 0.0f;
+             levels[2] = 0.75f;
+             return true;
+         },
+         {0.25f, 0.0f, 0.75f}},
+        {[](float levels[3]) {
+             levels[0] = 0.1f;
+             return false;
+         },
+         {1.0f, 1.0f, 1.0f}},
+        {nullptr, {1.0f, 1.0f, 1.0f}},
+    };
+    const SfxManager::VolumeSource installed = SfxManager::setVolumeSource(nullptr);
+    for (const Case& c : cases) {
+        SfxManager::setVolumeSource(c.source);
+        SfxManager manager;
+        manager.initialize(8, 2, 1, false);
+        for (int type = 0; type < 3; ++type)
+            EXPECT_FLOAT_EQ(manager.getVolume(type), c.expected[type]) << "type " << type;
+        manager.reset();
+    }
+    SfxManager::setVolumeSource(installed);
+}
+
 TEST_F(SfxManagerTest, NamesResolveByPlaceThenExtension)
 {
     struct Case {

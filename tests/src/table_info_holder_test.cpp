@@ -17,6 +17,7 @@
 #include "_linux/libraryfolder.h"
 #include "base/format.h"
 #include "render/texture.h"
+#include "support/remotetablesource.h"
 #include "support/testsupport.h"
 #include "table_info.h"
 #include "platform_glue.h"
@@ -530,4 +531,72 @@ TEST_F(TableInfoHolderTest, TheChosenSkinComesBackWithTheProfile)
     s_loadedHolder = nullptr;
     EXPECT_EQ(base.activeSkin, 22);
     EXPECT_TRUE(base.defaultSkinChosen);
+}
+
+// The catalogue merges what its remote source holds: its previews, the
+// offers of a table without a preview, and everything again when the source
+// announces a change. Without a source only the installed packages count,
+// whatever the remote data package lists.
+TEST_F(TableInfoHolderTest, TheRemoteSourceGivesPreviewsOffersAndChanges)
+{
+    tableInfo.add(record(10, 2));
+    {
+        zztest::FakeRemoteTableSource remote;
+        remote.add(20, 1);
+        remote.add(21, 3);
+        remote.offerContextId = 10;
+        remote.offers.add().Type = 1;
+        remote.offers[0].ID = "ten.offer";
+        cTableInfoHolder holder;
+        holder.Init();
+        EXPECT_EQ(holder.tableCount, 3);
+        ASSERT_TRUE(holder.FindTableInfoPtrByContextID(20));
+        ASSERT_TRUE(holder.FindTableInfoPtrByContextID(21));
+        const sOfferID* offer = holder.FindTableInfoPtrByContextID(10)->GetOfferID(1);
+        ASSERT_NE(offer, nullptr);
+        EXPECT_EQ(offer->ID, Qv::PureString("ten.offer"));
+        EXPECT_EQ(holder.FindTableInfoPtrByContextID(10)->GetOfferID(2), nullptr);
+
+        remote.add(22, 0);
+        EXPECT_FALSE(holder.FindTableInfoPtrByContextID(22));
+        const Qv::s32 changes = holder.changeCount;
+        remote.changed.Trigger();
+        EXPECT_EQ(holder.tableCount, 4);
+        EXPECT_EQ(holder.changeCount, changes + 1);
+        EXPECT_TRUE(holder.FindTableInfoPtrByContextID(22));
+    }
+
+    preview(30);
+    cRemoteTableSource& installed = cTableInfoHolder::GetRemoteSource();
+    cTableInfoHolder::SetRemoteSource(nullptr);
+    cTableInfoHolder holder;
+    holder.Init();
+    cTableInfoHolder::SetRemoteSource(&installed);
+    EXPECT_EQ(holder.tableCount, 1);
+    EXPECT_FALSE(holder.FindTableInfoPtrByContextID(30));
+    EXPECT_EQ(holder.FindTableInfoPtrByContextID(10)->GetOfferID(1), nullptr);
+}
+
+// The program's remote source is the remote data package's: the title
+// configuration's previews, then the package's, and the package's offers.
+TEST_F(TableInfoHolderTest, TheRemoteDataPackageIsTheProgramsRemoteSource)
+{
+    cGameConfig::Get().m_PreviewTableInfos.add(new cPreviewTableInfo());
+    cGameConfig::Get().m_PreviewTableInfos.last()->ContextID = 40;
+    preview(41);
+    cOfferIDSet* set = new cOfferIDSet();
+    set->ContextID = 42;
+    set->OfferIDs.add().Type = 1;
+    set->OfferIDs[0].ID = "forty-two";
+    VOZHandler::Get().m_OfferIDSets.add(set);
+    const cRemoteTableSource& remote = cTableInfoHolder::GetRemoteSource();
+    ASSERT_EQ(remote.GetPreviewCount(), 2);
+    EXPECT_EQ(remote.GetPreview(0)->ContextID, 40);
+    EXPECT_EQ(remote.GetPreview(1)->ContextID, 41);
+    EXPECT_EQ(remote.GetPreview(2), nullptr);
+    EXPECT_EQ(remote.GetPreview(-1), nullptr);
+    const sOfferID* offer = remote.FindOffer(42, 1);
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->ID, Qv::PureString("forty-two"));
+    EXPECT_EQ(remote.FindOffer(41, 1), nullptr);
 }

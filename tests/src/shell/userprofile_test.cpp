@@ -27,6 +27,7 @@
 #include "Process/ZoruzozProfileProcess.h"
 #include "Standins/ProfileEvents.h"
 #include "_linux/datafolder.h"
+#include "sfx_manager.h"
 #include "shell_log.h"
 #include "shelltext.h"
 #include "support/logcapture.h"
@@ -1720,3 +1721,21 @@ TEST_F(ProfileTest, ADamagedOldProfileStaysWhereItIs)
 }
 
 } // namespace
+
+// The sound manager starts at the volumes the player chose.
+TEST(ProfileVolumes, TheSoundManagerStartsAtThePlayersVolumes)
+{
+    const float saved[3] = {userProfile.sfxVolume(), userProfile.physicalSfxVolume(), userProfile.musicVolume()};
+    userProfile.setSfxVolume(0.25f);
+    userProfile.setPhysicalSfxVolume(0.0f);
+    userProfile.setMusicVolume(0.75f);
+    SfxManager manager;
+    manager.initialize(8, 2, 1, false);
+    EXPECT_FLOAT_EQ(manager.getVolume(0), 0.25f);
+    EXPECT_FLOAT_EQ(manager.getVolume(1), 0.0f);
+    EXPECT_FLOAT_EQ(manager.getVolume(2), 0.75f);
+    manager.reset();
+    userProfile.setSfxVolume(saved[0]);
+    userProfile.setPhysicalSfxVolume(saved[1]);
+    userProfile.setMusicVolume(saved[2]);
+}
