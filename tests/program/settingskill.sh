@@ -3,8 +3,10 @@
 # still open: in a window (on the X display the test runs under), with a
 # fresh data folder, once the main menu shows a person's clicks and keys
 # (through the X server's test extension) open Options and Audio and move the
-# effects slider up with Right; 10 s later the program is killed with SIGKILL,
-# and the profile on disk must hold the new volume.
+# effects slider up with Right; once the new volume is on disk (the profile is
+# saved within seconds of a change) the program is killed with SIGKILL with
+# the screen still open, and the profile must hold the new volume. Each step
+# waits for the program's log or the file, never for a time.
 # Arguments: the program.
 set -u
 program=$1
@@ -47,25 +49,51 @@ waitFor() {
 
 "$program" --frames 1000000 --log-level info >"$work/out" 2>&1 &
 pid=$!
+
+# Clicks on the point until the log says the screen shows; the log is given
+# its time after each click (a click on a screen still coming in may go
+# unheard).
+clickUntilShown() {
+    local point=$1 screen=$2
+    for _ in $(seq 1 20); do
+        grep -qF "info screens: Screens shows $screen" "$work/out" && return 0
+        xact "$offset" "click:$point"
+        for _ in $(seq 1 10); do
+            grep -qF "info screens: Screens shows $screen" "$work/out" && return 0
+            sleep 1
+        done
+    done
+    return 1
+}
+
 if ! waitFor "road: main menu" 300; then
     fail "the main menu was not reached: $(tail -20 "$work/out")"
 else
-    sleep 4
     # Where the window is (the X server places it; no window manager).
     offset=$(xwininfo -root -tree | sed -n 's/.*"zoruzoz": ("zoruzoz" "zoruzoz").* 800x480+\([0-9]*\)+\([0-9]*\).*/\1,\2/p' | head -1)
     [ -n "$offset" ] || offset=112,144
-    # Options (the top row's first button), then Audio (the first option);
-    # each screen is given its time to settle.
-    xact "$offset" click:250,58
-    sleep 3
-    xact "$offset" click:185,200
-    sleep 3
-    before=$(stored_volume "$profile")
-    # Right twice on the focused effects slider.
-    xact "$offset" Right Right
-    # The screen stays open; 10 s later the program is killed.
-    sleep 10
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before the kill: $(tail -20 "$work/out")"
+    # Options (the top row's first button), then Audio (the first option).
+    if ! clickUntilShown 250,58 OptionsScreen; then
+        fail "a click on Options did not open the options: $(tail -20 "$work/out")"
+    elif ! clickUntilShown 185,200 AudioSettingsScreen; then
+        fail "a click on Audio did not open the audio settings: $(tail -20 "$work/out")"
+    else
+        before=$(stored_volume "$profile")
+        # Right twice on the focused effects slider, again should the screen
+        # not have heard them; the change is on disk within the profile's
+        # save interval while the screen stays open.
+        after=$before
+        for _ in 1 2 3; do
+            xact "$offset" Right Right
+            for _ in $(seq 1 30); do
+                after=$(stored_volume "$profile")
+                case $after in none | 0.50) sleep 1 ;; *) break 2 ;; esac
+            done
+        done
+        grep -qF "info screens: Screens closes AudioSettingsScreen" "$work/out" &&
+            fail "the audio settings closed before the kill"
+        kill -0 "$pid" 2>/dev/null || fail "the program ended before the kill: $(tail -20 "$work/out")"
+    fi
 fi
 kill -KILL "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
@@ -76,4 +104,4 @@ esac
 ls "$XDG_DATA_HOME/zoruzoz/Documents" | grep -q damaged && fail "the profile was set aside as damaged"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "the effects volume set on the Audio screen was on disk 10 s later ($after) without leaving the screen"
+echo "the effects volume set on the Audio screen was on disk ($after) with the screen still open, and whole after the kill"
