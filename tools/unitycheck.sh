@@ -15,15 +15,16 @@
 # built): a file that compiles only after the files before it in its batch
 # fails here. --tests: only the test programs (what the test command does,
 # a fraction of the build's time). --since REV: only the sources changed
-# from the commit REV to the work tree (the test command checks those of
-# its recent history; the whole check takes about half the test build's time).
+# from the commit REV to the work tree, less those whose only change is the
+# paths of their includes (the test command checks those of its recent
+# history; the whole check takes about half the test build's time).
 #
 # Prints the errors of each failing target and the files they name.
 # Exit status: 0 every checked target compiles, 1 some do not, 2 bad usage.
 set -euo pipefail
 
 usage() {
-  sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'
+  awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"
 }
 
 jobs=$(nproc)
@@ -78,11 +79,45 @@ fi
 
 changed=""
 if [ -n "$since" ]; then
-  if ! changed=$(cd "$root" && git diff --name-only "$since" -- 2>/dev/null); then
+  if ! git -C "$root" rev-parse -q --verify "$since^{commit}" >/dev/null 2>&1; then
     echo "unitycheck.sh: '$since' is no commit of this tree" >&2
     exit 2
   fi
-  changed=$(printf '%s\n' "$changed" | sed "s|^|$root/|")
+  # The sources changed since then, less those whose change is only the
+  # paths of their includes (a moved header): the same headers, in the same
+  # order, which their batch's build has checked already.
+  changed=$(python3 - "$root" "$since" <<'PY'
+import os, re, subprocess, sys
+root, since = sys.argv[1], sys.argv[2]
+status = subprocess.run(["git", "-C", root, "diff", "-M", "--name-status", since, "--"],
+                        capture_output=True, text=True, check=True).stdout
+include = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')
+def shape(text):
+    body, heads = [], []
+    for line in text.splitlines():
+        m = include.match(line)
+        if m:
+            heads.append(os.path.basename(m.group(1)))
+        elif line.strip():
+            body.append(line)
+    return body, heads
+for row in status.splitlines():
+    fields = row.split("\t")
+    kind, new = fields[0], fields[-1]
+    old = fields[1] if kind.startswith(("R", "M")) else None
+    path = os.path.join(root, new)
+    if old and os.path.exists(path):
+        before = subprocess.run(["git", "-C", root, "show", f"{since}:{old}"], capture_output=True)
+        if before.returncode == 0:
+            try:
+                now = open(path, encoding="utf-8", errors="replace").read()
+                if shape(before.stdout.decode("utf-8", "replace")) == shape(now):
+                    continue
+            except OSError:
+                pass
+    print(path)
+PY
+)
   [ -n "$changed" ] || changed=" "
 fi
 
