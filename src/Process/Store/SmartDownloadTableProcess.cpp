@@ -615,9 +615,12 @@ void cSmartDownloadTableProcess::ProcessDownload()
     const bool finished = m_Download->GetState() == PlatformLib::eProcessState::Finished;
     if (total != 0) {
         float fraction = static_cast<float>(m_Download->GetDownloadSize()) / static_cast<float>(total);
-        if (finished && !m_Download->HasError())
+        const bool whole = finished && !m_Download->HasError();
+        if (whole)
             fraction = 1.0f;
-        if (fraction - m_LastProgress >= 0.01f) {
+        // Each whole percent, and the end however near the last report: the
+        // bar never stops short of full.
+        if (fraction - m_LastProgress >= 0.01f || (whole && m_LastProgress < 1.0f)) {
             m_LastProgress = fraction;
             if (m_Params.m_showProgress && m_WaitBox)
                 m_WaitBox->ChangeParam(0, Qv::fs32(static_cast<Qv::s32>(fraction * 100.0f)));

@@ -739,8 +739,14 @@ TEST_F(SmartDownload, ProgressChangesOncePerWholePercentAndEndsAtOne)
     ASSERT_TRUE(RunUntil(*process));
     EXPECT_EQ(process->GetErrorCode(), 0);
     ASSERT_FALSE(m_progress.empty());
-    for (size_t i = 1; i < m_progress.size(); ++i)
-        EXPECT_GE(m_progress[i] - m_progress[i - 1], 0.01f);
+    // A percent or more between reports; only the end may come nearer to the
+    // report before it.
+    for (size_t i = 1; i < m_progress.size(); ++i) {
+        if (i + 1 == m_progress.size() && m_progress[i] == 1.0f)
+            EXPECT_GT(m_progress[i], m_progress[i - 1]);
+        else
+            EXPECT_GE(m_progress[i] - m_progress[i - 1], 0.01f);
+    }
     EXPECT_EQ(m_progress.back(), 1.0f);
 }
 
