@@ -417,7 +417,12 @@ void cTableSwitchComponent::SetupTableNode(int option)
         return;
     sTableNode& node = m_Nodes[index];
     const sOption& source = m_Options[option];
-    node.m_Node.Show();
+    // A filler holds its place on the strip but draws nothing: an empty
+    // frame there would look like a table that failed to load.
+    if (source.m_TableId != -1)
+        node.m_Node.Show();
+    else
+        node.m_Node.Hide();
     node.m_Option = option;
     node.m_TableId = source.m_TableId;
     node.m_InUse = true;

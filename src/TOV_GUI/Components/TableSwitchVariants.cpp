@@ -157,7 +157,11 @@ void cWIIUTableSwitchComponent::AttachToAnchors()
         char name[32];
         std::snprintf(name, sizeof name, "dummy_table_icon%d", j + 1);
         static_cast<cGUIQVModelNode*>(movieNode)->SetPositionDummyName(Qv::PureString(name));
-        node.m_Node.Show();
+        // A filler keeps its anchor but draws nothing, as on the plain strip.
+        if (node.m_TableId != -1)
+            node.m_Node.Show();
+        else
+            node.m_Node.Hide();
     }
 }
 

@@ -295,7 +295,12 @@ TEST_F(Strip, OnlyVisibleOptionsHaveIconNodes)
     for (int option = 1; option <= 5; ++option) {
         EXPECT_NE(NodeOf(option), nullptr) << option;
     }
-    // The fillers' nodes show no table.
+    // The fillers' nodes show no table and stay hidden; the tables' show.
+    for (int option = 1; option <= 5; ++option) {
+        const bool filler = m_Switch->GetOptions()[option].m_TableId == -1;
+        EXPECT_EQ(NodeOf(option)->m_TableId == -1, filler) << option;
+        EXPECT_EQ(NodeOf(option)->m_Node.GetNode()->IsVisible(), !filler) << option;
+    }
     EXPECT_EQ(NodeOf(1)->m_TableId, -1);
 }
 
@@ -710,6 +715,8 @@ TEST_F(Anchored, APoolSizedWindowHangsOnTheAnchors)
         const Qv::String& name = model->GetPositionDummyName();
         EXPECT_EQ(std::string(name.chars(), static_cast<size_t>(name.length())),
                   "dummy_table_icon" + std::to_string(j + 1));
+        // Fillers hold their anchors without drawing anything.
+        EXPECT_EQ(node->m_Node.GetNode()->IsVisible(), node->m_TableId != -1) << option;
     }
     // Half an option further the animation is half through "next".
     const cGameGUIQVAnim* anim = sw->m_ComponentAnim.AsAnim();

@@ -190,7 +190,8 @@ int LongestRamp(const zztest::gl::Image& image, int x0, int y0, int dx, int dy, 
 // In an 800x480 window the skin's board spans some 300 x 260 pixels at the
 // left: its gold frame and the lines inside it stay sharp there (a picture
 // too small for the board, magnified, smears each edge over a dozen
-// pixels), across the board and down it.
+// pixels), across the board and down it, and the table drawn on its slate
+// shows in the table's colours.
 TEST(MainMenuSkinBoard, IsSharpAtTheSizeItIsShown)
 {
     std::unique_ptr<zzgui::GuiFrameDriver> driver;
@@ -202,13 +203,17 @@ TEST(MainMenuSkinBoard, IsSharpAtTheSizeItIsShown)
     const zztest::gl::Image image = driver->screenshot();
     ASSERT_EQ(image.width, 800);
     ASSERT_EQ(image.height, 480);
-    // The board's middle is at about (186, 276); each line runs from outside
-    // the board into its slate, over the frame's three edges.
-    const std::uint8_t* slate = image.at(186, 276);
-    EXPECT_LT(int(slate[0]), 60) << "the board's slate: " << image.pixelText(186, 276);
-    EXPECT_GT(int(slate[2]), 70) << "the board's slate: " << image.pixelText(186, 276);
-    EXPECT_LE(LongestRamp(image, 0, 276, 1, 0, 120), 3) << "across the frame's left side";
-    EXPECT_LE(LongestRamp(image, 186, 100, 0, 1, 110), 3) << "down the frame's top side";
+    // The board's middle is at about (186, 276), on the table's playfield;
+    // the slate shows left of the table, at about (90, 276). Each line runs
+    // from outside the board into the slate, over the frame's edges.
+    const std::uint8_t* slate = image.at(90, 276);
+    EXPECT_LT(int(slate[0]), 60) << "the board's slate: " << image.pixelText(90, 276);
+    EXPECT_GT(int(slate[2]), 70) << "the board's slate: " << image.pixelText(90, 276);
+    const std::uint8_t* field = image.at(196, 340);
+    EXPECT_GT(int(field[2]), int(field[1]) + 40) << "the table's purple playfield: " << image.pixelText(196, 340);
+    EXPECT_GT(int(field[0]), int(field[1]) + 20) << "the table's purple playfield: " << image.pixelText(196, 340);
+    EXPECT_LE(LongestRamp(image, 0, 276, 1, 0, 100), 3) << "across the frame's left side";
+    EXPECT_LE(LongestRamp(image, 90, 100, 0, 1, 110), 3) << "down the frame's top side";
     CloseSkinnedMainMenu(driver);
 }
 
