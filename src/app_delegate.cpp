@@ -8,7 +8,7 @@
 #include "Process/PlatformLib/System.h"
 #include "Standins/AppServices.h"
 #include "Standins/GameShell.h"
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "app_events.h"
@@ -158,7 +158,7 @@ tovAppDelegate::~tovAppDelegate() = default;
 
 void tovAppDelegate::startDisplayLink()
 {
-    Standins::recordCall(Qv::PureString("displayLink create"));
+    PlatformLib::ReportCall(Qv::PureString("displayLink create"));
     m_Ticking = true;
 }
 
@@ -177,7 +177,7 @@ void tovAppDelegate::applicationDidEnterBackground()
     cSessionEndEvent().Trigger();
     // No frames run in the background.
     if (m_Ticking) {
-        Standins::recordCall(Qv::PureString("displayLink invalidate"));
+        PlatformLib::ReportCall(Qv::PureString("displayLink invalidate"));
         m_Ticking = false;
     }
     PlatformLib::System::Get()->m_BackgroundEvent.Trigger();
@@ -334,7 +334,7 @@ void tovAppDelegate::startProductRequest(const std::vector<Qv::String>& productI
     m_ProductRequest = productIds;
     Qv::EmbeddedString<64> text;
     text.format("SKProductsRequest::start %n", Qv::fs32(Qv::s32(productIds.size())));
-    Standins::recordCall(text);
+    PlatformLib::ReportCall(text);
 }
 
 void tovAppDelegate::productsRequestDidReceiveResponse(const std::vector<SKProduct>& products)

@@ -2,7 +2,7 @@
 
 #include "Process/ZoruzozPresenceHandler.h"
 #include "Standins/GameShell.h"
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "base/qvstring.h"
 #include "platform_glue.h"
 
@@ -52,5 +52,5 @@ void cApplet::SetPresence(const Qv::PureString& text)
     // shows nothing on the desktop.
     Qv::String call;
     call.format("cApplet::SetPresence %n", text);
-    Standins::recordCall(call);
+    PlatformLib::ReportCall(call);
 }

@@ -9,7 +9,7 @@
 #include "hotseat_result.h"
 #include "achievement_handler.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "user_profile.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
@@ -302,10 +302,10 @@ void PlayTable::finishFrame(const FrameDecision& decision, float dt, bool tableP
     }
     if (tablePaused && !soundsPaused) {
         soundsPaused = true;
-        Standins::recordCall("SfxManager::pauseVoiceTypes");
+        PlatformLib::ReportCall("SfxManager::pauseVoiceTypes");
     } else if (!tablePaused && soundsPaused) {
         soundsPaused = false;
-        Standins::recordCall("SfxManager::resumeVoiceTypes");
+        PlatformLib::ReportCall("SfxManager::resumeVoiceTypes");
     }
 }
 
@@ -428,7 +428,7 @@ void PlayTable::invalidateGame(int reason)
     m_competitionScoreCounter->Reset();
     Qv::EmbeddedString<64> text;
     text.format("PlayTable::invalidateGame %n", Qv::fs32(reason));
-    Standins::recordCall(text);
+    PlatformLib::ReportCall(text);
 }
 
 void PlayTable::ResetLocalHighScore()
@@ -441,7 +441,7 @@ void PlayTable::achievementEarned(int index)
 {
     Qv::EmbeddedString<64> text;
     text.format("PlayTable::achievementEarned %n", Qv::fs32(index));
-    Standins::recordCall(text);
+    PlatformLib::ReportCall(text);
     // Only a valid single-player game earns trophies, each index once while
     // this table lives; an index past the table's own pictures (at most 15,
     // so the mask holds them) is not the table's.

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "_linux/AnalyticsClient.h"
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"
 #include "base/log.h"
@@ -69,23 +69,23 @@ void cAttributionTracker::Configure(const Qv::PureString& developerKey, const Qv
     Qv::EmbeddedString<128> text;
     text.format("cAttributionTracker::Configure key %n app %n", Qv::PureString(given(developerKey)),
                 Qv::PureString(given(appId)));
-    Standins::recordCall(text);
+    PlatformLib::ReportCall(text);
     m_Delegate = delegate;
 }
 
 void cAttributionTracker::TrackAppLaunch()
 {
-    Standins::recordCall("cAttributionTracker::TrackAppLaunch");
+    PlatformLib::ReportCall("cAttributionTracker::TrackAppLaunch");
 }
 
 void cAttributionTracker::ContinueUserActivity(const Qv::PureString&)
 {
-    Standins::recordCall("cAttributionTracker::ContinueUserActivity");
+    PlatformLib::ReportCall("cAttributionTracker::ContinueUserActivity");
 }
 
 void cAttributionTracker::HandleOpenURL(const Qv::PureString&, const Qv::PureString&)
 {
-    Standins::recordCall("cAttributionTracker::HandleOpenURL");
+    PlatformLib::ReportCall("cAttributionTracker::HandleOpenURL");
 }
 
 void cAttributionTracker::TrackEvent(const Qv::PureString& name, const sParam* params, int count)
@@ -121,23 +121,23 @@ void cQanAdSystem::Install(cQanAdSystem* system) { s_InstalledAdPresentation = s
 
 void cQanAdSystem::Init(UIWindow*, UIViewController*)
 {
-    Standins::recordCall("cQanAdSystem::Init");
+    PlatformLib::ReportCall("cQanAdSystem::Init");
 }
 
 cGameCenterNotConnectedStandin::cGameCenterNotConnectedStandin()
     : PlatformLib::Process(Qv::PureString("ciOSGameCenterNotConnectedProcess"), false)
 {
-    Standins::recordCall("ciOSGameCenterNotConnectedProcess");
+    PlatformLib::ReportCall("ciOSGameCenterNotConnectedProcess");
 }
 
 void presentGameCenterView()
 {
-    Standins::recordCall("presentGameCenterView");
+    PlatformLib::ReportCall("presentGameCenterView");
 }
 
 void dismissGameCenterView()
 {
-    Standins::recordCall("dismissGameCenterView");
+    PlatformLib::ReportCall("dismissGameCenterView");
 }
 
 namespace Standins {
@@ -146,19 +146,19 @@ void setIconBadgeNumber(int number)
 {
     Qv::EmbeddedString<64> text;
     text.format("setIconBadgeNumber %n", Qv::fs32(number));
-    recordCall(text);
+    PlatformLib::ReportCall(text);
 }
 
 void cancelAllLocalNotifications()
 {
-    Standins::recordCall("cancelAllLocalNotifications");
+    PlatformLib::ReportCall("cancelAllLocalNotifications");
 }
 
 void setIdleTimerDisabled(bool disabled)
 {
     Qv::EmbeddedString<64> text;
     text.format("setIdleTimerDisabled %n", Qv::fbool(disabled));
-    recordCall(text);
+    PlatformLib::ReportCall(text);
 }
 
 } // namespace Standins

@@ -2,7 +2,7 @@
 // Stand-ins of the services the application delegate and the start-up talk
 // to until they land: the attribution and the ad clients, the game centre's
 // view and the platform's application badge. Each records its calls
-// (Standins::recordCall); ids, keys and links are never put into a record
+// (PlatformLib::ReportCall); ids, keys and links are never put into a record
 // or the log, only whether they were given.
 #include <string>
 #include <vector>

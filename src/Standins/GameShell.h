@@ -3,7 +3,7 @@
 // table uses them: the extra-ball purchase handler, the countdown-skip flags
 // of the input and the game object. (The metric system and the event
 // classes it includes are real.) Each call is
-// recorded (Standins::recordCall) with its values, so tests can see them;
+// recorded (PlatformLib::ReportCall) with its values, so tests can see them;
 // tests set the answers through the public fields.
 #include "CFrond/Common/FRInterface.h"
 #include "Events/ProfileEvents.h"

@@ -1,6 +1,6 @@
 #include "Standins/RateUs.h"
 
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 
 namespace Standins {
 
@@ -13,7 +13,7 @@ Qv::String& storePageAddress()
 void rate()
 {
     // No browser is opened from here: the address is only recorded.
-    recordCall(Qv::PureString("rate"));
+    PlatformLib::ReportCall(Qv::PureString("rate"));
 }
 
 } // namespace Standins

@@ -1,6 +1,6 @@
 #pragma once
 // The store event the menu and store screens fire, on which their own store
-// events derive. Trigger records the class name (Standins::recordCall) and
+// events derive. Trigger records the class name (PlatformLib::ReportCall) and
 // fires the class's event (GUI/RTISystem/EventEmitter.h), so the metric
 // listeners hear it. The frame statistics (cMetricStat, with OnFlush) are
 // declared in Standins/FrameStep.h, which the screens reach through here.

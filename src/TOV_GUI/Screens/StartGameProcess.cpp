@@ -12,7 +12,7 @@ cMEKStartGameBaseProcess* cMEKStartGameBaseProcess::Create(int tableId, eGameTyp
     Qv::EmbeddedString<128> text;
     text.format("cMEKStartGameBaseProcess::Create %n %n %n %n", Qv::fs32(tableId), Qv::fs32(gameType),
                 Qv::fbool(offline), Qv::fbool(restart));
-    Standins::recordCall(text);
+    PlatformLib::ReportCall(text);
     if (s_Starter) {
         s_Starter(tableId, gameType, offline, restart);
         return nullptr;

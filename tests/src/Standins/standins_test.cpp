@@ -11,75 +11,17 @@
 #include "Standins/DeviceClass.h"
 #include "Standins/FacebookHandler.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
-#include "Standins/StandinCalls.h"
 #include "base/filesystem.h"
 #include "support/process_test_clock.h"
 #include "support/testsupport.h"
 
 namespace {
 
-std::vector<std::string> calls()
-{
-    std::vector<std::string> out;
-    for (const Qv::String& call : Standins::recordedCalls())
-        out.emplace_back(call.chars(), static_cast<size_t>(call.length()));
-    return out;
-}
-
-class StandinTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Standins::clearRecordedCalls();
-    }
-};
+class StandinTest : public ::testing::Test {};
 
 TEST_F(StandinTest, DeviceClass)
 {
     EXPECT_EQ(applePlatform, 0);
-}
-
-TEST_F(StandinTest, CallRecordKeepsTheLatestCalls)
-{
-    const int total = Standins::kMaxRecordedCalls + 100;
-    for (int i = 0; i < total; ++i) {
-        const std::string text = "call " + std::to_string(i);
-        Standins::recordCall(Qv::PureString(text.c_str(), Qv::s32(text.size())));
-    }
-    const std::vector<std::string> kept = calls();
-    ASSERT_EQ(kept.size(), size_t(Standins::kMaxRecordedCalls));
-    EXPECT_EQ(kept.front(), "call 100");
-    EXPECT_EQ(kept.back(), "call " + std::to_string(total - 1));
-    Standins::clearRecordedCalls();
-    EXPECT_TRUE(calls().empty());
-}
-
-TEST_F(StandinTest, CallRecordKeepsLongTextsWholeAndDropsTheOldestForRoom)
-{
-    // Fifteen texts of 100,000 bytes, each of its own letter: the record's
-    // 1 MiB of texts holds the latest ten, some of them across the end of
-    // its storage; a text longer than all of it keeps its start alone.
-    const size_t size = 100000;
-    for (int i = 0; i < 15; ++i) {
-        const std::string text(size, char('a' + i));
-        Standins::recordCall(Qv::PureString(text.c_str(), Qv::s32(text.size())));
-    }
-    std::vector<std::string> kept = calls();
-    ASSERT_EQ(kept.size(), 10u);
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(kept[size_t(i)], std::string(size, char('f' + i))) << "call " << i;
-    Standins::recordCall(Qv::PureString("short", 5));
-    EXPECT_EQ(calls().back(), "short");
-
-    const std::string huge = std::string(1u << 20, 'x') + "tail";
-    Standins::recordCall(Qv::PureString(huge.c_str(), Qv::s32(huge.size())));
-    kept = calls();
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0], huge.substr(0, 1u << 20));
-    Standins::recordCall(Qv::PureString("after", 5));
-    kept = calls();
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0], "after");
 }
 
 TEST_F(StandinTest, ServerParametersHaveTheirDefaults)

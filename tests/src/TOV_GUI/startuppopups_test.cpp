@@ -17,7 +17,7 @@
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Process/ProfileFileIO.h"
 #include "Process/ZoruzozProfileProcess.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Screens/ZIR2/OfferMsgBoxInstances.h"
 #include "Standins/StartupStandins.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"

@@ -23,7 +23,7 @@
 #include "Process/KORSyncPlayedGamesProcess.h"
 #include "Process/MEK/KOROnlineConfig.h"
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "applet.h"
 #include "base/random.h"
 #include "bundle_definition.h"
@@ -121,7 +121,7 @@ protected:
         Standins::adsRemoved = false;
         for (int id : {1, 2, 3})
             gTableInfoHolder.GetCreateTableInfo(id);
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
     }
     void TearDown() override
     {

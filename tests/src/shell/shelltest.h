@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "qvpackwriter.h"
 #include "shelltext.h"
 
@@ -20,7 +20,7 @@ namespace shelltest {
 inline int countCalls(const std::string& prefix)
 {
     int n = 0;
-    for (const Qv::String& call : Standins::recordedCalls())
+    for (const Qv::String& call : zztest::recordedCalls())
         n += str(call).compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
     return n;
 }

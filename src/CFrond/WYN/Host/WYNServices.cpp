@@ -14,7 +14,7 @@
 #include "bigyo.h"
 #include "CFrond/WYN/Balls/BallTracker.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
-#include "Standins/StandinCalls.h"
+#include "Process/PlatformLib/CallObserver.h"
 #include "user_profile.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"

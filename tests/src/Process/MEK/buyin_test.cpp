@@ -17,7 +17,7 @@
 #include "Process/PlatformLib/Net/GameServerProfileRequest.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Standins/GameShell.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Screens/KORBuyInMBoxInstance.h"
 #include "metagame_support.h"
 #include "net.h"
@@ -66,7 +66,7 @@ protected:
         cKOROnlineConfig::Get();
         cMEKBoosterHandler::Get();
         m_Online.SetInternet(true);
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         m_SourceWasInstalled = cTableEventSource::IsInstalled();
         if (!m_SourceWasInstalled)
             cTableEventSource::Install(&m_Source);
@@ -271,7 +271,7 @@ TEST_F(BuyIn, TheStartUpsTokenIntroductionEndsAtOnceShowingNothing)
     EXPECT_EQ(intro->GetState(), PlatformLib::eProcessState::Finished);
     EXPECT_FALSE(intro->HasError());
     EXPECT_FALSE(IsBoxShown());
-    const Qv::DynamicArray<Qv::String> calls = Standins::recordedCalls();
+    const Qv::DynamicArray<Qv::String> calls = zztest::recordedCalls();
     for (Qv::s32 i = 0; i < calls.getCount(); ++i)
         EXPECT_NE(std::string(calls[i].chars(), size_t(calls[i].length())), "cIntroduceBuyInTokenAtStartUp");
     // Without the meta-game the start-up's own stand-in is made again.

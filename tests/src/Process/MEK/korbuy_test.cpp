@@ -11,7 +11,7 @@
 #include "GUI/RTISystem/SQVM.h"
 #include "Process/MEK/KORBuyProcess.h"
 #include "Process/ZoruzozDownloadTableProcess.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "Events/StorePurchaseEvents.h"
 #include "TOV_GUI/Screens/StorePurchases.h"
 #include "support/msgbox/msgboxfake.h"
@@ -111,7 +111,7 @@ protected:
         FakeDownload::s_Error = 0;
         FakeDownload::s_Made.clear();
         cZoruzozDownloadTableProcess::SetFactory(&FakeDownload::Make);
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
     }
     void TearDown() override
     {

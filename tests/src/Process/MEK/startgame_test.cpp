@@ -18,7 +18,7 @@
 #include "Process/QanGameServer/QANGameServer.h"
 #include "cross_promotion_gates.h"
 #include "Standins/ProfileEvents.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "game_config.h"
 #include "game_flow.h"
@@ -39,7 +39,7 @@ constexpr int kTable = 10;
 int Recorded(const std::string& prefix)
 {
     int count = 0;
-    for (const Qv::String& call : Standins::recordedCalls())
+    for (const Qv::String& call : zztest::recordedCalls())
         if (std::string(call.chars(), size_t(call.length())).rfind(prefix, 0) == 0)
             ++count;
     return count;
@@ -71,7 +71,7 @@ protected:
         userProfile.m_AdSystem.gamesStarted = 0;
         // The application's version, as the title configuration sets it.
         gGameConfig.AppVersion = cGameConfig::InitAppVersion;
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
     }
     void TearDown() override
     {
@@ -251,7 +251,7 @@ TEST_F(StartGame, AnOwnedTableOrRemovedAdsSkipTheInterstitial)
         Entry().owned = c.owned;
         Standins::adsRemoved = c.adsRemoved;
         cAdSystemManager::Get().m_InterstitialRequests = 0;
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         const auto process = Start(kTable, c.type, false, true);
         UntilEnded(process.Get());
         EXPECT_FALSE(process->HasError());

@@ -18,7 +18,7 @@
 #include "Standins/FacebookHandler.h"
 #include "Standins/GameShell.h"
 #include "TOV_GUI/InfoPane/GetHighScoresProcess.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/InfoPane/LBPane.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
 #include "base/memoryinputstream.h"
@@ -298,7 +298,7 @@ TEST_F(LBPaneTest, AnOptimizedPaneRequestsNothingWhileOffView)
 {
     Show("Online");
     cLBPane* pane = Pane("Optimized");
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     for (int i = 0; i < 3; ++i)
         Step(pane);
     EXPECT_EQ(pane->GetState(), cLBPane::StateRequest);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "base/memoryinputstream.h"
 #include "base/purestring.h"
 #include "base/qvstring.h"
@@ -52,7 +52,7 @@ inline void FillTable(StringTable& table, const std::string& entries)
 inline std::vector<std::string> Calls()
 {
     std::vector<std::string> out;
-    for (const Qv::String& call : Standins::recordedCalls())
+    for (const Qv::String& call : zztest::recordedCalls())
         out.emplace_back(call.chars(), size_t(call.length()));
     return out;
 }

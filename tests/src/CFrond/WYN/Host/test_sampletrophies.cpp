@@ -13,7 +13,7 @@
 #include "Physics/ball.h"
 #include "achievement_handler.h"
 #include "Standins/GameShell.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "game_center.h"
 #include "game_center_local.h"
 #include "hosttest.h"
@@ -128,7 +128,7 @@ TEST(SampleTrophies, ARampPassFiftyBumperHitsAndAMillionEarnTheThreeTrophies)
     // Each award once while the table lives: more points and passes ask
     // nothing more of the service (forgotten unlocks stay forgotten).
     cZoruzozAchievementHandler::Get().Reset();
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     g.host.scoreBoard->AddScore(5000, nullptr, false);
     // (The bumper shots may have sent a ball up the ramp as well.)
     const int passes = g.number("rampPasses");

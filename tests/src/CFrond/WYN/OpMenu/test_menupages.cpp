@@ -14,7 +14,7 @@
 #include "CFrond/WYN/OpMenu/GUIPages.h"
 #include "CFrond/WYN/OpMenu/Settings.h"
 #include "Standins/DeviceClass.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "support/profile/profilefile.h"
 #include "user_profile.h"
 #include "CFrond/WYN/Display/dotmatrix_device.h"

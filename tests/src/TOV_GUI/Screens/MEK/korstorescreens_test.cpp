@@ -19,7 +19,7 @@
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/Store/GetPriceOfSKUProcess.h"
 #include "cross_promotion_gates.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Screens/StorePurchases.h"
 #include "TOV_GUI/Components/KORStoreButton.h"
 #include "TOV_GUI/Components/MEKPopupScreenButton.h"
@@ -115,7 +115,7 @@ protected:
         StringTable::sInstance->readList(stream);
         StringTable::sInstance->addFile(Qv::PureString("/nonexistent/none"), true, false);
         cQPGetPriceOfSKUProcess::sCachedProductInformation.removeAll();
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         cKORBuyProcess::SetHoldForTest(true);
         cKOROnlineConfig::Get();
         delete cGUIMsgBoxHandler::GetIfCreated();
@@ -211,10 +211,10 @@ protected:
     static std::vector<std::string> Calls()
     {
         std::vector<std::string> calls;
-        const Qv::DynamicArray<Qv::String> recorded = Standins::recordedCalls();
+        const Qv::DynamicArray<Qv::String> recorded = zztest::recordedCalls();
         for (int i = 0; i < recorded.getCount(); ++i)
             calls.push_back(Narrow(recorded[i]));
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
         return calls;
     }
     static int Count(const std::vector<std::string>& calls, const std::string& prefix)

@@ -11,7 +11,7 @@
 #include "GUI/RTISystem/SQVM.h"
 #include "Standins/GameShell.h"
 #include "TOV_GUI/Events/ScreenEvents.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "../screentestkit.h"
 
 namespace {
@@ -45,7 +45,7 @@ protected:
     {
         gSQVM.Init();
         cClassRTIRegistry::GetInstance()->Initialize();
-        Standins::clearRecordedCalls();
+        zztest::clearRecordedCalls();
     }
     void TearDown() override { Standins::gameType = 0; }
 };

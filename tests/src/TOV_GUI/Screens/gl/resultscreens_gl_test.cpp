@@ -15,7 +15,7 @@
 #include "GUI/Components/LabelComponents.h"
 #include "GUI/GUIScreen.h"
 #include "Standins/GameShell.h"
-#include "Standins/StandinCalls.h"
+#include "support/callrecord.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/GUISkinHandler.h"
 #include "TOV_GUI/Layers/TOVScreenLayer.h"
@@ -178,9 +178,9 @@ TEST(ResultScreensDrawing, AFinishedSingleGameEndsOnTheResultScreenOffline)
     screen->GetNavigationLayout().OnButtonEvent(other);
     menu.driver->frames(30);
     ASSERT_TRUE(home->IsFocused());
-    Standins::clearRecordedCalls();
+    zztest::clearRecordedCalls();
     EXPECT_TRUE(result->OnButtonEvent(press));
-    const Qv::DynamicArray<Qv::String> calls = Standins::recordedCalls();
+    const Qv::DynamicArray<Qv::String> calls = zztest::recordedCalls();
     for (Qv::s32 i = 0; i < calls.getCount(); ++i)
         EXPECT_EQ(std::string(calls[i].chars(), size_t(calls[i].length())).find("RestartTable"), std::string::npos)
             << "accept on the focused Main menu restarted the table";
