@@ -14,6 +14,7 @@ zz_layer(3 frond_core)
 zz_layer(4 frond_nodes)
 zz_layer(5 frond_flow)
 zz_layer(6 physics physics_emitters)
+zz_layer(25 game_hooks)
 zz_layer(9 standins)
 # The display manager (display, graphics context, frame buffers, post
 # effects) and the game flow over the renderer's flow manager, which loads

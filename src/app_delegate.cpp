@@ -7,7 +7,7 @@
 #include "Process/PlatformLib/Online.h"
 #include "Process/PlatformLib/System.h"
 #include "Standins/AppServices.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "Process/PlatformLib/CallObserver.h"
 #include "base/embeddedstring.h"
 #include "base/format.h"

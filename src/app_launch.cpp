@@ -27,7 +27,7 @@
 #include "_linux/AnalyticsClient.h"
 #include "Standins/AppServices.h"
 #include "Standins/DeviceClass.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "GDPR/GDPRHandler.h"
 #include "Standins/ProfileEvents.h"

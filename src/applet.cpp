@@ -1,7 +1,7 @@
 #include "applet.h"
 
 #include "Process/ZoruzozPresenceHandler.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "Process/PlatformLib/CallObserver.h"
 #include "base/qvstring.h"
 #include "platform_glue.h"

@@ -20,7 +20,7 @@
 #include "Process/QP/iOSViewEULAProcess.h"
 #include "Process/QanGameServer/QANGameServer.h"
 #include "Standins/AppServices.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "TOV_GUI/Screens/ZIR2/Collection/TableRestore.h"

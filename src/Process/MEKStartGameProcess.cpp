@@ -13,7 +13,7 @@
 #include "Events/AdEvents.h"
 #include "cross_promotion_gates.h"
 #include "Standins/FrameStep.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "Standins/ProfileEvents.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/Screens/ZIR2/LoadingScreen.h"

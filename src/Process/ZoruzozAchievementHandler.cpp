@@ -8,7 +8,7 @@
 #include "Process/Facebook/FacebookAchievementProcess.h"
 #include "Process/ZoruzozAchievementProcesses.h"
 #include "Events/TableEvents.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "Standins/FacebookHandler.h"
 #include "applet.h"
 #include "base/config.h"

@@ -3,7 +3,7 @@
 #include "GUI/GUIScreen.h"
 #include "GUI/GUIScreenCollection.h"
 #include "Standins/FrameStep.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "Events/TableEvents.h"
 #include "TOV_GUI/Screens/ZIR2/LoadingScreen.h"
 #include "TOV_GUI/GUIMainMenuObject.h"

@@ -1,6 +1,6 @@
 #include "TOV_GUI/Events/ScreenEvents.h"
 
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "Process/PlatformLib/CallObserver.h"
 #include "base/bigtime.h"
 #include "base/embeddedstring.h"

@@ -8,7 +8,7 @@
 #include "GUI/RTISystem/RTIProperty.h"
 #include "Process/FriendsLBInfoHolder.h"
 #include "Standins/FacebookHandler.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "TOV_GUI/Events/ScreenEvents.h"
 #include "TOV_GUI/InfoPane/GetHighScoresProcess.h"
 #include "Process/UserProfileHandler.h"

@@ -10,7 +10,7 @@
 #include "Process/PlatformLib/System.h"
 #include "Process/QP/PushNotif/QPPushNotificationManager.h"
 #include "Standins/AppServices.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "support/callrecord.h"
 #include "_linux/platformservices.h"
 #include "app_delegate.h"

@@ -9,7 +9,7 @@
 #include "CFrond/WYN/OpMenu/Settings.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/Common/Nodes/Numbers.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "bigyo.h"
 #include "CFrond/WYN/Balls/BallTracker.h"

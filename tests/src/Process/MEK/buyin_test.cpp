@@ -16,7 +16,7 @@
 #include "Process/MEK/MEKCommitBoosterProcess.h"
 #include "Process/PlatformLib/Net/GameServerProfileRequest.h"
 #include "Process/QanGameServer/QANGameServer.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "support/callrecord.h"
 #include "TOV_GUI/Screens/KORBuyInMBoxInstance.h"
 #include "metagame_support.h"

@@ -16,7 +16,7 @@
 #include "Process/FriendsLBInfoHolder.h"
 #include "Process/PlatformLib/Net/ScoreboardCache.h"
 #include "Standins/FacebookHandler.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "TOV_GUI/InfoPane/GetHighScoresProcess.h"
 #include "support/callrecord.h"
 #include "TOV_GUI/InfoPane/LBPane.h"

@@ -25,7 +25,7 @@
 #include "game_flow.h"
 #include "table_info.h"
 #include "support/table/hotseatresult.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "CFrond/WYN/Nudge.h"
 #include "CFrond/WYN/Balls/Launcher.h"
 #include "support/callrecord.h"

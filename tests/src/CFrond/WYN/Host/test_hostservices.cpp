@@ -14,7 +14,7 @@
 #include "CFrond/WYN/WYN.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "game_flow.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "CFrond/WYN/Nudge.h"
 #include "CFrond/WYN/OpMenu/Settings.h"
 #include "CFrond/WYN/Balls/Launcher.h"

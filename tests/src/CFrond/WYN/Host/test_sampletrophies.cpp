@@ -12,7 +12,7 @@
 #include "CFrond/WYN/WYN.h"
 #include "Physics/ball.h"
 #include "achievement_handler.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "support/callrecord.h"
 #include "game_center.h"
 #include "game_center_local.h"

@@ -18,7 +18,7 @@
 #include "CFrond/WYN/Balls/ScoreBoard.h"
 #include "Standins/DeviceClass.h"
 #include "game_flow.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "CFrond/WYN/OpMenu/Settings.h"
 #include "support/callrecord.h"
 #include "CFrond/WYN/Input/controller.h"

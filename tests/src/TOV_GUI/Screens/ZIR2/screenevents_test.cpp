@@ -9,7 +9,7 @@
 
 #include "GUI/RTISystem/ClassRTI.h"
 #include "GUI/RTISystem/SQVM.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "TOV_GUI/Events/ScreenEvents.h"
 #include "support/callrecord.h"
 #include "../screentestkit.h"

@@ -31,7 +31,7 @@
 #include "applet.h"
 #include "base/filesystem.h"
 #include "base/qvp.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "render/bitmaprepository.h"
 #include "TOV_GUI/gui_skin.h"
 #include "net.h"

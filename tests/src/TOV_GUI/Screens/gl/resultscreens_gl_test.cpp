@@ -14,7 +14,7 @@
 #include "GUI/Components/GUIAreaLayoutComponent.h"
 #include "GUI/Components/LabelComponents.h"
 #include "GUI/GUIScreen.h"
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 #include "support/callrecord.h"
 #include "TOV_GUI/Components/ButtonSetButton.h"
 #include "TOV_GUI/GUISkinHandler.h"

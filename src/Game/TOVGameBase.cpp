@@ -1,4 +1,4 @@
-#include "Standins/GameShell.h"
+#include "Game/TOVGame.h"
 
 #include "Process/PlatformLib/CallObserver.h"
 #include "base/embeddedstring.h"
