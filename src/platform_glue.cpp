@@ -23,6 +23,8 @@
 #include "shell_log.h"
 #include "view_controllers.h"
 
+int applePlatform = 0;
+
 extern char** environ;
 
 cTOVNationList gNationList;

@@ -11,6 +11,10 @@
 
 // --- device and folders
 
+// The device class the launch decides: 0 a tablet, 1 any other device (0
+// on the desktop). Main thread.
+extern int applePlatform;
+
 // The machine's memory in MiB (rounded down); 1 when it cannot be read.
 int GetTotalMemory();
 // The same from a sysinfo answer: its result, total RAM and memory unit.

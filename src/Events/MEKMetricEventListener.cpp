@@ -10,7 +10,6 @@
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/Net/GameServerTime.h"
 #include "Standins/AppServices.h"
-#include "Standins/GameServerTime.h"
 #include "Events/SocialEvents.h"
 
 RTI_DEFINE_CLASS(cMEKMetricEventListener)

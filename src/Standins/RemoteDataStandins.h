@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins of the services the remote data package configures, until they
-// exist: the privacy handler ("GDPR.cfg"); the ad system's stand-in is in ProfileEvents.h. Each
+// exist: the privacy handler ("GDPR.cfg"); the ad system is in ad_system.h. Each
 // keeps the name of the last file it was given and how often.
 #include "Process/PlatformLib/Singleton.h"
 #include "base/purestring.h"

@@ -24,7 +24,6 @@
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "_linux/AnalyticsClient.h"
 #include "Standins/AppServices.h"
-#include "Standins/GameServerTime.h"
 #include "Events/SocialEvents.h"
 #include "support/process_test_clock.h"
 

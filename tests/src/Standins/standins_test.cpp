@@ -8,7 +8,6 @@
 
 #include "Events/Telemetry/TelemetryCatalogue.h"
 #include "Process/PlatformLib/DataBuffer.h"
-#include "Standins/DeviceClass.h"
 #include "Standins/FacebookHandler.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "base/filesystem.h"
@@ -18,11 +17,6 @@
 namespace {
 
 class StandinTest : public ::testing::Test {};
-
-TEST_F(StandinTest, DeviceClass)
-{
-    EXPECT_EQ(applePlatform, 0);
-}
 
 TEST_F(StandinTest, ServerParametersHaveTheirDefaults)
 {

@@ -10,7 +10,7 @@
 #include "CFrond/WYN/OpMenu/OperatorMenu.h"
 #include "CFrond/WYN/WYN.h"
 #include "CFrond/WYN/WYNLight.h"
-#include "Standins/DeviceClass.h"
+#include "platform_glue.h"
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Nudge.h"
 #include "CFrond/WYN/WYNCamera.h"

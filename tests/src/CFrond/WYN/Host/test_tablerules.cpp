@@ -11,7 +11,7 @@
 #include "CFrond/WYN/OnlineConfig.h"
 #include "CFrond/WYN/VersionCheckers.h"
 #include "CFrond/WYN/WYN.h"
-#include "Standins/DeviceClass.h"
+#include "platform_glue.h"
 #include "Process/PlatformLib/Telemetry/GameServerTelemetry.h"
 #include "support/callrecord.h"
 #include "hosttest.h"

@@ -16,7 +16,7 @@
 #include "Physics/ball.h"
 #include "CFrond/WYN/Balls/BallManager.h"
 #include "CFrond/WYN/Balls/ScoreBoard.h"
-#include "Standins/DeviceClass.h"
+#include "platform_glue.h"
 #include "game_flow.h"
 #include "Game/TOVGame.h"
 #include "CFrond/WYN/OpMenu/Settings.h"

@@ -13,7 +13,7 @@
 #include "CFrond/WYN/OpMenu/FocusRouters.h"
 #include "CFrond/WYN/OpMenu/GUIPages.h"
 #include "CFrond/WYN/OpMenu/Settings.h"
-#include "Standins/DeviceClass.h"
+#include "platform_glue.h"
 #include "support/callrecord.h"
 #include "support/profile/profilefile.h"
 #include "user_profile.h"

@@ -15,7 +15,6 @@
 #include "Process/QanGameServer/Config/QGSOnlineConfigBase.h"
 #include "Process/ZoruzozFinishSingleGameProcess.h"
 #include "TOV_GUI/EggUnlockProgress.h"
-#include "Standins/RateUs.h"
 #include "support/callrecord.h"
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/Screens/MEK/KORSingleResultScreen.h"

@@ -18,7 +18,6 @@
 #include "Process/ZoruzozFinishSingleGameProcess.h"
 #include "achievement_handler.h"
 #include "Standins/FacebookHandler.h"
-#include "Standins/RateUs.h"
 #include "TOV_GUI/GUISFX.h"
 #include "TOV_GUI/Screens/MEK/MEKDetailedSingleResultScreen.h"
 #include "TOV_GUI/Screens/MEK/MEKSingleResultScreen.h"
