@@ -19,7 +19,7 @@
 #include "Process/ZoruzozProfileProcess.h"
 #include "support/callrecord.h"
 #include "TOV_GUI/Screens/ZIR2/OfferMsgBoxInstances.h"
-#include "Standins/StartupStandins.h"
+#include "Process/IntroduceBuyInTokenAtStartUp.h"
 #include "TOV_GUI/GUIMsgBoxProcess.h"
 #include "TOV_GUI/Layers/GUIPopupScreenLayer.h"
 #include "base/simplememoryfilesystem.h"

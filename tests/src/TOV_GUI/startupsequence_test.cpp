@@ -20,7 +20,7 @@
 #include "Process/ZoruzozProfileProcess.h"
 #include "support/callrecord.h"
 #include "support/callrecord.h"
-#include "Standins/StartupStandins.h"
+#include "Process/IntroduceBuyInTokenAtStartUp.h"
 #include "TOV_GUI/GUIMainMenuObject.h"
 #include "TOV_GUI/GUIMsgBoxHandler.h"
 #include "TOV_GUI/GUISFX.h"

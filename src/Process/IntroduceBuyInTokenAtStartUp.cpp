@@ -1,4 +1,4 @@
-#include "Standins/StartupStandins.h"
+#include "Process/IntroduceBuyInTokenAtStartUp.h"
 
 #include "Process/PlatformLib/CallObserver.h"
 
